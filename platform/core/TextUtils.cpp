@@ -1,0 +1,229 @@
+#include "TextUtils.h"
+
+#include <array>
+#include <cstdio>
+#include <unordered_map>
+
+namespace {
+
+// Code points of Mac OS Roman 0x80..0xFF.
+constexpr char32_t kHigh[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3,
+    0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3,
+    0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA,
+    0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
+    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D,
+    0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE,
+    0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
+    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
+
+struct Tables {
+  std::array<uint8_t, 256> upper{}, lower{}, base{};
+  std::array<bool, 256> letter{};
+  std::unordered_map<char32_t, uint8_t> fromUnicode;
+  Tables() {
+    for (int i = 0; i < 256; ++i) upper[i] = lower[i] = base[i] = uint8_t(i);
+    for (int c = 'a'; c <= 'z'; ++c) {
+      upper[c] = uint8_t(c - 32);
+      lower[c - 32] = uint8_t(c);
+      letter[c] = letter[c - 32] = true;
+    }
+    // Upper/lower pairs of the accented letters.
+    const uint8_t pairs[][2] = {{0x80, 0x8A}, {0x81, 0x8C}, {0x82, 0x8D}, {0x83, 0x8E}, {0x84, 0x96},
+                                {0x85, 0x9A}, {0x86, 0x9F}, {0xCB, 0x88}, {0xCC, 0x8B}, {0xCD, 0x9B},
+                                {0xCE, 0xCF}, {0xD9, 0xD8}, {0xE5, 0x89}, {0xE6, 0x90}, {0xE7, 0x87},
+                                {0xE8, 0x91}, {0xE9, 0x8F}, {0xEA, 0x92}, {0xEB, 0x94}, {0xEC, 0x95},
+                                {0xED, 0x93}, {0xEE, 0x97}, {0xEF, 0x99}, {0xF1, 0x98}, {0xF2, 0x9C},
+                                {0xF3, 0x9E}, {0xF4, 0x9D}, {0xAE, 0xBE}, {0xAF, 0xBF}};
+    for (auto& p : pairs) {
+      upper[p[1]] = p[0];
+      lower[p[0]] = p[1];
+      letter[p[0]] = letter[p[1]] = true;
+    }
+    letter[0xA7] = letter[0xF5] = true;  // ß, dotless i
+    // Letters without their marks.
+    const char* bases =
+        "AACENOUaaaaaaceeeeiiiinooooouuuu";  // 0x80..0x9F
+    for (int i = 0; i < 32; ++i) base[0x80 + i] = uint8_t(bases[i]);
+    const std::pair<uint8_t, char> more[] = {
+        {0xCB, 'A'}, {0xCC, 'A'}, {0xCD, 'O'}, {0xD8, 'y'}, {0xD9, 'Y'}, {0xE5, 'A'}, {0xE6, 'E'},
+        {0xE7, 'A'}, {0xE8, 'E'}, {0xE9, 'E'}, {0xEA, 'I'}, {0xEB, 'I'}, {0xEC, 'I'}, {0xED, 'I'},
+        {0xEE, 'O'}, {0xEF, 'O'}, {0xF1, 'O'}, {0xF2, 'U'}, {0xF3, 'U'}, {0xF4, 'U'}, {0xAF, 'O'},
+        {0xBF, 'o'}, {0xF5, 'i'}};
+    for (auto& m : more) base[m.first] = uint8_t(m.second);
+    for (int i = 0; i < 128; ++i) fromUnicode.emplace(char32_t(i), uint8_t(i));
+    for (int i = 0; i < 128; ++i) fromUnicode.emplace(kHigh[i], uint8_t(0x80 + i));
+    fromUnicode.emplace(0x00A4, 0xDB);  // the currency sign had the euro's place before 8.5
+    fromUnicode.emplace(0x03BC, 0xB5);  // Greek mu
+    fromUnicode.emplace(0x2126, 0xBD);  // ohm sign
+  }
+};
+
+const Tables& T() {
+  static const Tables tables;
+  return tables;
+}
+
+void AppendUTF8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(char(c));
+  } else if (c < 0x800) {
+    out.push_back(char(0xC0 | (c >> 6)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(char(0xE0 | (c >> 12)));
+    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | (c >> 18)));
+    out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  }
+}
+
+int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+}  // namespace
+
+char32_t MacRomanToUnicode(uint8_t c) { return c < 0x80 ? char32_t(c) : kHigh[c - 0x80]; }
+
+int UnicodeToMacRoman(char32_t c) {
+  auto it = T().fromUnicode.find(c);
+  return it == T().fromUnicode.end() ? -1 : it->second;
+}
+
+std::string MacRomanToUTF8(std::string_view macRoman) {
+  std::string out;
+  out.reserve(macRoman.size());
+  for (char ch : macRoman) AppendUTF8(out, MacRomanToUnicode(uint8_t(ch)));
+  return out;
+}
+
+std::string UTF8ToMacRoman(std::string_view utf8, char replacement) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    uint8_t b = uint8_t(utf8[i]);
+    char32_t c;
+    size_t n;
+    if (b < 0x80) {
+      c = b;
+      n = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F;
+      n = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F;
+      n = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07;
+      n = 4;
+    } else {
+      out.push_back(replacement);
+      ++i;
+      continue;
+    }
+    bool ok = i + n <= utf8.size();
+    for (size_t k = 1; ok && k < n; ++k) {
+      uint8_t cb = uint8_t(utf8[i + k]);
+      if ((cb & 0xC0) != 0x80) ok = false;
+      else c = (c << 6) | (cb & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(replacement);
+      ++i;
+      continue;
+    }
+    int m = UnicodeToMacRoman(c);
+    out.push_back(m < 0 ? replacement : char(m));
+    i += n;
+  }
+  return out;
+}
+
+uint8_t MacRomanToUpper(uint8_t c) { return T().upper[c]; }
+uint8_t MacRomanToLower(uint8_t c) { return T().lower[c]; }
+uint8_t MacRomanStripDiacritic(uint8_t c) { return T().base[c]; }
+bool MacRomanIsLetter(uint8_t c) { return T().letter[c]; }
+bool MacRomanIsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+std::string MacRomanUpperString(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(MacRomanToUpper(uint8_t(c)));
+  return out;
+}
+
+std::string MacRomanLowerString(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(MacRomanToLower(uint8_t(c)));
+  return out;
+}
+
+namespace {
+uint8_t Fold(uint8_t c, bool caseSensitive, bool diacriticSensitive) {
+  if (!diacriticSensitive) c = MacRomanStripDiacritic(c);
+  if (!caseSensitive) c = MacRomanToUpper(c);
+  return c;
+}
+}  // namespace
+
+int RelString(std::string_view a, std::string_view b, bool caseSensitive, bool diacriticSensitive) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t x = Fold(uint8_t(a[i]), caseSensitive, diacriticSensitive);
+    uint8_t y = Fold(uint8_t(b[i]), caseSensitive, diacriticSensitive);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return Sign(int(a.size()) - int(b.size()));
+}
+
+bool EqualString(std::string_view a, std::string_view b, bool caseSensitive,
+                 bool diacriticSensitive) {
+  return a.size() == b.size() && RelString(a, b, caseSensitive, diacriticSensitive) == 0;
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+  int r = RelString(a, b, false, false);
+  if (r != 0) return r;
+  r = RelString(a, b, false, true);
+  if (r != 0) return r;
+  return RelString(a, b, true, true);
+}
+
+std::string NumToString(int32_t n) { return std::to_string(n); }
+
+int32_t StringToNum(std::string_view s) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  int64_t v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    v = v * 10 + (s[i] - '0');
+    if (v > int64_t(INT32_MAX) + 1) v = int64_t(INT32_MAX) + 1;
+  }
+  v = negative ? -v : v;
+  if (v > INT32_MAX) v = INT32_MAX;
+  return int32_t(v);
+}
+
+std::string TruncatePString(std::string_view s, size_t n) {
+  return std::string(s.substr(0, std::min(s.size(), n)));
+}
+
+std::string SubstituteParams(std::string_view text, const std::string params[4]) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '^' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3') {
+      out += params[text[i + 1] - '0'];
+      ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}

@@ -1,0 +1,32 @@
+// The main of every test suite: runs headless, with a fixed scale factor, in a throw-away home
+// directory so that no test reads or writes the user's own settings and data folders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QT_SCALE_FACTOR", "1", 1);
+  setenv("LC_ALL", "C.UTF-8", 0);
+  char pattern[] = "/tmp/quillon-test-XXXXXX";
+  const char* home = mkdtemp(pattern);
+  if (home != nullptr) {
+    std::string h = home;
+    setenv("HOME", h.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (h + "/cache").c_str(), 1);
+    setenv("TMPDIR", (h + "/tmp").c_str(), 1);
+    std::filesystem::create_directories(h + "/tmp");
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  int rc = RUN_ALL_TESTS();
+  if (home != nullptr && std::getenv("QUILLON_KEEP_TEST_HOME") == nullptr) {
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+  }
+  return rc;
+}

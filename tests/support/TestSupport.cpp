@@ -1,0 +1,80 @@
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace quillon::test {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  const char* home = std::getenv("HOME");
+  std::filesystem::path base = home ? std::filesystem::path(home) : std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path p = base / ("tmp-" + std::to_string(rd()));
+    if (std::filesystem::create_directories(p)) {
+      fPath = p;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary directory");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(fPath, ec);
+}
+
+std::filesystem::path DataPath(const std::string& relative) {
+  const char* env = std::getenv("QUILLON_TEST_DATA");
+  std::filesystem::path base = env ? env : "tests/data";
+  return relative.empty() ? base : base / relative;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + p.string());
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + p.string());
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string HexBytes(const std::string& hex) {
+  std::string out;
+  int nibble = -1;
+  for (char c : hex) {
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else continue;
+    if (nibble < 0) {
+      nibble = v;
+    } else {
+      out.push_back(char(nibble * 16 + v));
+      nibble = -1;
+    }
+  }
+  return out;
+}
+
+std::string ToHex(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i) out.push_back(' ');
+    out.push_back(digits[uint8_t(bytes[i]) >> 4]);
+    out.push_back(digits[uint8_t(bytes[i]) & 15]);
+  }
+  return out;
+}
+
+}  // namespace quillon::test
