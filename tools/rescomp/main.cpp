@@ -1,0 +1,34 @@
+// quillon-rescomp -o <output.rsrc> <source.qrs>...
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/core/Exceptions.h"
+#include "tools/rescomp/ResourceCompiler.h"
+
+int main(int argc, char** argv) {
+  std::filesystem::path output;
+  std::vector<std::filesystem::path> sources;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) output = argv[++i];
+    else sources.emplace_back(argv[i]);
+  }
+  if (output.empty() || sources.empty()) {
+    std::fprintf(stderr, "usage: quillon-rescomp -o output.rsrc source.qrs...\n");
+    return 2;
+  }
+  try {
+    ResourceFileImage image;
+    for (const auto& s : sources) CompileResourceSource(s, image);
+    if (output.has_parent_path()) std::filesystem::create_directories(output.parent_path());
+    image.Save(output);
+  } catch (const ResourceCompileError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  } catch (const CException_AC& e) {
+    std::fprintf(stderr, "quillon-rescomp: cannot write %s: %s\n", output.c_str(),
+                 DescribeError(e.GetError()).c_str());
+    return 1;
+  }
+  return 0;
+}
