@@ -7,7 +7,9 @@
 
 #include "platform/core/TextUtils.h"
 #include "platform/files/Bundle.h"
+#include "platform/core/Exceptions.h"
 #include "platform/files/Files.h"
+#include "platform/files/FolderSpecs.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +192,69 @@ TEST(Bundle, FoundThroughTheEnvironmentFirst) {
   unsetenv("QUILLON_BUNDLE");
   EXPECT_EQ(GetBundleFolder(), (GetApplicationPath().parent_path() / ".." / "bundle").lexically_normal());
   if (saved) setenv("QUILLON_BUNDLE", keep.c_str(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FolderSpecs, PathNamesWalksAndComparisons) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "Top");
+  WriteFileBytes(dir.Path() / "Top" / "file", "");
+  FSSpec file = SpecFromPath(dir.Path() / "Top" / "file");
+  Str255 path;
+  EXPECT_EQ(GetFolderPathName(file, path), noErr);
+  std::string expected = GetVolumeName() + ":";
+  for (const fs::path& part : dir.Path().relative_path()) expected += part.string() + ":";
+  EXPECT_EQ(path, expected + "Top:file");
+  // A file in a folder at the top of the volume.
+  EXPECT_EQ(GetFolderPathName(FSSpec{-1, DirIDForPath("/tmp"), "x", {}}, path), noErr);
+  EXPECT_EQ(path, GetVolumeName() + ":tmp:x");
+  EXPECT_EQ(GetFolderPathName(FSSpec{-1, 987654, "x", {}}, path), dirNFErr);
+  EXPECT_EQ(path, "x");
+
+  bool isFolder = true;
+  EXPECT_EQ(IsFolderSpec(file, isFolder), noErr);
+  EXPECT_FALSE(isFolder);
+  FSSpec top = SpecFromPath(dir.Path() / "Top");
+  EXPECT_EQ(IsFolderSpec(top, isFolder), noErr);
+  EXPECT_TRUE(isFolder);
+  EXPECT_EQ(IsFolderSpec(SpecFromPath(dir.Path() / "none"), isFolder), fnfErr);
+  EXPECT_FALSE(isFolder);
+
+  FSSpec s = file;
+  EXPECT_EQ(DescendIntoFolder(s, "inner"), fnfErr);
+  EXPECT_TRUE(SameSpec(s, file));
+  s = top;
+  ASSERT_EQ(DescendIntoFolder(s, "file"), noErr);
+  EXPECT_EQ(PathOfSpec(s), dir.Path() / "Top" / "file");
+  ASSERT_EQ(AscendToParentFolder(s), noErr);
+  EXPECT_EQ(PathOfSpec(s), dir.Path() / "file");
+
+  FSSpec a{-1, 100, "R\x8Esum\x8E", {}};  // Résumé
+  FSSpec b{-1, 100, "r\x83SUM\x83", {}};  // rÉSUMÉ
+  FSSpec c{-1, 100, "Resume", {}};
+  EXPECT_TRUE(EqualFolderSpecs(a, b));
+  EXPECT_FALSE(EqualFolderSpecs(a, c));
+  b.parID = 101;
+  EXPECT_FALSE(EqualFolderSpecs(a, b));
+}
+
+TEST(FolderSpecs, DefaultFolderAndWorkingDirectory) {
+  TempDir dir;
+  fs::path saved = fs::current_path();
+  fs::create_directories(dir.Path() / "work");
+  WriteFileBytes(dir.Path() / "work" / "f", "");
+  EXPECT_EQ(SetWorkingDirectoryFromSpec(SpecFromPath(dir.Path() / "work" / "f")), 0);
+  EXPECT_EQ(fs::current_path(), dir.Path() / "work");
+  FSSpec def;
+  ASSERT_EQ(GetDefaultFolderSpec(def), noErr);
+  EXPECT_EQ(def.parID, DirIDForPath(dir.Path() / "work"));
+  EXPECT_TRUE(def.name.empty());
+  EXPECT_EQ(SetWorkingDirectoryFromSpec(SpecFromPath(dir.Path() / "work" / "f")), 0);
+  EXPECT_THROW(SetWorkingDirectoryFromSpec(SpecFromPath(dir.Path() / "missing")), CException_AC);
+  fs::current_path(saved);
 }
 
 }  // namespace
