@@ -306,6 +306,30 @@ class Compiler {
         if (*end != '\0') Fail("bad hex digits");
         out.push_back(char(v));
       }
+    } else if (w == "bytemap") {
+      // 256 bytes indexed by a character code: every entry zero or its own code, then the
+      // listed characters set to a value or mapped to the characters at the same places.
+      std::string base = ExpectWord();
+      if (base != "zero" && base != "identity") Fail("expected zero or identity");
+      std::string table(256, '\0');
+      if (base == "identity")
+        for (int i = 0; i < 256; ++i) table[size_t(i)] = char(i);
+      Expect(Tok::LBrace, "'{'");
+      while (fTok.kind == Tok::String) {
+        std::string from = fTok.text;
+        Advance();
+        if (fTok.kind == Tok::String) {
+          std::string to = fTok.text;
+          if (to.size() != from.size()) Fail("the two strings of a mapping differ in length");
+          Advance();
+          for (size_t i = 0; i < from.size(); ++i) table[uint8_t(from[i])] = to[i];
+        } else {
+          char v = char(IntegerIn(0, 255));
+          for (char c : from) table[uint8_t(c)] = v;
+        }
+      }
+      Expect(Tok::RBrace, "a string or '}'");
+      out += table;
     } else if (w == "point") {
       for (int i = 0; i < 2; ++i) PutBE(out, uint64_t(IntegerIn(-32768, 32767)), 2);
     } else if (w == "rect") {

@@ -23,6 +23,10 @@
 //   stringlist { "a" "b" … } int16 count, then each as pstring (the 'STR#' body)
 //   list16 { item { … } … } / list32 { … }   count, then each item's fields
 //   file "path"              the bytes of a file, relative to this source
+//   bytemap zero|identity { "chars" <integer> … "from" "to" … }
+//                            a 256-byte table indexed by character code: all zero or each its own
+//                            code, then each listed character set to the value, or each character
+//                            of "from" mapped to the one at the same place in "to"
 //
 // String escapes: \n \r \t \\ \" and \xHH (that byte, taken as Mac OS Roman as it is).
 #pragma once
