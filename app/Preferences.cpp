@@ -47,6 +47,12 @@ fs::path AsideName(const fs::path& file) {
   }
 }
 
+// The names come from the views resource file; without it there is no safe place to use.
+void RequireStorageNames() {
+  if (CountIndStrings(kStorageNames) < kSubfolderPathItem)
+    ThrowCException(resNotFound, 0, "string list 27000 (is the views resource file open?)");
+}
+
 }  // namespace
 
 CPreferencesHolder::CPreferencesHolder() : fFile(kUnknownType, kUnknownType, false, true) {}
@@ -56,6 +62,7 @@ CPreferencesHolder::~CPreferencesHolder() {
 }
 
 void LocatePreferencesPath(int16_t& vRefNum, int32_t& dirID) {
+  RequireStorageNames();
   FailOSErr(FindFolder(kOnSystemDisk, kPreferencesFolderType, true, &vRefNum, &dirID));
   std::string path = GetIndString(kStorageNames, kSubfolderPathItem).substr(0, kMaxSubfolderPath);
   size_t start = 0;
@@ -78,6 +85,7 @@ void LocatePreferencesPath(int16_t& vRefNum, int32_t& dirID) {
 }
 
 Str255 PreferencesFileName() {
+  RequireStorageNames();
   int major = (kProgramVersion >> 24) & 0xFF;
   int minor = (kProgramVersion >> 20) & 0x0F;
   return TruncatePString(GetIndString(kStorageNames, kPreferencesFileItem) + " " +
