@@ -114,6 +114,8 @@ void UpdateStyleWalk(StyleWalker* walker) {
 
 int16_t AdvanceStyleWalk(StyleWalker* walker, int32_t distance) {
   int64_t o = int64_t(walker->offset) + distance;
+  bool wasInA = InMarker(walker->markerA, walker->offset);
+  bool wasInB = InMarker(walker->markerB, walker->offset);
   walker->offset = int32_t(std::max<int64_t>(0, o));
   int32_t offset = walker->offset;
   StyledDocRecord* d = DocRecord(walker->walkedDoc);
@@ -131,6 +133,8 @@ int16_t AdvanceStyleWalk(StyleWalker* walker, int32_t distance) {
   }
   if (SeekMarker(walker->markerListA, d->markers[0]->count, walker->markerA, offset)) changed = true;
   if (SeekMarker(walker->markerListB, d->markers[1]->count, walker->markerB, offset)) changed = true;
+  if (wasInA != InMarker(walker->markerA, offset) || wasInB != InMarker(walker->markerB, offset))
+    changed = true;
   if (walker->paragraphs != nullptr) {
     RunRecord* first = RunsOf(d->paragraphRuns);
     RunRecord* last = first + d->paragraphRuns->count - 1;

@@ -22,7 +22,7 @@ TEST_F(EngineTest, NewDocumentHasOneRunSentinelAndDefaults) {
   EXPECT_EQ(scale.code, 0x00FF00FF);
   EXPECT_EQ(GetStyledDocUserRef(doc, 5), 0);
   SetStyledDocUserRef(doc, 77, 1);
-  EXPECT_EQ(DocRecord(doc)->userRefs->count, 17);
+  EXPECT_EQ(DocRecord(doc)->userRefs->count, 18);  // indices -16 to 1
   EXPECT_EQ(GetStyledDocUserRef(doc, 1), 77);
   int32_t id = GetStyledDocId(doc);
   DisposeStyledDoc(doc);
