@@ -72,10 +72,6 @@ void RebuildStyledDocAfterRead(StyledDoc doc, RecordArray handlers);
 int16_t ReadFileIOProc(void* data, int16_t verb, int32_t* position, int32_t* length, void* reference);
 int16_t WriteFileIOProc(void* data, int16_t verb, int32_t* position, int32_t* length,
                         void* reference);
-inline int16_t StreamIOProc(void* data, int16_t verb, int32_t* position, int32_t* length,
-                            void* reference) {
-  return WriteFileIOProc(data, verb, position, length, reference);
-}
 
 // The keys the program's text object stores.
 extern const int16_t kTextObjectKeys[13];

@@ -15,7 +15,7 @@ const int16_t kAllKeys[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 1
 std::string Write(StyledDoc doc) {
   CMemoryStream_AC stream;
   int32_t position = 0;
-  EXPECT_EQ(WriteStyledDoc(doc, &position, kAllKeys, int32_t(std::size(kAllKeys)), StreamIOProc,
+  EXPECT_EQ(WriteStyledDoc(doc, &position, kAllKeys, int32_t(std::size(kAllKeys)), WriteFileIOProc,
                            &stream, 0),
             0);
   return stream.BytesAsString();
@@ -24,7 +24,8 @@ std::string Write(StyledDoc doc) {
 int16_t Read(StyledDoc doc, const std::string& bytes) {
   CMemoryStream_AC stream(bytes);
   int32_t position = 0;
-  return ReadStyledDoc(doc, &position, kAllKeys, int32_t(std::size(kAllKeys)), StreamIOProc, &stream);
+  return ReadStyledDoc(doc, &position, kAllKeys, int32_t(std::size(kAllKeys)), ReadFileIOProc,
+                       &stream);
 }
 
 }  // namespace
@@ -71,7 +72,21 @@ TEST_F(EngineTest, DocumentRoundTripsByteForByte) {
   p.tabs[1] = TabStop{4, 144, '.', 0};
   ReplaceRuns(doc, true, 0, 29, AddParagraphInfo(doc, nullptr, 9, &p));
   NormalizeStyledDocRuns(doc, 1, 1);
-  SetMarkerName(doc, &RecordsOf<MarkerRun>(DocRecord(doc)->markers[0])[0], "");
+  // Two marker runs before the sentinel: a short name and one long enough for its own array.
+  RecordArray markers = DocRecord(doc)->markers[0];
+  InsertRecords(markers, 0, 2);
+  std::memset(markers->records, 0, 2 * sizeof(MarkerRun));
+  MarkerRun* m = RecordsOf<MarkerRun>(markers);
+  m[0].start = 20;
+  m[0].end = 90;
+  m[0].stateValues[1] = 3;
+  m[0].key = 1;
+  m[1].start = 4000;
+  m[1].end = 4100;
+  m[1].key = 2;
+  m[1].userValues[2] = -7;
+  SetMarkerName(doc, &m[0], "promoter");
+  SetMarkerName(doc, &m[1], std::string(80, 'x'));
   std::string first = Write(doc);
   EXPECT_EQ(first.substr(0, 26), std::string("FFFF0000000600040002\x01" "77AA\x03", 26));
 
@@ -79,6 +94,8 @@ TEST_F(EngineTest, DocumentRoundTripsByteForByte) {
   ASSERT_EQ(Read(copy, first), 0);
   EXPECT_EQ(GetStyledDocText(copy, 0, GetStyledDocTextLength(copy)), text);
   EXPECT_EQ(DocRecord(copy)->textBlocks->count, DocRecord(doc)->textBlocks->count);
+  ASSERT_EQ(DocRecord(copy)->markers[0]->count, 3);
+  EXPECT_EQ(GetMarkerName(&RecordsOf<MarkerRun>(DocRecord(copy)->markers[0])[1]), std::string(80, 'x'));
   std::string second = Write(copy);
   EXPECT_EQ(second, first);
   DisposeStyledDoc(copy);
@@ -119,8 +136,6 @@ TEST_F(EngineTest, TruncatedOrCorruptStreamsFailCleanly) {
     DisposeStyledDoc(target);
   }
   // A huge count in a run item is refused rather than allocated.
-  std::string hostile = bytes.substr(0, 26) + "000400000004FFFFFFF0" + "\x02" "0\x01" "0\x03";
-  hostile[26 + 4 + 7] = '4';
   StyledDoc target = NewStyledDoc(&fGlobals);
   EXPECT_EQ(Read(target, std::string(bytes.substr(0, 26)) + "0004000000060FFFFFFF\x02" "0\x01" "0\x03"), 769);
   DisposeStyledDoc(target);
