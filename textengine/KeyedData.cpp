@@ -631,7 +631,7 @@ int16_t ReadStyledDoc(StyledDoc doc, int32_t* position, const int16_t* keys, int
         err = ReadDataItemHeader(reader, position, reference, &key, &length, &info);
         if (err != 0) {
           err = ReportDataError(doc, handlers, err, 0, buffer);
-          ThrowStyledError(memory, err != 0 ? err : kStyledBadData, nullptr);
+          ThrowStyledError(memory, err != 0 ? err : int16_t(kStyledBadData), nullptr);
         }
         // The item must lie inside the stored data.
         if (length < 0 || length > endPosition - *position)

@@ -610,7 +610,7 @@ void ReloadRecordArray(RecordArray array) {
   try {
     for (;;) {
       int16_t err = memory->purgeProc != nullptr ? memory->purgeProc(array, memory, 2)
-                                                 : kStyledMemFull;
+                                                 : int16_t(kStyledMemFull);
       if (err == 0) break;
       CheckStyledError(memory, kStyledMemFull, err);
       if (memory->reserve == nullptr) ThrowStyledError(memory, kStyledMemFull, array);

@@ -206,7 +206,7 @@ StyledDoc NewStyledDocLike(StyledDoc source) {
   StyledDoc doc = NewStyledDocWithAreas(s->globals, kDefaultDevicePort, s->visibleArea, s->pageArea,
                                         s->exclusionArea, s->attributes);
   if (doc == nullptr) ThrowStyledError(memory, memory->lastError != 0 ? memory->lastError
-                                                                      : kStyledMemFull,
+                                                                      : int16_t(kStyledMemFull),
                                        nullptr);
   StyledDocRecord* d = DocRecord(doc);
   d->info = s->info;

@@ -80,7 +80,7 @@ class CStyledTextPort {
   virtual bool GetFontNumber(const std::string& name, int16_t* family);
   virtual std::string GetFontName(int16_t family);
   virtual int16_t ApplicationFont() { return 3; }
-  virtual int16_t FontScript(int16_t family) { return 0; }
+  virtual int16_t FontScript(int16_t /*family*/) { return 0; }
 
   // Character type word (type in the low bits, class in 0x0F00, 0x4000 upper case, 0x8000 a
   // double-byte character) and byte type (-1 first byte, 1 second byte, 0 single byte) of the
