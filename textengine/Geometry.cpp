@@ -149,32 +149,24 @@ bool SectTouchingLongRects(const LongRect& a, const LongRect& b, LongRect* resul
   return true;
 }
 
+namespace {
+
+// The smallest rectangle holding both; a point rectangle a gives b, and b gives a when bIsNothing.
+LongRect UnionUnless(const LongRect& a, const LongRect& b, bool bIsNothing) {
+  if (IsPointRect(a)) return b;
+  if (bIsNothing) return a;
+  return LongRect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
+                  std::max(a.right, b.right)};
+}
+
+}  // namespace
+
 void UnionLongRects(const LongRect& a, const LongRect& b, LongRect* result) {
-  if (IsPointRect(a)) {
-    *result = b;
-    return;
-  }
-  if (IsLongRectEmpty(b)) {
-    *result = a;
-    return;
-  }
-  LongRect r{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
-             std::max(a.right, b.right)};
-  *result = r;
+  *result = UnionUnless(a, b, IsLongRectEmpty(b));
 }
 
 void UnionLongRectsInclusive(const LongRect& a, const LongRect& b, LongRect* result) {
-  if (IsPointRect(a)) {
-    *result = b;
-    return;
-  }
-  if (IsPointRect(b)) {
-    *result = a;
-    return;
-  }
-  LongRect r{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
-             std::max(a.right, b.right)};
-  *result = r;
+  *result = UnionUnless(a, b, IsPointRect(b));
 }
 
 bool LongRectContains(const LongRect& outer, const LongRect& inner) {

@@ -389,18 +389,28 @@ void ResizeRecordArray(RecordArray array, int32_t count) {
   array->count = count;
 }
 
-void* AppendRecords(RecordArray array, int32_t n, int16_t clear) {
-  Require(n >= 0);
+namespace {
+
+// Grows the array by n records and leaves it locked once more than before. A lock the caller
+// holds is given up while the block may move, and taken back when growing fails.
+void GrowLocked(RecordArray array, int32_t n) {
   bool gaveUpLock = array->lockCount > 0;
   if (gaveUpLock) --array->lockCount;
-  int32_t first = array->count;
   try {
-    ResizeRecordArray(array, first + n);
+    ResizeRecordArray(array, array->count + n);
   } catch (...) {
     if (gaveUpLock) ++array->lockCount;
     throw;
   }
   LockRecordArray(array);
+}
+
+}  // namespace
+
+void* AppendRecords(RecordArray array, int32_t n, int16_t clear) {
+  Require(n >= 0);
+  int32_t first = array->count;
+  GrowLocked(array, n);
   uint8_t* p = array->records + size_t(first) * array->recordSize;
   if (clear != 0 && n > 0) std::memset(p, 0, size_t(n) * array->recordSize);
   return p;
@@ -409,16 +419,8 @@ void* AppendRecords(RecordArray array, int32_t n, int16_t clear) {
 void* InsertRecords(RecordArray array, int32_t index, int32_t n) {
   Require(index >= 0 && index <= array->count && n >= 0);
   if (index == array->count) return AppendRecords(array, n, 0);
-  bool gaveUpLock = array->lockCount > 0;
-  if (gaveUpLock) --array->lockCount;
   int32_t oldCount = array->count;
-  try {
-    ResizeRecordArray(array, oldCount + n);
-  } catch (...) {
-    if (gaveUpLock) ++array->lockCount;
-    throw;
-  }
-  LockRecordArray(array);
+  GrowLocked(array, n);
   size_t size = array->recordSize;
   uint8_t* p = array->records + size_t(index) * size;
   std::memmove(p + size_t(n) * size, p, size_t(oldCount - index) * size);
