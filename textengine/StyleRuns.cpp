@@ -287,23 +287,24 @@ void AddParagraphUse(StyledDoc doc, int32_t index, int32_t delta) {
 
 namespace {
 
+// The slot for a new record: an unused one (other than skip) when the document keeps unused
+// records and is not copying, else a cleared record appended at the end.
+template <class T>
+int32_t SlotForNewRecord(StyledDoc doc, RecordArray records, int32_t skip) {
+  StyledDocRecord* d = DocRecord(doc);
+  if ((d->stateFlags & kStateKeepUnused) != 0 && (d->stateFlags & kStateCopying) == 0) {
+    for (int32_t i = 0; i < records->count; ++i)
+      if (RecordsOf<T>(records)[i].useCount == 0 && i != skip) return i;
+  }
+  OwnerScope owner(DocMemory(doc), d->docId);
+  AppendRecords(records, 1, 1);
+  UnlockRecordArray(records);
+  return records->count - 1;
+}
+
 int32_t AppendStyleInfo(StyledDoc doc, StyledDoc source, int16_t verb, const StyleInfo& style) {
   StyledDocRecord* d = DocRecord(doc);
-  int32_t index = -1;
-  if ((d->stateFlags & kStateKeepUnused) != 0 && (d->stateFlags & kStateCopying) == 0) {
-    for (int32_t i = 0; i < d->styles->count; ++i) {
-      if (StylesOf(doc)[i].useCount == 0 && i != d->insertionStyle) {
-        index = i;
-        break;
-      }
-    }
-  }
-  if (index < 0) {
-    OwnerScope owner(DocMemory(doc), d->docId);
-    AppendRecords(d->styles, 1, 1);
-    UnlockRecordArray(d->styles);
-    index = d->styles->count - 1;
-  }
+  int32_t index = SlotForNewRecord<StyleInfo>(doc, d->styles, d->insertionStyle);
   StyleInfo* s = &StylesOf(doc)[index];
   std::memcpy(static_cast<void*>(s), &style, sizeof(StyleInfo));
   s->useCount = 0;
@@ -362,22 +363,7 @@ int32_t AddParagraphInfo(StyledDoc doc, StyledDoc source, int16_t verb,
   if (p.tabCount > 32) p.tabCount = 32;
   int32_t found = FindEqualRecord(DocRecord(doc)->paragraphs, &p, 0, kParagraphCompareLength);
   if (found > 0) return found - 1;
-  StyledDocRecord* d = DocRecord(doc);
-  int32_t index = -1;
-  if ((d->stateFlags & kStateKeepUnused) != 0 && (d->stateFlags & kStateCopying) == 0) {
-    for (int32_t i = 0; i < d->paragraphs->count; ++i) {
-      if (ParagraphsOf(doc)[i].useCount == 0) {
-        index = i;
-        break;
-      }
-    }
-  }
-  if (index < 0) {
-    OwnerScope owner(DocMemory(doc), d->docId);
-    AppendRecords(d->paragraphs, 1, 1);
-    UnlockRecordArray(d->paragraphs);
-    index = d->paragraphs->count - 1;
-  }
+  int32_t index = SlotForNewRecord<ParagraphInfo>(doc, DocRecord(doc)->paragraphs, -1);
   ParagraphInfo* r = &ParagraphsOf(doc)[index];
   std::memcpy(static_cast<void*>(r), &p, sizeof(ParagraphInfo));
   r->useCount = 0;
