@@ -60,6 +60,27 @@ void ReadLine(Reader& r, LineRecord* l) {
   ReadLongRect(r, &l->box);
 }
 
+// Reads count records into the list (emptied first unless keep): each is appended cleared and
+// filled by readOne.
+template <class T, class F>
+void ReadRecordList(RecordArray list, int32_t count, bool keep, F readOne) {
+  if (!keep) ResizeRecordArray(list, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    auto* record = static_cast<T*>(AppendRecords(list, 1, 1));
+    UnlockRecordArray(list);
+    readOne(record);
+  }
+}
+
+// A list the data left empty gets the default record: runs always name record 0.
+template <class T>
+void KeepOneRecord(RecordArray list, const T& fallback) {
+  if (list->count > 0) return;
+  auto* record = static_cast<T*>(AppendRecords(list, 1, 1));
+  UnlockRecordArray(list);
+  std::memcpy(static_cast<void*>(record), &fallback, sizeof(T));
+}
+
 // ---- marker lists -----------------------------------------------------------------------------
 
 int32_t WriteMarkers(PackState* s, RecordArray list) {
@@ -1038,52 +1059,30 @@ int16_t DefaultReadDataKey(StyledDoc doc, int16_t key, const uint8_t* data, int3
       count = r.Count(count, 40);
       if (count > 0 && r.version == 0x1000F && MeasureUnpackedData(&r.s) == 190 * count)
         r.version = d->readingVersion = 0x1000E;
-      if ((d->stateFlags & kStateKeepStyles) == 0) ResizeRecordArray(d->styles, 0);
-      for (int32_t i = 0; i < count; ++i) {
-        auto* st = static_cast<StyleInfo*>(AppendRecords(DocRecord(doc)->styles, 1, 1));
-        UnlockRecordArray(DocRecord(doc)->styles);
-        ReadStyle(r, st);
-        st->hooks = DocGlobals(doc)->defaultStyle.hooks;
-      }
+      ReadRecordList<StyleInfo>(d->styles, count, (d->stateFlags & kStateKeepStyles) != 0,
+                                [&](StyleInfo* st) {
+                                  ReadStyle(r, st);
+                                  st->hooks = DocGlobals(doc)->defaultStyle.hooks;
+                                });
       if (r.version <= 0x10010 && DocRecord(doc)->styles->count > 0) ++StylesOf(doc)[0].useCount;
-      if (DocRecord(doc)->styles->count == 0) {
-        auto* st = static_cast<StyleInfo*>(AppendRecords(DocRecord(doc)->styles, 1, 1));
-        UnlockRecordArray(DocRecord(doc)->styles);
-        std::memcpy(static_cast<void*>(st), &DocGlobals(doc)->defaultStyle, sizeof(StyleInfo));
-      }
+      KeepOneRecord(DocRecord(doc)->styles, DocGlobals(doc)->defaultStyle);
       break;
     }
     case 7: {
       if ((ex & 0x4) != 0 || (d->sharingFlags & 0x1) != 0) break;
       count = r.Count(count, 30);
-      if ((d->stateFlags & kStateKeepParagraphs) == 0) ResizeRecordArray(d->paragraphs, 0);
-      for (int32_t i = 0; i < count; ++i) {
-        auto* p = static_cast<ParagraphInfo*>(AppendRecords(DocRecord(doc)->paragraphs, 1, 1));
-        UnlockRecordArray(DocRecord(doc)->paragraphs);
-        ReadParagraph(doc, r, p);
-      }
+      ReadRecordList<ParagraphInfo>(d->paragraphs, count, (d->stateFlags & kStateKeepParagraphs) != 0,
+                                    [&](ParagraphInfo* p) { ReadParagraph(doc, r, p); });
       if (r.version <= 0x10010 && DocRecord(doc)->paragraphs->count > 0) ++ParagraphsOf(doc)[0].useCount;
-      if (DocRecord(doc)->paragraphs->count == 0) {
-        auto* p = static_cast<ParagraphInfo*>(AppendRecords(DocRecord(doc)->paragraphs, 1, 1));
-        UnlockRecordArray(DocRecord(doc)->paragraphs);
-        std::memcpy(static_cast<void*>(p), &DocGlobals(doc)->defaultParagraph, sizeof(ParagraphInfo));
-      }
+      KeepOneRecord(DocRecord(doc)->paragraphs, DocGlobals(doc)->defaultParagraph);
       break;
     }
     case 8: {
       if ((ex & 0x2) != 0 || (d->sharingFlags & 0x1) != 0) break;
       count = r.Count(count, 17);
-      if ((d->stateFlags & kStateKeepFonts) == 0) ResizeRecordArray(d->fonts, 0);
-      for (int32_t i = 0; i < count; ++i) {
-        auto* f = static_cast<FontInfo*>(AppendRecords(DocRecord(doc)->fonts, 1, 1));
-        UnlockRecordArray(DocRecord(doc)->fonts);
-        ReadFont(doc, r, f);
-      }
-      if (DocRecord(doc)->fonts->count == 0) {
-        auto* f = static_cast<FontInfo*>(AppendRecords(DocRecord(doc)->fonts, 1, 1));
-        UnlockRecordArray(DocRecord(doc)->fonts);
-        *f = DocGlobals(doc)->defaultFont;
-      }
+      ReadRecordList<FontInfo>(d->fonts, count, (d->stateFlags & kStateKeepFonts) != 0,
+                               [&](FontInfo* f) { ReadFont(doc, r, f); });
+      KeepOneRecord(DocRecord(doc)->fonts, DocGlobals(doc)->defaultFont);
       break;
     }
     case 10:
