@@ -14,7 +14,8 @@ struct Reader {
   int64_t N() { return UnpackNumber(&s); }
   int16_t N16() { return int16_t(N()); }
   int32_t N32() { return int32_t(N()); }
-  // A count read from outside data: each record takes at least one value of the item.
+  // A count read from outside data, refused when the item cannot hold that many records of at
+  // least valuesPerRecord values each (the least any layout the reader accepts stores).
   int32_t Count(int64_t count, int32_t valuesPerRecord) {
     int64_t values = CountUnpackedValues(&s);
     if (count < 0 || count * std::max(1, valuesPerRecord) > values + valuesPerRecord)
@@ -1070,7 +1071,7 @@ int16_t DefaultReadDataKey(StyledDoc doc, int16_t key, const uint8_t* data, int3
     }
     case 7: {
       if ((ex & 0x4) != 0 || (d->sharingFlags & 0x1) != 0) break;
-      count = r.Count(count, 30);
+      count = r.Count(count, 28);  // the oldest layout: 27 numbers and the tab count
       ReadRecordList<ParagraphInfo>(d->paragraphs, count, (d->stateFlags & kStateKeepParagraphs) != 0,
                                     [&](ParagraphInfo* p) { ReadParagraph(doc, r, p); });
       if (r.version <= 0x10010 && DocRecord(doc)->paragraphs->count > 0) ++ParagraphsOf(doc)[0].useCount;
@@ -1079,7 +1080,7 @@ int16_t DefaultReadDataKey(StyledDoc doc, int16_t key, const uint8_t* data, int3
     }
     case 8: {
       if ((ex & 0x2) != 0 || (d->sharingFlags & 0x1) != 0) break;
-      count = r.Count(count, 17);
+      count = r.Count(count, 15);  // the oldest layout: a name and 14 numbers
       ReadRecordList<FontInfo>(d->fonts, count, (d->stateFlags & kStateKeepFonts) != 0,
                                [&](FontInfo* f) { ReadFont(doc, r, f); });
       KeepOneRecord(DocRecord(doc)->fonts, DocGlobals(doc)->defaultFont);

@@ -146,3 +146,56 @@ TEST_F(EngineTest, TruncatedOrCorruptStreamsFailCleanly) {
   DisposeStyledDoc(skip);
   DisposeStyledDoc(doc);
 }
+
+namespace {
+
+std::string Item(int key, uint32_t info, PackState* s) {
+  std::vector<uint8_t> data = FinishPackedData(s);
+  char header[21];
+  std::snprintf(header, sizeof header, "%04X%08X%08X", unsigned(key), unsigned(data.size()), unsigned(info));
+  return std::string(header, 20) + std::string(data.begin(), data.end());
+}
+
+// A stream of the version item and a document item of the given data version.
+std::string OldStream(int32_t version) {
+  PackState v;
+  PackNumber(&v, 1, 0x77AA);
+  PackState d;
+  PackNumber(&d, 2, version);
+  return Item(0xFFFF, 0x40002, &v) + Item(0, 0, &d);
+}
+
+}  // namespace
+
+// Old layouts store fewer values per record: many records of them are still read, not refused.
+TEST_F(EngineTest, ManyRecordsOfTheOldestLayoutsAreRead) {
+  constexpr int kRecords = 24;
+  PackState fonts;
+  for (int i = 0; i < kRecords; ++i) {
+    std::string name(64, '\0');
+    name[0] = 5;
+    std::memcpy(&name[1], "Font", 4);
+    name[5] = char('A' + i);
+    PackBytes(&fonts, name.data(), 64);
+    for (int k = 0; k < 4; ++k) PackNumber(&fonts, 1, k == 2 ? 100 + i : 0);  // flags .. script
+    for (int k = 0; k < 10; ++k) PackNumber(&fonts, 2, 0);  // language, extra word, user words
+  }
+  StyledDoc doc = NewStyledDoc(&fGlobals);
+  ASSERT_EQ(Read(doc, OldStream(0xFF) + Item(8, kRecords, &fonts)), 0);
+  ASSERT_EQ(DocRecord(doc)->fonts->count, kRecords);
+  for (int i = 0; i < kRecords; ++i) EXPECT_EQ(FontsOf(doc)[i].version, 0x10000001u) << i;
+  EXPECT_EQ(FontsOf(doc)[kRecords - 1].name[5], 'A' + kRecords - 1);
+  DisposeStyledDoc(doc);
+
+  PackState paragraphs;
+  for (int i = 0; i < kRecords; ++i) {
+    PackNumber(&paragraphs, 1, i % 3);  // alignment
+    for (int k = 0; k < 26; ++k) PackNumber(&paragraphs, k < 2 ? 1 : 2, k == 3 ? 10 * i : 0);
+    PackNumber(&paragraphs, 1, 0);  // no tab stops; no default tab spacing before version 8
+  }
+  doc = NewStyledDoc(&fGlobals);
+  ASSERT_EQ(Read(doc, OldStream(7) + Item(7, kRecords, &paragraphs)), 0);
+  ASSERT_EQ(DocRecord(doc)->paragraphs->count, kRecords);
+  EXPECT_EQ(ParagraphsOf(doc)[kRecords - 1].alignment, (kRecords - 1) % 3);
+  DisposeStyledDoc(doc);
+}
