@@ -350,13 +350,22 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
 }
 
 void CBlockStore::CommitSave(PendingSave&& pending, std::unique_ptr<CRandomAccessStream_AC> saved) {
-  FailNIL(saved.get());
-  Require(pending.fTree != nullptr);
+  Require(saved != nullptr && pending.fTree != nullptr);
   fTree->Swap(*pending.fTree);
   fSaved = std::move(saved);
   fSavedDataEnd = pending.fTreeOffset;
-  pending.fTree.reset();  // the old tree and its node file go
-  EmptyWorkingFile();
+  // The written file is already in place: nothing below may fail the save.
+  try {
+    pending.fTree.reset();  // the old tree and its node file go
+  } catch (...) {
+  }
+  fWorkingEnd = 0;
+  try {
+    fWorking->SetSize(0);
+    fWorkingReserved = 0;
+  } catch (...) {
+    // The space stays reserved and is reused from the start.
+  }
 }
 
 Common::Range CBlockStore::LocateStream(CStream_AC& stream, uint16_t id) {

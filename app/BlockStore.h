@@ -146,8 +146,9 @@ class CBlockStore {
   void DetachStreams();
 
   TDocument* fDocument;
-  std::unique_ptr<CRandomAccessStream_AC> fWorking;
+  // Destroyed in this order: the tree (its node file goes), the working file, the saved file.
   std::unique_ptr<CRandomAccessStream_AC> fSaved;
+  std::unique_ptr<CRandomAccessStream_AC> fWorking;
   std::unique_ptr<BlocksTree> fTree;
   uint32_t fNextID = kFirstStreamID;  // 3 .. kLastStreamID + 1
   int64_t fWorkingEnd = 0;            // the working file's length as the store counts it

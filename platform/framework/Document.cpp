@@ -52,7 +52,10 @@ TDocument::~TDocument() = default;
 void TDocument::Close() { FreeData(); }
 
 TFileBasedDocument::TFileBasedDocument(TFile* file, OSType documentKind)
-    : TDocument(documentKind), fFile(file) {}
+    : TDocument(documentKind),
+      fFile(file),
+      fFileType(file != nullptr ? file->GetFileType() : kUnknownType),
+      fCreator(file != nullptr ? file->GetCreator() : kApplicationSignature) {}
 
 TFileBasedDocument::~TFileBasedDocument() = default;
 
@@ -109,8 +112,8 @@ void TFileBasedDocument::AbandonWrite(bool) {}
 void TFileBasedDocument::SafeSave(const FSSpec& targetSpec, bool makingCopy) {
   fs::path targetPath;
   FailOSErr(PathFromSpec(targetSpec, targetPath));
-  const OSType fileType = fFile ? fFile->GetFileType() : kUnknownType;
-  const OSType creator = fFile ? fFile->GetCreator() : kApplicationSignature;
+  const OSType fileType = fFileType;
+  const OSType creator = fCreator;
   TFile target(fileType, creator);
   FailFileError(target.Specify(targetSpec), targetPath);
 

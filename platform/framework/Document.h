@@ -65,6 +65,12 @@ class TFileBasedDocument : public TDocument {
   ~TFileBasedDocument() override;
 
   TFile* GetFile() const { return fFile.get(); }
+  // Type and creator given to the files the document is saved in: the file's when the document
+  // was made with one, else '????' and 'Quil' until set.
+  OSType GetFileType() const { return fFileType; }
+  void SetFileType(OSType type) { fFileType = type; }
+  OSType GetCreator() const { return fCreator; }
+  void SetCreator(OSType creator) { fCreator = creator; }
   // Replaces the file object (the document owns the new one).
   void SetFile(TFile* file);
   bool HasFileLocation() const { return fFile != nullptr && fFile->HasLocation(); }
@@ -105,4 +111,6 @@ class TFileBasedDocument : public TDocument {
 
  private:
   std::unique_ptr<TFile> fFile;
+  OSType fFileType;
+  OSType fCreator;
 };

@@ -16,6 +16,7 @@
 namespace {
 
 using quillon::test::ErrorOf;
+using quillon::test::ReadAll;
 using quillon::test::ToHex;
 
 std::unique_ptr<CRandomAccessStream_AC> Memory() { return std::make_unique<CMemoryStream_AC>(); }
@@ -40,13 +41,6 @@ std::unique_ptr<CBlockStore> Open(const std::string& bytes, int32_t version = 0x
   file->SetPosition(8);
   store->ReadFile(std::move(file), version, Memory());
   return store;
-}
-
-std::string ReadAll(TBlockStream& s) {
-  std::string bytes(size_t(s.GetSize()), '\0');
-  s.SetPosition(0);
-  if (!bytes.empty()) s.ReadBytes(bytes.data(), int64_t(bytes.size()));
-  return bytes;
 }
 
 std::string Pattern(size_t n, uint32_t seed) {
