@@ -32,7 +32,8 @@ class TBlockStreamDocument : public TFileBasedDocument {
   int32_t CountActiveStreams();
   // id 0: the smallest stream id; otherwise the smallest stream id above id; 0 when none.
   uint16_t NextStreamID(uint16_t id);
-  // Frees every block of the main stream (no stream object of it may be open).
+  // Frees every block of the main stream (through its open object, when there is one, which is
+  // then used no further).
   void DeleteMainStream();
 
   CBlockStore& Store() { return *fStore; }

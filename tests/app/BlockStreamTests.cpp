@@ -176,6 +176,26 @@ TEST(BlockStream, FreedHeaderIsReusedByTheNextStream) {
   EXPECT_EQ(CountPool(*store, kPoolWorkingFile, 1024), 0);  // block 1 came from the pool too
 }
 
+TEST(BlockStream, DeletingTheMainStreamAlsoThroughItsOpenObject) {
+  for (bool keepOpen : {false, true}) {
+    SCOPED_TRACE(keepOpen);
+    auto store = NewStore();
+    auto main = store->MainStream();
+    main->WriteBytes(Pattern(3000, 6).data(), 3000);
+    if (!keepOpen) main.reset();
+    store->DeleteMainStream();
+    EXPECT_FALSE(HasBlock(*store, kMainStreamID, 0));
+    EXPECT_FALSE(HasBlock(*store, kMainStreamID, 1));
+    EXPECT_EQ(CountPool(*store, kPoolWorkingFile, 1024), 3);
+    if (keepOpen) {
+      EXPECT_THROW(main->ReadByte(), std::logic_error);
+    }
+    main.reset();
+    EXPECT_FALSE(HasBlock(*store, kMainStreamID, 0));  // destroying it wrote nothing back
+    store->DeleteMainStream();                         // nothing left to delete
+  }
+}
+
 TEST(BlockStream, WritingIntoASavedBlockMovesItToTheWorkingFile) {
   auto store = NewStore();
   uint16_t id = 0;
