@@ -1,11 +1,24 @@
 // What the application suites share: the program's bundle of the build tree, with its views
-// resource file open for the whole suite.
+// resource file open for the whole suite, and error capture.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+
+#include "platform/core/Exceptions.h"
 
 namespace quillon::test {
 
 std::filesystem::path BundlePath();
+
+// The error number of the CException_AC that f throws, 0 when it throws none.
+inline int32_t ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const CException_AC& e) {
+    return e.GetError();
+  }
+  return 0;
+}
 
 }  // namespace quillon::test

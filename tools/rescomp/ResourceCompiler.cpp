@@ -13,6 +13,13 @@
 
 namespace {
 
+// The files read while compiling, for the build's dependency file; null when nobody asks.
+std::vector<std::filesystem::path>* gDependencies = nullptr;
+
+void NoteDependency(const std::filesystem::path& p) {
+  if (gDependencies != nullptr) gDependencies->push_back(p);
+}
+
 enum class Tok { End, Word, Number, String, CharConst, LBrace, RBrace };
 
 struct Token {
@@ -162,6 +169,7 @@ class Compiler {
         std::filesystem::path p = fBase / path.text;
         std::ifstream in(p, std::ios::binary);
         if (!in) Fail("cannot read " + p.string());
+        NoteDependency(p);
         std::stringstream ss;
         ss << in.rdbuf();
         std::string text = ss.str();
@@ -373,6 +381,7 @@ class Compiler {
       std::filesystem::path p = fBase / Expect(Tok::String, "a file name").text;
       std::ifstream in(p, std::ios::binary);
       if (!in) Fail("cannot read " + p.string());
+      NoteDependency(p);
       std::stringstream ss;
       ss << in.rdbuf();
       out += ss.str();
@@ -397,7 +406,10 @@ void CompileResourceText(const std::string& text, const std::filesystem::path& b
   Compiler(text, baseDir, sourceName, image, defines, 0).Run();
 }
 
-void CompileResourceSource(const std::filesystem::path& source, ResourceFileImage& image) {
+void CompileResourceSource(const std::filesystem::path& source, ResourceFileImage& image,
+                           std::vector<std::filesystem::path>* dependencies) {
+  gDependencies = dependencies;
+  NoteDependency(source);
   std::ifstream in(source, std::ios::binary);
   if (!in) throw ResourceCompileError(source.string() + ": cannot read");
   std::stringstream ss;

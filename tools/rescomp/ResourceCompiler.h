@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/resources/ResourceFile.h"
 
@@ -44,6 +45,8 @@ class ResourceCompileError : public std::runtime_error {
 
 // Compiles one source (and the files it includes) into the image; throws ResourceCompileError
 // with "file:line: message" on any error, including a type and id given twice.
-void CompileResourceSource(const std::filesystem::path& source, ResourceFileImage& image);
+// When dependencies is given, every file read (the source, its includes, file fields) is added.
+void CompileResourceSource(const std::filesystem::path& source, ResourceFileImage& image,
+                           std::vector<std::filesystem::path>* dependencies = nullptr);
 void CompileResourceText(const std::string& text, const std::filesystem::path& baseDir,
                          const std::string& sourceName, ResourceFileImage& image);
