@@ -36,7 +36,7 @@ class TCodonTable : public TFiledTable {
   TCodonTable() = default;
   TCodonTable(int32_t rows, int32_t columns, int32_t startColumn, int32_t stopColumn,
               int32_t valueColumn);
-  TTableData* Clone() const override { return new TCodonTable(*this); }
+  TTableData* Clone(TEventHandler* = nullptr) const override { return new TCodonTable(*this); }
   ClassID_AC GetClassID() const override { return kClassID; }
 
   // Column 1 takes a three-letter name (a stop row takes any text and counts as stop); the value
@@ -91,7 +91,7 @@ class TCodonFrequencyTable : public TCodonTable {
  public:
   static constexpr ClassID_AC kClassID = 'codF';
   TCodonFrequencyTable();
-  TTableData* Clone() const override { return new TCodonFrequencyTable(*this); }
+  TTableData* Clone(TEventHandler* = nullptr) const override { return new TCodonFrequencyTable(*this); }
   ClassID_AC GetClassID() const override { return kClassID; }
   bool IsCellEditable(TableCell cell) const override;
   void AddCellToSelection(TableCell cell, TGridViewDesignator& designator) const override;
@@ -110,7 +110,7 @@ class TCodonMap : public TCodonTable {
  public:
   static constexpr ClassID_AC kClassID = 'codM';
   TCodonMap();
-  TTableData* Clone() const override { return new TCodonMap(*this); }
+  TTableData* Clone(TEventHandler* = nullptr) const override { return new TCodonMap(*this); }
   ClassID_AC GetClassID() const override { return kClassID; }
   bool IsCellEditable(TableCell cell) const override;
   Str255 GetKindTitle() const override { return "Codon map"; }

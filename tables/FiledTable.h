@@ -40,7 +40,7 @@ class TFiledTable : public TTextTableData, public MDependable_AC {
   TFiledTable(const TFiledTable& other);
   ~TFiledTable() override;
 
-  TTableData* Clone() const override { return new TFiledTable(*this); }
+  TTableData* Clone(TEventHandler* = nullptr) const override { return new TFiledTable(*this); }
   ClassID_AC GetClassID() const override { return kClassID; }
   bool IsFiledTable() const override { return true; }
   // The cell table's stream, then one byte: the window flag.
@@ -98,7 +98,7 @@ class TOnlyNumTableData : public TFiledTable {
 
   TOnlyNumTableData() = default;
   TOnlyNumTableData(int32_t rows, int32_t columns) : TFiledTable(rows, columns) {}
-  TTableData* Clone() const override { return new TOnlyNumTableData(*this); }
+  TTableData* Clone(TEventHandler* = nullptr) const override { return new TOnlyNumTableData(*this); }
   ClassID_AC GetClassID() const override { return kClassID; }
 
   void GetCellText(TableCell cell, Str255& text) const override;
@@ -126,7 +126,7 @@ class TDNASimTable : public TOnlyNumTableData {
  public:
   static constexpr ClassID_AC kClassID = 'tdsi';
   TDNASimTable();
-  TTableData* Clone() const override { return new TDNASimTable(*this); }
+  TTableData* Clone(TEventHandler* = nullptr) const override { return new TDNASimTable(*this); }
   ClassID_AC GetClassID() const override { return kClassID; }
   bool IsSymmetric() const override { return true; }
   void WriteCellValues(CStream_AC& stream) override;
@@ -139,7 +139,7 @@ class TPeptideSimTable : public TOnlyNumTableData {
  public:
   static constexpr ClassID_AC kClassID = 'tpsi';
   TPeptideSimTable();
-  TTableData* Clone() const override { return new TPeptideSimTable(*this); }
+  TTableData* Clone(TEventHandler* = nullptr) const override { return new TPeptideSimTable(*this); }
   ClassID_AC GetClassID() const override { return kClassID; }
   bool IsSymmetric() const override { return true; }
   void WriteCellValues(CStream_AC& stream) override;
@@ -152,7 +152,7 @@ class TDNAScoreTable : public TOnlyNumTableData {
  public:
   static constexpr ClassID_AC kClassID = 'dsco';
   TDNAScoreTable();
-  TTableData* Clone() const override { return new TDNAScoreTable(*this); }
+  TTableData* Clone(TEventHandler* = nullptr) const override { return new TDNAScoreTable(*this); }
   ClassID_AC GetClassID() const override { return kClassID; }
   void WriteCellValues(CStream_AC& stream) override;
   Str255 GetKindTitle() const override { return "4x1 - DNA scoring table"; }
@@ -163,7 +163,7 @@ class TPepScoreTable : public TOnlyNumTableData {
  public:
   static constexpr ClassID_AC kClassID = 'psco';
   TPepScoreTable();
-  TTableData* Clone() const override { return new TPepScoreTable(*this); }
+  TTableData* Clone(TEventHandler* = nullptr) const override { return new TPepScoreTable(*this); }
   ClassID_AC GetClassID() const override { return kClassID; }
   void WriteCellValues(CStream_AC& stream) override;
   Str255 GetKindTitle() const override { return "21x1 - Peptide scoring table"; }

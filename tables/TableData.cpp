@@ -27,7 +27,7 @@ TableCell PinTableCell(TableCell cell, const GridCellRect& area) {
 
 // ---- TTableData -----------------------------------------------------------------------------
 
-TTableData* TTableData::Clone() const { return new TTableData(); }
+TTableData* TTableData::Clone(TEventHandler*) const { return new TTableData(); }
 
 void TTableData::InsertRows(int32_t, int32_t) {}
 void TTableData::InsertColumns(int32_t, int32_t) {}
@@ -154,7 +154,7 @@ TTextTableData::TTextTableData(int32_t rows, int32_t columns) {
   SetSize(TableCell{rows, columns});
 }
 
-TTableData* TTextTableData::Clone() const { return new TTextTableData(*this); }
+TTableData* TTextTableData::Clone(TEventHandler*) const { return new TTextTableData(*this); }
 
 void TTextTableData::ResizeBlock(size_t size) {
   try {

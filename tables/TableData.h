@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Copyable.h"
 #include "platform/core/GridDesignator.h"
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
@@ -45,7 +46,7 @@ constexpr int8_t kCellTextStored = -1;
 
 // ---- The abstract table ---------------------------------------------------------------------
 
-class TTableData : public TObject, public MStreamable_AC {
+class TTableData : public TObject, public MCopyable, public MStreamable_AC {
  public:
   static constexpr ClassID_AC kClassID = 0x50000;
 
@@ -54,7 +55,7 @@ class TTableData : public TObject, public MStreamable_AC {
   ~TTableData() override = default;
 
   // A copy of the table (the base makes a new empty abstract table).
-  virtual TTableData* Clone() const;
+  TTableData* Clone(TEventHandler* handler = nullptr) const override;
   virtual ClassID_AC GetClassID() const { return kClassID; }
   ClassID_AC GetStreamSignature() const override { return GetClassID(); }
 
@@ -116,7 +117,7 @@ class TTextTableData : public TTableData {
   TTextTableData(const TTextTableData&) = default;
   ~TTextTableData() override = default;
 
-  TTableData* Clone() const override;
+  TTableData* Clone(TEventHandler* handler = nullptr) const override;
   ClassID_AC GetClassID() const override { return kClassID; }
 
   void InsertRows(int32_t row, int32_t count) override;
