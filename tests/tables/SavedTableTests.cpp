@@ -13,6 +13,7 @@
 #include "tables/CodonTable.h"
 #include "tables/SavedTables.h"
 #include "tables/TableFile.h"
+#include "tables/TableTextImport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tables/TablesTestSupport.h"
 
@@ -161,4 +162,27 @@ TEST(Translations, DescriptionsAndNames) {
   EXPECT_EQ(DescribeTranslation(source, "Ecoli").substr(0, 16), "Back-translation");
   EXPECT_EQ(TranslatedSequenceName(kTranslateMode, 2), "Translation 2");
   EXPECT_EQ(TranslatedSequenceName(kBackTranslateMode, 1), "Back-translation 1");
+}
+
+TEST_F(StoredTables, ConvertingTextTables) {
+  const fs::path user = gDataFolderRegistry->LocateFolderPath('UTab');
+  quillon::test::WriteFileBytes(user / "Scale",
+                                "Comment\nENDCOMMENT\nLow\nHigh\n2.5\n-1\n");
+  TFile text('TEXT', 'Quil');
+  ASSERT_EQ(text.SpecifyPath(user / "Scale"), noErr);
+  ASSERT_EQ(text.WriteTypeAndCreator(), noErr);
+  quillon::test::WriteFileBytes(user / "Other", "Comment\nENDCOMMENT\nLow\nHigh\n7\n");
+  TFile other('Tab6', 'Quil');
+  ASSERT_EQ(other.SpecifyPath(user / "Other"), noErr);
+  ASSERT_EQ(other.WriteTypeAndCreator(), noErr);
+
+  ConvertTextTables('Tab9');
+  std::unique_ptr<TFile> file(OpenTableFile("Scale", false, 'Tabl'));
+  std::unique_ptr<TFiledTable> table(LoadTableFile(*file));
+  ASSERT_TRUE(table);
+  Str255 value;
+  table->GetCellText({2, 1}, value);
+  EXPECT_EQ(value, "-1");
+  EXPECT_EQ(table->GetName(), "Scale");
+  EXPECT_FALSE(gDataFolderRegistry->FileExists('Tabl', "Other"));
 }
