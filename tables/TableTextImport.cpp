@@ -135,6 +135,37 @@ void ImportScoringText(CStream_AC& stream, TOnlyNumTableData& table) {
   }
 }
 
+void ImportCodonMapText(CStream_AC& stream, TCodonMap& table) {
+  std::string comment;
+  bool found = ReadImportComment(stream, "ENDCOMMENT", comment);
+  table.SetCommentText(comment);
+  if (!found) return;
+  std::string line;
+  if (ReadCRLine(stream, line)) table.SetHeaderLine1(line);
+  if (ReadCRLine(stream, line)) table.SetHeaderLine2(line);
+  while (ReadCRLine(stream, line)) {
+    std::vector<std::string> fields;
+    for (size_t at = 0; at <= line.size();) {
+      size_t tab = line.find('\t', at);
+      fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    if (fields.size() < 2 || fields[0].size() != 3) continue;
+    int codon = CodonToIndex(fields[0].c_str());
+    if (codon == kInvalidCodon) continue;
+    const int32_t row = codon + 1;
+    if (fields[1] == "END") {
+      table.SetCodonClass(row, kStopCodon);
+      continue;
+    }
+    if (AminoAcidIndexOfCode(fields[1]) == kAminoAcidUnreadable) continue;
+    table.SetCodonClass(row, kPlainCodon);
+    table.SetCellText({row, 1}, fields[1]);
+    if (fields.size() > 2 && fields[2] == "start") table.SetCodonClass(row, kStartCodon);
+  }
+}
+
 void ConvertTextTables(OSType targetType) {
   Require(gDataFolderRegistry != nullptr);
   Require(targetType == 'Tab5' || targetType == 'Tab6' || targetType == 'Tab9');

@@ -32,6 +32,11 @@ bool ReadImportComment(CStream_AC& stream, const char* marker, std::string& comm
 void ImportCodonFrequencyText(CStream_AC& stream, TCodonFrequencyTable& table);
 void ImportSimilarityText(CStream_AC& stream, TOnlyNumTableData& table);
 void ImportScoringText(CStream_AC& stream, TOnlyNumTableData& table);
+// A genetic code: after the comment ("ENDCOMMENT") header lines 1 and 2 (whole lines), then one
+// line per codon: codon, TAB, amino acid (three letters, END for a stop codon), and TAB "start"
+// when the codon may start translation. Codons not listed keep the standard code.
+class TCodonMap;
+void ImportCodonMapText(CStream_AC& stream, TCodonMap& table);
 
 // Converts every 'TEXT' file of the user-tables folder into a table file of the target type
 // ('Tab5', 'Tab6' or 'Tab9') of the same name in the shipped-tables folder. Errors are thrown;
