@@ -37,6 +37,19 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
+// Reads the comment into the table and, when its marker was found, the two header lines (each
+// up to its first blank unless whole lines are asked for). Answers whether values follow.
+bool ReadCommentAndHeaderLines(CStream_AC& stream, TFiledTable& table, bool wholeLines) {
+  std::string comment;
+  bool found = ReadImportComment(stream, "ENDCOMMENT", comment);
+  table.SetCommentText(comment);
+  if (!found) return false;
+  std::string line;
+  if (ReadCRLine(stream, line)) table.SetHeaderLine1(wholeLines ? line : FirstWord(line));
+  if (ReadCRLine(stream, line)) table.SetHeaderLine2(wholeLines ? line : FirstWord(line));
+  return true;
+}
+
 }  // namespace
 
 bool ReadCRLine(CStream_AC& stream, std::string& line) {
@@ -97,13 +110,8 @@ void ImportCodonFrequencyText(CStream_AC& stream, TCodonFrequencyTable& table) {
 }
 
 void ImportSimilarityText(CStream_AC& stream, TOnlyNumTableData& table) {
-  std::string comment;
-  bool found = ReadImportComment(stream, "ENDCOMMENT", comment);
-  table.SetCommentText(comment);
-  if (!found) return;
+  if (!ReadCommentAndHeaderLines(stream, table, false)) return;
   std::string line;
-  if (ReadCRLine(stream, line)) table.SetHeaderLine1(FirstWord(line));
-  if (ReadCRLine(stream, line)) table.SetHeaderLine2(FirstWord(line));
   const TableCell size = table.GetSize();
   for (int32_t row = 1; row <= size.row && ReadCRLine(stream, line); ++row) {
     size_t at = 0;
@@ -119,13 +127,8 @@ void ImportSimilarityText(CStream_AC& stream, TOnlyNumTableData& table) {
 }
 
 void ImportScoringText(CStream_AC& stream, TOnlyNumTableData& table) {
-  std::string comment;
-  bool found = ReadImportComment(stream, "ENDCOMMENT", comment);
-  table.SetCommentText(comment);
-  if (!found) return;
+  if (!ReadCommentAndHeaderLines(stream, table, false)) return;
   std::string line;
-  if (ReadCRLine(stream, line)) table.SetHeaderLine1(FirstWord(line));
-  if (ReadCRLine(stream, line)) table.SetHeaderLine2(FirstWord(line));
   const int32_t rows = table.GetSize().row;
   int32_t row = 1;
   while (ReadCRLine(stream, line)) {
@@ -136,13 +139,8 @@ void ImportScoringText(CStream_AC& stream, TOnlyNumTableData& table) {
 }
 
 void ImportCodonMapText(CStream_AC& stream, TCodonMap& table) {
-  std::string comment;
-  bool found = ReadImportComment(stream, "ENDCOMMENT", comment);
-  table.SetCommentText(comment);
-  if (!found) return;
+  if (!ReadCommentAndHeaderLines(stream, table, true)) return;
   std::string line;
-  if (ReadCRLine(stream, line)) table.SetHeaderLine1(line);
-  if (ReadCRLine(stream, line)) table.SetHeaderLine2(line);
   while (ReadCRLine(stream, line)) {
     std::vector<std::string> fields;
     for (size_t at = 0; at <= line.size();) {
