@@ -186,7 +186,21 @@ int32_t TTextTableData::SkipCells(int32_t offset, int32_t count) const {
 }
 
 int32_t TTextTableData::CellOffset(TableCell cell) const {
-  return SkipCells(0, (fColumns + 1) * cell.row + cell.column);
+  if (cell.row < 0 || cell.row > fRows || fColumns < 0)
+    return SkipCells(0, (fColumns + 1) * cell.row + cell.column);
+  if (fRowStarts.size() < size_t(fRows) + 1) fRowStarts.resize(size_t(fRows) + 1);
+  while (fKnownRowStarts <= size_t(cell.row)) {
+    fRowStarts[fKnownRowStarts] =
+        fKnownRowStarts == 0 ? 0 : SkipCells(fRowStarts[fKnownRowStarts - 1], fColumns + 1);
+    ++fKnownRowStarts;
+  }
+  return SkipCells(fRowStarts[size_t(cell.row)], cell.column);
+}
+
+void TTextTableData::ForgetRowStartsAfter(int32_t offset) {
+  // Rows that start at or before the change keep their starts.
+  auto known = fRowStarts.begin() + std::ptrdiff_t(fKnownRowStarts);
+  fKnownRowStarts = size_t(std::upper_bound(fRowStarts.begin(), known, offset) - fRowStarts.begin());
 }
 
 uint8_t TTextTableData::CellLengthAt(int32_t offset) const {
@@ -217,6 +231,7 @@ void TTextTableData::ResizeCellAt(int32_t offset, uint8_t newLength) {
   }
   if (newLength < oldLength) ResizeBlock(size + newLength - oldLength);
   fBlock[start] = newLength;
+  if (newLength != oldLength) ForgetRowStartsAfter(offset);
 }
 
 void TTextTableData::StoreCellAt(int32_t offset, uint8_t length, const void* bytes) {
@@ -231,12 +246,14 @@ void TTextTableData::InsertCellBytes(int32_t offset, int32_t count) {
   ResizeBlock(oldSize + size_t(count));
   std::memmove(fBlock.data() + offset + count, fBlock.data() + offset, oldSize - size_t(offset));
   std::memset(fBlock.data() + offset, 0, size_t(count));
+  ForgetRowStartsAfter(offset);
 }
 
 void TTextTableData::RemoveCells(int32_t offset, int32_t count) {
   if (count <= 0 || offset < 0 || offset >= BlockSize()) return;
   int32_t end = SkipCells(offset, count);
   fBlock.erase(fBlock.begin() + offset, fBlock.begin() + end);
+  ForgetRowStartsAfter(offset);
 }
 
 void TTextTableData::GetCellString(TableCell cell, Str255& text) const {
@@ -255,26 +272,35 @@ void TTextTableData::SetCellString(TableCell cell, const Str255& text) {
 
 void TTextTableData::InsertRows(int32_t row, int32_t count) {
   if (count <= 0) return;
+  row = std::clamp(row, 0, fRows + 1);
   InsertCellBytes(CellOffset(TableCell{row, 0}), count * (fColumns + 1));
   fRows += count;
 }
 
 void TTextTableData::InsertColumns(int32_t column, int32_t count) {
   if (count <= 0) return;
+  column = std::clamp(column, 0, fColumns + 1);
   for (int32_t r = fRows; r >= 0; --r) InsertCellBytes(CellOffset(TableCell{r, column}), count);
   fColumns += count;
+  ForgetRowStarts();
 }
 
 void TTextTableData::DeleteRows(int32_t row, int32_t count) {
+  // Only rows that exist can go.
+  if (row < 0 || row > fRows) return;
+  count = std::min(count, fRows - row + 1);
   if (count <= 0) return;
   RemoveCells(CellOffset(TableCell{row, 0}), count * (fColumns + 1));
   fRows -= count;
 }
 
 void TTextTableData::DeleteColumns(int32_t column, int32_t count) {
+  if (column < 0 || column > fColumns) return;
+  count = std::min(count, fColumns - column + 1);
   if (count <= 0) return;
   for (int32_t r = fRows; r >= 0; --r) RemoveCells(CellOffset(TableCell{r, column}), count);
   fColumns -= count;
+  ForgetRowStarts();
 }
 
 void TTextTableData::GetCellText(TableCell cell, Str255& text) const { GetCellString(cell, text); }
@@ -333,6 +359,7 @@ void TTextTableData::ReadCells(CStream_AC& stream) {
   }
   fRows = rows;
   fColumns = columns;
+  ForgetRowStarts();
 }
 
 void TTextTableData::WriteCells(CStream_AC& stream) const {

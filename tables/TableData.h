@@ -189,8 +189,15 @@ class TTextTableData : public TTableData {
  private:
   int32_t BlockSize() const { return int32_t(fBlock.size()); }
   void ResizeBlock(size_t size);
+  // The block changed at this byte offset: row starts after it are no longer known.
+  void ForgetRowStartsAfter(int32_t offset);
+  void ForgetRowStarts() { fKnownRowStarts = 0; }
 
   std::vector<uint8_t> fBlock;
+  // Offsets of the first cells of rows 0.. (the first fKnownRowStarts entries are valid), so that
+  // reaching a cell walks its own row only instead of every cell before it.
+  mutable std::vector<int32_t> fRowStarts;
+  mutable size_t fKnownRowStarts = 0;
   bool fHasBlock = false;
   int32_t fRows = -1;
   int32_t fColumns = -1;

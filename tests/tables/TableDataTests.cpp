@@ -270,3 +270,68 @@ TEST(TableData, TheAbstractTableHoldsNothing) {
   TTextTableData(2, 3).AddMemoryUse(total, disk, false);
   EXPECT_EQ(total, 16 + 12);
 }
+
+// Every edit, in any order, leaves the cells where a plain grid of texts has them (the table
+// remembers where rows start, and must forget it when the block changes).
+TEST(TextTableData, EditsAgreeWithAPlainGrid) {
+  std::vector<std::vector<std::string>> grid(4, std::vector<std::string>(4));
+  TTextTableData t(3, 3);
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  auto dump = [&] {
+    std::string out;
+    for (auto& row : grid) {
+      for (size_t c = 0; c < row.size(); ++c) out += (c ? "\t" : "") + row[c];
+      out += '|';
+    }
+    return out;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const int32_t rows = int32_t(grid.size()) - 1, columns = int32_t(grid[0].size()) - 1;
+    switch (next(6)) {
+      case 0:
+      case 1: {
+        int32_t r = int32_t(next(uint32_t(rows + 1))), c = int32_t(next(uint32_t(columns + 1)));
+        std::string text(next(6), char('a' + next(26)));
+        t.SetCellText({r, c}, text);
+        grid[size_t(r)][size_t(c)] = text;
+        break;
+      }
+      case 2:
+        if (rows < 12) {
+          int32_t r = 1 + int32_t(next(uint32_t(rows + 1)));
+          t.InsertRows(r, 1);
+          grid.insert(grid.begin() + r, std::vector<std::string>(size_t(columns + 1)));
+        }
+        break;
+      case 3:
+        if (rows > 1) {
+          int32_t r = 1 + int32_t(next(uint32_t(rows)));
+          t.DeleteRows(r, 1);
+          grid.erase(grid.begin() + r);
+        }
+        break;
+      case 4:
+        if (columns < 12) {
+          int32_t c = 1 + int32_t(next(uint32_t(columns + 1)));
+          t.InsertColumns(c, 1);
+          for (auto& row : grid) row.insert(row.begin() + c, std::string());
+        }
+        break;
+      case 5:
+        if (columns > 1) {
+          int32_t c = 1 + int32_t(next(uint32_t(columns)));
+          t.DeleteColumns(c, 1);
+          for (auto& row : grid) row.erase(row.begin() + c);
+        }
+        break;
+    }
+    ASSERT_EQ(DumpCells(t), dump()) << "step " << step;
+  }
+  // Deleting more rows than there are leaves the header row.
+  t.DeleteRows(1, 1000);
+  EXPECT_EQ(t.GetSize().row, 0);
+}
