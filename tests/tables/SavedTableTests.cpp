@@ -12,6 +12,7 @@
 #include "platform/resources/Alerts.h"
 #include "tables/CodonTable.h"
 #include "tables/SavedTables.h"
+#include "tables/TableCommands.h"
 #include "tables/TableFile.h"
 #include "tables/TableTextImport.h"
 #include "tests/support/TestSupport.h"
@@ -185,4 +186,67 @@ TEST_F(StoredTables, ConvertingTextTables) {
   EXPECT_EQ(value, "-1");
   EXPECT_EQ(table->GetName(), "Scale");
   EXPECT_FALSE(gDataFolderRegistry->FileExists('Tabl', "Other"));
+}
+
+TEST_F(StoredTables, TableListRowsAndChoices) {
+  std::unique_ptr<TFile> mine(OpenTableFile("Mine", true, 'UTab', 'Tab5'));
+  TCodonFrequencyTable().SaveToFile(*mine);
+  CTableList list;
+  list.SetFileType('Tab5', false);
+  ASSERT_EQ(list.CountRows(), 4);
+  EXPECT_EQ(list.GetRowText(1), "<Empty>");
+  EXPECT_EQ(list.GetRowText(4), "Mine");  // shipped tables first, then the user's
+  const int32_t yeast = list.FindRowByName("Yeast.tb5");
+  ASSERT_GT(yeast, 1);
+
+  std::unique_ptr<TFiledTable> table;
+  std::unique_ptr<TFile> file;
+  list.ChooseTable(1, table, file, false);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->GetName(), "Empty Table");
+  EXPECT_FALSE(file);
+
+  list.ChooseTable(yeast, table, file, true);
+  ASSERT_TRUE(table);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(table->GetName(), " Copy");  // the shipped file's table had no name
+  EXPECT_EQ(list.CountRows(), 3);        // the chosen file left the list
+
+  list.SetFileType('Tab5', true);
+  list.HideEmptyEntry();
+  EXPECT_EQ(list.CountRows(), 1);
+  EXPECT_EQ(list.GetRowText(1), "Mine");
+  Str255 l1 = "x", l2 = "x";
+  list.GetHeaderLines(1, l1, l2);
+  EXPECT_EQ(l1, "");
+}
+
+TEST_F(StoredTables, SavingFromTheWindowChecksTheName) {
+  TPepScoreTable table;
+  std::unique_ptr<TFile> file;
+  table.SetName(std::string(28, 'n'));  // 32 characters with ".tb9"
+  EXPECT_EQ(SaveTableFromWindow(table, file, TableSaveMode::kNew), 3);
+  table.SetName(std::string(27, 'n'));
+  EXPECT_EQ(SaveTableFromWindow(table, file, TableSaveMode::kNew), 0);
+  EXPECT_TRUE(gDataFolderRegistry->FileExists('UTab', std::string(27, 'n') + ".tb9"));
+  EXPECT_EQ(SaveTableFromWindow(table, file, TableSaveMode::kNew), 1);
+  table.SetName("");
+  EXPECT_EQ(SaveTableFromWindow(table, file, TableSaveMode::kNew), 4);
+  table.SetName("../escape");
+  EXPECT_EQ(SaveTableFromWindow(table, file, TableSaveMode::kNew), 4);
+  EXPECT_EQ(CountStoredTables('UTab'), 1);
+
+  // Editing under a new name writes the new file first and then removes the old one.
+  table.SetName("Renamed");
+  table.SetCellText({1, 1}, "3");
+  ASSERT_EQ(SaveTableFromWindow(table, file, TableSaveMode::kEdit), 0);
+  EXPECT_EQ(file->GetName(), "Renamed.tb9");
+  EXPECT_FALSE(gDataFolderRegistry->FileExists('UTab', std::string(27, 'n') + ".tb9"));
+  std::unique_ptr<TFiledTable> back(LoadTableFile(*file));
+  Str255 value;
+  back->GetCellText({1, 1}, value);
+  EXPECT_EQ(value, "3");
+
+  DeleteUserTable("Renamed", 'Tab9');
+  EXPECT_EQ(CountStoredTables('UTab'), 0);
 }
