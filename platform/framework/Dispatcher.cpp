@@ -114,8 +114,27 @@ void TDispatcher::Guarded(F f) {
   if (fDispatchDepth == 0) {
     PerformPostedCommands();
     if (fNesting == 0) DeleteDeferredWindows();
+    if (MWindowSystem* ws = GetWindowSystem()) ws->ScheduleIdle(TicksUntilIdle());
   }
   FlushWindows();
+}
+
+uint32_t TDispatcher::TicksUntilIdle() const {
+  uint32_t now = TickCount(), next = 0xFFFFFFFFu;
+  auto consider = [&](const TEventHandler* h) {
+    if (h->GetIdleFreq() == kMaxIdleTime) return;
+    uint32_t due = h->GetLastIdle() + uint32_t(h->GetIdleFreq());
+    next = std::min(next, int32_t(due - now) > 0 ? due - now : 0u);
+  };
+  auto withBehaviours = [&](const TEventHandler* h) {
+    for (const TBehavior* b : h->GetBehaviors())
+      if (b->IsEnabled()) consider(b);
+    consider(h);
+  };
+  for (const TEventHandler* h : fCohandlers) withBehaviours(h);
+  for (const TEventHandler* h = GetTarget(); h != nullptr; h = h->GetNextHandler()) withBehaviours(h);
+  if (fTracker && fButtonDown && fTracker->GetScroller()) next = std::min(next, kTrackerIdleTicks);
+  return next;
 }
 
 void TDispatcher::HandleToolboxEvent(TToolboxEvent& event) {

@@ -80,6 +80,8 @@ class TDispatcher : public TEventHandler {
   // Gives idle time to the co-handlers, the target chain and the active tracker; answers the
   // ticks until the next handler wants idle time.
   virtual uint32_t DoIdleTime(IdlePhase phase = idleContinue);
+  // Ticks until some handler wants idle time (0xFFFFFFFF when none does).
+  uint32_t TicksUntilIdle() const;
 
   // ---- Updates ----
   // Redraws the invalid parts of every window and hands changed pixels to the window system.
