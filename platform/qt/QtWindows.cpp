@@ -234,15 +234,16 @@ std::map<int16_t, QCursor>& CursorImages() {
 }
 
 QCursor CursorFor(int16_t id) {
+  auto it = CursorImages().find(id);
+  if (it != CursorImages().end()) return it->second;
   switch (id) {
+    case kHiddenCursor: return QCursor(Qt::BlankCursor);
     case kIBeamCursor: return QCursor(Qt::IBeamCursor);
     case kCrossCursor: return QCursor(Qt::CrossCursor);
     case kPlusCursor: return QCursor(Qt::CrossCursor);
     case kWatchCursor: return QCursor(Qt::WaitCursor);
-    default: break;
+    default: return QCursor(Qt::ArrowCursor);
   }
-  auto it = CursorImages().find(id);
-  return it == CursorImages().end() ? QCursor(Qt::ArrowCursor) : it->second;
 }
 
 // The host the framework window holds; the widget is deleted later by Qt, so that a window may
