@@ -84,6 +84,13 @@ bool GetCursorImage(ResID id, CursorImage* image) {
 
 PicHandle GetPicture(ResID id) { return GetResource('PICT', id); }
 
+CIconHandle GetCIcon(ResID id) {
+  Handle h = GetResource('cicn', id);
+  return h ? NewCIconFromBytes(*h, GetHandleSize(h)) : nullptr;
+}
+
+Handle GetIcon(ResID id) { return GetResource('ICON', id); }
+
 bool LoadCursorResource(ResID id) {
   CursorImage image;
   if (!GetCursorImage(id, &image)) return false;

@@ -5,6 +5,7 @@
 
 #include "platform/core/Types.h"
 #include "platform/framework/WindowSystem.h"
+#include "platform/gfx/Icons.h"
 #include "platform/gfx/QDTypes.h"
 
 // The last mouse position, in the current port's local coordinates.
@@ -30,6 +31,11 @@ void GetIndPattern(Pattern* pat, ResID listID, int16_t index);
 // 'CURS' resource (16 x 16 data, 16 x 16 mask, hot spot v, h: 68 bytes); false when missing or
 // short.
 bool GetCursorImage(ResID id, CursorImage* image);
+// 'cicn' resource as a colour icon (owned by the caller: DisposeCIcon); null when missing or
+// damaged.
+CIconHandle GetCIcon(ResID id);
+// 'ICON' resource (128 bytes), owned by the resource manager; null when missing.
+Handle GetIcon(ResID id);
 // 'PICT' resource: the picture's handle, owned by the resource manager; null when missing.
 PicHandle GetPicture(ResID id);
 // Makes a 'CURS' resource's image known to the window system under its id (views answer cursor
