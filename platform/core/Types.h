@@ -60,6 +60,9 @@ enum : int32_t {
   badFileFormat = -208,
 };
 
+// Access permissions of open files and resource files (fsCurPerm: the most the file allows).
+enum FilePermission : int8_t { fsCurPerm = 0, fsRdPerm = 1, fsWrPerm = 2, fsRdWrPerm = 3 };
+
 // The silent failure: the event loop shows nothing for it.
 constexpr int32_t kSilentMessage = 0x00820000;
 

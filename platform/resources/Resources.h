@@ -16,7 +16,7 @@
 using ResFileRefNum = int16_t;
 constexpr ResFileRefNum kResFileNotOpened = -1;
 
-enum ResourcePermission : int8_t { fsRdPerm = 1, fsWrPerm = 2, fsRdWrPerm = 3 };
+using ResourcePermission = FilePermission;  // fsRdPerm, fsWrPerm, fsRdWrPerm (core/Types.h)
 
 // Resource attribute bits.
 enum : uint8_t { resChanged = 0x02, resPreload = 0x04, resProtected = 0x08, resLocked = 0x10,

@@ -13,6 +13,13 @@
 
 namespace {
 
+// The files read while compiling, for the build's dependency file; null when nobody asks.
+std::vector<std::filesystem::path>* gDependencies = nullptr;
+
+void NoteDependency(const std::filesystem::path& p) {
+  if (gDependencies != nullptr) gDependencies->push_back(p);
+}
+
 enum class Tok { End, Word, Number, String, CharConst, LBrace, RBrace };
 
 struct Token {
@@ -162,6 +169,7 @@ class Compiler {
         std::filesystem::path p = fBase / path.text;
         std::ifstream in(p, std::ios::binary);
         if (!in) Fail("cannot read " + p.string());
+        NoteDependency(p);
         std::stringstream ss;
         ss << in.rdbuf();
         std::string text = ss.str();
@@ -306,6 +314,30 @@ class Compiler {
         if (*end != '\0') Fail("bad hex digits");
         out.push_back(char(v));
       }
+    } else if (w == "bytemap") {
+      // 256 bytes indexed by a character code: every entry zero or its own code, then the
+      // listed characters set to a value or mapped to the characters at the same places.
+      std::string base = ExpectWord();
+      if (base != "zero" && base != "identity") Fail("expected zero or identity");
+      std::string table(256, '\0');
+      if (base == "identity")
+        for (int i = 0; i < 256; ++i) table[size_t(i)] = char(i);
+      Expect(Tok::LBrace, "'{'");
+      while (fTok.kind == Tok::String) {
+        std::string from = fTok.text;
+        Advance();
+        if (fTok.kind == Tok::String) {
+          std::string to = fTok.text;
+          if (to.size() != from.size()) Fail("the two strings of a mapping differ in length");
+          Advance();
+          for (size_t i = 0; i < from.size(); ++i) table[uint8_t(from[i])] = to[i];
+        } else {
+          char v = char(IntegerIn(0, 255));
+          for (char c : from) table[uint8_t(c)] = v;
+        }
+      }
+      Expect(Tok::RBrace, "a string or '}'");
+      out += table;
     } else if (w == "point") {
       for (int i = 0; i < 2; ++i) PutBE(out, uint64_t(IntegerIn(-32768, 32767)), 2);
     } else if (w == "rect") {
@@ -349,6 +381,7 @@ class Compiler {
       std::filesystem::path p = fBase / Expect(Tok::String, "a file name").text;
       std::ifstream in(p, std::ios::binary);
       if (!in) Fail("cannot read " + p.string());
+      NoteDependency(p);
       std::stringstream ss;
       ss << in.rdbuf();
       out += ss.str();
@@ -373,7 +406,10 @@ void CompileResourceText(const std::string& text, const std::filesystem::path& b
   Compiler(text, baseDir, sourceName, image, defines, 0).Run();
 }
 
-void CompileResourceSource(const std::filesystem::path& source, ResourceFileImage& image) {
+void CompileResourceSource(const std::filesystem::path& source, ResourceFileImage& image,
+                           std::vector<std::filesystem::path>* dependencies) {
+  gDependencies = dependencies;
+  NoteDependency(source);
   std::ifstream in(source, std::ios::binary);
   if (!in) throw ResourceCompileError(source.string() + ": cannot read");
   std::stringstream ss;

@@ -23,6 +23,10 @@
 //   stringlist { "a" "b" … } int16 count, then each as pstring (the 'STR#' body)
 //   list16 { item { … } … } / list32 { … }   count, then each item's fields
 //   file "path"              the bytes of a file, relative to this source
+//   bytemap zero|identity { "chars" <integer> … "from" "to" … }
+//                            a 256-byte table indexed by character code: all zero or each its own
+//                            code, then each listed character set to the value, or each character
+//                            of "from" mapped to the one at the same place in "to"
 //
 // String escapes: \n \r \t \\ \" and \xHH (that byte, taken as Mac OS Roman as it is).
 #pragma once
@@ -30,6 +34,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/resources/ResourceFile.h"
 
@@ -40,6 +45,8 @@ class ResourceCompileError : public std::runtime_error {
 
 // Compiles one source (and the files it includes) into the image; throws ResourceCompileError
 // with "file:line: message" on any error, including a type and id given twice.
-void CompileResourceSource(const std::filesystem::path& source, ResourceFileImage& image);
+// When dependencies is given, every file read (the source, its includes, file fields) is added.
+void CompileResourceSource(const std::filesystem::path& source, ResourceFileImage& image,
+                           std::vector<std::filesystem::path>* dependencies = nullptr);
 void CompileResourceText(const std::string& text, const std::filesystem::path& baseDir,
                          const std::string& sourceName, ResourceFileImage& image);

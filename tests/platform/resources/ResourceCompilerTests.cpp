@@ -39,6 +39,27 @@ TEST(ResourceCompiler, FieldsBecomeBigEndianBytes) {
   EXPECT_EQ(ToHex(s->data), "00 03 01 61 01 A8 00");
 }
 
+TEST(ResourceCompiler, ByteMapsFillA256ByteTable) {
+  ResourceFileImage image = Compile(R"(
+    resource 'HEXA' 1 { bytemap zero { "AC" 1 "-" 2 } }
+    resource 'HEXA' 2 { bytemap identity { "AT" "TA" } }
+  )");
+  const ResourceEntry* a = image.Find('HEXA', 1);
+  const ResourceEntry* b = image.Find('HEXA', 2);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->data.size(), 256u);
+  EXPECT_EQ(a->data['A'], 1);
+  EXPECT_EQ(a->data['C'], 1);
+  EXPECT_EQ(a->data['-'], 2);
+  EXPECT_EQ(a->data['G'], 0);
+  ASSERT_EQ(b->data.size(), 256u);
+  EXPECT_EQ(b->data['A'], 'T');
+  EXPECT_EQ(b->data['T'], 'A');
+  EXPECT_EQ(uint8_t(b->data[0xA5]), 0xA5);
+  EXPECT_THROW(Compile("resource 'HEXA' 3 { bytemap identity { \"AB\" \"T\" } }"),
+               ResourceCompileError);
+}
+
 TEST(ResourceCompiler, Utf8TextBecomesMacRoman) {
   ResourceFileImage image = Compile("resource 'STR ' 1 { pstring \"caf\xC3\xA9 \xC2\xAE\" }");
   EXPECT_EQ(ToHex(image.Find('STR ', 1)->data), "06 63 61 66 8E 20 A8");

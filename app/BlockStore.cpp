@@ -1,0 +1,454 @@
+#include "app/BlockStore.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/BlockStream.h"
+#include "app/StorageErrors.h"
+#include "platform/core/Exceptions.h"
+#include "platform/files/FileStream.h"
+
+namespace {
+
+// The working file grows on disk in steps of at least this much, so that appending blocks does not
+// resize the file each time.
+constexpr int64_t kWorkingFileStep = 1 << 20;
+// Saving gathers what it writes, and reads runs of neighbouring blocks at once, in chunks of this
+// size.
+constexpr int64_t kCopyChunk = 1 << 20;
+
+uint32_t GetBig32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint16_t GetBig16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+std::string StreamText(uint16_t id) { return "stream " + std::to_string(id); }
+
+}  // namespace
+
+int32_t BlockSizeForKind(int16_t kind, int32_t defaultSize) {
+  switch (kind) {
+    case 0: return 1024;
+    case 1: return 128;
+    case 2: return 1024;
+    case 3: return 8192;
+    case 4: return 16384;
+    default: return defaultSize;
+  }
+}
+
+CBlockStore::PendingSave::PendingSave() = default;
+CBlockStore::PendingSave::PendingSave(PendingSave&&) noexcept = default;
+CBlockStore::PendingSave& CBlockStore::PendingSave::operator=(PendingSave&&) noexcept = default;
+CBlockStore::PendingSave::~PendingSave() = default;
+
+CBlockStore::CBlockStore(std::unique_ptr<CRandomAccessStream_AC> workingFile,
+                         std::unique_ptr<CRandomAccessStream_AC> nodeFile, TDocument* document)
+    : fDocument(document), fWorking(std::move(workingFile)) {
+  FailNIL(fWorking.get());
+  fTree = std::make_unique<BlocksTree>(std::move(nodeFile));
+  EmptyWorkingFile();
+}
+
+CBlockStore::~CBlockStore() { DetachStreams(); }
+
+void CBlockStore::DetachStreams() {
+  for (BlockStreamRep* rep : fOpenStreams) rep->Detach();
+  fOpenStreams.clear();
+}
+
+void CBlockStore::FlushStreams() {
+  for (BlockStreamRep* rep : fOpenStreams) rep->Flush();
+}
+
+uint16_t CBlockStore::TakeNextStreamID() {
+  if (fNextID > kLastStreamID) FailStorageLimit(kMsgTooManyStreams);
+  return uint16_t(fNextID++);
+}
+
+std::unique_ptr<TBlockStream> CBlockStore::OpenStream(uint16_t id, int32_t blockSizeIfNew) {
+  // An id chosen by the caller (read from the document's own data) is never handed out again.
+  if (id >= fNextID) fNextID = std::min<uint32_t>(uint32_t(id) + 1, kLastStreamID + 1u);
+  return std::make_unique<TBlockStream>(new BlockStreamRep(*this, id, blockSizeIfNew));
+}
+
+std::unique_ptr<TBlockStream> CBlockStore::NewStream(uint16_t& id, int16_t kind) {
+  if (id == 0) id = TakeNextStreamID();
+  std::unique_ptr<TBlockStream> stream = OpenStream(id, BlockSizeForKind(kind));
+  stream->AddBigEndianFilter();
+  return stream;
+}
+
+std::unique_ptr<TBlockStream> CBlockStore::MainStream() {
+  uint16_t id = kMainStreamID;
+  return NewStream(id, 0);
+}
+
+int32_t CBlockStore::CountActiveStreams() {
+  int32_t count = 0;
+  uint32_t last = 0x10000;
+  fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation&) {
+    if (StreamIDOfKey(key) != last) ++count;
+    last = StreamIDOfKey(key);
+    return true;
+  });
+  return count;
+}
+
+uint16_t CBlockStore::NextStreamID(uint16_t id) {
+  if (id == 0xFFFF) return 0;
+  const uint16_t from = id == 0 ? kMainStreamID : uint16_t(std::max<uint32_t>(id + 1u, kMainStreamID));
+  uint16_t next = 0;
+  fTree->TraverseFrom(MakeBlockKey(from, 0), [&next](BlockKey key, const BlockLocation&) {
+    next = StreamIDOfKey(key);
+    return false;
+  });
+  return next;
+}
+
+void CBlockStore::DeleteMainStream() {
+  for (BlockStreamRep* rep : fOpenStreams) {
+    if (rep->GetID() == kMainStreamID) {
+      rep->DeleteStream();  // the open object of the main stream is then used no further
+      return;
+    }
+  }
+  BlockLocation header;
+  if (!fTree->Lookup(MakeBlockKey(kMainStreamID, 0), &header)) return;
+  std::unique_ptr<TBlockStream> main = OpenStream(kMainStreamID, BlockSizeForKind(0));
+  DeleteBlockStream(*main);
+}
+
+int64_t CBlockStore::SumBlockSizes() {
+  int64_t total = 0;
+  uint16_t headerID = 0;
+  int64_t size = 0;
+  fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
+    if (BlockOfKey(key) == 0) {
+      uint8_t header[kStreamHeaderSize];
+      ReadBlockBytes(at, header, kStreamHeaderSize);
+      headerID = StreamIDOfKey(key);
+      size = GetBig16(header + 4);
+      total += kStreamHeaderSize;
+    } else if (StreamIDOfKey(key) == headerID) {
+      total += size;
+    }
+    return true;
+  });
+  return total;
+}
+
+void CBlockStore::CheckBlockBytes(const BlockLocation& location, int32_t count) const {
+  const int64_t end = int64_t(location.offset) + count;
+  if (location.inSavedFile) {
+    if (fSaved == nullptr || location.offset < kBlockFileHeaderSize || end > fSavedDataEnd)
+      FailDamagedDocument("a block lies outside the document's file");
+  } else if (location.offset < 0 || end > fWorkingEnd) {
+    FailDamagedDocument("a block lies outside the working file");
+  }
+}
+
+void CBlockStore::ReadBlockBytes(const BlockLocation& location, void* buffer, int32_t count) {
+  CheckBlockBytes(location, count);
+  CRandomAccessStream_AC& file = location.inSavedFile ? *fSaved : *fWorking;
+  file.SetPosition(location.offset);
+  file.ReadBytes(buffer, count);
+}
+
+void CBlockStore::WriteWorkingBytes(int32_t offset, const void* buffer, int32_t count) {
+  Require(offset >= 0 && int64_t(offset) + count <= fWorkingEnd);
+  fWorking->SetPosition(offset);
+  fWorking->WriteBytes(buffer, count);
+}
+
+int32_t CBlockStore::TakeWorkingSpace(int32_t count) {
+  const int64_t offset = fWorkingEnd;
+  if (offset + count > kMaxFileOffset) FailStorageLimit(kMsgDocumentTooLarge, "working file");
+  if (offset + count > fWorkingReserved) {
+    const int64_t reserved =
+        std::max(offset + count, fWorkingReserved + std::max(kWorkingFileStep, fWorkingReserved / 8));
+    fWorking->SetSize(reserved);
+    fWorkingReserved = reserved;
+  }
+  fWorkingEnd = offset + count;
+  return int32_t(offset);
+}
+
+void CBlockStore::EmptyWorkingFile() {
+  fWorking->SetSize(0);
+  fWorkingEnd = 0;
+  fWorkingReserved = 0;
+}
+
+void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_t fileVersion,
+                           std::unique_ptr<CRandomAccessStream_AC> nodeFile) {
+  FailNIL(saved.get());
+  const int64_t size = saved->GetSize();
+  if (size < kBlockFileHeaderSize)
+    ThrowCException(badFileFormat, StorageMessageNumber(kMsgNotBlockStreamFile));
+  const uint16_t storedNextID = uint16_t(saved->ReadShort());
+  const int32_t treeOffset = saved->ReadLong();
+  saved->ReadLong();  // the stream table is not needed to open the document
+  if (treeOffset < kBlockFileHeaderSize || int64_t(treeOffset) + 8 > size)
+    FailDamagedDocument("the blocks tree lies outside the file");
+
+  // Every stored entry lies in this file, before the tree; a stream's header comes before its data
+  // blocks; no key is stored twice. Data blocks without a header (left by earlier versions when a
+  // stream was deleted) belong to no stream and are dropped.
+  auto tree = std::make_unique<BlocksTree>(std::move(nodeFile));
+  bool any = false;
+  BlockKey previous = 0;
+  uint16_t headerID = 0, maxID = 0;
+  std::vector<BlockKey> orphans;
+  saved->SetPosition(treeOffset);
+  tree->Load(*saved, fileVersion, [&](BlockKey key, const BlockLocation& at) {
+    const uint16_t id = StreamIDOfKey(key);
+    const uint16_t block = BlockOfKey(key);
+    if (id < kMainStreamID || at.inSavedFile != 1) return false;
+    if (at.offset < kBlockFileHeaderSize ||
+        int64_t(at.offset) + (block == 0 ? kStreamHeaderSize : 1) > treeOffset)
+      return false;
+    if (any && key == previous) return false;
+    if (block == 0) headerID = id;
+    else if (headerID != id) orphans.push_back(key);
+    maxID = std::max(maxID, id);
+    previous = key;
+    any = true;
+    return true;
+  });
+  for (BlockKey key : orphans) tree->Remove(key, nullptr);
+
+  DetachStreams();
+  fTree = std::move(tree);
+  fSaved = std::move(saved);
+  fSavedDataEnd = treeOffset;
+  fNextID = std::max<uint32_t>({storedNextID, uint32_t(maxID) + 1u, kFirstStreamID});
+  fNextID = std::min<uint32_t>(fNextID, kLastStreamID + 1u);
+  EmptyWorkingFile();
+}
+
+namespace {
+
+// The descriptor of a stream's file when it is a plain file stream, else -1.
+int DescriptorOf(CStream_AC* stream) {
+  TFile* file = stream != nullptr ? GetStreamFile(*stream) : nullptr;
+  return file != nullptr ? file->GetDescriptor() : -1;
+}
+
+// Appends to the target what the save copies: bytes given, and runs of source bytes that are read
+// together when they lie side by side. When the source and the target are files on one file
+// system, runs are copied by the kernel instead of through memory.
+class CSaveWriter {
+ public:
+  using Reader = std::function<void(const BlockLocation&, void*, int32_t)>;
+  CSaveWriter(CStream_AC& target, Reader read, int savedFD, int workingFD)
+      : fTarget(target),
+        fRead(std::move(read)),
+        fPosition(target.GetPosition()),
+        fTargetFD(DescriptorOf(&target)),
+        fSourceFD{workingFD, savedFD} {
+    fOut.reserve(size_t(kCopyChunk));
+  }
+  int32_t Position() const { return int32_t(fPosition); }
+  void AddBytes(const void* bytes, int32_t count) {
+    Advance(count);
+    ReadRun();
+    Append(count);
+    std::memcpy(fOut.data() + fOut.size() - size_t(count), bytes, size_t(count));
+  }
+  // The bytes must have been checked to lie in their file.
+  void AddSource(const BlockLocation& from, int32_t count) {
+    Advance(count);
+    if (fRunLength > 0 && from.inSavedFile == fRun.inSavedFile &&
+        from.offset == fRun.offset + fRunLength && fRunLength + count <= kDirectChunk) {
+      fRunLength += count;
+      return;
+    }
+    ReadRun();
+    fRun = from;
+    fRunLength = count;
+  }
+  void Finish() {
+    ReadRun();
+    WriteOut();
+  }
+
+ private:
+  static constexpr int64_t kDirectChunk = 64 * kCopyChunk;
+
+  void Advance(int32_t count) {
+    if (fPosition + count > kMaxFileOffset) FailStorageLimit(kMsgDocumentTooLarge);
+    fPosition += count;
+  }
+  void Append(int64_t count) {
+    if (int64_t(fOut.size()) + count > kCopyChunk) WriteOut();
+    fOut.resize(fOut.size() + size_t(count));
+  }
+  void ReadRun() {
+    if (fRunLength == 0) return;
+    if (CopyRunDirectly()) return;
+    for (int64_t done = 0; done < fRunLength;) {
+      const int64_t n = std::min(fRunLength - done, kCopyChunk);
+      Append(n);
+      fRead(BlockLocation{fRun.inSavedFile, 0, int32_t(fRun.offset + done)},
+            fOut.data() + fOut.size() - size_t(n), int32_t(n));
+      done += n;
+    }
+    fRunLength = 0;
+  }
+  bool CopyRunDirectly() {
+    const int source = fSourceFD[fRun.inSavedFile ? 1 : 0];
+    if (source < 0 || fTargetFD < 0 || !fDirect) return false;
+    WriteOut();
+    const int64_t at = fTarget.GetPosition();
+    loff_t from = fRun.offset, to = at;
+    int64_t left = fRunLength;
+    while (left > 0) {
+      ssize_t n = ::copy_file_range(source, &from, fTargetFD, &to, size_t(left), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (to == at && (n == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                         errno == EOPNOTSUPP)) {
+          fDirect = false;  // not between these files: copy through memory
+          return false;
+        }
+        ThrowCException(n == 0 ? int32_t(eofErr) : int32_t(OSErrFromErrno(errno)));
+      }
+      left -= n;
+    }
+    fTarget.SetPosition(at + fRunLength);
+    fRunLength = 0;
+    return true;
+  }
+  void WriteOut() {
+    if (!fOut.empty()) fTarget.WriteBytes(fOut.data(), int64_t(fOut.size()));
+    fOut.clear();
+  }
+
+  CStream_AC& fTarget;
+  Reader fRead;
+  int64_t fPosition;
+  int fTargetFD;
+  int fSourceFD[2];  // working file, saved file
+  bool fDirect = true;
+  std::vector<uint8_t> fOut;
+  BlockLocation fRun;
+  int64_t fRunLength = 0;
+};
+
+struct StreamTableEntry {
+  uint16_t id;
+  int32_t offset;
+  int32_t length;
+};
+
+}  // namespace
+
+CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
+                                                std::unique_ptr<CRandomAccessStream_AC> nodeFile) {
+  FlushStreams();
+  target.WriteShort(int16_t(uint16_t(fNextID)));
+  const int64_t offsetsAt = target.GetPosition();
+  target.WriteLong(0);  // tree offset, filled in at the end
+  target.WriteLong(0);  // table offset
+
+  PendingSave pending;
+  pending.fTree = std::make_unique<BlocksTree>(std::move(nodeFile));
+  BlocksTree& newTree = *pending.fTree;
+  std::vector<StreamTableEntry> table;
+  CSaveWriter writer(
+      target, [this](const BlockLocation& at, void* buffer, int32_t count) { ReadBlockBytes(at, buffer, count); },
+      DescriptorOf(fSaved.get()), DescriptorOf(fWorking.get()));
+  uint16_t headerID = 0;
+  int32_t blockSize = 0, length = 0;
+  fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
+    const uint16_t id = StreamIDOfKey(key);
+    const BlockLocation placed{1, 0, writer.Position()};
+    if (BlockOfKey(key) == 0) {
+      uint8_t header[kStreamHeaderSize];
+      ReadBlockBytes(at, header, kStreamHeaderSize);
+      headerID = id;
+      length = int32_t(GetBig32(header));
+      blockSize = GetBig16(header + 4);
+      if (blockSize == 0) FailDamagedDocument(StreamText(id) + " has a block size of 0");
+      writer.AddBytes(header, kStreamHeaderSize);
+    } else {
+      if (id != headerID) return true;  // a block of no stream
+      CheckBlockBytes(at, blockSize);
+      writer.AddSource(at, blockSize);
+      if (BlockOfKey(key) == 1) table.push_back(StreamTableEntry{id, placed.offset, length});
+    }
+    newTree.Insert(key, placed);
+    return true;
+  });
+  writer.Finish();
+
+  const int64_t treeOffset = target.GetPosition();
+  newTree.Save(target);
+  const int64_t tableOffset = target.GetPosition();
+  if (tableOffset + 4 + 10 * int64_t(table.size()) > kMaxFileOffset)
+    FailStorageLimit(kMsgDocumentTooLarge);
+  target.WriteLong(int32_t(table.size()));
+  for (const StreamTableEntry& entry : table) {
+    target.WriteUnsignedShort(entry.id);
+    target.WriteLong(entry.offset);
+    target.WriteLong(entry.length);
+  }
+  const int64_t end = target.GetPosition();
+  target.SetPosition(offsetsAt);
+  target.WriteLong(int32_t(treeOffset));
+  target.WriteLong(int32_t(tableOffset));
+  target.SetPosition(end);
+  pending.fTreeOffset = int32_t(treeOffset);
+  pending.fStreamCount = int32_t(table.size());
+  return pending;
+}
+
+void CBlockStore::CommitSave(PendingSave&& pending, std::unique_ptr<CRandomAccessStream_AC> saved) {
+  Require(saved != nullptr && pending.fTree != nullptr);
+  fTree->Swap(*pending.fTree);
+  fSaved = std::move(saved);
+  fSavedDataEnd = pending.fTreeOffset;
+  // The written file is already in place: nothing below may fail the save.
+  try {
+    pending.fTree.reset();  // the old tree and its node file go
+  } catch (...) {
+  }
+  fWorkingEnd = 0;
+  try {
+    fWorking->SetSize(0);
+    fWorkingReserved = 0;
+  } catch (...) {
+    // The space stays reserved and is reused from the start.
+  }
+}
+
+Common::Range CBlockStore::LocateStream(CStream_AC& stream, uint16_t id) {
+  const int64_t size = stream.GetSize();
+  stream.ReadShort();  // next stream id
+  stream.ReadLong();   // tree offset
+  const int32_t tableOffset = stream.ReadLong();
+  if (tableOffset < kBlockFileHeaderSize || int64_t(tableOffset) + 4 > size)
+    FailDamagedDocument("the stream table lies outside the file");
+  stream.SetPosition(tableOffset);
+  const int32_t count = stream.ReadLong();
+  if (count < 0 || int64_t(count) * 10 > size - stream.GetPosition())
+    FailDamagedDocument("the stream table's count does not fit the file");
+  uint16_t found = 0;
+  int32_t offset = 0, length = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    found = stream.ReadUnsignedShort();
+    offset = stream.ReadLong();
+    length = stream.ReadLong();
+    if (found >= id) break;
+  }
+  if (count == 0 || found != id) ThrowCException(0, 0);
+  if (offset < kBlockFileHeaderSize || length < 0 || int64_t(offset) + length > tableOffset)
+    FailDamagedDocument(StreamText(id) + " lies outside the file");
+  return Common::Range{offset, length};
+}

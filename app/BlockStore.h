@@ -1,0 +1,158 @@
+// The storage under a block-stream document: numbered streams kept as fixed-size blocks, located
+// by the blocks tree, lying either in the document's saved file (read only) or in its working
+// file (a scratch file that receives every block that changes: copy on write).
+//
+// CBlockStore is the engine; TBlockStreamDocument owns one and gives it its files. It reads the
+// body of a block-stream file (everything after the version stamp, which the document reads),
+// writes a new file in two steps (WriteFile, then CommitSave or discarding the pending save) so that
+// the document changes over to the new file only once that file is safely in place, and hands out
+// the stream objects.
+//
+// Block-stream file, big-endian, after the 8-byte version stamp:
+//   8  int16  next stream id
+//  10  int32  offset of the tree area
+//  14  int32  offset of the stream table
+//  18         the blocks: per stream in ascending id, its 8-byte header then data blocks 1..count
+//  tree area  (BlocksTree::Save)
+//  table      int32 count S, then S x {uint16 id, int32 offset of data block 1, int32 length}
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+
+#include "app/BlocksTree.h"
+#include "platform/core/Streams.h"
+
+class TBlockStream;
+class BlockStreamRep;
+
+namespace Common {
+// A run of bytes in a file.
+struct Range {
+  int32_t start = 0;
+  int32_t length = 0;
+  int32_t Start() const { return start; }
+  int32_t End() const { return start + length; }
+  friend bool operator==(const Range&, const Range&) = default;
+};
+}  // namespace Common
+
+// Stream ids are 16 bits. 0 and 1 key the free-space pools, 2 is the main stream, new streams
+// take ids from 3. The last id handed out is kLastStreamID so that the next id always fits.
+constexpr uint16_t kPoolWorkingFile = 0;
+constexpr uint16_t kPoolSavedFile = 1;
+constexpr uint16_t kMainStreamID = 2;
+constexpr uint16_t kFirstStreamID = 3;
+constexpr uint16_t kLastStreamID = 0xFFFE;
+// A stream holds at most this many data blocks (the header's count is 16 bits).
+constexpr int32_t kMaxDataBlocks = 0xFFFF;
+// Offsets in the files are 32-bit.
+constexpr int64_t kMaxFileOffset = INT32_MAX;
+// Size of the file header: version stamp, next id, tree offset, table offset.
+constexpr int32_t kBlockFileHeaderSize = 18;
+constexpr int32_t kStreamHeaderSize = 8;
+
+// Block sizes by kind: 0 -> 1024, 1 -> 128, 2 -> 1024, 3 -> 8192, 4 -> 16384; another kind gives
+// defaultSize.
+int32_t BlockSizeForKind(int16_t kind, int32_t defaultSize = 1024);
+
+class CBlockStore {
+ public:
+  // A new empty store over two scratch streams that it owns: the working file and the tree's node
+  // file. document is the owner that streams report (may be null).
+  CBlockStore(std::unique_ptr<CRandomAccessStream_AC> workingFile,
+              std::unique_ptr<CRandomAccessStream_AC> nodeFile, TDocument* document = nullptr);
+  ~CBlockStore();
+  CBlockStore(const CBlockStore&) = delete;
+  CBlockStore& operator=(const CBlockStore&) = delete;
+
+  // Streams. id 0 makes a new stream with the next id (stored back into id); another id opens that
+  // stream, made empty when it has none yet. The stream carries the big-endian filter. A stream
+  // is used through one object at a time: each object keeps its own block and header.
+  std::unique_ptr<TBlockStream> NewStream(uint16_t& id, int16_t kind);
+  std::unique_ptr<TBlockStream> MainStream();
+  // A stream with the given id and block size (used by copies), without filters.
+  std::unique_ptr<TBlockStream> OpenStream(uint16_t id, int32_t blockSizeIfNew);
+  // Takes the next stream id; refuses when every id is in use.
+  uint16_t TakeNextStreamID();
+  uint16_t GetNextStreamID() const { return uint16_t(fNextID); }
+
+  // The number of streams (runs of equal stream ids of 2 and above among the tree's keys).
+  int32_t CountActiveStreams();
+  // id 0: the smallest stream id; otherwise the smallest stream id above id; 0 when none.
+  uint16_t NextStreamID(uint16_t id);
+  // Frees every block of the main stream (through its open object, when there is one, which is
+  // then used no further).
+  void DeleteMainStream();
+  // Bytes the streams take in a saved file: 8 per header plus a block size per data block.
+  int64_t SumBlockSizes();
+
+  // Reading a file: saved is the document file's stream (big-endian filter), positioned after the
+  // version stamp; fileVersion is the stamp's version; nodeFile receives the tree. Every value read
+  // is checked against the file's size and the tree; a damaged file is refused and the store is
+  // left as it was. On success the store continues from this file with an empty working file, and
+  // streams that were open are detached (their further use is a broken contract).
+  void ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_t fileVersion,
+                std::unique_ptr<CRandomAccessStream_AC> nodeFile);
+
+  // Writing a file: every open stream is flushed, then target (positioned after the version stamp
+  // the document wrote) receives the header fields, the blocks, the tree and the stream table. The
+  // store itself is not changed: CommitSave makes it continue from the written file; dropping the
+  // pending save (a copy, or a failure later in the save) leaves it as it was.
+  class PendingSave {
+   public:
+    PendingSave(PendingSave&&) noexcept;
+    PendingSave& operator=(PendingSave&&) noexcept;
+    ~PendingSave();
+    int32_t GetTreeOffset() const { return fTreeOffset; }
+    int32_t GetStreamCount() const { return fStreamCount; }
+
+   private:
+    friend class CBlockStore;
+    PendingSave();
+    std::unique_ptr<BlocksTree> fTree;
+    int32_t fTreeOffset = 0;
+    int32_t fStreamCount = 0;
+  };
+  PendingSave WriteFile(CRandomAccessStream_AC& target,
+                        std::unique_ptr<CRandomAccessStream_AC> nodeFile);
+  // The written file is in place: saved is a stream that reads it (the one written through will
+  // do). The store's tree becomes the written one and the working file is emptied.
+  void CommitSave(PendingSave&& pending, std::unique_ptr<CRandomAccessStream_AC> saved);
+
+  // Flushes every open stream.
+  void FlushStreams();
+
+  // The range of a stream's bytes in a saved file, read from its stream table; stream is
+  // positioned after the version stamp. Fails silently (error 0, message 0) when the id is not
+  // in the table; refuses a table that does not fit the file.
+  static Common::Range LocateStream(CStream_AC& stream, uint16_t id);
+
+  BlocksTree& Tree() { return *fTree; }
+  TDocument* GetDocument() const { return fDocument; }
+  int64_t GetWorkingFileLength() const { return fWorkingEnd; }
+
+ private:
+  friend class BlockStreamRep;
+
+  // Reads or writes bytes of a block at its location; locations are checked against the files.
+  void CheckBlockBytes(const BlockLocation& location, int32_t count) const;
+  void ReadBlockBytes(const BlockLocation& location, void* buffer, int32_t count);
+  void WriteWorkingBytes(int32_t offset, const void* buffer, int32_t count);
+  // Takes count bytes at the end of the working file.
+  int32_t TakeWorkingSpace(int32_t count);
+  void EmptyWorkingFile();
+  void DetachStreams();
+
+  TDocument* fDocument;
+  // Destroyed in this order: the tree (its node file goes), the working file, the saved file.
+  std::unique_ptr<CRandomAccessStream_AC> fSaved;
+  std::unique_ptr<CRandomAccessStream_AC> fWorking;
+  std::unique_ptr<BlocksTree> fTree;
+  uint32_t fNextID = kFirstStreamID;  // 3 .. kLastStreamID + 1
+  int64_t fWorkingEnd = 0;            // the working file's length as the store counts it
+  int64_t fWorkingReserved = 0;       // the working file's length on disk (grown in steps)
+  int32_t fSavedDataEnd = 0;          // blocks of the saved file lie before this offset
+  std::set<BlockStreamRep*> fOpenStreams;
+};

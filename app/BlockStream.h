@@ -1,0 +1,89 @@
+// Block streams: the numbered, randomly accessible byte streams of a block-stream document.
+//
+// A stream is stored as fixed-size blocks: block 0 is its 8-byte header (int32 length, uint16
+// block size, uint16 number of data blocks), data block b holds the bytes from (b - 1) * size to
+// b * size - 1, and there is a data block for every position from 0 to the length inclusive. One
+// block is held in memory; a block is copied into the working file only when it changes, so a
+// stream of a saved document is read straight from the saved file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/BlockStore.h"
+#include "platform/core/Streams.h"
+
+class BlockStreamRep : public CRandomAccessStreamRep_AC {
+ public:
+  // Opens stream id of the store, or makes it (with blockSizeIfNew) when it has no header yet, and
+  // positions it at 0.
+  BlockStreamRep(CBlockStore& store, uint16_t id, int32_t blockSizeIfNew);
+  ~BlockStreamRep() override;
+
+  // Read fails with eofErr, reading nothing, when fewer than count bytes remain.
+  int64_t ReadSome(void* buffer, int64_t count) override;
+  void Write(const void* buffer, int64_t count) override;
+  int64_t GetPosition() const override;
+  // A position beyond the length moves to the end, then fails with eofErr.
+  void SetPosition(int64_t position) override;
+  int64_t GetLength() const override { return fLength; }
+  // Shortening while the position lies beyond the new end frees the blocks after it; otherwise
+  // blocks are appended as needed and surplus blocks stay.
+  void SetLength(int64_t length) override;
+  void Flush() override;
+
+  uint16_t GetID() const { return fID; }
+  int32_t GetBlockSize() const { return fBlockSize; }
+  int32_t GetBlockCount() const { return fBlockCount; }
+  CBlockStore* GetStore() const { return fStore; }
+
+  // Frees the header and every data block; the stream must not be used afterwards.
+  void DeleteStream();
+  // The store forgets this stream (it was reread or destroyed): further use is a broken contract.
+  void Detach() { fStore = nullptr; }
+
+ private:
+  CBlockStore& Store() const;
+  void LoadBlock(int32_t block, int32_t overwriteFromStart = 0);
+  void FlushBlock();
+  int32_t EnsureInWorkingFile(int32_t block, int32_t size);
+  void AppendBlocks(int32_t count);
+  void FreeBlock(int32_t block);
+  void AllocateHeaderBlock();
+  void ReadStreamHeader();
+  void WriteStreamHeader();
+  BlockKey KeyOf(int32_t block) const { return MakeBlockKey(fID, uint16_t(block)); }
+
+  CBlockStore* fStore;
+  uint16_t fID;
+  bool fHeaderChanged = false;
+  std::vector<uint8_t> fBlock;
+  bool fBlockChanged = false;
+  int32_t fCurrentBlock = 0;   // 0: none loaded
+  int32_t fOffsetInBlock = 0;
+  int32_t fBlockSize = 0;
+  int32_t fBlockCount = 0;
+  int32_t fLength = 0;
+  int32_t fPosition = -1;      // -1 until first positioned
+};
+
+class TBlockStream : public CRandomAccessStream_AC, public MStreamInfo {
+ public:
+  explicit TBlockStream(BlockStreamRep* rep);
+  ~TBlockStream() override;
+
+  // Objects stored in a block stream keep their bulky data in other streams of the document.
+  bool IsSelfContained() const override { return false; }
+  TDocument* GetDocument() const override;
+  BlockStreamRep& Rep() const { return *static_cast<BlockStreamRep*>(fRep); }
+};
+
+uint16_t GetBlockStreamID(const TBlockStream& stream);
+int32_t GetBlockStreamBlockSize(const TBlockStream& stream);
+// Frees every block of the stream and sets its id to 0; the object must not be used further
+// (destroying it writes nothing). The id is not handed out again.
+void DeleteBlockStream(TBlockStream& stream);
+// A new stream of the target store with the next id, the source's block size and a copy of its
+// bytes; the source's position is kept. The new stream carries no filter.
+std::unique_ptr<TBlockStream> CopyBlockStreamToStore(TBlockStream& source, CBlockStore& target);

@@ -1,0 +1,11 @@
+#include "app/StorageErrors.h"
+
+#include "platform/core/Exceptions.h"
+
+void FailDamagedDocument(std::string detail) {
+  ThrowCException(badFileFormat, StorageMessageNumber(kMsgDocumentDamaged), std::move(detail));
+}
+
+void FailStorageLimit(StorageMessage item, std::string detail) {
+  ThrowCException(paramErr, StorageMessageNumber(item), std::move(detail));
+}

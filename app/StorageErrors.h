@@ -1,0 +1,28 @@
+// Failures of the document store: a damaged or hostile document file, and the limits of the stored
+// format (16-bit stream ids and block counts, 32-bit file offsets). Each failure carries a message
+// of string list 27100 so that the user reads what went wrong instead of a bare error number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/Types.h"
+
+constexpr int16_t kStorageMessagesID = 27100;
+
+enum StorageMessage : int16_t {
+  kMsgDocumentDamaged = 1,      // a part of the document cannot be found or does not fit its file
+  kMsgStreamTooLong = 2,        // a stream would need more than 65,535 blocks
+  kMsgTooManyStreams = 3,       // no stream id is left
+  kMsgDocumentTooLarge = 4,     // a file offset would pass 2 GB
+  kMsgNotBlockStreamFile = 5,   // the file is too short to be a document of this kind
+};
+
+constexpr int32_t StorageMessageNumber(StorageMessage item) {
+  return (int32_t(kStorageMessagesID) << 16) | int32_t(item);
+}
+
+// Throws badFileFormat with the damaged-document message; detail says what was found wrong.
+[[noreturn]] void FailDamagedDocument(std::string detail);
+// Throws paramErr with one of the format-limit messages.
+[[noreturn]] void FailStorageLimit(StorageMessage item, std::string detail = {});

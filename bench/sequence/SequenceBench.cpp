@@ -1,0 +1,254 @@
+// Sequence benchmarks: sequential reading and random edits of a 100 Mb sequence kept in a file
+// (peak memory reported: it stays at the cache window, not the sequence's length), and pattern
+// search over 5 Mb with the PROSITE-style matcher and the ambiguity-code search patterns.
+//
+// With "--search FASTA PATTERN" the program instead searches the first sequence of a FASTA file
+// once and prints the hit count and the time, for the side-by-side run against EMBOSS
+// (compare_emboss.sh): a PROSITE pattern (with '-') goes to the matcher, a word to the
+// nucleotide search with its reverse complement.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+
+#include "platform/core/Streams.h"
+#include "platform/resources/Resources.h"
+#include "sequence/NucleotideSequence.h"
+#include "sequence/PatternMatcher.h"
+#include "sequence/ResidueTables.h"
+#include "sequence/SearchPattern.h"
+
+namespace {
+
+// Residues kept in a file, so the process holds only the sequence's cache window.
+class FileRep : public CRandomAccessStreamRep_AC {
+ public:
+  FileRep() : fFile(std::tmpfile()) {}
+  ~FileRep() override { std::fclose(fFile); }
+  int64_t ReadSome(void* b, int64_t n) override {
+    std::fseek(fFile, long(fPos), SEEK_SET);
+    int64_t r = int64_t(std::fread(b, 1, size_t(n), fFile));
+    fPos += r;
+    return r;
+  }
+  void Write(const void* b, int64_t n) override {
+    std::fseek(fFile, long(fPos), SEEK_SET);
+    std::fwrite(b, 1, size_t(n), fFile);
+    fPos += n;
+    fLength = std::max(fLength, fPos);
+  }
+  int64_t GetPosition() const override { return fPos; }
+  void SetPosition(int64_t p) override { fPos = p; }
+  int64_t GetLength() const override { return fLength; }
+  void SetLength(int64_t n) override {
+    std::fflush(fFile);
+    if (ftruncate(fileno(fFile), n) != 0) return;
+    fLength = n;
+  }
+
+ private:
+  std::FILE* fFile;
+  int64_t fPos = 0;
+  int64_t fLength = 0;
+};
+
+void Prepare() {
+  static bool done = false;
+  if (done) return;
+  BuildResidueTables();
+  ResFileRefNum ref = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
+  LoadAlphabetTables();
+  CloseResFile(ref);
+  done = true;
+}
+
+std::string RandomResidues(size_t n, const char* alphabet, unsigned seed) {
+  std::mt19937 rng(seed);
+  const size_t k = std::strlen(alphabet);
+  std::string s(n, ' ');
+  for (char& c : s) c = alphabet[rng() % k];
+  return s;
+}
+
+constexpr int32_t k100Mb = 100 * 1000 * 1000;
+
+std::unique_ptr<TSequence> FileSequence(int32_t length) {
+  auto s = std::make_unique<TNucleotideSequence>("bench");
+  s->SetKeepsPositions(false);
+  s->AdoptResidueStream(std::make_unique<CRandomAccessStream_AC>(new FileRep()));
+  std::string piece = RandomResidues(1 << 20, "ACGT", 1);
+  for (int32_t at = 0; at < length;) {
+    int32_t n = std::min<int32_t>(int32_t(piece.size()), length - at);
+    s->InsertResidues(at, piece.data(), n);
+    at += n;
+  }
+  s->FlushCache();
+  return s;
+}
+
+long PeakRSSKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+void BM_SequentialRead100Mb(benchmark::State& state) {
+  Prepare();
+  auto s = FileSequence(k100Mb);
+  int64_t sum = 0;
+  for (auto _ : state) {
+    for (int32_t a = 0; a < k100Mb; a += 1024) {
+      const uint8_t* p = s->LockResidues(a, std::min(a + 1024, k100Mb), 0);
+      sum += p[0];
+      s->UnlockResidues();
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetBytesProcessed(int64_t(state.iterations()) * k100Mb);
+  state.counters["peak_rss_kb"] = double(PeakRSSKb());
+  state.counters["window_bytes"] = double(s->GetWindowSize());
+}
+BENCHMARK(BM_SequentialRead100Mb)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_RandomEdits100Mb(benchmark::State& state) {
+  Prepare();
+  auto s = FileSequence(k100Mb);
+  std::mt19937 rng(7);
+  for (auto _ : state) {
+    const int32_t L = s->GetLength(0);
+    int32_t at = int32_t(rng() % uint32_t(L));
+    if (rng() & 1) {
+      s->InsertResidues(at, "GATTACA", 7);
+    } else {
+      s->DeleteRange(at, std::min(7, L - at), 0);
+    }
+    std::memset(s->LockRange(at / 2, at / 2 + 10, true), 'N', 10);
+    s->UnlockRange(true);
+  }
+  s->FlushCache();
+  state.counters["peak_rss_kb"] = double(PeakRSSKb());
+  state.counters["window_bytes"] = double(s->GetWindowSize());
+}
+BENCHMARK(BM_RandomEdits100Mb)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+struct HitCounter {
+  int64_t hits = 0;
+};
+void CountHit(void* user, int32_t, int32_t, int32_t, const Str255&) {
+  ++static_cast<HitCounter*>(user)->hits;
+}
+
+int64_t MatchProsite(const std::string& residues, const std::string& pattern) {
+  HitCounter counter;
+  PatternMatcher m;
+  InitPatternMatcher(m, &counter, 1, &CountHit);
+  if (!StartPatternMatcher(m, pattern, false)) return -1;
+  FeedPatternMatcher(m, reinterpret_cast<const uint8_t*>(residues.data()),
+                     int32_t(residues.size()));
+  FinishPatternMatcher(m);
+  return counter.hits;
+}
+
+// A sequence stream over a string.
+class StringStream : public TAbstractSequenceStream {
+ public:
+  explicit StringStream(const std::string& s) : TAbstractSequenceStream(1, false, false), fS(s) {}
+  int32_t GetPosition() const override { return fPos; }
+  void SetPosition(int32_t p) override { fPos = p; }
+  int32_t GetLength() const override { return int32_t(fS.size()); }
+  bool AtEnd() const override { return fPos >= GetLength(); }
+  void Read(void* b, int32_t n) override {
+    std::memcpy(b, fS.data() + fPos, size_t(n));
+    fPos += n;
+  }
+  uint8_t ReadResidue() override { return uint8_t(fS[size_t(fPos++)]); }
+
+ private:
+  const std::string& fS;
+  int32_t fPos = 0;
+};
+
+struct NucleotideSearch {
+  SearchPattern pattern;
+  int64_t hits = 0;
+};
+bool NucleotideHit(void* user, const uint8_t* text, const uint8_t* continuation, int32_t) {
+  auto* s = static_cast<NucleotideSearch*>(user);
+  int16_t mm = 0;
+  if (MatchSearchPatternForward(s->pattern, text, continuation, mm, nullptr)) ++s->hits;
+  if (!s->pattern.palindromic && MatchSearchPatternReverse(s->pattern, text, continuation, mm, nullptr))
+    ++s->hits;
+  return true;
+}
+
+int64_t SearchNucleotides(const std::string& residues, const std::string& word, int16_t budget) {
+  NucleotideSearch search;
+  search.pattern.pattern = word;
+  search.pattern.mismatchBudget = budget;
+  PrepareReverseComplementPattern(search.pattern, 0);
+  StringStream stream(residues);
+  SearchSequenceStream(stream, int32_t(word.size()), false, &search, &NucleotideHit);
+  return search.hits;
+}
+
+void BM_PrositeSearch5Mb(benchmark::State& state) {
+  const std::string protein = RandomResidues(5000000, "ARNDCQEGHILKMFPSTWYV", 3);
+  int64_t hits = 0;
+  for (auto _ : state) hits = MatchProsite(protein, "N-{P}-[ST]-{P}");
+  state.counters["hits"] = double(hits);
+  state.SetBytesProcessed(int64_t(state.iterations()) * 5000000);
+}
+BENCHMARK(BM_PrositeSearch5Mb)->Unit(benchmark::kMillisecond);
+
+void BM_AmbiguitySearch5Mb(benchmark::State& state) {
+  Prepare();
+  const std::string dna = RandomResidues(5000000, "ACGT", 4);
+  int64_t hits = 0;
+  for (auto _ : state) hits = SearchNucleotides(dna, "GGNCCRYw", 1);
+  state.counters["hits"] = double(hits);
+  state.SetBytesProcessed(int64_t(state.iterations()) * 5000000);
+}
+BENCHMARK(BM_AmbiguitySearch5Mb)->Unit(benchmark::kMillisecond);
+
+std::string ReadFirstFasta(const char* path) {
+  std::ifstream in(path);
+  std::string line, residues;
+  bool started = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '>') {
+      if (started) break;
+      started = true;
+      continue;
+    }
+    for (char c : line)
+      if (c > ' ') residues.push_back(char(std::toupper(uint8_t(c))));
+  }
+  return residues;
+}
+
+int SearchMode(const char* fasta, const std::string& pattern) {
+  Prepare();
+  const std::string residues = ReadFirstFasta(fasta);
+  auto t0 = std::chrono::steady_clock::now();
+  const bool prosite = pattern.find('-') != std::string::npos || pattern.find('[') != std::string::npos;
+  int64_t hits = prosite ? MatchProsite(residues, pattern) : SearchNucleotides(residues, pattern, 0);
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("quillon %s: %lld hits in %.1f ms (search only)\n", prosite ? "matcher" : "search",
+              static_cast<long long>(hits), ms);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--search") == 0) return SearchMode(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

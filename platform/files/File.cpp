@@ -1,0 +1,348 @@
+#include "platform/files/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kReadAheadSize = 8192;
+
+// Takes a write lock over the whole file; false when another open file description holds a lock.
+// File systems without locks are treated as unlocked.
+bool TakeWriteLock(int fd) {
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  return !(errno == EAGAIN || errno == EACCES);
+}
+
+}  // namespace
+
+TFile::TFile(OSType fileType, OSType creator, bool usesDataFork, bool usesRsrcFork,
+             bool keepsDataOpen)
+    : fFileType(fileType),
+      fCreator(creator),
+      fUsesDataFork(usesDataFork),
+      fUsesRsrcFork(usesRsrcFork),
+      fKeepsDataOpen(keepsDataOpen) {}
+
+TFile::~TFile() { CloseFile(); }
+
+TFile* TFile::Clone() const {
+  auto* copy = new TFile(fFileType, fCreator, fUsesDataFork, fUsesRsrcFork, fKeepsDataOpen);
+  copy->fSpec = fSpec;
+  copy->fHasLocation = fHasLocation;
+  copy->fDataPermission = fDataPermission;
+  copy->fRsrcPermission = fRsrcPermission;
+  return copy;
+}
+
+OSErr TFile::Specify(const FSSpec& spec) {
+  CloseFile();
+  fs::path p;
+  OSErr err = PathFromSpec(spec, p);
+  if (err != noErr) return err;
+  fSpec = spec;
+  fSpec.vRefNum = kQuillonVolumeRefNum;
+  fHasLocation = true;
+  return noErr;
+}
+
+OSErr TFile::SpecifyPath(const fs::path& path) { return Specify(SpecFromPath(path)); }
+
+OSErr TFile::GetFileSpec(FSSpec& spec) const {
+  if (!fHasLocation) return fnfErr;
+  spec = fSpec;
+  return noErr;
+}
+
+fs::path TFile::GetPath() const { return fHasLocation ? PathOfSpec(fSpec) : fs::path(); }
+
+Str255 TFile::GetName() const { return fHasLocation ? fSpec.name : Str255(); }
+
+OSErr TFile::GetFinderInfo(FInfo& info) const {
+  if (!fHasLocation) return fnfErr;
+  return FSpGetFInfo(fSpec, info);
+}
+
+OSErr TFile::ReadTypeAndCreator() {
+  FInfo info;
+  OSErr err = GetFinderInfo(info);
+  if (err == noErr) {
+    fFileType = info.fdType;
+    fCreator = info.fdCreator;
+  }
+  return err;
+}
+
+OSErr TFile::WriteTypeAndCreator() {
+  if (!fHasLocation) return fnfErr;
+  FInfo info;
+  info.fdType = fFileType;
+  info.fdCreator = fCreator;
+  return FSpSetFInfo(fSpec, info);
+}
+
+bool TFile::IsInvisible() const {
+  return fHasLocation && !NativeNameOf(fSpec).empty() && NativeNameOf(fSpec)[0] == '.';
+}
+
+bool TFile::Exists() const { return fHasLocation && FSpExists(fSpec); }
+
+OSErr TFile::CreateFile() {
+  if (!fHasLocation) return fnfErr;
+  return FSpCreate(fSpec, fCreator, fFileType);
+}
+
+OSErr TFile::DeleteFile() {
+  if (!fHasLocation) return fnfErr;
+  CloseFile();
+  fs::path fork = GetResourceForkPath();
+  OSErr err = FSpDelete(fSpec);
+  if (err == noErr) {
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(fork, ec))) fs::remove(fork, ec);
+  }
+  return err;
+}
+
+OSErr TFile::Rename(const Str255& newName) {
+  if (!fHasLocation) return fnfErr;
+  fs::path oldFork = GetResourceForkPath();
+  OSErr err = FSpRename(fSpec, newName);
+  if (err != noErr) return err;
+  fSpec.name = newName;
+  fSpec.nativeName.clear();
+  std::error_code ec;
+  if (fs::is_regular_file(fs::symlink_status(oldFork, ec))) {
+    fs::path newFork = GetResourceForkPath();
+    if (!fs::exists(fs::symlink_status(newFork, ec))) fs::rename(oldFork, newFork, ec);
+  }
+  return noErr;
+}
+
+OSErr TFile::GetModificationDate(uint32_t& date) const {
+  if (!fHasLocation) return fnfErr;
+  return FSpGetModDate(fSpec, date);
+}
+
+OSErr TFile::SetModificationDate(uint32_t date) {
+  if (!fHasLocation) return fnfErr;
+  return FSpSetModDate(fSpec, date);
+}
+
+fs::path TFile::GetResourceForkPath() const {
+  fs::path p = GetPath();
+  if (p.empty()) return p;
+  return p.parent_path() / (p.filename().string() + ".rsrc");
+}
+
+void TFile::SetPermissions(int8_t dataPermission, int8_t rsrcPermission) {
+  fDataPermission = dataPermission;
+  fRsrcPermission = rsrcPermission;
+}
+
+OSErr TFile::OpenWith(int flags) {
+  fs::path p = GetPath();
+  if (p.empty()) return fHasLocation ? OSErr(bdNamErr) : OSErr(fnfErr);
+  int fd = ::open(p.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return OSErrFromErrno(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return notAFileErr;
+  }
+  bool writable = (flags & O_ACCMODE) != O_RDONLY;
+  if (writable && !TakeWriteLock(fd)) {
+    ::close(fd);
+    return opWrErr;
+  }
+  fFD = fd;
+  fWritable = writable;
+  fMark = 0;
+  DropReadAhead();
+  return noErr;
+}
+
+OSErr TFile::OpenFile() {
+  if (!fHasLocation) return fnfErr;
+  if (fFD >= 0) return noErr;
+  switch (fDataPermission) {
+    case fsRdPerm:
+      return OpenWith(O_RDONLY);
+    case fsWrPerm:
+    case fsRdWrPerm:
+      return OpenWith(O_RDWR);
+    default: {
+      OSErr err = OpenWith(O_RDWR);
+      if (err == permErr || err == wPrErr) err = OpenWith(O_RDONLY);
+      return err;
+    }
+  }
+}
+
+OSErr TFile::CloseFile() {
+  if (fFD < 0) return noErr;
+  int rc = ::close(fFD);
+  fFD = -1;
+  fWritable = false;
+  fMark = 0;
+  DropReadAhead();
+  return rc == 0 ? OSErr(noErr) : OSErrFromErrno(errno);
+}
+
+OSErr TFile::ReadDataAt(int64_t position, void* buffer, int64_t& count) {
+  if (fFD < 0) {
+    count = 0;
+    return fnOpnErr;
+  }
+  if (position < 0 || count < 0) {
+    count = 0;
+    return position < 0 ? OSErr(posErr) : OSErr(paramErr);
+  }
+  auto* out = static_cast<uint8_t*>(buffer);
+  int64_t wanted = count;
+  int64_t done = 0;
+  while (done < wanted) {
+    int64_t at = position + done;
+    if (at >= fCacheStart && at < fCacheStart + fCacheLength) {
+      int64_t n = std::min(wanted - done, fCacheStart + fCacheLength - at);
+      std::memcpy(out + done, fCache.data() + (at - fCacheStart), size_t(n));
+      done += n;
+      continue;
+    }
+    int64_t rest = wanted - done;
+    if (rest >= kReadAheadSize) {
+      ssize_t n = ::pread(fFD, out + done, size_t(rest), off_t(at));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        count = done;
+        return OSErrFromErrno(errno);
+      }
+      if (n == 0) break;
+      done += n;
+      continue;
+    }
+    fCache.resize(size_t(kReadAheadSize));
+    ssize_t n = ::pread(fFD, fCache.data(), size_t(kReadAheadSize), off_t(at));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      DropReadAhead();
+      count = done;
+      return OSErrFromErrno(errno);
+    }
+    fCacheStart = at;
+    fCacheLength = n;
+    if (n == 0) break;
+  }
+  count = done;
+  return done == wanted ? OSErr(noErr) : OSErr(eofErr);
+}
+
+OSErr TFile::WriteDataAt(int64_t position, const void* buffer, int64_t& count) {
+  if (fFD < 0) {
+    count = 0;
+    return fnOpnErr;
+  }
+  if (!fWritable) {
+    count = 0;
+    return wrPermErr;
+  }
+  if (position < 0 || count < 0) {
+    count = 0;
+    return position < 0 ? OSErr(posErr) : OSErr(paramErr);
+  }
+  DropReadAhead();
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(fFD, in + done, size_t(count - done), off_t(position + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      count = done;
+      return OSErrFromErrno(errno);
+    }
+    done += n;
+  }
+  return noErr;
+}
+
+OSErr TFile::ReadData(void* buffer, int64_t& count) {
+  OSErr err = ReadDataAt(fMark, buffer, count);
+  fMark += count;
+  return err;
+}
+
+OSErr TFile::WriteData(const void* buffer, int64_t& count) {
+  OSErr err = WriteDataAt(fMark, buffer, count);
+  fMark += count;
+  return err;
+}
+
+OSErr TFile::SetDataMark(int64_t mark) {
+  if (fFD < 0) return fnOpnErr;
+  if (mark < 0) return posErr;
+  fMark = mark;
+  return noErr;
+}
+
+OSErr TFile::GetDataLength(int64_t& length) const {
+  struct stat st;
+  if (fFD >= 0) {
+    if (::fstat(fFD, &st) != 0) return OSErrFromErrno(errno);
+  } else {
+    fs::path p = GetPath();
+    if (p.empty()) return fnfErr;
+    if (::stat(p.c_str(), &st) != 0) return OSErrFromErrno(errno);
+  }
+  length = int64_t(st.st_size);
+  return noErr;
+}
+
+OSErr TFile::SetDataLength(int64_t length) {
+  if (fFD < 0) return fnOpnErr;
+  if (!fWritable) return wrPermErr;
+  if (length < 0) return paramErr;
+  DropReadAhead();
+  if (::ftruncate(fFD, off_t(length)) != 0) return OSErrFromErrno(errno);
+  return noErr;
+}
+
+OSErr TFile::FlushData() {
+  if (fFD < 0) return fnOpnErr;
+  if (fWritable && ::fsync(fFD) != 0) return OSErrFromErrno(errno);
+  return noErr;
+}
+
+void FailFileError(OSErr err, const TFile& file) {
+  if (err != noErr) ThrowCException(err, 0, MacRomanToUTF8(file.GetName()));
+}
+
+void FailFileError(OSErr err, const fs::path& path) {
+  if (err != noErr) ThrowCException(err, 0, path.filename().string());
+}
+
+bool IsFileOpenForWriting(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  bool held = false;
+  if (::fcntl(fd, F_OFD_GETLK, &lock) == 0) held = lock.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}

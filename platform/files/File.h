@@ -1,0 +1,115 @@
+// The framework's file object: a file's location, type and creator, and its data fork, opened
+// with a permission and read and written at a mark.
+//
+// Opening for writing takes a write lock on the file (an open-file-description lock), so that a
+// second writer, in this run or another, is refused with opWrErr, as the classic system refused
+// a second writer. Reading never locks. Reads go through a small read-ahead buffer that the
+// object's own writes keep current, so that streams reading number by number stay fast.
+//
+// There is no resource fork: where a file's data would go to its resource fork, it goes to a
+// resource file beside it (GetResourceForkPath), which the file's rename and delete carry along.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/files/Files.h"
+
+class TFile : public TObject {
+ public:
+  explicit TFile(OSType fileType = kUnknownType, OSType creator = kUnknownType,
+                 bool usesDataFork = true, bool usesRsrcFork = false, bool keepsDataOpen = true);
+  ~TFile() override;  // closes the file when open
+  TFile(const TFile&) = delete;
+  TFile& operator=(const TFile&) = delete;
+  // A new, unopened file object for the same location, type and creator.
+  virtual TFile* Clone() const;
+
+  // Location. A missing file is no error; an unknown folder is dirNFErr. Specifying closes an
+  // open file first.
+  virtual OSErr Specify(const FSSpec& spec);
+  OSErr SpecifyPath(const std::filesystem::path& path);
+  bool HasLocation() const { return fHasLocation; }
+  const FSSpec& GetSpec() const { return fSpec; }
+  OSErr GetFileSpec(FSSpec& spec) const;  // fnfErr when it has no location
+  std::filesystem::path GetPath() const;  // empty when it has no location
+  Str255 GetName() const;                 // Mac OS Roman; empty when it has no location
+
+  // Type and creator held by the object (given to the file when it is created).
+  OSType GetFileType() const { return fFileType; }
+  void SetFileType(OSType t) { fFileType = t; }
+  OSType GetCreator() const { return fCreator; }
+  void SetCreator(OSType c) { fCreator = c; }
+  // The codes stored with the file on disk, and storing the object's codes with it.
+  OSErr GetFinderInfo(FInfo& info) const;
+  OSErr ReadTypeAndCreator();   // object's codes := the file's
+  OSErr WriteTypeAndCreator();  // file's codes := the object's
+  bool UsesDataFork() const { return fUsesDataFork; }
+  bool UsesRsrcFork() const { return fUsesRsrcFork; }
+  bool KeepsDataOpen() const { return fKeepsDataOpen; }
+  bool IsInvisible() const;
+
+  // The file on disk.
+  bool Exists() const;
+  OSErr CreateFile();  // a new empty file with the object's codes; dupFNErr when the name is taken
+  OSErr DeleteFile();  // closes it first; the resource file beside it goes too
+  OSErr Rename(const Str255& newName);  // the object follows the file
+  OSErr GetModificationDate(uint32_t& date) const;  // seconds since 1904
+  OSErr SetModificationDate(uint32_t date);
+  std::filesystem::path GetResourceForkPath() const;  // "<name>.rsrc" beside the file
+
+  // Opening the data fork.
+  void SetPermissions(int8_t dataPermission, int8_t rsrcPermission = fsRdWrPerm);
+  int8_t GetDataPermission() const { return fDataPermission; }
+  int8_t GetRsrcPermission() const { return fRsrcPermission; }
+  virtual OSErr OpenFile();  // fnfErr, permErr, opWrErr (another writer), notAFileErr, …
+  virtual OSErr CloseFile();
+  bool IsOpen() const { return fFD >= 0; }
+  bool IsWritable() const { return fFD >= 0 && fWritable; }
+  // The open data fork's descriptor (-1 when closed), for copying between files in the kernel.
+  // Whoever writes through it sets the mark again afterwards.
+  int GetDescriptor() const { return fFD; }
+
+  // The data fork. Reading and writing start at the mark and move it; a short read answers
+  // eofErr with count set to the bytes read.
+  OSErr ReadData(void* buffer, int64_t& count);
+  OSErr WriteData(const void* buffer, int64_t& count);
+  OSErr ReadDataAt(int64_t position, void* buffer, int64_t& count);
+  OSErr WriteDataAt(int64_t position, const void* buffer, int64_t& count);
+  int64_t GetDataMark() const { return fMark; }
+  OSErr SetDataMark(int64_t mark);  // posErr below 0; may lie past the end
+  OSErr GetDataLength(int64_t& length) const;  // also of a closed file
+  OSErr SetDataLength(int64_t length);
+  OSErr FlushData();  // writes the file's data through to the disk
+
+ private:
+  void DropReadAhead() { fCacheLength = 0; }
+  OSErr OpenWith(int flags);
+
+  FSSpec fSpec;
+  bool fHasLocation = false;
+  OSType fFileType;
+  OSType fCreator;
+  bool fUsesDataFork;
+  bool fUsesRsrcFork;
+  bool fKeepsDataOpen;
+  int8_t fDataPermission = fsRdWrPerm;
+  int8_t fRsrcPermission = fsRdWrPerm;
+  int fFD = -1;
+  bool fWritable = false;
+  int64_t fMark = 0;
+  std::vector<uint8_t> fCache;
+  int64_t fCacheStart = 0;
+  int64_t fCacheLength = 0;
+};
+
+// Throws the error as CException_AC with the file's name as detail when it is not noErr.
+void FailFileError(OSErr err, const TFile& file);
+void FailFileError(OSErr err, const std::filesystem::path& path);
+
+// Whether another open file description (of this run or another) holds a write lock on the
+// file, as every file opened for writing by TFile does.
+bool IsFileOpenForWriting(const std::filesystem::path& path);

@@ -1,0 +1,238 @@
+#include "sequence/ResidueTables.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
+#include "platform/resources/Resources.h"
+
+const char kBaseMaskLetters[17] = "?ACMGRSVTWYHKDBN";
+const char kAminoAcidLetters[24] = "ARNDCQEGHILKMFPSTWYV\xA5X?";
+
+uint8_t gBaseMaskTable[256];
+uint8_t gAminoIndexTable[256];
+uint8_t gComplementTable[256];
+
+namespace {
+
+const char kUpperComplements[] = "TVGH??CD??M?KN???YSAABW?R?";
+const char kLowerComplements[] = "tvgh??cd??m?kn???ysaabw?r?";
+
+bool IsUpperAscii(uint8_t c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace
+
+void BuildResidueTables() {
+  std::memset(gBaseMaskTable, 0, sizeof gBaseMaskTable);
+  for (int j = 0; j < 16; ++j) {
+    uint8_t c = uint8_t(kBaseMaskLetters[j]);
+    gBaseMaskTable[c] = uint8_t(j);
+    if (IsUpperAscii(c)) gBaseMaskTable[c | 0x20] = uint8_t(j);
+  }
+  std::memset(gAminoIndexTable, kAminoAcidUnreadable, sizeof gAminoIndexTable);
+  for (int i = 0; i < 23; ++i) {
+    uint8_t c = uint8_t(kAminoAcidLetters[i]);
+    gAminoIndexTable[c] = uint8_t(i);
+    if (IsUpperAscii(c)) gAminoIndexTable[c | 0x20] = uint8_t(i);
+  }
+  std::memset(gComplementTable, '?', sizeof gComplementTable);
+  for (int k = 0; k < 26; ++k) {
+    gComplementTable['A' + k] = uint8_t(kUpperComplements[k]);
+    gComplementTable['a' + k] = uint8_t(kLowerComplements[k]);
+  }
+}
+
+uint8_t NucleotideToBaseMask(uint8_t letter) { return gBaseMaskTable[letter]; }
+uint8_t AminoAcidLetterToIndex(uint8_t letter) { return gAminoIndexTable[letter]; }
+uint8_t AminoAcidIndexToLetter(int index) {
+  if (index < 0 || index > kAminoAcidUnreadable) index = kAminoAcidUnreadable;
+  return uint8_t(kAminoAcidLetters[index]);
+}
+
+int CodonToIndex(const char* letters) {
+  Require(letters != nullptr);
+  int index = 0;
+  for (int i = 0; i < 3; ++i) {
+    uint8_t c = uint8_t(letters[i]);
+    if (c < 'A' || c > 'z') return kInvalidCodon;
+    int base;
+    switch (c | 0x20) {
+      case 'a': base = 0; break;
+      case 'c': base = 1; break;
+      case 'g': base = 2; break;
+      case 't':
+      case 'u': base = 3; break;
+      default: return kInvalidCodon;
+    }
+    index = index * 4 + base;
+  }
+  return index;
+}
+
+void CodonIndexToLetters(int index, char* letters) {
+  Require(letters != nullptr);
+  if (index < 0 || index >= kInvalidCodon) {
+    letters[0] = letters[1] = letters[2] = 'N';
+    return;
+  }
+  static const char kBases[] = "ACGT";
+  letters[0] = kBases[(index >> 4) & 3];
+  letters[1] = kBases[(index >> 2) & 3];
+  letters[2] = kBases[index & 3];
+}
+
+void ReverseBytes(const void* source, void* destination, int32_t length) {
+  Require(source != nullptr && destination != nullptr);
+  auto* dst = static_cast<uint8_t*>(destination);
+  if (source == destination) {
+    for (int32_t i = 0, j = length - 1; i < j; ++i, --j) std::swap(dst[i], dst[j]);
+    return;
+  }
+  auto* src = static_cast<const uint8_t*>(source);
+  for (int32_t i = 0; i < length; ++i) dst[i] = src[length - 1 - i];
+}
+
+void ComplementBytes(const void* source, void* destination, int32_t length) {
+  Require(source != nullptr && destination != nullptr);
+  auto* src = static_cast<const uint8_t*>(source);
+  auto* dst = static_cast<uint8_t*>(destination);
+  for (int32_t i = 0; i < length; ++i) dst[i] = gComplementTable[src[i]];
+}
+
+void ReverseComplementBytes(const void* source, void* destination, int32_t length) {
+  ReverseBytes(source, destination, length);
+  ComplementBytes(destination, destination, length);
+}
+
+void ReverseComplementPString(Str255& text) {
+  if (text.empty()) return;
+  ReverseComplementBytes(text.data(), text.data(), int32_t(text.size()));
+}
+
+void ConvertTToU(const void* source, void* destination, int32_t length) {
+  Require(source != nullptr && destination != nullptr);
+  auto* src = static_cast<const uint8_t*>(source);
+  auto* dst = static_cast<uint8_t*>(destination);
+  for (int32_t i = 0; i < length; ++i) {
+    uint8_t c = src[i];
+    dst[i] = c == 'T' ? 'U' : c == 't' ? 'u' : c;
+  }
+}
+
+void ConvertTToUPString(Str255& text) {
+  if (text.empty()) return;
+  ConvertTToU(text.data(), text.data(), int32_t(text.size()));
+}
+
+// ---- Alphabet tables ----------------------------------------------------------------------------
+
+const uint8_t* gGapTable = nullptr;
+const uint8_t* gDNAResidueTable = nullptr;
+const uint8_t* gRNAResidueTable = nullptr;
+const uint8_t* gPeptideResidueTable = nullptr;
+const uint8_t* gNucleotideAmbiguityTable = nullptr;
+const uint8_t* gDNAComplementTable = nullptr;
+const uint8_t* gRNAComplementTable = nullptr;
+const uint8_t* gThreeLetterNamesAlt = nullptr;
+const uint8_t* gThreeLetterNames = nullptr;
+const uint8_t* gRandomNucleotideLetters = nullptr;
+const uint8_t* gRandomAminoAcidLetters = nullptr;
+
+namespace {
+bool gAlphabetTablesLoaded = false;
+
+// The blocks of every table loaded; they live until the program ends.
+std::vector<std::vector<uint8_t>*>& AlphabetBlocks() {
+  static std::vector<std::vector<uint8_t>*> blocks;
+  return blocks;
+}
+}  // namespace
+
+void LoadAlphabetTable(const uint8_t*& table, ResID id, size_t expectedSize) {
+  Handle h = GetResource('HEXA', id);
+  if (h == nullptr) ThrowCException(memFullErr, 0, "HEXA " + std::to_string(id));
+  size_t size = GetHandleSize(h);
+  // The callers index these tables up to the expected size: a shorter resource would let them
+  // read past the block, so it stops start-up like a missing one.
+  if (size < expectedSize) {
+    ReleaseResource(h);
+    ThrowCException(memFullErr, 0, "HEXA " + std::to_string(id));
+  }
+  auto* block = new std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(*h),
+                                         reinterpret_cast<const uint8_t*>(*h) + size);
+  ReleaseResource(h);
+  AlphabetBlocks().push_back(block);
+  table = block->data();
+}
+
+void LoadAlphabetTables() {
+  LoadAlphabetTable(gGapTable, kGapTableID, 256);
+  LoadAlphabetTable(gDNAResidueTable, kDNAResidueTableID, 256);
+  LoadAlphabetTable(gRNAResidueTable, kRNAResidueTableID, 256);
+  LoadAlphabetTable(gPeptideResidueTable, kPeptideResidueTableID, 256);
+  LoadAlphabetTable(gNucleotideAmbiguityTable, kNucleotideAmbiguityTableID, 256);
+  LoadAlphabetTable(gDNAComplementTable, kDNAComplementTableID, 256);
+  LoadAlphabetTable(gRNAComplementTable, kRNAComplementTableID, 256);
+  LoadAlphabetTable(gThreeLetterNamesAlt, kThreeLetterNamesAltID, 4 * 23);
+  LoadAlphabetTable(gThreeLetterNames, kThreeLetterNamesID, 4 * 23);
+  LoadAlphabetTable(gRandomNucleotideLetters, kRandomNucleotideLettersID, 4);
+  LoadAlphabetTable(gRandomAminoAcidLetters, kRandomAminoAcidLettersID, 20);
+  gAlphabetTablesLoaded = true;
+}
+
+bool AlphabetTablesLoaded() { return gAlphabetTablesLoaded; }
+
+// ---- Random numbers -------------------------------------------------------------------------------
+
+namespace {
+
+// state = ((state x multiplier + increment) mod 2^32) mod modulus, all unsigned.
+inline uint32_t Step(uint32_t state, uint32_t multiplier, uint32_t increment, uint32_t modulus) {
+  return (state * multiplier + increment) % modulus;
+}
+
+}  // namespace
+
+void InitRandomGenerator(RandomGenerator& g) {
+  g.multiplierA = 314159265u;
+  g.incrementA = 271828181u;
+  g.multiplierB = 271828181u;
+  g.incrementB = 314159265u;
+  g.modulusA = 412379187u;
+  g.modulusB = 666781973u;
+  g.shuffle[0] = 257967750u;
+  g.stateA = 89458306u;
+  g.shuffle[1] = 89458306u;
+  for (int i = 2; i < 64; ++i) {
+    g.stateA = Step(g.stateA, g.multiplierA, g.incrementA, g.modulusA);
+    g.shuffle[i] = g.stateA;
+  }
+  g.stateB = 178107241u;
+}
+
+int32_t RandomInteger(RandomGenerator& g, int32_t n) {
+  Require(n >= 1 && uint32_t(n) <= g.modulusA && g.modulusB != 0);
+  const uint32_t divisor = g.modulusA / uint32_t(n);
+  for (;;) {
+    g.stateA = Step(g.stateA, g.multiplierA, g.incrementA, g.modulusA);
+    uint32_t a = g.stateA;
+    g.stateB = Step(g.stateB, g.multiplierB, g.incrementB, g.modulusB);
+    uint32_t j = uint32_t((uint64_t(g.stateB) * 64u) / g.modulusB);
+    uint32_t e = g.shuffle[j];
+    g.shuffle[j] = a;
+    uint32_t result = e / divisor;
+    // The top few values of e give n itself; such a draw is taken again so that callers
+    // indexing tables of n entries never see it.
+    if (result < uint32_t(n)) return int32_t(result);
+  }
+}
+
+RandomGenerator& ResidueRandomGenerator() {
+  static RandomGenerator generator = [] {
+    RandomGenerator g;
+    InitRandomGenerator(g);
+    return g;
+  }();
+  return generator;
+}

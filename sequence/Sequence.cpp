@@ -1,0 +1,962 @@
+#include "sequence/Sequence.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "platform/core/Dates.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+#include "sequence/ResidueTables.h"
+#include "sequence/SequenceInfo.h"
+
+// ---- Hosts and stream versions ---------------------------------------------------------------
+
+namespace {
+std::map<const TDocument*, MSequenceHost*>& Hosts() {
+  static std::map<const TDocument*, MSequenceHost*> hosts;
+  return hosts;
+}
+StreamVersionProvider gVersionProvider = nullptr;
+// The version a record written now carries.
+constexpr int32_t kCurrentSequenceVersion = 0x01509005;
+}  // namespace
+
+void RegisterSequenceHost(const TDocument* document, MSequenceHost* host) {
+  Hosts()[document] = host;
+}
+void UnregisterSequenceHost(const TDocument* document) { Hosts().erase(document); }
+
+MSequenceHost* SequenceHostOfStream(CStream_AC& stream) {
+  MStreamInfo* info = GetStreamInfo(stream);
+  if (info == nullptr || info->GetDocument() == nullptr) return nullptr;
+  auto it = Hosts().find(info->GetDocument());
+  return it == Hosts().end() ? nullptr : it->second;
+}
+
+void SetStreamVersionProvider(StreamVersionProvider provider) { gVersionProvider = provider; }
+int32_t StreamVersionBeingRead() {
+  return gVersionProvider != nullptr ? gVersionProvider() : kCurrentSequenceVersion;
+}
+
+int32_t CompactByTable(uint8_t* buffer, int32_t length, const uint8_t* table, uint8_t value) {
+  Require(buffer != nullptr || length == 0);
+  Require(table != nullptr);
+  int32_t out = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    if (table[buffer[i]] != value) buffer[out++] = buffer[i];
+  }
+  return out;
+}
+
+// ---- Construction and copies --------------------------------------------------------------------
+
+TSequence::TSequence(const Str255& name) {
+  fModificationDate = fPreviousModificationDate = GetDateTime();
+  fInfo.reset(new TSequenceInfo(name));
+  fInfo->SetOwner(this);
+  InitStyleRuns(fStyleRuns, 0, fDefaultStyle);
+  fWindow.resize(1024);
+}
+
+TSequence::TSequence(const TSequence& s, int)
+    : TObject(s), MDependable_AC(s), MStreamable_AC(s),
+      fResidueTable(s.fResidueTable),
+      fInfo(s.fInfo->Clone()),
+      fStyleRuns(s.fStyleRuns),
+      fFirstNumber(s.fFirstNumber),
+      fStoredFlagA(s.fStoredFlagA),
+      fStoredFlagB(s.fStoredFlagB),
+      fDefaultStyle(s.fDefaultStyle),
+      fResidueStreamID(s.fResidueStreamID),
+      fModificationDate(s.fModificationDate),
+      fPreviousModificationDate(s.fPreviousModificationDate),
+      fStoredLength(s.fStoredLength),
+      fAmbiguityCount(s.fAmbiguityCount),
+      fContainsStop(s.fContainsStop),
+      fKeepsPositions(s.fKeepsPositions) {
+  fInfo->SetOwner(this);
+  fWindow.resize(1024);
+}
+
+TSequence::~TSequence() {
+  if (fResidueStream != nullptr && fDocument != nullptr && !fWriteThrough) {
+    try {
+      fDocument->DeleteBlockStream(fResidueStream.get());
+    } catch (...) {
+      // The document is going too; its blocks are freed with it.
+    }
+  }
+}
+
+TSequence* TSequence::NewOfSameKind() const { return new TSequence(*this, 0); }
+
+void TSequence::ReplaceInfo(std::unique_ptr<TSequenceInfo> info) {
+  fInfo = std::move(info);
+  fInfo->SetOwner(this);
+}
+
+TSequenceInfo* TSequence::MakeInfo(const Str255& name) { return new TSequenceInfo(name); }
+
+Str255 TSequence::GetName() const { return fInfo->GetName(); }
+void TSequence::SetName(const Str255& name) { fInfo->SetName(name); }
+
+TSequence* TSequence::Clone() const {
+  TSequence* copy = NewOfSameKind();
+  copy->fUniqueID = 0;
+  return copy;
+}
+
+void TSequence::TakeUniqueIDFrom(MSequenceHost* host) {
+  if (host != nullptr && (fUniqueID == 0 || host->IsUniqueIDUsed(fUniqueID)))
+    fUniqueID = host->NewUniqueID();
+}
+
+TSequence* TSequence::CloneForHandler(MSequenceHost* host) const {
+  Require(host != nullptr);
+  auto* self = const_cast<TSequence*>(this);
+  self->FlushCache();
+  std::unique_ptr<TSequence> copy(NewOfSameKind());
+  copy->fUniqueID = fUniqueID;
+  copy->fAmbiguityCount = fAmbiguityCount;
+  if (fResidueStream != nullptr) {
+    int16_t id = 0;
+    copy->fResidueStream.reset(host->CopyBlockStream(*fResidueStream, id));
+    copy->fResidueStreamID = id;
+  }
+  copy->fDocument = host;
+  copy->TakeUniqueIDFrom(host);
+  copy->RebuildPositions();
+  return copy.release();
+}
+
+TSequence* TSequence::CopyRange(MSequenceHost* host, int32_t start, int32_t end, int16_t flags) {
+  Require(host != nullptr && fResidueStream != nullptr && start >= 0 && start <= end);
+  Require(end <= GetLength(flags));
+  std::unique_ptr<TSequence> copy(NewOfSameKind());
+  copy->fStyleRuns = SequenceStyleRuns();
+  if ((flags & kLockUngapped) != 0) {
+    int32_t first = start + fFirstNumber;
+    if (fFirstNumber < 0 && first >= 0) ++first;
+    copy->fFirstNumber = first;
+  } else {
+    copy->fFirstNumber = IndexToNumber(start);
+  }
+  // Style runs are kept in raw positions: cut the raw span the range covers, and for a copy
+  // without gaps renumber the runs by residue.
+  int32_t rawStart = start, rawEnd = end;
+  const bool ungapped = (flags & kLockUngapped) != 0 && fPositions != nullptr;
+  if (ungapped) {
+    rawStart = UngappedToGapped(*fPositions, start);
+    rawEnd = UngappedToGapped(*fPositions, end);
+  }
+  FitStyleRuns(fStyleRuns, GetLength(0), fDefaultStyle);
+  CopyStyleRunsRange(copy->fStyleRuns, fStyleRuns, rawStart, rawEnd);
+  if (ungapped) {
+    auto& runs = copy->fStyleRuns.runs;
+    std::vector<StyleRun> kept;
+    for (StyleRun r : runs) {
+      r.start = GappedToUngapped(*fPositions, r.start + rawStart) - start;
+      if (!kept.empty() && r.start <= kept.back().start) continue;
+      if (!kept.empty() && r.start >= end - start) break;
+      kept.push_back(r);
+    }
+    runs = std::move(kept);
+    if (!runs.empty()) runs.front().start = 0;
+  }
+  FlushCache();
+  int16_t id = 0;
+  copy->fResidueStream.reset(host->NewBlockStream(id, kSequenceBlockKind));
+  copy->fResidueStreamID = id;
+  copy->fDocument = host;
+  copy->fUniqueID = host->NewUniqueID();
+  copy->fResidueStream->SetSize(0);
+  uint8_t piece[kResiduePieceSize];
+  for (int32_t a = start; a < end;) {
+    int32_t n = std::min(kResiduePieceSize, end - a);
+    GetResidues(piece, n, a, flags);
+    copy->fResidueStream->SetPosition(a - start);
+    copy->fResidueStream->WriteBytes(piece, n);
+    a += n;
+  }
+  copy->fStoredLength = end - start;
+  MergeStyleRuns(copy->fStyleRuns);
+  FitStyleRuns(copy->fStyleRuns, end - start, fDefaultStyle);
+  if (fSelectionStart == start && fSelectionEnd == end && start < end) {
+    copy->fSelectionStart = 0;
+    copy->fSelectionEnd = end - start;
+  } else {
+    copy->fSelectionStart = copy->fSelectionEnd = 0;
+  }
+  copy->RebuildPositions();
+  return copy.release();
+}
+
+// ---- Information, dates, selection ------------------------------------------------------------
+
+void TSequence::AddMemoryUse(int32_t& memory, int32_t& disk, bool includeSelf) const {
+  if (includeSelf) memory += int32_t(sizeof(TSequence));
+  memory += int32_t(sizeof(TSequenceInfo) + fInfo->GetName().size() +
+                    fInfo->GetCommentData().size());
+  memory += int32_t(fStyleRuns.runs.size() * 6 + fStyleRuns.styles.size() * 10) + 24;
+  memory += int32_t(fWindow.capacity());
+  if (fResidueStream != nullptr) {
+    memory += 32;
+    disk += int32_t(std::min<int64_t>(fResidueStream->GetSize(), INT32_MAX));
+  }
+  if (fPositions != nullptr) memory += 34 + fPositions->GetCount() * 12;
+}
+
+void TSequence::GetSelection(int32_t& start, int32_t& end) const {
+  if (fSelectionStart < fSelectionEnd) {
+    start = fSelectionStart;
+    end = fSelectionEnd;
+  } else {
+    start = 0;
+    end = GetLength(0);
+  }
+}
+
+void TSequence::SetStoredSelection(int32_t start, int32_t end) {
+  fSelectionStart = start;
+  fSelectionEnd = end;
+}
+
+void TSequence::MarkChanged(int32_t reason) {
+  fAmbiguityCount = -1;
+  if (reason == 101) {
+    fModificationDate = fPreviousModificationDate;
+  } else {
+    fPreviousModificationDate = fModificationDate;
+    fModificationDate = GetDateTime();
+  }
+  fInfo->TouchAndRefresh(true, true);
+  RebuildPositions();
+}
+
+void TSequence::GetTypeName(Str255& name) const { name.clear(); }
+
+// ---- Kind -------------------------------------------------------------------------------------
+
+bool TSequence::IsValidResidue(uint8_t c) const {
+  return fResidueTable != nullptr && fResidueTable[c] != 0;
+}
+
+bool TSequence::IsGap(uint8_t c) const { return gGapTable != nullptr && gGapTable[c] != 0; }
+
+int32_t TSequence::CountAmbiguous(const uint8_t* buffer, int32_t length) const {
+  int32_t n = 0;
+  for (int32_t i = 0; i < length; ++i)
+    if (IsAmbiguous(buffer[i])) ++n;
+  return n;
+}
+
+void TSequence::FillRandomResidues(uint8_t*, int32_t) {}
+
+int32_t TSequence::GetAmbiguityCount() {
+  if (fAmbiguityCount >= 0 || fResidueStream == nullptr) return fAmbiguityCount;
+  const int32_t length = GetStoredLength();
+  int32_t count = 0;
+  for (int32_t a = 0; a < length; a += kResiduePieceSize) {
+    const int32_t m = std::min(a + kResiduePieceSize, length);
+    const uint8_t* p = LockRange(a, m, true);
+    count += CountAmbiguous(p, m - a);
+    UnlockRange(false);
+  }
+  fAmbiguityCount = count;
+  return count;
+}
+
+// ---- Styles -------------------------------------------------------------------------------------
+
+SelectionFormat TSequence::GetSelectionFormat() const {
+  int32_t start = 0, end = 0;
+  GetSelection(start, end);
+  return GetStyleRunsFormat(fStyleRuns, start, end);
+}
+
+bool TSequence::ApplySelectionFormat(bool faceGiven, int32_t faceSet, int32_t faceMask,
+                                     bool colorGiven, const RGBColor& color) {
+  if (!faceGiven && !colorGiven) return false;
+  int32_t start = 0, end = 0;
+  GetSelection(start, end);
+  if (start >= end) return false;
+  FitStyleRuns(fStyleRuns, GetLength(0), fDefaultStyle);
+  ApplyStyleToRange(fStyleRuns, start, end, faceGiven, faceSet, faceMask, colorGiven, color);
+  return true;
+}
+
+void TSequence::WriteStyleRuns(CStream_AC& stream) const {
+  WriteResidueStyle(stream, fDefaultStyle);
+  ::WriteStyleRuns(stream, fStyleRuns);
+}
+
+void TSequence::ReadStyleRuns(CStream_AC& stream) {
+  try {
+    fDefaultStyle = ReadResidueStyle(stream);
+    ::ReadStyleRuns(stream, fStyleRuns, StreamVersionBeingRead());
+  } catch (...) {
+    ResetStyleRuns(fStyleRuns, fStoredLength, fDefaultStyle);
+    throw;
+  }
+}
+
+// ---- Stored record ----------------------------------------------------------------------------
+
+void TSequence::WriteTo(CStream_AC& stream) const {
+  auto* self = const_cast<TSequence*>(this);
+  self->FlushCache();
+  fInfo->WriteTo(stream);
+  stream.WriteLong(fFirstNumber);
+  WriteStyleRuns(stream);
+  stream.WriteByte(fStoredFlagA ? 1 : 0);
+  stream.WriteByte(fStoredFlagB ? 1 : 0);
+  stream.WriteLong(fUniqueID);
+  stream.WriteUnsignedLong(fModificationDate);
+  stream.WriteShort(fResidueStreamID);
+  stream.WriteLong(GetLength(kLockAnalysisT));
+  stream.WriteLong(self->GetAmbiguityCount());
+  stream.WriteByte(fKeepsPositions ? 1 : 0);
+  stream.WriteLong(fSelectionStart);
+  stream.WriteLong(fSelectionEnd);
+  stream.WriteByte(GetContainsStop() ? 1 : 0);
+  MStreamInfo* info = GetStreamInfo(stream);
+  if (info != nullptr && info->IsSelfContained()) {
+    const int32_t length = fResidueStream != nullptr ? GetStoredLength() : 0;
+    stream.WriteLong(length);
+    if (length > 0) self->ExportResidues(stream);
+  }
+}
+
+void TSequence::ReadFrom(CStream_AC& stream) {
+  const int32_t version = StreamVersionBeingRead();
+  fInfo->ReadFrom(stream);
+  fFirstNumber = stream.ReadLong();
+  ReadStyleRuns(stream);
+  fStoredFlagA = stream.ReadByte() != 0;
+  fStoredFlagB = stream.ReadByte() != 0;
+  fUniqueID = stream.ReadLong();
+  fModificationDate = stream.ReadUnsignedLong();
+  fResidueStreamID = stream.ReadShort();
+  fStoredLength = stream.ReadLong();
+  if (fStoredLength < 0) ThrowCException(badFileFormat);
+  fAmbiguityCount = stream.ReadLong();
+  if (version > 0) fKeepsPositions = stream.ReadByte() != 0;
+  if (version > 5) {
+    fSelectionStart = stream.ReadLong();
+    fSelectionEnd = stream.ReadLong();
+    fContainsStop = stream.ReadByte() != 0;
+  } else {
+    fContainsStop = true;
+  }
+  fPreviousModificationDate = fModificationDate;
+
+  MStreamInfo* info = GetStreamInfo(stream);
+  if (info == nullptr) return;  // a file stream: the caller attaches the residues
+  MSequenceHost* host = SequenceHostOfStream(stream);
+  if (info->IsSelfContained()) {
+    Require(host != nullptr && fResidueStream == nullptr);
+    fDocument = host;
+    TakeUniqueIDFrom(host);
+    int16_t id = 0;
+    fResidueStream.reset(host->NewBlockStream(id, kSequenceBlockKind));
+    fResidueStreamID = id;
+    fResidueStream->SetSize(0);
+    const int32_t count = stream.ReadLong();
+    if (count < 0 || count > stream.GetRemaining()) ThrowCException(badFileFormat);
+    // The runs read describe the residues about to be inserted: keep them out of the shift.
+    SequenceStyleRuns runs = std::move(fStyleRuns);
+    InitStyleRuns(fStyleRuns, 0, fDefaultStyle);
+    InsertResiduesFromStream(stream, 0, count, 0);
+    fStyleRuns = std::move(runs);
+    FitStyleRuns(fStyleRuns, GetLength(0), fDefaultStyle);
+  } else if (host != nullptr) {
+    AttachToDocument(host);
+  }
+}
+
+void TSequence::ExportText(CStream_AC& stream) {
+  auto line = [&stream](const std::string& text) {
+    stream.WriteBytes(text.data(), int64_t(text.size()));
+    stream.WriteByte(0x0D);
+  };
+  line("$" + GetName());
+  line("%" + std::to_string(fFirstNumber));
+  if (GetKind() == kSequenceKindNucleotide) {
+    line(std::string("#") + (IsCircular() ? "C" : "L"));
+    line(std::string("@") + (IsRNA() ? "R" : "D"));
+  } else {
+    line("@P");
+  }
+  if (fResidueStream != nullptr) CopyResiduesToStream(stream, 0, GetLength(kLockAnalysis), kLockAnalysis);
+  stream.WriteByte(0x0D);
+  line("!");
+  std::string notes = fInfo->GetCommentText();
+  if (!notes.empty()) line(notes);
+  line("&");
+}
+
+// ---- Document and holder --------------------------------------------------------------------------
+
+void TSequence::AttachToDocument(MSequenceHost* host) {
+  if (host == nullptr) return;
+  int16_t id = fResidueStreamID;
+  std::unique_ptr<CStream_AC> stream(host->NewBlockStream(id, kSequenceBlockKind));
+  fResidueStreamID = id;
+  DropWindow();
+  fDirty = {};
+  fResidueStream = std::move(stream);
+  TakeUniqueIDFrom(host);
+  fDocument = host;
+  FitStyleRuns(fStyleRuns, GetLength(0), fDefaultStyle);
+  RebuildPositions();
+}
+
+void TSequence::AttachToFilePart(std::unique_ptr<CStream_AC> stream) {
+  Require(stream != nullptr);
+  DropWindow();
+  fDirty = {};
+  fResidueStream = std::move(stream);
+  fDocument = nullptr;
+  FitStyleRuns(fStyleRuns, GetLength(0), fDefaultStyle);
+  RebuildPositions();
+}
+
+void TSequence::AdoptResidueStream(std::unique_ptr<CStream_AC> stream) {
+  AttachToFilePart(std::move(stream));
+}
+
+// ---- Lengths and numbering ----------------------------------------------------------------------
+
+int32_t TSequence::GetLength(int16_t flags) const {
+  if ((flags & kLockUngapped) != 0 && fPositions != nullptr) return fPositions->UngappedLength();
+  if (fResidueStream != nullptr) return int32_t(fResidueStream->GetSize());
+  return fStoredLength;
+}
+
+int32_t TSequence::GetStoredLength() const {
+  Require(fResidueStream != nullptr);
+  return int32_t(fResidueStream->GetSize());
+}
+
+int32_t TSequence::IndexToNumber(int32_t raw) const {
+  Require(raw >= 0 && raw <= GetLength(0));
+  int32_t index = fPositions != nullptr ? GappedToUngapped(*fPositions, raw) : raw;
+  return IndexToPosition(fFirstNumber, index, 0);
+}
+
+int32_t TSequence::NumberToIndex(int32_t number) const {
+  int32_t index = PositionToIndex(fFirstNumber, number, 0);
+  if (fPositions != nullptr) index = UngappedToGapped(*fPositions, index);
+  return index;
+}
+
+bool TSequence::RebuildPositions() {
+  if (!fKeepsPositions) return false;
+  if (fResidueStream == nullptr) return false;
+  if (fPositions == nullptr) fPositions = std::make_unique<TSequencePositions>(this);
+  try {
+    bool changed = fPositions->Rebuild();
+    fContainsStop = fPositions->ContainsStop();
+    return changed;
+  } catch (...) {
+    fPositions.reset();
+    return false;
+  }
+}
+
+void TSequence::SetKeepsPositions(bool keep) {
+  fKeepsPositions = keep;
+  if (!keep) fPositions.reset();
+}
+
+bool TSequence::GetContainsStop() const {
+  return fPositions != nullptr ? fPositions->ContainsStop() : fContainsStop;
+}
+
+// ---- Cache window ---------------------------------------------------------------------------------
+
+void TSequence::WriteWindow(int32_t start, int32_t end) {
+  Require(start >= fCached.start && end <= fCached.end && start <= end &&
+          size_t(end - fCached.start) <= fWindow.size());
+  if (start == end) return;
+  fResidueStream->SetPosition(start);
+  fResidueStream->WriteBytes(fWindow.data() + (start - fCached.start), end - start);
+}
+
+void TSequence::ReadWindow(int32_t start, int32_t end, int32_t windowStart) {
+  if (start >= end) return;
+  fResidueStream->SetPosition(start);
+  fResidueStream->ReadBytes(fWindow.data() + (start - windowStart), end - start);
+}
+
+void TSequence::DropWindow() {
+  fLocked = {};
+  fCached = {};
+}
+
+uint8_t* TSequence::LockRange(int32_t start, int32_t end, bool read) {
+  Require(fResidueStream != nullptr && start >= 0 && start <= end);
+  try {
+    fLocked = {start, end};
+    const int32_t W = end - start > 1023 ? end - start : 1024;
+    int32_t c = start, d = end;
+    const int32_t cs = fCached.start, ce = fCached.end;
+    const bool haveCache = cs < ce;
+    // Reuse cached bytes next to the request, within one window.
+    if (haveCache && cs < c && c <= ce) c = std::min(c, std::max(cs, d - W));
+    if (haveCache && cs <= d && d < ce) d = std::min(ce, std::max(d, c + W));
+    // Write back the dirty bytes that fall outside the new window.
+    if (fDirty.start < fDirty.end) {
+      if (fDirty.start < c) {
+        int32_t e = std::min(fDirty.end, c);
+        WriteWindow(fDirty.start, e);
+        fDirty.start = e;
+      }
+      if (d < fDirty.end) {
+        int32_t s = std::max(d, fDirty.start);
+        WriteWindow(s, fDirty.end);
+        fDirty.end = s;
+      }
+      if (fDirty.start >= fDirty.end) fDirty = {};
+    }
+    if (fWindow.size() < size_t(W)) fWindow.resize(size_t(W));
+    uint8_t* w = fWindow.data();
+    if (haveCache) {
+      if (cs < c && ce >= d) {
+        std::memmove(w, w + (c - cs), size_t(d - c));
+      } else if (cs < c && c < ce && ce < d) {
+        std::memmove(w, w + (c - cs), size_t(ce - c));
+      } else if (c <= cs && cs < d && d <= ce) {
+        std::memmove(w + (cs - c), w, size_t(d - cs));
+      } else if (c < cs && ce <= d) {
+        std::memmove(w + (cs - c), w, size_t(ce - cs));
+      }
+    }
+    if (fWindow.size() > size_t(W)) {
+      fWindow.resize(size_t(W));
+      if (fWindow.capacity() > 2 * size_t(W)) fWindow.shrink_to_fit();
+    }
+    if (read) {
+      if (!haveCache || ce <= c || d <= cs) {
+        ReadWindow(c, d, c);
+      } else {
+        if (c < cs) ReadWindow(c, std::min(cs, d), c);
+        if (ce < d) ReadWindow(std::max(ce, c), d, c);
+      }
+    }
+    ++fLockCount;
+    fCached = {c, d};
+    // Dirty bytes stay inside the window.
+    if (fDirty.start < fDirty.end) {
+      fDirty.start = std::max(fDirty.start, c);
+      fDirty.end = std::min(fDirty.end, d);
+      if (fDirty.start >= fDirty.end) fDirty = {};
+    }
+    return fWindow.data() + (fLocked.start - c);
+  } catch (...) {
+    fLockCount = 0;
+    fLocked = {};
+    fCached = {};
+    fDirty = {};
+    throw;
+  }
+}
+
+void TSequence::UnlockRange(bool modified) {
+  Require(!fWindow.empty());
+  if (modified && fLocked.start < fLocked.end) {
+    if (fDirty.start >= fDirty.end) {
+      fDirty = fLocked;
+    } else {
+      fDirty.start = std::min(fDirty.start, fLocked.start);
+      fDirty.end = std::max(fDirty.end, fLocked.end);
+    }
+  }
+  if (fLockCount > 0) --fLockCount;
+  if (modified && fWriteThrough) FlushCache();
+}
+
+void TSequence::WriteBackDirty() {
+  if (fResidueStream != nullptr && fDirty.start < fDirty.end) {
+    WriteWindow(fDirty.start, fDirty.end);
+  }
+  fDirty = {};
+}
+
+void TSequence::FlushCache() {
+  if (fResidueStream == nullptr) return;
+  WriteBackDirty();
+  if (fDocument != nullptr && !fWriteThrough) {
+    try {
+      fDocument->FlushBlockStream(*fResidueStream);
+    } catch (...) {
+      // A failed flush of the document's stream leaves the bytes in its cache; the next save
+      // writes them.
+    }
+  }
+}
+
+void TSequence::SetStoredLength(int32_t length) {
+  Require(fResidueStream != nullptr && length >= 0);
+  fResidueStream->SetSize(length);
+  auto clip = [length](ResidueRange& r) {
+    r.start = std::min(r.start, length);
+    r.end = std::min(r.end, length);
+  };
+  clip(fLocked);
+  clip(fCached);
+  clip(fDirty);
+  if (fDirty.start >= fDirty.end) fDirty = {};
+}
+
+void TSequence::InvalidateCache() {
+  DropWindow();
+  fDirty = {};
+}
+
+// ---- Residue access --------------------------------------------------------------------------
+
+uint8_t* TSequence::LockResidues(int32_t start, int32_t end, int16_t flags) {
+  Require(fResidueStream != nullptr);
+  fLockAltered = false;
+  if ((flags & kLockAnalysis) != 0) FlushCache();
+  const int32_t count = end - start;
+  int32_t s = start, e = end;
+  if ((flags & kLockUngapped) != 0 && fPositions != nullptr) {
+    s = UngappedToGapped(*fPositions, start);
+    e = UngappedToGapped(*fPositions, end);
+  }
+  uint8_t* p = LockRange(s, e, true);
+  int16_t recorded = flags;
+  if ((flags & kLockUngapped) != 0) {
+    Require(gGapTable != nullptr);
+    int32_t kept = CompactByTable(p, e - s, gGapTable, 1);
+    if (kept == e - s) recorded = int16_t(recorded & ~kLockUngapped);
+  }
+  if ((flags & kLockUpperCase) != 0) {
+    // Only letters are upper-cased: clearing bit 0x20 of other bytes would turn the stop
+    // symbol and marks into unrelated characters.
+    for (int32_t i = 0; i < count; ++i) {
+      uint8_t b = p[i];
+      if (b >= 'a' && b <= 'z' && (gGapTable == nullptr || gGapTable[b] == 0)) p[i] = uint8_t(b - 0x20);
+    }
+  }
+  fLastLockFlags = recorded;
+  if ((recorded & kLockAnalysis) != 0) fLockAltered = true;
+  return p;
+}
+
+void TSequence::UnlockResidues() {
+  UnlockRange(false);
+  if (fLockAltered) {
+    DropWindow();
+    fLockAltered = false;
+  }
+}
+
+int32_t TSequence::GetResidues(void* destination, int32_t count, int32_t start, int16_t flags) {
+  Require(fResidueStream != nullptr && count >= 0 && start >= 0 &&
+          start + count <= GetLength(flags));
+  auto* out = static_cast<uint8_t*>(destination);
+  for (int32_t done = 0; done < count;) {
+    int32_t n = std::min(kResiduePieceSize, count - done);
+    const uint8_t* p = LockResidues(start + done, start + done + n, flags);
+    CResidueUnlocker unlock(this);
+    std::memcpy(out + done, p, size_t(n));
+    done += n;
+  }
+  return start + count;
+}
+
+void TSequence::CopyResiduesToStream(CStream_AC& stream, int32_t start, int32_t count,
+                                     int16_t flags) {
+  for (int32_t done = 0; done < count;) {
+    int32_t n = std::min(kResiduePieceSize, count - done);
+    const uint8_t* p = LockResidues(start + done, start + done + n, flags);
+    CResidueUnlocker unlock(this);
+    stream.WriteBytes(p, n);
+    done += n;
+  }
+}
+
+int32_t TSequence::ExportResidues(CStream_AC& stream) {
+  const int32_t length = GetStoredLength();
+  for (int32_t a = 0; a < length; a += kResiduePieceSize) {
+    const int32_t m = std::min(a + kResiduePieceSize, length);
+    const uint8_t* p = LockRange(a, m, true);
+    try {
+      stream.WriteBytes(p, m - a);
+    } catch (...) {
+      UnlockRange(false);
+      throw;
+    }
+    UnlockRange(false);
+  }
+  return length;
+}
+
+void TSequence::ImportResidues(CStream_AC& stream) {
+  Require(fResidueStream != nullptr && fResidueTable != nullptr);
+  InvalidateCache();
+  SetStoredLength(0);
+  int64_t remaining = stream.GetRemaining();
+  int32_t kept = 0;
+  uint8_t piece[kResiduePieceSize];
+  while (remaining > 0) {
+    int32_t n = int32_t(std::min<int64_t>(kResiduePieceSize, remaining));
+    stream.ReadBytes(piece, n);
+    remaining -= n;
+    int32_t k = CompactByTable(piece, n, fResidueTable, 0);
+    if (k == 0) continue;
+    SetStoredLength(kept + k);
+    uint8_t* p = LockRange(kept, kept + k, false);
+    std::memcpy(p, piece, size_t(k));
+    UnlockRange(true);
+    kept += k;
+  }
+  FlushCache();
+  ResetStyleRuns(fStyleRuns, kept, fDefaultStyle);
+  fStoredLength = kept;
+  RebuildPositions();
+}
+
+int32_t TSequence::StripGaps(uint8_t* buffer, int32_t length) const {
+  Require(gGapTable != nullptr);
+  return CompactByTable(buffer, length, gGapTable, 1);
+}
+
+int32_t TSequence::StripInvalidResidues(uint8_t* buffer, int32_t length) const {
+  Require(fResidueTable != nullptr);
+  return CompactByTable(buffer, length, fResidueTable, 0);
+}
+
+// ---- Editing --------------------------------------------------------------------------------------
+
+int32_t TSequence::MoveResidues(int32_t start, int32_t end, int32_t shift) {
+  const int32_t stored = GetStoredLength();
+  Require(start >= 0 && start < stored && end > 0 && end <= stored && start <= end);
+  Require(fResidueStream->GetSize() >= int64_t(end) + shift && start + shift >= 0);
+  auto relabel = [this, shift]() {
+    fLocked.start += shift;
+    fLocked.end += shift;
+    fCached.start += shift;
+    fCached.end += shift;
+    if (fDirty.start < fDirty.end) {
+      fDirty.start += shift;
+      fDirty.end += shift;
+    }
+    UnlockRange(true);
+  };
+  // Each piece is relabelled whole: the window must hold exactly the piece and no dirty bytes
+  // of other positions, so what the window held is written back and dropped first.
+  auto lockPiece = [this](int32_t a, int32_t b) {
+    WriteBackDirty();
+    DropWindow();
+    LockRange(a, b, true);
+  };
+  if (shift < 0) {
+    for (int32_t a = start; a < end;) {
+      int32_t m = std::min(a + kResiduePieceSize, end);
+      lockPiece(a, m);
+      relabel();
+      a = m;
+    }
+  } else if (shift > 0) {
+    for (int32_t b = end; b > start;) {
+      int32_t a = std::max(b - kResiduePieceSize, start);
+      lockPiece(a, b);
+      relabel();
+      b = a;
+    }
+  }
+  return start + shift;
+}
+
+void TSequence::ShiftResidues(int32_t p, int32_t n) {
+  Require(fResidueStream != nullptr);
+  const int32_t L = GetStoredLength();
+  Require(p >= 0 && p <= L && (n >= 0 || p + n >= 0));
+  if (n > 0) SetStoredLength(L + n);
+  if (p < L && n != 0) MoveResidues(p, L, n);
+  if (n < 0) SetStoredLength(L + n);
+  FitStyleRuns(fStyleRuns, fStyleRuns.length, fDefaultStyle);
+  ShiftStyleRuns(fStyleRuns, p, n);
+}
+
+template <class Fill>
+void TSequence::FillRoom(int32_t position, int32_t count, Fill fill) {
+  ShiftResidues(position, count);
+  const int32_t end = position + count;
+  for (int32_t a = position; a < end;) {
+    int32_t m = std::min(a + kResiduePieceSize, end);
+    uint8_t* p = LockRange(a, m, false);
+    try {
+      fill(p, a - position, m - a);
+    } catch (...) {
+      UnlockRange(false);
+      throw;
+    }
+    UnlockRange(true);
+    a = m;
+  }
+}
+
+void TSequence::InsertResidues(int32_t position, const void* bytes, int32_t count) {
+  Require(fResidueStream != nullptr && position >= 0 && position <= GetStoredLength() &&
+          count >= 0 && (bytes != nullptr || count == 0));
+  if (count == 0) return;
+  const auto* src = static_cast<const uint8_t*>(bytes);
+  FillRoom(position, count,
+           [src](uint8_t* p, int32_t offset, int32_t n) { std::memcpy(p, src + offset, size_t(n)); });
+  RebuildPositions();
+}
+
+void TSequence::InsertResiduesFromStream(CStream_AC& stream, int32_t position, int32_t count,
+                                         int16_t flags) {
+  Require(fResidueStream != nullptr && count >= 0);
+  if ((flags & kLockUngapped) != 0 && fPositions != nullptr && position > 0)
+    position = UngappedToGapped(*fPositions, position);
+  Require(position >= 0 && position <= GetStoredLength());
+  if (count > 0) {
+    FillRoom(position, count,
+             [&stream](uint8_t* p, int32_t, int32_t n) { stream.ReadBytes(p, n); });
+  }
+  RebuildPositions();
+}
+
+void TSequence::DeleteRange(int32_t start, int32_t count, int16_t flags) {
+  Require(fResidueStream != nullptr && start >= 0 && count >= 0);
+  int32_t end = start + count;
+  if ((flags & kLockUngapped) != 0 && fPositions != nullptr) {
+    const int32_t ungapped = fPositions->UngappedLength();
+    Require(end <= ungapped);
+    if (start > 0) start = UngappedToGapped(*fPositions, start);
+    end = end < ungapped ? UngappedToGapped(*fPositions, end) : GetStoredLength();
+  }
+  Require(end <= GetStoredLength() && start <= end);
+  if (end > start) ShiftResidues(end, start - end);
+  RebuildPositions();
+}
+
+void TSequence::InsertFill(int32_t position, uint8_t byte, int32_t count) {
+  Require(fResidueStream != nullptr && position >= 0 && position <= GetStoredLength() &&
+          count >= 0);
+  if (count == 0) return;
+  FillRoom(position, count, [byte](uint8_t* p, int32_t, int32_t n) { std::memset(p, byte, size_t(n)); });
+}
+
+void TSequence::InsertRandomResidues(int32_t position, int32_t count) {
+  Require(fResidueStream != nullptr && position >= 0 && position <= GetStoredLength() &&
+          count >= 0);
+  if (count == 0) return;
+  FillRoom(position, count, [this](uint8_t* p, int32_t, int32_t n) { FillRandomResidues(p, n); });
+}
+
+void TSequence::RemoveGaps(int32_t start, int32_t end) {
+  Require(fResidueStream != nullptr && gGapTable != nullptr);
+  Require(start >= 0 && end <= GetStoredLength());
+  if (start < end) {
+    FlushCache();
+    int32_t removed = 0;
+    for (int32_t a = start; a < end;) {
+      const int32_t m = std::min(a + kResiduePieceSize, end);
+      WriteBackDirty();
+      DropWindow();
+      uint8_t* p = LockRange(a, m, true);
+      const int32_t k = CompactByTable(p, m - a, gGapTable, 1);
+      if (removed == 0 && k == m - a) {
+        UnlockRange(false);
+      } else {
+        // The k kept bytes are now the positions from a - removed on.
+        const int32_t dropped = m - a - k;
+        fLocked.start -= removed;
+        fCached.start -= removed;
+        fLocked.end -= removed + dropped;
+        fCached.end -= removed + dropped;
+        if (fDirty.start < fDirty.end) {
+          fDirty.start = std::max(fDirty.start, fCached.start);
+          fDirty.end = std::min(fDirty.end, fCached.end);
+          if (fDirty.start >= fDirty.end) fDirty = {};
+        }
+        removed += dropped;
+        UnlockRange(true);
+      }
+      a = m;
+    }
+    if (removed > 0) ShiftResidues(end, -removed);
+  }
+  RebuildPositions();
+}
+
+// ---- Search -------------------------------------------------------------------------------------
+
+int16_t TSequence::FindPattern(const MSequenceSearchPattern& pattern, int32_t from, int32_t to,
+                               bool backwards, int32_t& position) {
+  Require(to >= from && to <= GetLength(kLockAnalysis));
+  const int32_t d = std::max<int32_t>(1, pattern.MinimumLength());
+  const int16_t flags = pattern.UsesWrittenU() ? kLockAnalysis : kLockAnalysisT;
+  const int32_t W = to - from > 1024 ? std::max(1024, 2 * d) : 1024;
+  int16_t result = 1;
+  if (to - from < d) return 1;
+  // Searches one window a..b; a hit's position is made absolute.
+  auto searchWindow = [&](int32_t a, int32_t b) {
+    const uint8_t* p = LockResidues(a, b, flags);
+    CResidueUnlocker unlock(this);
+    int32_t found = 0;
+    int16_t r = pattern.Search(p, b - a, found);
+    if (r == 0) position = a + found;
+    return r;
+  };
+  do {
+    if (backwards) {
+      // The next window overlaps this one by d - 1 so that matches across the border are found.
+      const int32_t s = std::max(from, to - W);
+      result = searchWindow(s, to);
+      if (result != 0) to = s + d - 1;
+    } else {
+      const int32_t e = std::min(from + W, to);
+      result = searchWindow(from, e);
+      if (result != 0) from = e + 1 - d;
+    }
+  } while (result == 1 && to - from >= d);
+  return result;
+}
+
+// ---- Quick sequence stream -----------------------------------------------------------------------
+
+TQuickSequenceStream::TQuickSequenceStream(TSequence* sequence, int32_t start, int32_t end)
+    : TAbstractSequenceStream(sequence != nullptr ? sequence->GetKind() : int16_t(0),
+                              sequence != nullptr && sequence->IsCircular(),
+                              sequence != nullptr && sequence->IsRNA()),
+      fSequence(sequence), fStart(start), fEnd(end), fPosition(start),
+      fSnapshotLength(sequence != nullptr ? sequence->GetLength(kLockAnalysisT) : 0) {}
+
+void TQuickSequenceStream::SetPosition(int32_t position) {
+  fPosition = std::clamp(position, fStart, fEnd);
+}
+
+void TQuickSequenceStream::Read(void* buffer, int32_t count) {
+  Require(fSequence != nullptr && count >= 0 &&
+          fSequence->GetLength(kLockAnalysisT) == fSnapshotLength);
+  auto* out = static_cast<uint8_t*>(buffer);
+  if (fSequence->IsCircular() && fSnapshotLength > 0) {
+    int32_t done = 0;
+    int32_t at = fPosition % fSnapshotLength;
+    while (done < count) {
+      int32_t n = std::min(count - done, fSnapshotLength - at);
+      fSequence->GetResidues(out + done, n, at, kLockAnalysisT);
+      done += n;
+      at = 0;
+    }
+  } else {
+    fSequence->GetResidues(out, count, fPosition, kLockAnalysisT);
+  }
+  fPosition += count;
+}
+
+uint8_t TQuickSequenceStream::ReadResidue() {
+  uint8_t c = 0;
+  Read(&c, 1);
+  return c;
+}

@@ -1,0 +1,264 @@
+// One biological sequence: name and notes, residues, first position number, per-residue styles,
+// a stored selection, a unique id and dates. The residues are bytes of a random-access stream
+// (normally a block stream of the owning document) reached only by locking a range into one cache
+// window per sequence; writes collect in a dirty range and are written back when the window moves
+// or is flushed, so memory stays at one window whatever the sequence's length.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Dependencies.h"
+#include "platform/core/Object.h"
+#include "platform/core/Types.h"
+#include "sequence/SequenceHost.h"
+#include "sequence/SequencePositions.h"
+#include "sequence/SequenceStream.h"
+#include "sequence/StyleRuns.h"
+
+class CStream_AC;
+class TSequenceInfo;
+
+// Lock flags of TSequence::LockResidues.
+enum : int16_t {
+  kLockUngapped = 1,  // positions are ungapped indexes; the window holds residues only
+  kLockUpperCase = 2, // letters upper-cased
+  kLockRNAAsT = 4,    // RNA's U shown as T (nucleotides)
+  kLockAnalysis = 3,
+  kLockAnalysisT = 7,
+};
+
+// Sequence kinds by number.
+enum : int16_t { kSequenceKindNone = 0, kSequenceKindNucleotide = 1, kSequenceKindPeptide = 2 };
+
+// The search pattern of the editor's find: the shortest text it matches, its search of a
+// residue buffer (0 found with the position inside the buffer, 1 not found, 2 text empty or
+// shorter than the pattern) and whether U is searched as written.
+class MSequenceSearchPattern {
+ public:
+  virtual ~MSequenceSearchPattern() = default;
+  virtual int32_t MinimumLength() const = 0;
+  virtual int16_t Search(const uint8_t* buffer, int32_t length, int32_t& position) const = 0;
+  virtual bool UsesWrittenU() const = 0;
+};
+
+// The version of the stream being read, set by the version-stamp readers; the sequence record
+// and its style runs read older layouts by it. The application installs its provider.
+using StreamVersionProvider = int32_t (*)();
+void SetStreamVersionProvider(StreamVersionProvider provider);
+int32_t StreamVersionBeingRead();
+
+struct ResidueRange {
+  int32_t start = 0;
+  int32_t end = 0;
+  bool Empty() const { return start >= end; }
+};
+
+class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
+ public:
+  explicit TSequence(const Str255& name = {});
+  ~TSequence() override;
+  TSequence(const TSequence&) = delete;
+  TSequence& operator=(const TSequence&) = delete;
+
+  // ---- Copies ----
+  // A copy bound to another document, with its own copy of the residue stream.
+  virtual TSequence* CloneForHandler(MSequenceHost* host) const;
+  // A description of the sequence without residues (no document, no stream).
+  virtual TSequence* Clone() const;
+  // A new sequence in the document holding start..end (ungapped indexes with flag 1).
+  virtual TSequence* CopyRange(MSequenceHost* host, int32_t start, int32_t end, int16_t flags);
+
+  // ---- Information ----
+  virtual TSequenceInfo* MakeInfo(const Str255& name);
+  TSequenceInfo* GetInfo() const { return fInfo.get(); }
+  Str255 GetName() const;
+  void SetName(const Str255& name);
+  virtual void AddMemoryUse(int32_t& memory, int32_t& disk, bool includeSelf) const;
+  virtual void GetSelection(int32_t& start, int32_t& end) const;
+  void SetStoredSelection(int32_t start, int32_t end);
+  virtual void MarkChanged(int32_t reason);
+  virtual uint32_t GetModificationDate() const { return fModificationDate; }
+  uint32_t GetPreviousModificationDate() const { return fPreviousModificationDate; }
+  virtual int32_t GetUniqueID() const { return fUniqueID; }
+  virtual void GetTypeName(Str255& name) const;
+
+  // ---- Stored record ----
+  void ReadFrom(CStream_AC& stream) override;
+  void WriteTo(CStream_AC& stream) const override;
+  // Tagged text: $name, %first number, #C/L and @R/D (nucleotides) or @P, residues, !, notes, &.
+  virtual void ExportText(CStream_AC& stream);
+
+  // ---- Kind ----
+  virtual bool IsValidResidue(uint8_t c) const;
+  virtual bool IsGap(uint8_t c) const;
+  virtual uint8_t GetStopSymbol() const { return '0'; }
+  virtual uint8_t GetUnknownResidue() const { return ' '; }
+  virtual int32_t GetAmbiguityCount();
+  virtual int16_t GetKind() const { return kSequenceKindNone; }
+  virtual bool IsCircular() const { return false; }
+  virtual bool IsRNA() const { return false; }
+  virtual bool IsAmbiguous(uint8_t) const { return false; }
+  virtual int32_t CountAmbiguous(const uint8_t* buffer, int32_t length) const;
+  virtual void FillRandomResidues(uint8_t* buffer, int32_t length);
+  const uint8_t* GetResidueTable() const { return fResidueTable; }
+
+  // ---- Styles ----
+  SequenceStyleRuns& GetStyleRuns() { return fStyleRuns; }
+  const SequenceStyleRuns& GetStyleRuns() const { return fStyleRuns; }
+  const ResidueStyle& GetDefaultStyle() const { return fDefaultStyle; }
+  void SetDefaultStyle(const ResidueStyle& style) { fDefaultStyle = style; }
+  // The selection's format as the Format menu's attributes, and a face/colour applied to it.
+  virtual SelectionFormat GetSelectionFormat() const;
+  virtual bool ApplySelectionFormat(bool faceGiven, int32_t faceSet, int32_t faceMask,
+                                    bool colorGiven, const RGBColor& color);
+  virtual void ReadStyleRuns(CStream_AC& stream);
+  virtual void WriteStyleRuns(CStream_AC& stream) const;
+
+  // ---- Document and residue holder ----
+  void AttachToDocument(MSequenceHost* host);
+  MSequenceHost* GetDocument() const { return fDocument; }
+  // Makes a read-only stream over a part of a closed file the residue stream (the caller opens
+  // it at the located byte range with the big-endian filter).
+  virtual void AttachToFilePart(std::unique_ptr<CStream_AC> stream);
+  // Makes any stream the residue stream (free-standing sequences, tests, tools).
+  void AdoptResidueStream(std::unique_ptr<CStream_AC> stream);
+  bool HasResidueStream() const { return fResidueStream != nullptr; }
+  int16_t GetResidueStreamID() const { return fResidueStreamID; }
+  // The residue stream of an attached text-edit pane flushes through on every modifying unlock.
+  void SetWriteThrough(bool writeThrough) { fWriteThrough = writeThrough; }
+
+  // ---- Lengths and numbering ----
+  // With flag 1 and a position table, the residue count; else the raw (stored) length.
+  int32_t GetLength(int16_t flags) const;
+  int32_t GetStoredLength() const;
+  int32_t GetFirstNumber() const { return fFirstNumber; }
+  void SetFirstNumber(int32_t number) { fFirstNumber = number; }
+  int32_t IndexToNumber(int32_t rawPosition) const;
+  int32_t NumberToIndex(int32_t number) const;
+  bool RebuildPositions();
+  const TSequencePositions* GetPositions() const { return fPositions.get(); }
+  void SetKeepsPositions(bool keep);
+  bool GetContainsStop() const;
+
+  // ---- Cache window (raw positions) ----
+  uint8_t* LockRange(int32_t start, int32_t end, bool read);
+  void UnlockRange(bool modified);
+  void FlushCache();
+  void SetStoredLength(int32_t length);
+  void InvalidateCache();
+  ResidueRange GetLockedRange() const { return fLocked; }
+  ResidueRange GetCachedRange() const { return fCached; }
+  ResidueRange GetDirtyRange() const { return fDirty; }
+  size_t GetWindowSize() const { return fWindow.size(); }
+  int32_t GetLockCount() const { return fLockCount; }
+
+  // ---- Residue access ----
+  virtual uint8_t* LockResidues(int32_t start, int32_t end, int16_t flags);
+  virtual void UnlockResidues();
+  int32_t GetResidues(void* destination, int32_t count, int32_t start, int16_t flags);
+  void CopyResiduesToStream(CStream_AC& stream, int32_t start, int32_t count, int16_t flags);
+  virtual int32_t ExportResidues(CStream_AC& stream);
+  virtual void ImportResidues(CStream_AC& stream);
+  int32_t StripGaps(uint8_t* buffer, int32_t length) const;
+  int32_t StripInvalidResidues(uint8_t* buffer, int32_t length) const;
+
+  // ---- Editing ----
+  void ShiftResidues(int32_t position, int32_t count);
+  int32_t MoveResidues(int32_t start, int32_t end, int32_t shift);
+  void InsertResidues(int32_t position, const void* bytes, int32_t count);
+  void InsertResiduesFromStream(CStream_AC& stream, int32_t position, int32_t count, int16_t flags);
+  void DeleteRange(int32_t start, int32_t count, int16_t flags);
+  void InsertFill(int32_t position, uint8_t byte, int32_t count);
+  void InsertRandomResidues(int32_t position, int32_t count);
+  void RemoveGaps(int32_t start, int32_t end);
+
+  // ---- Search ----
+  virtual int16_t FindPattern(const MSequenceSearchPattern& pattern, int32_t from, int32_t to,
+                              bool backwards, int32_t& position);
+
+ protected:
+  TSequence(const TSequence& source, int);  // the copy every Clone starts from
+  virtual TSequence* NewOfSameKind() const;
+  void ReplaceInfo(std::unique_ptr<TSequenceInfo> info);
+  int16_t RecordedLockFlags() const { return fLastLockFlags; }
+  // Marks the last lock's window as altered, so that unlocking drops it.
+  void SetLockAltered() { fLockAltered = true; }
+  bool LockAltered() const { return fLockAltered; }
+  const uint8_t* fResidueTable = nullptr;
+
+ private:
+  template <class Fill>
+  void FillRoom(int32_t position, int32_t count, Fill fill);
+  void WriteWindow(int32_t start, int32_t end);
+  void ReadWindow(int32_t start, int32_t end, int32_t cachedStart);
+  void DropWindow();
+  void WriteBackDirty();
+  void TakeUniqueIDFrom(MSequenceHost* host);
+
+  std::unique_ptr<TSequenceInfo> fInfo;
+  std::unique_ptr<TSequencePositions> fPositions;
+  SequenceStyleRuns fStyleRuns;
+  MSequenceHost* fDocument = nullptr;
+  int32_t fFirstNumber = 1;
+  uint8_t fStoredFlagA = 1;
+  uint8_t fStoredFlagB = 1;
+  int32_t fSelectionStart = 0;
+  int32_t fSelectionEnd = 0;
+  ResidueStyle fDefaultStyle;
+  int16_t fResidueStreamID = 0;
+  int32_t fUniqueID = 0;
+  uint32_t fModificationDate = 0;
+  uint32_t fPreviousModificationDate = 0;
+  int32_t fStoredLength = 0;
+  int32_t fAmbiguityCount = 0;
+  bool fContainsStop = false;
+  bool fKeepsPositions = true;
+  bool fWriteThrough = false;
+  std::unique_ptr<CStream_AC> fResidueStream;
+  std::vector<uint8_t> fWindow;
+  int32_t fLockCount = 0;
+  ResidueRange fLocked;
+  ResidueRange fCached;
+  ResidueRange fDirty;
+  int16_t fLastLockFlags = 0;
+  bool fLockAltered = false;
+};
+
+// Unlocks residues on every path out of a scope.
+class CResidueUnlocker {
+ public:
+  explicit CResidueUnlocker(TSequence* sequence) : fSequence(sequence) {}
+  ~CResidueUnlocker() {
+    if (fSequence != nullptr) fSequence->UnlockResidues();
+  }
+  CResidueUnlocker(const CResidueUnlocker&) = delete;
+  CResidueUnlocker& operator=(const CResidueUnlocker&) = delete;
+
+ private:
+  TSequence* fSequence;
+};
+
+// Removes, in place and in order, every byte b with table[b] == value; answers the new length.
+int32_t CompactByTable(uint8_t* buffer, int32_t length, const uint8_t* table, uint8_t value);
+
+// A read stream over an ungapped range of a sequence, with residues upper-cased and RNA shown
+// with T. The stream does not own the sequence: its callers keep it alive while reading.
+class TQuickSequenceStream : public TAbstractSequenceStream {
+ public:
+  TQuickSequenceStream(TSequence* sequence, int32_t start, int32_t end);
+  int32_t GetPosition() const override { return fPosition; }
+  void SetPosition(int32_t position) override;
+  int32_t GetLength() const override { return fEnd - fStart; }
+  bool AtEnd() const override { return fPosition >= fEnd; }
+  void Read(void* buffer, int32_t count) override;
+  uint8_t ReadResidue() override;
+
+ private:
+  TSequence* fSequence;
+  int32_t fStart;
+  int32_t fEnd;
+  int32_t fPosition;
+  int32_t fSnapshotLength;
+};

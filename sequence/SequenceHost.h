@@ -1,0 +1,41 @@
+// What a sequence needs of the document that keeps its residues: numbered block streams, the
+// document's unique ids and a word when the sequence's information changed. The view document
+// implements it; tests and tools may give their own.
+#pragma once
+
+#include <cstdint>
+
+class CStream_AC;
+class TSequence;
+
+// Block-size kinds of new block streams; sequences use kind 2 (1024-byte blocks).
+constexpr int16_t kSequenceBlockKind = 2;
+
+class MSequenceHost {
+ public:
+  virtual ~MSequenceHost() = default;
+  // Opens the block stream with the id, or for id 0 creates one and stores its new id. The
+  // stream carries the big-endian filter; the caller owns the stream object.
+  virtual CStream_AC* NewBlockStream(int16_t& id, int16_t blockKind) = 0;
+  // Frees every block of the stream and releases its id; the caller deletes the object after.
+  virtual void DeleteBlockStream(CStream_AC* stream) = 0;
+  // A new block stream holding a copy of the whole source (a stream of any document), with its
+  // new id stored.
+  virtual CStream_AC* CopyBlockStream(CStream_AC& source, int16_t& id) = 0;
+  // Writes the stream's cached blocks to the document's file.
+  virtual void FlushBlockStream(CStream_AC& stream) = 0;
+  virtual int32_t NewUniqueID() = 0;
+  virtual bool IsUniqueIDUsed(int32_t id) = 0;
+  // Change 1001: a sequence's information changed; the document counts it as a modification.
+  virtual void SequenceInfoChanged(TSequence* sequence) = 0;
+};
+
+class TDocument;
+// A stream that belongs to a document names it through its stream information
+// (MStreamInfo::GetDocument). Documents that keep sequences register their host here when made
+// and unregister it when destroyed, so that a sequence read from such a stream finds it.
+void RegisterSequenceHost(const TDocument* document, MSequenceHost* host);
+void UnregisterSequenceHost(const TDocument* document);
+// The host of the stream's document, or null (no stream information, no document, or a
+// document that keeps no sequences).
+MSequenceHost* SequenceHostOfStream(CStream_AC& stream);

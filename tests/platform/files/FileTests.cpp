@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/core/Dates.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "platform/files/Aliases.h"
+#include "platform/files/File.h"
+#include "platform/files/FileStream.h"
+#include "platform/files/FileTypes.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using quillon::test::ReadFileBytes;
+using quillon::test::TempDir;
+using quillon::test::WriteFileBytes;
+
+namespace {
+
+bool ExtendedAttributesWork(const fs::path& dir) {
+  fs::path probe = dir / "probe";
+  WriteFileBytes(probe, "x");
+  bool ok = ::setxattr(probe.c_str(), "user.quillon.probe", "1", 1, 0) == 0;
+  fs::remove(probe);
+  return ok;
+}
+
+TEST(TFile, CreateWriteReadAtPositionsAndLength) {
+  TempDir dir;
+  TFile file('Ntbk', 'Quil');
+  ASSERT_EQ(file.SpecifyPath(dir.Path() / "Notes.nbk"), noErr);
+  EXPECT_FALSE(file.Exists());
+  EXPECT_EQ(file.OpenFile(), fnfErr);
+  ASSERT_EQ(file.CreateFile(), noErr);
+  EXPECT_EQ(file.CreateFile(), dupFNErr);
+  ASSERT_EQ(file.OpenFile(), noErr);
+
+  int64_t n = 6;
+  ASSERT_EQ(file.WriteData("abcdef", n), noErr);
+  EXPECT_EQ(file.GetDataMark(), 6);
+  n = 2;
+  ASSERT_EQ(file.WriteDataAt(2, "XY", n), noErr);
+  char buffer[16] = {};
+  n = 4;
+  ASSERT_EQ(file.ReadDataAt(1, buffer, n), noErr);
+  EXPECT_EQ(std::string(buffer, 4), "bXYe");
+  // A short read answers eofErr and the bytes it got.
+  ASSERT_EQ(file.SetDataMark(4), noErr);
+  n = 10;
+  EXPECT_EQ(file.ReadData(buffer, n), eofErr);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(std::string(buffer, 2), "ef");
+
+  ASSERT_EQ(file.SetDataLength(3), noErr);
+  int64_t length = 0;
+  ASSERT_EQ(file.GetDataLength(length), noErr);
+  EXPECT_EQ(length, 3);
+  // A read after the file shrank sees the new end, not stale read-ahead.
+  n = 4;
+  EXPECT_EQ(file.ReadDataAt(0, buffer, n), eofErr);
+  EXPECT_EQ(std::string(buffer, size_t(n)), "abX");
+  EXPECT_EQ(file.CloseFile(), noErr);
+  EXPECT_EQ(ReadFileBytes(dir.Path() / "Notes.nbk"), "abX");
+  EXPECT_EQ(file.GetDataLength(length), noErr);  // also when closed
+}
+
+TEST(TFile, SecondWriterIsRefusedReadersAreNot) {
+  TempDir dir;
+  fs::path p = dir.Path() / "doc";
+  WriteFileBytes(p, "data");
+  TFile writer, second, reader;
+  writer.SpecifyPath(p);
+  second.SpecifyPath(p);
+  reader.SpecifyPath(p);
+  reader.SetPermissions(fsRdPerm);
+  ASSERT_EQ(writer.OpenFile(), noErr);
+  EXPECT_TRUE(IsFileOpenForWriting(p));
+  EXPECT_EQ(second.OpenFile(), opWrErr);
+  EXPECT_EQ(reader.OpenFile(), noErr);
+  int64_t n = 1;
+  EXPECT_EQ(reader.WriteData("z", n), wrPermErr);
+  writer.CloseFile();
+  EXPECT_FALSE(IsFileOpenForWriting(p));
+  EXPECT_EQ(second.OpenFile(), noErr);
+}
+
+TEST(TFile, RenameAndDeleteCarryTheResourceFileBeside) {
+  TempDir dir;
+  TFile file;
+  file.SpecifyPath(dir.Path() / "a.nuc");
+  ASSERT_EQ(file.CreateFile(), noErr);
+  WriteFileBytes(file.GetResourceForkPath(), "rsrc");
+  WriteFileBytes(dir.Path() / "taken", "");
+  EXPECT_EQ(file.Rename("taken"), dupFNErr);
+  ASSERT_EQ(file.Rename("b.nuc"), noErr);
+  EXPECT_EQ(file.GetName(), "b.nuc");
+  EXPECT_TRUE(fs::exists(dir.Path() / "b.nuc"));
+  EXPECT_TRUE(fs::exists(dir.Path() / "b.nuc.rsrc"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "a.nuc"));
+  ASSERT_EQ(file.DeleteFile(), noErr);
+  EXPECT_FALSE(fs::exists(dir.Path() / "b.nuc"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "b.nuc.rsrc"));
+  EXPECT_EQ(file.DeleteFile(), fnfErr);
+}
+
+TEST(TFile, TypeAndCreatorFromAttributesElseFromTheName) {
+  TempDir dir;
+  // Without stored codes: the extension table, then a look at the bytes.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    OSType type;
+    OSType creator;
+  };
+  const Case cases[] = {
+      {"Yeast.tb5", std::string("\x01\x50\x90\x05", 4), 'Tab5', 'Quil'},
+      {"Notes.NBK", "x", 'Ntbk', 'Quil'},
+      {"phix.fasta", ">phiX\nACGT\n", 'TEXT', kUnknownType},
+      {"README", "plain words\n", 'TEXT', kUnknownType},
+      {"blob", std::string("\x00\x01\x02", 3), 0, kUnknownType},
+      {"pic.pct", "x", 'PICT', kUnknownType},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(dir.Path() / c.name, c.bytes);
+    FInfo info = ReadFinderInfo(dir.Path() / c.name);
+    EXPECT_EQ(info.fdType, c.type) << c.name;
+    EXPECT_EQ(info.fdCreator, c.creator) << c.name;
+  }
+  if (!ExtendedAttributesWork(dir.Path())) GTEST_SKIP() << "no extended attributes here";
+  TFile file('Tab9', 'Quil');
+  file.SpecifyPath(dir.Path() / "Scores");  // no extension: only the attributes know
+  ASSERT_EQ(file.CreateFile(), noErr);
+  TFile again;
+  again.SpecifyPath(dir.Path() / "Scores");
+  ASSERT_EQ(again.ReadTypeAndCreator(), noErr);
+  EXPECT_EQ(again.GetFileType(), OSType('Tab9'));
+  EXPECT_EQ(again.GetCreator(), OSType('Quil'));
+  again.SetFileType('Tab4');
+  ASSERT_EQ(again.WriteTypeAndCreator(), noErr);
+  FInfo info;
+  ASSERT_EQ(file.GetFinderInfo(info), noErr);
+  EXPECT_EQ(info.fdType, OSType('Tab4'));
+}
+
+TEST(TFile, ModificationDateInThe1904Epoch) {
+  TempDir dir;
+  TFile file;
+  file.SpecifyPath(dir.Path() / "f");
+  ASSERT_EQ(file.CreateFile(), noErr);
+  uint32_t date = 0;
+  ASSERT_EQ(file.GetModificationDate(date), noErr);
+  EXPECT_NEAR(double(date), double(GetDateTime()), 5.0);
+  ASSERT_EQ(file.SetModificationDate(3000000000u), noErr);
+  ASSERT_EQ(file.GetModificationDate(date), noErr);
+  EXPECT_EQ(date, 3000000000u);
+}
+
+TEST(FileStream, BigEndianNumbersAndEndOfFile) {
+  TempDir dir;
+  TFile file;
+  file.SpecifyPath(dir.Path() / "numbers");
+  ASSERT_EQ(file.CreateFile(), noErr);
+  ASSERT_EQ(file.OpenFile(), noErr);
+  {
+    FileStream stream(&file);
+    stream.WriteLong(0x01509005);
+    stream.WriteShort(-2);
+    stream.WritePString("ok");
+    EXPECT_EQ(stream.GetSize(), 9);
+    EXPECT_EQ(GetStreamFile(stream), &file);
+    stream.SetPosition(4);
+    EXPECT_EQ(stream.ReadShort(), -2);
+    stream.SetPosition(8);
+    try {
+      stream.ReadLong();
+      FAIL() << "read past the end";
+    } catch (const CException_AC& e) {
+      EXPECT_EQ(e.GetError(), eofErr);
+    }
+  }
+  EXPECT_TRUE(file.IsOpen());  // the stream leaves the file to its owner
+  file.CloseFile();
+  EXPECT_EQ(quillon::test::ToHex(ReadFileBytes(dir.Path() / "numbers")),
+            "01 50 90 05 FF FE 02 6F 6B");
+  TFile closed;
+  closed.SpecifyPath(dir.Path() / "numbers");
+  EXPECT_THROW(FileStream unopened(&closed), CException_AC);
+}
+
+TEST(AutoFileStream, OwnsTheFileOnlyWhenItOpens) {
+  TempDir dir;
+  TFile* missing = new TFile;
+  missing->SpecifyPath(dir.Path() / "absent");
+  try {
+    AutoFileStream s(missing);
+    FAIL() << "opened a missing file";
+  } catch (const CException_AC& e) {
+    EXPECT_EQ(e.GetError(), fnfErr);
+  }
+  ASSERT_NE(missing, nullptr);  // still the caller's
+  delete missing;
+
+  WriteFileBytes(dir.Path() / "present", "abcd");
+  TFile* present = new TFile;
+  present->SpecifyPath(dir.Path() / "present");
+  {
+    AutoFileStream s(present);
+    EXPECT_EQ(present, nullptr);
+    EXPECT_EQ(s.ReadLong(), 0x61626364);
+    EXPECT_TRUE(IsFileOpenForWriting(dir.Path() / "present"));
+  }
+  EXPECT_FALSE(IsFileOpenForWriting(dir.Path() / "present"));  // closed with the stream
+}
+
+TEST(Aliases, ResolveByAbsolutePathThenRelativeAfterAMove) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "project" / "data");
+  WriteFileBytes(dir.Path() / "project" / "doc.nbk", "");
+  WriteFileBytes(dir.Path() / "project" / "data" / "seq.nuc", "");
+  FSSpec doc = SpecFromPath(dir.Path() / "project" / "doc.nbk");
+  FSSpec seq = SpecFromPath(dir.Path() / "project" / "data" / "seq.nuc");
+  AliasHandle alias = nullptr;
+  ASSERT_EQ(NewAlias(&doc, seq, &alias), noErr);
+  CHandleOwner owner(alias);
+
+  FSSpec found;
+  bool changed = true;
+  ASSERT_EQ(ResolveAlias(&doc, alias, found, changed), noErr);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(PathOfSpec(found), dir.Path() / "project" / "data" / "seq.nuc");
+  Str255 text;
+  EXPECT_EQ(GetAliasInfo(alias, asiAliasName, text), noErr);
+  EXPECT_EQ(text, "seq.nuc");
+  EXPECT_EQ(GetAliasInfo(alias, asiParentName, text), noErr);
+  EXPECT_EQ(text, "data");
+
+  fs::rename(dir.Path() / "project", dir.Path() / "moved");
+  FSSpec movedDoc = SpecFromPath(dir.Path() / "moved" / "doc.nbk");
+  ASSERT_EQ(ResolveAlias(&movedDoc, alias, found, changed), noErr);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(PathOfSpec(found), dir.Path() / "moved" / "data" / "seq.nuc");
+  EXPECT_EQ(ResolveAlias(nullptr, alias, found, changed), fnfErr);  // no referring file
+
+  ASSERT_EQ(UpdateAlias(&movedDoc, found, alias, changed), noErr);
+  EXPECT_TRUE(changed);
+  ASSERT_EQ(ResolveAlias(nullptr, alias, found, changed), noErr);
+  EXPECT_FALSE(changed);
+
+  // A damaged record is refused, not read past its end.
+  std::string bytes = HandleToString(alias);
+  for (size_t cut : {size_t(0), size_t(5), bytes.size() - 1}) {
+    CHandleOwner damaged(NewHandleFromBytes(bytes.data(), cut));
+    EXPECT_EQ(ResolveAlias(nullptr, damaged.Get(), found, changed), paramErr) << cut;
+  }
+  EXPECT_EQ(NewAliasMinimal(SpecFromPath(dir.Path() / "nothing"), &alias), fnfErr);
+}
+
+}  // namespace

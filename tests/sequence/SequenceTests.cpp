@@ -1,0 +1,576 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "platform/core/Streams.h"
+#include "sequence/NucleotideSequence.h"
+#include "sequence/ResidueTables.h"
+#include "sequence/SequenceInfo.h"
+#include "platform/core/Exceptions.h"
+#include "tests/support/TestSupport.h"
+#include "tests/sequence/SequenceTestSupport.h"
+
+using quillon::test::MemorySequenceHost;
+
+namespace {
+
+// A memory stream that counts the bytes read and written through it.
+class CountingRep : public CMemoryStreamRep_AC {
+ public:
+  explicit CountingRep(const std::string& s) : CMemoryStreamRep_AC(std::vector<uint8_t>(s.begin(), s.end())) {}
+  int64_t ReadSome(void* b, int64_t n) override {
+    reads.push_back({GetPosition(), n});
+    return CMemoryStreamRep_AC::ReadSome(b, n);
+  }
+  void Write(const void* b, int64_t n) override {
+    written += n;
+    CMemoryStreamRep_AC::Write(b, n);
+  }
+  std::vector<std::pair<int64_t, int64_t>> reads;
+  int64_t written = 0;
+};
+
+class Sequences : public ::testing::Test {
+ protected:
+  void SetUp() override { quillon::test::PrepareResidueTables(); }
+
+  // A DNA sequence of the host holding the residues.
+  std::unique_ptr<TSequence> Make(const std::string& residues, int16_t kind = 1) {
+    std::unique_ptr<TSequence> s(NewSequenceOfKind(kind, "test"));
+    s->AttachToDocument(&host);
+    s->InsertResidues(0, residues.data(), int32_t(residues.size()));
+    return s;
+  }
+  // A sequence over a counting stream.
+  std::unique_ptr<TSequence> OverCounting(const std::string& residues, CountingRep*& rep) {
+    std::unique_ptr<TSequence> s(new TNucleotideSequence("counted"));
+    rep = new CountingRep(residues);
+    s->AdoptResidueStream(std::make_unique<CRandomAccessStream_AC>(rep));
+    rep->reads.clear();
+    return s;
+  }
+  static std::string All(TSequence& s, int16_t flags = 0) {
+    std::string out(size_t(s.GetLength(flags)), '\0');
+    s.GetResidues(out.data(), int32_t(out.size()), 0, flags);
+    return out;
+  }
+
+  MemorySequenceHost host;
+};
+
+TEST_F(Sequences, WindowReusesCachedBytes) {
+  CountingRep* rep = nullptr;
+  auto s = OverCounting(std::string(5000, 'A'), rep);
+  s->LockRange(0, 10, true);
+  s->UnlockRange(false);
+  rep->reads.clear();
+  s->LockRange(5, 20, true);
+  s->UnlockRange(false);
+  ASSERT_EQ(rep->reads.size(), 1u);
+  EXPECT_EQ(rep->reads[0], (std::pair<int64_t, int64_t>{10, 10}));
+  EXPECT_EQ(s->GetCachedRange().start, 0);
+  EXPECT_EQ(s->GetCachedRange().end, 20);
+  // A large lock makes a window of its own size, and a small one shrinks it back.
+  s->LockRange(0, 4000, true);
+  EXPECT_EQ(s->GetWindowSize(), 4000u);
+  s->UnlockRange(false);
+  s->LockRange(4500, 4600, true);
+  EXPECT_EQ(s->GetWindowSize(), 1024u);
+  s->UnlockRange(false);
+}
+
+TEST_F(Sequences, DirtyRangesJoinAndFlushOnce) {
+  CountingRep* rep = nullptr;
+  auto s = OverCounting(std::string(5000, 'a'), rep);
+  s->LockRange(0, 1024, true);
+  s->UnlockRange(false);
+  std::memset(s->LockRange(0, 5, true), 'C', 5);
+  s->UnlockRange(true);
+  std::memset(s->LockRange(100, 105, true), 'G', 5);
+  s->UnlockRange(true);
+  EXPECT_EQ(s->GetDirtyRange().start, 0);
+  EXPECT_EQ(s->GetDirtyRange().end, 105);
+  EXPECT_EQ(rep->written, 0);
+  s->FlushCache();
+  EXPECT_EQ(rep->written, 105);
+  std::string bytes(rep->Bytes().begin(), rep->Bytes().end());
+  EXPECT_EQ(bytes.substr(0, 6), "CCCCCa");
+  EXPECT_EQ(bytes.substr(99, 7), "aGGGGGa");
+  // Moving the window far away writes the dirty bytes back first.
+  std::memset(s->LockRange(10, 12, true), 'T', 2);
+  s->UnlockRange(true);
+  s->LockRange(400, 500, true);  // still inside one window: nothing written
+  s->UnlockRange(false);
+  EXPECT_EQ(rep->Bytes()[10], 'a');
+  s->LockRange(4000, 4100, true);
+  s->UnlockRange(false);
+  EXPECT_EQ(rep->Bytes()[10], 'T');
+}
+
+TEST_F(Sequences, UngappedUpperCaseLocks) {
+  auto s = Make("AC--gt-A");
+  const uint8_t* p = s->LockResidues(0, 5, kLockUngapped);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), 5), "ACgtA");
+  s->UnlockResidues();
+  EXPECT_EQ(s->GetCachedRange().end, 0);
+  EXPECT_EQ(All(*s, kLockAnalysis), "ACGTA");
+  EXPECT_EQ(All(*s), "AC--gt-A");
+  // The stop bullet and gaps are left alone by upper-casing.
+  auto p2 = Make("mk\xA5-a", 2);
+  EXPECT_EQ(All(*p2, kLockUpperCase), "MK\xA5-A");
+}
+
+TEST_F(Sequences, FillsAndGapRemovalAcrossPieces) {
+  auto s = Make("ACGT");
+  s->InsertFill(2, 'N', 3000);
+  EXPECT_EQ(s->GetLength(0), 3004);
+  EXPECT_EQ(All(*s), "AC" + std::string(3000, 'N') + "GT");
+  std::string gapped, plain;
+  for (int i = 0; i < 3000; ++i) {
+    char c = "ACGT"[i % 4];
+    gapped.push_back(c);
+    plain.push_back(c);
+    if (i % 97 == 0) gapped += "--";
+  }
+  auto g = Make("TT" + gapped + "-TT");
+  const int32_t gaps = int32_t(gapped.size() - plain.size());
+  g->RemoveGaps(2, 2 + int32_t(gapped.size()));
+  EXPECT_EQ(g->GetLength(0), int32_t(2 + plain.size() + 3));
+  EXPECT_EQ(All(*g), "TT" + plain + "-TT");
+  EXPECT_GT(gaps, 60);
+}
+
+struct WordPattern : MSequenceSearchPattern {
+  std::string word;
+  explicit WordPattern(std::string w) : word(std::move(w)) {}
+  int32_t MinimumLength() const override { return int32_t(word.size()); }
+  int16_t Search(const uint8_t* buffer, int32_t length, int32_t& position) const override {
+    if (length < int32_t(word.size())) return 2;
+    std::string text(reinterpret_cast<const char*>(buffer), size_t(length));
+    size_t at = text.find(word);
+    if (at == std::string::npos) return 1;
+    position = int32_t(at);
+    return 0;
+  }
+  bool UsesWrittenU() const override { return true; }
+};
+
+TEST_F(Sequences, FindPatternWindows) {
+  auto s = Make("ccGAATTC");
+  int32_t pos = -1;
+  WordPattern p("GAATTC");
+  EXPECT_EQ(s->FindPattern(p, 2, 8, false, pos), 0);
+  EXPECT_EQ(pos, 2);
+  EXPECT_EQ(s->FindPattern(p, 0, 8, true, pos), 0);
+  EXPECT_EQ(pos, 2);
+  EXPECT_EQ(s->FindPattern(p, 3, 8, false, pos), 1);
+  // A match across a window border is found in both directions.
+  std::string big(5000, 'A');
+  big.replace(1020, 6, "GAATTC");
+  big.replace(4994, 6, "GAATTC");
+  auto b = Make(big);
+  EXPECT_EQ(b->FindPattern(p, 0, 5000, false, pos), 0);
+  EXPECT_EQ(pos, 1020);
+  EXPECT_EQ(b->FindPattern(p, 0, 5000, true, pos), 0);
+  EXPECT_EQ(pos, 4994);
+  EXPECT_EQ(b->FindPattern(p, 1021, 4999, false, pos), 1);
+  EXPECT_THROW(b->FindPattern(p, 10, 5, false, pos), std::logic_error);
+}
+
+TEST_F(Sequences, QuickStreamReadsAndRefusesAChangedSequence) {
+  auto s = Make("acgt-acgt");
+  auto* n = static_cast<TNucleotideSequence*>(s.get());
+  n->SetCircular(true);
+  TQuickSequenceStream q(s.get(), 6, 8);
+  char buf[5] = {};
+  q.Read(buf, 4);
+  EXPECT_EQ(std::string(buf, 4), "GTAC");  // wraps after the end
+  q.SetPosition(100);
+  EXPECT_EQ(q.GetPosition(), 8);
+  s->InsertResidues(0, "A", 1);
+  EXPECT_THROW(q.Read(buf, 1), std::logic_error);
+  {
+    // The stream does not own the sequence: destroying it leaves the sequence usable.
+    TQuickSequenceStream other(s.get(), 0, 2);
+  }
+  EXPECT_EQ(s->GetLength(0), 10);
+}
+
+TEST_F(Sequences, PositionTables) {
+  auto s = Make("--AC---GT");
+  const TSequencePositions* t = s->GetPositions();
+  ASSERT_NE(t, nullptr);
+  std::vector<SequencePositionEntry> expected = {{2, 0, 0}, {7, 2, 0}, {9, 4, 0}};
+  EXPECT_EQ(t->Entries(), expected);
+  const int32_t g2u[] = {0, 0, 0, 1, 2, 2, 2, 2, 3, 4};
+  for (int32_t g = 0; g <= 9; ++g) EXPECT_EQ(GappedToUngapped(*t, g), g2u[g]) << g;
+  EXPECT_EQ(UngappedToGapped(*t, 0), 2);
+  EXPECT_EQ(UngappedToGapped(*t, 1), 3);
+  EXPECT_EQ(UngappedToGapped(*t, 2), 7);
+  EXPECT_EQ(UngappedToGapped(*t, 4), 9);
+  EXPECT_EQ(s->GetLength(kLockUngapped), 4);
+
+  CSequenceDataWalker w(s.get(), 3, 9);
+  std::vector<std::pair<int32_t, int32_t>> segs;
+  for (w.Reset(); w.HasMore(); w.Next()) {
+    int32_t a, b;
+    w.GetSegment(a, b);
+    segs.push_back({a, b});
+  }
+  EXPECT_EQ(segs, (std::vector<std::pair<int32_t, int32_t>>{{3, 7}, {7, 9}}));
+  CSequenceDataWalker all(s.get(), 0, 9);
+  all.Reset();
+  EXPECT_FALSE(all.HasMore());
+
+  auto p = Make("MK\xA5" "A", 2);
+  const TSequencePositions* pt = p->GetPositions();
+  std::vector<SequencePositionEntry> pe = {{0, 0, 0}, {2, 2, 1}, {3, 3, 0}, {4, 4, 0}};
+  EXPECT_EQ(pt->Entries(), pe);
+  EXPECT_TRUE(p->GetContainsStop());
+  EXPECT_EQ(NextStopRun(*pt, 0, 4), 2);
+  EXPECT_EQ(NextStopRun(*pt, 2, 4), 2);
+  EXPECT_EQ(NextStopRun(*pt, 3, 4), 4);
+
+  std::string at1024(1024, 'A');
+  at1024 += "\xA5\xA5K";
+  auto q = Make(at1024, 2);
+  std::vector<SequencePositionEntry> qe = {{0, 0, 0}, {1024, 1024, 1}, {1026, 1026, 0}, {1027, 1027, 0}};
+  EXPECT_EQ(q->GetPositions()->Entries(), qe);
+  EXPECT_FALSE(q->RebuildPositions());  // nothing moved
+  q->InsertResidues(0, "-", 1);
+  EXPECT_TRUE(q->RebuildPositions() || q->GetPositions()->At(2).gappedStart == 1025);
+}
+
+TEST_F(Sequences, NumberingSkipsZero) {
+  auto s = Make("ACGTA");
+  s->SetFirstNumber(-2);
+  EXPECT_EQ(s->IndexToNumber(0), -2);
+  EXPECT_EQ(s->IndexToNumber(1), -1);
+  EXPECT_EQ(s->IndexToNumber(2), 1);
+  EXPECT_EQ(s->NumberToIndex(1), 2);
+  EXPECT_EQ(s->NumberToIndex(-2), 0);
+  EXPECT_THROW(s->IndexToNumber(6), std::logic_error);
+  s->SetStoredSelection(5, 5);
+  int32_t a, b;
+  s->GetSelection(a, b);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 5);
+}
+
+TEST_F(Sequences, StyleRunsMoveWithResidues) {
+  SequenceStyleRuns r;
+  ResidueStyle plain, bold{kFaceBold | kFaceCondense, {}}, red{0, {0xFFFF, 0, 0}};
+  InitStyleRuns(r, 30, plain);
+  ApplyStyleToRange(r, 10, 30, false, 0, 0, true, red.color);
+  ShiftStyleRuns(r, 10, 3);
+  ASSERT_EQ(r.runs.size(), 2u);
+  EXPECT_EQ(r.runs[1].start, 10);
+  EXPECT_EQ(r.length, 33);
+
+  SequenceStyleRuns d;
+  InitStyleRuns(d, 30, plain);
+  d.styles = {plain, bold, red, {kFaceItalic, {}}};
+  d.runs = {{0, 0}, {1, 8}, {2, 12}, {3, 20}};
+  ShiftStyleRuns(d, 15, -10);
+  EXPECT_EQ(d.runs, (std::vector<StyleRun>{{0, 0}, {2, 5}, {3, 10}}));
+  EXPECT_EQ(d.length, 20);
+
+  SequenceStyleRuns o;
+  InitStyleRuns(o, 10, {kFaceOutline | kFaceCondense, {}});
+  ApplyStyleToRange(o, 0, 10, true, kFaceBold, kFaceBold, false, {});
+  EXPECT_EQ(o.styles[size_t(o.runs[0].styleIndex)].face, kFaceBold | kFaceCondense);
+
+  SequenceStyleRuns f;
+  InitStyleRuns(f, 10, bold);
+  ApplyStyleToRange(f, 5, 10, true, kFaceItalic, kFaceItalic, false, {});
+  SelectionFormat fmt = GetStyleRunsFormat(f, 0, 10);
+  ASSERT_EQ(fmt.faceAttribute.size(), 12u);
+  EXPECT_EQ(quillon::test::ToHex(fmt.faceAttribute),
+            "00 09 8A 0F 00 00 00 21 00 00 00 21");
+  SequenceStyleRuns g;
+  InitStyleRuns(g, 10, bold);
+  ApplyStyleToRange(g, 5, 10, true, kFaceItalic, kFaceBold | kFaceItalic, false, {});
+  EXPECT_EQ(quillon::test::ToHex(GetStyleRunsFormat(g, 0, 10).faceAttribute), "00 09 8A 0F");
+}
+
+TEST_F(Sequences, StyleRecordsOldAndNew) {
+  SequenceStyleRuns r;
+  InitStyleRuns(r, 12, {});
+  ApplyStyleToRange(r, 4, 8, true, kFaceItalic, kFaceItalic, false, {});
+  CMemoryStream_AC out;
+  WriteStyleRuns(out, r);
+  out.SetPosition(0);
+  SequenceStyleRuns back;
+  ReadStyleRuns(out, back, 0x01509000);
+  EXPECT_EQ(back.runs, r.runs);
+  EXPECT_EQ(back.styles, r.styles);
+  EXPECT_EQ(back.length, 12);
+
+  CMemoryStream_AC old;
+  old.WriteLong(10);
+  WriteResidueStyle(old, {});
+  old.WriteLong(5);
+  old.WriteBytes("\0\0\0\0\0", 5);
+  old.SetPosition(0);
+  SequenceStyleRuns o;
+  o.length = 77;
+  ReadStyleRuns(old, o, 0x01507000);
+  EXPECT_TRUE(o.runs.empty());
+  EXPECT_EQ(o.styles.size(), 1u);
+  EXPECT_EQ(o.length, 77);
+
+  CMemoryStream_AC bad;
+  bad.WriteLong(4);
+  bad.WriteLong(1);
+  bad.WriteShort(3);  // names a style that is not stored
+  bad.WriteLong(0);
+  bad.WriteLong(0);
+  bad.SetPosition(0);
+  SequenceStyleRuns b;
+  EXPECT_THROW(ReadStyleRuns(bad, b, 0x01509000), CException_AC);
+}
+
+TEST_F(Sequences, RealignmentKeepsEarlierOfCollidingRuns) {
+  auto s = Make("ACGTACGT");
+  ApplyStyleToRange(s->GetStyleRuns(), 6, 7, true, kFaceBold, kFaceBold, false, {});
+  ApplyStyleToRange(s->GetStyleRuns(), 7, 8, true, kFaceItalic, kFaceItalic | kFaceBold, false, {});
+  StyleRunsSaver saver;
+  SaveStyleRunsUngapped(saver, s.get());
+  s->InsertResidues(2, "--", 2);
+  s->DeleteRange(8, 2, 0);  // the last two residues go: both styled runs now start at the end
+  RestoreStyleRunsGapped(saver);
+  const auto& runs = s->GetStyleRuns().runs;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[1].start, 8);
+  EXPECT_EQ(s->GetStyleRuns().styles[size_t(runs[1].styleIndex)].face, kFaceBold | kFaceCondense);
+  EXPECT_EQ(s->GetStyleRuns().length, 8);
+}
+
+TEST_F(Sequences, NucleotideKinds) {
+  auto s = Make("acgT");
+  auto* n = static_cast<TNucleotideSequence*>(s.get());
+  n->SetNucleicType(kNucleicRNA);
+  EXPECT_EQ(All(*s), "acgU");
+  EXPECT_TRUE(s->IsValidResidue('u'));
+  EXPECT_FALSE(s->IsValidResidue('T'));
+  n->SetNucleicType(kNucleicDNA);
+  EXPECT_EQ(All(*s), "acgT");
+
+  auto r = Make("AUGC");
+  auto* rn = static_cast<TNucleotideSequence*>(r.get());
+  rn->SetNucleicType(kNucleicRNA);
+  const uint8_t* p = r->LockResidues(0, 4, kLockRNAAsT);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), 4), "ATGC");
+  r->UnlockResidues();
+  EXPECT_EQ(r->GetDirtyRange().end, 0);
+  EXPECT_EQ(All(*r), "AUGC");
+
+  auto c = Make("AACGTN-r");
+  auto* cn = static_cast<TNucleotideSequence*>(c.get());
+  uint8_t* q = cn->LockComplemented(0, 8);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(q), 8), "TTGCAN-y");
+  cn->UnlockComplemented();
+  c->FlushCache();
+  EXPECT_EQ(host.Bytes(c->GetResidueStreamID()), "AACGTN-r");
+
+  auto pep = Make("MKX", 2);
+  EXPECT_TRUE(pep->IsAmbiguous('x'));
+  EXPECT_TRUE(pep->IsAmbiguous('X'));
+  EXPECT_FALSE(pep->IsAmbiguous('N'));
+  EXPECT_EQ(pep->GetStopSymbol(), 0xA5);
+  EXPECT_EQ(pep->GetAmbiguityCount(), 0);  // a new sequence counts 0 until changed
+  pep->MarkChanged(0);
+  EXPECT_EQ(pep->GetAmbiguityCount(), 1);
+  Str255 type;
+  pep->GetTypeName(type);
+  EXPECT_EQ(type, "Peptide Sequence");
+  EXPECT_THROW(NewSequenceOfKind(3), std::logic_error);
+}
+
+TEST_F(Sequences, ChangeDatesUndo) {
+  auto s = Make("ACGT");
+  const uint32_t before = s->GetModificationDate();
+  s->MarkChanged(0);
+  s->MarkChanged(101);
+  EXPECT_EQ(s->GetModificationDate(), before);
+  EXPECT_GT(host.infoChanges, 0);
+}
+
+TEST_F(Sequences, TaggedText) {
+  auto s = Make("acgu-a");
+  auto* n = static_cast<TNucleotideSequence*>(s.get());
+  n->SetNucleicType(kNucleicRNA);
+  n->SetCircular(true);
+  s->SetName("x");
+  s->GetInfo()->SetCommentText("a note");
+  CMemoryStream_AC out;
+  s->ExportText(out);
+  EXPECT_EQ(out.BytesAsString(), "$x\r%1\r#C\r@R\rACGUA\r!\ra note\r&\r");
+}
+
+// A self-contained stream (clipboard data) that names its document.
+class ClipStream : public CMemoryStream_AC, public MStreamInfo {
+ public:
+  explicit ClipStream(const TDocument* doc) : fDoc(doc) {}
+  bool IsSelfContained() const override { return true; }
+  TDocument* GetDocument() const override { return const_cast<TDocument*>(fDoc); }
+
+ private:
+  const TDocument* fDoc;
+};
+
+TEST_F(Sequences, RecordsRoundTripThroughDocumentsAndClipboard) {
+  auto s = Make("ACGTNNACGT");
+  s->SetFirstNumber(-5);
+  s->SetStoredSelection(2, 4);
+  ApplyStyleToRange(s->GetStyleRuns(), 2, 4, true, kFaceBold, kFaceBold, false, {});
+  static_cast<TNucleotideSequence*>(s.get())->SetCircular(true);
+  auto* fakeDoc = reinterpret_cast<const TDocument*>(&host);
+  MemorySequenceHost other;
+  auto* otherDoc = reinterpret_cast<const TDocument*>(&other);
+  RegisterSequenceHost(otherDoc, &other);
+  ClipStream clip(otherDoc);
+  s->WriteTo(clip);
+  clip.SetPosition(0);
+  other.lastUniqueID = 100;  // the id is taken there
+  TNucleotideSequence pasted;
+  pasted.ReadFrom(clip);
+  EXPECT_EQ(All(pasted), "ACGTNNACGT");
+  EXPECT_EQ(pasted.GetFirstNumber(), -5);
+  EXPECT_TRUE(pasted.IsCircular());
+  EXPECT_EQ(pasted.GetName(), "test");
+  EXPECT_NE(pasted.GetUniqueID(), s->GetUniqueID());
+  EXPECT_EQ(pasted.GetDocument(), &other);
+  EXPECT_EQ(pasted.GetStyleRuns().runs, s->GetStyleRuns().runs);
+  EXPECT_EQ(pasted.GetAmbiguityCount(), 2);
+  UnregisterSequenceHost(otherDoc);
+  (void)fakeDoc;
+
+  // A nucleic type the program does not know leaves the residue table as it was.
+  CMemoryStream_AC plain;
+  s->WriteTo(plain);
+  std::string bytes = plain.BytesAsString();
+  bytes[bytes.size() - 2] = 5;  // the nucleic type's low byte
+  CMemoryStream_AC odd(bytes);
+  TNucleotideSequence r;
+  const uint8_t* table = r.GetResidueTable();
+  r.ReadFrom(odd);
+  EXPECT_EQ(r.GetNucleicType(), 5);
+  EXPECT_EQ(r.GetResidueTable(), table);
+}
+
+// Random edits, fills, gap removal, case and kind changes, flushes, and saving and reopening,
+// checked after every step against a plain byte string.
+TEST_F(Sequences, RandomisedModel) {
+  std::mt19937 rng(20240611);
+  auto seq = Make("");
+  std::string model;
+  auto pick = [&](int n) { return int32_t(std::uniform_int_distribution<int>(0, n)(rng)); };
+  const std::string alphabet = "ACGTacgtN--";
+  for (int step = 0; step < 600; ++step) {
+    const int32_t L = int32_t(model.size());
+    switch (pick(9)) {
+      case 0:
+      case 1: {  // insert
+        int32_t at = pick(L), n = pick(step % 50 == 0 ? 5000 : 300);
+        std::string bytes;
+        for (int32_t i = 0; i < n; ++i) bytes.push_back(alphabet[size_t(pick(10))]);
+        seq->InsertResidues(at, bytes.data(), n);
+        model.insert(size_t(at), bytes);
+        break;
+      }
+      case 2: {  // delete raw
+        if (L == 0) break;
+        int32_t at = pick(L - 1), n = pick(std::min(L - at, 2500));
+        seq->DeleteRange(at, n, 0);
+        model.erase(size_t(at), size_t(n));
+        break;
+      }
+      case 3: {  // fill
+        int32_t at = pick(L), n = pick(2100);
+        seq->InsertFill(at, 'n', n);
+        seq->MarkChanged(0);  // as the editor does after a fill
+        model.insert(size_t(at), size_t(n), 'n');
+        break;
+      }
+      case 4: {  // remove gaps in a range
+        int32_t a = pick(L), b = a + pick(L - a);
+        seq->RemoveGaps(a, b);
+        std::string mid = model.substr(size_t(a), size_t(b - a));
+        mid.erase(std::remove(mid.begin(), mid.end(), '-'), mid.end());
+        model = model.substr(0, size_t(a)) + mid + model.substr(size_t(b));
+        break;
+      }
+      case 5: {  // case change through a modifying lock
+        if (L == 0) break;
+        int32_t a = pick(L - 1), b = std::min(L, a + pick(3000));
+        uint8_t* p = seq->LockRange(a, b, true);
+        for (int32_t i = 0; i < b - a; ++i) {
+          if (p[i] >= 'a' && p[i] <= 'z') p[i] = uint8_t(p[i] - 0x20);
+          model[size_t(a + i)] = char(p[i]);
+        }
+        seq->UnlockRange(true);
+        break;
+      }
+      case 6: {  // kind change there and back, and a random flush
+        auto* n = static_cast<TNucleotideSequence*>(seq.get());
+        n->SetNucleicType(kNucleicRNA);
+        n->SetNucleicType(kNucleicDNA);
+        for (char& c : model) {
+          if (c == 'U') c = 'T';
+          if (c == 'u') c = 't';
+        }
+        if (pick(1)) seq->FlushCache();
+        break;
+      }
+      case 7: {  // delete ungapped
+        const int32_t U = seq->GetLength(kLockUngapped);
+        if (U == 0) break;
+        int32_t a = pick(U - 1), n = pick(std::min(U - a, 500));
+        int32_t ra = a > 0 ? UngappedToGapped(*seq->GetPositions(), a) : 0;
+        int32_t rb = a + n < U ? UngappedToGapped(*seq->GetPositions(), a + n) : L;
+        seq->DeleteRange(a, n, kLockUngapped);
+        model.erase(size_t(ra), size_t(rb - ra));
+        break;
+      }
+      case 8: {  // save and reopen
+        CMemoryStream_AC record;
+        seq->WriteTo(record);
+        auto saved = host.Save();
+        const int16_t id = seq->GetResidueStreamID();
+        seq.release();  // the document closes without deleting the saved stream
+        MemorySequenceHost reopened;
+        reopened.Load(saved);
+        host.Load(reopened.Save());
+        seq.reset(new TNucleotideSequence());
+        record.SetPosition(0);
+        seq->ReadFrom(record);
+        seq->AttachToDocument(&host);
+        ASSERT_EQ(seq->GetResidueStreamID(), id);
+        break;
+      }
+      default: {  // read-only random windows
+        if (L == 0) break;
+        int32_t a = pick(L - 1), n = pick(std::min(L - a, 4000));
+        std::string got(size_t(n), '\0');
+        seq->GetResidues(got.data(), n, a, 0);
+        ASSERT_EQ(got, model.substr(size_t(a), size_t(n))) << "step " << step;
+      }
+    }
+    ASSERT_EQ(seq->GetLength(0), int32_t(model.size())) << "step " << step;
+    if (step % 25 == 0 || step > 590) {
+      ASSERT_EQ(All(*seq), model) << "step " << step;
+      std::string ungapped;
+      for (char c : model)
+        if (c != '-') ungapped.push_back(c >= 'a' && c <= 'z' ? char(c - 0x20) : c);
+      ASSERT_EQ(All(*seq, kLockAnalysis), ungapped) << "step " << step;
+      EXPECT_EQ(seq->GetStyleRuns().length, int32_t(model.size()));
+    }
+  }
+  seq->FlushCache();
+  EXPECT_EQ(host.Bytes(seq->GetResidueStreamID()), model);
+}
+
+}  // namespace
