@@ -398,6 +398,16 @@ bool TView::Focus() {
 
 bool TView::IsFocused() const { return gFocusedView == this; }
 
+bool TView::CanFocusSuperview() const {
+  VRect vis;
+  return fSuperView != nullptr && fSuperView->GetVisibleRect(vis);
+}
+
+void TView::UpdateScrollerLimits(bool redraw) {
+  if (TScroller* s = GetScroller(true))
+    s->SetContentSize(VPoint{fLocation.v + fSize.v, fLocation.h + fSize.h}, redraw);
+}
+
 void TView::SetDrawingEnvironment() {
   PenNormal();
   ForeColor(blackColor);

@@ -41,6 +41,9 @@ uint16_t ModifiersOf(Qt::KeyboardModifiers m, bool buttonDown) {
   return r;
 }
 
+// The one place where our rectangles (top, left, bottom, right) become QRects (x, y, w, h).
+QRect ToQRect(const Rect32& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
 VPoint WindowPoint(const QPointF& p) { return VPoint{int32_t(std::floor(p.y())), int32_t(std::floor(p.x()))}; }
 
 Point GlobalPoint(const QPointF& p) {
@@ -108,7 +111,7 @@ class CWindowWidget : public QWidget {
     QImage img(buf->Data(), buf->Width(), buf->Height(), buf->RowBytes(), QImage::Format_RGB32);
     p.drawImage(e->rect(), img, e->rect());
     // Beyond the image while a resize is on its way: white.
-    QRegion outside = QRegion(e->rect()) - QRegion(0, 0, buf->Width(), buf->Height());
+    QRegion outside = QRegion(e->rect()) - QRegion(ToQRect(Rect32{0, 0, buf->Height(), buf->Width()}));
     for (const QRect& r : outside) p.fillRect(r, Qt::white);
   }
 
@@ -188,8 +191,13 @@ class CWindowWidget : public QWidget {
   }
 
   void changeEvent(QEvent* e) override {
-    if (e->type() == QEvent::ActivationChange && fWindow && TDispatcher::Get())
-      TDispatcher::Get()->WindowActivated(fWindow, isActiveWindow());
+    if (e->type() == QEvent::ActivationChange && fWindow && TDispatcher::Get()) {
+      bool active = isActiveWindow();
+      // A click in a floating palette leaves the document window active.
+      auto* now = dynamic_cast<CWindowWidget*>(QApplication::activeWindow());
+      bool toPalette = !active && now && now->Window() && now->Window()->IsFloating();
+      if (!toPalette) TDispatcher::Get()->WindowActivated(fWindow, active);
+    }
     QWidget::changeEvent(e);
   }
 
@@ -234,15 +242,16 @@ std::map<int16_t, QCursor>& CursorImages() {
 }
 
 QCursor CursorFor(int16_t id) {
+  auto it = CursorImages().find(id);
+  if (it != CursorImages().end()) return it->second;
   switch (id) {
+    case kHiddenCursor: return QCursor(Qt::BlankCursor);
     case kIBeamCursor: return QCursor(Qt::IBeamCursor);
     case kCrossCursor: return QCursor(Qt::CrossCursor);
     case kPlusCursor: return QCursor(Qt::CrossCursor);
     case kWatchCursor: return QCursor(Qt::WaitCursor);
-    default: break;
+    default: return QCursor(Qt::ArrowCursor);
   }
-  auto it = CursorImages().find(id);
-  return it == CursorImages().end() ? QCursor(Qt::ArrowCursor) : it->second;
 }
 
 // The host the framework window holds; the widget is deleted later by Qt, so that a window may
@@ -286,7 +295,7 @@ class CQtWindowHost : public MWindowHost {
     if (!fWidget->testAttribute(Qt::WA_ShowWithoutActivating)) fWidget->activateWindow();
   }
   void Repaint(const Rect32& r) override {
-    if (fWidget && fWidget->isVisible()) fWidget->update(QRect(r.left, r.top, r.Width(), r.Height()));
+    if (fWidget && fWidget->isVisible()) fWidget->update(ToQRect(r));
   }
   void SetCursor(int16_t id) override {
     if (fWidget) fWidget->setCursor(CursorFor(id));

@@ -180,8 +180,9 @@ TEST_F(QtWindowTest, TheWidgetShowsWhatTheViewsDrew) {
   EXPECT_EQ(buf->GetPixel32(150, 30) & 0xFFFFFF, 0xFFCCCCu);
   EXPECT_EQ(buf->GetPixel32(150, 90) & 0xFFFFFF, 0xCCCCFFu);
   EXPECT_GT(text, 20) << "the views' text was drawn";
-  if (const char* dir = std::getenv("QUILLON_SCREENSHOT_DIR"))
+  if (const char* dir = std::getenv("QUILLON_SCREENSHOT_DIR")) {
     EXPECT_TRUE(qttest::SaveWindowImage(fWindow, std::string(dir) + "/qt-window.png"));
+  }
 }
 
 TEST_F(QtWindowTest, ClicksAndDragsReachTheRightViewAndTracker) {
