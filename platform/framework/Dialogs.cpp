@@ -191,7 +191,8 @@ int16_t PresentAlertInWindow(const AlertContent& alert) {
   constexpr int32_t kWidth = 440, kMargin = 16, kButtonHeight = 28, kGap = 10;
   bool icon = alert.kind != kPlainAlert;
   auto* window = new TWindow(VPoint{100, kWidth}, {}, kModalWindow);
-  window->AddAdorner(SharedAdorner("TThemeAlertEnvironment"), kBackgroundPriority, false);
+  TAdorner* background = SharedAdorner("TThemeAlertEnvironment");
+  window->AddAdorner(background, AdornerPriority(background, window), false);
   if (icon) new TAlertIconView(window, alert.kind);
   int32_t textLeft = icon ? 64 : kMargin;
   auto* text = new TStaticText(window, VPoint{kMargin, textLeft}, VPoint{16, kWidth - textLeft - kMargin}, alert.message);

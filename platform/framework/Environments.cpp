@@ -58,7 +58,7 @@ void TFlatBackgroundBehavior::SetOwner(TEventHandler* owner) {
   TBehavior::SetOwner(owner);
   if (auto* view = dynamic_cast<TView*>(owner)) {
     TAdorner* bg = SharedAdorner("TBackgroundAdorner");
-    if (bg && view->FindAdorner(bg->GetIdentifier()) == nullptr) view->AddAdorner(bg, kBackgroundPriority, true);
+    if (bg && view->FindAdorner(bg->GetIdentifier()) == nullptr) view->AddAdorner(bg, AdornerPriority(bg, view), true);
   }
 }
 
@@ -76,6 +76,7 @@ TAdorner* SharedAdorner(const std::string& className) {
   return a;
 }
 
-int16_t AdornerPriority(const TAdorner* adorner) {
-  return dynamic_cast<const TBorderFrameAdorner*>(adorner) ? kBorderPriority : kBackgroundPriority;
+int16_t AdornerPriority(const TAdorner* adorner, const TView* view) {
+  if (dynamic_cast<const TBorderFrameAdorner*>(adorner)) return kBorderPriority;
+  return view && view->AsWindow() ? int16_t(kDrawViewPriority + 1) : kBackgroundPriority;
 }

@@ -78,8 +78,9 @@ class TThemeWhiteEnvironment : public TWhiteBackgroundAdorner {};
 // The one instance of a registered adorner class (made at first use, kept for the program's
 // life), or null when the name is not a registered adorner class.
 TAdorner* SharedAdorner(const std::string& className);
-// The priority a shared adorner is attached with (borders after the view, others before).
-int16_t AdornerPriority(const TAdorner* adorner);
+// The priority an adorner is attached to a view with: borders after the view draws, backgrounds
+// before it, except on windows, whose own drawing erases with white: there after it.
+int16_t AdornerPriority(const TAdorner* adorner, const TView* view);
 
 // A palette window that floats above document windows.
 class TFloatWindow : public TWindow {

@@ -28,7 +28,7 @@ void AttachAdorners(TView* view, const CViewFields& fields) {
   for (const std::string& name : names) {
     TAdorner* a = SharedAdorner(name);
     if (a == nullptr) ThrowCException(memFullErr, 0, name);
-    view->AddAdorner(a, AdornerPriority(a), false);
+    view->AddAdorner(a, AdornerPriority(a, view), false);
   }
 }
 
