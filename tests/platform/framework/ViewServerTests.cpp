@@ -56,14 +56,16 @@ class ViewServerTest : public ::testing::Test {
   TDispatcher fDispatcher;
 };
 
-TEST_F(ViewServerTest, TheCompiledLayoutReadsBackFieldByField) {
-  ViewTemplate t = ParseViewResource(CompileView(R"(
+constexpr const char* kFindLayout = R"(
     view TWindow 'WIND' { location 40 60  size 200 300  title "Find"  kind dialog  firsttarget 'name'
       behavior TDialogBehavior 'dlgb' { default 'ok  '  cancel 'cncl' }
       view TEditText 'name' { frame 10 20 34 220  determiners relsuperview fixed  text "café"  maxchars 31
                               wantstarget  user -7  field 'xtra' { "a" "b" } }
       view TButton 'ok  ' { location 160 200  size 28 80  title "OK"  default true  dismisses  hidden  disabled }
-    })"));
+    })";
+
+TEST_F(ViewServerTest, TheCompiledLayoutReadsBackFieldByField) {
+  ViewTemplate t = ParseViewResource(CompileView(kFindLayout));
   EXPECT_EQ(t.className, "TWindow");
   EXPECT_EQ(t.id, IDType('WIND'));
   EXPECT_EQ(t.location, (VPoint{40, 60}));
@@ -85,13 +87,7 @@ TEST_F(ViewServerTest, TheCompiledLayoutReadsBackFieldByField) {
   EXPECT_EQ(name.fields.GetTexts('xtra'), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(t.subviews[1].flags, kViewDismisses);
   // Writing the template gives the compiler's bytes again.
-  EXPECT_EQ(WriteViewResource(t), CompileView(R"(
-    view TWindow 'WIND' { location 40 60  size 200 300  title "Find"  kind dialog  firsttarget 'name'
-      behavior TDialogBehavior 'dlgb' { default 'ok  '  cancel 'cncl' }
-      view TEditText 'name' { frame 10 20 34 220  determiners relsuperview fixed  text "café"  maxchars 31
-                              wantstarget  user -7  field 'xtra' { "a" "b" } }
-      view TButton 'ok  ' { location 160 200  size 28 80  title "OK"  default true  dismisses  hidden  disabled }
-    })"));
+  EXPECT_EQ(WriteViewResource(t), CompileView(kFindLayout));
 }
 
 TEST_F(ViewServerTest, TheCompilerRefusesBadViews) {
