@@ -1,6 +1,9 @@
 #include "app/BlockStore.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,15 +11,16 @@
 #include "app/BlockStream.h"
 #include "app/StorageErrors.h"
 #include "platform/core/Exceptions.h"
+#include "platform/files/FileStream.h"
 
 namespace {
 
 // The working file grows on disk in steps of at least this much, so that appending blocks does not
 // resize the file each time.
 constexpr int64_t kWorkingFileStep = 1 << 20;
-// Saving gathers what it writes, and reads runs of neighbouring blocks at once, in pieces of this
+// Saving gathers what it writes, and reads runs of neighbouring blocks at once, in chunks of this
 // size.
-constexpr int64_t kCopyPiece = 1 << 20;
+constexpr int64_t kCopyChunk = 1 << 20;
 
 uint32_t GetBig32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -108,6 +112,12 @@ uint16_t CBlockStore::NextStreamID(uint16_t id) {
 }
 
 void CBlockStore::DeleteMainStream() {
+  for (BlockStreamRep* rep : fOpenStreams) {
+    if (rep->GetID() == kMainStreamID) {
+      rep->DeleteStream();  // the open object of the main stream is then used no further
+      return;
+    }
+  }
   BlockLocation header;
   if (!fTree->Lookup(MakeBlockKey(kMainStreamID, 0), &header)) return;
   std::unique_ptr<TBlockStream> main = OpenStream(kMainStreamID, BlockSizeForKind(0));
@@ -133,19 +143,21 @@ int64_t CBlockStore::SumBlockSizes() {
   return total;
 }
 
-void CBlockStore::ReadBlockBytes(const BlockLocation& location, void* buffer, int32_t count) {
+void CBlockStore::CheckBlockBytes(const BlockLocation& location, int32_t count) const {
   const int64_t end = int64_t(location.offset) + count;
   if (location.inSavedFile) {
     if (fSaved == nullptr || location.offset < kBlockFileHeaderSize || end > fSavedDataEnd)
       FailDamagedDocument("a block lies outside the document's file");
-    fSaved->SetPosition(location.offset);
-    fSaved->ReadBytes(buffer, count);
-  } else {
-    if (location.offset < 0 || end > fWorkingEnd)
-      FailDamagedDocument("a block lies outside the working file");
-    fWorking->SetPosition(location.offset);
-    fWorking->ReadBytes(buffer, count);
+  } else if (location.offset < 0 || end > fWorkingEnd) {
+    FailDamagedDocument("a block lies outside the working file");
   }
+}
+
+void CBlockStore::ReadBlockBytes(const BlockLocation& location, void* buffer, int32_t count) {
+  CheckBlockBytes(location, count);
+  CRandomAccessStream_AC& file = location.inSavedFile ? *fSaved : *fWorking;
+  file.SetPosition(location.offset);
+  file.ReadBytes(buffer, count);
 }
 
 void CBlockStore::WriteWorkingBytes(int32_t offset, const void* buffer, int32_t count) {
@@ -222,13 +234,25 @@ void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_
 
 namespace {
 
+// The descriptor of a stream's file when it is a plain file stream, else -1.
+int DescriptorOf(CStream_AC* stream) {
+  TFile* file = stream != nullptr ? GetStreamFile(*stream) : nullptr;
+  return file != nullptr ? file->GetDescriptor() : -1;
+}
+
 // Appends to the target what the save copies: bytes given, and runs of source bytes that are read
-// together when they lie side by side.
+// together when they lie side by side. When the source and the target are files on one file
+// system, runs are copied by the kernel instead of through memory.
 class CSaveWriter {
  public:
-  CSaveWriter(CStream_AC& target, std::function<void(const BlockLocation&, void*, int32_t)> read)
-      : fTarget(target), fRead(std::move(read)), fPosition(target.GetPosition()) {
-    fOut.reserve(size_t(kCopyPiece));
+  using Reader = std::function<void(const BlockLocation&, void*, int32_t)>;
+  CSaveWriter(CStream_AC& target, Reader read, int savedFD, int workingFD)
+      : fTarget(target),
+        fRead(std::move(read)),
+        fPosition(target.GetPosition()),
+        fTargetFD(DescriptorOf(&target)),
+        fSourceFD{workingFD, savedFD} {
+    fOut.reserve(size_t(kCopyChunk));
   }
   int32_t Position() const { return int32_t(fPosition); }
   void AddBytes(const void* bytes, int32_t count) {
@@ -237,10 +261,11 @@ class CSaveWriter {
     Append(count);
     std::memcpy(fOut.data() + fOut.size() - size_t(count), bytes, size_t(count));
   }
+  // The bytes must have been checked to lie in their file.
   void AddSource(const BlockLocation& from, int32_t count) {
     Advance(count);
     if (fRunLength > 0 && from.inSavedFile == fRun.inSavedFile &&
-        from.offset == fRun.offset + fRunLength && fRunLength + count <= kCopyPiece) {
+        from.offset == fRun.offset + fRunLength && fRunLength + count <= kDirectChunk) {
       fRunLength += count;
       return;
     }
@@ -254,19 +279,51 @@ class CSaveWriter {
   }
 
  private:
+  static constexpr int64_t kDirectChunk = 64 * kCopyChunk;
+
   void Advance(int32_t count) {
     if (fPosition + count > kMaxFileOffset) FailStorageLimit(kMsgDocumentTooLarge);
     fPosition += count;
   }
   void Append(int64_t count) {
-    if (int64_t(fOut.size()) + count > kCopyPiece) WriteOut();
+    if (int64_t(fOut.size()) + count > kCopyChunk) WriteOut();
     fOut.resize(fOut.size() + size_t(count));
   }
   void ReadRun() {
     if (fRunLength == 0) return;
-    Append(fRunLength);
-    fRead(fRun, fOut.data() + fOut.size() - size_t(fRunLength), int32_t(fRunLength));
+    if (CopyRunDirectly()) return;
+    for (int64_t done = 0; done < fRunLength;) {
+      const int64_t n = std::min(fRunLength - done, kCopyChunk);
+      Append(n);
+      fRead(BlockLocation{fRun.inSavedFile, 0, int32_t(fRun.offset + done)},
+            fOut.data() + fOut.size() - size_t(n), int32_t(n));
+      done += n;
+    }
     fRunLength = 0;
+  }
+  bool CopyRunDirectly() {
+    const int source = fSourceFD[fRun.inSavedFile ? 1 : 0];
+    if (source < 0 || fTargetFD < 0 || !fDirect) return false;
+    WriteOut();
+    const int64_t at = fTarget.GetPosition();
+    loff_t from = fRun.offset, to = at;
+    int64_t left = fRunLength;
+    while (left > 0) {
+      ssize_t n = ::copy_file_range(source, &from, fTargetFD, &to, size_t(left), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (to == at && (n == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                         errno == EOPNOTSUPP)) {
+          fDirect = false;  // not between these files: copy through memory
+          return false;
+        }
+        ThrowCException(n == 0 ? int32_t(eofErr) : int32_t(OSErrFromErrno(errno)));
+      }
+      left -= n;
+    }
+    fTarget.SetPosition(at + fRunLength);
+    fRunLength = 0;
+    return true;
   }
   void WriteOut() {
     if (!fOut.empty()) fTarget.WriteBytes(fOut.data(), int64_t(fOut.size()));
@@ -274,8 +331,11 @@ class CSaveWriter {
   }
 
   CStream_AC& fTarget;
-  std::function<void(const BlockLocation&, void*, int32_t)> fRead;
+  Reader fRead;
   int64_t fPosition;
+  int fTargetFD;
+  int fSourceFD[2];  // working file, saved file
+  bool fDirect = true;
   std::vector<uint8_t> fOut;
   BlockLocation fRun;
   int64_t fRunLength = 0;
@@ -301,9 +361,9 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
   pending.fTree = std::make_unique<BlocksTree>(std::move(nodeFile));
   BlocksTree& newTree = *pending.fTree;
   std::vector<StreamTableEntry> table;
-  CSaveWriter writer(target, [this](const BlockLocation& at, void* buffer, int32_t count) {
-    ReadBlockBytes(at, buffer, count);
-  });
+  CSaveWriter writer(
+      target, [this](const BlockLocation& at, void* buffer, int32_t count) { ReadBlockBytes(at, buffer, count); },
+      DescriptorOf(fSaved.get()), DescriptorOf(fWorking.get()));
   uint16_t headerID = 0;
   int32_t blockSize = 0, length = 0;
   fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
@@ -319,6 +379,7 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
       writer.AddBytes(header, kStreamHeaderSize);
     } else {
       if (id != headerID) return true;  // a block of no stream
+      CheckBlockBytes(at, blockSize);
       writer.AddSource(at, blockSize);
       if (BlockOfKey(key) == 1) table.push_back(StreamTableEntry{id, placed.offset, length});
     }
@@ -343,20 +404,28 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
   target.WriteLong(int32_t(treeOffset));
   target.WriteLong(int32_t(tableOffset));
   target.SetPosition(end);
-  target.Flush();
   pending.fTreeOffset = int32_t(treeOffset);
   pending.fStreamCount = int32_t(table.size());
   return pending;
 }
 
 void CBlockStore::CommitSave(PendingSave&& pending, std::unique_ptr<CRandomAccessStream_AC> saved) {
-  FailNIL(saved.get());
-  Require(pending.fTree != nullptr);
+  Require(saved != nullptr && pending.fTree != nullptr);
   fTree->Swap(*pending.fTree);
   fSaved = std::move(saved);
   fSavedDataEnd = pending.fTreeOffset;
-  pending.fTree.reset();  // the old tree and its node file go
-  EmptyWorkingFile();
+  // The written file is already in place: nothing below may fail the save.
+  try {
+    pending.fTree.reset();  // the old tree and its node file go
+  } catch (...) {
+  }
+  fWorkingEnd = 0;
+  try {
+    fWorking->SetSize(0);
+    fWorkingReserved = 0;
+  } catch (...) {
+    // The space stays reserved and is reused from the start.
+  }
 }
 
 Common::Range CBlockStore::LocateStream(CStream_AC& stream, uint16_t id) {

@@ -68,7 +68,8 @@ class CBlockStore {
   CBlockStore& operator=(const CBlockStore&) = delete;
 
   // Streams. id 0 makes a new stream with the next id (stored back into id); another id opens that
-  // stream, made empty when it has none yet. The stream carries the big-endian filter.
+  // stream, made empty when it has none yet. The stream carries the big-endian filter. A stream
+  // is used through one object at a time: each object keeps its own block and header.
   std::unique_ptr<TBlockStream> NewStream(uint16_t& id, int16_t kind);
   std::unique_ptr<TBlockStream> MainStream();
   // A stream with the given id and block size (used by copies), without filters.
@@ -81,7 +82,8 @@ class CBlockStore {
   int32_t CountActiveStreams();
   // id 0: the smallest stream id; otherwise the smallest stream id above id; 0 when none.
   uint16_t NextStreamID(uint16_t id);
-  // Frees every block of the main stream.
+  // Frees every block of the main stream (through its open object, when there is one, which is
+  // then used no further).
   void DeleteMainStream();
   // Bytes the streams take in a saved file: 8 per header plus a block size per data block.
   int64_t SumBlockSizes();
@@ -129,15 +131,13 @@ class CBlockStore {
 
   BlocksTree& Tree() { return *fTree; }
   TDocument* GetDocument() const { return fDocument; }
-  void SetDocument(TDocument* document) { fDocument = document; }
-  bool HasSavedFile() const { return fSaved != nullptr; }
   int64_t GetWorkingFileLength() const { return fWorkingEnd; }
-  CRandomAccessStream_AC* GetSavedFile() const { return fSaved.get(); }
 
  private:
   friend class BlockStreamRep;
 
   // Reads or writes bytes of a block at its location; locations are checked against the files.
+  void CheckBlockBytes(const BlockLocation& location, int32_t count) const;
   void ReadBlockBytes(const BlockLocation& location, void* buffer, int32_t count);
   void WriteWorkingBytes(int32_t offset, const void* buffer, int32_t count);
   // Takes count bytes at the end of the working file.
@@ -146,8 +146,9 @@ class CBlockStore {
   void DetachStreams();
 
   TDocument* fDocument;
-  std::unique_ptr<CRandomAccessStream_AC> fWorking;
+  // Destroyed in this order: the tree (its node file goes), the working file, the saved file.
   std::unique_ptr<CRandomAccessStream_AC> fSaved;
+  std::unique_ptr<CRandomAccessStream_AC> fWorking;
   std::unique_ptr<BlocksTree> fTree;
   uint32_t fNextID = kFirstStreamID;  // 3 .. kLastStreamID + 1
   int64_t fWorkingEnd = 0;            // the working file's length as the store counts it

@@ -274,9 +274,10 @@ void BlockStreamRep::DeleteStream() {
   Store();
   fBlockChanged = false;
   fHeaderChanged = false;
+  CBlockStore* store = fStore;
   for (int32_t block = 0; block <= fBlockCount; ++block) FreeBlock(block);
-  fStore->fOpenStreams.erase(this);
   fID = 0;
+  store->fOpenStreams.erase(this);
 }
 
 TBlockStream::TBlockStream(BlockStreamRep* rep) : CRandomAccessStream_AC(rep) {}

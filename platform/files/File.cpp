@@ -140,7 +140,6 @@ OSErr TFile::GetModificationDate(uint32_t& date) const {
 
 OSErr TFile::SetModificationDate(uint32_t date) {
   if (!fHasLocation) return fnfErr;
-  if (fFD >= 0 && fWritable) ::fsync(fFD);
   return FSpSetModDate(fSpec, date);
 }
 

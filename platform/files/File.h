@@ -69,6 +69,9 @@ class TFile : public TObject {
   virtual OSErr CloseFile();
   bool IsOpen() const { return fFD >= 0; }
   bool IsWritable() const { return fFD >= 0 && fWritable; }
+  // The open data fork's descriptor (-1 when closed), for copying between files in the kernel.
+  // Whoever writes through it sets the mark again afterwards.
+  int GetDescriptor() const { return fFD; }
 
   // The data fork. Reading and writing start at the mark and move it; a short read answers
   // eofErr with count set to the bytes read.

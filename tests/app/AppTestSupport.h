@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
 
 namespace quillon::test {
 
@@ -19,6 +21,14 @@ inline int32_t ErrorOf(const std::function<void()>& f) {
     return e.GetError();
   }
   return 0;
+}
+
+// Every byte of a stream, read from its start.
+inline std::string ReadAll(CStream_AC& stream) {
+  std::string bytes(size_t(stream.GetSize()), '\0');
+  stream.SetPosition(0);
+  if (!bytes.empty()) stream.ReadBytes(bytes.data(), int64_t(bytes.size()));
+  return bytes;
 }
 
 }  // namespace quillon::test

@@ -16,6 +16,7 @@
 namespace {
 
 using quillon::test::ErrorOf;
+using quillon::test::ReadAll;
 using quillon::test::ToHex;
 
 std::unique_ptr<CRandomAccessStream_AC> Memory() { return std::make_unique<CMemoryStream_AC>(); }
@@ -40,13 +41,6 @@ std::unique_ptr<CBlockStore> Open(const std::string& bytes, int32_t version = 0x
   file->SetPosition(8);
   store->ReadFile(std::move(file), version, Memory());
   return store;
-}
-
-std::string ReadAll(TBlockStream& s) {
-  std::string bytes(size_t(s.GetSize()), '\0');
-  s.SetPosition(0);
-  if (!bytes.empty()) s.ReadBytes(bytes.data(), int64_t(bytes.size()));
-  return bytes;
 }
 
 std::string Pattern(size_t n, uint32_t seed) {
@@ -180,6 +174,26 @@ TEST(BlockStream, FreedHeaderIsReusedByTheNextStream) {
   EXPECT_EQ(reused, header);
   EXPECT_EQ(CountPool(*store, kPoolWorkingFile, 8), 0);
   EXPECT_EQ(CountPool(*store, kPoolWorkingFile, 1024), 0);  // block 1 came from the pool too
+}
+
+TEST(BlockStream, DeletingTheMainStreamAlsoThroughItsOpenObject) {
+  for (bool keepOpen : {false, true}) {
+    SCOPED_TRACE(keepOpen);
+    auto store = NewStore();
+    auto main = store->MainStream();
+    main->WriteBytes(Pattern(3000, 6).data(), 3000);
+    if (!keepOpen) main.reset();
+    store->DeleteMainStream();
+    EXPECT_FALSE(HasBlock(*store, kMainStreamID, 0));
+    EXPECT_FALSE(HasBlock(*store, kMainStreamID, 1));
+    EXPECT_EQ(CountPool(*store, kPoolWorkingFile, 1024), 3);
+    if (keepOpen) {
+      EXPECT_THROW(main->ReadByte(), std::logic_error);
+    }
+    main.reset();
+    EXPECT_FALSE(HasBlock(*store, kMainStreamID, 0));  // destroying it wrote nothing back
+    store->DeleteMainStream();                         // nothing left to delete
+  }
 }
 
 TEST(BlockStream, WritingIntoASavedBlockMovesItToTheWorkingFile) {
@@ -371,7 +385,7 @@ TEST(BlockStore, RandomEditsSavesAndReopeningsKeepEveryByte) {
         s.WriteBytes(data.data(), int64_t(n));
         if (bytes.size() < at + n) bytes.resize(at + n);
         bytes.replace(at, n, data);
-      } else if (action <= 7) {  // read a piece
+      } else if (action <= 7) {  // read a part
         if (bytes.empty()) continue;
         const size_t at = random() % bytes.size();
         const size_t n = 1 + random() % (bytes.size() - at);

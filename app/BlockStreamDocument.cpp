@@ -1,0 +1,161 @@
+#include "app/BlockStreamDocument.h"
+
+#include <algorithm>
+
+#include "app/StorageErrors.h"
+#include "app/TempFile.h"
+#include "app/VersionStamp.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "platform/files/FileStream.h"
+
+namespace {
+
+constexpr OSType kScratchFileType = 'TEMP';
+constexpr OSType kClosedFileCode = 'Temp';
+
+// Opens a clone of file read-only in a stream that owns it.
+std::unique_ptr<CRandomAccessStream_AC> OpenReadOnly(const TFile& file, OSType type, OSType creator) {
+  auto clone = std::make_unique<TFile>(type, creator);
+  FailFileError(clone->Specify(file.GetSpec()), file);
+  clone->SetPermissions(fsRdPerm);
+  TFile* raw = clone.get();
+  auto stream = std::make_unique<AutoFileStream>(raw);  // throws, leaving the object to us
+  clone.release();
+  return stream;
+}
+
+}  // namespace
+
+TBlockStreamDocument::TBlockStreamDocument(TFile* file, OSType documentKind)
+    : TFileBasedDocument(file, documentKind) {
+  fStore = std::make_unique<CBlockStore>(NewScratchStream(), NewScratchStream(), this);
+}
+
+TBlockStreamDocument::~TBlockStreamDocument() = default;
+
+std::unique_ptr<CRandomAccessStream_AC> TBlockStreamDocument::NewScratchStream() {
+  TFile* file = HasFileLocation() ? new TTempFile(GetFile(), kScratchFileType, kApplicationSignature)
+                                  : new TTempFile(kScratchFileType, kApplicationSignature);
+  std::unique_ptr<TFile> owner(file);
+  auto stream = std::make_unique<AutoFileStream>(file);
+  owner.release();
+  stream->RemoveFilters();  // scratch files hold raw bytes
+  return stream;
+}
+
+std::unique_ptr<CRandomAccessStream_AC> TBlockStreamDocument::OpenFileForReading(const TFile& file) {
+  return OpenReadOnly(file, file.GetFileType(), file.GetCreator());
+}
+
+std::unique_ptr<TBlockStream> TBlockStreamDocument::NewStream(uint16_t& id, int16_t kind) {
+  return fStore->NewStream(id, kind);
+}
+
+std::unique_ptr<TBlockStream> TBlockStreamDocument::MainStream() { return fStore->MainStream(); }
+
+int32_t TBlockStreamDocument::CountActiveStreams() { return fStore->CountActiveStreams(); }
+
+uint16_t TBlockStreamDocument::NextStreamID(uint16_t id) { return fStore->NextStreamID(id); }
+
+void TBlockStreamDocument::DeleteMainStream() { fStore->DeleteMainStream(); }
+
+void TBlockStreamDocument::ComputeDiskSpace(TFile& file, int64_t& dataBytes, int64_t& rsrcBytes) {
+  TFileBasedDocument::ComputeDiskSpace(file, dataBytes, rsrcBytes);
+  dataBytes += fStore->SumBlockSizes();
+}
+
+void TBlockStreamDocument::ReadFromFile(TFile& file, bool) {
+  ReadFile(file);
+  ReadContent();
+}
+
+void TBlockStreamDocument::ReadFile(TFile& file) {
+  std::unique_ptr<CRandomAccessStream_AC> stream = OpenFileForReading(file);
+  if (stream->GetSize() < kBlockFileHeaderSize)
+    ThrowCException(badFileFormat, StorageMessageNumber(kMsgNotBlockStreamFile),
+                    MacRomanToUTF8(file.GetName()));
+  ReadFileVersionStamp(*stream, 0, kCurrentStreamVersion);
+  fStore->ReadFile(std::move(stream), gStreamVersion, NewScratchStream());
+}
+
+void TBlockStreamDocument::WriteToFile(TFile& file, bool makingCopy) {
+  WriteContent();
+  WriteFile(file, makingCopy);
+}
+
+void TBlockStreamDocument::WriteFile(TFile& file, bool makingCopy) {
+  Require(file.IsOpen());
+  fPendingSave.reset();
+  fPendingReader.reset();
+  FileStream stream(&file);
+  WriteFileVersionStamp(stream, kCurrentStreamVersion, kOldestFileReader);
+  CBlockStore::PendingSave pending = fStore->WriteFile(stream, NewScratchStream());
+  if (makingCopy) return;  // the copy's tree goes with it
+  // A reader of the new file, opened before it takes the target's place, so that switching over
+  // to it cannot fail once the file is in place.
+  fPendingReader = OpenFileForReading(file);
+  fPendingSave.emplace(std::move(pending));
+}
+
+void TBlockStreamDocument::DidWriteFile(TFile&, const TFile& target, bool makingCopy) {
+  if (makingCopy || !fPendingSave) return;
+  std::unique_ptr<CRandomAccessStream_AC> reader;
+  try {
+    reader = OpenFileForReading(target);  // the same file, under the name it now has
+  } catch (...) {
+    reader = std::move(fPendingReader);
+  }
+  fStore->CommitSave(std::move(*fPendingSave), std::move(reader));
+  fPendingSave.reset();
+  fPendingReader.reset();
+}
+
+void TBlockStreamDocument::AbandonWrite(bool) {
+  fPendingSave.reset();
+  fPendingReader.reset();
+}
+
+TBlockStreamDocument* GetBlockStreamDocument(const TBlockStream& stream) {
+  return dynamic_cast<TBlockStreamDocument*>(stream.GetDocument());
+}
+
+std::unique_ptr<TBlockStream> CopyBlockStreamToDocument(TBlockStream& source,
+                                                        TBlockStreamDocument& target) {
+  return CopyBlockStreamToStore(source, target.Store());
+}
+
+void CheckVolumeSpace(const TBlockStreamDocument& document, uint64_t& bytes) {
+  if (document.FreeSpaceNearFile() < bytes) bytes = 0;
+}
+
+Common::Range LocateStreamInClosedFile(const FSSpec& spec, uint16_t id) {
+  TFile file(kClosedFileCode, kClosedFileCode);
+  FailFileError(file.Specify(spec), PathOfSpec(spec));
+  std::unique_ptr<CRandomAccessStream_AC> stream = OpenReadOnly(file, kClosedFileCode, kClosedFileCode);
+  ReadFileVersionStamp(*stream, 0, kCurrentStreamVersion);
+  return CBlockStore::LocateStream(*stream, id);
+}
+
+PartOfFileStreamRep::PartOfFileStreamRep(const FSSpec& spec, Common::Range range)
+    : fFile(std::make_unique<TFile>(kUnknownType, kUnknownType)), fRange(range) {
+  FailFileError(fFile->Specify(spec), PathOfSpec(spec));
+  fFile->SetPermissions(fsRdPerm);
+  FailFileError(fFile->OpenFile(), *fFile);
+}
+
+PartOfFileStreamRep::~PartOfFileStreamRep() = default;
+
+int64_t PartOfFileStreamRep::ReadSome(void* buffer, int64_t count) {
+  count = std::clamp<int64_t>(int64_t(fRange.length) - fPosition, 0, std::max<int64_t>(count, 0));
+  if (count == 0) return 0;
+  OSErr err = fFile->ReadDataAt(int64_t(fRange.start) + fPosition, buffer, count);
+  if (err != noErr && err != eofErr) FailFileError(err, *fFile);
+  fPosition += count;
+  return count;
+}
+
+PartOfFileStream::PartOfFileStream(const FSSpec& file, Common::Range range, bool bigEndian)
+    : CRandomAccessStream_AC(new PartOfFileStreamRep(file, range)) {
+  if (bigEndian) AddBigEndianFilter();
+}

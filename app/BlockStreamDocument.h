@@ -1,0 +1,115 @@
+// The block-stream document: the storage under every document of the program. Its file holds
+// numbered block streams and the blocks tree that locates their blocks; while it is open, changed
+// blocks go to a scratch working file and the tree lives in a scratch node file, and the
+// document's own file is only read. Saving writes a new file with every live block in order, the
+// tree and a stream table, through the framework's safe save: a failed save leaves the old file
+// and the open document as they were.
+//
+// PartOfFileStream and LocateStreamInClosedFile read one stream of a saved file without opening
+// the document.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "app/BlockStore.h"
+#include "app/BlockStream.h"
+#include "platform/framework/Document.h"
+
+class TBlockStreamDocument : public TFileBasedDocument {
+ public:
+  // file may be null (an untitled document, or a scratch document that is never saved). The
+  // scratch files go near the document's file, or to the temporary folder.
+  TBlockStreamDocument(TFile* file, OSType documentKind = 0);
+  ~TBlockStreamDocument() override;
+
+  // id 0 makes a new stream with the next id (stored back into id); another id opens that stream,
+  // made empty when it has none. The stream carries the big-endian filter.
+  std::unique_ptr<TBlockStream> NewStream(uint16_t& id, int16_t kind);
+  // Stream 2, kind 0, with the big-endian filter.
+  std::unique_ptr<TBlockStream> MainStream();
+  int32_t CountActiveStreams();
+  // id 0: the smallest stream id; otherwise the smallest stream id above id; 0 when none.
+  uint16_t NextStreamID(uint16_t id);
+  // Frees every block of the main stream (through its open object, when there is one, which is
+  // then used no further).
+  void DeleteMainStream();
+
+  CBlockStore& Store() { return *fStore; }
+
+  // Reads the document's content from its streams after the file was read (nothing here).
+  virtual void ReadContent() {}
+  // Writes the content into its streams before the blocks are saved (nothing here).
+  virtual void WriteContent() {}
+
+  void ComputeDiskSpace(TFile& file, int64_t& dataBytes, int64_t& rsrcBytes) override;
+
+ protected:
+  // ReadFile, then ReadContent.
+  void ReadFromFile(TFile& file, bool forPrinting) override;
+  // WriteContent, then WriteFile.
+  void WriteToFile(TFile& file, bool makingCopy) override;
+  void DidWriteFile(TFile& written, const TFile& target, bool makingCopy) override;
+  void AbandonWrite(bool makingCopy) override;
+
+  // Reads the file's stamp, header and tree; the store continues from the file.
+  void ReadFile(TFile& file);
+  // Writes the stamp and the store into file (open for writing).
+  void WriteFile(TFile& file, bool makingCopy);
+
+  // A stream with the big-endian filter that reads file (opened read-only through a clone of the
+  // file object). Subclasses may wrap it (the benchmark counts the bytes read).
+  virtual std::unique_ptr<CRandomAccessStream_AC> OpenFileForReading(const TFile& file);
+  // A new scratch stream for the working file or a tree's node file.
+  std::unique_ptr<CRandomAccessStream_AC> NewScratchStream();
+
+ private:
+  std::unique_ptr<CBlockStore> fStore;
+  std::optional<CBlockStore::PendingSave> fPendingSave;
+  std::unique_ptr<CRandomAccessStream_AC> fPendingReader;
+};
+
+// The block-stream document a stream belongs to (null when none).
+TBlockStreamDocument* GetBlockStreamDocument(const TBlockStream& stream);
+// A new stream of the target document with the target's next id, the source's block size and a
+// copy of the source's bytes; no filter is pushed on it.
+std::unique_ptr<TBlockStream> CopyBlockStreamToDocument(TBlockStream& source,
+                                                        TBlockStreamDocument& target);
+
+// Leaves bytes as they are when that many bytes are free where the document's file is (for a
+// document without a file: the temporary folder); otherwise, and on any error, sets it to 0,
+// which callers treat as a full disk.
+void CheckVolumeSpace(const TBlockStreamDocument& document, uint64_t& bytes);
+
+// The range of a stream's bytes in a saved block-stream file that is not open. Reads the file's
+// stamp (gStreamVersion becomes the file's version; a refused stamp is reported and fails
+// silently); a stream id missing from the file's table fails silently (error 0, message 0).
+Common::Range LocateStreamInClosedFile(const FSSpec& file, uint16_t id);
+
+// A read-only stream over one range of a file: position p is file position start + p, the length
+// is the range's length. Reading stops at the range's end (reading beyond fails with eofErr);
+// writes and length changes do nothing.
+class PartOfFileStreamRep : public CRandomAccessStreamRep_AC {
+ public:
+  PartOfFileStreamRep(const FSSpec& file, Common::Range range);
+  ~PartOfFileStreamRep() override;
+  int64_t ReadSome(void* buffer, int64_t count) override;
+  void Write(const void*, int64_t) override {}
+  int64_t GetPosition() const override { return fPosition; }
+  void SetPosition(int64_t position) override { fPosition = position; }
+  int64_t GetLength() const override { return fRange.length; }
+  void SetLength(int64_t) override {}
+
+ private:
+  std::unique_ptr<TFile> fFile;
+  Common::Range fRange;
+  int64_t fPosition = 0;
+};
+
+class PartOfFileStream : public CRandomAccessStream_AC {
+ public:
+  // Opens the file (failing with the file system's error) and positions at the range's start; the
+  // stream carries the big-endian filter unless asked otherwise.
+  PartOfFileStream(const FSSpec& file, Common::Range range, bool bigEndian = true);
+};

@@ -1,0 +1,94 @@
+// The keyed data folders: tables, user tables, miscellaneous files, style sheets, analysis
+// setups, enzyme lists and temporary sequence files, each a folder of the preferences path named
+// by the 'FInf' 20000 list, filled at start-up from the bundle's SharedSupport folder.
+//
+// 'FInf' 20000 (big-endian): int16 count, then per entry 40 bytes: the key (four characters),
+// the folder name (a length byte and 33 bytes of room, at most 32 characters), a flag byte that
+// allows installing only into a folder that was just made, and a byte that is not used.
+//
+// A data folder may be a link to a folder elsewhere and is then used through it. A link whose
+// target is gone is replaced by a new empty folder. A link to a file is replaced by a folder, the
+// file left alone; a real file standing where a data folder should be is never deleted: asking
+// for that folder fails with dupFNErr and message kFileInTheWayMessage, which asks the user to
+// move the file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/core/Arrays.h"
+#include "platform/files/File.h"
+
+constexpr ResID kFolderListID = 20000;
+constexpr ResID kDataFolderMessages = 27050;  // 'STR#' of the registry's messages
+constexpr int32_t kFileInTheWayMessage = (int32_t(kDataFolderMessages) << 16) | 1;
+
+class DataFolderRegistry {
+ public:
+  struct FolderEntry {
+    OSType key = 0;
+    Str255 name;
+    bool installOnlyIntoNewFolder = false;
+    uint8_t unused = 0;
+  };
+
+  // Finds SharedSupport and the preferences path, runs the one-time repair of file types when
+  // block 3002 is not set, and installs missing data files. Failures are thrown.
+  DataFolderRegistry();
+  virtual ~DataFolderRegistry();
+  DataFolderRegistry(const DataFolderRegistry&) = delete;
+  DataFolderRegistry& operator=(const DataFolderRegistry&) = delete;
+
+  // The keyed folder (links resolved; a link to a missing target replaced by a new folder);
+  // fnfErr when the folder is missing from the preferences path or the key is unknown.
+  void LocateFolder(OSType key, int16_t& vRefNum, int32_t& dirID);
+  std::filesystem::path LocateFolderPath(OSType key);
+  Str255 FolderNameForKey(OSType key) const;  // empty when no entry has the key
+  OSType FindKeyOfFileName(const TFile& file) const;  // 0 when none
+  // Appends one file object (the file's own type and creator) per visible file of the folder,
+  // of that type when it is not 0.
+  void ListFiles(OSType key, OSType fileType, TemplateAutoList_AC<TFile>& list);
+  int16_t CountFiles(OSType key, OSType fileType);  // 0 when the folder cannot be listed
+  bool FileExists(OSType key, const Str255& name);
+  // As FileExists; when not found and an extension is given, trailing points are cut from the
+  // name and the extension appended (the caller's name changes) and the test is repeated.
+  bool FileExistsWithExtension(OSType key, const Str255& extension, Str255& name);
+  bool HasFileType(OSType key, const Str255& name, OSType fileType);
+  // A file object of that type with creator 'Quil' for the name in the folder: a missing file is
+  // created when create is set (null when that fails), else the object points at it unopened;
+  // with open set an existing or created file is opened for reading and writing (errors thrown).
+  TFile* OpenFile(OSType key, const Str255& name, OSType fileType, bool create, bool open);
+  bool CanCreateFile(OSType key, const Str255& name);
+  // Deletes the named file of the folder (errors thrown), and a file of that name in the real
+  // folder of the key's name in the preferences path when the folder is reached through a link.
+  void DeleteFile(OSType key, const Str255& name);
+  // The data-folder location of block 3001, else the default folder (string list 27000 item 3)
+  // in the preferences path, made when missing; a spec of zeros when even that fails.
+  void ReadLocationAlias(FSSpec& spec);
+  void WriteLocationAlias(const FSSpec& spec);
+  // Makes sure the spec's item is a folder (see above) and replaces the spec by the folder's;
+  // dupFNErr for a real file in the way.
+  OSErr EnsureFolder(FSSpec& spec);
+
+  const std::vector<FolderEntry>& GetFolderList() const { return fFolders; }
+  int32_t GetPreferencesDirID() const { return fPrefsDirID; }
+  std::filesystem::path GetSharedSupportPath() const;
+
+  // The steps of construction, public for the tests of their parts.
+  static std::vector<FolderEntry> ReadFolderList();
+  void RepairFileTypes();
+  void InstallDataFiles();
+  // Installs one shipped file into a data folder: a missing file is copied, an older one replaced
+  // by the shipped one, a newer or equally old one kept. The copy goes to a new file beside the
+  // destination that takes its place when complete.
+  OSErr InstallFile(const std::filesystem::path& source, const std::filesystem::path& folder);
+
+ private:
+  FSSpec SpecInPreferences(const Str255& name) const;
+  std::vector<FolderEntry> fFolders;
+  int16_t fSharedVRefNum = 0;
+  int32_t fSharedDirID = 0;
+  int16_t fPrefsVRefNum = 0;
+  int32_t fPrefsDirID = 0;
+};

@@ -1,0 +1,239 @@
+// Block-stream storage benchmarks on a 500 MB document, run in this order:
+//   WriteDocument      writes 500 MB into the streams of a new document (kinds 0 to 4)
+//   SaveDocument       saves it; copies the saved file with cp (and with cp and sync) in the same
+//                      run and reports the save's speed against the copy's (goal: ratio >= 0.5)
+//   OpenDocument       opens the saved file, counting the bytes read from it (goal: exactly the
+//                      18-byte header and the tree area)
+//   SaveEditedDocument edits 1 MB of the opened document and saves it again, against cp
+//   ReadClosedStream   reads one 16 MB stream of the closed file through its stream table
+// The files go to $QUILLON_BENCH_DIR, else the temporary folder. Each benchmark runs once.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "app/BlockStreamDocument.h"
+#include "platform/files/FileStream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kMB = 1 << 20;
+constexpr int kLargeStreams = 31;                 // 16 MB each, kind 4
+constexpr int64_t kLargeStream = 16 * kMB;
+constexpr int64_t kSmallTotal = 4 * kMB;          // spread over kinds 0 to 3
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void Fill(std::string& buffer, uint64_t seed) {
+  uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+  auto* words = reinterpret_cast<uint64_t*>(buffer.data());
+  for (size_t i = 0; i < buffer.size() / 8; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    words[i] = x;
+  }
+}
+
+// Counts what is read from the document's file.
+class CCountingRep : public CRandomAccessStreamRep_AC {
+ public:
+  CCountingRep(std::unique_ptr<CRandomAccessStream_AC> inner, int64_t& counter)
+      : fInner(std::move(inner)), fCounter(counter) {}
+  int64_t ReadSome(void* buffer, int64_t count) override {
+    int64_t n = fInner->ReadSomeBytes(buffer, count);
+    fCounter += n;
+    return n;
+  }
+  void Write(const void* buffer, int64_t count) override { fInner->WriteBytes(buffer, count); }
+  int64_t GetPosition() const override { return fInner->GetPosition(); }
+  void SetPosition(int64_t position) override { fInner->SetPosition(position); }
+  int64_t GetLength() const override { return fInner->GetSize(); }
+  void SetLength(int64_t length) override { fInner->SetSize(length); }
+
+ private:
+  std::unique_ptr<CRandomAccessStream_AC> fInner;
+  int64_t& fCounter;
+};
+
+class TBenchDocument : public TBlockStreamDocument {
+ public:
+  using TBlockStreamDocument::TBlockStreamDocument;
+  int64_t fBytesRead = 0;
+  bool fCounting = false;  // only while opening: saves then copy from the plain file stream
+
+ protected:
+  std::unique_ptr<CRandomAccessStream_AC> OpenFileForReading(const TFile& file) override {
+    if (!fCounting) return TBlockStreamDocument::OpenFileForReading(file);
+    auto stream = std::make_unique<CRandomAccessStream_AC>(
+        new CCountingRep(TBlockStreamDocument::OpenFileForReading(file), fBytesRead));
+    stream->AddBigEndianFilter();
+    return stream;
+  }
+};
+
+struct Shared {
+  fs::path folder;
+  fs::path saved;
+  std::unique_ptr<TBenchDocument> written;
+  std::unique_ptr<TBenchDocument> opened;
+  uint16_t largeID = 0;
+  ~Shared() {
+    written.reset();
+    opened.reset();
+    std::error_code ec;
+    if (!folder.empty()) fs::remove_all(folder, ec);
+  }
+};
+
+Shared& State() {
+  static Shared shared;
+  if (shared.folder.empty()) {
+    const char* base = std::getenv("QUILLON_BENCH_DIR");
+    fs::path root = base != nullptr ? fs::path(base) : fs::temp_directory_path();
+    shared.folder = root / ("quillon-block-bench-" + std::to_string(::getpid()));
+    fs::create_directories(shared.folder);
+    shared.saved = shared.folder / "Large document";
+  }
+  return shared;
+}
+
+TFile* FileAt(const fs::path& path) {
+  auto* file = new TFile('QBNC', kApplicationSignature);
+  file->SpecifyPath(path);
+  return file;
+}
+
+// Seconds that cp (and, when syncing, cp then sync of the copy) takes to copy the file.
+double CopyWithCp(const fs::path& from, bool sync) {
+  const fs::path to = from.string() + ".cp";
+  std::string command = "cp '" + from.string() + "' '" + to.string() + "'";
+  if (sync) command += " && sync '" + to.string() + "'";
+  auto start = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) return 0;
+  double seconds = Seconds(start);
+  fs::remove(to);
+  return seconds;
+}
+
+void ReportAgainstCp(benchmark::State& state, double saveSeconds, const fs::path& file) {
+  const double mb = double(fs::file_size(file)) / double(kMB);
+  const double cp = CopyWithCp(file, false);
+  const double cpSync = CopyWithCp(file, true);
+  state.counters["file_MB"] = mb;
+  state.counters["save_MBps"] = mb / saveSeconds;
+  state.counters["cp_MBps"] = mb / cp;
+  state.counters["cp_sync_MBps"] = mb / cpSync;
+  state.counters["save_vs_cp"] = cp / saveSeconds;  // goal: at least 0.5
+  state.counters["save_vs_cp_sync"] = cpSync / saveSeconds;
+}
+
+void WriteDocument(benchmark::State& state) {
+  Shared& shared = State();
+  for (auto _ : state) {
+    shared.written = std::make_unique<TBenchDocument>(nullptr);
+    shared.written->SetFileType('QBNC');
+    std::string buffer(size_t(kMB), '\0');
+    for (int i = 0; i < kLargeStreams; ++i) {
+      uint16_t id = 0;
+      auto stream = shared.written->NewStream(id, 4);
+      if (i == 0) shared.largeID = id;
+      for (int64_t done = 0; done < kLargeStream; done += kMB) {
+        Fill(buffer, uint64_t(id) << 32 | uint64_t(done));
+        stream->WriteBytes(buffer.data(), kMB);
+      }
+    }
+    for (int64_t done = 0, k = 0; done < kSmallTotal; ++k) {
+      uint16_t id = 0;
+      auto stream = shared.written->NewStream(id, int16_t(k % 4));
+      const int64_t length = 20000 + (k * 7919) % 60000;
+      stream->WriteBytes(buffer.data(), length);
+      done += length;
+    }
+    shared.written->Store().FlushStreams();
+  }
+  state.SetBytesProcessed(kLargeStreams * kLargeStream + kSmallTotal);
+}
+BENCHMARK(WriteDocument)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void SaveDocument(benchmark::State& state) {
+  Shared& shared = State();
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    shared.written->SaveAs(SpecFromPath(shared.saved));
+    seconds = Seconds(start);
+  }
+  ReportAgainstCp(state, seconds, shared.saved);
+  shared.written.reset();
+}
+BENCHMARK(SaveDocument)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void OpenDocument(benchmark::State& state) {
+  Shared& shared = State();
+  for (auto _ : state) {
+    shared.opened = std::make_unique<TBenchDocument>(FileAt(shared.saved));
+    shared.opened->fCounting = true;
+    shared.opened->Open();
+    shared.opened->fCounting = false;
+  }
+  // The tree area lies between the tree offset and the table offset of the header.
+  TFile file;
+  file.SpecifyPath(shared.saved);
+  file.SetPermissions(fsRdPerm);
+  file.OpenFile();
+  FileStream header(&file);
+  header.SetPosition(10);
+  const int64_t treeOffset = header.ReadLong();
+  const int64_t tableOffset = header.ReadLong();
+  const int64_t expected = 18 + (tableOffset - treeOffset);
+  state.counters["file_MB"] = double(fs::file_size(shared.saved)) / double(kMB);
+  state.counters["bytes_read"] = double(shared.opened->fBytesRead);
+  state.counters["header_and_tree_bytes"] = double(expected);
+  state.counters["reads_only_header_and_tree"] = shared.opened->fBytesRead == expected ? 1 : 0;
+  // The edited save reads the file through a plain file stream, as documents do.
+  shared.opened = std::make_unique<TBenchDocument>(FileAt(shared.saved));
+  shared.opened->Open();
+}
+BENCHMARK(OpenDocument)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void SaveEditedDocument(benchmark::State& state) {
+  Shared& shared = State();
+  double seconds = 0;
+  for (auto _ : state) {
+    std::string buffer(size_t(kMB), 'e');
+    uint16_t id = shared.largeID;
+    auto stream = shared.opened->NewStream(id, 4);
+    stream->SetPosition(5 * kMB + 123);
+    stream->WriteBytes(buffer.data(), kMB);
+    stream.reset();
+    auto start = std::chrono::steady_clock::now();
+    shared.opened->Save();
+    seconds = Seconds(start);
+  }
+  ReportAgainstCp(state, seconds, shared.saved);
+  shared.opened.reset();
+}
+BENCHMARK(SaveEditedDocument)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void ReadClosedStream(benchmark::State& state) {
+  Shared& shared = State();
+  std::string buffer(size_t(kMB), '\0');
+  for (auto _ : state) {
+    Common::Range range = LocateStreamInClosedFile(SpecFromPath(shared.saved), shared.largeID);
+    PartOfFileStream stream(SpecFromPath(shared.saved), range);
+    for (int64_t done = 0; done < range.length; done += kMB)
+      stream.ReadBytes(buffer.data(), std::min<int64_t>(kMB, range.length - done));
+  }
+  state.SetBytesProcessed(kLargeStream);
+}
+BENCHMARK(ReadClosedStream)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,54 @@
+// Commands: the undoable actions of the program. The dispatcher performs a posted command after
+// the current event; what becomes of a performed command (kept for undo, or deleted) is decided by
+// TDispatcher::CommandPerformed, which the application overrides with its command history.
+#pragma once
+
+#include "platform/core/Dependencies.h"
+#include "platform/core/Object.h"
+#include "platform/core/Types.h"
+
+class TEventHandler;
+
+class TCommand : public TObject {
+ public:
+  TCommand(CommandNumber number = 0, TEventHandler* context = nullptr, bool canUndo = false, bool causesChange = false,
+           MDependable_AC* objectToNotify = nullptr);
+  ~TCommand() override;
+
+  CommandNumber GetCommandNumber() const { return fCommandNumber; }
+  TEventHandler* GetContext() const { return fContext; }
+  MDependable_AC* GetObjectToNotify() const { return fObjectToNotify; }
+  bool CanUndo() const { return fCanUndo; }
+  void SetCanUndo(bool v) { fCanUndo = v; }
+  bool CausesChange() const { return fCausesChange; }
+  void SetCausesChange(bool v) { fCausesChange = v; }
+  bool ChangesClipboard() const { return fChangesClipboard; }
+  void SetChangesClipboard(bool v) { fChangesClipboard = v; }
+  bool IsDone() const { return fDone; }
+
+  // Does the command the first time; undoes and redoes it. Perform and Redo mark it done, Undo
+  // marks it not done; when the command causes a change, the object to notify is told (change
+  // number = the command number) after each.
+  virtual void Perform();
+  virtual void Undo();
+  virtual void Redo();
+  // Called when the command can no longer be undone (a new command replaced it).
+  virtual void Commit() {}
+
+  // The dispatcher's entry: Perform, then the change notice.
+  void DoPerform();
+  void DoUndo();
+  void DoRedo();
+
+ protected:
+  CommandNumber fCommandNumber;
+  TEventHandler* fContext;
+  bool fCanUndo;
+  bool fCausesChange;
+  bool fChangesClipboard = false;
+  MDependable_AC* fObjectToNotify;
+  bool fDone = false;
+
+ private:
+  void Notify();
+};

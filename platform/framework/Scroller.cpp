@@ -1,0 +1,143 @@
+#include "platform/framework/Scroller.h"
+
+#include <algorithm>
+
+#include "platform/framework/Window.h"
+#include "platform/gfx/QuickDraw.h"
+
+MScrollerListener::~MScrollerListener() = default;
+
+TScroller::TScroller() = default;
+
+TScroller::TScroller(TView* superView, const VPoint& location, const VPoint& size, SizeDeterminer h, SizeDeterminer v)
+    : TView(superView, location, size, h, v) {}
+
+TScroller::~TScroller() = default;
+
+void TScroller::SetScrollLimits(const VPoint& limit, bool redraw) {
+  VPoint l{std::max(0, limit.v), std::max(0, limit.h)};
+  fScrollLimit = l;
+  // A translation past the new limit comes back within it.
+  VPoint t{std::min(fTranslation.v, l.v), std::min(fTranslation.h, l.h)};
+  if (!(t == fTranslation)) ScrollTo(t, redraw);
+  NotifyListeners(redraw);
+}
+
+void TScroller::SetContentSize(const VPoint& contentSize, bool redraw) {
+  SetScrollLimits(VPoint{contentSize.v - fSize.v, contentSize.h - fSize.h}, redraw);
+}
+
+void TScroller::ScrollTo(const VPoint& translation, bool redraw) {
+  ScrollBy(VPoint{translation.v - fTranslation.v, translation.h - fTranslation.h}, redraw);
+}
+
+void TScroller::ScrollBy(const VPoint& delta, bool redraw) {
+  VPoint target{std::clamp(fTranslation.v + delta.v, 0, std::max(0, fScrollLimit.v)),
+                std::clamp(fTranslation.h + delta.h, 0, std::max(0, fScrollLimit.h))};
+  VPoint d{target.v - fTranslation.v, target.h - fTranslation.h};
+  if (d.v == 0 && d.h == 0) return;
+  fTranslation = target;
+  DoScroll(d, redraw);
+  NotifyListeners(redraw);
+  if (!fFollowing) {
+    fFollowing = true;
+    for (const Link& link : std::vector<Link>(fSecondaries)) {
+      VPoint sd{link.v ? d.v : 0, link.h ? d.h : 0};
+      if (sd.v || sd.h) link.scroller->ScrollBy(sd, redraw);
+    }
+    fFollowing = false;
+  }
+}
+
+void TScroller::DoScroll(const VPoint& delta, bool redraw) {
+  TWindow* w = GetWindow();
+  VRect vis;
+  if (w == nullptr || !GetVisibleRect(vis)) return;
+  if (!redraw || !w->IsShown()) {
+    ForceRedraw();
+    return;
+  }
+  // Move what is drawn; what came into view is invalid. Parts already invalid move with the
+  // pixels and stay invalid.
+  FocusSaver saver;
+  if (!Focus()) {
+    ForceRedraw();
+    return;
+  }
+  VRect winVis = vis;
+  LocalToWindow(winVis);
+  MacRegion pending = w->GetInvalidRegion();
+  pending.SectRect(Rect32{winVis.top, winVis.left, winVis.bottom, winVis.right});
+  Rect qd = ViewToQDRect(vis);
+  CTempRegion update;
+  ScrollRect(&qd, ClampToShort(-delta.h), ClampToShort(-delta.v), update);
+  InvalidateRegion(update);
+  if (!pending.IsEmpty()) {
+    pending.Offset(-delta.h, -delta.v);
+    pending.SectRect(Rect32{winVis.top, winVis.left, winVis.bottom, winVis.right});
+    w->InvalidateWindowRegion(pending);
+  }
+}
+
+void TScroller::RevealRectInScroller(const VRect& r, const VPoint& minToSee, bool redraw) {
+  VPoint delta;
+  auto axis = [](VCoordinate lo, VCoordinate hi, VCoordinate size, VCoordinate minSee) -> VCoordinate {
+    // How far to scroll so that [lo, hi) shows within [0, size), at least minSee of it.
+    VCoordinate len = hi - lo;
+    VCoordinate need = std::min(len, minSee <= 0 ? len : minSee);
+    if (lo >= 0 && lo + need <= size) return 0;
+    if (lo < 0 && hi >= need && hi <= size) return 0;
+    if (len > size || lo < 0) return lo;  // bring the start into view
+    return lo + need - size;               // bring the end into view
+  };
+  delta.v = axis(r.top, r.bottom, fSize.v, minToSee.v);
+  delta.h = axis(r.left, r.right, fSize.h, minToSee.h);
+  if (delta.v || delta.h) ScrollBy(delta, redraw);
+}
+
+VPoint TScroller::AutoScrollDelta(const VPoint& mouse) const {
+  auto axis = [](VCoordinate p, VCoordinate size, VCoordinate unit) -> VCoordinate {
+    if (p < 0) return -std::max<VCoordinate>(unit, std::min<VCoordinate>(-p, 4 * unit));
+    if (p >= size) return std::max<VCoordinate>(unit, std::min<VCoordinate>(p - size + 1, 4 * unit));
+    return 0;
+  };
+  return VPoint{axis(mouse.v, fSize.v, std::max(1, fScrollUnit.v)), axis(mouse.h, fSize.h, std::max(1, fScrollUnit.h))};
+}
+
+void TScroller::AddListener(MScrollerListener* listener) {
+  if (std::find(fListeners.begin(), fListeners.end(), listener) == fListeners.end()) fListeners.push_back(listener);
+}
+
+void TScroller::RemoveListener(MScrollerListener* listener) {
+  fListeners.erase(std::remove(fListeners.begin(), fListeners.end(), listener), fListeners.end());
+}
+
+void TScroller::NotifyListeners(bool redraw) {
+  for (MScrollerListener* l : std::vector<MScrollerListener*>(fListeners)) l->ScrollerChanged(this, redraw);
+}
+
+void TScroller::LinkSecondary(TScroller* secondary, bool horizontally, bool vertically) {
+  UnlinkSecondary(secondary);
+  if (secondary && secondary != this) fSecondaries.push_back(Link{secondary, horizontally, vertically});
+}
+
+void TScroller::UnlinkSecondary(TScroller* secondary) {
+  fSecondaries.erase(std::remove_if(fSecondaries.begin(), fSecondaries.end(),
+                                    [&](const Link& l) { return l.scroller == secondary; }),
+                     fSecondaries.end());
+}
+
+bool TScroller::DoMouseWheel(const VPoint& where, TToolboxEvent* event) {
+  VPoint before = fTranslation;
+  ScrollBy(event->fWheelDelta, true);
+  if (before == fTranslation) return TView::DoMouseWheel(where, event);  // at the end: the outer one
+  return true;
+}
+
+void TScroller::SuperViewChangedSize(const VPoint& delta, bool invalidate) {
+  VPoint oldSize = fSize;
+  TView::SuperViewChangedSize(delta, invalidate);
+  // The scroll range keeps the same content bottom-right.
+  VPoint grow{fSize.v - oldSize.v, fSize.h - oldSize.h};
+  if (grow.v || grow.h) SetScrollLimits(VPoint{fScrollLimit.v - grow.v, fScrollLimit.h - grow.h}, invalidate);
+}

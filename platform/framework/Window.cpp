@@ -1,0 +1,169 @@
+#include "platform/framework/Window.h"
+
+#include <algorithm>
+
+#include "platform/core/TextUtils.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/WindowSystem.h"
+#include "platform/gfx/PixelBuffer.h"
+#include "platform/gfx/QuickDraw.h"
+
+TWindow::TWindow(const VPoint& size, const std::string& title, WindowKind kind) : fTitle(title), fKind(kind) {
+  fSize = VPoint{std::max(1, size.v), std::max(1, size.h)};
+  fShown = false;
+  fPort = CreateNewPort();
+  fPort->AttachPixels(32, Rect{0, 0, ClampToShort(fSize.v), ClampToShort(fSize.h)});
+  fPort->refCon = this;
+  fPort->screenOffset = Point{ClampToShort(fScreenLocation.v), ClampToShort(fScreenLocation.h)};
+  fInvalid.SetRect(Rect32{0, 0, fSize.v, fSize.h});
+}
+
+TWindow::~TWindow() {
+  if (TDispatcher* d = TDispatcher::Get()) d->WindowClosing(this);
+  // The subviews go first, while this is still a window.
+  DeleteSubViews();
+  delete fHost;
+  fHost = nullptr;
+  GrafPtr cur;
+  ::GetPort(&cur);
+  if (cur == fPort) SetPort(nullptr);
+  DisposePort(fPort);
+}
+
+void TWindow::MakeHost() {
+  if (fHost) return;
+  if (MWindowSystem* ws = GetWindowSystem()) {
+    fHost = ws->CreateWindowHost(this);
+    fHost->SetTitle(MacRomanToUTF8(fTitle));
+    fHost->SetContentBounds(fScreenLocation, fSize);
+  }
+}
+
+void TWindow::SetTitle(const std::string& title) {
+  fTitle = title;
+  if (fHost) fHost->SetTitle(MacRomanToUTF8(title));
+}
+
+void TWindow::SetScreenLocation(const VPoint& location) {
+  fScreenLocation = location;
+  fPort->screenOffset = Point{ClampToShort(location.v), ClampToShort(location.h)};
+  if (fHost) fHost->SetContentBounds(fScreenLocation, fSize);
+}
+
+void TWindow::Open() {
+  if (!fOpen) {
+    fOpen = true;
+    if (TDispatcher* d = TDispatcher::Get()) d->WindowOpened(this);
+    MakeHost();
+  }
+  Show(true, true);
+  Select();
+}
+
+void TWindow::Close() {
+  Show(false, false);
+  fOpen = false;
+  if (TDispatcher* d = TDispatcher::Get()) {
+    d->WindowClosing(this);
+    d->DeleteWindowSoon(this);
+  } else {
+    delete this;
+  }
+}
+
+void TWindow::CloseByUser() { Close(); }
+
+void TWindow::Show(bool state, bool redraw) {
+  if (state && !fHost) MakeHost();
+  fShown = state;
+  if (fHost) fHost->Show(state);
+  if (state && redraw) ForceRedraw();
+}
+
+void TWindow::Select() {
+  if (TDispatcher* d = TDispatcher::Get()) d->SelectWindow(this);
+  if (fHost && fShown) fHost->Raise();
+}
+
+void TWindow::ActivateWindow(bool active) {
+  if (fActiveWindow == active) return;
+  fActiveWindow = active;
+  Activate(active);
+}
+
+void TWindow::InvalidateWindowRect(const VRect& r) {
+  Rect32 r32 = Rect32{r.top, r.left, r.bottom, r.right}.Sect(Rect32{0, 0, fSize.v, fSize.h});
+  if (r32.IsEmpty()) return;
+  fInvalid.UnionWith(MacRegion(r32));
+  if (TDispatcher* d = TDispatcher::Get()) d->RequestUpdates();
+}
+
+void TWindow::InvalidateWindowRegion(const MacRegion& r) {
+  MacRegion cut = r;
+  cut.SectRect(Rect32{0, 0, fSize.v, fSize.h});
+  if (cut.IsEmpty()) return;
+  fInvalid.UnionWith(cut);
+  if (TDispatcher* d = TDispatcher::Get()) d->RequestUpdates();
+}
+
+void TWindow::ValidateWindowRect(const VRect& r) {
+  fInvalid.DiffWith(MacRegion(Rect32{r.top, r.left, r.bottom, r.right}));
+}
+
+void TWindow::UpdateNow() {
+  if (fInvalid.IsEmpty()) {
+    FlushToScreen();
+    return;
+  }
+  MacRegion region = fInvalid;
+  fInvalid.SetEmpty();
+  fUpdating = &region;
+  try {
+    FocusSaver saver;
+    const Rect32& b = region.Bounds();
+    DrawContents(VRect{b.top, b.left, b.bottom, b.right});
+  } catch (...) {
+    fUpdating = nullptr;
+    FlushToScreen();
+    throw;
+  }
+  fUpdating = nullptr;
+  FlushToScreen();
+}
+
+void TWindow::FlushToScreen() {
+  Rect32 dirty = fPort->Pixels()->TakeDirty();
+  if (!dirty.IsEmpty() && fHost && fShown) fHost->Repaint(dirty);
+}
+
+void TWindow::SizeChangedByHost(const VPoint& newSize) {
+  VPoint size{std::max(1, newSize.v), std::max(1, newSize.h)};
+  if (size == fSize) return;
+  VPoint delta{size.v - fSize.v, size.h - fSize.h};
+  fSize = size;
+  fPort->ResizePixels(ClampToShort(size.h), ClampToShort(size.v));
+  for (TView* v : std::vector<TView*>(fSubViews)) v->SuperViewChangedSize(delta, false);
+  fInvalid.SectRect(Rect32{0, 0, fSize.v, fSize.h});
+  ForceRedraw();
+}
+
+void TWindow::MovedByHost(const VPoint& screenLocation) {
+  fScreenLocation = screenLocation;
+  fPort->screenOffset = Point{ClampToShort(screenLocation.v), ClampToShort(screenLocation.h)};
+}
+
+void TWindow::SetFrame(const VRect& frame, bool invalidate) {
+  // A window's frame is its place on the screen and its size.
+  SetScreenLocation(VPoint{frame.top, frame.left});
+  VPoint size{frame.Height(), frame.Width()};
+  if (!(size == fSize)) {
+    SizeChangedByHost(size);
+    if (fHost) fHost->SetContentBounds(fScreenLocation, fSize);
+  }
+  if (invalidate) ForceRedraw();
+}
+
+void TWindow::Draw(const VRect& area) {
+  Rect r = ViewToQDRect(area);
+  EraseRect(&r);
+}

@@ -1,0 +1,101 @@
+// Windows: the root view of a view tree, with its own backing image.
+//
+// Every window draws into one 32-bit port as large as its content (its backing image); the
+// window system's native window only shows that image. Updates (the invalid region redrawn by
+// the views) and immediate drawing (XOR feedback, carets, tracking) both go into the image; after
+// each event the changed pixels are handed to the native window. Window coordinates are the
+// window's view coordinates: (0, 0) is the content's top-left.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/framework/View.h"
+#include "platform/gfx/Regions.h"
+
+class MWindowHost;
+
+enum WindowKind : int16_t {
+  kDocumentWindow = 0,  // a document's window: title, close box, resizable
+  kDialogWindow = 1,    // modeless dialog: title and close box, fixed size
+  kModalWindow = 2,     // modal dialog: stays in front of its application, no close box
+  kFloatingWindow = 3,  // palette: floats above document windows, never the active window
+  kPlainWindow = 4,     // no frame (menus torn off, notices)
+};
+
+class TWindow : public TView {
+ public:
+  TWindow(const VPoint& size, const std::string& title = {}, WindowKind kind = kDocumentWindow);
+  ~TWindow() override;
+  TWindow* AsWindow() const override { return const_cast<TWindow*>(this); }
+  TWindow* GetWindow() const override { return const_cast<TWindow*>(this); }
+
+  CGrafPtr GetPort() const { return fPort; }
+  MWindowHost* GetHost() const { return fHost; }
+  WindowKind GetKind() const { return fKind; }
+  bool IsFloating() const { return fKind == kFloatingWindow; }
+  bool IsModal() const { return fKind == kModalWindow; }
+
+  // Title in Mac OS Roman.
+  void SetTitle(const std::string& title);
+  const std::string& GetTitle() const { return fTitle; }
+
+  // Placement on the screen (content's top-left, screen coordinates).
+  VPoint GetScreenLocation() const { return fScreenLocation; }
+  void SetScreenLocation(const VPoint& location);
+
+  // Opens the window (its native window is made) and brings it to the front.
+  virtual void Open();
+  bool IsOpen() const { return fOpen; }
+  // Hides the window and deletes it (later, when it is in the middle of handling an event).
+  virtual void Close();
+  // The user asked to close the window (the close box); the default closes it.
+  virtual void CloseByUser();
+  // Shows or hides the native window.
+  void Show(bool state, bool redraw) override;
+  // Brings the window to the front and activates it.
+  virtual void Select();
+  bool IsActiveWindow() const { return fActiveWindow; }
+  // The window system says the window became active or inactive.
+  virtual void ActivateWindow(bool active);
+
+  // The handler that receives keys and menu commands first while the window is active (the
+  // window itself when none is set).
+  TEventHandler* GetTarget() const { return fTarget ? fTarget : const_cast<TWindow*>(this); }
+  void SetTarget(TEventHandler* target) { fTarget = target == this ? nullptr : target; }
+
+  // Invalid area (window coordinates), redrawn by UpdateNow.
+  void InvalidateWindowRect(const VRect& r);
+  void InvalidateWindowRegion(const MacRegion& r);
+  void ValidateWindowRect(const VRect& r);
+  bool NeedsUpdate() const { return !fInvalid.IsEmpty(); }
+  const MacRegion& GetInvalidRegion() const { return fInvalid; }
+  // Redraws the invalid area now, then shows the changed pixels.
+  virtual void UpdateNow();
+  // The region being redrawn while UpdateNow runs (window coordinates), else null.
+  const MacRegion* GetUpdatingRegion() const { return fUpdating; }
+  // Hands the pixels drawn since the last call to the native window.
+  void FlushToScreen();
+
+  // The content was resized by the user (or the window system).
+  virtual void SizeChangedByHost(const VPoint& newSize);
+  // The native window moved.
+  void MovedByHost(const VPoint& screenLocation);
+  void SetFrame(const VRect& frame, bool invalidate) override;
+  // Erases the area with the window's background (white).
+  void Draw(const VRect& area) override;
+
+ private:
+  void MakeHost();
+
+  CGrafPtr fPort = nullptr;
+  MWindowHost* fHost = nullptr;
+  std::string fTitle;
+  WindowKind fKind;
+  VPoint fScreenLocation{60, 60};
+  bool fOpen = false;
+  bool fActiveWindow = false;
+  TEventHandler* fTarget = nullptr;
+  MacRegion fInvalid;
+  const MacRegion* fUpdating = nullptr;
+};

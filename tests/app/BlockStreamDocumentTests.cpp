@@ -1,0 +1,469 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/BlockStreamDocument.h"
+#include "app/StorageErrors.h"
+#include "app/VersionStamp.h"
+#include "platform/core/Exceptions.h"
+#include "platform/files/FileStream.h"
+#include "platform/resources/Alerts.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using quillon::test::ErrorOf;
+using quillon::test::ReadAll;
+using quillon::test::ReadFileBytes;
+using quillon::test::TempDir;
+using quillon::test::WriteFileBytes;
+
+constexpr OSType kTestType = 'QTST';
+
+// A document whose content is a text kept in its main stream, and that can be told to fail while
+// it writes its content.
+class TTestDocument : public TBlockStreamDocument {
+ public:
+  explicit TTestDocument(const fs::path& path = {})
+      : TBlockStreamDocument(path.empty() ? nullptr : MakeFile(path)) {
+    SetFileType(kTestType);
+  }
+  static TFile* MakeFile(const fs::path& path) {
+    auto* file = new TFile(kTestType, kApplicationSignature);
+    file->SpecifyPath(path);
+    return file;
+  }
+  void ReadContent() override {
+    auto main = MainStream();
+    fText.assign(size_t(main->GetSize()), '\0');
+    if (!fText.empty()) main->ReadBytes(fText.data(), int64_t(fText.size()));
+  }
+  void WriteContent() override {
+    auto main = MainStream();
+    main->SetPosition(0);
+    main->WriteBytes(fText.data(), int64_t(fText.size()));
+    main->SetSize(int64_t(fText.size()));
+    if (fFailWriting) ThrowCException(ioErr);
+  }
+  std::string fText;
+  bool fFailWriting = false;
+};
+
+// Stream content that can be made again from the id and the position, so that large documents
+// are checked without keeping a copy.
+std::string ContentOf(uint16_t id, size_t length) {
+  std::string s(length, '\0');
+  uint32_t x = id * 2654435761u + 1;
+  for (char& c : s) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = char(x);
+  }
+  return s;
+}
+
+void WriteStream(TBlockStreamDocument& doc, uint16_t& id, int16_t kind, const std::string& bytes) {
+  auto s = doc.NewStream(id, kind);
+  s->SetPosition(0);
+  s->WriteBytes(bytes.data(), int64_t(bytes.size()));
+  s->SetSize(int64_t(bytes.size()));
+}
+
+// Compares large byte strings, telling where they first differ instead of printing them.
+::testing::AssertionResult SameBytes(const std::string& got, const std::string& expected) {
+  if (got == expected) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << "lengths " << got.size() << " and " << expected.size()
+                                       << ", first difference at " << at;
+}
+
+// A new stream of the kind holding ContentOf(its id, length); answers the id.
+uint16_t NewStreamOf(TBlockStreamDocument& doc, int16_t kind, size_t length) {
+  uint16_t id = 0;
+  auto s = doc.NewStream(id, kind);
+  const std::string bytes = ContentOf(id, length);
+  s->WriteBytes(bytes.data(), int64_t(bytes.size()));
+  return id;
+}
+
+std::string ReadStream(TBlockStreamDocument& doc, uint16_t id) {
+  auto s = doc.NewStream(id, 0);
+  return ReadAll(*s);
+}
+
+std::vector<std::pair<BlockKey, BlockLocation>> EntriesOf(CBlockStore& store, uint16_t id) {
+  std::vector<std::pair<BlockKey, BlockLocation>> entries;
+  store.Tree().TraverseFrom(MakeBlockKey(id, 0), [&](BlockKey k, const BlockLocation& at) {
+    if (StreamIDOfKey(k) != id) return false;
+    entries.emplace_back(k, at);
+    return true;
+  });
+  return entries;
+}
+
+int CountEntries(CBlockStore& store, uint16_t id) {
+  int n = 0;
+  store.Tree().TraverseFrom(MakeBlockKey(id, 0), [&](BlockKey k, const BlockLocation&) {
+    if (StreamIDOfKey(k) != id) return false;
+    ++n;
+    return true;
+  });
+  return n;
+}
+
+// Files left in a folder, hidden ones (unfinished saves) included.
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A thousand streams of every kind and of sizes up to 200 KB save, reopen and read back whole.
+TEST(BlockStreamDocument, ThousandStreamsSaveReopenAndReadBack) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Many streams";
+  std::mt19937 random(1000);
+  std::map<uint16_t, size_t> sizes;
+  {
+    TTestDocument doc;
+    for (int i = 0; i < 1000; ++i) {
+      const size_t length = random() % (200 * 1024 + 1);
+      sizes[NewStreamOf(doc, int16_t(i % 5), length)] = length;
+    }
+    doc.SaveAs(SpecFromPath(path));
+    EXPECT_EQ(doc.GetChangeCount(), 0);
+    EXPECT_EQ(doc.Store().GetWorkingFileLength(), 0);
+    EXPECT_EQ(CountEntries(doc.Store(), kPoolWorkingFile) + CountEntries(doc.Store(), kPoolSavedFile), 0);
+    // The document goes on from its new file.
+    uint16_t some = sizes.begin()->first;
+    EXPECT_TRUE(SameBytes(ReadStream(doc, some), ContentOf(some, sizes[some])));
+  }
+  TTestDocument reopened(path);
+  reopened.Open();
+  EXPECT_EQ(reopened.CountActiveStreams(), 1001);  // and the main stream, empty
+  for (const auto& [id, length] : sizes) ASSERT_TRUE(SameBytes(ReadStream(reopened, id), ContentOf(id, length))) << id;
+  for (uint16_t id : {uint16_t(3), uint16_t(500), uint16_t(1002)}) {
+    Common::Range range = LocateStreamInClosedFile(SpecFromPath(path), id);
+    PartOfFileStream part(SpecFromPath(path), range);
+    EXPECT_TRUE(SameBytes(ReadAll(part), ContentOf(id, sizes[id])));
+  }
+}
+
+TEST(BlockStreamDocument, EmptyDocumentSavesAndReopens) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Empty";
+  {
+    TTestDocument doc;
+    doc.SaveAs(SpecFromPath(path));
+  }
+  const std::string bytes = ReadFileBytes(path);
+  // Stamp, header, the main stream (written by the content: header and one empty block), the
+  // tree and a table of one entry.
+  EXPECT_EQ(bytes.substr(0, 10), quillon::test::HexBytes("01509005 00000006 0003"));
+  TTestDocument reopened(path);
+  reopened.Open();
+  EXPECT_EQ(reopened.fText, "");
+  EXPECT_EQ(reopened.CountActiveStreams(), 1);
+  FInfo info = ReadFinderInfo(path);
+  EXPECT_EQ(info.fdType, kTestType);
+}
+
+TEST(BlockStreamDocument, SaveACopyLeavesTheDocumentAsItWas) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Original";
+  const fs::path copyPath = dir.Path() / "Copy";
+  TTestDocument doc;
+  doc.fText = "first";
+  uint16_t a = 0, b = 0;
+  WriteStream(doc, a, 3, ContentOf(1, 50000));
+  WriteStream(doc, b, 1, ContentOf(2, 3000));
+  doc.SaveAs(SpecFromPath(path));
+  const std::string saved = ReadFileBytes(path);
+  // Edit: blocks move out of the saved file.
+  {
+    auto s = doc.NewStream(a, 0);
+    s->SetPosition(20000);
+    s->WriteBytes("EDIT", 4);
+  }
+  doc.fText = "second";
+  doc.Changed();
+  doc.Store().FlushStreams();
+  const auto entriesA = EntriesOf(doc.Store(), a), entriesB = EntriesOf(doc.Store(), b);
+  const int savedPool = CountEntries(doc.Store(), kPoolSavedFile);
+  ASSERT_GT(savedPool, 0);
+
+  doc.SaveACopy(SpecFromPath(copyPath));
+  // The copy's content was written into the document's streams, but its blocks and tree stay
+  // with the document's own file and working file.
+  EXPECT_EQ(doc.GetChangeCount(), 1);
+  EXPECT_EQ(doc.GetFile()->GetPath(), path);
+  EXPECT_TRUE(SameBytes(ReadFileBytes(path), saved));
+  EXPECT_EQ(EntriesOf(doc.Store(), a), entriesA);
+  EXPECT_EQ(EntriesOf(doc.Store(), b), entriesB);
+  EXPECT_GE(CountEntries(doc.Store(), kPoolSavedFile), savedPool);
+  EXPECT_GT(doc.Store().GetWorkingFileLength(), 0);
+
+  std::string edited = ContentOf(1, 50000);
+  edited.replace(20000, 4, "EDIT");
+  {
+    TTestDocument copy(copyPath);
+    copy.Open();
+    EXPECT_EQ(copy.fText, "second");
+    EXPECT_TRUE(SameBytes(ReadStream(copy, a), edited));
+    EXPECT_TRUE(SameBytes(ReadStream(copy, b), ContentOf(2, 3000)));
+  }
+  // A later save of the document still works from its old file.
+  doc.Save();
+  EXPECT_EQ(doc.GetChangeCount(), 0);
+  TTestDocument reopened(path);
+  reopened.Open();
+  EXPECT_EQ(reopened.fText, "second");
+  EXPECT_TRUE(SameBytes(ReadStream(reopened, a), edited));
+}
+
+// A saved document holding the text and one stream of the kind with the bytes; answers the id.
+uint16_t SaveNew(TTestDocument& doc, const fs::path& path, const std::string& text, int16_t kind,
+                 const std::string& bytes) {
+  doc.fText = text;
+  uint16_t id = 0;
+  WriteStream(doc, id, kind, bytes);
+  doc.SaveAs(SpecFromPath(path));
+  return id;
+}
+
+// A save that fails keeps the old file as it was, leaves nothing behind and keeps the open
+// document, which then saves once the cause is gone.
+TEST(BlockStreamDocument, FailedSaveKeepsOldFileAndOpenDocument) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Precious";
+  TTestDocument doc;
+  uint16_t id = SaveNew(doc, path, "kept", 4, ContentOf(9, 3'000'000));
+  const std::string before = ReadFileBytes(path);
+  const auto filesBefore = FilesIn(dir.Path());
+
+  std::string edited = ContentOf(9, 3'000'000);
+  {
+    auto s = doc.NewStream(id, 0);
+    s->SetPosition(1'000'000);
+    s->WriteBytes("changed", 7);
+  }
+  edited.replace(1'000'000, 7, "changed");
+  doc.fText = "new text";
+  doc.Changed();
+
+  // The content fails while it is written.
+  doc.fFailWriting = true;
+  EXPECT_EQ(ErrorOf([&] { doc.Save(); }), ioErr);
+  doc.fFailWriting = false;
+  EXPECT_TRUE(SameBytes(ReadFileBytes(path), before));
+  EXPECT_EQ(FilesIn(dir.Path()), filesBefore);
+  EXPECT_EQ(doc.GetChangeCount(), 1);
+  EXPECT_TRUE(SameBytes(ReadStream(doc, id), edited));
+
+  // The disk refuses the writes: files may not grow beyond 1 MB.
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  struct rlimit small = old;
+  small.rlim_cur = 1'000'000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int32_t error = ErrorOf([&] { doc.Save(); });
+  setrlimit(RLIMIT_FSIZE, &old);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_NE(error, 0);
+  EXPECT_TRUE(SameBytes(ReadFileBytes(path), before));
+  EXPECT_EQ(FilesIn(dir.Path()), filesBefore);
+  EXPECT_TRUE(SameBytes(ReadStream(doc, id), edited));
+
+  doc.Save();
+  TTestDocument reopened(path);
+  reopened.Open();
+  EXPECT_EQ(reopened.fText, "new text");
+  EXPECT_TRUE(SameBytes(ReadStream(reopened, id), edited));
+}
+
+TEST(BlockStreamDocument, SaveKeepsPermissionsFollowsLinksAndSparesReadOnlyFiles) {
+  TempDir dir;
+  const fs::path real = dir.Path() / "Real";
+  const fs::path link = dir.Path() / "Link";
+  TTestDocument doc;
+  SaveNew(doc, real, "one", 0, "bytes");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(real, link);
+  TTestDocument linked(link);
+  linked.Open();
+  linked.fText = "two";
+  linked.Save();
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  TTestDocument reread(real);
+  reread.Open();
+  EXPECT_EQ(reread.fText, "two");
+
+  fs::permissions(real, fs::perms::owner_read);
+  const std::string before = ReadFileBytes(real);
+  linked.fText = "three";
+  EXPECT_EQ(ErrorOf([&] { linked.Save(); }), permErr);
+  EXPECT_TRUE(SameBytes(ReadFileBytes(real), before));
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(BlockStreamDocument, RevertDropsTheChanges) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Reverted";
+  TTestDocument doc;
+  uint16_t id = SaveNew(doc, path, "saved", 0, "saved stream");
+  WriteStream(doc, id, 0, "edited stream");
+  uint16_t extra = 0;
+  WriteStream(doc, extra, 0, "new");
+  doc.fText = "edited";
+  doc.Changed();
+  doc.Revert();
+  EXPECT_EQ(doc.fText, "saved");
+  EXPECT_EQ(ReadStream(doc, id), "saved stream");
+  EXPECT_EQ(doc.CountActiveStreams(), 2);
+  EXPECT_EQ(doc.GetChangeCount(), 0);
+}
+
+TEST(BlockStreamDocument, ClosedFileStreamsAndTheirLimits) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Closed";
+  uint16_t id = 0;
+  {
+    TTestDocument doc;
+    doc.fText = "main data";
+    WriteStream(doc, id, 2, ContentOf(4, 5000));
+    doc.SaveAs(SpecFromPath(path));
+  }
+  gStreamVersion = 0;
+  Common::Range main = LocateStreamInClosedFile(SpecFromPath(path), kMainStreamID);
+  EXPECT_EQ(gStreamVersion, kCurrentStreamVersion);
+  PartOfFileStream part(SpecFromPath(path), main);
+  EXPECT_EQ(part.GetSize(), 9);
+  EXPECT_EQ(ReadAll(part), "main data");
+  char beyond;
+  EXPECT_EQ(ErrorOf([&] { part.ReadBytes(&beyond, 1); }), eofErr);  // reading stops at the range
+  part.WriteBytes("x", 1);  // does nothing
+  EXPECT_EQ(ReadFileBytes(path).find("xain data"), std::string::npos);
+  try {
+    LocateStreamInClosedFile(SpecFromPath(path), uint16_t(id + 1));
+    FAIL() << "no failure";
+  } catch (const CException_AC& e) {
+    EXPECT_EQ(e.GetError(), 0);
+    EXPECT_EQ(e.GetMessage(), 0);
+  }
+  EXPECT_EQ(ErrorOf([&] { PartOfFileStream(SpecFromPath(dir.Path() / "missing"), main); }), fnfErr);
+
+  TTestDocument doc(path);
+  uint64_t bytes = 1000;
+  CheckVolumeSpace(doc, bytes);
+  EXPECT_EQ(bytes, 1000u);
+  bytes = UINT64_MAX;
+  CheckVolumeSpace(doc, bytes);
+  EXPECT_EQ(bytes, 0u);
+}
+
+// A file from a newer program that cannot be read, or one that is not a document at all, is
+// refused with a message and nothing of it is read.
+TEST(BlockStreamDocument, RefusesFilesItCannotRead) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Newer";
+  {
+    TTestDocument doc;
+    doc.fText = "x";
+    doc.SaveAs(SpecFromPath(path));
+  }
+  std::string bytes = ReadFileBytes(path);
+  bytes.replace(0, 8, quillon::test::HexBytes("01509006 01509006"));
+  WriteFileBytes(path, bytes);
+  ClearLastAlert();
+  TTestDocument newer(path);
+  EXPECT_EQ(ErrorOf([&] { newer.Open(); }), 0);  // silent after the alert
+  EXPECT_EQ(GetLastAlert().id, 1002);
+
+  WriteFileBytes(path, "short");
+  TTestDocument shortFile(path);
+  try {
+    shortFile.Open();
+    FAIL() << "no failure";
+  } catch (const CException_AC& e) {
+    EXPECT_EQ(e.GetError(), badFileFormat);
+    EXPECT_EQ(e.GetMessage(), StorageMessageNumber(kMsgNotBlockStreamFile));
+  }
+}
+
+// Truncated and bit-flipped files given to the opener are refused cleanly or read safely.
+TEST(BlockStreamDocument, OpenerSurvivesDamagedFiles) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Fuzzed";
+  {
+    TTestDocument doc;
+    doc.fText = "the main stream";
+    for (int i = 0; i < 40; ++i) NewStreamOf(doc, int16_t(i % 5), size_t(i) * 1500);
+    doc.SaveAs(SpecFromPath(path));
+  }
+  const std::string good = ReadFileBytes(path);
+  const fs::path damaged = dir.Path() / "Damaged";
+  std::mt19937 random(5);
+  int opened = 0, refused = 0;
+  auto tryOpen = [&](const std::string& bytes) {
+    WriteFileBytes(damaged, bytes);
+    try {
+      TTestDocument doc(damaged);
+      doc.Open();
+      for (uint16_t id = doc.NextStreamID(0); id != 0; id = doc.NextStreamID(id)) ReadStream(doc, id);
+      doc.fText += "!";
+      doc.Save();
+      ++opened;
+    } catch (const CException_AC& e) {
+      const int32_t error = e.GetError();
+      EXPECT_TRUE(error == badFileFormat || error == eofErr || error == 0) << error;
+      ++refused;
+    }
+  };
+  for (size_t cut = 0; cut < good.size(); cut += 1 + good.size() / 60) tryOpen(good.substr(0, cut));
+  for (int i = 0; i < 200; ++i) {
+    std::string bad = good;
+    for (int f = 0; f < 3; ++f) {
+      size_t at = random() % 3 == 0 ? random() % good.size() : good.size() - 1 - random() % 4000;
+      bad[at] = char(bad[at] ^ (1 << (random() % 8)));
+    }
+    tryOpen(bad);
+  }
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(refused, 0);
+}
+
+TEST(BlockStreamDocument, ScratchDocumentKeepsItsFilesOnlyWhileItLives) {
+  fs::path folder;
+  ASSERT_EQ(FindFolderPath(kTemporaryFolderType, true, folder), noErr);
+  const size_t before = FilesIn(folder).size();
+  {
+    TTestDocument scratch;
+    uint16_t id = 0;
+    WriteStream(scratch, id, 3, ContentOf(1, 100000));
+    EXPECT_TRUE(SameBytes(ReadStream(scratch, id), ContentOf(1, 100000)));
+    EXPECT_EQ(FilesIn(folder).size(), before + 2);  // the working file and the node file
+    auto s = scratch.NewStream(id, 0);
+    EXPECT_EQ(GetBlockStreamDocument(*s), &scratch);
+    auto copy = CopyBlockStreamToDocument(*s, scratch);
+    EXPECT_TRUE(SameBytes(ReadAll(*copy), ContentOf(1, 100000)));
+  }
+  EXPECT_EQ(FilesIn(folder).size(), before);
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "app/DataFolderRegistry.h"
+#include "app/Preferences.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "platform/files/Aliases.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using quillon::test::ReadFileBytes;
+using quillon::test::TempDir;
+using quillon::test::WriteFileBytes;
+
+namespace {
+
+// A throw-away home with its own configuration folder and a bundle whose SharedSupport holds a
+// folder per entry of the folder list, with a few shipped files.
+class DataFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fSavedConfig = std::getenv("XDG_CONFIG_HOME");
+    fSavedBundle = std::getenv("QUILLON_BUNDLE");
+    setenv("XDG_CONFIG_HOME", (fHome.Path() / "config").c_str(), 1);
+    setenv("QUILLON_BUNDLE", (fHome.Path() / "bundle").c_str(), 1);
+    for (const auto& e : DataFolderRegistry::ReadFolderList())
+      fs::create_directories(Shipped(e.name));
+    Ship("Tables", "Yeast.tb5", "yeast codons", 3000000000u);
+    Ship("Enzyme Lists", "Enzymes.ls0", "EcoRI", 3000000000u);
+    Ship("Tables", ".hidden", "not shipped", 3000000000u);
+  }
+  void TearDown() override {
+    FreePreferencesAndDataFolders();
+    setenv("XDG_CONFIG_HOME", fSavedConfig.c_str(), 1);
+    setenv("QUILLON_BUNDLE", fSavedBundle.c_str(), 1);
+  }
+
+  fs::path Prefs() const { return fHome.Path() / "config" / "Quillon"; }
+  fs::path Shipped(const std::string& folder) const {
+    return fHome.Path() / "bundle" / "SharedSupport" / folder;
+  }
+  void Ship(const std::string& folder, const std::string& name, const std::string& bytes,
+            uint32_t date) {
+    WriteFileBytes(Shipped(folder) / name, bytes);
+    FSpSetModDate(SpecFromPath(Shipped(folder) / name), date);
+  }
+  static uint32_t DateOf(const fs::path& p) {
+    uint32_t d = 0;
+    FSpGetModDate(SpecFromPath(p), d);
+    return d;
+  }
+  void Restart() {
+    FreePreferencesAndDataFolders();
+    InitPreferencesAndDataFolders();
+  }
+  DataFolderRegistry& Registry() { return *gDataFolderRegistry; }
+  static bool ExtendedAttributes(const fs::path& dir) {
+    WriteFileBytes(dir / "probe", "");
+    bool ok = ::setxattr((dir / "probe").c_str(), "user.quillon.probe", "1", 1, 0) == 0;
+    fs::remove(dir / "probe");
+    return ok;
+  }
+
+  TempDir fHome;
+  std::string fSavedConfig, fSavedBundle;
+};
+
+void ExpectError(int32_t error, const std::function<void()>& f, int32_t message = -1) {
+  try {
+    f();
+    ADD_FAILURE() << "no failure, expected " << error;
+  } catch (const CException_AC& e) {
+    EXPECT_EQ(e.GetError(), error);
+    if (message != -1) {
+      EXPECT_EQ(e.GetMessage(), message);
+    }
+  }
+}
+
+TEST(FolderList, EveryFolderIsShippedByTheBuild) {
+  auto folders = DataFolderRegistry::ReadFolderList();
+  std::vector<OSType> keys;
+  for (const auto& e : folders) {
+    keys.push_back(e.key);
+    EXPECT_TRUE(fs::is_directory(quillon::test::BundlePath() / "SharedSupport" / MacRomanToUTF8(e.name)))
+        << e.name;
+  }
+  EXPECT_EQ(keys, (std::vector<OSType>{'Tabl', 'UTab', 'Misc', 'Styl', 'Itch', 'Enzl', 'Toke'}));
+}
+
+TEST_F(DataFolders, FirstStartMakesEverythingAndRepairsOnce) {
+  bool attributes = false;
+  fs::create_directories(Prefs() / "Tables");
+  attributes = ExtendedAttributes(Prefs() / "Tables");
+  if (attributes) {
+    // A file of an older version with its type and creator the wrong way round.
+    WriteFileBytes(Prefs() / "Tables" / "Old", "");
+    WriteTypeAndCreator(Prefs() / "Tables" / "Old", 'Quil', 'Tab5');
+  }
+  InitPreferencesAndDataFolders();
+  EXPECT_TRUE(fs::is_regular_file(Prefs() / "Quillon Preferences 1.5"));
+  EXPECT_EQ(MacRomanToUTF8(PreferencesFileName()), "Quillon Preferences 1.5");
+  for (const auto& e : Registry().GetFolderList())
+    EXPECT_TRUE(fs::is_directory(Prefs() / MacRomanToUTF8(e.name))) << e.name;
+  EXPECT_EQ(ReadFileBytes(Prefs() / "Tables" / "Yeast.tb5"), "yeast codons");
+  EXPECT_EQ(DateOf(Prefs() / "Tables" / "Yeast.tb5"), 3000000000u);
+  EXPECT_EQ(ReadFileBytes(Prefs() / "Enzyme Lists" / "Enzymes.ls0"), "EcoRI");
+  EXPECT_FALSE(fs::exists(Prefs() / "Tables" / ".hidden"));
+  EXPECT_EQ(GetPreferenceByte(kFileTypesRepairedBlock, 0), 1);
+  if (attributes) {
+    FInfo info = ReadFinderInfo(Prefs() / "Tables" / "Old");
+    EXPECT_EQ(info.fdType, OSType('Tab5'));
+    EXPECT_EQ(info.fdCreator, OSType('Quil'));
+    // The second start repairs nothing.
+    WriteTypeAndCreator(Prefs() / "Tables" / "Old", 'Quil', 'Tab5');
+    Restart();
+    EXPECT_EQ(ReadFinderInfo(Prefs() / "Tables" / "Old").fdType, OSType('Quil'));
+  }
+}
+
+TEST_F(DataFolders, ShippedNewerReplacesInstalledNewerOrEqualIsKept) {
+  InitPreferencesAndDataFolders();
+  fs::path installed = Prefs() / "Tables" / "Yeast.tb5";
+  struct Case {
+    const char* what;
+    uint32_t installedDate;
+    bool replaced;
+  };
+  for (Case c : {Case{"older copy", 2999999000u, true}, Case{"edited by the user", 3000000500u, false},
+                 Case{"equally old", 3000000000u, false}}) {
+    WriteFileBytes(installed, "the user's own numbers, longer than the shipped file");
+    FSpSetModDate(SpecFromPath(installed), c.installedDate);
+    Restart();
+    EXPECT_EQ(ReadFileBytes(installed) == "yeast codons", c.replaced) << c.what;
+  }
+  // Nothing of the copying is left beside the files.
+  size_t entries = std::distance(fs::directory_iterator(Prefs() / "Tables"), fs::directory_iterator());
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(DataFolders, FoldersThatMayOnlyBeFilledWhenNew) {
+  InitPreferencesAndDataFolders();
+  Ship("Style Sheets", "Plain", "style", 3000000000u);  // 'Styl' installs only into new folders
+  Restart();
+  EXPECT_FALSE(fs::exists(Prefs() / "Style Sheets" / "Plain"));
+  // A folder deleted while the program runs: asking for it fails; the next start makes it again
+  // and, being new, fills it.
+  fs::remove_all(Prefs() / "Style Sheets");
+  ExpectError(fnfErr, [&] { Registry().LocateFolderPath('Styl'); });
+  Restart();
+  EXPECT_EQ(ReadFileBytes(Prefs() / "Style Sheets" / "Plain"), "style");
+}
+
+TEST_F(DataFolders, LinksAreFollowedReplacedOrLeftButNeverDeleteAFile) {
+  fs::create_directories(Prefs());
+  fs::create_directories(fHome.Path() / "elsewhere" / "tables");
+  WriteFileBytes(fHome.Path() / "precious.txt", "the user's file");
+  fs::create_directory_symlink(fHome.Path() / "elsewhere" / "tables", Prefs() / "Tables");
+  fs::create_symlink(fHome.Path() / "gone", Prefs() / "Enzyme Lists");
+  fs::create_symlink(fHome.Path() / "precious.txt", Prefs() / "Miscellaneous");
+  WriteFileBytes(Prefs() / "Style Sheets", "a file of the user's");
+  InitPreferencesAndDataFolders();
+
+  // A folder reached through a link is filled and used through it.
+  EXPECT_EQ(ReadFileBytes(fHome.Path() / "elsewhere" / "tables" / "Yeast.tb5"), "yeast codons");
+  EXPECT_EQ(Registry().LocateFolderPath('Tabl'), fs::canonical(fHome.Path() / "elsewhere" / "tables"));
+  EXPECT_TRUE(Registry().FileExists('Tabl', "Yeast.tb5"));
+
+  // A link to nothing becomes a new empty folder; only the link is replaced.
+  fs::path enzymes = Registry().LocateFolderPath('Enzl');
+  EXPECT_EQ(enzymes, Prefs() / "Enzyme Lists");
+  EXPECT_FALSE(fs::is_symlink(Prefs() / "Enzyme Lists"));
+  EXPECT_TRUE(fs::is_empty(enzymes));
+  EXPECT_FALSE(fs::exists(fHome.Path() / "gone"));
+
+  // A link to a file: the link gives way to a folder, the file stays.
+  EXPECT_EQ(Registry().LocateFolderPath('Misc'), Prefs() / "Miscellaneous");
+  EXPECT_TRUE(fs::is_directory(Prefs() / "Miscellaneous"));
+  EXPECT_EQ(ReadFileBytes(fHome.Path() / "precious.txt"), "the user's file");
+
+  // A real file in the folder's place is never deleted.
+  ExpectError(dupFNErr, [&] { Registry().LocateFolderPath('Styl'); }, kFileInTheWayMessage);
+  EXPECT_EQ(ReadFileBytes(Prefs() / "Style Sheets"), "a file of the user's");
+  EXPECT_FALSE(GetIndString(kDataFolderMessages, 1).empty());
+  ExpectError(fnfErr, [&] { Registry().LocateFolderPath('Nope'); });
+}
+
+TEST_F(DataFolders, FilesOfAFolder) {
+  InitPreferencesAndDataFolders();
+  DataFolderRegistry& r = Registry();
+  EXPECT_EQ(r.FolderNameForKey('UTab'), "User Tables");
+  EXPECT_EQ(r.FolderNameForKey('None'), "");
+
+  std::unique_ptr<TFile> made(r.OpenFile('UTab', "Mine.tb9", 'Tab9', true, true));
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made->IsOpen());
+  EXPECT_EQ(made->GetCreator(), kApplicationSignature);
+  made.reset();
+  std::unique_ptr<TFile> absent(r.OpenFile('UTab', "Absent.tb9", 'Tab9', false, true));
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(absent->IsOpen());
+  EXPECT_FALSE(absent->Exists());
+  WriteFileBytes(Prefs() / "User Tables" / ".invisible", "");
+  fs::create_directories(Prefs() / "User Tables" / "folder.tb9");
+  WriteFileBytes(Prefs() / "User Tables" / "Notes.txt", "text");
+
+  EXPECT_EQ(r.CountFiles('UTab', 0), 2);
+  EXPECT_EQ(r.CountFiles('UTab', 'Tab9'), 1);
+  EXPECT_EQ(r.CountFiles('Nope', 0), 0);
+  TemplateAutoList_AC<TFile> list;
+  r.ListFiles('UTab', 'Tab9', list);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.At(1)->GetName(), "Mine.tb9");
+  EXPECT_EQ(list.At(1)->GetFileType(), OSType('Tab9'));
+  EXPECT_EQ(r.FindKeyOfFileName(*list.At(1)), OSType('UTab'));
+  EXPECT_TRUE(r.HasFileType('UTab', "Notes.txt", 'TEXT'));
+  EXPECT_FALSE(r.HasFileType('UTab', "Notes.txt", 'Tab9'));
+
+  Str255 name = "Yeast..";
+  EXPECT_TRUE(r.FileExistsWithExtension('Tabl', ".tb5", name));
+  EXPECT_EQ(name, "Yeast.tb5");
+  name = "Human";
+  EXPECT_FALSE(r.FileExistsWithExtension('Tabl', ".tb5", name));
+  EXPECT_EQ(name, "Human.tb5");
+
+  EXPECT_TRUE(r.CanCreateFile('UTab', "New table"));
+  EXPECT_TRUE(fs::exists(Prefs() / "User Tables" / "New table"));
+  EXPECT_TRUE(r.CanCreateFile('UTab', "New table"));
+  EXPECT_FALSE(r.CanCreateFile('UTab', "bad/name"));
+
+  r.DeleteFile('UTab', "New table");
+  EXPECT_FALSE(fs::exists(Prefs() / "User Tables" / "New table"));
+  ExpectError(fnfErr, [&] { r.DeleteFile('UTab', "New table"); });
+}
+
+TEST_F(DataFolders, PreferenceBlocksAndTheDataFolderLocation) {
+  InitPreferencesAndDataFolders();
+  uint8_t bytes[10];
+  EXPECT_NE(ReadPreferenceBlock(bytes, 10, 30001), 0);
+  EXPECT_EQ(GetPreferenceByte(20000, 7), 7);  // stored as the block
+  EXPECT_EQ(ReadPreferenceBlock(bytes, 1, 20000), 0);
+  EXPECT_EQ(bytes[0], 7);
+  EXPECT_EQ(ReadPreferenceBlock(bytes, 2, 20000), 1);  // shorter than asked: a missing block
+  SetPreferenceByte(3, 20000);
+  std::string text = "x";
+  GetPreferenceString(25000, text);
+  EXPECT_EQ(text, "");
+  SetPreferenceString(25000, "Yeast.tb5");
+  Restart();
+  EXPECT_EQ(GetPreferenceByte(20000, 7), 3);
+  GetPreferenceString(25000, text);
+  EXPECT_EQ(text, "Yeast.tb5");
+
+  // Without a stored location the default folder is made in the preferences path.
+  FSSpec location;
+  Registry().ReadLocationAlias(location);
+  EXPECT_EQ(PathOfSpec(location), Prefs() / "Quillon Data");
+  EXPECT_TRUE(fs::is_directory(Prefs() / "Quillon Data"));
+  fs::create_directories(fHome.Path() / "Research");
+  FSSpec folder = SpecFromPath(fHome.Path() / "Research");
+  FSSpec asFolderItself{kQuillonVolumeRefNum, DirIDForPath(fHome.Path() / "Research"), "", {}};
+  Registry().WriteLocationAlias(asFolderItself);
+  Restart();
+  Registry().ReadLocationAlias(location);
+  EXPECT_TRUE(SameSpec(location, folder));
+  std::string block;
+  ASSERT_EQ(ReadPreferenceBlock(block, kDataFolderLocationBlock), 0);
+  CFileReference ref;
+  EXPECT_EQ(CFileReference::Decode(block, ref), noErr);
+  ResFileRefNum saved = CurResFile();
+  {
+    CUseResFile use(gPreferencesHolder->GetRefNum());
+    Handle h = Get1Resource(kPreferenceBlockType, kDataFolderLocationBlock);
+    std::string name;
+    GetResInfo(h, nullptr, nullptr, &name);
+    EXPECT_EQ(name, "QL Data Folder Location");
+    ReleaseResource(h);
+  }
+  EXPECT_EQ(CurResFile(), saved);
+}
+
+TEST_F(DataFolders, DamagedPreferencesAreSetAsideAndAMissingBundleStopsTheStart) {
+  fs::create_directories(Prefs());
+  WriteFileBytes(Prefs() / "Quillon Preferences 1.5", "not a resource file at all");
+  InitPreferencesAndDataFolders();
+  EXPECT_EQ(ReadFileBytes(Prefs() / "Quillon Preferences 1.5 (damaged)"), "not a resource file at all");
+  EXPECT_EQ(GetPreferenceByte(kFileTypesRepairedBlock, 0), 1);
+  FreePreferencesAndDataFolders();
+
+  fs::remove_all(fHome.Path() / "bundle" / "SharedSupport");
+  ExpectError(fnfErr, [] { InitPreferencesAndDataFolders(); });
+  EXPECT_EQ(gPreferencesHolder, nullptr);
+  EXPECT_EQ(gDataFolderRegistry, nullptr);
+  EXPECT_NE(ReadPreferenceBlock(nullptr, 1, 20000), 0);  // no preferences file: a missing block
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// Views and windows: coordinates, drawing into the backing image, clipping to frames,
+// invalidation, scrolling of very tall views, adorners.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/Scroller.h"
+#include "platform/framework/View.h"
+#include "platform/framework/Window.h"
+#include "platform/gfx/PixelBuffer.h"
+#include "platform/gfx/QuickDraw.h"
+#include "tests/platform/framework/FakeWindowSystem.h"
+
+using namespace frameworktest;
+
+namespace {
+
+uint32_t Pixel(TWindow* w, int x, int y) { return w->GetPort()->Pixels()->GetPixel32(x, y) & 0xFFFFFF; }
+
+// Paints its whole extent (and far beyond) in a colour and counts what it was asked to draw.
+class TPaintView : public TView {
+ public:
+  TPaintView(TView* super, VPoint loc, VPoint size, RGBColor c) : TView(super, loc, size), fColor(c) {}
+  void Draw(const VRect& area) override {
+    ++fDraws;
+    fLastArea = area;
+    RGBForeColor(&fColor);
+    Rect huge{-20000, -20000, 20000, 20000};
+    PaintRect(&huge);  // the clip keeps it inside the view
+  }
+  RGBColor fColor;
+  int fDraws = 0;
+  VRect fLastArea;
+};
+
+class ViewTest : public ::testing::Test {
+ protected:
+  FakeWindowSystem fSystem;
+  std::unique_ptr<TDispatcher> fDispatcher = std::make_unique<TDispatcher>();
+};
+
+TEST_F(ViewTest, CoordinatesThroughTheTreeAndScrollers) {
+  auto* w = new TWindow(VPoint{200, 300}, "Test");
+  auto* a = new TView(w, VPoint{20, 10}, VPoint{100, 150});
+  auto* s = new TScroller(a, VPoint{5, 5}, VPoint{50, 50});
+  auto* inner = new TView(s, VPoint{0, 0}, VPoint{1000, 1000});
+  inner->SetIdentifier('innr');
+  s->SetContentSize(VPoint{1000, 1000}, false);
+  s->ScrollTo(VPoint{30, 40}, false);
+  VPoint p{0, 0};
+  inner->LocalToWindow(p);
+  EXPECT_EQ(p, (VPoint{20 + 5 - 30, 10 + 5 - 40}));
+  inner->WindowToLocal(p);
+  EXPECT_EQ(p, (VPoint{0, 0}));
+  EXPECT_EQ(w->FindSubView('innr'), inner);
+  EXPECT_EQ(inner->GetWindow(), w);
+  EXPECT_EQ(inner->GetScroller(), s);
+  // The deepest view under a window point.
+  EXPECT_EQ(w->DeepestViewAt(VPoint{30, 20}), inner);
+  EXPECT_EQ(w->DeepestViewAt(VPoint{21, 11}), a);
+  EXPECT_EQ(w->DeepestViewAt(VPoint{150, 250}), w);
+  // The visible part of the inner view is what the scroller shows.
+  VRect vis;
+  ASSERT_FALSE(inner->GetVisibleRect(vis)) << "not visible before the window opens";
+  w->Open();
+  ASSERT_TRUE(inner->GetVisibleRect(vis));
+  EXPECT_EQ(vis, (VRect{30, 40, 80, 90}));
+  w->Close();
+}
+
+TEST_F(ViewTest, WindowShowsWhatItsViewsDrewClippedToTheirFrames) {
+  auto* w = new TWindow(VPoint{100, 100}, "Test");
+  auto* red = new TPaintView(w, VPoint{10, 10}, VPoint{30, 40}, RGBColor{0xFFFF, 0, 0});
+  auto* blue = new TPaintView(red, VPoint{20, 30}, VPoint{50, 50}, RGBColor{0, 0, 0xFFFF});
+  w->Open();
+  fDispatcher->DoUpdates();
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      bool inRed = x >= 10 && x < 50 && y >= 10 && y < 40;
+      bool inBlue = inRed && x >= 40 && y >= 30;  // the subview, cut by its superview
+      uint32_t want = inBlue ? 0x0000FF : inRed ? 0xFF0000 : 0xFFFFFF;
+      ASSERT_EQ(Pixel(w, x, y), want) << x << "," << y;
+    }
+  // The changed pixels were handed to the native window.
+  ASSERT_FALSE(HostOf(w)->repaints.empty());
+  EXPECT_EQ(blue->fDraws, 1);
+
+  // Invalidating one view redraws that view's area only.
+  red->fDraws = blue->fDraws = 0;
+  blue->ForceRedraw();
+  EXPECT_TRUE(fSystem.updatesAsked);
+  fDispatcher->DoUpdates();
+  EXPECT_EQ(blue->fDraws, 1);
+  EXPECT_EQ(red->fDraws, 1);
+  EXPECT_EQ(red->fLastArea, (VRect{20, 30, 30, 40})) << "the red view draws only under the blue one";
+  w->Close();
+}
+
+// A view millions of pixels tall, scrolled near its end, draws what its coordinates say.
+class TStripes : public TView {
+ public:
+  using TView::TView;
+  void Draw(const VRect& area) override {
+    for (VCoordinate y = area.top; y < area.bottom; ++y) {
+      if ((y / 10) % 2) ForeColor(blackColor);
+      else ForeColor(whiteColor);
+      Rect r = ViewToQDRect(VRect{y, area.left, y + 1, area.right});
+      PaintRect(&r);
+    }
+    fLast = area;
+  }
+  VRect fLast;
+};
+
+TEST_F(ViewTest, TallViewsScrollPastSixteenBitCoordinates) {
+  auto* w = new TWindow(VPoint{100, 60}, "Tall");
+  auto* s = new TScroller(w, VPoint{0, 0}, VPoint{100, 60}, sizeSuperView, sizeSuperView);
+  auto* tall = new TStripes(s, VPoint{0, 0}, VPoint{10'000'000, 60});
+  s->SetContentSize(tall->GetSize(), false);
+  w->Open();
+  fDispatcher->DoUpdates();
+  s->ScrollTo(VPoint{9'999'803, 0}, false);
+  fDispatcher->DoUpdates();
+  for (int y = 0; y < 100; ++y) {
+    int32_t v = 9'999'803 + y;
+    uint32_t want = (v / 10) % 2 ? 0x000000 : 0xFFFFFF;
+    ASSERT_EQ(Pixel(w, 5, y), want) << y;
+  }
+  EXPECT_GE(tall->GetQDOrigin().v, 9'000'000) << "drawing uses an offset near the visible part";
+
+  // Scrolling with redraw moves the pixels and redraws only the uncovered strip.
+  s->ScrollBy(VPoint{-7, 0}, true);
+  fDispatcher->DoUpdates();
+  EXPECT_EQ(tall->fLast, (VRect{9'999'796, 0, 9'999'803, 60}));
+  for (int y = 0; y < 100; ++y) {
+    int32_t v = 9'999'796 + y;
+    ASSERT_EQ(Pixel(w, 5, y), (v / 10) % 2 ? 0x000000u : 0xFFFFFFu) << y;
+  }
+  // The scroll is pinned to the limits.
+  s->ScrollBy(VPoint{50'000'000, 0}, false);
+  EXPECT_EQ(s->GetTranslation().v, 10'000'000 - 100);
+  w->Close();
+}
+
+class TOrderAdorner : public TAdorner {
+ public:
+  TOrderAdorner(IDType id, std::string* log) : TAdorner(id), fLog(log) {}
+  void Draw(TView*, const VRect&) override { *fLog += OSTypeToString(GetIdentifier()); }
+  std::string* fLog;
+};
+
+class TLogView : public TView {
+ public:
+  TLogView(TView* super, std::string* log) : TView(super, VPoint{0, 0}, VPoint{10, 10}), fLog(log) {}
+  void Draw(const VRect&) override { *fLog += "view"; }
+  std::string* fLog;
+};
+
+TEST_F(ViewTest, AdornersDrawAroundTheViewByPriority) {
+  std::string log;
+  auto* w = new TWindow(VPoint{20, 20});
+  auto* v = new TLogView(w, &log);
+  TOrderAdorner erase('eras', &log), sele('sele', &log), dim('dimm', &log);
+  v->AddAdorner(&sele, 127, false);
+  v->AddAdorner(&erase, 0, false);
+  v->AddAdorner(&dim, 127, false);
+  w->Open();
+  fDispatcher->DoUpdates();
+  EXPECT_EQ(log, "erasviewseledimm");
+  EXPECT_EQ(v->FindAdorner('sele'), &sele);
+  v->RemoveAdorner(&sele, false);
+  v->RemoveAdorner(&erase, false);
+  v->RemoveAdorner(&dim, false);
+  w->Close();
+}
+
+TEST_F(ViewTest, SizeRulesFollowTheSuperview) {
+  auto* w = new TWindow(VPoint{100, 100});
+  auto* full = new TView(w, VPoint{0, 0}, VPoint{100, 100}, sizeSuperView, sizeSuperView);
+  auto* rel = new TView(w, VPoint{10, 10}, VPoint{80, 30}, sizeRelSuperView, sizeFixed);
+  w->Open();
+  fDispatcher->WindowResized(w, VPoint{150, 120});
+  EXPECT_EQ(full->GetSize(), (VPoint{150, 120}));
+  EXPECT_EQ(rel->GetSize(), (VPoint{80, 50}));
+  EXPECT_EQ(w->GetPort()->portRect, (Rect{0, 0, 150, 120}));
+  w->Close();
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "platform/core/Streams.h"
+#include "EngineTestSupport.h"
+
+namespace {
+
+std::string Coded(std::initializer_list<std::pair<int16_t, int64_t>> numbers) {
+  PackState s;
+  for (auto [code, value] : numbers) PackNumber(&s, code, value);
+  std::vector<uint8_t> bytes = FinishPackedData(&s);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+const int16_t kAllKeys[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 19, 23, 26, 296, 297};
+
+std::string Write(StyledDoc doc) {
+  CMemoryStream_AC stream;
+  int32_t position = 0;
+  EXPECT_EQ(WriteStyledDoc(doc, &position, kAllKeys, int32_t(std::size(kAllKeys)), WriteFileIOProc,
+                           &stream, 0),
+            0);
+  return stream.BytesAsString();
+}
+
+int16_t Read(StyledDoc doc, const std::string& bytes) {
+  CMemoryStream_AC stream(bytes);
+  int32_t position = 0;
+  return ReadStyledDoc(doc, &position, kAllKeys, int32_t(std::size(kAllKeys)), ReadFileIOProc,
+                       &stream);
+}
+
+}  // namespace
+
+TEST(KeyedCoding, NumbersAndRepeats) {
+  EXPECT_EQ(Coded({{1, 0}}), std::string("\x01" "0\x03", 3));
+  EXPECT_EQ(Coded({{1, -1}}), "\x01-1\x03");
+  EXPECT_EQ(Coded({{1, 65535}}), "\x01" "FFFF\x03");
+  EXPECT_EQ(Coded({{2, -2147483648LL}}), "\x02-80000000\x03");
+  std::string ten = Coded({{1, 5}, {1, 5}, {1, 5}, {1, 5}, {1, 5}, {1, 5}, {1, 5}, {1, 5}, {1, 5}, {1, 5}});
+  EXPECT_EQ(ten, "\x01" "5\xC1\x09\x03");
+  EXPECT_EQ(Coded({{2, 7}, {2, 7}, {2, 7}}), "\x02" "7\x82\x82\x03");
+  PackState s;
+  for (int i = 0; i < 131; ++i) PackNumber(&s, 2, 9);
+  std::vector<uint8_t> run = FinishPackedData(&s);
+  EXPECT_EQ(std::string(run.begin(), run.end()), "\x02" "9\xC2\x7F\xC2\x03\x03");
+  UnpackState u;
+  InitUnpacker(&u, run.data(), int32_t(run.size()));
+  int64_t sum = 0;
+  for (int i = 0; i < 131; ++i) sum += UnpackNumber(&u);
+  EXPECT_EQ(sum, 131 * 9);
+  EXPECT_EQ(UnpackNumber(&u), 0);  // numbers missing at the end read as 0
+}
+
+TEST_F(EngineTest, DocumentRoundTripsByteForByte) {
+  StyledDoc doc = NewStyledDoc(&fGlobals);
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "Paragraph " + std::to_string(i) + " of styled text.\r";
+  SetText(doc, text);
+  ASSERT_GE(DocRecord(doc)->textBlocks->count, 3);
+  StyleInfo s;
+  std::memcpy(static_cast<void*>(&s), &StylesOf(doc)[0], sizeof(StyleInfo));
+  s.attributes[kAttrBold] = -1;
+  ReplaceRuns(doc, false, 10, 400, AddStyleInfo(doc, nullptr, 9, &s));
+  s.pointSize = 18 << 16;
+  FontInfo times = MakeFontInfo(doc, "Times");
+  s.fontIndex = int16_t(AddFontInfo(doc, &times));
+  ReplaceRuns(doc, false, 5000, 7000, AddStyleInfo(doc, nullptr, 9, &s));
+  ParagraphInfo p;
+  std::memcpy(static_cast<void*>(&p), &ParagraphsOf(doc)[0], sizeof(ParagraphInfo));
+  p.alignment = 2;
+  p.tabCount = 2;
+  p.tabs[0] = TabStop{1, 72, 0, 0};
+  p.tabs[1] = TabStop{4, 144, '.', 0};
+  ReplaceRuns(doc, true, 0, 29, AddParagraphInfo(doc, nullptr, 9, &p));
+  NormalizeStyledDocRuns(doc, 1, 1);
+  // Two marker runs before the sentinel: a short name and one long enough for its own array.
+  RecordArray markers = DocRecord(doc)->markers[0];
+  InsertRecords(markers, 0, 2);
+  std::memset(markers->records, 0, 2 * sizeof(MarkerRun));
+  MarkerRun* m = RecordsOf<MarkerRun>(markers);
+  m[0].start = 20;
+  m[0].end = 90;
+  m[0].stateValues[1] = 3;
+  m[0].key = 1;
+  m[1].start = 4000;
+  m[1].end = 4100;
+  m[1].key = 2;
+  m[1].userValues[2] = -7;
+  SetMarkerName(doc, &m[0], "promoter");
+  SetMarkerName(doc, &m[1], std::string(80, 'x'));
+  std::string first = Write(doc);
+  EXPECT_EQ(first.substr(0, 26), std::string("FFFF0000000600040002\x01" "77AA\x03", 26));
+
+  StyledDoc copy = NewStyledDoc(&fGlobals);
+  ASSERT_EQ(Read(copy, first), 0);
+  EXPECT_EQ(GetStyledDocText(copy, 0, GetStyledDocTextLength(copy)), text);
+  EXPECT_EQ(DocRecord(copy)->textBlocks->count, DocRecord(doc)->textBlocks->count);
+  ASSERT_EQ(DocRecord(copy)->markers[0]->count, 3);
+  EXPECT_EQ(GetMarkerName(&RecordsOf<MarkerRun>(DocRecord(copy)->markers[0])[1]), std::string(80, 'x'));
+  std::string second = Write(copy);
+  EXPECT_EQ(second, first);
+  DisposeStyledDoc(copy);
+  DisposeStyledDoc(doc);
+}
+
+TEST_F(EngineTest, TruncatedOrCorruptStreamsFailCleanly) {
+  StyledDoc doc = NewStyledDoc(&fGlobals);
+  SetText(doc, std::string(5000, 'q') + "\r tail");
+  std::string bytes = Write(doc);
+  // Every truncation either reads (ending on an item boundary) or fails with a code; the
+  // document stays consistent either way.
+  for (size_t cut = 1; cut < bytes.size(); cut += 37) {
+    StyledDoc target = NewStyledDoc(&fGlobals);
+    int16_t err = Read(target, bytes.substr(0, cut));
+    StyledDocRecord* d = DocRecord(target);
+    int32_t sum = 0;
+    for (int32_t i = 0; i < d->textBlocks->count; ++i) {
+      const TextBlock& b = BlocksOf(d->textBlocks)[i];
+      EXPECT_EQ(b.start, sum);
+      sum = b.end;
+    }
+    EXPECT_EQ(sum, d->textLength) << "cut " << cut << " err " << err;
+    DisposeStyledDoc(target);
+  }
+  struct Case {
+    std::string bytes;
+    int16_t expected;
+  } cases[] = {
+      {"00060000000200000000" "\x03\x03", 769},                        // first item not a version
+      {std::string("FFFF0000000600040002\x01" "77AB\x03", 26), 769},    // wrong version check
+      {"FFFF7FFFFFFF00040002", 769},                                    // length beyond the data
+      {"FFZZ0000000000000000", 769},                                    // not hexadecimal
+  };
+  for (const Case& c : cases) {
+    StyledDoc target = NewStyledDoc(&fGlobals);
+    EXPECT_EQ(Read(target, c.bytes), c.expected) << c.bytes;
+    DisposeStyledDoc(target);
+  }
+  // A huge count in a run item is refused rather than allocated.
+  StyledDoc target = NewStyledDoc(&fGlobals);
+  EXPECT_EQ(Read(target, std::string(bytes.substr(0, 26)) + "0004000000060FFFFFFF\x02" "0\x01" "0\x03"), 769);
+  DisposeStyledDoc(target);
+  // Items of keys outside the list are skipped; a stop item ends the read.
+  StyledDoc skip = NewStyledDoc(&fGlobals);
+  std::string withStop = bytes.substr(0, 26) + "FFFE0000000000000000" + "garbage";
+  EXPECT_EQ(Read(skip, withStop), 0);
+  DisposeStyledDoc(skip);
+  DisposeStyledDoc(doc);
+}
+
+namespace {
+
+std::string Item(int key, uint32_t info, PackState* s) {
+  std::vector<uint8_t> data = FinishPackedData(s);
+  char header[21];
+  std::snprintf(header, sizeof header, "%04X%08X%08X", unsigned(key), unsigned(data.size()), unsigned(info));
+  return std::string(header, 20) + std::string(data.begin(), data.end());
+}
+
+// A stream of the version item and a document item of the given data version.
+std::string OldStream(int32_t version) {
+  PackState v;
+  PackNumber(&v, 1, 0x77AA);
+  PackState d;
+  PackNumber(&d, 2, version);
+  return Item(0xFFFF, 0x40002, &v) + Item(0, 0, &d);
+}
+
+}  // namespace
+
+// Old layouts store fewer values per record: many records of them are still read, not refused.
+TEST_F(EngineTest, ManyRecordsOfTheOldestLayoutsAreRead) {
+  constexpr int kRecords = 24;
+  PackState fonts;
+  for (int i = 0; i < kRecords; ++i) {
+    std::string name(64, '\0');
+    name[0] = 5;
+    std::memcpy(&name[1], "Font", 4);
+    name[5] = char('A' + i);
+    PackBytes(&fonts, name.data(), 64);
+    for (int k = 0; k < 4; ++k) PackNumber(&fonts, 1, k == 2 ? 100 + i : 0);  // flags .. script
+    for (int k = 0; k < 10; ++k) PackNumber(&fonts, 2, 0);  // language, extra word, user words
+  }
+  StyledDoc doc = NewStyledDoc(&fGlobals);
+  ASSERT_EQ(Read(doc, OldStream(0xFF) + Item(8, kRecords, &fonts)), 0);
+  ASSERT_EQ(DocRecord(doc)->fonts->count, kRecords);
+  for (int i = 0; i < kRecords; ++i) EXPECT_EQ(FontsOf(doc)[i].version, 0x10000001u) << i;
+  EXPECT_EQ(FontsOf(doc)[kRecords - 1].name[5], 'A' + kRecords - 1);
+  DisposeStyledDoc(doc);
+
+  PackState paragraphs;
+  for (int i = 0; i < kRecords; ++i) {
+    PackNumber(&paragraphs, 1, i % 3);  // alignment
+    for (int k = 0; k < 26; ++k) PackNumber(&paragraphs, k < 2 ? 1 : 2, k == 3 ? 10 * i : 0);
+    PackNumber(&paragraphs, 1, 0);  // no tab stops; no default tab spacing before version 8
+  }
+  doc = NewStyledDoc(&fGlobals);
+  ASSERT_EQ(Read(doc, OldStream(7) + Item(7, kRecords, &paragraphs)), 0);
+  ASSERT_EQ(DocRecord(doc)->paragraphs->count, kRecords);
+  EXPECT_EQ(ParagraphsOf(doc)[kRecords - 1].alignment, (kRecords - 1) % 3);
+  DisposeStyledDoc(doc);
+}

@@ -1,0 +1,387 @@
+// Default hooks that complete fonts and styles, install them in the text port, measure and draw
+// runs, convert characters, and find paragraph bounds; plus the neutral layout and drawing slots.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/core/FixedMath.h"
+#include "platform/core/TextUtils.h"
+#include "textengine/EngineInternal.h"
+
+namespace {
+
+CStyledTextPort* TargetPort(StyledDoc doc) {
+  CStyledTextPort* p = GetCurrentTextPort();
+  return p != nullptr ? p : DocGlobals(doc)->measuringPort;
+}
+
+void TrimName(uint8_t* name, bool cString) {
+  std::string n;
+  if (cString) {
+    n.assign(reinterpret_cast<const char*>(name), strnlen(reinterpret_cast<const char*>(name), 64));
+    if (n.size() > 62) n.resize(62);
+  } else {
+    n.assign(reinterpret_cast<const char*>(name + 1), std::min<size_t>(name[0], 63));
+  }
+  std::memset(name, 0, 64);
+  name[0] = uint8_t(n.size());
+  std::memcpy(name + 1, n.data(), n.size());
+}
+
+}  // namespace
+
+// ---- fonts and styles -------------------------------------------------------------------------
+
+void SetFontRecordLanguage(StyledDoc, FontInfo* font) {
+  if ((font->version & 0x0FFFFF00) != 0 && (font->flags & 0x0002) != 0) {
+    font->language = -1;
+  } else {
+    font->language = 0;
+  }
+  if ((font->script & 0x0FFF) != 0) font->script |= 0x4000;
+}
+
+void DefaultFontHook(StyledDoc doc, FontInfo* font) {
+  if (font->name[0] == 0 && (font->flags & 0x0001) == 0) return;
+  if ((font->flags & 0x0001) != 0 && font->name[0] == 0) return;
+  StyledTextGlobals* g = DocGlobals(doc);
+  CStyledTextPort* port = g->measuringPort;
+  font->flags &= uint16_t(~0x0020);
+  if (font->version == 0) font->version = 1;
+  TrimName(font->name, (font->flags & 0x0001) != 0);
+  TrimName(font->name2, (font->flags & 0x0040) != 0);
+  font->flags &= uint16_t(~(0x0001 | 0x0040 | 0x0002 | 0x0008));
+  std::string name(reinterpret_cast<const char*>(font->name + 1), font->name[0]);
+  std::string alt(reinterpret_cast<const char*>(font->name2 + 1), font->name2[0]);
+  int16_t family = 0;
+  bool wasValid = (font->flags & 0x0004) != 0;
+  if (port->GetFontNumber(name, &family)) {
+    font->family = family;
+    font->script = port->FontScript(family);
+    font->flags |= 0x0004;
+  } else if (wasValid) {
+    font->script = port->FontScript(font->family);
+  } else if (!alt.empty() && port->GetFontNumber(alt, &family)) {
+    font->altFamily = family;
+    font->script = port->FontScript(family);
+    font->flags |= 0x0020;
+  } else if ((font->version & 0x0FFFFF00) == 0) {
+    if (font->family != 0) {
+      font->altFamily = font->family;
+      font->flags |= 0x0008;
+      font->script = port->FontScript(font->family);
+    } else if (font->altFamily != 0) {
+      font->flags |= 0x0008;
+      font->script = port->FontScript(font->altFamily);
+    } else {
+      font->altFamily = g->defaultFont.family;
+      font->script = g->defaultFont.script;
+      font->flags |= 0x0002;
+    }
+  } else if (font->altFamily == 0) {
+    font->altFamily = g->defaultFont.family;
+    font->script = g->defaultFont.script;
+    font->flags |= 0x0002;
+  }
+  SetFontRecordLanguage(doc, font);
+}
+
+uint32_t GetRunDecorBits(const StyleInfo* s, const StyleInfo* c) {
+  uint32_t bits = 0;
+  bool doubleByte = (s->styleFlags & kStyleDoubleByte) != 0;
+  bool object = c->userWords[7] != 0;
+  if (s->attributes[kAttrDoubleUnderline] != 0) bits |= 0x01;
+  if (s->attributes[kAttrDottedUnderline] != 0) bits |= 0x02;
+  if (s->attributes[kAttrWordUnderline] != 0 && !doubleByte && !object) bits |= 0x04;
+  if (s->attributes[kAttrOverline] != 0) bits |= 0x10;
+  if (bits == 0 && (doubleByte || object)) {
+    const StyleInfo* t = object ? c : s;
+    if (t->attributes[kAttrUnderline] != 0 || t->attributes[kAttrWordUnderline] != 0) bits |= 0x08;
+  }
+  return bits;
+}
+
+Fixed GetStylePointSize(StyledDoc, const StyleInfo* style) {
+  Fixed base = style->pointSize != 0 ? style->pointSize : 12 * kFixedOne;
+  int32_t r = style->attributes[kAttrRelativeSize];
+  if (r == 0 && style->attributes[kAttrNestedSize] != 0) r = 12;
+  if (r == 0) return base & ~0xFFFF;
+  return Fixed(((int64_t(base) * r / 12) >> 16) << 16);
+}
+
+void DefaultStyleInstallHook(StyledDoc doc, StyleInfo* style, FontInfo* font, StyleInfo* copyOut,
+                             int16_t overlay, int16_t) {
+  StyleInfo resolved;
+  const StyleInfo* s = style;
+  FontInfo f = *font;
+  if (overlay != 0) {
+    ResolveNamedStyle(doc, style, &resolved, &f, overlay);
+    s = &resolved;
+  }
+  if (copyOut != nullptr) std::memcpy(static_cast<void*>(copyOut), s, sizeof(StyleInfo));
+  StyledTextGlobals* g = DocGlobals(doc);
+  DrawingDevice* saved = g->currentDevice;
+  g->currentDevice = &DocRecord(doc)->device;
+  CStyledTextPort* port = TargetPort(doc);
+  port->SetTextFont((f.flags & 0x0004) != 0 ? f.family : f.altFamily);
+  port->SetTextFace(int16_t(s->faceBits & 0x7F));
+  port->SetTextSize(int16_t(GetStylePointSize(doc, s) >> 16));
+  port->SetSpaceExtra(s->spaceExtra);
+  port->SetCharExtra(s->charExtra);
+  g->currentDevice = saved;
+}
+
+int32_t DefaultFontInfoHook(StyledDoc doc, StyleInfo* style, FontInfo* font) {
+  uint32_t face = 0;
+  for (int i = 0; i < 32; ++i)
+    if (style->attributes[i] != 0) face |= 1u << i;
+  if ((GetRunDecorBits(style, style) & 0x7) != 0) face &= ~(1u << kAttrUnderline);
+  style->faceBits = face;
+  StyledTextGlobals* g = DocGlobals(doc);
+  BeginMeasuringPort(g);
+  style->hooks.install(doc, style, font, nullptr, 0, 0);
+  TextFontMetrics m = g->measuringPort->GetFontMetrics();
+  int32_t slant = (face & 0x7F) != 0 ? g->measuringPort->FaceSlantPixels() : 0;
+  EndMeasuringPort(g);
+  style->ascent = m.ascent;
+  style->descent = m.descent;
+  style->leading = (DocRecord(doc)->attributes & kAttrNoLeading) != 0 ? 0 : m.leading;
+  bool underlineRoom = false;
+  if (font->script != 0) {
+    style->styleFlags |= kStyleScript;
+    if ((font->script & 0xFFC) == 0 && (font->script & 0xFFF) <= 3 && (font->script & 0xFFF) != 0) {
+      style->styleFlags |= kStyleDoubleByte;
+      underlineRoom = style->attributes[kAttrUnderline] != 0 ||
+                      style->attributes[kAttrWordUnderline] != 0 ||
+                      style->attributes[kAttrDottedUnderline] != 0;
+    }
+  } else {
+    style->styleFlags &= ~kStyleScript;
+  }
+  if (font->script < 0) {
+    style->styleFlags |= kStyleRightToLeft;
+  } else {
+    style->styleFlags &= ~kStyleRightToLeft;
+  }
+  style->slantOverhang = slant != 0 ? (((m.ascent + m.descent) - 1) * slant + 16) / 32 : 0;
+  int32_t height = style->ascent + style->descent;
+  int32_t sup = style->attributes[kAttrSuperscript];
+  int32_t sub = style->attributes[kAttrSubscript];
+  if (style->shiftUnit == 1) {
+    sup = sup * height / 100;
+    sub = sub * height / 100;
+  }
+  style->ascent = int16_t(style->ascent + sup);
+  style->descent = int16_t(style->descent + sub);
+  int32_t extra = 0;
+  if ((DocRecord(doc)->attributes & kAttrLazyLayout) == 0) {
+    extra = (underlineRoom ? 1 : 0) + (style->attributes[kAttrDoubleUnderline] != 0 ? 2 : 0);
+    if (style->attributes[kAttrOverline] != 0) {
+      style->ascent = int16_t(style->ascent + extra);
+    } else {
+      style->leading = int16_t(style->leading + extra);
+    }
+  }
+  return extra;
+}
+
+int32_t BytesToUTF16(StyledDoc, StyleInfo*, const uint8_t* bytes, int32_t count, uint16_t* out) {
+  if (count >= 2 && count % 2 == 0 &&
+      ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) {
+    std::memcpy(out, bytes, size_t(count));
+    return count / 2;
+  }
+  for (int32_t i = 0; i < count; ++i) out[i] = uint16_t(MacRomanToUnicode(bytes[i]));
+  return count;
+}
+
+int32_t UTF16ToBytes(StyledDoc, StyleInfo*, const uint8_t* data, int32_t byteCount, uint8_t* out) {
+  bool bigEndian = true;
+  int32_t i = 0;
+  if (byteCount >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
+    i = 2;
+  } else if (byteCount >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+    bigEndian = false;
+    i = 2;
+  }
+  int32_t n = 0;
+  for (; i + 1 < byteCount; i += 2) {
+    uint16_t c = bigEndian ? uint16_t(data[i] << 8 | data[i + 1]) : uint16_t(data[i + 1] << 8 | data[i]);
+    int b = UnicodeToMacRoman(c);
+    out[n++] = b >= 0 ? uint8_t(b) : uint8_t(c & 0xFF);
+  }
+  return n;
+}
+
+void DefaultMeasureHook(StyledDoc doc, StyleWalker*, const uint8_t* text, int32_t count,
+                        int16_t, int32_t* positions, uint16_t* types, int16_t, int32_t, int16_t,
+                        int16_t) {
+  int32_t start = positions[0];
+  // The style is the one installed in the port by the caller; zero-width styles are read from
+  // the walker's current style when there is one.
+  StyledTextGlobals* g = DocGlobals(doc);
+  CStyledTextPort* port = TargetPort(doc);
+  std::vector<uint16_t> wide(size_t(std::max(count, 1)));
+  for (int32_t i = 0; i < count; ++i) wide[size_t(i)] = uint16_t(MacRomanToUnicode(text[i]));
+  std::vector<int32_t> widths(size_t(count) + 1);
+  port->MeasureChars(wide.data(), count, widths.data());
+  int32_t shift = 0;
+  uint16_t soft = SpecialCharCode(g, kCharSoftHyphen);
+  for (int32_t i = 0; i < count; ++i) {
+    if (types != nullptr && text[i] == soft) {
+      uint16_t hyphen = SpecialStringChar(g, kStrHyphen);
+      int32_t hw[2] = {0, 0};
+      port->MeasureChars(&hyphen, 1, hw);
+      shift += hw[1] - (widths[size_t(i) + 1] - widths[size_t(i)]);
+    }
+    positions[i + 1] = start + widths[size_t(i) + 1] + shift;
+  }
+  if (types != nullptr) {
+    for (int32_t i = count - 1; i >= 0; --i) {
+      uint8_t c = text[i];
+      uint16_t t = 0;
+      if (c == ' ') {
+        t = 0x0001;
+      } else if (c < 32) {
+        if (c == SpecialCharCode(g, kCharParagraphEnd)) t = 0x0140;
+        else if (c == SpecialCharCode(g, kCharLineBreak)) t = 0x0240;
+        else if (c == SpecialCharCode(g, kCharTab)) t = 0x0440;
+        else if (c == SpecialCharCode(g, kCharContainerBreak)) t = 0x4040;
+        else if (c == SpecialCharCode(g, kCharPageBreak)) t = 0x8040;
+        else if (c == soft) t = 0x0048;
+        else t = 0x0040;
+      }
+      types[i] = t;
+    }
+  }
+}
+
+void DefaultDrawTextHook(StyledDoc doc, StyleWalker* walker, const uint8_t* text, int16_t offset,
+                         int16_t count, DrawRecord* record, int16_t) {
+  StyleInfo* style = walker != nullptr ? &walker->work : nullptr;
+  if (style != nullptr && ((style->styleFlags & (kStyleZeroWidth1 | kStyleZeroWidth2)) != 0 ||
+                           style->attributes[kAttrRule] != 0))
+    return;
+  CStyledTextPort* port = TargetPort(doc);
+  if (style != nullptr)
+    port->SetForeColor(RGBColor{style->textColor[0], style->textColor[1], style->textColor[2]});
+  int32_t slant = style != nullptr ? style->slantOverhang / 2 : 0;
+  port->MoveTo(PinCoordinate16(record->pen.h - slant), PinCoordinate16(record->pen.v));
+  std::vector<uint16_t> wide(size_t(std::max<int16_t>(count, 1)));
+  for (int32_t i = 0; i < count; ++i) wide[size_t(i)] = uint16_t(MacRomanToUnicode(text[offset + i]));
+  port->DrawChars(wide.data(), count);
+  record->pen.h = port->GetPen().h + slant;
+  record->pen.v = port->GetPen().v;
+}
+
+FontInfo MakeFontInfo(StyledDoc doc, const std::string& name) {
+  FontInfo f;
+  FillFontInfo(&f, 0);
+  size_t n = std::min<size_t>(name.size(), 63);
+  f.name[0] = uint8_t(n);
+  std::memcpy(f.name + 1, name.data(), n);
+  f.version = 1;
+  DocRecord(doc)->hooks.font(doc, &f);
+  return f;
+}
+
+// ---- paragraph bounds -------------------------------------------------------------------------
+
+namespace {
+
+bool IsVisibleParagraphEnd(StyledDoc doc, int32_t offset) {
+  StyledDocRecord* d = DocRecord(doc);
+  if ((d->attributes & kAttrHideHidden) == 0) return true;
+  StyleInfo* s = StyleInfoAt(doc, offset);
+  bool hidden = s->attributes[kAttrHidden] != 0;
+  UnlockRecordArray(DocRecord(doc)->styles);
+  return !hidden;
+}
+
+}  // namespace
+
+int16_t DefaultParagraphBoundsHook(StyledDoc doc, int32_t* pair) {
+  StyledDocRecord* d = DocRecord(doc);
+  uint8_t pe = uint8_t(SpecialCharCode(d->globals, kCharParagraphEnd));
+  int32_t length = d->textLength;
+  auto charAt = [&](int32_t o) -> int {
+    RecordArray chars = nullptr;
+    const uint8_t* p = GetTextPointerAt(doc, o, &chars, nullptr);
+    if (p == nullptr) return -1;
+    int c = *p;
+    UnlockRecordArray(chars);
+    return c;
+  };
+  if (pair == nullptr) {
+    int32_t caret = GetCaretOffset(doc);
+    if (caret <= 0) return 1;
+    return charAt(caret - 1) == pe && IsVisibleParagraphEnd(doc, caret - 1) ? 1 : 0;
+  }
+  int32_t offset = std::clamp(pair[0], 0, length);
+  std::string text = GetStyledDocText(doc, 0, length);
+  int32_t start = 0;
+  for (int32_t i = offset - 1; i >= 0; --i) {
+    if (uint8_t(text[size_t(i)]) == pe && IsVisibleParagraphEnd(doc, i)) {
+      start = i + 1;
+      break;
+    }
+  }
+  int32_t end = length;
+  for (int32_t i = offset; i < length; ++i) {
+    if (uint8_t(text[size_t(i)]) == pe && IsVisibleParagraphEnd(doc, i)) {
+      end = i + 1;
+      break;
+    }
+  }
+  pair[0] = start;
+  pair[1] = end;
+  return offset > 0 && uint8_t(text[size_t(offset - 1)]) == pe ? 1 : 0;
+}
+
+void GetParagraphBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* end) {
+  int32_t pair[2] = {PinTextOffset(doc, offset), 0};
+  DocRecord(doc)->hooks.paragraphBounds(doc, pair);
+  if (start != nullptr) *start = pair[0];
+  if (end != nullptr) *end = pair[1];
+}
+
+// ---- neutral layout and drawing slots ---------------------------------------------------------
+
+void InstallPendingDocumentHooks(DocumentHooks* d) {
+  d->linePhase = [](StyledDoc, LineLayoutState*, int16_t) {};
+  d->lineAdjust = [](StyledDoc, LineLayoutState*, LineRecord*, int32_t, LongRect*,
+                     ParagraphInfo*) {};
+  d->lineFit = [](StyledDoc, LineLayoutState*) -> int16_t { return 1; };
+  d->segmentLength = [](StyledDoc, LineLayoutState*) -> int32_t { return 0; };
+  d->lineEnd = [](StyledDoc, LineLayoutState*) -> int32_t { return 0; };
+  d->prepareCaret = [](StyledDoc, int16_t, SelectionRecord*) -> int32_t { return 0; };
+  d->idle = [](StyledDoc) {};
+  d->pointToOffset = [](StyledDoc, const LongPoint*, int16_t, SelectionRecord*) -> int32_t {
+    return 0;
+  };
+  d->drawInvisibles = [](StyledDoc, TextBlock*, LineRecord*, DrawRecord*) {};
+  d->autoScroll = [](StyledDoc, int16_t, int16_t, const LongPoint*, int16_t) {};
+  d->drawPage = [](StyledDoc, RectShape, int16_t, int16_t, const LongPoint*, int16_t, int16_t) {};
+  d->drawNotice = [](StyledDoc, int16_t, DrawingDevice*, const LongRect*, int32_t) {};
+  d->erase = [](StyledDoc, int16_t, const LongRect*, const ScaleRecord*, const LongPoint*,
+                int16_t, void*) {};
+  d->quoteSubstitute = [](StyledDoc, uint8_t*, int32_t count, int32_t) -> int32_t {
+    return count;
+  };
+  d->layoutDone = [](StyledDoc, TextBlock*, void*, int32_t, int32_t, int16_t) {};
+}
+
+void InstallPendingParagraphHooks(ParagraphHooks* p) {
+  p->line = [](StyledDoc, LineLayoutState*) -> int32_t { return 0; };
+  p->draw = [](StyledDoc, LineRecord*, DrawRecord*, int16_t) {};
+  p->tab = [](StyledDoc, StyleWalker*, const ParagraphInfo*, int32_t pen, int32_t,
+              int16_t*) -> int32_t { return pen; };
+  p->drawTabGap = [](StyledDoc, const LongRect*, const TabStop*, StyleWalker*) {};
+}
+
+void RedisplayStyledDoc(StyledDoc doc, int32_t, int32_t, int16_t drawMode) {
+  // Without a drawing layer a redisplay leaves the document marked as waiting for one.
+  if (drawMode != 0) DocRecord(doc)->attributes |= kAttrPending;
+}
+
+void LayOutTextBlockIfNeeded(StyledDoc, int32_t) {}

@@ -1,0 +1,31 @@
+// Helpers shared by the engine's own source files.
+#pragma once
+
+#include "textengine/StyledText.h"
+
+// Neutral procedures for the line-layout, caret, point and page-drawing slots: they keep a
+// document consistent (nothing is laid out or drawn by them) until the layout and drawing layer
+// installs its own defaults into the tables.
+void InstallPendingDocumentHooks(DocumentHooks* hooks);
+void InstallPendingParagraphHooks(ParagraphHooks* hooks);
+
+inline StyledTextGlobals* DocGlobals(StyledDoc doc) { return DocRecord(doc)->globals; }
+inline RecordMemoryGlobals* DocMemory(StyledDoc doc) { return doc->memory; }
+inline TextBlock* BlocksOf(RecordArray blocks) { return RecordsOf<TextBlock>(blocks); }
+inline RunRecord* RunsOf(RecordArray runs) { return RecordsOf<RunRecord>(runs); }
+inline StyleInfo* StylesOf(StyledDoc doc) { return RecordsOf<StyleInfo>(DocRecord(doc)->styles); }
+inline ParagraphInfo* ParagraphsOf(StyledDoc doc) {
+  return RecordsOf<ParagraphInfo>(DocRecord(doc)->paragraphs);
+}
+inline FontInfo* FontsOf(StyledDoc doc) { return RecordsOf<FontInfo>(DocRecord(doc)->fonts); }
+
+// The font record of a style (font index -1 and out-of-range indices give font 0).
+FontInfo* StyleFont(StyledDoc doc, const StyleInfo* style);
+// A new empty marker list: the sentinel at (2, 2).
+RecordArray NewMarkerList(RecordMemoryGlobals* memory);
+// A new run array of two runs: record 0 at 0 and the sentinel at 2.
+RecordArray NewRunArray(RecordMemoryGlobals* memory);
+// Makes the document's text blocks consistent with their characters after outside data was read:
+// contiguous from 0, each block's end its start plus its characters; gives false when the stored
+// starts and ends did not agree with the characters.
+bool RepairTextBlocks(StyledDoc doc);

@@ -1,0 +1,326 @@
+// The styled-text engine: plain procedures over the records of StyledTypes.h. Notebook text,
+// text boxes, Info notes and the sequence editor's text pane each keep one StyledDoc and call
+// these entry points; their own behaviour plugs in through the hook tables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "textengine/Geometry.h"
+#include "textengine/RecordMemory.h"
+#include "textengine/StyledTypes.h"
+#include "textengine/TextPort.h"
+
+// ---- globals, start-up and hooks --------------------------------------------------------------
+
+void InitStyledTextGlobals(StyledTextGlobals* globals, RecordMemoryGlobals* memory);
+void InstallDefaultHooks(StyledTextGlobals* globals);
+void InstallDefaultDataKeyHandlers(StyledTextGlobals* globals);
+void InitDataKeyHandler(DataKeyHandler* handler, int16_t key);
+void InitStyledTextMachine(StyledTextGlobals* globals);
+void DisposeStyledTextMachine(StyledTextGlobals* globals);
+void DefaultDocumentProc(void* documentOrGlobals, int16_t verb);
+int32_t DefaultFreeMemoryProc(RecordMemoryGlobals* memory, RecordArray growing, int32_t wanted);
+void DispatchStyleRunHooks(StyledDoc doc, int32_t value, int16_t verb, int32_t start,
+                           int32_t length, int16_t kind, int32_t x = 0, int32_t y = 0,
+                           int32_t z = 0);
+void CallRecordDisposeHooks(StyledDoc doc, StyledTextGlobals* globals, int16_t verb,
+                            RecordArray styles, RecordArray paragraphs);
+void ScaleStyledDoc(StyledDoc doc, int16_t newFactor, int16_t oldFactor, int16_t pageFlag);
+int16_t ClassifyFormatWord(uint32_t value);
+void ScaleRectShape(StyledDoc doc, RectShape shape, int16_t newFactor, int16_t oldFactor);
+// The stored override of the engine's limits and special characters ('psdf' 128): the program
+// installs a reader over its resource chain; it answers false when there is no such resource.
+using PsdfResourceProc = bool (*)(std::string* bytes);
+void SetPsdfResourceProc(PsdfResourceProc proc);
+
+// Drawing device.
+void InitDeviceFromPort(StyledTextGlobals* globals, CStyledTextPort* port, int16_t unused,
+                        DrawingDevice* device);
+void InitDeviceFromCurrentPort(StyledTextGlobals* globals, DrawingDevice* device);
+void InitDeviceForPort(StyledTextGlobals* globals, CStyledTextPort* port, DrawingDevice* device);
+void DisposeDeviceRegions(DrawingDevice* device);
+uint32_t GetDeviceResolution(const DrawingDevice* device);
+bool IsDefaultBackgroundColor(const StyledTextGlobals* globals, const RGBColor& color);
+int32_t GetSystemTextDirection();
+void CopyScaleToLastScale(StyledDoc doc);
+// Measuring happens with the globals' measuring port current; these bracket it (nesting).
+void BeginMeasuringPort(StyledTextGlobals* globals);
+void EndMeasuringPort(StyledTextGlobals* globals);
+
+// ---- documents --------------------------------------------------------------------------------
+
+// Port argument of NewStyledDocWithAreas: a copy of the globals' default device.
+inline CStyledTextPort* const kDefaultDevicePort =
+    reinterpret_cast<CStyledTextPort*>(intptr_t(-1));
+
+StyledDoc NewStyledDocWithAreas(StyledTextGlobals* globals, CStyledTextPort* port,
+                                RectShape visible, RectShape page, RectShape exclusion,
+                                uint32_t attributes);
+StyledDoc NewStyledDoc(StyledTextGlobals* globals);
+void DisposeStyledDoc(StyledDoc doc);
+void DisposeStyledDocParts(StyledDoc doc);
+StyledDoc NewStyledDocLike(StyledDoc doc);
+inline StyledDoc DuplicateStyledDoc(StyledDoc doc) { return NewStyledDocLike(doc); }
+int32_t GetStyledDocTextLength(StyledDoc doc);
+uint32_t GetStyledDocAttributes(StyledDoc doc);
+bool SetStyledDocAttributes(StyledDoc doc, uint32_t attributes);
+void GetStyledDocInfo(StyledDoc doc, StyledDocInfo* destination);
+void SetStyledDocInfo(StyledDoc doc, const StyledDocInfo* info, int16_t invalidate,
+                      int16_t drawMode);
+void SetStyledDocDevice(StyledDoc doc, const DrawingDevice* device);
+void SetStyledDocHooks(StyledDoc doc, const DocumentHooks* hooks, int16_t invalidate);
+void SetStyledDocAreas(StyledDoc doc, RectShape visible, RectShape page, RectShape exclusion);
+void GetStyledDocAreas(StyledDoc doc, RectShape visible, RectShape page, RectShape exclusion);
+RectShape GetStyledDocVisibleArea(StyledDoc doc);
+void GetStyledDocAreaBounds(StyledDoc doc, LongRect* pageBounds, LongRect* visibleBounds);
+void SetStyledDocUserRef(StyledDoc doc, int32_t value, int32_t index);
+int32_t GetStyledDocUserRef(StyledDoc doc, int32_t index);
+void SetStyledDocScale(StyledDoc doc, const ScaleRecord* scale, int16_t drawMode);
+void GetStyledDocScale(StyledDoc doc, ScaleRecord* destination);
+int32_t GetStyledDocHeight(StyledDoc doc, int16_t layOut);
+void GetPageAreaRect(StyledDoc doc, int16_t n, int16_t scrolled, int16_t scaled,
+                     LongRect* destination);
+int16_t GetStyledDocPageAt(StyledDoc doc, int32_t offset);
+int32_t GetStyledDocId(StyledDoc doc);
+int32_t AddNamedStyle(StyledDoc doc, const StyleInfo* style, const FontInfo* font);
+int32_t CountNamedStyles(StyledDoc doc, int32_t* largestId);
+int32_t FindMatchingNamedStyle(StyledDoc doc, const StyleMask* mask, const StyleInfo* pattern);
+int32_t PinTextOffset(StyledDoc doc, int32_t offset);
+int32_t GetCaretOffset(StyledDoc doc);
+int16_t PageRepeatOffset(StyledDoc doc, int32_t pageIndex, LongPoint* offset);
+void UpdateTextBounds(StyledDoc doc, int16_t layOut);
+// Marks the layout stale from one offset to another and the selection for recomputation.
+void InvalidateLayoutFrom(StyledDoc doc, int32_t from, int32_t to);
+// Brings the view up to date for a range; a draw mode of 0 does nothing.
+void RedisplayStyledDoc(StyledDoc doc, int32_t start, int32_t end, int16_t drawMode);
+// Lays out one text block when it needs it (block index in the current text).
+void LayOutTextBlockIfNeeded(StyledDoc doc, int32_t index);
+
+// ---- styles, paragraphs, fonts and runs -------------------------------------------------------
+
+void FillStyleInfo(StyleInfo* style, uint8_t value);
+void FillParagraphInfo(ParagraphInfo* paragraph, uint8_t value);
+void FillFontInfo(FontInfo* font, uint8_t value);
+RunRecord* FindRun(RecordArray runs, int32_t offset, int32_t* index);
+RunRecord* StyleRunAt(StyledDoc doc, int32_t offset, int32_t* index);
+RunRecord* ParagraphRunAt(StyledDoc doc, int32_t offset, int32_t* index);
+StyleInfo* StyleInfoAt(StyledDoc doc, int32_t offset);
+ParagraphInfo* ParagraphInfoAt(StyledDoc doc, int32_t offset);
+StyleInfo* FindNamedStyle(StyledDoc doc, int32_t id, int32_t* index);
+bool SameFontName(const FontInfo* a, const FontInfo* b);
+int32_t AddFontInfo(StyledDoc doc, FontInfo* font);
+int32_t AddStyleInfo(StyledDoc doc, StyledDoc source, int16_t verb, const StyleInfo* style);
+int32_t AddParagraphInfo(StyledDoc doc, StyledDoc source, int16_t verb,
+                         const ParagraphInfo* paragraph);
+int32_t FindEqualRecord(RecordArray records, const void* record, int32_t firstIndex,
+                        int32_t comparedLength);
+void SetInsertionStyle(StyledDoc doc, const StyleInfo* style, const FontInfo* font);
+void UseRunsAt(StyledDoc doc, int32_t offset, int32_t* styleIndex, int32_t* paragraphIndex,
+               int16_t count);
+// Makes record index the style (or paragraph) of [start, end), splitting runs at both ends.
+void ReplaceRuns(StyledDoc doc, bool paragraphs, int32_t start, int32_t end, int32_t index);
+void NormalizeStyledDocRuns(StyledDoc doc, int16_t styleFlag, int16_t paragraphFlag);
+inline void CompactStyledDocRuns(StyledDoc doc, int16_t styleFlag, int16_t paragraphFlag) {
+  NormalizeStyledDocRuns(doc, styleFlag, paragraphFlag);
+}
+uint32_t GetStyleFlagsAt(StyledDoc doc, int32_t offset, int32_t* pair);
+void ResolveNamedStyle(StyledDoc doc, const StyleInfo* style, StyleInfo* out, FontInfo* fontOut,
+                       int32_t namedId);
+void ScaleStyleInfo(StyledDoc doc, StyleInfo* style, int16_t newFactor, int16_t oldFactor);
+void ScaleParagraphInfo(StyledDoc doc, ParagraphInfo* paragraph, int16_t newFactor,
+                        int16_t oldFactor);
+void SwapRunState(StyledDoc doc, SubDocHandle subDocument, int16_t direction);
+void RefreshInsertionStyle(StyledDoc doc);
+bool MatchesMasked(const void* record, const void* pattern, const void* significance,
+                   const void* andMask, int32_t length);
+void MergeMasked(void* record, const void* source, const void* mask, int32_t length);
+// Moves one use from a style record (and its small-caps companion) to another.
+void AddStyleUse(StyledDoc doc, int32_t index, int32_t delta);
+void AddParagraphUse(StyledDoc doc, int32_t index, int32_t delta);
+
+// Default style and paragraph hooks of this layer.
+int16_t DefaultAdjustInsertionHook(StyledDoc doc, StyleInfo* style, int32_t caretOffset);
+
+// ---- style walker -----------------------------------------------------------------------------
+
+struct StyleWalker {
+  int32_t offset;
+  StyleInfo* style;
+  ParagraphInfo* paragraph;
+  FontInfo* font;
+  RunRecord* nextStyleRun;
+  RunRecord* nextParagraphRun;
+  RunRecord* styleRun;
+  RunRecord* paragraphRun;
+  StyleInfo* styles;
+  ParagraphInfo* paragraphs;
+  FontInfo* fonts;
+  MarkerRun* markerListA;
+  MarkerRun* markerA;
+  MarkerRun* markerListB;
+  MarkerRun* markerB;
+  StyleInfo work;
+  int32_t highlight[2];
+  StyledDoc document;
+  int32_t highlightGrey;
+  int32_t fontIndex;
+  int32_t textLength;
+  uint32_t docFlags;
+  int16_t overlay;
+  // The arrays locked by the start, unlocked by the end.
+  StyledDoc walkedDoc;
+  bool walksParagraphs;
+};
+
+int16_t StartStyleWalk(StyledDoc doc, int32_t offset, StyleWalker* walker, int16_t paragraphs);
+void EndStyleWalk(StyledDoc doc, StyleWalker* walker);
+int16_t AdvanceStyleWalk(StyleWalker* walker, int32_t distance);
+int16_t NextStyleWalkRun(StyleWalker* walker);
+int16_t MoveStyleWalkTo(StyleWalker* walker, int32_t offset);
+void UpdateStyleWalk(StyleWalker* walker);
+// Starts a walk for a scope and ends it when the scope ends.
+class StyleWalkScope {
+ public:
+  StyleWalkScope(StyledDoc doc, int32_t offset, bool paragraphs);
+  ~StyleWalkScope();
+  StyleWalkScope(const StyleWalkScope&) = delete;
+  StyleWalkScope& operator=(const StyleWalkScope&) = delete;
+  StyleWalker& Walker() { return fWalker; }
+
+ private:
+  StyledDoc fDoc;
+  StyleWalker fWalker;
+};
+// The selection span of a run, when drawing code has installed a provider (null: none).
+using SelectionSpanProc = bool (*)(StyledDoc doc, int32_t* range);
+void SetSelectionSpanProc(SelectionSpanProc proc);
+
+// ---- marker runs ------------------------------------------------------------------------------
+
+MarkerRun* FindMarkerRun(RecordArray markers, int32_t offset, int32_t* index);
+int32_t MarkerAtOffset(int16_t selector, StyledDoc doc, int32_t offset);
+void SetMarkerState(int16_t selector, StyledDoc doc, int32_t offset, int16_t state,
+                    int16_t redraw);
+void ShiftMarkerRuns(StyledDoc doc, RecordArray markers, int32_t offset, int32_t distance);
+void DeleteMarkerRun(RecordArray markers, StyledDoc doc, int32_t index);
+int32_t NewMarkerKey(RecordArray markers);
+int32_t FindMarkerKey(RecordArray markers, int32_t key);
+int32_t ParagraphStartBefore(StyledDoc doc, int32_t offset);
+int32_t DefaultMarkerClickProc(StyledDoc doc, MarkerRun* marker, int16_t verb, int32_t zero,
+                               int32_t start, const char* name);
+int32_t DefaultSecondMarkerProc(StyledDoc doc, MarkerRun* marker, int16_t verb, int32_t zero,
+                                int32_t start, const char* name);
+// The marker's name, long or short.
+std::string GetMarkerName(const MarkerRun* marker);
+// Sets the marker's name, making a long-name array (owned by the document) when it needs one.
+void SetMarkerName(StyledDoc doc, MarkerRun* marker, const std::string& name);
+
+// ---- text blocks and lines --------------------------------------------------------------------
+
+TextBlock* FindTextBlock(StyledDoc doc, int32_t offset, int32_t* index, int16_t layOut,
+                         int16_t load);
+const uint8_t* GetTextPointerAt(StyledDoc doc, int32_t offset, RecordArray* chars,
+                                int32_t* count);
+const uint8_t* GetTextPointerInBlock(StyledDoc doc, int32_t offset, RecordArray* chars,
+                                     int32_t* count);
+void InitTextBlock(StyledDoc doc, int32_t start, RecordArray chars, TextBlock* block,
+                   int16_t noChars);
+bool MaintainTextBlocks(StyledDoc doc);
+int32_t DefaultBlockSplitHook(StyledDoc doc, TextBlock* block);
+void DefaultLoadBlockHook(StyledDoc doc, TextBlock* block);
+void ConvertLoadedUTF16(StyledDoc doc, TextBlock* block);
+void TranslateBlockHighChars(StyledDoc doc, TextBlock* block, RecordArray untranslated);
+void ConvertBlockTextToUTF16(StyledDoc doc, TextBlock* block);
+void CountBlockLines(StyledDoc doc, TextBlock* block);
+int32_t InvalidateBlockLines(StyledDoc doc, TextBlock* block, int32_t offset, int32_t length);
+void UnionLineRecordBounds(const LineRecord* line, LongRect* rect);
+void MarkSelectionsStale(StyledDoc doc);
+void RecomputeBlockExtent(StyledDoc doc, TextBlock* block);
+void DisposeTextBlockParts(TextBlock* block);
+// Reads the plain characters of [start, end) (helper of copies and tests).
+std::string GetStyledDocText(StyledDoc doc, int32_t start, int32_t end);
+
+// ---- character position cache -----------------------------------------------------------------
+
+int32_t* GetBlockPositions(StyledDoc doc, TextBlock* block, RecordArray* positions,
+                           RecordArray* types);
+RecordArray FindPositionSlot(StyledDoc doc, TextBlock* block, int32_t* slotIndex,
+                             RecordArray* types, int16_t findOnly, int16_t notInUse);
+void InsertBlockPositions(StyledDoc doc, TextBlock* block, int32_t offset, int32_t count);
+void DeleteBlockPositions(StyledDoc doc, TextBlock* block, int32_t offset, int32_t count);
+void InvalidatePositionSlot(StyledDoc doc, int32_t slotIndex);
+void ReleasePositionSlot(StyledDoc doc, RecordArray positions);
+int32_t InvalidateDocPositions(StyledDoc doc);
+int32_t MeasureChunkSize(StyledDoc doc, StyleWalker* walker);
+void FillEqualPositions(uint16_t* types, int32_t* positions, int32_t count);
+// Width of the sub-document of a character 7 (list index within the block).
+int32_t SubDocumentWidth(TextBlock* block, StyledDoc doc, int32_t listIndex);
+
+// ---- character classes and line-break rules ---------------------------------------------------
+
+uint32_t DefaultCharInfoHook(StyledDoc doc, StyleWalker* walker, const uint8_t* text,
+                             int32_t textOffset, int32_t unused, int32_t length, int32_t index,
+                             uint32_t wanted);
+uint32_t DefaultLineBreakRulesHook(StyledDoc doc, const uint8_t* ch, int16_t byteCount,
+                                   const StyleInfo* style, const FontInfo* font, uint32_t bits);
+int32_t GetParagraphDirection(StyledDoc doc, const ParagraphInfo* paragraph);
+bool RecomputeDirectionFlags(StyledDoc doc);
+int32_t CountSameDirectionRun(const LineRecord* segment, int32_t limit, int16_t backwards);
+void ReorderRightToLeftSegments(LineRecord* segments, int32_t count);
+void OffsetDirectionRuns(const LongRect* lineBounds, LineRecord* segments, int32_t count);
+int32_t RightToLeftRunOffset(const LongRect* lineBounds, const LineRecord* segment);
+void SegmentRunWidth(int32_t count, const LineRecord* first, int32_t* left, int32_t* right);
+void MirrorRectHorizontally(const LongRect* container, LongRect* rect);
+// Character information of the character at a text offset (loads the block, walks the style).
+uint32_t CharInfoAt(StyledDoc doc, int32_t offset, uint32_t wanted);
+
+// ---- default measuring and drawing hooks over the text port ----------------------------------
+
+void DefaultFontHook(StyledDoc doc, FontInfo* font);
+int32_t DefaultFontInfoHook(StyledDoc doc, StyleInfo* style, FontInfo* font);
+void DefaultStyleInstallHook(StyledDoc doc, StyleInfo* style, FontInfo* font, StyleInfo* copyOut,
+                             int16_t overlay, int16_t secondPort);
+void DefaultMeasureHook(StyledDoc doc, StyleWalker* walker, const uint8_t* text, int32_t count,
+                        int16_t justExtra, int32_t* positions, uint16_t* types,
+                        int16_t directionFlags, int32_t textOffset, int16_t scaleMode,
+                        int16_t directionHint);
+void DefaultDrawTextHook(StyledDoc doc, StyleWalker* walker, const uint8_t* text, int16_t offset,
+                         int16_t count, DrawRecord* record, int16_t drawMode);
+int32_t BytesToUTF16(StyledDoc doc, StyleInfo* style, const uint8_t* bytes, int32_t count,
+                     uint16_t* out);
+int32_t UTF16ToBytes(StyledDoc doc, StyleInfo* style, const uint8_t* data, int32_t byteCount,
+                     uint8_t* out);
+Fixed GetStylePointSize(StyledDoc doc, const StyleInfo* style);
+uint32_t GetRunDecorBits(const StyleInfo* s, const StyleInfo* c);
+void SetFontRecordLanguage(StyledDoc doc, FontInfo* font);
+// A font record for a name (Mac OS Roman), completed by document hook 10.
+FontInfo MakeFontInfo(StyledDoc doc, const std::string& name);
+std::string GetFontInfoName(const FontInfo* font);
+void PreparePortForDoc(StyledDoc doc);
+void DefaultPreparePortHook(StyledDoc doc, int16_t verb);
+int16_t DefaultParagraphBoundsHook(StyledDoc doc, int32_t* pair);
+void GetParagraphBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* end);
+
+// Where the drawing hook draws: the pen (vertical, horizontal) and the line being drawn.
+struct DrawRecord {
+  LongPoint pen;
+  LineRecord* line;
+  TextBlock* block;
+  int32_t lineLeft;
+};
+
+// ---- sub-documents (records and their storage) ------------------------------------------------
+
+SubDocHandle NewSubDocument(RecordMemoryGlobals* memory);
+void InitSubDocumentRecord(RecordMemoryGlobals* memory, SubDocument* record);
+void InsertSubDocumentRecord(SubDocHandle handle, int32_t n);
+void DisposeSubDocument(SubDocHandle handle);
+void DisposeBlockSubDocuments(RecordArray blocks);
+void ClearSubDocumentPlaced(StyledDoc doc);
+
+// ---- positioned items (records) ---------------------------------------------------------------
+
+void DefaultPositionedItemProc(StyledDoc doc, PositionedItem* item, const LongRect* exclusion,
+                               const LongPoint* offset, int16_t verb);
+void DisposePositionedItems(StyledDoc doc);

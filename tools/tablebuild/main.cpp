@@ -1,0 +1,118 @@
+// Builds the shipped table files from their readable sources with the program's own importers
+// and writers.
+//
+//   quillon-tablebuild --views QuillonViews.rsrc --manifest manifest.txt --out <folder>
+//
+// The manifest names one table a line: kind, source file (relative to the manifest), table name,
+// separated by TAB. Kinds: codon-frequency ('Tab5'), codon-map ('Tab4'), peptide-similarity
+// ('Tab6'), dna-similarity ('Tab7'), peptide-scoring ('Tab9'). Each table is written to
+// <folder>/<table name><extension of its type>.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
+#include "platform/files/File.h"
+#include "platform/resources/Resources.h"
+#include "sequence/ResidueTables.h"
+#include "tables/CodonTable.h"
+#include "tables/FiledTable.h"
+#include "tables/SavedTables.h"
+#include "tables/TableTextImport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::unique_ptr<TFiledTable> BuildTable(const std::string& kind, const std::string& text) {
+  CMemoryStream_AC stream(text);
+  if (kind == "codon-frequency") {
+    auto table = std::make_unique<TCodonFrequencyTable>();
+    ImportCodonFrequencyText(stream, *table);
+    return table;
+  }
+  if (kind == "codon-map") {
+    auto table = std::make_unique<TCodonMap>();
+    ImportCodonMapText(stream, *table);
+    return table;
+  }
+  if (kind == "peptide-similarity" || kind == "dna-similarity") {
+    std::unique_ptr<TOnlyNumTableData> table;
+    if (kind == "peptide-similarity") table = std::make_unique<TPeptideSimTable>();
+    else table = std::make_unique<TDNASimTable>();
+    ImportSimilarityText(stream, *table);
+    return table;
+  }
+  if (kind == "peptide-scoring") {
+    auto table = std::make_unique<TPepScoreTable>();
+    ImportScoringText(stream, *table);
+    return table;
+  }
+  throw std::runtime_error("unknown table kind " + kind);
+}
+
+int Run(int argc, char** argv) {
+  fs::path views, manifest, out;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string option = argv[i];
+    if (option == "--views") views = argv[i + 1];
+    else if (option == "--manifest") manifest = argv[i + 1];
+    else if (option == "--out") out = argv[i + 1];
+  }
+  if (views.empty() || manifest.empty() || out.empty()) {
+    std::cerr << "usage: quillon-tablebuild --views <rsrc> --manifest <file> --out <folder>\n";
+    return 2;
+  }
+  BuildResidueTables();
+  OpenResourceFileOrThrow(views, fsRdPerm);
+  RegisterFiledTableClasses();
+  fs::create_directories(out);
+
+  std::istringstream lines(ReadAll(manifest));
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t a = line.find('\t'), b = line.find('\t', a + 1);
+    if (a == std::string::npos || b == std::string::npos)
+      throw std::runtime_error("bad manifest line: " + line);
+    const std::string kind = line.substr(0, a);
+    const fs::path source = manifest.parent_path() / line.substr(a + 1, b - a - 1);
+    const Str255 name = UTF8ToMacRoman(line.substr(b + 1));
+    std::unique_ptr<TFiledTable> table = BuildTable(kind, ReadAll(source));
+    table->SetName(name);
+    const fs::path target =
+        out / (MacRomanToUTF8(name) + MacRomanToUTF8(GetExtensionForFileType(table->GetFileType())));
+    TFile file(table->GetFileType(), 'Quil');
+    FailFileError(file.SpecifyPath(target), target);
+    table->SaveToFile(file);
+    ++count;
+  }
+  std::cout << "quillon-tablebuild: " << count << " tables written to " << out << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "quillon-tablebuild: " << e.what() << "\n";
+    return 1;
+  }
+}
