@@ -612,7 +612,8 @@ void TSequenceTree::ExportFile(const FSSpec& file, int32_t formatCode, uint16_t 
       const Str255 base = SafeExportFileName(e.sequence->GetName(), 31);
       Str255 name = base;
       for (int k = 2; used.count(MacRomanLowerString(name)) != 0; ++k) {
-        const std::string suffix = " " + std::to_string(k);
+        std::string suffix = std::to_string(k);
+        suffix.insert(suffix.begin(), ' ');
         name = base.substr(0, 31 - std::min<size_t>(31, suffix.size())) + suffix;
       }
       if (name != base && renamed.empty()) renamed = name;
