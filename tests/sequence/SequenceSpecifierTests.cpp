@@ -230,6 +230,18 @@ class FixedSpecifier : public TSequenceSpecifier {
   int32_t fStopAt;
 };
 
+// Names one sequence: the id comes in through the oldest stored form, which holds little else.
+void GiveSequenceId(TSequenceSpecifier& spec, int32_t id) {
+  CMemoryStream_AC s;
+  TDocumentAlias(nullptr).WriteTo(s);
+  s.WriteLong(id);
+  s.WriteUnsignedLong(0);
+  s.SetPosition(0);
+  gStreamVersion = 7;
+  spec.ReadFrom(s);
+  gStreamVersion = kCurrentVersion;
+}
+
 TEST_F(Specifiers, EffectiveRangesAndTheirChecks) {
   struct Case {
     bool circular;
@@ -254,23 +266,15 @@ TEST_F(Specifiers, EffectiveRangesAndTheirChecks) {
     // A one-sequence specifier (the id only matters for the checks).
     TSequenceSpecifier& base = spec;
     base.SetRange(c.whole, c.start, c.end);
-    CMemoryStream_AC s;
     const EffectiveRange r = spec.GetEffectiveRange();
     EXPECT_EQ(r.start, c.expected.start);
     EXPECT_EQ(r.length, c.expected.length);
     EXPECT_EQ(r.wrapLength, c.expected.wrapLength);
   }
-  // Validation needs a sequence id: read one in through the stored form.
+  // Validation needs a sequence id.
   for (const auto& c : cases) {
     FixedSpecifier spec(100, c.circular);
-    CMemoryStream_AC s;
-    TDocumentAlias(nullptr).WriteTo(s);
-    s.WriteLong(5);
-    s.WriteUnsignedLong(0);
-    s.SetPosition(0);
-    gStreamVersion = 7;
-    spec.ReadFrom(s);
-    gStreamVersion = kCurrentVersion;
+    GiveSequenceId(spec, 5);
     spec.SetRange(c.whole, c.start, c.end);
     EXPECT_EQ(spec.ValidateRange(), c.validation) << c.start << ".." << c.end;
     ClearLastAlert();
@@ -281,14 +285,7 @@ TEST_F(Specifiers, EffectiveRangesAndTheirChecks) {
 
 TEST_F(Specifiers, RangeCutAtAStopNamesTheFirstPositionLeftOut) {
   FixedSpecifier spec(100, false, -5, 5);
-  CMemoryStream_AC s;
-  TDocumentAlias(nullptr).WriteTo(s);
-  s.WriteLong(5);
-  s.WriteUnsignedLong(0);
-  s.SetPosition(0);
-  gStreamVersion = 7;
-  spec.ReadFrom(s);
-  gStreamVersion = kCurrentVersion;
+  GiveSequenceId(spec, 5);
   const EffectiveRange r = spec.GetEffectiveRange();
   EXPECT_TRUE(r.truncated);
   EXPECT_EQ(r.length, 5);
