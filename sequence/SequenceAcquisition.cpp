@@ -4,6 +4,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "sequence/NucleotideSequence.h"
+#include "sequence/SequenceInfo.h"
 #include "sequence/SequencePositions.h"
 #include "sequence/SequenceTree.h"
 
@@ -214,4 +215,84 @@ int32_t LengthBeforeStopInFile(const FSSpec& file, int32_t sequenceId, int32_t s
     result = NextStopRun(*table, start, start + length) - start;
   ReleaseAcquiredSequence(s);
   return result;
+}
+
+void FillNameTree(const FSSpec& file, uint16_t filter, TSequenceNameTree& names) {
+  TSequenceTree* found = GetTreeForFile(file);
+  Require(found != nullptr);
+  CTreeHolder tree(found);
+  FillNameTreeFromTree(*tree.Get(), filter, names);
+}
+
+// ---- The front document and sequences made by the program ---------------------------------------
+
+bool FrontSequenceDocumentKind(int32_t& kind) {
+  MSequenceDocument* front = gServices != nullptr ? gServices->FrontSequenceDocument() : nullptr;
+  if (front == nullptr) return false;
+  kind = front->GetSequenceKind();
+  return true;
+}
+
+bool FrontSequenceDocumentFile(int32_t kind, FSSpec& tokenFile) {
+  MSequenceDocument* front = gServices != nullptr ? gServices->FrontSequenceDocument() : nullptr;
+  if (front == nullptr || front->IsClipboardDocument() || front->GetSequenceKind() != kind)
+    return false;
+  tokenFile = front->GetTokenFileSpec();
+  return true;
+}
+
+MSequenceDocument* NewSequenceDocumentForKind(int32_t kind, const Str255& name, FSSpec& tokenFile) {
+  Require(gServices != nullptr && (kind == 1 || kind == 2));
+  MSequenceDocument* document = gServices->NewSequenceDocument(kind, name);
+  Require(document != nullptr);
+  tokenFile = document->GetTokenFileSpec();
+  return document;
+}
+
+int32_t AddSequenceToTempDocument(const FSSpec& tokenFile, int32_t position, const Str255& name,
+                                  int32_t firstNumber, int16_t nucleotideType, bool circular) {
+  const OSType type = SequenceFileTypeOf(tokenFile);
+  if (type != 'TmpD' && type != 'TmpP') ThrowCException(fnfErr);
+  MSequenceDocument* document = FindDocumentOfTokenFile(tokenFile);
+  Require(document != nullptr);
+  TSequenceTree* tree = document->GetSequenceTree();
+  Require(tree != nullptr);
+  TSequence* s = tree->AddNewSequence(
+      position, name.empty() ? TSequenceTree::DefaultSequenceName() : name, kTreeNewEntryFlags, 0);
+  try {
+    s->SetFirstNumber(firstNumber);
+    if (auto* nucleotide = dynamic_cast<TNucleotideSequence*>(s)) {
+      nucleotide->SetNucleicType(nucleotideType);
+      nucleotide->SetCircular(circular);
+    }
+    Require(document->SequencesAdded());
+  } catch (...) {
+    tree->RemoveEntry(tree->IndexOf(s));
+    throw;
+  }
+  return s->GetUniqueID();
+}
+
+void RefreshSequenceInFile(const FSSpec& file, int32_t sequenceId, int32_t reason,
+                           bool redrawRows, bool updateConsensus) {
+  TSequence* s = AcquireSequenceInFile(file, sequenceId);
+  MSequenceDocument* document = FindDocumentOfTokenFile(file);
+  if (document == nullptr) {
+    ReleaseAcquiredSequence(s);
+    RequireThrow();  // only the sequences of open documents are refreshed
+  }
+  s->MarkChanged(reason);
+  document->SequenceRefreshed(s, reason, redrawRows, updateConsensus);
+}
+
+void SetSequenceCommentInFile(const FSSpec& file, int32_t sequenceId, const std::string& text) {
+  TSequence* s = AcquireSequenceInFile(file, sequenceId);
+  try {
+    s->GetInfo()->SetCommentText(text);
+    s->GetInfo()->TouchAndRefresh(true, true);
+  } catch (...) {
+    ReleaseAcquiredSequence(s);
+    throw;
+  }
+  ReleaseAcquiredSequence(s);
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/core/Types.h"
@@ -98,6 +99,26 @@ void ReleaseAcquiredSequence(TSequence* sequence);
 // Fills the summary; false when the file, its volume or the sequence is missing.
 bool DescribeSequenceInFile(const FSSpec& file, int32_t sequenceId, SequenceSummary& summary);
 int32_t CountFileSequences(const FSSpec& file, uint16_t filter);
+// Appends the names, ids and depths of the file's entries matching the filter.
+class TSequenceNameTree;
+void FillNameTree(const FSSpec& file, uint16_t filter, TSequenceNameTree& names);
+
+// ---- The front document and sequences made by the program ----
+bool FrontSequenceDocumentKind(int32_t& kind);
+bool FrontSequenceDocumentFile(int32_t kind, FSSpec& tokenFile);
+// A new sequence document of the kind (titled by name when not empty); tokenFile receives its
+// token file.
+MSequenceDocument* NewSequenceDocumentForKind(int32_t kind, const Str255& name, FSSpec& tokenFile);
+// Adds a new sequence to the open document of the token file (position 0 appends) and answers
+// the unique id of the new sequence; a failure after the insertion removes it again.
+int32_t AddSequenceToTempDocument(const FSSpec& tokenFile, int32_t position, const Str255& name,
+                                  int32_t firstNumber, int16_t nucleotideType, bool circular);
+// Marks a document's sequence changed and has its editor refresh it.
+void RefreshSequenceInFile(const FSSpec& file, int32_t sequenceId, int32_t reason,
+                           bool redrawRows, bool updateConsensus);
+// Replaces the sequence's comment and refreshes its information.
+void SetSequenceCommentInFile(const FSSpec& file, int32_t sequenceId, const std::string& text);
+
 // The sequence's ungapped range start..start+length cut at the first run that begins with a stop.
 int32_t LengthBeforeStopInFile(const FSSpec& file, int32_t sequenceId, int32_t start,
                                int32_t length);

@@ -13,6 +13,7 @@
 #include "platform/framework/Document.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/NucleotideSequence.h"
+#include "sequence/SequenceInfo.h"
 #include "sequence/SequenceSpecifier.h"
 #include "sequence/SequenceTree.h"
 #include "sequence/TempSequenceFiles.h"
@@ -39,8 +40,10 @@ class FakeSequenceDocument : public TFileBasedDocument,
   const FSSpec& GetTokenFileSpec() const override { return fToken; }
   TSequenceTree* GetSequenceTree() override { return &fTree; }
   MDocumentReferences* GetDocumentReferences() override { return this; }
-  bool SequencesAdded() override { return true; }
-  void SequenceRefreshed(TSequence*, int32_t, bool, bool) override {}
+  bool SequencesAdded() override { return hasEditor; }
+  void SequenceRefreshed(TSequence*, int32_t reason, bool, bool) override { lastReason = reason; }
+  bool hasEditor = true;
+  int32_t lastReason = 0;
   TSequenceTree fTree;
   FSSpec fToken;
 };
@@ -347,6 +350,33 @@ TEST_F(Specifiers, OpenDocumentsGiveTheirLiveSequences) {
   SequenceSummary summary;
   EXPECT_FALSE(DescribeSequenceInFile(document.GetTokenFileSpec(), id, summary));
   EXPECT_THROW(AcquireSequenceInFile(document.GetTokenFileSpec(), id), CException_AC);
+}
+
+TEST_F(Specifiers, ProgramsAddAndChangeSequencesOfOpenDocuments) {
+  FakeSequenceDocument& document = OpenDocument("Results");
+  FSSpec token;
+  ASSERT_TRUE(FrontSequenceDocumentFile(1, token));
+  EXPECT_FALSE(FrontSequenceDocumentFile(2, token));
+  const int32_t id = AddSequenceToTempDocument(token, 0, "", -10, kNucleicRNA, true);
+  ASSERT_EQ(document.fTree.GetCount(), 1);
+  auto* s = static_cast<TNucleotideSequence*>(document.fTree.SequenceAt(1));
+  EXPECT_EQ(s->GetUniqueID(), id);
+  EXPECT_EQ(s->GetName(), TSequenceTree::DefaultSequenceName());
+  EXPECT_EQ(s->GetFirstNumber(), -10);
+  EXPECT_TRUE(s->IsRNA());
+  EXPECT_TRUE(s->IsCircular());
+  EXPECT_EQ(document.fTree.Flags(1), kTreeNewEntryFlags);
+  SetSequenceCommentInFile(token, id, "from an analysis");
+  EXPECT_EQ(s->GetInfo()->GetCommentText(), "from an analysis");
+  RefreshSequenceInFile(token, id, 77, true, false);
+  EXPECT_EQ(document.lastReason, 77);
+  TSequenceNameTree names;
+  FillNameTree(token, 0, names);
+  EXPECT_EQ(names.GetId(1), id);
+  // A document without its editor takes no new sequence and keeps none half-made.
+  document.hasEditor = false;
+  EXPECT_THROW(AddSequenceToTempDocument(token, 0, "x", 1, 0, false), std::logic_error);
+  EXPECT_EQ(document.fTree.GetCount(), 1);
 }
 
 TEST_F(Specifiers, ReferencesFollowTheTreeFilters) {
