@@ -171,6 +171,7 @@ TSequence* TSequence::CopyRange(MSequenceHost* host, int32_t start, int32_t end,
   copy->fDocument = host;
   copy->fUniqueID = host->NewUniqueID();
   copy->fResidueStream->SetSize(0);
+  copy->SetStoredLength(end - start);
   uint8_t piece[kResiduePieceSize];
   for (int32_t a = start; a < end;) {
     int32_t n = std::min(kResiduePieceSize, end - a);
@@ -599,6 +600,19 @@ void TSequence::FlushCache() {
 
 void TSequence::SetStoredLength(int32_t length) {
   Require(fResidueStream != nullptr && length >= 0);
+  const int64_t current = fResidueStream->GetSize();
+  if (length > current && fDocument != nullptr && !fWriteThrough) {
+    // The document may move the residues into a stream with larger blocks; positions stay, so
+    // the window stays valid once its dirty bytes are written.
+    WriteBackDirty();
+    int16_t id = fResidueStreamID;
+    if (CStream_AC* larger = fDocument->MakeRoomInBlockStream(*fResidueStream, id, length)) {
+      fResidueStream.reset(larger);
+      fResidueStreamID = id;
+    }
+  }
+  // A block stream frees the blocks past its new end only when positioned beyond it.
+  if (length < current) fResidueStream->SetPosition(current);
   fResidueStream->SetSize(length);
   auto clip = [length](ResidueRange& r) {
     r.start = std::min(r.start, length);
