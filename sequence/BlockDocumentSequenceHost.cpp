@@ -24,10 +24,8 @@ int32_t SequenceStreamVersion() { return gStreamVersion; }
 }  // namespace
 
 int16_t SequenceBlockKindForLength(int64_t length) {
-  for (int16_t kind : {kSequenceBlockKind, int16_t(3), int16_t(4)}) {
-    if (length <= CapacityOfBlockSize(BlockSizeForKind(kind))) return kind;
-  }
-  return 0;
+  if (length < kLargeSequenceLength) return kSequenceBlockKind;
+  return length <= CapacityOfBlockSize(BlockSizeForKind(kLargeSequenceBlockKind)) ? kLargeSequenceBlockKind : 0;
 }
 
 CBlockDocumentSequenceHost::CBlockDocumentSequenceHost(TBlockStreamDocument& document)
@@ -76,10 +74,10 @@ void CBlockDocumentSequenceHost::FlushBlockStream(CStream_AC& stream) { stream.F
 CStream_AC* CBlockDocumentSequenceHost::MakeRoomInBlockStream(CStream_AC& stream, int16_t& id,
                                                              int64_t length) {
   auto* blocks = dynamic_cast<TBlockStream*>(&stream);
-  if (blocks == nullptr || length <= CapacityOfBlockSize(GetBlockStreamBlockSize(*blocks))) return nullptr;
+  if (blocks == nullptr) return nullptr;
   const int16_t kind = SequenceBlockKindForLength(length);
   // No block size holds it: growing the stream refuses with its own message.
-  if (kind == 0) return nullptr;
+  if (kind == 0 || BlockSizeForKind(kind) <= GetBlockStreamBlockSize(*blocks)) return nullptr;
   uint16_t streamID = 0;
   std::unique_ptr<TBlockStream> larger = fDocument.NewStream(streamID, kind);
   const int64_t count = stream.GetSize();

@@ -52,6 +52,11 @@ class CBlockDocumentSequenceHost : public MSequenceHost {
   std::function<bool(int32_t)> fIsUsed;
 };
 
-// The block-size kind whose blocks hold a stream of the length: the sequences' kind 2 while its
-// 16-bit block count allows, else the smallest larger kind that does; 0 when none does.
+// Block sizes of residue streams. Short sequences keep the small blocks of kind 2, which waste
+// little space. From 1 MB on, a sequence moves into blocks of 16 KB (kind 4): 1 KB blocks would
+// hold no more than 64 MB (the block count is 16 bits), and an edit that moves the residues after
+// it moves them block by block, so large blocks make edits of long sequences many times faster.
+constexpr int64_t kLargeSequenceLength = 1 << 20;
+constexpr int16_t kLargeSequenceBlockKind = 4;
+// The block-size kind for a residue stream of the length; 0 when no block size holds it.
 int16_t SequenceBlockKindForLength(int64_t length);

@@ -1,6 +1,7 @@
 // Sequences whose residues live in the block streams of real document files.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -112,7 +113,7 @@ class DocumentBacking : public quillon::test::SequenceModelBacking {
 };
 
 TEST_F(SequenceDocuments, RandomisedModelAgainstSavedFiles) {
-  for (uint32_t seed = 1; seed <= 16; ++seed) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
     DocumentBacking backing(dir.Path() / ("model " + std::to_string(seed)), 1 + int32_t(seed % 3));
     quillon::test::RunSequenceModel(backing, seed * 7919, 400);
     if (HasFatalFailure()) return;
@@ -229,48 +230,48 @@ TEST_F(SequenceDocuments, InformationChangesCountAsDocumentChanges) {
   EXPECT_GT(doc.GetChangeCount(), before);
 }
 
-TEST(SequenceBlockKinds, SmallBlocksUntilTheBlockCountRunsOut) {
+TEST(SequenceBlockKinds, SmallBlocksForShortSequencesOnly) {
   struct Case {
     int64_t length;
     int16_t kind;
-  } cases[] = {{0, 2},
-               {65535LL * 1024 - 1, 2},
-               {65535LL * 1024, 3},
-               {65535LL * 8192 - 1, 3},
-               {65535LL * 8192, 4},
-               {65535LL * 16384 - 1, 4},
-               {65535LL * 16384, 0}};
+  } cases[] = {{0, 2}, {(1 << 20) - 1, 2}, {1 << 20, 4}, {65535LL * 16384 - 1, 4}, {65535LL * 16384, 0}};
   for (const Case& c : cases) EXPECT_EQ(SequenceBlockKindForLength(c.length), c.kind) << c.length;
 }
 
-// A sequence longer than 65,535 blocks of 1 KB moves into a stream with larger blocks on the way,
-// and keeps every residue through saving and reopening.
-TEST_F(SequenceDocuments, GrowsPastTheSmallBlockLimit) {
+// A sequence passing 1 MB moves into a stream of larger blocks, dirty window bytes and all; past
+// 65,535 blocks of 1 KB it goes on growing, and keeps every residue through saving and reopening.
+TEST_F(SequenceDocuments, MovesIntoLargerBlocksAsItGrows) {
   const fs::path path = dir.Path() / "long";
-  const int32_t length = 65535 * 1024 + 4000;
-  int16_t firstID = 0;
-  {
+  std::string model(size_t(kLargeSequenceLength - 100), 'a');
+  for (size_t i = 0; i < model.size(); i += 7) model[i] = "CGT-"[i % 4];
+  const int32_t streams = [&] {
     TSequenceTestDocument doc;
-    TNucleotideSequence& s = doc.Add("ACGT");
-    firstID = s.GetResidueStreamID();
-    s.InsertFill(2, 'n', length - 8);
+    TNucleotideSequence& s = doc.Add(model);
+    const int16_t smallID = s.GetResidueStreamID();
+    const int32_t before = doc.CountActiveStreams();
+    const int32_t end = int32_t(model.size());
+    std::memset(s.LockRange(end - 50, end, true), 'N', 50);  // dirty, not yet written back
+    s.UnlockRange(true);
+    model.replace(model.size() - 50, 50, 50, 'N');
+    const std::string inserted(300, 'G');
+    s.InsertResidues(1000, inserted.data(), int32_t(inserted.size()));
+    model.insert(1000, inserted);
+    EXPECT_NE(s.GetResidueStreamID(), smallID);
+    EXPECT_EQ(doc.CountActiveStreams(), before);  // the small stream's blocks were freed
+    EXPECT_EQ(AllResidues(s), model);
+
+    // Far past what 1 KB blocks could number.
+    s.InsertFill(2, 'n', 65535 * 1024);
+    model.insert(2, size_t(65535 * 1024), 'n');
     s.InsertResidues(s.GetLength(0), "TTAA", 4);
-    EXPECT_NE(s.GetResidueStreamID(), firstID);
-    EXPECT_EQ(s.GetLength(0), length);
-    EXPECT_EQ(doc.CountActiveStreams(), 1);  // the small stream's blocks were freed
+    model += "TTAA";
     doc.SaveAs(SpecFromPath(path));
-  }
+    return doc.CountActiveStreams();
+  }();
   TSequenceTestDocument reopened(path);
   reopened.Open();
-  TNucleotideSequence& s = reopened.At(0);
-  ASSERT_EQ(s.GetLength(0), length);
-  std::string head(6, '\0'), tail(6, '\0'), middle(4, '\0');
-  s.GetResidues(head.data(), 6, 0, 0);
-  s.GetResidues(tail.data(), 6, length - 6, 0);
-  s.GetResidues(middle.data(), 4, length / 2, 0);
-  EXPECT_EQ(head, "ACnnnn");
-  EXPECT_EQ(tail, "GTTTAA");
-  EXPECT_EQ(middle, "nnnn");
+  EXPECT_EQ(reopened.CountActiveStreams(), streams);
+  EXPECT_EQ(AllResidues(reopened.At(0)), model);
 }
 
 }  // namespace

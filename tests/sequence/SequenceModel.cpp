@@ -61,7 +61,8 @@ void RunSequenceModel(SequenceModelBacking& backing, uint32_t seed, int steps) {
     switch (op) {
       case 0:
       case 1: {  // insert
-        int32_t at = pick(L), n = pick(step % 50 == 0 ? 5000 : 300);
+        // Now and then a long stretch, so that later edits move residues in several pieces.
+        int32_t at = pick(L), n = pick(step % 100 == 0 ? 150000 : step % 50 == 0 ? 5000 : 300);
         std::string bytes;
         for (int32_t i = 0; i < n; ++i) bytes.push_back(alphabet[size_t(pick(10))]);
         seq.InsertResidues(at, bytes.data(), n);
