@@ -7,6 +7,7 @@
 
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/Ports.h"
+#include "platform/qt/QtControlPainter.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtWindows.h"
@@ -15,6 +16,7 @@ namespace {
 
 std::unique_ptr<CQtFontBackend> gFonts;
 std::unique_ptr<CQtWindowSystem> gWindows;
+std::unique_ptr<CQtControlPainter> gPainter;
 int gArgc = 1;
 char gArg0[] = "quillon";
 char* gArgv[] = {gArg0, nullptr};
@@ -34,6 +36,9 @@ void Install() {
   SetFontBackend(gFonts.get());
   gWindows = std::make_unique<CQtWindowSystem>();
   SetWindowSystem(gWindows.get());
+  // Controls take the native style's look.
+  gPainter = std::make_unique<CQtControlPainter>();
+  SetControlPainter(gPainter.get());
 }
 
 }  // namespace
@@ -51,6 +56,8 @@ void InitQtPlatformForTests() {
 }
 
 void ShutdownQtPlatform() {
+  SetControlPainter(nullptr);
+  gPainter.reset();
   SetWindowSystem(nullptr);
   SetFontBackend(nullptr);
   gWindows.reset();
