@@ -188,6 +188,7 @@ bool RunNewDocumentDialog(CommandNumber& kind, std::string& title) {
                                                              : 'note';
   cluster->SelectById(choice, false);
   name->SetText(defaultTitle, false);
+  name->SelectAll(false);  // typing replaces the proposed title
   if (PoseModally(window.get()) != kOKItem) return false;
   const IDType chosen = cluster->GetSelectedId();
   if (chosen == 'note') gLastNewKind = kNewNotebookCommand;
