@@ -117,7 +117,6 @@ const std::filesystem::path& HundredMbFile() {
   f.document->SetFileType(kBenchFileType);
   f.host = std::make_unique<CBlockDocumentSequenceHost>(*f.document);
   f.sequence = std::make_unique<TNucleotideSequence>("chromosome");
-  f.sequence->SetKeepsPositions(false);
   f.sequence->AttachToDocument(f.host.get());
   const std::string piece = RandomResidues(1 << 16, "ACGT", 1);
   for (int32_t at = 0; at < k100Mb;) {
