@@ -10,12 +10,22 @@ TSequencePositions::TSequencePositions(TSequence* sequence) : fSequence(sequence
 
 namespace {
 
-size_t FirstGappedAtOrAfter(const std::vector<SequencePositionEntry>& e, int32_t g) {
-  return size_t(std::lower_bound(e.begin(), e.end(), g,
-                                 [](const SequencePositionEntry& x, int32_t v) {
-                                   return x.gappedStart < v;
+// The index of the first entry whose field (gapped or ungapped start) is at least v.
+size_t FirstAtOrAfter(const std::vector<SequencePositionEntry>& e,
+                      int32_t SequencePositionEntry::*field, int32_t v) {
+  return size_t(std::lower_bound(e.begin(), e.end(), v,
+                                 [field](const SequencePositionEntry& x, int32_t value) {
+                                   return x.*field < value;
                                  }) -
                 e.begin());
+}
+
+size_t FirstGappedAtOrAfter(const std::vector<SequencePositionEntry>& e, int32_t g) {
+  return FirstAtOrAfter(e, &SequencePositionEntry::gappedStart, g);
+}
+
+size_t FirstUngappedAtOrAfter(const std::vector<SequencePositionEntry>& e, int32_t u) {
+  return FirstAtOrAfter(e, &SequencePositionEntry::ungappedStart, u);
 }
 
 // The number of residues before raw position g.
@@ -116,16 +126,6 @@ bool TSequencePositions::Update(int32_t changeStart, int32_t changeEnd, int32_t 
   }
   return Replace(std::move(entries));
 }
-
-namespace {
-size_t FirstUngappedAtOrAfter(const std::vector<SequencePositionEntry>& e, int32_t u) {
-  return size_t(std::lower_bound(e.begin(), e.end(), u,
-                                 [](const SequencePositionEntry& x, int32_t v) {
-                                   return x.ungappedStart < v;
-                                 }) -
-                e.begin());
-}
-}  // namespace
 
 int32_t GappedToUngapped(const TSequencePositions& table, int32_t g) {
   return ResiduesBefore(table.Entries(), g);
