@@ -18,9 +18,9 @@ namespace {
 // The working file grows on disk in steps of at least this much, so that appending blocks does not
 // resize the file each time.
 constexpr int64_t kWorkingFileStep = 1 << 20;
-// Saving gathers what it writes, and reads runs of neighbouring blocks at once, in pieces of this
+// Saving gathers what it writes, and reads runs of neighbouring blocks at once, in chunks of this
 // size.
-constexpr int64_t kCopyPiece = 1 << 20;
+constexpr int64_t kCopyChunk = 1 << 20;
 
 uint32_t GetBig32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -252,7 +252,7 @@ class CSaveWriter {
         fPosition(target.GetPosition()),
         fTargetFD(DescriptorOf(&target)),
         fSourceFD{workingFD, savedFD} {
-    fOut.reserve(size_t(kCopyPiece));
+    fOut.reserve(size_t(kCopyChunk));
   }
   int32_t Position() const { return int32_t(fPosition); }
   void AddBytes(const void* bytes, int32_t count) {
@@ -265,7 +265,7 @@ class CSaveWriter {
   void AddSource(const BlockLocation& from, int32_t count) {
     Advance(count);
     if (fRunLength > 0 && from.inSavedFile == fRun.inSavedFile &&
-        from.offset == fRun.offset + fRunLength && fRunLength + count <= kDirectPiece) {
+        from.offset == fRun.offset + fRunLength && fRunLength + count <= kDirectChunk) {
       fRunLength += count;
       return;
     }
@@ -279,21 +279,21 @@ class CSaveWriter {
   }
 
  private:
-  static constexpr int64_t kDirectPiece = 64 * kCopyPiece;
+  static constexpr int64_t kDirectChunk = 64 * kCopyChunk;
 
   void Advance(int32_t count) {
     if (fPosition + count > kMaxFileOffset) FailStorageLimit(kMsgDocumentTooLarge);
     fPosition += count;
   }
   void Append(int64_t count) {
-    if (int64_t(fOut.size()) + count > kCopyPiece) WriteOut();
+    if (int64_t(fOut.size()) + count > kCopyChunk) WriteOut();
     fOut.resize(fOut.size() + size_t(count));
   }
   void ReadRun() {
     if (fRunLength == 0) return;
     if (CopyRunDirectly()) return;
     for (int64_t done = 0; done < fRunLength;) {
-      const int64_t n = std::min(fRunLength - done, kCopyPiece);
+      const int64_t n = std::min(fRunLength - done, kCopyChunk);
       Append(n);
       fRead(BlockLocation{fRun.inSavedFile, 0, int32_t(fRun.offset + done)},
             fOut.data() + fOut.size() - size_t(n), int32_t(n));

@@ -131,10 +131,7 @@ class CBlockStore {
 
   BlocksTree& Tree() { return *fTree; }
   TDocument* GetDocument() const { return fDocument; }
-  void SetDocument(TDocument* document) { fDocument = document; }
-  bool HasSavedFile() const { return fSaved != nullptr; }
   int64_t GetWorkingFileLength() const { return fWorkingEnd; }
-  CRandomAccessStream_AC* GetSavedFile() const { return fSaved.get(); }
 
  private:
   friend class BlockStreamRep;

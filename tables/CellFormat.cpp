@@ -4,24 +4,6 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 
-int16_t MenuIndexToJustification(int32_t index) {
-  switch (index) {
-    case 1: return kJustifyLeft;
-    case 2: return kJustifyCenter;
-    case 3: return kJustifyRight;
-    default: return kJustifyDefault;
-  }
-}
-
-int32_t JustificationToMenuIndex(int16_t justification) {
-  switch (justification) {
-    case kJustifyCenter: return 2;
-    case kJustifyRight: return 3;
-    case kJustifyLeft: return 1;
-    default: return 0;
-  }
-}
-
 // ---- CellFormat -----------------------------------------------------------------------------
 
 bool CellFormat::operator==(const CellFormat& o) const {
@@ -103,7 +85,7 @@ void CellFormat::ToTextStyle(CellTextStyle& style, uint32_t& extraStyleBits,
   style.size = size;
   style.color = color;
   extraStyleBits = styleSet & 0x7FFFFF80u;
-  just = MenuIndexToJustification(justification);
+  just = MenuIndexToJustification(int16_t(justification));
 }
 
 void CellFormat::WriteTo(CStream_AC& stream) const {

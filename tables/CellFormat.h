@@ -8,6 +8,7 @@
 #include "platform/core/GridDesignator.h"
 #include "platform/core/Types.h"
 #include "tables/TableData.h"
+#include "ui/FormatString.h"
 
 class CStream_AC;
 
@@ -29,9 +30,8 @@ enum : int16_t {
   kJustifyRight = -1,
   kJustifyLeft = -2,
 };
-// Justification menu index (0 default, 1 left, 2 centre, 3 right, 4 default) and back.
-int16_t MenuIndexToJustification(int32_t index);
-int32_t JustificationToMenuIndex(int16_t justification);
+// The justification menu index (0 default, 1 left, 2 centre, 3 right, 4 default) and the codes
+// convert with MenuIndexToJustification and JustificationToMenuIndex of the formats.
 
 // A text style as the drawing layer describes one: font, face bits, size, colour.
 struct CellTextStyle {

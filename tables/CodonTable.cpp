@@ -129,7 +129,7 @@ float TCodonTable::GetCodonValue(int32_t row) const {
   Str255 text;
   TTextTableData::GetCellText({row, fValueColumn}, text);
   double value;
-  return ParseTableNumber(text, 0, value) == -1 ? float(value) : 0.0f;
+  return ParseNumberWithFormat(kCodonValueFormat, text, value) == -1 ? float(value) : 0.0f;
 }
 
 int TCodonTable::GetCodonEntry(int32_t row, float& value) const {
@@ -143,7 +143,8 @@ int TCodonTable::GetCodonEntry(int32_t row, float& value) const {
 
 void TCodonTable::WriteTotals(int index) {
   if (fValueColumn == 0 || index < 0 || index > 22) return;
-  Str255 text = FormatFixedNumber(fTotals[index], 2);
+  Str255 text;
+  FormatNumberToString(kCodonValueFormat, fTotals[index], text);
   for (int32_t row = 1; row <= 64; ++row)
     if (fAminoAcid[row] == index) TTextTableData::SetCellText({row, fValueColumn + 1}, text);
 }
@@ -179,7 +180,7 @@ int8_t TCodonTable::SetCellText(TableCell cell, const Str255& text) {
   if (cell.column == fValueColumn && fValueColumn != 0) {
     float oldValue = GetCodonValue(cell.row);
     double value;
-    int8_t status = ParseTableNumber(TruncatePString(text), 0, value);
+    int8_t status = ParseNumberWithFormat(kCodonValueFormat, TruncatePString(text), value);
     if (status != -1) return status;
     TTextTableData::SetCellText(cell, text);
     if (fTotalsKept) {

@@ -85,7 +85,7 @@ void TOnlyNumTableData::GetCellText(TableCell cell, Str255& text) const {
 int8_t TOnlyNumTableData::SetCellText(TableCell cell, const Str255& text) {
   cell = Mirrored(cell);
   double value;
-  int8_t status = ParseTableNumber(TruncatePString(text), 0, value);
+  int8_t status = ParseNumberWithFormat(kNumericCellFormat, TruncatePString(text), value);
   if (status != -1) return status;
   return TTextTableData::SetCellText(cell, text);
 }

@@ -12,6 +12,7 @@
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "tables/CodonTable.h"
+#include "tables/PeptideScorer.h"
 #include "tables/TableFile.h"
 
 namespace {
@@ -155,6 +156,19 @@ std::unique_ptr<TCodonMapper> LoadCodonMapper(int16_t mode, const Str255& tableN
   file->CloseFile();
   if (mode == kBackTranslateMode) mapper->Normalize();
   return mapper;
+}
+
+std::unique_ptr<TPeptideScorer> LoadPeptideScorer(const Str255& tableName, OSType folderKey) {
+  std::unique_ptr<TFile> file(OpenTableFile(tableName, false, folderKey, 'Tab9'));
+  file->SetPermissions(fsRdPerm);
+  FailFileError(file->OpenFile(), *file);
+  std::unique_ptr<TPeptideScorer> scorer;
+  {
+    FileStream stream(file.get());
+    scorer = std::make_unique<TPeptideScorer>(stream);
+  }
+  file->CloseFile();
+  return scorer;
 }
 
 std::string DescribeTranslation(const TranslationSource& source, const Str255& tableName) {

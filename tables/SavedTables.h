@@ -67,6 +67,11 @@ bool ChooseSavedCodonTable(Str255& name);
 // normalised into fractions of each amino acid's total, for back-translation.
 std::unique_ptr<TCodonMapper> LoadCodonMapper(int16_t mode, const Str255& tableName);
 
+// The scale of a stored peptide scoring table (the caller owns it); OpenTableFile's rules find
+// the file.
+class TPeptideScorer;
+std::unique_ptr<TPeptideScorer> LoadPeptideScorer(const Str255& tableName, OSType folderKey = 0);
+
 // What a translation's comment names: the input sequence and the residue range translated.
 struct TranslationSource {
   bool nucleotide = true;

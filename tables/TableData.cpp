@@ -186,8 +186,12 @@ int32_t TTextTableData::SkipCells(int32_t offset, int32_t count) const {
 }
 
 int32_t TTextTableData::CellOffset(TableCell cell) const {
-  if (cell.row < 0 || cell.row > fRows || fColumns < 0)
+  if (cell.row < 0 || fRows < 0 || fColumns < 0)
     return SkipCells(0, (fColumns + 1) * cell.row + cell.column);
+  if (cell.row > fRows) {
+    // Past the last row (where rows are appended): count on from the last row's start.
+    return SkipCells(CellOffset({fRows, 0}), (fColumns + 1) * (cell.row - fRows) + cell.column);
+  }
   if (fRowStarts.size() < size_t(fRows) + 1) fRowStarts.resize(size_t(fRows) + 1);
   while (fKnownRowStarts <= size_t(cell.row)) {
     fRowStarts[fKnownRowStarts] =

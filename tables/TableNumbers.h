@@ -1,20 +1,15 @@
-// Reading and writing the numbers that table cells hold as text.
-//
-// A cell's number is read the way the program's numeric formats read typed numbers: commas
-// (thousands separators) are ignored, a '$' in front or the format's suffix character at the end
-// is dropped, and the rest must read wholly as a decimal number. The result is the numeric
-// format's status: -1 a finite number was read, 1 plus infinity, 0 an empty text, otherwise the
-// position (from 0) at which reading stopped.
+// The numbers that table cells hold as text, read and written with the program's numeric
+// formats: numeric cells are checked as typed numbers (style "as entered", no affix), codon
+// values and totals use the fixed format with two digits.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "platform/core/Types.h"
+#include "ui/NumericFormat.h"
 
-int8_t ParseTableNumber(const Str255& text, uint8_t suffix, double& value);
-// A cell's whole text read as a plain decimal number (no commas, no affix), 0 when it is not one.
-// This is how the cell-value blocks of table files read their cells.
+// The format numeric cells are checked with, and the one of codon values and totals.
+inline constexpr NumericFormat kNumericCellFormat = kDefaultNumericFormat;
+inline constexpr NumericFormat kCodonValueFormat{kFixedNumbers, 0, 2};
+
+// A cell's text as the number the cell-value blocks of table files hold: what the cell check
+// reads (thousands separators ignored), and 0 for a text that is not wholly a finite number.
 float CellTextToFloat(const Str255& text);
-// Fixed-point text with the given number of digits after the point ("12.50").
-Str255 FormatFixedNumber(double value, int digits);

@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Ticks.h"
 #include "platform/framework/Command.h"
+#include "platform/framework/Toolbox.h"
 #include "platform/framework/Tracker.h"
 #include "platform/framework/View.h"
 #include "platform/framework/Window.h"
@@ -114,8 +115,27 @@ void TDispatcher::Guarded(F f) {
   if (fDispatchDepth == 0) {
     PerformPostedCommands();
     if (fNesting == 0) DeleteDeferredWindows();
+    if (MWindowSystem* ws = GetWindowSystem()) ws->ScheduleIdle(TicksUntilIdle());
   }
   FlushWindows();
+}
+
+uint32_t TDispatcher::TicksUntilIdle() const {
+  uint32_t now = TickCount(), next = 0xFFFFFFFFu;
+  auto consider = [&](const TEventHandler* h) {
+    if (h->GetIdleFreq() == kMaxIdleTime) return;
+    uint32_t due = h->GetLastIdle() + uint32_t(h->GetIdleFreq());
+    next = std::min(next, int32_t(due - now) > 0 ? due - now : 0u);
+  };
+  auto withBehaviours = [&](const TEventHandler* h) {
+    for (const TBehavior* b : h->GetBehaviors())
+      if (b->IsEnabled()) consider(b);
+    consider(h);
+  };
+  for (const TEventHandler* h : fCohandlers) withBehaviours(h);
+  for (const TEventHandler* h = GetTarget(); h != nullptr; h = h->GetNextHandler()) withBehaviours(h);
+  if (fTracker && fButtonDown && fTracker->GetScroller()) next = std::min(next, kTrackerIdleTicks);
+  return next;
 }
 
 void TDispatcher::HandleToolboxEvent(TToolboxEvent& event) {
@@ -324,6 +344,7 @@ void TDispatcher::FeedTracker(TrackPhase phase, const TToolboxEvent* event) {
   }
   if (phase == trackRelease) {
     fTracker = nullptr;
+    RequestUpdates();
     EndTracking(result == t ? t : (delete t, result));
     return;
   }
@@ -336,6 +357,7 @@ void TDispatcher::FeedTracker(TrackPhase phase, const TToolboxEvent* event) {
 void TDispatcher::CancelTracker() {
   TTracker* t = fTracker;
   fTracker = nullptr;
+  RequestUpdates();
   if (!fFeeding) delete t;  // a running step's tracker is deleted when the step returns
 }
 
@@ -369,6 +391,8 @@ uint32_t TDispatcher::DoIdleTime(IdlePhase phase) {
     for (TEventHandler* h : fCohandlers) chain.push_back(h);
     for (TEventHandler* h = GetTarget(); h != nullptr; h = h->GetNextHandler())
       if (std::find(chain.begin(), chain.end(), h) == chain.end()) chain.push_back(h);
+    // While tracking, only the tracker gets idle time (as the classic tracking loop gave none).
+    if (fTracker) chain.clear();
     std::vector<TEventHandler*> alive = chain;
     for (TEventHandler* h : chain) {
       bool present = std::find(alive.begin(), alive.end(), h) != alive.end();
@@ -390,6 +414,9 @@ uint32_t TDispatcher::DoIdleTime(IdlePhase phase) {
 }
 
 void TDispatcher::DoUpdates() {
+  // While the mouse is tracked, feedback is on the screen: updates wait for the release (the
+  // tracker brings its own window up to date when it scrolls).
+  if (fTracker) return;
   Guarded([&] {
     for (TWindow* w : std::vector<TWindow*>(fWindows))
       if (std::find(fWindows.begin(), fWindows.end(), w) != fWindows.end() && w->IsShown() && w->NeedsUpdate())
@@ -436,6 +463,12 @@ void TDispatcher::UpdateCursor(TWindow* window, const VPoint& where) {
   if (v) v->WindowToLocal(p);
   int16_t id = v ? v->GetCursorId(p) : int16_t(kArrowCursor);
   if (!fCursorValid || id != fCursor) {
+    // A cursor id names a 'CURS' resource; its image is looked up once.
+    static std::vector<int16_t> looked;
+    if (id > 0 && std::find(looked.begin(), looked.end(), id) == looked.end()) {
+      looked.push_back(id);
+      LoadCursorResource(id);
+    }
     if (window->GetHost()) window->GetHost()->SetCursor(id);
     fCursor = id;
     fCursorValid = true;

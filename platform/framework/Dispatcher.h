@@ -77,12 +77,16 @@ class TDispatcher : public TEventHandler {
   // Co-handlers get idle time (and see keys before the target) as long as they are installed.
   void InstallCohandler(TEventHandler* handler, bool install);
   const std::vector<TEventHandler*>& GetCohandlers() const { return fCohandlers; }
-  // Gives idle time to the co-handlers, the target chain and the active tracker; answers the
-  // ticks until the next handler wants idle time.
+  // Gives idle time to the co-handlers and the target chain (each behaviour before its owner),
+  // or, while the mouse is tracked, only to the tracker; answers the ticks until the next handler
+  // wants idle time.
   virtual uint32_t DoIdleTime(IdlePhase phase = idleContinue);
+  // Ticks until some handler wants idle time (0xFFFFFFFF when none does).
+  uint32_t TicksUntilIdle() const;
 
   // ---- Updates ----
-  // Redraws the invalid parts of every window and hands changed pixels to the window system.
+  // Redraws the invalid parts of every window and hands changed pixels to the window system
+  // (not while the mouse is tracked: then at the release).
   virtual void DoUpdates();
   // Asks for DoUpdates soon.
   void RequestUpdates();

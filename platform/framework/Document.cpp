@@ -1,6 +1,7 @@
 #include "platform/framework/Document.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -112,10 +113,21 @@ void TFileBasedDocument::AbandonWrite(bool) {}
 void TFileBasedDocument::SafeSave(const FSSpec& targetSpec, bool makingCopy) {
   fs::path targetPath;
   FailOSErr(PathFromSpec(targetSpec, targetPath));
+  std::error_code ec;
+  // A link is saved through: the new file takes the place of the file it points at.
+  if (fs::is_symlink(fs::symlink_status(targetPath, ec))) {
+    fs::path resolved = fs::weakly_canonical(targetPath, ec);
+    if (!ec) targetPath = resolved;
+  }
+  // A file the user may not write, or that its owner made read-only, is not replaced.
+  struct stat st;
+  if (::stat(targetPath.c_str(), &st) == 0 &&
+      (::access(targetPath.c_str(), W_OK) != 0 || (st.st_uid == ::geteuid() && !(st.st_mode & S_IWUSR))))
+    ThrowCException(permErr, 0, targetPath.filename().string());
   const OSType fileType = fFileType;
   const OSType creator = fCreator;
   TFile target(fileType, creator);
-  FailFileError(target.Specify(targetSpec), targetPath);
+  FailFileError(target.SpecifyPath(targetPath), targetPath);
 
   // Room for the whole new file beside the old one, which stays until the new one is complete.
   int64_t dataBytes = 0, rsrcBytes = 0;
@@ -130,8 +142,8 @@ void TFileBasedDocument::SafeSave(const FSSpec& targetSpec, bool makingCopy) {
   try {
     WriteToFile(*written, makingCopy);
     FailFileError(written->FlushData(), targetPath);
-    std::error_code ec;
     // The new file keeps the permissions of the one it replaces.
+    ec.clear();
     fs::file_status old = fs::status(targetPath, ec);
     if (!ec && fs::is_regular_file(old)) fs::permissions(writtenPath, old.permissions(), ec);
     ec.clear();

@@ -5,7 +5,9 @@
 // that reads and saves it. A save is always a safe save: the document is written into a new file
 // beside the target, that file is flushed to the disk and then put in the target's place in one
 // rename. A save that fails at any step leaves the old file as it was and the open document as it
-// was; the subclass is told to drop what it prepared for the new file.
+// was; the subclass is told to drop what it prepared for the new file. The new file keeps the old
+// one's permissions; a link is saved through to the file it points at; a file the user may not
+// write is not replaced.
 //
 // Subclasses override ReadFromFile (read the document's data from a file), WriteToFile (write it
 // into a file), DidWriteFile and AbandonWrite (the written file is in place, or the save failed),

@@ -6,6 +6,7 @@
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/Window.h"
+#include "platform/framework/WindowSystem.h"
 #include "platform/gfx/QuickDraw.h"
 
 namespace {
@@ -398,6 +399,16 @@ bool TView::Focus() {
 
 bool TView::IsFocused() const { return gFocusedView == this; }
 
+bool TView::CanFocusSuperview() const {
+  VRect vis;
+  return fSuperView != nullptr && fSuperView->GetVisibleRect(vis);
+}
+
+void TView::UpdateScrollerLimits(bool redraw) {
+  if (TScroller* s = GetScroller(true))
+    s->SetContentSize(VPoint{fLocation.v + fSize.v, fLocation.h + fSize.h}, redraw);
+}
+
 void TView::SetDrawingEnvironment() {
   PenNormal();
   ForeColor(blackColor);
@@ -409,6 +420,10 @@ void TView::SetDrawingEnvironment() {
 }
 
 void TView::Draw(const VRect&) {}
+
+void TView::ReportValidationError(int32_t) {
+  if (MWindowSystem* ws = GetWindowSystem()) ws->Beep();
+}
 
 void TView::DrawTree(const VRect& area) {
   if (!fShown) return;

@@ -131,6 +131,8 @@ class TView : public TEventHandler {
   // Makes the window's port (or the focus port override) current with this view's origin and clip.
   virtual bool Focus();
   bool IsFocused() const;
+  // Whether the superview can be focused (it is visible in a window).
+  bool CanFocusSuperview() const;
   // The port Focus draws into.
   virtual CGrafPtr GetFocusPort() const;
   // Draws the view's own content for the area (view coordinates). Default: nothing.
@@ -145,6 +147,7 @@ class TView : public TEventHandler {
   virtual void ForceRedraw();
   virtual void InvalidateVRect(const VRect& area);
   void InvalidateRect(const Rect& qdRect);  // port coordinates of this view's focus
+  void InvalidateQDRect(const Rect& qdRect) { InvalidateRect(qdRect); }
   void InvalidateRegion(RgnHandle qdRegion);
   virtual void ValidateVRect(const VRect& area);
   // Highlighting of the selection between highlight states (hlOff, hlDim, hlOn).
@@ -177,6 +180,9 @@ class TView : public TEventHandler {
   virtual bool DoMouseWheel(const VPoint& where, TToolboxEvent* event);
   // The cursor for a point (view coordinates): answers a cursor id, or -1 for the arrow.
   virtual int16_t GetCursorId(const VPoint& where) const;
+  // The enclosing scroller (direct superview) takes this view's bottom-right corner (location plus
+  // size) as the extent of what it scrolls.
+  virtual void UpdateScrollerLimits(bool redraw);
   // Scrolls enclosing scrollers so that the rectangle (view coordinates) shows, at least minToSee.
   virtual void RevealRect(const VRect& r, const VPoint& minToSee, bool redraw);
 
@@ -185,6 +191,20 @@ class TView : public TEventHandler {
 
   // A number kept with the view for its users (the view resources' user value).
   int32_t fUserValue = 0;
+
+  // ---- Views made from 'View' resources (ViewServer.h) ----
+  // Called once the view server has made the view and its whole subtree from a resource (the
+  // view is in its window, its fields read); views find their subviews here.
+  virtual void DidCreateFromResource() {}
+  // Whether the view takes the keyboard target (the resources' wants-target flag).
+  bool fWantsTarget = false;
+  bool WantsToBeTarget() override { return fWantsTarget && fShown && fEnabled; }
+
+  // ---- Validation of entries (dialogs check their fields before they are dismissed) ----
+  // 0 when what the view holds is acceptable, else a code the view's report understands.
+  virtual int32_t Validate() { return 0; }
+  // Tells the user why Validate refused (the default beeps).
+  virtual void ReportValidationError(int32_t code);
 
   // The window when this view is one (the root of a tree), else null.
   virtual TWindow* AsWindow() const { return nullptr; }

@@ -15,6 +15,7 @@ class TWindow;
 // Cursor identifiers understood by every window system; other numbers name cursor images
 // registered with RegisterCursorImage.
 enum : int16_t {
+  kHiddenCursor = -2,
   kArrowCursor = -1,
   kIBeamCursor = 1,
   kCrossCursor = 2,

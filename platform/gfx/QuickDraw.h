@@ -4,6 +4,7 @@
 
 #include "platform/gfx/Drawing.h"
 #include "platform/gfx/Geometry.h"
+#include "platform/gfx/Icons.h"
 #include "platform/gfx/Offscreen.h"
 #include "platform/gfx/Pictures.h"
 #include "platform/gfx/Ports.h"

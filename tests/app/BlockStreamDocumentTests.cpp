@@ -208,7 +208,7 @@ TEST(BlockStreamDocument, SaveACopyLeavesTheDocumentAsItWas) {
   // with the document's own file and working file.
   EXPECT_EQ(doc.GetChangeCount(), 1);
   EXPECT_EQ(doc.GetFile()->GetPath(), path);
-  EXPECT_EQ(ReadFileBytes(path), saved);
+  EXPECT_TRUE(SameBytes(ReadFileBytes(path), saved));
   EXPECT_EQ(EntriesOf(doc.Store(), a), entriesA);
   EXPECT_EQ(EntriesOf(doc.Store(), b), entriesB);
   EXPECT_GE(CountEntries(doc.Store(), kPoolSavedFile), savedPool);
@@ -266,7 +266,7 @@ TEST(BlockStreamDocument, FailedSaveKeepsOldFileAndOpenDocument) {
   doc.fFailWriting = true;
   EXPECT_EQ(ErrorOf([&] { doc.Save(); }), ioErr);
   doc.fFailWriting = false;
-  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_TRUE(SameBytes(ReadFileBytes(path), before));
   EXPECT_EQ(FilesIn(dir.Path()), filesBefore);
   EXPECT_EQ(doc.GetChangeCount(), 1);
   EXPECT_TRUE(SameBytes(ReadStream(doc, id), edited));
@@ -284,7 +284,7 @@ TEST(BlockStreamDocument, FailedSaveKeepsOldFileAndOpenDocument) {
   setrlimit(RLIMIT_FSIZE, &old);
   sigaction(SIGXFSZ, &previous, nullptr);
   EXPECT_NE(error, 0);
-  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_TRUE(SameBytes(ReadFileBytes(path), before));
   EXPECT_EQ(FilesIn(dir.Path()), filesBefore);
   EXPECT_TRUE(SameBytes(ReadStream(doc, id), edited));
 
@@ -293,6 +293,33 @@ TEST(BlockStreamDocument, FailedSaveKeepsOldFileAndOpenDocument) {
   reopened.Open();
   EXPECT_EQ(reopened.fText, "new text");
   EXPECT_TRUE(SameBytes(ReadStream(reopened, id), edited));
+}
+
+TEST(BlockStreamDocument, SaveKeepsPermissionsFollowsLinksAndSparesReadOnlyFiles) {
+  TempDir dir;
+  const fs::path real = dir.Path() / "Real";
+  const fs::path link = dir.Path() / "Link";
+  TTestDocument doc;
+  SaveNew(doc, real, "one", 0, "bytes");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(real, link);
+  TTestDocument linked(link);
+  linked.Open();
+  linked.fText = "two";
+  linked.Save();
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  TTestDocument reread(real);
+  reread.Open();
+  EXPECT_EQ(reread.fText, "two");
+
+  fs::permissions(real, fs::perms::owner_read);
+  const std::string before = ReadFileBytes(real);
+  linked.fText = "three";
+  EXPECT_EQ(ErrorOf([&] { linked.Save(); }), permErr);
+  EXPECT_TRUE(SameBytes(ReadFileBytes(real), before));
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(BlockStreamDocument, RevertDropsTheChanges) {

@@ -385,7 +385,7 @@ TEST(BlockStore, RandomEditsSavesAndReopeningsKeepEveryByte) {
         s.WriteBytes(data.data(), int64_t(n));
         if (bytes.size() < at + n) bytes.resize(at + n);
         bytes.replace(at, n, data);
-      } else if (action <= 7) {  // read a piece
+      } else if (action <= 7) {  // read a part
         if (bytes.empty()) continue;
         const size_t at = random() % bytes.size();
         const size_t n = 1 + random() % (bytes.size() - at);

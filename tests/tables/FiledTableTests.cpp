@@ -247,6 +247,7 @@ TEST_F(FiledTables, KindsTypesAndClasses) {
 TEST_F(FiledTables, DNAScoringBlockAndRange) {
   TDNAScoreTable t;
   t.SetCellText({7, 1}, "3");
+  t.SetCellText({1, 1}, "1,000");  // accepted as typed, so the block holds the number too
   std::string bytes;
   RoundTrip(t, nullptr, &bytes);
   CMemoryStream_AC s(bytes);
@@ -256,13 +257,15 @@ TEST_F(FiledTables, DNAScoringBlockAndRange) {
   EXPECT_EQ(maximum, 0.0f);
   SeekTableFileCells(s);
   std::string letters;
-  float last = 0;
+  float last = 0, first = 0;
   for (int i = 0; i < 7; ++i) {
     last = s.ReadFloat();
+    if (i == 0) first = last;
     letters.push_back(char(s.ReadByte()));
     EXPECT_EQ(s.ReadByte(), 0);
   }
   EXPECT_EQ(letters, "ACGTNNN");
+  EXPECT_EQ(first, 1000.0f);
   EXPECT_EQ(last, 3.0f);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/files/File.h"
 #include "platform/resources/Alerts.h"
 #include "tables/CodonTable.h"
+#include "tables/PeptideScorer.h"
 #include "tables/SavedTables.h"
 #include "tables/TableCommands.h"
 #include "tables/TableFile.h"
@@ -152,6 +153,16 @@ TEST_F(StoredTables, CodonMappersFromStoredTables) {
   EXPECT_TRUE(back->IsNormalized());
   EXPECT_FLOAT_EQ(back->GetValue(CodonToIndex("CTT")), 1.0f);
   EXPECT_EQ(back->RandomCodonFor(10), CodonToIndex("CTT"));
+}
+
+TEST_F(StoredTables, PeptideScorerOfAStoredTable) {
+  TPepScoreTable scale;
+  scale.SetCellText({10, 1}, "4.5");
+  std::unique_ptr<TFile> file(OpenTableFile("Scale", true, 'UTab', 'Tab9'));
+  scale.SaveToFile(*file);
+  std::unique_ptr<TPeptideScorer> scorer = LoadPeptideScorer("Scale");
+  EXPECT_FLOAT_EQ(scorer->GetScore('I'), 4.5f);
+  EXPECT_FLOAT_EQ(scorer->GetMidpoint(), 2.25f);
 }
 
 TEST(Translations, DescriptionsAndNames) {

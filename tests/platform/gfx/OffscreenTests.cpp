@@ -2,6 +2,7 @@
 // maps.
 #include <gtest/gtest.h>
 
+#include "platform/core/Streams.h"
 #include "platform/gfx/QuickDraw.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
 
@@ -138,6 +139,61 @@ TEST(Offscreen, CopyWithinOnePortOverlapping) {
   Rect s{0, 0, 1, 6}, d{0, 2, 1, 8};
   CopyBits(Bits(w.Get()), Bits(w.Get()), &s, &d, srcCopy, nullptr);
   EXPECT_EQ(w.Picture(0, 0, 10, 1), "#####.....\n");
+}
+
+// A 4 x 4 colour icon, 8 bits deep, two colours, its mask the left half.
+std::string ColourIconBytes() {
+  CMemoryStream_AC s;
+  s.WriteLong(0);
+  s.WriteShort(int16_t(4 | 0x8000));
+  s.WriteRect(Rect{0, 0, 4, 4});
+  s.WriteShort(0);
+  s.WriteShort(0);
+  s.WriteLong(0);
+  s.WriteFixed(72 << 16);
+  s.WriteFixed(72 << 16);
+  s.WriteShort(0);
+  s.WriteShort(8);
+  s.WriteShort(1);
+  s.WriteShort(8);
+  s.WriteLong(0);
+  s.WriteLong(0);
+  s.WriteLong(0);
+  for (int i = 0; i < 2; ++i) {  // mask and icon bit maps: 2 bytes a row
+    s.WriteLong(0);
+    s.WriteShort(2);
+    s.WriteRect(Rect{0, 0, 4, 4});
+  }
+  s.WriteLong(0);
+  for (int y = 0; y < 4; ++y) s.WriteShort(int16_t(0xC000));  // mask: left two columns
+  for (int y = 0; y < 4; ++y) s.WriteShort(int16_t(0xF000));  // icon bits
+  s.WriteLong(0);
+  s.WriteShort(0);
+  s.WriteShort(1);  // two entries
+  s.WriteShort(0);
+  s.WriteRGBColor(RGBColor{0xFFFF, 0, 0});
+  s.WriteShort(1);
+  s.WriteRGBColor(RGBColor{0, 0xFFFF, 0});
+  for (int y = 0; y < 4; ++y) s.WriteLong(y % 2 ? 0x01010101 : 0x00000000);  // pixels
+  return s.BytesAsString();
+}
+
+TEST(Offscreen, ColourIconsDrawWhereTheirMaskIsSet) {
+  std::string bytes = ColourIconBytes();
+  CIconHandle icon = NewCIconFromBytes(bytes.data(), bytes.size());
+  ASSERT_NE(icon, nullptr);
+  World w(32, 8, 8);
+  Rect r{0, 0, 8, 8};
+  PlotCIcon(&r, icon);
+  EXPECT_EQ(w.At(0, 0), 0xFF0000u);
+  EXPECT_EQ(w.At(3, 3), 0x00FF00u);  // row 1 of the icon, scaled twice
+  EXPECT_EQ(w.At(5, 0), 0xFFFFFFu) << "outside the mask";
+  DisposeCIcon(icon);
+  // Cut short, or claiming more rows than it holds, it is refused.
+  EXPECT_EQ(NewCIconFromBytes(bytes.data(), bytes.size() - 5), nullptr);
+  std::string tall = bytes;
+  tall[10] = 0x7F;  // bounds bottom 0x7F04
+  EXPECT_EQ(NewCIconFromBytes(tall.data(), tall.size()), nullptr);
 }
 
 }  // namespace

@@ -57,7 +57,9 @@ TEST_F(TextTest, DrawingMovesThePenByTheWidthAndXorTwiceRestores) {
   // Ink lies within the text's columns and above the baseline.
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 120; ++x)
-      if (w.Dark(x, y)) EXPECT_TRUE(x >= 5 && x < 55 && y < 20) << x << "," << y;
+      if (w.Dark(x, y)) {
+        EXPECT_TRUE(x >= 5 && x < 55 && y < 20) << x << "," << y;
+      }
   EXPECT_GT(w.Count(0), 0);
 
   World x(32, 120, 30);

@@ -1,0 +1,109 @@
+// The font backend over Qt's raw fonts: advances rounded to whole pixels, glyphs rendered once
+// into coverage images.
+#include <QFont>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/core/TextUtils.h"
+#include "platform/gfx/FontBackend.h"
+#include "platform/qt/QtFonts.h"
+
+namespace {
+
+constexpr const char* kFallbackFamily = "DejaVu Sans";
+
+class CQtFontFace : public MFontFace {
+ public:
+  CQtFontFace(const QString& family, int16_t size, bool bold, bool italic) {
+    QFont font(family);
+    font.setPixelSize(std::max<int>(1, size));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    fRaw = QRawFont::fromFont(font);
+    fMetrics.ascent = int16_t(std::ceil(fRaw.ascent()));
+    fMetrics.descent = int16_t(std::ceil(fRaw.descent()));
+    fMetrics.leading = int16_t(std::lround(fRaw.leading()));
+    fMetrics.widMax = int16_t(std::ceil(fRaw.maxCharWidth()));
+  }
+
+  CFontMetrics Metrics() const override { return fMetrics; }
+
+  int16_t Advance(uint8_t c) override {
+    if (c < 0x20 && c != '\t') return 0;
+    quint32 glyph = Glyph(c);
+    QList<QPointF> adv = fRaw.advancesForGlyphIndexes(QList<quint32>{glyph});
+    return adv.isEmpty() ? 0 : int16_t(std::lround(adv[0].x()));
+  }
+
+  void RenderGlyph(uint8_t c, CGlyphImage& out) override {
+    out = CGlyphImage{};
+    if (c <= 0x20 || c == 0x7F || c == 0xCA) return;
+    quint32 glyph = Glyph(c);
+    QRectF br = fRaw.boundingRect(glyph);
+    if (br.isEmpty()) return;
+    int left = int(std::floor(br.left())) - 1, top = int(std::floor(br.top())) - 1;
+    int right = int(std::ceil(br.right())) + 1, bottom = int(std::ceil(br.bottom())) + 1;
+    int w = right - left, h = bottom - top;
+    if (w <= 0 || h <= 0 || w > 2000 || h > 2000) return;
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+      QPainter p(&img);
+      p.setRenderHint(QPainter::TextAntialiasing, true);
+      p.setPen(Qt::black);
+      QGlyphRun run;
+      run.setRawFont(fRaw);
+      run.setGlyphIndexes(QList<quint32>{glyph});
+      run.setPositions(QList<QPointF>{QPointF(-left, -top)});
+      p.drawGlyphRun(QPointF(0, 0), run);
+    }
+    out.left = int16_t(left);
+    out.top = int16_t(-top);
+    out.width = int16_t(w);
+    out.height = int16_t(h);
+    out.alpha.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+      const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+      for (int x = 0; x < w; ++x) out.alpha[size_t(y) * size_t(w) + size_t(x)] = uint8_t(qAlpha(row[x]));
+    }
+  }
+
+ private:
+  quint32 Glyph(uint8_t c) {
+    char32_t u = MacRomanToUnicode(c);
+    QString s = QString::fromUcs4(&u, 1);
+    QList<quint32> g = fRaw.glyphIndexesForString(s);
+    return g.isEmpty() ? 0 : g[0];
+  }
+
+  QRawFont fRaw;
+  CFontMetrics fMetrics;
+};
+
+}  // namespace
+
+bool CQtFontBackend::HasFamily(const std::string& family) {
+  return QFontDatabase::families().contains(QString::fromStdString(family), Qt::CaseInsensitive);
+}
+
+std::vector<std::string> CQtFontBackend::Families() {
+  std::vector<std::string> out;
+  for (const QString& f : QFontDatabase::families()) {
+    if (QFontDatabase::isPrivateFamily(f)) continue;
+    out.push_back(f.toStdString());
+  }
+  return out;
+}
+
+std::unique_ptr<MFontFace> CQtFontBackend::MakeFace(const std::string& family, int16_t size, bool bold, bool italic) {
+  QString name = HasFamily(family) ? QString::fromStdString(family) : QString(kFallbackFamily);
+  return std::make_unique<CQtFontFace>(name, size, bold, italic);
+}

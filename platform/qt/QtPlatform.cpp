@@ -1,0 +1,71 @@
+#include <QApplication>
+#include <QColor>
+#include <QPalette>
+#include <QScreen>
+
+#include <memory>
+
+#include "platform/gfx/FontBackend.h"
+#include "platform/gfx/Ports.h"
+#include "platform/qt/QtControlPainter.h"
+#include "platform/qt/QtFonts.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtWindows.h"
+
+namespace {
+
+std::unique_ptr<CQtFontBackend> gFonts;
+std::unique_ptr<CQtWindowSystem> gWindows;
+std::unique_ptr<CQtControlPainter> gPainter;
+int gArgc = 1;
+char gArg0[] = "quillon";
+char* gArgv[] = {gArg0, nullptr};
+
+void Install() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect g = screen->geometry();
+    SetMainScreenBounds(Rect{int16_t(g.top()), int16_t(g.left()), int16_t(g.bottom() + 1), int16_t(g.right() + 1)});
+  }
+  // The highlight behind selected text: the palette's highlight, lightened so that black text
+  // stays readable on it.
+  QColor h = QApplication::palette().color(QPalette::Highlight);
+  auto light = [](int c) { return uint16_t((c * 2 + 255 * 3) / 5 * 257); };
+  RGBColor rgb{light(h.red()), light(h.green()), light(h.blue())};
+  LMSetHiliteRGB(&rgb);
+  gFonts = std::make_unique<CQtFontBackend>();
+  SetFontBackend(gFonts.get());
+  gWindows = std::make_unique<CQtWindowSystem>();
+  SetWindowSystem(gWindows.get());
+  // Controls take the native style's look.
+  gPainter = std::make_unique<CQtControlPainter>();
+  SetControlPainter(gPainter.get());
+}
+
+}  // namespace
+
+void InitQtPlatform(int& argc, char** argv) {
+  if (gWindows) return;
+  if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
+  Install();
+}
+
+void InitQtPlatformForTests() {
+  if (gWindows) return;
+  if (QCoreApplication::instance() == nullptr) new QApplication(gArgc, gArgv);
+  Install();
+}
+
+void ShutdownQtPlatform() {
+  SetControlPainter(nullptr);
+  gPainter.reset();
+  SetWindowSystem(nullptr);
+  SetFontBackend(nullptr);
+  gWindows.reset();
+  gFonts.reset();
+}
+
+bool IsQtPlatformReady() { return gWindows != nullptr; }
+
+void ProcessQtEvents() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}

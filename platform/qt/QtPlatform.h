@@ -1,0 +1,16 @@
+// The Qt layer: the only part of the program that uses Qt. It supplies the framework's window
+// system (one Qt widget per window, showing the window's backing image and reporting input),
+// the drawing library's font backend (installed fonts with whole-pixel advances), the screen's
+// bounds and the highlight colour. This header holds no Qt type.
+#pragma once
+
+// Starts the Qt layer: makes the application object when there is none (before any font is
+// touched), then installs the font backend and the window system. Safe to call again.
+void InitQtPlatform(int& argc, char** argv);
+// The same for tests and tools: no arguments, headless when QT_QPA_PLATFORM says so.
+void InitQtPlatformForTests();
+// Removes the window system and the font backend (the application object stays).
+void ShutdownQtPlatform();
+bool IsQtPlatformReady();
+// Lets Qt handle the events that are waiting (tests call it after sending input).
+void ProcessQtEvents();

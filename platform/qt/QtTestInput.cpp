@@ -1,0 +1,132 @@
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include "platform/framework/Events.h"
+#include "platform/qt/QtInternal.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtTestInput.h"
+
+namespace qttest {
+
+namespace {
+
+Qt::KeyboardModifiers QtModifiers(uint16_t m) {
+  Qt::KeyboardModifiers r;
+  if (m & cmdKey) r |= Qt::ControlModifier;
+  if (m & shiftKey) r |= Qt::ShiftModifier;
+  if (m & optionKey) r |= Qt::AltModifier;
+  if (m & controlKey) r |= Qt::MetaModifier;
+  return r;
+}
+
+QPoint Pt(VPoint p) { return QPoint(p.h, p.v); }
+
+QWidget* W(TWindow* window) {
+  QWidget* w = QtWidgetOf(window);
+  if (w == nullptr) throw std::logic_error("require_throw");
+  return w;
+}
+
+}  // namespace
+
+void Settle() { ProcessQtEvents(); }
+
+void Later(std::function<void()> action, int milliseconds) {
+  QTimer::singleShot(milliseconds, QCoreApplication::instance(), std::move(action));
+}
+
+void Click(TWindow* window, VPoint where, uint16_t modifiers) {
+  QTest::mouseClick(W(window), Qt::LeftButton, QtModifiers(modifiers), Pt(where));
+  Settle();
+}
+
+void DoubleClick(TWindow* window, VPoint where, uint16_t modifiers) {
+  QTest::mouseClick(W(window), Qt::LeftButton, QtModifiers(modifiers), Pt(where));
+  QTest::mouseDClick(W(window), Qt::LeftButton, QtModifiers(modifiers), Pt(where));
+  Settle();
+}
+
+void Press(TWindow* window, VPoint where, uint16_t modifiers) {
+  QTest::mousePress(W(window), Qt::LeftButton, QtModifiers(modifiers), Pt(where));
+  Settle();
+}
+
+void MoveTo(TWindow* window, VPoint where) {
+  QTest::mouseMove(W(window), Pt(where));
+  Settle();
+}
+
+void Release(TWindow* window, VPoint where, uint16_t modifiers) {
+  QTest::mouseRelease(W(window), Qt::LeftButton, QtModifiers(modifiers), Pt(where));
+  Settle();
+}
+
+void Drag(TWindow* window, VPoint from, VPoint to, int steps, uint16_t modifiers) {
+  Press(window, from, modifiers);
+  for (int i = 1; i <= steps; ++i) {
+    VPoint p{from.v + (to.v - from.v) * i / steps, from.h + (to.h - from.h) * i / steps};
+    MoveTo(window, p);
+  }
+  Release(window, to, modifiers);
+}
+
+void Type(TWindow* window, const std::string& utf8) {
+  for (QChar c : QString::fromStdString(utf8)) {
+    if (c.unicode() < 0x80) QTest::keyClick(W(window), char(c.unicode()));
+    else QTest::sendKeyEvent(QTest::Click, W(window), Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+  Settle();
+}
+
+void Key(TWindow* window, const std::string& key, uint16_t modifiers) {
+  static const std::pair<const char*, Qt::Key> kKeys[] = {
+      {"Return", Qt::Key_Return}, {"Tab", Qt::Key_Tab},       {"Escape", Qt::Key_Escape},
+      {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete}, {"Left", Qt::Key_Left},
+      {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},
+      {"Home", Qt::Key_Home},     {"End", Qt::Key_End},       {"PageUp", Qt::Key_PageUp},
+      {"PageDown", Qt::Key_PageDown}, {"Enter", Qt::Key_Enter},
+  };
+  for (const auto& [name, k] : kKeys)
+    if (key == name) {
+      QTest::keyClick(W(window), k, QtModifiers(modifiers));
+      Settle();
+      return;
+    }
+  if (key.size() == 1) QTest::keyClick(W(window), key[0], QtModifiers(modifiers));
+  Settle();
+}
+
+void Wheel(TWindow* window, VPoint where, int notches) {
+  QWidget* w = W(window);
+  QPointF pos(where.h, where.v);
+  QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &e);
+  Settle();
+}
+
+std::vector<uint32_t> GrabWindow(TWindow* window, int& width, int& height) {
+  Settle();
+  QImage img = W(window)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  width = img.width();
+  height = img.height();
+  std::vector<uint32_t> px;
+  px.reserve(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < width; ++x) px.push_back(row[x] & 0xFFFFFF);
+  }
+  return px;
+}
+
+bool SaveWindowImage(TWindow* window, const std::string& path) {
+  Settle();
+  return W(window)->grab().toImage().save(QString::fromStdString(path), "PNG");
+}
+
+}  // namespace qttest

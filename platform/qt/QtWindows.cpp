@@ -1,0 +1,389 @@
+// The window system of the Qt layer: one widget per framework window showing its backing image,
+// input turned into the framework's events, the event loop, idle and update timers, cursors.
+#include <QApplication>
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEventLoop>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QRegion>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "platform/core/TextUtils.h"
+#include "platform/core/Ticks.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/Window.h"
+#include "platform/framework/WindowSystem.h"
+#include "platform/gfx/PixelBuffer.h"
+#include "platform/gfx/Ports.h"
+#include "platform/qt/QtInternal.h"
+#include "platform/qt/QtWindows.h"
+
+namespace {
+
+uint16_t ModifiersOf(Qt::KeyboardModifiers m, bool buttonDown) {
+  uint16_t r = buttonDown ? 0 : btnState;
+  if (m & Qt::ControlModifier) r |= cmdKey;
+  if (m & Qt::ShiftModifier) r |= shiftKey;
+  if (m & Qt::AltModifier) r |= optionKey;
+  if (m & Qt::MetaModifier) r |= controlKey;
+  return r;
+}
+
+// The one place where our rectangles (top, left, bottom, right) become QRects (x, y, w, h).
+QRect ToQRect(const Rect32& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+VPoint WindowPoint(const QPointF& p) { return VPoint{int32_t(std::floor(p.y())), int32_t(std::floor(p.x()))}; }
+
+Point GlobalPoint(const QPointF& p) {
+  return Point{ClampToShort(int64_t(std::floor(p.y()))), ClampToShort(int64_t(std::floor(p.x())))};
+}
+
+struct SpecialKey {
+  int qtKey;
+  uint8_t character;
+  uint16_t keyCode;
+};
+
+constexpr SpecialKey kSpecialKeys[] = {
+    {Qt::Key_Left, kLeftArrowCharCode, kVKLeftArrow},
+    {Qt::Key_Right, kRightArrowCharCode, kVKRightArrow},
+    {Qt::Key_Up, kUpArrowCharCode, kVKUpArrow},
+    {Qt::Key_Down, kDownArrowCharCode, kVKDownArrow},
+    {Qt::Key_Home, kHomeCharCode, kVKHome},
+    {Qt::Key_End, kEndCharCode, kVKEnd},
+    {Qt::Key_PageUp, kPageUpCharCode, kVKPageUp},
+    {Qt::Key_PageDown, kPageDownCharCode, kVKPageDown},
+    {Qt::Key_Backspace, kBackspaceCharCode, kVKDelete},
+    {Qt::Key_Delete, kDeleteCharCode, kVKForwardDelete},
+    {Qt::Key_Return, kReturnCharCode, kVKReturn},
+    {Qt::Key_Enter, kEnterCharCode, kVKEnter},
+    {Qt::Key_Escape, kEscapeCharCode, kVKEscape},
+    {Qt::Key_Tab, kTabCharCode, kVKTab},
+    {Qt::Key_Backtab, kTabCharCode, kVKTab},
+    {Qt::Key_Help, kHelpCharCode, kVKHelp},
+    {Qt::Key_F1, kFunctionKeyCharCode, kVKF1},
+    {Qt::Key_F2, kFunctionKeyCharCode, kVKF2},
+    {Qt::Key_F3, kFunctionKeyCharCode, kVKF3},
+    {Qt::Key_F4, kFunctionKeyCharCode, kVKF4},
+    {Qt::Key_F5, kFunctionKeyCharCode, kVKF5},
+    {Qt::Key_F6, kFunctionKeyCharCode, kVKF6},
+    {Qt::Key_F7, kFunctionKeyCharCode, kVKF7},
+    {Qt::Key_F8, kFunctionKeyCharCode, kVKF8},
+    {Qt::Key_F9, kFunctionKeyCharCode, kVKF9},
+    {Qt::Key_F10, kFunctionKeyCharCode, kVKF10},
+    {Qt::Key_F11, kFunctionKeyCharCode, kVKF11},
+    {Qt::Key_F12, kFunctionKeyCharCode, kVKF12},
+};
+
+// The widget that shows one window.
+class CWindowWidget : public QWidget {
+ public:
+  CWindowWidget(TWindow* window, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), fWindow(window) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  // The window is going away: the widget no longer reports to it.
+  void Detach() { fWindow = nullptr; }
+  TWindow* Window() const { return fWindow; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    if (fWindow == nullptr) {
+      p.fillRect(e->rect(), Qt::white);
+      return;
+    }
+    CPixelBuffer* buf = fWindow->GetPort()->Pixels();
+    QImage img(buf->Data(), buf->Width(), buf->Height(), buf->RowBytes(), QImage::Format_RGB32);
+    p.drawImage(e->rect(), img, e->rect());
+    // Beyond the image while a resize is on its way: white.
+    QRegion outside = QRegion(e->rect()) - QRegion(ToQRect(Rect32{0, 0, buf->Height(), buf->Width()}));
+    for (const QRect& r : outside) p.fillRect(r, Qt::white);
+  }
+
+  void mousePressEvent(QMouseEvent* e) override { Mouse(mouseDown, e); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(mouseDown, e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { Mouse(mouseUp, e); }
+  void mouseMoveEvent(QMouseEvent* e) override { Mouse(kMouseMovedEvent, e); }
+
+  void wheelEvent(QWheelEvent* e) override {
+    if (!fWindow || !TDispatcher::Get()) return;
+    TToolboxEvent ev;
+    ev.fWhat = kMouseWheelEvent;
+    ev.fWhen = TickCount();
+    ev.fWindow = fWindow;
+    ev.fWhere = WindowPoint(e->position());
+    ev.fGlobal = GlobalPoint(e->globalPosition());
+    ev.fModifiers = ModifiersOf(e->modifiers(), e->buttons() & Qt::LeftButton);
+    QPoint px = e->pixelDelta(), angle = e->angleDelta();
+    if (!px.isNull()) ev.fWheelDelta = VPoint{-px.y(), -px.x()};
+    else ev.fWheelDelta = VPoint{-angle.y() * 48 / 120, -angle.x() * 48 / 120};
+    TDispatcher::Get()->HandleToolboxEvent(ev);
+    e->accept();
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!fWindow || !TDispatcher::Get()) return;
+    TToolboxEvent ev;
+    ev.fWhat = e->isAutoRepeat() ? autoKey : keyDown;
+    ev.fIsRepeat = e->isAutoRepeat();
+    ev.fWhen = TickCount();
+    ev.fWindow = fWindow;
+    ev.fModifiers = ModifiersOf(e->modifiers(), QApplication::mouseButtons() & Qt::LeftButton);
+    ev.fText = e->text().toStdString();
+    bool special = false;
+    for (const SpecialKey& k : kSpecialKeys)
+      if (k.qtKey == e->key()) {
+        ev.fCharacter = k.character;
+        ev.fKeyCode = k.keyCode;
+        special = true;
+        break;
+      }
+    if (!special) {
+      int key = e->key();
+      if ((ev.fModifiers & (cmdKey | controlKey)) && key >= 0x20 && key < 0x7F) {
+        // Command keys give the key's own character, not the control character typed.
+        char c = char(key);
+        if (c >= 'A' && c <= 'Z' && !(ev.fModifiers & shiftKey)) c = char(c - 'A' + 'a');
+        ev.fCharacter = uint8_t(c);
+      } else if (!e->text().isEmpty()) {
+        int mr = UnicodeToMacRoman(e->text().at(0).unicode());
+        ev.fCharacter = mr < 0 ? 0 : uint8_t(mr);
+      }
+      if (key == Qt::Key_Space) ev.fKeyCode = kVKSpace;
+    }
+    if (ev.fCharacter == 0 && ev.fText.empty()) {
+      QWidget::keyPressEvent(e);  // a modifier alone
+      return;
+    }
+    TDispatcher::Get()->HandleToolboxEvent(ev);
+    e->accept();
+  }
+
+  void resizeEvent(QResizeEvent*) override {
+    if (fWindow && TDispatcher::Get()) TDispatcher::Get()->WindowResized(fWindow, VPoint{height(), width()});
+  }
+
+  void moveEvent(QMoveEvent*) override {
+    if (fWindow && TDispatcher::Get()) {
+      QPoint g = mapToGlobal(QPoint(0, 0));
+      TDispatcher::Get()->WindowMoved(fWindow, VPoint{g.y(), g.x()});
+    }
+  }
+
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    if (fWindow && TDispatcher::Get()) TDispatcher::Get()->WindowCloseRequested(fWindow);
+  }
+
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::ActivationChange && fWindow && TDispatcher::Get()) {
+      bool active = isActiveWindow();
+      // A click in a floating palette leaves the document window active.
+      auto* now = dynamic_cast<CWindowWidget*>(QApplication::activeWindow());
+      bool toPalette = !active && now && now->Window() && now->Window()->IsFloating();
+      if (!toPalette) TDispatcher::Get()->WindowActivated(fWindow, active);
+    }
+    QWidget::changeEvent(e);
+  }
+
+  // Tab and Backtab come to the window as keys.
+  bool focusNextPrevChild(bool) override { return false; }
+
+ private:
+  void Mouse(EventKind what, QMouseEvent* e) {
+    if (!fWindow || !TDispatcher::Get()) return;
+    TToolboxEvent ev;
+    ev.fWhat = what;
+    ev.fWhen = TickCount();
+    ev.fWindow = fWindow;
+    ev.fWhere = WindowPoint(e->position());
+    ev.fGlobal = GlobalPoint(e->globalPosition());
+    bool left = e->buttons() & (Qt::LeftButton | Qt::RightButton);
+    ev.fModifiers = ModifiersOf(e->modifiers(), what == mouseUp ? false : left);
+    if (what != kMouseMovedEvent && e->button() == Qt::RightButton) ev.fModifiers |= controlKey;  // a contextual click
+    if (what != kMouseMovedEvent && e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
+    if (what == mouseDown) {
+      // Successive clicks close in time and place count up (double and triple clicks).
+      uint32_t now = ev.fWhen;
+      bool near = std::abs(ev.fGlobal.h - fLastClick.h) <= 4 && std::abs(ev.fGlobal.v - fLastClick.v) <= 4;
+      fClickCount = (near && now - fLastClickTime <= GetDoubleTime()) ? fClickCount + 1 : 1;
+      fLastClickTime = now;
+      fLastClick = ev.fGlobal;
+      ev.fClickCount = int16_t(fClickCount);
+    }
+    TDispatcher::Get()->HandleToolboxEvent(ev);
+    e->accept();
+  }
+
+  TWindow* fWindow;
+  int fClickCount = 0;
+  uint32_t fLastClickTime = 0;
+  Point fLastClick{-1000, -1000};
+};
+
+std::map<int16_t, QCursor>& CursorImages() {
+  static std::map<int16_t, QCursor> cursors;
+  return cursors;
+}
+
+QCursor CursorFor(int16_t id) {
+  auto it = CursorImages().find(id);
+  if (it != CursorImages().end()) return it->second;
+  switch (id) {
+    case kHiddenCursor: return QCursor(Qt::BlankCursor);
+    case kIBeamCursor: return QCursor(Qt::IBeamCursor);
+    case kCrossCursor: return QCursor(Qt::CrossCursor);
+    case kPlusCursor: return QCursor(Qt::CrossCursor);
+    case kWatchCursor: return QCursor(Qt::WaitCursor);
+    default: return QCursor(Qt::ArrowCursor);
+  }
+}
+
+// The host the framework window holds; the widget is deleted later by Qt, so that a window may
+// go while one of its widget's events is being handled.
+class CQtWindowHost : public MWindowHost {
+ public:
+  explicit CQtWindowHost(TWindow* window) {
+    Qt::WindowFlags flags = Qt::Window;
+    switch (window->GetKind()) {
+      case kDocumentWindow: flags = Qt::Window; break;
+      case kDialogWindow: flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+      case kModalWindow: flags = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint; break;
+      case kFloatingWindow: flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+      case kPlainWindow: flags = Qt::Tool | Qt::FramelessWindowHint; break;
+    }
+    fWidget = new CWindowWidget(window, nullptr, flags);
+    if (window->GetKind() == kModalWindow) fWidget->setWindowModality(Qt::ApplicationModal);
+    if (window->GetKind() == kFloatingWindow || window->GetKind() == kPlainWindow)
+      fWidget->setAttribute(Qt::WA_ShowWithoutActivating);
+  }
+  ~CQtWindowHost() override {
+    if (fWidget) {
+      fWidget->Detach();
+      fWidget->hide();
+      fWidget->deleteLater();
+    }
+  }
+  void SetTitle(const std::string& utf8) override {
+    if (fWidget) fWidget->setWindowTitle(QString::fromStdString(utf8));
+  }
+  void SetContentBounds(const VPoint& loc, const VPoint& size) override {
+    if (!fWidget) return;
+    fWidget->setGeometry(loc.h, loc.v, std::max(1, size.h), std::max(1, size.v));
+  }
+  void Show(bool visible) override {
+    if (fWidget) fWidget->setVisible(visible);
+  }
+  void Raise() override {
+    if (!fWidget) return;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) fWidget->raise();
+    if (!fWidget->testAttribute(Qt::WA_ShowWithoutActivating)) fWidget->activateWindow();
+  }
+  void Repaint(const Rect32& r) override {
+    if (fWidget && fWidget->isVisible()) fWidget->update(ToQRect(r));
+  }
+  void SetCursor(int16_t id) override {
+    if (fWidget) fWidget->setCursor(CursorFor(id));
+  }
+  QWidget* Widget() const { return fWidget.data(); }
+
+ private:
+  QPointer<CWindowWidget> fWidget;
+};
+
+}  // namespace
+
+QWidget* QtWidgetOf(TWindow* window) {
+  if (window == nullptr || window->GetHost() == nullptr) return nullptr;
+  auto* host = dynamic_cast<CQtWindowHost*>(window->GetHost());
+  return host ? host->Widget() : nullptr;
+}
+
+struct CQtWindowSystem::Impl {
+  QObject context;
+  QTimer idleTimer;
+  bool updatePending = false;
+};
+
+CQtWindowSystem::CQtWindowSystem() : fImpl(std::make_unique<Impl>()) {
+  fImpl->idleTimer.setSingleShot(true);
+  QObject::connect(&fImpl->idleTimer, &QTimer::timeout, &fImpl->context, [] {
+    if (TDispatcher* d = TDispatcher::Get()) d->DoIdleTime();
+  });
+}
+
+CQtWindowSystem::~CQtWindowSystem() = default;
+
+MWindowHost* CQtWindowSystem::CreateWindowHost(TWindow* window) { return new CQtWindowHost(window); }
+
+void CQtWindowSystem::RunEventLoop() {
+  fQuit = false;
+  while (!fQuit) QApplication::exec();
+}
+
+void CQtWindowSystem::QuitEventLoop() {
+  fQuit = true;
+  QCoreApplication::quit();
+}
+
+void CQtWindowSystem::RunNestedLoop(const std::function<bool()>& done) {
+  // A timer makes sure the condition is looked at even when nothing else happens.
+  QTimer wake;
+  wake.start(50);
+  while (!done() && !fQuit) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+}
+
+void CQtWindowSystem::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void CQtWindowSystem::ScheduleUpdates() {
+  if (fImpl->updatePending) return;
+  fImpl->updatePending = true;
+  QMetaObject::invokeMethod(
+      &fImpl->context,
+      [impl = fImpl.get()] {
+        impl->updatePending = false;
+        if (TDispatcher* d = TDispatcher::Get()) d->DoUpdates();
+      },
+      Qt::QueuedConnection);
+}
+
+void CQtWindowSystem::ScheduleIdle(uint32_t ticks) {
+  if (ticks == 0xFFFFFFFFu) {
+    fImpl->idleTimer.stop();
+    return;
+  }
+  int ms = int(std::min<uint64_t>(uint64_t(ticks) * 1000 / 60, 60000));
+  if (fImpl->idleTimer.isActive() && fImpl->idleTimer.remainingTime() <= ms) return;
+  fImpl->idleTimer.start(ms);
+}
+
+void CQtWindowSystem::Beep() { QApplication::beep(); }
+
+void CQtWindowSystem::RegisterCursorImage(int16_t cursorId, const CursorImage& image) {
+  QImage data(16, 16, QImage::Format_Mono), mask(16, 16, QImage::Format_Mono);
+  data.setColor(0, qRgb(255, 255, 255));
+  data.setColor(1, qRgb(0, 0, 0));
+  mask.setColor(0, qRgb(255, 255, 255));
+  mask.setColor(1, qRgb(0, 0, 0));
+  for (int y = 0; y < 16; ++y) {
+    std::memcpy(data.scanLine(y), &image.data[y * 2], 2);
+    std::memcpy(mask.scanLine(y), &image.mask[y * 2], 2);
+  }
+  CursorImages()[cursorId] =
+      QCursor(QBitmap::fromImage(data), QBitmap::fromImage(mask), image.hotSpot.h, image.hotSpot.v);
+}
