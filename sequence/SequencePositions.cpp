@@ -100,31 +100,49 @@ bool TSequencePositions::Rebuild() {
 bool TSequencePositions::Update(int32_t changeStart, int32_t changeEnd, int32_t shift) {
   Require(fSequence != nullptr && gGapTable != nullptr);
   const int32_t length = fSequence->GetLength(0);
-  const std::vector<SequencePositionEntry>& old = fEntries;
+  std::vector<SequencePositionEntry>& e = fEntries;
   // A table that does not fit the change it is told of is rebuilt whole.
-  if (old.empty() || old.back().gappedStart + int64_t(shift) != length) return Rebuild();
-  const int32_t cs = std::clamp(changeStart, 0, std::min(length, old.back().gappedStart));
+  if (e.empty() || e.back().gappedStart + int64_t(shift) != length) return Rebuild();
+  const int32_t cs = std::clamp(changeStart, 0, std::min(length, e.back().gappedStart));
   const int32_t ce = std::clamp(changeEnd, cs, length);
-  const size_t runs = old.size() - 1;
+  const size_t runs = e.size() - 1;
   // Before the change the bytes are as they were: so are the runs that begin there, and the
   // scan takes up the change in the state its last byte leaves.
-  const size_t kept = std::min(FirstGappedAtOrAfter(old, cs), runs);
-  int32_t ungapped = ResiduesBefore(old, cs);
-  std::vector<SequencePositionEntry> entries(old.begin(), old.begin() + std::ptrdiff_t(kept));
+  const size_t kept = std::min(FirstGappedAtOrAfter(e, cs), runs);
+  int32_t ungapped = ResiduesBefore(e, cs);
+  std::vector<SequencePositionEntry> scanned;
   // Past the change's end, a byte and the one before it are the old bytes moved by shift, so
-  // the old entries there hold, moved.
+  // the old entries there hold, moved. At the sequence's end the scan closes the table itself.
   const int32_t resume = std::min(ce + 1, length);
-  ScanRuns(cs, resume, ungapped, entries);
-  if (resume == length) {
-    entries.push_back({length, ungapped, 0});
-  } else {
+  ScanRuns(cs, resume, ungapped, scanned);
+  size_t tail = runs;  // the first old run entry that holds, moved
+  int32_t moved = 0;
+  if (resume < length) {
     const int32_t oldResume = resume - shift;
-    const int32_t moved = ungapped - ResiduesBefore(old, oldResume);
-    for (size_t i = FirstGappedAtOrAfter(old, oldResume); i < runs; ++i)
-      entries.push_back({old[i].gappedStart + shift, old[i].ungappedStart + moved, old[i].stopRun});
-    entries.push_back({length, old.back().ungappedStart + moved, 0});
+    tail = std::max(kept, FirstGappedAtOrAfter(e, oldResume));
+    moved = ungapped - ResiduesBefore(e, oldResume);
   }
-  return Replace(std::move(entries));
+  const SequencePositionEntry closing{length, resume < length ? e.back().ungappedStart + moved : ungapped, 0};
+  // The table is changed in place (it may be long): the entries of the change replace the old
+  // ones between the kept and the moved runs, which then move. Changed means, as for Rebuild, that
+  // a run entry differs from the one at its index before.
+  auto movedEntry = [&](size_t i) {
+    return SequencePositionEntry{e[i].gappedStart + shift, e[i].ungappedStart + moved, e[i].stopRun};
+  };
+  bool changed = false;
+  const size_t newRuns = kept + scanned.size() + (runs - tail);
+  for (size_t i = kept; i < newRuns && !changed; ++i) {
+    const SequencePositionEntry entry = i < kept + scanned.size() ? scanned[i - kept]
+                                                                  : movedEntry(tail + (i - kept - scanned.size()));
+    changed = i >= runs + 1 || !(e[i] == entry);
+  }
+  for (size_t i = tail; i < runs; ++i) e[i] = movedEntry(i);
+  e.back() = closing;
+  e.erase(e.begin() + std::ptrdiff_t(kept), e.begin() + std::ptrdiff_t(tail));
+  e.insert(e.begin() + std::ptrdiff_t(kept), scanned.begin(), scanned.end());
+  fContainsStop = false;
+  for (size_t i = 0; i + 1 < e.size() && !fContainsStop; ++i) fContainsStop = e[i].stopRun != 0;
+  return changed;
 }
 
 int32_t GappedToUngapped(const TSequencePositions& table, int32_t g) {

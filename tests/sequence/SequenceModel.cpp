@@ -150,9 +150,16 @@ void RunSequenceModel(SequenceModelBacking& backing, uint32_t seed, int steps) {
     }
     TNucleotideSequence& now = backing.Sequence(which);
     ASSERT_EQ(now.GetLength(0), int32_t(model.size()));
-    // The position table, brought up to date edit by edit, equals one made afresh.
-    now.RebuildPositions();
+    // The position table, brought up to date edit by edit, equals one made afresh, and says it
+    // changed when a run entry differs from the one at its index before.
+    const std::vector<SequencePositionEntry> before =
+        now.GetPositions() != nullptr ? now.GetPositions()->Entries() : std::vector<SequencePositionEntry>{};
+    const bool changed = now.RebuildPositions();
     ASSERT_NE(now.GetPositions(), nullptr);
+    const auto& after = now.GetPositions()->Entries();
+    bool differs = false;
+    for (size_t i = 0; i + 1 < after.size(); ++i) differs = differs || i >= before.size() || !(before[i] == after[i]);
+    ASSERT_EQ(changed, differs);
     TSequencePositions fresh(&now);
     fresh.Rebuild();
     ASSERT_EQ(now.GetPositions()->Entries(), fresh.Entries());
