@@ -48,6 +48,13 @@ class TWindow : public TView {
   VPoint GetScreenLocation() const { return fScreenLocation; }
   void SetScreenLocation(const VPoint& location);
 
+  // The smallest and largest content size the user may resize the window to (by default 1 x 1
+  // and kMaxWindowSize in each direction).
+  static constexpr int32_t kMaxWindowSize = 0x3FFF;
+  void SetResizeLimits(const VPoint& minSize, const VPoint& maxSize);
+  VPoint GetMinSize() const { return fMinSize; }
+  VPoint GetMaxSize() const { return fMaxSize; }
+
   // Opens the window (its native window is made) and brings it to the front.
   virtual void Open();
   bool IsOpen() const { return fOpen; }
@@ -97,6 +104,8 @@ class TWindow : public TView {
   std::string fTitle;
   WindowKind fKind;
   VPoint fScreenLocation{60, 60};
+  VPoint fMinSize{1, 1};
+  VPoint fMaxSize{kMaxWindowSize, kMaxWindowSize};
   bool fOpen = false;
   bool fActiveWindow = false;
   TEventHandler* fTarget = nullptr;

@@ -248,7 +248,9 @@ TEST_F(QuillonTest, TheWindowsMenuListsAndStacksTheWindows) {
 
   TDocument* book = fApp->NewDocumentWithTitle(kNewNotebookCommand, "Lab book");
   TDocument* dna = fApp->NewDocumentWithTitle(kNewDNACommand, "pBR322 (circular)");
-  auto* map = new TWindow(VPoint{100, 200}, "pBR322 map");
+  // The map may grow no wider than 250: its standard state is that narrow.
+  auto* map = new TWindow(VPoint{100, 300}, "pBR322 map");
+  map->SetResizeLimits(VPoint{50, 50}, VPoint{600, 250});
   dna->AddWindow(map);
   map->Open();
   auto* palette = new TWindow(VPoint{60, 60}, "Tools", kFloatingWindow);
@@ -282,6 +284,8 @@ TEST_F(QuillonTest, TheWindowsMenuListsAndStacksTheWindows) {
   fApp->MenuCommandChosen(kStackWindowsCommand);
   EXPECT_EQ(dna->GetMainWindow()->GetScreenLocation(), (VPoint{s.top + 20, s.left + 4}));
   EXPECT_EQ(map->GetScreenLocation(), (VPoint{s.top + 40, s.left + 10}));
+  EXPECT_EQ(s.right - s.left, 250);
+  EXPECT_EQ(map->GetSize(), (VPoint{100, 250 - 10}));  // shrunk to fit it
   EXPECT_EQ(book->GetMainWindow()->GetScreenLocation(), (VPoint{s.top + 60, s.left + 16}));
   EXPECT_EQ(palette->GetScreenLocation(), paletteAt);
   hidden->Close();
