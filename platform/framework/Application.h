@@ -93,7 +93,7 @@ class TApplication : public TDispatcher {
   virtual void BuildWindowsMenu();
   // The windows the Windows menu lists, front to back.
   std::vector<TWindow*> GetListedWindows() const;
-  // Ends the event loop; the co-handlers are deleted.
+  // Ends the event loop; the co-handlers are deleted (timers excepted: their makers own them).
   virtual void Terminate();
   // At the very end of the run, after the loop.
   virtual void FreeResources() {}

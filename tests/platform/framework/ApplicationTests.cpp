@@ -17,6 +17,8 @@
 #include "platform/framework/Menus.h"
 #include "platform/framework/View.h"
 #include "platform/framework/Window.h"
+#include "platform/framework/Yield.h"
+#include "platform/core/Ticks.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "tests/platform/framework/FakeWindowSystem.h"
@@ -541,6 +543,72 @@ TEST_F(ApplicationTest, TextSubstitutionReplacesEveryKey) {
   std::string s = "About ^appName, ^app and ^appName";
   fApp->SubstituteText(s);
   EXPECT_EQ(s, "About Quillon\xA8, X and Quillon\xA8");
+}
+
+// A window system whose pending events are given by the test.
+class YieldingSystem : public FakeWindowSystem {
+ public:
+  void ProcessPendingEvents() override {
+    ++processed;
+    if (pending) pending();
+  }
+  std::function<void()> pending;
+  int processed = 0;
+};
+
+TEST(Yield, YieldsHandleWaitingEventsOnceAndHonourTheCancelFlag) {
+  YieldingSystem system;
+  TTestApplication app;
+  int nested = -1;
+  TWindow* w = new TWindow(VPoint{50, 50}, "Busy");
+  w->Open();
+  bool deletedDuringYield = true;
+  system.pending = [&] {
+    nested = YieldToEventLoop() ? 1 : 0;  // a yield inside a yield returns at once
+    w->Close();
+    deletedDuringYield = app.GetWindows().empty() && !app.IsDispatching();
+  };
+  EXPECT_TRUE(YieldToEventLoop());
+  EXPECT_EQ(system.processed, 1);
+  EXPECT_EQ(nested, 0);
+  EXPECT_FALSE(deletedDuringYield) << "the closed window waits until the yield is over";
+
+  bool cancel = false;
+  CYielder yielder(&cancel, 0);
+  system.pending = nullptr;
+  yielder.YieldAndCheckCancel();
+  EXPECT_EQ(system.processed, 2);
+  cancel = true;
+  try {
+    yielder.YieldAndCheckCancel();
+    ADD_FAILURE() << "a cancelled run goes on";
+  } catch (const CException_AC& e) {
+    EXPECT_TRUE(e.IsSilent());
+    EXPECT_EQ(e.GetError(), userCanceledErr);
+  }
+  EXPECT_EQ(system.processed, 2);
+}
+
+TEST(Yield, ATimerRunsFromIdleTimeUntilStopped) {
+  FakeWindowSystem system;
+  TTestApplication app;
+  int fired = 0;
+  TTimer timer(1, [&] { ++fired; });
+  app.DoIdleTime();
+  EXPECT_EQ(fired, 0);
+  timer.Start();
+  uint32_t start = TickCount();
+  while (fired == 0 && TickCount() - start < 600) app.DoIdleTime();
+  EXPECT_GE(fired, 1);
+  timer.Stop();
+  int before = fired;
+  uint32_t wait = TickCount();
+  while (TickCount() - wait < 3) app.DoIdleTime();
+  EXPECT_EQ(fired, before);
+  // Terminate leaves timers to their owners.
+  timer.Start();
+  app.Terminate();
+  EXPECT_TRUE(timer.IsRunning());
 }
 
 }  // namespace
