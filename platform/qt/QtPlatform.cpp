@@ -7,7 +7,9 @@
 
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/Ports.h"
+#include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtMenus.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtWindows.h"
 
@@ -15,6 +17,8 @@ namespace {
 
 std::unique_ptr<CQtFontBackend> gFonts;
 std::unique_ptr<CQtWindowSystem> gWindows;
+std::unique_ptr<CQtMenuBarHost> gMenuBar;
+std::unique_ptr<CQtFileDialogs> gFileDialogs;
 int gArgc = 1;
 char gArg0[] = "quillon";
 char* gArgv[] = {gArg0, nullptr};
@@ -34,6 +38,12 @@ void Install() {
   SetFontBackend(gFonts.get());
   gWindows = std::make_unique<CQtWindowSystem>();
   SetWindowSystem(gWindows.get());
+  // The program quits through its Quit command, not when its last window closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+  gMenuBar = std::make_unique<CQtMenuBarHost>();
+  SetMenuBarHost(gMenuBar.get());
+  gFileDialogs = std::make_unique<CQtFileDialogs>();
+  SetFileDialogs(gFileDialogs.get());
 }
 
 }  // namespace
@@ -51,6 +61,10 @@ void InitQtPlatformForTests() {
 }
 
 void ShutdownQtPlatform() {
+  SetFileDialogs(nullptr);
+  gFileDialogs.reset();
+  SetMenuBarHost(nullptr);
+  gMenuBar.reset();
   SetWindowSystem(nullptr);
   SetFontBackend(nullptr);
   gWindows.reset();
@@ -58,6 +72,8 @@ void ShutdownQtPlatform() {
 }
 
 bool IsQtPlatformReady() { return gWindows != nullptr; }
+
+CQtMenuBarHost* GetQtMenuBarHost() { return gMenuBar.get(); }
 
 void ProcessQtEvents() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
