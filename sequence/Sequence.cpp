@@ -20,6 +20,11 @@ std::map<const TDocument*, MSequenceHost*>& Hosts() {
 StreamVersionProvider gVersionProvider = nullptr;
 // The version a record written now carries.
 constexpr int32_t kCurrentSequenceVersion = 0x01509005;
+// Moving residues relabels the window piece by piece. Every piece costs a write-back and a read
+// at the block stream, and an edit near the start of a chromosome moves all residues after it, so
+// the pieces are larger than those of the other bulk loops: still one bounded window, with far
+// fewer trips to the file (64 KB pieces move a 100 Mb tail about twice as fast as 1 KB pieces).
+constexpr int32_t kMovePieceSize = 64 * 1024;
 }  // namespace
 
 void RegisterSequenceHost(const TDocument* document, MSequenceHost* host) {
@@ -171,6 +176,7 @@ TSequence* TSequence::CopyRange(MSequenceHost* host, int32_t start, int32_t end,
   copy->fDocument = host;
   copy->fUniqueID = host->NewUniqueID();
   copy->fResidueStream->SetSize(0);
+  copy->SetStoredLength(end - start);
   uint8_t piece[kResiduePieceSize];
   for (int32_t a = start; a < end;) {
     int32_t n = std::min(kResiduePieceSize, end - a);
@@ -599,6 +605,18 @@ void TSequence::FlushCache() {
 
 void TSequence::SetStoredLength(int32_t length) {
   Require(fResidueStream != nullptr && length >= 0);
+  const int64_t current = fResidueStream->GetSize();
+  if (length > current && fDocument != nullptr && !fWriteThrough) {
+    // The document may move the residues into a stream with larger blocks. Positions stay, so
+    // the window and its dirty bytes are as valid for the new stream as they were for the old.
+    int16_t id = fResidueStreamID;
+    if (CStream_AC* larger = fDocument->MakeRoomInBlockStream(*fResidueStream, id, length)) {
+      fResidueStream.reset(larger);
+      fResidueStreamID = id;
+    }
+  }
+  // A block stream frees the blocks past its new end only when positioned beyond it.
+  if (length < current) fResidueStream->SetPosition(current);
   fResidueStream->SetSize(length);
   auto clip = [length](ResidueRange& r) {
     r.start = std::min(r.start, length);
@@ -757,14 +775,14 @@ int32_t TSequence::MoveResidues(int32_t start, int32_t end, int32_t shift) {
   };
   if (shift < 0) {
     for (int32_t a = start; a < end;) {
-      int32_t m = std::min(a + kResiduePieceSize, end);
+      int32_t m = std::min(a + kMovePieceSize, end);
       lockPiece(a, m);
       relabel();
       a = m;
     }
   } else if (shift > 0) {
     for (int32_t b = end; b > start;) {
-      int32_t a = std::max(b - kResiduePieceSize, start);
+      int32_t a = std::max(b - kMovePieceSize, start);
       lockPiece(a, b);
       relabel();
       b = a;

@@ -24,6 +24,12 @@ class MSequenceHost {
   virtual CStream_AC* CopyBlockStream(CStream_AC& source, int16_t& id) = 0;
   // Writes the stream's cached blocks to the document's file.
   virtual void FlushBlockStream(CStream_AC& stream) = 0;
+  // Called before the stream grows to length bytes. A block stream numbers its blocks in 16 bits,
+  // so small blocks hold at most about 64 MB: when the stream's blocks cannot hold the length,
+  // its bytes move into a new stream with larger blocks, whose id is stored in id, and the old
+  // stream's blocks are freed. Answers the new stream (the caller owns it and deletes the old
+  // object), or null when the stream has room as it is.
+  virtual CStream_AC* MakeRoomInBlockStream(CStream_AC&, int16_t&, int64_t) { return nullptr; }
   virtual int32_t NewUniqueID() = 0;
   virtual bool IsUniqueIDUsed(int32_t id) = 0;
   // Change 1001: a sequence's information changed; the document counts it as a modification.

@@ -1,6 +1,7 @@
-// Sequence benchmarks: sequential reading and random edits of a 100 Mb sequence kept in a file
-// (peak memory reported: it stays at the cache window, not the sequence's length), and pattern
-// search over 5 Mb with the PROSITE-style matcher and the ambiguity-code search patterns.
+// Sequence benchmarks: sequential reading and random edits of a 100 Mb sequence kept in a saved
+// document file (peak memory reported: it stays at the cache window and the block buffers, not the
+// sequence's length), and pattern search over 5 Mb with the PROSITE-style matcher and the
+// ambiguity-code search patterns.
 //
 // With "--search FASTA PATTERN" the program instead searches the first sequence of a FASTA file
 // once and prints the hit count and the time, for the side-by-side run against EMBOSS
@@ -8,54 +9,27 @@
 // nucleotide search with its reverse complement.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 
+#include "app/BlockStreamDocument.h"
 #include "platform/core/Streams.h"
 #include "platform/resources/Resources.h"
+#include "sequence/BlockDocumentSequenceHost.h"
 #include "sequence/NucleotideSequence.h"
 #include "sequence/PatternMatcher.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/SearchPattern.h"
 
 namespace {
-
-// Residues kept in a file, so the process holds only the sequence's cache window.
-class FileRep : public CRandomAccessStreamRep_AC {
- public:
-  FileRep() : fFile(std::tmpfile()) {}
-  ~FileRep() override { std::fclose(fFile); }
-  int64_t ReadSome(void* b, int64_t n) override {
-    std::fseek(fFile, long(fPos), SEEK_SET);
-    int64_t r = int64_t(std::fread(b, 1, size_t(n), fFile));
-    fPos += r;
-    return r;
-  }
-  void Write(const void* b, int64_t n) override {
-    std::fseek(fFile, long(fPos), SEEK_SET);
-    std::fwrite(b, 1, size_t(n), fFile);
-    fPos += n;
-    fLength = std::max(fLength, fPos);
-  }
-  int64_t GetPosition() const override { return fPos; }
-  void SetPosition(int64_t p) override { fPos = p; }
-  int64_t GetLength() const override { return fLength; }
-  void SetLength(int64_t n) override {
-    std::fflush(fFile);
-    if (ftruncate(fileno(fFile), n) != 0) return;
-    fLength = n;
-  }
-
- private:
-  std::FILE* fFile;
-  int64_t fPos = 0;
-  int64_t fLength = 0;
-};
 
 void Prepare() {
   static bool done = false;
@@ -77,64 +51,139 @@ std::string RandomResidues(size_t n, const char* alphabet, unsigned seed) {
 
 constexpr int32_t k100Mb = 100 * 1000 * 1000;
 
-std::unique_ptr<TSequence> FileSequence(int32_t length) {
-  auto s = std::make_unique<TNucleotideSequence>("bench");
-  s->SetKeepsPositions(false);
-  s->AdoptResidueStream(std::make_unique<CRandomAccessStream_AC>(new FileRep()));
-  std::string piece = RandomResidues(1 << 20, "ACGT", 1);
-  for (int32_t at = 0; at < length;) {
-    int32_t n = std::min<int32_t>(int32_t(piece.size()), length - at);
-    s->InsertResidues(at, piece.data(), n);
-    at += n;
-  }
-  s->FlushCache();
-  return s;
-}
-
 long PeakRSSKb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
 }
 
-void BM_SequentialRead100Mb(benchmark::State& state) {
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+constexpr OSType kBenchFileType = 'SeqD';
+
+// A document file holding one sequence: its record in the main stream, its residues in a block
+// stream of their own.
+struct SequenceFile {
+  std::unique_ptr<TBlockStreamDocument> document;
+  std::unique_ptr<CBlockDocumentSequenceHost> host;
+  std::unique_ptr<TSequence> sequence;
+
+  ~SequenceFile() { Close(); }
+
+  static TFile* FileAt(const std::filesystem::path& path) {
+    auto* file = new TFile(kBenchFileType, kApplicationSignature);
+    file->SpecifyPath(path);
+    return file;
+  }
+  void WriteRecord() {
+    auto main = document->MainStream();
+    main->SetPosition(0);
+    sequence->WriteTo(*main);
+    main->SetSize(main->GetPosition());
+  }
+  void Open(const std::filesystem::path& path) {
+    document = std::make_unique<TBlockStreamDocument>(FileAt(path));
+    document->SetFileType(kBenchFileType);
+    host = std::make_unique<CBlockDocumentSequenceHost>(*document);
+    document->Open();
+    sequence = std::make_unique<TNucleotideSequence>();
+    auto main = document->MainStream();
+    sequence->ReadFrom(*main);  // attaches to the document's residue stream
+  }
+  void Save() {
+    WriteRecord();
+    document->Save();
+  }
+  void Close() {
+    sequence.reset();
+    host.reset();
+    document.reset();
+  }
+};
+
+// The path of a saved document holding a 100 Mb DNA sequence, made once per run.
+const std::filesystem::path& HundredMbFile() {
+  static std::filesystem::path path;
+  if (!path.empty()) return path;
   Prepare();
-  auto s = FileSequence(k100Mb);
+  path = std::filesystem::temp_directory_path() / ("quillon-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(path);
+  path /= "chromosome";
+  const auto t0 = std::chrono::steady_clock::now();
+  SequenceFile f;
+  f.document = std::make_unique<TBlockStreamDocument>(nullptr);
+  f.document->SetFileType(kBenchFileType);
+  f.host = std::make_unique<CBlockDocumentSequenceHost>(*f.document);
+  f.sequence = std::make_unique<TNucleotideSequence>("chromosome");
+  f.sequence->SetKeepsPositions(false);
+  f.sequence->AttachToDocument(f.host.get());
+  const std::string piece = RandomResidues(1 << 16, "ACGT", 1);
+  for (int32_t at = 0; at < k100Mb;) {
+    int32_t n = std::min<int32_t>(int32_t(piece.size()), k100Mb - at);
+    f.sequence->InsertResidues(at, piece.data(), n);
+    at += n;
+  }
+  const double built = Seconds(t0);
+  const auto t1 = std::chrono::steady_clock::now();
+  f.WriteRecord();
+  f.document->SaveAs(SpecFromPath(path));
+  std::fprintf(stderr, "made the 100 Mb document in %.2f s, saved it in %.2f s (%.1f MB on disk)\n",
+               built, Seconds(t1), double(std::filesystem::file_size(path)) / 1e6);
+  std::atexit([] { std::filesystem::remove_all(HundredMbFile().parent_path()); });
+  return path;
+}
+
+void BM_SequentialRead100Mb(benchmark::State& state) {
+  const std::filesystem::path& path = HundredMbFile();
+  SequenceFile f;
+  const auto t0 = std::chrono::steady_clock::now();
+  f.Open(path);
+  state.counters["open_ms"] = Seconds(t0) * 1000;
+  TSequence& s = *f.sequence;
+  const int32_t length = s.GetLength(0);
   int64_t sum = 0;
   for (auto _ : state) {
-    for (int32_t a = 0; a < k100Mb; a += 1024) {
-      const uint8_t* p = s->LockResidues(a, std::min(a + 1024, k100Mb), 0);
+    for (int32_t a = 0; a < length; a += 1024) {
+      const uint8_t* p = s.LockResidues(a, std::min(a + 1024, length), 0);
       sum += p[0];
-      s->UnlockResidues();
+      s.UnlockResidues();
     }
   }
   benchmark::DoNotOptimize(sum);
-  state.SetBytesProcessed(int64_t(state.iterations()) * k100Mb);
+  state.SetBytesProcessed(int64_t(state.iterations()) * length);
   state.counters["peak_rss_kb"] = double(PeakRSSKb());
-  state.counters["window_bytes"] = double(s->GetWindowSize());
+  state.counters["window_bytes"] = double(s.GetWindowSize());
 }
 BENCHMARK(BM_SequentialRead100Mb)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Each iteration: seven residues inserted or deleted at a random place, then ten overwritten
+// elsewhere; the document is saved at the end.
 void BM_RandomEdits100Mb(benchmark::State& state) {
-  Prepare();
-  auto s = FileSequence(k100Mb);
+  const std::filesystem::path& path = HundredMbFile();
+  SequenceFile f;
+  f.Open(path);
+  TSequence& s = *f.sequence;
   std::mt19937 rng(7);
   for (auto _ : state) {
-    const int32_t L = s->GetLength(0);
+    const int32_t L = s.GetLength(0);
     int32_t at = int32_t(rng() % uint32_t(L));
     if (rng() & 1) {
-      s->InsertResidues(at, "GATTACA", 7);
+      s.InsertResidues(at, "GATTACA", 7);
     } else {
-      s->DeleteRange(at, std::min(7, L - at), 0);
+      s.DeleteRange(at, std::min(7, L - at), 0);
     }
-    std::memset(s->LockRange(at / 2, at / 2 + 10, true), 'N', 10);
-    s->UnlockRange(true);
+    std::memset(s.LockRange(at / 2, at / 2 + 10, true), 'N', 10);
+    s.UnlockRange(true);
   }
-  s->FlushCache();
+  const auto t0 = std::chrono::steady_clock::now();
+  f.Save();
+  state.counters["save_ms"] = Seconds(t0) * 1000;
   state.counters["peak_rss_kb"] = double(PeakRSSKb());
-  state.counters["window_bytes"] = double(s->GetWindowSize());
+  state.counters["window_bytes"] = double(s.GetWindowSize());
 }
-BENCHMARK(BM_RandomEdits100Mb)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RandomEdits100Mb)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 struct HitCounter {
   int64_t hits = 0;

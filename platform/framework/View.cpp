@@ -6,6 +6,7 @@
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/Window.h"
+#include "platform/framework/WindowSystem.h"
 #include "platform/gfx/QuickDraw.h"
 
 namespace {
@@ -419,6 +420,10 @@ void TView::SetDrawingEnvironment() {
 }
 
 void TView::Draw(const VRect&) {}
+
+void TView::ReportValidationError(int32_t) {
+  if (MWindowSystem* ws = GetWindowSystem()) ws->Beep();
+}
 
 void TView::DrawTree(const VRect& area) {
   if (!fShown) return;

@@ -199,6 +199,20 @@ class TView : public TEventHandler {
   // A number kept with the view for its users (the view resources' user value).
   int32_t fUserValue = 0;
 
+  // ---- Views made from 'View' resources (ViewServer.h) ----
+  // Called once the view server has made the view and its whole subtree from a resource (the
+  // view is in its window, its fields read); views find their subviews here.
+  virtual void DidCreateFromResource() {}
+  // Whether the view takes the keyboard target (the resources' wants-target flag).
+  bool fWantsTarget = false;
+  bool WantsToBeTarget() override { return fWantsTarget && fShown && fEnabled; }
+
+  // ---- Validation of entries (dialogs check their fields before they are dismissed) ----
+  // 0 when what the view holds is acceptable, else a code the view's report understands.
+  virtual int32_t Validate() { return 0; }
+  // Tells the user why Validate refused (the default beeps).
+  virtual void ReportValidationError(int32_t code);
+
   // The window when this view is one (the root of a tree), else null.
   virtual TWindow* AsWindow() const { return nullptr; }
   // Deletes every subview.

@@ -18,6 +18,12 @@ TWindow::TWindow(const VPoint& size, const std::string& title, WindowKind kind) 
   fInvalid.SetRect(Rect32{0, 0, fSize.v, fSize.h});
 }
 
+TWindow::TWindow() : TWindow(VPoint{100, 100}) {}
+
+void TWindow::SetKind(WindowKind kind) {
+  if (fHost == nullptr) fKind = kind;
+}
+
 TWindow::~TWindow() {
   if (TDispatcher* d = TDispatcher::Get()) d->WindowClosing(this);
   // The subviews go first, while this is still a window.

@@ -26,6 +26,8 @@ enum WindowKind : int16_t {
 class TWindow : public TView {
  public:
   TWindow(const VPoint& size, const std::string& title = {}, WindowKind kind = kDocumentWindow);
+  // A document window of 100 x 100 (windows made by name from view resources).
+  TWindow();
   ~TWindow() override;
   TWindow* AsWindow() const override { return const_cast<TWindow*>(this); }
   TWindow* GetWindow() const override { return const_cast<TWindow*>(this); }
@@ -33,6 +35,8 @@ class TWindow : public TView {
   CGrafPtr GetPort() const { return fPort; }
   MWindowHost* GetHost() const { return fHost; }
   WindowKind GetKind() const { return fKind; }
+  // Changes the kind; only before the window is first shown (its native window is made then).
+  void SetKind(WindowKind kind);
   bool IsFloating() const { return fKind == kFloatingWindow; }
   bool IsModal() const { return fKind == kModalWindow; }
 

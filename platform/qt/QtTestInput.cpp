@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -34,6 +35,10 @@ QWidget* W(TWindow* window) {
 }  // namespace
 
 void Settle() { ProcessQtEvents(); }
+
+void Later(std::function<void()> action, int milliseconds) {
+  QTimer::singleShot(milliseconds, QCoreApplication::instance(), std::move(action));
+}
 
 void Click(TWindow* window, VPoint where, uint16_t modifiers) {
   QTest::mouseClick(W(window), Qt::LeftButton, QtModifiers(modifiers), Pt(where));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ void Type(TWindow* window, const std::string& utf8);
 void Key(TWindow* window, const std::string& key, uint16_t modifiers = 0);
 // Turns the wheel by notches (positive scrolls down).
 void Wheel(TWindow* window, VPoint where, int notches);
+// Runs the action from the event loop after the given milliseconds (input for a modal loop that
+// the test is about to enter).
+void Later(std::function<void()> action, int milliseconds = 0);
 // Lets Qt deliver what is waiting (updates, timers).
 void Settle();
 // What the window's widget shows, rendered by Qt, as 0xRRGGBB pixels row by row.

@@ -10,6 +10,7 @@
 #include "sequence/SequenceInfo.h"
 #include "platform/core/Exceptions.h"
 #include "tests/support/TestSupport.h"
+#include "tests/sequence/SequenceModel.h"
 #include "tests/sequence/SequenceTestSupport.h"
 
 using quillon::test::MemorySequenceHost;
@@ -461,116 +462,44 @@ TEST_F(Sequences, RecordsRoundTripThroughDocumentsAndClipboard) {
   EXPECT_EQ(r.GetResidueTable(), table);
 }
 
-// Random edits, fills, gap removal, case and kind changes, flushes, and saving and reopening,
-// checked after every step against a plain byte string.
-TEST_F(Sequences, RandomisedModel) {
-  std::mt19937 rng(20240611);
-  auto seq = Make("");
-  std::string model;
-  auto pick = [&](int n) { return int32_t(std::uniform_int_distribution<int>(0, n)(rng)); };
-  const std::string alphabet = "ACGTacgtN--";
-  for (int step = 0; step < 600; ++step) {
-    const int32_t L = int32_t(model.size());
-    switch (pick(9)) {
-      case 0:
-      case 1: {  // insert
-        int32_t at = pick(L), n = pick(step % 50 == 0 ? 5000 : 300);
-        std::string bytes;
-        for (int32_t i = 0; i < n; ++i) bytes.push_back(alphabet[size_t(pick(10))]);
-        seq->InsertResidues(at, bytes.data(), n);
-        model.insert(size_t(at), bytes);
-        break;
-      }
-      case 2: {  // delete raw
-        if (L == 0) break;
-        int32_t at = pick(L - 1), n = pick(std::min(L - at, 2500));
-        seq->DeleteRange(at, n, 0);
-        model.erase(size_t(at), size_t(n));
-        break;
-      }
-      case 3: {  // fill
-        int32_t at = pick(L), n = pick(2100);
-        seq->InsertFill(at, 'n', n);
-        seq->MarkChanged(0);  // as the editor does after a fill
-        model.insert(size_t(at), size_t(n), 'n');
-        break;
-      }
-      case 4: {  // remove gaps in a range
-        int32_t a = pick(L), b = a + pick(L - a);
-        seq->RemoveGaps(a, b);
-        std::string mid = model.substr(size_t(a), size_t(b - a));
-        mid.erase(std::remove(mid.begin(), mid.end(), '-'), mid.end());
-        model = model.substr(0, size_t(a)) + mid + model.substr(size_t(b));
-        break;
-      }
-      case 5: {  // case change through a modifying lock
-        if (L == 0) break;
-        int32_t a = pick(L - 1), b = std::min(L, a + pick(3000));
-        uint8_t* p = seq->LockRange(a, b, true);
-        for (int32_t i = 0; i < b - a; ++i) {
-          if (p[i] >= 'a' && p[i] <= 'z') p[i] = uint8_t(p[i] - 0x20);
-          model[size_t(a + i)] = char(p[i]);
-        }
-        seq->UnlockRange(true);
-        break;
-      }
-      case 6: {  // kind change there and back, and a random flush
-        auto* n = static_cast<TNucleotideSequence*>(seq.get());
-        n->SetNucleicType(kNucleicRNA);
-        n->SetNucleicType(kNucleicDNA);
-        for (char& c : model) {
-          if (c == 'U') c = 'T';
-          if (c == 'u') c = 't';
-        }
-        if (pick(1)) seq->FlushCache();
-        break;
-      }
-      case 7: {  // delete ungapped
-        const int32_t U = seq->GetLength(kLockUngapped);
-        if (U == 0) break;
-        int32_t a = pick(U - 1), n = pick(std::min(U - a, 500));
-        int32_t ra = a > 0 ? UngappedToGapped(*seq->GetPositions(), a) : 0;
-        int32_t rb = a + n < U ? UngappedToGapped(*seq->GetPositions(), a + n) : L;
-        seq->DeleteRange(a, n, kLockUngapped);
-        model.erase(size_t(ra), size_t(rb - ra));
-        break;
-      }
-      case 8: {  // save and reopen
-        CMemoryStream_AC record;
-        seq->WriteTo(record);
-        auto saved = host.Save();
-        const int16_t id = seq->GetResidueStreamID();
-        seq.release();  // the document closes without deleting the saved stream
-        MemorySequenceHost reopened;
-        reopened.Load(saved);
-        host.Load(reopened.Save());
-        seq.reset(new TNucleotideSequence());
-        record.SetPosition(0);
-        seq->ReadFrom(record);
-        seq->AttachToDocument(&host);
-        ASSERT_EQ(seq->GetResidueStreamID(), id);
-        break;
-      }
-      default: {  // read-only random windows
-        if (L == 0) break;
-        int32_t a = pick(L - 1), n = pick(std::min(L - a, 4000));
-        std::string got(size_t(n), '\0');
-        seq->GetResidues(got.data(), n, a, 0);
-        ASSERT_EQ(got, model.substr(size_t(a), size_t(n))) << "step " << step;
-      }
-    }
-    ASSERT_EQ(seq->GetLength(0), int32_t(model.size())) << "step " << step;
-    if (step % 25 == 0 || step > 590) {
-      ASSERT_EQ(All(*seq), model) << "step " << step;
-      std::string ungapped;
-      for (char c : model)
-        if (c != '-') ungapped.push_back(c >= 'a' && c <= 'z' ? char(c - 0x20) : c);
-      ASSERT_EQ(All(*seq, kLockAnalysis), ungapped) << "step " << step;
-      EXPECT_EQ(seq->GetStyleRuns().length, int32_t(model.size()));
-    }
+// The model check with the residues in the stand-in document, whose save and reopen copy the
+// streams' bytes.
+class MemoryBacking : public quillon::test::SequenceModelBacking {
+ public:
+  MemoryBacking() {
+    fSequence = std::make_unique<TNucleotideSequence>("model");
+    fSequence->AttachToDocument(&fHost);
   }
-  seq->FlushCache();
-  EXPECT_EQ(host.Bytes(seq->GetResidueStreamID()), model);
+  int32_t Count() override { return 1; }
+  TNucleotideSequence& Sequence(int32_t) override { return *fSequence; }
+  void Save() override {
+    CMemoryStream_AC record;
+    fSequence->WriteTo(record);
+  }
+  void SaveAndReopen() override {
+    CMemoryStream_AC record;
+    fSequence->WriteTo(record);
+    const auto saved = fHost.Save();
+    fSequence.reset();  // frees its stream, which the reopened document has again
+    fHost.Load(saved);
+    fSequence = std::make_unique<TNucleotideSequence>();
+    record.SetPosition(0);
+    fSequence->ReadFrom(record);
+    // The stand-in counts every id it gave as used; the reopened sequence keeps its own.
+    const int32_t last = fHost.lastUniqueID;
+    fHost.lastUniqueID = 0;
+    fSequence->AttachToDocument(&fHost);
+    fHost.lastUniqueID = last;
+  }
+
+ private:
+  MemorySequenceHost fHost;
+  std::unique_ptr<TNucleotideSequence> fSequence;
+};
+
+TEST_F(Sequences, RandomisedModel) {
+  MemoryBacking backing;
+  quillon::test::RunSequenceModel(backing, 20240611, 600);
 }
 
 }  // namespace

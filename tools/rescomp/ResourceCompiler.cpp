@@ -377,6 +377,9 @@ class Compiler {
       Expect(Tok::RBrace, "'item' or '}'");
       PutBE(out, uint64_t(count), w == "list16" ? 2 : 4);
       out += body;
+    } else if (w == "view") {
+      PutBE(out, 0x0300, 2);
+      ViewRecord(out, 0);
     } else if (w == "file") {
       std::filesystem::path p = fBase / Expect(Tok::String, "a file name").text;
       std::ifstream in(p, std::ios::binary);
@@ -388,6 +391,249 @@ class Compiler {
     } else {
       Fail("unknown field '" + w + "'");
     }
+  }
+
+  // ---- 'View' records (the layout of platform/framework/ViewResource.h) ----
+
+  struct FieldValue {
+    uint8_t kind = 1;  // 1 int32, 2 text, 3 texts
+    int64_t number = 0;
+    std::string text;
+    std::vector<std::string> texts;
+  };
+  using FieldMap = std::map<uint32_t, FieldValue>;
+
+  static uint32_t Key(const char* k) { return MakeOSType(k[0], k[1], k[2], k[3]); }
+
+  // A value given as a word from a table, or as an integer.
+  int64_t WordOrInteger(const std::vector<std::pair<const char*, int64_t>>& words) {
+    if (fTok.kind == Tok::Word) {
+      for (const auto& [name, v] : words)
+        if (fTok.text == name) {
+          Advance();
+          return v;
+        }
+      if (fTok.text == "true" || fTok.text == "false") {
+        bool b = fTok.text == "true";
+        Advance();
+        return b ? 1 : 0;
+      }
+    }
+    return IntegerIn(INT32_MIN, UINT32_MAX);
+  }
+
+  void AddField(FieldMap& fields, uint32_t key, FieldValue v) {
+    if (fields.count(key)) Fail("field '" + OSTypeToString(key) + "' given twice");
+    fields[key] = std::move(v);
+  }
+
+  FieldValue IntValue(int64_t n) {
+    FieldValue v;
+    v.number = n;
+    return v;
+  }
+  FieldValue TextValue() {
+    FieldValue v;
+    v.kind = 2;
+    v.text = Expect(Tok::String, "a string").text;
+    if (v.text.size() > 0xFFFF) Fail("text longer than 65535 bytes");
+    return v;
+  }
+  FieldValue TextsValue() {
+    FieldValue v;
+    v.kind = 3;
+    Expect(Tok::LBrace, "'{'");
+    while (fTok.kind == Tok::String) {
+      if (fTok.text.size() > 0xFFFF) Fail("text longer than 65535 bytes");
+      v.texts.push_back(fTok.text);
+      Advance();
+    }
+    Expect(Tok::RBrace, "a string or '}'");
+    if (v.texts.size() > 32767) Fail("too many texts");
+    return v;
+  }
+  // A generic value: a string, a list of strings, or an integer.
+  FieldValue AnyValue() {
+    if (fTok.kind == Tok::String) return TextValue();
+    if (fTok.kind == Tok::LBrace) return TextsValue();
+    return IntValue(WordOrInteger({}));
+  }
+
+  // Named fields: the word, its key and how its value is written.
+  bool NamedField(const std::string& w, FieldMap& fields) {
+    enum K { Int, Text, Texts };
+    static const std::vector<std::pair<const char*, int64_t>> kKinds = {
+        {"document", 0}, {"dialog", 1}, {"modal", 2}, {"floating", 3}, {"plain", 4}};
+    static const std::vector<std::pair<const char*, int64_t>> kJustify = {{"left", 0}, {"center", 1}, {"right", -1}};
+    static const std::vector<std::pair<const char*, int64_t>> kFonts = {
+        {"system", 0}, {"application", 1}, {"geneva", 3}, {"monaco", 4}, {"times", 20}, {"helvetica", 21}, {"courier", 22}};
+    struct Named {
+      const char* word;
+      const char* key;
+      K kind;
+      const std::vector<std::pair<const char*, int64_t>>* words;
+    };
+    static const Named kNamed[] = {
+        {"title", "titl", Text, nullptr},        {"text", "text", Text, nullptr},
+        {"kind", "wknd", Int, &kKinds},          {"firsttarget", "targ", Int, nullptr},
+        {"closebox", "clos", Int, nullptr},      {"resizable", "rsiz", Int, nullptr},
+        {"value", "valu", Int, nullptr},         {"minimum", "mini", Int, nullptr},
+        {"maximum", "maxi", Int, nullptr},       {"event", "evnt", Int, nullptr},
+        {"default", "dflt", Int, nullptr},       {"cancel", "cncl", Int, nullptr},
+        {"menu", "menu", Int, nullptr},          {"items", "item", Texts, nullptr},
+        {"fontsize", "fsiz", Int, nullptr},      {"face", "face", Int, nullptr},
+        {"justify", "just", Int, &kJustify},     {"maxchars", "mxch", Int, nullptr},
+        {"multiline", "mlin", Int, nullptr},     {"picture", "pict", Int, nullptr},
+        {"icon", "icon", Int, nullptr},          {"rowheight", "rowh", Int, nullptr},
+        {"columnwidth", "colw", Int, nullptr},   {"rows", "rows", Int, nullptr},
+        {"columns", "cols", Int, nullptr},       {"single", "sing", Int, nullptr},
+        {"environment", "envr", Text, nullptr},  {"adorners", "adrn", Texts, nullptr},
+        {"modal", "modl", Int, nullptr},
+    };
+    if (w == "font") {
+      // A font by number (or classic name word), or by family name as a string.
+      if (fTok.kind == Tok::String) AddField(fields, Key("fnam"), TextValue());
+      else AddField(fields, Key("font"), IntValue(WordOrInteger(kFonts)));
+      return true;
+    }
+    for (const Named& n : kNamed) {
+      if (w != n.word) continue;
+      if (n.kind == Text) AddField(fields, Key(n.key), TextValue());
+      else if (n.kind == Texts) AddField(fields, Key(n.key), TextsValue());
+      else AddField(fields, Key(n.key), IntValue(n.words ? WordOrInteger(*n.words) : WordOrInteger({})));
+      return true;
+    }
+    return false;
+  }
+
+  void PutFields(std::string& out, const FieldMap& fields) {
+    PutBE(out, fields.size(), 2);
+    for (const auto& [key, v] : fields) {
+      PutBE(out, key, 4);
+      out.push_back(char(v.kind));
+      if (v.kind == 1) {
+        PutBE(out, uint64_t(v.number), 4);
+      } else if (v.kind == 2) {
+        PutBE(out, v.text.size(), 2);
+        out += v.text;
+      } else {
+        PutBE(out, v.texts.size(), 2);
+        for (const std::string& t : v.texts) {
+          PutBE(out, t.size(), 2);
+          out += t;
+        }
+      }
+    }
+  }
+
+  std::string ClassName() {
+    if (fTok.kind != Tok::Word && fTok.kind != Tok::String) Fail("expected a class name");
+    std::string name = fTok.text;
+    Advance();
+    if (name.empty() || name.size() > 255) Fail("bad class name");
+    return name;
+  }
+
+  // Fields of a behaviour block: named or generic ('field').
+  FieldMap FieldBlock() {
+    FieldMap fields;
+    Expect(Tok::LBrace, "'{'");
+    while (fTok.kind != Tok::RBrace) {
+      std::string w = ExpectWord();
+      if (w == "field") {
+        uint32_t key = uint32_t(IntegerIn(0, UINT32_MAX));
+        AddField(fields, key, AnyValue());
+      } else if (!NamedField(w, fields)) {
+        Fail("unknown behaviour field '" + w + "'");
+      }
+    }
+    Advance();
+    return fields;
+  }
+
+  void ViewRecord(std::string& out, int depth) {
+    if (depth > 64) Fail("views nested too deeply");
+    std::string className = ClassName();
+    uint32_t id = uint32_t(IntegerIn(0, UINT32_MAX));
+    int64_t loc[2] = {0, 0}, size[2] = {0, 0};
+    int64_t det[2] = {5, 5};
+    uint16_t flags = 0x0003;
+    int64_t user = 0;
+    FieldMap fields;
+    std::string behaviors, subviews;
+    int behaviorCount = 0, subviewCount = 0;
+    static const std::vector<std::pair<const char*, int64_t>> kDeterminers = {
+        {"superview", 0}, {"relsuperview", 1}, {"page", 2}, {"fillpages", 3}, {"variable", 4}, {"fixed", 5}};
+    Expect(Tok::LBrace, "'{'");
+    while (fTok.kind != Tok::RBrace) {
+      if (fTok.kind == Tok::End) Fail("missing '}'");
+      std::string w = ExpectWord();
+      if (w == "location") {
+        loc[0] = IntegerIn(INT32_MIN, INT32_MAX);
+        loc[1] = IntegerIn(INT32_MIN, INT32_MAX);
+      } else if (w == "size") {
+        size[0] = IntegerIn(0, INT32_MAX);
+        size[1] = IntegerIn(0, INT32_MAX);
+      } else if (w == "frame") {
+        int64_t t = IntegerIn(INT32_MIN, INT32_MAX), l = IntegerIn(INT32_MIN, INT32_MAX);
+        int64_t b = IntegerIn(INT32_MIN, INT32_MAX), r = IntegerIn(INT32_MIN, INT32_MAX);
+        if (b < t || r < l) Fail("frame with its bottom above its top or its right left of its left");
+        loc[0] = t;
+        loc[1] = l;
+        size[0] = b - t;
+        size[1] = r - l;
+      } else if (w == "determiners") {
+        for (int i = 0; i < 2; ++i) {
+          det[i] = WordOrInteger(kDeterminers);
+          if (det[i] < 0 || det[i] > 5) Fail("size determiner out of range");
+        }
+      } else if (w == "hidden") {
+        flags &= uint16_t(~0x0001);
+      } else if (w == "disabled") {
+        flags &= uint16_t(~0x0002);
+      } else if (w == "wantstarget") {
+        flags |= 0x0004;
+      } else if (w == "dismisses") {
+        flags |= 0x0008;
+      } else if (w == "user") {
+        user = IntegerIn(INT32_MIN, INT32_MAX);
+      } else if (w == "field") {
+        uint32_t key = uint32_t(IntegerIn(0, UINT32_MAX));
+        AddField(fields, key, AnyValue());
+      } else if (w == "behavior") {
+        std::string name = ClassName();
+        uint32_t bid = uint32_t(IntegerIn(0, UINT32_MAX));
+        FieldMap bf = FieldBlock();
+        behaviors.push_back(char(name.size()));
+        behaviors += name;
+        PutBE(behaviors, bid, 4);
+        PutFields(behaviors, bf);
+        ++behaviorCount;
+      } else if (w == "view") {
+        ViewRecord(subviews, depth + 1);
+        ++subviewCount;
+      } else if (!NamedField(w, fields)) {
+        Fail("unknown view field '" + w + "'");
+      }
+    }
+    Advance();
+    if (behaviorCount > 32767 || subviewCount > 32767) Fail("too many behaviours or subviews");
+    out.push_back(char(className.size()));
+    out += className;
+    PutBE(out, id, 4);
+    PutBE(out, uint64_t(loc[0]), 4);
+    PutBE(out, uint64_t(loc[1]), 4);
+    PutBE(out, uint64_t(size[0]), 4);
+    PutBE(out, uint64_t(size[1]), 4);
+    PutBE(out, uint64_t(det[0]), 2);
+    PutBE(out, uint64_t(det[1]), 2);
+    PutBE(out, flags, 2);
+    PutBE(out, uint64_t(user), 4);
+    PutFields(out, fields);
+    PutBE(out, uint64_t(behaviorCount), 2);
+    out += behaviors;
+    PutBE(out, uint64_t(subviewCount), 2);
+    out += subviews;
   }
 
   Lexer fLex;

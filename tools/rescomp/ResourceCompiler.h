@@ -27,6 +27,35 @@
 //                            a 256-byte table indexed by character code: all zero or each its own
 //                            code, then each listed character set to the value, or each character
 //                            of "from" mapped to the one at the same place in "to"
+//   view <Class> 'id  ' { … }  a 'View' resource: version 0x0300 and the view record
+//                            (platform/framework/ViewResource.h), see below
+//
+// View records. The class is a word or a string (made by name through the class registry); the
+// identifier a four-character code. Inside the braces, in any order:
+//   location v h / size v h      location in the superview (windows: on the screen, 0 0 centres
+//                                the window) and size (windows: of the content); or
+//   frame top left bottom right
+//   determiners H V              size determiners: superview relsuperview page fillpages variable
+//                                fixed (fixed fixed when absent)
+//   hidden  disabled  wantstarget  dismisses     flags (views are shown and enabled by default)
+//   user <integer>               the user value
+//   view <Class> 'id  ' { … }    a subview (drawn after, i.e. in front of, the earlier ones)
+//   behavior <Class> 'id  ' { <named fields> }   a behaviour attached to the view
+//   field 'key ' <integer> | "text" | { "text" … }   any field by its key
+// Named fields (key, value): title "…" ('titl'), text "…" ('text'), kind document|dialog|modal|
+// floating|plain ('wknd'), firsttarget 'id  ' ('targ'), closebox, resizable, value, minimum,
+// maximum, event, default, cancel, menu, items { "…" … }, font <number>|system|application|
+// geneva|monaco|times|helvetica|courier ('font') or font "Family name" ('fnam'), fontsize, face,
+// justify left|center|right, maxchars, multiline, picture, icon, rowheight, columnwidth, rows,
+// columns, single, environment "TTheme…Environment", adorners { "TBorderFrameAdorner" … },
+// modal. Integer fields also take true and false. Example:
+//   resource 'View' 1202 {
+//     view TWindow 'WIND' { size 140 360  title "Drag and Drop"  kind modal
+//       environment "TThemeDialogEnvironment"
+//       behavior TDialogBehavior 'dlgb' { default 'ok  '  cancel 'cncl' }
+//       view TCheckBox 'txdd' { location 16 20  size 20 300  title "In text views" }
+//       view TButton 'ok  ' { location 100 270  size 28 76  title "OK"  dismisses }
+//       view TButton 'cncl' { location 100 186  size 28 76  title "Cancel"  dismisses } } }
 //
 // String escapes: \n \r \t \\ \" and \xHH (that byte, taken as Mac OS Roman as it is).
 #pragma once

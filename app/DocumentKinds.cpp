@@ -1,0 +1,265 @@
+#include "app/DocumentKinds.h"
+
+#include <map>
+
+#include "app/DialogSession.h"
+#include "app/ViewDocument.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "platform/files/File.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/Window.h"
+#include "platform/resources/Resources.h"
+
+namespace {
+
+std::map<DocumentKind, DocumentMaker>& Makers() {
+  static std::map<DocumentKind, DocumentMaker> makers;
+  return makers;
+}
+
+CommandNumber gLastNewKind = kNewNotebookCommand;
+StandardStateProvider gStandardState;
+
+constexpr int32_t kNewDocumentFailedMessage = 0x00820005;  // string list 130, item 5
+constexpr int16_t kNotADocumentItem = 1;
+constexpr int16_t kUntitledList = 1007;
+constexpr int16_t kUntitledItem = 1;
+
+bool ListedWindow(const TWindow* w) {
+  return w->IsOpen() && w->IsShown() && !w->IsFloating() && !w->GetTitle().empty();
+}
+
+int16_t IconOfWindow(TWindow* window) {
+  auto* document = dynamic_cast<TViewDocument*>(window->GetDocument());
+  if (document == nullptr || document->GetMainWindow() != window) return 4;
+  switch (document->GetDocumentKind()) {
+    case kDNADocumentKind:
+      return 1;
+    case kPeptideDocumentKind:
+      return 2;
+    case kNotebookDocumentKind:
+      return 3;
+    default:
+      return 4;
+  }
+}
+
+}  // namespace
+
+DocumentKind KindOfCommand(CommandNumber command) {
+  switch (command) {
+    case kNewNotebookCommand:
+    case kOpenNotebookCommand:
+    case kImportNotebookCommand:
+    case kNotebookFileCommand:
+      return DocumentKind::kNotebook;
+    case kNewDNACommand:
+    case kOpenDNACommand:
+    case kImportDNACommand:
+    case kDNAFileCommand:
+      return DocumentKind::kDNA;
+    case kNewPeptideCommand:
+    case kOpenPeptideCommand:
+    case kImportPeptideCommand:
+    case kPeptideFileCommand:
+      return DocumentKind::kPeptide;
+    default:
+      return DocumentKind::kNone;
+  }
+}
+
+void RegisterDocumentMaker(DocumentKind kind, DocumentMaker maker) { Makers()[kind] = std::move(maker); }
+
+TViewDocument* MakeDocument(CommandNumber command, TFile* file) {
+  if (command > kImportPeptideCommand) return nullptr;
+  auto it = Makers().find(KindOfCommand(command));
+  if (it == Makers().end() || !it->second) return nullptr;
+  return it->second(file);
+}
+
+std::unique_ptr<TFile> MakeFile(CommandNumber command) {
+  OSType type = 0;
+  switch (KindOfCommand(command)) {
+    case DocumentKind::kNotebook:
+      type = kNotebookFileType;
+      break;
+    case DocumentKind::kDNA:
+      type = kDNAFileType;
+      break;
+    case DocumentKind::kPeptide:
+      type = kPeptideFileType;
+      break;
+    case DocumentKind::kNone:
+      return std::make_unique<TFile>('TEXT', 'MSWD', true, false, true);
+  }
+  // The import commands read text files: they are no document files.
+  if (command >= kImportNotebookCommand && command <= kImportPeptideCommand)
+    return std::make_unique<TFile>('TEXT', 'MSWD', true, false, true);
+  return std::make_unique<TFile>(type, kApplicationSignature, true, false, false);
+}
+
+std::vector<OSType> GetOpenFileTypes(CommandNumber command) {
+  if (command == kImportNotebookCommand || command == kImportPeptideCommand) return {'TEXT'};
+  if (command == kImportDNACommand) return {'TEXT', 'WLMc'};
+  return {kDNAFileType, kPeptideFileType, kNotebookFileType};
+}
+
+uint32_t GetDialogOptionFlags(CommandNumber command) {
+  if (command >= kImportNotebookCommand && command <= kImportPeptideCommand) return 0x10;  // all files in popup
+  return 0x90;  // and several files at once
+}
+
+OSType FileTypeFromName(const std::string& name) {
+  if (name.rfind(".nuc") != std::string::npos) return kDNAFileType;
+  if (name.rfind(".pep") != std::string::npos) return kPeptideFileType;
+  if (name.rfind(".nbk") != std::string::npos) return kNotebookFileType;
+  return 0;
+}
+
+CommandNumber RefineCommandForFile(CommandNumber command, TFile* file) {
+  switch (command) {
+    case kOpenNotebookCommand:
+    case kOpenDNACommand:
+    case kOpenPeptideCommand:
+    case kImportNotebookCommand:
+    case kImportDNACommand:
+    case kImportPeptideCommand:
+      return command;
+    case kOpenCommand:
+    case kOpenAnyCommand: {
+      if (file == nullptr) return 0;
+      FailOSErr(file->ReadTypeAndCreator());
+      OSType type = file->GetFileType();
+      if (type == kUnknownType || type == 0) type = FileTypeFromName(file->GetName());
+      if (type == kNotebookFileType) return kOpenNotebookCommand;
+      if (type == kDNAFileType) return kOpenDNACommand;
+      if (type == kPeptideFileType) return kOpenPeptideCommand;
+      return 0;
+    }
+    case kNewNotebookShortcutCommand:
+      return kNewNotebookCommand;
+    case kNewNotebookCommand:
+    case kNewDNACommand:
+    case kNewPeptideCommand:
+      return command;
+    default:
+      return 0;
+  }
+}
+
+bool CanOpenFile(CommandNumber command, TFile& file) {
+  if (file.ReadTypeAndCreator() == noErr) {
+    for (OSType type : GetOpenFileTypes(command))
+      if (type == file.GetFileType()) return true;
+  }
+  return FileTypeFromName(file.GetName()) != 0;
+}
+
+CommandNumber CommandForOpeningFile(CommandNumber command, TFile& file) {
+  const CommandNumber refined = RefineCommandForFile(command, &file);
+  if (refined == 0)
+    ThrowCException(badFileFormat, (int32_t(kDocumentKindMessages) << 16) | kNotADocumentItem,
+                    MacRomanToUTF8(file.GetName()));
+  return refined;
+}
+
+// ---- The New dialog ----
+
+CommandNumber GetLastNewDocumentKind() { return gLastNewKind; }
+
+bool RunNewDocumentDialog(CommandNumber& kind, std::string& title) {
+  std::unique_ptr<MDialogSession> dialog = MakeDialogSession(kNewDocumentDialog);
+  if (!dialog) return false;
+  const IDType choice = gLastNewKind == kNewDNACommand       ? 'dna '
+                        : gLastNewKind == kNewPeptideCommand ? 'pept'
+                                                             : 'note';
+  dialog->SelectChoice('clus', choice);
+  dialog->SetText('name', TruncatePString(GetIndString(kUntitledList, kUntitledItem)));
+  if (dialog->Pose() != 'ok  ') return false;
+  const IDType chosen = dialog->GetSelectedChoice('clus');
+  if (chosen == 'note') gLastNewKind = kNewNotebookCommand;
+  else if (chosen == 'dna ') gLastNewKind = kNewDNACommand;
+  else if (chosen == 'pept') gLastNewKind = kNewPeptideCommand;
+  kind = gLastNewKind;
+  title = dialog->GetText('name');
+  return true;
+}
+
+std::unique_ptr<TViewDocument> NewDocumentWithTitle(CommandNumber command, const std::string& title) {
+  std::unique_ptr<TViewDocument> document(MakeDocument(RefineCommandForFile(command, nullptr), nullptr));
+  if (!document) ThrowCException(memFullErr);
+  try {
+    document->SetTitle(title.empty() ? TruncatePString(GetIndString(kUntitledList, kUntitledItem)) : title);
+    document->SetInitialState();
+    document->ShowWindows();
+  } catch (const CException_AC& e) {
+    ThrowCException(e.GetError(), e.GetMessage() != 0 ? e.GetMessage() : kNewDocumentFailedMessage);
+  }
+  return document;
+}
+
+// ---- The Windows menu ----
+
+std::vector<WindowsMenuItem> BuildWindowsMenuItems() {
+  std::vector<WindowsMenuItem> items;
+  TDispatcher* dispatcher = TDispatcher::Get();
+  if (dispatcher == nullptr) return items;
+  TWindow* front = dispatcher->GetFrontWindow();
+  for (TWindow* window : dispatcher->GetWindows()) {
+    if (!ListedWindow(window)) continue;
+    WindowsMenuItem item;
+    item.title = window->GetTitle();
+    item.icon = IconOfWindow(window);
+    item.checked = window == front;
+    item.window = window;
+    items.push_back(item);
+  }
+  return items;
+}
+
+bool SelectWindowsMenuItem(int16_t item) {
+  if (item < 3) return false;
+  const std::vector<WindowsMenuItem> items = BuildWindowsMenuItems();
+  if (size_t(item - 2) > items.size()) return false;
+  TDispatcher::Get()->SelectWindow(items[size_t(item - 3)].window);
+  return true;
+}
+
+// ---- Stacking ----
+
+void SetStandardStateProvider(StandardStateProvider provider) { gStandardState = std::move(provider); }
+
+void StackWindows() {
+  TDispatcher* dispatcher = TDispatcher::Get();
+  if (dispatcher == nullptr) return;
+  std::vector<TWindow*> windows;
+  for (TWindow* w : dispatcher->GetWindows())
+    if (w->IsOpen() && w->IsShown() && !w->IsFloating()) windows.push_back(w);
+  auto standard = [](TWindow* w) {
+    if (gStandardState) return gStandardState(w);
+    return VRect{4, 4, 768 - 4, 1024 - 4};
+  };
+  int32_t k = int32_t(windows.size());
+  for (TWindow* window : windows) {
+    const VRect s = standard(window);
+    if (s.IsEmpty()) {
+      --k;
+      continue;
+    }
+    // The top-left third of S; its right and bottom coordinates are the moduli.
+    const int32_t thirdRight = s.left + (s.right - s.left) / 3;
+    const int32_t thirdBottom = s.top + (s.bottom - s.top) / 3;
+    const int32_t dh = thirdRight > 0 ? (6 * (k - 1)) % thirdRight : 0;
+    const int32_t dv = thirdBottom > 0 ? (20 * (k - 1)) % thirdBottom : 0;
+    window->SetScreenLocation(VPoint{s.top + 20 + dv, s.left + 4 + dh});
+    const VRect again = standard(window);
+    const VPoint at = window->GetScreenLocation();
+    const VRect frame{at.v, at.h, at.v + window->GetSize().v, at.h + window->GetSize().h};
+    if (frame.bottom > again.bottom || frame.right > again.right || frame.top < again.top || frame.left < again.left) {
+      const VRect fitted{frame.top, frame.left, std::min(frame.bottom, again.bottom), std::min(frame.right, again.right)};
+      window->SetFrame(fitted, false);
+    }
+    --k;
+  }
+}

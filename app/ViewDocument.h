@@ -1,0 +1,207 @@
+// The view document: the block-stream document that holds views (the base of the notebook and
+// sequence documents, and the document made for pasted and dropped data).
+//
+// Its main stream (stream 2) begins with a version stamp and the ids of three further streams:
+// the window state (kind 1: the main window's frame and the scroll position, restored when the
+// document is shown again), the print settings and the text-format table (kind 2 each). Then come
+// the document-wide unique-id counter and the subclass's data. Stream ids stay the same from save
+// to save; the main stream is written anew at every save and freed after it was read.
+//
+// Main stream as written (big-endian): stamp (0x01509005, 6); int16 window-state id; int16
+// print-settings id; int16 format-table id; int32 counter; the subclass's data. Older layouts by
+// the file's version v: 0x01509000..0x01509003 stamp, format-table id, counter, uint8 print flag
+// and the print settings inline when set, for 0x01509003 a window-state record; 1..0x01508FFF
+// stamp, format-table id, counter; v <= 0 stamp and counter.
+//
+// The format table is a class of the formats layer and the print settings belong to the printing
+// framework: the document reaches both through the narrow interfaces below, which those layers
+// fill at start-up. Without them the stored bytes are kept as they are, so a save loses nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/BlockStreamDocument.h"
+#include "app/DocumentAlias.h"
+#include "platform/core/Types.h"
+
+class TScroller;
+class TWindow;
+
+// Document kind codes of the program's view documents.
+constexpr OSType kNotebookDocumentKind = 'NTBK';
+constexpr OSType kDNADocumentKind = 'NUCL';
+constexpr OSType kPeptideDocumentKind = 'PEPT';
+
+// Stream kinds of the view document's streams.
+constexpr int16_t kWindowStateStreamKind = 1;
+constexpr int16_t kViewDocumentDataStreamKind = 2;
+
+// Versions at which the main stream's layout changed.
+constexpr int32_t kFirstVersionWithInlinePrintSettings = 0x01509000;
+constexpr int32_t kVersionWithInlineWindowState = 0x01509003;
+
+// Alert shown when a save would keep references to documents that were never saved (^0 the
+// document's title); the first button cancels the save.
+constexpr ResID kReferencesToUntitledAlert = 1004;
+// String list 1009 item 4: the context of a refused main-stream stamp.
+constexpr ResID kStampMessagesList = 1009;
+constexpr int16_t kDocumentContentsContext = 4;
+
+// The 46-byte window-state record.
+struct WindowStateRecord {
+  bool hasFrame = false;
+  VRect frame;  // global coordinates
+  bool hasScroll = false;
+  int32_t scrollV = 0;
+  int32_t scrollH = 0;
+
+  static constexpr int64_t kSize = 46;
+  void ReadFrom(CStream_AC& stream);
+  void WriteTo(CStream_AC& stream) const;
+};
+
+// The text-format table as the document stores it. The formats layer installs the maker of its
+// table (InstallDocumentFormatTable in ui/); without one the table's stored bytes are kept.
+class MDocumentFormatTable {
+ public:
+  virtual ~MDocumentFormatTable();
+  // Forgets which definitions the views use (before the views write themselves).
+  virtual void ClearSaveMarks() = 0;
+  // Reads the stored table from the stream's position (gStreamVersion is the stream's version).
+  virtual void ReadTable(CStream_AC& stream) = 0;
+  // Writes the definitions marked since ClearSaveMarks.
+  virtual void WriteTable(CStream_AC& stream) = 0;
+};
+using FormatTableMaker = std::function<std::unique_ptr<MDocumentFormatTable>()>;
+void SetFormatTableMaker(FormatTableMaker maker);  // an empty function restores the byte keeper
+std::unique_ptr<MDocumentFormatTable> NewDocumentFormatTable();
+
+// A document's print settings in the printing framework's stream form. The framework installs
+// the source of new copies of the application's default settings; without it, settings read from
+// their own stream are kept as bytes and inline settings of old files cannot be read.
+class MPrintSettings {
+ public:
+  virtual ~MPrintSettings();
+  virtual void ReadFrom(CStream_AC& stream) = 0;
+  virtual void WriteTo(CStream_AC& stream) const = 0;
+  // Fits the settings to the current printer.
+  virtual void Validate() {}
+  // Back to the defaults.
+  virtual void Reset() = 0;
+};
+using PrintSettingsSource = std::function<std::unique_ptr<MPrintSettings>()>;
+void SetPrintSettingsSource(PrintSettingsSource source);
+// A new copy of the application's default print settings, or null without a source.
+std::unique_ptr<MPrintSettings> NewDefaultPrintSettings();
+
+class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
+ public:
+  TViewDocument(TFile* file, OSType documentKind = 0);
+  ~TViewDocument() override;
+
+  // ---- Content ----
+  void ReadContent() override;
+  void WriteContent() override;
+  // The unique-id counter; subclasses call the base first, then read or write their data.
+  virtual void WriteDocumentData(CStream_AC& main);
+  virtual void ReadDocumentData(CStream_AC& main);
+
+  // ---- Windows ----
+  // The document's windows, main window first. The document does not own them: a window is
+  // closed through CloseWindow.
+  void AddWindow(TWindow* window);
+  void RemoveWindow(TWindow* window);
+  const std::vector<TWindow*>& GetWindows() const { return fWindows; }
+  bool HasWindows() const override { return !fWindows.empty(); }
+  virtual TWindow* GetMainWindow() const;
+  // The scroller whose position the window state records (none here).
+  virtual TScroller* GetScrollingView() { return nullptr; }
+  // Restores the window state, then opens every window.
+  virtual void ShowWindows();
+  // Closes and forgets a window. Closing the last window closes the document unless it is
+  // hidden; answers whether the document closed (its owner then deletes it).
+  virtual bool CloseWindow(TWindow* window);
+  void SelectMainWindow() override;
+
+  // ---- Unique ids ----
+  // The next id after the counter that is neither 0 nor used (IsUniqueIDUsed).
+  virtual int32_t NewUniqueID();
+  virtual bool IsUniqueIDUsed(int32_t id) { (void)id; return false; }
+  int32_t GetUniqueIDCounter() const { return fUniqueIDCounter; }
+  void SetUniqueIDCounter(int32_t counter) { fUniqueIDCounter = counter; }
+
+  // ---- Streams ----
+  // id 0 makes a stream and stores its id; another opens that stream.
+  virtual std::unique_ptr<TBlockStream> NewBlockStream(uint16_t& id, int16_t kind);
+  uint16_t GetWindowStateStreamID() const { return fWindowStateID; }
+  uint16_t GetPrintSettingsStreamID() const { return fPrintSettingsID; }
+  uint16_t GetFormatTableStreamID() const { return fFormatTableID; }
+
+  // ---- Format table and print settings ----
+  // Made empty on first use.
+  MDocumentFormatTable& GetFormatArray();
+  bool HasFormatArray() const { return fFormatTable != nullptr; }
+  MPrintSettings* GetPrintSettings() const { return fPrintSettings.get(); }
+  void SetPrintSettings(std::unique_ptr<MPrintSettings> settings) { fPrintSettings = std::move(settings); }
+
+  // ---- References between documents ----
+  TFileBasedDocument& ReferencedDocument() override { return *this; }
+  // Before a save: references to documents never saved are dropped after alert 1004, whose first
+  // button cancels the save.
+  virtual void CheckReferencesToUntitled();
+  // After a save and on closing: references that others hold to this document take its file.
+  virtual void RebindReferencesToFile();
+  // On destruction: references that others hold to this document are detached.
+  virtual void ReleaseReferences();
+
+  // ---- Window state ----
+  // The record read with the document (null when none).
+  const WindowStateRecord* GetWindowState() const { return fWindowState.get(); }
+  // Applies the record read with the document; without one, the legacy resources.
+  virtual void RestoreWindowState();
+  // Reads a record from the stream and applies it (the version does not change the layout).
+  virtual void ReadWindowState(int32_t version, CStream_AC& stream);
+  // Window state of old files, from 'dspl' 129 (stamped) or 128 in the file's resources.
+  virtual void ReadLegacyWindowState();
+  // Sets the main window's frame and the scrolling view's position from a record.
+  void ApplyWindowState(const WindowStateRecord& record);
+  // Whether a window's place came from the window state (the framework then leaves it alone).
+  bool WindowPlacedFromState() const { return fWindowPlacedFromState; }
+
+  // ---- Stationery ----
+  // Keeps a file object referring to the stationery file (the framework then reads nothing).
+  virtual void OpenFromStationery(const FSSpec& stationery);
+  // With a stationery file: reads its content, the document counts one change and keeps its own
+  // file.
+  virtual void SetInitialState();
+
+  // ---- Framework operations ----
+  void Save() override;
+  void SaveAs(const FSSpec& target) override;
+  void SaveACopy(const FSSpec& target) override;
+  void Revert() override;
+  void Close(bool doNotAsk = false) override;
+
+ private:
+  // The record as it stands now: the main window's frame and the scrolling view's position.
+  WindowStateRecord CurrentWindowState();
+
+  uint16_t fWindowStateID = 0;
+  uint16_t fPrintSettingsID = 0;
+  uint16_t fFormatTableID = 0;
+  std::unique_ptr<MDocumentFormatTable> fFormatTable;
+  std::unique_ptr<TFile> fStationery;
+  int32_t fUniqueIDCounter = 0;
+  std::unique_ptr<WindowStateRecord> fWindowState;
+  std::unique_ptr<MPrintSettings> fPrintSettings;
+  std::vector<TWindow*> fWindows;
+  bool fWindowPlacedFromState = false;
+};
+
+// Where the subclass's data begins inside the main stream of a saved view document that is not
+// open, and how long the rest of the main stream is. Sets gStreamVersion to the file's version; a
+// refused main-stream stamp fails with its code, a file without a main stream silently.
+Common::Range LocateDocumentDataInFile(const FSSpec& file);

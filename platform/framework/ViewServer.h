@@ -1,0 +1,44 @@
+// The view server: windows and view trees made from 'View' resources (ViewResource.h).
+//
+// Each record's class is made through the class registry by name; the record's identifier,
+// location, size, size determiners, flags and user value are set, the class reads its fields
+// (MReadsViewFields), behaviours are made and attached, adorners attached, subviews made in order.
+// When the whole tree exists, every view's DidCreateFromResource runs, subviews before their
+// superview, so a view finds its finished subviews by identifier (FindSubView).
+//
+// Windows take from their record: the content size (size), the screen location (location; 0, 0
+// centres the window on the main screen), the title, the window kind and the first target.
+//
+// Failures: a missing resource is CException_AC(resNotFound); a damaged one badFileFormat; a
+// class that is not registered, or that is not a view (or, for NewTemplateWindow, not a window,
+// and for DoCreateViews a window), memFullErr, as a view that cannot be built. Nothing made is left
+// behind on a failure.
+#pragma once
+
+#include "platform/framework/ViewResource.h"
+#include "platform/framework/Window.h"
+
+class TDocument;
+
+class TViewServer {
+ public:
+  // A new window (not yet open) from 'View' resource id, its views belonging to the document.
+  TWindow* NewTemplateWindow(ResID id, TDocument* document);
+  // The view tree of 'View' resource id, added to superView (which may be null); answers its root.
+  TView* DoCreateViews(TDocument* document, TView* superView, ResID id);
+  // The same from a parsed template.
+  TView* CreateViews(const ViewTemplate& root, TDocument* document, TView* superView);
+  // Reads the resource's template.
+  ViewTemplate GetViewTemplate(ResID id);
+};
+
+extern TViewServer* gViewServer;
+
+// Shorter forms of the server's calls.
+TWindow* NewTemplateWindow(ResID id, TDocument* document);
+TView* DoCreateViews(ResID id, TDocument* document, TView* superView);
+
+// Registers the framework's view, control, window, scroller, behaviour, environment and adorner
+// classes with the class registry by name (the first registration of a name wins, so calling
+// this again changes nothing).
+void RegisterFrameworkViewClasses();

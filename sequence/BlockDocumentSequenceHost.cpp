@@ -1,0 +1,112 @@
+#include "sequence/BlockDocumentSequenceHost.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "app/BlockStreamDocument.h"
+#include "app/VersionStamp.h"
+#include "platform/core/Exceptions.h"
+#include "sequence/Sequence.h"
+
+namespace {
+
+constexpr ChangeID_AC kSequenceInfoChange = 1001;
+
+// The longest stream whose blocks of this size the 16-bit block count can number: a stream has a
+// data block for every position from 0 to its length.
+int64_t CapacityOfBlockSize(int32_t size) {
+  return std::min<int64_t>(int64_t(kMaxDataBlocks) * size - 1, INT32_MAX);
+}
+
+int32_t SequenceStreamVersion() { return gStreamVersion; }
+
+}  // namespace
+
+int16_t SequenceBlockKindForLength(int64_t length) {
+  if (length < kLargeSequenceLength) return kSequenceBlockKind;
+  return length <= CapacityOfBlockSize(BlockSizeForKind(kLargeSequenceBlockKind)) ? kLargeSequenceBlockKind : 0;
+}
+
+CBlockDocumentSequenceHost::CBlockDocumentSequenceHost(TBlockStreamDocument& document)
+    : fDocument(document) {
+  // Sequence records read from the document's streams take the version of the stamp read last.
+  SetStreamVersionProvider(&SequenceStreamVersion);
+  RegisterSequenceHost(&document, this);
+}
+
+CBlockDocumentSequenceHost::~CBlockDocumentSequenceHost() { UnregisterSequenceHost(&fDocument); }
+
+CStream_AC* CBlockDocumentSequenceHost::NewBlockStream(int16_t& id, int16_t blockKind) {
+  uint16_t streamID = uint16_t(id);
+  std::unique_ptr<TBlockStream> stream = fDocument.NewStream(streamID, blockKind);
+  id = int16_t(streamID);
+  return stream.release();
+}
+
+void CBlockDocumentSequenceHost::DeleteBlockStream(CStream_AC* stream) {
+  ::DeleteBlockStream(*RequireCast<TBlockStream>(stream));
+}
+
+CStream_AC* CBlockDocumentSequenceHost::CopyBlockStream(CStream_AC& source, int16_t& id) {
+  std::unique_ptr<TBlockStream> copy;
+  if (auto* blocks = dynamic_cast<TBlockStream*>(&source)) {
+    copy = CopyBlockStreamToDocument(*blocks, fDocument);
+    copy->AddBigEndianFilter();
+  } else {
+    const int64_t length = source.GetSize();
+    int16_t kind = SequenceBlockKindForLength(length);
+    uint16_t streamID = 0;
+    copy = fDocument.NewStream(streamID, kind != 0 ? kind : kSequenceBlockKind);
+    const int64_t saved = source.GetPosition();
+    source.SetPosition(0);
+    copy->SetPosition(0);
+    CopyStreamBytes(source, *copy, length);
+    copy->SetSize(length);
+    source.SetPosition(saved);
+  }
+  id = int16_t(GetBlockStreamID(*copy));
+  return copy.release();
+}
+
+void CBlockDocumentSequenceHost::FlushBlockStream(CStream_AC& stream) { stream.Flush(); }
+
+CStream_AC* CBlockDocumentSequenceHost::MakeRoomInBlockStream(CStream_AC& stream, int16_t& id,
+                                                             int64_t length) {
+  auto* blocks = dynamic_cast<TBlockStream*>(&stream);
+  if (blocks == nullptr) return nullptr;
+  const int16_t kind = SequenceBlockKindForLength(length);
+  // No block size holds it: growing the stream refuses with its own message.
+  if (kind == 0 || BlockSizeForKind(kind) <= GetBlockStreamBlockSize(*blocks)) return nullptr;
+  uint16_t streamID = 0;
+  std::unique_ptr<TBlockStream> larger = fDocument.NewStream(streamID, kind);
+  const int64_t count = stream.GetSize();
+  larger->SetSize(count);
+  larger->SetPosition(0);
+  stream.SetPosition(0);
+  std::vector<uint8_t> piece(size_t(BlockSizeForKind(kind)));
+  for (int64_t done = 0; done < count;) {
+    const int64_t n = std::min<int64_t>(int64_t(piece.size()), count - done);
+    stream.ReadBytes(piece.data(), n);
+    larger->WriteBytes(piece.data(), n);
+    done += n;
+  }
+  larger->Flush();
+  ::DeleteBlockStream(*blocks);
+  id = int16_t(streamID);
+  return larger.release();
+}
+
+int32_t CBlockDocumentSequenceHost::NewUniqueID() {
+  do {
+    ++fUniqueIDCounter;
+  } while (fUniqueIDCounter == 0 || IsUniqueIDUsed(int32_t(fUniqueIDCounter)));
+  return int32_t(fUniqueIDCounter);
+}
+
+bool CBlockDocumentSequenceHost::IsUniqueIDUsed(int32_t id) { return fIsUsed ? fIsUsed(id) : false; }
+
+void CBlockDocumentSequenceHost::SequenceInfoChanged(TSequence* sequence) {
+  fDocument.Changed();
+  fDocument.Changed(kSequenceInfoChange, sequence);
+}

@@ -1,0 +1,62 @@
+// The host of sequences kept in a block-stream document: their residues live in the document's
+// numbered block streams, their unique ids come from the document-wide counter, and a change of a
+// sequence's information counts as a change of the document.
+//
+// The host registers itself for the document when made, so that a sequence read from one of the
+// document's streams (or from clipboard data naming the document) finds it, and unregisters when
+// destroyed. The document that owns the sequences (the view document) owns the host: it saves the
+// unique-id counter with its data, sets it again when it reads them, and answers which ids its
+// elements already use.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "sequence/SequenceHost.h"
+
+class TBlockStreamDocument;
+
+class CBlockDocumentSequenceHost : public MSequenceHost {
+ public:
+  explicit CBlockDocumentSequenceHost(TBlockStreamDocument& document);
+  ~CBlockDocumentSequenceHost() override;
+  CBlockDocumentSequenceHost(const CBlockDocumentSequenceHost&) = delete;
+  CBlockDocumentSequenceHost& operator=(const CBlockDocumentSequenceHost&) = delete;
+
+  TBlockStreamDocument& GetDocument() const { return fDocument; }
+
+  CStream_AC* NewBlockStream(int16_t& id, int16_t blockKind) override;
+  // The stream must be one of the document's block streams ("require_throw" otherwise).
+  void DeleteBlockStream(CStream_AC* stream) override;
+  // A block stream of any document is copied with its block size; any other stream (a closed
+  // file's part, a text pane's stream) into a new stream whose blocks hold its length.
+  CStream_AC* CopyBlockStream(CStream_AC& source, int16_t& id) override;
+  void FlushBlockStream(CStream_AC& stream) override;
+  CStream_AC* MakeRoomInBlockStream(CStream_AC& stream, int16_t& id, int64_t length) override;
+
+  // The next id of the 32-bit counter, skipping 0 and the ids in use; the counter wraps from
+  // 0xFFFFFFFF to 1.
+  int32_t NewUniqueID() override;
+  bool IsUniqueIDUsed(int32_t id) override;
+  // The document's change count goes up and its dependents hear change 1001 with the sequence.
+  void SequenceInfoChanged(TSequence* sequence) override;
+
+  uint32_t GetUniqueIDCounter() const { return fUniqueIDCounter; }
+  void SetUniqueIDCounter(uint32_t counter) { fUniqueIDCounter = counter; }
+  // Tells whether an element of the document already uses an id; without one no id is in use.
+  void SetUniqueIDTest(std::function<bool(int32_t)> test) { fIsUsed = std::move(test); }
+
+ private:
+  TBlockStreamDocument& fDocument;
+  uint32_t fUniqueIDCounter = 0;
+  std::function<bool(int32_t)> fIsUsed;
+};
+
+// Block sizes of residue streams. Short sequences keep the small blocks of kind 2, which waste
+// little space. From 1 MB on, a sequence moves into blocks of 16 KB (kind 4): 1 KB blocks would
+// hold no more than 64 MB (the block count is 16 bits), and an edit that moves the residues after
+// it moves them block by block, so large blocks make edits of long sequences many times faster.
+constexpr int64_t kLargeSequenceLength = 1 << 20;
+constexpr int16_t kLargeSequenceBlockKind = 4;
+// The block-size kind for a residue stream of the length; 0 when no block size holds it.
+int16_t SequenceBlockKindForLength(int64_t length);

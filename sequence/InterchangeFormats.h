@@ -1,0 +1,55 @@
+// Writing sequences into plain-text files in the formats of other sequence programs: IG,
+// GenBank, NBRF, EMBL, GCG, DNA Strider, Fitch, Pearson/FASTA, plain text and PIR. Each call
+// writes one sequence; several sequences go into one file by one call each, in order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/Types.h"
+#include "platform/files/Files.h"
+
+class CStream_AC;
+
+// Writer numbers of the formats.
+enum : int16_t {
+  kWriterIG = 1,
+  kWriterGenBank = 2,
+  kWriterNBRF = 3,
+  kWriterEMBL = 4,
+  kWriterGCG = 5,
+  kWriterStrider = 6,
+  kWriterFitch = 7,
+  kWriterFASTA = 8,
+  kWriterPlain = 13,
+  kWriterPIR = 14,
+};
+
+// The writer number of a sequence-file format code (3 to 12), or 0 for a code no writer takes.
+int16_t InterchangeWriterForFormat(int32_t formatCode);
+
+// The CRC-32 (reflected polynomial 0xEDB88320) of the residues, lower-case letters taken as
+// upper case.
+uint32_t ResidueCRC32(const uint8_t* residues, int32_t count);
+// The GCG checksum: the sum of (upper-cased code) × (index mod 57 + 1), modulo 10000.
+int32_t GCGChecksum(const uint8_t* residues, int32_t count);
+
+// What the residues look like, by their first 300 letters.
+enum class ResidueKindGuess { kOther, kPeptide, kNucleic, kDNA, kRNA };
+ResidueKindGuess GuessResidueKind(const uint8_t* residues, int32_t count);
+
+// The identifier as the description lines show it: leading blanks dropped, at most 128
+// characters, and cut before a description this writer added earlier; and its first word.
+std::string InterchangeIdentifierText(const std::string& identifier);
+std::string InterchangeWord(const std::string& identifierText);
+
+// Writes the header lines and the residue lines of one sequence; answers the lines written.
+// Lines end with a line feed.
+int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, int32_t count,
+                                 int16_t writerNumber, const std::string& identifier);
+
+// Appends one sequence to a text file (made, type 'TEXT', when missing). A PIR file gets the
+// line of three backslashes first when it is empty. Every failure (the folder, opening, writing)
+// is thrown: nothing is reported as written that was not.
+void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, const uint8_t* residues,
+                              int32_t count, const Str255& name);

@@ -1,0 +1,800 @@
+#include "sequence/SequenceTextFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "sequence/ResidueTables.h"
+
+// ---- The line reader ------------------------------------------------------------------------------
+
+namespace {
+constexpr int32_t kReaderBufferSize = 1 << 16;
+constexpr int32_t kMaxLineBytes = 255;
+constexpr int32_t kNameTokenLimit = 254;
+constexpr int32_t kNumberTokenLimit = 8;
+}  // namespace
+
+CTextLineReader::~CTextLineReader() {
+  if (fFD >= 0) ::close(fFD);
+}
+
+std::unique_ptr<CTextLineReader> CTextLineReader::Open(const std::string& path, int16_t& errorOut) {
+  errorOut = noErr;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    errorOut = OSErrFromErrno(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    errorOut = S_ISDIR(st.st_mode) ? int16_t(notAFileErr) : int16_t(ioErr);
+    ::close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<CTextLineReader> reader(new CTextLineReader);
+  reader->fFD = fd;
+  reader->fSize = st.st_size;
+  reader->fBuffer.reset(new uint8_t[kReaderBufferSize]);
+  return reader;
+}
+
+void CTextLineReader::Seek(int64_t offset) {
+  offset = std::clamp<int64_t>(offset, 0, fSize);
+  if (offset >= fBufferStart && offset <= fBufferStart + fBufferLength) {
+    fBufferPos = int32_t(offset - fBufferStart);
+    return;
+  }
+  fBufferStart = offset;
+  fBufferLength = 0;
+  fBufferPos = 0;
+}
+
+bool CTextLineReader::Fill() {
+  fBufferStart += fBufferPos;
+  fBufferPos = 0;
+  fBufferLength = 0;
+  for (;;) {
+    ssize_t n = ::pread(fFD, fBuffer.get(), kReaderBufferSize, fBufferStart);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowCException(OSErrFromErrno(errno));
+    fBufferLength = int32_t(n);
+    return n > 0;
+  }
+}
+
+int32_t CTextLineReader::ReadLine(char* out, int32_t max) {
+  int32_t stored = 0;
+  int32_t consumed = 0;
+  for (;;) {
+    if (fBufferPos >= fBufferLength && !Fill()) return consumed == 0 ? -1 : stored;
+    const uint8_t* p = fBuffer.get() + fBufferPos;
+    const int32_t available = fBufferLength - fBufferPos;
+    const int32_t room = max - consumed;
+    const int32_t n = std::min(available, room);
+    int32_t i = 0;
+    while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+    std::memcpy(out + stored, p, size_t(i));
+    stored += i;
+    consumed += i;
+    fBufferPos += i;
+    if (i < n) {
+      // A line ending: CR, LF, or CR LF taken together.
+      const uint8_t end = p[i];
+      ++fBufferPos;
+      if (end == '\r') {
+        if (fBufferPos >= fBufferLength) Fill();
+        if (fBufferPos < fBufferLength && fBuffer[fBufferPos] == '\n') ++fBufferPos;
+      }
+      return stored;
+    }
+    if (consumed >= max) return stored;
+  }
+}
+
+int64_t CTextLineReader::ReadAt(int64_t offset, void* buffer, int64_t count) {
+  int64_t done = 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (done < count) {
+    ssize_t n = ::pread(fFD, out + done, size_t(count - done), offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowCException(OSErrFromErrno(errno));
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+// ---- Lines and tokens -----------------------------------------------------------------------------
+
+namespace {
+
+inline bool IsBlank(uint8_t c) { return c < 0x21 || c >= 0x80; }
+
+// Reads the next line into the scanner: offset, trimmed text and prefix. False at the end.
+bool NextLine(SequenceTextScanner& s) {
+  s.lineOffset = s.file->Tell();
+  s.cursor = 0;
+  char raw[kMaxLineBytes + 1];
+  int32_t n = s.file->ReadLine(raw, kMaxLineBytes);
+  if (n < 0) {
+    s.line[0] = 0;
+    s.lineLength = 0;
+    s.prefix[0] = 0;
+    s.prefixLength = 0;
+    return false;
+  }
+  while (n > 0 && IsBlank(uint8_t(raw[n - 1]))) --n;
+  int32_t lead = 0;
+  while (lead < n && IsBlank(uint8_t(raw[lead]))) ++lead;
+  std::memcpy(s.prefix, raw, size_t(lead));
+  s.prefix[lead] = 0;
+  s.prefixLength = lead;
+  std::memcpy(s.line, raw + lead, size_t(n - lead));
+  s.line[n - lead] = 0;
+  s.lineLength = n - lead;
+  return true;
+}
+
+bool BeginsWith(const SequenceTextScanner& s, const char* text) {
+  const size_t n = std::strlen(text);
+  return size_t(s.lineLength) >= n && std::memcmp(s.line, text, n) == 0;
+}
+
+bool EndsWith(const SequenceTextScanner& s, const char* text) {
+  const size_t n = std::strlen(text);
+  return size_t(s.lineLength) >= n && std::memcmp(s.line + s.lineLength - n, text, n) == 0;
+}
+
+bool Contains(const SequenceTextScanner& s, const char* text) {
+  return std::string_view(s.line, size_t(s.lineLength)).find(text) != std::string_view::npos;
+}
+
+bool FirstIs(const SequenceTextScanner& s, char c) { return s.lineLength > 0 && s.line[0] == c; }
+bool LastIs(const SequenceTextScanner& s, const char* set) {
+  return s.lineLength > 0 && std::strchr(set, s.line[s.lineLength - 1]) != nullptr;
+}
+
+// Reads lines until one passes the test (never testing the line already read). False at the end.
+template <class Test>
+bool SkipTo(SequenceTextScanner& s, Test test) {
+  while (NextLine(s)) {
+    if (test()) return true;
+  }
+  return false;
+}
+
+// The same, testing the current line first.
+template <class Test>
+bool SkipToFromCurrent(SequenceTextScanner& s, Test test) {
+  if (test()) return true;
+  return SkipTo(s, test);
+}
+
+std::string TakeToken(SequenceTextScanner& s, int32_t limit) {
+  while (s.cursor < s.lineLength && IsBlank(uint8_t(s.line[s.cursor]))) ++s.cursor;
+  std::string token;
+  while (s.cursor < s.lineLength && int32_t(token.size()) < limit) {
+    const char c = s.line[s.cursor];
+    if (IsBlank(uint8_t(c)) || c == ',') break;
+    token.push_back(c);
+    ++s.cursor;
+  }
+  return token;
+}
+
+void SetName(SequenceTextScanner& s, const std::string& name) {
+  s.name = name.substr(0, 255);
+  if (!s.name.empty()) s.entryFlags |= kEntryHasName;
+}
+
+void TakeFirstNumber(SequenceTextScanner& s) {
+  s.cursor = 0;
+  std::string token = TakeToken(s, kNumberTokenLimit);
+  if (token.empty()) return;
+  s.firstNumber = StringToNum(token);
+  s.entryFlags |= kEntryHasFirstNumber;
+}
+
+void SetResidues(SequenceTextScanner& s, int64_t start, int64_t end) {
+  s.residuesStart = start;
+  s.residuesEnd = end;
+  if (start < end) s.entryFlags |= kEntryHasResidues;
+}
+
+void SetHeader(SequenceTextScanner& s, int64_t start, int64_t end) {
+  s.headerStart = start;
+  s.headerEnd = end;
+  if (start < end) s.entryFlags |= kEntryHasComment;
+}
+
+// Where the next scan begins: the current line's offset, or the end when there was none.
+int64_t HereOrEnd(const SequenceTextScanner& s, bool haveLine) {
+  return haveLine ? s.lineOffset : s.file->Size();
+}
+
+// After the residues' end marker line: the scan resumes at the following line.
+void ResumeAfterCurrent(SequenceTextScanner& s) {
+  bool more = NextLine(s);
+  s.resumeOffset = HereOrEnd(s, more);
+}
+
+void MarkUnterminated(SequenceTextScanner& s, int64_t residuesStart) {
+  SetResidues(s, residuesStart, s.file->Size());
+  s.entryFlags |= kEntryUnterminated;
+  s.resumeOffset = s.file->Size();
+}
+
+// The residues run from residuesStart to the "//" line (the current line included); the scan
+// resumes after it.
+void FinishAtEndMarker(SequenceTextScanner& s, int64_t residuesStart) {
+  if (!SkipToFromCurrent(s, [&] { return BeginsWith(s, "//"); })) {
+    MarkUnterminated(s, residuesStart);
+    return;
+  }
+  SetResidues(s, residuesStart, s.lineOffset);
+  ResumeAfterCurrent(s);
+}
+
+// ---- Entry scanners ---------------------------------------------------------------------------
+
+// GenBank and EMBL / SwissProt share one shape: a keyword line with the name, a line that opens
+// the sequence, the residue lines and a "//" line.
+void ScanKeyedEntry(SequenceTextScanner& s, const char* entryKey, const char* sequenceKey,
+                    bool takesNumber) {
+  const int64_t end = s.file->Size();
+  if (!SkipTo(s, [&] { return BeginsWith(s, entryKey); })) {
+    s.resumeOffset = end;
+    return;
+  }
+  const int64_t headerStart = s.lineOffset;
+  s.cursor = 5;
+  SetName(s, TakeToken(s, kNameTokenLimit));
+  // An entry without its sequence line ends at the next entry's keyword or at "//".
+  bool found = SkipTo(s, [&] { return BeginsWith(s, sequenceKey) || BeginsWith(s, "//") ||
+                                      BeginsWith(s, entryKey); });
+  if (!found || !BeginsWith(s, sequenceKey)) {
+    SetHeader(s, headerStart, HereOrEnd(s, found));
+    if (found && BeginsWith(s, "//")) {
+      ResumeAfterCurrent(s);
+    } else {
+      s.resumeOffset = HereOrEnd(s, found);
+      if (!found) s.entryFlags |= kEntryUnterminated;
+    }
+    return;
+  }
+  if (!NextLine(s)) {
+    SetHeader(s, headerStart, end);
+    s.entryFlags |= kEntryUnterminated;
+    s.resumeOffset = end;
+    return;
+  }
+  SetHeader(s, headerStart, s.lineOffset);
+  if (takesNumber && !BeginsWith(s, "//")) TakeFirstNumber(s);
+  const int64_t residuesStart = s.lineOffset;
+  FinishAtEndMarker(s, residuesStart);
+}
+
+bool LooksLikeRuler(const SequenceTextScanner& s) {
+  if (s.lineLength == 0) return false;
+  for (int32_t i = 0; i < s.lineLength; ++i) {
+    const uint8_t c = uint8_t(s.line[i]);
+    if (!(c >= '0' && c <= '9') && !IsBlank(c)) return false;
+  }
+  // A ruler holds several numbers; a lone number could start a residue line.
+  return std::strchr(s.line, ' ') != nullptr;
+}
+
+void ScanPIR(SequenceTextScanner& s) {
+  const int64_t end = s.file->Size();
+  s.resumeOffset = end;
+  if (!SkipTo(s, [&] { return BeginsWith(s, "ENTRY"); })) return;
+  const int64_t headerStart = s.lineOffset;
+  if (!SkipTo(s, [&] { return BeginsWith(s, "TITLE"); })) return;
+  s.cursor = 5;
+  SetName(s, TakeToken(s, kNameTokenLimit));
+  if (!SkipTo(s, [&] { return BeginsWith(s, "SEQUENCE"); })) {
+    s.entryFlags |= kEntryUnterminated;
+    return;
+  }
+  if (!NextLine(s)) {
+    s.entryFlags |= kEntryUnterminated;
+    return;
+  }
+  // The column ruler that follows "SEQUENCE" belongs to the header: its first number is not the
+  // sequence's first position number.
+  if (LooksLikeRuler(s) && !NextLine(s)) {
+    SetHeader(s, headerStart, end);
+    s.entryFlags |= kEntryUnterminated;
+    return;
+  }
+  SetHeader(s, headerStart, s.lineOffset);
+  if (!BeginsWith(s, "//")) TakeFirstNumber(s);
+  const int64_t residuesStart = s.lineOffset;
+  FinishAtEndMarker(s, residuesStart);
+}
+
+// A PIR annotation line: an upper-case letter and ';' ("C;Species: ...", "R;", "F;").
+bool IsAnnotationLine(const SequenceTextScanner& s) {
+  return s.lineLength >= 2 && s.line[0] >= 'A' && s.line[0] <= 'Z' && s.line[1] == ';';
+}
+
+void ScanNBRF(SequenceTextScanner& s) {
+  const int64_t end = s.file->Size();
+  const int64_t resumeBefore = s.resumeOffset;
+  if (!SkipTo(s, [&] { return FirstIs(s, '>'); })) {
+    s.resumeOffset = end;
+    return;
+  }
+  const char typeLetter = s.lineLength > 1 ? s.line[1] : 0;
+  if (typeLetter == 'D' || typeLetter == 'N' || typeLetter == 'R') {
+    s.entryKind = 1;
+  } else if (typeLetter == 'F' || typeLetter == 'P') {
+    s.entryKind = 2;
+  } else {
+    s.resumeOffset = resumeBefore;  // the reading of the file ends here
+    return;
+  }
+  s.entryFlags |= kEntryHasKind;
+  const char shape = s.lineLength > 2 ? s.line[2] : 0;
+  if (shape == 'C' || shape == 'L') {
+    s.circular = shape == 'C' ? 1 : 0;
+    s.entryFlags |= kEntryHasCircular;
+  }
+  if (!NextLine(s)) {
+    s.entryFlags |= kEntryUnterminated;
+    s.resumeOffset = end;
+    return;
+  }
+  SetName(s, TakeToken(s, kNameTokenLimit));
+  if (!NextLine(s)) {
+    s.entryFlags |= kEntryUnterminated;
+    s.resumeOffset = end;
+    return;
+  }
+  // The residues run to the line ending with '*'. Annotation lines of the full PIR layout (and
+  // the reference texts they hold) stand before the residues, so the residues begin after the
+  // last of them.
+  int64_t residuesStart = s.lineOffset;
+  auto test = [&] {
+    if (IsAnnotationLine(s)) residuesStart = s.file->Tell();
+    return EndsWith(s, "*") && !IsAnnotationLine(s);
+  };
+  if (!SkipToFromCurrent(s, test)) {
+    MarkUnterminated(s, residuesStart);
+    return;
+  }
+  bool more = NextLine(s);
+  SetResidues(s, residuesStart, HereOrEnd(s, more));
+  const int64_t headerStart = HereOrEnd(s, more);
+  if (more && !FirstIs(s, '>')) more = SkipTo(s, [&] { return FirstIs(s, '>'); });
+  SetHeader(s, headerStart, HereOrEnd(s, more));
+  s.resumeOffset = HereOrEnd(s, more);
+}
+
+void ScanFASTA(SequenceTextScanner& s) {
+  const int64_t end = s.file->Size();
+  s.resumeOffset = end;
+  if (!SkipTo(s, [&] { return FirstIs(s, '>'); })) return;
+  const int64_t headerStart = s.lineOffset;
+  s.cursor = 1;
+  SetName(s, TakeToken(s, kNameTokenLimit));
+  bool more = NextLine(s);
+  while (more && (FirstIs(s, ';') || s.lineLength == 0)) more = NextLine(s);
+  SetHeader(s, headerStart, HereOrEnd(s, more));
+  if (!more) return;
+  // An entry without residues is followed at once by the next '>' line.
+  if (FirstIs(s, '>')) {
+    s.resumeOffset = s.lineOffset;
+    return;
+  }
+  const int64_t residuesStart = s.lineOffset;
+  more = SkipTo(s, [&] { return FirstIs(s, '>'); });
+  SetResidues(s, residuesStart, HereOrEnd(s, more));
+  s.resumeOffset = HereOrEnd(s, more);
+}
+
+void ScanIG(SequenceTextScanner& s) {
+  const int64_t end = s.file->Size();
+  s.resumeOffset = end;
+  if (!NextLine(s)) return;
+  const int64_t headerStart = s.lineOffset;
+  bool more = true;
+  while (more && (FirstIs(s, ';') || s.lineLength == 0)) more = NextLine(s);
+  if (!more) return;
+  SetHeader(s, headerStart, s.lineOffset);
+  s.name.assign(s.line, size_t(s.lineLength));
+  s.entryFlags |= kEntryHasName;
+  if (!NextLine(s)) return;
+  const int64_t residuesStart = s.lineOffset;
+  if (!SkipToFromCurrent(s, [&] { return LastIs(s, "12"); })) {
+    MarkUnterminated(s, residuesStart);
+    return;
+  }
+  const int32_t index = int32_t(std::strcspn(s.line, "12"));
+  SetResidues(s, residuesStart, s.lineOffset + s.prefixLength + index);
+  ResumeAfterCurrent(s);
+}
+
+void ScanStrider(SequenceTextScanner& s) {
+  const int64_t end = s.file->Size();
+  const int64_t headerStart = s.resumeOffset;
+  static const char kNameKey[] = "; DNA sequence ";
+  if (SkipTo(s, [&] { return BeginsWith(s, kNameKey); })) {
+    s.cursor = int32_t(sizeof kNameKey - 1);
+    SetName(s, TakeToken(s, kNameTokenLimit));
+  } else {
+    s.file->Seek(s.resumeOffset);
+    if (!NextLine(s)) {
+      s.resumeOffset = end;
+      return;
+    }
+  }
+  bool more = true;
+  while (more && (FirstIs(s, ';') || s.lineLength == 0)) more = NextLine(s);
+  if (!more) {
+    SetHeader(s, headerStart, end);
+    s.resumeOffset = end;
+    return;
+  }
+  SetHeader(s, headerStart, s.lineOffset);
+  const int64_t residuesStart = s.lineOffset;
+  FinishAtEndMarker(s, residuesStart);
+}
+
+void ScanGCG(SequenceTextScanner& s) {
+  const int64_t end = s.file->Size();
+  const int64_t headerStart = s.resumeOffset;
+  s.resumeOffset = end;
+  if (!SkipTo(s, [&] { return EndsWith(s, ".."); })) return;
+  if (!NextLine(s)) return;
+  SetHeader(s, headerStart, s.lineOffset);
+  SetResidues(s, s.lineOffset, end);
+}
+
+void ScanFitch(SequenceTextScanner& s) {
+  const int64_t end = s.file->Size();
+  const int64_t headerStart = s.resumeOffset;
+  s.resumeOffset = end;
+  if (!NextLine(s)) return;
+  SetName(s, TakeToken(s, kNameTokenLimit));
+  if (!NextLine(s)) return;
+  SetHeader(s, headerStart, s.lineOffset);
+  const int64_t residuesStart = s.lineOffset;
+  bool more = true;
+  while (more && s.prefixLength > 0 && s.prefix[0] == ' ') more = NextLine(s);
+  SetResidues(s, residuesStart, HereOrEnd(s, more));
+  s.resumeOffset = HereOrEnd(s, more);
+}
+
+void ScanTagged(SequenceTextScanner& s) {
+  const int64_t end = s.file->Size();
+  if (s.resumeOffset >= end) return;
+  s.resumeOffset = end;
+  if (!SkipTo(s, [&] { return FirstIs(s, '$'); })) return;
+  s.name.assign(s.line + 1, size_t(s.lineLength - 1));
+  s.entryFlags |= kEntryHasName;
+  if (!NextLine(s)) return;
+  if (FirstIs(s, '%')) {
+    s.firstNumber = StringToNum(std::string_view(s.line + 1, size_t(s.lineLength - 1)));
+    s.entryFlags |= kEntryHasFirstNumber;
+    if (!NextLine(s)) return;
+  }
+  if (FirstIs(s, '#')) {
+    s.circular = std::strcmp(s.line + 1, "C") == 0 ? 1 : 0;
+    s.entryFlags |= kEntryHasCircular;
+    if (!NextLine(s)) return;
+  }
+  if (FirstIs(s, '@')) {
+    // The writer puts R or D for nucleotides and P for peptides here, so the line also states
+    // the entry's kind.
+    const std::string_view rest(s.line + 1, size_t(s.lineLength - 1));
+    s.nucleotideType = rest == "R" ? 1 : 0;
+    s.entryFlags |= kEntryHasNucleotideType;
+    if (rest == "P" || rest == "R" || rest == "D") {
+      s.entryKind = rest == "P" ? 2 : 1;
+      s.entryFlags |= kEntryHasKind;
+    }
+    if (!NextLine(s)) return;
+  }
+  const int64_t residuesStart = s.lineOffset;
+  if (!SkipToFromCurrent(s, [&] { return FirstIs(s, '!') || FirstIs(s, '&'); })) {
+    MarkUnterminated(s, residuesStart);
+    return;
+  }
+  SetResidues(s, residuesStart, s.lineOffset);
+  s.resumeOffset = s.lineOffset;
+  if (FirstIs(s, '!')) {
+    bool more = NextLine(s);
+    const int64_t commentStart = HereOrEnd(s, more);
+    if (more && !(FirstIs(s, '!') || FirstIs(s, '&')))
+      more = SkipTo(s, [&] { return FirstIs(s, '!') || FirstIs(s, '&'); });
+    SetHeader(s, commentStart, HereOrEnd(s, more));
+    s.resumeOffset = HereOrEnd(s, more);
+    if (!more) s.entryFlags |= kEntryUnterminated;
+  }
+}
+
+void ScanPlain(SequenceTextScanner& s) {
+  const int64_t end = s.file->Size();
+  if (s.resumeOffset != 0) return;
+  SetResidues(s, 0, end);
+  s.resumeOffset = end;
+}
+
+// Walks the characters of the residue lines until the decider answers true.
+template <class Decide>
+void WalkResidueCharacters(SequenceTextScanner& s, Decide decide) {
+  s.file->Seek(s.residuesStart);
+  while (s.file->Tell() < s.residuesEnd && NextLine(s)) {
+    const int64_t limit = s.residuesEnd - (s.lineOffset + s.prefixLength);
+    const int32_t n = int32_t(std::min<int64_t>(s.lineLength, std::max<int64_t>(limit, 0)));
+    for (int32_t i = 0; i < n; ++i) {
+      if (decide(uint8_t(s.line[i]))) return;
+    }
+  }
+}
+
+void GuessEntryKind(SequenceTextScanner& s) {
+  Require(gDNAResidueTable != nullptr && gRNAResidueTable != nullptr &&
+          gPeptideResidueTable != nullptr);
+  s.entryKind = 1;
+  WalkResidueCharacters(s, [&](uint8_t c) {
+    if (c >= 0x80) return false;
+    const bool nucleic = gDNAResidueTable[c] != 0 || gRNAResidueTable[c] != 0;
+    const bool peptide = gPeptideResidueTable[c] != 0;
+    if (nucleic && !peptide) {
+      s.entryKind = 1;
+      return true;
+    }
+    if (peptide && !nucleic) {
+      s.entryKind = 2;
+      return true;
+    }
+    return false;
+  });
+  s.entryFlags |= kEntryHasKind;
+}
+
+void RequireFile(const SequenceTextScanner& s) { Require(s.file != nullptr); }
+
+}  // namespace
+
+// ---- The scanner ----------------------------------------------------------------------------------
+
+SequenceTextScanner::SequenceTextScanner() = default;
+SequenceTextScanner::~SequenceTextScanner() = default;
+
+void OpenSequenceTextScanner(SequenceTextScanner& scanner, const FSSpec& fileSpec,
+                             int32_t formatCode) {
+  scanner.formatCode = formatCode;
+  scanner.fileSpec = fileSpec;
+  scanner.file.reset();
+  scanner.entryKind = 0;
+  scanner.searchStart = 0;
+  scanner.resumeOffset = 0;
+  scanner.residuesStart = scanner.residuesEnd = 0;
+  scanner.headerStart = scanner.headerEnd = 0;
+  scanner.name.clear();
+  scanner.firstNumber = 1;
+  scanner.nucleotideType = 0;
+  scanner.circular = 0;
+  scanner.entryFlags = 0;
+  scanner.line[0] = 0;
+  scanner.lineLength = 0;
+  scanner.cursor = 0;
+  scanner.lineOffset = 0;
+  scanner.prefix[0] = 0;
+  scanner.prefixLength = 0;
+  std::filesystem::path path;
+  OSErr err = PathFromSpec(fileSpec, path);
+  if (err != noErr) ThrowCException(err, 0, NativeNameOf(fileSpec));
+  int16_t openErr = noErr;
+  scanner.file = CTextLineReader::Open(path.string(), openErr);
+}
+
+bool SequenceTextLooksBinary(SequenceTextScanner& s) {
+  RequireFile(s);
+  uint8_t head[kReaderBufferSize];
+  const int64_t n = s.file->ReadAt(0, head, sizeof head);
+  return std::memchr(head, 0, size_t(n)) != nullptr;
+}
+
+int32_t DetectSequenceFormat(SequenceTextScanner& s) {
+  if (s.file == nullptr) return kSeqFormatUnrecognised;
+  // Text never holds NUL bytes: such a file is not read as lines of text at all.
+  if (SequenceTextLooksBinary(s)) {
+    s.formatCode = kSeqFormatUnrecognised;
+    return kSeqFormatUnrecognised;
+  }
+  s.file->Seek(0);
+  int genBank = 0, pir = 0, nbrf = 0, strider = 0, embl = 0, ig = 0, fitch = 0, tagged = 0;
+  bool gcgFound = false, fastaFound = false;
+  while (NextLine(s)) {
+    if (s.lineLength == 0) continue;
+    bool stop = false;
+    // GenBank
+    if (genBank == 0 && BeginsWith(s, "LOCUS")) genBank = 1;
+    else if (genBank == 1 && BeginsWith(s, "ORIGIN")) genBank = 2;
+    else if (genBank == 2 && BeginsWith(s, "//")) genBank = 3, stop = true;
+    // PIR
+    if (pir == 0 && BeginsWith(s, "ENTRY")) pir = 1;
+    else if (pir == 1 && BeginsWith(s, "TITLE")) pir = 2;
+    else if (pir == 2 && BeginsWith(s, "SEQUENCE")) pir = 3;
+    else if (pir == 3 && BeginsWith(s, "//")) pir = 4, stop = true;
+    // NBRF
+    if (nbrf == 0 && s.lineLength >= 4 && s.line[0] == '>' && s.line[3] == ';') nbrf = 1;
+    else if (nbrf == 1 && EndsWith(s, "*")) nbrf = 2, stop = true;
+    // DNA Strider
+    if (strider == 0 && BeginsWith(s, ";")) strider = 1;
+    else if (strider == 1 && BeginsWith(s, "//")) strider = 2, stop = true;
+    // EMBL
+    if (embl == 0 && BeginsWith(s, "ID   ")) embl = 1;
+    else if (embl == 1 && BeginsWith(s, "SQ   ")) embl = 2;
+    else if (embl == 2 && BeginsWith(s, "//")) embl = 3, stop = true;
+    // GCG: the first line ending with ".." decides whether the pass can stop here.
+    if (!gcgFound && EndsWith(s, "..")) {
+      gcgFound = true;
+      stop = Contains(s, "Check:");
+    }
+    // IG
+    if (ig == 0 && BeginsWith(s, ";")) ig = 1;
+    else if (ig == 1 && !BeginsWith(s, ";") && LastIs(s, "12")) ig = 2, stop = true;
+    // Pearson / FASTA
+    if (!fastaFound && s.line[0] == '>' && !(s.lineLength >= 4 && s.line[3] == ';')) fastaFound = true;
+    // Fitch
+    if (fitch == 0 && s.prefixLength == 0) fitch = 1;
+    else if (fitch == 1 && s.prefixLength == 1 && s.prefix[0] == ' ') fitch = 2;
+    // Tagged text
+    if (tagged == 0 && BeginsWith(s, "$")) tagged = 1;
+    else if (tagged == 1 && BeginsWith(s, "&")) tagged = 2, stop = true;
+    if (stop) break;
+  }
+  s.file->Seek(0);
+  int32_t code = kSeqFormatUnrecognised;
+  if (genBank == 3) code = kSeqFormatGenBank;
+  else if (pir == 4) code = kSeqFormatPIR;
+  else if (nbrf == 2) code = kSeqFormatNBRF;
+  else if (strider == 2) code = kSeqFormatStrider;
+  else if (embl == 3) code = kSeqFormatEMBL;
+  else if (gcgFound) code = kSeqFormatGCG;
+  else if (ig == 2) code = kSeqFormatIG;
+  else if (fastaFound) code = kSeqFormatFASTA;
+  else if (fitch == 2) code = kSeqFormatFitch;
+  else if (tagged == 2) code = kSeqFormatTagged;
+  s.formatCode = code;
+  return code;
+}
+
+bool ScanNextSequenceEntry(SequenceTextScanner& s, int32_t& kind) {
+  kind = 0;
+  if (s.file == nullptr || s.formatCode < kSeqFormatTagged || s.formatCode > kSeqFormatPlain)
+    return false;
+  s.entryFlags = 0;
+  s.entryKind = 0;
+  s.name.clear();
+  s.firstNumber = 1;
+  s.nucleotideType = 0;
+  s.circular = 0;
+  s.residuesStart = s.residuesEnd = 0;
+  s.headerStart = s.headerEnd = 0;
+  s.searchStart = s.resumeOffset;
+  s.file->Seek(s.resumeOffset);
+  switch (s.formatCode) {
+    case kSeqFormatGenBank: ScanKeyedEntry(s, "LOCUS", "ORIGIN", true); break;
+    case kSeqFormatEMBL: ScanKeyedEntry(s, "ID   ", "SQ   ", false); break;
+    case kSeqFormatPIR: ScanPIR(s); break;
+    case kSeqFormatNBRF: ScanNBRF(s); break;
+    case kSeqFormatFASTA: ScanFASTA(s); break;
+    case kSeqFormatIG: ScanIG(s); break;
+    case kSeqFormatStrider: ScanStrider(s); break;
+    case kSeqFormatGCG: ScanGCG(s); break;
+    case kSeqFormatFitch: ScanFitch(s); break;
+    case kSeqFormatTagged: ScanTagged(s); break;
+    case kSeqFormatPlain: ScanPlain(s); break;
+    default: break;
+  }
+  const uint16_t found = s.entryFlags & ~kEntryUnterminated;
+  if (found == 0) return false;
+  if ((s.entryFlags & kEntryHasResidues) != 0) {
+    if ((s.entryFlags & kEntryHasKind) == 0) GuessEntryKind(s);
+    kind = s.entryKind;
+  }
+  return true;
+}
+
+bool GetEntryName(SequenceTextScanner& s, Str255& name) {
+  RequireFile(s);
+  name = s.name;
+  return (s.entryFlags & kEntryHasName) != 0;
+}
+
+bool GetEntryComment(SequenceTextScanner& s, Handle comment) {
+  RequireFile(s);
+  const bool has = (s.entryFlags & kEntryHasComment) != 0;
+  if (has && comment != nullptr) {
+    const int64_t n = std::min<int64_t>(s.headerEnd - s.headerStart, kMaxEntryComment);
+    SetHandleSize(comment, size_t(n));
+    const int64_t got = s.file->ReadAt(s.headerStart, *comment, n);
+    if (got != n) ThrowCException(eofErr);
+  }
+  return has;
+}
+
+bool GetEntryFirstNumber(SequenceTextScanner& s, int32_t& number) {
+  RequireFile(s);
+  number = s.firstNumber;
+  return (s.entryFlags & kEntryHasFirstNumber) != 0;
+}
+
+bool GetEntryNucleotideType(SequenceTextScanner& s, int16_t& type) {
+  RequireFile(s);
+  if ((s.entryFlags & kEntryHasNucleotideType) == 0 && (s.entryFlags & kEntryHasResidues) != 0) {
+    WalkResidueCharacters(s, [&](uint8_t c) {
+      if (c != 'U' && c != 'T') return false;
+      s.nucleotideType = c == 'U' ? 1 : 0;
+      s.entryFlags |= kEntryHasNucleotideType;
+      return true;
+    });
+  }
+  type = s.nucleotideType;
+  return (s.entryFlags & kEntryHasNucleotideType) != 0;
+}
+
+bool GetEntryCircular(SequenceTextScanner& s, uint8_t& circular) {
+  RequireFile(s);
+  circular = s.circular;
+  return (s.entryFlags & kEntryHasCircular) != 0;
+}
+
+bool GetEntryResidues(SequenceTextScanner& s, Handle residues) {
+  RequireFile(s);
+  const bool has = (s.entryFlags & kEntryHasResidues) != 0;
+  if (has && residues != nullptr) {
+    const int64_t n = s.residuesEnd - s.residuesStart;
+    SetHandleSize(residues, size_t(n));
+    if (s.file->ReadAt(s.residuesStart, *residues, n) != n) ThrowCException(eofErr);
+  }
+  return has;
+}
+
+bool ReadEntryResiduePieces(SequenceTextScanner& s,
+                            const std::function<void(const uint8_t*, int32_t)>& piece) {
+  RequireFile(s);
+  if ((s.entryFlags & kEntryHasResidues) == 0) return false;
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kReaderBufferSize]);
+  for (int64_t at = s.residuesStart; at < s.residuesEnd;) {
+    const int64_t n = std::min<int64_t>(kReaderBufferSize, s.residuesEnd - at);
+    if (s.file->ReadAt(at, buffer.get(), n) != n) ThrowCException(eofErr);
+    piece(buffer.get(), int32_t(n));
+    at += n;
+  }
+  return true;
+}
+
+void CloseSequenceTextScanner(SequenceTextScanner& s) { s.file.reset(); }
+
+int32_t ClassifySequenceFile(OSType fileType, const FSSpec& fileSpec) {
+  if (fileType == 0) {
+    if (fileSpec.name.find(".wlc") != std::string::npos) fileType = 'WLMc';
+    else if (fileSpec.name.find(".wls") != std::string::npos) fileType = 'WLMs';
+  }
+  if (fileType == 'WLMc' || fileType == 'WLMs') return kSeqFormatConstruct;
+  if (fileType != 'TEXT') return kSeqFormatNone;
+  SequenceTextScanner scanner;
+  try {
+    OpenSequenceTextScanner(scanner, fileSpec, kSeqFormatNone);
+  } catch (const CException_AC&) {
+    return kSeqFormatUnrecognised;
+  }
+  if (scanner.file == nullptr) return kSeqFormatUnrecognised;
+  const int32_t code = DetectSequenceFormat(scanner);
+  CloseSequenceTextScanner(scanner);
+  return code;
+}

@@ -1,0 +1,738 @@
+#include "sequence/SequenceTree.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <system_error>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
+#include "platform/files/File.h"
+#include "platform/files/FileStream.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+#include "sequence/ConstructFiles.h"
+#include "sequence/InterchangeFormats.h"
+#include "sequence/NucleotideSequence.h"
+#include "sequence/ResidueTables.h"
+#include "sequence/SequenceHost.h"
+#include "sequence/SequenceInfo.h"
+#include "sequence/SequencePositions.h"
+#include "sequence/SequenceTextFiles.h"
+
+namespace {
+
+constexpr ResID kSequenceFileMessages = 11007;
+constexpr ResID kSequenceNames = 1007;
+constexpr ResID kMessageAlert = 1002;
+constexpr int32_t kWrongKindErr = -20006;
+// Stripped residues are appended in batches of this size, so that a genome never sits in memory
+// twice and the position table is rebuilt only a few times.
+constexpr size_t kAppendBatch = size_t(16) << 20;
+
+void ShowMessage(ResID list, int16_t item, const std::string& p1 = {}, const std::string& p2 = {},
+                 const std::string& p3 = {}) {
+  ParamText(GetIndString(list, item), p1, p2, p3);
+  Alert(kMessageAlert);
+}
+
+// The file's name without an extension of one to four characters after its last dot.
+Str255 StripFileExtension(const Str255& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return name;
+  const size_t extension = name.size() - dot - 1;
+  if (extension < 1 || extension > 4) return name;
+  return name.substr(0, dot);
+}
+
+// A comment read from a file: line breaks become the program's CR, trailing ones go.
+std::string CommentFromFile(const char* bytes, size_t n) {
+  std::string text;
+  text.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const char c = bytes[i];
+    if (c == '\r') {
+      if (i + 1 < n && bytes[i + 1] == '\n') ++i;
+      text.push_back('\r');
+    } else if (c == '\n') {
+      text.push_back('\r');
+    } else {
+      text.push_back(c);
+    }
+  }
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+    text.pop_back();
+  return text;
+}
+
+// The fields of one entry through a reader's accessors (text scanner or construct reader).
+template <class Reader>
+ImportedEntryFields CollectEntryFields(Reader& reader, Handle commentBuffer,
+                                       bool (*name)(Reader&, Str255&),
+                                       bool (*comment)(Reader&, Handle),
+                                       bool (*firstNumber)(Reader&, int32_t&),
+                                       bool (*type)(Reader&, int16_t&),
+                                       bool (*circular)(Reader&, uint8_t&)) {
+  ImportedEntryFields entry;
+  entry.hasName = name(reader, entry.name);
+  if (comment(reader, commentBuffer))
+    entry.comment = CommentFromFile(*commentBuffer, GetHandleSize(commentBuffer));
+  entry.hasFirstNumber = firstNumber(reader, entry.firstNumber);
+  entry.hasType = type(reader, entry.type);
+  entry.hasCircular = circular(reader, entry.circular);
+  return entry;
+}
+
+}  // namespace
+
+bool TreeFilterMatches(uint16_t flags, uint16_t filter) {
+  if (filter == 0) return true;
+  const uint16_t mask = filter & 0x3FFF;
+  const uint16_t set = flags & mask;
+  switch (filter & 0xC000) {
+    case kFilterAny: return set != 0;
+    case kFilterAll: return set == mask;
+    case kFilterNotAll: return set != mask;
+    default: return set == 0;
+  }
+}
+
+// ---- Residue appending ----------------------------------------------------------------------------
+
+CResidueAppender::CResidueAppender(TSequence* sequence) : fSequence(sequence) {
+  Require(sequence != nullptr);
+}
+
+void CResidueAppender::Append(const uint8_t* bytes, int32_t count) {
+  const size_t at = fPending.size();
+  fPending.insert(fPending.end(), bytes, bytes + count);
+  int32_t n = fSequence->StripGaps(fPending.data() + at, count);
+  n = fSequence->StripInvalidResidues(fPending.data() + at, n);
+  fDropped += count - n;
+  fPending.resize(at + size_t(n));
+  if (fPending.size() >= kAppendBatch) Finish();
+}
+
+void CResidueAppender::Finish() {
+  if (fPending.empty()) return;
+  if (fKept + int64_t(fPending.size()) > INT32_MAX) ThrowCException(memFullErr);
+  fSequence->InsertResidues(fSequence->GetLength(0), fPending.data(), int32_t(fPending.size()));
+  fKept += int64_t(fPending.size());
+  fPending.clear();
+}
+
+Str255 SafeExportFileName(const Str255& name, size_t maxLength) {
+  std::string safe;
+  for (char c : name) {
+    const uint8_t b = uint8_t(c);
+    safe.push_back(b < 0x20 || c == '/' || c == ':' || b == 0x7F ? '_' : c);
+  }
+  while (!safe.empty() && safe.front() == '.') safe.front() = '_';
+  if (safe.size() > maxLength) safe.resize(maxLength);
+  while (!safe.empty() && safe.back() == ' ') safe.pop_back();
+  if (safe.empty()) safe = "Untitled";
+  return safe;
+}
+
+// ---- The tree ---------------------------------------------------------------------------------
+
+TSequenceTree::TSequenceTree(int32_t kind, MSequenceHost* document)
+    : fKind(kind), fDocument(document) {}
+
+TSequenceTree::~TSequenceTree() {
+  if (fOwnsSequences) {
+    for (auto& e : fEntries) delete e.sequence;
+  }
+}
+
+CSequenceTreeElement& TSequenceTree::At(int32_t index) {
+  Require(index >= 1 && index <= GetCount());
+  return fEntries[size_t(index - 1)];
+}
+
+const CSequenceTreeElement& TSequenceTree::At(int32_t index) const {
+  Require(index >= 1 && index <= GetCount());
+  return fEntries[size_t(index - 1)];
+}
+
+TSequenceTree* TSequenceTree::CloneForHandler(MSequenceHost* document) const {
+  auto copy = std::make_unique<TSequenceTree>(fKind, document);
+  copy->fEntries.reserve(fEntries.size());
+  for (const auto& e : fEntries) {
+    CSequenceTreeElement element = e;
+    element.sequence = e.sequence != nullptr ? e.sequence->CloneForHandler(document) : nullptr;
+    copy->fEntries.push_back(element);
+  }
+  return copy.release();
+}
+
+TSequenceTree* TSequenceTree::Clone() const {
+  auto* copy = new TSequenceTree(fKind, fDocument);
+  copy->fEntries = fEntries;
+  copy->fOwnsSequences = false;
+  return copy;
+}
+
+int32_t TSequenceTree::IndexOf(const TSequence* sequence) const {
+  for (size_t i = 0; i < fEntries.size(); ++i) {
+    if (fEntries[i].sequence == sequence) return int32_t(i + 1);
+  }
+  return 0;
+}
+
+TSequence* TSequenceTree::FindSequenceById(int32_t id) const {
+  for (const auto& e : fEntries) {
+    if (e.sequence != nullptr && e.sequence->GetUniqueID() == id) return e.sequence;
+  }
+  return nullptr;
+}
+
+int32_t TSequenceTree::DescendantCount(int32_t index) const {
+  const int16_t depth = Depth(index);
+  int32_t n = 0;
+  for (int32_t i = index + 1; i <= GetCount() && Depth(i) > depth; ++i) ++n;
+  return n;
+}
+
+int32_t TSequenceTree::ParentOf(int32_t index) const {
+  if (index <= 1 || Depth(index) == 0) return 0;
+  const int16_t depth = Depth(index);
+  for (int32_t i = index - 1; i >= 1; --i) {
+    if (Depth(i) < depth) return i;
+  }
+  return 0;
+}
+
+bool TSequenceTree::HasChildren(int32_t index) const {
+  return index < GetCount() && Depth(index + 1) > Depth(index);
+}
+
+int32_t TSequenceTree::CountEntries(uint16_t filter) const {
+  int32_t n = 0;
+  for (const auto& e : fEntries) n += TreeFilterMatches(uint16_t(e.flags), filter) ? 1 : 0;
+  return n;
+}
+
+int32_t TSequenceTree::MaxLength(uint16_t filter) const {
+  int32_t longest = 0;
+  for (const auto& e : fEntries) {
+    if (e.sequence != nullptr && TreeFilterMatches(uint16_t(e.flags), filter))
+      longest = std::max(longest, e.sequence->GetLength(0));
+  }
+  return longest;
+}
+
+void TSequenceTree::InsertEntry(int32_t position, TSequence* sequence, uint16_t flags,
+                                int16_t requestedDepth) {
+  Require(position >= 1 && position <= GetCount() + 1);
+  const int32_t previous = position > 1 ? Depth(position - 1) : -1;
+  const int32_t next = position <= GetCount() ? Depth(position) : 0;
+  const int32_t depth = std::min(previous + 1, std::max<int32_t>(next, requestedDepth));
+  fEntries.insert(fEntries.begin() + (position - 1),
+                  CSequenceTreeElement{int16_t(flags), int16_t(depth), sequence});
+}
+
+TSequence* TSequenceTree::NewSequence(const Str255& name) const {
+  return NewSequenceOfKind(fKind == kSequenceKindNucleotide ? kSequenceKindNucleotide
+                                                             : kSequenceKindPeptide,
+                           name);
+}
+
+TSequence* TSequenceTree::AddNewSequence(int32_t position, const Str255& name, uint16_t flags,
+                                         int16_t depth) {
+  std::unique_ptr<TSequence> sequence(NewSequence(name));
+  if (fDocument != nullptr) sequence->AttachToDocument(fDocument);
+  InsertEntry(position == 0 ? GetCount() + 1 : position, sequence.get(), flags, depth);
+  return sequence.release();
+}
+
+Str255 TSequenceTree::DefaultSequenceName() {
+  return GetIndString(kSequenceNames, kDefaultSequenceNameItem);
+}
+
+void TSequenceTree::OutdentDescendants(int32_t index) {
+  const int32_t n = DescendantCount(index);
+  for (int32_t i = index + 1; i <= index + n; ++i) --At(i).depth;
+}
+
+void TSequenceTree::RemoveEntry(int32_t index) {
+  OutdentDescendants(index);
+  TSequence* sequence = At(index).sequence;
+  fEntries.erase(fEntries.begin() + (index - 1));
+  if (fOwnsSequences) delete sequence;
+}
+
+void TSequenceTree::RemoveAll() {
+  while (!fEntries.empty()) RemoveEntry(GetCount());
+}
+
+void TSequenceTree::RemoveEntriesOf(const TSequenceTree& other) {
+  for (const auto& e : other.fEntries) {
+    const int32_t index = IndexOf(e.sequence);
+    if (index == 0 || e.sequence == nullptr) continue;
+    OutdentDescendants(index);
+    fEntries.erase(fEntries.begin() + (index - 1));
+  }
+}
+
+void TSequenceTree::InsertTree(int32_t position, int16_t requestedDepth, TSequenceTree& other) {
+  Require(position >= 1 && position <= GetCount() + 1);
+  const int32_t previous = position > 1 ? Depth(position - 1) : -1;
+  const int32_t next = position <= GetCount() ? Depth(position) : 0;
+  const int32_t base = std::min(previous + 1, std::max<int32_t>(next, requestedDepth));
+  int32_t minimum = 0x7FFF;
+  for (auto& e : other.fEntries) {
+    minimum = std::min<int32_t>(minimum, e.depth);
+    e.depth = int16_t(e.depth + base - minimum);
+  }
+  fEntries.insert(fEntries.begin() + (position - 1), other.fEntries.begin(), other.fEntries.end());
+}
+
+void TSequenceTree::Indent(int32_t index) {
+  const int32_t n = DescendantCount(index);
+  for (int32_t i = index; i <= index + n; ++i) ++At(i).depth;
+}
+
+int32_t TSequenceTree::Outdent(int32_t index) {
+  const int32_t parent = ParentOf(index);
+  Require(parent != 0);
+  const int32_t n = DescendantCount(index);
+  const int32_t parentEnd = parent + DescendantCount(parent);
+  if (index + n < parentEnd) {
+    std::vector<CSequenceTreeElement> block(fEntries.begin() + (index - 1),
+                                            fEntries.begin() + (index + n));
+    fEntries.erase(fEntries.begin() + (index - 1), fEntries.begin() + (index + n));
+    const int32_t newIndex = parentEnd - n;
+    fEntries.insert(fEntries.begin() + (newIndex - 1), block.begin(), block.end());
+    index = newIndex;
+  }
+  for (int32_t i = index; i <= index + n; ++i) --At(i).depth;
+  return index;
+}
+
+void TSequenceTree::Expand(int32_t index) {
+  At(index).flags |= kTreeExpanded;
+  if ((Flags(index) & kTreeShown) == 0) return;
+  const int32_t n = DescendantCount(index);
+  int32_t limit = 0x7FFF;
+  for (int32_t i = index + 1; i <= index + n; ++i) {
+    auto& e = At(i);
+    if (e.depth > limit) continue;
+    e.flags |= kTreeShown;
+    limit = (e.flags & kTreeExpanded) != 0 ? 0x7FFF : e.depth;
+  }
+}
+
+void TSequenceTree::Collapse(int32_t index) {
+  At(index).flags &= ~kTreeExpanded;
+  if ((Flags(index) & kTreeShown) == 0) return;
+  const int32_t n = DescendantCount(index);
+  for (int32_t i = index + 1; i <= index + n; ++i) {
+    auto& e = At(i);
+    if ((e.flags & kTreeShown) != 0) e.flags &= ~(kTreeShown | kTreeSelected);
+  }
+}
+
+void TSequenceTree::CopyEntries(uint16_t filter, bool entriesOnly, TSequenceTree& destination,
+                                MSequenceHost* document) const {
+  auto copyOne = [&](const CSequenceTreeElement& e) {
+    CSequenceTreeElement copy = e;
+    copy.sequence = e.sequence != nullptr ? e.sequence->CloneForHandler(document) : nullptr;
+    destination.fEntries.push_back(copy);
+  };
+  for (int32_t i = 1; i <= GetCount(); ++i) {
+    const auto& e = At(i);
+    if (!TreeFilterMatches(uint16_t(e.flags), filter)) continue;
+    copyOne(e);
+    if (entriesOnly || (e.flags & kTreeExpanded) != 0) continue;
+    const int32_t n = DescendantCount(i);
+    for (int32_t k = i + 1; k <= i + n; ++k) copyOne(At(k));
+  }
+}
+
+void TSequenceTree::CollectEntries(uint16_t filter, bool entriesOnly,
+                                   TSequenceTree& destination) const {
+  for (int32_t i = 1; i <= GetCount(); ++i) {
+    const auto& e = At(i);
+    if (!TreeFilterMatches(uint16_t(e.flags), filter)) continue;
+    destination.fEntries.push_back(e);
+    if (entriesOnly || (e.flags & kTreeExpanded) != 0) continue;
+    const int32_t n = DescendantCount(i);
+    for (int32_t k = i + 1; k <= i + n; ++k) destination.fEntries.push_back(At(k));
+  }
+}
+
+void TSequenceTree::CopyRangeEntry(int32_t index, int32_t start, int32_t end,
+                                   int16_t numberingFlag, TSequenceTree& destination,
+                                   MSequenceHost* document) const {
+  const auto& e = At(index);
+  Require(e.sequence != nullptr);
+  TSequence* copy = e.sequence->CopyRange(document, start, end, numberingFlag);
+  destination.fEntries.push_back(
+      CSequenceTreeElement{int16_t(e.flags & ~kTreeTextPane), e.depth, copy});
+}
+
+// ---- Stored form --------------------------------------------------------------------------------
+
+void TSequenceTree::ReadFrom(CStream_AC& stream) {
+  const int32_t count = stream.ReadLong();
+  // Each entry takes at least its 8 bytes of flags, depth and spare word.
+  if (count < 0 || int64_t(count) * 8 > stream.GetRemaining()) ThrowCException(eofErr);
+  const bool old = StreamVersionBeingRead() <= 5;
+  fEntries.reserve(fEntries.size() + size_t(count));
+  for (int32_t i = 0; i < count; ++i) {
+    uint16_t flags = stream.ReadUnsignedShort();
+    const int16_t depth = stream.ReadShort();
+    stream.ReadLong();
+    std::unique_ptr<TSequence> sequence(NewSequence({}));
+    sequence->ReadFrom(stream);
+    if (old) flags |= kTreeOrdinary;
+    flags &= ~kTreeTransient;
+    fEntries.push_back(CSequenceTreeElement{int16_t(flags), depth, sequence.release()});
+  }
+}
+
+void TSequenceTree::WriteTo(CStream_AC& stream) const {
+  stream.WriteLong(GetCount());
+  for (const auto& e : fEntries) {
+    stream.WriteShort(e.flags);
+    stream.WriteShort(e.depth);
+    stream.WriteLong(0);
+    Require(e.sequence != nullptr);
+    e.sequence->WriteTo(stream);
+  }
+}
+
+// ---- Reading files --------------------------------------------------------------------------------
+
+void TSequenceTree::ImportFile(const FSSpec& file, int32_t formatCode) {
+  if (formatCode == kSeqFormatConstruct) {
+    TFile construct;
+    FailFileError(construct.Specify(file), PathOfSpec(file));
+    ReadConstructFile(construct);
+    return;
+  }
+  ReadTextFile(file, formatCode);
+}
+
+void TSequenceTree::FillFromEntry(TSequence* sequence, const ImportedEntryFields& entry) {
+  if (entry.hasName && !entry.name.empty()) sequence->SetName(entry.name);
+  if (!entry.comment.empty()) sequence->GetInfo()->SetCommentText(entry.comment);
+  if (entry.hasFirstNumber) sequence->SetFirstNumber(entry.firstNumber);
+  if (auto* nucleotide = dynamic_cast<TNucleotideSequence*>(sequence)) {
+    if (entry.hasType) nucleotide->SetNucleicType(entry.type);
+    if (entry.hasCircular) nucleotide->SetCircular(entry.circular != 0);
+  }
+}
+
+void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
+  // A file of no recognised format is said to hold no sequence rather than read as nothing.
+  if (formatCode <= kSeqFormatConstruct || formatCode >= kSeqFormatUnrecognised) {
+    ShowMessage(kSequenceFileMessages, kNoEntriesItem);
+    FailSilently();
+  }
+  const Str255 defaultName = StripFileExtension(file.name);
+  SequenceTextScanner scanner;
+  OpenSequenceTextScanner(scanner, file, formatCode);
+  if (scanner.file == nullptr) {
+    std::filesystem::path path;
+    PathFromSpec(file, path);
+    int16_t err = noErr;
+    CTextLineReader::Open(path.string(), err);
+    ThrowCException(err != noErr ? err : int32_t(ioErr), 0, NativeNameOf(file));
+  }
+  if (SequenceTextLooksBinary(scanner)) {
+    ShowMessage(kSequenceFileMessages, kNoEntriesItem);
+    FailSilently();
+  }
+  CHandleOwner comment(NewHandle(0));
+  int32_t found = 0;
+  int32_t taken = 0;
+  std::string unterminated;
+  int32_t kind = 0;
+  while (ScanNextSequenceEntry(scanner, kind) && kind != 0) {
+    ++found;
+    if (kind != fKind) continue;
+    TSequence* sequence = AddNewSequence(0, defaultName, kTreeNewEntryFlags, 0);
+    try {
+      FillFromEntry(sequence, CollectEntryFields(scanner, comment.Get(), GetEntryName,
+                                                 GetEntryComment, GetEntryFirstNumber,
+                                                 GetEntryNucleotideType, GetEntryCircular));
+      CResidueAppender appender(sequence);
+      ReadEntryResiduePieces(scanner, [&](const uint8_t* bytes, int32_t n) {
+        appender.Append(bytes, n);
+      });
+      appender.Finish();
+      if ((scanner.entryFlags & kEntryUnterminated) != 0 && unterminated.empty())
+        unterminated = sequence->GetName();
+      ++taken;
+    } catch (...) {
+      // The entry being read goes; the ones read before it stay in the tree.
+      RemoveEntry(GetCount());
+      throw;
+    }
+  }
+  CloseSequenceTextScanner(scanner);
+  if (found == 0) {
+    ShowMessage(kSequenceFileMessages, kNoEntriesItem);
+    FailSilently();
+  }
+  if (taken == 0) {
+    ShowMessage(kSequenceFileMessages, kNoEntriesOfKindItem);
+    FailSilently();
+  }
+  if (!unterminated.empty()) ShowMessage(kSequenceFileMessages, kUnterminatedEntryItem, unterminated);
+}
+
+void TSequenceTree::ReadConstructFile(TFile& file) {
+  const Str255 defaultName = file.GetName();
+  ConstructFileReader reader;
+  OpenConstructFile(reader, &file);
+  int32_t kind = 0;
+  if (!ReadConstructEntry(reader, kind) || kind != fKind) ThrowCException(kWrongKindErr);
+  TSequence* sequence = AddNewSequence(0, defaultName, kTreeNewEntryFlags, 0);
+  try {
+    CHandleOwner comment(NewHandle(0));
+    FillFromEntry(sequence, CollectEntryFields(reader, comment.Get(), GetConstructName,
+                                               GetConstructComment, GetConstructFirstNumber,
+                                               GetConstructNucleotideType, GetConstructCircular));
+    CHandleOwner residues(NewHandle(0));
+    if (GetConstructResidues(reader, residues.Get())) {
+      CResidueAppender appender(sequence);
+      appender.Append(reinterpret_cast<const uint8_t*>(*residues.Get()),
+                      int32_t(GetHandleSize(residues.Get())));
+      appender.Finish();
+    }
+  } catch (...) {
+    RemoveEntry(GetCount());
+    throw;
+  }
+}
+
+void TSequenceTree::ImportResidues(CStream_AC& stream) {
+  const int64_t offered = stream.GetRemaining();
+  TSequence* sequence = AddNewSequence(0, DefaultSequenceName(), kTreeNewEntryFlags, 0);
+  sequence->ImportResidues(stream);
+  const int64_t kept = sequence->GetLength(0);
+  if (kept != offered) {
+    // "<n> characters that are not residues were left out of <name>".
+    ParamText(std::to_string(offered - kept), GetIndString(kSequenceNames, kDroppedCharactersItem),
+              sequence->GetName(), {});
+    Alert(kMessageAlert);
+  }
+}
+
+void TSequenceTree::ExportResidues(CStream_AC& stream) {
+  for (const auto& e : fEntries) {
+    if (e.sequence == nullptr) continue;
+    e.sequence->ExportResidues(stream);
+    if (GetCount() > 1) stream.WriteByte(0x0D);
+  }
+}
+
+// ---- Writing files --------------------------------------------------------------------------------
+
+namespace {
+
+// The identifier the interchange writers take: the name with its blanks as underscores.
+std::string ExportIdentifier(const TSequence& sequence) {
+  std::string id = sequence.GetName();
+  for (char& c : id) {
+    if (c == ' ') c = '_';
+  }
+  return id;
+}
+
+void WriteSequenceAs(CStream_AC& out, TSequence& sequence, int32_t formatCode) {
+  if (formatCode == kSeqFormatTagged) {
+    sequence.ExportText(out);
+    return;
+  }
+  CMemoryStream_AC residues(false);
+  sequence.ExportResidues(residues);
+  auto& bytes = residues.Bytes();
+  WriteInterchangeSequence(out, bytes.data(), int32_t(bytes.size()),
+                           InterchangeWriterForFormat(formatCode), ExportIdentifier(sequence));
+}
+
+// Writes a new file through a temporary name beside the target and moves it into place only
+// when every byte was written, so that a failed export leaves an older file as it was.
+void WriteFileSafely(const std::filesystem::path& target,
+                     const std::function<void(CStream_AC&)>& write) {
+  std::filesystem::path temporary = target;
+  temporary += ".export-in-progress";
+  TFile file('TEXT', kApplicationSignature);
+  FailFileError(file.SpecifyPath(temporary), temporary);
+  if (file.Exists()) FailFileError(file.DeleteFile(), temporary);
+  FailFileError(file.CreateFile(), temporary);
+  try {
+    file.SetPermissions(fsRdWrPerm);
+    FailFileError(file.OpenFile(), file);
+    {
+      FileStream stream(&file);
+      write(stream);
+      stream.Flush();
+    }
+    FailFileError(file.FlushData(), file);
+    FailFileError(file.CloseFile(), file);
+    std::error_code ec;
+    std::filesystem::rename(temporary, target, ec);
+    if (ec) ThrowCException(OSErrFromErrno(ec.value()), 0, target.string());
+    WriteTypeAndCreator(target, 'TEXT', kApplicationSignature);
+  } catch (...) {
+    file.CloseFile();
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw;
+  }
+}
+
+}  // namespace
+
+void TSequenceTree::ExportFile(const FSSpec& file, int32_t formatCode, uint16_t filter) {
+  Require(formatCode == kSeqFormatTagged || InterchangeWriterForFormat(formatCode) != 0);
+  std::filesystem::path target;
+  OSErr err = PathFromSpec(file, target);
+  if (err != noErr) ThrowCException(err, 0, NativeNameOf(file));
+  const int32_t n = CountEntries(filter);
+  if ((formatCode == kSeqFormatPlain || formatCode == kSeqFormatGCG) && n != 1) {
+    // One file per sequence in a new folder named as the chosen file.
+    FailFileError(FSpDirCreate(file), target);
+    std::set<std::string> used;
+    std::string renamed;
+    for (const auto& e : fEntries) {
+      if (e.sequence == nullptr || !TreeFilterMatches(uint16_t(e.flags), filter)) continue;
+      // Names come from the sequences: they are made safe as file names and never allowed to
+      // overwrite one another.
+      const Str255 base = SafeExportFileName(e.sequence->GetName(), 31);
+      Str255 name = base;
+      for (int k = 2; used.count(MacRomanLowerString(name)) != 0; ++k) {
+        std::string suffix = std::to_string(k);
+        suffix.insert(suffix.begin(), ' ');
+        name = base.substr(0, 31 - std::min<size_t>(31, suffix.size())) + suffix;
+      }
+      if (name != base && renamed.empty()) renamed = name;
+      used.insert(MacRomanLowerString(name));
+      const std::filesystem::path path = target / NativeNameOf(FSSpec{0, 0, name, {}});
+      WriteFileSafely(path, [&](CStream_AC& out) { WriteSequenceAs(out, *e.sequence, formatCode); });
+    }
+    if (!renamed.empty())
+      ShowMessage(kSequenceFileMessages, kDuplicateExportNameItem, renamed);
+    return;
+  }
+  WriteFileSafely(target, [&](CStream_AC& out) {
+    int32_t written = 0;
+    for (const auto& e : fEntries) {
+      if (e.sequence == nullptr || !TreeFilterMatches(uint16_t(e.flags), filter)) continue;
+      if (formatCode == kSeqFormatPIR && written == 0) out.WriteBytes("\\\\\\\n", 4);
+      WriteSequenceAs(out, *e.sequence, formatCode);
+      ++written;
+    }
+  });
+}
+
+// ---- Find ---------------------------------------------------------------------------------------
+
+bool TSequenceTree::FindInTree(const TreeSearchPattern& search, TreeSearchPosition& position) {
+  Require(search.pattern != nullptr);
+  const int32_t count = GetCount();
+  if (count == 0) return false;
+  const int32_t minimum = std::max<int32_t>(1, search.pattern->MinimumLength());
+  const int32_t current = std::clamp(position.entry, 1, count);
+  auto ungapped = [](TSequence* s, int32_t raw) {
+    const TSequencePositions* table = s->GetPositions();
+    return table != nullptr ? GappedToUngapped(*table, raw) : raw;
+  };
+  auto gapped = [](TSequence* s, int32_t index) {
+    const TSequencePositions* table = s->GetPositions();
+    return table != nullptr ? UngappedToGapped(*table, index) : index;
+  };
+  auto searchEntry = [&](int32_t index, int32_t from, int32_t to) {
+    const auto& e = At(index);
+    if (e.sequence == nullptr || !TreeFilterMatches(uint16_t(e.flags), search.filter)) return false;
+    if (to - from < minimum) return false;
+    int32_t hit = 0;
+    if (e.sequence->FindPattern(*search.pattern, from, to, search.backwards, hit) != 0) return false;
+    position = {index, gapped(e.sequence, hit), gapped(e.sequence, hit + minimum)};
+    return true;
+  };
+  // The stretch from the current match on, in the search direction.
+  auto forwardPart = [&] {
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t index = search.backwards ? current - k : current + k;
+      if (index < 1 || index > count) break;
+      TSequence* s = At(index).sequence;
+      if (s == nullptr) continue;
+      const int32_t length = s->GetLength(kLockAnalysis);
+      int32_t from = 0, to = length;
+      if (index == current) {
+        if (search.backwards) {
+          to = std::min(length, ungapped(s, position.start) + minimum - 1);
+        } else {
+          from = std::min(ungapped(s, position.end), ungapped(s, position.start) + 1);
+        }
+      }
+      if (searchEntry(index, std::min(from, to), to)) return true;
+    }
+    return false;
+  };
+  // The stretch before it, wrapping around.
+  auto backwardPart = [&] {
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t index = search.backwards ? count - k : 1 + k;
+      if (search.backwards ? index < current : index > current) break;
+      TSequence* s = At(index).sequence;
+      if (s == nullptr) continue;
+      const int32_t length = s->GetLength(kLockAnalysis);
+      int32_t from = 0, to = length;
+      if (index == current) {
+        if (search.backwards) {
+          from = std::min(ungapped(s, position.end), ungapped(s, position.start) + 1);
+        } else {
+          to = std::min(length, ungapped(s, position.start) + minimum - 1);
+        }
+      }
+      if (searchEntry(index, std::min(from, to), to)) return true;
+    }
+    return false;
+  };
+  if (forwardPart()) return true;
+  return search.wrapAround && backwardPart();
+}
+
+// ---- Name trees ---------------------------------------------------------------------------------
+
+int32_t TSequenceNameTree::GetId(int32_t index) const {
+  Require(index >= 1 && index <= GetCount());
+  return fElements[size_t(index - 1)].id;
+}
+
+const Str255& TSequenceNameTree::GetName(int32_t index) const {
+  Require(index >= 1 && index <= GetCount());
+  return fElements[size_t(index - 1)].name;
+}
+
+int16_t TSequenceNameTree::GetDepth(int32_t index) const {
+  Require(index >= 1 && index <= GetCount());
+  return fElements[size_t(index - 1)].depth;
+}
+
+void FillNameTreeFromTree(const TSequenceTree& tree, uint16_t filter, TSequenceNameTree& names) {
+  try {
+    names.Reserve(names.GetCount() + tree.CountEntries(filter));
+    for (int32_t i = 1; i <= tree.GetCount(); ++i) {
+      if (!TreeFilterMatches(tree.Flags(i), filter)) continue;
+      TSequence* s = tree.SequenceAt(i);
+      Require(s != nullptr);
+      names.Append({s->GetUniqueID(), tree.Depth(i), s->GetName().substr(0, 63)});
+    }
+  } catch (...) {
+    names.Clear();
+    throw;
+  }
+}

@@ -1,0 +1,220 @@
+// The ordered list of the sequences of one sequence document or one saved sequence file. Every
+// entry holds one sequence, a 16-bit flag word and a depth; the depths make the list an outline
+// in which an entry's children are the entries after it with a greater depth. The tree owns its
+// sequences (a shallow Clone does not). It reads sequences from text and construct files and
+// writes them in the interchange formats and the program's tagged text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Handles.h"
+#include "platform/core/Types.h"
+#include "platform/files/Files.h"
+
+class CStream_AC;
+class MSequenceHost;
+class MSequenceSearchPattern;
+class TFile;
+class TSequence;
+
+// Entry flags.
+enum : uint16_t {
+  kTreeShown = 0x0001,
+  kTreeExpanded = 0x0002,
+  kTreeSelected = 0x0004,
+  kTreeTransient = 0x0008,     // cleared whenever a tree is read from a stream
+  kTreeTextPane = 0x0010,      // edited in the editor's text pane
+  kTreeEditorMark = 0x0020,
+  kTreeOrdinary = 0x0040,      // a sequence that analyses, the chooser and references take
+  kTreeCodonMark = 0x0080,
+  kTreeComputedRow = 0x0100,   // consensus and score rows
+  kTreeEditorState = 0x4000,
+  kTreeNewEntryFlags = 0x0043, // ordinary, expanded, shown
+};
+
+// Filter words: the low 14 bits a mask of flags, the two high bits the test.
+enum : uint16_t {
+  kFilterAny = 0x0000,
+  kFilterAll = 0x4000,
+  kFilterNotAll = 0x8000,
+  kFilterNone = 0xC000,
+  kFilterOrdinary = 0x0040,
+};
+bool TreeFilterMatches(uint16_t flags, uint16_t filter);
+
+struct CSequenceTreeElement {
+  int16_t flags = 0;
+  int16_t depth = 0;
+  TSequence* sequence = nullptr;
+};
+
+// A place in a tree for the editor's find: entry index (from 1) and a gapped range.
+struct TreeSearchPosition {
+  int32_t entry = 1;
+  int32_t start = 0;
+  int32_t end = 0;
+};
+struct TreeSearchPattern {
+  const MSequenceSearchPattern* pattern = nullptr;
+  bool backwards = false;
+  bool wrapAround = false;
+  uint16_t filter = 0;
+};
+
+// Message items of string list 11007 and 1007 used by the import and export.
+enum : int16_t {
+  kNoEntriesItem = 35,
+  kNoEntriesOfKindItem = 36,
+  kUnterminatedEntryItem = 37,
+  kDuplicateExportNameItem = 39,
+  kDefaultSequenceNameItem = 1,
+  kDroppedCharactersItem = 7,
+};
+
+// What an imported entry states about its sequence.
+struct ImportedEntryFields {
+  bool hasName = false;
+  Str255 name;
+  std::string comment;
+  bool hasFirstNumber = false;
+  int32_t firstNumber = 1;
+  bool hasType = false;
+  int16_t type = 0;
+  bool hasCircular = false;
+  uint8_t circular = 0;
+};
+
+class TSequenceTree {
+ public:
+  TSequenceTree(int32_t kind, MSequenceHost* document);
+  virtual ~TSequenceTree();  // deletes the sequences it owns
+  TSequenceTree(const TSequenceTree&) = delete;
+  TSequenceTree& operator=(const TSequenceTree&) = delete;
+
+  // A deep copy bound to another document (each sequence copied with its residues).
+  virtual TSequenceTree* CloneForHandler(MSequenceHost* document) const;
+  // A second tree over the same sequence objects; it never deletes them.
+  virtual TSequenceTree* Clone() const;
+
+  int32_t GetKind() const { return fKind; }
+  MSequenceHost* GetDocument() const { return fDocument; }
+  bool OwnsSequences() const { return fOwnsSequences; }
+
+  // Reference counting (a tree read from a saved file lives while it is used).
+  void AddReference() { ++fReferences; }
+  int32_t RemoveReference() { return --fReferences; }
+  int32_t GetReferenceCount() const { return fReferences; }
+
+  // ---- Entries by index, from 1 ----
+  int32_t GetCount() const { return int32_t(fEntries.size()); }
+  TSequence* SequenceAt(int32_t index) const { return At(index).sequence; }
+  uint16_t Flags(int32_t index) const { return uint16_t(At(index).flags); }
+  void SetFlags(int32_t index, uint16_t flags) { At(index).flags = int16_t(flags); }
+  int16_t Depth(int32_t index) const { return At(index).depth; }
+  bool IsExpanded(int32_t index) const { return (Flags(index) & kTreeExpanded) != 0; }
+  int32_t IndexOf(const TSequence* sequence) const;
+  TSequence* FindSequenceById(int32_t id) const;
+  int32_t DescendantCount(int32_t index) const;
+  int32_t ParentOf(int32_t index) const;
+  bool HasChildren(int32_t index) const;
+
+  int32_t CountEntries(uint16_t filter) const;
+  int32_t MaxLength(uint16_t filter) const;
+
+  // ---- The outline ----
+  void InsertEntry(int32_t position, TSequence* sequence, uint16_t flags, int16_t requestedDepth);
+  TSequence* AddNewSequence(int32_t position, const Str255& name, uint16_t flags, int16_t depth);
+  static Str255 DefaultSequenceName();
+  void RemoveEntry(int32_t index);
+  void RemoveAll();
+  void RemoveEntriesOf(const TSequenceTree& other);
+  void InsertTree(int32_t position, int16_t requestedDepth, TSequenceTree& other);
+  void Indent(int32_t index);
+  int32_t Outdent(int32_t index);
+  void Expand(int32_t index);
+  void Collapse(int32_t index);
+
+  // ---- Copying entries into another tree ----
+  void CopyEntries(uint16_t filter, bool entriesOnly, TSequenceTree& destination,
+                   MSequenceHost* document) const;
+  void CollectEntries(uint16_t filter, bool entriesOnly, TSequenceTree& destination) const;
+  void CopyRangeEntry(int32_t index, int32_t start, int32_t end, int16_t numberingFlag,
+                      TSequenceTree& destination, MSequenceHost* document) const;
+
+  // ---- Stored form ----
+  void ReadFrom(CStream_AC& stream);
+  void WriteTo(CStream_AC& stream) const;
+
+  // ---- Files ----
+  void ImportFile(const FSSpec& file, int32_t formatCode);
+  void ReadTextFile(const FSSpec& file, int32_t formatCode);
+  void ReadConstructFile(TFile& file);
+  void ImportResidues(CStream_AC& stream);
+  void ExportResidues(CStream_AC& stream);
+  void ExportFile(const FSSpec& file, int32_t formatCode, uint16_t filter);
+
+  bool FindInTree(const TreeSearchPattern& pattern, TreeSearchPosition& position);
+
+ private:
+  CSequenceTreeElement& At(int32_t index);
+  const CSequenceTreeElement& At(int32_t index) const;
+  TSequence* NewSequence(const Str255& name) const;
+  void AppendImported(TSequence* sequence);
+  void FillFromEntry(TSequence* sequence, const ImportedEntryFields& entry);
+  void OutdentDescendants(int32_t index);
+
+  std::vector<CSequenceTreeElement> fEntries;
+  int32_t fKind;
+  MSequenceHost* fDocument;
+  bool fOwnsSequences = true;
+  int32_t fReferences = 0;
+};
+
+// Strips gap characters and then everything that is not a residue of the sequence, and appends
+// what is left. Large texts go in pieces so that memory stays bounded.
+class CResidueAppender {
+ public:
+  explicit CResidueAppender(TSequence* sequence);
+  ~CResidueAppender() = default;
+  void Append(const uint8_t* bytes, int32_t count);
+  void Finish();
+  int64_t Dropped() const { return fDropped; }
+
+ private:
+  TSequence* fSequence;
+  std::vector<uint8_t> fPending;
+  int64_t fDropped = 0;
+  int64_t fKept = 0;
+};
+
+// A name fit to be a file's name: no '/', NUL or other control characters, never "." or "..",
+// no leading '.', at most maxLength characters; an empty name becomes "Untitled".
+Str255 SafeExportFileName(const Str255& name, size_t maxLength);
+
+// ---- Name trees ----
+
+struct CSequenceNameTreeElement {
+  int32_t id = 0;
+  int16_t depth = 0;
+  Str255 name;  // at most 63 characters
+};
+
+class TSequenceNameTree {
+ public:
+  int32_t GetCount() const { return int32_t(fElements.size()); }
+  int32_t GetId(int32_t index) const;
+  const Str255& GetName(int32_t index) const;
+  int16_t GetDepth(int32_t index) const;
+  void Append(const CSequenceNameTreeElement& element) { fElements.push_back(element); }
+  void Reserve(int32_t count) { fElements.reserve(size_t(std::max(count, 0))); }
+  void Clear() { fElements.clear(); }
+
+ private:
+  std::vector<CSequenceNameTreeElement> fElements;
+};
+
+// Appends an element for every entry of the tree matching the filter; empties the name tree and
+// passes the failure on when anything fails.
+void FillNameTreeFromTree(const TSequenceTree& tree, uint16_t filter, TSequenceNameTree& names);

@@ -1,0 +1,286 @@
+// Dialogs made from 'View' resources compiled from text, driven through real input: posing and
+// dismissing by buttons and keys, controls changing value and sending their events, typing in
+// fields, validation, and alerts in windows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/core/Exceptions.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Dialogs.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/GridViews.h"
+#include "platform/framework/ViewServer.h"
+#include "platform/framework/Window.h"
+#include "platform/gfx/PixelBuffer.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+#include "tests/support/TestSupport.h"
+#include "tools/rescomp/ResourceCompiler.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { InitQtPlatformForTests(); }
+};
+::testing::Environment* const gQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+constexpr const char* kDialogSource = R"(
+resource 'View' 2001 "Settings" {
+  view TWindow 'WIND' {
+    size 236 360  title "Sample Settings"  kind modal
+    environment "TThemeDialogEnvironment"
+    firsttarget 'name'
+    behavior TDialogBehavior 'dlgb' { default 'ok  '  cancel 'cncl' }
+    view TStaticText 'lbl1' { location 18 16  size 18 80  text "Name:" }
+    view TEditText 'name' { location 12 100  size 26 240  text "pBR322" }
+    view TStaticText 'lbl2' { location 50 16  size 18 80  text "Window:" }
+    view TNumberText 'wind' { location 44 100  size 26 80  value 12  minimum 1  maximum 100 }
+    view TCheckBox 'show' { location 80 16  size 22 200  title "Show the ruler"  value 1 }
+    view TCluster 'strd' { location 106 16  size 70 190  title "Strand"
+      view TRadio 'frwd' { location 22 10  size 20 160  title "Forward"  value 1 }
+      view TRadio 'back' { location 44 10  size 20 160  title "Reverse" }
+    }
+    view TPopup 'kind' { location 118 220  size 28 124  items { "DNA" "Protein" "Text" } }
+    view TSeparator 'sep1' { location 186 16  size 2 328 }
+    view TButton 'cncl' { location 196 184  size 28 76  title "Cancel"  dismisses }
+    view TButton 'ok  ' { location 196 268  size 28 76  title "OK"  dismisses }
+  }
+}
+resource 'ALRT' 2100 {
+  int16 1  int16 1  int16 1  int16 2
+  cstring "The file \"^0\" was changed. Save the changes?"
+  stringlist { "Save" "Don't Save" }
+}
+)";
+
+// Records the numbered events that reach the window.
+class TEventRecorder : public TBehavior {
+ public:
+  bool DoEvent(EventNumber n, TEventHandler* source, TEvent*) override {
+    events.emplace_back(n, source ? source->GetIdentifier() : 0);
+    return false;
+  }
+  std::vector<std::pair<EventNumber, IDType>> events;
+};
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterFrameworkViewClasses();
+    fDispatcher = std::make_unique<TDispatcher>();
+    ResourceFileImage image;
+    // The framework's own resources (the validation messages) come along.
+    std::string framework =
+        (std::filesystem::path(std::getenv("QUILLON_TEST_DATA")).parent_path().parent_path() / "resources" /
+         "framework" / "Framework.qrs").string();
+    CompileResourceText(std::string(kDialogSource) + "include \"" + framework + "\"\n", ".", "dialog.qrs", image);
+    fPath = fTemp.Path() / "Dialogs.rsrc";
+    image.Save(fPath);
+    fRefNum = OpenResourceFile(fPath, fsRdPerm);
+    ASSERT_NE(fRefNum, kResFileNotOpened);
+    fWindow = NewTemplateWindow(2001, nullptr);
+    fRecorder = new TEventRecorder;
+    fWindow->AddBehavior(fRecorder);
+  }
+  void TearDown() override {
+    if (fWindow) fWindow->Close();
+    fDispatcher.reset();
+    qttest::Settle();
+    CloseResFile(fRefNum);
+    SetAlertPresenter({});
+  }
+  template <class T>
+  T* Find(IDType id) {
+    return RequireCast<T>(fWindow->FindSubView(id));
+  }
+  // The middle of a view, in window coordinates.
+  VPoint Centre(IDType id) {
+    TView* v = fWindow->FindSubView(id);
+    VPoint p{v->GetSize().v / 2, std::min<int32_t>(v->GetSize().h / 2, 8)};
+    if (!dynamic_cast<TCheckBox*>(v) && !dynamic_cast<TRadio*>(v)) p.h = v->GetSize().h / 2;
+    v->LocalToWindow(p);
+    return p;
+  }
+
+  quillon::test::TempDir fTemp;
+  std::filesystem::path fPath;
+  ResFileRefNum fRefNum = kResFileNotOpened;
+  std::unique_ptr<TDispatcher> fDispatcher;
+  TWindow* fWindow = nullptr;
+  TEventRecorder* fRecorder = nullptr;
+};
+
+TEST_F(DialogTest, TheWindowIsBuiltFromItsResource) {
+  EXPECT_EQ(fWindow->GetTitle(), "Sample Settings");
+  EXPECT_EQ(fWindow->GetKind(), kModalWindow);
+  EXPECT_EQ(fWindow->GetSize(), (VPoint{236, 360}));
+  EXPECT_EQ(Find<TEditText>('name')->GetText(), "pBR322");
+  EXPECT_EQ(Find<TNumberText>('wind')->GetValue(), 12);
+  EXPECT_TRUE(Find<TCheckBox>('show')->IsOn());
+  EXPECT_EQ(Find<TCluster>('strd')->GetSelectedId(), IDType('frwd'));
+  EXPECT_EQ(Find<TPopup>('kind')->GetCurrentItem(), 1);
+  EXPECT_EQ(Find<TPopup>('kind')->GetItemText(3), "Text");
+  EXPECT_TRUE(Find<TButton>('ok  ')->DismissesDialog());
+  // The first target named by the window, and the dialog behaviour from the resource.
+  EXPECT_EQ(fWindow->GetTarget(), fWindow->FindSubView('name'));
+  ASSERT_NE(GetDialogBehavior(fWindow), nullptr);
+  EXPECT_EQ(GetDialogBehavior(fWindow)->GetDefaultItem(), IDType('ok  '));
+}
+
+TEST_F(DialogTest, AClickOnOKDismissesWithItsId) {
+  qttest::Later([&] { qttest::Click(fWindow, Centre('ok  ')); });
+  EXPECT_EQ(PoseModally(fWindow), IDType('ok  '));
+}
+
+TEST_F(DialogTest, ReturnPushesTheDefaultButtonAndEscapeTheCancelButton) {
+  qttest::Later([&] { qttest::Key(fWindow, "Return"); });
+  EXPECT_EQ(PoseModally(fWindow), IDType('ok  '));
+  qttest::Later([&] { qttest::Key(fWindow, "Escape"); });
+  EXPECT_EQ(PoseModally(fWindow), IDType('cncl'));
+  qttest::Later([&] { qttest::Key(fWindow, ".", cmdKey); });
+  EXPECT_EQ(PoseModally(fWindow), IDType('cncl'));
+  qttest::Later([&] { qttest::Key(fWindow, "Enter"); });
+  EXPECT_EQ(PoseModally(fWindow), IDType('ok  '));
+}
+
+TEST_F(DialogTest, ControlsChangeTheirValueAndSendTheirEvents) {
+  SetPopupMenuChooser([](const std::vector<std::string>& items, int16_t current) -> int16_t {
+    EXPECT_EQ(items.size(), 3u);
+    EXPECT_EQ(current, 1);
+    return 2;
+  });
+  qttest::Later([&] {
+    qttest::Click(fWindow, Centre('show'));
+    qttest::Click(fWindow, Centre('back'));
+    qttest::Click(fWindow, Centre('back'));  // already on: nothing more
+    qttest::Click(fWindow, Centre('kind'));
+    // A press that leaves the button before the release does not push it.
+    VPoint ok = Centre('ok  ');
+    qttest::Drag(fWindow, ok, VPoint{ok.v - 60, ok.h}, 2);
+    qttest::Click(fWindow, Centre('cncl'));
+  });
+  EXPECT_EQ(PoseModally(fWindow), IDType('cncl'));
+  SetPopupMenuChooser(nullptr);
+  EXPECT_FALSE(Find<TCheckBox>('show')->IsOn());
+  EXPECT_EQ(Find<TCluster>('strd')->GetSelectedId(), IDType('back'));
+  EXPECT_FALSE(Find<TRadio>('frwd')->IsOn());
+  EXPECT_EQ(Find<TPopup>('kind')->GetCurrentItem(), 2);
+  std::vector<std::pair<EventNumber, IDType>> expected = {
+      {mCheckBoxHit, 'show'}, {mRadioHit, 'back'}, {mClusterHit, 'strd'}, {mPopupHit, 'kind'}, {mButtonHit, 'cncl'}};
+  EXPECT_EQ(fRecorder->events, expected);
+}
+
+TEST_F(DialogTest, TypingEditsTheFieldAndTabMovesToTheNextOne) {
+  TEditText* name = Find<TEditText>('name');
+  TNumberText* number = Find<TNumberText>('wind');
+  qttest::Later([&] {
+    // The first field holds the keyboard with its text selected: typing replaces it.
+    qttest::Type(fWindow, "pUC19");
+    qttest::Key(fWindow, "Backspace");
+    qttest::Key(fWindow, "Left");
+    qttest::Key(fWindow, "Left", shiftKey);
+    qttest::Type(fWindow, "X");
+    qttest::Key(fWindow, "Tab");
+    qttest::Type(fWindow, "42");
+    qttest::Key(fWindow, "Return");
+  });
+  EXPECT_EQ(PoseModally(fWindow), IDType('ok  '));
+  EXPECT_EQ(name->GetText(), "pUX1");
+  EXPECT_EQ(number->GetValue(), 42);
+  EXPECT_EQ(fWindow->GetTarget(), number);
+  size_t edits = 0;
+  for (auto& e : fRecorder->events) edits += e.first == mEditTextHit;
+  EXPECT_GE(edits, 8u);
+}
+
+TEST_F(DialogTest, AFieldOutsideItsLimitsKeepsTheDialogUpAndIsCorrected) {
+  std::vector<std::string> messages;
+  SetAlertPresenter([&](const AlertContent& a) -> int16_t {
+    messages.push_back(a.message);
+    return 1;
+  });
+  qttest::Later([&] {
+    qttest::Key(fWindow, "Tab");
+    qttest::Type(fWindow, "250");
+    qttest::Key(fWindow, "Return");  // refused: the field gets its maximum
+    qttest::Key(fWindow, "Return");  // now accepted
+  });
+  EXPECT_EQ(PoseModally(fWindow), IDType('ok  '));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "The number must be at most 100.");
+  EXPECT_EQ(Find<TNumberText>('wind')->GetValue(), 100);
+}
+
+TEST_F(DialogTest, CancellingSkipsValidation) {
+  int alerts = 0;
+  SetAlertPresenter([&](const AlertContent&) -> int16_t { return ++alerts; });
+  Find<TNumberText>('wind')->SetText("abc", false);
+  qttest::Later([&] { qttest::Key(fWindow, "Escape"); });
+  EXPECT_EQ(PoseModally(fWindow), IDType('cncl'));
+  EXPECT_EQ(alerts, 0);
+}
+
+TEST_F(DialogTest, ClosingTheWindowEndsTheDialogAsACancel) {
+  TWindow* w = fWindow;
+  fWindow = nullptr;
+  qttest::Later([&] { w->Close(); });
+  EXPECT_EQ(PoseModally(w), IDType('cncl'));
+}
+
+TEST_F(DialogTest, AWindowWithoutADialogBehaviourCannotBePosed) {
+  auto* plain = new TWindow(VPoint{50, 50});
+  try {
+    PoseModally(plain);
+    ADD_FAILURE() << "posed";
+  } catch (const CException_AC& e) {
+    EXPECT_EQ(e.GetError(), kNoDialogBehaviorErr);
+  }
+  delete plain;
+}
+
+TEST_F(DialogTest, TheDialogLooksNative) {
+  fWindow->Open();
+  fWindow->UpdateNow();
+  qttest::Settle();
+  int w = 0, h = 0;
+  std::vector<uint32_t> px = qttest::GrabWindow(fWindow, w, h);
+  ASSERT_EQ(w, 360);
+  // The dialog background is the style's window colour, not white, and the controls drew.
+  RGBColor bg = GetControlPainter().DialogBackgroundColor();
+  uint32_t bgPixel = ((bg.red >> 8) << 16) | ((bg.green >> 8) << 8) | (bg.blue >> 8);
+  EXPECT_EQ(px[size_t(5 * w + 5)], bgPixel);
+  size_t dark = 0;
+  for (uint32_t p : px) dark += ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60;
+  EXPECT_GT(dark, 300u) << "the texts were drawn";
+  if (const char* dir = std::getenv("QUILLON_SCREENSHOT_DIR"))
+    EXPECT_TRUE(qttest::SaveWindowImage(fWindow, std::string(dir) + "/dialog.png"));
+}
+
+TEST_F(DialogTest, AlertsShowTheirTextWithParametersAndAnswerTheButton) {
+  InstallWindowedAlertPresenter();
+  ParamText("pBR322.seq");
+  std::string shown;
+  auto answer = [&](const char* key) {
+    qttest::Later([&, key] {
+      TWindow* a = GetAlertWindow();
+      ASSERT_NE(a, nullptr);
+      shown = RequireCast<TStaticText>(a->FindSubView('mesg'))->GetText();
+      if (const char* dir = std::getenv("QUILLON_SCREENSHOT_DIR")) qttest::SaveWindowImage(a, std::string(dir) + "/alert.png");
+      qttest::Key(a, key);
+    }, 20);
+  };
+  answer("Escape");
+  EXPECT_EQ(CautionAlert(2100), 2);
+  EXPECT_EQ(shown, "The file \"pBR322.seq\" was changed. Save the changes?");
+  answer("Return");
+  EXPECT_EQ(Alert(2100), 1);
+  EXPECT_EQ(GetAlertWindow(), nullptr);
+}
+
+}  // namespace

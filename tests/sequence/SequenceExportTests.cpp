@@ -1,0 +1,414 @@
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <optional>
+// Export in every interchange format and the tagged text, read back; the writers' exact lines;
+// export names and failures; the construct-file reader on bytes written from its layout.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+#include "platform/files/File.h"
+#include "platform/files/Files.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+#include "sequence/ConstructFiles.h"
+#include "sequence/InterchangeFormats.h"
+#include "sequence/NucleotideSequence.h"
+#include "sequence/SequenceInfo.h"
+#include "sequence/SequenceTextFiles.h"
+#include "sequence/SequenceTree.h"
+#include "tests/sequence/SequenceFileTestSupport.h"
+
+using namespace quillon::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SequenceExport : public SequenceFileTest {
+ protected:
+  TSequence* Add(TSequenceTree& tree, const std::string& name, const std::string& residues) {
+    TSequence* s = tree.AddNewSequence(0, name, kTreeNewEntryFlags, 0);
+    s->InsertResidues(0, residues.data(), int32_t(residues.size()));
+    return s;
+  }
+  std::string WriteOne(int16_t writer, const std::string& residues, const std::string& id) {
+    CMemoryStream_AC out(false);
+    WriteInterchangeSequence(out, reinterpret_cast<const uint8_t*>(residues.data()),
+                             int32_t(residues.size()), writer, id);
+    return out.BytesAsString();
+  }
+};
+
+std::string Repeat(const std::string& unit, size_t times) {
+  std::string s;
+  for (size_t i = 0; i < times; ++i) s += unit;
+  return s;
+}
+
+// ---- Round trips --------------------------------------------------------------------------------
+
+TEST_F(SequenceExport, EveryFormatReadsBackTheUngappedResidues) {
+  const std::string first = "acgt--ACGTnnRYac" + Repeat("GATTACA", 20);
+  const std::string second = "TTTTGGGGCCCCAAAA-ttt";
+  for (int32_t format = kSeqFormatStrider; format <= kSeqFormatPlain; ++format) {
+    SCOPED_TRACE(format);
+    TSequenceTree tree(kSequenceKindNucleotide, &Host());
+    Add(tree, "my seq", first);
+    const bool onePerFile = format == kSeqFormatGCG || format == kSeqFormatPlain;
+    if (!onePerFile) Add(tree, "other", second);
+    const fs::path path = Dir() / ("export" + std::to_string(format) + ".txt");
+    tree.ExportFile(SpecFromPath(path), format, kFilterOrdinary);
+    const int32_t detected = ClassifySequenceFile('TEXT', SpecFromPath(path));
+    if (format == kSeqFormatPlain) {
+      EXPECT_EQ(detected, kSeqFormatUnrecognised);  // plain text is only ever chosen
+    } else {
+      EXPECT_EQ(detected, format);
+    }
+    TSequenceTree back(kSequenceKindNucleotide, &Host());
+    back.ReadTextFile(SpecFromPath(path), format);
+    ASSERT_EQ(back.GetCount(), onePerFile ? 1 : 2);
+    EXPECT_EQ(Letters(back.SequenceAt(1)), Letters(tree.SequenceAt(1)));
+    if (format != kSeqFormatGCG && format != kSeqFormatPlain) {
+      EXPECT_EQ(back.SequenceAt(1)->GetName(), "my_seq");
+    }
+    if (!onePerFile) {
+      EXPECT_EQ(Letters(back.SequenceAt(2)), Letters(tree.SequenceAt(2)));
+      EXPECT_EQ(back.SequenceAt(2)->GetName(), "other");
+    }
+  }
+}
+
+TEST_F(SequenceExport, TaggedTextKeepsNameNumberingFlagsAndComment) {
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  auto* rna = static_cast<TNucleotideSequence*>(Add(tree, "RNA piece", "ACGUUGCA--ACGU"));
+  rna->SetNucleicType(kNucleicRNA);
+  rna->SetCircular(true);
+  rna->SetFirstNumber(-5);
+  rna->GetInfo()->SetCommentText("made by hand");
+  auto* dna = static_cast<TNucleotideSequence*>(Add(tree, "plain", "GGGCCC"));
+  const fs::path path = Dir() / "tagged.txt";
+  tree.ExportFile(SpecFromPath(path), kSeqFormatTagged, 0);
+  EXPECT_EQ(ClassifySequenceFile('TEXT', SpecFromPath(path)), kSeqFormatTagged);
+  TSequenceTree back(kSequenceKindNucleotide, &Host());
+  back.ReadTextFile(SpecFromPath(path), kSeqFormatTagged);
+  ASSERT_EQ(back.GetCount(), 2);
+  auto* r = static_cast<TNucleotideSequence*>(back.SequenceAt(1));
+  EXPECT_EQ(r->GetName(), "RNA piece");
+  EXPECT_EQ(r->GetFirstNumber(), -5);
+  EXPECT_TRUE(r->IsCircular());
+  EXPECT_TRUE(r->IsRNA());
+  EXPECT_EQ(r->GetInfo()->GetCommentText(), "made by hand");
+  EXPECT_EQ(Letters(r), Letters(rna));
+  auto* d = static_cast<TNucleotideSequence*>(back.SequenceAt(2));
+  EXPECT_FALSE(d->IsCircular());
+  EXPECT_FALSE(d->IsRNA());
+  EXPECT_EQ(Letters(d), Letters(dna));
+  EXPECT_EQ(d->GetInfo()->GetCommentText(), "");
+}
+
+TEST_F(SequenceExport, TaggedTextStatesThePeptideKind) {
+  // A peptide of letters that are also nucleotides is still read as a peptide.
+  TSequenceTree tree(kSequenceKindPeptide, &Host());
+  Add(tree, "pep", "ACGTACGTNN");
+  const fs::path path = Dir() / "pep.txt";
+  tree.ExportFile(SpecFromPath(path), kSeqFormatTagged, 0);
+  TSequenceTree back(kSequenceKindPeptide, &Host());
+  back.ReadTextFile(SpecFromPath(path), kSeqFormatTagged);
+  ASSERT_EQ(back.GetCount(), 1);
+  EXPECT_EQ(Letters(back.SequenceAt(1)), "ACGTACGTNN");
+}
+
+// ---- Exact lines ----------------------------------------------------------------------------------
+
+TEST_F(SequenceExport, WritersLayOutTheirLines) {
+  const std::string r60 = Repeat("ACGTACGTAC", 6);
+  const unsigned crc = ResidueCRC32(reinterpret_cast<const uint8_t*>(r60.data()), 60);
+  char sum[16];
+  std::snprintf(sum, sizeof sum, "%X", crc);
+  EXPECT_EQ(WriteOne(kWriterGenBank, r60, "seq_1"),
+            "LOCUS       seq_1       60 bp\nDEFINITION  seq_1, 60 bases, " + std::string(sum) +
+                " checksum.\nORIGIN      \n       1  ACGTACGTAC ACGTACGTAC ACGTACGTAC ACGTACGTAC "
+                "ACGTACGTAC\n      51  ACGTACGTAC\n//\n");
+  EXPECT_EQ(WriteOne(kWriterEMBL, r60, "s"),
+            "ID   s\nDE   s, 60 bases, " + std::string(sum) + " checksum.\nSQ             60 BP\n"
+            "     ACGTACGTAC ACGTACGTAC ACGTACGTAC ACGTACGTAC ACGTACGTAC ACGTACGTAC\n//\n");
+  const std::string pir = WriteOne(kWriterPIR, r60.substr(0, 31), "p");
+  EXPECT_NE(pir.find("SEQUENCE        \n                5        10        15        20        25"
+                     "        30\n      1  A C G T"),
+            std::string::npos);
+  EXPECT_NE(pir.find("\n     31  A\n///\n"), std::string::npos);
+  EXPECT_EQ(WriteOne(kWriterFitch, "ACGTACG", "f"),
+            "f, 7 bases, " + [&] {
+              char b[16];
+              std::snprintf(b, sizeof b, "%X", ResidueCRC32(reinterpret_cast<const uint8_t*>("ACGTACG"), 7));
+              return std::string(b);
+            }() + " checksum.\n ACG TAC G\n");
+  const std::string gcg = WriteOne(kWriterGCG, r60, "g");
+  EXPECT_NE(gcg.find("    g  Length: 60  (today)  Check: " +
+                     std::to_string(GCGChecksum(reinterpret_cast<const uint8_t*>(r60.data()), 60)) +
+                     "  ..\n  1  ACGTACGTAC"),
+            std::string::npos);
+  EXPECT_NE(gcg.find("\n 51  ACGTACGTAC\n\n"), std::string::npos);
+}
+
+TEST_F(SequenceExport, WriterEdgeCases) {
+  // Exactly 50 residues in IG: one residue line ending in "1".
+  const std::string r50 = Repeat("ACGTA", 10);
+  const std::string ig = WriteOne(kWriterIG, r50, "x");
+  EXPECT_EQ(ig.substr(ig.find("\nx\n") + 3), r50 + "1\n");
+  // No residues: header lines only, no closing text.
+  const std::string empty = WriteOne(kWriterGenBank, "", "e");
+  EXPECT_EQ(empty.find("//"), std::string::npos);
+  EXPECT_EQ(std::count(empty.begin(), empty.end(), '\n'), 3);
+  // A 40-character name: whole in the description, cut to 30 as the word.
+  const std::string name40 = Repeat("abcdefghij", 4);
+  const std::string gb = WriteOne(kWriterGenBank, "ACGT", name40);
+  EXPECT_NE(gb.find("LOCUS       " + name40.substr(0, 30) + "       4 bp\n"), std::string::npos);
+  EXPECT_NE(gb.find("DEFINITION  " + name40 + ", 4 bases"), std::string::npos);
+  // An identifier that already carries a description is not described twice.
+  EXPECT_EQ(InterchangeIdentifierText("  name, 4 bases, 1A checksum."), "name");
+  // The NBRF header follows the residues' kind.
+  EXPECT_EQ(WriteOne(kWriterNBRF, "MKWVTFISLLFLFSSAYS", "p").substr(0, 4), ">P1;");
+  EXPECT_EQ(WriteOne(kWriterNBRF, "ACGTACGGT", "d").substr(0, 4), ">DL;");
+  EXPECT_EQ(WriteOne(kWriterNBRF, "ACGJACGT", "j").substr(0, 4), ">DL;");
+  EXPECT_EQ(GuessResidueKind(reinterpret_cast<const uint8_t*>("ACGUUUA"), 7), ResidueKindGuess::kRNA);
+}
+
+TEST_F(SequenceExport, PIRBackslashLineOnceAtTheTop) {
+  const fs::path path = Dir() / "three.pir";
+  for (const char* name : {"one", "two", "three"})
+    AppendSequenceToTextFile(SpecFromPath(path), kSeqFormatPIR,
+                             reinterpret_cast<const uint8_t*>("ACGT"), 4, name);
+  const std::string text = ReadFileBytes(path);
+  EXPECT_EQ(text.substr(0, 4), "\\\\\\\n");
+  EXPECT_EQ(text.find("\\\\\\", 1), std::string::npos);
+  TSequenceTree back(kSequenceKindNucleotide, &Host());
+  back.ReadTextFile(SpecFromPath(path), kSeqFormatPIR);
+  EXPECT_EQ(back.GetCount(), 3);
+  // A file in a missing folder is an error, not a silent skip.
+  EXPECT_THROW(AppendSequenceToTextFile(SpecFromPath(Dir() / "no" / "such.pir"), kSeqFormatPIR,
+                                        reinterpret_cast<const uint8_t*>("A"), 1, "x"),
+               CException_AC);
+}
+
+// ---- One file per sequence, names and failures ------------------------------------------------
+
+TEST_F(SequenceExport, OneFilePerSequenceWithSafeDistinctNames) {
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  Add(tree, "../../escape", "ACGT");
+  Add(tree, "same", "AAAA");
+  Add(tree, "same", "CCCC");
+  Add(tree, std::string("nul\0/slash", 10), "GGGG");
+  Add(tree, "..", "TTTT");
+  const fs::path folder = Dir() / "gcg-out";
+  ClearLastAlert();
+  tree.ExportFile(SpecFromPath(folder), kSeqFormatGCG, kFilterOrdinary);
+  ASSERT_TRUE(fs::is_directory(folder));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"_.", "_._.._escape", "nul__slash", "same", "same 2"}));
+  EXPECT_FALSE(fs::exists(Dir() / "escape"));
+  EXPECT_EQ(GetLastAlert().id, 1002);  // the renamed duplicate is told
+  // Each file holds its own sequence.
+  TSequenceTree back(kSequenceKindNucleotide, &Host());
+  back.ReadTextFile(SpecFromPath(folder / "same 2"), kSeqFormatGCG);
+  EXPECT_EQ(Letters(back.SequenceAt(1)), "CCCC");
+  // One sequence as GCG goes into the chosen file itself.
+  TSequenceTree single(kSequenceKindNucleotide, &Host());
+  Add(single, "only", "ACGT");
+  single.ExportFile(SpecFromPath(Dir() / "only.gcg"), kSeqFormatGCG, 0);
+  EXPECT_TRUE(fs::is_regular_file(Dir() / "only.gcg"));
+  EXPECT_EQ(SafeExportFileName(std::string(40, 'x'), 31).size(), 31u);
+}
+
+TEST_F(SequenceExport, FailuresAreReportedAndKeepTheOldFile) {
+  const fs::path path = Dir() / "keep.fa";
+  WriteFileBytes(path, ">old\nACGT\n");
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  Add(tree, "fine", "ACGT");
+  // A sequence whose residues cannot be given fails the export part-way.
+  tree.InsertEntry(2, NewSequenceOfKind(kSequenceKindNucleotide, "broken"), kTreeNewEntryFlags, 0);
+  EXPECT_ANY_THROW(tree.ExportFile(SpecFromPath(path), kSeqFormatFASTA, 0));
+  EXPECT_EQ(ReadFileBytes(path), ">old\nACGT\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator()), 1);
+  // A target in a missing folder is the file system's error.
+  EXPECT_THROW(tree.ExportFile(SpecFromPath(Dir() / "missing" / "x.fa"), kSeqFormatFASTA, 0),
+               CException_AC);
+  // An existing folder where the per-sequence folder goes.
+  fs::create_directory(Dir() / "taken");
+  EXPECT_THROW(tree.ExportFile(SpecFromPath(Dir() / "taken"), kSeqFormatPlain, 0), CException_AC);
+}
+
+// ---- Construct files --------------------------------------------------------------------------
+
+// Writes a construct file from its layout: the residues, name, comment, first number and shape,
+// and the skipped blocks with strings marked present where asked.
+struct ConstructBytes {
+  int32_t version = 19;
+  std::string residues = "ACGTACGT";
+  std::string name = "pUC";
+  std::string comment = "a plasmid";
+  int32_t firstNumber = 1;
+  uint8_t circular = 1;
+  int16_t block5Records = 0;
+  bool block5Strings = false;
+  std::optional<int32_t> residueCount;  // the stored count when not the residues' own
+
+  std::string Build() const {
+    CMemoryStream_AC s;
+    s.WriteLong(version);
+    s.WriteBytes(std::string(20, '\0').data(), 20);
+    s.WriteLong(0);
+    s.WriteLong(residueCount.value_or(int32_t(residues.size())));
+    s.WriteBytes(residues.data(), int64_t(residues.size()));
+    s.WriteLong(3);
+    s.WriteBytes("xyz", 3);
+    // Block 5: records of 96 bytes (version 19) or 92.
+    const int recordSize = version == 19 ? 96 : 92;
+    std::string records(size_t(block5Records) * recordSize, '\0');
+    for (int r = 0; r < block5Records && block5Strings; ++r) {
+      records[size_t(r * recordSize + 48 + 3)] = 1;
+      records[size_t(r * recordSize + 52 + 3)] = 1;
+    }
+    s.WriteLong(int32_t(records.size()) + 6 + 2);  // two spare bytes inside the block
+    s.WriteLong(0);
+    s.WriteShort(block5Records);
+    s.WriteBytes(records.data(), int64_t(records.size()));
+    s.WriteShort(0);
+    for (int r = 0; r < block5Records && block5Strings; ++r) {
+      s.WritePString("short");
+      s.WriteLong(4);
+      s.WriteBytes("long", 4);
+    }
+    // Block 6: no records.
+    s.WriteLong(6);
+    s.WriteLong(0);
+    s.WriteShort(0);
+    // Block 7: a skipped text, one record of 260 bytes with its long string.
+    s.WriteLong(2);
+    s.WriteBytes("ab", 2);
+    s.WriteShort(1);
+    std::string record(260, '\0');
+    record[259] = 1;
+    s.WriteBytes(record.data(), 260);
+    s.WriteLong(1);
+    s.WriteBytes("z", 1);
+    // Block 8: 706 bytes, its two optional parts off.
+    s.WriteBytes(std::string(706, '\0').data(), 706);
+    s.WritePString(name);
+    s.WriteLong(int32_t(comment.size()));
+    s.WriteBytes(comment.data(), int64_t(comment.size()));
+    s.WriteBytes(std::string(8, '\0').data(), 8);
+    s.WriteLong(firstNumber);
+    s.WriteByte(circular);
+    return s.BytesAsString();
+  }
+};
+
+class ConstructFiles : public SequenceFileTest {
+ protected:
+  // Reads the bytes into a nucleotide tree; answers the error thrown (1 for none).
+  int32_t Read(const std::string& bytes, TSequenceTree& tree) {
+    const fs::path path = Write("c.wlc", bytes);
+    try {
+      tree.ImportFile(SpecFromPath(path), kSeqFormatConstruct);
+    } catch (const CException_AC& e) {
+      return e.GetError();
+    }
+    return 1;
+  }
+};
+
+TEST_F(ConstructFiles, ReadsTheSequenceOutOfTheLayout) {
+  ConstructBytes file;
+  file.block5Records = 2;
+  file.block5Strings = true;
+  file.firstNumber = -10;
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  ASSERT_EQ(Read(file.Build(), tree), 1);
+  ASSERT_EQ(tree.GetCount(), 1);
+  auto* s = static_cast<TNucleotideSequence*>(tree.SequenceAt(1));
+  EXPECT_EQ(s->GetName(), "pUC");
+  EXPECT_EQ(Letters(s), "ACGTACGT");
+  EXPECT_EQ(s->GetFirstNumber(), -10);
+  EXPECT_TRUE(s->IsCircular());
+  EXPECT_EQ(s->GetInfo()->GetCommentText(), "a plasmid");
+  // Version 18 records are 92 bytes.
+  file.version = 18;
+  TSequenceTree older(kSequenceKindNucleotide, &Host());
+  ASSERT_EQ(Read(file.Build(), older), 1);
+  EXPECT_EQ(older.SequenceAt(1)->GetName(), "pUC");
+}
+
+TEST_F(ConstructFiles, EmptyResiduesAndNameKeepTheDefaults) {
+  ConstructBytes file;
+  file.residues.clear();
+  file.name.clear();
+  const fs::path path = Write("drawing.wlc", file.Build());
+  TFile f;
+  f.SpecifyPath(path);
+  ConstructFileReader reader;
+  OpenConstructFile(reader, &f);
+  int32_t kind = 0;
+  ASSERT_TRUE(ReadConstructEntry(reader, kind));
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(reader.entryFlags & kEntryHasResidues, 0);
+  Str255 name;
+  EXPECT_FALSE(GetConstructName(reader, name));
+  CloseConstructFile(reader);
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  tree.ImportFile(SpecFromPath(path), kSeqFormatConstruct);
+  EXPECT_EQ(tree.SequenceAt(1)->GetName(), "drawing.wlc");
+  // A peptide tree takes no construct.
+  TSequenceTree peptides(kSequenceKindPeptide, &Host());
+  EXPECT_EQ(Read(file.Build(), peptides), -20006);
+}
+
+TEST_F(ConstructFiles, BadVersionsAndLengthsGiveTheirMessages) {
+  struct Case {
+    std::function<void(ConstructBytes&)> change;
+    std::function<std::string(std::string)> damage;
+    ResID alert;
+    int16_t item;
+  };
+  const auto none = [](std::string b) { return b; };
+  const Case cases[] = {
+      {[](ConstructBytes& f) { f.version = 12; }, none, 1002, kConstructTooOldItem},
+      {[](ConstructBytes& f) { f.version = 20; }, none, 1007, kConstructTooNewItem},
+      // A residue count beyond the file, and a negative one.
+      {[](ConstructBytes& f) { f.residueCount = 0x7FFFFFF0; }, none, 1002,
+       kConstructDamagedItem},
+      {[](ConstructBytes& f) { f.residueCount = INT32_MIN; }, none, 1002,
+       kConstructDamagedItem},
+      // The file cut short anywhere.
+      {[](ConstructBytes&) {}, [](std::string b) { return b.substr(0, b.size() - 3); }, 1002,
+       kConstructDamagedItem},
+      {[](ConstructBytes&) {}, [](std::string b) { return b.substr(0, 40); }, 1002,
+       kConstructDamagedItem},
+      // A record count that the block's size cannot hold.
+      {[](ConstructBytes& f) { f.block5Records = 1; },
+       [](std::string b) {
+         b.replace(55, 1, 1, '\x7F');  // the high byte of block 5's record count
+         return b;
+       },
+       1002, kConstructDamagedItem},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(index++);
+    ConstructBytes file;
+    c.change(file);
+    TSequenceTree tree(kSequenceKindNucleotide, &Host());
+    ClearLastAlert();
+    EXPECT_EQ(Read(c.damage(file.Build()), tree), 0);
+    EXPECT_EQ(GetLastAlert().id, c.alert);
+    EXPECT_EQ(GetLastAlert().text, GetIndString(11007, c.item));
+    EXPECT_EQ(tree.GetCount(), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,415 @@
+// Text sequence files: format detection, the entry readers against values an independent reader
+// gave for real files, bad and cut-short files, the interchange writers and their checksums, and
+// re-import of what was written.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+#include "platform/files/Files.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+#include "sequence/InterchangeFormats.h"
+#include "sequence/NucleotideSequence.h"
+#include "sequence/SequenceInfo.h"
+#include "sequence/SequenceTextFiles.h"
+#include "sequence/SequenceTree.h"
+#include "tests/sequence/SequenceFileTestSupport.h"
+#include "tests/sequence/SequenceTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+using namespace quillon::test;
+
+namespace {
+
+struct ExpectedEntry {
+  std::string file;
+  int32_t format = 0;
+  int32_t entry = 0;
+  std::string name;
+  int16_t kind = 0;
+  int32_t length = 0;
+  std::string crc;
+};
+
+std::vector<ExpectedEntry> LoadExpected() {
+  std::vector<ExpectedEntry> rows;
+  std::ifstream in(DataPath("sequence/expected.tsv"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    ExpectedEntry e;
+    std::string format, entry, kind, length;
+    std::getline(fields, e.file, '\t');
+    std::getline(fields, format, '\t');
+    std::getline(fields, entry, '\t');
+    std::getline(fields, e.name, '\t');
+    std::getline(fields, kind, '\t');
+    std::getline(fields, length, '\t');
+    std::getline(fields, e.crc, '\t');
+    e.format = std::stoi(format);
+    e.entry = std::stoi(entry);
+    e.kind = int16_t(std::stoi(kind));
+    e.length = std::stoi(length);
+    rows.push_back(e);
+  }
+  return rows;
+}
+
+class SequenceFiles : public SequenceFileTest {};
+
+// ---- Detection ----------------------------------------------------------------------------------
+
+TEST_F(SequenceFiles, DetectsTheFormatOfEveryCorpusFile) {
+  std::map<std::string, int32_t> formats;
+  for (const auto& e : LoadExpected()) formats[e.file] = e.format;
+  ASSERT_GT(formats.size(), 30u);
+  for (const auto& [file, format] : formats) {
+    // The full PIR entry's sequence lacks its closing '*', which NBRF detection waits for.
+    if (file == "emboss-cchu.pir") continue;
+    if (file.size() > 3 && file.compare(file.size() - 3, 3, ".gz") == 0) continue;
+    EXPECT_EQ(ClassifySequenceFile('TEXT', SpecFromPath(DataPath("sequence/" + file))), format)
+        << file;
+  }
+}
+
+TEST_F(SequenceFiles, DetectionFollowsTheFormatPriorities) {
+  struct Case {
+    const char* text;
+    int32_t format;
+  };
+  const Case cases[] = {
+      // GenBank wins even with '>' lines after its "//".
+      {"LOCUS       A 4 bp\nORIGIN\n        1 acgt\n//\n>B\nACGT\n", kSeqFormatGenBank},
+      // '>P1;' entries ending in '*' are NBRF, not FASTA.
+      {">P1;X\ntitle\nACDEF*\n", kSeqFormatNBRF},
+      {">X first\nACGT\n", kSeqFormatFASTA},
+      // A ".." line makes GCG even without "Check:".
+      {"some title\n  X  Length: 4 ..\n 1 ACGT\n", kSeqFormatGCG},
+      {"x  Length: 4  Check: 12  ..\n1 ACGT\n>A\n", kSeqFormatGCG},
+      // A '$' line without a later '&' line is not tagged text.
+      {"$name\n%1\nACGT\n", kSeqFormatUnrecognised},
+      {"$name\r%1\r#L\r@D\rACGT\r!\r&\r", kSeqFormatTagged},
+      {"ID   X; SV 1\r\nSQ   Sequence 4 BP;\r\n     acgt\r\n//\r\n", kSeqFormatEMBL},
+      {"ENTRY  X\nTITLE  t\nSEQUENCE\n 1 A C\n///\n", kSeqFormatPIR},
+      {";comment\nNAME\nACGTACGT1\n", kSeqFormatIG},
+      {"; ### from DNA Strider ;-)\n; DNA sequence  X, 4 bases\n;\nACGT\n//\n", kSeqFormatStrider},
+      {"X, 6 bases\n ACG TAC\n", kSeqFormatFitch},
+      {"", kSeqFormatUnrecognised},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ClassifyText(c.text), c.format) << c.text;
+  }
+  // A binary file with NUL bytes and endless lines is unrecognised, not a crash.
+  std::string binary(300000, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = char((i * 7919) & 0xFF);
+  EXPECT_EQ(ClassifyText(binary), kSeqFormatUnrecognised);
+}
+
+TEST_F(SequenceFiles, ClassifiesByFileTypeAndName) {
+  FSSpec spec = SpecFromPath(Dir() / "drawing.wlc");
+  EXPECT_EQ(ClassifySequenceFile(0, spec), kSeqFormatConstruct);
+  EXPECT_EQ(ClassifySequenceFile(0, SpecFromPath(Dir() / "seq.wls")), kSeqFormatConstruct);
+  EXPECT_EQ(ClassifySequenceFile('WLMs', SpecFromPath(Dir() / "x")), kSeqFormatConstruct);
+  EXPECT_EQ(ClassifySequenceFile('PICT', SpecFromPath(Dir() / "x")), kSeqFormatNone);
+  EXPECT_EQ(ClassifySequenceFile('TEXT', SpecFromPath(Dir() / "missing.txt")),
+            kSeqFormatUnrecognised);
+}
+
+// ---- The readers against an independent reader ------------------------------------------------
+
+TEST_F(SequenceFiles, ReadersGiveWhatTheIndependentReaderGave) {
+  std::map<std::string, std::vector<ExpectedEntry>> byFile;
+  for (const auto& e : LoadExpected()) byFile[e.file].push_back(e);
+  for (const auto& [file, entries] : byFile) {
+    if (file.size() > 3 && file.compare(file.size() - 3, 3, ".gz") == 0) continue;
+    // This file's notes ("<note<") are not GCG: their letters read as residues.
+    if (file == "emboss-dna.gcg") continue;
+    SCOPED_TRACE(file);
+    const int16_t kind = entries.front().kind;
+    TSequenceTree tree(kind, &Host());
+    try {
+      tree.ReadTextFile(SpecFromPath(DataPath("sequence/" + file)), entries.front().format);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "failed: " << e.what();
+      continue;
+    }
+    ASSERT_EQ(tree.GetCount(), int32_t(entries.size()));
+    for (const auto& e : entries) {
+      TSequence* s = tree.SequenceAt(e.entry);
+      std::string name = s->GetName();
+      // EMBL's identification line ends its name with ';' in the newer layout.
+      if (e.format == kSeqFormatEMBL && !name.empty() && name.back() == ';') name.pop_back();
+      if (!e.name.empty()) {
+        EXPECT_EQ(name, e.name) << "entry " << e.entry;
+      }
+      const std::string letters = Letters(s);
+      EXPECT_EQ(int32_t(letters.size()), e.length) << "entry " << e.entry;
+      EXPECT_EQ(Crc(letters), e.crc) << "entry " << e.entry;
+    }
+  }
+}
+
+TEST_F(SequenceFiles, ReadsAWholeBacterialGenome) {
+  ExpectedEntry genome;
+  for (const auto& e : LoadExpected())
+    if (e.file == "cct-NC_000913.gbk.gz") genome = e;
+  ASSERT_EQ(genome.format, kSeqFormatGenBank);
+  const auto path = Dir() / "NC_000913.gbk";
+  WriteFileBytes(path, Gunzip(DataPath("sequence/" + genome.file)));
+  EXPECT_EQ(ClassifySequenceFile('TEXT', SpecFromPath(path)), kSeqFormatGenBank);
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  tree.ReadTextFile(SpecFromPath(path), kSeqFormatGenBank);
+  ASSERT_EQ(tree.GetCount(), 1);
+  TSequence* s = tree.SequenceAt(1);
+  EXPECT_EQ(s->GetName(), genome.name);
+  EXPECT_EQ(s->GetFirstNumber(), 1);
+  const std::string letters = Letters(s);
+  EXPECT_EQ(int32_t(letters.size()), genome.length);
+  EXPECT_EQ(Crc(letters), genome.crc);
+  // The header with its features is the comment, cut at 32767 bytes.
+  const std::string comment = s->GetInfo()->GetCommentText();
+  EXPECT_EQ(comment.substr(0, 5), "LOCUS");
+  EXPECT_LE(comment.size(), size_t(kMaxEntryComment));
+}
+
+// ---- Scanner details ------------------------------------------------------------------------------
+
+TEST_F(SequenceFiles, ScannerGivesEntryFields) {
+  const auto path = Write("nbrf.txt",
+                          ">DC;first\nTITLE, more words\nACGUU ACGT\nAC*\n>P1;second\nPeptide\n"
+                          "MKV*\nA note\nsecond note line\n");
+  SequenceTextScanner s;
+  OpenSequenceTextScanner(s, SpecFromPath(path), kSeqFormatNBRF);
+  int32_t kind = 0;
+  ASSERT_TRUE(ScanNextSequenceEntry(s, kind));
+  EXPECT_EQ(kind, 1);
+  Str255 name;
+  EXPECT_TRUE(GetEntryName(s, name));
+  EXPECT_EQ(name, "TITLE");  // a name token stops at a comma
+  uint8_t circular = 0;
+  EXPECT_TRUE(GetEntryCircular(s, circular));
+  EXPECT_EQ(circular, 1);
+  EXPECT_FALSE(GetEntryComment(s, nullptr));  // the next entry follows at once
+  CHandleOwner residues(NewHandle(0));
+  ASSERT_TRUE(GetEntryResidues(s, residues.Get()));
+  EXPECT_EQ(HandleToString(residues.Get()), "ACGUU ACGT\nAC*\n");
+  int16_t type = 0;
+  EXPECT_TRUE(GetEntryNucleotideType(s, type));
+  EXPECT_EQ(type, 1);  // the first U or T decides
+  ASSERT_TRUE(ScanNextSequenceEntry(s, kind));
+  EXPECT_EQ(kind, 2);
+  CHandleOwner comment(NewHandle(0));
+  ASSERT_TRUE(GetEntryComment(s, comment.Get()));
+  EXPECT_EQ(HandleToString(comment.Get()), "A note\nsecond note line\n");
+  EXPECT_FALSE(ScanNextSequenceEntry(s, kind));
+  CloseSequenceTextScanner(s);
+}
+
+TEST_F(SequenceFiles, LineEndingsOfEveryKindEndOneLine) {
+  // Fitch residues continue over every line, whatever ends them.
+  for (const char* eol : {"\n", "\r", "\r\n"}) {
+    std::string text = std::string("FIRST, 9 bases") + eol + " ACG TAC" + eol + " GTA" + eol +
+                       "SECOND, 3 bases" + eol + " TTT" + eol;
+    const auto path = Write("fitch.txt", text);
+    EXPECT_EQ(ClassifySequenceFile('TEXT', SpecFromPath(path)), kSeqFormatFitch);
+    TSequenceTree tree(kSequenceKindNucleotide, &Host());
+    tree.ReadTextFile(SpecFromPath(path), kSeqFormatFitch);
+    ASSERT_EQ(tree.GetCount(), 2);
+    EXPECT_EQ(Letters(tree.SequenceAt(1)), "ACGTACGTA");
+    EXPECT_EQ(Letters(tree.SequenceAt(2)), "TTT");
+  }
+}
+
+TEST_F(SequenceFiles, LongLinesArriveInPieces) {
+  std::string residues(1000, 'A');
+  const auto path = Write("long.fa", ">x\n" + residues + "\n>y\nCC\n");
+  SequenceTextScanner s;
+  OpenSequenceTextScanner(s, SpecFromPath(path), kSeqFormatFASTA);
+  int32_t kind = 0;
+  ASSERT_TRUE(ScanNextSequenceEntry(s, kind));
+  CHandleOwner h(NewHandle(0));
+  GetEntryResidues(s, h.Get());
+  EXPECT_EQ(GetHandleSize(h.Get()), 1001u);
+  ASSERT_TRUE(ScanNextSequenceEntry(s, kind));
+  Str255 name;
+  GetEntryName(s, name);
+  EXPECT_EQ(name, "y");
+}
+
+TEST_F(SequenceFiles, EntriesWithoutResiduesNeverSwallowTheNext) {
+  // An entry without sequence lines stops at its own end marker.
+  const auto gb = Write("two.gb",
+                        "LOCUS       EMPTY 0 bp\nORIGIN\n//\nLOCUS       FULL 4 bp\nORIGIN\n"
+                        "        1 acgt\n//\n");
+  SequenceTextScanner s;
+  OpenSequenceTextScanner(s, SpecFromPath(gb), kSeqFormatGenBank);
+  int32_t kind = 0;
+  ASSERT_TRUE(ScanNextSequenceEntry(s, kind));
+  EXPECT_EQ(kind, 0);
+  ASSERT_TRUE(ScanNextSequenceEntry(s, kind));
+  Str255 name;
+  GetEntryName(s, name);
+  EXPECT_EQ(name, "FULL");
+  EXPECT_EQ(kind, 1);
+  CloseSequenceTextScanner(s);
+  // Short NBRF entries whose one residue line ends with '*' stay apart.
+  const auto nbrf = Write("short.pir", ">P1;A\nfirst\nMKV*\n>P1;B\nsecond\nWWW*\n");
+  TSequenceTree tree(kSequenceKindPeptide, &Host());
+  tree.ReadTextFile(SpecFromPath(nbrf), kSeqFormatNBRF);
+  ASSERT_EQ(tree.GetCount(), 2);
+  EXPECT_EQ(Letters(tree.SequenceAt(1)), "MKV");
+  EXPECT_EQ(Letters(tree.SequenceAt(2)), "WWW");
+}
+
+TEST_F(SequenceFiles, IGEntryOnOneLine) {
+  const auto path = Write("one.ig", ";comment\nNAME\nACGTACGT1\n;next\nSECOND\nGG1\n");
+  SequenceTextScanner s;
+  OpenSequenceTextScanner(s, SpecFromPath(path), kSeqFormatIG);
+  int32_t kind = 0;
+  ASSERT_TRUE(ScanNextSequenceEntry(s, kind));
+  CHandleOwner h(NewHandle(0));
+  GetEntryResidues(s, h.Get());
+  EXPECT_EQ(HandleToString(h.Get()), "ACGTACGT");
+  ASSERT_TRUE(ScanNextSequenceEntry(s, kind));
+  Str255 name;
+  GetEntryName(s, name);
+  EXPECT_EQ(name, "SECOND");
+}
+
+TEST_F(SequenceFiles, PIRRulerIsNotTheFirstNumber) {
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  tree.ReadTextFile(SpecFromPath(DataPath("sequence/emboss-dna.codata")), kSeqFormatPIR);
+  ASSERT_EQ(tree.GetCount(), 1);
+  EXPECT_EQ(tree.SequenceAt(1)->GetFirstNumber(), 1);
+}
+
+TEST_F(SequenceFiles, UnopenedScannerFailsItsContract) {
+  SequenceTextScanner s;
+  OpenSequenceTextScanner(s, SpecFromPath(Dir() / "nothing-here"), kSeqFormatFASTA);
+  EXPECT_EQ(s.file, nullptr);
+  int32_t kind = 0;
+  EXPECT_FALSE(ScanNextSequenceEntry(s, kind));
+  Str255 name;
+  EXPECT_THROW(GetEntryName(s, name), std::logic_error);
+  EXPECT_EQ(DetectSequenceFormat(s), kSeqFormatUnrecognised);
+}
+
+// ---- Bad files --------------------------------------------------------------------------------
+
+TEST_F(SequenceFiles, BadFilesGiveAClearMessage) {
+  struct Case {
+    std::string text;
+    int32_t format;
+    int16_t item;
+  };
+  const Case cases[] = {
+      {"", kSeqFormatPlain, kNoEntriesItem},
+      {"nothing of the sort\n", kSeqFormatUnrecognised, kNoEntriesItem},
+      {std::string(">x\nACGT\0\0\x01" "ACGT\n", 14), kSeqFormatFASTA, kNoEntriesItem},
+      {"LOCUS       A\nDEFINITION x\n", kSeqFormatGenBank, kNoEntriesItem},
+      // Peptide entries read into a nucleotide tree.
+      {">P1;X\npep\nMKLVWWEF*\n", kSeqFormatNBRF, kNoEntriesOfKindItem},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto path = Write("bad.txt", c.text);
+    TSequenceTree tree(kSequenceKindNucleotide, &Host());
+    ClearLastAlert();
+    try {
+      tree.ReadTextFile(SpecFromPath(path), c.format);
+      ADD_FAILURE() << "read without failing";
+    } catch (const CException_AC& e) {
+      EXPECT_EQ(e.GetError(), 0);
+    }
+    EXPECT_EQ(GetLastAlert().id, 1002);
+    EXPECT_EQ(GetLastAlert().text, GetIndString(11007, c.item));
+    EXPECT_EQ(tree.GetCount(), 0);
+  }
+  // A missing file or a folder is the file system's error.
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  try {
+    tree.ReadTextFile(SpecFromPath(Dir() / "absent.gb"), kSeqFormatGenBank);
+    ADD_FAILURE();
+  } catch (const CException_AC& e) {
+    EXPECT_EQ(e.GetError(), fnfErr);
+  }
+  EXPECT_THROW(tree.ReadTextFile(SpecFromPath(Dir()), kSeqFormatGenBank), CException_AC);
+}
+
+TEST_F(SequenceFiles, CutShortFilesAreReadAndReported) {
+  const std::string whole = ReadFileBytes(DataPath("sequence/bio-NC_005816.gb"));
+  const std::string cut = whole.substr(0, whole.size() * 3 / 4);
+  const auto path = Write("cut.gb", cut);
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  ClearLastAlert();
+  tree.ReadTextFile(SpecFromPath(path), kSeqFormatGenBank);
+  ASSERT_EQ(tree.GetCount(), 1);
+  EXPECT_GT(tree.SequenceAt(1)->GetLength(0), 0);
+  EXPECT_LT(tree.SequenceAt(1)->GetLength(0), 9609);
+  EXPECT_EQ(GetLastAlert().id, 1002);
+  EXPECT_NE(GetLastAlert().text.find("NC_005816"), std::string::npos);
+  // The real file without its end marker is reported the same way.
+  TSequenceTree other(kSequenceKindNucleotide, &Host());
+  ClearLastAlert();
+  other.ReadTextFile(SpecFromPath(DataPath("sequence/bio-no_end_marker.gb")), kSeqFormatGenBank);
+  EXPECT_EQ(other.GetCount(), 1);
+  EXPECT_EQ(GetLastAlert().id, 1002);
+}
+
+TEST_F(SequenceFiles, MixedKindsKeepOnlyTheTreesKind) {
+  const auto path = Write("three.gb",
+                          "LOCUS       N1\nORIGIN\n        1 acgtacgtac\n//\n"
+                          "LOCUS       P1\nORIGIN\n        1 mkwveflpqe\n//\n"
+                          "LOCUS       N2\nORIGIN\n        1 ggggcccc\n//\n");
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  tree.ReadTextFile(SpecFromPath(path), kSeqFormatGenBank);
+  ASSERT_EQ(tree.GetCount(), 2);
+  EXPECT_EQ(tree.SequenceAt(1)->GetName(), "N1");
+  EXPECT_EQ(tree.SequenceAt(2)->GetName(), "N2");
+  EXPECT_EQ(tree.Flags(1), kTreeNewEntryFlags);
+}
+
+// ---- Checksums --------------------------------------------------------------------------------
+
+TEST_F(SequenceFiles, ChecksumsMatchPublishedValues) {
+  // The CRC-32 check value of "123456789".
+  const std::string check = "123456789";
+  EXPECT_EQ(ResidueCRC32(reinterpret_cast<const uint8_t*>(check.data()), 9), 0xCBF43926u);
+  EXPECT_EQ(ResidueCRC32(nullptr, 0), 0u);
+  // GCG checksums printed in the "Check:" lines of real GCG files, over the residues that the
+  // FASTA copies of the same sequences hold.
+  struct Case {
+    const char* gcg;
+    const char* fasta;
+    int16_t kind;
+  };
+  for (const Case& c : {Case{"emboss-prot.gcg", "emboss-prot.fasta", kSequenceKindPeptide},
+                        Case{"emboss-dna.gcg", "emboss-dna.fasta", kSequenceKindNucleotide}}) {
+    const std::string text = ReadFileBytes(DataPath(std::string("sequence/") + c.gcg));
+    const size_t at = text.find("Check: ");
+    ASSERT_NE(at, std::string::npos);
+    const int32_t published = std::stoi(text.substr(at + 7));
+    TSequenceTree tree(c.kind, &Host());
+    tree.ReadTextFile(SpecFromPath(DataPath(std::string("sequence/") + c.fasta)), kSeqFormatFASTA);
+    const std::string letters = Letters(tree.SequenceAt(1));
+    ASSERT_EQ(letters.size(), 100u);
+    EXPECT_EQ(GCGChecksum(reinterpret_cast<const uint8_t*>(letters.data()), 100), published)
+        << c.gcg;
+  }
+  // Lower case counts as upper case in both sums.
+  const uint8_t lower[] = {'a', 'c', 'g', 't'}, upper[] = {'A', 'C', 'G', 'T'};
+  EXPECT_EQ(ResidueCRC32(lower, 4), ResidueCRC32(upper, 4));
+  EXPECT_EQ(GCGChecksum(lower, 4), GCGChecksum(upper, 4));
+  // The index weight restarts after 57 residues.
+  std::string a58(58, 'A');
+  EXPECT_EQ(GCGChecksum(reinterpret_cast<const uint8_t*>(a58.data()), 58),
+            (65 * (57 * 58 / 2) + 65) % 10000);
+}
+
+}  // namespace
