@@ -7,11 +7,8 @@
 
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/Ports.h"
-<<<<<<< HEAD
-#include "platform/qt/QtFileDialogs.h"
-=======
 #include "platform/qt/QtControlPainter.h"
->>>>>>> main
+#include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtPlatform.h"
@@ -21,12 +18,9 @@ namespace {
 
 std::unique_ptr<CQtFontBackend> gFonts;
 std::unique_ptr<CQtWindowSystem> gWindows;
-<<<<<<< HEAD
 std::unique_ptr<CQtMenuBarHost> gMenuBar;
 std::unique_ptr<CQtFileDialogs> gFileDialogs;
-=======
 std::unique_ptr<CQtControlPainter> gPainter;
->>>>>>> main
 int gArgc = 1;
 char gArg0[] = "quillon";
 char* gArgv[] = {gArg0, nullptr};
@@ -46,18 +40,15 @@ void Install() {
   SetFontBackend(gFonts.get());
   gWindows = std::make_unique<CQtWindowSystem>();
   SetWindowSystem(gWindows.get());
-<<<<<<< HEAD
   // The program quits through its Quit command, not when its last window closes.
   QApplication::setQuitOnLastWindowClosed(false);
   gMenuBar = std::make_unique<CQtMenuBarHost>();
   SetMenuBarHost(gMenuBar.get());
   gFileDialogs = std::make_unique<CQtFileDialogs>();
   SetFileDialogs(gFileDialogs.get());
-=======
   // Controls take the native style's look.
   gPainter = std::make_unique<CQtControlPainter>();
   SetControlPainter(gPainter.get());
->>>>>>> main
 }
 
 }  // namespace
@@ -75,15 +66,12 @@ void InitQtPlatformForTests() {
 }
 
 void ShutdownQtPlatform() {
-<<<<<<< HEAD
   SetFileDialogs(nullptr);
   gFileDialogs.reset();
   SetMenuBarHost(nullptr);
   gMenuBar.reset();
-=======
   SetControlPainter(nullptr);
   gPainter.reset();
->>>>>>> main
   SetWindowSystem(nullptr);
   SetFontBackend(nullptr);
   gWindows.reset();
