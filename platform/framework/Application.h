@@ -149,6 +149,10 @@ class TApplication : public TDispatcher {
   // The Open command: the open dialog, then OpenOld for each file chosen.
   virtual void ChooseDocument(CommandNumber command);
 
+  // The clipboard view for what the scrap holds when it changed outside the program (Paste then
+  // reads it); null here: pastes read the scrap's flavours themselves.
+  virtual TView* MakeViewForClipboard() { return nullptr; }
+
   // ---- Commands ----
   bool DoMenuCommand(CommandNumber command) override;
   void EnableMenuCommands() override;

@@ -7,6 +7,7 @@
 
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/Ports.h"
+#include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtControlPainter.h"
 #include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtFonts.h"
@@ -20,6 +21,7 @@ std::unique_ptr<CQtFontBackend> gFonts;
 std::unique_ptr<CQtWindowSystem> gWindows;
 std::unique_ptr<CQtMenuBarHost> gMenuBar;
 std::unique_ptr<CQtFileDialogs> gFileDialogs;
+std::unique_ptr<CQtScrapHost> gScrap;
 std::unique_ptr<CQtControlPainter> gPainter;
 int gArgc = 1;
 char gArg0[] = "quillon";
@@ -46,6 +48,9 @@ void Install() {
   SetMenuBarHost(gMenuBar.get());
   gFileDialogs = std::make_unique<CQtFileDialogs>();
   SetFileDialogs(gFileDialogs.get());
+  gScrap = std::make_unique<CQtScrapHost>();
+  SetScrapHost(gScrap.get());
+  SetImageFileWriter(&QtWriteImageFile);
   // Controls take the native style's look.
   gPainter = std::make_unique<CQtControlPainter>();
   SetControlPainter(gPainter.get());
@@ -66,6 +71,9 @@ void InitQtPlatformForTests() {
 }
 
 void ShutdownQtPlatform() {
+  SetImageFileWriter({});
+  SetScrapHost(nullptr);
+  gScrap.reset();
   SetFileDialogs(nullptr);
   gFileDialogs.reset();
   SetMenuBarHost(nullptr);
