@@ -183,11 +183,14 @@ VRect TPanelSecondaryScroller::FitToContents(const VRect& frame, const TView* le
                                GetSizeDeterminer(vSel) == sizeVariable);
 }
 
-void TPanelSecondaryScroller::Refit(const TView* leaving) { SetFrameFitted(GetFrame(), true, leaving); }
+void TPanelSecondaryScroller::Refit(const TView* leaving) { SetFrameFitted(fSetFrame, true, leaving); }
 
 void TPanelSecondaryScroller::SetFrame(const VRect& frame, bool invalidate) { SetFrameFitted(frame, invalidate, nullptr); }
 
 void TPanelSecondaryScroller::SetFrameFitted(const VRect& frame, bool invalidate, const TView* leaving) {
+  // The frame as set is kept: the size rules or the contents may change later, and the panel's
+  // length is worked out from it again then.
+  fSetFrame = frame;
   VRect fitted = FitToContents(frame, leaving);
   if (fitted == GetFrame()) return;
   TSecondaryScroller::SetFrame(fitted, invalidate);

@@ -97,6 +97,7 @@ class TPanelSecondaryScroller : public TSecondaryScroller, public MReadsViewFiel
   void Refit(const TView* leaving = nullptr);
 
   TPanelPrimaryScroller* fPrimary = nullptr;
+  VRect fSetFrame;  // the frame as set, before the contents decide the panel's length
   bool fFollowsH = false;
   bool fFollowsV = false;
   IDType fPrimaryID = kNoIdentifier;
