@@ -44,6 +44,16 @@ class PanelScrollerViews : public ::testing::Test {
     new TView(panel, VPoint{0, 0}, contents);
     return panel;
   }
+  // Row headers left of the main area and column headers above it, both joined to it.
+  std::pair<TPanelSecondaryScroller*, TPanelSecondaryScroller*> AddHeaders() {
+    auto* rows = Panel(VRect{20, 0, 220, 40}, VPoint{1000, 40}, sizeFixed, sizeFixed);
+    auto* columns = Panel(VRect{0, 40, 20, 340}, VPoint{20, 2000}, sizeFixed, sizeFixed);
+    fWindow->AddSubView(rows);
+    fWindow->AddSubView(columns);
+    fMain->AddSecondaryScroller(rows, false, true);
+    fMain->AddSecondaryScroller(columns, true, false);
+    return {rows, columns};
+  }
 
   FakeWindowSystem fSystem;
   std::unique_ptr<TDispatcher> fDispatcher = std::make_unique<TDispatcher>();
@@ -68,12 +78,7 @@ TEST_F(PanelScrollerViews, BarsStayBesideTheMainAreaWhilePanelsComeAndGo) {
   EXPECT_EQ(fHBar->GetFrame(), (VRect{220, 39, 236, 341}));
   EXPECT_EQ(fVBar->GetLinkedScroller(), fMain);
 
-  auto* rows = Panel(VRect{20, 0, 220, 40}, VPoint{1000, 40}, sizeFixed, sizeFixed);
-  auto* columns = Panel(VRect{0, 40, 20, 340}, VPoint{20, 2000}, sizeFixed, sizeFixed);
-  fWindow->AddSubView(rows);
-  fWindow->AddSubView(columns);
-  fMain->AddSecondaryScroller(rows, false, true);
-  fMain->AddSecondaryScroller(columns, true, false);
+  auto [rows, columns] = AddHeaders();
   VRect bounds;
   fMain->GetPanelsBounds(bounds);
   EXPECT_EQ(bounds, (VRect{0, 0, 220, 340}));
@@ -144,12 +149,7 @@ TEST_F(PanelScrollerViews, CopiesHaveNoPanels) {
 }
 
 TEST_F(PanelScrollerViews, ViewsMayGoInAnyOrder) {
-  auto* rows = Panel(VRect{20, 0, 220, 40}, VPoint{1000, 40}, sizeFixed, sizeFixed);
-  auto* columns = Panel(VRect{0, 40, 20, 340}, VPoint{20, 2000}, sizeFixed, sizeFixed);
-  fWindow->AddSubView(rows);
-  fWindow->AddSubView(columns);
-  fMain->AddSecondaryScroller(rows, false, true);
-  fMain->AddSecondaryScroller(columns, true, false);
+  auto [rows, columns] = AddHeaders();
   delete fVBar;  // a bar first: the scroller forgets it
   fMain->SyncScrollBars(false);
   EXPECT_EQ(fMain->GetScrollBar(vSel), nullptr);
