@@ -24,7 +24,7 @@ class TItemListView : public TTextListView {
   TItemList* GetItemList() const { return fItemList; }
   // Shows the list (none shows no rows): rows are added or removed at the end until there is one
   // for each item. A list of kItemListViewRowLimit items or more is refused (require_throw).
-  void SetItemList(TItemList* list);
+  virtual void SetItemList(TItemList* list);
   // Item n's name; empty without a list.
   std::string GetItemText(int32_t item) const override;
 
