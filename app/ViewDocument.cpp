@@ -457,9 +457,9 @@ void TViewDocument::Revert() {
   RestoreWindowState();
 }
 
-void TViewDocument::Close() {
+void TViewDocument::Close(bool doNotAsk) {
   RebindReferencesToFile();
-  TBlockStreamDocument::Close();
+  TBlockStreamDocument::Close(doNotAsk);
 }
 
 // ---------------------------------------------------------------------------------------------

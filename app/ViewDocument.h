@@ -183,7 +183,7 @@ class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
   void SaveAs(const FSSpec& target) override;
   void SaveACopy(const FSSpec& target) override;
   void Revert() override;
-  void Close() override;
+  void Close(bool doNotAsk = false) override;
 
  private:
   // The record as it stands now: the main window's frame and the scrolling view's position.

@@ -120,6 +120,10 @@ void TDispatcher::Guarded(F f) {
   FlushWindows();
 }
 
+void TDispatcher::RunGuarded(const std::function<void()>& f) {
+  Guarded([&] { f(); });
+}
+
 uint32_t TDispatcher::TicksUntilIdle() const {
   uint32_t now = TickCount(), next = 0xFFFFFFFFu;
   auto consider = [&](const TEventHandler* h) {

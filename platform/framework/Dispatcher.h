@@ -32,7 +32,7 @@ class TDispatcher : public TEventHandler {
   TWindow* GetFrontWindow() const;
   TWindow* GetActiveWindow() const { return fActiveWindow; }
   void WindowOpened(TWindow* window);
-  void WindowClosing(TWindow* window);
+  virtual void WindowClosing(TWindow* window);
   // Brings a window to the front and makes it the active one.
   void SelectWindow(TWindow* window);
   // The window system reports a window as activated or deactivated.
@@ -53,7 +53,7 @@ class TDispatcher : public TEventHandler {
   virtual bool HandleUnclaimedKey(TToolboxEvent& event);
   void WindowResized(TWindow* window, const VPoint& size);
   void WindowMoved(TWindow* window, const VPoint& screenLocation);
-  void WindowCloseRequested(TWindow* window);
+  virtual void WindowCloseRequested(TWindow* window);
 
   // ---- Targets ----
   // The handler that gets keys and menu commands first: the active window's target, else the
@@ -105,7 +105,7 @@ class TDispatcher : public TEventHandler {
   uint16_t GetCurrentModifiers() const { return fModifiers; }
   // The cursor shown must be worked out again (after a click, or a view changed).
   void InvalidateCursor() { fCursorValid = false; }
-  bool CursorNeedsUpdate() const { return !fCursorValid; }
+  virtual bool CursorNeedsUpdate() const { return !fCursorValid; }
 
   // ---- Failures ----
   // A failure that reached the event loop. The default writes it to standard error; the
@@ -113,7 +113,15 @@ class TDispatcher : public TEventHandler {
   virtual void ReportFailure(const std::exception& e);
 
   // A handler is being destroyed: forget every reference to it.
-  void HandlerDestroyed(TEventHandler* handler);
+  virtual void HandlerDestroyed(TEventHandler* handler);
+
+  // Runs f as one dispatch: failures are reported, posted commands performed and deferred
+  // deletions done afterwards (menu choices and other input that does not come as a toolbox
+  // event go through here).
+  void RunGuarded(const std::function<void()>& f);
+  // Whether an event is being handled or a nested loop runs (objects on the stack must then be
+  // deleted later).
+  bool IsDispatching() const { return fDispatchDepth > 0 || fNesting > 0; }
 
  protected:
   // Runs one dispatch with failures caught and deferred work done afterwards.
@@ -125,7 +133,7 @@ class TDispatcher : public TEventHandler {
   // Ends tracking without a command (the tracked view or window went away).
   void CancelTracker();
   void PerformPostedCommands();
-  void DeleteDeferredWindows();
+  virtual void DeleteDeferredWindows();
   void UpdateCursor(TWindow* window, const VPoint& where);
   void FlushWindows();
 

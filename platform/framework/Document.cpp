@@ -1,6 +1,7 @@
 #include "platform/framework/Document.h"
 
 #include <fcntl.h>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,12 @@
 #include <system_error>
 
 #include "platform/core/Exceptions.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/FileDialogs.h"
+#include "platform/framework/Window.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
 
 namespace fs = std::filesystem;
 
@@ -46,11 +53,113 @@ std::unique_ptr<TFile> NewSaveFile(const fs::path& target, OSType fileType, OSTy
 
 }  // namespace
 
-TDocument::TDocument(OSType documentKind) : fDocumentKind(documentKind) {}
+// A text of the framework's string list, or the fallback when the list lacks it.
+static std::string FrameworkText(int16_t item, const char* fallback) {
+  std::string s = GetIndString(kFrameworkStringsID, item);
+  return s.empty() ? std::string(fallback) : s;
+}
 
-TDocument::~TDocument() = default;
+TDocument::TDocument(OSType documentKind) : TEventHandler(nullptr), fDocumentKind(documentKind) {}
 
-void TDocument::Close() { FreeData(); }
+TDocument::~TDocument() {
+  std::vector<TWindow*> windows;
+  windows.swap(fWindows);
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    (*it)->SetNextHandler(nullptr);
+    (*it)->SetDocument(nullptr);
+    (*it)->Close();
+  }
+}
+
+void TDocument::Close(bool doNotAsk) {
+  TApplication* app = GetApplication();
+  if (!doNotAsk && IsChanged() && !IsHidden() && !SaveBeforeClosing(app != nullptr && app->IsQuitting()))
+    ThrowCException(userCanceledErr);
+  if (app) app->CommitLastCommand(this);
+  CloseWindows();
+  FreeData();
+  if (app) app->DocumentClosed(this);
+}
+
+bool TDocument::SaveBeforeClosing(bool quitting) {
+  ParamText(GetTitle(), quitting ? FrameworkText(kStrQuitting, "quitting") : FrameworkText(kStrClosing, "closing"));
+  switch (Alert(kSaveChangesAlertID)) {
+    case 1:
+      SaveForClosing();
+      return true;
+    case 2:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TDocument::ShowWindows() {
+  // The first window is opened last, so that it comes to the front.
+  std::vector<TWindow*> windows = fWindows;
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->Open();
+}
+
+void TDocument::RelayoutWindows() {
+  for (TWindow* w : fWindows) w->ForceRedraw();
+}
+
+void TDocument::AddWindow(TWindow* window) {
+  Require(window != nullptr);
+  if (std::find(fWindows.begin(), fWindows.end(), window) != fWindows.end()) return;
+  fWindows.push_back(window);
+  window->SetDocument(this);
+  window->SetNextHandler(this);
+  if (window->GetTitle().empty()) window->SetTitle(GetTitle());
+}
+
+void TDocument::ForgetWindow(TWindow* window) {
+  fWindows.erase(std::remove(fWindows.begin(), fWindows.end(), window), fWindows.end());
+}
+
+void TDocument::CloseWindows() {
+  std::vector<TWindow*> windows;
+  windows.swap(fWindows);
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->Close();
+}
+
+bool TDocument::Owns(const TEventHandler* handler) const {
+  if (handler == this) return true;
+  auto* view = dynamic_cast<const TView*>(handler);
+  if (view == nullptr) return false;
+  TWindow* w = view->GetWindow();
+  return std::find(fWindows.begin(), fWindows.end(), w) != fWindows.end();
+}
+
+Str255 TDocument::GetDefaultTitle() const {
+  // "untitled", then "untitled 2", … : the first name no open document has.
+  std::string base = FrameworkText(kStrUntitled, "untitled");
+  TApplication* app = GetApplication();
+  for (int n = 1;; ++n) {
+    std::string name = n == 1 ? base : base + " " + std::to_string(n);
+    bool taken = false;
+    if (app)
+      for (TDocument* d : app->GetDocuments())
+        if (d != this && d->GetTitle() == name) taken = true;
+    if (!taken) return name;
+  }
+}
+
+bool TDocument::DoMenuCommand(CommandNumber command) {
+  if (command == cClose) {
+    TApplication* app = GetApplication();
+    TWindow* front = app ? app->GetFrontWindow() : nullptr;
+    if (front && front->GetDocument() == this && front != GetMainWindow()) front->CloseByUser();
+    else Close(false);
+    return true;
+  }
+  return TEventHandler::DoMenuCommand(command);
+}
+
+void TDocument::EnableMenuCommands() {
+  TEventHandler::EnableMenuCommands();
+  Enable(cClose, true);
+}
 
 TFileBasedDocument::TFileBasedDocument(TFile* file, OSType documentKind)
     : TDocument(documentKind),
@@ -67,17 +176,106 @@ Str255 TFileBasedDocument::GetTitle() const {
   return TDocument::GetTitle();
 }
 
-void TFileBasedDocument::Open() {
+void TFileBasedDocument::Open() { OpenFromFile(false); }
+
+void TFileBasedDocument::OpenFromFile(bool forPrinting) {
   Require(HasFileLocation());
-  ReadFromFile(*fFile, false);
+  ReadFromFile(*fFile, forPrinting);
   SetChangeCount(0);
 }
 
 void TFileBasedDocument::Revert() {
   Require(HasFileLocation());
+  if (TApplication* app = GetApplication()) app->EmptyCommandHistory(this);
   FreeData();
   ReadFromFile(*fFile, false);
   SetChangeCount(0);
+  RelayoutWindows();
+}
+
+TFile* TFileBasedDocument::MakeFileForCommand(CommandNumber command) {
+  if (TApplication* app = GetApplication()) return app->MakeFile(command);
+  return new TFile(fFileType, fCreator);
+}
+
+void TFileBasedDocument::SaveAsByUser(CommandNumber command) {
+  TApplication* app = GetApplication();
+  CFileDialogOptions options;
+  if (app) options = app->GetSaveDialogOptions(command);
+  options.command = command;
+  const Str255 oldTitle = GetTitle();
+  options.defaultName = oldTitle;
+  std::string prompt = command == cSaveCopy ? FrameworkText(kStrSaveCopyPrompt, "Save a copy of \xD2^0\xD3 as:")
+                                            : FrameworkText(kStrSaveAsPrompt, "Save \xD2^0\xD3 as:");
+  size_t at = prompt.find("^0");
+  if (at != std::string::npos) prompt.replace(at, 2, oldTitle);
+  if (options.message.empty()) options.message = prompt;
+  std::unique_ptr<TFile> kind(MakeFileForCommand(command));
+  if (kind) options.saveType = kind->GetFileType();
+  if (HasFileLocation()) options.folder = fFile->GetPath().parent_path();
+  std::filesystem::path target;
+  if (!ChooseSaveFile(options, target)) ThrowCException(userCanceledErr);
+  if (command == cSaveCopy) {
+    // The copy gets the command's kind of file; the document keeps its own.
+    OSType type = fFileType, creator = fCreator;
+    if (kind) {
+      fFileType = kind->GetFileType();
+      fCreator = kind->GetCreator();
+    }
+    try {
+      SaveACopy(SpecFromPath(target));
+    } catch (...) {
+      fFileType = type;
+      fCreator = creator;
+      throw;
+    }
+    fFileType = type;
+    fCreator = creator;
+    return;
+  }
+  if (kind) {
+    fFileType = kind->GetFileType();
+    fCreator = kind->GetCreator();
+  }
+  SaveAs(SpecFromPath(target));
+  // Windows that showed the old title show the new one.
+  const Str255 newTitle = GetTitle();
+  for (TWindow* w : GetWindows())
+    if (w->GetTitle() == oldTitle) w->SetTitle(newTitle);
+  if (app) app->SetUpMenus();
+}
+
+void TFileBasedDocument::SaveForClosing() {
+  if (HasFileLocation()) Save();
+  else SaveAsByUser(cClose);
+}
+
+bool TFileBasedDocument::DoMenuCommand(CommandNumber command) {
+  switch (command) {
+    case cSave:
+      if (HasFileLocation()) Save();
+      else SaveAsByUser(cSave);
+      return true;
+    case cSaveAs:
+    case cSaveCopy:
+      SaveAsByUser(command);
+      return true;
+    case cRevert:
+      if (!HasFileLocation()) return true;
+      ParamText(GetTitle());
+      if (Alert(kRevertAlertID) == 1) Revert();
+      return true;
+    default:
+      return TDocument::DoMenuCommand(command);
+  }
+}
+
+void TFileBasedDocument::EnableMenuCommands() {
+  TDocument::EnableMenuCommands();
+  Enable(cSave, IsChanged() || !HasFileLocation());
+  Enable(cSaveAs, true);
+  Enable(cSaveCopy, true);
+  Enable(cRevert, IsChanged() && HasFileLocation());
 }
 
 void TFileBasedDocument::Save() {

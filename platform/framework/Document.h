@@ -12,20 +12,28 @@
 // Subclasses override ReadFromFile (read the document's data from a file), WriteToFile (write it
 // into a file), DidWriteFile and AbandonWrite (the written file is in place, or the save failed),
 // FreeData (let go of the data before a revert or close) and ComputeDiskSpace (what a save needs).
+//
+// A document is an event handler in the target chain between its windows and the application:
+// it handles the document commands (Close 31; a file-based document also Save 30, Save As 32,
+// Save a Copy 33 and Revert 34) and enables them. MakeViews makes its windows, which it keeps in
+// its window list; closing asks whether to save changes first.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "platform/core/Dependencies.h"
-#include "platform/core/Object.h"
 #include "platform/core/Types.h"
 #include "platform/files/File.h"
+#include "platform/framework/EventHandler.h"
 
-class TDocument : public TObject, public MDependable_AC {
+class TWindow;
+
+class TDocument : public TEventHandler {
  public:
   explicit TDocument(OSType documentKind = 0);
+  // Closes the document's windows that are still open.
   ~TDocument() override;
   TDocument(const TDocument&) = delete;
   TDocument& operator=(const TDocument&) = delete;
@@ -49,14 +57,50 @@ class TDocument : public TObject, public MDependable_AC {
 
   // Lets go of the document's data (before a revert, and when it closes).
   virtual void FreeData() {}
-  // Closing: the data goes; the document object is then deleted by its owner.
-  virtual void Close();
+  // Closing: unless doNotAsk, a changed document asks whether to save its changes first (Cancel
+  // ends the close with the silent failure); then the windows close and the data goes. A
+  // document of the application is then taken out of its document list and deleted after the
+  // event being handled; another is deleted by its owner.
+  virtual void Close(bool doNotAsk = false);
+  // Asks, for a changed document, whether to save before closing (or quitting: quitting true):
+  // Save saves it (false when that was cancelled), Don't Save answers true, Cancel false.
+  virtual bool SaveBeforeClosing(bool quitting);
+  // Saves for a close or a quit (command 31); the file-based document saves or asks for a file.
+  virtual void SaveForClosing() {}
+
+  // ---- Windows and views ----
+  // The new document's initial content (before MakeViews), and its windows.
+  virtual void DoInitialState() {}
+  virtual void MakeViews(bool forPrinting) { (void)forPrinting; }
+  // Opens the windows made by MakeViews, the first last (so that it is in front).
+  virtual void ShowWindows();
+  // Lays the windows out again after the content changed under them (a revert).
+  virtual void RelayoutWindows();
+  // Adds a window: its document and next handler become this document.
+  void AddWindow(TWindow* window);
+  // Takes a window out of the list (it is closing).
+  void ForgetWindow(TWindow* window);
+  const std::vector<TWindow*>& GetWindows() const { return fWindows; }
+  // The first window added; null when none.
+  TWindow* GetMainWindow() const { return fWindows.empty() ? nullptr : fWindows.front(); }
+  // Closes (and so deletes) every window of the document, the last added first.
+  void CloseWindows();
+  // Whether the handler is this document, one of its windows or a view in one.
+  bool Owns(const TEventHandler* handler) const;
+
+  // The title of a document that has none yet: "untitled", then "untitled 2", …
+  virtual Str255 GetDefaultTitle() const;
+
+  // ---- Commands ----
+  bool DoMenuCommand(CommandNumber command) override;
+  void EnableMenuCommands() override;
 
  private:
   OSType fDocumentKind;
   Str255 fTitle;
   int32_t fChangeCount = 0;
   bool fHidden = false;
+  std::vector<TWindow*> fWindows;
 };
 
 class TFileBasedDocument : public TDocument {
@@ -81,7 +125,10 @@ class TFileBasedDocument : public TDocument {
 
   // Reads the document from its file (open): ReadFromFile, then the change count is 0.
   void Open();
-  // Reads the document again from its file, dropping the changes.
+  // The same, for a document that may be read for printing only.
+  virtual void OpenFromFile(bool forPrinting);
+  // Reads the document again from its file, dropping the changes (FreeData, ReadFromFile); the
+  // windows are laid out again.
   virtual void Revert();
   // Saves into the document's own file. The document must have a file location.
   virtual void Save();
@@ -95,6 +142,17 @@ class TFileBasedDocument : public TDocument {
   // Bytes free where the document's file is (for a document without a file: the temporary
   // folder); 0 on any error.
   uint64_t FreeSpaceNearFile() const;
+
+  // The file object for a save command (30 to 33): the application's file for the command
+  // (TApplication::MakeFile); subclasses map the command first.
+  virtual TFile* MakeFileForCommand(CommandNumber command);
+  // Asks for a file with the save dialog and saves into it (command 32 Save As, 33 Save a
+  // Copy); cancelling is the silent failure.
+  void SaveAsByUser(CommandNumber command);
+  void SaveForClosing() override;
+
+  bool DoMenuCommand(CommandNumber command) override;
+  void EnableMenuCommands() override;
 
  protected:
   // Reads the document's data from the file (its location is set; it is not open).

@@ -19,6 +19,7 @@
 
 class TAdorner;
 class TDocument;
+class TMenu;
 class TScroller;
 class TWindow;
 
@@ -180,6 +181,12 @@ class TView : public TEventHandler {
   virtual bool DoMouseWheel(const VPoint& where, TToolboxEvent* event);
   // The cursor for a point (view coordinates): answers a cursor id, or -1 for the arrow.
   virtual int16_t GetCursorId(const VPoint& where) const;
+  // The menu a contextual click at the point (view coordinates) shows; null when the view has
+  // none (its superview is asked next).
+  virtual TMenu* GetContextualMenu(const VPoint& where, TToolboxEvent* event) {
+    (void)where; (void)event;
+    return nullptr;
+  }
   // The enclosing scroller (direct superview) takes this view's bottom-right corner (location plus
   // size) as the extent of what it scrolls.
   virtual void UpdateScrollerLimits(bool redraw);

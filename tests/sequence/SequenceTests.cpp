@@ -244,6 +244,36 @@ TEST_F(Sequences, PositionTables) {
   EXPECT_TRUE(q->RebuildPositions() || q->GetPositions()->At(2).gappedStart == 1025);
 }
 
+// After an edit the table reads again only the edit and the run before it, not the sequence.
+TEST_F(Sequences, PositionTableFollowsEditsWithoutReadingItAll) {
+  std::string residues;
+  while (residues.size() < 200000) residues += "ACGTACG--T";
+  CountingRep* rep = nullptr;
+  auto s = OverCounting(residues, rep);
+  ASSERT_NE(s->GetPositions(), nullptr);
+  auto bytesRead = [&] {
+    int64_t n = 0;
+    for (const auto& r : rep->reads) n += r.second;
+    rep->reads.clear();
+    return n;
+  };
+  s->InsertResidues(199000, "G0--", 4);
+  EXPECT_LT(bytesRead(), 8192);  // the 1 KB moved and a few runs
+  s->DeleteRange(150000, 30, 0);
+  s->MarkChanged(0);
+  EXPECT_LT(bytesRead(), 80000);  // the 50 KB moved and a few runs
+  residues.insert(199000, "G0--");
+  residues.erase(150000, 30);
+  TSequencePositions fresh(s.get());
+  fresh.Rebuild();
+  EXPECT_EQ(s->GetPositions()->Entries(), fresh.Entries());
+  EXPECT_TRUE(s->GetContainsStop());
+  // A change behind the sequence's back reads it all again.
+  s->InvalidateCache();
+  s->RebuildPositions();
+  EXPECT_GE(bytesRead(), int64_t(residues.size()));
+}
+
 TEST_F(Sequences, NumberingSkipsZero) {
   auto s = Make("ACGTA");
   s->SetFirstNumber(-2);

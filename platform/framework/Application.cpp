@@ -1,0 +1,710 @@
+#include "platform/framework/Application.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "platform/files/File.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/View.h"
+#include "platform/framework/Window.h"
+#include "platform/framework/WindowSystem.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+
+namespace {
+
+TApplication* gApplication = nullptr;
+
+std::string FrameworkString(int16_t item, const char* fallback) {
+  std::string s = GetIndString(kFrameworkStringsID, item);
+  return s.empty() ? std::string(fallback) : s;
+}
+
+// Replaces ^0 in a text.
+std::string WithParameter(std::string text, const std::string& p0) {
+  size_t at = text.find("^0");
+  if (at != std::string::npos) text.replace(at, 2, p0);
+  return text;
+}
+
+// Whether the chain from handler reaches target.
+bool ChainReaches(const TEventHandler* handler, const TEventHandler* target) {
+  for (const TEventHandler* h = handler; h != nullptr; h = h->GetNextHandler())
+    if (h == target) return true;
+  return false;
+}
+
+// The item text of a command without the dots of a dialog-opening item.
+std::string CommandName(CommandNumber command) {
+  std::string text = GetOriginalCommandText(command);
+  while (!text.empty() && (text.back() == '.' || uint8_t(text.back()) == 0xC9 || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+TApplication* GetApplication() { return gApplication; }
+
+TApplication::TApplication(OSType mainFileType, OSType creator) : fMainFileType(mainFileType), fCreator(creator) {
+  gApplication = this;
+  SetCommandEnabler(&EnableCommand);
+}
+
+TApplication::~TApplication() {
+  delete fLastCommand;
+  fLastCommand = nullptr;
+  std::vector<TDocument*> documents;
+  documents.swap(fDocuments);
+  for (TDocument* d : fClosedDocuments) documents.push_back(d);
+  fClosedDocuments.clear();
+  for (TDocument* d : documents) delete d;
+  SetCommandEnabler(nullptr);
+  if (gApplication == this) gApplication = nullptr;
+}
+
+TApplication* TApplication::Get() { return gApplication; }
+
+// ---- Running ----
+
+void TApplication::SetLaunchFiles(const std::vector<std::filesystem::path>& files) {
+  if (!files.empty()) fDesktopEvents.push_back(DesktopEvent{false, files});
+}
+
+int TApplication::RunApplication() {
+  bool runLoop = true;
+  try {
+    InitializeServices();
+    SetUpMenuBar();
+  } catch (const CException_AC& e) {
+    if (!e.IsSilent()) {
+      ShowError(e.GetError(), e.GetMessage(), e.GetDetail());
+      runLoop = false;
+    }
+  } catch (const std::exception& e) {
+    ParamText(e.what());
+    Alert(144);
+    runLoop = false;
+  }
+  if (runLoop) {
+    fRunning = true;
+    if (MWindowSystem* ws = GetWindowSystem(); ws && !fDesktopEvents.empty()) ws->ScheduleIdle(0);
+    Run();
+    fRunning = false;
+  }
+  FreeResources();
+  return 0;
+}
+
+void TApplication::InitializeServices() {
+  std::string name = GetProcessName();
+  if (name.empty()) name = FrameworkString(kStrFallbackAppName, "<Application>");
+  SetTextSubstitution("^appName", name);
+}
+
+void TApplication::SetUpMenuBar() {
+  if (GetResource('MBAR', kMenuBarID) == nullptr) return;
+  SetUpMenuBarFromResource(kMenuBarID);
+  for (TMenu* m : GetMenuBarMenus()) {
+    std::string title = m->GetTitle();
+    SubstituteText(title);
+    if (title != m->GetTitle()) m->SetTitle(title);
+    for (int16_t i = 1; i <= m->CountItems(); ++i) {
+      std::string text = m->GetItem(i).text;
+      SubstituteText(text);
+      m->SetItemText(i, text);
+    }
+  }
+  AddHelpMenuItems();
+  MarkMenusNeedSetup();
+  MenuBarChanged();
+}
+
+void TApplication::AddHelpMenuItem(const std::string& text, CommandNumber command) {
+  TMenu* help = GetMenuById(kHelpMenuID);
+  if (help == nullptr) {
+    help = new TMenu(kHelpMenuID, "Help");
+    AddMenuToTable(help);
+  }
+  if (!IsMenuInBar(kHelpMenuID)) InsertMenu(help, 0);
+  help->AppendItem(text, command);
+  MarkMenusNeedSetup();
+  MenuBarChanged();
+}
+
+void TApplication::Terminate() {
+  Quit();
+  for (TEventHandler* h : std::vector<TEventHandler*>(GetCohandlers())) {
+    InstallCohandler(h, false);
+    delete h;
+  }
+}
+
+void TApplication::Resume() { MarkMenusNeedSetup(); }
+
+// ---- Desktop events ----
+
+void TApplication::PostOpenDocumentsEvent(const std::vector<std::filesystem::path>& files) {
+  if (files.empty()) return;
+  fDesktopEvents.push_back(DesktopEvent{false, files});
+  if (MWindowSystem* ws = GetWindowSystem()) ws->ScheduleIdle(0);
+}
+
+void TApplication::PostQuitEvent() {
+  fDesktopEvents.push_back(DesktopEvent{true, {}});
+  if (MWindowSystem* ws = GetWindowSystem()) ws->ScheduleIdle(0);
+}
+
+void TApplication::HandleDesktopEvents() {
+  if (fHandlingDesktopEvents) return;
+  fHandlingDesktopEvents = true;
+  while (!fDesktopEvents.empty()) {
+    DesktopEvent e = fDesktopEvents.front();
+    fDesktopEvents.pop_front();
+    RunGuarded([&] {
+      if (e.quit) QuitEvent();
+      else OpenDocumentsEvent(e.files);
+    });
+  }
+  fHandlingDesktopEvents = false;
+}
+
+void TApplication::OpenDocumentsEvent(const std::vector<std::filesystem::path>& files) {
+  for (const auto& path : files) {
+    try {
+      TFile* file = MakeFile(cOpen);
+      std::unique_ptr<TFile> owner(file);
+      FailFileError(file->SpecifyPath(path), path);
+      if (!file->Exists()) FailFileError(fnfErr, path);
+      file->ReadTypeAndCreator();
+      OpenOld(cOpen, owner.release());
+    } catch (const std::exception& e) {
+      // One file that cannot be opened does not stop the others.
+      ReportFailure(e);
+    }
+  }
+}
+
+bool TApplication::QuitEvent() {
+  fQuitting = true;
+  try {
+    // Front to back, as the user sees them.
+    std::vector<TDocument*> order;
+    for (TWindow* w : GetWindows())
+      if (TDocument* d = DocumentOf(w); d && std::find(order.begin(), order.end(), d) == order.end()) order.push_back(d);
+    for (TDocument* d : fDocuments)
+      if (std::find(order.begin(), order.end(), d) == order.end()) order.push_back(d);
+    for (TDocument* d : order)
+      if (std::find(fDocuments.begin(), fDocuments.end(), d) != fDocuments.end()) d->Close(false);
+  } catch (const CException_AC& e) {
+    fQuitting = false;
+    if (e.IsSilent()) return false;  // cancelled by the user
+    throw;
+  } catch (...) {
+    fQuitting = false;
+    throw;
+  }
+  fQuitting = false;
+  Terminate();
+  return true;
+}
+
+// ---- Documents ----
+
+int32_t TApplication::CountDocuments() const {
+  return int32_t(std::count_if(fDocuments.begin(), fDocuments.end(), [](TDocument* d) { return !d->IsHidden(); }));
+}
+
+void TApplication::AddDocument(TDocument* document) {
+  Require(document != nullptr);
+  if (std::find(fDocuments.begin(), fDocuments.end(), document) != fDocuments.end()) return;
+  fDocuments.push_back(document);
+  document->SetNextHandler(this);
+  MarkMenusNeedSetup();
+}
+
+void TApplication::DocumentClosed(TDocument* document) {
+  auto it = std::find(fDocuments.begin(), fDocuments.end(), document);
+  if (it == fDocuments.end()) return;
+  fDocuments.erase(it);
+  EmptyCommandHistory(document);
+  if (std::find(fClosedDocuments.begin(), fClosedDocuments.end(), document) == fClosedDocuments.end())
+    fClosedDocuments.push_back(document);
+  MarkMenusNeedSetup();
+}
+
+void TApplication::DeleteDeferredWindows() {
+  TDispatcher::DeleteDeferredWindows();
+  while (!fClosedDocuments.empty()) {
+    TDocument* d = fClosedDocuments.back();
+    fClosedDocuments.pop_back();
+    delete d;
+  }
+}
+
+TDocument* TApplication::GetFrontDocument() const {
+  for (TWindow* w : GetWindows())
+    if (w->IsShown() && !w->IsFloating())
+      if (TDocument* d = DocumentOf(w)) return d;
+  return nullptr;
+}
+
+TDocument* TApplication::FindDocumentForFile(const std::filesystem::path& path) const {
+  std::error_code ec;
+  for (TDocument* d : fDocuments) {
+    auto* fb = dynamic_cast<TFileBasedDocument*>(d);
+    if (fb == nullptr || !fb->HasFileLocation()) continue;
+    if (std::filesystem::equivalent(fb->GetFile()->GetPath(), path, ec)) return d;
+  }
+  return nullptr;
+}
+
+TDocument* TApplication::DocumentOf(TEventHandler* handler) {
+  if (handler == nullptr) return nullptr;
+  if (auto* d = dynamic_cast<TDocument*>(handler)) return d;
+  if (auto* v = dynamic_cast<TView*>(handler)) {
+    if (v->GetDocument()) return v->GetDocument();
+    if (TWindow* w = v->GetWindow()) return w->GetDocument();
+  }
+  return nullptr;
+}
+
+TDocument* TApplication::MakeDocument(CommandNumber, TFile*) { return nullptr; }
+
+TFile* TApplication::MakeFile(CommandNumber) { return new TFile(fMainFileType, fCreator); }
+
+bool TApplication::CanOpenFile(CommandNumber command, TFile& file) {
+  std::vector<OSType> types = GetOpenFileTypes(command);
+  return types.empty() || std::find(types.begin(), types.end(), file.GetFileType()) != types.end();
+}
+
+CommandNumber TApplication::RefineCommandForFile(CommandNumber command, TFile*) { return command; }
+
+std::vector<OSType> TApplication::GetOpenFileTypes(CommandNumber) {
+  if (fMainFileType == kUnknownType || fMainFileType == 0) return {};
+  return {fMainFileType};
+}
+
+CFileDialogOptions TApplication::GetOpenDialogOptions(CommandNumber command) {
+  CFileDialogOptions o;
+  o.command = command;
+  o.fileTypes = GetOpenFileTypes(command);
+  return o;
+}
+
+CFileDialogOptions TApplication::GetSaveDialogOptions(CommandNumber command) {
+  CFileDialogOptions o;
+  o.command = command;
+  return o;
+}
+
+void TApplication::NewDocument(CommandNumber command) { PostCommand(new TNewDocumentCommand(command)); }
+
+TDocument* TApplication::OpenNewDocument(CommandNumber command) {
+  TDocument* doc = MakeDocument(RefineCommandForFile(command, nullptr), nullptr);
+  if (doc == nullptr) ThrowCException(memFullErr);
+  AddAndShow(doc, false);
+  return doc;
+}
+
+void TApplication::AddAndShow(TDocument* doc, bool fromFile) {
+  AddDocument(doc);
+  try {
+    if (auto* fb = dynamic_cast<TFileBasedDocument*>(doc); fb && fromFile) {
+      fb->OpenFromFile(false);
+    } else {
+      if (doc->GetTitle().empty()) doc->SetTitle(doc->GetDefaultTitle());
+      doc->DoInitialState();
+    }
+    doc->MakeViews(false);
+    doc->ShowWindows();
+  } catch (...) {
+    // A document that cannot be shown goes again, with what it made.
+    doc->CloseWindows();
+    DocumentClosed(doc);
+    throw;
+  }
+}
+
+TDocument* TApplication::OpenOld(CommandNumber command, TFile* file) {
+  std::unique_ptr<TFile> owner(file);
+  Require(file != nullptr && file->HasLocation());
+  if (TDocument* open = FindDocumentForFile(file->GetPath())) {
+    if (TWindow* w = open->GetMainWindow()) SelectWindow(w);
+    return open;
+  }
+  CommandNumber refined = RefineCommandForFile(command, file);
+  if (refined == cNoCommand || !CanOpenFile(command, *file)) FailFileError(badFileFormat, file->GetPath());
+  TDocument* doc = MakeDocument(refined, file);
+  if (doc == nullptr) FailFileError(badFileFormat, file->GetPath());
+  owner.release();  // the document keeps its file
+  AddAndShow(doc, true);
+  return doc;
+}
+
+void TApplication::ChooseDocument(CommandNumber command) {
+  CFileDialogOptions options = GetOpenDialogOptions(command);
+  std::vector<std::filesystem::path> files;
+  if (!ChooseFilesToOpen(options, files)) return;
+  for (const auto& path : files) {
+    TFile* file = MakeFile(command);
+    std::unique_ptr<TFile> owner(file);
+    FailFileError(file->SpecifyPath(path), path);
+    file->ReadTypeAndCreator();
+    OpenOld(command, owner.release());
+  }
+}
+
+// ---- Commands ----
+
+bool TApplication::DoMenuCommand(CommandNumber command) {
+  int16_t menuID = 0, item = 0;
+  if (IsMenuItemCommand(command, menuID, item) && menuID == kWindowsMenuID) {
+    std::vector<TWindow*> listed = GetListedWindows();
+    if (item >= 3 && size_t(item - 2) <= listed.size()) SelectWindow(listed[size_t(item - 3)]);
+    return true;
+  }
+  switch (command) {
+    case cNew:
+      NewDocument(cNew);
+      return true;
+    case cOpen:
+      ChooseDocument(cOpen);
+      return true;
+    case cQuit:
+      QuitEvent();
+      return true;
+    case cUndo:
+      UndoLastCommand();
+      return true;
+    case cRedo:
+      RedoLastCommand();
+      return true;
+    case cClose:
+      if (TWindow* w = GetFrontWindow()) CloseWindowByUser(w);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TApplication::EnableMenuCommands() {
+  TDispatcher::EnableMenuCommands();
+  Enable(cNew, true);
+  Enable(cOpen, true);
+  Enable(cQuit, true);
+  Enable(cAboutApp, true);
+  if (GetFrontWindow() != nullptr) Enable(cClose, true);
+  // Undo and Redo name the command they would undo or redo.
+  bool canUndo = fLastCommand && fLastCommand->CanUndo() && fLastCommand->IsDone();
+  bool canRedo = fLastCommand && fLastCommand->CanUndo() && !fLastCommand->IsDone();
+  std::string name = fLastCommand ? CommandName(fLastCommand->GetCommandNumber()) : std::string();
+  std::string undo = FrameworkString(kStrUndo, "Undo");
+  std::string redo = FrameworkString(kStrRedo, "Redo");
+  if (canUndo && !name.empty()) undo = WithParameter(FrameworkString(kStrUndoCommand, "Undo ^0"), name);
+  if (canRedo && !name.empty()) redo = WithParameter(FrameworkString(kStrRedoCommand, "Redo ^0"), name);
+  SetMenuCommandText(cUndo, undo);
+  SetMenuCommandText(cRedo, redo);
+  Enable(cUndo, canUndo);
+  Enable(cRedo, canRedo);
+  BuildWindowsMenu();
+}
+
+std::vector<TWindow*> TApplication::GetListedWindows() const {
+  std::vector<TWindow*> out;
+  for (TWindow* w : GetWindows())
+    if (w->IsShown() && !w->IsFloating() && !w->GetTitle().empty()) out.push_back(w);
+  return out;
+}
+
+void TApplication::BuildWindowsMenu() {
+  TMenu* menu = GetMenuById(kWindowsMenuID);
+  if (menu == nullptr) return;
+  bool changed = false;
+  while (menu->CountItems() > 2) {
+    menu->DeleteItem(menu->CountItems());
+    changed = true;
+  }
+  std::vector<TWindow*> listed = GetListedWindows();
+  TWindow* front = GetFrontWindow();
+  for (TWindow* w : listed) {
+    int16_t i = menu->AppendItem(" ");
+    menu->SetItemText(i, w->GetTitle());
+    menu->EnableItem(i, true);
+    menu->CheckItem(i, w == front);
+    changed = true;
+  }
+  if (listed.empty()) {
+    menu->InsertItem(2, FrameworkString(kStrNoWindows, "No Windows"));
+    menu->EnableItem(3, false);
+    changed = true;
+  }
+  if (changed) MenuBarChanged();
+}
+
+void TApplication::SetUpMenus() {
+  DisableAllMenuItems();
+  for (TEventHandler* h : std::vector<TEventHandler*>(GetCohandlers())) h->EnableMenuCommands();
+  TEventHandler* target = GetTarget();
+  if (target) target->EnableMenuCommands();
+  if (!ChainReaches(target, this)) EnableMenuCommands();
+  MenusWereSetUp();
+  MenuBarChanged();
+}
+
+bool TApplication::DispatchMenuCommand(CommandNumber command) {
+  TEventHandler* target = GetTarget();
+  if (target && target->HandleMenuCommand(command)) return true;
+  if (!ChainReaches(target, this)) return HandleMenuCommand(command);
+  return false;
+}
+
+void TApplication::MenuCommandChosen(CommandNumber command) {
+  RunGuarded([&] {
+    SetUpMenus();
+    if (!IsCommandEnabled(command)) return;
+    DispatchMenuCommand(command);
+  });
+}
+
+bool TApplication::HandleUnclaimedKey(TToolboxEvent& event) {
+  bool mayBeEquivalent = (event.fModifiers & (cmdKey | controlKey | optionKey)) != 0 ||
+                         event.fCharacter == kFunctionKeyCharCode || event.fCharacter == kHelpCharCode;
+  if (!mayBeEquivalent) return false;
+  SetUpMenus();
+  bool disabled = false;
+  CommandNumber command = MenuKeyCommand(event, &disabled);
+  if (command != cNoCommand) {
+    DispatchMenuCommand(command);
+    return true;
+  }
+  if (event.IsCommandKeyPressed())
+    if (MWindowSystem* ws = GetWindowSystem()) ws->Beep();
+  return disabled;
+}
+
+void TApplication::DispatchMouseDown(TToolboxEvent& event) {
+  // The application's behaviours see clicks first (the contextual-menu behaviour).
+  if (GetActiveTracker() == nullptr)
+    for (TBehavior* b : std::vector<TBehavior*>(GetBehaviors()))
+      if (b->IsEnabled() && b->DoMouseDown(event.fWhere, &event)) return;
+  TDispatcher::DispatchMouseDown(event);
+}
+
+// ---- Command history ----
+
+namespace {
+void CountChange(TCommand* command, int32_t delta) {
+  if (!command->CausesChange()) return;
+  if (TDocument* d = TApplication::DocumentOf(command->GetContext())) d->SetChangeCount(d->GetChangeCount() + delta);
+}
+}  // namespace
+
+void TApplication::CommandPerformed(TCommand* command) {
+  if (command == nullptr) return;
+  CountChange(command, +1);
+  if (command->CanUndo()) {
+    if (fLastCommand != command) {
+      CommitLastCommand();
+      fLastCommand = command;
+    }
+  } else {
+    // A change that cannot be undone ends what could be undone before it.
+    if (command->CausesChange()) CommitLastCommand();
+    if (fLastCommand != command) delete command;
+  }
+  MarkMenusNeedSetup();
+}
+
+void TApplication::UndoLastCommand() {
+  if (fLastCommand == nullptr || !fLastCommand->IsDone()) return;
+  fLastCommand->DoUndo();
+  CountChange(fLastCommand, -1);
+  MarkMenusNeedSetup();
+}
+
+void TApplication::RedoLastCommand() {
+  if (fLastCommand == nullptr || fLastCommand->IsDone()) return;
+  fLastCommand->DoRedo();
+  CountChange(fLastCommand, +1);
+  MarkMenusNeedSetup();
+}
+
+void TApplication::CommitLastCommand(TDocument* onlyOf) {
+  TCommand* c = fLastCommand;
+  if (c == nullptr) return;
+  if (onlyOf && DocumentOf(c->GetContext()) != onlyOf && c->GetContext() != onlyOf) return;
+  fLastCommand = nullptr;
+  // An undone command is not committed: what it did is no longer there.
+  try {
+    if (c->IsDone()) c->Commit();
+  } catch (...) {
+    delete c;
+    throw;
+  }
+  delete c;
+}
+
+void TApplication::EmptyCommandHistory(TDocument* onlyOf) {
+  TCommand* c = fLastCommand;
+  if (c == nullptr) return;
+  if (onlyOf && DocumentOf(c->GetContext()) != onlyOf && c->GetContext() != onlyOf) return;
+  fLastCommand = nullptr;
+  delete c;
+  MarkMenusNeedSetup();
+}
+
+void TApplication::HandlerDestroyed(TEventHandler* handler) {
+  TDispatcher::HandlerDestroyed(handler);
+  if (fLastCommand && fLastCommand->GetContext() == handler) {
+    delete fLastCommand;
+    fLastCommand = nullptr;
+  }
+  if (auto* w = dynamic_cast<TWindow*>(handler))
+    for (TDocument* d : fDocuments) d->ForgetWindow(w);
+  auto drop = [&](std::vector<TDocument*>& list) {
+    list.erase(std::remove(list.begin(), list.end(), handler), list.end());
+  };
+  drop(fDocuments);
+  drop(fClosedDocuments);
+}
+
+// ---- Texts ----
+
+void TApplication::SetTextSubstitution(const std::string& key, const std::string& value) {
+  if (!key.empty()) fSubstitutions[key] = value;
+}
+
+std::string TApplication::GetTextSubstitution(const std::string& key) const {
+  auto it = fSubstitutions.find(key);
+  return it != fSubstitutions.end() ? it->second : std::string();
+}
+
+void TApplication::SubstituteText(std::string& text) const {
+  if (text.find('^') == std::string::npos) return;
+  // Longer keys first, so that "^appNameLong" is not taken for "^appName".
+  std::vector<const std::pair<const std::string, std::string>*> keys;
+  for (const auto& kv : fSubstitutions) keys.push_back(&kv);
+  std::sort(keys.begin(), keys.end(), [](auto* a, auto* b) { return a->first.size() > b->first.size(); });
+  for (auto* kv : keys) {
+    size_t at = 0;
+    while ((at = text.find(kv->first, at)) != std::string::npos) {
+      text.replace(at, kv->first.size(), kv->second);
+      at += kv->second.size();
+    }
+  }
+}
+
+std::string TApplication::GetProcessName() {
+  const char* name = program_invocation_short_name;
+  if (name == nullptr || *name == '\0') return {};
+  return UTF8ToMacRoman(name);
+}
+
+// ---- Failures ----
+
+void TApplication::ReportFailure(const std::exception& e) {
+  if (auto* ce = dynamic_cast<const CException_AC*>(&e)) {
+    if (ce->IsSilent()) return;
+    ShowError(ce->GetError(), ce->GetMessage(), ce->GetDetail());
+    return;
+  }
+  if (dynamic_cast<const std::bad_alloc*>(&e)) {
+    ShowError(memFullErr, 0);
+    return;
+  }
+  ShowError(0, 0, e.what());
+}
+
+void TApplication::ShowError(int32_t error, int32_t message, const std::string& detail) {
+  std::string what;
+  if (message != 0) what = GetIndString(ResID(message >> 16), int16_t(message & 0xFFFF));
+  if (what.empty()) what = FrameworkString(kStrCouldNotComplete, "The operation could not be completed.");
+  std::string why = error != 0 ? DescribeError(error) : std::string();
+  std::string d = UTF8ToMacRoman(detail);
+  if (!d.empty()) why = why.empty() ? d : why + " (" + d + ")";
+  if (!why.empty()) {
+    why[0] = char(std::toupper(uint8_t(why[0])));
+    if (why.back() != '.') why += '.';
+  }
+  SubstituteText(what);
+  SubstituteText(why);
+  ParamText(what, why);
+  Alert(kErrorAlertID);
+}
+
+// ---- Idle and the cursor ----
+
+uint32_t TApplication::DoIdleTime(IdlePhase phase) {
+  HandleDesktopEvents();
+  uint32_t next = TDispatcher::DoIdleTime(phase);
+  if (!IsDispatching()) DeleteDeferredWindows();
+  if (CursorNeedsUpdate() && GetLastMouseWindow() && GetActiveTracker() == nullptr)
+    UpdateCursor(GetLastMouseWindow(), GetLastMouseWindowPoint());
+  if (!fDesktopEvents.empty()) next = 0;
+  return next;
+}
+
+bool TApplication::CursorNeedsUpdate() const { return fAlwaysRecomputeCursor || TDispatcher::CursorNeedsUpdate(); }
+
+// ---- Windows ----
+
+void TApplication::WindowCloseRequested(TWindow* window) {
+  RunGuarded([&] { CloseWindowByUser(window); });
+}
+
+void TApplication::WindowClosing(TWindow* window) {
+  TDispatcher::WindowClosing(window);
+  for (TDocument* d : fDocuments) d->ForgetWindow(window);
+  MarkMenusNeedSetup();
+}
+
+void TApplication::CloseWindowByUser(TWindow* window) {
+  if (window == nullptr) return;
+  TDocument* doc = window->GetDocument();
+  if (doc && doc->GetMainWindow() == window) doc->Close(false);
+  else window->CloseByUser();
+}
+
+// ---- TNewDocumentCommand ----
+
+TNewDocumentCommand::TNewDocumentCommand(CommandNumber command) : TCommand(command) {}
+
+void TNewDocumentCommand::Perform() {
+  if (TApplication* app = GetApplication()) fDocument = app->OpenNewDocument(GetCommandNumber());
+}
+
+// ---- TContextMenuBehavior ----
+
+TContextMenuBehavior::TContextMenuBehavior(IDType id) : TBehavior(id) {}
+
+bool TContextMenuBehavior::DoMouseDown(const VPoint& where, TToolboxEvent* event) {
+  TApplication* app = GetApplication();
+  MMenuBarHost* host = GetMenuBarHost();
+  if (app == nullptr || host == nullptr || event == nullptr || event->fWindow == nullptr) return false;
+  if (!(event->fModifiers & controlKey)) return false;
+  TWindow* window = event->fWindow;
+  TView* view = window->DeepestViewAt(where);
+  TMenu* menu = nullptr;
+  for (TView* v = view; v != nullptr && menu == nullptr; v = v->GetSuperView()) {
+    VPoint local = where;
+    v->WindowToLocal(local);
+    menu = v->GetContextualMenu(local, event);
+    if (menu) view = v;
+  }
+  if (menu == nullptr) return false;
+  if (!window->IsActiveWindow() && !window->IsFloating()) window->Select();
+  if (view->WantsToBeTarget()) view->BecomeTarget();
+  app->SetUpMenus();
+  VPoint global = where;
+  global.v += window->GetScreenLocation().v;
+  global.h += window->GetScreenLocation().h;
+  CommandNumber command = host->PopUpMenu(menu, Point{ClampToShort(global.v), ClampToShort(global.h)});
+  if (command != cNoCommand && IsCommandEnabled(command)) app->DispatchMenuCommand(command);
+  return true;
+}

@@ -1,0 +1,546 @@
+// The application object: commands and menu enabling along the target chain (behaviours first),
+// the command history with Undo and Redo, menus from the resources with key equivalents, the
+// document commands with the safe save and the close that asks, desktop events (files named on
+// the command line, quit) and the error alert.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "platform/files/File.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/View.h"
+#include "platform/framework/Window.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+#include "tests/platform/framework/FakeWindowSystem.h"
+#include "tests/support/TestSupport.h"
+
+using namespace frameworktest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr CommandNumber cViewCommand = 5001, cDocumentCommand = 5002, cBehaviorCommand = 5003, cAppCommand = 5004,
+                        cTwiceHandled = 5005;
+
+// The log every handler of a test writes into.
+std::vector<std::string>* gLog = nullptr;
+void Log(const std::string& s) {
+  if (gLog) gLog->push_back(s);
+}
+
+// A behaviour that takes one command and enables it.
+class TLogBehavior : public TBehavior {
+ public:
+  TLogBehavior(const std::string& name, CommandNumber command) : fName(name), fCommand(command) {}
+  bool DoMenuCommand(CommandNumber c) override {
+    if (c != fCommand && c != cTwiceHandled) return false;
+    Log(fName + ":" + std::to_string(c));
+    return true;
+  }
+  void EnableMenuCommands() override { Enable(fCommand, true); }
+  std::string fName;
+  CommandNumber fCommand;
+};
+
+// Appends a letter to the text of its document; undoable.
+class TAppendCommand : public TCommand {
+ public:
+  TAppendCommand(TEventHandler* context, std::string* text, char c, int* commits)
+      : TCommand(cCut, context, true, true), fText(text), fChar(c), fCommits(commits) {}
+  void Perform() override { fText->push_back(fChar); }
+  void Undo() override { fText->pop_back(); }
+  void Redo() override { fText->push_back(fChar); }
+  void Commit() override { ++*fCommits; }
+  std::string* fText;
+  char fChar;
+  int* fCommits;
+};
+
+class TTextView : public TView {
+ public:
+  TTextView(TView* super, std::string* text) : TView(super, VPoint{0, 0}, VPoint{100, 200}), fText(text) {}
+  bool WantsToBeTarget() override { return true; }
+  bool DoMenuCommand(CommandNumber c) override {
+    if (c == cViewCommand || c == cTwiceHandled) {
+      Log("view:" + std::to_string(c));
+      return true;
+    }
+    if (c == cCut) {
+      PostCommand(new TAppendCommand(this, fText, char('a' + fText->size() % 26), &fCommits));
+      return true;
+    }
+    return TView::DoMenuCommand(c);
+  }
+  void EnableMenuCommands() override {
+    TView::EnableMenuCommands();
+    Enable(cViewCommand, true);
+    Enable(cCut, true);
+    Enable(cTwiceHandled, true);
+  }
+  TMenu* GetContextualMenu(const VPoint&, TToolboxEvent*) override { return GetMenuById(kContextMenuID); }
+  std::string* fText;
+  int fCommits = 0;
+};
+
+// A document holding a text, saved as the file's bytes.
+class TTextDocument : public TFileBasedDocument {
+ public:
+  explicit TTextDocument(TFile* file) : TFileBasedDocument(file, 'TEXT') {
+    SetFileType('TDoc');
+    SetCreator('Quil');
+  }
+  void MakeViews(bool) override {
+    auto* w = new TWindow(VPoint{200, 300});
+    fView = new TTextView(w, &fText);
+    AddWindow(w);
+    fView->BecomeTarget();
+  }
+  bool DoMenuCommand(CommandNumber c) override {
+    if (c == cDocumentCommand) {
+      Log("document:" + std::to_string(c));
+      return true;
+    }
+    return TFileBasedDocument::DoMenuCommand(c);
+  }
+  void EnableMenuCommands() override {
+    TFileBasedDocument::EnableMenuCommands();
+    Enable(cDocumentCommand, true);
+  }
+  void FreeData() override { fText.clear(); }
+  std::string fText;
+  TTextView* fView = nullptr;
+
+ protected:
+  void ReadFromFile(TFile& file, bool) override {
+    std::ifstream in(file.GetPath(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    fText = ss.str();
+  }
+  void WriteToFile(TFile& file, bool) override {
+    int64_t n = int64_t(fText.size());
+    FailOSErr(file.WriteData(fText.data(), n));
+  }
+};
+
+class TTestApplication : public TApplication {
+ public:
+  TTestApplication() : TApplication('TDoc', 'Quil') {}
+  TDocument* MakeDocument(CommandNumber command, TFile* file) override {
+    if (command == cNew || command == cOpen) return new TTextDocument(file);
+    return nullptr;
+  }
+  std::vector<OSType> GetOpenFileTypes(CommandNumber) override { return {'TDoc', 'TEXT'}; }
+  bool DoMenuCommand(CommandNumber c) override {
+    if (c == cAppCommand || c == cTwiceHandled) {
+      Log("app:" + std::to_string(c));
+      return true;
+    }
+    if (c == 6000) ThrowCException(fnfErr, 0, "missing.seq");
+    if (c == 6001) ThrowCException(userCanceledErr);
+    return TApplication::DoMenuCommand(c);
+  }
+  void EnableMenuCommands() override {
+    TApplication::EnableMenuCommands();
+    Enable(cAppCommand, true);
+    Enable(6000, true);
+    Enable(6001, true);
+  }
+};
+
+// Answers the file dialogs as a test sets them.
+class FakeDialogs : public MFileDialogs {
+ public:
+  FakeDialogs() { SetFileDialogs(this); }
+  ~FakeDialogs() override { SetFileDialogs(nullptr); }
+  bool ChooseFilesToOpen(const CFileDialogOptions& o, std::vector<fs::path>& files) override {
+    lastOptions = o;
+    files = openAnswer;
+    return !files.empty();
+  }
+  bool ChooseSaveFile(const CFileDialogOptions& o, fs::path& file) override {
+    lastOptions = o;
+    ++saveAsked;
+    file = saveAnswer;
+    return !file.empty();
+  }
+  bool ChooseFolder(const CFileDialogOptions&, fs::path&) override { return false; }
+  std::vector<fs::path> openAnswer;
+  fs::path saveAnswer;
+  CFileDialogOptions lastOptions;
+  int saveAsked = 0;
+};
+
+class FakeMenuHost : public MMenuBarHost {
+ public:
+  FakeMenuHost() { SetMenuBarHost(this); }
+  ~FakeMenuHost() override { SetMenuBarHost(nullptr); }
+  void MenuBarChanged() override { ++changes; }
+  CommandNumber PopUpMenu(TMenu* menu, Point) override {
+    popped = menu;
+    return popUpAnswer;
+  }
+  int changes = 0;
+  TMenu* popped = nullptr;
+  CommandNumber popUpAnswer = 0;
+};
+
+class ApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gLog = &fLog;
+    fRes = OpenResourceFile(QUILLON_VIEWS_RSRC, fsRdPerm);
+    ASSERT_NE(fRes, kResFileNotOpened);
+    fApp = std::make_unique<TTestApplication>();
+    fApp->InitializeServices();
+    fApp->SetUpMenuBar();
+    // The test commands have a menu of their own.
+    auto* menu = new TMenu(300, "Test");
+    for (CommandNumber c : {cViewCommand, cDocumentCommand, cBehaviorCommand, cAppCommand, cTwiceHandled, 5999, 6000, 6001})
+      menu->AppendItem("Test " + std::to_string(c), c);
+    AddMenuToTable(menu);
+    InsertMenu(menu, 0);
+    SetAlertPresenter([this](const AlertContent& a) {
+      fAlerts.push_back(a);
+      return fAlertAnswer;
+    });
+    ClearLastAlert();
+  }
+  void TearDown() override {
+    fApp.reset();
+    ClearMenuBar();
+    SetAlertPresenter({});
+    CloseResFile(fRes);
+    gLog = nullptr;
+  }
+  TTextDocument* NewDocument() {
+    fApp->MenuCommandChosen(cNew);
+    return dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+  }
+
+  FakeWindowSystem fSystem;
+  FakeMenuHost fMenuHost;
+  FakeDialogs fDialogs;
+  ResFileRefNum fRes = kResFileNotOpened;
+  std::unique_ptr<TTestApplication> fApp;
+  std::vector<std::string> fLog;
+  std::vector<AlertContent> fAlerts;
+  int16_t fAlertAnswer = 1;
+  quillon::test::TempDir fDir;
+};
+
+TEST_F(ApplicationTest, CommandsTravelTheTargetChainWithBehavioursFirst) {
+  TTextDocument* doc = NewDocument();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(fApp->GetTarget(), doc->fView);
+  doc->AddBehavior(new TLogBehavior("doc-behavior", cBehaviorCommand));
+  doc->fView->AddBehavior(new TLogBehavior("view-behavior", 5999));
+
+  // Each command reaches the first handler that takes it; the view's behaviour takes the command
+  // the view, the document's behaviour and the application would all take.
+  for (CommandNumber c : {cViewCommand, cDocumentCommand, cBehaviorCommand, cAppCommand, cTwiceHandled})
+    fApp->MenuCommandChosen(c);
+  EXPECT_EQ(fLog, (std::vector<std::string>{"view:5001", "document:5002", "doc-behavior:5003", "app:5004",
+                                            "view-behavior:5005"}));
+
+  // Enabling follows the same chain: each handler's commands are enabled, others stay off.
+  fApp->SetUpMenus();
+  for (CommandNumber c : std::vector<CommandNumber>{cViewCommand, cDocumentCommand, cBehaviorCommand, cAppCommand, 5999, cSaveAs, cClose})
+    EXPECT_TRUE(IsCommandEnabled(c)) << c;
+  EXPECT_FALSE(IsCommandEnabled(cPaste));
+  EXPECT_FALSE(IsCommandEnabled(cRevert)) << "a new document has no file to go back to";
+  EXPECT_FALSE(IsCommandEnabled(cUndo));
+
+  // A disabled command chosen from a menu is not performed.
+  fLog.clear();
+  doc->RemoveBehavior(doc->GetBehaviors().front());
+  fApp->MenuCommandChosen(cBehaviorCommand);
+  EXPECT_TRUE(fLog.empty());
+
+  // A window without a document ends its chain at the application.
+  auto* palette = new TWindow(VPoint{50, 50}, "Loose");
+  palette->Open();
+  ASSERT_EQ(fApp->GetTarget(), palette);
+  fLog.clear();
+  fApp->MenuCommandChosen(cAppCommand);
+  fApp->MenuCommandChosen(cDocumentCommand);
+  EXPECT_EQ(fLog, (std::vector<std::string>{"app:5004"}));
+  fApp->SetUpMenus();
+  EXPECT_TRUE(IsCommandEnabled(cAppCommand));
+  EXPECT_FALSE(IsCommandEnabled(cDocumentCommand));
+}
+
+TEST_F(ApplicationTest, UndoAndRedoTheLastCommandNamedInTheMenu) {
+  TTextDocument* doc = NewDocument();
+  ASSERT_NE(doc, nullptr);
+  fApp->MenuCommandChosen(cCut);
+  EXPECT_EQ(doc->fText, "a");
+  EXPECT_EQ(doc->GetChangeCount(), 1);
+  fApp->SetUpMenus();
+  EXPECT_TRUE(IsCommandEnabled(cUndo));
+  EXPECT_FALSE(IsCommandEnabled(cRedo));
+  EXPECT_EQ(GetMenuCommandText(cUndo), "Undo Cut");
+
+  fApp->MenuCommandChosen(cUndo);
+  EXPECT_EQ(doc->fText, "");
+  EXPECT_EQ(doc->GetChangeCount(), 0);
+  fApp->SetUpMenus();
+  EXPECT_FALSE(IsCommandEnabled(cUndo));
+  EXPECT_EQ(GetMenuCommandText(cUndo), "Undo");
+  EXPECT_EQ(GetMenuCommandText(cRedo), "Redo Cut");
+
+  fApp->MenuCommandChosen(cRedo);
+  EXPECT_EQ(doc->fText, "a");
+  // Only the last command can be undone: a new one commits it.
+  fApp->MenuCommandChosen(cCut);
+  EXPECT_EQ(doc->fText, "ab");
+  EXPECT_EQ(doc->fView->fCommits, 1);
+  fApp->MenuCommandChosen(cUndo);
+  fApp->MenuCommandChosen(cUndo);
+  EXPECT_EQ(doc->fText, "a");
+  // An undone command is dropped, not committed, when a new one comes.
+  fApp->MenuCommandChosen(cCut);
+  EXPECT_EQ(doc->fText, "ab");
+  EXPECT_EQ(doc->fView->fCommits, 1);
+}
+
+TEST_F(ApplicationTest, KeyEquivalentsReachTheirHandlers) {
+  // Ctrl+N makes a document through the application's New command.
+  SendKey(nullptr, 'n', cmdKey);
+  TTextDocument* doc = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+  ASSERT_NE(doc, nullptr);
+  TWindow* w = doc->GetMainWindow();
+  // Ctrl+X goes to the target view; Ctrl+Z undoes; Shift+Ctrl+Z redoes.
+  SendKey(w, 'x', cmdKey);
+  EXPECT_EQ(doc->fText, "a");
+  SendKey(w, 'z', cmdKey);
+  EXPECT_EQ(doc->fText, "");
+  SendKey(w, 'Z', cmdKey | shiftKey);
+  EXPECT_EQ(doc->fText, "a");
+  // A disabled equivalent (Paste: nothing takes it) does nothing but beep.
+  int beeps = fSystem.beeps;
+  SendKey(w, 'v', cmdKey);
+  EXPECT_EQ(doc->fText, "a");
+  EXPECT_EQ(fSystem.beeps, beeps + 1);
+  // A plain key is no equivalent.
+  SendKey(w, 'x');
+  EXPECT_EQ(doc->fText, "a");
+}
+
+TEST_F(ApplicationTest, MenusComeFromTheResourcesWithSubstitutedTexts) {
+  fApp->SetTextSubstitution("^appName", "Quillon");
+  ClearMenuBar();
+  fApp->SetUpMenuBar();
+  std::vector<TMenu*> bar = GetMenuBarMenus();
+  ASSERT_EQ(bar.size(), 4u);
+  EXPECT_EQ(bar[0]->GetTitle(), "File");
+  EXPECT_EQ(bar[3]->GetID(), kHelpMenuID);
+  EXPECT_EQ(GetMenuCommandText(cAboutApp), "About Quillon\xC9");
+  int16_t menu = 0, item = 0;
+  ASSERT_TRUE(FindMenuCommand(cSaveAs, menu, item));
+  EXPECT_EQ(menu, kFileMenuID);
+  const CMenuItem& saveAs = GetMenuById(menu)->GetItem(item);
+  EXPECT_EQ(KeyEquivalentText(saveAs.key, saveAs.modifiers), "Ctrl+Shift+S");
+
+  // View menus go in before the Windows menu and out again.
+  auto* viewMenu = new TMenu(7, "Sequence");
+  viewMenu->AppendItem("Translate", 7001);
+  AddMenuToTable(viewMenu);
+  InsertMenu(viewMenu, kWindowsMenuID);
+  InsertMenu(viewMenu, kWindowsMenuID);
+  bar = GetMenuBarMenus();
+  ASSERT_EQ(bar.size(), 5u);
+  EXPECT_EQ(bar[2]->GetID(), 7);
+  DeleteMenu(7);
+  EXPECT_FALSE(IsMenuInBar(7));
+  EXPECT_EQ(GetMenuById(7), viewMenu) << "the menu stays in the table";
+
+  // Help items are added after the resource's.
+  fApp->AddHelpMenuItem("Manual (PDF)", 1001);
+  EXPECT_EQ(GetMenuById(kHelpMenuID)->GetItem(3).text, "Manual (PDF)");
+
+  // A damaged resource is refused.
+  TMenu m(1, "");
+  EXPECT_FALSE(ParseMenuResource(1, quillon::test::HexBytes("0001 01 41 0001 01 42 0000 0000"), m));
+  EXPECT_FALSE(ParseMenuResource(1, quillon::test::HexBytes("0002 01 41 0000"), m));
+  EXPECT_TRUE(ParseMenuResource(1, quillon::test::HexBytes("0001 01 41 0001 01 42 0000 000A 01 4E 01 00 0000"), m));
+  EXPECT_EQ(m.GetItem(1).key, 'N');
+}
+
+TEST_F(ApplicationTest, TheWindowsMenuListsTheWindows) {
+  NewDocument();
+  TTextDocument* second = NewDocument();
+  ASSERT_NE(second, nullptr);
+  fApp->SetUpMenus();
+  TMenu* windows = GetMenuById(kWindowsMenuID);
+  ASSERT_EQ(windows->CountItems(), 4);
+  EXPECT_EQ(windows->GetItem(3).text, "untitled 2");
+  EXPECT_EQ(windows->GetItem(3).mark, kCheckMark);
+  EXPECT_EQ(windows->GetItem(4).text, "untitled");
+  fApp->MenuCommandChosen(MenuItemCommand(kWindowsMenuID, 4));
+  EXPECT_EQ(fApp->GetFrontWindow()->GetTitle(), "untitled");
+}
+
+TEST_F(ApplicationTest, ADocumentIsSavedAndReopenedWithItsWindow) {
+  TTextDocument* doc = NewDocument();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->GetMainWindow()->GetTitle(), "untitled");
+  for (int i = 0; i < 3; ++i) fApp->MenuCommandChosen(cCut);
+  EXPECT_EQ(doc->fText, "abc");
+
+  // Save of an untitled document asks where; cancelling saves nothing.
+  fApp->MenuCommandChosen(cSave);
+  EXPECT_EQ(fDialogs.saveAsked, 1);
+  EXPECT_TRUE(doc->IsChanged());
+  EXPECT_TRUE(fAlerts.empty()) << "a cancelled dialog is no error";
+  fs::path path = fDir.Path() / "notes.tdoc";
+  fDialogs.saveAnswer = path;
+  fApp->MenuCommandChosen(cSave);
+  EXPECT_EQ(quillon::test::ReadFileBytes(path), "abc");
+  EXPECT_FALSE(doc->IsChanged());
+  EXPECT_EQ(doc->GetMainWindow()->GetTitle(), "notes.tdoc");
+  EXPECT_EQ(fDialogs.lastOptions.defaultName, "untitled");
+
+  // Close it; the document goes after the event.
+  fApp->MenuCommandChosen(cClose);
+  EXPECT_EQ(fApp->CountDocuments(), 0);
+  EXPECT_EQ(fApp->GetWindows().size(), 0u);
+
+  // Open it again through the Open command.
+  fDialogs.openAnswer = {path};
+  fApp->MenuCommandChosen(cOpen);
+  auto* again = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->fText, "abc");
+  ASSERT_NE(again->GetMainWindow(), nullptr);
+  EXPECT_EQ(again->GetMainWindow()->GetTitle(), "notes.tdoc");
+  EXPECT_EQ(fApp->GetTarget(), again->fView);
+  // Opening it a second time brings the open document forward.
+  fApp->OpenDocumentsEvent({path});
+  EXPECT_EQ(fApp->CountDocuments(), 1);
+
+  // Revert goes back to the saved text after asking.
+  fApp->MenuCommandChosen(cCut);
+  EXPECT_EQ(again->fText, "abcd");
+  fAlertAnswer = 2;
+  fApp->MenuCommandChosen(cRevert);
+  EXPECT_EQ(again->fText, "abcd");
+  fAlertAnswer = 1;
+  fApp->MenuCommandChosen(cRevert);
+  EXPECT_EQ(again->fText, "abc");
+  EXPECT_FALSE(again->IsChanged());
+  fApp->SetUpMenus();
+  EXPECT_FALSE(IsCommandEnabled(cUndo)) << "a revert empties the command history";
+}
+
+TEST_F(ApplicationTest, ClosingAChangedDocumentAsksWhetherToSave) {
+  fs::path path = fDir.Path() / "kept.tdoc";
+  quillon::test::WriteFileBytes(path, "xy");
+  fApp->OpenDocumentsEvent({path});
+  auto* doc = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+  ASSERT_NE(doc, nullptr);
+  fApp->MenuCommandChosen(cCut);
+  // Cancel: the document stays open and changed.
+  fAlertAnswer = 3;
+  fApp->WindowCloseRequested(doc->GetMainWindow());
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_EQ(fAlerts[0].id, kSaveChangesAlertID);
+  EXPECT_NE(fAlerts[0].message.find("\xD2kept.tdoc\xD3 before closing"), std::string::npos) << fAlerts[0].message;
+  EXPECT_EQ(fApp->CountDocuments(), 1);
+  // Don't Save: closed, the file as it was.
+  fAlertAnswer = 2;
+  fApp->WindowCloseRequested(doc->GetMainWindow());
+  EXPECT_EQ(fApp->CountDocuments(), 0);
+  EXPECT_EQ(quillon::test::ReadFileBytes(path), "xy");
+  // Save: the changes are written before it closes.
+  fApp->OpenDocumentsEvent({path});
+  fApp->MenuCommandChosen(cCut);
+  fAlertAnswer = 1;
+  fApp->MenuCommandChosen(cClose);
+  EXPECT_EQ(fApp->CountDocuments(), 0);
+  EXPECT_EQ(quillon::test::ReadFileBytes(path), "xyc");
+}
+
+TEST_F(ApplicationTest, QuitClosesEveryDocumentUnlessCancelled) {
+  TTextDocument* doc = NewDocument();
+  NewDocument();
+  fApp->MenuCommandChosen(cCut);  // the front one is changed
+  fAlertAnswer = 3;
+  EXPECT_FALSE(fApp->QuitEvent());
+  EXPECT_EQ(fApp->CountDocuments(), 2);
+  EXPECT_FALSE(fSystem.quit);
+  ASSERT_FALSE(fAlerts.empty());
+  EXPECT_NE(fAlerts.back().message.find("before quitting"), std::string::npos);
+  fAlertAnswer = 2;
+  EXPECT_TRUE(fApp->QuitEvent());
+  EXPECT_EQ(fApp->CountDocuments(), 0);
+  EXPECT_TRUE(fSystem.quit);
+  (void)doc;
+}
+
+TEST_F(ApplicationTest, FilesNamedAtLaunchArriveAsAnOpenDocumentEventOnceTheLoopRuns) {
+  fs::path path = fDir.Path() / "launch.tdoc";
+  quillon::test::WriteFileBytes(path, "ACGT");
+  fs::path missing = fDir.Path() / "missing.tdoc";
+  fApp->SetLaunchFiles({missing, path});
+  EXPECT_EQ(fApp->CountDocuments(), 0) << "nothing opens before the loop";
+  int opened = -1;
+  std::string text;
+  // The loop's first idle pass delivers the event; then the user quits.
+  fSystem.actions.push_back([&] {
+    fApp->DoIdleTime();
+    opened = fApp->CountDocuments();
+    if (auto* d = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument())) text = d->fText;
+    fApp->PostQuitEvent();
+    fApp->DoIdleTime();
+  });
+  EXPECT_EQ(fApp->RunApplication(), 0);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(text, "ACGT");
+  // The missing file was reported, and did not stop the other.
+  ASSERT_FALSE(fAlerts.empty());
+  EXPECT_EQ(fAlerts[0].id, kErrorAlertID);
+  EXPECT_NE(fAlerts[0].message.find("not found"), std::string::npos) << fAlerts[0].message;
+  EXPECT_EQ(fApp->CountDocuments(), 0) << "quitting closed it";
+}
+
+TEST_F(ApplicationTest, FailuresReachingTheLoopShowTheErrorAlertExceptSilentOnes) {
+  fApp->MenuCommandChosen(6001);
+  EXPECT_TRUE(fAlerts.empty());
+  fApp->MenuCommandChosen(6000);
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_EQ(fAlerts[0].id, kErrorAlertID);
+  EXPECT_EQ(fAlerts[0].message, "The operation could not be completed.\rThe file or folder was not found (missing.seq).");
+}
+
+TEST_F(ApplicationTest, AContextualClickPopsUpTheViewsMenu) {
+  TTextDocument* doc = NewDocument();
+  ASSERT_NE(doc, nullptr);
+  fApp->AddBehavior(new TContextMenuBehavior);
+  fMenuHost.popUpAnswer = cCut;
+  SendMouse(mouseDown, doc->GetMainWindow(), VPoint{10, 10}, controlKey);
+  SendMouse(mouseUp, doc->GetMainWindow(), VPoint{10, 10});
+  ASSERT_NE(fMenuHost.popped, nullptr);
+  EXPECT_EQ(fMenuHost.popped->GetID(), kContextMenuID);
+  EXPECT_TRUE(fMenuHost.popped->GetItem(1).enabled) << "Cut is set up through the target chain";
+  EXPECT_FALSE(fMenuHost.popped->GetItem(3).enabled) << "nothing takes Paste";
+  EXPECT_EQ(doc->fText, "a");
+}
+
+TEST_F(ApplicationTest, TextSubstitutionReplacesEveryKey) {
+  fApp->SetTextSubstitution("^appName", "Quillon\xA8");
+  fApp->SetTextSubstitution("^app", "X");
+  std::string s = "About ^appName, ^app and ^appName";
+  fApp->SubstituteText(s);
+  EXPECT_EQ(s, "About Quillon\xA8, X and Quillon\xA8");
+}
+
+}  // namespace

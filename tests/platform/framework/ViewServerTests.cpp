@@ -1,0 +1,238 @@
+// 'View' resources: the compiler's view construct, the stored layout and its checks, the view
+// server (classes by name, fields, post-create order, failures leave nothing behind), number
+// field validation and list selection, headless through the fake window system.
+#include <gtest/gtest.h>
+
+#include "FakeWindowSystem.h"
+#include "platform/core/Exceptions.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/GridViews.h"
+#include "platform/framework/ViewServer.h"
+#include "tools/rescomp/ResourceCompiler.h"
+
+using namespace frameworktest;
+
+namespace {
+
+std::string CompileView(const std::string& body) {
+  ResourceFileImage image;
+  CompileResourceText("resource 'View' 128 { " + body + " }", ".", "views.qrs", image);
+  return image.Find('View', 128)->data;
+}
+
+int32_t ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const CException_AC& e) {
+    return e.GetError();
+  }
+  return 0;
+}
+
+// Records the order of post-create calls and what a view found of its subviews then.
+std::vector<IDType> gCreated;
+class TProbeView : public TView {
+ public:
+  void DidCreateFromResource() override {
+    gCreated.push_back(GetIdentifier());
+    foundChild = FindSubView('kid ') != nullptr;
+  }
+  bool foundChild = false;
+  static int alive;
+  TProbeView() { ++alive; }
+  ~TProbeView() override { --alive; }
+};
+int TProbeView::alive = 0;
+
+class ViewServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterFrameworkViewClasses();
+    RegisterClass<TProbeView>("TProbeView");
+    gCreated.clear();
+  }
+  FakeWindowSystem fWindows;
+  TDispatcher fDispatcher;
+};
+
+constexpr const char* kFindLayout = R"(
+    view TWindow 'WIND' { location 40 60  size 200 300  title "Find"  kind dialog  firsttarget 'name'
+      behavior TDialogBehavior 'dlgb' { default 'ok  '  cancel 'cncl' }
+      view TEditText 'name' { frame 10 20 34 220  determiners relsuperview fixed  text "café"  maxchars 31
+                              wantstarget  user -7  field 'xtra' { "a" "b" } }
+      view TButton 'ok  ' { location 160 200  size 28 80  title "OK"  default true  dismisses  hidden  disabled }
+    })";
+
+TEST_F(ViewServerTest, TheCompiledLayoutReadsBackFieldByField) {
+  ViewTemplate t = ParseViewResource(CompileView(kFindLayout));
+  EXPECT_EQ(t.className, "TWindow");
+  EXPECT_EQ(t.id, IDType('WIND'));
+  EXPECT_EQ(t.location, (VPoint{40, 60}));
+  EXPECT_EQ(t.size, (VPoint{200, 300}));
+  EXPECT_EQ(t.fields.GetText('titl'), "Find");
+  EXPECT_EQ(t.fields.GetInt('wknd'), 1);
+  EXPECT_EQ(IDType(t.fields.GetInt('targ')), IDType('name'));
+  ASSERT_EQ(t.behaviors.size(), 1u);
+  EXPECT_EQ(IDType(t.behaviors[0].fields.GetInt('dflt')), IDType('ok  '));
+  ASSERT_EQ(t.subviews.size(), 2u);
+  const ViewTemplate& name = t.subviews[0];
+  EXPECT_EQ(name.location, (VPoint{10, 20}));
+  EXPECT_EQ(name.size, (VPoint{24, 200}));
+  EXPECT_EQ(name.hDeterminer, sizeRelSuperView);
+  EXPECT_EQ(name.vDeterminer, sizeFixed);
+  EXPECT_EQ(name.flags, kViewShown | kViewEnabled | kViewWantsTarget);
+  EXPECT_EQ(name.userValue, -7);
+  EXPECT_EQ(name.fields.GetText('text'), "caf\x8E");  // Mac OS Roman from UTF-8
+  EXPECT_EQ(name.fields.GetTexts('xtra'), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(t.subviews[1].flags, kViewDismisses);
+  // Writing the template gives the compiler's bytes again.
+  EXPECT_EQ(WriteViewResource(t), CompileView(kFindLayout));
+}
+
+TEST_F(ViewServerTest, TheCompilerRefusesBadViews) {
+  for (const char* bad : {"view TView 'abcd' { size 10 }",            // missing a number
+                          "view TView 'abcd' { colour 3 }",           // unknown field
+                          "view TView 'abcd' { title \"a\" title \"b\" }",  // twice
+                          "view TView 'abcd' { frame 10 10 5 20 }",   // upside down
+                          "view TView 'abcd' { determiners fixed 9 }",
+                          "view TView 'abcd' { size 10 10"})          // unclosed
+    EXPECT_THROW(CompileView(bad), ResourceCompileError) << bad;
+}
+
+TEST_F(ViewServerTest, DamagedLayoutsAreRefused) {
+  std::string good = CompileView("view TView 'root' { size 10 10 view TView 'kid ' { size 5 5 } }");
+  ASSERT_NO_THROW(ParseViewResource(good));
+  std::vector<std::string> bad;
+  for (size_t n : {size_t(0), size_t(1), size_t(2), good.size() / 2, good.size() - 1}) bad.push_back(good.substr(0, n));
+  std::string version = good;
+  version[1] = 0x01;
+  bad.push_back(version);
+  bad.push_back(good + "x");  // trailing bytes
+  std::string hugeCount = good;
+  hugeCount[2 + 6 + 4 + 16 + 4 + 2 + 4 + 2 + 2] = 0x7F;  // the root's subview count
+  bad.push_back(hugeCount);
+  for (const std::string& b : bad) EXPECT_EQ(ErrorOf([&] { ParseViewResource(b); }), badFileFormat) << b.size();
+  // Nesting deeper than the reader allows.
+  ViewTemplate deep;
+  deep.className = "TView";
+  ViewTemplate* at = &deep;
+  for (int i = 0; i < 70; ++i) {
+    at->subviews.emplace_back();
+    at = &at->subviews.back();
+    at->className = "TView";
+  }
+  EXPECT_EQ(ErrorOf([&] { ParseViewResource(WriteViewResource(deep)); }), badFileFormat);
+}
+
+TEST_F(ViewServerTest, ViewsAreMadeByClassNameAndFinishedInsideOut) {
+  ViewTemplate t = ParseViewResource(CompileView(R"(
+    view TWindow 'WIND' { size 100 200  title "Probe"
+      view TProbeView 'outr' { size 80 180
+        view TProbeView 'kid ' { location 5 5  size 20 20 }
+        view TCheckBox 'chck' { location 30 5  size 20 100  title "On"  value 1  disabled }
+      }
+    })"));
+  TView* root = gViewServer->CreateViews(t, nullptr, nullptr);
+  TWindow* w = root->AsWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(gCreated, (std::vector<IDType>{'kid ', 'outr'}));
+  EXPECT_TRUE(RequireCast<TProbeView>(w->FindSubView('outr'))->foundChild);
+  auto* check = RequireCast<TCheckBox>(w->FindSubView('chck'));
+  EXPECT_TRUE(check->IsOn());
+  EXPECT_TRUE(check->IsDimmed());
+  EXPECT_EQ(check->GetTitle(), "On");
+  EXPECT_EQ(check->GetWindow(), w);
+  delete w;
+  EXPECT_EQ(TProbeView::alive, 0);
+}
+
+TEST_F(ViewServerTest, AFailureLeavesNothingBehind) {
+  TView host;
+  for (const char* body : {"view TProbeView 'root' { size 9 9 view TProbeView 'a   ' { } view TNoSuchView 'b   ' { } }",
+                           "view TProbeView 'root' { view TProbeView 'a   ' { } behavior TView 'x   ' { } }",
+                           "view TProbeView 'root' { environment \"TProbeView\" }",
+                           "view TProbeView 'root' { view TWindow 'wind' { } }"}) {
+    ViewTemplate t = ParseViewResource(CompileView(body));
+    EXPECT_EQ(ErrorOf([&] { gViewServer->CreateViews(t, nullptr, &host); }), memFullErr) << body;
+    EXPECT_EQ(TProbeView::alive, 0) << body;
+    EXPECT_EQ(host.CountSubViews(), 0);
+  }
+  // A missing resource.
+  EXPECT_EQ(ErrorOf([&] { NewTemplateWindow(31999, nullptr); }), resNotFound);
+}
+
+TEST_F(ViewServerTest, NumberFieldsCheckTheirLimits) {
+  TNumberText field;
+  field.SetMinimum(1);
+  field.SetMaximum(100);
+  struct Case {
+    const char* text;
+    int32_t code;
+    int32_t value;
+  };
+  for (const Case& c : {Case{"", 0, 0}, Case{"12", 0, 12}, Case{"+7", 0, 7}, Case{"100", 0, 100}, Case{"0", 2, 0},
+                        Case{"-5", 2, -5}, Case{"101", 3, 101}, Case{"99999999999", 3, INT32_MAX},
+                        Case{"12a", 4, 0}, Case{"1.5", 4, 0}, Case{"-", 4, 0}, Case{" 3", 4, 0}}) {
+    field.SetText(c.text, false);
+    EXPECT_EQ(field.Validate(), c.code) << c.text;
+    EXPECT_EQ(field.GetValue(), c.value) << c.text;
+  }
+  field.SetValue(-42, false);
+  EXPECT_EQ(field.GetText(), "-42");
+}
+
+TEST_F(ViewServerTest, EditFieldsKeepTheirMaximumLength) {
+  auto* w = new TWindow(VPoint{100, 200});
+  auto* field = new TEditText(w, VPoint{10, 10}, VPoint{24, 150}, "");
+  field->fMaxChars = 5;
+  w->Open();
+  ASSERT_TRUE(field->BecomeTarget());
+  for (char c : std::string("abcdefg")) SendKey(w, uint8_t(c));
+  EXPECT_EQ(field->GetText(), "abcde");
+  EXPECT_EQ(fWindows.beeps, 2);
+  // Pasting is cut to what fits (here two of three characters in place of two).
+  PutClipboardText("XYZ");
+  field->SetSelection(1, 3, false);
+  SendKey(w, 'v', cmdKey);
+  EXPECT_EQ(field->GetText(), "aXYde");
+  EXPECT_EQ(fWindows.beeps, 3);
+  // Cutting a selection.
+  field->SetSelection(1, 4, false);
+  SendKey(w, 'x', cmdKey);
+  EXPECT_EQ(field->GetText(), "ae");
+  EXPECT_EQ(GetClipboardText(), "XYd");
+  w->Close();
+}
+
+TEST_F(ViewServerTest, ListsSelectWithClicksShiftAndCommand) {
+  auto* w = new TWindow(VPoint{200, 200});
+  auto* list = new TTextListView;
+  list->SetFrame(VRect{0, 0, 200, 200}, false);
+  w->AddSubView(list);
+  list->SetItems({"EcoRI", "BamHI", "HindIII", "NotI", "PstI"}, false);
+  w->Open();
+  int32_t rh = list->GetRowHeight(1);
+  auto clickRow = [&](int32_t row, uint16_t mods) {
+    SendMouse(mouseDown, w, VPoint{(row - 1) * rh + 2, 20}, mods);
+    SendMouse(mouseUp, w, VPoint{(row - 1) * rh + 2, 20}, mods);
+  };
+  clickRow(2, 0);
+  EXPECT_EQ(list->GetSelectedItems(), (std::vector<int32_t>{2}));
+  clickRow(4, shiftKey);
+  EXPECT_EQ(list->GetSelectedItems(), (std::vector<int32_t>{2, 3, 4}));
+  clickRow(3, cmdKey);
+  EXPECT_EQ(list->GetSelectedItems(), (std::vector<int32_t>{2, 4}));
+  // The arrows move a single selection while the list holds the keyboard.
+  clickRow(1, 0);
+  SendKey(w, kDownArrowCharCode);
+  SendKey(w, kDownArrowCharCode);
+  EXPECT_EQ(list->GetSelectedItems(), (std::vector<int32_t>{3}));
+  list->fSingleSelection = true;
+  clickRow(5, shiftKey);
+  EXPECT_EQ(list->GetSelectedItems(), (std::vector<int32_t>{5}));
+  EXPECT_EQ(list->GetItemText(3), "HindIII");
+  w->Close();
+}
+
+}  // namespace
