@@ -9,6 +9,7 @@
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
 #include "sequence/Sequence.h"
+#include "sequence/SequenceInfo.h"
 
 namespace {
 
@@ -116,5 +117,6 @@ bool CBlockDocumentSequenceHost::IsUniqueIDUsed(int32_t id) {
 
 void CBlockDocumentSequenceHost::SequenceInfoChanged(TSequence* sequence) {
   fDocument.Changed();
-  fDocument.Changed(kSequenceInfoChange, sequence);
+  // The change carries the information object (a TGeneralInfo), by which views find the sequence.
+  fDocument.Changed(kSequenceInfoChange, static_cast<TGeneralInfo*>(sequence->GetInfo()));
 }

@@ -202,8 +202,7 @@ TSequence* TSequence::CopyRange(MSequenceHost* host, int32_t start, int32_t end,
 
 void TSequence::AddMemoryUse(int32_t& memory, int32_t& disk, bool includeSelf) const {
   if (includeSelf) memory += int32_t(sizeof(TSequence));
-  memory += int32_t(sizeof(TSequenceInfo) + fInfo->GetName().size() +
-                    fInfo->GetCommentData().size());
+  fInfo->AddMemorySize(memory);
   memory += int32_t(fStyleRuns.runs.size() * 6 + fStyleRuns.styles.size() * 10) + 24;
   memory += int32_t(fWindow.capacity());
   if (fResidueStream != nullptr) {
@@ -398,8 +397,8 @@ void TSequence::ExportText(CStream_AC& stream) {
   if (fResidueStream != nullptr) CopyResiduesToStream(stream, 0, GetLength(kLockAnalysis), kLockAnalysis);
   stream.WriteByte(0x0D);
   line("!");
-  std::string notes = fInfo->GetCommentText();
-  if (!notes.empty()) line(notes);
+  CHandleOwner notes(fInfo->GetCommentText());
+  if (GetHandleSize(notes.Get()) > 0) line(HandleToString(notes.Get()));
   line("&");
 }
 
