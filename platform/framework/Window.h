@@ -84,7 +84,7 @@ class TWindow : public TView {
   // The content was resized by the user (or the window system).
   virtual void SizeChangedByHost(const VPoint& newSize);
   // The native window moved.
-  void MovedByHost(const VPoint& screenLocation);
+  virtual void MovedByHost(const VPoint& screenLocation);
   void SetFrame(const VRect& frame, bool invalidate) override;
   // Erases the area with the window's background (white).
   void Draw(const VRect& area) override;
