@@ -36,6 +36,17 @@ uint32_t GetCurrentKeyModifiers() {
   return d ? uint32_t(d->GetCurrentModifiers() & ~(btnState | activeFlag)) : 0;
 }
 
+void GetKeys(KeyMap keys) {
+  for (int i = 0; i < 16; ++i) keys[i] = 0;
+  const uint32_t modifiers = GetCurrentKeyModifiers();
+  auto press = [&](int code) { keys[code / 8] |= uint8_t(1u << (code % 8)); };
+  if (modifiers & cmdKey) press(55);
+  if (modifiers & shiftKey) press(56);
+  if (modifiers & alphaLock) press(57);
+  if (modifiers & optionKey) press(58);
+  if (modifiers & controlKey) press(59);
+}
+
 void SysBeep(int16_t) {
   if (MWindowSystem* ws = GetWindowSystem()) ws->Beep();
 }

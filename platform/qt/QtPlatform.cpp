@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <QColor>
+#include <QDesktopServices>
 #include <QPalette>
 #include <QScreen>
+#include <QUrl>
 
 #include <memory>
 
+#include "platform/framework/LaunchServices.h"
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/Ports.h"
 #include "platform/qt/QtClipboard.h"
@@ -58,6 +61,12 @@ void Install() {
   // Controls take the native style's look.
   gPainter = std::make_unique<CQtControlPainter>();
   SetControlPainter(gPainter.get());
+  // Web pages and documents open in the desktop's own applications.
+  SetURLOpener([](const std::string& url) -> OSStatus {
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    if (!address.isValid()) return paramErr;
+    return QDesktopServices::openUrl(address) ? OSStatus(noErr) : kLSApplicationNotFoundErr;
+  });
 }
 
 }  // namespace
@@ -75,6 +84,7 @@ void InitQtPlatformForTests() {
 }
 
 void ShutdownQtPlatform() {
+  SetURLOpener({});
   SetPrintHost(nullptr);
   gPrintHost.reset();
   SetImageFileWriter({});
