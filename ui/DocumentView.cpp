@@ -10,6 +10,8 @@
 #include "platform/core/Handles.h"
 #include "platform/files/File.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/Clipboard.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/Command.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Scroller.h"
@@ -136,6 +138,8 @@ TView* TDocumentView::CloneAsView() {
 }
 
 TEventHandler* TDocumentView::Clone() { return CloneAsView(); }
+
+TMenu* TDocumentView::GetContextualMenu() { return GetMenuById(kContextMenuID); }
 
 void TDocumentView::AddMemorySize(int32_t& total, int32_t, bool includeSelf) const {
   if (includeSelf) total += int32_t(sizeof(*this));
@@ -307,8 +311,9 @@ std::string TDocumentView::PrivateFlavorBytes() {
 void TDocumentView::CopyToClipboard() {
   MScrapWriter* scrap = gScrapWriter;
   auto put = [scrap](OSType flavor, const std::string& bytes) {
-    if (bytes.empty() || scrap == nullptr) return;
-    const OSStatus err = scrap->PutScrapFlavor(flavor, bytes);
+    if (bytes.empty()) return;
+    // The framework's scrap unless another writer is installed.
+    const OSStatus err = scrap != nullptr ? scrap->PutScrapFlavor(flavor, bytes) : ::PutScrapFlavor(flavor, 0, bytes);
     if (err != 0) ThrowCException(err);
   };
   put(kPrivateFlavor, PrivateFlavorBytes());

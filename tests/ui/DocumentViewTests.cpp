@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/Menus.h"
 
 #include <filesystem>
 #include <map>
@@ -157,6 +159,31 @@ TEST_F(DocumentViewTest, PrivateFlavorPastesBack) {
   EXPECT_EQ(fMadeFrom, ViewKindToResourceID(kRectViewKind));
   EXPECT_EQ(static_cast<TCellsView*>(pasted.get())->fSizes, (std::vector<int16_t>{7, 8, 9}));
   EXPECT_EQ(pasted->GetDocument(), &document);
+}
+
+TEST_F(DocumentViewTest, AClipboardViewPutsItsFlavoursOnTheFrameworksScrap) {
+  TViewDocument document(nullptr);
+  auto* view = new TCellsView();
+  view->SetDocument(&document);
+  view->fSizes = {4, 5};
+  view->fText = "two cells";
+  ClaimClipboard(view);
+  EXPECT_EQ(GetClipboardView(), view);
+  EXPECT_TRUE(CanPaste(kPictureFlavor));
+  EXPECT_TRUE(CanPaste(kTextFlavor));
+  std::string text, quil;
+  EXPECT_EQ(GetScrapFlavorData(kTextFlavor, text), noErr);
+  EXPECT_EQ(text, "two cells");
+  ASSERT_EQ(GetScrapFlavorData(kPrivateFlavor, quil), noErr);
+  std::unique_ptr<TDocumentView> pasted(ReadPrivateFlavor(quil, &document));
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(static_cast<TCellsView*>(pasted.get())->fSizes, (std::vector<int16_t>{4, 5}));
+  ClearClipboardView();
+  // A contextual click in a document view shows the framework's contextual menu.
+  TMenu* menu = pasted->GetContextualMenu(VPoint{3, 3}, nullptr);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetID(), 90);
+  EXPECT_NE(menu->FindCommand(104), 0);  // Copy
 }
 
 TEST_F(DocumentViewTest, TooNewPrivateFlavorShowsAlertAndPastesNothing) {
