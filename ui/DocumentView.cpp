@@ -27,7 +27,20 @@
 
 namespace {
 
-MViewMenuBar* gViewMenuBar = nullptr;
+// The program's menu bar through the framework's menu manager.
+class CFrameworkViewMenuBar : public MViewMenuBar {
+ public:
+  bool HasMenu(int16_t menuID) override { return IsMenuInBar(menuID); }
+  void InsertMenu(int16_t menuID, int16_t beforeID) override {
+    if (TMenu* menu = GetMenuById(menuID)) ::InsertMenu(menu, beforeID);
+  }
+  void DeleteMenu(int16_t menuID) override { ::DeleteMenu(menuID); }
+  void MarkMenusNeedSetup() override { ::MarkMenusNeedSetup(); }
+  bool MenusNeedSetup() override { return ::MenusNeedSetup(); }
+};
+
+CFrameworkViewMenuBar gFrameworkMenuBar;
+MViewMenuBar* gViewMenuBar = &gFrameworkMenuBar;
 MFormatMenus* gFormatMenus = nullptr;
 MScrapWriter* gScrapWriter = nullptr;
 JPEGEncoder gJPEGEncoder;
@@ -81,7 +94,7 @@ MViewMenuBar::~MViewMenuBar() = default;
 MFormatMenus::~MFormatMenus() = default;
 MScrapWriter::~MScrapWriter() = default;
 
-void SetViewMenuBar(MViewMenuBar* bar) { gViewMenuBar = bar; }
+void SetViewMenuBar(MViewMenuBar* bar) { gViewMenuBar = bar != nullptr ? bar : &gFrameworkMenuBar; }
 MViewMenuBar* GetViewMenuBar() { return gViewMenuBar; }
 void SetFormatMenus(MFormatMenus* menus) { gFormatMenus = menus; }
 MFormatMenus* GetFormatMenus() { return gFormatMenus; }

@@ -14,7 +14,7 @@
 // 'TEXT' what WriteText writes. Flavours with no bytes are not put.
 //
 // What this needs of layers built later comes through hooks installed at start-up: the menu bar
-// (MViewMenuBar), the format and style-sheet managers (MFormatMenus), another scrap than the
+// (MViewMenuBar, by default the framework's), the format and style-sheet managers (MFormatMenus), another scrap than the
 // framework's (MScrapWriter),
 // making a view from the view resource of a kind (ViewFromResourceMaker) and the JPEG encoder.
 #pragma once
@@ -46,7 +46,7 @@ constexpr OSType kPrivateFlavor = 'QUIL';
 constexpr OSType kPictureFlavor = 'PICT';
 constexpr OSType kTextFlavor = 'TEXT';
 
-// The menu bar as views see it (filled by the menu layer).
+// The menu bar as views see it: the framework's menus unless another is installed.
 class MViewMenuBar {
  public:
   virtual ~MViewMenuBar();
@@ -59,7 +59,7 @@ class MViewMenuBar {
   // Whether MarkMenusNeedSetup was called since the menus were last set up.
   virtual bool MenusNeedSetup() = 0;
 };
-void SetViewMenuBar(MViewMenuBar* bar);  // not owned
+void SetViewMenuBar(MViewMenuBar* bar);  // not owned; null restores the framework's menus
 MViewMenuBar* GetViewMenuBar();
 
 // The format manager and the style-sheet manager as views see them.

@@ -469,6 +469,21 @@ TEST_F(DocumentViewTest, ViewMenusAreInsertedOnceAndRemoved) {
   EXPECT_EQ(bar.fMarks, 2);
 }
 
+TEST_F(DocumentViewTest, AViewMenuGoesIntoTheProgramsMenuBarBeforeTheWindowsMenu) {
+  SetUpMenuBarFromResource();
+  AddMenuToTable(new TMenu(111, "Text Box"));
+  MenusWereSetUp();
+  TCellsView view;
+  view.InstallViewMenu(111, true);
+  std::vector<int16_t> ids;
+  for (TMenu* m : GetMenuBarMenus()) ids.push_back(m->GetID());
+  EXPECT_EQ(ids, (std::vector<int16_t>{2, 3, 111, 4, 5}));
+  EXPECT_TRUE(MenusNeedSetup());
+  view.InstallViewMenu(111, false);
+  EXPECT_FALSE(IsMenuInBar(111));
+  ClearMenuBar();
+}
+
 TEST_F(DocumentViewTest, BlockStreamDocumentOfAView) {
   TCellsView view;
   EXPECT_EQ(view.GetBlockStreamDocument(), nullptr);
