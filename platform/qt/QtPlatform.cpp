@@ -13,6 +13,7 @@
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtPrinting.h"
 #include "platform/qt/QtWindows.h"
 
 namespace {
@@ -22,6 +23,7 @@ std::unique_ptr<CQtWindowSystem> gWindows;
 std::unique_ptr<CQtMenuBarHost> gMenuBar;
 std::unique_ptr<CQtFileDialogs> gFileDialogs;
 std::unique_ptr<CQtScrapHost> gScrap;
+std::unique_ptr<CQtPrintHost> gPrintHost;
 std::unique_ptr<CQtControlPainter> gPainter;
 int gArgc = 1;
 char gArg0[] = "quillon";
@@ -51,6 +53,8 @@ void Install() {
   gScrap = std::make_unique<CQtScrapHost>();
   SetScrapHost(gScrap.get());
   SetImageFileWriter(&QtWriteImageFile);
+  gPrintHost = std::make_unique<CQtPrintHost>();
+  SetPrintHost(gPrintHost.get());
   // Controls take the native style's look.
   gPainter = std::make_unique<CQtControlPainter>();
   SetControlPainter(gPainter.get());
@@ -71,6 +75,8 @@ void InitQtPlatformForTests() {
 }
 
 void ShutdownQtPlatform() {
+  SetPrintHost(nullptr);
+  gPrintHost.reset();
   SetImageFileWriter({});
   SetScrapHost(nullptr);
   gScrap.reset();
