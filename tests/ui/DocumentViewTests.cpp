@@ -25,6 +25,7 @@
 #include "ui/DocumentView.h"
 #include "ui/FormatCommands.h"
 #include "ui/ViewKinds.h"
+#include "ui/ViewPrinter.h"
 
 namespace fs = std::filesystem;
 
@@ -482,6 +483,21 @@ TEST_F(DocumentViewTest, AViewMenuGoesIntoTheProgramsMenuBarBeforeTheWindowsMenu
   view.InstallViewMenu(111, false);
   EXPECT_FALSE(IsMenuInBar(111));
   ClearMenuBar();
+}
+
+TEST_F(DocumentViewTest, AViewPrinterPrintsUnderItsOwnTitle) {
+  TViewDocument document(nullptr);
+  document.SetTitle("Digest");
+  TCellsView view;
+  view.SetDocument(&document);
+  auto* titled = new TViewPrinter(&view, "Figure 2: EcoRI map");
+  EXPECT_EQ(titled->GetJobName(), "Figure 2: EcoRI map");
+  EXPECT_EQ(document.GetPrintHandler(), titled);
+  view.RemoveBehavior(titled);
+  delete titled;
+  // Without a title: the document's; titles are kept to 255 characters. The view deletes them.
+  EXPECT_EQ((new TViewPrinter(&view))->GetJobName(), "Digest");
+  EXPECT_EQ((new TViewPrinter(&view, std::string(300, 'x')))->GetTitle().size(), 255u);
 }
 
 TEST_F(DocumentViewTest, BlockStreamDocumentOfAView) {
