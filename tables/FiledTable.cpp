@@ -1,6 +1,7 @@
 #include "tables/FiledTable.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
@@ -70,7 +71,9 @@ void TFiledTable::SetHeaderLine2(const Str255& text) { fInfo->SetHeaderLine2(tex
 void TFiledTable::SetHeaderLine1(const Str255& text) { fInfo->SetHeaderLine1(text); }
 Str255 TFiledTable::GetName() const { return fInfo->GetName(); }
 void TFiledTable::SetName(const Str255& name) { fInfo->SetName(name); }
-void TFiledTable::SetCommentText(const std::string& text) { fInfo->SetCommentText(text); }
+void TFiledTable::SetCommentText(const std::string& text) {
+  fInfo->SetCommentText(text.data(), int32_t(std::min<size_t>(text.size(), INT32_MAX)));
+}
 
 Str255 TFiledTable::TitleFromList(int16_t listID, int16_t index) {
   return GetIndString(listID, index);

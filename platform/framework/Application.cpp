@@ -669,8 +669,7 @@ void TApplication::WindowClosing(TWindow* window) {
 
 void TApplication::CloseWindowByUser(TWindow* window) {
   if (window == nullptr) return;
-  TDocument* doc = window->GetDocument();
-  if (doc && doc->GetMainWindow() == window) doc->Close(false);
+  if (TDocument* doc = window->GetDocument()) doc->CloseWindow(window);
   else window->CloseByUser();
 }
 

@@ -199,8 +199,9 @@ class TApplication : public TDispatcher {
   // ---- Windows ----
   void WindowCloseRequested(TWindow* window) override;
   void WindowClosing(TWindow* window) override;
-  // Closes a window as its close box does: a document's main window (or its only one) closes
-  // the document, asking to save; another window just closes.
+  // Closes a window as its close box does: a document's window through the document's
+  // CloseWindow (its main window, or its only one, closes the document, asking to save);
+  // another window just closes.
   virtual void CloseWindowByUser(TWindow* window);
 
   void HandlerDestroyed(TEventHandler* handler) override;

@@ -7,9 +7,12 @@
 #include "platform/core/Handles.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
+#include "platform/framework/DragTargets.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/Environments.h"
 #include "platform/framework/GridViews.h"
+#include "platform/framework/HIEvents.h"
+#include "platform/framework/WindowGroups.h"
 #include "platform/gfx/Ports.h"
 #include "platform/resources/Resources.h"
 
@@ -172,6 +175,8 @@ void RegisterFrameworkViewClasses() {
   // Windows.
   RegisterClass<TWindow>("TWindow");
   RegisterClass<TFloatWindow>("TFloatWindow", 'fwnd');
+  RegisterClass<TDragWindow>("TDragWindow");
+  RegisterClass<TPaletteWindow>("TPaletteWindow");
   // Scrollers.
   RegisterClass<TScroller>("TScroller");
   RegisterClass<TPrimaryScroller>("TPrimaryScroller");
@@ -198,4 +203,6 @@ void RegisterFrameworkViewClasses() {
   RegisterClass<TSeparator>("TSeparator", 'sepr');
   // Dialogs.
   RegisterClass<TDialogBehavior>("TDialogBehavior");
+  // Windows and controls of the dialogs written in the HIToolbox's manner.
+  RegisterHIViewClasses();
 }

@@ -49,6 +49,13 @@ class TWindow : public TView {
   VPoint GetScreenLocation() const { return fScreenLocation; }
   void SetScreenLocation(const VPoint& location);
 
+  // The smallest and largest content size the user may resize the window to (by default 1 x 1
+  // and kMaxWindowSize in each direction).
+  static constexpr int32_t kMaxWindowSize = 0x3FFF;
+  void SetResizeLimits(const VPoint& minSize, const VPoint& maxSize);
+  VPoint GetMinSize() const { return fMinSize; }
+  VPoint GetMaxSize() const { return fMaxSize; }
+
   // Opens the window (its native window is made) and brings it to the front.
   virtual void Open();
   bool IsOpen() const { return fOpen; }
@@ -85,7 +92,7 @@ class TWindow : public TView {
   // The content was resized by the user (or the window system).
   virtual void SizeChangedByHost(const VPoint& newSize);
   // The native window moved.
-  void MovedByHost(const VPoint& screenLocation);
+  virtual void MovedByHost(const VPoint& screenLocation);
   void SetFrame(const VRect& frame, bool invalidate) override;
   // Erases the area with the window's background (white).
   void Draw(const VRect& area) override;
@@ -118,6 +125,8 @@ class TWindow : public TView {
   std::string fTitle;
   WindowKind fKind;
   VPoint fScreenLocation{60, 60};
+  VPoint fMinSize{1, 1};
+  VPoint fMaxSize{kMaxWindowSize, kMaxWindowSize};
   bool fOpen = false;
   bool fActiveWindow = false;
   TEventHandler* fTarget = nullptr;

@@ -319,6 +319,11 @@ class CQtWindowHost : public MWindowHost {
   void SetCursor(int16_t id) override {
     if (fWidget) fWidget->setCursor(CursorFor(id));
   }
+  void SetSizeLimits(const VPoint& minSize, const VPoint& maxSize) override {
+    if (!fWidget) return;
+    fWidget->setMinimumSize(minSize.h, minSize.v);
+    fWidget->setMaximumSize(maxSize.h, maxSize.v);
+  }
   QWidget* Widget() const { return fWidget.data(); }
 
  private:
