@@ -1,6 +1,8 @@
 #include "ui/DocumentView.h"
 
 #include <filesystem>
+
+#include <unistd.h>
 #include <memory>
 
 #include "app/BlockStreamDocument.h"
@@ -266,6 +268,11 @@ PicHandle TDocumentView::RenderBitmapPicture(const Rect& rect) {
 void TDocumentView::ExportAreaAsJPEG(const VRect& area, TFile& file) {
   const Rect rect = ViewToQDRect(area);
   const std::filesystem::path path = file.GetPath();
+  if (path.empty()) ThrowCException(fnfErr, 0, file.GetName());
+  // The image is written beside the target and renamed into place only when it is complete, so
+  // a failed export leaves no half-written image and never removes a file that was there before.
+  std::filesystem::path scratch = path;
+  scratch.replace_filename("." + path.filename().string() + ".exporting-" + std::to_string(::getpid()));
   OSErr err = noErr;
   {
     OffscreenGWorld world(32, rect);
@@ -276,13 +283,16 @@ void TDocumentView::ExportAreaAsJPEG(const VRect& area, TFile& file) {
       err = kNoEncoderErr;
     } else {
       err = gJPEGEncoder(reinterpret_cast<const uint32_t*>(GetPixBaseAddr(pixels)), GetPixRowBytes(pixels),
-                         rect.right - rect.left, rect.bottom - rect.top, path.string());
+                         rect.right - rect.left, rect.bottom - rect.top, scratch.string());
     }
   }
-  if (err == noErr) return;
-  // No half-written image is left behind, and the user hears why.
   std::error_code ec;
-  if (!path.empty()) std::filesystem::remove(path, ec);
+  if (err == noErr) {
+    std::filesystem::rename(scratch, path, ec);
+    if (!ec) return;
+    err = ioErr;
+  }
+  std::filesystem::remove(scratch, ec);
   ThrowCException(err, 0, file.GetName());
 }
 

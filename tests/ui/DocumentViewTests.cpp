@@ -412,6 +412,18 @@ TEST_F(DocumentViewTest, FailedImageExportIsReportedAndLeavesNoFile) {
   });
   EXPECT_EQ(quillon::test::ErrorOf([&] { view.ExportAreaAsJPEG(view.GetExtent(), file); }), dskFulErr);
   EXPECT_FALSE(fs::exists(dir.Path() / "figure.jpg"));
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+  // An image that was there before survives a failed export untouched.
+  quillon::test::WriteFileBytes(dir.Path() / "figure.jpg", "the earlier image");
+  EXPECT_EQ(quillon::test::ErrorOf([&] { view.ExportAreaAsJPEG(view.GetExtent(), file); }), dskFulErr);
+  EXPECT_EQ(quillon::test::ReadFileBytes(dir.Path() / "figure.jpg"), "the earlier image");
+  // A successful export replaces it.
+  SetJPEGEncoder([](const uint32_t*, int32_t, int32_t, int32_t, const std::string& path) -> OSErr {
+    quillon::test::WriteFileBytes(path, "new image");
+    return noErr;
+  });
+  EXPECT_EQ(quillon::test::ErrorOf([&] { view.ExportAreaAsJPEG(view.GetExtent(), file); }), 0);
+  EXPECT_EQ(quillon::test::ReadFileBytes(dir.Path() / "figure.jpg"), "new image");
   // Without an encoder the export fails too, rather than pretending it worked.
   SetJPEGEncoder({});
   EXPECT_NE(quillon::test::ErrorOf([&] { view.ExportAreaAsJPEG(view.GetExtent(), file); }), 0);
