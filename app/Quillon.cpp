@@ -127,7 +127,7 @@ void TQuillon::FreeResources() {
 }
 
 bool TQuillon::CursorNeedsUpdate() const {
-  KeyMap keys;
+  uint8_t keys[16];
   GetKeys(keys);
   bool changed = false;
   for (size_t i = 0; i < fLastKeys.size(); ++i) {

@@ -1,37 +1,13 @@
 #include "main/ProgramServices.h"
 
 #include "app/Quillon.h"
-#include "platform/framework/Clipboard.h"
 #include "platform/framework/ImageExport.h"
-#include "platform/framework/Menus.h"
 #include "platform/framework/ViewServer.h"
 #include "ui/AliasResolutionRulesDialog.h"
 #include "ui/DocumentView.h"
 #include "ui/ViewKinds.h"
 
 namespace {
-
-// The framework's menu bar as document views see it.
-class CFrameworkViewMenuBar : public MViewMenuBar {
- public:
-  bool HasMenu(int16_t menuID) override { return IsMenuInBar(menuID); }
-  void InsertMenu(int16_t menuID, int16_t beforeID) override {
-    if (TMenu* menu = GetMenuById(menuID)) ::InsertMenu(menu, beforeID);
-  }
-  void DeleteMenu(int16_t menuID) override { ::DeleteMenu(menuID); }
-  void MarkMenusNeedSetup() override { ::MarkMenusNeedSetup(); }
-  bool MenusNeedSetup() override { return ::MenusNeedSetup(); }
-};
-
-class CFrameworkScrapWriter : public MScrapWriter {
- public:
-  OSStatus PutScrapFlavor(OSType flavor, const std::string& bytes) override {
-    return ::PutScrapFlavor(flavor, 0, bytes);
-  }
-};
-
-CFrameworkViewMenuBar gViewMenuBar;
-CFrameworkScrapWriter gScrapWriter;
 
 // A document view made from a view resource for a document, without superview.
 TDocumentView* MakeDocumentViewFromResource(ResID resource, TDocument* document) {
@@ -96,8 +72,6 @@ bool CProgramServices::ShowAliasResolutionRulesDialog() {
 }
 
 void InstallProgramHooks() {
-  SetViewMenuBar(&gViewMenuBar);
-  SetScrapWriter(&gScrapWriter);
   SetViewFromResourceMaker(&MakeDocumentViewFromResource);
   SetJPEGEncoder(&EncodeJPEG);
   SetQuillonServices(&GetProgramServices());
@@ -107,6 +81,4 @@ void RemoveProgramHooks() {
   SetQuillonServices(nullptr);
   SetJPEGEncoder({});
   SetViewFromResourceMaker({});
-  SetScrapWriter(nullptr);
-  SetViewMenuBar(nullptr);
 }

@@ -1,7 +1,6 @@
 // The services of the modules above the application shell as the application object reaches
 // them (app/QuillonServices.h), and the hooks through which the lower modules reach the higher
-// ones (the menu bar of document views, the scrap writer, views made from view resources, the
-// JPEG encoder), installed by the program's entry.
+// ones (views made from view resources, the JPEG encoder), installed by the program's entry.
 //
 // Managers whose modules are not part of the program yet join MakeServices and DeleteServices in
 // the places marked there: the analysis scheduler and server (analysis), the table server
@@ -22,7 +21,7 @@ class CProgramServices : public MQuillonServices {
 // The one instance the entry installs.
 CProgramServices& GetProgramServices();
 
-// Installs the hooks of the lower modules (document views' menu bar, scrap writer, view maker and
-// JPEG encoder) and the application's services; RemoveProgramHooks takes them away again.
+// Installs the hooks of the lower modules (the view maker and the JPEG encoder) and the
+// application's services; RemoveProgramHooks takes them away again.
 void InstallProgramHooks();
 void RemoveProgramHooks();

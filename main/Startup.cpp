@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
-#include <vector>
 
 #include "app/BundleInfo.h"
 #include "app/Copyable.h"
@@ -85,14 +84,6 @@ void ReportStartupFailure(short alertID, const std::string& reason) {
   if (TDispatcher::Get() == nullptr) host = std::make_unique<TApplication>();
   ParamText(reason);
   AlertOrFallback(alertID, StartupAlertFallback(alertID));
-}
-
-// The files named after the program's name.
-std::vector<fs::path> LaunchFiles(int argc, char** argv) {
-  std::vector<fs::path> files;
-  for (int i = 1; i < argc; ++i)
-    if (argv[i] != nullptr && argv[i][0] != '\0') files.emplace_back(argv[i]);
-  return files;
 }
 
 }  // namespace
@@ -178,7 +169,7 @@ int RunQuillon(int argc, char** argv) {
     SetProgramControlSignature(kApplicationSignature);
     // 8. The application.
     application = std::make_unique<TQuillon>();
-    application->SetLaunchFiles(LaunchFiles(argc, argv));
+    application->SetLaunchFiles(TApplication::FilesFromCommandLine(argc, argv));
     // 9. The event loop, until the user quits.
     application->RunApplication();
     // 10. The application and the managers it made.

@@ -357,7 +357,7 @@ TEST_F(QuillonApplication, TheCursorIsWorkedOutAtEveryIdlePassAndModifierKeysAre
   EXPECT_TRUE(fApp->CursorNeedsUpdate());
   EXPECT_TRUE(fApp->CursorNeedsUpdate());
   qttest::Key(window, "a", shiftKey | cmdKey);
-  KeyMap keys;
+  uint8_t keys[16];
   GetKeys(keys);
   EXPECT_EQ(keys[6], 0x80);  // Command
   EXPECT_EQ(keys[7], 0x01);  // Shift
