@@ -39,6 +39,7 @@
 #include "ui/DocumentView.h"
 #include "ui/FormatViewClasses.h"
 #include "ui/HierarchicalPopup.h"
+#include "ui/MenuView.h"
 #include "ui/PrimaryWindow.h"
 
 namespace fs = std::filesystem;
@@ -117,7 +118,7 @@ void RegisterProgramClasses() {
   RegisterPanelScrollerClasses();
   RegisterDragDropWindowClasses();
   RegisterHierarchicalPopupClasses();
-  //   MenuWindow joins here.
+  RegisterMenuWindowClasses();
   RegisterFormatViewClasses();  // TNumericFormatDialog, TColorListView
   //   TStyleNameWindow, the graphic-frame controls, TChildView and the figures, TProseView,
   //   TProseRulerView, TSidebarView and TAliasIcon join here.
