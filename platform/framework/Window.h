@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/framework/View.h"
 #include "platform/gfx/Regions.h"
@@ -96,8 +97,28 @@ class TWindow : public TView {
   // Erases the area with the window's background (white).
   void Draw(const VRect& area) override;
 
+  // ---- Drag and drop (DragDrop.h) ----
+  // The views that take part in drag and drop, in order, with their state for the current drag:
+  // 0 accepts, 1 refuses, 2 not asked yet.
+  struct CDropView {
+    TView* view;
+    int16_t state;
+    const TEventHandler* handler;  // the same object, for forgetting it while it is destroyed
+  };
+  void AddDropView(TView* view);
+  void RemoveDropView(const TEventHandler* view);
+  std::vector<CDropView>& GetDropViews() { return fDropViews; }
+  // Every listed view is "not asked yet" (a new drag).
+  void ResetDropStates();
+  // The listed view that takes the drag at a screen point (the innermost of nested accepting
+  // views); where: the point in its coordinates. A view is a hit when the point lies in its
+  // visible extent and ContainsMouse accepts it.
+  virtual TView* FindListedViewAt(TDragSession& drag, const VPoint& global, VPoint& where);
+
  private:
   void MakeHost();
+
+  std::vector<CDropView> fDropViews;
 
   CGrafPtr fPort = nullptr;
   MWindowHost* fHost = nullptr;

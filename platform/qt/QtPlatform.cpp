@@ -2,9 +2,11 @@
 #include <QColor>
 #include <QPalette>
 #include <QScreen>
+#include <QSessionManager>
 
 #include <memory>
 
+#include "platform/framework/Application.h"
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/Ports.h"
 #include "platform/qt/QtClipboard.h"
@@ -24,6 +26,7 @@ std::unique_ptr<CQtMenuBarHost> gMenuBar;
 std::unique_ptr<CQtFileDialogs> gFileDialogs;
 std::unique_ptr<CQtScrapHost> gScrap;
 std::unique_ptr<CQtPrintHost> gPrintHost;
+QObject* gDesktop = nullptr;
 std::unique_ptr<CQtControlPainter> gPainter;
 int gArgc = 1;
 char gArg0[] = "quillon";
@@ -55,6 +58,26 @@ void Install() {
   SetImageFileWriter(&QtWriteImageFile);
   gPrintHost = std::make_unique<CQtPrintHost>();
   SetPrintHost(gPrintHost.get());
+  // The desktop activating the program resumes it; a session that ends asks it to quit (the
+  // user may still cancel while documents ask to be saved).
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (app != nullptr && gDesktop == nullptr) {
+    gDesktop = new QObject(app);
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, gDesktop, [](Qt::ApplicationState state) {
+      TApplication* a = GetApplication();
+      if (a == nullptr) return;
+      a->RunGuarded([&] {
+        if (state == Qt::ApplicationActive) a->Resume();
+        else if (state == Qt::ApplicationInactive) a->Suspend();
+      });
+    });
+    QObject::connect(app, &QGuiApplication::commitDataRequest, gDesktop, [](QSessionManager& manager) {
+      TApplication* a = GetApplication();
+      bool quits = true;
+      if (a != nullptr) a->RunGuarded([&] { quits = a->QuitEvent(); });
+      if (!quits) manager.cancel();
+    });
+  }
   // Controls take the native style's look.
   gPainter = std::make_unique<CQtControlPainter>();
   SetControlPainter(gPainter.get());
