@@ -24,6 +24,7 @@
 #include "sequence/SequenceInfoView.h"
 #include "sequence/SequenceSpecifier.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/WindowTestSupport.h"
 #include "tests/sequence/SequenceDocumentFakes.h"
 #include "tests/sequence/SequenceFileTestSupport.h"
 #include "tools/rescomp/ResourceCompiler.h"
@@ -59,31 +60,7 @@ class SequenceInfoWindows : public SequenceFileTest {
     Host().infoChanges = 0;
     return s;
   }
-  template <class T>
-  static T* Find(TWindow* window, IDType id) {
-    return RequireCast<T>(window->FindSubView(id));
-  }
-  static std::string Text(TWindow* window, IDType id) { return Find<TStaticText>(window, id)->GetText(); }
-  static VPoint Centre(TView* v) {
-    VPoint p{v->GetSize().v / 2, v->GetSize().h / 2};
-    v->LocalToWindow(p);
-    return p;
-  }
   static TWindow* WindowOf(TSequence& s) { return s.GetInfo()->GetInfoView()->GetWindow(); }
-  // Replaces a field's text as the user would: a click into it, select all, type.
-  static void TypeInto(TWindow* window, IDType id, const std::string& text) {
-    qttest::Click(window, Centre(window->FindSubView(id)));
-    qttest::Key(window, "A", cmdKey);
-    qttest::Type(window, text);
-    qttest::Settle();
-  }
-  static void Snapshot(TWindow* window, const std::string& name) {
-    if (const char* folder = std::getenv("QUILLON_SNAPSHOTS")) {
-      window->UpdateNow();
-      qttest::Settle();
-      qttest::SaveWindowImage(window, (fs::path(folder) / name).string());
-    }
-  }
   static std::string Residues(TSequence& s) {
     CMemoryStream_AC stream;
     s.ExportResidues(stream);
@@ -103,19 +80,19 @@ TEST_F(SequenceInfoWindows, TheNucleotidePaneShowsAndAppliesTypeFormAndNumber) {
   EXPECT_EQ(window->GetTitle(), "pUC19 fragment Info");
   Str255 kind;
   dna->GetTypeName(kind);
-  EXPECT_EQ(Text(window, 'desc'), kind);
-  EXPECT_EQ(Text(window, 'leng'), "10");
-  EXPECT_EQ(Find<TNumberText>(window, 'star')->GetText(), "101");
-  EXPECT_EQ(Text(window, 'ambi'), "2");
-  EXPECT_EQ(Find<TCluster>(window, 'type')->GetSelectedId(), IDType('dna '));
-  EXPECT_EQ(Find<TCluster>(window, 'form')->GetSelectedId(), IDType('line'));
-  Snapshot(window, "NucleotideInfoWindow.png");
+  EXPECT_EQ(StaticTextIn(window, 'desc'), kind);
+  EXPECT_EQ(StaticTextIn(window, 'leng'), "10");
+  EXPECT_EQ(FindIn<TNumberText>(window, 'star')->GetText(), "101");
+  EXPECT_EQ(StaticTextIn(window, 'ambi'), "2");
+  EXPECT_EQ(FindIn<TCluster>(window, 'type')->GetSelectedId(), IDType('dna '));
+  EXPECT_EQ(FindIn<TCluster>(window, 'form')->GetSelectedId(), IDType('line'));
+  SnapshotWindow(window, "NucleotideInfoWindow.png");
 
   // The user makes it circular RNA numbered from -3; closing the window applies it all.
   const uint32_t before = dna->GetModificationDate();
-  qttest::Click(window, Centre(window->FindSubView('rna ')));
-  qttest::Click(window, Centre(window->FindSubView('circ')));
-  TypeInto(window, 'star', "-3");
+  ClickView(window, 'rna ');
+  ClickView(window, 'circ');
+  TypeIntoField(window, 'star', "-3");
   EXPECT_EQ(Host().infoChanges, 0);  // nothing applied while the user edits
   fApp->CloseWindowByUser(window);
   qttest::Settle();
@@ -130,10 +107,10 @@ TEST_F(SequenceInfoWindows, TheNucleotidePaneShowsAndAppliesTypeFormAndNumber) {
   // Shown again as stored; switching back to DNA converts the residues back.
   dna->GetInfo()->OpenInfoWindow();
   window = WindowOf(*dna);
-  EXPECT_EQ(Find<TCluster>(window, 'type')->GetSelectedId(), IDType('rna '));
-  EXPECT_EQ(Find<TCluster>(window, 'form')->GetSelectedId(), IDType('circ'));
-  EXPECT_EQ(Find<TNumberText>(window, 'star')->GetText(), "-3");
-  Find<TCluster>(window, 'type')->SelectById('dna ', true);
+  EXPECT_EQ(FindIn<TCluster>(window, 'type')->GetSelectedId(), IDType('rna '));
+  EXPECT_EQ(FindIn<TCluster>(window, 'form')->GetSelectedId(), IDType('circ'));
+  EXPECT_EQ(FindIn<TNumberText>(window, 'star')->GetText(), "-3");
+  FindIn<TCluster>(window, 'type')->SelectById('dna ', true);
   auto* pane = RequireCast<TNucleotideInfoView>(window->FindSubView('info'));
   bool sizes = false;
   EXPECT_TRUE(pane->ApplyEdits(sizes));
@@ -153,11 +130,11 @@ TEST_F(SequenceInfoWindows, TheSequencePaneAppliesOnlyANewValidNumber) {
   ASSERT_NE(pane, nullptr);
   EXPECT_EQ(dynamic_cast<TNucleotideInfoView*>(pane), nullptr);
   EXPECT_EQ(window->FindSubView('type'), nullptr);
-  EXPECT_EQ(Text(window, 'leng'), "7");
-  EXPECT_EQ(Text(window, 'ambi'), "2");
-  Snapshot(window, "SequenceInfoWindow.png");
+  EXPECT_EQ(StaticTextIn(window, 'leng'), "7");
+  EXPECT_EQ(StaticTextIn(window, 'ambi'), "2");
+  SnapshotWindow(window, "SequenceInfoWindow.png");
 
-  auto* star = Find<TNumberText>(window, 'star');
+  auto* star = FindIn<TNumberText>(window, 'star');
   const uint32_t modified = peptide->GetModificationDate();
   struct Case {
     const char* typed;
@@ -191,7 +168,7 @@ TEST_F(SequenceInfoWindows, AnUnknownAmbiguityCountShowsADash) {
   peptide.MarkChanged(0);
   ASSERT_EQ(peptide.GetAmbiguityCount(), -1);
   peptide.GetInfo()->OpenInfoWindow();
-  EXPECT_EQ(Text(WindowOf(peptide), 'ambi'), "-");
+  EXPECT_EQ(StaticTextIn(WindowOf(peptide), 'ambi'), "-");
   peptide.GetInfo()->CloseInfoWindow();
 }
 
@@ -231,17 +208,17 @@ TEST_F(SequenceInfoWindows, ASpecifiedSequenceShowsWhatItsFileHolds) {
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->IsOpen());
   EXPECT_EQ(window->GetTitle(), "Lambda cI Info");
-  EXPECT_EQ(Text(window, 'name'), "Lambda cI");
-  EXPECT_NE(Text(window, 'path').find("Phage.nuc"), std::string::npos) << Text(window, 'path');
+  EXPECT_EQ(StaticTextIn(window, 'name'), "Lambda cI");
+  EXPECT_NE(StaticTextIn(window, 'path').find("Phage.nuc"), std::string::npos) << StaticTextIn(window, 'path');
   Str255 kind;
   stored->GetTypeName(kind);
-  EXPECT_EQ(Text(window, 'desc'), kind);
-  EXPECT_EQ(Text(window, 'leng'), "6");
-  for (IDType date : {IDType('crea'), IDType('modi')}) EXPECT_NE(Text(window, date).find(", "), std::string::npos);
-  auto* comment = Find<TTEView>(window, 'comm');
+  EXPECT_EQ(StaticTextIn(window, 'desc'), kind);
+  EXPECT_EQ(StaticTextIn(window, 'leng'), "6");
+  for (IDType date : {IDType('crea'), IDType('modi')}) EXPECT_NE(StaticTextIn(window, date).find(", "), std::string::npos);
+  auto* comment = FindIn<TTEView>(window, 'comm');
   EXPECT_EQ(comment->GetText(), "repressor\rfrom the lambda genome");
   EXPECT_FALSE(comment->fEditable);
-  Snapshot(window, "SpecifiedSequenceInfo.png");
+  SnapshotWindow(window, "SpecifiedSequenceInfo.png");
   window->Close();
 
   // A sequence that is no longer in its file cannot be shown.
