@@ -34,6 +34,7 @@ void QtUiTest::OpenResources(const std::string& source) {
 void QtUiTest::SaveImage(TWindow* window, const std::string& name) {
   const char* folder = std::getenv("QUILLON_SAVE_IMAGES");
   if (folder == nullptr) return;
+  if (!window->IsOpen()) window->Open();
   window->UpdateNow();
   qttest::Settle();
   qttest::SaveWindowImage(window, (std::filesystem::path(folder) / (name + ".png")).string());
