@@ -1,5 +1,9 @@
 #include "app/DialogSession.h"
 
+#include "app/WindowDialogSession.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/WindowSystem.h"
+
 namespace {
 
 DialogSessionFactory& Factory() {
@@ -14,6 +18,7 @@ MDialogSession::~MDialogSession() = default;
 void SetDialogSessionFactory(DialogSessionFactory factory) { Factory() = std::move(factory); }
 
 std::unique_ptr<MDialogSession> MakeDialogSession(ResID viewID) {
-  if (!Factory()) return nullptr;
-  return Factory()(viewID);
+  if (Factory()) return Factory()(viewID);
+  if (GetWindowSystem() == nullptr || TDispatcher::Get() == nullptr) return nullptr;
+  return std::make_unique<CWindowDialogSession>(viewID);
 }

@@ -2,10 +2,11 @@
 //
 // Code that asks the user something (a name, a choice of rows to remove, a format) makes a session
 // for the dialog's view resource, fills the controls it names by their four-character ids, poses
-// the dialog and reads the controls back. The window framework supplies the sessions at start-up
-// (SetDialogSessionFactory): each session is one window made by the view server, posed modally,
-// and closed and deleted when the session goes. Until a factory is installed no dialog can be
-// shown and MakeDialogSession answers null; callers then answer as if the user had cancelled.
+// the dialog and reads the controls back. Once the window system and the event dispatcher are up,
+// each session is one window made by the view server, posed modally, and closed and deleted when
+// the session goes (WindowDialogSession.h); tests install a factory of their own
+// (SetDialogSessionFactory). Without either no dialog can be shown and MakeDialogSession answers
+// null; callers then answer as if the user had cancelled.
 #pragma once
 
 #include <cstdint>
@@ -46,5 +47,6 @@ class MDialogSession {
 using DialogSessionFactory = std::function<std::unique_ptr<MDialogSession>(ResID viewID)>;
 // Installs the factory (an empty function removes it).
 void SetDialogSessionFactory(DialogSessionFactory factory);
-// A session for the view resource, or null when no factory is installed.
+// A session for the view resource: the installed factory's, else a window's when windows can be
+// shown, else null.
 std::unique_ptr<MDialogSession> MakeDialogSession(ResID viewID);

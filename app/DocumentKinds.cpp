@@ -2,13 +2,18 @@
 
 #include <map>
 
-#include "app/DialogSession.h"
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Dialogs.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
+#include "platform/gfx/Ports.h"
 #include "platform/resources/Resources.h"
 
 namespace {
@@ -21,17 +26,14 @@ std::map<DocumentKind, DocumentMaker>& Makers() {
 CommandNumber gLastNewKind = kNewNotebookCommand;
 StandardStateProvider gStandardState;
 
-constexpr int32_t kNewDocumentFailedMessage = 0x00820005;  // string list 130, item 5
 constexpr int16_t kNotADocumentItem = 1;
-constexpr int16_t kUntitledList = 1007;
-constexpr int16_t kUntitledItem = 1;
 
 bool ListedWindow(const TWindow* w) {
   return w->IsOpen() && w->IsShown() && !w->IsFloating() && !w->GetTitle().empty();
 }
 
 int16_t IconOfWindow(TWindow* window) {
-  auto* document = dynamic_cast<TViewDocument*>(window->GetDocument());
+  TDocument* document = window->GetDocument();
   if (document == nullptr || document->GetMainWindow() != window) return 4;
   switch (document->GetDocumentKind()) {
     case kDNADocumentKind:
@@ -168,35 +170,33 @@ CommandNumber CommandForOpeningFile(CommandNumber command, TFile& file) {
 
 CommandNumber GetLastNewDocumentKind() { return gLastNewKind; }
 
+Str255 GetDefaultNewDocumentTitle() {
+  // A plain framework document made on first use: the framework's title for untitled documents
+  // (the first "untitled" name no open document has).
+  static TDocument* const titles = new TDocument;
+  return TruncatePString(titles->GetDefaultTitle());
+}
+
 bool RunNewDocumentDialog(CommandNumber& kind, std::string& title) {
-  std::unique_ptr<MDialogSession> dialog = MakeDialogSession(kNewDocumentDialog);
-  if (!dialog) return false;
+  const Str255 defaultTitle = GetDefaultNewDocumentTitle();
+  std::unique_ptr<TWindow, void (*)(TWindow*)> window(NewTemplateWindow(kNewDocumentDialog, nullptr),
+                                                       [](TWindow* w) { w->Close(); });
+  auto* cluster = RequireCast<TCluster>(window->FindSubView('clus'));
+  auto* name = RequireCast<TEditText>(window->FindSubView('name'));
   const IDType choice = gLastNewKind == kNewDNACommand       ? 'dna '
                         : gLastNewKind == kNewPeptideCommand ? 'pept'
                                                              : 'note';
-  dialog->SelectChoice('clus', choice);
-  dialog->SetText('name', TruncatePString(GetIndString(kUntitledList, kUntitledItem)));
-  if (dialog->Pose() != 'ok  ') return false;
-  const IDType chosen = dialog->GetSelectedChoice('clus');
+  cluster->SelectById(choice, false);
+  name->SetText(defaultTitle, false);
+  name->SelectAll(false);  // typing replaces the proposed title
+  if (PoseModally(window.get()) != kOKItem) return false;
+  const IDType chosen = cluster->GetSelectedId();
   if (chosen == 'note') gLastNewKind = kNewNotebookCommand;
   else if (chosen == 'dna ') gLastNewKind = kNewDNACommand;
   else if (chosen == 'pept') gLastNewKind = kNewPeptideCommand;
   kind = gLastNewKind;
-  title = dialog->GetText('name');
+  title = TruncatePString(name->GetText());
   return true;
-}
-
-std::unique_ptr<TViewDocument> NewDocumentWithTitle(CommandNumber command, const std::string& title) {
-  std::unique_ptr<TViewDocument> document(MakeDocument(RefineCommandForFile(command, nullptr), nullptr));
-  if (!document) ThrowCException(memFullErr);
-  try {
-    document->SetTitle(title.empty() ? TruncatePString(GetIndString(kUntitledList, kUntitledItem)) : title);
-    document->SetInitialState();
-    document->ShowWindows();
-  } catch (const CException_AC& e) {
-    ThrowCException(e.GetError(), e.GetMessage() != 0 ? e.GetMessage() : kNewDocumentFailedMessage);
-  }
-  return document;
 }
 
 // ---- The Windows menu ----
@@ -222,7 +222,7 @@ bool SelectWindowsMenuItem(int16_t item) {
   if (item < 3) return false;
   const std::vector<WindowsMenuItem> items = BuildWindowsMenuItems();
   if (size_t(item - 2) > items.size()) return false;
-  TDispatcher::Get()->SelectWindow(items[size_t(item - 3)].window);
+  items[size_t(item - 3)].window->Select();
   return true;
 }
 
@@ -230,16 +230,19 @@ bool SelectWindowsMenuItem(int16_t item) {
 
 void SetStandardStateProvider(StandardStateProvider provider) { gStandardState = std::move(provider); }
 
+VRect StandardStateOfWindow(TWindow* window) {
+  (void)window;  // one screen: every window's standard state lies on the main screen
+  const Rect screen = GetMainScreenBounds();
+  return VRect{screen.top + 4, screen.left + 4, screen.bottom - 4, screen.right - 4};
+}
+
 void StackWindows() {
   TDispatcher* dispatcher = TDispatcher::Get();
   if (dispatcher == nullptr) return;
   std::vector<TWindow*> windows;
   for (TWindow* w : dispatcher->GetWindows())
     if (w->IsOpen() && w->IsShown() && !w->IsFloating()) windows.push_back(w);
-  auto standard = [](TWindow* w) {
-    if (gStandardState) return gStandardState(w);
-    return VRect{4, 4, 768 - 4, 1024 - 4};
-  };
+  auto standard = [](TWindow* w) { return gStandardState ? gStandardState(w) : StandardStateOfWindow(w); };
   int32_t k = int32_t(windows.size());
   for (TWindow* window : windows) {
     const VRect s = standard(window);

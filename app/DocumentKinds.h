@@ -77,13 +77,16 @@ bool CanOpenFile(CommandNumber command, TFile& file);
 // the program (a text file named "x.nuc") is refused with a message instead of doing nothing.
 CommandNumber CommandForOpeningFile(CommandNumber command, TFile& file);
 
-// The New dialog: the kind chosen last (11 at start) and the untitled name; false when cancelled
-// (or when no dialog can be shown).
+// The New dialog (window 1201): its cluster 'clus' shows the kind chosen last in this run
+// ('note' 11 at start, 'dna ' 12, 'pept' 13), its field 'name' the framework's title for the
+// next untitled document. Answers false when cancelled; confirmed ('ok  '), the kind chosen is
+// remembered. A window without its cluster or field is a broken contract.
 bool RunNewDocumentDialog(CommandNumber& kind, std::string& title);
 CommandNumber GetLastNewDocumentKind();
-// Makes a new document for the command with the title (the default title when empty): initial
-// state and windows shown. Failures free the document; one without a message gets 0x00820005.
-std::unique_ptr<TViewDocument> NewDocumentWithTitle(CommandNumber command, const std::string& title);
+// The framework's title for the next untitled document.
+Str255 GetDefaultNewDocumentTitle();
+// Message of a new document that could not be made (string list 130, item 5).
+constexpr int32_t kNewDocumentFailedMessage = 0x00820005;
 
 // ---- The Windows menu ----
 struct WindowsMenuItem {
@@ -95,14 +98,15 @@ struct WindowsMenuItem {
 // The items after the menu's second one, front to back: visible, non-floating windows with a
 // title; an empty list means the placeholder (STR# 1000 item 1).
 std::vector<WindowsMenuItem> BuildWindowsMenuItems();
-// Selects the window of item k (k >= 3); false when there is none.
+// Brings the window of item k (k >= 3) to the front; false when there is none.
 bool SelectWindowsMenuItem(int16_t item);
 
 // ---- Stacking ----
-// The rectangle a window would take in its standard state (its screen's bounds inset by 4,
-// limited by its maximum size). Filled by the window layer; without it, a 1024 x 768 screen.
+// The rectangle a window would take in its standard state: its screen's bounds inset by 4
+// (StandardStateOfWindow). A provider replaces it (tests, a window layer with several screens).
 using StandardStateProvider = std::function<VRect(TWindow*)>;
 void SetStandardStateProvider(StandardStateProvider provider);
+VRect StandardStateOfWindow(TWindow* window);
 // Stacks the visible, non-floating windows from the top-left corner of their standard-state
 // rectangles, 6 right and 20 down each, wrapping within the top-left third.
 void StackWindows();

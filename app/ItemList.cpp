@@ -1,12 +1,43 @@
 #include "app/ItemList.h"
 
 #include "app/DialogSession.h"
+#include "platform/framework/Menus.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 
 namespace {
 
 MItemListMenuAccess* gMenuAccess = nullptr;
+
+// The menus of the window framework's menu table, loaded from their resources on first use. Menu
+// texts are taken as they are, so names with characters special to menu definitions show as
+// typed. The menu bar is told of each change.
+class CFrameworkMenuAccess : public MItemListMenuAccess {
+ public:
+  bool HasMenu(int16_t menuID) override { return GetMenuById(menuID) != nullptr; }
+  int16_t CountMenuItems(int16_t menuID) override {
+    TMenu* menu = GetMenuById(menuID);
+    return menu != nullptr ? menu->CountItems() : 0;
+  }
+  void InsertMenuItemText(int16_t menuID, int16_t afterItem, const Str255& text) override {
+    if (TMenu* menu = GetMenuById(menuID)) {
+      menu->InsertItem(afterItem, text);
+      Changed();
+    }
+  }
+  void DeleteMenuItem(int16_t menuID, int16_t item) override {
+    TMenu* menu = GetMenuById(menuID);
+    if (menu == nullptr || item < 1 || item > menu->CountItems()) return;
+    menu->DeleteItem(item);
+    Changed();
+  }
+
+ private:
+  static void Changed() {
+    MarkMenusNeedSetup();
+    MenuBarChanged();
+  }
+};
 
 }  // namespace
 
@@ -15,7 +46,10 @@ MMenuChangeListener::~MMenuChangeListener() = default;
 TItemList::~TItemList() = default;
 
 void SetItemListMenuAccess(MItemListMenuAccess* access) { gMenuAccess = access; }
-MItemListMenuAccess* GetItemListMenuAccess() { return gMenuAccess; }
+MItemListMenuAccess* GetItemListMenuAccess() {
+  static CFrameworkMenuAccess frameworkMenus;
+  return gMenuAccess != nullptr ? gMenuAccess : &frameworkMenus;
+}
 
 bool TItemList::AskNameConflict() {
   ParamText(GetStringResource(kNameConflictAlert));
@@ -54,31 +88,45 @@ void TItemList::ChooseItemsToRemove(const Str255& prompt, const Str255& title) {
     if (*row >= 1 && *row <= GetCount()) DeleteItem(*row);
 }
 
+namespace {
+
+// The menu access when the menu exists, else null.
+MItemListMenuAccess* MenusWith(int16_t menuID) {
+  MItemListMenuAccess* menus = GetItemListMenuAccess();
+  return menuID != 0 && menus->HasMenu(menuID) ? menus : nullptr;
+}
+
+}  // namespace
+
 void TItemList::InsertItemIntoMenu(int32_t n, int16_t menuID) {
-  if (gMenuAccess == nullptr || !gMenuAccess->HasMenu(menuID)) return;
-  int32_t after = gMenuAccess->CountMenuItems(menuID) + n - GetCount();
+  MItemListMenuAccess* menus = MenusWith(menuID);
+  if (menus == nullptr) return;
+  int32_t after = menus->CountMenuItems(menuID) + n - GetCount();
   if (after < 0) return;
-  gMenuAccess->InsertMenuItemText(menuID, int16_t(after), GetItemName(n));
+  menus->InsertMenuItemText(menuID, int16_t(after), GetItemName(n));
 }
 
 void TItemList::DeleteItemFromMenu(int32_t n, int16_t menuID) {
-  if (gMenuAccess == nullptr || !gMenuAccess->HasMenu(menuID)) return;
-  int32_t count = gMenuAccess->CountMenuItems(menuID);
+  MItemListMenuAccess* menus = MenusWith(menuID);
+  if (menus == nullptr) return;
+  int32_t count = menus->CountMenuItems(menuID);
   int32_t item = n + count - GetCount();
-  if (item >= 1 && item <= count) gMenuAccess->DeleteMenuItem(menuID, int16_t(item));
+  if (item >= 1 && item <= count) menus->DeleteMenuItem(menuID, int16_t(item));
 }
 
 void TItemList::AppendItemsToMenu(int16_t menuID) {
-  if (gMenuAccess == nullptr || !gMenuAccess->HasMenu(menuID)) return;
+  MItemListMenuAccess* menus = MenusWith(menuID);
+  if (menus == nullptr) return;
   for (int32_t i = 1; i <= GetCount(); ++i)
-    gMenuAccess->InsertMenuItemText(menuID, gMenuAccess->CountMenuItems(menuID), GetItemName(i));
+    menus->InsertMenuItemText(menuID, menus->CountMenuItems(menuID), GetItemName(i));
 }
 
 void TItemList::RemoveItemsFromMenu(int16_t menuID) {
-  if (gMenuAccess == nullptr || !gMenuAccess->HasMenu(menuID)) return;
+  MItemListMenuAccess* menus = MenusWith(menuID);
+  if (menus == nullptr) return;
   for (int32_t i = 0; i < GetCount(); ++i) {
-    int16_t count = gMenuAccess->CountMenuItems(menuID);
+    int16_t count = menus->CountMenuItems(menuID);
     if (count < 1) break;
-    gMenuAccess->DeleteMenuItem(menuID, count);
+    menus->DeleteMenuItem(menuID, count);
   }
 }

@@ -18,9 +18,9 @@ constexpr ResID kItemNameDialogView = 1103;    // prompt 'text', name field 'nam
 constexpr ResID kRemoveItemsDialogView = 1104; // prompt 'text', list view 'list'
 constexpr ResID kShortTextsList = 1007;        // item 1: the name given to something new
 
-// The menus lists mirror into, found by id. The window framework installs its menu table at
-// start-up; without one, mirroring does nothing. Item numbers are 1-based; texts are shown exactly
-// as given (characters special to menu definitions included).
+// The menus lists mirror into, found by id: the window framework's menu table (Menus.h) unless
+// another access is installed (tests). A menu id without a menu mirrors nothing. Item numbers are
+// 1-based; texts are shown exactly as given (characters special to menu definitions included).
 class MItemListMenuAccess {
  public:
   virtual ~MItemListMenuAccess();
@@ -30,8 +30,8 @@ class MItemListMenuAccess {
   virtual void InsertMenuItemText(int16_t menuID, int16_t afterItem, const Str255& text) = 0;
   virtual void DeleteMenuItem(int16_t menuID, int16_t item) = 0;
 };
-void SetItemListMenuAccess(MItemListMenuAccess* access);  // not owned; null removes it
-MItemListMenuAccess* GetItemListMenuAccess();
+void SetItemListMenuAccess(MItemListMenuAccess* access);  // not owned; null goes back to the framework's
+MItemListMenuAccess* GetItemListMenuAccess();             // never null
 
 // What shows a mirrored menu elsewhere (a tear-off palette) and adjusts when its items change.
 class MMenuChangeListener {
@@ -88,7 +88,7 @@ class TemplateMenuItemList : public TemplateItemList<T> {
   explicit TemplateMenuItemList(int16_t menuID = 0, MMenuChangeListener* listener = nullptr)
       : fMenuID(menuID), fListener(listener) {
     MItemListMenuAccess* menus = GetItemListMenuAccess();
-    if (menuID != 0 && menus != nullptr && menus->HasMenu(menuID)) fFixedItems = menus->CountMenuItems(menuID);
+    if (menuID != 0 && menus->HasMenu(menuID)) fFixedItems = menus->CountMenuItems(menuID);
   }
   ~TemplateMenuItemList() override = default;
 

@@ -140,10 +140,7 @@ TViewDocument::~TViewDocument() {
     ReleaseReferences();
   } catch (...) {
   }
-  // The windows are the document's: they go with it.
-  std::vector<TWindow*> windows;
-  windows.swap(fWindows);
-  for (TWindow* window : windows) delete window;
+  // The framework document closes the windows that are still open.
 }
 
 // ---- Content ----
@@ -254,31 +251,18 @@ void TViewDocument::ReadDocumentData(CStream_AC& main) {
 
 // ---- Windows ----
 
-void TViewDocument::AddWindow(TWindow* window) {
-  Require(window != nullptr);
-  if (std::find(fWindows.begin(), fWindows.end(), window) == fWindows.end()) fWindows.push_back(window);
-  window->SetDocument(this);
-}
-
-void TViewDocument::RemoveWindow(TWindow* window) {
-  fWindows.erase(std::remove(fWindows.begin(), fWindows.end(), window), fWindows.end());
-}
-
-TWindow* TViewDocument::GetMainWindow() const { return fWindows.empty() ? nullptr : fWindows.front(); }
-
 void TViewDocument::ShowWindows() {
   RestoreWindowState();
-  for (TWindow* window : fWindows) window->Open();
+  TBlockStreamDocument::ShowWindows();
 }
 
-bool TViewDocument::CloseWindow(TWindow* window) {
-  const bool wasLast = fWindows.size() == 1 && fWindows.front() == window;
-  RemoveWindow(window);
-  window->Close();
-  // Hidden documents stay open without windows.
-  if (!wasLast || IsHidden()) return false;
-  Close();
-  return true;
+void TViewDocument::CloseWindow(TWindow* window) {
+  if (IsHidden()) {
+    ForgetWindow(window);
+    window->Close();
+    return;
+  }
+  TBlockStreamDocument::CloseWindow(window);
 }
 
 void TViewDocument::SelectMainWindow() {
@@ -286,7 +270,7 @@ void TViewDocument::SelectMainWindow() {
   if (main == nullptr) return;
   TDispatcher* dispatcher = TDispatcher::Get();
   TWindow* front = dispatcher != nullptr ? dispatcher->GetFrontWindow() : nullptr;
-  if (front != nullptr && std::find(fWindows.begin(), fWindows.end(), front) != fWindows.end()) return;
+  if (front != nullptr && front->GetDocument() == this) return;
   main->Select();
 }
 
@@ -427,7 +411,7 @@ void TViewDocument::OpenFromStationery(const FSSpec& stationery) {
   fStationery = std::move(file);
 }
 
-void TViewDocument::SetInitialState() {
+void TViewDocument::DoInitialState() {
   if (!fStationery) return;
   ReadFromFile(*fStationery, false);
   SetChangeCount(1);

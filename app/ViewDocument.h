@@ -110,20 +110,16 @@ class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
   virtual void ReadDocumentData(CStream_AC& main);
 
   // ---- Windows ----
-  // The document's windows, main window first. The document does not own them: a window is
-  // closed through CloseWindow.
-  void AddWindow(TWindow* window);
-  void RemoveWindow(TWindow* window);
-  const std::vector<TWindow*>& GetWindows() const { return fWindows; }
-  bool HasWindows() const override { return !fWindows.empty(); }
-  virtual TWindow* GetMainWindow() const;
+  // The windows are the framework document's (AddWindow, GetWindows, GetMainWindow: the first
+  // window added).
+  bool HasWindows() const override { return !GetWindows().empty(); }
   // The scroller whose position the window state records (none here).
   virtual TScroller* GetScrollingView() { return nullptr; }
   // Restores the window state, then opens every window.
-  virtual void ShowWindows();
-  // Closes and forgets a window. Closing the last window closes the document unless it is
-  // hidden; answers whether the document closed (its owner then deletes it).
-  virtual bool CloseWindow(TWindow* window);
+  void ShowWindows() override;
+  // As the framework's, except that the main (or last) window of a hidden document closes only
+  // itself: hidden documents stay open without windows.
+  void CloseWindow(TWindow* window) override;
   void SelectMainWindow() override;
 
   // ---- Unique ids ----
@@ -174,9 +170,9 @@ class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
   // ---- Stationery ----
   // Keeps a file object referring to the stationery file (the framework then reads nothing).
   virtual void OpenFromStationery(const FSSpec& stationery);
-  // With a stationery file: reads its content, the document counts one change and keeps its own
-  // file.
-  virtual void SetInitialState();
+  // A new document's initial state: with a stationery file, its content is read, the document
+  // counts one change and keeps its own file.
+  void DoInitialState() override;
 
   // ---- Framework operations ----
   void Save() override;
@@ -197,7 +193,6 @@ class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
   int32_t fUniqueIDCounter = 0;
   std::unique_ptr<WindowStateRecord> fWindowState;
   std::unique_ptr<MPrintSettings> fPrintSettings;
-  std::vector<TWindow*> fWindows;
   bool fWindowPlacedFromState = false;
 };
 

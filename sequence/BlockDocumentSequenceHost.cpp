@@ -6,8 +6,10 @@
 
 #include "app/BlockStreamDocument.h"
 #include "app/VersionStamp.h"
+#include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
 #include "sequence/Sequence.h"
+#include "sequence/SequenceInfo.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ int16_t SequenceBlockKindForLength(int64_t length) {
 }
 
 CBlockDocumentSequenceHost::CBlockDocumentSequenceHost(TBlockStreamDocument& document)
-    : fDocument(document) {
+    : fDocument(document), fViewDocument(dynamic_cast<TViewDocument*>(&document)) {
   // Sequence records read from the document's streams take the version of the stamp read last.
   SetStreamVersionProvider(&SequenceStreamVersion);
   RegisterSequenceHost(&document, this);
@@ -37,9 +39,13 @@ CBlockDocumentSequenceHost::CBlockDocumentSequenceHost(TBlockStreamDocument& doc
 
 CBlockDocumentSequenceHost::~CBlockDocumentSequenceHost() { UnregisterSequenceHost(&fDocument); }
 
+std::unique_ptr<TBlockStream> CBlockDocumentSequenceHost::OpenStream(uint16_t& id, int16_t kind) {
+  return fViewDocument != nullptr ? fViewDocument->NewBlockStream(id, kind) : fDocument.NewStream(id, kind);
+}
+
 CStream_AC* CBlockDocumentSequenceHost::NewBlockStream(int16_t& id, int16_t blockKind) {
   uint16_t streamID = uint16_t(id);
-  std::unique_ptr<TBlockStream> stream = fDocument.NewStream(streamID, blockKind);
+  std::unique_ptr<TBlockStream> stream = OpenStream(streamID, blockKind);
   id = int16_t(streamID);
   return stream.release();
 }
@@ -57,7 +63,7 @@ CStream_AC* CBlockDocumentSequenceHost::CopyBlockStream(CStream_AC& source, int1
     const int64_t length = source.GetSize();
     int16_t kind = SequenceBlockKindForLength(length);
     uint16_t streamID = 0;
-    copy = fDocument.NewStream(streamID, kind != 0 ? kind : kSequenceBlockKind);
+    copy = OpenStream(streamID, kind != 0 ? kind : kSequenceBlockKind);
     const int64_t saved = source.GetPosition();
     source.SetPosition(0);
     copy->SetPosition(0);
@@ -79,7 +85,7 @@ CStream_AC* CBlockDocumentSequenceHost::MakeRoomInBlockStream(CStream_AC& stream
   // No block size holds it: growing the stream refuses with its own message.
   if (kind == 0 || BlockSizeForKind(kind) <= GetBlockStreamBlockSize(*blocks)) return nullptr;
   uint16_t streamID = 0;
-  std::unique_ptr<TBlockStream> larger = fDocument.NewStream(streamID, kind);
+  std::unique_ptr<TBlockStream> larger = OpenStream(streamID, kind);
   const int64_t count = stream.GetSize();
   larger->SetSize(count);
   larger->SetPosition(0);
@@ -98,15 +104,19 @@ CStream_AC* CBlockDocumentSequenceHost::MakeRoomInBlockStream(CStream_AC& stream
 }
 
 int32_t CBlockDocumentSequenceHost::NewUniqueID() {
+  if (fViewDocument != nullptr) return fViewDocument->NewUniqueID();
   do {
     ++fUniqueIDCounter;
-  } while (fUniqueIDCounter == 0 || IsUniqueIDUsed(int32_t(fUniqueIDCounter)));
+  } while (fUniqueIDCounter == 0);
   return int32_t(fUniqueIDCounter);
 }
 
-bool CBlockDocumentSequenceHost::IsUniqueIDUsed(int32_t id) { return fIsUsed ? fIsUsed(id) : false; }
+bool CBlockDocumentSequenceHost::IsUniqueIDUsed(int32_t id) {
+  return fViewDocument != nullptr && fViewDocument->IsUniqueIDUsed(id);
+}
 
 void CBlockDocumentSequenceHost::SequenceInfoChanged(TSequence* sequence) {
   fDocument.Changed();
-  fDocument.Changed(kSequenceInfoChange, sequence);
+  // The change carries the information object (a TGeneralInfo), by which views find the sequence.
+  fDocument.Changed(kSequenceInfoChange, static_cast<TGeneralInfo*>(sequence->GetInfo()));
 }

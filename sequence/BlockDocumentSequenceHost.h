@@ -4,17 +4,20 @@
 //
 // The host registers itself for the document when made, so that a sequence read from one of the
 // document's streams (or from clipboard data naming the document) finds it, and unregisters when
-// destroyed. The document that owns the sequences (the view document) owns the host: it saves the
-// unique-id counter with its data, sets it again when it reads them, and answers which ids its
-// elements already use.
+// destroyed; the document that keeps the sequences owns it. A view document hands out the streams
+// (NewBlockStream) and the unique ids (its counter, skipping the ids its elements use). Any other
+// block-stream document has no counter of its own: the host keeps one, which that document saves
+// with its data and sets again when it reads them.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 
 #include "sequence/SequenceHost.h"
 
+class TBlockStream;
 class TBlockStreamDocument;
+class TViewDocument;
 
 class CBlockDocumentSequenceHost : public MSequenceHost {
  public:
@@ -34,22 +37,25 @@ class CBlockDocumentSequenceHost : public MSequenceHost {
   void FlushBlockStream(CStream_AC& stream) override;
   CStream_AC* MakeRoomInBlockStream(CStream_AC& stream, int16_t& id, int64_t length) override;
 
-  // The next id of the 32-bit counter, skipping 0 and the ids in use; the counter wraps from
-  // 0xFFFFFFFF to 1.
+  // The view document's next id; else the next id of the host's 32-bit counter, which skips 0
+  // (it wraps from 0xFFFFFFFF to 1).
   int32_t NewUniqueID() override;
+  // The view document's answer; false in any other document.
   bool IsUniqueIDUsed(int32_t id) override;
   // The document's change count goes up and its dependents hear change 1001 with the sequence.
   void SequenceInfoChanged(TSequence* sequence) override;
 
+  // The host's counter (documents other than view documents).
   uint32_t GetUniqueIDCounter() const { return fUniqueIDCounter; }
   void SetUniqueIDCounter(uint32_t counter) { fUniqueIDCounter = counter; }
-  // Tells whether an element of the document already uses an id; without one no id is in use.
-  void SetUniqueIDTest(std::function<bool(int32_t)> test) { fIsUsed = std::move(test); }
 
  private:
+  // Opens or makes a stream through the view document when there is one.
+  std::unique_ptr<TBlockStream> OpenStream(uint16_t& id, int16_t kind);
+
   TBlockStreamDocument& fDocument;
+  TViewDocument* fViewDocument;
   uint32_t fUniqueIDCounter = 0;
-  std::function<bool(int32_t)> fIsUsed;
 };
 
 // Block sizes of residue streams. Short sequences keep the small blocks of kind 2, which waste

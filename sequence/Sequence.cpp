@@ -202,8 +202,7 @@ TSequence* TSequence::CopyRange(MSequenceHost* host, int32_t start, int32_t end,
 
 void TSequence::AddMemoryUse(int32_t& memory, int32_t& disk, bool includeSelf) const {
   if (includeSelf) memory += int32_t(sizeof(TSequence));
-  memory += int32_t(sizeof(TSequenceInfo) + fInfo->GetName().size() +
-                    fInfo->GetCommentData().size());
+  fInfo->AddMemorySize(memory);
   memory += int32_t(fStyleRuns.runs.size() * 6 + fStyleRuns.styles.size() * 10) + 24;
   memory += int32_t(fWindow.capacity());
   if (fResidueStream != nullptr) {
@@ -368,6 +367,7 @@ void TSequence::ReadFrom(CStream_AC& stream) {
     fResidueStream.reset(host->NewBlockStream(id, kSequenceBlockKind));
     fResidueStreamID = id;
     fResidueStream->SetSize(0);
+    NoteAllResiduesChanged();
     const int32_t count = stream.ReadLong();
     if (count < 0 || count > stream.GetRemaining()) ThrowCException(badFileFormat);
     // The runs read describe the residues about to be inserted: keep them out of the shift.
@@ -397,8 +397,8 @@ void TSequence::ExportText(CStream_AC& stream) {
   if (fResidueStream != nullptr) CopyResiduesToStream(stream, 0, GetLength(kLockAnalysis), kLockAnalysis);
   stream.WriteByte(0x0D);
   line("!");
-  std::string notes = fInfo->GetCommentText();
-  if (!notes.empty()) line(notes);
+  CHandleOwner notes(fInfo->GetCommentText());
+  if (GetHandleSize(notes.Get()) > 0) line(HandleToString(notes.Get()));
   line("&");
 }
 
@@ -412,6 +412,7 @@ void TSequence::AttachToDocument(MSequenceHost* host) {
   DropWindow();
   fDirty = {};
   fResidueStream = std::move(stream);
+  NoteAllResiduesChanged();
   TakeUniqueIDFrom(host);
   fDocument = host;
   FitStyleRuns(fStyleRuns, GetLength(0), fDefaultStyle);
@@ -423,6 +424,7 @@ void TSequence::AttachToFilePart(std::unique_ptr<CStream_AC> stream) {
   DropWindow();
   fDirty = {};
   fResidueStream = std::move(stream);
+  NoteAllResiduesChanged();
   fDocument = nullptr;
   FitStyleRuns(fStyleRuns, GetLength(0), fDefaultStyle);
   RebuildPositions();
@@ -460,9 +462,20 @@ int32_t TSequence::NumberToIndex(int32_t number) const {
 bool TSequence::RebuildPositions() {
   if (!fKeepsPositions) return false;
   if (fResidueStream == nullptr) return false;
-  if (fPositions == nullptr) fPositions = std::make_unique<TSequencePositions>(this);
+  if (fPositions == nullptr) {
+    fPositions = std::make_unique<TSequencePositions>(this);
+    fAllResiduesChanged = true;
+  }
   try {
-    bool changed = fPositions->Rebuild();
+    bool changed = false;
+    if (fAllResiduesChanged) {
+      changed = fPositions->Rebuild();
+    } else if (fResiduesChanged) {
+      changed = fPositions->Update(fChangedRange.start, fChangedRange.end, fChangeShift);
+    }
+    fAllResiduesChanged = fResiduesChanged = false;
+    fChangedRange = {};
+    fChangeShift = 0;
     fContainsStop = fPositions->ContainsStop();
     return changed;
   } catch (...) {
@@ -471,9 +484,48 @@ bool TSequence::RebuildPositions() {
   }
 }
 
+void TSequence::NoteAllResiduesChanged() {
+  fAllResiduesChanged = true;
+  fResiduesChanged = false;
+  fChangedRange = {};
+  fChangeShift = 0;
+}
+
+void TSequence::NoteResiduesChanged(int32_t start, int32_t end) {
+  if (fAllResiduesChanged || start >= end) return;
+  if (!fResiduesChanged) {
+    fChangedRange = {start, end};
+  } else {
+    fChangedRange.start = std::min(fChangedRange.start, start);
+    fChangedRange.end = std::max(fChangedRange.end, end);
+  }
+  fResiduesChanged = true;
+}
+
+// Room of count bytes opened at position (count > 0), or the -count bytes before it removed:
+// the bytes before the edit stay where they were and those after it move by count, and so does
+// the end of the range changed before.
+void TSequence::NoteResiduesShifted(int32_t position, int32_t count) {
+  if (fAllResiduesChanged || count == 0) return;
+  const int32_t editStart = std::min(position, position + count);
+  const int32_t editEnd = position + count;
+  if (!fResiduesChanged) {
+    fChangedRange = {editStart, editEnd};
+  } else {
+    int32_t end = fChangedRange.end;
+    if (count > 0 && end > position) end += count;
+    else if (count < 0 && end > editEnd) end = std::max(end + count, editEnd);
+    fChangedRange.start = std::min(fChangedRange.start, editStart);
+    fChangedRange.end = std::max(end, editEnd);
+  }
+  fChangeShift += count;
+  fResiduesChanged = true;
+}
+
 void TSequence::SetKeepsPositions(bool keep) {
   fKeepsPositions = keep;
   if (!keep) fPositions.reset();
+  NoteAllResiduesChanged();
 }
 
 bool TSequence::GetContainsStop() const {
@@ -572,6 +624,7 @@ uint8_t* TSequence::LockRange(int32_t start, int32_t end, bool read) {
 void TSequence::UnlockRange(bool modified) {
   Require(!fWindow.empty());
   if (modified && fLocked.start < fLocked.end) {
+    if (fQuietEdits == 0) NoteResiduesChanged(fLocked.start, fLocked.end);
     if (fDirty.start >= fDirty.end) {
       fDirty = fLocked;
     } else {
@@ -618,6 +671,7 @@ void TSequence::SetStoredLength(int32_t length) {
   // A block stream frees the blocks past its new end only when positioned beyond it.
   if (length < current) fResidueStream->SetPosition(current);
   fResidueStream->SetSize(length);
+  if (fQuietEdits == 0) NoteResiduesShifted(int32_t(current), length - int32_t(current));
   auto clip = [length](ResidueRange& r) {
     r.start = std::min(r.start, length);
     r.end = std::min(r.end, length);
@@ -631,6 +685,7 @@ void TSequence::SetStoredLength(int32_t length) {
 void TSequence::InvalidateCache() {
   DropWindow();
   fDirty = {};
+  NoteAllResiduesChanged();
 }
 
 // ---- Residue access --------------------------------------------------------------------------
@@ -751,6 +806,19 @@ int32_t TSequence::StripInvalidResidues(uint8_t* buffer, int32_t length) const {
 
 // ---- Editing --------------------------------------------------------------------------------------
 
+template <class Edit>
+void TSequence::QuietEdit(Edit edit) {
+  ++fQuietEdits;
+  try {
+    edit();
+  } catch (...) {
+    --fQuietEdits;
+    NoteAllResiduesChanged();
+    throw;
+  }
+  --fQuietEdits;
+}
+
 int32_t TSequence::MoveResidues(int32_t start, int32_t end, int32_t shift) {
   const int32_t stored = GetStoredLength();
   Require(start >= 0 && start < stored && end > 0 && end <= stored && start <= end);
@@ -773,21 +841,25 @@ int32_t TSequence::MoveResidues(int32_t start, int32_t end, int32_t shift) {
     DropWindow();
     LockRange(a, b, true);
   };
-  if (shift < 0) {
-    for (int32_t a = start; a < end;) {
-      int32_t m = std::min(a + kMovePieceSize, end);
-      lockPiece(a, m);
-      relabel();
-      a = m;
+  const bool noted = fQuietEdits == 0;
+  QuietEdit([&] {
+    if (shift < 0) {
+      for (int32_t a = start; a < end;) {
+        int32_t m = std::min(a + kMovePieceSize, end);
+        lockPiece(a, m);
+        relabel();
+        a = m;
+      }
+    } else if (shift > 0) {
+      for (int32_t b = end; b > start;) {
+        int32_t a = std::max(b - kMovePieceSize, start);
+        lockPiece(a, b);
+        relabel();
+        b = a;
+      }
     }
-  } else if (shift > 0) {
-    for (int32_t b = end; b > start;) {
-      int32_t a = std::max(b - kMovePieceSize, start);
-      lockPiece(a, b);
-      relabel();
-      b = a;
-    }
-  }
+  });
+  if (noted) NoteResiduesChanged(std::min(start, start + shift), std::max(end, end + shift));
   return start + shift;
 }
 
@@ -795,9 +867,12 @@ void TSequence::ShiftResidues(int32_t p, int32_t n) {
   Require(fResidueStream != nullptr);
   const int32_t L = GetStoredLength();
   Require(p >= 0 && p <= L && (n >= 0 || p + n >= 0));
-  if (n > 0) SetStoredLength(L + n);
-  if (p < L && n != 0) MoveResidues(p, L, n);
-  if (n < 0) SetStoredLength(L + n);
+  QuietEdit([&] {
+    if (n > 0) SetStoredLength(L + n);
+    if (p < L && n != 0) MoveResidues(p, L, n);
+    if (n < 0) SetStoredLength(L + n);
+  });
+  NoteResiduesShifted(p, n);
   FitStyleRuns(fStyleRuns, fStyleRuns.length, fDefaultStyle);
   ShiftStyleRuns(fStyleRuns, p, n);
 }

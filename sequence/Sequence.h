@@ -196,6 +196,14 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   void DropWindow();
   void WriteBackDirty();
   void TakeUniqueIDFrom(MSequenceHost* host);
+  // What changed in the residues since the position table was last brought up to date: one raw
+  // range of the current residues, those after it having moved by the summed shift; or all.
+  void NoteResiduesChanged(int32_t start, int32_t end);
+  void NoteResiduesShifted(int32_t position, int32_t count);
+  void NoteAllResiduesChanged();
+  // Runs an edit that notes its change itself; a failed one leaves everything noted as changed.
+  template <class Edit>
+  void QuietEdit(Edit edit);
 
   std::unique_ptr<TSequenceInfo> fInfo;
   std::unique_ptr<TSequencePositions> fPositions;
@@ -224,6 +232,12 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   ResidueRange fDirty;
   int16_t fLastLockFlags = 0;
   bool fLockAltered = false;
+  bool fAllResiduesChanged = true;
+  bool fResiduesChanged = false;
+  ResidueRange fChangedRange;
+  int32_t fChangeShift = 0;
+  // Above 0 while an edit notes its own change (moves and relabelled windows are not changes).
+  int32_t fQuietEdits = 0;
 };
 
 // Unlocks residues on every path out of a scope.

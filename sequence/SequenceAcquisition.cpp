@@ -1,5 +1,7 @@
 #include "sequence/SequenceAcquisition.h"
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "platform/core/Exceptions.h"
@@ -288,8 +290,9 @@ void RefreshSequenceInFile(const FSSpec& file, int32_t sequenceId, int32_t reaso
 void SetSequenceCommentInFile(const FSSpec& file, int32_t sequenceId, const std::string& text) {
   TSequence* s = AcquireSequenceInFile(file, sequenceId);
   try {
-    s->GetInfo()->SetCommentText(text);
-    s->GetInfo()->TouchAndRefresh(true, true);
+    TSequenceInfo* info = s->GetInfo();
+    info->SetCommentText(text.data(), int32_t(std::min<size_t>(text.size(), INT32_MAX)));
+    info->TouchAndRefresh(true, true);
   } catch (...) {
     ReleaseAcquiredSequence(s);
     throw;

@@ -1,72 +1,44 @@
-// The Get-Info model of a sequence: its name and notes, creation and modification dates, sizes,
-// the styled comment and the Info window's frame, stored first in the sequence's record in the
-// layout of the program's general info records. The Info window itself belongs to the framework
-// (view resources 1025 and 1026); it reads and writes this model.
+// The Get-Info model of a sequence: the general information record (name, notes, dates, sizes,
+// styled comment, Info window frame) whose owner is the sequence. It is stored first in the
+// sequence's record, in the general record's layout. Its dates, description and sizes come from
+// the sequence, and an applied edit tells the sequence's document.
+//
+// The Info window's pane (view resources 1025 and 1026) is built by the window layer.
 #pragma once
 
-#include <algorithm>
-#include <cstdint>
-#include <string>
-
+#include "app/GeneralInfo.h"
 #include "platform/core/Types.h"
 
-class CStream_AC;
 class TSequence;
 
-// The styled-text engine installs the conversion of its comment data to plain text; until then
-// the comment's bytes are taken as plain text.
-using CommentTextProc = std::string (*)(const std::string& styledData);
-void SetCommentTextProc(CommentTextProc proc);
-
-class TSequenceInfo {
+class TSequenceInfo : public TGeneralInfo {
  public:
-  explicit TSequenceInfo(const Str255& name = {});
-  TSequenceInfo(const TSequenceInfo&) = default;
-  TSequenceInfo& operator=(const TSequenceInfo&) = default;
-  virtual ~TSequenceInfo() = default;
-  virtual TSequenceInfo* Clone() const { return new TSequenceInfo(*this); }
+  explicit TSequenceInfo(const Str255& name = {}) : TGeneralInfo(nullptr, name) {}
+  // The general copy: name, comment, dates and frame, no owner, a new modification date.
+  TSequenceInfo(const TSequenceInfo& other) = default;
+  TSequenceInfo* Clone() const override { return new TSequenceInfo(*this); }
 
-  void SetOwner(TSequence* owner);
-  TSequence* GetOwner() const { return fOwner; }
-  const Str255& GetName() const { return fName; }
-  void SetName(const Str255& name) { fName = name; }
-  // The comment as the styled-text engine's data (empty for none) and as plain text.
-  const std::string& GetCommentData() const { return fComment; }
-  void SetCommentData(const std::string& data) { fComment = data; fHasComment = true; }
-  void ClearComment() { fComment.clear(); fHasComment = false; }
-  std::string GetCommentText() const;
-  void SetCommentText(const std::string& text);
-  uint32_t GetCreationDate() const { return fCreationDate; }
-  // Creation date and the sequence's modification date.
-  void GetDates(uint32_t& creation, uint32_t& modification) const;
+  // The described sequence, or null.
+  TSequence* GetSequence() const;
+  // The information object's creation date and the sequence's modification date.
+  void GetDates(uint32_t& creation, uint32_t& modification) const override;
   // The sequence's type name ("DNA Sequence" ...).
-  void GetDescription(Str255& text) const;
-  // Sizes out of date and a new modification date; the owner's document hears change 1001.
-  void TouchAndRefresh(bool sizesChanged, bool dateChanged);
-  void MarkChanged(bool sizesChanged, bool dateChanged);
-  void ComputeSizes();
-  int32_t GetMemorySize() const { return fMemorySize; }
-  int32_t GetDiskSize() const { return fDiskSize; }
-
-  virtual void ReadFrom(CStream_AC& stream);
-  virtual void WriteTo(CStream_AC& stream) const;
+  Str255 GetDescription() const override;
+  // The general behaviour, then the sequence's document counts the change (change 1001).
+  void MarkChanged(bool sizesChanged, bool dateChanged) override;
+  // The general behaviour (the open Info window shows the change), then the document counts
+  // the change as above: a sequence touched by an edit makes its document modified.
+  void TouchAndRefresh(bool sizesChanged, bool dateChanged) override;
+  // The sequence's memory and disk use, itself included.
+  void ComputeSizes() override;
 
  private:
-  TSequence* fOwner = nullptr;
-  Str255 fName;
-  bool fHasName = false;
-  std::string fComment;
-  bool fHasComment = false;
-  uint32_t fCreationDate = 0;
-  uint32_t fModificationDate = 0;
-  bool fSizesOutOfDate = true;
-  int32_t fMemorySize = 0;
-  int32_t fDiskSize = 0;
-  int32_t fFrame[4] = {0, 0, 0, 0};
+  void TellDocument();
 };
 
 class TNucleotideInfo : public TSequenceInfo {
  public:
   using TSequenceInfo::TSequenceInfo;
-  TSequenceInfo* Clone() const override { return new TNucleotideInfo(*this); }
+  TNucleotideInfo(const TNucleotideInfo& other) = default;
+  TNucleotideInfo* Clone() const override { return new TNucleotideInfo(*this); }
 };

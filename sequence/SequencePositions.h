@@ -21,8 +21,14 @@ class TSequencePositions {
   explicit TSequencePositions(TSequence* sequence);
 
   // Brings the table up to date with the residues; answers whether any run entry was written or
-  // added. Only entries that differ are rewritten.
+  // added.
   bool Rebuild();
+  // The same table as Rebuild, when the residues changed only inside the raw range
+  // [changeStart, changeEnd) of the current residues since the table was made: the residues
+  // before it are as they were, those from its end on are the ones that followed the change
+  // before, moved by shift. Only the change and the byte on each side of it are read again, so
+  // an edit of a long sequence does not read it all.
+  bool Update(int32_t changeStart, int32_t changeEnd, int32_t shift);
 
   bool ContainsStop() const { return fContainsStop; }
   TSequence* GetSequence() const { return fSequence; }
@@ -34,7 +40,9 @@ class TSequencePositions {
   int32_t RawLength() const { return fEntries.empty() ? 0 : fEntries.back().gappedStart; }
 
  private:
-  void Put(size_t index, const SequencePositionEntry& entry, bool& changed);
+  void ScanRuns(int32_t from, int32_t to, int32_t& ungapped,
+                std::vector<SequencePositionEntry>& out) const;
+  bool Replace(std::vector<SequencePositionEntry> entries);
 
   std::vector<SequencePositionEntry> fEntries;
   bool fContainsStop = false;

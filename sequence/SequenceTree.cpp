@@ -20,6 +20,7 @@
 #include "sequence/InterchangeFormats.h"
 #include "sequence/NucleotideSequence.h"
 #include "sequence/ResidueTables.h"
+#include "sequence/SequenceExport.h"
 #include "sequence/SequenceHost.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequencePositions.h"
@@ -422,7 +423,8 @@ void TSequenceTree::ImportFile(const FSSpec& file, int32_t formatCode) {
 
 void TSequenceTree::FillFromEntry(TSequence* sequence, const ImportedEntryFields& entry) {
   if (entry.hasName && !entry.name.empty()) sequence->SetName(entry.name);
-  if (!entry.comment.empty()) sequence->GetInfo()->SetCommentText(entry.comment);
+  if (!entry.comment.empty())
+    sequence->GetInfo()->SetCommentText(entry.comment.data(), int32_t(entry.comment.size()));
   if (entry.hasFirstNumber) sequence->SetFirstNumber(entry.firstNumber);
   if (auto* nucleotide = dynamic_cast<TNucleotideSequence*>(sequence)) {
     if (entry.hasType) nucleotide->SetNucleicType(entry.type);
@@ -539,25 +541,14 @@ void TSequenceTree::ExportResidues(CStream_AC& stream) {
 
 namespace {
 
-// The identifier the interchange writers take: the name with its blanks as underscores.
-std::string ExportIdentifier(const TSequence& sequence) {
-  std::string id = sequence.GetName();
-  for (char& c : id) {
-    if (c == ' ') c = '_';
-  }
-  return id;
-}
-
 void WriteSequenceAs(CStream_AC& out, TSequence& sequence, int32_t formatCode) {
   if (formatCode == kSeqFormatTagged) {
     sequence.ExportText(out);
     return;
   }
-  CMemoryStream_AC residues(false);
-  sequence.ExportResidues(residues);
-  auto& bytes = residues.Bytes();
+  const std::vector<uint8_t> bytes = RawResiduesOf(sequence);
   WriteInterchangeSequence(out, bytes.data(), int32_t(bytes.size()),
-                           InterchangeWriterForFormat(formatCode), ExportIdentifier(sequence));
+                           InterchangeWriterForFormat(formatCode), SequenceExportIdentifier(sequence));
 }
 
 // Writes a new file through a temporary name beside the target and moves it into place only

@@ -3,6 +3,7 @@
 #include "app/DialogSession.h"
 #include "platform/core/Streams.h"
 #include "platform/resources/Resources.h"
+#include "ui/ColorPicker.h"
 
 namespace {
 
@@ -16,8 +17,9 @@ ColorPicker& Picker() {
 void SetColorPicker(ColorPicker picker) { Picker() = std::move(picker); }
 
 bool AskColor(RGBColor& rgb) {
-  if (!Picker()) return false;
-  return Picker()(GetIndString(kFormatPromptsList, 5), rgb);
+  Str255 prompt = GetIndString(kFormatPromptsList, 5);
+  if (!Picker()) return AskColorInDialog(prompt, rgb);
+  return Picker()(prompt, rgb);
 }
 
 // ---- TCustomColorList

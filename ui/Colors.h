@@ -21,11 +21,11 @@ constexpr int16_t kLastStandardColorItem = 12;
 constexpr ResID kAskColorNameView = 9001;   // radios 'pick' and 'sele', name field 'name'
 constexpr ResID kRemoveColorsView = 9002;   // colour list view 'list'
 
-// The system colour picker, installed by the window framework: shows the prompt and the colour,
-// answers true with the chosen colour when the user confirms.
+// A colour picker: shows the prompt and the colour, answers true with the chosen colour when the
+// user confirms. Without one installed, the program's own picker dialog is used (ColorPicker.h).
 using ColorPicker = std::function<bool(const Str255& prompt, RGBColor& rgb)>;
 void SetColorPicker(ColorPicker picker);
-// The picker with item 5 of string list 9107 as prompt; false when none is installed.
+// The picker with item 5 of string list 9107 as prompt.
 bool AskColor(RGBColor& rgb);
 
 struct CustomColorListElement {

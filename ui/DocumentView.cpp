@@ -9,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/files/File.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/Command.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Scroller.h"
@@ -123,7 +124,8 @@ TDocumentView::TDocumentView(const TDocumentView& other, TEventHandler* handler)
       else delete copy;
     }
   }
-  SetDocument(dynamic_cast<TDocument*>(handler));
+  // The new owner is a document, or a view of one.
+  SetDocument(TApplication::DocumentOf(handler));
 }
 
 TDocumentView::~TDocumentView() { MDependable_AC::Changed(kViewClosingChange, nullptr); }

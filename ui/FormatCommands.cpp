@@ -9,8 +9,8 @@
 namespace {
 
 // The command's context and the object told of its changes: the view's document when it has
-// one, else its window.
-MDependable_AC* ObjectToNotify(TDocumentView* view) {
+// one (its change count follows the command's undo and redo), else its window.
+TEventHandler* ContextOf(TDocumentView* view) {
   if (TDocument* document = view->GetDocument()) return document;
   return view->GetWindow();
 }
@@ -18,7 +18,7 @@ MDependable_AC* ObjectToNotify(TDocumentView* view) {
 }  // namespace
 
 TViewFormatCommandBase::TViewFormatCommandBase(CommandNumber number, TDocumentView* view)
-    : TCommand(number, view->GetWindow(), true, true, ObjectToNotify(view)),
+    : TCommand(number, ContextOf(view), true, true, ContextOf(view)),
       fView(view),
       fSavedSelection(NewHandle(0)),
       fSavedFormatData(NewHandle(0)),
@@ -34,10 +34,14 @@ TViewFormatCommandBase::~TViewFormatCommandBase() = default;
 
 void TViewFormatCommandBase::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
   if (change == kViewClosingChange && changedObject == static_cast<MDependable_AC*>(fView)) {
-    // The view is going: the command must not reach it, nor its window, again.
+    // The view is going: the command must not reach it, nor its window, again, and there is
+    // nothing left to undo (the document's change count stays as it is).
     fView = nullptr;
-    fContext = nullptr;
-    if (fNotifiesWindow) fObjectToNotify = nullptr;
+    fCanUndo = false;
+    if (fNotifiesWindow) {
+      fContext = nullptr;
+      fObjectToNotify = nullptr;
+    }
     return;
   }
   MDependable_AC::DoUpdate(change, changedObject, changeData);

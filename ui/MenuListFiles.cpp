@@ -12,6 +12,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/files/FileStream.h"
+#include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 
 namespace fs = std::filesystem;
@@ -89,6 +90,11 @@ void WriteMenuListFile(int16_t item, int32_t count, const std::function<void(CSt
     scratch.DeleteFile();
     throw;
   }
+}
+
+bool ConfirmReplacingUnreadableListFile(int16_t item) {
+  ParamText(GetIndString(kFormatListContexts, item));
+  return Alert(kReplaceUnreadableListAlert) == 2;
 }
 
 Str255 ReadOldListName(CStream_AC& stream) {

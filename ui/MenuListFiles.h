@@ -21,6 +21,8 @@ constexpr OSType kMiscDataFolder = 'Misc';
 constexpr OSType kListFileType = 'pref';
 constexpr int32_t kLastVersionWithFixedListRecords = 0x01507FFF;
 constexpr int32_t kOldListRecordSize = 512;
+// Asks before a list file that could not be read is replaced (button 2 replaces it).
+constexpr ResID kReplaceUnreadableListAlert = 9110;
 
 // Reads the list file of the item. No file: false. An empty file is deleted: false. A refused
 // version stamp is reported with the context item and ends in the silent failure. Otherwise the
@@ -40,6 +42,10 @@ bool AskEntryName(ResID view, bool noSelectionValue, Str255& name, bool& pick);
 // first button a unique name asked for with the prompt item of string list 9107 and the title.
 bool ConfirmNewEntryName(TItemList& list, Str255& name, int16_t promptItem, const Str255& title);
 
+// A list whose file could not be read (written by a newer version, or damaged) is about to be
+// saved: the alert names the list and asks whether its file may be replaced. True to replace.
+bool ConfirmReplacingUnreadableListFile(int16_t item);
+
 // A name in the old records' 256-byte field: the length byte, the characters, the spare bytes.
 Str255 ReadOldListName(CStream_AC& stream);
 
@@ -51,10 +57,12 @@ class TemplateStoredMenuItemList : public TemplateMenuItemList<T> {
   TemplateStoredMenuItemList(int16_t menuID, MMenuChangeListener* listener, int16_t fileItem)
       : TemplateMenuItemList<T>(menuID, listener), fFileItem(fileItem) {}
 
-  // Empties the list (and its menu items) and reads the file; a failure leaves the list empty.
+  // Empties the list (and its menu items) and reads the file; a failure leaves the list empty and
+  // the file marked as unreadable, so that saving the list does not silently replace it.
   void Load() {
     this->RemoveItemsFromMenu();
     this->DeleteAllItems();
+    fFileUnreadable = false;
     try {
       bool read = ReadMenuListFile(fFileItem, MinRecordSize(), [this](CStream_AC& stream, bool oldForm) {
         T record;
@@ -64,19 +72,28 @@ class TemplateStoredMenuItemList : public TemplateMenuItemList<T> {
       if (read) this->AppendItemsToMenu();
     } catch (...) {
       this->DeleteAllItems();
+      fFileUnreadable = true;
+      fChanged = false;
       throw;
     }
     fChanged = false;
   }
-  // Writes the file when the list changed.
+  // Writes the file when the list changed. The file of a list that could not be read holds what
+  // this version cannot show (a newer version's list): it is replaced only when the user agrees,
+  // else the list stays unsaved.
   void Save() {
     if (!fChanged) return;
+    if (fFileUnreadable) {
+      if (!ConfirmReplacingUnreadableListFile(fFileItem)) return;
+      fFileUnreadable = false;
+    }
     WriteMenuListFile(fFileItem, this->GetCount(), [this](CStream_AC& stream) {
       for (int32_t i = 1; i <= this->GetCount(); ++i) WriteRecord(stream, this->GetItem(i));
     });
     fChanged = false;
   }
   bool IsChanged() const { return fChanged; }
+  bool IsFileUnreadable() const { return fFileUnreadable; }
   void SetChanged(bool changed) { fChanged = changed; }
 
  protected:
@@ -89,4 +106,5 @@ class TemplateStoredMenuItemList : public TemplateMenuItemList<T> {
  private:
   int16_t fFileItem;
   bool fChanged = false;
+  bool fFileUnreadable = false;
 };

@@ -117,7 +117,6 @@ const std::filesystem::path& HundredMbFile() {
   f.document->SetFileType(kBenchFileType);
   f.host = std::make_unique<CBlockDocumentSequenceHost>(*f.document);
   f.sequence = std::make_unique<TNucleotideSequence>("chromosome");
-  f.sequence->SetKeepsPositions(false);
   f.sequence->AttachToDocument(f.host.get());
   const std::string piece = RandomResidues(1 << 16, "ACGT", 1);
   for (int32_t at = 0; at < k100Mb;) {
@@ -159,7 +158,7 @@ void BM_SequentialRead100Mb(benchmark::State& state) {
 BENCHMARK(BM_SequentialRead100Mb)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Each iteration: seven residues inserted or deleted at a random place, then ten overwritten
-// elsewhere; the document is saved at the end.
+// elsewhere, each edit bringing the position table up to date; the document is saved at the end.
 void BM_RandomEdits100Mb(benchmark::State& state) {
   const std::filesystem::path& path = HundredMbFile();
   SequenceFile f;
@@ -176,6 +175,7 @@ void BM_RandomEdits100Mb(benchmark::State& state) {
     }
     std::memset(s.LockRange(at / 2, at / 2 + 10, true), 'N', 10);
     s.UnlockRange(true);
+    s.MarkChanged(0);  // as the editor does after writing residues
   }
   const auto t0 = std::chrono::steady_clock::now();
   f.Save();

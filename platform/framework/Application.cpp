@@ -14,6 +14,7 @@
 #include "platform/framework/View.h"
 #include "platform/framework/Window.h"
 #include "platform/framework/WindowSystem.h"
+#include "platform/framework/Yield.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 
@@ -139,7 +140,9 @@ void TApplication::AddHelpMenuItem(const std::string& text, CommandNumber comman
 
 void TApplication::Terminate() {
   Quit();
+  // The co-handlers belong to the application from now on; timers belong to their makers.
   for (TEventHandler* h : std::vector<TEventHandler*>(GetCohandlers())) {
+    if (dynamic_cast<TTimer*>(h)) continue;
     InstallCohandler(h, false);
     delete h;
   }
@@ -666,8 +669,7 @@ void TApplication::WindowClosing(TWindow* window) {
 
 void TApplication::CloseWindowByUser(TWindow* window) {
   if (window == nullptr) return;
-  TDocument* doc = window->GetDocument();
-  if (doc && doc->GetMainWindow() == window) doc->Close(false);
+  if (TDocument* doc = window->GetDocument()) doc->CloseWindow(window);
   else window->CloseByUser();
 }
 

@@ -93,7 +93,7 @@ class TApplication : public TDispatcher {
   virtual void BuildWindowsMenu();
   // The windows the Windows menu lists, front to back.
   std::vector<TWindow*> GetListedWindows() const;
-  // Ends the event loop; the co-handlers are deleted.
+  // Ends the event loop; the co-handlers are deleted (timers excepted: their makers own them).
   virtual void Terminate();
   // At the very end of the run, after the loop.
   virtual void FreeResources() {}
@@ -149,6 +149,10 @@ class TApplication : public TDispatcher {
   // The Open command: the open dialog, then OpenOld for each file chosen.
   virtual void ChooseDocument(CommandNumber command);
 
+  // The clipboard view for what the scrap holds when it changed outside the program (Paste then
+  // reads it); null here: pastes read the scrap's flavours themselves.
+  virtual TView* MakeViewForClipboard() { return nullptr; }
+
   // ---- Commands ----
   bool DoMenuCommand(CommandNumber command) override;
   void EnableMenuCommands() override;
@@ -195,8 +199,9 @@ class TApplication : public TDispatcher {
   // ---- Windows ----
   void WindowCloseRequested(TWindow* window) override;
   void WindowClosing(TWindow* window) override;
-  // Closes a window as its close box does: a document's main window (or its only one) closes
-  // the document, asking to save; another window just closes.
+  // Closes a window as its close box does: a document's window through the document's
+  // CloseWindow (its main window, or its only one, closes the document, asking to save);
+  // another window just closes.
   virtual void CloseWindowByUser(TWindow* window);
 
   void HandlerDestroyed(TEventHandler* handler) override;

@@ -461,6 +461,19 @@ void TDispatcher::RunModalLoop(const std::function<bool()>& done) {
   --fNesting;
 }
 
+void TDispatcher::ProcessPendingEvents() {
+  MWindowSystem* ws = GetWindowSystem();
+  if (ws == nullptr) return;
+  ++fNesting;
+  try {
+    ws->ProcessPendingEvents();
+  } catch (...) {
+    --fNesting;
+    throw;
+  }
+  --fNesting;
+}
+
 void TDispatcher::UpdateCursor(TWindow* window, const VPoint& where) {
   TView* v = window->DeepestViewAt(where);
   VPoint p = where;

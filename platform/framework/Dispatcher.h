@@ -96,6 +96,9 @@ class TDispatcher : public TEventHandler {
   void Quit();
   // Handles events until done() answers true; safe to nest.
   void RunModalLoop(const std::function<bool()>& done);
+  // Handles the events that are waiting, as a nested loop (windows closed meanwhile are deleted
+  // when the outermost event returns).
+  void ProcessPendingEvents();
   int32_t GetNestingLevel() const { return fNesting; }
 
   // ---- Mouse and keys ----

@@ -123,6 +123,15 @@ void TDocument::CloseWindows() {
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->Close();
 }
 
+void TDocument::CloseWindow(TWindow* window) {
+  if (window == GetMainWindow() || (fWindows.size() == 1 && fWindows.front() == window)) {
+    Close(false);
+    return;
+  }
+  ForgetWindow(window);
+  window->CloseByUser();
+}
+
 bool TDocument::Owns(const TEventHandler* handler) const {
   if (handler == this) return true;
   auto* view = dynamic_cast<const TView*>(handler);
@@ -149,7 +158,7 @@ bool TDocument::DoMenuCommand(CommandNumber command) {
   if (command == cClose) {
     TApplication* app = GetApplication();
     TWindow* front = app ? app->GetFrontWindow() : nullptr;
-    if (front && front->GetDocument() == this && front != GetMainWindow()) front->CloseByUser();
+    if (front && front->GetDocument() == this) CloseWindow(front);
     else Close(false);
     return true;
   }

@@ -85,6 +85,9 @@ class TDocument : public TEventHandler {
   TWindow* GetMainWindow() const { return fWindows.empty() ? nullptr : fWindows.front(); }
   // Closes (and so deletes) every window of the document, the last added first.
   void CloseWindows();
+  // Closes one of the document's windows as its close box or the Close command does: the main
+  // window (or the only one) closes the document, asking to save; another window just closes.
+  virtual void CloseWindow(TWindow* window);
   // Whether the handler is this document, one of its windows or a view in one.
   bool Owns(const TEventHandler* handler) const;
 

@@ -181,6 +181,12 @@ class TView : public TEventHandler {
   virtual bool DoMouseWheel(const VPoint& where, TToolboxEvent* event);
   // The cursor for a point (view coordinates): answers a cursor id, or -1 for the arrow.
   virtual int16_t GetCursorId(const VPoint& where) const;
+  // ---- Clipboard ----
+  // As the clipboard view (Clipboard.h): whether the view gives the flavour, and putting its
+  // flavours on the scrap (PutScrapFlavor) when it claims the clipboard.
+  virtual bool HasScrapFlavor(OSType type) { (void)type; return false; }
+  virtual void PutOnScrap() {}
+
   // The menu a contextual click at the point (view coordinates) shows; null when the view has
   // none (its superview is asked next).
   virtual TMenu* GetContextualMenu(const VPoint& where, TToolboxEvent* event) {

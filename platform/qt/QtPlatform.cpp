@@ -7,8 +7,11 @@
 
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/Ports.h"
+#include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtControlPainter.h"
+#include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtMenus.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtWindows.h"
 
@@ -16,6 +19,9 @@ namespace {
 
 std::unique_ptr<CQtFontBackend> gFonts;
 std::unique_ptr<CQtWindowSystem> gWindows;
+std::unique_ptr<CQtMenuBarHost> gMenuBar;
+std::unique_ptr<CQtFileDialogs> gFileDialogs;
+std::unique_ptr<CQtScrapHost> gScrap;
 std::unique_ptr<CQtControlPainter> gPainter;
 int gArgc = 1;
 char gArg0[] = "quillon";
@@ -36,6 +42,15 @@ void Install() {
   SetFontBackend(gFonts.get());
   gWindows = std::make_unique<CQtWindowSystem>();
   SetWindowSystem(gWindows.get());
+  // The program quits through its Quit command, not when its last window closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+  gMenuBar = std::make_unique<CQtMenuBarHost>();
+  SetMenuBarHost(gMenuBar.get());
+  gFileDialogs = std::make_unique<CQtFileDialogs>();
+  SetFileDialogs(gFileDialogs.get());
+  gScrap = std::make_unique<CQtScrapHost>();
+  SetScrapHost(gScrap.get());
+  SetImageFileWriter(&QtWriteImageFile);
   // Controls take the native style's look.
   gPainter = std::make_unique<CQtControlPainter>();
   SetControlPainter(gPainter.get());
@@ -56,6 +71,13 @@ void InitQtPlatformForTests() {
 }
 
 void ShutdownQtPlatform() {
+  SetImageFileWriter({});
+  SetScrapHost(nullptr);
+  gScrap.reset();
+  SetFileDialogs(nullptr);
+  gFileDialogs.reset();
+  SetMenuBarHost(nullptr);
+  gMenuBar.reset();
   SetControlPainter(nullptr);
   gPainter.reset();
   SetWindowSystem(nullptr);
@@ -65,6 +87,8 @@ void ShutdownQtPlatform() {
 }
 
 bool IsQtPlatformReady() { return gWindows != nullptr; }
+
+CQtMenuBarHost* GetQtMenuBarHost() { return gMenuBar.get(); }
 
 void ProcessQtEvents() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
@@ -127,6 +129,27 @@ std::vector<uint32_t> GrabWindow(TWindow* window, int& width, int& height) {
 bool SaveWindowImage(TWindow* window, const std::string& path) {
   Settle();
   return W(window)->grab().toImage().save(QString::fromStdString(path), "PNG");
+}
+
+std::string SystemClipboardText() { return QGuiApplication::clipboard()->text().toStdString(); }
+
+bool SystemClipboardImageSize(int& width, int& height) {
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  if (mime == nullptr || !mime->hasImage()) return false;
+  QImage img = qvariant_cast<QImage>(mime->imageData());
+  width = img.width();
+  height = img.height();
+  return !img.isNull();
+}
+
+void SetSystemClipboardText(const std::string& utf8) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(utf8));
+}
+
+void SetSystemClipboardImage(int width, int height, uint32_t rgb) {
+  QImage img(width, height, QImage::Format_RGB32);
+  img.fill(QColor::fromRgb(rgb));
+  QGuiApplication::clipboard()->setImage(img);
 }
 
 }  // namespace qttest

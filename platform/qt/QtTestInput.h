@@ -39,4 +39,11 @@ std::vector<uint32_t> GrabWindow(TWindow* window, int& width, int& height);
 // Saves what the window shows as a PNG file, for looking at.
 bool SaveWindowImage(TWindow* window, const std::string& path);
 
+// The system clipboard as another program sees it: its plain text (UTF-8) and image, and putting
+// text or a one-colour image there as another program would.
+std::string SystemClipboardText();
+bool SystemClipboardImageSize(int& width, int& height);
+void SetSystemClipboardText(const std::string& utf8);
+void SetSystemClipboardImage(int width, int height, uint32_t rgb);
+
 }  // namespace qttest

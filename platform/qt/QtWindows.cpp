@@ -334,6 +334,8 @@ MWindowHost* CQtWindowSystem::CreateWindowHost(TWindow* window) { return new CQt
 void CQtWindowSystem::RunEventLoop() {
   fQuit = false;
   while (!fQuit) QApplication::exec();
+  // Loops run after this one (a later run, tests) are not ended by this quit.
+  fQuit = false;
 }
 
 void CQtWindowSystem::QuitEventLoop() {

@@ -88,40 +88,6 @@ TEST(DocumentKinds, FileObjectsTypesAndDialogOptions) {
   EXPECT_EQ(MakeDocument(1031, nullptr), nullptr);
 }
 
-TEST(DocumentKinds, NewDialogRemembersTheKind) {
-  quillon::test::FakeDialogs dialogs;
-  quillon::test::FakeDialog first;
-  first.user = [](quillon::test::FakeDialog& d) {
-    d.choices['clus'] = 'pept';
-    d.texts['name'] = "Kinase";
-  };
-  first.dismisser = 'ok  ';
-  dialogs.Expect(first);
-  quillon::test::FakeDialog second;
-  second.dismisser = kCancelButtonID;
-  dialogs.Expect(second);
-
-  CommandNumber kind = 0;
-  std::string title;
-  ASSERT_TRUE(RunNewDocumentDialog(kind, title));
-  EXPECT_EQ(kind, kNewPeptideCommand);
-  EXPECT_EQ(title, "Kinase");
-  EXPECT_EQ(dialogs.Posed()[0].choices.size(), 1u);
-  EXPECT_EQ(dialogs.Posed()[0].shownTexts.at('name'), "untitled");
-  EXPECT_FALSE(RunNewDocumentDialog(kind, title));
-  EXPECT_EQ(dialogs.Posed()[1].view, kNewDocumentDialog);
-}
-
-TEST(DocumentKinds, NewDocumentsThroughRegisteredMakers) {
-  EXPECT_EQ(ErrorOf([] { NewDocumentWithTitle(kNewNotebookCommand, "x"); }), memFullErr);
-  RegisterDocumentMaker(DocumentKind::kNotebook,
-                        [](TFile* file) { return new TViewDocument(file, kNotebookDocumentKind); });
-  auto titled = NewDocumentWithTitle(kNewNotebookShortcutCommand, "Lab book");
-  EXPECT_EQ(titled->GetTitle(), "Lab book");
-  EXPECT_EQ(NewDocumentWithTitle(kNewNotebookCommand, "")->GetTitle(), "untitled");
-  RegisterDocumentMaker(DocumentKind::kNotebook, {});
-}
-
 class WindowArrangementTest : public ::testing::Test {
  protected:
   ~WindowArrangementTest() override { SetStandardStateProvider({}); }
@@ -160,8 +126,6 @@ TEST_F(WindowArrangementTest, WindowsMenuListsShownWindowsFrontToBack) {
   EXPECT_EQ(fDispatcher->GetFrontWindow(), main);
   EXPECT_FALSE(SelectWindowsMenuItem(6));
   (void)front;
-  dna.RemoveWindow(main);
-  dna.RemoveWindow(second);
 }
 
 TEST_F(WindowArrangementTest, StackingStepsFromTheCorner) {

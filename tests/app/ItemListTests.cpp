@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ItemList.h"
+#include "platform/framework/Menus.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "tests/app/FakeDialogs.h"
@@ -164,6 +165,36 @@ TEST_F(ItemLists, WithoutDialogsNothingIsAsked) {
   NamedList list(96);
   Str255 name;
   EXPECT_FALSE(list.AskItemName("p", name, "t"));
+}
+
+// Without another access installed, lists mirror into the framework's menu table.
+TEST(ItemListsInFrameworkMenus, MirrorIntoTheMenuTable) {
+  auto* menu = new TMenu(77, "Things");
+  menu->AppendItem("Add...");
+  menu->AppendItem("Remove...");
+  AddMenuToTable(menu);
+  auto texts = [menu] {
+    std::vector<std::string> t;
+    for (int16_t i = 1; i <= menu->CountItems(); ++i) t.push_back(menu->GetItem(i).text);
+    return t;
+  };
+  NamedList list(77);
+  EXPECT_EQ(list.GetFixedItemCount(), 2);
+  MenusWereSetUp();
+  list.Add("b;");
+  list.Add("(a");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Add...", "Remove...", "(a", "b;"}));
+  EXPECT_TRUE(MenusNeedSetup());
+  list.DeleteItem(2);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Add...", "Remove...", "(a"}));
+  list.RemoveItemsFromMenu();
+  EXPECT_EQ(menu->CountItems(), 2);
+  list.AppendItemsToMenu();
+  EXPECT_EQ(texts().back(), "(a");
+  NamedList none(78);  // no menu 78 in the table or the resources
+  none.Add("x");
+  EXPECT_EQ(GetMenuById(78), nullptr);
+  ClearMenuBar();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/FileStream.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/Scroller.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
@@ -443,23 +444,38 @@ TEST_F(ViewDocumentTest, StationeryIsReadIntoAnUntitledChangedDocument) {
   }
   TTestViewDocument doc;
   doc.OpenFromStationery(SpecFromPath(path));
-  doc.SetInitialState();
+  doc.DoInitialState();
   EXPECT_EQ(doc.fText, "template");
   EXPECT_EQ(doc.GetChangeCount(), 1);
   EXPECT_EQ(doc.GetFile(), nullptr);
 }
 
 TEST_F(ViewDocumentTest, ClosingTheLastWindowOfAHiddenDocumentKeepsItOpen) {
-  TTestViewDocument shown;
-  shown.MakeWindow();
-  EXPECT_TRUE(shown.CloseWindow(shown.GetMainWindow()));
-  TTestViewDocument hidden;
-  hidden.SetHidden(true);
-  hidden.MakeWindow();
-  hidden.MakeWindow();
-  EXPECT_FALSE(hidden.CloseWindow(hidden.GetWindows().back()));
-  EXPECT_FALSE(hidden.CloseWindow(hidden.GetMainWindow()));
-  EXPECT_FALSE(hidden.HasWindows());
+  // Through the application, as the close box does: the main window of a document that the user
+  // sees closes the document (which leaves the application's list).
+  fDispatcher.reset();
+  TApplication app;
+  auto* shown = new TTestViewDocument;
+  app.AddDocument(shown);
+  shown->MakeWindow();
+  shown->MakeWindow();
+  TWindow* second = shown->GetWindows().back();
+  app.CloseWindowByUser(second);
+  EXPECT_EQ(shown->GetWindows().size(), 1u);
+  app.CloseWindowByUser(shown->GetMainWindow());
+  EXPECT_TRUE(app.GetDocuments().empty());
+
+  auto* hidden = new TTestViewDocument;
+  hidden->SetHidden(true);
+  app.AddDocument(hidden);
+  hidden->MakeWindow();
+  hidden->MakeWindow();
+  app.CloseWindowByUser(hidden->GetMainWindow());
+  EXPECT_EQ(hidden->GetWindows().size(), 1u);
+  app.CloseWindowByUser(hidden->GetMainWindow());
+  EXPECT_FALSE(hidden->HasWindows());
+  ASSERT_EQ(app.GetDocuments().size(), 1u);
+  EXPECT_EQ(app.GetDocuments().front(), hidden);
 }
 
 // References between view documents.

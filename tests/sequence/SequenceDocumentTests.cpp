@@ -10,6 +10,7 @@
 #include "app/BlockStreamDocument.h"
 #include "app/ClippingStream.h"
 #include "app/VersionStamp.h"
+#include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "sequence/BlockDocumentSequenceHost.h"
@@ -25,12 +26,12 @@ namespace {
 
 constexpr OSType kTestType = 'SeqD';
 
-// A document that keeps sequences: the unique-id counter and the sequence records in its main
-// stream, the residues in block streams of their own.
-class TSequenceTestDocument : public TBlockStreamDocument {
+// A view document that keeps sequences: their records in its main stream after the unique-id
+// counter, their residues in block streams of their own.
+class TSequenceTestDocument : public TViewDocument {
  public:
   explicit TSequenceTestDocument(const fs::path& path = {})
-      : TBlockStreamDocument(path.empty() ? nullptr : MakeFile(path)) {
+      : TViewDocument(path.empty() ? nullptr : MakeFile(path), kDNADocumentKind) {
     SetFileType(kTestType);
   }
   ~TSequenceTestDocument() override { sequences.clear(); }
@@ -49,32 +50,34 @@ class TSequenceTestDocument : public TBlockStreamDocument {
   }
   TNucleotideSequence& At(size_t i) { return static_cast<TNucleotideSequence&>(*sequences.at(i)); }
 
-  void WriteContent() override {
-    auto main = MainStream();
-    main->SetPosition(0);
-    main->WriteUnsignedLong(host.GetUniqueIDCounter());
-    main->WriteLong(int32_t(sequences.size()));
+  void WriteDocumentData(CStream_AC& main) override {
+    TViewDocument::WriteDocumentData(main);
+    main.WriteLong(int32_t(sequences.size()));
     for (const auto& s : sequences) {
-      main->WriteShort(s->GetKind());
-      s->WriteTo(*main);
+      main.WriteShort(s->GetKind());
+      s->WriteTo(main);
     }
-    main->SetSize(main->GetPosition());
   }
-  void ReadContent() override {
+  void ReadDocumentData(CStream_AC& main) override {
+    TViewDocument::ReadDocumentData(main);
     sequences.clear();
-    auto main = MainStream();
-    host.SetUniqueIDCounter(main->ReadUnsignedLong());
-    const int32_t count = main->ReadLong();
-    if (count < 0 || count > main->GetRemaining()) ThrowCException(badFileFormat);
+    const int32_t count = main.ReadLong();
+    if (count < 0 || count > main.GetRemaining()) ThrowCException(badFileFormat);
     for (int32_t i = 0; i < count; ++i) {
-      std::unique_ptr<TSequence> s(NewSequenceOfKind(main->ReadShort()));
-      s->ReadFrom(*main);  // a stream of this document: the sequence attaches to it
+      std::unique_ptr<TSequence> s(NewSequenceOfKind(main.ReadShort()));
+      s->ReadFrom(main);  // a stream of this document: the sequence attaches to it
       sequences.push_back(std::move(s));
     }
+  }
+  bool IsUniqueIDUsed(int32_t id) override {
+    for (const auto& s : sequences)
+      if (s->GetUniqueID() == id) return true;
+    return id == takenID;
   }
 
   CBlockDocumentSequenceHost host{*this};
   std::vector<std::unique_ptr<TSequence>> sequences;
+  int32_t takenID = 0;  // an id that another element of the document uses
 };
 
 std::string AllResidues(TSequence& s, int16_t flags = 0) {
@@ -129,7 +132,6 @@ TEST_F(SequenceDocuments, RecordsInTheDocumentKeepOnlyTheStreamID) {
     EXPECT_NE(doc.At(0).GetResidueStreamID(), doc.At(1).GetResidueStreamID());
     EXPECT_NE(doc.At(0).GetUniqueID(), doc.At(1).GetUniqueID());
     doc.SaveAs(SpecFromPath(path));
-    EXPECT_LT(doc.MainStream()->GetSize(), 300);  // two records without their residues
   }
   TSequenceTestDocument reopened(path);
   reopened.Open();
@@ -138,6 +140,8 @@ TEST_F(SequenceDocuments, RecordsInTheDocumentKeepOnlyTheStreamID) {
   EXPECT_TRUE(reopened.At(0).IsRNA());
   EXPECT_EQ(AllResidues(reopened.At(1)), std::string(5000, 'g'));
   EXPECT_EQ(reopened.At(0).GetDocument(), &reopened.host);
+  // The main stream holds two records without their residues.
+  EXPECT_LT(LocateDocumentDataInFile(SpecFromPath(path)).length, 300);
   // The counter came back: a new sequence takes an id neither of the others has.
   TNucleotideSequence& third = reopened.Add("A");
   EXPECT_GT(third.GetUniqueID(), std::max(reopened.At(0).GetUniqueID(), reopened.At(1).GetUniqueID()));
@@ -183,7 +187,7 @@ TEST_F(SequenceDocuments, ClipboardDataCarriesResiduesInline) {
   s.SetFirstNumber(-2);
   // The id is taken in the target document.
   const int32_t taken = s.GetUniqueID();
-  target.host.SetUniqueIDTest([taken](int32_t id) { return id == taken; });
+  target.takenID = taken;
 
   const int32_t streams = target.CountActiveStreams();
   CHandleOwner bytes(NewHandle(0));
@@ -212,14 +216,26 @@ TEST_F(SequenceDocuments, ClipboardDataCarriesResiduesInline) {
   EXPECT_THROW(lost.ReadFrom(orphan), std::logic_error);
 }
 
-TEST_F(SequenceDocuments, UniqueIDsSkipZeroAndIDsInUse) {
+TEST_F(SequenceDocuments, UniqueIDsComeFromTheDocument) {
   TSequenceTestDocument doc;
-  doc.host.SetUniqueIDCounter(0xFFFFFFFE);
-  EXPECT_EQ(doc.host.NewUniqueID(), -1);
-  EXPECT_EQ(doc.host.NewUniqueID(), 1);  // 0 is skipped
-  doc.host.SetUniqueIDTest([](int32_t id) { return id == 2 || id == 3; });
-  EXPECT_EQ(doc.host.NewUniqueID(), 4);
-  EXPECT_TRUE(doc.host.IsUniqueIDUsed(3));
+  TNucleotideSequence& first = doc.Add("A");
+  doc.takenID = first.GetUniqueID() + 1;
+  EXPECT_TRUE(doc.host.IsUniqueIDUsed(first.GetUniqueID()));
+  EXPECT_EQ(doc.host.NewUniqueID(), first.GetUniqueID() + 2);  // the view document's counter
+  EXPECT_EQ(doc.GetUniqueIDCounter(), first.GetUniqueID() + 2);
+
+  // A block-stream document that is no view document: the host counts, skipping 0.
+  TBlockStreamDocument plain(nullptr);
+  CBlockDocumentSequenceHost host(plain);
+  host.SetUniqueIDCounter(0xFFFFFFFE);
+  EXPECT_EQ(host.NewUniqueID(), -1);
+  EXPECT_EQ(host.NewUniqueID(), 1);
+  EXPECT_FALSE(host.IsUniqueIDUsed(1));
+  TNucleotideSequence s("plain");
+  s.AttachToDocument(&host);
+  EXPECT_EQ(s.GetUniqueID(), 2);
+  s.InsertResidues(0, "ACGT", 4);
+  EXPECT_EQ(AllResidues(s), "ACGT");
 }
 
 TEST_F(SequenceDocuments, InformationChangesCountAsDocumentChanges) {
@@ -270,7 +286,7 @@ TEST_F(SequenceDocuments, MovesIntoLargerBlocksAsItGrows) {
   }();
   TSequenceTestDocument reopened(path);
   reopened.Open();
-  EXPECT_EQ(reopened.CountActiveStreams(), streams);
+  EXPECT_EQ(reopened.CountActiveStreams(), streams - 1);  // the main stream goes once read
   EXPECT_EQ(AllResidues(reopened.At(0)), model);
 }
 

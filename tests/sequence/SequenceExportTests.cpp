@@ -16,10 +16,13 @@
 #include "platform/resources/Resources.h"
 #include "sequence/ConstructFiles.h"
 #include "sequence/InterchangeFormats.h"
+#include "sequence/SequenceExport.h"
 #include "sequence/NucleotideSequence.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceTextFiles.h"
 #include "sequence/SequenceTree.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/TestCommentCodec.h"
 #include "tests/sequence/SequenceFileTestSupport.h"
 
 using namespace quillon::test;
@@ -87,7 +90,7 @@ TEST_F(SequenceExport, TaggedTextKeepsNameNumberingFlagsAndComment) {
   rna->SetNucleicType(kNucleicRNA);
   rna->SetCircular(true);
   rna->SetFirstNumber(-5);
-  rna->GetInfo()->SetCommentText("made by hand");
+  SetCommentTextOf(*rna->GetInfo(), "made by hand");
   auto* dna = static_cast<TNucleotideSequence*>(Add(tree, "plain", "GGGCCC"));
   const fs::path path = Dir() / "tagged.txt";
   tree.ExportFile(SpecFromPath(path), kSeqFormatTagged, 0);
@@ -100,13 +103,13 @@ TEST_F(SequenceExport, TaggedTextKeepsNameNumberingFlagsAndComment) {
   EXPECT_EQ(r->GetFirstNumber(), -5);
   EXPECT_TRUE(r->IsCircular());
   EXPECT_TRUE(r->IsRNA());
-  EXPECT_EQ(r->GetInfo()->GetCommentText(), "made by hand");
+  EXPECT_EQ(CommentTextOf(*r->GetInfo()), "made by hand");
   EXPECT_EQ(Letters(r), Letters(rna));
   auto* d = static_cast<TNucleotideSequence*>(back.SequenceAt(2));
   EXPECT_FALSE(d->IsCircular());
   EXPECT_FALSE(d->IsRNA());
   EXPECT_EQ(Letters(d), Letters(dna));
-  EXPECT_EQ(d->GetInfo()->GetCommentText(), "");
+  EXPECT_FALSE(d->GetInfo()->HasComment());
 }
 
 TEST_F(SequenceExport, TaggedTextStatesThePeptideKind) {
@@ -192,6 +195,84 @@ TEST_F(SequenceExport, PIRBackslashLineOnceAtTheTop) {
   EXPECT_THROW(AppendSequenceToTextFile(SpecFromPath(Dir() / "no" / "such.pir"), kSeqFormatPIR,
                                         reinterpret_cast<const uint8_t*>("A"), 1, "x"),
                CException_AC);
+}
+
+// ---- Single sequences appended to files -----------------------------------------------------------
+
+// Residues that read fine up to a point and then fail, as a disk going away would.
+class FailingRep : public CMemoryStreamRep_AC {
+ public:
+  FailingRep(const std::string& bytes, int64_t readable)
+      : CMemoryStreamRep_AC(std::vector<uint8_t>(bytes.begin(), bytes.end())), fReadable(readable) {}
+  int64_t ReadSome(void* b, int64_t n) override {
+    if (GetPosition() + n > fReadable) ThrowCException(ioErr);
+    return CMemoryStreamRep_AC::ReadSome(b, n);
+  }
+
+ private:
+  int64_t fReadable;
+};
+
+TEST_F(SequenceExport, SingleSequencesAppendInAFormatOrAsTaggedText) {
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  TSequence* first = Add(tree, "my seq", "acgt--ACGTn");
+  SetCommentTextOf(*first->GetInfo(), "first note");
+  TSequence* second = Add(tree, "other", "GGGCCC");
+
+  const fs::path fasta = Dir() / "appended.fasta";
+  ExportSequenceToFile(*first, SpecFromPath(fasta), kSeqFormatFASTA);
+  ExportSequenceToFile(*second, SpecFromPath(fasta), kSeqFormatFASTA);
+  TSequenceTree back(kSequenceKindNucleotide, &Host());
+  back.ReadTextFile(SpecFromPath(fasta), kSeqFormatFASTA);
+  ASSERT_EQ(back.GetCount(), 2);
+  EXPECT_EQ(back.SequenceAt(1)->GetName(), "my_seq");
+  EXPECT_EQ(Letters(back.SequenceAt(1)), "ACGTACGTN");
+  EXPECT_EQ(back.SequenceAt(2)->GetName(), "other");
+  // The header counts the raw residues, gaps included.
+  EXPECT_NE(ReadFileBytes(fasta).find(">my_seq, 11 bases"), std::string::npos);
+
+  // The tagged form is appended to a file that exists, after what it holds.
+  const fs::path tagged = Write("tagged.txt", "");
+  AppendSequenceText(*first, SpecFromPath(tagged));
+  AppendSequenceText(*second, SpecFromPath(tagged));
+  EXPECT_EQ(ReadFileBytes(tagged),
+            "$my seq\r%1\r#L\r@D\rACGTACGTN\r!\rfirst note\r&\r"
+            "$other\r%1\r#L\r@D\rGGGCCC\r!\r&\r");
+  TSequenceTree taggedBack(kSequenceKindNucleotide, &Host());
+  taggedBack.ReadTextFile(SpecFromPath(tagged), kSeqFormatTagged);
+  ASSERT_EQ(taggedBack.GetCount(), 2);
+  EXPECT_EQ(taggedBack.SequenceAt(1)->GetName(), "my seq");
+  EXPECT_EQ(CommentTextOf(*taggedBack.SequenceAt(1)->GetInfo()), "first note");
+  EXPECT_EQ(Letters(taggedBack.SequenceAt(2)), "GGGCCC");
+}
+
+TEST_F(SequenceExport, SingleSequenceFailuresAreThrownAndLeaveFilesWhole) {
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  TSequence* s = Add(tree, "x", "ACGT");
+  // The tagged form goes only into a file that exists.
+  const fs::path missing = Dir() / "missing.txt";
+  EXPECT_EQ(ErrorOf([&] { AppendSequenceText(*s, SpecFromPath(missing)); }), fnfErr);
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_THROW(ExportSequenceToFile(*s, SpecFromPath(Dir() / "no" / "such.fasta"), kSeqFormatFASTA),
+               CException_AC);
+
+  // A read failure part-way through the residues cuts the file back to what it held.
+  const std::string before = "$kept\r%1\r@P\rMK\r!\r&\r";
+  const fs::path file = Write("kept.txt", before);
+  TNucleotideSequence broken("broken");
+  broken.AdoptResidueStream(
+      std::make_unique<CRandomAccessStream_AC>(new FailingRep(std::string(5000, 'A'), 2048)));
+  EXPECT_EQ(ErrorOf([&] { AppendSequenceText(broken, SpecFromPath(file)); }), ioErr);
+  EXPECT_EQ(ReadFileBytes(file), before);
+  const fs::path fasta = Dir() / "never.fasta";
+  EXPECT_EQ(ErrorOf([&] { ExportSequenceToFile(broken, SpecFromPath(fasta), kSeqFormatFASTA); }),
+            ioErr);
+  EXPECT_FALSE(fs::exists(fasta));
+
+  // A sequence that holds no residues is not written as an empty one.
+  TNucleotideSequence bare("bare");
+  EXPECT_THROW(ExportSequenceToFile(bare, SpecFromPath(fasta), kSeqFormatFASTA), std::logic_error);
+  EXPECT_FALSE(fs::exists(fasta));
 }
 
 // ---- One file per sequence, names and failures ------------------------------------------------
@@ -336,7 +417,7 @@ TEST_F(ConstructFiles, ReadsTheSequenceOutOfTheLayout) {
   EXPECT_EQ(Letters(s), "ACGTACGT");
   EXPECT_EQ(s->GetFirstNumber(), -10);
   EXPECT_TRUE(s->IsCircular());
-  EXPECT_EQ(s->GetInfo()->GetCommentText(), "a plasmid");
+  EXPECT_EQ(CommentTextOf(*s->GetInfo()), "a plasmid");
   // Version 18 records are 92 bytes.
   file.version = 18;
   TSequenceTree older(kSequenceKindNucleotide, &Host());

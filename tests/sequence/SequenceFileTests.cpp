@@ -173,7 +173,7 @@ TEST_F(SequenceFiles, ReadsAWholeBacterialGenome) {
   EXPECT_EQ(int32_t(letters.size()), genome.length);
   EXPECT_EQ(Crc(letters), genome.crc);
   // The header with its features is the comment, cut at 32767 bytes.
-  const std::string comment = s->GetInfo()->GetCommentText();
+  const std::string comment = CommentTextOf(*s->GetInfo());
   EXPECT_EQ(comment.substr(0, 5), "LOCUS");
   EXPECT_LE(comment.size(), size_t(kMaxEntryComment));
 }

@@ -44,7 +44,8 @@ void ConvertModel(std::string& model, bool toRNA) {
 void RunSequenceModel(SequenceModelBacking& backing, uint32_t seed, int steps) {
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return int32_t(std::uniform_int_distribution<int>(0, n)(rng)); };
-  const std::string alphabet = "ACGTacgtN--";
+  // Gaps, and the stop symbol of nucleotides, so that the position table has runs of each kind.
+  const std::string alphabet = "ACGTacgtN--0";
   std::vector<Model> models(size_t(backing.Count()));
   for (int32_t i = 0; i < backing.Count(); ++i) {
     models[size_t(i)].bytes = AllResidues(backing.Sequence(i), 0);
@@ -64,7 +65,7 @@ void RunSequenceModel(SequenceModelBacking& backing, uint32_t seed, int steps) {
         // Now and then a long stretch, so that later edits move residues in several pieces.
         int32_t at = pick(L), n = pick(step % 100 == 0 ? 150000 : step % 50 == 0 ? 5000 : 300);
         std::string bytes;
-        for (int32_t i = 0; i < n; ++i) bytes.push_back(alphabet[size_t(pick(10))]);
+        for (int32_t i = 0; i < n; ++i) bytes.push_back(alphabet[size_t(pick(11))]);
         seq.InsertResidues(at, bytes.data(), n);
         model.insert(size_t(at), bytes);
         break;
@@ -149,6 +150,20 @@ void RunSequenceModel(SequenceModelBacking& backing, uint32_t seed, int steps) {
     }
     TNucleotideSequence& now = backing.Sequence(which);
     ASSERT_EQ(now.GetLength(0), int32_t(model.size()));
+    // The position table, brought up to date edit by edit, equals one made afresh, and says it
+    // changed when a run entry differs from the one at its index before.
+    const std::vector<SequencePositionEntry> before =
+        now.GetPositions() != nullptr ? now.GetPositions()->Entries() : std::vector<SequencePositionEntry>{};
+    const bool changed = now.RebuildPositions();
+    ASSERT_NE(now.GetPositions(), nullptr);
+    const auto& after = now.GetPositions()->Entries();
+    bool differs = false;
+    for (size_t i = 0; i + 1 < after.size(); ++i) differs = differs || i >= before.size() || !(before[i] == after[i]);
+    ASSERT_EQ(changed, differs);
+    TSequencePositions fresh(&now);
+    fresh.Rebuild();
+    ASSERT_EQ(now.GetPositions()->Entries(), fresh.Entries());
+    ASSERT_EQ(now.GetPositions()->ContainsStop(), fresh.ContainsStop());
     if (step % 25 == 0 || step == steps - 1) {
       ASSERT_EQ(AllResidues(now, 0), model);
       ASSERT_EQ(AllResidues(now, kLockAnalysis), UngappedUpper(model));

@@ -17,6 +17,7 @@
 #include "sequence/SequenceSpecifier.h"
 #include "sequence/SequenceTree.h"
 #include "sequence/TempSequenceFiles.h"
+#include "tests/app/TestCommentCodec.h"
 #include "tests/sequence/SequenceFileTestSupport.h"
 
 using namespace quillon::test;
@@ -367,7 +368,7 @@ TEST_F(Specifiers, ProgramsAddAndChangeSequencesOfOpenDocuments) {
   EXPECT_TRUE(s->IsCircular());
   EXPECT_EQ(document.fTree.Flags(1), kTreeNewEntryFlags);
   SetSequenceCommentInFile(token, id, "from an analysis");
-  EXPECT_EQ(s->GetInfo()->GetCommentText(), "from an analysis");
+  EXPECT_EQ(CommentTextOf(*s->GetInfo()), "from an analysis");
   RefreshSequenceInFile(token, id, 77, true, false);
   EXPECT_EQ(document.lastReason, 77);
   TSequenceNameTree names;

@@ -7,6 +7,9 @@
 
 namespace quillon::test {
 
+// Comments are written and read through the stand-in codec for the whole suite.
+CTestCommentCodec gCommentCodec;
+
 void PrepareResidueTables() {
   static bool done = false;
   if (done) return;

@@ -14,6 +14,7 @@ void PrepareResidueTables();
 
 #include "platform/core/Streams.h"
 #include "sequence/SequenceHost.h"
+#include "tests/app/TestCommentCodec.h"
 
 namespace quillon::test {
 

@@ -244,6 +244,36 @@ TEST_F(Sequences, PositionTables) {
   EXPECT_TRUE(q->RebuildPositions() || q->GetPositions()->At(2).gappedStart == 1025);
 }
 
+// After an edit the table reads again only the edit and the run before it, not the sequence.
+TEST_F(Sequences, PositionTableFollowsEditsWithoutReadingItAll) {
+  std::string residues;
+  while (residues.size() < 200000) residues += "ACGTACG--T";
+  CountingRep* rep = nullptr;
+  auto s = OverCounting(residues, rep);
+  ASSERT_NE(s->GetPositions(), nullptr);
+  auto bytesRead = [&] {
+    int64_t n = 0;
+    for (const auto& r : rep->reads) n += r.second;
+    rep->reads.clear();
+    return n;
+  };
+  s->InsertResidues(199000, "G0--", 4);
+  EXPECT_LT(bytesRead(), 8192);  // the 1 KB moved and a few runs
+  s->DeleteRange(150000, 30, 0);
+  s->MarkChanged(0);
+  EXPECT_LT(bytesRead(), 80000);  // the 50 KB moved and a few runs
+  residues.insert(199000, "G0--");
+  residues.erase(150000, 30);
+  TSequencePositions fresh(s.get());
+  fresh.Rebuild();
+  EXPECT_EQ(s->GetPositions()->Entries(), fresh.Entries());
+  EXPECT_TRUE(s->GetContainsStop());
+  // A change behind the sequence's back reads it all again.
+  s->InvalidateCache();
+  s->RebuildPositions();
+  EXPECT_GE(bytesRead(), int64_t(residues.size()));
+}
+
 TEST_F(Sequences, NumberingSkipsZero) {
   auto s = Make("ACGTA");
   s->SetFirstNumber(-2);
@@ -405,10 +435,103 @@ TEST_F(Sequences, TaggedText) {
   n->SetNucleicType(kNucleicRNA);
   n->SetCircular(true);
   s->SetName("x");
-  s->GetInfo()->SetCommentText("a note");
+  quillon::test::SetCommentTextOf(*s->GetInfo(), "a note");
   CMemoryStream_AC out;
   s->ExportText(out);
   EXPECT_EQ(out.BytesAsString(), "$x\r%1\r#C\r@R\rACGUA\r!\ra note\r&\r");
+}
+
+// The information record is the general information record, byte for byte, and reads back as
+// one and as a sequence's, with and without sizes.
+TEST_F(Sequences, InformationRecordIsTheGeneralRecord) {
+  auto s = Make("ACGTNNACGT");
+  TSequenceInfo* info = s->GetInfo();
+  quillon::test::SetCommentTextOf(*info, "a note");
+  info->SetWindowFrame(10, 20, 300, 400);
+  uint32_t created = 0, modified = 0;
+  info->TGeneralInfo::GetDates(created, modified);
+
+  CMemoryStream_AC expected;
+  expected.WriteLong(5);
+  expected.WritePString("test");
+  expected.WriteUnsignedLong(created);
+  expected.WriteUnsignedLong(modified);
+  expected.WriteByte(1);  // sizes out of date: none follow
+  expected.WriteLong(10);
+  expected.WriteBytes("STYLa note", 10);
+  for (int32_t v : {10, 20, 300, 400}) expected.WriteLong(v);
+  CMemoryStream_AC written;
+  info->WriteTo(written);
+  EXPECT_EQ(written.BytesAsString(), expected.BytesAsString());
+
+  int32_t memory = 0, disk = 0;
+  info->GetSizes(memory, disk);
+  CMemoryStream_AC withSizes;
+  info->WriteTo(withSizes);
+  EXPECT_EQ(withSizes.GetSize(), written.GetSize() + 8);
+  for (CMemoryStream_AC* record : {&written, &withSizes}) {
+    TGeneralInfo general;
+    TNucleotideInfo again;
+    for (TGeneralInfo* reader : {&general, static_cast<TGeneralInfo*>(&again)}) {
+      record->SetPosition(0);
+      reader->ReadFrom(*record);
+      CMemoryStream_AC back;
+      reader->WriteTo(back);
+      EXPECT_EQ(back.BytesAsString(), record->BytesAsString());
+    }
+    EXPECT_EQ(quillon::test::CommentTextOf(again), "a note");
+  }
+}
+
+TEST_F(Sequences, InformationAnswersForItsSequence) {
+  auto s = Make("ACGTNNACGT");
+  TSequenceInfo* info = s->GetInfo();
+  EXPECT_EQ(info->GetSequence(), s.get());
+  EXPECT_EQ(info->GetDescription(), "DNA Sequence");
+  static_cast<TNucleotideSequence*>(s.get())->SetNucleicType(kNucleicRNA);
+  EXPECT_EQ(info->GetDescription(), "RNA Sequence");
+  EXPECT_EQ(Make("MK", 2)->GetInfo()->GetDescription(), "Peptide Sequence");
+  EXPECT_EQ(TSequenceInfo("loose").GetDescription(), "");
+
+  // The modification date is the sequence's; the creation date the information's own.
+  uint32_t created = 0, modified = 0, ownCreated = 0, ownModified = 0;
+  info->TGeneralInfo::GetDates(ownCreated, ownModified);
+  info->GetDates(created, modified);
+  EXPECT_EQ(created, ownCreated);
+  EXPECT_EQ(modified, s->GetModificationDate());
+  s->MarkChanged(0);
+  s->MarkChanged(101);
+  info->GetDates(created, modified);
+  EXPECT_EQ(modified, s->GetModificationDate());
+
+  // Sizes are the sequence's memory use and its residue stream on disk, recomputed after a change.
+  int32_t memory = 0, disk = 0;
+  info->GetSizes(memory, disk);
+  EXPECT_EQ(disk, 10);
+  EXPECT_GT(memory, int32_t(sizeof(TSequence) + sizeof(TSequenceInfo)));
+  s->InsertResidues(10, "ACGT", 4);
+  s->MarkChanged(0);
+  info->GetSizes(memory, disk);
+  EXPECT_EQ(disk, 14);
+
+  // Applied edits tell the sequence's document; a sequence of no document tells nobody.
+  const int before = host.infoChanges;
+  info->MarkChanged(true, true);
+  EXPECT_EQ(host.infoChanges, before + 1);
+  TNucleotideSequence loose("loose");
+  loose.GetInfo()->MarkChanged(true, true);
+  EXPECT_EQ(host.infoChanges, before + 1);
+
+  // Copies are of the same kind, owned by nothing until a sequence takes them.
+  quillon::test::SetCommentTextOf(*info, "kept");
+  std::unique_ptr<TSequenceInfo> copy(info->Clone());
+  EXPECT_NE(dynamic_cast<TNucleotideInfo*>(copy.get()), nullptr);
+  EXPECT_EQ(copy->GetSequence(), nullptr);
+  EXPECT_EQ(copy->GetName(), "test");
+  EXPECT_EQ(quillon::test::CommentTextOf(*copy), "kept");
+  std::unique_ptr<TSequence> described(s->Clone());
+  EXPECT_EQ(described->GetInfo()->GetSequence(), described.get());
+  EXPECT_EQ(described->GetInfo()->GetDescription(), "RNA Sequence");
 }
 
 // A self-contained stream (clipboard data) that names its document.

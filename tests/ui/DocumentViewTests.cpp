@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/framework/Document.h"
+
 #include <filesystem>
 #include <map>
 #include <set>
@@ -10,6 +12,7 @@
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/File.h"
+#include "platform/framework/Document.h"
 #include "platform/framework/Scroller.h"
 #include "platform/gfx/Pictures.h"
 #include "platform/gfx/QuickDraw.h"
@@ -281,14 +284,20 @@ TEST_F(DocumentViewTest, StyleSheetCommandUndoesAndRedoes) {
 }
 
 TEST_F(DocumentViewTest, CommandsDoNothingOnceTheirViewIsGone) {
+  // The command belongs to the view's document, which outlives the view.
+  TDocument document;
   auto view = std::make_unique<TCellsView>();
+  view->SetDocument(&document);
   TFormatString big = SizeFormat(24);
   TDocumentFormatCommand format(3, view.get(), &big);
   TStyleSheetCommand sheet(3902, view.get(), nullptr);
+  EXPECT_EQ(format.GetContext(), &document);
   format.DoPerform();
   view.reset();
   EXPECT_EQ(format.GetView(), nullptr);
   EXPECT_EQ(sheet.GetView(), nullptr);
+  EXPECT_FALSE(format.CanUndo());
+  EXPECT_EQ(format.GetContext(), &document);
   format.DoUndo();
   format.DoRedo();
   sheet.DoPerform();
@@ -454,12 +463,21 @@ TEST_F(DocumentViewTest, CopiesKeepTheScrollPositionAndTheSubviews) {
   saved.WriteLong(0);
   saved.SetPosition(0);
   view.ReadFrom(saved);
-  std::unique_ptr<MCopyable> copy(view.Clone(nullptr));
+  // Copied for a document: the copy and its subviews' copies belong to it.
+  TDocument owner;
+  std::unique_ptr<MCopyable> copy(view.Clone(&owner));
   auto* cells = dynamic_cast<TCellsView*>(copy.get());
   ASSERT_NE(cells, nullptr);
   EXPECT_EQ(cells->GetSavedScrollPosition(), (VPoint{7, 8}));
   ASSERT_EQ(cells->CountSubViews(), 1);
   EXPECT_NE(dynamic_cast<TCellsView*>(cells->GetSubViewAt(1)), nullptr);
+  EXPECT_EQ(cells->GetDocument(), &owner);
+  EXPECT_EQ(cells->GetSubViewAt(1)->GetDocument(), &owner);
+  // Copied for a view: the copy belongs to that view's document.
+  TCellsView holder;
+  holder.SetDocument(&owner);
+  std::unique_ptr<MCopyable> second(view.Clone(&holder));
+  EXPECT_EQ(dynamic_cast<TView*>(second.get())->GetDocument(), &owner);
 }
 
 }  // namespace

@@ -157,6 +157,50 @@ TEST_F(FormatLists, BadStampShowsOneAlertAndLeavesTheListEmpty) {
   EXPECT_TRUE(fs::exists(ListFile(1)));  // the file is left for the version that wrote it
 }
 
+// A list whose file this version could not read starts empty; saving the user's additions would
+// lose what the file holds, so the file is replaced only when the user agrees.
+TEST_F(FormatLists, AListFileThatCouldNotBeReadIsReplacedOnlyWhenTheUserAgrees) {
+  const std::string newer = HexBytes("7FFF0000 7FFF0000 00000001 01 61 000000000000");
+  TCustomColorList colors;
+  WriteFileBytes(ListFile(1), newer);
+  bool silent = false;
+  ErrorOfLoad([&] { colors.Load(); }, silent);
+  EXPECT_TRUE(colors.IsFileUnreadable());
+  colors.AddColor("Mine", RGBColor{1, 2, 3});
+  fAlerts.clear();
+  fAlertAnswer = 1;  // keep the file
+  colors.Save();
+  EXPECT_EQ(ReadFileBytes(ListFile(1)), newer);
+  EXPECT_TRUE(colors.IsChanged());
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_EQ(fAlerts[0].id, kReplaceUnreadableListAlert);
+  EXPECT_EQ(fAlerts[0].message.find(GetIndString(kFormatListContexts, 1)), 0u);
+
+  fAlertAnswer = 2;  // replace it
+  colors.Save();
+  EXPECT_FALSE(colors.IsChanged());
+  EXPECT_FALSE(colors.IsFileUnreadable());
+  TCustomColorList again(0);
+  again.Load();
+  EXPECT_EQ(Names(again), (std::vector<Str255>{"Mine"}));
+  // Once replaced, later saves ask nothing.
+  colors.AddColor("More", RGBColor{});
+  colors.Save();
+  EXPECT_EQ(fAlerts.size(), 2u);
+
+  // A damaged file is protected the same way; a file read well again clears the mark.
+  TNumericFormatList formats(0);
+  WriteFileBytes(ListFile(2), HexBytes("01509005 00000006 00000002 01 61"));
+  ErrorOfLoad([&] { formats.Load(); }, silent);
+  formats.AddFormat("f", kDefaultNumericFormat);
+  fAlertAnswer = 1;
+  formats.Save();
+  EXPECT_EQ(ToHex(ReadFileBytes(ListFile(2))), H("01509005 00000006 00000002 01 61"));
+  fs::remove(ListFile(2));
+  formats.Load();
+  EXPECT_FALSE(formats.IsFileUnreadable());
+}
+
 TEST_F(FormatLists, MissingEmptyAndDamagedFiles) {
   TCustomColorList colors;
   colors.AddColor("x", RGBColor{});

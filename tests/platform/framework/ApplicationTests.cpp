@@ -17,144 +17,18 @@
 #include "platform/framework/Menus.h"
 #include "platform/framework/View.h"
 #include "platform/framework/Window.h"
+#include "platform/framework/Yield.h"
+#include "platform/core/Ticks.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "tests/platform/framework/FakeWindowSystem.h"
+#include "tests/platform/framework/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
 using namespace frameworktest;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr CommandNumber cViewCommand = 5001, cDocumentCommand = 5002, cBehaviorCommand = 5003, cAppCommand = 5004,
-                        cTwiceHandled = 5005;
-
-// The log every handler of a test writes into.
-std::vector<std::string>* gLog = nullptr;
-void Log(const std::string& s) {
-  if (gLog) gLog->push_back(s);
-}
-
-// A behaviour that takes one command and enables it.
-class TLogBehavior : public TBehavior {
- public:
-  TLogBehavior(const std::string& name, CommandNumber command) : fName(name), fCommand(command) {}
-  bool DoMenuCommand(CommandNumber c) override {
-    if (c != fCommand && c != cTwiceHandled) return false;
-    Log(fName + ":" + std::to_string(c));
-    return true;
-  }
-  void EnableMenuCommands() override { Enable(fCommand, true); }
-  std::string fName;
-  CommandNumber fCommand;
-};
-
-// Appends a letter to the text of its document; undoable.
-class TAppendCommand : public TCommand {
- public:
-  TAppendCommand(TEventHandler* context, std::string* text, char c, int* commits)
-      : TCommand(cCut, context, true, true), fText(text), fChar(c), fCommits(commits) {}
-  void Perform() override { fText->push_back(fChar); }
-  void Undo() override { fText->pop_back(); }
-  void Redo() override { fText->push_back(fChar); }
-  void Commit() override { ++*fCommits; }
-  std::string* fText;
-  char fChar;
-  int* fCommits;
-};
-
-class TTextView : public TView {
- public:
-  TTextView(TView* super, std::string* text) : TView(super, VPoint{0, 0}, VPoint{100, 200}), fText(text) {}
-  bool WantsToBeTarget() override { return true; }
-  bool DoMenuCommand(CommandNumber c) override {
-    if (c == cViewCommand || c == cTwiceHandled) {
-      Log("view:" + std::to_string(c));
-      return true;
-    }
-    if (c == cCut) {
-      PostCommand(new TAppendCommand(this, fText, char('a' + fText->size() % 26), &fCommits));
-      return true;
-    }
-    return TView::DoMenuCommand(c);
-  }
-  void EnableMenuCommands() override {
-    TView::EnableMenuCommands();
-    Enable(cViewCommand, true);
-    Enable(cCut, true);
-    Enable(cTwiceHandled, true);
-  }
-  TMenu* GetContextualMenu(const VPoint&, TToolboxEvent*) override { return GetMenuById(kContextMenuID); }
-  std::string* fText;
-  int fCommits = 0;
-};
-
-// A document holding a text, saved as the file's bytes.
-class TTextDocument : public TFileBasedDocument {
- public:
-  explicit TTextDocument(TFile* file) : TFileBasedDocument(file, 'TEXT') {
-    SetFileType('TDoc');
-    SetCreator('Quil');
-  }
-  void MakeViews(bool) override {
-    auto* w = new TWindow(VPoint{200, 300});
-    fView = new TTextView(w, &fText);
-    AddWindow(w);
-    fView->BecomeTarget();
-  }
-  bool DoMenuCommand(CommandNumber c) override {
-    if (c == cDocumentCommand) {
-      Log("document:" + std::to_string(c));
-      return true;
-    }
-    return TFileBasedDocument::DoMenuCommand(c);
-  }
-  void EnableMenuCommands() override {
-    TFileBasedDocument::EnableMenuCommands();
-    Enable(cDocumentCommand, true);
-  }
-  void FreeData() override { fText.clear(); }
-  std::string fText;
-  TTextView* fView = nullptr;
-
- protected:
-  void ReadFromFile(TFile& file, bool) override {
-    std::ifstream in(file.GetPath(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    fText = ss.str();
-  }
-  void WriteToFile(TFile& file, bool) override {
-    int64_t n = int64_t(fText.size());
-    FailOSErr(file.WriteData(fText.data(), n));
-  }
-};
-
-class TTestApplication : public TApplication {
- public:
-  TTestApplication() : TApplication('TDoc', 'Quil') {}
-  TDocument* MakeDocument(CommandNumber command, TFile* file) override {
-    if (command == cNew || command == cOpen) return new TTextDocument(file);
-    return nullptr;
-  }
-  std::vector<OSType> GetOpenFileTypes(CommandNumber) override { return {'TDoc', 'TEXT'}; }
-  bool DoMenuCommand(CommandNumber c) override {
-    if (c == cAppCommand || c == cTwiceHandled) {
-      Log("app:" + std::to_string(c));
-      return true;
-    }
-    if (c == 6000) ThrowCException(fnfErr, 0, "missing.seq");
-    if (c == 6001) ThrowCException(userCanceledErr);
-    return TApplication::DoMenuCommand(c);
-  }
-  void EnableMenuCommands() override {
-    TApplication::EnableMenuCommands();
-    Enable(cAppCommand, true);
-    Enable(6000, true);
-    Enable(6001, true);
-  }
-};
 
 // Answers the file dialogs as a test sets them.
 class FakeDialogs : public MFileDialogs {
@@ -195,32 +69,6 @@ class FakeMenuHost : public MMenuBarHost {
 
 class ApplicationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    gLog = &fLog;
-    fRes = OpenResourceFile(QUILLON_VIEWS_RSRC, fsRdPerm);
-    ASSERT_NE(fRes, kResFileNotOpened);
-    fApp = std::make_unique<TTestApplication>();
-    fApp->InitializeServices();
-    fApp->SetUpMenuBar();
-    // The test commands have a menu of their own.
-    auto* menu = new TMenu(300, "Test");
-    for (CommandNumber c : {cViewCommand, cDocumentCommand, cBehaviorCommand, cAppCommand, cTwiceHandled, 5999, 6000, 6001})
-      menu->AppendItem("Test " + std::to_string(c), c);
-    AddMenuToTable(menu);
-    InsertMenu(menu, 0);
-    SetAlertPresenter([this](const AlertContent& a) {
-      fAlerts.push_back(a);
-      return fAlertAnswer;
-    });
-    ClearLastAlert();
-  }
-  void TearDown() override {
-    fApp.reset();
-    ClearMenuBar();
-    SetAlertPresenter({});
-    CloseResFile(fRes);
-    gLog = nullptr;
-  }
   TTextDocument* NewDocument() {
     fApp->MenuCommandChosen(cNew);
     return dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
@@ -229,11 +77,11 @@ class ApplicationTest : public ::testing::Test {
   FakeWindowSystem fSystem;
   FakeMenuHost fMenuHost;
   FakeDialogs fDialogs;
-  ResFileRefNum fRes = kResFileNotOpened;
-  std::unique_ptr<TTestApplication> fApp;
   std::vector<std::string> fLog;
-  std::vector<AlertContent> fAlerts;
-  int16_t fAlertAnswer = 1;
+  CTestApplicationScope fScope{QUILLON_VIEWS_RSRC, &fLog};
+  std::unique_ptr<TTestApplication>& fApp = fScope.app;
+  std::vector<AlertContent>& fAlerts = fScope.alerts;
+  int16_t& fAlertAnswer = fScope.answer;
   quillon::test::TempDir fDir;
 };
 
@@ -541,6 +389,72 @@ TEST_F(ApplicationTest, TextSubstitutionReplacesEveryKey) {
   std::string s = "About ^appName, ^app and ^appName";
   fApp->SubstituteText(s);
   EXPECT_EQ(s, "About Quillon\xA8, X and Quillon\xA8");
+}
+
+// A window system whose pending events are given by the test.
+class YieldingSystem : public FakeWindowSystem {
+ public:
+  void ProcessPendingEvents() override {
+    ++processed;
+    if (pending) pending();
+  }
+  std::function<void()> pending;
+  int processed = 0;
+};
+
+TEST(Yield, YieldsHandleWaitingEventsOnceAndHonourTheCancelFlag) {
+  YieldingSystem system;
+  TTestApplication app;
+  int nested = -1;
+  TWindow* w = new TWindow(VPoint{50, 50}, "Busy");
+  w->Open();
+  bool deletedDuringYield = true;
+  system.pending = [&] {
+    nested = YieldToEventLoop() ? 1 : 0;  // a yield inside a yield returns at once
+    w->Close();
+    deletedDuringYield = app.GetWindows().empty() && !app.IsDispatching();
+  };
+  EXPECT_TRUE(YieldToEventLoop());
+  EXPECT_EQ(system.processed, 1);
+  EXPECT_EQ(nested, 0);
+  EXPECT_FALSE(deletedDuringYield) << "the closed window waits until the yield is over";
+
+  bool cancel = false;
+  CYielder yielder(&cancel, 0);
+  system.pending = nullptr;
+  yielder.YieldAndCheckCancel();
+  EXPECT_EQ(system.processed, 2);
+  cancel = true;
+  try {
+    yielder.YieldAndCheckCancel();
+    ADD_FAILURE() << "a cancelled run goes on";
+  } catch (const CException_AC& e) {
+    EXPECT_TRUE(e.IsSilent());
+    EXPECT_EQ(e.GetError(), userCanceledErr);
+  }
+  EXPECT_EQ(system.processed, 2);
+}
+
+TEST(Yield, ATimerRunsFromIdleTimeUntilStopped) {
+  FakeWindowSystem system;
+  TTestApplication app;
+  int fired = 0;
+  TTimer timer(1, [&] { ++fired; });
+  app.DoIdleTime();
+  EXPECT_EQ(fired, 0);
+  timer.Start();
+  uint32_t start = TickCount();
+  while (fired == 0 && TickCount() - start < 600) app.DoIdleTime();
+  EXPECT_GE(fired, 1);
+  timer.Stop();
+  int before = fired;
+  uint32_t wait = TickCount();
+  while (TickCount() - wait < 3) app.DoIdleTime();
+  EXPECT_EQ(fired, before);
+  // Terminate leaves timers to their owners.
+  timer.Start();
+  app.Terminate();
+  EXPECT_TRUE(timer.IsRunning());
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+
+#include "platform/core/TextUtils.h"
+#include "platform/files/FileTypes.h"
+#include "platform/qt/QtFileDialogs.h"
+
+namespace {
+
+QString FromMacRoman(const std::string& s) { return QString::fromStdString(MacRomanToUTF8(s)); }
+
+QString Caption(const CFileDialogOptions& o) {
+  return FromMacRoman(o.windowTitle.empty() ? o.message : o.windowTitle);
+}
+
+QString StartPlace(const CFileDialogOptions& o, const std::string& name = {}) {
+  std::filesystem::path p = o.folder;
+  if (!name.empty()) p /= name;
+  return QString::fromStdString(p.string());
+}
+
+QStringList Filters(const CFileDialogOptions& o) {
+  QStringList out;
+  for (const std::string& f : FileDialogFilters(o)) out << QString::fromStdString(f);
+  return out;
+}
+
+// The extension of a type in the program's table; empty when it has none.
+std::string ExtensionOf(OSType type) {
+  for (const FileTypeRow& row : GetFileTypeTable())
+    if (row.type == type && row.extension && *row.extension) return row.extension;
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> FileDialogFilters(const CFileDialogOptions& options) {
+  std::vector<std::string> out;
+  bool allFiles = (options.flags & kNavAllFilesInPopup) != 0 || options.fileTypes.empty();
+  std::string allPatterns;
+  for (OSType type : options.fileTypes) {
+    std::string patterns, description;
+    for (const FileTypeRow& row : GetFileTypeTable()) {
+      if (row.type != type || row.extension == nullptr || *row.extension == '\0') continue;
+      std::string p = std::string("*.") + row.extension;
+      if (patterns.find(p) != std::string::npos) continue;
+      patterns += (patterns.empty() ? "" : " ") + p;
+      if (description.empty() && row.description) description = row.description;
+    }
+    if (patterns.empty()) {
+      // A type without an extension is recognised by its stored type only: every file is shown.
+      allFiles = true;
+      continue;
+    }
+    out.push_back((description.empty() ? OSTypeToString(type) : description) + " (" + patterns + ")");
+    allPatterns += (allPatterns.empty() ? "" : " ") + patterns;
+  }
+  if (out.size() > 1) out.insert(out.begin(), "All readable files (" + allPatterns + ")");
+  if (allFiles) out.push_back("All files (*)");
+  return out;
+}
+
+bool CQtFileDialogs::ChooseFilesToOpen(const CFileDialogOptions& o, std::vector<std::filesystem::path>& files) {
+  QStringList chosen;
+  QString filters = Filters(o).join(QLatin1String(";;"));
+  if (o.flags & kNavAllowMultipleFiles) {
+    chosen = QFileDialog::getOpenFileNames(nullptr, Caption(o), StartPlace(o), filters);
+  } else {
+    QString one = QFileDialog::getOpenFileName(nullptr, Caption(o), StartPlace(o), filters);
+    if (!one.isEmpty()) chosen << one;
+  }
+  for (const QString& f : chosen) files.emplace_back(f.toStdString());
+  return !files.empty();
+}
+
+bool CQtFileDialogs::ChooseSaveFile(const CFileDialogOptions& o, std::filesystem::path& file) {
+  std::string name = MacRomanToUTF8(o.defaultName);
+  std::string ext = ExtensionOf(o.saveType);
+  if (!ext.empty() && std::filesystem::path(name).extension().empty()) name += "." + ext;
+  QString filter = ext.empty() ? QString() : QString::fromStdString("*." + ext + ";;All files (*)");
+  QString chosen = QFileDialog::getSaveFileName(nullptr, Caption(o), StartPlace(o, name), filter);
+  if (chosen.isEmpty()) return false;
+  file = chosen.toStdString();
+  return true;
+}
+
+bool CQtFileDialogs::ChooseFolder(const CFileDialogOptions& o, std::filesystem::path& folder) {
+  QString chosen = QFileDialog::getExistingDirectory(nullptr, Caption(o), StartPlace(o));
+  if (chosen.isEmpty()) return false;
+  folder = chosen.toStdString();
+  return true;
+}

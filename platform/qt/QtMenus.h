@@ -1,0 +1,32 @@
+// The Qt layer's menus: the program's menu bar shown by a QMenuBar in a window of its own at the
+// top of the screen (the menus belong to the program, not to one window), and pop-up menus. Key
+// equivalents are shown in the items; the framework matches them itself when a window of the
+// program has the keyboard, the bar's own shortcuts when its window has. No Qt type here.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/framework/Menus.h"
+
+class QMenuBar;
+
+class CQtMenuBarHost : public MMenuBarHost {
+ public:
+  CQtMenuBarHost();
+  ~CQtMenuBarHost() override;
+  void MenuBarChanged() override;
+  CommandNumber PopUpMenu(TMenu* menu, Point globalWhere) override;
+
+  // For tests: the menu bar, and choosing an item as the user does (the menu is opened, so that
+  // it is set up, then the item is triggered when it is enabled). Answers whether it was.
+  QMenuBar* GetMenuBar() const;
+  bool ChooseItem(const std::string& menuTitleUTF8, const std::string& itemTextUTF8);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> fImpl;
+};
+
+// The host installed by InitQtPlatform (null before).
+CQtMenuBarHost* GetQtMenuBarHost();

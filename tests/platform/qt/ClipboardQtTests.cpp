@@ -1,0 +1,146 @@
+// The clipboard through the system's: text and private flavours round trip, text and pictures
+// reach other programs in their forms and come back from them; pictures written as image files.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/core/Handles.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/Clipboard.h"
+#include "platform/framework/ImageExport.h"
+#include "platform/framework/View.h"
+#include "platform/gfx/Offscreen.h"
+#include "platform/gfx/Pictures.h"
+#include "platform/gfx/QuickDraw.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtTestInput.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr OSType kSequenceFlavor = 'SEQV';
+constexpr OSType kOddFlavor = 'a b\xA5';
+
+// A red 30 x 20 rectangle inset by 5 in a 40 x 30 frame.
+PicHandle RedBoxPicture() {
+  Rect frame{0, 0, 30, 40};
+  OffscreenGWorld world(32, frame);
+  PicHandle pic = OpenPicture(&frame);
+  RGBColor red{0xFFFF, 0, 0};
+  RGBForeColor(&red);
+  Rect box{5, 5, 25, 35};
+  PaintRect(&box);
+  ClosePicture();
+  return pic;
+}
+
+// The view a Copy would claim the clipboard with.
+class TCopiedView : public TView {
+ public:
+  bool HasScrapFlavor(OSType type) override { return type == kTextFlavor() || type == kSequenceFlavor; }
+  void PutOnScrap() override {
+    PutScrapFlavor('TEXT', 0, "ACGT\rCaf\x8E");
+    PutScrapFlavor(kSequenceFlavor, 0, std::string("\x00\x01seq\xFF", 6));
+    PutScrapFlavor(kOddFlavor, 0, "odd");
+    PicHandle pic = RedBoxPicture();
+    PutScrapFlavor('PICT', 0, HandleToString(pic));
+    KillPicture(pic);
+  }
+  static OSType kTextFlavor() { return 'TEXT'; }
+};
+
+class TClipApplication : public TApplication {
+ public:
+  TView* MakeViewForClipboard() override {
+    ++made;
+    return nullptr;
+  }
+  int made = 0;
+};
+
+class QtClipboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitQtPlatformForTests(); }
+  void TearDown() override { ClearClipboardView(); }
+  TClipApplication fApp;
+};
+
+TEST_F(QtClipboardTest, TextAndPrivateFlavoursRoundTripAndReachOtherPrograms) {
+  auto* view = new TCopiedView;
+  ClaimClipboard(view);
+  qttest::Settle();
+  EXPECT_EQ(GetClipboardView(), view) << "the program still owns the clipboard";
+  EXPECT_TRUE(CanPaste(kSequenceFlavor));
+  std::string bytes;
+  ASSERT_EQ(GetScrapFlavorData(kSequenceFlavor, bytes), noErr);
+  EXPECT_EQ(bytes, std::string("\x00\x01seq\xFF", 6));
+  ASSERT_EQ(GetScrapFlavorData(kOddFlavor, bytes), noErr);
+  EXPECT_EQ(bytes, "odd");
+  ASSERT_EQ(GetScrapFlavorData('TEXT', bytes), noErr);
+  EXPECT_EQ(bytes, "ACGT\rCaf\x8E");
+  // Other programs see UTF-8 text with their line ends, and the picture as an image.
+  EXPECT_EQ(qttest::SystemClipboardText(), "ACGT\nCaf\xC3\xA9");
+  int w = 0, h = 0;
+  ASSERT_TRUE(qttest::SystemClipboardImageSize(w, h));
+  EXPECT_EQ(w, 40);
+  EXPECT_EQ(h, 30);
+  // The picture flavour is our picture's bytes as they were.
+  ASSERT_EQ(GetScrapFlavorData('PICT', bytes), noErr);
+  EXPECT_TRUE(IsPicture(bytes.data(), bytes.size()));
+  EXPECT_EQ(fApp.made, 0);
+}
+
+TEST_F(QtClipboardTest, WhatAnotherProgramCopiesReplacesTheClipboardView) {
+  ClaimClipboard(new TCopiedView);
+  qttest::SetSystemClipboardText("first line\r\nsecond \xE2\x80\x9Cline\xE2\x80\x9D\n");
+  qttest::Settle();
+  EXPECT_EQ(GetClipboardView(), nullptr);
+  EXPECT_EQ(fApp.made, 1) << "the application was asked for a view of the new content";
+  EXPECT_FALSE(CanPaste(kSequenceFlavor));
+  EXPECT_TRUE(CanPaste('TEXT'));
+  std::string text;
+  ASSERT_EQ(GetScrapFlavorData('TEXT', text), noErr);
+  EXPECT_EQ(text, "first line\rsecond \xD2line\xD3\r");
+  int64_t size = 0;
+  EXPECT_EQ(GetScrapFlavorSize(kSequenceFlavor, size), noTypeErr);
+
+  // An image from another program reads as a picture of its pixels.
+  qttest::SetSystemClipboardImage(12, 7, 0x00FF00);
+  qttest::Settle();
+  ASSERT_TRUE(CanPaste('PICT'));
+  std::string bytes;
+  ASSERT_EQ(GetScrapFlavorData('PICT', bytes), noErr);
+  Handle pic = StringToHandle(bytes);
+  EXPECT_EQ(GetPictureFrame(pic).right, 12);
+  CPixelImage image = RenderPictureImage(pic);
+  ASSERT_EQ(image.pixels.size(), 84u);
+  EXPECT_EQ(image.pixels[40] & 0xFFFFFF, 0x00FF00u);
+  DisposeHandle(pic);
+}
+
+TEST_F(QtClipboardTest, PicturesAreWrittenAsImageFiles) {
+  quillon::test::TempDir dir;
+  PicHandle pic = RedBoxPicture();
+  auto png = dir.Path() / "box.png";
+  ASSERT_EQ(ExportPictureAsImage(pic, png, "PNG", 2.0), noErr);
+  std::string bytes = quillon::test::ReadFileBytes(png);
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  auto jpeg = dir.Path() / "box.jpg";
+  EXPECT_EQ(ExportPictureAsImage(pic, jpeg, "JPEG"), noErr);
+  EXPECT_EQ(quillon::test::ReadFileBytes(jpeg).substr(0, 2), "\xFF\xD8");
+  // A format nobody writes fails and leaves no file, and an existing file as it was.
+  auto bad = dir.Path() / "box.xyz";
+  EXPECT_NE(ExportPictureAsImage(pic, bad, "XYZ"), noErr);
+  EXPECT_FALSE(std::filesystem::exists(bad));
+  EXPECT_NE(ExportPictureAsImage(pic, png, "XYZ"), noErr);
+  EXPECT_EQ(quillon::test::ReadFileBytes(png), bytes);
+  // The image drawn at twice the size: the box's middle is red, the margin white.
+  CPixelImage image = RenderPictureImage(pic, 2.0);
+  ASSERT_EQ(image.width, 80);
+  EXPECT_EQ(image.pixels[30 * 80 + 40] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(image.pixels[2 * 80 + 2] & 0xFFFFFF, 0xFFFFFFu);
+  KillPicture(pic);
+}
+
+}  // namespace
