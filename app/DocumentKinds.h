@@ -50,7 +50,7 @@ constexpr ResID kNewDocumentDialog = 1201;
 constexpr ResID kWindowsMenuStrings = 1000;
 // String list of the document-kind messages (item 1: a file that is not a document of the
 // program although its name says so).
-constexpr ResID kDocumentKindMessages = 1010;
+constexpr ResID kDocumentKindMessages = 1012;
 
 // The three kinds of document.
 enum class DocumentKind { kNone, kNotebook, kDNA, kPeptide };

@@ -1,12 +1,15 @@
 #include <QApplication>
 #include <QColor>
+#include <QDesktopServices>
 #include <QPalette>
 #include <QScreen>
 #include <QSessionManager>
+#include <QUrl>
 
 #include <memory>
 
 #include "platform/framework/Application.h"
+#include "platform/framework/LaunchServices.h"
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/Ports.h"
 #include "platform/qt/QtClipboard.h"
@@ -81,6 +84,12 @@ void Install() {
   // Controls take the native style's look.
   gPainter = std::make_unique<CQtControlPainter>();
   SetControlPainter(gPainter.get());
+  // Web pages and documents open in the desktop's own applications.
+  SetURLOpener([](const std::string& url) -> OSStatus {
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    if (!address.isValid()) return paramErr;
+    return QDesktopServices::openUrl(address) ? OSStatus(noErr) : kLSApplicationNotFoundErr;
+  });
 }
 
 }  // namespace
@@ -98,6 +107,7 @@ void InitQtPlatformForTests() {
 }
 
 void ShutdownQtPlatform() {
+  SetURLOpener({});
   SetPrintHost(nullptr);
   gPrintHost.reset();
   SetImageFileWriter({});
