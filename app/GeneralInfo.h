@@ -95,6 +95,9 @@ class TGeneralInfo : public MDependable_AC {
   virtual void Touch(bool sizes, bool date);
 
   // ---- The Info window ----
+  // The Info window of the model from its view resource (not yet open), its Info view bound to
+  // the model: view 1021 here; kinds of objects with panes of their own override it.
+  virtual TInfoView* MakeInfoView();
   // Opens the window (or brings it forward) through the window maker.
   virtual void OpenInfoWindow();
   virtual void CloseInfoWindow();

@@ -53,18 +53,6 @@ class CTextViewCommentPane : public MCommentPane {
 
 CommentPaneMaker gCommentPaneMaker;
 
-std::unique_ptr<MCommentPane> MakeCommentPane(TView* view, const TGeneralInfo* info) {
-  if (view == nullptr) return nullptr;
-  if (gCommentPaneMaker) return gCommentPaneMaker(view);
-  auto* text = dynamic_cast<TTEView*>(view);
-  if (text == nullptr) return nullptr;
-  // Plain text has no styles of its own: the pane shows it in the default comment style.
-  text->fInset = VPoint{3, 4};
-  auto pane = std::make_unique<CTextViewCommentPane>(text);
-  if (info != nullptr) pane->SetStyleOverSelection(info->GetDefaultCommentStyle());
-  return pane;
-}
-
 const char* const kShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -94,7 +82,7 @@ class CInfoWindows : public MInfoWindows {
 };
 
 void CInfoWindows::Open(TGeneralInfo& info) {
-  TInfoView* view = MakeInfoView(info);
+  TInfoView* view = info.MakeInfoView();
   TWindow* window = view->GetWindow();
   try {
     // Typing in an empty comment starts in the default comment style.
@@ -133,6 +121,18 @@ CInfoWindows gInfoWindowsOfModels;
 MCommentPane::~MCommentPane() = default;
 
 void SetCommentPaneMaker(CommentPaneMaker maker) { gCommentPaneMaker = std::move(maker); }
+
+std::unique_ptr<MCommentPane> MakeCommentPane(TView* view, const TGeneralInfo* info) {
+  if (view == nullptr) return nullptr;
+  if (gCommentPaneMaker) return gCommentPaneMaker(view);
+  auto* text = dynamic_cast<TTEView*>(view);
+  if (text == nullptr) return nullptr;
+  // Plain text has no styles of its own: the pane shows it in the default comment style.
+  text->fInset = VPoint{3, 4};
+  auto pane = std::make_unique<CTextViewCommentPane>(text);
+  if (info != nullptr) pane->SetStyleOverSelection(info->GetDefaultCommentStyle());
+  return pane;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TInfoView
@@ -321,10 +321,14 @@ void TInfoView::HandleEvent(EventNumber eventNumber, TEventHandler* source, TEve
 
 TEventHandler* TInfoView::Clone() {
   auto* copy = new TInfoView;
-  copy->SetFrame(GetFrame(), false);
-  copy->SetIdentifier(GetIdentifier());
-  copy->fInfo = fInfo;  // the same model; the model's own view stays this one
+  CopyInto(*copy);
   return copy;
+}
+
+void TInfoView::CopyInto(TInfoView& copy) const {
+  copy.SetFrame(GetFrame(), false);
+  copy.SetIdentifier(GetIdentifier());
+  copy.fInfo = fInfo;  // the same model; the model's own view stays this one
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -349,19 +353,28 @@ void TInfoNameField::DoResignTarget() {
 }
 
 TInfoView* MakeInfoView(TGeneralInfo& info) {
+  return MakeInfoViewFromResource(info, kInfoWindowView, [](TInfoView*) { return true; });
+}
+
+TInfoView* TGeneralInfo::MakeInfoView() { return ::MakeInfoView(*this); }
+
+TInfoView* MakeInfoViewFromResource(TGeneralInfo& info, ResID viewID,
+                                    const std::function<bool(TInfoView*)>& isPane,
+                                    MissingInfoView missing) {
   TWindow* window = nullptr;
   try {
-    window = NewTemplateWindow(kInfoWindowView, nullptr);
+    window = NewTemplateWindow(viewID, nullptr);
   } catch (const CException_AC&) {
     ThrowCException(memFullErr);
   }
   TView* found = window->FindSubView('info');
   if (found == nullptr) {
     delete window;
+    if (missing == MissingInfoView::kIsBroken) Require(false);
     ThrowCException(memFullErr);
   }
   auto* view = dynamic_cast<TInfoView*>(found);
-  if (view == nullptr) {
+  if (view == nullptr || !isPane(view)) {
     delete window;
     Require(false);
   }

@@ -45,6 +45,9 @@ class MCommentPane {
 using CommentPaneMaker = std::function<std::unique_ptr<MCommentPane>(TView* view)>;
 // An empty function restores the default (a TTEView edited as plain text).
 void SetCommentPaneMaker(CommentPaneMaker maker);
+// The pane of a comment view through the installed maker (null for a null view or one no maker
+// edits); the default pane starts in the model's default comment style when a model is given.
+std::unique_ptr<MCommentPane> MakeCommentPane(TView* view, const TGeneralInfo* info);
 
 class TInfoView : public TView {
  public:
@@ -94,6 +97,11 @@ class TInfoView : public TView {
   MCommentPane* GetCommentPane();
   TView* GetCommentView() const { return fCommentView; }
 
+ protected:
+  // Frame, identifier and model copied into a new view (the model's own view stays this one):
+  // the copies of subclasses start from it.
+  void CopyInto(TInfoView& copy) const;
+
  private:
   TEditText* NameField() const;
   TStaticText* Text(IDType id) const;
@@ -124,6 +132,23 @@ class TInfoNameField : public TEditText {
 // Info view. A resource that cannot be made, or without an 'info' view, fails with memFullErr;
 // an 'info' view of another class is a broken contract.
 TInfoView* MakeInfoView(TGeneralInfo& info);
+
+// What an Info window made from another view resource lacks: its 'info' view missing fails with
+// memFullErr (kFails) or is a broken contract (kIsBroken).
+enum class MissingInfoView { kFails, kIsBroken };
+// The Info window of a model from the view resource, bound to the model; its 'info' view must be
+// accepted by isPane (a view of another class is a broken contract). A resource that cannot be
+// made fails with memFullErr. Nothing is left behind on a failure.
+TInfoView* MakeInfoViewFromResource(TGeneralInfo& info, ResID viewID,
+                                    const std::function<bool(TInfoView*)>& isPane,
+                                    MissingInfoView missing = MissingInfoView::kFails);
+// The same for an 'info' view of class T.
+template <class T>
+T* MakeInfoViewOfClass(TGeneralInfo& info, ResID viewID,
+                       MissingInfoView missing = MissingInfoView::kFails) {
+  return static_cast<T*>(MakeInfoViewFromResource(
+      info, viewID, [](TInfoView* view) { return dynamic_cast<T*>(view) != nullptr; }, missing));
+}
 
 // Registers the Info window's classes for view resources and installs the Info windows of the
 // models (the program's start-up calls it once).

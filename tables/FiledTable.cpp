@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/InfoView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
@@ -37,6 +38,14 @@ void TFiledTable::AdoptInfo(std::unique_ptr<TTableInfo> info) {
   Require(info != nullptr);
   fInfo = std::move(info);
   fInfo->SetOwner(this);
+}
+
+void TFiledTable::CloseInfoWindow() {
+  TInfoView* view = fInfo->GetInfoView();
+  if (view == nullptr) return;
+  // The window's own close applies what was edited before the model forgets it.
+  if (TWindow* window = view->GetWindow()) window->Close();
+  fInfo->CloseInfoWindow();
 }
 
 void TFiledTable::ReadFrom(CStream_AC& stream) {

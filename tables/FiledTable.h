@@ -80,6 +80,8 @@ class TFiledTable : public TTextTableData, public MDependable_AC {
   const TTableInfo& GetInfo() const { return *fInfo; }
   // Takes over a new information object (the loader reads one from the file).
   void AdoptInfo(std::unique_ptr<TTableInfo> info);
+  // Closes the information object's Info window when it is open (its edits are applied).
+  void CloseInfoWindow();
 
  protected:
   // Titles from a string list of the views resource file (empty when the item is missing).

@@ -3,6 +3,7 @@
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "tables/FiledTable.h"
+#include "tables/TableInfoView.h"
 
 TTableInfo::TTableInfo(TFiledTable* owner, const Str255& name) : TGeneralInfo(owner, name) {}
 
@@ -28,4 +29,8 @@ void TTableInfo::WriteTo(CStream_AC& stream) const {
   TGeneralInfo::WriteTo(stream);
   stream.WritePString(fHeaderLine1);
   stream.WritePString(fHeaderLine2);
+}
+
+TInfoView* TTableInfo::MakeInfoView() {
+  return MakeInfoViewOfClass<TTableInfoView>(*this, kTableInfoView, MissingInfoView::kIsBroken);
 }

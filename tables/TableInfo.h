@@ -26,6 +26,9 @@ class TTableInfo : public TGeneralInfo {
   Str255 GetDescription() const override;
   // The described table, or null.
   TFiledTable* GetTable() const;
+  // The Info window of view resource 20015, whose 'info' view must be a TTableInfoView (a window
+  // without one is a broken contract).
+  TInfoView* MakeInfoView() override;
 
   void GetHeaderLine1(Str255& text) const { text = fHeaderLine1; }
   void GetHeaderLine2(Str255& text) const { text = fHeaderLine2; }

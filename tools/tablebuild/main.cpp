@@ -15,7 +15,6 @@
 #include <sstream>
 #include <string>
 
-#include "app/GeneralInfo.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
@@ -26,19 +25,11 @@
 #include "tables/FiledTable.h"
 #include "tables/SavedTables.h"
 #include "tables/TableTextImport.h"
+#include "textengine/CommentCodec.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The build links no styled-text engine, so it cannot write a comment in the engine's data: the
-// comments of the sources are left out of the shipped tables rather than stored as plain text
-// where engine data belongs.
-class CNoCommentCodec : public MStyledCommentCodec {
- public:
-  Handle MakeStyledData(const std::string&, const CommentStyle&) override { return nullptr; }
-  std::string PlainText(Handle) override { return {}; }
-};
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -87,8 +78,8 @@ int Run(int argc, char** argv) {
     std::cerr << "usage: quillon-tablebuild --views <rsrc> --manifest <file> --out <folder>\n";
     return 2;
   }
-  static CNoCommentCodec noComments;
-  SetStyledCommentCodec(&noComments);
+  // The comments of the sources are stored as the styled text the Info windows show.
+  InstallTextEngineCommentCodec();
   BuildResidueTables();
   OpenResourceFileOrThrow(views, fsRdPerm);
   RegisterFiledTableClasses();
