@@ -1,13 +1,44 @@
 #include "main/ProgramServices.h"
 
+#include "app/DocumentAlias.h"
 #include "app/Quillon.h"
+#include "platform/core/Exceptions.h"
+#include "platform/files/File.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Document.h"
 #include "platform/framework/ImageExport.h"
 #include "platform/framework/ViewServer.h"
 #include "ui/AliasResolutionRulesDialog.h"
 #include "ui/DocumentView.h"
 #include "ui/ViewKinds.h"
+#include "textengine/CommentCodec.h"
 
 namespace {
+
+// The application's documents as references between documents see them.
+class CApplicationDocumentOpener : public MDocumentOpener {
+ public:
+  MDocumentReferences* FindOpenDocument(const FSSpec& file) override {
+    TApplication* app = GetApplication();
+    const std::filesystem::path path = PathOfSpec(file);
+    if (app == nullptr || path.empty()) return nullptr;
+    return dynamic_cast<MDocumentReferences*>(app->FindDocumentForFile(path));
+  }
+  MDocumentReferences* OpenDocument(const FSSpec& file) override {
+    TApplication* app = GetApplication();
+    Require(app != nullptr);
+    const std::filesystem::path path = PathOfSpec(file);
+    std::unique_ptr<TFile> document(app->MakeFile(cOpen));
+    FailFileError(document->SpecifyPath(path), path);
+    if (!document->Exists()) FailFileError(fnfErr, path);
+    document->ReadTypeAndCreator();
+    auto* references = dynamic_cast<MDocumentReferences*>(app->OpenOld(cOpen, document.release()));
+    if (references == nullptr) FailFileError(badFileFormat, path);
+    return references;
+  }
+};
+
+CApplicationDocumentOpener gDocumentOpener;
 
 // A document view made from a view resource for a document, without superview.
 TDocumentView* MakeDocumentViewFromResource(ResID resource, TDocument* document) {
@@ -74,11 +105,14 @@ bool CProgramServices::ShowAliasResolutionRulesDialog() {
 void InstallProgramHooks() {
   SetViewFromResourceMaker(&MakeDocumentViewFromResource);
   SetJPEGEncoder(&EncodeJPEG);
+  SetDocumentOpener(&gDocumentOpener);
+  InstallTextEngineCommentCodec();
   SetQuillonServices(&GetProgramServices());
 }
 
 void RemoveProgramHooks() {
   SetQuillonServices(nullptr);
+  SetDocumentOpener(nullptr);
   SetJPEGEncoder({});
   SetViewFromResourceMaker({});
 }

@@ -1,6 +1,7 @@
 // The services of the modules above the application shell as the application object reaches
 // them (app/QuillonServices.h), and the hooks through which the lower modules reach the higher
-// ones (views made from view resources, the JPEG encoder), installed by the program's entry.
+// ones (views made from view resources, the JPEG encoder, opening referenced documents, the
+// comment codec of the Get-Info panels), installed by the program's entry.
 //
 // Managers whose modules are not part of the program yet join MakeServices and DeleteServices in
 // the places marked there: the analysis scheduler and server (analysis), the table server
@@ -21,7 +22,8 @@ class CProgramServices : public MQuillonServices {
 // The one instance the entry installs.
 CProgramServices& GetProgramServices();
 
-// Installs the hooks of the lower modules (the view maker and the JPEG encoder) and the
-// application's services; RemoveProgramHooks takes them away again.
+// Installs the hooks of the lower modules (the view maker, the JPEG encoder, the document opener
+// of references, the comment codec) and the application's services; RemoveProgramHooks takes
+// them away again.
 void InstallProgramHooks();
 void RemoveProgramHooks();

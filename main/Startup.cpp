@@ -30,10 +30,14 @@
 #include "sequence/NucleotideSequence.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/SequenceAcquisition.h"
+#include "sequence/SequenceInfoView.h"
 #include "sequence/SequenceSpecifier.h"
 #include "sequence/TempSequenceFiles.h"
 #include "tables/FiledTable.h"
+#include "tables/SavedTableWindow.h"
 #include "tables/TableData.h"
+#include "tables/TableInfoView.h"
+#include "textengine/CommentCodec.h"
 #include "ui/CommandKeyBehaviors.h"
 #include "ui/DocumentFormatTable.h"
 #include "ui/DocumentView.h"
@@ -111,7 +115,8 @@ void RegisterProgramClasses() {
   //   TTestCodeArgs), TSummaryResults, the internet analyses, TInternetResults, TWebPageResults;
   //   then TControlPanelItem.
   RegisterCopyableClasses();  // TCloneableList
-  //   TTableInfoView (tables) and the dialog controls from TNeedsCharsEditText join here.
+  RegisterTableInfoClasses();  // TTableInfoView
+  //   The dialog controls from TNeedsCharsEditText join here.
   RegisterPrimaryWindowClasses();
   RegisterItemListViewClasses();
   RegisterInfoViewClasses();
@@ -130,7 +135,7 @@ void RegisterProgramClasses() {
   //   TFindDialogView, TDataView, TFeatureView, TSequenceView and TSequenceViewer,
   //   TScoreAdornmentDialog, TTableView, TTableCellAdorner, TTableDataView and its panes join here.
   RegisterTableDataClasses();  // TTableData
-  //   TSequenceInfoView joins here.
+  RegisterSequenceInfoClasses();  // TSequenceInfoView
   DeleteLeftoverTokenFiles();
   //   TMonitorDialogView, TSearchDialogView, the editor's side panes and panes,
   //   TSequenceEditorView, TSequenceFeatureView, TSequenceDocumentView, TNameList, TFilterArgs and
@@ -141,6 +146,7 @@ void RegisterProgramClasses() {
   RegisterSequenceSpecifierClasses();
   //   TSequenceSpecListView joins here.
   RegisterFiledTableClasses();  // TFiledTable and the codon tables
+  InstallSavedTableChooserWindow();
   //   TAnalysisArgs, TAnalysisMonitorView, TAnalysisChooser with its prototypes, TTableListView
   //   and TAnalysisResults join here.
 }
