@@ -47,6 +47,8 @@ class HierarchicalPopupTest : public QtUiTest {
  protected:
   void SetUp() override {
     QtUiTest::SetUp();
+    // The Qt layer installs its own menu host when it starts: the fake one takes over after it.
+    SetMenuBarHost(&fHost);
     RegisterHierarchicalPopupClasses();
     auto* top = new TMenu(2510, "Molecule");
     top->AppendItem("DNA", 5001);
