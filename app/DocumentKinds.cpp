@@ -1,5 +1,6 @@
 #include "app/DocumentKinds.h"
 
+#include <algorithm>
 #include <map>
 
 #include "app/ViewDocument.h"
@@ -231,9 +232,13 @@ bool SelectWindowsMenuItem(int16_t item) {
 void SetStandardStateProvider(StandardStateProvider provider) { gStandardState = std::move(provider); }
 
 VRect StandardStateOfWindow(TWindow* window) {
-  (void)window;  // one screen: every window's standard state lies on the main screen
+  // One screen: every window's standard state lies on the main screen.
   const Rect screen = GetMainScreenBounds();
-  return VRect{screen.top + 4, screen.left + 4, screen.bottom - 4, screen.right - 4};
+  VRect s{screen.top + 4, screen.left + 4, screen.bottom - 4, screen.right - 4};
+  const VPoint max = window->GetMaxSize();
+  s.bottom = std::min(s.bottom, s.top + max.v);
+  s.right = std::min(s.right, s.left + max.h);
+  return s;
 }
 
 void StackWindows() {

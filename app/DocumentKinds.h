@@ -50,7 +50,7 @@ constexpr ResID kNewDocumentDialog = 1201;
 constexpr ResID kWindowsMenuStrings = 1000;
 // String list of the document-kind messages (item 1: a file that is not a document of the
 // program although its name says so).
-constexpr ResID kDocumentKindMessages = 1010;
+constexpr ResID kDocumentKindMessages = 1012;
 
 // The three kinds of document.
 enum class DocumentKind { kNone, kNotebook, kDNA, kPeptide };
@@ -102,8 +102,8 @@ std::vector<WindowsMenuItem> BuildWindowsMenuItems();
 bool SelectWindowsMenuItem(int16_t item);
 
 // ---- Stacking ----
-// The rectangle a window would take in its standard state: its screen's bounds inset by 4
-// (StandardStateOfWindow). A provider replaces it (tests, a window layer with several screens).
+// The rectangle a window would take in its standard state: its screen's bounds inset by 4,
+// limited by its maximum size (StandardStateOfWindow). A provider replaces it (tests, a window layer with several screens).
 using StandardStateProvider = std::function<VRect(TWindow*)>;
 void SetStandardStateProvider(StandardStateProvider provider);
 VRect StandardStateOfWindow(TWindow* window);

@@ -42,6 +42,32 @@ MStyledCommentCodec::~MStyledCommentCodec() = default;
 MInfoWindows::~MInfoWindows() = default;
 void SetStyledCommentCodec(MStyledCommentCodec* codec) { gCommentCodec = codec; }
 MStyledCommentCodec* GetStyledCommentCodec() { return gCommentCodec; }
+
+namespace {
+
+class CFunctionCommentCodec : public MStyledCommentCodec {
+ public:
+  Handle MakeStyledData(const std::string& text, const CommentStyle& style) override { return fEncode(text, style); }
+  std::string PlainText(Handle styledData) override { return fDecode(styledData); }
+  StyledCommentEncoder fEncode;
+  StyledCommentDecoder fDecode;
+};
+
+CFunctionCommentCodec gFunctionCodec;
+
+}  // namespace
+
+void InstallStyledCommentCodec(StyledCommentEncoder encode, StyledCommentDecoder decode) {
+  if (!encode || !decode) {
+    if (gCommentCodec == &gFunctionCodec) gCommentCodec = nullptr;
+    gFunctionCodec.fEncode = nullptr;
+    gFunctionCodec.fDecode = nullptr;
+    return;
+  }
+  gFunctionCodec.fEncode = std::move(encode);
+  gFunctionCodec.fDecode = std::move(decode);
+  gCommentCodec = &gFunctionCodec;
+}
 void SetInfoWindows(MInfoWindows* windows) { gInfoWindows = windows; }
 
 TGeneralInfo::TGeneralInfo(MDependable_AC* owner, const Str255& name) : fOwner(owner) {

@@ -8,13 +8,15 @@
 // is 0, int32 memory and disk sizes; comment as int32 length (-1 none) and the styled-text
 // engine's bytes; the Info window's frame as 4 x int32.
 //
-// The comment is the styled-text engine's data. The engine and its text view lie above this
-// layer: they fill MStyledCommentCodec (making engine data from plain text in a style, and the
-// plain text of engine data) and the Info window maker at start-up.
+// The comment is the styled-text engine's data. The engine lies above this layer: the program's
+// start-up fills MStyledCommentCodec (making engine data from plain text in a style, and the
+// plain text of engine data) with InstallStyledCommentCodec. The Info windows are those of
+// app/InfoView.h, installed by RegisterInfoViewClasses.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/core/Dependencies.h"
 #include "platform/core/Handles.h"
@@ -46,6 +48,12 @@ class MStyledCommentCodec {
 };
 void SetStyledCommentCodec(MStyledCommentCodec* codec);  // not owned
 MStyledCommentCodec* GetStyledCommentCodec();
+// Installs a codec made of two functions: the program's start-up code gives the text engine's
+// (engine data holding the text in one style, and the plain text of engine data), which this
+// layer may not call itself. Empty functions remove it.
+using StyledCommentEncoder = std::function<Handle(const std::string& text, const CommentStyle& style)>;
+using StyledCommentDecoder = std::function<std::string(Handle styledData)>;
+void InstallStyledCommentCodec(StyledCommentEncoder encode, StyledCommentDecoder decode);
 
 class TGeneralInfo : public MDependable_AC {
  public:
@@ -87,6 +95,9 @@ class TGeneralInfo : public MDependable_AC {
   virtual void Touch(bool sizes, bool date);
 
   // ---- The Info window ----
+  // The Info window of the model from its view resource (not yet open), its Info view bound to
+  // the model: view 1021 here; kinds of objects with panes of their own override it.
+  virtual TInfoView* MakeInfoView();
   // Opens the window (or brings it forward) through the window maker.
   virtual void OpenInfoWindow();
   virtual void CloseInfoWindow();

@@ -1,18 +1,51 @@
 #include "app/Quillon.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "app/BundleInfo.h"
+#include "app/ClippingStream.h"
+#include "app/DataFolderRegistry.h"
+#include "app/DialogSession.h"
 #include "app/DocumentKinds.h"
+#include "app/EditingPreferences.h"
+#include "app/Preferences.h"
+#include "app/QuillonServices.h"
+#include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
+#include "app/WebLinks.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
 #include "platform/core/TextUtils.h"
+#include "platform/core/Ticks.h"
 #include "platform/files/File.h"
+#include "platform/files/FileTypes.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/FileDialogs.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
 #include "platform/resources/Resources.h"
+
+CEditingPreferences EditingPreferences;
+
+// ---- The services of the modules above ----
+
+MQuillonServices::~MQuillonServices() = default;
+
+namespace {
+MQuillonServices* gServices = nullptr;
+}  // namespace
+
+void SetQuillonServices(MQuillonServices* services) { gServices = services; }
+
+MQuillonServices& GetQuillonServices() {
+  static MQuillonServices none;
+  return gServices != nullptr ? *gServices : none;
+}
 
 namespace {
 
@@ -26,11 +59,114 @@ TWindow* FrontModalDialog(const TDispatcher& dispatcher) {
 
 }  // namespace
 
-TQuillon::TQuillon() : TApplication(kNotebookFileType, kApplicationSignature) {}
+TQuillon::TQuillon() : TApplication(kDNAFileType, kApplicationSignature) {
+  SetAlwaysRecomputeCursor(true);
+  // Command (key code 55), Shift (56) and Option (58).
+  fKeyMask[6] = 0x80;
+  fKeyMask[7] = 0x05;
+}
 
-TQuillon::~TQuillon() = default;
+TQuillon::~TQuillon() {
+  GetQuillonServices().DeleteServices(*this);
+  // The clipboard view made from the scrap belongs to the clipboard document: it goes first.
+  if (fClipboardDocument) {
+    if (TView* view = GetClipboardView(); view != nullptr && view->GetDocument() == fClipboardDocument.get())
+      ClearClipboardView();
+    fClipboardDocument.reset();
+  }
+}
 
 TQuillon* GetQuillon() { return dynamic_cast<TQuillon*>(GetApplication()); }
+
+// ---- Running ----
+
+void TQuillon::InitializeServices() {
+  TApplication::InitializeServices();
+  // The program's name with the registered sign; the framework's fallback when it has none.
+  std::string name = GetBundleName();
+  if (name.empty()) name = GetProcessName();
+  if (!name.empty()) SetTextSubstitution("^appName", name + '\xA8');
+  AddBehavior(new TContextMenuBehavior(0x20202020));
+  SetIdleFreq(std::max<int32_t>(1, int32_t(GetCaretTime() / 2)));
+  GetQuillonServices().MakeServices(*this);
+}
+
+void TQuillon::SetUpMenuBar() {
+  TApplication::SetUpMenuBar();
+  // Redo's key equivalent takes Shift: Shift-Ctrl-Z.
+  int16_t menuID = 0, item = 0;
+  if (FindMenuCommand(cRedo, menuID, item))
+    if (TMenu* menu = GetMenuById(menuID)) menu->SetItemModifiers(item, kMenuShiftModifier);
+  MenuBarChanged();
+}
+
+void TQuillon::AddHelpMenuItems() {
+  if (fHelpItemsAdded) return;
+  fHelpItemsAdded = true;
+  AddHelpMenuItem(kManualHelpItem, kOpenManualCommand);
+  AddHelpMenuItem(kWebsiteHelpItem, kMakerWebPageCommand);
+  AddHelpMenuItem(kSupportHelpItem, kOnlineSupportCommand);
+}
+
+void TQuillon::Resume() {
+  TApplication::Resume();
+  GetQuillonServices().Resume();
+  MarkMenusNeedSetup();
+}
+
+void TQuillon::Terminate() {
+  TApplication::Terminate();
+  GetQuillonServices().Terminate();
+}
+
+void TQuillon::FreeResources() {
+  GetQuillonServices().TearDownDrawingTools();
+  FreePreferencesAndDataFolders();
+  GetQuillonServices().FreeDrawingPrototypes();
+  TApplication::FreeResources();
+}
+
+bool TQuillon::CursorNeedsUpdate() const {
+  uint8_t keys[16];
+  GetKeys(keys);
+  bool changed = false;
+  for (size_t i = 0; i < fLastKeys.size(); ++i) {
+    const uint8_t masked = uint8_t(keys[i] & fKeyMask[i]);
+    if (masked != fLastKeys[i]) changed = true;
+    fLastKeys[i] = masked;
+  }
+  return changed || TApplication::CursorNeedsUpdate();
+}
+
+void TQuillon::DispatchMouseDown(TToolboxEvent& event) {
+  TWindow* front = GetFrontWindow();
+  TWindow* clicked = event.fWindow;
+  if (front != nullptr && front->IsModal() && clicked != nullptr && clicked != front && !clicked->IsFloating()) {
+    SysBeep(1);
+    return;
+  }
+  TApplication::DispatchMouseDown(event);
+}
+
+TView* TQuillon::MakeViewForClipboard() {
+  int64_t size = 0;
+  if (GetScrapFlavorSize(kPrivateClipboardFlavor, size) != noErr || size < 1) return TApplication::MakeViewForClipboard();
+  std::string bytes;
+  FailOSErr(GetScrapFlavorData(kPrivateClipboardFlavor, bytes));
+  CHandleOwner handle(StringToHandle(bytes));
+  auto document = std::make_unique<TViewDocument>(nullptr, kUnknownType);
+  TView* view = nullptr;
+  {
+    TClippingStream stream(handle.Get(), document.get());
+    ReadCurrentVersionStamp(stream);
+    const int16_t kind = stream.ReadShort();
+    view = GetQuillonServices().MakeClipboardView(*document, kind, stream);
+  }
+  if (view == nullptr) return nullptr;
+  // The view made before this one is gone (the clipboard dropped it): its document goes too.
+  fClipboardDocument = std::move(document);
+  return view;
+}
 
 // ---- Making and opening documents ----
 
@@ -147,16 +283,91 @@ bool TQuillon::DoMenuCommand(CommandNumber command) {
     SelectWindowsMenuItem(item);
     return true;
   }
-  if (command == kStackWindowsCommand) {
-    StackWindows();
-    return true;
+  switch (command) {
+    case kImportNotebookCommand:
+    case kImportDNACommand:
+    case kImportPeptideCommand:
+      GetQuillonServices().ImportFiles(command);
+      return true;
+    case kStackWindowsCommand:
+      StackWindows();
+      return true;
+    case kOpenManualCommand:
+      OpenManual();
+      return true;
+    case kMakerWebPageCommand:
+      OpenURLResource(kMakerWebPageString);
+      return true;
+    case kOnlineSupportCommand:
+      OpenURLResource(kOnlineSupportString);
+      return true;
+    case kDataFolderLocationCommand:
+      ChangeDataFolderLocation();
+      return true;
+    case kAliasResolutionRulesCommand:
+      GetQuillonServices().ShowAliasResolutionRulesDialog();
+      return true;
+    case kDragAndDropSettingsCommand:
+      DoDragAndDropSettings();
+      return true;
+    default:
+      break;
   }
+  if (GetQuillonServices().DoApplicationCommand(command)) return true;
   return TApplication::DoMenuCommand(command);
 }
 
 void TQuillon::EnableMenuCommands() {
-  TApplication::EnableMenuCommands();
-  Enable(kStackWindowsCommand, GetFrontWindow() != nullptr);
+  TApplication::EnableMenuCommands();  // the Windows menu is rebuilt there
+  const int32_t documents = CountDocuments();
+  Enable(kStackWindowsCommand, documents > 1);
+  if (TMenu* windows = GetMenuById(kWindowsMenuID); windows != nullptr && windows->CountItems() >= 3)
+    windows->EnableItem(3, documents >= 1);
+  static const CommandNumber kAlwaysEnabled[] = {
+      kImportItemCommand,         kImportNotebookCommand,     kImportPeptideCommand,
+      kImportDNACommand,          kDragAndDropSettingsCommand, kDataFolderLocationCommand,
+      kAliasResolutionRulesCommand, kOpenManualCommand,       kMakerWebPageCommand,
+      kOnlineSupportCommand};
+  for (CommandNumber command : kAlwaysEnabled)
+    Enable(command, true);
+  GetQuillonServices().EnableApplicationCommands();
+}
+
+// ---- The application's dialogs ----
+
+void TQuillon::ChangeDataFolderLocation() {
+  Require(gDataFolderRegistry != nullptr);
+  FSSpec current;
+  gDataFolderRegistry->ReadLocationAlias(current);
+  std::filesystem::path currentPath;
+  FailOSErr(PathFromSpec(current, currentPath));
+  {
+    std::unique_ptr<MDialogSession> dialog = MakeDialogSession(kDataFolderLocationView);
+    if (dialog == nullptr) return;
+    dialog->SetText('path', UTF8ToMacRoman(currentPath.string()));
+    if (dialog->Pose() != kOKItem) return;
+  }
+  CFileDialogOptions options = GetOpenDialogOptions(kDataFolderLocationCommand);
+  options.fileTypes.clear();
+  options.folder = currentPath.parent_path();
+  std::filesystem::path chosen;
+  if (!ChooseFolder(options, chosen)) return;
+  MQuillonServices& services = GetQuillonServices();
+  services.DataFolderWillMove();
+  gDataFolderRegistry->WriteLocationAlias(SpecFromPath(chosen));
+  services.DataFolderMoved();
+}
+
+void TQuillon::DoDragAndDropSettings() {
+  std::unique_ptr<MDialogSession> dialog = MakeDialogSession(kDragAndDropSettingsView);
+  if (dialog == nullptr) return;
+  dialog->SetOn('txdd', EditingPreferences.textDragAndDrop != 0);
+  dialog->SetOn('nbdd', EditingPreferences.notebookDragAndDrop != 0);
+  dialog->SetOn('sedd', EditingPreferences.editorDragAndDrop != 0);
+  if (dialog->Pose() != kOKItem) return;
+  EditingPreferences.textDragAndDrop = dialog->IsOn('txdd') ? 1 : 0;
+  EditingPreferences.notebookDragAndDrop = dialog->IsOn('nbdd') ? 1 : 0;
+  EditingPreferences.editorDragAndDrop = dialog->IsOn('sedd') ? 1 : 0;
 }
 
 // ---- TNewDocWithTitleCommand ----

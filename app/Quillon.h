@@ -1,22 +1,83 @@
-// The application object of Quillon: its document side.
+// The application object of Quillon: the one application of the run, made and deleted by the
+// program's entry (main/).
 //
-// Which document class each command makes, which files open as which kind and the file objects
-// made for saving come from the document kinds (app/DocumentKinds.h); the New command asks for a
-// kind and a title in the New dialog and posts a TNewDocWithTitleCommand; the Windows menu lists
-// the windows with the icon of their document's kind; Stack Windows (401) arranges them.
+// Services: when the framework initialises its services, the application registers the text
+// substitution "^appName" (the program's name and the registered sign), attaches the
+// context-menu behaviour, sets the idle interval to half the caret blink time, and has the
+// program-wide managers and servers made (app/QuillonServices.h); its destructor has them deleted.
 //
-// The rest of the application object (start-up services, its other commands and menus) joins
-// this class where the program's entry is built.
+// Commands of its own: the manual (1001) and the maker's web pages (1002, 1003), the data-folder
+// location (1234, window 1204), the alias-resolution rules (1235), the drag-and-drop settings
+// (1399, window 1202), the imports (25, 26, 27), the Windows menu (4) and Stack Windows (401);
+// the format and style-sheet commands go to their managers. The Help menu gets the manual and web
+// items once per run; Redo's key equivalent is Shift-Ctrl-Z.
+//
+// Documents: which document class each command makes, which files open as which kind and the
+// file objects made for saving come from the document kinds (app/DocumentKinds.h); the New
+// command asks for a kind and a title in the New dialog and posts a TNewDocWithTitleCommand; the
+// Windows menu lists the windows with the icon of their document's kind.
+//
+// The cursor is worked out again at every idle pass; the private clipboard flavour 'QUIL' is read
+// back into a view of its view kind (MakeViewForClipboard).
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/framework/Application.h"
 
+class TViewDocument;
+
+// The application's commands.
+enum : CommandNumber {
+  kCheckForUpdatesCommand = 2,
+  kOpenManualCommand = 1001,
+  kMakerWebPageCommand = 1002,
+  kOnlineSupportCommand = 1003,
+  kImportItemCommand = 1100,  // enabled only; its meaning lies in the menus
+  kDataFolderLocationCommand = 1234,
+  kAliasResolutionRulesCommand = 1235,
+  kDragAndDropSettingsCommand = 1399,
+};
+
+// Windows of the application's dialogs.
+enum : ResID {
+  kDragAndDropSettingsView = 1202,  // check boxes 'txdd', 'nbdd', 'sedd'
+  kDataFolderLocationView = 1204,   // static text 'path'
+};
+
+// The program's private clipboard flavour.
+constexpr OSType kPrivateClipboardFlavor = 'QUIL';
+
+// The Help items, as the system names them.
+constexpr const char* kManualHelpItem = "Quillon Manual (PDF)";
+constexpr const char* kWebsiteHelpItem = "Varnel Website";
+constexpr const char* kSupportHelpItem = "Online Support";
+
 class TQuillon : public TApplication {
  public:
+  // The main file type 'SeqD', the creator 'Quil'; the cursor is always worked out again.
   TQuillon();
+  // The managers made for the services are deleted (app/QuillonServices.h).
   ~TQuillon() override;
+
+  // ---- Running ----
+  void InitializeServices() override;
+  void SetUpMenuBar() override;
+  void AddHelpMenuItems() override;
+  void Resume() override;
+  void Terminate() override;
+  void FreeResources() override;
+  // The keyboard map masked to Command, Shift and Option is compared with the one seen last (and
+  // kept): a change asks for the cursor; otherwise the framework answers (always true here).
+  bool CursorNeedsUpdate() const override;
+
+  // The application's clipboard view: the scrap's 'QUIL' flavour (a version stamp, an int16 view
+  // kind and the view's stream) read into a view of that kind in a document of its own; null
+  // without the flavour or when the kind has no view.
+  TView* MakeViewForClipboard() override;
 
   // ---- Making and opening documents ----
   TDocument* MakeDocument(CommandNumber command, TFile* file) override;
@@ -51,6 +112,25 @@ class TQuillon : public TApplication {
 
   bool DoMenuCommand(CommandNumber command) override;
   void EnableMenuCommands() override;
+
+  // ---- The application's dialogs ----
+  // Window 1204 shows where the data folder is; with 'ok  ' the choose-folder dialog follows, and
+  // a folder chosen becomes the data folder (the lists and tools that live in it are written
+  // first and read again from the new place). Cancelling either leaves everything as it was.
+  virtual void ChangeDataFolderLocation();
+  // Window 1202: the three drag-and-drop switches, changed only when confirmed with 'ok  '.
+  virtual void DoDragAndDropSettings();
+
+ protected:
+  // Clicks while a modal window is up: one in a floating window goes straight to that window; one
+  // in any other window but the modal one is refused with a beep.
+  void DispatchMouseDown(TToolboxEvent& event) override;
+
+ private:
+  std::array<uint8_t, 16> fKeyMask{};
+  mutable std::array<uint8_t, 16> fLastKeys{};
+  bool fHelpItemsAdded = false;
+  std::unique_ptr<TViewDocument> fClipboardDocument;
 };
 
 // The application object when it is Quillon's (null otherwise).

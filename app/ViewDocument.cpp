@@ -5,6 +5,7 @@
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/Printing.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/Window.h"
 #include "platform/resources/Alerts.h"
@@ -39,33 +40,8 @@ class CStoredFormatTable : public MDocumentFormatTable {
   CStoredBytes fBytes;
 };
 
-class CStoredPrintSettings : public MPrintSettings {
- public:
-  void ReadFrom(CStream_AC& stream) override { fBytes.ReadRest(stream); }
-  void WriteTo(CStream_AC& stream) const override { fBytes.Write(stream); }
-  void Reset() override { fBytes.Clear(); }
-
- private:
-  CStoredBytes fBytes;
-};
-
 FormatTableMaker gFormatTableMaker;
 PrintSettingsSource gPrintSettingsSource;
-
-// Print settings read from a stream of their own: the default settings when the printing
-// framework is there, else the bytes as they are.
-std::unique_ptr<MPrintSettings> NewSettingsForOwnStream() {
-  std::unique_ptr<MPrintSettings> settings = NewDefaultPrintSettings();
-  if (!settings) settings = std::make_unique<CStoredPrintSettings>();
-  return settings;
-}
-
-// Print settings inline in an old main stream: only the printing framework knows their length.
-std::unique_ptr<MPrintSettings> NewSettingsForInlineRead() {
-  std::unique_ptr<MPrintSettings> settings = NewDefaultPrintSettings();
-  if (!settings) ThrowCException(badFileFormat);
-  return settings;
-}
 
 bool InlinePrintSettingsVersion(int32_t v) {
   return v >= kFirstVersionWithInlinePrintSettings && v <= kVersionWithInlineWindowState;
@@ -126,8 +102,11 @@ std::unique_ptr<MDocumentFormatTable> NewDocumentFormatTable() {
 void SetPrintSettingsSource(PrintSettingsSource source) { gPrintSettingsSource = std::move(source); }
 
 std::unique_ptr<MPrintSettings> NewDefaultPrintSettings() {
-  return gPrintSettingsSource ? gPrintSettingsSource() : nullptr;
+  if (gPrintSettingsSource) return gPrintSettingsSource();
+  return std::make_unique<CFrameworkPrintSettings>();
 }
+
+CFrameworkPrintSettings::CFrameworkPrintSettings() : fInfo(GetDefaultPrintInfo()) {}
 
 // ---------------------------------------------------------------------------------------------
 // TViewDocument
@@ -146,6 +125,7 @@ TViewDocument::~TViewDocument() {
 // ---- Content ----
 
 void TViewDocument::WriteContent() {
+  TakePrintSettingsFromHandler();
   std::unique_ptr<TBlockStream> main = MainStream();
   main->SetPosition(0);
   WriteVersionStamp(*main, kCurrentStreamVersion, kOldestFileReader);
@@ -203,7 +183,7 @@ void TViewDocument::ReadContent() {
     }
     fPrintSettingsID = uint16_t(main->ReadShort());
     if (fPrintSettingsID != 0) {
-      fPrintSettings = NewSettingsForOwnStream();
+      fPrintSettings = NewDefaultPrintSettings();
       try {
         std::unique_ptr<TBlockStream> print = NewBlockStream(fPrintSettingsID, kViewDocumentDataStreamKind);
         fPrintSettings->ReadFrom(*print);
@@ -238,7 +218,7 @@ void TViewDocument::ReadDocumentData(CStream_AC& main) {
   fUniqueIDCounter = main.ReadLong();
   const int32_t v = gStreamVersion;
   if (InlinePrintSettingsVersion(v) && main.ReadByte() != 0) {
-    std::unique_ptr<MPrintSettings> settings = NewSettingsForInlineRead();
+    std::unique_ptr<MPrintSettings> settings = NewDefaultPrintSettings();
     settings->ReadFrom(main);
     fPrintSettings = std::move(settings);
   }
@@ -253,7 +233,23 @@ void TViewDocument::ReadDocumentData(CStream_AC& main) {
 
 void TViewDocument::ShowWindows() {
   RestoreWindowState();
+  GivePrintSettingsToHandler();
   TBlockStreamDocument::ShowWindows();
+}
+
+void TViewDocument::TakePrintSettingsFromHandler() {
+  TStdPrintHandler* handler = GetPrintHandler();
+  if (handler == nullptr) return;
+  if (!fPrintSettings) fPrintSettings = std::make_unique<CFrameworkPrintSettings>();
+  if (auto* settings = dynamic_cast<CFrameworkPrintSettings*>(fPrintSettings.get()))
+    settings->fInfo = handler->GetPrintInfo();
+}
+
+void TViewDocument::GivePrintSettingsToHandler() {
+  TStdPrintHandler* handler = GetPrintHandler();
+  auto* settings = dynamic_cast<CFrameworkPrintSettings*>(fPrintSettings.get());
+  if (handler != nullptr && settings != nullptr && !(handler->GetPrintInfo() == settings->fInfo))
+    handler->SetPrintInfo(settings->fInfo);
 }
 
 void TViewDocument::CloseWindow(TWindow* window) {
@@ -439,6 +435,7 @@ void TViewDocument::SaveACopy(const FSSpec& target) {
 void TViewDocument::Revert() {
   TBlockStreamDocument::Revert();
   RestoreWindowState();
+  GivePrintSettingsToHandler();
 }
 
 void TViewDocument::Close(bool doNotAsk) {
@@ -457,7 +454,7 @@ Common::Range LocateDocumentDataInFile(const FSSpec& file) {
   if (v > kVersionWithInlineWindowState) stream.Skip(4);
   if (v > 0) stream.Skip(2);
   stream.Skip(4);  // the counter
-  if (InlinePrintSettingsVersion(v) && stream.ReadByte() != 0) NewSettingsForInlineRead()->ReadFrom(stream);
+  if (InlinePrintSettingsVersion(v) && stream.ReadByte() != 0) NewDefaultPrintSettings()->ReadFrom(stream);
   if (v == kVersionWithInlineWindowState) stream.Skip(WindowStateRecord::kSize);
   const int32_t position = int32_t(stream.GetPosition());
   return Common::Range{range.start + position, range.length - position};

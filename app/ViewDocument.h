@@ -13,9 +13,11 @@
 // and the print settings inline when set, for 0x01509003 a window-state record; 1..0x01508FFF
 // stamp, format-table id, counter; v <= 0 stamp and counter.
 //
-// The format table is a class of the formats layer and the print settings belong to the printing
-// framework: the document reaches both through the narrow interfaces below, which those layers
-// fill at start-up. Without them the stored bytes are kept as they are, so a save loses nothing.
+// The format table is a class of the formats layer: the document reaches it through the narrow
+// interface below, which that layer fills at start-up; without it the stored bytes are kept as
+// they are, so a save loses nothing. The print settings are the framework's (TPrintInfo): those
+// read with the document go to its print handler when its windows are shown, and the handler's
+// are saved.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include "app/BlockStreamDocument.h"
 #include "app/DocumentAlias.h"
 #include "platform/core/Types.h"
+#include "platform/framework/Printing.h"
 
 class TScroller;
 class TWindow;
@@ -79,9 +82,8 @@ using FormatTableMaker = std::function<std::unique_ptr<MDocumentFormatTable>()>;
 void SetFormatTableMaker(FormatTableMaker maker);  // an empty function restores the byte keeper
 std::unique_ptr<MDocumentFormatTable> NewDocumentFormatTable();
 
-// A document's print settings in the printing framework's stream form. The framework installs
-// the source of new copies of the application's default settings; without it, settings read from
-// their own stream are kept as bytes and inline settings of old files cannot be read.
+// A document's print settings in the printing framework's stream form: by default the
+// framework's TPrintInfo (CFrameworkPrintSettings); another source may be installed.
 class MPrintSettings {
  public:
   virtual ~MPrintSettings();
@@ -94,8 +96,18 @@ class MPrintSettings {
 };
 using PrintSettingsSource = std::function<std::unique_ptr<MPrintSettings>()>;
 void SetPrintSettingsSource(PrintSettingsSource source);
-// A new copy of the application's default print settings, or null without a source.
+// A new copy of the application's default print settings.
 std::unique_ptr<MPrintSettings> NewDefaultPrintSettings();
+
+class CFrameworkPrintSettings : public MPrintSettings {
+ public:
+  CFrameworkPrintSettings();  // a copy of the application's default settings
+  void ReadFrom(CStream_AC& stream) override { fInfo.ReadFrom(stream); }
+  void WriteTo(CStream_AC& stream) const override { fInfo.WriteTo(stream); }
+  void Validate() override { fInfo.Validate(); }
+  void Reset() override { fInfo.Reset(); }
+  TPrintInfo fInfo;
+};
 
 class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
  public:
@@ -108,6 +120,11 @@ class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
   // The unique-id counter; subclasses call the base first, then read or write their data.
   virtual void WriteDocumentData(CStream_AC& main);
   virtual void ReadDocumentData(CStream_AC& main);
+
+  // The print settings of the document's print handler become the document's (before a save);
+  // the document's go to its print handler (when its windows are shown, and after a revert).
+  void TakePrintSettingsFromHandler();
+  void GivePrintSettingsToHandler();
 
   // ---- Windows ----
   // The windows are the framework document's (AddWindow, GetWindows, GetMainWindow: the first

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr ChangeID_AC kSequenceInfoChange = 1001;
+constexpr ChangeID_AC kSequenceInfoChange = kInfoEditsApplied;
 
 // The longest stream whose blocks of this size the 16-bit block count can number: a stream has a
 // data block for every position from 0 to its length.

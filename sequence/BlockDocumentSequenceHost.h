@@ -42,7 +42,8 @@ class CBlockDocumentSequenceHost : public MSequenceHost {
   int32_t NewUniqueID() override;
   // The view document's answer; false in any other document.
   bool IsUniqueIDUsed(int32_t id) override;
-  // The document's change count goes up and its dependents hear change 1001 with the sequence.
+  // The document's change count goes up and its dependents hear change 1001 with the sequence's
+  // information object (as a TGeneralInfo) for change data.
   void SequenceInfoChanged(TSequence* sequence) override;
 
   // The host's counter (documents other than view documents).

@@ -1,6 +1,7 @@
 #include "sequence/SequenceInfo.h"
 
 #include "sequence/Sequence.h"
+#include "sequence/SequenceInfoView.h"
 
 TSequence* TSequenceInfo::GetSequence() const { return dynamic_cast<TSequence*>(GetOwner()); }
 
@@ -36,4 +37,12 @@ void TSequenceInfo::ComputeSizes() {
   if (const TSequence* sequence = GetSequence()) sequence->AddMemoryUse(memory, disk, true);
   fMemorySize = memory;
   fDiskSize = disk;
+}
+
+TInfoView* TSequenceInfo::MakeInfoView() {
+  return MakeInfoViewOfClass<TSequenceInfoView>(*this, kSequenceInfoView);
+}
+
+TInfoView* TNucleotideInfo::MakeInfoView() {
+  return MakeInfoViewOfClass<TNucleotideInfoView>(*this, kNucleotideInfoView);
 }

@@ -3,7 +3,8 @@
 // sequence's record, in the general record's layout. Its dates, description and sizes come from
 // the sequence, and an applied edit tells the sequence's document.
 //
-// The Info window's pane (view resources 1025 and 1026) is built by the window layer.
+// The Info window is view resource 1025 (nucleotides: 1026) with its pane of
+// sequence/SequenceInfoView.h as the 'info' view.
 #pragma once
 
 #include "app/GeneralInfo.h"
@@ -31,6 +32,8 @@ class TSequenceInfo : public TGeneralInfo {
   void TouchAndRefresh(bool sizesChanged, bool dateChanged) override;
   // The sequence's memory and disk use, itself included.
   void ComputeSizes() override;
+  // The Info window of view resource 1025, whose 'info' view must be a TSequenceInfoView.
+  TInfoView* MakeInfoView() override;
 
  private:
   void TellDocument();
@@ -41,4 +44,6 @@ class TNucleotideInfo : public TSequenceInfo {
   using TSequenceInfo::TSequenceInfo;
   TNucleotideInfo(const TNucleotideInfo& other) = default;
   TNucleotideInfo* Clone() const override { return new TNucleotideInfo(*this); }
+  // The Info window of view resource 1026, whose 'info' view must be a TNucleotideInfoView.
+  TInfoView* MakeInfoView() override;
 };

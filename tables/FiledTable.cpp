@@ -1,7 +1,9 @@
 #include "tables/FiledTable.h"
 
 #include <algorithm>
+#include <climits>
 
+#include "app/InfoView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
@@ -38,6 +40,14 @@ void TFiledTable::AdoptInfo(std::unique_ptr<TTableInfo> info) {
   fInfo->SetOwner(this);
 }
 
+void TFiledTable::CloseInfoWindow() {
+  TInfoView* view = fInfo->GetInfoView();
+  if (view == nullptr) return;
+  // The window's own close applies what was edited before the model forgets it.
+  if (TWindow* window = view->GetWindow()) window->Close();
+  fInfo->CloseInfoWindow();
+}
+
 void TFiledTable::ReadFrom(CStream_AC& stream) {
   TTextTableData::ReadFrom(stream);
   fWindowFlag = stream.ReadByte() != 0;
@@ -70,7 +80,9 @@ void TFiledTable::SetHeaderLine2(const Str255& text) { fInfo->SetHeaderLine2(tex
 void TFiledTable::SetHeaderLine1(const Str255& text) { fInfo->SetHeaderLine1(text); }
 Str255 TFiledTable::GetName() const { return fInfo->GetName(); }
 void TFiledTable::SetName(const Str255& name) { fInfo->SetName(name); }
-void TFiledTable::SetCommentText(const std::string& text) { fInfo->SetCommentText(text); }
+void TFiledTable::SetCommentText(const std::string& text) {
+  fInfo->SetCommentText(text.data(), int32_t(std::min<size_t>(text.size(), INT32_MAX)));
+}
 
 Str255 TFiledTable::TitleFromList(int16_t listID, int16_t index) {
   return GetIndString(listID, index);

@@ -60,7 +60,8 @@ class TFiledTable : public TTextTableData, public MDependable_AC {
   virtual void SetHeaderLine1(const Str255& text);
   virtual Str255 GetName() const;
   virtual void SetName(const Str255& name);
-  // The comment as plain text.
+  // The comment from plain text, in the default comment style (through the styled-comment
+  // codec); an empty text removes it.
   virtual void SetCommentText(const std::string& text);
   virtual OSType GetFileType() const { return 'Tab9'; }
   virtual int16_t GetWindowViewID() const { return kTableWindowView; }
@@ -79,6 +80,8 @@ class TFiledTable : public TTextTableData, public MDependable_AC {
   const TTableInfo& GetInfo() const { return *fInfo; }
   // Takes over a new information object (the loader reads one from the file).
   void AdoptInfo(std::unique_ptr<TTableInfo> info);
+  // Closes the information object's Info window when it is open (its edits are applied).
+  void CloseInfoWindow();
 
  protected:
   // Titles from a string list of the views resource file (empty when the item is missing).

@@ -1,6 +1,8 @@
 #include "ui/DocumentView.h"
 
 #include <filesystem>
+
+#include <unistd.h>
 #include <memory>
 
 #include "app/BlockStreamDocument.h"
@@ -10,6 +12,8 @@
 #include "platform/core/Handles.h"
 #include "platform/files/File.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/Clipboard.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/Command.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Scroller.h"
@@ -25,7 +29,20 @@
 
 namespace {
 
-MViewMenuBar* gViewMenuBar = nullptr;
+// The program's menu bar through the framework's menu manager.
+class CFrameworkViewMenuBar : public MViewMenuBar {
+ public:
+  bool HasMenu(int16_t menuID) override { return IsMenuInBar(menuID); }
+  void InsertMenu(int16_t menuID, int16_t beforeID) override {
+    if (TMenu* menu = GetMenuById(menuID)) ::InsertMenu(menu, beforeID);
+  }
+  void DeleteMenu(int16_t menuID) override { ::DeleteMenu(menuID); }
+  void MarkMenusNeedSetup() override { ::MarkMenusNeedSetup(); }
+  bool MenusNeedSetup() override { return ::MenusNeedSetup(); }
+};
+
+CFrameworkViewMenuBar gFrameworkMenuBar;
+MViewMenuBar* gViewMenuBar = &gFrameworkMenuBar;
 MFormatMenus* gFormatMenus = nullptr;
 MScrapWriter* gScrapWriter = nullptr;
 JPEGEncoder gJPEGEncoder;
@@ -79,7 +96,7 @@ MViewMenuBar::~MViewMenuBar() = default;
 MFormatMenus::~MFormatMenus() = default;
 MScrapWriter::~MScrapWriter() = default;
 
-void SetViewMenuBar(MViewMenuBar* bar) { gViewMenuBar = bar; }
+void SetViewMenuBar(MViewMenuBar* bar) { gViewMenuBar = bar != nullptr ? bar : &gFrameworkMenuBar; }
 MViewMenuBar* GetViewMenuBar() { return gViewMenuBar; }
 void SetFormatMenus(MFormatMenus* menus) { gFormatMenus = menus; }
 MFormatMenus* GetFormatMenus() { return gFormatMenus; }
@@ -136,6 +153,8 @@ TView* TDocumentView::CloneAsView() {
 }
 
 TEventHandler* TDocumentView::Clone() { return CloneAsView(); }
+
+TMenu* TDocumentView::GetContextualMenu() { return GetMenuById(kContextMenuID); }
 
 void TDocumentView::AddMemorySize(int32_t& total, int32_t, bool includeSelf) const {
   if (includeSelf) total += int32_t(sizeof(*this));
@@ -249,6 +268,11 @@ PicHandle TDocumentView::RenderBitmapPicture(const Rect& rect) {
 void TDocumentView::ExportAreaAsJPEG(const VRect& area, TFile& file) {
   const Rect rect = ViewToQDRect(area);
   const std::filesystem::path path = file.GetPath();
+  if (path.empty()) ThrowCException(fnfErr, 0, file.GetName());
+  // The image is written beside the target and renamed into place only when it is complete, so
+  // a failed export leaves no half-written image and never removes a file that was there before.
+  std::filesystem::path scratch = path;
+  scratch.replace_filename("." + path.filename().string() + ".exporting-" + std::to_string(::getpid()));
   OSErr err = noErr;
   {
     OffscreenGWorld world(32, rect);
@@ -259,13 +283,16 @@ void TDocumentView::ExportAreaAsJPEG(const VRect& area, TFile& file) {
       err = kNoEncoderErr;
     } else {
       err = gJPEGEncoder(reinterpret_cast<const uint32_t*>(GetPixBaseAddr(pixels)), GetPixRowBytes(pixels),
-                         rect.right - rect.left, rect.bottom - rect.top, path.string());
+                         rect.right - rect.left, rect.bottom - rect.top, scratch.string());
     }
   }
-  if (err == noErr) return;
-  // No half-written image is left behind, and the user hears why.
   std::error_code ec;
-  if (!path.empty()) std::filesystem::remove(path, ec);
+  if (err == noErr) {
+    std::filesystem::rename(scratch, path, ec);
+    if (!ec) return;
+    err = ioErr;
+  }
+  std::filesystem::remove(scratch, ec);
   ThrowCException(err, 0, file.GetName());
 }
 
@@ -307,8 +334,9 @@ std::string TDocumentView::PrivateFlavorBytes() {
 void TDocumentView::CopyToClipboard() {
   MScrapWriter* scrap = gScrapWriter;
   auto put = [scrap](OSType flavor, const std::string& bytes) {
-    if (bytes.empty() || scrap == nullptr) return;
-    const OSStatus err = scrap->PutScrapFlavor(flavor, bytes);
+    if (bytes.empty()) return;
+    // The framework's scrap unless another writer is installed.
+    const OSStatus err = scrap != nullptr ? scrap->PutScrapFlavor(flavor, bytes) : ::PutScrapFlavor(flavor, 0, bytes);
     if (err != 0) ThrowCException(err);
   };
   put(kPrivateFlavor, PrivateFlavorBytes());

@@ -14,7 +14,8 @@
 // 'TEXT' what WriteText writes. Flavours with no bytes are not put.
 //
 // What this needs of layers built later comes through hooks installed at start-up: the menu bar
-// (MViewMenuBar), the format and style-sheet managers (MFormatMenus), the scrap (MScrapWriter),
+// (MViewMenuBar, by default the framework's), the format and style-sheet managers (MFormatMenus), another scrap than the
+// framework's (MScrapWriter),
 // making a view from the view resource of a kind (ViewFromResourceMaker) and the JPEG encoder.
 #pragma once
 
@@ -37,8 +38,6 @@ class TScroller;
 constexpr ChangeID_AC kViewClosingChange = 28;
 // Event dispatched when a document view gained its window's target.
 constexpr EventNumber kViewGainedTargetEvent = 24;
-// The framework's contextual menu.
-constexpr int16_t kContextualMenuID = 90;
 // The menu before which a view's own menu is inserted (the Windows menu).
 constexpr int16_t kViewMenuInsertBefore = 4;
 
@@ -47,7 +46,7 @@ constexpr OSType kPrivateFlavor = 'QUIL';
 constexpr OSType kPictureFlavor = 'PICT';
 constexpr OSType kTextFlavor = 'TEXT';
 
-// The menu bar as views see it (filled by the menu layer).
+// The menu bar as views see it: the framework's menus unless another is installed.
 class MViewMenuBar {
  public:
   virtual ~MViewMenuBar();
@@ -60,7 +59,7 @@ class MViewMenuBar {
   // Whether MarkMenusNeedSetup was called since the menus were last set up.
   virtual bool MenusNeedSetup() = 0;
 };
-void SetViewMenuBar(MViewMenuBar* bar);  // not owned
+void SetViewMenuBar(MViewMenuBar* bar);  // not owned; null restores the framework's menus
 MViewMenuBar* GetViewMenuBar();
 
 // The format manager and the style-sheet manager as views see them.
@@ -80,7 +79,8 @@ class MFormatMenus {
 void SetFormatMenus(MFormatMenus* menus);  // not owned
 MFormatMenus* GetFormatMenus();
 
-// The scrap: a flavour's bytes put on it (answers an error code, 0 when it worked).
+// A scrap other than the framework's (Clipboard.h): a flavour's bytes put on it (answers an
+// error code, 0 when it worked).
 class MScrapWriter {
  public:
   virtual ~MScrapWriter();
@@ -149,6 +149,9 @@ class TDocumentView : public MCopyable, public TView {
   virtual bool ProvidesFlavor(OSType flavor) { return flavor == kPictureFlavor; }
   virtual int16_t GetClipboardKind() { return 0; }
   virtual void CopyToClipboard();
+  // As the framework's clipboard view: the flavours ProvidesFlavor names, put by CopyToClipboard.
+  bool HasScrapFlavor(OSType type) override { return ProvidesFlavor(type); }
+  void PutOnScrap() override { CopyToClipboard(); }
   // Fills a promised flavour (with no handle, counts the bytes); answers the size.
   virtual int32_t WriteFlavorData(Handle handle, OSType flavor);
   // The 'QUIL' bytes of this view (empty for kind 0).
@@ -198,6 +201,13 @@ class TDocumentView : public MCopyable, public TView {
   virtual TView* DirectSubviewContaining(TView* view);
 
   // ---- Menus and clicks ----
+  // The framework's contextual menu (90), for a contextual click anywhere in the view.
+  virtual TMenu* GetContextualMenu();
+  TMenu* GetContextualMenu(const VPoint& where, TToolboxEvent* event) override {
+    (void)where;
+    (void)event;
+    return GetContextualMenu();
+  }
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
   bool DispatchClicksToSubviews() override { return true; }

@@ -77,6 +77,21 @@ void TApplication::SetLaunchFiles(const std::vector<std::filesystem::path>& file
   if (!files.empty()) fDesktopEvents.push_back(DesktopEvent{false, files});
 }
 
+std::vector<std::filesystem::path> TApplication::FilesFromCommandLine(int argc, char** argv) {
+  std::vector<std::filesystem::path> files;
+  bool options = true;
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+    std::string a = argv[i];
+    if (options && a == "--") {
+      options = false;
+      continue;
+    }
+    if (options && a.size() > 1 && a[0] == '-') continue;
+    if (!a.empty()) files.emplace_back(a);
+  }
+  return files;
+}
+
 int TApplication::RunApplication() {
   bool runLoop = true;
   try {

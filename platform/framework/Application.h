@@ -71,6 +71,9 @@ class TApplication : public TDispatcher {
   // Files named on the command line (before RunApplication): they arrive as an open-document
   // event once the loop runs.
   void SetLaunchFiles(const std::vector<std::filesystem::path>& files);
+  // The files a command line names: every argument after the program's name that is not an
+  // option ("-x", "--long"); after "--" every argument is a file.
+  static std::vector<std::filesystem::path> FilesFromCommandLine(int argc, char** argv);
   // Initializes the services, runs the event loop until the program quits and frees the
   // resources. A failure of InitializeServices: error 0 and user-cancelled are ignored and the
   // loop runs; another CException_AC shows the error alert and a standard exception alert 144,

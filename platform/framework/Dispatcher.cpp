@@ -497,8 +497,10 @@ void TDispatcher::ReportFailure(const std::exception& e) { std::fprintf(stderr, 
 void TDispatcher::HandlerDestroyed(TEventHandler* handler) {
   fCohandlers.erase(std::remove(fCohandlers.begin(), fCohandlers.end(), handler), fCohandlers.end());
   if (fApplicationTarget == handler) fApplicationTarget = nullptr;
-  for (TWindow* w : fWindows)
+  for (TWindow* w : fWindows) {
     if (w != handler && w->GetTarget() == handler) w->SetTarget(nullptr);
+    if (w != handler) w->RemoveDropView(handler);
+  }
   if (fActiveWindow == handler) fActiveWindow = nullptr;
   if (fLastMouseWindow == handler) fLastMouseWindow = nullptr;
   if (fTracker && fTracker->GetView() == handler) CancelTracker();

@@ -12,6 +12,7 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/FileDialogs.h"
+#include "platform/framework/Printing.h"
 #include "platform/framework/Window.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
@@ -62,6 +63,8 @@ static std::string FrameworkText(int16_t item, const char* fallback) {
 TDocument::TDocument(OSType documentKind) : TEventHandler(nullptr), fDocumentKind(documentKind) {}
 
 TDocument::~TDocument() {
+  for (TStdPrintHandler* h : fPrintHandlers) h->fDocument = nullptr;
+  fPrintHandlers.clear();
   std::vector<TWindow*> windows;
   windows.swap(fWindows);
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
@@ -154,7 +157,18 @@ Str255 TDocument::GetDefaultTitle() const {
   }
 }
 
+void TDocument::AddPrintHandler(TStdPrintHandler* handler) {
+  if (handler && std::find(fPrintHandlers.begin(), fPrintHandlers.end(), handler) == fPrintHandlers.end())
+    fPrintHandlers.push_back(handler);
+}
+
+void TDocument::RemovePrintHandler(TStdPrintHandler* handler) {
+  fPrintHandlers.erase(std::remove(fPrintHandlers.begin(), fPrintHandlers.end(), handler), fPrintHandlers.end());
+}
+
 bool TDocument::DoMenuCommand(CommandNumber command) {
+  for (TStdPrintHandler* h : std::vector<TStdPrintHandler*>(fPrintHandlers))
+    if (h->HandlePrintCommand(command)) return true;
   if (command == cClose) {
     TApplication* app = GetApplication();
     TWindow* front = app ? app->GetFrontWindow() : nullptr;
@@ -168,6 +182,7 @@ bool TDocument::DoMenuCommand(CommandNumber command) {
 void TDocument::EnableMenuCommands() {
   TEventHandler::EnableMenuCommands();
   Enable(cClose, true);
+  for (TStdPrintHandler* h : fPrintHandlers) h->EnablePrintCommands();
 }
 
 TFileBasedDocument::TFileBasedDocument(TFile* file, OSType documentKind)

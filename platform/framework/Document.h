@@ -28,6 +28,7 @@
 #include "platform/files/File.h"
 #include "platform/framework/EventHandler.h"
 
+class TStdPrintHandler;
 class TWindow;
 
 class TDocument : public TEventHandler {
@@ -94,11 +95,19 @@ class TDocument : public TEventHandler {
   // The title of a document that has none yet: "untitled", then "untitled 2", …
   virtual Str255 GetDefaultTitle() const;
 
+  // ---- Printing ----
+  // The print handlers of the document's views (TStdPrintHandler registers and unregisters
+  // itself); the print commands go to them from any target of the document's windows.
+  void AddPrintHandler(TStdPrintHandler* handler);
+  void RemovePrintHandler(TStdPrintHandler* handler);
+  TStdPrintHandler* GetPrintHandler() const { return fPrintHandlers.empty() ? nullptr : fPrintHandlers.front(); }
+
   // ---- Commands ----
   bool DoMenuCommand(CommandNumber command) override;
   void EnableMenuCommands() override;
 
  private:
+  std::vector<TStdPrintHandler*> fPrintHandlers;
   OSType fDocumentKind;
   Str255 fTitle;
   int32_t fChangeCount = 0;

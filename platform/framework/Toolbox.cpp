@@ -1,5 +1,7 @@
 #include "platform/framework/Toolbox.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <set>
 
@@ -34,6 +36,17 @@ bool WaitMouseUp() { return Button(); }
 uint32_t GetCurrentKeyModifiers() {
   TDispatcher* d = TDispatcher::Get();
   return d ? uint32_t(d->GetCurrentModifiers() & ~(btnState | activeFlag)) : 0;
+}
+
+void GetKeys(uint8_t keys[16]) {
+  std::fill(keys, keys + 16, uint8_t(0));
+  uint32_t m = GetCurrentKeyModifiers();
+  auto set = [&](int code) { keys[code / 8] |= uint8_t(1u << (code % 8)); };
+  if (m & cmdKey) set(55);
+  if (m & shiftKey) set(56);
+  if (m & alphaLock) set(57);
+  if (m & optionKey) set(58);
+  if (m & controlKey) set(59);
 }
 
 void SysBeep(int16_t) {

@@ -17,6 +17,10 @@ bool StillDown();
 bool WaitMouseUp();
 // The modifier bits of the last event (cmdKey, shiftKey, optionKey, controlKey, alphaLock).
 uint32_t GetCurrentKeyModifiers();
+// The keyboard map as the classic toolbox gave it: 16 bytes in key-code order, key code k being
+// bit k mod 8 of byte k div 8. Only the modifier keys of the last event are known: Command
+// (Ctrl) 55, Shift 56, Caps Lock 57, Option (Alt) 58, Control (Meta) 59.
+void GetKeys(uint8_t keys[16]);
 void SysBeep(int16_t duration);
 // Hides the cursor until the mouse next moves (while typing).
 void ObscureCursor();

@@ -18,7 +18,9 @@
 #include "platform/gfx/QDTypes.h"
 
 class TAdorner;
+class TCommand;
 class TDocument;
+class TDragSession;
 class TMenu;
 class TScroller;
 class TWindow;
@@ -186,6 +188,21 @@ class TView : public TEventHandler {
   // flavours on the scrap (PutScrapFlavor) when it claims the clipboard.
   virtual bool HasScrapFlavor(OSType type) { (void)type; return false; }
   virtual void PutOnScrap() {}
+
+  // ---- Drag and drop (DragDrop.h) ----
+  // Whether a press at the point may start a drag of the view's data.
+  virtual bool CanStartDragAt(const VPoint& where) { (void)where; return false; }
+  // As a listed drop view of its window: whether it takes this drag (asked once per drag), the
+  // mouse entering, moving in and leaving it (view coordinates), and the drop's command (351 a
+  // drop, 352 a move within the source window; 350 to the source for a move elsewhere).
+  virtual bool WillAcceptDrag(TDragSession& drag) { (void)drag; return false; }
+  virtual void DragEnter(TDragSession& drag, const VPoint& where) { (void)drag; (void)where; }
+  virtual void DragWithin(TDragSession& drag, const VPoint& where) { (void)drag; (void)where; }
+  virtual void DragLeave(TDragSession& drag) { (void)drag; }
+  virtual TCommand* MakeDropCommand(CommandNumber number, TDragSession& drag) {
+    (void)number; (void)drag;
+    return nullptr;
+  }
 
   // The menu a contextual click at the point (view coordinates) shows; null when the view has
   // none (its superview is asked next).

@@ -42,7 +42,14 @@ void TWindow::MakeHost() {
     fHost = ws->CreateWindowHost(this);
     fHost->SetTitle(MacRomanToUTF8(fTitle));
     fHost->SetContentBounds(fScreenLocation, fSize);
+    fHost->SetSizeLimits(fMinSize, fMaxSize);
   }
+}
+
+void TWindow::SetResizeLimits(const VPoint& minSize, const VPoint& maxSize) {
+  fMinSize = VPoint{std::clamp(minSize.v, 1, kMaxWindowSize), std::clamp(minSize.h, 1, kMaxWindowSize)};
+  fMaxSize = VPoint{std::clamp(maxSize.v, fMinSize.v, kMaxWindowSize), std::clamp(maxSize.h, fMinSize.h, kMaxWindowSize)};
+  if (fHost) fHost->SetSizeLimits(fMinSize, fMaxSize);
 }
 
 void TWindow::SetTitle(const std::string& title) {

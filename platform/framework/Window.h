@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/framework/View.h"
 #include "platform/gfx/Regions.h"
@@ -47,6 +48,13 @@ class TWindow : public TView {
   // Placement on the screen (content's top-left, screen coordinates).
   VPoint GetScreenLocation() const { return fScreenLocation; }
   void SetScreenLocation(const VPoint& location);
+
+  // The smallest and largest content size the user may resize the window to (by default 1 x 1
+  // and kMaxWindowSize in each direction).
+  static constexpr int32_t kMaxWindowSize = 0x3FFF;
+  void SetResizeLimits(const VPoint& minSize, const VPoint& maxSize);
+  VPoint GetMinSize() const { return fMinSize; }
+  VPoint GetMaxSize() const { return fMaxSize; }
 
   // Opens the window (its native window is made) and brings it to the front.
   virtual void Open();
@@ -89,14 +97,36 @@ class TWindow : public TView {
   // Erases the area with the window's background (white).
   void Draw(const VRect& area) override;
 
+  // ---- Drag and drop (DragDrop.h) ----
+  // The views that take part in drag and drop, in order, with their state for the current drag:
+  // 0 accepts, 1 refuses, 2 not asked yet.
+  struct CDropView {
+    TView* view;
+    int16_t state;
+    const TEventHandler* handler;  // the same object, for forgetting it while it is destroyed
+  };
+  void AddDropView(TView* view);
+  void RemoveDropView(const TEventHandler* view);
+  std::vector<CDropView>& GetDropViews() { return fDropViews; }
+  // Every listed view is "not asked yet" (a new drag).
+  void ResetDropStates();
+  // The listed view that takes the drag at a screen point (the innermost of nested accepting
+  // views); where: the point in its coordinates. A view is a hit when the point lies in its
+  // visible extent and ContainsMouse accepts it.
+  virtual TView* FindListedViewAt(TDragSession& drag, const VPoint& global, VPoint& where);
+
  private:
   void MakeHost();
+
+  std::vector<CDropView> fDropViews;
 
   CGrafPtr fPort = nullptr;
   MWindowHost* fHost = nullptr;
   std::string fTitle;
   WindowKind fKind;
   VPoint fScreenLocation{60, 60};
+  VPoint fMinSize{1, 1};
+  VPoint fMaxSize{kMaxWindowSize, kMaxWindowSize};
   bool fOpen = false;
   bool fActiveWindow = false;
   TEventHandler* fTarget = nullptr;

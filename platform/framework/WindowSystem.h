@@ -43,6 +43,8 @@ class MWindowHost {
   // The backing image changed within the rectangle (pixel coordinates); show it again.
   virtual void Repaint(const Rect32& pixels) = 0;
   virtual void SetCursor(int16_t cursorId) = 0;
+  // The smallest and largest content size the user may give the window.
+  virtual void SetSizeLimits(const VPoint& minSize, const VPoint& maxSize) { (void)minSize; (void)maxSize; }
 };
 
 class MWindowSystem {

@@ -1,10 +1,15 @@
 #include <QApplication>
 #include <QColor>
+#include <QDesktopServices>
 #include <QPalette>
 #include <QScreen>
+#include <QSessionManager>
+#include <QUrl>
 
 #include <memory>
 
+#include "platform/framework/Application.h"
+#include "platform/framework/LaunchServices.h"
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/Ports.h"
 #include "platform/qt/QtClipboard.h"
@@ -13,6 +18,7 @@
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtPrinting.h"
 #include "platform/qt/QtWindows.h"
 
 namespace {
@@ -22,6 +28,8 @@ std::unique_ptr<CQtWindowSystem> gWindows;
 std::unique_ptr<CQtMenuBarHost> gMenuBar;
 std::unique_ptr<CQtFileDialogs> gFileDialogs;
 std::unique_ptr<CQtScrapHost> gScrap;
+std::unique_ptr<CQtPrintHost> gPrintHost;
+QObject* gDesktop = nullptr;
 std::unique_ptr<CQtControlPainter> gPainter;
 int gArgc = 1;
 char gArg0[] = "quillon";
@@ -51,9 +59,37 @@ void Install() {
   gScrap = std::make_unique<CQtScrapHost>();
   SetScrapHost(gScrap.get());
   SetImageFileWriter(&QtWriteImageFile);
+  gPrintHost = std::make_unique<CQtPrintHost>();
+  SetPrintHost(gPrintHost.get());
+  // The desktop activating the program resumes it; a session that ends asks it to quit (the
+  // user may still cancel while documents ask to be saved).
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (app != nullptr && gDesktop == nullptr) {
+    gDesktop = new QObject(app);
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, gDesktop, [](Qt::ApplicationState state) {
+      TApplication* a = GetApplication();
+      if (a == nullptr) return;
+      a->RunGuarded([&] {
+        if (state == Qt::ApplicationActive) a->Resume();
+        else if (state == Qt::ApplicationInactive) a->Suspend();
+      });
+    });
+    QObject::connect(app, &QGuiApplication::commitDataRequest, gDesktop, [](QSessionManager& manager) {
+      TApplication* a = GetApplication();
+      bool quits = true;
+      if (a != nullptr) a->RunGuarded([&] { quits = a->QuitEvent(); });
+      if (!quits) manager.cancel();
+    });
+  }
   // Controls take the native style's look.
   gPainter = std::make_unique<CQtControlPainter>();
   SetControlPainter(gPainter.get());
+  // Web pages and documents open in the desktop's own applications.
+  SetURLOpener([](const std::string& url) -> OSStatus {
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    if (!address.isValid()) return paramErr;
+    return QDesktopServices::openUrl(address) ? OSStatus(noErr) : kLSApplicationNotFoundErr;
+  });
 }
 
 }  // namespace
@@ -71,6 +107,9 @@ void InitQtPlatformForTests() {
 }
 
 void ShutdownQtPlatform() {
+  SetURLOpener({});
+  SetPrintHost(nullptr);
+  gPrintHost.reset();
   SetImageFileWriter({});
   SetScrapHost(nullptr);
   gScrap.reset();

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QUrl>
 #include <QMimeData>
 #include <QImage>
 #include <QPixmap>
@@ -150,6 +152,25 @@ void SetSystemClipboardImage(int width, int height, uint32_t rgb) {
   QImage img(width, height, QImage::Format_RGB32);
   img.fill(QColor::fromRgb(rgb));
   QGuiApplication::clipboard()->setImage(img);
+}
+
+bool DropFromOtherProgram(TWindow* window, VPoint where, const std::string& utf8Text,
+                          const std::vector<std::string>& files) {
+  QMimeData mime;
+  if (!utf8Text.empty()) mime.setText(QString::fromStdString(utf8Text));
+  QList<QUrl> urls;
+  for (const std::string& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f));
+  if (!urls.isEmpty()) mime.setUrls(urls);
+  QWidget* w = W(window);
+  QPointF p(where.h, where.v);
+  QDragEnterEvent enter(p.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &enter);
+  QDragMoveEvent move(p.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+  QDropEvent drop(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &drop);
+  Settle();
+  return drop.isAccepted();
 }
 
 }  // namespace qttest

@@ -46,4 +46,9 @@ bool SystemClipboardImageSize(int& width, int& height);
 void SetSystemClipboardText(const std::string& utf8);
 void SetSystemClipboardImage(int width, int height, uint32_t rgb);
 
+// Another program drags text (UTF-8) and files onto the window at a point and drops them there;
+// answers whether the window took the drop.
+bool DropFromOtherProgram(TWindow* window, VPoint where, const std::string& utf8Text,
+                          const std::vector<std::string>& files = {});
+
 }  // namespace qttest

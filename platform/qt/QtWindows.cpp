@@ -4,6 +4,8 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
@@ -95,6 +97,7 @@ class CWindowWidget : public QWidget {
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
   }
   // The window is going away: the widget no longer reports to it.
   void Detach() { fWindow = nullptr; }
@@ -204,7 +207,23 @@ class CWindowWidget : public QWidget {
   // Tab and Backtab come to the window as keys.
   bool focusNextPrevChild(bool) override { return false; }
 
+  // Drags from other programs go to the framework's drop views.
+  void dragEnterEvent(QDragEnterEvent* e) override { DragOver(e); }
+  void dragMoveEvent(QDragMoveEvent* e) override { DragOver(e); }
+  void dragLeaveEvent(QDragLeaveEvent*) override {
+    if (fWindow) QtDragLeft(fWindow);
+  }
+  void dropEvent(QDropEvent* e) override {
+    if (fWindow && QtDrop(fWindow, e)) e->acceptProposedAction();
+    else e->ignore();
+  }
+
  private:
+  void DragOver(QDropEvent* e) {
+    if (fWindow && QtDragOver(fWindow, e)) e->acceptProposedAction();
+    else e->ignore();
+  }
+
   void Mouse(EventKind what, QMouseEvent* e) {
     if (!fWindow || !TDispatcher::Get()) return;
     TToolboxEvent ev;
@@ -299,6 +318,11 @@ class CQtWindowHost : public MWindowHost {
   }
   void SetCursor(int16_t id) override {
     if (fWidget) fWidget->setCursor(CursorFor(id));
+  }
+  void SetSizeLimits(const VPoint& minSize, const VPoint& maxSize) override {
+    if (!fWidget) return;
+    fWidget->setMinimumSize(minSize.h, minSize.v);
+    fWidget->setMaximumSize(maxSize.h, maxSize.v);
   }
   QWidget* Widget() const { return fWidget.data(); }
 

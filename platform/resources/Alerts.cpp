@@ -102,6 +102,18 @@ bool ParseAlertResource(const std::string& bytes, AlertContent& content) {
 }
 
 int16_t Alert(ResID id) { return ShowAlert(id, false, kPlainAlert); }
+
+int16_t AlertOrFallback(ResID id, const AlertContent& fallback) {
+  AlertState& s = State();
+  Handle h = GetResource('ALRT', id);
+  AlertContent content;
+  if (h != nullptr && ParseAlertResource(HandleToString(h), content)) return Alert(id);
+  content = fallback;
+  content.id = id;
+  content.message = SubstituteParams(content.message, s.params);
+  s.last = ShownAlert{id, content.kind, content.message};
+  return s.presenter ? s.presenter(content) : PresentOnStderr(content);
+}
 int16_t NoteAlert(ResID id) { return ShowAlert(id, true, kNoteAlert); }
 int16_t CautionAlert(ResID id) { return ShowAlert(id, true, kCautionAlert); }
 int16_t StopAlert(ResID id) { return ShowAlert(id, true, kStopAlert); }

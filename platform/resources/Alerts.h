@@ -48,6 +48,11 @@ int16_t NoteAlert(ResID id);
 int16_t CautionAlert(ResID id);
 int16_t StopAlert(ResID id);
 
+// Shows alert id as Alert does; when its resource is missing or damaged (the program's resource
+// file could not be opened), the fallback is shown in its place, with the parameters substituted
+// in its message and id as its id.
+int16_t AlertOrFallback(ResID id, const AlertContent& fallback);
+
 // Reads an 'ALRT' resource's bytes (no substitution); false when they are damaged.
 bool ParseAlertResource(const std::string& bytes, AlertContent& content);
 

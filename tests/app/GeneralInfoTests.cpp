@@ -129,3 +129,21 @@ TEST(GeneralInfo, DamagedStreamsLeaveTheModelAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GeneralInfo, ACodecOfTwoFunctionsWritesAndReadsComments) {
+  InstallStyledCommentCodec(
+      [](const std::string& text, const CommentStyle& style) { return StringToHandle(char(style.size) + text); },
+      [](Handle data) { return HandleToString(data).substr(1); });
+  TGeneralInfo info(nullptr, "x");
+  info.SetCommentText("primer site", 11);
+  EXPECT_EQ(HandleToString(info.GetComment()), "\x09primer site");
+  CHandleOwner text(info.GetCommentText());
+  EXPECT_EQ(HandleToString(text.Get()), "primer site");
+  InstallStyledCommentCodec({}, {});
+  EXPECT_EQ(GetStyledCommentCodec(), nullptr);
+  EXPECT_EQ(quillon::test::ErrorOf([&] { CHandleOwner again(info.GetCommentText()); }), paramErr);
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/Printing.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/gfx/Ports.h"
@@ -30,15 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Print settings of a pretend printing framework: a paper name.
-class CPaperSettings : public MPrintSettings {
- public:
-  void ReadFrom(CStream_AC& stream) override { fPaper = stream.ReadPString(); }
-  void WriteTo(CStream_AC& stream) const override { stream.WritePString(fPaper); }
-  void Reset() override { fPaper = "A4"; }
-  std::string fPaper = "A4";
-};
 
 // A format table of a pretend formats layer: int32 count and the entries, all in use.
 class CNumberTable : public MDocumentFormatTable {
@@ -63,7 +55,8 @@ class TTestDocument : public TViewDocument {
     if (fFailure != 0) ThrowCException(fFailure, fFailureMessage);
     auto* window = new TWindow(VPoint{240, 320});
     fScroller = new TScroller(window, VPoint{0, 0}, VPoint{240, 320});
-    new TView(fScroller, VPoint{0, 0}, VPoint{8000, 8000});
+    auto* content = new TView(fScroller, VPoint{0, 0}, VPoint{8000, 8000});
+    fPrinter = new TStdPrintHandler(this, content, false, false);
     fScroller->SetContentSize(VPoint{8000, 8000}, false);
     AddWindow(window);
   }
@@ -79,6 +72,7 @@ class TTestDocument : public TViewDocument {
 
   std::string fText;
   TScroller* fScroller = nullptr;
+  TStdPrintHandler* fPrinter = nullptr;
   static inline int32_t fFailure = 0;
   static inline int32_t fFailureMessage = 0;
 };
@@ -93,7 +87,6 @@ class QuillonTest : public ::testing::Test {
                           [](TFile* f) { return new TTestDocument(f, kNotebookDocumentKind, kNotebookFileType); });
     RegisterDocumentMaker(DocumentKind::kDNA,
                           [](TFile* f) { return new TTestDocument(f, kDNADocumentKind, kDNAFileType); });
-    SetPrintSettingsSource([] { return std::make_unique<CPaperSettings>(); });
     SetFormatTableMaker([] { return std::make_unique<CNumberTable>(); });
   }
   void TearDown() override {
@@ -102,7 +95,6 @@ class QuillonTest : public ::testing::Test {
     ClearMenuBar();
     RegisterDocumentMaker(DocumentKind::kNotebook, {});
     RegisterDocumentMaker(DocumentKind::kDNA, {});
-    SetPrintSettingsSource({});
     SetFormatTableMaker({});
     SetStandardStateProvider({});
     TTestDocument::fFailure = 0;
@@ -248,7 +240,9 @@ TEST_F(QuillonTest, TheWindowsMenuListsAndStacksTheWindows) {
 
   TDocument* book = fApp->NewDocumentWithTitle(kNewNotebookCommand, "Lab book");
   TDocument* dna = fApp->NewDocumentWithTitle(kNewDNACommand, "pBR322 (circular)");
-  auto* map = new TWindow(VPoint{100, 200}, "pBR322 map");
+  // The map may grow no wider than 250: its standard state is that narrow.
+  auto* map = new TWindow(VPoint{100, 300}, "pBR322 map");
+  map->SetResizeLimits(VPoint{50, 50}, VPoint{600, 250});
   dna->AddWindow(map);
   map->Open();
   auto* palette = new TWindow(VPoint{60, 60}, "Tools", kFloatingWindow);
@@ -282,6 +276,8 @@ TEST_F(QuillonTest, TheWindowsMenuListsAndStacksTheWindows) {
   fApp->MenuCommandChosen(kStackWindowsCommand);
   EXPECT_EQ(dna->GetMainWindow()->GetScreenLocation(), (VPoint{s.top + 20, s.left + 4}));
   EXPECT_EQ(map->GetScreenLocation(), (VPoint{s.top + 40, s.left + 10}));
+  EXPECT_EQ(s.right - s.left, 250);
+  EXPECT_EQ(map->GetSize(), (VPoint{100, 250 - 10}));  // shrunk to fit it
   EXPECT_EQ(book->GetMainWindow()->GetScreenLocation(), (VPoint{s.top + 60, s.left + 16}));
   EXPECT_EQ(palette->GetScreenLocation(), paletteAt);
   hidden->Close();
@@ -296,9 +292,12 @@ TEST_F(QuillonTest, AViewDocumentSavesClosesAndReopensWithItsWindowAndSettings) 
     TWindow* window = doc->GetMainWindow();
     window->SetFrame(VRect{90, 120, 90 + 300, 120 + 420}, false);
     doc->fScroller->ScrollTo(VPoint{640, 48}, false);
-    auto settings = std::make_unique<CPaperSettings>();
-    settings->fPaper = "US Letter";
-    doc->SetPrintSettings(std::move(settings));
+    // Page setup through the view's print handler.
+    TPrintInfo letter;
+    letter.SetPaper("US Letter", 792, 612);
+    letter.SetOrientation(TPrintInfo::kLandscape);
+    letter.SetScale(80);
+    doc->fPrinter->SetPrintInfo(letter);
     static_cast<CNumberTable&>(doc->GetFormatArray()).fEntries = {7, 11, 13};
     doc->SaveAs(SpecFromPath(path));
     EXPECT_FALSE(doc->IsChanged());
@@ -319,8 +318,11 @@ TEST_F(QuillonTest, AViewDocumentSavesClosesAndReopensWithItsWindowAndSettings) 
   EXPECT_EQ(window->GetScreenLocation(), (VPoint{90, 120}));
   EXPECT_EQ(window->GetSize(), (VPoint{300, 420}));
   EXPECT_EQ(doc->fScroller->GetTranslation(), (VPoint{640, 48}));
-  ASSERT_NE(doc->GetPrintSettings(), nullptr);
-  EXPECT_EQ(static_cast<CPaperSettings*>(doc->GetPrintSettings())->fPaper, "US Letter");
+  const TPrintInfo& printing = doc->fPrinter->GetPrintInfo();
+  EXPECT_EQ(printing.GetPaperName(), "US Letter");
+  EXPECT_EQ(printing.GetOrientation(), TPrintInfo::kLandscape);
+  EXPECT_EQ(printing.GetScale(), 80);
+  EXPECT_EQ(printing.GetPaperRect(), (VRect{0, 0, 612, 792}));
   ASSERT_TRUE(doc->HasFormatArray());
   EXPECT_EQ(static_cast<CNumberTable&>(doc->GetFormatArray()).fEntries, (std::vector<int32_t>{7, 11, 13}));
   // Opening it again brings its window forward instead of a second copy.

@@ -15,6 +15,7 @@
 #include "platform/core/Handles.h"
 #include "sequence/BlockDocumentSequenceHost.h"
 #include "sequence/NucleotideSequence.h"
+#include "sequence/SequenceInfo.h"
 #include "tests/sequence/SequenceModel.h"
 #include "tests/sequence/SequenceTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -239,11 +240,25 @@ TEST_F(SequenceDocuments, UniqueIDsComeFromTheDocument) {
 }
 
 TEST_F(SequenceDocuments, InformationChangesCountAsDocumentChanges) {
+  // Views of the document find the sequence by the information object the change carries.
+  struct Listener : MDependable_AC {
+    void DoUpdate(ChangeID_AC change, MDependable_AC*, void* data) override {
+      if (change == kInfoEditsApplied) infos.push_back(data);
+    }
+    std::vector<void*> infos;
+  } listener;
   TSequenceTestDocument doc;
+  doc.AddDependent(&listener);
   TNucleotideSequence& s = doc.Add("ACGT");
   const int32_t before = doc.GetChangeCount();
   s.SetCircular(true);
   EXPECT_GT(doc.GetChangeCount(), before);
+  const int32_t afterEdit = doc.GetChangeCount();
+  s.GetInfo()->MarkChanged(false, true);  // an Info window applied an edit
+  EXPECT_GT(doc.GetChangeCount(), afterEdit);
+  ASSERT_EQ(listener.infos.size(), 2u);
+  EXPECT_EQ(listener.infos[1], static_cast<TGeneralInfo*>(s.GetInfo()));
+  doc.RemoveDependent(&listener);
 }
 
 TEST(SequenceBlockKinds, SmallBlocksForShortSequencesOnly) {

@@ -18,6 +18,7 @@
 #include "sequence/SequenceTree.h"
 #include "sequence/TempSequenceFiles.h"
 #include "tests/app/TestCommentCodec.h"
+#include "tests/sequence/SequenceDocumentFakes.h"
 #include "tests/sequence/SequenceFileTestSupport.h"
 
 using namespace quillon::test;
@@ -26,58 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t kCurrentVersion = 0x01509005;
-
-// ---- A stand-in for the sequence documents ------------------------------------------------------
-
-class FakeSequenceDocument : public TFileBasedDocument,
-                             public MDocumentReferences,
-                             public MSequenceDocument {
- public:
-  FakeSequenceDocument(MSequenceHost& host, int32_t kind, const FSSpec& token)
-      : TFileBasedDocument(nullptr), fTree(kind, &host), fToken(token) {}
-  ~FakeSequenceDocument() override { fTree.RemoveAll(); }
-  TFileBasedDocument& ReferencedDocument() override { return *this; }
-  int32_t GetSequenceKind() const override { return fTree.GetKind(); }
-  const FSSpec& GetTokenFileSpec() const override { return fToken; }
-  TSequenceTree* GetSequenceTree() override { return &fTree; }
-  MDocumentReferences* GetDocumentReferences() override { return this; }
-  bool SequencesAdded() override { return hasEditor; }
-  void SequenceRefreshed(TSequence*, int32_t reason, bool, bool) override { lastReason = reason; }
-  bool hasEditor = true;
-  int32_t lastReason = 0;
-  TSequenceTree fTree;
-  FSSpec fToken;
-};
-
-class FakeServices : public MSequenceDocumentServices {
- public:
-  FakeServices() = default;
-  std::vector<MSequenceDocument*> OpenSequenceDocuments() override { return documents; }
-  MSequenceDocument* FrontSequenceDocument() override {
-    return documents.empty() ? nullptr : documents.front();
-  }
-  MSequenceDocument* NewSequenceDocument(int32_t, const Str255&) override { return nullptr; }
-  // The "saved file" holds a copy of the tree registered for its path.
-  TSequenceTree* ReadSavedFileTree(const FSSpec& file, int32_t kind) override {
-    TSequenceTree* stored = saved.at(PathOfSpec(file).string());
-    auto tree = std::make_unique<TSequenceTree>(kind, nullptr);
-    for (int32_t i = 1; i <= stored->GetCount(); ++i)
-      tree->InsertEntry(i, stored->SequenceAt(i)->CloneForHandler(&fFileHost), stored->Flags(i),
-                        stored->Depth(i));
-    return tree.release();
-  }
-  void AttachToSavedFile(TSequence* copy, const TSequence& original, const FSSpec&) override {
-    auto stream = std::make_unique<CMemoryStream_AC>();
-    const_cast<TSequence&>(original).ExportResidues(*stream);
-    copy->AdoptResidueStream(std::move(stream));
-  }
-  std::vector<MSequenceDocument*> documents;
-  std::map<std::string, TSequenceTree*> saved;
-
- private:
-  // The saved file's own streams: its sequences keep their ids there.
-  MemorySequenceHost fFileHost;
-};
 
 class Specifiers : public SequenceFileTest {
  protected:

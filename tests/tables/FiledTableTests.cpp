@@ -11,6 +11,8 @@
 #include "tables/FiledTable.h"
 #include "tables/PeptideScorer.h"
 #include "tables/TableFile.h"
+#include "tables/TableInfo.h"
+#include "tests/app/TestCommentCodec.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tables/TablesTestSupport.h"
 
@@ -102,9 +104,58 @@ TEST_F(FiledTables, HeaderLinesAndNameLiveInTheInformation) {
   EXPECT_EQ(t.GetHeaderLine1(), std::string(255, 'h'));
   EXPECT_EQ(t.GetHeaderLine2(), "Hydrophobic");
   EXPECT_EQ(t.GetName(), "Kyte");
-  Str255 description;
-  t.GetInfo().GetDescription(description);
-  EXPECT_EQ(description, "21x1 - Peptide scoring table");
+  EXPECT_EQ(t.GetInfo().GetDescription(), "21x1 - Peptide scoring table");
+}
+
+// The information part is the general information record followed by the two header lines,
+// and a saved table gives it back byte for byte.
+TEST_F(FiledTables, InformationIsTheGeneralRecordAndTheHeaderLines) {
+  TPepScoreTable t;
+  TTableInfo& info = t.GetInfo();
+  EXPECT_EQ(t.GetHeaderLine1(), "");
+  t.SetName("Scale");
+  t.SetCommentText("from a test");
+  t.SetHeaderLine1("Low");
+  t.SetHeaderLine2("High");
+  info.SetWindowFrame(40, 50, 240, 450);
+  uint32_t created = 0, modified = 0;
+  info.GetDates(created, modified);
+
+  CMemoryStream_AC expected;
+  expected.WriteLong(6);
+  expected.WritePString("Scale");
+  expected.WriteUnsignedLong(created);
+  expected.WriteUnsignedLong(modified);
+  expected.WriteByte(1);
+  expected.WriteLong(15);
+  expected.WriteBytes("STYLfrom a test", 15);
+  for (int32_t v : {40, 50, 240, 450}) expected.WriteLong(v);
+  expected.WritePString("Low");
+  expected.WritePString("High");
+  CMemoryStream_AC written;
+  info.WriteTo(written);
+  EXPECT_EQ(written.BytesAsString(), expected.BytesAsString());
+
+  std::string bytes;
+  auto back = RoundTrip(t, nullptr, &bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(quillon::test::CommentTextOf(back->GetInfo()), "from a test");
+  EXPECT_EQ(back->GetInfo().GetWindowFrame()[3], 450);
+  EXPECT_EQ(back->GetInfo().GetTable(), back.get());
+  EXPECT_EQ(back->GetInfo().GetDescription(), "21x1 - Peptide scoring table");
+  std::string again;
+  RoundTrip(*back, nullptr, &again);
+  EXPECT_EQ(again, bytes);
+
+  // A copy keeps the header lines and has no table until one adopts it.
+  std::unique_ptr<TTableInfo> copy(info.Clone());
+  Str255 line;
+  copy->GetHeaderLine2(line);
+  EXPECT_EQ(line, "High");
+  EXPECT_EQ(copy->GetTable(), nullptr);
+  EXPECT_EQ(copy->GetDescription(), "");
+  t.SetCommentText("");
+  EXPECT_FALSE(info.HasComment());
 }
 
 TEST_F(FiledTables, FileLayoutOfAPeptideSimilarityTable) {

@@ -3,8 +3,12 @@
 #include "platform/resources/Resources.h"
 #include "sequence/ResidueTables.h"
 #include "tables/FiledTable.h"
+#include "tests/app/TestCommentCodec.h"
 
 namespace quillon::test {
+
+// Comments are written and read through the stand-in codec for the whole suite.
+CTestCommentCodec gCommentCodec;
 
 void PrepareTables() {
   static bool done = false;

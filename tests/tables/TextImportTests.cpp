@@ -5,7 +5,10 @@
 #include "tables/CodonTable.h"
 #include "tables/FiledTable.h"
 #include "tables/TableTextImport.h"
+#include "tests/app/TestCommentCodec.h"
 #include "tests/tables/TablesTestSupport.h"
+
+using quillon::test::CommentTextOf;
 
 namespace {
 
@@ -45,7 +48,7 @@ TEST_F(TextImport, CodonFrequencies) {
       " Gly    GGG      9\n"));
   TCodonFrequencyTable t;
   ImportCodonFrequencyText(s, t);
-  EXPECT_EQ(t.GetInfo().GetCommentText(), "Codon usage of a test organism\rfrom a test");
+  EXPECT_EQ(CommentTextOf(t.GetInfo()), "Codon usage of a test organism\rfrom a test");
   const int32_t ttt = CodonToIndex("TTT") + 1, taa = CodonToIndex("TAA") + 1;
   EXPECT_EQ(Cell(t, ttt, 2), "12.00");
   EXPECT_EQ(Cell(t, CodonToIndex("TTC") + 1, 1), "Ser");
@@ -65,7 +68,7 @@ TEST_F(TextImport, LongCommentsAreCut) {
   CMemoryStream_AC s(text + "AmAcid\n");
   TCodonFrequencyTable t;
   ImportCodonFrequencyText(s, t);
-  const std::string comment = t.GetInfo().GetCommentText();
+  const std::string comment = CommentTextOf(t.GetInfo());
   EXPECT_EQ(comment.size(), 32000u);
   EXPECT_EQ(comment.substr(0, 101), std::string(99, 'c') + "\r" + "c");
 }
@@ -112,6 +115,6 @@ TEST_F(TextImport, TextWithoutMarkerIsAllComment) {
   CMemoryStream_AC s(std::string("just words\n1\n2\n"));
   TPepScoreTable t;
   ImportScoringText(s, t);
-  EXPECT_EQ(t.GetInfo().GetCommentText(), "just words\r1\r2");
+  EXPECT_EQ(CommentTextOf(t.GetInfo()), "just words\r1\r2");
   EXPECT_EQ(Cell(t, 1, 1), "0.0");
 }

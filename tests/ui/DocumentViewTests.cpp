@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/Menus.h"
 
 #include <filesystem>
 #include <map>
@@ -23,6 +25,7 @@
 #include "ui/DocumentView.h"
 #include "ui/FormatCommands.h"
 #include "ui/ViewKinds.h"
+#include "ui/ViewPrinter.h"
 
 namespace fs = std::filesystem;
 
@@ -157,6 +160,31 @@ TEST_F(DocumentViewTest, PrivateFlavorPastesBack) {
   EXPECT_EQ(fMadeFrom, ViewKindToResourceID(kRectViewKind));
   EXPECT_EQ(static_cast<TCellsView*>(pasted.get())->fSizes, (std::vector<int16_t>{7, 8, 9}));
   EXPECT_EQ(pasted->GetDocument(), &document);
+}
+
+TEST_F(DocumentViewTest, AClipboardViewPutsItsFlavoursOnTheFrameworksScrap) {
+  TViewDocument document(nullptr);
+  auto* view = new TCellsView();
+  view->SetDocument(&document);
+  view->fSizes = {4, 5};
+  view->fText = "two cells";
+  ClaimClipboard(view);
+  EXPECT_EQ(GetClipboardView(), view);
+  EXPECT_TRUE(CanPaste(kPictureFlavor));
+  EXPECT_TRUE(CanPaste(kTextFlavor));
+  std::string text, quil;
+  EXPECT_EQ(GetScrapFlavorData(kTextFlavor, text), noErr);
+  EXPECT_EQ(text, "two cells");
+  ASSERT_EQ(GetScrapFlavorData(kPrivateFlavor, quil), noErr);
+  std::unique_ptr<TDocumentView> pasted(ReadPrivateFlavor(quil, &document));
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(static_cast<TCellsView*>(pasted.get())->fSizes, (std::vector<int16_t>{4, 5}));
+  ClearClipboardView();
+  // A contextual click in a document view shows the framework's contextual menu.
+  TMenu* menu = pasted->GetContextualMenu(VPoint{3, 3}, nullptr);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetID(), 90);
+  EXPECT_NE(menu->FindCommand(104), 0);  // Copy
 }
 
 TEST_F(DocumentViewTest, TooNewPrivateFlavorShowsAlertAndPastesNothing) {
@@ -384,6 +412,18 @@ TEST_F(DocumentViewTest, FailedImageExportIsReportedAndLeavesNoFile) {
   });
   EXPECT_EQ(quillon::test::ErrorOf([&] { view.ExportAreaAsJPEG(view.GetExtent(), file); }), dskFulErr);
   EXPECT_FALSE(fs::exists(dir.Path() / "figure.jpg"));
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+  // An image that was there before survives a failed export untouched.
+  quillon::test::WriteFileBytes(dir.Path() / "figure.jpg", "the earlier image");
+  EXPECT_EQ(quillon::test::ErrorOf([&] { view.ExportAreaAsJPEG(view.GetExtent(), file); }), dskFulErr);
+  EXPECT_EQ(quillon::test::ReadFileBytes(dir.Path() / "figure.jpg"), "the earlier image");
+  // A successful export replaces it.
+  SetJPEGEncoder([](const uint32_t*, int32_t, int32_t, int32_t, const std::string& path) -> OSErr {
+    quillon::test::WriteFileBytes(path, "new image");
+    return noErr;
+  });
+  EXPECT_EQ(quillon::test::ErrorOf([&] { view.ExportAreaAsJPEG(view.GetExtent(), file); }), 0);
+  EXPECT_EQ(quillon::test::ReadFileBytes(dir.Path() / "figure.jpg"), "new image");
   // Without an encoder the export fails too, rather than pretending it worked.
   SetJPEGEncoder({});
   EXPECT_NE(quillon::test::ErrorOf([&] { view.ExportAreaAsJPEG(view.GetExtent(), file); }), 0);
@@ -440,6 +480,36 @@ TEST_F(DocumentViewTest, ViewMenusAreInsertedOnceAndRemoved) {
   view.InstallViewMenu(111, false);
   EXPECT_TRUE(bar.fMenus.empty());
   EXPECT_EQ(bar.fMarks, 2);
+}
+
+TEST_F(DocumentViewTest, AViewMenuGoesIntoTheProgramsMenuBarBeforeTheWindowsMenu) {
+  SetUpMenuBarFromResource();
+  AddMenuToTable(new TMenu(111, "Text Box"));
+  MenusWereSetUp();
+  TCellsView view;
+  view.InstallViewMenu(111, true);
+  std::vector<int16_t> ids;
+  for (TMenu* m : GetMenuBarMenus()) ids.push_back(m->GetID());
+  EXPECT_EQ(ids, (std::vector<int16_t>{2, 3, 111, 4, 5}));
+  EXPECT_TRUE(MenusNeedSetup());
+  view.InstallViewMenu(111, false);
+  EXPECT_FALSE(IsMenuInBar(111));
+  ClearMenuBar();
+}
+
+TEST_F(DocumentViewTest, AViewPrinterPrintsUnderItsOwnTitle) {
+  TViewDocument document(nullptr);
+  document.SetTitle("Digest");
+  TCellsView view;
+  view.SetDocument(&document);
+  auto* titled = new TViewPrinter(&view, "Figure 2: EcoRI map");
+  EXPECT_EQ(titled->GetJobName(), "Figure 2: EcoRI map");
+  EXPECT_EQ(document.GetPrintHandler(), titled);
+  view.RemoveBehavior(titled);
+  delete titled;
+  // Without a title: the document's; titles are kept to 255 characters. The view deletes them.
+  EXPECT_EQ((new TViewPrinter(&view))->GetJobName(), "Digest");
+  EXPECT_EQ((new TViewPrinter(&view, std::string(300, 'x')))->GetTitle().size(), 255u);
 }
 
 TEST_F(DocumentViewTest, BlockStreamDocumentOfAView) {

@@ -25,6 +25,7 @@
 #include "tables/FiledTable.h"
 #include "tables/SavedTables.h"
 #include "tables/TableTextImport.h"
+#include "textengine/CommentCodec.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +78,8 @@ int Run(int argc, char** argv) {
     std::cerr << "usage: quillon-tablebuild --views <rsrc> --manifest <file> --out <folder>\n";
     return 2;
   }
+  // The comments of the sources are stored as the styled text the Info windows show.
+  InstallTextEngineCommentCodec();
   BuildResidueTables();
   OpenResourceFileOrThrow(views, fsRdPerm);
   RegisterFiledTableClasses();

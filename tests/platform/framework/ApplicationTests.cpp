@@ -16,6 +16,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/View.h"
+#include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
 #include "platform/framework/Yield.h"
 #include "platform/core/Ticks.h"
@@ -381,6 +382,23 @@ TEST_F(ApplicationTest, AContextualClickPopsUpTheViewsMenu) {
   EXPECT_TRUE(fMenuHost.popped->GetItem(1).enabled) << "Cut is set up through the target chain";
   EXPECT_FALSE(fMenuHost.popped->GetItem(3).enabled) << "nothing takes Paste";
   EXPECT_EQ(doc->fText, "a");
+}
+
+TEST(CommandLine, FilesAreTheArgumentsThatAreNoOptions) {
+  const char* args[] = {"quillon", "-style", "a.nuc", "--verbose", "b c.nbk", "--", "-dash.pep", nullptr};
+  auto files = TApplication::FilesFromCommandLine(7, const_cast<char**>(args));
+  EXPECT_EQ(files, (std::vector<fs::path>{"a.nuc", "b c.nbk", "-dash.pep"}));
+}
+
+TEST(Keyboard, TheKeyMapHoldsTheModifiersOfTheLastEvent) {
+  FakeWindowSystem system;
+  TDispatcher dispatcher;
+  SendKey(nullptr, 'a', cmdKey | optionKey);
+  uint8_t keys[16];
+  GetKeys(keys);
+  EXPECT_EQ(keys[6], 0x80);  // Command, key code 55
+  EXPECT_EQ(keys[7], 0x04);  // Option, 58
+  for (int i : {0, 1, 2, 3, 4, 5, 8, 15}) EXPECT_EQ(keys[i], 0) << i;
 }
 
 TEST_F(ApplicationTest, TextSubstitutionReplacesEveryKey) {

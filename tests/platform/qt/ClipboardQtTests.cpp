@@ -7,6 +7,8 @@
 #include "platform/core/Handles.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/Clipboard.h"
+#include "platform/framework/DragDrop.h"
+#include "platform/framework/Window.h"
 #include "platform/framework/ImageExport.h"
 #include "platform/framework/View.h"
 #include "platform/gfx/Offscreen.h"
@@ -141,6 +143,33 @@ TEST_F(QtClipboardTest, PicturesAreWrittenAsImageFiles) {
   EXPECT_EQ(image.pixels[30 * 80 + 40] & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(image.pixels[2 * 80 + 2] & 0xFFFFFF, 0xFFFFFFu);
   KillPicture(pic);
+}
+
+// Takes dropped text, noting it.
+class TDropView : public TView {
+ public:
+  TDropView(TView* super) : TView(super, VPoint{0, 0}, VPoint{100, 100}) {}
+  bool WillAcceptDrag(TDragSession& drag) override { return drag.HasFlavor('TEXT'); }
+  TCommand* MakeDropCommand(CommandNumber, TDragSession& drag) override {
+    for (TDragItem& item : drag.GetItems()) item.GetFlavorData('TEXT', fDropped);
+    return nullptr;
+  }
+  std::string fDropped;
+};
+
+TEST_F(QtClipboardTest, TextDroppedByAnotherProgramReachesTheDropView) {
+  auto* window = new TWindow(VPoint{100, 200}, "Drops");
+  auto* view = new TDropView(window);
+  window->AddDropView(view);
+  window->Open();
+  qttest::Settle();
+  qttest::DropFromOtherProgram(window, VPoint{50, 50}, "GAATTC\nline \xE2\x80\x9C" "2\xE2\x80\x9D");
+  EXPECT_EQ(view->fDropped, "GAATTC\rline \xD2" "2\xD3");
+  // Off the view nothing takes text.
+  view->fDropped.clear();
+  EXPECT_FALSE(qttest::DropFromOtherProgram(window, VPoint{50, 150}, "x"));
+  EXPECT_TRUE(view->fDropped.empty());
+  window->Close();
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#include "app/WebLinks.h"
+
+#include <cctype>
+#include <system_error>
+
+#include "app/PropertyList.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "platform/files/Bundle.h"
+#include "platform/framework/LaunchServices.h"
+#include "platform/resources/Resources.h"
+
+bool IsWellFormedURL(const std::string& text) {
+  // The scheme: a letter, then letters, digits, '+', '-' or '.', then ':'.
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || !std::isalpha(uint8_t(text[0]))) return false;
+  for (size_t i = 1; i < colon; ++i) {
+    const char c = text[i];
+    if (!std::isalnum(uint8_t(c)) && c != '+' && c != '-' && c != '.') return false;
+  }
+  if (colon + 1 == text.size()) return false;
+  for (size_t i = colon + 1; i < text.size(); ++i) {
+    const uint8_t c = uint8_t(text[i]);
+    if (c <= 0x20 || c >= 0x7F) return false;
+    if (c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' || c == '{' || c == '|' || c == '}')
+      return false;
+    if (c == '%') {
+      if (i + 2 >= text.size() || !std::isxdigit(uint8_t(text[i + 1])) || !std::isxdigit(uint8_t(text[i + 2])))
+        return false;
+    }
+  }
+  return true;
+}
+
+void OpenURLText(const std::string& text) {
+  const std::string url = MacRomanToUTF8(text);
+  if (!IsWellFormedURL(url)) ThrowCException(memFullErr);
+  const OSStatus err = LSOpenURL(url);
+  if (err != noErr) ThrowCException(err, 0, url);
+}
+
+void OpenURLResource(ResID id) {
+  const std::string text = GetStringResource(id);
+  if (text.empty()) ThrowCException(resNotFound);
+  OpenURLText(text);
+}
+
+std::filesystem::path GetManualPath() { return GetBundleFolder().parent_path() / kManualFileName; }
+
+void OpenManual() {
+  const std::filesystem::path manual = GetManualPath();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(manual, ec)) ThrowCException(fnfErr, 0, manual.string());
+  const OSStatus err = LSOpenURL(UserInterface::FileURLFromPath(manual));
+  if (err != noErr) ThrowCException(err, 0, manual.string());
+}

@@ -1,0 +1,30 @@
+// The application's links to the outside: web addresses opened in the user's browser and the
+// manual opened in the desktop's PDF viewer.
+//
+// The web addresses are texts of 'STR ' resources of the views resource file (so that they can be
+// changed without touching the program): 1007 the maker's web page, 1008 the online support page.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/core/Types.h"
+
+constexpr ResID kMakerWebPageString = 1007;
+constexpr ResID kOnlineSupportString = 1008;
+// The manual, in the folder that holds the program's bundle.
+constexpr const char* kManualFileName = "QL Manual.pdf";
+
+// Opens the address (Mac OS Roman text). A text that is no well-formed address is memFullErr (as
+// the URL maker's failure); an address no handler can open throws the opener's error.
+void OpenURLText(const std::string& text);
+// Opens the address held by an 'STR ' resource; a missing or empty resource is resNotFound.
+void OpenURLResource(ResID id);
+// Whether the text is a well-formed absolute address ("scheme:rest", printable ASCII without
+// blanks, every '%' followed by two hexadecimal digits).
+bool IsWellFormedURL(const std::string& text);
+
+// The manual's place: beside the bundle folder.
+std::filesystem::path GetManualPath();
+// Opens the manual; a missing manual is fnfErr naming the file, an opener failure its error.
+void OpenManual();

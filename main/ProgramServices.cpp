@@ -1,0 +1,84 @@
+#include "main/ProgramServices.h"
+
+#include "app/Quillon.h"
+#include "platform/framework/ImageExport.h"
+#include "platform/framework/ViewServer.h"
+#include "ui/AliasResolutionRulesDialog.h"
+#include "ui/DocumentView.h"
+#include "ui/ViewKinds.h"
+
+namespace {
+
+// A document view made from a view resource for a document, without superview.
+TDocumentView* MakeDocumentViewFromResource(ResID resource, TDocument* document) {
+  TView* view = DoCreateViews(resource, document, nullptr);
+  if (auto* documentView = dynamic_cast<TDocumentView*>(view)) return documentView;
+  delete view;
+  return nullptr;
+}
+
+OSErr EncodeJPEG(const uint32_t* pixels, int32_t rowBytes, int32_t width, int32_t height, const std::string& path) {
+  if (pixels == nullptr || width <= 0 || height <= 0 || rowBytes < width * 4) return paramErr;
+  CPixelImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize(size_t(width) * size_t(height));
+  for (int32_t y = 0; y < height; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(pixels) + size_t(y) * size_t(rowBytes));
+    for (int32_t x = 0; x < width; ++x) image.pixels[size_t(y) * size_t(width) + size_t(x)] = 0xFF000000u | row[x];
+  }
+  return WriteImageFile(image, "JPEG", std::filesystem::path(path));
+}
+
+}  // namespace
+
+CProgramServices& GetProgramServices() {
+  static CProgramServices services;
+  return services;
+}
+
+void CProgramServices::MakeServices(TQuillon& application) {
+  (void)application;
+  // The managers and servers, in this order, join here as their modules become part of the
+  // program:
+  //   the analysis scheduler TAnalysisScheduler (analysis);
+  //   the table server TTableServer (tables), appended to the application's behaviours;
+  //   the analysis server TAnalysisServer (analysis), appended to the application's behaviours;
+  //   the format manager TFormatManager and the style-sheet manager TStyleSheetManager (ui);
+  //   the sequence searcher TSequenceSearcher and the typing monitor TSequenceMonitor (sequence
+  //   editor), the notebook searcher TNotebookSearcher (notebooks);
+  //   the drawing tools, SetUpDrawingTools (notebooks).
+}
+
+void CProgramServices::DeleteServices(TQuillon& application) {
+  (void)application;
+  // In this order, each when it exists: the table server and then the analysis server taken out
+  // of the application's behaviours; the notebook searcher, the sequence searcher, the
+  // style-sheet manager, the format manager, the analysis server, the table server and the
+  // analysis scheduler deleted.
+}
+
+TView* CProgramServices::MakeClipboardView(TDocument& document, int16_t viewKind, CStream_AC& stream) {
+  if (viewKind < 1 || viewKind > kLastViewKind) return nullptr;
+  std::unique_ptr<TDocumentView> view(MakeDocumentViewFromResource(ViewKindToResourceID(viewKind), &document));
+  if (!view) return nullptr;
+  view->ReadFrom(stream);
+  return view.release();
+}
+
+bool CProgramServices::ShowAliasResolutionRulesDialog() {
+  ::ShowAliasResolutionRulesDialog();
+  return true;
+}
+
+void InstallProgramHooks() {
+  SetViewFromResourceMaker(&MakeDocumentViewFromResource);
+  SetJPEGEncoder(&EncodeJPEG);
+  SetQuillonServices(&GetProgramServices());
+}
+
+void RemoveProgramHooks() {
+  SetQuillonServices(nullptr);
+  SetJPEGEncoder({});
+  SetViewFromResourceMaker({});
+}

@@ -1,0 +1,27 @@
+// The services of the modules above the application shell as the application object reaches
+// them (app/QuillonServices.h), and the hooks through which the lower modules reach the higher
+// ones (views made from view resources, the JPEG encoder), installed by the program's entry.
+//
+// Managers whose modules are not part of the program yet join MakeServices and DeleteServices in
+// the places marked there: the analysis scheduler and server (analysis), the table server
+// (tables), the format manager and the style-sheet manager (ui), the sequence searcher and the
+// typing monitor (sequence editor), the notebook searcher and the drawing tools (notebooks).
+#pragma once
+
+#include "app/QuillonServices.h"
+
+class CProgramServices : public MQuillonServices {
+ public:
+  void MakeServices(TQuillon& application) override;
+  void DeleteServices(TQuillon& application) override;
+  TView* MakeClipboardView(TDocument& document, int16_t viewKind, CStream_AC& stream) override;
+  bool ShowAliasResolutionRulesDialog() override;
+};
+
+// The one instance the entry installs.
+CProgramServices& GetProgramServices();
+
+// Installs the hooks of the lower modules (the view maker and the JPEG encoder) and the
+// application's services; RemoveProgramHooks takes them away again.
+void InstallProgramHooks();
+void RemoveProgramHooks();

@@ -1,0 +1,200 @@
+#include "main/Startup.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "app/BundleInfo.h"
+#include "app/Copyable.h"
+#include "app/DocumentAlias.h"
+#include "app/DragDropWindow.h"
+#include "app/InfoView.h"
+#include "app/ItemListView.h"
+#include "app/PanelScrollers.h"
+#include "app/Preferences.h"
+#include "app/Quillon.h"
+#include "main/ProgramServices.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "platform/files/Bundle.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/Dialogs.h"
+#include "platform/framework/HIEvents.h"
+#include "platform/framework/Printing.h"
+#include "platform/framework/Toolbox.h"
+#include "platform/framework/ViewServer.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+#include "sequence/NucleotideSequence.h"
+#include "sequence/ResidueTables.h"
+#include "sequence/SequenceAcquisition.h"
+#include "sequence/SequenceSpecifier.h"
+#include "sequence/TempSequenceFiles.h"
+#include "tables/FiledTable.h"
+#include "tables/TableData.h"
+#include "ui/CommandKeyBehaviors.h"
+#include "ui/DocumentFormatTable.h"
+#include "ui/DocumentView.h"
+#include "ui/FormatViewClasses.h"
+#include "ui/HierarchicalPopup.h"
+#include "ui/PrimaryWindow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether alerts can be shown in windows yet.
+bool gAlertsReady = false;
+
+// The start-up alerts as they are shown when the views resource file, which holds them, could
+// not be read.
+AlertContent StartupAlertFallback(short id) {
+  AlertContent alert;
+  alert.kind = kStopAlert;
+  alert.buttons = {"Quit"};
+  alert.message = id == kStartupMemoryAlert
+                      ? "Quillon cannot start: there is not enough memory, or the information file of its bundle "
+                        "(Info.plist) is missing or has no name in it.\r^0"
+                      : "Quillon cannot start because a part of it is missing or damaged. Installing it again may "
+                        "help.\r^0";
+  return alert;
+}
+
+// The reason shown in a start-up alert: the error's description and what it concerns.
+std::string FailureReason(int32_t error, const std::string& detail) {
+  std::string reason = error != 0 ? DescribeError(error) : std::string();
+  if (!detail.empty()) reason = reason.empty() ? detail : reason + " (" + detail + ")";
+  if (!reason.empty()) {
+    reason[0] = char(std::toupper(uint8_t(reason[0])));
+    if (reason.back() != '.' && reason.back() != ')') reason += '.';
+  }
+  return UTF8ToMacRoman(reason);
+}
+
+void ReportStartupFailure(short alertID, const std::string& reason) {
+  std::fprintf(stderr, "Quillon cannot start (alert %d): %s\n", int(alertID), MacRomanToUTF8(reason).c_str());
+  if (!gAlertsReady) {
+    SysBeep(2);
+    return;
+  }
+  // Before the application exists, a plain framework application hosts the alert's modal loop.
+  std::unique_ptr<TApplication> host;
+  if (TDispatcher::Get() == nullptr) host = std::make_unique<TApplication>();
+  ParamText(reason);
+  AlertOrFallback(alertID, StartupAlertFallback(alertID));
+}
+
+}  // namespace
+
+void ReadProgramBundleName() { ReadBundleName(); }
+
+void OpenViewsResourceFile() {
+  const fs::path resources = GetBundleResourcesFolder();
+  std::error_code ec;
+  if (!fs::is_directory(resources, ec)) ThrowCException(fnfErr, 0, resources.string());
+  const ResFileRefNum refNum = OpenResourceFileOrThrow(resources / kViewsResourceFileName, fsRdPerm);
+  UseResFile(refNum);
+}
+
+void RegisterProgramClasses() {
+  // Each unit registers its classes by name (the first registration of a name wins). Units of
+  // modules that are not part of the program yet are named where they join, in order.
+  //   TMenuListView (name chooser and menu list views) joins here.
+  BuildResidueTables();
+  //   The analysis framework joins here: TTableResults and the result-table views, TAnalysis,
+  //   TInputArgs, TOutputArgs, TDataSet and the data sets, TSequenceStream, TAnalysisSetup,
+  //   TAxisFormat with the axis and title classes, TGraphResults, the graph output parts and the
+  //   graph-selection adorner; then the analyses' parameter classes (TChouFasmanArgs to
+  //   TTestCodeArgs), TSummaryResults, the internet analyses, TInternetResults, TWebPageResults;
+  //   then TControlPanelItem.
+  RegisterCopyableClasses();  // TCloneableList
+  //   TTableInfoView (tables) and the dialog controls from TNeedsCharsEditText join here.
+  RegisterPrimaryWindowClasses();
+  RegisterItemListViewClasses();
+  RegisterInfoViewClasses();
+  RegisterPanelScrollerClasses();
+  RegisterDragDropWindowClasses();
+  RegisterHierarchicalPopupClasses();
+  //   MenuWindow joins here.
+  RegisterFormatViewClasses();  // TNumericFormatDialog, TColorListView
+  //   TStyleNameWindow, the graphic-frame controls, TChildView and the figures, TProseView,
+  //   TProseRulerView, TSidebarView and TAliasIcon join here.
+  CreateDeclinedAliasList();
+  //   TPageLayoutDialog, TAlignmentDialog, the appendix dialogs, TParentView, TNotebookView and
+  //   TAnalysisView join here.
+  InstallDocumentFormatTable();
+  CreateSelectionFormat();
+  //   TFindDialogView, TDataView, TFeatureView, TSequenceView and TSequenceViewer,
+  //   TScoreAdornmentDialog, TTableView, TTableCellAdorner, TTableDataView and its panes join here.
+  RegisterTableDataClasses();  // TTableData
+  //   TSequenceInfoView joins here.
+  DeleteLeftoverTokenFiles();
+  //   TMonitorDialogView, TSearchDialogView, the editor's side panes and panes,
+  //   TSequenceEditorView, TSequenceFeatureView, TSequenceDocumentView, TNameList, TFilterArgs and
+  //   TEditSpeechDialog join here.
+  RegisterCommandKeyBehaviors();  // TCmdKeyBehavior
+  //   THelpView, TTableChooser, the dependent controls and the control-panel windows join here.
+  RegisterSequenceClasses();
+  RegisterSequenceSpecifierClasses();
+  //   TSequenceSpecListView joins here.
+  RegisterFiledTableClasses();  // TFiledTable and the codon tables
+  //   TAnalysisArgs, TAnalysisMonitorView, TAnalysisChooser with its prototypes, TTableListView
+  //   and TAnalysisResults join here.
+}
+
+int RunQuillon(int argc, char** argv) {
+  std::unique_ptr<TQuillon> application;
+  try {
+    // 1. The framework: the window system, the alerts in windows, the framework's view classes.
+    InitQtPlatform(argc, argv);
+    InstallWindowedAlertPresenter();
+    gAlertsReady = true;
+    RegisterFrameworkViewClasses();
+    RegisterHIViewClasses();
+    // 2. The bundle's name.
+    ReadProgramBundleName();
+    // 3. The views resource file, which holds every view, string and alert of the program.
+    OpenViewsResourceFile();
+    // 4. The framework's services: the default print settings.
+    GetDefaultPrintInfo();
+    // 5. The preferences file and the data folders.
+    InitPreferencesAndDataFolders();
+    // 6. The classes of every unit, and the hooks through which the lower modules reach the
+    //    higher ones.
+    RegisterProgramClasses();
+    InstallProgramHooks();
+    // 7. The signature of the control ids of the program's dialogs.
+    SetProgramControlSignature(kApplicationSignature);
+    // 8. The application.
+    application = std::make_unique<TQuillon>();
+    application->SetLaunchFiles(TApplication::FilesFromCommandLine(argc, argv));
+    // 9. The event loop, until the user quits.
+    application->RunApplication();
+    // 10. The application and the managers it made.
+    application.reset();
+    // 11. The sequence tree kept from the last file read.
+    FreeTreeCache();
+    //   12. The list of sequence document views (sequence editor) is freed here once it exists.
+  } catch (const CException_AC& e) {
+    application.reset();
+    if (e.GetError() == memFullErr)  // the alert's text says it all; the detail names the file
+      ReportStartupFailure(kStartupMemoryAlert, FailureReason(0, e.GetDetail()));
+    else
+      ReportStartupFailure(kStartupFailureAlert, FailureReason(e.GetError(), e.GetDetail()));
+    return 1;
+  } catch (const std::exception& e) {
+    application.reset();
+    ReportStartupFailure(kStartupFailureAlert, UTF8ToMacRoman(e.what()));
+    return 1;
+  } catch (...) {
+    application.reset();
+    ReportStartupFailure(kStartupFailureAlert, {});
+    return 1;
+  }
+  // 14. The default print settings are let go.
+  GetDefaultPrintInfo().Reset();
+  RemoveProgramHooks();
+  return 0;
+}

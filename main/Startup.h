@@ -1,0 +1,29 @@
+// The program's entry: brings the framework up, opens the program's resources, makes the
+// preferences file and the data-folder registry, registers the classes of every unit of the
+// program in a fixed order, makes the application object and runs its event loop, then tears
+// the run-long objects down.
+//
+// Exit status: 0 after a run (also when the application's services could not be set up and the
+// loop was skipped); 1 when the start-up failed, after alert 143 (error memFullErr: no memory, or
+// a bundle without a name) or alert 144 (anything else: a missing views resource file, a folder
+// that cannot be made). When even the window system could not be started, a beep and a line on
+// standard error stand in for the alert.
+#pragma once
+
+#include <string>
+
+constexpr short kStartupMemoryAlert = 143;
+constexpr short kStartupFailureAlert = 144;
+constexpr const char* kViewsResourceFileName = "QuillonViews.rsrc";
+
+// Runs the program. Arguments after the program's name are files to open once the loop runs.
+int RunQuillon(int argc, char** argv);
+
+// The start-up steps, in order, for the entry and its tests.
+// Reads the bundle's name (memFullErr when it has none).
+void ReadProgramBundleName();
+// Opens the views resource file of the bundle's resources folder read-only and makes it the
+// current resource file; a missing folder or file throws fnfErr naming it.
+void OpenViewsResourceFile();
+// The class registration of every unit of the program, in the program's order.
+void RegisterProgramClasses();

@@ -1,0 +1,460 @@
+// The application object as the program runs it: its services in their order, its menus and
+// Help items, the enabling and dispatch of its commands along the target chain, undo and redo
+// by key, its dialogs built from view resources and dismissed by buttons and command keys, the
+// clipboard view, the web links, the alias-resolution rules and the application's preferences.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AliasResolution.h"
+#include "app/DataFolderRegistry.h"
+#include "app/DocumentKinds.h"
+#include "app/EditingPreferences.h"
+#include "app/Preferences.h"
+#include "app/Quillon.h"
+#include "app/VersionStamp.h"
+#include "app/WebLinks.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
+#include "platform/core/Streams.h"
+#include "platform/framework/Clipboard.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Dialogs.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/FileDialogs.h"
+#include "platform/framework/LaunchServices.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/Toolbox.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "platform/resources/Resources.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/FakeDialogs.h"
+#include "tests/main/ProgramTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using quillon::test::CRecordingServices;
+using quillon::test::ErrorOf;
+using quillon::test::TempDir;
+
+namespace {
+
+class QuillonApplication : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    quillon::test::PrepareProgram();
+    fServices = std::make_unique<CRecordingServices>();
+    fApp = std::make_unique<TQuillon>();
+  }
+  void TearDown() override {
+    fApp.reset();
+    fServices.reset();
+    qttest::Settle();
+    ClearMenuBar();
+  }
+  // The middle of a view, in its window's coordinates (check boxes: of their box).
+  static VPoint Centre(TWindow* window, IDType id) {
+    TView* v = window->FindSubView(id);
+    VPoint p{v->GetSize().v / 2, dynamic_cast<TCheckBox*>(v) ? 8 : v->GetSize().h / 2};
+    v->LocalToWindow(p);
+    return p;
+  }
+  static bool IsOn(TWindow* window, IDType id) { return RequireCast<TControl>(window->FindSubView(id))->GetValue() != 0; }
+
+  std::unique_ptr<CRecordingServices> fServices;
+  std::unique_ptr<TQuillon> fApp;
+};
+
+TEST_F(QuillonApplication, ServicesAreMadeWhenTheServicesStartAndFreedInTheirOrder) {
+  std::string appName;
+  IDType lastBehavior = 0;
+  bool contextMenu = false;
+  int32_t idle = 0;
+  qttest::Later([&] {
+    appName = fApp->GetTextSubstitution("^appName");
+    if (!fApp->GetBehaviors().empty()) {
+      lastBehavior = fApp->GetBehaviors().back()->GetIdentifier();
+      contextMenu = dynamic_cast<TContextMenuBehavior*>(fApp->GetBehaviors().back()) != nullptr;
+    }
+    idle = fApp->GetIdleFreq();
+    fApp->Resume();
+    fApp->PostQuitEvent();
+  });
+  EXPECT_EQ(fApp->RunApplication(), 0);
+  EXPECT_EQ(appName, "Quillon\xA8");
+  EXPECT_TRUE(contextMenu);
+  EXPECT_EQ(lastBehavior, IDType('    '));
+  EXPECT_EQ(idle, 16);  // half the caret blink time
+  // The preferences file and the data folders close between the tools and the prototypes.
+  EXPECT_EQ(gPreferencesHolder, nullptr);
+  EXPECT_EQ(gDataFolderRegistry, nullptr);
+  fApp.reset();
+  EXPECT_EQ(fServices->calls, (std::vector<std::string>{"make", "resume", "terminate", "teardown tools",
+                                                        "free prototypes", "delete"}));
+}
+
+TEST_F(QuillonApplication, TheMenuBarGetsTheHelpItemsOnceAndRedoTakesShift) {
+  fApp->InitializeServices();
+  fApp->SetUpMenuBar();
+  int16_t menu = 0, item = 0;
+  ASSERT_TRUE(FindMenuCommand(cRedo, menu, item));
+  GetMenuById(menu)->SetItemModifiers(item, 0);
+  fApp->SetUpMenuBar();  // asked again: no second set of Help items
+  EXPECT_EQ(GetMenuById(menu)->GetItem(item).modifiers, kMenuShiftModifier);
+  TMenu* help = GetMenuById(kHelpMenuID);
+  ASSERT_NE(help, nullptr);
+  ASSERT_EQ(help->CountItems(), 5);
+  EXPECT_EQ(help->GetItem(1).text, "About Quillon\xA8\xC9");
+  EXPECT_EQ(help->GetItem(3).text, kManualHelpItem);
+  EXPECT_EQ(help->GetItem(3).command, kOpenManualCommand);
+  EXPECT_EQ(help->GetItem(4).text, kWebsiteHelpItem);
+  EXPECT_EQ(help->GetItem(5).text, kSupportHelpItem);
+  EXPECT_EQ(help->GetItem(5).command, kOnlineSupportCommand);
+}
+
+TEST_F(QuillonApplication, CommandsAreEnabledAndDispatchedAlongTheChainBehavioursFirst) {
+  quillon::test::FakeDialogs dialogs;
+  fApp->SetUpMenuBar();
+  fApp->SetUpMenus();
+  EXPECT_FALSE(IsCommandEnabled(kStackWindowsCommand));
+  EXPECT_FALSE(GetMenuById(kWindowsMenuID)->GetItem(3).enabled);
+  for (CommandNumber c : {kDragAndDropSettingsCommand, kDataFolderLocationCommand, kAliasResolutionRulesCommand,
+                          kOpenManualCommand, kMakerWebPageCommand, kOnlineSupportCommand})
+    EXPECT_TRUE(IsCommandEnabled(c)) << c;
+  EXPECT_EQ(fServices->calls.back(), "enable");
+
+  // Stack Windows needs two documents; the Windows menu's first window item one.
+  auto* first = new TDocument;
+  fApp->AddDocument(first);
+  fApp->SetUpMenus();
+  EXPECT_FALSE(IsCommandEnabled(kStackWindowsCommand));
+  EXPECT_TRUE(GetMenuById(kWindowsMenuID)->GetItem(3).enabled);
+  fApp->AddDocument(new TDocument);
+  fApp->SetUpMenus();
+  EXPECT_TRUE(IsCommandEnabled(kStackWindowsCommand));
+
+  // A window's target view with a behaviour: the behaviour takes the command before the view's
+  // chain reaches the application; without it the application's service shows the dialog.
+  class TTakes1235 : public TBehavior {
+   public:
+    bool DoMenuCommand(CommandNumber command) override { return command == kAliasResolutionRulesCommand && ++taken > 0; }
+    int taken = 0;
+  };
+  auto* window = new TWindow(VPoint{100, 200}, "Target");
+  auto* view = new TView(window, VPoint{0, 0}, VPoint{100, 200});
+  view->fWantsTarget = true;
+  auto* behavior = new TTakes1235;
+  view->AddBehavior(behavior);
+  window->Open();
+  window->SetTarget(view);
+  fApp->MenuCommandChosen(kAliasResolutionRulesCommand);
+  EXPECT_EQ(behavior->taken, 1);
+  EXPECT_TRUE(std::find(fServices->calls.begin(), fServices->calls.end(), "alias rules") == fServices->calls.end());
+  view->RemoveBehavior(behavior);
+  delete behavior;
+  fApp->MenuCommandChosen(kAliasResolutionRulesCommand);
+  EXPECT_EQ(fServices->calls.back(), "alias rules");
+  // Commands of the format managers go to the services; imports too.
+  EXPECT_TRUE(fApp->DispatchMenuCommand(9400));
+  EXPECT_EQ(fServices->calls.back(), "command 9400");
+  EXPECT_FALSE(fApp->DispatchMenuCommand(9401));
+  EXPECT_TRUE(fApp->DispatchMenuCommand(kImportDNACommand));
+  EXPECT_EQ(fServices->calls.back(), "import 26");
+  EXPECT_TRUE(dialogs.Posed().empty());
+  window->Close();
+}
+
+TEST_F(QuillonApplication, UndoAndRedoByTheirKeys) {
+  class TCountCommand : public TCommand {
+   public:
+    explicit TCountCommand(int& count) : TCommand(500, nullptr, true, false), fCount(count) {}
+    void Perform() override { ++fCount; }
+    void Undo() override { --fCount; }
+    void Redo() override { ++fCount; }
+    int& fCount;
+  };
+  fApp->SetUpMenuBar();
+  auto* window = new TWindow(VPoint{100, 200}, "Keys");
+  window->Open();
+  int count = 0;
+  fApp->PerformCommand(new TCountCommand(count));
+  EXPECT_EQ(count, 1);
+  qttest::Key(window, "z", cmdKey);
+  EXPECT_EQ(count, 0);
+  qttest::Key(window, "z", cmdKey);  // nothing left to undo
+  EXPECT_EQ(count, 0);
+  qttest::Key(window, "z", cmdKey | shiftKey);
+  EXPECT_EQ(count, 1);
+  window->Close();
+}
+
+TEST_F(QuillonApplication, TheDragAndDropDialogChangesTheSwitchesOnlyWhenConfirmed) {
+  const CEditingPreferences saved = EditingPreferences;
+  bool shown[3] = {};
+  // Ctrl-N switches the notebook box off; OK keeps it.
+  qttest::Later([&] {
+    TWindow* dialog = fApp->GetFrontWindow();
+    shown[0] = IsOn(dialog, 'txdd') && IsOn(dialog, 'nbdd') && IsOn(dialog, 'sedd');
+    qttest::Key(dialog, "n", cmdKey);
+    shown[1] = !IsOn(dialog, 'nbdd');
+    qttest::Click(dialog, Centre(dialog, 'ok  '));
+  });
+  fApp->DoDragAndDropSettings();
+  EXPECT_TRUE(shown[0]);
+  EXPECT_TRUE(shown[1]);
+  EXPECT_EQ(EditingPreferences.textDragAndDrop, 1);
+  EXPECT_EQ(EditingPreferences.notebookDragAndDrop, 0);
+  EXPECT_EQ(EditingPreferences.editorDragAndDrop, 1);
+  // A click on the text box and Escape: nothing changes.
+  qttest::Later([&] {
+    TWindow* dialog = fApp->GetFrontWindow();
+    shown[2] = !IsOn(dialog, 'nbdd');
+    qttest::Click(dialog, Centre(dialog, 'txdd'));
+    qttest::Key(dialog, "Escape");
+  });
+  fApp->DoDragAndDropSettings();
+  EXPECT_TRUE(shown[2]);
+  EXPECT_EQ(EditingPreferences.textDragAndDrop, 1);
+  EXPECT_EQ(EditingPreferences.notebookDragAndDrop, 0);
+  EditingPreferences = saved;
+}
+
+// Answers the choose-folder dialog with a folder, or cancels it.
+class CFolderAnswer : public MFileDialogs {
+ public:
+  explicit CFolderAnswer(fs::path folder) : fFolder(std::move(folder)), fPrevious(GetFileDialogs()) { SetFileDialogs(this); }
+  ~CFolderAnswer() override { SetFileDialogs(fPrevious); }
+  bool ChooseFilesToOpen(const CFileDialogOptions&, std::vector<fs::path>&) override { return false; }
+  bool ChooseSaveFile(const CFileDialogOptions&, fs::path&) override { return false; }
+  bool ChooseFolder(const CFileDialogOptions& options, fs::path& folder) override {
+    ++asked;
+    command = options.command;
+    folder = fFolder;
+    return !fFolder.empty();
+  }
+  int asked = 0;
+  CommandNumber command = 0;
+
+ private:
+  fs::path fFolder;
+  MFileDialogs* fPrevious;
+};
+
+TEST_F(QuillonApplication, TheDataFolderMovesOnlyWhenAFolderIsChosen) {
+  ASSERT_NE(gDataFolderRegistry, nullptr);
+  FSSpec before;
+  gDataFolderRegistry->ReadLocationAlias(before);
+  TempDir elsewhere;
+  std::string shownPath;
+  auto answer = [&](const char* key, uint16_t modifiers) {
+    qttest::Later([&, key, modifiers] {
+      TWindow* dialog = fApp->GetFrontWindow();
+      shownPath = RequireCast<TStaticText>(dialog->FindSubView('path'))->GetText();
+      qttest::Key(dialog, key, modifiers);
+    });
+  };
+  {
+    // Window 1204 cancelled: no folder dialog, nothing moves.
+    CFolderAnswer folders(elsewhere.Path());
+    answer("Escape", 0);
+    fApp->ChangeDataFolderLocation();
+    EXPECT_EQ(shownPath, PathOfSpec(before).string());
+    EXPECT_EQ(folders.asked, 0);
+  }
+  {
+    // Ctrl-C chooses; the folder dialog cancelled: nothing moves.
+    CFolderAnswer folders({});
+    answer("c", cmdKey);
+    fApp->ChangeDataFolderLocation();
+    EXPECT_EQ(folders.asked, 1);
+    EXPECT_EQ(folders.command, kDataFolderLocationCommand);
+  }
+  EXPECT_TRUE(fServices->calls.empty());
+  {
+    // Return chooses, and a folder is chosen: the lists are written, the place stored, the lists
+    // read again.
+    CFolderAnswer folders(elsewhere.Path());
+    answer("Return", 0);
+    fApp->ChangeDataFolderLocation();
+  }
+  EXPECT_EQ(fServices->calls, (std::vector<std::string>{"folder will move", "folder moved"}));
+  FSSpec after;
+  gDataFolderRegistry->ReadLocationAlias(after);
+  EXPECT_EQ(PathOfSpec(after), elsewhere.Path());
+  gDataFolderRegistry->WriteLocationAlias(before);
+}
+
+TEST_F(QuillonApplication, TheClipboardViewComesFromThePrivateFlavour) {
+  ClearCurrentScrap();
+  PutScrapFlavor('TEXT', 0, "plain");
+  EXPECT_EQ(fApp->MakeViewForClipboard(), nullptr);
+  EXPECT_TRUE(fServices->calls.empty());
+
+  CMemoryStream_AC bytes;
+  WriteCurrentVersionStamp(bytes);
+  bytes.WriteShort(4);
+  bytes.WriteLong(77);
+  ClearCurrentScrap();
+  PutScrapFlavor(kPrivateClipboardFlavor, 0, bytes.BytesAsString());
+  int32_t read = 0;
+  fServices->clipboardView = [&](TDocument& document, int16_t, CStream_AC& stream) {
+    read = stream.ReadLong();
+    auto* view = new TView;
+    view->SetDocument(&document);
+    return view;
+  };
+  std::unique_ptr<TView> view(fApp->MakeViewForClipboard());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(fServices->calls.back(), "clipboard view 4");
+  EXPECT_EQ(read, 77);
+  ASSERT_NE(view->GetDocument(), nullptr);
+  EXPECT_EQ(view->GetDocument()->GetDocumentKind(), kUnknownType);
+  view.reset();
+  ClearCurrentScrap();
+}
+
+TEST_F(QuillonApplication, TheHelpItemsOpenTheManualAndTheWebPages) {
+  std::vector<std::string> opened;
+  OSStatus answer = noErr;
+  SetURLOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return answer;
+  });
+  fApp->DoMenuCommand(kMakerWebPageCommand);
+  fApp->DoMenuCommand(kOnlineSupportCommand);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], GetStringResource(kMakerWebPageString));
+  EXPECT_EQ(opened[1], GetStringResource(kOnlineSupportString));
+  EXPECT_EQ(opened[0].rfind("https://", 0), 0u);
+
+  // The manual lies beside the bundle; without it the failure names it.
+  TempDir place;
+  fs::create_directories(place.Path() / "bundle");
+  quillon::test::BundleOverride bundle(place.Path() / "bundle");
+  EXPECT_EQ(ErrorOf([&] { fApp->DoMenuCommand(kOpenManualCommand); }), fnfErr);
+  quillon::test::WriteFileBytes(place.Path() / kManualFileName, "%PDF-1.4\n");
+  fApp->DoMenuCommand(kOpenManualCommand);
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[2], "file://" + (place.Path() / "QL%20Manual.pdf").string());
+
+  // Texts that are no address, and addresses nothing can open.
+  EXPECT_EQ(ErrorOf([] { OpenURLText("not an address"); }), memFullErr);
+  EXPECT_EQ(ErrorOf([] { OpenURLText("https://example.org/a b"); }), memFullErr);
+  answer = kLSApplicationNotFoundErr;
+  EXPECT_EQ(ErrorOf([] { OpenURLText("https://example.org/%41"); }), kLSApplicationNotFoundErr);
+  EXPECT_EQ(opened.size(), 4u);
+  SetURLOpener({});
+}
+
+TEST_F(QuillonApplication, TheCursorIsWorkedOutAtEveryIdlePassAndModifierKeysAreSeen) {
+  auto* window = new TWindow(VPoint{100, 200}, "Keys");
+  window->Open();
+  EXPECT_TRUE(fApp->CursorNeedsUpdate());
+  EXPECT_TRUE(fApp->CursorNeedsUpdate());
+  qttest::Key(window, "a", shiftKey | cmdKey);
+  uint8_t keys[16];
+  GetKeys(keys);
+  EXPECT_EQ(keys[6], 0x80);  // Command
+  EXPECT_EQ(keys[7], 0x01);  // Shift
+  EXPECT_TRUE(fApp->CursorNeedsUpdate());
+  window->Close();
+}
+
+// ---- Alias-resolution rules ----
+
+TEST(AliasResolutionRules, TheFileHoldsTheThreeSettingsAndAMissingKeyReadsAsFalse) {
+  quillon::test::PrepareProgram();
+  const FSSpec spec = LocateAliasResolutionSettingsFile();
+  const fs::path path = PathOfSpec(spec);
+  EXPECT_EQ(path.filename(), kAliasResolutionFileName);
+  fs::remove(path);
+  AliasResolutionSettings settings;
+  settings.mountVolume = false;
+  LoadAliasResolutionSettings(settings);  // first run: the defaults
+  EXPECT_TRUE(settings.mountVolume);
+  EXPECT_FALSE(settings.noUserInterface);
+  EXPECT_TRUE(settings.searchMultipleVolumes);
+  SaveAliasResolutionSettings(settings);
+  EXPECT_EQ(quillon::test::ReadFileBytes(path),
+            "{\n\tMountVolume = true;\n\tNoUserInterface = false;\n\tSearchMultipleVolumes = true;\n}");
+  quillon::test::WriteFileBytes(path, "{\n\tNoUserInterface = true;\n}");
+  AliasResolutionSettings again;
+  LoadAliasResolutionSettings(again);
+  EXPECT_FALSE(again.mountVolume);
+  EXPECT_TRUE(again.noUserInterface);
+  EXPECT_FALSE(again.searchMultipleVolumes);
+  fs::remove(path);
+}
+
+TEST_F(QuillonApplication, TheAliasRulesDialogChangesTheRecordOnlyWhenConfirmed) {
+  // The program's own services show the dialog.
+  fServices.reset();
+  AliasResolutionSettings& settings = GetAliasResolutionSettings();
+  settings.mountVolume = true;
+  settings.noUserInterface = false;
+  settings.searchMultipleVolumes = true;
+  const fs::path file = PathOfSpec(LocateAliasResolutionSettingsFile());
+  const bool fileThere = fs::exists(file);
+  const std::string fileBefore = fileThere ? quillon::test::ReadFileBytes(file) : std::string();
+
+  auto rulesWindow = [&]() -> TWindow* {
+    TWindow* w = fApp->GetFrontWindow();
+    return w != nullptr && w->GetTitle() == "Alias Resolution Rules" ? w : nullptr;
+  };
+  fApp->DoMenuCommand(kAliasResolutionRulesCommand);
+  TWindow* dialog = rulesWindow();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(IsOn(dialog, 'moun'));
+  EXPECT_FALSE(IsOn(dialog, 'noui'));
+  qttest::Click(dialog, Centre(dialog, 'noui'));
+  qttest::Key(dialog, "Escape");  // Cancel
+  qttest::Settle();
+  EXPECT_EQ(rulesWindow(), nullptr);
+  EXPECT_FALSE(settings.noUserInterface);
+
+  fApp->DoMenuCommand(kAliasResolutionRulesCommand);
+  dialog = rulesWindow();
+  ASSERT_NE(dialog, nullptr);
+  qttest::Click(dialog, Centre(dialog, 'noui'));
+  qttest::Click(dialog, Centre(dialog, 'srch'));
+  qttest::Click(dialog, Centre(dialog, 'ok  '));
+  qttest::Settle();
+  EXPECT_EQ(rulesWindow(), nullptr);
+  EXPECT_TRUE(settings.mountVolume);
+  EXPECT_TRUE(settings.noUserInterface);
+  EXPECT_FALSE(settings.searchMultipleVolumes);
+  // The file changes only when the process ends.
+  EXPECT_EQ(fs::exists(file), fileThere);
+  if (fileThere) {
+    EXPECT_EQ(quillon::test::ReadFileBytes(file), fileBefore);
+  }
+  settings.noUserInterface = false;
+  settings.searchMultipleVolumes = true;
+}
+
+TEST(ApplicationPreferences, ValuesAreKeptAcrossSynchronisation) {
+  quillon::test::PrepareProgram();
+  CApplicationPreferences& domain = CurrentApplicationPreferences();
+  domain.SetValue("LastTable", UserInterface::CPropertyNode(std::string("BLOSUM62")));
+  domain.SetValue("Gone", UserInterface::CPropertyNode(std::string("x")));
+  domain.RemoveValue("Gone");
+  ASSERT_TRUE(SynchronizeApplicationPreferences());
+  // Another copy of the program sees the value, and its own change comes back.
+  CApplicationPreferences other;
+  UserInterface::CPropertyNode value;
+  ASSERT_TRUE(other.GetValue("LastTable", value));
+  EXPECT_EQ(value.GetString(), "BLOSUM62");
+  EXPECT_FALSE(other.GetValue("Gone", value));
+  other.SetValue("Window", UserInterface::CPropertyNode(std::string("12 40")));
+  ASSERT_TRUE(other.Synchronize());
+  ASSERT_TRUE(SynchronizeApplicationPreferences());
+  ASSERT_TRUE(domain.GetValue("Window", value));
+  EXPECT_EQ(value.GetString(), "12 40");
+}
+
+}  // namespace

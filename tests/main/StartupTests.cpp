@@ -1,0 +1,120 @@
+// The program's start-up as a whole: the exit status and the alert of each way it can fail, and
+// a whole run that shows its menus and quits with Ctrl-Q.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/Preferences.h"
+#include "main/Startup.h"
+#include "platform/core/TextUtils.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Dialogs.h"
+#include "platform/framework/Events.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
+#include "tests/main/ProgramTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using quillon::test::BundleOverride;
+using quillon::test::TempDir;
+
+namespace {
+
+int RunWithArguments() {
+  char name[] = "quillon";
+  char* argv[] = {name, nullptr};
+  return RunQuillon(1, argv);
+}
+
+// Runs the program on a bundle; the alert it shows (if any) is read and dismissed with Return.
+struct StartupOutcome {
+  int status = -1;
+  ResID alert = 0;
+  std::string message;
+};
+
+StartupOutcome RunOnBundle(const fs::path& bundle) {
+  StartupOutcome outcome;
+  ClearLastAlert();
+  qttest::Later([&outcome] {
+    TWindow* alert = GetAlertWindow();
+    if (alert == nullptr) return;
+    if (auto* text = dynamic_cast<TStaticText*>(alert->FindSubView('mesg'))) outcome.message = text->GetText();
+    qttest::Key(alert, "Return");
+  });
+  BundleOverride use(bundle);
+  outcome.status = RunWithArguments();
+  outcome.alert = GetLastAlert().id;
+  qttest::Settle();
+  return outcome;
+}
+
+TEST(Startup, EachFailureEndsWithItsAlertAndStatusOne) {
+  struct Case {
+    const char* what;
+    const char* info;        // the information file, null for none
+    int resources;           // 0 no Resources folder, 1 an empty one, 2 a damaged views file
+    ResID alert;
+    const char* reason;      // a part of the message
+  };
+  const Case cases[] = {
+      {"no information file", nullptr, 2, kStartupMemoryAlert, "no name in"},
+      {"a name that is no string", "{\n\tCFBundleName = {\n\t};\n}", 2, kStartupMemoryAlert, "no name in"},
+      {"no Resources folder", "{\n\tCFBundleName = Quillon;\n}", 0, kStartupFailureAlert, "Resources"},
+      {"no views file", "{\n\tCFBundleName = Quillon;\n}", 1, kStartupFailureAlert, "QuillonViews.rsrc"},
+      {"a damaged views file", "{\n\tCFBundleName = Quillon;\n}", 2, kStartupFailureAlert, "QuillonViews.rsrc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir bundle;
+    if (c.info != nullptr) quillon::test::WriteFileBytes(bundle.Path() / "Info.plist", c.info);
+    if (c.resources >= 1) fs::create_directories(bundle.Path() / "Resources");
+    if (c.resources == 2) quillon::test::WriteFileBytes(bundle.Path() / "Resources" / kViewsResourceFileName, "not a resource file");
+    const StartupOutcome outcome = RunOnBundle(bundle.Path());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.alert, c.alert);
+    EXPECT_NE(outcome.message.find(c.reason), std::string::npos) << MacRomanToUTF8(outcome.message);
+    EXPECT_EQ(GetApplication(), nullptr);
+  }
+}
+
+TEST(Startup, ARunShowsTheMenusAndQuitsWithCtrlQ) {
+  if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
+  std::string about, lastHelp;
+  int helpItems = 0;
+  uint8_t redoModifiers = 0;
+  qttest::Later([&] {
+    TApplication* app = GetApplication();
+    if (app == nullptr) return;
+    if (TMenu* help = GetMenuById(kHelpMenuID)) {
+      about = help->GetItem(1).text;
+      helpItems = help->CountItems();
+      lastHelp = help->GetItem(help->CountItems()).text;
+    }
+    int16_t menu = 0, item = 0;
+    if (FindMenuCommand(cRedo, menu, item)) redoModifiers = GetMenuById(menu)->GetItem(item).modifiers;
+    // Ctrl-Q typed in a window of the program (which the quit closes with the others).
+    auto* window = new TWindow(VPoint{120, 200}, "Scratch");
+    window->Open();
+    qttest::Key(window, "q", cmdKey);
+  }, 50);
+  BundleOverride use(quillon::test::BuiltBundlePath());
+  EXPECT_EQ(RunWithArguments(), 0);
+  EXPECT_EQ(about, "About Quillon\xA8\xC9");  // "About Quillon®…"
+  EXPECT_EQ(helpItems, 5);
+  EXPECT_EQ(lastHelp, "Online Support");
+  EXPECT_EQ(redoModifiers, kMenuShiftModifier);
+  // The run's end: the application gone, the preferences file and the data folders closed.
+  EXPECT_EQ(GetApplication(), nullptr);
+  EXPECT_EQ(gPreferencesHolder, nullptr);
+  EXPECT_EQ(gDataFolderRegistry, nullptr);
+  ClearMenuBar();
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Printing through Qt: a view of two pages printed into a PDF file.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/Printing.h"
+#include "platform/framework/Window.h"
+#include "platform/gfx/QuickDraw.h"
+#include "platform/qt/QtPlatform.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A line of text, a frame and an oval every 200 points, over 1200 points.
+class TSampleView : public TView {
+ public:
+  TSampleView(TView* super) : TView(super, VPoint{0, 0}, VPoint{1200, 500}) {}
+  void Draw(const VRect& area) override {
+    for (VCoordinate v = 0; v < GetSize().v; v += 200) {
+      if (v + 200 < area.top || v > area.bottom) continue;
+      Rect r = ViewToQDRect(VRect{v + 20, 20, v + 180, 480});
+      FrameRect(&r);
+      InsetRect(&r, 40, 40);
+      PaintOval(&r);
+      Point p = ViewToQDPt(VPoint{v + 15, 24});
+      MoveTo(p.h, p.v);
+      TextFont(kFontIDGeneva);
+      TextSize(12);
+      DrawString("GAATTC at 1,234: EcoRI");
+    }
+  }
+};
+
+int CountPages(const std::string& pdf) {
+  std::regex page("/Type\\s*/Page[^s]");
+  return int(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+}
+
+TEST(QtPrinting, AViewPrintsIntoAPdfFileOfItsPages) {
+  InitQtPlatformForTests();
+  ASSERT_NE(GetPrintHost(), nullptr);
+  TDispatcher dispatcher;
+  auto* window = new TWindow(VPoint{300, 500}, "Sample");
+  auto* view = new TSampleView(window);
+  window->Open();
+  auto* printer = new TStdPrintHandler(nullptr, view, true, true);
+  quillon::test::TempDir dir;
+  auto pdf = dir.Path() / "sample.pdf";
+  printer->PrintToPDF(pdf);
+  std::string bytes = quillon::test::ReadFileBytes(pdf);
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+  EXPECT_EQ(CountPages(bytes), 2) << "1200 points of view on pages of 770";
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "sample.pdf.partial"));
+  // The text went in as text: the font is embedded.
+  EXPECT_NE(bytes.find("/FontFile"), std::string::npos);
+  window->Close();
+}
+
+}  // namespace
