@@ -39,6 +39,7 @@
 #include "ui/DocumentView.h"
 #include "ui/FormatViewClasses.h"
 #include "ui/HierarchicalPopup.h"
+#include "ui/MenuView.h"
 #include "ui/PrimaryWindow.h"
 
 namespace fs = std::filesystem;
@@ -117,7 +118,7 @@ void RegisterProgramClasses() {
   RegisterPanelScrollerClasses();
   RegisterDragDropWindowClasses();
   RegisterHierarchicalPopupClasses();
-  //   MenuWindow joins here.
+  RegisterMenuWindowClasses();
   RegisterFormatViewClasses();  // TNumericFormatDialog, TColorListView
   //   TStyleNameWindow, the graphic-frame controls, TChildView and the figures, TProseView,
   //   TProseRulerView, TSidebarView and TAliasIcon join here.
@@ -144,7 +145,9 @@ void RegisterProgramClasses() {
   //   and TAnalysisResults join here.
 }
 
-int RunQuillon(int argc, char** argv) {
+namespace {
+
+int RunSteps(int argc, char** argv) {
   std::unique_ptr<TQuillon> application;
   try {
     // 1. The framework: the window system, the alerts in windows, the framework's view classes.
@@ -197,4 +200,15 @@ int RunQuillon(int argc, char** argv) {
   GetDefaultPrintInfo().Reset();
   RemoveProgramHooks();
   return 0;
+}
+
+}  // namespace
+
+int RunQuillon(int argc, char** argv) {
+  const int status = RunSteps(argc, argv);
+  // The window system goes while Qt still runs (not in the process's exit handlers, where Qt's
+  // own state may already be gone).
+  gAlertsReady = false;
+  ShutdownQtPlatform();
+  return status;
 }

@@ -26,6 +26,7 @@
 #include "platform/gfx/Text.h"
 #include "ui/FormatCommands.h"
 #include "ui/ViewKinds.h"
+#include "ui/ViewMemory.h"
 
 namespace {
 
@@ -158,14 +159,7 @@ TMenu* TDocumentView::GetContextualMenu() { return GetMenuById(kContextMenuID); 
 
 void TDocumentView::AddMemorySize(int32_t& total, int32_t, bool includeSelf) const {
   if (includeSelf) total += int32_t(sizeof(*this));
-  // The view tree: each subview's own size.
-  std::vector<const TView*> pending(GetSubViews().begin(), GetSubViews().end());
-  while (!pending.empty()) {
-    const TView* v = pending.back();
-    pending.pop_back();
-    total += int32_t(sizeof(TView));
-    pending.insert(pending.end(), v->GetSubViews().begin(), v->GetSubViews().end());
-  }
+  total += EstimateViewTreeSize(this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -54,6 +54,17 @@ std::map<CommandNumber, std::string>& OriginalTexts() {
 
 TMenu::TMenu(int16_t id, const std::string& title) : fID(id), fTitle(title) {}
 
+MMenuDefinition::~MMenuDefinition() = default;
+
+bool CalcCustomMenuSize(TMenu* menu, int16_t& width, int16_t& height) {
+  if (menu == nullptr || menu->GetDefinition() == nullptr) return false;
+  Rect none{0, 0, 0, 0};
+  menu->GetDefinition()->DoMenuMessage(kMenuSizeMsg, menu, none, Point{0, 0}, nullptr);
+  width = menu->GetMenuWidth();
+  height = menu->GetMenuHeight();
+  return true;
+}
+
 void TMenu::Touched(bool structure) {
   if (structure) ++fStructure;
 }

@@ -55,6 +55,8 @@ struct CMenuItem {
   int16_t icon = 0;
 };
 
+class MMenuDefinition;
+
 class TMenu {
  public:
   TMenu(int16_t id, const std::string& title);
@@ -92,6 +94,18 @@ class TMenu {
   // Counts changes: structure (items added or removed) and appearance (texts, marks, enabling).
   uint32_t GetStructureStamp() const { return fStructure; }
 
+  // A menu the program draws itself (palettes of patterns, colours, lines): its definition
+  // answers the menu messages (not owned; null for a menu of texts).
+  void SetDefinition(MMenuDefinition* definition) { fDefinition = definition; }
+  MMenuDefinition* GetDefinition() const { return fDefinition; }
+  // The size its definition gave it (the size message).
+  int16_t GetMenuWidth() const { return fWidth; }
+  int16_t GetMenuHeight() const { return fHeight; }
+  void SetMenuSize(int16_t width, int16_t height) {
+    fWidth = width;
+    fHeight = height;
+  }
+
  private:
   CMenuItem& Item(int16_t index);
   void Touched(bool structure);
@@ -101,7 +115,56 @@ class TMenu {
   bool fEnabled = true;
   std::vector<CMenuItem> fItems;
   uint32_t fStructure = 0;
+  MMenuDefinition* fDefinition = nullptr;
+  int16_t fWidth = 0;
+  int16_t fHeight = 0;
 };
+
+// ---- Menus the program draws ----
+// The messages of a custom menu definition, as the window system sends them while it shows the
+// menu: draw it (0), give its size (2), the rectangle of an item (5), whether it draws in the
+// theme's manner (7), the item under the mouse (10), move the highlight (11), draw some items
+// (12). menuRect is the menu's rectangle in the current port; data points at the message's
+// record below (an int16 item number for 5; the answer 0x7473 for 7).
+enum : int16_t {
+  kMenuDrawMsg = 0,
+  kMenuSizeMsg = 2,
+  kMenuPopUpMsg = 3,
+  kMenuCalcItemMsg = 5,
+  kMenuThemeSavvyMsg = 7,
+  kMenuInitMsg = 8,
+  kMenuDisposeMsg = 9,
+  kMenuFindItemMsg = 10,
+  kMenuHiliteItemMsg = 11,
+  kMenuDrawItemsMsg = 12,
+};
+constexpr int16_t kThemeSavvyMenuResponse = 0x7473;
+
+// Find item: the enabled item under the mouse (0 when none or disabled) and the item under it.
+struct MenuTrackingData {
+  int16_t itemSelected = 0;
+  int16_t itemUnderMouse = 0;
+  Rect itemRect{};
+};
+// Hilite item: the item highlighted so far and the one to highlight (0 for none).
+struct MDEFHiliteItemData {
+  int16_t previousItem = 0;
+  int16_t newItem = 0;
+};
+// Draw items: the first and last item to draw.
+struct MDEFDrawItemsData {
+  int16_t firstItem = 0;
+  int16_t lastItem = 0;
+};
+
+class MMenuDefinition {
+ public:
+  virtual ~MMenuDefinition();
+  virtual void DoMenuMessage(int16_t message, TMenu* menu, Rect& menuRect, Point hitPt, void* data) = 0;
+};
+// Asks a menu's definition for its size (message 2) and answers it as width and height; false for
+// a menu without a definition.
+bool CalcCustomMenuSize(TMenu* menu, int16_t& width, int16_t& height);
 
 // Reads a 'MENU' resource into a new menu (owned by the caller); null when missing. A damaged
 // resource throws badFileFormat.

@@ -163,6 +163,11 @@ class TView : public TEventHandler {
   void RemoveAdorner(TAdorner* adorner, bool invalidate);
   TAdorner* FindAdorner(IDType id) const;
   bool HasAdorners() const { return !fAdorners.empty(); }
+  int32_t CountAdorners() const { return int32_t(fAdorners.size()); }
+  // The adorner at index (1-based, in priority order); null out of range.
+  TAdorner* GetAdornerAt(int32_t index) const {
+    return index >= 1 && index <= CountAdorners() ? fAdorners[size_t(index - 1)].adorner : nullptr;
+  }
   // Draws the adorners and the view's own drawing in priority order.
   virtual void DrawAdorners(const VRect& area);
   virtual void HiliteAdorners(const VRect& area, HLState fromHL, HLState toHL);

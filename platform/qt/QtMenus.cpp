@@ -2,19 +2,27 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QWidget>
+#include <QWidgetAction>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
 #include "platform/core/TextUtils.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/gfx/Offscreen.h"
 #include "platform/qt/QtMenus.h"
 
 namespace {
@@ -48,11 +56,115 @@ void SetUp() {
 
 }  // namespace
 
+// The content of a menu the program draws itself: its definition draws the menu into an
+// offscreen world, finds the item under the mouse and moves the highlight; a release on an item
+// chooses its command.
+class CCustomMenuWidget : public QWidget {
+ public:
+  explicit CCustomMenuWidget(int16_t menuID) : fMenuID(menuID) { setMouseTracking(true); }
+
+  int16_t GetMenuID() const { return fMenuID; }
+  const QImage& GetImage() const { return fImage; }
+  int16_t GetHotItem() const { return fHot; }
+
+  // The size asked again and the menu drawn again (after a setup changed its items).
+  void Refresh() {
+    TMenu* menu = GetMenuById(fMenuID);
+    int16_t width = 0, height = 0;
+    if (!Call([&] { CalcCustomMenuSize(menu, width, height); })) width = height = 0;
+    setFixedSize(std::max<int>(width, 1), std::max<int>(height, 1));
+    Render();
+  }
+
+  // The mouse at a point of the menu (pixels from its top-left): the highlight follows it; with
+  // release the item under it is chosen.
+  void MouseAt(const QPoint& where, bool release) {
+    TMenu* menu = GetMenuById(fMenuID);
+    if (menu == nullptr || menu->GetDefinition() == nullptr) return;
+    MenuTrackingData tracking;
+    Rect bounds = Bounds();
+    Call([&] {
+      menu->GetDefinition()->DoMenuMessage(kMenuFindItemMsg, menu, bounds,
+                                           Point{int16_t(where.y()), int16_t(where.x())}, &tracking);
+    });
+    if (tracking.itemSelected != fHot) {
+      fHot = tracking.itemSelected;
+      Render();
+    }
+    if (!release || fHot == 0) return;
+    const CommandNumber command = menu->GetItemCommand(fHot);
+    fHot = 0;
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget())
+      if (auto* m = qobject_cast<QMenu*>(w)) m->hide();
+    Chosen(command);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawImage(0, 0, fImage);
+  }
+  void showEvent(QShowEvent*) override {
+    fHot = 0;
+    Refresh();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override { MouseAt(e->position().toPoint(), false); }
+  void mouseReleaseEvent(QMouseEvent* e) override { MouseAt(e->position().toPoint(), true); }
+  void mousePressEvent(QMouseEvent* e) override { MouseAt(e->position().toPoint(), false); }
+  void leaveEvent(QEvent*) override {
+    if (fHot == 0) return;
+    fHot = 0;
+    Render();
+  }
+
+ private:
+  Rect Bounds() const { return Rect{0, 0, int16_t(height()), int16_t(width())}; }
+
+  // Runs framework code; a failure leaves the menu as it was drawn last.
+  template <class F>
+  static bool Call(F f) {
+    try {
+      f();
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  void Render() {
+    TMenu* menu = GetMenuById(fMenuID);
+    if (menu == nullptr || menu->GetDefinition() == nullptr || width() < 1 || height() < 1) return;
+    Rect bounds = Bounds();
+    QImage image(width(), height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    Call([&] {
+      OffscreenGWorld world(32, bounds);
+      menu->GetDefinition()->DoMenuMessage(kMenuDrawMsg, menu, bounds, Point{0, 0}, nullptr);
+      if (fHot != 0) {
+        MDEFHiliteItemData hilite{0, fHot};
+        menu->GetDefinition()->DoMenuMessage(kMenuHiliteItemMsg, menu, bounds, Point{0, 0}, &hilite);
+      }
+      PixMapHandle pixels = GetGWorldPixMap(world.Get());
+      const char* base = GetPixBaseAddr(pixels);
+      const int32_t rowBytes = GetPixRowBytes(pixels);
+      for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), base + size_t(y) * size_t(rowBytes), size_t(image.width()) * 4);
+    });
+    fImage = image;
+    update();
+  }
+
+  int16_t fMenuID;
+  int16_t fHot = 0;
+  QImage fImage;
+};
+
 struct CQtMenuBarHost::Impl {
   struct Built {
     QPointer<QMenu> menu;
     uint32_t stamp = 0xFFFFFFFF;
     std::vector<QAction*> actions;  // one per item (separators included)
+    CCustomMenuWidget* custom = nullptr;  // the content of a menu the program draws
   };
   QPointer<QMainWindow> window;
   QPointer<QMenuBar> bar;
@@ -60,6 +172,8 @@ struct CQtMenuBarHost::Impl {
   std::vector<int16_t> order;  // the ids shown in the bar
   bool syncing = false;
   bool shown = false;
+
+  CCustomMenuWidget* FindCustom(int16_t menuID);
 
   // The QMenu of a menu of the table, its items brought up to date.
   QMenu* Sync(TMenu* m, int depth = 0) {
@@ -76,6 +190,25 @@ struct CQtMenuBarHost::Impl {
     }
     b.menu->setTitle(MenuText(m->GetTitle()));
     b.menu->setEnabled(m->IsEnabled());
+    if (m->GetDefinition() != nullptr) {
+      // One action holding the content the program draws.
+      if (b.custom == nullptr) {
+        b.menu->clear();
+        b.actions.clear();
+        auto* action = new QWidgetAction(b.menu);
+        b.custom = new CCustomMenuWidget(m->GetID());
+        action->setDefaultWidget(b.custom);
+        b.menu->addAction(action);
+      }
+      b.custom->Refresh();
+      b.stamp = 0xFFFFFFFF;
+      return b.menu;
+    }
+    if (b.custom != nullptr) {
+      b.menu->clear();  // deletes the widget with its action
+      b.custom = nullptr;
+      b.actions.clear();
+    }
     if (b.stamp != m->GetStructureStamp() || int(b.actions.size()) != m->CountItems()) {
       b.menu->clear();
       b.actions.clear();
@@ -168,6 +301,34 @@ CommandNumber CQtMenuBarHost::PopUpMenu(TMenu* menu, Point globalWhere) {
   QAction* chosen = popup.exec(QPoint(globalWhere.h, globalWhere.v));
   auto it = commands.find(chosen);
   return it != commands.end() ? it->second : cNoCommand;
+}
+
+CCustomMenuWidget* CQtMenuBarHost::Impl::FindCustom(int16_t menuID) {
+  auto it = built.find(menuID);
+  return it != built.end() && it->second.menu ? it->second.custom : nullptr;
+}
+
+bool CQtMenuBarHost::CustomMenuImage(int16_t menuID, std::vector<uint32_t>& pixels, int& width, int& height) {
+  MenuBarChanged();
+  CCustomMenuWidget* custom = fImpl->FindCustom(menuID);
+  if (custom == nullptr) return false;
+  custom->Refresh();
+  const QImage& image = custom->GetImage();
+  width = image.width();
+  height = image.height();
+  pixels.resize(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels[size_t(y) * size_t(width) + size_t(x)] = image.pixel(x, y) & 0xFFFFFF;
+  return true;
+}
+
+int16_t CQtMenuBarHost::MouseInCustomMenu(int16_t menuID, Point where, bool release) {
+  MenuBarChanged();
+  CCustomMenuWidget* custom = fImpl->FindCustom(menuID);
+  if (custom == nullptr) return -1;
+  const int16_t hot = custom->GetHotItem();
+  custom->MouseAt(QPoint(where.h, where.v), release);
+  return release ? hot : custom->GetHotItem();
 }
 
 bool CQtMenuBarHost::ChooseItem(const std::string& menuTitle, const std::string& itemText) {

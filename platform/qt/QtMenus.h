@@ -6,10 +6,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/framework/Menus.h"
 
 class QMenuBar;
+class CCustomMenuWidget;
 
 class CQtMenuBarHost : public MMenuBarHost {
  public:
@@ -22,6 +24,12 @@ class CQtMenuBarHost : public MMenuBarHost {
   // it is set up, then the item is triggered when it is enabled). Answers whether it was.
   QMenuBar* GetMenuBar() const;
   bool ChooseItem(const std::string& menuTitleUTF8, const std::string& itemTextUTF8);
+  // For tests of menus the program draws (the menu in the bar, or a submenu of one there): what
+  // the menu shows now (0xRRGGBB pixels), and the mouse moved to a point of it (pixels from its
+  // top-left) or released there. Moving answers the item highlighted after it; releasing the
+  // item chosen (0 when none); -1 when the menu is not shown by the bar.
+  bool CustomMenuImage(int16_t menuID, std::vector<uint32_t>& pixels, int& width, int& height);
+  int16_t MouseInCustomMenu(int16_t menuID, Point where, bool release);
 
  private:
   struct Impl;

@@ -32,9 +32,9 @@ BundleOverride::~BundleOverride() { setenv("QUILLON_BUNDLE", QUILLON_TEST_BUNDLE
 
 void PrepareProgram() {
   static bool prepared = false;
+  InitQtPlatformForTests();  // again after a whole run of the program shut it down
   if (!prepared) {
     setenv("QUILLON_BUNDLE", QUILLON_TEST_BUNDLE, 1);
-    InitQtPlatformForTests();
     RegisterFrameworkViewClasses();
     RegisterHIViewClasses();
     ReadProgramBundleName();
