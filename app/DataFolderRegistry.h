@@ -67,7 +67,7 @@ class DataFolderRegistry {
   // in the preferences path, made when missing; a spec of zeros when even that fails.
   void ReadLocationAlias(FSSpec& spec);
   void WriteLocationAlias(const FSSpec& spec);
-  // Makes sure the spec's item is a folder (see above) and replaces the spec by the folder's;
+  // Makes sure the FSSpec's item is a folder (see above) and replaces the FSSpec by the folder's;
   // dupFNErr for a real file in the way.
   OSErr EnsureFolder(FSSpec& spec);
 

@@ -37,7 +37,7 @@ std::vector<DeclinedTarget>& DeclinedTargets() {
 MDocumentOpener* gDocumentOpener = nullptr;
 TDocumentAliasList::Chooser gChooser;
 
-// The folder path ("volume:folder:...:") of the folder that holds the spec's item.
+// The folder path ("volume:folder:...:") of the folder that holds the FSSpec's item.
 Str255 FolderPathOf(const FSSpec& spec) {
   FSSpec folder = spec;
   folder.name.clear();

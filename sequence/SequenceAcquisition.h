@@ -1,4 +1,4 @@
-// From the name of a sequence (a file specification and a sequence id) to what it stands for: the
+// From the name of a sequence (a file's FSSpec and a sequence id) to what it stands for: the
 // sequence tree of the file, a summary of one sequence, a live sequence to read or change, and
 // the references to the sequences of a file. Two kinds of file are served alike: a token file
 // ('TmpD', 'TmpP') stands for an open sequence document, whose live tree and sequences are used;

@@ -7,7 +7,7 @@
 // are stable for the run; they are never stored.
 //
 // Names in a FSSpec are Mac OS Roman, as everywhere in the program's data. A name on disk may
-// hold characters that Mac OS Roman lacks; the spec then also carries the name's bytes on disk
+// hold characters that Mac OS Roman lacks; the FSSpec then also carries the name's bytes on disk
 // (nativeName), which are used as long as the Mac OS Roman name still matches them, so that
 // specs made from the disk always find their file again.
 //
@@ -56,7 +56,7 @@ struct FSSpec {
   int16_t vRefNum = 0;
   int32_t parID = 0;
   Str255 name;             // Mac OS Roman; empty names the folder parID itself
-  std::string nativeName;  // the name's bytes on disk when the spec was made from the disk
+  std::string nativeName;  // the name's bytes on disk when the FSSpec was made from the disk
 };
 // Same volume, folder and name (byte for byte).
 bool SameSpec(const FSSpec& a, const FSSpec& b);
@@ -75,15 +75,15 @@ bool PathForDirID(int32_t dirID, std::filesystem::path& folder);
 Str255 MacNameFromNative(const std::string& native);
 std::string NativeNameOf(const FSSpec& spec);
 
-// Conversions. SpecFromPath never fails (the spec may name a missing item). PathFromSpec answers
+// Conversions. SpecFromPath never fails (the FSSpec may name a missing item). PathFromSpec answers
 // dirNFErr for an unknown folder id, nsvErr for another volume, bdNamErr for a name that cannot
 // be a file name ("/", ".", "..").
 FSSpec SpecFromPath(const std::filesystem::path& path);
 OSErr PathFromSpec(const FSSpec& spec, std::filesystem::path& path);
 std::filesystem::path PathOfSpec(const FSSpec& spec);  // empty when PathFromSpec fails
 
-// The spec of a name in a folder: noErr when the item exists, fnfErr when only the folder does
-// (the spec is then filled in all the same), dirNFErr when the folder does not exist.
+// The FSSpec of a name in a folder: noErr when the item exists, fnfErr when only the folder does
+// (the FSSpec is then filled in all the same), dirNFErr when the folder does not exist.
 OSErr FSMakeFSSpec(int16_t vRefNum, int32_t dirID, const Str255& name, FSSpec& spec);
 
 // One catalogue entry.
@@ -128,9 +128,9 @@ bool FSpExists(const FSSpec& spec);
 FInfo ReadFinderInfo(const std::filesystem::path& path);
 OSErr WriteTypeAndCreator(const std::filesystem::path& path, OSType fileType, OSType creator);
 
-// Follows links from spec to what they finally point at: noErr with the spec replaced by the
+// Follows links from spec to what they finally point at: noErr with the FSSpec replaced by the
 // target's, or fnfErr (spec unchanged) when the item or a link's target is missing. wasAliased
-// tells whether the spec named a link; targetIsFolder whether the end is a folder.
+// tells whether the FSSpec named a link; targetIsFolder whether the end is a folder.
 OSErr ResolveAliasFile(FSSpec& spec, bool resolveChains, bool& targetIsFolder, bool& wasAliased);
 
 // Special folders (FindFolder). Folder types:

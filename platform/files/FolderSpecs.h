@@ -4,22 +4,22 @@
 
 #include "platform/files/Files.h"
 
-// The colon-separated path of the spec: the names of its folder and of every folder above it up
-// to the volume's root, each followed by ':', then the spec's own name (every joining cut at 255
+// The colon-separated path of the FSSpec: the names of its folder and of every folder above it up
+// to the volume's root, each followed by ':', then the FSSpec's own name (every joining cut at 255
 // characters). Answers the error of the last catalogue lookup, noErr after reaching the root.
 OSErr GetFolderPathName(const FSSpec& spec, Str255& path);
 // The default volume and folder (the process's working folder), with an empty name.
 OSErr GetDefaultFolderSpec(FSSpec& spec);
-// Makes the folder that holds the spec's item the working folder when it is not already; answers
+// Makes the folder that holds the FSSpec's item the working folder when it is not already; answers
 // chdir's result (0 or -1), 0 when nothing changed. An item that does not exist is thrown
 // (CException_AC with fnfErr).
 int SetWorkingDirectoryFromSpec(const FSSpec& spec);
-// Whether the spec names an existing folder (false with the lookup's error otherwise).
+// Whether the FSSpec names an existing folder (false with the lookup's error otherwise).
 OSErr IsFolderSpec(const FSSpec& spec, bool& isFolder);
-// Moves the spec into the folder it names and gives it the name: fnfErr (spec unchanged) when it
+// Moves the FSSpec into the folder it names and gives it the name: fnfErr (spec unchanged) when it
 // names a file; a lookup error as it comes.
 OSErr DescendIntoFolder(FSSpec& spec, const Str255& name);
-// Moves the spec's folder up one level, keeping its name.
+// Moves the FSSpec's folder up one level, keeping its name.
 OSErr AscendToParentFolder(FSSpec& spec);
 // Same volume and folder, and names equal with case ignored and diacritical marks significant.
 bool EqualFolderSpecs(const FSSpec& a, const FSSpec& b);

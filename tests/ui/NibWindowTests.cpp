@@ -94,7 +94,7 @@ TEST_F(NibWindowTest, ControlsAreFoundByTheirIdsAndOKCopiesThemIntoTheRecord) {
   SetProgramControlSignature('Othr');
   EXPECT_FALSE(NibControl(window, 1).HasControl());
   SetProgramControlSignature('Quil');
-  EXPECT_EQ(NibControl(window, 5).GetCommandID(), kHICommandOK);
+  EXPECT_EQ(GetControlCommandID(window->FindSubView('ok  ')), kHICommandOK);
 
   dialog->Show();
   SaveImage(window, "finding-referenced-files");

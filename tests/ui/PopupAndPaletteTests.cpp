@@ -16,8 +16,9 @@ namespace {
 // Shows no menu: answers the command the test set.
 class TFakeMenuHost : public MMenuBarHost {
  public:
-  TFakeMenuHost() { SetMenuBarHost(this); }
-  ~TFakeMenuHost() override { SetMenuBarHost(nullptr); }
+  ~TFakeMenuHost() override {
+    if (GetMenuBarHost() == this) SetMenuBarHost(nullptr);
+  }
   void MenuBarChanged() override {}
   CommandNumber PopUpMenu(TMenu* menu, Point) override {
     shown = menu ? menu->GetID() : 0;
@@ -47,6 +48,8 @@ class HierarchicalPopupTest : public QtUiTest {
  protected:
   void SetUp() override {
     QtUiTest::SetUp();
+    // The Qt layer installs its own menu host: the fake one comes after it.
+    SetMenuBarHost(&fHost);
     RegisterHierarchicalPopupClasses();
     auto* top = new TMenu(2510, "Molecule");
     top->AppendItem("DNA", 5001);

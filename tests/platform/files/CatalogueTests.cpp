@@ -36,7 +36,7 @@ TEST(FileSpecs, PathsAndSpecsConvertBothWays) {
   FSSpec byName;
   EXPECT_EQ(FSMakeFSSpec(0, id, "Caf\x8E.nuc", byName), noErr);
   EXPECT_EQ(PathOfSpec(byName), dir.Path() / "Folder" / "Caf\xC3\xA9.nuc");
-  // A name Mac OS Roman cannot hold still leads back to its file through the spec.
+  // A name Mac OS Roman cannot hold still leads back to its file through the FSSpec.
   FSSpec foreign = SpecFromPath(dir.Path() / "Folder" / "\xE6\x97\xA5.nuc");
   EXPECT_TRUE(FSpExists(foreign));
   // Changing the name drops the bytes on disk that no longer match it.
