@@ -11,6 +11,7 @@
 #include "app/EditingPreferences.h"
 #include "app/Preferences.h"
 #include "app/QuillonServices.h"
+#include "app/UpdateCheck.h"
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
 #include "app/WebLinks.h"
@@ -284,6 +285,9 @@ bool TQuillon::DoMenuCommand(CommandNumber command) {
     return true;
   }
   switch (command) {
+    case kCheckForUpdatesCommand:
+      CheckForUpdates();
+      return true;
     case kImportNotebookCommand:
     case kImportDNACommand:
     case kImportPeptideCommand:
@@ -324,7 +328,7 @@ void TQuillon::EnableMenuCommands() {
   if (TMenu* windows = GetMenuById(kWindowsMenuID); windows != nullptr && windows->CountItems() >= 3)
     windows->EnableItem(3, documents >= 1);
   static const CommandNumber kAlwaysEnabled[] = {
-      kImportItemCommand,         kImportNotebookCommand,     kImportPeptideCommand,
+      kCheckForUpdatesCommand,    kImportItemCommand,         kImportNotebookCommand,     kImportPeptideCommand,
       kImportDNACommand,          kDragAndDropSettingsCommand, kDataFolderLocationCommand,
       kAliasResolutionRulesCommand, kOpenManualCommand,       kMakerWebPageCommand,
       kOnlineSupportCommand};

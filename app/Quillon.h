@@ -6,10 +6,10 @@
 // context-menu behaviour, sets the idle interval to half the caret blink time, and has the
 // program-wide managers and servers made (app/QuillonServices.h); its destructor has them deleted.
 //
-// Commands of its own: the manual (1001) and the maker's web pages (1002, 1003), the data-folder
-// location (1234, window 1204), the alias-resolution rules (1235), the drag-and-drop settings
-// (1399, window 1202), the imports (25, 26, 27), the Windows menu (4) and Stack Windows (401);
-// the format and style-sheet commands go to their managers. The Help menu gets the manual and web
+// Commands of its own: the update check (2), the manual (1001) and the maker's web pages (1002,
+// 1003), the data-folder location (1234, window 1204), the alias-resolution rules (1235), the
+// drag-and-drop settings (1399, window 1202), the imports (25, 26, 27), the Windows menu (4) and
+// Stack Windows (401); the format and style-sheet commands go to their managers. The Help menu gets the manual and web
 // items once per run; Redo's key equivalent is Shift-Ctrl-Z.
 //
 // Documents: which document class each command makes, which files open as which kind and the

@@ -1,5 +1,6 @@
 // Opening addresses with the desktop's own handlers: web pages in the user's browser, documents
-// (a PDF manual) in their viewer. The Qt layer installs the opener; tests install their own.
+// (a PDF manual) in their viewer; and fetching what an address holds (the update information).
+// The Qt layer installs the opener and the fetcher; tests install their own.
 #pragma once
 
 #include <functional>
@@ -14,3 +15,10 @@ constexpr OSStatus kLSApplicationNotFoundErr = -10814;
 using URLOpener = std::function<OSStatus(const std::string& url)>;
 void SetURLOpener(URLOpener opener);  // an empty function removes it
 OSStatus LSOpenURL(const std::string& url);
+
+// Fetches what a URL (UTF-8) holds, waiting for it: noErr with the bytes, or an error (no network,
+// no server, a missing file). file: URLs are read here; other schemes go to the installed fetcher
+// (the Qt layer's: HTTP and HTTPS), and fail with kLSApplicationNotFoundErr without one.
+using URLFetcher = std::function<OSStatus(const std::string& url, std::string& data)>;
+void SetURLFetcher(URLFetcher fetcher);  // an empty function removes it
+OSStatus FetchURLData(const std::string& url, std::string& data);

@@ -18,6 +18,7 @@
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtURLFetch.h"
 #include "platform/qt/QtPrinting.h"
 #include "platform/qt/QtWindows.h"
 
@@ -90,6 +91,7 @@ void Install() {
     if (!address.isValid()) return paramErr;
     return QDesktopServices::openUrl(address) ? OSStatus(noErr) : kLSApplicationNotFoundErr;
   });
+  SetURLFetcher(&QtFetchURL);
 }
 
 }  // namespace
@@ -108,6 +110,7 @@ void InitQtPlatformForTests() {
 
 void ShutdownQtPlatform() {
   SetURLOpener({});
+  SetURLFetcher({});
   SetPrintHost(nullptr);
   gPrintHost.reset();
   SetImageFileWriter({});

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "app/AliasResolution.h"
+#include "app/BundleInfo.h"
 #include "app/DataFolderRegistry.h"
 #include "app/DocumentKinds.h"
 #include "app/EditingPreferences.h"
 #include "app/Preferences.h"
 #include "app/Quillon.h"
+#include "app/UpdateCheck.h"
 #include "app/VersionStamp.h"
 #include "app/WebLinks.h"
 #include "platform/core/Exceptions.h"
@@ -31,6 +33,7 @@
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FakeDialogs.h"
@@ -108,13 +111,14 @@ TEST_F(QuillonApplication, TheMenuBarGetsTheHelpItemsOnceAndRedoTakesShift) {
   EXPECT_EQ(GetMenuById(menu)->GetItem(item).modifiers, kMenuShiftModifier);
   TMenu* help = GetMenuById(kHelpMenuID);
   ASSERT_NE(help, nullptr);
-  ASSERT_EQ(help->CountItems(), 5);
+  ASSERT_EQ(help->CountItems(), 6);
   EXPECT_EQ(help->GetItem(1).text, "About Quillon\xA8\xC9");
-  EXPECT_EQ(help->GetItem(3).text, kManualHelpItem);
-  EXPECT_EQ(help->GetItem(3).command, kOpenManualCommand);
-  EXPECT_EQ(help->GetItem(4).text, kWebsiteHelpItem);
-  EXPECT_EQ(help->GetItem(5).text, kSupportHelpItem);
-  EXPECT_EQ(help->GetItem(5).command, kOnlineSupportCommand);
+  EXPECT_EQ(help->GetItem(2).command, kCheckForUpdatesCommand);
+  EXPECT_EQ(help->GetItem(4).text, kManualHelpItem);
+  EXPECT_EQ(help->GetItem(4).command, kOpenManualCommand);
+  EXPECT_EQ(help->GetItem(5).text, kWebsiteHelpItem);
+  EXPECT_EQ(help->GetItem(6).text, kSupportHelpItem);
+  EXPECT_EQ(help->GetItem(6).command, kOnlineSupportCommand);
 }
 
 TEST_F(QuillonApplication, CommandsAreEnabledAndDispatchedAlongTheChainBehavioursFirst) {
@@ -123,7 +127,7 @@ TEST_F(QuillonApplication, CommandsAreEnabledAndDispatchedAlongTheChainBehaviour
   fApp->SetUpMenus();
   EXPECT_FALSE(IsCommandEnabled(kStackWindowsCommand));
   EXPECT_FALSE(GetMenuById(kWindowsMenuID)->GetItem(3).enabled);
-  for (CommandNumber c : {kDragAndDropSettingsCommand, kDataFolderLocationCommand, kAliasResolutionRulesCommand,
+  for (CommandNumber c : {kCheckForUpdatesCommand, kDragAndDropSettingsCommand, kDataFolderLocationCommand, kAliasResolutionRulesCommand,
                           kOpenManualCommand, kMakerWebPageCommand, kOnlineSupportCommand})
     EXPECT_TRUE(IsCommandEnabled(c)) << c;
   EXPECT_EQ(fServices->calls.back(), "enable");
@@ -363,6 +367,85 @@ TEST_F(QuillonApplication, TheCursorIsWorkedOutAtEveryIdlePassAndModifierKeysAre
   EXPECT_EQ(keys[7], 0x01);  // Shift
   EXPECT_TRUE(fApp->CursorNeedsUpdate());
   window->Close();
+}
+
+// ---- The update check ----
+
+constexpr const char* kUpdateInfo =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n<dict>\n"
+    "  <!-- the latest release -->\n"
+    "  <key>productVersion</key>\n  <string>1.6.0</string>\n"
+    "  <key>released</key>\n  <date>2026-01-01T00:00:00Z</date>\n"
+    "  <key>productReleaseNotes</key>\n  <string>Faster alignments &amp; fixes</string>\n"
+    "</dict>\n</plist>\n";
+
+TEST(UpdateCheck, TheUpdateInformationIsReadFromItsPropertyList) {
+  std::vector<std::pair<std::string, std::string>> strings;
+  ASSERT_TRUE(ParsePropertyListStrings(kUpdateInfo, strings));
+  EXPECT_EQ(strings, (std::vector<std::pair<std::string, std::string>>{
+                         {"productVersion", "1.6.0"}, {"productReleaseNotes", "Faster alignments & fixes"}}));
+  EXPECT_FALSE(ParsePropertyListStrings("<plist><array><string>x</string></array></plist>", strings));
+  EXPECT_EQ(ErrorOf([&] { ParsePropertyListStrings("<html><body>Not found</body></html>", strings); }), memFullErr);
+  EXPECT_EQ(ErrorOf([&] { ParsePropertyListStrings("<plist><dict><key>a</key>", strings); }), memFullErr);
+
+  // From a file address: another version is an update, the same one none; a missing file is no
+  // update; a reply that is no property list fails.
+  TempDir dir;
+  quillon::test::WriteFileBytes(dir.Path() / "info.plist", kUpdateInfo);
+  quillon::test::WriteFileBytes(dir.Path() / "page.html", "<html/>");
+  const std::string address = "file://" + (dir.Path() / "info.plist").string();
+  std::string latest, notes;
+  EXPECT_TRUE(FetchUpdateInfo(address, "1.5.9", latest, notes));
+  EXPECT_EQ(latest, "1.6.0");
+  EXPECT_EQ(notes, "Faster alignments & fixes");
+  EXPECT_FALSE(FetchUpdateInfo(address, "1.6.0", latest, notes));
+  EXPECT_TRUE(FetchUpdateInfo(address, "1.7.0", latest, notes));  // any difference counts
+  EXPECT_FALSE(FetchUpdateInfo("file://" + (dir.Path() / "missing.plist").string(), "1.5.9", latest, notes));
+  EXPECT_EQ(ErrorOf([&] { FetchUpdateInfo("file://" + (dir.Path() / "page.html").string(), "1.5.9", latest, notes); }),
+            memFullErr);
+}
+
+TEST_F(QuillonApplication, CheckForUpdatesOffersTheDownloadPageOnlyForAnotherVersion) {
+  std::string served = kUpdateInfo;
+  OSStatus fetchResult = noErr;
+  std::vector<std::string> fetched, opened;
+  SetURLFetcher([&](const std::string& url, std::string& data) {
+    fetched.push_back(url);
+    data = served;
+    return fetchResult;
+  });
+  SetURLOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return OSStatus(noErr);
+  });
+  std::vector<ResID> alerts;
+  int16_t answer = 1;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.id);
+    return answer;
+  });
+  fApp->DoMenuCommand(kCheckForUpdatesCommand);  // 1.6.0 on the server: accepted
+  ASSERT_EQ(fetched.size(), 1u);
+  EXPECT_EQ(fetched[0], GetStringResource(kUpdateInfoAddressString));
+  EXPECT_EQ(alerts.back(), kUpdateAvailableAlert);
+  EXPECT_EQ(opened, (std::vector<std::string>{GetStringResource(kDownloadPageString)}));
+  answer = 2;  // declined
+  fApp->DoMenuCommand(kCheckForUpdatesCommand);
+  EXPECT_EQ(opened.size(), 1u);
+  served.replace(served.find("1.6.0"), 5, GetBundleShortVersion());  // the running version
+  answer = 1;
+  fApp->DoMenuCommand(kCheckForUpdatesCommand);
+  EXPECT_EQ(alerts.back(), kNoUpdateAlert);
+  fetchResult = -3200;  // no network
+  fApp->DoMenuCommand(kCheckForUpdatesCommand);
+  EXPECT_EQ(alerts.back(), kNoUpdateAlert);
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(alerts.size(), 4u);
+  SetAlertPresenter({});
+  SetURLOpener({});
+  SetURLFetcher({});
 }
 
 // ---- Alias-resolution rules ----

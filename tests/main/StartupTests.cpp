@@ -107,7 +107,7 @@ TEST(Startup, ARunShowsTheMenusAndQuitsWithCtrlQ) {
   BundleOverride use(quillon::test::BuiltBundlePath());
   EXPECT_EQ(RunWithArguments(), 0);
   EXPECT_EQ(about, "About Quillon\xA8\xC9");  // "About Quillon®…"
-  EXPECT_EQ(helpItems, 5);
+  EXPECT_EQ(helpItems, 6);
   EXPECT_EQ(lastHelp, "Online Support");
   EXPECT_EQ(redoModifiers, kMenuShiftModifier);
   // The run's end: the application gone, the preferences file and the data folders closed.

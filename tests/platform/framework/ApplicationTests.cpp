@@ -213,8 +213,9 @@ TEST_F(ApplicationTest, MenusComeFromTheResourcesWithSubstitutedTexts) {
   EXPECT_EQ(GetMenuById(7), viewMenu) << "the menu stays in the table";
 
   // Help items are added after the resource's.
+  const int16_t resourceItems = GetMenuById(kHelpMenuID)->CountItems();
   fApp->AddHelpMenuItem("Manual (PDF)", 1001);
-  EXPECT_EQ(GetMenuById(kHelpMenuID)->GetItem(3).text, "Manual (PDF)");
+  EXPECT_EQ(GetMenuById(kHelpMenuID)->GetItem(resourceItems + 1).text, "Manual (PDF)");
 
   // A damaged resource is refused.
   TMenu m(1, "");

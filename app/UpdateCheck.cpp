@@ -1,0 +1,167 @@
+#include "app/UpdateCheck.h"
+
+#include <vector>
+
+#include "app/BundleInfo.h"
+#include "app/WebLinks.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "platform/framework/LaunchServices.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+
+namespace {
+
+// A small reader of the XML elements of a property list: tags and the text between them.
+class CXMLReader {
+ public:
+  explicit CXMLReader(const std::string& text) : fText(text) {}
+
+  // Skips declarations, comments, processing instructions and blanks; answers the next tag's name
+  // (with a leading '/' for a closing tag) and whether it closes itself; false at the end.
+  bool NextTag(std::string& name, bool& selfClosing) {
+    while (true) {
+      const size_t open = fText.find('<', fPos);
+      if (open == std::string::npos) return false;
+      if (fText.compare(open, 4, "<!--") == 0) {
+        const size_t end = fText.find("-->", open + 4);
+        if (end == std::string::npos) return false;
+        fPos = end + 3;
+        continue;
+      }
+      const size_t close = fText.find('>', open + 1);
+      if (close == std::string::npos) ThrowCException(memFullErr);
+      fPos = close + 1;
+      if (fText[open + 1] == '?' || fText[open + 1] == '!') continue;
+      std::string inside = fText.substr(open + 1, close - open - 1);
+      selfClosing = !inside.empty() && inside.back() == '/';
+      if (selfClosing) inside.pop_back();
+      const size_t blank = inside.find_first_of(" \t\r\n");
+      name = inside.substr(0, blank);
+      fTextStart = fPos;
+      return true;
+    }
+  }
+  // The text up to the closing tag of the element just opened, its entities decoded.
+  std::string TextUntil(const std::string& name) {
+    const std::string closing = "</" + name + ">";
+    const size_t end = fText.find(closing, fTextStart);
+    if (end == std::string::npos) ThrowCException(memFullErr);
+    fPos = end + closing.size();
+    return Decode(fText.substr(fTextStart, end - fTextStart));
+  }
+  // Skips the element just opened, with what it holds.
+  void SkipElement(const std::string& name) {
+    int depth = 1;
+    std::string tag;
+    bool self = false;
+    while (depth > 0) {
+      if (!NextTag(tag, self)) ThrowCException(memFullErr);
+      if (self) continue;
+      if (tag == name) ++depth;
+      else if (tag == "/" + name) --depth;
+    }
+  }
+
+ private:
+  static std::string Decode(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] != '&') {
+        out += s[i];
+        continue;
+      }
+      const size_t semi = s.find(';', i);
+      if (semi == std::string::npos) {
+        out += s[i];
+        continue;
+      }
+      const std::string entity = s.substr(i + 1, semi - i - 1);
+      if (entity == "amp") out += '&';
+      else if (entity == "lt") out += '<';
+      else if (entity == "gt") out += '>';
+      else if (entity == "quot") out += '"';
+      else if (entity == "apos") out += '\'';
+      else {
+        out += s.substr(i, semi - i + 1);  // kept as it stands
+      }
+      i = semi;
+    }
+    return out;
+  }
+
+  const std::string& fText;
+  size_t fPos = 0;
+  size_t fTextStart = 0;
+};
+
+}  // namespace
+
+bool ParsePropertyListStrings(const std::string& xml, std::vector<std::pair<std::string, std::string>>& strings) {
+  strings.clear();
+  CXMLReader reader(xml);
+  std::string tag;
+  bool self = false;
+  if (!reader.NextTag(tag, self) || tag != "plist" || self) ThrowCException(memFullErr);
+  if (!reader.NextTag(tag, self)) ThrowCException(memFullErr);
+  if (tag != "dict") return false;
+  if (self) return true;
+  std::string key;
+  bool haveKey = false;
+  while (reader.NextTag(tag, self)) {
+    if (tag == "/dict") return true;
+    if (self) {
+      haveKey = false;
+      continue;
+    }
+    if (tag == "key") {
+      key = reader.TextUntil("key");
+      haveKey = true;
+    } else if (tag == "string") {
+      std::string value = reader.TextUntil("string");
+      if (haveKey) strings.emplace_back(key, value);
+      haveKey = false;
+    } else {
+      reader.SkipElement(tag);
+      haveKey = false;
+    }
+  }
+  ThrowCException(memFullErr);  // the dictionary never ends
+}
+
+bool FetchUpdateInfo(const std::string& address, const std::string& current, std::string& latest,
+                     std::string& releaseNotes) {
+  const std::string url = MacRomanToUTF8(address);
+  if (!IsWellFormedURL(url)) ThrowCException(memFullErr);
+  std::string data;
+  if (FetchURLData(url, data) != noErr) return false;  // no network, no server: no update
+  std::vector<std::pair<std::string, std::string>> strings;
+  if (!ParsePropertyListStrings(data, strings)) return false;
+  bool found = false;
+  std::string notes;
+  for (const auto& [key, value] : strings) {
+    if (key == "productVersion" && !found) {
+      latest = UTF8ToMacRoman(value);
+      found = true;
+    } else if (key == "productReleaseNotes") {
+      notes = UTF8ToMacRoman(value);
+    }
+  }
+  if (!found) return false;
+  if (latest == current) return false;
+  releaseNotes = notes;
+  return true;
+}
+
+bool ShowUpdateAlert(bool available) {
+  ParamText(GetStringResource(available ? kUpdateAvailableString : kNoUpdateString));
+  return Alert(available ? kUpdateAvailableAlert : kNoUpdateAlert) == 1;
+}
+
+void CheckForUpdates() {
+  const std::string current = UTF8ToMacRoman(GetBundleShortVersion());
+  const std::string address = GetStringResource(kUpdateInfoAddressString);
+  std::string latest, notes;
+  const bool available = FetchUpdateInfo(address, current, latest, notes);
+  if (ShowUpdateAlert(available) && available) OpenURLResource(kDownloadPageString);
+}
