@@ -155,7 +155,8 @@ bool FetchUpdateInfo(const std::string& address, const std::string& current, std
 
 bool ShowUpdateAlert(bool available) {
   ParamText(GetStringResource(available ? kUpdateAvailableString : kNoUpdateString));
-  return Alert(available ? kUpdateAvailableAlert : kNoUpdateAlert) == 1;
+  // A note either way (alert 1007 is also the program's stop message).
+  return NoteAlert(available ? kUpdateAvailableAlert : kNoUpdateAlert) == 1;
 }
 
 void CheckForUpdates() {
