@@ -257,21 +257,36 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, in
   return sink.Lines();
 }
 
+void AppendToTextFile(const FSSpec& file, bool createWhenMissing,
+                      const std::function<void(CStream_AC& stream, bool wasEmpty)>& write) {
+  TFile target('TEXT', kApplicationSignature);
+  FailFileError(target.Specify(file), PathOfSpec(file));
+  if (createWhenMissing && !target.Exists()) FailFileError(target.CreateFile(), target);
+  target.SetPermissions(fsRdWrPerm);
+  FailFileError(target.OpenFile(), target);
+  int64_t length = -1;
+  try {
+    int64_t end = 0;
+    FailFileError(target.GetDataLength(end), target);
+    length = end;
+    FailFileError(target.SetDataMark(length), target);
+    FileStream stream(&target);
+    write(stream, length == 0);
+    stream.Flush();
+  } catch (...) {
+    if (length >= 0) target.SetDataLength(length);
+    target.CloseFile();
+    throw;
+  }
+  FailFileError(target.CloseFile(), target);
+}
+
 void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, const uint8_t* residues,
                               int32_t count, const Str255& name) {
   const int16_t writer = InterchangeWriterForFormat(formatCode);
   Require(writer != 0);
-  TFile target('TEXT', kApplicationSignature);
-  FailFileError(target.Specify(file), PathOfSpec(file));
-  if (!target.Exists()) FailFileError(target.CreateFile(), target);
-  target.SetPermissions(fsRdWrPerm);
-  FailFileError(target.OpenFile(), target);
-  int64_t length = 0;
-  FailFileError(target.GetDataLength(length), target);
-  FailFileError(target.SetDataMark(length), target);
-  FileStream stream(&target);
-  if (formatCode == 11 && length == 0) stream.WriteBytes("\\\\\\\n", 4);
-  WriteInterchangeSequence(stream, residues, count, writer, name);
-  stream.Flush();
-  FailFileError(target.CloseFile(), target);
+  AppendToTextFile(file, true, [&](CStream_AC& stream, bool wasEmpty) {
+    if (formatCode == 11 && wasEmpty) stream.WriteBytes("\\\\\\\n", 4);
+    WriteInterchangeSequence(stream, residues, count, writer, name);
+  });
 }

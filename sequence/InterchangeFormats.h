@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/core/Types.h"
@@ -51,5 +52,13 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, in
 // Appends one sequence to a text file (made, type 'TEXT', when missing). A PIR file gets the
 // line of three backslashes first when it is empty. Every failure (the folder, opening, writing)
 // is thrown: nothing is reported as written that was not.
+class CStream_AC;
+// Appends to a text file through write (given the stream at the file's end and whether the file
+// was empty). A file that is missing is made when createWhenMissing, else the open fails. When
+// writing fails the file is cut back to its old length, so it never holds a broken record, and
+// the error passes on.
+void AppendToTextFile(const FSSpec& file, bool createWhenMissing,
+                      const std::function<void(CStream_AC& stream, bool wasEmpty)>& write);
+
 void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, const uint8_t* residues,
                               int32_t count, const Str255& name);

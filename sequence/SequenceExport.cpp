@@ -1,8 +1,6 @@
 #include "sequence/SequenceExport.h"
 
 #include "platform/core/Streams.h"
-#include "platform/files/File.h"
-#include "platform/files/FileStream.h"
 #include "sequence/InterchangeFormats.h"
 #include "sequence/Sequence.h"
 
@@ -28,24 +26,5 @@ void ExportSequenceToFile(TSequence& sequence, const FSSpec& file, int32_t forma
 }
 
 void AppendSequenceText(TSequence& sequence, const FSSpec& file) {
-  TFile target('TEXT', kApplicationSignature);
-  FailFileError(target.Specify(file), PathOfSpec(file));
-  target.SetPermissions(fsRdWrPerm);
-  FailFileError(target.OpenFile(), target);
-  int64_t length = -1;
-  try {
-    int64_t end = 0;
-    FailFileError(target.GetDataLength(end), target);
-    length = end;
-    FailFileError(target.SetDataMark(length), target);
-    FileStream stream(&target);
-    sequence.ExportText(stream);
-    stream.Flush();
-  } catch (...) {
-    // The text written so far is cut off again, so that the file holds no broken record.
-    if (length >= 0) target.SetDataLength(length);
-    target.CloseFile();
-    throw;
-  }
-  FailFileError(target.CloseFile(), target);
+  AppendToTextFile(file, false, [&](CStream_AC& stream, bool) { sequence.ExportText(stream); });
 }

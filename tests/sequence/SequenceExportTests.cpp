@@ -191,6 +191,16 @@ TEST_F(SequenceExport, PIRBackslashLineOnceAtTheTop) {
   TSequenceTree back(kSequenceKindNucleotide, &Host());
   back.ReadTextFile(SpecFromPath(path), kSeqFormatPIR);
   EXPECT_EQ(back.GetCount(), 3);
+  // A writer that fails part-way leaves the file as it was.
+  EXPECT_EQ(ErrorOf([&] {
+              AppendToTextFile(SpecFromPath(path), false, [](CStream_AC& stream, bool wasEmpty) {
+                EXPECT_FALSE(wasEmpty);
+                stream.WriteBytes(">P1;four\r", 9);
+                ThrowCException(dskFulErr);
+              });
+            }),
+            dskFulErr);
+  EXPECT_EQ(ReadFileBytes(path), text);
   // A file in a missing folder is an error, not a silent skip.
   EXPECT_THROW(AppendSequenceToTextFile(SpecFromPath(Dir() / "no" / "such.pir"), kSeqFormatPIR,
                                         reinterpret_cast<const uint8_t*>("A"), 1, "x"),
