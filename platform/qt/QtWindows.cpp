@@ -357,12 +357,16 @@ MWindowHost* CQtWindowSystem::CreateWindowHost(TWindow* window) { return new CQt
 
 void CQtWindowSystem::RunEventLoop() {
   fQuit = false;
+  ++fLoopDepth;
   while (!fQuit) QApplication::exec();
+  --fLoopDepth;
   // Loops run after this one (a later run, tests) are not ended by this quit.
   fQuit = false;
 }
 
 void CQtWindowSystem::QuitEventLoop() {
+  // A quit asked for while no loop runs has nothing to end: it must not end the next loop.
+  if (fLoopDepth == 0) return;
   fQuit = true;
   QCoreApplication::quit();
 }
@@ -371,7 +375,10 @@ void CQtWindowSystem::RunNestedLoop(const std::function<bool()>& done) {
   // A timer makes sure the condition is looked at even when nothing else happens.
   QTimer wake;
   wake.start(50);
+  ++fLoopDepth;
   while (!done() && !fQuit) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+  // A quit that ended this loop outside the main loop is spent with it.
+  if (--fLoopDepth == 0) fQuit = false;
 }
 
 void CQtWindowSystem::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

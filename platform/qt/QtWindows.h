@@ -23,4 +23,5 @@ class CQtWindowSystem : public MWindowSystem {
   struct Impl;
   std::unique_ptr<Impl> fImpl;
   bool fQuit = false;
+  int fLoopDepth = 0;  // event loops running (the main loop and nested ones)
 };

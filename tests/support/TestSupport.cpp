@@ -27,9 +27,15 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(fPath, ec);
 }
 
+std::filesystem::path SourcePath(const std::string& relative) {
+  std::filesystem::path base = QUILLON_SOURCE_DIR;
+  return relative.empty() ? base : base / relative;
+}
+
 std::filesystem::path DataPath(const std::string& relative) {
   const char* env = std::getenv("QUILLON_TEST_DATA");
-  std::filesystem::path base = env ? env : "tests/data";
+  // CTest names the folder; a suite run by hand finds it in the source tree it was built from.
+  std::filesystem::path base = env ? std::filesystem::path(env) : SourcePath("tests/data");
   return relative.empty() ? base : base / relative;
 }
 

@@ -20,6 +20,8 @@ class TempDir {
   std::filesystem::path fPath;
 };
 
+// A file or folder of the source tree the suites were built from.
+std::filesystem::path SourcePath(const std::string& relative = {});
 // The folder of checked-in test data (tests/data).
 std::filesystem::path DataPath(const std::string& relative = {});
 std::string ReadFileBytes(const std::filesystem::path& p);

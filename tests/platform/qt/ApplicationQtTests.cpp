@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/framework/WindowSystem.h"
 #include "platform/framework/Yield.h"
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtPlatform.h"
@@ -75,6 +76,33 @@ TEST_F(QtApplicationTest, AFileNamedAtLaunchOpensOnceTheLoopRuns) {
   watcher.Stop();
   EXPECT_EQ(seen, "GATTACA");
   EXPECT_EQ(fApp->CountDocuments(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A quit asked for while no loop runs has nothing to end: the next nested loop (a modal dialog,
+// say) still runs until its own condition holds; a quit while that loop runs ends it.
+TEST(QtEventLoops, AQuitWithNoLoopRunningDoesNotEndTheNextLoop) {
+  InitQtPlatformForTests();
+  MWindowSystem* system = GetWindowSystem();
+  ASSERT_NE(system, nullptr);
+  system->QuitEventLoop();
+  int passes = 0;
+  system->RunNestedLoop([&] { return ++passes >= 3; });
+  EXPECT_GE(passes, 3);
+
+  int seen = 0;
+  system->RunNestedLoop([&] {
+    if (++seen == 2) system->QuitEventLoop();
+    return false;
+  });
+  EXPECT_EQ(seen, 2);
+  // That quit is spent: a later loop runs again.
+  passes = 0;
+  system->RunNestedLoop([&] { return ++passes >= 2; });
+  EXPECT_EQ(passes, 2);
 }
 
 }  // namespace

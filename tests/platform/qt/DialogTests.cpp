@@ -77,8 +77,7 @@ class DialogTest : public ::testing::Test {
     ResourceFileImage image;
     // The framework's own resources (the validation messages) come along.
     std::string framework =
-        (std::filesystem::path(std::getenv("QUILLON_TEST_DATA")).parent_path().parent_path() / "resources" /
-         "framework" / "Framework.qrs").string();
+        quillon::test::SourcePath("resources/framework/Framework.qrs").string();
     CompileResourceText(std::string(kDialogSource) + "include \"" + framework + "\"\n", ".", "dialog.qrs", image);
     fPath = fTemp.Path() / "Dialogs.rsrc";
     image.Save(fPath);
