@@ -41,6 +41,17 @@ Manager& M() {
 
 void SetError(OSErr e) { M().error = e; }
 
+// Runs f and keeps the outcome as the manager's error instead of throwing it.
+template <class F>
+void KeepingError(F f) {
+  try {
+    f();
+    SetError(noErr);
+  } catch (const CException_AC& e) {
+    SetError(OSErr(e.GetError()));
+  }
+}
+
 OpenFile* FindFile(ResFileRefNum ref) {
   for (auto& f : M().chain)
     if (f->refNum == ref) return f.get();
@@ -160,12 +171,7 @@ void CreateResourceFile(const std::filesystem::path& path) {
     SetError(dupFNErr);
     return;
   }
-  try {
-    ResourceFileImage().Save(path);
-    SetError(noErr);
-  } catch (const CException_AC& e) {
-    SetError(OSErr(e.GetError()));
-  }
+  KeepingError([&] { ResourceFileImage().Save(path); });
 }
 
 void UpdateResFile(ResFileRefNum refNum) {
@@ -174,12 +180,7 @@ void UpdateResFile(ResFileRefNum refNum) {
     SetError(resFNotFound);
     return;
   }
-  try {
-    WriteFile(f);
-    SetError(noErr);
-  } catch (const CException_AC& e) {
-    SetError(OSErr(e.GetError()));
-  }
+  KeepingError([&] { WriteFile(f); });
 }
 
 void CloseResFile(ResFileRefNum refNum) {
