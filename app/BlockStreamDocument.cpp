@@ -71,6 +71,8 @@ void TBlockStreamDocument::ReadFromFile(TFile& file, bool) {
 }
 
 void TBlockStreamDocument::ReadFile(TFile& file) {
+  // Runs that were killed left their working files beside the document.
+  RemoveLeftoverTempFilesNear(file);
   std::unique_ptr<CRandomAccessStream_AC> stream = OpenFileForReading(file);
   if (stream->GetSize() < kBlockFileHeaderSize)
     ThrowCException(badFileFormat, StorageMessageNumber(kMsgNotBlockStreamFile),

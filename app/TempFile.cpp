@@ -83,6 +83,11 @@ int RemoveLeftoverTempFiles(const fs::path& folder, const std::string& prefix, T
   });
 }
 
+void RemoveLeftoverTempFilesNear(const TFile& file) {
+  const fs::path path = file.GetPath();
+  if (!path.empty()) RemoveLeftoverTempFiles(path.parent_path(), "." + TempFilePrefix(), TempNames::NamingAProcess);
+}
+
 TTempFile::TTempFile(const TFile* nearFile, OSType fileType, OSType creator, const std::string& suffix)
     : TFile(fileType, creator) {
   if (nearFile != nullptr && nearFile->HasLocation() && !nearFile->GetPath().empty())

@@ -54,3 +54,6 @@ enum class TempNames { AnyPrefixed, NamingAProcess };
 // answers how many it removed. Errors on single files are ignored.
 int RemoveLeftoverTempFiles(const std::filesystem::path& folder, const std::string& prefix,
                             TempNames names = TempNames::AnyPrefixed);
+// Removes the hidden temporary files that ended runs left in the folder of the file (a document
+// being opened), whether or not this run made scratch files there before.
+void RemoveLeftoverTempFilesNear(const TFile& file);

@@ -50,6 +50,8 @@ TEST(TTempFile, UniqueOpenPrivateAndDeletedWithTheObject) {
     struct stat st;
     ASSERT_EQ(::stat(kept.parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // the file too: it may hold a copy of a private document
     EXPECT_TRUE(fs::exists(kept));
   }
   EXPECT_FALSE(fs::exists(kept));

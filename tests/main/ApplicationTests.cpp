@@ -520,6 +520,29 @@ TEST_F(QuillonApplication, TheAliasRulesDialogChangesTheRecordOnlyWhenConfirmed)
   settings.searchMultipleVolumes = true;
 }
 
+TEST(AliasResolutionRulesDeathTest, NothingIsWrittenAfterTheProgramHasEnded) {
+  // A run of its own (the suite's binary again), whose throw-away settings folder is removed
+  // before it exits, as the suite's main removes its home: nothing may make it again.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  const fs::path config = dir.Path() / "config";
+  setenv("QUILLON_EXIT_PROBE", config.c_str(), 1);
+  EXPECT_EXIT(
+      {
+        const fs::path home = std::getenv("HOME");  // the run's own throw-away home
+        quillon::test::PrepareProgram();
+        setenv("XDG_CONFIG_HOME", std::getenv("QUILLON_EXIT_PROBE"), 1);
+        GetAliasResolutionSettings().noUserInterface = true;
+        std::error_code ec;
+        fs::remove_all(std::getenv("QUILLON_EXIT_PROBE"), ec);
+        fs::remove_all(home, ec);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  unsetenv("QUILLON_EXIT_PROBE");
+  EXPECT_FALSE(fs::exists(config)) << "written after the program ended";
+}
+
 TEST(ApplicationPreferences, ValuesAreKeptAcrossSynchronisation) {
   quillon::test::PrepareProgram();
   CApplicationPreferences& domain = CurrentApplicationPreferences();
