@@ -4,6 +4,10 @@
 // clipboard view, the web links, the alias-resolution rules and the application's preferences.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -520,26 +524,33 @@ TEST_F(QuillonApplication, TheAliasRulesDialogChangesTheRecordOnlyWhenConfirmed)
   settings.searchMultipleVolumes = true;
 }
 
-TEST(AliasResolutionRulesDeathTest, NothingIsWrittenAfterTheProgramHasEnded) {
-  // A run of its own (the suite's binary again), whose throw-away settings folder is removed
-  // before it exits, as the suite's main removes its home: nothing may make it again.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// Run on its own by the test below, in a new process of this suite: changes a rule and removes
+// the settings folder it was read from, as the suite's main removes its throw-away home when the
+// tests have run.
+TEST(AliasResolutionRules, DISABLED_ChangeAndRemoveTheSettingsFolder) {
+  const char* probe = std::getenv("QUILLON_EXIT_PROBE");
+  ASSERT_NE(probe, nullptr);
+  quillon::test::PrepareProgram();
+  setenv("XDG_CONFIG_HOME", probe, 1);
+  GetAliasResolutionSettings().noUserInterface = true;
+  fs::remove_all(probe);
+}
+
+TEST(AliasResolutionRules, NothingIsWrittenAfterTheProgramHasEnded) {
   TempDir dir;
   const fs::path config = dir.Path() / "config";
-  setenv("QUILLON_EXIT_PROBE", config.c_str(), 1);
-  EXPECT_EXIT(
-      {
-        const fs::path home = std::getenv("HOME");  // the run's own throw-away home
-        quillon::test::PrepareProgram();
-        setenv("XDG_CONFIG_HOME", std::getenv("QUILLON_EXIT_PROBE"), 1);
-        GetAliasResolutionSettings().noUserInterface = true;
-        std::error_code ec;
-        fs::remove_all(std::getenv("QUILLON_EXIT_PROBE"), ec);
-        fs::remove_all(home, ec);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
-  unsetenv("QUILLON_EXIT_PROBE");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    setenv("QUILLON_EXIT_PROBE", config.c_str(), 1);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    ::execl(self.c_str(), self.c_str(), "--gtest_also_run_disabled_tests",
+            "--gtest_filter=AliasResolutionRules.DISABLED_ChangeAndRemoveTheSettingsFolder", nullptr);
+    ::_exit(127);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(fs::exists(config)) << "written after the program ended";
 }
 
