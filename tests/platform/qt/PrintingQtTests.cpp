@@ -41,14 +41,25 @@ int CountPages(const std::string& pdf) {
   return int(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
 }
 
-TEST(QtPrinting, AViewPrintsIntoAPdfFileOfItsPages) {
-  InitQtPlatformForTests();
-  ASSERT_NE(GetPrintHost(), nullptr);
+// A window showing the sample view, with a print handler for it.
+class QtPrinting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitQtPlatformForTests();
+    ASSERT_NE(GetPrintHost(), nullptr);
+    window = new TWindow(VPoint{300, 500}, "Sample");
+    auto* view = new TSampleView(window);
+    window->Open();
+    printer = new TStdPrintHandler(nullptr, view, true, true);
+  }
+  void TearDown() override { window->Close(); }
+
   TDispatcher dispatcher;
-  auto* window = new TWindow(VPoint{300, 500}, "Sample");
-  auto* view = new TSampleView(window);
-  window->Open();
-  auto* printer = new TStdPrintHandler(nullptr, view, true, true);
+  TWindow* window = nullptr;
+  TStdPrintHandler* printer = nullptr;
+};
+
+TEST_F(QtPrinting, AViewPrintsIntoAPdfFileOfItsPages) {
   quillon::test::TempDir dir;
   auto pdf = dir.Path() / "sample.pdf";
   printer->PrintToPDF(pdf);
@@ -59,16 +70,9 @@ TEST(QtPrinting, AViewPrintsIntoAPdfFileOfItsPages) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
   // The text went in as text: the font is embedded.
   EXPECT_NE(bytes.find("/FontFile"), std::string::npos);
-  window->Close();
 }
 
-TEST(QtPrinting, APdfFileIsWrittenSafely) {
-  InitQtPlatformForTests();
-  TDispatcher dispatcher;
-  auto* window = new TWindow(VPoint{300, 500}, "Sample");
-  auto* view = new TSampleView(window);
-  window->Open();
-  auto* printer = new TStdPrintHandler(nullptr, view, true, true);
+TEST_F(QtPrinting, APdfFileIsWrittenSafely) {
   quillon::test::TempDir dir;
   const auto pdf = dir.Path() / "sample.pdf";
   quillon::test::WriteFileBytes(pdf, "the earlier file");
@@ -84,7 +88,6 @@ TEST(QtPrinting, APdfFileIsWrittenSafely) {
   });
   printer->PrintToPDF(pdf);
   SetSyncObserver({});
-  window->Close();
   EXPECT_EQ(quillon::test::ReadFileBytes(pdf).substr(0, 5), "%PDF-");
   EXPECT_EQ(quillon::test::ReadFileBytes(dir.Path() / "victim"), "precious");
   // The PDF reached the disk under its scratch name before it took its place; then the folder.
