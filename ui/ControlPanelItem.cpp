@@ -70,7 +70,7 @@ void TControlPanelItem::LoadPanelResource() {
     Handle resource = GetResource(kPanelResourceType, id);
     if (resource == nullptr) {
       const OSErr error = ResError();
-      ThrowCException(error != noErr ? error : resNotFound);
+      ThrowCException(error != noErr ? int32_t(error) : int32_t(resNotFound));
     }
     // The resource stays with the resource manager; the stream only borrows its bytes.
     CHandleStream_AC stream(resource);
