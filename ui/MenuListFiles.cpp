@@ -64,13 +64,16 @@ void WriteMenuListFile(int16_t item, int32_t count, const std::function<void(CSt
   WriteVersionStamp(content, kCurrentStreamVersion, kOldestFileReader);
   content.WriteLong(count);
   writeRecords(content);
+  WriteDataFolderFile(kMiscDataFolder, GetIndString(kFormatListFileNames, item), kListFileType, content.BytesAsString());
+}
 
+bool WriteDataFolderFile(OSType folderKey, const Str255& name, OSType fileType, const std::string& bytes) {
   DataFolderRegistry& registry = Registry();
-  Str255 name = GetIndString(kFormatListFileNames, item);
-  std::unique_ptr<TFile> target(registry.OpenFile(kMiscDataFolder, name, kListFileType, false, false));
+  const bool existed = registry.FileExists(folderKey, name);
+  std::unique_ptr<TFile> target(registry.OpenFile(folderKey, name, fileType, false, false));
   FailNIL(target.get());
   fs::path path = target->GetPath();
-  TFile scratch(kListFileType, target->GetCreator());
+  TFile scratch(fileType, target->GetCreator());
   FailFileError(scratch.SpecifyPath(path.parent_path() /
                                     ("." + path.filename().string() + ".new-" + std::to_string(::getpid()))),
                 path);
@@ -79,8 +82,8 @@ void WriteMenuListFile(int16_t item, int32_t count, const std::function<void(CSt
   try {
     scratch.SetPermissions(fsRdWrPerm, fsRdWrPerm);
     FailFileError(scratch.OpenFile(), path);
-    int64_t size = content.GetSize();
-    FailFileError(scratch.WriteDataAt(0, content.Bytes().data(), size), path);
+    int64_t size = int64_t(bytes.size());
+    FailFileError(scratch.WriteDataAt(0, bytes.data(), size), path);
     FailFileError(scratch.FlushData(), path);
     FailFileError(scratch.CloseFile(), path);
     std::error_code ec;
@@ -90,6 +93,7 @@ void WriteMenuListFile(int16_t item, int32_t count, const std::function<void(CSt
     scratch.DeleteFile();
     throw;
   }
+  return !existed;
 }
 
 bool ConfirmReplacingUnreadableListFile(int16_t item) {
