@@ -153,7 +153,12 @@ TFormatManager::TFormatManager() {
   fNumericFormats = std::make_unique<TNumericFormatList>(kNumberFormatMenu, nullptr);
   fColors = std::make_unique<TCustomColorList>(kColourMenu, fRefresher.get());
   gFormatManager = this;
-  ReloadLists();
+  // A list file that cannot be read has been reported as it failed; the menus go on without it.
+  try {
+    ReloadLists();
+  } catch (const std::exception& failure) {
+    if (TDispatcher* dispatcher = TDispatcher::Get()) dispatcher->ReportFailure(failure);
+  }
   if (TMenu* font = Menu(kFontMenu))
     while (font->CountItems() > kFontMenuFixedItems) font->DeleteItem(font->CountItems());
   fFillPalette = std::make_unique<FillMenuView>(kFillMenu, kFillPatternList, kFillColumns);
