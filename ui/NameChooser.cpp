@@ -129,7 +129,7 @@ void TNameListView::SetSelection(const TGridViewDesignator& cells, bool extend, 
 
 // ---- TMenuListView ----
 
-TMenuListView::TMenuListView() { fDoubleClickEvent = kOpenItemEvent; }
+TMenuListView::TMenuListView() { fDoubleClickEvent = kMenuListOpenEvent; }
 
 void TMenuListView::SetMenu(int16_t menuID, int16_t offset) {
   fMenuID = menuID;
