@@ -12,6 +12,7 @@
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Menus.h"
 #include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FakeDialogs.h"
 #include "ui/DocumentView.h"
@@ -32,6 +33,7 @@ namespace {
 class FormatMenus : public ::testing::Test {
  protected:
   void SetUp() override {
+    UseResFile(OpenResourceFile(quillon::test::BundlePath() / "Resources" / "QuillonViews.rsrc", fsRdPerm));
     InitPreferencesAndDataFolders();
     SetAlertPresenter([this](const AlertContent& alert) {
       fAlerts.push_back(alert.message);

@@ -135,6 +135,8 @@ TEST_F(SettingsItems, ReadingBackTellsTheDependents) {
 class RequiredFields : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The program's messages: the views file in front of the chain.
+    UseResFile(OpenResourceFile(quillon::test::BundlePath() / "Resources" / "QuillonViews.rsrc", fsRdPerm));
     SetAlertPresenter([this](const AlertContent& alert) {
       alerts.push_back(alert.message);
       return int16_t(1);
