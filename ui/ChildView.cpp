@@ -727,7 +727,7 @@ TTracker* TChildSelector::TrackMouse(TrackPhase phase, VPoint&, VPoint&, VPoint&
   if (moved && phase != trackPress && (fFigure->GetFlags() & kFigureDraggable) != 0 && fFigure->IsSelected()) {
     TFigureDragEvent drag(this, GetAnchorPoint());
     fFigure->DispatchEvent(kDragSelectedFiguresEvent, fFigure, &drag);
-    return nullptr;
+    return drag.fContinueWith;
   }
   return phase == trackRelease ? nullptr : this;
 }

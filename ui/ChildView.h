@@ -293,13 +293,15 @@ class TChildView : public TDocumentView {
 // The tracker a press on a selectable figure posts: once the mouse moves, a selected draggable
 // figure asks its container to drag the selection (event 10003, this selector as the event).
 class TChildSelector;
-// The event object of 10003: the selector and the point the drag starts from (its view's
-// coordinates).
+// The event object of 10003: the selector and the point the drag starts from (its figure's
+// coordinates). A container that follows the drag with a tracker of its own puts it in
+// fContinueWith; tracking goes on with it.
 class TFigureDragEvent : public TEvent {
  public:
   TFigureDragEvent(TChildSelector* selector, const VPoint& start) : fSelector(selector), fStart(start) {}
   TChildSelector* fSelector;
   VPoint fStart;
+  TTracker* fContinueWith = nullptr;
 };
 
 class TChildSelector : public TTracker {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+
+
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Controls.h"
@@ -217,7 +219,13 @@ void TDataView::InvalidateCache(RgnHandle region, bool redraw) {
   }
 }
 
-void TDataView::RenderIntoCache(RgnHandle region) {
+void TDataView::RenderIntoCache(RgnHandle regionToDraw) {
+  // Copies: the region may be the invalid region itself, which a new picture replaces.
+  const bool partial = regionToDraw != nullptr;
+  const MacRegion given = partial ? *regionToDraw : MacRegion();
+  const MacRegion* region = partial ? &given : nullptr;
+  const bool hadInvalid = fInvalid != nullptr;
+  MacRegion stillInvalid = hadInvalid ? *fInvalid : MacRegion();
   FocusSaver focus;
   const int32_t magnification = fMagnification;
   SetMagnification(kMagnification100, false);
@@ -233,29 +241,31 @@ void TDataView::RenderIntoCache(RgnHandle region) {
       MacRegion visible(Rect32{p.top, p.left, p.bottom, p.right});
       SetPortVisibleRegion(port, &visible);
       try {
+        // The views draw through their own focus, which clips to what is visible of them, not to
+        // the region: the figure is drawn whole into a picture of its own, and only the region of
+        // that is put over the old picture.
+        CHandleOwner fresh;
+        {
+          CFlagScope live(fRendering);
+          fresh.Reset(RenderBitmapPicture(p));
+        }
         PicHandle picture = nullptr;
         {
           OffscreenGWorld world(32, bounds);
           world.Erase();
+          MacRegion redrawn = region != nullptr ? *region : MacRegion(Rect32{p.top, p.left, p.bottom, p.right});
+          if (region != nullptr) ViewRegionToPort(*this, redrawn);
+          redrawn.SectWith(MacRegion(Rect32{p.top, p.left, p.bottom, p.right}));
           if (fCache != nullptr) {
-            // The parts still valid are kept from the old picture.
             MacRegion keep(Rect32{p.top, p.left, p.bottom, p.right});
-            if (fInvalid != nullptr) {
-              MacRegion invalid = *fInvalid;
-              ViewRegionToPort(*this, invalid);
-              keep.DiffWith(invalid);
-            }
+            keep.DiffWith(redrawn);
             SetClip(&keep);
             const Rect frame = GetPictureFrame(fCache);
             ::DrawPicture(fCache, &frame);
           }
-          MacRegion clip = region != nullptr ? *region : MacRegion(Rect32{p.top, p.left, p.bottom, p.right});
-          if (region != nullptr) ViewRegionToPort(*this, clip);
-          SetClip(&clip);
-          {
-            CFlagScope live(fRendering);
-            DrawViewTreeForPicture(this);
-          }
+          SetClip(&redrawn);
+          ::DrawPicture(fresh.Get(), &p);
+          ClipRect(&p);
           picture = world.MakePicture(p, srcOr);
         }
         SetOrigin(bounds.left, bounds.top);
@@ -274,12 +284,13 @@ void TDataView::RenderIntoCache(RgnHandle region) {
     throw;
   }
   // Only a part drawn again counts as valid: a figure that could not be drawn keeps it out of
-  // date, so that the stale picture is drawn again once it can be.
-  if (rendered && fInvalid != nullptr && region != nullptr) {
-    DiffRgn(fInvalid, region, fInvalid);
-    if (EmptyRgn(fInvalid)) {
-      DisposeRgn(fInvalid);
-      fInvalid = nullptr;
+  // date, so that the stale picture is drawn again once it can be; parts outside the region stay
+  // out of date too.
+  if (rendered && hadInvalid && partial) {
+    stillInvalid.DiffWith(given);
+    if (!stillInvalid.IsEmpty()) {
+      fInvalid = NewRgn();
+      *fInvalid = stillInvalid;
     }
   }
   SetMagnification(magnification, false);

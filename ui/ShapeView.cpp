@@ -323,7 +323,7 @@ bool TShapeView::HandleMouseDown(const VPoint& where, TToolboxEvent* event, cons
 }
 
 void TShapeView::SetActive(bool active) {
-  if (active != IsActiveFigure() || FindAdorner('stad') != nullptr) {
+  if (active != IsActiveFigure()) {
     if (active) AddAdorner(GetShapeTargetAdorner(), 0, true);
     else RemoveAdorner(GetShapeTargetAdorner(), true);
   }
