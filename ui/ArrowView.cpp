@@ -381,6 +381,90 @@ TTracker* TLineView::MakeSketcher(MFigureContainer* parent, const VPoint& start,
 }
 
 // ---------------------------------------------------------------------------------------------
+// Curves
+
+std::vector<VPoint> CurvePoints(const ArrowPoints& p) {
+  // The control point that makes the parabola pass through the middle point halfway.
+  const double cv = 2.0 * p.middle.v - (double(p.start.v) + p.end.v) / 2;
+  const double ch = 2.0 * p.middle.h - (double(p.start.h) + p.end.h) / 2;
+  constexpr int kSegments = 32;
+  std::vector<VPoint> points;
+  points.reserve(kSegments + 1);
+  for (int i = 0; i <= kSegments; ++i) {
+    const double t = double(i) / kSegments, u = 1 - t;
+    points.push_back(VPoint{int32_t(std::lround(u * u * p.start.v + 2 * u * t * cv + t * t * p.end.v)),
+                            int32_t(std::lround(u * u * p.start.h + 2 * u * t * ch + t * t * p.end.h))});
+  }
+  return points;
+}
+
+namespace {
+
+void DrawPolyline(const std::vector<Point>& points) {
+  if (points.empty()) return;
+  MoveTo(points.front().h, points.front().v);
+  for (const Point& q : points) LineTo(q.h, q.v);
+}
+
+std::vector<Point> InView(const std::vector<VPoint>& points, const TView& in) {
+  std::vector<Point> out;
+  for (const VPoint& p : points) out.push_back(in.ViewToQDPt(p));
+  return out;
+}
+
+}  // namespace
+
+VRect TCurveView::GetBounds() const {
+  const std::vector<VPoint> points = CurvePoints(fPoints);
+  VRect r{points.front().v, points.front().h, points.front().v, points.front().h};
+  for (const VPoint& p : points) {
+    r.top = std::min(r.top, p.v);
+    r.left = std::min(r.left, p.h);
+    r.bottom = std::max(r.bottom, p.v);
+    r.right = std::max(r.right, p.h);
+  }
+  const int32_t pen = std::max<int32_t>(fPenWidth, 1);
+  r.bottom += pen;
+  r.right += pen;
+  return r;
+}
+
+void TCurveView::Draw(const VRect&) {
+  PenState pen;
+  GetPenState(&pen);
+  RGBColor fore;
+  GetForeColor(&fore);
+  const LineMetrics m = GetLineMetrics();
+  if (m.penWidth > 0) {
+    PenNormal();
+    RGBForeColor(&fPenColor);
+    if (fPenPattern.filled != 0) PenPat(&fPenPattern.pattern);
+    PenSize(m.penWidth, m.penWidth);
+    DrawPolyline(InView(CurvePoints(GetViewPoints()), *this));
+  }
+  SetPenState(&pen);
+  RGBForeColor(&fore);
+}
+
+void TCurveView::DrawOutline(const ArrowPoints& points, const TView& in) { DrawPolyline(InView(CurvePoints(points), in)); }
+
+void TCurveView::DrawSketch(const Rect& r) {
+  const VRect b = GetBounds();
+  const Rect from{ClampToShort(b.top), ClampToShort(b.left), ClampToShort(b.bottom), ClampToShort(b.right)};
+  std::vector<Point> points;
+  for (const VPoint& p : CurvePoints(fPoints)) {
+    Point q{ClampToShort(p.v), ClampToShort(p.h)};
+    MapPt(&q, &from, &r);
+    points.push_back(q);
+  }
+  DrawPolyline(points);
+}
+
+TTracker* TCurveView::MakeSketcher(MFigureContainer* parent, const VPoint& start, int32_t magnification) {
+  return new TArrowSketcher(this, parent, start, magnification);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The handles' adorner
 
 void TArrowResizerAdorner::Draw(TView* view, const VRect& area) { Hilite(view, area, hlOff, FigureHiliteState(view)); }
@@ -486,10 +570,6 @@ void TArrowResizer::Perform() {
   TTracker::Perform();
 }
 
-void TArrowResizer::Redo() {
-  fFigure->SetPoints(fNewPoints, true);
-  TTracker::Redo();
-}
 
 void TArrowResizer::Undo() {
   fFigure->SetPoints(fOldPoints, true);
@@ -547,10 +627,6 @@ void TArrowSketcher::Perform() {
   TTracker::Perform();
 }
 
-void TArrowSketcher::Redo() {
-  PlaceSketchedFigure(fFigure, fParent);
-  TTracker::Redo();
-}
 
 void TArrowSketcher::Undo() {
   RemoveSketchedFigure(fFigure, fParent);

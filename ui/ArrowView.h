@@ -113,6 +113,8 @@ class TLineView : public TArrowView {
   virtual void DrawLine();
 };
 
+// A curve: the parabola from the start to the end point that passes through the middle point,
+// drawn with the pen's width, colour and pattern; dragging its middle handle bends it.
 class TCurveView : public TArrowView {
  public:
   TCurveView() = default;
@@ -121,7 +123,14 @@ class TCurveView : public TArrowView {
   int32_t GetClassID() const override { return 0x100005; }
   bool ProvidesFlavor(OSType flavor) override { return flavor == 'CURV' || TArrowView::ProvidesFlavor(flavor); }
   Str255 GetDescription() override;
+  VRect GetBounds() const override;
+  void Draw(const VRect& area) override;
+  void DrawOutline(const ArrowPoints& points, const TView& in) override;
+  void DrawSketch(const Rect& r) override;
+  TTracker* MakeSketcher(MFigureContainer* parent, const VPoint& start, int32_t magnification) override;
 };
+// Points along the curve through three points, start and end included.
+std::vector<VPoint> CurvePoints(const ArrowPoints& points);
 
 // The start and end handles of a selected line (one shared instance, 'arad').
 class TArrowResizerAdorner : public TAdorner {
@@ -143,7 +152,6 @@ class TArrowResizer : public TTracker {
  public:
   TArrowResizer(int16_t handle, TArrowView* figure, const VPoint& start);
   void Perform() override;
-  void Redo() override;
   void Undo() override;
   void ConstrainPoint(TrackPhase phase, const VPoint& anchor, const VPoint& previous, VPoint& next,
                       bool mouseDidMove) override;
@@ -165,7 +173,6 @@ class TArrowSketcher : public TTracker {
   TArrowSketcher(TArrowView* prototype, MFigureContainer* parent, const VPoint& start, int32_t magnification);
   ~TArrowSketcher() override;
   void Perform() override;
-  void Redo() override;
   void Undo() override;
   void ConstrainPoint(TrackPhase phase, const VPoint& anchor, const VPoint& previous, VPoint& next,
                       bool mouseDidMove) override;

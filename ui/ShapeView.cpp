@@ -520,10 +520,6 @@ void TShapeResizer::Perform() {
   TTracker::Perform();
 }
 
-void TShapeResizer::Redo() {
-  fFigure->SetBounds(fNewBounds, true);
-  TTracker::Redo();
-}
 
 void TShapeResizer::Undo() {
   fFigure->SetBounds(fOldBounds, true);
@@ -618,10 +614,6 @@ void TShapeSketcher::Perform() {
   TTracker::Perform();
 }
 
-void TShapeSketcher::Redo() {
-  PlaceSketchedFigure(fFigure, fParent);
-  TTracker::Redo();
-}
 
 void TShapeSketcher::Undo() {
   RemoveSketchedFigure(fFigure, fParent);

@@ -141,7 +141,6 @@ class TShapeResizer : public TTracker {
  public:
   TShapeResizer(int16_t handle, TShapeView* figure, const VPoint& start);
   void Perform() override;
-  void Redo() override;
   void Undo() override;
   void ConstrainPoint(TrackPhase phase, const VPoint& anchor, const VPoint& previous, VPoint& next,
                       bool mouseDidMove) override;
@@ -170,7 +169,6 @@ class TShapeSketcher : public TTracker {
   TShapeSketcher(TShapeView* prototype, MFigureContainer* parent, const VPoint& start, int32_t magnification);
   ~TShapeSketcher() override;
   void Perform() override;
-  void Redo() override;
   void Undo() override;
   void ConstrainPoint(TrackPhase phase, const VPoint& anchor, const VPoint& previous, VPoint& next,
                       bool mouseDidMove) override;

@@ -43,10 +43,6 @@ class TMoveSelectionTracker : public TTracker {
     Move(fOffset);
     TTracker::Perform();
   }
-  void Redo() override {
-    Move(fOffset);
-    TTracker::Redo();
-  }
   void Undo() override {
     Move(VPoint{-fOffset.v, -fOffset.h});
     TTracker::Undo();
@@ -94,10 +90,6 @@ class TGroupCommand : public TCommand {
     }
     Do(fGroup);
     TCommand::Perform();
-  }
-  void Redo() override {
-    Do(fGroup);
-    TCommand::Redo();
   }
   void Undo() override {
     Do(!fGroup);
