@@ -584,6 +584,14 @@ bool TChildView::SubviewsMayHandleMouse() { return DispatchClicksToSubviews(); }
 
 int16_t TChildView::GetCursorId(const VPoint& where) const {
   if (OptionDragScrollApplies()) return kScrollByHandCursor;
+  if (fParent != nullptr && fSelected) {
+    // Over a handle of a selected figure: the cross.
+    RgnHandle handles = NewRgn();
+    const_cast<TChildView*>(this)->GetHandlesRegion(handles);
+    const bool inside = PtInRgn(ViewToQDPt(where), handles);
+    DisposeRgn(handles);
+    if (inside) return kCrossCursor;
+  }
   return TDocumentView::GetCursorId(where);
 }
 
@@ -664,7 +672,7 @@ void TChildView::GetHandlesRegion(RgnHandle region) {
 }
 
 int16_t TChildView::SetCursor(const VPoint& where, RgnHandle cursorRegion) {
-  if (fParent == nullptr || !fSelected) return GetCursorId(where);
+  if (fParent == nullptr || !fSelected) return TDocumentView::GetCursorId(where);
   RgnHandle handles = NewRgn();
   GetHandlesRegion(handles);
   const bool inside = PtInRgn(ViewToQDPt(where), handles);

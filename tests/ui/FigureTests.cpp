@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <stdexcept>
 #include <memory>
 
 #include "app/GeneralInfo.h"
@@ -623,6 +625,112 @@ TEST_F(Figures, AnalysisFiguresStartWithTheDefaultBadge) {
   EXPECT_EQ(figure.GetRecalcState(), 0);
   figure.UpdateRecalcBadge();  // automatic recalculation is off
   EXPECT_EQ(figure.FindAdorner('rcad'), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Truncated and bit-flipped stores of every kind are refused cleanly or read safely.
+TEST_F(Figures, DamagedFigureStreamsAreRefusedOrReadSafely) {
+  TFigureHostView& host = LooseHost();
+  auto* rect = Make<TRectView>(kRectViewKind);
+  rect->SetBounds(VRect{10, 10, 50, 90}, false);
+  GraphicFrame frame;
+  frame.lineCount = 3;
+  frame.shadow = true;
+  rect->SetGraphicFrame(frame);
+  host.AddFigure(rect);
+  host.AddFigure(Make<TOvalView>(kOvalViewKind));
+  host.AddFigure(Make<TRoundRectView>(kRoundRectViewKind));
+  auto* line = Make<TLineView>(kLineViewKind);
+  line->SetPoints(ArrowPoints{{5, 5}, {20, 40}, {35, 75}}, false);
+  host.AddFigure(line);
+  auto* curve = Make<TCurveView>(kChildViewKind);
+  curve->SetPoints(ArrowPoints{{5, 5}, {40, 40}, {5, 75}}, false);
+  host.AddFigure(curve);
+  CPixelImage image;
+  image.width = 8;
+  image.height = 6;
+  image.pixels.assign(48, 0xFF336699u);
+  auto* pict = Make<TPictView>(kPictViewKind);
+  pict->SetPicture(PictureFromImage(image));
+  host.AddFigure(pict);
+  auto* group = new TGroupView(VRect{100, 100, 200, 200}, kMagnification100);
+  group->SetDocument(fDocument.get());
+  auto* member = Make<TRectView>(kRectViewKind);
+  member->SetBounds(VRect{0, 0, 20, 30}, false);
+  group->AddSubView(member);
+  host.AddFigure(group);
+  group->SetBounds(VRect{100, 100, 150, 260}, false);  // a saved block too
+  host.AddFigure(Make<TSubstituteView>(kSubstituteViewKind));
+  CMemoryStream_AC stream;
+  host.WriteTo(stream);
+  const std::string good = stream.BytesAsString();
+
+  std::mt19937 random(11);
+  int read = 0, refused = 0;
+  auto tryRead = [&](const std::string& bytes) {
+    TFigureHostView back(fDocument.get(), VPoint{400, 400});
+    CMemoryStream_AC in(bytes);
+    try {
+      back.ReadFrom(in);
+      for (TChildView* figure : back.Figures()) {
+        CMemoryStream_AC again;
+        figure->WriteTo(again);
+        const VRect extent = figure->GetExtent();
+        if (extent.Height() > 1000 || extent.Width() > 1000) continue;  // drawn, but not here
+        PicHandle picture = figure->MakePictureOfArea(extent);
+        KillPicture(picture);
+      }
+      ++read;
+    } catch (const CException_AC&) {
+      ++refused;
+    } catch (const std::logic_error&) {
+      ++refused;  // a stored kind that names no figure
+    }
+  };
+  tryRead(good);
+  EXPECT_EQ(read, 1);
+  for (size_t cut = 0; cut < good.size(); cut += 1 + good.size() / 80) tryRead(good.substr(0, cut));
+  for (int i = 0; i < 300; ++i) {
+    std::string bad = good;
+    for (int f = 0; f < 4; ++f) bad[random() % bad.size()] ^= char(1 << (random() % 8));
+    tryRead(bad);
+  }
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class TRecalcFigure : public TAnalysisView {
+ public:
+  bool GetAutoRecalc() override { return fAuto; }
+  int16_t GetInputStatus() override { return fStatus; }
+  bool fAuto = false;
+  int16_t fStatus = 0;
+};
+
+TEST_F(Figures, TheBadgeFollowsAutomaticRecalculationAndTheInputs) {
+  auto* figure = new TRecalcFigure();
+  figure->SetBounds(VRect{10, 10, 70, 110}, false);
+  Host().AddFigure(figure);
+  figure->fAuto = true;
+  figure->fStatus = 2;
+  figure->UpdateRecalcBadge();
+  EXPECT_EQ(figure->GetBadgePictureID(), 10113);
+  EXPECT_EQ(figure->GetRecalcState(), 2);
+  EXPECT_EQ(figure->FindAdorner('rcad'), GetAutoRecalcAdorner());
+  Rect badge;
+  ASSERT_TRUE(figure->GetBadgeRect(badge));  // the shipped badge, 12 x 12 in the top-right corner
+  EXPECT_EQ(badge, (Rect{0, 88, 12, 100}));
+  figure->fAuto = false;
+  figure->UpdateRecalcBadge();
+  EXPECT_EQ(figure->GetRecalcState(), 0);
+  EXPECT_EQ(figure->FindAdorner('rcad'), nullptr);
+  EXPECT_EQ(figure->GetBadgePictureID(), 10113);
 }
 
 }  // namespace
