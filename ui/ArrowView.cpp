@@ -467,39 +467,10 @@ TTracker* TCurveView::MakeSketcher(MFigureContainer* parent, const VPoint& start
 // ---------------------------------------------------------------------------------------------
 // The handles' adorner
 
-void TArrowResizerAdorner::Draw(TView* view, const VRect& area) { Hilite(view, area, hlOff, FigureHiliteState(view)); }
-
-void TArrowResizerAdorner::Hilite(TView* view, const VRect& area, HLState fromHL, HLState toHL) {
-  if (fromHL == toHL || framework::IsDrawingIntoPicture()) return;
+std::vector<VRect> TArrowResizerAdorner::HandleSquares(TView* view) const {
   auto* figure = dynamic_cast<TArrowView*>(view);
-  if (figure == nullptr) return;
-  PenState pen;
-  GetPenState(&pen);
-  VRect ignored;
-  for (int16_t handle : {int16_t(1), int16_t(3)}) {
-    const VRect square = GetArrowHandleRect(*figure, handle);
-    if (!SectVRect(square, area, ignored)) continue;
-    Rect r = view->ViewToQDRect(square);
-    PenNormal();
-    const int sum = fromHL + toHL;
-    if (sum == hlOff + hlDim) {
-      PenMode(patXor);
-      FrameRect(&r);
-    } else if (sum == hlOff + hlOn) {
-      InvertRect(&r);
-    } else if (sum == hlDim + hlOn) {
-      InsetRect(&r, 1, 1);
-      InvertRect(&r);
-    }
-  }
-  SetPenState(&pen);
-}
-
-void TArrowResizerAdorner::InvalidateView(TView* view) {
-  auto* figure = dynamic_cast<TArrowView*>(view);
-  if (figure == nullptr) return;
-  view->InvalidateVRect(GetArrowHandleRect(*figure, 1));
-  view->InvalidateVRect(GetArrowHandleRect(*figure, 3));
+  if (figure == nullptr) return {};
+  return {GetArrowHandleRect(*figure, 1), GetArrowHandleRect(*figure, 3)};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -581,19 +552,9 @@ void TArrowResizer::Undo() {
 
 TArrowSketcher::TArrowSketcher(TArrowView* prototype, MFigureContainer* parent, const VPoint& start,
                                int32_t magnification)
-    : TTracker(cFigureTracker, parent->GetContainerView()->GetDocument(), true, true,
-               parent->GetContainerView()->GetDocument(), parent->GetContainerView(),
-               parent->GetContainerView()->GetScroller(), start),
-      fFigure(nullptr),
-      fParent(parent) {
-  fConstrainToView = false;
-  fFigure = RequireCast<TArrowView>(dynamic_cast<TView*>(prototype->Clone(nullptr)));
-  if (fFigure == nullptr) RequireThrow();
+    : TFigureSketcher(CloneForSketch(prototype, parent, false), parent, start),
+      fFigure(static_cast<TArrowView*>(fNewFigure)) {
   fFigure->SetMagnification(magnification, false);
-}
-
-TArrowSketcher::~TArrowSketcher() {
-  if (!IsDone()) delete fFigure;
 }
 
 void TArrowSketcher::ConstrainPoint(TrackPhase, const VPoint& anchor, const VPoint&, VPoint& next, bool) {
@@ -622,16 +583,8 @@ TTracker* TArrowSketcher::TrackMouse(TrackPhase phase, VPoint& anchor, VPoint&, 
   return this;
 }
 
-void TArrowSketcher::Perform() {
-  PlaceSketchedFigure(fFigure, fParent);
-  TTracker::Perform();
-}
 
 
-void TArrowSketcher::Undo() {
-  RemoveSketchedFigure(fFigure, fParent);
-  TTracker::Undo();
-}
 
 void RegisterArrowClasses() {
   RegisterClass<TArrowView>("TArrowView");

@@ -14,6 +14,7 @@
 
 #include "ui/FormatString.h"
 #include "ui/ChildView.h"
+#include "ui/ShapeView.h"
 
 struct ArrowPoints {
   VPoint start, middle, end;
@@ -132,14 +133,13 @@ class TCurveView : public TArrowView {
 // Points along the curve through three points, start and end included.
 std::vector<VPoint> CurvePoints(const ArrowPoints& points);
 
-// The start and end handles of a selected line (one shared instance, 'arad').
-class TArrowResizerAdorner : public TAdorner {
+// The start and end handles of a selected line (one shared instance, 'arad'); the middle handle
+// is never drawn.
+class TArrowResizerAdorner : public TFigureHandlesAdorner {
  public:
-  TArrowResizerAdorner() : TAdorner('arad') {}
+  TArrowResizerAdorner() : TFigureHandlesAdorner('arad') {}
   OSType GetStreamSignature() const { return 'ARAD'; }
-  void Draw(TView* view, const VRect& area) override;
-  void Hilite(TView* view, const VRect& area, HLState fromHL, HLState toHL) override;
-  void InvalidateView(TView* view);
+  std::vector<VRect> HandleSquares(TView* view) const override;
 };
 TArrowResizerAdorner* GetArrowResizerAdorner();
 
@@ -168,12 +168,9 @@ class TArrowResizer : public TTracker {
   ArrowPoints fNewPoints, fOldPoints, fScaledPoints;
 };
 
-class TArrowSketcher : public TTracker {
+class TArrowSketcher : public TFigureSketcher {
  public:
   TArrowSketcher(TArrowView* prototype, MFigureContainer* parent, const VPoint& start, int32_t magnification);
-  ~TArrowSketcher() override;
-  void Perform() override;
-  void Undo() override;
   void ConstrainPoint(TrackPhase phase, const VPoint& anchor, const VPoint& previous, VPoint& next,
                       bool mouseDidMove) override;
   void DrawFeedback(const VPoint& anchor, const VPoint& previous, const VPoint& next, bool turnItOn,
@@ -183,7 +180,6 @@ class TArrowSketcher : public TTracker {
 
  private:
   TArrowView* fFigure;
-  MFigureContainer* fParent;
 };
 
 void RegisterArrowClasses();

@@ -353,29 +353,30 @@ TTracker* TShapeView::MakeSketcher(MFigureContainer* parent, const VPoint& start
 // ---------------------------------------------------------------------------------------------
 // Adorners
 
-void TShapeResizerAdorner::Draw(TView* view, const VRect& area) { Hilite(view, area, hlOff, FigureHiliteState(view)); }
-
-void TShapeResizerAdorner::Hilite(TView* view, const VRect& area, HLState fromHL, HLState toHL) {
+void TFigureHandlesAdorner::Hilite(TView* view, const VRect& area, HLState fromHL, HLState toHL) {
   if (fromHL == toHL || framework::IsDrawingIntoPicture()) return;
-  auto* shape = dynamic_cast<TShapeView*>(view);
-  if (shape == nullptr) return;
   PenState pen;
   GetPenState(&pen);
   RGBColor fore, back;
   GetForeColor(&fore);
   GetBackColor(&back);
   VRect ignored;
-  for (CShapeResizerIterator it(shape->GetDisplayRect()); it.More(); it.Next())
-    if (SectVRect(it.GetHandleRect(), area, ignored)) HiliteSquare(view->ViewToQDRect(it.GetHandleRect()), fromHL + toHL);
+  for (const VRect& square : HandleSquares(view))
+    if (SectVRect(square, area, ignored)) HiliteSquare(view->ViewToQDRect(square), fromHL + toHL);
   SetPenState(&pen);
   RGBForeColor(&fore);
   RGBBackColor(&back);
 }
 
-void TShapeResizerAdorner::InvalidateView(TView* view) {
-  auto* shape = dynamic_cast<TShapeView*>(view);
-  if (shape == nullptr) return;
-  for (CShapeResizerIterator it(shape->GetDisplayRect()); it.More(); it.Next()) view->InvalidateVRect(it.GetHandleRect());
+void TFigureHandlesAdorner::InvalidateView(TView* view) {
+  for (const VRect& square : HandleSquares(view)) view->InvalidateVRect(square);
+}
+
+std::vector<VRect> TShapeResizerAdorner::HandleSquares(TView* view) const {
+  std::vector<VRect> squares;
+  if (auto* shape = dynamic_cast<TShapeView*>(view))
+    for (CShapeResizerIterator it(shape->GetDisplayRect()); it.More(); it.Next()) squares.push_back(it.GetHandleRect());
+  return squares;
 }
 
 void TShapeTargetAdorner::Draw(TView* view, const VRect& area) { Hilite(view, area, hlOff, FigureHiliteState(view)); }
@@ -529,34 +530,47 @@ void TShapeResizer::Undo() {
 // ---------------------------------------------------------------------------------------------
 // Sketching a new figure
 
-void PlaceSketchedFigure(TChildView* figure, MFigureContainer* parent) {
-  TDocumentView* view = parent->GetContainerView();
-  figure->SetDocument(view->GetDocument());
-  view->AddSubView(figure);
-  figure->ForceRedraw();
-  if (!figure->IsSelected()) figure->DispatchEvent(kSelectFigureAloneEvent, figure, nullptr);
-  figure->DispatchEvent(kFigurePlacedEvent, figure, nullptr);
+TChildView* CloneForSketch(TChildView* prototype, MFigureContainer* parent, bool forDocument) {
+  TDocument* document = parent->GetContainerView()->GetDocument();
+  if (forDocument && document == nullptr) RequireThrow();
+  TChildView* figure = RequireCast<TChildView>(dynamic_cast<TView*>(prototype->Clone(forDocument ? document : nullptr)));
+  if (figure == nullptr) RequireThrow();
+  return figure;
 }
 
-void RemoveSketchedFigure(TChildView* figure, MFigureContainer* parent) {
-  figure->DispatchEvent(kPlacedFigureRemovedEvent, figure, nullptr);
-  figure->ForceRedraw();
-  parent->GetContainerView()->RemoveSubView(figure);
-  figure->SetDocument(nullptr);
+TFigureSketcher::TFigureSketcher(TChildView* newFigure, MFigureContainer* parent, const VPoint& start)
+    : TTracker(cFigureTracker, parent->GetContainerView()->GetDocument(), true, true,
+               parent->GetContainerView()->GetDocument(), parent->GetContainerView(),
+               parent->GetContainerView()->GetScroller(), start),
+      fNewFigure(newFigure),
+      fParent(parent) {
+  fConstrainToView = false;
+}
+
+TFigureSketcher::~TFigureSketcher() {
+  if (!IsDone()) delete fNewFigure;
+}
+
+void TFigureSketcher::Perform() {
+  TDocumentView* view = fParent->GetContainerView();
+  fNewFigure->SetDocument(view->GetDocument());
+  view->AddSubView(fNewFigure);
+  fNewFigure->ForceRedraw();
+  if (!fNewFigure->IsSelected()) fNewFigure->DispatchEvent(kSelectFigureAloneEvent, fNewFigure, nullptr);
+  fNewFigure->DispatchEvent(kFigurePlacedEvent, fNewFigure, nullptr);
+}
+
+void TFigureSketcher::Undo() {
+  fNewFigure->DispatchEvent(kPlacedFigureRemovedEvent, fNewFigure, nullptr);
+  fNewFigure->ForceRedraw();
+  fParent->GetContainerView()->RemoveSubView(fNewFigure);
+  fNewFigure->SetDocument(nullptr);
 }
 
 TShapeSketcher::TShapeSketcher(TShapeView* prototype, MFigureContainer* parent, const VPoint& start,
                                int32_t magnification)
-    : TTracker(cFigureTracker, parent->GetContainerView()->GetDocument(), true, true,
-               parent->GetContainerView()->GetDocument(), parent->GetContainerView(),
-               parent->GetContainerView()->GetScroller(), start),
-      fFigure(nullptr),
-      fParent(parent) {
-  TDocument* document = parent->GetContainerView()->GetDocument();
-  if (document == nullptr) RequireThrow();
-  fConstrainToView = false;
-  fFigure = RequireCast<TShapeView>(dynamic_cast<TView*>(prototype->Clone(document)));
-  if (fFigure == nullptr) RequireThrow();
+    : TFigureSketcher(CloneForSketch(prototype, parent, true), parent, start),
+      fFigure(static_cast<TShapeView*>(fNewFigure)) {
   fFigure->SetMagnification(magnification, false);
   SetUpLimits(start);
   VPoint pinned = start;
@@ -565,10 +579,6 @@ TShapeSketcher::TShapeSketcher(TShapeView* prototype, MFigureContainer* parent, 
   pinned.h = std::clamp(pinned.h, fLimit.left, std::max(fLimit.left, fLimit.right));
   ScaleLongPoint(magnification, true, pinned);
   fAnchorPoint = fPreviousPoint = fNextPoint = pinned;
-}
-
-TShapeSketcher::~TShapeSketcher() {
-  if (!IsDone()) delete fFigure;
 }
 
 void TShapeSketcher::SetUpLimits(const VPoint& start) {
@@ -609,13 +619,5 @@ TTracker* TShapeSketcher::TrackMouse(TrackPhase phase, VPoint& anchor, VPoint&, 
   return this;
 }
 
-void TShapeSketcher::Perform() {
-  PlaceSketchedFigure(fFigure, fParent);
-  TTracker::Perform();
-}
 
 
-void TShapeSketcher::Undo() {
-  RemoveSketchedFigure(fFigure, fParent);
-  TTracker::Undo();
-}

@@ -17,6 +17,8 @@
 // container's page layout; with the shift key held they keep width and height equal.
 #pragma once
 
+#include <vector>
+
 #include "ui/ChildView.h"
 #include "ui/GraphicFrame.h"
 
@@ -113,14 +115,25 @@ class TShapeView : public TChildView {
 // The highlight state a figure's adorners show: full in an active window, dim otherwise.
 HLState FigureHiliteState(const TView* view);
 
-// The handles of a selected shape figure (one shared instance, 'srad').
-class TShapeResizerAdorner : public TAdorner {
+// The handle squares of selected figures, drawn by the change of highlight state (identified by
+// the sum of the two states): 3 a hollow square in XOR, 5 a filled one, 6 filled inside the hollow.
+// One shared instance per figure family; subclasses say where the squares are.
+class TFigureHandlesAdorner : public TAdorner {
  public:
-  TShapeResizerAdorner() : TAdorner('srad') {}
-  OSType GetStreamSignature() const { return 'SRAD'; }
-  void Draw(TView* view, const VRect& area) override;
+  explicit TFigureHandlesAdorner(IDType id) : TAdorner(id) {}
+  void Draw(TView* view, const VRect& area) override { Hilite(view, area, hlOff, FigureHiliteState(view)); }
   void Hilite(TView* view, const VRect& area, HLState fromHL, HLState toHL) override;
   void InvalidateView(TView* view);
+  // The drawn squares of the view's handles (its coordinates); none for another kind of view.
+  virtual std::vector<VRect> HandleSquares(TView* view) const = 0;
+};
+
+// The handles of a selected shape figure (one shared instance, 'srad').
+class TShapeResizerAdorner : public TFigureHandlesAdorner {
+ public:
+  TShapeResizerAdorner() : TFigureHandlesAdorner('srad') {}
+  OSType GetStreamSignature() const { return 'SRAD'; }
+  std::vector<VRect> HandleSquares(TView* view) const override;
 };
 
 // The ring around the active figure of a container (one shared instance, 'stad').
@@ -163,13 +176,25 @@ class TShapeResizer : public TTracker {
   bool fLimitApplies = false;
 };
 
-// Sketches a new figure, a copy of a tool's prototype, in a container.
-class TShapeSketcher : public TTracker {
+// Draws a new figure, a copy of a tool's prototype, in a container: until it is performed the
+// tracker owns the figure; performing adds it to the container (the container selects it and
+// hears 10011), undoing takes it out again (after 10012).
+class TFigureSketcher : public TTracker {
  public:
-  TShapeSketcher(TShapeView* prototype, MFigureContainer* parent, const VPoint& start, int32_t magnification);
-  ~TShapeSketcher() override;
+  TFigureSketcher(TChildView* newFigure, MFigureContainer* parent, const VPoint& start);
+  ~TFigureSketcher() override;
   void Perform() override;
   void Undo() override;
+
+ protected:
+  TChildView* fNewFigure;
+  MFigureContainer* fParent;
+};
+
+// Sketches a new shape figure, kept inside one page of the container's layout.
+class TShapeSketcher : public TFigureSketcher {
+ public:
+  TShapeSketcher(TShapeView* prototype, MFigureContainer* parent, const VPoint& start, int32_t magnification);
   void ConstrainPoint(TrackPhase phase, const VPoint& anchor, const VPoint& previous, VPoint& next,
                       bool mouseDidMove) override;
   void DrawFeedback(const VPoint& anchor, const VPoint& previous, const VPoint& next, bool turnItOn,
@@ -180,12 +205,11 @@ class TShapeSketcher : public TTracker {
 
  protected:
   TShapeView* fFigure;
-  MFigureContainer* fParent;
   VRect fLimit;
 };
 
-// Sends the events of a placed figure and adds or removes it (the sketchers' commands share them).
-void PlaceSketchedFigure(TChildView* figure, MFigureContainer* parent);
-void RemoveSketchedFigure(TChildView* figure, MFigureContainer* parent);
+// A prototype's copy for a sketch in the container (the container's document as its handler when
+// asked; a container without a document is the logic error).
+TChildView* CloneForSketch(TChildView* prototype, MFigureContainer* parent, bool forDocument);
 // The shift constraint: the larger distance is cut to the smaller non-zero one, keeping its sign.
 void ConstrainToSquare(int32_t& f, int32_t& g);

@@ -30,9 +30,7 @@ TBasicShapeView::TBasicShapeView(const TBasicShapeView& other, TEventHandler* ha
       fCornerHeight(other.fCornerHeight),
       fCornerWidth(other.fCornerWidth) {}
 
-Str255 TRectView::GetDescription() { return Description(6); }
-Str255 TRoundRectView::GetDescription() { return Description(7); }
-Str255 TOvalView::GetDescription() { return Description(8); }
+Str255 TBasicShapeView::DescriptionText(int16_t item) { return Description(item); }
 
 void TBasicShapeView::ReadFrom(CStream_AC& stream) {
   TShapeView::ReadFrom(stream);

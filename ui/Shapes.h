@@ -49,6 +49,9 @@ class TBasicShapeView : public TShapeView {
   int16_t GetCornerWidth() const { return fCornerWidth; }
   void SetCornerRounding(int16_t height, int16_t width) { fCornerHeight = height, fCornerWidth = width; }
 
+ protected:
+  static Str255 DescriptionText(int16_t item);
+
  private:
   void ShapeWithVerb(GrafVerb verb, const Rect& r);
 
@@ -60,38 +63,23 @@ class TBasicShapeView : public TShapeView {
   int16_t fCornerWidth = 32;
 };
 
-class TRectView : public TBasicShapeView {
+// One basic shape class: its kind, class identifier (also its stream and view signature), view
+// kind, own clipboard flavour and the item of its description in string list 10010.
+template <TBasicShapeView::Kind K, int32_t ClassID, int16_t ViewKind, OSType Flavor, int16_t DescriptionItem>
+class TBasicShape : public TBasicShapeView {
  public:
-  TRectView() : TBasicShapeView(Kind::kRect) {}
-  TRectView(const TRectView& other, TEventHandler* handler) : TBasicShapeView(other, handler) {}
-  MCopyable* Clone(TEventHandler* handler) const override { return new TRectView(*this, handler); }
-  int32_t GetClassID() const override { return 0x10000D; }
-  bool ProvidesFlavor(OSType flavor) override { return flavor == 'RECT' || TShapeView::ProvidesFlavor(flavor); }
-  int16_t GetClipboardKind() override { return 8; }
-  Str255 GetDescription() override;
+  TBasicShape() : TBasicShapeView(K) {}
+  TBasicShape(const TBasicShape& other, TEventHandler* handler) : TBasicShapeView(other, handler) {}
+  MCopyable* Clone(TEventHandler* handler) const override { return new TBasicShape(*this, handler); }
+  int32_t GetClassID() const override { return ClassID; }
+  bool ProvidesFlavor(OSType flavor) override { return flavor == Flavor || TShapeView::ProvidesFlavor(flavor); }
+  int16_t GetClipboardKind() override { return ViewKind; }
+  Str255 GetDescription() override { return DescriptionText(DescriptionItem); }
 };
 
-class TOvalView : public TBasicShapeView {
- public:
-  TOvalView() : TBasicShapeView(Kind::kOval) {}
-  TOvalView(const TOvalView& other, TEventHandler* handler) : TBasicShapeView(other, handler) {}
-  MCopyable* Clone(TEventHandler* handler) const override { return new TOvalView(*this, handler); }
-  int32_t GetClassID() const override { return 0x10000E; }
-  bool ProvidesFlavor(OSType flavor) override { return flavor == 'OVAL' || TShapeView::ProvidesFlavor(flavor); }
-  int16_t GetClipboardKind() override { return 10; }
-  Str255 GetDescription() override;
-};
-
-class TRoundRectView : public TBasicShapeView {
- public:
-  TRoundRectView() : TBasicShapeView(Kind::kRoundRect) {}
-  TRoundRectView(const TRoundRectView& other, TEventHandler* handler) : TBasicShapeView(other, handler) {}
-  MCopyable* Clone(TEventHandler* handler) const override { return new TRoundRectView(*this, handler); }
-  int32_t GetClassID() const override { return 0x10000F; }
-  bool ProvidesFlavor(OSType flavor) override { return flavor == 'RREC' || TShapeView::ProvidesFlavor(flavor); }
-  int16_t GetClipboardKind() override { return 9; }
-  Str255 GetDescription() override;
-};
+using TRectView = TBasicShape<TBasicShapeView::Kind::kRect, 0x10000D, 8, 'RECT', 6>;
+using TRoundRectView = TBasicShape<TBasicShapeView::Kind::kRoundRect, 0x10000F, 9, 'RREC', 7>;
+using TOvalView = TBasicShape<TBasicShapeView::Kind::kOval, 0x10000E, 10, 'OVAL', 8>;
 
 class TGroupView : public TShapeView {
  public:
