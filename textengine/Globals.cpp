@@ -335,7 +335,8 @@ void DispatchStyleRunHooks(StyledDoc doc, int32_t value, int16_t verb, int32_t s
     if (run.index >= d->styles->count) continue;
     StyleInfo* style = &RecordsOf<StyleInfo>(d->styles)[run.index];
     if ((style->styleFlags & wanted) == 0) continue;
-    int32_t position = kind == 2 ? run.start : std::max(run.start, start);
+    const int32_t runStart = run.start;  // copied out: a packed field binds no reference
+    int32_t position = kind == 2 ? runStart : std::max(runStart, start);
     int32_t blockIndex = 0;
     TextBlock* block = FindTextBlock(doc, position, &blockIndex, 0, 1);
     UnlockRecordArray(DocRecord(doc)->textBlocks);
