@@ -2,13 +2,17 @@
 // damaged bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/BoxFont.h"
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/QuickDraw.h"
+#include "platform/gfx/Raster.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
 
 using gfxtest::World;
@@ -240,6 +244,300 @@ TEST_F(PictureTest, DamagedPicturesAreRefused) {
   EXPECT_NO_THROW(draw(later));
   EXPECT_EQ(x.Count(0), 16);
   KillPicture(pic);
+}
+
+// ---- Small damaged pictures ----------------------------------------------------------------------
+
+// A picture written record by record, as damage (or a hand) may leave it.
+class CPictureBytes {
+ public:
+  CPictureBytes& Record(uint16_t op, const std::function<void(CMemoryStream_AC&)>& data) {
+    CMemoryStream_AC body;
+    data(body);
+    fRecords.WriteUnsignedShort(op);
+    fRecords.WriteUnsignedLong(uint32_t(body.GetSize()));
+    fRecords.WriteBytes(body.Bytes().data(), body.GetSize());
+    return *this;
+  }
+  std::string Bytes(const Rect& frame) {
+    CMemoryStream_AC s;
+    s.WriteOSType('QPic');
+    s.WriteShort(1);
+    s.WriteShort(32);
+    s.WriteRect(frame);
+    s.WriteFixed(72 << 16);
+    s.WriteFixed(72 << 16);
+    s.WriteLong(int32_t(fRecords.GetSize() + 6));
+    s.WriteLong(0);
+    s.WriteBytes(fRecords.Bytes().data(), fRecords.GetSize());
+    s.WriteUnsignedShort(0x00FF);
+    s.WriteUnsignedLong(0);
+    return s.BytesAsString();
+  }
+
+ private:
+  CMemoryStream_AC fRecords;
+};
+
+void DrawPictureBytes(const std::string& bytes, const Rect& dst) {
+  Handle h = StringToHandle(bytes);
+  try {
+    DrawPicture(h, &dst);
+  } catch (...) {
+    DisposeHandle(h);
+    throw;
+  }
+  DisposeHandle(h);
+}
+
+// A font whose glyphs are tiny boxes at every size (metrics as the box font's), counting what it
+// is asked for: the work text drawing does shows without the work being done.
+class CCountingFontBackend : public MFontBackend {
+ public:
+  int renders = 0;
+  int16_t largest = 0;
+  bool HasFamily(const std::string&) override { return true; }
+  std::vector<std::string> Families() override { return {"Counting"}; }
+  std::unique_ptr<MFontFace> MakeFace(const std::string&, int16_t size, bool, bool) override {
+    largest = std::max(largest, size);
+    return std::make_unique<Face>(*this, size);
+  }
+
+ private:
+  class Face : public MFontFace {
+   public:
+    Face(CCountingFontBackend& owner, int16_t size) : fOwner(owner), fSize(std::max<int16_t>(size, 1)) {}
+    CFontMetrics Metrics() const override {
+      return CFontMetrics{int16_t(std::max(1, fSize * 8 / 10)), int16_t(std::max(1, fSize / 5)), 0, Width()};
+    }
+    int16_t Advance(uint8_t) override { return Width(); }
+    void RenderGlyph(uint8_t, CGlyphImage& out) override {
+      ++fOwner.renders;
+      out.left = 0;
+      out.top = 2;
+      out.width = 2;
+      out.height = 2;
+      out.alpha.assign(4, 255);
+    }
+
+   private:
+    int16_t Width() const { return int16_t(std::max(1, fSize * 6 / 10)); }
+    CCountingFontBackend& fOwner;
+    int16_t fSize;
+  };
+};
+
+std::string Characters(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text.push_back(char(0x21 + i));  // all different: none cached
+  return text;
+}
+
+// Damaged text records of under 200 bytes: a huge size, a size scaled past what 16 bits hold, and
+// characters spread thousands of pixels apart in an inverting mode. Only the glyphs that can
+// reach the port are rendered, never larger than text is drawn.
+TEST(DamagedPictures, TextRendersOnlyWhatCanShowAtASizeWithinBounds) {
+  CCountingFontBackend fonts;
+  SetFontBackend(&fonts);
+  const std::string text = Characters(100);
+  auto textRecord = [&](CPictureBytes& p, Point pen) {
+    p.Record(0x0021, [&](CMemoryStream_AC& s) {
+      s.WritePoint(pen);
+      s.WriteShort(int16_t(text.size()));
+      s.WriteBytes(text.data(), int64_t(text.size()));
+    });
+  };
+  struct Case {
+    const char* what;
+    std::function<void(CPictureBytes&)> records;
+    Rect frame;
+    Rect dst;
+  };
+  const Rect port{0, 0, 20, 20};
+  const Case cases[] = {
+      {"a size of 32767",
+       [&](CPictureBytes& p) {
+         p.Record(0x000D, [](CMemoryStream_AC& s) { s.WriteShort(32767); });
+         textRecord(p, Point{10, 0});
+       },
+       port, port},
+      {"a size scaled a hundred times",
+       [&](CPictureBytes& p) {
+         p.Record(0x000D, [](CMemoryStream_AC& s) { s.WriteShort(2000); });
+         textRecord(p, Point{0, 0});
+       },
+       Rect{0, 0, 2, 2}, Rect{0, 0, 200, 200}},
+      {"characters 32767 pixels apart, inverted",
+       [&](CPictureBytes& p) {
+         p.Record(0x000E, [](CMemoryStream_AC& s) { s.WriteShort(notSrcOr); });
+         p.Record(0x0010, [](CMemoryStream_AC& s) { s.WriteFixed(Fixed(0x7FFF0000)); });
+         textRecord(p, Point{10, 0});
+       },
+       port, port},
+      {"a negative size",
+       [&](CPictureBytes& p) {
+         p.Record(0x000D, [](CMemoryStream_AC& s) { s.WriteShort(-3000); });
+         textRecord(p, Point{10, 0});
+       },
+       port, port},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPictureBytes picture;
+    c.records(picture);
+    const std::string bytes = picture.Bytes(c.frame);
+    EXPECT_LT(bytes.size(), 200u);
+    World w(32, 20, 20);
+    SetFontBackend(&fonts);  // a fresh glyph cache
+    fonts.renders = 0;
+    fonts.largest = 0;
+    EXPECT_NO_THROW(DrawPictureBytes(bytes, c.dst));
+    EXPECT_LE(fonts.largest, kMaxTextSize);
+    EXPECT_LE(fonts.renders, 8);  // of 100 characters, the few near the port
+    EXPECT_GT(fonts.renders, 0);  // what can show is still drawn
+  }
+  SetFontBackend(nullptr);
+}
+
+// Damaged shape records of under 200 bytes that name shapes and pens of the whole 16-bit plane,
+// drawn into a port of 20 by 20: the rasteriser walks the rows and pixels that can show, not the
+// shape's size, and those pixels come out right.
+TEST(DamagedPictures, ShapesCostWhatCanShowNotTheirSize) {
+  const Rect huge{-32000, -32000, 32000, 32000};
+  auto pen = [](CPictureBytes& p, int16_t size) {
+    p.Record(0x0002, [&](CMemoryStream_AC& s) { s.WritePoint(Point{size, size}); });
+  };
+  struct Case {
+    const char* what;
+    std::function<void(CPictureBytes&)> records;
+    int dark;  // of the port's 400 pixels
+  };
+  const Case cases[] = {
+      {"a quarter of a huge oval, painted",
+       [&](CPictureBytes& p) {
+         p.Record(0x0033, [&](CMemoryStream_AC& s) {
+           s.WriteShort(kQDGrafVerbPaint);
+           s.WriteRect(huge);
+           s.WriteShort(90);  // the lower right quarter, where the port lies
+           s.WriteShort(90);
+         });
+       },
+       400},
+      {"a quarter of a huge oval, elsewhere",
+       [&](CPictureBytes& p) {
+         p.Record(0x0033, [&](CMemoryStream_AC& s) {
+           s.WriteShort(kQDGrafVerbPaint);
+           s.WriteRect(huge);
+           s.WriteShort(270);
+           s.WriteShort(90);
+         });
+       },
+       0},
+      {"a huge oval's frame, thick",
+       [&](CPictureBytes& p) {
+         pen(p, 32000);
+         p.Record(0x0032, [&](CMemoryStream_AC& s) {
+           s.WriteShort(kQDGrafVerbFrame);
+           s.WriteRect(huge);
+         });
+       },
+       400},
+      {"a huge arc's frame, thick",
+       [&](CPictureBytes& p) {
+         pen(p, 32000);
+         p.Record(0x0033, [&](CMemoryStream_AC& s) {
+           s.WriteShort(kQDGrafVerbFrame);
+           s.WriteRect(huge);
+           s.WriteShort(45);
+           s.WriteShort(180);
+         });
+       },
+       400},
+      {"a line across the plane with the largest pen",
+       [&](CPictureBytes& p) {
+         pen(p, 32767);
+         p.Record(0x0020, [&](CMemoryStream_AC& s) {
+           s.WritePoint(Point{-32000, -32000});
+           s.WritePoint(Point{32000, 32000});
+         });
+       },
+       400},
+      {"a steep line with the largest pen",
+       [&](CPictureBytes& p) {
+         pen(p, 32767);
+         p.Record(0x0020, [&](CMemoryStream_AC& s) {
+           s.WritePoint(Point{-32000, -100});
+           s.WritePoint(Point{32000, 100});
+         });
+       },
+       400},
+      {"a huge round rectangle",
+       [&](CPictureBytes& p) {
+         p.Record(0x0031, [&](CMemoryStream_AC& s) {
+           s.WriteShort(kQDGrafVerbPaint);
+           s.WriteRect(huge);
+           s.WriteShort(32000);
+           s.WriteShort(32000);
+         });
+       },
+       400},
+      {"a huge polygon",
+       [&](CPictureBytes& p) {
+         p.Record(0x0034, [&](CMemoryStream_AC& s) {
+           s.WriteShort(kQDGrafVerbPaint);
+           s.WriteShort(3);  // the half plane below and right of the line through the origin
+           s.WritePoint(Point{32000, 32000});
+           s.WritePoint(Point{32000, -32000});
+           s.WritePoint(Point{-32000, 32000});
+         });
+       },
+       400},
+      {"a huge polygon framed with a thick pen",
+       [&](CPictureBytes& p) {
+         pen(p, 32000);
+         p.Record(0x0034, [&](CMemoryStream_AC& s) {
+           s.WriteShort(kQDGrafVerbFrame);
+           s.WriteShort(3);
+           s.WritePoint(Point{-32000, -32000});
+           s.WritePoint(Point{32000, 30000});
+           s.WritePoint(Point{-32000, 32000});
+         });
+       },
+       400},
+      {"a huge region framed with the largest pen",
+       [&](CPictureBytes& p) {
+         pen(p, 32767);
+         p.Record(0x0035, [&](CMemoryStream_AC& s) {
+           s.WriteShort(kQDGrafVerbFrame);
+           s.WriteLong(2);  // two bands, so that the region is no rectangle
+           s.WriteShort(-32000);
+           s.WriteShort(10);
+           s.WriteShort(1);
+           s.WriteShort(-32000);
+           s.WriteShort(32000);
+           s.WriteShort(10);
+           s.WriteShort(32000);
+           s.WriteShort(1);
+           s.WriteShort(-31000);
+           s.WriteShort(31000);
+         });
+       },
+       400},
+  };
+  const Rect port{0, 0, 20, 20};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPictureBytes picture;
+    c.records(picture);
+    const std::string bytes = picture.Bytes(port);
+    EXPECT_LT(bytes.size(), 200u);
+    World w(32, 20, 20);
+    gfxraster::RasterWork() = {};
+    EXPECT_NO_THROW(DrawPictureBytes(bytes, port));
+    EXPECT_LE(gfxraster::RasterWork().rows, 200);
+    EXPECT_LE(gfxraster::RasterWork().pixels, 20000);
+    EXPECT_EQ(w.Count(0), c.dark);
+  }
 }
 
 TEST_F(PictureTest, OffscreenWorldPicturesItsPixelsWithinARegion) {
