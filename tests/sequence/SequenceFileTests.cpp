@@ -183,6 +183,18 @@ TEST_F(SequenceFiles, ReadsAWholeBacterialGenome) {
   EXPECT_TRUE(comment[at - 1] == '\n' || comment[at - 1] == '\r');
 }
 
+// The comment of a GenBank file's first entry, as the scanner gives it.
+std::string FirstEntryComment(const std::filesystem::path& path) {
+  SequenceTextScanner s;
+  OpenSequenceTextScanner(s, SpecFromPath(path), kSeqFormatGenBank);
+  int32_t kind = 0;
+  CHandleOwner handle(NewHandle(0));
+  EXPECT_TRUE(ScanNextSequenceEntry(s, kind));
+  EXPECT_TRUE(GetEntryComment(s, handle.Get()));
+  CloseSequenceTextScanner(s);
+  return HandleToString(handle.Get());
+}
+
 // A header longer than a comment holds is cut after a whole line, whatever ends the lines, and
 // the comment says so in its last line.
 TEST_F(SequenceFiles, LongHeadersAreCutAtALineEndWithANote) {
@@ -193,15 +205,8 @@ TEST_F(SequenceFiles, LongHeadersAreCutAtALineEndWithANote) {
     std::string header = "LOCUS       LONG1   8 bp    DNA" + ending;
     for (int i = 0; header.size() < 40000; ++i)
       header += "FEATURES    note number " + std::to_string(i) + " of a long header" + ending;
-    const auto path = Write("long.gb", header + "ORIGIN" + ending + "        1 acgtacgt" + ending + "//" + ending);
-    SequenceTextScanner s;
-    OpenSequenceTextScanner(s, SpecFromPath(path), kSeqFormatGenBank);
-    int32_t kind = 0;
-    ASSERT_TRUE(ScanNextSequenceEntry(s, kind));
-    CHandleOwner handle(NewHandle(0));
-    ASSERT_TRUE(GetEntryComment(s, handle.Get()));
-    const std::string comment = HandleToString(handle.Get());
-    CloseSequenceTextScanner(s);
+    const std::string comment = FirstEntryComment(
+        Write("long.gb", header + "ORIGIN" + ending + "        1 acgtacgt" + ending + "//" + ending));
     EXPECT_LE(comment.size(), size_t(kMaxEntryComment));
     EXPECT_GT(comment.size(), size_t(kMaxEntryComment) - 200);
     // The comment is whole lines of the header, then the note as a line of its own.
@@ -213,15 +218,8 @@ TEST_F(SequenceFiles, LongHeadersAreCutAtALineEndWithANote) {
     EXPECT_EQ(kept.substr(kept.size() - ending.size()), ending);
   }
   // A header within the limit is the comment as it stands.
-  const auto path = Write("short.gb", "LOCUS       S1\nDEFINITION  short.\nORIGIN\n        1 acgt\n//\n");
-  SequenceTextScanner s;
-  OpenSequenceTextScanner(s, SpecFromPath(path), kSeqFormatGenBank);
-  int32_t kind = 0;
-  ASSERT_TRUE(ScanNextSequenceEntry(s, kind));
-  CHandleOwner handle(NewHandle(0));
-  ASSERT_TRUE(GetEntryComment(s, handle.Get()));
-  EXPECT_EQ(HandleToString(handle.Get()), "LOCUS       S1\nDEFINITION  short.\nORIGIN\n");
-  CloseSequenceTextScanner(s);
+  EXPECT_EQ(FirstEntryComment(Write("short.gb", "LOCUS       S1\nDEFINITION  short.\nORIGIN\n        1 acgt\n//\n")),
+            "LOCUS       S1\nDEFINITION  short.\nORIGIN\n");
 }
 
 // The name is the identifier alone: the ';' that follows it in the current EMBL layout is not

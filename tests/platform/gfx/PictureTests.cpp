@@ -78,6 +78,12 @@ void DrawScene() {
   KillPoly(poly);
 }
 
+// Draws a picture given as bytes.
+void DrawPictureBytes(const std::string& bytes, const Rect& dst) {
+  CHandleOwner picture(StringToHandle(bytes));
+  DrawPicture(picture.Get(), &dst);
+}
+
 class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override { SetFontBackend(&fBox); }
@@ -205,16 +211,7 @@ TEST_F(PictureTest, DamagedPicturesAreRefused) {
   ClosePicture();
   std::string bytes = HandleToString(pic);
 
-  auto draw = [&](const std::string& b) {
-    Handle h = StringToHandle(b);
-    try {
-      DrawPicture(h, &frame);
-    } catch (...) {
-      DisposeHandle(h);
-      throw;
-    }
-    DisposeHandle(h);
-  };
+  auto draw = [&](const std::string& b) { DrawPictureBytes(b, frame); };
   EXPECT_NO_THROW(draw(bytes));
   EXPECT_THROW(draw(bytes.substr(0, bytes.size() - 9)), CException_AC);  // cut inside a record
   EXPECT_THROW(draw("not a picture at all, just some text"), CException_AC);
@@ -278,17 +275,6 @@ class CPictureBytes {
  private:
   CMemoryStream_AC fRecords;
 };
-
-void DrawPictureBytes(const std::string& bytes, const Rect& dst) {
-  Handle h = StringToHandle(bytes);
-  try {
-    DrawPicture(h, &dst);
-  } catch (...) {
-    DisposeHandle(h);
-    throw;
-  }
-  DisposeHandle(h);
-}
 
 // A font whose glyphs are tiny boxes at every size (metrics as the box font's), counting what it
 // is asked for: the work text drawing does shows without the work being done.
@@ -404,131 +390,74 @@ TEST(DamagedPictures, TextRendersOnlyWhatCanShowAtASizeWithinBounds) {
 // shape's size, and those pixels come out right.
 TEST(DamagedPictures, ShapesCostWhatCanShowNotTheirSize) {
   const Rect huge{-32000, -32000, 32000, 32000};
-  auto pen = [](CPictureBytes& p, int16_t size) {
-    p.Record(0x0002, [&](CMemoryStream_AC& s) { s.WritePoint(Point{size, size}); });
+  auto pen = [](int16_t size) {
+    return [=](CPictureBytes& p) { p.Record(0x0002, [&](CMemoryStream_AC& s) { s.WritePoint(Point{size, size}); }); };
   };
+  // A shape record: the verb, the rectangle and, for round rectangles and arcs, two numbers.
+  auto shape = [&](uint16_t op, GrafVerb verb, std::vector<int16_t> numbers = {}) {
+    return [=](CPictureBytes& p) {
+      p.Record(op, [&](CMemoryStream_AC& s) {
+        s.WriteShort(verb);
+        s.WriteRect(huge);
+        for (int16_t n : numbers) s.WriteShort(n);
+      });
+    };
+  };
+  auto line = [](Point from, Point to) {
+    return [=](CPictureBytes& p) {
+      p.Record(0x0020, [&](CMemoryStream_AC& s) {
+        s.WritePoint(from);
+        s.WritePoint(to);
+      });
+    };
+  };
+  auto polygon = [](GrafVerb verb, std::vector<Point> points) {
+    return [=](CPictureBytes& p) {
+      p.Record(0x0034, [&](CMemoryStream_AC& s) {
+        s.WriteShort(verb);
+        s.WriteShort(int16_t(points.size()));
+        for (Point point : points) s.WritePoint(point);
+      });
+    };
+  };
+  // Two bands, so that the region is no rectangle.
+  auto region = [](CPictureBytes& p) {
+    p.Record(0x0035, [&](CMemoryStream_AC& s) {
+      s.WriteShort(kQDGrafVerbFrame);
+      s.WriteLong(2);
+      for (int16_t value : {-32000, 10, 1, -32000, 32000, 10, 32000, 1, -31000, 31000}) s.WriteShort(value);
+    });
+  };
+  using Records = std::function<void(CPictureBytes&)>;
   struct Case {
     const char* what;
-    std::function<void(CPictureBytes&)> records;
+    std::vector<Records> records;
     int dark;  // of the port's 400 pixels
   };
+  // The port lies in the lower right quarter about the origin, the arcs' 90 to 180 degrees.
   const Case cases[] = {
-      {"a quarter of a huge oval, painted",
-       [&](CPictureBytes& p) {
-         p.Record(0x0033, [&](CMemoryStream_AC& s) {
-           s.WriteShort(kQDGrafVerbPaint);
-           s.WriteRect(huge);
-           s.WriteShort(90);  // the lower right quarter, where the port lies
-           s.WriteShort(90);
-         });
-       },
-       400},
-      {"a quarter of a huge oval, elsewhere",
-       [&](CPictureBytes& p) {
-         p.Record(0x0033, [&](CMemoryStream_AC& s) {
-           s.WriteShort(kQDGrafVerbPaint);
-           s.WriteRect(huge);
-           s.WriteShort(270);
-           s.WriteShort(90);
-         });
-       },
-       0},
-      {"a huge oval's frame, thick",
-       [&](CPictureBytes& p) {
-         pen(p, 32000);
-         p.Record(0x0032, [&](CMemoryStream_AC& s) {
-           s.WriteShort(kQDGrafVerbFrame);
-           s.WriteRect(huge);
-         });
-       },
-       400},
-      {"a huge arc's frame, thick",
-       [&](CPictureBytes& p) {
-         pen(p, 32000);
-         p.Record(0x0033, [&](CMemoryStream_AC& s) {
-           s.WriteShort(kQDGrafVerbFrame);
-           s.WriteRect(huge);
-           s.WriteShort(45);
-           s.WriteShort(180);
-         });
-       },
-       400},
+      {"a quarter of a huge oval, painted", {shape(0x0033, kQDGrafVerbPaint, {90, 90})}, 400},
+      {"a quarter of a huge oval, elsewhere", {shape(0x0033, kQDGrafVerbPaint, {270, 90})}, 0},
+      {"a huge oval's frame, thick", {pen(32000), shape(0x0032, kQDGrafVerbFrame)}, 400},
+      {"a huge arc's frame, thick", {pen(32000), shape(0x0033, kQDGrafVerbFrame, {45, 180})}, 400},
+      {"a huge round rectangle", {shape(0x0031, kQDGrafVerbPaint, {32000, 32000})}, 400},
       {"a line across the plane with the largest pen",
-       [&](CPictureBytes& p) {
-         pen(p, 32767);
-         p.Record(0x0020, [&](CMemoryStream_AC& s) {
-           s.WritePoint(Point{-32000, -32000});
-           s.WritePoint(Point{32000, 32000});
-         });
-       },
-       400},
-      {"a steep line with the largest pen",
-       [&](CPictureBytes& p) {
-         pen(p, 32767);
-         p.Record(0x0020, [&](CMemoryStream_AC& s) {
-           s.WritePoint(Point{-32000, -100});
-           s.WritePoint(Point{32000, 100});
-         });
-       },
-       400},
-      {"a huge round rectangle",
-       [&](CPictureBytes& p) {
-         p.Record(0x0031, [&](CMemoryStream_AC& s) {
-           s.WriteShort(kQDGrafVerbPaint);
-           s.WriteRect(huge);
-           s.WriteShort(32000);
-           s.WriteShort(32000);
-         });
-       },
-       400},
+       {pen(32767), line(Point{-32000, -32000}, Point{32000, 32000})}, 400},
+      {"a steep line with the largest pen", {pen(32767), line(Point{-32000, -100}, Point{32000, 100})}, 400},
+      // The half plane below and right of the line through the origin.
       {"a huge polygon",
-       [&](CPictureBytes& p) {
-         p.Record(0x0034, [&](CMemoryStream_AC& s) {
-           s.WriteShort(kQDGrafVerbPaint);
-           s.WriteShort(3);  // the half plane below and right of the line through the origin
-           s.WritePoint(Point{32000, 32000});
-           s.WritePoint(Point{32000, -32000});
-           s.WritePoint(Point{-32000, 32000});
-         });
-       },
-       400},
+       {polygon(kQDGrafVerbPaint, {Point{32000, 32000}, Point{32000, -32000}, Point{-32000, 32000}})}, 400},
       {"a huge polygon framed with a thick pen",
-       [&](CPictureBytes& p) {
-         pen(p, 32000);
-         p.Record(0x0034, [&](CMemoryStream_AC& s) {
-           s.WriteShort(kQDGrafVerbFrame);
-           s.WriteShort(3);
-           s.WritePoint(Point{-32000, -32000});
-           s.WritePoint(Point{32000, 30000});
-           s.WritePoint(Point{-32000, 32000});
-         });
-       },
+       {pen(32000),
+        polygon(kQDGrafVerbFrame, {Point{-32000, -32000}, Point{32000, 30000}, Point{-32000, 32000}})},
        400},
-      {"a huge region framed with the largest pen",
-       [&](CPictureBytes& p) {
-         pen(p, 32767);
-         p.Record(0x0035, [&](CMemoryStream_AC& s) {
-           s.WriteShort(kQDGrafVerbFrame);
-           s.WriteLong(2);  // two bands, so that the region is no rectangle
-           s.WriteShort(-32000);
-           s.WriteShort(10);
-           s.WriteShort(1);
-           s.WriteShort(-32000);
-           s.WriteShort(32000);
-           s.WriteShort(10);
-           s.WriteShort(32000);
-           s.WriteShort(1);
-           s.WriteShort(-31000);
-           s.WriteShort(31000);
-         });
-       },
-       400},
+      {"a huge region framed with the largest pen", {pen(32767), region}, 400},
   };
   const Rect port{0, 0, 20, 20};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CPictureBytes picture;
-    c.records(picture);
+    for (const Records& records : c.records) records(picture);
     const std::string bytes = picture.Bytes(port);
     EXPECT_LT(bytes.size(), 200u);
     World w(32, 20, 20);
