@@ -12,7 +12,7 @@ std::string Coded(std::initializer_list<std::pair<int16_t, int64_t>> numbers) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-const int16_t kAllKeys[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 19, 23, 26, 296, 297};
+const int16_t kAllKeys[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 19, 23, 26, 296, 297};
 
 std::string Write(StyledDoc doc) {
   CMemoryStream_AC stream;
@@ -97,6 +97,30 @@ StyledDoc KeyedData::RichDocument(int paragraphs, std::string* textOut) {
   m[1].userValues[2] = -7;
   SetMarkerName(doc, &m[0], "promoter");
   SetMarkerName(doc, &m[1], std::string(80, 'x'));
+  // The lists the remaining items keep: copy ranges, the stored list, exclusion references, a
+  // font-name record and anchors.
+  StyledDocRecord* d = DocRecord(doc);
+  d->copyRanges = NewRecordArray(DocMemory(doc), 8, 0, 4, 0);
+  ResizeRecordArray(d->copyRanges, 2);
+  const int32_t ranges[] = {3, 9, 20, 25};
+  std::memcpy(d->copyRanges->records, ranges, sizeof ranges);
+  ResizeRecordArray(d->storedList, 3);
+  for (int32_t i = 0; i < 3; ++i) RecordsOf<int32_t>(d->storedList)[i] = 100 * i - 7;
+  ResizeRecordArray(d->exclusionRefs, 2);
+  RecordsOf<intptr_t>(d->exclusionRefs)[0] = 7;
+  RecordsOf<intptr_t>(d->exclusionRefs)[1] = 11;
+  ResizeRecordArray(d->nameRecords, 1);
+  std::memset(d->nameRecords->records, 0, 68);
+  std::memcpy(d->nameRecords->records, "\x05Times", 6);
+  const int16_t nameWords[] = {3, -4};
+  std::memcpy(d->nameRecords->records + 64, nameWords, sizeof nameWords);
+  ResizeRecordArray(d->anchors, 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    const int32_t offset = 10 + 5 * i;
+    const int16_t number = int16_t(i + 1);
+    std::memcpy(d->anchors->records + 6 * i, &offset, 4);
+    std::memcpy(d->anchors->records + 6 * i + 4, &number, 2);
+  }
   *textOut = text;
   return doc;
 }
