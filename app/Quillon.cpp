@@ -198,9 +198,15 @@ CFileDialogOptions TQuillon::GetSaveDialogOptions(CommandNumber command) {
 TDocument* TQuillon::OpenOld(CommandNumber command, TFile* file) {
   std::unique_ptr<TFile> owner(file);
   Require(file != nullptr && file->HasLocation());
-  if (FindDocumentForFile(file->GetPath()) == nullptr && ::CanOpenFile(command, *file))
-    CommandForOpeningFile(command, *file);  // refuses a file that only looks like a document
+  // A file no document of the program can be made from is refused with what it is.
+  if (FindDocumentForFile(file->GetPath()) == nullptr) CommandForOpeningFile(command, *file);
   return TApplication::OpenOld(command, owner.release());
+}
+
+TDocument* TQuillon::OpenNewDocument(CommandNumber command) {
+  const DocumentKind kind = KindOfCommand(RefineCommandForFile(command, nullptr));
+  if (kind != DocumentKind::kNone && !HasDocumentMaker(kind)) RefuseNewDocument(command);
+  return TApplication::OpenNewDocument(command);
 }
 
 void TQuillon::NewDocument(CommandNumber command) {
@@ -215,7 +221,7 @@ void TQuillon::NewDocument(CommandNumber command) {
 
 TDocument* TQuillon::NewDocumentWithTitle(CommandNumber command, const std::string& title) {
   TDocument* document = MakeDocument(RefineCommandForFile(command, nullptr), nullptr);
-  if (document == nullptr) ThrowCException(memFullErr);
+  if (document == nullptr) RefuseNewDocument(command);
   AddDocument(document);
   try {
     document->SetTitle(title.empty() ? document->GetDefaultTitle() : title);
@@ -236,7 +242,7 @@ TDocument* TQuillon::NewDocumentWithTitle(CommandNumber command, const std::stri
 
 TDocument* TQuillon::NewDocumentBehindFront(CommandNumber command) {
   TDocument* document = MakeDocument(RefineCommandForFile(command, nullptr), nullptr);
-  Require(document != nullptr);
+  if (document == nullptr) RefuseNewDocument(command);
   AddDocument(document);
   try {
     document->SetTitle(document->GetDefaultTitle());

@@ -87,20 +87,24 @@ class TQuillon : public TApplication {
   std::vector<OSType> GetOpenFileTypes(CommandNumber command) override;
   CFileDialogOptions GetOpenDialogOptions(CommandNumber command) override;
   CFileDialogOptions GetSaveDialogOptions(CommandNumber command) override;
-  // A file whose name says it is a document of the program but which is none (a text file named
-  // "x.nuc") is refused with a message saying so.
+  // A file that no document of the program can be made from (a sequence file, a table, a text
+  // file named "x.nuc", a document of a kind the program does not have) is refused with an alert
+  // that says what it is and how it comes in, if it does (DocumentKinds.h); then a silent
+  // failure.
   TDocument* OpenOld(CommandNumber command, TFile* file) override;
+  // A kind of document the program does not have is refused the same way.
+  TDocument* OpenNewDocument(CommandNumber command) override;
   // New (10) runs the New dialog and posts a TNewDocWithTitleCommand for the kind and title
   // chosen; other commands make their document as the framework does.
   void NewDocument(CommandNumber command) override;
   // Makes a document for the command, adds it to the documents, titles it (the default title
-  // when title is empty), gives it its initial state and views and shows its windows. A command
-  // that makes no document fails with memFullErr; a failure frees the half-made document and is
-  // thrown again with its message, or with 0x00820005 when it carried none.
+  // when title is empty), gives it its initial state and views and shows its windows. A kind
+  // whose document class is not part of the program is refused (RefuseNewDocument); a failure
+  // frees the half-made document and is thrown again with its message, or with 0x00820005 when
+  // it carried none.
   virtual TDocument* NewDocumentWithTitle(CommandNumber command, const std::string& title);
   // The same with the default title, for results that need a new document while a modal dialog
-  // may be in front: the dialog stays in front of the new windows. A command that makes no
-  // document is a broken contract.
+  // may be in front: the dialog stays in front of the new windows.
   virtual TDocument* NewDocumentBehindFront(CommandNumber command);
 
   // ---- Windows ----

@@ -17,7 +17,12 @@ class CProgramServices : public MQuillonServices {
   void DeleteServices(TQuillon& application) override;
   TView* MakeClipboardView(TDocument& document, int16_t viewKind, CStream_AC& stream) override;
   bool ShowAliasResolutionRulesDialog() override;
+  // By the sequence-file classifier; the names are string list 11010, by format code.
+  std::string SequenceFileFormatName(TFile& file) override;
 };
+
+// The names of the sequence-file formats, item n for format code n.
+constexpr ResID kSequenceFormatNames = 11010;
 
 // The one instance the entry installs.
 CProgramServices& GetProgramServices();

@@ -52,6 +52,7 @@ std::string DescribeError(int32_t error) {
     case resFNotFound: return "the resource file was not found";
     case mapReadErr: return "the resource file is damaged";
     case badFileFormat: return "the file is damaged or of the wrong kind";
+    case kindNotAvailableErr: return "it needs a part that this version of the program does not have";
     default: break;
   }
   return "error " + std::to_string(error);

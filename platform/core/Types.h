@@ -58,6 +58,9 @@ enum : int32_t {
   nilHandleErr = -109,
   errAEDescNotFound = -1701,
   badFileFormat = -208,
+  // The program's own: something this version of the program does not have (a kind of
+  // document, a view class, an adorner) was asked for by name or number.
+  kindNotAvailableErr = -30100,
 };
 
 // Access permissions of open files and resource files (fsCurPerm: the most the file allows).

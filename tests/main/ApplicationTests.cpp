@@ -31,12 +31,14 @@
 #include "platform/framework/LaunchServices.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Toolbox.h"
+#include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FakeDialogs.h"
+#include "main/ProgramServices.h"
 #include "tests/main/ProgramTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -353,6 +355,67 @@ TEST_F(QuillonApplication, TheHelpItemsOpenTheManualAndTheWebPages) {
   EXPECT_EQ(ErrorOf([] { OpenURLText("https://example.org/%41"); }), kLSApplicationNotFoundErr);
   EXPECT_EQ(opened.size(), 4u);
   SetURLOpener({});
+}
+
+// What a person is told when File > Open meets a file that is no document of the program: the
+// program's own services look at real sequence files and the shipped tables (the program has no
+// notebooks, sequence documents, import commands or table menu yet).
+TEST_F(QuillonApplication, FilesThatAreNoDocumentsAreNamedForWhatTheyAre) {
+  SetQuillonServices(&GetProgramServices());
+  std::vector<std::string> shown;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    shown.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);
+  });
+  const std::string importNotHere =
+      "Sequence files come into Quillon through File > Import, which this version of Quillon does not have yet.";
+  const std::string tablesNotHere =
+      "Tables are opened through the Tables menu, which this version of Quillon does not have yet.";
+  const fs::path tables = quillon::test::BuiltBundlePath() / "SharedSupport" / "Tables";
+  const std::pair<fs::path, std::string> cases[] = {
+      {quillon::test::DataPath("sequence/bio-pri1.gb"),
+       "\u201Cbio-pri1.gb\u201D is a GenBank sequence file, not a Quillon document.\r" + importNotHere},
+      {quillon::test::DataPath("sequence/emboss-dna.embl"),
+       "\u201Cemboss-dna.embl\u201D is an EMBL sequence file, not a Quillon document.\r" + importNotHere},
+      {quillon::test::DataPath("sequence/bio-f002.fasta"),
+       "\u201Cbio-f002.fasta\u201D is a FASTA sequence file, not a Quillon document.\r" + importNotHere},
+      {tables / "BLOSUM62.tb6", "\u201CBLOSUM62.tb6\u201D is a protein similarity table, not a Quillon document.\r" + tablesNotHere},
+      {tables / "E. coli K12.tb5", "\u201CE. coli K12.tb5\u201D is a codon usage table, not a Quillon document.\r" + tablesNotHere},
+      {tables / "Code 1 Standard.tb4",
+       "\u201CCode 1 Standard.tb4\u201D is a genetic code table, not a Quillon document.\r" + tablesNotHere},
+  };
+  std::vector<fs::path> files;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(fs::exists(c.first)) << c.first;
+    // File > Open, one file at a time: told, then a silent failure.
+    auto* file = fApp->MakeFile(cOpen);
+    file->SpecifyPath(c.first);
+    file->ReadTypeAndCreator();
+    EXPECT_EQ(ErrorOf([&] { fApp->OpenOld(cOpen, file); }), 0) << c.first;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), c.second);
+    files.push_back(c.first);
+  }
+  // Files handed over by the desktop: each told once, nothing else shown.
+  shown.clear();
+  fApp->OpenDocumentsEvent(files);
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], cases[i].second);
+  // New: no notebooks in this program.
+  shown.clear();
+  EXPECT_EQ(ErrorOf([&] { fApp->NewDocumentWithTitle(kNewNotebookCommand, ""); }), 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Quillon cannot make a new notebook.\rThis version of Quillon does not have this kind of document.");
+  // A window whose layout names a class the program does not have.
+  shown.clear();
+  fApp->ShowError(kindNotAvailableErr, kViewCannotBeMadeMessage, "TNotebookView");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0],
+            "A window, or a part of one, could not be made.\r"
+            "It needs a part that this version of the program does not have (TNotebookView).");
+  EXPECT_TRUE(fApp->GetDocuments().empty());
+  SetAlertPresenter({});
+  SetQuillonServices(fServices.get());
 }
 
 TEST_F(QuillonApplication, TheCursorIsWorkedOutAtEveryIdlePassAndModifierKeysAreSeen) {
