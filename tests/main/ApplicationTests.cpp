@@ -22,6 +22,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Controls.h"
@@ -338,22 +339,43 @@ TEST_F(QuillonApplication, TheHelpItemsOpenTheManualAndTheWebPages) {
   EXPECT_EQ(opened[1], GetStringResource(kOnlineSupportString));
   EXPECT_EQ(opened[0].rfind("https://", 0), 0u);
 
+  // What a person is told when something cannot be opened: in words, never a bare number.
+  std::string told;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    told = MacRomanToUTF8(alert.message);
+    return int16_t(1);
+  });
+  auto tell = [&](CommandNumber command) {
+    told.clear();
+    fApp->RunGuarded([&] { fApp->DoMenuCommand(command); });
+    return told;
+  };
+
   // The manual lies beside the bundle; without it the failure names it.
   TempDir place;
   fs::create_directories(place.Path() / "bundle");
   quillon::test::BundleOverride bundle(place.Path() / "bundle");
   EXPECT_EQ(ErrorOf([&] { fApp->DoMenuCommand(kOpenManualCommand); }), fnfErr);
+  EXPECT_EQ(tell(kOpenManualCommand), "Quillon could not open its manual.\rThe file or folder was not found (" +
+                                          (place.Path() / kManualFileName).string() + ").");
   quillon::test::WriteFileBytes(place.Path() / kManualFileName, "%PDF-1.4\n");
   fApp->DoMenuCommand(kOpenManualCommand);
   ASSERT_EQ(opened.size(), 3u);
   EXPECT_EQ(opened[2], "file://" + (place.Path() / "QL%20Manual.pdf").string());
 
-  // Texts that are no address, and addresses nothing can open.
-  EXPECT_EQ(ErrorOf([] { OpenURLText("not an address"); }), memFullErr);
-  EXPECT_EQ(ErrorOf([] { OpenURLText("https://example.org/a b"); }), memFullErr);
+  // No browser, no PDF viewer.
   answer = kLSApplicationNotFoundErr;
+  EXPECT_EQ(tell(kMakerWebPageCommand), "Quillon could not open the web page.\rNo program on this computer could open it (" +
+                                            GetStringResource(kMakerWebPageString) + ").");
+  EXPECT_EQ(tell(kOpenManualCommand), "Quillon could not open its manual.\rNo program on this computer could open it (" +
+                                          (place.Path() / kManualFileName).string() + ").");
+
+  // Texts that are no address, and addresses nothing can open.
+  EXPECT_EQ(ErrorOf([] { OpenURLText("not an address"); }), paramErr);
+  EXPECT_EQ(ErrorOf([] { OpenURLText("https://example.org/a b"); }), paramErr);
   EXPECT_EQ(ErrorOf([] { OpenURLText("https://example.org/%41"); }), kLSApplicationNotFoundErr);
-  EXPECT_EQ(opened.size(), 4u);
+  EXPECT_EQ(opened.size(), 6u);
+  SetAlertPresenter({});
   SetURLOpener({});
 }
 
@@ -450,24 +472,40 @@ TEST(UpdateCheck, TheUpdateInformationIsReadFromItsPropertyList) {
   EXPECT_EQ(strings, (std::vector<std::pair<std::string, std::string>>{
                          {"productVersion", "1.6.0"}, {"productReleaseNotes", "Faster alignments & fixes"}}));
   EXPECT_FALSE(ParsePropertyListStrings("<plist><array><string>x</string></array></plist>", strings));
-  EXPECT_EQ(ErrorOf([&] { ParsePropertyListStrings("<html><body>Not found</body></html>", strings); }), memFullErr);
-  EXPECT_EQ(ErrorOf([&] { ParsePropertyListStrings("<plist><dict><key>a</key>", strings); }), memFullErr);
+  EXPECT_EQ(ErrorOf([&] { ParsePropertyListStrings("<html><body>Not found</body></html>", strings); }), badFileFormat);
+  EXPECT_EQ(ErrorOf([&] { ParsePropertyListStrings("<plist><dict><key>a</key>", strings); }), badFileFormat);
 
-  // From a file address: another version is an update, the same one none; a missing file is no
-  // update; a reply that is no property list fails.
+  // From a file address: another version is an update, the same one none. A check that cannot be
+  // made (nothing there, a page that is no update information, no version in it, no address)
+  // fails with its reason: it is never taken for "no update".
   TempDir dir;
   quillon::test::WriteFileBytes(dir.Path() / "info.plist", kUpdateInfo);
   quillon::test::WriteFileBytes(dir.Path() / "page.html", "<html/>");
-  const std::string address = "file://" + (dir.Path() / "info.plist").string();
-  std::string latest, notes;
-  EXPECT_TRUE(FetchUpdateInfo(address, "1.5.9", latest, notes));
-  EXPECT_EQ(latest, "1.6.0");
-  EXPECT_EQ(notes, "Faster alignments & fixes");
-  EXPECT_FALSE(FetchUpdateInfo(address, "1.6.0", latest, notes));
-  EXPECT_TRUE(FetchUpdateInfo(address, "1.7.0", latest, notes));  // any difference counts
-  EXPECT_FALSE(FetchUpdateInfo("file://" + (dir.Path() / "missing.plist").string(), "1.5.9", latest, notes));
-  EXPECT_EQ(ErrorOf([&] { FetchUpdateInfo("file://" + (dir.Path() / "page.html").string(), "1.5.9", latest, notes); }),
-            memFullErr);
+  quillon::test::WriteFileBytes(dir.Path() / "other.plist", "<plist><dict><key>name</key><string>Q</string></dict></plist>");
+  const auto at = [&](const char* name) { return "file://" + (dir.Path() / name).string(); };
+  UpdateInfo info = FetchUpdateInfo(at("info.plist"), "1.5.9");
+  EXPECT_EQ(info.status, UpdateInfo::kAvailable);
+  EXPECT_EQ(info.latest, "1.6.0");
+  EXPECT_EQ(info.releaseNotes, "Faster alignments & fixes");
+  EXPECT_EQ(FetchUpdateInfo(at("info.plist"), "1.6.0").status, UpdateInfo::kLatest);
+  EXPECT_EQ(FetchUpdateInfo(at("info.plist"), "1.7.0").status, UpdateInfo::kAvailable);  // any difference counts
+  const std::pair<std::string, int16_t> failures[] = {
+      {at("missing.plist"), kUpdateInfoMissingItem},
+      {at("page.html"), kNotUpdateInfoItem},
+      {at("other.plist"), kNotUpdateInfoItem},
+      {"not an address", kBadUpdateAddressItem},
+  };
+  for (const auto& [address, reason] : failures) {
+    info = FetchUpdateInfo(address, "1.5.9");
+    EXPECT_EQ(info.status, UpdateInfo::kFailed) << address;
+    EXPECT_EQ(info.reason, reason) << address;
+  }
+  // The fetcher's errors, each with its own reason.
+  EXPECT_EQ(ReasonForFetchError(kURLNetworkErr), kServerUnreachableItem);
+  EXPECT_EQ(ReasonForFetchError(kURLHostNotFoundErr), kServerUnreachableItem);
+  EXPECT_EQ(ReasonForFetchError(kURLTimedOutErr), kServerTooSlowItem);
+  EXPECT_EQ(ReasonForFetchError(kURLServerErr), kServerErrorItem);
+  EXPECT_EQ(ReasonForFetchError(kLSApplicationNotFoundErr), kNoNetworkAccessItem);
 }
 
 TEST_F(QuillonApplication, CheckForUpdatesOffersTheDownloadPageOnlyForAnotherVersion) {
@@ -476,7 +514,7 @@ TEST_F(QuillonApplication, CheckForUpdatesOffersTheDownloadPageOnlyForAnotherVer
   std::vector<std::string> fetched, opened;
   SetURLFetcher([&](const std::string& url, std::string& data) {
     fetched.push_back(url);
-    data = served;
+    data = fetchResult == noErr ? served : std::string();
     return fetchResult;
   });
   SetURLOpener([&](const std::string& url) {
@@ -484,9 +522,11 @@ TEST_F(QuillonApplication, CheckForUpdatesOffersTheDownloadPageOnlyForAnotherVer
     return OSStatus(noErr);
   });
   std::vector<ResID> alerts;
+  std::string text;
   int16_t answer = 1;
   SetAlertPresenter([&](const AlertContent& alert) {
     alerts.push_back(alert.id);
+    text = alert.message;
     return answer;
   });
   fApp->DoMenuCommand(kCheckForUpdatesCommand);  // 1.6.0 on the server: accepted
@@ -501,11 +541,23 @@ TEST_F(QuillonApplication, CheckForUpdatesOffersTheDownloadPageOnlyForAnotherVer
   answer = 1;
   fApp->DoMenuCommand(kCheckForUpdatesCommand);
   EXPECT_EQ(alerts.back(), kNoUpdateAlert);
-  fetchResult = -3200;  // no network
+  EXPECT_EQ(text, GetStringResource(kNoUpdateString));
+  // No network: the check could not be made, and the alert says so and why; never "this is the
+  // latest version".
+  fetchResult = kURLHostNotFoundErr;
   fApp->DoMenuCommand(kCheckForUpdatesCommand);
-  EXPECT_EQ(alerts.back(), kNoUpdateAlert);
+  EXPECT_EQ(alerts.back(), kUpdateCheckFailedAlert);
+  EXPECT_EQ(MacRomanToUTF8(text),
+            "Quillon could not check for updates.\rThe update server could not be reached. Check that this computer "
+            "is connected to the network, then try again.");
+  // An answer that is no update information (a login page of the network, say).
+  fetchResult = noErr;
+  served = "<html><body>Sign in to continue</body></html>";
+  fApp->DoMenuCommand(kCheckForUpdatesCommand);
+  EXPECT_EQ(alerts.back(), kUpdateCheckFailedAlert);
+  EXPECT_EQ(text, GetIndString(kWebLinkMessages, kCannotCheckItem) + "\r" + GetIndString(kWebLinkMessages, kNotUpdateInfoItem));
   EXPECT_EQ(opened.size(), 1u);
-  EXPECT_EQ(alerts.size(), 4u);
+  EXPECT_EQ(alerts.size(), 5u);
   SetAlertPresenter({});
   SetURLOpener({});
   SetURLFetcher({});
