@@ -29,6 +29,7 @@
 #include "platform/framework/Menus.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
+#include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 
 CEditingPreferences EditingPreferences;
@@ -347,25 +348,39 @@ void TQuillon::EnableMenuCommands() {
 
 void TQuillon::ChangeDataFolderLocation() {
   Require(gDataFolderRegistry != nullptr);
-  FSSpec current;
-  gDataFolderRegistry->ReadLocationAlias(current);
-  std::filesystem::path currentPath;
-  FailOSErr(PathFromSpec(current, currentPath));
+  // Where the data folders are in this run, and where they go at the next start when another
+  // place has been chosen.
+  const std::filesystem::path inUse = gDataFolderRegistry->GetDataLocation();
+  FSSpec chosenSpec;
+  gDataFolderRegistry->ReadLocationAlias(chosenSpec);
+  std::filesystem::path pending;
+  FailOSErr(PathFromSpec(chosenSpec, pending));
+  std::error_code ec;
+  if (std::filesystem::equivalent(pending, inUse, ec)) pending.clear();
   {
     std::unique_ptr<MDialogSession> dialog = MakeDialogSession(kDataFolderLocationView);
     if (dialog == nullptr) return;
-    dialog->SetText('path', UTF8ToMacRoman(currentPath.string()));
+    dialog->SetText('path', UTF8ToMacRoman(inUse.string()));
+    const std::string next[4] = {UTF8ToMacRoman(pending.string()), {}, {}, {}};
+    dialog->SetText('next', pending.empty() ? Str255()
+                                            : SubstituteParams(GetIndString(kDataFolderLocationTexts, kPendingLocationItem), next));
     if (dialog->Pose() != kOKItem) return;
   }
   CFileDialogOptions options = GetOpenDialogOptions(kDataFolderLocationCommand);
   options.fileTypes.clear();
-  options.folder = currentPath.parent_path();
+  options.folder = inUse.parent_path();
   std::filesystem::path chosen;
   if (!ChooseFolder(options, chosen)) return;
   MQuillonServices& services = GetQuillonServices();
   services.DataFolderWillMove();
   gDataFolderRegistry->WriteLocationAlias(SpecFromPath(chosen));
   services.DataFolderMoved();
+  // The folders move at the next start: the user is told where, and what happens to them.
+  if (!std::filesystem::equivalent(chosen, inUse, ec)) {
+    const std::string params[4] = {UTF8ToMacRoman(chosen.string()), UTF8ToMacRoman(inUse.string()), {}, {}};
+    ParamText(SubstituteParams(GetIndString(kDataFolderLocationTexts, kLocationChosenItem), params));
+    NoteAlert(kDataFolderMovesAlert);
+  }
 }
 
 void TQuillon::DoDragAndDropSettings() {

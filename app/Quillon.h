@@ -45,8 +45,15 @@ enum : CommandNumber {
 // Windows of the application's dialogs.
 enum : ResID {
   kDragAndDropSettingsView = 1202,  // check boxes 'txdd', 'nbdd', 'sedd'
-  kDataFolderLocationView = 1204,   // static text 'path'
+  kDataFolderLocationView = 1204,   // static texts 'path' (the place in use) and 'next'
 };
+// The data-folder location's texts (string list 1204): 1 the place chosen for the next start
+// (^0), shown in 'next'; 2 what happens at the next start (^0 the new place, ^1 the old one),
+// told in alert 1204 once a new place is chosen.
+constexpr ResID kDataFolderLocationTexts = 1204;
+constexpr int16_t kPendingLocationItem = 1;
+constexpr int16_t kLocationChosenItem = 2;
+constexpr ResID kDataFolderMovesAlert = 1204;
 
 // The program's private clipboard flavour.
 constexpr OSType kPrivateClipboardFlavor = 'QUIL';
@@ -118,9 +125,11 @@ class TQuillon : public TApplication {
   void EnableMenuCommands() override;
 
   // ---- The application's dialogs ----
-  // Window 1204 shows where the data folder is; with 'ok  ' the choose-folder dialog follows, and
-  // a folder chosen becomes the data folder (the lists and tools that live in it are written
-  // first and read again from the new place). Cancelling either leaves everything as it was.
+  // Window 1204 shows where the data folders are in this run (and where they go at the next
+  // start, when another place was chosen); with 'ok  ' the choose-folder dialog follows, and a
+  // folder chosen becomes the data location from the next start (DataFolderRegistry.h): the lists
+  // and tools that live in the folders are written first and read again, and alert 1204 tells the
+  // user what happens then. Cancelling either leaves everything as it was.
   virtual void ChangeDataFolderLocation();
   // Window 1202: the three drag-and-drop switches, changed only when confirmed with 'ok  '.
   virtual void DoDragAndDropSettings();

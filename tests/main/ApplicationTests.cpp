@@ -256,21 +256,31 @@ TEST_F(QuillonApplication, TheDataFolderMovesOnlyWhenAFolderIsChosen) {
   ASSERT_NE(gDataFolderRegistry, nullptr);
   FSSpec before;
   gDataFolderRegistry->ReadLocationAlias(before);
+  // The dialog shows where the data folders really are: the tables folder lies there.
+  const fs::path inUse = gDataFolderRegistry->GetDataLocation();
+  EXPECT_EQ(gDataFolderRegistry->LocateFolderPath('Tabl').parent_path(), inUse);
   TempDir elsewhere;
-  std::string shownPath;
+  std::string shownPath, shownNext;
   auto answer = [&](const char* key, uint16_t modifiers) {
     qttest::Later([&, key, modifiers] {
       TWindow* dialog = fApp->GetFrontWindow();
       shownPath = RequireCast<TStaticText>(dialog->FindSubView('path'))->GetText();
+      shownNext = RequireCast<TStaticText>(dialog->FindSubView('next'))->GetText();
       qttest::Key(dialog, key, modifiers);
     });
   };
+  std::vector<std::string> told;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    told.push_back(alert.message);
+    return int16_t(1);
+  });
   {
     // Window 1204 cancelled: no folder dialog, nothing moves.
     CFolderAnswer folders(elsewhere.Path());
     answer("Escape", 0);
     fApp->ChangeDataFolderLocation();
-    EXPECT_EQ(shownPath, PathOfSpec(before).string());
+    EXPECT_EQ(shownPath, inUse.string());
+    EXPECT_EQ(shownNext, "");
     EXPECT_EQ(folders.asked, 0);
   }
   {
@@ -282,17 +292,33 @@ TEST_F(QuillonApplication, TheDataFolderMovesOnlyWhenAFolderIsChosen) {
     EXPECT_EQ(folders.command, kDataFolderLocationCommand);
   }
   EXPECT_TRUE(fServices->calls.empty());
+  EXPECT_TRUE(told.empty());
   {
     // Return chooses, and a folder is chosen: the lists are written, the place stored, the lists
-    // read again.
+    // read again, and the user is told that the folders move there at the next start.
     CFolderAnswer folders(elsewhere.Path());
     answer("Return", 0);
     fApp->ChangeDataFolderLocation();
   }
   EXPECT_EQ(fServices->calls, (std::vector<std::string>{"folder will move", "folder moved"}));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(MacRomanToUTF8(told[0]),
+            "From its next start, Quillon keeps its data folders in \u201C" + elsewhere.Path().string() +
+                "\u201D. It makes them there then, puts the shipped files in them and copies your own files over from "
+                "\u201C" + inUse.string() + "\u201D. The folders in \u201C" + inUse.string() + "\u201D are left as they are.");
   FSSpec after;
   gDataFolderRegistry->ReadLocationAlias(after);
   EXPECT_EQ(PathOfSpec(after), elsewhere.Path());
+  EXPECT_EQ(gDataFolderRegistry->GetDataLocation(), inUse);  // until the next start
+  {
+    // Shown again: the folders are still here, and go there at the next start.
+    CFolderAnswer folders(elsewhere.Path());
+    answer("Escape", 0);
+    fApp->ChangeDataFolderLocation();
+    EXPECT_EQ(shownPath, inUse.string());
+    EXPECT_EQ(shownNext, "From the next start they will be in: " + elsewhere.Path().string());
+  }
+  SetAlertPresenter({});
   gDataFolderRegistry->WriteLocationAlias(before);
 }
 
