@@ -8,6 +8,8 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/ImageExport.h"
 #include "platform/framework/ViewServer.h"
+#include "platform/resources/Resources.h"
+#include "sequence/SequenceTextFiles.h"
 #include "ui/AliasResolutionRulesDialog.h"
 #include "ui/DocumentView.h"
 #include "ui/FormatMenus.h"
@@ -110,6 +112,14 @@ TView* CProgramServices::MakeClipboardView(TDocument& document, int16_t viewKind
 bool CProgramServices::ShowAliasResolutionRulesDialog() {
   ::ShowAliasResolutionRulesDialog();
   return true;
+}
+
+std::string CProgramServices::SequenceFileFormatName(TFile& file) {
+  if (!file.HasLocation()) return {};
+  file.ReadTypeAndCreator();
+  const int32_t format = ClassifySequenceFile(file.GetFileType(), file.GetSpec());
+  if (format == kSeqFormatNone || format == kSeqFormatUnrecognised) return {};
+  return GetIndString(kSequenceFormatNames, int16_t(format));
 }
 
 void InstallProgramHooks() {
