@@ -345,37 +345,21 @@ void GetParagraphBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* 
   if (end != nullptr) *end = pair[1];
 }
 
-// ---- neutral layout and drawing slots ---------------------------------------------------------
+// ---- drawing slots that the drawing layer fills ------------------------------------------------
 
 void InstallPendingDocumentHooks(DocumentHooks* d) {
-  d->linePhase = [](StyledDoc, LineLayoutState*, int16_t) {};
-  d->lineAdjust = [](StyledDoc, LineLayoutState*, LineRecord*, int32_t, LongRect*,
-                     ParagraphInfo*) {};
-  d->lineFit = [](StyledDoc, LineLayoutState*) -> int16_t { return 1; };
-  d->segmentLength = [](StyledDoc, LineLayoutState*) -> int32_t { return 0; };
-  d->lineEnd = [](StyledDoc, LineLayoutState*) -> int32_t { return 0; };
   d->prepareCaret = [](StyledDoc, int16_t, SelectionRecord*) -> int32_t { return 0; };
   d->idle = [](StyledDoc) {};
-  d->pointToOffset = [](StyledDoc, const LongPoint*, int16_t, SelectionRecord*) -> int32_t {
-    return 0;
-  };
   d->drawInvisibles = [](StyledDoc, TextBlock*, LineRecord*, DrawRecord*) {};
   d->autoScroll = [](StyledDoc, int16_t, int16_t, const LongPoint*, int16_t) {};
   d->drawPage = [](StyledDoc, RectShape, int16_t, int16_t, const LongPoint*, int16_t, int16_t) {};
   d->drawNotice = [](StyledDoc, int16_t, DrawingDevice*, const LongRect*, int32_t) {};
   d->erase = [](StyledDoc, int16_t, const LongRect*, const ScaleRecord*, const LongPoint*,
                 int16_t, void*) {};
-  d->quoteSubstitute = [](StyledDoc, uint8_t*, int32_t count, int32_t) -> int32_t {
-    return count;
-  };
-  d->layoutDone = [](StyledDoc, TextBlock*, void*, int32_t, int32_t, int16_t) {};
 }
 
 void InstallPendingParagraphHooks(ParagraphHooks* p) {
-  p->line = [](StyledDoc, LineLayoutState*) -> int32_t { return 0; };
   p->draw = [](StyledDoc, LineRecord*, DrawRecord*, int16_t) {};
-  p->tab = [](StyledDoc, StyleWalker*, const ParagraphInfo*, int32_t pen, int32_t,
-              int16_t*) -> int32_t { return pen; };
   p->drawTabGap = [](StyledDoc, const LongRect*, const TabStop*, StyleWalker*) {};
 }
 
@@ -384,4 +368,3 @@ void RedisplayStyledDoc(StyledDoc doc, int32_t, int32_t, int16_t drawMode) {
   if (drawMode != 0) DocRecord(doc)->attributes |= kAttrPending;
 }
 
-void LayOutTextBlockIfNeeded(StyledDoc, int32_t) {}

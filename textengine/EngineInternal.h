@@ -29,3 +29,5 @@ RecordArray NewRunArray(RecordMemoryGlobals* memory);
 // contiguous from 0, each block's end its start plus its characters; gives false when the stored
 // starts and ends did not agree with the characters.
 bool RepairTextBlocks(StyledDoc doc);
+// Exchanges the text state of the document with that of a sub-document record.
+void SwapRunStateRecord(StyledDoc doc, SubDocument* record);

@@ -513,9 +513,9 @@ void ScaleParagraphInfo(StyledDoc doc, ParagraphInfo* paragraph, int16_t newFact
   for (int i = 0; i < 7; ++i) MapValueThroughScale(code, 0, &paragraph->spacing[i]);
 }
 
-void SwapRunState(StyledDoc doc, SubDocHandle subDocument, int16_t) {
+void SwapRunStateRecord(StyledDoc doc, SubDocument* record) {
   StyledDocRecord* d = DocRecord(doc);
-  SubDocument& s = RecordsOf<SubDocument>(subDocument)[RecordsOf<SubDocument>(subDocument)->currentIndex];
+  SubDocument& s = *record;
   std::swap(d->textLength, s.textLength);
   std::swap(d->textBlocks, s.textBlocks);
   std::swap(d->styleRuns, s.styleRuns);
@@ -530,6 +530,10 @@ void SwapRunState(StyledDoc doc, SubDocHandle subDocument, int16_t) {
   uint32_t mine = d->attributes & kTextStateAttributes;
   d->attributes = (d->attributes & ~kTextStateAttributes) | (s.attributeBits & kTextStateAttributes);
   s.attributeBits = mine;
+}
+
+void SwapRunState(StyledDoc doc, SubDocHandle subDocument, int16_t) {
+  SwapRunStateRecord(doc, &RecordsOf<SubDocument>(subDocument)[RecordsOf<SubDocument>(subDocument)->currentIndex]);
 }
 
 int16_t DefaultAdjustInsertionHook(StyledDoc doc, StyleInfo* style, int32_t) {

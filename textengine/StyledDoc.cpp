@@ -276,7 +276,7 @@ void SetStyledDocDevice(StyledDoc doc, const DrawingDevice* device) {
   d->device = *device;
   d->attributes &= ~kAttrDefaultDevice;
   int32_t code = d->magnificationAsSet;
-  d->scale.code = (code >> 16) == (code & 0xFFFF) ? 0 : code;
+  d->scale.code = EffectiveScaleCode(code);
   CopyScaleToLastScale(doc);
   d->device.clipCache.invalid |= 0x8;
 }
@@ -357,7 +357,7 @@ void SetStyledDocScale(StyledDoc doc, const ScaleRecord* scale, int16_t drawMode
   d->device.clipCache.invalid |= 0x8;
   d->scale = *scale;
   d->magnificationAsSet = scale->code;
-  if ((scale->code >> 16) == (scale->code & 0xFFFF)) d->scale.code = 0;
+  d->scale.code = EffectiveScaleCode(scale->code);
   CopyScaleToLastScale(doc);
   if (drawMode != 0) RedisplayStyledDoc(doc, 0, d->textLength, drawMode == 1 ? 5 : drawMode);
 }
