@@ -464,11 +464,15 @@ void RepositionBlockLines(StyledDoc doc, int32_t k, int32_t, ChangeRecord*) {
     bool simple = CountShapeRects(d->pageArea) <= 1 &&
                   (d->info.flags & (kInfoRepeatDown | kInfoRepeatRight)) == 0;
     if (simple || n < 2) {
+      // The records move; the bounds (already moved with the block before) follow them.
       int32_t dv = st.available.top - lines[0].box.top;
-      if (dv != 0) {
-        for (int32_t i = 0; i < n; ++i) OffsetLongRect(&lines[i].box, 0, dv);
-        OffsetLongRect(&K->bounds, 0, dv);
+      LongRect bounds{};
+      bool set = false;
+      for (int32_t i = 0; i < n; ++i) {
+        OffsetLongRect(&lines[i].box, 0, dv);
+        if (lines[i].flags != kLineTerminator) UnionBox(&bounds, &set, lines[i].box);
       }
+      if (set) K->bounds = bounds;
     } else {
       // Line by line through the containers.
       int32_t i = 0;
@@ -594,7 +598,7 @@ void UpdateBlockLayout(StyledDoc doc, int32_t b, ChangeRecord* change, int16_t n
   B = BlockAt(doc, b);
   const LongRect& now = B->lastRecord.box;
   int32_t dv = now.bottom - oldLast.bottom;
-  if ((dv != 0 || now.left != oldLast.left) && (B->flags & kBlockEstimated) == 0) {
+  if ((dv != 0 || now.left != oldLast.left) && (!lazy || neededNow != 0)) {
     for (int32_t i = b + 1; i < d->textBlocks->count; ++i) {
       TextBlock* K = BlockAt(doc, i);
       OffsetLongRect(&K->bounds, 0, dv);

@@ -247,6 +247,7 @@ int16_t DefaultLineEndHook(StyledDoc doc, TextBlock* block, StyleWalker* walker,
     uint32_t info = InfoAt(doc, walker, block, p, 0x3301B);
     if ((info & 0x2000) != 0) continue;  // second byte: step back to the first
     if ((info & 0x3000) != 0 || (info & candidates) == 0) continue;
+    if ((info & 0x8) != 0 && m == 0) continue;  // soft hyphens are no break points
     if ((info & 0x1) != 0) {
       int32_t q = p;
       while (q > s && (InfoAt(doc, walker, block, q - 1, 0x3001) & 0x3001) == 0x1) --q;

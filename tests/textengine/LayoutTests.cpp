@@ -1,0 +1,536 @@
+// Line layout, block layout, offsets and points, exclusions, sub-documents and table rows, over
+// the fixed-metrics port: every character 7 pixels wide, ascent 9, descent 3, leading 1 (lines
+// 13 pixels tall).
+#include <cstdlib>
+#include <vector>
+
+#include "tests/textengine/EngineTestSupport.h"
+#include "textengine/Layout.h"
+
+namespace {
+
+struct LineInfo {
+  int32_t start;
+  int32_t end;
+  uint16_t flags;  // of the line's last record
+  LongRect box;    // first record's top-left to last record's bottom-right
+  uint32_t container;
+};
+
+class LayoutTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    fDoc = NewStyledDoc(&fGlobals);
+  }
+  void TearDown() override {
+    if (fDoc != nullptr) DisposeStyledDoc(fDoc);
+    EngineTest::TearDown();
+  }
+  void SetPage(const std::vector<LongRect>& rects) {
+    RectShape page = NewRectShape(&fMemory, &rects[0]);
+    for (size_t i = 1; i < rects.size(); ++i) AppendRectMerging(page, rects[i]);
+    if (rects.size() > 1) {
+      ResizeRecordArray(page, int32_t(rects.size()) + 1);
+      for (size_t i = 0; i < rects.size(); ++i) SetShapeRect(page, int32_t(i) + 1, rects[i]);
+      RecomputeShapeBounds(page);
+    }
+    SetStyledDocAreas(fDoc, nullptr, page, nullptr);
+    DisposeRectShape(page);
+  }
+  void SetWidth(int32_t width) { SetPage({LongRect{0, 0, 1000, width}}); }
+  uint8_t Special(SpecialChar c) const { return uint8_t(SpecialCharCode(&fGlobals, c)); }
+  void SetParagraph(const ParagraphInfo& p) {
+    int32_t index = AddParagraphInfo(fDoc, nullptr, 9, &p);
+    ReplaceRuns(fDoc, true, 0, GetStyledDocTextLength(fDoc), index);
+    InvalidateLayoutFrom(fDoc, 0, GetStyledDocTextLength(fDoc));
+  }
+  ParagraphInfo DefaultParagraph() const {
+    ParagraphInfo p;
+    std::memcpy(static_cast<void*>(&p), &ParagraphsOf(fDoc)[0], sizeof(p));
+    return p;
+  }
+  std::vector<LineInfo> Lines(int32_t blockIndex = -1) {
+    LayOutStyledDocThrough(fDoc, GetStyledDocTextLength(fDoc), 0);
+    std::vector<LineInfo> out;
+    RecordArray blocks = DocRecord(fDoc)->textBlocks;
+    for (int32_t b = 0; b < blocks->count; ++b) {
+      if (blockIndex >= 0 && b != blockIndex) continue;
+      const TextBlock& block = BlocksOf(blocks)[b];
+      const LineRecord* r = RecordsOf<LineRecord>(block.lines);
+      for (int32_t i = 0; r[i].flags != kLineTerminator;) {
+        int32_t j = i;
+        while ((r[j].flags & kLineLast) == 0 && r[j + 1].flags != kLineTerminator) ++j;
+        out.push_back(LineInfo{block.start + r[i].offset, block.start + r[j + 1].offset, r[j].flags,
+                               LongRect{r[i].box.top, r[i].box.left, r[j].box.bottom, r[j].box.right},
+                               r[i].container});
+        i = j + 1;
+      }
+    }
+    return out;
+  }
+  std::vector<int32_t> Starts() {
+    std::vector<int32_t> s;
+    for (const LineInfo& l : Lines()) s.push_back(l.start);
+    return s;
+  }
+  // Inserts characters the way the editing code does: characters, offsets, runs, cached
+  // positions and line records, then the block is flagged from the changed line on.
+  void InsertChars(int32_t offset, const std::string& chars) {
+    StyledDocRecord* d = DocRecord(fDoc);
+    int32_t n = int32_t(chars.size());
+    int32_t index = 0;
+    TextBlock* block = FindTextBlock(fDoc, offset, &index, 0, 1);
+    UnlockRecordArray(d->textBlocks);
+    int32_t rel = offset - block->start;
+    void* p = InsertRecords(block->chars, rel, n);
+    std::memcpy(p, chars.data(), size_t(n));
+    UnlockRecordArray(block->chars);
+    block->end += n;
+    for (int32_t b = index + 1; b < d->textBlocks->count; ++b) {
+      BlocksOf(d->textBlocks)[b].start += n;
+      BlocksOf(d->textBlocks)[b].end += n;
+    }
+    d->textLength += n;
+    for (RecordArray runs : {d->styleRuns, d->paragraphRuns})
+      for (int32_t i = 0; i < runs->count; ++i)
+        if (RunsOf(runs)[i].start > offset) RunsOf(runs)[i].start += n;
+    for (RecordArray markers : d->markers) ShiftMarkerRuns(fDoc, markers, offset, n);
+    block = &BlocksOf(d->textBlocks)[index];
+    LineRecord* lines = RecordsOf<LineRecord>(block->lines);
+    for (int32_t i = 0; i < block->lines->count; ++i)
+      if (lines[i].offset > rel) lines[i].offset = uint16_t(lines[i].offset + n);
+    InsertBlockPositions(fDoc, block, rel, n);
+    InvalidateBlockLines(fDoc, block, offset, n);
+  }
+  StyledDoc fDoc = nullptr;
+};
+
+// ---- one line -----------------------------------------------------------------------------------
+
+// Hook that forbids ')' at a line start and '-' at a line end.
+uint32_t TestNoStart(StyledDoc, const uint8_t* ch, int16_t, const StyleInfo*, const FontInfo*,
+                     uint32_t bits) {
+  return ch[0] == ')' ? bits | 0x20000 : bits;
+}
+uint32_t TestNoEnd(StyledDoc, const uint8_t* ch, int16_t, const StyleInfo*, const FontInfo*,
+                   uint32_t bits) {
+  return ch[0] == '-' ? bits | 0x10000 : bits;
+}
+
+TEST_F(LayoutTest, LineBreakEdgeCases) {
+  const uint8_t sh = Special(kCharSoftHyphen);
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t width;
+    uint32_t attributes;
+    LineBreakRulesHook rules;
+    std::vector<int32_t> starts;
+  } cases[] = {
+      // 9 characters fit in 70 pixels (the 10th would end exactly at the edge).
+      {"overlong word", "abcdefghijklmnopqrstuvwxy", 70, 0, nullptr, {0, 9, 18}},
+      {"hanging blanks", "aaaa bbbb   cccc", 70, 0, nullptr, {0, 12}},
+      {"soft hyphen", "aaaaaa" + std::string(1, char(sh)) + "bbbbbb", 70, 0, nullptr, {0, 7}},
+      {"soft hyphen off", "aaaaaa" + std::string(1, char(sh)) + "bbbbbbb", 70, 0x2000, nullptr, {0, 10}},
+      {"break after hyphen", "aaa-)bbbbbbbb", 70, 0, nullptr, {0, 4}},
+      {"no line start", "aaa-)bbbbbbbb", 70, 0, TestNoStart, {0, 3, 12}},
+      {"no line end", "aaa-bbbbbbbbbb", 70, 0, TestNoEnd, {0, 3, 12}},
+      {"no wrap", "aaaa bbbb cccc dddd", 70, kAttrNoWrap, nullptr, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisposeStyledDoc(fDoc);
+    fDoc = NewStyledDoc(&fGlobals);
+    SetText(fDoc, c.text);
+    SetWidth(c.width);
+    if (c.attributes != 0) SetStyledDocAttributes(fDoc, GetStyledDocAttributes(fDoc) | c.attributes);
+    if (c.rules != nullptr) {
+      DocumentHooks hooks = DocRecord(fDoc)->hooks;
+      hooks.lineBreakRules = c.rules;
+      SetStyledDocHooks(fDoc, &hooks, 1);
+    }
+    EXPECT_EQ(Starts(), c.starts);
+  }
+}
+
+TEST_F(LayoutTest, SoftHyphenAtBreakStaysAndFlagsTheLine) {
+  const uint8_t sh = Special(kCharSoftHyphen);
+  SetText(fDoc, "aaaaaaaa" + std::string(1, char(sh)) + "bb aa" + std::string(1, char(sh)) + "aa");
+  SetWidth(70);
+  std::vector<LineInfo> lines = Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[0].flags & kLineHyphen, 0);
+  // The hyphen shows at the line end: 8 letters and the hyphen.
+  EXPECT_EQ(lines[0].end, 9);
+  EXPECT_EQ(lines[0].box.right, 63);
+  // Inside a line a soft hyphen takes no room.
+  EXPECT_EQ(lines[1].box.right - lines[1].box.left, 7 * 7);
+}
+
+TEST_F(LayoutTest, BreakCharactersEndLinesWithTheirFlags) {
+  const char pe = char(Special(kCharParagraphEnd));
+  const char lb = char(Special(kCharLineBreak));
+  SetText(fDoc, std::string("ab") + pe + "cd" + lb + "ef" + pe);
+  SetWidth(500);
+  std::vector<LineInfo> lines = Lines();
+  ASSERT_EQ(lines.size(), 4u);  // the text ends with a paragraph end: an empty last line
+  EXPECT_EQ(lines[0].flags & 0x6000, kLineParagraphEnd);
+  EXPECT_EQ(lines[1].flags & 0x6000, kLineBreakEnd);
+  EXPECT_EQ(lines[3].start, 9);
+  EXPECT_EQ(lines[3].box.top, 39);
+  // With attribute 0x2 a line break does not end the line.
+  SetStyledDocAttributes(fDoc, GetStyledDocAttributes(fDoc) | kAttrLineBreakJoins);
+  InvalidateLayoutFrom(fDoc, 0, GetStyledDocTextLength(fDoc));
+  EXPECT_EQ(Lines().size(), 3u);
+}
+
+TEST_F(LayoutTest, TabStopsOfEachKind) {
+  const char tab = char(Special(kCharTab));
+  SetText(fDoc, std::string("a") + tab + "bb.cc");
+  SetWidth(700);
+  struct Case {
+    int32_t kind;
+    int32_t left;
+  } cases[] = {{1, 100}, {2, 100 - 35 / 2}, {3, 100 - 35}, {4, 100 - 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ParagraphInfo p = DefaultParagraph();
+    p.tabCount = 1;
+    p.tabs[0] = TabStop{c.kind, 100, 0, 0};
+    SetParagraph(p);
+    Lines();
+    const LineRecord* r = RecordsOf<LineRecord>(BlocksOf(DocRecord(fDoc)->textBlocks)[0].lines);
+    EXPECT_EQ(r[0].flags & kLineTab, kLineTab);
+    EXPECT_EQ(r[0].extraFlags, int16_t(0x8000));
+    EXPECT_EQ(r[0].box.right, c.left);
+    EXPECT_EQ(r[1].box.left, c.left);
+  }
+  // Without stops the pen goes to the next multiple of the default spacing.
+  ParagraphInfo p = DefaultParagraph();
+  p.tabCount = 0;
+  p.defaultTabSpacing = 24;
+  SetParagraph(p);
+  Lines();
+  EXPECT_EQ(RecordsOf<LineRecord>(BlocksOf(DocRecord(fDoc)->textBlocks)[0].lines)[1].box.left, 24);
+}
+
+TEST_F(LayoutTest, JustificationSharesTheExtraWidth) {
+  // Two records [0, 30) and [30, 40) justified to a right edge of 48.
+  SetText(fDoc, "aaaa bbbb cccc");
+  SetWidth(500);
+  Lines();
+  LineLayoutState state{};
+  TextBlock block = BlocksOf(DocRecord(fDoc)->textBlocks)[0];
+  LineRecord end{};
+  end.offset = 1;
+  state.block = &block;
+  state.record = &end;
+  LineRecord r[2] = {};
+  r[0].flags = kLineFirst;
+  r[0].box = LongRect{0, 0, 13, 30};
+  r[1].flags = kLineLast;
+  r[1].box = LongRect{0, 30, 13, 40};
+  ParagraphInfo p = DefaultParagraph();
+  p.alignment = 3;
+  LongRect line{0, 0, 13, 48};
+  DefaultLineAdjustHook(fDoc, &state, r, 2, &line, &p);
+  EXPECT_EQ(r[0].box, (LongRect{0, 0, 13, 30}));
+  EXPECT_EQ(r[0].extraFlags, 6);
+  EXPECT_EQ(r[1].box, (LongRect{0, 36, 13, 48}));
+  EXPECT_EQ(r[1].extraFlags, 2);
+  // A line ending with a paragraph end gets nothing.
+  r[1].flags |= kLineParagraphEnd;
+  r[0].extraFlags = r[1].extraFlags = 0;
+  DefaultLineAdjustHook(fDoc, &state, r, 2, &line, &p);
+  EXPECT_EQ(r[0].extraFlags, 0);
+}
+
+TEST_F(LayoutTest, ExclusionSplitsALineIntoTwoStretches) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "aa ";
+  SetText(fDoc, text);
+  SetWidth(210);
+  LongRect hole{0, 80, 20, 120};
+  InsertExclusionRect(fDoc, &hole, 0, 0, 0);
+  std::vector<LineInfo> lines = Lines();
+  const LineRecord* r = RecordsOf<LineRecord>(BlocksOf(DocRecord(fDoc)->textBlocks)[0].lines);
+  // The first line: a stretch ending before the hole, then one after it on the same line.
+  int32_t i = 0;
+  while ((r[i].flags & kLineSoftEnd) == 0 && (r[i].flags & kLineLast) == 0) ++i;
+  ASSERT_NE(r[i].flags & kLineSoftEnd, 0);
+  EXPECT_LE(r[i].box.right, 80 + 7);  // its trailing blank may hang into the hole
+  EXPECT_EQ(r[i + 1].box.top, r[0].box.top);
+  EXPECT_GE(r[i + 1].box.left, 120);
+  // Lines below the hole use the whole width again.
+  EXPECT_GE(lines[2].box.top, 20);
+  EXPECT_EQ(lines[2].box.left, 0);
+  // A hole too wide to leave 16 pixels on either side pushes the line below it.
+  DeleteExclusionRect(fDoc, 1, 0);
+  LongRect wide{0, 10, 30, 200};
+  InsertExclusionRect(fDoc, &wide, 0, 0, 0);
+  EXPECT_GE(Lines()[0].box.top, 30);
+}
+
+TEST_F(LayoutTest, PageAndColumnBreaksMoveToTheirContainers) {
+  const char page = char(Special(kCharPageBreak));
+  const char column = char(Special(kCharContainerBreak));
+  SetText(fDoc, std::string("aaa") + column + "bbb" + page + "ccc");
+  // Two columns a page, repeating downward, of fixed size (set before the page area, so that
+  // the area does not shrink to the text).
+  StyledDocInfo info;
+  GetStyledDocInfo(fDoc, &info);
+  info.flags = kInfoRepeatDown | kInfoFixedSize;
+  info.vRepeatGap = 20;
+  SetStyledDocInfo(fDoc, &info, 1, 0);
+  SetPage({LongRect{0, 0, 100, 100}, LongRect{0, 110, 100, 210}});
+  std::vector<LineInfo> lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].container, 0u);
+  EXPECT_EQ(lines[1].container, 1u);
+  EXPECT_EQ(lines[1].box.left, 110);
+  // The page break skips the second column: the first rectangle of the next page.
+  EXPECT_EQ(lines[2].container, 2u);
+  EXPECT_EQ(lines[2].box.top, 120);
+  EXPECT_EQ(lines[2].box.left, 0);
+  EXPECT_EQ(GetStyledDocPageAt(fDoc, 9), 3);
+}
+
+TEST_F(LayoutTest, PageInsetsAreAskedPerContainer) {
+  static std::vector<int16_t> asked;
+  asked.clear();
+  DocumentHooks hooks = DocRecord(fDoc)->hooks;
+  hooks.pageInsets = [](StyledDoc, int16_t container, LongRect* insets) {
+    asked.push_back(container);
+    *insets = LongRect{0, 5, 0, 7};
+  };
+  SetStyledDocHooks(fDoc, &hooks, 1);
+  const char column = char(Special(kCharContainerBreak));
+  SetText(fDoc, std::string("aa") + column + "bb" + column + "cc");
+  StyledDocInfo info;
+  GetStyledDocInfo(fDoc, &info);
+  info.flags = kInfoRepeatDown | kInfoFixedSize;
+  SetStyledDocInfo(fDoc, &info, 1, 0);
+  SetPage({LongRect{0, 0, 100, 100}, LongRect{0, 110, 100, 210}});
+  std::vector<LineInfo> lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].box.left, 5);    // left inset on the page's first rectangle
+  EXPECT_EQ(lines[1].box.left, 110);  // none on its second
+  EXPECT_EQ(lines[2].box.left, 5);
+  EXPECT_EQ(asked, (std::vector<int16_t>{1, 2, 3}));
+}
+
+TEST_F(LayoutTest, TallStyleAndDeepStyleMakeATallerLine) {
+  SetText(fDoc, "aaaa bbbb");
+  SetWidth(500);
+  EXPECT_EQ(Lines()[0].box.Height(), 13);
+  // A paragraph minimum height above that makes the line exactly that tall.
+  ParagraphInfo p = DefaultParagraph();
+  p.spacing[2] = 30;
+  SetParagraph(p);
+  EXPECT_EQ(Lines()[0].box.Height(), 30);
+}
+
+// ---- blocks -------------------------------------------------------------------------------------
+
+TEST_F(LayoutTest, EmptyDocumentHasOneLineOfItsStyle) {
+  SetWidth(200);
+  std::vector<LineInfo> lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].box.Height(), 13);
+  EXPECT_EQ(GetStyledDocHeight(fDoc, 1), 13);
+}
+
+TEST_F(LayoutTest, TypingRelaysOnlyTheChangedLines) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "word" + std::to_string(i % 10) + " ";
+  SetText(fDoc, text);
+  SetWidth(140);  // 20 characters a line: 3 words
+  std::vector<int32_t> before = Starts();
+  ASSERT_GT(before.size(), 10u);
+  int32_t measured = Port()->MeasuredChars();
+  // One character in the middle of the fifth line.
+  int32_t at = before[4] + 2;
+  InsertChars(at, "x");
+  ChangeRecord change{};
+  UpdateBlockLayout(fDoc, 0, &change, 1);
+  EXPECT_LE(Port()->MeasuredChars() - measured, 2);  // the new character (and the chunk probe)
+  EXPECT_GE(change.first, before[3]);
+  EXPECT_LE(change.last, before[7] + 1);
+  EXPECT_LE(change.lineCount, 2);
+  // The result is the layout of the new text from scratch.
+  std::vector<int32_t> incremental = Starts();
+  std::string now = GetStyledDocText(fDoc, 0, GetStyledDocTextLength(fDoc));
+  DisposeStyledDoc(fDoc);
+  fDoc = NewStyledDoc(&fGlobals);
+  SetText(fDoc, now);
+  SetWidth(140);
+  EXPECT_EQ(incremental, Starts());
+}
+
+TEST_F(LayoutTest, TallerBlockMovesLaterBlocksWithoutBreakingThem) {
+  const char pe = char(Special(kCharParagraphEnd));
+  std::string paragraph(300, 'a');
+  for (size_t i = 20; i < paragraph.size(); i += 21) paragraph[i] = ' ';
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += paragraph + pe;
+  SetText(fDoc, text);
+  SetWidth(140);
+  Lines();
+  RecordArray blocks = DocRecord(fDoc)->textBlocks;
+  ASSERT_GE(blocks->count, 3);
+  int32_t oldTop2 = BlocksOf(blocks)[2].bounds.top;
+  // An empty paragraph before the second one: one more line.
+  InsertChars(301, std::string(1, pe));
+  UpdateBlockLayout(fDoc, 0, nullptr, 1);
+  blocks = DocRecord(fDoc)->textBlocks;
+  EXPECT_NE(BlocksOf(blocks)[1].flags & kBlockMoved, 0);
+  EXPECT_NE(BlocksOf(blocks)[2].flags & kBlockMoved, 0);
+  Lines();
+  blocks = DocRecord(fDoc)->textBlocks;
+  EXPECT_EQ(BlocksOf(blocks)[2].bounds.top, oldTop2 + 13);
+}
+
+// ---- offsets and points -----------------------------------------------------------------------------
+
+TEST_F(LayoutTest, OffsetsAndPointsAgreeOnAScaledScrolledDocument) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "ab cd ef ";
+  SetText(fDoc, text);
+  SetWidth(150);
+  ScaleRecord scale{0, 0, MakeScaleCode(2, 1)};
+  SetStyledDocScale(fDoc, &scale, 0);
+  DocRecord(fDoc)->scroll = LongPoint{40, 8};
+  for (int32_t o : {0, 1, 5, 23, 24, 100, 200, 300}) {
+    SCOPED_TRACE(o);
+    LongRect r;
+    GetCharBoundsAt(fDoc, o, 1, 1, &r);
+    // Characters are 14 pixels wide and lines 26 tall at twice the size.
+    EXPECT_EQ(r.right - r.left, 14);
+    EXPECT_EQ(r.bottom - r.top, 26);
+    LongPoint inside{r.top + 3, r.left + 3};
+    EXPECT_EQ(OffsetAtPoint(fDoc, &inside, nullptr), o);
+    // The unscaled, unscrolled point of the same character.
+    LongPoint plain{(r.top + 80) / 2 + 1, (r.left + 16) / 2 + 1};
+    ScaleRecord none{0, 0, 0};
+    SetStyledDocScale(fDoc, &none, 0);
+    LongPoint scroll = DocRecord(fDoc)->scroll;
+    DocRecord(fDoc)->scroll = LongPoint{0, 0};
+    EXPECT_EQ(OffsetAtPoint(fDoc, &plain, nullptr), o);
+    DocRecord(fDoc)->scroll = scroll;
+    SetStyledDocScale(fDoc, &scale, 0);
+  }
+  // Every point maps to an offset whose character bounds map back to that offset.
+  for (int32_t v = 0; v < 200; v += 17) {
+    for (int32_t h = 0; h < 280; h += 23) {
+      LongPoint p{v, h};
+      int32_t o = OffsetAtPoint(fDoc, &p, nullptr);
+      LongRect r;
+      GetCharBoundsAt(fDoc, o, 1, 1, &r);
+      LongPoint back{r.top + 3, r.left + 3};
+      EXPECT_EQ(OffsetAtPoint(fDoc, &back, nullptr), o) << v << "," << h;
+      EXPECT_LT(std::abs(r.top - p.v), 60) << v << "," << h;
+    }
+  }
+}
+
+TEST_F(LayoutTest, LineOfRecordAndLineBounds) {
+  const char tab = char(Special(kCharTab));
+  SetText(fDoc, std::string("ab") + tab + "cd" + tab + "ef next line words here");
+  SetWidth(140);
+  Lines();
+  TextBlock* block = &BlocksOf(DocRecord(fDoc)->textBlocks)[0];
+  for (int32_t k = 0; k < 3; ++k) {
+    int32_t index = k;
+    int32_t start = -1;
+    int32_t end = -1;
+    EXPECT_EQ(GetLineOfRecord(fDoc, block, &index, &start, &end), 3);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(start, 0);
+  }
+  int32_t s = 0;
+  int32_t e = 0;
+  GetLineBounds(fDoc, 4, &s, &e);
+  EXPECT_EQ(s, 0);
+  EXPECT_GT(e, 6);
+}
+
+// ---- sub-documents and table rows ---------------------------------------------------------------------
+
+TEST_F(LayoutTest, SubDocumentSitsOnItsCharactersLine) {
+  SetText(fDoc, std::string("ab") + char(7) + "cd");
+  SetWidth(300);
+  SubDocHandle sub = NewSubDocument(&fMemory);
+  {
+    SubDocument* s = RecordsOf<SubDocument>(sub);
+    TextBlock block;
+    EnterSubDocument(fDoc, sub);
+    InitTextBlock(fDoc, 0, nullptr, &block, 0);
+    void* p = AppendRecords(DocRecord(fDoc)->textBlocks, 1, 0);
+    std::memcpy(p, &block, sizeof(block));
+    UnlockRecordArray(DocRecord(fDoc)->textBlocks);
+    SetText(fDoc, "nested");
+    LeaveSubDocument(fDoc);
+    s = RecordsOf<SubDocument>(sub);
+    s->parent = nullptr;
+  }
+  TextBlock* b = &BlocksOf(DocRecord(fDoc)->textBlocks)[0];
+  *static_cast<SubDocHandle*>(AppendRecords(b->subDocuments, 1, 0)) = sub;
+  UnlockRecordArray(b->subDocuments);
+  InvalidateDocPositions(fDoc);
+  InvalidateLayoutFrom(fDoc, 0, 5);
+  std::vector<LineInfo> lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  const LineRecord* r = RecordsOf<LineRecord>(BlocksOf(DocRecord(fDoc)->textBlocks)[0].lines);
+  // "ab", the embedded record, "cd".
+  EXPECT_EQ(r[1].extraFlags, 0x2000);
+  EXPECT_EQ(r[1].box.left, 14);
+  EXPECT_EQ(r[1].box.right, 14 + 42);  // the nested text is 6 characters wide
+  EXPECT_EQ(r[2].box.left, 56);
+  const SubDocument* s = RecordsOf<SubDocument>(sub);
+  EXPECT_NE(s->flags & 0x20000000u, 0u);
+  EXPECT_EQ(s->bounds.left, 14);
+  EXPECT_EQ(GetSubDocumentAt(fDoc, 2), sub);
+  EXPECT_EQ(GetSubDocumentOffset(fDoc, sub), 2);
+  TextBlock* block = &BlocksOf(DocRecord(fDoc)->textBlocks)[0];
+  EXPECT_EQ(SubDocumentWidth(block, fDoc, 0), 42);
+}
+
+TEST_F(LayoutTest, TableRowPlacesCellsInTheirColumns) {
+  const char tab = char(Special(kCharTab));
+  const char pe = char(Special(kCharParagraphEnd));
+  SetText(fDoc, std::string("a") + tab + "b" + tab + "c" + pe + "after");
+  SetWidth(400);
+  ParagraphInfo row = DefaultParagraph();
+  row.columnCount = 3;
+  row.tableWords1[0] = 80;
+  row.tabCount = 3;
+  row.tabs[0] = TabStop{1, 100, 0, 0};
+  row.tabs[1] = TabStop{1, 0, 0, 0};
+  row.tabs[2] = TabStop{1, 50, 0, 0};
+  int32_t index = AddParagraphInfo(fDoc, nullptr, 9, &row);
+  ReplaceRuns(fDoc, true, 0, 6, index);
+  InvalidateLayoutFrom(fDoc, 0, GetStyledDocTextLength(fDoc));
+  Lines();
+  const LineRecord* r = RecordsOf<LineRecord>(BlocksOf(DocRecord(fDoc)->textBlocks)[0].lines);
+  EXPECT_EQ(r[0].box.left, 0);
+  EXPECT_EQ(r[0].cell & 0xFF, 1);
+  EXPECT_EQ(r[1].box.left, 100);
+  EXPECT_EQ(r[1].cell & 0xFF, 2);
+  EXPECT_EQ(r[2].box.left, 180);
+  EXPECT_EQ(r[2].cell & 0xFF, 3);
+  EXPECT_EQ(r[0].box.top, r[2].box.top);
+  // The paragraph after the row starts below it at the left edge.
+  EXPECT_GE(r[3].box.top, r[0].box.bottom);
+  EXPECT_EQ(r[3].box.left, 0);
+  EXPECT_TRUE(IsInTableCell(fDoc, 2));
+  EXPECT_EQ(GetTableColumnAt(fDoc, 4), 2);
+  EXPECT_EQ(TableCellCount(&row), 3);
+  ParagraphInfo centred = row;
+  centred.alignment = 1;
+  EXPECT_EQ(TableRowOffset(&centred, 400), (400 - 230) / 2);
+  centred.tabs[0].kind = 1 | (2 << 8);
+  EXPECT_EQ(TableCellCount(&centred), 2);
+}
+
+}  // namespace
