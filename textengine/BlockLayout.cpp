@@ -58,21 +58,24 @@ void RefreshLastRecord(StyledDoc doc, TextBlock* block, bool lastBlock) {
 // Everything one block layout needs, set up and torn down around it.
 class BlockLayoutScope {
  public:
-  BlockLayoutScope(StyledDoc doc, int32_t index) : fDoc(doc) {
+  // Lines are computed from the block's cached positions; moving lines needs none (measure false).
+  BlockLayoutScope(StyledDoc doc, int32_t index, bool measure = true) : fDoc(doc) {
     TextBlock* block = BlockAt(doc, index);
     block->state |= 8;
     DocRecord(doc)->hooks.loadBlock(doc, block);
     block = BlockAt(doc, index);
     StartStyleWalk(doc, block->start, &fWalker, 1);
     fWalking = true;
-    std::memset(&fState, 0, sizeof(fState));
+    fState = LineLayoutState{};
     fState.doc = doc;
     fState.walker = &fWalker;
-    fPositions = GetBlockPositions(doc, block, &fPositionArray, &fTypeArray);
-    block = BlockAt(doc, index);
+    if (measure) {
+      fPositions = GetBlockPositions(doc, block, &fPositionArray, &fTypeArray);
+      block = BlockAt(doc, index);
+      fState.blockTypes = RecordsOf<uint16_t>(fTypeArray);
+    }
     fState.block = block;
     fState.blockPositions = fPositions;
-    fState.blockTypes = RecordsOf<uint16_t>(fTypeArray);
     fState.lineArray = block->lines;
     StyledDocRecord* d = DocRecord(doc);
     OwnerScope owner(DocMemory(doc), d->docId);
@@ -96,8 +99,8 @@ class BlockLayoutScope {
     LineRecord* r = RecordsOf<LineRecord>(fState.lineArray) + index;
     fState.record = r;
     int32_t length = fState.block->end - fState.block->start;
-    fState.positions = fPositions + r->offset;
-    fState.types = fState.blockTypes + r->offset;
+    fState.positions = fPositions != nullptr ? fPositions + r->offset : nullptr;
+    fState.types = fState.blockTypes != nullptr ? fState.blockTypes + r->offset : nullptr;
     fState.remaining = uint32_t(length - r->offset);
   }
 
@@ -341,9 +344,18 @@ void LayOutTextBlock(StyledDoc doc, int32_t k, ChangeRecord* change) {
         while (cursor < old.size() && old[cursor].flags != kLineTerminator &&
                old[cursor].offset < lineStart)
           ++cursor;
-        bool same = cursor < old.size() && old[cursor].offset == lineStart &&
-                    old[cursor].box.top == lineFirst->box.top &&
-                    (old[cursor].flags & ~kLineValid) == (lineFirst->flags & ~kLineValid);
+        // The old line that started here: same top, flags, end and right edge?
+        bool same = false;
+        if (cursor < old.size() && old[cursor].offset == lineStart &&
+            old[cursor].box.top == lineFirst->box.top &&
+            (old[cursor].flags & ~kLineValid) == (lineFirst->flags & ~kLineValid)) {
+          size_t j = cursor;
+          while (j + 1 < old.size() && (old[j].flags & kLineLast) == 0) ++j;
+          const LineRecord* newLast = st.record - 1;
+          same = j + 1 < old.size() && (old[j].flags & kLineValid) != 0 &&
+                 old[j + 1].offset == st.record->offset && old[j].box.right == newLast->box.right &&
+                 old[j].flags == newLast->flags;
+        }
         if (!diverged && same) {
           first = K->start + st.record->offset;
         } else {
@@ -454,7 +466,7 @@ void LayOutTextBlock(StyledDoc doc, int32_t k, ChangeRecord* change) {
 void RepositionBlockLines(StyledDoc doc, int32_t k, int32_t, ChangeRecord*) {
   StyledDocRecord* d = DocRecord(doc);
   {
-    BlockLayoutScope scope(doc, k);
+    BlockLayoutScope scope(doc, k, false);
     LineLayoutState& st = scope.State();
     TextBlock* K = st.block;
     scope.SetRecord(0);
@@ -646,6 +658,7 @@ void LayOutStyledDocThrough(StyledDoc doc, int32_t offset, int16_t estimateOnly)
   int32_t n = blocks->count;
   int32_t index = 0;
   while (index < n - 1 && o >= BlocksOf(blocks)[index].end) ++index;
+  while (index > 0 && (BlocksOf(blocks)[index].flags & (kBlockRelayout | kBlockMoved)) == 0) --index;
   UpdateBlockLayout(doc, index, nullptr, int16_t(estimateOnly != 0 ? 0 : 1));
   if (saved != nullptr) RestoreSubDocuments(doc, saved);
 }

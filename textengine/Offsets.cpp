@@ -161,7 +161,7 @@ int32_t DefaultPointToOffsetHook(StyledDoc doc, const LongPoint* point, int16_t,
   UnlockRecordArray(positions);
   UnlockRecordArray(types);
   ReleasePositionSlot(doc, positions);
-  std::memset(sel, 0, sizeof(*sel));
+  *sel = SelectionRecord{};
   sel->offset = block->start + rel;
   sel->state = uint16_t(wrappedEnd ? 0x02 : 0);
   sel->point = *point;
@@ -181,8 +181,7 @@ int32_t OffsetAtPoint(StyledDoc doc, const LongPoint* point, const LongPoint* pa
   MapPointThroughScale(inverse, pair, &p);
   p.v += d->scroll.v;
   p.h += d->scroll.h;
-  SelectionRecord sel;
-  std::memset(&sel, 0, sizeof(sel));
+  SelectionRecord sel{};
   DocRecord(doc)->hooks.pointToOffset(doc, &p, 0, &sel);
   return sel.offset;
 }
@@ -191,8 +190,7 @@ int16_t GetCharBoundsAt(StyledDoc doc, int32_t offset, int16_t scroll, int16_t s
   DocRecord(doc)->hooks.preparePort(doc, 0);
   int32_t o = PinTextOffset(doc, offset);
   LayOutStyledDocThrough(doc, o, 0);
-  SelectionRecord sel;
-  std::memset(&sel, 0, sizeof(sel));
+  SelectionRecord sel{};
   sel.offset = o;
   ComputeCaretPosition(doc, &sel);
   int32_t index = 0;
@@ -297,8 +295,7 @@ void SetSelectionRanges(StyledDoc doc, const int32_t* pairs, int32_t count, int3
 
 void GetLineBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* end) {
   DocRecord(doc)->hooks.preparePort(doc, 0);
-  SelectionRecord sel;
-  std::memset(&sel, 0, sizeof(sel));
+  SelectionRecord sel{};
   sel.offset = PinTextOffset(doc, offset);
   ComputeCaretPosition(doc, &sel);
   int32_t index = 0;

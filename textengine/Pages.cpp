@@ -6,8 +6,6 @@
 
 namespace {
 
-StyledDocRecord* Doc(LineLayoutState* state) { return DocRecord(state->doc); }
-
 int32_t Bottomless(const LongRect& bounds, int32_t bottom) {
   return int32_t(int64_t(0x7FFFFFF0) + bounds.top - bottom);
 }
@@ -232,9 +230,7 @@ void AdvanceToNextLine(StyledDoc doc, LineLayoutState* state) {
   }
   if (changed) {
     SkipNarrowContainers(doc, state);
-    state->available = state->currentRect;
-    ApplyContainerInsets(doc, state->container, state, 1);
-    state->available.bottom = UsableBottom(state, state->container);
+    AvailableFromContainer(doc, state, 1);
   }
   state->lineContainer = state->container;
   int32_t left = 0;
@@ -368,9 +364,7 @@ int16_t DefaultLineFitHook(StyledDoc doc, LineLayoutState* state) {
   if (state->touching == 0 || !tookChars) {
     SetContainer(doc, state, state->container + 1);
     SkipNarrowContainers(doc, state);
-    state->available = state->currentRect;
-    ApplyContainerInsets(doc, state->container, state, 1);
-    state->available.bottom = UsableBottom(state, state->container);
+    AvailableFromContainer(doc, state, 1);
     state->lineContainer = state->container;
     state->leftLimit = state->currentRect.left;
     state->rightLimit = state->currentRect.right;

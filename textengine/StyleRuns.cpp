@@ -169,7 +169,20 @@ RunRecord* FindRun(RecordArray runs, int32_t offset, int32_t* index) {
   int32_t i = 0;
   if (offset > 0) {
     int32_t last = std::max(0, runs->count - 2);
-    while (last - i > 32 && r[i + 32].start < offset) i += 32;
+    // Starts increase from run to run: halving finds the last run starting at or before the
+    // offset (documents carry tens of thousands of runs); the step after it keeps the answer
+    // the first such run should two runs ever share a start.
+    int32_t low = 0;
+    int32_t high = last;
+    while (low < high) {
+      int32_t mid = low + (high - low + 1) / 2;
+      if (r[mid].start < offset) {
+        low = mid;
+      } else {
+        high = mid - 1;
+      }
+    }
+    i = low;
     while (i < last && r[i + 1].start <= offset) ++i;
   }
   if (index != nullptr) *index = i;

@@ -258,6 +258,9 @@ bool MaintainTextBlocks(StyledDoc doc) {
         *slot = fresh;
         UnlockRecordArray(blocks);
         changed = true;
+        // The part kept may still be too long (a large insertion): it is split again before the
+        // new block is visited, so that no block stays longer than the line records can address.
+        if (s > maxLength) continue;
       }
       ++i;
       continue;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/textengine/EngineTestSupport.h"
+#include "tests/textengine/PlainEdits.h"
 #include "textengine/Layout.h"
 
 namespace {
@@ -74,35 +75,7 @@ class LayoutTest : public EngineTest {
     for (const LineInfo& l : Lines()) s.push_back(l.start);
     return s;
   }
-  // Inserts characters the way the editing code does: characters, offsets, runs, cached
-  // positions and line records, then the block is flagged from the changed line on.
-  void InsertChars(int32_t offset, const std::string& chars) {
-    StyledDocRecord* d = DocRecord(fDoc);
-    int32_t n = int32_t(chars.size());
-    int32_t index = 0;
-    TextBlock* block = FindTextBlock(fDoc, offset, &index, 0, 1);
-    UnlockRecordArray(d->textBlocks);
-    int32_t rel = offset - block->start;
-    void* p = InsertRecords(block->chars, rel, n);
-    std::memcpy(p, chars.data(), size_t(n));
-    UnlockRecordArray(block->chars);
-    block->end += n;
-    for (int32_t b = index + 1; b < d->textBlocks->count; ++b) {
-      BlocksOf(d->textBlocks)[b].start += n;
-      BlocksOf(d->textBlocks)[b].end += n;
-    }
-    d->textLength += n;
-    for (RecordArray runs : {d->styleRuns, d->paragraphRuns})
-      for (int32_t i = 0; i < runs->count; ++i)
-        if (RunsOf(runs)[i].start > offset) RunsOf(runs)[i].start += n;
-    for (RecordArray markers : d->markers) ShiftMarkerRuns(fDoc, markers, offset, n);
-    block = &BlocksOf(d->textBlocks)[index];
-    LineRecord* lines = RecordsOf<LineRecord>(block->lines);
-    for (int32_t i = 0; i < block->lines->count; ++i)
-      if (lines[i].offset > rel) lines[i].offset = uint16_t(lines[i].offset + n);
-    InsertBlockPositions(fDoc, block, rel, n);
-    InvalidateBlockLines(fDoc, block, offset, n);
-  }
+  void InsertChars(int32_t offset, const std::string& chars) { InsertPlainChars(fDoc, offset, chars); }
   StyledDoc fDoc = nullptr;
 };
 
