@@ -430,17 +430,20 @@ int32_t InvalidateBlockLines(StyledDoc doc, TextBlock* block, int32_t offset, in
     --k;
   int32_t i = k;
   for (; i < n && lines[i].offset <= editEnd; ++i) lines[i].flags &= uint16_t(~kLineValid);
+  // A deletion ending at the start of a line after a paragraph end or soft return joins that
+  // line to the one before: the following line is cleared as well.
   bool joinNextLine = false;
-  if (length < 0 && i < n && lines[i].offset == rel && (lines[i].flags & kLineFirst) != 0 && i > 0 &&
-      (lines[i - 1].flags & (kLineParagraphEnd | kLineBreakEnd)) != 0)
+  int32_t at = i - 1;
+  if (length < 0 && at > 0 && lines[at].offset == rel && (lines[at].flags & kLineFirst) != 0 &&
+      (lines[at - 1].flags & (kLineParagraphEnd | kLineBreakEnd)) != 0)
     joinNextLine = true;
-  for (; i < n; ++i) {
-    bool lastOfLine = (lines[i].flags & kLineLast) != 0;
+  // Through the end of the current line, unless the last record cleared already ends it.
+  int32_t lines16 = (i > k && (lines[i - 1].flags & kLineLast) != 0) ? 0 : 1;
+  if (joinNextLine && lines16 == 0 && (lines[at].flags & kLineLast) != 0) lines16 = 1;
+  else if (joinNextLine) ++lines16;
+  for (; i < n && lines16 > 0; ++i) {
     lines[i].flags &= uint16_t(~kLineValid);
-    if (lastOfLine) {
-      if (!joinNextLine) break;
-      joinNextLine = false;
-    }
+    if ((lines[i].flags & kLineLast) != 0) --lines16;
   }
   int32_t first = 0;
   for (int32_t j = 1; j < n; ++j) {
