@@ -2,6 +2,7 @@
 
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
+#include "app/StyledCommentCodec.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/File.h"
 #include "platform/framework/CommandNumbers.h"
@@ -11,7 +12,6 @@
 #include "ui/AliasResolutionRulesDialog.h"
 #include "ui/DocumentView.h"
 #include "ui/ViewKinds.h"
-#include "textengine/CommentCodec.h"
 
 namespace {
 
