@@ -70,7 +70,7 @@ class BlockLayoutScope {
     fState.doc = doc;
     fState.walker = &fWalker;
     if (measure) {
-      fPositions = GetBlockPositions(doc, block, &fPositionArray, &fTypeArray);
+      fPositions = GetLayoutPositions(doc, block, &fPositionArray, &fTypeArray);
       block = BlockAt(doc, index);
       fState.blockTypes = RecordsOf<uint16_t>(fTypeArray);
     }
@@ -219,8 +219,8 @@ void FinishBlockLines(StyledDoc doc, LineLayoutState* st) {
       last->flags |= kLineContinues;
       block->flags |= kBlockContinues;
     }
-    if (lastBlock && (st->flags & 0x600C) != 0 && (d->attributes & 0x4000) == 0 &&
-        d->currentSubDoc == nullptr) {
+    if (lastBlock && (st->flags & 0x600C) != 0 && (d->attributes & 0x4000) == 0) {
+      // The empty line after the final break.
       MoveStyleWalkTo(st->walker, d->textLength);
       st->remaining = 0;
       const ParagraphInfo* p = st->walker->paragraph;
@@ -230,14 +230,6 @@ void FinishBlockLines(StyledDoc doc, LineLayoutState* st) {
       PlaceEmptyLineRecord(doc, empty, st);
       empty = st->record - 1;
       UnionLongRectsInclusive(block->bounds, empty->box, &block->bounds);
-      last = empty;
-    } else if (lastBlock && (st->flags & 0x600C) != 0 && (d->attributes & 0x4000) == 0) {
-      MoveStyleWalkTo(st->walker, d->textLength);
-      st->remaining = 0;
-      DefaultLineHook(doc, st);
-      LineRecord* empty = st->record - 1;
-      UnionLongRectsInclusive(block->bounds, empty->box, &block->bounds);
-      last = empty;
     }
   }
   LineRecord* t = st->record;

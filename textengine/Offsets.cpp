@@ -310,3 +310,116 @@ void GetLineBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* end) 
   *end = block->start + e;
   DocRecord(doc)->hooks.preparePort(doc, 1);
 }
+
+// ---- caret movement by units ------------------------------------------------------------------------
+
+namespace {
+
+// A caret at offset, or a range from the anchor to it (extend).
+void PlaceSelection(StyledDoc doc, int32_t anchor, int32_t offset, bool extend, uint16_t state) {
+  StyledDocRecord* d = DocRecord(doc);
+  offset = std::clamp(offset, 0, d->textLength);
+  if (extend && anchor != offset) {
+    int32_t pair[2] = {std::min(anchor, offset), std::max(anchor, offset)};
+    SetSelectionRanges(doc, pair, 1, 0, 0);
+    d = DocRecord(doc);
+    d->storedPair[1] = anchor;
+    return;
+  }
+  int32_t pair[2] = {offset, offset};
+  SetSelectionRanges(doc, pair, 0, 0, 0);
+  SelectionRecord* s = RecordsOf<SelectionRecord>(DocRecord(doc)->selection);
+  s[0].offset = offset;
+  s[0].state = uint16_t(kSelectionStale | state);
+}
+
+bool IsSecondByte(StyledDoc doc, int32_t offset) {
+  return offset > 0 && offset < GetStyledDocTextLength(doc) && (GetCharInfoAt(doc, offset, 0x1000) & 0x1000) != 0;
+}
+
+}  // namespace
+
+void MoveCaretToUnit(StyledDoc doc, int16_t verb, int16_t draw) {
+  StyledDocRecord* d = DocRecord(doc);
+  d->hooks.preparePort(doc, 0);
+  const int32_t u = verb & 0xFFF;
+  const bool extend = (verb & 0x8000) != 0;
+  const int32_t length = d->textLength;
+  const SelectionRecord* sel = RecordsOf<SelectionRecord>(d->selection);
+  const bool range = d->rangeCount > 0;
+  int32_t low = range ? std::min(sel[0].offset, sel[1].offset) : sel[0].offset;
+  int32_t high = range ? std::max(sel[0].offset, sel[1].offset) : sel[0].offset;
+  int32_t c = GetCaretOffset(doc);
+  int32_t anchor = range ? (d->storedPair[1] == high ? high : low) : c;
+  if (range && extend) c = anchor == low ? high : low;
+  switch (u) {
+    case 0:
+      PlaceSelection(doc, anchor, 0, extend, 0);
+      break;
+    case 1:
+      PlaceSelection(doc, anchor, length, extend && c != length, 0);
+      break;
+    case 4: {
+      if (extend && range) c = high;
+      int32_t target = std::min(length, c + 1);
+      while (target < length && IsSecondByte(doc, target)) ++target;
+      int32_t us = 0;
+      int32_t ue = 0;
+      FindUnitBounds(target, doc, 0x40, &us, &ue, 0);
+      if (target != us && target < length) {
+        int32_t ws = 0;
+        int32_t we = 0;
+        int32_t bs = 0;
+        int32_t be = 0;
+        GetWordBounds(doc, target, &ws, &we, 0, 0);
+        GetWordBounds(doc, target, &bs, &be, 0, 1);
+        target = we < be ? be : we;
+      }
+      PlaceSelection(doc, anchor, target, extend, 0);
+      break;
+    }
+    case 5: {
+      int32_t target = std::max(0, c - 1);
+      while (target > 0 && IsSecondByte(doc, target)) --target;
+      int32_t ws = 0;
+      int32_t we = 0;
+      GetWordBounds(doc, target, &ws, &we, 1, 0);
+      while (ws > 0 && ws == c) GetWordBounds(doc, ws - 1, &ws, &we, 1, 0);
+      PlaceSelection(doc, anchor, ws, extend, 0);
+      break;
+    }
+    case 2:
+    case 3: {
+      SelectionRecord s = RecordsOf<SelectionRecord>(d->selection)[(verb & 0x8FFF) == 0x8003 && range ? 1 : 0];
+      if (range && extend) s.offset = c;
+      ComputeCaretPosition(doc, &s);
+      int32_t index = 0;
+      TextBlock* block = FindTextBlock(doc, s.offset, &index, 1, 1);
+      UnlockRecordArray(DocRecord(doc)->textBlocks);
+      block = &BlocksOf(DocRecord(doc)->textBlocks)[index];
+      const LineRecord* lines = RecordsOf<LineRecord>(block->lines);
+      int32_t r = s.lineIndex;
+      int32_t target;
+      uint16_t state = 0;
+      if (u == 2) {
+        while (r > 0 && (lines[r].flags & kLineFirst) == 0) --r;
+        target = block->start + lines[r].offset;
+      } else {
+        while (lines[r + 1].flags != kLineTerminator && (lines[r].flags & kLineLast) == 0) ++r;
+        target = block->start + lines[r + 1].offset;
+        if ((lines[r].flags & 0x600C) != 0) {
+          target = std::max(block->start + lines[r].offset, target - 1);
+        } else if (target < length) {
+          state = 0x02;  // shown at the end of this line, not at the start of the next
+        }
+      }
+      PlaceSelection(doc, anchor, target, extend, state);
+      break;
+    }
+    default:
+      break;
+  }
+  MarkSelectionsStale(doc);
+  (void)draw;  // the caret is shown again by the selection layer
+  DocRecord(doc)->hooks.preparePort(doc, 1);
+}

@@ -347,15 +347,13 @@ int16_t DefaultLineFitHook(StyledDoc doc, LineLayoutState* state) {
   if (tookChars) {
     if (d->currentSubDoc != nullptr) return 1;
     if ((d->info.flags & kInfoFixedSize) == 0) return 1;
-    if (state->repeating != 0 && state->inRow == 0 && state->container != state->savedInsetContainer &&
-        state->savedInsetContainer >= 0 && state->line.top == state->available.top &&
-        state->container != int32_t(first->container))
+    // Placed on a fresh page (its container's insets are not the ones fetched last).
+    if (state->repeating != 0 && state->inRow == 0 && state->container != state->insetContainer)
       return 1;
     bool within = state->line.left >= leftLimit && state->line.right <= rightLimit;
     if (state->line.bottom <= limit && within) return 1;
     if (state->line.bottom <= limit && rightLimit - leftLimit >= minWidth && !within) return 0;
     if ((d->info.flags & 0x10) != 0) return 1;
-    if (state->line.bottom <= limit) return 1;
   }
   if (IsLastContainer(state)) return 1;
   // Move on to the next container.

@@ -276,6 +276,8 @@ void DefaultLayoutDoneHook(StyledDoc doc, TextBlock* blockIn, ChangeRecord* chan
     int32_t breakAt = -1;
     int32_t paragraphStart = 0;
     int32_t paragraphLineStart = 0;
+    // Paragraphs that began in an earlier block are left where they fall.
+    bool startsHere = n > 0 && (lines[0].flags & kLineParagraphStart) != 0;
     int16_t widows = d->info.words[1];
     int16_t orphans = d->info.words[0];
     for (int32_t i = 0; i < n && lines[i].flags != kLineTerminator && breakAt < 0; ++i) {
@@ -283,13 +285,14 @@ void DefaultLayoutDoneHook(StyledDoc doc, TextBlock* blockIn, ChangeRecord* chan
       if ((lines[i].flags & kLineParagraphStart) != 0) {
         paragraphStart = i;
         paragraphLineStart = lines[i].offset;
+        startsHere = true;
       }
       int32_t prev = i - 1;
       while (prev >= 0 && (lines[prev].flags & kLineFirst) == 0) --prev;
       if (prev < 0 || lines[prev].container == lines[i].container) continue;
       if ((lines[prev].flags & (kLinePageBreak | kLineContainerBreak | kLineParagraphEnd)) != 0) continue;
       // Line i starts a new container in the middle of a paragraph.
-      if (blockStart + paragraphLineStart == 0) continue;
+      if (!startsHere || blockStart + paragraphLineStart == 0) continue;
       ParagraphInfo* p = ParagraphInfoAt(doc, blockStart + lines[i].offset);
       bool keep = (p->paragraphFlags & 0x0001) != 0;
       UnlockRecordArray(DocRecord(doc)->paragraphs);

@@ -309,6 +309,7 @@ void SetStyledDocAreas(StyledDoc doc, RectShape visible, RectShape page, RectSha
     UpdateTextBounds(doc, 0);
     InvalidateLayoutFrom(doc, 0, DocRecord(doc)->textLength);
     ++DocRecord(doc)->changeCount;
+    if (page != nullptr) RealignPositionedItems(doc);
   }
 }
 

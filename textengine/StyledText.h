@@ -116,6 +116,9 @@ RecordArray MeasureRecordPositions(StyledDoc doc, TextBlock* block, const LineRe
 void SetSelectionRanges(StyledDoc doc, const int32_t* pairs, int32_t count, int32_t shift,
                         int16_t redraw);
 void GetLineBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* end);
+// Moves the caret (or, with 0x8000 in the verb, the selection's moving end) by a unit: 0 text
+// start, 1 text end, 2 line start, 3 line end, 4 next word, 5 previous word.
+void MoveCaretToUnit(StyledDoc doc, int16_t verb, int16_t draw);
 int32_t DefaultPointToOffsetHook(StyledDoc doc, const LongPoint* point, int16_t mode,
                                  SelectionRecord* sel);
 
@@ -162,6 +165,21 @@ int32_t CountEmbeddedBefore(const TextBlock* block, int32_t n);
 bool HasSubDocumentAt(const TextBlock* block, int32_t n);
 SubDocHandle GetSubDocumentAt(StyledDoc doc, int32_t offset);
 int32_t GetSubDocumentOffset(StyledDoc doc, SubDocHandle handle);
+SubDocHandle FindSubDocumentAtPoint(StyledDoc doc, const LongPoint& point);
+bool EnterSubDocumentAtPoint(StyledDoc doc, const LongPoint* point);
+RecordArray EnterSubDocumentPath(StyledDoc doc, SubDocHandle handle, int16_t redraw);
+void RedrawSubDocumentLine(StyledDoc doc, SubDocHandle handle);
+SubDocHandle CopySubDocument(StyledDoc source, StyledDoc destination, SubDocHandle handle,
+                             SubDocHandle parent);
+void DeleteSubDocumentsInRange(TextBlock* block, int32_t position, int32_t count);
+void CopySubDocumentsOfRange(StyledDoc source, StyledDoc destination, const int32_t* range,
+                             int32_t destinationOffset);
+bool IsGridSubDocument(StyledDoc doc);
+void ResetSubDocumentLayout(StyledDoc doc, SubDocument* record);
+void SetNestedSubDocumentWidths(StyledDoc doc, TextBlock* block, int16_t toMinimum);
+int32_t SizeSubDocumentGrid(StyledDoc doc, SubDocument* record, TextBlock* block);
+int32_t* GetLayoutPositions(StyledDoc doc, TextBlock* block, RecordArray* positions,
+                            RecordArray* types);
 
 // ---- table rows -------------------------------------------------------------------------------
 
@@ -176,6 +194,22 @@ int32_t GetCellRect(StyledDoc doc, const ParagraphInfo* paragraph, int32_t cell,
                     int32_t container, LongRect* rect);
 int32_t TableRowOffset(const ParagraphInfo* paragraph, int32_t width);
 int32_t NewTableId(StyledDoc doc);
+int32_t GetTableCellAtPoint(StyledDoc doc, const LongPoint* point, int32_t* range, LongRect* rect,
+                            SelectionRecord* selection);
+void MoveCaretToNextCell(StyledDoc doc, int16_t backward);
+bool ClipRangeToCell(StyledDoc doc, int32_t* start, int32_t* end);
+// The parts of a range (none: the selection) outside the cell separators, as 8-byte ranges.
+RecordArray SplitRangeAtCells(StyledDoc doc, const int32_t* range);
+int32_t GetCellShading(StyledDoc doc, int32_t cell, const ParagraphInfo* paragraph);
+int32_t MergeTabsIntoParagraph(StyledDoc doc, int32_t index, const TabStop* tabs,
+                               const int16_t* flags, int32_t count);
+void ApplyTabsOverRange(const int32_t* range, StyledDoc doc, const TabStop* tabs,
+                        const int16_t* flags, int32_t count, int16_t drawMode);
+void SetTabOverRange(StyledDoc doc, const int32_t* range, const TabStop* tab, int16_t drawMode);
+// The tab stops of the range's paragraphs (at most 32); answers their number.
+int32_t GetTabsOverRange(StyledDoc doc, const int32_t* range, TabStop* tabs, int16_t* flags,
+                         int32_t* tabOrigin);
+void SetTabOriginMode(StyledDoc doc, int32_t mode);
 
 // ---- styles, paragraphs, fonts and runs -------------------------------------------------------
 

@@ -309,3 +309,290 @@ void PlaceSubDocuments(StyledDoc doc, int32_t blockIndex) {
     s->flags |= 0x20000000;
   }
 }
+
+// ---- clicks -----------------------------------------------------------------------------------------
+
+SubDocHandle FindSubDocumentAtPoint(StyledDoc doc, const LongPoint& point) {
+  RecordArray blocks = DocRecord(doc)->textBlocks;
+  for (int32_t b = 0; b < blocks->count; ++b) {
+    const TextBlock& block = BlocksOf(blocks)[b];
+    if (block.subDocuments == nullptr) continue;
+    for (int32_t k = 0; k < block.subDocuments->count; ++k) {
+      SubDocHandle h = RecordsOf<SubDocHandle>(block.subDocuments)[k];
+      if (h == nullptr) continue;
+      const SubDocument* s = CurrentSubDocRecord(h);
+      if ((s->flags & 0x20000000) != 0 && PtInLongRect(point, s->bounds)) return h;
+    }
+  }
+  return nullptr;
+}
+
+// Redraws the line that holds a sub-document's character in the main text.
+void RedrawSubDocumentLine(StyledDoc doc, SubDocHandle handle) {
+  if (handle == nullptr) return;
+  int32_t offset = GetSubDocumentOffset(doc, handle);
+  int32_t start = 0;
+  int32_t end = 0;
+  GetLineBounds(doc, offset, &start, &end);
+  RedisplayStyledDoc(doc, start, end, 5);
+}
+
+bool EnterSubDocumentAtPoint(StyledDoc doc, const LongPoint* point) {
+  StyledDocRecord* d = DocRecord(doc);
+  SubDocHandle old = d->lastSubDoc;
+  RecordArray left = LeaveAllSubDocuments(doc, 1);
+  DisposeRecordArrayIfAny(left);
+  d = DocRecord(doc);
+  LongPoint p{point->v + d->scroll.v, point->h + d->scroll.h};
+  for (int depth = 0; depth < 64; ++depth) {
+    SubDocHandle h = FindSubDocumentAtPoint(doc, p);
+    if (h == nullptr) break;
+    EnterSubDocument(doc, h);
+  }
+  while (DocRecord(doc)->currentSubDoc != nullptr &&
+         (CurrentSubDocRecord(DocRecord(doc)->currentSubDoc)->flags & 0x00400000) != 0)
+    LeaveSubDocument(doc);
+  d = DocRecord(doc);
+  SubDocHandle now = d->currentSubDoc;
+  d->lastSubDoc = now;
+  bool changed = now != old;
+  if (changed && (d->info.flags & 0x08000000) == 0) {
+    RecordArray saved = LeaveAllSubDocuments(doc, 1);
+    RedrawSubDocumentLine(doc, old);
+    RedrawSubDocumentLine(doc, now);
+    RestoreSubDocuments(doc, saved);
+  }
+  return changed;
+}
+
+RecordArray EnterSubDocumentPath(StyledDoc doc, SubDocHandle handle, int16_t redraw) {
+  RecordArray saved = LeaveAllSubDocuments(doc, 1);
+  SubDocHandle chain[64];
+  int32_t n = 0;
+  for (SubDocHandle h = handle; h != nullptr && n < 64; h = CurrentSubDocRecord(h)->parent) chain[n++] = h;
+  while (n > 0) EnterSubDocument(doc, chain[--n]);
+  DocRecord(doc)->lastSubDoc = handle;
+  if (redraw != 0) RedisplayStyledDoc(doc, 0, DocRecord(doc)->textLength, 5);
+  return saved;
+}
+
+// ---- copies and deletions ---------------------------------------------------------------------------
+
+namespace {
+
+void CopyBlockSubDocuments(StyledDoc source, StyledDoc destination, RecordArray blocks,
+                           SubDocHandle parent);
+
+// Adds the records a copied run array names to the destination and counts their new uses.
+void CarryRunRecords(StyledDoc source, StyledDoc destination, RecordArray runs, bool paragraphs) {
+  for (int32_t i = 0; i < runs->count; ++i) {
+    RunRecord& run = RunsOf(runs)[i];
+    int32_t index = run.index;
+    if (source != destination) {
+      if (paragraphs) {
+        ParagraphInfo p;
+        std::memcpy(static_cast<void*>(&p), &ParagraphsOf(source)[run.index], sizeof(p));
+        index = AddParagraphInfo(destination, source, 13, &p);
+      } else {
+        StyleInfo s;
+        std::memcpy(static_cast<void*>(&s), &StylesOf(source)[run.index], sizeof(s));
+        FontInfo f = *StyleFont(source, &s);
+        s.fontIndex = int16_t(std::max<int32_t>(0, AddFontInfo(destination, &f)));
+        index = AddStyleInfo(destination, source, 13, &s);
+      }
+      run.index = uint16_t(index);
+    }
+    if (paragraphs) {
+      AddParagraphUse(destination, index, 1);
+    } else {
+      AddStyleUse(destination, index, 1);
+    }
+  }
+}
+
+RecordArray DuplicateMarkers(RecordArray markers) {
+  RecordArray copy = DuplicateRecordArray(markers);
+  for (int32_t i = 0; i < copy->count; ++i) {
+    MarkerRun& m = RecordsOf<MarkerRun>(copy)[i];
+    if (m.longName != nullptr) m.longName = DuplicateRecordArray(m.longName);
+  }
+  return copy;
+}
+
+void CopyBlockSubDocuments(StyledDoc source, StyledDoc destination, RecordArray blocks,
+                           SubDocHandle parent) {
+  for (int32_t b = 0; b < blocks->count; ++b) {
+    RecordArray list = BlocksOf(blocks)[b].subDocuments;
+    if (list == nullptr) continue;
+    for (int32_t k = 0; k < list->count; ++k) {
+      SubDocHandle h = RecordsOf<SubDocHandle>(list)[k];
+      if (h != nullptr) RecordsOf<SubDocHandle>(list)[k] = CopySubDocument(source, destination, h, parent);
+    }
+  }
+}
+
+}  // namespace
+
+SubDocHandle CopySubDocument(StyledDoc source, StyledDoc destination, SubDocHandle handle,
+                             SubDocHandle parent) {
+  RecordMemoryGlobals* memory = DocMemory(destination);
+  int32_t owner = ++memory->idCounter;
+  SubDocHandle copy = nullptr;
+  {
+    OwnerScope scope(memory, owner);
+    copy = DuplicateRecordArray(handle);
+    for (int32_t i = 0; i < copy->count; ++i) {
+      SubDocument* r = &RecordsOf<SubDocument>(copy)[i];
+      const SubDocument& from = RecordsOf<SubDocument>(handle)[i];
+      r->ownerId = owner;
+      r->parent = parent;
+      r->self = copy;
+      r->saved = nullptr;
+      r->slot = PositionCacheSlot{nullptr, nullptr, -1, 0, owner, 0};
+      r->flags &= ~0x20000000u;
+      RecordArray blocks = DuplicateRecordArray(from.textBlocks);
+      for (int32_t b = 0; b < blocks->count; ++b) {
+        TextBlock& block = BlocksOf(blocks)[b];
+        if (block.chars != nullptr) block.chars = DuplicateRecordArray(block.chars);
+        if (block.lines != nullptr) block.lines = DuplicateRecordArray(block.lines);
+        if (block.subDocuments != nullptr) block.subDocuments = DuplicateRecordArray(block.subDocuments);
+        block.flags |= kBlockNew;
+      }
+      RecordArray styleRuns = DuplicateRecordArray(from.styleRuns);
+      RecordArray paragraphRuns = DuplicateRecordArray(from.paragraphRuns);
+      RecordArray markersA = DuplicateMarkers(from.markersA);
+      RecordArray markersB = DuplicateMarkers(from.markersB);
+      r = &RecordsOf<SubDocument>(copy)[i];
+      r->textBlocks = blocks;
+      r->styleRuns = styleRuns;
+      r->paragraphRuns = paragraphRuns;
+      r->markersA = markersA;
+      r->markersB = markersB;
+    }
+  }
+  for (int32_t i = 0; i < copy->count; ++i) {
+    SubDocument& r = RecordsOf<SubDocument>(copy)[i];
+    CarryRunRecords(source, destination, r.styleRuns, false);
+    CarryRunRecords(source, destination, r.paragraphRuns, true);
+    CopyBlockSubDocuments(source, destination, r.textBlocks, copy);
+  }
+  return copy;
+}
+
+void DeleteSubDocumentsInRange(TextBlock* block, int32_t position, int32_t count) {
+  if (block->subDocuments == nullptr || block->chars == nullptr) return;
+  int32_t first = CountChar7(block, position);
+  int32_t inRange = CountChar7(block, position + count) - first;
+  inRange = std::min(inRange, block->subDocuments->count - first);
+  if (inRange <= 0) return;
+  for (int32_t k = first; k < first + inRange; ++k) {
+    SubDocHandle h = RecordsOf<SubDocHandle>(block->subDocuments)[k];
+    if (h != nullptr) DisposeSubDocument(h);
+  }
+  DeleteRecords(block->subDocuments, first, inRange);
+}
+
+void CopySubDocumentsOfRange(StyledDoc source, StyledDoc destination, const int32_t* range,
+                             int32_t destinationOffset) {
+  for (int32_t o = range[0]; o < range[1]; ++o) {
+    SubDocHandle from = GetSubDocumentAt(source, o);
+    if (from == nullptr) continue;
+    int32_t at = destinationOffset + (o - range[0]);
+    int32_t index = 0;
+    TextBlock* block = FindTextBlock(destination, at, &index, 0, 1);
+    UnlockRecordArray(DocRecord(destination)->textBlocks);
+    int32_t rel = at - block->start;
+    if (block->chars == nullptr || rel >= block->chars->count || block->chars->records[rel] != 7) continue;
+    SubDocHandle parent = DocRecord(destination)->currentSubDoc;
+    SubDocHandle copy = CopySubDocument(source, destination, from, parent);
+    block = &BlocksOf(DocRecord(destination)->textBlocks)[index];
+    int32_t k = std::min(CountChar7(block, rel), block->subDocuments->count);
+    *static_cast<SubDocHandle*>(InsertRecords(block->subDocuments, k, 1)) = copy;
+    UnlockRecordArray(block->subDocuments);
+  }
+}
+
+// ---- grids ------------------------------------------------------------------------------------------
+
+bool IsGridSubDocument(StyledDoc doc) {
+  SubDocHandle h = DocRecord(doc)->currentSubDoc;
+  return h != nullptr && (CurrentSubDocRecord(h)->flags & 0x10000000) != 0;
+}
+
+void ResetSubDocumentLayout(StyledDoc, SubDocument* record) {
+  record->flags &= ~0x20000000u;
+  record->stretchedWidth = record->minimumWidth;
+  RecordArray blocks = record->textBlocks;
+  for (int32_t b = 0; b < blocks->count; ++b) BlocksOf(blocks)[b].flags |= kBlockNew;
+}
+
+void SetNestedSubDocumentWidths(StyledDoc doc, TextBlock* block, int16_t toMinimum) {
+  if (block->subDocuments == nullptr) return;
+  for (int32_t k = 0; k < block->subDocuments->count; ++k) {
+    SubDocHandle h = RecordsOf<SubDocHandle>(block->subDocuments)[k];
+    if (h == nullptr) continue;
+    SubDocument* s = CurrentSubDocRecord(h);
+    if (toMinimum != 0) ResetSubDocumentLayout(doc, s);
+  }
+}
+
+int32_t SizeSubDocumentGrid(StyledDoc doc, SubDocument* record, TextBlock* block) {
+  if (block->subDocuments == nullptr || block->lines == nullptr) return 0;
+  const LineRecord* lines = LinesOf(block);
+  int32_t total = 0;
+  int32_t slack = -1;
+  bool firstRow = true;
+  int32_t i = 0;
+  while (i < block->lines->count && lines[i].flags != kLineTerminator) {
+    int32_t j = i;
+    while (j + 1 < block->lines->count && lines[j + 1].flags != kLineTerminator &&
+           (lines[j].flags & kLineLast) == 0)
+      ++j;
+    // The row: the embedded records of this line.
+    int32_t rowHeight = 0;
+    for (int32_t r = i; r <= j; ++r) {
+      if ((lines[r].extraFlags & 0x2000) == 0) continue;
+      SubDocHandle h = RecordsOf<SubDocHandle>(block->subDocuments)[std::min(
+          CountChar7(block, lines[r].offset), block->subDocuments->count - 1)];
+      if (h != nullptr) rowHeight = std::max(rowHeight, CurrentSubDocRecord(h)->bounds.Height());
+    }
+    bool row = false;
+    for (int32_t r = i; r <= j; ++r) {
+      if ((lines[r].extraFlags & 0x2000) == 0) continue;
+      SubDocHandle h = RecordsOf<SubDocHandle>(block->subDocuments)[std::min(
+          CountChar7(block, lines[r].offset), block->subDocuments->count - 1)];
+      if (h == nullptr) continue;
+      SubDocument* s = CurrentSubDocRecord(h);
+      s->stretchedWidth = std::max(s->minimumWidth, rowHeight);
+      if (firstRow) {
+        int32_t spare = rowHeight - s->bounds.Height();
+        if (slack < 0 || spare < slack) slack = spare;
+      }
+      row = true;
+    }
+    if (row) {
+      total += rowHeight;
+      firstRow = false;
+    }
+    i = j + 1;
+  }
+  record->gridSlack = slack >= 1 && slack <= 99999 ? slack : 0;
+  (void)doc;
+  return total;
+}
+
+int32_t* GetLayoutPositions(StyledDoc doc, TextBlock* block, RecordArray* positions,
+                            RecordArray* types) {
+  if (!IsGridSubDocument(doc) || block->subDocuments == nullptr || block->subDocuments->count == 0)
+    return GetBlockPositions(doc, block, positions, types);
+  // Measured with the nested sub-documents at their minimum width, then with the grid's widths.
+  SetNestedSubDocumentWidths(doc, block, 1);
+  int32_t* p = GetBlockPositions(doc, block, positions, types);
+  UnlockRecordArray(*positions);
+  UnlockRecordArray(*types);
+  ReleasePositionSlot(doc, *positions);
+  SizeSubDocumentGrid(doc, CurrentSubDocRecord(DocRecord(doc)->currentSubDoc), block);
+  InvalidateDocPositions(doc);
+  p = GetBlockPositions(doc, block, positions, types);
+  return p;
+}

@@ -2,6 +2,7 @@
 // in its own column rectangle, the row as tall as its tallest cell, with borders and insets.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "textengine/Layout.h"
 
@@ -327,3 +328,332 @@ int32_t GetCellRect(StyledDoc doc, const ParagraphInfo* p, int32_t cell, int32_t
   for (int32_t c = 1; c <= TableCellCount(p); ++c) used += CellWidth(p, c, width);
   return width - used;
 }
+
+// ---- cells for editing and clicks ---------------------------------------------------------------------
+
+namespace {
+
+bool IsCellSeparator(StyledDoc doc, uint8_t c) {
+  StyledTextGlobals* g = DocGlobals(doc);
+  return c == SpecialCharCode(g, kCharTab) || c == SpecialCharCode(g, kCharParagraphEnd);
+}
+
+// The offset of the next cell separator at or after offset (the text length when none).
+int32_t NextSeparator(StyledDoc doc, int32_t offset) {
+  int32_t length = GetStyledDocTextLength(doc);
+  while (offset < length) {
+    RecordArray chars = nullptr;
+    int32_t count = 0;
+    const uint8_t* p = GetTextPointerAt(doc, offset, &chars, &count);
+    if (p == nullptr) break;
+    for (int32_t i = 0; i < count; ++i) {
+      if (IsCellSeparator(doc, p[i])) {
+        UnlockRecordArray(chars);
+        return offset + i;
+      }
+    }
+    UnlockRecordArray(chars);
+    offset += count;
+  }
+  return length;
+}
+
+// The offset of the last cell separator before offset (-1 when none).
+int32_t PreviousSeparator(StyledDoc doc, int32_t offset) {
+  for (int32_t o = offset - 1; o >= 0;) {
+    int32_t index = 0;
+    TextBlock* block = FindTextBlock(doc, o, &index, 0, 1);
+    int32_t start = block->start;
+    const uint8_t* c = block->chars != nullptr ? block->chars->records : nullptr;
+    int32_t found = -1;
+    for (int32_t i = o - start; c != nullptr && i >= 0; --i) {
+      if (IsCellSeparator(doc, c[i])) {
+        found = start + i;
+        break;
+      }
+    }
+    UnlockRecordArray(DocRecord(doc)->textBlocks);
+    if (found >= 0) return found;
+    o = start - 1;
+  }
+  return -1;
+}
+
+void SetCaret(StyledDoc doc, int32_t offset) {
+  int32_t pair[2] = {offset, offset};
+  SetSelectionRanges(doc, pair, 0, 0, 0);
+  SelectionRecord* s = RecordsOf<SelectionRecord>(DocRecord(doc)->selection);
+  s[0].offset = PinTextOffset(doc, offset);
+  s[0].state = kSelectionStale;
+}
+
+}  // namespace
+
+int32_t GetTableCellAtPoint(StyledDoc doc, const LongPoint* point, int32_t* range, LongRect* rect,
+                            SelectionRecord* selection) {
+  SelectionRecord sel{};
+  DocRecord(doc)->hooks.pointToOffset(doc, point, 0, &sel);
+  if (selection != nullptr) *selection = sel;
+  int32_t index = 0;
+  TextBlock* block = FindTextBlock(doc, sel.offset, &index, 1, 1);
+  UnlockRecordArray(DocRecord(doc)->textBlocks);
+  block = &BlocksOf(DocRecord(doc)->textBlocks)[index];
+  const LineRecord* lines = RecordsOf<LineRecord>(block->lines);
+  const LineRecord& rec = lines[sel.lineIndex];
+  int32_t cell = rec.cell & 0xFF;
+  if (cell == 0) return 0;
+  // The cell's records in this row: back to its first line, on to the record that ends it.
+  int32_t first = sel.lineIndex;
+  while (first > 0 && (lines[first - 1].cell & 0xFF) == cell &&
+         (lines[first - 1].flags & (kLineTab | kLineParagraphEnd)) == 0)
+    --first;
+  int32_t last = sel.lineIndex;
+  while (lines[last + 1].flags != kLineTerminator && (lines[last].flags & (kLineTab | kLineParagraphEnd)) == 0)
+    ++last;
+  if (range != nullptr) {
+    range[0] = block->start + lines[first].offset;
+    range[1] = block->start + lines[last + 1].offset;
+  }
+  if (rect != nullptr) {
+    ParagraphInfo* p = TableParagraphAt(doc, sel.offset);
+    LongRect r{lines[first].box.top, 0, lines[last].box.bottom + lines[last].rowFill, 0};
+    if (p != nullptr) {
+      GetCellRect(doc, p, cell, int32_t(rec.container), &r);
+      UnlockRecordArray(DocRecord(doc)->paragraphs);
+    }
+    if (DocRecord(doc)->currentSubDoc != nullptr) {
+      const LongRect& b = CurrentSubDocRecord(DocRecord(doc)->currentSubDoc)->bounds;
+      r.left = std::max(r.left, b.left);
+      r.right = std::min(r.right, b.right);
+    }
+    *rect = r;
+  }
+  return cell;
+}
+
+void MoveCaretToNextCell(StyledDoc doc, int16_t backward) {
+  int32_t caret = GetCaretOffset(doc);
+  int32_t length = GetStyledDocTextLength(doc);
+  if (backward == 0) {
+    if (caret >= length) return;
+    int32_t next = NextSeparator(doc, caret);
+    SetCaret(doc, std::min(length, next + 1));
+  } else {
+    if (caret <= 0) return;
+    int32_t previous = PreviousSeparator(doc, caret);
+    SetCaret(doc, std::max(0, previous));
+  }
+}
+
+bool ClipRangeToCell(StyledDoc doc, int32_t* start, int32_t* end) {
+  int32_t cell[2] = {0, 0};
+  if (!GetTableCellRange(doc, *start, cell)) return false;
+  if (cell[1] >= *end) return false;
+  *end = cell[1];
+  if (cell[0] < *start && *start > 0) --*start;
+  return true;
+}
+
+RecordArray SplitRangeAtCells(StyledDoc doc, const int32_t* range) {
+  StyledDocRecord* d = DocRecord(doc);
+  int32_t r[2];
+  if (range != nullptr) {
+    r[0] = range[0];
+    r[1] = range[1];
+  } else {
+    const SelectionRecord* s = RecordsOf<SelectionRecord>(d->selection);
+    r[0] = d->rangeCount > 0 ? std::min(s[0].offset, s[1].offset) : s[0].offset;
+    r[1] = d->rangeCount > 0 ? std::max(s[0].offset, s[1].offset) : s[0].offset;
+  }
+  RecordArray list = NewRecordArray(DocMemory(doc), 8, 0, 4, 0);
+  auto add = [&](int32_t a, int32_t b) {
+    if (b <= a) return;
+    auto* p = static_cast<int32_t*>(AppendRecords(list, 1, 0));
+    p[0] = a;
+    p[1] = b;
+    UnlockRecordArray(list);
+  };
+  bool startIn = IsInTableCell(doc, r[0]);
+  bool endIn = r[1] > 0 && IsInTableCell(doc, r[1] - 1);
+  if (!startIn && !endIn) {
+    if (range != nullptr || d->rangeCount <= 1) {
+      add(r[0], r[1]);
+    } else {
+      const SelectionRecord* s = RecordsOf<SelectionRecord>(d->selection);
+      for (int32_t i = 0; i < d->rangeCount; ++i)
+        add(std::min(s[2 * i].offset, s[2 * i + 1].offset), std::max(s[2 * i].offset, s[2 * i + 1].offset));
+    }
+    return list;
+  }
+  int32_t table[2] = {0, 0};
+  GetTableRange(doc, startIn ? r[0] : r[1] - 1, table);
+  add(r[0], std::min(r[1], table[0] - 1));
+  int32_t at = std::max(r[0], table[0]);
+  int32_t stop = std::min(r[1], table[1]);
+  while (at < stop) {
+    int32_t separator = NextSeparator(doc, at);
+    add(at, std::min(separator, stop));
+    at = separator + 1;
+  }
+  add(std::max(r[0], table[1]), r[1]);
+  return list;
+}
+
+int32_t GetCellShading(StyledDoc doc, int32_t cell, const ParagraphInfo* p) {
+  if (cell >= 1 && cell <= p->tabCount && p->tabs[cell - 1].referenceValue != 0)
+    return p->tabs[cell - 1].referenceValue;
+  if (p->tableWords1[3] != 0) return p->tableWords1[3];
+  // Inside a sub-document: the cell of the enclosing table that holds it.
+  StyledDocRecord* d = DocRecord(doc);
+  if (d->currentSubDoc == nullptr) return 0;
+  SubDocHandle sub = d->currentSubDoc;
+  RecordArray saved = LeaveAllSubDocuments(doc, 1);
+  int32_t value = 0;
+  for (SubDocHandle h = sub; h != nullptr && value == 0; h = CurrentSubDocRecord(h)->parent) {
+    int32_t offset = GetSubDocumentOffset(doc, h);
+    ParagraphInfo* outer = TableParagraphAt(doc, offset);
+    if (outer == nullptr) continue;
+    int32_t column = GetTableColumnAt(doc, offset) + 1;
+    if (column >= 1 && column <= outer->tabCount) value = outer->tabs[column - 1].referenceValue;
+    if (value == 0) value = outer->tableWords1[3];
+    UnlockRecordArray(DocRecord(doc)->paragraphs);
+  }
+  RestoreSubDocuments(doc, saved);
+  return value;
+}
+
+// ---- tab stops over ranges ------------------------------------------------------------------------------
+
+int32_t MergeTabsIntoParagraph(StyledDoc doc, int32_t index, const TabStop* tabs,
+                               const int16_t* flags, int32_t count) {
+  ParagraphInfo p;
+  std::memcpy(static_cast<void*>(&p), &ParagraphsOf(doc)[index], sizeof(p));
+  if (p.columnCount != 0) return index;
+  ParagraphInfo old = p;
+  bool changed = false;
+  for (int32_t t = 0; t < count; ++t) {
+    if (flags != nullptr && flags[t] == 0) continue;
+    int found = -1;
+    for (int i = 0; i < std::min<int>(p.tabCount, 32); ++i)
+      if (p.tabs[i].position == tabs[t].position) found = i;
+    if (found < 0) {
+      if (tabs[t].kind == 0 || p.tabCount >= 32) continue;
+      // Kept in position order.
+      int at = 0;
+      while (at < p.tabCount && p.tabs[at].position < tabs[t].position) ++at;
+      for (int i = p.tabCount; i > at; --i) p.tabs[i] = p.tabs[i - 1];
+      p.tabs[at] = tabs[t];
+      ++p.tabCount;
+      changed = true;
+    } else if (tabs[t].kind == 0) {
+      for (int i = found; i + 1 < p.tabCount; ++i) p.tabs[i] = p.tabs[i + 1];
+      std::memset(&p.tabs[p.tabCount - 1], 0, sizeof(TabStop));
+      --p.tabCount;
+      changed = true;
+    } else if (std::memcmp(&p.tabs[found], &tabs[t], sizeof(TabStop)) != 0) {
+      p.tabs[found] = tabs[t];
+      changed = true;
+    }
+  }
+  if (!changed) return index;
+  p.hooks.change(doc, &old, &p);
+  return AddParagraphInfo(doc, nullptr, 9, &p);
+}
+
+void ApplyTabsOverRange(const int32_t* range, StyledDoc doc, const TabStop* tabs, const int16_t* flags,
+                        int32_t count, int16_t drawMode) {
+  StyledDocRecord* d = DocRecord(doc);
+  RecordArray ranges = SplitRangeAtCells(doc, range);
+  int32_t lowest = d->textLength;
+  int32_t highest = 0;
+  for (int32_t k = 0; k < ranges->count; ++k) {
+    const int32_t* r = RecordsOf<int32_t>(ranges) + 2 * k;
+    int32_t start = 0;
+    int32_t end = 0;
+    GetParagraphBounds(doc, r[0], &start, nullptr);
+    GetParagraphBounds(doc, std::max(r[0], r[1] - 1), nullptr, &end);
+    // Every paragraph run that meets [start, end), rewritten with the merged tabs.
+    for (int32_t at = start; at < std::max(end, start + 1);) {
+      int32_t runIndex = 0;
+      RunRecord* run = ParagraphRunAt(doc, at, &runIndex);
+      int32_t runEnd = std::min(run[1].start, DocRecord(doc)->textLength);
+      int32_t record = run->index;
+      UnlockRecordArray(DocRecord(doc)->paragraphRuns);
+      int32_t merged = MergeTabsIntoParagraph(doc, record, tabs, flags, count);
+      int32_t to = std::min(runEnd, std::max(end, start + 1));
+      if (merged != record) ReplaceRuns(doc, true, at, to, merged);
+      if (to <= at) break;
+      at = to;
+    }
+    lowest = std::min(lowest, start);
+    highest = std::max(highest, end);
+  }
+  DisposeRecordArray(ranges);
+  NormalizeStyledDocRuns(doc, 0, 1);
+  InvalidateLayoutFrom(doc, lowest, highest);
+  ++DocRecord(doc)->changeCount;
+  if (drawMode != 0) RedisplayStyledDoc(doc, lowest, highest, drawMode);
+}
+
+void SetTabOverRange(StyledDoc doc, const int32_t* range, const TabStop* tab, int16_t drawMode) {
+  ApplyTabsOverRange(range, doc, tab, nullptr, 1, drawMode);
+}
+
+int32_t GetTabsOverRange(StyledDoc doc, const int32_t* range, TabStop* tabs, int16_t* flags,
+                         int32_t* tabOrigin) {
+  StyledDocRecord* d = DocRecord(doc);
+  int32_t r[2] = {0, 0};
+  if (range != nullptr) {
+    r[0] = range[0];
+    r[1] = range[1];
+  } else {
+    r[0] = r[1] = GetCaretOffset(doc);
+    if (d->rangeCount > 0) {
+      const SelectionRecord* s = RecordsOf<SelectionRecord>(d->selection);
+      r[1] = std::max(s[0].offset, s[1].offset);
+    }
+  }
+  int32_t start = 0;
+  int32_t end = 0;
+  GetParagraphBounds(doc, r[0], &start, nullptr);
+  GetParagraphBounds(doc, std::max(r[0], r[1] - 1), nullptr, &end);
+  int32_t n = 0;
+  int32_t paragraphs = 0;
+  std::vector<int32_t> sameCount;
+  for (int32_t at = start; at < std::max(end, start + 1);) {
+    int32_t runIndex = 0;
+    RunRecord* run = ParagraphRunAt(doc, at, &runIndex);
+    int32_t next = run[1].start;
+    ParagraphInfo p;
+    std::memcpy(static_cast<void*>(&p), &ParagraphsOf(doc)[run->index], sizeof(p));
+    UnlockRecordArray(DocRecord(doc)->paragraphRuns);
+    if (p.columnCount == 0) {
+      ++paragraphs;
+      for (int i = 0; i < std::min<int>(p.tabCount, 32); ++i) {
+        int found = -1;
+        for (int j = 0; j < n; ++j)
+          if (tabs[j].position == p.tabs[i].position) found = j;
+        if (found < 0 && n < 32) {
+          tabs[n] = p.tabs[i];
+          sameCount.push_back(1);
+          ++n;
+        } else if (found >= 0 && std::memcmp(&tabs[found], &p.tabs[i], sizeof(TabStop)) == 0) {
+          ++sameCount[size_t(found)];
+        }
+      }
+    }
+    if (next <= at || next >= d->textLength) break;
+    at = next;
+  }
+  if (flags != nullptr)
+    for (int32_t j = 0; j < n; ++j) flags[j] = int16_t(sameCount[size_t(j)] == paragraphs ? -1 : 0);
+  if (tabOrigin != nullptr) {
+    LongRect b;
+    GetRectShapeBounds(d->pageArea, &b);
+    *tabOrigin = b.left;
+    if (d->currentSubDoc != nullptr) *tabOrigin = CurrentSubDocRecord(d->currentSubDoc)->bounds.left;
+  }
+  return n;
+}
+
+void SetTabOriginMode(StyledDoc doc, int32_t mode) { DocRecord(doc)->tabOrigin = mode; }

@@ -507,3 +507,342 @@ TEST_F(LayoutTest, TableRowPlacesCellsInTheirColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- more of the line, block and offset rules ----------------------------------------------------------
+
+TEST_F(LayoutTest, OrphansWidowsAndKeptParagraphsMoveToTheNextPage) {
+  const char pe = char(Special(kCharParagraphEnd));
+  // Pages of four lines (52 pixels), 20 characters a line.
+  auto layOut = [&](int16_t orphans, int16_t widows, bool keep) {
+    DisposeStyledDoc(fDoc);
+    fDoc = NewStyledDoc(&fGlobals);
+    std::string first(50, 'a');
+    std::string second(50, 'b');
+    for (std::string* s : {&first, &second})
+      for (size_t i = 9; i < s->size(); i += 10) (*s)[i] = ' ';
+    SetText(fDoc, first + pe + second + pe);
+    StyledDocInfo info;
+    GetStyledDocInfo(fDoc, &info);
+    info.flags = kInfoRepeatDown | kInfoFixedSize;
+    info.words[0] = orphans;
+    info.words[1] = widows;
+    SetStyledDocInfo(fDoc, &info, 1, 0);
+    SetPage({LongRect{0, 0, 52, 140}});
+    if (keep) {
+      ParagraphInfo p = DefaultParagraph();
+      p.paragraphFlags |= 0x0001;
+      int32_t index = AddParagraphInfo(fDoc, nullptr, 9, &p);
+      ReplaceRuns(fDoc, true, 51, 102, index);
+      InvalidateLayoutFrom(fDoc, 0, 102);
+    }
+    std::vector<LineInfo> lines = Lines();
+    for (const LineInfo& l : lines)
+      if (l.start == 51) return l.container;
+    return 99u;
+  };
+  // Three lines of the first paragraph, then the second's first line ends page 1.
+  EXPECT_EQ(layOut(0, 0, false), 0u);
+  EXPECT_EQ(layOut(2, 0, false), 1u);  // one line alone at the bottom: an orphan
+  EXPECT_EQ(layOut(0, 3, false), 1u);  // two lines alone on the next page: widows
+  EXPECT_EQ(layOut(0, 0, true), 1u);   // kept together
+}
+
+TEST_F(LayoutTest, LazyLayoutEstimatesWhatIsNotNeeded) {
+  const char pe = char(Special(kCharParagraphEnd));
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += std::string(199, 'a') + pe;
+  SetText(fDoc, text);
+  SetWidth(140);
+  SetStyledDocAttributes(fDoc, GetStyledDocAttributes(fDoc) | kAttrLazyLayout);
+  InvalidateLayoutFrom(fDoc, 0, GetStyledDocTextLength(fDoc));
+  RecordArray blocks = DocRecord(fDoc)->textBlocks;
+  ASSERT_GE(blocks->count, 3);
+  // Estimates only: every block keeps needing its lines, but has a height.
+  LayOutStyledDocThrough(fDoc, GetStyledDocTextLength(fDoc), 1);
+  blocks = DocRecord(fDoc)->textBlocks;
+  for (int32_t b = 0; b < blocks->count; ++b) {
+    EXPECT_NE(BlocksOf(blocks)[b].flags & kBlockRelayout, 0) << b;
+    EXPECT_EQ(BlocksOf(blocks)[b].bounds.Height(), 13 * BlocksOf(blocks)[b].paragraphCount) << b;
+  }
+  // Needed now: the block of the offset is laid out for real, the others stay estimates.
+  int32_t middle = BlocksOf(blocks)[1].start + 5;
+  LayOutStyledDocThrough(fDoc, middle, 0);
+  blocks = DocRecord(fDoc)->textBlocks;
+  EXPECT_EQ(BlocksOf(blocks)[1].flags & kBlockRelayout, 0);
+  EXPECT_NE(BlocksOf(blocks)[0].flags & kBlockRelayout, 0);
+  EXPECT_NE(BlocksOf(blocks)[2].flags & kBlockRelayout, 0);
+  // Suspended layout does nothing.
+  SetStyledDocAttributes(fDoc, GetStyledDocAttributes(fDoc) | 0x08000000);
+  LayOutStyledDocThrough(fDoc, 0, 0);
+  EXPECT_NE(BlocksOf(DocRecord(fDoc)->textBlocks)[0].flags & kBlockRelayout, 0);
+}
+
+TEST_F(LayoutTest, CaretMovesByLinesAndWords) {
+  const char pe = char(Special(kCharParagraphEnd));
+  SetText(fDoc, std::string("alpha beta gamma delta epsilon") + pe + "zeta");
+  SetWidth(140);  // "alpha beta gamma " on the first line
+  Lines();
+  int32_t caret[2] = {3, 3};
+  SetSelectionRanges(fDoc, caret, 0, 0, 0);
+  RecordsOf<SelectionRecord>(DocRecord(fDoc)->selection)[0].offset = 3;
+  // Line end of a wrapped line: the end of that line, shown there.
+  MoveCaretToUnit(fDoc, 3, 0);
+  EXPECT_EQ(GetCaretOffset(fDoc), 17);
+  EXPECT_NE(RecordsOf<SelectionRecord>(DocRecord(fDoc)->selection)[0].state & 0x02, 0);
+  LongRect r;
+  GetCharBoundsAt(fDoc, 17, 0, 0, &r);
+  // On a line ended by a paragraph end: before it.
+  RecordsOf<SelectionRecord>(DocRecord(fDoc)->selection)[0] = SelectionRecord{};
+  RecordsOf<SelectionRecord>(DocRecord(fDoc)->selection)[0].offset = 20;
+  MoveCaretToUnit(fDoc, 3, 0);
+  EXPECT_EQ(GetCaretOffset(fDoc), 30);
+  MoveCaretToUnit(fDoc, 2, 0);
+  EXPECT_EQ(GetCaretOffset(fDoc), 17);
+  // Words.
+  MoveCaretToUnit(fDoc, 4, 0);
+  EXPECT_EQ(GetCaretOffset(fDoc), 23);
+  MoveCaretToUnit(fDoc, 5, 0);
+  EXPECT_EQ(GetCaretOffset(fDoc), 17);
+  // Extending to the text end makes a range from the caret.
+  MoveCaretToUnit(fDoc, int16_t(0x8001), 0);
+  EXPECT_EQ(DocRecord(fDoc)->rangeCount, 1);
+  EXPECT_EQ(GetCaretOffset(fDoc), 17);
+  MoveCaretToUnit(fDoc, 0, 0);
+  EXPECT_EQ(DocRecord(fDoc)->rangeCount, 0);
+  EXPECT_EQ(GetCaretOffset(fDoc), 0);
+}
+
+TEST_F(LayoutTest, RecordPositionsLeaveHangingBlanksOfAlignedLines) {
+  SetText(fDoc, "aaaa bbbb cccc dddd eeee ffff gggg");
+  SetWidth(100);  // "aaaa bbbb cccc " on the first line
+  auto measureFirstLine = [&]() {
+    Lines();
+    TextBlock* block = &BlocksOf(DocRecord(fDoc)->textBlocks)[0];
+    const LineRecord* r = RecordsOf<LineRecord>(block->lines);
+    int16_t count = int16_t(r[1].offset - r[0].offset);
+    RecordArray x = MeasureRecordPositions(fDoc, block, &r[0], count, 0, 0);
+    std::vector<int32_t> v(RecordsOf<int32_t>(x), RecordsOf<int32_t>(x) + x->count);
+    DisposeRecordArray(x);
+    return v;
+  };
+  std::vector<int32_t> left = measureFirstLine();
+  ASSERT_EQ(left.size(), 16u);
+  EXPECT_EQ(left[15], 105);  // the blank is measured
+  ParagraphInfo p = DefaultParagraph();
+  p.alignment = 1;
+  SetParagraph(p);
+  std::vector<int32_t> centred = measureFirstLine();
+  EXPECT_EQ(centred[15], 98);  // the hanging blank is left out
+  EXPECT_EQ(centred[14], 98);
+  // At the text end the character bounds have no width.
+  LongRect r;
+  GetCharBoundsAt(fDoc, GetStyledDocTextLength(fDoc), 0, 0, &r);
+  EXPECT_EQ(r.left, r.right);
+}
+
+TEST_F(LayoutTest, EmptyLineStepsAroundAnExclusion) {
+  const char pe = char(Special(kCharParagraphEnd));
+  SetText(fDoc, std::string("aa") + pe);
+  SetWidth(200);
+  LongRect hole{10, 0, 40, 30};
+  InsertExclusionRect(fDoc, &hole, 0, 0, 0);
+  std::vector<LineInfo> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  // The empty last line would start inside the hole: it moves right of it.
+  EXPECT_GE(lines[1].box.left, 30);
+  EXPECT_EQ(FirstOffsetNearRect(fDoc, &hole), 0);
+}
+
+TEST_F(LayoutTest, RepeatingPagesPlaceTheThirdPage) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "aaaa bbbb cccc ";
+  SetText(fDoc, text);
+  StyledDocInfo info;
+  GetStyledDocInfo(fDoc, &info);
+  info.flags = kInfoRepeatDown | kInfoFixedSize;
+  info.vRepeatGap = 10;
+  SetStyledDocInfo(fDoc, &info, 1, 0);
+  SetPage({LongRect{0, 0, 52, 140}});  // four lines a page
+  std::vector<LineInfo> lines = Lines();
+  ASSERT_GT(lines.size(), 9u);
+  EXPECT_EQ(lines[8].container, 2u);
+  EXPECT_EQ(lines[8].box.top, 2 * (52 + 10));
+  EXPECT_EQ(GetStyledDocPageAt(fDoc, lines[8].start), 3);
+}
+
+TEST_F(LayoutTest, SpreadingJustificationAndLineDescent) {
+  Fixed space = 0;
+  Fixed chars = 0;
+  const uint8_t text[] = "ab cd ef";
+  SpreadJustification(text, 8, 6, 0, &space, &chars);
+  EXPECT_EQ(space, 3 << 16);
+  EXPECT_EQ(chars, 0);
+  SpreadJustification(text, 8, 4, 1, &space, &chars);
+  EXPECT_EQ(chars, 1 << 15);
+  SpreadJustification(text, 8, 0, 0, &space, &chars);
+  EXPECT_EQ(space, 0);
+  // A style with a larger descent makes the line deeper.
+  SetText(fDoc, "aaaa bbbb");
+  SetWidth(500);
+  StyleInfo deep;
+  std::memcpy(static_cast<void*>(&deep), &StylesOf(fDoc)[0], sizeof(deep));
+  deep.attributes[kAttrSubscript] = 4;
+  ReplaceRuns(fDoc, false, 5, 9, AddStyleInfo(fDoc, nullptr, 9, &deep));
+  InvalidateLayoutFrom(fDoc, 0, 9);
+  std::vector<LineInfo> lines = Lines();
+  EXPECT_EQ(lines[0].box.Height(), 17);
+  StyleWalkScope scope(fDoc, 0, false);
+  const LineRecord* r = RecordsOf<LineRecord>(BlocksOf(DocRecord(fDoc)->textBlocks)[0].lines);
+  EXPECT_EQ(MaxLineDescentLeading(0, &r[1], &scope.Walker()), 3 + 4 + 1);
+}
+
+TEST_F(LayoutTest, SubDocumentsAreCopiedEnteredByPointAndDeleted) {
+  SetText(fDoc, std::string("ab") + char(7) + "cd");
+  SetWidth(300);
+  SubDocHandle sub = NewSubDocument(&fMemory);
+  EnterSubDocument(fDoc, sub);
+  TextBlock block;
+  InitTextBlock(fDoc, 0, nullptr, &block, 0);
+  std::memcpy(AppendRecords(DocRecord(fDoc)->textBlocks, 1, 0), &block, sizeof(block));
+  UnlockRecordArray(DocRecord(fDoc)->textBlocks);
+  SetText(fDoc, "inner");
+  StyleInfo bold;
+  std::memcpy(static_cast<void*>(&bold), &StylesOf(fDoc)[0], sizeof(bold));
+  bold.attributes[kAttrBold] = 1;
+  ReplaceRuns(fDoc, false, 0, 5, AddStyleInfo(fDoc, nullptr, 9, &bold));
+  LeaveSubDocument(fDoc);
+  TextBlock* b = &BlocksOf(DocRecord(fDoc)->textBlocks)[0];
+  *static_cast<SubDocHandle*>(AppendRecords(b->subDocuments, 1, 0)) = sub;
+  UnlockRecordArray(b->subDocuments);
+  InvalidateDocPositions(fDoc);
+  InvalidateLayoutFrom(fDoc, 0, 5);
+  Lines();
+  // A click inside the placed sub-document enters it; outside, nothing is entered.
+  const SubDocument* s = RecordsOf<SubDocument>(sub);
+  LongPoint inside{s->bounds.top + 2, s->bounds.left + 3};
+  EXPECT_TRUE(EnterSubDocumentAtPoint(fDoc, &inside));
+  EXPECT_EQ(DocRecord(fDoc)->currentSubDoc, sub);
+  EXPECT_EQ(GetStyledDocText(fDoc, 0, GetStyledDocTextLength(fDoc)), "inner");
+  EXPECT_EQ(GetSubDocumentMainOffset(fDoc), 2);
+  LongPoint outside{2, 1};
+  EXPECT_TRUE(EnterSubDocumentAtPoint(fDoc, &outside));
+  EXPECT_EQ(DocRecord(fDoc)->currentSubDoc, nullptr);
+  // Copied into another document: its styles exist there afterwards.
+  StyledDoc other = NewStyledDoc(&fGlobals);
+  SubDocHandle copy = CopySubDocument(fDoc, other, sub, nullptr);
+  EnterSubDocument(other, copy);
+  EXPECT_EQ(GetStyledDocText(other, 0, GetStyledDocTextLength(other)), "inner");
+  EXPECT_NE(StyleInfoAt(other, 1)->attributes[kAttrBold], 0);
+  UnlockRecordArray(DocRecord(other)->styles);
+  UnlockRecordArray(DocRecord(other)->styleRuns);
+  LeaveSubDocument(other);
+  DisposeSubDocument(copy);
+  DisposeStyledDoc(other);
+  // Deleting its character disposes it.
+  b = &BlocksOf(DocRecord(fDoc)->textBlocks)[0];
+  int32_t before = SumOwnerMemory(&fMemory, 0, 1);
+  DeleteSubDocumentsInRange(b, 0, 3);
+  EXPECT_EQ(b->subDocuments->count, 0);
+  EXPECT_LT(SumOwnerMemory(&fMemory, 0, 1), before);
+}
+
+TEST_F(LayoutTest, EmptySubDocumentTakesItsMinimumWidth) {
+  SetText(fDoc, std::string("a") + char(7) + "b");
+  SetWidth(300);
+  SubDocHandle sub = NewSubDocument(&fMemory);
+  EnterSubDocument(fDoc, sub);
+  TextBlock block;
+  InitTextBlock(fDoc, 0, nullptr, &block, 0);
+  std::memcpy(AppendRecords(DocRecord(fDoc)->textBlocks, 1, 0), &block, sizeof(block));
+  UnlockRecordArray(DocRecord(fDoc)->textBlocks);
+  LeaveSubDocument(fDoc);
+  RecordsOf<SubDocument>(sub)->minimumWidth = 20;
+  TextBlock* b = &BlocksOf(DocRecord(fDoc)->textBlocks)[0];
+  *static_cast<SubDocHandle*>(AppendRecords(b->subDocuments, 1, 0)) = sub;
+  UnlockRecordArray(b->subDocuments);
+  InvalidateDocPositions(fDoc);
+  InvalidateLayoutFrom(fDoc, 0, 3);
+  Lines();
+  const LineRecord* r = RecordsOf<LineRecord>(BlocksOf(DocRecord(fDoc)->textBlocks)[0].lines);
+  EXPECT_EQ(r[1].box.right - r[1].box.left, 20);
+  EXPECT_EQ(r[2].box.left, 7 + 20);
+  EXPECT_EQ(RecordsOf<SubDocument>(sub)->laidOutWidth, 20);
+}
+
+TEST_F(LayoutTest, TableCellsForClicksKeysRangesAndTabs) {
+  const char tab = char(Special(kCharTab));
+  const char pe = char(Special(kCharParagraphEnd));
+  SetText(fDoc, std::string("before") + pe + "aa" + tab + "bb" + tab + "cc" + pe + "after");
+  SetWidth(400);
+  ParagraphInfo row = DefaultParagraph();
+  row.columnCount = 3;
+  row.tableWords1[0] = 80;
+  row.tableId = NewTableId(fDoc);
+  row.tabCount = 3;
+  for (int i = 0; i < 3; ++i) row.tabs[i] = TabStop{1, 100, 0, i == 1 ? 77 : 0};
+  row.tableWords1[3] = 5;
+  int32_t index = AddParagraphInfo(fDoc, nullptr, 9, &row);
+  ReplaceRuns(fDoc, true, 7, 16, index);
+  InvalidateLayoutFrom(fDoc, 0, GetStyledDocTextLength(fDoc));
+  Lines();
+  // The second cell under a point.
+  int32_t range[2] = {0, 0};
+  LongRect rect;
+  LongPoint p{15, 105};
+  EXPECT_EQ(GetTableCellAtPoint(fDoc, &p, range, &rect, nullptr), 2);
+  EXPECT_EQ(range[0], 10);
+  EXPECT_EQ(range[1], 13);
+  EXPECT_EQ(rect.left, 100);
+  EXPECT_EQ(rect.right, 200);
+  LongPoint above{2, 5};
+  EXPECT_EQ(GetTableCellAtPoint(fDoc, &above, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(GetCellShading(fDoc, 2, &row), 77);
+  EXPECT_EQ(GetCellShading(fDoc, 1, &row), 5);
+  // The cell-tab key.
+  int32_t caret[2] = {8, 8};
+  SetSelectionRanges(fDoc, caret, 0, 0, 0);
+  RecordsOf<SelectionRecord>(DocRecord(fDoc)->selection)[0].offset = 8;
+  MoveCaretToNextCell(fDoc, 0);
+  EXPECT_EQ(GetCaretOffset(fDoc), 10);
+  MoveCaretToNextCell(fDoc, 1);
+  EXPECT_EQ(GetCaretOffset(fDoc), 9);
+  // A range from a cell across the table keeps the separators.
+  int32_t outsideOnly[2] = {3, 6};
+  RecordArray whole = SplitRangeAtCells(fDoc, outsideOnly);
+  EXPECT_EQ(whole->count, 1);
+  DisposeRecordArray(whole);
+  int32_t across[2] = {8, 20};
+  RecordArray parts = SplitRangeAtCells(fDoc, across);
+  std::vector<int32_t> flat(RecordsOf<int32_t>(parts), RecordsOf<int32_t>(parts) + 2 * parts->count);
+  DisposeRecordArray(parts);
+  EXPECT_EQ(flat, (std::vector<int32_t>{8, 9, 10, 12, 13, 15, 16, 20}));
+  int32_t s = 8;
+  int32_t e = 14;
+  EXPECT_TRUE(ClipRangeToCell(fDoc, &s, &e));
+  EXPECT_EQ(e, 9);
+  // Tab stops over a range leave the row alone; kind 0 removes a stop.
+  TabStop stop{1, 50, 0, 0};
+  int32_t all[2] = {0, GetStyledDocTextLength(fDoc)};
+  SetTabOverRange(fDoc, all, &stop, 0);
+  EXPECT_EQ(ParagraphInfoAt(fDoc, 0)->tabCount, 1);
+  UnlockRecordArray(DocRecord(fDoc)->paragraphs);
+  UnlockRecordArray(DocRecord(fDoc)->paragraphRuns);
+  EXPECT_EQ(ParagraphInfoAt(fDoc, 8)->tabs[0].position, 100);
+  UnlockRecordArray(DocRecord(fDoc)->paragraphs);
+  UnlockRecordArray(DocRecord(fDoc)->paragraphRuns);
+  TabStop tabs[32];
+  int16_t flags[32];
+  int32_t origin = -1;
+  EXPECT_EQ(GetTabsOverRange(fDoc, all, tabs, flags, &origin), 1);
+  EXPECT_EQ(flags[0], -1);
+  EXPECT_EQ(origin, 0);
+  stop.kind = 0;
+  SetTabOverRange(fDoc, all, &stop, 0);
+  EXPECT_EQ(ParagraphInfoAt(fDoc, 0)->tabCount, 0);
+  UnlockRecordArray(DocRecord(fDoc)->paragraphs);
+  UnlockRecordArray(DocRecord(fDoc)->paragraphRuns);
+}
+
+}  // namespace
