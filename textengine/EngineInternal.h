@@ -31,3 +31,7 @@ RecordArray NewRunArray(RecordMemoryGlobals* memory);
 bool RepairTextBlocks(StyledDoc doc);
 // Exchanges the text state of the document with that of a sub-document record.
 void SwapRunStateRecord(StyledDoc doc, SubDocument* record);
+// Rectangle n of one of the document's shapes (0: the bounds), moved by minus the drawing scroll
+// offset when scrolled and mapped through the document's scale when scaled.
+void GetDocShapeRect(StyledDoc doc, RectShape shape, int16_t n, int16_t scrolled, int16_t scaled,
+                     LongRect* destination);

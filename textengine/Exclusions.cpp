@@ -69,11 +69,7 @@ int32_t CountExclusionRects(StyledDoc doc) {
 
 void GetExclusionRect(StyledDoc doc, int16_t n, int16_t scrolled, int16_t scaled,
                       LongRect* destination) {
-  StyledDocRecord* d = DocRecord(doc);
-  *destination = n >= 0 && n < d->exclusionArea->count ? GetShapeRect(d->exclusionArea, n) : LongRect{};
-  LongPoint minus{-d->drawScroll.v, -d->drawScroll.h};
-  if (scrolled != 0) OffsetLongRect(destination, minus.h, minus.v);
-  if (scaled != 0) MapRectThroughScale(d->scale, scrolled != 0 ? &minus : nullptr, destination);
+  GetDocShapeRect(doc, DocRecord(doc)->exclusionArea, n, scrolled, scaled, destination);
 }
 
 int32_t FirstOffsetNearRect(StyledDoc doc, const LongRect* rect) {

@@ -73,7 +73,7 @@ uint32_t GetParagraphBorders(StyledDoc doc, int32_t, const LineRecord* line,
   StyledDocRecord* d = DocRecord(doc);
   uint32_t word = uint32_t(paragraph->tableWords1[1]);
   int cell = line != nullptr ? (line->cell & 0xFF) : 0;
-  if (paragraph->columnCount != 0 && cell > 0 && cell <= paragraph->tabCount &&
+  if (paragraph->columnCount != 0 && cell > 0 && cell <= std::min<int>(paragraph->tabCount, 32) &&
       paragraph->tabs[cell - 1].leader != 0)
     word = uint32_t(paragraph->tabs[cell - 1].leader);
   if (paragraph->columnCount != 0 && (d->attributes & 0x20) == 0 && (d->info.flags & 0x8) == 0)

@@ -375,13 +375,18 @@ int32_t GetStyledDocHeight(StyledDoc doc, int16_t layOut) {
   return d->textBounds.bottom - d->textBounds.top;
 }
 
-void GetPageAreaRect(StyledDoc doc, int16_t n, int16_t scrolled, int16_t scaled,
+void GetDocShapeRect(StyledDoc doc, RectShape shape, int16_t n, int16_t scrolled, int16_t scaled,
                      LongRect* destination) {
   StyledDocRecord* d = DocRecord(doc);
-  *destination = n >= 0 && n < d->pageArea->count ? GetShapeRect(d->pageArea, n) : LongRect{};
+  *destination = n >= 0 && n < shape->count ? GetShapeRect(shape, n) : LongRect{};
   LongPoint minusScroll{-d->drawScroll.v, -d->drawScroll.h};
   if (scrolled != 0) OffsetLongRect(destination, minusScroll.h, minusScroll.v);
   if (scaled != 0) MapRectThroughScale(d->scale, scrolled != 0 ? &minusScroll : nullptr, destination);
+}
+
+void GetPageAreaRect(StyledDoc doc, int16_t n, int16_t scrolled, int16_t scaled,
+                     LongRect* destination) {
+  GetDocShapeRect(doc, DocRecord(doc)->pageArea, n, scrolled, scaled, destination);
 }
 
 int32_t GetCaretOffset(StyledDoc doc) {

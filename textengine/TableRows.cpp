@@ -20,14 +20,14 @@ int32_t DefaultColumnWidth(const ParagraphInfo* p, int32_t rowWidth) {
 }
 
 int32_t CellWidth(const ParagraphInfo* p, int32_t cell, int32_t rowWidth) {
-  if (cell < 1 || cell > p->tabCount) return DefaultColumnWidth(p, rowWidth);
+  if (cell < 1 || cell > std::min<int>(p->tabCount, 32)) return DefaultColumnWidth(p, rowWidth);
   const TabStop& t = p->tabs[cell - 1];
   return t.position != 0 ? t.position : DefaultColumnWidth(p, rowWidth) * CellSpan(t);
 }
 
 uint32_t CellBorderWord(const ParagraphInfo* p, int32_t cell) {
   uint32_t word = uint32_t(p->tableWords1[1]);
-  if (cell >= 1 && cell <= p->tabCount && p->tabs[cell - 1].leader != 0)
+  if (cell >= 1 && cell <= std::min<int>(p->tabCount, 32) && p->tabs[cell - 1].leader != 0)
     word = uint32_t(p->tabs[cell - 1].leader);
   return word | uint32_t(p->tableWords1[5]);
 }
@@ -37,7 +37,7 @@ void SetUpCell(StyledDoc, LineLayoutState* st, const ParagraphInfo* p) {
   st->cellInsets.left = st->cellInsets.right = p->tableWords2[0];
   int32_t cell = st->cellIndex;
   st->cellAlignment = 0;
-  if (cell >= 1 && cell <= p->tabCount) {
+  if (cell >= 1 && cell <= std::min<int>(p->tabCount, 32)) {
     int32_t kind = p->tabs[cell - 1].kind & 0xFF;
     st->cellAlignment = int16_t(kind >= 1 && kind <= 4 ? kind - 1 : 0);
   }
@@ -500,7 +500,7 @@ RecordArray SplitRangeAtCells(StyledDoc doc, const int32_t* range) {
 }
 
 int32_t GetCellShading(StyledDoc doc, int32_t cell, const ParagraphInfo* p) {
-  if (cell >= 1 && cell <= p->tabCount && p->tabs[cell - 1].referenceValue != 0)
+  if (cell >= 1 && cell <= std::min<int>(p->tabCount, 32) && p->tabs[cell - 1].referenceValue != 0)
     return p->tabs[cell - 1].referenceValue;
   if (p->tableWords1[3] != 0) return p->tableWords1[3];
   // Inside a sub-document: the cell of the enclosing table that holds it.
@@ -514,7 +514,7 @@ int32_t GetCellShading(StyledDoc doc, int32_t cell, const ParagraphInfo* p) {
     ParagraphInfo* outer = TableParagraphAt(doc, offset);
     if (outer == nullptr) continue;
     int32_t column = GetTableColumnAt(doc, offset) + 1;
-    if (column >= 1 && column <= outer->tabCount) value = outer->tabs[column - 1].referenceValue;
+    if (column >= 1 && column <= std::min<int>(outer->tabCount, 32)) value = outer->tabs[column - 1].referenceValue;
     if (value == 0) value = outer->tableWords1[3];
     UnlockRecordArray(DocRecord(doc)->paragraphs);
   }

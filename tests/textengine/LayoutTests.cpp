@@ -76,6 +76,32 @@ class LayoutTest : public EngineTest {
     return s;
   }
   void InsertChars(int32_t offset, const std::string& chars) { InsertPlainChars(fDoc, offset, chars); }
+  // A new sub-document holding the text, in the style the document makes (edit lets a test
+  // change the nested text while it is entered).
+  template <class Edit>
+  SubDocHandle MakeSubDocument(const std::string& text, Edit edit) {
+    SubDocHandle sub = NewSubDocument(&fMemory);
+    EnterSubDocument(fDoc, sub);
+    TextBlock block;
+    InitTextBlock(fDoc, 0, nullptr, &block, 0);
+    std::memcpy(AppendRecords(DocRecord(fDoc)->textBlocks, 1, 0), &block, sizeof(block));
+    UnlockRecordArray(DocRecord(fDoc)->textBlocks);
+    if (!text.empty()) SetText(fDoc, text);
+    edit();
+    LeaveSubDocument(fDoc);
+    return sub;
+  }
+  SubDocHandle MakeSubDocument(const std::string& text) {
+    return MakeSubDocument(text, [] {});
+  }
+  // Gives the first block's next character 7 the sub-document and lays the text out again.
+  void Embed(SubDocHandle sub) {
+    TextBlock* b = &BlocksOf(DocRecord(fDoc)->textBlocks)[0];
+    *static_cast<SubDocHandle*>(AppendRecords(b->subDocuments, 1, 0)) = sub;
+    UnlockRecordArray(b->subDocuments);
+    InvalidateDocPositions(fDoc);
+    InvalidateLayoutFrom(fDoc, 0, GetStyledDocTextLength(fDoc));
+  }
   StyledDoc fDoc = nullptr;
 };
 
@@ -433,25 +459,8 @@ TEST_F(LayoutTest, LineOfRecordAndLineBounds) {
 TEST_F(LayoutTest, SubDocumentSitsOnItsCharactersLine) {
   SetText(fDoc, std::string("ab") + char(7) + "cd");
   SetWidth(300);
-  SubDocHandle sub = NewSubDocument(&fMemory);
-  {
-    SubDocument* s = RecordsOf<SubDocument>(sub);
-    TextBlock block;
-    EnterSubDocument(fDoc, sub);
-    InitTextBlock(fDoc, 0, nullptr, &block, 0);
-    void* p = AppendRecords(DocRecord(fDoc)->textBlocks, 1, 0);
-    std::memcpy(p, &block, sizeof(block));
-    UnlockRecordArray(DocRecord(fDoc)->textBlocks);
-    SetText(fDoc, "nested");
-    LeaveSubDocument(fDoc);
-    s = RecordsOf<SubDocument>(sub);
-    s->parent = nullptr;
-  }
-  TextBlock* b = &BlocksOf(DocRecord(fDoc)->textBlocks)[0];
-  *static_cast<SubDocHandle*>(AppendRecords(b->subDocuments, 1, 0)) = sub;
-  UnlockRecordArray(b->subDocuments);
-  InvalidateDocPositions(fDoc);
-  InvalidateLayoutFrom(fDoc, 0, 5);
+  SubDocHandle sub = MakeSubDocument("nested");
+  Embed(sub);
   std::vector<LineInfo> lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
   const LineRecord* r = RecordsOf<LineRecord>(BlocksOf(DocRecord(fDoc)->textBlocks)[0].lines);
@@ -701,23 +710,13 @@ TEST_F(LayoutTest, SpreadingJustificationAndLineDescent) {
 TEST_F(LayoutTest, SubDocumentsAreCopiedEnteredByPointAndDeleted) {
   SetText(fDoc, std::string("ab") + char(7) + "cd");
   SetWidth(300);
-  SubDocHandle sub = NewSubDocument(&fMemory);
-  EnterSubDocument(fDoc, sub);
-  TextBlock block;
-  InitTextBlock(fDoc, 0, nullptr, &block, 0);
-  std::memcpy(AppendRecords(DocRecord(fDoc)->textBlocks, 1, 0), &block, sizeof(block));
-  UnlockRecordArray(DocRecord(fDoc)->textBlocks);
-  SetText(fDoc, "inner");
-  StyleInfo bold;
-  std::memcpy(static_cast<void*>(&bold), &StylesOf(fDoc)[0], sizeof(bold));
-  bold.attributes[kAttrBold] = 1;
-  ReplaceRuns(fDoc, false, 0, 5, AddStyleInfo(fDoc, nullptr, 9, &bold));
-  LeaveSubDocument(fDoc);
-  TextBlock* b = &BlocksOf(DocRecord(fDoc)->textBlocks)[0];
-  *static_cast<SubDocHandle*>(AppendRecords(b->subDocuments, 1, 0)) = sub;
-  UnlockRecordArray(b->subDocuments);
-  InvalidateDocPositions(fDoc);
-  InvalidateLayoutFrom(fDoc, 0, 5);
+  SubDocHandle sub = MakeSubDocument("inner", [&] {
+    StyleInfo bold;
+    std::memcpy(static_cast<void*>(&bold), &StylesOf(fDoc)[0], sizeof(bold));
+    bold.attributes[kAttrBold] = 1;
+    ReplaceRuns(fDoc, false, 0, 5, AddStyleInfo(fDoc, nullptr, 9, &bold));
+  });
+  Embed(sub);
   Lines();
   // A click inside the placed sub-document enters it; outside, nothing is entered.
   const SubDocument* s = RecordsOf<SubDocument>(sub);
@@ -741,7 +740,7 @@ TEST_F(LayoutTest, SubDocumentsAreCopiedEnteredByPointAndDeleted) {
   DisposeSubDocument(copy);
   DisposeStyledDoc(other);
   // Deleting its character disposes it.
-  b = &BlocksOf(DocRecord(fDoc)->textBlocks)[0];
+  TextBlock* b = &BlocksOf(DocRecord(fDoc)->textBlocks)[0];
   int32_t before = SumOwnerMemory(&fMemory, 0, 1);
   DeleteSubDocumentsInRange(b, 0, 3);
   EXPECT_EQ(b->subDocuments->count, 0);
@@ -751,19 +750,9 @@ TEST_F(LayoutTest, SubDocumentsAreCopiedEnteredByPointAndDeleted) {
 TEST_F(LayoutTest, EmptySubDocumentTakesItsMinimumWidth) {
   SetText(fDoc, std::string("a") + char(7) + "b");
   SetWidth(300);
-  SubDocHandle sub = NewSubDocument(&fMemory);
-  EnterSubDocument(fDoc, sub);
-  TextBlock block;
-  InitTextBlock(fDoc, 0, nullptr, &block, 0);
-  std::memcpy(AppendRecords(DocRecord(fDoc)->textBlocks, 1, 0), &block, sizeof(block));
-  UnlockRecordArray(DocRecord(fDoc)->textBlocks);
-  LeaveSubDocument(fDoc);
+  SubDocHandle sub = MakeSubDocument("");
   RecordsOf<SubDocument>(sub)->minimumWidth = 20;
-  TextBlock* b = &BlocksOf(DocRecord(fDoc)->textBlocks)[0];
-  *static_cast<SubDocHandle*>(AppendRecords(b->subDocuments, 1, 0)) = sub;
-  UnlockRecordArray(b->subDocuments);
-  InvalidateDocPositions(fDoc);
-  InvalidateLayoutFrom(fDoc, 0, 3);
+  Embed(sub);
   Lines();
   const LineRecord* r = RecordsOf<LineRecord>(BlocksOf(DocRecord(fDoc)->textBlocks)[0].lines);
   EXPECT_EQ(r[1].box.right - r[1].box.left, 20);

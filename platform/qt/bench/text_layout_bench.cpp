@@ -27,6 +27,7 @@
 #include "bench/textengine/BenchDocument.h"
 #include "platform/core/TextUtils.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/bench/TimingReporter.h"
 #include "tests/textengine/PlainEdits.h"
 
 namespace {
@@ -233,42 +234,21 @@ BENCHMARK(QTextDocumentFullLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QTextDocumentKeystroke)->Unit(benchmark::kMicrosecond);
 
-class GoalReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        fTimes[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintGoals() const {
-    auto time = [&](const char* name) {
-      auto it = fTimes.find(name);
-      return it == fTimes.end() ? -1.0 : it->second;
-    };
-    double engine = time("EngineFullLayout");
-    double qt = time("QTextDocumentFullLayout");
-    double key = time("EngineKeystroke");
-    if (engine > 0 && qt > 0)
-      std::printf("full layout: engine / QTextDocument = %.2f  (goal: at most 1.00) %s\n", engine / qt,
-                  engine <= qt ? "met" : "NOT MET");
-    if (engine > 0 && key > 0)
-      std::printf("keystroke / full layout = 1/%.0f  (goal: under 1/100) %s\n", engine / key,
-                  key * 100 < engine ? "met" : "NOT MET");
-  }
-
- private:
-  std::map<std::string, double> fTimes;
-};
+void PrintGoals(const CTimingReporter& reporter) {
+  double engine = reporter.Time("EngineFullLayout");
+  double qt = reporter.Time("QTextDocumentFullLayout");
+  double key = reporter.Time("EngineKeystroke");
+  if (engine > 0 && qt > 0)
+    std::printf("full layout: engine / QTextDocument = %.2f  (goal: at most 1.00) %s\n", engine / qt,
+                engine <= qt ? "met" : "NOT MET");
+  if (engine > 0 && key > 0)
+    std::printf("keystroke / full layout = 1/%.0f  (goal: under 1/100) %s\n", engine / key,
+                key * 100 < engine ? "met" : "NOT MET");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   InitQtPlatformForTests();
-  benchmark::Initialize(&argc, argv);
-  GoalReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintGoals();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksWithGoals(argc, argv, PrintGoals);
 }
