@@ -106,6 +106,9 @@ int16_t DefaultLineFitHook(StyledDoc doc, LineLayoutState* state);
 bool BreaksToNextContainer(StyledDoc doc, LineLayoutState* state, uint16_t lineFlags,
                            int32_t offset);
 void PlaceEmptyLineRecord(StyledDoc doc, LineRecord* record, LineLayoutState* state);
+// Right-to-left paragraphs: the line's records (and the line) mirrored within the page bounds.
+void MirrorLineForDirection(StyledDoc doc, LineLayoutState* state, LineRecord* first,
+                            int32_t count, LongRect* line);
 void ResetTextBoundsFromPageArea(StyledDoc doc);
 int32_t UsableBottom(const LineLayoutState* state, int32_t container);
 void DefaultLinePhaseHook(StyledDoc doc, LineLayoutState* state, int16_t phase);

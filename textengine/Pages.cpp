@@ -343,6 +343,7 @@ int16_t DefaultLineFitHook(StyledDoc doc, LineLayoutState* state) {
   }
   if (state->mode == -3) return 0;
   if (state->mode != 0) return state->line.bottom <= limit ? 1 : 0;
+  MirrorLineForDirection(doc, state, first, state->recordCount, &state->line);
   bool tookChars = state->lineLength > 0;
   if (tookChars) {
     if (d->currentSubDoc != nullptr) return 1;
@@ -390,6 +391,17 @@ int16_t DefaultLineFitHook(StyledDoc doc, LineLayoutState* state) {
   return 1;
 }
 
+void MirrorLineForDirection(StyledDoc doc, LineLayoutState* state, LineRecord* first,
+                            int32_t count, LongRect* line) {
+  if (count <= 0 || state->walker == nullptr) return;
+  MoveStyleWalkTo(state->walker, state->block->start + first->offset);
+  if (GetParagraphDirection(doc, state->walker->paragraph) >= 0) return;
+  // Right to left: the first record in text order ends up rightmost within the page bounds.
+  ReorderRightToLeftSegments(first, count);
+  for (int32_t i = 0; i < count; ++i) MirrorRectHorizontally(&state->pageBounds, &first[i].box);
+  if (line != nullptr) MirrorRectHorizontally(&state->pageBounds, line);
+}
+
 void PlaceEmptyLineRecord(StyledDoc doc, LineRecord* record, LineLayoutState* state) {
   StyledDocRecord* d = DocRecord(doc);
   int32_t minWidth = MinContainerWidth(d->globals);
@@ -425,6 +437,7 @@ void PlaceEmptyLineRecord(StyledDoc doc, LineRecord* record, LineLayoutState* st
       record->box.bottom = nearest + h;
     }
   }
+  MirrorLineForDirection(doc, state, record, 1, nullptr);
   if (record->box.bottom > UsableBottom(state, state->lineContainer) && (d->info.flags & 0x10) == 0 &&
       (d->info.flags & kInfoFixedSize) != 0 && !IsLastContainer(state)) {
     int32_t h = record->box.Height();

@@ -460,7 +460,26 @@ void UnionLineRecordBounds(const LineRecord* line, LongRect* rect) {
   UnionLongRectsInclusive(*rect, line->box, rect);
 }
 
-void RecomputeBlockExtent(StyledDoc, TextBlock* block) {
+void RecomputeBlockExtent(StyledDoc doc, TextBlock* block) {
+  // Lines of right-to-left paragraphs are mirrored within the page area (the direction they
+  // follow changed); a block still waiting for a full layout only has its bounds mirrored.
+  LongRect page;
+  GetRectShapeBounds(DocRecord(doc)->pageArea, &page);
+  if ((block->flags & kBlockFullLayout) != 0) {
+    StyleWalkScope scope(doc, block->start, true);
+    if (GetParagraphDirection(doc, scope.Walker().paragraph) < 0) MirrorRectHorizontally(&page, &block->bounds);
+    block->flags &= uint16_t(~kBlockExtent);
+    return;
+  }
+  if (block->lines != nullptr && block->end > block->start) {
+    StyleWalkScope scope(doc, block->start, true);
+    LineRecord* records = LinesOf(block);
+    for (int32_t i = 0; i < block->lines->count && records[i].flags != kLineTerminator; ++i) {
+      MoveStyleWalkTo(&scope.Walker(), block->start + records[i].offset);
+      if (GetParagraphDirection(doc, scope.Walker().paragraph) < 0)
+        MirrorRectHorizontally(&page, &records[i].box);
+    }
+  }
   block->bounds.left = block->bounds.right;
   const LineRecord* lines = LinesOf(block);
   bool first = true;

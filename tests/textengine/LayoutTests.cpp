@@ -319,6 +319,20 @@ TEST_F(LayoutTest, PageInsetsAreAskedPerContainer) {
   EXPECT_EQ(asked, (std::vector<int16_t>{1, 2, 3}));
 }
 
+TEST_F(LayoutTest, RightToLeftParagraphsAreMirroredInThePage) {
+  const char pe = char(Special(kCharParagraphEnd));
+  SetText(fDoc, std::string("abc") + pe);
+  SetWidth(140);
+  ParagraphInfo p = DefaultParagraph();
+  p.reserved1 = -1;  // the paragraph's direction: right to left
+  SetParagraph(p);
+  std::vector<LineInfo> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].box.right, 140);
+  EXPECT_EQ(lines[0].box.left, 140 - 28);
+  EXPECT_EQ(lines[1].box.right, 140);  // the empty last line too
+}
+
 TEST_F(LayoutTest, TallStyleAndDeepStyleMakeATallerLine) {
   SetText(fDoc, "aaaa bbbb");
   SetWidth(500);
