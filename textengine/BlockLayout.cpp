@@ -387,6 +387,7 @@ void LayOutTextBlock(StyledDoc doc, int32_t k, ChangeRecord* change) {
         }
         ResizeRecordArray(K->lines, int32_t(out - Lines(K)));
         st.lineArray = K->lines;
+        st.record = Lines(K) + at;  // the array may have moved
         synced = true;
         break;
       }
@@ -547,8 +548,9 @@ void UpdateBlockLayout(StyledDoc doc, int32_t b, ChangeRecord* change, int16_t n
   const bool irregular = (shapeBits & 0x12) != 0;
   const bool exclusions = !IsRectShapeEmpty(d->exclusionArea);
   int32_t f = b;
+  // Blocks read from stored data carry only the full-layout flag: they count as needing layout.
   if (!(lazy && neededNow != 0)) {
-    while (f > 0 && (BlockAt(doc, f - 1)->flags & 0x0003) != 0) --f;
+    while (f > 0 && (BlockAt(doc, f - 1)->flags & 0x0083) != 0) --f;
   }
   if (f != b && change != nullptr) {
     std::memset(change, 0, sizeof(*change));
@@ -650,7 +652,7 @@ void LayOutStyledDocThrough(StyledDoc doc, int32_t offset, int16_t estimateOnly)
   int32_t n = blocks->count;
   int32_t index = 0;
   while (index < n - 1 && o >= BlocksOf(blocks)[index].end) ++index;
-  while (index > 0 && (BlocksOf(blocks)[index].flags & (kBlockRelayout | kBlockMoved)) == 0) --index;
+  while (index > 0 && (BlocksOf(blocks)[index].flags & 0x0083) == 0) --index;
   UpdateBlockLayout(doc, index, nullptr, int16_t(estimateOnly != 0 ? 0 : 1));
   if (saved != nullptr) RestoreSubDocuments(doc, saved);
 }

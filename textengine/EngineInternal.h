@@ -35,3 +35,7 @@ void SwapRunStateRecord(StyledDoc doc, SubDocument* record);
 // offset when scrolled and mapped through the document's scale when scaled.
 void GetDocShapeRect(StyledDoc doc, RectShape shape, int16_t n, int16_t scrolled, int16_t scaled,
                      LongRect* destination);
+// Stored line records that do not describe their block's characters (offsets out of order or
+// past the block, no terminator) are dropped and the block is laid out again from its first line.
+// Gives false when any block's lines were dropped.
+bool CheckStoredLines(StyledDoc doc);

@@ -515,3 +515,45 @@ bool RepairTextBlocks(StyledDoc doc) {
   d->textLength = position;
   return consistent;
 }
+
+bool CheckStoredLines(StyledDoc doc) {
+  StyledDocRecord* d = DocRecord(doc);
+  RecordArray blocks = d->textBlocks;
+  bool sound = true;
+  for (int32_t b = 0; b < blocks->count; ++b) {
+    TextBlock& block = BlocksOf(blocks)[b];
+    const int32_t length = block.end - block.start;
+    // Only lines that layout would keep (valid or merely moved) are checked; the others are
+    // computed again from the first line anyway.
+    bool trusted = (block.flags & (kBlockLinesValid | kBlockMoved)) != 0 &&
+                   (block.flags & kBlockFullLayout) == 0;
+    if (block.lines != nullptr && !trusted) continue;
+    bool ok = block.lines != nullptr && block.lines->count >= 2 && length <= 0xFFFF;
+    if (ok) {
+      const LineRecord* lines = RecordsOf<LineRecord>(block.lines);
+      int32_t t = 0;
+      while (t < block.lines->count && lines[t].flags != kLineTerminator) ++t;
+      ok = t >= 1 && t < block.lines->count && lines[0].offset == 0 && lines[t].offset == length;
+      for (int32_t i = 1; ok && i <= t; ++i) ok = lines[i].offset >= lines[i - 1].offset;
+      for (int32_t i = 0; ok && i <= t; ++i) ok = lines[i].container < 0x100000;
+    }
+    if (ok) continue;
+    // Lines that do not describe the characters: laid out again from the first.
+    sound = false;
+    if (block.lines == nullptr) {
+      OwnerScope owner(DocMemory(doc), d->docId);
+      RecordArray lines = NewRecordArray(DocMemory(doc), sizeof(LineRecord), 2, 4, 1);
+      BlocksOf(DocRecord(doc)->textBlocks)[b].lines = lines;
+    }
+    TextBlock& fresh = BlocksOf(DocRecord(doc)->textBlocks)[b];
+    ResizeRecordArray(fresh.lines, 2);
+    LineRecord* lines = RecordsOf<LineRecord>(fresh.lines);
+    std::memset(static_cast<void*>(lines), 0, 2 * sizeof(LineRecord));
+    lines[0].flags = kLineLast | kLineFirst;
+    lines[1].flags = kLineTerminator;
+    lines[1].offset = uint16_t(std::clamp(length, 0, 0xFFFF));
+    fresh.flags = uint16_t(kBlockNew | kBlockFullLayout);
+    fresh.lastRecord = LineRecord{};
+  }
+  return sound;
+}

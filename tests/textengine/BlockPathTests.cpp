@@ -1,5 +1,6 @@
 // Text-block upkeep, counting, invalidation, extents, character conversions, the position cache,
 // hidden text and positioned items, and the magnification codes that cannot map.
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -383,3 +384,99 @@ TEST_F(BlockPathTest, WordBoundsAndUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+const int16_t kKeysWithLines[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15};
+
+std::string WriteWithLines(StyledDoc doc) {
+  CMemoryStream_AC out;
+  int32_t position = 0;
+  EXPECT_EQ(WriteStyledDoc(doc, &position, kKeysWithLines, int32_t(std::size(kKeysWithLines)),
+                           WriteFileIOProc, &out, 0),
+            0);
+  return out.BytesAsString();
+}
+
+int16_t ReadWithLines(StyledDoc doc, const std::string& bytes) {
+  CMemoryStream_AC in(bytes);
+  int32_t position = 0;
+  return ReadStyledDoc(doc, &position, kKeysWithLines, int32_t(std::size(kKeysWithLines)),
+                       ReadFileIOProc, &in);
+}
+
+}  // namespace
+
+TEST_F(BlockPathTest, DocumentsReadBackAreLaidOutFromTheirStart) {
+  SetText(fDoc, Paragraphs(30, 300));
+  LayOutStyledDocThrough(fDoc, GetStyledDocTextLength(fDoc), 0);
+  const int32_t height = GetStyledDocHeight(fDoc, 1);
+  std::string bytes = WriteWithLines(fDoc);
+  // Written without line data, every block comes back asking for a full layout; bringing the
+  // layout up to the end lays them all out in order.
+  StyledDoc copy = NewStyledDoc(&fGlobals);
+  LongRect page{0, 0, 1000, 140};
+  RectShape area = NewRectShape(&fMemory, &page);
+  SetStyledDocAreas(copy, nullptr, area, nullptr);
+  DisposeRectShape(area);
+  ASSERT_EQ(ReadWithLines(copy, bytes), 0);
+  LayOutStyledDocThrough(copy, GetStyledDocTextLength(copy), 0);
+  RecordArray blocks = DocRecord(copy)->textBlocks;
+  for (int32_t b = 0; b < blocks->count; ++b)
+    EXPECT_EQ(BlocksOf(blocks)[b].flags & 0x0083, 0) << b;
+  EXPECT_EQ(GetStyledDocHeight(copy, 1), height);
+  // A block that claims valid lines its line records do not bear out is laid out again.
+  ASSERT_GE(DocRecord(copy)->textBlocks->count, 2);
+  TextBlock& b1 = BlocksOf(DocRecord(copy)->textBlocks)[1];
+  ASSERT_GE(b1.lines->count, 4);
+  RecordsOf<LineRecord>(b1.lines)[3].offset = 60000;
+  EXPECT_FALSE(CheckStoredLines(copy));
+  EXPECT_NE(BlocksOf(DocRecord(copy)->textBlocks)[1].flags & kBlockFullLayout, 0);
+  LongPoint p{13 * 16 + 2, 7 * 3 + 1};
+  EXPECT_EQ(OffsetAtPoint(copy, &p, nullptr), 300 + 20 + 3);
+  EXPECT_EQ(GetStyledDocHeight(copy, 1), height);
+  DisposeStyledDoc(copy);
+}
+
+TEST_F(BlockPathTest, DamagedStoredLayoutsReadOrFailButNeverBreakLayout) {
+  SetText(fDoc, Paragraphs(8, 250) + "tail");
+  LayOutStyledDocThrough(fDoc, GetStyledDocTextLength(fDoc), 0);
+  const std::string bytes = WriteWithLines(fDoc);
+  const char hex[] = "0123456789ABCDEF";
+  uint32_t seed = 2024;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  int read = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string damaged = bytes;
+    for (int k = 0, n = 1 + int(next() % 3); k < n; ++k) {
+      size_t at = 30 + next() % (damaged.size() - 30);
+      if (std::isxdigit(static_cast<unsigned char>(damaged[at]))) damaged[at] = hex[next() % 16];
+    }
+    StyledDoc copy = NewStyledDoc(&fGlobals);
+    LongRect page{0, 0, 1000, 140};
+    RectShape area = NewRectShape(&fMemory, &page);
+    SetStyledDocAreas(copy, nullptr, area, nullptr);
+    DisposeRectShape(area);
+    if (ReadWithLines(copy, damaged) == 0) {
+      ++read;
+      int32_t length = GetStyledDocTextLength(copy);
+      LayOutStyledDocThrough(copy, length, 0);
+      for (int32_t v : {0, 40, 200, 900}) {
+        LongPoint p{v, 70};
+        int32_t o = OffsetAtPoint(copy, &p, nullptr);
+        EXPECT_GE(o, 0);
+        EXPECT_LE(o, length);
+        LongRect r;
+        GetCharBoundsAt(copy, o, 0, 0, &r);
+      }
+      RecordArray blocks = DocRecord(copy)->textBlocks;
+      for (int32_t b = 0; b < blocks->count; ++b)
+        EXPECT_LE(BlocksOf(blocks)[b].end - BlocksOf(blocks)[b].start, MaxBlockLength(&fGlobals));
+    }
+    DisposeStyledDoc(copy);
+  }
+  EXPECT_GT(read, 0);
+}
