@@ -501,9 +501,7 @@ void RepositionBlockLines(StyledDoc doc, int32_t k, int32_t, ChangeRecord*) {
           st.record = lines + j;
           st.recordCount = uint16_t(j - i);
           st.lineLength = 1;
-          uint16_t endFlags = lines[j - 1].flags;
-          st.mode = BreaksToNextContainer(doc, &st, endFlags, K->start + lines[j].offset) ? -3 : 1;
-          st.mode = 1;
+          st.mode = 1;  // accepted where it falls when it fits the container's height
           if (DefaultLineFitHook(doc, &st) != 0 || st.repeating == 0) break;
         }
         for (int32_t r = i; r < j; ++r) UnionBox(&bounds, &set, lines[r].box);

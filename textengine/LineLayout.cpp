@@ -483,10 +483,9 @@ int32_t DefaultLineHook(StyledDoc doc, LineLayoutState* state) {
       int32_t stretchStart = rIndex;
       int16_t alignment = walker->paragraph != nullptr ? walker->paragraph->alignment : 0;
       while (k < e) {
+        // The shifts of the segments before this record (tabs, zero-width breaks, spans).
         while (Segments(state)[segIndex].position <= k) {
-          if (!IsSpanSegment(Segments(state)[segIndex]) || Segments(state)[segIndex].position < k ||
-              true)
-            accumulated += Segments(state)[segIndex].shift;
+          accumulated += Segments(state)[segIndex].shift;
           ++segIndex;
         }
         MoveStyleWalkTo(walker, block->start + k);
@@ -545,7 +544,7 @@ int32_t DefaultLineHook(StyledDoc doc, LineLayoutState* state) {
         const int32_t recEnd = k + n;
         rec->box.right = XO - X0 + accumulated + P[recEnd];
         const LineSegment seg = Segments(state)[segIndex];
-        if (recEnd == seg.position && recEnd < e + 1) {
+        if (recEnd == seg.position) {
           if (IsSpanSegment(seg)) {
             rec->box.right = seg.textEnd;
             rec->flags |= kLineSoftEnd;

@@ -32,10 +32,8 @@ int32_t BorderByteWidth(uint32_t byte, bool bottom) {
 void HalfRoundUp(int32_t* value) { *value = *value / 2 + (*value % 2 != 0 ? 1 : 0); }
 
 int32_t LineRecordExtra(const LineRecord* line) {
-  if ((line->flags & (kLineBreakEnd | kLineLast)) != 0 && (line->flags & kLineLast) != 0 &&
-      (line->extraFlags & 0x2000) != 0)
-    return 0;
-  if ((line->extraFlags & 0x2000) != 0) return 0;
+  // An embedded sub-document (0x2000) or a tab's information (0x8000) is no justification extra.
+  if ((uint16_t(line->extraFlags) & 0xA000) != 0) return 0;
   int32_t v = line->extraFlags & 0x1FFF;
   return (line->extraFlags & 0x4000) != 0 ? -v : v;
 }
@@ -241,18 +239,16 @@ int32_t DefaultTabHook(StyledDoc doc, StyleWalker* walker, int32_t x, int32_t of
   *tabInfo = int16_t(chosen | 0x8000);
   int32_t kind = p->tabs[chosen].kind;
   if (kind == 1) return stop;
-  // Centre, right and decimal stops measure the text that follows.
+  // Centre, right and decimal stops measure the text that follows, up to the next tab or control
+  // character (or decimal point).
   int32_t n = 0;
   StyleWalker probe = *walker;
-  const uint8_t* blockText = text - (offsetAfterTab - walker->offset - 0);
-  (void)blockText;
   for (; n < count; ++n) {
     MoveStyleWalkTo(&probe, offsetAfterTab + n);
     uint32_t info = probe.style->hooks.charInfo(doc, &probe, text, -1, 0, count, n, 0x80440);
     if ((info & 0x440) != 0) break;
     if (kind == 4 && (info & 0x80000) != 0) break;
   }
-  MoveStyleWalkTo(walker, walker->offset);
   if (n == 0) return stop;
   int32_t w = positions[n] - positions[0];
   if (kind == 2) w /= 2;
