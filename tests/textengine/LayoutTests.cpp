@@ -849,3 +849,46 @@ TEST_F(LayoutTest, TableCellsForClicksKeysRangesAndTabs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, TableCellsWrapAndTheRowTakesItsTallestCell) {
+  const char tab = char(Special(kCharTab));
+  const char pe = char(Special(kCharParagraphEnd));
+  // The first cell holds three lines of 14-pixel words in its 100 pixels.
+  SetText(fDoc, std::string("aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo") + tab + "x" + pe + "after");
+  SetWidth(400);
+  ParagraphInfo row = DefaultParagraph();
+  row.columnCount = 2;
+  row.tableWords1[0] = 100;
+  row.tabCount = 2;
+  row.tabs[0] = TabStop{1, 100, 0, 0};
+  row.tabs[1] = TabStop{1, 100, 0, 0};
+  int32_t index = AddParagraphInfo(fDoc, nullptr, 9, &row);
+  ReplaceRuns(fDoc, true, 0, 47, index);
+  InvalidateLayoutFrom(fDoc, 0, GetStyledDocTextLength(fDoc));
+  Lines();
+  const LineRecord* r = RecordsOf<LineRecord>(BlocksOf(DocRecord(fDoc)->textBlocks)[0].lines);
+  // Cell 1: lines at 0, 13, 26, ... within [0, 100).
+  int32_t i = 0;
+  int32_t cellLines = 0;
+  int32_t rowBottom = 0;
+  for (; (r[i].cell & 0xFF) == 1; ++i) {
+    EXPECT_LE(r[i].box.right, 100 + 7) << i;  // a trailing blank may hang
+    if ((r[i].flags & kLineFirst) != 0) ++cellLines;
+    rowBottom = std::max(rowBottom, r[i].box.bottom + r[i].rowFill);
+  }
+  EXPECT_GE(cellLines, 3);
+  // Cell 2 stands at the row's top, filled to the row's bottom.
+  ASSERT_EQ(r[i].cell & 0xFF, 2);
+  EXPECT_EQ(r[i].box.top, r[0].box.top);
+  EXPECT_EQ(r[i].box.left, 100);
+  EXPECT_EQ(r[i].box.bottom + r[i].rowFill, rowBottom);
+  EXPECT_GT(r[i].rowFill, 0);
+  // The paragraph after the row starts below the tallest cell.
+  while (r[i].flags != kLineTerminator && (r[i].cell & 0xFF) != 0) ++i;
+  EXPECT_GE(r[i].box.top, rowBottom);
+  EXPECT_EQ(r[i].box.left, 0);
+}
+
+}  // namespace
