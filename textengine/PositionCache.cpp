@@ -30,17 +30,27 @@ void MeasureRange(StyledDoc doc, TextBlock* block, int32_t from, int32_t to, int
   int32_t subIndex = SubDocumentIndexAt(*block, from);
   int32_t subCount = block->subDocuments != nullptr ? block->subDocuments->count : 0;
   int32_t rel = from;
-  // The chunk size depends only on the style: measured once per style met in this pass.
-  const StyleInfo* sizedStyle = nullptr;
-  int16_t sizedOverlay = 0;
-  int32_t chunkSize = 0;
+  // The chunk size depends only on the style: measured once per style met in this pass (a few
+  // styles taking turns are remembered together).
+  struct Sized {
+    const StyleInfo* style;
+    int16_t overlay;
+    int32_t size;
+  };
+  Sized sized[8] = {};
+  int32_t sizedCount = 0;
+  int32_t nextSized = 0;
   while (rel < to) {
     MoveStyleWalkTo(&w, block->start + rel);
     const uint8_t* text = block->chars->records;
-    if (w.style != sizedStyle || w.overlay != sizedOverlay) {
+    int32_t chunkSize = 0;
+    for (int32_t k = 0; k < sizedCount && chunkSize == 0; ++k)
+      if (sized[k].style == w.style && sized[k].overlay == w.overlay) chunkSize = sized[k].size;
+    if (chunkSize == 0) {
       chunkSize = MeasureChunkSize(doc, &w);
-      sizedStyle = w.style;
-      sizedOverlay = w.overlay;
+      sized[nextSized] = Sized{w.style, w.overlay, chunkSize};
+      nextSized = (nextSized + 1) % 8;
+      sizedCount = std::min(sizedCount + 1, 8);
     }
     int32_t chunk = std::min(chunkSize, to - rel);
     chunk = std::min(chunk, std::max(1, w.nextStyleRun->start - (block->start + rel)));

@@ -892,3 +892,25 @@ TEST_F(LayoutTest, TableCellsWrapAndTheRowTakesItsTallestCell) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, EachCharacterIsMeasuredOncePerLayout) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "word ";
+  SetText(fDoc, text);
+  SetWidth(140);
+  StyleInfo bold;
+  std::memcpy(static_cast<void*>(&bold), &StylesOf(fDoc)[0], sizeof(bold));
+  bold.attributes[kAttrBold] = 1;
+  int32_t boldIndex = AddStyleInfo(fDoc, nullptr, 9, &bold);
+  for (int32_t at = 40; at < 500; at += 80) ReplaceRuns(fDoc, false, at, at + 40, boldIndex);
+  InvalidateDocPositions(fDoc);
+  InvalidateLayoutFrom(fDoc, 0, 500);
+  int32_t before = Port()->MeasuredChars();
+  Lines();
+  // The 500 characters once, and one probe character per style for the chunk size.
+  EXPECT_EQ(Port()->MeasuredChars() - before, 500 + 2);
+}
+
+}  // namespace
