@@ -76,6 +76,21 @@ class LayoutTest : public EngineTest {
     return s;
   }
   void InsertChars(int32_t offset, const std::string& chars) { InsertPlainChars(fDoc, offset, chars); }
+  // Makes [start, end) a table row of cells of the widths (0: the default width), lays the text
+  // out and answers the first block's line records.
+  const LineRecord* LayOutTableRow(int32_t defaultWidth, const std::vector<int32_t>& widths,
+                                   int32_t start, int32_t end, ParagraphInfo* rowOut = nullptr) {
+    ParagraphInfo row = DefaultParagraph();
+    row.columnCount = int32_t(widths.size());
+    row.tableWords1[0] = defaultWidth;
+    row.tabCount = uint16_t(widths.size());
+    for (size_t i = 0; i < widths.size(); ++i) row.tabs[i] = TabStop{1, widths[i], 0, 0};
+    ReplaceRuns(fDoc, true, start, end, AddParagraphInfo(fDoc, nullptr, 9, &row));
+    InvalidateLayoutFrom(fDoc, 0, GetStyledDocTextLength(fDoc));
+    if (rowOut != nullptr) *rowOut = row;
+    Lines();
+    return RecordsOf<LineRecord>(BlocksOf(DocRecord(fDoc)->textBlocks)[0].lines);
+  }
   // A new sub-document holding the text, in the style the document makes (edit lets a test
   // change the nested text while it is entered).
   template <class Edit>
@@ -497,18 +512,8 @@ TEST_F(LayoutTest, TableRowPlacesCellsInTheirColumns) {
   const char pe = char(Special(kCharParagraphEnd));
   SetText(fDoc, std::string("a") + tab + "b" + tab + "c" + pe + "after");
   SetWidth(400);
-  ParagraphInfo row = DefaultParagraph();
-  row.columnCount = 3;
-  row.tableWords1[0] = 80;
-  row.tabCount = 3;
-  row.tabs[0] = TabStop{1, 100, 0, 0};
-  row.tabs[1] = TabStop{1, 0, 0, 0};
-  row.tabs[2] = TabStop{1, 50, 0, 0};
-  int32_t index = AddParagraphInfo(fDoc, nullptr, 9, &row);
-  ReplaceRuns(fDoc, true, 0, 6, index);
-  InvalidateLayoutFrom(fDoc, 0, GetStyledDocTextLength(fDoc));
-  Lines();
-  const LineRecord* r = RecordsOf<LineRecord>(BlocksOf(DocRecord(fDoc)->textBlocks)[0].lines);
+  ParagraphInfo row;
+  const LineRecord* r = LayOutTableRow(80, {100, 0, 50}, 0, 6, &row);
   EXPECT_EQ(r[0].box.left, 0);
   EXPECT_EQ(r[0].cell & 0xFF, 1);
   EXPECT_EQ(r[1].box.left, 100);
@@ -858,17 +863,7 @@ TEST_F(LayoutTest, TableCellsWrapAndTheRowTakesItsTallestCell) {
   // The first cell holds three lines of 14-pixel words in its 100 pixels.
   SetText(fDoc, std::string("aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo") + tab + "x" + pe + "after");
   SetWidth(400);
-  ParagraphInfo row = DefaultParagraph();
-  row.columnCount = 2;
-  row.tableWords1[0] = 100;
-  row.tabCount = 2;
-  row.tabs[0] = TabStop{1, 100, 0, 0};
-  row.tabs[1] = TabStop{1, 100, 0, 0};
-  int32_t index = AddParagraphInfo(fDoc, nullptr, 9, &row);
-  ReplaceRuns(fDoc, true, 0, 47, index);
-  InvalidateLayoutFrom(fDoc, 0, GetStyledDocTextLength(fDoc));
-  Lines();
-  const LineRecord* r = RecordsOf<LineRecord>(BlocksOf(DocRecord(fDoc)->textBlocks)[0].lines);
+  const LineRecord* r = LayOutTableRow(100, {100, 100}, 0, 47);
   // Cell 1: lines at 0, 13, 26, ... within [0, 100).
   int32_t i = 0;
   int32_t cellLines = 0;
