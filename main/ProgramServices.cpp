@@ -2,6 +2,7 @@
 
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
+#include "app/StyledCommentCodec.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/File.h"
 #include "platform/framework/CommandNumbers.h"
@@ -14,7 +15,6 @@
 #include "ui/DocumentView.h"
 #include "ui/FormatMenus.h"
 #include "ui/ViewKinds.h"
-#include "textengine/CommentCodec.h"
 
 namespace {
 

@@ -37,7 +37,6 @@
 #include "tables/SavedTableWindow.h"
 #include "tables/TableData.h"
 #include "tables/TableInfoView.h"
-#include "textengine/CommentCodec.h"
 #include "ui/CommandKeyBehaviors.h"
 #include "ui/ControlPanelItem.h"
 #include "ui/ControlPanelWindow.h"
