@@ -98,6 +98,10 @@ bool TDialogBehavior::PushItem(IDType id) {
 bool TDialogBehavior::DoKeyEvent(TToolboxEvent* event) {
   uint8_t ch = event->fCharacter;
   bool command = event->IsCommandKeyPressed();
+  // Tab with nothing holding the keyboard goes to the first (Shift-Tab: the last) Tab stop; the
+  // fields and controls move it on themselves.
+  if (!command && ch == kTabCharCode && GetWindow() != nullptr && GetWindow()->GetTarget() == GetWindow())
+    return SelectNextTarget(GetWindow(), nullptr, event->IsShiftKeyPressed());
   if (!command && (ch == kReturnCharCode || ch == kEnterCharCode)) return PushItem(fDefaultItem);
   if ((!command && ch == kEscapeCharCode) || (command && ch == '.')) {
     if (PushItem(fCancelItem)) return true;
@@ -148,7 +152,7 @@ IDType PoseModally(TWindow* window) {
   // The default button rings.
   if (auto* b = dynamic_cast<TButton*>(window->FindSubView(db->GetDefaultItem()))) b->SetDefault(true, false);
   window->Open();
-  if (window->GetTarget() == window) SelectNextTarget(window, nullptr, false);
+  if (window->GetTarget() == window) SelectFirstTarget(window, db->GetDefaultItem());
   window->UpdateNow();
   bool closed = false;
   d->RunModalLoop([&] {
@@ -190,7 +194,10 @@ TWindow* GetAlertWindow() { return gAlertWindow; }
 int16_t PresentAlertInWindow(const AlertContent& alert) {
   constexpr int32_t kWidth = 440, kMargin = 16, kButtonHeight = 28, kGap = 10;
   bool icon = alert.kind != kPlainAlert;
-  auto* window = new TWindow(VPoint{100, kWidth}, {}, kModalWindow);
+  // The title is the program's name, as the desktop shows it.
+  std::string title;
+  if (MWindowSystem* ws = GetWindowSystem()) title = UTF8ToMacRoman(ws->ProgramDisplayName());
+  auto* window = new TWindow(VPoint{100, kWidth}, title, kModalWindow);
   TAdorner* background = SharedAdorner("TThemeAlertEnvironment");
   window->AddAdorner(background, AdornerPriority(background, window), false);
   if (icon) new TAlertIconView(window, alert.kind);
