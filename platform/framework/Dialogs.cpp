@@ -98,10 +98,6 @@ bool TDialogBehavior::PushItem(IDType id) {
 bool TDialogBehavior::DoKeyEvent(TToolboxEvent* event) {
   uint8_t ch = event->fCharacter;
   bool command = event->IsCommandKeyPressed();
-  // Tab with nothing holding the keyboard goes to the first (Shift-Tab: the last) Tab stop; the
-  // fields and controls move it on themselves.
-  if (!command && ch == kTabCharCode && GetWindow() != nullptr && GetWindow()->GetTarget() == GetWindow())
-    return SelectNextTarget(GetWindow(), nullptr, event->IsShiftKeyPressed());
   if (!command && (ch == kReturnCharCode || ch == kEnterCharCode)) return PushItem(fDefaultItem);
   if ((!command && ch == kEscapeCharCode) || (command && ch == '.')) {
     if (PushItem(fCancelItem)) return true;

@@ -75,6 +75,9 @@ class TWindow : public TView {
   // window itself when none is set).
   TEventHandler* GetTarget() const { return fTarget ? fTarget : const_cast<TWindow*>(this); }
   void SetTarget(TEventHandler* target) { fTarget = target == this ? nullptr : target; }
+  // Tab (Shift-Tab) while nothing holds the keyboard gives it to the first (last) Tab stop of
+  // the window; the fields and controls move it on from there themselves.
+  bool DoKeyEvent(TToolboxEvent* event) override;
 
   // Invalid area (window coordinates), redrawn by UpdateNow.
   void InvalidateWindowRect(const VRect& r);

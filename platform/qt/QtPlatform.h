@@ -12,7 +12,9 @@
 void InitQtPlatform(int& argc, char** argv);
 // The same for tests and tools: no arguments, headless when QT_QPA_PLATFORM says so.
 void InitQtPlatformForTests();
-// Removes the window system and the font backend (the application object stays).
+// Removes the window system, the main window and the font backend (the application object
+// stays). Call it before the process ends: Qt's windows cannot be destroyed from the exit
+// handlers.
 void ShutdownQtPlatform();
 bool IsQtPlatformReady();
 // The program as the desktop knows it: its name (UTF-8), shown in its main window's title, in

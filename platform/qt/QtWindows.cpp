@@ -283,7 +283,7 @@ class CQtWindowHost : public MWindowHost {
     Qt::WindowFlags flags = Qt::Window;
     switch (window->GetKind()) {
       case kDocumentWindow: flags = Qt::Window; break;
-      case kDialogWindow: flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+      case kDialogWindow: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
       case kModalWindow: flags = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint; break;
       case kFloatingWindow: flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
       case kPlainWindow: flags = Qt::Tool | Qt::FramelessWindowHint; break;
