@@ -20,7 +20,7 @@
 class TBlockStreamDocument : public TFileBasedDocument {
  public:
   // file may be null (an untitled document, or a scratch document that is never saved). The
-  // scratch files go near the document's file, or to the temporary folder.
+  // scratch files go near the document's file, or near the data folder 'Itch' (app/TempFile.h).
   TBlockStreamDocument(TFile* file, OSType documentKind = 0);
   ~TBlockStreamDocument() override;
 
@@ -61,8 +61,9 @@ class TBlockStreamDocument : public TFileBasedDocument {
   // A stream with the big-endian filter that reads file (opened read-only through a clone of the
   // file object). Subclasses may wrap it (the benchmark counts the bytes read).
   virtual std::unique_ptr<CRandomAccessStream_AC> OpenFileForReading(const TFile& file);
-  // A new scratch stream for the working file or a tree's node file.
-  std::unique_ptr<CRandomAccessStream_AC> NewScratchStream();
+  // A new scratch stream for the working file or a tree's node file, on the file system of
+  // nearFile (by default the document's file; the data folder 'Itch' without one).
+  std::unique_ptr<CRandomAccessStream_AC> NewScratchStream(const TFile* nearFile = nullptr);
 
  private:
   std::unique_ptr<CBlockStore> fStore;

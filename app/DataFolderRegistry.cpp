@@ -1,7 +1,5 @@
 #include "app/DataFolderRegistry.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -12,6 +10,7 @@
 #include "platform/core/TextUtils.h"
 #include "platform/files/Aliases.h"
 #include "platform/files/Bundle.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/resources/Resources.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +46,7 @@ DataFolderRegistry::DataFolderRegistry() {
   fSharedVRefNum = kQuillonVolumeRefNum;
   fSharedDirID = info.dirID;
   LocatePreferencesPath(fPrefsVRefNum, fPrefsDirID);
+  RemoveLeftoverSaveFiles();
   if (GetPreferenceByte(kFileTypesRepairedBlock, 0) == 0) {
     RepairFileTypes();
     SetPreferenceByte(1, kFileTypesRepairedBlock);
@@ -55,6 +55,17 @@ DataFolderRegistry::DataFolderRegistry() {
 }
 
 DataFolderRegistry::~DataFolderRegistry() = default;
+
+void DataFolderRegistry::RemoveLeftoverSaveFiles() {
+  fs::path folder;
+  if (!PathForDirID(fPrefsDirID, folder)) return;
+  ::RemoveLeftoverSaveFiles(folder);
+  for (const FolderEntry& e : fFolders) {
+    const fs::path data = PathOfSpec(SpecInPreferences(e.name));
+    std::error_code ec;
+    if (!data.empty() && fs::is_directory(data, ec)) ::RemoveLeftoverSaveFiles(data);
+  }
+}
 
 fs::path DataFolderRegistry::GetSharedSupportPath() const {
   fs::path p;
@@ -115,7 +126,7 @@ OSErr DataFolderRegistry::EnsureFolder(FSSpec& spec) {
     if (OSErr e = FSpDelete(spec); e != noErr) return e;
   }
   int32_t dirID = 0;
-  if (OSErr e = FSpDirCreate(spec, &dirID); e != noErr) return e;
+  if (OSErr e = FSpDirCreate(spec, &dirID, FileAccess::OwnerOnly); e != noErr) return e;
   spec = SpecFromPath(item);
   return noErr;
 }
@@ -319,7 +330,7 @@ void DataFolderRegistry::InstallDataFiles() {
     FSSpec folder;
     OSErr err = FSMakeFSSpec(fPrefsVRefNum, fPrefsDirID, e.name, folder);
     if (err == fnfErr) {
-      FailOSErr(FSpDirCreate(folder), 0);
+      FailOSErr(FSpDirCreate(folder, nullptr, FileAccess::OwnerOnly), 0);
     } else if (err == noErr) {
       if (e.installOnlyIntoNewFolder) continue;
     } else {
@@ -355,32 +366,26 @@ OSErr DataFolderRegistry::InstallFile(const fs::path& source, const fs::path& fo
   TFile in(finder.fdType, finder.fdCreator);
   in.SpecifyPath(source);
   in.SetPermissions(fsRdPerm, fsRdPerm);
-  TFile out(finder.fdType, finder.fdCreator);
-  out.SpecifyPath(folder / ("." + source.filename().string() + ".install-" + std::to_string(::getpid())));
-  out.DeleteFile();
-  OSErr err = in.OpenFile();
-  if (err == noErr) err = out.CreateFile();
-  if (err == noErr) err = out.OpenFile();
-  if (err == noErr) {
+  try {
+    FailFileError(in.OpenFile(), source);
+    CSafeFileWrite out(destination, finder.fdType, finder.fdCreator);
     int64_t length = 0;
-    err = in.GetDataLength(length);
-    if (err == noErr) err = out.SetDataLength(length);
+    FailFileError(in.GetDataLength(length), source);
+    FailFileError(out.File().SetDataLength(length), destination);
     char buffer[kCopyChunk];
-    for (int64_t done = 0; err == noErr && done < length;) {
+    for (int64_t done = 0; done < length;) {
       int64_t n = std::min(kCopyChunk, length - done);
-      err = in.ReadData(buffer, n);
-      if (err == noErr) err = out.WriteData(buffer, n);
+      FailFileError(in.ReadData(buffer, n), source);
+      FailFileError(out.File().WriteData(buffer, n), destination);
       done += n;
     }
+    in.CloseFile();
+    // The installed file carries the shipped file's date, by which a later start tells whether
+    // the shipped one is newer.
+    FailFileError(FSpSetModDate(out.File().GetSpec(), sourceDate), destination);
+    out.Commit();
+  } catch (const CException_AC& e) {
+    return OSErr(e.GetError());
   }
-  in.CloseFile();
-  if (err == noErr) err = out.CloseFile();
-  if (err == noErr) err = FSpSetModDate(out.GetSpec(), sourceDate);
-  if (err == noErr) {
-    std::error_code ec;
-    fs::rename(out.GetPath(), destination, ec);
-    if (ec) err = OSErrFromErrno(ec.value());
-  }
-  if (err != noErr) out.DeleteFile();
-  return err;
+  return noErr;
 }

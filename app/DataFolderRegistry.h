@@ -33,8 +33,9 @@ class DataFolderRegistry {
     uint8_t unused = 0;
   };
 
-  // Finds SharedSupport and the preferences path, runs the one-time repair of file types when
-  // block 3002 is not set, and installs missing data files. Failures are thrown.
+  // Finds SharedSupport and the preferences path, removes the leftovers of killed writes, runs the
+  // one-time repair of file types when block 3002 is not set, and installs missing data files.
+  // Failures are thrown.
   DataFolderRegistry();
   virtual ~DataFolderRegistry();
   DataFolderRegistry(const DataFolderRegistry&) = delete;
@@ -77,11 +78,14 @@ class DataFolderRegistry {
 
   // The steps of construction, public for the tests of their parts.
   static std::vector<FolderEntry> ReadFolderList();
+  // Removes what writes of runs that were killed part-way left in the preferences path and the
+  // data folders (platform/files/SafeWrite.h).
+  void RemoveLeftoverSaveFiles();
   void RepairFileTypes();
   void InstallDataFiles();
   // Installs one shipped file into a data folder: a missing file is copied, an older one replaced
-  // by the shipped one, a newer or equally old one kept. The copy goes to a new file beside the
-  // destination that takes its place when complete.
+  // by the shipped one, a newer or equally old one kept. The copy is a safe write
+  // (platform/files/SafeWrite.h).
   OSErr InstallFile(const std::filesystem::path& source, const std::filesystem::path& folder);
 
  private:

@@ -1,7 +1,5 @@
 #include "app/PropertyList.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
@@ -11,6 +9,7 @@
 #include "platform/core/TextUtils.h"
 #include "platform/files/Aliases.h"
 #include "platform/files/FileStream.h"
+#include "platform/files/SafeWrite.h"
 
 namespace fs = std::filesystem;
 
@@ -426,32 +425,9 @@ void TPropertyListFile::Write() {
   // failure leaves the old file as it was.
   CMemoryStream_AC text(false);
   WriteTree(text);
-  fs::path target = GetPath();
+  const fs::path target = GetPath();
   if (target.empty()) FailFileError(fnfErr, *this);
-  std::error_code ec;
-  if (fs::is_symlink(target, ec)) {
-    fs::path resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  TFile scratch(GetFileType(), GetCreator());
-  FailFileError(scratch.SpecifyPath(target.parent_path() / ("." + target.filename().string() + ".new-" +
-                                                          std::to_string(::getpid()))),
-                target);
-  scratch.DeleteFile();
-  FailFileError(scratch.CreateFile(), target);
-  try {
-    scratch.SetPermissions(fsRdWrPerm, fsRdWrPerm);
-    FailFileError(scratch.OpenFile(), target);
-    int64_t count = text.GetSize();
-    FailFileError(scratch.WriteDataAt(0, text.Bytes().data(), count), target);
-    FailFileError(scratch.FlushData(), target);
-    FailFileError(scratch.CloseFile(), target);
-    fs::rename(scratch.GetPath(), target, ec);
-    if (ec) FailFileError(OSErrFromErrno(ec.value()), target);
-  } catch (...) {
-    scratch.DeleteFile();
-    throw;
-  }
+  WriteFileSafely(target, text.Bytes().data(), text.Bytes().size(), GetFileType(), GetCreator());
 }
 
 void TPropertyListFile::Parse(const std::string& text) {

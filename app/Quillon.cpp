@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/BundleInfo.h"
+#include "app/AliasResolution.h"
 #include "app/ClippingStream.h"
 #include "app/DataFolderRegistry.h"
 #include "app/DialogSession.h"
@@ -129,6 +130,7 @@ void TQuillon::Terminate() {
 
 void TQuillon::FreeResources() {
   GetQuillonServices().TearDownDrawingTools();
+  SaveAndFreeAliasResolutionSettings();
   FreePreferencesAndDataFolders();
   GetQuillonServices().FreeDrawingPrototypes();
   TApplication::FreeResources();

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/DataFolderRegistry.h"
 #include "app/Preferences.h"
+#include "app/TempFile.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/Aliases.h"
+#include "platform/files/SafeWrite.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -142,6 +147,72 @@ TEST_F(DataFolders, ShippedNewerReplacesInstalledNewerOrEqualIsKept) {
   // Nothing of the copying is left beside the files.
   size_t entries = std::distance(fs::directory_iterator(Prefs() / "Tables"), fs::directory_iterator());
   EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(DataFolders, InstalledFilesReachTheDiskBeforeTheyTakeTheirPlace) {
+  fs::create_directories(Prefs() / "Tables");
+  std::vector<std::pair<fs::path, bool>> flushed;  // what was flushed, and whether it was in place
+  SetSyncObserver([&](const fs::path& p) { flushed.emplace_back(p, fs::exists(Prefs() / "Tables" / "Yeast.tb5")); });
+  InitPreferencesAndDataFolders();
+  SetSyncObserver({});
+  EXPECT_EQ(ReadFileBytes(Prefs() / "Tables" / "Yeast.tb5"), "yeast codons");
+  size_t file = flushed.size();
+  for (size_t i = 0; i < flushed.size(); ++i)
+    if (flushed[i].first.parent_path() == Prefs() / "Tables" &&
+        flushed[i].first.filename().string().rfind(".Yeast.tb5-", 0) == 0)
+      file = i;
+  ASSERT_LT(file + 1, flushed.size()) << "the installed file was never flushed";
+  EXPECT_FALSE(flushed[file].second);
+  EXPECT_EQ(flushed[file + 1].first, Prefs() / "Tables");  // the folder, after the rename
+  EXPECT_TRUE(flushed[file + 1].second);
+}
+
+TEST_F(DataFolders, TheProgramsFoldersAreOpenToTheUserOnly) {
+  const mode_t oldMask = ::umask(022);
+  InitPreferencesAndDataFolders();
+  // A link to nothing in place of a folder: a new folder takes its place when it is asked for.
+  fs::remove_all(Prefs() / "Style Sheets");
+  fs::create_symlink(fHome.Path() / "gone", Prefs() / "Style Sheets");
+  Registry().LocateFolderPath('Styl');
+  ::umask(oldMask);
+  auto mode = [](const fs::path& p) {
+    struct stat st;
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(mode(Prefs()), 0700u);
+  for (const auto& e : Registry().GetFolderList()) EXPECT_EQ(mode(Prefs() / MacRomanToUTF8(e.name)), 0700u) << e.name;
+}
+
+TEST_F(DataFolders, StartingRemovesWhatKilledWritesLeftBehind) {
+  fs::create_directories(Prefs() / "Tables");
+  const long ended = quillon::test::EndedProcess();
+  quillon::test::RunningProcess running;
+  const std::vector<fs::path> leftovers = {Prefs() / SaveScratchName("Quillon Preferences 1.5", ended, 1),
+                                           Prefs() / "Tables" / SaveScratchName("Yeast.tb5", ended, 7)};
+  const std::vector<fs::path> kept = {Prefs() / SaveScratchName("Quillon Preferences 1.5", running.Pid(), 1),
+                                      Prefs() / "Tables" / ("Yeast.tb5-" + std::to_string(ended) + "-1.saving")};
+  for (const fs::path& p : leftovers) WriteFileBytes(p, "half");
+  for (const fs::path& p : kept) WriteFileBytes(p, "half");
+  InitPreferencesAndDataFolders();
+  for (const fs::path& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
+TEST_F(DataFolders, ScratchFilesWithoutADocumentLieOnTheFileSystemOfTheScratchFolder) {
+  quillon::test::TemporaryFolderElsewhere elsewhere;
+  if (!elsewhere.Active()) GTEST_SKIP() << "needs /dev/shm on another file system than the home";
+  InitPreferencesAndDataFolders();
+  const fs::path itch = Prefs() / MacRomanToUTF8(Registry().FolderNameForKey('Itch'));
+  {
+    TTempFile scratch('TEMP', 'Quil');
+    EXPECT_EQ(scratch.GetPath().parent_path(), itch);
+    EXPECT_EQ(scratch.GetPath().filename().string().rfind("." + TempFilePrefix(), 0), 0u);
+  }
+  EXPECT_TRUE(fs::is_empty(itch));
+  FreePreferencesAndDataFolders();  // without the registry: the private temporary folder
+  TTempFile scratch('TEMP', 'Quil');
+  EXPECT_EQ(scratch.GetPath().parent_path(), elsewhere.Folder());
 }
 
 TEST_F(DataFolders, FoldersThatMayOnlyBeFilledWhenNew) {

@@ -4,6 +4,10 @@
 // clipboard view, the web links, the alias-resolution rules and the application's preferences.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -518,6 +522,36 @@ TEST_F(QuillonApplication, TheAliasRulesDialogChangesTheRecordOnlyWhenConfirmed)
   }
   settings.noUserInterface = false;
   settings.searchMultipleVolumes = true;
+}
+
+// Run on its own by the test below, in a new process of this suite: changes a rule and removes
+// the settings folder it was read from, as the suite's main removes its throw-away home when the
+// tests have run.
+TEST(AliasResolutionRules, DISABLED_ChangeAndRemoveTheSettingsFolder) {
+  const char* probe = std::getenv("QUILLON_EXIT_PROBE");
+  ASSERT_NE(probe, nullptr);
+  quillon::test::PrepareProgram();
+  setenv("XDG_CONFIG_HOME", probe, 1);
+  GetAliasResolutionSettings().noUserInterface = true;
+  fs::remove_all(probe);
+}
+
+TEST(AliasResolutionRules, NothingIsWrittenAfterTheProgramHasEnded) {
+  TempDir dir;
+  const fs::path config = dir.Path() / "config";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    setenv("QUILLON_EXIT_PROBE", config.c_str(), 1);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    ::execl(self.c_str(), self.c_str(), "--gtest_also_run_disabled_tests",
+            "--gtest_filter=AliasResolutionRules.DISABLED_ChangeAndRemoveTheSettingsFolder", nullptr);
+    ::_exit(127);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::exists(config)) << "written after the program ended";
 }
 
 TEST(ApplicationPreferences, ValuesAreKeptAcrossSynchronisation) {

@@ -3,6 +3,8 @@
 // handlers moving between windows, and the failures of the nib services.
 #include <gtest/gtest.h>
 
+#include "ui/CommandKeyBehaviors.h"
+
 #include <stdexcept>
 
 #include "platform/core/Exceptions.h"
@@ -61,12 +63,13 @@ class NibWindowTest : public QtUiTest {
  protected:
   void SetUp() override {
     QtUiTest::SetUp();
+    RegisterCommandKeyBehaviors();
     SetProgramControlSignature('Quil');
     fViews = OpenResourceFile(std::filesystem::path(QUILLON_TEST_BUNDLE) / "Resources" / "QuillonViews.rsrc", fsRdPerm);
     ASSERT_NE(fViews, kResFileNotOpened);
   }
   void TearDown() override {
-    CloseResFile(fViews);
+    // The views file stays open: the suite opened it for every test.
     QtUiTest::TearDown();
   }
   static VPoint Centre(TView* v) {
