@@ -6,6 +6,14 @@
 #   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch folder> -P InstallTest.cmake
 cmake_minimum_required(VERSION 3.25)
 
+# Fails the test unless text holds what.
+function(expect_in text what message)
+  string(FIND "${text}" "${what}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${message}")
+  endif()
+endfunction()
+
 set(prefix "${WORK_DIR}/prefix")
 set(home "${WORK_DIR}/home")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -45,10 +53,7 @@ endforeach()
 file(READ "${prefix}/share/applications/quillon.desktop" entry)
 foreach(line "Exec=quillon %F" "Icon=quillon" "Type=Application"
              "MimeType=application/x-quillon-notebook;application/x-quillon-dna;application/x-quillon-peptide;")
-  string(FIND "${entry}" "${line}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "the desktop entry lacks \"${line}\"")
-  endif()
+  expect_in("${entry}" "${line}" "the desktop entry lacks \"${line}\"")
 endforeach()
 find_program(validate desktop-file-validate)
 if(validate)
@@ -68,26 +73,18 @@ foreach(pair "application/x-quillon-notebook:*.nbk" "application/x-quillon-dna:*
   list(GET parts 0 type)
   list(GET parts 1 glob)
   # The type's own entry: from its opening tag to the next closing one.
+  expect_in("${mime}" "<mime-type type=\"${type}\">" "the MIME types lack ${type}")
   string(FIND "${mime}" "<mime-type type=\"${type}\">" start)
-  if(start EQUAL -1)
-    message(FATAL_ERROR "the MIME types lack ${type}")
-  endif()
   string(SUBSTRING "${mime}" ${start} -1 block)
   string(FIND "${block}" "</mime-type>" end)
   string(SUBSTRING "${block}" 0 ${end} block)
-  string(FIND "${block}" "<glob pattern=\"${glob}\"/>" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "the MIME type ${type} lacks the pattern ${glob}")
-  endif()
+  expect_in("${block}" "<glob pattern=\"${glob}\"/>" "the MIME type ${type} lacks the pattern ${glob}")
 endforeach()
 # Where the shared MIME database tool is present, the installation taught it the types.
 find_program(update_mime update-mime-database)
 if(update_mime)
   file(READ "${prefix}/share/mime/globs2" globs)
-  string(FIND "${globs}" "application/x-quillon-dna:*.nuc" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "the installed MIME database does not know *.nuc")
-  endif()
+  expect_in("${globs}" "application/x-quillon-dna:*.nuc" "the installed MIME database does not know *.nuc")
 endif()
 
 # The installed program starts from its installed bundle and quits at once.
