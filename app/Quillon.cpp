@@ -101,6 +101,13 @@ void TQuillon::SetUpMenuBar() {
   if (FindMenuCommand(cRedo, menuID, item))
     if (TMenu* menu = GetMenuById(menuID)) menu->SetItemModifiers(item, kMenuShiftModifier);
   MenuBarChanged();
+  if (MMenuBarHost* host = GetMenuBarHost()) {
+    CMainWindowContent content;
+    content.heading = GetBundleName();
+    content.text = GetIndString(kMainWindowStrings, 1);
+    content.buttons = {{GetIndString(kMainWindowStrings, 2), kNewCommand}, {GetIndString(kMainWindowStrings, 3), kOpenCommand}};
+    host->SetMainWindowContent(content);
+  }
 }
 
 void TQuillon::AddHelpMenuItems() {

@@ -17,6 +17,9 @@
 // command asks for a kind and a title in the New dialog and posts a TNewDocWithTitleCommand; the
 // Windows menu lists the windows with the icon of their document's kind.
 //
+// The main window shows the program's name, a line of text and the buttons New and Open below
+// the menu bar (string list 1020).
+//
 // The cursor is worked out again at every idle pass; the private clipboard flavour 'QUIL' is read
 // back into a view of its view kind (MakeViewForClipboard).
 #pragma once
@@ -41,6 +44,10 @@ enum : CommandNumber {
   kAliasResolutionRulesCommand = 1235,
   kDragAndDropSettingsCommand = 1399,
 };
+
+// String list of the main window's panel: 1 its line of text, 2 and 3 the titles of its buttons
+// New and Open (the program's name is its heading).
+constexpr ResID kMainWindowStrings = 1020;
 
 // Windows of the application's dialogs.
 enum : ResID {

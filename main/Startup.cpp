@@ -102,6 +102,25 @@ void ReportStartupFailure(short alertID, const std::string& reason) {
 
 void ReadProgramBundleName() { ReadBundleName(); }
 
+std::vector<std::string> ProgramIconFiles() {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const fs::path file = GetBundleResourcesFolder() / "icons" / ("quillon-" + std::to_string(size) + ".png");
+    if (fs::is_regular_file(file, ec)) files.push_back(file.string());
+  }
+  return files;
+}
+
+bool AsksToQuitOnceStarted(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--") break;
+    if (argument == kStartAndQuitOption) return true;
+  }
+  return false;
+}
+
 void OpenViewsResourceFile() {
   const fs::path resources = GetBundleResourcesFolder();
   std::error_code ec;
@@ -175,8 +194,9 @@ int RunSteps(int argc, char** argv) {
     gAlertsReady = true;
     RegisterFrameworkViewClasses();
     RegisterHIViewClasses();
-    // 2. The bundle's name.
+    // 2. The bundle's name, which the desktop shows for the program, with its icon.
     ReadProgramBundleName();
+    SetQtProgramIdentity(MacRomanToUTF8(GetBundleName()), kDesktopEntryName, ProgramIconFiles());
     // 3. The views resource file, which holds every view, string and alert of the program.
     OpenViewsResourceFile();
     // 4. The framework's services: the default print settings.
@@ -192,6 +212,7 @@ int RunSteps(int argc, char** argv) {
     // 8. The application.
     application = std::make_unique<TQuillon>();
     application->SetLaunchFiles(TApplication::FilesFromCommandLine(argc, argv));
+    if (AsksToQuitOnceStarted(argc, argv)) application->PostQuitEvent();
     // 9. The event loop, until the user quits.
     application->RunApplication();
     // 10. The application and the managers it made.

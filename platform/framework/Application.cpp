@@ -208,6 +208,12 @@ void TApplication::OpenDocumentsEvent(const std::vector<std::filesystem::path>& 
   }
 }
 
+void TApplication::MainWindowCloseRequested() {
+  int16_t menuID = 0, item = 0;
+  if (FindMenuCommand(cQuit, menuID, item)) MenuCommandChosen(cQuit);
+  else RunGuarded([&] { QuitEvent(); });
+}
+
 bool TApplication::QuitEvent() {
   fQuitting = true;
   try {

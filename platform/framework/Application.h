@@ -113,6 +113,10 @@ class TApplication : public TDispatcher {
   // Quit: every document is closed (each changed one asking to save: Cancel stops the quit),
   // then Terminate. Answers whether the program quits.
   virtual bool QuitEvent();
+  // The user closed the program's main window: the program quits as when Quit is chosen from the
+  // File menu (the command travels the target chain, every changed document asks to be saved
+  // and Cancel keeps the program running); without a Quit item in the menus, the quit event.
+  virtual void MainWindowCloseRequested();
   // Queues an event to be handled at the next idle pass of the loop.
   void PostOpenDocumentsEvent(const std::vector<std::filesystem::path>& files);
   void PostQuitEvent();

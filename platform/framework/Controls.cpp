@@ -5,6 +5,8 @@
 #include "platform/core/TextUtils.h"
 #include "platform/core/Ticks.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/Events.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/Pictures.h"
@@ -126,11 +128,32 @@ void TControl::DoActivate(bool active) {
   ForceRedraw();
 }
 
+bool TControl::IsTabStop() { return fShown && EnabledInTree(this) && IsKeyboardOperable(); }
+
+bool TControl::HasKeyboardFocus() const {
+  TWindow* w = GetWindow();
+  return w != nullptr && w->GetTarget() == this;
+}
+
+bool TControl::DoKeyEvent(TToolboxEvent* event) {
+  if (!HasKeyboardFocus() || event->IsCommandKeyPressed()) return TView::DoKeyEvent(event);
+  if (event->fCharacter == kTabCharCode) {
+    if (!SelectNextTarget(GetWindow(), this, event->IsShiftKeyPressed())) SysBeep(1);
+    return true;
+  }
+  if (event->fCharacter == ' ' && IsTabStop()) {
+    DoKeyboardClick(event);
+    return true;
+  }
+  return TView::DoKeyEvent(event);
+}
+
 ControlLook TControl::MakeLook() const {
   ControlLook look;
   look.enabled = EnabledInTree(this);
   TWindow* w = GetWindow();
   look.active = w == nullptr || w->IsActiveWindow() || !w->IsOpen();
+  look.focused = look.active && HasKeyboardFocus();
   look.pressed = fHilited;
   look.value = int16_t(std::clamp(fValue, 0, 2));
   return look;
@@ -191,6 +214,11 @@ void TButton::Flash() {
   SetHilite(false, true);
 }
 
+void TButton::DoKeyboardClick(TToolboxEvent* event) {
+  Flash();
+  DoClick(event);
+}
+
 void TButton::Draw(const VRect&) {
   ControlLook look = MakeLook();
   look.isDefault = fDefault;
@@ -246,6 +274,21 @@ void TRadio::DoClick(TToolboxEvent* event) {
   if (IsOn()) return;
   SetOn(true, true);
   SendControlEvent(event);
+}
+
+bool TRadio::DoKeyEvent(TToolboxEvent* event) {
+  const uint8_t ch = event->fCharacter;
+  const bool back = ch == kUpArrowCharCode || ch == kLeftArrowCharCode;
+  const bool forward = ch == kDownArrowCharCode || ch == kRightArrowCharCode;
+  if (!HasKeyboardFocus() || event->IsCommandKeyPressed() || (!back && !forward) || GetSuperView() == nullptr)
+    return TControl::DoKeyEvent(event);
+  std::vector<TRadio*> group;
+  for (TView* v : GetSuperView()->GetSubViews())
+    if (auto* r = dynamic_cast<TRadio*>(v); r != nullptr && (r == this || r->IsTabStop())) group.push_back(r);
+  const size_t at = size_t(std::find(group.begin(), group.end(), this) - group.begin());
+  TRadio* next = group[(at + (back ? group.size() - 1 : 1)) % group.size()];
+  if (next != this && next->BecomeTarget()) next->DoClick(event);
+  return true;
 }
 
 void TRadio::Draw(const VRect&) { GetControlPainter().DrawRadioButton(QDExtent(), fTitle, MakeLook()); }

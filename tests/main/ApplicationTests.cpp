@@ -632,7 +632,7 @@ TEST_F(QuillonApplication, TheAliasRulesDialogChangesTheRecordOnlyWhenConfirmed)
 
   auto rulesWindow = [&]() -> TWindow* {
     TWindow* w = fApp->GetFrontWindow();
-    return w != nullptr && w->GetTitle() == "Alias Resolution Rules" ? w : nullptr;
+    return w != nullptr && w->GetTitle() == "Finding Moved Files" ? w : nullptr;
   };
   fApp->DoMenuCommand(kAliasResolutionRulesCommand);
   TWindow* dialog = rulesWindow();
