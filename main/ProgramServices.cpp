@@ -10,6 +10,7 @@
 #include "platform/framework/ViewServer.h"
 #include "ui/AliasResolutionRulesDialog.h"
 #include "ui/DocumentView.h"
+#include "ui/FormatMenus.h"
 #include "ui/ViewKinds.h"
 #include "textengine/CommentCodec.h"
 
@@ -75,7 +76,8 @@ void CProgramServices::MakeServices(TQuillon& application) {
   //   the analysis scheduler TAnalysisScheduler (analysis);
   //   the table server TTableServer (tables), appended to the application's behaviours;
   //   the analysis server TAnalysisServer (analysis), appended to the application's behaviours;
-  //   the format manager TFormatManager and the style-sheet manager TStyleSheetManager (ui);
+  //   the format manager TFormatManager and the style-sheet manager TStyleSheetManager (ui):
+  MakeFormatMenus();
   //   the sequence searcher TSequenceSearcher and the typing monitor TSequenceMonitor (sequence
   //   editor), the notebook searcher TNotebookSearcher (notebooks);
   //   the drawing tools, SetUpDrawingTools (notebooks).
@@ -87,7 +89,15 @@ void CProgramServices::DeleteServices(TQuillon& application) {
   // of the application's behaviours; the notebook searcher, the sequence searcher, the
   // style-sheet manager, the format manager, the analysis server, the table server and the
   // analysis scheduler deleted.
+  DeleteFormatMenus();
 }
+
+bool CProgramServices::DoApplicationCommand(CommandNumber command) { return DoFormatApplicationCommand(command); }
+void CProgramServices::EnableApplicationCommands() { EnableFormatApplicationCommands(); }
+void CProgramServices::Resume() { FormatMenusResume(); }
+void CProgramServices::Terminate() { FormatMenusTerminate(); }
+void CProgramServices::DataFolderWillMove() { FormatMenusDataFolderWillMove(); }
+void CProgramServices::DataFolderMoved() { FormatMenusDataFolderMoved(); }
 
 TView* CProgramServices::MakeClipboardView(TDocument& document, int16_t viewKind, CStream_AC& stream) {
   if (viewKind < 1 || viewKind > kLastViewKind) return nullptr;

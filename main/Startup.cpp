@@ -39,11 +39,19 @@
 #include "tables/TableInfoView.h"
 #include "textengine/CommentCodec.h"
 #include "ui/CommandKeyBehaviors.h"
+#include "ui/ControlPanelItem.h"
+#include "ui/ControlPanelWindow.h"
+#include "ui/DependentControls.h"
+#include "ui/FontPanel.h"
 #include "ui/DocumentFormatTable.h"
 #include "ui/DocumentView.h"
 #include "ui/FormatViewClasses.h"
 #include "ui/HierarchicalPopup.h"
 #include "ui/MenuView.h"
+#include "ui/NameChooser.h"
+#include "ui/RequiredTextFields.h"
+#include "ui/StyleSheetManager.h"
+#include "ui/SwitchableClusters.h"
 #include "ui/PrimaryWindow.h"
 
 namespace fs = std::filesystem;
@@ -106,17 +114,18 @@ void OpenViewsResourceFile() {
 void RegisterProgramClasses() {
   // Each unit registers its classes by name (the first registration of a name wins). Units of
   // modules that are not part of the program yet are named where they join, in order.
-  //   TMenuListView (name chooser and menu list views) joins here.
+  RegisterNameChooserClasses();  // TNameList, TNameChooserView, TNameListView, TMenuListView
   BuildResidueTables();
   //   The analysis framework joins here: TTableResults and the result-table views, TAnalysis,
   //   TInputArgs, TOutputArgs, TDataSet and the data sets, TSequenceStream, TAnalysisSetup,
   //   TAxisFormat with the axis and title classes, TGraphResults, the graph output parts and the
   //   graph-selection adorner; then the analyses' parameter classes (TChouFasmanArgs to
   //   TTestCodeArgs), TSummaryResults, the internet analyses, TInternetResults, TWebPageResults;
-  //   then TControlPanelItem.
+  //   then TControlPanelItem:
+  RegisterControlPanelItemClasses();
   RegisterCopyableClasses();  // TCloneableList
   RegisterTableInfoClasses();  // TTableInfoView
-  //   The dialog controls from TNeedsCharsEditText join here.
+  RegisterDialogControlClasses();  // TNeedsCharsEditText to TCheckBoxCluster, TPrimaryWindow
   RegisterPrimaryWindowClasses();
   RegisterItemListViewClasses();
   RegisterInfoViewClasses();
@@ -125,7 +134,10 @@ void RegisterProgramClasses() {
   RegisterHierarchicalPopupClasses();
   RegisterMenuWindowClasses();
   RegisterFormatViewClasses();  // TNumericFormatDialog, TColorListView
-  //   TStyleNameWindow, the graphic-frame controls, TChildView and the figures, TProseView,
+  RegisterClusterDialogClasses();  // TMultiCheckBoxCluster, TColorIndicatorView
+  RegisterStyleSheetClasses();  // TStyleNameWindow
+  RegisterFontPanelClasses();
+  //   The graphic-frame controls, TChildView and the figures, TProseView,
   //   TProseRulerView, TSidebarView and TAliasIcon join here.
   CreateDeclinedAliasList();
   //   TPageLayoutDialog, TAlignmentDialog, the appendix dialogs, TParentView, TNotebookView and
@@ -141,7 +153,9 @@ void RegisterProgramClasses() {
   //   TSequenceEditorView, TSequenceFeatureView, TSequenceDocumentView, TNameList, TFilterArgs and
   //   TEditSpeechDialog join here.
   RegisterCommandKeyBehaviors();  // TCmdKeyBehavior
-  //   THelpView, TTableChooser, the dependent controls and the control-panel windows join here.
+  //   THelpView and TTableChooser join here.
+  RegisterDependentControlClasses();
+  RegisterControlPanelClasses();
   RegisterSequenceClasses();
   RegisterSequenceSpecifierClasses();
   //   TSequenceSpecListView joins here.

@@ -441,7 +441,7 @@ void TDocumentView::EnableMenuCommands() {
     TFormatString& shared = ::GetSelectionFormat();
     shared.Clear();
     GetSelectionFormat(shared, 1);
-    std::vector<int32_t> marks;
+    std::vector<StyleMark> marks;
     CollectStyleMarks(marks);
     if (gFormatMenus != nullptr) gFormatMenus->SetUpMenus(shared, GetWindow(), marks);
   }

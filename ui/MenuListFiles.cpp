@@ -63,13 +63,16 @@ void WriteMenuListFile(int16_t item, int32_t count, const std::function<void(CSt
   WriteVersionStamp(content, kCurrentStreamVersion, kOldestFileReader);
   content.WriteLong(count);
   writeRecords(content);
+  WriteDataFolderFile(kMiscDataFolder, GetIndString(kFormatListFileNames, item), kListFileType, content.BytesAsString());
+}
 
+bool WriteDataFolderFile(OSType folderKey, const Str255& name, OSType fileType, const std::string& bytes) {
   DataFolderRegistry& registry = Registry();
-  Str255 name = GetIndString(kFormatListFileNames, item);
-  std::unique_ptr<TFile> target(registry.OpenFile(kMiscDataFolder, name, kListFileType, false, false));
+  const bool existed = registry.FileExists(folderKey, name);
+  std::unique_ptr<TFile> target(registry.OpenFile(folderKey, name, fileType, false, false));
   FailNIL(target.get());
-  WriteFileSafely(target->GetPath(), content.Bytes().data(), content.Bytes().size(), kListFileType,
-                  target->GetCreator());
+  WriteFileSafely(target->GetPath(), bytes.data(), bytes.size(), fileType, target->GetCreator());
+  return !existed;
 }
 
 bool ConfirmReplacingUnreadableListFile(int16_t item) {

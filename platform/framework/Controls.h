@@ -158,9 +158,10 @@ class TRadio : public TControl {
 class TCluster : public TControl {
  public:
   TCluster();
-  IDType GetSelectedId() const;  // kNoIdentifier when no radio is on
+  // Virtual so that clusters that keep their choice while switched off answer their own.
+  virtual IDType GetSelectedId() const;  // kNoIdentifier when no radio is on
   // Turns on the radio with the identifier (and the others off); an unknown id changes nothing.
-  void SelectById(IDType id, bool redraw);
+  virtual void SelectById(IDType id, bool redraw);
   void HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) override;
   bool TakesClicks() const override { return false; }
   void Draw(const VRect& area) override;

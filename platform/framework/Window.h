@@ -74,7 +74,8 @@ class TWindow : public TView {
   // The handler that receives keys and menu commands first while the window is active (the
   // window itself when none is set).
   TEventHandler* GetTarget() const { return fTarget ? fTarget : const_cast<TWindow*>(this); }
-  void SetTarget(TEventHandler* target) { fTarget = target == this ? nullptr : target; }
+  // Virtual so that windows can tell the old target before it changes.
+  virtual void SetTarget(TEventHandler* target) { fTarget = target == this ? nullptr : target; }
 
   // Invalid area (window coordinates), redrawn by UpdateNow.
   void InvalidateWindowRect(const VRect& r);

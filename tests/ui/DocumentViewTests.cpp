@@ -345,7 +345,7 @@ class CFakeFormatMenus : public MFormatMenus {
  public:
   CFakeFormatMenus() { SetFormatMenus(this); }
   ~CFakeFormatMenus() override { SetFormatMenus(nullptr); }
-  void SetUpMenus(const TFormatString& format, TWindow*, const std::vector<int32_t>&) override {
+  void SetUpMenus(const TFormatString& format, TWindow*, const std::vector<StyleMark>&) override {
     fShown.Assign(format);
   }
   bool IsFormatCommand(CommandNumber command) override { return command == 500; }
