@@ -447,8 +447,9 @@ void TAnalysis::ReportProgress(int16_t percent, bool notify) {
 }
 
 bool TAnalysis::OutputClosed() const {
-  if (fOutputDocument == nullptr) return false;
   TApplication* app = TApplication::Get();
+  if (app != nullptr && app->IsQuitting()) return true;
+  if (fOutputDocument == nullptr) return false;
   if (app == nullptr) return !IsBlockStreamDocumentAlive(fOutputDocument);
   const auto& open = app->GetDocuments();
   return std::find(open.begin(), open.end(), static_cast<TDocument*>(fOutputDocument)) == open.end();

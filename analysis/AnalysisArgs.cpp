@@ -33,7 +33,6 @@ namespace {
 
 constexpr IDType kStylePopup = 'spop';
 constexpr IDType kTablePopup = 'zPop';
-constexpr IDType kSecondTablePopup = 'yPop';
 constexpr IDType kSummaryBox = 'smry';
 constexpr CommandNumber cDefineArgsStyle = 23000;
 constexpr CommandNumber cUseStoredStyle = 23001;
@@ -558,28 +557,28 @@ void TAnalysisArgs::AddChosenTableToMenu(TPopup* popup, TFile* tableFile) {
 
 // ---- The panel view ------------------------------------------------------------------------------
 
-void TAnalysisArgsView::HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) {
-  auto* popup = dynamic_cast<TPopup*>(source);
-  if (fArgs != nullptr && eventNumber == mPopupHit && popup != nullptr &&
-      (popup->GetIdentifier() == kTablePopup || popup->GetIdentifier() == kSecondTablePopup)) {
-    if (popup->GetCurrentItem() == popup->CountItems()) {
-      const OSType fileType = popup->GetItemReference(popup->CountItems());
-      std::unique_ptr<TFile> chosen(gTableBrowser != nullptr ? gTableBrowser(*fArgs, fileType) : nullptr);
-      if (chosen != nullptr) {
-        fArgs->SelectTable(chosen.get(), fileType);
-      } else {
-        for (int16_t i = 1; i < popup->CountItems(); ++i)
-          if (popup->GetItemReference(i) != 0 && popup->GetItemText(i) == fArgs->GetTableName())
-            popup->SetCurrentItem(i, true);
-      }
-    } else {
-      fArgs->SetTableName(popup->GetItemText(popup->GetCurrentItem()));
-    }
-  } else if (eventNumber == mCheckBoxHit && source != nullptr && source->GetIdentifier() == kSummaryBox) {
-    if (TWindow* window = GetWindow()) window->DoUpdate(kSummaryModeClicked, this, nullptr);
+void TAnalysisArgs::TableChoiceMade(TPopup* popup) {
+  if (popup == nullptr || popup->CountItems() == 0) return;
+  if (popup->GetCurrentItem() != popup->CountItems()) {
+    SetTableName(popup->GetItemText(popup->GetCurrentItem()));
+    return;
   }
-  TView::HandleEvent(eventNumber, source, event);
+  const OSType fileType = popup->GetItemReference(popup->CountItems());
+  std::unique_ptr<TFile> chosen(gTableBrowser != nullptr ? gTableBrowser(*this, fileType) : nullptr);
+  if (chosen != nullptr) {
+    SelectTable(chosen.get(), fileType);
+    return;
+  }
+  for (int16_t i = 1; i < popup->CountItems(); ++i)
+    if (popup->GetItemReference(i) != 0 && popup->GetItemText(i) == fTableName) popup->SetCurrentItem(i, true);
 }
+
+namespace {
+void HandleTableChoice(TAnalysisArgsView& view, IDType popup) {
+  if (auto* args = dynamic_cast<TAnalysisArgs*>(view.GetArgs()))
+    args->TableChoiceMade(RequireCast<TPopup>(view.FindSubView(popup)));
+}
+}  // namespace
 
 void SetTableBrowserRunner(TableBrowserRunner runner) { gTableBrowser = runner; }
 
@@ -603,6 +602,7 @@ void FillTableMenu(TMenu* menu, int32_t tableKind) {
 void RegisterAnalysisArgsClasses() {
   RegisterClass<TAnalysisArgs>("TAnalysisArgs", kAnalysisArgsClassID);
   RegisterClass<TAnalysisArgsView>("TAnalysisArgsView");
+  TAnalysisArgsView::SetTableChoiceHandler(&HandleTableChoice);
   RegisterClass<TSimpleArgs>("TSimpleArgs", kSimpleArgsClassID);
   RegisterClass<TDoubleArgs>("TDoubleArgs", kDoubleArgsClassID);
   RegisterClass<TMultiArgs>("TMultiArgs", kMultiArgsClassID);

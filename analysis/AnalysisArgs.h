@@ -37,6 +37,7 @@
 #include "platform/core/Handles.h"
 #include "platform/framework/View.h"
 #include "ui/ControlPanelItem.h"
+#include "ui/NameChooser.h"
 
 class TAnalysis;
 class TBlockStreamDocument;
@@ -64,8 +65,6 @@ constexpr OSType kNoTableWanted = 0xFFFFFFFF;
 // String list 29003: item 4 follows the name of an analysis run in summary mode.
 constexpr ResID kArgsStrings = 29003;
 constexpr int16_t kSummarySuffixItem = 4;
-// The analysis panel window hears this when the summary check box is clicked.
-constexpr ChangeID_AC kSummaryModeClicked = 1410;
 
 class TAnalysisArgs : public TControlPanelItem {
  public:
@@ -97,6 +96,10 @@ class TAnalysisArgs : public TControlPanelItem {
   virtual int16_t InitFromRegistryEntry(const AnalysisRegistryEntry* entry);
   // The table files of the type from 'Tabl' (unless key is 'Tabl') then 'UTab' (unless 'UTab').
   virtual void GetTableList(OSType key, OSType fileType, TemplateAutoList_AC<TFile>& list);
+  // The user picked an item of a table popup of the panel: the last one runs the table browser
+  // (a table chosen there goes into the popup; none chosen selects the table held again); any
+  // other names the table.
+  void TableChoiceMade(TPopup* popup);
   // A table chosen in the table browser goes into the active table popup.
   virtual void SelectTable(TFile* tableFile, OSType fileType);
   virtual bool ProducesNotebookResults() { return true; }
@@ -194,20 +197,6 @@ class TAnalysisArgs : public TControlPanelItem {
 class TSimpleArgs : public TAnalysisArgs {};
 class TDoubleArgs : public TAnalysisArgs {};
 class TMultiArgs : public TAnalysisArgs {};
-
-// The panel view of parameters: analyses build their panels with it (or a subclass). Picking the
-// last item of a table popup ('zPop' or 'yPop') runs the table browser; picking another item
-// takes its name; a click on 'smry' tells the panel window change 1410.
-class TAnalysisArgsView : public TView {
- public:
-  TAnalysisArgsView() = default;
-  void SetArgs(TAnalysisArgs* args) { fArgs = args; }
-  TAnalysisArgs* GetArgs() const { return fArgs; }
-  void HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) override;
-
- private:
-  TAnalysisArgs* fArgs = nullptr;
-};
 
 // The table browser (its window belongs to the results views' module): shown modally for the
 // caller and the file type; answers the chosen table file (the caller owns it) or null when the

@@ -172,7 +172,7 @@ void TStreamResults::ShowText() {
     fWindow = nullptr;  // the user closed it
     return;
   }
-  auto* text = dynamic_cast<TEditText*>(fWindow->FindSubView('text'));
+  auto* text = dynamic_cast<TTEView*>(fWindow->FindSubView('text'));
   if (text == nullptr) return;
   text->SetText(HandleToString(fText->GetHandle()), true);
 }

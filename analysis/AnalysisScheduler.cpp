@@ -87,6 +87,11 @@ void TAnalysisScheduler::RemoveRun(TAnalysis* run) {
   Schedule();
 }
 
+void TAnalysisScheduler::AbortAllRuns() {
+  const std::vector<TAnalysis*> runs = fDisplayRuns;
+  for (TAnalysis* run : runs) run->Abort();
+}
+
 void TAnalysisScheduler::NotifyRunChanged(TAnalysis* run, bool progress) {
   PostChange(progress ? kRunProgressChanged : kRunStateChanged, run);
 }

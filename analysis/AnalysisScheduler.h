@@ -69,6 +69,8 @@ class TAnalysisScheduler : public TEventHandler {
 
   void AddRun(TAnalysis* run);
   void RemoveRun(TAnalysis* run);
+  // Aborts every queued run (the program is ending).
+  void AbortAllRuns();
   // Posts 1506 when progress is set, else 1507.
   void NotifyRunChanged(TAnalysis* run, bool progress);
 

@@ -5,6 +5,15 @@
 #include <memory>
 #include <system_error>
 
+#include "analyses/dna/ShuffleTransforms.h"
+#include "analysis/Analysis.h"
+#include "analysis/AnalysisArgs.h"
+#include "analysis/AnalysisResults.h"
+#include "analysis/DataSets.h"
+#include "analysis/InputArgs.h"
+#include "analysis/OutputArgs.h"
+#include "analysis/SequenceInputStream.h"
+#include "analysis/TitleFormat.h"
 #include "app/BundleInfo.h"
 #include "app/Copyable.h"
 #include "app/DocumentAlias.h"
@@ -116,12 +125,21 @@ void RegisterProgramClasses() {
   // modules that are not part of the program yet are named where they join, in order.
   RegisterNameChooserClasses();  // TNameList, TNameChooserView, TNameListView, TMenuListView
   BuildResidueTables();
-  //   The analysis framework joins here: TTableResults and the result-table views, TAnalysis,
-  //   TInputArgs, TOutputArgs, TDataSet and the data sets, TSequenceStream, TAnalysisSetup,
-  //   TAxisFormat with the axis and title classes, TGraphResults, the graph output parts and the
-  //   graph-selection adorner; then the analyses' parameter classes (TChouFasmanArgs to
-  //   TTestCodeArgs), TSummaryResults, the internet analyses, TInternetResults, TWebPageResults;
-  //   then TControlPanelItem:
+  //   The analysis framework: TTableResults and the result-table views join first, then:
+  RegisterAnalysisClasses();  // TAnalysis, TAuxArgs
+  RegisterAnalysisArgsClasses();  // TAnalysisArgs and its older names, TAnalysisArgsView
+  RegisterInputArgsClasses();
+  RegisterOutputArgsClasses();
+  RegisterAnalysisResultsClasses();
+  RegisterDataSetClasses();
+  RegisterSequenceStreamClasses();
+  //   TAnalysisSetup, TAxisFormat with the axis classes join here; the title format:
+  RegisterTitleFormatClasses();
+  //   TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
+  //   parameter classes (TChouFasmanArgs to TTestCodeArgs), with the sequence transforms:
+  RegisterDnaTransformClasses();
+  //   TSummaryResults, the internet analyses, TInternetResults, TWebPageResults; then
+  //   TControlPanelItem:
   RegisterControlPanelItemClasses();
   RegisterCopyableClasses();  // TCloneableList
   RegisterTableInfoClasses();  // TTableInfoView
