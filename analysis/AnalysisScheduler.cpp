@@ -48,15 +48,12 @@ void CAnalysisYielder::YieldIfDue() {
 // ---- Scheduler -----------------------------------------------------------------------------------
 
 TAnalysisScheduler::TAnalysisScheduler() {
-  SetIdleFreq(kRestingIdleFrequency);
   gAnalysisScheduler = this;
   SetDelayedNotifyWaker(&WakeScheduler);
 }
 
 TAnalysisScheduler::~TAnalysisScheduler() {
-  if (fInstalled) {
-    if (TDispatcher* dispatcher = TDispatcher::Get()) dispatcher->InstallCohandler(this, false);
-  }
+  fTimer.reset();
   for (const auto& task : fPendingTasks) task->ForgetRun();
   fPendingTasks.clear();
   CancelDelayedNotifies(this);
@@ -132,21 +129,19 @@ int32_t TAnalysisScheduler::RunPendingTasks() {
 }
 
 void TAnalysisScheduler::Install() {
-  TDispatcher* dispatcher = TDispatcher::Get();
-  if (fInstalled || dispatcher == nullptr) return;
-  dispatcher->InstallCohandler(this, true);
-  fInstalled = true;
+  if (fTimer != nullptr || TDispatcher::Get() == nullptr) return;
+  fTimer = std::make_unique<TTimer>(kRestingIdleFrequency, [this] { DoIdleWork(); });
+  fTimer->Start();
 }
 
 void TAnalysisScheduler::WakeUp() {
-  if (!fInstalled) return;
-  SetIdleFreq(0);
+  if (fTimer == nullptr || !fTimer->IsRunning()) return;
+  fTimer->SetIdleFreq(0);
   if (MWindowSystem* ws = GetWindowSystem()) ws->ScheduleIdle(0);
 }
 
-bool TAnalysisScheduler::DoIdle(IdlePhase phase) {
-  if (phase == idleContinue) RunPendingTasks();
+void TAnalysisScheduler::DoIdleWork() {
+  RunPendingTasks();
   PerformDelayedNotifies();
-  if (fPendingTasks.empty()) SetIdleFreq(kRestingIdleFrequency);
-  return false;
+  if (fPendingTasks.empty() && fTimer != nullptr) fTimer->SetIdleFreq(kRestingIdleFrequency);
 }

@@ -10,6 +10,8 @@
 // runs at a time: a task due while another body yields waits until that body has returned.
 //
 // The scheduler also delivers the program's delayed change notifications from its idle time.
+// Its idle time comes from a timer that idles every 10 seconds while there is nothing to do, and
+// at once when a task or a notification is waiting.
 //
 // Change codes it posts to its dependents (the monitor), delayed: 1302 the queues changed (with
 // the display list), 1506 a run's progress (with the run), 1507 a run's state (with the run).
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "platform/framework/EventHandler.h"
+#include "platform/framework/Yield.h"
 
 class TAnalysis;
 
@@ -86,11 +89,13 @@ class TAnalysisScheduler : public TEventHandler {
   bool HasPendingTasks() const { return !fPendingTasks.empty(); }
   bool IsRunningBody() const { return fRunningBody; }
 
-  // As a co-handler of the application: installed while there is work, idle runs it.
+  // Gives the scheduler idle time of the application's event loop (through a timer of its own,
+  // which the application does not delete), in which it runs the waiting tasks.
   void Install();
-  bool DoIdle(IdlePhase phase) override;
   // Asks the event loop for idle time soon.
   void WakeUp();
+  // What the idle time does: notifications, then the tasks waiting.
+  void DoIdleWork();
 
  private:
   friend class TAnalysis;
@@ -103,7 +108,7 @@ class TAnalysisScheduler : public TEventHandler {
   std::vector<TAnalysis*> fDisplayRuns;
   std::deque<std::shared_ptr<CAnalysisTask>> fPendingTasks;
   bool fRunningBody = false;
-  bool fInstalled = false;
+  std::unique_ptr<TTimer> fTimer;
 };
 
 extern TAnalysisScheduler* gAnalysisScheduler;

@@ -164,6 +164,7 @@ void TSequenceStream::LoadPiece(int32_t index) {
   fPieceCount = 0;
   fResidueFile->SetPosition(start);
   fResidueFile->ReadBytes(fPiece.data(), count);
+  ++fFileReads;
   fPieceStart = start;
   fPieceCount = count;
 }
@@ -180,6 +181,7 @@ void TSequenceStream::ReadLinear(uint8_t* out, int32_t count) {
         Require(fResidueFile != nullptr);
         fResidueFile->SetPosition(at);
         fResidueFile->ReadBytes(out, count);
+        ++fFileReads;
         fPosition += count;
         return;
       }

@@ -113,6 +113,8 @@ class TSequenceStream : public TObject, public TAbstractSequenceStream, public M
   int32_t GetSequenceLength() const { return fSequenceLength; }
   int32_t GetFirstNumber() const { return fFirstNumber; }
   TSequenceSpecifier* GetSpecifier() const { return fSpecifier.get(); }
+  // How often the residue file was read (the cache's misses).
+  int64_t CountFileReads() const { return fFileReads; }
 
   // The legacy stored form (version 7 or below); later versions read nothing.
   void ReadFrom(CStream_AC& stream) override;
@@ -135,6 +137,7 @@ class TSequenceStream : public TObject, public TAbstractSequenceStream, public M
   std::vector<uint8_t> fPiece;  // the cached piece of the residue file
   int32_t fPieceStart = 0;
   int32_t fPieceCount = 0;     // 0: nothing cached
+  int64_t fFileReads = 0;
 };
 
 // The streams of a run's input, one per sequence, owned.
