@@ -61,6 +61,38 @@ uint8_t TranslatedLetter(const TCodonMapper& mapper, int codon, bool stopsAsStop
   return AminoAcidIndexToLetter(mapper.AminoAcidOfCodon(codon));
 }
 
+// The letter of every codon number (64: no codon), looked up once per copy.
+struct CodonLetters {
+  CodonLetters(const TCodonMapper& mapper, bool stopsAsStop) {
+    for (int codon = 0; codon <= kInvalidCodon; ++codon) letter[codon] = TranslatedLetter(mapper, codon, stopsAsStop);
+  }
+  uint8_t letter[kInvalidCodon + 1];
+};
+
+// Letters to their base numbers as CodonToIndex reads them (A 0, C 1, G 2, T or U 3); 4 for any
+// other byte.
+struct BaseNumbers {
+  BaseNumbers() {
+    for (int c = 0; c < 256; ++c) {
+      const char letter[3] = {char(c), 'A', 'A'};
+      const int codon = CodonToIndex(letter);
+      base[c] = uint8_t(codon == kInvalidCodon ? 4 : codon / 16);
+    }
+  }
+  uint8_t base[256];
+};
+
+const BaseNumbers& Bases() {
+  static const BaseNumbers bases;
+  return bases;
+}
+
+uint8_t CodonNumber(const uint8_t* letters) {
+  const uint8_t* base = Bases().base;
+  const uint8_t a = base[letters[0]], b = base[letters[1]], c = base[letters[2]];
+  return (a | b | c) & 4 ? uint8_t(kInvalidCodon) : uint8_t(a * 16 + b * 4 + c);
+}
+
 }  // namespace
 
 // ---- Residue numbering ---------------------------------------------------------------------------
@@ -269,6 +301,17 @@ void TSequenceStream::GetFirstLastResidueNumbers(int32_t& first, int32_t& last) 
 
 // ---- Copies --------------------------------------------------------------------------------------
 
+void TSequenceStream::ReadCodonIndices(uint8_t* buffer, int32_t count) {
+  Require(buffer != nullptr || count <= 0);
+  uint8_t letters[3 * kResiduePiece];
+  for (int32_t done = 0; done < count;) {
+    const int32_t n = std::min(kResiduePiece, count - done);
+    Read(letters, 3 * n);
+    for (int32_t i = 0; i < n; ++i) buffer[done + i] = CodonNumber(letters + 3 * i);
+    done += n;
+  }
+}
+
 void TSequenceStream::CopyToStream(CStream_AC* target, bool yield) {
   Require(target != nullptr);
   CPositionKeeper keep(*this);
@@ -311,12 +354,13 @@ void TSequenceStream::CopyToSequenceFile(CStream_AC* target, const TCodonMapper*
   target->SetPosition(0);
   const int32_t total = GetLength();
   if (total < 3) return;
+  const CodonLetters table(*mapper, false);
   uint8_t codons[kResiduePiece];
   const int32_t codonCount = total / 3;
   for (int32_t done = 0; done < codonCount;) {
     const int32_t n = std::min(kResiduePiece, codonCount - done);
     ReadCodonIndices(codons, n);
-    for (int32_t i = 0; i < n; ++i) codons[i] = TranslatedLetter(*mapper, codons[i], false);
+    for (int32_t i = 0; i < n; ++i) codons[i] = table.letter[codons[i]];
     target->WriteBytes(codons, n);
     done += n;
     YieldIfAsked(yield);
@@ -328,6 +372,7 @@ void TSequenceStream::CopyComplementToSequenceFile(CStream_AC* target, const TCo
   Require(target != nullptr && mapper != nullptr);
   CPositionKeeper keep(*this);
   target->SetPosition(0);
+  const CodonLetters table(*mapper, true);
   uint8_t letters[kResiduePiece];
   uint8_t peptide[kResiduePiece / 3 + 1];
   int32_t untaken = GetLength();
@@ -337,8 +382,7 @@ void TSequenceStream::CopyComplementToSequenceFile(CStream_AC* target, const TCo
     ReadLinear(letters, n);
     ReverseComplementBytes(letters, letters, n);
     const int32_t codons = n / 3;
-    for (int32_t i = 0; i < codons; ++i)
-      peptide[i] = TranslatedLetter(*mapper, CodonToIndex(reinterpret_cast<const char*>(letters) + 3 * i), true);
+    for (int32_t i = 0; i < codons; ++i) peptide[i] = table.letter[CodonNumber(letters + 3 * i)];
     target->WriteBytes(peptide, codons);
     untaken -= n;
     YieldIfAsked(yield);
