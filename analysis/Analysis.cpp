@@ -11,6 +11,8 @@
 #include "analysis/AnalysisScheduler.h"
 #include "analysis/InputArgs.h"
 #include "analysis/OutputArgs.h"
+#include "analysis/SequenceInputStream.h"
+#include "analysis/TitleFormat.h"
 #include "app/BlockStreamDocument.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
@@ -508,4 +510,15 @@ void TAuxArgs::ReadFrom(CStream_AC& stream) {
 void RegisterAnalysisClasses() {
   RegisterClass<TAnalysis>("TAnalysis", kAnalysisClassID);
   RegisterClass<TAuxArgs>("TAuxArgs");
+}
+
+void RegisterAnalysisFrameworkClasses() {
+  RegisterAnalysisClasses();
+  RegisterAnalysisArgsClasses();
+  RegisterInputArgsClasses();
+  RegisterOutputArgsClasses();
+  RegisterAnalysisResultsClasses();
+  RegisterDataSetClasses();
+  RegisterSequenceStreamClasses();
+  RegisterTitleFormatClasses();
 }

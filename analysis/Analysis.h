@@ -222,3 +222,7 @@ using SummaryResultsMaker = TAnalysisResults* (*)(TBlockStreamDocument* owner, c
 void SetSummaryResultsMaker(SummaryResultsMaker maker);
 
 void RegisterAnalysisClasses();
+// Every class of the framework, in this order: TAnalysis and TAuxArgs, the parameters with their
+// older names, the input and output settings, the result objects, the data sets, the sequence
+// stream and the title format.
+void RegisterAnalysisFrameworkClasses();

@@ -83,6 +83,12 @@ TDataFilter::TDataFilter(int32_t window, int32_t startPosition, int32_t step, bo
 
 TDataFilter::~TDataFilter() = default;
 
+size_t TDataFilter::Slot(int32_t k) const {
+  int32_t slot = fCursor - k % fWindow;
+  if (slot < 0) slot += fWindow;
+  return size_t(slot);
+}
+
 void TDataFilter::Advance() {
   if (--fCursor < 0) fCursor = fWindow - 1;
   fPosition += fStep;
@@ -99,11 +105,7 @@ void TFloatFilter::AddValue(float value) {
   Advance();
 }
 
-float TFloatFilter::WindowValue(int32_t k) const {
-  int32_t slot = fCursor - k;
-  while (slot < 0) slot += fWindow;
-  return fRing[size_t(slot)];
-}
+float TFloatFilter::WindowValue(int32_t k) const { return fRing[Slot(k)]; }
 
 TUCharFilter::TUCharFilter(int32_t window, int32_t startPosition, int32_t step)
     : TDataFilter(window, startPosition, step, false), fRing(size_t(window), 0) {}
@@ -113,15 +115,11 @@ void TUCharFilter::AddValue(uint8_t value) {
   Advance();
 }
 
-uint8_t TUCharFilter::WindowValue(int32_t k) const {
-  int32_t slot = fCursor - k;
-  while (slot < 0) slot += fWindow;
-  return fRing[size_t(slot)];
-}
+uint8_t TUCharFilter::WindowValue(int32_t k) const { return fRing[Slot(k)]; }
 
 // ---- Scale windows -------------------------------------------------------------------------------
 
-TAverageFilter::TAverageFilter(int32_t window, const TPeptideScorer* scorer, TGraphPoints* points, int32_t position)
+TScaleFilter::TScaleFilter(int32_t window, const TPeptideScorer* scorer, TGraphPoints* points, int32_t position)
     : TFloatFilter(window, position - window / 2, 1, false, 0), fScorer(scorer), fPoints(points) {
   Require(scorer != nullptr);
 }
@@ -134,11 +132,6 @@ void TAverageFilter::AddResidue(uint8_t letter) {
 }
 
 void TAverageFilter::EmitAt(int32_t position) { AddPoint(fPoints, position, fSum / float(fWindow)); }
-
-TProductFilter::TProductFilter(int32_t window, const TPeptideScorer* scorer, TGraphPoints* points, int32_t position)
-    : TFloatFilter(window, position - window / 2, 1, false, 0), fScorer(scorer), fPoints(points) {
-  Require(scorer != nullptr);
-}
 
 void TProductFilter::AddResidue(uint8_t letter) {
   if (fCounter >= 0) fProduct = float(double(fProduct) * kProductScale / double(Oldest()));

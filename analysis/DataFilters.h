@@ -39,6 +39,8 @@ class TDataFilter : public MStreamable_AC {
  protected:
   // Moves the position, counts the value and emits once the window is full.
   void Advance();
+  // The ring slot of window value k (0 the oldest).
+  size_t Slot(int32_t k) const;
   int32_t fWindow;
   int32_t fCounter;
   int32_t fPosition;
@@ -69,27 +71,33 @@ class TUCharFilter : public TDataFilter {
   std::vector<uint8_t> fRing;
 };
 
-class TAverageFilter : public TFloatFilter {
+// A window of scale values centred on its residues (start position a - n / 2).
+class TScaleFilter : public TFloatFilter {
  public:
-  TAverageFilter(int32_t window, const TPeptideScorer* scorer, TGraphPoints* points, int32_t position);
+  TScaleFilter(int32_t window, const TPeptideScorer* scorer, TGraphPoints* points, int32_t position);
+
+ protected:
+  const TPeptideScorer* fScorer;
+  TGraphPoints* fPoints;
+};
+
+class TAverageFilter : public TScaleFilter {
+ public:
+  using TScaleFilter::TScaleFilter;
   void AddResidue(uint8_t letter) override;
   void EmitAt(int32_t position) override;
 
  private:
-  const TPeptideScorer* fScorer;
-  TGraphPoints* fPoints;
   float fSum = 0;
 };
 
-class TProductFilter : public TFloatFilter {
+class TProductFilter : public TScaleFilter {
  public:
-  TProductFilter(int32_t window, const TPeptideScorer* scorer, TGraphPoints* points, int32_t position);
+  using TScaleFilter::TScaleFilter;
   void AddResidue(uint8_t letter) override;
   void EmitAt(int32_t position) override;
 
  private:
-  const TPeptideScorer* fScorer;
-  TGraphPoints* fPoints;
   float fProduct = 1;
 };
 

@@ -250,12 +250,13 @@ void TGraphPoints::Widen(float x, float y) {
   if (y > fMaxY) fMaxY = y;
 }
 
+// Points of 12 bytes keep their tag; those of 8 bytes (T2DGraphPoints) do not.
 void TGraphPoints::AddPoint(const GraphPoint& point) {
   SeekToEnd();
   TBlockStream& data = DataStream();
   data.WriteFloat(point.x);
   data.WriteFloat(point.y);
-  data.WriteLong(point.tag);
+  if (PointSize() == 12) data.WriteLong(point.tag);
   ++fCount;
   Widen(point.x, point.y);
 }
@@ -263,11 +264,11 @@ void TGraphPoints::AddPoint(const GraphPoint& point) {
 GraphPoint TGraphPoints::GetPoint(int32_t n) {
   Require(n >= 1 && n <= fCount);
   TBlockStream& data = DataStream();
-  data.SetPosition(int64_t(n - 1) * 12);
+  data.SetPosition(int64_t(n - 1) * PointSize());
   GraphPoint p;
   p.x = data.ReadFloat();
   p.y = data.ReadFloat();
-  p.tag = data.ReadLong();
+  if (PointSize() == 12) p.tag = data.ReadLong();
   return p;
 }
 
@@ -328,25 +329,6 @@ void T2DGraphPoints::ReadFrom(CStream_AC& stream) {
 void T2DGraphPoints::WriteTo(CStream_AC& stream) const {
   TGraphPoints::WriteTo(stream);
   stream.WriteFloat(fXStep);
-}
-
-void T2DGraphPoints::AddPoint(const GraphPoint& point) {
-  SeekToEnd();
-  TBlockStream& data = DataStream();
-  data.WriteFloat(point.x);
-  data.WriteFloat(point.y);
-  ++fCount;
-  Widen(point.x, point.y);
-}
-
-GraphPoint T2DGraphPoints::GetPoint(int32_t n) {
-  Require(n >= 1 && n <= fCount);
-  TBlockStream& data = DataStream();
-  data.SetPosition(int64_t(n - 1) * 8);
-  GraphPoint p;
-  p.x = data.ReadFloat();
-  p.y = data.ReadFloat();
-  return p;
 }
 
 int32_t T2DGraphPoints::FindIndexOfX(float x) {

@@ -174,8 +174,7 @@ class T2DGraphPoints : public TGraphPoints {
   ClassID_AC GetClassID() const override { return k2DGraphPointsClassID; }
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) const override;
-  void AddPoint(const GraphPoint& point) override;
-  GraphPoint GetPoint(int32_t n) override;  // the tag is 0
+  // Points are read with a tag of 0.
   void SetXStep(float step) override { fXStep = step; }
   virtual float GetXStep() const { return fXStep; }
   int32_t FindIndexOfX(float x) override;

@@ -69,30 +69,6 @@ struct CodonLetters {
   uint8_t letter[kInvalidCodon + 1];
 };
 
-// Letters to their base numbers as CodonToIndex reads them (A 0, C 1, G 2, T or U 3); 4 for any
-// other byte.
-struct BaseNumbers {
-  BaseNumbers() {
-    for (int c = 0; c < 256; ++c) {
-      const char letter[3] = {char(c), 'A', 'A'};
-      const int codon = CodonToIndex(letter);
-      base[c] = uint8_t(codon == kInvalidCodon ? 4 : codon / 16);
-    }
-  }
-  uint8_t base[256];
-};
-
-const BaseNumbers& Bases() {
-  static const BaseNumbers bases;
-  return bases;
-}
-
-uint8_t CodonNumber(const uint8_t* letters) {
-  const uint8_t* base = Bases().base;
-  const uint8_t a = base[letters[0]], b = base[letters[1]], c = base[letters[2]];
-  return (a | b | c) & 4 ? uint8_t(kInvalidCodon) : uint8_t(a * 16 + b * 4 + c);
-}
-
 }  // namespace
 
 // ---- Residue numbering ---------------------------------------------------------------------------
@@ -301,17 +277,6 @@ void TSequenceStream::GetFirstLastResidueNumbers(int32_t& first, int32_t& last) 
 
 // ---- Copies --------------------------------------------------------------------------------------
 
-void TSequenceStream::ReadCodonIndices(uint8_t* buffer, int32_t count) {
-  Require(buffer != nullptr || count <= 0);
-  uint8_t letters[3 * kResiduePiece];
-  for (int32_t done = 0; done < count;) {
-    const int32_t n = std::min(kResiduePiece, count - done);
-    Read(letters, 3 * n);
-    for (int32_t i = 0; i < n; ++i) buffer[done + i] = CodonNumber(letters + 3 * i);
-    done += n;
-  }
-}
-
 void TSequenceStream::CopyToStream(CStream_AC* target, bool yield) {
   Require(target != nullptr);
   CPositionKeeper keep(*this);
@@ -382,7 +347,7 @@ void TSequenceStream::CopyComplementToSequenceFile(CStream_AC* target, const TCo
     ReadLinear(letters, n);
     ReverseComplementBytes(letters, letters, n);
     const int32_t codons = n / 3;
-    for (int32_t i = 0; i < codons; ++i) peptide[i] = table.letter[CodonNumber(letters + 3 * i)];
+    for (int32_t i = 0; i < codons; ++i) peptide[i] = table.letter[CodonNumberOfLetters(letters + 3 * i)];
     target->WriteBytes(peptide, codons);
     untaken -= n;
     YieldIfAsked(yield);

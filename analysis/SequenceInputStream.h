@@ -81,8 +81,6 @@ class TSequenceStream : public TObject, public TAbstractSequenceStream, public M
   // Reading beyond the end of a linear range fails with eofErr (nothing is read).
   void Read(void* buffer, int32_t count) override;
   uint8_t ReadResidue() override;
-  // As the abstract stream's, through a table of base numbers.
-  void ReadCodonIndices(uint8_t* buffer, int32_t count) override;
 
   // The reverse strand read in buffered pieces: count complemented letters taken from the
   // position downwards (position, position - 1, ...), and the position is left before the last

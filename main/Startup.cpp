@@ -7,13 +7,6 @@
 
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analysis/Analysis.h"
-#include "analysis/AnalysisArgs.h"
-#include "analysis/AnalysisResults.h"
-#include "analysis/DataSets.h"
-#include "analysis/InputArgs.h"
-#include "analysis/OutputArgs.h"
-#include "analysis/SequenceInputStream.h"
-#include "analysis/TitleFormat.h"
 #include "app/BundleInfo.h"
 #include "app/Copyable.h"
 #include "app/DocumentAlias.h"
@@ -126,16 +119,8 @@ void RegisterProgramClasses() {
   RegisterNameChooserClasses();  // TNameList, TNameChooserView, TNameListView, TMenuListView
   BuildResidueTables();
   //   The analysis framework: TTableResults and the result-table views join first, then:
-  RegisterAnalysisClasses();  // TAnalysis, TAuxArgs
-  RegisterAnalysisArgsClasses();  // TAnalysisArgs and its older names, TAnalysisArgsView
-  RegisterInputArgsClasses();
-  RegisterOutputArgsClasses();
-  RegisterAnalysisResultsClasses();
-  RegisterDataSetClasses();
-  RegisterSequenceStreamClasses();
-  //   TAnalysisSetup, TAxisFormat with the axis classes join here; the title format:
-  RegisterTitleFormatClasses();
-  //   TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
+  RegisterAnalysisFrameworkClasses();  // TAnalysis to TSequenceStream, and the title format
+  //   TAnalysisSetup, TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
   //   parameter classes (TChouFasmanArgs to TTestCodeArgs), with the sequence transforms:
   RegisterDnaTransformClasses();
   //   TSummaryResults, the internet analyses, TInternetResults, TWebPageResults; then

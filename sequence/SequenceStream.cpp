@@ -6,7 +6,28 @@
 #include "sequence/ResidueTables.h"
 
 namespace {
+
 constexpr int32_t kCodonPiece = 1024;
+
+// Letters to their base numbers as CodonToIndex reads them (A 0, C 1, G 2, T or U 3); 4 for any
+// other byte.
+struct BaseNumbers {
+  BaseNumbers() {
+    for (int c = 0; c < 256; ++c) {
+      const char letters[3] = {char(c), 'A', 'A'};
+      const int codon = CodonToIndex(letters);
+      base[c] = uint8_t(codon == kInvalidCodon ? 4 : codon / 16);
+    }
+  }
+  uint8_t base[256];
+};
+
+}  // namespace
+
+uint8_t CodonNumberOfLetters(const uint8_t* letters) {
+  static const BaseNumbers numbers;
+  const uint8_t a = numbers.base[letters[0]], b = numbers.base[letters[1]], c = numbers.base[letters[2]];
+  return (a | b | c) & 4 ? uint8_t(kInvalidCodon) : uint8_t(a * 16 + b * 4 + c);
 }
 
 uint8_t TAbstractSequenceStream::ReadAminoIndex() { return AminoAcidLetterToIndex(ReadResidue()); }
@@ -28,18 +49,18 @@ void TAbstractSequenceStream::ReadBaseCodes(uint8_t* buffer, int32_t count) {
 }
 
 uint8_t TAbstractSequenceStream::ReadCodonIndex() {
-  char letters[3];
+  uint8_t letters[3];
   Read(letters, 3);
-  return uint8_t(CodonToIndex(letters));
+  return CodonNumberOfLetters(letters);
 }
 
 void TAbstractSequenceStream::ReadCodonIndices(uint8_t* buffer, int32_t count) {
   Require(buffer != nullptr || count <= 0);
-  char letters[3 * kCodonPiece];
+  uint8_t letters[3 * kCodonPiece];
   for (int32_t done = 0; done < count;) {
     const int32_t n = std::min(kCodonPiece, count - done);
     Read(letters, 3 * n);
-    for (int32_t i = 0; i < n; ++i) buffer[done + i] = uint8_t(CodonToIndex(letters + 3 * i));
+    for (int32_t i = 0; i < n; ++i) buffer[done + i] = CodonNumberOfLetters(letters + 3 * i);
     done += n;
   }
 }

@@ -53,6 +53,10 @@ class TAbstractSequenceStream {
   bool fRNA;
 };
 
+// The codon number of three letters, as CodonToIndex gives it (64 when one is no base), through
+// a table made once: the coded reads turn millions of codons into numbers.
+uint8_t CodonNumberOfLetters(const uint8_t* letters);
+
 // Displayed residue numbers start at the first number f and skip 0.
 // Index i to number: p = i + f - e, plus 1 when p >= 0 and f < 0.
 inline int32_t IndexToPosition(int32_t first, int32_t index, int32_t lastFlag) {

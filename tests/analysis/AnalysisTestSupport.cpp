@@ -8,6 +8,7 @@
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/Files.h"
+#include "platform/framework/ViewServer.h"
 #include "platform/resources/ResourceFile.h"
 #include "platform/resources/Resources.h"
 #include "sequence/SequenceAcquisition.h"
@@ -20,11 +21,13 @@ namespace quillon::test {
 namespace {
 
 // Settings items of the registry entries the test parameters stand for.
-constexpr const char* kTestResources = R"(
+constexpr const char* kTestResources = R"qrs(
 resource 'CPin' 21034 "Composition" { fixedpstring 33 "Composition" int16 0 int16 0 int16 23034 }
 resource 'CPin' 21031 "Dot matrix" { fixedpstring 33 "Dot Matrix" int16 0 int16 0 int16 23030 }
 resource 'CPin' 21038 "Multiple alignment" { fixedpstring 33 "Multiple Alignment" int16 0 int16 0 int16 23038 }
-)";
+resource 'View' 27001 "Results of kind 17" { view TFakeResultsView 'resv' { location 0 0  size 100 200 } }
+resource 'View' 27002 "Not a results view (kind 18)" { view TView 'plan' { location 0 0  size 100 200 } }
+)qrs";
 
 ResFileRefNum gTestResources = kResFileNotOpened;
 
@@ -47,10 +50,15 @@ int32_t& TTestArgs::Steps() {
   return steps;
 }
 
+int16_t& TTestArgs::ViewKind() {
+  static int16_t kind = 0;
+  return kind;
+}
+
 void TTestArgs::CreateResults() {
   TCloneableList* results = GetRunResults();
   Require(results != nullptr);
-  auto result = std::make_unique<TNotebookResults>(GetOutputDocument(), 0, "Test results");
+  auto result = std::make_unique<TNotebookResults>(GetOutputDocument(), ViewKind(), "Test results");
   if (GetOutputDocument() != nullptr) result->DataSets().Append(new T2DGraphPoints(GetOutputDocument()));
   results->Append(result.release());
 }
@@ -122,14 +130,7 @@ void AnalysisTest::SetUp() {
   RegisterCopyableClasses();
   RegisterControlPanelItemClasses();
   RegisterSequenceSpecifierClasses();
-  RegisterAnalysisClasses();
-  RegisterAnalysisArgsClasses();
-  RegisterInputArgsClasses();
-  RegisterOutputArgsClasses();
-  RegisterAnalysisResultsClasses();
-  RegisterDataSetClasses();
-  RegisterSequenceStreamClasses();
-  RegisterTitleFormatClasses();
+  RegisterAnalysisFrameworkClasses();
   RegisterDnaTransformClasses();
   RegisterClass<TTestArgsOf<0x2000C>>("TCompositionArgs", 0x2000C);
   RegisterClass<TTestArgsOf<0x2000E>>("TDotMatrixArgs", 0x2000E);
@@ -144,6 +145,9 @@ void AnalysisTest::SetUp() {
   TTestArgs::GetLog() = TTestArgs::Log{};
   TTestArgs::StepHook() = nullptr;
   TTestArgs::Steps() = 4;
+  TTestArgs::ViewKind() = 0;
+  RegisterFrameworkViewClasses();
+  RegisterClass<TFakeResultsView>("TFakeResultsView");
   fServices = std::make_unique<FakeServices>();
   SetSequenceDocumentServices(fServices.get());
   FreeTreeCache();

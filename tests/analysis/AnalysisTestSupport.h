@@ -56,6 +56,8 @@ class TTestArgs : public TAnalysisArgs {
   static std::function<void(TAnalysis& run, int32_t step)>& StepHook();
   // Steps of a computation and the percent reported after each.
   static int32_t& Steps();
+  // The view kind of the results made (0: no view).
+  static int16_t& ViewKind();
   bool fNetwork = false;
 };
 
@@ -70,6 +72,16 @@ class TTestArgsOf : public TTestArgs {
 
 // A view of the notebook that receives results: the output location's container.
 class TNotebookStandIn : public TView {};
+
+// A results view as the results views' module makes them: built from the view resource of the
+// result's kind (27001 for kind 17 in the tests' resources).
+class TFakeResultsView : public TView, public MResultsView {
+ public:
+  void SetResultsTitle(const Str255& title) override { fTitle = title; }
+  void DoUpdate(ChangeID_AC change, MDependable_AC*, void*) override { fChanges.push_back(change); }
+  Str255 fTitle;
+  std::vector<ChangeID_AC> fChanges;
+};
 
 class FakeNotebooks : public MNotebookServices {
  public:

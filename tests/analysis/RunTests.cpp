@@ -463,3 +463,75 @@ TEST_F(Runs, StoredRunsKeepWhatTheirStateAllows) {
   EXPECT_FALSE(legacy.GetAutoRecalc());
   EXPECT_EQ(old.ReadLong(), 0x5A5A5A5A);
 }
+
+// The first result makes its view from the view resource of its kind at the output location;
+// the view hears the run's changes and carries the run's title.
+TEST_F(Runs, PostedResultsPlaceTheirViewInTheNotebook) {
+  TTestArgs::ViewKind() = 17;
+  std::unique_ptr<TAnalysis> analysis = Template(kEachSequenceID, 1);
+  CRuns runs;
+  analysis->RunForInputs(runs.list, analysis->GetInputArgs(), analysis->GetOutputArgs());
+  ASSERT_EQ(fNotebooks.placed.size(), 1u);
+  auto* view = dynamic_cast<TFakeResultsView*>(fNotebooks.placed[0].get());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->fTitle, "Composition: s1");
+  RunTasks();
+  EXPECT_EQ(std::count(view->fChanges.begin(), view->fChanges.end(), kResultsPosted), 1);
+  EXPECT_EQ(view->fChanges.back(), kRunEnded);
+  // A view resource whose root is no results view is refused, and nothing is placed.
+  TTestArgs::ViewKind() = 18;
+  std::unique_ptr<TAnalysis> wrong = Template(kEachSequenceID, 1);
+  CRuns none;
+  EXPECT_THROW(wrong->RunForInputs(none.list, wrong->GetInputArgs(), wrong->GetOutputArgs()), std::logic_error);
+  EXPECT_TRUE(none.list.empty());
+  EXPECT_EQ(fNotebooks.placed.size(), 1u);
+}
+
+namespace {
+
+// A summary table as the results output makes them: one row per input sequence.
+class TFakeSummary : public TAnalysisResults, public MSummaryResults {
+ public:
+  void AddRowFromResult(const TSequenceReference& reference, TNotebookResults& result) override {
+    rows.push_back(const_cast<TSequenceReference&>(reference).GetName() + " " +
+                   std::to_string(static_cast<TGraphPoints*>(result.GetDataSet(1))->GetCount()));
+  }
+  static TAnalysisResults* Make(TBlockStreamDocument*, const Str255& title, int32_t rows, int32_t flags) {
+    madeTitle = title;
+    madeRows = rows;
+    madeFlags = flags;
+    return new TFakeSummary;
+  }
+  std::vector<std::string> rows;
+  static inline Str255 madeTitle;
+  static inline int32_t madeRows = 0;
+  static inline int32_t madeFlags = 0;
+};
+
+}  // namespace
+
+// In summary mode the analysis runs once over every input sequence, one after the other, into
+// one summary table; its progress runs over the whole input.
+TEST_F(Runs, SummaryRunsMakeOneRowPerSequence) {
+  SetSummaryResultsMaker(&TFakeSummary::Make);
+  std::unique_ptr<TAnalysis> analysis = Template(kEachSequenceID, 2);  // 100 and 200 residues
+  analysis->GetArgs()->SetSummaryMode(true);
+  CRuns runs;
+  analysis->RunForInputs(runs.list, analysis->GetInputArgs(), analysis->GetOutputArgs());
+  ASSERT_EQ(runs.list.size(), 1u);
+  EXPECT_EQ(TFakeSummary::madeRows, 2);
+  EXPECT_EQ(TFakeSummary::madeFlags, 2);
+  EXPECT_EQ(TFakeSummary::madeTitle, "Composition (Summary): s1 & s2");
+  std::vector<int16_t> seen;
+  TTestArgs::StepHook() = [&](TAnalysis& r, int32_t) { seen.push_back(r.GetPercentDone()); };
+  RunTasks();
+  SetSummaryResultsMaker(nullptr);
+  TAnalysis* run = runs.list[0];
+  EXPECT_EQ(run->GetState(), kRunFinished);
+  auto* summary = dynamic_cast<TFakeSummary*>(run->GetResultsItem(1));
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->rows, (std::vector<std::string>{"s1 4", "s2 4"}));
+  EXPECT_EQ(run->GetTotalLength(), 300);
+  // (done x 100 + percent x current) / 300 before each step's report.
+  EXPECT_EQ(seen, (std::vector<int16_t>{0, 8, 16, 25, 33, 50, 66, 83}));
+}
