@@ -15,6 +15,7 @@
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Ticks.h"
+#include "platform/framework/Application.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/SequenceSupport.h"
 #include "tests/analysis/AnalysisTestSupport.h"
@@ -534,4 +535,31 @@ TEST_F(Runs, SummaryRunsMakeOneRowPerSequence) {
   EXPECT_EQ(run->GetTotalLength(), 300);
   // (done x 100 + percent x current) / 300 before each step's report.
   EXPECT_EQ(seen, (std::vector<int16_t>{0, 8, 16, 25, 33, 50, 66, 83}));
+}
+
+// Closing the notebook that receives a run's results stops the run at its next yield point: the
+// document stays until the event loop deletes it, and the run ends failed, without an alert.
+TEST_F(Runs, ClosingTheNotebookStopsItsRun) {
+  TApplication application;
+  auto* notebook = new TBlockStreamDocument(nullptr);
+  application.AddDocument(notebook);  // the application owns it
+  TNotebookStandIn view;
+  view.SetDocument(notebook);
+  std::unique_ptr<TAnalysis> analysis = Template(kEachSequenceID, 1);
+  ViewPlacement place;
+  PlaceInContainer(place, &view);
+  analysis->GetOutputArgs()->SetLocation(place);
+  CRuns runs;
+  analysis->RunForInputs(runs.list, analysis->GetInputArgs(), analysis->GetOutputArgs());
+  TTestArgs::StepHook() = [&](TAnalysis&, int32_t step) {
+    if (step == 2) notebook->Close(true);
+  };
+  const int32_t streams = notebook->CountActiveStreams();
+  RunTasks();
+  EXPECT_EQ(TTestArgs::GetLog().stepsDone, 2);
+  EXPECT_EQ(runs.list[0]->GetState(), kRunFailed);
+  EXPECT_TRUE(fAlerts.empty());
+  EXPECT_EQ(notebook->CountActiveStreams(), streams);
+  for (TAnalysis* run : runs.list) TAnalysis::Dispose(run);
+  runs.list.clear();
 }
