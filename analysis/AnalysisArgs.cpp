@@ -24,6 +24,7 @@
 #include "tables/SavedTables.h"
 #include "ui/StyleSheet.h"
 #include "ui/StyleSheetManager.h"
+#include "ui/NameChooser.h"
 
 using UserInterface::CPropertyArray;
 using UserInterface::CPropertyMap;

@@ -35,9 +35,7 @@
 #include "analysis/SequenceInputStream.h"
 #include "platform/core/Arrays.h"
 #include "platform/core/Handles.h"
-#include "platform/framework/View.h"
 #include "ui/ControlPanelItem.h"
-#include "ui/NameChooser.h"
 
 class TAnalysis;
 class TBlockStreamDocument;
@@ -47,6 +45,7 @@ class TPopup;
 class TSequenceReference;
 class TSequenceSpecifierList;
 class TStyleSheet;
+class TView;
 struct AnalysisRegistryEntry;
 
 constexpr ClassID_AC kAnalysisArgsClassID = 0x20000;
