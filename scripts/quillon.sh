@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds, runs or tests Quillon on Debian 12.
-#   scripts/quillon.sh run    install what is missing, build, start Quillon
+#   scripts/quillon.sh run [file ...]  install what is missing, build, start Quillon (needs a
+#                                      display) with the files to open
 #   scripts/quillon.sh test   install what is missing, build, run every test headless
 #   scripts/quillon.sh build  install what is missing and build
 # Idempotent: packages are installed only when missing; the build is incremental.
@@ -49,6 +50,10 @@ case "$action" in
     install_missing
     configure_and_build
     shift || true
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+      echo "Quillon needs a display: run it in a desktop session, or under xvfb-run." >&2
+      exit 1
+    fi
     exec "$build/main/quillon" "$@"
     ;;
   test)

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr ResID kSequenceFileMessages = 11007;
 constexpr ResID kSequenceNames = 1007;
 constexpr ResID kMessageAlert = 1002;
 constexpr int32_t kWrongKindErr = -20006;
@@ -456,6 +455,7 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
   int32_t found = 0;
   int32_t taken = 0;
   std::string unterminated;
+  std::string withoutResidues;
   int32_t kind = 0;
   while (ScanNextSequenceEntry(scanner, kind) && kind != 0) {
     ++found;
@@ -466,12 +466,19 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
                                                  GetEntryComment, GetEntryFirstNumber,
                                                  GetEntryNucleotideType, GetEntryCircular));
       CResidueAppender appender(sequence);
+      bool text = false;  // the residue lines hold something besides blanks and numbers
       ReadEntryResiduePieces(scanner, [&](const uint8_t* bytes, int32_t n) {
+        for (int32_t i = 0; i < n && !text; ++i)
+          text = bytes[i] > ' ' && bytes[i] < 0x80 && !(bytes[i] >= '0' && bytes[i] <= '9');
         appender.Append(bytes, n);
       });
       appender.Finish();
       if ((scanner.entryFlags & kEntryUnterminated) != 0 && unterminated.empty())
         unterminated = sequence->GetName();
+      // Lines where the residues should be that give none are not the residues of this format:
+      // the file is most likely of another one, and an empty sequence is never read silently.
+      if (text && sequence->GetLength(0) == 0 && withoutResidues.empty())
+        withoutResidues = sequence->GetName();
       ++taken;
     } catch (...) {
       // The entry being read goes; the ones read before it stay in the tree.
@@ -488,6 +495,7 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
     ShowMessage(kSequenceFileMessages, kNoEntriesOfKindItem);
     FailSilently();
   }
+  if (!withoutResidues.empty()) ShowMessage(kSequenceFileMessages, kNoResiduesReadItem, withoutResidues);
   if (!unterminated.empty()) ShowMessage(kSequenceFileMessages, kUnterminatedEntryItem, unterminated);
 }
 

@@ -124,6 +124,66 @@ TEST_F(SequenceExport, TaggedTextStatesThePeptideKind) {
   EXPECT_EQ(Letters(back.SequenceAt(1)), "ACGTACGTNN");
 }
 
+// Sequences keep the header they were read with as their comment, and the comment is written
+// into the tagged text: whatever it holds, the program's own file reads back as tagged text with
+// every residue.
+TEST_F(SequenceExport, TaggedTextReadsBackAsTaggedTextWhateverTheCommentsHold) {
+  const char* comments[] = {
+      ">AB12 Homo sapiens mRNA for a protein, complete cds",                  // FASTA title
+      ">AB12 title\r;a note line",                                             // FASTA with notes
+      "AB12 from the database\r  AB12  Length: 24  Check: 1234  ..",           // GCG
+      "some title ..",                                                         // GCG without Check:
+      "LOCUS       AB12    24 bp    DNA\rDEFINITION  x.\rORIGIN\r//",          // GenBank
+      "ID   X56734; SV 1; linear; mRNA; STD; PLN; 24 BP.\rXX\rSQ   Sequence\r//",  // EMBL
+      ">P1;AB12\rtitle ACDEF*",                                                // NBRF
+      "ENTRY  AB12\rTITLE  t\rSEQUENCE\r//",                                   // PIR
+      ";an IG comment\rNAME ending in 1",                                     // IG
+      "; DNA sequence  AB12, 24 bases\r//",                                    // DNA Strider
+  };
+  const std::string first = "ACGTTGCAACGTTGCAACGTTGCA";
+  const std::string second = "GGGCCCAAATTT";
+  for (const char* comment : comments) {
+    SCOPED_TRACE(comment);
+    TSequenceTree tree(kSequenceKindNucleotide, &Host());
+    SetCommentTextOf(*Add(tree, "first", first)->GetInfo(), comment);
+    SetCommentTextOf(*Add(tree, "second", second)->GetInfo(), comment);
+    const fs::path path = Dir() / "commented.txt";
+    tree.ExportFile(SpecFromPath(path), kSeqFormatTagged, 0);
+    const int32_t format = ClassifySequenceFile('TEXT', SpecFromPath(path));
+    EXPECT_EQ(format, kSeqFormatTagged);
+    TSequenceTree back(kSequenceKindNucleotide, &Host());
+    ClearLastAlert();
+    back.ReadTextFile(SpecFromPath(path), format);
+    EXPECT_EQ(GetLastAlert().id, 0) << GetLastAlert().text;
+    ASSERT_EQ(back.GetCount(), 2);
+    EXPECT_EQ(back.SequenceAt(1)->GetName(), "first");
+    EXPECT_EQ(Letters(back.SequenceAt(1)), first);
+    EXPECT_EQ(Letters(back.SequenceAt(2)), second);
+  }
+}
+
+// Read as another format, the tagged text gives an entry whose residue lines hold none: that is
+// said, naming the entry, rather than an empty sequence added in silence.
+TEST_F(SequenceExport, AnEntryWithoutResiduesWhereTheFileHasResidueLinesIsReported) {
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  SetCommentTextOf(*Add(tree, "first", "ACGTTGCA")->GetInfo(), ">AB12 title");
+  const fs::path path = Dir() / "tagged-as-fasta.txt";
+  tree.ExportFile(SpecFromPath(path), kSeqFormatTagged, 0);
+  TSequenceTree back(kSequenceKindNucleotide, &Host());
+  ClearLastAlert();
+  back.ReadTextFile(SpecFromPath(path), kSeqFormatFASTA);
+  EXPECT_EQ(GetLastAlert().id, 1002);
+  EXPECT_EQ(GetLastAlert().text, GetIndString(11007, kNoResiduesReadItem) + "AB12");
+  // An entry whose residue lines hold only blanks and numbers is no fault of the format.
+  const fs::path empty = Write("empty-entry.gb", "LOCUS       E1\nORIGIN\n        1\n//\n");
+  TSequenceTree none(kSequenceKindNucleotide, &Host());
+  ClearLastAlert();
+  none.ReadTextFile(SpecFromPath(empty), kSeqFormatGenBank);
+  ASSERT_EQ(none.GetCount(), 1);
+  EXPECT_EQ(none.SequenceAt(1)->GetLength(0), 0);
+  EXPECT_EQ(GetLastAlert().id, 0);
+}
+
 // ---- Exact lines ----------------------------------------------------------------------------------
 
 TEST_F(SequenceExport, WritersLayOutTheirLines) {
