@@ -459,9 +459,11 @@ TEST_F(Figures, AFigureOpenedInItsOwnWindowComesBackToItsPlaceholdersBounds) {
   rect->SetBounds(VRect{40, 50, 140, 250}, false);
   rect->GetInfo()->SetName("Box");
   Host().AddFigure(rect);
+  Host().AddFigure(Make<TOvalView>(kOvalViewKind));  // in front of the rectangle
   ASSERT_TRUE(rect->OpenInOwnWindow());
   TChildView* placeholder = rect->GetPlaceholder();
   ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(Host().Figures().front(), placeholder);  // the rectangle's place in the drawing order
   EXPECT_EQ(placeholder->GetParent(), &Host());
   EXPECT_EQ(placeholder->GetBounds(), (VRect{40, 50, 140, 250}));
   EXPECT_TRUE(placeholder->IsSelected());
@@ -479,7 +481,8 @@ TEST_F(Figures, AFigureOpenedInItsOwnWindowComesBackToItsPlaceholdersBounds) {
   EXPECT_EQ(rect->GetPlaceholder(), nullptr);
   EXPECT_EQ(rect->GetBounds(), (VRect{40, 50, 140, 250}));
   EXPECT_TRUE(rect->IsSelected());
-  EXPECT_EQ(Host().Figures().size(), 1u);
+  EXPECT_EQ(Host().Figures().size(), 2u);
+  EXPECT_EQ(Host().Figures().front(), rect);
 }
 
 TEST_F(Figures, AWideFigureIsFittedToTheScreen) {
