@@ -170,7 +170,10 @@ FontInstance& Instance(const std::string& family, int16_t size, bool bold, bool 
   return ref;
 }
 
-int16_t EffectiveSize(int16_t size) { return size <= 0 ? 12 : size; }
+// A size stored in a document or picture can be anything up to 32767; glyphs that large would take
+// gigabytes and minutes to render for nothing a page or screen can show, so text larger than
+// kLargestTextSize draws and measures at that size.
+int16_t EffectiveSize(int16_t size) { return size <= 0 ? 12 : std::min(size, kLargestTextSize); }
 
 // Everything measuring and drawing needs from a port's text state.
 struct TextStyle {

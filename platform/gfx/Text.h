@@ -23,7 +23,9 @@
 
 void TextFont(int16_t font);
 void TextFace(StyleParameter face);
-// Size in points (= pixels); 0 means the default size 12.
+// Size in points (= pixels); 0 means the default size 12. Text larger than kLargestTextSize
+// draws and measures at that size (the port keeps the size as set).
+constexpr int16_t kLargestTextSize = 1000;
 void TextSize(int16_t size);
 // Text transfer mode: srcOr (the default), srcCopy (the character cells are filled with the
 // background colour first), srcXor (inverts the glyphs: drawing twice restores), srcBic, their
