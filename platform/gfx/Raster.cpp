@@ -213,6 +213,15 @@ void CFiller::FillRows(int32_t top, int32_t bottom, const int32_t* spans, int32_
   fBuf.MarkDirty(r);
 }
 
+Rect32 CFiller::Interest() const {
+  if (fClip.IsEmpty()) return Rect32{};
+  auto local = [](int32_t pixel, int32_t offset) {
+    return int32_t(std::clamp<int64_t>(int64_t(pixel) - offset, INT32_MIN, INT32_MAX));
+  };
+  return Rect32{local(fClip.rect.top, fDy), local(fClip.rect.left, fDx), local(fClip.rect.bottom, fDy),
+                local(fClip.rect.right, fDx)};
+}
+
 void CFiller::Band(int32_t top, int32_t bottom, const int32_t* spans, int32_t count) {
   if (fClip.IsEmpty() || count <= 0) return;
   top += fDy;
@@ -413,14 +422,18 @@ void EmitArc(const Rect32& r, int32_t start, int32_t arc, bool framed, int32_t p
   base.Finish(shape);
   double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
   double w = r.Width(), h = r.Height();
+  // The sweep is tested pixel by pixel, so only the pixels the sink keeps are tested: an arc as
+  // large as the coordinates allow costs what its visible part costs.
+  const Rect32 keep = sink.Interest();
   std::vector<int32_t> out;
   shape.ForEachBand([&](int32_t top, int32_t bottom, const int32_t* spans, int32_t n) {
-    for (int32_t y = top; y < bottom; ++y) {
+    for (int32_t y = std::max(top, keep.top); y < std::min(bottom, keep.bottom); ++y) {
       out.clear();
       double dy = (y + 0.5 - cy) / h;
       for (int32_t k = 0; k < n; ++k) {
         int32_t runStart = INT32_MIN;
-        for (int32_t x = spans[2 * k]; x < spans[2 * k + 1]; ++x) {
+        const int32_t first = std::max(spans[2 * k], keep.left), end = std::min(spans[2 * k + 1], keep.right);
+        for (int32_t x = first; x < end; ++x) {
           double dx = (x + 0.5 - cx) / w;
           double deg = std::atan2(dx, -dy) * 180.0 / M_PI;
           if (deg < 0) deg += 360.0;
@@ -436,7 +449,7 @@ void EmitArc(const Rect32& r, int32_t start, int32_t arc, bool framed, int32_t p
         }
         if (runStart != INT32_MIN) {
           out.push_back(runStart);
-          out.push_back(spans[2 * k + 1]);
+          out.push_back(end);
         }
       }
       if (!out.empty()) sink.Row(y, out.data(), int32_t(out.size() / 2));

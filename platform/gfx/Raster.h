@@ -69,6 +69,9 @@ class MSpanSink {
   // Rows [top, bottom) all hold the spans x1, x2, ... (sorted, disjoint).
   virtual void Band(int32_t top, int32_t bottom, const int32_t* spans, int32_t count) = 0;
   void Row(int32_t y, const int32_t* spans, int32_t count) { Band(y, y + 1, spans, count); }
+  // The part of the plane whose spans the sink keeps (local coordinates): emitters that work pixel
+  // by pixel skip what lies outside it. The whole plane unless the sink says otherwise.
+  virtual Rect32 Interest() const { return Rect32{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}; }
 };
 
 // Writes spans given in local coordinates into a buffer through a clip.
@@ -77,6 +80,8 @@ class CFiller : public MSpanSink {
   // dx, dy convert local coordinates to pixel coordinates.
   CFiller(CPixelBuffer& buf, const CInk& ink, const CClip& clip, int32_t dx, int32_t dy);
   void Band(int32_t top, int32_t bottom, const int32_t* spans, int32_t count) override;
+  // The clip's bounds in local coordinates.
+  Rect32 Interest() const override;
   // The pixel rectangle that was written.
   const Rect32& Touched() const { return fTouched; }
 

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "platform/gfx/QuickDraw.h"
+#include "platform/gfx/Raster.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
 
 using gfxtest::World;
@@ -308,6 +310,41 @@ TEST(Drawing, RoundRectsArcsAndPolygons) {
   PaintRect(&sq);
   EXPECT_EQ(d.Snapshot(), e.Snapshot());
   KillPoly(poly);
+}
+
+// An arc's sweep is tested pixel by pixel: only the pixels the destination keeps are tested (an
+// arc as large as the coordinates allow took hours), and they get the spans an unbounded sink gets.
+TEST(Drawing, ArcsWorkOnlyWhereTheDestinationKeepsTheirSpans) {
+  class CRowSink : public gfxraster::MSpanSink {
+   public:
+    explicit CRowSink(Rect32 interest) : fInterest(interest) {}
+    void Band(int32_t top, int32_t bottom, const int32_t* spans, int32_t count) override {
+      for (int32_t y = top; y < bottom; ++y)
+        for (int32_t k = 0; k < count; ++k) rows.insert({y, spans[2 * k], spans[2 * k + 1]});
+    }
+    Rect32 Interest() const override { return fInterest; }
+    std::set<std::tuple<int32_t, int32_t, int32_t>> rows;
+
+   private:
+    Rect32 fInterest;
+  };
+  const Rect32 window{30, -20, 50, 20};
+  CRowSink kept(window), all(Rect32{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+  gfxraster::EmitArc(Rect32{0, -40, 80, 40}, 45, 180, false, 1, 1, kept);
+  gfxraster::EmitArc(Rect32{0, -40, 80, 40}, 45, 180, false, 1, 1, all);
+  ASSERT_FALSE(kept.rows.empty());
+  std::set<std::tuple<int32_t, int32_t, int32_t>> expected;
+  for (auto [y, x1, x2] : all.rows) {
+    const int32_t a = std::max(x1, window.left), b = std::min(x2, window.right);
+    if (y >= window.top && y < window.bottom && a < b) expected.insert({y, a, b});
+  }
+  EXPECT_EQ(kept.rows, expected);
+
+  // The largest arc of the coordinates, painted into a small world.
+  World w(32, 20, 20);
+  Rect huge{-32000, -32000, 32000, 32000};
+  PaintArc(&huge, 90, 180);  // the lower half, in which the world lies
+  EXPECT_TRUE(w.Dark(10, 10));
 }
 
 TEST(Drawing, EraseFillColoursAndTheHighlightMode) {
