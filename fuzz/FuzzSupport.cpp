@@ -84,3 +84,9 @@ std::string WriteScratchFile(const uint8_t* data, size_t size, const std::string
 }
 
 }  // namespace quillon::fuzz
+
+// The same preparation for every target, before libFuzzer or the replay driver runs an input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  quillon::fuzz::PrepareFuzzProcess();
+  return 0;
+}

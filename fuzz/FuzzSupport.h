@@ -1,5 +1,6 @@
 // What every fuzz target shares. A target is one reader of outside data driven by arbitrary
-// bytes: it defines LLVMFuzzerInitialize (calling PrepareFuzzProcess) and LLVMFuzzerTestOneInput.
+// bytes: it defines LLVMFuzzerTestOneInput; LLVMFuzzerInitialize (FuzzSupport.cpp) prepares the
+// process for every target.
 // The same target source is linked into a libFuzzer program (clang, QUILLON_FUZZ) and into the
 // plain replay driver (ReplayMain.cpp) that CTest runs over the saved corpus and reproducers.
 //

@@ -27,6 +27,7 @@
 #include "sequence/Sequence.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceTree.h"
+#include "tests/sequence/ConstructFileBytes.h"
 #include "textengine/CommentCodec.h"
 
 namespace fs = std::filesystem;
@@ -116,48 +117,14 @@ std::string PastedTree() {
   return HandleToString(bytes.Get());
 }
 
-// The layout of a construct file: residues, skipped blocks, name, comment, first number, shape.
+// A construct file with one block-5 record and its strings, of the given version.
 std::string ConstructFile(int32_t version) {
-  CMemoryStream_AC s;
-  s.WriteLong(version);
-  s.WriteBytes(std::string(20, '\0').data(), 20);
-  s.WriteLong(0);
-  const std::string residues = "ACGTACGTTTGA";
-  s.WriteLong(int32_t(residues.size()));
-  s.WriteBytes(residues.data(), int64_t(residues.size()));
-  s.WriteLong(3);
-  s.WriteBytes("xyz", 3);
-  const int recordSize = version == 19 ? 96 : 92;
-  std::string records(size_t(recordSize), '\0');
-  records[48 + 3] = 1;
-  records[52 + 3] = 1;
-  s.WriteLong(int32_t(records.size()) + 6 + 2);
-  s.WriteLong(0);
-  s.WriteShort(1);
-  s.WriteBytes(records.data(), int64_t(records.size()));
-  s.WriteShort(0);
-  s.WritePString("short");
-  s.WriteLong(4);
-  s.WriteBytes("long", 4);
-  s.WriteLong(6);
-  s.WriteLong(0);
-  s.WriteShort(0);
-  s.WriteLong(2);
-  s.WriteBytes("ab", 2);
-  s.WriteShort(1);
-  std::string record(260, '\0');
-  record[259] = 1;
-  s.WriteBytes(record.data(), 260);
-  s.WriteLong(1);
-  s.WriteBytes("z", 1);
-  s.WriteBytes(std::string(706, '\0').data(), 706);
-  s.WritePString("pUC");
-  s.WriteLong(9);
-  s.WriteBytes("a plasmid", 9);
-  s.WriteBytes(std::string(8, '\0').data(), 8);
-  s.WriteLong(-10);
-  s.WriteByte(1);
-  return s.BytesAsString();
+  quillon::test::ConstructBytes file;
+  file.version = version;
+  file.block5Records = 1;
+  file.block5Strings = true;
+  file.firstNumber = -10;
+  return file.Build();
 }
 
 // The smallest resources of a few kinds from the shipped views file: each 'View' one alone, and

@@ -46,11 +46,6 @@ void Locate(const std::string& bytes, uint16_t id) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  PrepareFuzzProcess();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   RunReader([&] { OpenAndUse(bytes); });

@@ -38,11 +38,6 @@ void ReadLayout(const FSSpec& spec) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  PrepareFuzzProcess();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FSSpec spec = SpecFromPath(WriteScratchFile(data, size, "input.wlc"));
   RunReader([&] { ReadLayout(spec); });

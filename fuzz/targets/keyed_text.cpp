@@ -67,11 +67,6 @@ void ReadWriteRead(const std::string& bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  PrepareFuzzProcess();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHandleOwner stored(NewHandleFromBytes(data, size));
   RunReader([&] { StyledCommentPlainText(stored.Get()); });

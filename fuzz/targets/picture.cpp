@@ -22,11 +22,6 @@ void Replay(Handle picture, bool ownFrame) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  PrepareFuzzProcess();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunReader([&] {
     CIgnoringVisitor visitor;

@@ -39,11 +39,6 @@ void WalkEntries(const FSSpec& spec, int32_t format) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  PrepareFuzzProcess();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FSSpec spec = SpecFromPath(WriteScratchFile(data, size, "input.txt"));
   // As the import command does: the detected format, the whole file into a tree.

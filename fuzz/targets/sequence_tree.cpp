@@ -56,11 +56,6 @@ void ReadFromDocumentStream(const uint8_t* data, size_t size, int16_t kind) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  PrepareFuzzProcess();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int16_t kind : {kSequenceKindNucleotide, kSequenceKindPeptide}) {
     RunReader([&] { ReadPasted(data, size, kind); });

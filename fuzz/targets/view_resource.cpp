@@ -27,15 +27,11 @@ void ParseAndMake(const std::string& bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  PrepareFuzzProcess();
-  RegisterFrameworkViewClasses();
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static frameworktest::FakeWindowSystem windows;
   static TDispatcher dispatcher;
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = (RegisterFrameworkViewClasses(), true);
+  (void)registered;
   RunReader([&] { ParseAndMake(std::string(reinterpret_cast<const char*>(data), size)); });
   return 0;
 }
