@@ -511,9 +511,11 @@ namespace {
 // Rows of a line as [minx, maxx] per row, before the pen's width is added.
 struct LineRows {
   int32_t top = 0;
+  int32_t keepTop = INT32_MIN, keepBottom = INT32_MAX;  // the rows the sink keeps
   std::vector<int32_t> lo, hi;
   void Add(int32_t x, int32_t y, int32_t ph) {
-    for (int32_t yy = y; yy < y + ph; ++yy) {
+    const int32_t end = int32_t(std::min<int64_t>(int64_t(y) + ph, keepBottom));
+    for (int32_t yy = std::max(y, keepTop); yy < end; ++yy) {
       size_t i = size_t(yy - top);
       lo[i] = std::min(lo[i], x);
       hi[i] = std::max(hi[i], x);
@@ -540,18 +542,28 @@ void EmitLine(int32_t h1, int32_t v1, int32_t h2, int32_t v2, int32_t pw, int32_
     dx = -dx;
     dy = -dy;
   }
+  // Only the steps whose pen reaches the part the sink keeps are walked, and only its rows are
+  // filled: a line as long and a pen as large as the coordinates allow cost what their visible
+  // part costs. Within that part the spans are those of the whole line.
+  const Rect32 keep = sink.Interest();
+  if (keep.IsEmpty()) return;
+  auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   LineRows rows;
   rows.top = std::min(v1, v2);
+  rows.keepTop = keep.top;
+  rows.keepBottom = keep.bottom;
   size_t count = size_t(std::abs(dy) + ph);
   rows.lo.assign(count, INT32_MAX);
   rows.hi.assign(count, INT32_MIN);
   if (xMajor) {
-    for (int32_t x = h1; x <= h2; ++x) {
+    const int32_t first = std::max(h1, clamp32(int64_t(keep.left) - pw)), last = std::min(h2, keep.right);
+    for (int32_t x = first; x <= last; ++x) {
       int32_t y = dx == 0 ? v1 : v1 + int32_t(RoundDiv(int64_t(x - h1) * dy, dx));
       rows.Add(x, y, ph);
     }
   } else {
-    for (int32_t y = v1; y <= v2; ++y) {
+    const int32_t first = std::max(v1, clamp32(int64_t(keep.top) - ph + 1)), last = std::min(v2, keep.bottom - 1);
+    for (int32_t y = first; y <= last; ++y) {
       int32_t x = h1 + int32_t(RoundDiv(int64_t(y - v1) * dx, dy));
       rows.Add(x, y, ph);
     }
