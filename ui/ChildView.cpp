@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
@@ -54,11 +55,19 @@ TChildView* MakeFigureOfKind(int32_t kind, TDocument* document) {
 }
 
 TChildView* MakeStoredFigure(int16_t stored, TDocument* document) {
-  TView* view = DoCreateViews(StoredChildToResourceID(stored, gStreamVersion), document, nullptr);
+  // The stored value comes from a file: one that names no figure is a damaged file, reported as
+  // such, not a broken contract of the program.
+  ResID resource = 0;
+  try {
+    resource = StoredChildToResourceID(stored, gStreamVersion);
+  } catch (const std::logic_error&) {
+    ThrowCException(badFileFormat);
+  }
+  TView* view = DoCreateViews(resource, document, nullptr);
   auto* figure = dynamic_cast<TChildView*>(view);
   if (figure == nullptr) {
     delete view;
-    RequireThrow();
+    ThrowCException(badFileFormat);
   }
   return figure;
 }

@@ -353,8 +353,8 @@ TEventHandler* FigureContext(TView* figure);
 // A figure of the view kind made from its view resource for the document (no superview, at (0,
 // 0)); null when none is made; a view that is not a figure is the logic error.
 TChildView* MakeFigureOfKind(int32_t kind, TDocument* document);
-// The view resource of a stored child (kind, or an old resource id in streams of version 7 or
-// older), made and cast to a figure.
+// The figure of a stored child (a kind, or an old resource id in streams of version 7 or older),
+// made from its view resource; a value that names no figure is a damaged file (badFileFormat).
 TChildView* MakeStoredFigure(int16_t stored, TDocument* document);
 
 void RegisterChildViewClasses();

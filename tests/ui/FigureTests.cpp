@@ -695,9 +695,7 @@ TEST_F(Figures, DamagedFigureStreamsAreRefusedOrReadSafely) {
       }
       ++read;
     } catch (const CException_AC&) {
-      ++refused;
-    } catch (const std::logic_error&) {
-      ++refused;  // a stored kind that names no figure
+      ++refused;  // a damaged store is the program's failure, never a broken contract
     }
   };
   tryRead(good);
