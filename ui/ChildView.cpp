@@ -72,6 +72,28 @@ TChildView* MakeStoredFigure(int16_t stored, TDocument* document) {
   return figure;
 }
 
+int32_t ReadFigureCoordinate(CStream_AC& stream) {
+  const int32_t value = stream.ReadLong();
+  if (value < -kMaxFigureCoordinate || value > kMaxFigureCoordinate) ThrowCException(badFileFormat);
+  return value;
+}
+
+VPoint ReadFigurePoint(CStream_AC& stream) {
+  VPoint p;
+  p.v = ReadFigureCoordinate(stream);
+  p.h = ReadFigureCoordinate(stream);
+  return p;
+}
+
+VRect ReadFigureRect(CStream_AC& stream) {
+  VRect r;
+  r.top = ReadFigureCoordinate(stream);
+  r.left = ReadFigureCoordinate(stream);
+  r.bottom = ReadFigureCoordinate(stream);
+  r.right = ReadFigureCoordinate(stream);
+  return r;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The Get-Info model
 

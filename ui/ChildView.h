@@ -357,4 +357,12 @@ TChildView* MakeFigureOfKind(int32_t kind, TDocument* document);
 // made from its view resource; a value that names no figure is a damaged file (badFileFormat).
 TChildView* MakeStoredFigure(int16_t stored, TDocument* document);
 
+// Stored figure coordinates: a figure's geometry is added to, scaled and grown by frames and
+// handles, so a stored value beyond +/-0x1FFFFFFF (far beyond any page) is a damaged file
+// (badFileFormat) rather than an overflow later.
+constexpr int32_t kMaxFigureCoordinate = 0x1FFFFFFF;
+int32_t ReadFigureCoordinate(CStream_AC& stream);
+VPoint ReadFigurePoint(CStream_AC& stream);
+VRect ReadFigureRect(CStream_AC& stream);
+
 void RegisterChildViewClasses();

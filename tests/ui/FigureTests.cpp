@@ -198,6 +198,22 @@ TEST_F(Figures, StoredCountsAreCheckedBeforeTheyMakeAnything) {
   }
 }
 
+TEST_F(Figures, StoredCoordinatesBeyondAnyPageAreRefused) {
+  std::unique_ptr<TRectView> rect(Make<TRectView>(kRectViewKind));
+  std::string bytes = StreamOf(*rect);
+  bytes.replace(8, 4, std::string("\x7F\xFF\xFF\xF0", 4));  // the bottom of the bounds
+  std::unique_ptr<TRectView> back(Make<TRectView>(kRectViewKind));
+  CMemoryStream_AC stream(bytes);
+  EXPECT_EQ(quillon::test::ErrorOf([&] { back->ReadFrom(stream); }), badFileFormat);
+  std::unique_ptr<TLineView> line(Make<TLineView>(kLineViewKind));
+  bytes = StreamOf(*line);
+  const size_t points = bytes.size() - 25 - 48;
+  bytes.replace(points + 4, 4, std::string("\x80\x00\x00\x03", 4));  // the start's h
+  std::unique_ptr<TLineView> lineBack(Make<TLineView>(kLineViewKind));
+  CMemoryStream_AC lineStream(bytes);
+  EXPECT_EQ(quillon::test::ErrorOf([&] { lineBack->ReadFrom(lineStream); }), badFileFormat);
+}
+
 TEST_F(Figures, OldStreamsKeepTheMagnificationAsAFloat) {
   std::unique_ptr<TRectView> rect(Make<TRectView>(kRectViewKind));
   std::string bytes = StreamOf(*rect);
