@@ -11,6 +11,7 @@
 #include "platform/framework/ViewServer.h"
 #include "platform/resources/Resources.h"
 #include "sequence/SequenceTextFiles.h"
+#include "tables/TableServer.h"
 #include "ui/AliasResolutionRulesDialog.h"
 #include "ui/DocumentView.h"
 #include "ui/FormatMenus.h"
@@ -72,11 +73,12 @@ CProgramServices& GetProgramServices() {
 }
 
 void CProgramServices::MakeServices(TQuillon& application) {
-  (void)application;
   // The managers and servers, in this order, join here as their modules become part of the
   // program:
   //   the analysis scheduler TAnalysisScheduler (analysis);
-  //   the table server TTableServer (tables), appended to the application's behaviours;
+  //   the table server TTableServer (tables), appended to the application's behaviours:
+  gTableServer = new TTableServer;
+  application.AddBehavior(gTableServer);
   //   the analysis server TAnalysisServer (analysis), appended to the application's behaviours;
   //   the format manager TFormatManager and the style-sheet manager TStyleSheetManager (ui):
   MakeFormatMenus();
@@ -86,17 +88,22 @@ void CProgramServices::MakeServices(TQuillon& application) {
 }
 
 void CProgramServices::DeleteServices(TQuillon& application) {
-  (void)application;
   // In this order, each when it exists: the table server and then the analysis server taken out
   // of the application's behaviours; the notebook searcher, the sequence searcher, the
   // style-sheet manager, the format manager, the analysis server, the table server and the
   // analysis scheduler deleted.
+  if (gTableServer != nullptr) application.RemoveBehavior(gTableServer);
   DeleteFormatMenus();
+  delete gTableServer;
+  gTableServer = nullptr;
 }
 
 bool CProgramServices::DoApplicationCommand(CommandNumber command) { return DoFormatApplicationCommand(command); }
 void CProgramServices::EnableApplicationCommands() { EnableFormatApplicationCommands(); }
-void CProgramServices::Resume() { FormatMenusResume(); }
+void CProgramServices::Resume() {
+  FormatMenusResume();
+  if (gTableServer != nullptr) gTableServer->CountTables();
+}
 void CProgramServices::Terminate() { FormatMenusTerminate(); }
 void CProgramServices::DataFolderWillMove() { FormatMenusDataFolderWillMove(); }
 void CProgramServices::DataFolderMoved() { FormatMenusDataFolderMoved(); }

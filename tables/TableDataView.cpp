@@ -15,6 +15,7 @@
 #include "tables/TableEditCommands.h"
 #include "tables/TableEntry.h"
 #include "tables/TablePanes.h"
+#include "tables/CodonCells.h"
 
 namespace {
 
@@ -197,12 +198,14 @@ void TTableDataView::SetTableSize(TableCell size) {
     if (columns > now) grid->InsColBefore(now + 1, columns - now, width);
     else if (columns < now) grid->DelColAt(columns + 1, now - columns);
   };
-  fitRows(fCells, size.row, 16);
-  fitColumns(fCells, size.column, 80);
-  fitRows(fRows, size.row, 16);
-  if (fRows != nullptr && fRows->GetNumberOfColumns() == 0) fRows->InsColBefore(1, 1, 60);
+  // The title panes first: a cells pane that gives some of its columns widths of their own (a
+  // codon table's marker columns) gives them to the column titles too.
   fitColumns(fColumns, size.column, 80);
   if (fColumns != nullptr && fColumns->GetNumberOfRows() == 0) fColumns->InsRowBefore(1, 1, 16);
+  fitRows(fRows, size.row, 16);
+  if (fRows != nullptr && fRows->GetNumberOfColumns() == 0) fRows->InsColBefore(1, 1, 60);
+  fitRows(fCells, size.row, 16);
+  fitColumns(fCells, size.column, 80);
   for (TGridView* grid : {static_cast<TGridView*>(fCells), static_cast<TGridView*>(fRows),
                           static_cast<TGridView*>(fColumns)})
     if (grid != nullptr) grid->AdjustFrame();
@@ -994,4 +997,5 @@ void RegisterTableViewClasses() {
   RegisterTablePaneClasses();
   RegisterTableGridClasses();
   RegisterTableEntryClasses();
+  RegisterCodonCellClasses();
 }

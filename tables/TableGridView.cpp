@@ -414,7 +414,10 @@ void TTableGridView::DrawCell(const GridCell& cell, const VRect& rect) {
     }
     RestoreTextAndColors(saved);
   }
-  // Gridlines: along the bottom and the right edge of the cell, in the line colour.
+  DrawCellLines(rect);
+}
+
+void TTableGridView::DrawCellLines(const VRect& rect) {
   CPenAndColorsSaver pen;
   PenNormal();
   RGBForeColor(&fLineColor);

@@ -154,6 +154,8 @@ class TTableGridView : public TTextGridView {
   // Measures a text style in a scratch port: line height (ascent + descent + leading) and ascent.
   static void MeasureStyle(const CellTextStyle& style, int16_t& lineHeight, int16_t& ascent);
   void ApplyTextStyle(const CellTextStyle& style, uint32_t extraStyleBits) const;
+  // The gridlines of a cell: along its bottom and right edges, in the line colour.
+  void DrawCellLines(const VRect& rect);
   // Recomputes the grid's line height and ascent from its text style.
   void RecomputeTextMetrics();
   // Takes the format value's attributes into a format; answers the flags of those present.

@@ -188,8 +188,8 @@ TEST_F(StoredTables, ConvertingTextTables) {
   ASSERT_EQ(other.SpecifyPath(user / "Other"), noErr);
   ASSERT_EQ(other.WriteTypeAndCreator(), noErr);
 
-  ConvertTextTables('Tab9');
-  std::unique_ptr<TFile> file(OpenTableFile("Scale", false, 'Tabl'));
+  ConvertTextTables('Tab9', {});
+  std::unique_ptr<TFile> file(OpenTableFile("Scale", false, 'Tabl', 'Tab9'));
   std::unique_ptr<TFiledTable> table(LoadTableFile(*file));
   ASSERT_TRUE(table);
   Str255 value;
