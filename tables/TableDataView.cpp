@@ -414,8 +414,11 @@ void TTableDataView::RevealCell(TableCell cell, bool) {
   if (TTablePane* pane = PaneOfCell(cell)) {
     const GridCell paneCell = pane->ToPaneCell(cell);
     if (paneCell.row >= 1 && paneCell.row <= pane->GetNumberOfRows() && paneCell.column >= 1 &&
-        paneCell.column <= pane->GetNumberOfColumns())
-      pane->RevealCell(paneCell);
+        paneCell.column <= pane->GetNumberOfColumns()) {
+      // The whole cell comes into view, not only an edge of it.
+      const VRect r = pane->GetCellRect(paneCell);
+      pane->RevealRect(r, VPoint{r.Height(), r.Width()}, true);
+    }
   }
 }
 
