@@ -1,5 +1,6 @@
 #include "main/ProgramServices.h"
 
+#include "analysis/AnalysisScheduler.h"
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
 #include "app/StyledCommentCodec.h"
@@ -44,6 +45,9 @@ class CApplicationDocumentOpener : public MDocumentOpener {
 
 CApplicationDocumentOpener gDocumentOpener;
 
+// Runs the analyses; made with the services and deleted last.
+std::unique_ptr<TAnalysisScheduler> gScheduler;
+
 // A document view made from a view resource for a document, without superview.
 TDocumentView* MakeDocumentViewFromResource(ResID resource, TDocument* document) {
   TView* view = DoCreateViews(resource, document, nullptr);
@@ -75,8 +79,11 @@ CProgramServices& GetProgramServices() {
 void CProgramServices::MakeServices(TQuillon& application) {
   // The managers and servers, in this order, join here as their modules become part of the
   // program:
-  //   the analysis scheduler TAnalysisScheduler (analysis);
-  //   the table server TTableServer (tables), appended to the application's behaviours:
+  // The analysis scheduler, a co-handler of the application that executes the runs' bodies
+  // and delivers delayed notifications from its idle time:
+  gScheduler = std::make_unique<TAnalysisScheduler>();
+  gScheduler->Install();
+  // The table server TTableServer, appended to the application's behaviours:
   gTableServer = new TTableServer;
   application.AddBehavior(gTableServer);
   //   the analysis server TAnalysisServer (analysis), appended to the application's behaviours;
@@ -96,6 +103,8 @@ void CProgramServices::DeleteServices(TQuillon& application) {
   DeleteFormatMenus();
   delete gTableServer;
   gTableServer = nullptr;
+  if (gScheduler != nullptr) gScheduler->AbortAllRuns();
+  gScheduler.reset();
 }
 
 bool CProgramServices::DoApplicationCommand(CommandNumber command) { return DoFormatApplicationCommand(command); }
@@ -104,7 +113,11 @@ void CProgramServices::Resume() {
   FormatMenusResume();
   if (gTableServer != nullptr) gTableServer->CountTables();
 }
-void CProgramServices::Terminate() { FormatMenusTerminate(); }
+void CProgramServices::Terminate() {
+  // Runs still queued when the program ends stop at their next yield point.
+  if (gScheduler != nullptr) gScheduler->AbortAllRuns();
+  FormatMenusTerminate();
+}
 void CProgramServices::DataFolderWillMove() { FormatMenusDataFolderWillMove(); }
 void CProgramServices::DataFolderMoved() { FormatMenusDataFolderMoved(); }
 
