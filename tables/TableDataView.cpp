@@ -11,6 +11,7 @@
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Scroller.h"
+#include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
 #include "tables/TableEditCommands.h"
 #include "tables/TableEntry.h"
@@ -993,6 +994,18 @@ void TTablePrinter::Print(const CPrintJobSettings& settings) {
 
 VCoordinate TTablePrinter::AdjustPageBreak(VHSelect vhs, VCoordinate previousBreak, VCoordinate, bool) {
   return fTableView->AdjustPageBreak(vhs, previousBreak);
+}
+
+TTableDataView* NewTableViewFromResource(ResID id, TTableData* table) {
+  std::unique_ptr<TTableData> owned(table);
+  TView* made = DoCreateViews(id, nullptr, nullptr);
+  auto* view = dynamic_cast<TTableDataView*>(made);
+  if (view == nullptr) {
+    delete made;
+    RequireThrow();
+  }
+  view->SetTableData(owned.release(), true, false);
+  return view;
 }
 
 void RegisterTableViewClasses() {

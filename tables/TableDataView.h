@@ -231,5 +231,9 @@ class TTablePrinter : public TViewPrinter {
   TTableDataView* fTableView;
 };
 
+// A table view made from a view resource without document or superview (its root must be a table
+// view: anything else is a broken contract), showing the table, which it owns.
+TTableDataView* NewTableViewFromResource(ResID id, TTableData* table);
+
 // Registers the table view, its panes and scrollers by name (the view also by 0x100013).
 void RegisterTableViewClasses();

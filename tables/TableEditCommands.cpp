@@ -141,19 +141,13 @@ TTableCutCopyCommand::TTableCutCopyCommand(CommandNumber number, TTableDataView*
     : TTableEditCommand(number, view) {}
 
 TTableDataView* MakeClipboardTableView(TTableDataView& from) {
-  TView* made = DoCreateViews(kClipboardTableView, nullptr, nullptr);
-  auto* clip = dynamic_cast<TTableDataView*>(made);
-  if (clip == nullptr) {
-    delete made;
-    RequireThrow();
-  }
   const TGridViewDesignator& selection = from.GetSelection();
   const GridCellRect bounds = selection.Bounds();
   auto* block = new TTextTableData(std::max(0, bounds.bottom - bounds.top), std::max(0, bounds.right - bounds.left));
   ForEachCell(selection, bounds, [&](int32_t row, int32_t column) {
     block->SetCellText(BlockCell(bounds, row, column), from.GetCellText(TableCell{row, column}));
   });
-  clip->SetTableData(block, true, false);
+  TTableDataView* clip = NewTableViewFromResource(kClipboardTableView, block);
   clip->ShowHeaderPanes(false, false, false);
   clip->SetSelection(Moved(selection, 1 - bounds.top, 1 - bounds.left), false);
   return clip;
