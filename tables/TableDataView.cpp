@@ -17,6 +17,7 @@
 #include "tables/TableEntry.h"
 #include "tables/TablePanes.h"
 #include "tables/CodonCells.h"
+#include "tables/TableFigure.h"
 
 namespace {
 
@@ -1014,4 +1015,5 @@ void RegisterTableViewClasses() {
   RegisterTableGridClasses();
   RegisterTableEntryClasses();
   RegisterCodonCellClasses();
+  RegisterTableFigureClasses();
 }

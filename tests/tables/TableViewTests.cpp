@@ -26,12 +26,14 @@
 #include "tables/TableDataView.h"
 #include "tables/TableEditCommands.h"
 #include "tables/TableEntry.h"
+#include "tables/TableFigure.h"
 #include "tables/TableFile.h"
 #include "tables/TablePanes.h"
 #include "tables/SavedTables.h"
 #include "tables/TableServer.h"
 #include "tables/TableTextImport.h"
 #include "tests/tables/TableViewSupport.h"
+#include "ui/FigureRegistration.h"
 #include "ui/FormatString.h"
 
 namespace {
@@ -733,4 +735,66 @@ TEST_F(TableViewTest, UserTableCommandsNeedUserTables) {
   EXPECT_TRUE(enabled[cEditUserTable]);
   EXPECT_TRUE(enabled[cDeleteUserTable]);
   TEventHandler::SetCommandEnabler(nullptr);
+}
+
+// ---- The table figure --------------------------------------------------------------------------
+
+TEST_F(TableViewTest, ATableFigureIsStoredAndReadBackWithItsTitlesAndCells) {
+  RegisterFigureClasses();
+  std::unique_ptr<TTableView> figure(MakeTableFigurePrototype(nullptr));
+  TTableDataView* view = figure->GetTableView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetTableSize(), (TableCell{3, 3}));
+  EXPECT_TRUE(view->GetEntryView()->FloatsInCell());
+  (void)view->SetCellText({2, 3}, "seven", false);
+  (void)view->SetCellText({0, 1}, "Gene", false);
+  view->SetColumnWidth(2, 90);
+  figure->SetTitlesShown(true, false, false);
+  figure->SetSized(true);
+  gStreamVersion = kTableFileVersion;
+  CMemoryStream_AC stream;
+  figure->WriteTo(stream);
+
+  std::unique_ptr<TTableView> back(MakeTableFigurePrototype(nullptr));
+  stream.SetPosition(0);
+  back->ReadFrom(stream);
+  EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+  TTableDataView* read = back->GetTableView();
+  EXPECT_EQ(read->GetCellText({2, 3}), "seven");
+  EXPECT_EQ(read->GetCellText({0, 1}), "Gene");
+  EXPECT_EQ(read->GetColumnWidth(2), 90);
+  EXPECT_TRUE(back->RowTitlesShown());
+  EXPECT_FALSE(back->ColumnTitlesShown());
+  EXPECT_FALSE(read->IsColumnsPaneShown());
+  EXPECT_TRUE(back->IsSized());
+
+  // A copy of the figure has its own table view and cells.
+  std::unique_ptr<TTableView> copy(static_cast<TTableView*>(figure->Clone(nullptr)));
+  ASSERT_NE(copy->GetTableView(), view);
+  EXPECT_EQ(copy->GetTableView()->GetCellText({2, 3}), "seven");
+  (void)copy->GetTableView()->SetCellText({2, 3}, "eight", false);
+  EXPECT_EQ(view->GetCellText({2, 3}), "seven");
+}
+
+TEST_F(TableViewTest, ATableFigureDeletesExactlyTheSelectedRows) {
+  RegisterFigureClasses();
+  std::unique_ptr<TTableView> figure(MakeTableFigurePrototype(nullptr));
+  TTableDataView* view = figure->GetTableView();
+  view->SetTableSize({5, 2});
+  for (int32_t r = 1; r <= 5; ++r) (void)view->SetCellText({r, 1}, std::to_string(r), false);
+  view->SetSelection(TGridViewDesignator(Cells(2, 0, 4, 3)), false);
+  ASSERT_TRUE(view->AreWholeRowsSelected());
+  EXPECT_TRUE(figure->DoMenuCommand(cDeleteRowsOrColumns));
+  EXPECT_EQ(view->GetTableSize(), (TableCell{3, 2}));
+  EXPECT_EQ(view->GetCellText({1, 1}), "1");
+  EXPECT_EQ(view->GetCellText({2, 1}), "4");
+  EXPECT_EQ(view->GetCellText({3, 1}), "5");
+  // The floating field follows the entry into a cell of the body.
+  view->SetSelection(TGridViewDesignator(Cells(2, 2, 3, 3)), false);
+  view->DispatchEvent(kTableSelectionChangedEvent, view, nullptr);
+  auto* field = static_cast<TTableCellEntryView*>(view->GetEntryView());
+  EXPECT_EQ(field->GetFloatingCell(), (TableCell{2, 2}));
+  EXPECT_EQ(field->GetScroller(true)->GetSuperView(), static_cast<TView*>(view->GetCellsPane())->GetScroller(true));
+  view->DispatchEvent(kTableFigureInactiveEvent, figure.get(), nullptr);
+  EXPECT_EQ(field->GetFloatingCell(), kNullTableCell);
 }
