@@ -71,7 +71,6 @@ TTableDataView& TTableView::RequireTableView() const {
 
 Str255 TTableView::GetDescription() { return GetIndString(kFigureDescriptions, kTableFigureDescription); }
 
-PicHandle TTableView::MakePictureOfArea(const VRect& area) { return RenderDrawingPicture(ViewToQDRect(area)); }
 
 void TTableView::DidCreateFromResource() {
   TDataView::DidCreateFromResource();

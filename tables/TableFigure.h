@@ -52,7 +52,6 @@ class TTableView : public TDataView {
   int16_t GetToolIconID() override { return 10104; }
   Str255 GetDescription() override;
   bool ProvidesFlavor(OSType flavor) override { return flavor == 'TABL' || TAbstractPictView::ProvidesFlavor(flavor); }
-  PicHandle MakePictureOfArea(const VRect& area) override;
   void DidCreateFromResource() override;
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) override;

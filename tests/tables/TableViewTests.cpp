@@ -33,6 +33,8 @@
 #include "tables/TableServer.h"
 #include "tables/TableTextImport.h"
 #include "tests/tables/TableViewSupport.h"
+#include "app/ViewDocument.h"
+#include "tests/ui/FigureHost.h"
 #include "ui/FigureRegistration.h"
 #include "ui/FormatString.h"
 
@@ -797,4 +799,40 @@ TEST_F(TableViewTest, ATableFigureDeletesExactlyTheSelectedRows) {
   EXPECT_EQ(field->GetScroller(true)->GetSuperView(), static_cast<TView*>(view->GetCellsPane())->GetScroller(true));
   view->DispatchEvent(kTableFigureInactiveEvent, figure.get(), nullptr);
   EXPECT_EQ(field->GetFloatingCell(), kNullTableCell);
+}
+
+TEST_F(TableViewTest, TheTableToolCountsTheRowsAndColumnsThatFit) {
+  RegisterFigureClasses();
+  CFigureHostWindow host(VPoint{500, 700});
+  std::unique_ptr<TTableView> prototype(MakeTableFigurePrototype(host.document.get()));
+  TTableDataView* table = prototype->GetTableView();
+  const VRect title = table->GetCellRect({0, 0}), cell = table->GetCellRect({1, 1});
+  host.host->SetTool(prototype.get());
+  host.window->Open();
+  VPoint from{40, 40};
+  host.host->LocalToWindow(from);
+  // One title and one cell: one row and one column.
+  const VPoint to{from.v + title.Height() + cell.Height() + 2, from.h + title.Width() + cell.Width() + 2};
+  qttest::Drag(host.window, from, to, 6);
+  qttest::Settle();
+  ASSERT_EQ(host.host->Figures().size(), 1u);
+  auto* figure = dynamic_cast<TTableView*>(host.host->Figures().front());
+  ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(figure->GetTableView()->GetTableSize(), (TableCell{1, 1}));
+  EXPECT_TRUE(figure->IsSized());
+  const VPoint extent = figure->GetTableExtent();
+  EXPECT_EQ(figure->GetBounds().Height(), extent.v);
+  EXPECT_EQ(figure->GetBounds().Width(), extent.h);
+
+  // Edited in place, the figure's table gets scroll bars and the figure room for them.
+  const VRect before = figure->GetBounds();
+  host.host->SetTargetChild(figure);
+  figure->BeginEditing();
+  EXPECT_TRUE(figure->IsEditing());
+  EXPECT_EQ(figure->GetBounds().bottom, before.bottom + 15);
+  EXPECT_EQ(figure->GetBounds().right, before.right + 15);
+  host.host->SetTargetChild(nullptr);  // deactivation ends the editing
+  EXPECT_FALSE(figure->IsEditing());
+  EXPECT_EQ(figure->GetBounds(), before);
+  host.host->SetTool(nullptr);
 }
