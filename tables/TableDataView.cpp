@@ -217,77 +217,54 @@ void TTableDataView::SetTableSize(TableCell size) {
   DispatchEvent(kTableChangedEvent, this, nullptr);
 }
 
-void TTableDataView::InsertRows(int32_t first, int32_t count) {
+void TTableDataView::InsertAlong(bool rows, int32_t first, int32_t count) {
   if (fTable == nullptr || count <= 0) return;
   DeselectAll(true);
   DispatchEvent(kTableChangedEvent, this, nullptr);
-  fTable->InsertRows(first, count);
-  int32_t height = 16;
-  if (fCells != nullptr && fCells->GetNumberOfRows() > 0)
-    height = fCells->GetRowHeight(std::min(first, fCells->GetNumberOfRows()));
-  if (fCells != nullptr) fCells->InsRowBefore(first, count, height);
-  if (fRows != nullptr) fRows->InsRowBefore(first, count, height);
-  for (TGridView* grid : {static_cast<TGridView*>(fCells), static_cast<TGridView*>(fRows)})
-    if (grid != nullptr) grid->AdjustFrame();
+  TGridView* titles = rows ? static_cast<TGridView*>(fRows) : static_cast<TGridView*>(fColumns);
+  if (rows) fTable->InsertRows(first, count);
+  else fTable->InsertColumns(first, count);
+  // The new rows (columns) take the size of the one now at first, or of the last one.
+  int32_t size = rows ? 16 : 80;
+  const int32_t existing = fCells == nullptr ? 0 : rows ? fCells->GetNumberOfRows() : fCells->GetNumberOfColumns();
+  if (existing > 0) size = rows ? fCells->GetRowHeight(std::min(first, existing)) : fCells->GetColWidth(std::min(first, existing));
+  for (TGridView* grid : {static_cast<TGridView*>(fCells), titles}) {
+    if (grid == nullptr) continue;
+    if (rows) grid->InsRowBefore(first, count, size);
+    else grid->InsColBefore(first, count, size);
+    grid->AdjustFrame();
+  }
   PostToRowsPane(kTableAllRowMetricsEvent);
   PostToRowsPane(kTableAllRowHeightsEvent);
-  if (fCells != nullptr)
-    fCells->SetSelection(TGridViewDesignator(GridCellRect{first, 1, first + count, fCells->GetNumberOfColumns() + 1}),
-                         false, true);
-  if (fRows != nullptr) fRows->SetSelection(TGridViewDesignator(GridCellRect{first, 1, first + count, 2}), false, true);
+  // The new rows (columns) are selected across the table, titles included.
+  auto whole = [&](TGridView* grid) {
+    return rows ? GridCellRect{first, 1, first + count, grid->GetNumberOfColumns() + 1}
+                : GridCellRect{1, first, grid->GetNumberOfRows() + 1, first + count};
+  };
+  for (TGridView* grid : {static_cast<TGridView*>(fCells), titles})
+    if (grid != nullptr) grid->SetSelection(TGridViewDesignator(whole(grid)), false, true);
   fSelectionStale = true;
   DispatchEvent(kTableChangedEvent, this, nullptr);
 }
 
-void TTableDataView::InsertColumns(int32_t first, int32_t count) {
+void TTableDataView::DeleteAlong(bool rows, int32_t first, int32_t count) {
   if (fTable == nullptr || count <= 0) return;
   DeselectAll(true);
   DispatchEvent(kTableChangedEvent, this, nullptr);
-  fTable->InsertColumns(first, count);
-  int32_t width = 80;
-  if (fCells != nullptr && fCells->GetNumberOfColumns() > 0)
-    width = fCells->GetColWidth(std::min(first, fCells->GetNumberOfColumns()));
-  if (fCells != nullptr) fCells->InsColBefore(first, count, width);
-  if (fColumns != nullptr) fColumns->InsColBefore(first, count, width);
-  for (TGridView* grid : {static_cast<TGridView*>(fCells), static_cast<TGridView*>(fColumns)})
-    if (grid != nullptr) grid->AdjustFrame();
-  PostToRowsPane(kTableAllRowMetricsEvent);
-  PostToRowsPane(kTableAllRowHeightsEvent);
-  if (fCells != nullptr)
-    fCells->SetSelection(TGridViewDesignator(GridCellRect{1, first, fCells->GetNumberOfRows() + 1, first + count}),
-                         false, true);
-  if (fColumns != nullptr)
-    fColumns->SetSelection(TGridViewDesignator(GridCellRect{1, first, 2, first + count}), false, true);
+  if (rows) fTable->DeleteRows(first, count);
+  else fTable->DeleteColumns(first, count);
+  TGridView* titles = rows ? static_cast<TGridView*>(fRows) : static_cast<TGridView*>(fColumns);
+  for (TGridView* grid : {static_cast<TGridView*>(fCells), titles}) {
+    if (grid == nullptr) continue;
+    if (rows) grid->DelRowAt(first, count);
+    else grid->DelColAt(first, count);
+    grid->AdjustFrame();
+  }
   fSelectionStale = true;
-  DispatchEvent(kTableChangedEvent, this, nullptr);
-}
-
-void TTableDataView::DeleteRows(int32_t first, int32_t count) {
-  if (fTable == nullptr || count <= 0) return;
-  DeselectAll(true);
-  DispatchEvent(kTableChangedEvent, this, nullptr);
-  fTable->DeleteRows(first, count);
-  for (TGridView* grid : {static_cast<TGridView*>(fCells), static_cast<TGridView*>(fRows)})
-    if (grid != nullptr) {
-      grid->DelRowAt(first, count);
-      grid->AdjustFrame();
-    }
-  fSelectionStale = true;
-}
-
-void TTableDataView::DeleteColumns(int32_t first, int32_t count) {
-  if (fTable == nullptr || count <= 0) return;
-  DeselectAll(true);
-  DispatchEvent(kTableChangedEvent, this, nullptr);
-  fTable->DeleteColumns(first, count);
-  for (TGridView* grid : {static_cast<TGridView*>(fCells), static_cast<TGridView*>(fColumns)})
-    if (grid != nullptr) {
-      grid->DelColAt(first, count);
-      grid->AdjustFrame();
-    }
-  fSelectionStale = true;
-  PostToRowsPane(kTableAllRowMetricsEvent);
-  PostToRowsPane(kTableAllRowHeightsEvent);
+  if (!rows) {
+    PostToRowsPane(kTableAllRowMetricsEvent);
+    PostToRowsPane(kTableAllRowHeightsEvent);
+  }
 }
 
 // ---- Panes and layout ---------------------------------------------------------------------------

@@ -127,10 +127,10 @@ class TTableDataView : public TDocumentView, public MTableFileView {
   TTableData* ReleaseTableData();
   TableCell GetTableSize() const;
   void SetTableSize(TableCell size);
-  void InsertRows(int32_t first, int32_t count);
-  void InsertColumns(int32_t first, int32_t count);
-  void DeleteRows(int32_t first, int32_t count);
-  void DeleteColumns(int32_t first, int32_t count);
+  void InsertRows(int32_t first, int32_t count) { InsertAlong(true, first, count); }
+  void InsertColumns(int32_t first, int32_t count) { InsertAlong(false, first, count); }
+  void DeleteRows(int32_t first, int32_t count) { DeleteAlong(true, first, count); }
+  void DeleteColumns(int32_t first, int32_t count) { DeleteAlong(false, first, count); }
 
   // ---- Panes and layout ----
   void ShowHeaderPanes(bool showRows, bool showColumns, bool redraw);
@@ -203,6 +203,8 @@ class TTableDataView : public TDocumentView, public MTableFileView {
   TView* ContainerOf(const TView* view) const;
   TScroller* ScrollerOf(const TView* pane) const;
   void PostToRowsPane(EventNumber event);
+  void InsertAlong(bool rows, int32_t first, int32_t count);
+  void DeleteAlong(bool rows, int32_t first, int32_t count);
   void SetPaneFrame(TView* container, VCoordinate top, VCoordinate left, bool redraw);
 
  private:

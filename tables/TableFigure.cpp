@@ -430,16 +430,7 @@ void TTableCellEntryView::MoveToCell(TableCell cell) {
   fTextStyle.face = Style(style.face & 0x7F);
   fTextStyle.justify = justification == kJustifyRight ? -1 : justification == kJustifyCenter ? 1 : 0;
   int16_t lineHeight = 0, ascent = 0;
-  {
-    CPortSaver saver(GetDefaultPort());
-    TextFont(style.font);
-    TextFace(Style(style.face & 0x7F));
-    TextSize(style.size);
-    FontInfo info;
-    GetFontInfo(&info);
-    lineHeight = int16_t(info.ascent + info.descent + info.leading);
-    ascent = info.ascent;
-  }
+  TTableGridView::MeasureStyle(style, lineHeight, ascent);
   TTablePane* pane = view->PaneOfCell(cell);
   if (pane == nullptr) RequireThrow();
   TScroller* paneScroller = pane->GetScroller(true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ViewShape.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
@@ -51,13 +52,7 @@ TTableGridView::TTableGridView(const TTableGridView& other) : TTextGridView() {
 }
 
 void TTableGridView::CopyGridFrom(const TTableGridView& other) {
-  SetFrame(other.GetFrame(), false);
-  SetSizeDeterminer(other.GetSizeDeterminer(hSel), other.GetSizeDeterminer(vSel));
-  SetIdentifier(other.GetIdentifier());
-  Show(other.IsShown(), false);
-  SetEnabled(other.IsEnabled(), false);
-  fUserValue = other.fUserValue;
-  fWantsTarget = other.fWantsTarget;
+  CopyViewShape(other, *this);
   fRowHeights = other.fRowHeights;
   fColumnWidths = other.fColumnWidths;
   GeometryChanged();

@@ -134,6 +134,9 @@ class TTableGridView : public TTextGridView {
   // "as typed" and the whole text reads as a number.
   Str255 GetShownText(const GridCell& cell) const;
 
+  // Measures a text style in a scratch port: line height (ascent + descent + leading) and ascent.
+  static void MeasureStyle(const CellTextStyle& style, int16_t& lineHeight, int16_t& ascent);
+
   // ---- Framework overrides ----
   void Draw(const VRect& area) override;
   void DrawCell(const GridCell& cell, const VRect& rect) override;
@@ -151,8 +154,6 @@ class TTableGridView : public TTextGridView {
   bool DoGridMouseCommand(const VPoint& where, TToolboxEvent* event, const VPoint& hysteresis) {
     return TTextGridView::DoMouseCommand(where, event, hysteresis);
   }
-  // Measures a text style in a scratch port: line height (ascent + descent + leading) and ascent.
-  static void MeasureStyle(const CellTextStyle& style, int16_t& lineHeight, int16_t& ascent);
   void ApplyTextStyle(const CellTextStyle& style, uint32_t extraStyleBits) const;
   // The gridlines of a cell: along its bottom and right edges, in the line colour.
   void DrawCellLines(const VRect& rect);

@@ -62,6 +62,15 @@ bool RunChooser(TTableChooser& chooser, IDType list) {
   return dismisser == kConfirmItem || dismisser == list;
 }
 
+// The table chosen in a chooser window (nothing when cancelled); the window is closed first.
+bool ChooseTableIn(ResID id, bool userTablesOnly, bool copy, std::unique_ptr<TFiledTable>& table,
+                   std::unique_ptr<TFile>& file) {
+  auto chooser = MakeChooser(id, userTablesOnly);
+  if (!RunChooser(*chooser, kTableListItem)) return false;
+  chooser->GetTableList()->ChooseTable(table, file, copy);
+  return table != nullptr;
+}
+
 void ShowTableInfo(TFiledTable& table) {
   TInfoView* view = table.GetInfo().MakeInfoView();
   TWindow* window = view != nullptr ? view->GetWindow() : nullptr;
@@ -209,12 +218,7 @@ void TTableServer::NewTableFromCopy() {
 void TTableServer::EditUserTable() {
   std::unique_ptr<TFiledTable> table;
   std::unique_ptr<TFile> file;
-  {
-    auto chooser = MakeChooser(kEditTableChooser, true);
-    if (!RunChooser(*chooser, kTableListItem)) return;
-    chooser->GetTableList()->ChooseTable(table, file, false);
-  }
-  if (!table) return;
+  if (!ChooseTableIn(kEditTableChooser, true, false, table, file)) return;
   EditTableInWindow(*table, file, TableSaveMode::kEdit);
   CountTables();
 }
@@ -259,12 +263,7 @@ void TTableServer::NewTableFromText() {
 void TTableServer::ExportTable() {
   std::unique_ptr<TFiledTable> table;
   std::unique_ptr<TFile> file;
-  {
-    auto chooser = MakeChooser(kExportTableChooser, false);
-    if (!RunChooser(*chooser, kTableListItem)) return;
-    chooser->GetTableList()->ChooseTable(table, file, false);
-  }
-  if (table) table->ExportAsTextDocument();
+  if (ChooseTableIn(kExportTableChooser, false, false, table, file)) table->ExportAsTextDocument();
 }
 
 void RegisterTableServerClasses() {

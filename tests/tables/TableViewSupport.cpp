@@ -33,16 +33,8 @@ void TableViewTest::SetUp() {
   SetAlertPresenter([](const AlertContent&) { return int16_t(1); });
   ClearLastAlert();
 
-  const char* bundle = std::getenv("QUILLON_BUNDLE");
-  fSavedBundle = bundle ? bundle : "";
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  fSavedConfig = config ? config : "";
-  setenv("XDG_CONFIG_HOME", (fHome.Path() / "config").c_str(), 1);
-  fs::create_directories(fHome.Path() / "bundle" / "Resources");
-  fs::copy_file(QUILLON_VIEWS_RSRC, fHome.Path() / "bundle" / "Resources" / "QuillonViews.rsrc");
-  for (const auto& entry : DataFolderRegistry::ReadFolderList())
-    fs::create_directories(fHome.Path() / "bundle" / "SharedSupport" / MacRomanToUTF8(entry.name));
-  const fs::path shipped = fHome.Path() / "bundle" / "SharedSupport" / "Tables";
+  fBundle = std::make_unique<quillon::test::CTestBundle>(fHome.Path());
+  const fs::path shipped = fBundle->ShippedTables();
   TPeptideSimTable blosum;
   blosum.SetName("BLOSUM62");
   blosum.SetCellText({1, 1}, "4");
@@ -55,14 +47,12 @@ void TableViewTest::SetUp() {
   TFile yeastFile('Tab5', 'Quil');
   yeastFile.SpecifyPath(shipped / "Yeast.tb5");
   yeast.SaveToFile(yeastFile);
-  setenv("QUILLON_BUNDLE", (fHome.Path() / "bundle").c_str(), 1);
   InitPreferencesAndDataFolders();
 }
 
 void TableViewTest::TearDown() {
   FreePreferencesAndDataFolders();
-  setenv("XDG_CONFIG_HOME", fSavedConfig.c_str(), 1);
-  setenv("QUILLON_BUNDLE", fSavedBundle.c_str(), 1);
+  fBundle.reset();
   SetAlertPresenter({});
   fApp.reset();
   qttest::Settle();

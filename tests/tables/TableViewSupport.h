@@ -12,6 +12,7 @@
 #include "platform/framework/Window.h"
 #include "tables/TableData.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tables/TablesTestSupport.h"
 
 class TTableDataView;
 
@@ -35,5 +36,5 @@ class TableViewTest : public ::testing::Test {
 
   quillon::test::TempDir fHome;
   std::unique_ptr<TApplication> fApp;
-  std::string fSavedBundle, fSavedConfig;
+  std::unique_ptr<quillon::test::CTestBundle> fBundle;
 };
