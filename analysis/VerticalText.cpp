@@ -38,7 +38,7 @@ void DrawRotatedTextBitmap(const Str255& text, const Rect& rect, int16_t start) 
 }
 
 void DrawVerticalTextInPicture(const Str255& text, const Rect& rect, int16_t start) {
-  Comment(kTextBeginComment, {0, 0, uint8_t(kVerticalTextAngle >> 8), uint8_t(kVerticalTextAngle & 0xFF), 1, 0});
+  Comment(kTextBeginComment, {0, 0, uint8_t(kTurnedTextAngle >> 8), uint8_t(kTurnedTextAngle & 0xFF), 1, 0});
   Comment(kTextCenterComment, std::vector<uint8_t>(8, 0));
   FontInfo info;
   GetFontInfo(&info);

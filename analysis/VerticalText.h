@@ -15,9 +15,6 @@
 #include "platform/core/Types.h"
 #include "platform/gfx/QDTypes.h"
 
-// Picture comments of turned text.
-enum : int16_t { kTextBeginComment = 150, kTextEndComment = 151, kTextCenterComment = 154 };
-constexpr int16_t kVerticalTextAngle = 270;
 
 // Draws the text turned, fitted and justified (0 default and -2 left, 1 centre, -1 right) in
 // the rectangle of the current port, with the port's font. The outline-font preference is set
