@@ -164,6 +164,10 @@ void TOutputGroup::SetResultsItem(TAnalysisResults* item) {
   for (TOutputView* child : OutputSubviews()) child->SetResultsItem(item);
 }
 
+void TOutputGroup::SetPartSelected(bool on) {
+  for (TOutputView* child : OutputSubviews()) child->SetPartSelected(on);
+}
+
 void TOutputGroup::CollectParts(std::vector<TOutputView*>& parts) {
   for (TOutputView* child : OutputSubviews()) parts.push_back(child);
 }
@@ -520,7 +524,7 @@ void TResultsView::DrawStatusBadge(bool frame) {
 
 void TResultsView::SelectAllParts() {
   for (TOutputView* part : Parts())
-    if (!part->HasSelection()) part->SetPartSelected(true);
+    if (!part->IsPartSelected()) part->SetPartSelected(true);
 }
 
 bool TResultsView::EditResultsFormat() {

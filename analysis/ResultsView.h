@@ -126,6 +126,8 @@ class TOutputView : public TDocumentView {
 
   // The subviews as output views (another kind is the logic error).
   std::vector<TOutputView*> OutputSubviews() const;
+  // Pictures of parts are drawings, not pixels, so that they stay sharp at any scale.
+  PicHandle RenderPicture(const Rect& rect) override { return RenderDrawingPicture(rect); }
 
  protected:
   TAnalysis* fAnalysis = nullptr;
@@ -143,6 +145,8 @@ class TOutputGroup : public TOutputView {
   void SetAnalysis(TAnalysis* analysis) override;
   void SetResultsItem(TAnalysisResults* item) override;
   void CollectParts(std::vector<TOutputView*>& parts) override;
+  // A group is never selected itself: selecting it selects its parts.
+  void SetPartSelected(bool on) override;
   void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
   // Every child reserves, then every child places itself.
   virtual void LayoutChildren();
@@ -164,6 +168,9 @@ class TResultsView : public TAnalysisView, public MResultsView {
 
   void DidCreateFromResource() override;
   void SetResultsTitle(const Str255& title) override;
+  // Pictures of the view (clipboard, export, printing, its cached picture) are drawings, so that
+  // axes, labels and plots stay sharp at every scale and in PDF.
+  PicHandle RenderPicture(const Rect& rect) override { return RenderDrawingPicture(rect); }
   void AddMemorySize(int32_t& total, int32_t ignored, bool includeSelf) const override;
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) override;
