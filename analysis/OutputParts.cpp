@@ -327,7 +327,14 @@ void TAxisLabel::PlaceInLayout(const LayoutMargins& stacked, const LayoutMargins
   if (super == nullptr) return;
   VRect frame = super->GetExtent();
   const int16_t h = GetTextHeight();
-  if (IsHorizontalCode()) frame.top = frame.bottom - h;
-  else frame.right = frame.left + h;
+  if (IsHorizontalCode()) {
+    // A legend in the same group has the bottom strip: the title goes just above it, as the
+    // reservations of both allow, rather than over it.
+    if (auto* legend = dynamic_cast<TOutputLabel*>(super->FindSubView('Lege')); legend != nullptr && legend != this)
+      frame.bottom -= legend->GetTextHeight();
+    frame.top = frame.bottom - h;
+  } else {
+    frame.right = frame.left + h;
+  }
   SetFrame(frame, true);
 }

@@ -79,7 +79,9 @@ void DrawVerticalText(const Str255& text, const Rect& rect, int16_t justificatio
   if (text.empty()) return;
   Str255 fitted = text;
   const int16_t start = FitVerticalText(fitted, rect, justification);
-  if (framework::IsDrawingIntoPicture()) DrawVerticalTextInPicture(fitted, rect, start);
+  // Into a picture when the views are being drawn into one or a picture records in this port.
+  const bool recording = GetQDGlobalsThePort() != nullptr && GetQDGlobalsThePort()->picSave != nullptr;
+  if (recording || framework::IsDrawingIntoPicture()) DrawVerticalTextInPicture(fitted, rect, start);
   else DrawVerticalTextBox(fitted, rect, start);
 }
 

@@ -35,7 +35,9 @@ std::string Group(const std::string& id, int32_t user, const std::string& plot, 
   return out;
 }
 
-std::string GraphResources() {
+}  // namespace
+
+std::string GraphTestResources() {
   std::string out;
   out += "resource 'View' 27003 \"Graph of kind 19\" {\n  view TGraphResultsView 'resv' { location 0 0  size 300 500\n";
   out += "    view TOutputTitle 'titl' { location 0 0  size 20 500 }\n";
@@ -54,6 +56,8 @@ std::string GraphResources() {
   out += "resource 'STR#' 27100 \"Legend entries\" { stringlist { \"Hydropathy\" \"Flexibility\" \"Surface\" } }\n";
   return out;
 }
+
+namespace {
 
 class CDrawingReader : public MPictureVisitor {
  public:
@@ -95,7 +99,7 @@ void GraphViewTest::SetUp() {
   RegisterClass<TTestLegend>("TTestLegend");
   SetMainScreenBounds(Rect{0, 0, 900, 1440});
   ResourceFileImage image;
-  CompileResourceText(GraphResources(), ".", "graph-test.qrs", image);
+  CompileResourceText(GraphTestResources(), ".", "graph-test.qrs", image);
   const std::filesystem::path path = Dir() / "GraphTest.rsrc";
   image.Save(path);
   fGraphResources = OpenResourceFile(path, fsRdPerm);

@@ -39,6 +39,9 @@ class TTestLegend : public TGraphLegend {
   ResID GetStringListID() override { return 27100; }
 };
 
+// The text of the test view resources above.
+std::string GraphTestResources();
+
 // What a picture recorded: its lines and texts, in order.
 struct CRecordedDrawing {
   struct Line {

@@ -148,7 +148,8 @@ TEST_F(GraphViews, GraphPartsLineUpAroundThePlotArea) {
   const VRect g = group->GetExtent();
   EXPECT_EQ(legend->GetFrame().bottom, g.bottom);
   EXPECT_EQ(legend->GetFrame().top, g.bottom - legend->GetTextHeight());
-  EXPECT_EQ(xLabel->GetFrame().bottom, g.bottom);
+  // The x axis title sits just above the legend, not over it.
+  EXPECT_EQ(xLabel->GetFrame().bottom, legend->GetFrame().top);
   EXPECT_EQ(yLabel->GetFrame().left, g.left);
   EXPECT_TRUE(xLabel->IsHorizontal());
   EXPECT_FALSE(yLabel->IsHorizontal());
