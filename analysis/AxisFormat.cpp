@@ -496,7 +496,7 @@ void CLinearTickIterator::Next() {
   const float next = fValue + fMinorStep;
   // A step below the float resolution of the value leaves it where it was: the walk would never
   // end, so it stops here.
-  if (!(next > fValue)) {
+  if (!(next > fValue) || ++fTicks >= kMaxAxisTicks) {
     fStalled = true;
     return;
   }
@@ -509,6 +509,7 @@ void CLinearTickIterator::Reset() {
   float minimum = 0, maximum = 0;
   fFormat.GetRange(minimum, maximum);
   fValue = std::min(minimum, maximum);
+  fTicks = 0;
   fStalled = !(fMinorStep > 0) || !std::isfinite(fMinorStep);
 }
 

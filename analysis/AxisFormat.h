@@ -20,8 +20,9 @@
 //
 // Tick iterators walk the shown range from its low end in minor steps. A walk always ends: it
 // stops when a step no longer moves the value (a step below the float resolution of the values,
-// as on an axis zoomed far into positions above 2^24) and when the step is not a positive
-// finite number.
+// as on an axis zoomed far into positions above 2^24), when the step is not a positive finite
+// number, and after kMaxAxisTicks ticks (more than any axis has pixels), so that a step and count
+// read from a damaged document cannot make drawing an axis last for ever.
 #pragma once
 
 #include <cstdint>
@@ -240,6 +241,8 @@ struct AxisTick {
 };
 void InitAxisTick(AxisTick& tick);
 
+constexpr int32_t kMaxAxisTicks = 65536;
+
 class CAxisTickIterator {
  public:
   virtual ~CAxisTickIterator();
@@ -274,6 +277,7 @@ class CLinearTickIterator : public CAxisTickIterator {
   float fEnd = 0;
   float fMinorStep = 0;
   int16_t fCounter = 0;
+  int32_t fTicks = 0;
   // The walk is over: a step left the value where it was (or the step is unusable).
   bool fStalled = false;
 };

@@ -653,10 +653,21 @@ void TBinaryPlot::DrawRun(int16_t h, int16_t flags, bool joined) {
   }
 }
 
-void TBinaryPlot::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
-  if (change != kPlotFormatChanged) return TGraphPlot::DoUpdate(change, changedObject, changeData);
+void TBinaryPlot::TakeBandColors() {
   for (int32_t n = 1; n <= 4; ++n)
     if (TGraphPlot* plot = FindGroupPlot(this, n)) fColors[n - 1] = plot->GetColor();
+}
+
+void TBinaryPlot::SetResultsItem(TAnalysisResults* item) {
+  TGraphPlot::SetResultsItem(item);
+  for (int32_t n = 1; n <= 4; ++n)
+    if (TGraphPlot* plot = FindGroupPlot(this, n); plot != nullptr && plot != this) plot->AddDependent(this);
+  TakeBandColors();
+}
+
+void TBinaryPlot::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
+  if (change != kPlotFormatChanged) return TGraphPlot::DoUpdate(change, changedObject, changeData);
+  TakeBandColors();
   ForceRedraw();
 }
 

@@ -181,11 +181,15 @@ class TBinaryPlot : public TGraphPlot {
   void SetUpMapping() override;
   void DrawRange(int32_t first, int32_t last) override;
   bool CanDrawByArea() override { return false; }
+  // Also listens to the 'grph' plots of groups (1, 1) to (4, 1), whose colours its bands take.
+  void SetResultsItem(TAnalysisResults* item) override;
   void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
   virtual void DrawRun(int16_t h, int16_t flags, bool joined);
   const RGBColor& GetBandColor(int32_t n) const { return fColors[n - 1]; }
 
  private:
+  void TakeBandColors();
+
   int16_t fHalfWidth = 0;
   int16_t fBands[5] = {0, 0, 0, 0, 0};
   RGBColor fColors[4] = {};

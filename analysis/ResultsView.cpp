@@ -348,8 +348,12 @@ void TResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, v
         part->SetResultsItem(nullptr);
         part->SetAnalysis(nullptr);
       }
-      if (TView* super = GetSuperView()) super->RemoveSubView(this);
-      delete this;
+      // A view in a container belongs to it: taken out, it is deleted. One held elsewhere (a
+      // clipboard's) stays with its holder, without a run.
+      if (TView* super = GetSuperView()) {
+        super->RemoveSubView(this);
+        delete this;
+      }
       return;
     }
     default:

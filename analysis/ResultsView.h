@@ -26,7 +26,8 @@
 // and replays changes 1101 and 1106, so the view attaches it again.
 //
 // Destroying: the run is ended through TAnalysis::Dispose, never deleted directly (its body may
-// be on the stack). When the run is destroyed by anyone else the view deletes itself.
+// be on the stack). When the run is destroyed by anyone else the view forgets it and, when it
+// sits in a container, leaves it and deletes itself.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
+#include <stdexcept>
 
 #include "analysis/Analysis.h"
 #include "analysis/AxisFormat.h"
@@ -524,4 +526,62 @@ TEST_F(GraphViews, UnreadablePointsFailTheRunOnce) {
   EXPECT_EQ(view->GetAnalysis()->GetState(), kRunFailed);
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_NE(alerts[0].find("Composition"), std::string::npos);
+}
+
+// A stored graph view (its run, graph results with labelled axes, the parts' format data) read
+// from damaged bytes is refused or read into something that draws in bounded time, never a crash
+// or a hang.
+TEST_F(GraphViews, DamagedStoredViewsAreRefusedOrDrawSafely) {
+  TResultsView* view = PostRun();
+  ASSERT_NE(view, nullptr);
+  RunTasks();
+  PerformDelayedNotifies();
+  auto* results = dynamic_cast<TGraphResults*>(view->GetAnalysis()->GetResultsItem(1));
+  ASSERT_NE(results, nullptr);
+  results->GetYAxis()->AddLabel(fNotebook.get(), 10, "Site A");
+  results->GetYAxis()->AddLabel(fNotebook.get(), 30, "Site B");
+  uint16_t id = 0;
+  std::unique_ptr<TBlockStream> stream = fNotebook->NewStream(id, 0);
+  view->WriteTo(*stream);
+  view->WriteFormatData(*stream, 0);
+  const std::string good = StreamBytes(*stream);
+  DeleteBlockStream(*stream);
+  std::mt19937 random(21);
+  int refused = 0;
+  for (int round = 0; round < 160; ++round) {
+    std::string bytes = good;
+    if (round > 0) {
+      const int kind = round % 3;
+      if (kind == 0) bytes.resize(random() % bytes.size());
+      else if (kind == 1) for (int flips = 0; flips < 3; ++flips) bytes[random() % bytes.size()] ^= char(1 << (random() % 8));
+      else {
+        const size_t at = random() % (bytes.size() - 4);
+        for (size_t i = 0; i < 4; ++i) bytes[at + i] = char(random() % 2 == 0 ? 0xFF : 0x7F);
+      }
+    }
+    std::unique_ptr<TResultsView> read(dynamic_cast<TResultsView*>(gViewServer->DoCreateViews(fNotebook.get(), nullptr, kGraphViewID)));
+    ASSERT_NE(read, nullptr);
+    std::unique_ptr<TBlockStream> damaged = fNotebook->NewStream(id, 0);
+    damaged->WriteBytes(bytes.data(), int64_t(bytes.size()));
+    damaged->SetPosition(0);
+    try {
+      read->ReadFrom(*damaged);
+      read->ReadFormatData(*damaged, 0, false);
+      read->SetBounds(VRect{0, 0, 300, 500}, false);
+      read->LayoutParts(false);
+      Record(*read);
+      if (round == 0) EXPECT_TRUE(Record(*read).HasText("Site B"));
+    } catch (const CException_AC&) {
+      ++refused;
+    } catch (const std::logic_error&) {
+      ++refused;
+    }
+    // The data sets read name streams of the original run: they must not free them.
+    if (TAnalysis* run = read->GetAnalysis())
+      if (auto* copy = dynamic_cast<TNotebookResults*>(run->GetResultsItem(1)))
+        for (ArrayIndex_AC i = 1; i <= copy->DataSets().GetCount(); ++i) copy->GetDataSet(i)->ReleaseStream();
+    read.reset();
+    DeleteBlockStream(*damaged);
+  }
+  EXPECT_GT(refused, 0);
 }
