@@ -12,6 +12,8 @@
 #include "analysis/DataSets.h"
 #include "analysis/GraphResults.h"
 #include "analysis/TitleFormat.h"
+#include "analysis/VerticalText.h"
+#include "platform/gfx/QuickDraw.h"
 #include "app/BlockStreamDocument.h"
 #include "app/ClippingStream.h"
 #include "app/VersionStamp.h"
@@ -386,4 +388,46 @@ TEST_F(AxisFormats, OldGraphResultsMoveTheirOldDataSetsBehind) {
   EXPECT_NE(read.GetXAxis(), nullptr);
   EXPECT_EQ(read.GetYAxis(), nullptr);
   EXPECT_EQ(read.GetTitleFormat()->GetTitle(), "Old");
+}
+
+// Turned text is shortened from its end to fit the rectangle's height and justified along it; its
+// bitmap turns each pixel a quarter turn, the first character at the bottom.
+TEST_F(AxisFormats, VerticalTextFitsAndTurns) {
+  OffscreenGWorld world(1, Rect{0, 0, 200, 200});
+  TextFont(applFont);
+  TextSize(12);
+  Str255 text = "Hydropathy";
+  const int16_t width = StringWidth(text);
+  const Rect rect{10, 20, int16_t(10 + width + 60), 40};
+  EXPECT_EQ(FitVerticalText(text, rect, 1), rect.bottom - 30);
+  EXPECT_EQ(FitVerticalText(text, rect, -1), rect.bottom - 60);
+  EXPECT_EQ(FitVerticalText(text, rect, -2), rect.bottom);
+  EXPECT_EQ(FitVerticalText(text, rect, 0), rect.bottom);
+  EXPECT_EQ(text, "Hydropathy");
+  const Rect narrow{0, 0, int16_t(width - 1), 20};
+  FitVerticalText(text, narrow, 1);
+  EXPECT_EQ(text, "Hydropath");
+  // The bitmap: rows of the width rounded to 8, as many set pixels as the text has.
+  const CRotatedTextBitmap bitmap = MakeRotatedTextBitmap("Hydropathy");
+  FontInfo info;
+  GetFontInfo(&info);
+  EXPECT_EQ(bitmap.rows, (width + 7) / 8 * 8);
+  EXPECT_EQ(bitmap.rowBytes, (info.ascent + info.descent + info.leading + 7) / 8);
+  int32_t turned = 0;
+  for (int32_t row = 0; row < bitmap.rows; ++row)
+    for (int32_t column = 0; column < 8 * bitmap.rowBytes; ++column) turned += bitmap.IsSet(row, column) ? 1 : 0;
+  world.Erase();
+  MoveTo(0, info.ascent);
+  DrawString("Hydropathy");
+  int32_t flat = 0;
+  for (int16_t v = 0; v < info.ascent + info.descent + info.leading; ++v)
+    for (int16_t h = 0; h < width; ++h) flat += GetPixel(h, v) ? 1 : 0;
+  EXPECT_EQ(turned, flat);
+  EXPECT_GT(turned, 0);
+  // The first character's first column lands in the bottom row.
+  bool bottomRow = false;
+  for (int32_t column = 0; column < 8 * bitmap.rowBytes; ++column) bottomRow = bottomRow || bitmap.IsSet(bitmap.rows - 1, column);
+  EXPECT_TRUE(bottomRow);
+  // Nothing is drawn for an empty text.
+  DrawVerticalText("", rect, 1, true);
 }

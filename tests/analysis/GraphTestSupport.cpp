@@ -68,8 +68,10 @@ class CDrawingReader : public MPictureVisitor {
   void DrawText(const CPictureState&, Point pen, const std::string& text) override {
     fOut.texts.push_back(CRecordedDrawing::Text{pen, text});
   }
-  void DrawShape(const CPictureState&, GrafVerb, PicShape, const Rect&, int16_t, int16_t, const Pattern*) override {
+  void DrawShape(const CPictureState& s, GrafVerb verb, PicShape shape, const Rect& r, int16_t, int16_t,
+                 const Pattern*) override {
     ++fOut.shapes;
+    if (shape == PicShape::kRect) fOut.rects.push_back(CRecordedDrawing::Shape{verb, r, s.fg});
   }
   void DrawBits(const CPictureState&, const CPictureBits&) override { ++fOut.bits; }
   void Comment(int16_t kind, const std::string& data) override { fOut.comments.emplace_back(kind, data); }

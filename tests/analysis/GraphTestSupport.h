@@ -55,6 +55,12 @@ struct CRecordedDrawing {
   };
   std::vector<Line> lines;
   std::vector<Text> texts;
+  struct Shape {
+    GrafVerb verb;
+    Rect rect;
+    RGBColor color;
+  };
+  std::vector<Shape> rects;
   std::vector<std::pair<int16_t, std::string>> comments;
   int32_t bits = 0;
   int32_t shapes = 0;

@@ -585,3 +585,73 @@ TEST_F(GraphViews, DamagedStoredViewsAreRefusedOrDrawSafely) {
   }
   EXPECT_GT(refused, 0);
 }
+
+namespace {
+
+// A plot of the kind over the first point set of the results, framed w x h, drawn whole into a
+// picture of an offscreen world.
+template <class Plot>
+CRecordedDrawing DrawAlone(Plot& plot, TGraphResults& results, int32_t width, int32_t height) {
+  plot.fUserValue = 1;
+  plot.SetFrame(VRect{0, 0, height, width}, false);
+  plot.SetResultsItem(&results);
+  const Rect area{0, 0, int16_t(height), int16_t(width)};
+  OffscreenGWorld world(32, area);
+  PicHandle picture = OpenPicture(&area);
+  plot.DrawPoints(true, plot.GetExtent());
+  ClosePicture();
+  CRecordedDrawing drawing = ReadDrawing(picture);
+  KillPicture(picture);
+  return drawing;
+}
+
+std::vector<Rect> Filled(const CRecordedDrawing& drawing) {
+  std::vector<Rect> out;
+  for (const auto& shape : drawing.rects)
+    if (shape.verb == kQDGrafVerbFill) out.push_back(shape.rect);
+  return out;
+}
+
+}  // namespace
+
+// Bars stand side by side with a gap of one pixel from two pixels apart on, and touch when they
+// are at most one pixel apart; binary points fill the bands of their set bits.
+TEST_F(GraphViews, BarsAndBands) {
+  TGraphResults two(fHostDocument.get(), 21, "Bars", 1, 0, 9, 0, 10, 1, 1);
+  auto* points = static_cast<TGraphPoints*>(two.GetDataSet(1));
+  points->AddPoint(GraphPoint{2, 5, 0});
+  points->AddPoint(GraphPoint{4, 8, 0});
+  TBarPlot bars;
+  bars.DidCreateFromResource();
+  // Two points: a step of 1.0, here 20 pixels wide (180 pixels over 9 units).
+  DrawAlone(bars, two, 180, 100);
+  EXPECT_EQ(bars.GetHalfWidth(), 10);
+  EXPECT_EQ(bars.GetGap(), 1);
+  std::vector<Rect> filled = Filled(DrawAlone(bars, two, 180, 100));
+  ASSERT_EQ(filled.size(), 2u);
+  EXPECT_EQ(filled[0].bottom, 100);  // standing on the baseline at y = 0
+  EXPECT_EQ(filled[0].top, 50);
+  EXPECT_EQ(filled[1].left, filled[0].right + 1);
+  // One pixel per unit: half width 1 and no gap.
+  DrawAlone(bars, two, 9, 100);
+  EXPECT_EQ(bars.GetHalfWidth(), 1);
+  EXPECT_EQ(bars.GetGap(), 0);
+  // Binary points: y = 5 fills bands 1 and 3; y = 0 nothing.
+  TGraphResults flags(fHostDocument.get(), 21, "Flags", 1, 0, 9, 0, 4, 1, 1);
+  auto* bits = static_cast<TGraphPoints*>(flags.GetDataSet(1));
+  bits->AddPoint(GraphPoint{1, 5, 0});
+  bits->AddPoint(GraphPoint{2, 0, 0});
+  bits->AddPoint(GraphPoint{4, 2, 0});
+  TBinaryPlot binary;
+  binary.DidCreateFromResource();
+  filled = Filled(DrawAlone(binary, flags, 90, 40));
+  ASSERT_EQ(filled.size(), 3u);
+  EXPECT_EQ(filled[0].top, 0);    // band 1: boundaries 0 and 10 (less 2)
+  EXPECT_EQ(filled[0].bottom, 8);
+  EXPECT_EQ(filled[1].top, 20);   // band 3
+  EXPECT_EQ(filled[1].bottom, 28);
+  EXPECT_EQ(filled[0].left, filled[1].left);
+  // The point at 4 is 2.0 from the one before: a run of its own, not joined.
+  EXPECT_EQ(filled[2].top, 10);
+  EXPECT_EQ(filled[2].left, 40 - 5);
+}
