@@ -98,6 +98,17 @@ TResidueText* ResidueField(TView* panel, IDType id) {
   return panel != nullptr ? dynamic_cast<TResidueText*>(panel->FindSubView(id)) : nullptr;
 }
 
+// The check boxes of the panel and the flags they show.
+struct AxisCheckBox {
+  IDType id;
+  bool TAxisFormat::*flag;
+};
+constexpr AxisCheckBox kAxisCheckBoxes[] = {
+    {'mjtk', &TAxisFormat::fMajorTicks},  {'mitk', &TAxisFormat::fMinorTicks}, {'mjgd', &TAxisFormat::fMajorGrid},
+    {'migd', &TAxisFormat::fMinorGrid},   {'mjlb', &TAxisFormat::fMajorLabels}, {'milb', &TAxisFormat::fMinorLabels},
+    {'show', &TAxisFormat::fShowAxis},    {'titV', &TAxisFormat::fShowTitle},
+};
+
 }  // namespace
 
 // ---- TAxisFormat ----------------------------------------------------------------------------------
@@ -258,14 +269,7 @@ void TAxisFormat::UpdateRangeFields(TView* panel) {
 void TAxisFormat::UpdateCommonFields(TView* panel) {
   SetNumber(panel, 'mjln', fMajorTickLength, 0, 100);
   SetNumber(panel, 'miln', fMinorTickLength, 0, 100);
-  SetCheck(panel, 'mjtk', fMajorTicks);
-  SetCheck(panel, 'mitk', fMinorTicks);
-  SetCheck(panel, 'mjgd', fMajorGrid);
-  SetCheck(panel, 'migd', fMinorGrid);
-  SetCheck(panel, 'mjlb', fMajorLabels);
-  SetCheck(panel, 'milb', fMinorLabels);
-  SetCheck(panel, 'show', fShowAxis);
-  SetCheck(panel, 'titV', fShowTitle);
+  for (const AxisCheckBox& box : kAxisCheckBoxes) SetCheck(panel, box.id, this->*box.flag);
   if (auto* title = Find<TEditText>(panel, 'titl')) title->SetText(fTitle, true);
 }
 
@@ -296,14 +300,7 @@ void TAxisFormat::ReadCommonFields(TView* panel) {
   double value = 0;
   if (ReadNumber(panel, 'mjln', value)) fMajorTickLength = int16_t(std::clamp(value, -32768.0, 32767.0));
   if (ReadNumber(panel, 'miln', value)) fMinorTickLength = int16_t(std::clamp(value, -32768.0, 32767.0));
-  ReadCheck(panel, 'mjtk', fMajorTicks);
-  ReadCheck(panel, 'mitk', fMinorTicks);
-  ReadCheck(panel, 'mjgd', fMajorGrid);
-  ReadCheck(panel, 'migd', fMinorGrid);
-  ReadCheck(panel, 'mjlb', fMajorLabels);
-  ReadCheck(panel, 'milb', fMinorLabels);
-  ReadCheck(panel, 'show', fShowAxis);
-  ReadCheck(panel, 'titV', fShowTitle);
+  for (const AxisCheckBox& box : kAxisCheckBoxes) ReadCheck(panel, box.id, this->*box.flag);
   if (auto* title = Find<TEditText>(panel, 'titl')) SetTitle(title->GetText());
 }
 

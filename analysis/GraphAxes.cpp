@@ -19,35 +19,6 @@ bool LabelShown(const TAxisFormat& format, const AxisTick& tick) {
   return tick.major ? format.fMajorLabels : format.fMinorLabels;
 }
 
-void WritePatternRecord(CStream_AC& stream, const FillPatternRecord& pattern) {
-  stream.WriteByte(pattern.filled);
-  stream.WriteBytes(pattern.pattern.pat, 8);
-}
-
-void ReadPatternRecord(CStream_AC& stream, FillPatternRecord& pattern) {
-  pattern.filled = stream.ReadByte() != 0 ? 1 : 0;
-  stream.ReadBytes(pattern.pattern.pat, 8);
-}
-
-void WriteColor(CStream_AC& stream, const RGBColor& color) {
-  stream.WriteShort(int16_t(color.red));
-  stream.WriteShort(int16_t(color.green));
-  stream.WriteShort(int16_t(color.blue));
-}
-
-void ReadColor(CStream_AC& stream, RGBColor& color) {
-  color.red = uint16_t(stream.ReadShort());
-  color.green = uint16_t(stream.ReadShort());
-  color.blue = uint16_t(stream.ReadShort());
-}
-
-FillPatternRecord BlackPatternRecord() {
-  FillPatternRecord record;
-  record.filled = 1;
-  GetQDGlobalsBlack(&record.pattern);
-  return record;
-}
-
 }  // namespace
 
 // ---- TGraphAxis -----------------------------------------------------------------------------------
@@ -56,19 +27,9 @@ TGraphAxis::TGraphAxis(const TGraphAxis& other, TEventHandler* handler)
     : TOutputPart(other, handler),
       fFormat(other.fFormat),
       fAxisRect(other.fAxisRect),
-      fFont(other.fFont),
-      fSize(other.fSize),
-      fFace(other.fFace),
-      fColor(other.fColor),
+      fStyle(other.fStyle),
       fNumeric(other.fNumeric),
       fWorking(other.fWorking) {}
-
-void TGraphAxis::SetUpText() const {
-  TextMode(srcOr);
-  TextFont(fFont);
-  TextSize(fSize);
-  TextFace(StyleParameter(QDFace()));
-}
 
 void TGraphAxis::SetResultsItem(TAnalysisResults* item) {
   if (fFormat != nullptr) fFormat->RemoveDependent(this);
@@ -101,7 +62,7 @@ int16_t TGraphAxis::GetThickness() {
   CPortSaver saver(GetWorkPort());
   int32_t b = 0;
   if (fFormat->fMajorLabels || fFormat->fMinorLabels) {
-    SetUpText();
+    fStyle.SetUp();
     b = GetLabelSize() + kLabelGap;
   }
   if (fFormat->fMajorTicks && fFormat->fMinorTicks) b += std::max(fFormat->fMajorTickLength, fFormat->fMinorTickLength);
@@ -196,10 +157,7 @@ void TGraphAxis::PlaceInLayout(const LayoutMargins& stacked, const LayoutMargins
 void TGraphAxis::GetSelectionFormat(TFormatString& format, int16_t part) {
   TOutputPart::GetSelectionFormat(format, part);
   SetFormatNumeric(format, fNumeric);
-  SetFormatRGB(format, kFormatPenColor, fColor);
-  SetFormatShort(format, kFormatFont, fFont);
-  SetFormatShort(format, kFormatSize, fSize);
-  SetFormatTextFace(format, fFace);
+  fStyle.AddTo(format, kFormatPenColor);
 }
 
 void TGraphAxis::ApplyFormat(const TFormatString* format, int16_t part, bool redraw) {
@@ -212,30 +170,11 @@ void TGraphAxis::ApplyFormat(const TFormatString* format, int16_t part, bool red
     any = true;
   }
   fWorking = fNumeric;
+  any = fStyle.TakeFrom(*format, kFormatPenColor) || any;
   {
     CPortSaver saver(GetWorkPort());
-    SetUpText();
+    fStyle.SetUp();
     GetLabelSize();
-  }
-  RGBColor color = fColor;
-  if (GetFormatPenColor(color, *format, has) && has) {
-    fColor = color;
-    any = true;
-  }
-  int16_t value = 0;
-  if (GetFormatShort(*format, kFormatFont, value, has) && has) {
-    fFont = value;
-    any = true;
-  }
-  if (GetFormatShort(*format, kFormatSize, value, has) && has) {
-    fSize = value;
-    any = true;
-  }
-  TextFaceRecord face = fFace;
-  has = false;
-  if (GetFormatTextFace(face, *format, has) && has) {
-    fFace = face;
-    any = true;
   }
   if (redraw && any) ForceRedraw();
 }
@@ -245,12 +184,7 @@ void TGraphAxis::WriteFormatData(CStream_AC& stream, int16_t part) {
   stream.WriteByte(fNumeric.style);
   stream.WriteByte(fNumeric.affix);
   stream.WriteShort(fNumeric.digits);
-  WriteColor(stream, fColor);
-  stream.WriteShort(fFont);
-  stream.WriteShort(fSize);
-  stream.WriteLong(int32_t(fFace.applicable));
-  stream.WriteLong(int32_t(fFace.set));
-  stream.WriteLong(int32_t(fFace.uniform));
+  fStyle.Write(stream);
 }
 
 void TGraphAxis::ReadFormatData(CStream_AC& stream, int16_t part, bool redraw) {
@@ -258,12 +192,7 @@ void TGraphAxis::ReadFormatData(CStream_AC& stream, int16_t part, bool redraw) {
   fNumeric.style = stream.ReadByte();
   fNumeric.affix = stream.ReadByte();
   fNumeric.digits = stream.ReadShort();
-  ReadColor(stream, fColor);
-  fFont = stream.ReadShort();
-  fSize = stream.ReadShort();
-  fFace.applicable = uint32_t(stream.ReadLong());
-  fFace.set = uint32_t(stream.ReadLong());
-  fFace.uniform = uint32_t(stream.ReadLong());
+  fStyle.Read(stream);
   if (redraw) ForceRedraw();
 }
 
@@ -278,7 +207,7 @@ TGeneralAxis::TGeneralAxis(const TGeneralAxis& other, TEventHandler* handler)
 int16_t TGeneralAxis::GetOverhang() {
   if (fItem == nullptr || fFormat == nullptr) return 0;
   CPortSaver saver(GetWorkPort());
-  SetUpText();
+  fStyle.SetUp();
   int32_t value = 0;
   if (IsHorizontalCode()) {
     std::unique_ptr<CAxisTickIterator> ticks = fFormat->NewTickIterator(fNumeric);
@@ -310,8 +239,8 @@ void TGeneralAxis::SetUpDrawing() {
     InsetRect(&fAxisRect, 0, o);
     fLinePosition = int16_t(fAxisRect.right - 1);
   }
-  SetUpText();
-  RGBForeColor(&fColor);
+  fStyle.SetUp();
+  RGBForeColor(&fStyle.color);
   FontInfo info;
   GetFontInfo(&info);
   fHalfFontHeight = int16_t((info.ascent + info.descent + info.leading) / 2);
@@ -374,10 +303,8 @@ void TGeneralAxis::DrawTickLabel(int16_t pixel, const Str255& label, bool major)
 
 // ---- TGraphGrid -----------------------------------------------------------------------------------
 
-TGraphGrid::TGraphGrid() : fPattern(BlackPatternRecord()) {}
-
 TGraphGrid::TGraphGrid(const TGraphGrid& other, TEventHandler* handler)
-    : TOutputPart(other, handler), fFormat(other.fFormat), fColor(other.fColor), fPattern(other.fPattern) {}
+    : TOutputPart(other, handler), fFormat(other.fFormat), fPen(other.fPen) {}
 
 TGraphAxis* TGraphGrid::FindAxis() const {
   return FindPart<TGraphAxis>(GetSuperView(), IsHorizontalCode() ? 'xaxs' : 'yaxs');
@@ -458,50 +385,37 @@ void TGraphGrid::DoHighlightSelection(HLState fromHL, HLState toHL) {
   }
 }
 
-void TGraphGrid::PlaceInLayout(const LayoutMargins& stacked, const LayoutMargins& overhang) {
-  TView* super = GetSuperView();
-  if (super == nullptr) return;
-  VRect frame = super->GetExtent();
+VRect PlotAreaOf(TView* group, const LayoutMargins& stacked, const LayoutMargins& overhang) {
+  VRect frame = group->GetExtent();
   frame.left += std::max(stacked.left, overhang.left);
   frame.top += std::max(stacked.top, overhang.top);
   frame.right -= std::max(stacked.right, overhang.right);
   frame.bottom -= std::max(stacked.bottom, overhang.bottom);
-  if (auto* axis = FindPart<TGraphAxis>(super, 'xaxs')) frame.right -= axis->GetOverhang();
-  SetFrame(frame, true);
+  if (auto* axis = FindPart<TGraphAxis>(group, 'xaxs')) frame.right -= axis->GetOverhang();
+  return frame;
+}
+
+void TGraphGrid::PlaceInLayout(const LayoutMargins& stacked, const LayoutMargins& overhang) {
+  if (TView* super = GetSuperView()) SetFrame(PlotAreaOf(super, stacked, overhang), true);
 }
 
 void TGraphGrid::GetSelectionFormat(TFormatString& format, int16_t part) {
   TOutputPart::GetSelectionFormat(format, part);
-  SetFormatRGB(format, kFormatPenColor, fColor);
-  SetFormatFillPattern(fPattern, format, true);
+  fPen.AddTo(format);
 }
 
 void TGraphGrid::ApplyFormat(const TFormatString* format, int16_t part, bool redraw) {
   TOutputPart::ApplyFormat(format, part, redraw);
-  if (format == nullptr) return;
-  bool any = false, has = false;
-  RGBColor color = fColor;
-  if (GetFormatPenColor(color, *format, has) && has) {
-    fColor = color;
-    any = true;
-  }
-  FillPatternRecord pattern = fPattern;
-  if (GetFormatFillPattern(pattern, *format, has) && has) {
-    fPattern = pattern;
-    any = true;
-  }
-  if (redraw && any) ForceRedraw();
+  if (format != nullptr && fPen.TakeFrom(*format) && redraw) ForceRedraw();
 }
 
 void TGraphGrid::WriteFormatData(CStream_AC& stream, int16_t part) {
   (void)part;
-  WriteColor(stream, fColor);
-  WritePatternRecord(stream, fPattern);
+  fPen.Write(stream);
 }
 
 void TGraphGrid::ReadFormatData(CStream_AC& stream, int16_t part, bool redraw) {
   (void)part;
-  ReadColor(stream, fColor);
-  ReadPatternRecord(stream, fPattern);
+  fPen.Read(stream);
   if (redraw) ForceRedraw();
 }

@@ -39,7 +39,7 @@ class TGraphAxis : public TOutputPart {
   virtual int16_t GetOverhang() { return 0; }
   // The band the axis needs across its direction.
   virtual int16_t GetThickness();
-  virtual void GetColor(RGBColor& color) { color = fColor; }
+  virtual void GetColor(RGBColor& color) { color = fStyle.color; }
   virtual void GetGridPattern(FillPatternRecord& pattern);
   // The widest label (vertical) or the line height (horizontal), in the current port's text.
   virtual int16_t GetLabelSize();
@@ -62,22 +62,12 @@ class TGraphAxis : public TOutputPart {
   const NumericFormat& GetNumericFormat() const { return fNumeric; }
   const NumericFormat& GetWorkingFormat() const { return fWorking; }
   void SetNumericFormat(const NumericFormat& format) { fNumeric = fWorking = format; }
-  void SetTextStyle(int16_t font, int16_t size, const RGBColor& color) {
-    fFont = font;
-    fSize = size;
-    fColor = color;
-  }
+  void SetTextStyle(const CPartTextStyle& style) { fStyle = style; }
 
  protected:
-  void SetUpText() const;
-  Style QDFace() const { return Style(fFace.set & 0x7F); }
-
   TAxisFormat* fFormat = nullptr;
   Rect fAxisRect{0, 0, 0, 0};
-  int16_t fFont = 1;
-  int16_t fSize = 10;
-  TextFaceRecord fFace;
-  RGBColor fColor{0, 0, 0};
+  CPartTextStyle fStyle = CPartTextStyle::OfSize(10);
   NumericFormat fNumeric = kAxisNumericFormat;
   NumericFormat fWorking = kAxisNumericFormat;
 };
@@ -106,7 +96,7 @@ class TGeneralAxis : public TGraphAxis {
 
 class TGraphGrid : public TOutputPart {
  public:
-  TGraphGrid();
+  TGraphGrid() = default;
   TGraphGrid(const TGraphGrid& other, TEventHandler* handler);
   MCopyable* Clone(TEventHandler* handler) const override { return new TGraphGrid(*this, handler); }
 
@@ -131,9 +121,12 @@ class TGraphGrid : public TOutputPart {
   class TGraphAxis* FindAxis() const;
 
   TAxisFormat* fFormat = nullptr;
-  RGBColor fColor{0, 0, 0};
-  FillPatternRecord fPattern;
+  CPartPen fPen;
 };
+
+// The plot area of a group: its extent inset by the larger margin on each side, less the
+// overhang of its x axis 'xaxs' on the right. Plots and grids take it.
+VRect PlotAreaOf(TView* group, const LayoutMargins& stacked, const LayoutMargins& overhang);
 
 // The parts inside a container: the first with the identifier, depth first from it, checked-cast.
 template <class Part>

@@ -110,8 +110,8 @@ void TGraphLegend::Draw(const VRect& area) {
       GetPenState(&pen);
       RGBColor sample;
       GetForeColor(&sample);
-      RGBForeColor(&fColor);
-      SetUpText();
+      RGBForeColor(&fStyle.color);
+      fStyle.SetUp();
       DrawStringInBox(text, box, -2);
       RGBForeColor(&sample);
       SetPenState(&pen);

@@ -102,19 +102,6 @@ class CPointSummary {
 
 namespace {
 
-FillPatternRecord BlackPattern() {
-  FillPatternRecord record;
-  record.filled = 1;
-  GetQDGlobalsBlack(&record.pattern);
-  return record;
-}
-
-void WritePlotColor(CStream_AC& stream, const RGBColor& color) {
-  stream.WriteShort(int16_t(color.red));
-  stream.WriteShort(int16_t(color.green));
-  stream.WriteShort(int16_t(color.blue));
-}
-
 // The results view that holds the part, through its groups.
 TResultsView* EnclosingResultsView(TView* part) {
   for (TView* v = part != nullptr ? part->GetSuperView() : nullptr; v != nullptr; v = v->GetSuperView())
@@ -133,7 +120,7 @@ TGraphPlot* FindGroupPlot(TView* part, int32_t n) {
 
 // ---- TGraphPlot -----------------------------------------------------------------------------------
 
-TGraphPlot::TGraphPlot() : fPattern(BlackPattern()) {}
+TGraphPlot::TGraphPlot() = default;
 
 TGraphPlot::TGraphPlot(const TGraphPlot& other, TEventHandler* handler)
     : TOutputPart(other, handler),
@@ -142,16 +129,14 @@ TGraphPlot::TGraphPlot(const TGraphPlot& other, TEventHandler* handler)
       fPoints(other.fPoints),
       fXAxis(other.fXAxis),
       fYAxis(other.fYAxis),
-      fColor(other.fColor),
-      fPattern(other.fPattern),
+      fPen(other.fPen),
       fPenSize(other.fPenSize) {}
 
 TGraphPlot::~TGraphPlot() = default;
 
 void TGraphPlot::DidCreateFromResource() {
   TOutputPart::DidCreateFromResource();
-  fColor = RGBColor{0, 0, 0};
-  fPattern = BlackPattern();
+  fPen = CPartPen();
 }
 
 TGraphResults& TGraphPlot::RequireGraph() const {
@@ -207,15 +192,7 @@ Rect TGraphPlot::ExtentLessOverhang() const {
 }
 
 void TGraphPlot::PlaceInLayout(const LayoutMargins& stacked, const LayoutMargins& overhang) {
-  TView* super = GetSuperView();
-  if (super == nullptr) return;
-  VRect frame = super->GetExtent();
-  frame.left += std::max(stacked.left, overhang.left);
-  frame.top += std::max(stacked.top, overhang.top);
-  frame.right -= std::max(stacked.right, overhang.right);
-  frame.bottom -= std::max(stacked.bottom, overhang.bottom);
-  if (auto* axis = FindPart<TGraphAxis>(super, 'xaxs')) frame.right -= axis->GetOverhang();
-  SetFrame(frame, true);
+  if (TView* super = GetSuperView()) SetFrame(PlotAreaOf(super, stacked, overhang), true);
 }
 
 void TGraphPlot::GetPlotRect(Rect& rect, int32_t from, int32_t to) {
@@ -245,8 +222,8 @@ void TGraphPlot::SetUpMapping() {
   fYAxis->SetPixelSpan(fPlotRect, false);
   PenNormal();
   PenSize(fPenSize, fPenSize);
-  RGBForeColor(&fColor);
-  PenPat(&fPattern.pattern);
+  RGBForeColor(&fPen.color);
+  PenPat(&fPen.pattern.pattern);
 }
 
 void TGraphPlot::DrawPoints(bool all, const VRect& area) {
@@ -406,8 +383,7 @@ void TGraphPlot::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, voi
 void TGraphPlot::GetSelectionFormat(TFormatString& format, int16_t part) {
   TOutputPart::GetSelectionFormat(format, part);
   SetFormatShort(format, kFormatPenWidth, fPenSize);
-  SetFormatRGB(format, kFormatPenColor, fColor);
-  SetFormatFillPattern(fPattern, format, true);
+  fPen.AddTo(format);
 }
 
 void TGraphPlot::ApplyFormat(const TFormatString* format, int16_t part, bool redraw) {
@@ -419,16 +395,7 @@ void TGraphPlot::ApplyFormat(const TFormatString* format, int16_t part, bool red
     fPenSize = size;
     any = true;
   }
-  RGBColor color = fColor;
-  if (GetFormatPenColor(color, *format, has) && has) {
-    fColor = color;
-    any = true;
-  }
-  FillPatternRecord pattern = fPattern;
-  if (GetFormatFillPattern(pattern, *format, has) && has) {
-    fPattern = pattern;
-    any = true;
-  }
+  any = fPen.TakeFrom(*format) || any;
   if (redraw && any) {
     ForceRedraw();
     Changed(kPlotFormatChanged, this);
@@ -438,19 +405,13 @@ void TGraphPlot::ApplyFormat(const TFormatString* format, int16_t part, bool red
 void TGraphPlot::WriteFormatData(CStream_AC& stream, int16_t part) {
   (void)part;
   stream.WriteShort(fPenSize);
-  WritePlotColor(stream, fColor);
-  stream.WriteByte(fPattern.filled);
-  stream.WriteBytes(fPattern.pattern.pat, 8);
+  fPen.Write(stream);
 }
 
 void TGraphPlot::ReadFormatData(CStream_AC& stream, int16_t part, bool redraw) {
   (void)part;
   fPenSize = stream.ReadShort();
-  fColor.red = uint16_t(stream.ReadShort());
-  fColor.green = uint16_t(stream.ReadShort());
-  fColor.blue = uint16_t(stream.ReadShort());
-  fPattern.filled = stream.ReadByte() != 0 ? 1 : 0;
-  stream.ReadBytes(fPattern.pattern.pat, 8);
+  fPen.Read(stream);
   if (redraw) ForceRedraw();
 }
 
@@ -486,7 +447,7 @@ void TThinLinePlot::SetUpMapping() {
   DrawHorizontalReference(fPlotRect, *fYAxis);
   PenNormal();
   PenSize(fPenSize, fPenSize);
-  RGBForeColor(&fColor);
+  RGBForeColor(&fPen.color);
   // The data line of a thin plot is always one pixel and solid.
   PenSize(1, 1);
   Pattern black;
@@ -498,8 +459,8 @@ void TLinePlotWithRef::SetUpMapping() {
   DrawHorizontalReference(fPlotRect, *fYAxis);
   PenNormal();
   PenSize(fPenSize, fPenSize);
-  RGBForeColor(&fColor);
-  PenPat(&fPattern.pattern);
+  RGBForeColor(&fPen.color);
+  PenPat(&fPen.pattern.pattern);
 }
 
 void TLinePlotWithVerticalRef::SetUpMapping() {
@@ -514,8 +475,8 @@ void TLinePlotWithVerticalRef::SetUpMapping() {
   LineTo(h, int16_t(fPlotRect.bottom - YPixel(0.0f)));
   PenNormal();
   PenSize(fPenSize, fPenSize);
-  RGBForeColor(&fColor);
-  PenPat(&fPattern.pattern);
+  RGBForeColor(&fPen.color);
+  PenPat(&fPen.pattern.pattern);
 }
 
 // ---- Bars -----------------------------------------------------------------------------------------
@@ -559,12 +520,12 @@ void TBarPlot::SetUpMapping() {
 }
 
 void TBarPlot::FillAndFrame(const Rect& bar) {
-  FillRect(&bar, &fPattern.pattern);
+  FillRect(&bar, &fPen.pattern.pattern);
   Pattern black;
   PenPat(GetQDGlobalsBlack(&black));
   PenSize(fPenSize, fPenSize);
   FrameRect(&bar);
-  PenPat(&fPattern.pattern);
+  PenPat(&fPen.pattern.pattern);
 }
 
 void TBarPlot::DrawPoint(int16_t h, int16_t v) {

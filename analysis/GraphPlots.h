@@ -71,12 +71,12 @@ class TGraphPlot : public TOutputPart {
 
   TGraphPoints* GetPoints() const { return fPoints; }
   int32_t GetNextIndex() const { return fNextIndex; }
-  const RGBColor& GetColor() const { return fColor; }
-  const FillPatternRecord& GetPattern() const { return fPattern; }
+  const RGBColor& GetColor() const { return fPen.color; }
+  const FillPatternRecord& GetPattern() const { return fPen.pattern; }
   int16_t GetPenSize() const { return fPenSize; }
   void SetPen(const RGBColor& color, const FillPatternRecord& pattern, int16_t size) {
-    fColor = color;
-    fPattern = pattern;
+    fPen.color = color;
+    fPen.pattern = pattern;
     fPenSize = size;
   }
   const Rect& GetPlotRectangle() const { return fPlotRect; }
@@ -96,8 +96,7 @@ class TGraphPlot : public TOutputPart {
   TGraphPoints* fPoints = nullptr;
   TAxisFormat* fXAxis = nullptr;
   TAxisFormat* fYAxis = nullptr;
-  RGBColor fColor{0, 0, 0};
-  FillPatternRecord fPattern;
+  CPartPen fPen;
   int16_t fPenSize = 1;
   // The smallest and largest y of every block of points, kept while the points grow, so that a
   // dense drawing reads blocks instead of points.

@@ -57,6 +57,130 @@ VRect ContainerRect(TView* container) {
   return container->GetExtent();
 }
 
+void WritePartColor(CStream_AC& stream, const RGBColor& color) {
+  stream.WriteShort(int16_t(color.red));
+  stream.WriteShort(int16_t(color.green));
+  stream.WriteShort(int16_t(color.blue));
+}
+
+void ReadPartColor(CStream_AC& stream, RGBColor& color) {
+  color.red = uint16_t(stream.ReadShort());
+  color.green = uint16_t(stream.ReadShort());
+  color.blue = uint16_t(stream.ReadShort());
+}
+
+void WritePartPattern(CStream_AC& stream, const FillPatternRecord& pattern) {
+  stream.WriteByte(pattern.filled);
+  stream.WriteBytes(pattern.pattern.pat, 8);
+}
+
+void ReadPartPattern(CStream_AC& stream, FillPatternRecord& pattern) {
+  pattern.filled = stream.ReadByte() != 0 ? 1 : 0;
+  stream.ReadBytes(pattern.pattern.pat, 8);
+}
+
+// ---- CPartPen ----
+
+FillPatternRecord CPartPen::SolidPattern() {
+  FillPatternRecord record;
+  record.filled = 1;
+  GetQDGlobalsBlack(&record.pattern);
+  return record;
+}
+
+void CPartPen::AddTo(TFormatString& format) const {
+  SetFormatRGB(format, kFormatPenColor, color);
+  SetFormatFillPattern(pattern, format, true);
+}
+
+bool CPartPen::TakeFrom(const TFormatString& format) {
+  bool any = false, has = false;
+  RGBColor newColor = color;
+  if (GetFormatPenColor(newColor, format, has) && has) {
+    color = newColor;
+    any = true;
+  }
+  FillPatternRecord newPattern = pattern;
+  if (GetFormatFillPattern(newPattern, format, has) && has) {
+    pattern = newPattern;
+    any = true;
+  }
+  return any;
+}
+
+void CPartPen::Write(CStream_AC& stream) const {
+  WritePartColor(stream, color);
+  WritePartPattern(stream, pattern);
+}
+
+void CPartPen::Read(CStream_AC& stream) {
+  ReadPartColor(stream, color);
+  ReadPartPattern(stream, pattern);
+}
+
+// ---- CPartTextStyle ----
+
+void CPartTextStyle::SetUp() const {
+  TextMode(srcOr);
+  TextFont(font);
+  TextSize(size);
+  TextFace(StyleParameter(QDFace()));
+}
+
+int16_t CPartTextStyle::LineHeight() const { return MeasureLineHeight(font, size, QDFace()); }
+
+void CPartTextStyle::AddTo(TFormatString& format, uint8_t colorTag) const {
+  SetFormatRGB(format, colorTag, color);
+  SetFormatShort(format, kFormatFont, font);
+  SetFormatShort(format, kFormatSize, size);
+  SetFormatTextFace(format, face);
+}
+
+bool CPartTextStyle::TakeFrom(const TFormatString& format, uint8_t colorTag) {
+  bool any = false, has = false;
+  RGBColor newColor = color;
+  const bool found = colorTag == kFormatPenColor ? GetFormatPenColor(newColor, format, has)
+                                                  : GetFormatTextForeColor(newColor, format, has);
+  if (found && has) {
+    color = newColor;
+    any = true;
+  }
+  int16_t value = 0;
+  if (GetFormatShort(format, kFormatFont, value, has) && has) {
+    font = value;
+    any = true;
+  }
+  if (GetFormatShort(format, kFormatSize, value, has) && has) {
+    size = value;
+    any = true;
+  }
+  TextFaceRecord newFace = face;
+  has = false;
+  if (GetFormatTextFace(newFace, format, has) && has) {
+    face = newFace;
+    any = true;
+  }
+  return any;
+}
+
+void CPartTextStyle::Write(CStream_AC& stream) const {
+  WritePartColor(stream, color);
+  stream.WriteShort(font);
+  stream.WriteShort(size);
+  stream.WriteLong(int32_t(face.applicable));
+  stream.WriteLong(int32_t(face.set));
+  stream.WriteLong(int32_t(face.uniform));
+}
+
+void CPartTextStyle::Read(CStream_AC& stream) {
+  ReadPartColor(stream, color);
+  font = stream.ReadShort();
+  size = stream.ReadShort();
+  face.applicable = uint32_t(stream.ReadLong());
+  face.set = uint32_t(stream.ReadLong());
+  face.uniform = uint32_t(stream.ReadLong());
+}
+
 // ---- TOutputPart ----------------------------------------------------------------------------------
 
 TOutputPart::TOutputPart(const TOutputPart& other, TEventHandler* handler) : TOutputView(other, handler), fItem(other.fItem) {}
@@ -151,30 +275,15 @@ void TOutputPart::ApplyStyleSheet(const TStyleSheet* sheet, int16_t part, bool r
 // ---- TOutputLabel ---------------------------------------------------------------------------------
 
 TOutputLabel::TOutputLabel(const TOutputLabel& other, TEventHandler* handler)
-    : TOutputPart(other, handler),
-      fFont(other.fFont),
-      fSize(other.fSize),
-      fFace(other.fFace),
-      fColor(other.fColor),
-      fHorizontal(other.fHorizontal) {}
+    : TOutputPart(other, handler), fStyle(other.fStyle), fHorizontal(other.fHorizontal) {}
 
-void TOutputLabel::SetUpText() const {
-  TextMode(srcOr);
-  TextFont(fFont);
-  TextSize(fSize);
-  TextFace(StyleParameter(QDFace()));
-}
-
-int16_t TOutputLabel::GetTextHeight() {
-  if (!IsLabelShown()) return 0;
-  return MeasureLineHeight(fFont, fSize, QDFace());
-}
+int16_t TOutputLabel::GetTextHeight() { return IsLabelShown() ? fStyle.LineHeight() : 0; }
 
 void TOutputLabel::GetContentRect(Rect& rect) {
   int32_t width = 0;
   {
     CPortSaver saver(GetWorkPort());
-    SetUpText();
+    fStyle.SetUp();
     width = StringWidth(GetText());
   }
   width = (width + 7) & ~7;
@@ -190,8 +299,8 @@ void TOutputLabel::Draw(const VRect& area) {
   const Str255 text = GetText();
   const Rect box = ViewToQDRect(GetExtent());
   PenNormal();
-  RGBForeColor(&fColor);
-  SetUpText();
+  RGBForeColor(&fStyle.color);
+  fStyle.SetUp();
   if (fHorizontal) DrawStringInBox(text, box, 1);
   else DrawVerticalText(text, box, 1, true);
 }
@@ -206,61 +315,22 @@ bool TOutputLabel::ReserveLayoutSpace(LayoutMargins& stacked, LayoutMargins& ove
 
 void TOutputLabel::GetSelectionFormat(TFormatString& format, int16_t part) {
   TOutputPart::GetSelectionFormat(format, part);
-  SetFormatRGB(format, kFormatTextForeColor, fColor);
-  SetFormatShort(format, kFormatFont, fFont);
-  SetFormatShort(format, kFormatSize, fSize);
-  SetFormatTextFace(format, fFace);
+  fStyle.AddTo(format, kFormatTextForeColor);
 }
 
 void TOutputLabel::ApplyFormat(const TFormatString* format, int16_t part, bool redraw) {
   TOutputPart::ApplyFormat(format, part, redraw);
-  if (format == nullptr) return;
-  bool any = false, has = false;
-  RGBColor color = fColor;
-  if (GetFormatTextForeColor(color, *format, has) && has) {
-    fColor = color;
-    any = true;
-  }
-  int16_t value = 0;
-  if (GetFormatShort(*format, kFormatFont, value, has) && has) {
-    fFont = value;
-    any = true;
-  }
-  if (GetFormatShort(*format, kFormatSize, value, has) && has) {
-    fSize = value;
-    any = true;
-  }
-  TextFaceRecord face = fFace;
-  has = false;
-  if (GetFormatTextFace(face, *format, has) && has) {
-    fFace = face;
-    any = true;
-  }
-  if (redraw && any) ForceRedraw();
+  if (format != nullptr && fStyle.TakeFrom(*format, kFormatTextForeColor) && redraw) ForceRedraw();
 }
 
 void TOutputLabel::WriteFormatData(CStream_AC& stream, int16_t part) {
   (void)part;
-  stream.WriteShort(int16_t(fColor.red));
-  stream.WriteShort(int16_t(fColor.green));
-  stream.WriteShort(int16_t(fColor.blue));
-  stream.WriteShort(fFont);
-  stream.WriteShort(fSize);
-  stream.WriteLong(int32_t(fFace.applicable));
-  stream.WriteLong(int32_t(fFace.set));
-  stream.WriteLong(int32_t(fFace.uniform));
+  fStyle.Write(stream);
 }
 
 void TOutputLabel::ReadFormatData(CStream_AC& stream, int16_t part, bool redraw) {
   (void)part;
-  fColor.red = uint16_t(stream.ReadShort());
-  fColor.green = uint16_t(stream.ReadShort());
-  fColor.blue = uint16_t(stream.ReadShort());
-  fFont = stream.ReadShort();
-  fSize = stream.ReadShort();
-  fFace.applicable = uint32_t(stream.ReadLong());
-  fFace.set = uint32_t(stream.ReadLong());
-  fFace.uniform = uint32_t(stream.ReadLong());
+  fStyle.Read(stream);
   if (redraw) ForceRedraw();
 }
 

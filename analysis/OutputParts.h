@@ -34,6 +34,51 @@ int16_t MeasureLineHeight(int16_t font, int16_t size, Style face);
 // The checked cast of a result to a graph result: null passes, another class is the logic error.
 TGraphResults* AsGraphResults(TAnalysisResults* item);
 
+// Colours and patterns in the parts' format data records: int16 red, green, blue; a pattern as its
+// flag byte (read back as 0 or 1) and its 8 bytes.
+void WritePartColor(CStream_AC& stream, const RGBColor& color);
+void ReadPartColor(CStream_AC& stream, RGBColor& color);
+void WritePartPattern(CStream_AC& stream, const FillPatternRecord& pattern);
+void ReadPartPattern(CStream_AC& stream, FillPatternRecord& pattern);
+
+// The pen of a plot or a grid: colour and pattern, as format attributes 4 (else 1) and 3, and as
+// the tail of their format data records.
+struct CPartPen {
+  RGBColor color{0, 0, 0};
+  FillPatternRecord pattern = SolidPattern();
+
+  static FillPatternRecord SolidPattern();
+  void AddTo(TFormatString& format) const;
+  bool TakeFrom(const TFormatString& format);
+  void Write(CStream_AC& stream) const;
+  void Read(CStream_AC& stream);
+};
+
+// The text style of a text part or an axis: font, size, face and colour, as format attributes
+// (the colour under the given tag, falling back on the plain colour) and as the tail of their
+// format data records (colour, int16 font, size, int32 applicable, set, uniform style bits).
+struct CPartTextStyle {
+  int16_t font = 1;
+  int16_t size = 12;
+  TextFaceRecord face;
+  RGBColor color{0, 0, 0};
+
+  static CPartTextStyle OfSize(int16_t points) {
+    CPartTextStyle style;
+    style.size = points;
+    return style;
+  }
+  Style QDFace() const { return Style(face.set & 0x7F); }
+  // The current port's text set to the style (text mode 1).
+  void SetUp() const;
+  int16_t LineHeight() const;
+  void AddTo(TFormatString& format, uint8_t colorTag) const;
+  // Takes what the format holds with a value; answers whether it held any.
+  bool TakeFrom(const TFormatString& format, uint8_t colorTag);
+  void Write(CStream_AC& stream) const;
+  void Read(CStream_AC& stream);
+};
+
 class TOutputPart : public TOutputView {
  public:
   TOutputPart() = default;
@@ -93,27 +138,15 @@ class TOutputLabel : public TOutputPart {
   void ReadFormatData(CStream_AC& stream, int16_t part, bool redraw) override;
   void WriteFormatData(CStream_AC& stream, int16_t part) override;
 
-  int16_t GetFont() const { return fFont; }
-  int16_t GetSize() const { return fSize; }
-  const TextFaceRecord& GetFace() const { return fFace; }
-  const RGBColor& GetColor() const { return fColor; }
+  int16_t GetFont() const { return fStyle.font; }
+  int16_t GetSize() const { return fStyle.size; }
+  const TextFaceRecord& GetFace() const { return fStyle.face; }
+  const RGBColor& GetColor() const { return fStyle.color; }
   bool IsHorizontal() const { return fHorizontal; }
-  void SetTextStyle(int16_t font, int16_t size, const TextFaceRecord& face, const RGBColor& color) {
-    fFont = font;
-    fSize = size;
-    fFace = face;
-    fColor = color;
-  }
+  void SetTextStyle(const CPartTextStyle& style) { fStyle = style; }
 
  protected:
-  // The port's text set to the label's font, size and face (text mode 1).
-  void SetUpText() const;
-  Style QDFace() const { return Style(fFace.set & 0x7F); }
-
-  int16_t fFont = 1;
-  int16_t fSize = 12;
-  TextFaceRecord fFace;
-  RGBColor fColor{0, 0, 0};
+  CPartTextStyle fStyle;
   bool fHorizontal = true;
 };
 

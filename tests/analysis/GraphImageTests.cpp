@@ -108,24 +108,12 @@ class GraphImages : public QtUiTest {
     PicHandle picture = view.MakePictureOfArea(area);
     const CPixelImage image = RenderPictureImage(picture);
     KillPicture(picture);
-    std::vector<uint32_t> actual;
-    for (uint32_t p : image.pixels) actual.push_back(p & 0xFFFFFF);
-    if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES"))
-      qttest::WritePNGFile((fs::path(folder) / (name + ".png")).string(), actual, image.width, image.height);
-    const fs::path golden = DataPath("graphs/" + name + ".png");
-    if (std::getenv("QUILLON_UPDATE_GOLDENS") != nullptr) {
-      fs::create_directories(golden.parent_path());
-      ASSERT_TRUE(qttest::WritePNGFile(golden.string(), actual, image.width, image.height));
+    if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES")) {
+      std::vector<uint32_t> pixels;
+      for (uint32_t p : image.pixels) pixels.push_back(p & 0xFFFFFF);
+      qttest::WritePNGFile((fs::path(folder) / (name + ".png")).string(), pixels, image.width, image.height);
     }
-    std::vector<uint32_t> expected;
-    int width = 0, height = 0;
-    ASSERT_TRUE(qttest::ReadImageFile(golden.string(), expected, width, height)) << golden;
-    ASSERT_EQ(width, image.width);
-    ASSERT_EQ(height, image.height);
-    size_t differing = 0;
-    for (size_t i = 0; i < expected.size(); ++i)
-      if (expected[i] != actual[i]) ++differing;
-    EXPECT_EQ(differing, 0u) << name;
+    ExpectMatchesGoldenImage(image, "graphs/" + name + ".png");
   }
 
   ResFileRefNum fViews = kResFileNotOpened;

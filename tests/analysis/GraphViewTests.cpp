@@ -94,6 +94,12 @@ class GraphViews : public GraphViewTest {
     EXPECT_EQ(view->GetAnalysis(), runs[0]);
     return view;
   }
+  // The graph view showing a profile of the points.
+  TResultsView* GraphOf(int32_t points) {
+    TResultsView* view = MakeView(kGraphViewID, VRect{0, 0, 300, 500});
+    if (view != nullptr) Show(*view, MakeProfile(points, 0, 40, Rise));
+    return view;
+  }
   FakeSequenceDocument* fDocument = nullptr;
   TSequence* fSequence = nullptr;
 };
@@ -130,9 +136,8 @@ TEST_F(GraphViews, FlexiblePartsStackFromTheTop) {
 // Inside a group: the title on top, the legend and the x label along the bottom, the y label on
 // the left; the axes beside the plot area, whose edges the plots, the grid and the axis lines share.
 TEST_F(GraphViews, GraphPartsLineUpAroundThePlotArea) {
-  TResultsView* view = MakeView(kGraphViewID, VRect{0, 0, 300, 500});
+  TResultsView* view = GraphOf(400);
   ASSERT_NE(view, nullptr);
-  Show(*view, MakeProfile(400, 0, 40, Rise));
   auto* title = Part<TOutputTitle>(*view, 'titl');
   auto* group = Part<TOutputGroup>(*view, 'grp1');
   auto* plot = Part<TGraphPlot>(*view, 'grph');
@@ -320,9 +325,8 @@ TEST_F(GraphViews, PartialDrawingShowsThePartsWhileTheRunGoes) {
 // Legend entries are columns of equal width; a click selects the entry under it after every
 // other part of the view was deselected.
 TEST_F(GraphViews, LegendEntriesAreHitByColumn) {
-  TResultsView* view = MakeView(kGraphViewID, VRect{0, 0, 300, 500});
+  TResultsView* view = GraphOf(400);
   ASSERT_NE(view, nullptr);
-  Show(*view, MakeProfile(400, 0, 40, Rise));
   auto* legend = Part<TGraphLegend>(*view, 'Lege');
   auto* axis = Part<TGeneralAxis>(*view, 'xaxs');
   ASSERT_TRUE(legend && axis);
@@ -552,9 +556,11 @@ TEST_F(GraphViews, DamagedStoredViewsAreRefusedOrDrawSafely) {
     std::string bytes = good;
     if (round > 0) {
       const int kind = round % 3;
-      if (kind == 0) bytes.resize(random() % bytes.size());
-      else if (kind == 1) for (int flips = 0; flips < 3; ++flips) bytes[random() % bytes.size()] ^= char(1 << (random() % 8));
-      else {
+      if (kind == 0) {
+        bytes.resize(random() % bytes.size());
+      } else if (kind == 1) {
+        for (int flips = 0; flips < 3; ++flips) bytes[random() % bytes.size()] ^= char(1 << (random() % 8));
+      } else {
         const size_t at = random() % (bytes.size() - 4);
         for (size_t i = 0; i < 4; ++i) bytes[at + i] = char(random() % 2 == 0 ? 0xFF : 0x7F);
       }
@@ -569,8 +575,10 @@ TEST_F(GraphViews, DamagedStoredViewsAreRefusedOrDrawSafely) {
       read->ReadFormatData(*damaged, 0, false);
       read->SetBounds(VRect{0, 0, 300, 500}, false);
       read->LayoutParts(false);
-      Record(*read);
-      if (round == 0) EXPECT_TRUE(Record(*read).HasText("Site B"));
+      const bool drewLabel = Record(*read).HasText("Site B");
+      if (round == 0) {
+        EXPECT_TRUE(drewLabel);
+      }
     } catch (const CException_AC&) {
       ++refused;
     } catch (const std::logic_error&) {
