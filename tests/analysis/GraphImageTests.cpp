@@ -18,6 +18,7 @@
 #include "analysis/GraphResults.h"
 #include "app/ViewDocument.h"
 #include "app/VersionStamp.h"
+#include "platform/framework/EditText.h"
 #include "platform/framework/ImageExport.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
@@ -34,7 +35,9 @@
 #include "tests/ui/FigureHost.h"
 #include "tests/ui/QtFixture.h"
 #include "tools/rescomp/ResourceCompiler.h"
+#include "ui/DependentControls.h"
 #include "ui/FigureRegistration.h"
+#include "ui/RequiredTextFields.h"
 #include "ui/ViewPrinter.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +55,8 @@ class GraphImages : public QtUiTest {
     RegisterControlPanelItemClasses();
     RegisterAnalysisFrameworkClasses();
     RegisterFigureClasses();
+    RegisterDependentControlClasses();
+    RegisterDialogControlClasses();
     RegisterClass<TTestLegend>("TTestLegend");
     OpenResources(GraphTestResources());
     fFonts = MakeFontFileBackend(DataPath("fonts/DejaVuSans.ttf").string());
@@ -198,4 +203,50 @@ TEST_F(GraphImages, GraphsPrintToPDF) {
   EXPECT_GT(fs::file_size(pdf), 1000u);
   if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES"))
     fs::copy_file(pdf, fs::path(folder) / "graph.pdf", fs::copy_options::overwrite_existing);
+}
+
+// The axis panels as the result-formatting window shows them: every control inside the panel,
+// the values of the format in the fields, and the residue axis in the sequence's numbers.
+TEST_F(GraphImages, AxisPanelsShowTheirFormats) {
+  ResidueNumbering numbering;
+  InitDefaultResidueNumbering(numbering);
+  numbering.firstNumber = -9;
+  numbering.totalLength = numbering.firstPartLength = 500;
+  TResidueAxisFormat residues(numbering, 500, true);
+  residues.SetRange(100, 200);
+  TAxisFormat values(kVerticalAxisID, -2.5f, 7.5f, kAxisTitlesList, 1);
+  for (TAxisFormat* format : {static_cast<TAxisFormat*>(&residues), &values}) {
+    format->MakeView(true);
+    TView* panel = format->GetView();
+    ASSERT_NE(panel, nullptr);
+    auto window = std::make_unique<TWindow>(VPoint{panel->GetSize().v + 24, panel->GetSize().h + 24}, "Format");
+    window->AddSubView(panel);
+    panel->SetLocation(VPoint{12, 12}, false);
+    format->UpdateView();
+    VPoint origin{0, 0};
+    panel->LocalToGlobal(origin);
+    for (TView* control : panel->GetSubViews()) {
+      VPoint corner{0, 0};
+      control->LocalToGlobal(corner);
+      EXPECT_LE(corner.v + control->GetSize().v, origin.v + panel->GetSize().v) << control->GetIdentifier();
+      EXPECT_LE(corner.h + control->GetSize().h, origin.h + panel->GetSize().h) << control->GetIdentifier();
+    }
+    auto* minimum = dynamic_cast<TEditText*>(panel->FindSubView('minV'));
+    ASSERT_NE(minimum, nullptr);
+    if (format == &residues) {
+      EXPECT_EQ(minimum->GetText(), "92");  // index 100 of a sequence numbered from -9 (no 0)
+      // Read back unchanged, the range stays.
+      format->UpdateFromView();
+      float low = 0, high = 0;
+      format->GetRange(low, high);
+      EXPECT_EQ(low, 100.0f);
+      EXPECT_EQ(high, 200.0f);
+      SaveImage(window.get(), "residue-axis-panel");
+    } else {
+      EXPECT_EQ(minimum->GetText(), "-2.500");
+      SaveImage(window.get(), "axis-panel");
+    }
+    window->RemoveSubView(panel);
+    format->DisposeView();
+  }
 }
