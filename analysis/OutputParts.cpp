@@ -183,7 +183,10 @@ void CPartTextStyle::Read(CStream_AC& stream) {
 
 // ---- TOutputPart ----------------------------------------------------------------------------------
 
-TOutputPart::TOutputPart(const TOutputPart& other, TEventHandler* handler) : TOutputView(other, handler), fItem(other.fItem) {}
+TOutputPart::TOutputPart(const TOutputPart& other, TEventHandler* handler) : TOutputView(other, handler), fItem(other.fItem) {
+  // A copy is selectable as its original was, and starts unselected.
+  if (TGraphSelectorBehavior* selector = other.GetSelector()) AddBehavior(new TGraphSelectorBehavior(selector->GetAntsMode()));
+}
 
 void TOutputPart::DidCreateFromResource() {
   TOutputView::DidCreateFromResource();

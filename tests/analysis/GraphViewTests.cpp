@@ -663,3 +663,27 @@ TEST_F(GraphViews, BarsAndBands) {
   EXPECT_EQ(filled[2].top, 10);
   EXPECT_EQ(filled[2].left, 40 - 5);
 }
+
+// A copy of a results view (duplicate, copy and paste) takes a clone of the run, distributes it
+// to its own parts, which can be selected, and hears the clone.
+TEST_F(GraphViews, CopiesCarryACloneOfTheRun) {
+  TResultsView* view = PostRun();
+  ASSERT_NE(view, nullptr);
+  RunTasks();
+  PerformDelayedNotifies();
+  Part<TGraphPlot>(*view, 'grph')->SetPartSelected(true);
+  std::unique_ptr<TResultsView> copy(dynamic_cast<TResultsView*>(view->Clone(fNotebook.get())));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->GetAnalysis(), nullptr);
+  EXPECT_NE(copy->GetAnalysis(), view->GetAnalysis());
+  EXPECT_EQ(copy->GetAnalysis()->GetState(), kRunFinished);
+  auto* plot = Part<TGraphPlot>(*copy, 'grph');
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(plot->GetResultsItem(), copy->GetAnalysis()->GetResultsItem(1));
+  EXPECT_FALSE(plot->IsPartSelected());
+  ASSERT_NE(plot->GetSelector(), nullptr);
+  plot->SetPartSelected(true);
+  EXPECT_TRUE(copy->HasSelection());
+  EXPECT_EQ(Part<TGraphLegend>(*copy, 'Lege')->GetBehaviorWithIdentifier(kGraphSelectorID), nullptr);
+  EXPECT_TRUE(copy->GetAnalysis()->HasDependent(copy.get()));
+}
