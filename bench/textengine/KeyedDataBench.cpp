@@ -1,7 +1,7 @@
 // Keyed data of a 200-page styled document (500,000 characters, a paragraph every 400 characters,
 // a style change every 40): writing it, reading it back, and, as the yardstick in the same run,
 // copying the same number of bytes ten times. Before timing, the written data is read back and
-// written again; the two must be identical.
+// written again; the two must be identical. With --small the document holds 5,000 characters.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchSupport.h"
 #include "platform/core/Streams.h"
 #include "textengine/EngineInternal.h"
 #include "textengine/KeyedData.h"
 
 namespace {
 
-constexpr int32_t kTextLength = 500000;
+int32_t TextLength() { return quillon::bench::Sized(500000, 5000); }
 constexpr int32_t kStyleRunLength = 40;
 constexpr int32_t kParagraphLength = 400;
 
@@ -41,27 +42,27 @@ struct Engine {
   StyledDoc MakeDocument() {
     StyledDoc d = NewStyledDoc(&globals);
     std::string text;
-    text.reserve(kTextLength);
+    text.reserve(TextLength());
     const char* words[] = {"sequence ", "primer ", "restriction ", "site ", "codon ", "reading frame "};
     int32_t nextBreak = kParagraphLength;
-    for (int i = 0; int32_t(text.size()) < kTextLength; ++i) {
+    for (int i = 0; int32_t(text.size()) < TextLength(); ++i) {
       text += words[i % 6];
       if (int32_t(text.size()) >= nextBreak) {
         text += '\r';
         nextBreak += kParagraphLength;
       }
     }
-    text.resize(kTextLength);
+    text.resize(TextLength());
     StyledDocRecord* r = DocRecord(d);
     TextBlock& b = BlocksOf(r->textBlocks)[0];
-    ResizeRecordArray(b.chars, kTextLength);
+    ResizeRecordArray(b.chars, TextLength());
     std::memcpy(b.chars->records, text.data(), text.size());
-    b.end = kTextLength;
-    r->textLength = kTextLength;
-    RunsOf(r->styleRuns)[1].start = kTextLength + 2;
-    RunsOf(r->paragraphRuns)[1].start = kTextLength + 2;
+    b.end = TextLength();
+    r->textLength = TextLength();
+    RunsOf(r->styleRuns)[1].start = TextLength() + 2;
+    RunsOf(r->paragraphRuns)[1].start = TextLength() + 2;
     for (RecordArray list : r->markers)
-      RecordsOf<MarkerRun>(list)[0].start = RecordsOf<MarkerRun>(list)[0].end = kTextLength + 2;
+      RecordsOf<MarkerRun>(list)[0].start = RecordsOf<MarkerRun>(list)[0].end = TextLength() + 2;
     MaintainTextBlocks(d);
 
     // Four styles taking turns: plain, bold, italic and 18-point.
@@ -76,13 +77,13 @@ struct Engine {
     s.attributes[kAttrItalic] = 0;
     s.pointSize = 18 << 16;
     styles[3] = AddStyleInfo(d, nullptr, 9, &s);
-    for (int32_t start = kStyleRunLength, i = 1; start < kTextLength; start += kStyleRunLength, ++i)
-      ReplaceRuns(d, false, start, std::min(start + kStyleRunLength, kTextLength), styles[i % 4]);
+    for (int32_t start = kStyleRunLength, i = 1; start < TextLength(); start += kStyleRunLength, ++i)
+      ReplaceRuns(d, false, start, std::min(start + kStyleRunLength, TextLength()), styles[i % 4]);
     ParagraphInfo p;
     std::memcpy(static_cast<void*>(&p), &ParagraphsOf(d)[0], sizeof(ParagraphInfo));
     p.alignment = 1;
     int32_t centred = AddParagraphInfo(d, nullptr, 9, &p);
-    for (int32_t start = 0; start < kTextLength; start += 4 * kParagraphLength)
+    for (int32_t start = 0; start < TextLength(); start += 4 * kParagraphLength)
       ReplaceRuns(d, true, start, start + kParagraphLength, centred);
     NormalizeStyledDocRuns(d, 1, 1);
     return d;
@@ -161,4 +162,4 @@ BENCHMARK(BM_WriteKeyedData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadKeyedData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopySameBytesTenTimes)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return quillon::bench::RunBenchmarks(argc, argv); }

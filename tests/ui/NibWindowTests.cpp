@@ -62,12 +62,6 @@ class NibWindowTest : public QtUiTest {
   void SetUp() override {
     QtUiTest::SetUp();
     SetProgramControlSignature('Quil');
-    fViews = OpenResourceFile(std::filesystem::path(QUILLON_TEST_BUNDLE) / "Resources" / "QuillonViews.rsrc", fsRdPerm);
-    ASSERT_NE(fViews, kResFileNotOpened);
-  }
-  void TearDown() override {
-    CloseResFile(fViews);
-    QtUiTest::TearDown();
   }
   static VPoint Centre(TView* v) {
     VPoint p{v->GetSize().v / 2, std::min<int32_t>(v->GetSize().h / 2, 10)};
@@ -75,7 +69,6 @@ class NibWindowTest : public QtUiTest {
     v->LocalToWindow(p);
     return p;
   }
-  ResFileRefNum fViews = kResFileNotOpened;
 };
 
 TEST_F(NibWindowTest, ControlsAreFoundByTheirIdsAndOKCopiesThemIntoTheRecord) {

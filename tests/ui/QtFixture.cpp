@@ -11,7 +11,6 @@
 
 void QtUiTest::SetUp() {
   InitQtPlatformForTests();
-  RegisterFrameworkViewClasses();
   fDispatcher = std::make_unique<TDispatcher>();
 }
 

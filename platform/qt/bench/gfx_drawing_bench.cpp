@@ -2,6 +2,7 @@
 //   bench_gfx_drawing            runs both and prints each pair's ratio (goal: at most 2)
 // Shapes: 100,000 small rectangles, ovals and rounded rectangles, each filled and then framed.
 // Text: 1 MB of sequence-like text in a 12-point monospace font, line by line.
+// With --small: 1,000 shapes and 10 KB of text, each benchmark run once.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,14 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchSupport.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/qt/QtPlatform.h"
 
 namespace {
 
-constexpr int kShapes = 100000;
+using quillon::bench::Sized;
+
+int ShapeCount() { return Sized(100000, 1000); }
 constexpr int kSide = 1024;
-constexpr size_t kTextBytes = 1 << 20;
+size_t TextBytes() { return Sized<size_t>(1 << 20, 10 << 10); }
 constexpr int kLineLength = 100;
 
 struct Shape {
@@ -30,7 +34,7 @@ struct Shape {
   int kind;  // 0 rectangle, 1 oval, 2 rounded rectangle
 };
 
-const std::vector<Shape>& Shapes() {
+const std::vector<Shape>& ShapeList() {
   static std::vector<Shape> shapes = [] {
     std::vector<Shape> v;
     uint32_t s = 12345;
@@ -38,7 +42,7 @@ const std::vector<Shape>& Shapes() {
       s = s * 1664525u + 1013904223u;
       return s >> 8;
     };
-    for (int i = 0; i < kShapes; ++i) {
+    for (int i = 0; i < ShapeCount(); ++i) {
       int16_t t = int16_t(next() % (kSide - 20)), l = int16_t(next() % (kSide - 20));
       v.push_back({t, l, int16_t(t + 6 + next() % 12), int16_t(l + 6 + next() % 12), i % 3});
     }
@@ -53,7 +57,7 @@ const std::vector<std::string>& Lines() {
     const char* alphabet = "ACGTACGTTGCAMKVLAAGIVGLLLA 0123456789";
     uint32_t s = 99;
     size_t total = 0;
-    while (total < kTextBytes) {
+    while (total < TextBytes()) {
       std::string line;
       for (int i = 0; i < kLineLength; ++i) {
         s = s * 1664525u + 1013904223u;
@@ -83,7 +87,7 @@ void QuillonShapes(benchmark::State& state) {
   World world;
   RGBColor fill{0x4000, 0x8000, 0xC000};
   for (auto _ : state) {
-    for (const Shape& s : Shapes()) {
+    for (const Shape& s : ShapeList()) {
       Rect r{s.top, s.left, s.bottom, s.right};
       RGBForeColor(&fill);
       switch (s.kind) {
@@ -99,7 +103,7 @@ void QuillonShapes(benchmark::State& state) {
       }
     }
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kShapes);
+  state.SetItemsProcessed(int64_t(state.iterations()) * ShapeCount());
 }
 
 void QPainterShapes(benchmark::State& state) {
@@ -109,7 +113,7 @@ void QPainterShapes(benchmark::State& state) {
   for (auto _ : state) {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
-    for (const Shape& s : Shapes()) {
+    for (const Shape& s : ShapeList()) {
       QRect r(s.left, s.top, s.right - s.left, s.bottom - s.top);
       QRect inner(s.left, s.top, s.right - s.left - 1, s.bottom - s.top - 1);
       switch (s.kind) {
@@ -134,7 +138,7 @@ void QPainterShapes(benchmark::State& state) {
       }
     }
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kShapes);
+  state.SetItemsProcessed(int64_t(state.iterations()) * ShapeCount());
 }
 
 void QuillonText(benchmark::State& state) {
@@ -150,7 +154,7 @@ void QuillonText(benchmark::State& state) {
       if (y > kSide) y = 12;
     }
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTextBytes));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TextBytes()));
 }
 
 void QPainterText(benchmark::State& state) {
@@ -171,7 +175,7 @@ void QPainterText(benchmark::State& state) {
       if (y > kSide) y = 12;
     }
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTextBytes));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TextBytes()));
 }
 
 BENCHMARK(QuillonShapes)->Unit(benchmark::kMillisecond);
@@ -180,13 +184,13 @@ BENCHMARK(QuillonText)->Unit(benchmark::kMillisecond);
 BENCHMARK(QPainterText)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's time per iteration so that the pairs can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public quillon::bench::CheckingReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Iteration && r.iterations > 0)
         fTimes[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-    ConsoleReporter::ReportRuns(runs);
+    CheckingReporter::ReportRuns(runs);
   }
   void PrintRatios() const {
     for (const char* what : {"Shapes", "Text"}) {
@@ -205,10 +209,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   InitQtPlatformForTests();
-  benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const int status = quillon::bench::RunBenchmarks(argc, argv, &reporter);
   reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return status;
 }
