@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <typeinfo>
 
 #include "platform/core/Exceptions.h"

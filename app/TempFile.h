@@ -11,9 +11,9 @@
 // runs still going are left alone.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
+#include "platform/core/PathForward.h"
 #include "platform/files/File.h"
 
 class TTempFile : public TFile {

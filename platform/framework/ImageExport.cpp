@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 
 #include "platform/core/Exceptions.h"
