@@ -1,5 +1,7 @@
 #include "main/ProgramServices.h"
 
+#include <filesystem>
+
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
 #include "platform/core/Exceptions.h"

@@ -4,6 +4,7 @@
 // the command line, quit) and the error alert.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/FileDialogs.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/View.h"
 #include "platform/framework/Toolbox.h"
