@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "platform/core/Exceptions.h"
 #include "platform/resources/Resources.h"
@@ -25,7 +26,7 @@ void LocatePreferencesFolder(int16_t& vRefNum, int32_t& dirID) {
     OSErr err = FSMakeFSSpec(vRefNum, dirID, component, spec);
     if (err == fnfErr) {
       int32_t made = 0;
-      FailOSErr(FSpDirCreate(spec, &made));
+      FailOSErr(FSpDirCreate(spec, &made, FileAccess::OwnerOnly));
       dirID = made;
       continue;
     }
@@ -47,26 +48,30 @@ FSSpec SpecInPreferencesFolder(const std::string& name) {
   return spec;
 }
 
-void SaveAtExit() {
-  try {
-    SaveAliasResolutionSettings(GetAliasResolutionSettings());
-  } catch (...) {
-    // Nothing can be reported while the process ends; the changes are lost.
-  }
-}
+// The program-wide record, while it is made.
+std::unique_ptr<AliasResolutionSettings> gSettings;
 
 }  // namespace
 
 FSSpec LocateAliasResolutionSettingsFile() { return SpecInPreferencesFolder(kAliasResolutionFileName); }
 
 AliasResolutionSettings& GetAliasResolutionSettings() {
-  static AliasResolutionSettings* settings = nullptr;
-  if (settings == nullptr) {
-    settings = new AliasResolutionSettings;
-    std::atexit(&SaveAtExit);
+  if (!gSettings) {
+    auto settings = std::make_unique<AliasResolutionSettings>();
     LoadAliasResolutionSettings(*settings);
+    gSettings = std::move(settings);
   }
-  return *settings;
+  return *gSettings;
+}
+
+void SaveAndFreeAliasResolutionSettings() {
+  std::unique_ptr<AliasResolutionSettings> settings = std::move(gSettings);
+  if (!settings) return;
+  try {
+    SaveAliasResolutionSettings(*settings);
+  } catch (...) {
+    // The program is ending and can no longer report it; the changes are lost.
+  }
 }
 
 void LoadAliasResolutionSettings(AliasResolutionSettings& settings) {

@@ -6,7 +6,9 @@
 // The file lies in the user's Preferences folder below the colon-separated folder path of item 1
 // of string list 1010 (each folder made when missing). Its root map holds the booleans
 // MountVolume, NoUserInterface and SearchMultipleVolumes. The settings are read on first use and
-// written once, when the process ends; the dialog that edits them changes only the record.
+// written once, when the program ends (inside its exit path, while its folders and the files it
+// writes are still its own: never from a handler of the process's exit); the dialog that edits
+// them changes only the record.
 #pragma once
 
 #include <memory>
@@ -28,9 +30,10 @@ struct AliasResolutionSettings {
   std::unique_ptr<UserInterface::TPreferencesFile> file;
 };
 
-// The program-wide record, made and loaded on the first call; that call also registers the exit
-// handler that saves it when the process ends.
+// The program-wide record, made and loaded on the first call (again after it was freed).
 AliasResolutionSettings& GetAliasResolutionSettings();
+// The program's end: saves the record when one was made (errors ignored) and lets it go.
+void SaveAndFreeAliasResolutionSettings();
 // Sets the defaults (true, false, true), then reads the file (its read errors are ignored); when
 // the file holds any entry, each field takes its key's value (a missing key reads as false).
 // A Preferences folder that cannot be found or made is thrown.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "app/StorageErrors.h"
 #include "app/TempFile.h"
@@ -26,19 +27,33 @@ std::unique_ptr<CRandomAccessStream_AC> OpenReadOnly(const TFile& file, OSType t
   return stream;
 }
 
+std::vector<const TBlockStreamDocument*>& LiveDocuments() {
+  static std::vector<const TBlockStreamDocument*> documents;
+  return documents;
+}
+
 }  // namespace
 
 TBlockStreamDocument::TBlockStreamDocument(TFile* file, OSType documentKind)
     : TFileBasedDocument(file, documentKind) {
   fStore = std::make_unique<CBlockStore>(NewScratchStream(), NewScratchStream(), this);
+  LiveDocuments().push_back(this);
 }
 
-TBlockStreamDocument::~TBlockStreamDocument() = default;
+TBlockStreamDocument::~TBlockStreamDocument() {
+  auto& live = LiveDocuments();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
 
-std::unique_ptr<CRandomAccessStream_AC> TBlockStreamDocument::NewScratchStream() {
-  TFile* file = HasFileLocation() ? new TTempFile(GetFile(), kScratchFileType, kApplicationSignature)
-                                  : new TTempFile(kScratchFileType, kApplicationSignature);
-  std::unique_ptr<TFile> owner(file);
+bool IsBlockStreamDocumentAlive(const TBlockStreamDocument* document) {
+  const auto& live = LiveDocuments();
+  return document != nullptr && std::find(live.begin(), live.end(), document) != live.end();
+}
+
+std::unique_ptr<CRandomAccessStream_AC> TBlockStreamDocument::NewScratchStream(const TFile* nearFile) {
+  auto owner = std::make_unique<TTempFile>(nearFile != nullptr ? nearFile : GetFile(), kScratchFileType,
+                                           kApplicationSignature);
+  TFile* file = owner.get();
   auto stream = std::make_unique<AutoFileStream>(file);
   owner.release();
   stream->RemoveFilters();  // scratch files hold raw bytes
@@ -72,6 +87,8 @@ void TBlockStreamDocument::ReadFromFile(TFile& file, bool) {
 }
 
 void TBlockStreamDocument::ReadFile(TFile& file) {
+  // Runs that were killed left their working files beside the document.
+  RemoveLeftoverTempFilesNear(file);
   std::unique_ptr<CRandomAccessStream_AC> stream = OpenFileForReading(file);
   if (stream->GetSize() < kBlockFileHeaderSize)
     ThrowCException(badFileFormat, StorageMessageNumber(kMsgNotBlockStreamFile),
@@ -91,7 +108,8 @@ void TBlockStreamDocument::WriteFile(TFile& file, bool makingCopy) {
   fPendingReader.reset();
   FileStream stream(&file);
   WriteFileVersionStamp(stream, kCurrentStreamVersion, kOldestFileReader);
-  CBlockStore::PendingSave pending = fStore->WriteFile(stream, NewScratchStream());
+  // The new tree's node file goes near the file being written: it becomes the document's.
+  CBlockStore::PendingSave pending = fStore->WriteFile(stream, NewScratchStream(&file));
   if (makingCopy) return;  // the copy's tree goes with it
   // A reader of the new file, opened before it takes the target's place, so that switching over
   // to it cannot fail once the file is in place.

@@ -20,7 +20,7 @@
 class TBlockStreamDocument : public TFileBasedDocument {
  public:
   // file may be null (an untitled document, or a scratch document that is never saved). The
-  // scratch files go near the document's file, or to the temporary folder.
+  // scratch files go near the document's file, or near the data folder 'Itch' (app/TempFile.h).
   TBlockStreamDocument(TFile* file, OSType documentKind = 0);
   ~TBlockStreamDocument() override;
 
@@ -61,14 +61,21 @@ class TBlockStreamDocument : public TFileBasedDocument {
   // A stream with the big-endian filter that reads file (opened read-only through a clone of the
   // file object). Subclasses may wrap it (the benchmark counts the bytes read).
   virtual std::unique_ptr<CRandomAccessStream_AC> OpenFileForReading(const TFile& file);
-  // A new scratch stream for the working file or a tree's node file.
-  std::unique_ptr<CRandomAccessStream_AC> NewScratchStream();
+  // A new scratch stream for the working file or a tree's node file, on the file system of
+  // nearFile (by default the document's file; the data folder 'Itch' without one).
+  std::unique_ptr<CRandomAccessStream_AC> NewScratchStream(const TFile* nearFile = nullptr);
 
  private:
   std::unique_ptr<CBlockStore> fStore;
   std::optional<CBlockStore::PendingSave> fPendingSave;
   std::unique_ptr<CRandomAccessStream_AC> fPendingReader;
 };
+
+// Whether the document is made and its streams are still there: its destruction has not begun.
+// Objects that keep data in a document's streams but may outlive it (views deleted after their
+// document, as when a document is destroyed without being closed first) ask before they free
+// their streams. Only the pointer's value is compared; a dead document is never touched.
+bool IsBlockStreamDocumentAlive(const TBlockStreamDocument* document);
 
 // The block-stream document a stream belongs to (null when none).
 TBlockStreamDocument* GetBlockStreamDocument(const TBlockStream& stream);

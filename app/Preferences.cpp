@@ -75,7 +75,7 @@ void LocatePreferencesPath(int16_t& vRefNum, int32_t& dirID) {
     if (component.empty()) continue;
     FSSpec spec;
     OSErr err = FSMakeFSSpec(vRefNum, dirID, component, spec);
-    if (err == fnfErr) err = FSpDirCreate(spec);
+    if (err == fnfErr) err = FSpDirCreate(spec, nullptr, FileAccess::OwnerOnly);
     if (err != noErr) ThrowCException(err, 0, MacRomanToUTF8(component));
     CatalogInfo info;
     err = GetCatInfoOfSpec(spec, info);

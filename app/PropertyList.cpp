@@ -1,7 +1,5 @@
 #include "app/PropertyList.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "platform/core/TextUtils.h"
 #include "platform/files/Aliases.h"
 #include "platform/files/FileStream.h"
+#include "platform/files/SafeWrite.h"
 
 namespace fs = std::filesystem;
 
@@ -73,7 +72,12 @@ std::string Unescape(const std::string& text) {
 }
 
 void WriteString(CStream_AC& stream, const std::string& text, const std::string& indent) {
-  if (text.empty()) return;
+  // An empty string is written as two double quotes: written as nothing, an array's last
+  // element would leave no trace and vanish on reading.
+  if (text.empty()) {
+    Put(stream, "\"\"");
+    return;
+  }
   bool quoted = text.size() > kPieceLength;
   for (unsigned char c : text)
     if (!IsAsciiAlnum(c) && c != '$') quoted = true;
@@ -86,34 +90,54 @@ void WriteString(CStream_AC& stream, const std::string& text, const std::string&
     Put(stream, "\n" + indent + "\t\"" + body.substr(at, kPieceLength) + "\"");
 }
 
-std::string TrimBlanks(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
-
-// Splits the text into tokens at blanks, tabs, carriage returns and line feeds, or, while
-// reading the pieces of a quoted string, at tabs and line ends only.
+// Splits the text into tokens at blanks, tabs, carriage returns and line feeds; quoted strings
+// are read character by character from their token's start.
 class CTokenReader {
  public:
   explicit CTokenReader(const std::string& text) : fText(text) {}
-  bool Next(std::string& token, bool blanksSeparate = true) {
-    while (fPos < fText.size() && IsSeparator(fText[fPos], blanksSeparate)) ++fPos;
+  bool Next(std::string& token) {
+    while (fPos < fText.size() && IsSeparator(fText[fPos])) ++fPos;
     if (fPos >= fText.size()) return false;
     fStart = fPos;
-    while (fPos < fText.size() && !IsSeparator(fText[fPos], blanksSeparate) && fPos - fStart < kMaxToken)
-      ++fPos;
+    while (fPos < fText.size() && !IsSeparator(fText[fPos]) && fPos - fStart < kMaxToken) ++fPos;
     token = fText.substr(fStart, fPos - fStart);
     return true;
   }
-  void BackToTokenStart() { fPos = fStart; }
-  void GiveBack() { fPos = fStart; }
+  // Reads the quoted string that begins at the start of the current token: one or more pieces,
+  // each between double quotes, separated by blanks, tabs or line ends. The characters between
+  // the quotes are joined with their backslash escapes kept (the caller unescapes them); a
+  // terminator right after the last piece is taken too. A double quote closes its piece unless
+  // a backslash escapes it; one followed by a line end always closes it, because the writer cuts
+  // long strings into pieces of 72 characters, which may fall between a backslash and the
+  // character it escapes (the escape then goes on in the next piece).
+  std::string ReadQuotedPieces(char terminator) {
+    fPos = fStart;
+    std::string value;
+    bool escaped = false;
+    while (fPos < fText.size() && fText[fPos] == '"') {
+      ++fPos;
+      for (; fPos < fText.size(); ++fPos) {
+        const char c = fText[fPos];
+        const bool lineEnd = fPos + 1 >= fText.size() || fText[fPos + 1] == '\r' || fText[fPos + 1] == '\n';
+        if (c == '"' && (!escaped || lineEnd)) break;
+        value.push_back(c);
+        escaped = !escaped && c == '\\';
+      }
+      if (fPos < fText.size()) ++fPos;  // the closing quote
+      size_t next = fPos;
+      while (next < fText.size() && IsSeparator(fText[next])) ++next;
+      if (next < fText.size() && fText[next] == '"') {
+        fPos = next;  // the next piece
+        continue;
+      }
+      if (next < fText.size() && fText[next] == terminator) fPos = next + 1;
+      break;
+    }
+    return value;
+  }
 
  private:
-  static bool IsSeparator(char c, bool blanks) {
-    return c == '\t' || c == '\r' || c == '\n' || (blanks && c == ' ');
-  }
+  static bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
   const std::string& fText;
   size_t fPos = 0;
   size_t fStart = 0;
@@ -157,29 +181,9 @@ class CPropertyListReader {
   }
 
   std::string ReadValue(const std::string& token, char terminator) {
-    if (token[0] == '"') return Unescape(ReadQuoted(token, terminator));
+    if (token[0] == '"') return Unescape(fTokens.ReadQuotedPieces(terminator));
     if (token.back() == terminator) return token.substr(0, token.size() - 1);
     return token;
-  }
-
-  // A quoted string: on one token when it holds no blank, else read again from the token's start
-  // in pieces separated only by tabs and line ends.
-  std::string ReadQuoted(const std::string& token, char terminator) {
-    size_t n = token.size();
-    if (n >= 3 && token[n - 1] == terminator && token[n - 2] == '"') return token.substr(1, n - 3);
-    fTokens.BackToTokenStart();
-    std::string value, piece;
-    while (fTokens.Next(piece, false)) {
-      if (piece[0] == ')' && terminator == ',') {
-        fTokens.GiveBack();  // the end of the array the string was the last element of
-        break;
-      }
-      bool last = piece.back() == terminator;
-      if (last) piece = TrimBlanks(piece.substr(0, piece.size() - 1));
-      if (piece.size() >= 2) value += piece.substr(1, piece.size() - 2);
-      if (last) break;
-    }
-    return value;
   }
 
   CTokenReader fTokens;
@@ -304,6 +308,12 @@ const std::string& CPropertyMap::StringAt(const std::string& key) const {
   return it->second.GetString();
 }
 
+const std::string* CPropertyMap::FindString(const std::string& key) const {
+  auto it = find(key);
+  if (it == end() || it->second.GetKind() != CPropertyNode::kString) return nullptr;
+  return &it->second.GetString();
+}
+
 bool CPropertyMap::GetBool(const std::string& key) const { return StringAt(key) == "true"; }
 
 void CPropertyMap::SetBool(const std::string& key, bool value) {
@@ -342,12 +352,16 @@ void CPropertyMap::SetData(const std::string& key, const void* buffer, size_t le
 }
 
 FSSpec CPropertyMap::GetFileSpec(const std::string& key) const {
+  // A reference that is absent, not a map or lacks one of its fields resolves to nothing.
   auto it = find(key);
-  if (it == end()) throw std::bad_cast();
+  if (it == end() || it->second.GetKind() != CPropertyNode::kMap) return ZeroSpec();
   const CPropertyMap& ref = it->second.GetMap();
-  std::string type = ref.GetString("Type");
+  const std::string* typeText = ref.FindString("Type");
+  if (typeText == nullptr || ref.FindString("Size") == nullptr || ref.FindString("Data") == nullptr)
+    return ZeroSpec();
+  const std::string type = *typeText;
   int32_t size = ref.GetInt("Size");
-  const std::string& data = ref.StringAt("Data");
+  const std::string& data = *ref.FindString("Data");
   // The stated size is checked against the digits present before it sizes anything.
   if (size < 0 || data.empty() || size_t(size) > (data.size() - 1) / 2) return ZeroSpec();
   std::string bytes(size_t(size), '\0');
@@ -427,32 +441,9 @@ void TPropertyListFile::Write() {
   // failure leaves the old file as it was.
   CMemoryStream_AC text(false);
   WriteTree(text);
-  fs::path target = GetPath();
+  const fs::path target = GetPath();
   if (target.empty()) FailFileError(fnfErr, *this);
-  std::error_code ec;
-  if (fs::is_symlink(target, ec)) {
-    fs::path resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  TFile scratch(GetFileType(), GetCreator());
-  FailFileError(scratch.SpecifyPath(target.parent_path() / ("." + target.filename().string() + ".new-" +
-                                                          std::to_string(::getpid()))),
-                target);
-  scratch.DeleteFile();
-  FailFileError(scratch.CreateFile(), target);
-  try {
-    scratch.SetPermissions(fsRdWrPerm, fsRdWrPerm);
-    FailFileError(scratch.OpenFile(), target);
-    int64_t count = text.GetSize();
-    FailFileError(scratch.WriteDataAt(0, text.Bytes().data(), count), target);
-    FailFileError(scratch.FlushData(), target);
-    FailFileError(scratch.CloseFile(), target);
-    fs::rename(scratch.GetPath(), target, ec);
-    if (ec) FailFileError(OSErrFromErrno(ec.value()), target);
-  } catch (...) {
-    scratch.DeleteFile();
-    throw;
-  }
+  WriteFileSafely(target, text.Bytes().data(), text.Bytes().size(), GetFileType(), GetCreator());
 }
 
 void TPropertyListFile::Parse(const std::string& text) {
@@ -492,24 +483,29 @@ CPropertyArray* TPropertyListFile::FindArray(const std::string& key) {
                                                                             : nullptr;
 }
 
-bool TPropertyListFile::GetBool(const std::string& key) const {
+// The file's getters answer a default for a key that is absent or holds a map or an array where
+// a string belongs: the file is outside data, and anyone may have edited it.
+const std::string* TPropertyListFile::FindString(const std::string& key) const {
   const CPropertyMap* map = RootMap();
-  return map != nullptr && map->count(key) && map->GetBool(key);
+  return map != nullptr ? map->FindString(key) : nullptr;
+}
+
+bool TPropertyListFile::GetBool(const std::string& key) const {
+  return FindString(key) != nullptr && RootMap()->GetBool(key);
 }
 
 int32_t TPropertyListFile::GetInt(const std::string& key) const {
-  const CPropertyMap* map = RootMap();
-  return map != nullptr && map->count(key) ? map->GetInt(key) : 0;
+  return FindString(key) != nullptr ? RootMap()->GetInt(key) : 0;
 }
 
 std::string TPropertyListFile::GetString(const std::string& key) const {
-  const CPropertyMap* map = RootMap();
-  return map != nullptr && map->count(key) ? map->GetString(key) : std::string();
+  const std::string* text = FindString(key);
+  return text != nullptr ? *text : std::string();
 }
 
 FSSpec TPropertyListFile::GetFileSpec(const std::string& key) const {
   const CPropertyMap* map = RootMap();
-  return map != nullptr && map->count(key) ? map->GetFileSpec(key) : ZeroSpec();
+  return map != nullptr ? map->GetFileSpec(key) : ZeroSpec();
 }
 
 void TPropertyListFile::SetMap(const std::string& key, const CPropertyMap& map) {

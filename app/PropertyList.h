@@ -4,7 +4,8 @@
 //
 // Text form: a map is "{", its entries "key = value;" one per line in key order, "}"; an array
 // is "(", its values one per line separated by ",", ")"; nested levels are indented by tabs. A
-// string is written as it is when it is at most 72 characters of letters, digits and "$";
+// string is written as it is when it is at most 72 characters of letters, digits and "$"
+// (an empty string as two double quotes);
 // otherwise between double quotes, with backslash, "$" and the double quote escaped by a
 // backslash and every unprintable byte written as "$" and two hexadecimal digits; a text longer
 // than 72 characters is written in quoted pieces of 72, each on a line of its own.
@@ -63,8 +64,8 @@ class CPropertyMap : public std::map<std::string, CPropertyNode> {
   virtual void AddArray(const std::string& key);
   virtual void RemoveKey(const std::string& key);
 
-  // Typed values kept as strings. The getters need the key present and holding a string (or, for
-  // file references, a map); anything else throws std::bad_cast.
+  // Typed values kept as strings. The getters need the key present and holding a string;
+  // anything else throws std::bad_cast. GetFileSpec alone never throws: see below.
   bool GetBool(const std::string& key) const;
   void SetBool(const std::string& key, bool value);
   int32_t GetInt(const std::string& key) const;
@@ -75,9 +76,12 @@ class CPropertyMap : public std::map<std::string, CPropertyNode> {
   void SetData(const std::string& key, const void* buffer, size_t length);
   // A file reference: a nested map of Type ('furl', a file URL), Size and Data. Reading also
   // takes 'alis' (the program's reference record); 'fss ' and 'fsrf' records of another system
-  // cannot be resolved here. A spec of zeros when nothing resolves to an existing item.
+  // cannot be resolved here. A spec of zeros when the key is absent, holds no map or a map that
+  // lacks a field, or when nothing resolves to an existing item.
   FSSpec GetFileSpec(const std::string& key) const;
   void SetFileSpec(const std::string& key, const FSSpec& spec);
+  // The string under the key; null when the key is absent or holds a map or an array.
+  const std::string* FindString(const std::string& key) const;
 
  private:
   const std::string& StringAt(const std::string& key) const;
@@ -107,7 +111,8 @@ class TPropertyListFile : public TFile {
 
   CPropertyMap* FindMap(const std::string& key);
   CPropertyArray* FindArray(const std::string& key);
-  // Absent keys answer false, 0, an empty text or a spec of zeros.
+  // Keys that are absent or hold a value of another kind (a map or an array where a string
+  // belongs) answer false, 0, an empty text or a spec of zeros.
   bool GetBool(const std::string& key) const;
   int32_t GetInt(const std::string& key) const;
   std::string GetString(const std::string& key) const;
@@ -123,6 +128,7 @@ class TPropertyListFile : public TFile {
 
  private:
   const CPropertyMap* RootMap() const;
+  const std::string* FindString(const std::string& key) const;
   CPropertyMap& EnsureRootMap();
   CPropertyNode fRoot;
 };

@@ -5,7 +5,7 @@
 //
 // Managers whose modules are not part of the program yet join MakeServices and DeleteServices in
 // the places marked there: the analysis scheduler and server (analysis), the table server
-// (tables), the format manager and the style-sheet manager (ui), the sequence searcher and the
+// (tables), the sequence searcher and the
 // typing monitor (sequence editor), the notebook searcher and the drawing tools (notebooks).
 #pragma once
 
@@ -17,7 +17,18 @@ class CProgramServices : public MQuillonServices {
   void DeleteServices(TQuillon& application) override;
   TView* MakeClipboardView(TDocument& document, int16_t viewKind, CStream_AC& stream) override;
   bool ShowAliasResolutionRulesDialog() override;
+  bool DoApplicationCommand(CommandNumber command) override;
+  void EnableApplicationCommands() override;
+  void Resume() override;
+  void Terminate() override;
+  void DataFolderWillMove() override;
+  void DataFolderMoved() override;
+  // By the sequence-file classifier; the names are string list 11010, by format code.
+  std::string SequenceFileFormatName(TFile& file) override;
 };
+
+// The names of the sequence-file formats, item n for format code n.
+constexpr ResID kSequenceFormatNames = 11010;
 
 // The one instance the entry installs.
 CProgramServices& GetProgramServices();

@@ -5,6 +5,8 @@
 #include <memory>
 #include <system_error>
 
+#include "analyses/dna/ShuffleTransforms.h"
+#include "analysis/Analysis.h"
 #include "app/BundleInfo.h"
 #include "app/Copyable.h"
 #include "app/DocumentAlias.h"
@@ -37,13 +39,20 @@
 #include "tables/SavedTableWindow.h"
 #include "tables/TableData.h"
 #include "tables/TableInfoView.h"
-#include "textengine/CommentCodec.h"
 #include "ui/CommandKeyBehaviors.h"
+#include "ui/ControlPanelItem.h"
+#include "ui/ControlPanelWindow.h"
+#include "ui/DependentControls.h"
+#include "ui/FontPanel.h"
 #include "ui/DocumentFormatTable.h"
 #include "ui/DocumentView.h"
 #include "ui/FormatViewClasses.h"
 #include "ui/HierarchicalPopup.h"
 #include "ui/MenuView.h"
+#include "ui/NameChooser.h"
+#include "ui/RequiredTextFields.h"
+#include "ui/StyleSheetManager.h"
+#include "ui/SwitchableClusters.h"
 #include "ui/PrimaryWindow.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +104,25 @@ void ReportStartupFailure(short alertID, const std::string& reason) {
 
 void ReadProgramBundleName() { ReadBundleName(); }
 
+std::vector<std::string> ProgramIconFiles() {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const fs::path file = GetBundleResourcesFolder() / "icons" / ("quillon-" + std::to_string(size) + ".png");
+    if (fs::is_regular_file(file, ec)) files.push_back(file.string());
+  }
+  return files;
+}
+
+bool AsksToQuitOnceStarted(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--") break;
+    if (argument == kStartAndQuitOption) return true;
+  }
+  return false;
+}
+
 void OpenViewsResourceFile() {
   const fs::path resources = GetBundleResourcesFolder();
   std::error_code ec;
@@ -106,17 +134,19 @@ void OpenViewsResourceFile() {
 void RegisterProgramClasses() {
   // Each unit registers its classes by name (the first registration of a name wins). Units of
   // modules that are not part of the program yet are named where they join, in order.
-  //   TMenuListView (name chooser and menu list views) joins here.
+  RegisterNameChooserClasses();  // TNameList, TNameChooserView, TNameListView, TMenuListView
   BuildResidueTables();
-  //   The analysis framework joins here: TTableResults and the result-table views, TAnalysis,
-  //   TInputArgs, TOutputArgs, TDataSet and the data sets, TSequenceStream, TAnalysisSetup,
-  //   TAxisFormat with the axis and title classes, TGraphResults, the graph output parts and the
-  //   graph-selection adorner; then the analyses' parameter classes (TChouFasmanArgs to
-  //   TTestCodeArgs), TSummaryResults, the internet analyses, TInternetResults, TWebPageResults;
-  //   then TControlPanelItem.
+  //   The analysis framework: TTableResults and the result-table views join first, then:
+  RegisterAnalysisFrameworkClasses();  // TAnalysis to TSequenceStream, and the title format
+  //   TAnalysisSetup, TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
+  //   parameter classes (TChouFasmanArgs to TTestCodeArgs), with the sequence transforms:
+  RegisterDnaTransformClasses();
+  //   TSummaryResults, the internet analyses, TInternetResults, TWebPageResults; then
+  //   TControlPanelItem:
+  RegisterControlPanelItemClasses();
   RegisterCopyableClasses();  // TCloneableList
   RegisterTableInfoClasses();  // TTableInfoView
-  //   The dialog controls from TNeedsCharsEditText join here.
+  RegisterDialogControlClasses();  // TNeedsCharsEditText to TCheckBoxCluster, TPrimaryWindow
   RegisterPrimaryWindowClasses();
   RegisterItemListViewClasses();
   RegisterInfoViewClasses();
@@ -125,7 +155,10 @@ void RegisterProgramClasses() {
   RegisterHierarchicalPopupClasses();
   RegisterMenuWindowClasses();
   RegisterFormatViewClasses();  // TNumericFormatDialog, TColorListView
-  //   TStyleNameWindow, the graphic-frame controls, TChildView and the figures, TProseView,
+  RegisterClusterDialogClasses();  // TMultiCheckBoxCluster, TColorIndicatorView
+  RegisterStyleSheetClasses();  // TStyleNameWindow
+  RegisterFontPanelClasses();
+  //   The graphic-frame controls, TChildView and the figures, TProseView,
   //   TProseRulerView, TSidebarView and TAliasIcon join here.
   CreateDeclinedAliasList();
   //   TPageLayoutDialog, TAlignmentDialog, the appendix dialogs, TParentView, TNotebookView and
@@ -141,7 +174,9 @@ void RegisterProgramClasses() {
   //   TSequenceEditorView, TSequenceFeatureView, TSequenceDocumentView, TNameList, TFilterArgs and
   //   TEditSpeechDialog join here.
   RegisterCommandKeyBehaviors();  // TCmdKeyBehavior
-  //   THelpView, TTableChooser, the dependent controls and the control-panel windows join here.
+  //   THelpView and TTableChooser join here.
+  RegisterDependentControlClasses();
+  RegisterControlPanelClasses();
   RegisterSequenceClasses();
   RegisterSequenceSpecifierClasses();
   //   TSequenceSpecListView joins here.
@@ -162,8 +197,9 @@ int RunSteps(int argc, char** argv) {
     gAlertsReady = true;
     RegisterFrameworkViewClasses();
     RegisterHIViewClasses();
-    // 2. The bundle's name.
+    // 2. The bundle's name, which the desktop shows for the program, with its icon.
     ReadProgramBundleName();
+    SetQtProgramIdentity(MacRomanToUTF8(GetBundleName()), kDesktopEntryName, ProgramIconFiles());
     // 3. The views resource file, which holds every view, string and alert of the program.
     OpenViewsResourceFile();
     // 4. The framework's services: the default print settings.
@@ -179,6 +215,7 @@ int RunSteps(int argc, char** argv) {
     // 8. The application.
     application = std::make_unique<TQuillon>();
     application->SetLaunchFiles(TApplication::FilesFromCommandLine(argc, argv));
+    if (AsksToQuitOnceStarted(argc, argv)) application->PostQuitEvent();
     // 9. The event loop, until the user quits.
     application->RunApplication();
     // 10. The application and the managers it made.

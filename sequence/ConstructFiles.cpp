@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr ResID kSequenceFileMessages = 11007;
 constexpr ResID kMessageAlert = 1002;
 constexpr ResID kStopMessageAlert = 1007;
 

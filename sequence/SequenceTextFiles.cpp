@@ -11,6 +11,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
+#include "platform/resources/Resources.h"
 #include "sequence/ResidueTables.h"
 
 // ---- The line reader ------------------------------------------------------------------------------
@@ -178,12 +179,13 @@ bool SkipToFromCurrent(SequenceTextScanner& s, Test test) {
   return SkipTo(s, test);
 }
 
-std::string TakeToken(SequenceTextScanner& s, int32_t limit) {
+// A token ends at a blank, a comma, the limit or one of the further ending characters.
+std::string TakeToken(SequenceTextScanner& s, int32_t limit, const char* alsoEnding = "") {
   while (s.cursor < s.lineLength && IsBlank(uint8_t(s.line[s.cursor]))) ++s.cursor;
   std::string token;
   while (s.cursor < s.lineLength && int32_t(token.size()) < limit) {
     const char c = s.line[s.cursor];
-    if (IsBlank(uint8_t(c)) || c == ',') break;
+    if (IsBlank(uint8_t(c)) || c == ',' || (c != 0 && std::strchr(alsoEnding, c) != nullptr)) break;
     token.push_back(c);
     ++s.cursor;
   }
@@ -256,7 +258,9 @@ void ScanKeyedEntry(SequenceTextScanner& s, const char* entryKey, const char* se
   }
   const int64_t headerStart = s.lineOffset;
   s.cursor = 5;
-  SetName(s, TakeToken(s, kNameTokenLimit));
+  // The current EMBL identification line follows its accession number with ';'
+  // ("ID   X56734; SV 1; linear; ..."): the ';' ends the name.
+  SetName(s, TakeToken(s, kNameTokenLimit, ";"));
   // An entry without its sequence line ends at the next entry's keyword or at "//".
   bool found = SkipTo(s, [&] { return BeginsWith(s, sequenceKey) || BeginsWith(s, "//") ||
                                       BeginsWith(s, entryKey); });
@@ -565,6 +569,31 @@ void GuessEntryKind(SequenceTextScanner& s) {
 
 void RequireFile(const SequenceTextScanner& s) { Require(s.file != nullptr); }
 
+// A header too long for a comment: cut at the end of a line, with the note as its last line.
+std::string CutComment(const std::string& text, const std::string& note) {
+  // The text's own line ending ends the note too.
+  std::string ending = "\r";
+  const size_t first = text.find_first_of("\r\n");
+  if (first != std::string::npos)
+    ending = text.compare(first, 2, "\r\n") == 0 ? "\r\n" : text.substr(first, 1);
+  const size_t noteSize = note.empty() ? 0 : note.size() + ending.size();
+  const size_t room = size_t(kMaxEntryComment) - std::min<size_t>(noteSize + ending.size(), kMaxEntryComment);
+  std::string kept = text.substr(0, room);
+  if (kept.size() < text.size()) {
+    // Cut after the last line ending that fits; a text with none is cut where it must be and
+    // its last line ended.
+    size_t last = kept.find_last_of("\r\n");
+    if (last != std::string::npos) {
+      if (text.compare(last, 2, "\r\n") == 0) ++last;  // a CR LF pair stays whole
+      kept = text.substr(0, last + 1);
+    } else {
+      kept += ending;
+    }
+  }
+  if (!note.empty()) kept += note + ending;
+  return kept;
+}
+
 }  // namespace
 
 // ---- The scanner ----------------------------------------------------------------------------------
@@ -617,8 +646,17 @@ int32_t DetectSequenceFormat(SequenceTextScanner& s) {
   s.file->Seek(0);
   int genBank = 0, pir = 0, nbrf = 0, strider = 0, embl = 0, ig = 0, fitch = 0, tagged = 0;
   bool gcgFound = false, fastaFound = false;
+  // The program's own tagged text opens with its '$' name line and a '%', '#' or '@' line. Its
+  // comments hold whatever the sequences were read with (a FASTA title line, a GCG ".." line, a
+  // whole GenBank header), so in such a file only the tagged layout decides: the other formats'
+  // tests neither end the pass nor outrank it.
+  int lineNumber = 0;
+  bool ownTagged = false;
   while (NextLine(s)) {
     if (s.lineLength == 0) continue;
+    ++lineNumber;
+    if (lineNumber == 1) ownTagged = BeginsWith(s, "$");
+    else if (lineNumber == 2 && ownTagged) ownTagged = FirstIs(s, '%') || FirstIs(s, '#') || FirstIs(s, '@');
     bool stop = false;
     // GenBank
     if (genBank == 0 && BeginsWith(s, "LOCUS")) genBank = 1;
@@ -655,11 +693,13 @@ int32_t DetectSequenceFormat(SequenceTextScanner& s) {
     // Tagged text
     if (tagged == 0 && BeginsWith(s, "$")) tagged = 1;
     else if (tagged == 1 && BeginsWith(s, "&")) tagged = 2, stop = true;
+    if (ownTagged) stop = tagged == 2;
     if (stop) break;
   }
   s.file->Seek(0);
   int32_t code = kSeqFormatUnrecognised;
-  if (genBank == 3) code = kSeqFormatGenBank;
+  if (ownTagged && tagged == 2) code = kSeqFormatTagged;
+  else if (genBank == 3) code = kSeqFormatGenBank;
   else if (pir == 4) code = kSeqFormatPIR;
   else if (nbrf == 2) code = kSeqFormatNBRF;
   else if (strider == 2) code = kSeqFormatStrider;
@@ -720,10 +760,13 @@ bool GetEntryComment(SequenceTextScanner& s, Handle comment) {
   RequireFile(s);
   const bool has = (s.entryFlags & kEntryHasComment) != 0;
   if (has && comment != nullptr) {
-    const int64_t n = std::min<int64_t>(s.headerEnd - s.headerStart, kMaxEntryComment);
-    SetHandleSize(comment, size_t(n));
-    const int64_t got = s.file->ReadAt(s.headerStart, *comment, n);
-    if (got != n) ThrowCException(eofErr);
+    const int64_t whole = s.headerEnd - s.headerStart;
+    const int64_t n = std::min<int64_t>(whole, kMaxEntryComment);
+    std::string text(size_t(n), '\0');
+    if (s.file->ReadAt(s.headerStart, text.data(), n) != n) ThrowCException(eofErr);
+    if (whole > n) text = CutComment(text, GetIndString(kSequenceFileMessages, kCommentNotKeptItem));
+    SetHandleSize(comment, text.size());
+    if (!text.empty()) std::memcpy(*comment, text.data(), text.size());
   }
   return has;
 }

@@ -55,8 +55,14 @@ enum : uint16_t {
   kEntryUnterminated = 0x80,
 };
 
-// The most a comment accessor gives.
+// The most a comment accessor gives. A longer header is cut at the end of a line and the
+// comment ends with a line (item kCommentNotKeptItem of the sequence-file messages) saying that
+// the rest was not kept.
 constexpr int32_t kMaxEntryComment = 32767;
+
+// The string list of the sequence-file messages (import, export and construct files).
+constexpr ResID kSequenceFileMessages = 11007;
+constexpr int16_t kCommentNotKeptItem = 41;
 
 class CTextLineReader;
 

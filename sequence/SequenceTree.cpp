@@ -7,13 +7,13 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <system_error>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
 #include "platform/files/FileStream.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "sequence/ConstructFiles.h"
@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr ResID kSequenceFileMessages = 11007;
 constexpr ResID kSequenceNames = 1007;
 constexpr ResID kMessageAlert = 1002;
 constexpr int32_t kWrongKindErr = -20006;
@@ -456,6 +455,7 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
   int32_t found = 0;
   int32_t taken = 0;
   std::string unterminated;
+  std::string withoutResidues;
   int32_t kind = 0;
   while (ScanNextSequenceEntry(scanner, kind) && kind != 0) {
     ++found;
@@ -466,12 +466,19 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
                                                  GetEntryComment, GetEntryFirstNumber,
                                                  GetEntryNucleotideType, GetEntryCircular));
       CResidueAppender appender(sequence);
+      bool text = false;  // the residue lines hold something besides blanks and numbers
       ReadEntryResiduePieces(scanner, [&](const uint8_t* bytes, int32_t n) {
+        for (int32_t i = 0; i < n && !text; ++i)
+          text = bytes[i] > ' ' && bytes[i] < 0x80 && !(bytes[i] >= '0' && bytes[i] <= '9');
         appender.Append(bytes, n);
       });
       appender.Finish();
       if ((scanner.entryFlags & kEntryUnterminated) != 0 && unterminated.empty())
         unterminated = sequence->GetName();
+      // Lines where the residues should be that give none are not the residues of this format:
+      // the file is most likely of another one, and an empty sequence is never read silently.
+      if (text && sequence->GetLength(0) == 0 && withoutResidues.empty())
+        withoutResidues = sequence->GetName();
       ++taken;
     } catch (...) {
       // The entry being read goes; the ones read before it stay in the tree.
@@ -488,6 +495,7 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
     ShowMessage(kSequenceFileMessages, kNoEntriesOfKindItem);
     FailSilently();
   }
+  if (!withoutResidues.empty()) ShowMessage(kSequenceFileMessages, kNoResiduesReadItem, withoutResidues);
   if (!unterminated.empty()) ShowMessage(kSequenceFileMessages, kUnterminatedEntryItem, unterminated);
 }
 
@@ -551,36 +559,17 @@ void WriteSequenceAs(CStream_AC& out, TSequence& sequence, int32_t formatCode) {
                            InterchangeWriterForFormat(formatCode), SequenceExportIdentifier(sequence));
 }
 
-// Writes a new file through a temporary name beside the target and moves it into place only
-// when every byte was written, so that a failed export leaves an older file as it was.
-void WriteFileSafely(const std::filesystem::path& target,
+// Writes a new file safely (platform/files/SafeWrite.h), so that a failed export leaves an older
+// file as it was.
+void ExportFileSafely(const std::filesystem::path& target,
                      const std::function<void(CStream_AC&)>& write) {
-  std::filesystem::path temporary = target;
-  temporary += ".export-in-progress";
-  TFile file('TEXT', kApplicationSignature);
-  FailFileError(file.SpecifyPath(temporary), temporary);
-  if (file.Exists()) FailFileError(file.DeleteFile(), temporary);
-  FailFileError(file.CreateFile(), temporary);
-  try {
-    file.SetPermissions(fsRdWrPerm);
-    FailFileError(file.OpenFile(), file);
-    {
-      FileStream stream(&file);
-      write(stream);
-      stream.Flush();
-    }
-    FailFileError(file.FlushData(), file);
-    FailFileError(file.CloseFile(), file);
-    std::error_code ec;
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) ThrowCException(OSErrFromErrno(ec.value()), 0, target.string());
-    WriteTypeAndCreator(target, 'TEXT', kApplicationSignature);
-  } catch (...) {
-    file.CloseFile();
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw;
+  CSafeFileWrite file(target, 'TEXT', kApplicationSignature);
+  {
+    FileStream stream(&file.File());
+    write(stream);
+    stream.Flush();
   }
+  file.Commit();
 }
 
 }  // namespace
@@ -610,13 +599,13 @@ void TSequenceTree::ExportFile(const FSSpec& file, int32_t formatCode, uint16_t 
       if (name != base && renamed.empty()) renamed = name;
       used.insert(MacRomanLowerString(name));
       const std::filesystem::path path = target / NativeNameOf(FSSpec{0, 0, name, {}});
-      WriteFileSafely(path, [&](CStream_AC& out) { WriteSequenceAs(out, *e.sequence, formatCode); });
+      ExportFileSafely(path, [&](CStream_AC& out) { WriteSequenceAs(out, *e.sequence, formatCode); });
     }
     if (!renamed.empty())
       ShowMessage(kSequenceFileMessages, kDuplicateExportNameItem, renamed);
     return;
   }
-  WriteFileSafely(target, [&](CStream_AC& out) {
+  ExportFileSafely(target, [&](CStream_AC& out) {
     int32_t written = 0;
     for (const auto& e : fEntries) {
       if (e.sequence == nullptr || !TreeFilterMatches(uint16_t(e.flags), filter)) continue;

@@ -69,6 +69,7 @@ enum : int16_t {
   kNoEntriesOfKindItem = 36,
   kUnterminatedEntryItem = 37,
   kDuplicateExportNameItem = 39,
+  kNoResiduesReadItem = 42,
   kDefaultSequenceNameItem = 1,
   kDroppedCharactersItem = 7,
 };

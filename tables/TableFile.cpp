@@ -1,7 +1,6 @@
 #include "tables/TableFile.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
@@ -9,6 +8,7 @@
 #include "platform/core/Streams.h"
 #include "platform/files/File.h"
 #include "platform/files/FileStream.h"
+#include "platform/files/SafeWrite.h"
 #include "tables/CodonTable.h"
 #include "tables/FiledTable.h"
 
@@ -184,44 +184,27 @@ void WriteTableFile(TFiledTable& table, CStream_AC& stream, const MTableFileView
 }
 
 void ReplaceFileContents(TFile& file, const std::vector<uint8_t>& bytes) {
-  namespace fs = std::filesystem;
-  const fs::path target = file.GetPath();
+  const std::filesystem::path target = file.GetPath();
   Require(!target.empty());
   const bool wasOpen = file.IsOpen();
   const int8_t permission = file.GetDataPermission();
-
-  fs::path sibling = target;
-  sibling.replace_filename("." + target.filename().string() + ".saving");
-  TFile temporary(file.GetFileType(), file.GetCreator());
-  FailFileError(temporary.SpecifyPath(sibling), sibling);
+  // The object reads the new file afterwards, also when the save failed (then the old one).
+  auto reopen = [&]() -> OSErr {
+    if (!wasOpen || file.IsOpen()) return noErr;
+    file.SetPermissions(permission);
+    return file.OpenFile();
+  };
   try {
-    if (temporary.Exists()) FailFileError(temporary.DeleteFile(), temporary);
-    FailFileError(temporary.CreateFile(), temporary);
-    temporary.SetPermissions(fsRdWrPerm);
-    FailFileError(temporary.OpenFile(), temporary);
+    CSafeFileWrite write(target, file.GetFileType(), file.GetCreator());
     int64_t count = int64_t(bytes.size());
-    FailFileError(temporary.WriteData(bytes.data(), count), temporary);
-    FailFileError(temporary.FlushData(), temporary);
-    FailFileError(temporary.CloseFile(), temporary);
-    FailFileError(temporary.WriteTypeAndCreator(), temporary);
+    FailFileError(write.File().WriteDataAt(0, bytes.data(), count), target);
     if (wasOpen) FailFileError(file.CloseFile(), file);
-    std::error_code ec;
-    fs::rename(sibling, target, ec);
-    if (ec) FailFileError(ec == std::errc::permission_denied ? permErr : ioErr, target);
+    write.Commit();
   } catch (...) {
-    temporary.CloseFile();
-    std::error_code ignored;
-    fs::remove(sibling, ignored);
-    if (wasOpen && !file.IsOpen()) {
-      file.SetPermissions(permission);
-      file.OpenFile();
-    }
+    reopen();
     throw;
   }
-  if (wasOpen) {
-    file.SetPermissions(permission);
-    FailFileError(file.OpenFile(), file);
-  }
+  FailFileError(reopen(), file);
 }
 
 // ---- Reading --------------------------------------------------------------------------------

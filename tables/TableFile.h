@@ -80,8 +80,8 @@ TFiledTable* NewTableForFileType(OSType fileType);
 
 // Writes the whole file into a stream positioned at its start (the stream is cut to length 0).
 void WriteTableFile(TFiledTable& table, CStream_AC& stream, const MTableFileView* view = nullptr);
-// Replaces the file's contents with the bytes through a sibling file renamed over it, so the old
-// contents stay whole until the new ones are complete. The file keeps its type and creator; an
+// Replaces the file's contents with the bytes through a safe write (platform/files/SafeWrite.h),
+// so the old contents stay whole until the new ones are complete. The file keeps its type and creator; an
 // open file object is open again afterwards, with its permission, on the new file.
 void ReplaceFileContents(TFile& file, const std::vector<uint8_t>& bytes);
 // Loads a table file: a file that cannot be opened (it does not exist yet, say) gives a new

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "textengine/EngineInternal.h"
+#include "textengine/Layout.h"
 #include "textengine/KeyedData.h"
 #include "textengine/StyledText.h"
 
@@ -59,6 +60,14 @@ void InitStyledTextGlobals(StyledTextGlobals* globals, RecordMemoryGlobals* memo
 void InstallDefaultHooks(StyledTextGlobals* globals) {
   DocumentHooks& d = globals->defaultDocHooks;
   InstallPendingDocumentHooks(&d);
+  d.linePhase = DefaultLinePhaseHook;
+  d.lineAdjust = DefaultLineAdjustHook;
+  d.lineFit = DefaultLineFitHook;
+  d.segmentLength = DefaultSegmentLengthHook;
+  d.lineEnd = DefaultLineEndHook;
+  d.pointToOffset = DefaultPointToOffsetHook;
+  d.quoteSubstitute = DefaultQuoteSubstituteHook;
+  d.layoutDone = DefaultLayoutDoneHook;
   d.loadBlock = DefaultLoadBlockHook;
   d.blockSplit = DefaultBlockSplitHook;
   d.font = DefaultFontHook;
@@ -102,6 +111,8 @@ void InstallDefaultHooks(StyledTextGlobals* globals) {
 
   ParagraphHooks& p = globals->defaultParagraph.hooks;
   InstallPendingParagraphHooks(&p);
+  p.line = DefaultLineHook;
+  p.tab = DefaultTabHook;
   p.create = [](StyledDoc, StyledDoc, int16_t, RecordArray, ParagraphInfo*) {};
   p.dispose = [](StyledDoc, int16_t, RecordArray, ParagraphInfo*) {};
   p.change = [](StyledDoc, const ParagraphInfo*, const ParagraphInfo*) {};
@@ -335,7 +346,8 @@ void DispatchStyleRunHooks(StyledDoc doc, int32_t value, int16_t verb, int32_t s
     if (run.index >= d->styles->count) continue;
     StyleInfo* style = &RecordsOf<StyleInfo>(d->styles)[run.index];
     if ((style->styleFlags & wanted) == 0) continue;
-    int32_t position = kind == 2 ? run.start : std::max(run.start, start);
+    const int32_t runStart = run.start;  // copied out: a packed field binds no reference
+    int32_t position = kind == 2 ? runStart : std::max(runStart, start);
     int32_t blockIndex = 0;
     TextBlock* block = FindTextBlock(doc, position, &blockIndex, 0, 1);
     UnlockRecordArray(DocRecord(doc)->textBlocks);

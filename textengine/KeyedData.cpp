@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "textengine/EngineInternal.h"
 
@@ -237,7 +238,13 @@ void ScanValues(const UnpackState* s, F f) {
     } else if (code == 0x00) {
       ++p;
       int64_t length = 0;
-      while (p < end && IsHexDigit(s->data[p])) length = (length << 4) | HexValue(s->data[p++]);
+      int digits = 0;
+      while (p < end && IsHexDigit(s->data[p])) {
+        // No byte run's length has more than 8 digits (UnpackBytes refuses it); a longer one
+        // would overflow and send the scan outside the item.
+        if (++digits > 8) return;
+        length = (length << 4) | HexValue(s->data[p++]);
+      }
       if (p >= end || s->data[p] != ',') return;
       ++p;
       if (length > end - p) return;
@@ -674,15 +681,22 @@ int16_t ReadStyledDoc(StyledDoc doc, int32_t* position, const int16_t* keys, int
         int32_t zero = 0;
         int32_t elementInfo = info;
         if (key == 19) {
-          // Engine characters read into a copy: the globals never change.
-          StyledTextMachineFields before = g->machine;
-          RGBColor bg = g->defaultBackground, bg2 = g->backgroundCopy;
-          h.read(doc, key, buffer->records, &elementInfo, &zero, length);
-          bool differs = std::memcmp(&before, &g->machine, sizeof before) != 0 ||
-                         !(bg == g->defaultBackground) || !(bg2 == g->backgroundCopy);
-          g->machine = before;
-          g->defaultBackground = bg;
-          g->backgroundCopy = bg2;
+          // The engine's characters are read into the shared globals only to compare them with
+          // the engine's own: the globals are put back however the read ends, a damaged item
+          // that fails half-way included, so that later reads are not judged against its values.
+          const StyledTextMachineFields before = g->machine;
+          const RGBColor bg = g->defaultBackground, bg2 = g->backgroundCopy;
+          bool differs = false;
+          {
+            ScopeGuard restore([&] {
+              g->machine = before;
+              g->defaultBackground = bg;
+              g->backgroundCopy = bg2;
+            });
+            h.read(doc, key, buffer->records, &elementInfo, &zero, length);
+            differs = std::memcmp(&before, &g->machine, sizeof before) != 0 ||
+                      !(bg == g->defaultBackground) || !(bg2 == g->backgroundCopy);
+          }
           if (differs) {
             int16_t code = ReportDataError(doc, handlers, kStyledGlobalsChanged, 0, buffer);
             if (code != 0) ThrowStyledError(memory, code, nullptr);
@@ -741,6 +755,7 @@ void RebuildStyledDocAfterRead(StyledDoc doc, RecordArray handlers) {
   // Text blocks first: their characters decide the text length.
   for (int32_t i = 0; i < d->textBlocks->count; ++i) ConvertLoadedUTF16(doc, &BlocksOf(d->textBlocks)[i]);
   bool consistent = RepairTextBlocks(doc);
+  CheckStoredLines(doc);
   d = DocRecord(doc);
   int32_t len = d->textLength;
   // Runs: at least a first run and the sentinel; indices that name no record become 0.
@@ -755,8 +770,12 @@ void RebuildStyledDocAfterRead(StyledDoc doc, RecordArray handlers) {
       if (RunsOf(runs)[i].index >= records) RunsOf(runs)[i].index = 0;
     RunsOf(runs)[0].start = 0;
     // Starts must increase: a run out of order takes its predecessor's start and falls out later.
-    for (int32_t i = 1; i + 1 < runs->count; ++i)
-      RunsOf(runs)[i].start = std::clamp(RunsOf(runs)[i].start, RunsOf(runs)[i - 1].start, len + 2);
+    // The values are copied out of the packed run records: std::clamp takes references, and a
+    // reference to a field of a packed record may be misaligned.
+    for (int32_t i = 1; i + 1 < runs->count; ++i) {
+      const int32_t start = RunsOf(runs)[i].start, previous = RunsOf(runs)[i - 1].start;
+      RunsOf(runs)[i].start = std::clamp(start, previous, len + 2);
+    }
     RunsOf(runs)[runs->count - 1].start = len + 2;
   }
   for (RecordArray list : d->markers) {
@@ -833,6 +852,8 @@ void RebuildStyledDocAfterRead(StyledDoc doc, RecordArray handlers) {
     if (s.fontIndex >= d->fonts->count) s.fontIndex = int16_t(d->fonts->count - 1);
     if (!tables) s.hooks.fontInfo(doc, &StylesOf(doc)[i], StyleFont(doc, &StylesOf(doc)[i]));
   }
+  // Blocks longer than a block may be (older or foreign writers) are split before any layout.
+  MaintainTextBlocks(doc);
   d = DocRecord(doc);
   if (d->formatWord != 0x10000001) InvalidateLayoutFrom(doc, 0, d->textLength);
   d = DocRecord(doc);

@@ -1,8 +1,6 @@
 #include "ui/DocumentView.h"
 
 #include <filesystem>
-
-#include <unistd.h>
 #include <memory>
 
 #include "app/BlockStreamDocument.h"
@@ -11,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/files/File.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Menus.h"
@@ -263,10 +262,9 @@ void TDocumentView::ExportAreaAsJPEG(const VRect& area, TFile& file) {
   const Rect rect = ViewToQDRect(area);
   const std::filesystem::path path = file.GetPath();
   if (path.empty()) ThrowCException(fnfErr, 0, file.GetName());
-  // The image is written beside the target and renamed into place only when it is complete, so
-  // a failed export leaves no half-written image and never removes a file that was there before.
-  std::filesystem::path scratch = path;
-  scratch.replace_filename("." + path.filename().string() + ".exporting-" + std::to_string(::getpid()));
+  // The image is written safely (platform/files/SafeWrite.h): a failed export leaves no
+  // half-written image and never removes a file that was there before.
+  CSafeFileWrite out(path);
   OSErr err = noErr;
   {
     OffscreenGWorld world(32, rect);
@@ -277,17 +275,11 @@ void TDocumentView::ExportAreaAsJPEG(const VRect& area, TFile& file) {
       err = kNoEncoderErr;
     } else {
       err = gJPEGEncoder(reinterpret_cast<const uint32_t*>(GetPixBaseAddr(pixels)), GetPixRowBytes(pixels),
-                         rect.right - rect.left, rect.bottom - rect.top, scratch.string());
+                         rect.right - rect.left, rect.bottom - rect.top, out.GetScratchPath().string());
     }
   }
-  std::error_code ec;
-  if (err == noErr) {
-    std::filesystem::rename(scratch, path, ec);
-    if (!ec) return;
-    err = ioErr;
-  }
-  std::filesystem::remove(scratch, ec);
-  ThrowCException(err, 0, file.GetName());
+  if (err != noErr) ThrowCException(err, 0, file.GetName());
+  out.Commit();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -449,7 +441,7 @@ void TDocumentView::EnableMenuCommands() {
     TFormatString& shared = ::GetSelectionFormat();
     shared.Clear();
     GetSelectionFormat(shared, 1);
-    std::vector<int32_t> marks;
+    std::vector<StyleMark> marks;
     CollectStyleMarks(marks);
     if (gFormatMenus != nullptr) gFormatMenus->SetUpMenus(shared, GetWindow(), marks);
   }

@@ -67,7 +67,7 @@ class MFormatMenus {
  public:
   virtual ~MFormatMenus();
   // Enables and checks the format menus for the selection's format and style marks.
-  virtual void SetUpMenus(const TFormatString& format, TWindow* window, const std::vector<int32_t>& marks) = 0;
+  virtual void SetUpMenus(const TFormatString& format, TWindow* window, const std::vector<StyleMark>& marks) = 0;
   virtual bool IsFormatCommand(CommandNumber command) = 0;
   // Changes format for the command (a dialog may ask); false when nothing is to be done.
   virtual bool ApplyCommand(CommandNumber command, TFormatString& format, TWindow* window) = 0;
@@ -166,7 +166,7 @@ class TDocumentView : public MCopyable, public TView {
   virtual void ApplyStyleSheet(const TStyleSheet* sheet, int16_t part, bool redraw);
   virtual bool TakesTextFormats() { return true; }
   virtual bool GetStyleSheetAbilities(bool& canDefine, bool& canApply);
-  virtual void CollectStyleMarks(std::vector<int32_t>& marks) { (void)marks; }
+  virtual void CollectStyleMarks(std::vector<StyleMark>& marks) { (void)marks; }
 
   // ---- Selection and format data for undo ----
   virtual void ReadSelection(CStream_AC& stream, bool redraw) { (void)stream; (void)redraw; }

@@ -62,6 +62,18 @@ struct TextFaceRecord {
   friend bool operator==(const TextFaceRecord&, const TextFaceRecord&) = default;
 };
 
+// One entry of the font menu: a distinct font, style and size of the selection's style runs,
+// with its colour when it has one.
+struct StyleMark {
+  int16_t font = 0;
+  int16_t style = 0;
+  int16_t size = 0;
+  uint8_t hasColor = 0;
+  uint8_t spare = 0;
+  RGBColor color;
+  friend bool operator==(const StyleMark&, const StyleMark&) = default;
+};
+
 class TFormatString : public MStreamable_AC {
  public:
   TFormatString() = default;

@@ -1,7 +1,5 @@
 #include "ui/MenuListFiles.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 
@@ -12,6 +10,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/files/FileStream.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 
@@ -64,32 +63,16 @@ void WriteMenuListFile(int16_t item, int32_t count, const std::function<void(CSt
   WriteVersionStamp(content, kCurrentStreamVersion, kOldestFileReader);
   content.WriteLong(count);
   writeRecords(content);
+  WriteDataFolderFile(kMiscDataFolder, GetIndString(kFormatListFileNames, item), kListFileType, content.BytesAsString());
+}
 
+bool WriteDataFolderFile(OSType folderKey, const Str255& name, OSType fileType, const std::string& bytes) {
   DataFolderRegistry& registry = Registry();
-  Str255 name = GetIndString(kFormatListFileNames, item);
-  std::unique_ptr<TFile> target(registry.OpenFile(kMiscDataFolder, name, kListFileType, false, false));
+  const bool existed = registry.FileExists(folderKey, name);
+  std::unique_ptr<TFile> target(registry.OpenFile(folderKey, name, fileType, false, false));
   FailNIL(target.get());
-  fs::path path = target->GetPath();
-  TFile scratch(kListFileType, target->GetCreator());
-  FailFileError(scratch.SpecifyPath(path.parent_path() /
-                                    ("." + path.filename().string() + ".new-" + std::to_string(::getpid()))),
-                path);
-  scratch.DeleteFile();
-  FailFileError(scratch.CreateFile(), path);
-  try {
-    scratch.SetPermissions(fsRdWrPerm, fsRdWrPerm);
-    FailFileError(scratch.OpenFile(), path);
-    int64_t size = content.GetSize();
-    FailFileError(scratch.WriteDataAt(0, content.Bytes().data(), size), path);
-    FailFileError(scratch.FlushData(), path);
-    FailFileError(scratch.CloseFile(), path);
-    std::error_code ec;
-    fs::rename(scratch.GetPath(), path, ec);
-    if (ec) FailFileError(OSErrFromErrno(ec.value()), path);
-  } catch (...) {
-    scratch.DeleteFile();
-    throw;
-  }
+  WriteFileSafely(target->GetPath(), bytes.data(), bytes.size(), fileType, target->GetCreator());
+  return !existed;
 }
 
 bool ConfirmReplacingUnreadableListFile(int16_t item) {

@@ -42,6 +42,11 @@ bool AskEntryName(ResID view, bool noSelectionValue, Str255& name, bool& pick);
 // first button a unique name asked for with the prompt item of string list 9107 and the title.
 bool ConfirmNewEntryName(TItemList& list, Str255& name, int16_t promptItem, const Str255& title);
 
+// Replaces (or makes) the named file of a data folder with the bytes: they go to a file beside it
+// that takes its place only when complete, so a failed write leaves the old file as it was.
+// Failures are thrown. Answers whether the file is new.
+bool WriteDataFolderFile(OSType folderKey, const Str255& name, OSType fileType, const std::string& bytes);
+
 // A list whose file could not be read (written by a newer version, or damaged) is about to be
 // saved: the alert names the list and asks whether its file may be replaced. True to replace.
 bool ConfirmReplacingUnreadableListFile(int16_t item);

@@ -2,7 +2,15 @@
 
 #include <memory>
 
+#include "app/DataFolderRegistry.h"
+#include "app/Preferences.h"
+#include "app/VersionStamp.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
+#include "platform/files/FileStream.h"
+#include "platform/resources/Resources.h"
+#include "ui/StyleSheetManager.h"
 
 TStyleSheet::TStyleSheet(const TStyleSheet& other) : TemplateAutoList_AC<StyleMap>(), MStreamable_AC(other) {
   for (ArrayIndex_AC i = 1; i <= other.GetCount(); ++i) AddStyle(other.At(i)->key, other.At(i)->format);
@@ -58,4 +66,35 @@ void TStyleSheet::AddMemorySize(int32_t& total, bool includeSelf) const {
   if (includeSelf) total += int32_t(sizeof(*this));
   total += GetCount() * int32_t(sizeof(StyleMap*));
   for (ArrayIndex_AC i = 1; i <= GetCount(); ++i) total += int32_t(sizeof(StyleMap)) + At(i)->format.GetSize();
+}
+
+void TStyleSheet::ReadFromFile(const Str255& name) {
+  if (!IsValidStyleSheetName(name)) ThrowCException(bdNamErr, 0, MacRomanToUTF8(name));
+  Require(gDataFolderRegistry != nullptr);
+  DataFolderRegistry& registry = *gDataFolderRegistry;
+  if (!registry.FileExists(kStyleSheetFolder, name)) ThrowCException(fnfErr, 0, MacRomanToUTF8(name));
+  std::unique_ptr<TFile> file(registry.OpenFile(kStyleSheetFolder, name, 'pref', false, true));
+  FailNIL(file.get());
+  FileStream stream(file.get());
+  const int16_t code = ReadVersionStamp(stream, kOldestFileReader, kCurrentStreamVersion, gStreamVersion);
+  if (code != 0) {
+    file->CloseFile();
+    ReportVersionStampError(code, name);
+    FailSilently();
+  }
+  ReadFrom(stream);
+  file->CloseFile();
+}
+
+void TStyleSheet::ReadFromResource(ResID id) {
+  Handle resource = GetResource(kStyleSheetResourceType, id);
+  if (resource == nullptr) ThrowCException(resNotFound);
+  CHandleStream_AC stream(resource);
+  try {
+    ReadFrom(stream);
+  } catch (...) {
+    ReleaseResource(resource);
+    throw;
+  }
+  ReleaseResource(resource);
 }

@@ -36,6 +36,13 @@ class TStyleSheet : public TemplateAutoList_AC<StyleMap>, public MStreamable_AC 
   void WriteTo(CStream_AC& stream) const override;
   void AddMemorySize(int32_t& total, bool includeSelf) const;
 
+  // Reads the sheet of the 'Styl' file of that name. A name that cannot be a style-sheet name
+  // fails with bdNamErr and a missing file with fnfErr (nothing is made); a refused version
+  // stamp is reported (alert 1002) and the read ends silently.
+  void ReadFromFile(const Str255& name);
+  // Reads the sheet of 'AStl' resource id; a missing resource fails with resNotFound.
+  void ReadFromResource(ResID id);
+
  private:
   ArrayIndex_AC FindKey(OSType key) const;
 };

@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include "app/StyledCommentCodec.h"
 #include "bench/support/BenchSupport.h"
 #include "platform/core/Streams.h"
 #include "platform/files/Files.h"
@@ -37,7 +38,6 @@
 #include "sequence/SequenceHost.h"
 #include "sequence/SequenceTextFiles.h"
 #include "sequence/SequenceTree.h"
-#include "textengine/CommentCodec.h"
 
 namespace {
 

@@ -107,6 +107,27 @@ OSErr TFile::CreateFile() {
   return FSpCreate(fSpec, fCreator, fFileType);
 }
 
+OSErr TFile::CreateAndOpen(FileAccess access) {
+  if (!fHasLocation) return fnfErr;
+  CloseFile();
+  fs::path p = GetPath();
+  if (p.empty()) return bdNamErr;
+  const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
+  int fd = ::open(p.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
+  if (fd < 0) return errno == ENOENT ? OSErr(dirNFErr) : OSErrFromErrno(errno);
+  TakeWriteLock(fd);  // nobody else can hold a lock on a file that did not exist
+  fFD = fd;
+  fWritable = true;
+  fDataPermission = fsRdWrPerm;
+  fMark = 0;
+  DropReadAhead();
+  if (OSErr err = WriteTypeAndCreator(); err != noErr) {
+    DeleteFile();
+    return err;
+  }
+  return noErr;
+}
+
 OSErr TFile::DeleteFile() {
   if (!fHasLocation) return fnfErr;
   CloseFile();

@@ -55,6 +55,9 @@ class TFile : public TObject {
   // The file on disk.
   bool Exists() const;
   OSErr CreateFile();  // a new empty file with the object's codes; dupFNErr when the name is taken
+  // Creates the file exclusively and opens it for reading and writing in one step, so that no
+  // other file can take its place in between: dupFNErr when the name is taken (a link too).
+  OSErr CreateAndOpen(FileAccess access = FileAccess::Usual);
   OSErr DeleteFile();  // closes it first; the resource file beside it goes too
   OSErr Rename(const Str255& newName);  // the object follows the file
   OSErr GetModificationDate(uint32_t& date) const;  // seconds since 1904

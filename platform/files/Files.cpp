@@ -359,10 +359,10 @@ OSErr FSpCreate(const FSSpec& spec, OSType creator, OSType fileType) {
   return WriteTypeAndCreator(p, fileType, creator);
 }
 
-OSErr FSpDirCreate(const FSSpec& spec, int32_t* createdDirID) {
+OSErr FSpDirCreate(const FSSpec& spec, int32_t* createdDirID, FileAccess access) {
   fs::path p;
   if (OSErr err = PathFromSpec(spec, p); err != noErr) return err;
-  if (::mkdir(p.c_str(), 0777) != 0) return errno == ENOENT ? OSErr(dirNFErr) : OSErrFromErrno(errno);
+  if (::mkdir(p.c_str(), access == FileAccess::OwnerOnly ? 0700 : 0777) != 0) return errno == ENOENT ? OSErr(dirNFErr) : OSErrFromErrno(errno);
   if (createdDirID != nullptr) *createdDirID = DirIDForPath(p);
   return noErr;
 }

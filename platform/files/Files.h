@@ -110,9 +110,14 @@ OSErr GetCatInfoOfSpec(const FSSpec& spec, CatalogInfo& info);
 // Every entry of folder dirID at once, in the order of the index lookups.
 OSErr ListFolder(int32_t dirID, std::vector<CatalogInfo>& entries);
 
+// Who may use a file or folder that is made: everyone the umask allows, or its owner only (the
+// program's own settings, data and scratch files).
+enum class FileAccess { Usual, OwnerOnly };
+
 // Files and folders.
 OSErr FSpCreate(const FSSpec& spec, OSType creator, OSType fileType);  // dupFNErr when taken
-OSErr FSpDirCreate(const FSSpec& spec, int32_t* createdDirID = nullptr);
+OSErr FSpDirCreate(const FSSpec& spec, int32_t* createdDirID = nullptr,
+                   FileAccess access = FileAccess::Usual);
 // Deletes a file, an empty folder (fBsyErr when not empty) or a link itself, never what a link
 // points at.
 OSErr FSpDelete(const FSSpec& spec);

@@ -1,6 +1,5 @@
 #include "platform/framework/Document.h"
 
-#include <fcntl.h>
 #include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,45 +13,11 @@
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Printing.h"
 #include "platform/framework/Window.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Flushes a folder's entries to the disk, so that a rename in it survives a crash.
-void SyncFolder(const fs::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// A new, hidden file beside target, created exclusively, to be written and then renamed over it.
-std::unique_ptr<TFile> NewSaveFile(const fs::path& target, OSType fileType, OSType creator) {
-  static int32_t counter = 0;
-  std::string base = target.filename().string();
-  if (base.size() > 200) base.resize(200);
-  for (int attempt = 0;; ++attempt) {
-    const std::string name = "." + base + "-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(++counter) + ".saving";
-    auto file = std::make_unique<TFile>(fileType, creator);
-    FailFileError(file->SpecifyPath(target.parent_path() / name), target);
-    OSErr err = file->CreateFile();
-    if (err == dupFNErr && attempt < 100) continue;
-    FailFileError(err, target);
-    file->SetPermissions(fsRdWrPerm);
-    err = file->OpenFile();
-    if (err != noErr) {
-      file->DeleteFile();
-      FailFileError(err, target);
-    }
-    return file;
-  }
-}
-
-}  // namespace
 
 // A text of the framework's string list, or the fallback when the list lacks it.
 static std::string FrameworkText(int16_t item, const char* fallback) {
@@ -204,6 +169,8 @@ void TFileBasedDocument::Open() { OpenFromFile(false); }
 
 void TFileBasedDocument::OpenFromFile(bool forPrinting) {
   Require(HasFileLocation());
+  // Saves of runs that were killed part-way left their unfinished files beside the document.
+  RemoveLeftoverSaveFiles(fFile->GetPath().parent_path());
   ReadFromFile(*fFile, forPrinting);
   SetChangeCount(0);
 }
@@ -359,25 +326,15 @@ void TFileBasedDocument::SafeSave(const FSSpec& targetSpec, bool makingCopy) {
       freeBytes < uint64_t(std::max<int64_t>(dataBytes, 0) + std::max<int64_t>(rsrcBytes, 0)))
     ThrowCException(dskFulErr, 0, targetPath.filename().string());
 
-  std::unique_ptr<TFile> written = NewSaveFile(targetPath, fileType, creator);
-  const fs::path writtenPath = written->GetPath();
+  CSafeFileWrite written(targetPath, fileType, creator);
   try {
-    WriteToFile(*written, makingCopy);
-    FailFileError(written->FlushData(), targetPath);
-    // The new file keeps the permissions of the one it replaces.
-    ec.clear();
-    fs::file_status old = fs::status(targetPath, ec);
-    if (!ec && fs::is_regular_file(old)) fs::permissions(writtenPath, old.permissions(), ec);
-    ec.clear();
-    fs::rename(writtenPath, targetPath, ec);
-    if (ec) FailFileError(OSErrFromErrno(ec.value()), targetPath);
+    WriteToFile(written.File(), makingCopy);
+    written.Commit();
   } catch (...) {
     AbandonWrite(makingCopy);
-    written->DeleteFile();
     throw;
   }
-  SyncFolder(targetPath.parent_path());
-  DidWriteFile(*written, target, makingCopy);
+  DidWriteFile(written.File(), target, makingCopy);
   if (makingCopy) return;
   if (!fFile || !SameSpec(fFile->GetSpec(), target.GetSpec())) {
     auto file = std::make_unique<TFile>(fileType, creator);

@@ -3,8 +3,8 @@
 // TDocument is what every document has: a kind, a title, a change count and dependents that are
 // told of its changes. TFileBasedDocument adds the file the document is kept in and the protocol
 // that reads and saves it. A save is always a safe save: the document is written into a new file
-// beside the target, that file is flushed to the disk and then put in the target's place in one
-// rename. A save that fails at any step leaves the old file as it was and the open document as it
+// beside the target (platform/files/SafeWrite.h), that file is flushed to the disk and then put in
+// the target's place in one rename. A save that fails at any step leaves the old file as it was and the open document as it
 // was; the subclass is told to drop what it prepared for the new file. The new file keeps the old
 // one's permissions; a link is saved through to the file it points at; a file the user may not
 // write is not replaced.
@@ -135,7 +135,8 @@ class TFileBasedDocument : public TDocument {
   // The file's name when the document has one, else the title set.
   Str255 GetTitle() const override;
 
-  // Reads the document from its file (open): ReadFromFile, then the change count is 0.
+  // Reads the document from its file (open): ReadFromFile, then the change count is 0. The
+  // unfinished files that killed saves of ended runs left beside it are removed first.
   void Open();
   // The same, for a document that may be read for printing only.
   virtual void OpenFromFile(bool forPrinting);

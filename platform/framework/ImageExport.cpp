@@ -7,6 +7,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/gfx/Offscreen.h"
 #include "platform/gfx/Pictures.h"
 #include "platform/gfx/Ports.h"
@@ -64,22 +65,23 @@ void SetImageFileWriter(ImageFileWriter writer) { gWriter = std::move(writer); }
 OSErr WriteImageFile(const CPixelImage& image, const std::string& format, const std::filesystem::path& path,
                      int quality) {
   if (!gWriter) return ioErr;
-  return gWriter(image, format, path, quality);
+  try {
+    CSafeFileWrite out(path);
+    if (OSErr err = gWriter(image, format, out.GetScratchPath(), quality); err != noErr) return err;
+    out.Commit();
+  } catch (const CException_AC& e) {
+    return OSErr(e.GetError());
+  }
+  return noErr;
 }
 
 OSErr ExportPictureAsImage(PicHandle picture, const std::filesystem::path& path, const std::string& format,
                            double scale) {
-  OSErr err = noErr;
-  std::error_code ec;
-  const bool existed = std::filesystem::exists(path, ec);
   try {
     CPixelImage image = RenderPictureImage(picture, scale);
     if (image.pixels.empty()) return paramErr;
-    err = WriteImageFile(image, format, path);
+    return WriteImageFile(image, format, path);
   } catch (const CException_AC& e) {
-    err = OSErr(e.GetError());
+    return OSErr(e.GetError());
   }
-  // A file this export began is not left half written; one that was there before stays.
-  if (err != noErr && !existed) std::filesystem::remove(path, ec);
-  return err;
 }

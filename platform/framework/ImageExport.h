@@ -24,13 +24,15 @@ CPixelImage RenderPictureImage(PicHandle picture, double scale = 1.0);
 PicHandle PictureFromImage(const CPixelImage& image);
 
 // Writes an image file; format "PNG", "JPEG", … ; quality 0-100 for lossy formats, -1 for the
-// writer's default. Answers noErr or an error (ioErr when the format cannot be written).
+// writer's default. Answers noErr or an error (ioErr when the format cannot be written). The file
+// is written safely (platform/files/SafeWrite.h): the hook writes a scratch file beside the path,
+// which takes the path's place only once it is complete and on the disk.
 using ImageFileWriter = std::function<OSErr(const CPixelImage& image, const std::string& format,
                                             const std::filesystem::path& path, int quality)>;
 void SetImageFileWriter(ImageFileWriter writer);
 OSErr WriteImageFile(const CPixelImage& image, const std::string& format, const std::filesystem::path& path,
                      int quality = -1);
 // The picture drawn at the scale and written as an image file. A failure leaves no new file behind
-// (the writer replaces a file only once the new one is complete).
+// and a file that was there as it was.
 OSErr ExportPictureAsImage(PicHandle picture, const std::filesystem::path& path, const std::string& format,
                            double scale = 1.0);

@@ -74,7 +74,11 @@ class TWindow : public TView {
   // The handler that receives keys and menu commands first while the window is active (the
   // window itself when none is set).
   TEventHandler* GetTarget() const { return fTarget ? fTarget : const_cast<TWindow*>(this); }
-  void SetTarget(TEventHandler* target) { fTarget = target == this ? nullptr : target; }
+  // Virtual so that windows can tell the old target before it changes.
+  virtual void SetTarget(TEventHandler* target) { fTarget = target == this ? nullptr : target; }
+  // Tab (Shift-Tab) while nothing holds the keyboard gives it to the first (last) Tab stop of
+  // the window; the fields and controls move it on from there themselves.
+  bool DoKeyEvent(TToolboxEvent* event) override;
 
   // Invalid area (window coordinates), redrawn by UpdateNow.
   void InvalidateWindowRect(const VRect& r);

@@ -191,10 +191,20 @@ void DrawRgnWithVerb(GrafVerb verb, RgnHandle rgn, const Pattern* pat) {
   ForEachRecorder(p, verb, [&](CPictureRecorder& rec) { rec.Rgn(p, verb, *rgn, pat, hl); });
   if (verb == kQDGrafVerbFrame) {
     for (CRegionRecorder* r = p.rgnSave; r != nullptr; r = r->outer) r->shapes.XorWith(*rgn);
-    MacRegion frame = *rgn, inner = *rgn;
-    inner.Inset(p.pnSize.h, p.pnSize.v);
-    frame.DiffWith(inner);
-    Render(p, verb, pat, hl, [&](MSpanSink& s) { EmitRegion(frame, s); });
+    const int32_t pw = p.pnSize.h, ph = p.pnSize.v;
+    // A pen without width or height draws nothing, as for every other frame.
+    if (pw > 0 && ph > 0 && p.HasPixels()) {
+      // A frame pixel depends only on the region within a pen's size of it: the region is cut
+      // to what can show, widened by the pen, before the inner outline is worked out.
+      MacRegion frame = *rgn;
+      const Rect32 visible = p.EffectiveClip().rect.Offset(-p.PixelDX(), -p.PixelDY());
+      frame.SectRect(Rect32{visible.top - ph - 1, visible.left - pw - 1, visible.bottom + ph + 1,
+                            visible.right + pw + 1});
+      MacRegion inner = frame;
+      inner.Inset(pw, ph);
+      frame.DiffWith(inner);
+      Render(p, verb, pat, hl, [&](MSpanSink& s) { EmitRegion(frame, s); });
+    }
   } else {
     Render(p, verb, pat, hl, [&](MSpanSink& s) { EmitRegion(*rgn, s); });
   }

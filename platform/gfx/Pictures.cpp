@@ -500,7 +500,10 @@ void ReadPicture(const uint8_t* bytes, size_t size, MPictureVisitor& v) {
         st.txFontName = s.ReadPString();
         break;
       case kOpTextFace: st.txFace = s.ReadShort(); break;
-      case kOpTextSize: st.txSize = s.ReadShort(); break;
+      case kOpTextSize:
+        // Text is drawn at most kMaxTextSize points, and a size below 0 is the default's 0.
+        st.txSize = std::clamp<int16_t>(s.ReadShort(), 0, kMaxTextSize);
+        break;
       case kOpTextMode: st.txMode = s.ReadShort(); break;
       case kOpSpaceExtra: st.spExtra = s.ReadFixed(); break;
       case kOpCharExtra: st.chExtra = s.ReadFixed(); break;
@@ -803,8 +806,11 @@ class CDrawVisitor : public MPictureVisitor {
       fPort.txFace = Style(s.txFace);
       fPort.txSize = s.txSize;
       if (!fIdentity && fFrame.Height() != 0) {
-        int32_t size = s.txSize <= 0 ? 12 : s.txSize;
-        fPort.txSize = int16_t(std::max<int64_t>(1, (int64_t(size) * fTo.Height() + fFrame.Height() / 2) / fFrame.Height()));
+        // Scaled in 64 bits and kept within the sizes text is drawn at: a large scale never wraps
+        // the size round to a different one.
+        int64_t size = s.txSize <= 0 ? 12 : s.txSize;
+        size = (size * fTo.Height() + fFrame.Height() / 2) / fFrame.Height();
+        fPort.txSize = int16_t(std::clamp<int64_t>(size, 1, kMaxTextSize));
       }
       fPort.txMode = s.txMode;
       fPort.spExtra = s.spExtra;

@@ -42,7 +42,9 @@ void ClosePicture();
 void KillPicture(PicHandle pic);
 // Replays the picture, its frame mapped onto dstRect. The port's pen, text, colour, pattern and
 // clip state are kept; the picture's clip is cut to the port's clip. A damaged picture draws what
-// precedes the damage and then throws badFileFormat.
+// precedes the damage and then throws badFileFormat. Text sizes read or scaled are kept within
+// the sizes text is drawn at, and the work of drawing follows the pixels that can show, so a few
+// bytes naming huge shapes, pens or text cost no more than the port they are drawn in.
 void DrawPicture(PicHandle pic, const Rect* dstRect);
 // A comment kept in the picture (kind, data).
 void PicComment(int16_t kind, int16_t dataSize, Handle dataHandle);

@@ -195,8 +195,15 @@ void FillSpan(CPixelBuffer& buf, int32_t y, int32_t x1, int32_t x2, const CInk& 
   }
 }
 
+CRasterWork& RasterWork() {
+  static CRasterWork work;
+  return work;
+}
+
 CFiller::CFiller(CPixelBuffer& buf, const CInk& ink, const CClip& clip, int32_t dx, int32_t dy)
     : fBuf(buf), fInk(ink), fClip(clip), fDx(dx), fDy(dy) {
+  // Only the clip's pixels can show: in local coordinates, that is the clip moved back.
+  LimitTo(clip.IsEmpty() ? Rect32{} : clip.rect.Offset(-dx, -dy));
   if (fClip.rgn != nullptr) {
     fClip.rgn->ForEachBand([&](int32_t t, int32_t b, const int32_t* s, int32_t n) {
       fClipBands.push_back({t, b, s, n});
@@ -326,10 +333,20 @@ bool RoundRectRow(const Rect32& r, int32_t ow, int32_t oh, int32_t y, int32_t& x
   return true;
 }
 
+// The rows of r that the sink can show: [top, bottom).
+struct RowRange {
+  int32_t top, bottom;
+  RowRange(const Rect32& r, const MSpanSink& sink)
+      : top(std::max(r.top, sink.Visible().top)), bottom(std::min(r.bottom, sink.Visible().bottom)) {
+    if (bottom > top) RasterWork().rows += bottom - top;
+  }
+};
+
 // Emits outer minus inner row by row for the two row functions.
 template <class Outer, class Inner>
 void EmitFrameRows(const Rect32& r, Outer outer, Inner inner, MSpanSink& sink) {
-  for (int32_t y = r.top; y < r.bottom; ++y) {
+  const RowRange rows(r, sink);
+  for (int32_t y = rows.top; y < rows.bottom; ++y) {
     int32_t a1, a2, b1, b2;
     if (!outer(y, a1, a2)) continue;
     int32_t s[4];
@@ -362,7 +379,8 @@ void EmitFrameRows(const Rect32& r, Outer outer, Inner inner, MSpanSink& sink) {
 
 void EmitOval(const Rect32& r, MSpanSink& sink) {
   if (r.IsEmpty()) return;
-  for (int32_t y = r.top; y < r.bottom; ++y) {
+  const RowRange rows(r, sink);
+  for (int32_t y = rows.top; y < rows.bottom; ++y) {
     int32_t s[2];
     if (OvalRow(r, y, s[0], s[1])) sink.Row(y, s, 1);
   }
@@ -378,7 +396,8 @@ void EmitFrameOval(const Rect32& r, int32_t pw, int32_t ph, MSpanSink& sink) {
 
 void EmitRoundRect(const Rect32& r, int32_t ow, int32_t oh, MSpanSink& sink) {
   if (r.IsEmpty()) return;
-  for (int32_t y = r.top; y < r.bottom; ++y) {
+  const RowRange rows(r, sink);
+  for (int32_t y = rows.top; y < rows.bottom; ++y) {
     int32_t s[2];
     if (RoundRectRow(r, ow, oh, y, s[0], s[1])) sink.Row(y, s, 1);
   }
@@ -406,7 +425,11 @@ void EmitArc(const Rect32& r, int32_t start, int32_t arc, bool framed, int32_t p
   int32_t a = arc > 0 ? arc : -arc;
   s %= 360;
   if (s < 0) s += 360;
+  // The wedge is the oval's pixels within the angles: only the oval's visible part is built and
+  // only its visible pixels are tested.
+  const Rect32& visible = sink.Visible();
   CRegionSink base;
+  base.LimitTo(visible);
   if (framed) EmitFrameOval(r, pw, ph, base);
   else EmitOval(r, base);
   MacRegion shape;
@@ -415,12 +438,15 @@ void EmitArc(const Rect32& r, int32_t start, int32_t arc, bool framed, int32_t p
   double w = r.Width(), h = r.Height();
   std::vector<int32_t> out;
   shape.ForEachBand([&](int32_t top, int32_t bottom, const int32_t* spans, int32_t n) {
-    for (int32_t y = top; y < bottom; ++y) {
+    for (int32_t y = std::max(top, visible.top); y < std::min(bottom, visible.bottom); ++y) {
       out.clear();
       double dy = (y + 0.5 - cy) / h;
       for (int32_t k = 0; k < n; ++k) {
         int32_t runStart = INT32_MIN;
-        for (int32_t x = spans[2 * k]; x < spans[2 * k + 1]; ++x) {
+        const int32_t x1 = std::max(spans[2 * k], visible.left);
+        const int32_t x2 = std::min(spans[2 * k + 1], visible.right);
+        if (x2 > x1) RasterWork().pixels += x2 - x1;
+        for (int32_t x = x1; x < x2; ++x) {
           double dx = (x + 0.5 - cx) / w;
           double deg = std::atan2(dx, -dy) * 180.0 / M_PI;
           if (deg < 0) deg += 360.0;
@@ -436,7 +462,7 @@ void EmitArc(const Rect32& r, int32_t start, int32_t arc, bool framed, int32_t p
         }
         if (runStart != INT32_MIN) {
           out.push_back(runStart);
-          out.push_back(spans[2 * k + 1]);
+          out.push_back(x2);
         }
       }
       if (!out.empty()) sink.Row(y, out.data(), int32_t(out.size() / 2));
@@ -469,7 +495,8 @@ void EmitEdges(const std::vector<CEdge>& edges, MSpanSink& sink) {
   }
   std::vector<double> xs;
   std::vector<int32_t> spans;
-  for (int32_t y = top; y < bottom; ++y) {
+  const RowRange rows(Rect32{top, 0, bottom, 0}, sink);
+  for (int32_t y = rows.top; y < rows.bottom; ++y) {
     double yc = y + 0.5;
     xs.clear();
     for (const CEdge& e : edges) {
@@ -495,27 +522,32 @@ void EmitEdges(const std::vector<CEdge>& edges, MSpanSink& sink) {
 
 namespace {
 
-// Rows of a line as [minx, maxx] per row, before the pen's width is added.
-struct LineRows {
-  int32_t top = 0;
-  std::vector<int32_t> lo, hi;
-  void Add(int32_t x, int32_t y, int32_t ph) {
-    for (int32_t yy = y; yy < y + ph; ++yy) {
-      size_t i = size_t(yy - top);
-      lo[i] = std::min(lo[i], x);
-      hi[i] = std::max(hi[i], x);
-    }
-  }
-};
-
 // Rounded a / b for b > 0, halves up.
 inline int64_t RoundDiv(int64_t a, int64_t b) {
   int64_t n = 2 * a + b, d = 2 * b;
   return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
 
+// The first x in [from, to] for which the test, false and then true along x, holds; to + 1 when
+// it never does.
+template <class Test>
+int32_t FirstWhere(int32_t from, int32_t to, Test test) {
+  int64_t lo = from, hi = int64_t(to) + 1;
+  while (lo < hi) {
+    const int64_t mid = lo + (hi - lo) / 2;
+    if (test(int32_t(mid))) hi = mid;
+    else lo = mid + 1;
+  }
+  return int32_t(lo);
+}
+
 }  // namespace
 
+// The line's points are (x, y(x)) for each x of a flat line and (x(y), y) for each y of a steep
+// one, and the pen hangs ph rows below each point. A row's span runs from the leftmost to the
+// rightmost point whose pen covers it, plus the pen's width. Only the rows that can show are
+// walked, each found directly from the points that cover it (a run of them, since the line is
+// monotone), so a pen as tall as the plane on a long line is no more work than the rows shown.
 void EmitLine(int32_t h1, int32_t v1, int32_t h2, int32_t v2, int32_t pw, int32_t ph, MSpanSink& sink) {
   if (pw <= 0 || ph <= 0) return;
   int32_t dx = h2 - h1, dy = v2 - v1;
@@ -527,26 +559,37 @@ void EmitLine(int32_t h1, int32_t v1, int32_t h2, int32_t v2, int32_t pw, int32_
     dx = -dx;
     dy = -dy;
   }
-  LineRows rows;
-  rows.top = std::min(v1, v2);
-  size_t count = size_t(std::abs(dy) + ph);
-  rows.lo.assign(count, INT32_MAX);
-  rows.hi.assign(count, INT32_MIN);
-  if (xMajor) {
-    for (int32_t x = h1; x <= h2; ++x) {
-      int32_t y = dx == 0 ? v1 : v1 + int32_t(RoundDiv(int64_t(x - h1) * dy, dx));
-      rows.Add(x, y, ph);
+  const Rect32& visible = sink.Visible();
+  const int32_t top = std::max(std::min(v1, v2), visible.top);
+  const int32_t bottom = std::min(std::max(v1, v2) + ph, visible.bottom);
+  if (bottom <= top) return;
+  RasterWork().rows += bottom - top;
+  auto yAt = [&](int32_t x) {
+    ++RasterWork().pixels;
+    return dx == 0 ? v1 : v1 + int32_t(RoundDiv(int64_t(x - h1) * dy, dx));
+  };
+  auto xAt = [&](int32_t y) { return h1 + int32_t(RoundDiv(int64_t(y - v1) * dx, dy)); };
+  for (int32_t y = top; y < bottom; ++y) {
+    // The points on rows y - ph + 1 .. y cover row y.
+    const int32_t lowest = y - ph + 1;
+    int32_t lo, hi;
+    if (xMajor) {
+      if (dy >= 0) {
+        lo = FirstWhere(h1, h2, [&](int32_t x) { return yAt(x) >= lowest; });
+        hi = FirstWhere(h1, h2, [&](int32_t x) { return yAt(x) > y; }) - 1;
+      } else {
+        lo = FirstWhere(h1, h2, [&](int32_t x) { return yAt(x) <= y; });
+        hi = FirstWhere(h1, h2, [&](int32_t x) { return yAt(x) < lowest; }) - 1;
+      }
+    } else {
+      const int32_t a = std::max(v1, lowest), b = std::min(v2, y);
+      if (a > b) continue;
+      lo = std::min(xAt(a), xAt(b));
+      hi = std::max(xAt(a), xAt(b));
     }
-  } else {
-    for (int32_t y = v1; y <= v2; ++y) {
-      int32_t x = h1 + int32_t(RoundDiv(int64_t(y - v1) * dx, dy));
-      rows.Add(x, y, ph);
-    }
-  }
-  for (size_t i = 0; i < count; ++i) {
-    if (rows.lo[i] > rows.hi[i]) continue;
-    int32_t s[2] = {rows.lo[i], rows.hi[i] + pw};
-    sink.Row(rows.top + int32_t(i), s, 1);
+    if (lo > hi) continue;
+    int32_t s[2] = {lo, hi + pw};
+    sink.Row(y, s, 1);
   }
 }
 
@@ -559,6 +602,7 @@ void EmitPolyline(const std::vector<Point>& pts, int32_t pw, int32_t ph, MSpanSi
   MacRegion all, one;
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
     CRegionSink rs;
+    rs.LimitTo(sink.Visible());
     EmitLine(pts[i].h, pts[i].v, pts[i + 1].h, pts[i + 1].v, pw, ph, rs);
     rs.Finish(one);
     all.UnionWith(one);

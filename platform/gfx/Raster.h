@@ -63,13 +63,35 @@ void ForEachClippedRow(const CClip& clip, const Rect32& area, F f) {
   });
 }
 
+// Everything: the visible part of a sink that is not limited (far enough inside the int32 range
+// that a pen's size added to it cannot overflow).
+constexpr Rect32 kEverywhere{INT32_MIN / 4, INT32_MIN / 4, INT32_MAX / 4, INT32_MAX / 4};
+
 class MSpanSink {
  public:
   virtual ~MSpanSink() = default;
   // Rows [top, bottom) all hold the spans x1, x2, ... (sorted, disjoint).
   virtual void Band(int32_t top, int32_t bottom, const int32_t* spans, int32_t count) = 0;
   void Row(int32_t y, const int32_t* spans, int32_t count) { Band(y, y + 1, spans, count); }
+  // The part of the plane (local coordinates) whose pixels can show through this sink. The
+  // emitters walk only its rows and columns and may leave out spans outside it, so that drawing
+  // work follows the pixels that can show, never a shape's own size (a damaged picture may ask
+  // for an oval of 32767 pixels in a port of 20).
+  const Rect32& Visible() const { return fVisible; }
+  void LimitTo(const Rect32& visible) { fVisible = visible; }
+
+ private:
+  Rect32 fVisible = kEverywhere;
 };
+
+// The work the emitters did since the counters were last set to zero: rows walked, and pixels
+// tested or touched one by one (arcs, thick lines). The tests check with them that drawing
+// follows what can show; they cost a plain addition.
+struct CRasterWork {
+  int64_t rows = 0;
+  int64_t pixels = 0;
+};
+CRasterWork& RasterWork();
 
 // Writes spans given in local coordinates into a buffer through a clip.
 class CFiller : public MSpanSink {
@@ -97,7 +119,8 @@ class CFiller : public MSpanSink {
   std::vector<ClipBand> fClipBands;
 };
 
-// Collects spans into a region (local coordinates).
+// Collects spans into a region (local coordinates); limited, it may leave out what lies outside
+// its visible part.
 class CRegionSink : public MSpanSink {
  public:
   void Band(int32_t top, int32_t bottom, const int32_t* spans, int32_t count) override {

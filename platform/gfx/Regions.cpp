@@ -278,17 +278,35 @@ void MacRegion::Inset(int32_t dh, int32_t dv) {
     });
     builder.Finish(*this);
   }
-  // Vertical: the intersection (or union) of the region moved up and down by 1 .. |dv|.
+  // Vertical: the intersection (or union) of the region moved up and down by 0 .. |dv|. Moved by
+  // up to a + b rows, it is the region moved by up to a rows combined with the region moved by
+  // up to b rows, itself moved up and down by a; so |dv| is taken in powers of two, and the work
+  // grows with the bits of |dv|, not with |dv| (a pen may be 32767 pixels tall).
   if (dv != 0 && !IsEmpty()) {
-    MacRegion base = *this, moved;
-    int32_t steps = dv > 0 ? dv : -dv;
-    for (int32_t k = 1; k <= steps; ++k) {
+    const Op op = dv > 0 ? Op::kSect : Op::kUnion;
+    const int64_t steps = dv > 0 ? int64_t(dv) : -int64_t(dv);
+    MacRegion power = *this;  // moved by up to `size` rows
+    MacRegion done = *this;   // moved by up to `reached` rows
+    MacRegion moved, copy;
+    int64_t reached = 0;
+    for (int64_t size = 1; size <= steps && !done.IsEmpty(); size *= 2) {
+      // power, moved by up to size / 2 rows (by none at first), becomes moved by up to size.
+      const int32_t shift = size == 1 ? 1 : int32_t(size / 2);
+      copy = power;
       for (int32_t sign : {1, -1}) {
-        moved = base;
-        moved.Offset(0, sign * k);
-        Combine(*this, moved, *this, dv > 0 ? Op::kSect : Op::kUnion);
+        moved = copy;
+        moved.Offset(0, sign * shift);
+        Combine(power, moved, power, op);
       }
+      if ((steps & size) == 0) continue;
+      for (int32_t sign : {1, -1}) {
+        moved = power;
+        moved.Offset(0, sign * int32_t(reached));
+        Combine(done, moved, done, op);
+      }
+      reached += size;
     }
+    *this = done;
   }
   Touch();
 }

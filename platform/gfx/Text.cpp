@@ -170,7 +170,7 @@ FontInstance& Instance(const std::string& family, int16_t size, bool bold, bool 
   return ref;
 }
 
-int16_t EffectiveSize(int16_t size) { return size <= 0 ? 12 : size; }
+int16_t EffectiveSize(int16_t size) { return size <= 0 ? 12 : std::min(size, kMaxTextSize); }
 
 // Everything measuring and drawing needs from a port's text state.
 struct TextStyle {
@@ -194,10 +194,11 @@ struct TextStyle {
   }
   explicit TextStyle(const CGrafPort& p) : TextStyle(p.txFont, p.txFace, p.txSize, p.spExtra, p.chExtra) {}
 
-  Fixed CharFixed(uint8_t c) {
+  // A character's advance as a 16.16 value; in 64 bits, since the extras alone may fill a Fixed.
+  int64_t CharFixed(uint8_t c) {
     int32_t w = inst->Advance(c);
     if (w > 0 || c >= 0x20) w += faceExtra;
-    Fixed f = Fixed(w) << 16;
+    int64_t f = int64_t(w) << 16;
     f += chExtra;
     if (c == ' ') f += spExtra;
     return f;
@@ -294,26 +295,39 @@ void RenderRun(CGrafPort& p, TextStyle& st, const uint8_t* t, int32_t n, const s
     ForEachClippedRow(clip, cell, [&](int32_t y, int32_t x1, int32_t x2) { FillSpan(buf, y, x1, x2, box); });
     buf.MarkDirty(cell.Sect(clip.rect));
   }
+  // A glyph is rendered only when it can reach the clip: its image lies within an em of its
+  // character cell. Text far outside a small port (or spread wide by huge extras) costs nothing.
+  const int32_t em = std::max(1, m.ascent + m.descent);
+  auto canShow = [&](int32_t i) {
+    const int32_t a = x + pos[size_t(i)], b = x + pos[size_t(i) + 1];
+    const Rect32 reach{baseline - m.ascent - em, std::min(a, b) - em, baseline + m.descent + em, std::max(a, b) + em};
+    return !reach.Sect(clip.rect).IsEmpty();
+  };
   bool inverse = mode >= notSrcOr && mode <= notSrcBic;
   if (inverse) {
-    // The whole cell is the source; glyph coverage is looked up per pixel.
-    std::vector<uint8_t> cov(size_t(std::max(0, cell.Width())) * size_t(std::max(0, cell.Height())), 0);
+    // The whole cell is the source; glyph coverage is looked up per pixel, over the part of the
+    // cell that can show.
+    const Rect32 shown = cell.Sect(clip.rect);
+    if (shown.IsEmpty()) return;
+    const size_t shownWidth = size_t(shown.Width());
+    std::vector<uint8_t> cov(shownWidth * size_t(shown.Height()), 0);
     for (int32_t i = 0; i < n; ++i) {
+      if (!canShow(i)) continue;
       const CGlyphImage& g = st.inst->Glyph(t[i], st.variant);
-      int32_t gx = x + pos[size_t(i)] + g.left - cell.left, gy = baseline - g.top - cell.top;
-      for (int32_t yy = 0; yy < g.height; ++yy)
-        for (int32_t xx = 0; xx < g.width; ++xx) {
-          int32_t cx = gx + xx, cy = gy + yy;
-          if (cx < 0 || cy < 0 || cx >= cell.Width() || cy >= cell.Height()) continue;
-          uint8_t& c = cov[size_t(cy) * size_t(cell.Width()) + size_t(cx)];
-          c = std::max(c, g.alpha[size_t(yy) * size_t(g.width) + size_t(xx)]);
+      const int32_t gx = x + pos[size_t(i)] + g.left, gy = baseline - g.top;
+      const Rect32 area = Rect32{gy, gx, gy + g.height, gx + g.width}.Sect(shown);
+      for (int32_t py = area.top; py < area.bottom; ++py)
+        for (int32_t px = area.left; px < area.right; ++px) {
+          uint8_t& c = cov[size_t(py - shown.top) * shownWidth + size_t(px - shown.left)];
+          c = std::max(c, g.alpha[size_t(py - gy) * size_t(g.width) + size_t(px - gx)]);
         }
     }
-    CompositeCoverage(buf, clip, cell, mode, ink, [&](int32_t px, int32_t py) -> uint32_t {
-      return cov[size_t(py - cell.top) * size_t(cell.Width()) + size_t(px - cell.left)];
+    CompositeCoverage(buf, clip, shown, mode, ink, [&](int32_t px, int32_t py) -> uint32_t {
+      return cov[size_t(py - shown.top) * shownWidth + size_t(px - shown.left)];
     });
   } else {
     for (int32_t i = 0; i < n; ++i) {
+      if (!canShow(i)) continue;
       const CGlyphImage& g = st.inst->Glyph(t[i], st.variant);
       if (g.width <= 0 || g.height <= 0) continue;
       Rect32 area{baseline - g.top, x + pos[size_t(i)] + g.left, 0, 0};
@@ -381,7 +395,7 @@ int16_t GetPortTextMode(CGrafPtr port) { return port->txMode; }
 
 int16_t CharWidth(int16_t ch) {
   TextStyle st(Port());
-  return int16_t(RoundFixed(st.CharFixed(uint8_t(ch))));
+  return ClampToShort(RoundFixed(st.CharFixed(uint8_t(ch))));
 }
 
 int16_t TextWidth(const void* textBuf, int16_t firstByte, int16_t byteCount) {

@@ -23,7 +23,9 @@
 
 void TextFont(int16_t font);
 void TextFace(StyleParameter face);
-// Size in points (= pixels); 0 means the default size 12.
+// Size in points (= pixels); 0 (and a negative size) means the default size 12. Text is measured
+// and drawn at most kMaxTextSize points: a larger size gives that size.
+constexpr int16_t kMaxTextSize = 2000;
 void TextSize(int16_t size);
 // Text transfer mode: srcOr (the default), srcCopy (the character cells are filled with the
 // background colour first), srcXor (inverts the glyphs: drawing twice restores), srcBic, their

@@ -200,20 +200,8 @@ uint32_t CQtScrapHost::GetChangeCount() {
 OSErr QtWriteImageFile(const CPixelImage& image, const std::string& format, const std::filesystem::path& path,
                        int quality) {
   if (image.pixels.empty()) return paramErr;
-  std::filesystem::path partial = path;
-  partial += ".partial";
-  QImageWriter writer(QString::fromStdString(partial.string()), QByteArray::fromStdString(format).toLower());
+  QImageWriter writer(QString::fromStdString(path.string()), QByteArray::fromStdString(format).toLower());
   if (quality >= 0) writer.setQuality(quality);
-  if (!writer.write(ToQImage(image))) {
-    std::error_code ec;
-    std::filesystem::remove(partial, ec);
-    return writer.error() == QImageWriter::UnsupportedFormatError ? paramErr : ioErr;
-  }
-  std::error_code ec;
-  std::filesystem::rename(partial, path, ec);
-  if (ec) {
-    std::filesystem::remove(partial, ec);
-    return ioErr;
-  }
-  return noErr;
+  if (writer.write(ToQImage(image))) return noErr;
+  return writer.error() == QImageWriter::UnsupportedFormatError ? paramErr : ioErr;
 }

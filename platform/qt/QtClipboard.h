@@ -32,7 +32,7 @@ class CQtScrapHost : public MScrapHost {
 std::string ScrapFlavorMimeType(OSType type);
 OSType ScrapFlavorFromMimeType(const std::string& mime);
 
-// Writes an image file through Qt's image writers (the ImageFileWriter hook); the file is
-// written beside the target and renamed into place.
+// Writes an image file through Qt's image writers (the ImageFileWriter hook) at the path as it
+// stands; WriteImageFile gives it a scratch file of a safe write.
 OSErr QtWriteImageFile(const CPixelImage& image, const std::string& format, const std::filesystem::path& path,
                        int quality);

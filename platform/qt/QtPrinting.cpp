@@ -17,11 +17,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <system_error>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/core/TextUtils.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/gfx/Offscreen.h"
 #include "platform/gfx/Pictures.h"
 #include "platform/gfx/Ports.h"
@@ -360,9 +360,10 @@ class CQtPrintJob : public MPrintJob {
  public:
   CQtPrintJob(const TPrintInfo& info, const CPrintJobSettings& settings) : fPdfPath(settings.pdfFile) {
     if (!fPdfPath.empty()) {
-      fPartial = fPdfPath;
-      fPartial += ".partial";
-      fPdf = std::make_unique<QPdfWriter>(QString::fromStdString(fPartial.string()));
+      // The PDF is written safely (platform/files/SafeWrite.h): into a scratch file beside the
+      // target that takes its place only when the job is complete.
+      fOut = std::make_unique<CSafeFileWrite>(fPdfPath);
+      fPdf = std::make_unique<QPdfWriter>(QString::fromStdString(fOut->GetScratchPath().string()));
       fPdf->setResolution(72);
       fPdf->setPageLayout(LayoutOf(info));
       fPdf->setTitle(QString::fromStdString(MacRomanToUTF8(settings.jobName)));
@@ -409,12 +410,7 @@ class CQtPrintJob : public MPrintJob {
     if (fPainter.isActive() && !fPainter.end()) ThrowCException(ioErr);
     if (fPdf) {
       fPdf.reset();  // the file is complete once the writer is gone
-      std::error_code ec;
-      std::filesystem::rename(fPartial, fPdfPath, ec);
-      if (ec) {
-        std::filesystem::remove(fPartial, ec);
-        ThrowCException(ioErr, 0, fPdfPath.filename().string());
-      }
+      fOut->Commit();
     }
   }
 
@@ -422,15 +418,13 @@ class CQtPrintJob : public MPrintJob {
     fFinished = true;
     if (fPrinter && fPainter.isActive()) fPrinter->abort();
     if (fPainter.isActive()) fPainter.end();
-    if (fPdf) {
-      fPdf.reset();
-      std::error_code ec;
-      std::filesystem::remove(fPartial, ec);
-    }
+    fPdf.reset();
+    fOut.reset();  // the scratch file goes
   }
 
  private:
-  std::filesystem::path fPdfPath, fPartial;
+  std::filesystem::path fPdfPath;
+  std::unique_ptr<CSafeFileWrite> fOut;
   std::unique_ptr<QPdfWriter> fPdf;
   std::unique_ptr<QPrinter> fPrinter;
   QPaintDevice* fDevice = nullptr;

@@ -1,15 +1,15 @@
 #include "platform/resources/ResourceFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "platform/core/Exceptions.h"
+#include "platform/files/SafeWrite.h"
 
 namespace {
 
@@ -190,32 +190,7 @@ std::string ResourceFileImage::Serialize() const {
 
 void ResourceFileImage::Save(const std::filesystem::path& path) const {
   const std::string bytes = Serialize();
-  std::filesystem::path temp = path;
-  temp += ".saving";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowCException(errno == EACCES ? permErr : ioErr, 0, temp.string());
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      ThrowCException(err == ENOSPC ? dskFulErr : ioErr, 0, path.string());
-    }
-    done += size_t(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    ThrowCException(ioErr, 0, path.string());
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    ::unlink(temp.c_str());
-    ThrowCException(ioErr, 0, path.string());
-  }
+  WriteFileSafely(path, bytes.data(), bytes.size());
 }
 
 ResourceEntry* ResourceFileImage::Find(ResType type, ResID id) {

@@ -39,8 +39,8 @@ class ResourceFileImage {
   // The bytes of the file: resources grouped by type in first-seen order, 256 bytes of header
   // space as the classic layout reserves.
   std::string Serialize() const;
-  // Writes to a sibling temporary file and renames it over the path, so a failed write leaves
-  // the old file as it was.
+  // Writes the file safely (platform/files/SafeWrite.h): a failed write leaves the old file as it
+  // was.
   void Save(const std::filesystem::path& path) const;
 
   std::vector<ResourceEntry>& Entries() { return fEntries; }

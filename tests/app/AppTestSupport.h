@@ -31,4 +31,24 @@ inline std::string ReadAll(CStream_AC& stream) {
   return bytes;
 }
 
+// For a scope, the private temporary folder lies on another file system than the suite's home
+// (a folder of /dev/shm, through TMPDIR), so that documents in the home lie on a file system of
+// their own, as a document on the user's disk does when /tmp is a tmpfs. Active() is false where
+// the machine has no such second file system.
+class TemporaryFolderElsewhere {
+ public:
+  TemporaryFolderElsewhere();
+  ~TemporaryFolderElsewhere();
+  TemporaryFolderElsewhere(const TemporaryFolderElsewhere&) = delete;
+  TemporaryFolderElsewhere& operator=(const TemporaryFolderElsewhere&) = delete;
+  bool Active() const { return fActive; }
+  const std::filesystem::path& Folder() const { return fFolder; }  // the private temporary folder
+  const std::filesystem::path& Base() const { return fBase; }      // a folder on its file system
+
+ private:
+  std::string fSaved;
+  std::filesystem::path fBase, fFolder;
+  bool fActive = false;
+};
+
 }  // namespace quillon::test

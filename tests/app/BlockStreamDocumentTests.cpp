@@ -2,7 +2,11 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -11,9 +15,11 @@
 
 #include "app/BlockStreamDocument.h"
 #include "app/StorageErrors.h"
+#include "app/TempFile.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/FileStream.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/resources/Alerts.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -446,6 +452,91 @@ TEST(BlockStreamDocument, OpenerSurvivesDamagedFiles) {
   }
   EXPECT_GT(opened, 0);
   EXPECT_GT(refused, 0);
+}
+
+// The hidden working files of this process in a folder.
+std::vector<std::string> WorkingFilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  const std::string prefix = "." + TempFilePrefix() + std::to_string(::getpid()) + "-";
+  for (const std::string& name : FilesIn(folder))
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  return names;
+}
+
+TEST(BlockStreamDocument, WorkingFilesLieOnTheFileSystemOfTheDocument) {
+  quillon::test::TemporaryFolderElsewhere elsewhere;
+  if (!elsewhere.Active()) GTEST_SKIP() << "needs /dev/shm on another file system than the home";
+  TempDir dir;
+  const fs::path path = dir.Path() / "Genome";
+  {
+    TTestDocument doc(path);
+    doc.fText = "text";
+    uint16_t id = 0;
+    WriteStream(doc, id, 3, ContentOf(1, 200000));
+    // The working file and the node file are beside the document, hidden and private.
+    const std::vector<std::string> working = WorkingFilesIn(dir.Path());
+    ASSERT_EQ(working.size(), 2u);
+    for (const std::string& name : working) {
+      struct stat st;
+      ASSERT_EQ(::stat((dir.Path() / name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+    EXPECT_TRUE(FilesIn(elsewhere.Folder()).empty());
+    // Saving keeps them there (the new tree's node file goes near the file written); a second
+    // document in the folder has files of its own.
+    doc.Save();
+    EXPECT_EQ(WorkingFilesIn(dir.Path()).size(), 2u);
+    TTestDocument second(dir.Path() / "Plasmid");
+    EXPECT_EQ(WorkingFilesIn(dir.Path()).size(), 4u);
+    EXPECT_TRUE(FilesIn(elsewhere.Folder()).empty());
+  }
+  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"Genome"});
+
+  // A document on the temporary folder's own file system keeps them in the temporary folder, as
+  // does one whose folder cannot take them.
+  const fs::path near = elsewhere.Base() / "documents";
+  fs::create_directories(near);
+  {
+    TTestDocument onTheSameDisk(near / "Notes");
+    TTestDocument inAMissingFolder(dir.Path() / "gone" / "Notes");
+    EXPECT_TRUE(WorkingFilesIn(near).empty());
+    EXPECT_EQ(FilesIn(elsewhere.Folder()).size(), 4u);
+  }
+  EXPECT_TRUE(FilesIn(elsewhere.Folder()).empty());
+}
+
+TEST(BlockStreamDocument, OpeningRemovesWhatKilledSavesAndRunsLeftBesideIt) {
+  quillon::test::TemporaryFolderElsewhere elsewhere;  // so that working files go beside documents, where possible
+  TempDir dir;
+  const fs::path path = dir.Path() / "Genome";
+  {
+    TTestDocument doc;
+    doc.fText = "saved";
+    doc.SaveAs(SpecFromPath(path));
+  }
+  const long ended = quillon::test::EndedProcess();
+  quillon::test::RunningProcess running;
+  const std::string temp = TempFilePrefix();
+  const std::vector<std::string> leftovers = {SaveScratchName("Genome", ended, 1),
+                                              SaveScratchName("Other", ended, 4),
+                                              "." + temp + std::to_string(ended) + "-0001",
+                                              "." + temp + std::to_string(ended) + "-0002"};
+  const std::vector<std::string> kept = {SaveScratchName("Genome", running.Pid(), 1),
+                                         "." + temp + std::to_string(running.Pid()) + "-0001",
+                                         temp + std::to_string(ended) + "-0001",  // not hidden: the user's
+                                         ".Genome.saving", "Genome"};
+  for (const std::string& name : leftovers) WriteFileBytes(dir.Path() / name, "half");
+  for (const std::string& name : kept)
+    if (name != "Genome") WriteFileBytes(dir.Path() / name, "half");
+  TTestDocument reopened(path);
+  reopened.Open();
+  EXPECT_EQ(reopened.fText, "saved");
+  std::vector<std::string> left;
+  for (const std::string& name : FilesIn(dir.Path()))
+    if (name.rfind("." + temp + std::to_string(::getpid()) + "-", 0) != 0) left.push_back(name);
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 TEST(BlockStreamDocument, ScratchDocumentKeepsItsFilesOnlyWhileItLives) {

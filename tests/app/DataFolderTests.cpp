@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/DataFolderRegistry.h"
 #include "app/Preferences.h"
+#include "app/TempFile.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/Aliases.h"
+#include "platform/files/SafeWrite.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -144,6 +149,72 @@ TEST_F(DataFolders, ShippedNewerReplacesInstalledNewerOrEqualIsKept) {
   EXPECT_EQ(entries, 1u);
 }
 
+TEST_F(DataFolders, InstalledFilesReachTheDiskBeforeTheyTakeTheirPlace) {
+  fs::create_directories(Prefs() / "Tables");
+  std::vector<std::pair<fs::path, bool>> flushed;  // what was flushed, and whether it was in place
+  SetSyncObserver([&](const fs::path& p) { flushed.emplace_back(p, fs::exists(Prefs() / "Tables" / "Yeast.tb5")); });
+  InitPreferencesAndDataFolders();
+  SetSyncObserver({});
+  EXPECT_EQ(ReadFileBytes(Prefs() / "Tables" / "Yeast.tb5"), "yeast codons");
+  size_t file = flushed.size();
+  for (size_t i = 0; i < flushed.size(); ++i)
+    if (flushed[i].first.parent_path() == Prefs() / "Tables" &&
+        flushed[i].first.filename().string().rfind(".Yeast.tb5-", 0) == 0)
+      file = i;
+  ASSERT_LT(file + 1, flushed.size()) << "the installed file was never flushed";
+  EXPECT_FALSE(flushed[file].second);
+  EXPECT_EQ(flushed[file + 1].first, Prefs() / "Tables");  // the folder, after the rename
+  EXPECT_TRUE(flushed[file + 1].second);
+}
+
+TEST_F(DataFolders, TheProgramsFoldersAreOpenToTheUserOnly) {
+  const mode_t oldMask = ::umask(022);
+  InitPreferencesAndDataFolders();
+  // A link to nothing in place of a folder: a new folder takes its place when it is asked for.
+  fs::remove_all(Prefs() / "Style Sheets");
+  fs::create_symlink(fHome.Path() / "gone", Prefs() / "Style Sheets");
+  Registry().LocateFolderPath('Styl');
+  ::umask(oldMask);
+  auto mode = [](const fs::path& p) {
+    struct stat st;
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(mode(Prefs()), 0700u);
+  for (const auto& e : Registry().GetFolderList()) EXPECT_EQ(mode(Prefs() / MacRomanToUTF8(e.name)), 0700u) << e.name;
+}
+
+TEST_F(DataFolders, StartingRemovesWhatKilledWritesLeftBehind) {
+  fs::create_directories(Prefs() / "Tables");
+  const long ended = quillon::test::EndedProcess();
+  quillon::test::RunningProcess running;
+  const std::vector<fs::path> leftovers = {Prefs() / SaveScratchName("Quillon Preferences 1.5", ended, 1),
+                                           Prefs() / "Tables" / SaveScratchName("Yeast.tb5", ended, 7)};
+  const std::vector<fs::path> kept = {Prefs() / SaveScratchName("Quillon Preferences 1.5", running.Pid(), 1),
+                                      Prefs() / "Tables" / ("Yeast.tb5-" + std::to_string(ended) + "-1.saving")};
+  for (const fs::path& p : leftovers) WriteFileBytes(p, "half");
+  for (const fs::path& p : kept) WriteFileBytes(p, "half");
+  InitPreferencesAndDataFolders();
+  for (const fs::path& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
+TEST_F(DataFolders, ScratchFilesWithoutADocumentLieOnTheFileSystemOfTheScratchFolder) {
+  quillon::test::TemporaryFolderElsewhere elsewhere;
+  if (!elsewhere.Active()) GTEST_SKIP() << "needs /dev/shm on another file system than the home";
+  InitPreferencesAndDataFolders();
+  const fs::path itch = Prefs() / MacRomanToUTF8(Registry().FolderNameForKey('Itch'));
+  {
+    TTempFile scratch('TEMP', 'Quil');
+    EXPECT_EQ(scratch.GetPath().parent_path(), itch);
+    EXPECT_EQ(scratch.GetPath().filename().string().rfind("." + TempFilePrefix(), 0), 0u);
+  }
+  EXPECT_TRUE(fs::is_empty(itch));
+  FreePreferencesAndDataFolders();  // without the registry: the private temporary folder
+  TTempFile scratch('TEMP', 'Quil');
+  EXPECT_EQ(scratch.GetPath().parent_path(), elsewhere.Folder());
+}
+
 TEST_F(DataFolders, FoldersThatMayOnlyBeFilledWhenNew) {
   InitPreferencesAndDataFolders();
   Ship("Style Sheets", "Plain", "style", 3000000000u);  // 'Styl' installs only into new folders
@@ -257,11 +328,14 @@ TEST_F(DataFolders, PreferenceBlocksAndTheDataFolderLocation) {
   GetPreferenceString(25000, text);
   EXPECT_EQ(text, "Yeast.tb5");
 
-  // Without a stored location the default folder is made in the preferences path.
+  // Without a stored location the location is where the data folders are: the preferences path.
+  // No other folder is made for it.
   FSSpec location;
   Registry().ReadLocationAlias(location);
-  EXPECT_EQ(PathOfSpec(location), Prefs() / "Quillon Data");
-  EXPECT_TRUE(fs::is_directory(Prefs() / "Quillon Data"));
+  EXPECT_EQ(PathOfSpec(location), Prefs());
+  EXPECT_EQ(Registry().GetDataLocation(), Prefs());
+  EXPECT_EQ(Registry().LocateFolderPath('Tabl').parent_path(), Prefs());
+  EXPECT_FALSE(fs::exists(Prefs() / "Quillon Data"));
   fs::create_directories(fHome.Path() / "Research");
   FSSpec folder = SpecFromPath(fHome.Path() / "Research");
   FSSpec asFolderItself{kQuillonVolumeRefNum, DirIDForPath(fHome.Path() / "Research"), "", {}};
@@ -283,6 +357,64 @@ TEST_F(DataFolders, PreferenceBlocksAndTheDataFolderLocation) {
     ReleaseResource(h);
   }
   EXPECT_EQ(CurResFile(), saved);
+}
+
+// A location chosen for the data folders is used from the next start: the folders are made there
+// and filled with the shipped files, the user's own files come along (copied: the old folders
+// stay as they were), and scratch files stay behind. A chosen place that is gone does not stop
+// the start.
+TEST_F(DataFolders, ANewLocationIsUsedFromTheNextStart) {
+  InitPreferencesAndDataFolders();
+  WriteFileBytes(Prefs() / "User Tables" / "Mine.tb9", "my scale");
+  WriteFileBytes(Prefs() / "Tables" / "Yeast.tb5", "yeast codons as I corrected them");
+  FSpSetModDate(SpecFromPath(Prefs() / "Tables" / "Yeast.tb5"), 3000000500u);  // edited after shipping
+  WriteFileBytes(Prefs() / "Temporary Sequences" / "scratch.tnD", "scratch");
+  const fs::path research = fHome.Path() / "Research";
+  fs::create_directories(research);
+  Registry().WriteLocationAlias(SpecFromPath(research));
+
+  // This run goes on with the folders where they are; the choice is what the dialog shows next.
+  FSSpec chosen;
+  Registry().ReadLocationAlias(chosen);
+  EXPECT_EQ(PathOfSpec(chosen), research);
+  EXPECT_EQ(Registry().GetDataLocation(), Prefs());
+  EXPECT_EQ(Registry().LocateFolderPath('UTab'), Prefs() / "User Tables");
+  EXPECT_TRUE(fs::is_empty(research));
+
+  Restart();
+  EXPECT_EQ(Registry().GetDataLocation(), research);
+  for (const auto& e : Registry().GetFolderList())
+    EXPECT_EQ(Registry().LocateFolderPath(e.key), research / MacRomanToUTF8(e.name)) << e.name;
+  EXPECT_EQ(ReadFileBytes(research / "Enzyme Lists" / "Enzymes.ls0"), "EcoRI");
+  EXPECT_EQ(ReadFileBytes(research / "User Tables" / "Mine.tb9"), "my scale");
+  EXPECT_EQ(ReadFileBytes(research / "Tables" / "Yeast.tb5"), "yeast codons as I corrected them");
+  EXPECT_FALSE(fs::exists(research / "Temporary Sequences" / "scratch.tnD"));
+  EXPECT_TRUE(Registry().FileExists('UTab', "Mine.tb9"));
+  // Nothing was taken from the old place.
+  EXPECT_EQ(ReadFileBytes(Prefs() / "User Tables" / "Mine.tb9"), "my scale");
+  EXPECT_EQ(ReadFileBytes(Prefs() / "Temporary Sequences" / "scratch.tnD"), "scratch");
+
+  // Settled: later starts copy nothing more from the old place.
+  WriteFileBytes(Prefs() / "User Tables" / "Later.tb9", "made in the old place afterwards");
+  Restart();
+  EXPECT_EQ(Registry().GetDataLocation(), research);
+  EXPECT_FALSE(fs::exists(research / "User Tables" / "Later.tb9"));
+
+  // Back to the preferences folder: what was made in the new place comes back with the user.
+  WriteFileBytes(research / "User Tables" / "Field.tb9", "made in the new place");
+  Registry().WriteLocationAlias(SpecFromPath(Prefs()));
+  Restart();
+  EXPECT_EQ(Registry().GetDataLocation(), Prefs());
+  EXPECT_EQ(ReadFileBytes(Prefs() / "User Tables" / "Field.tb9"), "made in the new place");
+
+  // A chosen place that is gone: the start goes on with the folders in the preferences path.
+  Registry().WriteLocationAlias(SpecFromPath(research));
+  fs::remove_all(research);
+  Restart();
+  EXPECT_EQ(Registry().GetDataLocation(), Prefs());
+  EXPECT_EQ(Registry().LocateFolderPath('Tabl'), Prefs() / "Tables");
+  Registry().ReadLocationAlias(chosen);
+  EXPECT_EQ(PathOfSpec(chosen), Prefs());
 }
 
 TEST_F(DataFolders, DamagedPreferencesAreSetAsideAndAMissingBundleStopsTheStart) {

@@ -193,6 +193,141 @@ TEST(PropertyList, FileReferencesAndDamagedText) {
   EXPECT_THROW(deep.Parse(deepText), CException_AC);  // refused, not a stack overflow
 }
 
+// Values that are hard to write: every one reads back as it was, as a map's value and as the
+// first, middle and last element of an array, at the top and nested in arrays and maps.
+TEST(PropertyList, AwkwardValuesRoundTripInEveryPlace) {
+  const std::string hundred(100, 'b');
+  const std::string values[] = {
+      "",
+      " ",
+      "two words",
+      "  leading and trailing  ",
+      "a\"quote",
+      "\"",
+      "\"\"",
+      "ends with a quote\"",
+      "ends with a backslash\\",
+      "semi;colon",
+      ";",
+      "comma, then more",
+      ",",
+      "a = b; c = d;",
+      "(",
+      ")",
+      "{ } ( ) , ;",
+      "$",
+      "$41",
+      "\\$",
+      "tab\tand\nnew line\rand CR",
+      "Caf\xC3\xA9 \xE2\x82\xAC \x8E",  // UTF-8 and a Mac OS Roman byte
+      hundred,
+      // Escapes that fall on the 72-character cut between pieces.
+      std::string(70, 'x') + "\\\"" + std::string(20, 'y'),
+      std::string(71, 'x') + "\"" + std::string(20, 'y'),
+      std::string(71, 'x') + "\\" + std::string(20, 'y'),
+      std::string(71, 'x') + "\t" + std::string(20, 'y'),
+      std::string(72, 'x') + "\"",
+      std::string(71, 'x') + "\"",
+      hundred + "\"; K = v;",
+  };
+  for (const std::string& value : values) {
+    SCOPED_TRACE("value [" + value + "]");
+    CPropertyArray list;  // the value as first, middle and last element
+    for (int i = 0; i < 3; ++i) list.push_back(CPropertyNode(value));
+    CPropertyArray middle;
+    middle.push_back(CPropertyNode(std::string("before")));
+    middle.push_back(CPropertyNode(value));
+    middle.push_back(CPropertyNode(std::string("after")));
+    CPropertyMap inner;
+    inner.SetString("V", value);
+    inner.SetString("W", "next");
+    CPropertyArray nested;
+    nested.push_back(CPropertyNode(list));
+    nested.push_back(CPropertyNode(inner));
+    nested.push_back(CPropertyNode(value));
+    TPropertyListFile file, back;
+    file.SetString("A", value);
+    file.SetString("B", "after the value");
+    file.SetArray("List", list);
+    file.SetArray("Middle", middle);
+    file.SetMap("Map", inner);
+    file.SetArray("Nested", nested);
+    const std::string text = RoundTrip(file, back);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(back.GetString("A"), value);
+    EXPECT_EQ(back.GetString("B"), "after the value");
+    ASSERT_NE(back.FindArray("List"), nullptr);
+    ASSERT_EQ(back.FindArray("List")->size(), 3u);
+    for (const CPropertyNode& node : *back.FindArray("List")) EXPECT_EQ(node.GetString(), value);
+    ASSERT_NE(back.FindArray("Middle"), nullptr);
+    ASSERT_EQ(back.FindArray("Middle")->size(), 3u);
+    EXPECT_EQ((*back.FindArray("Middle"))[1].GetString(), value);
+    EXPECT_EQ((*back.FindArray("Middle"))[2].GetString(), "after");
+    ASSERT_NE(back.FindMap("Map"), nullptr);
+    EXPECT_EQ(back.FindMap("Map")->GetString("V"), value);
+    EXPECT_EQ(back.FindMap("Map")->GetString("W"), "next");
+    ASSERT_NE(back.FindArray("Nested"), nullptr);
+    const CPropertyArray& n = *back.FindArray("Nested");
+    ASSERT_EQ(n.size(), 3u);
+    ASSERT_EQ(n[0].GetKind(), CPropertyNode::kArray);
+    ASSERT_EQ(n[0].GetArray().size(), 3u);
+    EXPECT_EQ(n[0].GetArray()[2].GetString(), value);
+    ASSERT_EQ(n[1].GetKind(), CPropertyNode::kMap);
+    EXPECT_EQ(n[1].GetMap().GetString("V"), value);
+    EXPECT_EQ(n[2].GetString(), value);
+    // Written again, the tree gives the same text.
+    EXPECT_EQ(TextOf(back), text);
+  }
+}
+
+// Text written by hand, all on one line: a quoted value ends at its closing quote.
+TEST(PropertyList, OneLineTextReadsEveryKey) {
+  TPropertyListFile file;
+  file.Parse("{ F = \"a b\"; G = y; H = ( \"p q\", r, \"s t\" ); I = \"x\\\" y\"; J = \"\"; }");
+  EXPECT_EQ(file.GetString("F"), "a b");
+  EXPECT_EQ(file.GetString("G"), "y");
+  ASSERT_NE(file.FindArray("H"), nullptr);
+  ASSERT_EQ(file.FindArray("H")->size(), 3u);
+  EXPECT_EQ((*file.FindArray("H"))[0].GetString(), "p q");
+  EXPECT_EQ((*file.FindArray("H"))[1].GetString(), "r");
+  EXPECT_EQ((*file.FindArray("H"))[2].GetString(), "s t");
+  EXPECT_EQ(file.GetString("I"), "x\" y");
+  EXPECT_EQ(file.GetString("J"), "");
+  EXPECT_EQ(file.GetRoot().GetMap().size(), 5u);
+  // Line ends of every kind between the pieces of a long string.
+  file.Parse("{\r\n\tK = \r\n\t\t\"ab\"\r\n\t\t\"cd\";\r\n\tL = z;\r\n}");
+  EXPECT_EQ(file.GetString("K"), "abcd");
+  EXPECT_EQ(file.GetString("L"), "z");
+}
+
+// A key that holds a map or an array where a string belongs, or a file reference that lacks a
+// field, answers the default rather than throwing.
+TEST(PropertyList, WronglyTypedValuesAnswerTheDefault) {
+  TPropertyListFile file;
+  file.Parse("{ MountVolume = ( ); Count = { }; Name = ( a ); Where = ( ); "
+             "NoType = { Size = 4; Data = $41424344; }; NoData = { Type = furl; Size = 4; }; "
+             "BadSize = { Type = furl; Size = ( ); Data = $41; }; Text = abc; }");
+  EXPECT_FALSE(file.GetBool("MountVolume"));
+  EXPECT_EQ(file.GetInt("Count"), 0);
+  EXPECT_EQ(file.GetString("Name"), "");
+  for (const char* key : {"Where", "NoType", "NoData", "BadSize", "Text", "Absent"}) {
+    SCOPED_TRACE(key);
+    FSSpec spec;
+    EXPECT_NO_THROW(spec = file.GetFileSpec(key));
+    EXPECT_EQ(spec.vRefNum, 0);
+    EXPECT_EQ(spec.parID, 0);
+    EXPECT_TRUE(spec.name.empty());
+  }
+  // The preferences file of the alias-resolution settings, damaged so.
+  TempDir dir;
+  const FSSpec spec = SpecFromPath(dir.Path() / "AliasResolutionRules Preferences");
+  WriteFileBytes(dir.Path() / "AliasResolutionRules Preferences", "{ MountVolume = ( ); }");
+  TPreferencesFile prefs;
+  prefs.Load(spec);
+  EXPECT_TRUE(prefs.HasContent());
+  EXPECT_FALSE(prefs.GetBool("MountVolume"));
+}
+
 TEST(PreferencesFile, LoadAndSaveSwallowFileErrors) {
   TempDir dir;
   FSSpec spec = SpecFromPath(dir.Path() / "AliasResolutionRules Preferences");

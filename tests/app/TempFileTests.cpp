@@ -24,17 +24,9 @@ fs::path TempFolder() {
   return folder;
 }
 
-// The number of a process that has ended.
-pid_t EndedProcess() {
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
-
 TEST(TTempFile, UniqueOpenPrivateAndDeletedWithTheObject) {
   // The first temporary file of the run clears what ended runs left behind.
-  fs::path leftover = TempFolder() / (TempFilePrefix() + std::to_string(EndedProcess()) + "-0001");
+  fs::path leftover = TempFolder() / (TempFilePrefix() + std::to_string(quillon::test::EndedProcess()) + "-0001");
   bool first = TTempFile::GetCount() == 0;
   WriteFileBytes(leftover, "");
   std::set<std::string> names;
@@ -58,6 +50,8 @@ TEST(TTempFile, UniqueOpenPrivateAndDeletedWithTheObject) {
     struct stat st;
     ASSERT_EQ(::stat(kept.parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // the file too: it may hold a copy of a private document
     EXPECT_TRUE(fs::exists(kept));
   }
   EXPECT_FALSE(fs::exists(kept));
@@ -96,12 +90,9 @@ TEST(TTempFile, SuffixesAndTakenNamesAreNeverReused) {
 TEST(TTempFile, OnlyLeftoversOfEndedRunsAreCleaned) {
   quillon::test::TempDir dir;
   const std::string prefix = "Quillon Temp ";
-  pid_t ended = EndedProcess();
-  pid_t running = ::fork();
-  if (running == 0) {
-    ::pause();
-    ::_exit(0);
-  }
+  const long ended = quillon::test::EndedProcess();
+  quillon::test::RunningProcess process;
+  const long running = process.Pid();
   auto name = [&](long pid, const char* rest) { return prefix + std::to_string(pid) + rest; };
   WriteFileBytes(dir.Path() / name(ended, "-0001"), "");
   WriteFileBytes(dir.Path() / name(ended, "-0002.html"), "");
@@ -120,8 +111,6 @@ TEST(TTempFile, OnlyLeftoversOfEndedRunsAreCleaned) {
   for (const auto& e : fs::directory_iterator(dir.Path())) left.insert(e.path().filename().string());
   EXPECT_EQ(left, (std::set<std::string>{name(running, "-0001"), name(::getpid(), "-0001"),
                                          prefix + "busy", "Other 0001", name(ended, "-0003")}));
-  ::kill(running, SIGKILL);
-  ::waitpid(running, nullptr, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/AliasResolution.h"
 #include "app/Preferences.h"
 #include "main/Startup.h"
 #include "platform/core/TextUtils.h"
@@ -99,6 +100,9 @@ TEST(Startup, ARunShowsTheMenusAndQuitsWithCtrlQ) {
     }
     int16_t menu = 0, item = 0;
     if (FindMenuCommand(cRedo, menu, item)) redoModifiers = GetMenuById(menu)->GetItem(item).modifiers;
+    // A rule changed in the alias-resolution dialog's record, to be saved by the run's end.
+    fs::remove(PathOfSpec(LocateAliasResolutionSettingsFile()));
+    GetAliasResolutionSettings().noUserInterface = true;
     // Ctrl-Q typed in a window of the program (which the quit closes with the others).
     auto* window = new TWindow(VPoint{120, 200}, "Scratch");
     window->Open();
@@ -106,6 +110,11 @@ TEST(Startup, ARunShowsTheMenusAndQuitsWithCtrlQ) {
   }, 50);
   BundleOverride use(quillon::test::BuiltBundlePath());
   EXPECT_EQ(RunWithArguments(), 0);
+  const fs::path rules = PathOfSpec(LocateAliasResolutionSettingsFile());
+  // The record was saved inside the run's end, not later by a handler of the process's exit
+  // (when the folders it writes to may be gone).
+  EXPECT_NE(quillon::test::ReadFileBytes(rules).find("NoUserInterface = true"), std::string::npos);
+  fs::remove(rules);
   EXPECT_EQ(about, "About Quillon\xA8\xC9");  // "About Quillon®…"
   EXPECT_EQ(helpItems, 6);
   EXPECT_EQ(lastHelp, "Online Support");

@@ -23,6 +23,7 @@
 #include "sequence/SequenceTree.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/TestCommentCodec.h"
+#include "tests/sequence/ConstructFileBytes.h"
 #include "tests/sequence/SequenceFileTestSupport.h"
 
 using namespace quillon::test;
@@ -122,6 +123,66 @@ TEST_F(SequenceExport, TaggedTextStatesThePeptideKind) {
   back.ReadTextFile(SpecFromPath(path), kSeqFormatTagged);
   ASSERT_EQ(back.GetCount(), 1);
   EXPECT_EQ(Letters(back.SequenceAt(1)), "ACGTACGTNN");
+}
+
+// Sequences keep the header they were read with as their comment, and the comment is written
+// into the tagged text: whatever it holds, the program's own file reads back as tagged text with
+// every residue.
+TEST_F(SequenceExport, TaggedTextReadsBackAsTaggedTextWhateverTheCommentsHold) {
+  const char* comments[] = {
+      ">AB12 Homo sapiens mRNA for a protein, complete cds",                  // FASTA title
+      ">AB12 title\r;a note line",                                             // FASTA with notes
+      "AB12 from the database\r  AB12  Length: 24  Check: 1234  ..",           // GCG
+      "some title ..",                                                         // GCG without Check:
+      "LOCUS       AB12    24 bp    DNA\rDEFINITION  x.\rORIGIN\r//",          // GenBank
+      "ID   X56734; SV 1; linear; mRNA; STD; PLN; 24 BP.\rXX\rSQ   Sequence\r//",  // EMBL
+      ">P1;AB12\rtitle ACDEF*",                                                // NBRF
+      "ENTRY  AB12\rTITLE  t\rSEQUENCE\r//",                                   // PIR
+      ";an IG comment\rNAME ending in 1",                                     // IG
+      "; DNA sequence  AB12, 24 bases\r//",                                    // DNA Strider
+  };
+  const std::string first = "ACGTTGCAACGTTGCAACGTTGCA";
+  const std::string second = "GGGCCCAAATTT";
+  for (const char* comment : comments) {
+    SCOPED_TRACE(comment);
+    TSequenceTree tree(kSequenceKindNucleotide, &Host());
+    SetCommentTextOf(*Add(tree, "first", first)->GetInfo(), comment);
+    SetCommentTextOf(*Add(tree, "second", second)->GetInfo(), comment);
+    const fs::path path = Dir() / "commented.txt";
+    tree.ExportFile(SpecFromPath(path), kSeqFormatTagged, 0);
+    const int32_t format = ClassifySequenceFile('TEXT', SpecFromPath(path));
+    EXPECT_EQ(format, kSeqFormatTagged);
+    TSequenceTree back(kSequenceKindNucleotide, &Host());
+    ClearLastAlert();
+    back.ReadTextFile(SpecFromPath(path), format);
+    EXPECT_EQ(GetLastAlert().id, 0) << GetLastAlert().text;
+    ASSERT_EQ(back.GetCount(), 2);
+    EXPECT_EQ(back.SequenceAt(1)->GetName(), "first");
+    EXPECT_EQ(Letters(back.SequenceAt(1)), first);
+    EXPECT_EQ(Letters(back.SequenceAt(2)), second);
+  }
+}
+
+// Read as another format, the tagged text gives an entry whose residue lines hold none: that is
+// said, naming the entry, rather than an empty sequence added in silence.
+TEST_F(SequenceExport, AnEntryWithoutResiduesWhereTheFileHasResidueLinesIsReported) {
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  SetCommentTextOf(*Add(tree, "first", "ACGTTGCA")->GetInfo(), ">AB12 title");
+  const fs::path path = Dir() / "tagged-as-fasta.txt";
+  tree.ExportFile(SpecFromPath(path), kSeqFormatTagged, 0);
+  TSequenceTree back(kSequenceKindNucleotide, &Host());
+  ClearLastAlert();
+  back.ReadTextFile(SpecFromPath(path), kSeqFormatFASTA);
+  EXPECT_EQ(GetLastAlert().id, 1002);
+  EXPECT_EQ(GetLastAlert().text, GetIndString(11007, kNoResiduesReadItem) + "AB12");
+  // An entry whose residue lines hold only blanks and numbers is no fault of the format.
+  const fs::path empty = Write("empty-entry.gb", "LOCUS       E1\nORIGIN\n        1\n//\n");
+  TSequenceTree none(kSequenceKindNucleotide, &Host());
+  ClearLastAlert();
+  none.ReadTextFile(SpecFromPath(empty), kSeqFormatGenBank);
+  ASSERT_EQ(none.GetCount(), 1);
+  EXPECT_EQ(none.SequenceAt(1)->GetLength(0), 0);
+  EXPECT_EQ(GetLastAlert().id, 0);
 }
 
 // ---- Exact lines ----------------------------------------------------------------------------------
@@ -335,70 +396,6 @@ TEST_F(SequenceExport, FailuresAreReportedAndKeepTheOldFile) {
 }
 
 // ---- Construct files --------------------------------------------------------------------------
-
-// Writes a construct file from its layout: the residues, name, comment, first number and shape,
-// and the skipped blocks with strings marked present where asked.
-struct ConstructBytes {
-  int32_t version = 19;
-  std::string residues = "ACGTACGT";
-  std::string name = "pUC";
-  std::string comment = "a plasmid";
-  int32_t firstNumber = 1;
-  uint8_t circular = 1;
-  int16_t block5Records = 0;
-  bool block5Strings = false;
-  std::optional<int32_t> residueCount;  // the stored count when not the residues' own
-
-  std::string Build() const {
-    CMemoryStream_AC s;
-    s.WriteLong(version);
-    s.WriteBytes(std::string(20, '\0').data(), 20);
-    s.WriteLong(0);
-    s.WriteLong(residueCount.value_or(int32_t(residues.size())));
-    s.WriteBytes(residues.data(), int64_t(residues.size()));
-    s.WriteLong(3);
-    s.WriteBytes("xyz", 3);
-    // Block 5: records of 96 bytes (version 19) or 92.
-    const int recordSize = version == 19 ? 96 : 92;
-    std::string records(size_t(block5Records) * recordSize, '\0');
-    for (int r = 0; r < block5Records && block5Strings; ++r) {
-      records[size_t(r * recordSize + 48 + 3)] = 1;
-      records[size_t(r * recordSize + 52 + 3)] = 1;
-    }
-    s.WriteLong(int32_t(records.size()) + 6 + 2);  // two spare bytes inside the block
-    s.WriteLong(0);
-    s.WriteShort(block5Records);
-    s.WriteBytes(records.data(), int64_t(records.size()));
-    s.WriteShort(0);
-    for (int r = 0; r < block5Records && block5Strings; ++r) {
-      s.WritePString("short");
-      s.WriteLong(4);
-      s.WriteBytes("long", 4);
-    }
-    // Block 6: no records.
-    s.WriteLong(6);
-    s.WriteLong(0);
-    s.WriteShort(0);
-    // Block 7: a skipped text, one record of 260 bytes with its long string.
-    s.WriteLong(2);
-    s.WriteBytes("ab", 2);
-    s.WriteShort(1);
-    std::string record(260, '\0');
-    record[259] = 1;
-    s.WriteBytes(record.data(), 260);
-    s.WriteLong(1);
-    s.WriteBytes("z", 1);
-    // Block 8: 706 bytes, its two optional parts off.
-    s.WriteBytes(std::string(706, '\0').data(), 706);
-    s.WritePString(name);
-    s.WriteLong(int32_t(comment.size()));
-    s.WriteBytes(comment.data(), int64_t(comment.size()));
-    s.WriteBytes(std::string(8, '\0').data(), 8);
-    s.WriteLong(firstNumber);
-    s.WriteByte(circular);
-    return s.BytesAsString();
-  }
-};
 
 class ConstructFiles : public SequenceFileTest {
  protected:

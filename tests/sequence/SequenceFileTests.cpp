@@ -142,9 +142,7 @@ TEST_F(SequenceFiles, ReadersGiveWhatTheIndependentReaderGave) {
     ASSERT_EQ(tree.GetCount(), int32_t(entries.size()));
     for (const auto& e : entries) {
       TSequence* s = tree.SequenceAt(e.entry);
-      std::string name = s->GetName();
-      // EMBL's identification line ends its name with ';' in the newer layout.
-      if (e.format == kSeqFormatEMBL && !name.empty() && name.back() == ';') name.pop_back();
+      const std::string name = s->GetName();
       if (!e.name.empty()) {
         EXPECT_EQ(name, e.name) << "entry " << e.entry;
       }
@@ -172,10 +170,83 @@ TEST_F(SequenceFiles, ReadsAWholeBacterialGenome) {
   const std::string letters = Letters(s);
   EXPECT_EQ(int32_t(letters.size()), genome.length);
   EXPECT_EQ(Crc(letters), genome.crc);
-  // The header with its features is the comment, cut at 32767 bytes.
+  // The header with its features is the comment, cut at the end of a line within 32767 bytes
+  // and ended by a line saying that the rest was not kept.
   const std::string comment = CommentTextOf(*s->GetInfo());
   EXPECT_EQ(comment.substr(0, 5), "LOCUS");
   EXPECT_LE(comment.size(), size_t(kMaxEntryComment));
+  const std::string note = GetIndString(kSequenceFileMessages, kCommentNotKeptItem);
+  ASSERT_FALSE(note.empty());
+  const size_t at = comment.rfind(note);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_GT(at, 0u);
+  EXPECT_TRUE(comment[at - 1] == '\n' || comment[at - 1] == '\r');
+}
+
+// The comment of a GenBank file's first entry, as the scanner gives it.
+std::string FirstEntryComment(const std::filesystem::path& path) {
+  SequenceTextScanner s;
+  OpenSequenceTextScanner(s, SpecFromPath(path), kSeqFormatGenBank);
+  int32_t kind = 0;
+  CHandleOwner handle(NewHandle(0));
+  EXPECT_TRUE(ScanNextSequenceEntry(s, kind));
+  EXPECT_TRUE(GetEntryComment(s, handle.Get()));
+  CloseSequenceTextScanner(s);
+  return HandleToString(handle.Get());
+}
+
+// A header longer than a comment holds is cut after a whole line, whatever ends the lines, and
+// the comment says so in its last line.
+TEST_F(SequenceFiles, LongHeadersAreCutAtALineEndWithANote) {
+  const std::string note = GetIndString(kSequenceFileMessages, kCommentNotKeptItem);
+  ASSERT_FALSE(note.empty());
+  for (const std::string ending : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(int(ending.size()) * 10 + ending[0]);
+    std::string header = "LOCUS       LONG1   8 bp    DNA" + ending;
+    for (int i = 0; header.size() < 40000; ++i)
+      header += "FEATURES    note number " + std::to_string(i) + " of a long header" + ending;
+    const std::string comment = FirstEntryComment(
+        Write("long.gb", header + "ORIGIN" + ending + "        1 acgtacgt" + ending + "//" + ending));
+    EXPECT_LE(comment.size(), size_t(kMaxEntryComment));
+    EXPECT_GT(comment.size(), size_t(kMaxEntryComment) - 200);
+    // The comment is whole lines of the header, then the note as a line of its own.
+    const std::string tail = note + ending;
+    ASSERT_GE(comment.size(), tail.size());
+    EXPECT_EQ(comment.substr(comment.size() - tail.size()), tail);
+    const std::string kept = comment.substr(0, comment.size() - tail.size());
+    EXPECT_EQ(header.compare(0, kept.size(), kept), 0);
+    EXPECT_EQ(kept.substr(kept.size() - ending.size()), ending);
+  }
+  // A header within the limit is the comment as it stands.
+  EXPECT_EQ(FirstEntryComment(Write("short.gb", "LOCUS       S1\nDEFINITION  short.\nORIGIN\n        1 acgt\n//\n")),
+            "LOCUS       S1\nDEFINITION  short.\nORIGIN\n");
+}
+
+// The name is the identifier alone: the ';' that follows it in the current EMBL layout is not
+// part of it.
+TEST_F(SequenceFiles, NamesNeverKeepTheSemicolon) {
+  struct Case {
+    const char* idLine;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"ID   X56734; SV 1; linear; mRNA; STD; PLN; 1859 BP.", "X56734"},
+      {"ID   HSHBB      standard; DNA; PRI; 1000 BP.", "HSHBB"},
+      {"ID   CYC_HUMAN               Reviewed;         105 AA.", "CYC_HUMAN"},
+      {"ID   AB12;", "AB12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.idLine);
+    const auto path = Write("id.embl", std::string(c.idLine) + "\nSQ   Sequence 4 BP;\n     acgt\n//\n");
+    SequenceTextScanner s;
+    OpenSequenceTextScanner(s, SpecFromPath(path), kSeqFormatEMBL);
+    int32_t kind = 0;
+    ASSERT_TRUE(ScanNextSequenceEntry(s, kind));
+    Str255 name;
+    EXPECT_TRUE(GetEntryName(s, name));
+    EXPECT_EQ(name, c.name);
+    CloseSequenceTextScanner(s);
+  }
 }
 
 // ---- Scanner details ------------------------------------------------------------------------------

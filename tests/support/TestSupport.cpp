@@ -1,5 +1,10 @@
 #include "tests/support/TestSupport.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -25,6 +30,44 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(fPath, ec);
+}
+
+long EndedProcess() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return long(child);
+}
+
+RunningProcess::RunningProcess() {
+  pid_t child = ::fork();
+  if (child == 0) {
+    for (;;) ::pause();
+  }
+  fPid = long(child);
+}
+
+RunningProcess::~RunningProcess() {
+  ::kill(pid_t(fPid), SIGKILL);
+  ::waitpid(pid_t(fPid), nullptr, 0);
+}
+
+FileSizeLimit::FileSizeLimit(long bytes) {
+  // Without this the process would be killed by the signal of an oversized write.
+  fOldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("getrlimit");
+  fOldCurrent = limit.rlim_cur;
+  limit.rlim_cur = rlim_t(bytes);
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit");
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  struct rlimit limit;
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = rlim_t(fOldCurrent);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::signal(SIGXFSZ, fOldHandler);
 }
 
 std::filesystem::path SourcePath(const std::string& relative) {

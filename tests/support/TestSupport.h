@@ -20,6 +20,35 @@ class TempDir {
   std::filesystem::path fPath;
 };
 
+// While it lives, no file may grow beyond bytes (writes past it fail with EFBIG, as on a full
+// disk); the earlier limit comes back with it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long fOldCurrent = 0;
+  void (*fOldHandler)(int) = nullptr;
+};
+
+// The number of a process that has ended (a child that exited at once).
+long EndedProcess();
+// A child process that waits until the object goes, when it is killed.
+class RunningProcess {
+ public:
+  RunningProcess();
+  ~RunningProcess();
+  RunningProcess(const RunningProcess&) = delete;
+  RunningProcess& operator=(const RunningProcess&) = delete;
+  long Pid() const { return fPid; }
+
+ private:
+  long fPid = 0;
+};
+
 // A file or folder of the source tree the suites were built from.
 std::filesystem::path SourcePath(const std::string& relative = {});
 // The folder of checked-in test data (tests/data).

@@ -341,14 +341,15 @@ TEST_F(FiledTables, SavingReplacesTheFileOnlyWhenComplete) {
     EXPECT_EQ(info.fdType, OSType('Tab9'));
   }
 
-  // A save that cannot write its new contents leaves the old file whole (here a folder stands
-  // where the new contents would be written).
-  const auto blocker = dir.Path() / ".Scale.tb9.saving";
-  std::filesystem::create_directories(blocker / "inside");
+  // A save that cannot write its new contents (the disk refuses them) leaves the old file whole
+  // and nothing else behind.
   t.SetCellText({1, 1}, "9");
-  EXPECT_THROW(t.SaveToFile(file), CException_AC);
+  {
+    quillon::test::FileSizeLimit full(16);
+    EXPECT_THROW(t.SaveToFile(file), CException_AC);
+  }
   EXPECT_EQ(quillon::test::ReadFileBytes(path), first);
-  std::filesystem::remove_all(blocker);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 
   // An open file object is open again afterwards, on the new contents.
   file.SetPermissions(fsRdWrPerm);
@@ -361,7 +362,7 @@ TEST_F(FiledTables, SavingReplacesTheFileOnlyWhenComplete) {
   Str255 text;
   back->GetCellText({1, 1}, text);
   EXPECT_EQ(text, "9");
-  EXPECT_FALSE(std::filesystem::exists(dir.Path() / ".Scale.tb9.saving"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 TEST_F(FiledTables, AMissingFileGivesANewTableOfItsType) {

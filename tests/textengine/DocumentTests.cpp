@@ -6,8 +6,8 @@ TEST_F(EngineTest, NewDocumentHasOneRunSentinelAndDefaults) {
   StyledDocRecord* d = DocRecord(doc);
   EXPECT_EQ(GetStyledDocTextLength(doc), 0);
   EXPECT_EQ(d->styleRuns->count, 2);
-  EXPECT_EQ(RunsOf(d->styleRuns)[1].start, 2);
-  EXPECT_EQ(RunsOf(d->paragraphRuns)[1].start, 2);
+  EXPECT_EQ(int32_t{RunsOf(d->styleRuns)[1].start}, 2);
+  EXPECT_EQ(int32_t{RunsOf(d->paragraphRuns)[1].start}, 2);
   EXPECT_EQ(d->rangeCount, 0);
   EXPECT_EQ(d->insertionStyle, 0);
   EXPECT_EQ(d->scrollGranules[0], -1);
@@ -40,13 +40,13 @@ TEST_F(EngineTest, ApplyingAStyleSplitsRunsAndNormalisingMergesThem) {
   NormalizeStyledDocRuns(doc, 1, 0);
   StyledDocRecord* d = DocRecord(doc);
   ASSERT_EQ(d->styleRuns->count, 3);
-  EXPECT_EQ(RunsOf(d->styleRuns)[1].start, 5);
+  EXPECT_EQ(int32_t{RunsOf(d->styleRuns)[1].start}, 5);
   // The same style again over the half that has it: nothing splits, the count stays.
   ReplaceRuns(doc, false, 2, 5, b);
   NormalizeStyledDocRuns(doc, 1, 0);
   d = DocRecord(doc);
   ASSERT_EQ(d->styleRuns->count, 3);
-  EXPECT_EQ(RunsOf(d->styleRuns)[1].start, 2);
+  EXPECT_EQ(int32_t{RunsOf(d->styleRuns)[1].start}, 2);
   int32_t runIndex = -1;
   FindRun(d->styleRuns, 2, &runIndex);
   UnlockRecordArray(d->styleRuns);

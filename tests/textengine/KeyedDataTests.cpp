@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/core/Streams.h"
 #include "EngineTestSupport.h"
 
@@ -10,7 +12,7 @@ std::string Coded(std::initializer_list<std::pair<int16_t, int64_t>> numbers) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-const int16_t kAllKeys[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 19, 23, 26, 296, 297};
+const int16_t kAllKeys[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 19, 23, 26, 296, 297};
 
 std::string Write(StyledDoc doc) {
   CMemoryStream_AC stream;
@@ -50,20 +52,41 @@ TEST(KeyedCoding, NumbersAndRepeats) {
   EXPECT_EQ(UnpackNumber(&u), 0);  // numbers missing at the end read as 0
 }
 
-TEST_F(EngineTest, DocumentRoundTripsByteForByte) {
+// A byte run whose length has more digits than any run's is where counting and measuring stop;
+// its length overflowed and sent the scan outside the item.
+TEST(KeyedCoding, CountingStopsAtAByteRunLengthOfTooManyDigits) {
+  // The item lies inside a larger buffer, so that a scan sent backwards stays readable.
+  const std::string buffer = std::string(32, '0') + std::string("\x01" "5", 2) + std::string(1, '\0') +
+                             "FFFFFFFFFFFFFFF0,abc" + "\x03";
+  UnpackState u;
+  InitUnpacker(&u, reinterpret_cast<const uint8_t*>(buffer.data()) + 32, int32_t(buffer.size() - 32));
+  EXPECT_EQ(CountUnpackedValues(&u), 1);
+  EXPECT_EQ(MeasureUnpackedData(&u), 2);
+  EXPECT_EQ(UnpackNumber(&u), 5);
+}
+
+class KeyedData : public EngineTest {
+ protected:
+  StyledDoc RichDocument(int paragraphs, std::string* textOut);
+};
+
+// A document of the given paragraphs with what every item stores: bold and larger runs in a
+// second font (so three and more style runs), a centred paragraph with tab stops, and two
+// marker runs before the sentinel, one with a name long enough for its own array.
+StyledDoc KeyedData::RichDocument(int paragraphs, std::string* textOut) {
   StyledDoc doc = NewStyledDoc(&fGlobals);
   std::string text;
-  for (int i = 0; i < 300; ++i) text += "Paragraph " + std::to_string(i) + " of styled text.\r";
+  for (int i = 0; i < paragraphs; ++i) text += "Paragraph " + std::to_string(i) + " of styled text.\r";
   SetText(doc, text);
-  ASSERT_GE(DocRecord(doc)->textBlocks->count, 3);
+  const int32_t length = int32_t(text.size());
   StyleInfo s;
   std::memcpy(static_cast<void*>(&s), &StylesOf(doc)[0], sizeof(StyleInfo));
   s.attributes[kAttrBold] = -1;
-  ReplaceRuns(doc, false, 10, 400, AddStyleInfo(doc, nullptr, 9, &s));
+  ReplaceRuns(doc, false, 10, std::min(400, length - 20), AddStyleInfo(doc, nullptr, 9, &s));
   s.pointSize = 18 << 16;
   FontInfo times = MakeFontInfo(doc, "Times");
   s.fontIndex = int16_t(AddFontInfo(doc, &times));
-  ReplaceRuns(doc, false, 5000, 7000, AddStyleInfo(doc, nullptr, 9, &s));
+  ReplaceRuns(doc, false, length / 2, length * 2 / 3, AddStyleInfo(doc, nullptr, 9, &s));
   ParagraphInfo p;
   std::memcpy(static_cast<void*>(&p), &ParagraphsOf(doc)[0], sizeof(ParagraphInfo));
   p.alignment = 2;
@@ -81,12 +104,45 @@ TEST_F(EngineTest, DocumentRoundTripsByteForByte) {
   m[0].end = 90;
   m[0].stateValues[1] = 3;
   m[0].key = 1;
-  m[1].start = 4000;
-  m[1].end = 4100;
+  m[1].start = length / 2;
+  m[1].end = length / 2 + 40;
   m[1].key = 2;
   m[1].userValues[2] = -7;
   SetMarkerName(doc, &m[0], "promoter");
   SetMarkerName(doc, &m[1], std::string(80, 'x'));
+  // The lists the remaining items keep: copy ranges, the stored list, exclusion references, a
+  // font-name record and anchors.
+  StyledDocRecord* d = DocRecord(doc);
+  d->copyRanges = NewRecordArray(DocMemory(doc), 8, 0, 4, 0);
+  ResizeRecordArray(d->copyRanges, 2);
+  const int32_t ranges[] = {3, 9, 20, 25};
+  std::memcpy(d->copyRanges->records, ranges, sizeof ranges);
+  ResizeRecordArray(d->storedList, 3);
+  for (int32_t i = 0; i < 3; ++i) RecordsOf<int32_t>(d->storedList)[i] = 100 * i - 7;
+  ResizeRecordArray(d->exclusionRefs, 2);
+  RecordsOf<intptr_t>(d->exclusionRefs)[0] = 7;
+  RecordsOf<intptr_t>(d->exclusionRefs)[1] = 11;
+  ResizeRecordArray(d->nameRecords, 1);
+  std::memset(d->nameRecords->records, 0, 68);
+  std::memcpy(d->nameRecords->records, "\x05Times", 6);
+  const int16_t nameWords[] = {3, -4};
+  std::memcpy(d->nameRecords->records + 64, nameWords, sizeof nameWords);
+  ResizeRecordArray(d->anchors, 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    const int32_t offset = 10 + 5 * i;
+    const int16_t number = int16_t(i + 1);
+    std::memcpy(d->anchors->records + 6 * i, &offset, 4);
+    std::memcpy(d->anchors->records + 6 * i + 4, &number, 2);
+  }
+  *textOut = text;
+  return doc;
+}
+
+TEST_F(KeyedData, DocumentRoundTripsByteForByte) {
+  std::string text;
+  StyledDoc doc = RichDocument(300, &text);
+  ASSERT_GE(DocRecord(doc)->textBlocks->count, 3);
+  ASSERT_GE(DocRecord(doc)->styleRuns->count, 4);
   std::string first = Write(doc);
   EXPECT_EQ(first.substr(0, 26), std::string("FFFF0000000600040002\x01" "77AA\x03", 26));
 
@@ -145,6 +201,45 @@ TEST_F(EngineTest, TruncatedOrCorruptStreamsFailCleanly) {
   EXPECT_EQ(Read(skip, withStop), 0);
   DisposeStyledDoc(skip);
   DisposeStyledDoc(doc);
+}
+
+// Damage anywhere, not only at the end: every byte of a document of every item flipped in turn.
+// Each read either succeeds or fails with a code, leaves the engine's shared settings as they
+// were, and a good document reads in full afterwards.
+TEST_F(KeyedData, BitFlippedDocumentsFailCleanlyAndLeaveTheEngineAsItWas) {
+  std::string text;
+  StyledDoc doc = RichDocument(12, &text);
+  ASSERT_GE(DocRecord(doc)->styleRuns->count, 4);
+  const std::string good = Write(doc);
+  DisposeStyledDoc(doc);
+  const StyledTextMachineFields machine = fGlobals.machine;
+  const RGBColor background = fGlobals.defaultBackground, backgroundCopy = fGlobals.backgroundCopy;
+  int failures = 0;
+  for (size_t at = 0; at < good.size(); ++at) {
+    std::string damaged = good;
+    damaged[at] = char(uint8_t(damaged[at]) ^ uint8_t(1u << (at * 3 % 8)));
+    StyledDoc target = NewStyledDoc(&fGlobals);
+    int16_t err = 0;
+    EXPECT_NO_THROW(err = Read(target, damaged)) << "byte " << at;
+    if (err != 0) ++failures;
+    const StyledDocRecord* d = DocRecord(target);
+    int32_t sum = 0;
+    for (int32_t i = 0; i < d->textBlocks->count; ++i) {
+      const TextBlock& b = BlocksOf(d->textBlocks)[i];
+      EXPECT_EQ(b.start, sum) << "byte " << at;
+      sum = b.end;
+    }
+    EXPECT_EQ(sum, d->textLength) << "byte " << at << " err " << err;
+    DisposeStyledDoc(target);
+    ASSERT_EQ(std::memcmp(&machine, &fGlobals.machine, sizeof machine), 0) << "byte " << at << " err " << err;
+    ASSERT_TRUE(background == fGlobals.defaultBackground && backgroundCopy == fGlobals.backgroundCopy)
+        << "byte " << at;
+    StyledDoc copy = NewStyledDoc(&fGlobals);
+    ASSERT_EQ(Read(copy, good), 0) << "after byte " << at << " err " << err;
+    EXPECT_EQ(GetStyledDocText(copy, 0, GetStyledDocTextLength(copy)), text);
+    DisposeStyledDoc(copy);
+  }
+  EXPECT_GT(failures, 0);  // the damage was seen, not only read past
 }
 
 namespace {

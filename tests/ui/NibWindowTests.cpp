@@ -3,6 +3,8 @@
 // handlers moving between windows, and the failures of the nib services.
 #include <gtest/gtest.h>
 
+#include "ui/CommandKeyBehaviors.h"
+
 #include <stdexcept>
 
 #include "platform/core/Exceptions.h"
@@ -61,6 +63,7 @@ class NibWindowTest : public QtUiTest {
  protected:
   void SetUp() override {
     QtUiTest::SetUp();
+    RegisterCommandKeyBehaviors();
     SetProgramControlSignature('Quil');
   }
   static VPoint Centre(TView* v) {

@@ -11,6 +11,7 @@
 
 void QtUiTest::SetUp() {
   InitQtPlatformForTests();
+  RegisterFrameworkViewClasses();  // other suites use this fixture too
   fDispatcher = std::make_unique<TDispatcher>();
 }
 

@@ -4,6 +4,7 @@
 // the command line, quit) and the error alert.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -112,7 +113,9 @@ TEST_F(ApplicationTest, CommandsTravelTheTargetChainWithBehavioursFirst) {
 
   // A disabled command chosen from a menu is not performed.
   fLog.clear();
-  doc->RemoveBehavior(doc->GetBehaviors().front());
+  // A removed behaviour is the caller's again.
+  std::unique_ptr<TBehavior> removed(doc->GetBehaviors().front());
+  doc->RemoveBehavior(removed.get());
   fApp->MenuCommandChosen(cBehaviorCommand);
   EXPECT_TRUE(fLog.empty());
 
@@ -191,9 +194,10 @@ TEST_F(ApplicationTest, MenusComeFromTheResourcesWithSubstitutedTexts) {
   ClearMenuBar();
   fApp->SetUpMenuBar();
   std::vector<TMenu*> bar = GetMenuBarMenus();
-  ASSERT_EQ(bar.size(), 4u);
+  // File, Edit, the format menus (Format, Font, Size, Style, Colour), Windows, Help.
+  ASSERT_EQ(bar.size(), 9u);
   EXPECT_EQ(bar[0]->GetTitle(), "File");
-  EXPECT_EQ(bar[3]->GetID(), kHelpMenuID);
+  EXPECT_EQ(bar[8]->GetID(), kHelpMenuID);
   EXPECT_EQ(GetMenuCommandText(cAboutApp), "About Quillon\xC9");
   int16_t menu = 0, item = 0;
   ASSERT_TRUE(FindMenuCommand(cSaveAs, menu, item));
@@ -208,8 +212,9 @@ TEST_F(ApplicationTest, MenusComeFromTheResourcesWithSubstitutedTexts) {
   InsertMenu(viewMenu, kWindowsMenuID);
   InsertMenu(viewMenu, kWindowsMenuID);
   bar = GetMenuBarMenus();
-  ASSERT_EQ(bar.size(), 5u);
-  EXPECT_EQ(bar[2]->GetID(), 7);
+  ASSERT_EQ(bar.size(), 10u);
+  EXPECT_EQ(bar[7]->GetID(), 7);
+  EXPECT_EQ(bar[8]->GetID(), kWindowsMenuID);
   DeleteMenu(7);
   EXPECT_FALSE(IsMenuInBar(7));
   EXPECT_EQ(GetMenuById(7), viewMenu) << "the menu stays in the table";
@@ -336,6 +341,33 @@ TEST_F(ApplicationTest, QuitClosesEveryDocumentUnlessCancelled) {
   EXPECT_EQ(fApp->CountDocuments(), 0);
   EXPECT_TRUE(fSystem.quit);
   (void)doc;
+}
+
+TEST_F(ApplicationTest, FileDialogsStartInTheHomeFolderThenInTheLastFolderUsed) {
+  ForgetLastDialogFolder();
+  const fs::path home = std::getenv("HOME");
+  fApp->MenuCommandChosen(cOpen);
+  EXPECT_EQ(fDialogs.lastOptions.folder, home);
+  // A file opened from a folder: the next dialog starts there.
+  const fs::path folder = fDir.Path() / "sequences";
+  fs::create_directories(folder);
+  quillon::test::WriteFileBytes(folder / "pBR322.tdoc", "GATC");
+  fDialogs.openAnswer = {folder / "pBR322.tdoc"};
+  fApp->MenuCommandChosen(cOpen);
+  fDialogs.openAnswer.clear();
+  fApp->MenuCommandChosen(cOpen);
+  EXPECT_EQ(fDialogs.lastOptions.folder, folder);
+  // A folder the caller names wins.
+  CFileDialogOptions named;
+  named.folder = fDir.Path();
+  fs::path chosen;
+  ChooseSaveFile(named, chosen);
+  EXPECT_EQ(fDialogs.lastOptions.folder, fDir.Path());
+  // Once the last folder is gone, home again.
+  fApp->MenuCommandChosen(cClose);
+  fs::remove_all(folder);
+  fApp->MenuCommandChosen(cOpen);
+  EXPECT_EQ(fDialogs.lastOptions.folder, home);
 }
 
 TEST_F(ApplicationTest, FilesNamedAtLaunchArriveAsAnOpenDocumentEventOnceTheLoopRuns) {

@@ -1,9 +1,12 @@
 // Lines, shapes, patterns, transfer modes and clipping, checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <tuple>
 
 #include "platform/gfx/QuickDraw.h"
+#include "platform/gfx/Raster.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
 
 using gfxtest::World;
@@ -310,6 +313,59 @@ TEST(Drawing, RoundRectsArcsAndPolygons) {
   KillPoly(poly);
 }
 
+// Arcs (tested pixel by pixel) and lines (walked step by step, the pen's height each) work only
+// where the destination keeps their spans: the largest ones of the coordinates took hours and
+// seconds. Inside that part the spans are those of the whole shape.
+TEST(Drawing, ArcsAndLinesWorkOnlyWhereTheDestinationKeepsTheirSpans) {
+  using Spans = std::set<std::tuple<int32_t, int32_t, int32_t>>;
+  class CRowSink : public gfxraster::MSpanSink {
+   public:
+    explicit CRowSink(Rect32 interest) { LimitTo(interest); }
+    void Band(int32_t top, int32_t bottom, const int32_t* spans, int32_t count) override {
+      for (int32_t y = top; y < bottom; ++y)
+        for (int32_t k = 0; k < count; ++k) rows.insert({y, spans[2 * k], spans[2 * k + 1]});
+    }
+    Spans rows;
+  };
+  const Rect32 window{30, -20, 50, 20};
+  const std::function<void(gfxraster::MSpanSink&)> shapes[] = {
+      [](gfxraster::MSpanSink& s) { gfxraster::EmitArc(Rect32{0, -40, 80, 40}, 45, 180, false, 1, 1, s); },
+      [](gfxraster::MSpanSink& s) { gfxraster::EmitArc(Rect32{20, -30, 60, 10}, 165, -120, true, 3, 2, s); },
+      [](gfxraster::MSpanSink& s) { gfxraster::EmitLine(-60, 10, 70, 60, 9, 25, s); },  // across
+      [](gfxraster::MSpanSink& s) { gfxraster::EmitLine(5, -30, -15, 90, 30, 4, s); },   // down
+  };
+  for (const auto& shape : shapes) {
+    CRowSink kept(window), all(Rect32{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+    shape(kept);
+    shape(all);
+    Spans expected;
+    for (auto [y, x1, x2] : all.rows) {
+      const int32_t a = std::max(x1, window.left), b = std::min(x2, window.right);
+      if (y >= window.top && y < window.bottom && a < b) expected.insert({y, a, b});
+    }
+    ASSERT_FALSE(expected.empty());
+    Spans keptInside;
+    for (auto [y, x1, x2] : kept.rows) {
+      const int32_t a = std::max(x1, window.left), b = std::min(x2, window.right);
+      EXPECT_TRUE(y >= window.top && y < window.bottom && a < b) << "a row outside the part kept";
+      keptInside.insert({y, a, b});
+    }
+    EXPECT_EQ(keptInside, expected);
+  }
+
+  // The largest of the coordinates, drawn into a small world.
+  World w(32, 20, 20);
+  Rect huge{-32000, -32000, 32000, 32000};
+  PaintArc(&huge, 90, 180);  // the lower half, in which the world lies
+  EXPECT_TRUE(w.Dark(10, 10));
+  World x(32, 20, 20);
+  PenSize(30000, 30000);
+  MoveTo(-32000, -20000);
+  LineTo(32000, -19000);
+  PenNormal();
+  EXPECT_TRUE(x.Dark(10, 10));
+}
+
 TEST(Drawing, EraseFillColoursAndTheHighlightMode) {
   World w(32, 10, 10);
   Rect r{0, 0, 10, 10};
@@ -361,6 +417,65 @@ TEST(Drawing, HiddenPenAndScrollRect) {
   // The uncovered strips: 5 columns on the left and 3 rows on top.
   EXPECT_EQ(update.Get()->Area(), 20 * 20 - 15 * 17);
   EXPECT_TRUE(PtInRgn(Point{0, 10}, update) && PtInRgn(Point{10, 0}, update));
+}
+
+// The pixels of the spans a shape emitter gives.
+class CPixelSink : public gfxraster::MSpanSink {
+ public:
+  std::set<std::pair<int, int>> pixels;
+  void Band(int32_t top, int32_t bottom, const int32_t* spans, int32_t count) override {
+    for (int32_t y = top; y < bottom; ++y)
+      for (int32_t k = 0; k < count; ++k)
+        for (int32_t x = spans[2 * k]; x < spans[2 * k + 1]; ++x) pixels.insert({x, y});
+  }
+};
+
+// Emitters limited to a window (the part of a port that can show) give exactly the window's part
+// of the whole shape, for every kind of shape and pen, the window anywhere about it.
+TEST(Drawing, ShapesLimitedToAWindowGiveTheWindowsPartOfTheWholeShape) {
+  using namespace gfxraster;
+  uint32_t seed = 12345;
+  auto next = [&](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return int32_t((seed >> 8) % uint32_t(range));
+  };
+  for (int round = 0; round < 150; ++round) {
+    Rect32 r{next(60) - 30, next(60) - 30, 0, 0};
+    r.bottom = r.top + next(40);
+    r.right = r.left + next(40);
+    const int32_t a = next(720) - 360, b = next(800) - 400, pw = next(5), ph = next(5);
+    const int32_t ow = next(30), oh = next(30);
+    std::vector<Point> points;
+    for (int k = 0, n = 3 + next(4); k < n; ++k) points.push_back(Point{int16_t(next(60) - 30), int16_t(next(60) - 30)});
+    const Point from = points[0], to = points[1];
+    const std::function<void(MSpanSink&)> shapes[] = {
+        [&](MSpanSink& s) { EmitArc(r, a, b, false, pw, ph, s); },
+        [&](MSpanSink& s) { EmitArc(r, a, b, true, pw, ph, s); },
+        [&](MSpanSink& s) { EmitOval(r, s); },
+        [&](MSpanSink& s) { EmitFrameOval(r, pw, ph, s); },
+        [&](MSpanSink& s) { EmitRoundRect(r, ow, oh, s); },
+        [&](MSpanSink& s) { EmitFrameRoundRect(r, ow, oh, pw, ph, s); },
+        [&](MSpanSink& s) { EmitPolygon(points, s); },
+        [&](MSpanSink& s) { EmitPolyline(points, pw, ph, s); },
+        [&](MSpanSink& s) { EmitLine(from.h, from.v, to.h, to.v, pw, ph, s); },
+    };
+    for (size_t k = 0; k < std::size(shapes); ++k) {
+      CPixelSink whole, part;
+      shapes[k](whole);
+      Rect32 window{next(40) - 20, next(40) - 20, 0, 0};
+      window.bottom = window.top + next(25);
+      window.right = window.left + next(25);
+      part.LimitTo(window);
+      shapes[k](part);
+      auto inside = [&](const std::set<std::pair<int, int>>& all) {
+        std::set<std::pair<int, int>> cut;
+        for (const auto& [x, y] : all)
+          if (x >= window.left && x < window.right && y >= window.top && y < window.bottom) cut.insert({x, y});
+        return cut;
+      };
+      ASSERT_EQ(inside(part.pixels), inside(whole.pixels)) << "round " << round << " shape " << k;
+    }
+  }
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 // damaged bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/BoxFont.h"
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/QuickDraw.h"
+#include "platform/gfx/Raster.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
 
 using gfxtest::World;
@@ -72,6 +76,12 @@ void DrawScene() {
   PenNormal();
   ErasePoly(poly);
   KillPoly(poly);
+}
+
+// Draws a picture given as bytes.
+void DrawPictureBytes(const std::string& bytes, const Rect& dst) {
+  CHandleOwner picture(StringToHandle(bytes));
+  DrawPicture(picture.Get(), &dst);
 }
 
 class PictureTest : public ::testing::Test {
@@ -201,16 +211,7 @@ TEST_F(PictureTest, DamagedPicturesAreRefused) {
   ClosePicture();
   std::string bytes = HandleToString(pic);
 
-  auto draw = [&](const std::string& b) {
-    Handle h = StringToHandle(b);
-    try {
-      DrawPicture(h, &frame);
-    } catch (...) {
-      DisposeHandle(h);
-      throw;
-    }
-    DisposeHandle(h);
-  };
+  auto draw = [&](const std::string& b) { DrawPictureBytes(b, frame); };
   EXPECT_NO_THROW(draw(bytes));
   EXPECT_THROW(draw(bytes.substr(0, bytes.size() - 9)), CException_AC);  // cut inside a record
   EXPECT_THROW(draw("not a picture at all, just some text"), CException_AC);
@@ -240,6 +241,232 @@ TEST_F(PictureTest, DamagedPicturesAreRefused) {
   EXPECT_NO_THROW(draw(later));
   EXPECT_EQ(x.Count(0), 16);
   KillPicture(pic);
+}
+
+// ---- Small damaged pictures ----------------------------------------------------------------------
+
+// A picture written record by record, as damage (or a hand) may leave it.
+class CPictureBytes {
+ public:
+  CPictureBytes& Record(uint16_t op, const std::function<void(CMemoryStream_AC&)>& data) {
+    CMemoryStream_AC body;
+    data(body);
+    fRecords.WriteUnsignedShort(op);
+    fRecords.WriteUnsignedLong(uint32_t(body.GetSize()));
+    fRecords.WriteBytes(body.Bytes().data(), body.GetSize());
+    return *this;
+  }
+  std::string Bytes(const Rect& frame) {
+    CMemoryStream_AC s;
+    s.WriteOSType('QPic');
+    s.WriteShort(1);
+    s.WriteShort(32);
+    s.WriteRect(frame);
+    s.WriteFixed(72 << 16);
+    s.WriteFixed(72 << 16);
+    s.WriteLong(int32_t(fRecords.GetSize() + 6));
+    s.WriteLong(0);
+    s.WriteBytes(fRecords.Bytes().data(), fRecords.GetSize());
+    s.WriteUnsignedShort(0x00FF);
+    s.WriteUnsignedLong(0);
+    return s.BytesAsString();
+  }
+
+ private:
+  CMemoryStream_AC fRecords;
+};
+
+// A font whose glyphs are tiny boxes at every size (metrics as the box font's), counting what it
+// is asked for: the work text drawing does shows without the work being done.
+class CCountingFontBackend : public MFontBackend {
+ public:
+  int renders = 0;
+  int16_t largest = 0;
+  bool HasFamily(const std::string&) override { return true; }
+  std::vector<std::string> Families() override { return {"Counting"}; }
+  std::unique_ptr<MFontFace> MakeFace(const std::string&, int16_t size, bool, bool) override {
+    largest = std::max(largest, size);
+    return std::make_unique<Face>(*this, size);
+  }
+
+ private:
+  class Face : public MFontFace {
+   public:
+    Face(CCountingFontBackend& owner, int16_t size) : fOwner(owner), fSize(std::max<int16_t>(size, 1)) {}
+    CFontMetrics Metrics() const override {
+      return CFontMetrics{int16_t(std::max(1, fSize * 8 / 10)), int16_t(std::max(1, fSize / 5)), 0, Width()};
+    }
+    int16_t Advance(uint8_t) override { return Width(); }
+    void RenderGlyph(uint8_t, CGlyphImage& out) override {
+      ++fOwner.renders;
+      out.left = 0;
+      out.top = 2;
+      out.width = 2;
+      out.height = 2;
+      out.alpha.assign(4, 255);
+    }
+
+   private:
+    int16_t Width() const { return int16_t(std::max(1, fSize * 6 / 10)); }
+    CCountingFontBackend& fOwner;
+    int16_t fSize;
+  };
+};
+
+std::string Characters(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text.push_back(char(0x21 + i));  // all different: none cached
+  return text;
+}
+
+// Damaged text records of under 200 bytes: a huge size, a size scaled past what 16 bits hold, and
+// characters spread thousands of pixels apart in an inverting mode. Only the glyphs that can
+// reach the port are rendered, never larger than text is drawn.
+TEST(DamagedPictures, TextRendersOnlyWhatCanShowAtASizeWithinBounds) {
+  CCountingFontBackend fonts;
+  SetFontBackend(&fonts);
+  const std::string text = Characters(100);
+  auto textRecord = [&](CPictureBytes& p, Point pen) {
+    p.Record(0x0021, [&](CMemoryStream_AC& s) {
+      s.WritePoint(pen);
+      s.WriteShort(int16_t(text.size()));
+      s.WriteBytes(text.data(), int64_t(text.size()));
+    });
+  };
+  struct Case {
+    const char* what;
+    std::function<void(CPictureBytes&)> records;
+    Rect frame;
+    Rect dst;
+  };
+  const Rect port{0, 0, 20, 20};
+  const Case cases[] = {
+      {"a size of 32767",
+       [&](CPictureBytes& p) {
+         p.Record(0x000D, [](CMemoryStream_AC& s) { s.WriteShort(32767); });
+         textRecord(p, Point{10, 0});
+       },
+       port, port},
+      {"a size scaled a hundred times",
+       [&](CPictureBytes& p) {
+         p.Record(0x000D, [](CMemoryStream_AC& s) { s.WriteShort(2000); });
+         textRecord(p, Point{0, 0});
+       },
+       Rect{0, 0, 2, 2}, Rect{0, 0, 200, 200}},
+      {"characters 32767 pixels apart, inverted",
+       [&](CPictureBytes& p) {
+         p.Record(0x000E, [](CMemoryStream_AC& s) { s.WriteShort(notSrcOr); });
+         p.Record(0x0010, [](CMemoryStream_AC& s) { s.WriteFixed(Fixed(0x7FFF0000)); });
+         textRecord(p, Point{10, 0});
+       },
+       port, port},
+      {"a negative size",
+       [&](CPictureBytes& p) {
+         p.Record(0x000D, [](CMemoryStream_AC& s) { s.WriteShort(-3000); });
+         textRecord(p, Point{10, 0});
+       },
+       port, port},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPictureBytes picture;
+    c.records(picture);
+    const std::string bytes = picture.Bytes(c.frame);
+    EXPECT_LT(bytes.size(), 200u);
+    World w(32, 20, 20);
+    SetFontBackend(&fonts);  // a fresh glyph cache
+    fonts.renders = 0;
+    fonts.largest = 0;
+    EXPECT_NO_THROW(DrawPictureBytes(bytes, c.dst));
+    EXPECT_LE(fonts.largest, kMaxTextSize);
+    EXPECT_LE(fonts.renders, 8);  // of 100 characters, the few near the port
+    EXPECT_GT(fonts.renders, 0);  // what can show is still drawn
+  }
+  SetFontBackend(nullptr);
+}
+
+// Damaged shape records of under 200 bytes that name shapes and pens of the whole 16-bit plane,
+// drawn into a port of 20 by 20: the rasteriser walks the rows and pixels that can show, not the
+// shape's size, and those pixels come out right.
+TEST(DamagedPictures, ShapesCostWhatCanShowNotTheirSize) {
+  const Rect huge{-32000, -32000, 32000, 32000};
+  auto pen = [](int16_t size) {
+    return [=](CPictureBytes& p) { p.Record(0x0002, [&](CMemoryStream_AC& s) { s.WritePoint(Point{size, size}); }); };
+  };
+  // A shape record: the verb, the rectangle and, for round rectangles and arcs, two numbers.
+  auto shape = [&](uint16_t op, GrafVerb verb, std::vector<int16_t> numbers = {}) {
+    return [=](CPictureBytes& p) {
+      p.Record(op, [&](CMemoryStream_AC& s) {
+        s.WriteShort(verb);
+        s.WriteRect(huge);
+        for (int16_t n : numbers) s.WriteShort(n);
+      });
+    };
+  };
+  auto line = [](Point from, Point to) {
+    return [=](CPictureBytes& p) {
+      p.Record(0x0020, [&](CMemoryStream_AC& s) {
+        s.WritePoint(from);
+        s.WritePoint(to);
+      });
+    };
+  };
+  auto polygon = [](GrafVerb verb, std::vector<Point> points) {
+    return [=](CPictureBytes& p) {
+      p.Record(0x0034, [&](CMemoryStream_AC& s) {
+        s.WriteShort(verb);
+        s.WriteShort(int16_t(points.size()));
+        for (Point point : points) s.WritePoint(point);
+      });
+    };
+  };
+  // Two bands, so that the region is no rectangle.
+  auto region = [](CPictureBytes& p) {
+    p.Record(0x0035, [&](CMemoryStream_AC& s) {
+      s.WriteShort(kQDGrafVerbFrame);
+      s.WriteLong(2);
+      for (int16_t value : {-32000, 10, 1, -32000, 32000, 10, 32000, 1, -31000, 31000}) s.WriteShort(value);
+    });
+  };
+  using Records = std::function<void(CPictureBytes&)>;
+  struct Case {
+    const char* what;
+    std::vector<Records> records;
+    int dark;  // of the port's 400 pixels
+  };
+  // The port lies in the lower right quarter about the origin, the arcs' 90 to 180 degrees.
+  const Case cases[] = {
+      {"a quarter of a huge oval, painted", {shape(0x0033, kQDGrafVerbPaint, {90, 90})}, 400},
+      {"a quarter of a huge oval, elsewhere", {shape(0x0033, kQDGrafVerbPaint, {270, 90})}, 0},
+      {"a huge oval's frame, thick", {pen(32000), shape(0x0032, kQDGrafVerbFrame)}, 400},
+      {"a huge arc's frame, thick", {pen(32000), shape(0x0033, kQDGrafVerbFrame, {45, 180})}, 400},
+      {"a huge round rectangle", {shape(0x0031, kQDGrafVerbPaint, {32000, 32000})}, 400},
+      {"a line across the plane with the largest pen",
+       {pen(32767), line(Point{-32000, -32000}, Point{32000, 32000})}, 400},
+      {"a steep line with the largest pen", {pen(32767), line(Point{-32000, -100}, Point{32000, 100})}, 400},
+      // The half plane below and right of the line through the origin.
+      {"a huge polygon",
+       {polygon(kQDGrafVerbPaint, {Point{32000, 32000}, Point{32000, -32000}, Point{-32000, 32000}})}, 400},
+      {"a huge polygon framed with a thick pen",
+       {pen(32000),
+        polygon(kQDGrafVerbFrame, {Point{-32000, -32000}, Point{32000, 30000}, Point{-32000, 32000}})},
+       400},
+      {"a huge region framed with the largest pen", {pen(32767), region}, 400},
+  };
+  const Rect port{0, 0, 20, 20};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPictureBytes picture;
+    for (const Records& records : c.records) records(picture);
+    const std::string bytes = picture.Bytes(port);
+    EXPECT_LT(bytes.size(), 200u);
+    World w(32, 20, 20);
+    gfxraster::RasterWork() = {};
+    EXPECT_NO_THROW(DrawPictureBytes(bytes, port));
+    EXPECT_LE(gfxraster::RasterWork().rows, 200);
+    EXPECT_LE(gfxraster::RasterWork().pixels, 20000);
+    EXPECT_EQ(w.Count(0), c.dark);
+  }
 }
 
 TEST_F(PictureTest, OffscreenWorldPicturesItsPixelsWithinARegion) {

@@ -101,7 +101,8 @@ TEST(Regions, InsetShrinksAndGrowsLikeErosionAndDilation) {
   MacRegion r(Rect32{5, 5, 30, 12});
   r.UnionWith(MacRegion(Rect32{22, 5, 30, 35}));
   Grid g = ToGrid(r);
-  for (int d : {2, -2, 1}) {
+  // Depths of every bit pattern up to 7, since deep insets are taken in powers of two.
+  for (int d : {2, -2, 1, 3, -3, 4, 5, -5, 6, -6, 7, -7}) {
     MacRegion ins = r;
     ins.Inset(d, d);
     Grid want{};

@@ -2,9 +2,14 @@
 // reach other programs in their forms and come back from them; pictures written as image files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "platform/core/Handles.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/DragDrop.h"
@@ -143,6 +148,37 @@ TEST_F(QtClipboardTest, PicturesAreWrittenAsImageFiles) {
   EXPECT_EQ(image.pixels[30 * 80 + 40] & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(image.pixels[2 * 80 + 2] & 0xFFFFFF, 0xFFFFFFu);
   KillPicture(pic);
+}
+
+TEST_F(QtClipboardTest, ImageFilesAreWrittenSafely) {
+  quillon::test::TempDir dir;
+  PicHandle pic = RedBoxPicture();
+  const auto png = dir.Path() / "box.png";
+  // Whatever stands under a name that an earlier writer used for its partial files is not
+  // touched: the writer makes a file of its own.
+  quillon::test::WriteFileBytes(dir.Path() / "victim", "precious");
+  std::filesystem::create_symlink(dir.Path() / "victim", dir.Path() / "box.png.partial");
+  std::vector<std::filesystem::path> flushed;
+  bool flushedBeforeInPlace = false;
+  SetSyncObserver([&](const std::filesystem::path& p) {
+    flushed.push_back(p);
+    if (flushed.size() == 1) flushedBeforeInPlace = !std::filesystem::exists(png);
+  });
+  const OSErr err = ExportPictureAsImage(pic, png, "PNG");
+  SetSyncObserver({});
+  KillPicture(pic);
+  ASSERT_EQ(err, noErr);
+  EXPECT_EQ(quillon::test::ReadFileBytes(png).substr(1, 3), "PNG");
+  EXPECT_EQ(quillon::test::ReadFileBytes(dir.Path() / "victim"), "precious");
+  // The image reached the disk under its scratch name before it took its place; then the folder.
+  ASSERT_EQ(flushed.size(), 2u);
+  EXPECT_EQ(flushed[0].parent_path(), dir.Path());
+  EXPECT_EQ(ProcessOfSaveScratchName(flushed[0].filename().string()), long(::getpid()));
+  EXPECT_TRUE(flushedBeforeInPlace);
+  EXPECT_EQ(flushed[1], dir.Path());
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"box.png", "box.png.partial", "victim"}));
 }
 
 // Takes dropped text, noting it.

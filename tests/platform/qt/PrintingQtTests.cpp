@@ -1,8 +1,12 @@
 // Printing through Qt: a view of two pages printed into a PDF file.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <unistd.h>
 
+#include <regex>
+#include <vector>
+
+#include "platform/files/SafeWrite.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Printing.h"
 #include "platform/framework/Window.h"
@@ -37,14 +41,25 @@ int CountPages(const std::string& pdf) {
   return int(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
 }
 
-TEST(QtPrinting, AViewPrintsIntoAPdfFileOfItsPages) {
-  InitQtPlatformForTests();
-  ASSERT_NE(GetPrintHost(), nullptr);
+// A window showing the sample view, with a print handler for it.
+class QtPrinting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitQtPlatformForTests();
+    ASSERT_NE(GetPrintHost(), nullptr);
+    window = new TWindow(VPoint{300, 500}, "Sample");
+    auto* view = new TSampleView(window);
+    window->Open();
+    printer = new TStdPrintHandler(nullptr, view, true, true);
+  }
+  void TearDown() override { window->Close(); }
+
   TDispatcher dispatcher;
-  auto* window = new TWindow(VPoint{300, 500}, "Sample");
-  auto* view = new TSampleView(window);
-  window->Open();
-  auto* printer = new TStdPrintHandler(nullptr, view, true, true);
+  TWindow* window = nullptr;
+  TStdPrintHandler* printer = nullptr;
+};
+
+TEST_F(QtPrinting, AViewPrintsIntoAPdfFileOfItsPages) {
   quillon::test::TempDir dir;
   auto pdf = dir.Path() / "sample.pdf";
   printer->PrintToPDF(pdf);
@@ -52,10 +67,36 @@ TEST(QtPrinting, AViewPrintsIntoAPdfFileOfItsPages) {
   ASSERT_GT(bytes.size(), 1000u);
   EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
   EXPECT_EQ(CountPages(bytes), 2) << "1200 points of view on pages of 770";
-  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "sample.pdf.partial"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
   // The text went in as text: the font is embedded.
   EXPECT_NE(bytes.find("/FontFile"), std::string::npos);
-  window->Close();
+}
+
+TEST_F(QtPrinting, APdfFileIsWrittenSafely) {
+  quillon::test::TempDir dir;
+  const auto pdf = dir.Path() / "sample.pdf";
+  quillon::test::WriteFileBytes(pdf, "the earlier file");
+  // Whatever stands under a name that an earlier writer used for its partial files is not
+  // touched: the writer makes a file of its own.
+  quillon::test::WriteFileBytes(dir.Path() / "victim", "precious");
+  std::filesystem::create_symlink(dir.Path() / "victim", dir.Path() / "sample.pdf.partial");
+  std::vector<std::filesystem::path> flushed;
+  std::string targetWhenFlushed;
+  SetSyncObserver([&](const std::filesystem::path& p) {
+    flushed.push_back(p);
+    if (flushed.size() == 1) targetWhenFlushed = quillon::test::ReadFileBytes(pdf);
+  });
+  printer->PrintToPDF(pdf);
+  SetSyncObserver({});
+  EXPECT_EQ(quillon::test::ReadFileBytes(pdf).substr(0, 5), "%PDF-");
+  EXPECT_EQ(quillon::test::ReadFileBytes(dir.Path() / "victim"), "precious");
+  // The PDF reached the disk under its scratch name before it took its place; then the folder.
+  ASSERT_EQ(flushed.size(), 2u);
+  EXPECT_EQ(flushed[0].parent_path(), dir.Path());
+  EXPECT_EQ(ProcessOfSaveScratchName(flushed[0].filename().string()), long(::getpid()));
+  EXPECT_EQ(targetWhenFlushed, "the earlier file");
+  EXPECT_EQ(flushed[1], dir.Path());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
 }
 
 }  // namespace

@@ -1,0 +1,257 @@
+#include "ui/RequiredTextFields.h"
+
+#include <cctype>
+
+#include "platform/core/Object.h"
+#include "platform/core/TextUtils.h"
+#include "platform/framework/Window.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+#include "ui/PrimaryWindow.h"
+#include "ui/SwitchableClusters.h"
+
+namespace {
+
+// Items of string list 1008.
+enum : int16_t {
+  kBelowMinimumText = 1,
+  kAboveMaximumText = 2,
+  kNotANumberText = 3,
+  kEmptyEditText = 4,
+  kEmptyOrFractionText = 5,
+  kEmptyDecimalText = 6,
+};
+
+bool AllDigits(const Str255& text) {
+  for (unsigned char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+void ReportWith(int16_t item) { ShowFieldMessage(GetIndString(kFieldMessagesList, item)); }
+
+// Puts the text back, the caret just after the first character that cannot be read (at the start
+// when every character can).
+void MarkUnreadable(TTEView& field, const NumericFormat& format) {
+  double value = 0;
+  const Str255 text = field.GetText();
+  const int8_t stopped = ParseNumberWithFormat(format, text, value);
+  const size_t caret = stopped >= 0 && stopped != 1 ? size_t(stopped) + 1 : 0;
+  field.SetText(text, true);
+  field.BecomeTarget();
+  field.SetSelection(std::min(caret, text.size()), text.size(), true);
+}
+
+// The limit or "???" put in place, selected, with the keyboard.
+void ReplaceAndSelect(TTEView& field, const Str255& text) {
+  field.SetText(text, true);
+  field.BecomeTarget();
+  field.SelectAll(true);
+}
+
+}  // namespace
+
+void ShowFieldMessage(const Str255& text) {
+  ParamText(text, {}, {}, {});
+  Alert(kFieldMessageAlert);
+}
+
+void GiveUpKeyboardTarget(TView& view) {
+  TWindow* window = view.GetWindow();
+  if (window != nullptr && window->GetTarget() == &view) view.ResignTarget();
+}
+
+namespace {
+
+// The common part of the three fields' DoUpdate.
+template <class Field>
+void UpdateField(Field& field, ChangeID_AC change, void* changeData) {
+  if (change == kEnableDependents) {
+    field.SetEnabled(true, true);
+  } else if (change == kDisableDependents) {
+    GiveUpKeyboardTarget(field);
+    field.SetEnabled(false, true);
+  }
+  field.Changed(change, changeData);
+}
+
+}  // namespace
+
+int32_t ClassifyNonDigitNumber(const Str255& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  // INF and NAN are numbers to the decimal conversion; neither is a whole number here.
+  auto word = [&](const char* w) {
+    size_t n = 0;
+    while (w[n] != 0 && i + n < text.size() && std::toupper(uint8_t(text[i + n])) == w[n]) ++n;
+    return w[n] == 0 ? n : 0;
+  };
+  if (size_t n = word("INF"); n != 0) return kNonNumericCharacters;
+  if (size_t n = word("NAN"); n != 0) return kNonNumericCharacters;
+  size_t digits = 0, fraction = 0;
+  while (i < text.size() && std::isdigit(uint8_t(text[i]))) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && std::isdigit(uint8_t(text[i]))) ++i, ++fraction;
+  }
+  if (digits + fraction == 0) return kNonNumericCharacters;
+  long exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    size_t j = i + 1;
+    bool negative = false;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) negative = text[j++] == '-';
+    if (j < text.size() && std::isdigit(uint8_t(text[j]))) {
+      while (j < text.size() && std::isdigit(uint8_t(text[j]))) {
+        if (exponent < 100000) exponent = exponent * 10 + (text[j] - '0');
+        ++j;
+      }
+      if (negative) exponent = -exponent;
+      i = j;
+    }
+  }
+  if (i != text.size()) return kNonNumericCharacters;
+  return exponent - long(fraction) < 0 ? kNotAWholeNumber : kNonNumericCharacters;
+}
+
+// ---- TNeedsCharsEditText ----
+
+TNeedsCharsEditText::TNeedsCharsEditText() {
+  fMaxChars = 255;
+  fMultiLine = false;
+}
+
+void TNeedsCharsEditText::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
+  (void)changedObject;
+  UpdateField(*this, change, changeData);
+}
+
+int32_t TNeedsCharsEditText::Validate() { return fText.empty() ? kEmptyField : TEditText::Validate(); }
+
+void TNeedsCharsEditText::ReportValidationError(int32_t code) {
+  if (code != kEmptyField) return TEditText::ReportValidationError(code);
+  ReplaceAndSelect(*this, "???");
+  ReportWith(kEmptyEditText);
+}
+
+// ---- TNeedsCharsNumberText ----
+
+TNeedsCharsNumberText::TNeedsCharsNumberText() {
+  fMaxChars = 255;
+  fMultiLine = false;
+  fMinimum = 0;
+  fMaximum = 0;
+}
+
+void TNeedsCharsNumberText::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
+  (void)changedObject;
+  UpdateField(*this, change, changeData);
+}
+
+int32_t TNeedsCharsNumberText::Validate() {
+  if (fText.empty()) return kEmptyField;
+  if (AllDigits(fText)) {
+    const int32_t code = TNumberText::Validate();
+    if (code != kNonNumericCharacters) return code;
+  }
+  return ClassifyNonDigitNumber(fText);
+}
+
+void TNeedsCharsNumberText::ReportValidationError(int32_t code) {
+  switch (code) {
+    case kValueTooSmall:
+    case kValueTooLarge:
+      ReplaceAndSelect(*this, NumToString(code == kValueTooSmall ? fMinimum : fMaximum));
+      return ReportWith(code == kValueTooSmall ? kBelowMinimumText : kAboveMaximumText);
+    case kNonNumericCharacters:
+    case kNotAWholeNumber:
+      MarkUnreadable(*this, kDefaultNumericFormat);
+      return ReportWith(code == kNonNumericCharacters ? kNotANumberText : kEmptyOrFractionText);
+    case kEmptyField:
+      ReplaceAndSelect(*this, "???");
+      return ReportWith(kEmptyOrFractionText);
+    default:
+      TEditText::ReportValidationError(code);
+  }
+}
+
+// ---- TNeedsCharsFloatText ----
+
+TNeedsCharsFloatText::TNeedsCharsFloatText() {
+  fMaxChars = 255;
+  fMultiLine = false;
+}
+
+void TNeedsCharsFloatText::ReadViewFields(const CViewFields& fields) {
+  TEditText::ReadViewFields(fields);
+  // Layouts may give the range and the digits of a fixed format in thousandths and digits.
+  if (fields.Has(kFieldMinimum)) fMinimum = fields.GetInt(kFieldMinimum) / 1000.0;
+  if (fields.Has(kFieldMaximum)) fMaximum = fields.GetInt(kFieldMaximum) / 1000.0;
+  if (fields.Has('digs')) fFormat.digits = int16_t(fields.GetInt('digs'));
+}
+
+void TNeedsCharsFloatText::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
+  (void)changedObject;
+  UpdateField(*this, change, changeData);
+}
+
+int32_t TNeedsCharsFloatText::Validate() {
+  if (fText.empty()) return kEmptyField;
+  double value = 0;
+  if (ParseNumberWithFormat(fFormat, fText, value) != -1) return kNonNumericCharacters;
+  if (value < fMinimum) return kValueTooSmall;
+  if (value > fMaximum) return kValueTooLarge;
+  return TEditText::Validate();
+}
+
+void TNeedsCharsFloatText::ReportValidationError(int32_t code) {
+  switch (code) {
+    case kValueTooSmall:
+    case kValueTooLarge: {
+      Str255 limit;
+      FormatNumberToString(fFormat, code == kValueTooSmall ? fMinimum : fMaximum, limit);
+      ReplaceAndSelect(*this, limit);
+      return ReportWith(code == kValueTooSmall ? kBelowMinimumText : kAboveMaximumText);
+    }
+    case kNonNumericCharacters:
+      MarkUnreadable(*this, fFormat);
+      return ReportWith(kNotANumberText);
+    case kEmptyField:
+      ReplaceAndSelect(*this, "???");
+      return ReportWith(kEmptyDecimalText);
+    default:
+      TEditText::ReportValidationError(code);
+  }
+}
+
+void TNeedsCharsFloatText::SetNumericFormat(const NumericFormat& format, bool redraw) {
+  (void)redraw;
+  fFormat = format;
+}
+
+double TNeedsCharsFloatText::GetFloatValue() const {
+  double value = 0;
+  if (fText.empty()) return 0;
+  const int8_t result = ParseNumberWithFormat(fFormat, fText, value);
+  return result == -1 || result == 1 ? value : 0;
+}
+
+void TNeedsCharsFloatText::SetFloatValue(double value, bool redraw) {
+  if (value < fMinimum)
+    value = fMinimum;
+  else if (value > fMaximum)
+    value = fMaximum;
+  Str255 text;
+  FormatNumberToString(fFormat, value, text);
+  SetText(text, redraw);
+}
+
+void RegisterDialogControlClasses() {
+  RegisterClass<TNeedsCharsEditText>("TNeedsCharsEditText");
+  RegisterClass<TNeedsCharsNumberText>("TNeedsCharsNumberText");
+  RegisterClass<TNeedsCharsFloatText>("TNeedsCharsFloatText");
+  RegisterClass<TClusterCheckBox>("TClusterCheckBox");
+  RegisterClass<TPictRadio>("TPictRadio");
+  RegisterClass<TCheckBoxCluster>("TCheckBoxCluster");
+  RegisterPrimaryWindowClasses();
+}
