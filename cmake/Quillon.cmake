@@ -17,9 +17,13 @@ function(quillon_add_test name)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} ql_testsupport)
   # GoogleTest and the common standard headers, compiled once for every suite.
   target_precompile_headers(test_${name} REUSE_FROM ql_testpch)
-  set(timeout 1800)
+  # A test case that hangs is stopped after 10 minutes (the slowest take seconds), the whole
+  # shuffled suite after 30 (or TIMEOUT for both).
+  set(timeout 600)
+  set(suite_timeout 1800)
   if(ARG_TIMEOUT)
     set(timeout ${ARG_TIMEOUT})
+    set(suite_timeout ${ARG_TIMEOUT})
   endif()
   set(data "QUILLON_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(test_${name}
@@ -32,7 +36,7 @@ function(quillon_add_test name)
   set_tests_properties(${name}.shuffled PROPERTIES
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       ENVIRONMENT "${data}"
-      TIMEOUT ${timeout}
+      TIMEOUT ${suite_timeout}
       LABELS "${name};shuffled")
 endfunction()
 
