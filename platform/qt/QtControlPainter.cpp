@@ -282,6 +282,10 @@ void CQtControlPainter::DrawGroupBox(const Rect& r, const std::string& title, co
 
 void CQtControlPainter::DrawAlertIcon(const Rect& r, AlertIconKind kind) {
   CPortPainter pp(r);
+  if (kind == kAlertIconApplication && !QApplication::windowIcon().isNull()) {
+    QApplication::windowIcon().paint(&pp.P(), Local(r));
+    return;
+  }
   QStyle::StandardPixmap sp = kind == kAlertIconStop      ? QStyle::SP_MessageBoxCritical
                               : kind == kAlertIconCaution ? QStyle::SP_MessageBoxWarning
                                                           : QStyle::SP_MessageBoxInformation;
