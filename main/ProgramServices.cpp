@@ -12,6 +12,7 @@
 #include "ui/DocumentView.h"
 #include "ui/FormatMenus.h"
 #include "ui/ViewKinds.h"
+#include "sequence_editor/SequenceDocumentServices.h"
 #include "textengine/CommentCodec.h"
 
 namespace {
@@ -112,16 +113,20 @@ bool CProgramServices::ShowAliasResolutionRulesDialog() {
   return true;
 }
 
+bool CProgramServices::ImportFiles(CommandNumber command) { return RunSequenceImportCommand(command); }
+
 void InstallProgramHooks() {
   SetViewFromResourceMaker(&MakeDocumentViewFromResource);
   SetJPEGEncoder(&EncodeJPEG);
   SetDocumentOpener(&gDocumentOpener);
   InstallTextEngineCommentCodec();
+  InstallSequenceDocumentServices();
   SetQuillonServices(&GetProgramServices());
 }
 
 void RemoveProgramHooks() {
   SetQuillonServices(nullptr);
+  RemoveSequenceDocumentServices();
   SetDocumentOpener(nullptr);
   SetJPEGEncoder({});
   SetViewFromResourceMaker({});

@@ -33,6 +33,7 @@
 #include "sequence/SequenceInfoView.h"
 #include "sequence/SequenceSpecifier.h"
 #include "sequence/TempSequenceFiles.h"
+#include "sequence_editor/SequenceDocumentServices.h"
 #include "tables/FiledTable.h"
 #include "tables/SavedTableWindow.h"
 #include "tables/TableData.h"
@@ -145,13 +146,15 @@ void RegisterProgramClasses() {
   InstallDocumentFormatTable();
   CreateSelectionFormat();
   //   TFindDialogView, TDataView, TFeatureView, TSequenceView and TSequenceViewer,
-  //   TScoreAdornmentDialog, TTableView, TTableCellAdorner, TTableDataView and its panes join here.
+  //   TTableView, TTableCellAdorner, TTableDataView and its panes join here.
   RegisterTableDataClasses();  // TTableData
   RegisterSequenceInfoClasses();  // TSequenceInfoView
   DeleteLeftoverTokenFiles();
   //   TMonitorDialogView, TSearchDialogView, the editor's side panes and panes,
   //   TSequenceEditorView, TSequenceFeatureView, TSequenceDocumentView, TNameList, TFilterArgs and
-  //   TEditSpeechDialog join here.
+  //   TEditSpeechDialog join here; until the editor comes, the documents show their sequences in
+  //   a list:
+  RegisterSequenceDocumentClasses();  // the document kinds, TSequenceEntryList, TScoreAdornmentDialog
   RegisterCommandKeyBehaviors();  // TCmdKeyBehavior
   //   THelpView and TTableChooser join here.
   RegisterDependentControlClasses();

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
@@ -44,6 +45,7 @@ class CLineSink {
   explicit CLineSink(CStream_AC& stream) : fStream(stream) { fBuffer.reserve(kChunk + 256); }
   ~CLineSink() = default;
   void Append(const std::string& text) { fBuffer += text; }
+  void Append(const char* text, size_t n) { fBuffer.append(text, n); }
   void Append(char c) { fBuffer.push_back(c); }
   void EndLine() {
     fBuffer.push_back('\n');
@@ -66,6 +68,9 @@ class CLineSink {
   std::string fBuffer;
   int32_t fLines = 0;
 };
+
+// Residues are read and written in pieces of about this many.
+constexpr int32_t kResiduePiece = 1 << 16;
 
 struct ResidueLayout {
   int32_t perLine;
@@ -95,24 +100,75 @@ ResidueLayout LayoutOf(int16_t writer, int32_t count) {
   }
 }
 
-void WriteResidueLines(CLineSink& sink, const uint8_t* residues, int32_t count,
-                       const ResidueLayout& layout) {
-  std::string line;
-  for (int32_t first = 0; first < count; first += layout.perLine) {
-    line.clear();
-    if (layout.prefixWidth > 0) {
-      line += Format("%*d ", layout.prefixWidth, int(first + 1));
-    } else if (layout.prefixWidth < 0) {
-      line += "    ";
+// The residue lines, read from the source in pieces of whole lines and laid out straight into
+// the sink's buffer: the number (or the blanks) that opens a line, the residues of each group
+// copied at once behind their blank, the closing after the last residue.
+void WriteResidueLines(CLineSink& sink, int32_t count, const ResidueReader& read, const ResidueLayout& layout) {
+  const int32_t linesPerPiece = std::max<int32_t>(1, kResiduePiece / layout.perLine);
+  std::vector<uint8_t> piece(size_t(linesPerPiece) * size_t(layout.perLine));
+  char number[16];
+  for (int32_t pieceStart = 0; pieceStart < count;) {
+    const int32_t pieceCount = std::min<int32_t>(int32_t(piece.size()), count - pieceStart);
+    read(pieceStart, pieceCount, piece.data());
+    for (int32_t first = pieceStart; first < pieceStart + pieceCount; first += layout.perLine) {
+      if (layout.prefixWidth > 0) {
+        const int n = std::snprintf(number, sizeof number, "%*d ", layout.prefixWidth, int(first + 1));
+        sink.Append(number, size_t(std::clamp(n, 0, int(sizeof number) - 1)));
+      } else if (layout.prefixWidth < 0) {
+        sink.Append("    ", 4);
+      }
+      const int32_t last = std::min(first + layout.perLine, count);
+      const uint8_t* residues = piece.data() + (first - pieceStart);
+      if (layout.blankEach) {
+        for (int32_t i = 0; i < last - first; ++i) {
+          sink.Append(' ');
+          sink.Append(char(residues[i]));
+        }
+      } else if (layout.group > 0) {
+        for (int32_t i = 0; i < last - first; i += layout.group) {
+          sink.Append(' ');
+          sink.Append(reinterpret_cast<const char*>(residues + i), size_t(std::min(layout.group, last - first - i)));
+        }
+      } else {
+        sink.Append(reinterpret_cast<const char*>(residues), size_t(last - first));
+      }
+      if (last == count) sink.Append(layout.closing, std::strlen(layout.closing));
+      sink.EndLine();
     }
-    const int32_t last = std::min(first + layout.perLine, count);
-    for (int32_t i = first; i < last; ++i) {
-      if (layout.blankEach || (layout.group > 0 && (i - first) % layout.group == 0)) line += ' ';
-      line += char(residues[i]);
-    }
-    if (last == count) line += layout.closing;
-    sink.Line(line);
+    pieceStart += pieceCount;
   }
+}
+
+// What the header lines need of the residues, found in one pass over them.
+struct ResidueSums {
+  uint32_t crc = 0;
+  int32_t gcg = 0;
+  ResidueKindGuess kind = ResidueKindGuess::kOther;
+};
+
+ResidueSums SumResidues(int32_t count, const ResidueReader& read, bool gcg) {
+  const auto& table = CRCTable();
+  ResidueSums sums;
+  uint32_t crc = 0xFFFFFFFFu;
+  int64_t sum = 0;
+  std::vector<uint8_t> piece(size_t(std::min(count, kResiduePiece)));
+  for (int32_t start = 0; start < count;) {
+    const int32_t n = std::min<int32_t>(int32_t(piece.size()), count - start);
+    read(start, n, piece.data());
+    if (start == 0) sums.kind = GuessResidueKind(piece.data(), n);
+    for (int32_t i = 0; i < n; ++i) crc = table[(crc ^ UpperLetter(piece[size_t(i)])) & 0xFF] ^ (crc >> 8);
+    if (gcg) {
+      for (int32_t i = 0; i < n; ++i) {
+        sum += int64_t(UpperLetter(piece[size_t(i)])) * (((start + i) % 57) + 1);
+        if (sum >= 1000000000) sum %= 10000;
+      }
+    }
+    start += n;
+  }
+  if (count == 0) sums.kind = GuessResidueKind(nullptr, 0);
+  sums.crc = ~crc;
+  sums.gcg = int32_t(sum % 10000);
+  return sums;
 }
 
 }  // namespace
@@ -196,13 +252,22 @@ std::string InterchangeWord(const std::string& identifierText) {
 int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, int32_t count,
                                  int16_t writer, const std::string& identifier) {
   Require(count >= 0 && (residues != nullptr || count == 0));
+  return WriteInterchangeSequence(
+      stream, count, [residues](int32_t start, int32_t n, uint8_t* out) { std::memcpy(out, residues + start, size_t(n)); },
+      writer, identifier);
+}
+
+int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const ResidueReader& read, int16_t writer,
+                                 const std::string& identifier) {
+  Require(count >= 0);
   const ResidueLayout layout = LayoutOf(writer, count);
   const std::string id = InterchangeIdentifierText(identifier);
   const std::string word = InterchangeWord(id);
   const char* idc = id.c_str();
   const char* wordc = word.c_str();
   const int len = int(count);
-  const unsigned crc = ResidueCRC32(residues, count);
+  const ResidueSums sums = SumResidues(count, read, writer == kWriterGCG);
+  const unsigned crc = sums.crc;
   CLineSink sink(stream);
   switch (writer) {
     case kWriterIG:
@@ -215,7 +280,7 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, in
       sink.Line("ORIGIN      ");
       break;
     case kWriterNBRF:
-      sink.Line(Format(GuessResidueKind(residues, count) == ResidueKindGuess::kPeptide ? ">P1;%s"
+      sink.Line(Format(sums.kind == ResidueKindGuess::kPeptide ? ">P1;%s"
                                                                                         : ">DL;%s",
                        wordc));
       sink.Line(Format("%s, %d bases, %X checksum.", idc, len, crc));
@@ -228,7 +293,7 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, in
     case kWriterGCG:
       sink.Line(id);
       sink.Line(Format("    %s  Length: %d  (today)  Check: %d  ..", wordc, len,
-                       int(GCGChecksum(residues, count))));
+                       int(sums.gcg)));
       break;
     case kWriterStrider:
       sink.Line("; ### from DNA Strider ;-)");
@@ -252,7 +317,7 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, in
     default:
       RequireThrow();
   }
-  WriteResidueLines(sink, residues, count, layout);
+  WriteResidueLines(sink, count, read, layout);
   sink.Flush();
   return sink.Lines();
 }
@@ -261,9 +326,18 @@ void AppendToTextFile(const FSSpec& file, bool createWhenMissing,
                       const std::function<void(CStream_AC& stream, bool wasEmpty)>& write) {
   TFile target('TEXT', kApplicationSignature);
   FailFileError(target.Specify(file), PathOfSpec(file));
-  if (createWhenMissing && !target.Exists()) FailFileError(target.CreateFile(), target);
+  const bool made = createWhenMissing && !target.Exists();
+  if (made) FailFileError(target.CreateFile(), target);
   target.SetPermissions(fsRdWrPerm);
-  FailFileError(target.OpenFile(), target);
+  // A file made for this write goes again when the write fails: nothing was written into it.
+  auto removeMade = [&] {
+    if (made) FSpDelete(file);
+  };
+  const OSErr opened = target.OpenFile();
+  if (opened != noErr) {
+    removeMade();
+    FailFileError(opened, target);
+  }
   int64_t length = -1;
   try {
     int64_t end = 0;
@@ -276,6 +350,7 @@ void AppendToTextFile(const FSSpec& file, bool createWhenMissing,
   } catch (...) {
     if (length >= 0) target.SetDataLength(length);
     target.CloseFile();
+    removeMade();
     throw;
   }
   FailFileError(target.CloseFile(), target);
@@ -283,10 +358,18 @@ void AppendToTextFile(const FSSpec& file, bool createWhenMissing,
 
 void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, const uint8_t* residues,
                               int32_t count, const Str255& name) {
+  Require(count >= 0 && (residues != nullptr || count == 0));
+  AppendSequenceToTextFile(
+      file, formatCode, count, [residues](int32_t start, int32_t n, uint8_t* out) { std::memcpy(out, residues + start, size_t(n)); },
+      name);
+}
+
+void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, int32_t count, const ResidueReader& read,
+                              const Str255& name) {
   const int16_t writer = InterchangeWriterForFormat(formatCode);
   Require(writer != 0);
   AppendToTextFile(file, true, [&](CStream_AC& stream, bool wasEmpty) {
     if (formatCode == 11 && wasEmpty) stream.WriteBytes("\\\\\\\n", 4);
-    WriteInterchangeSequence(stream, residues, count, writer, name);
+    WriteInterchangeSequence(stream, count, read, writer, name);
   });
 }

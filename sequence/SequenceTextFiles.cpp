@@ -99,6 +99,47 @@ int32_t CTextLineReader::ReadLine(char* out, int32_t max) {
   }
 }
 
+void CTextLineReader::Ensure(int32_t want) {
+  const int32_t have = fBufferLength - fBufferPos;
+  if (have >= want || fBufferStart + fBufferLength >= fSize) return;
+  std::memmove(fBuffer.get(), fBuffer.get() + fBufferPos, size_t(have));
+  fBufferStart += fBufferPos;
+  fBufferPos = 0;
+  fBufferLength = have;
+  while (fBufferLength < kReaderBufferSize) {
+    const ssize_t n = ::pread(fFD, fBuffer.get() + fBufferLength, size_t(kReaderBufferSize - fBufferLength),
+                              fBufferStart + fBufferLength);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowCException(OSErrFromErrno(errno));
+    if (n == 0) break;
+    fBufferLength += int32_t(n);
+  }
+}
+
+bool CTextLineReader::SkipToPieceBeginning(const char* prefix, int32_t max) {
+  const size_t prefixLength = std::strlen(prefix);
+  for (;;) {
+    // A whole piece and the byte after its line ending are at hand (or the file's end).
+    Ensure(max + 2);
+    const uint8_t* p = fBuffer.get() + fBufferPos;
+    const int32_t available = fBufferLength - fBufferPos;
+    if (available <= 0) return false;
+    const int32_t room = std::min(available, max);
+    int32_t end = 0;
+    while (end < room && p[end] != '\n' && p[end] != '\r') ++end;
+    int32_t lead = 0;
+    while (lead < end && (p[lead] < 0x21 || p[lead] >= 0x80)) ++lead;
+    if (size_t(end - lead) >= prefixLength && std::memcmp(p + lead, prefix, prefixLength) == 0) return true;
+    if (end < room) {
+      // The line ending: CR, LF, or CR LF taken together.
+      fBufferPos += end + 1;
+      if (p[end] == '\r' && end + 1 < available && p[end + 1] == '\n') ++fBufferPos;
+    } else {
+      fBufferPos += room;  // a piece of max bytes; the line goes on in the next one
+    }
+  }
+}
+
 int64_t CTextLineReader::ReadAt(int64_t offset, void* buffer, int64_t count) {
   int64_t done = 0;
   auto* out = static_cast<uint8_t*>(buffer);
@@ -236,7 +277,9 @@ void MarkUnterminated(SequenceTextScanner& s, int64_t residuesStart) {
 // The residues run from residuesStart to the "//" line (the current line included); the scan
 // resumes after it.
 void FinishAtEndMarker(SequenceTextScanner& s, int64_t residuesStart) {
-  if (!SkipToFromCurrent(s, [&] { return BeginsWith(s, "//"); })) {
+  // The residue lines are passed over without being read as lines; the marker line is read.
+  const bool found = BeginsWith(s, "//") || (s.file->SkipToPieceBeginning("//", kMaxLineBytes) && NextLine(s));
+  if (!found) {
     MarkUnterminated(s, residuesStart);
     return;
   }
