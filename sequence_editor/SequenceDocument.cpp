@@ -153,7 +153,10 @@ void TSequenceDocument::DeleteTokenFile() {
 }
 
 void TSequenceDocument::SetTitle(const Str255& title) {
+  const Str255 oldTitle = GetTitle();
   TViewDocument::SetTitle(title);
+  for (TWindow* window : GetWindows())
+    if (window->GetTitle() == oldTitle) window->SetTitle(GetTitle());
   if (HasToken(fTokenFile)) RenameTokenFile(fTokenFile, SafeExportFileName(GetTitle().substr(0, 255), 62));
 }
 

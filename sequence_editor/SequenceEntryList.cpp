@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "app/DocumentKinds.h"
 #include "platform/core/Exceptions.h"
@@ -35,19 +36,44 @@ std::string KindText(const TSequence& sequence) {
   return text;
 }
 
-// The comment's first line, at most kMaxDescription characters.
+// What the comment says the sequence is: the text of a GenBank DEFINITION or EMBL DE line among
+// its first lines (the header an entry was read with), with the lines that continue it, else its
+// first line; at most kMaxDescription characters.
 std::string DescriptionOf(const TSequence& sequence) {
   TSequenceInfo* info = sequence.GetInfo();
   if (info == nullptr) return {};
   CHandleOwner text(info->GetCommentText());
   if (text.Get() == nullptr) return {};
-  const char* bytes = *text.Get();
-  const size_t size = size_t(GetHandleSize(text.Get()));
-  size_t start = 0;
-  while (start < size && (bytes[start] == '\r' || bytes[start] == '\n' || bytes[start] == ' ')) ++start;
-  size_t end = start;
-  while (end < size && bytes[end] != '\r' && bytes[end] != '\n' && end - start < kMaxDescription) ++end;
-  return std::string(bytes + start, end - start);
+  const std::string_view comment(*text.Get(), size_t(GetHandleSize(text.Get())));
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at < comment.size() && lines.size() < 60;) {
+    size_t end = comment.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = comment.size();
+    lines.push_back(comment.substr(at, end - at));
+    at = end + 1;
+  }
+  auto trimmed = [](std::string_view line) {
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    return line;
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    for (std::string_view key : {std::string_view("DEFINITION"), std::string_view("DE   ")}) {
+      if (lines[i].substr(0, key.size()) != key) continue;
+      std::string description(trimmed(lines[i].substr(key.size())));
+      // GenBank continues on indented lines, EMBL on further DE lines.
+      for (size_t k = i + 1; k < lines.size() && description.size() < kMaxDescription; ++k) {
+        const bool continues = key == "DE   " ? lines[k].substr(0, 5) == "DE   " : !lines[k].empty() && lines[k].front() == ' ';
+        if (!continues) break;
+        description += ' ';
+        description += trimmed(key == "DE   " ? lines[k].substr(5) : lines[k]);
+      }
+      return description.substr(0, kMaxDescription);
+    }
+  }
+  for (std::string_view line : lines)
+    if (!trimmed(line).empty()) return std::string(trimmed(line).substr(0, kMaxDescription));
+  return {};
 }
 
 void DrawClipped(const std::string& text, int32_t left, int32_t right, int32_t baseline) {
@@ -243,6 +269,9 @@ void TSequenceEntryList::RelayoutPanes() {
   SetItemCount(fRows.Count(), false);
   SetRowHeight(1, GetNumberOfRows(), TSequenceEntryRows::RowHeight());
   AdjustFrame();
+  // The list fills the window below its rows too, so that files dropped anywhere in it arrive.
+  if (TScroller* scroller = GetScroller(true); scroller != nullptr && GetSize().v < scroller->GetSize().v)
+    Resize(VPoint{scroller->GetSize().v, GetSize().h}, false);
   SelectRowsFromTree(false);
   ForceRedraw();
   if (TWindow* window = GetWindow())

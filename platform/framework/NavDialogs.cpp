@@ -36,6 +36,9 @@ constexpr int32_t kBrowserHeight = 216;
 constexpr int32_t kRowHeight = 18;
 constexpr int32_t kGlyphWidth = 20;
 constexpr int32_t kMaxCustomSize = 2000;
+// The labels before the fields stand right-aligned in a column of this width, as the custom
+// areas' labels do, so that the fields line up.
+constexpr int32_t kLabelWidth = 110;
 
 fs::path gStartFolder;
 fs::path gLastFolder;
@@ -123,17 +126,20 @@ void TNavDialog::Build() {
   const bool typePopup = fDialogKind == NavDialogKind::kGetFile && (fOptions.flags & kNavNoTypePopup) == 0 &&
                          (fOptions.flags & kNavAllFilesInPopup) != 0;
   if (typePopup) {
-    fTypeLabel = new TStaticText(this, VPoint{}, VPoint{18, 80}, "Show:");
+    fTypeLabel = new TStaticText(this, VPoint{}, VPoint{18, kLabelWidth}, "Show:");
+    fTypeLabel->fTextStyle.justify = -1;
     fTypePopup = new TPopup(this, VPoint{}, VPoint{24, 220}, {"Readable Files", "All Files"});
     fTypePopup->SetIdentifier(kNavTypePopupID);
     fTypePopup->SetCurrentItem(1, false);
   }
   if (saving) {
-    fNameLabel = new TStaticText(this, VPoint{}, VPoint{18, 80}, "Save As:");
+    fNameLabel = new TStaticText(this, VPoint{}, VPoint{18, kLabelWidth}, "Save As:");
+    fNameLabel->fTextStyle.justify = -1;
     fName = new TEditText(this, VPoint{}, VPoint{24, 300}, fOptions.saveFileName);
     fName->SetIdentifier(kNavNameID);
     if (!fOptions.popupItems.empty()) {
-      fFormatLabel = new TStaticText(this, VPoint{}, VPoint{18, 80}, "Format:");
+      fFormatLabel = new TStaticText(this, VPoint{}, VPoint{18, kLabelWidth}, "Format:");
+      fFormatLabel->fTextStyle.justify = -1;
       fFormatPopup = new TPopup(this, VPoint{}, VPoint{24, 300}, fOptions.popupItems);
       fFormatPopup->SetIdentifier(kNavFormatPopupID);
       fFormatPopup->SetCurrentItem(1, false);
@@ -166,8 +172,8 @@ void TNavDialog::LayOut() {
     fMessage->Show(false, false);
   }
   if (fName != nullptr) {
-    place(fNameLabel, top + 3, kMargin, 18, 72);
-    place(fName, top, kMargin + 76, 24, std::min(inner - 76, 320));
+    place(fNameLabel, top + 3, kMargin, 18, kLabelWidth);
+    place(fName, top, kMargin + kLabelWidth + 6, 24, std::min(inner - kLabelWidth - 6, 320));
     top += 34;
   }
   place(fLocationPopup, top, kMargin, 24, std::min(inner, 360));
@@ -177,13 +183,13 @@ void TNavDialog::LayOut() {
   fBrowser->SetFrame(VRect{0, 0, std::max<int32_t>(kBrowserHeight, fBrowser->GetSize().v), inner - 16}, false);
   top += kBrowserHeight + 10;
   if (fTypePopup != nullptr) {
-    place(fTypeLabel, top + 3, kMargin, 18, 72);
-    place(fTypePopup, top, kMargin + 76, 24, 240);
+    place(fTypeLabel, top + 3, kMargin, 18, kLabelWidth);
+    place(fTypePopup, top, kMargin + kLabelWidth + 6, 24, 300);
     top += 32;
   }
   if (fFormatPopup != nullptr) {
-    place(fFormatLabel, top + 3, kMargin, 18, 72);
-    place(fFormatPopup, top, kMargin + 76, 24, std::min(inner - 76, 320));
+    place(fFormatLabel, top + 3, kMargin, 18, kLabelWidth);
+    place(fFormatPopup, top, kMargin + kLabelWidth + 6, 24, std::min(inner - kLabelWidth - 6, 300));
     top += 32;
   }
   place(fCustomArea, top, kMargin, fCustomSize.v, fCustomSize.h);
