@@ -16,17 +16,46 @@ namespace {
 
 inline uint8_t UpperLetter(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 0x20) : c; }
 
-const std::array<uint32_t, 256>& CRCTable() {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
+// The CRC-32 tables for eight bytes at a time: table 0 is the byte-wise table, table k advances a
+// byte's contribution by k more bytes.
+const std::array<std::array<uint32_t, 256>, 8>& CRCTables() {
+  static const std::array<std::array<uint32_t, 256>, 8> tables = [] {
+    std::array<std::array<uint32_t, 256>, 8> t{};
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      t[0][i] = c;
     }
+    for (size_t k = 1; k < 8; ++k)
+      for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    return t;
+  }();
+  return tables;
+}
+
+const std::array<uint8_t, 256>& UpperTable() {
+  static const std::array<uint8_t, 256> table = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[size_t(c)] = UpperLetter(uint8_t(c));
     return t;
   }();
   return table;
+}
+
+// Carries the CRC over the bytes, lower-case letters taken as upper case, eight bytes at a time.
+uint32_t UpdateResidueCRC(uint32_t crc, const uint8_t* p, size_t n) {
+  const auto& t = CRCTables();
+  const auto& up = UpperTable();
+  for (; n >= 8; n -= 8, p += 8) {
+    const uint32_t one = crc ^ (uint32_t(up[p[0]]) | uint32_t(up[p[1]]) << 8 | uint32_t(up[p[2]]) << 16 |
+                                uint32_t(up[p[3]]) << 24);
+    const uint32_t two = uint32_t(up[p[4]]) | uint32_t(up[p[5]]) << 8 | uint32_t(up[p[6]]) << 16 |
+                         uint32_t(up[p[7]]) << 24;
+    crc = t[7][one & 0xFF] ^ t[6][(one >> 8) & 0xFF] ^ t[5][(one >> 16) & 0xFF] ^ t[4][one >> 24] ^
+          t[3][two & 0xFF] ^ t[2][(two >> 8) & 0xFF] ^ t[1][(two >> 16) & 0xFF] ^ t[0][two >> 24];
+  }
+  for (; n > 0; --n, ++p) crc = t[0][(crc ^ up[*p]) & 0xFF] ^ (crc >> 8);
+  return crc;
 }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -42,30 +71,39 @@ std::string Format(const char* format, ...) {
 // Collects the text in a buffer and hands it to the stream in large pieces.
 class CLineSink {
  public:
-  explicit CLineSink(CStream_AC& stream) : fStream(stream) { fBuffer.reserve(kChunk + 256); }
+  explicit CLineSink(CStream_AC& stream) : fStream(stream), fBuffer(kChunk + kSlack) {}
   ~CLineSink() = default;
-  void Append(const std::string& text) { fBuffer += text; }
-  void Append(const char* text, size_t n) { fBuffer.append(text, n); }
-  void Append(char c) { fBuffer.push_back(c); }
+  void Append(const std::string& text) { Append(text.data(), text.size()); }
+  void Append(const char* text, size_t n) {
+    if (fUsed + n > fBuffer.size()) fBuffer.resize(fUsed + n + kSlack);
+    std::memcpy(fBuffer.data() + fUsed, text, n);
+    fUsed += n;
+  }
+  void Append(char c) {
+    if (fUsed == fBuffer.size()) fBuffer.resize(fUsed + kSlack);
+    fBuffer[fUsed++] = c;
+  }
   void EndLine() {
-    fBuffer.push_back('\n');
+    Append('\n');
     ++fLines;
-    if (fBuffer.size() >= kChunk) Flush();
+    if (fUsed >= kChunk) Flush();
   }
   void Line(const std::string& text) {
     Append(text);
     EndLine();
   }
   void Flush() {
-    if (!fBuffer.empty()) fStream.WriteBytes(fBuffer.data(), int64_t(fBuffer.size()));
-    fBuffer.clear();
+    if (fUsed != 0) fStream.WriteBytes(fBuffer.data(), int64_t(fUsed));
+    fUsed = 0;
   }
   int32_t Lines() const { return fLines; }
 
  private:
   static constexpr size_t kChunk = 1 << 16;
+  static constexpr size_t kSlack = 1024;
   CStream_AC& fStream;
-  std::string fBuffer;
+  std::vector<char> fBuffer;
+  size_t fUsed = 0;
   int32_t fLines = 0;
 };
 
@@ -147,7 +185,6 @@ struct ResidueSums {
 };
 
 ResidueSums SumResidues(int32_t count, const ResidueReader& read, bool gcg) {
-  const auto& table = CRCTable();
   ResidueSums sums;
   uint32_t crc = 0xFFFFFFFFu;
   int64_t sum = 0;
@@ -156,7 +193,7 @@ ResidueSums SumResidues(int32_t count, const ResidueReader& read, bool gcg) {
     const int32_t n = std::min<int32_t>(int32_t(piece.size()), count - start);
     read(start, n, piece.data());
     if (start == 0) sums.kind = GuessResidueKind(piece.data(), n);
-    for (int32_t i = 0; i < n; ++i) crc = table[(crc ^ UpperLetter(piece[size_t(i)])) & 0xFF] ^ (crc >> 8);
+    crc = UpdateResidueCRC(crc, piece.data(), size_t(n));
     if (gcg) {
       for (int32_t i = 0; i < n; ++i) {
         sum += int64_t(UpperLetter(piece[size_t(i)])) * (((start + i) % 57) + 1);
@@ -190,10 +227,7 @@ int16_t InterchangeWriterForFormat(int32_t formatCode) {
 }
 
 uint32_t ResidueCRC32(const uint8_t* residues, int32_t count) {
-  const auto& table = CRCTable();
-  uint32_t crc = 0xFFFFFFFFu;
-  for (int32_t i = 0; i < count; ++i) crc = table[(crc ^ UpperLetter(residues[i])) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  return ~UpdateResidueCRC(0xFFFFFFFFu, residues, size_t(std::max(count, 0)));
 }
 
 int32_t GCGChecksum(const uint8_t* residues, int32_t count) {

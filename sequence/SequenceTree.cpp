@@ -114,17 +114,28 @@ CResidueAppender::CResidueAppender(TSequence* sequence) : fSequence(sequence) {
 
 void CResidueAppender::Append(const uint8_t* bytes, int32_t count) {
   // One pass: each byte that is a residue of the sequence's alphabet (and no gap) is copied into
-  // the batch buffer, which is handed to the sequence when it is half full.
+  // the batch buffer, which is handed to the sequence when it is full.
   const uint8_t* keep = fKeep.data();
+  const int32_t total = count;
   int32_t kept = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const uint8_t b = bytes[i];
-    if (keep[b] == 0) continue;
-    fPending.push_back(b);
-    ++kept;
-    if (fPending.size() >= kAppendBatch) Finish();
+  while (count > 0) {
+    size_t used = fPending.size();
+    const int32_t take = int32_t(std::min<size_t>(size_t(count), kAppendBatch - used));
+    fPending.resize(used + size_t(take));
+    uint8_t* out = fPending.data() + used;
+    int32_t n = 0;
+    for (int32_t i = 0; i < take; ++i) {
+      const uint8_t b = bytes[i];
+      out[n] = b;
+      n += keep[b];
+    }
+    fPending.resize(used + size_t(n));
+    kept += n;
+    bytes += take;
+    count -= take;
+    if (fPending.size() >= kAppendBatch / 2) Finish();
   }
-  fDropped += count - kept;
+  fDropped += total - kept;
 }
 
 void CResidueAppender::Finish() {
