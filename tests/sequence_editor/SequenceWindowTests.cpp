@@ -9,6 +9,7 @@
 #include "app/DocumentKinds.h"
 #include "app/Quillon.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
 #include "platform/files/File.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dispatcher.h"
@@ -28,6 +29,10 @@
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEntryList.h"
 #include "sequence_editor/SequencePrinter.h"
+#include "sequence/SequenceInfo.h"
+#include "tables/SavedTableWindow.h"
+#include "tables/SavedTables.h"
+#include "tables/SequenceTranslation.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
@@ -351,6 +356,61 @@ TEST_F(SequenceWindows, TheDocumentPrintsItsEntries) {
   ASSERT_TRUE(fs::exists(pdf));
   EXPECT_GT(fs::file_size(pdf), 1000u);
   EXPECT_GE(printer->CountPages(), 2);
+}
+
+// ---- Translation through a saved codon table ----
+
+TEST_F(SequenceWindows, TranslationsGoIntoANewDocumentOfTheOtherKind) {
+  TSequenceDocument* dna = NewWindowDocument("genes");
+  const int32_t first = AddSequence(*dna, "gene one", "ATGGCTTGGTAAGC")->GetUniqueID();  // M A W stop, 2 left over
+  const int32_t second = AddSequence(*dna, "gene two", "atg-tttNNN")->GetUniqueID();      // gaps go, case goes
+  dna->SequencesAdded();
+  auto references = std::make_unique<TSequenceReferenceList>();
+  references->AppendSpecifier(new TSequenceReference(1, static_cast<MDocumentReferences*>(dna), first));
+  references->AppendSpecifier(new TSequenceReference(1, static_cast<MDocumentReferences*>(dna), second));
+  std::vector<Str255> offered;
+  SetSavedTableChooser([&](const std::vector<Str255>& items, int, int& chosen) {
+    offered = items;
+    chosen = int(std::find(items.begin(), items.end(), "E. coli K12") - items.begin()) + 1;
+    return true;
+  });
+  const size_t before = SequenceDocuments().size();
+  TranslateWithSavedTable(1, references.get());
+  ASSERT_EQ(SequenceDocuments().size(), before + 1);
+  TSequenceDocument* protein = SequenceDocuments().back();
+  EXPECT_EQ(protein->GetKind(), kPeptideSequenceDocument);
+  ASSERT_EQ(protein->GetTree().GetCount(), 2);
+  EXPECT_EQ(protein->GetTree().SequenceAt(1)->GetName(), TranslatedSequenceName(kTranslateMode, 1));
+  EXPECT_EQ(ResiduesOf(*protein->GetTree().SequenceAt(1)), "MAW\xA5");
+  EXPECT_EQ(ResiduesOf(*protein->GetTree().SequenceAt(2)), "MFX");
+  CHandleOwner comment(protein->GetTree().SequenceAt(1)->GetInfo()->GetCommentText());
+  const std::string text = HandleToString(comment.Get());
+  EXPECT_NE(text.find("gene one"), std::string::npos) << text;
+  EXPECT_NE(text.find("E. coli K12"), std::string::npos) << text;
+  // The last one is selected in its window.
+  EXPECT_EQ(ListOf(protein)->GetSelectedItems(), std::vector<int32_t>{2});
+
+  // Back again: each codon the table picks codes for the residue it stands for.
+  auto back = std::make_unique<TSequenceReferenceList>();
+  const int32_t peptide = protein->GetTree().SequenceAt(2)->GetUniqueID();
+  back->AppendSpecifier(new TSequenceReference(2, static_cast<MDocumentReferences*>(protein), peptide));
+  TranslateWithSavedTable(2, back.get());
+  TSequenceDocument* again = SequenceDocuments().back();
+  ASSERT_EQ(again->GetKind(), kDNASequenceDocument);
+  ASSERT_EQ(again->GetTree().GetCount(), 1);
+  const std::string codons = ResiduesOf(*again->GetTree().SequenceAt(1));
+  ASSERT_EQ(codons.size(), 9u);
+  EXPECT_EQ(codons.substr(0, 3), "ATG");  // the only codon of methionine
+  EXPECT_TRUE(codons.substr(3, 3) == "TTT" || codons.substr(3, 3) == "TTC") << codons;
+  EXPECT_EQ(codons.substr(6), "NNN");  // X: no codon
+
+  // Cancelling the table's choice makes nothing.
+  SetSavedTableChooser([](const std::vector<Str255>&, int, int&) { return false; });
+  const size_t count = SequenceDocuments().size();
+  TranslateWithSavedTable(1, references.get());
+  EXPECT_EQ(SequenceDocuments().size(), count);
+  InstallSavedTableChooserWindow();
+  EXPECT_FALSE(offered.empty());
 }
 
 // ---- The chooser ----
