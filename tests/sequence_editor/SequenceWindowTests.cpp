@@ -8,6 +8,7 @@
 
 #include "app/DocumentKinds.h"
 #include "app/Quillon.h"
+#include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/files/File.h"
@@ -287,6 +288,62 @@ TEST_F(SequenceWindows, SaveAndReopenKeepTheSelectionAndTheWindowTitle) {
   ASSERT_NE(reopened->GetLayoutRecord(), nullptr);
   EXPECT_EQ(reopened->GetLayoutRecord()->selectionKind, LayoutSelection::kSequences);
   EXPECT_EQ(ListOf(reopened)->GetSelectedItems(), std::vector<int32_t>{2});
+}
+
+// Old files keep their window state in a resource: the record is followed by the editor's layout,
+// in its old form up to version 6 and in its current form after it.
+TEST_F(SequenceWindows, TheOldWindowStateCarriesTheLayout) {
+  TSequenceDocument* document = NewWindowDocument("old state");
+  for (const char* name : {"one", "two", "three"}) AddSequence(*document, name, "ACGT");
+  document->SequencesAdded();
+  SequenceEditorLayout layout;
+  layout.Pane(EditorPane::kOverview) = {true, false, 40, 500};
+  layout.selectionKind = LayoutSelection::kSequences;
+  layout.selection = {0b110, 0, 0, 0};  // tree indexes 2 and 3
+  {
+    CMemoryStream_AC stream;
+    WindowStateRecord().WriteTo(stream);
+    WriteSequenceEditorLayout(stream, layout);
+    stream.SetPosition(0);
+    document->ReadWindowState(7, stream);
+    ASSERT_NE(document->GetLayoutRecord(), nullptr);
+    EXPECT_EQ(*document->GetLayoutRecord(), layout);
+    EXPECT_EQ(ListOf(document)->GetSelectedItems(), (std::vector<int32_t>{2, 3}));
+  }
+  {
+    CMemoryStream_AC stream;
+    WindowStateRecord().WriteTo(stream);
+    CMemoryStream_AC full;
+    WriteSequenceEditorLayout(full, layout);
+    stream.WriteBytes(full.BytesAsString().data(), 50);  // the five pane groups alone
+    stream.SetPosition(0);
+    document->ReadWindowState(6, stream);
+    EXPECT_EQ(document->GetLayoutRecord()->panes, layout.panes);
+    EXPECT_EQ(document->GetLayoutRecord()->selectionKind, LayoutSelection::kNone);
+    EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+  }
+  // Without an editor it is a broken contract.
+  auto windowless = NewDocument(kDNASequenceDocument);
+  CMemoryStream_AC stream;
+  WindowStateRecord().WriteTo(stream);
+  WriteSequenceEditorLayout(stream, layout);
+  stream.SetPosition(0);
+  EXPECT_THROW(windowless->ReadWindowState(7, stream), std::logic_error);
+}
+
+TEST_F(SequenceWindows, RevertReadsTheSavedSequencesAgain) {
+  TSequenceDocument* document = NewWindowDocument("revert");
+  AddSequence(*document, "kept", "ACGT");
+  const fs::path path = Dir() / "revert.nuc";
+  document->SaveAs(SpecFromPath(path));
+  AddSequence(*document, "dropped", "TTTT");
+  document->SequencesAdded();
+  EXPECT_EQ(ListOf(document)->GetItemCount(), 2);
+  document->Revert();
+  ASSERT_EQ(document->GetTree().GetCount(), 1);
+  EXPECT_EQ(document->GetTree().SequenceAt(1)->GetName(), "kept");
+  EXPECT_EQ(ListOf(document)->GetItemCount(), 1);
+  EXPECT_FALSE(document->IsChanged());
 }
 
 TEST_F(SequenceWindows, TokenFilesFollowTheDocumentsTitle) {
