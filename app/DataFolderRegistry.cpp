@@ -19,10 +19,10 @@ namespace {
 
 constexpr ResType kFolderListType = 'FInf';
 constexpr uint8_t kFolderNameField = 33;
-constexpr ResID kStorageNames = 27000;
-constexpr int16_t kDefaultDataFolderItem = 3;
 constexpr int64_t kCopyChunk = 512;
+constexpr OSType kTemporarySequencesKey = 'Toke';
 const char kLocationName[] = "QL Data Folder Location";
+const char kInUseName[] = "QL Data Folders In Use";
 
 bool IsVisibleFile(const CatalogInfo& info) {
   return !info.isDirectory && !(info.finderInfo.fdFlags & kIsInvisible);
@@ -46,12 +46,38 @@ DataFolderRegistry::DataFolderRegistry() {
   fSharedVRefNum = kQuillonVolumeRefNum;
   fSharedDirID = info.dirID;
   LocatePreferencesPath(fPrefsVRefNum, fPrefsDirID);
+  fs::path preferences;
+  PathForDirID(fPrefsDirID, preferences);
+
+  // The data folders go where the user chose (Edit > Data Folder Location), else into the
+  // preferences path. A chosen folder that is gone (an unmounted disk, say) leaves them where
+  // they are for this run; the choice is kept for the next.
+  fs::path location = preferences;
+  fs::path chosen;
+  if (OSErr err = ResolveStoredFolder(kDataFolderLocationBlock, chosen); err == noErr) location = chosen;
+  else if (err != resNotFound) ReportLocationNotUsed(chosen, preferences, "it cannot be found");
+  UseLocation(location);
   RemoveLeftoverSaveFiles();
   if (GetPreferenceByte(kFileTypesRepairedBlock, 0) == 0) {
     RepairFileTypes();
     SetPreferenceByte(1, kFileTypesRepairedBlock);
   }
-  InstallDataFiles();
+  try {
+    InstallDataFiles();
+  } catch (const CException_AC& e) {
+    if (location == preferences) throw;
+    ReportLocationNotUsed(location, preferences, DescribeError(e.GetError()));
+    UseLocation(location = preferences);
+    InstallDataFiles();
+  }
+  // Moved since the last start: the user's own files come along from the folders used then
+  // (copies; nothing is taken away there), and this place is the one in use from now on.
+  fs::path previous = preferences;
+  const bool recorded = ResolveStoredFolder(kDataFolderInUseBlock, previous) != resNotFound;
+  std::error_code ec;
+  const bool moved = !fs::equivalent(previous, location, ec);
+  if (moved && !ec) CarryOverDataFiles(previous);  // ec: the old place is gone, nothing to bring
+  if (moved || !recorded) RecordLocationInUse();
 }
 
 DataFolderRegistry::~DataFolderRegistry() = default;
@@ -61,7 +87,7 @@ void DataFolderRegistry::RemoveLeftoverSaveFiles() {
   if (!PathForDirID(fPrefsDirID, folder)) return;
   ::RemoveLeftoverSaveFiles(folder);
   for (const FolderEntry& e : fFolders) {
-    const fs::path data = PathOfSpec(SpecInPreferences(e.name));
+    const fs::path data = PathOfSpec(SpecInLocation(e.name));
     std::error_code ec;
     if (!data.empty() && fs::is_directory(data, ec)) ::RemoveLeftoverSaveFiles(data);
   }
@@ -93,10 +119,75 @@ std::vector<DataFolderRegistry::FolderEntry> DataFolderRegistry::ReadFolderList(
   return entries;
 }
 
-FSSpec DataFolderRegistry::SpecInPreferences(const Str255& name) const {
+FSSpec DataFolderRegistry::SpecInLocation(const Str255& name) const {
   FSSpec spec;
-  FSMakeFSSpec(fPrefsVRefNum, fPrefsDirID, name, spec);
+  FSMakeFSSpec(fDataVRefNum, fDataDirID, name, spec);
   return spec;
+}
+
+void DataFolderRegistry::UseLocation(const fs::path& folder) {
+  fDataVRefNum = kQuillonVolumeRefNum;
+  fDataDirID = DirIDForPath(folder);
+}
+
+fs::path DataFolderRegistry::GetDataLocation() const {
+  fs::path p;
+  PathForDirID(fDataDirID, p);
+  return p;
+}
+
+OSErr DataFolderRegistry::ResolveStoredFolder(ResID block, fs::path& folder) const {
+  std::string bytes;
+  if (ReadPreferenceBlock(bytes, block) != 0) return resNotFound;
+  CFileReference reference;
+  if (CFileReference::Decode(bytes, reference) == noErr) folder = reference.absolutePath;
+  CHandleOwner alias(NewHandleFromBytes(bytes.data(), bytes.size()));
+  FSSpec spec;
+  bool changed = false;
+  if (OSErr err = ResolveAlias(nullptr, alias.Get(), spec, changed); err != noErr) return err;
+  fs::path resolved = PathOfSpec(spec);
+  std::error_code ec;
+  if (resolved.empty() || !fs::is_directory(resolved, ec)) return dirNFErr;
+  folder = resolved;
+  return noErr;
+}
+
+void DataFolderRegistry::ReportLocationNotUsed(const fs::path& chosen, const fs::path& used, const std::string& why) {
+  std::fprintf(stderr, "Quillon: the data folder location %s is not used (%s); the data folders in %s are used instead.\n",
+               chosen.c_str(), why.c_str(), used.c_str());
+}
+
+void DataFolderRegistry::RecordLocationInUse() {
+  AliasHandle alias = nullptr;
+  if (NewAliasMinimal(SpecFromPath(GetDataLocation()), &alias) != noErr) return;
+  CHandleOwner owner(alias);
+  WritePreferenceBlock(*alias, int32_t(GetHandleSize(alias)), kDataFolderInUseBlock, kInUseName);
+}
+
+void DataFolderRegistry::CarryOverDataFiles(const fs::path& previous) {
+  for (const FolderEntry& e : fFolders) {
+    if (e.key == kTemporarySequencesKey) continue;  // scratch files stay behind
+    FSSpec old;
+    if (FSMakeFSSpec(kQuillonVolumeRefNum, DirIDForPath(previous), e.name, old) != noErr) continue;
+    const fs::path from = PathOfSpec(old);
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) continue;
+    fs::path to;
+    try {
+      to = LocateFolderPath(e.key);
+    } catch (const CException_AC&) {
+      continue;
+    }
+    if (fs::equivalent(from, to, ec)) continue;
+    std::vector<CatalogInfo> files;
+    if (ListFolder(DirIDForPath(from), files) != noErr) continue;
+    for (const CatalogInfo& f : files) {
+      if (!IsVisibleFile(f)) continue;
+      if (OSErr err = InstallFile(from / f.nativeName, to); err != noErr)
+        std::fprintf(stderr, "Quillon: %s could not be copied to %s (%s).\n", (from / f.nativeName).c_str(), to.c_str(),
+                     DescribeError(err).c_str());
+    }
+  }
 }
 
 Str255 DataFolderRegistry::FolderNameForKey(OSType key) const {
@@ -135,7 +226,7 @@ void DataFolderRegistry::LocateFolder(OSType key, int16_t& vRefNum, int32_t& dir
   Str255 name = FolderNameForKey(key);
   if (name.empty()) ThrowCException(fnfErr, 0, "data folder " + OSTypeToString(key));
   FSSpec spec;
-  OSErr err = FSMakeFSSpec(fPrefsVRefNum, fPrefsDirID, name, spec);
+  OSErr err = FSMakeFSSpec(fDataVRefNum, fDataDirID, name, spec);
   if (err != noErr) ThrowCException(err, 0, MacRomanToUTF8(name));
   err = EnsureFolder(spec);
   if (err != noErr)
@@ -265,9 +356,9 @@ void DataFolderRegistry::DeleteFile(OSType key, const Str255& name) {
   OSErr err = FSMakeFSSpec(vRefNum, dirID, name, spec);
   if (err == noErr) err = FSpDelete(spec);
   if (err != noErr) ThrowCException(err, 0, MacRomanToUTF8(name));
-  // The same name in the real folder of the preferences path, when the folder was reached
-  // through a link.
-  fs::path item = PathOfSpec(SpecInPreferences(FolderNameForKey(key)));
+  // The same name in the real folder of the data location, when the folder was reached through
+  // a link.
+  fs::path item = PathOfSpec(SpecInLocation(FolderNameForKey(key)));
   std::error_code ec;
   if (item.empty() || !fs::is_directory(fs::symlink_status(item, ec))) return;
   FSSpec local = SpecFromPath(item / NativeNameOf(spec));
@@ -276,23 +367,8 @@ void DataFolderRegistry::DeleteFile(OSType key, const Str255& name) {
 }
 
 void DataFolderRegistry::ReadLocationAlias(FSSpec& spec) {
-  std::string bytes;
-  if (ReadPreferenceBlock(bytes, kDataFolderLocationBlock) == 0) {
-    CHandleOwner alias(NewHandleFromBytes(bytes.data(), bytes.size()));
-    bool changed = false;
-    if (ResolveAlias(nullptr, alias.Get(), spec, changed) == noErr) {
-      if (spec.name.empty()) spec = SpecFromPath(PathOfSpec(spec));
-      return;
-    }
-  }
-  FSSpec folder;
-  OSErr err = FSMakeFSSpec(fPrefsVRefNum, fPrefsDirID, GetIndString(kStorageNames, kDefaultDataFolderItem),
-                           folder);
-  if ((err == noErr || err == fnfErr) && EnsureFolder(folder) == noErr) {
-    spec = folder;
-    return;
-  }
-  spec = FSSpec{0, 0, {}, {}};
+  fs::path chosen;
+  spec = SpecFromPath(ResolveStoredFolder(kDataFolderLocationBlock, chosen) == noErr ? chosen : GetDataLocation());
 }
 
 void DataFolderRegistry::WriteLocationAlias(const FSSpec& spec) {
@@ -310,7 +386,7 @@ void DataFolderRegistry::WriteLocationAlias(const FSSpec& spec) {
 
 void DataFolderRegistry::RepairFileTypes() {
   for (const FolderEntry& e : fFolders) {
-    FSSpec folder = SpecInPreferences(e.name);
+    FSSpec folder = SpecInLocation(e.name);
     CatalogInfo info;
     if (GetCatInfoOfSpec(folder, info) != noErr || !info.isDirectory) continue;
     std::vector<CatalogInfo> entries;
@@ -328,7 +404,7 @@ void DataFolderRegistry::RepairFileTypes() {
 void DataFolderRegistry::InstallDataFiles() {
   for (const FolderEntry& e : fFolders) {
     FSSpec folder;
-    OSErr err = FSMakeFSSpec(fPrefsVRefNum, fPrefsDirID, e.name, folder);
+    OSErr err = FSMakeFSSpec(fDataVRefNum, fDataDirID, e.name, folder);
     if (err == fnfErr) {
       FailOSErr(FSpDirCreate(folder, nullptr, FileAccess::OwnerOnly), 0);
     } else if (err == noErr) {

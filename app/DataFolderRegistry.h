@@ -1,6 +1,13 @@
 // The keyed data folders: tables, user tables, miscellaneous files, style sheets, analysis
-// setups, enzyme lists and temporary sequence files, each a folder of the preferences path named
-// by the 'FInf' 20000 list, filled at start-up from the bundle's SharedSupport folder.
+// setups, enzyme lists and temporary sequence files, each a folder named by the 'FInf' 20000 list
+// in the data location, filled at start-up from the bundle's SharedSupport folder.
+//
+// The data location is the preferences path, unless the user chose another folder (Edit > Data
+// Folder Location, block 3001). A new choice takes effect at the next start: the folders are
+// made there and filled with the shipped files, and the user's own files are copied over from
+// the folders used before (block 3003 records where that was; the old folders are left as they
+// are, and temporary sequence files stay behind). A chosen folder that cannot be used (gone, not
+// writable) leaves the data folders in the preferences path for that run.
 //
 // 'FInf' 20000 (big-endian): int16 count, then per entry 40 bytes: the key (four characters),
 // the folder name (a length byte and 33 bytes of room, at most 32 characters), a flag byte that
@@ -64,16 +71,17 @@ class DataFolderRegistry {
   // Deletes the named file of the folder (errors thrown), and a file of that name in the real
   // folder of the key's name in the preferences path when the folder is reached through a link.
   void DeleteFile(OSType key, const Str255& name);
-  // The data-folder location of block 3001, else the default folder (string list 27000 item 3)
-  // in the preferences path, made when missing; a spec of zeros when even that fails.
+  // The data location chosen (block 3001) when it names a folder, else the one in use.
   void ReadLocationAlias(FSSpec& spec);
+  // Stores the chosen location; the data folders move there at the next start.
   void WriteLocationAlias(const FSSpec& spec);
+  // The folder that holds the data folders in this run.
+  std::filesystem::path GetDataLocation() const;
   // Makes sure the FSSpec's item is a folder (see above) and replaces the FSSpec by the folder's;
   // dupFNErr for a real file in the way.
   OSErr EnsureFolder(FSSpec& spec);
 
   const std::vector<FolderEntry>& GetFolderList() const { return fFolders; }
-  int32_t GetPreferencesDirID() const { return fPrefsDirID; }
   std::filesystem::path GetSharedSupportPath() const;
 
   // The steps of construction, public for the tests of their parts.
@@ -87,12 +95,24 @@ class DataFolderRegistry {
   // by the shipped one, a newer or equally old one kept. The copy is a safe write
   // (platform/files/SafeWrite.h).
   OSErr InstallFile(const std::filesystem::path& source, const std::filesystem::path& folder);
+  // Copies the visible files of the data folders under previous into this location's folders (a
+  // missing or older copy replaced, as shipped files are), all but the temporary sequence files.
+  void CarryOverDataFiles(const std::filesystem::path& previous);
 
  private:
-  FSSpec SpecInPreferences(const Str255& name) const;
+  FSSpec SpecInLocation(const Str255& name) const;
+  void UseLocation(const std::filesystem::path& folder);
+  // The folder a file-reference block names: noErr; resNotFound without the block; another
+  // error when it does not lead to a folder (folder then holds the path recorded, if any).
+  OSErr ResolveStoredFolder(ResID block, std::filesystem::path& folder) const;
+  void RecordLocationInUse();
+  static void ReportLocationNotUsed(const std::filesystem::path& chosen, const std::filesystem::path& used,
+                                    const std::string& why);
   std::vector<FolderEntry> fFolders;
   int16_t fSharedVRefNum = 0;
   int32_t fSharedDirID = 0;
   int16_t fPrefsVRefNum = 0;
   int32_t fPrefsDirID = 0;
+  int16_t fDataVRefNum = 0;
+  int32_t fDataDirID = 0;
 };

@@ -3,18 +3,22 @@
 #include <algorithm>
 #include <map>
 
+#include "app/QuillonServices.h"
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
+#include "platform/files/FileTypes.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/EditText.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/Ports.h"
+#include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 
 namespace {
@@ -26,8 +30,6 @@ std::map<DocumentKind, DocumentMaker>& Makers() {
 
 CommandNumber gLastNewKind = kNewNotebookCommand;
 StandardStateProvider gStandardState;
-
-constexpr int16_t kNotADocumentItem = 1;
 
 bool ListedWindow(const TWindow* w) {
   return w->IsOpen() && w->IsShown() && !w->IsFloating() && !w->GetTitle().empty();
@@ -73,6 +75,11 @@ DocumentKind KindOfCommand(CommandNumber command) {
 }
 
 void RegisterDocumentMaker(DocumentKind kind, DocumentMaker maker) { Makers()[kind] = std::move(maker); }
+
+bool HasDocumentMaker(DocumentKind kind) {
+  auto it = Makers().find(kind);
+  return it != Makers().end() && it->second;
+}
 
 TViewDocument* MakeDocument(CommandNumber command, TFile* file) {
   if (command > kImportPeptideCommand) return nullptr;
@@ -160,12 +167,105 @@ bool CanOpenFile(CommandNumber command, TFile& file) {
 }
 
 CommandNumber CommandForOpeningFile(CommandNumber command, TFile& file) {
-  const CommandNumber refined = RefineCommandForFile(command, &file);
-  if (refined == 0)
-    ThrowCException(badFileFormat, (int32_t(kDocumentKindMessages) << 16) | kNotADocumentItem,
-                    MacRomanToUTF8(file.GetName()));
+  const CommandNumber refined = CanOpenFile(command, file) ? RefineCommandForFile(command, &file) : 0;
+  if (refined == 0 || !HasDocumentMaker(KindOfCommand(refined))) RefuseToOpenFile(refined, file);
   return refined;
 }
+
+// ---- Refusals ----
+
+namespace {
+
+std::string Line(int16_t item, const std::string& name, const std::string& kind = {}, const std::string& menu = {}) {
+  const std::string params[4] = {name, kind, menu, {}};
+  return SubstituteParams(GetIndString(kDocumentKindMessages, item), params);
+}
+
+std::string KindName(DocumentKind kind) {
+  switch (kind) {
+    case DocumentKind::kNotebook:
+      return GetIndString(kDocumentKindNames, 1);
+    case DocumentKind::kDNA:
+      return GetIndString(kDocumentKindNames, 2);
+    case DocumentKind::kPeptide:
+      return GetIndString(kDocumentKindNames, 3);
+    case DocumentKind::kNone:
+      break;
+  }
+  return {};
+}
+
+// The file's type: the stored one, else what its name says.
+OSType TypeOfFile(TFile& file) {
+  if (file.ReadTypeAndCreator() == noErr && file.GetFileType() != 0 && file.GetFileType() != kUnknownType)
+    return file.GetFileType();
+  return FileTypeForName(NativeNameOf(file.GetSpec()));
+}
+
+// The name of a table kind by file type ('Tab4' to 'Tab9'); empty for other types.
+std::string TableKindName(OSType type) {
+  const OSType first = 'Tab4', last = 'Tab9';
+  if (type < first || type > last) return {};
+  return GetIndString(kTableKindNames, int16_t(type - first + 1));
+}
+
+}  // namespace
+
+std::string MenuPathOfCommand(CommandNumber command) {
+  int16_t menuID = 0, item = 0;
+  if (!FindMenuCommand(command, menuID, item) || !IsMenuInBar(menuID)) return {};
+  TMenu* menu = GetMenuById(menuID);
+  if (menu == nullptr) return {};
+  // Without the ellipsis of an item that opens a dialog: the path stands inside a sentence.
+  std::string text = menu->GetItem(item).text;
+  while (!text.empty() && (text.back() == '.' || uint8_t(text.back()) == 0xC9 || text.back() == ' ')) text.pop_back();
+  return menu->GetTitle() + " > " + text;
+}
+
+DocumentRefusal DescribeNewDocumentRefusal(CommandNumber command) {
+  const std::string kind = KindName(KindOfCommand(RefineCommandForFile(command, nullptr)));
+  return {Line(kCannotMakeItem, {}, kind), Line(kKindNotHereItem, {})};
+}
+
+DocumentRefusal DescribeFileRefusal(CommandNumber refined, TFile& file) {
+  const std::string name = file.GetName();
+  if (refined != 0 && KindOfCommand(refined) != DocumentKind::kNone)
+    return {Line(kCannotOpenItem, name), Line(kIsAKindNotHereItem, name, KindName(KindOfCommand(refined)))};
+  const OSType type = TypeOfFile(file);
+  if (const std::string table = TableKindName(type); !table.empty()) {
+    int16_t menuID = 0, item = 0;
+    TMenu* menu = nullptr;
+    for (CommandNumber c : {kEditUserTableCommand, kNewTableFromCopyCommand})
+      if (menu == nullptr && FindMenuCommand(c, menuID, item) && IsMenuInBar(menuID)) menu = GetMenuById(menuID);
+    return {Line(kIsATableItem, name, table),
+            menu != nullptr ? Line(kTablesThroughItem, name, table, menu->GetTitle()) : Line(kTablesNotHereItem, name)};
+  }
+  if (const std::string format = GetQuillonServices().SequenceFileFormatName(file); !format.empty()) {
+    std::string through;
+    for (CommandNumber c : {kImportDNACommand, kImportPeptideCommand}) {
+      const std::string path = MenuPathOfCommand(c);
+      if (!path.empty()) through += (through.empty() ? "" : " / ") + path;
+    }
+    return {Line(kIsASequenceFileItem, name, format),
+            through.empty() ? Line(kImportNotHereItem, name) : Line(kImportThroughItem, name, format, through)};
+  }
+  const bool namedLikeOne = FileTypeFromName(name) != 0;
+  return {Line(kCannotOpenItem, name), Line(namedLikeOne ? kNamedLikeADocumentItem : kNotADocumentItem, name)};
+}
+
+void ShowRefusal(const DocumentRefusal& refusal) {
+  ParamText(refusal.what, refusal.why);
+  StopAlert(kCannotMakeOrOpenAlert);
+  FailSilently();
+}
+
+void RefuseNewDocument(CommandNumber command) {
+  // A command of no kind at all is the framework's to report.
+  if (KindOfCommand(RefineCommandForFile(command, nullptr)) == DocumentKind::kNone) ThrowCException(kindNotAvailableErr);
+  ShowRefusal(DescribeNewDocumentRefusal(command));
+}
+
+void RefuseToOpenFile(CommandNumber refined, TFile& file) { ShowRefusal(DescribeFileRefusal(refined, file)); }
 
 // ---- The New dialog ----
 

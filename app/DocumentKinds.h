@@ -48,9 +48,32 @@ constexpr OSType kDNAFileType = 'SeqD';
 constexpr OSType kPeptideFileType = 'SeqP';
 constexpr ResID kNewDocumentDialog = 1201;
 constexpr ResID kWindowsMenuStrings = 1000;
-// String list of the document-kind messages (item 1: a file that is not a document of the
-// program although its name says so).
+// What the user is told when a document cannot be made or a file cannot be opened as one: the
+// lines of string list 1012 (^0 the file's name, ^1 a kind's name, ^2 a menu or menu item), the
+// kinds' names of string list 1013 (notebook, DNA and protein sequence document) and the table
+// kinds' names of string list 1014 (by file type 'Tab4' to 'Tab9'), shown in alert 1012.
 constexpr ResID kDocumentKindMessages = 1012;
+constexpr ResID kDocumentKindNames = 1013;
+constexpr ResID kTableKindNames = 1014;
+constexpr ResID kCannotMakeOrOpenAlert = 1012;
+enum : int16_t {
+  kCannotOpenItem = 1,            // "“^0” cannot be opened."
+  kNotADocumentItem = 2,          // an unknown file
+  kNamedLikeADocumentItem = 3,    // a file whose name ends like a document's
+  kCannotMakeItem = 4,            // "Quillon cannot make a new ^1."
+  kIsAKindNotHereItem = 5,        // an own document of a kind the program does not have
+  kKindNotHereItem = 6,           // the reason a new document of that kind cannot be made
+  kIsASequenceFileItem = 7,       // "“^0” is ^1 sequence file, …" (^1 "a GenBank")
+  kImportThroughItem = 8,         // … through ^2 (the import command's menu and item)
+  kImportNotHereItem = 9,         // … through File > Import, which this version does not have
+  kIsATableItem = 10,             // "“^0” is a ^1, …"
+  kTablesThroughItem = 11,        // … through the ^2 menu
+  kTablesNotHereItem = 12,        // … through the Tables menu, which this version does not have
+};
+// The commands by which sequence files and tables come in: the sequence imports (26, 27) and the
+// table menu's new-from-copy and edit commands.
+constexpr CommandNumber kNewTableFromCopyCommand = 24001;
+constexpr CommandNumber kEditUserTableCommand = 24002;
 
 // The three kinds of document.
 enum class DocumentKind { kNone, kNotebook, kDNA, kPeptide };
@@ -62,6 +85,8 @@ void RegisterDocumentMaker(DocumentKind kind, DocumentMaker maker);
 
 // None for commands outside the table or a kind whose class is not linked in.
 TViewDocument* MakeDocument(CommandNumber command, TFile* file);
+// Whether the kind's document class is part of the program.
+bool HasDocumentMaker(DocumentKind kind);
 // A data-fork file object with creator 'Quil' and the kind's type, not held open; other
 // commands get a text file ('TEXT', 'MSWD', held open).
 std::unique_ptr<TFile> MakeFile(CommandNumber command);
@@ -73,9 +98,31 @@ OSType FileTypeFromName(const std::string& name);
 // The command that opens the file (0 when none does); the file's type is read (errors thrown).
 CommandNumber RefineCommandForFile(CommandNumber command, TFile* file);
 bool CanOpenFile(CommandNumber command, TFile& file);
-// The open command for a file; a file that passed CanOpenFile by its name but is no document of
-// the program (a text file named "x.nuc") is refused with a message instead of doing nothing.
+// The open command for a file whose kind of document the program can make. Any other file is
+// refused with a message that says what is true (RefuseToOpenFile).
 CommandNumber CommandForOpeningFile(CommandNumber command, TFile& file);
+
+// The two lines of a refusal: what cannot be done, and why.
+struct DocumentRefusal {
+  std::string what;  // Mac OS Roman
+  std::string why;
+};
+// A new document of the command's kind cannot be made: the kind is not part of the program.
+DocumentRefusal DescribeNewDocumentRefusal(CommandNumber command);
+// The file cannot be opened as a document. refined is the command that would open it (0 when no
+// kind of document takes it): a kind the program does not have is named; otherwise the file is
+// looked at: a table of the table menus, a sequence file in a text format (which comes in by
+// import; the format named by the program's services), a file named like a document that is not
+// one, or a file the program does not know.
+DocumentRefusal DescribeFileRefusal(CommandNumber refined, TFile& file);
+// "Menu > Item" of the command in the menu bar (the item's ellipsis left out); empty when no
+// menu of the bar holds it.
+std::string MenuPathOfCommand(CommandNumber command);
+// Shows the refusal (alert 1012) and fails silently: the user has been told.
+[[noreturn]] void ShowRefusal(const DocumentRefusal& refusal);
+// For a command of none of the kinds, kindNotAvailableErr is thrown instead.
+[[noreturn]] void RefuseNewDocument(CommandNumber command);
+[[noreturn]] void RefuseToOpenFile(CommandNumber refined, TFile& file);
 
 // The New dialog (window 1201): its cluster 'clus' shows the kind chosen last in this run
 // ('note' 11 at start, 'dna ' 12, 'pept' 13), its field 'name' the framework's title for the

@@ -364,7 +364,8 @@ TInfoView* MakeInfoViewFromResource(TGeneralInfo& info, ResID viewID,
   TWindow* window = nullptr;
   try {
     window = NewTemplateWindow(viewID, nullptr);
-  } catch (const CException_AC&) {
+  } catch (const CException_AC& e) {
+    if (e.GetError() == kindNotAvailableErr) throw;  // a class of the layout is not in the program: said as such
     ThrowCException(memFullErr);
   }
   TView* found = window->FindSubView('info');

@@ -24,6 +24,7 @@ class DataFolderRegistry;
 constexpr ResType kPreferenceBlockType = 'aPrf';
 constexpr ResID kDataFolderLocationBlock = 3001;  // the data-folder location, a file reference
 constexpr ResID kFileTypesRepairedBlock = 3002;   // 1 once the one-time repair has run
+constexpr ResID kDataFolderInUseBlock = 3003;     // where the data folders were last used, a file reference
 constexpr int32_t kProgramVersion = 0x01509005;
 
 // Owns the file object of the preferences resource file and keeps it open in the resource chain.

@@ -30,6 +30,7 @@
 #include "platform/framework/Menus.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
+#include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 
 CEditingPreferences EditingPreferences;
@@ -100,6 +101,13 @@ void TQuillon::SetUpMenuBar() {
   if (FindMenuCommand(cRedo, menuID, item))
     if (TMenu* menu = GetMenuById(menuID)) menu->SetItemModifiers(item, kMenuShiftModifier);
   MenuBarChanged();
+  if (MMenuBarHost* host = GetMenuBarHost()) {
+    CMainWindowContent content;
+    content.heading = GetBundleName();
+    content.text = GetIndString(kMainWindowStrings, 1);
+    content.buttons = {{GetIndString(kMainWindowStrings, 2), kNewCommand}, {GetIndString(kMainWindowStrings, 3), kOpenCommand}};
+    host->SetMainWindowContent(content);
+  }
 }
 
 void TQuillon::AddHelpMenuItems() {
@@ -200,9 +208,15 @@ CFileDialogOptions TQuillon::GetSaveDialogOptions(CommandNumber command) {
 TDocument* TQuillon::OpenOld(CommandNumber command, TFile* file) {
   std::unique_ptr<TFile> owner(file);
   Require(file != nullptr && file->HasLocation());
-  if (FindDocumentForFile(file->GetPath()) == nullptr && ::CanOpenFile(command, *file))
-    CommandForOpeningFile(command, *file);  // refuses a file that only looks like a document
+  // A file no document of the program can be made from is refused with what it is.
+  if (FindDocumentForFile(file->GetPath()) == nullptr) CommandForOpeningFile(command, *file);
   return TApplication::OpenOld(command, owner.release());
+}
+
+TDocument* TQuillon::OpenNewDocument(CommandNumber command) {
+  const DocumentKind kind = KindOfCommand(RefineCommandForFile(command, nullptr));
+  if (kind != DocumentKind::kNone && !HasDocumentMaker(kind)) RefuseNewDocument(command);
+  return TApplication::OpenNewDocument(command);
 }
 
 void TQuillon::NewDocument(CommandNumber command) {
@@ -217,7 +231,7 @@ void TQuillon::NewDocument(CommandNumber command) {
 
 TDocument* TQuillon::NewDocumentWithTitle(CommandNumber command, const std::string& title) {
   TDocument* document = MakeDocument(RefineCommandForFile(command, nullptr), nullptr);
-  if (document == nullptr) ThrowCException(memFullErr);
+  if (document == nullptr) RefuseNewDocument(command);
   AddDocument(document);
   try {
     document->SetTitle(title.empty() ? document->GetDefaultTitle() : title);
@@ -238,7 +252,7 @@ TDocument* TQuillon::NewDocumentWithTitle(CommandNumber command, const std::stri
 
 TDocument* TQuillon::NewDocumentBehindFront(CommandNumber command) {
   TDocument* document = MakeDocument(RefineCommandForFile(command, nullptr), nullptr);
-  Require(document != nullptr);
+  if (document == nullptr) RefuseNewDocument(command);
   AddDocument(document);
   try {
     document->SetTitle(document->GetDefaultTitle());
@@ -343,25 +357,39 @@ void TQuillon::EnableMenuCommands() {
 
 void TQuillon::ChangeDataFolderLocation() {
   Require(gDataFolderRegistry != nullptr);
-  FSSpec current;
-  gDataFolderRegistry->ReadLocationAlias(current);
-  std::filesystem::path currentPath;
-  FailOSErr(PathFromSpec(current, currentPath));
+  // Where the data folders are in this run, and where they go at the next start when another
+  // place has been chosen.
+  const std::filesystem::path inUse = gDataFolderRegistry->GetDataLocation();
+  FSSpec chosenSpec;
+  gDataFolderRegistry->ReadLocationAlias(chosenSpec);
+  std::filesystem::path pending;
+  FailOSErr(PathFromSpec(chosenSpec, pending));
+  std::error_code ec;
+  if (std::filesystem::equivalent(pending, inUse, ec)) pending.clear();
   {
     std::unique_ptr<MDialogSession> dialog = MakeDialogSession(kDataFolderLocationView);
     if (dialog == nullptr) return;
-    dialog->SetText('path', UTF8ToMacRoman(currentPath.string()));
+    dialog->SetText('path', UTF8ToMacRoman(inUse.string()));
+    const std::string next[4] = {UTF8ToMacRoman(pending.string()), {}, {}, {}};
+    dialog->SetText('next', pending.empty() ? Str255()
+                                            : SubstituteParams(GetIndString(kDataFolderLocationTexts, kPendingLocationItem), next));
     if (dialog->Pose() != kOKItem) return;
   }
   CFileDialogOptions options = GetOpenDialogOptions(kDataFolderLocationCommand);
   options.fileTypes.clear();
-  options.folder = currentPath.parent_path();
+  options.folder = inUse.parent_path();
   std::filesystem::path chosen;
   if (!ChooseFolder(options, chosen)) return;
   MQuillonServices& services = GetQuillonServices();
   services.DataFolderWillMove();
   gDataFolderRegistry->WriteLocationAlias(SpecFromPath(chosen));
   services.DataFolderMoved();
+  // The folders move at the next start: the user is told where, and what happens to them.
+  if (!std::filesystem::equivalent(chosen, inUse, ec)) {
+    const std::string params[4] = {UTF8ToMacRoman(chosen.string()), UTF8ToMacRoman(inUse.string()), {}, {}};
+    ParamText(SubstituteParams(GetIndString(kDataFolderLocationTexts, kLocationChosenItem), params));
+    NoteAlert(kDataFolderMovesAlert);
+  }
 }
 
 void TQuillon::DoDragAndDropSettings() {

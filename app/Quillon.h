@@ -17,6 +17,9 @@
 // command asks for a kind and a title in the New dialog and posts a TNewDocWithTitleCommand; the
 // Windows menu lists the windows with the icon of their document's kind.
 //
+// The main window shows the program's name, a line of text and the buttons New and Open below
+// the menu bar (string list 1020).
+//
 // The cursor is worked out again at every idle pass; the private clipboard flavour 'QUIL' is read
 // back into a view of its view kind (MakeViewForClipboard).
 #pragma once
@@ -42,11 +45,22 @@ enum : CommandNumber {
   kDragAndDropSettingsCommand = 1399,
 };
 
+// String list of the main window's panel: 1 its line of text, 2 and 3 the titles of its buttons
+// New and Open (the program's name is its heading).
+constexpr ResID kMainWindowStrings = 1020;
+
 // Windows of the application's dialogs.
 enum : ResID {
   kDragAndDropSettingsView = 1202,  // check boxes 'txdd', 'nbdd', 'sedd'
-  kDataFolderLocationView = 1204,   // static text 'path'
+  kDataFolderLocationView = 1204,   // static texts 'path' (the place in use) and 'next'
 };
+// The data-folder location's texts (string list 1204): 1 the place chosen for the next start
+// (^0), shown in 'next'; 2 what happens at the next start (^0 the new place, ^1 the old one),
+// told in alert 1204 once a new place is chosen.
+constexpr ResID kDataFolderLocationTexts = 1204;
+constexpr int16_t kPendingLocationItem = 1;
+constexpr int16_t kLocationChosenItem = 2;
+constexpr ResID kDataFolderMovesAlert = 1204;
 
 // The program's private clipboard flavour.
 constexpr OSType kPrivateClipboardFlavor = 'QUIL';
@@ -87,20 +101,24 @@ class TQuillon : public TApplication {
   std::vector<OSType> GetOpenFileTypes(CommandNumber command) override;
   CFileDialogOptions GetOpenDialogOptions(CommandNumber command) override;
   CFileDialogOptions GetSaveDialogOptions(CommandNumber command) override;
-  // A file whose name says it is a document of the program but which is none (a text file named
-  // "x.nuc") is refused with a message saying so.
+  // A file that no document of the program can be made from (a sequence file, a table, a text
+  // file named "x.nuc", a document of a kind the program does not have) is refused with an alert
+  // that says what it is and how it comes in, if it does (DocumentKinds.h); then a silent
+  // failure.
   TDocument* OpenOld(CommandNumber command, TFile* file) override;
+  // A kind of document the program does not have is refused the same way.
+  TDocument* OpenNewDocument(CommandNumber command) override;
   // New (10) runs the New dialog and posts a TNewDocWithTitleCommand for the kind and title
   // chosen; other commands make their document as the framework does.
   void NewDocument(CommandNumber command) override;
   // Makes a document for the command, adds it to the documents, titles it (the default title
-  // when title is empty), gives it its initial state and views and shows its windows. A command
-  // that makes no document fails with memFullErr; a failure frees the half-made document and is
-  // thrown again with its message, or with 0x00820005 when it carried none.
+  // when title is empty), gives it its initial state and views and shows its windows. A kind
+  // whose document class is not part of the program is refused (RefuseNewDocument); a failure
+  // frees the half-made document and is thrown again with its message, or with 0x00820005 when
+  // it carried none.
   virtual TDocument* NewDocumentWithTitle(CommandNumber command, const std::string& title);
   // The same with the default title, for results that need a new document while a modal dialog
-  // may be in front: the dialog stays in front of the new windows. A command that makes no
-  // document is a broken contract.
+  // may be in front: the dialog stays in front of the new windows.
   virtual TDocument* NewDocumentBehindFront(CommandNumber command);
 
   // ---- Windows ----
@@ -114,9 +132,11 @@ class TQuillon : public TApplication {
   void EnableMenuCommands() override;
 
   // ---- The application's dialogs ----
-  // Window 1204 shows where the data folder is; with 'ok  ' the choose-folder dialog follows, and
-  // a folder chosen becomes the data folder (the lists and tools that live in it are written
-  // first and read again from the new place). Cancelling either leaves everything as it was.
+  // Window 1204 shows where the data folders are in this run (and where they go at the next
+  // start, when another place was chosen); with 'ok  ' the choose-folder dialog follows, and a
+  // folder chosen becomes the data location from the next start (DataFolderRegistry.h): the lists
+  // and tools that live in the folders are written first and read again, and alert 1204 tells the
+  // user what happens then. Cancelling either leaves everything as it was.
   virtual void ChangeDataFolderLocation();
   // Window 1202: the three drag-and-drop switches, changed only when confirmed with 'ok  '.
   virtual void DoDragAndDropSettings();

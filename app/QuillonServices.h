@@ -9,8 +9,11 @@
 
 #include "platform/core/Types.h"
 
+#include <string>
+
 class CStream_AC;
 class TDocument;
+class TFile;
 class TQuillon;
 class TView;
 
@@ -59,6 +62,10 @@ class MQuillonServices {
   // The import dialogs: text files into a notebook (25), DNA (26) or peptide (27) sequence files
   // into sequence documents; false when the importer is not part of the program.
   virtual bool ImportFiles(CommandNumber command) { (void)command; return false; }
+  // The name of the sequence format the file is written in, with its article ("a GenBank", "an
+  // EMBL"; Mac OS Roman), for the message that refuses to open it as a document; empty when it
+  // holds no sequences the program can read.
+  virtual std::string SequenceFileFormatName(TFile& file) { (void)file; return {}; }
 };
 
 // Installs the implementation (not owned); null goes back to doing nothing.

@@ -30,7 +30,7 @@ class CXMLReader {
         continue;
       }
       const size_t close = fText.find('>', open + 1);
-      if (close == std::string::npos) ThrowCException(memFullErr);
+      if (close == std::string::npos) ThrowCException(badFileFormat);
       fPos = close + 1;
       if (fText[open + 1] == '?' || fText[open + 1] == '!') continue;
       std::string inside = fText.substr(open + 1, close - open - 1);
@@ -46,7 +46,7 @@ class CXMLReader {
   std::string TextUntil(const std::string& name) {
     const std::string closing = "</" + name + ">";
     const size_t end = fText.find(closing, fTextStart);
-    if (end == std::string::npos) ThrowCException(memFullErr);
+    if (end == std::string::npos) ThrowCException(badFileFormat);
     fPos = end + closing.size();
     return Decode(fText.substr(fTextStart, end - fTextStart));
   }
@@ -56,7 +56,7 @@ class CXMLReader {
     std::string tag;
     bool self = false;
     while (depth > 0) {
-      if (!NextTag(tag, self)) ThrowCException(memFullErr);
+      if (!NextTag(tag, self)) ThrowCException(badFileFormat);
       if (self) continue;
       if (tag == name) ++depth;
       else if (tag == "/" + name) --depth;
@@ -102,8 +102,8 @@ bool ParsePropertyListStrings(const std::string& xml, std::vector<std::pair<std:
   CXMLReader reader(xml);
   std::string tag;
   bool self = false;
-  if (!reader.NextTag(tag, self) || tag != "plist" || self) ThrowCException(memFullErr);
-  if (!reader.NextTag(tag, self)) ThrowCException(memFullErr);
+  if (!reader.NextTag(tag, self) || tag != "plist" || self) ThrowCException(badFileFormat);
+  if (!reader.NextTag(tag, self)) ThrowCException(badFileFormat);
   if (tag != "dict") return false;
   if (self) return true;
   std::string key;
@@ -126,31 +126,61 @@ bool ParsePropertyListStrings(const std::string& xml, std::vector<std::pair<std:
       haveKey = false;
     }
   }
-  ThrowCException(memFullErr);  // the dictionary never ends
+  ThrowCException(badFileFormat);  // the dictionary never ends
 }
 
-bool FetchUpdateInfo(const std::string& address, const std::string& current, std::string& latest,
-                     std::string& releaseNotes) {
+int16_t ReasonForFetchError(OSStatus error) {
+  switch (error) {
+    case kURLTimedOutErr:
+      return kServerTooSlowItem;
+    case kURLServerErr:
+      return kServerErrorItem;
+    case fnfErr:
+      return kUpdateInfoMissingItem;
+    case kLSApplicationNotFoundErr:
+      return kNoNetworkAccessItem;
+    case paramErr:
+      return kBadUpdateAddressItem;
+    default:
+      return kServerUnreachableItem;  // no network, no server of that name, the connection failed
+  }
+}
+
+UpdateInfo FetchUpdateInfo(const std::string& address, const std::string& current) {
+  UpdateInfo info;
   const std::string url = MacRomanToUTF8(address);
-  if (!IsWellFormedURL(url)) ThrowCException(memFullErr);
+  if (!IsWellFormedURL(url)) {
+    info.reason = kBadUpdateAddressItem;
+    return info;
+  }
   std::string data;
-  if (FetchURLData(url, data) != noErr) return false;  // no network, no server: no update
+  if (const OSStatus err = FetchURLData(url, data); err != noErr) {
+    info.reason = ReasonForFetchError(err);
+    return info;
+  }
+  // What came back must be the update information: a property list with the latest version.
+  info.reason = kNotUpdateInfoItem;
   std::vector<std::pair<std::string, std::string>> strings;
-  if (!ParsePropertyListStrings(data, strings)) return false;
+  try {
+    if (!ParsePropertyListStrings(data, strings)) return info;
+  } catch (const CException_AC&) {
+    return info;
+  }
   bool found = false;
   std::string notes;
   for (const auto& [key, value] : strings) {
     if (key == "productVersion" && !found) {
-      latest = UTF8ToMacRoman(value);
+      info.latest = UTF8ToMacRoman(value);
       found = true;
     } else if (key == "productReleaseNotes") {
       notes = UTF8ToMacRoman(value);
     }
   }
-  if (!found) return false;
-  if (latest == current) return false;
-  releaseNotes = notes;
-  return true;
+  if (!found || info.latest.empty()) return info;
+  info.reason = 0;
+  info.status = info.latest == current ? UpdateInfo::kLatest : UpdateInfo::kAvailable;
+  if (info.status == UpdateInfo::kAvailable) info.releaseNotes = notes;
+  return info;
 }
 
 bool ShowUpdateAlert(bool available) {
@@ -159,10 +189,19 @@ bool ShowUpdateAlert(bool available) {
   return NoteAlert(available ? kUpdateAvailableAlert : kNoUpdateAlert) == 1;
 }
 
+void ShowUpdateCheckFailure(int16_t reason) {
+  ParamText(GetIndString(kWebLinkMessages, kCannotCheckItem), GetIndString(kWebLinkMessages, reason));
+  CautionAlert(kUpdateCheckFailedAlert);
+}
+
 void CheckForUpdates() {
   const std::string current = UTF8ToMacRoman(GetBundleShortVersion());
   const std::string address = GetStringResource(kUpdateInfoAddressString);
-  std::string latest, notes;
-  const bool available = FetchUpdateInfo(address, current, latest, notes);
+  const UpdateInfo info = FetchUpdateInfo(address, current);
+  if (info.status == UpdateInfo::kFailed) {
+    ShowUpdateCheckFailure(info.reason);
+    return;
+  }
+  const bool available = info.status == UpdateInfo::kAvailable;
   if (ShowUpdateAlert(available) && available) OpenURLResource(kDownloadPageString);
 }

@@ -32,11 +32,15 @@ bool IsWellFormedURL(const std::string& text) {
   return true;
 }
 
+namespace {
+constexpr int32_t Message(int16_t item) { return (int32_t(kWebLinkMessages) << 16) | item; }
+}  // namespace
+
 void OpenURLText(const std::string& text) {
   const std::string url = MacRomanToUTF8(text);
-  if (!IsWellFormedURL(url)) ThrowCException(memFullErr);
+  if (!IsWellFormedURL(url)) ThrowCException(paramErr, Message(kCannotOpenWebPageItem), url);
   const OSStatus err = LSOpenURL(url);
-  if (err != noErr) ThrowCException(err, 0, url);
+  if (err != noErr) ThrowCException(err, Message(kCannotOpenWebPageItem), url);
 }
 
 void OpenURLResource(ResID id) {
@@ -50,7 +54,7 @@ std::filesystem::path GetManualPath() { return GetBundleFolder().parent_path() /
 void OpenManual() {
   const std::filesystem::path manual = GetManualPath();
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(manual, ec)) ThrowCException(fnfErr, 0, manual.string());
+  if (!std::filesystem::is_regular_file(manual, ec)) ThrowCException(fnfErr, Message(kCannotOpenManualItem), manual.string());
   const OSStatus err = LSOpenURL(UserInterface::FileURLFromPath(manual));
-  if (err != noErr) ThrowCException(err, 0, manual.string());
+  if (err != noErr) ThrowCException(err, Message(kCannotOpenManualItem), manual.string());
 }

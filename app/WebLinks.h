@@ -15,8 +15,15 @@ constexpr ResID kOnlineSupportString = 1008;
 // The manual, in the folder that holds the program's bundle.
 constexpr const char* kManualFileName = "QL Manual.pdf";
 
-// Opens the address (Mac OS Roman text). A text that is no well-formed address is memFullErr (as
-// the URL maker's failure); an address no handler can open throws the opener's error.
+// String list of the messages of the links and of the update check (UpdateCheck.h): item 1 a
+// web page, item 2 the manual that could not be opened.
+constexpr ResID kWebLinkMessages = 1011;
+constexpr int16_t kCannotOpenWebPageItem = 1;
+constexpr int16_t kCannotOpenManualItem = 2;
+
+// Opens the address (Mac OS Roman text). A text that is no well-formed address is paramErr; an
+// address no handler can open (no browser) throws the opener's error. Both carry the message
+// "the web page could not be opened" and the address.
 void OpenURLText(const std::string& text);
 // Opens the address held by an 'STR ' resource; a missing or empty resource is resNotFound.
 void OpenURLResource(ResID id);
@@ -26,5 +33,6 @@ bool IsWellFormedURL(const std::string& text);
 
 // The manual's place: beside the bundle folder.
 std::filesystem::path GetManualPath();
-// Opens the manual; a missing manual is fnfErr naming the file, an opener failure its error.
+// Opens the manual; a missing manual is fnfErr, an opener failure (no PDF viewer) its error, both
+// with the message "the manual could not be opened" and the manual's path.
 void OpenManual();

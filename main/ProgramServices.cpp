@@ -1,19 +1,22 @@
 #include "main/ProgramServices.h"
 
+#include "analysis/AnalysisScheduler.h"
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
+#include "app/StyledCommentCodec.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/File.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/ImageExport.h"
 #include "platform/framework/ViewServer.h"
+#include "platform/resources/Resources.h"
+#include "sequence/SequenceTextFiles.h"
 #include "ui/AliasResolutionRulesDialog.h"
 #include "ui/DocumentView.h"
 #include "ui/FormatMenus.h"
 #include "ui/ViewKinds.h"
 #include "sequence_editor/SequenceDocumentServices.h"
-#include "textengine/CommentCodec.h"
 
 namespace {
 
@@ -41,6 +44,9 @@ class CApplicationDocumentOpener : public MDocumentOpener {
 };
 
 CApplicationDocumentOpener gDocumentOpener;
+
+// Runs the analyses; made with the services and deleted last.
+std::unique_ptr<TAnalysisScheduler> gScheduler;
 
 // A document view made from a view resource for a document, without superview.
 TDocumentView* MakeDocumentViewFromResource(ResID resource, TDocument* document) {
@@ -74,7 +80,10 @@ void CProgramServices::MakeServices(TQuillon& application) {
   (void)application;
   // The managers and servers, in this order, join here as their modules become part of the
   // program:
-  //   the analysis scheduler TAnalysisScheduler (analysis);
+  // The analysis scheduler, a co-handler of the application that executes the runs' bodies
+  // and delivers delayed notifications from its idle time:
+  gScheduler = std::make_unique<TAnalysisScheduler>();
+  gScheduler->Install();
   //   the table server TTableServer (tables), appended to the application's behaviours;
   //   the analysis server TAnalysisServer (analysis), appended to the application's behaviours;
   //   the format manager TFormatManager and the style-sheet manager TStyleSheetManager (ui):
@@ -91,12 +100,18 @@ void CProgramServices::DeleteServices(TQuillon& application) {
   // style-sheet manager, the format manager, the analysis server, the table server and the
   // analysis scheduler deleted.
   DeleteFormatMenus();
+  if (gScheduler != nullptr) gScheduler->AbortAllRuns();
+  gScheduler.reset();
 }
 
 bool CProgramServices::DoApplicationCommand(CommandNumber command) { return DoFormatApplicationCommand(command); }
 void CProgramServices::EnableApplicationCommands() { EnableFormatApplicationCommands(); }
 void CProgramServices::Resume() { FormatMenusResume(); }
-void CProgramServices::Terminate() { FormatMenusTerminate(); }
+void CProgramServices::Terminate() {
+  // Runs still queued when the program ends stop at their next yield point.
+  if (gScheduler != nullptr) gScheduler->AbortAllRuns();
+  FormatMenusTerminate();
+}
 void CProgramServices::DataFolderWillMove() { FormatMenusDataFolderWillMove(); }
 void CProgramServices::DataFolderMoved() { FormatMenusDataFolderMoved(); }
 
@@ -114,6 +129,14 @@ bool CProgramServices::ShowAliasResolutionRulesDialog() {
 }
 
 bool CProgramServices::ImportFiles(CommandNumber command) { return RunSequenceImportCommand(command); }
+
+std::string CProgramServices::SequenceFileFormatName(TFile& file) {
+  if (!file.HasLocation()) return {};
+  file.ReadTypeAndCreator();
+  const int32_t format = ClassifySequenceFile(file.GetFileType(), file.GetSpec());
+  if (format == kSeqFormatNone || format == kSeqFormatUnrecognised) return {};
+  return GetIndString(kSequenceFormatNames, int16_t(format));
+}
 
 void InstallProgramHooks() {
   SetViewFromResourceMaker(&MakeDocumentViewFromResource);

@@ -26,7 +26,12 @@ class CProgramServices : public MQuillonServices {
   void Terminate() override;
   void DataFolderWillMove() override;
   void DataFolderMoved() override;
+  // By the sequence-file classifier; the names are string list 11010, by format code.
+  std::string SequenceFileFormatName(TFile& file) override;
 };
+
+// The names of the sequence-file formats, item n for format code n.
+constexpr ResID kSequenceFormatNames = 11010;
 
 // The one instance the entry installs.
 CProgramServices& GetProgramServices();

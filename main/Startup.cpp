@@ -5,6 +5,8 @@
 #include <memory>
 #include <system_error>
 
+#include "analyses/dna/ShuffleTransforms.h"
+#include "analysis/Analysis.h"
 #include "app/BundleInfo.h"
 #include "app/Copyable.h"
 #include "app/DocumentAlias.h"
@@ -38,7 +40,6 @@
 #include "tables/SavedTableWindow.h"
 #include "tables/TableData.h"
 #include "tables/TableInfoView.h"
-#include "textengine/CommentCodec.h"
 #include "ui/CommandKeyBehaviors.h"
 #include "ui/ControlPanelItem.h"
 #include "ui/ControlPanelWindow.h"
@@ -104,6 +105,25 @@ void ReportStartupFailure(short alertID, const std::string& reason) {
 
 void ReadProgramBundleName() { ReadBundleName(); }
 
+std::vector<std::string> ProgramIconFiles() {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const fs::path file = GetBundleResourcesFolder() / "icons" / ("quillon-" + std::to_string(size) + ".png");
+    if (fs::is_regular_file(file, ec)) files.push_back(file.string());
+  }
+  return files;
+}
+
+bool AsksToQuitOnceStarted(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--") break;
+    if (argument == kStartAndQuitOption) return true;
+  }
+  return false;
+}
+
 void OpenViewsResourceFile() {
   const fs::path resources = GetBundleResourcesFolder();
   std::error_code ec;
@@ -117,12 +137,13 @@ void RegisterProgramClasses() {
   // modules that are not part of the program yet are named where they join, in order.
   RegisterNameChooserClasses();  // TNameList, TNameChooserView, TNameListView, TMenuListView
   BuildResidueTables();
-  //   The analysis framework joins here: TTableResults and the result-table views, TAnalysis,
-  //   TInputArgs, TOutputArgs, TDataSet and the data sets, TSequenceStream, TAnalysisSetup,
-  //   TAxisFormat with the axis and title classes, TGraphResults, the graph output parts and the
-  //   graph-selection adorner; then the analyses' parameter classes (TChouFasmanArgs to
-  //   TTestCodeArgs), TSummaryResults, the internet analyses, TInternetResults, TWebPageResults;
-  //   then TControlPanelItem:
+  //   The analysis framework: TTableResults and the result-table views join first, then:
+  RegisterAnalysisFrameworkClasses();  // TAnalysis to TSequenceStream, and the title format
+  //   TAnalysisSetup, TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
+  //   parameter classes (TChouFasmanArgs to TTestCodeArgs), with the sequence transforms:
+  RegisterDnaTransformClasses();
+  //   TSummaryResults, the internet analyses, TInternetResults, TWebPageResults; then
+  //   TControlPanelItem:
   RegisterControlPanelItemClasses();
   RegisterCopyableClasses();  // TCloneableList
   RegisterTableInfoClasses();  // TTableInfoView
@@ -179,8 +200,9 @@ int RunSteps(int argc, char** argv) {
     gAlertsReady = true;
     RegisterFrameworkViewClasses();
     RegisterHIViewClasses();
-    // 2. The bundle's name.
+    // 2. The bundle's name, which the desktop shows for the program, with its icon.
     ReadProgramBundleName();
+    SetQtProgramIdentity(MacRomanToUTF8(GetBundleName()), kDesktopEntryName, ProgramIconFiles());
     // 3. The views resource file, which holds every view, string and alert of the program.
     OpenViewsResourceFile();
     // 4. The framework's services: the default print settings.
@@ -196,6 +218,7 @@ int RunSteps(int argc, char** argv) {
     // 8. The application.
     application = std::make_unique<TQuillon>();
     application->SetLaunchFiles(TApplication::FilesFromCommandLine(argc, argv));
+    if (AsksToQuitOnceStarted(argc, argv)) application->PostQuitEvent();
     // 9. The event loop, until the user quits.
     application->RunApplication();
     // 10. The application and the managers it made.

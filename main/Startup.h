@@ -3,6 +3,9 @@
 // program in a fixed order, makes the application object and runs its event loop, then tears
 // the run-long objects down.
 //
+// Arguments: files to open; "--start-and-quit" starts the program as usual and quits as soon as
+// its event loop runs (an installation's check that the program starts).
+//
 // Exit status: 0 after a run (also when the application's services could not be set up and the
 // loop was skipped); 1 when the start-up failed, after alert 143 (error memFullErr: no memory, or
 // a bundle without a name) or alert 144 (anything else: a missing views resource file, a folder
@@ -11,10 +14,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 constexpr short kStartupMemoryAlert = 143;
 constexpr short kStartupFailureAlert = 144;
 constexpr const char* kViewsResourceFileName = "QuillonViews.rsrc";
+// The name of the program's desktop entry (quillon.desktop) without its extension.
+constexpr const char* kDesktopEntryName = "quillon";
+constexpr const char* kStartAndQuitOption = "--start-and-quit";
 
 // Runs the program. Arguments after the program's name are files to open once the loop runs.
 int RunQuillon(int argc, char** argv);
@@ -22,6 +29,11 @@ int RunQuillon(int argc, char** argv);
 // The start-up steps, in order, for the entry and its tests.
 // Reads the bundle's name (memFullErr when it has none).
 void ReadProgramBundleName();
+// The image files of the program's icon in the bundle (Resources/icons/quillon-<size>.png) that
+// are there, smallest first.
+std::vector<std::string> ProgramIconFiles();
+// Whether the arguments ask to quit once started (before a "--", after which all are files).
+bool AsksToQuitOnceStarted(int argc, char** argv);
 // Opens the views resource file of the bundle's resources folder read-only and makes it the
 // current resource file; a missing folder or file throws fnfErr naming it.
 void OpenViewsResourceFile();

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds, runs or tests Quillon on Debian 12.
-#   scripts/quillon.sh run    install what is missing, build, start Quillon
+#   scripts/quillon.sh run [file ...]  install what is missing, build, start Quillon (needs a
+#                                      display) with the files to open
 #   scripts/quillon.sh test   install what is missing, build, run every test headless
 #   scripts/quillon.sh build  install what is missing and build
+#   scripts/quillon.sh sanitize [ctest options]
+#                             build in build-asan with AddressSanitizer, LeakSanitizer and UBSan
+#                             and run every test (and the build-time tools) that way; a fault
+#                             stops the program that meets it, so the run fails
 # Idempotent: packages are installed only when missing; the build is incremental.
 set -euo pipefail
 
@@ -33,7 +38,7 @@ install_missing() {
 
 configure_and_build() {
   if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   fi
   local jobs
   jobs=$(nproc 2>/dev/null || echo 2)
@@ -49,6 +54,10 @@ case "$action" in
     install_missing
     configure_and_build
     shift || true
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+      echo "Quillon needs a display: run it in a desktop session, or under xvfb-run." >&2
+      exit 1
+    fi
     exec "$build/main/quillon" "$@"
     ;;
   test)
@@ -58,8 +67,21 @@ case "$action" in
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \
       --parallel "$(nproc 2>/dev/null || echo 2)"
     ;;
+  sanitize)
+    install_missing
+    build=${QUILLON_SANITIZE_BUILD_DIR:-$here/build-asan}
+    # The same options hold for the tools the build runs and for the tests.
+    export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:abort_on_error=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export LSAN_OPTIONS=suppressions=$here/scripts/lsan-suppressions.txt:print_suppressions=0
+    configure_and_build -DQUILLON_SANITIZE=ON
+    shift || true
+    cd "$build"
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \
+      --parallel "$(nproc 2>/dev/null || echo 2)" "$@"
+    ;;
   *)
-    echo "usage: $0 run|test|build" >&2
+    echo "usage: $0 run|test|build|sanitize" >&2
     exit 2
     ;;
 esac

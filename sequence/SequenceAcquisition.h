@@ -20,6 +20,7 @@
 class MDocumentReferences;
 class TSequence;
 class TSequenceTree;
+class TView;
 
 struct SequenceSummary {
   int32_t kind = 0;
@@ -48,6 +49,8 @@ class MSequenceDocument {
   virtual TSequenceTree* GetSequenceTree() = 0;  // null when it has none
   virtual MDocumentReferences* GetDocumentReferences() = 0;
   virtual bool IsClipboardDocument() const { return false; }
+  // The sequence editor of the document's main window; null when no window is open.
+  virtual TView* GetEditorView() { return nullptr; }
   // Sequences were added by a program: the editor updates and lays out its panes (false when the
   // document has no editor).
   virtual bool SequencesAdded() = 0;
@@ -57,8 +60,9 @@ class MSequenceDocument {
                                  bool updateConsensus) = 0;
   // Shows a sequence in the document's open editor: with id 0 text-mode editing ends and every
   // sequence is selected; otherwise the sequence alone is selected and scrolled into view.
-  // Nothing happens without an editor or when the sequence is not in the document.
-  virtual void RevealSequence(int32_t sequenceId) = 0;
+  // Nothing happens without an editor or when the sequence is not in the document (so a document
+  // that never has one need not answer it).
+  virtual void RevealSequence(int32_t sequenceId) { (void)sequenceId; }
 };
 
 class MSequenceDocumentServices {

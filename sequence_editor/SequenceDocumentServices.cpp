@@ -15,6 +15,7 @@
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "sequence/Sequence.h"
+#include "sequence/SequenceDialogs.h"
 #include "sequence/SequenceTextFiles.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/ScoreAdornmentDialog.h"
@@ -29,6 +30,16 @@ constexpr int16_t kNoSequencesItem = 35;  // string list 11007
 CSequenceDocumentServices gServices;
 
 int32_t StreamVersion() { return gStreamVersion; }
+
+// The import commands' caller, for one command (26 DNA, 27 peptide).
+class CSequenceImporterCaller : public SequenceImporterCaller {
+ public:
+  explicit CSequenceImporterCaller(CommandNumber command) : fCommand(command) {}
+  void ImportChosenFile(SequenceImporter& importer) override;
+
+ private:
+  CommandNumber fCommand;
+};
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 
 #include "platform/core/Types.h"
 #include "sequence/SequenceAcquisition.h"
-#include "sequence/SequenceDialogs.h"
 
 // The open sequence documents (in the order they were made), the front one (the first window,
 // front to back, that belongs to one), new documents made as the application makes them, and the
@@ -21,18 +20,9 @@ class CSequenceDocumentServices : public MSequenceDocumentServices {
   void AttachToSavedFile(TSequence* copy, const TSequence& original, const FSSpec& file) override;
 };
 
-// The import commands' caller: reads the chosen file into the chosen document, or into a new one
-// made for the command (26 DNA, 27 peptide). A new document that received nothing is closed.
-class CSequenceImporterCaller : public SequenceImporterCaller {
- public:
-  explicit CSequenceImporterCaller(CommandNumber command) : fCommand(command) {}
-  void ImportChosenFile(SequenceImporter& importer) override;
-
- private:
-  CommandNumber fCommand;
-};
-
-// The import dialog of command 26 (DNA) or 27 (peptide); false for other commands.
+// The import dialog of command 26 (DNA) or 27 (peptide); false for other commands. Its caller reads
+// the chosen file into the chosen document, or into a new one made for the command; a new document
+// that received nothing is closed.
 bool RunSequenceImportCommand(CommandNumber command);
 
 // Installs the services (SetSequenceDocumentServices); Remove takes them away again.

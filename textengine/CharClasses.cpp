@@ -78,6 +78,15 @@ int32_t ScriptOfRunAt(StyledDoc doc, int32_t offset) {
   return FontScriptCode(StyleFont(doc, &s));
 }
 
+// ScriptOfRunAt for the offset after the walker's character: the walker already knows whether a
+// run starts there.
+int32_t NextRunScript(StyledDoc doc, const StyleWalker* walker, int32_t next) {
+  if (walker != nullptr && walker->offset == next - 1 && walker->nextStyleRun != nullptr &&
+      walker->nextStyleRun->start != next)
+    return -1;
+  return ScriptOfRunAt(doc, next);
+}
+
 }  // namespace
 
 uint32_t DefaultLineBreakRulesHook(StyledDoc, const uint8_t* ch, int16_t byteCount,
@@ -150,7 +159,7 @@ uint32_t DefaultCharInfoHook(StyledDoc doc, StyleWalker* walker, const uint8_t* 
       word = 0x80;
     } else {
       int32_t next = textOffset >= 0 ? textOffset + index + 1 : -1;
-      int32_t nextScript = next >= 0 && index + 1 < length ? ScriptOfRunAt(doc, next) : -1;
+      int32_t nextScript = next >= 0 && index + 1 < length ? NextRunScript(doc, walker, next) : -1;
       bool isDecimal = decimal != 0 && c == decimal;
       bool isHyphen = hyphen != 0 && c == hyphen;
       if (nextScript >= 0 && nextScript != script) {
@@ -211,7 +220,7 @@ uint32_t DefaultCharInfoHook(StyledDoc doc, StyleWalker* walker, const uint8_t* 
     }
     if ((wanted & 0x06) != 0) {
       int32_t next = textOffset >= 0 ? textOffset + index + 1 : -1;
-      int32_t nextScript = next >= 0 && index + 1 < length ? ScriptOfRunAt(doc, next) : -1;
+      int32_t nextScript = next >= 0 && index + 1 < length ? NextRunScript(doc, walker, next) : -1;
       if ((t & 0xF0F) == 0x300 || (nextScript >= 0 && nextScript != script)) word |= 0x36;
     }
     if ((wanted & 0xC0740000) != 0) word |= ClassBits(t);

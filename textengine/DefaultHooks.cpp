@@ -318,24 +318,51 @@ int16_t DefaultParagraphBoundsHook(StyledDoc doc, int32_t* pair) {
     return charAt(caret - 1) == pe && IsVisibleParagraphEnd(doc, caret - 1) ? 1 : 0;
   }
   int32_t offset = std::clamp(pair[0], 0, length);
-  std::string text = GetStyledDocText(doc, 0, length);
+  // Backward through the blocks to the visible paragraph end before the offset.
   int32_t start = 0;
-  for (int32_t i = offset - 1; i >= 0; --i) {
-    if (uint8_t(text[size_t(i)]) == pe && IsVisibleParagraphEnd(doc, i)) {
-      start = i + 1;
+  for (int32_t o = offset - 1; o >= 0;) {
+    int32_t index = 0;
+    TextBlock* block = FindTextBlock(doc, o, &index, 0, 1);
+    int32_t blockStart = block->start;
+    RecordArray chars = block->chars;
+    UnlockRecordArray(DocRecord(doc)->textBlocks);
+    int32_t found = -1;
+    for (int32_t i = o - blockStart; chars != nullptr && i >= 0; --i) {
+      if (chars->records[i] == pe && IsVisibleParagraphEnd(doc, blockStart + i)) {
+        found = blockStart + i;
+        break;
+      }
+    }
+    if (found >= 0) {
+      start = found + 1;
       break;
     }
+    o = blockStart - 1;
   }
+  // Forward to the first one at or after it.
   int32_t end = length;
-  for (int32_t i = offset; i < length; ++i) {
-    if (uint8_t(text[size_t(i)]) == pe && IsVisibleParagraphEnd(doc, i)) {
-      end = i + 1;
+  for (int32_t o = offset; o < length;) {
+    RecordArray chars = nullptr;
+    int32_t count = 0;
+    const uint8_t* p = GetTextPointerAt(doc, o, &chars, &count);
+    if (p == nullptr || count <= 0) break;
+    int32_t found = -1;
+    for (int32_t i = 0; i < count; ++i) {
+      if (p[i] == pe && IsVisibleParagraphEnd(doc, o + i)) {
+        found = o + i;
+        break;
+      }
+    }
+    UnlockRecordArray(chars);
+    if (found >= 0) {
+      end = found + 1;
       break;
     }
+    o += count;
   }
   pair[0] = start;
   pair[1] = end;
-  return offset > 0 && uint8_t(text[size_t(offset - 1)]) == pe ? 1 : 0;
+  return offset > 0 && charAt(offset - 1) == pe ? 1 : 0;
 }
 
 void GetParagraphBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* end) {
@@ -345,37 +372,21 @@ void GetParagraphBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* 
   if (end != nullptr) *end = pair[1];
 }
 
-// ---- neutral layout and drawing slots ---------------------------------------------------------
+// ---- drawing slots that the drawing layer fills ------------------------------------------------
 
 void InstallPendingDocumentHooks(DocumentHooks* d) {
-  d->linePhase = [](StyledDoc, LineLayoutState*, int16_t) {};
-  d->lineAdjust = [](StyledDoc, LineLayoutState*, LineRecord*, int32_t, LongRect*,
-                     ParagraphInfo*) {};
-  d->lineFit = [](StyledDoc, LineLayoutState*) -> int16_t { return 1; };
-  d->segmentLength = [](StyledDoc, LineLayoutState*) -> int32_t { return 0; };
-  d->lineEnd = [](StyledDoc, LineLayoutState*) -> int32_t { return 0; };
   d->prepareCaret = [](StyledDoc, int16_t, SelectionRecord*) -> int32_t { return 0; };
   d->idle = [](StyledDoc) {};
-  d->pointToOffset = [](StyledDoc, const LongPoint*, int16_t, SelectionRecord*) -> int32_t {
-    return 0;
-  };
   d->drawInvisibles = [](StyledDoc, TextBlock*, LineRecord*, DrawRecord*) {};
   d->autoScroll = [](StyledDoc, int16_t, int16_t, const LongPoint*, int16_t) {};
   d->drawPage = [](StyledDoc, RectShape, int16_t, int16_t, const LongPoint*, int16_t, int16_t) {};
   d->drawNotice = [](StyledDoc, int16_t, DrawingDevice*, const LongRect*, int32_t) {};
   d->erase = [](StyledDoc, int16_t, const LongRect*, const ScaleRecord*, const LongPoint*,
                 int16_t, void*) {};
-  d->quoteSubstitute = [](StyledDoc, uint8_t*, int32_t count, int32_t) -> int32_t {
-    return count;
-  };
-  d->layoutDone = [](StyledDoc, TextBlock*, void*, int32_t, int32_t, int16_t) {};
 }
 
 void InstallPendingParagraphHooks(ParagraphHooks* p) {
-  p->line = [](StyledDoc, LineLayoutState*) -> int32_t { return 0; };
   p->draw = [](StyledDoc, LineRecord*, DrawRecord*, int16_t) {};
-  p->tab = [](StyledDoc, StyleWalker*, const ParagraphInfo*, int32_t pen, int32_t,
-              int16_t*) -> int32_t { return pen; };
   p->drawTabGap = [](StyledDoc, const LongRect*, const TabStop*, StyleWalker*) {};
 }
 
@@ -384,4 +395,3 @@ void RedisplayStyledDoc(StyledDoc doc, int32_t, int32_t, int16_t drawMode) {
   if (drawMode != 0) DocRecord(doc)->attributes |= kAttrPending;
 }
 
-void LayOutTextBlockIfNeeded(StyledDoc, int32_t) {}

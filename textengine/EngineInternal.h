@@ -29,3 +29,13 @@ RecordArray NewRunArray(RecordMemoryGlobals* memory);
 // contiguous from 0, each block's end its start plus its characters; gives false when the stored
 // starts and ends did not agree with the characters.
 bool RepairTextBlocks(StyledDoc doc);
+// Exchanges the text state of the document with that of a sub-document record.
+void SwapRunStateRecord(StyledDoc doc, SubDocument* record);
+// Rectangle n of one of the document's shapes (0: the bounds), moved by minus the drawing scroll
+// offset when scrolled and mapped through the document's scale when scaled.
+void GetDocShapeRect(StyledDoc doc, RectShape shape, int16_t n, int16_t scrolled, int16_t scaled,
+                     LongRect* destination);
+// Stored line records that do not describe their block's characters (offsets out of order or
+// past the block, no terminator) are dropped and the block is laid out again from its first line.
+// Gives false when any block's lines were dropped.
+bool CheckStoredLines(StyledDoc doc);

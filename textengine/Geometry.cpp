@@ -186,7 +186,16 @@ bool PtInAdjustedLongRect(const LongPoint& p, const LongRect& r, const LongPoint
   return PtInLongRect(p, c);
 }
 
+int32_t EffectiveScaleCode(int32_t code) {
+  uint32_t c = code < 0 ? uint32_t(-int64_t(code)) : uint32_t(code);
+  uint16_t numerator = uint16_t(c >> 16);
+  uint16_t denominator = uint16_t(c & 0xFFFF);
+  if (numerator == 0 || denominator == 0 || numerator == denominator) return 0;
+  return code;
+}
+
 void MapValueThroughScale(int32_t code, int32_t origin, int32_t* value) {
+  code = EffectiveScaleCode(code);
   if (code == 0) return;
   int32_t o = *value >= 0 ? origin : -origin;
   int32_t v = *value - o;

@@ -21,6 +21,10 @@ struct ScaleRecord {
 
 using RectShape = RecordArray;
 
+// The code that maps: 0 (no magnification) for a code whose numerator equals its denominator or
+// whose numerator or denominator is 0 (such a code, set or read from a file, cannot map).
+int32_t EffectiveScaleCode(int32_t code);
+
 constexpr int32_t MakeScaleCode(int16_t numerator, int16_t denominator) {
   return int32_t((uint32_t(uint16_t(numerator)) << 16) | uint16_t(denominator));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "textengine/EngineInternal.h"
+#include "textengine/Layout.h"
 #include "textengine/KeyedData.h"
 #include "textengine/StyledText.h"
 
@@ -59,6 +60,14 @@ void InitStyledTextGlobals(StyledTextGlobals* globals, RecordMemoryGlobals* memo
 void InstallDefaultHooks(StyledTextGlobals* globals) {
   DocumentHooks& d = globals->defaultDocHooks;
   InstallPendingDocumentHooks(&d);
+  d.linePhase = DefaultLinePhaseHook;
+  d.lineAdjust = DefaultLineAdjustHook;
+  d.lineFit = DefaultLineFitHook;
+  d.segmentLength = DefaultSegmentLengthHook;
+  d.lineEnd = DefaultLineEndHook;
+  d.pointToOffset = DefaultPointToOffsetHook;
+  d.quoteSubstitute = DefaultQuoteSubstituteHook;
+  d.layoutDone = DefaultLayoutDoneHook;
   d.loadBlock = DefaultLoadBlockHook;
   d.blockSplit = DefaultBlockSplitHook;
   d.font = DefaultFontHook;
@@ -102,6 +111,8 @@ void InstallDefaultHooks(StyledTextGlobals* globals) {
 
   ParagraphHooks& p = globals->defaultParagraph.hooks;
   InstallPendingParagraphHooks(&p);
+  p.line = DefaultLineHook;
+  p.tab = DefaultTabHook;
   p.create = [](StyledDoc, StyledDoc, int16_t, RecordArray, ParagraphInfo*) {};
   p.dispose = [](StyledDoc, int16_t, RecordArray, ParagraphInfo*) {};
   p.change = [](StyledDoc, const ParagraphInfo*, const ParagraphInfo*) {};

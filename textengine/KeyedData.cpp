@@ -238,7 +238,13 @@ void ScanValues(const UnpackState* s, F f) {
     } else if (code == 0x00) {
       ++p;
       int64_t length = 0;
-      while (p < end && IsHexDigit(s->data[p])) length = (length << 4) | HexValue(s->data[p++]);
+      int digits = 0;
+      while (p < end && IsHexDigit(s->data[p])) {
+        // No byte run's length has more than 8 digits (UnpackBytes refuses it); a longer one
+        // would overflow and send the scan outside the item.
+        if (++digits > 8) return;
+        length = (length << 4) | HexValue(s->data[p++]);
+      }
       if (p >= end || s->data[p] != ',') return;
       ++p;
       if (length > end - p) return;
@@ -749,6 +755,7 @@ void RebuildStyledDocAfterRead(StyledDoc doc, RecordArray handlers) {
   // Text blocks first: their characters decide the text length.
   for (int32_t i = 0; i < d->textBlocks->count; ++i) ConvertLoadedUTF16(doc, &BlocksOf(d->textBlocks)[i]);
   bool consistent = RepairTextBlocks(doc);
+  CheckStoredLines(doc);
   d = DocRecord(doc);
   int32_t len = d->textLength;
   // Runs: at least a first run and the sentinel; indices that name no record become 0.
@@ -845,6 +852,8 @@ void RebuildStyledDocAfterRead(StyledDoc doc, RecordArray handlers) {
     if (s.fontIndex >= d->fonts->count) s.fontIndex = int16_t(d->fonts->count - 1);
     if (!tables) s.hooks.fontInfo(doc, &StylesOf(doc)[i], StyleFont(doc, &StylesOf(doc)[i]));
   }
+  // Blocks longer than a block may be (older or foreign writers) are split before any layout.
+  MaintainTextBlocks(doc);
   d = DocRecord(doc);
   if (d->formatWord != 0x10000001) InvalidateLayoutFrom(doc, 0, d->textLength);
   d = DocRecord(doc);

@@ -404,7 +404,7 @@ void ReadDocumentItem(StyledDoc doc, Reader& r) {
   d->scale.vOrigin = r.N32();
   d->scale.hOrigin = r.N32();
   d->magnificationAsSet = r.N32();
-  d->scale.code = d->magnificationAsSet;
+  d->scale.code = EffectiveScaleCode(d->magnificationAsSet);
   ReadLongRect(r, &d->textBounds);
   if (r.s.remaining >= 2) {
     d->background.red = uint16_t(r.N());

@@ -30,10 +30,29 @@ void MeasureRange(StyledDoc doc, TextBlock* block, int32_t from, int32_t to, int
   int32_t subIndex = SubDocumentIndexAt(*block, from);
   int32_t subCount = block->subDocuments != nullptr ? block->subDocuments->count : 0;
   int32_t rel = from;
+  // The chunk size depends only on the style: measured once per style met in this pass (a few
+  // styles taking turns are remembered together).
+  struct Sized {
+    const StyleInfo* style;
+    int16_t overlay;
+    int32_t size;
+  };
+  Sized sized[8] = {};
+  int32_t sizedCount = 0;
+  int32_t nextSized = 0;
   while (rel < to) {
     MoveStyleWalkTo(&w, block->start + rel);
     const uint8_t* text = block->chars->records;
-    int32_t chunk = std::min(MeasureChunkSize(doc, &w), to - rel);
+    int32_t chunkSize = 0;
+    for (int32_t k = 0; k < sizedCount && chunkSize == 0; ++k)
+      if (sized[k].style == w.style && sized[k].overlay == w.overlay) chunkSize = sized[k].size;
+    if (chunkSize == 0) {
+      chunkSize = MeasureChunkSize(doc, &w);
+      sized[nextSized] = Sized{w.style, w.overlay, chunkSize};
+      nextSized = (nextSized + 1) % 8;
+      sizedCount = std::min(sizedCount + 1, 8);
+    }
+    int32_t chunk = std::min(chunkSize, to - rel);
     chunk = std::min(chunk, std::max(1, w.nextStyleRun->start - (block->start + rel)));
     for (MarkerRun* m : {w.markerA, w.markerB}) {
       if (m == nullptr) continue;
@@ -231,12 +250,4 @@ int32_t InvalidateDocPositions(StyledDoc doc) {
   for (int i = 0; i < 4; ++i)
     if (slots[i].document == id) InvalidatePositionSlot(doc, i);
   return id;
-}
-
-int32_t SubDocumentWidth(TextBlock* block, StyledDoc, int32_t listIndex) {
-  if (block->subDocuments == nullptr || listIndex >= block->subDocuments->count) return 0;
-  SubDocHandle sub = RecordsOf<SubDocHandle>(block->subDocuments)[listIndex];
-  if (sub == nullptr) return 0;
-  const SubDocument& s = RecordsOf<SubDocument>(sub)[RecordsOf<SubDocument>(sub)->currentIndex];
-  return std::max(s.bounds.right - s.bounds.left, s.stretchedWidth);
 }

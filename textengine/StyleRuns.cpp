@@ -169,7 +169,20 @@ RunRecord* FindRun(RecordArray runs, int32_t offset, int32_t* index) {
   int32_t i = 0;
   if (offset > 0) {
     int32_t last = std::max(0, runs->count - 2);
-    while (last - i > 32 && r[i + 32].start < offset) i += 32;
+    // Starts increase from run to run: halving finds the last run starting at or before the
+    // offset (documents carry tens of thousands of runs); the step after it keeps the answer
+    // the first such run should two runs ever share a start.
+    int32_t low = 0;
+    int32_t high = last;
+    while (low < high) {
+      int32_t mid = low + (high - low + 1) / 2;
+      if (r[mid].start < offset) {
+        low = mid;
+      } else {
+        high = mid - 1;
+      }
+    }
+    i = low;
     while (i < last && r[i + 1].start <= offset) ++i;
   }
   if (index != nullptr) *index = i;
@@ -513,9 +526,9 @@ void ScaleParagraphInfo(StyledDoc doc, ParagraphInfo* paragraph, int16_t newFact
   for (int i = 0; i < 7; ++i) MapValueThroughScale(code, 0, &paragraph->spacing[i]);
 }
 
-void SwapRunState(StyledDoc doc, SubDocHandle subDocument, int16_t) {
+void SwapRunStateRecord(StyledDoc doc, SubDocument* record) {
   StyledDocRecord* d = DocRecord(doc);
-  SubDocument& s = RecordsOf<SubDocument>(subDocument)[RecordsOf<SubDocument>(subDocument)->currentIndex];
+  SubDocument& s = *record;
   std::swap(d->textLength, s.textLength);
   std::swap(d->textBlocks, s.textBlocks);
   std::swap(d->styleRuns, s.styleRuns);
@@ -530,6 +543,10 @@ void SwapRunState(StyledDoc doc, SubDocHandle subDocument, int16_t) {
   uint32_t mine = d->attributes & kTextStateAttributes;
   d->attributes = (d->attributes & ~kTextStateAttributes) | (s.attributeBits & kTextStateAttributes);
   s.attributeBits = mine;
+}
+
+void SwapRunState(StyledDoc doc, SubDocHandle subDocument, int16_t) {
+  SwapRunStateRecord(doc, &RecordsOf<SubDocument>(subDocument)[RecordsOf<SubDocument>(subDocument)->currentIndex]);
 }
 
 int16_t DefaultAdjustInsertionHook(StyledDoc doc, StyleInfo* style, int32_t) {

@@ -276,7 +276,7 @@ void SetStyledDocDevice(StyledDoc doc, const DrawingDevice* device) {
   d->device = *device;
   d->attributes &= ~kAttrDefaultDevice;
   int32_t code = d->magnificationAsSet;
-  d->scale.code = (code >> 16) == (code & 0xFFFF) ? 0 : code;
+  d->scale.code = EffectiveScaleCode(code);
   CopyScaleToLastScale(doc);
   d->device.clipCache.invalid |= 0x8;
 }
@@ -309,6 +309,7 @@ void SetStyledDocAreas(StyledDoc doc, RectShape visible, RectShape page, RectSha
     UpdateTextBounds(doc, 0);
     InvalidateLayoutFrom(doc, 0, DocRecord(doc)->textLength);
     ++DocRecord(doc)->changeCount;
+    if (page != nullptr) RealignPositionedItems(doc);
   }
 }
 
@@ -357,7 +358,7 @@ void SetStyledDocScale(StyledDoc doc, const ScaleRecord* scale, int16_t drawMode
   d->device.clipCache.invalid |= 0x8;
   d->scale = *scale;
   d->magnificationAsSet = scale->code;
-  if ((scale->code >> 16) == (scale->code & 0xFFFF)) d->scale.code = 0;
+  d->scale.code = EffectiveScaleCode(scale->code);
   CopyScaleToLastScale(doc);
   if (drawMode != 0) RedisplayStyledDoc(doc, 0, d->textLength, drawMode == 1 ? 5 : drawMode);
 }
@@ -374,13 +375,18 @@ int32_t GetStyledDocHeight(StyledDoc doc, int16_t layOut) {
   return d->textBounds.bottom - d->textBounds.top;
 }
 
-void GetPageAreaRect(StyledDoc doc, int16_t n, int16_t scrolled, int16_t scaled,
+void GetDocShapeRect(StyledDoc doc, RectShape shape, int16_t n, int16_t scrolled, int16_t scaled,
                      LongRect* destination) {
   StyledDocRecord* d = DocRecord(doc);
-  *destination = n >= 0 && n < d->pageArea->count ? GetShapeRect(d->pageArea, n) : LongRect{};
+  *destination = n >= 0 && n < shape->count ? GetShapeRect(shape, n) : LongRect{};
   LongPoint minusScroll{-d->drawScroll.v, -d->drawScroll.h};
   if (scrolled != 0) OffsetLongRect(destination, minusScroll.h, minusScroll.v);
   if (scaled != 0) MapRectThroughScale(d->scale, scrolled != 0 ? &minusScroll : nullptr, destination);
+}
+
+void GetPageAreaRect(StyledDoc doc, int16_t n, int16_t scrolled, int16_t scaled,
+                     LongRect* destination) {
+  GetDocShapeRect(doc, DocRecord(doc)->pageArea, n, scrolled, scaled, destination);
 }
 
 int32_t GetCaretOffset(StyledDoc doc) {

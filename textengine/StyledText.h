@@ -96,6 +96,120 @@ void InvalidateLayoutFrom(StyledDoc doc, int32_t from, int32_t to);
 void RedisplayStyledDoc(StyledDoc doc, int32_t start, int32_t end, int16_t drawMode);
 // Lays out one text block when it needs it (block index in the current text).
 void LayOutTextBlockIfNeeded(StyledDoc doc, int32_t index);
+// Brings the layout up to date through an offset (-1: the caret); with the estimate-only flag a
+// lazily laid-out document only estimates what is not needed now.
+void LayOutStyledDocThrough(StyledDoc doc, int32_t offset, int16_t estimateOnly);
+
+// ---- offsets, lines and points ----------------------------------------------------------------
+
+int32_t OffsetAtPoint(StyledDoc doc, const LongPoint* point, const LongPoint* pair);
+int16_t GetCharBoundsAt(StyledDoc doc, int32_t offset, int16_t scroll, int16_t scale,
+                        LongRect* rect);
+uint32_t GetCharInfoAt(StyledDoc doc, int32_t offset, uint32_t mask);
+int32_t GetLineOfRecord(StyledDoc doc, TextBlock* block, int32_t* index, int32_t* start,
+                        int32_t* end);
+int32_t GetSelectionLineRect(StyledDoc doc, TextBlock* block, const SelectionRecord* sel,
+                             LongRect* rect, int16_t* baseline);
+void ComputeCaretPosition(StyledDoc doc, SelectionRecord* sel);
+RecordArray MeasureRecordPositions(StyledDoc doc, TextBlock* block, const LineRecord* record,
+                                   int16_t count, int16_t extra, int32_t scaleExtra);
+void SetSelectionRanges(StyledDoc doc, const int32_t* pairs, int32_t count, int32_t shift,
+                        int16_t redraw);
+void GetLineBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* end);
+// Moves the caret (or, with 0x8000 in the verb, the selection's moving end) by a unit: 0 text
+// start, 1 text end, 2 line start, 3 line end, 4 next word, 5 previous word.
+void MoveCaretToUnit(StyledDoc doc, int16_t verb, int16_t draw);
+int32_t DefaultPointToOffsetHook(StyledDoc doc, const LongPoint* point, int16_t mode,
+                                 SelectionRecord* sel);
+
+// ---- text units -------------------------------------------------------------------------------
+
+void FindUnitBounds(int32_t offset, StyledDoc doc, uint32_t mask, int32_t* start, int32_t* end,
+                    int16_t backward);
+void GetWordBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* end, int16_t backward,
+                   int16_t blanks);
+void GetSentenceBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* end,
+                       int16_t backward);
+void SkipInsideUnits(StyleWalker* walker, StyledDoc doc, const uint8_t* chars, int32_t blockStart,
+                     int32_t count, int32_t* offset);
+
+// ---- exclusion rectangles and positioned items -------------------------------------------------
+
+int32_t CountExclusionRects(StyledDoc doc);
+void GetExclusionRect(StyledDoc doc, int16_t n, int16_t scrolled, int16_t scaled,
+                      LongRect* destination);
+void InsertExclusionRect(StyledDoc doc, const LongRect* rect, int16_t n, intptr_t reference,
+                         int16_t drawMode);
+void DeleteExclusionRect(StyledDoc doc, int16_t n, int16_t drawMode);
+void ReplaceExclusionRect(StyledDoc doc, const LongRect* rect, int16_t n, int16_t drawMode);
+intptr_t GetExclusionRectRef(StyledDoc doc, int16_t n);
+int32_t GetExclusionRectAnchor(StyledDoc doc, int16_t n);
+// Ties rectangle number to the text at offset (kept in offset order).
+void AddExclusionAnchor(StyledDoc doc, int32_t offset, int16_t number);
+int32_t FirstOffsetNearRect(StyledDoc doc, const LongRect* rect);
+void GetPositionedItemRects(const PositionedItem* item, StyledDoc doc, const LongRect* exclusion,
+                            LongRect* outer, LongRect* content, LongRect* inner);
+void AlignPositionedItem(StyledDoc doc, PositionedItem* item);
+void RealignPositionedItems(StyledDoc doc);
+void DrawPositionedItems(StyledDoc doc, int16_t verb);
+
+// ---- sub-documents (entering, leaving and placement) -------------------------------------------
+
+void EnterSubDocument(StyledDoc doc, SubDocHandle handle);
+SubDocHandle LeaveSubDocument(StyledDoc doc);
+RecordArray LeaveAllSubDocuments(StyledDoc doc, int16_t leave);
+void RestoreSubDocuments(StyledDoc doc, RecordArray list);
+int32_t GetSubDocumentMainOffset(StyledDoc doc);
+int32_t CountChar7(const TextBlock* block, int32_t n);
+int32_t CountEmbeddedBefore(const TextBlock* block, int32_t n);
+bool HasSubDocumentAt(const TextBlock* block, int32_t n);
+SubDocHandle GetSubDocumentAt(StyledDoc doc, int32_t offset);
+int32_t GetSubDocumentOffset(StyledDoc doc, SubDocHandle handle);
+SubDocHandle FindSubDocumentAtPoint(StyledDoc doc, const LongPoint& point);
+bool EnterSubDocumentAtPoint(StyledDoc doc, const LongPoint* point);
+RecordArray EnterSubDocumentPath(StyledDoc doc, SubDocHandle handle, int16_t redraw);
+void RedrawSubDocumentLine(StyledDoc doc, SubDocHandle handle);
+SubDocHandle CopySubDocument(StyledDoc source, StyledDoc destination, SubDocHandle handle,
+                             SubDocHandle parent);
+void DeleteSubDocumentsInRange(TextBlock* block, int32_t position, int32_t count);
+void CopySubDocumentsOfRange(StyledDoc source, StyledDoc destination, const int32_t* range,
+                             int32_t destinationOffset);
+bool IsGridSubDocument(StyledDoc doc);
+void ResetSubDocumentLayout(StyledDoc doc, SubDocument* record);
+void SetNestedSubDocumentWidths(StyledDoc doc, TextBlock* block, int16_t toMinimum);
+int32_t SizeSubDocumentGrid(StyledDoc doc, SubDocument* record, TextBlock* block);
+int32_t* GetLayoutPositions(StyledDoc doc, TextBlock* block, RecordArray* positions,
+                            RecordArray* types);
+
+// ---- table rows -------------------------------------------------------------------------------
+
+ParagraphInfo* TableParagraphAt(StyledDoc doc, int32_t offset);
+bool IsInTableCell(StyledDoc doc, int32_t offset);
+bool GetTableCellRange(StyledDoc doc, int32_t offset, int32_t* range);
+int32_t GetTableColumnAt(StyledDoc doc, int32_t offset);
+void GetTableRange(StyledDoc doc, int32_t offset, int32_t* range);
+int32_t TableCellCount(const ParagraphInfo* paragraph);
+void GetCellBorders(const ParagraphInfo* paragraph, int32_t cell, LongRect* widths);
+int32_t GetCellRect(StyledDoc doc, const ParagraphInfo* paragraph, int32_t cell,
+                    int32_t container, LongRect* rect);
+int32_t TableRowOffset(const ParagraphInfo* paragraph, int32_t width);
+int32_t NewTableId(StyledDoc doc);
+int32_t GetTableCellAtPoint(StyledDoc doc, const LongPoint* point, int32_t* range, LongRect* rect,
+                            SelectionRecord* selection);
+void MoveCaretToNextCell(StyledDoc doc, int16_t backward);
+bool ClipRangeToCell(StyledDoc doc, int32_t* start, int32_t* end);
+// The parts of a range (none: the selection) outside the cell separators, as 8-byte ranges.
+RecordArray SplitRangeAtCells(StyledDoc doc, const int32_t* range);
+int32_t GetCellShading(StyledDoc doc, int32_t cell, const ParagraphInfo* paragraph);
+int32_t MergeTabsIntoParagraph(StyledDoc doc, int32_t index, const TabStop* tabs,
+                               const int16_t* flags, int32_t count);
+void ApplyTabsOverRange(const int32_t* range, StyledDoc doc, const TabStop* tabs,
+                        const int16_t* flags, int32_t count, int16_t drawMode);
+void SetTabOverRange(StyledDoc doc, const int32_t* range, const TabStop* tab, int16_t drawMode);
+// The tab stops of the range's paragraphs (at most 32); answers their number.
+int32_t GetTabsOverRange(StyledDoc doc, const int32_t* range, TabStop* tabs, int16_t* flags,
+                         int32_t* tabOrigin);
+void SetTabOriginMode(StyledDoc doc, int32_t mode);
 
 // ---- styles, paragraphs, fonts and runs -------------------------------------------------------
 

@@ -48,8 +48,16 @@ using LinePhaseHook = void (*)(StyledDoc, LineLayoutState*, int16_t phase);
 using LineAdjustHook = void (*)(StyledDoc, LineLayoutState*, LineRecord* first, int32_t count,
                                 LongRect* lineRect, ParagraphInfo* paragraph);
 using LineFitHook = int16_t (*)(StyledDoc, LineLayoutState*);
-using SegmentLengthHook = int32_t (*)(StyledDoc, LineLayoutState*);
-using LineEndHook = int32_t (*)(StyledDoc, LineLayoutState*);
+// The number of characters (at most count) a line record starting at start may take.
+using SegmentLengthHook = int32_t (*)(StyledDoc, LineLayoutState*, const uint8_t* text,
+                                      LineRecord* record, int32_t start, int32_t count);
+// Moves the break of an overflowing line back to an allowed place: *breakPosition comes in just
+// after the first character that did not fit and goes out as the break; answers non-zero when the
+// line was broken after a soft hyphen (its width goes to *hyphenWidth).
+using LineEndHook = int16_t (*)(StyledDoc, TextBlock* block, StyleWalker* walker,
+                                const uint8_t* text, int32_t lineStart, int32_t* breakPosition,
+                                const int32_t* positions, const uint16_t* types,
+                                int32_t* hyphenWidth, int16_t spansPresent);
 using LoadBlockHook = void (*)(StyledDoc, TextBlock*);
 using BlockSplitHook = int32_t (*)(StyledDoc, TextBlock*);
 using PrepareCaretHook = int32_t (*)(StyledDoc, int16_t verb, SelectionRecord*);
@@ -73,9 +81,13 @@ using ParagraphBoundsHook = int16_t (*)(StyledDoc, int32_t* pair);
 using EraseHook = void (*)(StyledDoc, int16_t rectNumber, const LongRect* rect,
                            const ScaleRecord* scale, const LongPoint* offset, int16_t drawMode,
                            void* extra);
-using QuoteSubstituteHook = int32_t (*)(StyledDoc, uint8_t* chars, int32_t count, int32_t offset);
-using LayoutDoneHook = void (*)(StyledDoc, TextBlock*, void* change, int32_t first, int32_t end,
-                                int16_t kind);
+// The characters that replace a typed character at offset with the character information: answers
+// non-zero with up to three characters and their count when it substitutes.
+using QuoteSubstituteHook = int16_t (*)(StyledDoc, int32_t offset, uint32_t info, uint8_t* chars,
+                                        int16_t* count);
+struct ChangeRecord;
+using LayoutDoneHook = void (*)(StyledDoc, TextBlock*, ChangeRecord* change, int32_t first,
+                                int32_t end, int16_t kind);
 using TextShiftedHook = void (*)(StyledDoc, int32_t offset, int32_t distance);
 using ClickNoticeHook = void (*)(StyledDoc, int16_t phase, const LongPoint* point);
 using PreparePortHook = void (*)(StyledDoc, int16_t verb);
@@ -185,8 +197,12 @@ static_assert(sizeof(StyleHooks) == 17 * sizeof(void*));
 // Paragraph hooks (7), by slot.
 using LineHook = int32_t (*)(StyledDoc, LineLayoutState*);
 using ParagraphDrawHook = void (*)(StyledDoc, LineRecord*, DrawRecord*, int16_t verb);
-using TabHook = int32_t (*)(StyledDoc, StyleWalker*, const ParagraphInfo*, int32_t pen,
-                            int32_t lineLeft, int16_t* tabInfo);
+// The x at which the text after a tab continues. text and positions start at the character after
+// the tab (positions[k] is the x of character k relative to the same origin as x); count is the
+// number of characters measured after it.
+using TabHook = int32_t (*)(StyledDoc, StyleWalker*, int32_t x, int32_t offsetAfterTab,
+                            int32_t lineLeft, int32_t rightLimit, const uint8_t* text,
+                            int32_t count, const int32_t* positions, int16_t* tabInfo);
 using DrawTabGapHook = void (*)(StyledDoc, const LongRect* gap, const TabStop*, StyleWalker*);
 using ParagraphCreateHook = void (*)(StyledDoc source, StyledDoc doc, int16_t verb,
                                      RecordArray paragraphs, ParagraphInfo*);
@@ -433,6 +449,18 @@ struct TextBlock {
   RecordArray subDocuments;  // one SubDocHandle per character 7, in order
   int32_t spare;
   int32_t pad1;
+};
+
+// What a block layout changed, for the redisplay: flags (0x80 the one changed line ended a table
+// cell), the first and last changed offsets, the sub-document laid out, the number of changed
+// lines (-1: everything from the first offset on) and of their records.
+struct ChangeRecord {
+  int16_t flags;
+  int32_t first;
+  int32_t last;
+  SubDocHandle subDocument;
+  int16_t lineCount;
+  int16_t recordCount;
 };
 
 // ---- selection --------------------------------------------------------------------------------

@@ -82,16 +82,6 @@ void ClearSubDocumentPlaced(StyledDoc doc) {
   s.flags &= ~0x20000000u;
 }
 
-void DefaultPositionedItemProc(StyledDoc, PositionedItem* item, const LongRect*, const LongPoint*,
-                               int16_t verb) {
-  // Going away: an item that owns a live embedded object releases it. Items read from stored data
-  // carry only the stored number of their object, which is never an object of this session.
-  if (verb == 3 && item->external == 0 && item->object != nullptr) {
-    DisposeRecordArray(item->object);
-    item->object = nullptr;
-  }
-}
-
 void DisposePositionedItems(StyledDoc doc) {
   StyledDocRecord* d = DocRecord(doc);
   if ((d->stateFlags & kStatePositionedItems) == 0 || d->exclusionRefs == nullptr) return;

@@ -258,6 +258,9 @@ bool MaintainTextBlocks(StyledDoc doc) {
         *slot = fresh;
         UnlockRecordArray(blocks);
         changed = true;
+        // The part kept may still be too long (a large insertion): it is split again before the
+        // new block is visited, so that no block stays longer than the line records can address.
+        if (s > maxLength) continue;
       }
       ++i;
       continue;
@@ -427,17 +430,20 @@ int32_t InvalidateBlockLines(StyledDoc doc, TextBlock* block, int32_t offset, in
     --k;
   int32_t i = k;
   for (; i < n && lines[i].offset <= editEnd; ++i) lines[i].flags &= uint16_t(~kLineValid);
+  // A deletion ending at the start of a line after a paragraph end or soft return joins that
+  // line to the one before: the following line is cleared as well.
   bool joinNextLine = false;
-  if (length < 0 && i < n && lines[i].offset == rel && (lines[i].flags & kLineFirst) != 0 && i > 0 &&
-      (lines[i - 1].flags & (kLineParagraphEnd | kLineBreakEnd)) != 0)
+  int32_t at = i - 1;
+  if (length < 0 && at > 0 && lines[at].offset == rel && (lines[at].flags & kLineFirst) != 0 &&
+      (lines[at - 1].flags & (kLineParagraphEnd | kLineBreakEnd)) != 0)
     joinNextLine = true;
-  for (; i < n; ++i) {
-    bool lastOfLine = (lines[i].flags & kLineLast) != 0;
+  // Through the end of the current line, unless the last record cleared already ends it.
+  int32_t lines16 = (i > k && (lines[i - 1].flags & kLineLast) != 0) ? 0 : 1;
+  if (joinNextLine && lines16 == 0 && (lines[at].flags & kLineLast) != 0) lines16 = 1;
+  else if (joinNextLine) ++lines16;
+  for (; i < n && lines16 > 0; ++i) {
     lines[i].flags &= uint16_t(~kLineValid);
-    if (lastOfLine) {
-      if (!joinNextLine) break;
-      joinNextLine = false;
-    }
+    if ((lines[i].flags & kLineLast) != 0) --lines16;
   }
   int32_t first = 0;
   for (int32_t j = 1; j < n; ++j) {
@@ -454,7 +460,26 @@ void UnionLineRecordBounds(const LineRecord* line, LongRect* rect) {
   UnionLongRectsInclusive(*rect, line->box, rect);
 }
 
-void RecomputeBlockExtent(StyledDoc, TextBlock* block) {
+void RecomputeBlockExtent(StyledDoc doc, TextBlock* block) {
+  // Lines of right-to-left paragraphs are mirrored within the page area (the direction they
+  // follow changed); a block still waiting for a full layout only has its bounds mirrored.
+  LongRect page;
+  GetRectShapeBounds(DocRecord(doc)->pageArea, &page);
+  if ((block->flags & kBlockFullLayout) != 0) {
+    StyleWalkScope scope(doc, block->start, true);
+    if (GetParagraphDirection(doc, scope.Walker().paragraph) < 0) MirrorRectHorizontally(&page, &block->bounds);
+    block->flags &= uint16_t(~kBlockExtent);
+    return;
+  }
+  if (block->lines != nullptr && block->end > block->start) {
+    StyleWalkScope scope(doc, block->start, true);
+    LineRecord* records = LinesOf(block);
+    for (int32_t i = 0; i < block->lines->count && records[i].flags != kLineTerminator; ++i) {
+      MoveStyleWalkTo(&scope.Walker(), block->start + records[i].offset);
+      if (GetParagraphDirection(doc, scope.Walker().paragraph) < 0)
+        MirrorRectHorizontally(&page, &records[i].box);
+    }
+  }
   block->bounds.left = block->bounds.right;
   const LineRecord* lines = LinesOf(block);
   bool first = true;
@@ -489,4 +514,46 @@ bool RepairTextBlocks(StyledDoc doc) {
   if (d->textLength != position) consistent = false;
   d->textLength = position;
   return consistent;
+}
+
+bool CheckStoredLines(StyledDoc doc) {
+  StyledDocRecord* d = DocRecord(doc);
+  RecordArray blocks = d->textBlocks;
+  bool sound = true;
+  for (int32_t b = 0; b < blocks->count; ++b) {
+    TextBlock& block = BlocksOf(blocks)[b];
+    const int32_t length = block.end - block.start;
+    // Only lines that layout would keep (valid or merely moved) are checked; the others are
+    // computed again from the first line anyway.
+    bool trusted = (block.flags & (kBlockLinesValid | kBlockMoved)) != 0 &&
+                   (block.flags & kBlockFullLayout) == 0;
+    if (block.lines != nullptr && !trusted) continue;
+    bool ok = block.lines != nullptr && block.lines->count >= 2 && length <= 0xFFFF;
+    if (ok) {
+      const LineRecord* lines = RecordsOf<LineRecord>(block.lines);
+      int32_t t = 0;
+      while (t < block.lines->count && lines[t].flags != kLineTerminator) ++t;
+      ok = t >= 1 && t < block.lines->count && lines[0].offset == 0 && lines[t].offset == length;
+      for (int32_t i = 1; ok && i <= t; ++i) ok = lines[i].offset >= lines[i - 1].offset;
+      for (int32_t i = 0; ok && i <= t; ++i) ok = lines[i].container < 0x100000;
+    }
+    if (ok) continue;
+    // Lines that do not describe the characters: laid out again from the first.
+    sound = false;
+    if (block.lines == nullptr) {
+      OwnerScope owner(DocMemory(doc), d->docId);
+      RecordArray lines = NewRecordArray(DocMemory(doc), sizeof(LineRecord), 2, 4, 1);
+      BlocksOf(DocRecord(doc)->textBlocks)[b].lines = lines;
+    }
+    TextBlock& fresh = BlocksOf(DocRecord(doc)->textBlocks)[b];
+    ResizeRecordArray(fresh.lines, 2);
+    LineRecord* lines = RecordsOf<LineRecord>(fresh.lines);
+    std::memset(static_cast<void*>(lines), 0, 2 * sizeof(LineRecord));
+    lines[0].flags = kLineLast | kLineFirst;
+    lines[1].flags = kLineTerminator;
+    lines[1].offset = uint16_t(std::clamp(length, 0, 0xFFFF));
+    fresh.flags = uint16_t(kBlockNew | kBlockFullLayout);
+    fresh.lastRecord = LineRecord{};
+  }
+  return sound;
 }

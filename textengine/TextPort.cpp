@@ -118,6 +118,14 @@ void CFixedMetricsTextPort::InvertRect(const LongRect& r) {
   fLog.push_back("invert " + RectText(r));
 }
 
+void CFixedMetricsTextPort::FillRect(const LongRect& r, const RGBColor&) {
+  fLog.push_back("fill " + RectText(r));
+}
+
+void CFixedMetricsTextPort::FrameRect(const LongRect& r, int16_t penSize, const RGBColor&) {
+  fLog.push_back("frame " + RectText(r) + " " + std::to_string(penSize));
+}
+
 bool CFixedMetricsTextPort::GetFontNumber(const std::string& name, int16_t* family) {
   for (const auto& [number, entry] : fFonts) {
     if (EqualString(entry.first, name, false, true)) {

@@ -74,6 +74,9 @@ class CStyledTextPort {
   RGBColor GetBackColor() const { return fBack; }
   virtual void EraseRect(const LongRect&) {}
   virtual void InvertRect(const LongRect&) {}
+  virtual void FillRect(const LongRect&, const RGBColor&) {}
+  // Frames the rectangle inside its edges with a pen of the given size.
+  virtual void FrameRect(const LongRect&, int16_t /*penSize*/, const RGBColor&) {}
 
   // Fonts: a family number for a name (Mac OS Roman bytes), the name of a family, the font that
   // the system uses for documents, the script of a family (0 Roman).
@@ -130,13 +133,16 @@ class CFixedMetricsTextPort : public CStyledTextPort {
   void DrawChars(const uint16_t* chars, int32_t count) override;
   void EraseRect(const LongRect& r) override;
   void InvertRect(const LongRect& r) override;
+  void FillRect(const LongRect& r, const RGBColor& c) override;
+  void FrameRect(const LongRect& r, int16_t penSize, const RGBColor& c) override;
   bool GetFontNumber(const std::string& name, int16_t* family) override;
   std::string GetFontName(int16_t family) override;
   int16_t FontScript(int16_t family) override;
   RegionHandle NewRegion() override;
   void DisposeRegion(RegionHandle region) override;
 
-  // The drawing log ("text h v chars", "erase t l b r", "invert t l b r") and measuring count.
+  // The drawing log ("text h v chars", "erase t l b r", "invert t l b r", "fill t l b r",
+  // "frame t l b r pen") and measuring count.
   std::vector<std::string>& Log() { return fLog; }
   int32_t MeasuredChars() const { return fMeasured; }
   int32_t LiveRegions() const { return fLiveRegions; }

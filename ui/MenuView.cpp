@@ -193,7 +193,8 @@ TWindow* GetOrMakeMenuWindow(MenuView* view) {
   TWindow* made = nullptr;
   try {
     made = NewTemplateWindow(kMenuWindowView, nullptr);
-  } catch (const CException_AC&) {
+  } catch (const CException_AC& e) {
+    if (e.GetError() == kindNotAvailableErr) throw;  // a class of the layout is not in the program: said as such
     ThrowCException(memFullErr);
   }
   auto* window = dynamic_cast<MenuWindow*>(made);

@@ -52,6 +52,12 @@ std::string DescribeError(int32_t error) {
     case resFNotFound: return "the resource file was not found";
     case mapReadErr: return "the resource file is damaged";
     case badFileFormat: return "the file is damaged or of the wrong kind";
+    case kindNotAvailableErr: return "it needs a part that this version of the program does not have";
+    case kLSApplicationNotFoundErr: return "no program on this computer could open it";
+    case kURLNetworkErr: return "the connection failed: this computer may not be connected to the network";
+    case kURLHostNotFoundErr: return "the server could not be found: this computer may not be connected to the network";
+    case kURLTimedOutErr: return "the server did not answer in time";
+    case kURLServerErr: return "the server answered with an error";
     default: break;
   }
   return "error " + std::to_string(error);

@@ -58,6 +58,18 @@ enum : int32_t {
   nilHandleErr = -109,
   errAEDescNotFound = -1701,
   badFileFormat = -208,
+  // No program of the desktop could open an address (no browser, no PDF viewer).
+  kLSApplicationNotFoundErr = -10814,
+  // Why fetching an address failed (platform/framework/LaunchServices.h): the connection failed
+  // (refused, cut, no network), the server's name could not be looked up, no answer came in
+  // time, the server answered with an error.
+  kURLNetworkErr = -3200,
+  kURLHostNotFoundErr = -3201,
+  kURLTimedOutErr = -3202,
+  kURLServerErr = -3203,
+  // The program's own: something this version of the program does not have (a kind of
+  // document, a view class, an adorner) was asked for by name or number.
+  kindNotAvailableErr = -30100,
 };
 
 // Access permissions of open files and resource files (fsCurPerm: the most the file allows).

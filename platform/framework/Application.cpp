@@ -208,6 +208,12 @@ void TApplication::OpenDocumentsEvent(const std::vector<std::filesystem::path>& 
   }
 }
 
+void TApplication::MainWindowCloseRequested() {
+  int16_t menuID = 0, item = 0;
+  if (FindMenuCommand(cQuit, menuID, item)) MenuCommandChosen(cQuit);
+  else RunGuarded([&] { QuitEvent(); });
+}
+
 bool TApplication::QuitEvent() {
   fQuitting = true;
   try {
@@ -325,7 +331,7 @@ void TApplication::NewDocument(CommandNumber command) { PostCommand(new TNewDocu
 
 TDocument* TApplication::OpenNewDocument(CommandNumber command) {
   TDocument* doc = MakeDocument(RefineCommandForFile(command, nullptr), nullptr);
-  if (doc == nullptr) ThrowCException(memFullErr);
+  if (doc == nullptr) ThrowCException(kindNotAvailableErr);
   AddAndShow(doc, false);
   return doc;
 }
@@ -359,7 +365,7 @@ TDocument* TApplication::OpenOld(CommandNumber command, TFile* file) {
   CommandNumber refined = RefineCommandForFile(command, file);
   if (refined == cNoCommand || !CanOpenFile(command, *file)) FailFileError(badFileFormat, file->GetPath());
   TDocument* doc = MakeDocument(refined, file);
-  if (doc == nullptr) FailFileError(badFileFormat, file->GetPath());
+  if (doc == nullptr) FailFileError(kindNotAvailableErr, file->GetPath());
   owner.release();  // the document keeps its file
   AddAndShow(doc, true);
   return doc;

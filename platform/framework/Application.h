@@ -54,6 +54,7 @@ enum : int16_t {
   kStrSaveCopyPrompt = 12,   // "Save a copy of “^0” as:"
   kStrPrintPrompt = 13,      // "Print “^0” to the PDF file:"
   kStrBecause = 14,          // "^0"-style reason line: "Reason: ^0"
+  kStrViewCannotBeMade = 15, // "A window, or a part of one, could not be made." (ViewServer.h)
 };
 
 class TApplication : public TDispatcher {
@@ -112,6 +113,10 @@ class TApplication : public TDispatcher {
   // Quit: every document is closed (each changed one asking to save: Cancel stops the quit),
   // then Terminate. Answers whether the program quits.
   virtual bool QuitEvent();
+  // The user closed the program's main window: the program quits as when Quit is chosen from the
+  // File menu (the command travels the target chain, every changed document asks to be saved
+  // and Cancel keeps the program running); without a Quit item in the menus, the quit event.
+  virtual void MainWindowCloseRequested();
   // Queues an event to be handled at the next idle pass of the loop.
   void PostOpenDocumentsEvent(const std::vector<std::filesystem::path>& files);
   void PostQuitEvent();
@@ -143,11 +148,13 @@ class TApplication : public TDispatcher {
   virtual CFileDialogOptions GetSaveDialogOptions(CommandNumber command);
   // New document for a command (posted as a command, performed in the loop).
   virtual void NewDocument(CommandNumber command);
-  // Makes, adds and shows a new document now; answers it (null when the command makes none).
+  // Makes, adds and shows a new document now and answers it; a command that makes none fails
+  // with kindNotAvailableErr.
   virtual TDocument* OpenNewDocument(CommandNumber command);
   // Opens a document from a file for a command (refined by the file first): a file already open
-  // brings its document's window to the front. Answers the document (null when none was made);
-  // the file object is taken over.
+  // brings its document's window to the front. Answers the document; the file object is taken
+  // over. A file no command opens fails with badFileFormat, one whose kind of document the
+  // program cannot make with kindNotAvailableErr.
   virtual TDocument* OpenOld(CommandNumber command, TFile* file);
   // The Open command: the open dialog, then OpenOld for each file chosen.
   virtual void ChooseDocument(CommandNumber command);

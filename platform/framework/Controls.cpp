@@ -5,6 +5,8 @@
 #include "platform/core/TextUtils.h"
 #include "platform/core/Ticks.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/Events.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/Pictures.h"
@@ -126,11 +128,32 @@ void TControl::DoActivate(bool active) {
   ForceRedraw();
 }
 
+bool TControl::IsTabStop() { return fShown && EnabledInTree(this) && IsKeyboardOperable(); }
+
+bool TControl::HasKeyboardFocus() const {
+  TWindow* w = GetWindow();
+  return w != nullptr && w->GetTarget() == this;
+}
+
+bool TControl::DoKeyEvent(TToolboxEvent* event) {
+  if (!HasKeyboardFocus() || event->IsCommandKeyPressed()) return TView::DoKeyEvent(event);
+  if (event->fCharacter == kTabCharCode) {
+    if (!SelectNextTarget(GetWindow(), this, event->IsShiftKeyPressed())) SysBeep(1);
+    return true;
+  }
+  if (event->fCharacter == ' ' && IsTabStop()) {
+    DoKeyboardClick(event);
+    return true;
+  }
+  return TView::DoKeyEvent(event);
+}
+
 ControlLook TControl::MakeLook() const {
   ControlLook look;
   look.enabled = EnabledInTree(this);
   TWindow* w = GetWindow();
   look.active = w == nullptr || w->IsActiveWindow() || !w->IsOpen();
+  look.focused = look.active && HasKeyboardFocus();
   look.pressed = fHilited;
   look.value = int16_t(std::clamp(fValue, 0, 2));
   return look;
@@ -191,6 +214,11 @@ void TButton::Flash() {
   SetHilite(false, true);
 }
 
+void TButton::DoKeyboardClick(TToolboxEvent* event) {
+  Flash();
+  DoClick(event);
+}
+
 void TButton::Draw(const VRect&) {
   ControlLook look = MakeLook();
   look.isDefault = fDefault;
@@ -246,6 +274,21 @@ void TRadio::DoClick(TToolboxEvent* event) {
   if (IsOn()) return;
   SetOn(true, true);
   SendControlEvent(event);
+}
+
+bool TRadio::DoKeyEvent(TToolboxEvent* event) {
+  const uint8_t ch = event->fCharacter;
+  const bool back = ch == kUpArrowCharCode || ch == kLeftArrowCharCode;
+  const bool forward = ch == kDownArrowCharCode || ch == kRightArrowCharCode;
+  if (!HasKeyboardFocus() || event->IsCommandKeyPressed() || (!back && !forward) || GetSuperView() == nullptr)
+    return TControl::DoKeyEvent(event);
+  std::vector<TRadio*> group;
+  for (TView* v : GetSuperView()->GetSubViews())
+    if (auto* r = dynamic_cast<TRadio*>(v); r != nullptr && (r == this || r->IsTabStop())) group.push_back(r);
+  const size_t at = size_t(std::find(group.begin(), group.end(), this) - group.begin());
+  TRadio* next = group[(at + (back ? group.size() - 1 : 1)) % group.size()];
+  if (next != this && next->BecomeTarget()) next->DoClick(event);
+  return true;
 }
 
 void TRadio::Draw(const VRect&) { GetControlPainter().DrawRadioButton(QDExtent(), fTitle, MakeLook()); }
@@ -329,6 +372,7 @@ void TPopup::InsertItem(int16_t afterItem, const std::string& text) {
   size_t at = size_t(std::clamp<int16_t>(afterItem, 0, CountItems()));
   fItems.insert(fItems.begin() + ptrdiff_t(at), text);
   fEnabled.insert(fEnabled.begin() + ptrdiff_t(at), true);
+  fInfo.insert(fInfo.begin() + ptrdiff_t(at), ItemInfo{});
   if (fValue > int32_t(at)) ++fValue;
   FitRange();
   if (fValue == 0) fValue = 1;
@@ -338,6 +382,7 @@ void TPopup::DeleteItem(int16_t item) {
   if (item < 1 || item > CountItems()) return;
   fItems.erase(fItems.begin() + (item - 1));
   fEnabled.erase(fEnabled.begin() + (item - 1));
+  fInfo.erase(fInfo.begin() + (item - 1));
   if (fValue > item) --fValue;
   FitRange();
 }
@@ -345,6 +390,7 @@ void TPopup::DeleteItem(int16_t item) {
 void TPopup::DeleteAllItems() {
   fItems.clear();
   fEnabled.clear();
+  fInfo.clear();
   FitRange();
 }
 
@@ -359,9 +405,26 @@ bool TPopup::IsItemEnabled(int16_t item) const {
 void TPopup::SetItems(const std::vector<std::string>& items, bool redraw) {
   fItems = items;
   fEnabled.assign(items.size(), true);
+  fInfo.assign(items.size(), ItemInfo{});
   FitRange();
   if (fValue == 0 && !fItems.empty()) fValue = 1;
   if (redraw) ForceRedraw();
+}
+
+uint32_t TPopup::GetItemReference(int16_t item) const {
+  return item >= 1 && item <= CountItems() ? fInfo[size_t(item - 1)].reference : 0;
+}
+
+void TPopup::SetItemReference(int16_t item, uint32_t reference) {
+  if (item >= 1 && item <= CountItems()) fInfo[size_t(item - 1)].reference = reference;
+}
+
+int16_t TPopup::GetItemIndent(int16_t item) const {
+  return item >= 1 && item <= CountItems() ? fInfo[size_t(item - 1)].indent : 0;
+}
+
+void TPopup::SetItemIndent(int16_t item, int16_t level) {
+  if (item >= 1 && item <= CountItems()) fInfo[size_t(item - 1)].indent = std::max<int16_t>(level, 0);
 }
 
 bool TPopup::DoMouseCommand(const VPoint&, TToolboxEvent* event, const VPoint&) {
@@ -375,7 +438,10 @@ void TPopup::DoClick(TToolboxEvent* event) {
   VPoint corner{fSize.v, 0};
   LocalToGlobal(corner);
   SetHilite(true, true);
-  int16_t chosen = ChooseFromPopupMenu(fItems, fEnabled, int16_t(fValue),
+  std::vector<std::string> shown = fItems;
+  for (size_t i = 0; i < shown.size(); ++i)
+    if (fInfo[i].indent > 0) shown[i] = std::string(size_t(3 * fInfo[i].indent), ' ') + shown[i];
+  int16_t chosen = ChooseFromPopupMenu(shown, fEnabled, int16_t(fValue),
                                        Point{ClampToShort(corner.v), ClampToShort(corner.h)});
   SetHilite(false, true);
   if (chosen < 1 || chosen > CountItems() || chosen == fValue || !IsItemEnabled(chosen)) return;

@@ -6,6 +6,11 @@
 //   11 a popup's choice changed, 12 a radio button was turned on, 13 a scroll bar moved.
 // A control with the dismiss flag ends the modal dialog it is in (Dialogs.h) when it is used.
 //
+// The keyboard: buttons, check boxes, radio buttons and popups are Tab stops. The one that holds
+// the keyboard (its window's target) draws the style's focus mark; Space uses it as a click
+// does (a popup opens its menu), Tab and Shift-Tab move on, and the arrow keys move among the
+// radio buttons of one group, turning on the one reached. A click does not take the keyboard.
+//
 // Texts are Mac OS Roman. Controls made from 'View' resources read the fields listed in
 // ViewResource.h (title, value, minimum, maximum, font, default, menu, items ...).
 #pragma once
@@ -86,6 +91,20 @@ class TControl : public TView, public MReadsViewFields {
   void SetDrawingEnvironment() override;
   void DoActivate(bool active) override;
 
+  // ---- The keyboard ----
+  // Whether the user can work the control from the keyboard (none by default).
+  virtual bool IsKeyboardOperable() const { return false; }
+  // Shown, enabled in its tree and keyboard operable.
+  bool IsTabStop() override;
+  // Whether the control holds the keyboard in its window.
+  bool HasKeyboardFocus() const;
+  // Space, Tab and Shift-Tab while the control holds the keyboard.
+  bool DoKeyEvent(TToolboxEvent* event) override;
+  // Space: the control is used as a click would use it.
+  virtual void DoKeyboardClick(TToolboxEvent* event) { DoClick(event); }
+  void DoBecomeTarget() override { ForceRedraw(); }
+  void DoResignTarget() override { ForceRedraw(); }
+
   ControlTextStyle fTextStyle;
 
  protected:
@@ -126,6 +145,8 @@ class TButton : public TControl {
   // Shows the button pressed for a moment (a key pushed it).
   void Flash();
   void Draw(const VRect& area) override;
+  bool IsKeyboardOperable() const override { return true; }
+  void DoKeyboardClick(TToolboxEvent* event) override;
 
  private:
   bool fDefault = false;
@@ -139,6 +160,7 @@ class TCheckBox : public TControl {
   virtual void SetOn(bool on, bool redraw) { SetValue(on ? 1 : 0, redraw); }
   void DoClick(TToolboxEvent* event) override;  // toggles, then event 4
   void Draw(const VRect& area) override;
+  bool IsKeyboardOperable() const override { return true; }
 };
 
 class TRadio : public TControl {
@@ -151,6 +173,9 @@ class TRadio : public TControl {
   void SetValue(int32_t value, bool redraw) override;
   void DoClick(TToolboxEvent* event) override;  // turns it on; event 12 when it was off
   void Draw(const VRect& area) override;
+  bool IsKeyboardOperable() const override { return true; }
+  // The arrow keys move to the previous or next radio button of the same superview.
+  bool DoKeyEvent(TToolboxEvent* event) override;
 };
 
 // A group of choices (radio buttons, check boxes) with an optional framed title. The choice is
@@ -190,16 +215,28 @@ class TPopup : public TControl {
   bool IsItemEnabled(int16_t item) const;
   const std::vector<std::string>& GetItems() const { return fItems; }
   void SetItems(const std::vector<std::string>& items, bool redraw);
+  // What an item stands for beyond its text (a list key, a file type), and how far it is indented
+  // (a level is three blanks in the menu shown). Both move with their item and are 0 when made.
+  uint32_t GetItemReference(int16_t item) const;
+  void SetItemReference(int16_t item, uint32_t reference);
+  int16_t GetItemIndent(int16_t item) const;
+  void SetItemIndent(int16_t item, int16_t level);
   // Shows the menu; a new choice becomes the value and sends event 11.
   void DoClick(TToolboxEvent* event) override;
   bool DoMouseCommand(const VPoint& where, TToolboxEvent* event, const VPoint& hysteresis) override;
   void Draw(const VRect& area) override;
+  bool IsKeyboardOperable() const override { return true; }
 
  private:
   void FitRange();
   int16_t fMenuID = 0;
+  struct ItemInfo {
+    uint32_t reference = 0;
+    int16_t indent = 0;
+  };
   std::vector<std::string> fItems;
   std::vector<bool> fEnabled;
+  std::vector<ItemInfo> fInfo;
 };
 
 // Where popups get the items of a menu id (the menu layer installs the loader); without one a

@@ -148,7 +148,7 @@ IDType PoseModally(TWindow* window) {
   // The default button rings.
   if (auto* b = dynamic_cast<TButton*>(window->FindSubView(db->GetDefaultItem()))) b->SetDefault(true, false);
   window->Open();
-  if (window->GetTarget() == window) SelectNextTarget(window, nullptr, false);
+  if (window->GetTarget() == window) SelectFirstTarget(window, db->GetDefaultItem());
   window->UpdateNow();
   bool closed = false;
   d->RunModalLoop([&] {
@@ -190,7 +190,10 @@ TWindow* GetAlertWindow() { return gAlertWindow; }
 int16_t PresentAlertInWindow(const AlertContent& alert) {
   constexpr int32_t kWidth = 440, kMargin = 16, kButtonHeight = 28, kGap = 10;
   bool icon = alert.kind != kPlainAlert;
-  auto* window = new TWindow(VPoint{100, kWidth}, {}, kModalWindow);
+  // The title is the program's name, as the desktop shows it.
+  std::string title;
+  if (MWindowSystem* ws = GetWindowSystem()) title = UTF8ToMacRoman(ws->ProgramDisplayName());
+  auto* window = new TWindow(VPoint{100, kWidth}, title, kModalWindow);
   TAdorner* background = SharedAdorner("TThemeAlertEnvironment");
   window->AddAdorner(background, AdornerPriority(background, window), false);
   if (icon) new TAlertIconView(window, alert.kind);

@@ -80,8 +80,9 @@ IDType PoseModally(TWindow* window);
 inline IDType ShowModal(TWindow* window) { return PoseModally(window); }
 
 // Alerts in windows: the alert's message with its parameters substituted, its icon by kind and
-// its buttons in a row (the default one ringed, the cancel one on Escape); answers the button
-// pushed (1-based). Needs a window system.
+// its buttons in a row (the default one ringed, the cancel one on Escape), titled with the
+// program's name (MWindowSystem::ProgramDisplayName); the default button holds the keyboard and
+// Tab moves it to the others. Answers the button pushed (1-based). Needs a window system.
 int16_t PresentAlertInWindow(const AlertContent& alert);
 // Installs PresentAlertInWindow as the presenter of Alert, NoteAlert, CautionAlert and StopAlert.
 void InstallWindowedAlertPresenter();

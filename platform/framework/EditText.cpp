@@ -561,11 +561,24 @@ namespace {
 
 void CollectTargets(TView* v, std::vector<TView*>& out) {
   if (!v->IsShown() || !v->IsEnabled()) return;
-  if (v->WantsToBeTarget()) out.push_back(v);
+  if (v->IsTabStop()) out.push_back(v);
   for (TView* s : v->GetSubViews()) CollectTargets(s, out);
 }
 
 }  // namespace
+
+bool SelectFirstTarget(TWindow* window, IDType preferred) {
+  if (window == nullptr) return false;
+  std::vector<TView*> stops;
+  CollectTargets(window, stops);
+  if (stops.empty()) return false;
+  // A field (or list) first: what the user most likely types into.
+  for (TView* v : stops)
+    if (v->WantsToBeTarget()) return v->BecomeTarget();
+  for (TView* v : stops)
+    if (preferred != kNoIdentifier && v->GetIdentifier() == preferred) return v->BecomeTarget();
+  return stops.front()->BecomeTarget();
+}
 
 bool SelectNextTarget(TWindow* window, TView* from, bool backwards) {
   if (window == nullptr) return false;

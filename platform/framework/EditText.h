@@ -148,6 +148,11 @@ class TNumberText : public TEditText {
   int32_t fMaximum = INT32_MAX;
 };
 
-// Moves the keyboard to the next (or previous) view of the window that takes it, in the order of
-// the view tree, wrapping around; answers whether the target moved.
+// Moves the keyboard to the next (or previous) Tab stop of the window (fields, lists and the
+// controls worked from the keyboard: TView::IsTabStop), in the order of the view tree, wrapping
+// around; answers whether the target moved.
 bool SelectNextTarget(TWindow* window, TView* from, bool backwards);
+// Gives the keyboard to the first field or list of the window; without one, to the Tab stop
+// named `preferred` (a dialog's default button), else to the first Tab stop. False when the
+// window has none.
+bool SelectFirstTarget(TWindow* window, IDType preferred);

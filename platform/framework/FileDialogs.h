@@ -1,6 +1,10 @@
 // The open, save and choose-folder dialogs. The framework asks through an interface that the Qt
 // layer fills with its file dialogs; tests install their own answers. Without one installed every
 // dialog answers "cancelled".
+//
+// Where a dialog starts: the folder the caller names; else the folder of the last file or folder
+// chosen in any of the dialogs during this run; else the user's home folder ($HOME). The
+// interface always receives the folder to start in.
 #pragma once
 
 #include <filesystem>
@@ -25,6 +29,12 @@ struct CFileDialogOptions {
   OSType saveType = 0;             // save: the type of the file written
   std::filesystem::path folder;    // where the dialog starts; empty for the last place
 };
+
+// The folder a dialog starts in when its caller names none: the last folder used in this run
+// (while it exists), else $HOME, else the root.
+std::filesystem::path FileDialogStartFolder();
+// Forgets the last folder used (tests).
+void ForgetLastDialogFolder();
 
 class MFileDialogs {
  public:

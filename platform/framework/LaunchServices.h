@@ -8,17 +8,21 @@
 
 #include "platform/core/Types.h"
 
-// No handler could open the address (or no opener is installed).
-constexpr OSStatus kLSApplicationNotFoundErr = -10814;
+// No handler could open the address (or no opener is installed): kLSApplicationNotFoundErr
+// (platform/core/Types.h).
 
 // Opens a URL given as UTF-8 text; answers 0 or an error.
 using URLOpener = std::function<OSStatus(const std::string& url)>;
 void SetURLOpener(URLOpener opener);  // an empty function removes it
 OSStatus LSOpenURL(const std::string& url);
 
-// Fetches what a URL (UTF-8) holds, waiting for it: noErr with the bytes, or an error (no network,
-// no server, a missing file). file: URLs are read here; other schemes go to the installed fetcher
-// (the Qt layer's: HTTP and HTTPS), and fail with kLSApplicationNotFoundErr without one.
+// Fetches what a URL (UTF-8) holds, waiting for it: noErr with the bytes, or an error that says
+// why (platform/core/Types.h): the server's name could not be looked up (kURLHostNotFoundErr), no
+// answer came in time (kURLTimedOutErr), the server answered with an error, a missing page or a
+// failure of its own (kURLServerErr), the connection failed otherwise (kURLNetworkErr); fnfErr
+// for a missing file, paramErr for an address the fetcher does not take. file: URLs
+// are read here; other schemes go to the installed fetcher (the Qt layer's: HTTP and HTTPS), and
+// fail with kLSApplicationNotFoundErr without one.
 using URLFetcher = std::function<OSStatus(const std::string& url, std::string& data)>;
 void SetURLFetcher(URLFetcher fetcher);  // an empty function removes it
 OSStatus FetchURLData(const std::string& url, std::string& data);

@@ -220,7 +220,20 @@ CommandNumber MenuKeyCommand(const TToolboxEvent& event, bool* matchedDisabled =
 // The text a key equivalent is shown with: "Ctrl+N", "Ctrl+Shift+Z".
 std::string KeyEquivalentText(uint8_t key, uint8_t modifiers);
 
-// What shows the menus.
+// What the program's main window shows below its menu bar: a heading, a line of text and buttons
+// that choose menu commands (as the menu items do). Texts are Mac OS Roman.
+struct CMainWindowContent {
+  struct Button {
+    std::string title;
+    CommandNumber command = 0;
+  };
+  std::string heading;
+  std::string text;
+  std::vector<Button> buttons;
+};
+
+// What shows the menus: the window system's main window, which holds the menu bar. Closing it
+// asks the application to quit (TApplication::MainWindowCloseRequested).
 class MMenuBarHost {
  public:
   virtual ~MMenuBarHost();
@@ -228,6 +241,8 @@ class MMenuBarHost {
   virtual void MenuBarChanged() = 0;
   // Shows a pop-up menu at a screen point and answers the command chosen (0 when none).
   virtual CommandNumber PopUpMenu(TMenu* menu, Point globalWhere) = 0;
+  // What the main window shows below the bar (nothing by default).
+  virtual void SetMainWindowContent(const CMainWindowContent& content) { (void)content; }
 };
 void SetMenuBarHost(MMenuBarHost* host);  // not owned
 MMenuBarHost* GetMenuBarHost();

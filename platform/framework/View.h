@@ -234,6 +234,9 @@ class TView : public TEventHandler {
   // Whether the view takes the keyboard target (the resources' wants-target flag).
   bool fWantsTarget = false;
   bool WantsToBeTarget() override { return fWantsTarget && fShown && fEnabled; }
+  // Whether Tab stops at the view: the views that take the keyboard target (fields, lists), and
+  // controls that the user works from the keyboard (Controls.h).
+  virtual bool IsTabStop() { return WantsToBeTarget(); }
 
   // ---- Validation of entries (dialogs check their fields before they are dismissed) ----
   // 0 when what the view holds is acceptable, else a code the view's report understands.

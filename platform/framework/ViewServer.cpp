@@ -25,13 +25,18 @@ void ApplyFields(TObject* object, const CViewFields& fields) {
   if (auto* r = dynamic_cast<MReadsViewFields*>(object)) r->ReadViewFields(fields);
 }
 
+// A class of the resource that cannot be used: not registered, or registered as something else.
+[[noreturn]] void FailClass(const TObject* made, const std::string& className) {
+  ThrowCException(made == nullptr ? kindNotAvailableErr : badFileFormat, kViewCannotBeMadeMessage, className);
+}
+
 void AttachAdorners(TView* view, const CViewFields& fields) {
   std::vector<std::string> names = fields.GetTexts(kFieldAdorners);
   std::string env = fields.GetText(kFieldEnvironment);
   if (!env.empty()) names.insert(names.begin(), env);
   for (const std::string& name : names) {
     TAdorner* a = SharedAdorner(name);
-    if (a == nullptr) ThrowCException(memFullErr, 0, name);
+    if (a == nullptr) ThrowCException(kindNotAvailableErr, kViewCannotBeMadeMessage, name);
     view->AddAdorner(a, AdornerPriority(a, view), false);
   }
 }
@@ -57,15 +62,13 @@ void ApplyWindowFields(TWindow* w, const ViewTemplate& t) {
 
 TView* MakeView(const ViewTemplate& t, TDocument* document, TView* superView, bool isRoot,
                 std::vector<TView*>& made) {
-  TObject* o = NewObjectByClassName(t.className);
-  auto* view = dynamic_cast<TView*>(o);
-  if (view == nullptr) {
-    delete o;
-    ThrowCException(memFullErr, 0, t.className);
-  }
+  std::unique_ptr<TObject> o(NewObjectByClassName(t.className));
+  auto* view = dynamic_cast<TView*>(o.get());
+  if (view == nullptr) FailClass(o.get(), t.className);
+  o.release();
   std::unique_ptr<TView> owner(view);
   TWindow* window = view->AsWindow();
-  if (window != nullptr && !(isRoot && superView == nullptr)) ThrowCException(memFullErr, 0, t.className);
+  if (window != nullptr && !(isRoot && superView == nullptr)) FailClass(view, t.className);
   view->SetIdentifier(t.id);
   view->fUserValue = t.userValue;
   view->fWantsTarget = view->fWantsTarget || (t.flags & kViewWantsTarget) != 0;
@@ -83,14 +86,12 @@ TView* MakeView(const ViewTemplate& t, TDocument* document, TView* superView, bo
   ApplyFields(view, t.fields);
   AttachAdorners(view, t.fields);
   for (const BehaviorTemplate& b : t.behaviors) {
-    TObject* bo = NewObjectByClassName(b.className);
-    auto* behavior = dynamic_cast<TBehavior*>(bo);
-    if (behavior == nullptr) {
-      delete bo;
-      ThrowCException(memFullErr, 0, b.className);
-    }
+    std::unique_ptr<TObject> bo(NewObjectByClassName(b.className));
+    auto* behavior = dynamic_cast<TBehavior*>(bo.get());
+    if (behavior == nullptr) FailClass(bo.get(), b.className);
     behavior->SetIdentifier(b.id);
     ApplyFields(behavior, b.fields);
+    bo.release();
     view->AddBehavior(behavior);
   }
   if (superView) superView->AddSubView(view);
@@ -138,7 +139,7 @@ TView* TViewServer::CreateViews(const ViewTemplate& root, TDocument* document, T
 TWindow* TViewServer::NewTemplateWindow(ResID id, TDocument* document) {
   ViewTemplate t = GetViewTemplate(id);
   std::unique_ptr<TObject> probe(NewObjectByClassName(t.className));
-  if (dynamic_cast<TWindow*>(probe.get()) == nullptr) ThrowCException(memFullErr, 0, t.className);
+  if (dynamic_cast<TWindow*>(probe.get()) == nullptr) FailClass(probe.get(), t.className);
   probe.reset();
   return CreateViews(t, document, nullptr)->AsWindow();
 }

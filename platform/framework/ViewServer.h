@@ -9,9 +9,11 @@
 // Windows take from their record: the content size (size), the screen location (location; 0, 0
 // centres the window on the main screen), the title, the window kind and the first target.
 //
-// Failures: a missing resource is CException_AC(resNotFound); a damaged one badFileFormat; a
-// class that is not registered, or that is not a view (or, for NewTemplateWindow, not a window,
-// and for DoCreateViews a window), memFullErr, as a view that cannot be built. Nothing made is left
+// Failures: a missing resource is CException_AC(resNotFound); a damaged one badFileFormat. A view,
+// behaviour or adorner class that is not registered (a part this version of the program does not
+// have) is kindNotAvailableErr; a registered class of the wrong sort (not a view, not a behaviour;
+// for NewTemplateWindow not a window, below the root a window) is a broken resource,
+// badFileFormat. Both carry kViewCannotBeMadeMessage and the class's name. Nothing made is left
 // behind on a failure.
 #pragma once
 
@@ -19,6 +21,9 @@
 #include "platform/framework/Window.h"
 
 class TDocument;
+
+// "A window, or a part of one, could not be made." (the framework's string list, item 15).
+constexpr int32_t kViewCannotBeMadeMessage = (int32_t(32100) << 16) | 15;
 
 class TViewServer {
  public:

@@ -4,6 +4,8 @@
 
 #include "platform/core/TextUtils.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/Events.h"
 #include "platform/framework/WindowSystem.h"
 #include "platform/gfx/PixelBuffer.h"
 #include "platform/gfx/QuickDraw.h"
@@ -179,4 +181,10 @@ void TWindow::SetFrame(const VRect& frame, bool invalidate) {
 void TWindow::Draw(const VRect& area) {
   Rect r = ViewToQDRect(area);
   EraseRect(&r);
+}
+
+bool TWindow::DoKeyEvent(TToolboxEvent* event) {
+  if (event->fCharacter == kTabCharCode && !event->IsCommandKeyPressed() && GetTarget() == this)
+    return SelectNextTarget(this, nullptr, event->IsShiftKeyPressed());
+  return TView::DoKeyEvent(event);
 }

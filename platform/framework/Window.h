@@ -76,6 +76,9 @@ class TWindow : public TView {
   TEventHandler* GetTarget() const { return fTarget ? fTarget : const_cast<TWindow*>(this); }
   // Virtual so that windows can tell the old target before it changes.
   virtual void SetTarget(TEventHandler* target) { fTarget = target == this ? nullptr : target; }
+  // Tab (Shift-Tab) while nothing holds the keyboard gives it to the first (last) Tab stop of
+  // the window; the fields and controls move it on from there themselves.
+  bool DoKeyEvent(TToolboxEvent* event) override;
 
   // Invalid area (window coordinates), redrawn by UpdateNow.
   void InvalidateWindowRect(const VRect& r);

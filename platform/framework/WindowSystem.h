@@ -64,6 +64,9 @@ class MWindowSystem {
   virtual void ScheduleIdle(uint32_t ticks) = 0;
   virtual void Beep() = 0;
   virtual void RegisterCursorImage(int16_t cursorId, const CursorImage& image) = 0;
+  // The program's name as the desktop shows it (UTF-8; alerts carry it as their title); empty
+  // when the window system has none.
+  virtual std::string ProgramDisplayName() const { return {}; }
 };
 
 void SetWindowSystem(MWindowSystem* system);  // not owned

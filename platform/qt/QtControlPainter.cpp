@@ -85,7 +85,8 @@ void FillState(QStyleOption& opt, const ControlLook& look, const QRect& rect, co
   opt.state = QStyle::State_None;
   if (look.enabled) opt.state |= QStyle::State_Enabled;
   if (look.active) opt.state |= QStyle::State_Active;
-  if (look.focused) opt.state |= QStyle::State_HasFocus;
+  // The keyboard moved here (Tab): styles draw their focus mark only then.
+  if (look.focused) opt.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
   opt.palette.setCurrentColorGroup(!look.enabled ? QPalette::Disabled
                                                  : look.active ? QPalette::Active : QPalette::Inactive);
   opt.fontMetrics = QFontMetrics(font);

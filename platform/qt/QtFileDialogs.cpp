@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/core/TextUtils.h"
 #include "platform/files/FileTypes.h"
@@ -35,6 +36,25 @@ std::string ExtensionOf(OSType type) {
   return {};
 }
 
+// The name of a type for the filter list: the table's description without the pattern it ends
+// with ("DNA Sequence (*.nuc)" gives "DNA Sequence"), since the filter adds the patterns itself.
+std::string TypeName(const char* description) {
+  std::string d = description != nullptr ? description : "";
+  const size_t open = d.rfind(" (");
+  if (open != std::string::npos && !d.empty() && d.back() == ')') d.erase(open);
+  return d;
+}
+
+// The patterns of an extension: as the table writes it, and in lower case when that differs
+// (file names are matched with case on Linux: "x.pct" and "x.PCT" are both pictures).
+std::vector<std::string> PatternsOf(const std::string& extension) {
+  std::vector<std::string> out{"*." + extension};
+  std::string lower = extension;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (lower != extension) out.push_back("*." + lower);
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> FileDialogFilters(const CFileDialogOptions& options) {
@@ -43,12 +63,15 @@ std::vector<std::string> FileDialogFilters(const CFileDialogOptions& options) {
   std::string allPatterns;
   for (OSType type : options.fileTypes) {
     std::string patterns, description;
+    std::vector<std::string> seen;
     for (const FileTypeRow& row : GetFileTypeTable()) {
       if (row.type != type || row.extension == nullptr || *row.extension == '\0') continue;
-      std::string p = std::string("*.") + row.extension;
-      if (patterns.find(p) != std::string::npos) continue;
-      patterns += (patterns.empty() ? "" : " ") + p;
-      if (description.empty() && row.description) description = row.description;
+      for (const std::string& p : PatternsOf(row.extension)) {
+        if (std::find(seen.begin(), seen.end(), p) != seen.end()) continue;
+        seen.push_back(p);
+        patterns += (patterns.empty() ? "" : " ") + p;
+      }
+      if (description.empty()) description = TypeName(row.description);
     }
     if (patterns.empty()) {
       // A type without an extension is recognised by its stored type only: every file is shown.
@@ -80,7 +103,14 @@ bool CQtFileDialogs::ChooseSaveFile(const CFileDialogOptions& o, std::filesystem
   std::string name = MacRomanToUTF8(o.defaultName);
   std::string ext = ExtensionOf(o.saveType);
   if (!ext.empty() && std::filesystem::path(name).extension().empty()) name += "." + ext;
-  QString filter = ext.empty() ? QString() : QString::fromStdString("*." + ext + ";;All files (*)");
+  QString filter;
+  if (!ext.empty()) {
+    CFileDialogOptions typed;
+    typed.fileTypes = {o.saveType};
+    typed.flags = kNavAllFilesInPopup;
+    QStringList filters = Filters(typed);
+    filter = filters.join(QLatin1String(";;"));
+  }
   QString chosen = QFileDialog::getSaveFileName(nullptr, Caption(o), StartPlace(o, name), filter);
   if (chosen.isEmpty()) return false;
   file = chosen.toStdString();

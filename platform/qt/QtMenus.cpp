@@ -1,15 +1,20 @@
 // The menu bar host of the Qt layer.
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 #include <QWidgetAction>
@@ -34,6 +39,49 @@ QString MenuText(const std::string& macRoman) {
   return s;
 }
 
+// The position of the mnemonic letter in a text (-1 for none): the first letter of a word not
+// taken yet, else any letter or digit not taken yet. Letters are compared without case.
+int PickMnemonic(const QString& text, QString& taken) {
+  auto freeAt = [&](int i) { return text[i].isLetterOrNumber() && !taken.contains(text[i].toLower()); };
+  for (int i = 0; i < text.size(); ++i)
+    if ((i == 0 || !text[i - 1].isLetterOrNumber()) && freeAt(i)) return i;
+  for (int i = 0; i < text.size(); ++i)
+    if (freeAt(i)) return i;
+  return -1;
+}
+
+// Gives each text of a menu (or of the bar) its Alt+letter mnemonic, in order, each letter used
+// once: the texts come back with '&' before the letter and '&' itself doubled. Empty texts
+// (separators) are left alone.
+QStringList WithMnemonics(const QStringList& texts) {
+  QString taken;
+  QStringList out;
+  for (const QString& text : texts) {
+    const int at = PickMnemonic(text, taken);
+    if (at >= 0) taken += text[at].toLower();
+    QString marked;
+    for (int i = 0; i < text.size(); ++i) {
+      if (i == at) marked += QLatin1Char('&');
+      marked += text[i];
+      if (text[i] == QLatin1Char('&')) marked += QLatin1Char('&');
+    }
+    out << marked;
+  }
+  return out;
+}
+
+// A menu text as the user reads it: mnemonic markers taken out, "&&" back to '&'.
+QString PlainMenuText(const QString& text) {
+  QString out;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+QString UnescapedText(const std::string& macRoman) { return QString::fromStdString(MacRomanToUTF8(macRoman)); }
+
 QKeySequence KeySequence(const CMenuItem& item) {
   if (item.key == 0) return {};
   int key = item.key;
@@ -55,6 +103,93 @@ void SetUp() {
 }
 
 }  // namespace
+
+// The program's main window: the menu bar, and below it what the program puts there (its icon,
+// a heading, a line of text and buttons for the first steps). Closing it quits the program as
+// Quit does; the window itself stays until the window system goes.
+class CQtMainWindow : public QMainWindow {
+ public:
+  CQtMainWindow() : QMainWindow(nullptr, Qt::Window) {
+    auto* panel = new QWidget(this);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(12);
+    column->addStretch(1);
+    fIcon = new QLabel(panel);
+    fIcon->setAlignment(Qt::AlignCenter);
+    column->addWidget(fIcon);
+    fHeading = new QLabel(panel);
+    fHeading->setAlignment(Qt::AlignCenter);
+    QFont big = fHeading->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setBold(true);
+    fHeading->setFont(big);
+    column->addWidget(fHeading);
+    fText = new QLabel(panel);
+    fText->setAlignment(Qt::AlignCenter);
+    fText->setWordWrap(true);
+    column->addWidget(fText);
+    fButtons = new QHBoxLayout;
+    fButtons->setSpacing(12);
+    column->addLayout(fButtons);
+    column->addStretch(2);
+    setCentralWidget(panel);
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    Place();
+  }
+
+  void SetContent(const CMainWindowContent& content) {
+    fHeading->setText(UnescapedText(content.heading));
+    fText->setText(UnescapedText(content.text));
+    while (QLayoutItem* item = fButtons->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    fButtons->addStretch(1);
+    for (const CMainWindowContent::Button& b : content.buttons) {
+      auto* button = new QPushButton(MenuText(b.title), centralWidget());
+      const CommandNumber command = b.command;
+      QObject::connect(button, &QPushButton::clicked, button, [command] { Chosen(command); });
+      fButtons->addWidget(button);
+    }
+    fButtons->addStretch(1);
+    ShowIcon();
+  }
+
+  // The program's icon (set on the application) at the panel's size.
+  void ShowIcon() {
+    const QIcon icon = QApplication::windowIcon();
+    fIcon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(96, 96));
+    setWindowIcon(icon);
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    if (TApplication* app = GetApplication()) app->MainWindowCloseRequested();
+  }
+
+ private:
+  // Half the screen's free area (within sensible bounds), centred on it: the frame, title bar
+  // included, is placed, so the title bar is on the screen.
+  void Place() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+      resize(720, 480);
+      return;
+    }
+    const QRect free = screen->availableGeometry();
+    const int width = std::clamp(free.width() / 2, std::min(free.width(), 560), std::min(free.width(), 960));
+    const int height = std::clamp(free.height() / 2, std::min(free.height(), 380), std::min(free.height(), 640));
+    resize(width, height);
+    move(free.left() + (free.width() - width) / 2, free.top() + (free.height() - height) / 3);
+  }
+
+  QLabel* fIcon;
+  QLabel* fHeading;
+  QLabel* fText;
+  QHBoxLayout* fButtons;
+};
 
 // The content of a menu the program draws itself: its definition draws the menu into an
 // offscreen world, finds the item under the mouse and moves the highlight; a release on an item
@@ -166,7 +301,7 @@ struct CQtMenuBarHost::Impl {
     std::vector<QAction*> actions;  // one per item (separators included)
     CCustomMenuWidget* custom = nullptr;  // the content of a menu the program draws
   };
-  QPointer<QMainWindow> window;
+  QPointer<CQtMainWindow> window;
   QPointer<QMenuBar> bar;
   std::map<int16_t, Built> built;
   std::vector<int16_t> order;  // the ids shown in the bar
@@ -188,7 +323,7 @@ struct CQtMenuBarHost::Impl {
         SetUp();
       });
     }
-    b.menu->setTitle(MenuText(m->GetTitle()));
+    if (PlainMenuText(b.menu->title()) != UnescapedText(m->GetTitle())) b.menu->setTitle(MenuText(m->GetTitle()));
     b.menu->setEnabled(m->IsEnabled());
     if (m->GetDefinition() != nullptr) {
       // One action holding the content the program draws.
@@ -229,11 +364,15 @@ struct CQtMenuBarHost::Impl {
       }
       b.stamp = m->GetStructureStamp();
     }
+    QStringList texts;
+    for (int16_t i = 1; i <= m->CountItems(); ++i)
+      texts << (m->GetItem(i).separator ? QString() : UnescapedText(m->GetItem(i).text));
+    texts = WithMnemonics(texts);
     for (int16_t i = 1; i <= m->CountItems(); ++i) {
       const CMenuItem& item = m->GetItem(i);
       QAction* a = b.actions[size_t(i - 1)];
       if (item.separator) continue;
-      a->setText(MenuText(item.text));
+      a->setText(texts[i - 1]);
       a->setEnabled(item.enabled);
       a->setCheckable(item.mark == kCheckMark);
       a->setChecked(item.mark == kCheckMark);
@@ -245,15 +384,10 @@ struct CQtMenuBarHost::Impl {
 };
 
 CQtMenuBarHost::CQtMenuBarHost() : fImpl(std::make_unique<Impl>()) {
-  fImpl->window = new QMainWindow(nullptr, Qt::Window);
-  fImpl->window->setWindowTitle(QGuiApplication::applicationDisplayName());
+  fImpl->window = new CQtMainWindow;
   fImpl->bar = new QMenuBar(fImpl->window);
   fImpl->bar->setNativeMenuBar(true);
   fImpl->window->setMenuBar(fImpl->bar);
-  if (QScreen* s = QGuiApplication::primaryScreen()) {
-    QRect g = s->availableGeometry();
-    fImpl->window->setGeometry(g.left(), g.top(), std::min(g.width(), 640), 1);
-  }
 }
 
 CQtMenuBarHost::~CQtMenuBarHost() {
@@ -261,6 +395,18 @@ CQtMenuBarHost::~CQtMenuBarHost() {
 }
 
 QMenuBar* CQtMenuBarHost::GetMenuBar() const { return fImpl->bar.data(); }
+
+QWidget* CQtMenuBarHost::GetMainWindow() const { return fImpl->window.data(); }
+
+void CQtMenuBarHost::SetMainWindowContent(const CMainWindowContent& content) {
+  if (fImpl->window) fImpl->window->SetContent(content);
+}
+
+void CQtMenuBarHost::ProgramIdentityChanged() {
+  if (!fImpl->window) return;
+  fImpl->window->setWindowTitle(QGuiApplication::applicationDisplayName());
+  fImpl->window->ShowIcon();
+}
 
 void CQtMenuBarHost::MenuBarChanged() {
   if (fImpl->syncing || !fImpl->bar) return;
@@ -274,6 +420,11 @@ void CQtMenuBarHost::MenuBarChanged() {
     for (TMenu* m : menus) fImpl->bar->addMenu(fImpl->built[m->GetID()].menu);
     fImpl->order = ids;
   }
+  // The titles' mnemonics (Alt+F opens File), each letter once in the bar.
+  QStringList titles;
+  for (TMenu* m : menus) titles << UnescapedText(m->GetTitle());
+  titles = WithMnemonics(titles);
+  for (size_t i = 0; i < menus.size(); ++i) fImpl->built[menus[i]->GetID()].menu->setTitle(titles[int(i)]);
   // The bar's window shows once there is a bar (not under the headless test platform).
   if (!fImpl->shown && !menus.empty() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
     fImpl->window->show();
@@ -335,10 +486,10 @@ bool CQtMenuBarHost::ChooseItem(const std::string& menuTitle, const std::string&
   MenuBarChanged();
   for (QAction* top : fImpl->bar->actions()) {
     QMenu* m = top->menu();
-    if (m == nullptr || top->text().replace(QLatin1String("&&"), QLatin1String("&")).toStdString() != menuTitle) continue;
+    if (m == nullptr || PlainMenuText(top->text()).toStdString() != menuTitle) continue;
     emit m->aboutToShow();
     for (QAction* a : m->actions()) {
-      if (a->isSeparator() || a->text().replace(QLatin1String("&&"), QLatin1String("&")).toStdString() != itemText) continue;
+      if (a->isSeparator() || PlainMenuText(a->text()).toStdString() != itemText) continue;
       if (!a->isEnabled()) return false;
       a->trigger();
       return true;

@@ -1,7 +1,10 @@
-// The Qt layer's menus: the program's menu bar shown by a QMenuBar in a window of its own at the
-// top of the screen (the menus belong to the program, not to one window), and pop-up menus. Key
-// equivalents are shown in the items; the framework matches them itself when a window of the
-// program has the keyboard, the bar's own shortcuts when its window has. No Qt type here.
+// The Qt layer's menus: the program's main window, titled with the program's name and showing its
+// icon, holds the menu bar (the menus belong to the program, not to one window) and below it
+// what the program puts there (MMenuBarHost::SetMainWindowContent). Closing the main window
+// quits the program as Quit does. Menu titles and items get Alt+letter mnemonics (each letter once
+// in a menu); key equivalents are shown in the items; the framework matches them itself when a
+// window of the program has the keyboard, the bar's own shortcuts when the main window has.
+// Pop-up menus too. No Qt type here.
 #pragma once
 
 #include <memory>
@@ -11,6 +14,7 @@
 #include "platform/framework/Menus.h"
 
 class QMenuBar;
+class QWidget;
 class CCustomMenuWidget;
 
 class CQtMenuBarHost : public MMenuBarHost {
@@ -19,6 +23,11 @@ class CQtMenuBarHost : public MMenuBarHost {
   ~CQtMenuBarHost() override;
   void MenuBarChanged() override;
   CommandNumber PopUpMenu(TMenu* menu, Point globalWhere) override;
+  void SetMainWindowContent(const CMainWindowContent& content) override;
+  // The program's name or icon changed (SetQtProgramIdentity): the main window shows them.
+  void ProgramIdentityChanged();
+  // The main window (shown once the bar has menus, except under the headless test platform).
+  QWidget* GetMainWindow() const;
 
   // For tests: the menu bar, and choosing an item as the user does (the menu is opened, so that
   // it is set up, then the item is triggered when it is enabled). Answers whether it was.

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QDesktopServices>
+#include <QIcon>
+#include <QPixmap>
 #include <QPalette>
 #include <QScreen>
 #include <QSessionManager>
@@ -129,6 +131,19 @@ void ShutdownQtPlatform() {
 }
 
 bool IsQtPlatformReady() { return gWindows != nullptr; }
+
+void SetQtProgramIdentity(const std::string& displayName, const std::string& desktopEntry,
+                          const std::vector<std::string>& iconFiles) {
+  QGuiApplication::setApplicationDisplayName(QString::fromStdString(displayName));
+  QGuiApplication::setDesktopFileName(QString::fromStdString(desktopEntry));
+  QIcon icon;
+  for (const std::string& file : iconFiles) {
+    const QPixmap image(QString::fromStdString(file));
+    if (!image.isNull()) icon.addPixmap(image);
+  }
+  if (!icon.isNull()) QApplication::setWindowIcon(icon);
+  if (gMenuBar) gMenuBar->ProgramIdentityChanged();
+}
 
 CQtMenuBarHost* GetQtMenuBarHost() { return gMenuBar.get(); }
 

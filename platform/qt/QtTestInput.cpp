@@ -1,5 +1,10 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDropEvent>
 #include <QUrl>
 #include <QMimeData>
@@ -12,6 +17,7 @@
 
 #include "platform/framework/Events.h"
 #include "platform/qt/QtInternal.h"
+#include "platform/qt/QtMenus.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
 
@@ -34,6 +40,48 @@ QWidget* W(TWindow* window) {
   QWidget* w = QtWidgetOf(window);
   if (w == nullptr) throw std::logic_error("require_throw");
   return w;
+}
+
+QWidget* MainWindow() {
+  CQtMenuBarHost* host = GetQtMenuBarHost();
+  QWidget* w = host != nullptr ? host->GetMainWindow() : nullptr;
+  if (w == nullptr) throw std::logic_error("require_throw");
+  return w;
+}
+
+// A key by name (see Key), or a single character; answers false for an unknown name.
+bool KeyNamed(const std::string& key, Qt::Key& out) {
+  static const std::pair<const char*, Qt::Key> kKeys[] = {
+      {"Return", Qt::Key_Return}, {"Tab", Qt::Key_Tab},       {"Escape", Qt::Key_Escape},
+      {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete}, {"Left", Qt::Key_Left},
+      {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},
+      {"Home", Qt::Key_Home},     {"End", Qt::Key_End},       {"PageUp", Qt::Key_PageUp},
+      {"PageDown", Qt::Key_PageDown}, {"Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space},
+      {"F4", Qt::Key_F4},
+  };
+  for (const auto& [name, k] : kKeys)
+    if (key == name) {
+      out = k;
+      return true;
+    }
+  return false;
+}
+
+void KeyTo(QWidget* w, const std::string& key, uint16_t modifiers) {
+  Qt::Key k;
+  if (KeyNamed(key, k)) QTest::keyClick(w, k, QtModifiers(modifiers));
+  else if (key.size() == 1) QTest::keyClick(w, key[0], QtModifiers(modifiers));
+  Settle();
+}
+
+// A menu text as the user reads it: mnemonic marks out, "&&" back to '&'.
+std::string Plain(const QString& text) {
+  QString out;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out.toStdString();
 }
 
 }  // namespace
@@ -87,23 +135,7 @@ void Type(TWindow* window, const std::string& utf8) {
   Settle();
 }
 
-void Key(TWindow* window, const std::string& key, uint16_t modifiers) {
-  static const std::pair<const char*, Qt::Key> kKeys[] = {
-      {"Return", Qt::Key_Return}, {"Tab", Qt::Key_Tab},       {"Escape", Qt::Key_Escape},
-      {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete}, {"Left", Qt::Key_Left},
-      {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},
-      {"Home", Qt::Key_Home},     {"End", Qt::Key_End},       {"PageUp", Qt::Key_PageUp},
-      {"PageDown", Qt::Key_PageDown}, {"Enter", Qt::Key_Enter},
-  };
-  for (const auto& [name, k] : kKeys)
-    if (key == name) {
-      QTest::keyClick(W(window), k, QtModifiers(modifiers));
-      Settle();
-      return;
-    }
-  if (key.size() == 1) QTest::keyClick(W(window), key[0], QtModifiers(modifiers));
-  Settle();
-}
+void Key(TWindow* window, const std::string& key, uint16_t modifiers) { KeyTo(W(window), key, modifiers); }
 
 void Wheel(TWindow* window, VPoint where, int notches) {
   QWidget* w = W(window);
@@ -171,6 +203,87 @@ bool DropFromOtherProgram(TWindow* window, VPoint where, const std::string& utf8
   QApplication::sendEvent(w, &drop);
   Settle();
   return drop.isAccepted();
+}
+
+void ShowMainWindow() {
+  QWidget* w = MainWindow();
+  w->show();
+  w->activateWindow();
+  (void)QTest::qWaitForWindowActive(w, 2000);
+  Settle();
+}
+
+void HideMainWindow() {
+  MainWindow()->hide();
+  Settle();
+}
+
+bool IsMainWindowShown() { return MainWindow()->isVisible(); }
+
+bool MainWindowHasIcon() { return !MainWindow()->windowIcon().isNull(); }
+
+std::string MainWindowTitle() { return MainWindow()->windowTitle().toStdString(); }
+
+void MainWindowKey(const std::string& key, uint16_t modifiers) { KeyTo(MainWindow(), key, modifiers); }
+
+std::string OpenMenuTitle() {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  return menu != nullptr ? Plain(menu->title()) : std::string();
+}
+
+void OpenMenuKey(const std::string& key, uint16_t modifiers) {
+  if (QWidget* popup = QApplication::activePopupWidget()) KeyTo(popup, key, modifiers);
+}
+
+std::vector<std::string> MenuTextsWithMnemonics(const std::string& menuTitle) {
+  std::vector<std::string> out;
+  CQtMenuBarHost* host = GetQtMenuBarHost();
+  if (host == nullptr || host->GetMenuBar() == nullptr) return out;
+  host->MenuBarChanged();
+  for (QAction* top : host->GetMenuBar()->actions()) {
+    if (menuTitle.empty()) {
+      out.push_back(top->text().toStdString());
+      continue;
+    }
+    if (top->menu() == nullptr || Plain(top->text()) != menuTitle) continue;
+    emit top->menu()->aboutToShow();
+    for (QAction* a : top->menu()->actions())
+      if (!a->isSeparator()) out.push_back(a->text().toStdString());
+  }
+  return out;
+}
+
+void CloseMainWindow() {
+  QWidget* w = MainWindow();
+  w->winId();  // the native window the window manager would address
+  // What the application object sends a window the window manager asked to close.
+  QCloseEvent close;
+  QApplication::sendEvent(w->windowHandle(), &close);
+  Settle();
+}
+
+std::vector<std::string> MainWindowPanelTexts() {
+  std::vector<std::string> out;
+  for (QLabel* label : MainWindow()->findChildren<QLabel*>())
+    if (!label->text().isEmpty()) out.push_back(label->text().toStdString());
+  for (QAbstractButton* button : MainWindow()->findChildren<QAbstractButton*>())
+    if (!button->text().isEmpty()) out.push_back(Plain(button->text()));
+  return out;
+}
+
+bool PushMainWindowButton(const std::string& title) {
+  for (QAbstractButton* button : MainWindow()->findChildren<QAbstractButton*>())
+    if (Plain(button->text()) == title) {
+      button->click();
+      Settle();
+      return true;
+    }
+  return false;
+}
+
+bool IsResizable(TWindow* window) {
+  QWidget* w = W(window);
+  return w->minimumSize() != w->maximumSize();
 }
 
 }  // namespace qttest

@@ -25,7 +25,7 @@ void Release(TWindow* window, VPoint where, uint16_t modifiers = 0);
 // Types UTF-8 text, one key per character.
 void Type(TWindow* window, const std::string& utf8);
 // A named key: "Return", "Tab", "Escape", "Backspace", "Delete", "Left", "Right", "Up", "Down",
-// "Home", "End", "PageUp", "PageDown", or a single character.
+// "Home", "End", "PageUp", "PageDown", "Enter", "Space", "F4", or a single character.
 void Key(TWindow* window, const std::string& key, uint16_t modifiers = 0);
 // Turns the wheel by notches (positive scrolls down).
 void Wheel(TWindow* window, VPoint where, int notches);
@@ -50,5 +50,29 @@ void SetSystemClipboardImage(int width, int height, uint32_t rgb);
 // answers whether the window took the drop.
 bool DropFromOtherProgram(TWindow* window, VPoint where, const std::string& utf8Text,
                           const std::vector<std::string>& files = {});
+
+// The program's main window (the one holding the menu bar; the headless platform does not show
+// it by itself): showing it as the active window, whether it shows, its title, keys typed in it,
+// the close request the window manager sends (its close button, Alt+F4), what its panel shows
+// (label texts, then button titles) and pushing a panel button by its title.
+void ShowMainWindow();
+void HideMainWindow();
+bool IsMainWindowShown();
+bool MainWindowHasIcon();
+std::string MainWindowTitle();
+void MainWindowKey(const std::string& key, uint16_t modifiers = 0);
+void CloseMainWindow();
+std::vector<std::string> MainWindowPanelTexts();
+bool PushMainWindowButton(const std::string& title);
+// The menu open now: its title (mnemonic marks taken out; empty when none is open), and a key
+// typed in it.
+std::string OpenMenuTitle();
+void OpenMenuKey(const std::string& key, uint16_t modifiers = 0);
+// The texts of a menu's items as the bar shows them ('&' before the mnemonic letter, "&&" for
+// '&'); the bar's menu titles when menuTitle is empty.
+std::vector<std::string> MenuTextsWithMnemonics(const std::string& menuTitle);
+
+// Whether the user can resize the window (its smallest and largest sizes differ).
+bool IsResizable(TWindow* window);
 
 }  // namespace qttest

@@ -7,9 +7,28 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "platform/framework/LaunchServices.h"
+
 namespace {
+
 constexpr int kFetchTimeoutMilliseconds = 20000;
-constexpr OSStatus kFetchFailedErr = -3200;  // the network or the server failed (a "no connection" error)
+
+// Why a finished request failed, in the fetcher's terms.
+OSStatus FetchError(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::HostNotFoundError:
+      return kURLHostNotFoundErr;
+    case QNetworkReply::TimeoutError:
+      return kURLTimedOutErr;
+    default:
+      break;
+  }
+  // Errors of the content (a missing page, access refused) and of the server itself.
+  const int code = int(error);
+  if ((code >= 201 && code <= 299) || (code >= 401 && code <= 499)) return kURLServerErr;
+  return kURLNetworkErr;
+}
+
 }  // namespace
 
 OSStatus QtFetchURL(const std::string& url, std::string& data) {
@@ -31,9 +50,9 @@ OSStatus QtFetchURL(const std::string& url, std::string& data) {
   OSStatus result = noErr;
   if (!reply->isFinished()) {
     reply->abort();
-    result = kFetchFailedErr;
+    result = kURLTimedOutErr;
   } else if (reply->error() != QNetworkReply::NoError) {
-    result = kFetchFailedErr;
+    result = FetchError(reply->error());
   } else {
     const QByteArray body = reply->readAll();
     data.assign(body.constData(), size_t(body.size()));

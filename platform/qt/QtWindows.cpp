@@ -14,10 +14,12 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QRegion>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -285,12 +287,14 @@ class CQtWindowHost : public MWindowHost {
     Qt::WindowFlags flags = Qt::Window;
     switch (window->GetKind()) {
       case kDocumentWindow: flags = Qt::Window; break;
-      case kDialogWindow: flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+      case kDialogWindow: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
       case kModalWindow: flags = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint; break;
       case kFloatingWindow: flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
       case kPlainWindow: flags = Qt::Tool | Qt::FramelessWindowHint; break;
     }
     fWidget = new CWindowWidget(window, nullptr, flags);
+    fResizable = window->GetKind() == kDocumentWindow;
+    fFramed = window->GetKind() != kPlainWindow;
     if (window->GetKind() == kModalWindow) fWidget->setWindowModality(Qt::ApplicationModal);
     if (window->GetKind() == kFloatingWindow || window->GetKind() == kPlainWindow)
       fWidget->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -307,7 +311,11 @@ class CQtWindowHost : public MWindowHost {
   }
   void SetContentBounds(const VPoint& loc, const VPoint& size) override {
     if (!fWidget) return;
-    fWidget->setGeometry(loc.h, loc.v, std::max(1, size.h), std::max(1, size.v));
+    const int width = std::max(1, size.h), height = std::max(1, size.v);
+    // Windows the user does not resize keep their size (the window manager offers no resizing).
+    if (!fResizable) fWidget->setFixedSize(width, height);
+    const QPoint at = Reachable(QPoint(loc.h, loc.v), width);
+    fWidget->setGeometry(at.x(), at.y(), width, height);
   }
   void Show(bool visible) override {
     if (fWidget) fWidget->setVisible(visible);
@@ -324,14 +332,34 @@ class CQtWindowHost : public MWindowHost {
     if (fWidget) fWidget->setCursor(CursorFor(id));
   }
   void SetSizeLimits(const VPoint& minSize, const VPoint& maxSize) override {
-    if (!fWidget) return;
+    if (!fWidget || !fResizable) return;
     fWidget->setMinimumSize(minSize.h, minSize.v);
     fWidget->setMaximumSize(maxSize.h, maxSize.v);
   }
   QWidget* Widget() const { return fWidget.data(); }
 
  private:
+  // Where the content may go so that a framed window's title bar stays on the screen (the
+  // content is placed; the window manager puts the frame around it): below the top of the
+  // screen's free area by the title bar's height, and not beyond its right or bottom edge.
+  QPoint Reachable(QPoint at, int width) const {
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    // The headless platform has no frames: windows go where they are put.
+    if (screen == nullptr || !fFramed || QGuiApplication::platformName() == QLatin1String("offscreen")) return at;
+    const QRect free = screen->availableGeometry();
+    int title = fWidget->geometry().top() - fWidget->frameGeometry().top();
+    // Before the window manager has framed the window its title bar's height is not known yet.
+    if (title <= 0) title = kTitleBarEstimate;
+    at.setY(std::clamp(at.y(), free.top() + title, std::max(free.top() + title, free.bottom() - 2 * title)));
+    at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - std::min(width, 120))));
+    return at;
+  }
+
+  static constexpr int kTitleBarEstimate = 32;
   QPointer<CWindowWidget> fWidget;
+  bool fResizable = true;
+  bool fFramed = true;
 };
 
 }  // namespace
@@ -410,6 +438,8 @@ void CQtWindowSystem::ScheduleIdle(uint32_t ticks) {
 }
 
 void CQtWindowSystem::Beep() { QApplication::beep(); }
+
+std::string CQtWindowSystem::ProgramDisplayName() const { return QGuiApplication::applicationDisplayName().toStdString(); }
 
 void CQtWindowSystem::RegisterCursorImage(int16_t cursorId, const CursorImage& image) {
   QImage data(16, 16, QImage::Format_Mono), mask(16, 16, QImage::Format_Mono);

@@ -17,6 +17,7 @@ class CQtWindowSystem : public MWindowSystem {
   void ScheduleUpdates() override;
   void ScheduleIdle(uint32_t ticks) override;
   void Beep() override;
+  std::string ProgramDisplayName() const override;
   void RegisterCursorImage(int16_t cursorId, const CursorImage& image) override;
 
  private:

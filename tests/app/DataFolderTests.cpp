@@ -328,11 +328,14 @@ TEST_F(DataFolders, PreferenceBlocksAndTheDataFolderLocation) {
   GetPreferenceString(25000, text);
   EXPECT_EQ(text, "Yeast.tb5");
 
-  // Without a stored location the default folder is made in the preferences path.
+  // Without a stored location the location is where the data folders are: the preferences path.
+  // No other folder is made for it.
   FSSpec location;
   Registry().ReadLocationAlias(location);
-  EXPECT_EQ(PathOfSpec(location), Prefs() / "Quillon Data");
-  EXPECT_TRUE(fs::is_directory(Prefs() / "Quillon Data"));
+  EXPECT_EQ(PathOfSpec(location), Prefs());
+  EXPECT_EQ(Registry().GetDataLocation(), Prefs());
+  EXPECT_EQ(Registry().LocateFolderPath('Tabl').parent_path(), Prefs());
+  EXPECT_FALSE(fs::exists(Prefs() / "Quillon Data"));
   fs::create_directories(fHome.Path() / "Research");
   FSSpec folder = SpecFromPath(fHome.Path() / "Research");
   FSSpec asFolderItself{kQuillonVolumeRefNum, DirIDForPath(fHome.Path() / "Research"), "", {}};
@@ -354,6 +357,64 @@ TEST_F(DataFolders, PreferenceBlocksAndTheDataFolderLocation) {
     ReleaseResource(h);
   }
   EXPECT_EQ(CurResFile(), saved);
+}
+
+// A location chosen for the data folders is used from the next start: the folders are made there
+// and filled with the shipped files, the user's own files come along (copied: the old folders
+// stay as they were), and scratch files stay behind. A chosen place that is gone does not stop
+// the start.
+TEST_F(DataFolders, ANewLocationIsUsedFromTheNextStart) {
+  InitPreferencesAndDataFolders();
+  WriteFileBytes(Prefs() / "User Tables" / "Mine.tb9", "my scale");
+  WriteFileBytes(Prefs() / "Tables" / "Yeast.tb5", "yeast codons as I corrected them");
+  FSpSetModDate(SpecFromPath(Prefs() / "Tables" / "Yeast.tb5"), 3000000500u);  // edited after shipping
+  WriteFileBytes(Prefs() / "Temporary Sequences" / "scratch.tnD", "scratch");
+  const fs::path research = fHome.Path() / "Research";
+  fs::create_directories(research);
+  Registry().WriteLocationAlias(SpecFromPath(research));
+
+  // This run goes on with the folders where they are; the choice is what the dialog shows next.
+  FSSpec chosen;
+  Registry().ReadLocationAlias(chosen);
+  EXPECT_EQ(PathOfSpec(chosen), research);
+  EXPECT_EQ(Registry().GetDataLocation(), Prefs());
+  EXPECT_EQ(Registry().LocateFolderPath('UTab'), Prefs() / "User Tables");
+  EXPECT_TRUE(fs::is_empty(research));
+
+  Restart();
+  EXPECT_EQ(Registry().GetDataLocation(), research);
+  for (const auto& e : Registry().GetFolderList())
+    EXPECT_EQ(Registry().LocateFolderPath(e.key), research / MacRomanToUTF8(e.name)) << e.name;
+  EXPECT_EQ(ReadFileBytes(research / "Enzyme Lists" / "Enzymes.ls0"), "EcoRI");
+  EXPECT_EQ(ReadFileBytes(research / "User Tables" / "Mine.tb9"), "my scale");
+  EXPECT_EQ(ReadFileBytes(research / "Tables" / "Yeast.tb5"), "yeast codons as I corrected them");
+  EXPECT_FALSE(fs::exists(research / "Temporary Sequences" / "scratch.tnD"));
+  EXPECT_TRUE(Registry().FileExists('UTab', "Mine.tb9"));
+  // Nothing was taken from the old place.
+  EXPECT_EQ(ReadFileBytes(Prefs() / "User Tables" / "Mine.tb9"), "my scale");
+  EXPECT_EQ(ReadFileBytes(Prefs() / "Temporary Sequences" / "scratch.tnD"), "scratch");
+
+  // Settled: later starts copy nothing more from the old place.
+  WriteFileBytes(Prefs() / "User Tables" / "Later.tb9", "made in the old place afterwards");
+  Restart();
+  EXPECT_EQ(Registry().GetDataLocation(), research);
+  EXPECT_FALSE(fs::exists(research / "User Tables" / "Later.tb9"));
+
+  // Back to the preferences folder: what was made in the new place comes back with the user.
+  WriteFileBytes(research / "User Tables" / "Field.tb9", "made in the new place");
+  Registry().WriteLocationAlias(SpecFromPath(Prefs()));
+  Restart();
+  EXPECT_EQ(Registry().GetDataLocation(), Prefs());
+  EXPECT_EQ(ReadFileBytes(Prefs() / "User Tables" / "Field.tb9"), "made in the new place");
+
+  // A chosen place that is gone: the start goes on with the folders in the preferences path.
+  Registry().WriteLocationAlias(SpecFromPath(research));
+  fs::remove_all(research);
+  Restart();
+  EXPECT_EQ(Registry().GetDataLocation(), Prefs());
+  EXPECT_EQ(Registry().LocateFolderPath('Tabl'), Prefs() / "Tables");
+  Registry().ReadLocationAlias(chosen);
+  EXPECT_EQ(PathOfSpec(chosen), Prefs());
 }
 
 TEST_F(DataFolders, DamagedPreferencesAreSetAsideAndAMissingBundleStopsTheStart) {

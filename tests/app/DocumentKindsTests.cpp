@@ -3,9 +3,13 @@
 #include <filesystem>
 
 #include "app/DocumentKinds.h"
+#include "app/QuillonServices.h"
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
+#include "platform/framework/Menus.h"
+#include "platform/resources/Alerts.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FakeDialogs.h"
 #include "tests/platform/framework/FakeWindowSystem.h"
@@ -23,43 +27,70 @@ struct OpenCase {
   OSType type;  // 0: none stored
   CommandNumber refined;
   bool canOpen;
+  const char* why;  // the refusal's second line when no command opens the file
 };
 
+// Document classes for the three kinds for a scope (they make nothing: only their presence counts).
+class CAllKinds {
+ public:
+  CAllKinds() {
+    for (DocumentKind kind : {DocumentKind::kNotebook, DocumentKind::kDNA, DocumentKind::kPeptide})
+      RegisterDocumentMaker(kind, [](TFile*) { return nullptr; });
+  }
+  ~CAllKinds() {
+    for (DocumentKind kind : {DocumentKind::kNotebook, DocumentKind::kDNA, DocumentKind::kPeptide})
+      RegisterDocumentMaker(kind, {});
+  }
+};
+
+// The alert shown by a call that refuses: its text, after a silent failure; empty when the call
+// did not refuse so.
+std::string RefusalOf(const std::function<void()>& f) {
+  ClearLastAlert();
+  try {
+    f();
+  } catch (const CException_AC& e) {
+    if (e.GetError() != 0 || GetLastAlert().id != kCannotMakeOrOpenAlert) return "error " + std::to_string(e.GetError());
+    return MacRomanToUTF8(GetLastAlert().text);
+  }
+  return {};
+}
+
+void WriteWithType(const fs::path& path, const std::string& bytes, OSType type) {
+  quillon::test::WriteFileBytes(path, bytes);
+  if (type == 0) return;
+  TFile typed(type, 'Quil');
+  typed.SpecifyPath(path);
+  ASSERT_EQ(typed.WriteTypeAndCreator(), noErr);
+}
+
 TEST(DocumentKinds, FilesOpenByTypeOrName) {
+  CAllKinds kinds;
   quillon::test::TempDir dir;
   const OpenCase cases[] = {
-      {"plasmid.nuc", 0, kOpenDNACommand, true},
-      {"a.nbk.backup", 0, kOpenNotebookCommand, true},  // the extension in the middle
-      {"protein.pep", 0, kOpenPeptideCommand, true},
-      {"Notes", kNotebookFileType, kOpenNotebookCommand, true},
-      {"Seq", kPeptideFileType, kOpenPeptideCommand, true},
-      {"text.nuc", 'TEXT', 0, true},  // passes the check, refused when opened
-      {"picture.png", 'PNGf', 0, false},
-      {"plain", 0, 0, false},
+      {"plasmid.nuc", 0, kOpenDNACommand, true, ""},
+      {"a.nbk.backup", 0, kOpenNotebookCommand, true, ""},  // the extension in the middle
+      {"protein.pep", 0, kOpenPeptideCommand, true, ""},
+      {"Notes", kNotebookFileType, kOpenNotebookCommand, true, ""},
+      {"Seq", kPeptideFileType, kOpenPeptideCommand, true, ""},
+      // Passes the check, refused when opened.
+      {"text.nuc", 'TEXT', 0, true, "Its name ends like that of a Quillon document, but it is not one, or it is damaged."},
+      {"picture.png", 'PNGf', 0, false, "It is not a Quillon document, or it is damaged."},
+      {"plain", 0, 0, false, "It is not a Quillon document, or it is damaged."},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = dir.Path() / c.name;
     // Binary contents: a file without a stored type is not taken for text by its bytes.
-    quillon::test::WriteFileBytes(path, std::string("\0\1\2binary", 9));
-    {
-      TFile typed(c.type, 'Quil');
-      typed.SpecifyPath(path);
-      if (c.type != 0) ASSERT_EQ(typed.WriteTypeAndCreator(), noErr);
-    }
+    WriteWithType(path, std::string("\0\1\2binary", 9), c.type);
     TFile file;
     file.SpecifyPath(path);
     EXPECT_EQ(RefineCommandForFile(kOpenCommand, &file), c.refined);
     EXPECT_EQ(CanOpenFile(kOpenCommand, file), c.canOpen);
     if (c.refined == 0) {
       // Opening it anyway says why nothing opens.
-      try {
-        CommandForOpeningFile(kOpenCommand, file);
-        ADD_FAILURE() << "not refused";
-      } catch (const CException_AC& e) {
-        EXPECT_EQ(e.GetError(), badFileFormat);
-        EXPECT_EQ(e.GetMessage(), (int32_t(kDocumentKindMessages) << 16) | 1);
-      }
+      EXPECT_EQ(RefusalOf([&] { CommandForOpeningFile(kOpenCommand, file); }),
+                std::string("\u201C") + c.name + "\u201D cannot be opened.\r" + c.why);
     } else {
       EXPECT_EQ(CommandForOpeningFile(kOpenAnyCommand, file), c.refined);
     }
@@ -67,6 +98,70 @@ TEST(DocumentKinds, FilesOpenByTypeOrName) {
   EXPECT_EQ(RefineCommandForFile(kNewNotebookShortcutCommand, nullptr), kNewNotebookCommand);
   EXPECT_EQ(RefineCommandForFile(kImportDNACommand, nullptr), kImportDNACommand);
   EXPECT_EQ(RefineCommandForFile(999, nullptr), 0);
+}
+
+// Services that know one file as a sequence file of a format.
+class CSequenceFormatServices : public MQuillonServices {
+ public:
+  CSequenceFormatServices() { SetQuillonServices(this); }
+  ~CSequenceFormatServices() override { SetQuillonServices(nullptr); }
+  std::string SequenceFileFormatName(TFile& file) override { return file.GetName() == fFile ? fFormat : std::string(); }
+  std::string fFile, fFormat;
+};
+
+// A document kind, a table or a sequence file that the program cannot open as a document is
+// named for what it is, with the way it does come in: never "not enough memory" nor "damaged".
+TEST(DocumentKinds, RefusalsSayWhatTheFileIsAndHowItComesIn) {
+  quillon::test::TempDir dir;
+  CSequenceFormatServices services;
+  services.fFile = "pUC19.gb";
+  services.fFormat = "a GenBank";
+  WriteWithType(dir.Path() / "pUC19.gb", "LOCUS       pUC19\nORIGIN\n        1 tcgcgcgttt\n//\n", 0);
+  WriteWithType(dir.Path() / "BLOSUM62.tb6", std::string("\1\x50\x90\5\0\0\0\6", 8), 0);
+  WriteWithType(dir.Path() / "Lab book.nbk", std::string("\0\0\0\0", 4), 0);
+  WriteWithType(dir.Path() / "Lab", std::string("\0\0\0\0", 4), kNotebookFileType);
+  auto refusal = [&](const char* name) {
+    TFile file;
+    file.SpecifyPath(dir.Path() / name);
+    return RefusalOf([&] { CommandForOpeningFile(kOpenCommand, file); });
+  };
+  // No notebooks, sequence documents, table menu or import commands in this program.
+  const std::string notHere = "this version of Quillon does not have";
+  EXPECT_EQ(refusal("Lab book.nbk"),
+            "\u201CLab book.nbk\u201D cannot be opened.\rIt is a notebook, and " + notHere + " this kind of document.");
+  EXPECT_EQ(refusal("Lab"), "\u201CLab\u201D cannot be opened.\rIt is a notebook, and " + notHere + " this kind of document.");
+  EXPECT_EQ(refusal("pUC19.gb"),
+            "\u201CpUC19.gb\u201D is a GenBank sequence file, not a Quillon document.\r"
+            "Sequence files come into Quillon through File > Import, which " + notHere + " yet.");
+  EXPECT_EQ(refusal("BLOSUM62.tb6"),
+            "\u201CBLOSUM62.tb6\u201D is a protein similarity table, not a Quillon document.\r"
+            "Tables are opened through the Tables menu, which " + notHere + " yet.");
+  EXPECT_EQ(RefusalOf([] { RefuseNewDocument(kNewPeptideCommand); }),
+            "Quillon cannot make a new protein sequence document.\rThis version of Quillon does not have this kind of document.");
+  EXPECT_EQ(DescribeNewDocumentRefusal(kNewNotebookShortcutCommand).what, "Quillon cannot make a new notebook.");
+  // A command of no kind is the framework's to report.
+  EXPECT_EQ(ErrorOf([] { RefuseNewDocument(999); }), kindNotAvailableErr);
+
+  // With the import commands and a table menu in the menu bar, the refusal names them.
+  ClearMenuBar();
+  auto* file = new TMenu(2, "File");
+  file->AppendItem("Import DNA\xC9", kImportDNACommand);
+  file->AppendItem("Import Protein\xC9", kImportPeptideCommand);
+  AddMenuToTable(file);
+  InsertMenu(file, 0);
+  auto* tables = new TMenu(24, "Tables");
+  tables->AppendItem("Edit Table\xC9", kEditUserTableCommand);
+  AddMenuToTable(tables);
+  InsertMenu(tables, 0);
+  EXPECT_EQ(MenuPathOfCommand(kImportDNACommand), "File > Import DNA");
+  EXPECT_EQ(MenuPathOfCommand(kOpenCommand), "");
+  EXPECT_EQ(refusal("pUC19.gb"),
+            "\u201CpUC19.gb\u201D is a GenBank sequence file, not a Quillon document.\r"
+            "Sequence files come into Quillon through File > Import DNA / File > Import Protein.");
+  EXPECT_EQ(refusal("BLOSUM62.tb6"),
+            "\u201CBLOSUM62.tb6\u201D is a protein similarity table, not a Quillon document.\r"
+            "Tables are opened through the Tables menu.");
+  ClearMenuBar();
 }
 
 TEST(DocumentKinds, FileObjectsTypesAndDialogOptions) {

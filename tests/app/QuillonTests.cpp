@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "app/Quillon.h"
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Controls.h"
@@ -24,6 +26,7 @@
 #include "platform/gfx/Ports.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -196,9 +199,23 @@ TEST_F(QuillonTest, NewDocumentsJoinTheDocumentsAndFailuresFreeThem) {
   EXPECT_EQ(second->GetTitle(), "untitled 2");
   EXPECT_EQ(fApp->GetFrontWindow(), second->GetMainWindow());
 
-  // No class for the kind: memFullErr. A failure while the document is set up frees it and
-  // carries its own message, or the message of a new document that could not be made.
-  EXPECT_EQ(quillon::test::ErrorOf([&] { fApp->NewDocumentWithTitle(kNewPeptideCommand, "x"); }), memFullErr);
+  // No class for the kind: the user is told that this kind of document is not in the program
+  // (not that memory ran out), by every way of making one. A failure while the document is set
+  // up frees it and carries its own message, or the message of a new document that could not be
+  // made.
+  const std::string noProteinDocuments = DescribeNewDocumentRefusal(kNewPeptideCommand).what;
+  EXPECT_EQ(noProteinDocuments, "Quillon cannot make a new protein sequence document.");
+  for (const auto& make : std::vector<std::function<void()>>{
+           [&] { fApp->NewDocumentWithTitle(kNewPeptideCommand, "x"); },
+           [&] { fApp->NewDocumentBehindFront(kNewPeptideCommand); },
+           [&] { fApp->OpenNewDocument(kNewPeptideCommand); },
+           [&] { fApp->OpenNewDocument(kImportPeptideCommand); }}) {
+    ClearLastAlert();
+    EXPECT_EQ(quillon::test::ErrorOf(make), 0);
+    EXPECT_EQ(GetLastAlert().id, kCannotMakeOrOpenAlert);
+    EXPECT_EQ(GetLastAlert().text.substr(0, noProteinDocuments.size()), noProteinDocuments);
+  }
+  EXPECT_EQ(fApp->GetDocuments().size(), 3u);
   struct Case {
     int32_t message;
     int32_t expected;
@@ -225,7 +242,6 @@ TEST_F(QuillonTest, NewDocumentsJoinTheDocumentsAndFailuresFreeThem) {
   EXPECT_EQ(fApp->GetFrontWindow(), dialog);
   EXPECT_EQ(fApp->GetWindows().at(1), behind->GetMainWindow());
   dialog->Close();
-  EXPECT_THROW(fApp->NewDocumentBehindFront(kNewPeptideCommand), std::logic_error);
 }
 
 TEST_F(QuillonTest, TheWindowsMenuListsAndStacksTheWindows) {
@@ -341,13 +357,19 @@ TEST_F(QuillonTest, AFileThatOnlyLooksLikeADocumentIsRefusedWithAMessage) {
   }
   auto* file = fApp->MakeFile(kOpenCommand);
   file->SpecifyPath(path);
-  try {
-    fApp->OpenOld(kOpenCommand, file);
-    ADD_FAILURE() << "opened";
-  } catch (const CException_AC& e) {
-    EXPECT_EQ(e.GetError(), badFileFormat);
-    EXPECT_EQ(e.GetMessage(), (int32_t(kDocumentKindMessages) << 16) | 1);
-  }
+  ClearLastAlert();
+  EXPECT_EQ(quillon::test::ErrorOf([&] { fApp->OpenOld(kOpenCommand, file); }), 0);  // told, then silent
+  EXPECT_EQ(GetLastAlert().id, kCannotMakeOrOpenAlert);
+  EXPECT_EQ(GetLastAlert().text, "\xD2notes.nuc\xD3 cannot be opened.\r" + GetIndString(kDocumentKindMessages, kNamedLikeADocumentItem));
+  // A document of a kind whose class the program does not have names the kind.
+  const fs::path protein = fDir.Path() / "kinase.pep";
+  quillon::test::WriteFileBytes(protein, std::string("\0\1", 2));
+  file = fApp->MakeFile(kOpenCommand);
+  file->SpecifyPath(protein);
+  EXPECT_EQ(quillon::test::ErrorOf([&] { fApp->OpenOld(kOpenCommand, file); }), 0);
+  EXPECT_EQ(MacRomanToUTF8(GetLastAlert().text),
+            "\u201Ckinase.pep\u201D cannot be opened.\rIt is a protein sequence document, and this version of Quillon "
+            "does not have this kind of document.");
   EXPECT_TRUE(fApp->GetDocuments().empty());
 }
 

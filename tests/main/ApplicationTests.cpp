@@ -26,6 +26,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Controls.h"
@@ -35,12 +36,14 @@
 #include "platform/framework/LaunchServices.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Toolbox.h"
+#include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FakeDialogs.h"
+#include "main/ProgramServices.h"
 #include "tests/main/ProgramTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -257,21 +260,31 @@ TEST_F(QuillonApplication, TheDataFolderMovesOnlyWhenAFolderIsChosen) {
   ASSERT_NE(gDataFolderRegistry, nullptr);
   FSSpec before;
   gDataFolderRegistry->ReadLocationAlias(before);
+  // The dialog shows where the data folders really are: the tables folder lies there.
+  const fs::path inUse = gDataFolderRegistry->GetDataLocation();
+  EXPECT_EQ(gDataFolderRegistry->LocateFolderPath('Tabl').parent_path(), inUse);
   TempDir elsewhere;
-  std::string shownPath;
+  std::string shownPath, shownNext;
   auto answer = [&](const char* key, uint16_t modifiers) {
     qttest::Later([&, key, modifiers] {
       TWindow* dialog = fApp->GetFrontWindow();
       shownPath = RequireCast<TStaticText>(dialog->FindSubView('path'))->GetText();
+      shownNext = RequireCast<TStaticText>(dialog->FindSubView('next'))->GetText();
       qttest::Key(dialog, key, modifiers);
     });
   };
+  std::vector<std::string> told;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    told.push_back(alert.message);
+    return int16_t(1);
+  });
   {
     // Window 1204 cancelled: no folder dialog, nothing moves.
     CFolderAnswer folders(elsewhere.Path());
     answer("Escape", 0);
     fApp->ChangeDataFolderLocation();
-    EXPECT_EQ(shownPath, PathOfSpec(before).string());
+    EXPECT_EQ(shownPath, inUse.string());
+    EXPECT_EQ(shownNext, "");
     EXPECT_EQ(folders.asked, 0);
   }
   {
@@ -283,17 +296,33 @@ TEST_F(QuillonApplication, TheDataFolderMovesOnlyWhenAFolderIsChosen) {
     EXPECT_EQ(folders.command, kDataFolderLocationCommand);
   }
   EXPECT_TRUE(fServices->calls.empty());
+  EXPECT_TRUE(told.empty());
   {
     // Return chooses, and a folder is chosen: the lists are written, the place stored, the lists
-    // read again.
+    // read again, and the user is told that the folders move there at the next start.
     CFolderAnswer folders(elsewhere.Path());
     answer("Return", 0);
     fApp->ChangeDataFolderLocation();
   }
   EXPECT_EQ(fServices->calls, (std::vector<std::string>{"folder will move", "folder moved"}));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(MacRomanToUTF8(told[0]),
+            "From its next start, Quillon keeps its data folders in \u201C" + elsewhere.Path().string() +
+                "\u201D. It makes them there then, puts the shipped files in them and copies your own files over from "
+                "\u201C" + inUse.string() + "\u201D. The folders in \u201C" + inUse.string() + "\u201D are left as they are.");
   FSSpec after;
   gDataFolderRegistry->ReadLocationAlias(after);
   EXPECT_EQ(PathOfSpec(after), elsewhere.Path());
+  EXPECT_EQ(gDataFolderRegistry->GetDataLocation(), inUse);  // until the next start
+  {
+    // Shown again: the folders are still here, and go there at the next start.
+    CFolderAnswer folders(elsewhere.Path());
+    answer("Escape", 0);
+    fApp->ChangeDataFolderLocation();
+    EXPECT_EQ(shownPath, inUse.string());
+    EXPECT_EQ(shownNext, "From the next start they will be in: " + elsewhere.Path().string());
+  }
+  SetAlertPresenter({});
   gDataFolderRegistry->WriteLocationAlias(before);
 }
 
@@ -340,23 +369,105 @@ TEST_F(QuillonApplication, TheHelpItemsOpenTheManualAndTheWebPages) {
   EXPECT_EQ(opened[1], GetStringResource(kOnlineSupportString));
   EXPECT_EQ(opened[0].rfind("https://", 0), 0u);
 
+  // What a person is told when something cannot be opened: in words, never a bare number.
+  std::string told;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    told = MacRomanToUTF8(alert.message);
+    return int16_t(1);
+  });
+  auto tell = [&](CommandNumber command) {
+    told.clear();
+    fApp->RunGuarded([&] { fApp->DoMenuCommand(command); });
+    return told;
+  };
+
   // The manual lies beside the bundle; without it the failure names it.
   TempDir place;
   fs::create_directories(place.Path() / "bundle");
   quillon::test::BundleOverride bundle(place.Path() / "bundle");
   EXPECT_EQ(ErrorOf([&] { fApp->DoMenuCommand(kOpenManualCommand); }), fnfErr);
+  EXPECT_EQ(tell(kOpenManualCommand), "Quillon could not open its manual.\rThe file or folder was not found (" +
+                                          (place.Path() / kManualFileName).string() + ").");
   quillon::test::WriteFileBytes(place.Path() / kManualFileName, "%PDF-1.4\n");
   fApp->DoMenuCommand(kOpenManualCommand);
   ASSERT_EQ(opened.size(), 3u);
   EXPECT_EQ(opened[2], "file://" + (place.Path() / "QL%20Manual.pdf").string());
 
-  // Texts that are no address, and addresses nothing can open.
-  EXPECT_EQ(ErrorOf([] { OpenURLText("not an address"); }), memFullErr);
-  EXPECT_EQ(ErrorOf([] { OpenURLText("https://example.org/a b"); }), memFullErr);
+  // No browser, no PDF viewer.
   answer = kLSApplicationNotFoundErr;
+  EXPECT_EQ(tell(kMakerWebPageCommand), "Quillon could not open the web page.\rNo program on this computer could open it (" +
+                                            GetStringResource(kMakerWebPageString) + ").");
+  EXPECT_EQ(tell(kOpenManualCommand), "Quillon could not open its manual.\rNo program on this computer could open it (" +
+                                          (place.Path() / kManualFileName).string() + ").");
+
+  // Texts that are no address, and addresses nothing can open.
+  EXPECT_EQ(ErrorOf([] { OpenURLText("not an address"); }), paramErr);
+  EXPECT_EQ(ErrorOf([] { OpenURLText("https://example.org/a b"); }), paramErr);
   EXPECT_EQ(ErrorOf([] { OpenURLText("https://example.org/%41"); }), kLSApplicationNotFoundErr);
-  EXPECT_EQ(opened.size(), 4u);
+  EXPECT_EQ(opened.size(), 6u);
+  SetAlertPresenter({});
   SetURLOpener({});
+}
+
+// What a person is told when File > Open meets a file that is no document of the program: the
+// program's own services look at real sequence files and the shipped tables (the program has no
+// notebooks, sequence documents, import commands or table menu yet).
+TEST_F(QuillonApplication, FilesThatAreNoDocumentsAreNamedForWhatTheyAre) {
+  SetQuillonServices(&GetProgramServices());
+  std::vector<std::string> shown;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    shown.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);
+  });
+  const std::string importNotHere =
+      "Sequence files come into Quillon through File > Import, which this version of Quillon does not have yet.";
+  const std::string tablesNotHere =
+      "Tables are opened through the Tables menu, which this version of Quillon does not have yet.";
+  const fs::path tables = quillon::test::BuiltBundlePath() / "SharedSupport" / "Tables";
+  const std::pair<fs::path, std::string> cases[] = {
+      {quillon::test::DataPath("sequence/bio-pri1.gb"),
+       "\u201Cbio-pri1.gb\u201D is a GenBank sequence file, not a Quillon document.\r" + importNotHere},
+      {quillon::test::DataPath("sequence/emboss-dna.embl"),
+       "\u201Cemboss-dna.embl\u201D is an EMBL sequence file, not a Quillon document.\r" + importNotHere},
+      {quillon::test::DataPath("sequence/bio-f002.fasta"),
+       "\u201Cbio-f002.fasta\u201D is a FASTA sequence file, not a Quillon document.\r" + importNotHere},
+      {tables / "BLOSUM62.tb6", "\u201CBLOSUM62.tb6\u201D is a protein similarity table, not a Quillon document.\r" + tablesNotHere},
+      {tables / "E. coli K12.tb5", "\u201CE. coli K12.tb5\u201D is a codon usage table, not a Quillon document.\r" + tablesNotHere},
+      {tables / "Code 1 Standard.tb4",
+       "\u201CCode 1 Standard.tb4\u201D is a genetic code table, not a Quillon document.\r" + tablesNotHere},
+  };
+  std::vector<fs::path> files;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(fs::exists(c.first)) << c.first;
+    // File > Open, one file at a time: told, then a silent failure.
+    auto* file = fApp->MakeFile(cOpen);
+    file->SpecifyPath(c.first);
+    file->ReadTypeAndCreator();
+    EXPECT_EQ(ErrorOf([&] { fApp->OpenOld(cOpen, file); }), 0) << c.first;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), c.second);
+    files.push_back(c.first);
+  }
+  // Files handed over by the desktop: each told once, nothing else shown.
+  shown.clear();
+  fApp->OpenDocumentsEvent(files);
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], cases[i].second);
+  // New: no notebooks in this program.
+  shown.clear();
+  EXPECT_EQ(ErrorOf([&] { fApp->NewDocumentWithTitle(kNewNotebookCommand, ""); }), 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Quillon cannot make a new notebook.\rThis version of Quillon does not have this kind of document.");
+  // A window whose layout names a class the program does not have.
+  shown.clear();
+  fApp->ShowError(kindNotAvailableErr, kViewCannotBeMadeMessage, "TNotebookView");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0],
+            "A window, or a part of one, could not be made.\r"
+            "It needs a part that this version of the program does not have (TNotebookView).");
+  EXPECT_TRUE(fApp->GetDocuments().empty());
+  SetAlertPresenter({});
+  SetQuillonServices(fServices.get());
 }
 
 TEST_F(QuillonApplication, TheCursorIsWorkedOutAtEveryIdlePassAndModifierKeysAreSeen) {
@@ -391,24 +502,40 @@ TEST(UpdateCheck, TheUpdateInformationIsReadFromItsPropertyList) {
   EXPECT_EQ(strings, (std::vector<std::pair<std::string, std::string>>{
                          {"productVersion", "1.6.0"}, {"productReleaseNotes", "Faster alignments & fixes"}}));
   EXPECT_FALSE(ParsePropertyListStrings("<plist><array><string>x</string></array></plist>", strings));
-  EXPECT_EQ(ErrorOf([&] { ParsePropertyListStrings("<html><body>Not found</body></html>", strings); }), memFullErr);
-  EXPECT_EQ(ErrorOf([&] { ParsePropertyListStrings("<plist><dict><key>a</key>", strings); }), memFullErr);
+  EXPECT_EQ(ErrorOf([&] { ParsePropertyListStrings("<html><body>Not found</body></html>", strings); }), badFileFormat);
+  EXPECT_EQ(ErrorOf([&] { ParsePropertyListStrings("<plist><dict><key>a</key>", strings); }), badFileFormat);
 
-  // From a file address: another version is an update, the same one none; a missing file is no
-  // update; a reply that is no property list fails.
+  // From a file address: another version is an update, the same one none. A check that cannot be
+  // made (nothing there, a page that is no update information, no version in it, no address)
+  // fails with its reason: it is never taken for "no update".
   TempDir dir;
   quillon::test::WriteFileBytes(dir.Path() / "info.plist", kUpdateInfo);
   quillon::test::WriteFileBytes(dir.Path() / "page.html", "<html/>");
-  const std::string address = "file://" + (dir.Path() / "info.plist").string();
-  std::string latest, notes;
-  EXPECT_TRUE(FetchUpdateInfo(address, "1.5.9", latest, notes));
-  EXPECT_EQ(latest, "1.6.0");
-  EXPECT_EQ(notes, "Faster alignments & fixes");
-  EXPECT_FALSE(FetchUpdateInfo(address, "1.6.0", latest, notes));
-  EXPECT_TRUE(FetchUpdateInfo(address, "1.7.0", latest, notes));  // any difference counts
-  EXPECT_FALSE(FetchUpdateInfo("file://" + (dir.Path() / "missing.plist").string(), "1.5.9", latest, notes));
-  EXPECT_EQ(ErrorOf([&] { FetchUpdateInfo("file://" + (dir.Path() / "page.html").string(), "1.5.9", latest, notes); }),
-            memFullErr);
+  quillon::test::WriteFileBytes(dir.Path() / "other.plist", "<plist><dict><key>name</key><string>Q</string></dict></plist>");
+  const auto at = [&](const char* name) { return "file://" + (dir.Path() / name).string(); };
+  UpdateInfo info = FetchUpdateInfo(at("info.plist"), "1.5.9");
+  EXPECT_EQ(info.status, UpdateInfo::kAvailable);
+  EXPECT_EQ(info.latest, "1.6.0");
+  EXPECT_EQ(info.releaseNotes, "Faster alignments & fixes");
+  EXPECT_EQ(FetchUpdateInfo(at("info.plist"), "1.6.0").status, UpdateInfo::kLatest);
+  EXPECT_EQ(FetchUpdateInfo(at("info.plist"), "1.7.0").status, UpdateInfo::kAvailable);  // any difference counts
+  const std::pair<std::string, int16_t> failures[] = {
+      {at("missing.plist"), kUpdateInfoMissingItem},
+      {at("page.html"), kNotUpdateInfoItem},
+      {at("other.plist"), kNotUpdateInfoItem},
+      {"not an address", kBadUpdateAddressItem},
+  };
+  for (const auto& [address, reason] : failures) {
+    info = FetchUpdateInfo(address, "1.5.9");
+    EXPECT_EQ(info.status, UpdateInfo::kFailed) << address;
+    EXPECT_EQ(info.reason, reason) << address;
+  }
+  // The fetcher's errors, each with its own reason.
+  EXPECT_EQ(ReasonForFetchError(kURLNetworkErr), kServerUnreachableItem);
+  EXPECT_EQ(ReasonForFetchError(kURLHostNotFoundErr), kServerUnreachableItem);
+  EXPECT_EQ(ReasonForFetchError(kURLTimedOutErr), kServerTooSlowItem);
+  EXPECT_EQ(ReasonForFetchError(kURLServerErr), kServerErrorItem);
+  EXPECT_EQ(ReasonForFetchError(kLSApplicationNotFoundErr), kNoNetworkAccessItem);
 }
 
 TEST_F(QuillonApplication, CheckForUpdatesOffersTheDownloadPageOnlyForAnotherVersion) {
@@ -417,7 +544,7 @@ TEST_F(QuillonApplication, CheckForUpdatesOffersTheDownloadPageOnlyForAnotherVer
   std::vector<std::string> fetched, opened;
   SetURLFetcher([&](const std::string& url, std::string& data) {
     fetched.push_back(url);
-    data = served;
+    data = fetchResult == noErr ? served : std::string();
     return fetchResult;
   });
   SetURLOpener([&](const std::string& url) {
@@ -425,9 +552,11 @@ TEST_F(QuillonApplication, CheckForUpdatesOffersTheDownloadPageOnlyForAnotherVer
     return OSStatus(noErr);
   });
   std::vector<ResID> alerts;
+  std::string text;
   int16_t answer = 1;
   SetAlertPresenter([&](const AlertContent& alert) {
     alerts.push_back(alert.id);
+    text = alert.message;
     return answer;
   });
   fApp->DoMenuCommand(kCheckForUpdatesCommand);  // 1.6.0 on the server: accepted
@@ -442,11 +571,23 @@ TEST_F(QuillonApplication, CheckForUpdatesOffersTheDownloadPageOnlyForAnotherVer
   answer = 1;
   fApp->DoMenuCommand(kCheckForUpdatesCommand);
   EXPECT_EQ(alerts.back(), kNoUpdateAlert);
-  fetchResult = -3200;  // no network
+  EXPECT_EQ(text, GetStringResource(kNoUpdateString));
+  // No network: the check could not be made, and the alert says so and why; never "this is the
+  // latest version".
+  fetchResult = kURLHostNotFoundErr;
   fApp->DoMenuCommand(kCheckForUpdatesCommand);
-  EXPECT_EQ(alerts.back(), kNoUpdateAlert);
+  EXPECT_EQ(alerts.back(), kUpdateCheckFailedAlert);
+  EXPECT_EQ(MacRomanToUTF8(text),
+            "Quillon could not check for updates.\rThe update server could not be reached. Check that this computer "
+            "is connected to the network, then try again.");
+  // An answer that is no update information (a login page of the network, say).
+  fetchResult = noErr;
+  served = "<html><body>Sign in to continue</body></html>";
+  fApp->DoMenuCommand(kCheckForUpdatesCommand);
+  EXPECT_EQ(alerts.back(), kUpdateCheckFailedAlert);
+  EXPECT_EQ(text, GetIndString(kWebLinkMessages, kCannotCheckItem) + "\r" + GetIndString(kWebLinkMessages, kNotUpdateInfoItem));
   EXPECT_EQ(opened.size(), 1u);
-  EXPECT_EQ(alerts.size(), 4u);
+  EXPECT_EQ(alerts.size(), 5u);
   SetAlertPresenter({});
   SetURLOpener({});
   SetURLFetcher({});
@@ -491,7 +632,7 @@ TEST_F(QuillonApplication, TheAliasRulesDialogChangesTheRecordOnlyWhenConfirmed)
 
   auto rulesWindow = [&]() -> TWindow* {
     TWindow* w = fApp->GetFrontWindow();
-    return w != nullptr && w->GetTitle() == "Alias Resolution Rules" ? w : nullptr;
+    return w != nullptr && w->GetTitle() == "Finding Moved Files" ? w : nullptr;
   };
   fApp->DoMenuCommand(kAliasResolutionRulesCommand);
   TWindow* dialog = rulesWindow();

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/StyledCommentCodec.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
@@ -25,7 +26,6 @@
 #include "tables/FiledTable.h"
 #include "tables/SavedTables.h"
 #include "tables/TableTextImport.h"
-#include "textengine/CommentCodec.h"
 
 namespace fs = std::filesystem;
 

@@ -17,6 +17,7 @@
 
 #include "platform/gfx/QuickDraw.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/bench/TimingReporter.h"
 
 namespace {
 
@@ -179,36 +180,19 @@ BENCHMARK(QPainterShapes)->Unit(benchmark::kMillisecond);
 BENCHMARK(QuillonText)->Unit(benchmark::kMillisecond);
 BENCHMARK(QPainterText)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so that the pairs can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        fTimes[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-    ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const CTimingReporter& reporter) {
+  for (const char* what : {"Shapes", "Text"}) {
+    double a = reporter.Time(std::string("Quillon") + what);
+    double b = reporter.Time(std::string("QPainter") + what);
+    if (a < 0 || b <= 0) continue;
+    double ratio = a / b;
+    std::printf("%-7s Quillon / QPainter = %.2f  (goal: at most 2.00) %s\n", what, ratio, ratio <= 2.0 ? "met" : "NOT MET");
   }
-  void PrintRatios() const {
-    for (const char* what : {"Shapes", "Text"}) {
-      auto a = fTimes.find(std::string("Quillon") + what), b = fTimes.find(std::string("QPainter") + what);
-      if (a == fTimes.end() || b == fTimes.end() || b->second <= 0) continue;
-      double ratio = a->second / b->second;
-      std::printf("%-7s Quillon / QPainter = %.2f  (goal: at most 2.00) %s\n", what, ratio, ratio <= 2.0 ? "met" : "NOT MET");
-    }
-  }
-
- private:
-  std::map<std::string, double> fTimes;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   InitQtPlatformForTests();
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksWithGoals(argc, argv, PrintRatios);
 }

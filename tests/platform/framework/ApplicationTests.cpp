@@ -4,6 +4,8 @@
 // the command line, quit) and the error alert.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -110,7 +112,9 @@ TEST_F(ApplicationTest, CommandsTravelTheTargetChainWithBehavioursFirst) {
 
   // A disabled command chosen from a menu is not performed.
   fLog.clear();
-  doc->RemoveBehavior(doc->GetBehaviors().front());
+  // A removed behaviour is the caller's again.
+  std::unique_ptr<TBehavior> removed(doc->GetBehaviors().front());
+  doc->RemoveBehavior(removed.get());
   fApp->MenuCommandChosen(cBehaviorCommand);
   EXPECT_TRUE(fLog.empty());
 
@@ -336,6 +340,33 @@ TEST_F(ApplicationTest, QuitClosesEveryDocumentUnlessCancelled) {
   EXPECT_EQ(fApp->CountDocuments(), 0);
   EXPECT_TRUE(fSystem.quit);
   (void)doc;
+}
+
+TEST_F(ApplicationTest, FileDialogsStartInTheHomeFolderThenInTheLastFolderUsed) {
+  ForgetLastDialogFolder();
+  const fs::path home = std::getenv("HOME");
+  fApp->MenuCommandChosen(cOpen);
+  EXPECT_EQ(fDialogs.lastOptions.folder, home);
+  // A file opened from a folder: the next dialog starts there.
+  const fs::path folder = fDir.Path() / "sequences";
+  fs::create_directories(folder);
+  quillon::test::WriteFileBytes(folder / "pBR322.tdoc", "GATC");
+  fDialogs.openAnswer = {folder / "pBR322.tdoc"};
+  fApp->MenuCommandChosen(cOpen);
+  fDialogs.openAnswer.clear();
+  fApp->MenuCommandChosen(cOpen);
+  EXPECT_EQ(fDialogs.lastOptions.folder, folder);
+  // A folder the caller names wins.
+  CFileDialogOptions named;
+  named.folder = fDir.Path();
+  fs::path chosen;
+  ChooseSaveFile(named, chosen);
+  EXPECT_EQ(fDialogs.lastOptions.folder, fDir.Path());
+  // Once the last folder is gone, home again.
+  fApp->MenuCommandChosen(cClose);
+  fs::remove_all(folder);
+  fApp->MenuCommandChosen(cOpen);
+  EXPECT_EQ(fDialogs.lastOptions.folder, home);
 }
 
 TEST_F(ApplicationTest, FilesNamedAtLaunchArriveAsAnOpenDocumentEventOnceTheLoopRuns) {

@@ -9,6 +9,8 @@
 #include "platform/framework/EditText.h"
 #include "platform/framework/GridViews.h"
 #include "platform/framework/ViewServer.h"
+#include "platform/resources/Resources.h"
+#include "tests/support/TestSupport.h"
 #include "tools/rescomp/ResourceCompiler.h"
 
 using namespace frameworktest;
@@ -113,6 +115,15 @@ TEST_F(ViewServerTest, DamagedLayoutsAreRefused) {
   hugeCount[2 + 6 + 4 + 16 + 4 + 2 + 4 + 2 + 2] = 0x7F;  // the root's subview count
   bad.push_back(hugeCount);
   for (const std::string& b : bad) EXPECT_EQ(ErrorOf([&] { ParseViewResource(b); }), badFileFormat) << b.size();
+  // A frame whose far edge passes the 32-bit coordinates (location + size overflowed when the
+  // view was made).
+  for (VPoint location : {VPoint{INT32_MAX - 4, 0}, VPoint{0, 2000000000}}) {
+    ViewTemplate far;
+    far.className = "TView";
+    far.location = location;
+    far.size = VPoint{5, 200000000};
+    EXPECT_EQ(ErrorOf([&] { ParseViewResource(WriteViewResource(far)); }), badFileFormat);
+  }
   // Nesting deeper than the reader allows.
   ViewTemplate deep;
   deep.className = "TView";
@@ -148,15 +159,48 @@ TEST_F(ViewServerTest, ViewsAreMadeByClassNameAndFinishedInsideOut) {
 }
 
 TEST_F(ViewServerTest, AFailureLeavesNothingBehind) {
+  // A class the program does not have is said to be missing, not memory; a class of the wrong
+  // sort is a broken resource. Either names the class.
+  struct Case {
+    const char* body;
+    int32_t error;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"view TProbeView 'root' { size 9 9 view TProbeView 'a   ' { } view TNoSuchView 'b   ' { } }", kindNotAvailableErr,
+       "TNoSuchView"},
+      {"view TProbeView 'root' { view TProbeView 'a   ' { } behavior TNoSuchBehavior 'x   ' { } }", kindNotAvailableErr,
+       "TNoSuchBehavior"},
+      {"view TProbeView 'root' { environment \"TNoSuchAdorner\" }", kindNotAvailableErr, "TNoSuchAdorner"},
+      {"view TProbeView 'root' { view TProbeView 'a   ' { } behavior TView 'x   ' { } }", badFileFormat, "TView"},
+      {"view TProbeView 'root' { view TWindow 'wind' { } }", badFileFormat, "TWindow"},
+  };
   TView host;
-  for (const char* body : {"view TProbeView 'root' { size 9 9 view TProbeView 'a   ' { } view TNoSuchView 'b   ' { } }",
-                           "view TProbeView 'root' { view TProbeView 'a   ' { } behavior TView 'x   ' { } }",
-                           "view TProbeView 'root' { environment \"TProbeView\" }",
-                           "view TProbeView 'root' { view TWindow 'wind' { } }"}) {
-    ViewTemplate t = ParseViewResource(CompileView(body));
-    EXPECT_EQ(ErrorOf([&] { gViewServer->CreateViews(t, nullptr, &host); }), memFullErr) << body;
-    EXPECT_EQ(TProbeView::alive, 0) << body;
+  for (const Case& c : cases) {
+    ViewTemplate t = ParseViewResource(CompileView(c.body));
+    try {
+      gViewServer->CreateViews(t, nullptr, &host);
+      ADD_FAILURE() << c.body;
+    } catch (const CException_AC& e) {
+      EXPECT_EQ(e.GetError(), c.error) << c.body;
+      EXPECT_EQ(e.GetMessage(), kViewCannotBeMadeMessage) << c.body;
+      EXPECT_EQ(e.GetDetail(), c.detail) << c.body;
+    }
+    EXPECT_EQ(TProbeView::alive, 0) << c.body;
     EXPECT_EQ(host.CountSubViews(), 0);
+  }
+  // A window from a resource whose class is missing, or is no window.
+  const std::pair<const char*, int32_t> windows[] = {{"view TNoSuchWindow 'WIND' { }", kindNotAvailableErr},
+                                                     {"view TProbeView 'WIND' { }", badFileFormat}};
+  for (const auto& [body, error] : windows) {
+    ResourceFileImage image;
+    CompileResourceText(std::string("resource 'View' 31998 { ") + body + " }", ".", "views.qrs", image);
+    quillon::test::TempDir dir;
+    image.Save(dir.Path() / "w.rsrc");
+    const ResFileRefNum ref = OpenResourceFile(dir.Path() / "w.rsrc", fsRdPerm);
+    ASSERT_NE(ref, kResFileNotOpened);
+    EXPECT_EQ(ErrorOf([&] { NewTemplateWindow(31998, nullptr); }), error) << body;
+    CloseResFile(ref);
   }
   // A missing resource.
   EXPECT_EQ(ErrorOf([&] { NewTemplateWindow(31999, nullptr); }), resNotFound);

@@ -27,6 +27,9 @@ namespace {
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override { InitQtPlatformForTests(); }
+  // The main window and its menus go while Qt still runs: once shown, their native windows
+  // cannot be destroyed from the process's exit handlers, after the platform's own state.
+  void TearDown() override { ShutdownQtPlatform(); }
 };
 ::testing::Environment* const gQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
@@ -51,6 +54,11 @@ resource 'View' 2001 "Settings" {
     view TButton 'cncl' { location 196 184  size 28 76  title "Cancel"  dismisses }
     view TButton 'ok  ' { location 196 268  size 28 76  title "OK"  dismisses }
   }
+}
+resource 'ALRT' 2101 {
+  int16 1  int16 1  int16 1  int16 3
+  cstring "Save the changes to \"^0\"?"
+  stringlist { "Save" "Don't Save" "Cancel" }
 }
 resource 'ALRT' 2100 {
   int16 1  int16 1  int16 1  int16 2
@@ -196,6 +204,93 @@ TEST_F(DialogTest, TypingEditsTheFieldAndTabMovesToTheNextOne) {
   size_t edits = 0;
   for (auto& e : fRecorder->events) edits += e.first == mEditTextHit;
   EXPECT_GE(edits, 8u);
+}
+
+TEST_F(DialogTest, TabVisitsEveryControlAndSpaceWorksTheOneThatHoldsTheKeyboard) {
+  // A popup that holds the keyboard would open its menu on Space: this one answers at once.
+  SetPopupMenuChooser([](const std::vector<std::string>&, int16_t) -> int16_t { return 3; });
+  std::vector<IDType> visited;
+  auto target = [&] {
+    TView* v = dynamic_cast<TView*>(fWindow->GetTarget());
+    return v != nullptr ? v->GetIdentifier() : kNoIdentifier;
+  };
+  auto keys = [&](const char* key, int times, uint16_t modifiers = 0) {
+    for (int i = 0; i < times; ++i) qttest::Key(fWindow, key, modifiers);
+    visited.push_back(target());
+  };
+  qttest::Later([&] {
+    visited.push_back(target());  // the first field holds the keyboard
+    for (int i = 0; i < 8; ++i) keys("Tab", 1);
+    keys("Tab", 1, shiftKey);  // back round to OK
+    keys("Tab", 3);            // the check box: Space turns it off
+    qttest::Key(fWindow, "Space");
+    keys("Tab", 1);            // the first radio button: Down turns the next one on and moves there
+    keys("Down", 1);
+    keys("Tab", 1);            // the popup: Space opens its menu
+    qttest::Key(fWindow, "Space");
+    keys("Tab", 1);            // Cancel: Space pushes it
+    qttest::Key(fWindow, "Space");
+  });
+  // Escape ends the dialog too if Space did not (and nothing once this test is over).
+  auto posing = std::make_shared<bool>(true);
+  qttest::Later([posing, window = fWindow] {
+    if (*posing) qttest::Key(window, "Escape");
+  }, 500);
+  const IDType dismisser = PoseModally(fWindow);
+  *posing = false;
+  SetPopupMenuChooser(nullptr);
+  EXPECT_EQ(dismisser, IDType('cncl'));
+  const std::vector<IDType> expected = {'name', 'wind', 'show', 'frwd', 'back', 'kind', 'cncl', 'ok  ', 'name',
+                                        'ok  ', 'show', 'frwd', 'back', 'kind', 'cncl'};
+  EXPECT_EQ(visited, expected);
+  EXPECT_FALSE(Find<TCheckBox>('show')->IsOn());
+  EXPECT_EQ(Find<TCluster>('strd')->GetSelectedId(), IDType('back'));
+  EXPECT_EQ(Find<TPopup>('kind')->GetCurrentItem(), 3);
+  const std::vector<std::pair<EventNumber, IDType>> events = {
+      {mCheckBoxHit, 'show'}, {mRadioHit, 'back'}, {mClusterHit, 'strd'}, {mPopupHit, 'kind'}, {mButtonHit, 'cncl'}};
+  std::vector<std::pair<EventNumber, IDType>> controlEvents;
+  for (const auto& e : fRecorder->events)
+    if (e.first != mEditTextHit) controlEvents.push_back(e);
+  EXPECT_EQ(controlEvents, events);
+}
+
+TEST_F(DialogTest, TheControlThatHoldsTheKeyboardShowsIt) {
+  fWindow->Open();
+  fWindow->UpdateNow();
+  qttest::Settle();
+  int w = 0, h = 0;
+  const std::vector<uint32_t> before = qttest::GrabWindow(fWindow, w, h);
+  ASSERT_TRUE(Find<TCheckBox>('show')->BecomeTarget());
+  fWindow->UpdateNow();
+  const std::vector<uint32_t> after = qttest::GrabWindow(fWindow, w, h);
+  // The check box's pixels change when it takes the keyboard.
+  TView* box = fWindow->FindSubView('show');
+  VRect frame{0, 0, box->GetSize().v, box->GetSize().h};
+  box->LocalToWindow(frame);
+  size_t changed = 0;
+  for (int y = std::max(0, frame.top - 2); y < std::min(h, frame.bottom + 2); ++y)
+    for (int x = std::max(0, frame.left - 2); x < std::min(w, frame.right + 2); ++x)
+      changed += before[size_t(y * w + x)] != after[size_t(y * w + x)];
+  EXPECT_GT(changed, 10u) << "the check box draws its focus mark";
+}
+
+TEST_F(DialogTest, AlertsTakeTheKeyboardOnTheirDefaultButtonAndTabMovesIt) {
+  InstallWindowedAlertPresenter();
+  ParamText("pBR322.seq");
+  qttest::Later([&] {
+    TWindow* a = GetAlertWindow();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetTarget(), a->FindSubView('bt01'));
+    qttest::Key(a, "Tab");
+    qttest::Key(a, "Space");  // Don't Save
+  }, 20);
+  // Escape (Cancel) ends it if the keys did not (and nothing once this test is over).
+  auto posing = std::make_shared<bool>(true);
+  qttest::Later([posing] {
+    if (TWindow* a = GetAlertWindow(); a != nullptr && *posing) qttest::Key(a, "Escape");
+  }, 600);
+  EXPECT_EQ(CautionAlert(2101), 2);
+  *posing = false;
 }
 
 TEST_F(DialogTest, AFieldOutsideItsLimitsKeepsTheDialogUpAndIsCorrected) {

@@ -13,6 +13,7 @@
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/PixelBuffer.h"
 #include "platform/gfx/QuickDraw.h"
+#include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
 
@@ -39,6 +40,19 @@ class GWorld {
   GWorldPtr fWorld = nullptr;
   GrafPtr fSaved = nullptr;
 };
+
+TEST(QtFileDialogs, FiltersNameEachTypeOnceWithItsPatterns) {
+  CFileDialogOptions options;
+  options.fileTypes = {'SeqD', 'SeqP', 'Ntbk'};
+  const std::vector<std::string> documents = {"All readable files (*.nuc *.pep *.nbk)", "DNA Sequence (*.nuc)",
+                                              "Peptide Sequence (*.pep)", "Notebook (*.nbk)"};
+  EXPECT_EQ(FileDialogFilters(options), documents);
+  // An extension the table writes in capitals matches either way (names have case on Linux).
+  options.fileTypes = {'PICT'};
+  options.flags = kNavAllFilesInPopup;
+  const std::vector<std::string> pictures = {"PICT (*.PCT *.pct)", "All files (*)"};
+  EXPECT_EQ(FileDialogFilters(options), pictures);
+}
 
 TEST(QtFonts, TheClassicFamiliesMapToInstalledFontsWithWholePixelAdvances) {
   ASSERT_NE(GetFontBackend(), nullptr);

@@ -1,4 +1,4 @@
-#include "textengine/CommentCodec.h"
+#include "textengine/StyledTextData.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,9 +63,9 @@ void SetPlainText(StyledDoc doc, const std::string& text) {
   MaintainTextBlocks(doc);
 }
 
-// The style record of the comment style: the document's default record with the font, the face
+// The style record of the text style: the document's default record with the font, the face
 // bits (bit n sets attribute n), the point size and the text colour.
-StyleInfo CommentStyleRecord(StyledDoc doc, const std::string& fontName, const CommentStyle& style) {
+StyleInfo TextStyleRecord(StyledDoc doc, const std::string& fontName, const PlainTextStyle& style) {
   StyleInfo record;
   std::memcpy(static_cast<void*>(&record), &StylesOf(doc)[0], sizeof(StyleInfo));
   if (!fontName.empty()) {
@@ -102,15 +102,15 @@ int16_t ReadCommentIOProc(void* data, int16_t verb, int32_t* position, int32_t* 
 
 }  // namespace
 
-Handle MakeStyledCommentDataInFont(const std::string& text, const std::string& fontName,
-                                   const CommentStyle& style) {
+Handle MakeStyledTextData(const std::string& text, const std::string& fontName,
+                          const PlainTextStyle& style) {
   CCommentEngine engine;
   StyledDoc doc = engine.Doc();
   {
     // Engine failures inside the frame come out as CException_AC with the engine's code.
     StyledTryFrame frame(doc->memory);
     SetPlainText(doc, text);
-    StyleInfo record = CommentStyleRecord(doc, fontName, style);
+    StyleInfo record = TextStyleRecord(doc, fontName, style);
     if (text.empty()) {
       // Nothing to carry a run: the style becomes the one typing starts in.
       std::memcpy(static_cast<void*>(&StylesOf(doc)[0]), &record, sizeof(StyleInfo));
@@ -133,7 +133,7 @@ Handle MakeStyledCommentDataInFont(const std::string& text, const std::string& f
   return data.Release();
 }
 
-std::string StyledCommentPlainText(Handle data) {
+std::string StyledTextDataPlainText(Handle data) {
   const size_t size = GetHandleSize(data);
   if (size < 4 || size > size_t(INT32_MAX)) ThrowCException(badFileFormat);
   CHandleStream_AC stream(data);

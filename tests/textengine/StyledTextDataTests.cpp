@@ -1,22 +1,21 @@
-// Comments of Get-Info models in the engine's stored form: plain text in a style goes in, the
+// Plain text in one style as the engine's stored document (the form of Get-Info comments): the
 // same text comes out, the style is the one run of the stored document, and bytes that are not a
 // stored document are refused with an error rather than read.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/GeneralInfo.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
-#include "textengine/CommentCodec.h"
+#include "textengine/StyledTextData.h"
 #include "EngineTestSupport.h"
 
 namespace {
 
 std::string Bytes(Handle h) { return HandleToString(h); }
 
-Handle InGeneva(const std::string& text, const CommentStyle& style = {}) {
-  return MakeStyledCommentDataInFont(text, "Geneva", style);
+Handle InGeneva(const std::string& text, const PlainTextStyle& style = {}) {
+  return MakeStyledTextData(text, "Geneva", style);
 }
 
 // Reads stored comment bytes into the document through the engine's own file procedure.
@@ -30,7 +29,7 @@ int16_t ReadInto(StyledDoc doc, const std::string& bytes) {
 int32_t ReadError(const std::string& bytes) {
   CHandleOwner data(StringToHandle(bytes));
   try {
-    (void)StyledCommentPlainText(data.Get());
+    (void)StyledTextDataPlainText(data.Get());
   } catch (const CException_AC& e) {
     return e.GetError();
   }
@@ -39,7 +38,7 @@ int32_t ReadError(const std::string& bytes) {
 
 }  // namespace
 
-TEST(CommentCodec, TextsComeBackAsTheyWent) {
+TEST(StyledTextData, TextsComeBackAsTheyWent) {
   std::string paragraphs;
   for (int i = 0; i < 2000; ++i) paragraphs += "Line " + std::to_string(i) + " of a long note.\r";
   const std::string cases[] = {
@@ -58,12 +57,12 @@ TEST(CommentCodec, TextsComeBackAsTheyWent) {
     CMemoryStream_AC stream(bytes);
     EXPECT_EQ(stream.ReadLong(), int32_t(bytes.size()));
     EXPECT_EQ(bytes.substr(4, 4), "FFFF");  // the version item comes first
-    EXPECT_EQ(StyledCommentPlainText(data.Get()), text) << text.size();
+    EXPECT_EQ(StyledTextDataPlainText(data.Get()), text) << text.size();
   }
 }
 
 TEST_F(EngineTest, TheStyleIsTheOneRunOfTheText) {
-  CommentStyle style;
+  PlainTextStyle style;
   style.face = 3;  // bold and italic
   style.size = 14;
   style.color = RGBColor{0xFFFF, 0x1234, 0};
@@ -97,7 +96,7 @@ TEST_F(EngineTest, TheStyleIsTheOneRunOfTheText) {
   DisposeStyledDoc(blank);
 }
 
-TEST(CommentCodec, BrokenCommentsFailCleanly) {
+TEST(StyledTextData, BrokenCommentsFailCleanly) {
   CHandleOwner data(InGeneva("a comment that will be broken\rin several ways"));
   const std::string good = Bytes(data.Get());
   auto withEnd = [&](int32_t end) {
@@ -127,30 +126,4 @@ TEST(CommentCodec, BrokenCommentsFailCleanly) {
   EXPECT_EQ(ReadError(longItem), badFileFormat);
   // The intact data still reads.
   EXPECT_EQ(ReadError(good), 0);
-}
-
-TEST_F(EngineTest, GetInfoModelsStoreTheirCommentsThroughTheEngine) {
-  InstallTextEngineCommentCodec();
-  TGeneralInfo info(nullptr, "pUC19");
-  const std::string text = "High copy number\rlacZ alpha";
-  info.SetCommentText(text.data(), int32_t(text.size()));
-  ASSERT_TRUE(info.HasComment());
-  CHandleOwner plain(info.GetCommentText());
-  EXPECT_EQ(Bytes(plain.Get()), text);
-  // The comment is the engine's stored document in the default comment style, not the plain text.
-  StyledDoc doc = NewStyledDoc(&fGlobals);
-  ASSERT_EQ(ReadInto(doc, Bytes(info.GetComment())), 0);
-  EXPECT_EQ(GetFontInfoName(StyleFont(doc, StyleInfoAt(doc, 0))), "Geneva");
-  EXPECT_EQ(StyleInfoAt(doc, 0)->pointSize, 9 << 16);
-  DisposeStyledDoc(doc);
-  // Kept through the model's stream.
-  CMemoryStream_AC stream;
-  info.WriteTo(stream);
-  stream.SetPosition(0);
-  TGeneralInfo copy;
-  copy.ReadFrom(stream);
-  CHandleOwner copied(copy.GetCommentText());
-  EXPECT_EQ(Bytes(copied.Get()), text);
-  InstallStyledCommentCodec({}, {});
-  EXPECT_EQ(GetStyledCommentCodec(), nullptr);
 }
