@@ -73,6 +73,28 @@ VPoint ContainerSize(const NibControl& container) {
   return view != nullptr ? view->GetSize() : VPoint{};
 }
 
+// Lends a nib's container to a dialog's custom area: its size is asked for before the dialog
+// shows; when the dialog starts the container moves in and the handler listens to the dialog;
+// when it ends both go back.
+void LendContainer(NibWindow& nib, NibControl& container, CommandHandler& handler, TNavDialog& dialog,
+                   NavMessage message, NavCallbackData& data) {
+  switch (message) {
+    case NavMessage::kCustomize:
+      if (data.customSize == VPoint{}) data.customSize = ContainerSize(container);
+      return;
+    case NavMessage::kStart:
+      MoveContainer(container, dialog.GetCustomArea());
+      handler.AttachToWindow(&dialog);
+      return;
+    case NavMessage::kTerminate:
+      handler.AttachToWindow(nullptr);
+      MoveContainer(container, nib.GetWindowRef());
+      return;
+    default:
+      return;
+  }
+}
+
 // A failure inside a dialog's event handling is shown (unless it was a silent one) and goes no
 // further: the dialog stays usable.
 template <class F>
@@ -200,15 +222,11 @@ void SequenceImporter::RunImporter() {
 }
 
 void SequenceImporter::HandleNavEvent(TNavDialog& dialog, NavMessage message, NavCallbackData& data) {
+  LendContainer(*this, fContainer, *this, dialog, message, data);
   switch (message) {
-    case NavMessage::kCustomize:
-      if (data.customSize == VPoint{}) data.customSize = ContainerSize(fContainer);
-      return;
     case NavMessage::kStart:
-      MoveContainer(fContainer, dialog.GetCustomArea());
       FillTargetPopup();
       if (TPopup* popup = fTargetPopup.GetPopup()) popup->SetCurrentItem(1, false);
-      AttachToWindow(&dialog);
       return;
     case NavMessage::kSelectEntry:
       ReportingFailures([&] { SelectEntry(dialog); });
@@ -217,8 +235,6 @@ void SequenceImporter::HandleNavEvent(TNavDialog& dialog, NavMessage message, Na
       if (data.action == NavUserAction::kOpen) ReportingFailures([&] { ConfirmImport(dialog); });
       return;
     case NavMessage::kTerminate:
-      AttachToWindow(nullptr);
-      MoveContainer(fContainer, GetWindowRef());
       fDialog = nullptr;
       delete this;
       return;
@@ -441,14 +457,8 @@ void SequenceChooser::RunChooser() {
 }
 
 void SequenceChooser::HandleNavEvent(TNavDialog& dialog, NavMessage message, NavCallbackData& data) {
+  LendContainer(*this, fContainer, *this, dialog, message, data);
   switch (message) {
-    case NavMessage::kCustomize:
-      if (data.customSize == VPoint{}) data.customSize = ContainerSize(fContainer);
-      return;
-    case NavMessage::kStart:
-      MoveContainer(fContainer, dialog.GetCustomArea());
-      AttachToWindow(&dialog);
-      return;
     case NavMessage::kSelectEntry:
       ReportingFailures([&] { SelectEntry(dialog, data.clickCount); });
       return;
@@ -462,8 +472,6 @@ void SequenceChooser::HandleNavEvent(TNavDialog& dialog, NavMessage message, Nav
       if (data.action == NavUserAction::kChoose) ReportingFailures([&] { fCaller->SequencesChosen(*this); });
       return;
     case NavMessage::kTerminate:
-      AttachToWindow(nullptr);
-      MoveContainer(fContainer, GetWindowRef());
       fDialog = nullptr;
       return;
     default:

@@ -37,7 +37,8 @@ int16_t ClampShort(int32_t value, int32_t low, int32_t high) { return int16_t(st
 
 // Puts right what a stored format may carry that no layout can use: a group size of 0 makes
 // the metrics fail, residues per line below one group (which the dialog once allowed) make every
-// line empty, and sizes beyond the limits overflow the panes' 32-bit geometry.
+// line empty, sizes beyond the limits overflow the panes' 32-bit geometry, and a control
+// character (or DEL) as the measuring letter has no width.
 void MakeUsable(TSequenceFormat& f) {
   f.grouping = f.grouping != 0 ? 1 : 0;
   f.relativeSpacing = f.relativeSpacing != 0 ? 1 : 0;
@@ -49,7 +50,7 @@ void MakeUsable(TSequenceFormat& f) {
   f.size = ClampShort(f.size, 1, kMaxResidueSize);
   f.nameJustification = std::clamp(f.nameJustification, 0, 4);
   f.numberJustification = std::clamp(f.numberJustification, 0, 4);
-  if (f.measuringLetter < ' ') f.measuringLetter = 'W';
+  if (f.measuringLetter < ' ' || f.measuringLetter == 0x7F) f.measuringLetter = 'W';
 }
 
 }  // namespace
@@ -189,6 +190,11 @@ void ReadSequenceFormat(TSequenceFormat& format, CStream_AC& stream) {
   TransferSequenceFormat(reader, read);
   MakeUsable(read);
   read.ComputeMetrics();
+  // A letter the font draws with no width (DEL, say) would make every cell empty.
+  if (read.cellWidth < 1) {
+    read.measuringLetter = 'W';
+    read.ComputeMetrics();
+  }
   format = read;
 }
 

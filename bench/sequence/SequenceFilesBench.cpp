@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "app/StyledCommentCodec.h"
 #include "platform/core/Streams.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
@@ -92,6 +93,7 @@ void Prepare() {
   BuildResidueTables();
   OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);  // kept open: the messages live there
   LoadAlphabetTables();
+  InstallTextEngineCommentCodec();  // the entries' comments are styled text
   done = true;
 }
 

@@ -115,34 +115,32 @@ std::string ScratchFile(const std::string& name) {
   return (fs::path(tmp != nullptr ? tmp : "/tmp") / name).string();
 }
 
-void BM_ImportGenomeAndSave(benchmark::State& state) {
+// Runs the work on the genome that QUILLON_GENOME names, writing to a scratch file of the name.
+template <class Work>
+void OnGenome(benchmark::State& state, const char* outName, Work work) {
   const char* genome = std::getenv("QUILLON_GENOME");
   if (genome == nullptr) {
     state.SkipWithError("set QUILLON_GENOME to a GenBank genome file");
     return;
   }
   Prepare();
-  const std::string out = ScratchFile("quillon-bench-genome.nuc");
+  const std::string out = ScratchFile(outName);
   int64_t residues = 0;
-  for (auto _ : state) residues = ImportAndSave(genome, out);
+  for (auto _ : state) residues = work(genome, out);
   std::remove(out.c_str());
   state.counters["residues"] = double(residues);
   state.counters["peak_KB"] = double(PeakKilobytes());
 }
+
+void BM_ImportGenomeAndSave(benchmark::State& state) {
+  OnGenome(state, "quillon-bench-genome.nuc",
+           [](const char* in, const std::string& out) { return ImportAndSave(in, out); });
+}
 BENCHMARK(BM_ImportGenomeAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_GenomeToEMBL(benchmark::State& state) {
-  const char* genome = std::getenv("QUILLON_GENOME");
-  if (genome == nullptr) {
-    state.SkipWithError("set QUILLON_GENOME to a GenBank genome file");
-    return;
-  }
-  Prepare();
-  const std::string out = ScratchFile("quillon-bench-genome.embl");
-  int64_t residues = 0;
-  for (auto _ : state) residues = Convert(genome, kSeqFormatEMBL, out);
-  std::remove(out.c_str());
-  state.counters["residues"] = double(residues);
+  OnGenome(state, "quillon-bench-genome.embl",
+           [](const char* in, const std::string& out) { return Convert(in, kSeqFormatEMBL, out); });
 }
 BENCHMARK(BM_GenomeToEMBL)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -8,29 +8,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-build}
-genome=${2:-$here/tests/data/sequence/cct-NC_000913.gbk.gz}
 bench="$build/bench/sequence_editor/bench_sequence_editor"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-case "$genome" in
-  *.gz) gzip -dc "$genome" > "$work/genome.gbk" ;;
-  *) cp "$genome" "$work/genome.gbk" ;;
-esac
-size_kb=$(( $(stat -c %s "$work/genome.gbk") / 1024 ))
-echo "genome: $(head -1 "$work/genome.gbk" | tr -s ' ' | cut -d' ' -f2-3) bp, file $size_kb KB"
+source "$here/bench/genome_work.sh" "${2:-}"
 for i in 1 2 3; do
   "$bench" --import-save "$work/genome.gbk" "$work/quillon.nuc"
-  /usr/bin/python3 - "$work/genome.gbk" "$work/biopython.gbk" <<'PY'
-import resource, sys, time
-t0 = time.perf_counter()
-from Bio import SeqIO
-record = SeqIO.read(sys.argv[1], "genbank")
-SeqIO.write(record, sys.argv[2], "genbank")
-ms = (time.perf_counter() - t0) * 1000
-peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-print(f"biopython: read and wrote {len(record.seq)} residues in {ms:.1f} ms; peak memory {peak} KB "
-      f"({len(record.features)} features parsed)")
-PY
+  /usr/bin/python3 "$here/bench/biopython_genbank.py" "$work/genome.gbk" "$work/biopython.gbk"
 done
 echo "(quillon's peak memory counts the program's start-up; its growth while importing and saving is"
 echo " the difference to the 'before' figure)"

@@ -10,14 +10,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-build}
-genome=${2:-$here/tests/data/sequence/cct-NC_000913.gbk.gz}
 bench="$build/bench/sequence_editor/bench_sequence_editor"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-case "$genome" in
-  *.gz) gzip -dc "$genome" > "$work/genome.gbk" ;;
-  *) cp "$genome" "$work/genome.gbk" ;;
-esac
+source "$here/bench/genome_work.sh" "${2:-}"
 timed() { local t0 t1; t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N); echo "$(( (t1 - t0) / 1000000 ))"; }
 printf '>a\nACGT\n' > "$work/tiny.fa"
 echo "seqret start-up alone: $(timed seqret -sequence "$work/tiny.fa" -outseq "$work/tiny.out" -osformat2 fasta -auto) ms"

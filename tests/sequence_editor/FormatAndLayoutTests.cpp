@@ -130,6 +130,15 @@ TEST_F(SequenceFormats, UnusableStoredValuesArePutRight) {
     EXPECT_EQ(back.size, c.sizeRead);
     EXPECT_GT(back.lineWidth, 0);
   }
+  // Measuring letters the font draws with no width give way to 'W'.
+  for (uint8_t letter : {uint8_t(0), uint8_t('\r'), uint8_t(0x7F)}) {
+    TSequenceFormat f(1);
+    f.measuringLetter = letter;
+    const TSequenceFormat back = ReadBack(Stored(f));
+    EXPECT_EQ(back.measuringLetter, 'W') << int(letter);
+    EXPECT_GT(back.cellWidth, 0) << int(letter);
+    EXPECT_GT(back.lineWidth, 0) << int(letter);
+  }
 }
 
 TEST_F(SequenceFormats, FontAndSizeTravelAsFormatAttributes) {

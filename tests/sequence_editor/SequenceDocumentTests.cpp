@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "app/BlockStore.h"
 #include "app/BlockStreamDocument.h"
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
@@ -15,6 +16,7 @@
 #include "platform/files/File.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/NucleotideSequence.h"
+#include "sequence/Sequence.h"
 #include "sequence/SequenceAcquisition.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceSpecifier.h"
@@ -329,6 +331,48 @@ TEST_F(SequenceDocuments, DamagedFilesAreRefusedCleanly) {
     for (int f = 0; f < 3; ++f) bad[random() % bad.size()] ^= char(1 << (random() % 8));
     tryOpen(bad);
   }
+}
+
+// A stored sequence whose residue stream id names the main stream, a free-space pool, an id past
+// the last, or another sequence's stream: once opened, the document deleted the main stream from
+// under the sequence (or two sequences wrote over each other), and reading its residues broke.
+// Such a document is refused as damaged.
+TEST_F(SequenceDocuments, AResidueStreamNamedTwiceIsRefusedAsDamage) {
+  const fs::path path = Dir() / "streams.nuc";
+  int16_t firstStream = 0;
+  std::string idBytes;
+  {
+    auto document = NewDocument(kDNASequenceDocument);
+    AddSequence(*document, "first", "ACGTACGTAC");
+    TSequence* second = AddSequence(*document, "second", "GGGGCCCCAA");
+    document->SaveAs(SpecFromPath(path));
+    firstStream = document->GetTree().SequenceAt(1)->GetResidueStreamID();
+    // The second sequence's record: unique id, modification date, then its stream id.
+    const uint32_t words[2] = {uint32_t(second->GetUniqueID()), second->GetModificationDate()};
+    for (uint32_t w : words)
+      for (int shift = 24; shift >= 0; shift -= 8) idBytes.push_back(char(w >> shift));
+    idBytes.push_back(char(uint16_t(second->GetResidueStreamID()) >> 8));
+    idBytes.push_back(char(second->GetResidueStreamID()));
+  }
+  const std::string good = ReadFileBytes(path);
+  const size_t at = good.find(idBytes);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(good.find(idBytes, at + 1), std::string::npos);
+  for (int32_t id : {int32_t(kMainStreamID), 1, 0xFFFF, int32_t(firstStream)}) {
+    SCOPED_TRACE(id);
+    std::string bad = good;
+    bad[at + 8] = char(id >> 8);
+    bad[at + 9] = char(id);
+    WriteFileBytes(path, bad);
+    EXPECT_EQ(ErrorOf([&] {
+      auto document = OpenDocument(path, kDNASequenceDocument);
+      for (int32_t i = 1; i <= document->GetTree().GetCount(); ++i) ResiduesOf(*document->GetTree().SequenceAt(i));
+    }), badFileFormat);
+  }
+  // The file as saved opens.
+  WriteFileBytes(path, good);
+  auto document = OpenDocument(path, kDNASequenceDocument);
+  EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(2)), "GGGGCCCCAA");
 }
 
 // A whole bacterial genome: imported, saved and read back with the same residues, while the
