@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "analysis/Analysis.h"
 #include "app/BlockStore.h"
 #include "app/BlockStream.h"
 #include "app/BlockStreamDocument.h"
@@ -175,6 +176,12 @@ void SequenceDocuments() {
       Save("sequence_document", "format", formatBytes.BytesAsString());
       Save("sequence_document", "layout", layoutBytes.BytesAsString());
       Save("sequence_document", "alignment-settings", infoBytes.BytesAsString());
+      auto run = std::make_unique<TAnalysis>();
+      run->SetState(kRunSaved);
+      info.SetAlignmentRun(std::move(run));
+      CMemoryStream_AC withRun;
+      WriteAlignmentInfo(info, withRun);
+      Save("sequence_document", "alignment-settings-with-run", withRun.BytesAsString());
     }
   }
 }
@@ -222,6 +229,7 @@ int main(int argc, char** argv) {
     Save("construct_file", "construct-19.wlc", ConstructFile(19));
     Save("construct_file", "construct-18.wlc", ConstructFile(18));
     ViewsAndResources();
+    RegisterAnalysisFrameworkClasses();
     SequenceDocuments();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());

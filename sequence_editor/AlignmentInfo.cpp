@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "analysis/Analysis.h"
 #include "app/Copyable.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
@@ -17,8 +18,8 @@ constexpr int32_t kVersionWithoutSubstitutes = 0x01506005;
 constexpr int32_t kVersionWithIgnoredLong = 0x01507FFF;  // up to it: a second fill byte and an int32
 
 constexpr uint8_t kEmptyRecordTag = 0;
-constexpr uint8_t kObjectRecordTag = 1;
-constexpr int64_t kRecordHeaderSize = 9;  // tag, class identifier, length
+
+static_assert(kAnalysisRunClassID == kAnalysisClassID);
 
 template <class Io, class Settings>
 void TransferAdornment(Io& io, Settings& s) {
@@ -101,8 +102,7 @@ TAlignmentInfo::TAlignmentInfo(const TAlignmentInfo& other)
       fillPattern(other.fillPattern),
       scoreColour(other.scoreColour),
       adornment(other.adornment),
-      fRun(CopyRun(other.fRun.get())),
-      fKeptRun(other.fKeptRun) {}
+      fRun(CopyRun(other.fRun.get())) {}
 
 TAlignmentInfo& TAlignmentInfo::operator=(const TAlignmentInfo& other) {
   if (&other == this) return *this;
@@ -116,39 +116,28 @@ TAlignmentInfo& TAlignmentInfo::operator=(const TAlignmentInfo& other) {
   scoreColour = other.scoreColour;
   adornment = other.adornment;
   fRun = std::move(run);
-  fKeptRun = other.fKeptRun;
   return *this;
 }
 
 TAlignmentInfo::~TAlignmentInfo() = default;
 
 void TAlignmentInfo::SetAlignmentRun(std::unique_ptr<TObject> run) {
-  fKeptRun.clear();
   fRun = IsAnalysisRun(run.get()) ? std::move(run) : nullptr;
 }
 
 void TAlignmentInfo::ReadRun(CStream_AC& stream) {
   fRun.reset();
-  fKeptRun.clear();
+  // Only a run is made from the record: a record of another class is skipped unread (no run).
   const int64_t start = stream.GetPosition();
   const uint8_t tag = stream.ReadByte();
-  if (tag == kEmptyRecordTag) return;
-  if (tag != kObjectRecordTag) ThrowCException(badFileFormat);
-  const ClassID_AC signature = stream.ReadUnsignedLong();
-  const int32_t length = stream.ReadLong();
-  if (length < 0) ThrowCException(badFileFormat);
-  if (length > stream.GetRemaining()) ThrowCException(eofErr);
+  const ClassID_AC signature = tag == kEmptyRecordTag ? 0 : stream.ReadUnsignedLong();
   stream.SetPosition(start);
-  std::unique_ptr<TObject> run(ReadObjectRecord(stream));
-  if (run != nullptr) {
-    if (IsAnalysisRun(run.get())) fRun = std::move(run);
+  if (signature != kAnalysisRunClassID) {
+    SkipObjectRecord(stream);
     return;
   }
-  if (signature != kAnalysisRunClassID) return;
-  // An analysis run of a class this program does not have: its bytes are kept for saving.
-  fKeptRun.resize(size_t(kRecordHeaderSize + length));
-  stream.SetPosition(start);
-  stream.ReadBytes(fKeptRun.data(), int64_t(fKeptRun.size()));
+  std::unique_ptr<TObject> run(ReadObjectRecord(stream));
+  if (IsAnalysisRun(run.get())) fRun = std::move(run);
 }
 
 void TAlignmentInfo::ReadFrom(CStream_AC& stream) {
@@ -197,7 +186,6 @@ void TAlignmentInfo::WriteTo(CStream_AC& stream) const {
   io.Byte(keepUpdated);
   TransferAdornment(io, adornment);
   if (fRun != nullptr) WriteObjectRecord(stream, dynamic_cast<const MStreamable_AC*>(fRun.get()));
-  else if (!fKeptRun.empty()) stream.WriteBytes(fKeptRun.data(), int64_t(fKeptRun.size()));
   else stream.WriteByte(kEmptyRecordTag);
 }
 

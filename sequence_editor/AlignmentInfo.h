@@ -20,14 +20,13 @@
 //     colours 3 and 4 and int16 flags; the record.
 //   0x01506005 < V <= 0x01507FFF: ids; fill flag; second fill byte; 8 pattern bytes; score colour;
 //     int32 (ignored); keep updated; the current adornment fields; the record.
-// A stored run of a class this program does not have is kept as the record's bytes and written
-// back unchanged, so saving the document does not lose it.
+// The run is read as the analysis framework's run class; a record of any other class is skipped
+// and the document has no run.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
@@ -109,7 +108,7 @@ class TAlignmentInfo {
   TObject* GetAlignmentRun() const { return fRun.get(); }
   // Takes the run (an object that is not an analysis run is deleted and the run becomes none).
   void SetAlignmentRun(std::unique_ptr<TObject> run);
-  bool HasAlignmentRun() const { return fRun != nullptr || !fKeptRun.empty(); }
+  bool HasAlignmentRun() const { return fRun != nullptr; }
 
   void ReadFrom(CStream_AC& stream);
   void WriteTo(CStream_AC& stream) const;
@@ -118,7 +117,6 @@ class TAlignmentInfo {
   void ReadRun(CStream_AC& stream);
 
   std::unique_ptr<TObject> fRun;
-  std::string fKeptRun;  // the bytes of a stored run whose class is not part of the program
 };
 
 void ReadAlignmentInfo(TAlignmentInfo& info, CStream_AC& stream);

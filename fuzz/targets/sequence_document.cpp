@@ -1,17 +1,20 @@
 // Sequence documents: the whole file opened as a DNA and as a protein document (block store,
 // tree, alignment settings, format, layout), and the stored records alone as a document's stream
 // holds them: the format, the editor layout in its current and old forms, and the alignment
-// settings as current and older streams hold them. What a document accepted must save and open
+// settings (with their analysis run) as current and older streams hold them. What a document accepted must save and open
 // again; a format read must lay lines out; a record read must be written and read back the same.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "analysis/Analysis.h"
+#include "app/BlockStreamDocument.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/Streams.h"
 #include "platform/files/File.h"
 #include "platform/files/Files.h"
+#include "sequence/BlockDocumentSequenceHost.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
@@ -102,16 +105,23 @@ void ReadRecords(const uint8_t* data, size_t size) {
     SequenceEditorLayout layout;
     ReadOldSequenceEditorLayout(in, layout);
   });
-  // The alignment settings as a document of each stream version holds them.
+  // The alignment settings as a document's stream of each version holds them (their run's parts
+  // belong to the document).
   const int32_t version = gStreamVersion;
   for (int32_t streamVersion : {kCurrentStreamVersion, kFirstVersionWithLayoutRecord - 1, int32_t(1)}) {
     gStreamVersion = streamVersion;
     RunReader([&] {
-      CMemoryStream_AC in(std::vector<uint8_t>(data, data + size));
+      TBlockStreamDocument document(nullptr);
+      CBlockDocumentSequenceHost host(document);
+      uint16_t id = 0;
+      std::unique_ptr<TBlockStream> in = document.NewStream(id, kSequenceBlockKind);
+      in->WriteBytes(data, int64_t(size));
+      in->SetPosition(0);
       TAlignmentInfo info;
-      ReadAlignmentInfo(info, in);
-      CMemoryStream_AC out;
-      WriteAlignmentInfo(info, out);
+      ReadAlignmentInfo(info, *in);
+      id = 0;
+      std::unique_ptr<TBlockStream> out = document.NewStream(id, kSequenceBlockKind);
+      WriteAlignmentInfo(info, *out);
     });
   }
   gStreamVersion = version;
@@ -120,6 +130,9 @@ void ReadRecords(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A document's alignment run is an analysis run, read as the program reads it.
+  static const bool registered = (RegisterAnalysisFrameworkClasses(), true);
+  (void)registered;
   ReadRecords(data, size);
   const std::string path = WriteScratchFile(data, size, "document");
   for (int32_t kind : {kDNASequenceDocument, kPeptideSequenceDocument})

@@ -85,6 +85,12 @@ TNavDialog::TNavDialog(NavDialogKind kind, const NavDialogOptions& options, NavE
   Build();
 }
 
+TNavDialog::~TNavDialog() {
+  // The subviews go in the order they were added, the browser's scroller before its bar: the bar
+  // stops listening to it first.
+  if (fBrowserBar != nullptr) fBrowserBar->SetScroller(nullptr, vSel);
+}
+
 TNavDialog* TNavDialog::NewGetFile(const NavDialogOptions& options, std::vector<OSType> types, NavEventProc proc,
                                    NavObjectFilter filter) {
   auto* dialog = new TNavDialog(NavDialogKind::kGetFile, options, std::move(proc), std::move(filter));

@@ -107,6 +107,7 @@ class TNavDialog : public THIWindow {
                                 NavObjectFilter filter = {});
   static TNavDialog* NewPutFile(const NavDialogOptions& options, OSType fileType, OSType creator, NavEventProc proc);
   static TNavDialog* NewChooseObject(const NavDialogOptions& options, NavEventProc proc, NavObjectFilter filter = {});
+  ~TNavDialog() override;
 
   // Customises, starts and shows the dialog (see above). A failure before it is shown closes it
   // and is thrown.

@@ -3,6 +3,7 @@
 // real window (a preview undone by Cancel).
 #include <gtest/gtest.h>
 
+#include "analysis/Analysis.h"
 #include "app/Copyable.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
@@ -130,27 +131,36 @@ TEST(AlignmentInfo, OlderFormsAreReadByTheVersion) {
   }
 }
 
-// A stored run of a class the program does not have (an analysis whose class is not linked in)
-// is written back unchanged; a record of another class is taken as no run.
-TEST(AlignmentInfo, AnUnknownAnalysisRunIsKeptAndOtherObjectsAreNone) {
+// The alignment run is stored as an analysis run record: it reads back as a run, copies keep it,
+// and it is written again the same; a record of another class is taken as no run, and a run
+// record cut short fails.
+TEST(AlignmentInfo, TheAnalysisRunTravelsAndOtherObjectsAreNone) {
   RegisterCopyableClasses();
+  RegisterAnalysisFrameworkClasses();
   const std::string head = Stored(TAlignmentInfo()).substr(0, 65);
-  const std::string run = HexBytes("01 00010000 00000005 0102030405");
+  TAnalysis saved;
+  saved.SetState(kRunSaved);
+  CMemoryStream_AC runRecord;
+  WriteObjectRecord(runRecord, &saved);
+  const std::string run = runRecord.BytesAsString();
+  ASSERT_EQ(ToHex(run.substr(0, 5)), "01 00 01 00 00");  // the record of class 0x10000
   const TAlignmentInfo kept = Read(head + run, kCurrentStreamVersion);
-  EXPECT_TRUE(kept.HasAlignmentRun());
+  ASSERT_TRUE(kept.HasAlignmentRun());
+  EXPECT_NE(dynamic_cast<TAnalysis*>(kept.GetAlignmentRun()), nullptr);
   EXPECT_EQ(Stored(kept), head + run);
   EXPECT_EQ(Stored(TAlignmentInfo(kept)), head + run);  // copies keep it too
+  // A class the program does not have, and a list (a known class but no analysis): none.
   const TAlignmentInfo other = Read(head + HexBytes("01 00777777 00000002 0000"), kCurrentStreamVersion);
   EXPECT_FALSE(other.HasAlignmentRun());
-  // A list is a known class but no analysis: none.
   CMemoryStream_AC list;
   TCloneableList empty;
   WriteObjectRecord(list, &empty);
   const TAlignmentInfo notARun = Read(head + list.BytesAsString(), kCurrentStreamVersion);
   EXPECT_FALSE(notARun.HasAlignmentRun());
   EXPECT_EQ(Stored(notARun), head + HexBytes("00"));
-  // A record whose length runs past the end fails.
+  // A record whose length runs past the end fails; so does a run whose record is too short.
   EXPECT_EQ(ErrorOf([&] { Read(head + HexBytes("01 00010000 00000050 01"), kCurrentStreamVersion); }), eofErr);
+  EXPECT_NE(ErrorOf([&] { Read(head + HexBytes("01 00010000 00000002 0102"), kCurrentStreamVersion); }), 0);
 }
 
 // ---- The adornment dialog ----

@@ -34,6 +34,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// AddressSanitizer holds freed memory back for a while, so the process's peak says nothing about
+// what the code keeps in a sanitizer build.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kMemoryIsMeasured = false;
+#else
+constexpr bool kMemoryIsMeasured = true;
+#endif
+
 class SequenceDocuments : public SequenceDocumentTest {
  protected:
   // A DNA document with an outline of three sequences and settings that differ from the defaults.
@@ -336,10 +344,11 @@ TEST_F(SequenceDocuments, DamagedFilesAreRefusedCleanly) {
 // A stored sequence whose residue stream id names the main stream, a free-space pool, an id past
 // the last, or another sequence's stream: once opened, the document deleted the main stream from
 // under the sequence (or two sequences wrote over each other), and reading its residues broke.
-// Such a document is refused as damaged.
+// Such a document is refused as damaged; so is one that names the document's window state stream.
 TEST_F(SequenceDocuments, AResidueStreamNamedTwiceIsRefusedAsDamage) {
   const fs::path path = Dir() / "streams.nuc";
   int16_t firstStream = 0;
+  uint16_t windowState = 0;
   std::string idBytes;
   {
     auto document = NewDocument(kDNASequenceDocument);
@@ -347,6 +356,7 @@ TEST_F(SequenceDocuments, AResidueStreamNamedTwiceIsRefusedAsDamage) {
     TSequence* second = AddSequence(*document, "second", "GGGGCCCCAA");
     document->SaveAs(SpecFromPath(path));
     firstStream = document->GetTree().SequenceAt(1)->GetResidueStreamID();
+    windowState = document->GetWindowStateStreamID();
     // The second sequence's record: unique id, modification date, then its stream id.
     const uint32_t words[2] = {uint32_t(second->GetUniqueID()), second->GetModificationDate()};
     for (uint32_t w : words)
@@ -358,7 +368,8 @@ TEST_F(SequenceDocuments, AResidueStreamNamedTwiceIsRefusedAsDamage) {
   const size_t at = good.find(idBytes);
   ASSERT_NE(at, std::string::npos);
   ASSERT_EQ(good.find(idBytes, at + 1), std::string::npos);
-  for (int32_t id : {int32_t(kMainStreamID), 1, 0xFFFF, int32_t(firstStream)}) {
+  ASSERT_NE(windowState, 0);
+  for (int32_t id : {int32_t(kMainStreamID), 1, 0xFFFF, int32_t(firstStream), int32_t(windowState)}) {
     SCOPED_TRACE(id);
     std::string bad = good;
     bad[at + 8] = char(id >> 8);
@@ -373,6 +384,57 @@ TEST_F(SequenceDocuments, AResidueStreamNamedTwiceIsRefusedAsDamage) {
   WriteFileBytes(path, good);
   auto document = OpenDocument(path, kDNASequenceDocument);
   EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(2)), "GGGGCCCCAA");
+}
+
+// The document's own streams (window state, print settings, formats) named by ids that are the
+// main stream, a pool, past the last or each other's: the save wrote the print settings over the
+// main stream and the saved file could not be opened again. They are taken as none and made anew.
+TEST_F(SequenceDocuments, OwnStreamIdsThatAreNotStreamsOfTheirOwnAreMadeAnew) {
+  const fs::path path = Dir() / "own.nuc";
+  uint16_t windowState = 0;
+  {
+    auto document = NewDocument(kDNASequenceDocument);
+    AddSequence(*document, "kept", "ACGTTGCAAC");
+    document->SaveAs(SpecFromPath(path));
+    windowState = document->GetWindowStateStreamID();
+    ASSERT_EQ(document->GetPrintSettingsStreamID(), 0);
+    ASSERT_EQ(document->GetFormatTableStreamID(), 0);
+  }
+  const std::string good = ReadFileBytes(path);
+  // The main stream begins with the same stamp as the file, then the three ids.
+  std::string ids = good.substr(0, 8);
+  ids += {char(windowState >> 8), char(windowState), 0, 0, 0, 0};
+  const size_t at = good.find(ids, 8);
+  ASSERT_NE(at, std::string::npos);
+  const struct {
+    int item;  // 0 window state, 1 print settings, 2 formats
+    uint16_t id;
+  } cases[] = {{1, kMainStreamID}, {1, windowState}, {2, 1}, {0, 0xFFFF}, {2, kMainStreamID}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.item << " " << c.id);
+    std::string bad = good;
+    bad[at + 8 + 2 * size_t(c.item)] = char(c.id >> 8);
+    bad[at + 9 + 2 * size_t(c.item)] = char(c.id);
+    WriteFileBytes(path, bad);
+    // Saved in place and as another file: both open again whole.
+    const fs::path copy = Dir() / "own copy.nuc";
+    {
+      auto document = OpenDocument(path, kDNASequenceDocument);
+      const uint16_t taken[] = {document->GetWindowStateStreamID(), document->GetPrintSettingsStreamID(),
+                                document->GetFormatTableStreamID()};
+      EXPECT_EQ(taken[c.item], 0);
+      ASSERT_EQ(ErrorOf([&] { document->SaveAs(SpecFromPath(copy)); }), 0);
+    }
+    {
+      auto document = OpenDocument(path, kDNASequenceDocument);
+      ASSERT_EQ(ErrorOf([&] { document->Save(); }), 0);
+    }
+    for (const fs::path& saved : {path, copy}) {
+      auto reopened = OpenDocument(saved, kDNASequenceDocument);
+      ASSERT_EQ(reopened->GetTree().GetCount(), 1);
+      EXPECT_EQ(ResiduesOf(*reopened->GetTree().SequenceAt(1)), "ACGTTGCAAC");
+    }
+  }
 }
 
 // A whole bacterial genome: imported, saved and read back with the same residues, while the
@@ -401,7 +463,7 @@ TEST_F(SequenceDocuments, AWholeGenomeImportsSavesAndReopensWithinTheCacheWindow
     EXPECT_LE(s->GetWindowSize(), size_t(1) << 20);
     // Reading and saving hold no copy of the genome: the process grew by far less than the
     // residues (4.5 MB) or the file (11 MB).
-    EXPECT_LT(grown, 4639675 / 1024 / 2) << "KB grown while importing and saving";
+    if (kMemoryIsMeasured) EXPECT_LT(grown, 4639675 / 1024 / 2) << "KB grown while importing and saving";
   }
   resetPeak();
   const long before = peakKB();
@@ -423,7 +485,7 @@ TEST_F(SequenceDocuments, AWholeGenomeImportsSavesAndReopensWithinTheCacheWindow
   }
   EXPECT_EQ(~crc, 0xE40A5D02u);  // tests/data/sequence/expected.tsv
   EXPECT_LE(s->GetWindowSize(), size_t(1) << 20);
-  EXPECT_LT(peakKB() - before, 4639675 / 1024 / 2) << "KB grown while reopening and reading";
+  if (kMemoryIsMeasured) EXPECT_LT(peakKB() - before, 4639675 / 1024 / 2) << "KB grown while reopening and reading";
 }
 
 }  // namespace
