@@ -372,26 +372,19 @@ void GetParagraphBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* 
   if (end != nullptr) *end = pair[1];
 }
 
-// ---- drawing slots that the drawing layer fills ------------------------------------------------
+// ---- drawing slots ----------------------------------------------------------------------------
 
-void InstallPendingDocumentHooks(DocumentHooks* d) {
-  d->prepareCaret = [](StyledDoc, int16_t, SelectionRecord*) -> int32_t { return 0; };
-  d->idle = [](StyledDoc) {};
-  d->drawInvisibles = [](StyledDoc, TextBlock*, LineRecord*, DrawRecord*) {};
-  d->autoScroll = [](StyledDoc, int16_t, int16_t, const LongPoint*, int16_t) {};
-  d->drawPage = [](StyledDoc, RectShape, int16_t, int16_t, const LongPoint*, int16_t, int16_t) {};
-  d->drawNotice = [](StyledDoc, int16_t, DrawingDevice*, const LongRect*, int32_t) {};
-  d->erase = [](StyledDoc, int16_t, const LongRect*, const ScaleRecord*, const LongPoint*,
-                int16_t, void*) {};
+void InstallDrawingDocumentHooks(DocumentHooks* d) {
+  d->prepareCaret = DefaultPrepareCaretHook;
+  d->idle = DefaultIdleHook;
+  d->drawInvisibles = DefaultDrawInvisiblesHook;
+  d->autoScroll = DefaultAutoScrollHook;
+  d->drawPage = DefaultDrawPageHook;
+  d->drawNotice = DefaultDrawNoticeHook;
+  d->erase = DefaultEraseHook;
 }
 
-void InstallPendingParagraphHooks(ParagraphHooks* p) {
-  p->draw = [](StyledDoc, LineRecord*, DrawRecord*, int16_t) {};
-  p->drawTabGap = [](StyledDoc, const LongRect*, const TabStop*, StyleWalker*) {};
+void InstallDrawingParagraphHooks(ParagraphHooks* p) {
+  p->draw = DefaultParagraphDrawHook;
+  p->drawTabGap = DefaultDrawTabGapHook;
 }
-
-void RedisplayStyledDoc(StyledDoc doc, int32_t, int32_t, int16_t drawMode) {
-  // Without a drawing layer a redisplay leaves the document marked as waiting for one.
-  if (drawMode != 0) DocRecord(doc)->attributes |= kAttrPending;
-}
-

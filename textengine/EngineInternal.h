@@ -3,11 +3,11 @@
 
 #include "textengine/StyledText.h"
 
-// Neutral procedures for the line-layout, caret, point and page-drawing slots: they keep a
-// document consistent (nothing is laid out or drawn by them) until the layout and drawing layer
-// installs its own defaults into the tables.
-void InstallPendingDocumentHooks(DocumentHooks* hooks);
-void InstallPendingParagraphHooks(ParagraphHooks* hooks);
+// The default caret, idle, drawing, erasing, page and scrolling slots of the hook tables.
+void InstallDrawingDocumentHooks(DocumentHooks* hooks);
+void InstallDrawingParagraphHooks(ParagraphHooks* hooks);
+// The byte size of one level of the prepare-port hook's saved state.
+uint16_t SavedPortStateSize();
 
 inline StyledTextGlobals* DocGlobals(StyledDoc doc) { return DocRecord(doc)->globals; }
 inline RecordMemoryGlobals* DocMemory(StyledDoc doc) { return doc->memory; }
