@@ -263,6 +263,8 @@ void SetCaretOffset(StyledDoc doc, int32_t offset) {
   }
   Records(doc)[1] = Records(doc)[0];
   d->storedPair[1] = offset;
+  // The style of the next typed characters belongs to where the caret now stands.
+  if (moved) RefreshInsertionStyle(doc);
 }
 
 void MarkSelectionStale(StyledDoc doc, int16_t hideCaret) {
