@@ -677,3 +677,64 @@ int32_t LineEdgeDistance(const LongRect& visible, StyledDoc doc, int32_t edge, i
 void ScrollPixelsAndRedraw(int16_t notify, StyledDoc doc, int16_t drawMode, int16_t caretFlag);
 void KeepCaretAnchor(StyledDoc doc);
 void DefaultAutoScrollHook(StyledDoc doc, int16_t h, int16_t v, const LongPoint* point, int16_t drawMode);
+
+// ---- copy and paste ---------------------------------------------------------------------------
+
+// A new document holding the ranges of a list of 8-byte pairs (none: the selection) with their
+// styles, paragraphs, markers and sub-documents; null when nothing is selected or on failure.
+StyledDoc CopyStyledDocRange(StyledDoc doc, RecordArray pairs);
+// The characters of the ranges that the copy kind lets through (1-byte records).
+RecordArray CopyStyledDocText(StyledDoc doc, RecordArray pairs, int16_t kind);
+void PasteStyledDoc(StyledDoc target, StyledDoc source, int32_t offset, int16_t textOnly, int16_t drawMode);
+void PasteStyledDocWithUndoFlag(StyledDoc target, StyledDoc source, int32_t offset, int16_t textOnly,
+                                int16_t drawMode, int16_t undoFlag);
+int32_t MergeStyleIntoDoc(StyledDoc source, StyledDoc target, int16_t verb, const StyleInfo* style);
+void CopyStyleRuns(StyledDoc target, StyledDoc source, const StyleInfo* fallback, int16_t verb,
+                   const int32_t* sourceRange, const int32_t* targetRange);
+void CopyParagraphRuns(StyledDoc target, StyledDoc source, const int32_t* sourceRange,
+                       const int32_t* targetRange, int16_t undoFlag);
+void CopyMarkerRuns(StyledDoc target, RecordArray targetList, RecordArray sourceList,
+                    const int32_t* sourceRange, const int32_t* targetRange);
+bool PasteIntoTableCells(StyledDoc doc, int32_t offset, const uint8_t* chars, int32_t length);
+void CompleteTableRows(StyledDoc doc);
+
+// ---- undo -------------------------------------------------------------------------------------
+
+// One undo record (the only record of its record array): what an edit destroys, kept to be put
+// back. Verbs: 1 typing, 2 backspace, 3 cut, 4 forward delete, 5 paste, 6 style or paragraph
+// change, 7 insertion of a count of characters, 8 page area, 9 visible area, 10 exclusion area,
+// 11 document information, 12 insertion of two characters, 13 insertion at an offset; a negative
+// kind redoes.
+struct UndoRecord {
+  int16_t verb;
+  int16_t kind;
+  StyledDoc savedText;
+  StyledTextGlobals* globals;
+  RecordArray deletedChars;     // 8-byte records: character, style index, paragraph index
+  RecordArray savedStyles;
+  RecordArray savedParagraphs;
+  RecordArray selectionRanges;  // 8-byte pairs
+  RecordArray savedArea;
+  RecordArray savedReferences;
+  RecordArray savedInfo;
+  RecordArray subDocuments;
+  SubDocHandle subDocument;
+  int32_t rangeStart;
+  int32_t rangeEnd;
+  int32_t selectionStart;
+  int32_t selectionEnd;
+  // The style tables of a style change (verb 6).
+  RecordArray styleRunsCopy;
+  RecordArray paragraphRunsCopy;
+  RecordArray stylesCopy;
+  RecordArray paragraphsCopy;
+  RecordArray fontsCopy;
+};
+using UndoHandle = RecordArray;
+
+// Keeps what an edit of the verb will destroy; for verbs 1, 2 and 4 the reference is the previous
+// record, continued when the edit goes on where it stopped. Null on failure.
+UndoHandle PrepareStyledUndo(StyledDoc doc, int16_t verb, void* reference);
+// Puts the kept state back; gives the record of the reverse step when asked.
+UndoHandle PerformStyledUndo(StyledDoc doc, UndoHandle record, int16_t wantReverse, int16_t drawMode);
+void DisposeStyledUndo(UndoHandle record);
