@@ -303,7 +303,7 @@ bool SkipUnselectableChars(StyledDoc doc, int16_t direction, int32_t* offset) {
     if (direction == 0 && k > 0) {
       int32_t position = (o - w.styleRun->start) % (k + 1);
       if (position != 0) {
-        if (position < (k + 1) / 2) {
+        if (2 * position < k + 1) {
           o -= position;
         } else {
           o += k + 1 - position;
@@ -460,12 +460,10 @@ void ExtendSelectionTo(StyledDoc doc, SelectionRecord* newRecord, int16_t flags,
   if (BothActive(doc) && IsCaret(doc) && (unit || R.offset != Records(doc)[0].offset)) SignalCaretHook(doc, 4);
   d = DocRecord(doc);
   if (extend == 0) {
-    int32_t count = (flags & 0x0020) != 0 ? d->rangeCount + 1 : 0;
-    ResizeRecordArray(d->selection, 2 * count + 2);
-    d = DocRecord(doc);
-    d->rangeCount = int16_t(count);
-    int32_t last = count == 0 ? 0 : count;  // the new pair
-    if ((flags & 0x0020) == 0) last = 0;
+    // A new selection, or with 0x0020 a new range after the existing ones.
+    const bool adding = (flags & 0x0020) != 0 && d->rangeCount > 0;
+    int32_t last = adding ? d->rangeCount : 0;
+    ResizeRecordArray(d->selection, 2 * last + 2);
     SelectionRecord* r = Records(doc);
     r[2 * last] = R;
     r[2 * last + 1] = R;
@@ -485,13 +483,10 @@ void ExtendSelectionTo(StyledDoc doc, SelectionRecord* newRecord, int16_t flags,
       d->units[1] = d->units[3] = ue;
     }
     d = DocRecord(doc);
-    if ((flags & 0x0020) != 0) {
+    if (adding) {
       d->rangeCount = int16_t(last + 1);
     } else {
       d->rangeCount = Records(doc)[0].offset != Records(doc)[1].offset ? 1 : 0;
-    }
-    if ((flags & 0x0020) != 0 && Records(doc)[2 * last].offset == Records(doc)[2 * last + 1].offset) {
-      // A discontiguous click keeps a caret-sized pair until the mouse moves.
     }
   } else {
     if (d->rangeCount == 0) {
