@@ -135,11 +135,11 @@ int32_t HorizontalScrollDistance(StyledDoc doc, int16_t units) {
       if (distance == 0) distance = (v.Width() > -8 && v.Width() < 8) ? 1 : v.Width() / 8;
       break;
     case 2: distance = Inverse(doc, v.Width()); break;
-    case 3: distance = d->scroll.h; break;
+    // The start and the end are reached whichever way the code is signed.
+    case 3: return d->scroll.h;
     case 4:
       GetScrollLimits(doc, &limit, nullptr);
-      distance = -limit;
-      break;
+      return -limit;
     default: break;
   }
   return units < 0 ? -distance : distance;
@@ -158,10 +158,11 @@ int32_t VerticalScrollDistance(StyledDoc doc, int16_t units) {
       int32_t distance = Inverse(doc, v.Height()) - LineEdgeDistance(v, doc, units > 0 ? v.top : v.bottom, 1);
       return units < 0 ? -distance : distance;
     }
-    case 3: return units < 0 ? -d->scroll.v : d->scroll.v;
+    // The start and the end are reached whichever way the code is signed.
+    case 3: return d->scroll.v;
     case 4:
       GetScrollLimits(doc, nullptr, &limit);
-      return units < 0 ? limit : -limit;
+      return -limit;
     default: return 0;
   }
 }

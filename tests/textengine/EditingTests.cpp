@@ -329,3 +329,35 @@ TEST_F(EditingTest, BorderWidthsOfEachKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The run start that the character-information hook sees while typed characters are checked for
+// substitution.
+int32_t gSeenRunStart = -1;
+
+uint32_t RecordingCharInfo(StyledDoc doc, StyleWalker* walker, const uint8_t* text, int32_t textOffset,
+                           int32_t unused, int32_t length, int32_t index, uint32_t wanted) {
+  if (textOffset == -1) gSeenRunStart = walker->styleRun->start;
+  return DefaultCharInfoHook(doc, walker, text, textOffset, unused, length, index, wanted);
+}
+
+TEST_F(EditingTest, TypedCharactersAreCheckedAgainstTheRunOfTheInsertionStyle) {
+  Insert("abcdef");
+  SetAttribute(3, 6, kAttrBold, 1);
+  StyleHooks hooks = StylesOf(fDoc)[0].hooks;
+  hooks.charInfo = RecordingCharInfo;
+  SetStyleHooks(fDoc, &hooks, nullptr, nullptr, nullptr, 0, 0, 0, 0);
+  SetStyledDocAttributes(fDoc, GetStyledDocAttributes(fDoc) | kAttrSubstitute);
+  // The caret's run (from 3) holds the insertion style, whose font index (0) differs from the
+  // run's record index: the run keeps its start.
+  SetCaretOffset(fDoc, 5);
+  ASSERT_NE(DocRecord(fDoc)->insertionStyle, 0);
+  ASSERT_EQ(StylesOf(fDoc)[DocRecord(fDoc)->insertionStyle].fontIndex, 0);
+  gSeenRunStart = -1;
+  Type("x");
+  EXPECT_EQ(gSeenRunStart, 3);
+  EXPECT_EQ(Text(), "abcdexf");
+}
+
+}  // namespace
