@@ -678,8 +678,11 @@ int32_t DrawTextRange(const DrawingDevice* device, StyledDoc doc, int32_t start,
         if (!noErase) EraseBetweenLines(doc, previous, next, offset);
         previous = next;
         i += consumed;
+        // Where the drawn text ended: the strip after it is erased only when the next block
+        // starts right there.
+        const TextBlock* drawn = &BlocksOf(DocRecord(doc)->textBlocks)[b];
+        walkEnd = drawn->start + LinesOf(drawn)[i].offset;
       }
-      walkEnd = BlocksOf(DocRecord(doc)->textBlocks)[b].end;
       continue;
     }
     // Not visible: go on while something later can still be.

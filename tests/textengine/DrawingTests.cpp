@@ -154,6 +154,12 @@ class DrawingTest : public ::testing::Test {
   RecordMemoryGlobals fMemory;
   StyledTextGlobals fGlobals;
   std::unique_ptr<CGrafCanvas> fCanvas;
+  bool fRepeatingPages = false;
+  int fParagraphs = 40;
+  int32_t fCaret = 30;
+  int32_t fScroll = 0;
+  int fTyped = 300;
+  void TypeManyAndCompare();
   StyledDoc fDoc = nullptr;
 };
 
@@ -194,6 +200,96 @@ TEST_F(DrawingTest, TypingMatchesDrawingTheWholeLineAgain) {
   DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
   HideCaretForEdit(fDoc, 1);
   EXPECT_TRUE(incremental == Snapshot());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawingTest, TypingOnRepeatingPagesMatchesDrawingTheWholeWindowAgain) {
+  fRepeatingPages = true;
+  fCaret = 200;
+  TypeManyAndCompare();
+}
+
+TEST_F(DrawingTest, TypingInABlockFollowedByOthersMatchesDrawingTheWholeWindowAgain) {
+  fParagraphs = 400;
+  fCaret = 40;
+  TypeManyAndCompare();
+}
+
+TEST_F(DrawingTest, TypingAcrossBlocksOnScrolledPagesMatchesDrawingTheWholeWindowAgain) {
+  fRepeatingPages = true;
+  fParagraphs = 400;
+  fCaret = 4100;
+  fScroll = 2000;
+  TypeManyAndCompare();
+}
+
+TEST_F(DrawingTest, TypingManyCharactersMatchesDrawingTheWholeWindowAgain) { TypeManyAndCompare(); }
+
+void DrawingTest::TypeManyAndCompare() {
+  // A taller window with forty more paragraphs below the first.
+  CGrafCanvas window(300, 400);
+  LongRect page{4, 6, 2000, 294};
+  LongRect visible{0, 0, 400, 300};
+  RectShape pageShape = NewRectShape(&fMemory, &page);
+  RectShape visibleShape = NewRectShape(&fMemory, &visible);
+  StyledDoc doc = NewStyledDocWithAreas(&fGlobals, window.TextPort(), visibleShape, pageShape, nullptr, 0);
+  DisposeRectShape(pageShape);
+  DisposeRectShape(visibleShape);
+  if (fRepeatingPages) {
+    StyledDocInfo info;
+    GetStyledDocInfo(doc, &info);
+    info.flags = kInfoRepeatDown | kInfoFixedSize;
+    info.vRepeatGap = 20;
+    SetStyledDocInfo(doc, &info, 1, 0);
+    LongRect small{4, 6, 150, 294};
+    RectShape smallPage = NewRectShape(&fMemory, &small);
+    SetStyledDocAreas(doc, nullptr, smallPage, nullptr);
+    DisposeRectShape(smallPage);
+  }
+  std::string text;
+  for (int i = 0; i < fParagraphs; ++i) text += "Paragraph " + std::to_string(i) + " of plain words.\r";
+  InsertStyledText(doc, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), 0, kInsertData, 0, 0);
+  auto snapshot = [&]() {
+    Image image;
+    image.width = window.Width();
+    image.height = window.Height();
+    for (int32_t y = 0; y < image.height; ++y) {
+      for (int32_t x = 0; x < image.width; ++x) {
+        uint32_t p = window.Pixel(x, y);
+        image.rgb.insert(image.rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+      }
+    }
+    return image;
+  };
+  SetCaretOffset(doc, fCaret);
+  if (fScroll != 0) {
+    int32_t dh = 0;
+    int32_t dv = -fScroll;
+    ScrollStyledDocByDistance(&dh, doc, &dv, 1, 1, 0, 0, 0);
+  }
+  DrawStyledDoc(doc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+  // After every tenth keystroke the window must show what drawing it all again shows.
+  for (int i = 0; i < fTyped; ++i) {
+    uint8_t k = uint8_t("the primer binds "[i % 17]);
+    InsertStyledText(doc, &k, 1, -1, kInsertTyped, 0, kDrawEngineChoice);
+    if (i % 10 != 9) continue;
+    HideCaretForEdit(doc, 1);
+    const Image incremental = snapshot();
+    window.Clear();
+    DrawStyledDoc(doc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+    HideCaretForEdit(doc, 1);
+    const Image whole = snapshot();
+    if (!(incremental == whole)) {
+      WritePPM("typing-incremental.ppm", incremental);
+      WritePPM("typing-whole.ppm", whole);
+      ADD_FAILURE() << "after keystroke " << i << " the window differs from a whole redraw";
+      break;
+    }
+  }
+  DisposeStyledDoc(doc);
 }
 
 }  // namespace
