@@ -738,3 +738,43 @@ UndoHandle PrepareStyledUndo(StyledDoc doc, int16_t verb, void* reference);
 // Puts the kept state back; gives the record of the reverse step when asked.
 UndoHandle PerformStyledUndo(StyledDoc doc, UndoHandle record, int16_t wantReverse, int16_t drawMode);
 void DisposeStyledUndo(UndoHandle record);
+
+// ---- embedded objects -------------------------------------------------------------------------
+
+// A non-text item shown in a rectangle (the only record of its record array). The type is the low
+// 16 bits of the type word; bit 0x40000000 clips the drawing to the rectangle.
+struct EmbeddedObject {
+  int32_t typeWord;
+  int32_t parameter;        // pen width (low 16 bits); corner size (type 2, high 16 bits); bullet kind
+  RecordArray data;         // the content: polyline list, pixel image, picture, image record
+  RecordArray displayCopy;  // another object drawn in this one's place
+  RecordArray extraData;
+  LongRect pictureFrame;
+  uint32_t borderWord;
+  uint32_t borderPen;
+  uint32_t fillColor;
+  void* owner;
+  int32_t useCount;
+};
+// The data of type 33: a named image, possibly shared, with alternative data shown instead.
+struct ImageRecord {
+  uint8_t name[64];
+  RecordArray alternativeData;
+  int16_t alternativeType;
+  int32_t shareCount;
+};
+// Draws a picture (the program's picture bytes) into a frame; the device layer installs it.
+using EmbeddedPictureDrawer = void (*)(DrawingDevice* device, RecordArray picture, const LongRect& frame);
+void SetEmbeddedPictureDrawer(EmbeddedPictureDrawer drawer);
+
+// Verbs: 1 draw into the rectangle, 4 a label's length, 8 select, 9 to 11 the owner's value,
+// 12 release, 13 duplicate the data.
+int32_t DefaultEmbeddedObjectProc(StyledDoc doc, RecordArray object, int32_t type, int16_t verb, int32_t unused,
+                                  void* rectOrData, int32_t value);
+void DisposeEmbeddedObjectData(RecordArray object, int32_t type);
+void DrawEmbeddedObjectBorder(StyledDoc doc, RecordArray object, const LongRect& rect);
+// Shortens a label until it fits the rectangle's width; the point where it is drawn centred.
+int16_t FitObjectLabel(std::string& label, CStyledTextPort* port, int16_t length, const LongRect& rect,
+                       LongPoint* point);
+RecordArray NewEmbeddedObject(StyledDoc doc, int32_t typeWord);
+void DisposeEmbeddedObjectRecord(StyledDoc doc, RecordArray object);

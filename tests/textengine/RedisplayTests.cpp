@@ -187,3 +187,73 @@ TEST_F(RedisplayTest, ScrollLimitsAndGranules) {
 }
 
 }  // namespace
+
+namespace {
+
+class EmbeddedObjectTest : public RedisplayTest {
+ protected:
+  int32_t Draw(RecordArray object, const LongRect& r) {
+    DocRecord(fDoc)->hooks.preparePort(fDoc, 0);
+    int32_t result = DefaultEmbeddedObjectProc(fDoc, object, RecordsOf<EmbeddedObject>(object)->typeWord & 0xFFFF, 1,
+                                               0, const_cast<LongRect*>(&r), 0);
+    DocRecord(fDoc)->hooks.preparePort(fDoc, 1);
+    return result;
+  }
+  std::string Labels() {
+    std::string out;
+    for (const std::string& e : Log())
+      if (e.rfind("text ", 0) == 0) out += e.substr(e.rfind(' ') + 1) + ";";
+    return out;
+  }
+};
+
+TEST_F(EmbeddedObjectTest, PlaceholdersArePaintedWithTheirLabels) {
+  struct Case {
+    int32_t type;
+    const char* label;
+  };
+  for (Case c : {Case{16, "bmp;"}, Case{17, "ddbmp;"}, Case{40, "Unkn;"}, Case{9, "Meta;"}, Case{7, "Obj;"}}) {
+    SCOPED_TRACE(c.type);
+    RecordArray object = NewEmbeddedObject(fDoc, c.type);
+    Log().clear();
+    Draw(object, LongRect{10, 10, 40, 110});
+    EXPECT_EQ(Labels(), c.label);
+    DisposeEmbeddedObjectRecord(fDoc, object);
+  }
+}
+
+TEST_F(EmbeddedObjectTest, ALabelWiderThanTheRectangleIsShortened) {
+  RecordArray object = NewEmbeddedObject(fDoc, 17);
+  Log().clear();
+  Draw(object, LongRect{0, 0, 20, 25});  // four characters of 7 pixels are 28 wide, three 21
+  EXPECT_EQ(Labels(), "ddb;");
+  Log().clear();
+  Draw(object, LongRect{0, 0, 20, 6});  // narrower than one character: nothing remains
+  EXPECT_EQ(Labels(), "");
+  DisposeEmbeddedObjectRecord(fDoc, object);
+}
+
+TEST_F(EmbeddedObjectTest, ReleasingTakesTheDisplayCopyAlongAndSharedImagesStay) {
+  RecordArray object = NewEmbeddedObject(fDoc, 0);
+  RecordArray copy = NewEmbeddedObject(fDoc, 1);
+  RecordsOf<EmbeddedObject>(object)->displayCopy = copy;
+  DefaultEmbeddedObjectProc(fDoc, object, 0, 12, 0, nullptr, 0);
+  EXPECT_EQ(RecordsOf<EmbeddedObject>(object)->displayCopy, nullptr);
+  DisposeEmbeddedObjectRecord(fDoc, object);
+
+  // One image shown by two objects: the first release keeps it.
+  RecordArray image = NewRecordArray(&fMemory, sizeof(ImageRecord), 1, 0, 1);
+  RecordsOf<ImageRecord>(image)->shareCount = 2;
+  RecordArray a = NewEmbeddedObject(fDoc, 33);
+  RecordArray b = NewEmbeddedObject(fDoc, 33);
+  RecordsOf<EmbeddedObject>(a)->data = image;
+  RecordsOf<EmbeddedObject>(b)->data = image;
+  DisposeEmbeddedObjectRecord(fDoc, a);
+  EXPECT_EQ(RecordsOf<ImageRecord>(image)->shareCount, 1);
+  Log().clear();
+  Draw(b, LongRect{0, 0, 30, 100});
+  EXPECT_EQ(Labels(), "image;");
+  DisposeEmbeddedObjectRecord(fDoc, b);
+}
+
+}  // namespace

@@ -6,7 +6,9 @@
 
 #include "platform/core/TextUtils.h"
 #include "platform/gfx/Drawing.h"
+#include "platform/core/Handles.h"
 #include "platform/gfx/Offscreen.h"
+#include "platform/gfx/Pictures.h"
 #include "platform/gfx/PixelBuffer.h"
 #include "platform/gfx/Ports.h"
 #include "platform/gfx/Regions.h"
@@ -410,7 +412,18 @@ CStyledTextPort* NewGrafOffscreenPort() { return new COwnedGrafTextPort; }
 
 }  // namespace
 
-void InstallGrafTextPorts() { SetOffscreenPortProc(NewGrafOffscreenPort); }
+bool DrawPictureBytes(CStyledTextPort* target, const uint8_t* bytes, size_t size, const LongRect& frame) {
+  auto* port = dynamic_cast<CGrafTextPort*>(target);
+  if (port == nullptr || bytes == nullptr || !IsPicture(bytes, size)) return false;
+  PicHandle handle = NewHandleFromBytes(bytes, size);
+  CPortSaver saver(port->Port());
+  Rect r = ToRect(frame);
+  ::DrawPicture(handle, &r);
+  DisposeHandle(handle);
+  return true;
+}
+
+void InstallGrafOffscreenPorts() { SetOffscreenPortProc(NewGrafOffscreenPort); }
 
 // ---- canvases ---------------------------------------------------------------------------------
 

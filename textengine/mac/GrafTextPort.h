@@ -104,6 +104,13 @@ class CGrafCanvas {
   std::unique_ptr<CGrafTextPort> fTextPort;
 };
 
+// Draws the program's picture bytes into a frame of a drawing-library port; false when the port
+// is not one or the bytes are not a picture.
+bool DrawPictureBytes(CStyledTextPort* port, const uint8_t* bytes, size_t size, const LongRect& frame);
+
 // Makes the engine's offscreen ports (the drawing buffer and the measuring port) ports of the
-// drawing library; call before the engine starts.
+// drawing library.
+void InstallGrafOffscreenPorts();
+// The whole device layer: the offscreen ports and the drawing of embedded pictures; call before
+// the engine starts.
 void InstallGrafTextPorts();
