@@ -406,6 +406,10 @@ int32_t UTF16ToBytes(StyledDoc doc, StyleInfo* style, const uint8_t* data, int32
                      uint8_t* out);
 Fixed GetStylePointSize(StyledDoc doc, const StyleInfo* style);
 uint32_t GetRunDecorBits(const StyleInfo* s, const StyleInfo* c);
+// Draws the overline (bit 0x10, answering the other bits) or the underline of the bits (0x02 dotted,
+// 0x01 doubled) of a run of the width at the baseline point; answers 0.
+uint32_t DrawTextDecorLine(CStyledTextPort* port, const LongPoint& point, int32_t width, int32_t ascent,
+                           uint32_t bits);
 void SetFontRecordLanguage(StyledDoc doc, FontInfo* font);
 // A font record for a name (Mac OS Roman), completed by document hook 10.
 FontInfo MakeFontInfo(StyledDoc doc, const std::string& name);

@@ -361,3 +361,35 @@ TEST_F(EditingTest, TypedCharactersAreCheckedAgainstTheRunOfTheInsertionStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Positions of a run measured through the document's first style with attributes set.
+std::vector<int32_t> Measure(StyledDoc doc, const std::string& text, int attribute, int16_t extra = 0,
+                             int16_t flags = 0) {
+  StyleWalkScope scope(doc, 0, false);
+  StyleWalker& w = scope.Walker();
+  StyleInfo style;
+  std::memcpy(static_cast<void*>(&style), w.style, sizeof(StyleInfo));
+  if (attribute >= 0) style.attributes[attribute] = 1;
+  StyleInfo* saved = w.style;
+  w.style = &style;
+  std::vector<int32_t> positions(text.size() + 1, 0);
+  std::vector<uint16_t> types(text.size(), 0);
+  DefaultMeasureHook(doc, &w, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), extra,
+                     positions.data(), types.data(), flags, 0, 0, 0);
+  w.style = saved;
+  return positions;
+}
+
+TEST_F(EditingTest, MeasuringShowsTheCaseAndSpreadsTheExtra) {
+  Port()->SetCharWidth('A', 10);
+  Port()->SetCharWidth('a', 5);
+  EXPECT_EQ(Measure(fDoc, "aA", -1), (std::vector<int32_t>{0, 5, 15}));
+  EXPECT_EQ(Measure(fDoc, "aA", kAttrAllCaps), (std::vector<int32_t>{0, 10, 20}));
+  EXPECT_EQ(Measure(fDoc, "Aa", kAttrLowerCase), (std::vector<int32_t>{0, 5, 10}));
+  // An extra of 10 spread over five characters: 2 more after each.
+  EXPECT_EQ(Measure(fDoc, "bbbbb", -1, 10, int16_t(0x8000)), (std::vector<int32_t>{0, 9, 18, 27, 36, 45}));
+}
+
+}  // namespace
