@@ -1,6 +1,7 @@
 #include "app/BlockStreamDocument.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/StorageErrors.h"
 #include "app/TempFile.h"
@@ -25,14 +26,28 @@ std::unique_ptr<CRandomAccessStream_AC> OpenReadOnly(const TFile& file, OSType t
   return stream;
 }
 
+std::vector<const TBlockStreamDocument*>& LiveDocuments() {
+  static std::vector<const TBlockStreamDocument*> documents;
+  return documents;
+}
+
 }  // namespace
 
 TBlockStreamDocument::TBlockStreamDocument(TFile* file, OSType documentKind)
     : TFileBasedDocument(file, documentKind) {
   fStore = std::make_unique<CBlockStore>(NewScratchStream(), NewScratchStream(), this);
+  LiveDocuments().push_back(this);
 }
 
-TBlockStreamDocument::~TBlockStreamDocument() = default;
+TBlockStreamDocument::~TBlockStreamDocument() {
+  auto& live = LiveDocuments();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+bool IsBlockStreamDocumentAlive(const TBlockStreamDocument* document) {
+  const auto& live = LiveDocuments();
+  return document != nullptr && std::find(live.begin(), live.end(), document) != live.end();
+}
 
 std::unique_ptr<CRandomAccessStream_AC> TBlockStreamDocument::NewScratchStream(const TFile* nearFile) {
   auto owner = std::make_unique<TTempFile>(nearFile != nullptr ? nearFile : GetFile(), kScratchFileType,

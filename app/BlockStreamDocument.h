@@ -71,6 +71,12 @@ class TBlockStreamDocument : public TFileBasedDocument {
   std::unique_ptr<CRandomAccessStream_AC> fPendingReader;
 };
 
+// Whether the document is made and its streams are still there: its destruction has not begun.
+// Objects that keep data in a document's streams but may outlive it (views deleted after their
+// document, as when a document is destroyed without being closed first) ask before they free
+// their streams. Only the pointer's value is compared; a dead document is never touched.
+bool IsBlockStreamDocumentAlive(const TBlockStreamDocument* document);
+
 // The block-stream document a stream belongs to (null when none).
 TBlockStreamDocument* GetBlockStreamDocument(const TBlockStream& stream);
 // A new stream of the target document with the target's next id, the source's block size and a

@@ -1,5 +1,6 @@
 #include "main/ProgramServices.h"
 
+#include "analysis/AnalysisScheduler.h"
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
 #include "app/StyledCommentCodec.h"
@@ -43,6 +44,9 @@ class CApplicationDocumentOpener : public MDocumentOpener {
 
 CApplicationDocumentOpener gDocumentOpener;
 
+// Runs the analyses; made with the services and deleted last.
+std::unique_ptr<TAnalysisScheduler> gScheduler;
+
 // A document view made from a view resource for a document, without superview.
 TDocumentView* MakeDocumentViewFromResource(ResID resource, TDocument* document) {
   TView* view = DoCreateViews(resource, document, nullptr);
@@ -75,7 +79,10 @@ void CProgramServices::MakeServices(TQuillon& application) {
   (void)application;
   // The managers and servers, in this order, join here as their modules become part of the
   // program:
-  //   the analysis scheduler TAnalysisScheduler (analysis);
+  // The analysis scheduler, a co-handler of the application that executes the runs' bodies
+  // and delivers delayed notifications from its idle time:
+  gScheduler = std::make_unique<TAnalysisScheduler>();
+  gScheduler->Install();
   //   the table server TTableServer (tables), appended to the application's behaviours;
   //   the analysis server TAnalysisServer (analysis), appended to the application's behaviours;
   //   the format manager TFormatManager and the style-sheet manager TStyleSheetManager (ui):
@@ -92,12 +99,18 @@ void CProgramServices::DeleteServices(TQuillon& application) {
   // style-sheet manager, the format manager, the analysis server, the table server and the
   // analysis scheduler deleted.
   DeleteFormatMenus();
+  if (gScheduler != nullptr) gScheduler->AbortAllRuns();
+  gScheduler.reset();
 }
 
 bool CProgramServices::DoApplicationCommand(CommandNumber command) { return DoFormatApplicationCommand(command); }
 void CProgramServices::EnableApplicationCommands() { EnableFormatApplicationCommands(); }
 void CProgramServices::Resume() { FormatMenusResume(); }
-void CProgramServices::Terminate() { FormatMenusTerminate(); }
+void CProgramServices::Terminate() {
+  // Runs still queued when the program ends stop at their next yield point.
+  if (gScheduler != nullptr) gScheduler->AbortAllRuns();
+  FormatMenusTerminate();
+}
 void CProgramServices::DataFolderWillMove() { FormatMenusDataFolderWillMove(); }
 void CProgramServices::DataFolderMoved() { FormatMenusDataFolderMoved(); }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <system_error>
 
+#include "analyses/dna/ShuffleTransforms.h"
+#include "analysis/Analysis.h"
 #include "app/BundleInfo.h"
 #include "app/Copyable.h"
 #include "app/DocumentAlias.h"
@@ -134,12 +136,13 @@ void RegisterProgramClasses() {
   // modules that are not part of the program yet are named where they join, in order.
   RegisterNameChooserClasses();  // TNameList, TNameChooserView, TNameListView, TMenuListView
   BuildResidueTables();
-  //   The analysis framework joins here: TTableResults and the result-table views, TAnalysis,
-  //   TInputArgs, TOutputArgs, TDataSet and the data sets, TSequenceStream, TAnalysisSetup,
-  //   TAxisFormat with the axis and title classes, TGraphResults, the graph output parts and the
-  //   graph-selection adorner; then the analyses' parameter classes (TChouFasmanArgs to
-  //   TTestCodeArgs), TSummaryResults, the internet analyses, TInternetResults, TWebPageResults;
-  //   then TControlPanelItem:
+  //   The analysis framework: TTableResults and the result-table views join first, then:
+  RegisterAnalysisFrameworkClasses();  // TAnalysis to TSequenceStream, and the title format
+  //   TAnalysisSetup, TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
+  //   parameter classes (TChouFasmanArgs to TTestCodeArgs), with the sequence transforms:
+  RegisterDnaTransformClasses();
+  //   TSummaryResults, the internet analyses, TInternetResults, TWebPageResults; then
+  //   TControlPanelItem:
   RegisterControlPanelItemClasses();
   RegisterCopyableClasses();  // TCloneableList
   RegisterTableInfoClasses();  // TTableInfoView

@@ -4,6 +4,10 @@
 #                                      display) with the files to open
 #   scripts/quillon.sh test   install what is missing, build, run every test headless
 #   scripts/quillon.sh build  install what is missing and build
+#   scripts/quillon.sh sanitize [ctest options]
+#                             build in build-asan with AddressSanitizer, LeakSanitizer and UBSan
+#                             and run every test (and the build-time tools) that way; a fault
+#                             stops the program that meets it, so the run fails
 # Idempotent: packages are installed only when missing; the build is incremental.
 set -euo pipefail
 
@@ -34,7 +38,7 @@ install_missing() {
 
 configure_and_build() {
   if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   fi
   local jobs
   jobs=$(nproc 2>/dev/null || echo 2)
@@ -63,8 +67,21 @@ case "$action" in
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \
       --parallel "$(nproc 2>/dev/null || echo 2)"
     ;;
+  sanitize)
+    install_missing
+    build=${QUILLON_SANITIZE_BUILD_DIR:-$here/build-asan}
+    # The same options hold for the tools the build runs and for the tests.
+    export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:abort_on_error=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export LSAN_OPTIONS=suppressions=$here/scripts/lsan-suppressions.txt:print_suppressions=0
+    configure_and_build -DQUILLON_SANITIZE=ON
+    shift || true
+    cd "$build"
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \
+      --parallel "$(nproc 2>/dev/null || echo 2)" "$@"
+    ;;
   *)
-    echo "usage: $0 run|test|build" >&2
+    echo "usage: $0 run|test|build|sanitize" >&2
     exit 2
     ;;
 esac

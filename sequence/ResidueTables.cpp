@@ -1,6 +1,7 @@
 #include "sequence/ResidueTables.h"
 
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "platform/core/Exceptions.h"
@@ -142,10 +143,12 @@ const uint8_t* gRandomAminoAcidLetters = nullptr;
 namespace {
 bool gAlphabetTablesLoaded = false;
 
-// The blocks of every table loaded; they live until the program ends.
-std::vector<std::vector<uint8_t>*>& AlphabetBlocks() {
-  static std::vector<std::vector<uint8_t>*> blocks;
-  return blocks;
+// The blocks of every table loaded. They live until the program ends, past the static
+// destructors too (code that runs then may still read a table), so the list itself is never
+// destroyed; a deque never moves the blocks it holds.
+std::deque<std::vector<uint8_t>>& AlphabetBlocks() {
+  static auto* blocks = new std::deque<std::vector<uint8_t>>;
+  return *blocks;
 }
 }  // namespace
 
@@ -159,11 +162,10 @@ void LoadAlphabetTable(const uint8_t*& table, ResID id, size_t expectedSize) {
     ReleaseResource(h);
     ThrowCException(memFullErr, 0, "HEXA " + std::to_string(id));
   }
-  auto* block = new std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(*h),
-                                         reinterpret_cast<const uint8_t*>(*h) + size);
+  std::vector<uint8_t>& block = AlphabetBlocks().emplace_back(
+      reinterpret_cast<const uint8_t*>(*h), reinterpret_cast<const uint8_t*>(*h) + size);
   ReleaseResource(h);
-  AlphabetBlocks().push_back(block);
-  table = block->data();
+  table = block.data();
 }
 
 void LoadAlphabetTables() {

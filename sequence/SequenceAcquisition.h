@@ -20,6 +20,7 @@
 class MDocumentReferences;
 class TSequence;
 class TSequenceTree;
+class TView;
 
 struct SequenceSummary {
   int32_t kind = 0;
@@ -48,6 +49,8 @@ class MSequenceDocument {
   virtual TSequenceTree* GetSequenceTree() = 0;  // null when it has none
   virtual MDocumentReferences* GetDocumentReferences() = 0;
   virtual bool IsClipboardDocument() const { return false; }
+  // The sequence editor of the document's main window; null when no window is open.
+  virtual TView* GetEditorView() { return nullptr; }
   // Sequences were added by a program: the editor updates and lays out its panes (false when the
   // document has no editor).
   virtual bool SequencesAdded() = 0;

@@ -65,6 +65,7 @@ class TSequenceSpecifier : public TObject, public TDocumentAlias, public MSequen
   uint32_t GetModificationDate() const { return fModificationDate; }
   void RecordModificationDate(uint32_t date) { fModificationDate = date; }
   int32_t GetSequenceKind() const { return fKind; }
+  void SetSequenceKind(int32_t kind) { fKind = kind; }
   bool IsWholeRange() const { return fWhole; }
   int32_t GetRangeStart() const { return fStart; }
   int32_t GetRangeEnd() const { return fEnd; }

@@ -6,7 +6,8 @@
 
 // A read stream over residues. It records the sequence's kind (1 nucleotide, 2 peptide), its
 // circular flag and its RNA flag when made. The analysis framework's sequence stream and the
-// quick sequence stream derive from it.
+// quick sequence stream derive from it. The coded reads (amino-acid indexes, base masks, codon
+// numbers) are defined here once, on top of the two plain reads.
 class TAbstractSequenceStream {
  public:
   TAbstractSequenceStream(int16_t kind, bool circular, bool rna)
@@ -23,15 +24,38 @@ class TAbstractSequenceStream {
   virtual void Read(void* buffer, int32_t count) = 0;
   virtual uint8_t ReadResidue() = 0;
 
+  // Residue letters converted by AminoAcidLetterToIndex (0-22); the array form converts in place.
+  virtual uint8_t ReadAminoIndex();
+  virtual void ReadAminoIndices(uint8_t* buffer, int32_t count);
+  // Residue letters converted by NucleotideToBaseMask (A 1, C 2, G 4, T 8, 0 for others).
+  virtual uint8_t ReadBaseCode();
+  virtual void ReadBaseCodes(uint8_t* buffer, int32_t count);
+  // Three letters to a codon number (0-63, 64 for a letter that is no base).
+  virtual uint8_t ReadCodonIndex();
+  // count codon numbers, one byte each, read in pieces of at most 1024 codons.
+  virtual void ReadCodonIndices(uint8_t* buffer, int32_t count);
+
   int16_t GetKind() const { return fKind; }
   bool IsCircular() const { return fCircular; }
   bool IsRNA() const { return fRNA; }
+
+ protected:
+  // For streams that learn what they read only after they are made.
+  void SetAttributes(int16_t kind, bool circular, bool rna) {
+    fKind = kind;
+    fCircular = circular;
+    fRNA = rna;
+  }
 
  private:
   int16_t fKind;
   bool fCircular;
   bool fRNA;
 };
+
+// The codon number of three letters, as CodonToIndex gives it (64 when one is no base), through
+// a table made once: the coded reads turn millions of codons into numbers.
+uint8_t CodonNumberOfLetters(const uint8_t* letters);
 
 // Displayed residue numbers start at the first number f and skip 0.
 // Index i to number: p = i + f - e, plus 1 when p >= 0 and f < 0.

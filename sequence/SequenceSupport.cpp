@@ -45,6 +45,7 @@ void TDelayedNotify::Perform() {
 
 namespace {
 DelayedNotifyPoster gPoster;
+DelayedNotifyWaker gWaker = nullptr;
 std::deque<std::unique_ptr<TDelayedNotify>>& LocalQueue() {
   static std::deque<std::unique_ptr<TDelayedNotify>> queue;
   return queue;
@@ -59,7 +60,17 @@ void PostDelayedNotify(ChangeID_AC change, MDependable_AC* object, void* informa
     gPoster(std::move(notify));
   } else {
     LocalQueue().push_back(std::move(notify));
+    if (gWaker != nullptr) gWaker();
   }
+}
+
+void SetDelayedNotifyWaker(DelayedNotifyWaker waker) { gWaker = waker; }
+
+void CancelDelayedNotifiesAbout(const void* information) {
+  auto& queue = LocalQueue();
+  queue.erase(std::remove_if(queue.begin(), queue.end(),
+                             [information](const auto& n) { return n->GetInformation() == information; }),
+              queue.end());
 }
 
 int PerformDelayedNotifies() {

@@ -50,6 +50,13 @@ void PostDelayedNotify(ChangeID_AC change, MDependable_AC* object, void* informa
 int PerformDelayedNotifies();
 // Drops waiting notifications that name the object (called when it is destroyed).
 void CancelDelayedNotifies(MDependable_AC* object);
+// Drops waiting notifications whose information is the pointer (an object that travels as the
+// change's data and is being destroyed).
+void CancelDelayedNotifiesAbout(const void* information);
+// Called after a notification was put in this module's own queue, so that the event loop comes
+// round to perform it soon (the program installs it; none by default).
+using DelayedNotifyWaker = void (*)();
+void SetDelayedNotifyWaker(DelayedNotifyWaker waker);
 
 // The decimal text of a signed 32-bit integer.
 std::string IntegerToString(int32_t value);

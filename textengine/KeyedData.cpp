@@ -238,7 +238,13 @@ void ScanValues(const UnpackState* s, F f) {
     } else if (code == 0x00) {
       ++p;
       int64_t length = 0;
-      while (p < end && IsHexDigit(s->data[p])) length = (length << 4) | HexValue(s->data[p++]);
+      int digits = 0;
+      while (p < end && IsHexDigit(s->data[p])) {
+        // No byte run's length has more than 8 digits (UnpackBytes refuses it); a longer one
+        // would overflow and send the scan outside the item.
+        if (++digits > 8) return;
+        length = (length << 4) | HexValue(s->data[p++]);
+      }
       if (p >= end || s->data[p] != ',') return;
       ++p;
       if (length > end - p) return;

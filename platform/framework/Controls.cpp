@@ -372,6 +372,7 @@ void TPopup::InsertItem(int16_t afterItem, const std::string& text) {
   size_t at = size_t(std::clamp<int16_t>(afterItem, 0, CountItems()));
   fItems.insert(fItems.begin() + ptrdiff_t(at), text);
   fEnabled.insert(fEnabled.begin() + ptrdiff_t(at), true);
+  fInfo.insert(fInfo.begin() + ptrdiff_t(at), ItemInfo{});
   if (fValue > int32_t(at)) ++fValue;
   FitRange();
   if (fValue == 0) fValue = 1;
@@ -381,6 +382,7 @@ void TPopup::DeleteItem(int16_t item) {
   if (item < 1 || item > CountItems()) return;
   fItems.erase(fItems.begin() + (item - 1));
   fEnabled.erase(fEnabled.begin() + (item - 1));
+  fInfo.erase(fInfo.begin() + (item - 1));
   if (fValue > item) --fValue;
   FitRange();
 }
@@ -388,6 +390,7 @@ void TPopup::DeleteItem(int16_t item) {
 void TPopup::DeleteAllItems() {
   fItems.clear();
   fEnabled.clear();
+  fInfo.clear();
   FitRange();
 }
 
@@ -402,9 +405,26 @@ bool TPopup::IsItemEnabled(int16_t item) const {
 void TPopup::SetItems(const std::vector<std::string>& items, bool redraw) {
   fItems = items;
   fEnabled.assign(items.size(), true);
+  fInfo.assign(items.size(), ItemInfo{});
   FitRange();
   if (fValue == 0 && !fItems.empty()) fValue = 1;
   if (redraw) ForceRedraw();
+}
+
+uint32_t TPopup::GetItemReference(int16_t item) const {
+  return item >= 1 && item <= CountItems() ? fInfo[size_t(item - 1)].reference : 0;
+}
+
+void TPopup::SetItemReference(int16_t item, uint32_t reference) {
+  if (item >= 1 && item <= CountItems()) fInfo[size_t(item - 1)].reference = reference;
+}
+
+int16_t TPopup::GetItemIndent(int16_t item) const {
+  return item >= 1 && item <= CountItems() ? fInfo[size_t(item - 1)].indent : 0;
+}
+
+void TPopup::SetItemIndent(int16_t item, int16_t level) {
+  if (item >= 1 && item <= CountItems()) fInfo[size_t(item - 1)].indent = std::max<int16_t>(level, 0);
 }
 
 bool TPopup::DoMouseCommand(const VPoint&, TToolboxEvent* event, const VPoint&) {
@@ -418,7 +438,10 @@ void TPopup::DoClick(TToolboxEvent* event) {
   VPoint corner{fSize.v, 0};
   LocalToGlobal(corner);
   SetHilite(true, true);
-  int16_t chosen = ChooseFromPopupMenu(fItems, fEnabled, int16_t(fValue),
+  std::vector<std::string> shown = fItems;
+  for (size_t i = 0; i < shown.size(); ++i)
+    if (fInfo[i].indent > 0) shown[i] = std::string(size_t(3 * fInfo[i].indent), ' ') + shown[i];
+  int16_t chosen = ChooseFromPopupMenu(shown, fEnabled, int16_t(fValue),
                                        Point{ClampToShort(corner.v), ClampToShort(corner.h)});
   SetHilite(false, true);
   if (chosen < 1 || chosen > CountItems() || chosen == fValue || !IsItemEnabled(chosen)) return;

@@ -215,6 +215,12 @@ class TPopup : public TControl {
   bool IsItemEnabled(int16_t item) const;
   const std::vector<std::string>& GetItems() const { return fItems; }
   void SetItems(const std::vector<std::string>& items, bool redraw);
+  // What an item stands for beyond its text (a list key, a file type), and how far it is indented
+  // (a level is three blanks in the menu shown). Both move with their item and are 0 when made.
+  uint32_t GetItemReference(int16_t item) const;
+  void SetItemReference(int16_t item, uint32_t reference);
+  int16_t GetItemIndent(int16_t item) const;
+  void SetItemIndent(int16_t item, int16_t level);
   // Shows the menu; a new choice becomes the value and sends event 11.
   void DoClick(TToolboxEvent* event) override;
   bool DoMouseCommand(const VPoint& where, TToolboxEvent* event, const VPoint& hysteresis) override;
@@ -224,8 +230,13 @@ class TPopup : public TControl {
  private:
   void FitRange();
   int16_t fMenuID = 0;
+  struct ItemInfo {
+    uint32_t reference = 0;
+    int16_t indent = 0;
+  };
   std::vector<std::string> fItems;
   std::vector<bool> fEnabled;
+  std::vector<ItemInfo> fInfo;
 };
 
 // Where popups get the items of a menu id (the menu layer installs the loader); without one a

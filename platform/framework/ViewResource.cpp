@@ -1,5 +1,7 @@
 #include "platform/framework/ViewResource.h"
 
+#include <cstdint>
+
 #include "platform/core/Exceptions.h"
 
 MReadsViewFields::~MReadsViewFields() = default;
@@ -121,6 +123,9 @@ ViewTemplate ReadView(CReader& r, int depth) {
   v.size.v = r.I32();
   v.size.h = r.I32();
   if (v.size.v < 0 || v.size.h < 0) CReader::Bad();
+  // The frame's far edges (location + size) must fit the 32-bit coordinates too.
+  if (int64_t(v.location.v) + v.size.v > INT32_MAX || int64_t(v.location.h) + v.size.h > INT32_MAX)
+    CReader::Bad();
   v.hDeterminer = ReadDeterminer(r);
   v.vDeterminer = ReadDeterminer(r);
   v.flags = uint16_t(r.U(2));

@@ -122,7 +122,8 @@ struct ViewTemplate {
 };
 
 // Reads a 'View' resource's bytes. A wrong version, a count or length that runs past the end,
-// a size determiner out of range, trailing bytes or a tree deeper than 64 levels is
+// a negative size or a frame whose far edge passes the 32-bit coordinates, a size determiner
+// out of range, trailing bytes or a tree deeper than 64 levels is
 // CException_AC(badFileFormat).
 ViewTemplate ParseViewResource(const std::string& bytes);
 // Writes the layout (used by tools and tests that build layouts in code).

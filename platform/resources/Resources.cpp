@@ -11,6 +11,15 @@
 namespace {
 
 struct OpenFile {
+  OpenFile() = default;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  // The handles loaded from a file belong to it: they go with the file, whether it is closed or
+  // still open when the program ends (the manager outlives every caller of the resource calls).
+  ~OpenFile() {
+    for (auto& [key, h] : handles) DisposeHandle(h);
+  }
+
   ResFileRefNum refNum;
   std::filesystem::path path;
   bool writable;
@@ -195,11 +204,8 @@ void CloseResFile(ResFileRefNum refNum) {
   } catch (const CException_AC& e) {
     err = OSErr(e.GetError());
   }
-  for (auto& [key, h] : f->handles) {
-    M().info.erase(h);
-    DisposeHandle(h);
-  }
-  f->handles.clear();
+  // The file's handles are disposed with it (~OpenFile).
+  for (auto& [key, h] : f->handles) M().info.erase(h);
   auto& chain = M().chain;
   auto it = std::find_if(chain.begin(), chain.end(), [&](auto& p) { return p.get() == f; });
   size_t index = size_t(it - chain.begin());

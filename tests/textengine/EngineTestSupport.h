@@ -36,6 +36,9 @@ class EngineTest : public ::testing::Test {
     MaintainTextBlocks(doc);
   }
   CFixedMetricsTextPort* Port() { return static_cast<CFixedMetricsTextPort*>(fGlobals.measuringPort); }
+  // The start of run i, copied out: run records are packed, so a reference (as the test macros
+  // take) may not bind to their fields.
+  static int32_t RunStart(RecordArray runs, int32_t i) { return RunsOf(runs)[i].start; }
   RecordMemoryGlobals fMemory;
   StyledTextGlobals fGlobals;
 };

@@ -52,6 +52,19 @@ TEST(KeyedCoding, NumbersAndRepeats) {
   EXPECT_EQ(UnpackNumber(&u), 0);  // numbers missing at the end read as 0
 }
 
+// A byte run whose length has more digits than any run's is where counting and measuring stop;
+// its length overflowed and sent the scan outside the item.
+TEST(KeyedCoding, CountingStopsAtAByteRunLengthOfTooManyDigits) {
+  // The item lies inside a larger buffer, so that a scan sent backwards stays readable.
+  const std::string buffer = std::string(32, '0') + std::string("\x01" "5", 2) + std::string(1, '\0') +
+                             "FFFFFFFFFFFFFFF0,abc" + "\x03";
+  UnpackState u;
+  InitUnpacker(&u, reinterpret_cast<const uint8_t*>(buffer.data()) + 32, int32_t(buffer.size() - 32));
+  EXPECT_EQ(CountUnpackedValues(&u), 1);
+  EXPECT_EQ(MeasureUnpackedData(&u), 2);
+  EXPECT_EQ(UnpackNumber(&u), 5);
+}
+
 class KeyedData : public EngineTest {
  protected:
   StyledDoc RichDocument(int paragraphs, std::string* textOut);

@@ -112,7 +112,9 @@ TEST_F(ApplicationTest, CommandsTravelTheTargetChainWithBehavioursFirst) {
 
   // A disabled command chosen from a menu is not performed.
   fLog.clear();
-  doc->RemoveBehavior(doc->GetBehaviors().front());
+  // A removed behaviour is the caller's again.
+  std::unique_ptr<TBehavior> removed(doc->GetBehaviors().front());
+  doc->RemoveBehavior(removed.get());
   fApp->MenuCommandChosen(cBehaviorCommand);
   EXPECT_TRUE(fLog.empty());
 

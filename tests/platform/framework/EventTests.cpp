@@ -200,24 +200,31 @@ TEST_F(EventTest, IdleTimeReachesCohandlersByFrequency) {
   EXPECT_EQ(idler.fIdles, 2);
 }
 
+// Closes its window when clicked, then uses itself: the window (and this view) must live until
+// the event is done. What it saw is kept outside the view, which is gone after the event.
 class TCloser : public TView {
  public:
-  using TView::TView;
+  TCloser(TView* superView, VPoint location, VPoint size, bool& stillHere)
+      : TView(superView, location, size), fStillHere(stillHere) {}
   bool DoMouseCommand(const VPoint&, TToolboxEvent*, const VPoint&) override {
     GetWindow()->Close();
-    fStillHere = true;  // the window (and this view) live until the event is done
+    fStillHere = GetWindow() != nullptr && GetWindow()->FindSubView(GetIdentifier()) == this;
     return true;
   }
-  bool fStillHere = false;
+
+ private:
+  bool& fStillHere;
 };
 
 TEST_F(EventTest, AWindowClosedWhileHandlingAClickGoesAfterwards) {
   auto* w = new TWindow(VPoint{50, 50}, "Closing");
-  auto* v = new TCloser(w, VPoint{0, 0}, VPoint{50, 50});
+  bool stillHere = false;
+  auto* v = new TCloser(w, VPoint{0, 0}, VPoint{50, 50}, stillHere);
+  v->SetIdentifier('clos');
   w->Open();
   ASSERT_EQ(fDispatcher->GetActiveWindow(), w);
   SendMouse(mouseDown, w, VPoint{5, 5});
-  EXPECT_TRUE(v->fStillHere);
+  EXPECT_TRUE(stillHere);
   EXPECT_EQ(std::count(fDispatcher->GetWindows().begin(), fDispatcher->GetWindows().end(), w), 0);
   EXPECT_EQ(fDispatcher->GetActiveWindow(), fWindow) << "the window behind becomes active";
 }

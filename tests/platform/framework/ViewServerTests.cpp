@@ -115,6 +115,15 @@ TEST_F(ViewServerTest, DamagedLayoutsAreRefused) {
   hugeCount[2 + 6 + 4 + 16 + 4 + 2 + 4 + 2 + 2] = 0x7F;  // the root's subview count
   bad.push_back(hugeCount);
   for (const std::string& b : bad) EXPECT_EQ(ErrorOf([&] { ParseViewResource(b); }), badFileFormat) << b.size();
+  // A frame whose far edge passes the 32-bit coordinates (location + size overflowed when the
+  // view was made).
+  for (VPoint location : {VPoint{INT32_MAX - 4, 0}, VPoint{0, 2000000000}}) {
+    ViewTemplate far;
+    far.className = "TView";
+    far.location = location;
+    far.size = VPoint{5, 200000000};
+    EXPECT_EQ(ErrorOf([&] { ParseViewResource(WriteViewResource(far)); }), badFileFormat);
+  }
   // Nesting deeper than the reader allows.
   ViewTemplate deep;
   deep.className = "TView";

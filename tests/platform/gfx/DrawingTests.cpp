@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "platform/gfx/QuickDraw.h"
 #include "platform/gfx/Raster.h"
@@ -310,6 +311,59 @@ TEST(Drawing, RoundRectsArcsAndPolygons) {
   PaintRect(&sq);
   EXPECT_EQ(d.Snapshot(), e.Snapshot());
   KillPoly(poly);
+}
+
+// Arcs (tested pixel by pixel) and lines (walked step by step, the pen's height each) work only
+// where the destination keeps their spans: the largest ones of the coordinates took hours and
+// seconds. Inside that part the spans are those of the whole shape.
+TEST(Drawing, ArcsAndLinesWorkOnlyWhereTheDestinationKeepsTheirSpans) {
+  using Spans = std::set<std::tuple<int32_t, int32_t, int32_t>>;
+  class CRowSink : public gfxraster::MSpanSink {
+   public:
+    explicit CRowSink(Rect32 interest) { LimitTo(interest); }
+    void Band(int32_t top, int32_t bottom, const int32_t* spans, int32_t count) override {
+      for (int32_t y = top; y < bottom; ++y)
+        for (int32_t k = 0; k < count; ++k) rows.insert({y, spans[2 * k], spans[2 * k + 1]});
+    }
+    Spans rows;
+  };
+  const Rect32 window{30, -20, 50, 20};
+  const std::function<void(gfxraster::MSpanSink&)> shapes[] = {
+      [](gfxraster::MSpanSink& s) { gfxraster::EmitArc(Rect32{0, -40, 80, 40}, 45, 180, false, 1, 1, s); },
+      [](gfxraster::MSpanSink& s) { gfxraster::EmitArc(Rect32{20, -30, 60, 10}, 165, -120, true, 3, 2, s); },
+      [](gfxraster::MSpanSink& s) { gfxraster::EmitLine(-60, 10, 70, 60, 9, 25, s); },  // across
+      [](gfxraster::MSpanSink& s) { gfxraster::EmitLine(5, -30, -15, 90, 30, 4, s); },   // down
+  };
+  for (const auto& shape : shapes) {
+    CRowSink kept(window), all(Rect32{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+    shape(kept);
+    shape(all);
+    Spans expected;
+    for (auto [y, x1, x2] : all.rows) {
+      const int32_t a = std::max(x1, window.left), b = std::min(x2, window.right);
+      if (y >= window.top && y < window.bottom && a < b) expected.insert({y, a, b});
+    }
+    ASSERT_FALSE(expected.empty());
+    Spans keptInside;
+    for (auto [y, x1, x2] : kept.rows) {
+      const int32_t a = std::max(x1, window.left), b = std::min(x2, window.right);
+      EXPECT_TRUE(y >= window.top && y < window.bottom && a < b) << "a row outside the part kept";
+      keptInside.insert({y, a, b});
+    }
+    EXPECT_EQ(keptInside, expected);
+  }
+
+  // The largest of the coordinates, drawn into a small world.
+  World w(32, 20, 20);
+  Rect huge{-32000, -32000, 32000, 32000};
+  PaintArc(&huge, 90, 180);  // the lower half, in which the world lies
+  EXPECT_TRUE(w.Dark(10, 10));
+  World x(32, 20, 20);
+  PenSize(30000, 30000);
+  MoveTo(-32000, -20000);
+  LineTo(32000, -19000);
+  PenNormal();
+  EXPECT_TRUE(x.Dark(10, 10));
 }
 
 TEST(Drawing, EraseFillColoursAndTheHighlightMode) {

@@ -46,6 +46,26 @@ TEST_F(TextTest, WidthsAddUpExactly) {
   }
 }
 
+// A size read from a document or picture may be up to 32767: glyphs beyond the largest text size
+// are not made (they took gigabytes and minutes each); such text measures and draws at that size.
+TEST(TextSizes, TextLargerThanTheLargestSizeMeasuresAndDrawsAtIt) {
+  CBoxFontBackend scaled;  // characters 6/10 of the size wide
+  SetFontBackend(&scaled);
+  World w(32, 40, 40);
+  TextSize(kMaxTextSize);
+  const int16_t largest = CharWidth('m');
+  EXPECT_EQ(largest, kMaxTextSize * 6 / 10);
+  for (int16_t size : {int16_t(kMaxTextSize + 1), int16_t(25856), int16_t(32767)}) {
+    TextSize(size);
+    EXPECT_EQ(GetPortTextSize(GetQDGlobalsThePort()), size);
+    EXPECT_EQ(CharWidth('m'), largest) << size;
+  }
+  MoveTo(0, 30);
+  DrawString("Wm");
+  EXPECT_TRUE(w.Dark(0, 29));
+  SetFontBackend(nullptr);
+}
+
 TEST_F(TextTest, DrawingMovesThePenByTheWidthAndXorTwiceRestores) {
   World w(32, 120, 30);
   MoveTo(5, 20);

@@ -1,0 +1,31 @@
+#include "analysis/AnalysisErrors.h"
+
+#include "platform/framework/Application.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+
+namespace {
+
+int16_t ItemOfCode(int32_t code) {
+  switch (code) {
+    case kAnalysisFailedError: return 1;
+    case kNoTableChosenError: return 2;
+    case kNoInputError: return 3;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+Str255 AnalysisErrorMessage(int32_t code, const Str255& parameter) {
+  Str255 text = GetIndString(kAnalysisErrorStrings, ItemOfCode(code));
+  if (text.empty()) text = "The analysis could not be completed (error " + std::to_string(code) + ": ^3).";
+  for (size_t at = text.find("^3"); at != Str255::npos; at = text.find("^3", at + parameter.size()))
+    text.replace(at, 2, parameter);
+  return text.substr(0, kMaxPString);
+}
+
+void ShowAnalysisError(int32_t code, const Str255& parameter) {
+  ParamText(AnalysisErrorMessage(code, parameter), "", "", parameter);
+  Alert(kErrorAlertID);
+}

@@ -1,0 +1,630 @@
+#include "analysis/DataSets.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <set>
+
+#include "app/BlockStore.h"
+#include "app/BlockStreamDocument.h"
+#include "app/VersionStamp.h"
+#include "app/ViewDocument.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+
+namespace {
+
+// Match tables of versions up to this one hold 4 bytes before their offset table.
+constexpr int32_t kLastVersionWithMatchPad = 0x01507FFF;
+// The head of a match record: flag, a reserved byte, three int32, in a space of 16 bytes.
+constexpr int32_t kMatchHeadSpace = 16;
+// Bounds on stored match tables: enough for every table the analyses make.
+constexpr int32_t kMaxMatchColumns = 4096;
+
+std::unique_ptr<TBlockStream> OpenOwnerStream(TBlockStreamDocument& owner, uint16_t& id, int32_t kind) {
+  if (auto* views = dynamic_cast<TViewDocument*>(&owner)) return views->NewBlockStream(id, int16_t(kind));
+  return owner.NewStream(id, int16_t(kind));
+}
+
+TBlockStreamDocument* OwnerOfStream(CStream_AC& stream) {
+  MStreamInfo* info = GetStreamInfo(stream);
+  Require(info != nullptr);
+  return dynamic_cast<TBlockStreamDocument*>(info->GetDocument());
+}
+
+bool IsSelfContained(CStream_AC& stream) {
+  MStreamInfo* info = GetStreamInfo(stream);
+  Require(info != nullptr);
+  return info->IsSelfContained();
+}
+
+void FailDamaged(bool condition) {
+  if (!condition) ThrowCException(badFileFormat);
+}
+
+}  // namespace
+
+// ---- TDataSet ------------------------------------------------------------------------------------
+
+TDataSet::TDataSet() = default;
+
+TDataSet::TDataSet(TBlockStreamDocument* owner, int32_t blockKind) : fOwner(owner), fBlockKind(blockKind) {}
+
+TDataSet::TDataSet(const TDataSet& other, TBlockStreamDocument* newOwner)
+    : TObject(other), MCopyable(other, nullptr), MStreamable_AC(other), MDependable_AC(other),
+      fOwner(newOwner), fBlockKind(other.fBlockKind) {}
+
+TDataSet::~TDataSet() {
+  if (!IsBlockStreamDocumentAlive(fOwner)) return;  // its store is gone with it
+  try {
+    if (fStream == nullptr && fStreamID != 0) OpenDataStream();
+    if (fStream != nullptr) DeleteBlockStream(*fStream);
+  } catch (...) {
+    // The blocks stay in the working copy; nothing can be reported from here.
+  }
+}
+
+TDataSet* TDataSet::MakeCopy(TBlockStreamDocument* newOwner) const { return new TDataSet(*this, newOwner); }
+
+TDataSet* TDataSet::Clone(TEventHandler* handler) const {
+  auto* owner = dynamic_cast<TBlockStreamDocument*>(handler);
+  std::unique_ptr<TDataSet> copy(MakeCopy(owner));
+  CopyDataTo(*copy);
+  return copy.release();
+}
+
+void TDataSet::CopyDataTo(TDataSet& copy) const {
+  if (fStream == nullptr && fStreamID == 0) return;
+  Require(copy.fOwner != nullptr);
+  TBlockStream& source = const_cast<TDataSet*>(this)->DataStream();
+  source.Flush();
+  copy.fStream = CopyBlockStreamToDocument(source, *copy.fOwner);
+  copy.fStream->AddBigEndianFilter();
+  copy.fStreamID = int16_t(GetBlockStreamID(*copy.fStream));
+}
+
+TBlockStream& TDataSet::OpenDataStream() {
+  Require(fOwner != nullptr && IsBlockStreamDocumentAlive(fOwner));
+  uint16_t id = uint16_t(fStreamID);
+  std::unique_ptr<TBlockStream> stream = OpenOwnerStream(*fOwner, id, fBlockKind);
+  fStream = std::move(stream);
+  fStreamID = int16_t(id);
+  return *fStream;
+}
+
+TBlockStream& TDataSet::DataStream() { return fStream != nullptr ? *fStream : OpenDataStream(); }
+
+int64_t TDataSet::GetDataLength() { return DataStream().GetSize(); }
+
+void TDataSet::ReleaseStream() {
+  fStream.reset();
+  fStreamID = 0;
+}
+
+int64_t TDataSet::SeekToEnd() {
+  TBlockStream& data = DataStream();
+  const int64_t end = data.GetSize();
+  data.SetPosition(end);
+  return end;
+}
+
+int64_t TDataSet::AppendBytes(const void* bytes, int64_t count) {
+  const int64_t at = SeekToEnd();
+  fStream->WriteBytes(bytes, count);
+  return at;
+}
+
+void TDataSet::ReadFrom(CStream_AC& stream) {
+  fStreamID = stream.ReadShort();
+  fOwner = OwnerOfStream(stream);
+  if (IsSelfContained(stream)) ReadData(stream);
+}
+
+void TDataSet::WriteTo(CStream_AC& stream) const {
+  if (fStream != nullptr) fStream->Flush();
+  stream.WriteShort(fStreamID);
+  if (IsSelfContained(stream)) WriteData(stream);
+}
+
+void TDataSet::ReadData(CStream_AC& stream) {
+  Require(dynamic_cast<CRandomAccessStream_AC*>(&stream) != nullptr && fStream == nullptr);
+  fStreamID = 0;
+  TBlockStream& data = OpenDataStream();
+  int32_t length = 0;
+  if (stream.GetRemaining() > 0) length = stream.ReadLong();
+  FailDamaged(length >= 0 && length <= stream.GetRemaining());
+  data.SetPosition(0);
+  std::vector<uint8_t> piece(size_t(GetBlockStreamBlockSize(data)));
+  for (int32_t done = 0; done < length;) {
+    const int32_t n = std::min<int32_t>(int32_t(piece.size()), length - done);
+    stream.ReadBytes(piece.data(), n);
+    data.WriteBytes(piece.data(), n);
+    done += n;
+  }
+  data.SetSize(length);
+}
+
+void TDataSet::WriteData(CStream_AC& stream) const {
+  auto* self = const_cast<TDataSet*>(this);
+  TBlockStream& data = self->DataStream();
+  const int64_t length = data.GetSize();
+  Require(length <= INT32_MAX);
+  stream.WriteLong(int32_t(length));
+  data.SetPosition(0);
+  std::vector<uint8_t> piece(size_t(GetBlockStreamBlockSize(data)));
+  for (int64_t done = 0; done < length;) {
+    const int64_t n = std::min<int64_t>(int64_t(piece.size()), length - done);
+    data.ReadBytes(piece.data(), n);
+    stream.WriteBytes(piece.data(), n);
+    done += n;
+  }
+}
+
+void TDataSet::AddMemorySize(int64_t& memory, int64_t& disk, bool deep) {
+  if (deep) memory += int64_t(sizeof(*this));
+  memory += int64_t(sizeof(TBlockStream));
+  if (fOwner != nullptr && (fStream != nullptr || fStreamID != 0)) disk += GetDataLength();
+}
+
+// ---- TDataSetList --------------------------------------------------------------------------------
+
+void TDataSetList::CopyFrom(const TDataSetList& other, TEventHandler* newOwner) {
+  DeleteAll();
+  for (ArrayIndex_AC i = 1; i <= other.GetCount(); ++i) Append(other.At(i)->Clone(newOwner));
+}
+
+void TDataSetList::ReadFrom(CStream_AC& stream) {
+  const int32_t count = stream.ReadLong();
+  FailDamaged(count >= 0);
+  TemplateAutoList_AC<TDataSet> read;
+  for (int32_t i = 0; i < count; ++i)
+    if (TDataSet* set = ReadDataSetFromStream(stream)) read.Append(set);
+  // Old data sets whose streams the new ones name must not free them on their way out.
+  std::set<int16_t> used;
+  for (ArrayIndex_AC i = 1; i <= read.GetCount(); ++i) used.insert(read.At(i)->GetStreamID());
+  while (GetCount() > 0) {
+    std::unique_ptr<TDataSet> old(RemoveElementAt(GetCount()));
+    if (old->GetStreamID() != 0 && used.count(old->GetStreamID()) != 0) old->ReleaseStream();
+  }
+  while (read.GetCount() > 0) Append(read.RemoveElementAt(1));
+}
+
+void TDataSetList::WriteTo(CStream_AC& stream) const {
+  stream.WriteLong(GetCount());
+  for (ArrayIndex_AC i = 1; i <= GetCount(); ++i) stream.WriteObject(At(i));
+}
+
+void TDataSetList::AdoptElementsOf(TemplateAutoList_AC<MCopyable>& list) {
+  while (list.GetCount() > 0) {
+    MCopyable* element = list.RemoveElementAt(1);
+    if (auto* set = dynamic_cast<TDataSet*>(element)) Append(set);
+    else delete element;
+  }
+}
+
+TDataSet* ReadDataSetFromStream(CStream_AC& stream) {
+  std::unique_ptr<TObject> object(stream.ReadObject());
+  auto* set = dynamic_cast<TDataSet*>(object.get());
+  if (set == nullptr) return nullptr;
+  object.release();
+  return set;
+}
+
+// ---- TGraphPoints --------------------------------------------------------------------------------
+
+TGraphPoints::TGraphPoints() : fMinX(FLT_MAX), fMaxX(-FLT_MAX), fMinY(FLT_MAX), fMaxY(-FLT_MAX) {}
+
+TGraphPoints::TGraphPoints(TBlockStreamDocument* owner, int32_t blockKind, float minX, float maxX, float minY,
+                           float maxY)
+    : TDataSet(owner, blockKind), fMinX(minX), fMaxX(maxX), fMinY(minY), fMaxY(maxY) {}
+
+TGraphPoints::TGraphPoints(const TGraphPoints& other, TBlockStreamDocument* newOwner)
+    : TDataSet(other, newOwner), fCount(other.fCount), fMinX(other.fMinX), fMaxX(other.fMaxX),
+      fMinY(other.fMinY), fMaxY(other.fMaxY) {}
+
+TDataSet* TGraphPoints::MakeCopy(TBlockStreamDocument* newOwner) const { return new TGraphPoints(*this, newOwner); }
+
+void TGraphPoints::ReadFrom(CStream_AC& stream) {
+  TDataSet::ReadFrom(stream);
+  fMaxX = stream.ReadFloat();
+  fMaxY = stream.ReadFloat();
+  fMinX = stream.ReadFloat();
+  fMinY = stream.ReadFloat();
+  fCount = stream.ReadLong();
+  FailDamaged(fCount >= 0);
+}
+
+void TGraphPoints::WriteTo(CStream_AC& stream) const {
+  TDataSet::WriteTo(stream);
+  stream.WriteFloat(fMaxX);
+  stream.WriteFloat(fMaxY);
+  stream.WriteFloat(fMinX);
+  stream.WriteFloat(fMinY);
+  stream.WriteLong(fCount);
+}
+
+void TGraphPoints::Widen(float x, float y) {
+  if (x < fMinX) fMinX = x;
+  if (x > fMaxX) fMaxX = x;
+  if (y < fMinY) fMinY = y;
+  if (y > fMaxY) fMaxY = y;
+}
+
+// Points of 12 bytes keep their tag; those of 8 bytes (T2DGraphPoints) do not.
+void TGraphPoints::AddPoint(const GraphPoint& point) {
+  SeekToEnd();
+  TBlockStream& data = DataStream();
+  data.WriteFloat(point.x);
+  data.WriteFloat(point.y);
+  if (PointSize() == 12) data.WriteLong(point.tag);
+  ++fCount;
+  Widen(point.x, point.y);
+}
+
+GraphPoint TGraphPoints::GetPoint(int32_t n) {
+  Require(n >= 1 && n <= fCount);
+  TBlockStream& data = DataStream();
+  data.SetPosition(int64_t(n - 1) * PointSize());
+  GraphPoint p;
+  p.x = data.ReadFloat();
+  p.y = data.ReadFloat();
+  if (PointSize() == 12) p.tag = data.ReadLong();
+  return p;
+}
+
+void TGraphPoints::GetYRange(int32_t first, int32_t end, float& minimum, float& maximum) {
+  minimum = maximum = GetPoint(first).y;
+  if (end <= first + 1) return;
+  int32_t i = (end - first) % 2 != 0 ? first + 1 : first;
+  for (; i + 1 <= end - 1; i += 2) {
+    float a = GetPoint(i).y;
+    float b = GetPoint(i + 1).y;
+    if (a > b) std::swap(a, b);
+    if (a < minimum) minimum = a;
+    if (b > maximum) maximum = b;
+  }
+}
+
+int32_t TGraphPoints::BisectX(float x) {
+  if (fCount == 0) return 0;
+  if (x <= GetPoint(1).x) return 1;
+  if (x >= GetPoint(fCount).x) return fCount;
+  int32_t low = 1, high = fCount;  // x of low is below x, x of high is not
+  while (high - low > 1) {
+    const int32_t middle = low + (high - low) / 2;
+    if (GetPoint(middle).x < x) low = middle;
+    else high = middle;
+  }
+  return low;
+}
+
+int32_t TGraphPoints::FindIndexOfX(float x) { return BisectX(x); }
+
+void TGraphPoints::Clear() {
+  fCount = 0;
+  fMinX = fMinY = FLT_MAX;
+  fMaxX = fMaxY = -FLT_MAX;
+  DataStream().SetSize(0);
+}
+
+// ---- T2DGraphPoints ------------------------------------------------------------------------------
+
+T2DGraphPoints::T2DGraphPoints() = default;
+
+T2DGraphPoints::T2DGraphPoints(TBlockStreamDocument* owner)
+    : TGraphPoints(owner, kDataSetBlockKind, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX) {}
+
+T2DGraphPoints::T2DGraphPoints(const T2DGraphPoints& other, TBlockStreamDocument* newOwner)
+    : TGraphPoints(other, newOwner), fXStep(other.fXStep) {}
+
+TDataSet* T2DGraphPoints::MakeCopy(TBlockStreamDocument* newOwner) const {
+  return new T2DGraphPoints(*this, newOwner);
+}
+
+void T2DGraphPoints::ReadFrom(CStream_AC& stream) {
+  TGraphPoints::ReadFrom(stream);
+  fXStep = stream.ReadFloat();
+}
+
+void T2DGraphPoints::WriteTo(CStream_AC& stream) const {
+  TGraphPoints::WriteTo(stream);
+  stream.WriteFloat(fXStep);
+}
+
+int32_t T2DGraphPoints::FindIndexOfX(float x) {
+  if (fXStep <= 0) return BisectX(x);
+  if (fCount == 0) return 0;
+  const double index = std::trunc((double(x) - fMinX) / fXStep) + 1;
+  return int32_t(std::clamp<double>(index, 1, fCount));
+}
+
+// ---- T3DGraphPoints ------------------------------------------------------------------------------
+
+T3DGraphPoints::T3DGraphPoints() = default;
+
+T3DGraphPoints::T3DGraphPoints(TBlockStreamDocument* owner, float minX, float maxX, float minY, float maxY)
+    : TGraphPoints(owner, kLargeDataSetBlockKind, minX, maxX, minY, maxY) {
+  const double length = std::trunc(double(maxY) - minY + 1);
+  fRowLength = int32_t(std::clamp<double>(length, 0, INT32_MAX / 4));
+  fRowBytes = 4 * fRowLength;
+}
+
+T3DGraphPoints::T3DGraphPoints(const T3DGraphPoints& other, TBlockStreamDocument* newOwner)
+    : TGraphPoints(other, newOwner), fRowLength(other.fRowLength), fRowBytes(other.fRowBytes) {}
+
+TDataSet* T3DGraphPoints::MakeCopy(TBlockStreamDocument* newOwner) const {
+  return new T3DGraphPoints(*this, newOwner);
+}
+
+void T3DGraphPoints::ReadFrom(CStream_AC& stream) {
+  TGraphPoints::ReadFrom(stream);
+  fRowBytes = stream.ReadLong();
+  fRowLength = stream.ReadLong();
+  FailDamaged(fRowLength >= 0 && fRowLength <= INT32_MAX / 4 && fRowBytes == 4 * fRowLength);
+}
+
+void T3DGraphPoints::WriteTo(CStream_AC& stream) const {
+  TGraphPoints::WriteTo(stream);
+  stream.WriteLong(fRowBytes);
+  stream.WriteLong(fRowLength);
+}
+
+void T3DGraphPoints::AddRow(const int32_t* values) {
+  Require(values != nullptr || fRowLength == 0);
+  SeekToEnd();
+  TBlockStream& data = DataStream();
+  for (int32_t i = 0; i < fRowLength; ++i) data.WriteLong(values[i]);
+  fCount += fRowLength;
+}
+
+GraphPoint T3DGraphPoints::GetPoint(int32_t n) {
+  Require(n >= 1 && n <= fCount && fRowLength > 0);
+  GraphPoint p;
+  p.x = fMinX + float((n - 1) / fRowLength);
+  p.y = fMinY + float((n - 1) % fRowLength);
+  TBlockStream& data = DataStream();
+  data.SetPosition(int64_t(n - 1) * 4);
+  p.tag = data.ReadLong();
+  return p;
+}
+
+void T3DGraphPoints::GetRow(float x, int32_t* values) {
+  const double d = std::trunc(double(x) - fMinX);
+  if (d < 0) return;
+  Require(values != nullptr || fRowLength == 0);
+  TBlockStream& data = DataStream();
+  data.SetPosition(int64_t(d) * fRowBytes);
+  for (int32_t i = 0; i < fRowLength; ++i) values[i] = data.ReadLong();
+}
+
+// ---- TMatchList ----------------------------------------------------------------------------------
+
+void MatchOffsets::ReadFrom(CStream_AC& stream) {
+  const int32_t count = stream.ReadLong();
+  FailDamaged(count >= 1 && count <= kMaxMatchColumns + 1);
+  DeleteAll();
+  for (int32_t i = 0; i < count; ++i) Append(stream.ReadLong());
+}
+
+void MatchOffsets::WriteTo(CStream_AC& stream) const {
+  stream.WriteLong(GetCount());
+  for (ArrayIndex_AC i = 1; i <= GetCount(); ++i) stream.WriteLong(At(i));
+}
+
+TMatchList::TMatchList() = default;
+
+TMatchList::TMatchList(TBlockStreamDocument* owner, int32_t columnCount, const MatchColumn* templates)
+    : TDataSet(owner, kLargeDataSetBlockKind) {
+  Require(columnCount >= 0 && columnCount <= kMaxMatchColumns && (templates != nullptr || columnCount == 0));
+  int32_t offset = kMatchHeadSpace;
+  std::vector<MatchColumn> columns(templates, templates + columnCount);
+  for (MatchColumn& column : columns) {
+    if (column.text.size() > kMaxPString) column.text.resize(kMaxPString);
+    fOffsets.Append(offset);
+    const int32_t length = int32_t(column.text.size());
+    offset += 9 + length + (length % 2 == 0 ? 1 : 0);
+    column.first = column.second = 0;
+  }
+  fOffsets.Append(offset);
+  fRecordSize = offset;
+  MatchHead head;
+  head.flag = true;
+  DataStream().SetSize(fRecordSize);
+  WriteRecord(0, head, columns.data());
+  fRecordCount = 1;
+}
+
+TMatchList::TMatchList(const TMatchList& other, TBlockStreamDocument* newOwner)
+    : TDataSet(other, newOwner), fRecordCount(other.fRecordCount), fRecordSize(other.fRecordSize),
+      fOffsets(other.fOffsets) {}
+
+TDataSet* TMatchList::MakeCopy(TBlockStreamDocument* newOwner) const { return new TMatchList(*this, newOwner); }
+
+void TMatchList::ReadFrom(CStream_AC& stream) {
+  TDataSet::ReadFrom(stream);
+  fRecordCount = stream.ReadLong();
+  fRecordSize = stream.ReadLong();
+  if (gStreamVersion <= kLastVersionWithMatchPad) stream.Skip(4);
+  fOffsets.ReadFrom(stream);
+  // Offsets must rise from the head's end and stay inside the record, whose size comes last.
+  FailDamaged(fRecordCount >= 0 && fRecordSize >= kMatchHeadSpace && fOffsets.Last() == fRecordSize);
+  int32_t previous = kMatchHeadSpace;
+  for (ArrayIndex_AC i = 1; i < fOffsets.GetCount(); ++i) {
+    FailDamaged(fOffsets.At(i) >= previous && fOffsets.At(i + 1) - fOffsets.At(i) >= 9);
+    previous = fOffsets.At(i);
+  }
+}
+
+void TMatchList::WriteTo(CStream_AC& stream) const {
+  TDataSet::WriteTo(stream);
+  stream.WriteLong(fRecordCount);
+  stream.WriteLong(fRecordSize);
+  fOffsets.WriteTo(stream);
+}
+
+int32_t TMatchList::ColumnSpace(int32_t column) const { return fOffsets.At(column + 1) - fOffsets.At(column); }
+
+void TMatchList::WriteRecord(int64_t at, const MatchHead& head, const MatchColumn* columns) {
+  TBlockStream& data = DataStream();
+  data.SetPosition(at);
+  data.WriteByte(head.flag ? 1 : 0);
+  data.WriteByte(0);
+  data.WriteLong(head.a);
+  data.WriteLong(head.b);
+  data.WriteLong(head.c);
+  for (int32_t i = 1; i <= GetColumnCount(); ++i) {
+    const MatchColumn& column = columns[i - 1];
+    data.SetPosition(at + fOffsets.At(i));
+    data.WriteLong(column.first);
+    data.WriteLong(column.second);
+    // The string keeps to its column's space: longer texts are cut, never spill into the next.
+    std::string text = column.text.substr(0, size_t(std::max(ColumnSpace(i) - 9, 0)));
+    data.WritePString(text);
+  }
+}
+
+int32_t TMatchList::AppendRecord(const MatchHead& head, const MatchColumn* columns) {
+  Require(columns != nullptr || GetColumnCount() == 0);
+  const int64_t at = int64_t(fRecordCount) * fRecordSize;
+  DataStream().SetSize(at + fRecordSize);
+  WriteRecord(at, head, columns);
+  return fRecordCount++;
+}
+
+MatchHead TMatchList::GetRecordHead(int32_t record) {
+  Require(record >= 0 && record < fRecordCount);
+  TBlockStream& data = DataStream();
+  data.SetPosition(int64_t(record) * fRecordSize);
+  MatchHead head;
+  head.flag = data.ReadByte() != 0;
+  data.ReadByte();
+  head.a = data.ReadLong();
+  head.b = data.ReadLong();
+  head.c = data.ReadLong();
+  return head;
+}
+
+MatchColumn TMatchList::GetColumn(int32_t record, int32_t column) {
+  Require(record >= 0 && record < fRecordCount && column >= 1 && column <= GetColumnCount() + 1);
+  if (column == GetColumnCount() + 1) {
+    const MatchHead head = GetRecordHead(record);
+    return MatchColumn{head.c, head.c, {}};
+  }
+  TBlockStream& data = DataStream();
+  data.SetPosition(int64_t(record) * fRecordSize + fOffsets.At(column));
+  MatchColumn result;
+  result.first = data.ReadLong();
+  result.second = data.ReadLong();
+  result.text = data.ReadPString();
+  return result;
+}
+
+// ---- TIndexedStream ------------------------------------------------------------------------------
+
+TIndexedStream::TIndexedStream() = default;
+
+TIndexedStream::TIndexedStream(TBlockStreamDocument* owner, int32_t entryCount)
+    : TDataSet(owner, kDataSetBlockKind) {
+  SetCount(entryCount);
+}
+
+TIndexedStream::TIndexedStream(const TIndexedStream& other, TBlockStreamDocument* newOwner)
+    : TDataSet(other, newOwner), fCount(other.fCount) {}
+
+TDataSet* TIndexedStream::MakeCopy(TBlockStreamDocument* newOwner) const {
+  return new TIndexedStream(*this, newOwner);
+}
+
+void TIndexedStream::ReadFrom(CStream_AC& stream) {
+  TDataSet::ReadFrom(stream);
+  fCount = stream.ReadLong();
+  FailDamaged(fCount >= 0);
+}
+
+void TIndexedStream::WriteTo(CStream_AC& stream) const {
+  TDataSet::WriteTo(stream);
+  stream.WriteLong(fCount);
+}
+
+void TIndexedStream::SetCount(int32_t n) {
+  Require(n >= 0);
+  TBlockStream& data = DataStream();
+  data.SetSize(int64_t(n) * 4);
+  data.SetPosition(0);
+  for (int32_t i = 0; i < n; ++i) data.WriteLong(0);
+  fCount = n;
+}
+
+void TIndexedStream::MarkEntry(int32_t n) {
+  Require(n >= 1 && n <= fCount);
+  TBlockStream& data = DataStream();
+  const int64_t end = data.GetSize();
+  Require(end <= INT32_MAX);
+  data.SetPosition(int64_t(n - 1) * 4);
+  data.WriteLong(int32_t(end));
+}
+
+void TIndexedStream::SeekToEntry(int32_t n) {
+  Require(n >= 1 && n <= fCount);
+  TBlockStream& data = DataStream();
+  data.SetPosition(int64_t(n - 1) * 4);
+  const int32_t offset = data.ReadLong();
+  FailDamaged(offset >= 0 && offset <= data.GetSize());
+  data.SetPosition(offset);
+}
+
+// ---- TLabelData ----------------------------------------------------------------------------------
+
+TLabelData::TLabelData() = default;
+
+TLabelData::TLabelData(TBlockStreamDocument* owner) : TDataSet(owner, kDataSetBlockKind) {}
+
+TLabelData::TLabelData(const TLabelData& other, TBlockStreamDocument* newOwner)
+    : TDataSet(other, newOwner), fCount(other.fCount) {}
+
+TDataSet* TLabelData::MakeCopy(TBlockStreamDocument* newOwner) const { return new TLabelData(*this, newOwner); }
+
+void TLabelData::ReadFrom(CStream_AC& stream) {
+  TDataSet::ReadFrom(stream);
+  fCount = stream.ReadLong();
+  FailDamaged(fCount >= 0);
+}
+
+void TLabelData::WriteTo(CStream_AC& stream) const {
+  TDataSet::WriteTo(stream);
+  stream.WriteLong(fCount);
+}
+
+void TLabelData::AddLabel(int32_t position, const Str255& text) {
+  SeekToEnd();
+  TBlockStream& data = DataStream();
+  data.WriteLong(position);
+  data.WritePString(text);
+  ++fCount;
+}
+
+void TLabelData::GetLabel(int32_t& position, Str255& text, int64_t& offset) {
+  TBlockStream& data = DataStream();
+  data.SetPosition(offset);
+  position = data.ReadLong();
+  text = data.ReadPString();
+  offset = data.GetPosition();
+}
+
+bool TLabelData::HasMoreLabels(int64_t offset) { return offset < GetDataLength(); }
+
+// ---- Registration --------------------------------------------------------------------------------
+
+void RegisterDataSetClasses() {
+  RegisterClass<TDataSet>("TDataSet", kDataSetClassID);
+  RegisterClass<TMatchList>("TMatchList", kMatchListClassID);
+  RegisterClass<TGraphPoints>("TGraphPoints", kGraphPointsClassID);
+  RegisterClass<TLabelData>("TLabelData", kLabelDataClassID);
+  RegisterClass<T2DGraphPoints>("T2DGraphPoints", k2DGraphPointsClassID);
+  RegisterClass<T3DGraphPoints>("T3DGraphPoints", k3DGraphPointsClassID);
+  RegisterClass<TIndexedStream>("TIndexedStream", kIndexedStreamClassID);
+  RegisterClass<TPoints>("TPoints");
+  RegisterClass<TwoDSet>("TwoDSet");
+  RegisterClass<ThreeDFloatSet>("ThreeDFloatSet");
+  RegisterClass<TLabels>("TLabels");
+}

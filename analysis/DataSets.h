@@ -1,0 +1,327 @@
+// Data sets: the bulk data of analysis results (graph points, score grids, match tables, labels,
+// indexed entries). A data set's bytes never go into a notebook's main stream: each one owns one
+// numbered block stream of its owner document (the notebook holding the results) and stores only
+// the stream's number. The stream is opened by number the first time the data is used, so a
+// notebook read again finds its data where it was saved. On a self-contained stream (clipboard,
+// drag) the bytes travel inline and land in a new stream of the receiving document.
+//
+// A data set frees its stream's blocks when it is destroyed, whether or not the stream was opened
+// in this session (a data set that was read and never drawn still owns its stream). A document
+// that is already being destroyed is left alone. Every append goes to the end of the data,
+// wherever the stream was last positioned, so a view may read between two steps of a run.
+//
+// Stored forms (after the object record header; big-endian; floats 4-byte IEEE):
+//   TDataSet        int16 stream id; on a self-contained stream then int32 length and the bytes
+//   TGraphPoints    data set; float max x, max y, min x, min y; int32 count
+//   T2DGraphPoints  graph points; float x step
+//   T3DGraphPoints  graph points; int32 row bytes; int32 row length
+//   TMatchList      data set; int32 record count; int32 record size; (to version 0x01507FFF: 4
+//                   bytes, skipped); int32 n + 1, then n + 1 int32 column offsets
+//   TIndexedStream  data set; int32 entry count
+//   TLabelData      data set; int32 label count
+//   TDataSetList    int32 count, then each data set as an object record
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Copyable.h"
+#include "platform/core/Arrays.h"
+#include "platform/core/Dependencies.h"
+#include "platform/core/Object.h"
+#include "platform/core/Types.h"
+
+class CStream_AC;
+class TBlockStream;
+class TBlockStreamDocument;
+class TEventHandler;
+
+enum : ClassID_AC {
+  kDataSetClassID = 0x40000,
+  kMatchListClassID = 0x40002,
+  kGraphPointsClassID = 0x40003,
+  kLabelDataClassID = 0x40004,
+  k2DGraphPointsClassID = 0x40005,
+  k3DGraphPointsClassID = 0x40006,
+  kIndexedStreamClassID = 0x40007,
+};
+
+// Block-size kinds of data streams (0: 1024-byte blocks; 3: 8192-byte blocks for grids and
+// match tables).
+constexpr int32_t kDataSetBlockKind = 0;
+constexpr int32_t kLargeDataSetBlockKind = 3;
+
+class TDataSet : public TObject, public MCopyable, public MStreamable_AC, public MDependable_AC {
+ public:
+  TDataSet();  // no owner, kind 0 (for reading)
+  TDataSet(TBlockStreamDocument* owner, int32_t blockKind);
+  // Frees the data's stream in the owner document (see above), then the stream object.
+  ~TDataSet() override;
+  TDataSet& operator=(const TDataSet&) = delete;
+
+  // A copy for the new owner (the handler, a block-stream document): the data goes into a new
+  // stream of that document.
+  TDataSet* Clone(TEventHandler* handler) const override;
+  virtual void SetOwner(TBlockStreamDocument* owner) { fOwner = owner; }
+  virtual ClassID_AC GetClassID() const { return kDataSetClassID; }
+  ClassID_AC GetStreamSignature() const override { return GetClassID(); }
+  void ReadFrom(CStream_AC& stream) override;
+  void WriteTo(CStream_AC& stream) const override;
+  // Adds the object's size (with deep) and its stream object's to memory, the data's length to disk.
+  virtual void AddMemorySize(int64_t& memory, int64_t& disk, bool deep);
+  // The inline data of a self-contained stream: int32 length (none at the source's end), bytes.
+  virtual void ReadData(CStream_AC& stream);
+  virtual void WriteData(CStream_AC& stream) const;
+
+  // Opens the data's stream in the owner (making one, and noting its id, when there is none yet);
+  // a stream already held is replaced. No owner is the logic error.
+  TBlockStream& OpenDataStream();
+  // The open stream, opened when needed.
+  TBlockStream& DataStream();
+  bool HasOpenStream() const { return fStream != nullptr; }
+  int16_t GetStreamID() const { return fStreamID; }
+  int32_t GetBlockKind() const { return fBlockKind; }
+  TBlockStreamDocument* GetOwner() const { return fOwner; }
+  int64_t GetDataLength();
+  // Forgets the stream without freeing its blocks (another object took them over).
+  void ReleaseStream();
+
+ protected:
+  // The copy constructor of Clone: class fields; the data is copied by Clone.
+  TDataSet(const TDataSet& other, TBlockStreamDocument* newOwner);
+  // Appends bytes at the end of the data; answers the offset they start at.
+  int64_t AppendBytes(const void* bytes, int64_t count);
+  // Moves the data stream to the end for appending numbers; answers the offset.
+  int64_t SeekToEnd();
+  // The copy made by Clone before its data is copied (each class makes its own).
+  virtual TDataSet* MakeCopy(TBlockStreamDocument* newOwner) const;
+
+ private:
+  void CopyDataTo(TDataSet& copy) const;
+
+  TBlockStreamDocument* fOwner = nullptr;
+  std::unique_ptr<TBlockStream> fStream;
+  int16_t fStreamID = 0;
+  int32_t fBlockKind = 0;
+};
+
+// The data sets of a notebook result, in order; the list owns them.
+class TDataSetList : public TemplateAutoList_AC<TDataSet> {
+ public:
+  TDataSetList() = default;
+  // Copies of every data set, in order, for the new owner.
+  void CopyFrom(const TDataSetList& other, TEventHandler* newOwner);
+  // Replaces the content with the data sets read; a record of another class is skipped. Old data
+  // sets whose streams the new ones read keep their blocks.
+  void ReadFrom(CStream_AC& stream);
+  void WriteTo(CStream_AC& stream) const;
+  // Takes over the elements (not the list).
+  void AdoptElementsOf(TemplateAutoList_AC<MCopyable>& list);
+};
+
+struct GraphPoint {
+  float x = 0;
+  float y = 0;
+  int32_t tag = 0;
+};
+
+// Points {float x, float y, int32 tag}, 12 bytes each, in ascending x where the views search.
+class TGraphPoints : public TDataSet {
+ public:
+  TGraphPoints();
+  TGraphPoints(TBlockStreamDocument* owner, int32_t blockKind, float minX, float maxX, float minY,
+               float maxY);
+  ClassID_AC GetClassID() const override { return kGraphPointsClassID; }
+  void ReadFrom(CStream_AC& stream) override;
+  void WriteTo(CStream_AC& stream) const override;
+
+  virtual void AddPoint(const GraphPoint& point);
+  // Point n, 1 to count (another n is the logic error).
+  virtual GraphPoint GetPoint(int32_t n);
+  // The smallest and largest y of points first to end - 1.
+  virtual void GetYRange(int32_t first, int32_t end, float& minimum, float& maximum);
+  virtual int32_t GetCount() const { return fCount; }
+  virtual void SetXStep(float step) { (void)step; }
+  // The last point whose x lies below the value (1 and count at the ends).
+  virtual int32_t FindIndexOfX(float x);
+  virtual float GetMinX() const { return fMinX; }
+  virtual float GetMaxX() const { return fMaxX; }
+  virtual float GetMinY() const { return fCount == 0 ? 0.0f : fMinY; }
+  virtual float GetMaxY() const { return fCount == 0 ? 1.0f : fMaxY; }
+  virtual void Clear();
+
+ protected:
+  TGraphPoints(const TGraphPoints& other, TBlockStreamDocument* newOwner);
+  TDataSet* MakeCopy(TBlockStreamDocument* newOwner) const override;
+  void Widen(float x, float y);
+  virtual int32_t PointSize() const { return 12; }
+  int32_t BisectX(float x);
+
+  int32_t fCount = 0;
+  float fMinX;
+  float fMaxX;
+  float fMinY;
+  float fMaxY;
+};
+
+// Points {float x, float y}, 8 bytes each, with an optional even spacing.
+class T2DGraphPoints : public TGraphPoints {
+ public:
+  T2DGraphPoints();
+  explicit T2DGraphPoints(TBlockStreamDocument* owner);
+  ClassID_AC GetClassID() const override { return k2DGraphPointsClassID; }
+  void ReadFrom(CStream_AC& stream) override;
+  void WriteTo(CStream_AC& stream) const override;
+  // Points are read with a tag of 0.
+  void SetXStep(float step) override { fXStep = step; }
+  virtual float GetXStep() const { return fXStep; }
+  int32_t FindIndexOfX(float x) override;
+
+ protected:
+  T2DGraphPoints(const T2DGraphPoints& other, TBlockStreamDocument* newOwner);
+  TDataSet* MakeCopy(TBlockStreamDocument* newOwner) const override;
+  int32_t PointSize() const override { return 8; }
+
+ private:
+  float fXStep = 0;
+};
+
+// A grid of int32 over integral x (rows) and y (values of a row), stored row by row.
+class T3DGraphPoints : public TGraphPoints {
+ public:
+  T3DGraphPoints();
+  T3DGraphPoints(TBlockStreamDocument* owner, float minX, float maxX, float minY, float maxY);
+  ClassID_AC GetClassID() const override { return k3DGraphPointsClassID; }
+  void ReadFrom(CStream_AC& stream) override;
+  void WriteTo(CStream_AC& stream) const override;
+  void AddPoint(const GraphPoint&) override {}
+  GraphPoint GetPoint(int32_t n) override;
+  // Appends one row of row-length values.
+  virtual void AddRow(const int32_t* values);
+  // Reads the row of x (nothing for x below the grid).
+  virtual void GetRow(float x, int32_t* values);
+  virtual int32_t GetRowLength() const { return fRowLength; }
+
+ protected:
+  T3DGraphPoints(const T3DGraphPoints& other, TBlockStreamDocument* newOwner);
+  TDataSet* MakeCopy(TBlockStreamDocument* newOwner) const override;
+
+ private:
+  int32_t fRowLength = 0;
+  int32_t fRowBytes = 0;
+};
+
+struct MatchColumn {
+  int32_t first = 0;
+  int32_t second = 0;
+  Str255 text;
+};
+
+struct MatchHead {
+  bool flag = false;
+  int32_t a = 0;
+  int32_t b = 0;
+  int32_t c = 0;
+};
+
+// The offsets of a match table's columns within a record, then the record size; stored inline as
+// an int32 count followed by the values.
+class MatchOffsets : public TemplateArray_AC<int32_t> {
+ public:
+  void ReadFrom(CStream_AC& stream);
+  void WriteTo(CStream_AC& stream) const;
+};
+
+// Fixed-size records of a head and n columns. Record 0 holds the template columns (the table's
+// column strings); column strings of later records are cut to their template's length.
+class TMatchList : public TDataSet {
+ public:
+  TMatchList();
+  TMatchList(TBlockStreamDocument* owner, int32_t columnCount, const MatchColumn* templates);
+  ClassID_AC GetClassID() const override { return kMatchListClassID; }
+  void ReadFrom(CStream_AC& stream) override;
+  void WriteTo(CStream_AC& stream) const override;
+
+  // Answers the new record's index (from 0).
+  virtual int32_t AppendRecord(const MatchHead& head, const MatchColumn* columns);
+  virtual MatchHead GetRecordHead(int32_t record);
+  // Column i (from 1) of the record; i = n + 1 gives {c, c, ""} of the record's head.
+  virtual MatchColumn GetColumn(int32_t record, int32_t column);
+  int32_t GetRecordCount() const { return fRecordCount; }
+  int32_t GetRecordSize() const { return fRecordSize; }
+  int32_t GetColumnCount() const { return fOffsets.GetCount() - 1; }
+  const MatchOffsets& GetOffsets() const { return fOffsets; }
+
+ protected:
+  TMatchList(const TMatchList& other, TBlockStreamDocument* newOwner);
+  TDataSet* MakeCopy(TBlockStreamDocument* newOwner) const override;
+
+ private:
+  void WriteRecord(int64_t at, const MatchHead& head, const MatchColumn* columns);
+  int32_t ColumnSpace(int32_t column) const;
+
+  int32_t fRecordCount = 0;
+  int32_t fRecordSize = 0;
+  MatchOffsets fOffsets;
+};
+
+// Entries of any size behind an index of one int32 offset per entry.
+class TIndexedStream : public TDataSet {
+ public:
+  TIndexedStream();
+  TIndexedStream(TBlockStreamDocument* owner, int32_t entryCount);
+  ClassID_AC GetClassID() const override { return kIndexedStreamClassID; }
+  void ReadFrom(CStream_AC& stream) override;
+  void WriteTo(CStream_AC& stream) const override;
+
+  // The data becomes n int32 zeros.
+  void SetCount(int32_t n);
+  int32_t GetCount() const { return fCount; }
+  // The data's current length becomes the offset of entry n (from 1).
+  void MarkEntry(int32_t n);
+  // Positions the data stream at entry n.
+  void SeekToEntry(int32_t n);
+
+ protected:
+  TIndexedStream(const TIndexedStream& other, TBlockStreamDocument* newOwner);
+  TDataSet* MakeCopy(TBlockStreamDocument* newOwner) const override;
+
+ private:
+  int32_t fCount = 0;
+};
+
+// Labels: an int32 position and a length-prefixed string each, one after another.
+class TLabelData : public TDataSet {
+ public:
+  TLabelData();
+  explicit TLabelData(TBlockStreamDocument* owner);
+  ClassID_AC GetClassID() const override { return kLabelDataClassID; }
+  void ReadFrom(CStream_AC& stream) override;
+  void WriteTo(CStream_AC& stream) const override;
+
+  virtual void AddLabel(int32_t position, const Str255& text);
+  // The label at the offset; the offset moves to the next label (reading starts at 0).
+  virtual void GetLabel(int32_t& position, Str255& text, int64_t& offset);
+  virtual bool HasMoreLabels(int64_t offset);
+  int32_t GetLabelCount() const { return fCount; }
+
+ protected:
+  TLabelData(const TLabelData& other, TBlockStreamDocument* newOwner);
+  TDataSet* MakeCopy(TBlockStreamDocument* newOwner) const override;
+
+ private:
+  int32_t fCount = 0;
+};
+
+// Class names of older versions, made by name only; they are stored under their base's id.
+class TPoints : public TGraphPoints {};
+class TwoDSet : public T2DGraphPoints {};
+class ThreeDFloatSet : public T3DGraphPoints {};
+class TLabels : public TLabelData {};
+
+// The next stored object when it is a data set, else null (another object is deleted).
+TDataSet* ReadDataSetFromStream(CStream_AC& stream);
+
+void RegisterDataSetClasses();

@@ -1,0 +1,188 @@
+// The analysis input stream over a 5 Mb DNA sequence of an open document, beside a plain
+// sequential read of the same sequence from the same document: the stream read forward (made
+// from its specifier, which copies the range into its residue file, then read in pieces of 1024),
+// the reverse strand read complemented from the end, and the translation of the first frame.
+// Each measures everything from the specifier on, as a run does.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/SequenceInputStream.h"
+#include "app/BlockStreamDocument.h"
+#include "app/DocumentAlias.h"
+#include "platform/core/Streams.h"
+#include "platform/files/FileStream.h"
+#include "platform/files/Files.h"
+#include "platform/resources/Resources.h"
+#include "sequence/BlockDocumentSequenceHost.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceAcquisition.h"
+#include "sequence/SequenceSpecifier.h"
+#include "sequence/SequenceTree.h"
+#include "sequence/ResidueTables.h"
+#include "tables/CodonTable.h"
+
+namespace {
+
+constexpr int32_t k5Mb = 5 * 1000 * 1000;
+constexpr int32_t kPiece = 1024;
+
+// An open DNA document holding one sequence, as the specifiers find it through its token file.
+class CBenchDocument : public TBlockStreamDocument, public MDocumentReferences, public MSequenceDocument {
+ public:
+  explicit CBenchDocument(const FSSpec& token)
+      : TBlockStreamDocument(nullptr), fHost(*this), fTree(1, &fHost), fToken(token) {}
+  ~CBenchDocument() override { fTree.RemoveAll(); }
+  TFileBasedDocument& ReferencedDocument() override { return *this; }
+  int32_t GetSequenceKind() const override { return 1; }
+  const FSSpec& GetTokenFileSpec() const override { return fToken; }
+  TSequenceTree* GetSequenceTree() override { return &fTree; }
+  MDocumentReferences* GetDocumentReferences() override { return this; }
+  bool SequencesAdded() override { return false; }
+  void SequenceRefreshed(TSequence*, int32_t, bool, bool) override {}
+  CBlockDocumentSequenceHost fHost;
+  TSequenceTree fTree;
+  FSSpec fToken;
+};
+
+class CBenchServices : public MSequenceDocumentServices {
+ public:
+  std::vector<MSequenceDocument*> OpenSequenceDocuments() override { return {document}; }
+  MSequenceDocument* FrontSequenceDocument() override { return document; }
+  MSequenceDocument* NewSequenceDocument(int32_t, const Str255&) override { return nullptr; }
+  TSequenceTree* ReadSavedFileTree(const FSSpec&, int32_t) override { return nullptr; }
+  void AttachToSavedFile(TSequence*, const TSequence&, const FSSpec&) override {}
+  MSequenceDocument* document = nullptr;
+};
+
+struct CBench {
+  CBench() {
+    BuildResidueTables();
+    const ResFileRefNum views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
+    LoadAlphabetTables();
+    CloseResFile(views);
+    folder = std::filesystem::temp_directory_path() / ("quillon-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path token = folder / "genome";
+    std::ofstream(token.string()).close();
+    WriteTypeAndCreator(token, 'TmpD', 'Quil');
+    document = std::make_unique<CBenchDocument>(SpecFromPath(token));
+    services.document = document.get();
+    SetSequenceDocumentServices(&services);
+    sequence = document->fTree.AddNewSequence(0, "genome", 0x0043, 0);
+    std::mt19937 random(3);
+    std::string piece(1 << 16, ' ');
+    for (int32_t at = 0; at < k5Mb;) {
+      for (char& c : piece) c = "ACGT"[random() % 4];
+      const int32_t n = std::min<int32_t>(int32_t(piece.size()), k5Mb - at);
+      sequence->InsertResidues(at, piece.data(), n);
+      at += n;
+    }
+    reference = std::make_unique<TSequenceReference>(1, document.get(), sequence->GetUniqueID());
+    auto* file = new TFile('Tab4', 'Quil');
+    file->SpecifyPath(std::filesystem::path(QUILLON_SHARED_SUPPORT) / "Tables" / "Code 1 Standard.tb4");
+    AutoFileStream table(file);
+    code.ReadFromTableFile(table);
+  }
+  ~CBench() {
+    reference.reset();
+    SetSequenceDocumentServices(nullptr);
+    document.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::filesystem::path folder;
+  CBenchServices services;
+  std::unique_ptr<CBenchDocument> document;
+  TSequence* sequence = nullptr;
+  std::unique_ptr<TSequenceReference> reference;
+  TCodonMapper code;
+};
+
+CBench& Bench() {
+  static CBench bench;
+  return bench;
+}
+
+uint64_t Checksum(const uint8_t* p, int32_t n) {
+  uint64_t sum = 0;
+  for (int32_t i = 0; i < n; ++i) sum += p[i];
+  return sum;
+}
+
+// The document's own residues, read in order as the residue file is filled.
+void BM_PlainSequentialRead(benchmark::State& state) {
+  CBench& b = Bench();
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (int32_t at = 0; at < k5Mb; at += kPiece) {
+      const int32_t n = std::min(kPiece, k5Mb - at);
+      const uint8_t* p = b.sequence->LockResidues(at, at + n, kLockAnalysisT);
+      sum += Checksum(p, n);
+      b.sequence->UnlockResidues();
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * k5Mb);
+}
+
+void BM_StreamForward(benchmark::State& state) {
+  CBench& b = Bench();
+  uint8_t piece[kPiece];
+  for (auto _ : state) {
+    std::unique_ptr<TSequenceStream> stream = TSequenceStream::NewFromSpecifier(*b.reference);
+    uint64_t sum = 0;
+    for (int32_t at = 0; at < k5Mb; at += kPiece) {
+      const int32_t n = std::min(kPiece, k5Mb - at);
+      stream->Read(piece, n);
+      sum += Checksum(piece, n);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * k5Mb);
+}
+
+void BM_StreamReverseComplemented(benchmark::State& state) {
+  CBench& b = Bench();
+  uint8_t piece[kPiece];
+  for (auto _ : state) {
+    std::unique_ptr<TSequenceStream> stream = TSequenceStream::NewFromSpecifier(*b.reference);
+    stream->SetPosition(k5Mb - 1);
+    uint64_t sum = 0;
+    for (int32_t done = 0; done < k5Mb; done += kPiece) {
+      const int32_t n = std::min(kPiece, k5Mb - done);
+      stream->ReadReverseComplement(piece, n);
+      sum += Checksum(piece, n);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * k5Mb);
+}
+
+void BM_StreamTranslated(benchmark::State& state) {
+  CBench& b = Bench();
+  for (auto _ : state) {
+    std::unique_ptr<TSequenceStream> stream = TSequenceStream::NewFromSpecifier(*b.reference);
+    CMemoryStream_AC peptide;
+    stream->CopyToSequenceFile(&peptide, &b.code, false);
+    benchmark::DoNotOptimize(peptide.GetSize());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * k5Mb);
+}
+
+BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamForward)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamReverseComplemented)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamTranslated)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,178 @@
+// Writes the generated part of the fuzz seed corpus: small valid inputs made by the program's own
+// writers for the readers that have no real sample files in tests/data. Run by hand from the top
+// of the tree after a build (the shipped views resource file is read):
+//
+//   build/fuzz/quillon-fuzz-seeds fuzz/corpus
+//
+// The sequence text seeds are real files copied from tests/data/sequence, the table seeds are
+// shipped tables from the build's bundle and the property list seeds are written by hand.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/BlockStore.h"
+#include "app/BlockStream.h"
+#include "app/BlockStreamDocument.h"
+#include "app/ClippingStream.h"
+#include "app/VersionStamp.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/core/Handles.h"
+#include "platform/core/Streams.h"
+#include "platform/gfx/Offscreen.h"
+#include "platform/gfx/Pictures.h"
+#include "platform/gfx/QuickDraw.h"
+#include "platform/resources/ResourceFile.h"
+#include "sequence/BlockDocumentSequenceHost.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceInfo.h"
+#include "sequence/SequenceTree.h"
+#include "tests/sequence/ConstructFileBytes.h"
+#include "textengine/CommentCodec.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path gCorpus;
+
+void Save(const std::string& target, const std::string& name, const std::string& bytes) {
+  const fs::path folder = gCorpus / target;
+  fs::create_directories(folder);
+  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + (folder / name).string());
+}
+
+std::string BlockStreamFile() {
+  CBlockStore store(std::make_unique<CMemoryStream_AC>(), std::make_unique<CMemoryStream_AC>());
+  for (int16_t kind : {0, 1, 2}) {
+    uint16_t id = kind == 0 ? kMainStreamID : 0;
+    std::unique_ptr<TBlockStream> stream = store.NewStream(id, kind);
+    for (int i = 0; i < 60 * (kind + 1); ++i) stream->WriteLong(i * 7919);
+  }
+  CMemoryStream_AC file;
+  WriteFileVersionStamp(file, kCurrentStreamVersion, kOldestFileReader);
+  store.WriteFile(file, std::make_unique<CMemoryStream_AC>());
+  return file.BytesAsString();
+}
+
+std::string Picture(bool scene) {
+  OffscreenGWorld world(32, Rect{0, 0, 40, 40});
+  Rect frame{0, 0, 40, 40};
+  PicHandle picture = OpenPicture(&frame);
+  Rect r{2, 2, 20, 30};
+  PaintRect(&r);
+  if (scene) {
+    RGBColor teal{0, 0x8000, 0x8000};
+    RGBForeColor(&teal);
+    PenSize(2, 2);
+    FrameOval(&r);
+    MoveTo(0, 39);
+    LineTo(39, 10);
+    TextFace(bold);
+    MoveTo(4, 30);
+    DrawString("Seq");
+    CHandleOwner note(StringToHandle("note"));
+    PicComment(100, 4, note.Get());
+    Rect clip{0, 0, 30, 30};
+    ClipRect(&clip);
+    PolyHandle poly = OpenPoly();
+    MoveTo(20, 0);
+    LineTo(29, 25);
+    LineTo(0, 20);
+    ClosePoly();
+    PaintPoly(poly);
+    KillPoly(poly);
+  }
+  ClosePicture();
+  std::string bytes = HandleToString(picture);
+  KillPicture(picture);
+  return bytes;
+}
+
+std::string StyledComment(const std::string& text) {
+  CommentStyle style;
+  style.face = 1;
+  style.size = 12;
+  CHandleOwner data(MakeStyledCommentData(text, style));
+  return HandleToString(data.Get());
+}
+
+std::string PastedTree() {
+  TBlockStreamDocument document(nullptr);
+  CBlockDocumentSequenceHost host(document);
+  TSequenceTree tree(kSequenceKindNucleotide, &host);
+  TSequence* first = tree.AddNewSequence(0, "pUC19 fragment", kTreeNewEntryFlags, 0);
+  first->InsertResidues(0, "ACGTTGCAAGGCTTAACGT", 19);
+  TSequence* second = tree.AddNewSequence(0, "primer", kTreeNewEntryFlags, 1);
+  second->InsertResidues(0, "GGATCC", 6);
+  second->GetInfo()->SetCommentText("BamHI site", 10);
+  CHandleOwner bytes(NewHandle(0));
+  {
+    TClippingStream clip(bytes.Get(), &document);
+    WriteCurrentVersionStamp(clip);
+    tree.WriteTo(clip);
+  }
+  return HandleToString(bytes.Get());
+}
+
+// A construct file with one block-5 record and its strings, of the given version.
+std::string ConstructFile(int32_t version) {
+  quillon::test::ConstructBytes file;
+  file.version = version;
+  file.block5Records = 1;
+  file.block5Strings = true;
+  file.firstNumber = -10;
+  return file.Build();
+}
+
+// The smallest resources of a few kinds from the shipped views file: each 'View' one alone, and
+// a small resource file holding one of each kind the program interprets.
+void ViewsAndResources() {
+  const ResourceFileImage views = ResourceFileImage::Load(QUILLON_VIEWS_RSRC);
+  ResourceFileImage small;
+  int viewSeeds = 0;
+  for (ResType type : {'STR#', 'STR ', 'ALRT', 'MENU', 'MBAR', 'cicn', 'View'}) {
+    const ResourceEntry* smallest = nullptr;
+    for (const ResourceEntry& e : views.Entries())
+      if (e.type == type && (smallest == nullptr || e.data.size() < smallest->data.size())) smallest = &e;
+    if (smallest != nullptr) small.Entries().push_back(*smallest);
+  }
+  for (const ResourceEntry& e : views.Entries()) {
+    if (e.type != 'View' || e.data.size() > 1500 || viewSeeds == 4) continue;
+    Save("view_resource", "view-" + std::to_string(e.id), e.data);
+    ++viewSeeds;
+  }
+  Save("resource_file", "kinds.rsrc", small.Serialize());
+  Save("resource_file", "empty.rsrc", ResourceFileImage().Serialize());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: quillon-fuzz-seeds <corpus folder>\n");
+    return 2;
+  }
+  gCorpus = argv[1];
+  try {
+    quillon::fuzz::PrepareFuzzProcess();
+    Save("block_stream", "three-streams", BlockStreamFile());
+    Save("picture", "rect.pict", Picture(false));
+    Save("picture", "scene.pict", Picture(true));
+    const std::string comment = StyledComment("A styled note\rwith two paragraphs.");
+    Save("keyed_text", "comment", comment);
+    // The engine's own keyed data: the comment without its end position.
+    Save("keyed_text", "keyed", comment.substr(4));
+    Save("keyed_text", "empty-comment", StyledComment(""));
+    Save("sequence_tree", "pasted-two", PastedTree());
+    Save("construct_file", "construct-19.wlc", ConstructFile(19));
+    Save("construct_file", "construct-18.wlc", ConstructFile(18));
+    ViewsAndResources();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,278 @@
+// Data sets: their bytes live in block streams of the notebook and come back by stream id when
+// the notebook is read again; on the clipboard they travel inline; a data set frees its stream
+// when it goes, opened or not; points, grids, match tables, indexed entries and labels.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "analysis/AnalysisResults.h"
+#include "analysis/DataSets.h"
+#include "analysis/TitleFormat.h"
+#include "app/BlockStreamDocument.h"
+#include "app/ClippingStream.h"
+#include "app/VersionStamp.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
+#include "platform/files/File.h"
+#include "tests/analysis/AnalysisTestSupport.h"
+
+using namespace quillon::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A notebook stand-in whose main stream holds one notebook result.
+class TResultsDocument : public TBlockStreamDocument {
+ public:
+  explicit TResultsDocument(const fs::path& path = {})
+      : TBlockStreamDocument(path.empty() ? nullptr : MakeFile(path)) {
+    SetFileType('Ntbk');
+  }
+  static TFile* MakeFile(const fs::path& path) {
+    auto* file = new TFile('Ntbk', 'Quil');
+    file->SpecifyPath(path);
+    return file;
+  }
+  void WriteContent() override {
+    auto main = MainStream();
+    main->SetPosition(0);
+    main->WriteObject(fResults.get());
+    main->SetSize(main->GetPosition());
+  }
+  void ReadContent() override {
+    auto main = MainStream();
+    main->SetPosition(0);
+    fResults.reset(dynamic_cast<TNotebookResults*>(main->ReadObject()));
+  }
+  std::unique_ptr<TNotebookResults> fResults;
+};
+
+using DataSets = AnalysisTest;
+
+T2DGraphPoints* AddPoints(TNotebookResults& results, TBlockStreamDocument& owner, int32_t count) {
+  auto* points = new T2DGraphPoints(&owner);
+  for (int32_t i = 1; i <= count; ++i) points->AddPoint(GraphPoint{float(i), float(i) / 2, 0});
+  results.DataSets().Append(points);
+  return points;
+}
+
+}  // namespace
+
+TEST_F(DataSets, PointSetsKeepTheirBoundsAndFindX) {
+  TGraphPoints points(fNotebook.get(), kDataSetBlockKind, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX);
+  EXPECT_EQ(points.GetMinY(), 0.0f);
+  EXPECT_EQ(points.GetMaxY(), 1.0f);
+  points.AddPoint(GraphPoint{5, -2, 7});
+  EXPECT_EQ(points.GetMinX(), 5.0f);
+  EXPECT_EQ(points.GetMaxX(), 5.0f);
+  EXPECT_EQ(points.GetMinY(), -2.0f);
+  EXPECT_EQ(points.GetMaxY(), -2.0f);
+  EXPECT_EQ(points.GetPoint(1).tag, 7);
+  EXPECT_THROW(points.GetPoint(0), std::logic_error);
+  EXPECT_THROW(points.GetPoint(2), std::logic_error);
+  points.Clear();
+  for (float x : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f}) points.AddPoint(GraphPoint{x, -x - 1, 0});
+  EXPECT_EQ(points.GetMaxY(), -2.0f);  // all negative: the largest of them
+  struct Case {
+    float x;
+    int32_t index;
+  };
+  for (Case c : {Case{3, 2}, Case{3.5f, 3}, Case{0.5f, 1}, Case{9, 5}}) EXPECT_EQ(points.FindIndexOfX(c.x), c.index) << c.x;
+  float low = 0, high = 0;
+  points.GetYRange(2, 5, low, high);  // points 2, 3, 4
+  EXPECT_EQ(low, -5.0f);
+  EXPECT_EQ(high, -3.0f);
+  points.GetYRange(1, 5, low, high);
+  EXPECT_EQ(low, -5.0f);
+  EXPECT_EQ(high, -2.0f);
+  T2DGraphPoints even(fNotebook.get());
+  for (float x : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f}) even.AddPoint(GraphPoint{x, x, 9});
+  even.SetXStep(1);
+  EXPECT_EQ(even.FindIndexOfX(3), 3);
+  EXPECT_EQ(even.GetPoint(2).tag, 0);
+  EXPECT_EQ(even.GetDataLength(), 40);
+}
+
+TEST_F(DataSets, GridsMatchTablesIndexesAndLabels) {
+  T3DGraphPoints grid(fNotebook.get(), 10, 12, 0, 3);
+  ASSERT_EQ(grid.GetRowLength(), 4);
+  const int32_t row0[4] = {1, 2, 3, 4}, row1[4] = {5, 6, 7, 8};
+  grid.AddRow(row0);
+  grid.AddRow(row1);
+  EXPECT_EQ(grid.GetCount(), 8);
+  int32_t read[4] = {};
+  grid.GetRow(11.5f, read);
+  EXPECT_EQ(read[3], 8);
+  const GraphPoint p = grid.GetPoint(6);
+  EXPECT_EQ(p.x, 11.0f);
+  EXPECT_EQ(p.y, 1.0f);
+  EXPECT_EQ(p.tag, 6);
+
+  const MatchColumn templates[2] = {{5, 6, "Name"}, {1, 1, "Where!"}};
+  TMatchList matches(fNotebook.get(), 2, templates);
+  // Columns start at 16; "Name" (even) takes 9 + 4 + 1, "Where!" 9 + 6 + 1.
+  EXPECT_EQ(matches.GetOffsets().At(1), 16);
+  EXPECT_EQ(matches.GetOffsets().At(2), 30);
+  EXPECT_EQ(matches.GetRecordSize(), 46);
+  EXPECT_EQ(matches.GetColumn(0, 1).text, "Name");
+  EXPECT_EQ(matches.GetColumn(0, 1).first, 0);
+  const MatchColumn row[2] = {{10, 20, "EcoRI and more"}, {3, 4, "x"}};
+  EXPECT_EQ(matches.AppendRecord(MatchHead{false, 1, 2, 3}, row), 1);
+  EXPECT_EQ(matches.GetColumn(1, 1).text, "EcoRI");  // cut to the column's room (14 bytes)
+  EXPECT_EQ(matches.GetColumn(1, 2).second, 4);
+  const MatchColumn beyond = matches.GetColumn(1, 3);
+  EXPECT_EQ(beyond.first, 3);
+  EXPECT_EQ(beyond.second, 3);
+  EXPECT_FALSE(matches.GetRecordHead(1).flag);
+  EXPECT_TRUE(matches.GetRecordHead(0).flag);
+
+  TIndexedStream entries(fNotebook.get(), 3);
+  EXPECT_EQ(entries.GetDataLength(), 12);
+  for (int32_t n = 1; n <= 3; ++n) {
+    entries.MarkEntry(n);
+    entries.SeekToEntry(n);
+    entries.DataStream().WriteLong(n * 100);
+  }
+  entries.SeekToEntry(2);
+  EXPECT_EQ(entries.DataStream().GetPosition(), 16);
+  EXPECT_EQ(entries.DataStream().ReadLong(), 200);
+
+  TLabelData labels(fNotebook.get());
+  labels.AddLabel(3, "three");
+  labels.AddLabel(-1, "minus one");
+  int64_t offset = 0;
+  int32_t position = 0;
+  Str255 text;
+  labels.GetLabel(position, text, offset);
+  EXPECT_EQ(position, 3);
+  EXPECT_EQ(text, "three");
+  EXPECT_TRUE(labels.HasMoreLabels(offset));
+  labels.GetLabel(position, text, offset);
+  EXPECT_EQ(text, "minus one");
+  EXPECT_FALSE(labels.HasMoreLabels(offset));
+}
+
+// Saved with the notebook, a data set stores only its stream id; read again, it finds its bytes
+// in the document being read, and only opens its stream when they are used.
+TEST_F(DataSets, DataSetsFindTheirStreamsAgainAfterReopening) {
+  const fs::path path = Dir() / "Results.nbk";
+  int16_t id = 0;
+  {
+    TResultsDocument notebook;
+    notebook.fResults = std::make_unique<TNotebookResults>(&notebook, 17, "Profile: seq");
+    id = AddPoints(*notebook.fResults, notebook, 300)->GetStreamID();
+    ASSERT_NE(id, 0);
+    notebook.SaveAs(SpecFromPath(path));
+  }
+  TResultsDocument reopened(path);
+  reopened.Open();
+  ASSERT_NE(reopened.fResults, nullptr);
+  EXPECT_EQ(reopened.fResults->GetViewKind(), 17);
+  ASSERT_NE(reopened.fResults->GetTitleFormat(), nullptr);
+  EXPECT_EQ(reopened.fResults->GetTitleFormat()->GetTitle(), "Profile: seq");
+  ASSERT_EQ(reopened.fResults->DataSets().GetCount(), 1);
+  auto* points = dynamic_cast<T2DGraphPoints*>(reopened.fResults->GetDataSet(1));
+  ASSERT_NE(points, nullptr);
+  EXPECT_EQ(points->GetStreamID(), id);
+  EXPECT_FALSE(points->HasOpenStream());
+  EXPECT_EQ(points->GetOwner(), &reopened);
+  EXPECT_EQ(points->GetCount(), 300);
+  EXPECT_EQ(points->GetPoint(250).y, 125.0f);
+}
+
+// A data set read from a saved notebook and never drawn still owns its stream: deleting it frees
+// the stream's blocks, so a notebook does not keep the data of results it no longer holds.
+TEST_F(DataSets, DeletingADataSetFreesItsStreamOpenedOrNot) {
+  const fs::path path = Dir() / "Dead blocks.nbk";
+  {
+    TResultsDocument notebook;
+    notebook.fResults = std::make_unique<TNotebookResults>(&notebook, 17, "t");
+    AddPoints(*notebook.fResults, notebook, 2000);
+    notebook.SaveAs(SpecFromPath(path));
+  }
+  TResultsDocument reopened(path);
+  reopened.Open();
+  const int32_t streams = reopened.CountActiveStreams();
+  ASSERT_FALSE(reopened.fResults->GetDataSet(1)->HasOpenStream());
+  reopened.fResults.reset();
+  EXPECT_EQ(reopened.CountActiveStreams(), streams - 1);
+  reopened.Save();
+  TResultsDocument again(path);
+  again.Open();
+  EXPECT_EQ(again.CountActiveStreams(), streams - 1);
+  // One whose document is already gone leaves it alone.
+  auto orphan = std::make_unique<T2DGraphPoints>(nullptr);
+  {
+    TResultsDocument scratch;
+    orphan->SetOwner(&scratch);
+    orphan->AddPoint(GraphPoint{1, 1, 0});
+  }
+  orphan.reset();
+}
+
+// On the clipboard a data set carries its bytes; pasted into another notebook it gets a stream
+// of that notebook, and the data set copied keeps its own.
+TEST_F(DataSets, OnTheClipboardDataTravelsInline) {
+  TResultsDocument source, target;
+  TNotebookResults results(&source, 20, "Copied");
+  T2DGraphPoints* points = AddPoints(results, source, 50);
+  const int16_t sourceID = points->GetStreamID();
+  CHandleOwner bytes(NewHandle(0));
+  {
+    TClippingStream clip(bytes.Get(), &source);
+    clip.WriteObject(&results);
+  }
+  TClippingStream paste(bytes.Get(), &target);
+  paste.SetPosition(0);
+  std::unique_ptr<TNotebookResults> pasted(dynamic_cast<TNotebookResults*>(paste.ReadObject()));
+  ASSERT_NE(pasted, nullptr);
+  auto* copy = dynamic_cast<T2DGraphPoints*>(pasted->GetDataSet(1));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetOwner(), &target);
+  EXPECT_TRUE(copy->HasOpenStream());
+  EXPECT_EQ(copy->GetCount(), 50);
+  EXPECT_EQ(copy->GetPoint(50).y, 25.0f);
+  EXPECT_EQ(points->GetStreamID(), sourceID);
+  EXPECT_EQ(points->GetPoint(50).y, 25.0f);
+  // Copies made with Clone go into new streams of the receiving document.
+  std::unique_ptr<TNotebookResults> clone(results.Clone(&source));
+  auto* cloned = dynamic_cast<T2DGraphPoints*>(clone->GetDataSet(1));
+  EXPECT_NE(cloned->GetStreamID(), sourceID);
+  EXPECT_EQ(cloned->GetPoint(10).x, 10.0f);
+}
+
+TEST_F(DataSets, OldLayoutsAndOldNamesStillRead) {
+  // A match table up to 0x01507FFF holds 4 bytes before its offset table.
+  for (int32_t version : {0x01507FFF, 0x01508000}) {
+    CMemoryStream_AC stored;
+    stored.WriteShort(0);
+    stored.WriteLong(1);
+    stored.WriteLong(30);
+    if (version == 0x01507FFF) stored.WriteLong(0x7E7E7E7E);
+    stored.WriteLong(2);
+    stored.WriteLong(16);
+    stored.WriteLong(30);
+    stored.WriteLong(0x12345678);  // what follows the record
+    TBlockStreamDocument holder(nullptr);
+    uint16_t streamID = 0;
+    std::unique_ptr<TBlockStream> block = holder.NewStream(streamID, 0);
+    block->WriteBytes(stored.Bytes().data(), int64_t(stored.Bytes().size()));
+    block->SetPosition(0);
+    gStreamVersion = version;
+    TMatchList list;
+    list.ReadFrom(*block);
+    EXPECT_EQ(block->ReadLong(), 0x12345678) << version;
+    EXPECT_EQ(list.GetColumnCount(), 1);
+    list.ReleaseStream();
+  }
+  gStreamVersion = kCurrentStreamVersion;
+  // An object made by the old name TPoints is written back under the id of TGraphPoints.
+  std::unique_ptr<TObject> old(NewObjectByClassName("TPoints"));
+  ASSERT_NE(dynamic_cast<TPoints*>(old.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<MStreamable_AC*>(old.get())->GetStreamSignature(), kGraphPointsClassID);
+  std::unique_ptr<TObject> labels(NewObjectByClassName("TLabels"));
+  EXPECT_NE(dynamic_cast<TLabelData*>(labels.get()), nullptr);
+}
