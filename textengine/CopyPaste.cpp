@@ -111,25 +111,8 @@ void CopyStyleRuns(StyledDoc target, StyledDoc source, const StyleInfo* fallback
   CopySubDocumentsOfRange(source, target, sourceRange, targetStart);
   MaintainTextBlocks(target);
   std::map<int32_t, int32_t> translated;
-  RecordArray runs = DocRecord(source)->styleRuns;
-  int32_t i = 0;
-  FindRun(runs, sourceStart, &i);
-  UnlockRecordArray(runs);
-  struct Piece {
-    int32_t start;
-    int32_t end;
-    int32_t index;
-  };
-  std::vector<Piece> pieces;
-  for (; i + 1 < DocRecord(source)->styleRuns->count; ++i) {
-    const RunRecord& r = RunsOf(DocRecord(source)->styleRuns)[i];
-    int32_t next = RunsOf(DocRecord(source)->styleRuns)[i + 1].start;
-    int32_t s = std::max(r.start, sourceStart);
-    int32_t e = std::min(next, sourceEnd);
-    if (s >= sourceEnd) break;
-    if (e > s) pieces.push_back(Piece{s, e, r.index});
-  }
-  for (const Piece& p : pieces) {
+  const std::vector<RunPiece> pieces = RunPiecesIn(source, false, sourceStart, sourceEnd);
+  for (const RunPiece& p : pieces) {
     auto it = translated.find(p.index);
     int32_t index = 0;
     if (it == translated.end()) {
@@ -160,26 +143,9 @@ void CopyParagraphRuns(StyledDoc target, StyledDoc source, const int32_t* source
   const int32_t sourceEnd = sourceRange[1];
   const int32_t shift = targetRange[0] - sourceStart;
   const bool forUndo = (DocRecord(source)->stateFlags & kStatePreparingUndo) != 0;
-  RecordArray runs = DocRecord(source)->paragraphRuns;
-  int32_t i = 0;
-  FindRun(runs, sourceStart, &i);
-  UnlockRecordArray(runs);
-  struct Piece {
-    int32_t start;
-    int32_t end;
-    int32_t index;
-  };
-  std::vector<Piece> pieces;
-  for (; i + 1 < DocRecord(source)->paragraphRuns->count; ++i) {
-    const RunRecord& r = RunsOf(DocRecord(source)->paragraphRuns)[i];
-    int32_t next = RunsOf(DocRecord(source)->paragraphRuns)[i + 1].start;
-    int32_t s = std::max(r.start, sourceStart);
-    int32_t e = std::min(next, sourceEnd);
-    if (s >= sourceEnd && !(s == sourceEnd && sourceStart == sourceEnd)) break;
-    if (e > s) pieces.push_back(Piece{s, e, r.index});
-  }
+  const std::vector<RunPiece> pieces = RunPiecesIn(source, true, sourceStart, sourceEnd);
   bool firstPiece = true;
-  for (const Piece& p : pieces) {
+  for (const RunPiece& p : pieces) {
     int32_t at = p.start + shift;
     int32_t last = p.end + shift - 1;
     int32_t ps = 0;
@@ -354,18 +320,12 @@ void CompleteTableRows(StyledDoc doc) {
 // ---- copying ------------------------------------------------------------------------------------
 
 StyledDoc CopyStyledDocRange(StyledDoc doc, RecordArray pairs) {
-  StyledDocRecord* s = DocRecord(doc);
   RecordMemoryGlobals* memory = DocMemory(doc);
   RecordArray ranges = nullptr;
   StyledDoc copy = nullptr;
   StyledTryFrame frame(memory);
   try {
-    if (pairs == nullptr) {
-      ranges = GetSelectionRanges(doc, nullptr, 0, 0);
-    } else {
-      ranges = DuplicateRecordArray(pairs);
-      OrderRangeList(ranges, s->textLength);
-    }
+    ranges = RangeListOf(doc, pairs);
     if (ranges == nullptr || ranges->count == 0) {
       frame.Pop();
       DisposeRecordArrayIfAny(ranges);
@@ -429,12 +389,7 @@ RecordArray CopyStyledDocText(StyledDoc doc, RecordArray pairs, int16_t kind) {
   RecordArray out = nullptr;
   StyledTryFrame frame(memory);
   try {
-    if (pairs == nullptr) {
-      ranges = GetSelectionRanges(doc, nullptr, 0, 0);
-    } else {
-      ranges = DuplicateRecordArray(pairs);
-      OrderRangeList(ranges, DocRecord(doc)->textLength);
-    }
+    ranges = RangeListOf(doc, pairs);
     out = NewRecordArray(memory, 1, 0, 512, 0);
     for (int32_t i = 0; ranges != nullptr && i < ranges->count; ++i) {
       int32_t at = RecordsOf<int32_t>(ranges)[2 * i];

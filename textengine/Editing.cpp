@@ -19,15 +19,6 @@ bool HighlightInactive(StyledDoc doc) {
   return (DocRecord(doc)->attributes & (kAttrSelectionInactive | kAttrCaretInactive)) != 0;
 }
 
-bool HiddenAt(StyledDoc doc, int32_t offset) {
-  StyledDocRecord* d = DocRecord(doc);
-  if ((d->attributes & kAttrHideHidden) == 0 || offset < 0 || offset >= d->textLength) return false;
-  StyleInfo* s = StyleInfoAt(doc, offset);
-  bool hidden = s->attributes[kAttrHidden] != 0;
-  UnlockRecordArray(DocRecord(doc)->styles);
-  return hidden;
-}
-
 // The redisplay after an edit, then the page count check.
 void RedisplayAfterEdit(StyledDoc doc, int32_t start, int32_t end, SubDocHandle sub, int16_t drawMode) {
   if (drawMode == 0) return;
@@ -176,7 +167,7 @@ int32_t MoveCaretByChar(StyledDoc doc, int16_t direction, int16_t modifiers, int
   while (position > 0 && position < length) {
     uint32_t info = CharInfoAt(doc, position, 0x3200);
     bool inside = (info & 0x3000) != 0;
-    bool hidden = (attributes & kAttrHideHidden) != 0 && HiddenAt(doc, position);
+    bool hidden = (attributes & kAttrHideHidden) != 0 && IsHiddenAt(doc, position);
     bool joinedBreak = (attributes & kAttrLineBreakJoins) != 0 && (info & 0x200) != 0;
     if (!inside && !hidden && !joinedBreak) break;
     position += direction < 0 ? -1 : 1;
@@ -307,7 +298,7 @@ void HandleEditingKey(StyledDoc doc, const uint8_t* chars, int32_t index, int16_
     }
     int32_t start = backspace ? MoveCaretByChar(doc, -1, 0, 0) : caret;
     int32_t end = backspace ? caret : MoveCaretByChar(doc, 1, 0, 0);
-    if (end <= start || HiddenAt(doc, start)) {
+    if (end <= start || IsHiddenAt(doc, start)) {
       finish();
       return;
     }
@@ -549,13 +540,7 @@ void DeleteStyledText(StyledDoc doc, RecordArray rangeList, int16_t drawMode) {
   StyledDocRecord* d = DocRecord(doc);
   ++d->changeCount;
   if (drawMode == 1) drawMode = 5;
-  RecordArray ranges = nullptr;
-  if (rangeList == nullptr) {
-    ranges = GetSelectionRanges(doc, nullptr, 0, 0);
-  } else {
-    ranges = DuplicateRecordArray(rangeList);
-    OrderRangeList(ranges, DocRecord(doc)->textLength);
-  }
+  RecordArray ranges = RangeListOf(doc, rangeList);
   if (ranges == nullptr || ranges->count == 0) {
     DisposeRecordArrayIfAny(ranges);
     return;

@@ -67,31 +67,6 @@ void SetField(void* mask, const Field& f, uint8_t value) {
   std::memset(static_cast<uint8_t*>(mask) + f.offset, value, f.size);
 }
 
-// The pieces of the runs of one kind over [start, end): start, end and record index.
-struct Piece {
-  int32_t start;
-  int32_t end;
-  int32_t index;
-};
-
-std::vector<Piece> RunPieces(StyledDoc doc, bool paragraphs, int32_t start, int32_t end) {
-  StyledDocRecord* d = DocRecord(doc);
-  RecordArray runs = paragraphs ? d->paragraphRuns : d->styleRuns;
-  std::vector<Piece> out;
-  int32_t i = 0;
-  FindRun(runs, start, &i);
-  UnlockRecordArray(runs);
-  for (; i + 1 < runs->count; ++i) {
-    const RunRecord& r = RunsOf(runs)[i];
-    int32_t next = std::min(RunsOf(runs)[i + 1].start, d->textLength);
-    int32_t s = std::max(r.start, start);
-    int32_t e = std::min(next, end);
-    if (s >= end) break;
-    if (e > s || (start == end && s == start)) out.push_back(Piece{s, e, r.index});
-  }
-  return out;
-}
-
 // What a setter keeps while it walks the runs.
 struct ChangeContext {
   StyledDoc doc;
@@ -209,6 +184,13 @@ void OrderRangeList(RecordArray list, int32_t textLength) {
   }
 }
 
+RecordArray RangeListOf(StyledDoc doc, RecordArray pairs) {
+  if (pairs == nullptr) return GetSelectionRanges(doc, nullptr, 0, 0);
+  RecordArray ranges = DuplicateRecordArray(pairs);
+  OrderRangeList(ranges, DocRecord(doc)->textLength);
+  return ranges;
+}
+
 RecordArray GetSelectionRanges(StyledDoc doc, const int32_t* pair, int16_t paragraphFlag, int16_t trimFlag) {
   StyledDocRecord* d = DocRecord(doc);
   RecordArray list = NewRecordArray(DocMemory(doc), 8, 0, 4, 0);
@@ -305,7 +287,7 @@ int32_t GetStyleInfoOverRange(StyledDoc doc, const int32_t* pair, int16_t patter
   std::vector<int32_t> indexes;
   for (int32_t i = 0; i < list->count; ++i) {
     const int32_t* p = RecordsOf<int32_t>(list) + 2 * i;
-    for (const Piece& piece : RunPieces(doc, false, p[0], p[1])) indexes.push_back(piece.index);
+    for (const RunPiece& piece : RunPiecesIn(doc, false, p[0], p[1])) indexes.push_back(piece.index);
   }
   DisposeRecordArray(list);
   const StyleInfo* styles = StylesOf(doc);
@@ -332,7 +314,7 @@ namespace {
 void ApplyStyleToRange(ChangeContext& c, int32_t start, int32_t end, const StyleInfo* style,
                        const StyleMask* mask) {
   StyledDoc doc = c.doc;
-  for (const Piece& piece : RunPieces(doc, false, start, end)) {
+  for (const RunPiece& piece : RunPiecesIn(doc, false, start, end)) {
     bool changed = false;
     int32_t index = MergedStyleIndex(doc, piece.index, style, mask, &changed);
     if (!changed) continue;
@@ -476,7 +458,7 @@ int32_t GetParagraphInfoOverRange(StyledDoc doc, const int32_t* pair, int16_t pa
     first = RecordsOf<int32_t>(list)[0];
     for (int32_t i = 0; i < list->count; ++i) {
       const int32_t* p = RecordsOf<int32_t>(list) + 2 * i;
-      for (const Piece& piece : RunPieces(doc, true, p[0], std::max(p[1], p[0])))
+      for (const RunPiece& piece : RunPiecesIn(doc, true, p[0], std::max(p[1], p[0])))
         indexes.push_back(piece.index);
     }
   }
@@ -549,9 +531,9 @@ void SetParagraphInfoOverRangeFlag(StyledDoc doc, const int32_t* pair, const Par
         e = std::max(e, table[1]);
       }
     }
-    std::vector<Piece> pieces = RunPieces(doc, true, s, std::max(e, s + (e == s ? 0 : 0)));
-    if (pieces.empty() && s == e) pieces = RunPieces(doc, true, s, s);
-    for (const Piece& piece : pieces) {
+    std::vector<RunPiece> pieces = RunPiecesIn(doc, true, s, std::max(e, s + (e == s ? 0 : 0)));
+    if (pieces.empty() && s == e) pieces = RunPiecesIn(doc, true, s, s);
+    for (const RunPiece& piece : pieces) {
       StyledDocRecord* d = DocRecord(doc);
       int32_t index = piece.index < d->paragraphs->count ? piece.index : 0;
       ParagraphInfo old;

@@ -34,15 +34,6 @@ LongPoint DrawingOffset(StyledDoc doc) {
   return LongPoint{d->device.origin.v - d->drawScroll.v, d->device.origin.h - d->drawScroll.h};
 }
 
-bool HiddenStyleAt(StyledDoc doc, int32_t offset) {
-  StyledDocRecord* d = DocRecord(doc);
-  if ((d->attributes & kAttrHideHidden) == 0 || offset < 0 || offset >= d->textLength) return false;
-  StyleInfo* s = StyleInfoAt(doc, offset);
-  bool hidden = s->attributes[kAttrHidden] != 0;
-  UnlockRecordArray(DocRecord(doc)->styles);
-  return hidden;
-}
-
 const LineRecord* LineOf(StyledDoc doc, const SelectionRecord& sel, const TextBlock** blockOut) {
   int32_t index = 0;
   TextBlock* block = FindTextBlock(doc, sel.offset, &index, 1, 1);
@@ -183,6 +174,15 @@ void HighlightChange(StyledDoc doc, const std::vector<SelectionRecord>& before, 
 
 }  // namespace
 
+bool IsHiddenAt(StyledDoc doc, int32_t offset) {
+  StyledDocRecord* d = DocRecord(doc);
+  if ((d->attributes & kAttrHideHidden) == 0 || offset < 0 || offset >= d->textLength) return false;
+  StyleInfo* s = StyleInfoAt(doc, offset);
+  bool hidden = s->attributes[kAttrHidden] != 0;
+  UnlockRecordArray(DocRecord(doc)->styles);
+  return hidden;
+}
+
 // ---- caret and hooks --------------------------------------------------------------------------
 
 void SignalCaretHook(StyledDoc doc, int16_t verb) {
@@ -312,7 +312,7 @@ bool SkipUnselectableChars(StyledDoc doc, int16_t direction, int32_t* offset) {
     }
   }
   if ((d->attributes & kAttrHideHidden) != 0) {
-    while (o < length && HiddenStyleAt(doc, o)) ++o;
+    while (o < length && IsHiddenAt(doc, o)) ++o;
   }
   while (o > 0 && o < length && (CharInfoAt(doc, o, 0x3000) & 0x3000) != 0) o += step;
   o = std::clamp(o, 0, length);

@@ -491,6 +491,9 @@ void SetRunsAt(StyledDoc doc, int32_t styleIndex, int32_t paragraphIndex, int32_
 // pair starting before the previous one ends, all within the text.
 void OrderRangeList(RecordArray list, int32_t textLength);
 RecordArray GetSelectionRanges(StyledDoc doc, const int32_t* pair, int16_t paragraphFlag, int16_t trimFlag);
+// The ranges of a list of 8-byte pairs, put in order (none: the selection's ranges; null for a
+// caret).
+RecordArray RangeListOf(StyledDoc doc, RecordArray pairs);
 int32_t GetStyleInfoOverRange(StyledDoc doc, const int32_t* pair, int16_t patternFlag, StyleInfo* style,
                               StyleMask* mask);
 void SetStyleInfoOverRange(StyledDoc doc, const int32_t* pair, const StyleInfo* style,

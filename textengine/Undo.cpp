@@ -94,6 +94,22 @@ RecordArray ShiftedCopyRanges(int32_t offset, StyledDoc doc, bool useSelection) 
   return list;
 }
 
+// The index of a copy of a style or paragraph record among the saved ones, kept there (its
+// creation hook told with verb 2) when no equal one is.
+template <class Record>
+int16_t KeepRecordOnce(StyledDoc doc, RecordArray saved, const Record& record, int32_t compared) {
+  Record copy;
+  std::memcpy(static_cast<void*>(&copy), &record, sizeof(Record));
+  int32_t found = FindEqualRecord(saved, &copy, 0, compared);
+  if (found > 0) return int16_t(found - 1);
+  auto* slot = static_cast<Record*>(AppendRecords(saved, 1, 0));
+  std::memcpy(static_cast<void*>(slot), &copy, sizeof(Record));
+  UnlockRecordArray(saved);
+  slot = &RecordsOf<Record>(saved)[saved->count - 1];
+  slot->hooks.create(doc, doc, 2, saved, slot);
+  return int16_t(saved->count - 1);
+}
+
 // Keeps the characters a deleting key removes, with their styles and paragraphs.
 void SaveDeletedChars(StyledDoc doc, UndoHandle handle, int32_t from, int32_t count) {
   std::string bytes = GetStyledDocText(doc, from, from + count);
@@ -112,32 +128,14 @@ void SaveDeletedChars(StyledDoc doc, UndoHandle handle, int32_t from, int32_t co
     }
   }
   auto styleIndex = [&](int32_t offset) {
-    StyleInfo s;
-    std::memcpy(static_cast<void*>(&s), StyleInfoAt(doc, offset), sizeof(StyleInfo));
+    StyleInfo* s = StyleInfoAt(doc, offset);
     UnlockRecordArray(DocRecord(doc)->styles);
-    RecordArray saved = Rec(handle)->savedStyles;
-    int32_t found = FindEqualRecord(saved, &s, 0, 282);
-    if (found > 0) return int16_t(found - 1);
-    auto* slot = static_cast<StyleInfo*>(AppendRecords(saved, 1, 0));
-    std::memcpy(static_cast<void*>(slot), &s, sizeof(StyleInfo));
-    UnlockRecordArray(saved);
-    slot = &RecordsOf<StyleInfo>(saved)[saved->count - 1];
-    slot->hooks.create(doc, doc, 2, saved, slot);
-    return int16_t(saved->count - 1);
+    return KeepRecordOnce(doc, Rec(handle)->savedStyles, *s, 282);
   };
   auto paragraphIndex = [&](int32_t offset) {
-    ParagraphInfo p;
-    std::memcpy(static_cast<void*>(&p), ParagraphInfoAt(doc, offset), sizeof(ParagraphInfo));
+    ParagraphInfo* p = ParagraphInfoAt(doc, offset);
     UnlockRecordArray(DocRecord(doc)->paragraphs);
-    RecordArray saved = Rec(handle)->savedParagraphs;
-    int32_t found = FindEqualRecord(saved, &p, 0, std::min<int32_t>(736, kParagraphCompareLength));
-    if (found > 0) return int16_t(found - 1);
-    auto* slot = static_cast<ParagraphInfo*>(AppendRecords(saved, 1, 0));
-    std::memcpy(static_cast<void*>(slot), &p, sizeof(ParagraphInfo));
-    UnlockRecordArray(saved);
-    slot = &RecordsOf<ParagraphInfo>(saved)[saved->count - 1];
-    slot->hooks.create(doc, doc, 2, saved, slot);
-    return int16_t(saved->count - 1);
+    return KeepRecordOnce(doc, Rec(handle)->savedParagraphs, *p, std::min<int32_t>(736, kParagraphCompareLength));
   };
   // Groups of the style's unit length + 1 bytes, the last group first, each in text order.
   int32_t unit = 1;
@@ -278,10 +276,7 @@ UndoHandle PrepareStyledUndo(StyledDoc doc, int16_t verb, void* reference) {
           while (to < d->textLength && (CharInfoAt(doc, to, 0x3000) & 0x3000) != 0) ++to;
           count = to - caret;
         }
-        StyleInfo* s = StyleInfoAt(doc, from);
-        bool hidden = (d->attributes & kAttrHideHidden) != 0 && s->attributes[kAttrHidden] != 0;
-        UnlockRecordArray(DocRecord(doc)->styles);
-        if (hidden) {
+        if (IsHiddenAt(doc, from)) {
           frame.Pop();
           return handle;
         }

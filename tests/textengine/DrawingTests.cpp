@@ -15,6 +15,7 @@
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPlatform.h"
 #include "textengine/EngineInternal.h"
+#include "tests/textengine/StyleEdits.h"
 #include "textengine/mac/GrafTextPort.h"
 
 namespace {
@@ -95,16 +96,7 @@ class DrawingTest : public ::testing::Test {
     int32_t all[2] = {0, GetStyledDocTextLength(fDoc)};
     SetStyleInfoOverRange(fDoc, all, &style, &mask, 0);
   }
-  void SetAttribute(int32_t start, int32_t end, int attribute) {
-    StyleInfo style;
-    FillStyleInfo(&style, 0);
-    style.attributes[attribute] = 1;
-    StyleMask mask;
-    FillStyleInfo(&mask, 0);
-    mask.attributes[attribute] = -1;
-    int32_t pair[2] = {start, end};
-    SetStyleInfoOverRange(fDoc, pair, &style, &mask, 0);
-  }
+  void SetAttribute(int32_t start, int32_t end, int attribute) { SetAttributeOverRange(fDoc, start, end, attribute, 1); }
   Image Snapshot() {
     Image image;
     image.width = kWidth;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/textengine/EngineTestSupport.h"
+#include "tests/textengine/StyleEdits.h"
 
 class EditingTest : public EngineTest {
  protected:
@@ -47,14 +48,7 @@ class EditingTest : public EngineTest {
   int32_t Caret() const { return GetCaretOffset(fDoc); }
   // Sets an attribute slot (bold 0, italic 1, ...) over a range.
   void SetAttribute(int32_t start, int32_t end, int attribute, int16_t value, StyledDoc doc = nullptr) {
-    StyleInfo style;
-    FillStyleInfo(&style, 0);
-    style.attributes[attribute] = value;
-    StyleMask mask;
-    FillStyleInfo(&mask, 0);
-    mask.attributes[attribute] = -1;
-    int32_t pair[2] = {start, end};
-    SetStyleInfoOverRange(doc != nullptr ? doc : fDoc, &pair[0], &style, &mask, 0);
+    SetAttributeOverRange(doc != nullptr ? doc : fDoc, start, end, attribute, value);
   }
   int16_t AttributeAt(int32_t offset, int attribute, StyledDoc doc = nullptr) const {
     StyledDoc d = doc != nullptr ? doc : fDoc;
