@@ -319,11 +319,9 @@ void DefaultPositionedItemProc(StyledDoc doc, PositionedItem* item, const LongRe
   DrawingDevice* device = d->globals->currentDevice != nullptr ? d->globals->currentDevice : &d->device;
   LongRect outer, content, inner;
   GetPositionedItemRects(item, doc, exclusion, &outer, &content, &inner);
-  // The item's rectangles in the port: moved by the drawing offset.
-  LongPoint shift = offset != nullptr ? *offset : LongPoint{};
-  shift.v += d->device.origin.v;
-  shift.h += d->device.origin.h;
-  for (LongRect* r : {&outer, &content, &inner}) OffsetLongRect(r, shift.h, shift.v);
+  // The item's rectangles (placed less the scroll offset) in the port: moved by its origin.
+  (void)offset;
+  for (LongRect* r : {&outer, &content, &inner}) OffsetLongRect(r, d->device.origin.h, d->device.origin.v);
   if (verb == 1 || (verb == 2 && (item->flags & 0x4) != 0)) {
     LongRect visible;
     GetRectShapeBounds(d->visibleArea, &visible);

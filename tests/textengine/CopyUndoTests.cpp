@@ -247,3 +247,44 @@ TEST_F(CopyUndoTest, StyleChangeUndoneAndRedone) {
 }
 
 }  // namespace
+
+namespace {
+
+class TableCopyTest : public CopyUndoTest {
+ protected:
+  // Makes [start, end) a three-cell table row.
+  void MakeRow(StyledDoc doc, int32_t start, int32_t end) {
+    ParagraphInfo p;
+    std::memcpy(static_cast<void*>(&p), &ParagraphsOf(doc)[0], sizeof(p));
+    p.columnCount = 3;
+    p.tableId = 1;
+    int32_t index = AddParagraphInfo(doc, nullptr, 9, &p);
+    ReplaceRuns(doc, true, start, end, index);
+    NormalizeStyledDocRuns(doc, 0, 1);
+  }
+};
+
+TEST_F(TableCopyTest, ACopyOfPartOfARowIsCompletedToTheWholeRow) {
+  Insert("a\tb\tc\rafter");
+  MakeRow(fDoc, 0, 6);
+  RecordArray pairs = Pairs({2, 5});
+  StyledDoc copy = Keep(CopyStyledDocRange(fDoc, pairs));
+  DisposeRecordArray(pairs);
+  ASSERT_NE(copy, nullptr);
+  // The missing first cell comes back empty, the row gets its end and a plain paragraph follows.
+  EXPECT_EQ(Text(copy), "\tb\tc\r\r");
+  EXPECT_NE(ParagraphInfoAt(copy, 0)->columnCount, 0);
+  EXPECT_EQ(ParagraphInfoAt(copy, 5)->columnCount, 0);
+}
+
+TEST_F(TableCopyTest, PastingIntoARowFillsCellAfterCell) {
+  Insert("a\tb\tc\r");
+  MakeRow(fDoc, 0, 6);
+  StyledDoc source = Keep(NewStyledDoc(&fGlobals));
+  InsertStyledText(source, reinterpret_cast<const uint8_t*>("X\tY"), 3, 0, kInsertData, 0, 0);
+  SetCaretOffset(fDoc, 0);
+  PasteStyledDoc(fDoc, source, -1, 0, 0);
+  EXPECT_EQ(Text(), "Xa\tYb\tc\r");
+}
+
+}  // namespace

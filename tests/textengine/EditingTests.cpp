@@ -131,13 +131,21 @@ TEST_F(EditingTest, UpAndDownArrowsKeepTheColumn) {
   EXPECT_EQ(Caret(), 15);
 }
 
+std::vector<int32_t> gShifts;
+
 TEST_F(EditingTest, TenThousandCharactersGoInAsBlocksOfAtMostTheBlockLength) {
   std::string text;
   for (int i = 0; i < 10000; ++i) text += char('a' + i % 26);
+  // Every chunk inserted shifts the text after it: the hook hears each chunk's length.
+  DocumentHooks hooks = DocRecord(fDoc)->hooks;
+  hooks.textShifted = [](StyledDoc, int32_t, int32_t distance) { gShifts.push_back(distance); };
+  SetStyledDocHooks(fDoc, &hooks, 0);
+  gShifts.clear();
   Port()->Log().clear();
   InsertStyledText(fDoc, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), -1, kInsertData, 0,
                    1);
   EXPECT_EQ(Text(), text);
+  EXPECT_EQ(gShifts, (std::vector<int32_t>{4096, 4096, 1808}));
   RecordArray blocks = DocRecord(fDoc)->textBlocks;
   EXPECT_GE(blocks->count, 3);
   ExpectConsistent();

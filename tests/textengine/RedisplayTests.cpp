@@ -257,3 +257,24 @@ TEST_F(EmbeddedObjectTest, ReleasingTakesTheDisplayCopyAlongAndSharedImagesStay)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EmbeddedObjectTest, APositionedItemDrawsItsObjectInItsFrame) {
+  Insert("text around a figure");
+  DocRecord(fDoc)->stateFlags |= kStatePositionedItems;
+  RecordArray itemArray = NewRecordArray(&fMemory, sizeof(PositionedItem), 1, 0, 1);
+  PositionedItem* item = RecordsOf<PositionedItem>(itemArray);
+  item->proc = DefaultPositionedItemProc;
+  item->object = NewEmbeddedObject(fDoc, 16);
+  item->outer = item->inner = LongRect{0, 0, 50, 150};
+  LongRect frame{100, 50, 150, 200};
+  InsertExclusionRect(fDoc, &frame, 1, reinterpret_cast<intptr_t>(itemArray), 0);
+  Log().clear();
+  DrawPositionedItems(fDoc, 1);
+  EXPECT_EQ(Labels(), "bmp;");
+  EXPECT_TRUE(Has("paint 100 50 150 200"));
+  DisposePositionedItems(fDoc);
+}
+
+}  // namespace
