@@ -104,7 +104,7 @@ int32_t GetSelectionLineRect(StyledDoc doc, TextBlock* block, const SelectionRec
   return caret;
 }
 
-int32_t DefaultPointToOffsetHook(StyledDoc doc, const LongPoint* given, int16_t, SelectionRecord* sel) {
+int32_t DefaultPointToOffsetHook(StyledDoc doc, const LongPoint* given, int16_t mode, SelectionRecord* sel) {
   StyledDocRecord* d = DocRecord(doc);
   int32_t index = BlockAtPoint(doc, *given);
   // A point below the text goes to its end, one above it to its start; the horizontal position
@@ -171,9 +171,11 @@ int32_t DefaultPointToOffsetHook(StyledDoc doc, const LongPoint* given, int16_t,
   lines = LinesOf(block);
   int32_t recEnd = lines[r + 1].offset;
   int32_t rel = lines[r].offset;
+  // The nearest boundary; in the at-or-before mode (flag 0x1) the last one not right of the point.
   for (int32_t k = lines[r].offset; k < recEnd; ++k) {
-    int32_t mid = (XInRecord(lines[r], P, k) + XInRecord(lines[r], P, k + 1)) / 2;
-    if (point->h < mid) break;
+    int32_t edge = (mode & 0x1) != 0 ? XInRecord(lines[r], P, k + 1)
+                                     : (XInRecord(lines[r], P, k) + XInRecord(lines[r], P, k + 1)) / 2;
+    if (point->h < edge) break;
     rel = k + 1;
   }
   bool wrappedEnd = false;

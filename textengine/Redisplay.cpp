@@ -482,8 +482,23 @@ void DrawBorderBox(DrawingDevice* device, uint32_t word, uint32_t pen1, uint32_t
 void DefaultDrawInvisiblesHook(StyledDoc doc, TextBlock* block, LineRecord* line, DrawRecord* record) {
   StyledDocRecord* d = DocRecord(doc);
   StyledTextGlobals* g = d->globals;
-  if ((d->attributes & kAttrShowInvisibles) == 0 || (d->attributes & kAttrNoScreen) != 0) return;
+  if ((d->attributes & kAttrNoScreen) != 0) return;
   CStyledTextPort* port = DrawPort(doc);
+  // A rule style shows a line across the segment at the middle of the line's height.
+  if (block->start + line->offset < d->textLength) {
+    StyleWalkScope scope(doc, block->start + line->offset, false);
+    const int16_t rule = scope.Walker().style->attributes[kAttrRule];
+    if (rule != 0 && line->box.right > line->box.left) {
+      const int32_t v = (line->box.top + line->box.bottom) / 2 + record->offset.v;
+      const int16_t pen = int16_t(std::clamp<int32_t>(rule, 1, 8));
+      port->PenNormal();
+      port->SetPenSize(pen, pen);
+      port->MoveTo(line->box.left + record->offset.h, v - pen / 2);
+      port->LineTo(line->box.right + record->offset.h - pen, v - pen / 2);
+      port->PenNormal();
+    }
+  }
+  if ((d->attributes & kAttrShowInvisibles) == 0) return;
   int16_t oldFont = port->GetTextFont();
   int16_t oldSize = port->GetTextSize();
   int16_t oldFace = port->GetTextFace();

@@ -278,3 +278,28 @@ TEST_F(EmbeddedObjectTest, APositionedItemDrawsItsObjectInItsFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RedisplayTest, InvisiblesShowTheirSymbolsAndRulesTheirLine) {
+  Insert("ab\rcd\rrule");
+  SetAttribute(6, 10, kAttrRule, 2);
+  SetStyledDocAttributes(fDoc, GetStyledDocAttributes(fDoc) | kAttrShowInvisibles);
+  Log().clear();
+  DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+  int paragraphSymbols = 0;
+  bool endOfText = false;
+  for (const std::string& e : Log()) {
+    if (e.rfind("text ", 0) == 0 && e.find("\xC2\xB6") != std::string::npos) ++paragraphSymbols;
+    if (e.rfind("text ", 0) == 0 && e.find("\xE2\x88\x9E") != std::string::npos) endOfText = true;
+  }
+  EXPECT_EQ(paragraphSymbols, 2);
+  EXPECT_TRUE(endOfText);
+  // The rule's characters are not drawn; a line of pen 2 crosses the line's middle.
+  EXPECT_FALSE(Has("text 0 35 rule"));
+  bool ruled = false;
+  for (const std::string& e : Log()) ruled = ruled || e.rfind("line 0 31 ", 0) == 0;
+  EXPECT_TRUE(ruled);
+}
+
+}  // namespace

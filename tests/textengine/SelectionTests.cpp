@@ -160,3 +160,17 @@ TEST_F(SelectionTest, OffsetsInsideUnitsMoveToTheUnitBoundary) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SelectionTest, AtOrBeforeModeTakesTheBoundaryLeftOfThePoint) {
+  LongPoint p{5, 4 * 7 + 5};  // right of the middle of character 4
+  SelectionRecord nearest{};
+  DocRecord(fDoc)->hooks.pointToOffset(fDoc, &p, 0, &nearest);
+  EXPECT_EQ(nearest.offset, 5);
+  SelectionRecord before{};
+  DocRecord(fDoc)->hooks.pointToOffset(fDoc, &p, 0x1, &before);
+  EXPECT_EQ(before.offset, 4);
+}
+
+}  // namespace
