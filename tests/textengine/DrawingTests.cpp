@@ -285,3 +285,20 @@ void DrawingTest::TypeManyAndCompare() {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawingTest, DataInsertedAtALineEndMatchesDrawingTheWholeLineAgain) {
+  SetCaretOffset(fDoc, 12);
+  DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+  InsertStyledText(fDoc, reinterpret_cast<const uint8_t*>("!!"), 2, GetStyledDocTextLength(fDoc), kInsertData, 0,
+                   kDrawEngineChoice);
+  HideCaretForEdit(fDoc, 1);
+  const Image incremental = Snapshot();
+  fCanvas->Clear();
+  DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+  HideCaretForEdit(fDoc, 1);
+  EXPECT_TRUE(incremental == Snapshot());
+}
+
+}  // namespace
