@@ -323,13 +323,21 @@ TEST_P(RandomEditTest, RandomEditsKeepTextRunsAndUndoConsistent) {
         }
         break;
       }
-      case 1: {  // backspaces
+      case 1: {  // backspaces, undone and redone
         int32_t at = pick(length);
         SetCaretOffset(fDoc, at);
+        const std::string before = model;
+        UndoHandle undo = nullptr;
         int n = 1 + int(random() % 5);
         for (int i = 0; i < n && at > 0; ++i, --at) {
+          undo = KeepUndo(PrepareStyledUndo(fDoc, 2, undo));
           Key(kCharBackspace);
           model.erase(size_t(at - 1), 1);
+        }
+        if (undo != nullptr && random() % 2 == 0) {
+          UndoHandle redo = KeepUndo(PerformStyledUndo(fDoc, undo, 1, 0));
+          ASSERT_EQ(Text(), before) << "step " << step;
+          PerformStyledUndo(fDoc, redo, 0, 0);
         }
         break;
       }
