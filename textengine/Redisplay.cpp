@@ -498,6 +498,22 @@ void DefaultDrawInvisiblesHook(StyledDoc doc, TextBlock* block, LineRecord* line
       port->PenNormal();
     }
   }
+  // A paragraph's bullet, left of its first line.
+  if ((line->flags & kLineParagraphStart) != 0 && line->offset < (line + 1)->offset && block->chars != nullptr &&
+      block->chars->records[line->offset] != 7) {
+    StyleWalkScope scope(doc, block->start + line->offset, true);
+    const StyleWalker& w = scope.Walker();
+    if (w.paragraph != nullptr && (w.paragraph->paragraphFlags & 0x0010) != 0 && w.style->attributes[kAttrRule] == 0) {
+      int32_t size = g->bulletSize;
+      MapValueThroughScale(d->scale.code, 0, &size);
+      const int32_t baseline = line->box.bottom - line->baseline + record->offset.v;
+      const int32_t top = baseline - size - (w.style->ascent - size) / 2;
+      const int32_t left = line->box.left - g->bulletSize - 5 + record->offset.h;
+      const uint32_t color = PackRGB(RGBColor{w.style->textColor[0], w.style->textColor[1], w.style->textColor[2]});
+      DrawParagraphBullet(g->currentDevice != nullptr ? g->currentDevice : &d->device,
+                          LongRect{top, left, top + size, left + size}, 0, color);
+    }
+  }
   if ((d->attributes & kAttrShowInvisibles) == 0) return;
   int16_t oldFont = port->GetTextFont();
   int16_t oldSize = port->GetTextSize();
@@ -542,6 +558,15 @@ void DefaultDrawInvisiblesHook(StyledDoc doc, TextBlock* block, LineRecord* line
   port->SetTextFont(oldFont);
   port->SetTextSize(oldSize);
   port->SetTextFace(oldFace);
+}
+
+void DrawParagraphBullet(DrawingDevice* device, const LongRect& rect, int16_t kind, uint32_t color) {
+  switch (kind) {
+    case 2: FrameBorderShape(device, rect, 0, 1, 2); break;
+    case 3: PaintColorShape(device, rect, 0, 0, color); break;
+    case 4: FrameBorderShape(device, rect, 0, 0, 2); break;
+    default: PaintColorShape(device, rect, 0, 1, color); break;
+  }
 }
 
 void DefaultDrawTabGapHook(StyledDoc doc, const LongRect* gap, const TabStop* tab, StyleWalker* walker) {
