@@ -646,6 +646,20 @@ int32_t DrawTextRange(const DrawingDevice* device, StyledDoc doc, int32_t start,
       ErasePagesBetween(doc, &d->device.lastScale, &offset, nullptr, nullptr);
   } else {
     UpdateTextBottom(noErase, doc, 0, offset);
+    d = DocRecord(doc);
+    // The top page margin above the first line (documents that keep one).
+    if (!noErase && (d->info.flags & 0x40000000) != 0 && d->currentSubDoc == nullptr && d->info.words[0] > 0) {
+      LongRect page;
+      GetRectShapeBounds(d->pageArea, &page);
+      LongRect strip{page.top, page.left, page.top + d->info.words[0], page.right};
+      OffsetLongRect(&strip, -d->drawScroll.h, -d->drawScroll.v);
+      LongRect docVisible = visible;
+      OffsetLongRect(&docVisible, -d->device.origin.h, -d->device.origin.v);
+      if (SectLongRects(&strip, &docVisible, &strip)) {
+        LongPoint none{d->device.origin.v, d->device.origin.h};
+        d->hooks.erase(doc, 1, &strip, &d->scale, &none, 2, nullptr);
+      }
+    }
   }
   d = DocRecord(doc);
   LineState previous;
