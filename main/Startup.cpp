@@ -1,4 +1,5 @@
 #include "main/Startup.h"
+#include "ui/FigureRegistration.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -38,7 +39,9 @@
 #include "tables/FiledTable.h"
 #include "tables/SavedTableWindow.h"
 #include "tables/TableData.h"
+#include "tables/TableDataView.h"
 #include "tables/TableInfoView.h"
+#include "tables/TableServer.h"
 #include "ui/CommandKeyBehaviors.h"
 #include "ui/ControlPanelItem.h"
 #include "ui/ControlPanelWindow.h"
@@ -158,15 +161,16 @@ void RegisterProgramClasses() {
   RegisterClusterDialogClasses();  // TMultiCheckBoxCluster, TColorIndicatorView
   RegisterStyleSheetClasses();  // TStyleNameWindow
   RegisterFontPanelClasses();
-  //   The graphic-frame controls, TChildView and the figures, TProseView,
-  //   TProseRulerView, TSidebarView and TAliasIcon join here.
+  RegisterFigureClasses();  // the graphic-frame controls, TChildView and the figures
+  //   TProseView, TProseRulerView, TSidebarView and TAliasIcon join here.
   CreateDeclinedAliasList();
   //   TPageLayoutDialog, TAlignmentDialog, the appendix dialogs, TParentView, TNotebookView and
   //   TAnalysisView join here.
   InstallDocumentFormatTable();
   CreateSelectionFormat();
   //   TFindDialogView, TDataView, TFeatureView, TSequenceView and TSequenceViewer,
-  //   TScoreAdornmentDialog, TTableView, TTableCellAdorner, TTableDataView and its panes join here.
+  //   TScoreAdornmentDialog and TTableView join here.
+  RegisterTableViewClasses();  // TTableDataView, its panes, entry and the codon panes
   RegisterTableDataClasses();  // TTableData
   RegisterSequenceInfoClasses();  // TSequenceInfoView
   DeleteLeftoverTokenFiles();
@@ -174,7 +178,8 @@ void RegisterProgramClasses() {
   //   TSequenceEditorView, TSequenceFeatureView, TSequenceDocumentView, TNameList, TFilterArgs and
   //   TEditSpeechDialog join here.
   RegisterCommandKeyBehaviors();  // TCmdKeyBehavior
-  //   THelpView and TTableChooser join here.
+  //   THelpView joins here.
+  RegisterTableServerClasses();  // TTableChooser, TTableListView
   RegisterDependentControlClasses();
   RegisterControlPanelClasses();
   RegisterSequenceClasses();
