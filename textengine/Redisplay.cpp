@@ -1001,24 +1001,42 @@ RectShape GetRangeHighlightShape(StyledDoc doc, const int32_t* pair) {
 
 void DrawEmbeddedSubDocument(StyledDoc doc, TextBlock* block, LineRecord* segment, DrawRecord* record,
                              StyleWalker* walker) {
-  StyledDocRecord* d = DocRecord(doc);
   SubDocHandle sub = nullptr;
   int32_t rel = segment->offset;
   if (block->subDocuments != nullptr && CountChar7(block, rel) < block->subDocuments->count)
     sub = RecordsOf<SubDocHandle>(block->subDocuments)[CountChar7(block, rel)];
   if (sub == nullptr) return;
-  LongRect rect = CurrentSubDocRecord(sub)->bounds;
-  LongPoint point = record->pen;
+  if ((CurrentSubDocRecord(sub)->flags & 0x20000000u) == 0) {
+    RecordArray blocks = DocRecord(doc)->textBlocks;
+    const int32_t index = int32_t(block - BlocksOf(blocks));
+    if (index >= 0 && index < blocks->count) PlaceSubDocuments(doc, index);
+  }
+  // Where it sits in the enclosing text (a selection there highlights it whole) and the box it is
+  // drawn in: the record's box less the left and bottom insets, where the drawing puts it.
+  SubDocument* s = CurrentSubDocRecord(sub);
+  s->anchorOffset = block->start + rel;
+  LongRect box = segment->box;
+  box.left += s->sixValues[2];
+  box.bottom -= s->sixValues[5];
+  s->drawnBox = box;
+  const int32_t width = s->bounds.right - s->bounds.left;
+  LongPoint point = record->offset;
   EnterSubDocument(doc, sub);
   try {
     LongRect drawn;
-    DrawEmbeddedSubText(doc, &drawn, nullptr, &record->offset, d->device.collectedHighlight != nullptr ? 3 : 3);
+    DrawEmbeddedSubText(doc, &drawn, nullptr, &record->offset, 3);
   } catch (...) {
     LeaveSubDocument(doc);
     throw;
   }
   LeaveSubDocument(doc);
-  DocRecord(doc)->hooks.drawSubDocument(doc, record, &rect, &point, walker);
+  OffsetLongRect(&box, point.h, point.v);
+  CurrentSubDocRecord(sub)->drawnBox = box;
+  DocRecord(doc)->hooks.drawSubDocument(doc, record, &box, &point, walker);
+  record->pen.h += width;
+  // The nested text installed its own styles in the port: the enclosing run's style comes back.
+  if (walker != nullptr && walker->style != nullptr)
+    walker->style->hooks.install(doc, walker->style, walker->font, &walker->work, walker->overlay, 0);
 }
 
 void DrawEmbeddedSubText(StyledDoc doc, LongRect* rectOut, RectShape visibleArea, const LongPoint* offsetIn,
