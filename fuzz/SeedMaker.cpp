@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "analysis/Analysis.h"
 #include "app/BlockStore.h"
@@ -25,7 +28,14 @@
 #include "platform/gfx/Pictures.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/resources/ResourceFile.h"
+#include "app/PanelScrollers.h"
+#include "platform/framework/ViewServer.h"
 #include "sequence/BlockDocumentSequenceHost.h"
+#include "tables/TableDataView.h"
+#include "tables/TableFile.h"
+#include "tables/TableServer.h"
+#include "ui/DependentControls.h"
+#include "ui/FormatString.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceTree.h"
@@ -35,7 +45,16 @@
 #include "sequence_editor/SequenceFormat.h"
 #include "platform/files/Files.h"
 #include "tests/sequence/ConstructFileBytes.h"
+#include "ui/ArrowView.h"
+#include "ui/FigureRegistration.h"
+#include "ui/PictView.h"
+#include "ui/Shapes.h"
+#include "ui/ViewKinds.h"
+#include "platform/framework/ImageExport.h"
+#include "platform/framework/ViewServer.h"
+#include "app/ViewDocument.h"
 #include "app/StyledCommentCodec.h"
+#include "fuzz/EngineSeeds.h"
 
 namespace fs = std::filesystem;
 
@@ -207,6 +226,91 @@ void ViewsAndResources() {
   Save("resource_file", "empty.rsrc", ResourceFileImage().Serialize());
 }
 
+// Figures as a container stores them: the stamp, the count, then each figure's kind and stream.
+std::string FigureStore(const std::vector<TChildView*>& figures) {
+  CMemoryStream_AC stream;
+  WriteCurrentVersionStamp(stream);
+  stream.WriteShort(int16_t(figures.size()));
+  for (TChildView* figure : figures) {
+    stream.WriteShort(figure->GetClipboardKind());
+    figure->WriteTo(stream);
+  }
+  return stream.BytesAsString();
+}
+
+void FigureSeeds() {
+  RegisterFrameworkViewClasses();
+  RegisterFigureClasses();
+  TViewDocument document(nullptr);
+  auto make = [&](int32_t kind) { return MakeFigureOfKind(kind, &document); };
+  std::vector<std::unique_ptr<TChildView>> owned;
+  auto* rect = static_cast<TRectView*>(make(kRectViewKind));
+  rect->SetBounds(VRect{10, 10, 60, 120}, false);
+  GraphicFrame frame;
+  frame.lineCount = 2;
+  frame.shadow = true;
+  rect->SetGraphicFrame(frame);
+  owned.emplace_back(rect);
+  owned.emplace_back(make(kOvalViewKind));
+  owned.emplace_back(make(kRoundRectViewKind));
+  auto* line = static_cast<TLineView*>(make(kLineViewKind));
+  line->SetPoints(ArrowPoints{{5, 5}, {20, 40}, {35, 75}}, false);
+  line->SetLineStyle(3);
+  owned.emplace_back(line);
+  auto* curve = static_cast<TArrowView*>(make(kChildViewKind));
+  curve->SetPoints(ArrowPoints{{5, 5}, {40, 40}, {5, 75}}, false);
+  owned.emplace_back(curve);
+  auto* picture = static_cast<TPictView*>(make(kPictViewKind));
+  CPixelImage image;
+  image.width = 4;
+  image.height = 3;
+  image.pixels.assign(12, 0xFF336699u);
+  picture->SetPicture(PictureFromImage(image));
+  owned.emplace_back(picture);
+  std::vector<TChildView*> all;
+  for (auto& f : owned) all.push_back(f.get());
+  Save("figure_store", "every-kind", FigureStore(all));
+  // A group resized once (its members' geometry saved) and a placeholder with its original.
+  auto* group = new TGroupView(VRect{0, 0, 100, 100}, 0xFF00FF);
+  group->SetDocument(&document);
+  auto* member = make(kOvalViewKind);
+  static_cast<TShapeView*>(member)->SetBounds(VRect{10, 10, 40, 60}, false);
+  group->AddSubView(member);
+  group->SetBounds(VRect{0, 0, 50, 200}, false);
+  owned.emplace_back(group);
+  auto* placeholder = static_cast<TSubstituteView*>(make(kSubstituteViewKind));
+  placeholder->SetOriginal(rect);
+  owned.emplace_back(placeholder);
+  Save("figure_store", "group-and-placeholder", FigureStore({group, placeholder}));
+  placeholder->SetOriginal(nullptr);
+}
+
+// Table views' streams: a plain table with titles, and one with bold cells and set widths.
+void TableViews() {
+  RegisterPanelScrollerClasses();
+  RegisterDependentControlClasses();
+  RegisterTableServerClasses();
+  gStreamVersion = kTableFileVersion;
+  for (bool formatted : {false, true}) {
+    auto* table = new TTextTableData(3, 2);
+    table->SetColumnTitle(1, "Name");
+    table->SetCellText({2, 2}, "3.5");
+    std::unique_ptr<TTableDataView> view(NewTableViewFromResource(kClipboardTableView, table));
+    if (formatted) {
+      view->SetSelection(TGridViewDesignator(GridCellRect{1, 1, 2, 3}), false);
+      TFormatString bold;
+      TextFaceRecord face;
+      face.set = 1;
+      SetFormatTextFace(bold, face);
+      view->ApplyFormat(&bold, 1, false);
+      view->SetColumnWidth(2, 44);
+    }
+    CMemoryStream_AC stream;
+    view->WriteTo(stream);
+    Save("table_view", formatted ? "formatted-view" : "plain-view", stream.BytesAsString());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,12 +329,15 @@ int main(int argc, char** argv) {
     // The engine's own keyed data: the comment without its end position.
     Save("keyed_text", "keyed", comment.substr(4));
     Save("keyed_text", "empty-comment", StyledComment(""));
+    Save("keyed_text", "styled-paragraphs", StyledEngineDocument());
     Save("sequence_tree", "pasted-two", PastedTree());
     Save("construct_file", "construct-19.wlc", ConstructFile(19));
     Save("construct_file", "construct-18.wlc", ConstructFile(18));
     ViewsAndResources();
     RegisterAnalysisFrameworkClasses();
     SequenceDocuments();
+    FigureSeeds();
+    TableViews();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());
     return 1;

@@ -1,4 +1,5 @@
 #include "main/Startup.h"
+#include "ui/FigureRegistration.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -39,7 +40,9 @@
 #include "tables/FiledTable.h"
 #include "tables/SavedTableWindow.h"
 #include "tables/TableData.h"
+#include "tables/TableDataView.h"
 #include "tables/TableInfoView.h"
+#include "tables/TableServer.h"
 #include "ui/CommandKeyBehaviors.h"
 #include "ui/ControlPanelItem.h"
 #include "ui/ControlPanelWindow.h"
@@ -159,15 +162,16 @@ void RegisterProgramClasses() {
   RegisterClusterDialogClasses();  // TMultiCheckBoxCluster, TColorIndicatorView
   RegisterStyleSheetClasses();  // TStyleNameWindow
   RegisterFontPanelClasses();
-  //   The graphic-frame controls, TChildView and the figures, TProseView,
-  //   TProseRulerView, TSidebarView and TAliasIcon join here.
+  RegisterFigureClasses();  // the graphic-frame controls, TChildView and the figures
+  //   TProseView, TProseRulerView, TSidebarView and TAliasIcon join here.
   CreateDeclinedAliasList();
   //   TPageLayoutDialog, TAlignmentDialog, the appendix dialogs, TParentView, TNotebookView and
   //   TAnalysisView join here.
   InstallDocumentFormatTable();
   CreateSelectionFormat();
-  //   TFindDialogView, TDataView, TFeatureView, TSequenceView and TSequenceViewer,
-  //   TTableView, TTableCellAdorner, TTableDataView and its panes join here.
+  //   TFindDialogView, TDataView, TFeatureView, TSequenceView, TSequenceViewer and TTableView
+  //   join here.
+  RegisterTableViewClasses();  // TTableDataView, its panes, entry and the codon panes
   RegisterTableDataClasses();  // TTableData
   RegisterSequenceInfoClasses();  // TSequenceInfoView
   DeleteLeftoverTokenFiles();
@@ -177,7 +181,8 @@ void RegisterProgramClasses() {
   //   a list:
   RegisterSequenceDocumentClasses();  // the document kinds, TSequenceEntryList, TScoreAdornmentDialog
   RegisterCommandKeyBehaviors();  // TCmdKeyBehavior
-  //   THelpView and TTableChooser join here.
+  //   THelpView joins here.
+  RegisterTableServerClasses();  // TTableChooser, TTableListView
   RegisterDependentControlClasses();
   RegisterControlPanelClasses();
   RegisterSequenceClasses();

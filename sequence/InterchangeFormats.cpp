@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include <filesystem>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"

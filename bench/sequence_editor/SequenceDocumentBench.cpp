@@ -9,6 +9,7 @@
 //                                                           genbank, gcg, pir, ...), for the run beside
 //                                                           EMBOSS seqret (compare_seqret.sh)
 //   bench_sequence_editor                                   Google Benchmark over $QUILLON_GENOME
+//                                                           (with --small: a small GenBank file)
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -23,6 +24,7 @@
 #include <string>
 
 #include "app/Preferences.h"
+#include "bench/support/BenchSupport.h"
 #include "app/VersionStamp.h"
 #include "main/ProgramServices.h"
 #include "main/Startup.h"
@@ -118,15 +120,19 @@ std::string ScratchFile(const std::string& name) {
 // Runs the work on the genome that QUILLON_GENOME names, writing to a scratch file of the name.
 template <class Work>
 void OnGenome(benchmark::State& state, const char* outName, Work work) {
-  const char* genome = std::getenv("QUILLON_GENOME");
+  const char* genome = quillon::bench::SmallInputs() ? QUILLON_SMALL_GENBANK : std::getenv("QUILLON_GENOME");
   if (genome == nullptr) {
     state.SkipWithError("set QUILLON_GENOME to a GenBank genome file");
     return;
   }
-  Prepare();
   const std::string out = ScratchFile(outName);
   int64_t residues = 0;
-  for (auto _ : state) residues = work(genome, out);
+  try {
+    Prepare();
+    for (auto _ : state) residues = work(genome, out);
+  } catch (const std::exception& e) {
+    state.SkipWithError((std::string("failed: ") + e.what()).c_str());
+  }
   std::remove(out.c_str());
   state.counters["residues"] = double(residues);
   state.counters["peak_KB"] = double(PeakKilobytes());
@@ -158,8 +164,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "failed: %s\n", e.what());
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quillon::bench::RunBenchmarks(argc, argv);
 }

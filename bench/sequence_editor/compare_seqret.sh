@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A whole genome read and written in another interchange format, side by side with EMBOSS seqret
-# (Debian package emboss) doing the same, in one run. Needs a build with -DQUILLON_BENCH=ON:
+# (Debian package emboss) doing the same, in one run. Uses the benchmark program of the build:
 #   bench/sequence_editor/compare_seqret.sh [build-dir] [genome.gbk or .gbk.gz]
 # Each conversion runs three times on each side. Quillon's figure is the reading and writing
 # alone (its start-up, which reads the program's resources, is not counted); seqret's is its whole
@@ -9,7 +9,7 @@
 # place; seqret writes in place.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-build=${1:-build}
+build=${1:-$here/build}
 bench="$build/bench/sequence_editor/bench_sequence_editor"
 source "$here/bench/genome_work.sh" "${2:-}"
 timed() { local t0 t1; t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N); echo "$(( (t1 - t0) / 1000000 ))"; }
