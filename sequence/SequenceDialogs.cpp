@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 #include "app/BundleInfo.h"
 #include "platform/core/Exceptions.h"
@@ -13,6 +14,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/NavDialogs.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/Drawing.h"
@@ -531,10 +533,10 @@ void SequenceChooser::ToggleTokenFolder() {
   const fs::path token = TokenFolder();
   std::error_code ec;
   if (fs::equivalent(fDialog->GetLocation(), token, ec)) {
-    fDialog->SetLocation(fPreviousLocation.empty() ? TNavDialog::GetStartFolder() : fPreviousLocation);
+    fDialog->SetLocation(fPreviousLocation.empty() ? TNavDialog::GetStartFolder() : fs::path(fPreviousLocation));
     fLocationButton.SetTitle(kShowOpenDocumentsTitle);
   } else {
-    fPreviousLocation = fDialog->GetLocation();
+    fPreviousLocation = fDialog->GetLocation().string();
     fDialog->SetLocation(token);
     fLocationButton.SetTitle(kGoBackTitle);
   }

@@ -22,14 +22,16 @@
 
 #include "platform/core/Types.h"
 #include "platform/files/Files.h"
-#include "platform/framework/NavDialogs.h"
 #include "sequence/SequenceTree.h"
 #include "ui/NibWindows.h"
 
 class MSequenceDocument;
+class TNavDialog;
 class TSequenceSpecifier;
 class TSequenceSpecifierList;
 class TWindow;
+enum class NavMessage;
+struct NavCallbackData;
 
 // ---- Resources ----
 constexpr const char* kSequenceImporterNib = "SequenceImporter";
@@ -200,5 +202,5 @@ class SequenceChooser : public NibWindow, public CommandHandler {
   TSequenceNameTree fNames;
   std::unique_ptr<TSequenceSpecifierList> fChosen;
   int32_t fKind = 0;
-  std::filesystem::path fPreviousLocation;
+  std::string fPreviousLocation;  // the folder shown before the token folder
 };
