@@ -18,6 +18,7 @@
 #include "ui/DocumentView.h"
 #include "ui/FormatMenus.h"
 #include "ui/ViewKinds.h"
+#include "sequence_editor/SequenceDocumentServices.h"
 
 namespace {
 
@@ -135,6 +136,8 @@ bool CProgramServices::ShowAliasResolutionRulesDialog() {
   return true;
 }
 
+bool CProgramServices::ImportFiles(CommandNumber command) { return RunSequenceImportCommand(command); }
+
 std::string CProgramServices::SequenceFileFormatName(TFile& file) {
   if (!file.HasLocation()) return {};
   file.ReadTypeAndCreator();
@@ -148,11 +151,13 @@ void InstallProgramHooks() {
   SetJPEGEncoder(&EncodeJPEG);
   SetDocumentOpener(&gDocumentOpener);
   InstallTextEngineCommentCodec();
+  InstallSequenceDocumentServices();
   SetQuillonServices(&GetProgramServices());
 }
 
 void RemoveProgramHooks() {
   SetQuillonServices(nullptr);
+  RemoveSequenceDocumentServices();
   SetDocumentOpener(nullptr);
   SetJPEGEncoder({});
   SetViewFromResourceMaker({});

@@ -199,10 +199,14 @@ class CWindowWidget : public QWidget {
   void changeEvent(QEvent* e) override {
     if (e->type() == QEvent::ActivationChange && fWindow && TDispatcher::Get()) {
       bool active = isActiveWindow();
-      // A click in a floating palette leaves the document window active.
-      auto* now = dynamic_cast<CWindowWidget*>(QApplication::activeWindow());
+      // A click in a floating palette leaves the document window active, and so does the menu
+      // bar's window (or another of the program's windows that is no framework window, such as
+      // a file dialog): the menus then act on the window the user was working in.
+      QWidget* nowActive = QApplication::activeWindow();
+      auto* now = dynamic_cast<CWindowWidget*>(nowActive);
       bool toPalette = !active && now && now->Window() && now->Window()->IsFloating();
-      if (!toPalette) TDispatcher::Get()->WindowActivated(fWindow, active);
+      bool toOwnOtherWindow = !active && nowActive != nullptr && now == nullptr;
+      if (!toPalette && !toOwnOtherWindow) TDispatcher::Get()->WindowActivated(fWindow, active);
     }
     QWidget::changeEvent(e);
   }
