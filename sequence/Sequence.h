@@ -99,6 +99,10 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   virtual int32_t GetAmbiguityCount();
   virtual int16_t GetKind() const { return kSequenceKindNone; }
   virtual bool IsCircular() const { return false; }
+  // The strand the residues read along: true (forward) when the sequence is made; reversing the
+  // whole sequence turns it. The editor's overview draws its arrow head by it. Not stored.
+  bool GetDirection() const { return fDirection; }
+  void SetDirection(bool forward) { fDirection = forward; }
   virtual bool IsRNA() const { return false; }
   virtual bool IsAmbiguous(uint8_t) const { return false; }
   virtual int32_t CountAmbiguous(const uint8_t* buffer, int32_t length) const;
@@ -220,6 +224,7 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   int32_t fSelectionStart = 0;
   int32_t fSelectionEnd = 0;
   ResidueStyle fDefaultStyle;
+  bool fDirection = true;
   int16_t fResidueStreamID = 0;
   int32_t fUniqueID = 0;
   uint32_t fModificationDate = 0;
