@@ -25,6 +25,7 @@
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/ScoreAdornmentDialog.h"
+#include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceFormat.h"
 #include "sequence_editor/SequenceDocument.h"
@@ -297,14 +298,17 @@ void TSequenceEditorView::SetSequenceSelected(int32_t treeIndex, bool selected, 
 }
 
 void TSequenceEditorView::SelectAllSequences(bool redraw) {
-  if (fTree == nullptr) return;
+  Require(fTree != nullptr);
+  DeactivatePanes(redraw);
   for (int32_t i = 1; i <= fTree->GetCount(); ++i)
     if ((fTree->Flags(i) & kTreeShown) != 0) SetSequenceSelected(i, true, redraw);
+  SelectionChanged();
 }
 
 void TSequenceEditorView::DeselectAllSequences(bool redraw) {
-  if (fTree == nullptr) return;
+  Require(fTree != nullptr);
   for (int32_t i = 1; i <= fTree->GetCount(); ++i) SetSequenceSelected(i, false, redraw);
+  SelectionChanged();
 }
 
 void TSequenceEditorView::DeactivatePanes(bool redraw) {
@@ -962,6 +966,7 @@ void TSequenceDocumentView::EditSequenceFormat() {
 void RegisterSequenceEditorClasses() {
   RegisterClass<TSequenceEditorView>("TSequenceEditorView");
   RegisterClass<TSequenceDocumentView>("TSequenceDocumentView");
+  RegisterClass<TSequenceClipView>("TSequenceClipView");
   RegisterClass<TCodonPrimaryScroller>("TCodonPrimaryScroller");
   RegisterClass<TSequenceCodonView>("TSequenceCodonView");
   RegisterClass<TSequenceOverView>("TSequenceOverView");

@@ -33,7 +33,11 @@
 #include "sequence_editor/SequenceEditorInterface.h"
 #include "ui/DocumentView.h"
 
+class MSequenceHost;
 class TSequence;
+class TSequenceTree;
+class TDragSession;
+class TCommand;
 class TSequenceCodonView;
 class TSequenceCorridorView;
 class TSequenceOverView;
@@ -124,6 +128,7 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   TSequenceTree* GetTree() const { return fTree; }
   TSequenceFormat* GetFormat() const { return fFormat.get(); }
   TAlignmentInfo* GetAlignmentInfo() const { return fAlignment.get(); }
+  const std::shared_ptr<TAlignmentInfo>& GetAlignmentInfoReference() const { return fAlignment; }
   int32_t GetTextEditIndex() const { return fTextEditIndex; }
 
   // ---- MSequenceEditor ----
@@ -192,6 +197,90 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // The last agreement percentage (-1 before the rows were first rebuilt).
   int32_t GetAgreementPercent() const { return fAgreement; }
 
+  // ---- Sequences and their flags (EditorSelection.cpp) ----
+  TSequence* GetSequence(int32_t treeIndex) const;
+  // The sequence edited in the text-mode pane (null outside text mode).
+  TSequence* GetTextEditSequence() const;
+  // The tree index of the sequence whose information object is the one given (0 when none).
+  int32_t FindSequenceByInfo(const void* info) const;
+  bool IsSequenceSelected(int32_t treeIndex) const;
+  bool IsSequenceShown(int32_t treeIndex) const;
+  bool IsSequenceLocked(int32_t treeIndex) const;
+  bool IsComputedRow(int32_t treeIndex) const;
+  // Neither locked nor a computed row.
+  bool IsSequenceEditable(int32_t treeIndex) const;
+  // Whether the selection can be changed: some shown and selected sequence is editable.
+  bool CanEditSelection() const;
+  int32_t CountSelectedSequences() const;
+  bool HasSelectedSequence() const;
+  void SelectSubtree(int32_t treeIndex, bool selected, bool redraw);
+  void SelectSubtreesOfSelection(bool redraw);
+  void ShowSequence(int32_t treeIndex, bool redraw);
+  void SetSequenceLocked(int32_t treeIndex, bool locked);
+  // Locks or unlocks every entry that is not a computed row.
+  void LockRealSequences(bool locked, bool redraw);
+  // Copies of the shown and selected entries (collapsed groups with their hidden entries) go into
+  // the tree, their residues attached to the host.
+  void CopySelectedSequencesInto(TSequenceTree& tree, MSequenceHost* host) const;
+  // The residue pane's block (kind 1) or column range (kind 2) with its values, or kind 0; the
+  // commands that change the format or the tree keep it across the change.
+  struct ResidueSelection {
+    int32_t kind = 0;
+    int32_t values[4] = {0, 0, 0, 0};
+  };
+  ResidueSelection GetResidueSelection() const;
+  void SetResidueSelection(const ResidueSelection& selection);
+  // In text mode the text pane's selection, else the residue pane's, when a sequence is selected.
+  void RevealSelection(bool redraw);
+  // The outline commands 7201-7204.
+  void IndentSelection();
+  void OutdentSelection();
+  void ExpandAll(bool redraw);
+  void CollapseAll(bool redraw);
+
+  // ---- Edit commands, clipboard and drags (EditorEditing.cpp) ----
+  // Where new sequences go: after the text-mode sequence, else after the last selected one, else
+  // at the end (the index they get, depth 0).
+  void GetInsertionIndex(int32_t& index, int16_t& depth) const;
+  // Exactly the shown entries whose sequence the tree holds become selected (text mode ends first
+  // when the tree holds any).
+  void SelectSequencesOf(const TSequenceTree& tree, bool redraw);
+  // An empty tree of the editor's kind over its document's sequences that does not own them.
+  std::unique_ptr<TSequenceTree> NewEmptyTree() const;
+  // The shown and selected entries, by reference (a collapsed entry with its hidden descendants);
+  // the removable ones leave out the computed rows.
+  void CollectSelectedSequences(TSequenceTree& tree) const;
+  void CollectRemovableSequences(TSequenceTree& tree) const;
+  // A clip view holding copies of the shown and selected sequences.
+  std::unique_ptr<class TSequenceClipView> CopySelectionToClipView();
+  // The editor's stream: the scroll position, the tree, the alignment settings, the format.
+  void WriteTo(CStream_AC& stream) override;
+  void ReadFrom(CStream_AC& stream) override;
+  bool DoKeyEvent(TToolboxEvent* event) override;
+  void EnableMenuCommands() override;
+  bool HandleMenuCommand(CommandNumber command) override;
+  // Drags of the selected sequences out of the editor, and drops into it.
+  bool CanStartDragAt(const VPoint& where) override;
+  // Starts a drag of the selected sequences from a press at the point (editor coordinates) once
+  // the mouse moves past the drag threshold; false when no drag started (a click).
+  bool StartSequenceDrag(const VPoint& where);
+  bool WillAcceptDrag(TDragSession& drag) override;
+  void DragEnter(TDragSession& drag, const VPoint& where) override;
+  void DragWithin(TDragSession& drag, const VPoint& where) override;
+  void DragLeave(TDragSession& drag) override;
+  TCommand* MakeDropCommand(CommandNumber number, TDragSession& drag) override;
+  // The data of a dragged flavour (a sequence flavour, 'TEXT' or 'PICT') of the selection.
+  bool ProvideDragData(OSType flavor, std::string& data);
+  // The insertion bar of a drop over the rows: the tree index the drop goes before (0: none).
+  int32_t GetDropIndex() const { return fDropIndex; }
+  // The tree index a drop at the point (editor coordinates) goes before.
+  int32_t DropIndexAt(const VPoint& where) const;
+  // Undo of format changes, and of selections.
+  void WriteSelection(CStream_AC& stream) override;
+  void ReadSelection(CStream_AC& stream, bool redraw) override;
+  // After typing in the text-mode pane: the computed rows follow, the overview redraws.
+  void SequenceEdited();
+
   // ---- Printing and page breaks ----
   // The print handler of the window's printed view, and whether the framework prints now.
   TStdPrintHandler* GetPrintHandler() const;
@@ -239,6 +328,7 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   TSequence* fScore = nullptr;
   int32_t fAgreement = -1;
   uint8_t fGapFactor = 1;
+  int32_t fDropIndex = 0;
 };
 
 // The editor in a sequence document's window: the sequence menu (7) while it is active, the pane
@@ -262,6 +352,10 @@ class TSequenceDocumentView : public TSequenceEditorView {
   // and the document is told of change 11010.
   void EditSequenceFormat();
 };
+
+// A text-mode selection put back into a sequence of the length: both ends within it, the end not
+// before the start.
+SavedTextSelection ClampTextSelection(const SavedTextSelection& saved, int32_t length);
 
 // Registers the editor and its panes by name for view resources.
 void RegisterSequenceEditorClasses();
