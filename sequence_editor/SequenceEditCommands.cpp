@@ -143,8 +143,9 @@ void TSequenceEditCommand::ComputedRowsFollow(bool restoring) {
     return;
   }
   if (tree.CountEntries(kFilterRealRows) == 0) return;
-  if (fConsensusShown) SetRowBits(tree, fEditor->GetConsensusSequence(), true);
-  if (fScoreShown) SetRowBits(tree, fEditor->GetScoreSequence(), true);
+  // A row that the command hid comes back; one the restored tree shows keeps its selection.
+  if (fConsensusShown && !RowShown(tree, fEditor->GetConsensusSequence())) SetRowBits(tree, fEditor->GetConsensusSequence(), true);
+  if (fScoreShown && !RowShown(tree, fEditor->GetScoreSequence())) SetRowBits(tree, fEditor->GetScoreSequence(), true);
   if ((fConsensusShown || fScoreShown) && keep) fEditor->UpdateConsensus(true);
 }
 

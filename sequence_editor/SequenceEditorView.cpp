@@ -879,17 +879,33 @@ TSequenceDocumentView::~TSequenceDocumentView() {
   if (TWindow* window = GetWindow()) window->RemoveDropView(this);
 }
 
+void TSequenceDocumentView::SetAlignmentInfo(std::shared_ptr<TAlignmentInfo> info) {
+  TSequenceEditorView::SetAlignmentInfo(info);
+  if (GetDocument() == nullptr) return;
+  auto* document = RequireCast<TSequenceDocument>(GetDocument());
+  if (document->GetAlignmentInfo() != GetAlignmentInfoReference()) document->AdoptAlignmentInfo(GetAlignmentInfoReference());
+}
+
+void TSequenceDocumentView::SetSequenceFormat(std::shared_ptr<TSequenceFormat> format) {
+  TSequenceEditorView::SetSequenceFormat(format);
+  if (GetDocument() == nullptr) return;
+  auto* document = RequireCast<TSequenceDocument>(GetDocument());
+  if (document->GetSequenceFormat().get() != GetFormat()) document->AdoptSequenceFormat(std::move(format));
+}
+
 void TSequenceDocumentView::DidCreateFromResource() {
   TSequenceEditorView::DidCreateFromResource();
   if (TWindow* window = GetWindow()) window->AddDropView(this);
 }
 
 bool TSequenceDocumentView::WillAcceptDrag(TDragSession& drag) {
-  return drag.HasFlavor(kDragFlavorTypeHFS) && dynamic_cast<TSequenceDocument*>(GetDocument()) != nullptr;
+  if (drag.HasFlavor(kDragFlavorTypeHFS)) return dynamic_cast<TSequenceDocument*>(GetDocument()) != nullptr;
+  return TSequenceEditorView::WillAcceptDrag(drag);
 }
 
 TCommand* TSequenceDocumentView::MakeDropCommand(CommandNumber number, TDragSession& drag) {
   auto* document = dynamic_cast<TSequenceDocument*>(GetDocument());
+  if (!drag.HasFlavor(kDragFlavorTypeHFS)) return TSequenceEditorView::MakeDropCommand(number, drag);
   if (number != cDrop || document == nullptr) return nullptr;
   std::vector<std::filesystem::path> files;
   for (TDragItem& item : drag.GetItems()) {

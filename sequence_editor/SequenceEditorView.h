@@ -340,6 +340,9 @@ class TSequenceDocumentView : public TSequenceEditorView {
   MCopyable* Clone(TEventHandler* handler) const override { return new TSequenceDocumentView(*this, handler); }
   ~TSequenceDocumentView() override;
   void DidCreateFromResource() override;
+  // The editor's, then the document takes the same settings and format.
+  void SetAlignmentInfo(std::shared_ptr<TAlignmentInfo> info) override;
+  void SetSequenceFormat(std::shared_ptr<TSequenceFormat> format) override;
   // Files dragged from the desktop are imported into the document (Quillon documents among them
   // are opened).
   bool WillAcceptDrag(TDragSession& drag) override;
