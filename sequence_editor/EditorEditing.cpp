@@ -14,6 +14,8 @@
 #include "platform/framework/Events.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
+#include "platform/gfx/QuickDraw.h"
+#include "ui/ColorState.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
@@ -198,6 +200,19 @@ bool TSequenceEditorView::CanStartDragAt(const VPoint& where) {
   return fTree != nullptr && HasSelectedSequence() && (modifiers & (shiftKey | cmdKey)) == 0;
 }
 
+TTracker* TSequenceEditorView::MakeSequenceDragTracker(const VPoint& where) {
+  if (!CanStartDragAt(where)) return nullptr;
+  TDragItem item(1);
+  item.PromiseFlavor(kPictureFlavor);
+  if (CountSelectedSequences() == 1) {
+    item.PromiseFlavor(GetSingleSequenceFlavor(*this));
+    item.PromiseFlavor(kTextFlavor);
+  } else {
+    item.PromiseFlavor(GetSequenceFlavor(*this));
+  }
+  return new TSequenceDragSource(this, where, {item});
+}
+
 bool TSequenceEditorView::StartSequenceDrag(const VPoint& where) {
   if (!CanStartDragAt(where)) return false;
   VPoint global = where;
@@ -207,15 +222,7 @@ bool TSequenceEditorView::StartSequenceDrag(const VPoint& where) {
     global.h += window->GetScreenLocation().h;
   }
   if (!WaitMouseMoved(global)) return false;
-  TDragItem item(1);
-  item.PromiseFlavor(kPictureFlavor);
-  if (CountSelectedSequences() == 1) {
-    item.PromiseFlavor(GetSingleSequenceFlavor(*this));
-    item.PromiseFlavor(kTextFlavor);
-  } else {
-    item.PromiseFlavor(GetSequenceFlavor(*this));
-  }
-  PostCommand(new TSequenceDragSource(this, where, {item}));
+  PostCommand(MakeSequenceDragTracker(where));
   return true;
 }
 
@@ -229,29 +236,63 @@ bool TSequenceEditorView::WillAcceptDrag(TDragSession& drag) {
          drag.HasFlavor(kStyledTextFlavor) || drag.HasFlavor(kTextFlavor);
 }
 
-int32_t TSequenceEditorView::DropIndexAt(const VPoint& where) const {
+int32_t TSequenceEditorView::DropIndexAt(const VPoint& where, VRect* bar) const {
   TSequenceCorridorView* pane = fResidues != nullptr ? static_cast<TSequenceCorridorView*>(fResidues) : fName;
   if (pane == nullptr || fTree == nullptr) return fTree != nullptr ? fTree->GetCount() + 1 : 1;
+  auto* self = const_cast<TSequenceEditorView*>(this);
   VPoint local = where;
-  const_cast<TSequenceEditorView*>(this)->SubtractSubviewOffset(pane, local);
+  self->SubtractSubviewOffset(pane, local);
   const CorridorGeometry g = pane->GetGeometry();
   if (g.rowCount == 0) return 1;
   const CorridorHit hit = g.HitTest(local.v);
-  const VRect row = g.RowRect(std::max(hit.line, 1), hit.row);
+  const int32_t line = std::max(hit.line, 1);
+  const VRect row = g.RowRect(line, hit.row);
   int32_t r = hit.row;
   if (local.v > (row.top + row.bottom) / 2) ++r;  // the lower half of a row: after it
+  if (bar != nullptr) {
+    // A bar two pixels high from the editor's left edge across the rows, at the boundary.
+    VRect b = r > g.rowCount ? g.RowRect(line, g.rowCount) : g.RowRect(line, r);
+    const int32_t v = r > g.rowCount ? b.bottom : b.top;
+    b = VRect{v, 0, v + 2, b.right};
+    self->OffsetRectFromSubview(pane, b);
+    b.left = 0;
+    *bar = b;
+  }
   if (r > g.rowCount) return pane->RowToIndex(g.rowCount) + 1;
   return std::max(1, pane->RowToIndex(r));
 }
 
+void TSequenceEditorView::InvertDropBar() {
+  if (fDropBar.IsEmpty()) return;
+  FocusSaver saver;
+  if (!Focus()) return;
+  CPenAndColorsSaver pen;
+  PenNormal();
+  PenMode(patXor);
+  const Rect r = ViewToQDRect(fDropBar);
+  PaintRect(&r);
+}
+
 void TSequenceEditorView::DragEnter(TDragSession& drag, const VPoint& where) {
   fDropIndex = 0;
+  fDropBar = VRect{};
   DragWithin(drag, where);
 }
 
-void TSequenceEditorView::DragWithin(TDragSession&, const VPoint& where) { fDropIndex = DropIndexAt(where); }
+void TSequenceEditorView::DragWithin(TDragSession&, const VPoint& where) {
+  VRect bar;
+  fDropIndex = DropIndexAt(where, &bar);
+  if (bar == fDropBar) return;
+  InvertDropBar();  // off at the old place
+  fDropBar = bar;
+  InvertDropBar();
+}
 
-void TSequenceEditorView::DragLeave(TDragSession&) { fDropIndex = 0; }
+// The index stays for the drop command, which the framework asks for after the leave.
+void TSequenceEditorView::DragLeave(TDragSession&) {
+  InvertDropBar();
+  fDropBar = VRect{};
+}
 
 TCommand* TSequenceEditorView::MakeDropCommand(CommandNumber number, TDragSession& drag) {
   if (fTree == nullptr) return nullptr;

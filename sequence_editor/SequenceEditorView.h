@@ -38,6 +38,7 @@ class TSequence;
 class TSequenceTree;
 class TDragSession;
 class TCommand;
+class TTracker;
 class TSequenceCodonView;
 class TSequenceCorridorView;
 class TSequenceOverView;
@@ -264,6 +265,11 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // Starts a drag of the selected sequences from a press at the point (editor coordinates) once
   // the mouse moves past the drag threshold; false when no drag started (a click).
   bool StartSequenceDrag(const VPoint& where);
+  // The drag of the selected sequences from a point (editor coordinates): promised 'PICT', and
+  // the one-sequence flavour with 'TEXT' for one sequence, else the kind's flavour.
+  TTracker* MakeSequenceDragTracker(const VPoint& where);
+  // Redraws the editor's visible area at once.
+  void RedrawNow();
   bool WillAcceptDrag(TDragSession& drag) override;
   void DragEnter(TDragSession& drag, const VPoint& where) override;
   void DragWithin(TDragSession& drag, const VPoint& where) override;
@@ -273,8 +279,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   bool ProvideDragData(OSType flavor, std::string& data);
   // The insertion bar of a drop over the rows: the tree index the drop goes before (0: none).
   int32_t GetDropIndex() const { return fDropIndex; }
-  // The tree index a drop at the point (editor coordinates) goes before.
-  int32_t DropIndexAt(const VPoint& where) const;
+  // The tree index a drop at the point (editor coordinates) goes before, and the insertion bar
+  // that shows it.
+  int32_t DropIndexAt(const VPoint& where, VRect* bar = nullptr) const;
   // Undo of format changes, and of selections.
   void WriteSelection(CStream_AC& stream) override;
   void ReadSelection(CStream_AC& stream, bool redraw) override;
@@ -291,8 +298,6 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   bool ProvidesFlavor(OSType flavor) override;
 
  protected:
-  // Redraws the editor's visible area at once.
-  void RedrawNow();
   // The document is told of a change made by a command.
   void TellDocument(CommandNumber command);
 
@@ -329,6 +334,8 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   int32_t fAgreement = -1;
   uint8_t fGapFactor = 1;
   int32_t fDropIndex = 0;
+  VRect fDropBar;  // the insertion bar on screen (empty when none)
+  void InvertDropBar();
 };
 
 // The editor in a sequence document's window: the sequence menu (7) while it is active, the pane
