@@ -6,6 +6,7 @@
 #include "app/Quillon.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/File.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/NavDialogs.h"
@@ -85,6 +86,8 @@ void SequenceWindowTest::SetUp() {
 }
 
 void SequenceWindowTest::TearDown() {
+  // A clip view of sequences keeps a document of its own: it goes while the program is whole.
+  ClearClipboardView();
   // Documents go with their windows before the application.
   for (TDocument* document : std::vector<TDocument*>(fApp->GetDocuments())) {
     document->CloseWindows();
