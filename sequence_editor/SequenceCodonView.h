@@ -58,6 +58,11 @@ class TSequenceCodonView : public TSequenceCorridorView {
   // Both become empty at their first residue.
   void CollapseSelections(bool redraw);
   VRect GetBlockSelectionRect() const;
+  // The Edit menu and the Backspace key of a residue selection (cut, copy and clear of a column
+  // range; copy of a block as a picture).
+  void EnableMenuCommands() override;
+  bool HandleMenuCommand(CommandNumber command) override;
+  bool DoKeyEvent(TToolboxEvent* event) override;
 
   void DrawSequence(int32_t treeIndex, const VRect& area) override;
   void DrawSegment(const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end) override;
@@ -68,6 +73,7 @@ class TSequenceCodonView : public TSequenceCorridorView {
 
  private:
   void HighlightColumns(HLState from, HLState to);
+  void BecomeTarget(bool pane);
 
   BlockSelection fBlock;
   ResidueSpan fColumns;
