@@ -876,6 +876,7 @@ void TSequenceEditorView::TellDocument(CommandNumber command) {
 // ---- TSequenceDocumentView ----
 
 TSequenceDocumentView::~TSequenceDocumentView() {
+  ViewClosed();
   if (TWindow* window = GetWindow()) window->RemoveDropView(this);
 }
 
@@ -919,10 +920,12 @@ TCommand* TSequenceDocumentView::MakeDropCommand(CommandNumber number, TDragSess
 void TSequenceDocumentView::DoActivate(bool active) {
   TSequenceEditorView::DoActivate(active);
   InstallViewMenu(GetViewMenuID(), active);
+  if (active) BecomeCurrentSequenceView();
 }
 
 void TSequenceDocumentView::EnableMenuCommands() {
   TSequenceEditorView::EnableMenuCommands();
+  EnableSequenceCommands();
   Enable(kEditSequenceFormatCommand, true);
   Enable(7100, true);
   SetPaneItemTexts();
@@ -946,6 +949,9 @@ void TSequenceDocumentView::EnableMenuCommands() {
 }
 
 bool TSequenceDocumentView::HandleMenuCommand(CommandNumber command) {
+  bool handled = false;
+  HandleSequenceCommand(command, handled);
+  if (handled) return true;
   switch (command) {
     case kToggleOverviewCommand: ToggleOverview(); return true;
     case kToggleRulerCommand: ToggleRuler(); return true;

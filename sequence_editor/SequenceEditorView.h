@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "sequence_editor/EditorLayout.h"
 #include "sequence_editor/SequenceEditorInterface.h"
@@ -361,7 +362,40 @@ class TSequenceDocumentView : public TSequenceEditorView {
   // Runs the format dialog on the editor's format; when confirmed, the panes are laid out again
   // and the document is told of change 11010.
   void EditSequenceFormat();
+
+  // ---- Document commands (DocumentViewCommands.cpp) ----
+  void EnableSequenceCommands();
+  // The residue pane holds a block or a column range; a sequence it marks can be changed.
+  bool HasResidueSelection() const;
+  bool HasEditableMarkedSequence() const;
+  // Performs the outline, manipulation, gap, new-sequence, insertion, Info and confirmation
+  // commands (asking first when the confirmation option is on); handled tells whether the
+  // command was one of them.
+  bool HandleSequenceCommand(CommandNumber command, bool& handled);
+  // With the confirmation option on, asks before a residue-changing command; true to go on.
+  bool ConfirmCommand(CommandNumber command);
+  void RemoveGaps(CommandNumber command);
+  void ShowInfo();
+  void NewSequence();
+  bool AskResidueCount(int32_t& count);
+  bool AskNewSequenceName(Str255& name);
+  // The view goes to the front of the open views (activation); and leaves the list, and stops
+  // hearing from a running alignment, when its window closes.
+  void BecomeCurrentSequenceView();
+  void ViewClosed();
 };
+
+// The open sequence document views, the current one first.
+const std::vector<TSequenceDocumentView*>& OpenSequenceDocumentViews();
+// The program-wide option that residue-changing commands ask before they act (not stored).
+bool ConfirmSequenceChanges();
+void SetConfirmSequenceChanges(bool on);
+// Asks whether to confirm such commands from now on (alert 1005; true for Yes).
+bool AskConfirmSequenceChanges();
+// Commands of the text-format menus (93, 95) and 9501 change residues' styles: they are confirmed.
+bool IsConfirmedCommand(CommandNumber command);
+// Asks to go on with a change (alert 1001 with item of string list 11011; true for OK).
+bool AskConfirmChange(int16_t item);
 
 // A text-mode selection put back into a sequence of the length: both ends within it, the end not
 // before the start.
