@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Clipboard.h"
@@ -192,6 +193,8 @@ TCorridorEditCommand::TCorridorEditCommand(CommandNumber number, TSequenceCodonV
     fSaved->WriteLong(span.end - span.start);
     if (span.end > span.start) s->CopyResiduesToStream(*fSaved, span.start, span.end - span.start, 0);
   }
+  // The style runs are read back in the form they are written in: the stamp says which.
+  WriteCurrentVersionStamp(*fSaved);
   for (int32_t i = 1; i <= tree.GetCount(); ++i) tree.SequenceAt(i)->WriteStyleRuns(*fSaved);
 }
 
@@ -237,6 +240,7 @@ void TCorridorEditCommand::Undo() {
     if (n > 0) s->InsertResiduesFromStream(*fSaved, std::min(fRange.start, s->GetLength(0)), n, 0);
   }
   // The style runs as they were, exactly.
+  ReadCurrentVersionStamp(*fSaved);
   for (int32_t i = 1; i <= tree.GetCount(); ++i) {
     tree.SequenceAt(i)->ReadStyleRuns(*fSaved);
     tree.SequenceAt(i)->MarkChanged(101);
