@@ -953,8 +953,15 @@ bool TSequenceDocumentView::HandleMenuCommand(CommandNumber command) {
 void TSequenceDocumentView::EditSequenceFormat() {
   TSequenceFormat* format = GetFormat();
   Require(format != nullptr && GetTree() != nullptr);
+  TSequenceCodonView* residues = GetResiduePane();
+  const int32_t firstShown = residues != nullptr ? residues->GetVisibleResidueRange().start : 0;
   if (!format->EditFormat()) return;
   RelayoutPanes();
+  // The residues at the top stay there, in their new lines.
+  if (TScroller* scroller = residues != nullptr ? residues->GetScroller(true) : nullptr) {
+    const CorridorGeometry g = residues->GetGeometry();
+    scroller->ScrollTo(VPoint{g.LineRect(g.LineOfResidue(firstShown)).top, scroller->GetTranslation().h}, true);
+  }
   ForceRedraw();
   TellDocument(kEditSequenceFormatCommand);
 }
