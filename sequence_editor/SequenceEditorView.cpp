@@ -738,29 +738,16 @@ void TSequenceEditorView::SetAdornment(const AdornmentSettings& settings) {
   ForceRedraw();
 }
 
-void TSequenceEditorView::ToggleConsensusRow() {
+void TSequenceEditorView::ToggleComputedRow(bool score) {
   SetTextEditSequence(0, true);
   DeselectAll(false);
   SetNameHeaderTitle({}, false);
+  TSequence*& row = score ? fScore : fConsensus;
   bool on = true;
-  if (fConsensus != nullptr) on = (fTree->Flags(fTree->IndexOf(fConsensus)) & kTreeShown) == 0;
+  if (row != nullptr) on = (fTree->Flags(fTree->IndexOf(row)) & kTreeShown) == 0;
+  else if (score) MakeScoreRow();
   else MakeConsensusRow();
-  const int32_t index = fTree->IndexOf(fConsensus);
-  const uint16_t bits = kTreeShown | kTreeSelected | kTreeSwitchedOn;
-  fTree->SetFlags(index, on ? uint16_t(fTree->Flags(index) | bits) : uint16_t(fTree->Flags(index) & ~bits));
-  if (on) RebuildConsensus(false);
-  ForceRedraw();
-  RelayoutPanes();
-}
-
-void TSequenceEditorView::ToggleScoreRow() {
-  SetTextEditSequence(0, true);
-  DeselectAll(false);
-  SetNameHeaderTitle({}, false);
-  bool on = true;
-  if (fScore != nullptr) on = (fTree->Flags(fTree->IndexOf(fScore)) & kTreeShown) == 0;
-  else MakeScoreRow();
-  const int32_t index = fTree->IndexOf(fScore);
+  const int32_t index = fTree->IndexOf(row);
   const uint16_t bits = kTreeShown | kTreeSelected | kTreeSwitchedOn;
   fTree->SetFlags(index, on ? uint16_t(fTree->Flags(index) | bits) : uint16_t(fTree->Flags(index) & ~bits));
   if (on) RebuildConsensus(false);

@@ -184,8 +184,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   void RebuildConsensus(bool redraw);
   // Rebuilds the rows when an adornment or a computed row needs them.
   void UpdateConsensus(bool redraw);
-  void ToggleConsensusRow();
-  void ToggleScoreRow();
+  // Shows (and selects) the row, made when missing and rebuilt, or hides it.
+  void ToggleConsensusRow() { ToggleComputedRow(false); }
+  void ToggleScoreRow() { ToggleComputedRow(true); }
   void ToggleScoreShading(CommandNumber command);
   // The adornment dialog; when confirmed, the document is told.
   void EditAdornment(CommandNumber command);
@@ -219,6 +220,7 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // The computed row of the id (finding, keeping or making it, Part of SetAlignmentInfo).
   TSequence* FindComputedRow(int32_t& id, TSequence* current, bool score);
   void SetNameHeaderTitle(const std::string& title, bool redraw);
+  void ToggleComputedRow(bool score);
 
   VRect fBars[4];
   TSequenceOverView* fOverview = nullptr;

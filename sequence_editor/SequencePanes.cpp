@@ -293,7 +293,8 @@ void TSequenceCorridorView::DrawLineSeparator(int32_t, const VRect& band) {
 
 // ---- Highlight ----
 
-void TSequenceCorridorView::HighlightSequence(int32_t treeIndex, HLState from, HLState to) {
+template <typename F>
+void TSequenceCorridorView::ForEachVisibleRowRect(int32_t treeIndex, F&& f) const {
   const int32_t row = IndexToRow(treeIndex);
   if (row == 0) return;
   const CorridorGeometry g = GetGeometry();
@@ -301,8 +302,12 @@ void TSequenceCorridorView::HighlightSequence(int32_t treeIndex, HLState from, H
   CorridorLineWalk walk;
   for (walk.Start(g, visible.top, visible.bottom, true); !walk.Done(); walk.Next()) {
     const VRect r = walk.CurrentRowRect(row);
-    if (Meets(r, visible)) DrawRowHighlight(r, from, to);
+    if (Meets(r, visible)) f(r);
   }
+}
+
+void TSequenceCorridorView::HighlightSequence(int32_t treeIndex, HLState from, HLState to) {
+  ForEachVisibleRowRect(treeIndex, [&](const VRect& r) { DrawRowHighlight(r, from, to); });
 }
 
 void TSequenceCorridorView::DrawRowHighlight(const VRect& rowRect, HLState from, HLState to) {
@@ -318,15 +323,7 @@ void TSequenceCorridorView::HighlightPane(HLState from, HLState to) {
 }
 
 void TSequenceCorridorView::InvalidateSequence(int32_t treeIndex) {
-  const int32_t row = IndexToRow(treeIndex);
-  if (row == 0) return;
-  const CorridorGeometry g = GetGeometry();
-  const VRect visible = VisibleExtent();
-  CorridorLineWalk walk;
-  for (walk.Start(g, visible.top, visible.bottom, true); !walk.Done(); walk.Next()) {
-    const VRect r = walk.CurrentRowRect(row);
-    if (Meets(r, visible)) InvalidateVRect(r);
-  }
+  ForEachVisibleRowRect(treeIndex, [&](const VRect& r) { InvalidateVRect(r); });
 }
 
 // ---- Frame and scrolling ----

@@ -165,4 +165,7 @@ class TSequenceCorridorView : public TSequencePartView {
   // The shown entries' tree indexes, in row order.
   template <typename F>
   void ForEachShown(F&& f) const;
+  // The sequence's row rectangles in the bands of the visible extent.
+  template <typename F>
+  void ForEachVisibleRowRect(int32_t treeIndex, F&& f) const;
 };
