@@ -21,7 +21,9 @@
 #include "platform/framework/Window.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/resources/Resources.h"
+#include "app/InfoView.h"
 #include "sequence/Sequence.h"
+#include "sequence/SequenceInfo.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/ScoreAdornmentDialog.h"
@@ -315,6 +317,23 @@ void TSequenceEditorView::DeactivatePanes(bool redraw) {
 void TSequenceEditorView::DeselectAll(bool redraw) {
   DeactivatePanes(redraw);
   DeselectAllSequences(redraw);
+}
+
+void TSequenceEditorView::ShowSequenceDetails(IDType field) {
+  if (fTree == nullptr) return;
+  for (int32_t i = 1; i <= fTree->GetCount(); ++i) {
+    TSequence* sequence = fTree->SequenceAt(i);
+    if (sequence == nullptr || sequence->GetInfo() == nullptr || !TreeFilterMatches(fTree->Flags(i), kFilterShownAndSelected))
+      continue;
+    sequence->GetInfo()->OpenInfoWindow();
+    TInfoView* info = sequence->GetInfo()->GetInfoView();
+    TWindow* window = info != nullptr ? info->GetWindow() : nullptr;
+    if (field == IDType('    ') || window == nullptr) continue;
+    if (TView* item = window->FindSubView(field); item != nullptr && window->GetTarget() != item) {
+      window->SetTarget(item);
+      item->RevealRect(item->GetExtent(), item->GetSize(), true);
+    }
+  }
 }
 
 void TSequenceEditorView::RevealSequence(int32_t treeIndex) {

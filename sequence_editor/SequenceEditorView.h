@@ -156,6 +156,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // The selected sequences' rows are highlighted or not in every corridor pane.
   void HighlightSequence(int32_t treeIndex, bool selected);
   virtual void SelectionChanged() {}
+  // Opens the Info window of every shown and selected sequence; with a field other than four
+  // blanks, that field of the window becomes its target.
+  void ShowSequenceDetails(IDType field);
 
   // ---- Layout ----
   void ArrangePanes(bool invalidate);

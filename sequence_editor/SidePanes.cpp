@@ -139,6 +139,13 @@ void TLabelColumnView::ApplyFormat(const TFormatString* format, int16_t, bool re
   if (redraw) ForceRedraw();
 }
 
+void TLabelColumnView::HandleRowClick(const VPoint& where, TToolboxEvent* event) {
+  if (TSequenceEditorView* editor = GetEditorView(); editor != nullptr && event != nullptr && event->fClickCount > 1)
+    editor->ShowSequenceDetails(DetailField());
+  else
+    TSequenceCorridorView::HandleRowClick(where, event);
+}
+
 TSequenceNameView::~TSequenceNameView() = default;
 
 int32_t& TSequenceNameView::Justification(TSequenceFormat& format) const { return format.nameJustification; }

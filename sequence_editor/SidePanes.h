@@ -36,8 +36,12 @@ class TLabelColumnView : public TSequenceCorridorView {
   void GetSelectionFormat(TFormatString& format, int16_t part) override;
   void ApplyFormat(const TFormatString* format, int16_t part, bool redraw) override;
   bool TakesTextFormats() override { return true; }
+  // A double click opens the Info window of the selected sequences at the column's field.
+  void HandleRowClick(const VPoint& where, TToolboxEvent* event) override;
 
  protected:
+  // The Info window's field that a double click shows.
+  virtual IDType DetailField() const = 0;
   // The format's justification menu index of this column.
   virtual int32_t& Justification(TSequenceFormat& format) const = 0;
   virtual void DrawLabel(const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end, uint32_t decoration,
@@ -52,6 +56,7 @@ class TSequenceNameView : public TLabelColumnView {
   ~TSequenceNameView() override;
 
  protected:
+  IDType DetailField() const override { return 'name'; }
   int32_t& Justification(TSequenceFormat& format) const override;
   void DrawLabel(const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end, uint32_t decoration,
                  int16_t justification) override;
@@ -65,6 +70,7 @@ class TSequenceNumberView : public TLabelColumnView {
   ~TSequenceNumberView() override;
 
  protected:
+  IDType DetailField() const override { return 'star'; }
   int32_t& Justification(TSequenceFormat& format) const override;
   void DrawLabel(const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end, uint32_t decoration,
                  int16_t justification) override;

@@ -16,7 +16,9 @@
 #include "platform/gfx/QuickDraw.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtTestInput.h"
+#include "app/InfoView.h"
 #include "sequence/Sequence.h"
+#include "sequence/SequenceInfo.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/ResidueRenderer.h"
@@ -237,6 +239,24 @@ TEST_F(SequenceEditor, PointsFallOnResiduesAndResiduesOnCells) {
     EXPECT_EQ(residues->HitTestResidue(VPoint{r.top, r.right - 1}).residue, residue + 1);
     EXPECT_EQ(r.left, GetResidueX(f, residue));
   }
+}
+
+// A double click on a name or a number opens the sequence's Info window at its field.
+TEST_F(SequenceEditor, ADoubleClickOnANumberOpensTheInfoWindowAtTheFirstNumber) {
+  TSequenceDocument* document = WithSequences(NewWindowDocument("details"), {"ACGT", "GGCC"});
+  TSequenceDocumentView* editor = EditorOf(document);
+  TSequenceCorridorView* numbers = editor->GetNumberPane();
+  VPoint where{numbers->GetGeometry().RowRect(1, 2).top + 3, numbers->GetSize().h / 2};
+  numbers->LocalToWindow(where);
+  qttest::DoubleClick(document->GetMainWindow(), where);
+  qttest::Settle();
+  TSequence* second = document->GetTree().SequenceAt(2);
+  EXPECT_EQ(document->GetTree().Flags(2) & kTreeSelected, kTreeSelected);
+  ASSERT_TRUE(second->GetInfo()->IsInfoWindowOpen());
+  EXPECT_FALSE(document->GetTree().SequenceAt(1)->GetInfo()->IsInfoWindowOpen());
+  TWindow* info = second->GetInfo()->GetInfoView()->GetWindow();
+  EXPECT_EQ(info->GetTarget(), info->FindSubView('star'));
+  second->GetInfo()->CloseInfoWindow();
 }
 
 // ---- Consensus and score rows ----
