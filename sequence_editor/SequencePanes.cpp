@@ -5,15 +5,16 @@
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Printing.h"
-#include "platform/framework/Toolbox.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/gfx/QuickDraw.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/ResidueRenderer.h"
+#include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFormat.h"
+#include "sequence_editor/SidePanes.h"
 #include "ui/ColorState.h"
 
 namespace {
@@ -117,6 +118,15 @@ void TSequencePartView::HighlightPane(HLState from, HLState to) {
 void TSequencePartView::GetSizeLimits(VPoint& minimum, VPoint& maximum) const {
   minimum = VPoint{4, 4};
   maximum = VPoint{32767, 32767};
+}
+
+bool TSequencePartView::DoMouseWheel(const VPoint& where, TToolboxEvent* event) {
+  TSequenceEditorView* editor = GetEditorView();
+  TSequenceCodonView* residues = editor != nullptr ? editor->GetResiduePane() : nullptr;
+  const bool follows = residues != nullptr && residues != this && GetScroller(true) != nullptr &&
+                       this != editor->GetOverview();
+  if (follows && residues->GetScroller(true) != nullptr) return residues->GetScroller(true)->DoMouseWheel(where, event);
+  return TDocumentView::DoMouseWheel(where, event);
 }
 
 void TSequencePartView::DrawRuler(const VRect& area) {

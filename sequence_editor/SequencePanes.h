@@ -91,6 +91,10 @@ class TSequencePartView : public TDocumentView {
   // current font (the caller sets it).
   void DrawRuler(const VRect& area);
 
+  // The wheel over a pane that follows the residue pane scrolls the residue pane, which the
+  // others follow.
+  bool DoMouseWheel(const VPoint& where, TToolboxEvent* event) override;
+
   // The panes answer their own formats; the residues' text formats are the editor's.
   bool TakesTextFormats() override { return false; }
 

@@ -272,6 +272,8 @@ void TSequenceOverView::RedrawNow() {
 }
 
 void TSequenceOverView::DrawContent(const VRect& area) {
+  // The marker is drawn afresh over what is drawn now.
+  fMarkerShown = false;
   TSequenceCorridorView::DrawContent(area);
   if (fMarker.empty()) RefreshMarker();
   fMarkerShown = false;

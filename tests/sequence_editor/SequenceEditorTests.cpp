@@ -9,6 +9,7 @@
 
 #include "app/DocumentKinds.h"
 #include "platform/core/Exceptions.h"
+#include "platform/framework/Events.h"
 #include "platform/framework/ImageExport.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/Window.h"
@@ -167,6 +168,13 @@ TEST_F(SequenceEditor, ARelayoutKeepsTheSameRowsInView) {
   scroller->ScrollTo(VPoint{residues->GetGeometry().RowRect(400, 1).top, 0}, false);
   // The name column follows the residue pane.
   EXPECT_EQ(editor->GetNamePane()->GetScroller(true)->GetTranslation().v, scroller->GetTranslation().v);
+  // The wheel over the name column scrolls the residue pane, and the columns with it.
+  TToolboxEvent wheel;
+  wheel.fWheelDelta = VPoint{120, 0};
+  EXPECT_TRUE(editor->GetNamePane()->DoMouseWheel(VPoint{5, 5}, &wheel));
+  EXPECT_EQ(scroller->GetTranslation().v, residues->GetGeometry().RowRect(400, 1).top + 120);
+  EXPECT_EQ(editor->GetNumberPane()->GetScroller(true)->GetTranslation().v, scroller->GetTranslation().v);
+  scroller->ScrollBy(VPoint{-120, 0}, false);
   const int32_t firstShown = residues->GetVisibleResidueRange().start;
   editor->GetFormat()->residuesPerLine = 100;
   editor->GetFormat()->ComputeMetrics();
