@@ -283,6 +283,21 @@ class CRunPainter {
 
 TSequenceEditorView* EditorOf(TSequencePartView& pane) { return pane.GetEditorView(); }
 
+// The sequence of a segment to draw; null when there is nothing to draw. An index outside the
+// tree is a broken contract.
+TSequence* SegmentSequence(const TSequenceTree& tree, int32_t treeIndex, int32_t first, int32_t end) {
+  if (first >= end) return nullptr;
+  Require(treeIndex >= 1 && treeIndex <= tree.GetCount());
+  return tree.SequenceAt(treeIndex);
+}
+
+// The QuickDraw point of the top-left of residue r's cell in the row.
+Point CellOrigin(const TSequencePartView& pane, const TSequenceFormat& format, const VRect& rowRect, int32_t r) {
+  const int32_t x = rowRect.left + GetResidueX(format, r);
+  const Rect qd = pane.ViewToQDRect(VRect{rowRect.top, x, rowRect.bottom, x + 1});
+  return Point{qd.top, qd.left};
+}
+
 }  // namespace
 
 RGBColor BlendFromWhite(const RGBColor& c, int32_t f) {
@@ -300,11 +315,9 @@ int32_t GetResidueX(const TSequenceFormat& format, int32_t index) {
 int32_t GetResidueX(const TSequencePartView& pane, int32_t index) { return GetResidueX(pane.NeedFormat(), index); }
 
 void DrawResidueRow(TSequencePartView& pane, const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end) {
-  if (first >= end) return;
   TSequenceTree& tree = pane.NeedTree();
   const TSequenceFormat& format = pane.NeedFormat();
-  Require(treeIndex >= 1 && treeIndex <= tree.GetCount());
-  TSequence* sequence = tree.SequenceAt(treeIndex);
+  TSequence* sequence = SegmentSequence(tree, treeIndex, first, end);
   if (sequence == nullptr) return;
   TSequenceEditorView* editor = EditorOf(pane);
   const TAlignmentInfo* info = editor != nullptr ? editor->GetAlignmentInfo() : nullptr;
@@ -356,9 +369,7 @@ void DrawResidueRow(TSequencePartView& pane, const VRect& rowRect, int32_t treeI
     }
     run.n = k;
     run.q = r;
-    const Rect qd = pane.ViewToQDRect(VRect{rowRect.top, rowRect.left + GetResidueX(format, r), rowRect.bottom,
-                                            rowRect.left + GetResidueX(format, r) + 1});
-    run.pen = Point{qd.top, qd.left};
+    run.pen = CellOrigin(pane, format, rowRect, r);
     run.rowHeight = rowRect.Height();
     run.boxEdge = &boxEdge;
     run.style = style;
@@ -383,11 +394,8 @@ void DrawResidueRow(TSequencePartView& pane, const VRect& rowRect, int32_t treeI
 }
 
 void DrawScoreRow(TSequencePartView& pane, const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end) {
-  if (first >= end) return;
-  TSequenceTree& tree = pane.NeedTree();
   const TSequenceFormat& format = pane.NeedFormat();
-  Require(treeIndex >= 1 && treeIndex <= tree.GetCount());
-  TSequence* sequence = tree.SequenceAt(treeIndex);
+  TSequence* sequence = SegmentSequence(pane.NeedTree(), treeIndex, first, end);
   if (sequence == nullptr) return;
   const std::string scores = ReadResidues(*sequence, first, end);
   TSequenceEditorView* editor = EditorOf(pane);
@@ -396,11 +404,10 @@ void DrawScoreRow(TSequencePartView& pane, const VRect& rowRect, int32_t treeInd
   PenNormal();
   if (info != nullptr && info->fillFlag != 0) PenPat(&info->fillPattern);
   RGBForeColor(&sequence->GetDefaultStyle().color);
-  const Rect row = pane.ViewToQDRect(VRect{rowRect.top, rowRect.left + GetResidueX(format, first), rowRect.bottom,
-                                           rowRect.left + GetResidueX(format, first) + 1});
-  const int32_t baseline = row.bottom - 1;
+  const Point origin = CellOrigin(pane, format, rowRect, first);
+  const int32_t baseline = origin.v + rowRect.Height() - 1;
   const int32_t full = std::min(rowRect.Height() - 2, 255);
-  const std::vector<int32_t> lefts = CellLefts(format, first, int32_t(scores.size()), row.left);
+  const std::vector<int32_t> lefts = CellLefts(format, first, int32_t(scores.size()), origin.h);
   for (size_t i = 0; i < scores.size(); ++i) {
     const int32_t s = uint8_t(scores[i]);
     if (s == 0 || full <= 0) continue;

@@ -21,7 +21,9 @@
 #include "platform/framework/Window.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/resources/Resources.h"
+#include "app/InfoView.h"
 #include "sequence/Sequence.h"
+#include "sequence/SequenceInfo.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/ScoreAdornmentDialog.h"
@@ -319,6 +321,23 @@ void TSequenceEditorView::DeactivatePanes(bool redraw) {
 void TSequenceEditorView::DeselectAll(bool redraw) {
   DeactivatePanes(redraw);
   DeselectAllSequences(redraw);
+}
+
+void TSequenceEditorView::ShowSequenceDetails(IDType field) {
+  if (fTree == nullptr) return;
+  for (int32_t i = 1; i <= fTree->GetCount(); ++i) {
+    TSequence* sequence = fTree->SequenceAt(i);
+    if (sequence == nullptr || sequence->GetInfo() == nullptr || !TreeFilterMatches(fTree->Flags(i), kFilterShownAndSelected))
+      continue;
+    sequence->GetInfo()->OpenInfoWindow();
+    TInfoView* info = sequence->GetInfo()->GetInfoView();
+    TWindow* window = info != nullptr ? info->GetWindow() : nullptr;
+    if (field == IDType('    ') || window == nullptr) continue;
+    if (TView* item = window->FindSubView(field); item != nullptr && window->GetTarget() != item) {
+      window->SetTarget(item);
+      item->RevealRect(item->GetExtent(), item->GetSize(), true);
+    }
+  }
 }
 
 void TSequenceEditorView::RevealSequence(int32_t treeIndex) {
@@ -742,29 +761,16 @@ void TSequenceEditorView::SetAdornment(const AdornmentSettings& settings) {
   ForceRedraw();
 }
 
-void TSequenceEditorView::ToggleConsensusRow() {
+void TSequenceEditorView::ToggleComputedRow(bool score) {
   SetTextEditSequence(0, true);
   DeselectAll(false);
   SetNameHeaderTitle({}, false);
+  TSequence*& row = score ? fScore : fConsensus;
   bool on = true;
-  if (fConsensus != nullptr) on = (fTree->Flags(fTree->IndexOf(fConsensus)) & kTreeShown) == 0;
+  if (row != nullptr) on = (fTree->Flags(fTree->IndexOf(row)) & kTreeShown) == 0;
+  else if (score) MakeScoreRow();
   else MakeConsensusRow();
-  const int32_t index = fTree->IndexOf(fConsensus);
-  const uint16_t bits = kTreeShown | kTreeSelected | kTreeSwitchedOn;
-  fTree->SetFlags(index, on ? uint16_t(fTree->Flags(index) | bits) : uint16_t(fTree->Flags(index) & ~bits));
-  if (on) RebuildConsensus(false);
-  ForceRedraw();
-  RelayoutPanes();
-}
-
-void TSequenceEditorView::ToggleScoreRow() {
-  SetTextEditSequence(0, true);
-  DeselectAll(false);
-  SetNameHeaderTitle({}, false);
-  bool on = true;
-  if (fScore != nullptr) on = (fTree->Flags(fTree->IndexOf(fScore)) & kTreeShown) == 0;
-  else MakeScoreRow();
-  const int32_t index = fTree->IndexOf(fScore);
+  const int32_t index = fTree->IndexOf(row);
   const uint16_t bits = kTreeShown | kTreeSelected | kTreeSwitchedOn;
   fTree->SetFlags(index, on ? uint16_t(fTree->Flags(index) | bits) : uint16_t(fTree->Flags(index) & ~bits));
   if (on) RebuildConsensus(false);
@@ -979,8 +985,15 @@ bool TSequenceDocumentView::HandleMenuCommand(CommandNumber command) {
 void TSequenceDocumentView::EditSequenceFormat() {
   TSequenceFormat* format = GetFormat();
   Require(format != nullptr && GetTree() != nullptr);
+  TSequenceCodonView* residues = GetResiduePane();
+  const int32_t firstShown = residues != nullptr ? residues->GetVisibleResidueRange().start : 0;
   if (!format->EditFormat()) return;
   RelayoutPanes();
+  // The residues at the top stay there, in their new lines.
+  if (TScroller* scroller = residues != nullptr ? residues->GetScroller(true) : nullptr) {
+    const CorridorGeometry g = residues->GetGeometry();
+    scroller->ScrollTo(VPoint{g.LineRect(g.LineOfResidue(firstShown)).top, scroller->GetTranslation().h}, true);
+  }
   ForceRedraw();
   TellDocument(kEditSequenceFormatCommand);
 }

@@ -163,6 +163,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // The selected sequences' rows are highlighted or not in every corridor pane.
   void HighlightSequence(int32_t treeIndex, bool selected);
   virtual void SelectionChanged() {}
+  // Opens the Info window of every shown and selected sequence; with a field other than four
+  // blanks, that field of the window becomes its target.
+  void ShowSequenceDetails(IDType field);
 
   // ---- Layout ----
   void ArrangePanes(bool invalidate);
@@ -191,8 +194,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   void RebuildConsensus(bool redraw);
   // Rebuilds the rows when an adornment or a computed row needs them.
   void UpdateConsensus(bool redraw);
-  void ToggleConsensusRow();
-  void ToggleScoreRow();
+  // Shows (and selects) the row, made when missing and rebuilt, or hides it.
+  void ToggleConsensusRow() { ToggleComputedRow(false); }
+  void ToggleScoreRow() { ToggleComputedRow(true); }
   void ToggleScoreShading(CommandNumber command);
   // The adornment dialog; when confirmed, the document is told.
   void EditAdornment(CommandNumber command);
@@ -314,6 +318,7 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // The computed row of the id (finding, keeping or making it, Part of SetAlignmentInfo).
   TSequence* FindComputedRow(int32_t& id, TSequence* current, bool score);
   void SetNameHeaderTitle(const std::string& title, bool redraw);
+  void ToggleComputedRow(bool score);
 
   VRect fBars[4];
   TSequenceOverView* fOverview = nullptr;

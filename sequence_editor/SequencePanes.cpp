@@ -5,16 +5,17 @@
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Printing.h"
-#include "platform/framework/Toolbox.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/gfx/QuickDraw.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/ResidueRenderer.h"
+#include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceSelection.h"
 #include "sequence_editor/SequenceFormat.h"
+#include "sequence_editor/SidePanes.h"
 #include "ui/ColorState.h"
 
 namespace {
@@ -118,6 +119,15 @@ void TSequencePartView::HighlightPane(HLState from, HLState to) {
 void TSequencePartView::GetSizeLimits(VPoint& minimum, VPoint& maximum) const {
   minimum = VPoint{4, 4};
   maximum = VPoint{32767, 32767};
+}
+
+bool TSequencePartView::DoMouseWheel(const VPoint& where, TToolboxEvent* event) {
+  TSequenceEditorView* editor = GetEditorView();
+  TSequenceCodonView* residues = editor != nullptr ? editor->GetResiduePane() : nullptr;
+  const bool follows = residues != nullptr && residues != this && GetScroller(true) != nullptr &&
+                       this != editor->GetOverview();
+  if (follows && residues->GetScroller(true) != nullptr) return residues->GetScroller(true)->DoMouseWheel(where, event);
+  return TDocumentView::DoMouseWheel(where, event);
 }
 
 void TSequencePartView::DrawRuler(const VRect& area) {
@@ -294,7 +304,8 @@ void TSequenceCorridorView::DrawLineSeparator(int32_t, const VRect& band) {
 
 // ---- Highlight ----
 
-void TSequenceCorridorView::HighlightSequence(int32_t treeIndex, HLState from, HLState to) {
+template <typename F>
+void TSequenceCorridorView::ForEachVisibleRowRect(int32_t treeIndex, F&& f) const {
   const int32_t row = IndexToRow(treeIndex);
   if (row == 0) return;
   const CorridorGeometry g = GetGeometry();
@@ -302,8 +313,12 @@ void TSequenceCorridorView::HighlightSequence(int32_t treeIndex, HLState from, H
   CorridorLineWalk walk;
   for (walk.Start(g, visible.top, visible.bottom, true); !walk.Done(); walk.Next()) {
     const VRect r = walk.CurrentRowRect(row);
-    if (Meets(r, visible)) DrawRowHighlight(r, from, to);
+    if (Meets(r, visible)) f(r);
   }
+}
+
+void TSequenceCorridorView::HighlightSequence(int32_t treeIndex, HLState from, HLState to) {
+  ForEachVisibleRowRect(treeIndex, [&](const VRect& r) { DrawRowHighlight(r, from, to); });
 }
 
 void TSequenceCorridorView::DrawRowHighlight(const VRect& rowRect, HLState from, HLState to) {
@@ -319,15 +334,7 @@ void TSequenceCorridorView::HighlightPane(HLState from, HLState to) {
 }
 
 void TSequenceCorridorView::InvalidateSequence(int32_t treeIndex) {
-  const int32_t row = IndexToRow(treeIndex);
-  if (row == 0) return;
-  const CorridorGeometry g = GetGeometry();
-  const VRect visible = VisibleExtent();
-  CorridorLineWalk walk;
-  for (walk.Start(g, visible.top, visible.bottom, true); !walk.Done(); walk.Next()) {
-    const VRect r = walk.CurrentRowRect(row);
-    if (Meets(r, visible)) InvalidateVRect(r);
-  }
+  ForEachVisibleRowRect(treeIndex, [&](const VRect& r) { InvalidateVRect(r); });
 }
 
 // ---- Frame and scrolling ----

@@ -91,6 +91,10 @@ class TSequencePartView : public TDocumentView {
   // current font (the caller sets it).
   void DrawRuler(const VRect& area);
 
+  // The wheel over a pane that follows the residue pane scrolls the residue pane, which the
+  // others follow.
+  bool DoMouseWheel(const VPoint& where, TToolboxEvent* event) override;
+
   // The panes answer their own formats; the residues' text formats are the editor's.
   bool TakesTextFormats() override { return false; }
 
@@ -165,4 +169,7 @@ class TSequenceCorridorView : public TSequencePartView {
   // The shown entries' tree indexes, in row order.
   template <typename F>
   void ForEachShown(F&& f) const;
+  // The sequence's row rectangles in the bands of the visible extent.
+  template <typename F>
+  void ForEachVisibleRowRect(int32_t treeIndex, F&& f) const;
 };

@@ -114,58 +114,54 @@ void DrawIndexMark(TSequencePartView& pane, const VRect& rowRect, int32_t index,
 
 // ---- Name and number columns ----
 
-TSequenceNameView::~TSequenceNameView() = default;
-
-int16_t TSequenceNameView::GetRowTextStyle(int32_t index, RowTextStyle& style) const {
+int16_t TLabelColumnView::GetRowTextStyle(int32_t index, RowTextStyle& style) const {
   const int16_t size = TSequenceCorridorView::GetRowTextStyle(index, style);
-  style.justification = MenuIndexToJustification(int16_t(NeedFormat().nameJustification));
+  style.justification = MenuIndexToJustification(int16_t(Justification(NeedFormat())));
   return size;
 }
 
-void TSequenceNameView::DrawSegment(const VRect& rowRect, int32_t index, int32_t first, int32_t end) {
+void TLabelColumnView::DrawSegment(const VRect& rowRect, int32_t index, int32_t first, int32_t end) {
   RowTextStyle style;
   GetRowTextStyle(index, style);
   CPenAndColorsSaver saver;
   ApplyRowTextStyle(style);
-  DrawSequenceName(*this, rowRect, index, first, end, style.decoration, style.justification);
+  DrawLabel(rowRect, index, first, end, style.decoration, style.justification);
 }
 
-void TSequenceNameView::GetSelectionFormat(TFormatString& format, int16_t) {
-  if (GetFormat() != nullptr) PutJustification(format, GetFormat()->nameJustification);
+void TLabelColumnView::GetSelectionFormat(TFormatString& format, int16_t) {
+  if (GetFormat() != nullptr) PutJustification(format, Justification(*GetFormat()));
 }
 
-void TSequenceNameView::ApplyFormat(const TFormatString* format, int16_t, bool redraw) {
+void TLabelColumnView::ApplyFormat(const TFormatString* format, int16_t, bool redraw) {
   int32_t index = 0;
   if (GetFormat() == nullptr || !JustificationOf(format, index)) return;
-  GetFormat()->nameJustification = index;
+  Justification(*GetFormat()) = index;
   if (redraw) ForceRedraw();
+}
+
+void TLabelColumnView::HandleRowClick(const VPoint& where, TToolboxEvent* event) {
+  if (TSequenceEditorView* editor = GetEditorView(); editor != nullptr && event != nullptr && event->fClickCount > 1)
+    editor->ShowSequenceDetails(DetailField());
+  else
+    TSequenceCorridorView::HandleRowClick(where, event);
+}
+
+TSequenceNameView::~TSequenceNameView() = default;
+
+int32_t& TSequenceNameView::Justification(TSequenceFormat& format) const { return format.nameJustification; }
+
+void TSequenceNameView::DrawLabel(const VRect& rowRect, int32_t index, int32_t first, int32_t end, uint32_t decoration,
+                                  int16_t justification) {
+  DrawSequenceName(*this, rowRect, index, first, end, decoration, justification);
 }
 
 TSequenceNumberView::~TSequenceNumberView() = default;
 
-int16_t TSequenceNumberView::GetRowTextStyle(int32_t index, RowTextStyle& style) const {
-  const int16_t size = TSequenceCorridorView::GetRowTextStyle(index, style);
-  style.justification = MenuIndexToJustification(int16_t(NeedFormat().numberJustification));
-  return size;
-}
+int32_t& TSequenceNumberView::Justification(TSequenceFormat& format) const { return format.numberJustification; }
 
-void TSequenceNumberView::DrawSegment(const VRect& rowRect, int32_t index, int32_t first, int32_t end) {
-  RowTextStyle style;
-  GetRowTextStyle(index, style);
-  CPenAndColorsSaver saver;
-  ApplyRowTextStyle(style);
-  DrawSequenceNumber(*this, rowRect, index, first, end, style.decoration, style.justification);
-}
-
-void TSequenceNumberView::GetSelectionFormat(TFormatString& format, int16_t) {
-  if (GetFormat() != nullptr) PutJustification(format, GetFormat()->numberJustification);
-}
-
-void TSequenceNumberView::ApplyFormat(const TFormatString* format, int16_t, bool redraw) {
-  int32_t index = 0;
-  if (GetFormat() == nullptr || !JustificationOf(format, index)) return;
-  GetFormat()->numberJustification = index;
-  if (redraw) ForceRedraw();
+void TSequenceNumberView::DrawLabel(const VRect& rowRect, int32_t index, int32_t first, int32_t end,
+                                    uint32_t decoration, int16_t justification) {
+  DrawSequenceNumber(*this, rowRect, index, first, end, decoration, justification);
 }
 
 // ---- Index column ----
@@ -276,6 +272,8 @@ void TSequenceOverView::RedrawNow() {
 }
 
 void TSequenceOverView::DrawContent(const VRect& area) {
+  // The marker is drawn afresh over what is drawn now.
+  fMarkerShown = false;
   TSequenceCorridorView::DrawContent(area);
   if (fMarker.empty()) RefreshMarker();
   fMarkerShown = false;

@@ -25,30 +25,55 @@ constexpr int16_t kArrowLeftCursor = 11001;
 
 // ---- Columns ----
 
-class TSequenceNameView : public TSequenceCorridorView {
+// A column of one label per row and line (the name or the position number), justified as the
+// format says; its justification is what the format menus show and set (attribute 13).
+class TLabelColumnView : public TSequenceCorridorView {
  public:
-  TSequenceNameView() = default;
-  TSequenceNameView(const TSequenceNameView& other, TEventHandler* handler) : TSequenceCorridorView(other, handler) {}
-  MCopyable* Clone(TEventHandler* handler) const override { return new TSequenceNameView(*this, handler); }
-  ~TSequenceNameView() override;
+  TLabelColumnView() = default;
+  TLabelColumnView(const TLabelColumnView& other, TEventHandler* handler) : TSequenceCorridorView(other, handler) {}
   int16_t GetRowTextStyle(int32_t index, RowTextStyle& style) const override;
   void DrawSegment(const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end) override;
   void GetSelectionFormat(TFormatString& format, int16_t part) override;
   void ApplyFormat(const TFormatString* format, int16_t part, bool redraw) override;
   bool TakesTextFormats() override { return true; }
+  // A double click opens the Info window of the selected sequences at the column's field.
+  void HandleRowClick(const VPoint& where, TToolboxEvent* event) override;
+
+ protected:
+  // The Info window's field that a double click shows.
+  virtual IDType DetailField() const = 0;
+  // The format's justification menu index of this column.
+  virtual int32_t& Justification(TSequenceFormat& format) const = 0;
+  virtual void DrawLabel(const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end, uint32_t decoration,
+                         int16_t justification) = 0;
 };
 
-class TSequenceNumberView : public TSequenceCorridorView {
+class TSequenceNameView : public TLabelColumnView {
+ public:
+  TSequenceNameView() = default;
+  TSequenceNameView(const TSequenceNameView& other, TEventHandler* handler) : TLabelColumnView(other, handler) {}
+  MCopyable* Clone(TEventHandler* handler) const override { return new TSequenceNameView(*this, handler); }
+  ~TSequenceNameView() override;
+
+ protected:
+  IDType DetailField() const override { return 'name'; }
+  int32_t& Justification(TSequenceFormat& format) const override;
+  void DrawLabel(const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end, uint32_t decoration,
+                 int16_t justification) override;
+};
+
+class TSequenceNumberView : public TLabelColumnView {
  public:
   TSequenceNumberView() = default;
-  TSequenceNumberView(const TSequenceNumberView& other, TEventHandler* handler) : TSequenceCorridorView(other, handler) {}
+  TSequenceNumberView(const TSequenceNumberView& other, TEventHandler* handler) : TLabelColumnView(other, handler) {}
   MCopyable* Clone(TEventHandler* handler) const override { return new TSequenceNumberView(*this, handler); }
   ~TSequenceNumberView() override;
-  int16_t GetRowTextStyle(int32_t index, RowTextStyle& style) const override;
-  void DrawSegment(const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end) override;
-  void GetSelectionFormat(TFormatString& format, int16_t part) override;
-  void ApplyFormat(const TFormatString* format, int16_t part, bool redraw) override;
-  bool TakesTextFormats() override { return true; }
+
+ protected:
+  IDType DetailField() const override { return 'star'; }
+  int32_t& Justification(TSequenceFormat& format) const override;
+  void DrawLabel(const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end, uint32_t decoration,
+                 int16_t justification) override;
 };
 
 class TSequenceIndexView : public TSequenceCorridorView {

@@ -12,11 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "app/Preferences.h"
 #include "app/VersionStamp.h"
+#include "bench/sequence_editor/BenchProgram.h"
 #include "bench/support/BenchSupport.h"
-#include "main/ProgramServices.h"
-#include "main/Startup.h"
 #include "platform/files/File.h"
 #include "platform/files/Files.h"
 #include "platform/framework/Dispatcher.h"
@@ -35,21 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Prepare() {
-  static bool done = false;
-  if (done) return;
-  if (std::getenv("QUILLON_BUNDLE") == nullptr) setenv("QUILLON_BUNDLE", QUILLON_BUNDLE_PATH, 1);
-  static std::string home = (fs::temp_directory_path() / "quillon-bench-XXXXXX").string();
-  if (mkdtemp(home.data()) == nullptr) throw std::runtime_error("no scratch folder");
-  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  ReadProgramBundleName();
-  OpenViewsResourceFile();
-  RegisterFrameworkViewClasses();
-  InitPreferencesAndDataFolders();
-  RegisterProgramClasses();
-  InstallProgramHooks();
-  done = true;
-}
 
 // A saved DNA document holding one sequence of the length (made once per run).
 fs::path SavedDocument(int32_t length) {
@@ -77,7 +60,7 @@ struct Scene {
 };
 
 Scene& TheScene() {
-  Prepare();
+  PrepareProgramForBench();
   static Scene scene;
   return scene;
 }

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/DocumentKinds.h"
 #include "platform/core/Exceptions.h"
+#include "platform/framework/Events.h"
 #include "platform/framework/ImageExport.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/Window.h"
@@ -17,7 +17,9 @@
 #include "platform/gfx/QuickDraw.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtTestInput.h"
+#include "app/InfoView.h"
 #include "sequence/Sequence.h"
+#include "sequence/SequenceInfo.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/ResidueRenderer.h"
@@ -28,17 +30,12 @@
 #include "sequence_editor/SidePanes.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/QtFixture.h"
 
 using namespace quillon::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kMemoryIsMeasured = false;
-#else
-constexpr bool kMemoryIsMeasured = true;
-#endif
 
 class SequenceEditor : public SequenceWindowTest {
  protected:
@@ -171,6 +168,13 @@ TEST_F(SequenceEditor, ARelayoutKeepsTheSameRowsInView) {
   scroller->ScrollTo(VPoint{residues->GetGeometry().RowRect(400, 1).top, 0}, false);
   // The name column follows the residue pane.
   EXPECT_EQ(editor->GetNamePane()->GetScroller(true)->GetTranslation().v, scroller->GetTranslation().v);
+  // The wheel over the name column scrolls the residue pane, and the columns with it.
+  TToolboxEvent wheel;
+  wheel.fWheelDelta = VPoint{120, 0};
+  EXPECT_TRUE(editor->GetNamePane()->DoMouseWheel(VPoint{5, 5}, &wheel));
+  EXPECT_EQ(scroller->GetTranslation().v, residues->GetGeometry().RowRect(400, 1).top + 120);
+  EXPECT_EQ(editor->GetNumberPane()->GetScroller(true)->GetTranslation().v, scroller->GetTranslation().v);
+  scroller->ScrollBy(VPoint{-120, 0}, false);
   const int32_t firstShown = residues->GetVisibleResidueRange().start;
   editor->GetFormat()->residuesPerLine = 100;
   editor->GetFormat()->ComputeMetrics();
@@ -243,6 +247,24 @@ TEST_F(SequenceEditor, PointsFallOnResiduesAndResiduesOnCells) {
     EXPECT_EQ(residues->HitTestResidue(VPoint{r.top, r.right - 1}).residue, residue + 1);
     EXPECT_EQ(r.left, GetResidueX(f, residue));
   }
+}
+
+// A double click on a name or a number opens the sequence's Info window at its field.
+TEST_F(SequenceEditor, ADoubleClickOnANumberOpensTheInfoWindowAtTheFirstNumber) {
+  TSequenceDocument* document = WithSequences(NewWindowDocument("details"), {"ACGT", "GGCC"});
+  TSequenceDocumentView* editor = EditorOf(document);
+  TSequenceCorridorView* numbers = editor->GetNumberPane();
+  VPoint where{numbers->GetGeometry().RowRect(1, 2).top + 3, numbers->GetSize().h / 2};
+  numbers->LocalToWindow(where);
+  qttest::DoubleClick(document->GetMainWindow(), where);
+  qttest::Settle();
+  TSequence* second = document->GetTree().SequenceAt(2);
+  EXPECT_EQ(document->GetTree().Flags(2) & kTreeSelected, kTreeSelected);
+  ASSERT_TRUE(second->GetInfo()->IsInfoWindowOpen());
+  EXPECT_FALSE(document->GetTree().SequenceAt(1)->GetInfo()->IsInfoWindowOpen());
+  TWindow* info = second->GetInfo()->GetInfoView()->GetWindow();
+  EXPECT_EQ(info->GetTarget(), info->FindSubView('star'));
+  second->GetInfo()->CloseInfoWindow();
 }
 
 // ---- Consensus and score rows ----
@@ -407,21 +429,7 @@ class SequenceEditorImages : public SequenceEditor {
   }
   // Compared with tests/data/sequence_editor/<name>.png; QUILLON_UPDATE_GOLDENS writes it anew.
   static void ExpectLooksAsBefore(const CPixelImage& image, const std::string& name) {
-    std::vector<uint32_t> actual;
-    for (uint32_t p : image.pixels) actual.push_back(p & 0xFFFFFF);
-    const fs::path golden = DataPath("sequence_editor/" + name + ".png");
-    if (std::getenv("QUILLON_UPDATE_GOLDENS") != nullptr) {
-      fs::create_directories(golden.parent_path());
-      ASSERT_TRUE(qttest::WritePNGFile(golden.string(), actual, image.width, image.height));
-    }
-    std::vector<uint32_t> expected;
-    int width = 0, height = 0;
-    ASSERT_TRUE(qttest::ReadImageFile(golden.string(), expected, width, height)) << golden;
-    ASSERT_EQ(width, image.width);
-    ASSERT_EQ(height, image.height);
-    size_t differing = 0;
-    for (size_t i = 0; i < expected.size(); ++i) differing += expected[i] != actual[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0u) << name;
+    ExpectMatchesGoldenImage(image, "sequence_editor/" + name + ".png");
   }
 
   std::unique_ptr<MFontBackend> fFonts;
@@ -487,14 +495,6 @@ TEST_F(SequenceEditor, AHundredMegabaseSequenceScrollsEndToEndInBoundedMemory) {
   }
   document->SequencesAdded();
   ASSERT_EQ(sequence->GetLength(0), kLength);
-  auto resetPeak = [] { std::ofstream("/proc/self/clear_refs") << "5"; };
-  auto peakKB = [] {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0L;
-  };
   TSequenceDocumentView* editor = EditorOf(document);
   TSequenceCodonView* residues = editor->GetResiduePane();
   TScroller* scroller = residues->GetScroller(true);
@@ -503,8 +503,8 @@ TEST_F(SequenceEditor, AHundredMegabaseSequenceScrollsEndToEndInBoundedMemory) {
   EXPECT_EQ(g.lineCount, kLength / 50);
   EXPECT_EQ(residues->GetSize().v, g.ContentHeight());
   window->UpdateNow();
-  resetPeak();
-  const long before = peakKB();
+  ResetPeakMemory();
+  const long before = PeakMemoryKB();
   constexpr int kSteps = 400;
   for (int step = 0; step <= kSteps; ++step) {
     scroller->ScrollTo(VPoint{int32_t(int64_t(scroller->GetScrollLimit().v) * step / kSteps), 0}, true);
@@ -517,7 +517,7 @@ TEST_F(SequenceEditor, AHundredMegabaseSequenceScrollsEndToEndInBoundedMemory) {
   EXPECT_EQ(editor->GetNamePane()->GetScroller(true)->GetTranslation().v, scroller->GetTranslation().v);
   EXPECT_LE(sequence->GetWindowSize(), size_t(1) << 20);
   if (kMemoryIsMeasured) {
-    EXPECT_LT(peakKB() - before, 16 * 1024) << "KB grown while scrolling through 100 Mb";
+    EXPECT_LT(PeakMemoryKB() - before, 16 * 1024) << "KB grown while scrolling through 100 Mb";
   }
 }
 
