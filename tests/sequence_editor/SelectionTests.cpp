@@ -54,10 +54,10 @@ class Selection : public SequenceWindowTest {
     return RequireCast<TSequenceDocumentView>(document->GetMainWindow()->FindSubView(kEditorViewID));
   }
   // The middle of a row of the name column, in window coordinates.
-  static VPoint RowPoint(TSequenceDocument* document, int32_t row) {
+  static VPoint RowPoint(TSequenceDocument* document, int32_t row, int32_t h = 20) {
     TSequenceCorridorView* names = Editor(document)->GetNamePane();
     const VRect r = names->GetGeometry().RowRect(1, row);
-    VPoint p{(r.top + r.bottom) / 2, 20};
+    VPoint p{(r.top + r.bottom) / 2, h};
     names->LocalToWindow(p);
     return p;
   }
@@ -89,11 +89,14 @@ TEST_F(Selection, ClicksAndDragsInTheNameColumnSelectSequences) {
   };
   TSequenceDocument* document = NewWindowDocument("Clicks", "abcde");
   TWindow* window = document->GetMainWindow();
+  int32_t h = 10;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SelectOnly(document, c.before);
-    if (c.row == c.toRow) qttest::Click(window, RowPoint(document, c.row), c.modifiers);
-    else qttest::Drag(window, RowPoint(document, c.row), RowPoint(document, c.toRow), 4, c.modifiers);
+    // Each case presses somewhere else, so that no two presses make a double click.
+    h += 10;
+    if (c.row == c.toRow) qttest::Click(window, RowPoint(document, c.row, h), c.modifiers);
+    else qttest::Drag(window, RowPoint(document, c.row, h), RowPoint(document, c.toRow, h), 4, c.modifiers);
     qttest::Settle();
     EXPECT_EQ(SelectedNames(document->GetTree()), c.after);
   }
