@@ -252,13 +252,24 @@ void TSequenceEditorView::RelayoutPanes() {
   ArrangePanes(false);
   ComputeBars(false);
   if (anchor != nullptr) anchor->RestoreScrollAnchor(offset, row, line);
-  if (TWindow* window = GetWindow())
-    if (auto* printing = dynamic_cast<TSequencePrintingView*>(window->FindSubView(kPrintingViewID))) {
-      TSequenceEntryRows rows;
-      rows.Fill(fTree);
-      printing->FitToRows(rows);
-    }
+  UpdatePrintingLayout();
   ForceRedraw();
+}
+
+TSequencePrintingView* TSequenceEditorView::GetPrintingView() const {
+  TWindow* window = GetWindow();
+  return window != nullptr ? dynamic_cast<TSequencePrintingView*>(window->FindSubView(kPrintingViewID)) : nullptr;
+}
+
+void TSequenceEditorView::UpdatePrintingLayout() {
+  TSequencePrintingView* printing = GetPrintingView();
+  if (printing == nullptr || fTree == nullptr || fFormat == nullptr) return;
+  printing->SetEditorView(this);
+  printing->SetSequenceTree(fTree);
+  printing->SetSequenceFormat(fFormat.get());
+  SequenceEditorLayout layout;
+  CaptureLayout(layout);
+  printing->SetLayout(layout);
 }
 
 // ---- Text mode: the text-mode pane is not part of this editor yet ----
@@ -552,6 +563,7 @@ void TSequenceEditorView::ShowContainer(TView* pane, bool shown) {
 void TSequenceEditorView::AfterToggle() {
   ArrangePanes(true);
   ComputeBars(true);
+  UpdatePrintingLayout();
   ForceRedraw();
 }
 
@@ -834,6 +846,7 @@ void TSequenceEditorView::HandleEvent(EventNumber eventNumber, TEventHandler* so
     case kArrangePanesEvent:
       ArrangePanes(true);
       ComputeBars(true);
+      UpdatePrintingLayout();
       break;
     case kIndexHeaderClickEvent:
       if (fIndexHeader != nullptr && fIndex != nullptr) activate(fIndexHeader, fIndex);

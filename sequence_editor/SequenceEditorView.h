@@ -47,6 +47,7 @@ class TSequencePartView;
 class TSequenceRulerView;
 class TNameHeaderView;
 class TStdPrintHandler;
+class TSequencePrintingView;
 
 enum : EventNumber {
   kArrangePanesEvent = 11001,
@@ -294,6 +295,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   void SequenceEdited();
 
   // ---- Printing and page breaks ----
+  // The window's printing view, and handing it the tree, the format and the layout as they are.
+  TSequencePrintingView* GetPrintingView() const;
+  void UpdatePrintingLayout();
   // The print handler of the window's printed view, and whether the framework prints now.
   TStdPrintHandler* GetPrintHandler() const;
   bool IsPrinting() const;
