@@ -17,6 +17,8 @@
 #include "platform/framework/Window.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
+#include "analysis/Analysis.h"
+#include "sequence/NucleotideSequence.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceSpecifier.h"
@@ -25,6 +27,7 @@
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
+#include "sequence_editor/SidePanes.h"
 #include "tables/SequenceTranslation.h"
 
 namespace {
@@ -57,9 +60,11 @@ constexpr ResID kSequenceNameStrings = 1007;
 enum : int16_t {
   kCountTextDNA = 11,
   kNewSequenceText = 12,
+  kRandomTitle = 13,
   kUnknownItemDNA = 15,
   kUnknownItemPeptide = 16,
   kCountTextPeptide = 18,
+  kAligningItem = 60,
 };
 
 std::vector<TSequenceDocumentView*>& OpenViews() {
@@ -144,9 +149,9 @@ void TSequenceDocumentView::BecomeCurrentSequenceView() {
 void TSequenceDocumentView::ViewClosed() {
   auto& views = OpenViews();
   views.erase(std::remove(views.begin(), views.end(), this), views.end());
-  // Notices of an alignment still running must not reach a view whose window is gone.
-  if (TAlignmentInfo* info = GetAlignmentInfo())
-    if (auto* run = dynamic_cast<MDependable_AC*>(info->GetAlignmentRun())) run->RemoveDependent(this);
+  // Notices of an alignment still running (the settings' run or the run that posted its results
+  // here) and of open Info windows must not reach a view whose window is gone.
+  RemoveFromAllNotifiers();
 }
 
 // ---- Menus ----
@@ -246,7 +251,7 @@ bool TSequenceDocumentView::HandleSequenceCommand(CommandNumber command, bool& h
     case kUnknownResiduesCommand:
     case kRandomResiduesCommand: {
       int32_t count = 1;
-      if (!AskResidueCount(count) || count == 0) return true;
+      if (!AskResidueCount(command, count) || count == 0) return true;
       if (command == kRandomResiduesCommand) PostCommand(new TRandomSequenceCommand(this, count));
       else PostCommand(new TAmbiguousSequenceCommand(this, count));
       return true;
@@ -277,21 +282,66 @@ void TSequenceDocumentView::RemoveGaps(CommandNumber command) {
 }
 
 void TSequenceDocumentView::ShowInfo() {
-  TSequenceTree& tree = *GetTree();
-  for (int32_t i = 1; i <= tree.GetCount(); ++i) {
-    if (!TreeFilterMatches(tree.Flags(i), kFilterShownAndSelected)) continue;
-    if (TSequenceInfo* info = tree.SequenceAt(i)->GetInfo()) {
-      info->AddDependent(this);
-      info->OpenInfoWindow();
-    }
-  }
+  ShowSequenceDetails(IDType('    '));
+  MarkMenusNeedSetup();
 }
 
-bool TSequenceDocumentView::AskResidueCount(int32_t& count) {
+void TSequenceDocumentView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
+  TAlignmentInfo* settings = GetAlignmentInfo();
+  auto* run = dynamic_cast<TAnalysis*>(changedObject);
+  TNameHeaderView* header = GetNameHeader();
+  auto showProgress = [&] {
+    if (header != nullptr)
+      header->SetTitle(GetIndString(kEditorStrings, kAligningItem) + std::to_string(run->GetPercentDone()), IsPaneShown(header));
+  };
+  auto clearTitle = [&] {
+    if (header != nullptr) header->SetTitle({}, IsPaneShown(header));
+  };
+  switch (settings != nullptr && GetTree() != nullptr ? change : 0) {
+    case kResultsPosted:
+      Require(run != nullptr);
+      // The settings keep the run, stored with them. A run that is not theirs belongs to whoever
+      // started it (its notebook or the scheduler): they keep a copy and the one before goes.
+      if (settings->GetAlignmentRun() != run) settings->SetAlignmentRun(std::unique_ptr<TObject>(run->Clone(nullptr)));
+      LockRealSequences(true, true);
+      showProgress();
+      break;
+    case kRunProgress:
+      if (run != nullptr && run->GetPercentDone() > 0) showProgress();
+      break;
+    case kRunFailedChange:
+      if (run != nullptr && run->GetState() == kRunFailed) {
+        LockRealSequences(false, true);
+        clearTitle();
+      }
+      break;
+    case kRunEnded: {
+      // The aligned residues come back in the DNA alphabet: RNA sequences take theirs again.
+      TSequenceTree& tree = *GetTree();
+      if (tree.GetKind() == kSequenceKindNucleotide)
+        for (int32_t i = 1; i <= tree.GetCount(); ++i)
+          if (auto* nucleotide = dynamic_cast<TNucleotideSequence*>(tree.SequenceAt(i)); nucleotide != nullptr && nucleotide->IsRNA())
+            nucleotide->ApplyNucleicType();
+      clearTitle();
+      LockRealSequences(false, true);
+      MarkMenusNeedSetup();
+      break;
+    }
+    default:
+      break;
+  }
+  TSequenceEditorView::DoUpdate(change, changedObject, changeData);
+}
+
+bool TSequenceDocumentView::AskResidueCount(CommandNumber command, int32_t& count) {
   Dialog dialog(kCountDialog);
   const bool peptide = GetTree()->GetKind() == 2;
   dialog.Find<TStaticText>('text')->SetText(GetIndString(kEditorStrings, peptide ? kCountTextPeptide : kCountTextDNA), false);
-  dialog.window->SetTitle(MacRomanToUTF8(GetIndString(kEditorStrings, peptide ? kUnknownItemPeptide : kUnknownItemDNA)));
+  // The title names the command: unspecified bases or residues, or random residues.
+  const int16_t title = command == kRandomResiduesCommand ? int16_t(kRandomTitle) : peptide ? int16_t(kUnknownItemPeptide) : int16_t(kUnknownItemDNA);
+  Str255 text = GetIndString(kEditorStrings, title);
+  if (!text.empty() && static_cast<unsigned char>(text.back()) == 0xC9) text.pop_back();  // the menu's ellipsis
+  dialog.window->SetTitle(MacRomanToUTF8(text));
   dialog.Find<TNumberText>('bmun')->SetValue(count, false);
   if (PoseModally(dialog.window) == kCancelItem) return false;
   count = dialog.Find<TNumberText>('bmun')->GetValue();

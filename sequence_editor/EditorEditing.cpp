@@ -16,6 +16,8 @@
 #include "platform/framework/Window.h"
 #include "platform/gfx/QuickDraw.h"
 #include "ui/ColorState.h"
+#include "app/GeneralInfo.h"
+#include "app/InfoView.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
@@ -353,4 +355,16 @@ void TSequenceEditorView::SequenceEdited() {
   if (fAlignment != nullptr && fAlignment->keepUpdated) UpdateConsensus(true);
   if (fOverview != nullptr && IsPaneShown(fOverview)) fOverview->ForceRedraw();
   SelectionChanged();
+}
+
+void TSequenceEditorView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
+  if (change == kInfoEditsApplied && fTree != nullptr) {
+    // The Info window's view tells of the edits it applied to its sequence's information; the
+    // document passes the same change on with the information object as its data.
+    const void* info = nullptr;
+    if (auto* view = dynamic_cast<TInfoView*>(changedObject)) info = view->GetInfo();
+    else if (changedObject != nullptr && changedObject == GetDocument()) info = changeData;
+    if (const int32_t index = info != nullptr ? FindSequenceByInfo(info) : 0; index != 0) InvalidateSequence(index);
+  }
+  TDocumentView::DoUpdate(change, changedObject, changeData);
 }

@@ -342,6 +342,8 @@ void TSequenceEditorView::ShowSequenceDetails(IDType field) {
       continue;
     sequence->GetInfo()->OpenInfoWindow();
     TInfoView* info = sequence->GetInfo()->GetInfoView();
+    // The editor redraws the sequence's rows when the window applies its edits (change 1001).
+    if (info != nullptr) info->AddDependent(this);
     TWindow* window = info != nullptr ? info->GetWindow() : nullptr;
     if (field == IDType('    ') || window == nullptr) continue;
     if (TView* item = window->FindSubView(field); item != nullptr && window->GetTarget() != item) {

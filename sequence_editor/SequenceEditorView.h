@@ -293,6 +293,8 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   void ReadSelection(CStream_AC& stream, bool redraw) override;
   // After typing in the text-mode pane: the computed rows follow, the overview redraws.
   void SequenceEdited();
+  // Change 1001 (a sequence's information changed, in its Info window): its rows are redrawn.
+  void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
 
   // ---- Printing and page breaks ----
   // The window's printing view, and handing it the tree, the format and the layout as they are.
@@ -386,8 +388,11 @@ class TSequenceDocumentView : public TSequenceEditorView {
   void RemoveGaps(CommandNumber command);
   void ShowInfo();
   void NewSequence();
-  bool AskResidueCount(int32_t& count);
+  bool AskResidueCount(CommandNumber command, int32_t& count);
   bool AskNewSequenceName(Str255& name);
+  // The alignment run's notices (1101 results posted, 1103 progress, 1104 failed, 1105 ended):
+  // the real sequences are locked while it runs and the name header shows its progress.
+  void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
   // The view goes to the front of the open views (activation); and leaves the list, and stops
   // hearing from a running alignment, when its window closes.
   void BecomeCurrentSequenceView();

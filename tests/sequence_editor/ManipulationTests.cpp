@@ -10,6 +10,7 @@
 
 #include "analysis/Analysis.h"
 #include "app/DocumentKinds.h"
+#include "app/InfoView.h"
 #include "app/Quillon.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
@@ -18,6 +19,8 @@
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
+#include "sequence/NucleotideSequence.h"
+#include "sequence/SequenceInfo.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
@@ -25,6 +28,7 @@
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
+#include "sequence_editor/SidePanes.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 
@@ -192,6 +196,109 @@ TEST_F(Manipulation, TheFrontViewLeadsTheOpenViewsAndAClosedViewLeavesTheAlignme
   EXPECT_FALSE(raw->HasDependent(view));
   EXPECT_EQ(std::count(OpenSequenceDocumentViews().begin(), OpenSequenceDocumentViews().end(), view), 0);
   qttest::Settle();
+}
+
+
+// An alignment run tells the view of its results (1101), progress (1103), failure (1104) and end
+// (1105): the real sequences stay locked in between and the name header shows how far it is.
+TEST_F(Manipulation, AnAlignmentRunLocksTheRealSequencesAndShowsItsProgress) {
+  TSequenceDocument* document = Document({"ACGU", "AC-G"}, "Aligned");
+  TSequenceDocumentView* view = Editor(document);
+  view->ToggleConsensusRow();
+  TSequenceTree& tree = document->GetTree();
+  auto* rna = RequireCast<TNucleotideSequence>(tree.SequenceAt(2));
+  auto lockedRows = [&] {
+    std::string locked;
+    for (int32_t i = 1; i <= tree.GetCount(); ++i) locked += (tree.Flags(i) & kTreeLocked) != 0 ? 'L' : '-';
+    return locked;
+  };
+  auto title = [&] {
+    std::string t;
+    view->GetNameHeader()->GetHeaderTitle(t);
+    return t;
+  };
+  ASSERT_NE(view->GetNameHeader(), nullptr);
+  ASSERT_EQ(tree.GetCount(), 3);  // the consensus row first, then the two sequences
+  ASSERT_NE(tree.Flags(1) & kTreeComputed, 0);
+
+  // A run that belongs to its scheduler: the settings keep a copy of it, stored with them.
+  TAnalysis run;
+  run.AddDependent(view);
+  run.ReportProgress(12, false);
+  run.SetState(kRunRunning);
+  run.Changed(kResultsPosted, &run);
+  ASSERT_NE(view->GetAlignmentInfo()->GetAlignmentRun(), nullptr);
+  EXPECT_NE(view->GetAlignmentInfo()->GetAlignmentRun(), &run);
+  EXPECT_EQ(lockedRows(), "-LL");
+  EXPECT_EQ(title(), "Aligning... 12");
+  run.ReportProgress(0, false);
+  run.Changed(kRunProgress, &run);
+  EXPECT_EQ(title(), "Aligning... 12");  // no progress yet: the title stays
+  run.ReportProgress(47, false);
+  run.Changed(kRunProgress, &run);
+  EXPECT_EQ(title(), "Aligning... 47");
+
+  // A failure notice of a run that has not failed changes nothing; a failed run unlocks.
+  run.Changed(kRunFailedChange, &run);
+  EXPECT_EQ(lockedRows(), "-LL");
+  run.SetState(kRunFailed);
+  run.Changed(kRunFailedChange, &run);
+  EXPECT_EQ(lockedRows(), "---");
+  EXPECT_EQ(title(), "");
+
+  // The end of a run: the RNA sequence, written back in DNA letters, takes the U again.
+  run.SetState(kRunRunning);
+  run.Changed(kResultsPosted, &run);
+  EXPECT_EQ(lockedRows(), "-LL");
+  rna->SetNucleicTypeField(kNucleicRNA);
+  ASSERT_TRUE(rna->IsRNA());
+  ASSERT_EQ(ResiduesOf(*rna), "ACGU");
+  uint8_t* residues = rna->LockResidues(0, 4, 0);
+  residues[3] = 'T';
+  rna->UnlockResidues();
+  ASSERT_EQ(ResiduesOf(*rna), "ACGT");
+  run.SetState(kRunFinished);
+  run.Changed(kRunEnded, &run);
+  EXPECT_EQ(ResiduesOf(*rna), "ACGU");
+  EXPECT_EQ(lockedRows(), "---");
+  EXPECT_EQ(title(), "");
+  run.RemoveDependent(view);
+}
+
+// The Info window of a selected sequence tells the editor of the edits it applies, and the
+// editor redraws that sequence's rows only.
+TEST_F(Manipulation, EditsAppliedInAnInfoWindowRedrawTheirSequence) {
+  TSequenceDocument* document = Document({"ACGT", "GGCC"}, "Infos");
+  TSequenceDocumentView* view = Editor(document);
+  view->DeselectAll(false);
+  view->SetSequenceSelected(2, true, false);
+  Menu(11001);
+  TSequence* second = document->GetTree().SequenceAt(2);
+  ASSERT_TRUE(second->GetInfo()->IsInfoWindowOpen());
+  EXPECT_FALSE(document->GetTree().SequenceAt(1)->GetInfo()->IsInfoWindowOpen());
+  TInfoView* info = second->GetInfo()->GetInfoView();
+  ASSERT_TRUE(info->HasDependent(view));
+  TWindow* window = document->GetMainWindow();
+  window->UpdateNow();
+  ASSERT_FALSE(window->NeedsUpdate());
+  RequireCast<TEditText>(info->GetWindow()->FindSubView('name'))->SetText("renamed", false);
+  bool sizes = false;
+  ASSERT_TRUE(info->ApplyEdits(sizes));
+  info->AfterEdit(sizes);
+  EXPECT_EQ(second->GetName(), "renamed");
+  ASSERT_TRUE(window->NeedsUpdate());
+  // The name column's row of the second sequence is to be redrawn, the first one's not.
+  TSequenceCorridorView* names = view->GetNamePane();
+  auto inWindow = [&](int32_t row) {
+    const VRect r = names->GetGeometry().RowRect(1, row);
+    VPoint topLeft{r.top + 1, r.left + 1}, bottomRight{r.bottom - 1, r.right - 1};
+    names->LocalToWindow(topLeft);
+    names->LocalToWindow(bottomRight);
+    return Rect32{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
+  };
+  EXPECT_TRUE(window->GetInvalidRegion().Intersects(inWindow(2)));
+  EXPECT_FALSE(window->GetInvalidRegion().Intersects(inWindow(1)));
+  second->GetInfo()->CloseInfoWindow();
 }
 
 }  // namespace
