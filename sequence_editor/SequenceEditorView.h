@@ -291,6 +291,15 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // Undo of format changes, and of selections.
   void WriteSelection(CStream_AC& stream) override;
   void ReadSelection(CStream_AC& stream, bool redraw) override;
+  // The Format menus (EditorFormats.cpp): the residue format's font and size; the face and
+  // colour of the selected sequences' residues (their marked range, or all of them); the score
+  // row's fill and colour; with no sequence selected, the active name, number or ruler pane.
+  void GetSelectionFormat(TFormatString& format, int16_t part) override;
+  void ApplyFormat(const TFormatString* format, int16_t part, bool redraw) override;
+  // For undo: the residue format, the score row's fill and colour, the style runs the format
+  // reaches (each with its tree index).
+  void WriteFormatData(CStream_AC& stream, int16_t part) override;
+  void ReadFormatData(CStream_AC& stream, int16_t part, bool redraw) override;
   // After typing in the text-mode pane: the computed rows follow, the overview redraws.
   void SequenceEdited();
   // Change 1001 (a sequence's information changed, in its Info window): its rows are redrawn.
@@ -341,6 +350,10 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   std::shared_ptr<TAlignmentInfo> fAlignment;
   std::shared_ptr<TSequenceFormat> fFormat;
   int32_t fTextEditIndex = 0;
+  // The entries a format reaches: shown and selected or marked (every shown one for part 0).
+  bool TakesFormat(int32_t treeIndex, int16_t part) const;
+  bool HasFormatTargets() const;
+  TSequencePartView* ActiveLabelPane() const;
   TSequence* fConsensus = nullptr;
   TSequence* fScore = nullptr;
   int32_t fAgreement = -1;

@@ -30,6 +30,10 @@
 #include "sequence_editor/SequenceManipulation.h"
 #include "sequence_editor/SidePanes.h"
 #include "tests/app/WindowTestSupport.h"
+#include "ui/FormatManager.h"
+#include "ui/FormatMenus.h"
+#include "sequence_editor/SequenceFormat.h"
+#include "sequence_editor/CorridorEditing.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 
 using namespace quillon::test;
@@ -299,6 +303,66 @@ TEST_F(Manipulation, EditsAppliedInAnInfoWindowRedrawTheirSequence) {
   EXPECT_TRUE(window->GetInvalidRegion().Intersects(inWindow(2)));
   EXPECT_FALSE(window->GetInvalidRegion().Intersects(inWindow(1)));
   second->GetInfo()->CloseInfoWindow();
+}
+
+
+// The Format menus reach the residues: a style goes to the selected sequences whole, or to the
+// residues of a column range only; the size goes to the residue format; undo puts each back.
+TEST_F(Manipulation, FormatMenusStyleTheSelectedResiduesAndUndoPutsThemBack) {
+  MakeFormatMenus();
+  struct Menus {
+    ~Menus() { DeleteFormatMenus(); }
+  } menus;
+  TSequenceDocument* document = Document({"ACGTACGT", "GGCCGGCC", "TTTT"}, "Styled");
+  TSequenceDocumentView* view = Editor(document);
+  TSequenceTree& tree = document->GetTree();
+  // The faces of a sequence's residues, one letter each: b bold, i italic, - plain.
+  auto faces = [&](int32_t index) {
+    const TSequence& s = *tree.SequenceAt(index);
+    std::string out;
+    for (int32_t r = 0; r < s.GetLength(0); ++r) {
+      int32_t face = s.GetDefaultStyle().face;
+      const SequenceStyleRuns& runs = s.GetStyleRuns();
+      for (size_t k = 0; k < runs.runs.size(); ++k)
+        if (runs.runs[k].start <= r) face = runs.styles[size_t(runs.runs[k].styleIndex)].face;
+      out += (face & 1) != 0 ? ((face & 2) != 0 ? 'B' : 'b') : (face & 2) != 0 ? 'i' : '-';
+    }
+    return out;
+  };
+  view->DeselectAll(false);
+  view->SetSequenceSelected(2, true, false);
+  fApp->SetUpMenus();
+  Menu(cFirstStyleBit);  // bold
+  EXPECT_EQ(faces(1), "--------");
+  EXPECT_EQ(faces(2), "bbbbbbbb");
+  EXPECT_EQ(faces(3), "----");
+  EXPECT_GT(document->GetChangeCount(), 0);
+  fApp->UndoLastCommand();
+  EXPECT_EQ(faces(2), "--------");
+  fApp->RedoLastCommand();
+  EXPECT_EQ(faces(2), "bbbbbbbb");
+
+  // Columns 2 to 6 of every sequence (the third one ends at 4): italic there only.
+  view->DeselectAll(false);
+  view->GetResiduePane()->SetColumnSelection(ResidueSpan{2, 6}, false);
+  fApp->SetUpMenus();
+  Menu(cFirstStyleBit + 1);  // italic
+  EXPECT_EQ(faces(1), "--iiii--");
+  EXPECT_EQ(faces(2), "bbBBBBbb");
+  EXPECT_EQ(faces(3), "--ii");
+  fApp->UndoLastCommand();
+  EXPECT_EQ(faces(1), "--------");
+  EXPECT_EQ(faces(2), "bbbbbbbb");
+  EXPECT_EQ(faces(3), "----");
+
+  // The size is the residue format's: the cells grow, and undo gives the old size back.
+  const int16_t size = view->GetFormat()->size;
+  const int16_t wider = 18;
+  ASSERT_NE(size, wider);
+  Menu(CommandNumber(cSizeMenu + wider));
+  EXPECT_EQ(view->GetFormat()->size, wider);
+  fApp->UndoLastCommand();
+  EXPECT_EQ(view->GetFormat()->size, size);
 }
 
 }  // namespace
