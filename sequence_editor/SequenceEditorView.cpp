@@ -32,6 +32,7 @@
 #include "sequence_editor/SequenceFormat.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequencePrinter.h"
+#include "sequence_editor/SequenceSelection.h"
 #include "sequence_editor/SequenceEntryRows.h"
 #include "sequence_editor/SidePanes.h"
 #include "ui/ColorState.h"
@@ -54,6 +55,9 @@ constexpr int32_t kConsensusChunk = 65536;
 constexpr RGBColor kConsensusColour{0, 0, 0xFFFF};
 constexpr RGBColor kScoreColour{0xFFFF, 0, 0};
 constexpr RGBColor kBarColour{0xDDDD, 0xDDDD, 0xDDDD};
+// The cursors over the splitter bars: the overview's (up and down) and the columns' (sideways).
+constexpr int16_t kRowResizeCursor = 1001;
+constexpr int16_t kColumnResizeCursor = 1002;
 
 bool Shown(const TView* view) { return view != nullptr && view->IsShown(); }
 
@@ -431,6 +435,52 @@ void TSequenceEditorView::SetFrame(const VRect& frame, bool invalidate) {
   const VPoint before = GetSize();
   TDocumentView::SetFrame(frame, invalidate);
   if (!(before == GetSize())) ComputeBars(invalidate);
+}
+
+int32_t TSequenceEditorView::BarAt(const VPoint& where) const {
+  for (int32_t i = 0; i < 4; ++i)
+    if (!fBars[i].IsEmpty() && where.v >= fBars[i].top && where.v < fBars[i].bottom && where.h >= fBars[i].left &&
+        where.h < fBars[i].right)
+      return i;
+  return -1;
+}
+
+int16_t TSequenceEditorView::GetCursorId(const VPoint& where) const {
+  const int32_t bar = BarAt(where);
+  if (bar == 0) return kRowResizeCursor;
+  if (bar > 0) return kColumnResizeCursor;
+  return TDocumentView::GetCursorId(where);
+}
+
+bool TSequenceEditorView::HandleMouseDown(const VPoint& where, TToolboxEvent* event, const VPoint& clickParam) {
+  const int32_t bar = BarAt(where);
+  std::vector<TView*> views;
+  int32_t minimum = -32768, maximum = 32767;
+  auto tighten = [&](const TSequencePartView* pane, bool heights) {
+    VPoint low, high;
+    pane->GetSizeLimits(low, high);
+    minimum = std::max(minimum, std::clamp<int32_t>(heights ? low.v : low.h, -32768, 32767));
+    maximum = std::min(maximum, std::clamp<int32_t>(heights ? high.v : high.h, -32768, 32767));
+  };
+  if (bar == 0 && fOverview != nullptr && Shown(ContainerOf(fOverview))) {
+    views.push_back(ContainerOf(fOverview));
+    tighten(fOverview, true);
+  } else if (bar > 0) {
+    const std::pair<TSequencePartView*, TSequencePartView*> columns[3] = {
+        {fIndex, fIndexHeader}, {fName, fNameHeader}, {fNumber, fNumberHeader}};
+    const auto& [column, header] = columns[bar - 1];
+    if (column != nullptr && Shown(ContainerOf(column))) {
+      views.push_back(ContainerOf(column));
+      tighten(column, false);
+      if (header != nullptr && Shown(ContainerOf(header))) {
+        views.push_back(ContainerOf(header));
+        tighten(header, false);
+      }
+    }
+  }
+  if (views.empty()) return TDocumentView::HandleMouseDown(where, event, clickParam);
+  PostCommand(new TSequenceViewSizer(this, std::move(views), bar == 0 ? 0 : 1, minimum, maximum, where));
+  return true;
 }
 
 void TSequenceEditorView::Draw(const VRect&) {

@@ -176,6 +176,12 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   const VRect& GetBar(int index) const { return fBars[size_t(index)]; }  // 0 overview, 1-3 columns
   void SetFrame(const VRect& frame, bool invalidate) override;
   void Draw(const VRect& area) override;
+  // The splitter bars: a press on the overview's bar or on a column's bar drags it (the pane and
+  // its header follow, within their size limits); the cursor over them shows which way.
+  bool HandleMouseDown(const VPoint& where, TToolboxEvent* event, const VPoint& clickParam) override;
+  int16_t GetCursorId(const VPoint& where) const override;
+  // The bar under the point: 0 the overview's, 1 to 3 the index, name and number column's; -1 none.
+  int32_t BarAt(const VPoint& where) const;
   PicHandle MakePictureOfArea(const VRect& area) override;
 
   // ---- Pane visibility (7101-7105) ----

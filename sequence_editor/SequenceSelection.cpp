@@ -14,6 +14,7 @@
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequencePanes.h"
+#include "ui/ColorState.h"
 
 namespace {
 
@@ -199,3 +200,77 @@ void TSequenceDragger::Undo() {
   fEditor->RelayoutPanes();
   fEditor->RedrawNow();
 }
+
+// ---- TSequenceViewSizer ------------------------------------------------------------------------------
+
+TSequenceViewSizer::TSequenceViewSizer(TSequenceEditorView* editor, std::vector<TView*> views, int16_t axis,
+                                       int32_t minimum, int32_t maximum, const VPoint& where)
+    : TTracker(kTrackerCommand, editor, false, false, nullptr, editor, nullptr, where),
+      fEditor(editor),
+      fViews(std::move(views)),
+      fAxis(axis) {
+  Require(editor != nullptr && !fViews.empty());
+  fConstrainToView = false;
+  VRect all{0x7FFFFFFF, 0x7FFFFFFF, int32_t(0x80000000), int32_t(0x80000000)};
+  for (TView* view : fViews) {
+    const VRect f = view->GetFrame();
+    all = VRect{std::min(all.top, f.top), std::min(all.left, f.left), std::max(all.bottom, f.bottom),
+                std::max(all.right, f.right)};
+  }
+  if (axis == 0) {
+    all.top = all.bottom;
+    all.bottom += 3;
+  } else {
+    all.left = all.right;
+    all.right += 3;
+  }
+  fBar = all;
+  const VRect first = fViews.front()->GetFrame();
+  const int32_t extent = axis == 0 ? first.Height() : first.Width();
+  fMinOffset = std::min(minimum - extent, 0);
+  fMaxOffset = std::max(maximum - extent, 0);
+}
+
+void TSequenceViewSizer::ConstrainPoint(TrackPhase, const VPoint& anchor, const VPoint&, VPoint& next, bool) {
+  if (fAxis == 0) next.v = std::clamp(next.v, anchor.v + fMinOffset, anchor.v + fMaxOffset);
+  else next.h = std::clamp(next.h, anchor.h + fMinOffset, anchor.h + fMaxOffset);
+}
+
+void TSequenceViewSizer::DrawFeedback(const VPoint& anchor, const VPoint&, const VPoint& next, bool, bool) {
+  VRect bar = fBar;
+  const int32_t offset = fAxis == 0 ? next.v - anchor.v : next.h - anchor.h;
+  if (fAxis == 0) {
+    bar.top += offset;
+    bar.bottom += offset;
+  } else {
+    bar.left += offset;
+    bar.right += offset;
+  }
+  CPenAndColorsSaver saver;
+  PenNormal();
+  PenMode(patXor);
+  const Pattern gray{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+  PenPat(&gray);
+  const Rect r = fEditor->ViewToQDRect(bar);
+  PaintRect(&r);
+}
+
+TTracker* TSequenceViewSizer::TrackMouse(TrackPhase phase, VPoint& anchor, VPoint&, VPoint& next, bool) {
+  fOffset = fAxis == 0 ? next.v - anchor.v : next.h - anchor.h;
+  if (phase != trackRelease) return this;
+  return fOffset == 0 ? nullptr : this;
+}
+
+void TSequenceViewSizer::MoveFarEdges(int32_t by) {
+  for (TView* view : fViews) {
+    VRect f = view->GetFrame();
+    if (fAxis == 0) f.bottom += by;
+    else f.right += by;
+    view->SetFrame(f, true);
+  }
+  fEditor->HandleEvent(kArrangePanesEvent, fEditor, nullptr);
+}
+
+void TSequenceViewSizer::Perform() { MoveFarEdges(fOffset); }
+
+void TSequenceViewSizer::Undo() { MoveFarEdges(-fOffset); }

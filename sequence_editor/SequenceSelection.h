@@ -11,9 +11,15 @@
 // TSequenceDragger is the row drag of an editor without the framework's drag and drop: an
 // undoable tracker that moves the selected sequences, or copies them (Option), to before the row
 // boundary nearest the mouse within the starting band, showing a bar there.
+//
+// TSequenceViewSizer is the drag of a splitter bar between the editor's panes: the panes listed
+// (the overview strip above its bar, or a column with its header left of its bar) grow or shrink
+// at their far edge, within the limits given, and the editor arranges its panes after them.
 #pragma once
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/framework/Tracker.h"
 #include "sequence_editor/CorridorGeometry.h"
@@ -21,6 +27,7 @@
 class TSequenceCorridorView;
 class TSequenceEditorView;
 class TSequenceTree;
+class TView;
 
 class TSequenceSelector : public TTracker {
  public:
@@ -76,4 +83,34 @@ class TSequenceDragger : public TTracker {
   CorridorGeometry fGeometry;
   VRect fBand;
   bool fCopying;
+};
+
+class TSequenceViewSizer : public TTracker {
+ public:
+  // axis 0: the panes' heights change (a bar below them), 1: their widths (a bar right of them).
+  // minimum and maximum limit the first pane's size; where is the press (editor coordinates).
+  TSequenceViewSizer(TSequenceEditorView* editor, std::vector<TView*> views, int16_t axis, int32_t minimum,
+                     int32_t maximum, const VPoint& where);
+  void ConstrainPoint(TrackPhase phase, const VPoint& anchor, const VPoint& previous, VPoint& next,
+                      bool mouseDidMove) override;
+  void DrawFeedback(const VPoint& anchor, const VPoint& previous, const VPoint& next, bool turnItOn,
+                    bool mouseDidMove) override;
+  TTracker* TrackMouse(TrackPhase phase, VPoint& anchor, VPoint& previous, VPoint& next, bool mouseDidMove) override;
+  void Perform() override;
+  void Undo() override;
+  void Redo() override { Perform(); }
+
+  int32_t GetOffset() const { return fOffset; }
+  void SetOffset(int32_t offset) { fOffset = std::clamp(offset, fMinOffset, fMaxOffset); }
+
+ private:
+  void MoveFarEdges(int32_t by);
+
+  TSequenceEditorView* fEditor;
+  std::vector<TView*> fViews;
+  int16_t fAxis;
+  VRect fBar;  // the feedback bar at the panes' far side, before the mouse moves
+  int32_t fMinOffset = 0;
+  int32_t fMaxOffset = 0;
+  int32_t fOffset = 0;
 };

@@ -20,6 +20,7 @@
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceSelection.h"
+#include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SidePanes.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 
@@ -198,6 +199,54 @@ TEST(TextSelection, BothEndsComeBackInsideAShorterSequence) {
     EXPECT_EQ(clamped.start, c.start);
     EXPECT_EQ(clamped.end, c.end);
   }
+}
+
+
+// Dragging the splitter bars: the name column's bar takes the column and its header along, never
+// below 4 pixels; the overview's bar resizes the strip. The cursor over a bar shows its way.
+TEST_F(Selection, DraggingASplitterBarResizesThePanesBeforeIt) {
+  TSequenceDocument* document = NewWindowDocument("Splitters", "abcd");
+  TSequenceDocumentView* editor = Editor(document);
+  TWindow* window = document->GetMainWindow();
+  TView* names = editor->ContainerOf(editor->GetNamePane());
+  TView* header = editor->ContainerOf(editor->GetNameHeader());
+  TView* residues = editor->ContainerOf(editor->GetResiduePane());
+  TView* overview = editor->ContainerOf(editor->GetOverview());
+  ASSERT_TRUE(names != nullptr && header != nullptr && residues != nullptr && overview != nullptr);
+  // A point on the bar right of a pane's container (or below it), in editor coordinates.
+  auto rightOf = [&](TView* c) { return VPoint{c->GetFrame().top + 40, c->GetFrame().right + 1}; };
+  auto below = [&](TView* c) { return VPoint{c->GetFrame().bottom + 1, c->GetFrame().left + 60}; };
+  auto inWindow = [&](VPoint p) {
+    editor->LocalToWindow(p);
+    return p;
+  };
+  EXPECT_EQ(editor->GetCursorId(rightOf(names)), 1002);
+  EXPECT_EQ(editor->GetCursorId(below(overview)), 1001);
+
+  struct Case {
+    const char* what;
+    int32_t by;         // how far the bar is dragged
+    int32_t widthAfter; // -1: the width before plus by
+  };
+  for (const Case& c : std::vector<Case>{{"wider", 30, -1}, {"narrower", -12, -1}, {"never below 4", -1000, 4}}) {
+    const int32_t before = names->GetFrame().Width();
+    const int32_t residuesLeft = residues->GetFrame().left;
+    const VPoint from = inWindow(rightOf(names));
+    qttest::Drag(window, from, VPoint{from.v, from.h + c.by}, 6);
+    qttest::Settle();
+    const int32_t expected = c.widthAfter >= 0 ? c.widthAfter : before + c.by;
+    EXPECT_EQ(names->GetFrame().Width(), expected) << c.what;
+    EXPECT_EQ(header->GetFrame().Width(), expected) << c.what;
+    // The panes right of the bar follow it.
+    EXPECT_EQ(residues->GetFrame().left, residuesLeft + expected - before) << c.what;
+  }
+
+  const int32_t height = overview->GetFrame().Height();
+  const VPoint from = inWindow(below(overview));
+  qttest::Drag(window, from, VPoint{from.v + 25, from.h}, 6);
+  qttest::Settle();
+  EXPECT_EQ(overview->GetFrame().Height(), height + 25);
+  EXPECT_GT(editor->ContainerOf(editor->GetRuler())->GetFrame().top, overview->GetFrame().bottom);
 }
 
 }  // namespace
