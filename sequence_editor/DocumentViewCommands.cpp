@@ -182,7 +182,7 @@ void TSequenceDocumentView::EnableSequenceCommands() {
   Enable(kRandomResiduesCommand, selected || textMode || residues);
   Enable(kUnknownResiduesCommand, selected || textMode || residues);
   SetMenuCommandText(kUnknownResiduesCommand,
-                     MacRomanToUTF8(GetIndString(kEditorStrings, kind == 2 ? kUnknownItemPeptide : kUnknownItemDNA)));
+                     GetIndString(kEditorStrings, kind == 2 ? kUnknownItemPeptide : kUnknownItemDNA));
   Enable(kNewSequenceCommand, true);
   EnableCheck(kConfirmChangesCommand, true, gConfirmSequenceChanges);
   for (CommandNumber c : {kIndentCommand, kOutdentCommand}) Enable(c, selected);
@@ -341,7 +341,7 @@ bool TSequenceDocumentView::AskResidueCount(CommandNumber command, int32_t& coun
   const int16_t title = command == kRandomResiduesCommand ? int16_t(kRandomTitle) : peptide ? int16_t(kUnknownItemPeptide) : int16_t(kUnknownItemDNA);
   Str255 text = GetIndString(kEditorStrings, title);
   if (!text.empty() && static_cast<unsigned char>(text.back()) == 0xC9) text.pop_back();  // the menu's ellipsis
-  dialog.window->SetTitle(MacRomanToUTF8(text));
+  dialog.window->SetTitle(text);
   dialog.Find<TNumberText>('bmun')->SetValue(count, false);
   if (PoseModally(dialog.window) == kCancelItem) return false;
   count = dialog.Find<TNumberText>('bmun')->GetValue();

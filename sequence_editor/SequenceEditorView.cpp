@@ -689,7 +689,7 @@ void TSequenceEditorView::SetPaneItemTexts() {
     if (item.pane == nullptr) continue;
     Enable(item.command, true);
     const int16_t index = int16_t(item.hiddenItem + (IsPaneShown(item.pane) ? 1 : 0));
-    SetMenuCommandText(item.command, MacRomanToUTF8(GetIndString(kEditorStrings, index)));
+    SetMenuCommandText(item.command, GetIndString(kEditorStrings, index));
   }
 }
 
@@ -1007,7 +1007,7 @@ void TSequenceDocumentView::EnableMenuCommands() {
   };
   auto text = [](CommandNumber command, int16_t item) {
     Enable(command, true);
-    SetMenuCommandText(command, MacRomanToUTF8(GetIndString(kEditorStrings, item)));
+    SetMenuCommandText(command, GetIndString(kEditorStrings, item));
   };
   text(kToggleConsensusCommand, int16_t(kShowConsensusItem + (rowShown(GetConsensusSequence()) ? 1 : 0)));
   text(kToggleScoreCommand, int16_t(kShowScoresItem + (rowShown(GetScoreSequence()) ? 1 : 0)));
