@@ -6,6 +6,7 @@
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/core/Ticks.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Scroller.h"
@@ -131,7 +132,14 @@ void TCodonSelector::ConstrainPoint(TrackPhase, const VPoint&, const VPoint&, VP
 
 TTracker* TCodonSelector::TrackMouse(TrackPhase phase, VPoint&, VPoint&, VPoint& next, bool mouseDidMove) {
   if (phase == trackRelease) return nullptr;
-  if (!mouseDidMove && phase != trackPress) return this;
+  if (!mouseDidMove && phase != trackPress) {
+    // A still mouse: the block's outline moves on every half caret time.
+    if (int32_t(TickCount() - fNextOutlineTick) >= 0 && !fPane->GetBlockSelection().Empty()) {
+      fPane->StepSelectionOutline();
+      fNextOutlineTick = TickCount() + std::max<uint32_t>(GetCaretTime() / 2, 1);
+    }
+    return this;
+  }
   const int32_t index = fPane->RowToIndex(fGeometry.HitTest(next.v).row);
   if (index == 0) return this;
   const int32_t residue = ResidueBoundaryAt(*fPane, index, next, true);

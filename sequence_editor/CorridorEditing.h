@@ -57,6 +57,7 @@ class TCodonSelector : public TTracker {
   VRect fBand;
   int32_t fAnchorIndex = 0;
   int32_t fAnchorResidue = 0;
+  uint32_t fNextOutlineTick = 0;
 };
 
 // Command-drag: a column range; extending keeps the end farther from the press.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Ticks.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Printing.h"
 #include "platform/framework/Toolbox.h"
@@ -96,7 +97,33 @@ void TSequenceCodonView::SetBlockSelection(const BlockSelection& given, bool red
   fBlock = block;
   if (draw) HighlightPane(hlOff, hlOn);
   MarkBlockResidues(NeedTree(), fBlock);
+  SetIdleFreq(fBlock.Empty() ? kMaxIdleTime : int32_t(std::max<uint32_t>(GetCaretTime() / 2, 1)));
   BecomeTarget(!fBlock.Empty());
+}
+
+void TSequenceCodonView::StepSelectionOutline() {
+  const int32_t phase = fOutlinePhase % 8;
+  const int32_t next = (phase + 1) % 8;
+  FocusSaver saver;
+  if (!fBlock.Empty() && IsShown() && Focus()) {
+    // The outline drawn with pattern p, framed again with p XOR p+1 in XOR mode, is drawn with p+1.
+    Pattern from{}, to{}, step{};
+    GetIndPattern(&from, kEditorPatterns, int16_t(1 + phase));
+    GetIndPattern(&to, kEditorPatterns, int16_t(1 + next));
+    for (int i = 0; i < 8; ++i) step.pat[i] = uint8_t(from.pat[i] ^ to.pat[i]);
+    CPenAndColorsSaver pen;
+    PenNormal();
+    PenMode(patXor);
+    PenPat(&step);
+    const Rect r = ViewToQDRect(GetBlockSelectionRect());
+    FrameRect(&r);
+  }
+  fOutlinePhase = next;
+}
+
+bool TSequenceCodonView::DoIdle(IdlePhase phase) {
+  if (phase == idleContinue && !fBlock.Empty()) StepSelectionOutline();
+  return TSequenceCorridorView::DoIdle(phase);
 }
 
 void TSequenceCodonView::SetColumnSelection(ResidueSpan columns, bool redraw) {

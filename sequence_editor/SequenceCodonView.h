@@ -58,6 +58,11 @@ class TSequenceCodonView : public TSequenceCorridorView {
   // Both become empty at their first residue.
   void CollapseSelections(bool redraw);
   VRect GetBlockSelectionRect() const;
+  // The block's outline moves: while the pane holds a block it takes idle time every half caret
+  // time and steps the outline's pattern (one of eight) on by one.
+  void StepSelectionOutline();
+  int32_t GetOutlinePhase() const { return fOutlinePhase; }
+  bool DoIdle(IdlePhase phase) override;
   // The Edit menu and the Backspace key of a residue selection (cut, copy and clear of a column
   // range; copy of a block as a picture).
   void EnableMenuCommands() override;

@@ -152,4 +152,31 @@ TEST_F(Corridor, BackspaceClearsTheColumns) {
   EXPECT_EQ(ResiduesOf(*fDocument->GetTree().SequenceAt(2)), std::string(10, 'T'));
 }
 
+
+// The block's outline moves one pattern on at each idle step, and after eight steps it is drawn
+// as it was; a pane without a block takes no idle time.
+TEST_F(Corridor, TheBlocksOutlineMarchesThroughItsEightPatterns) {
+  TSequenceCodonView* pane = Pane();
+  TWindow* window = fDocument->GetMainWindow();
+  EXPECT_EQ(pane->GetIdleFreq(), kMaxIdleTime);
+  pane->SetBlockSelection(BlockSelection{1, 2, 2, 7}, true);
+  EXPECT_LT(pane->GetIdleFreq(), kMaxIdleTime);
+  window->UpdateNow();
+  qttest::Settle();
+  int w0 = 0, h0 = 0;
+  const std::vector<uint32_t> before = qttest::GrabWindow(window, w0, h0);
+  const int32_t phase = pane->GetOutlinePhase();
+  pane->DoIdle(idleContinue);
+  EXPECT_EQ(pane->GetOutlinePhase(), (phase + 1) % 8);
+  qttest::Settle();
+  int w = 0, h = 0;
+  EXPECT_NE(qttest::GrabWindow(window, w, h), before);
+  for (int i = 1; i < 8; ++i) pane->DoIdle(idleContinue);
+  qttest::Settle();
+  EXPECT_EQ(pane->GetOutlinePhase(), phase);
+  EXPECT_EQ(qttest::GrabWindow(window, w, h), before);
+  pane->SetBlockSelection(BlockSelection{}, true);
+  EXPECT_EQ(pane->GetIdleFreq(), kMaxIdleTime);
+}
+
 }  // namespace
