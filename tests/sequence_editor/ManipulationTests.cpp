@@ -47,18 +47,14 @@ class Manipulation : public SequenceWindowTest {
     SetConfirmSequenceChanges(false);
     SequenceWindowTest::TearDown();
   }
+  // Sequences named a, b, c... with the residues.
   TSequenceDocument* Document(const std::vector<std::string>& residues, const std::string& title = "Manip") {
-    auto* document = RequireCast<TSequenceDocument>(fApp->NewDocumentWithTitle(kNewDNACommand, title));
+    std::vector<std::pair<std::string, std::string>> sequences;
     char name = 'a';
-    for (const std::string& r : residues) AddSequence(*document, std::string(1, name++), r);
-    Editor(document)->RelayoutPanes();
-    document->GetMainWindow()->Select();
-    qttest::Settle();
-    return document;
+    for (const std::string& r : residues) sequences.emplace_back(std::string(1, name++), r);
+    return NewDNAWindow(title, sequences);
   }
-  static TSequenceDocumentView* Editor(TSequenceDocument* document) {
-    return RequireCast<TSequenceDocumentView>(document->GetMainWindow()->FindSubView(kEditorViewID));
-  }
+  static TSequenceDocumentView* Editor(TSequenceDocument* document) { return EditorIn(document); }
   void Menu(CommandNumber command) {
     fApp->MenuCommandChosen(command);
     qttest::Settle();

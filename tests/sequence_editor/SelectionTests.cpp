@@ -43,17 +43,13 @@ std::string Names(TSequenceTree& tree) {
 
 class Selection : public SequenceWindowTest {
  protected:
+  // Sequences of ten residues, one for each letter of the names.
   TSequenceDocument* NewWindowDocument(const std::string& title, const std::string& names) {
-    auto* document = RequireCast<TSequenceDocument>(fApp->NewDocumentWithTitle(kNewDNACommand, title));
-    for (char name : names) AddSequence(*document, std::string(1, name), "ACGTACGTAC");
-    Editor(document)->RelayoutPanes();
-    document->GetMainWindow()->Select();
-    qttest::Settle();
-    return document;
+    std::vector<std::pair<std::string, std::string>> sequences;
+    for (char name : names) sequences.emplace_back(std::string(1, name), "ACGTACGTAC");
+    return NewDNAWindow(title, sequences);
   }
-  static TSequenceDocumentView* Editor(TSequenceDocument* document) {
-    return RequireCast<TSequenceDocumentView>(document->GetMainWindow()->FindSubView(kEditorViewID));
-  }
+  static TSequenceDocumentView* Editor(TSequenceDocument* document) { return EditorIn(document); }
   // The middle of a row of the name column, in window coordinates.
   static VPoint RowPoint(TSequenceDocument* document, int32_t row, int32_t h = 20) {
     TSequenceCorridorView* names = Editor(document)->GetNamePane();

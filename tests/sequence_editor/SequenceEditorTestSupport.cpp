@@ -17,7 +17,10 @@
 #include "sequence/Sequence.h"
 #include "sequence/SequenceAcquisition.h"
 #include "sequence/SequenceTree.h"
+#include "app/DocumentKinds.h"
+#include "platform/framework/Window.h"
 #include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditorView.h"
 #include "tests/main/ProgramTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +112,20 @@ void SequenceWindowTest::TearDown() {
   qttest::Settle();
   ClearMenuBar();
   SequenceDocumentTest::TearDown();
+}
+
+TSequenceDocument* SequenceWindowTest::NewDNAWindow(const std::string& title,
+                                                   const std::vector<std::pair<std::string, std::string>>& sequences) {
+  auto* document = RequireCast<TSequenceDocument>(fApp->NewDocumentWithTitle(kNewDNACommand, title));
+  for (const auto& [name, residues] : sequences) AddSequence(*document, name, residues);
+  EditorIn(document)->RelayoutPanes();
+  document->GetMainWindow()->Select();
+  qttest::Settle();
+  return document;
+}
+
+TSequenceDocumentView* SequenceWindowTest::EditorIn(TSequenceDocument* document) {
+  return RequireCast<TSequenceDocumentView>(document->GetMainWindow()->FindSubView(kEditorViewID));
 }
 
 bool SequenceWindowTest::IsEnabled(int32_t command) {
