@@ -19,6 +19,7 @@
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
 #include "sequence/NucleotideSequence.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/Sequence.h"
@@ -359,6 +360,22 @@ TEST_F(Manipulation, FormatMenusStyleTheSelectedResiduesAndUndoPutsThemBack) {
   EXPECT_EQ(view->GetFormat()->size, wider);
   fApp->UndoLastCommand();
   EXPECT_EQ(view->GetFormat()->size, size);
+
+  // With Confirm Changes on, a new size is taken only when the question is answered with OK.
+  SetConfirmSequenceChanges(true);
+  int16_t answer = 2;
+  std::string asked;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    asked = alert.message;
+    return answer;
+  });
+  fApp->SetUpMenus();
+  Menu(CommandNumber(cSizeMenu + wider));
+  EXPECT_EQ(asked, GetIndString(11011, 2));
+  EXPECT_EQ(view->GetFormat()->size, size);
+  answer = 1;
+  Menu(CommandNumber(cSizeMenu + wider));
+  EXPECT_EQ(view->GetFormat()->size, wider);
 }
 
 }  // namespace

@@ -197,7 +197,6 @@ TEST(TextSelection, BothEndsComeBackInsideAShorterSequence) {
   }
 }
 
-
 // Dragging the splitter bars: the name column's bar takes the column and its header along, never
 // below 4 pixels; the overview's bar resizes the strip. The cursor over a bar shows its way.
 TEST_F(Selection, DraggingASplitterBarResizesThePanesBeforeIt) {
