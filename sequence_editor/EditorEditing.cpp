@@ -320,6 +320,13 @@ TCommand* TSequenceEditorView::MakeDropCommand(CommandNumber number, TDragSessio
 
 void TSequenceEditorView::WriteSelection(CStream_AC& stream) {
   const bool sequences = HasSelectedSequence();
+  const BlockSelection block = fResidues != nullptr ? fResidues->GetBlockSelection() : BlockSelection{};
+  if (!sequences && !block.Empty()) {
+    // A block: its two corners, so that undo and redo of a format change reach its residues.
+    stream.WriteByte(2);
+    for (int32_t v : {block.firstIndex, block.lastIndex, block.first, block.end}) stream.WriteLong(v);
+    return;
+  }
   stream.WriteByte(sequences ? 1 : 0);
   if (!sequences) {
     const ResidueSpan columns = fResidues != nullptr ? fResidues->GetColumnSelection() : ResidueSpan{};
@@ -332,10 +339,29 @@ void TSequenceEditorView::WriteSelection(CStream_AC& stream) {
 
 void TSequenceEditorView::ReadSelection(CStream_AC& stream, bool redraw) {
   Require(fTree != nullptr);
-  if (stream.ReadByte() == 0) {
+  const uint8_t kind = stream.ReadByte();
+  if (kind == 2) {
+    BlockSelection block;
+    block.firstIndex = stream.ReadLong();
+    block.lastIndex = stream.ReadLong();
+    block.first = stream.ReadLong();
+    block.end = stream.ReadLong();
+    // No sequence was selected when it was written.
+    DeselectAllSequences(redraw);
+    if (fResidues != nullptr) {
+      fResidues->SetColumnSelection(ResidueSpan{}, redraw);
+      fResidues->SetBlockSelection(block, redraw);
+    }
+    return;
+  }
+  if (kind == 0) {
     const int32_t first = stream.ReadLong();
     const int32_t last = stream.ReadLong();
-    if (fResidues != nullptr) fResidues->SetColumnSelection(ResidueSpan{std::min(first, last), std::max(first, last)}, redraw);
+    DeselectAllSequences(redraw);
+    if (fResidues != nullptr) {
+      fResidues->SetBlockSelection(BlockSelection{}, redraw);
+      fResidues->SetColumnSelection(ResidueSpan{std::min(first, last), std::max(first, last)}, redraw);
+    }
     return;
   }
   SetTextEditSequence(0, redraw);

@@ -294,7 +294,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // The tree index a drop at the point (editor coordinates) goes before, and the insertion bar
   // that shows it.
   int32_t DropIndexAt(const VPoint& where, VRect* bar = nullptr) const;
-  // Undo of format changes, and of selections.
+  // Undo of format changes, and of selections: a byte 1 and a byte per entry (1 selected) when a
+  // shown sequence is selected; else a byte 2 and the residue pane's block (four int32) when it has
+  // one; else a byte 0 and its column range (two int32).
   void WriteSelection(CStream_AC& stream) override;
   void ReadSelection(CStream_AC& stream, bool redraw) override;
   // The Format menus (EditorFormats.cpp): the residue format's font and size; the face and

@@ -352,6 +352,38 @@ TEST_F(Manipulation, FormatMenusStyleTheSelectedResiduesAndUndoPutsThemBack) {
   EXPECT_EQ(faces(2), "bbbbbbbb");
   EXPECT_EQ(faces(3), "----");
 
+  // A block over the first two sequences, residues 1 to 3: underlined there, also after undo and redo.
+  view->GetResiduePane()->SetColumnSelection(ResidueSpan{}, false);
+  view->GetResiduePane()->SetBlockSelection(BlockSelection{2, 1, 3, 1}, false);  // dragged up and left
+  fApp->SetUpMenus();
+  Menu(cFirstStyleBit + 2);  // underline
+  auto underlined = [&](int32_t index) {
+    const TSequence& seq = *tree.SequenceAt(index);
+    std::string out;
+    for (int32_t r = 0; r < seq.GetLength(0); ++r) {
+      int32_t face = seq.GetDefaultStyle().face;
+      for (const auto& run : seq.GetStyleRuns().runs)
+        if (run.start <= r) face = seq.GetStyleRuns().styles[size_t(run.styleIndex)].face;
+      out += (face & 4) != 0 ? 'u' : '-';
+    }
+    return out;
+  };
+  EXPECT_EQ(underlined(1), "-uu-----");
+  EXPECT_EQ(underlined(2), "-uu-----");
+  EXPECT_EQ(underlined(3), "----");
+  // Another selection meanwhile: undo and redo still reach the block's residues, and only them.
+  view->SetSequenceSelected(3, true, false);
+  fApp->UndoLastCommand();
+  EXPECT_EQ(underlined(1), "--------");
+  EXPECT_EQ(underlined(2), "--------");
+  view->SetSequenceSelected(3, true, false);
+  fApp->RedoLastCommand();
+  EXPECT_EQ(underlined(1), "-uu-----");
+  EXPECT_EQ(underlined(2), "-uu-----");
+  EXPECT_EQ(underlined(3), "----");
+  fApp->UndoLastCommand();
+  view->GetResiduePane()->SetBlockSelection(BlockSelection{}, false);
+
   // The size is the residue format's: the cells grow, and undo gives the old size back.
   const int16_t size = view->GetFormat()->size;
   const int16_t wider = 18;
