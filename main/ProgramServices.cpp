@@ -4,6 +4,7 @@
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
 #include "app/StyledCommentCodec.h"
+#include "notebook/NotebookRegistration.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/File.h"
 #include "platform/framework/CommandNumbers.h"
@@ -140,11 +141,13 @@ void InstallProgramHooks() {
   SetJPEGEncoder(&EncodeJPEG);
   SetDocumentOpener(&gDocumentOpener);
   InstallTextEngineCommentCodec();
+  InstallNotebookServicesOfProgram();
   SetQuillonServices(&GetProgramServices());
 }
 
 void RemoveProgramHooks() {
   SetQuillonServices(nullptr);
+  RemoveNotebookServicesOfProgram();
   SetDocumentOpener(nullptr);
   SetJPEGEncoder({});
   SetViewFromResourceMaker({});

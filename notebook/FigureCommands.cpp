@@ -282,6 +282,7 @@ TParentDragDropCommand::TParentDragDropCommand(TParentView* container, TDragSess
       const int16_t kind = stream.ReadShort();
       std::unique_ptr<TChildView> figure(MakeStoredFigure(kind, target));
       figure->ReadFrom(stream);
+      figure->SetID(0);
       figure->SetMagnification(container->GetScale(), false);
       made = figure.release();
     } else if (item.HasFlavor(kPictureFlavor) && item.GetFlavorData(kPictureFlavor, bytes) && !bytes.empty()) {

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "app/PanelScrollers.h"
 #include "notebook/ProseCommands.h"
 #include "notebook/ViewCommands.h"
 #include "platform/framework/Scroller.h"
@@ -97,10 +98,9 @@ class TParentDragTracker : public TProseDragTracker {
   TParentView* fContainer;
 };
 
-class TDragDropScroller : public TScroller {
+class TDragDropScroller : public TPanelPrimaryScroller {
  public:
   TDragDropScroller() = default;
-  TEventHandler* Clone() override { return new TDragDropScroller(*this); }
   // The scroll for a mouse point (this scroller's coordinates).
   VPoint AutoScrollDelta(const VPoint& mouse) const override;
 };

@@ -243,6 +243,13 @@ std::string ProseBlockAt(StyledDoc doc, int32_t offset, int32_t& blockStart) {
   return GetStyledDocText(doc, start, end);
 }
 
+int32_t SetProseTextGrowth(StyledDoc doc, int32_t growth) {
+  RecordArray blocks = DocRecord(doc)->textBlocks;
+  const int32_t old = blocks->growth;
+  blocks->growth = int16_t(std::clamp(growth, 1, 0x7FFF));
+  return old;
+}
+
 void CopyProseInsertStyleToDefault(StyledDoc doc) {
   StyledDocRecord* d = DocRecord(doc);
   const int32_t index = d->insertionStyle;

@@ -78,6 +78,8 @@ uint8_t ProseCharAt(StyledDoc doc, int32_t offset);
 // The characters of the text block that holds an offset (empty outside the text) and where the
 // block starts.
 std::string ProseBlockAt(StyledDoc doc, int32_t offset, int32_t& blockStart);
+// The number of spare records the text's block arrays grow by; answers the previous number.
+int32_t SetProseTextGrowth(StyledDoc doc, int32_t growth);
 // When the insertion style is not the default style, it becomes the default style.
 void CopyProseInsertStyleToDefault(StyledDoc doc);
 
