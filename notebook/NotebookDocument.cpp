@@ -124,7 +124,11 @@ void TNotebookDocument::MakeViews(bool) {
   if (view == nullptr) ThrowCException(memFullErr);
   fNotebookView = view;
   new TNotebookPrinter(this, view);
-  if (fNotebookStreamID == 0) return;
+  if (fNotebookStreamID == 0) {
+    // A new notebook's pages take the paper and printable area of the print settings.
+    view->PrintSetupChanged();
+    return;
+  }
   try {
     uint16_t id = fNotebookStreamID;
     std::unique_ptr<TBlockStream> stream = NewBlockStream(id, kNotebookStreamKind);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/PanelScrollers.h"
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
 #include "notebook/FigureTrackers.h"
@@ -79,8 +80,16 @@ void TParentView::DidCreateFromResource() {
   UpdatePageArea();
   if (TProseRulerView* ruler = GetRulerView()) ruler->SetTextView(this);
   if (TProseControlView* strip = GetRulerControlView()) strip->SetTextView(this);
-  if (TWindow* window = GetWindow()) window->AddDropView(this);
+  if (TWindow* window = GetWindow()) {
+    window->AddDropView(this);
+    // The page indicator takes the place left of the horizontal scroll bar.
+    if (TView* indicator = window->FindSubView(kPageIndicatorID))
+      if (auto* scroller = dynamic_cast<TPanelPrimaryScroller*>(GetScroller(true)))
+        scroller->SetScrollBarInsets(VRect{0, indicator->GetFrame().right + 4, 0, 0}, false);
+  }
   AdjustFrame();
+  PlacePageIndicator(false);
+  UpdatePageIndicator();
 }
 
 void TParentView::SetDocument(TDocument* document) {
