@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,14 @@
 #include "platform/gfx/Pictures.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/resources/ResourceFile.h"
+#include "app/PanelScrollers.h"
+#include "platform/framework/ViewServer.h"
 #include "sequence/BlockDocumentSequenceHost.h"
+#include "tables/TableDataView.h"
+#include "tables/TableFile.h"
+#include "tables/TableServer.h"
+#include "ui/DependentControls.h"
+#include "ui/FormatString.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceTree.h"
@@ -39,6 +47,7 @@
 #include "platform/framework/ViewServer.h"
 #include "app/ViewDocument.h"
 #include "app/StyledCommentCodec.h"
+#include "fuzz/EngineSeeds.h"
 
 namespace fs = std::filesystem;
 
@@ -217,6 +226,32 @@ void FigureSeeds() {
   placeholder->SetOriginal(nullptr);
 }
 
+// Table views' streams: a plain table with titles, and one with bold cells and set widths.
+void TableViews() {
+  RegisterPanelScrollerClasses();
+  RegisterDependentControlClasses();
+  RegisterTableServerClasses();
+  gStreamVersion = kTableFileVersion;
+  for (bool formatted : {false, true}) {
+    auto* table = new TTextTableData(3, 2);
+    table->SetColumnTitle(1, "Name");
+    table->SetCellText({2, 2}, "3.5");
+    std::unique_ptr<TTableDataView> view(NewTableViewFromResource(kClipboardTableView, table));
+    if (formatted) {
+      view->SetSelection(TGridViewDesignator(GridCellRect{1, 1, 2, 3}), false);
+      TFormatString bold;
+      TextFaceRecord face;
+      face.set = 1;
+      SetFormatTextFace(bold, face);
+      view->ApplyFormat(&bold, 1, false);
+      view->SetColumnWidth(2, 44);
+    }
+    CMemoryStream_AC stream;
+    view->WriteTo(stream);
+    Save("table_view", formatted ? "formatted-view" : "plain-view", stream.BytesAsString());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,11 +270,13 @@ int main(int argc, char** argv) {
     // The engine's own keyed data: the comment without its end position.
     Save("keyed_text", "keyed", comment.substr(4));
     Save("keyed_text", "empty-comment", StyledComment(""));
+    Save("keyed_text", "styled-paragraphs", StyledEngineDocument());
     Save("sequence_tree", "pasted-two", PastedTree());
     Save("construct_file", "construct-19.wlc", ConstructFile(19));
     Save("construct_file", "construct-18.wlc", ConstructFile(18));
     ViewsAndResources();
     FigureSeeds();
+    TableViews();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());
     return 1;

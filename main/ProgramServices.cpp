@@ -1,6 +1,7 @@
 #include "main/ProgramServices.h"
 
 #include "analysis/AnalysisScheduler.h"
+#include <filesystem>
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
 #include "app/StyledCommentCodec.h"
@@ -13,6 +14,7 @@
 #include "platform/framework/ViewServer.h"
 #include "platform/resources/Resources.h"
 #include "sequence/SequenceTextFiles.h"
+#include "tables/TableServer.h"
 #include "ui/AliasResolutionRulesDialog.h"
 #include "ui/DocumentView.h"
 #include "ui/FormatMenus.h"
@@ -77,14 +79,15 @@ CProgramServices& GetProgramServices() {
 }
 
 void CProgramServices::MakeServices(TQuillon& application) {
-  (void)application;
   // The managers and servers, in this order, join here as their modules become part of the
   // program:
   // The analysis scheduler, a co-handler of the application that executes the runs' bodies
   // and delivers delayed notifications from its idle time:
   gScheduler = std::make_unique<TAnalysisScheduler>();
   gScheduler->Install();
-  //   the table server TTableServer (tables), appended to the application's behaviours;
+  // The table server TTableServer, appended to the application's behaviours:
+  gTableServer = new TTableServer;
+  application.AddBehavior(gTableServer);
   //   the analysis server TAnalysisServer (analysis), appended to the application's behaviours;
   //   the format manager TFormatManager and the style-sheet manager TStyleSheetManager (ui):
   MakeFormatMenus();
@@ -94,19 +97,24 @@ void CProgramServices::MakeServices(TQuillon& application) {
 }
 
 void CProgramServices::DeleteServices(TQuillon& application) {
-  (void)application;
   // In this order, each when it exists: the table server and then the analysis server taken out
   // of the application's behaviours; the notebook searcher, the sequence searcher, the
   // style-sheet manager, the format manager, the analysis server, the table server and the
   // analysis scheduler deleted.
+  if (gTableServer != nullptr) application.RemoveBehavior(gTableServer);
   DeleteFormatMenus();
+  delete gTableServer;
+  gTableServer = nullptr;
   if (gScheduler != nullptr) gScheduler->AbortAllRuns();
   gScheduler.reset();
 }
 
 bool CProgramServices::DoApplicationCommand(CommandNumber command) { return DoFormatApplicationCommand(command); }
 void CProgramServices::EnableApplicationCommands() { EnableFormatApplicationCommands(); }
-void CProgramServices::Resume() { FormatMenusResume(); }
+void CProgramServices::Resume() {
+  FormatMenusResume();
+  if (gTableServer != nullptr) gTableServer->CountTables();
+}
 void CProgramServices::Terminate() {
   // Runs still queued when the program ends stop at their next yield point.
   if (gScheduler != nullptr) gScheduler->AbortAllRuns();

@@ -411,7 +411,9 @@ int16_t InsertStyledText(StyledDoc doc, const uint8_t* chars, int32_t length, in
       start = change.first;
       end = change.lineCount < 0 ? DocRecord(doc)->textLength : change.last;
       sub = change.subDocument;
-      mode = (change.flags & 0x2) != 0 ? 3 : 5;
+      // The changed line is drawn again in its band: drawing anti-aliased glyphs over themselves
+      // (or-ing, draw mode 3) would darken their edges.
+      mode = 5;
       d = DocRecord(doc);
       if (d->insertedCount > 256 && (d->stateFlags & kStateCopying) == 0 && MaintainTextBlocks(doc)) start = 0;
     } else {

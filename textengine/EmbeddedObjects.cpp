@@ -197,18 +197,9 @@ int32_t DefaultEmbeddedObjectProc(StyledDoc doc, RecordArray object, int32_t typ
       break;
     case 16: PaintColorShape(device, r, 0, 0, 0); label = "bmp"; break;
     case 17: PaintColorShape(device, r, 0, 0, 0); label = "ddbmp"; break;
-    case 37: {
-      DrawRecord record{};
-      record.pen = LongPoint{r.bottom, r.left};
-      (void)record;
-      int16_t kind = int16_t(o->parameter);
-      LongRect bullet = r;
-      if (kind == 2) FrameBorderShape(device, bullet, 0, 1, 2);
-      else if (kind == 3) PaintColorShape(device, bullet, 0, 0, 0);
-      else if (kind == 4) FrameBorderShape(device, bullet, 0, 0, 2);
-      else PaintColorShape(device, bullet, 0, 1, 0);
+    case 37:
+      DrawParagraphBullet(device, r, int16_t(o->parameter), 0);
       break;
-    }
     case 4: case 12: case 32: case 35:
       break;
     default:

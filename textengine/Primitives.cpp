@@ -611,9 +611,9 @@ uint32_t ContrastingPackedRGB(const RGBColor& color, int16_t percent) {
   return out;
 }
 
-uint32_t GetHiliteColorPacked(StyledTextGlobals*) {
-  // The selection colour of the platform's highlight (a light blue by default).
-  return 0xFFD8A8;
+uint32_t GetHiliteColorPacked(StyledTextGlobals* globals) {
+  CStyledTextPort* port = globals->measuringPort;
+  return port != nullptr ? PackRGB(port->HighlightColor()) : 0xFFD8A8;
 }
 
 // ---- small procedures -------------------------------------------------------------------------

@@ -402,6 +402,8 @@ void SetStyleInSubDocuments(StyledDoc doc, int32_t start, int32_t end, const Sty
     if (block->end <= o) break;
     o = block->end;
   }
+  // Their widths may change: the enclosing text measures their characters again.
+  if (!subs.empty()) InvalidateDocPositions(doc);
   for (SubDocHandle sub : subs) {
     EnterSubDocument(doc, sub);
     try {

@@ -498,6 +498,22 @@ void DefaultDrawInvisiblesHook(StyledDoc doc, TextBlock* block, LineRecord* line
       port->PenNormal();
     }
   }
+  // A paragraph's bullet, left of its first line.
+  if ((line->flags & kLineParagraphStart) != 0 && line->offset < (line + 1)->offset && block->chars != nullptr &&
+      block->chars->records[line->offset] != 7) {
+    StyleWalkScope scope(doc, block->start + line->offset, true);
+    const StyleWalker& w = scope.Walker();
+    if (w.paragraph != nullptr && (w.paragraph->paragraphFlags & 0x0010) != 0 && w.style->attributes[kAttrRule] == 0) {
+      int32_t size = g->bulletSize;
+      MapValueThroughScale(d->scale.code, 0, &size);
+      const int32_t baseline = line->box.bottom - line->baseline + record->offset.v;
+      const int32_t top = baseline - size - (w.style->ascent - size) / 2;
+      const int32_t left = line->box.left - g->bulletSize - 5 + record->offset.h;
+      const uint32_t color = PackRGB(RGBColor{w.style->textColor[0], w.style->textColor[1], w.style->textColor[2]});
+      DrawParagraphBullet(g->currentDevice != nullptr ? g->currentDevice : &d->device,
+                          LongRect{top, left, top + size, left + size}, 0, color);
+    }
+  }
   if ((d->attributes & kAttrShowInvisibles) == 0) return;
   int16_t oldFont = port->GetTextFont();
   int16_t oldSize = port->GetTextSize();
@@ -542,6 +558,15 @@ void DefaultDrawInvisiblesHook(StyledDoc doc, TextBlock* block, LineRecord* line
   port->SetTextFont(oldFont);
   port->SetTextSize(oldSize);
   port->SetTextFace(oldFace);
+}
+
+void DrawParagraphBullet(DrawingDevice* device, const LongRect& rect, int16_t kind, uint32_t color) {
+  switch (kind) {
+    case 2: FrameBorderShape(device, rect, 0, 1, 2); break;
+    case 3: PaintColorShape(device, rect, 0, 0, color); break;
+    case 4: FrameBorderShape(device, rect, 0, 0, 2); break;
+    default: PaintColorShape(device, rect, 0, 1, color); break;
+  }
 }
 
 void DefaultDrawTabGapHook(StyledDoc doc, const LongRect* gap, const TabStop* tab, StyleWalker* walker) {
@@ -621,6 +646,20 @@ int32_t DrawTextRange(const DrawingDevice* device, StyledDoc doc, int32_t start,
       ErasePagesBetween(doc, &d->device.lastScale, &offset, nullptr, nullptr);
   } else {
     UpdateTextBottom(noErase, doc, 0, offset);
+    d = DocRecord(doc);
+    // The top page margin above the first line (documents that keep one).
+    if (!noErase && (d->info.flags & 0x40000000) != 0 && d->currentSubDoc == nullptr && d->info.words[0] > 0) {
+      LongRect page;
+      GetRectShapeBounds(d->pageArea, &page);
+      LongRect strip{page.top, page.left, page.top + d->info.words[0], page.right};
+      OffsetLongRect(&strip, -d->drawScroll.h, -d->drawScroll.v);
+      LongRect docVisible = visible;
+      OffsetLongRect(&docVisible, -d->device.origin.h, -d->device.origin.v);
+      if (SectLongRects(&strip, &docVisible, &strip)) {
+        LongPoint none{d->device.origin.v, d->device.origin.h};
+        d->hooks.erase(doc, 1, &strip, &d->scale, &none, 2, nullptr);
+      }
+    }
   }
   d = DocRecord(doc);
   LineState previous;
@@ -962,24 +1001,42 @@ RectShape GetRangeHighlightShape(StyledDoc doc, const int32_t* pair) {
 
 void DrawEmbeddedSubDocument(StyledDoc doc, TextBlock* block, LineRecord* segment, DrawRecord* record,
                              StyleWalker* walker) {
-  StyledDocRecord* d = DocRecord(doc);
   SubDocHandle sub = nullptr;
   int32_t rel = segment->offset;
   if (block->subDocuments != nullptr && CountChar7(block, rel) < block->subDocuments->count)
     sub = RecordsOf<SubDocHandle>(block->subDocuments)[CountChar7(block, rel)];
   if (sub == nullptr) return;
-  LongRect rect = CurrentSubDocRecord(sub)->bounds;
-  LongPoint point = record->pen;
+  if ((CurrentSubDocRecord(sub)->flags & 0x20000000u) == 0) {
+    RecordArray blocks = DocRecord(doc)->textBlocks;
+    const int32_t index = int32_t(block - BlocksOf(blocks));
+    if (index >= 0 && index < blocks->count) PlaceSubDocuments(doc, index);
+  }
+  // Where it sits in the enclosing text (a selection there highlights it whole) and the box it is
+  // drawn in: the record's box less the left and bottom insets, where the drawing puts it.
+  SubDocument* s = CurrentSubDocRecord(sub);
+  s->anchorOffset = block->start + rel;
+  LongRect box = segment->box;
+  box.left += s->sixValues[2];
+  box.bottom -= s->sixValues[5];
+  s->drawnBox = box;
+  const int32_t width = s->bounds.right - s->bounds.left;
+  LongPoint point = record->offset;
   EnterSubDocument(doc, sub);
   try {
     LongRect drawn;
-    DrawEmbeddedSubText(doc, &drawn, nullptr, &record->offset, d->device.collectedHighlight != nullptr ? 3 : 3);
+    DrawEmbeddedSubText(doc, &drawn, nullptr, &record->offset, 3);
   } catch (...) {
     LeaveSubDocument(doc);
     throw;
   }
   LeaveSubDocument(doc);
-  DocRecord(doc)->hooks.drawSubDocument(doc, record, &rect, &point, walker);
+  OffsetLongRect(&box, point.h, point.v);
+  CurrentSubDocRecord(sub)->drawnBox = box;
+  DocRecord(doc)->hooks.drawSubDocument(doc, record, &box, &point, walker);
+  record->pen.h += width;
+  // The nested text installed its own styles in the port: the enclosing run's style comes back.
+  if (walker != nullptr && walker->style != nullptr)
+    walker->style->hooks.install(doc, walker->style, walker->font, &walker->work, walker->overlay, 0);
 }
 
 void DrawEmbeddedSubText(StyledDoc doc, LongRect* rectOut, RectShape visibleArea, const LongPoint* offsetIn,

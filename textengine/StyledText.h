@@ -623,6 +623,9 @@ void DefaultDrawPageHook(StyledDoc doc, RectShape pages, int16_t count, int16_t 
 void DefaultParagraphDrawHook(StyledDoc doc, LineRecord* line, DrawRecord* record, int16_t verb);
 void DefaultDrawInvisiblesHook(StyledDoc doc, TextBlock* block, LineRecord* line, DrawRecord* record);
 void DefaultDrawTabGapHook(StyledDoc doc, const LongRect* gap, const TabStop* tab, StyleWalker* walker);
+// A bullet in the rectangle: a framed oval (kind 2), a painted rectangle (3), a framed rectangle
+// (4) or a painted oval (any other), in the colour.
+void DrawParagraphBullet(DrawingDevice* device, const LongRect& rect, int16_t kind, uint32_t color);
 void DrawBorderBox(DrawingDevice* device, uint32_t word, uint32_t pen1, uint32_t pen2, const LongRect& rect,
                    int16_t outset, int16_t inset);
 void DrawBorderSide(const LongPoint& start, DrawingDevice* device, const LongPoint& end, uint32_t color,

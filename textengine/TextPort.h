@@ -149,6 +149,8 @@ class CStyledTextPort {
   virtual void FramePenRect(const LongRect&) {}
   // Inverts a rectangle in the highlight colour (the selection highlight).
   virtual void HighlightRect(const LongRect& r) { InvertRect(r); }
+  // The colour selected text is shown on.
+  virtual RGBColor HighlightColor() const { return RGBColor{0xA8A8, 0xD8D8, 0xFFFF}; }
   // Moves the pixels of a rectangle by (dh, dv); the uncovered part goes into update (when given).
   virtual void ScrollRect(const LongRect& r, int32_t dh, int32_t dv, RegionHandle update);
   // Copies an image (rows of 32-bit 0xAARRGGBB pixels, or 1-bit rows) into a rectangle.

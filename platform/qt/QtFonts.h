@@ -13,6 +13,11 @@ class CQtFontBackend : public MFontBackend {
   std::unique_ptr<MFontFace> MakeFace(const std::string& family, int16_t size, bool bold, bool italic) override;
 };
 
+// A backend that shows every family with the one font of a file (bold and italic included), so
+// that what is drawn does not depend on the fonts installed: tests draw golden images with the
+// font they ship. Null when the file cannot be read as a font.
+std::unique_ptr<MFontBackend> MakeFontFileBackend(const std::string& path);
+
 // Every family drawn with the faces of given font files (regular, bold, italic, bold italic; a
 // missing file falls back to the regular one), whatever is installed: pictures drawn with it are
 // the same on every machine. Tests and image exports use it.

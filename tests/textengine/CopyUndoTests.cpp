@@ -1,6 +1,7 @@
 // Copy and paste between documents, and undo and redo of typing, deleting keys, cuts, pastes and
 // style changes: text and styles come back exactly.
 #include <algorithm>
+#include <random>
 
 #include "tests/textengine/EditingTestSupport.h"
 
@@ -286,5 +287,125 @@ TEST_F(TableCopyTest, PastingIntoARowFillsCellAfterCell) {
   PasteStyledDoc(fDoc, source, -1, 0, 0);
   EXPECT_EQ(Text(), "Xa\tYb\tc\r");
 }
+
+}  // namespace
+
+namespace {
+
+// Random edits against a plain string: typing, deleting keys, range deletions, styles, copies
+// pasted elsewhere, and undo and redo of each typing run; the text and every run stay consistent.
+class RandomEditTest : public CopyUndoTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RandomEditTest, RandomEditsKeepTextRunsAndUndoConsistent) {
+  std::mt19937 random(GetParam());
+  std::string model;
+  auto pick = [&](int32_t n) { return n <= 0 ? 0 : int32_t(random() % uint32_t(n + 1)); };
+  for (int step = 0; step < 600; ++step) {
+    const int32_t length = int32_t(model.size());
+    switch (random() % 7) {
+      case 0: {  // a typing run, undone and redone
+        int32_t at = pick(length);
+        SetCaretOffset(fDoc, at);
+        std::string typed;
+        for (int i = 0, n = 1 + int(random() % 12); i < n; ++i) typed += "abc de\rfg"[random() % 9];
+        UndoHandle undo = nullptr;
+        for (char c : typed) {
+          undo = KeepUndo(PrepareStyledUndo(fDoc, 1, undo));
+          Type(std::string(1, c));
+        }
+        model.insert(size_t(at), typed);
+        ASSERT_EQ(Text(), model);
+        if (random() % 2 == 0) {
+          UndoHandle redo = KeepUndo(PerformStyledUndo(fDoc, undo, 1, 0));
+          ASSERT_EQ(Text(), model.substr(0, size_t(at)) + model.substr(size_t(at) + typed.size()));
+          PerformStyledUndo(fDoc, redo, 0, 0);
+          ASSERT_EQ(Text(), model);
+        }
+        break;
+      }
+      case 1: {  // backspaces, undone and redone
+        int32_t at = pick(length);
+        SetCaretOffset(fDoc, at);
+        const std::string before = model;
+        UndoHandle undo = nullptr;
+        int n = 1 + int(random() % 5);
+        for (int i = 0; i < n && at > 0; ++i, --at) {
+          undo = KeepUndo(PrepareStyledUndo(fDoc, 2, undo));
+          Key(kCharBackspace);
+          model.erase(size_t(at - 1), 1);
+        }
+        if (undo != nullptr && random() % 2 == 0) {
+          UndoHandle redo = KeepUndo(PerformStyledUndo(fDoc, undo, 1, 0));
+          ASSERT_EQ(Text(), before) << "step " << step;
+          PerformStyledUndo(fDoc, redo, 0, 0);
+        }
+        break;
+      }
+      case 2: {  // forward deletes
+        int32_t at = pick(length);
+        SetCaretOffset(fDoc, at);
+        for (int i = 0, n = 1 + int(random() % 5); i < n && at < int32_t(model.size()); ++i) {
+          Key(kCharForwardDelete);
+          model.erase(size_t(at), 1);
+        }
+        break;
+      }
+      case 3: {  // a range deleted
+        int32_t a = pick(length);
+        int32_t b = pick(length);
+        DeleteStyledRange(fDoc, std::min(a, b), std::max(a, b), 0);
+        model.erase(size_t(std::min(a, b)), size_t(std::abs(a - b)));
+        break;
+      }
+      case 4: {  // a style over a range
+        int32_t a = pick(length);
+        int32_t b = pick(length);
+        SetAttribute(std::min(a, b), std::max(a, b), int(random() % 3), int16_t(random() % 2));
+        break;
+      }
+      case 5: {  // a range copied and pasted elsewhere
+        int32_t a = pick(length);
+        int32_t b = pick(length);
+        if (a == b) break;
+        Select(std::min(a, b), std::max(a, b));
+        StyledDoc copy = CopyStyledDocRange(fDoc, nullptr);
+        ASSERT_NE(copy, nullptr);
+        int32_t at = pick(length);
+        SetCaretOffset(fDoc, at);
+        PasteStyledDoc(fDoc, copy, -1, 0, 0);
+        DisposeStyledDoc(copy);
+        model.insert(size_t(at), model.substr(size_t(std::min(a, b)), size_t(std::abs(a - b))));
+        break;
+      }
+      default: {  // data inserted in one piece
+        int32_t at = pick(length);
+        // Now and then enough to fill blocks, so that edits cross block boundaries.
+        std::string data = Digits(int32_t(random() % 10 == 0 ? random() % 6000 : random() % 40));
+        Insert(data, at);
+        model.insert(size_t(at), data);
+        break;
+      }
+    }
+    ASSERT_EQ(Text(), model) << "step " << step;
+    ExpectConsistent();
+    // Laid out block by block (as drawing does), every block's lines cover its characters in order.
+    RecordArray blocks = DocRecord(fDoc)->textBlocks;
+    for (int32_t b = 0; b < blocks->count; ++b) {
+      LayOutTextBlockIfNeeded(fDoc, b);
+      blocks = DocRecord(fDoc)->textBlocks;
+      const TextBlock& block = BlocksOf(blocks)[b];
+      const LineRecord* lines = RecordsOf<LineRecord>(block.lines);
+      int32_t t = 0;
+      while (lines[t].flags != kLineTerminator) {
+        if (t > 0) EXPECT_GE(lines[t].offset, lines[t - 1].offset) << "step " << step;
+        ++t;
+      }
+      EXPECT_EQ(lines[t].offset, block.end - block.start) << "step " << step << " block " << b;
+    }
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomEditTest, ::testing::Values(20261214u, 1u, 2u, 3u, 4u, 5u, 6u, 7u));
 
 }  // namespace

@@ -111,6 +111,15 @@ class DrawingTest : public ::testing::Test {
     }
     return image;
   }
+  // What the edits drew, caret hidden, against the whole document drawn again.
+  void ExpectSameAsDrawingEverythingAgain() {
+    HideCaretForEdit(fDoc, 1);
+    const Image incremental = Snapshot();
+    fCanvas->Clear();
+    DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+    HideCaretForEdit(fDoc, 1);
+    EXPECT_TRUE(incremental == Snapshot());
+  }
   void ExpectGolden(const std::string& name) {
     const Image actual = Snapshot();
     const std::string path = DataPath("textengine/" + name + ".ppm");
@@ -186,12 +195,7 @@ TEST_F(DrawingTest, TypingMatchesDrawingTheWholeLineAgain) {
     uint8_t k = uint8_t(c);
     InsertStyledText(fDoc, &k, 1, -1, kInsertTyped, 0, kDrawEngineChoice);
   }
-  HideCaretForEdit(fDoc, 1);
-  const Image incremental = Snapshot();
-  fCanvas->Clear();
-  DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
-  HideCaretForEdit(fDoc, 1);
-  EXPECT_TRUE(incremental == Snapshot());
+  ExpectSameAsDrawingEverythingAgain();
 }
 
 }  // namespace
@@ -282,6 +286,18 @@ void DrawingTest::TypeManyAndCompare() {
     }
   }
   DisposeStyledDoc(doc);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawingTest, DataInsertedAtALineEndMatchesDrawingTheWholeLineAgain) {
+  SetCaretOffset(fDoc, 12);
+  DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+  InsertStyledText(fDoc, reinterpret_cast<const uint8_t*>("!!"), 2, GetStyledDocTextLength(fDoc), kInsertData, 0,
+                   kDrawEngineChoice);
+  ExpectSameAsDrawingEverythingAgain();
 }
 
 }  // namespace

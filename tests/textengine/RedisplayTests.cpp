@@ -303,3 +303,25 @@ TEST_F(RedisplayTest, InvisiblesShowTheirSymbolsAndRulesTheirLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RedisplayTest, ABulletedParagraphShowsItsBulletLeftOfItsFirstLine) {
+  Insert("item one that wraps on and on and on and on and on\rplain");
+  ParagraphInfo p;
+  std::memcpy(static_cast<void*>(&p), &ParagraphsOf(fDoc)[0], sizeof(p));
+  p.paragraphFlags |= 0x0010;
+  int32_t index = AddParagraphInfo(fDoc, nullptr, 9, &p);
+  ReplaceRuns(fDoc, true, 0, 51, index);
+  InvalidateLayoutFrom(fDoc, 0, GetStyledDocTextLength(fDoc));
+  Log().clear();
+  DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+  // The text moves right by the bullet (6) and 5; the bullet, a 6-pixel oval, sits before it.
+  EXPECT_TRUE(Has("text 11 9 item one that wraps on and on and on and on and"));
+  EXPECT_TRUE(Has("text 11 22 on"));
+  EXPECT_TRUE(Has("text 0 35 plain"));
+  EXPECT_TRUE(Has("oval 2 0 8 6"));
+  EXPECT_EQ(Count("oval"), 1);
+}
+
+}  // namespace

@@ -369,6 +369,12 @@ void CGrafTextPort::HighlightRect(const LongRect& r) {
   ::LMSetHiliteMode(uint8_t(::LMGetHiliteMode() | 0x80));
 }
 
+RGBColor CGrafTextPort::HighlightColor() const {
+  RGBColor c;
+  ::GetPortHiliteColor(fPort, &c);
+  return c;
+}
+
 void CGrafTextPort::ScrollRect(const LongRect& r, int32_t dh, int32_t dv, RegionHandle update) {
   CPortSaver saver(fPort);
   Rect q = ToRect(r);
@@ -442,8 +448,4 @@ uint32_t CGrafCanvas::Pixel(int32_t x, int32_t y) const { return fPort->Pixels()
 
 void CGrafCanvas::Clear() { fPort->Pixels()->Clear(); }
 
-uint32_t CGrafCanvas::HighlightColor() const {
-  RGBColor c;
-  GetPortHiliteColor(fPort, &c);
-  return RGBToPixel32(c) & 0xFFFFFF;
-}
+uint32_t CGrafCanvas::HighlightColor() const { return RGBToPixel32(fTextPort->HighlightColor()) & 0xFFFFFF; }

@@ -70,6 +70,7 @@ class CGrafTextPort : public CStyledTextPort {
   void PaintArc(const LongRect& r, int16_t start, int16_t extent) override;
   void FramePenRect(const LongRect& r) override;
   void HighlightRect(const LongRect& r) override;
+  RGBColor HighlightColor() const override;
   void ScrollRect(const LongRect& r, int32_t dh, int32_t dv, RegionHandle update) override;
   void DrawImage(const uint32_t* pixels, int32_t width, int32_t height, const LongRect& destination,
                  int16_t mode) override;
