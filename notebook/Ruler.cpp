@@ -316,7 +316,9 @@ bool TProseTabWell::DoMouseCommand(const VPoint& where, TToolboxEvent*, const VP
   return true;
 }
 
-TTabWellTracker::TTabWellTracker(TProseTabWell* well, const VPoint& where) : TControlTracker(well, where), fWell(well) {}
+TTabWellTracker::TTabWellTracker(TProseTabWell* well, const VPoint& where) : TControlTracker(well, where), fWell(well) {
+  fConstrainToView = false;  // the mouse leaves the well for the ruler
+}
 
 TTracker* TTabWellTracker::TrackMouse(TrackPhase phase, VPoint& anchor, VPoint& previous, VPoint& next, bool moved) {
   if (VPtInRect(next, fWell->GetExtent())) return TControlTracker::TrackMouse(phase, anchor, previous, next, moved);
