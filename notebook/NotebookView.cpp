@@ -151,9 +151,11 @@ void TNotebookView::ClickInText(const VPoint& where, TToolboxEvent* event) {
 }
 
 bool TNotebookView::DoIdle(IdlePhase phase) {
+  // The command and option keys held bring back the tool chosen last; a chosen tool otherwise
+  // stays until it was used once (reverted after the sketch).
   if (MDrawingTools* tools = GetDrawingTools()) {
     const uint32_t keys = GetCurrentKeyModifiers();
-    tools->RevertTool((keys & cmdKey) != 0 && (keys & optionKey) != 0);
+    if ((keys & cmdKey) != 0 && (keys & optionKey) != 0) tools->RevertTool(true);
   }
   FollowTool();
   return TParentView::DoIdle(phase);
@@ -329,11 +331,13 @@ void TNotebookView::EnableMenuCommands() {
   const bool canZoomOut = GetMagnificationDivisor(fZoom) < GetMagnificationDivisor(GetFitScale());
   Enable(cZoomOut, canZoomOut);
   Enable(cZoomToFit, canZoomOut);
-  if (MDrawingTools* tools = GetDrawingTools())
+  if (MDrawingTools* tools = GetDrawingTools()) {
+    Enable(cDrawingToolMenu, true);
     for (int16_t item = 1; item <= kToolCount; ++item) {
       Enable(MenuItemCommand(kToolsMenu, item), true);
       CheckCommand(MenuItemCommand(kToolsMenu, item), tools->GetCurrentTool() == item - 1);
     }
+  }
 }
 
 // ---- program-wide -----------------------------------------------------------------------------

@@ -33,6 +33,7 @@ enum : CommandNumber {
   cZoomOut = 10203,
   cActualSize = 10204,
   cZoomToFit = 10205,
+  cDrawingToolMenu = 10100,
   cFirstTextFlow = 10601,
   cLastTextFlow = 10606,
   cStandoff = 10607,

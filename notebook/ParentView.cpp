@@ -489,7 +489,7 @@ void TParentView::SetTargetChild(TChildView* child) {
     fTargetChild = nullptr;
   }
   if (child != nullptr) {
-    fTargetChild = child;
+    // Activated before it is the target (a figure that is the target counts as active already).
     child->SetActive(true);
     const VRect frame = child->GetFrame();
     RevealRect(frame, VPoint{frame.Height(), frame.Width()}, true);
@@ -498,6 +498,7 @@ void TParentView::SetTargetChild(TChildView* child) {
       if (fZoom != kMagnification100) ScaleLongRect(fZoom, true, b);
       InvalidateVRect(b);
     }
+    fTargetChild = child;
     return;
   }
   TWindow* window = GetWindow();

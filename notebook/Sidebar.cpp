@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ViewShape.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Controls.h"
@@ -37,6 +38,17 @@ TSidebarView::TSidebarView(const TSidebarView& other, TEventHandler* handler)
   // The copy's subviews are copies of the original's: its pane is the copied 'pros'.
   fPane = dynamic_cast<TProseView*>(FindSubView(kSidebarPaneID));
   if (fPane != nullptr) fPane->SetDocument(GetDocument());
+}
+
+TEventHandler* TSidebarScroller::Clone() {
+  auto* copy = new TSidebarScroller;
+  CopyViewShape(*this, *copy);
+  for (TView* sub : GetSubViews()) {
+    TEventHandler* made = sub->Clone();
+    if (auto* view = dynamic_cast<TView*>(made)) copy->AddSubView(view);
+    else delete made;
+  }
+  return copy;
 }
 
 TSidebarView::~TSidebarView() = default;

@@ -100,7 +100,8 @@ class TSidebarView : public TShapeView {
 class TSidebarScroller : public TScroller {
  public:
   TSidebarScroller() = default;
-  TEventHandler* Clone() override { return new TSidebarScroller(*this); }
+  // The copy holds copies of the scroller's subviews (the text pane).
+  TEventHandler* Clone() override;
   void Draw(const VRect& area) override { (void)area; }
 };
 
