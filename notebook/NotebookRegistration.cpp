@@ -1,6 +1,5 @@
 #include "notebook/NotebookRegistration.h"
 
-#include <memory>
 
 #include "app/InfoView.h"
 #include "notebook/NotebookDocument.h"
@@ -15,7 +14,10 @@
 #include "notebook/ViewPlacement.h"
 
 namespace {
-std::unique_ptr<CDrawingTools> gTools;
+// Made when the services are installed and deleted when they are removed; a run that never removes
+// them leaves the tools to the end of the process (their figures need the view classes and the
+// text engine, which may be gone by the time static objects are destroyed).
+CDrawingTools* gTools = nullptr;
 }
 
 void RegisterNotebookClasses() {
@@ -31,15 +33,16 @@ void RegisterNotebookClasses() {
 void InstallNotebookServicesOfProgram() {
   SetCommentPaneMaker(&MakeProseCommentPane);
   InstallNotebookServices();
-  if (!gTools) {
-    gTools = std::make_unique<CDrawingTools>();
-    SetDrawingTools(gTools.get());
+  if (gTools == nullptr) {
+    gTools = new CDrawingTools;
+    SetDrawingTools(gTools);
   }
 }
 
 void RemoveNotebookServicesOfProgram() {
   SetDrawingTools(nullptr);
-  gTools.reset();
+  delete gTools;
+  gTools = nullptr;
   RemoveNotebookServices();
   SetCommentPaneMaker({});
 }

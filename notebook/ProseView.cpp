@@ -21,9 +21,10 @@
 
 namespace {
 
+// Never destroyed: views may still be deleted while the process ends.
 std::map<StyledDoc, TProseView*>& Views() {
-  static std::map<StyledDoc, TProseView*> views;
-  return views;
+  static auto* views = new std::map<StyledDoc, TProseView*>;
+  return *views;
 }
 
 constexpr ResID kProseAlert = 1002;
