@@ -1,6 +1,5 @@
 #include "notebook/NotebookRegistration.h"
 
-
 #include "app/InfoView.h"
 #include "notebook/NotebookDocument.h"
 #include "notebook/NotebookLists.h"
