@@ -96,6 +96,9 @@ void TProse::AddMemorySize(int32_t& total, bool includeSelf) const {
 // ---- stored form ------------------------------------------------------------------------------
 
 void TProse::WriteStyledData(CStream_AC& stream) const {
+  // The engine stores its line layout: laid out whole first, the stored form does not depend on
+  // how much of the text was shown before.
+  ProseTextHeight(fDoc, true);
   const int64_t start = stream.GetPosition();
   stream.WriteLong(0);
   const int64_t end = WriteProseKeyedData(fDoc, stream);

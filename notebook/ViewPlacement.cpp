@@ -232,7 +232,10 @@ void RestorePlacedView(ViewPlacement& placement, TView* view) {
     default:
       break;
   }
-  if (TDocument* document = notebook->GetDocument()) document->Changed(kResultsViewPlacedChange, notebook);
+  if (TDocument* document = notebook->GetDocument()) {
+    document->Changed(kResultsViewPlacedChange, notebook);
+    document->Changed();  // the notebook has something new to save
+  }
 }
 
 // ---- the services -----------------------------------------------------------------------------
