@@ -1,8 +1,12 @@
 #include "notebook/ProseAdapters.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "notebook/ProseView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/View.h"
+#include "sequence/StyleRuns.h"
 #include "textengine/StyledTextStream.h"
 
 // ---- the Info window's comment ----------------------------------------------------------------
@@ -77,8 +81,48 @@ void CProseSequenceText::SetActive(bool active, bool redraw) {
 
 void CProseSequenceText::EmptyText() { fView->ReplaceText(0, fView->GetTextLength(), nullptr, 0, fView->IsVisible(), false); }
 
+namespace {
+
+// The text stream of a text holding residues: characters written over others take their faces
+// and colours (the stream of the text object gives them the style of the insertion point).
+class CStyleKeepingStreamRep : public ProseStreamRep {
+ public:
+  CStyleKeepingStreamRep(StyledDoc doc, TProseView* view) : ProseStreamRep(doc, view), fDoc(doc) {}
+  void Write(const void* buffer, int64_t count) override {
+    const int32_t length = ProseTextLength(fDoc);
+    const auto from = int32_t(std::clamp<int64_t>(GetPosition(), 0, length));
+    const auto to = int32_t(std::clamp<int64_t>(int64_t(from) + count, 0, length));
+    struct Piece {
+      int32_t start, end, face;
+      RGBColor color;
+    };
+    std::vector<Piece> kept;
+    if (to > from) {
+      const std::vector<FaceRun> runs = GetFaceRuns(fDoc, kResidueFaceBits);
+      for (size_t i = 0; i < runs.size(); ++i) {
+        const int32_t end = i + 1 < runs.size() ? runs[i + 1].start : length;
+        if (end <= from || runs[i].start >= to) continue;
+        kept.push_back(Piece{std::max(runs[i].start, from), std::min(end, to), runs[i].face, runs[i].color});
+      }
+    }
+    ProseStreamRep::Write(buffer, count);
+    for (const Piece& run : kept)
+      SetFaceOverRange(fDoc, run.start, run.end, run.face, kResidueFaceBits, run.color);
+  }
+
+ private:
+  StyledDoc fDoc;
+};
+
+class CStyleKeepingStream : public CRandomAccessStream_AC {
+ public:
+  CStyleKeepingStream(StyledDoc doc, TProseView* view) : CRandomAccessStream_AC(new CStyleKeepingStreamRep(doc, view)) {}
+};
+
+}  // namespace
+
 std::unique_ptr<CStream_AC> CProseSequenceText::NewTextStream() {
-  return std::make_unique<TProseStream>(fView->GetDoc(), fView);
+  return std::make_unique<CStyleKeepingStream>(fView->GetDoc(), fView);
 }
 
 int32_t CProseSequenceText::SetTextGrowth(int32_t growth) { return SetProseTextGrowth(fView->GetDoc(), growth); }
