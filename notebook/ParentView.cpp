@@ -142,11 +142,17 @@ void TParentView::ReadFrom(CStream_AC& stream) {
   const int16_t count = stream.ReadShort();
   // Each child takes at least its kind and a stream of some bytes.
   if (count > 0 && int64_t(count) * 2 > stream.GetRemaining()) ThrowCException(badFileFormat);
-  for (int16_t i = 0; i < count; ++i) {
-    std::unique_ptr<TChildView> child(MakeStoredFigure(stream.ReadShort(), GetDocument()));
-    child->ReadFrom(stream);
-    child->SetDocument(GetDocument());
-    AddSubView(child.release());
+  {
+    // The frame is adjusted once, after the last child (not after each).
+    const bool adjusting = fAdjustingFrame;
+    fAdjustingFrame = true;
+    ScopeGuard restore([&] { fAdjustingFrame = adjusting; });
+    for (int16_t i = 0; i < count; ++i) {
+      std::unique_ptr<TChildView> child(MakeStoredFigure(stream.ReadShort(), GetDocument()));
+      child->ReadFrom(stream);
+      child->SetDocument(GetDocument());
+      AddSubView(child.release());
+    }
   }
   UpdatePageArea();
   AdjustFrame();

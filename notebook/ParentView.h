@@ -94,6 +94,8 @@ class TParentView : public TProseView, public MFigureContainer {
   bool IsRulerShown() const { return fRulerShown; }
   // The ruler and its strip follow the selection (and the mode).
   void RefreshRuler(bool redraw);
+  // The ruler measures on the selection's page again.
+  void LaidOutWhole() override { RefreshRuler(true); }
 
   // ---- Children ----
   virtual void AddChild(TChildView* child, bool select, bool reveal);

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The engine's flag that its text bounds are to be found again by laying out everything.
+constexpr uint32_t kAttrRefreshBounds = 0x02000000;
+
 struct CProseEngine {
   RecordMemoryGlobals memory;
   StyledTextGlobals globals;
@@ -460,6 +463,9 @@ void SetProsePageRepeat(StyledDoc doc, int32_t spacing) {
   info.flags |= kInfoRepeatDown | kInfoFixedSize;
   info.vRepeatGap = spacing;
   SetStyledDocInfo(doc, &info, 1, 0);
+  // The engine would lay the whole text out at its next layout to find the new text bounds; the
+  // views lay it out as they draw and at idle time instead, and the bounds follow the layout.
+  DocRecord(doc)->attributes &= ~kAttrRefreshBounds;
 }
 
 void InstallDefaultProseHooks(StyledDoc doc) {
@@ -468,6 +474,30 @@ void InstallDefaultProseHooks(StyledDoc doc) {
 }
 
 void DrawProseDoc(StyledDoc doc, int16_t drawMode) { DrawStyledDoc(doc, nullptr, nullptr, nullptr, nullptr, drawMode); }
+
+void DrawProseRange(StyledDoc doc, int32_t from, int32_t to, int16_t drawMode) {
+  if (drawMode == 0) return;
+  const int32_t length = ProseTextLength(doc);
+  from = std::clamp(from, 0, length);
+  to = std::clamp(to, from, length);
+  if (from == 0 && to == length) {
+    DrawProseDoc(doc, drawMode);
+    return;
+  }
+  // As DrawStyledDoc, over the blocks of the range only: the blocks after it are not laid out.
+  RecordArray left = LeaveAllSubDocuments(doc, 1);
+  DrawTextRange(nullptr, doc, from, to, nullptr, nullptr, nullptr, drawMode, 1);
+  DrawPageBackground(doc, nullptr, nullptr, nullptr, drawMode);
+  if (left != nullptr) {
+    RestoreSubDocuments(doc, left);
+    StyledDocRecord* d = DocRecord(doc);
+    if ((d->attributes & (kAttrSelectionInactive | kAttrCaretInactive | kAttrNoScreen)) == 0) {
+      d->hooks.preparePort(doc, 0);
+      SignalCaretHook(doc, 8);
+      DocRecord(doc)->hooks.preparePort(doc, 1);
+    }
+  }
+}
 
 // ---- exclusion rectangles ---------------------------------------------------------------------
 
@@ -604,13 +634,13 @@ void SetProseParagraph(StyledDoc doc, int32_t from, int32_t to, const ProseParag
 
 ProseIndents GetProseIndents(StyledDoc doc, int32_t from, int32_t to, ProseIndentMask* uniform) {
   PairArg pair(from, to);
-  int32_t indents[3] = {0, 0, 0};
-  int32_t mask[3] = {0, 0, 0};
-  int32_t left = 0;
-  int32_t right = 0;
-  GetParagraphIndents(doc, pair.Get(), indents, mask, &left, &right);
-  if (uniform != nullptr) *uniform = ProseIndentMask{mask[0] != 0, mask[1] != 0, mask[2] != 0};
-  return ProseIndents{indents[0], indents[1], indents[2]};
+  // The paragraph records alone (the engine's indent query also finds the page of the range,
+  // which lays the text out that far).
+  ParagraphInfo p;
+  ParagraphMask m;
+  GetParagraphInfoOverRange(doc, pair.Get(), 0, &p, &m);
+  if (uniform != nullptr) *uniform = ProseIndentMask{m.leftIndent != 0, m.rightIndent != 0, m.firstIndent != 0};
+  return ProseIndents{p.leftIndent, p.rightIndent, p.firstIndent};
 }
 
 void SetProseIndents(StyledDoc doc, int32_t from, int32_t to, const ProseIndents& indents,

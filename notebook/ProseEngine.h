@@ -145,6 +145,9 @@ void SetProsePageRepeat(StyledDoc doc, int32_t spacing);
 void InstallDefaultProseHooks(StyledDoc doc);
 // Draws the document into its device in the draw mode.
 void DrawProseDoc(StyledDoc doc, int16_t drawMode);
+// Draws the blocks that hold the characters [from, to) (the whole text when that is all of it);
+// the text after them is neither drawn nor laid out.
+void DrawProseRange(StyledDoc doc, int32_t from, int32_t to, int16_t drawMode);
 
 // ---- exclusion rectangles ---------------------------------------------------------------------
 

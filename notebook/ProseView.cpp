@@ -121,8 +121,23 @@ void TProseView::ReadFrom(CStream_AC& stream) {
   SetProseTabBase(doc, -2);
   UpdatePageArea();
   UpdateVisibleArea();
-  LayOutProseThrough(doc, ProseTextLength(doc));
+  // Only what is shown first is laid out now (drawing lays out what it draws); the rest follows
+  // at idle time, so that a long text opens at once.
+  fIdleLayoutThrough = 0;
   AdjustFrame();
+}
+
+bool TProseView::LayOutSomeMore(int32_t characters) {
+  StyledDoc doc = GetDoc();
+  if (doc == nullptr || fIdleLayoutThrough < 0) return false;
+  const int32_t length = ProseTextLength(doc);
+  fIdleLayoutThrough = std::min(length, fIdleLayoutThrough + std::max(1, characters));
+  const int32_t before = ProseTextHeight(doc, false);
+  LayOutProseThrough(doc, fIdleLayoutThrough);
+  if (fIdleLayoutThrough >= length) fIdleLayoutThrough = -1;
+  if (ProseTextHeight(doc, false) != before || fIdleLayoutThrough < 0) AdjustFrame();
+  if (fIdleLayoutThrough < 0) LaidOutWhole();
+  return fIdleLayoutThrough >= 0;
 }
 
 // ---- text and layout --------------------------------------------------------------------------
@@ -162,7 +177,11 @@ LongRect TProseView::MakeVisibleArea() const {
 }
 
 void TProseView::UpdatePageArea() {
-  if (StyledDoc doc = GetDoc()) SetProsePageArea(doc, MakePageArea());
+  StyledDoc doc = GetDoc();
+  if (doc == nullptr) return;
+  SetProsePageArea(doc, MakePageArea());
+  // Laid out anew as it is drawn, and the rest at idle time.
+  fIdleLayoutThrough = 0;
 }
 
 void TProseView::UpdateVisibleArea() {
@@ -510,12 +529,14 @@ bool TProseView::DoIdle(IdlePhase) {
     FocusSaver saver;
     if (Focus()) BlinkProseCaret(doc);
   }
+  // About a page and a half of text per idle pass: well under a frame.
+  LayOutSomeMore(kIdleLayoutCharacters);
   return false;
 }
 
 // ---- drawing and printing ---------------------------------------------------------------------
 
-void TProseView::Draw(const VRect&) {
+void TProseView::Draw(const VRect& area) {
   StyledDoc doc = GetDoc();
   if (doc == nullptr) return;
   PrepareDevice();
@@ -529,10 +550,32 @@ void TProseView::Draw(const VRect&) {
   ScopeGuard restore([&] {
     if (plain) SetProseHighlightStates(doc, selection, secondary, kProseDrawNone);
   });
-  DrawProseDoc(doc, kProseDrawOr);
+  DrawProseRange(doc, FirstOffsetIn(area), LastOffsetIn(area), kProseDrawOr);
   int32_t height = GetTextHeight(false);
   if (fZoom != kMagnification100) ScaleLongValue(fZoom, true, height);
   if (height > fSize.v && !fAdjustingFrame) AdjustFrame();
+}
+
+namespace {
+// Characters of slack around the edges' offsets: an edge point in a figure or between pages finds
+// a nearby character, not necessarily the first or last one the area shows.
+constexpr int32_t kDrawSlack = 512;
+}  // namespace
+
+int32_t TProseView::FirstOffsetIn(const VRect& area) const {
+  StyledDoc doc = GetDoc();
+  int32_t first = ProseTextLength(doc);
+  for (int32_t h : {area.left, (area.left + area.right) / 2, area.right})
+    first = std::min(first, ProseOffsetAtPoint(doc, ViewToEngine(VPoint{area.top, h})));
+  return std::max(0, first - kDrawSlack);
+}
+
+int32_t TProseView::LastOffsetIn(const VRect& area) const {
+  StyledDoc doc = GetDoc();
+  int32_t last = 0;
+  for (int32_t h : {area.left, (area.left + area.right) / 2, area.right})
+    last = std::max(last, ProseOffsetAtPoint(doc, ViewToEngine(VPoint{area.bottom, h})));
+  return std::min(ProseTextLength(doc), last + kDrawSlack);
 }
 
 VCoordinate TProseView::AdjustPageBreak(VHSelect direction, VCoordinate previous, VCoordinate proposed) {

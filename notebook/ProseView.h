@@ -39,6 +39,8 @@ constexpr EventNumber kTextChangedEvent = 10013;
 constexpr EventNumber kTextHeightChangedEvent = 10014;
 constexpr int32_t kStyleChangeCode = 9099;
 constexpr int32_t kRulerChangeCode = 1;
+// The characters laid out at each idle pass of a text that is not laid out whole yet.
+constexpr int32_t kIdleLayoutCharacters = 6000;
 
 // Command numbers of the text commands.
 enum : CommandNumber {
@@ -135,6 +137,12 @@ class TProseView : public TDocumentView {
   // ---- Geometry ----
   // After scrolling or a move: the engine's scroll and visible area follow the view.
   virtual void RecomputeCoordinates();
+  // Lays the text out through some more characters after a read (the rest is laid out as it is
+  // drawn or at idle time); answers whether some is left. Does nothing once all is laid out.
+  bool LayOutSomeMore(int32_t characters);
+  bool IsLaidOutWhole() const { return fIdleLayoutThrough < 0; }
+  // Called when the idle layout has reached the end of the text.
+  virtual void LaidOutWhole() {}
   virtual int32_t GetNaturalHeight() const;
   // The extent the view wants (scaled), at least its scroller's size.
   virtual VRect GetNaturalFrame() const;
@@ -160,6 +168,9 @@ class TProseView : public TDocumentView {
 
   // ---- Drawing and printing ----
   void Draw(const VRect& area) override;
+  // The characters an area of the view may show, with some slack: the first and the last.
+  int32_t FirstOffsetIn(const VRect& area) const;
+  int32_t LastOffsetIn(const VRect& area) const;
   // The page break after previous on the axis: at a vertical position, moved up to the top of the
   // line it would cut.
   virtual VCoordinate AdjustPageBreak(VHSelect direction, VCoordinate previous, VCoordinate proposed);
@@ -284,6 +295,9 @@ class TProseView : public TDocumentView {
   int32_t fApplicableFaces = -1;
   int32_t fChangeCount = 0;
   int32_t fZoom = kMagnification100;
+  // A text read from a stream is laid out as it is shown and, piece by piece, at idle time; this
+  // is how far the idle layout has come (-1 when it has nothing left to do).
+  int32_t fIdleLayoutThrough = -1;
   int16_t fFormatAbilities = kDefaultFormatAbilities;
   UndoHandle fUndo = nullptr;
   std::unique_ptr<CGrafTextPort> fTextPort;

@@ -80,11 +80,20 @@ void TProseRulerView::SetTextView(TParentView* view) {
 
 VRect TProseRulerView::GetRulerPage() const {
   if (fTextView == nullptr || fTextView->GetDoc() == nullptr) return VRect{};
-  int32_t start = 0;
-  int32_t end = 0;
-  fTextView->GetSelection(start, end);
-  const int16_t page = std::max<int16_t>(1, ProsePageAt(fTextView->GetDoc(), start));
-  return fTextView->GetPageRect(page, false);
+  int32_t page = 1;
+  if (fTextView->IsLaidOutWhole()) {
+    int32_t start = 0;
+    int32_t end = 0;
+    fTextView->GetSelection(start, end);
+    page = ProsePageAt(fTextView->GetDoc(), start);
+  } else {
+    // While a text just read is still being laid out, the page at the top of the view stands in
+    // for the selection's (finding that one would lay out the text up to the selection).
+    VRect visible;
+    if (fTextView->GetVisibleRect(visible))
+      page = GetPageNumberAt(fTextView->GetPageLayout(), UnscaleX(fTextView, visible.top));
+  }
+  return fTextView->GetPageRect(int16_t(std::clamp(page, 1, 32767)), false);
 }
 
 void TProseRulerView::Update(bool redraw) {
