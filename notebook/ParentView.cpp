@@ -207,12 +207,15 @@ void TParentView::ChildAdded(TView* view) {
                    b.left + std::min(b.Width(), fLayout.pageWidth)};
     child->MapBounds(b, to, false);
   }
+  // Placed on the page by its bounds as narrowed (the bounds before would move a figure narrowed
+  // from a huge width far to the left).
+  const VRect n = child->GetBounds();
   const VRect place{0, 0, kMaxChildCoordinate, kMaxChildCoordinate};
   VRect inside;
-  if (!SectVRect(b, place, inside) || inside != b) {
-    const VPoint in{std::max(0, -b.top), std::max(0, -b.left)};
+  if (!SectVRect(n, place, inside) || inside != n) {
+    const VPoint in{std::max(0, -n.top), std::max(0, -n.left)};
     if (in.v > 0 || in.h > 0) child->MoveBy(in, false);
-    const VPoint back{std::min(0, kMaxChildCoordinate - b.bottom), std::min(0, kMaxChildCoordinate - b.right)};
+    const VPoint back{std::min(0, kMaxChildCoordinate - n.bottom), std::min(0, kMaxChildCoordinate - n.right)};
     if (back.v < 0 || back.h < 0) child->MoveBy(back, false);
   }
   child->SetParent(this);

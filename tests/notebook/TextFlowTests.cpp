@@ -141,6 +141,10 @@ TEST_F(TextFlow, FiguresOutsideThePageAreMovedInAndNarrowedToThePage) {
   EXPECT_EQ(off->GetBounds(), (VRect{0, 0, 50, 100}));
   TChildView* wide = MakeRectangleFigure(fView, VRect{300, 10, 350, 1000});
   EXPECT_EQ(wide->GetBounds(), (VRect{300, 10, 350, 10 + 612}));
+  // Narrowed from beyond the farthest place a figure may reach, it stays where it starts (it is
+  // not moved back by its old width).
+  TChildView* huge = MakeRectangleFigure(fView, VRect{400, 100, 450, 14614788});
+  EXPECT_EQ(huge->GetBounds(), (VRect{400, 100, 450, 100 + 612}));
 }
 
 TEST_F(TextFlow, RemovingAFigureGivesItsPlaceBackToTheText) {
