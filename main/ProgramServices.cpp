@@ -92,8 +92,8 @@ void CProgramServices::MakeServices(TQuillon& application) {
   //   the format manager TFormatManager and the style-sheet manager TStyleSheetManager (ui):
   MakeFormatMenus();
   //   the sequence searcher TSequenceSearcher and the typing monitor TSequenceMonitor (sequence
-  //   editor), the notebook searcher TNotebookSearcher (notebooks);
-  //   the drawing tools, SetUpDrawingTools (notebooks).
+  //   editor), the notebook searcher TNotebookSearcher (notebooks). (The drawing tools of the
+  //   notebooks come with the hooks: InstallNotebookServicesOfProgram.)
 }
 
 void CProgramServices::DeleteServices(TQuillon& application) {
