@@ -32,6 +32,36 @@ TEventHandler* ContextOf(TView* view) {
   return view->GetWindow();
 }
 
+// After the ruler changed the paragraphs: the text drawn again, its height, the change told and
+// the ruler showing the paragraphs' values.
+void FinishRulerChange(TParentView* text, TProseRulerView* ruler, int32_t heightBefore, int32_t change) {
+  text->ForceRedraw();
+  if (text->GetTextHeight(false) != heightBefore) text->HeightChanged();
+  if (change == cProseUndo) text->RevealSelection(true);
+  text->NoteChange(change);
+  ruler->Update(true);
+}
+
+// A tab of the selection's paragraphs moved from one ruler place to another: -1 for the old place
+// adds it, -1 for the new one (in the tab's position) removes it.
+void MoveRulerTab(TParentView* text, TProseRulerView* ruler, int32_t oldPosition, const ProseTab& moved) {
+  StyledDoc doc = text->GetDoc();
+  const int32_t before = text->GetTextHeight(false);
+  if (oldPosition >= 0) SetProseTab(doc, -1, -1, ProseTab{0, ruler->FromRulerX(oldPosition, true), 0}, kProseDrawNone);
+  if (moved.position >= 0)
+    SetProseTab(doc, -1, -1, ProseTab{moved.kind, ruler->FromRulerX(moved.position, true), moved.leader},
+                text->EditDrawMode());
+  FinishRulerChange(text, ruler, before, kRulerChangeCode);
+}
+
+// Undoing a ruler edit: on the selection it was made on, the engine's undo record performed.
+void UndoRulerChange(TParentView* text, TProseRulerView* ruler, const int32_t selection[2]) {
+  text->SetSelection(selection[0], selection[1], true);
+  const int32_t before = text->GetTextHeight(false);
+  text->PerformUndo(true);
+  FinishRulerChange(text, ruler, before, cProseUndo);
+}
+
 int32_t Zoom(const TParentView* view) { return view != nullptr ? view->GetScale() : kMagnification100; }
 
 int32_t ScaleX(const TParentView* view, int32_t x) {
@@ -406,26 +436,12 @@ TTracker* TProseTabTracker::TrackMouse(TrackPhase phase, VPoint& anchor, VPoint&
 }
 
 void TProseTabTracker::Perform() {
-  StyledDoc doc = fTextView->GetDoc();
-  const int32_t before = fTextView->GetTextHeight(false);
-  if (fOldPosition >= 0) SetProseTab(doc, -1, -1, ProseTab{0, fRuler->FromRulerX(fOldPosition, true), 0}, kProseDrawNone);
-  if (fNewPosition >= 0)
-    SetProseTab(doc, -1, -1, ProseTab{fKind, fRuler->FromRulerX(fNewPosition, true), fLeader}, fTextView->EditDrawMode());
-  else fTextView->ForceRedraw();
-  if (fTextView->GetTextHeight(false) != before) fTextView->HeightChanged();
-  fTextView->NoteChange(kRulerChangeCode);
-  fRuler->Update(true);
+  MoveRulerTab(fTextView, fRuler, fOldPosition, ProseTab{fKind, fNewPosition, fLeader});
   TTracker::Perform();
 }
 
 void TProseTabTracker::Undo() {
-  fTextView->SetSelection(fSelection[0], fSelection[1], true);
-  const int32_t before = fTextView->GetTextHeight(false);
-  fTextView->PerformUndo(true);
-  if (fTextView->GetTextHeight(false) != before) fTextView->HeightChanged();
-  fTextView->RevealSelection(true);
-  fTextView->NoteChange(cProseUndo);
-  fRuler->Update(true);
+  UndoRulerChange(fTextView, fRuler, fSelection);
   TTracker::Undo();
 }
 
@@ -522,22 +538,12 @@ TTracker* TProseIndentTracker::TrackMouse(TrackPhase phase, VPoint& anchor, VPoi
 void TProseIndentTracker::Perform() {
   const int32_t before = fTextView->GetTextHeight(false);
   SetProseIndents(fTextView->GetDoc(), -1, -1, fNew, fMask, fTextView->EditDrawMode());
-  fTextView->ForceRedraw();
-  if (fTextView->GetTextHeight(false) != before) fTextView->HeightChanged();
-  fTextView->NoteChange(kRulerChangeCode);
-  fRuler->Update(true);
+  FinishRulerChange(fTextView, fRuler, before, kRulerChangeCode);
   TTracker::Perform();
 }
 
 void TProseIndentTracker::Undo() {
-  fTextView->SetSelection(fSelection[0], fSelection[1], true);
-  const int32_t before = fTextView->GetTextHeight(false);
-  fTextView->PerformUndo(true);
-  fTextView->ForceRedraw();
-  if (fTextView->GetTextHeight(false) != before) fTextView->HeightChanged();
-  fTextView->RevealSelection(true);
-  fTextView->NoteChange(cProseUndo);
-  fRuler->Update(true);
+  UndoRulerChange(fTextView, fRuler, fSelection);
   TTracker::Undo();
 }
 
@@ -566,27 +572,12 @@ TProseTabCommand::TProseTabCommand(TProseRulerView* ruler, int32_t oldPosition, 
 bool TProseTabCommand::RefersToView(const TView* view) const { return view == fRuler || view == fTextView; }
 
 void TProseTabCommand::Perform() {
-  StyledDoc doc = fTextView->GetDoc();
-  const int32_t before = fTextView->GetTextHeight(false);
-  if (fOldPosition >= 0) SetProseTab(doc, -1, -1, ProseTab{0, fRuler->FromRulerX(fOldPosition, true), 0}, kProseDrawNone);
-  if (fNewPosition >= 0)
-    SetProseTab(doc, -1, -1, ProseTab{fKind, fRuler->FromRulerX(fNewPosition, true), fLeader}, fTextView->EditDrawMode());
-  fTextView->ForceRedraw();
-  if (fTextView->GetTextHeight(false) != before) fTextView->HeightChanged();
-  fTextView->NoteChange(kRulerChangeCode);
-  fRuler->Update(true);
+  MoveRulerTab(fTextView, fRuler, fOldPosition, ProseTab{fKind, fNewPosition, fLeader});
   TCommand::Perform();
 }
 
 void TProseTabCommand::Undo() {
-  fTextView->SetSelection(fSelection[0], fSelection[1], true);
-  const int32_t before = fTextView->GetTextHeight(false);
-  fTextView->PerformUndo(true);
-  fTextView->ForceRedraw();
-  if (fTextView->GetTextHeight(false) != before) fTextView->HeightChanged();
-  fTextView->RevealSelection(true);
-  fTextView->NoteChange(cProseUndo);
-  fRuler->Update(true);
+  UndoRulerChange(fTextView, fRuler, fSelection);
   TCommand::Undo();
 }
 
