@@ -17,6 +17,7 @@
 #include "main/Startup.h"
 #include "notebook/NotebookDocument.h"
 #include "notebook/NotebookView.h"
+#include "notebook/ProseAdapters.h"
 #include "notebook/ProseEngine.h"
 #include "notebook/Sidebar.h"
 #include "notebook/ViewPlacement.h"
@@ -222,6 +223,23 @@ TEST_F(NotebookResults, ANotebookWithTextFiguresAndResultsReopensAsItWasSaved) {
   const std::string a = FileBytes(first), b = FileBytes(second);
   EXPECT_EQ(a.size(), b.size());
   EXPECT_TRUE(a == b) << "the second save differs";
+}
+
+// The residues of a sequence handed to a text view while they are edited as text, and taken back
+// with what was written over them.
+TEST_F(NotebookResults, ASequencesResiduesGoIntoATextViewAndComeBackEdited) {
+  TSequence* sequence = Add(*fSequences, "pUC19 site", "GAATTCGGATCC");
+  TProseView view;
+  view.SetProse(std::make_unique<TProse>());
+  CProseSequenceText text(&view);
+  sequence->SetTextEditView(&text);
+  EXPECT_EQ(view.GetText(0, view.GetTextLength()), "GAATTCGGATCC");
+  // Written over in place (the sequence keeps its length while its text is edited).
+  std::unique_ptr<CStream_AC> stream = text.NewTextStream();
+  stream->SetPosition(6);
+  stream->WriteBytes("AAGCTT", 6);
+  sequence->SetTextEditView(nullptr);
+  EXPECT_EQ(Letters(sequence), "GAATTCAAGCTT");
 }
 
 }  // namespace
