@@ -11,8 +11,8 @@
 //
 // Commands of the view (menu 9 while it is active): 10006 page break, 10007 page layout, 10801
 // ruler, 10802-10807 the display switches and the text's invisibles and hidden text, 10809 the
-// display settings, 10202-10205 zoom, 10601-10606 text flow of the selected figures, 10607 their
-// standoff; the Tools menu (101) chooses the drawing tool.
+// display settings, 10202-10205 zoom; the Tools menu (101) chooses the drawing tool. (The numbers
+// of the text-flow and standoff commands are kept here for the notebook commands to come.)
 #pragma once
 
 #include <memory>
