@@ -12,12 +12,31 @@
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "tests/notebook/NotebookTestSupport.h"
+#include "ui/ShapeView.h"
 #include "ui/Shapes.h"
 
 namespace quillon::test {
 namespace {
 
-using NotebookFigures = NotebookTest;
+class NotebookFigures : public NotebookTest {
+ protected:
+  // The dark pixels of the window inside the squares (the figure's coordinates).
+  static int32_t DarkPixelsIn(TWindow* window, TView* figure, const std::vector<VRect>& squares) {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = qttest::GrabWindow(window, width, height);
+    int32_t dark = 0;
+    for (const VRect& square : squares) {
+      const VPoint topLeft = InWindow(figure, VPoint{square.top, square.left});
+      for (int y = topLeft.v; y < topLeft.v + square.Height(); ++y)
+        for (int x = topLeft.h; x < topLeft.h + square.Width(); ++x) {
+          if (x < 0 || y < 0 || x >= width || y >= height) continue;
+          const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+          if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128) ++dark;
+        }
+    }
+    return dark;
+  }
+};
 
 TEST_F(NotebookFigures, EveryToolButTheTableHasAPrototype) {
   MDrawingTools* tools = GetDrawingTools();
@@ -54,6 +73,40 @@ TEST_F(NotebookFigures, ARectangleAndATextBoxAreSketchedWithTheirTools) {
   qttest::Type(window, "In the box");
   EXPECT_EQ(box->GetPane()->GetText(0, box->GetPane()->GetTextLength()), "In the box");
   EXPECT_EQ(view->GetTextLength(), 0);
+}
+
+// The handles of a selected figure on the screen: drawn while it is selected, gone once it is not,
+// also for a figure that draws from a cached picture of itself (a table), whose cache must not
+// keep them.
+TEST_F(NotebookFigures, AFigureShowsItsHandlesOnlyWhileItIsSelected) {
+  struct Case {
+    const char* tool;
+    int16_t item;
+  };
+  for (const Case& c : {Case{"rectangle", 5}, Case{"table", 3}}) {
+    SCOPED_TRACE(c.tool);
+    TNotebookDocument* document = NewNotebook();
+    TNotebookView* view = ViewOf(document);
+    TWindow* window = WindowOf(document);
+    view->HandleMenuCommand(MenuItemCommand(kToolsMenu, c.item));
+    qttest::Drag(window, InWindow(view, VPoint{100, 200}), InWindow(view, VPoint{180, 320}), 6);
+    qttest::Settle();
+    ASSERT_EQ(view->GetChildren().size(), 1u);
+    TChildView* figure = view->GetChildren()[0];
+    ASSERT_TRUE(figure->IsSelected());
+    const std::vector<VRect> squares = GetShapeResizerAdorner()->HandleSquares(figure);
+    ASSERT_EQ(squares.size(), 8u);
+    int32_t area = 0;
+    for (const VRect& square : squares) area += square.Height() * square.Width();
+    // Filled squares, less what the figure's own lines leave of them.
+    EXPECT_GT(DarkPixelsIn(window, figure, squares), area * 3 / 4);
+    qttest::Click(window, InWindow(view, VPoint{400, 60}));
+    qttest::Settle();
+    ASSERT_FALSE(figure->IsSelected());
+    // Only the figure's own lines.
+    EXPECT_LT(DarkPixelsIn(window, figure, squares), area / 4);
+    Close(document);
+  }
 }
 
 }  // namespace
