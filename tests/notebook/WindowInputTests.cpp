@@ -2,6 +2,9 @@
 // a tab dragged from the ruler's well onto the ruler, and text dragged to another place.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/EditingPreferences.h"
 #include "notebook/ProseEngine.h"
 #include "notebook/Ruler.h"
@@ -101,6 +104,45 @@ TEST_F(NotebookWindow, SelectedTextDraggedAfterTheLastWordMovesThere) {
   EXPECT_EQ(AllText(view), "alpha gammabeta ");
   qttest::Key(window, "z", cmdKey);
   EXPECT_EQ(AllText(view), "alpha beta gamma");
+}
+
+// A word typed beside a figure that grows too wide for the stretch of line left of the figure
+// goes whole to the stretch right of it; the window shows it there, as a full redraw does, with
+// nothing left behind.
+TEST_F(NotebookWindow, AWordTypedBesideAFigureIsDrawnWhereTheLayoutPutsIt) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  TWindow* window = WindowOf(document);
+  const std::string before =
+      "Restriction map of pUC19. The plasmid was cut with EcoRI and HindIII and the fragments were run "
+      "on a one percent agarose gel next to a ladder; the bands came out as expected and were cut from "
+      "the gel for ligation ";
+  view->ReplaceText(0, 0, reinterpret_cast<const uint8_t*>(before.data()), int32_t(before.size()), true, false);
+  // Left of the figure, a stretch as wide as "int" and a little more.
+  TChildView* figure = MakeRectangleFigure(view, VRect{69, 60, 169, 210});
+  const VRect kept = view->GetChildExclusionRect(figure);
+  qttest::Click(window, InWindow(view, VPoint{300, 300}));
+  for (char c : std::string("into")) {
+    qttest::Type(window, std::string(1, c));
+    window->UpdateNow();
+  }
+  ASSERT_EQ(AllText(view), before + "into");
+  const int32_t into = int32_t(before.size());
+  LongRect first;
+  ASSERT_TRUE(ProseRangeBounds(view->GetDoc(), into, into + 1, first));
+  ASSERT_GE(VRect(first).left, kept.right) << "the word is not right of the figure: the case is not set up";
+  int width = 0, height = 0;
+  const std::vector<uint32_t> typed = qttest::GrabWindow(window, width, height);
+  window->ForceRedraw();
+  window->UpdateNow();
+  int width2 = 0, height2 = 0;
+  const std::vector<uint32_t> redrawn = qttest::GrabWindow(window, width2, height2);
+  ASSERT_EQ(width, width2);
+  ASSERT_EQ(height, height2);
+  int32_t differing = 0;
+  for (size_t i = 0; i < typed.size(); ++i)
+    if (typed[i] != redrawn[i]) ++differing;
+  EXPECT_EQ(differing, 0) << "what typing drew differs from a full redraw";
 }
 
 }  // namespace
