@@ -41,6 +41,7 @@
 #include "ui/DependentControls.h"
 #include "ui/FormatString.h"
 #include "sequence/Sequence.h"
+#include "sequence_editor/SequenceClipboard.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
@@ -206,6 +207,29 @@ void SequenceDocuments() {
       WriteAlignmentInfo(info, withRun);
       Save("sequence_document", "alignment-settings-with-run", withRun.BytesAsString());
     }
+  }
+}
+
+// Sequence clips as a copy of sequences puts them on the clipboard: two DNA sequences, one with
+// gaps and a comment, and one protein sequence alone.
+void SequenceClips() {
+  RegisterFrameworkViewClasses();
+  RegisterSequenceEditorClasses();
+  for (int32_t kind : {kDNASequenceDocument, kPeptideSequenceDocument}) {
+    std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(kind);
+    TSequenceTree& tree = *clip->GetTree();
+    const bool dna = kind == kDNASequenceDocument;
+    TSequence* first = tree.AddNewSequence(0, dna ? "pUC19 fragment" : "ubiquitin", kTreeNewEntryFlags, 0);
+    const std::string residues = dna ? "ACGTTGCAAGG--CTTAACGT" : "MQIFVKTLTGKTITLEVEPS";
+    first->InsertResidues(0, residues.data(), int32_t(residues.size()));
+    if (dna) {
+      first->GetInfo()->SetCommentText("from a plasmid", 14);
+      TSequence* second = tree.AddNewSequence(0, "second", kTreeNewEntryFlags, 0);
+      second->InsertResidues(0, residues.data(), 6);
+    }
+    clip->SetTitle(dna ? "Plasmids (0:21)" : "Proteins (0:20)");
+    clip->FitFrame();
+    Save("sequence_clip", dna ? "nucl-two" : "pep1-one", clip->ClipDataBytes());
   }
 }
 
@@ -390,6 +414,7 @@ int main(int argc, char** argv) {
     ViewsAndResources();
     RegisterAnalysisFrameworkClasses();
     SequenceDocuments();
+    SequenceClips();
     FigureSeeds();
     TableViews();
     NotebookSeeds();

@@ -19,6 +19,7 @@
 #include "ui/DocumentView.h"
 #include "ui/FormatMenus.h"
 #include "ui/ViewKinds.h"
+#include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceDocumentServices.h"
 
 namespace {
@@ -131,6 +132,8 @@ TView* CProgramServices::MakeClipboardView(TDocument& document, int16_t viewKind
   view->ReadFrom(stream);
   return view.release();
 }
+
+TView* CProgramServices::MakeClipboardViewFromScrap() { return MakeSequenceClipViewFromScrap(); }
 
 bool CProgramServices::ShowAliasResolutionRulesDialog() {
   ::ShowAliasResolutionRulesDialog();

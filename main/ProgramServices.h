@@ -16,6 +16,8 @@ class CProgramServices : public MQuillonServices {
   void MakeServices(TQuillon& application) override;
   void DeleteServices(TQuillon& application) override;
   TView* MakeClipboardView(TDocument& document, int16_t viewKind, CStream_AC& stream) override;
+  // Sequences put on the system clipboard ('NUCL', 'PEPT', 'NUC1', 'PEP1').
+  TView* MakeClipboardViewFromScrap() override;
   bool ShowAliasResolutionRulesDialog() override;
   // The sequence imports (26, 27) through the import dialog; the notebook import is not part of the
   // program yet.
