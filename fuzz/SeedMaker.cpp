@@ -22,6 +22,10 @@
 #include "app/ClippingStream.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
+#include "notebook/NotebookRegistration.h"
+#include "notebook/NotebookView.h"
+#include "notebook/ProseEngine.h"
+#include "notebook/Sidebar.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/Offscreen.h"
@@ -309,6 +313,56 @@ void FigureSeeds() {
   placeholder->SetOriginal(nullptr);
 }
 
+// Notebook contents: the stamp, then the notebook view's stream.
+std::string NotebookContent(TNotebookView& view) {
+  CMemoryStream_AC stream;
+  WriteCurrentVersionStamp(stream);
+  view.WriteTo(stream);
+  return stream.BytesAsString();
+}
+
+void NotebookSeeds() {
+  RegisterFrameworkViewClasses();
+  RegisterFigureClasses();
+  RegisterNotebookClasses();
+  TViewDocument document(nullptr);
+  {
+    TNotebookView empty;
+    empty.SetDocument(&document);
+    empty.SetProse(std::make_unique<TProse>());
+    Save("notebook_content", "empty", NotebookContent(empty));
+  }
+  TNotebookView view;
+  view.SetDocument(&document);
+  view.SetProse(std::make_unique<TProse>());
+  const std::string text = "Cloning of the insert\rThe vector was cut with EcoRI.\tThen ligated.\rThe colonies were white.";
+  view.ReplaceText(0, 0, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), false, true);
+  ProseStyle title;
+  title.faceBits = 1;
+  title.faceMask = 1;
+  title.pointSize = 18 << 16;
+  title.sizeUniform = true;
+  title.color = RGBColor{0, 0, 40000};
+  title.colorUniform = true;
+  SetProseStyle(view.GetDoc(), 0, 21, title, 0);
+  SetProseTab(view.GetDoc(), 22, 60, ProseTab{1, 144, 0}, 0);
+  auto* rect = static_cast<TShapeView*>(MakeFigureOfKind(kRectViewKind, &document));
+  rect->SetBounds(VRect{60, 100, 140, 260}, false);
+  view.AddChild(rect, false, false);
+  auto* oval = static_cast<TShapeView*>(MakeFigureOfKind(kOvalViewKind, &document));
+  oval->SetBounds(VRect{160, 40, 200, 120}, false);
+  view.AddChild(oval, false, false);
+  view.SetChildTextFlow(oval, 1, false);
+  view.SetChildStandoff(rect, VPoint{4, 10}, false);
+  auto* box = static_cast<TSidebarView*>(MakeFigureOfKind(kSidebarViewKind, &document));
+  box->SetBounds(VRect{220, 40, 280, 240}, false);
+  view.AddChild(box, false, false);
+  box->GetPane()->SetTextFromString("A note in a box", false);
+  view.MakeBookmarks().AddBookmark("The map", rect);
+  view.MakeAppendixes().AddAppendix("Raw data", MakeFigureOfKind(kRoundRectViewKind, &document));
+  Save("notebook_content", "text-figures-bookmark-appendix", NotebookContent(view));
+}
+
 // Table views' streams: a plain table with titles, and one with bold cells and set widths.
 void TableViews() {
   RegisterPanelScrollerClasses();
@@ -363,6 +417,7 @@ int main(int argc, char** argv) {
     SequenceClips();
     FigureSeeds();
     TableViews();
+    NotebookSeeds();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());
     return 1;

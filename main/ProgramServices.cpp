@@ -5,6 +5,7 @@
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
 #include "app/StyledCommentCodec.h"
+#include "notebook/NotebookRegistration.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/File.h"
 #include "platform/framework/CommandNumbers.h"
@@ -93,8 +94,8 @@ void CProgramServices::MakeServices(TQuillon& application) {
   //   the format manager TFormatManager and the style-sheet manager TStyleSheetManager (ui):
   MakeFormatMenus();
   //   the sequence searcher TSequenceSearcher and the typing monitor TSequenceMonitor (sequence
-  //   editor), the notebook searcher TNotebookSearcher (notebooks);
-  //   the drawing tools, SetUpDrawingTools (notebooks).
+  //   editor), the notebook searcher TNotebookSearcher (notebooks). (The drawing tools of the
+  //   notebooks come with the hooks: InstallNotebookServicesOfProgram.)
 }
 
 void CProgramServices::DeleteServices(TQuillon& application) {
@@ -154,12 +155,14 @@ void InstallProgramHooks() {
   SetJPEGEncoder(&EncodeJPEG);
   SetDocumentOpener(&gDocumentOpener);
   InstallTextEngineCommentCodec();
+  InstallNotebookServicesOfProgram();
   InstallSequenceDocumentServices();
   SetQuillonServices(&GetProgramServices());
 }
 
 void RemoveProgramHooks() {
   SetQuillonServices(nullptr);
+  RemoveNotebookServicesOfProgram();
   RemoveSequenceDocumentServices();
   SetDocumentOpener(nullptr);
   SetJPEGEncoder({});
