@@ -17,6 +17,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/FigureHost.h"
+#include "tests/ui/QtFixture.h"
 #include "ui/ArrowView.h"
 #include "ui/FigureRegistration.h"
 #include "ui/GraphicFrameDialogs.h"
@@ -288,22 +289,9 @@ TEST_F(FigureWindows, ShapesLookAsTheyShould) {
   PicHandle picture = Host().MakePictureOfArea(VRect{0, 0, 220, 420});
   const CPixelImage image = RenderPictureImage(picture);
   KillPicture(picture);
+  ExpectMatchesGoldenImage(image, "figures/shapes.png");
   std::vector<uint32_t> actual;
   for (uint32_t p : image.pixels) actual.push_back(p & 0xFFFFFF);
-  const fs::path golden = quillon::test::DataPath("figures/shapes.png");
-  if (std::getenv("QUILLON_UPDATE_GOLDENS") != nullptr) {
-    fs::create_directories(golden.parent_path());
-    ASSERT_TRUE(qttest::WritePNGFile(golden.string(), actual, image.width, image.height));
-  }
-  std::vector<uint32_t> expected;
-  int width = 0, height = 0;
-  ASSERT_TRUE(qttest::ReadImageFile(golden.string(), expected, width, height)) << golden;
-  ASSERT_EQ(width, image.width);
-  ASSERT_EQ(height, image.height);
-  size_t differing = 0;
-  for (size_t i = 0; i < expected.size(); ++i)
-    if (expected[i] != actual[i]) ++differing;
-  EXPECT_EQ(differing, 0u);
   // Spot checks that need no image: the rectangle's frame line 3 outside it, its shadow below.
   auto at = [&](int v, int h) { return actual[size_t(v) * size_t(image.width) + size_t(h)]; };
   EXPECT_EQ(at(50, 16), 0x000000u);   // the frame's left line
