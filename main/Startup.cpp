@@ -6,7 +6,9 @@
 #include <memory>
 #include <system_error>
 
+#include "analyses/dna/Composition.h"
 #include "analyses/dna/ShuffleTransforms.h"
+#include "analyses/protein/ProfileScales.h"
 #include "analysis/Analysis.h"
 #include "app/BundleInfo.h"
 #include "app/Copyable.h"
@@ -144,6 +146,8 @@ void RegisterProgramClasses() {
   //   TAnalysisSetup, TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
   //   parameter classes (TChouFasmanArgs to TTestCodeArgs), with the sequence transforms:
   RegisterDnaTransformClasses();
+  RegisterCompositionClasses();  // composition along the sequence, base and amino-acid composition
+  RegisterProfileClasses();      // the sliding-window profiles and their results view
   //   TSummaryResults, the internet analyses, TInternetResults, TWebPageResults; then
   //   TControlPanelItem:
   RegisterControlPanelItemClasses();
