@@ -26,6 +26,7 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/HIEvents.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/Printing.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/ViewServer.h"
@@ -203,6 +204,7 @@ int RunSteps(int argc, char** argv) {
     // 1. The framework: the window system, the alerts in windows, the framework's view classes.
     InitQtPlatform(argc, argv);
     InstallWindowedAlertPresenter();
+    InstallMenuTablePopupLoader();
     gAlertsReady = true;
     RegisterFrameworkViewClasses();
     RegisterHIViewClasses();
