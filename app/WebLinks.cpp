@@ -1,6 +1,7 @@
 #include "app/WebLinks.h"
 
 #include <cctype>
+#include <filesystem>
 #include <system_error>
 
 #include "app/PropertyList.h"

@@ -5,9 +5,9 @@
 // changed without touching the program): 1007 the maker's web page, 1008 the online support page.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
+#include "platform/core/PathForward.h"
 #include "platform/core/Types.h"
 
 constexpr ResID kMakerWebPageString = 1007;

@@ -1,6 +1,7 @@
 #include "main/ProgramServices.h"
 
 #include "analysis/AnalysisScheduler.h"
+#include <filesystem>
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
 #include "app/StyledCommentCodec.h"

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"

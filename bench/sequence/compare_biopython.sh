@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Reading and writing a whole bacterial genome in GenBank, side by side with Biopython's SeqIO
 # (Debian python3-biopython) on the same file in the same run, with each one's time and peak
-# memory. Needs a build with -DQUILLON_BENCH=ON:
+# memory. Uses the benchmark program of the build (scripts/quillon.sh build):
 #   bench/sequence/compare_biopython.sh [build-dir] [genome.gbk or .gbk.gz]
 # The default genome is E. coli K-12 (4.6 Mb) from the test data.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-build=${1:-build-bench}
+build=${1:-$here/build}
 genome=${2:-$here/tests/data/sequence/cct-NC_000913.gbk.gz}
 bench="$build/bench/sequence/bench_seqfiles"
 work=$(mktemp -d)

@@ -2,6 +2,7 @@
 // Help items, the enabling and dispatch of its commands along the target chain, undo and redo
 // by key, its dialogs built from view resources and dismissed by buttons and command keys, the
 // clipboard view, the web links, the alias-resolution rules and the application's preferences.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -295,8 +296,10 @@ TEST_F(QuillonApplication, TheDataFolderMovesOnlyWhenAFolderIsChosen) {
     EXPECT_EQ(folders.asked, 1);
     EXPECT_EQ(folders.command, kDataFolderLocationCommand);
   }
-  EXPECT_TRUE(fServices->calls.empty());
+  // Nothing moved (the program may have been brought to the front meanwhile).
+  EXPECT_THAT(fServices->calls, ::testing::Each(::testing::Eq("resume")));
   EXPECT_TRUE(told.empty());
+  fServices->calls.clear();
   {
     // Return chooses, and a folder is chosen: the lists are written, the place stored, the lists
     // read again, and the user is told that the folders move there at the next start.

@@ -420,13 +420,39 @@ TEST_F(Sequences, NucleotideKinds) {
   EXPECT_THROW(NewSequenceOfKind(3), std::logic_error);
 }
 
+// Undoing a change gives the sequence back the date it had before the change. The sequence is
+// read from a record dated a day back, so that the change's own date differs from it whatever
+// the clock's resolution.
 TEST_F(Sequences, ChangeDatesUndo) {
-  auto s = Make("ACGT");
-  const uint32_t before = s->GetModificationDate();
-  s->MarkChanged(0);
-  s->MarkChanged(101);
-  EXPECT_EQ(s->GetModificationDate(), before);
-  EXPECT_GT(host.infoChanges, 0);
+  auto made = Make("ACGT");
+  CMemoryStream_AC written;
+  made->WriteTo(written);
+  std::string bytes = written.BytesAsString();
+  // In the record the modification date follows the unique id.
+  CMemoryStream_AC idAndDate;
+  idAndDate.WriteLong(made->GetUniqueID());
+  idAndDate.WriteUnsignedLong(made->GetModificationDate());
+  const size_t at = bytes.find(idAndDate.BytesAsString());
+  ASSERT_NE(at, std::string::npos);
+  const uint32_t dayBefore = made->GetModificationDate() - 24 * 3600;
+  CMemoryStream_AC date;
+  date.WriteUnsignedLong(dayBefore);
+  bytes.replace(at + 4, 4, date.BytesAsString());
+
+  CMemoryStream_AC record(bytes);
+  TNucleotideSequence s;
+  s.ReadFrom(record);
+  ASSERT_EQ(s.GetModificationDate(), dayBefore);
+  s.MarkChanged(0);
+  EXPECT_GT(s.GetModificationDate(), dayBefore);
+  s.MarkChanged(101);  // the change undone
+  EXPECT_EQ(s.GetModificationDate(), dayBefore);
+
+  // The host hears of the changes.
+  const int changes = host.infoChanges;
+  made->MarkChanged(0);
+  made->MarkChanged(101);
+  EXPECT_GT(host.infoChanges, changes);
 }
 
 TEST_F(Sequences, TaggedText) {

@@ -50,7 +50,6 @@ class HierarchicalPopupTest : public QtUiTest {
     QtUiTest::SetUp();
     // The Qt layer installs its own menu host: the fake one comes after it.
     SetMenuBarHost(&fHost);
-    RegisterHierarchicalPopupClasses();
     auto* top = new TMenu(2510, "Molecule");
     top->AppendItem("DNA", 5001);
     top->AppendItem("Protein");

@@ -150,7 +150,8 @@ struct QtSide {
     for (int32_t start = 0; start < int32_t(text.size());) {
       while (styleRuns[run + 1].start <= start) ++run;
       const StyleInfo& s = styles[styleRuns[run].index];
-      int32_t end = std::min<int32_t>(styleRuns[run + 1].start, int32_t(text.size()));
+      const int32_t nextRun = styleRuns[run + 1].start;  // a packed field: copied, not bound
+      int32_t end = std::min<int32_t>(nextRun, int32_t(text.size()));
       QTextCharFormat format;
       format.setFont(FontFor(int(GetStylePointSize(e.doc, &s) >> 16),
                              (s.attributes[kAttrBold] != 0 ? 1 : 0) | (s.attributes[kAttrItalic] != 0 ? 2 : 0)));

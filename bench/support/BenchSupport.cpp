@@ -1,0 +1,60 @@
+#include "bench/support/BenchSupport.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace quillon::bench {
+
+namespace {
+
+bool gSmall = false;
+
+}  // namespace
+
+CheckingReporter::CheckingReporter()
+    : benchmark::ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+void CheckingReporter::ReportRuns(const std::vector<Run>& runs) {
+  for (const Run& run : runs)
+    if (run.error_occurred) {
+      ++fErrors;
+      std::fprintf(stderr, "benchmark %s failed: %s\n", run.benchmark_name().c_str(),
+                   run.error_message.c_str());
+    }
+  benchmark::ConsoleReporter::ReportRuns(runs);
+}
+
+bool SmallInputs() { return gSmall; }
+
+int RunBenchmarks(int argc, char** argv, CheckingReporter* reporter) {
+  std::vector<char*> args;
+  std::string minTime = "--benchmark_min_time=0";
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], "--small") == 0) {
+      gSmall = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  // Small inputs are run once each: the shortest time a benchmark may take is none.
+  if (gSmall) args.insert(args.begin() + 1, minTime.data());
+  int count = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  CheckingReporter own;
+  if (reporter == nullptr) reporter = &own;
+  const size_t ran = benchmark::RunSpecifiedBenchmarks(reporter);
+  benchmark::Shutdown();
+  if (ran == 0) {
+    std::fprintf(stderr, "no benchmark matched the filter\n");
+    return 1;
+  }
+  return reporter->Errors() == 0 ? 0 : 1;
+}
+
+}  // namespace quillon::bench
