@@ -46,6 +46,8 @@
 #include "platform/framework/ViewServer.h"
 #include "app/ViewDocument.h"
 #include "app/StyledCommentCodec.h"
+#include "analyses/dna/Composition.h"
+#include "analyses/protein/ProfileScales.h"
 
 namespace fs = std::filesystem;
 
@@ -250,6 +252,27 @@ void TableViews() {
   }
 }
 
+// Stored analysis parameters (the analysis_args target: a class byte, then the record): each
+// class as made, and a profile holding a residue copy.
+void AnalysisArgsSeeds() {
+  RegisterCompositionClasses();
+  RegisterProfileClasses();
+  const std::pair<uint8_t, ClassID_AC> classes[] = {{0, kCompositionArgsClassID}, {1, kBaseCompositionArgsClassID},
+                                                    {2, kAminoCompositionArgsClassID}, {4, kPeptideWindowArgsClassID},
+                                                    {7, kSurfaceProbabilityArgsClassID}, {9, kHydrophobicityArgsClassID}};
+  for (const auto& [selector, id] : classes) {
+    std::unique_ptr<TAnalysisArgs> args(dynamic_cast<TAnalysisArgs*>(NewObjectByClassId(id)));
+    if (auto* profile = dynamic_cast<TSlidingWindowArgs*>(args.get())) {
+      profile->fWindow = 9;
+      profile->fHasResidues = selector == 9;
+      profile->fResidues = selector == 9 ? "MKTAYIAKQRQISFVKSHFSRQ" : "";
+    }
+    CMemoryStream_AC stream;
+    args->WriteTo(stream);
+    Save("analysis_args", "class-" + std::to_string(selector), std::string(1, char(selector)) + stream.BytesAsString());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -274,6 +297,7 @@ int main(int argc, char** argv) {
     ViewsAndResources();
     FigureSeeds();
     TableViews();
+    AnalysisArgsSeeds();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());
     return 1;
