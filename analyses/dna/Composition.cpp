@@ -182,8 +182,10 @@ void TCompositionArgs::CreateResults() {
   auto result = std::make_unique<TResidueResults>(GetOutputDocument(), kCompositionAlongViewKind, run->GetTitle(), 1,
                                                   numbering, input != nullptr ? input->GetLength() : 0, 0.0f, yMax);
   result->SetReferenceValue(true, reference);
-  fPoints = RequireCast<T2DGraphPoints>(result->GetDataSet(1));
-  Require(fPoints != nullptr);
+  // A point per window position: a genome's points go into the large blocks of a notebook.
+  result->DataSets().DeleteAll();
+  fPoints = new T2DGraphPoints(GetOutputDocument(), kLargeDataSetBlockKind);
+  result->DataSets().Append(fPoints);
   fPoints->SetXStep(float(fStep));
   if (TAxisFormat* y = result->GetYAxis()) y->SetTitle(axisTitle);
   GetRunResults()->Append(result.release());
@@ -197,6 +199,7 @@ void TCompositionArgs::ReadIndexes(uint8_t* buffer, int32_t count) {
 
 void TCompositionArgs::Compute() {
   fPointCountdown = 0;
+  fPendingCount = 0;
   TSequenceStream* input = GetInputStream(1);
   auto* result = GetRunResults() != nullptr ? RequireCast<TGraphResults>(GetRunResults()->At(1)) : nullptr;
   if (input == nullptr || result == nullptr) return;
@@ -219,8 +222,16 @@ void TCompositionArgs::Compute() {
   }
   Counters counters = {};
   std::vector<uint8_t> buffer(static_cast<size_t>(window));
+  for (int i = 0; i < 4; ++i) fWeights[kFlagCounter[i]] = (fBaseFlags & kBaseBoxFlags[i]) != 0 ? 1 : 0;
   CountFirstWindow(counters, buffer.data(), firstX);
   SlideWindow(firstX + 1, counters, buffer.data(), slides);
+  FlushPoints();
+}
+
+void TCompositionArgs::FlushPoints() {
+  if (fPendingCount == 0) return;
+  fPoints->AddPoints(fPending.data(), int32_t(fPendingCount));
+  fPendingCount = 0;
 }
 
 void TCompositionArgs::CountFirstWindow(Counters& counters, uint8_t* buffer, int32_t x) {
@@ -240,32 +251,47 @@ void TCompositionArgs::SlideWindow(int32_t x, Counters& counters, uint8_t* buffe
   // piece is never longer than the sequence.
   const int32_t piece = std::min(kReadAhead, input->GetLength());
   fReadBuffer.resize(size_t(piece));
-  int32_t ahead = 0;
+  // The window's sum of the chosen bases, kept as the window slides: what AddPoint computes from
+  // the counters, without walking them for every position.
+  uint32_t sum = 0;
+  for (int i = 1; i <= 4; ++i) sum += fWeights[i] * counters[i];
+  const float scale = fPercent ? 100.0f / float(window) : 1.0f;
   int32_t cursor = 0;
   float position = float(x);
-  for (int32_t k = 1; k <= slides; ++k) {
-    if (fReadCursor >= ahead) {
-      ahead = std::min(piece, slides - k + 1);
-      ReadIndexes(fReadBuffer.data(), ahead);
-      fReadCursor = 0;
+  for (int32_t done = 0; done < slides;) {
+    const int32_t count = std::min(piece, slides - done);
+    ReadIndexes(fReadBuffer.data(), count);
+    for (int32_t i = 0; i < count; ++i) {
+      const uint8_t leaving = buffer[cursor];
+      const uint8_t entering = fReadBuffer[size_t(i)];
+      --counters[leaving];
+      ++counters[entering];
+      sum += fWeights[entering] - fWeights[leaving];
+      buffer[cursor] = entering;
+      if (++cursor == window) cursor = 0;
+      const int32_t k = done + i + 1;
+      // The points so far go to the point set before the run lets a view draw them.
+      if (run != nullptr && progressEvery > 0 && --progressCountdown == 0) {
+        FlushPoints();
+        run->ReportProgress(int16_t((int64_t(100) * k) / slides), true);
+        progressCountdown = progressEvery;
+      }
+      if (run != nullptr && --yieldCountdown == 0) {
+        FlushPoints();
+        run->YieldAndCheckCancel();
+        yieldCountdown = kSlidesPerYield;
+      }
+      if (fPointCountdown != 0) {
+        --fPointCountdown;
+      } else {
+        fPointCountdown = fStep - 1;
+        fPending[fPendingCount++] = GraphPoint{position, fPercent ? float(sum) * scale : float(sum), 0};
+        if (fPendingCount == kPendingPoints) FlushPoints();
+      }
+      position += 1.0f;
     }
-    --counters[buffer[cursor]];
-    const uint8_t index = fReadBuffer[size_t(fReadCursor++)];
-    buffer[cursor] = index;
-    ++counters[index];
-    if (++cursor == window) cursor = 0;
-    if (run != nullptr && progressEvery > 0 && --progressCountdown == 0) {
-      run->ReportProgress(int16_t((int64_t(100) * k) / slides), true);
-      progressCountdown = progressEvery;
-    }
-    if (run != nullptr && --yieldCountdown == 0) {
-      run->YieldAndCheckCancel();
-      yieldCountdown = kSlidesPerYield;
-    }
-    AddPoint(position, counters, window);
-    position += 1.0f;
+    done += count;
   }
-  fReadCursor = 0;
   fReadBuffer.clear();
 }
 
@@ -275,11 +301,12 @@ void TCompositionArgs::AddPoint(float x, const Counters& counters, int32_t windo
     return;
   }
   fPointCountdown = fStep - 1;
-  float y = 0;
-  for (int i = 0; i < 4; ++i)
-    if ((fBaseFlags & kBaseBoxFlags[i]) != 0) y += float(counters[kFlagCounter[i]]);
+  const uint32_t sum = fWeights[1] * counters[1] + fWeights[2] * counters[2] + fWeights[3] * counters[3] +
+                       fWeights[4] * counters[4];
+  float y = float(sum);
   if (fPercent) y = y * 100.0f / float(window);
-  fPoints->AddPoint(GraphPoint{x, y, 0});
+  fPending[fPendingCount++] = GraphPoint{x, y, 0};
+  if (fPendingCount == kPendingPoints) FlushPoints();
 }
 
 // ---- Histograms ----------------------------------------------------------------------------------

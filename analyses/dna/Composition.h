@@ -33,6 +33,7 @@
 // size below 1) are refused as a damaged document.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -54,9 +55,10 @@ enum : ClassID_AC {
 // Texts of the composition analyses (string list 21001): 1 "Occurences", 2 "Percentage", 3
 // "Other", 4 the prefix of a percent axis title, 5 the separator of the bases in it.
 constexpr ResID kCompositionStrings = 21001;
-// Items of the axis titles list (23800) the histograms use.
+// Items of the axis titles list (23800) the histograms use: the value axis of counts is titled
+// "Count" (item 5; item 8 names residues, which is not what that axis shows).
 constexpr int16_t kCategoryAxisTitle = 1;
-constexpr int16_t kCountAxisTitle = 8;
+constexpr int16_t kCountAxisTitle = 5;
 constexpr int16_t kPercentAxisTitle = 9;
 // View kinds of the composition results.
 constexpr int16_t kHistogramViewKind = 18;
@@ -84,7 +86,7 @@ void CountResidues(TAbstractSequenceStream& stream, int32_t total, int32_t chunk
 
 // ---- Composition along the sequence --------------------------------------------------------------
 
-class TCompositionArgs : public TAnalysisArgs {
+class TCompositionArgs final : public TAnalysisArgs {
  public:
   enum : int32_t { kBaseA = 1, kBaseC = 2, kBaseT = 4, kBaseG = 8 };
   // The window's counters, by base index (only 0-4 are used).
@@ -108,7 +110,11 @@ class TCompositionArgs : public TAnalysisArgs {
 
   virtual void CountFirstWindow(Counters& counters, uint8_t* buffer, int32_t x);
   virtual void SlideWindow(int32_t x, Counters& counters, uint8_t* buffer, int32_t slides);
+  // Adds the point of a window position (every step-th); points reach the point set in pieces,
+  // always before the run reports progress or yields, and at the end. SlideWindow keeps the
+  // window's sum itself and adds its points the same way.
   virtual void AddPoint(float x, const Counters& counters, int32_t window);
+  void FlushPoints();
 
   int32_t fBaseFlags = kBaseC | kBaseG;
   int32_t fWindow = 20;
@@ -121,6 +127,11 @@ class TCompositionArgs : public TAnalysisArgs {
   void ReadIndexes(uint8_t* buffer, int32_t count);
 
   T2DGraphPoints* fPoints = nullptr;  // run-time; owned by the run's result
+  // Points are appended to the point set in pieces of this many.
+  static constexpr size_t kPendingPoints = 4096;
+  std::array<GraphPoint, kPendingPoints> fPending;  // run-time: points not yet in the point set
+  size_t fPendingCount = 0;
+  uint32_t fWeights[5] = {};          // run-time: 1 for the counters of the chosen bases
   std::vector<uint8_t> fReadBuffer;   // run-time: letters read ahead while sliding
   int32_t fReadCursor = 0;
 };

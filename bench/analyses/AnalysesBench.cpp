@@ -29,6 +29,7 @@
 #include "bench/support/BenchSupport.h"
 #include "platform/core/Handles.h"
 #include "platform/files/FileStream.h"
+#include "platform/resources/Resources.h"
 #include "sequence/SequenceSupport.h"
 
 namespace {
@@ -56,6 +57,8 @@ std::string Residues(const char* variable, size_t count, const char* alphabet, u
 
 struct CBench {
   CBench() {
+    // The parameters' names (the run titles) come from the views resource file.
+    views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
     RegisterCopyableClasses();
     RegisterAnalysisFrameworkClasses();
     RegisterCompositionClasses();
@@ -73,7 +76,9 @@ struct CBench {
                         std::ios::binary);
     scale.assign(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>());
   }
+  ~CBench() { CloseResFile(views); }
   quillon::bench::CBenchSequences sequences;
+  ResFileRefNum views = kResFileNotOpened;
   const TSequenceReference* proteinRef = nullptr;
   const TSequenceReference* genomeRef = nullptr;
   int64_t proteinLength = 0;
