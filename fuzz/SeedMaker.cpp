@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@
 #include "app/StyledCommentCodec.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/protein/ProfileScales.h"
+#include "fuzz/EngineSeeds.h"
 
 namespace fs = std::filesystem;
 
@@ -291,6 +293,7 @@ int main(int argc, char** argv) {
     // The engine's own keyed data: the comment without its end position.
     Save("keyed_text", "keyed", comment.substr(4));
     Save("keyed_text", "empty-comment", StyledComment(""));
+    Save("keyed_text", "styled-paragraphs", StyledEngineDocument());
     Save("sequence_tree", "pasted-two", PastedTree());
     Save("construct_file", "construct-19.wlc", ConstructFile(19));
     Save("construct_file", "construct-18.wlc", ConstructFile(18));

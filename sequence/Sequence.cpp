@@ -1,4 +1,5 @@
 #include "sequence/Sequence.h"
+#include "sequence/SequenceTextView.h"
 
 #include <algorithm>
 #include <cstring>
@@ -138,6 +139,7 @@ TSequence* TSequence::CloneForHandler(MSequenceHost* host) const {
 TSequence* TSequence::CopyRange(MSequenceHost* host, int32_t start, int32_t end, int16_t flags) {
   Require(host != nullptr && fResidueStream != nullptr && start >= 0 && start <= end);
   Require(end <= GetLength(flags));
+  if (fTextEditView != nullptr) TakeStyleRunsFromText(fStyleRuns, *fTextEditView);
   std::unique_ptr<TSequence> copy(NewOfSameKind());
   copy->fStyleRuns = SequenceStyleRuns();
   if ((flags & kLockUngapped) != 0) {
@@ -439,7 +441,68 @@ void TSequence::AdoptResidueStream(std::unique_ptr<CStream_AC> stream) {
 int32_t TSequence::GetLength(int16_t flags) const {
   if ((flags & kLockUngapped) != 0 && fPositions != nullptr) return fPositions->UngappedLength();
   if (fResidueStream != nullptr) return int32_t(fResidueStream->GetSize());
+  if (fTextEditView != nullptr) return fTextEditView->TextLength();
   return fStoredLength;
+}
+
+// ---- Text-edit view -------------------------------------------------------------------------------
+
+void TSequence::SetTextEditView(MSequenceTextView* view) {
+  if (fTextEditView != nullptr) {
+    // The residues go back out of the text into the document's block stream.
+    MSequenceTextView* old = fTextEditView;
+    old->SetHighlightStates(0, 2);
+    Require(fDocument != nullptr);
+    int16_t id = fResidueStreamID;
+    std::unique_ptr<CStream_AC> blocks(fDocument->NewBlockStream(id, kSequenceBlockKind));
+    fResidueStreamID = id;
+    blocks->SetSize(old->TextLength());
+    blocks->SetPosition(0);
+    ExportResidues(*blocks);
+    TakeStyleRunsFromText(fStyleRuns, *old);
+    FitStyleRuns(fStyleRuns, int32_t(blocks->GetSize()), fDefaultStyle);
+    DropWindow();
+    fDirty = {};
+    fResidueStream->SetSize(0);
+    fResidueStream = std::move(blocks);
+    fWriteThrough = false;
+    fTextEditView = nullptr;
+    NoteAllResiduesChanged();
+  }
+  if (view == nullptr) return;
+  view->SetActive(false, false);
+  try {
+    view->EmptyText();
+    view->SetDefaultStyle(fDefaultStyle);
+    const int32_t length = HasResidueStream() ? GetStoredLength() : 0;
+    const int32_t growth = view->SetTextGrowth(std::max(16, length / 100));
+    std::unique_ptr<CStream_AC> text;
+    try {
+      text = view->NewTextStream();
+      text->AddBigEndianFilter();
+      if (HasResidueStream()) {
+        FlushCache();
+        ExportResidues(*text);
+      }
+    } catch (...) {
+      view->SetTextGrowth(growth);
+      throw;
+    }
+    view->SetTextGrowth(growth);
+    ApplyStyleRunsToText(fStyleRuns, *view);
+    DropWindow();
+    fDirty = {};
+    // The block stream object closes; its blocks stay in the document for the way back.
+    fResidueStream = std::move(text);
+    fWriteThrough = true;
+    fTextEditView = view;
+    NoteAllResiduesChanged();
+  } catch (...) {
+    view->SetActive(true, true);
+    throw;
+  }
+  view->SetActive(true, true);
+  view->SetHighlightStates(0, 1);
 }
 
 int32_t TSequence::GetStoredLength() const {

@@ -18,6 +18,7 @@
 #include "sequence/StyleRuns.h"
 
 class CStream_AC;
+class MSequenceTextView;
 class TSequenceInfo;
 
 // Lock flags of TSequence::LockResidues.
@@ -128,6 +129,10 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   int16_t GetResidueStreamID() const { return fResidueStreamID; }
   // The residue stream of an attached text-edit pane flushes through on every modifying unlock.
   void SetWriteThrough(bool writeThrough) { fWriteThrough = writeThrough; }
+  // Attaches a text view that edits the residues as text (its text becomes the residue stream and
+  // its faces the residue styles), or with none takes them back into the document's block stream.
+  virtual void SetTextEditView(MSequenceTextView* view);
+  MSequenceTextView* GetTextEditView() const { return fTextEditView; }
 
   // ---- Lengths and numbering ----
   // With flag 1 and a position table, the residue count; else the raw (stored) length.
@@ -224,6 +229,7 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   bool fContainsStop = false;
   bool fKeepsPositions = true;
   bool fWriteThrough = false;
+  MSequenceTextView* fTextEditView = nullptr;
   std::unique_ptr<CStream_AC> fResidueStream;
   std::vector<uint8_t> fWindow;
   int32_t fLockCount = 0;
