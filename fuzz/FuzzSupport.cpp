@@ -13,7 +13,7 @@
 #include "tables/CodonTable.h"
 #include "tables/FiledTable.h"
 #include "tables/TableData.h"
-#include "textengine/CommentCodec.h"
+#include "app/StyledCommentCodec.h"
 
 namespace quillon::fuzz {
 

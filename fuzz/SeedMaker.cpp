@@ -28,7 +28,7 @@
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceTree.h"
 #include "tests/sequence/ConstructFileBytes.h"
-#include "textengine/CommentCodec.h"
+#include "app/StyledCommentCodec.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
-#include "textengine/CommentCodec.h"
+#include "app/StyledCommentCodec.h"
 #include "textengine/EngineInternal.h"
 #include "textengine/KeyedData.h"
 
