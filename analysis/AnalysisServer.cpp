@@ -34,6 +34,7 @@
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "ui/ControlPanelWindow.h"
+#include "ui/NameChooser.h"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +44,9 @@ namespace {
 
 constexpr IDType kSetupList = 'mLst';
 constexpr IDType kDeleteSetupsButton = 'okBt';
+constexpr IDType kManagePrompt = 'text';
+// String list 22003: the title, prompt and button of the saved-setups dialog.
+constexpr ResID kManageSetupsTexts = 22003;
 constexpr IDType kSetupNameField = 'dets';
 constexpr IDType kSetupNameOK = 'okbt';
 constexpr ResID kMessageAlert = 1002;
@@ -335,16 +339,19 @@ void TAnalysisServer::ManageSetups() {
   TMenu* menu = AnalysisMenu();
   if (menu == nullptr) return;
   std::unique_ptr<TWindow> window = MakeDialog(kManageSetupsView);
-  auto* list = RequireCast<TTextListView>(window->FindSubView(kSetupList));
+  // The list dialog is shared with the style sheets: it is worded for the setups here.
+  window->SetTitle(GetIndString(kManageSetupsTexts, 1));
+  if (auto* prompt = dynamic_cast<TStaticText*>(window->FindSubView(kManagePrompt)))
+    prompt->SetText(GetIndString(kManageSetupsTexts, 2), false);
+  if (auto* button = dynamic_cast<TControl*>(window->FindSubView(kDeleteSetupsButton)))
+    button->SetTitle(GetIndString(kManageSetupsTexts, 3), false);
+  auto* list = RequireCast<TMenuListView>(window->FindSubView(kSetupList));
   FailNIL(list);
-  std::vector<std::string> names;
-  for (int16_t item = kLastFixedAnalysisItem + 1; item <= menu->CountItems(); ++item)
-    names.push_back(menu->GetItem(item).text);
-  list->SetItems(names, false);
+  list->SetMenu(kAnalysisMenuID, kLastFixedAnalysisItem);
   const IDType dismisser = PoseModally(window.get());
   const std::vector<int32_t> rows = list->GetSelectedItems();
-  window->Close();
-  window.release();  // the dispatcher deletes it
+  window->Show(false, false);
+  window.reset();
   if (dismisser != kDeleteSetupsButton && dismisser != kSetupList) return;
   // From the last row up, so that the item numbers of the rows still to go stay right.
   std::exception_ptr failure;

@@ -51,7 +51,7 @@ enum : CommandNumber {
 
 enum : ResID {
   kAnalysisChooserView = 20000,
-  kManageSetupsView = 20004,  // the list 'mLst', the buttons 'okBt' (delete) and 'cncl'
+  kManageSetupsView = 20004,  // shared with the style sheets: 'mLst' a menu list, 'okBt' deletes
   kSetupNameView = 20005,     // the field 'dets', the buttons 'okbt' and 'cncl'
   kBusyDialogView = 20031,
   kAnalysisMonitorView = 29000,

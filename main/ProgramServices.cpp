@@ -1,6 +1,7 @@
 #include "main/ProgramServices.h"
 
 #include "analysis/AnalysisScheduler.h"
+#include "analysis/AnalysisServer.h"
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
 #include "app/StyledCommentCodec.h"
@@ -46,6 +47,8 @@ CApplicationDocumentOpener gDocumentOpener;
 
 // Runs the analyses; made with the services and deleted last.
 std::unique_ptr<TAnalysisScheduler> gScheduler;
+// The Analysis menu and the setups; a behaviour of the application while the services exist.
+std::unique_ptr<TAnalysisServer> gServer;
 
 // A document view made from a view resource for a document, without superview.
 TDocumentView* MakeDocumentViewFromResource(ResID resource, TDocument* document) {
@@ -76,7 +79,6 @@ CProgramServices& GetProgramServices() {
 }
 
 void CProgramServices::MakeServices(TQuillon& application) {
-  (void)application;
   // The managers and servers, in this order, join here as their modules become part of the
   // program:
   // The analysis scheduler, a co-handler of the application that executes the runs' bodies
@@ -84,7 +86,9 @@ void CProgramServices::MakeServices(TQuillon& application) {
   gScheduler = std::make_unique<TAnalysisScheduler>();
   gScheduler->Install();
   //   the table server TTableServer (tables), appended to the application's behaviours;
-  //   the analysis server TAnalysisServer (analysis), appended to the application's behaviours;
+  //   the analysis server, appended to the application's behaviours:
+  gServer = std::make_unique<TAnalysisServer>();
+  application.AddBehavior(gServer.get());
   //   the format manager TFormatManager and the style-sheet manager TStyleSheetManager (ui):
   MakeFormatMenus();
   //   the sequence searcher TSequenceSearcher and the typing monitor TSequenceMonitor (sequence
@@ -93,19 +97,24 @@ void CProgramServices::MakeServices(TQuillon& application) {
 }
 
 void CProgramServices::DeleteServices(TQuillon& application) {
-  (void)application;
   // In this order, each when it exists: the table server and then the analysis server taken out
   // of the application's behaviours; the notebook searcher, the sequence searcher, the
   // style-sheet manager, the format manager, the analysis server, the table server and the
   // analysis scheduler deleted.
+  if (gServer != nullptr) application.RemoveBehavior(gServer.get());
   DeleteFormatMenus();
+  gServer.reset();
   if (gScheduler != nullptr) gScheduler->AbortAllRuns();
   gScheduler.reset();
 }
 
 bool CProgramServices::DoApplicationCommand(CommandNumber command) { return DoFormatApplicationCommand(command); }
 void CProgramServices::EnableApplicationCommands() { EnableFormatApplicationCommands(); }
-void CProgramServices::Resume() { FormatMenusResume(); }
+void CProgramServices::Resume() {
+  FormatMenusResume();
+  // Setups saved or deleted meanwhile (by another copy of the program) show in the menu.
+  if (gServer != nullptr) gServer->RebuildSetupsMenu();
+}
 void CProgramServices::Terminate() {
   // Runs still queued when the program ends stop at their next yield point.
   if (gScheduler != nullptr) gScheduler->AbortAllRuns();

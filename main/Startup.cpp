@@ -7,6 +7,9 @@
 
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analysis/Analysis.h"
+#include "analysis/AnalysisChooser.h"
+#include "analysis/AnalysisServer.h"
+#include "analysis/HelpViews.h"
 #include "app/BundleInfo.h"
 #include "app/Copyable.h"
 #include "app/DocumentAlias.h"
@@ -138,7 +141,7 @@ void RegisterProgramClasses() {
   BuildResidueTables();
   //   The analysis framework: TTableResults and the result-table views join first, then:
   RegisterAnalysisFrameworkClasses();  // TAnalysis to TSequenceStream, and the title format
-  //   TAnalysisSetup, TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
+  //   TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
   //   parameter classes (TChouFasmanArgs to TTestCodeArgs), with the sequence transforms:
   RegisterDnaTransformClasses();
   //   TSummaryResults, the internet analyses, TInternetResults, TWebPageResults; then
@@ -174,7 +177,8 @@ void RegisterProgramClasses() {
   //   TSequenceEditorView, TSequenceFeatureView, TSequenceDocumentView, TNameList, TFilterArgs and
   //   TEditSpeechDialog join here.
   RegisterCommandKeyBehaviors();  // TCmdKeyBehavior
-  //   THelpView and TTableChooser join here.
+  RegisterHelpViewClasses();  // THelpView, TAnalysisReferenceView
+  //   TTableChooser joins here.
   RegisterDependentControlClasses();
   RegisterControlPanelClasses();
   RegisterSequenceClasses();
@@ -182,8 +186,10 @@ void RegisterProgramClasses() {
   //   TSequenceSpecListView joins here.
   RegisterFiledTableClasses();  // TFiledTable and the codon tables
   InstallSavedTableChooserWindow();
-  //   TAnalysisArgs, TAnalysisMonitorView, TAnalysisChooser with its prototypes, TTableListView
-  //   and TAnalysisResults join here.
+  //   TAnalysisArgs joined with the framework's classes above.
+  RegisterAnalysisServerClasses();  // TAnalysisSetup, TAnalysisChooser, TAnalysisMonitorView
+  BuildAnalysisPrototypes();  // one parameters object per analysis the program has
+  //   TTableListView joins here.
 }
 
 namespace {
