@@ -10,6 +10,7 @@
 #include "analysis/AnalysisChooser.h"
 #include "analysis/AnalysisServer.h"
 #include "analysis/HelpViews.h"
+#include "analysis/SequenceSpecifierViews.h"
 #include "app/BundleInfo.h"
 #include "app/Copyable.h"
 #include "app/DocumentAlias.h"
@@ -183,7 +184,7 @@ void RegisterProgramClasses() {
   RegisterControlPanelClasses();
   RegisterSequenceClasses();
   RegisterSequenceSpecifierClasses();
-  //   TSequenceSpecListView joins here.
+  RegisterSequenceSpecifierViewClasses();  // the input panel's views
   RegisterFiledTableClasses();  // TFiledTable and the codon tables
   InstallSavedTableChooserWindow();
   //   TAnalysisArgs joined with the framework's classes above.
