@@ -44,7 +44,10 @@ TAnalysisSetup::TAnalysisSetup() = default;
 TAnalysisSetup::TAnalysisSetup(int32_t sequenceKind, bool producesNotebookResults)
     : fInputArgs(NewInputForKind(sequenceKind)),
       fOutputArgs(NewOutputArgs(producesNotebookResults)),
-      fName(kNewSetupName) {}
+      fName(kNewSetupName) {
+  // Without marked sequences to start from, the panel still offers an input to fill.
+  if (fInputArgs == nullptr) fInputArgs = std::make_unique<TInputArgs>(nullptr, sequenceKind == 2 ? 2 : 1);
+}
 
 TAnalysisSetup::~TAnalysisSetup() {
   ForgetAllRuns();

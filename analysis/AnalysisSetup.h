@@ -43,7 +43,8 @@ class TAnalysisSetup : public TObject, public MStreamable_AC, public MDependable
  public:
   TAnalysisSetup();  // for reading: no settings, no analyses
   // The input a new analysis of the kind starts with (the front document's marked sequences, or
-  // none), output settings with the notebook flag, no analyses, the name "Analysis Setup".
+  // an empty input of the kind), output settings with the notebook flag, no analyses, the name
+  // "Analysis Setup".
   TAnalysisSetup(int32_t sequenceKind, bool producesNotebookResults);
   ~TAnalysisSetup() override;
   TAnalysisSetup(const TAnalysisSetup&) = delete;
