@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
 #include "analysis/AnalysisChooser.h"
 #include "analysis/HelpViews.h"
 #include "analysis/SequenceSpecifierViews.h"
@@ -23,6 +25,7 @@
 #include "ui/NameChooser.h"
 #include "ui/PrimaryWindow.h"
 #include "ui/RequiredTextFields.h"
+#include "ui/StyleSheetManager.h"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +46,7 @@ void AnalysisWindowTest::SetUp() {
   RegisterPrimaryWindowClasses();
   RegisterControlPanelClasses();
   RegisterNameChooserClasses();
+  RegisterStyleSheetClasses();  // the list dialog shared with the style sheets
   RegisterHelpViewClasses();
   RegisterSequenceSpecifierViewClasses();
   RegisterAnalysisServerClasses();
@@ -50,6 +54,11 @@ void AnalysisWindowTest::SetUp() {
   // The data folders are filled from the built bundle's shipped folders.
   setenv("QUILLON_BUNDLE", QUILLON_TEST_BUNDLE, 1);
   InitPreferencesAndDataFolders();
+  // The chooser's remembered choices as on a first start.
+  SetPreferenceByte(1, kChooserDNAPreference);
+  SetPreferenceByte(0, kChooserIconsPreference);
+  SetPreferenceByte(1, kChooserLocalPreference);
+  SetPreferenceByte(1, kChooserRemotePreference);
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(NamedSetupsFolder(), ec)) fs::remove(entry.path(), ec);
   fs::remove(PreviousSetupPath(), ec);
@@ -105,6 +114,17 @@ void AnalysisWindowTest::Choose(CommandNumber command) { fApp->MenuCommandChosen
 TWindow* AnalysisWindowTest::FrontWindow() {
   TDispatcher* dispatcher = TDispatcher::Get();
   return dispatcher != nullptr ? dispatcher->GetFrontWindow() : nullptr;
+}
+
+void AnalysisWindowTest::WhenFrontWindow(std::function<bool(TWindow*)> matches, std::function<void(TWindow*)> action,
+                                         int triesLeft) {
+  qttest::Later([matches, action, triesLeft] {
+    TWindow* front = FrontWindow();
+    if (front != nullptr && matches(front)) return action(front);
+    if (triesLeft > 0) return WhenFrontWindow(matches, action, triesLeft - 1);
+    ADD_FAILURE() << "the window expected did not come to the front";
+    if (front != nullptr) qttest::Key(front, "Escape");
+  }, 20);
 }
 
 VPoint AnalysisWindowTest::RowPoint(TView* list, int32_t row, int32_t column) {

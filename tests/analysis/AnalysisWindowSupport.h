@@ -5,6 +5,7 @@
 // analysis server attached to the application.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,16 @@ class AnalysisWindowTest : public AnalysisTest {
   void Choose(CommandNumber command);
   // The front window, once a modal one is up.
   static TWindow* FrontWindow();
+  // Runs the action from the event loop once the front window is a T (looking every 20 ms, for at
+  // most 5 s). When none comes, the test fails and the front window is dismissed with Escape, so
+  // that a modal loop waiting for it ends.
+  template <class T>
+  static void WhenFront(std::function<void(T*)> action) {
+    WhenFrontWindow([](TWindow* w) { return dynamic_cast<T*>(w) != nullptr; },
+                    [action](TWindow* w) { action(dynamic_cast<T*>(w)); }, 250);
+  }
+  static void WhenFrontWindow(std::function<bool(TWindow*)> matches, std::function<void(TWindow*)> action,
+                              int triesLeft);
   // The middle of a row of a list view, in its window's coordinates.
   static VPoint RowPoint(TView* list, int32_t row, int32_t column = 1);
 
