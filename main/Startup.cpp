@@ -10,6 +10,10 @@
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analyses/protein/ProfileScales.h"
 #include "analysis/Analysis.h"
+#include "analysis/AnalysisChooser.h"
+#include "analysis/AnalysisServer.h"
+#include "analysis/HelpViews.h"
+#include "analysis/SequenceSpecifierViews.h"
 #include "app/BundleInfo.h"
 #include "app/Copyable.h"
 #include "app/DocumentAlias.h"
@@ -144,7 +148,7 @@ void RegisterProgramClasses() {
   BuildResidueTables();
   //   The analysis framework: TTableResults and the result-table views join first, then:
   RegisterAnalysisFrameworkClasses();  // TAnalysis to TSequenceStream, and the title format
-  //   TAnalysisSetup, TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
+  //   TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
   //   parameter classes (TChouFasmanArgs to TTestCodeArgs), with the sequence transforms:
   RegisterDnaTransformClasses();
   RegisterCompositionClasses();  // composition along the sequence, base and amino-acid composition
@@ -183,17 +187,19 @@ void RegisterProgramClasses() {
   //   TSequenceEditorView, TSequenceFeatureView, TSequenceDocumentView, TNameList, TFilterArgs and
   //   TEditSpeechDialog join here.
   RegisterCommandKeyBehaviors();  // TCmdKeyBehavior
-  //   THelpView joins here.
+  RegisterHelpViewClasses();  // THelpView, TAnalysisReferenceView
   RegisterTableServerClasses();  // TTableChooser, TTableListView
   RegisterDependentControlClasses();
   RegisterControlPanelClasses();
   RegisterSequenceClasses();
   RegisterSequenceSpecifierClasses();
-  //   TSequenceSpecListView joins here.
+  RegisterSequenceSpecifierViewClasses();  // the input panel's views
   RegisterFiledTableClasses();  // TFiledTable and the codon tables
   InstallSavedTableChooserWindow();
-  //   TAnalysisArgs, TAnalysisMonitorView, TAnalysisChooser with its prototypes, TTableListView
-  //   and TAnalysisResults join here.
+  //   TAnalysisArgs joined with the framework's classes above.
+  RegisterAnalysisServerClasses();  // TAnalysisSetup, TAnalysisChooser, TAnalysisMonitorView
+  BuildAnalysisPrototypes();  // one parameters object per analysis the program has
+  //   TTableListView joins here.
 }
 
 namespace {

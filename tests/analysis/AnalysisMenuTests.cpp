@@ -1,0 +1,341 @@
+// The Analysis menu as a user drives it, through the real windows under the headless platform:
+// which commands are enabled, the chooser and what it lists, the setup panel it leads to, the
+// previous and named setups, deleting saved setups, and the monitor showing and cancelling runs.
+// With QUILLON_SAVE_IMAGES naming a folder, the windows are saved there for looking at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "analysis/AnalysisChooser.h"
+#include "analysis/AnalysisMonitor.h"
+#include "analysis/AnalysisServer.h"
+#include "analysis/AnalysisSetup.h"
+#include "app/Preferences.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/Menus.h"
+#include "platform/qt/QtTestInput.h"
+#include "sequence/SequenceSupport.h"
+#include "tests/analysis/AnalysisWindowSupport.h"
+#include "tests/app/WindowTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "ui/ControlPanelWindow.h"
+#include "ui/NameChooser.h"
+
+namespace fs = std::filesystem;
+using namespace quillon::test;
+
+namespace {
+
+class AnalysisMenu : public AnalysisWindowTest {
+ protected:
+  static void SaveImage(TWindow* window, const std::string& name) {
+    const char* folder = std::getenv("QUILLON_SAVE_IMAGES");
+    if (folder == nullptr || window == nullptr) return;
+    window->UpdateNow();
+    qttest::Settle();
+    qttest::SaveWindowImage(window, (fs::path(folder) / (name + ".png")).string());
+  }
+  // A setup of the composition analysis saved under the name.
+  void SaveNamedSetup(const std::string& name) {
+    TAnalysisSetup setup(1, true);
+    setup.AddAnalysis(std::make_unique<TAnalysis>(kEachSequenceID, nullptr));
+    fServer->SaveSetup(name, setup);
+  }
+  static std::vector<std::string> ListedNames(TAnalysisChooser* chooser) {
+    std::vector<std::string> names;
+    for (void* item : chooser->GetShown()) names.push_back(static_cast<TControlPanelItem*>(item)->GetName());
+    return names;
+  }
+};
+
+TEST_F(AnalysisMenu, TheCommandsAreEnabledByWhatIsStored) {
+  EXPECT_TRUE(IsEnabled(cNewAnalysis));
+  EXPECT_TRUE(IsEnabled(cShowAnalysisMonitor));
+  EXPECT_FALSE(IsEnabled(cOpenPreviousSetup));
+  EXPECT_FALSE(IsEnabled(cManageSetups));
+  // The panel's commands belong to the panel.
+  EXPECT_FALSE(IsEnabled(cAddAnalysis));
+  TAnalysisSetup setup(1, true);
+  setup.Save(false, false);
+  EXPECT_TRUE(fs::exists(PreviousSetupPath()));
+  EXPECT_TRUE(IsEnabled(cOpenPreviousSetup));
+  // Twenty saved setups: the first seventeen can be chosen.
+  for (int i = 1; i <= 20; ++i) SaveNamedSetup("Setup " + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  ASSERT_EQ(SetupItems().size(), 20u);
+  EXPECT_TRUE(IsEnabled(cManageSetups));
+  for (int16_t item = 15; item <= 34; ++item)
+    EXPECT_EQ(IsCommandEnabled(MenuItemCommand(kAnalysisMenuID, item)), item <= 31) << item;
+}
+
+TEST_F(AnalysisMenu, TheMonitorCommandShowsTheMonitorAndHidesItWhenInFront) {
+  TAnalysisMonitorView* monitor = fServer->GetMonitorWindow();
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_FALSE(monitor->IsShown());
+  IsEnabled(cShowAnalysisMonitor);
+  EXPECT_EQ(GetMenuCommandText(cShowAnalysisMonitor), "Show Analysis Monitor");
+  Choose(cShowAnalysisMonitor);
+  qttest::Settle();
+  EXPECT_TRUE(monitor->IsShown());
+  EXPECT_EQ(FrontWindow(), monitor);
+  IsEnabled(cShowAnalysisMonitor);
+  EXPECT_EQ(GetMenuCommandText(cShowAnalysisMonitor), "Hide Analysis Monitor");
+  SaveImage(monitor, "analysis-monitor-empty");
+  Choose(cShowAnalysisMonitor);
+  qttest::Settle();
+  EXPECT_FALSE(monitor->IsShown());
+  IsEnabled(cShowAnalysisMonitor);
+  EXPECT_EQ(GetMenuCommandText(cShowAnalysisMonitor), "Show Analysis Monitor");
+  // The close box hides it too; the server keeps it.
+  Choose(cShowAnalysisMonitor);
+  monitor->CloseByUser();
+  EXPECT_FALSE(monitor->IsShown());
+  EXPECT_EQ(fServer->GetMonitorWindow(), monitor);
+}
+
+TEST_F(AnalysisMenu, TheChooserListsTheRegisteredAnalysesByKindAndFilter) {
+  SetPreferenceByte(1, kChooserLocalPreference);
+  bool looked = false;
+  WhenFront<TAnalysisChooser>([&](TAnalysisChooser* chooser) {
+    looked = true;
+    // The test program has three DNA analyses and no protein ones.
+    EXPECT_EQ(ListedNames(chooser), (std::vector<std::string>{"Dot Matrix", "Composition", "Multiple Alignment"}));
+    EXPECT_FALSE(chooser->FindSubView('none')->IsShown());
+    SaveImage(chooser, "analysis-chooser");
+    ClickView(chooser, ' PEP');
+    qttest::Settle();
+    EXPECT_TRUE(ListedNames(chooser).empty());
+    EXPECT_TRUE(chooser->FindSubView('none')->IsShown());
+    ClickView(chooser, ' DNA');
+    ClickView(chooser, 'loca');  // analyses run here off: none of these is a network request
+    qttest::Settle();
+    EXPECT_TRUE(ListedNames(chooser).empty());
+    qttest::Key(chooser, "Escape");
+  });
+  Choose(cNewAnalysis);
+  EXPECT_TRUE(looked);
+  // Cancelling made nothing, and the filters are remembered.
+  EXPECT_FALSE(fs::exists(PreviousSetupPath()));
+  EXPECT_EQ(GetPreferenceByte(kChooserLocalPreference, 9), 0);
+  EXPECT_EQ(GetPreferenceByte(kChooserDNAPreference, 9), 1);
+  EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
+}
+
+TEST_F(AnalysisMenu, AChooserForOneKindDimsTheOther) {
+  bool looked = false;
+  WhenFront<TAnalysisChooser>([&](TAnalysisChooser* chooser) {
+    looked = true;
+    EXPECT_FALSE(chooser->FindSubView(' PEP')->IsEnabled());
+    EXPECT_TRUE(chooser->FindSubView(' DNA')->IsEnabled());
+    // Picking a row and confirming answers its analysis.
+    qttest::Click(chooser, RowPoint(chooser->GetItemList(), 1));
+    qttest::Settle();
+    qttest::Key(chooser, "Return");
+  });
+  EXPECT_EQ(fServer->ChooseAnalysis(1), kPairsID);
+  EXPECT_TRUE(looked);
+}
+
+TEST_F(AnalysisMenu, ANewAnalysisOpensItsPanelAndIsKeptAsThePreviousSetup) {
+  int32_t step = 0;
+  WhenFront<TAnalysisChooser>([&](TAnalysisChooser* chooser) {
+    step = 1;
+    qttest::Settle();
+    qttest::Click(chooser, RowPoint(chooser->GetItemList(), 2));
+    qttest::Settle();
+    EXPECT_EQ(chooser->GetItemList()->GetSelectedRow(), 2);
+    EXPECT_EQ(chooser->GetItemList()->GetNumberOfRows(), 3);
+    WhenFront<TAnalysisPanelWindow>([&](TAnalysisPanelWindow* panel) {
+      step = 2;
+      EXPECT_EQ(panel->GetTitle(), "Analysis Setup");
+      ASSERT_EQ(panel->GetItems().size(), 3u);
+      EXPECT_EQ(panel->GetItems()[0]->GetName(), "Composition");
+      EXPECT_EQ(panel->GetItems()[1]->GetName(), "Input Sequences");
+      EXPECT_EQ(panel->GetItems()[2]->GetName(), "Results");
+      EXPECT_EQ(StaticTextIn(panel, 'aCnt'), "1");
+      EXPECT_EQ(StaticTextIn(panel, 'iCnt'), "0");
+      SaveImage(panel, "analysis-setup-parameters");
+      panel->SelectItem(panel->GetItems()[1]);
+      SaveImage(panel, "analysis-setup-input");
+      panel->SelectItem(panel->GetItems()[2]);
+      SaveImage(panel, "analysis-setup-results");
+      qttest::Key(panel, "Escape");
+    });
+    qttest::Key(chooser, "Return");
+  });
+  Choose(cNewAnalysis);
+  EXPECT_EQ(step, 2);
+  EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
+  // Closing the panel kept the setup; the previous setup opens it again.
+  ASSERT_TRUE(fs::exists(PreviousSetupPath()));
+  EXPECT_TRUE(IsEnabled(cOpenPreviousSetup));
+  WhenFront<TAnalysisPanelWindow>([&](TAnalysisPanelWindow* panel) {
+    step = 3;
+    EXPECT_EQ(panel->GetItems().front()->GetName(), "Composition");
+    qttest::Key(panel, "Escape");
+  });
+  Choose(cOpenPreviousSetup);
+  EXPECT_EQ(step, 3);
+}
+
+TEST_F(AnalysisMenu, SaveAsAsksForANameAndRefusesOneThatCannotBeAFileName) {
+  int32_t step = 0;
+  auto isNameDialog = [](TWindow* w) { return w->FindSubView('dets') != nullptr; };
+  WhenFront<TAnalysisPanelWindow>([&](TAnalysisPanelWindow* panel) {
+    IsEnabled(cSaveSetupAs);
+    EXPECT_TRUE(IsCommandEnabled(cSaveSetupAs));
+    WhenFrontWindow(isNameDialog, [&](TWindow* dialog) {
+      step = 1;
+      EXPECT_EQ(FindIn<TEditText>(dialog, 'dets')->GetText(), "Analysis Setup");
+      SaveImage(dialog, "setup-name");
+      TypeIntoField(dialog, 'dets', "../elsewhere");
+      WhenFrontWindow(isNameDialog, [&](TWindow* again) {
+        // Told why, and asked again.
+        step = 2;
+        TypeIntoField(again, 'dets', "Histones");
+        qttest::Key(again, "Return");
+      }, 250);
+      qttest::Key(dialog, "Return");
+    }, 250);
+    Choose(cSaveSetupAs);
+    EXPECT_EQ(step, 2);
+    EXPECT_EQ(panel->GetTitle(), "Histones");
+    qttest::Key(panel, "Escape");
+  });
+  fServer->SetUpAnalysis(std::make_unique<TAnalysis>(kEachSequenceID, nullptr));
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts.front().find("must not begin with a period"), std::string::npos);
+  EXPECT_TRUE(fs::exists(NamedSetupsFolder() / "Histones"));
+  EXPECT_FALSE(fs::exists(NamedSetupsFolder().parent_path() / "elsewhere"));
+  EXPECT_EQ(SetupItems(), std::vector<std::string>{"Histones"});
+  // Chosen from the menu, it opens in its panel under its name.
+  WhenFront<TAnalysisPanelWindow>([&](TAnalysisPanelWindow* panel) {
+    step = 3;
+    EXPECT_EQ(panel->GetTitle(), "Histones");
+    qttest::Key(panel, "Escape");
+  });
+  Choose(MenuItemCommand(kAnalysisMenuID, 15));
+  EXPECT_EQ(step, 3);
+}
+
+TEST_F(AnalysisMenu, DeletingSavedSetupsTakesTheirItemsAndFiles) {
+  for (const char* name : {"Alpha", "Beta", "Gamma"}) SaveNamedSetup(name);
+  bool looked = false;
+  WhenFrontWindow([](TWindow* w) { return w->FindSubView('mLst') != nullptr; }, [&](TWindow* dialog) {
+    looked = true;
+    EXPECT_EQ(dialog->GetTitle(), "Delete Saved Setups");
+    TView* list = dialog->FindSubView('mLst');
+    qttest::Click(dialog, RowPoint(list, 1));
+    qttest::Click(dialog, RowPoint(list, 3), cmdKey);
+    qttest::Settle();
+    SaveImage(dialog, "delete-saved-setups");
+    ClickView(dialog, 'okBt');
+  }, 250);
+  Choose(cManageSetups);
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
+  EXPECT_EQ(SetupItems(), std::vector<std::string>{"Beta"});
+  EXPECT_FALSE(fs::exists(NamedSetupsFolder() / "Alpha"));
+  EXPECT_TRUE(fs::exists(NamedSetupsFolder() / "Beta"));
+  EXPECT_FALSE(fs::exists(NamedSetupsFolder() / "Gamma"));
+}
+
+TEST_F(AnalysisMenu, RunningWithoutNotebooksIsRefusedPlainly) {
+  SetNotebookServices(nullptr);
+  FakeSequenceDocument& document = OpenDocument("plain-doc");
+  TSequence* a = Add(document, "a", "ACGTACGT");
+  bool looked = false;
+  WhenFront<TAnalysisPanelWindow>([&](TAnalysisPanelWindow* panel) {
+    qttest::Key(panel, "Return");
+    WhenFront<TAnalysisPanelWindow>([&, panel](TAnalysisPanelWindow* still) {
+      // The window stays up with the results item shown.
+      looked = true;
+      EXPECT_EQ(still, panel);
+      EXPECT_EQ(panel->GetSelectedItem(), panel->GetItems().back());
+      qttest::Key(panel, "Escape");
+    });
+  });
+  EXPECT_FALSE(fServer->SetUpAnalysis(std::make_unique<TAnalysis>(kEachSequenceID, InputOf(document, {a}).release())));
+  EXPECT_TRUE(looked);
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts.front().find("has no notebooks"), std::string::npos);
+  EXPECT_TRUE(fScheduler->GetDisplayRuns().empty());
+  EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
+}
+
+TEST_F(AnalysisMenu, RunningFromThePanelQueuesTheRuns) {
+  FakeSequenceDocument& document = OpenDocument("run-doc");
+  TSequence* a = Add(document, "a", "ACGTACGTAAAA");
+  TSequence* b = Add(document, "b", "TTTTACGTAAAA");
+  WhenFront<TAnalysisPanelWindow>([&](TAnalysisPanelWindow* panel) {
+    EXPECT_EQ(StaticTextIn(panel, 'iCnt'), "2");
+    EXPECT_EQ(StaticTextIn(panel, 'oCnt'), "2");
+    ClickView(panel, 'hPri');
+    qttest::Key(panel, "Return");
+  });
+  EXPECT_TRUE(fServer->SetUpAnalysis(std::make_unique<TAnalysis>(kEachSequenceID, InputOf(document, {a, b}).release())));
+  ASSERT_EQ(fScheduler->GetForegroundRuns().size(), 2u);
+  RunTasks();
+  EXPECT_EQ(TTestArgs::GetLog().computed, 2);
+  for (TAnalysis* run : std::vector<TAnalysis*>(fScheduler->GetDisplayRuns())) TAnalysis::Dispose(run);
+}
+
+TEST_F(AnalysisMenu, TheMonitorShowsAndCancelsAQueuedAndARunningRun) {
+  FakeSequenceDocument& document = OpenDocument("monitor-doc");
+  TSequence* a = Add(document, "a", std::string(400, 'A'));
+  TSequence* b = Add(document, "b", std::string(400, 'C'));
+  TAnalysisSetup setup(1, true);
+  auto analysis = std::make_unique<TAnalysis>(kEachSequenceID, InputOf(document, {a, b}).release());
+  analysis->SetOutputArgs(OutputToNotebook());
+  setup.AddAnalysis(std::move(analysis));
+  setup.Run();
+  const std::vector<TAnalysis*> runs = setup.GetRuns();
+  ASSERT_EQ(runs.size(), 2u);
+  // The runs belong to their results views; here the test keeps them.
+  std::vector<std::unique_ptr<TAnalysis>> owned;
+  for (TAnalysis* run : runs) owned.emplace_back(run);
+  Choose(cShowAnalysisMonitor);
+  PerformDelayedNotifies();
+  TAnalysisMonitorView* monitor = fServer->GetMonitorWindow();
+  TMonitorListView* list = monitor->GetList();
+  ASSERT_EQ(list->GetNumberOfRows(), 2);
+  EXPECT_FALSE(monitor->FindSubView(kMonitorCancelButton)->IsEnabled());
+  bool looked = false;
+  TTestArgs::StepHook() = [&](TAnalysis& run, int32_t step) {
+    if (step != 2 || looked) return;
+    looked = true;
+    PerformDelayedNotifies();
+    ASSERT_EQ(list->RunAt(1), &run);
+    EXPECT_EQ(list->GetText(GridCell{1, kMonitorStateColumn}), "Run");
+    EXPECT_EQ(list->GetText(GridCell{1, kMonitorStatusColumn}), "25 %");
+    EXPECT_EQ(list->GetText(GridCell{1, kMonitorPriorityColumn}), "Low");
+    EXPECT_EQ(list->GetText(GridCell{2, kMonitorStateColumn}), "");
+    EXPECT_EQ(list->GetText(GridCell{1, kMonitorTitleColumn}), run.GetTitle());
+    SaveImage(monitor, "analysis-monitor-running");
+    // The queued run: selected and cancelled.
+    qttest::Click(monitor, RowPoint(list, 2, kMonitorTitleColumn));
+    qttest::Settle();
+    EXPECT_TRUE(monitor->FindSubView(kMonitorCancelButton)->IsEnabled());
+    ClickView(monitor, kMonitorCancelButton);
+    EXPECT_EQ(runs[1]->GetState(), kRunFailed);
+    PerformDelayedNotifies();
+    EXPECT_EQ(list->GetNumberOfRows(), 1);
+    EXPECT_FALSE(monitor->FindSubView(kMonitorCancelButton)->IsEnabled());
+    // The running one: it stops at its next yield point.
+    qttest::Click(monitor, RowPoint(list, 1, kMonitorTitleColumn));
+    ClickView(monitor, kMonitorCancelButton);
+  };
+  RunTasks();
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(runs[0]->GetState(), kRunFailed);
+  EXPECT_LT(TTestArgs::GetLog().stepsDone, 4);
+  PerformDelayedNotifies();
+  EXPECT_EQ(list->GetNumberOfRows(), 0);
+  EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
+}
+
+}  // namespace
