@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analysis/DataFilters.h"
+#include "analysis/HelpViews.h"
 #include "app/DataFolderRegistry.h"
 #include "app/Preferences.h"
 #include "platform/core/Exceptions.h"
@@ -58,13 +59,10 @@ void ProposeSizes(TView* panel, int16_t window) {
   if (auto* field = RequireCast<TNumberText>(panel->FindSubView(kMedianField))) field->SetValue((window + 1) / 2, true);
 }
 
-// The reference text goes into the panel's help view (the help views arrive with the analysis
-// server's resources).
-void ShowHelpTextIn(TView&, int16_t) {}
-
+// The panel's help view shows the help text that cites the scale's source.
 void ShowScaleReference(TView* panel, int16_t reference) {
   if (panel == nullptr) return;
-  if (TView* help = panel->FindSubView(kReferenceView)) ShowHelpTextIn(*help, reference);
+  if (auto* help = RequireCast<THelpView>(panel->FindSubView(kReferenceView))) help->SetHelpID(reference);
 }
 
 void ShowScaleMessage(int16_t item) {

@@ -7,6 +7,7 @@
 #include "analyses/protein/ProfileScales.h"
 #include "analysis/DataSets.h"
 #include "analysis/GraphResultsView.h"
+#include "analysis/HelpViews.h"
 #include "app/Preferences.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Controls.h"
@@ -25,6 +26,7 @@ void AnalysesTest::SetUp() {
   RegisterFigureClasses();
   RegisterGraphOutputClasses();
   RegisterDependentControlClasses();
+  RegisterHelpViewClasses();
   InitPreferencesAndDataFolders();
   InstallMenuTablePopupLoader();
   SetAlertPresenter([this](const AlertContent& alert) {

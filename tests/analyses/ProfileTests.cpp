@@ -13,6 +13,7 @@
 #include "analysis/TitleFormat.h"
 #include "analysis/DataFilters.h"
 #include "analysis/DataSets.h"
+#include "analysis/HelpViews.h"
 #include "app/Copyable.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
@@ -344,6 +345,7 @@ TEST_F(ProfilePanels, ANewKnownScaleProposesItsWindowAndHalfItAsMedian) {
   args->UpdateView();
   EXPECT_EQ(Item<TNumberText>(*args, 'winS').GetValue(), 7);
   EXPECT_EQ(Item<TNumberText>(*args, 'mesS').GetValue(), 4);
+  EXPECT_EQ(Item<THelpView>(*args, 'refI').GetHelpID(), 24109);  // Janin's reference
   Item<TNumberText>(*args, 'winS').SetValue(11, false);
   ASSERT_TRUE(args->Validate());
   args->UpdateFromView();
@@ -365,6 +367,7 @@ TEST_F(ProfilePanels, PickingAnotherScaleOfAFamilyProposesItsDefaults) {
   view.HandleEvent(mPopupHit, &scales, nullptr);
   EXPECT_EQ(Item<TNumberText>(*args, 'winS').GetValue(), 19);
   EXPECT_EQ(Item<TNumberText>(*args, 'mesS').GetValue(), 10);
+  EXPECT_EQ(Item<THelpView>(*args, 'refI').GetHelpID(), 24124);  // Engelman's reference
   args->UpdateFromView();
   EXPECT_EQ(args->fEntry, 5);
   EXPECT_EQ(args->GetTableName(), "Engelman GES");
