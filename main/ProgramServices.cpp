@@ -6,6 +6,7 @@
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
 #include "app/StyledCommentCodec.h"
+#include "notebook/NotebookRegistration.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/File.h"
 #include "platform/framework/CommandNumbers.h"
@@ -157,11 +158,13 @@ void InstallProgramHooks() {
   SetJPEGEncoder(&EncodeJPEG);
   SetDocumentOpener(&gDocumentOpener);
   InstallTextEngineCommentCodec();
+  InstallNotebookServicesOfProgram();
   SetQuillonServices(&GetProgramServices());
 }
 
 void RemoveProgramHooks() {
   SetQuillonServices(nullptr);
+  RemoveNotebookServicesOfProgram();
   SetDocumentOpener(nullptr);
   SetJPEGEncoder({});
   SetViewFromResourceMaker({});

@@ -24,6 +24,7 @@
 #include "app/Preferences.h"
 #include "app/Quillon.h"
 #include "main/ProgramServices.h"
+#include "notebook/NotebookRegistration.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/Bundle.h"
@@ -171,10 +172,11 @@ void RegisterProgramClasses() {
   RegisterStyleSheetClasses();  // TStyleNameWindow
   RegisterFontPanelClasses();
   RegisterFigureClasses();  // the graphic-frame controls, TChildView and the figures
-  //   TProseView, TProseRulerView, TSidebarView and TAliasIcon join here.
+  //   TAliasIcon joins here.
   CreateDeclinedAliasList();
-  //   TPageLayoutDialog, TAlignmentDialog, the appendix dialogs, TParentView, TNotebookView and
-  //   TAnalysisView join here.
+  //   TAlignmentDialog, the appendix dialogs and TAnalysisView join here; the text views, the
+  //   ruler, text boxes, page layouts, TParentView and TNotebookView:
+  RegisterNotebookClasses();
   InstallDocumentFormatTable();
   CreateSelectionFormat();
   //   TFindDialogView, TDataView, TFeatureView, TSequenceView and TSequenceViewer,

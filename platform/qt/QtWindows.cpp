@@ -33,6 +33,7 @@
 #include "platform/gfx/Ports.h"
 #include "platform/qt/QtInternal.h"
 #include "platform/qt/QtWindows.h"
+#include "platform/qt/QtMenus.h"
 
 namespace {
 
@@ -201,7 +202,11 @@ class CWindowWidget : public QWidget {
       // A click in a floating palette leaves the document window active.
       auto* now = dynamic_cast<CWindowWidget*>(QApplication::activeWindow());
       bool toPalette = !active && now && now->Window() && now->Window()->IsFloating();
-      if (!toPalette) TDispatcher::Get()->WindowActivated(fWindow, active);
+      // So does a click in the menu bar's window: the menus act on the document window.
+      CQtMenuBarHost* menus = GetQtMenuBarHost();
+      bool toMenuBar = !active && menus != nullptr && QApplication::activeWindow() != nullptr &&
+                       QApplication::activeWindow() == menus->GetMainWindow();
+      if (!toPalette && !toMenuBar) TDispatcher::Get()->WindowActivated(fWindow, active);
     }
     QWidget::changeEvent(e);
   }

@@ -112,8 +112,8 @@ void TTestArgs::CleanUp() {
 
 void FakeNotebooks::CaptureViewPlacement(ViewPlacement& placement, TView* view) {
   InitViewPlacement(placement);
-  placement.kind = ViewPlacement::kReplacing;
-  placement.replaced = view;
+  placement.kind = ViewPlacement::kNewChild;
+  placement.view = view;
   placement.container = view != nullptr ? view->GetSuperView() : nullptr;
 }
 
