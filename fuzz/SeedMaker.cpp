@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "analysis/Analysis.h"
 #include "app/BlockStore.h"
 #include "app/BlockStream.h"
 #include "app/BlockStreamDocument.h"
@@ -37,6 +39,11 @@
 #include "sequence/Sequence.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/EditorLayout.h"
+#include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceFormat.h"
+#include "platform/files/Files.h"
 #include "tests/sequence/ConstructFileBytes.h"
 #include "ui/ArrowView.h"
 #include "ui/FigureRegistration.h"
@@ -146,6 +153,58 @@ std::string ConstructFile(int32_t version) {
   file.block5Strings = true;
   file.firstNumber = -10;
   return file.Build();
+}
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Saved sequence documents of both kinds with settings that differ from the defaults, and the
+// records they hold on their own.
+void SequenceDocuments() {
+  const fs::path folder = fs::temp_directory_path();
+  SequenceEditorLayout layout;
+  layout.Pane(EditorPane::kName) = {true, true, 300, 120};
+  layout.selectionKind = LayoutSelection::kSequences;
+  layout.selection = {3, 0, 0, 0};
+  for (int32_t kind : {kDNASequenceDocument, kPeptideSequenceDocument}) {
+    TSequenceDocument document(nullptr, kind);
+    TSequenceTree& tree = document.GetTree();
+    const bool dna = kind == kDNASequenceDocument;
+    TSequence* first = tree.AddNewSequence(0, dna ? "pUC19 fragment" : "ubiquitin", kTreeNewEntryFlags, 0);
+    const std::string residues = dna ? "ACGTTGCAAGG--CTTAACGT" : "MQIFVKTLTGKTITLEVEPS";
+    first->InsertResidues(0, residues.data(), int32_t(residues.size()));
+    first->GetInfo()->SetCommentText("from a plasmid", 14);
+    TSequence* second = tree.AddNewSequence(0, "second", kTreeNewEntryFlags, 1);
+    second->InsertResidues(0, residues.data(), 6);
+    tree.Indent(2);
+    TAlignmentInfo& info = *document.GetAlignmentInfo();
+    info.consensusId = first->GetUniqueID();
+    info.adornment.flags = kAdornBoxDifferent;
+    TSequenceFormat& format = *document.GetSequenceFormat();
+    format.residuesPerLine = 60;
+    format.groupSize = 6;
+    format.ComputeMetrics();
+    const fs::path path = folder / (dna ? "seed.nuc" : "seed.pep");
+    document.SaveAs(SpecFromPath(path));
+    Save("sequence_document", dna ? "dna-document" : "protein-document", ReadWhole(path));
+    if (dna) {
+      CMemoryStream_AC formatBytes, layoutBytes, infoBytes;
+      WriteSequenceFormat(format, formatBytes);
+      WriteSequenceEditorLayout(layoutBytes, layout);
+      WriteAlignmentInfo(info, infoBytes);
+      Save("sequence_document", "format", formatBytes.BytesAsString());
+      Save("sequence_document", "layout", layoutBytes.BytesAsString());
+      Save("sequence_document", "alignment-settings", infoBytes.BytesAsString());
+      auto run = std::make_unique<TAnalysis>();
+      run->SetState(kRunSaved);
+      info.SetAlignmentRun(std::move(run));
+      CMemoryStream_AC withRun;
+      WriteAlignmentInfo(info, withRun);
+      Save("sequence_document", "alignment-settings-with-run", withRun.BytesAsString());
+    }
+  }
 }
 
 // The smallest resources of a few kinds from the shipped views file: each 'View' one alone, and
@@ -298,6 +357,8 @@ int main(int argc, char** argv) {
     Save("construct_file", "construct-19.wlc", ConstructFile(19));
     Save("construct_file", "construct-18.wlc", ConstructFile(18));
     ViewsAndResources();
+    RegisterAnalysisFrameworkClasses();
+    SequenceDocuments();
     FigureSeeds();
     TableViews();
     AnalysisArgsSeeds();

@@ -20,6 +20,7 @@
 #include "ui/DocumentView.h"
 #include "ui/FormatMenus.h"
 #include "ui/ViewKinds.h"
+#include "sequence_editor/SequenceDocumentServices.h"
 
 namespace {
 
@@ -145,6 +146,8 @@ bool CProgramServices::ShowAliasResolutionRulesDialog() {
   return true;
 }
 
+bool CProgramServices::ImportFiles(CommandNumber command) { return RunSequenceImportCommand(command); }
+
 std::string CProgramServices::SequenceFileFormatName(TFile& file) {
   if (!file.HasLocation()) return {};
   file.ReadTypeAndCreator();
@@ -159,12 +162,14 @@ void InstallProgramHooks() {
   SetDocumentOpener(&gDocumentOpener);
   InstallTextEngineCommentCodec();
   InstallNotebookServicesOfProgram();
+  InstallSequenceDocumentServices();
   SetQuillonServices(&GetProgramServices());
 }
 
 void RemoveProgramHooks() {
   SetQuillonServices(nullptr);
   RemoveNotebookServicesOfProgram();
+  RemoveSequenceDocumentServices();
   SetDocumentOpener(nullptr);
   SetJPEGEncoder({});
   SetViewFromResourceMaker({});

@@ -44,6 +44,7 @@
 #include "sequence/SequenceInfoView.h"
 #include "sequence/SequenceSpecifier.h"
 #include "sequence/TempSequenceFiles.h"
+#include "sequence_editor/SequenceDocumentServices.h"
 #include "tables/FiledTable.h"
 #include "tables/SavedTableWindow.h"
 #include "tables/TableData.h"
@@ -179,15 +180,17 @@ void RegisterProgramClasses() {
   RegisterNotebookClasses();
   InstallDocumentFormatTable();
   CreateSelectionFormat();
-  //   TFindDialogView, TDataView, TFeatureView, TSequenceView and TSequenceViewer,
-  //   TScoreAdornmentDialog and TTableView join here.
+  //   TFindDialogView, TDataView, TFeatureView, TSequenceView, TSequenceViewer and TTableView
+  //   join here.
   RegisterTableViewClasses();  // TTableDataView, its panes, entry and the codon panes
   RegisterTableDataClasses();  // TTableData
   RegisterSequenceInfoClasses();  // TSequenceInfoView
   DeleteLeftoverTokenFiles();
   //   TMonitorDialogView, TSearchDialogView, the editor's side panes and panes,
   //   TSequenceEditorView, TSequenceFeatureView, TSequenceDocumentView, TNameList, TFilterArgs and
-  //   TEditSpeechDialog join here.
+  //   TEditSpeechDialog join here; until the editor comes, the documents show their sequences in
+  //   a list:
+  RegisterSequenceDocumentClasses();  // the document kinds, TSequenceEntryList, TScoreAdornmentDialog
   RegisterCommandKeyBehaviors();  // TCmdKeyBehavior
   RegisterHelpViewClasses();  // THelpView, TAnalysisReferenceView
   RegisterTableServerClasses();  // TTableChooser, TTableListView

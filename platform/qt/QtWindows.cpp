@@ -199,14 +199,14 @@ class CWindowWidget : public QWidget {
   void changeEvent(QEvent* e) override {
     if (e->type() == QEvent::ActivationChange && fWindow && TDispatcher::Get()) {
       bool active = isActiveWindow();
-      // A click in a floating palette leaves the document window active.
-      auto* now = dynamic_cast<CWindowWidget*>(QApplication::activeWindow());
+      // A click in a floating palette leaves the document window active, and so does the menu
+      // bar's window (or another of the program's windows that is no framework window, such as
+      // a file dialog): the menus then act on the window the user was working in.
+      QWidget* nowActive = QApplication::activeWindow();
+      auto* now = dynamic_cast<CWindowWidget*>(nowActive);
       bool toPalette = !active && now && now->Window() && now->Window()->IsFloating();
-      // So does a click in the menu bar's window: the menus act on the document window.
-      CQtMenuBarHost* menus = GetQtMenuBarHost();
-      bool toMenuBar = !active && menus != nullptr && QApplication::activeWindow() != nullptr &&
-                       QApplication::activeWindow() == menus->GetMainWindow();
-      if (!toPalette && !toMenuBar) TDispatcher::Get()->WindowActivated(fWindow, active);
+      bool toOwnOtherWindow = !active && nowActive != nullptr && now == nullptr;
+      if (!toPalette && !toOwnOtherWindow) TDispatcher::Get()->WindowActivated(fWindow, active);
     }
     QWidget::changeEvent(e);
   }
