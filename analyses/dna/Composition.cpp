@@ -386,7 +386,10 @@ TCountingArgs::TCountingArgs(const TCountingArgs& other, TEventHandler* handler)
 
 void TCountingArgs::UpdateView() {
   TAnalysisArgs::UpdateView();
-  if (auto* show = PanelItem<TCluster>(*this, kShowCluster)) show->SelectById(fHistogram ? kHistogramRadio : kTableRadio, false);
+  const bool tables = CompositionTablesAvailable();
+  if (auto* show = PanelItem<TCluster>(*this, kShowCluster))
+    show->SelectById(fHistogram || !tables ? kHistogramRadio : kTableRadio, false);
+  if (auto* table = PanelItem<TRadio>(*this, kTableRadio)) table->SetEnabled(tables, false);
   if (auto* value = PanelItem<TCluster>(*this, kValueCluster)) value->SelectById(fPercent ? kPercentRadio : kCountRadio, false);
 }
 
@@ -455,6 +458,11 @@ void TBaseCompositionArgs::CreateResults() {
                                    fPercent ? kPercentAxisTitle : kCountAxisTitle, horizontal);
   } else {
     result = MakeCompositionTable(GetOutputDocument(), title, made);
+  }
+  if (result == nullptr) {
+    // No table results in this program: the counts show as a histogram.
+    fHistogram = true;
+    return CreateResults();
   }
   GetRunResults()->Append(result);
 }
@@ -581,6 +589,11 @@ void TAminoCompositionArgs::CreateResults() {
                                    kCategoryAxisTitle, kCategoryAxisTitle, false);
   else
     result = MakeCompositionTable(GetOutputDocument(), title, 21);
+  if (result == nullptr) {
+    // No table results in this program: the counts show as a histogram.
+    fHistogram = true;
+    return CreateResults();
+  }
   GetRunResults()->Append(result);
 }
 
@@ -624,7 +637,9 @@ std::unique_ptr<MCompositionSink> TCountingArgs::MakeSink() {
   if (auto* histogram = dynamic_cast<THistogramResults*>(results->At(1))) {
     return std::make_unique<CHistogramSink>(*histogram, fPercent, HistogramValueTitle());
   }
-  return MakeCompositionTableSink(results->At(1));
+  std::unique_ptr<MCompositionSink> sink = MakeCompositionTableSink(results->At(1));
+  Require(sink != nullptr);
+  return sink;
 }
 
 // ---- Registration --------------------------------------------------------------------------------

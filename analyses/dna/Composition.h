@@ -243,7 +243,8 @@ class TAminoCompositionArgs : public TCountingArgs {
 };
 
 // The table results of the composition analyses (TCompositionResults): made with rows and two
-// columns, filled through their sink.
+// columns, filled through their sink; null while the program has no table results.
+bool CompositionTablesAvailable();
 TNotebookResults* MakeCompositionTable(TBlockStreamDocument* owner, const Str255& title, int32_t rows);
 std::unique_ptr<MCompositionSink> MakeCompositionTableSink(MCopyable* result);
 void RegisterCompositionTableClasses();

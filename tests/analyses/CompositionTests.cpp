@@ -291,6 +291,22 @@ TEST_F(Composition, XAndUnknownLettersMakeAnOtherRow) {
   EXPECT_EQ(high, 40.0f);  // no Other bar: the category axis ends after the twenty
 }
 
+TEST_F(Composition, CountsAskedForAsATableShowAsAHistogramWhileThereAreNoTableResults) {
+  ASSERT_FALSE(CompositionTablesAvailable());
+  TAnalysis* run = Counted(kBaseCompositionID, "ACGTACGT", 1, [](TAnalysisArgs& args) {
+    dynamic_cast<TBaseCompositionArgs&>(args).fHistogram = false;
+  });
+  ASSERT_EQ(run->GetState(), kRunFinished);
+  EXPECT_EQ(Bars(*run).at("A"), 2.0f);
+  auto base = std::make_unique<TAnalysis>(kBaseCompositionID, nullptr);
+  base->GetArgs()->MakeView(true);
+  base->GetArgs()->UpdateView();
+  TView* table = base->GetArgs()->GetView()->FindSubView('tabl');
+  ASSERT_NE(table, nullptr);
+  EXPECT_FALSE(table->IsEnabled());
+  base->GetArgs()->DisposeView();
+}
+
 TEST_F(Composition, NiceValuesAndOligoNames) {
   EXPECT_FLOAT_EQ(RoundToNiceValue(0.0734f, true), 0.08f);
   EXPECT_FLOAT_EQ(RoundToNiceValue(347.0f, false), 300.0f);
