@@ -463,7 +463,9 @@ TEST_F(SequenceDocuments, AWholeGenomeImportsSavesAndReopensWithinTheCacheWindow
     EXPECT_LE(s->GetWindowSize(), size_t(1) << 20);
     // Reading and saving hold no copy of the genome: the process grew by far less than the
     // residues (4.5 MB) or the file (11 MB).
-    if (kMemoryIsMeasured) EXPECT_LT(grown, 4639675 / 1024 / 2) << "KB grown while importing and saving";
+    if (kMemoryIsMeasured) {
+      EXPECT_LT(grown, 4639675 / 1024 / 2) << "KB grown while importing and saving";
+    }
   }
   resetPeak();
   const long before = peakKB();
@@ -485,7 +487,9 @@ TEST_F(SequenceDocuments, AWholeGenomeImportsSavesAndReopensWithinTheCacheWindow
   }
   EXPECT_EQ(~crc, 0xE40A5D02u);  // tests/data/sequence/expected.tsv
   EXPECT_LE(s->GetWindowSize(), size_t(1) << 20);
-  if (kMemoryIsMeasured) EXPECT_LT(peakKB() - before, 4639675 / 1024 / 2) << "KB grown while reopening and reading";
+  if (kMemoryIsMeasured) {
+    EXPECT_LT(peakKB() - before, 4639675 / 1024 / 2) << "KB grown while reopening and reading";
+  }
 }
 
 }  // namespace
