@@ -48,12 +48,6 @@ const char* const kThreeLetterCodes[20] = {"Ala", "Arg", "Asn", "Asp", "Cys", "G
 
 Str255 CompositionText(int16_t item) { return Str255(GetIndString(kCompositionStrings, item)); }
 
-template <typename T>
-T* PanelItem(TControlPanelItem& item, IDType id) {
-  TView* panel = item.GetView();
-  return panel != nullptr ? RequireCast<T>(panel->FindSubView(id)) : nullptr;
-}
-
 void Refuse(bool damaged) {
   if (damaged) ThrowCException(badFileFormat);
 }
@@ -115,23 +109,23 @@ TCompositionArgs::TCompositionArgs(const TCompositionArgs& other, TEventHandler*
 
 void TCompositionArgs::UpdateView() {
   TAnalysisArgs::UpdateView();
-  if (auto* step = PanelItem<TNumberText>(*this, kStepField)) step->SetValue(fStep, false);
-  if (auto* window = PanelItem<TNumberText>(*this, kWindowField)) window->SetValue(fWindow, false);
+  if (auto* step = RequireCast<TNumberText>(PanelSubView(kStepField))) step->SetValue(fStep, false);
+  if (auto* window = RequireCast<TNumberText>(PanelSubView(kWindowField))) window->SetValue(fWindow, false);
   for (int i = 0; i < 4; ++i)
-    if (auto* box = PanelItem<TCheckBox>(*this, kBaseBoxes[i])) box->SetOn((fBaseFlags & kBaseBoxFlags[i]) != 0, false);
-  if (auto* cluster = PanelItem<TCluster>(*this, kValueCluster))
+    if (auto* box = RequireCast<TCheckBox>(PanelSubView(kBaseBoxes[i]))) box->SetOn((fBaseFlags & kBaseBoxFlags[i]) != 0, false);
+  if (auto* cluster = RequireCast<TCluster>(PanelSubView(kValueCluster)))
     cluster->SelectById(fPercent ? kPercentRadio : kCountRadio, false);
 }
 
 void TCompositionArgs::UpdateFromView() {
-  if (auto* step = PanelItem<TNumberText>(*this, kStepField)) fStep = step->GetValue();
-  if (auto* window = PanelItem<TNumberText>(*this, kWindowField)) fWindow = window->GetValue();
+  if (auto* step = RequireCast<TNumberText>(PanelSubView(kStepField))) fStep = step->GetValue();
+  if (auto* window = RequireCast<TNumberText>(PanelSubView(kWindowField))) fWindow = window->GetValue();
   fBaseFlags = 0;
   for (int i = 0; i < 4; ++i) {
-    auto* box = PanelItem<TCheckBox>(*this, kBaseBoxes[i]);
+    auto* box = RequireCast<TCheckBox>(PanelSubView(kBaseBoxes[i]));
     if (box != nullptr && box->IsOn()) fBaseFlags += kBaseBoxFlags[i];
   }
-  if (auto* cluster = PanelItem<TCluster>(*this, kValueCluster)) fPercent = cluster->GetSelectedId() == kPercentRadio;
+  if (auto* cluster = RequireCast<TCluster>(PanelSubView(kValueCluster))) fPercent = cluster->GetSelectedId() == kPercentRadio;
   TAnalysisArgs::UpdateFromView();
 }
 
@@ -387,22 +381,22 @@ TCountingArgs::TCountingArgs(const TCountingArgs& other, TEventHandler* handler)
 void TCountingArgs::UpdateView() {
   TAnalysisArgs::UpdateView();
   const bool tables = CompositionTablesAvailable();
-  if (auto* show = PanelItem<TCluster>(*this, kShowCluster))
+  if (auto* show = RequireCast<TCluster>(PanelSubView(kShowCluster)))
     show->SelectById(fHistogram || !tables ? kHistogramRadio : kTableRadio, false);
-  if (auto* table = PanelItem<TRadio>(*this, kTableRadio)) table->SetEnabled(tables, false);
-  if (auto* value = PanelItem<TCluster>(*this, kValueCluster)) value->SelectById(fPercent ? kPercentRadio : kCountRadio, false);
+  if (auto* table = RequireCast<TRadio>(PanelSubView(kTableRadio))) table->SetEnabled(tables, false);
+  if (auto* value = RequireCast<TCluster>(PanelSubView(kValueCluster))) value->SelectById(fPercent ? kPercentRadio : kCountRadio, false);
 }
 
 void TCountingArgs::UpdateFromView() {
-  if (auto* show = PanelItem<TCluster>(*this, kShowCluster)) fHistogram = show->GetSelectedId() != kTableRadio;
-  if (auto* value = PanelItem<TCluster>(*this, kValueCluster)) fPercent = value->GetSelectedId() == kPercentRadio;
+  if (auto* show = RequireCast<TCluster>(PanelSubView(kShowCluster))) fHistogram = show->GetSelectedId() != kTableRadio;
+  if (auto* value = RequireCast<TCluster>(PanelSubView(kValueCluster))) fPercent = value->GetSelectedId() == kPercentRadio;
   TAnalysisArgs::UpdateFromView();
 }
 
 bool TCountingArgs::Validate() {
   if (!TAnalysisArgs::Validate()) return false;
-  auto* show = PanelItem<TCluster>(*this, kShowCluster);
-  auto* styles = PanelItem<TPopup>(*this, kStylePopupID);
+  auto* show = RequireCast<TCluster>(PanelSubView(kShowCluster));
+  auto* styles = RequireCast<TPopup>(PanelSubView(kStylePopupID));
   if (show == nullptr || styles == nullptr) return true;
   const bool histogram = show->GetSelectedId() != kTableRadio;
   if (histogram == fHistogram || styles->GetCurrentItem() != kStoredStyle) return true;
@@ -419,11 +413,11 @@ TBaseCompositionArgs::TBaseCompositionArgs(const TBaseCompositionArgs& other, TE
 
 void TBaseCompositionArgs::UpdateView() {
   TCountingArgs::UpdateView();
-  if (auto* oligo = PanelItem<TPopup>(*this, kOligoPopup)) oligo->SetCurrentItem(fOligoLength, false);
+  if (auto* oligo = RequireCast<TPopup>(PanelSubView(kOligoPopup))) oligo->SetCurrentItem(fOligoLength, false);
 }
 
 void TBaseCompositionArgs::UpdateFromView() {
-  if (auto* oligo = PanelItem<TPopup>(*this, kOligoPopup)) fOligoLength = std::clamp<int16_t>(oligo->GetCurrentItem(), 1, 3);
+  if (auto* oligo = RequireCast<TPopup>(PanelSubView(kOligoPopup))) fOligoLength = std::clamp<int16_t>(oligo->GetCurrentItem(), 1, 3);
   TCountingArgs::UpdateFromView();
 }
 

@@ -20,11 +20,6 @@
 
 namespace {
 
-constexpr IDType kWindowField = 'winS';
-constexpr IDType kMedianField = 'mesS';
-constexpr IDType kFilterCluster = 'radC';
-constexpr IDType kAverageRadio = 'sliW';
-constexpr IDType kMedianRadio = 'medS';
 constexpr IDType kWindowCaption = 'wstx';
 constexpr IDType kMedianCaption = 'mstx';
 constexpr IDType kScalePopup = 'tNam';

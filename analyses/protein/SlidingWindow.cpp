@@ -27,23 +27,12 @@
 
 namespace {
 
-constexpr IDType kWindowField = 'winS';
-constexpr IDType kMedianField = 'mesS';
-constexpr IDType kFilterCluster = 'radC';
-constexpr IDType kAverageRadio = 'sliW';
-constexpr IDType kMedianRadio = 'medS';
 constexpr IDType kSievingField = 'sens';
 constexpr IDType kSievingOK = 'okbt';
 
 constexpr int32_t kResiduesPerYield = 1000;
 constexpr int32_t kReadPiece = 4096;
 constexpr const char* kAminoAcidAxisTitle = "Amino acid";
-
-template <typename T>
-T* PanelItem(TControlPanelItem& item, IDType id) {
-  TView* panel = item.GetView();
-  return panel != nullptr ? RequireCast<T>(panel->FindSubView(id)) : nullptr;
-}
 
 // A median size the computation can use: 0 and 1 mean the smallest chain.
 int16_t UsableMedianSize(int16_t size) { return size <= 1 ? int16_t(2) : size; }
@@ -62,27 +51,27 @@ TSlidingWindowArgs::~TSlidingWindowArgs() = default;
 
 void TSlidingWindowArgs::UpdateView() {
   TAnalysisArgs::UpdateView();
-  if (auto* window = PanelItem<TNumberText>(*this, kWindowField); window != nullptr && fWindow != 0)
+  if (auto* window = RequireCast<TNumberText>(PanelSubView(kWindowField)); window != nullptr && fWindow != 0)
     window->SetValue(fWindow, false);
-  if (auto* median = PanelItem<TNumberText>(*this, kMedianField); median != nullptr && fMedianSize != 0)
+  if (auto* median = RequireCast<TNumberText>(PanelSubView(kMedianField)); median != nullptr && fMedianSize != 0)
     median->SetValue(fMedianSize, false);
-  if (auto* cluster = PanelItem<TCluster>(*this, kFilterCluster))
+  if (auto* cluster = RequireCast<TCluster>(PanelSubView(kFilterCluster)))
     cluster->SelectById(fMedian ? kMedianRadio : kAverageRadio, false);
 }
 
 void TSlidingWindowArgs::UpdateFromView() {
-  if (auto* window = PanelItem<TNumberText>(*this, kWindowField)) fWindow = int16_t(window->GetValue());
-  if (auto* median = PanelItem<TNumberText>(*this, kMedianField)) fMedianSize = int16_t(median->GetValue());
-  if (auto* cluster = PanelItem<TCluster>(*this, kFilterCluster)) fMedian = cluster->GetSelectedId() == kMedianRadio;
+  if (auto* window = RequireCast<TNumberText>(PanelSubView(kWindowField))) fWindow = int16_t(window->GetValue());
+  if (auto* median = RequireCast<TNumberText>(PanelSubView(kMedianField))) fMedianSize = int16_t(median->GetValue());
+  if (auto* cluster = RequireCast<TCluster>(PanelSubView(kFilterCluster))) fMedian = cluster->GetSelectedId() == kMedianRadio;
   TAnalysisArgs::UpdateFromView();
 }
 
 bool TSlidingWindowArgs::Validate() {
   bool valid = TAnalysisArgs::Validate();
   if (valid) {
-    auto* cluster = PanelItem<TCluster>(*this, kFilterCluster);
-    auto* window = PanelItem<TNumberText>(*this, kWindowField);
-    auto* median = PanelItem<TNumberText>(*this, kMedianField);
+    auto* cluster = RequireCast<TCluster>(PanelSubView(kFilterCluster));
+    auto* window = RequireCast<TNumberText>(PanelSubView(kWindowField));
+    auto* median = RequireCast<TNumberText>(PanelSubView(kMedianField));
     const bool medianChosen = cluster != nullptr && cluster->GetSelectedId() == kMedianRadio;
     // The window is checked whichever filter is chosen: "Remove Sieving…" goes back to it.
     if (window != nullptr && int16_t(window->GetValue()) <= 0) valid = false;

@@ -45,6 +45,13 @@ class TPeptideScorer;
 
 enum : ClassID_AC { kSlidingWindowArgsClassID = 0x2002B };
 
+// The items of a profile's panel: the window and median sizes, and the filter choice.
+constexpr IDType kWindowField = 'winS';
+constexpr IDType kMedianField = 'mesS';
+constexpr IDType kFilterCluster = 'radC';
+constexpr IDType kAverageRadio = 'sliW';
+constexpr IDType kMedianRadio = 'medS';
+
 constexpr int16_t kProfileViewKind = 23;
 constexpr int16_t kMaxProfileWindow = 9999;
 constexpr int16_t kMaxMedianSize = 99;
