@@ -11,6 +11,11 @@
 #include <fstream>
 #include <string>
 
+#include "analysis/Analysis.h"
+#include "analysis/AnalysisArgs.h"
+#include "analysis/AnalysisServer.h"
+#include "analysis/AnalysisSetup.h"
+#include "analysis/InputArgs.h"
 #include "app/BlockStore.h"
 #include "app/BlockStream.h"
 #include "app/BlockStreamDocument.h"
@@ -26,6 +31,7 @@
 #include "sequence/BlockDocumentSequenceHost.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceInfo.h"
+#include "sequence/SequenceSpecifier.h"
 #include "sequence/SequenceTree.h"
 #include "tests/sequence/ConstructFileBytes.h"
 #include "app/StyledCommentCodec.h"
@@ -148,6 +154,68 @@ void ViewsAndResources() {
   Save("resource_file", "empty.rsrc", ResourceFileImage().Serialize());
 }
 
+// A setup of two analyses over a file of sequences and one sequence of another file.
+std::string SetupFile() {
+  RegisterAnalysisFrameworkClasses();
+  RegisterAnalysisSetupClasses();
+  // The files the specifiers name (their aliases record them as they are).
+  const fs::path folder = fs::temp_directory_path() / "quillon-setup-seeds";
+  fs::create_directories(folder);
+  for (const char* name : {"plasmids.nuc", "genome.nuc"}) std::ofstream(folder / name) << "";
+  TSequenceSpecifierList inputs;
+  inputs.AppendSpecifier(new TSequenceSpecifier(1, SpecFromPath(folder / "plasmids.nuc"), 0));
+  auto* one = new TSequenceSpecifier(1, SpecFromPath(folder / "genome.nuc"), 3);
+  one->SetRange(false, 100, 2400);
+  inputs.AppendSpecifier(one);
+  TAnalysisSetup setup(1, true);
+  setup.SetName("Promoter scan");
+  auto input = std::make_unique<TAnalysis>();
+  input->SetArgs(std::make_unique<TAnalysisArgs>());
+  input->SetInputArgs(std::make_unique<TInputArgs>(&inputs, 1));
+  input->SetState(kRunReady);
+  setup.AddAnalysis(std::move(input));
+  auto second = std::make_unique<TAnalysis>();
+  second->SetArgs(std::make_unique<TAnalysisArgs>());
+  setup.AddAnalysis(std::move(second));
+  CMemoryStream_AC bytes;
+  WriteSetupStream(bytes, setup);
+  return bytes.BytesAsString();
+}
+
+// The same in the layout of version 7: a packed stamp, the input settings in the old item layout
+// and a run whose settings were kept in one holder.
+std::string OldSetupFile() {
+  auto record = [](uint32_t classID, const std::string& body) {
+    CMemoryStream_AC s;
+    s.WriteByte(1);
+    s.WriteUnsignedLong(classID);
+    s.WriteLong(int32_t(body.size()));
+    s.WriteBytes(body.data(), int64_t(body.size()));
+    return s.BytesAsString();
+  };
+  CMemoryStream_AC input;
+  input.WritePString("Input Sequences");
+  for (int16_t v : {0, 25000, 20204}) input.WriteShort(v);
+  input.WriteByte(0);
+  input.WriteByte(0);
+  CMemoryStream_AC run;
+  for (uint8_t b : {0, 0, 1, 1, 1}) run.WriteByte(b);
+  run.WriteShort(4);
+  run.WriteShort(2);
+  run.WriteLong(8);
+  run.WriteLong(0);
+  CMemoryStream_AC file;
+  file.WriteLong((7 << 16) | 6);
+  file.WritePString("Old setup");
+  const std::string parts = record(0x10002, input.BytesAsString());
+  file.WriteBytes(parts.data(), int64_t(parts.size()));
+  file.WriteByte(0);
+  file.WriteLong(1);
+  const std::string analysis = record(0x10000, run.BytesAsString());
+  file.WriteBytes(analysis.data(), int64_t(analysis.size()));
+  return file.BytesAsString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +238,8 @@ int main(int argc, char** argv) {
     Save("construct_file", "construct-19.wlc", ConstructFile(19));
     Save("construct_file", "construct-18.wlc", ConstructFile(18));
     ViewsAndResources();
+    Save("analysis_setup", "promoter-scan", SetupFile());
+    Save("analysis_setup", "old-layout", OldSetupFile());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());
     return 1;
