@@ -12,6 +12,9 @@
 #include "analysis/InputArgs.h"
 #include "analysis/OutputArgs.h"
 #include "analysis/SequenceInputStream.h"
+#include "analysis/AxisFormat.h"
+#include "analysis/GraphResults.h"
+#include "analysis/GraphResultsView.h"
 #include "analysis/TitleFormat.h"
 #include "app/BlockStreamDocument.h"
 #include "app/VersionStamp.h"
@@ -530,5 +533,7 @@ void RegisterAnalysisFrameworkClasses() {
   RegisterAnalysisResultsClasses();
   RegisterDataSetClasses();
   RegisterSequenceStreamClasses();
-  RegisterTitleFormatClasses();
+  RegisterAxisAndTitleClasses();
+  RegisterGraphResultsClasses();
+  RegisterGraphOutputClasses();
 }

@@ -11,6 +11,7 @@ int16_t ItemOfCode(int32_t code) {
     case kAnalysisFailedError: return 1;
     case kNoTableChosenError: return 2;
     case kNoInputError: return 3;
+    case kPlotDataUnreadableError: return 4;
     default: return 0;
   }
 }

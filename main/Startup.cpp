@@ -1,4 +1,5 @@
 #include "main/Startup.h"
+#include "ui/FigureRegistration.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -162,8 +163,8 @@ void RegisterProgramClasses() {
   RegisterClusterDialogClasses();  // TMultiCheckBoxCluster, TColorIndicatorView
   RegisterStyleSheetClasses();  // TStyleNameWindow
   RegisterFontPanelClasses();
-  //   The graphic-frame controls, TChildView and the figures, TProseView,
-  //   TProseRulerView, TSidebarView and TAliasIcon join here.
+  RegisterFigureClasses();  // the graphic-frame controls, TChildView and the figures
+  //   TProseView, TProseRulerView, TSidebarView and TAliasIcon join here.
   CreateDeclinedAliasList();
   //   TPageLayoutDialog, TAlignmentDialog, the appendix dialogs, TParentView, TNotebookView and
   //   TAnalysisView join here.

@@ -578,7 +578,7 @@ bool TDocumentView::HandleMouseDownPhase(const VPoint& where, TToolboxEvent* eve
         break;
       }
       if (!handled && IsEnabled()) {
-        TView::HandleMouseDown(where, event, clickParam);
+        HandleMouseDown(where, event, clickParam);
         handled = true;
       }
     }

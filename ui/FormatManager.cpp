@@ -1,5 +1,8 @@
 #include "ui/FormatManager.h"
 
+#include "ui/GraphicFrame.h"
+#include "ui/GraphicFrameDialogs.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -147,11 +150,12 @@ class TFormatManager::CPaletteRefresher : public MMenuChangeListener {
 TFormatManager::TFormatManager() {
   // The menus are loaded before the lists, which mirror their entries after the fixed items.
   for (int16_t id : {kFillMenu, kLinesMenu, kFontMenu, kStyleMenu, kSizeMenu, kColourMenu, kParagraphMenu,
-                     kNumberFormatMenu})
+                     kNumberFormatMenu, kGraphicFrameMenu})
     Menu(id);
   fRefresher = std::make_unique<CPaletteRefresher>(*this);
   fNumericFormats = std::make_unique<TNumericFormatList>(kNumberFormatMenu, nullptr);
   fColors = std::make_unique<TCustomColorList>(kColourMenu, fRefresher.get());
+  fFrames = std::make_unique<TGraphicFrameList>(kGraphicFrameMenu, nullptr);
   gFormatManager = this;
   // A list file that cannot be read has been reported as it failed; the menus go on without it.
   try {
@@ -173,6 +177,7 @@ TFormatManager::~TFormatManager() {
   // The lists take their entries out of the menus as they go.
   if (fColors) fColors->RemoveItemsFromMenu();
   if (fNumericFormats) fNumericFormats->RemoveItemsFromMenu();
+  if (fFrames) fFrames->RemoveItemsFromMenu();
   fColorMap.reset();
   if (gFormatManager == this) gFormatManager = nullptr;
 }
@@ -195,6 +200,7 @@ void TFormatManager::ReloadLists() {
   // Each list reports its own file's failure; one unreadable file does not keep the others out.
   std::exception_ptr failure;
   for (auto load : {+[](TFormatManager& m) { m.fNumericFormats->Load(); },
+                    +[](TFormatManager& m) { m.fFrames->Load(); },
                     +[](TFormatManager& m) { m.fColors->Load(); }}) {
     try {
       load(*this);
@@ -207,6 +213,7 @@ void TFormatManager::ReloadLists() {
 
 void TFormatManager::SaveLists() {
   fNumericFormats->Save();
+  fFrames->Save();
   fColors->Save();
 }
 
@@ -253,11 +260,13 @@ void TFormatManager::EnableApplicationCommands() {
   for (int16_t id : {kFillMenu, kLinesMenu, kFontMenu, kStyleMenu, kSizeMenu, kColourMenu, kParagraphMenu,
                      kNumberFormatMenu})
     ClearMarks(id);
-  for (CommandNumber c : {cColourMenu, cAddColour, cNumberFormatMenu, cAddNumberFormat, cShowFillPalette,
+  for (CommandNumber c : {cColourMenu, cAddColour, cNumberFormatMenu, cAddNumberFormat, cGraphicFrameMenu,
+                          cAddGraphicFrame, cShowFillPalette,
                           cShowLinesPalette, cShowColourPalette})
     EnableCommand(c, true);
   EnableCommand(cRemoveColours, fColors->GetCount() > 0);
   EnableCommand(cRemoveNumberFormats, fNumericFormats->GetCount() > 0);
+  EnableCommand(cRemoveGraphicFrames, fFrames->GetCount() > 0);
 }
 
 bool TFormatManager::DoApplicationCommand(CommandNumber command) {
@@ -279,6 +288,15 @@ bool TFormatManager::DoApplicationCommand(CommandNumber command) {
     }
     case cRemoveNumberFormats:
       fNumericFormats->RemoveFormats();
+      return true;
+    case cAddGraphicFrame: {
+      Str255 name;
+      GraphicFrame frame;
+      if (fFrames->AskNewFrame(true, name, frame)) fFrames->AddFrame(name, frame);
+      return true;
+    }
+    case cRemoveGraphicFrames:
+      fFrames->RemoveFrames();
       return true;
     case cShowFillPalette:
     case cShowLinesPalette:
@@ -460,7 +478,20 @@ void TFormatManager::SetUpMenus(const TFormatString& format, TWindow* window, co
       it.GetMenu()->CheckItem(item, numericSingle && same);
     }
   }
-  // 15. Graphic frames: menu 99 comes with the graphic-frame list.
+  // 15. Graphic frames.
+  EnableCommand(cGraphicFrameMenu, true);
+  GraphicFrame frame;
+  bool frameSingle = false;
+  if (GetGraphicFrameAttribute(frame, format, frameSingle)) {
+    EnableCommand(cOtherGraphicFrame, true);
+    MenuItemIterator it(kGraphicFrameMenu, kFirstListedFormatItem);
+    for (int16_t item = it.GetCurrent(); item != 0; item = it.Next()) {
+      it.GetMenu()->EnableItem(item, true);
+      const int32_t entry = item - kFirstListedFormatItem + 1;
+      const bool same = entry >= 1 && entry <= fFrames->GetCount() && EqualGraphicFrames(fFrames->GetEntryFrame(entry), frame);
+      it.GetMenu()->CheckItem(item, frameSingle && same);
+    }
+  }
   // 16. The palettes shown are brought up to date.
   RefreshPalettes();
 }
@@ -587,6 +618,38 @@ void TFormatManager::FillChangeSet(CommandNumber command, const TFormatString& c
     case cRemoveNumberFormats:
       fNumericFormats->RemoveFormats();
       return;
+    case cArrowHeads: {
+      int16_t penWidth = 1, headWidth = 12, headLength = 12;
+      if (!GetFormatShort(current, kFormatPenWidth, penWidth, single) || !single) penWidth = 1;
+      if (!GetFormatTwoShorts(current, kFormatArrowHeads, headWidth, headLength, single) || !single)
+        headWidth = headLength = 12;
+      if (AskArrowHeadSize(headWidth, headLength, penWidth))
+        SetFormatTwoShorts(changes, kFormatArrowHeads, headWidth, headLength);
+      return;
+    }
+    case cCornerRounding: {
+      int16_t height = 0, width = 0;
+      if (!GetFormatTwoShorts(current, kFormatCornerRounding, height, width, single) || !single) height = width = 0;
+      if (AskCornerRounding(height, width)) SetFormatTwoShorts(changes, kFormatCornerRounding, height, width);
+      return;
+    }
+    case cOtherGraphicFrame: {
+      GraphicFrame frame;
+      if (!GetGraphicFrameAttribute(frame, current, single) || !single) InitGraphicFrame(frame);
+      if (RunGraphicFrameDialog(frame)) PutGraphicFrameAttribute(frame, changes, true);
+      return;
+    }
+    case cAddGraphicFrame: {
+      GraphicFrame frame;
+      const bool hasFrame = GetGraphicFrameAttribute(frame, current, single) && single;
+      if (!hasFrame) InitGraphicFrame(frame);
+      Str255 name;
+      if (fFrames->AskNewFrame(!hasFrame, name, frame)) fFrames->AddFrame(name, frame);
+      return;
+    }
+    case cRemoveGraphicFrames:
+      fFrames->RemoveFrames();
+      return;
     default:
       break;
   }
@@ -661,6 +724,13 @@ bool TFormatManager::FillMenuItemChange(int16_t menuID, int16_t item, CommandNum
       const RGBColor rgb = GetMenuColorMap().GetItemColor(item);
       SetFormatRGB(changes, kFormatPenColor, rgb);
       SetFormatRGB(changes, kFormatTextForeColor, rgb);
+      return true;
+    }
+    case kGraphicFrameMenu: {
+      const int32_t entry = item - (kFirstListedFormatItem - 1);
+      GraphicFrame frame;
+      if (entry >= 1 && entry <= fFrames->GetCount()) frame = fFrames->GetEntryFrame(entry);
+      PutGraphicFrameAttribute(frame, changes, true);
       return true;
     }
     case kNumberFormatMenu: {

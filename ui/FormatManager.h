@@ -10,7 +10,7 @@
 // Commands: 9N00 stands for the whole menu 9N; 9218 other width, 9219 arrow heads, 9220 corner
 // rounding; 9301 show or hide the font panel, 9302 the font panel's choice; 9401 + n style bit n,
 // 9413 superscript, 9414 subscript; 9500 + size, 9501 other size; 9601 other colour, 9602 add
-// colour, 9603 remove colours; 9701 to 9705 justification 0 to 4, 9706 to 9708 spacing 1, 1.5
+// colour, 9603 remove colours; 9901 other frame, 9902 add frame, 9903 remove frames; 9701 to 9705 justification 0 to 4, 9706 to 9708 spacing 1, 1.5
 // and 2, 9709 other spacing; 9801 other format, 9802 add, 9803 remove. The palettes are shown by
 // 9190 (fill), 9290 (lines) and 9690 (colour).
 #pragma once
@@ -25,6 +25,7 @@
 class TWindow;
 class TCustomColorList;
 class TNumericFormatList;
+class TGraphicFrameList;
 class MenuColorMap;
 class FillMenuView;
 class LinesMenuView;
@@ -75,6 +76,9 @@ enum : CommandNumber {
   cAddNumberFormat = 9802,
   cRemoveNumberFormats = 9803,
   cGraphicFrameMenu = 9900,
+  cOtherGraphicFrame = 9901,
+  cAddGraphicFrame = 9902,
+  cRemoveGraphicFrames = 9903,
   cShowFillPalette = 9190,
   cShowLinesPalette = 9290,
   cShowColourPalette = 9690,
@@ -145,6 +149,7 @@ class TFormatManager {
 
   TCustomColorList& GetCustomColors() { return *fColors; }
   TNumericFormatList& GetNumericFormats() { return *fNumericFormats; }
+  TGraphicFrameList& GetGraphicFrames() { return *fFrames; }
   const std::vector<StyleMark>& GetKeptMarks() const { return fMarks; }
   MenuView* GetPaletteView(int16_t menuID) const;
 
@@ -160,6 +165,7 @@ class TFormatManager {
   std::unique_ptr<CPaletteRefresher> fRefresher;
   std::unique_ptr<TNumericFormatList> fNumericFormats;
   std::unique_ptr<TCustomColorList> fColors;
+  std::unique_ptr<TGraphicFrameList> fFrames;
   std::unique_ptr<MenuColorMap> fColorMap;
   std::unique_ptr<FillMenuView> fFillPalette;
   std::unique_ptr<LinesMenuView> fLinesPalette;

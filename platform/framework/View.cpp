@@ -173,7 +173,16 @@ VRect TView::GetFrame() const {
   return VRect{fLocation.v, fLocation.h, fLocation.v + fSize.v, fLocation.h + fSize.h};
 }
 
-VRect TView::GetExtent() const { return VRect{0, 0, fSize.v, fSize.h}; }
+VRect TView::GetExtent() const {
+  return VRect{-fTranslation.v, -fTranslation.h, fSize.v - fTranslation.v, fSize.h - fTranslation.h};
+}
+
+void TView::SetTranslation(const VPoint& translation, bool invalidate) {
+  if (translation == fTranslation) return;
+  if (invalidate) ForceRedraw();
+  fTranslation = translation;
+  if (invalidate) ForceRedraw();
+}
 
 void TView::SetFrame(const VRect& frame, bool invalidate) {
   VRect old = GetFrame();
@@ -220,15 +229,15 @@ void TView::SuperViewChangedSize(const VPoint& delta, bool invalidate) {
 void TView::LocalToSuper(VPoint& pt) const {
   if (!fSuperView) return;
   VPoint t = fSuperView->GetSubViewTranslation();
-  pt.h += fLocation.h - t.h;
-  pt.v += fLocation.v - t.v;
+  pt.h += fLocation.h + fTranslation.h - t.h;
+  pt.v += fLocation.v + fTranslation.v - t.v;
 }
 
 void TView::SuperToLocal(VPoint& pt) const {
   if (!fSuperView) return;
   VPoint t = fSuperView->GetSubViewTranslation();
-  pt.h -= fLocation.h - t.h;
-  pt.v -= fLocation.v - t.v;
+  pt.h -= fLocation.h + fTranslation.h - t.h;
+  pt.v -= fLocation.v + fTranslation.v - t.v;
 }
 
 VPoint TView::GetWindowOffset() const {
@@ -438,7 +447,7 @@ void TView::DrawTree(const VRect& area) {
     VRect sub = a;
     LocalToWindow(sub);
     v->WindowToLocal(sub);
-    v->DrawTree(sub);
+    v->DrawContents(sub);
   }
 }
 

@@ -81,7 +81,14 @@ class TView : public TEventHandler {
   const VPoint& GetLocation() const { return fLocation; }
   const VPoint& GetSize() const { return fSize; }
   VRect GetFrame() const;   // superview coordinates
-  VRect GetExtent() const;  // own coordinates: (0, 0, height, width)
+  // Own coordinates: (0, 0, height, width), moved by minus the translation.
+  VRect GetExtent() const;
+  // Where the view's coordinate origin lies from the top-left of its frame: with a translation
+  // (v, h), the view point (0, 0) is v below and h right of the frame's top-left, so the frame's
+  // top-left is the view point (-v, -h). Figures use it to keep decorations around their bounds
+  // at negative coordinates.
+  const VPoint& GetTranslation() const { return fTranslation; }
+  virtual void SetTranslation(const VPoint& translation, bool invalidate);
   // Moves and sizes the view; with invalidate, the old and new areas are redrawn.
   virtual void SetFrame(const VRect& frame, bool invalidate);
   void SetLocation(const VPoint& location, bool invalidate);
@@ -141,6 +148,8 @@ class TView : public TEventHandler {
   // Draws the view's own content for the area (view coordinates). Default: nothing.
   virtual void Draw(const VRect& area);
   // Draws the view (through its adorners) and then its subviews, for the area (view coordinates).
+  // Every view of a tree is drawn through it, so a view may draw its whole subtree another way
+  // (figures drawn from a cached picture).
   virtual void DrawContents(const VRect& area);
   // Draws the view and its subviews now, focused, limited to the area (view coordinates).
   virtual void Update(const VRect& area);
@@ -257,6 +266,7 @@ class TView : public TEventHandler {
   std::vector<TView*> fSubViews;
   VPoint fLocation;
   VPoint fSize;
+  VPoint fTranslation;
   SizeDeterminer fSizeDeterminer[2] = {sizeVariable, sizeVariable};
   bool fShown = true;
   bool fEnabled = true;

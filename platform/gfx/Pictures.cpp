@@ -689,6 +689,13 @@ class CDrawVisitor : public MPictureVisitor {
   void DrawText(const CPictureState& s, Point pen, const std::string& text) override {
     Apply(s, false, true);
     Point m = Map(pen);
+    if (Turned()) {
+      // Drawn turned and smoothed at the scale replayed; the empty clip it was recorded with
+      // only hid it from readers without the comments.
+      *fPort.clipRgn = fClip;
+      ::DrawTextRotated90(text.data(), int16_t(std::min<size_t>(text.size(), 32767)), m);
+      return;
+    }
     MoveTo(m.h, m.v);
     ::DrawText(text.data(), 0, int16_t(text.size()));
   }
@@ -715,6 +722,7 @@ class CDrawVisitor : public MPictureVisitor {
     DrawRgnWithVerb(verb, &m, fill);
   }
   void DrawBits(const CPictureState& s, const CPictureBits& bits) override {
+    if (Turned()) return;
     Apply(s, false, false);
     Rect dst = Map(bits.dstRect);
     MacRegion mask;
@@ -742,6 +750,10 @@ class CDrawVisitor : public MPictureVisitor {
     }
   }
   void Comment(int16_t kind, const std::string& data) override {
+    if (kind == kTextBeginComment && data.size() >= 4)
+      fTurnedText = ((uint8_t(data[2]) << 8) | uint8_t(data[3])) == kTurnedTextAngle;
+    else if (kind == kTextEndComment)
+      fTurnedText = false;
     if (fPort.picSave) {
       Handle h = NewHandleFromBytes(data.data(), data.size());
       PicComment(kind, int16_t(std::min<size_t>(data.size(), 32767)), h);
@@ -751,6 +763,8 @@ class CDrawVisitor : public MPictureVisitor {
   }
 
  private:
+  // Inside turned text, unless the replay is itself recorded (the records then go on as they are).
+  bool Turned() const { return fTurnedText && fPort.picSave == nullptr; }
   Point Map(Point p) const {
     if (fIdentity)
       return Point{ClampToShort(int32_t(p.v) - fFrame.top + fTo.top), ClampToShort(int32_t(p.h) - fFrame.left + fTo.left)};
@@ -840,6 +854,7 @@ class CDrawVisitor : public MPictureVisitor {
   Point fAlign;
   MacRegion fClip;
   uint8_t fHiliteMode;
+  bool fTurnedText = false;
 };
 
 }  // namespace

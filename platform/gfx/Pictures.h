@@ -46,6 +46,13 @@ void KillPicture(PicHandle pic);
 // the sizes text is drawn at, and the work of drawing follows the pixels that can show, so a few
 // bytes naming huge shapes, pens or text cost no more than the port they are drawn in.
 void DrawPicture(PicHandle pic, const Rect* dstRect);
+// Comments of turned text: between 150 (text begin; bytes: justification, flip, int16 angle,
+// line, 0) with the angle 270 and 151 (text end), with 154 (the rotation centre) after the begin,
+// a text record is drawn turned a quarter turn counter-clockwise from its pen, reading upwards,
+// and the pixel copies that stand for it in readers without the comments are skipped. Replaying
+// into a port that records a picture keeps the records as they are.
+enum : int16_t { kTextBeginComment = 150, kTextEndComment = 151, kTextCenterComment = 154 };
+constexpr int16_t kTurnedTextAngle = 270;
 // A comment kept in the picture (kind, data).
 void PicComment(int16_t kind, int16_t dataSize, Handle dataHandle);
 // The picture's frame; empty for something that is not a picture.

@@ -1,5 +1,7 @@
 // The font backend over Qt's raw fonts: advances rounded to whole pixels, glyphs rendered once
 // into coverage images.
+#include <QByteArray>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -28,6 +30,11 @@ class CQtFontFace : public MFontFace {
     font.setHintingPreference(QFont::PreferFullHinting);
     font.setStyleStrategy(QFont::NoFontMerging);
     fRaw = QRawFont::fromFont(font);
+    SetMetrics();
+  }
+  explicit CQtFontFace(const QRawFont& raw) : fRaw(raw) { SetMetrics(); }
+
+  void SetMetrics() {
     fMetrics.ascent = int16_t(std::ceil(fRaw.ascent()));
     fMetrics.descent = int16_t(std::ceil(fRaw.descent()));
     fMetrics.leading = int16_t(std::lround(fRaw.leading()));
@@ -88,7 +95,29 @@ class CQtFontFace : public MFontFace {
   CFontMetrics fMetrics;
 };
 
+// Every family from the one font of a file.
+class CFileFontBackend : public MFontBackend {
+ public:
+  explicit CFileFontBackend(QByteArray data) : fData(std::move(data)) {}
+  bool HasFamily(const std::string&) override { return true; }
+  std::vector<std::string> Families() override { return {}; }
+  std::unique_ptr<MFontFace> MakeFace(const std::string&, int16_t size, bool, bool) override {
+    return std::make_unique<CQtFontFace>(QRawFont(fData, std::max<int>(1, size), QFont::PreferFullHinting));
+  }
+
+ private:
+  QByteArray fData;
+};
+
 }  // namespace
+
+std::unique_ptr<MFontBackend> MakeFontFileBackend(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  QByteArray data = file.readAll();
+  if (!QRawFont(data, 12).isValid()) return nullptr;
+  return std::make_unique<CFileFontBackend>(std::move(data));
+}
 
 bool CQtFontBackend::HasFamily(const std::string& family) {
   return QFontDatabase::families().contains(QString::fromStdString(family), Qt::CaseInsensitive);

@@ -105,7 +105,10 @@ void InitQtPlatform(int& argc, char** argv) {
 }
 
 void InitQtPlatformForTests() {
-  if (gWindows) return;
+  if (gWindows && GetWindowSystem() == gWindows.get()) return;
+  // A suite that put a window system of its own in place meanwhile has taken ours out: the
+  // platform is brought up again whole rather than left half installed.
+  if (gWindows) ShutdownQtPlatform();
   if (QCoreApplication::instance() == nullptr) new QApplication(gArgc, gArgv);
   Install();
 }

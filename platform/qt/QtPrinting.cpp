@@ -140,9 +140,20 @@ class CPainterVisitor : public MPictureVisitor {
     fPainter.fillPath(path, c);
   }
 
+  // Text between the rotation comments of turned text (150 with the angle 270 ... 151) is drawn
+  // turned a quarter turn counter-clockwise, reading upwards, as vector text; the bitmap that
+  // stands for it in readers without the comments is skipped.
+  void Comment(int16_t kind, const std::string& data) override {
+    if (kind == kTextBeginComment && data.size() >= 4)
+      fTurned = ((uint8_t(data[2]) << 8) | uint8_t(data[3])) == kTurnedTextAngle;
+    else if (kind == kTextEndComment)
+      fTurned = false;
+  }
+
   void DrawText(const CPictureState& s, Point pen, const std::string& text) override {
     if (text.empty()) return;
-    Clip(s);
+    if (fTurned) fPainter.setClipRect(fFrame);
+    else Clip(s);
     int16_t font = s.txFont;
     if (!s.txFontName.empty()) {
       int16_t byName = 0;
@@ -171,12 +182,19 @@ class CPainterVisitor : public MPictureVisitor {
     qf.setKerning(false);
     fPainter.setFont(qf);
     fPainter.setPen(ToQColor(s.fg));
-    std::u32string chars;
+    QPointF origin(pen.h, pen.v);
+    if (fTurned) {
+      fPainter.save();
+      fPainter.translate(pen.h, pen.v);
+      fPainter.rotate(-90);
+      origin = QPointF(0, 0);
+    }
     for (size_t i = 0; i < text.size() && i < 32767; ++i) {
       char32_t u = MacRomanToUnicode(uint8_t(text[i]));
       if (u <= 0x20) continue;
-      fPainter.drawText(QPointF(pen.h + positions[i], pen.v), QString::fromUcs4(&u, 1));
+      fPainter.drawText(origin + QPointF(positions[i], 0), QString::fromUcs4(&u, 1));
     }
+    if (fTurned) fPainter.restore();
     fPainter.setPen(Qt::NoPen);
   }
 
@@ -233,7 +251,7 @@ class CPainterVisitor : public MPictureVisitor {
   }
 
   void DrawBits(const CPictureState& s, const CPictureBits& bits) override {
-    if (bits.width <= 0 || bits.height <= 0) return;
+    if (bits.width <= 0 || bits.height <= 0 || fTurned) return;
     Clip(s);
     QImage image;
     if (bits.depth == 32) {
@@ -319,6 +337,7 @@ class CPainterVisitor : public MPictureVisitor {
   QPainter& fPainter;
   QRectF fDest;
   QRectF fFrame;
+  bool fTurned = false;
 };
 
 QPageLayout LayoutOf(const TPrintInfo& info) {

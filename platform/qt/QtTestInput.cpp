@@ -165,6 +165,31 @@ bool SaveWindowImage(TWindow* window, const std::string& path) {
   return W(window)->grab().toImage().save(QString::fromStdString(path), "PNG");
 }
 
+bool ReadImageFile(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height) {
+  QImage img(QString::fromStdString(path));
+  if (img.isNull()) return false;
+  img = img.convertToFormat(QImage::Format_RGB32);
+  width = img.width();
+  height = img.height();
+  pixels.clear();
+  pixels.reserve(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < width; ++x) pixels.push_back(row[x] & 0xFFFFFF);
+  }
+  return true;
+}
+
+bool WritePNGFile(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
+  if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height)) return false;
+  QImage img(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | pixels[size_t(y) * size_t(width) + size_t(x)];
+  }
+  return img.save(QString::fromStdString(path), "PNG");
+}
+
 std::string SystemClipboardText() { return QGuiApplication::clipboard()->text().toStdString(); }
 
 bool SystemClipboardImageSize(int& width, int& height) {

@@ -38,6 +38,11 @@ void Settle();
 std::vector<uint32_t> GrabWindow(TWindow* window, int& width, int& height);
 // Saves what the window shows as a PNG file, for looking at.
 bool SaveWindowImage(TWindow* window, const std::string& path);
+// Reads an image file (golden images of tests) as 0xRRGGBB pixels row by row; false when it
+// cannot be read.
+bool ReadImageFile(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height);
+// Writes 0xRRGGBB pixels as a PNG file.
+bool WritePNGFile(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height);
 
 // The system clipboard as another program sees it: its plain text (UTF-8) and image, and putting
 // text or a one-colour image there as another program would.

@@ -58,9 +58,18 @@ int16_t& TTestArgs::ViewKind() {
   return kind;
 }
 
+std::function<TNotebookResults*(TBlockStreamDocument*)>& TTestArgs::ResultsMaker() {
+  static std::function<TNotebookResults*(TBlockStreamDocument*)> maker;
+  return maker;
+}
+
 void TTestArgs::CreateResults() {
   TCloneableList* results = GetRunResults();
   Require(results != nullptr);
+  if (ResultsMaker()) {
+    results->Append(ResultsMaker()(GetOutputDocument()));
+    return;
+  }
   auto result = std::make_unique<TNotebookResults>(GetOutputDocument(), ViewKind(), "Test results");
   if (GetOutputDocument() != nullptr) result->DataSets().Append(new T2DGraphPoints(GetOutputDocument()));
   results->Append(result.release());
@@ -149,6 +158,7 @@ void AnalysisTest::SetUp() {
   TTestArgs::StepHook() = nullptr;
   TTestArgs::Steps() = 4;
   TTestArgs::ViewKind() = 0;
+  TTestArgs::ResultsMaker() = nullptr;
   RegisterFrameworkViewClasses();
   RegisterClass<TFakeResultsView>("TFakeResultsView");
   fServices = std::make_unique<FakeServices>();

@@ -58,6 +58,9 @@ class TTestArgs : public TAnalysisArgs {
   static int32_t& Steps();
   // The view kind of the results made (0: no view).
   static int16_t& ViewKind();
+  // When set, makes the run's result (its first data set must be a point set) in place of a
+  // plain notebook result.
+  static std::function<TNotebookResults*(TBlockStreamDocument* owner)>& ResultsMaker();
   bool fNetwork = false;
 };
 

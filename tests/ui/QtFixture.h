@@ -14,6 +14,12 @@
 #include "platform/resources/Resources.h"
 #include "tests/support/TestSupport.h"
 
+struct CPixelImage;
+
+// Compares the image (its colours; alpha is ignored) with the golden PNG at the path relative to
+// the test data, pixel for pixel; QUILLON_UPDATE_GOLDENS writes the golden image first.
+void ExpectMatchesGoldenImage(const CPixelImage& image, const std::string& relativePath);
+
 class QtUiTest : public ::testing::Test {
  protected:
   void SetUp() override;

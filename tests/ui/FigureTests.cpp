@@ -1,0 +1,736 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <memory>
+
+#include "app/GeneralInfo.h"
+#include "app/VersionStamp.h"
+#include "app/ViewDocument.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+#include "platform/framework/ImageExport.h"
+#include "platform/framework/ViewServer.h"
+#include "platform/gfx/QuickDraw.h"
+#include "platform/resources/Resources.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/platform/framework/FakeWindowSystem.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/FigureHost.h"
+#include "ui/AnalysisView.h"
+#include "ui/ArrowView.h"
+#include "ui/FigureRegistration.h"
+#include "ui/PictView.h"
+#include "ui/Shapes.h"
+#include "ui/ViewKinds.h"
+
+namespace {
+
+std::string StreamOf(TChildView& figure) {
+  CMemoryStream_AC stream;
+  figure.WriteTo(stream);
+  return stream.BytesAsString();
+}
+
+int64_t InfoSize() {
+  TChildInfo info;
+  CMemoryStream_AC stream;
+  info.WriteTo(stream);
+  return int64_t(stream.BytesAsString().size());
+}
+
+// The figure part after the document view's: id, magnification, standoff, text flow, flags.
+constexpr int64_t kDocumentViewPart = 8;
+constexpr int64_t kFigureFields = 4 + 4 + 2 + 2 + 1 + 2;
+constexpr int64_t kShapeFields = 16 + 8 + 80;
+
+// The bundle's views, the framework's classes and the figures, a dispatcher and a window system
+// that shows nothing; windows get a main screen of 1440 x 900.
+class Figures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterFrameworkViewClasses();
+    RegisterFigureClasses();
+    SetMainScreenBounds(Rect{0, 0, 900, 1440});
+    fSavedVersion = gStreamVersion;
+    gStreamVersion = kCurrentStreamVersion;  // as after reading a current document's stamp
+  }
+  void TearDown() override {
+    delete fWindow;
+    fLooseHost.reset();
+    fDocument.reset();
+    gStreamVersion = fSavedVersion;
+  }
+  // A host of 400 x 400 in an open window.
+  TFigureHostView& Host() {
+    if (fHost == nullptr) {
+      fDocument = std::make_unique<TViewDocument>(nullptr);
+      fWindow = new TWindow();
+      fWindow->Resize(VPoint{400, 400}, false);
+      fHost = new TFigureHostView(fDocument.get(), VPoint{400, 400});
+      fWindow->AddSubView(fHost);
+      fWindow->Open();
+    }
+    return *fHost;
+  }
+  // A host in no window: its figures cannot be focused.
+  TFigureHostView& LooseHost() {
+    if (!fLooseHost) {
+      if (!fDocument) fDocument = std::make_unique<TViewDocument>(nullptr);
+      fLooseHost = std::make_unique<TFigureHostView>(fDocument.get(), VPoint{400, 400});
+    }
+    return *fLooseHost;
+  }
+  template <class T>
+  T* Make(int32_t kind) {
+    TChildView* figure = MakeFigureOfKind(kind, fDocument ? fDocument.get() : nullptr);
+    auto* typed = dynamic_cast<T*>(figure);
+    EXPECT_NE(typed, nullptr);
+    return typed;
+  }
+  // The figure read back into a fresh one of its kind, and written again.
+  template <class T>
+  std::unique_ptr<T> RoundTrip(T& figure, const std::string& bytes) {
+    std::unique_ptr<T> back(Make<T>(figure.GetClipboardKind()));
+    CMemoryStream_AC stream(bytes);
+    back->ReadFrom(stream);
+    EXPECT_EQ(stream.GetRemaining(), 0);
+    EXPECT_EQ(StreamOf(*back), bytes);
+    return back;
+  }
+
+  frameworktest::FakeWindowSystem fSystem;
+  std::unique_ptr<TDispatcher> fDispatcher = std::make_unique<TDispatcher>();
+  int32_t fSavedVersion = 0;
+  std::unique_ptr<TViewDocument> fDocument;
+  TWindow* fWindow = nullptr;
+  TFigureHostView* fHost = nullptr;
+  std::unique_ptr<TFigureHostView> fLooseHost;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Streams
+
+TEST_F(Figures, EveryKindRoundTripsWithItsExactStoredSize) {
+  const int64_t figure = kDocumentViewPart + kFigureFields + InfoSize();
+  const int64_t shape = kShapeFields + figure;
+
+  std::unique_ptr<TRectView> rect(Make<TRectView>(kRectViewKind));
+  rect->SetBounds(VRect{10, 20, 60, 120}, false);
+  rect->SetColor(RGBColor{0x1111, 0x2222, 0x3333});
+  rect->SetPenWidth(3);
+  std::string bytes = StreamOf(*rect);
+  EXPECT_EQ(int64_t(bytes.size()), shape + 80 + 17);
+  // The block after the second graphic frame: flag, pattern, red, green, blue, pen width.
+  EXPECT_EQ(quillon::test::ToHex(bytes.substr(bytes.size() - 17)), quillon::test::ToHex(quillon::test::HexBytes("000000000000000000111122223333" "0003")));
+  EXPECT_EQ(RoundTrip(*rect, bytes)->GetBounds(), (VRect{10, 20, 60, 120}));
+
+  std::unique_ptr<TOvalView> oval(Make<TOvalView>(kOvalViewKind));
+  EXPECT_EQ(int64_t(StreamOf(*oval).size()), shape + 80 + 17);
+  RoundTrip(*oval, StreamOf(*oval));
+
+  std::unique_ptr<TRoundRectView> round(Make<TRoundRectView>(kRoundRectViewKind));
+  round->SetCornerRounding(5, 7);
+  bytes = StreamOf(*round);
+  EXPECT_EQ(int64_t(bytes.size()), shape + 80 + 21);
+  // Pen width, red, green, blue, corner width, corner height.
+  EXPECT_EQ(quillon::test::ToHex(bytes.substr(bytes.size() - 12)), quillon::test::ToHex(quillon::test::HexBytes("000100000000000000070005")));
+  EXPECT_EQ(RoundTrip(*round, bytes)->GetCornerWidth(), 7);
+
+  std::unique_ptr<TLineView> line(Make<TLineView>(kLineViewKind));
+  line->SetPoints(ArrowPoints{{1, 2}, {3, 4}, {5, 6}}, false);
+  line->RememberNaturalSize();
+  bytes = StreamOf(*line);
+  EXPECT_EQ(int64_t(bytes.size()), figure + 48 + 25);
+  EXPECT_EQ(RoundTrip(*line, bytes)->GetPoints(), (ArrowPoints{{1, 2}, {3, 4}, {5, 6}}));
+
+  std::unique_ptr<TPictView> pict(Make<TPictView>(kPictViewKind));
+  EXPECT_EQ(int64_t(StreamOf(*pict).size()), shape + 4);  // no picture: size -1
+  pict->SetPicture(StringToHandle("not drawn here"));
+  bytes = StreamOf(*pict);
+  EXPECT_EQ(int64_t(bytes.size()), shape + 4 + 14);
+
+  std::unique_ptr<TSubstituteView> placeholder(Make<TSubstituteView>(kSubstituteViewKind));
+  EXPECT_EQ(int64_t(StreamOf(*placeholder).size()), shape + 80 + 23 + 1);
+  RoundTrip(*placeholder, StreamOf(*placeholder));
+}
+
+TEST_F(Figures, AGroupStoresItsMembersByKindAndDropsThoseWithoutOne) {
+  Host();
+  auto* group = new TGroupView(VRect{0, 0, 100, 100}, kMagnification100);
+  group->SetDocument(fDocument.get());
+  auto* member = Make<TRectView>(kRectViewKind);
+  member->SetBounds(VRect{10, 10, 40, 40}, false);
+  group->AddSubView(member);
+  group->AddSubView(new TShapeView());  // kind 0
+  Host().AddFigure(group);
+  const std::string bytes = StreamOf(*group);
+  const int64_t figure = kDocumentViewPart + kFigureFields + InfoSize();
+  const int64_t rect = kShapeFields + figure + 80 + 17;
+  EXPECT_EQ(int64_t(bytes.size()), kShapeFields + figure + 2 + (2 + rect) + 16 + 4);
+  std::unique_ptr<TGroupView> back(Make<TGroupView>(kGroupViewKind));
+  CMemoryStream_AC stream(bytes);
+  back->ReadFrom(stream);
+  ASSERT_EQ(back->GetMembers().size(), 1u);
+  EXPECT_EQ(back->GetMembers()[0]->GetBounds(), (VRect{10, 10, 40, 40}));
+}
+
+TEST_F(Figures, StoredCountsAreCheckedBeforeTheyMakeAnything) {
+  std::unique_ptr<TGroupView> group(Make<TGroupView>(kGroupViewKind));
+  std::string bytes = StreamOf(*group);
+  // The member count follows the shape figure's part; make it one the stream cannot hold.
+  const size_t countAt = bytes.size() - 2 - 16 - 4;
+  for (int16_t count : {int16_t(30000), int16_t(-1)}) {
+    bytes[countAt] = char(count >> 8);
+    bytes[countAt + 1] = char(count);
+    std::unique_ptr<TGroupView> back(Make<TGroupView>(kGroupViewKind));
+    CMemoryStream_AC stream(bytes);
+    EXPECT_EQ(quillon::test::ErrorOf([&] { back->ReadFrom(stream); }), badFileFormat) << count;
+    EXPECT_TRUE(back->GetMembers().empty());
+  }
+}
+
+TEST_F(Figures, OldStreamsKeepTheMagnificationAsAFloat) {
+  std::unique_ptr<TRectView> rect(Make<TRectView>(kRectViewKind));
+  std::string bytes = StreamOf(*rect);
+  const size_t at = kShapeFields + kDocumentViewPart + 4;  // after the id
+  const std::string floatCode("\x4B\x7F\x00\xFF", 4);      // 16711935.0
+  bytes.replace(at, 4, floatCode);
+  const int32_t saved = gStreamVersion;
+  gStreamVersion = 0x01507FFF;
+  std::unique_ptr<TRectView> old(Make<TRectView>(kRectViewKind));
+  CMemoryStream_AC oldStream(bytes);
+  old->ReadFrom(oldStream);
+  EXPECT_EQ(old->GetMagnification(), 0xFF00FF);
+  gStreamVersion = kCurrentStreamVersion;
+  std::unique_ptr<TRectView> current(Make<TRectView>(kRectViewKind));
+  CMemoryStream_AC currentStream(bytes);
+  current->ReadFrom(currentStream);
+  EXPECT_EQ(current->GetMagnification(), 0x4B7F00FF);
+  gStreamVersion = saved;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+TEST_F(Figures, AOneLineFrameGrowsTheBoundsByFourAndTheFrameCoversTheHandles) {
+  auto* rect = Make<TRectView>(kRectViewKind);
+  rect->SetBounds(VRect{10, 20, 60, 120}, false);
+  GraphicFrame frame;
+  frame.lineCount = 1;
+  TFormatString format;
+  PutGraphicFrameAttribute(frame, format, true);
+  rect->ApplyFormat(&format, 0, false);
+  Host().AddFigure(rect);
+  EXPECT_EQ(rect->GetOuterBounds(), (VRect{6, 16, 64, 124}));
+  EXPECT_EQ(rect->GetFrame(), (VRect{6, 16, 64, 124}));
+  // The view point (0, 0) is the bounds' top-left: the frame lies at negative coordinates.
+  EXPECT_EQ(rect->GetExtent(), (VRect{-4, -4, 54, 104}));
+  // Without a frame, the display frame leaves 2 around the bounds for the handle squares.
+  InitGraphicFrame(frame);
+  PutGraphicFrameAttribute(frame, format, true);
+  rect->ApplyFormat(&format, 0, false);
+  EXPECT_EQ(rect->GetFrame(), (VRect{8, 18, 62, 122}));
+  EXPECT_NE(rect->GetID(), 0);
+}
+
+TEST_F(Figures, HandleSquares) {
+  const VRect r{0, 0, 10, 7};
+  EXPECT_EQ(GetHandleRect(r, 1), (VRect{-2, -2, 3, 3}));
+  EXPECT_EQ(GetHandleRect(r, 2), (VRect{-2, 1, 3, 6}));  // anchored 3 right of the left edge
+  EXPECT_EQ(GetHandleRect(r, 9), (VRect{7, 4, 12, 9}));
+  std::vector<int16_t> handles;
+  for (CShapeResizerIterator it(r); it.More(); it.Next()) handles.push_back(it.GetHandle());
+  EXPECT_EQ(handles, (std::vector<int16_t>{1, 2, 3, 4, 6, 7, 8, 9}));
+}
+
+TEST_F(Figures, MagnifiedFiguresAreShownScaledAndPicturedAt100) {
+  auto* rect = Make<TRectView>(kRectViewKind);
+  rect->SetBounds(VRect{10, 10, 50, 90}, false);
+  Host().AddFigure(rect);
+  rect->SetMagnification(0xFF007F, false);  // 200 %
+  EXPECT_EQ(rect->GetDisplayRect(), (VRect{0, 0, 80, 161}));
+  PicHandle picture = rect->MakePictureOfArea(rect->GetShapeRect());
+  const Rect pictureFrame = GetPictureFrame(picture);
+  EXPECT_EQ(pictureFrame.bottom - pictureFrame.top, 40);
+  EXPECT_EQ(pictureFrame.right - pictureFrame.left, 80);
+  KillPicture(picture);
+  EXPECT_EQ(rect->GetMagnification(), 0xFF007F);
+}
+
+// Drives a tracker through its steps as the dispatcher does (points in window coordinates).
+TTracker* Track(TTracker* tracker, const std::vector<VPoint>& points, uint16_t modifiers = 0) {
+  TToolboxEvent event;
+  event.fModifiers = modifiers;
+  TTracker* result = tracker->RunTrackingLoop(trackPress, points.front(), &event);
+  for (size_t i = 1; i + 1 < points.size(); ++i) result = result->RunTrackingLoop(trackMove, points[i], &event);
+  return result->RunTrackingLoop(trackRelease, points.back(), &event);
+}
+
+TEST_F(Figures, ShiftResizingKeepsTheShapeSquare) {
+  auto* rect = Make<TRectView>(kRectViewKind);
+  rect->SetBounds(VRect{20, 20, 80, 120}, false);  // 100 wide, 60 high
+  Host().AddFigure(rect);
+  // The bottom-right handle dragged 50 right and 10 down: 70 and 150 from the fixed corner.
+  std::unique_ptr<TShapeResizer> resizer(new TShapeResizer(9, rect, VPoint{60, 100}));
+  EXPECT_TRUE(resizer->LimitApplies());
+  ASSERT_EQ(Track(resizer.get(), {{80, 120}, {85, 150}, {90, 170}}, shiftKey), resizer.get());
+  EXPECT_EQ(resizer->GetNewBounds(), (VRect{20, 20, 90, 90}));
+  resizer->DoPerform();
+  EXPECT_EQ(rect->GetBounds(), (VRect{20, 20, 90, 90}));
+  resizer->DoUndo();
+  EXPECT_EQ(rect->GetBounds(), (VRect{20, 20, 80, 120}));
+  resizer->DoRedo();
+  EXPECT_EQ(rect->GetBounds(), (VRect{20, 20, 90, 90}));
+}
+
+TEST_F(Figures, ResizingStopsAtThePageEdgeAndIsFreeOutsideAnyPage) {
+  auto* rect = Make<TRectView>(kRectViewKind);
+  rect->SetBounds(VRect{300, 300, 380, 380}, false);
+  Host().AddFigure(rect);  // page (10, 10, 390, 390)
+  std::unique_ptr<TShapeResizer> resizer(new TShapeResizer(9, rect, VPoint{80, 80}));
+  ASSERT_EQ(Track(resizer.get(), {{380, 380}, {500, 500}}), resizer.get());
+  EXPECT_EQ(resizer->GetNewBounds(), (VRect{300, 300, 390, 390}));
+  // A figure crossing the page edge is resized freely, and shift does not constrain it.
+  rect->SetBounds(VRect{300, 300, 395, 380}, false);
+  std::unique_ptr<TShapeResizer> free(new TShapeResizer(9, rect, VPoint{95, 80}));
+  EXPECT_FALSE(free->LimitApplies());
+  ASSERT_EQ(Track(free.get(), {{395, 380}, {500, 420}}, shiftKey), free.get());
+  EXPECT_EQ(free->GetNewBounds(), (VRect{300, 300, 500, 420}));
+  // Released where it was pressed: no command.
+  std::unique_ptr<TShapeResizer> still(new TShapeResizer(9, rect, VPoint{95, 80}));
+  EXPECT_EQ(Track(still.get(), {{395, 380}, {395, 380}}), nullptr);
+}
+
+TEST_F(Figures, SketchingMakesNormalisedSquaresWithShiftAndNaturalSizeOnAClick) {
+  Host();
+  std::unique_ptr<TChildView> prototype(MakeToolPrototype(kOvalViewKind));
+  // Sketched from bottom-right to top-left, shift held: 30 and 60 from the anchor give 30 x 30.
+  std::unique_ptr<TTracker> sketcher(prototype->MakeSketcher(&Host(), VPoint{160, 200}, kMagnification100));
+  ASSERT_EQ(Track(sketcher.get(), {{160, 200}, {140, 150}, {130, 140}}, shiftKey), sketcher.get());
+  auto* sketch = static_cast<TShapeSketcher*>(sketcher.get());
+  EXPECT_EQ(sketch->GetNewFigure()->GetBounds(), (VRect{130, 170, 160, 200}));
+  sketcher->DoPerform();
+  ASSERT_EQ(Host().Figures().size(), 1u);
+  EXPECT_TRUE(Host().Figures()[0]->IsSelected());
+  sketcher->DoUndo();
+  EXPECT_TRUE(Host().Figures().empty());
+  sketcher.reset();  // deletes the undone figure
+  // A click: the prototype's natural size (its resource frame less 2 on every side).
+  std::unique_ptr<TTracker> click(prototype->MakeSketcher(&Host(), VPoint{50, 60}, kMagnification100));
+  ASSERT_NE(Track(click.get(), {{50, 60}, {50, 60}}), nullptr);
+  EXPECT_EQ(static_cast<TShapeSketcher*>(click.get())->GetNewFigure()->GetBounds(), (VRect{50, 60, 114, 164}));
+}
+
+TEST_F(Figures, AGroupResizedAwayAndBackRestoresItsMembersExactly) {
+  auto* group = new TGroupView(VRect{0, 0, 100, 100}, kMagnification100);
+  auto* a = Make<TRectView>(kRectViewKind);
+  auto* b = Make<TLineView>(kLineViewKind);
+  a->SetBounds(VRect{10, 20, 33, 77}, false);
+  b->SetPoints(ArrowPoints{{1, 99}, {50, 50}, {99, 3}}, false);
+  group->AddSubView(a);
+  group->AddSubView(b);
+  Host().AddFigure(group);
+  group->MoveBy(VPoint{5, 5}, false);
+  EXPECT_FALSE(group->HasSavedMemberBounds());  // a move keeps no geometry
+  group->SetBounds(VRect{5, 5, 55, 205}, false);
+  EXPECT_EQ(a->GetBounds(), (VRect{5, 40, 16, 154}));
+  for (int i = 0; i < 5; ++i) {
+    group->SetBounds(VRect{5, 5, 5 + 37 + i, 5 + 91 + 3 * i}, false);
+    group->SetBounds(VRect{5, 5, 5 + 311, 5 + 7}, false);
+  }
+  group->SetBounds(VRect{5, 5, 105, 105}, false);
+  EXPECT_EQ(a->GetBounds(), (VRect{10, 20, 33, 77}));
+  EXPECT_EQ(b->GetPoints(), (ArrowPoints{{1, 99}, {50, 50}, {99, 3}}));
+  EXPECT_EQ(group->GetReferenceRect(), (VRect{0, 0, 100, 100}));
+}
+
+TEST_F(Figures, AGroupTakesTheFrameAndPassesTheRestToItsMembers) {
+  auto* group = new TGroupView(VRect{0, 0, 100, 100}, kMagnification100);
+  auto* a = Make<TRectView>(kRectViewKind);
+  auto* b = Make<TRectView>(kRectViewKind);
+  b->SetColor(RGBColor{0xFFFF, 0, 0});
+  group->AddSubView(a);
+  group->AddSubView(b);
+  Host().AddFigure(group);
+  TFormatString mixed;
+  group->GetSelectionFormat(mixed, 0);
+  RGBColor color;
+  bool hasValue = true;
+  EXPECT_TRUE(GetFormatRGB(mixed, kFormatPenColor, color, hasValue));
+  EXPECT_FALSE(hasValue);  // the members differ
+  GraphicFrame frame;
+  frame.lineCount = 2;
+  TFormatString format;
+  PutGraphicFrameAttribute(frame, format, true);
+  group->ApplyFormat(&format, 0, false);
+  EXPECT_EQ(group->GetGraphicFrame().lineCount, 2);
+  EXPECT_EQ(a->GetGraphicFrame().lineCount, 0);
+  EXPECT_FALSE(format.HasAttribute(kFormatGraphicFrame));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines
+
+TEST_F(Figures, ArrowPolygons) {
+  TLineView line;
+  line.SetLineStyle(0);
+  line.SetPoints(ArrowPoints{{10, 10}, {10, 30}, {10, 50}}, false);
+  EXPECT_EQ(line.GetBounds(), (VRect{10, 10, 11, 51}));
+  PolyHandle path = BuildArrowPolygon(Point{10, 10}, Point{10, 50}, LineMetrics{1, 0, 12, 12});
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->polyPoints, (std::vector<Point>{{10, 10}, {10, 10}, {10, 50}, {10, 50}}));
+  KillPoly(path);
+  // The default style: a head at the end, its base 12 back and 6 to each side of the line.
+  PolyHandle arrow = BuildArrowPolygon(Point{0, 0}, Point{0, 100}, LineMetrics{1, 2, 12, 12});
+  ASSERT_NE(arrow, nullptr);
+  const std::vector<Point>& p = arrow->polyPoints;
+  ASSERT_EQ(p.size(), 7u);
+  EXPECT_EQ(p[3], (Point{6, 88}));
+  EXPECT_EQ(p[4], (Point{0, 100}));
+  EXPECT_EQ(p[5], (Point{-6, 88}));
+  KillPoly(arrow);
+  EXPECT_EQ(BuildArrowPolygon(Point{3, 3}, Point{3, 3}, LineMetrics{}), nullptr);
+}
+
+TEST_F(Figures, ShiftSnapsLinesToAxesOrDiagonals) {
+  struct Case {
+    int32_t f, g, snappedF, snappedG;
+  } cases[] = {{40, 100, 0, 100}, {60, 100, 60, 60}, {-100, 45, -100, 0}, {-100, 70, -70, 70}, {0, 30, 0, 30}};
+  for (const Case& c : cases) {
+    int32_t f = c.f, g = c.g;
+    SnapLine(f, g);
+    EXPECT_EQ(f, c.snappedF) << c.f << "," << c.g;
+    EXPECT_EQ(g, c.snappedG) << c.f << "," << c.g;
+  }
+}
+
+TEST_F(Figures, SketchedLinesTakeTheMidpointAndEndHandlesWinOverlaps) {
+  Host();
+  std::unique_ptr<TChildView> prototype(MakeToolPrototype(kLineViewKind));
+  std::unique_ptr<TTracker> sketcher(prototype->MakeSketcher(&Host(), VPoint{0, 0}, kMagnification100));
+  ASSERT_EQ(Track(sketcher.get(), {{0, 0}, {3, 5}, {5, 9}}), sketcher.get());
+  TArrowView* line = static_cast<TArrowSketcher*>(sketcher.get())->GetNewFigure();
+  EXPECT_EQ(line->GetPoints(), (ArrowPoints{{0, 0}, {2, 4}, {5, 9}}));
+  sketcher->DoPerform();
+  line->SetSelected(true);
+  // Shift-dragging the end handle 100 right and 40 down of the start: a horizontal line.
+  line->SetPoints(ArrowPoints{{100, 100}, {100, 125}, {100, 150}}, false);
+  const VPoint end = line->GetViewPoints().end;
+  VPoint inHost = end;
+  line->LocalToSuper(inHost);
+  std::unique_ptr<TArrowResizer> resizer(new TArrowResizer(3, line, inHost));
+  ASSERT_EQ(Track(resizer.get(), {inHost, {140, 200}}, shiftKey), resizer.get());
+  EXPECT_EQ(resizer->GetNewPoints().end, (VPoint{100, 200}));
+  std::unique_ptr<TArrowResizer> diagonal(new TArrowResizer(3, line, inHost));
+  ASSERT_EQ(Track(diagonal.get(), {inHost, {160, 200}}, shiftKey), diagonal.get());
+  EXPECT_EQ(diagonal->GetNewPoints().end, (VPoint{160, 160}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Formats of the basic shapes
+
+TEST_F(Figures, ShapesTakeTheColourFromThePenColourOrElseTheGeneralColour) {
+  std::unique_ptr<TRectView> rect(Make<TRectView>(kRectViewKind));
+  TFormatString general;
+  SetFormatRGB(general, kFormatColor, RGBColor{1, 2, 3});
+  rect->ApplyFormat(&general, 0, false);
+  EXPECT_EQ(rect->GetColor(), (RGBColor{1, 2, 3}));
+  TFormatString mixedPen;
+  SetFormatRGB(mixedPen, kFormatPenColor, RGBColor{}, false);
+  SetFormatRGB(mixedPen, kFormatColor, RGBColor{9, 9, 9});
+  rect->ApplyFormat(&mixedPen, 0, false);
+  EXPECT_EQ(rect->GetColor(), (RGBColor{1, 2, 3}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Figures in windows of their own
+
+TEST_F(Figures, AFigureOpenedInItsOwnWindowComesBackToItsPlaceholdersBounds) {
+  auto* rect = Make<TRectView>(kRectViewKind);
+  rect->SetBounds(VRect{40, 50, 140, 250}, false);
+  rect->GetInfo()->SetName("Box");
+  Host().AddFigure(rect);
+  ASSERT_TRUE(rect->OpenInOwnWindow());
+  TChildView* placeholder = rect->GetPlaceholder();
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(placeholder->GetParent(), &Host());
+  EXPECT_EQ(placeholder->GetBounds(), (VRect{40, 50, 140, 250}));
+  EXPECT_TRUE(placeholder->IsSelected());
+  EXPECT_EQ(rect->GetParent(), nullptr);
+  EXPECT_EQ(rect->GetBounds(), (VRect{0, 0, 100, 200}));
+  TWindow* window = rect->GetWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetTitle(), "Box");
+  EXPECT_EQ(window->GetSize(), (VPoint{100, 200}));
+  // The window follows the figure, and the figure the window.
+  window->SetFrame(VRect{0, 0, 130, 190}, false);
+  EXPECT_EQ(rect->GetBounds(), (VRect{0, 0, 130, 190}));
+  window->Close();
+  EXPECT_EQ(rect->GetParent(), &Host());
+  EXPECT_EQ(rect->GetPlaceholder(), nullptr);
+  EXPECT_EQ(rect->GetBounds(), (VRect{40, 50, 140, 250}));
+  EXPECT_TRUE(rect->IsSelected());
+  EXPECT_EQ(Host().Figures().size(), 1u);
+}
+
+TEST_F(Figures, AWideFigureIsFittedToTheScreen) {
+  auto* rect = Make<TRectView>(kRectViewKind);
+  rect->SetBounds(VRect{0, 0, 1000, 3000}, false);
+  Host().AddFigure(rect);
+  ASSERT_TRUE(rect->OpenInOwnWindow());
+  EXPECT_EQ(rect->GetBounds(), (VRect{0, 0, 840, 1440}));
+  rect->GetWindow()->Close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures and data figures
+
+// A data figure that paints its area in the colour of the time it is drawn.
+class TPaintedDataView : public TDataView {
+ public:
+  TPaintedDataView() { fBounds = VRect{0, 0, 40, 40}; }
+  MCopyable* Clone(TEventHandler* handler) const override { return new TPaintedDataView(*this, handler); }
+  TPaintedDataView(const TPaintedDataView& o, TEventHandler* h) : TDataView(o, h), fFrozen(o.fFrozen) {}
+  void DrawShape() override {
+    TDataView::DrawShape();
+    RGBColor c = fColors[fDrawings % 2];
+    RGBForeColor(&c);
+    Rect r = GetQDDisplayRect();
+    PaintRect(&r);
+    ++fDrawings;
+  }
+  bool CanFreeze() override { return true; }
+  void Freeze() override {
+    if (GetPictureHandle() == nullptr) MakeWholeCachedPicture();
+    fFrozen = true;
+  }
+  bool IsFrozen() override { return fFrozen; }
+  int fDrawings = 0;
+  bool fFrozen = false;
+  RGBColor fColors[2] = {RGBColor{0, 0, 0}, RGBColor{0xFFFF, 0, 0}};
+};
+
+uint32_t CachePixel(TDataView& figure, int16_t v, int16_t h) {
+  const CPixelImage image = RenderPictureImage(figure.GetPictureHandle());
+  return image.pixels[size_t(v) * size_t(image.width) + size_t(h)] & 0xFFFFFF;
+}
+
+TEST_F(Figures, DataFiguresDrawAgainOnlyWhatWasInvalidated) {
+  TFigureHostView* host = &Host();
+  TWindow* window = fWindow;
+  auto* figure = new TPaintedDataView();
+  host->AddFigure(figure);
+  figure->SetBounds(VRect{20, 20, 60, 60}, false);
+  window->UpdateNow();
+  ASSERT_NE(figure->GetPictureHandle(), nullptr);
+  EXPECT_EQ(CachePixel(*figure, 5, 5), 0x000000u);
+  const int drawings = figure->fDrawings;
+  // A full update with a valid cache draws nothing again.
+  window->ForceRedraw();
+  window->UpdateNow();
+  EXPECT_EQ(figure->fDrawings, drawings);
+  // A 10 x 10 part invalidated: only that part is drawn again (in the next colour).
+  MacRegion part(Rect32{0, 0, 10, 10});
+  figure->InvalidateCache(&part, true);
+  window->ForceRedraw();
+  window->UpdateNow();
+  EXPECT_EQ(figure->GetInvalidRegion(), nullptr);
+  EXPECT_EQ(CachePixel(*figure, 5, 5), 0xFF0000u);
+  EXPECT_EQ(CachePixel(*figure, 20, 20), 0x000000u);
+  // The whole picture invalidated drops the cache instead.
+  MacRegion whole(Rect32{0, 0, 40, 40});
+  figure->InvalidateCache(&whole, false);
+  EXPECT_EQ(figure->GetPictureHandle(), nullptr);
+  // The stream holds the cache only while the figure draws from it.
+  window->UpdateNow();
+  EXPECT_EQ(int64_t(StreamOf(*figure).size()) - 4,
+            int64_t(kShapeFields + kDocumentViewPart + kFigureFields + InfoSize() + GetHandleSize(figure->GetPictureHandle())));
+  host->SetTargetChild(figure);  // edited: drawn live, stored without a picture
+  EXPECT_EQ(int64_t(StreamOf(*figure).size()), int64_t(kShapeFields + kDocumentViewPart + kFigureFields + InfoSize() + 4));
+  host->SetTargetChild(nullptr);
+}
+
+TEST_F(Figures, AFrozenFigureKeepsItsPicture) {
+  Host();
+  auto* figure = new TPaintedDataView();
+  Host().AddFigure(figure);
+  figure->Freeze();
+  Handle picture = figure->GetPictureHandle();
+  ASSERT_NE(picture, nullptr);
+  TFormatString size;
+  SetFormatShort(size, kFormatSize, 14);
+  figure->ApplyFormat(&size, 1, false);
+  figure->SetBounds(VRect{0, 0, 80, 80}, false);
+  MacRegion part(Rect32{0, 0, 10, 10});
+  figure->InvalidateCache(&part, false);
+  EXPECT_EQ(figure->GetPictureHandle(), picture);
+  EXPECT_EQ(figure->GetInvalidRegion(), nullptr);
+  // Unfrozen, a change of size drops it; a move keeps it.
+  figure->fFrozen = false;
+  figure->MoveBy(VPoint{5, 5}, false);
+  EXPECT_EQ(figure->GetPictureHandle(), picture);
+  figure->SetBounds(VRect{0, 0, 80, 90}, false);
+  EXPECT_EQ(figure->GetPictureHandle(), nullptr);
+}
+
+TEST_F(Figures, APartThatCouldNotBeDrawnStaysOutOfDate) {
+  auto* figure = new TPaintedDataView();
+  LooseHost().AddFigure(figure);  // in no window: the figure cannot be focused
+  figure->MakeWholeCachedPicture();
+  MacRegion part(Rect32{0, 0, 10, 10});
+  figure->InvalidateCache(&part, false);
+  figure->RenderIntoCache(&part);
+  ASSERT_NE(figure->GetInvalidRegion(), nullptr);
+  EXPECT_TRUE(EqualRgn(figure->GetInvalidRegion(), &part));
+}
+
+TEST_F(Figures, ACopyOfAPictureFigureDrawsAfterItsOriginalIsGone) {
+  // A picture of a black 20 x 30 block.
+  CPixelImage image;
+  image.width = 30;
+  image.height = 20;
+  image.pixels.assign(600, 0xFF000000u);
+  auto original = std::make_unique<TPictView>(VRect{0, 0, 20, 30}, kMagnification100);
+  original->SetPicture(PictureFromImage(image));
+  std::unique_ptr<TPictView> copy(static_cast<TPictView*>(original->Clone(nullptr)));
+  EXPECT_EQ(copy->GetQDPict(), original->GetQDPict());  // shared, counted
+  EXPECT_NE(copy->GetPictureHandle(), original->GetPictureHandle());
+  original.reset();
+  ASSERT_NE(copy->GetQDPict(), nullptr);
+  PicHandle drawn = copy->MakePictureOfArea(copy->GetShapeRect());
+  const CPixelImage back = RenderPictureImage(drawn);
+  KillPicture(drawn);
+  EXPECT_EQ(back.pixels[size_t(10) * 30 + 15] & 0xFFFFFF, 0x000000u);
+}
+
+TEST_F(Figures, ACopyOfADataFigureSharesTheDrawablePictureNotTheCache) {
+  Host();
+  auto original = std::make_unique<TPaintedDataView>();
+  original->MakeWholeCachedPicture();
+  std::unique_ptr<TPaintedDataView> copy(static_cast<TPaintedDataView*>(original->Clone(nullptr)));
+  EXPECT_EQ(copy->GetPictureHandle(), nullptr);
+  DrawablePicture shared = copy->GetQDPict();
+  ASSERT_NE(shared, nullptr);
+  original.reset();
+  EXPECT_EQ(shared.use_count(), 2);  // the copy's and this one
+  const Rect frame = shared->GetFrame();
+  EXPECT_EQ(frame.bottom - frame.top, 40);
+}
+
+TEST_F(Figures, AnalysisFiguresStartWithTheDefaultBadge) {
+  TAnalysisView figure;
+  EXPECT_EQ(figure.GetBadgePictureID(), 10112);
+  EXPECT_EQ(figure.GetRecalcState(), 0);
+  figure.UpdateRecalcBadge();  // automatic recalculation is off
+  EXPECT_EQ(figure.FindAdorner('rcad'), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Truncated and bit-flipped stores of every kind are refused cleanly or read safely.
+TEST_F(Figures, DamagedFigureStreamsAreRefusedOrReadSafely) {
+  TFigureHostView& host = LooseHost();
+  auto* rect = Make<TRectView>(kRectViewKind);
+  rect->SetBounds(VRect{10, 10, 50, 90}, false);
+  GraphicFrame frame;
+  frame.lineCount = 3;
+  frame.shadow = true;
+  rect->SetGraphicFrame(frame);
+  host.AddFigure(rect);
+  host.AddFigure(Make<TOvalView>(kOvalViewKind));
+  host.AddFigure(Make<TRoundRectView>(kRoundRectViewKind));
+  auto* line = Make<TLineView>(kLineViewKind);
+  line->SetPoints(ArrowPoints{{5, 5}, {20, 40}, {35, 75}}, false);
+  host.AddFigure(line);
+  auto* curve = Make<TCurveView>(kChildViewKind);
+  curve->SetPoints(ArrowPoints{{5, 5}, {40, 40}, {5, 75}}, false);
+  host.AddFigure(curve);
+  CPixelImage image;
+  image.width = 8;
+  image.height = 6;
+  image.pixels.assign(48, 0xFF336699u);
+  auto* pict = Make<TPictView>(kPictViewKind);
+  pict->SetPicture(PictureFromImage(image));
+  host.AddFigure(pict);
+  auto* group = new TGroupView(VRect{100, 100, 200, 200}, kMagnification100);
+  group->SetDocument(fDocument.get());
+  auto* member = Make<TRectView>(kRectViewKind);
+  member->SetBounds(VRect{0, 0, 20, 30}, false);
+  group->AddSubView(member);
+  host.AddFigure(group);
+  group->SetBounds(VRect{100, 100, 150, 260}, false);  // a saved block too
+  host.AddFigure(Make<TSubstituteView>(kSubstituteViewKind));
+  CMemoryStream_AC stream;
+  host.WriteTo(stream);
+  const std::string good = stream.BytesAsString();
+
+  std::mt19937 random(11);
+  int read = 0, refused = 0;
+  auto tryRead = [&](const std::string& bytes) {
+    TFigureHostView back(fDocument.get(), VPoint{400, 400});
+    CMemoryStream_AC in(bytes);
+    try {
+      back.ReadFrom(in);
+      for (TChildView* figure : back.Figures()) {
+        CMemoryStream_AC again;
+        figure->WriteTo(again);
+        const VRect extent = figure->GetExtent();
+        if (extent.Height() > 1000 || extent.Width() > 1000) continue;  // drawn, but not here
+        PicHandle picture = figure->MakePictureOfArea(extent);
+        KillPicture(picture);
+      }
+      ++read;
+    } catch (const CException_AC&) {
+      ++refused;
+    } catch (const std::logic_error&) {
+      ++refused;  // a stored kind that names no figure
+    }
+  };
+  tryRead(good);
+  EXPECT_EQ(read, 1);
+  for (size_t cut = 0; cut < good.size(); cut += 1 + good.size() / 80) tryRead(good.substr(0, cut));
+  for (int i = 0; i < 300; ++i) {
+    std::string bad = good;
+    for (int f = 0; f < 4; ++f) bad[random() % bad.size()] ^= char(1 << (random() % 8));
+    tryRead(bad);
+  }
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class TRecalcFigure : public TAnalysisView {
+ public:
+  bool GetAutoRecalc() override { return fAuto; }
+  int16_t GetInputStatus() override { return fStatus; }
+  bool fAuto = false;
+  int16_t fStatus = 0;
+};
+
+TEST_F(Figures, TheBadgeFollowsAutomaticRecalculationAndTheInputs) {
+  auto* figure = new TRecalcFigure();
+  figure->SetBounds(VRect{10, 10, 70, 110}, false);
+  Host().AddFigure(figure);
+  figure->fAuto = true;
+  figure->fStatus = 2;
+  figure->UpdateRecalcBadge();
+  EXPECT_EQ(figure->GetBadgePictureID(), 10113);
+  EXPECT_EQ(figure->GetRecalcState(), 2);
+  EXPECT_EQ(figure->FindAdorner('rcad'), GetAutoRecalcAdorner());
+  Rect badge;
+  ASSERT_TRUE(figure->GetBadgeRect(badge));  // the shipped badge, 12 x 12 in the top-right corner
+  EXPECT_EQ(badge, (Rect{0, 88, 12, 100}));
+  figure->fAuto = false;
+  figure->UpdateRecalcBadge();
+  EXPECT_EQ(figure->GetRecalcState(), 0);
+  EXPECT_EQ(figure->FindAdorner('rcad'), nullptr);
+  EXPECT_EQ(figure->GetBadgePictureID(), 10113);
+}
+
+}  // namespace

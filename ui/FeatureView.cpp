@@ -1,0 +1,297 @@
+#include "ui/FeatureView.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/Scroller.h"
+#include "platform/resources/Resources.h"
+#include "ui/ViewKinds.h"
+#include "ui/ViewMemory.h"
+#include "ui/ViewPrinter.h"
+
+namespace {
+
+// Shows a view's selection: its highlight drawn between the states (one shared instance).
+class TSelectionAdorner : public TAdorner {
+ public:
+  TSelectionAdorner() : TAdorner('sele') {}
+  void Draw(TView* view, const VRect&) override { view->DoHighlightSelection(hlOff, FigureHiliteState(view)); }
+  void Hilite(TView* view, const VRect&, HLState fromHL, HLState toHL) override {
+    if (fromHL != toHL) view->DoHighlightSelection(fromHL, toHL);
+  }
+};
+
+TSelectionAdorner gSelectionAdorner;
+
+constexpr int32_t kScrollBarRoom = 15;
+
+}  // namespace
+
+MFeatureClip::~MFeatureClip() = default;
+
+TFeatureView::TFeatureView() { fFlags = int16_t(fFlags | kFigureLiveAt100 | kFigureOptionDragScrolls); }
+
+TFeatureView::TFeatureView(const TFeatureView& other, TEventHandler* handler)
+    : TDataView(other, handler), fMenuID(other.fMenuID) {
+  fPane = dynamic_cast<TFeatureMapPane*>(FindSubView('sqft'));
+}
+
+TFeatureView::~TFeatureView() { fPane = nullptr; }
+
+void TFeatureView::DidCreateFromResource() {
+  TDataView::DidCreateFromResource();
+  TView* pane = FindSubView('sqft');
+  if (pane == nullptr) RequireThrow();
+  fPane = RequireCast<TFeatureMapPane>(pane);
+}
+
+Str255 TFeatureView::GetDescription() { return GetIndString(kFigureDescriptions, 10); }
+
+TScroller* TFeatureView::PaneScroller() const { return fPane != nullptr ? fPane->GetScroller() : nullptr; }
+
+void TFeatureView::SetMenuFromPane() {
+  if (fPane == nullptr) return;
+  const int16_t kind = fPane->GetSequenceKind();
+  if (kind == 2) fMenuID = kPeptideViewMenu;
+  else if (kind == 1) fMenuID = kNucleotideViewMenu;
+}
+
+void TFeatureView::AddMemorySize(int32_t& total, int32_t ignored, bool includeSelf) const {
+  if (includeSelf) total += 324;
+  TChildView::AddMemorySize(total, ignored, false);
+  if (fPane != nullptr) {
+    fPane->AddMemorySize(total, ignored, true);
+    total -= EstimateViewTreeSize(fPane);
+  }
+}
+
+void TFeatureView::ReadFrom(CStream_AC& stream) {
+  TDataView::ReadFrom(stream);
+  if (fPane == nullptr) RequireThrow();
+  fPane->ReadFrom(stream);
+  TScroller* scroller = PaneScroller();
+  if (scroller == nullptr) RequireThrow();
+  VRect frame = GetShapeRect();
+  ScaleLongRect(fMagnification, true, frame);
+  scroller->SetFrame(frame, false);
+  SetMenuFromPane();
+}
+
+void TFeatureView::WriteTo(CStream_AC& stream) {
+  TDataView::WriteTo(stream);
+  if (fPane != nullptr) fPane->WriteTo(stream);
+}
+
+void TFeatureView::PasteText(CStream_AC& stream) {
+  if (fPane != nullptr) fPane->PasteText(stream);
+}
+
+void TFeatureView::WriteText(CStream_AC& stream) {
+  if (fPane != nullptr) fPane->WriteText(stream);
+}
+
+void TFeatureView::GetSelectionFormat(TFormatString& format, int16_t part) {
+  TShapeView::GetSelectionFormat(format, part);
+  if (!IsInTargetChain() && fPane != nullptr) {
+    TFormatString inner;
+    fPane->GetSelectionFormat(inner, part);
+    format.MergeFrom(inner);
+  }
+}
+
+void TFeatureView::ApplyFormat(const TFormatString* format, int16_t part, bool redraw) {
+  TDataView::ApplyFormat(format, part, redraw);
+  if (fPane != nullptr) fPane->ApplyFormat(format, part, redraw);
+}
+
+void TFeatureView::ReadSelection(CStream_AC& stream, bool redraw) {
+  if (fPane != nullptr) fPane->ReadSelection(stream, redraw);
+}
+
+void TFeatureView::WriteSelection(CStream_AC& stream) {
+  if (fPane != nullptr) fPane->WriteSelection(stream);
+}
+
+void TFeatureView::ReadFormatData(CStream_AC& stream, int16_t part, bool redraw) {
+  TDataView::ReadFormatData(stream, part, redraw);
+  if (fPane != nullptr) fPane->ReadFormatData(stream, part, redraw);
+}
+
+void TFeatureView::WriteFormatData(CStream_AC& stream, int16_t part) {
+  TShapeView::WriteFormatData(stream, part);
+  if (fPane != nullptr) fPane->WriteFormatData(stream, part);
+}
+
+void TFeatureView::EnableMenuCommands() {
+  TDocumentView::EnableMenuCommands();
+  EnableCommand(cFitFeatureMap, fParent != nullptr);
+}
+
+bool TFeatureView::HandleMenuCommand(CommandNumber command) {
+  if (command != cFitFeatureMap) return TDocumentView::HandleMenuCommand(command);
+  FitToContents(true);
+  if (GetDocument() != nullptr) GetDocument()->Changed(cFitFeatureMap, this);
+  return true;
+}
+
+void TFeatureView::AttachPrintHandler() {
+  if (fPane == nullptr) RequireThrow();
+  if (fPane->GetBehaviorWithIdentifier('prnt') == nullptr)
+    new TViewPrinter(fPane, GetInfo() != nullptr ? GetInfo()->GetName() : std::string());
+}
+
+void TFeatureView::DetachPrintHandler() {
+  if (fPane == nullptr) return;
+  if (TBehavior* handler = fPane->GetBehaviorWithIdentifier('prnt')) {
+    fPane->RemoveBehavior(handler);
+    delete handler;
+  }
+}
+
+void TFeatureView::SetActive(bool active) {
+  if (fPane == nullptr) return;
+  if (active) {
+    fPane->AddAdorner(&gSelectionAdorner, 127, fPane->Focus());
+    TDataView::SetActive(true);
+  } else {
+    TDataView::SetActive(false);
+    fPane->RemoveAdorner(&gSelectionAdorner, fPane->Focus());
+  }
+}
+
+void TFeatureView::DoActivate(bool active) {
+  TChildView::DoActivate(active);
+  if (fPane == nullptr) return;
+  TWindow* window = GetWindow();
+  if (window == nullptr) return;
+  if (active) {
+    if (window->GetTarget() != fPane) window->SetTarget(fPane);
+  } else if (window->GetTarget() == fPane) {
+    if (fPane->WillingToResignTarget()) window->SetTarget(nullptr);
+  }
+}
+
+VRect TFeatureView::GetContentBounds() const {
+  VRect r = GetBounds();
+  if (IsEditing()) {
+    r.bottom += kScrollBarRoom;
+    r.right += kScrollBarRoom;
+  }
+  return r;
+}
+
+void TFeatureView::SetMagnification(int32_t code, bool redraw) {
+  TDataView::SetMagnification(code, redraw);
+  if (code != kMagnification100 || fPane == nullptr) return;
+  TScroller* scroller = PaneScroller();
+  if (scroller == nullptr) RequireThrow();
+  scroller->SetFrame(GetShapeRect(), false);
+}
+
+void TFeatureView::BeginEditing() {
+  TScroller* scroller = PaneScroller();
+  if (scroller == nullptr) return;
+  const VRect frame = scroller->GetFrame();
+  auto makeBar = [&](VHSelect axis, const VRect& barFrame) {
+    auto* bar = new TScrollBar();
+    AddSubView(bar);
+    bar->SetFrame(barFrame, false);
+    bar->SetSizeDeterminer(sizeVariable, sizeVariable);
+    bar->SetMaximum(axis == vSel ? scroller->GetScrollLimit().v : scroller->GetScrollLimit().h, false);
+    bar->SetScroller(scroller, axis);
+    bar->SetValue(axis == vSel ? frame.top : frame.left, false);
+    return bar;
+  };
+  if (fVBar == nullptr)
+    fVBar = makeBar(vSel, VRect{frame.top - 1, frame.left + frame.Width(), frame.bottom + 1, frame.left + frame.Width() + 16});
+  if (fHBar == nullptr)
+    fHBar = makeBar(hSel, VRect{frame.top + frame.Height(), frame.left - 1, frame.top + frame.Height() + 16, frame.right + 1});
+}
+
+void TFeatureView::EndEditing() {
+  if (fPane == nullptr) RequireThrow();
+  for (TScrollBar** bar : {&fHBar, &fVBar}) {
+    if (*bar == nullptr) continue;
+    RemoveSubView(*bar);
+    delete *bar;
+    *bar = nullptr;
+  }
+}
+
+void TFeatureView::SetParent(MFigureContainer* parent) {
+  if (parent != nullptr) {
+    if (fPane != nullptr) fPane->RemoveAdorner(&gSelectionAdorner, false);
+    TShapeView::SetParent(parent);
+  } else {
+    TShapeView::SetParent(nullptr);
+    if (fPane != nullptr) fPane->AddAdorner(&gSelectionAdorner, 127, false);
+  }
+}
+
+void TFeatureView::SetBounds(const VRect& bounds, bool redraw) {
+  TDataView::SetBounds(bounds, redraw);
+  if (fPane == nullptr) return;
+  fPane->SetLayoutWidth(bounds.Width());
+  if (fMagnification != kMagnification100) return;
+  TScroller* scroller = PaneScroller();
+  if (scroller == nullptr) RequireThrow();
+  scroller->SetFrame(GetShapeRect(), false);
+}
+
+void TFeatureView::SetContentBounds(const VRect& bounds, bool redraw) {
+  VRect r = bounds;
+  if (IsEditing()) {
+    r.bottom -= kScrollBarRoom;
+    r.right -= kScrollBarRoom;
+  }
+  SetBounds(r, redraw);
+}
+
+void TFeatureView::SetDocument(TDocument* document) {
+  TDataView::SetDocument(document);
+  if (fPane != nullptr) fPane->SetDocument(document);
+}
+
+void TFeatureView::FitToContents(bool redraw) {
+  if (fPane == nullptr) return;
+  const VPoint size = fPane->GetSize();
+  SetBounds(VRect{fBounds.top, fBounds.left, fBounds.top + size.v, fBounds.left + size.h}, redraw);
+}
+
+TFeatureView* MakeFeatureFigure(MFeatureClip& clip, TDocument* document, const VPoint& largestSize) {
+  if (clip.CountSequences() != 1) RequireThrow();
+  if ((clip.GetTreeFlags() & kTreeFlagNoFeatureFigure) != 0) return nullptr;
+  TChildView* made = MakeFigureOfKind(kFeatureViewKind, document);
+  auto* figure = dynamic_cast<TFeatureView*>(made);
+  if (figure == nullptr) {
+    delete made;
+    RequireThrow();
+  }
+  std::unique_ptr<TFeatureView> owner(figure);
+  TFeatureMapPane* pane = figure->GetPane();
+  clip.ShowSequenceIn(*pane);
+  figure->SetMenuID(clip.GetSequenceKind() == 2 ? kPeptideViewMenu : kNucleotideViewMenu);
+  pane->MeasurePositionColumns();
+  VPoint size = clip.GetContentSize();
+  const TFeatureMapPane::PositionColumns columns = pane->GetPositionColumns();
+  if (columns.leftShown) size.h += std::max<int32_t>(columns.leftAreaWidth, columns.leftNumberWidth + columns.gap);
+  if (columns.rightShown) size.h += std::max<int32_t>(columns.rightAreaWidth, columns.rightNumberWidth + columns.gap);
+  figure->SetBounds(VRect{0, 0, size.v, size.h}, false);
+  figure->FitToContents(false);
+  const VRect bounds = figure->GetBounds();
+  const VRect limited{0, 0, std::min(largestSize.v, bounds.bottom), std::min(largestSize.h, bounds.right)};
+  if (!(limited == bounds)) figure->SetBounds(limited, false);
+  if (TGeneralInfo* info = figure->GetInfo()) {
+    CHandleOwner comment(clip.CopyCommentData());
+    if (comment.Get() != nullptr) info->SetCommentData(comment.Get());
+    info->SetName(clip.GetSequenceName());
+  }
+  return owner.release();
+}
+
+void RegisterFeatureViewClasses() { RegisterClass<TFeatureView>("TFeatureView"); }
