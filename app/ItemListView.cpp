@@ -36,6 +36,7 @@ void TItemListView::CopyListShape(const TItemListView& from) {
   CopyViewShape(from, *this);
   fRowHeights = from.fRowHeights;
   fColumnWidths = from.fColumnWidths;
+  GeometryChanged();
   fSelection = from.fSelection;
   fItems = from.fItems;
   fTextStyle = from.fTextStyle;

@@ -28,7 +28,14 @@
 #include "platform/gfx/Pictures.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/resources/ResourceFile.h"
+#include "app/PanelScrollers.h"
+#include "platform/framework/ViewServer.h"
 #include "sequence/BlockDocumentSequenceHost.h"
+#include "tables/TableDataView.h"
+#include "tables/TableFile.h"
+#include "tables/TableServer.h"
+#include "ui/DependentControls.h"
+#include "ui/FormatString.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceSpecifier.h"
@@ -216,6 +223,32 @@ std::string OldSetupFile() {
   return file.BytesAsString();
 }
 
+// Table views' streams: a plain table with titles, and one with bold cells and set widths.
+void TableViews() {
+  RegisterPanelScrollerClasses();
+  RegisterDependentControlClasses();
+  RegisterTableServerClasses();
+  gStreamVersion = kTableFileVersion;
+  for (bool formatted : {false, true}) {
+    auto* table = new TTextTableData(3, 2);
+    table->SetColumnTitle(1, "Name");
+    table->SetCellText({2, 2}, "3.5");
+    std::unique_ptr<TTableDataView> view(NewTableViewFromResource(kClipboardTableView, table));
+    if (formatted) {
+      view->SetSelection(TGridViewDesignator(GridCellRect{1, 1, 2, 3}), false);
+      TFormatString bold;
+      TextFaceRecord face;
+      face.set = 1;
+      SetFormatTextFace(bold, face);
+      view->ApplyFormat(&bold, 1, false);
+      view->SetColumnWidth(2, 44);
+    }
+    CMemoryStream_AC stream;
+    view->WriteTo(stream);
+    Save("table_view", formatted ? "formatted-view" : "plain-view", stream.BytesAsString());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -240,6 +273,7 @@ int main(int argc, char** argv) {
     ViewsAndResources();
     Save("analysis_setup", "promoter-scan", SetupFile());
     Save("analysis_setup", "old-layout", OldSetupFile());
+    TableViews();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());
     return 1;

@@ -13,6 +13,7 @@
 #include "platform/framework/ViewServer.h"
 #include "platform/resources/Resources.h"
 #include "sequence/SequenceTextFiles.h"
+#include "tables/TableServer.h"
 #include "ui/AliasResolutionRulesDialog.h"
 #include "ui/DocumentView.h"
 #include "ui/FormatMenus.h"
@@ -85,7 +86,9 @@ void CProgramServices::MakeServices(TQuillon& application) {
   // and delivers delayed notifications from its idle time:
   gScheduler = std::make_unique<TAnalysisScheduler>();
   gScheduler->Install();
-  //   the table server TTableServer (tables), appended to the application's behaviours;
+  // The table server TTableServer, appended to the application's behaviours:
+  gTableServer = new TTableServer;
+  application.AddBehavior(gTableServer);
   //   the analysis server, appended to the application's behaviours:
   gServer = std::make_unique<TAnalysisServer>();
   application.AddBehavior(gServer.get());
@@ -101,9 +104,12 @@ void CProgramServices::DeleteServices(TQuillon& application) {
   // of the application's behaviours; the notebook searcher, the sequence searcher, the
   // style-sheet manager, the format manager, the analysis server, the table server and the
   // analysis scheduler deleted.
+  if (gTableServer != nullptr) application.RemoveBehavior(gTableServer);
   if (gServer != nullptr) application.RemoveBehavior(gServer.get());
   DeleteFormatMenus();
   gServer.reset();
+  delete gTableServer;
+  gTableServer = nullptr;
   if (gScheduler != nullptr) gScheduler->AbortAllRuns();
   gScheduler.reset();
 }
@@ -114,6 +120,7 @@ void CProgramServices::Resume() {
   FormatMenusResume();
   // Setups saved or deleted meanwhile (by another copy of the program) show in the menu.
   if (gServer != nullptr) gServer->RebuildSetupsMenu();
+  if (gTableServer != nullptr) gTableServer->CountTables();
 }
 void CProgramServices::Terminate() {
   // Runs still queued when the program ends stop at their next yield point.

@@ -45,7 +45,9 @@
 #include "tables/FiledTable.h"
 #include "tables/SavedTableWindow.h"
 #include "tables/TableData.h"
+#include "tables/TableDataView.h"
 #include "tables/TableInfoView.h"
+#include "tables/TableServer.h"
 #include "ui/CommandKeyBehaviors.h"
 #include "ui/ControlPanelItem.h"
 #include "ui/ControlPanelWindow.h"
@@ -176,7 +178,8 @@ void RegisterProgramClasses() {
   InstallDocumentFormatTable();
   CreateSelectionFormat();
   //   TFindDialogView, TDataView, TFeatureView, TSequenceView and TSequenceViewer,
-  //   TScoreAdornmentDialog, TTableView, TTableCellAdorner, TTableDataView and its panes join here.
+  //   TScoreAdornmentDialog and TTableView join here.
+  RegisterTableViewClasses();  // TTableDataView, its panes, entry and the codon panes
   RegisterTableDataClasses();  // TTableData
   RegisterSequenceInfoClasses();  // TSequenceInfoView
   DeleteLeftoverTokenFiles();
@@ -185,7 +188,7 @@ void RegisterProgramClasses() {
   //   TEditSpeechDialog join here.
   RegisterCommandKeyBehaviors();  // TCmdKeyBehavior
   RegisterHelpViewClasses();  // THelpView, TAnalysisReferenceView
-  //   TTableChooser joins here.
+  RegisterTableServerClasses();  // TTableChooser, TTableListView
   RegisterDependentControlClasses();
   RegisterControlPanelClasses();
   RegisterSequenceClasses();

@@ -15,6 +15,7 @@
 #include "tables/TableInfo.h"
 
 class TFile;
+class TWindow;
 class MTableFileView;
 
 // View resources of the table windows.
@@ -65,6 +66,12 @@ class TFiledTable : public TTextTableData, public MDependable_AC {
   virtual void SetCommentText(const std::string& text);
   virtual OSType GetFileType() const { return 'Tab9'; }
   virtual int16_t GetWindowViewID() const { return kTableWindowView; }
+  // Shows the table in its window (built from GetWindowViewID): the 'SysT' check box off, the
+  // table bound to the table view 'tabv' (which prints it), the column widths and cell formats
+  // of the file's window part when the file has one, the window titled with the table's name.
+  virtual void LoadIntoWindow(TWindow& window, TFile* file);
+  // The window flag from the window's 'SysT' check box.
+  virtual void ReadWindowSettings(TWindow& window);
 
   // The table window's 'SysT' check box, stored with the table.
   bool GetWindowFlag() const { return fWindowFlag; }
@@ -149,6 +156,8 @@ class TPeptideSimTable : public TOnlyNumTableData {
   Str255 GetKindTitle() const override { return "21x21 - Peptide similarity table"; }
   OSType GetFileType() const override { return 'Tab6'; }
   void FillDefaults() override;
+  // Without a stored layout the 21 columns are 32 pixels wide.
+  void LoadIntoWindow(TWindow& window, TFile* file) override;
 };
 
 class TDNAScoreTable : public TOnlyNumTableData {

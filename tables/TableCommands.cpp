@@ -118,7 +118,17 @@ int16_t SaveTableFromWindow(TFiledTable& table, std::unique_ptr<TFile>& file, Ta
   if (!target) return 4;
   target->SetFileType(type);
   target->SetCreator('Quil');
-  table.SaveToFile(*target, view);
+  try {
+    table.SaveToFile(*target, view);
+  } catch (...) {
+    // A file made for this save and never filled is not left behind as a table that cannot
+    // be read; a file that existed keeps its old contents (the save writes beside it).
+    if (!exists) {
+      target->CloseFile();
+      target->DeleteFile();
+    }
+    throw;
+  }
 
   if (mode == TableSaveMode::kEdit && file && file->HasLocation() &&
       file->GetPath() != target->GetPath()) {

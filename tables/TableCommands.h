@@ -30,6 +30,7 @@ class CTableList {
   OSType GetFileType() const { return fFileType; }
   void HideEmptyEntry();
   bool ShowsEmptyEntry() const { return fShowEmptyEntry; }
+  bool ListsUserTablesOnly() const { return fUserTablesOnly; }
   // Lists the files again (errors of the folders are thrown).
   void Rebuild();
 

@@ -1,5 +1,7 @@
 #include "tables/TableData.h"
 
+#include "platform/files/SafeWrite.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -411,17 +413,11 @@ void TTextTableData::WriteColumnText(CStream_AC& stream) const {
 bool TTextTableData::ExportAsTextDocument() {
   std::filesystem::path chosen;
   if (!ExportChooser() || !ExportChooser()("Untitled Table", chosen)) return false;
-  TFile file('TEXT', 'Quil');
-  FailFileError(file.SpecifyPath(chosen), chosen);
-  if (file.Exists()) FailFileError(file.DeleteFile(), file);
-  FailFileError(file.CreateFile(), file);
-  file.SetPermissions(fsRdWrPerm);
-  FailFileError(file.OpenFile(), file);
-  {
-    FileStream stream(&file);
-    WriteColumnText(stream);
-  }
-  FailFileError(file.CloseFile(), file);
+  // Written beside the chosen file and renamed over it: a file replaced there stays whole
+  // until the new text is complete.
+  CMemoryStream_AC text(false);
+  WriteColumnText(text);
+  WriteFileSafely(chosen, text.Bytes().data(), text.Bytes().size(), 'TEXT', 'Quil');
   return true;
 }
 

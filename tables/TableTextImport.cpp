@@ -11,6 +11,7 @@
 #include "platform/files/FileStream.h"
 #include "tables/CodonTable.h"
 #include "tables/FiledTable.h"
+#include "tables/SavedTables.h"
 #include "tables/TableFile.h"
 
 namespace {
@@ -164,17 +165,23 @@ void ImportCodonMapText(CStream_AC& stream, TCodonMap& table) {
   }
 }
 
-void ConvertTextTables(OSType targetType) {
+void ConvertTextTables(OSType targetType, const ReplaceShippedTableQuestion& mayReplace) {
   Require(gDataFolderRegistry != nullptr);
   Require(targetType == 'Tab5' || targetType == 'Tab6' || targetType == 'Tab9');
   TemplateAutoList_AC<TFile> files;
   gDataFolderRegistry->ListFiles('UTab', 'TEXT', files);
   for (ArrayIndex_AC i = 1; i <= files.GetCount(); ++i) {
     TFile& text = *files.At(i);
+    const Str255 name = StripFileExtension(text.GetName());
+    // The table file carries its kind's extension, so that it is known as a table by its name
+    // too; a shipped table of that name is replaced only when the user says so.
+    const Str255 target = name + GetExtensionForFileType(targetType);
+    if (gDataFolderRegistry->FileExists('Tabl', target) && !(mayReplace && mayReplace(target, text.GetName())))
+      continue;
     text.SetPermissions(fsRdPerm);
     FailFileError(text.OpenFile(), text);
     std::unique_ptr<TFiledTable> table(NewTableForFileType(targetType));
-    table->SetName(text.GetName());
+    table->SetName(name);
     {
       FileStream stream(&text);
       if (targetType == 'Tab5')
@@ -185,9 +192,8 @@ void ConvertTextTables(OSType targetType) {
         ImportScoringText(stream, static_cast<TOnlyNumTableData&>(*table));
     }
     text.CloseFile();
-    std::unique_ptr<TFile> target(
-        gDataFolderRegistry->OpenFile('Tabl', text.GetName(), targetType, true, false));
-    if (!target) FailFileError(ioErr, text);
-    table->SaveToFile(*target);
+    std::unique_ptr<TFile> file(gDataFolderRegistry->OpenFile('Tabl', target, targetType, true, false));
+    if (!file) FailFileError(ioErr, text);
+    table->SaveToFile(*file);
   }
 }

@@ -11,6 +11,7 @@
 // Lines end at CR, LF or CR LF.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/core/Types.h"
@@ -39,6 +40,9 @@ class TCodonMap;
 void ImportCodonMapText(CStream_AC& stream, TCodonMap& table);
 
 // Converts every 'TEXT' file of the user-tables folder into a table file of the target type
-// ('Tab5', 'Tab6' or 'Tab9') of the same name in the shipped-tables folder. Errors are thrown;
-// tables converted before a failing file remain.
-void ConvertTextTables(OSType targetType);
+// ('Tab5', 'Tab6' or 'Tab9') in the shipped-tables folder, named after the text file with the
+// extension of the type. A shipped table of that name is replaced only when mayReplace (given
+// the table file's and the text file's names) says so. Errors are thrown; tables converted
+// before a failing file remain.
+using ReplaceShippedTableQuestion = std::function<bool(const Str255& tableName, const Str255& textName)>;
+void ConvertTextTables(OSType targetType, const ReplaceShippedTableQuestion& mayReplace);

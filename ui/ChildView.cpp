@@ -404,20 +404,15 @@ void TChildView::SwapInParent(TChildView* replacement, bool mapBounds) {
   DoActivate(false);
   ForceRedraw();
   replacement->SetSizeDeterminer(sizeVariable, sizeVariable);
-  const int32_t code = replacement->fMagnification;
-  replacement->fMagnification = code + 1;  // so that the stored code is applied again
-  replacement->SetMagnification(code, false);
+  replacement->SetMagnification(replacement->fMagnification, false);
   if (mapBounds) {
     replacement->MapBounds(replacement->GetBounds(), GetBounds(), false);
   } else {
     const VRect mine = GetBounds(), theirs = replacement->GetBounds();
     replacement->MoveBy(VPoint{mine.top - theirs.top, mine.left - theirs.left}, false);
   }
-  super->AddSubView(replacement);
   // The replacement keeps this figure's place in the drawing order.
-  auto& subs = const_cast<std::vector<TView*>&>(super->GetSubViews());
-  subs.erase(std::find(subs.begin(), subs.end(), replacement));
-  subs.insert(std::find(subs.begin(), subs.end(), static_cast<TView*>(this)), replacement);
+  super->InsertSubViewBefore(replacement, this);
   super->RemoveSubView(this);
   replacement->SendFigureEvent(kSelectFigureAloneEvent);
   replacement->RevealSelf(true);
@@ -453,10 +448,7 @@ TWindow* TChildView::OpenOwnWindow() {
   fFlags = int16_t(fFlags | kFigureOpenInOwnWindow);
   AdjustOpenFrame(false);
   window->AddSubView(this);
-  if (TDispatcher* dispatcher = TDispatcher::Get()) {
-    (void)dispatcher;
-    window->SetTarget(GetTargetView());
-  }
+  window->SetTarget(GetTargetView());
   if (fInfo) window->SetTitle(fInfo->GetName());
   AttachPrintHandler();
   RegisterInWindow(window);

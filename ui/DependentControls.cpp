@@ -163,6 +163,7 @@ void TDependentListView::DidCreateFromResource() {
   TTextGridView::DidCreateFromResource();
   fDoubleClickEvent = kDefaultDoubleClickEvent;
   if (fColumnWidths.empty()) fColumnWidths.assign(1, std::max(1, fSize.h));
+  GeometryChanged();
 }
 
 void TDependentListView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
@@ -245,6 +246,7 @@ void VoidListView::SetList(const std::vector<void*>& list) {
   if (GetNumberOfRows() == wanted) return;
   DeselectAll(true);
   if (GetNumberOfColumns() == 0) fColumnWidths.assign(1, std::max(1, fSize.h));
+  GeometryChanged();
   if (GetNumberOfRows() > wanted)
     DelRowAt(1, GetNumberOfRows() - wanted);
   else

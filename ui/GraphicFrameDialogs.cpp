@@ -7,6 +7,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Ticks.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/EditText.h"
@@ -138,6 +139,9 @@ void TArrowSizeControl::TrackMouseStep(int16_t phase, const VPoint& point, bool 
     fLength = ClampToShort(int64_t(extent.right) - point.h);
     fWidth = ClampToShort(std::llabs(2 * int64_t(point.v) - (int64_t(extent.top) + extent.bottom)));
   }
+  // The samples drawn and erased while tracking leave traces where they crossed: the final one
+  // is drawn again whole.
+  if (phase == trackRelease) ForceRedraw();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,6 +196,8 @@ void TStrikeControl::EnableMenuCommands() {
 void TStrikeControl::DoBecomeTarget() {
   fBandShown = true;
   ForceRedraw();
+  // The palettes now mark this line's colour, width and pattern, and take its commands.
+  if (TApplication* application = GetApplication()) application->SetUpMenus();
 }
 
 void TStrikeControl::DoResignTarget() {
@@ -221,7 +227,8 @@ void TStrikeControl::Draw(const VRect& area) {
   if (h > 0) {
     RGBColor fore;
     GetForeColor(&fore);
-    RGBForeColor(IsEnabled() ? &fColor : &fore);
+    const RGBColor dimmed{0xA000, 0xA000, 0xA000};
+    RGBForeColor(IsEnabled() ? &fColor : &dimmed);
     PenSize(1, h);
     PenPat(&fPattern);
     const int16_t v = int16_t((extent.top + extent.bottom - h) / 2);

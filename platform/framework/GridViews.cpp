@@ -17,6 +17,7 @@ void TGridView::ReadViewFields(const CViewFields& fields) {
   int32_t cols = std::clamp(fields.GetInt(kFieldColumns, 1), 0, 1 << 16);
   fRowHeights.assign(size_t(rows), rowHeight);
   fColumnWidths.assign(size_t(cols), colWidth);
+  GeometryChanged();
   fSingleSelection = fields.GetInt(kFieldSingleSelection, fSingleSelection) != 0;
   fDoubleClickEvent = fields.GetInt(kFieldEventNumber, fDoubleClickEvent);
 }
@@ -25,6 +26,7 @@ void TGridView::InsRowBefore(int32_t before, int32_t count, int32_t height) {
   if (count <= 0) return;
   size_t at = size_t(std::clamp(before - 1, 0, GetNumberOfRows()));
   fRowHeights.insert(fRowHeights.begin() + ptrdiff_t(at), size_t(count), std::max(0, height));
+  GeometryChanged();
   fSelection.InsertRows(int32_t(at) + 1, count);
   ForceRedraw();
 }
@@ -33,6 +35,7 @@ void TGridView::DelRowAt(int32_t at, int32_t count) {
   if (at < 1 || at > GetNumberOfRows() || count <= 0) return;
   count = std::min(count, GetNumberOfRows() - at + 1);
   fRowHeights.erase(fRowHeights.begin() + (at - 1), fRowHeights.begin() + (at - 1 + count));
+  GeometryChanged();
   fSelection.DeleteRows(at, count);
   ForceRedraw();
 }
@@ -41,6 +44,7 @@ void TGridView::InsColBefore(int32_t before, int32_t count, int32_t width) {
   if (count <= 0) return;
   size_t at = size_t(std::clamp(before - 1, 0, GetNumberOfColumns()));
   fColumnWidths.insert(fColumnWidths.begin() + ptrdiff_t(at), size_t(count), std::max(0, width));
+  GeometryChanged();
   fSelection.InsertColumns(int32_t(at) + 1, count);
   ForceRedraw();
 }
@@ -49,6 +53,7 @@ void TGridView::DelColAt(int32_t at, int32_t count) {
   if (at < 1 || at > GetNumberOfColumns() || count <= 0) return;
   count = std::min(count, GetNumberOfColumns() - at + 1);
   fColumnWidths.erase(fColumnWidths.begin() + (at - 1), fColumnWidths.begin() + (at - 1 + count));
+  GeometryChanged();
   fSelection.DeleteColumns(at, count);
   ForceRedraw();
 }
@@ -64,45 +69,84 @@ int32_t TGridView::GetColWidth(int32_t column) const {
 void TGridView::SetRowHeight(int32_t row, int32_t count, int32_t height) {
   for (int32_t r = std::max(1, row); r < row + count && r <= GetNumberOfRows(); ++r)
     fRowHeights[size_t(r - 1)] = std::max(0, height);
+  GeometryChanged();
   ForceRedraw();
 }
 
 void TGridView::SetColWidth(int32_t column, int32_t count, int32_t width) {
   for (int32_t c = std::max(1, column); c < column + count && c <= GetNumberOfColumns(); ++c)
     fColumnWidths[size_t(c - 1)] = std::max(0, width);
+  GeometryChanged();
   ForceRedraw();
 }
 
+namespace {
+
+int32_t ClampEdge(int64_t edge) { return int32_t(std::clamp<int64_t>(edge, INT32_MIN, INT32_MAX)); }
+
+void SumSizes(const std::vector<int32_t>& sizes, std::vector<int64_t>& edges) {
+  edges.resize(sizes.size() + 1);
+  int64_t edge = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    edges[i] = edge;
+    edge += sizes[i];
+  }
+  edges[sizes.size()] = edge;
+}
+
+// The 1-based index of the size whose span holds the position, pinned to 1 .. count.
+int32_t IndexAt(const std::vector<int64_t>& edges, int64_t position) {
+  const int32_t count = int32_t(edges.size()) - 1;
+  if (count <= 0) return 0;
+  auto it = std::upper_bound(edges.begin(), edges.end() - 1, position);
+  return std::clamp(int32_t(it - edges.begin()), 1, count);
+}
+
+}  // namespace
+
+void TGridView::SumEdges() const {
+  if (fEdgesValid && fRowTops.size() == fRowHeights.size() + 1 && fColumnLefts.size() == fColumnWidths.size() + 1)
+    return;
+  SumSizes(fRowHeights, fRowTops);
+  SumSizes(fColumnWidths, fColumnLefts);
+  fEdgesValid = true;
+}
+
+int32_t TGridView::GetRowTop(int32_t row) const {
+  SumEdges();
+  return ClampEdge(fRowTops[size_t(std::clamp(row, 1, GetNumberOfRows() + 1) - 1)]);
+}
+
+int32_t TGridView::GetColumnLeft(int32_t column) const {
+  SumEdges();
+  return ClampEdge(fColumnLefts[size_t(std::clamp(column, 1, GetNumberOfColumns() + 1) - 1)]);
+}
+
+int32_t TGridView::RowAt(int32_t v) const {
+  SumEdges();
+  return IndexAt(fRowTops, v);
+}
+
+int32_t TGridView::ColumnAt(int32_t h) const {
+  SumEdges();
+  return IndexAt(fColumnLefts, h);
+}
+
 VRect TGridView::GetCellRect(const GridCell& cell) const {
-  int32_t top = 0, left = 0;
-  for (int32_t r = 1; r < cell.row && r <= GetNumberOfRows(); ++r) top += fRowHeights[size_t(r - 1)];
-  for (int32_t c = 1; c < cell.column && c <= GetNumberOfColumns(); ++c) left += fColumnWidths[size_t(c - 1)];
+  int32_t top = GetRowTop(std::max(cell.row, 1)), left = GetColumnLeft(std::max(cell.column, 1));
   return VRect{top, left, top + GetRowHeight(cell.row), left + GetColWidth(cell.column)};
 }
 
 bool TGridView::GetCell(const VPoint& where, GridCell& cell) const {
-  bool inside = true;
-  auto find = [&](const std::vector<int32_t>& sizes, int32_t pos) {
-    int32_t edge = 0;
-    if (pos < 0) inside = false;
-    for (size_t i = 0; i < sizes.size(); ++i) {
-      edge += sizes[i];
-      if (pos < edge) return int32_t(i + 1);
-    }
-    inside = false;
-    return int32_t(sizes.size());
-  };
-  cell.row = find(fRowHeights, where.v);
-  cell.column = find(fColumnWidths, where.h);
-  if (cell.row < 1) cell.row = GetNumberOfRows() > 0 ? 1 : 0;
-  if (cell.column < 1) cell.column = GetNumberOfColumns() > 0 ? 1 : 0;
+  cell.row = RowAt(where.v);
+  cell.column = ColumnAt(where.h);
+  const bool inside = where.v >= 0 && where.h >= 0 && where.v < GetRowTop(GetNumberOfRows() + 1) &&
+                      where.h < GetColumnLeft(GetNumberOfColumns() + 1);
   return inside && cell.row >= 1 && cell.column >= 1;
 }
 
 void TGridView::AdjustFrame() {
-  int32_t h = 0, w = 0;
-  for (int32_t x : fRowHeights) h += x;
-  for (int32_t x : fColumnWidths) w += x;
+  int32_t h = GetRowTop(GetNumberOfRows() + 1), w = GetColumnLeft(GetNumberOfColumns() + 1);
   VPoint size = fSize;
   if (fSizeDeterminer[vSel] == sizeVariable) size.v = h;
   if (fSizeDeterminer[hSel] == sizeVariable) size.h = w;
@@ -147,25 +191,22 @@ void TGridView::SelectionChangedByUser(TToolboxEvent* event) { DispatchEvent(mLi
 void TGridView::InvalidateCell(const GridCell& cell) { InvalidateVRect(GetCellRect(cell)); }
 
 void TGridView::Draw(const VRect& area) {
-  int32_t top = 0;
-  for (int32_t r = 1; r <= GetNumberOfRows(); ++r) {
-    int32_t rh = fRowHeights[size_t(r - 1)];
+  if (GetNumberOfRows() == 0 || GetNumberOfColumns() == 0) return;
+  // Only the rows and columns that meet the area are visited, found by their summed edges.
+  const int32_t firstRow = RowAt(area.top), firstColumn = ColumnAt(area.left);
+  for (int32_t r = firstRow; r <= GetNumberOfRows(); ++r) {
+    const int32_t top = GetRowTop(r), rh = fRowHeights[size_t(r - 1)];
     if (top >= area.bottom) break;
-    if (top + rh > area.top) {
-      int32_t left = 0;
-      for (int32_t c = 1; c <= GetNumberOfColumns(); ++c) {
-        int32_t cw = fColumnWidths[size_t(c - 1)];
-        if (left >= area.right) break;
-        if (left + cw > area.left) {
-          VRect cr{top, left, top + rh, left + cw};
-          GridCell cell{r, c};
-          if (IsCellSelected(cell)) HighlightCell(cell, cr);
-          DrawCell(cell, cr);
-        }
-        left += cw;
-      }
+    if (top + rh <= area.top) continue;
+    for (int32_t c = firstColumn; c <= GetNumberOfColumns(); ++c) {
+      const int32_t left = GetColumnLeft(c), cw = fColumnWidths[size_t(c - 1)];
+      if (left >= area.right) break;
+      if (left + cw <= area.left) continue;
+      VRect cr{top, left, top + rh, left + cw};
+      GridCell cell{r, c};
+      if (IsCellSelected(cell)) HighlightCell(cell, cr);
+      DrawCell(cell, cr);
     }
-    top += rh;
   }
 }
 
@@ -323,6 +364,7 @@ void TTextListView::ReadViewFields(const CViewFields& fields) {
   int32_t rowHeight = fields.Has(kFieldRowHeight) ? std::max(1, fields.GetInt(kFieldRowHeight)) : RowHeightForFont();
   fColumnWidths.assign(1, std::max(1, fSize.h));
   fRowHeights.assign(fRowHeights.size(), rowHeight);
+  GeometryChanged();
   std::vector<std::string> items = fields.GetTexts(kFieldItems);
   if (!items.empty()) SetItems(items, false);
 }
@@ -332,6 +374,7 @@ void TTextListView::SetItems(const std::vector<std::string>& items, bool redraw)
   int32_t rowHeight = fRowHeights.empty() ? RowHeightForFont() : fRowHeights.front();
   fRowHeights.assign(items.size(), rowHeight);
   if (fColumnWidths.empty()) fColumnWidths.assign(1, std::max(1, fSize.h));
+  GeometryChanged();
   fSelection.Clear();
   AdjustFrame();
   if (redraw) ForceRedraw();
@@ -359,6 +402,7 @@ void TTextListView::SetItemCount(int32_t count, bool redraw) {
   if (count > GetNumberOfRows()) InsRowBefore(GetNumberOfRows() + 1, count - GetNumberOfRows(), rowHeight);
   else if (count < GetNumberOfRows()) DelRowAt(count + 1, GetNumberOfRows() - count);
   if (fColumnWidths.empty()) fColumnWidths.assign(1, std::max(1, fSize.h));
+  GeometryChanged();
   AdjustFrame();
   if (redraw) ForceRedraw();
 }
@@ -378,4 +422,5 @@ void TTextListView::SetFrame(const VRect& frame, bool invalidate) {
   TTextGridView::SetFrame(frame, invalidate);
   // The one column is as wide as the list.
   if (!fColumnWidths.empty()) fColumnWidths[0] = std::max(1, fSize.h);
+  GeometryChanged();
 }

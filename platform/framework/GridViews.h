@@ -48,6 +48,16 @@ class TGridView : public TView, public MReadsViewFields {
   bool GetCell(const VPoint& where, GridCell& cell) const;
   // Makes the view as large as its cells (for grids in scrollers) and tells the scroller.
   void AdjustFrame();
+  // The top edge of a row and the left edge of a column (view coordinates); one past the last
+  // row (column) gives the bottom (right) edge of the grid. Edges are summed once after each
+  // change of the sizes, so finding a cell or its rectangle costs the same in a grid of a
+  // hundred rows as in one of a million.
+  int32_t GetRowTop(int32_t row) const;
+  int32_t GetColumnLeft(int32_t column) const;
+  // The row (column) that holds the position, pinned to the first and the last; 0 when the grid
+  // has none.
+  int32_t RowAt(int32_t v) const;
+  int32_t ColumnAt(int32_t h) const;
 
   // Selection.
   const TGridViewDesignator& GetSelection() const { return fSelection; }
@@ -81,10 +91,20 @@ class TGridView : public TView, public MReadsViewFields {
   void RevealCell(const GridCell& cell);
 
  protected:
+  // Subclasses that change fRowHeights or fColumnWidths in place call this afterwards.
+  void GeometryChanged() const { fEdgesValid = false; }
+
   TGridViewDesignator fSelection;
   std::vector<int32_t> fRowHeights;
   std::vector<int32_t> fColumnWidths;
   GridCell fAnchor;
+
+ private:
+  void SumEdges() const;
+  // Summed edges: fRowTops[r - 1] is the top of row r, the last entry the grid's bottom.
+  mutable std::vector<int64_t> fRowTops;
+  mutable std::vector<int64_t> fColumnLefts;
+  mutable bool fEdgesValid = false;
 };
 
 // Follows a press in a grid: the cells between the anchor and the mouse are selected.

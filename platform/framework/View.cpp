@@ -106,6 +106,14 @@ void TView::AddSubView(TView* view) {
   ChildAdded(view);
 }
 
+void TView::InsertSubViewBefore(TView* view, TView* before) {
+  AddSubView(view);
+  auto at = std::find(fSubViews.begin(), fSubViews.end(), before);
+  if (before == nullptr || before == view || at == fSubViews.end()) return;
+  fSubViews.pop_back();
+  fSubViews.insert(std::find(fSubViews.begin(), fSubViews.end(), before), view);
+}
+
 void TView::RemoveSubView(TView* view) {
   auto it = std::find(fSubViews.begin(), fSubViews.end(), view);
   if (it == fSubViews.end()) return;

@@ -56,6 +56,9 @@ class TView : public TEventHandler {
   TView* GetSuperView() const { return fSuperView; }
   // Adds a subview at the front (end of the list); the view becomes its owner.
   virtual void AddSubView(TView* view);
+  // Adds a subview (as AddSubView) and places it in the list directly before another subview, so
+  // that it is drawn below it; a null or foreign `before` leaves it at the front.
+  void InsertSubViewBefore(TView* view, TView* before);
   // Takes a subview out without deleting it.
   virtual void RemoveSubView(TView* view);
   const std::vector<TView*>& GetSubViews() const { return fSubViews; }

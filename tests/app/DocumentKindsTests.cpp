@@ -160,7 +160,8 @@ TEST(DocumentKinds, RefusalsSayWhatTheFileIsAndHowItComesIn) {
             "Sequence files come into Quillon through File > Import DNA / File > Import Protein.");
   EXPECT_EQ(refusal("BLOSUM62.tb6"),
             "\u201CBLOSUM62.tb6\u201D is a protein similarity table, not a Quillon document.\r"
-            "Tables are opened through the Tables menu.");
+            "Tables are opened through the Tables menu: New Table from a Copy opens any table, Edit User Table one "
+            "of your own.");
   ClearMenuBar();
 }
 

@@ -53,27 +53,15 @@ class StoredTables : public ::testing::Test {
  protected:
   void SetUp() override {
     quillon::test::PrepareTables();
-    const char* bundle = std::getenv("QUILLON_BUNDLE");
-    fSavedBundle = bundle ? bundle : "";
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    fSavedConfig = config ? config : "";
-    setenv("XDG_CONFIG_HOME", (fHome.Path() / "config").c_str(), 1);
-    fs::create_directories(fHome.Path() / "bundle" / "Resources");
-    fs::copy_file(QUILLON_VIEWS_RSRC, fHome.Path() / "bundle" / "Resources" / "QuillonViews.rsrc");
-    const fs::path shipped = fHome.Path() / "bundle" / "SharedSupport" / "Tables";
-    for (const auto& entry : DataFolderRegistry::ReadFolderList())
-      fs::create_directories(fHome.Path() / "bundle" / "SharedSupport" /
-                             MacRomanToUTF8(entry.name));
-    Write(shipped / "Yeast.tb5", "CTT", "4");
-    Write(shipped / "Ecoli.tb5", "CTG", "50");
-    setenv("QUILLON_BUNDLE", (fHome.Path() / "bundle").c_str(), 1);
+    fBundle = std::make_unique<quillon::test::CTestBundle>(fHome.Path());
+    Write(fBundle->ShippedTables() / "Yeast.tb5", "CTT", "4");
+    Write(fBundle->ShippedTables() / "Ecoli.tb5", "CTG", "50");
     InitPreferencesAndDataFolders();
     ClearLastAlert();
   }
   void TearDown() override {
     FreePreferencesAndDataFolders();
-    setenv("XDG_CONFIG_HOME", fSavedConfig.c_str(), 1);
-    setenv("QUILLON_BUNDLE", fSavedBundle.c_str(), 1);
+    fBundle.reset();
     SetSavedTableChooser(nullptr);
   }
   static void Write(const fs::path& path, const char* codon, const char* value) {
@@ -85,7 +73,7 @@ class StoredTables : public ::testing::Test {
   }
 
   quillon::test::TempDir fHome;
-  std::string fSavedBundle, fSavedConfig;
+  std::unique_ptr<quillon::test::CTestBundle> fBundle;
 };
 
 }  // namespace
@@ -188,8 +176,8 @@ TEST_F(StoredTables, ConvertingTextTables) {
   ASSERT_EQ(other.SpecifyPath(user / "Other"), noErr);
   ASSERT_EQ(other.WriteTypeAndCreator(), noErr);
 
-  ConvertTextTables('Tab9');
-  std::unique_ptr<TFile> file(OpenTableFile("Scale", false, 'Tabl'));
+  ConvertTextTables('Tab9', {});
+  std::unique_ptr<TFile> file(OpenTableFile("Scale", false, 'Tabl', 'Tab9'));
   std::unique_ptr<TFiledTable> table(LoadTableFile(*file));
   ASSERT_TRUE(table);
   Str255 value;

@@ -1,5 +1,9 @@
 #include "tests/tables/TablesTestSupport.h"
 
+#include <cstdlib>
+
+#include "app/DataFolderRegistry.h"
+#include "platform/core/TextUtils.h"
 #include "platform/resources/Resources.h"
 #include "sequence/ResidueTables.h"
 #include "tables/FiledTable.h"
@@ -17,6 +21,24 @@ void PrepareTables() {
   OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
   RegisterFiledTableClasses();
   done = true;
+}
+
+CTestBundle::CTestBundle(const std::filesystem::path& home) : fBundle(home / "bundle") {
+  const char* bundle = std::getenv("QUILLON_BUNDLE");
+  fSavedBundle = bundle ? bundle : "";
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  fSavedConfig = config ? config : "";
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  std::filesystem::create_directories(fBundle / "Resources");
+  std::filesystem::copy_file(QUILLON_VIEWS_RSRC, fBundle / "Resources" / "QuillonViews.rsrc");
+  for (const auto& entry : DataFolderRegistry::ReadFolderList())
+    std::filesystem::create_directories(fBundle / "SharedSupport" / MacRomanToUTF8(entry.name));
+  setenv("QUILLON_BUNDLE", fBundle.c_str(), 1);
+}
+
+CTestBundle::~CTestBundle() {
+  setenv("XDG_CONFIG_HOME", fSavedConfig.c_str(), 1);
+  setenv("QUILLON_BUNDLE", fSavedBundle.c_str(), 1);
 }
 
 std::string DumpCells(const TTableData& table) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <memory>
@@ -18,12 +19,18 @@
 #include "tests/platform/framework/FakeWindowSystem.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/FigureHost.h"
+#include "platform/framework/Scroller.h"
+#include "platform/resources/ResourceFile.h"
+#include "tools/rescomp/ResourceCompiler.h"
 #include "ui/AnalysisView.h"
+#include "ui/FeatureView.h"
 #include "ui/ArrowView.h"
 #include "ui/FigureRegistration.h"
 #include "ui/PictView.h"
 #include "ui/Shapes.h"
 #include "ui/ViewKinds.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -452,9 +459,11 @@ TEST_F(Figures, AFigureOpenedInItsOwnWindowComesBackToItsPlaceholdersBounds) {
   rect->SetBounds(VRect{40, 50, 140, 250}, false);
   rect->GetInfo()->SetName("Box");
   Host().AddFigure(rect);
+  Host().AddFigure(Make<TOvalView>(kOvalViewKind));  // in front of the rectangle
   ASSERT_TRUE(rect->OpenInOwnWindow());
   TChildView* placeholder = rect->GetPlaceholder();
   ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(Host().Figures().front(), placeholder);  // the rectangle's place in the drawing order
   EXPECT_EQ(placeholder->GetParent(), &Host());
   EXPECT_EQ(placeholder->GetBounds(), (VRect{40, 50, 140, 250}));
   EXPECT_TRUE(placeholder->IsSelected());
@@ -472,7 +481,8 @@ TEST_F(Figures, AFigureOpenedInItsOwnWindowComesBackToItsPlaceholdersBounds) {
   EXPECT_EQ(rect->GetPlaceholder(), nullptr);
   EXPECT_EQ(rect->GetBounds(), (VRect{40, 50, 140, 250}));
   EXPECT_TRUE(rect->IsSelected());
-  EXPECT_EQ(Host().Figures().size(), 1u);
+  EXPECT_EQ(Host().Figures().size(), 2u);
+  EXPECT_EQ(Host().Figures().front(), rect);
 }
 
 TEST_F(Figures, AWideFigureIsFittedToTheScreen) {
@@ -731,6 +741,119 @@ TEST_F(Figures, TheBadgeFollowsAutomaticRecalculationAndTheInputs) {
   EXPECT_EQ(figure->GetRecalcState(), 0);
   EXPECT_EQ(figure->FindAdorner('rcad'), nullptr);
   EXPECT_EQ(figure->GetBadgePictureID(), 10113);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The feature-map figure, with a stand-in for the sequence editor's feature view
+
+namespace {
+
+class TFakeMapPane : public TFeatureMapPane {
+ public:
+  TFakeMapPane() = default;
+  TFakeMapPane(const TFakeMapPane& other, TEventHandler* handler) : TFeatureMapPane(other, handler), fKind(other.fKind) {}
+  MCopyable* Clone(TEventHandler* handler) const override { return new TFakeMapPane(*this, handler); }
+  void SetLayoutWidth(int32_t width) override { fLayoutWidth = width; }
+  int16_t GetSequenceKind() const override { return fKind; }
+  void MeasurePositionColumns() override { fMeasured = true; }
+  PositionColumns GetPositionColumns() const override { return fColumns; }
+  int16_t fKind = 0;
+  int32_t fLayoutWidth = 0;
+  bool fMeasured = false;
+  PositionColumns fColumns;
+};
+
+class CFakeClip : public MFeatureClip {
+ public:
+  int32_t CountSequences() override { return fCount; }
+  uint32_t GetTreeFlags() override { return fFlags; }
+  int16_t GetSequenceKind() override { return fKind; }
+  void ShowSequenceIn(TFeatureMapPane& pane) override {
+    static_cast<TFakeMapPane&>(pane).fKind = fKind;
+    pane.Resize(VPoint{300, 450}, false);  // the laid-out map
+  }
+  VPoint GetContentSize() override { return VPoint{100, 200}; }
+  Str255 GetSequenceName() override { return "pBR322"; }
+  Handle CopyCommentData() override { return nullptr; }
+  int32_t fCount = 1;
+  uint32_t fFlags = 0;
+  int16_t fKind = 1;
+};
+
+class FeatureFigures : public Figures {
+ protected:
+  void SetUp() override {
+    Figures::SetUp();
+    RegisterClass<TFakeMapPane>("TFakeMapPane");
+    ResourceFileImage image;
+    CompileResourceText(R"(resource 'View' 10113 "Feature map" {
+        view TFeatureView 'figr' { location 0 0  size 104 204  determiners variable variable
+          view TScroller 'scrl' { location 2 2  size 100 200
+            view TFakeMapPane 'sqft' { location 0 0  size 100 200 }
+          }
+        }
+      })", ".", "features.qrs", image);
+    const fs::path path = fTemp.Path() / "Features.rsrc";
+    image.Save(path);
+    fResources = OpenResourceFile(path, fsRdPerm);
+    ASSERT_NE(fResources, kResFileNotOpened);
+  }
+  void TearDown() override {
+    CloseResFile(fResources);
+    Figures::TearDown();
+  }
+  quillon::test::TempDir fTemp;
+  ResFileRefNum fResources = kResFileNotOpened;
+};
+
+TEST_F(FeatureFigures, APastedSequenceBecomesAMapFittedAndLimited) {
+  Host();
+  CFakeClip clip;
+  std::unique_ptr<TFeatureView> figure(MakeFeatureFigure(clip, fDocument.get(), VPoint{250, 1000}));
+  ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(figure->GetViewMenuID(), kNucleotideViewMenu);
+  EXPECT_EQ(figure->GetBounds(), (VRect{0, 0, 250, 450}));  // the map's size, 250 high at most
+  EXPECT_EQ(figure->GetInfo()->GetName(), "pBR322");
+  auto* pane = static_cast<TFakeMapPane*>(figure->GetPane());
+  EXPECT_TRUE(pane->fMeasured);
+  EXPECT_EQ(pane->fLayoutWidth, 450);
+  EXPECT_EQ((figure->GetFlags() & 0x28), 0x28);
+  clip.fKind = 2;
+  std::unique_ptr<TFeatureView> peptide(MakeFeatureFigure(clip, fDocument.get(), VPoint{1000, 1000}));
+  EXPECT_EQ(peptide->GetViewMenuID(), kPeptideViewMenu);
+  EXPECT_EQ(peptide->GetBounds(), (VRect{0, 0, 300, 450}));
+  clip.fFlags = kTreeFlagNoFeatureFigure;
+  EXPECT_EQ(MakeFeatureFigure(clip, fDocument.get(), VPoint{1000, 1000}), nullptr);
+  clip.fFlags = 0;
+  clip.fCount = 2;
+  EXPECT_THROW(MakeFeatureFigure(clip, fDocument.get(), VPoint{1000, 1000}), std::logic_error);
+}
+
+TEST_F(FeatureFigures, EditingInPlaceAddsScrollBarsAndRoomForThem) {
+  Host();
+  CFakeClip clip;
+  TFeatureView* figure = MakeFeatureFigure(clip, fDocument.get(), VPoint{1000, 1000});
+  ASSERT_NE(figure, nullptr);
+  Host().AddFigure(figure);
+  EXPECT_TRUE(figure->DrawsFromCache());
+  figure->BeginEditing();
+  ASSERT_TRUE(figure->IsEditing());
+  EXPECT_EQ(figure->GetContentBounds(), (VRect{0, 0, 315, 465}));
+  figure->SetContentBounds(VRect{0, 0, 315, 465}, false);
+  EXPECT_EQ(figure->GetBounds(), (VRect{0, 0, 300, 450}));
+  figure->EndEditing();
+  EXPECT_FALSE(figure->IsEditing());
+  // The stream carries the map after the data figure's part and reads back into a new figure.
+  CMemoryStream_AC stream;
+  figure->WriteTo(stream);
+  std::unique_ptr<TFeatureView> back(dynamic_cast<TFeatureView*>(MakeFigureOfKind(kFeatureViewKind, fDocument.get())));
+  ASSERT_NE(back, nullptr);
+  stream.SetPosition(0);
+  back->ReadFrom(stream);
+  EXPECT_EQ(back->GetBounds(), (VRect{0, 0, 300, 450}));
+  EXPECT_EQ(back->GetPane()->GetScroller()->GetFrame(), (VRect{0, 0, 300, 450}));
 }
 
 }  // namespace

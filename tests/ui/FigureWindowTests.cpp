@@ -20,6 +20,11 @@
 #include "tests/ui/QtFixture.h"
 #include "ui/ArrowView.h"
 #include "ui/FigureRegistration.h"
+#include "ui/GraphicFrameDialogs.h"
+#include "ui/PrimaryWindow.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/resources/Resources.h"
 #include "ui/Shapes.h"
 #include "ui/ViewKinds.h"
 #include "ui/ViewPrinter.h"
@@ -34,6 +39,7 @@ class FigureWindows : public ::testing::Test {
     InitQtPlatformForTests();
     RegisterFrameworkViewClasses();
     RegisterFigureClasses();
+    RegisterPrimaryWindowClasses();
     SetMainScreenBounds(Rect{0, 0, 900, 1440});
     SetViewFromResourceMaker([](ResID id, TDocument* document) -> TDocumentView* {
       TView* view = DoCreateViews(id, document, nullptr);
@@ -69,10 +75,12 @@ class FigureWindows : public ::testing::Test {
     if (Host().Figures().size() != before + 1) return nullptr;
     return Host().Figures().back();
   }
-  void Look(const std::string& name) {
+  // Saves what a window (the host's unless named) shows when QUILLON_SAVE_IMAGES names a folder.
+  void Look(const std::string& name, TWindow* window = nullptr) {
+    if (window == nullptr) window = Window();
     if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES")) {
-      Window()->UpdateNow();
-      qttest::SaveWindowImage(Window(), (fs::path(folder) / (name + ".png")).string());
+      window->UpdateNow();
+      qttest::SaveWindowImage(window, (fs::path(folder) / (name + ".png")).string());
     }
   }
   int CountDark(int top, int left, int bottom, int right) {
@@ -291,6 +299,82 @@ TEST_F(FigureWindows, ShapesLookAsTheyShould) {
   EXPECT_EQ(at(50, 20), 0x000000u);   // the rectangle's outline
   EXPECT_EQ(at(85, 60), 0x000000u);   // the shadow under the frame
   EXPECT_EQ(at(120, 380), 0x000000u);  // the thin line's tip
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FigureWindows, TheFrameDialogShowsTheLinesInUseAndRefreshesItsSample) {
+  TWindow* window = NewTemplateWindow(kGraphicFrameDialogView, nullptr);
+  ASSERT_NE(window, nullptr);
+  auto* editor = dynamic_cast<TGraphicFrameView*>(window->FindSubView('gfrm'));
+  ASSERT_NE(editor, nullptr);
+  GraphicFrame frame;
+  frame.lineCount = 2;
+  frame.width[1] = 3;
+  frame.gap[1] = 2;
+  editor->FrameToDialog(frame);
+  auto* count = dynamic_cast<TPopup*>(window->FindSubView('strk'));
+  EXPECT_EQ(count->GetCurrentItem(), 3);
+  EXPECT_TRUE(editor->GetLineControl(0)->IsEnabled());
+  EXPECT_TRUE(editor->GetLineControl(1)->IsEnabled());
+  EXPECT_FALSE(editor->GetLineControl(2)->IsEnabled());
+  EXPECT_EQ(static_cast<TStaticText*>(window->FindSubView('lbl1'))->GetText(), GetIndString(kFrameLineLabels, 4));
+  EXPECT_EQ(static_cast<TStaticText*>(window->FindSubView('lbl0'))->GetText(), GetIndString(kFrameLineLabels, 1));
+  EXPECT_TRUE(EqualGraphicFrames(editor->GetSample()->GetFrame(), frame));
+  // No line: every line and the shadow dimmed, and the sample without a frame.
+  count->SetCurrentItem(1, false);
+  editor->HandleEvent(mPopupHit, count, nullptr);
+  for (int k = 0; k < 3; ++k) EXPECT_FALSE(editor->GetLineControl(k)->IsEnabled());
+  EXPECT_FALSE(window->FindSubView('shdw')->IsEnabled());
+  EXPECT_FALSE(window->FindSubView('lin4')->IsEnabled());
+  EXPECT_EQ(editor->GetSample()->GetFrame().lineCount, 0);
+  window->Open();
+  Look("frame-dialog", window);
+  window->Close();
+}
+
+TEST_F(FigureWindows, TheFrameDialogAnswersTheFrameOnOK) {
+  GraphicFrame frame;
+  frame.lineCount = 1;
+  frame.gap[0] = 5;
+  qttest::Later([] {
+    TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto* count = dynamic_cast<TPopup*>(dialog->FindSubView('strk'));
+    count->SetCurrentItem(4, true);  // three lines
+    count->SendControlEvent(nullptr);
+    TView* ok = dialog->FindSubView('ok  ');
+    VPoint centre{ok->GetSize().v / 2, ok->GetSize().h / 2};
+    ok->LocalToWindow(centre);
+    qttest::Click(dialog, centre);
+  });
+  ASSERT_TRUE(RunGraphicFrameDialog(frame));
+  EXPECT_EQ(frame.lineCount, 3);
+  EXPECT_EQ(frame.gap[0], 5);
+}
+
+TEST_F(FigureWindows, DraggingInTheArrowSampleSetsTheHeadSize) {
+  TWindow* window = NewTemplateWindow(kArrowHeadDialogView, nullptr);
+  ASSERT_NE(window, nullptr);
+  auto* control = dynamic_cast<TArrowSizeControl*>(window->FindSubView('size'));
+  ASSERT_NE(control, nullptr);
+  window->Open();
+  qttest::Settle();
+  // 20 left of the control's right edge and 6 below its middle.
+  VPoint from{control->GetSize().v / 2, control->GetSize().h - 60};
+  VPoint to{control->GetSize().v / 2 + 6, control->GetSize().h - 20};
+  control->LocalToWindow(from);
+  control->LocalToWindow(to);
+  qttest::Drag(window, from, to, 5);
+  int16_t length = 0, width = 0;
+  control->GetArrowSize(length, width);
+  EXPECT_EQ(length, 20);
+  EXPECT_EQ(width, 12);
+  EXPECT_EQ(control->GetLineWidth(), 1);
+  Look("arrow-heads", window);
+  window->Close();
 }
 
 }  // namespace

@@ -193,10 +193,12 @@ TEST_F(ApplicationTest, MenusComeFromTheResourcesWithSubstitutedTexts) {
   ClearMenuBar();
   fApp->SetUpMenuBar();
   std::vector<TMenu*> bar = GetMenuBarMenus();
-  // File, Edit, the format menus (Format, Font, Size, Style, Colour), Analysis, Windows, Help.
-  ASSERT_EQ(bar.size(), 10u);
+  // File, Edit, the format menus (Format, Font, Size, Style, Colour), Analysis, Tables, Windows,
+  // Help.
+  ASSERT_EQ(bar.size(), 11u);
   EXPECT_EQ(bar[0]->GetTitle(), "File");
   EXPECT_EQ(bar[7]->GetTitle(), "Analysis");
+  EXPECT_EQ(bar[8]->GetTitle(), "Tables");
   EXPECT_EQ(bar[9]->GetID(), kHelpMenuID);
   EXPECT_EQ(GetMenuCommandText(cAboutApp), "About Quillon\xC9");
   int16_t menu = 0, item = 0;

@@ -1,0 +1,838 @@
+// The table views on screen (offscreen Qt): panes, selection and sizing, in-cell entry, the edit
+// commands with the clipboard, codon markers, page breaks, the view's stream, the chooser and the
+// table windows saved and read back.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "app/DataFolderRegistry.h"
+#include "app/Preferences.h"
+#include "app/VersionStamp.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+#include "platform/files/File.h"
+#include "platform/files/FileStream.h"
+#include "platform/framework/Clipboard.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/ViewServer.h"
+#include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
+#include "tables/CodonCells.h"
+#include "tables/CodonTable.h"
+#include "tables/FiledTable.h"
+#include "tables/TableChooser.h"
+#include "tables/TableCommands.h"
+#include "tables/TableDataView.h"
+#include "tables/TableEditCommands.h"
+#include "tables/TableEntry.h"
+#include "tables/TableFigure.h"
+#include "tables/TableFile.h"
+#include "tables/TablePanes.h"
+#include "tables/SavedTables.h"
+#include "tables/TableServer.h"
+#include "tables/TableTextImport.h"
+#include "tests/tables/TableViewSupport.h"
+#include "app/ViewDocument.h"
+#include "tests/ui/FigureHost.h"
+#include "ui/FigureRegistration.h"
+#include "ui/FormatString.h"
+
+namespace {
+
+GridCellRect Cells(int32_t top, int32_t left, int32_t bottom, int32_t right) {
+  return GridCellRect{top, left, bottom, right};
+}
+
+GridCellRect Bounds(const TGridView* grid) { return grid->GetSelection().Bounds(); }
+
+// Selects cells as the user's click would: the entry follows the selection.
+void Select(TTableDataView* view, const GridCellRect& cells) {
+  view->SetSelection(TGridViewDesignator(cells), true);
+  view->DispatchEvent(kTableSelectionChangedEvent, view, nullptr);
+}
+
+TableCell EntryCell(TTableDataView* view) { return view->GetEntryBehavior()->GetEntryCell(); }
+
+// A table whose column 1 alone may change.
+class TFirstColumnTable : public TTextTableData {
+ public:
+  using TTextTableData::TTextTableData;
+  TTableData* Clone(TEventHandler* = nullptr) const override { return new TFirstColumnTable(*this); }
+  bool RestrictsEditing() const override { return true; }
+  bool IsCellEditable(TableCell cell) const override { return cell.column == 1; }
+};
+
+}  // namespace
+
+// ---- Panes and selection --------------------------------------------------------------------------
+
+TEST_F(TableViewTest, ASelectionIsSharedOutAmongThePanes) {
+  TWindow* w = MakeWindow(NumberedTable(4, 3));
+  TTableDataView* view = View(w);
+  EXPECT_EQ(view->GetTableRange(), Cells(0, 0, 5, 4));
+  EXPECT_EQ(view->GetCellText({2, 3}), "2,3");
+  EXPECT_EQ(static_cast<TTablePane*>(view->GetRowsPane())->GetCellText(GridCell{2, 1}), "R2");
+  struct Case {
+    GridCellRect set, rows, columns, cells;
+  } cases[] = {
+      {Cells(0, 0, 5, 4), Cells(1, 1, 5, 2), Cells(1, 1, 2, 4), Cells(1, 1, 5, 4)},
+      {Cells(2, 0, 3, 4), Cells(2, 1, 3, 2), {}, Cells(2, 1, 3, 4)},
+      {Cells(0, 2, 1, 3), {}, Cells(1, 2, 2, 3), {}},
+      {Cells(1, 1, 3, 2), {}, {}, Cells(1, 1, 3, 2)},
+      {Cells(3, 0, 5, 1), Cells(3, 1, 5, 2), {}, {}},
+  };
+  for (const Case& c : cases) {
+    view->SetSelection(TGridViewDesignator(c.set), false);
+    EXPECT_EQ(Bounds(view->GetRowsPane()), c.rows) << c.set.top << "," << c.set.left;
+    EXPECT_EQ(Bounds(view->GetColumnsPane()), c.columns) << c.set.top << "," << c.set.left;
+    EXPECT_EQ(Bounds(view->GetCellsPane()), c.cells) << c.set.top << "," << c.set.left;
+    TGridViewDesignator expected(c.set);
+    expected.RemoveRect(Cells(0, 0, 1, 1));  // the corner belongs to no pane
+    EXPECT_TRUE(view->GetSelection() == expected) << c.set.top << "," << c.set.left;
+  }
+  view->DeselectAll(false);
+  EXPECT_FALSE(view->HasSelection());
+  w->Close();
+}
+
+TEST_F(TableViewTest, AnEmptyTableKeepsItsCornerAndSelectsNothing) {
+  TWindow* w = MakeWindow(new TTextTableData(0, 0));
+  TTableDataView* view = View(w);
+  EXPECT_EQ(view->GetTableRange(), Cells(0, 0, 1, 1));
+  view->SelectAll(false);
+  EXPECT_FALSE(view->HasSelection());
+  w->Close();
+}
+
+TEST_F(TableViewTest, StoredTablesFixTheViewsOptionsForGood) {
+  TWindow* w = MakeWindow(new TPepScoreTable);
+  TTableDataView* view = View(w);
+  EXPECT_EQ(view->GetOptions() & (kTableFixedSize | kTableRestrictedEditing), kTableFixedSize | kTableRestrictedEditing);
+  // Row and column titles of a numeric table are not edited.
+  EXPECT_FALSE(view->IsCellEditable({0, 1}));
+  EXPECT_TRUE(view->IsCellEditable({3, 1}));
+  view->SetTableData(NumberedTable(2, 2), true, false);
+  EXPECT_EQ(view->GetOptions() & kTableFixedSize, kTableFixedSize);
+  w->Close();
+}
+
+TEST_F(TableViewTest, ClicksInTheTitlesAndTheCornerSelectWholeRowsAndColumns) {
+  TWindow* w = MakeWindow(NumberedTable(4, 3));
+  TTableDataView* view = View(w);
+  const VRect corner = view->GetCellRect({0, 0});
+  auto cornerPoint = [&](int32_t dv, int32_t dh) {
+    VPoint p{corner.top + dv, corner.left + dh};
+    view->LocalToWindow(p);
+    return p;
+  };
+  qttest::Click(w, cornerPoint(corner.Height() - 3, 3));  // below the diagonal
+  qttest::Settle();
+  EXPECT_EQ(Bounds(view->GetRowsPane()), Cells(1, 1, 5, 2));
+  EXPECT_TRUE(view->GetCellsPane()->GetSelection().IsEmpty());
+  qttest::Click(w, cornerPoint(2, corner.Width() - 3));  // above it
+  qttest::Settle();
+  EXPECT_EQ(Bounds(view->GetColumnsPane()), Cells(1, 1, 2, 4));
+  EXPECT_TRUE(view->GetRowsPane()->GetSelection().IsEmpty());
+
+  // A row title selects its row of the body too; a plain click in the body drops the titles.
+  qttest::Click(w, CellPoint(view, {2, 0}));
+  qttest::Settle();
+  EXPECT_EQ(Bounds(view->GetRowsPane()), Cells(2, 1, 3, 2));
+  EXPECT_EQ(Bounds(view->GetCellsPane()), Cells(2, 1, 3, 4));
+  EXPECT_TRUE(view->AreWholeRowsSelected());
+  qttest::Click(w, CellPoint(view, {3, 2}));
+  qttest::Settle();
+  EXPECT_TRUE(view->GetRowsPane()->GetSelection().IsEmpty());
+  EXPECT_EQ(Bounds(view->GetCellsPane()), Cells(3, 2, 4, 3));
+
+  // Row titles apart: a shift-click adds titles without touching the body.
+  view->SetOptions(view->GetOptions() | kTableRowTitlesApart);
+  qttest::Click(w, CellPoint(view, {1, 0}), shiftKey);
+  qttest::Settle();
+  EXPECT_EQ(Bounds(view->GetRowsPane()), Cells(1, 1, 2, 2));
+  EXPECT_EQ(Bounds(view->GetCellsPane()), Cells(3, 2, 4, 3));
+  qttest::Click(w, CellPoint(view, {3, 0}), shiftKey);
+  qttest::Settle();
+  EXPECT_EQ(Bounds(view->GetRowsPane()), Cells(1, 1, 4, 2));
+  EXPECT_EQ(Bounds(view->GetCellsPane()), Cells(3, 2, 4, 3));
+  w->Close();
+}
+
+// ---- Sizing ------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, ColumnBordersAreDraggedWithinTheirLimitsAndUndone) {
+  TWindow* w = MakeWindow(NumberedTable(3, 3));
+  TTableDataView* view = View(w);
+  auto border = [&](int32_t column) {
+    const VRect r = view->GetCellRect({1, column});
+    VPoint p{(r.top + r.bottom) / 2, r.right - 1};
+    view->LocalToWindow(p);
+    return p;
+  };
+  ASSERT_EQ(view->GetColumnWidth(2), 80);
+  qttest::Drag(w, border(2), VPoint{border(2).v, border(2).h - 300});
+  qttest::Settle();
+  EXPECT_EQ(view->GetColumnWidth(2), 16);
+  fApp->UndoLastCommand();
+  EXPECT_EQ(view->GetColumnWidth(2), 80);
+
+  // Shift: every column takes the new width; Option: every column grows by as much.
+  qttest::Drag(w, border(1), VPoint{border(1).v, border(1).h - 30}, 4, shiftKey);
+  qttest::Settle();
+  EXPECT_EQ(view->GetColumnWidth(1), 50);
+  EXPECT_EQ(view->GetColumnWidth(3), 50);
+  fApp->UndoLastCommand();
+  view->SetColumnWidth(3, 60);
+  qttest::Drag(w, border(1), VPoint{border(1).v, border(1).h + 10}, 4, optionKey);
+  qttest::Settle();
+  EXPECT_EQ(view->GetColumnWidth(1), 90);
+  EXPECT_EQ(view->GetColumnWidth(3), 70);
+  fApp->UndoLastCommand();
+  EXPECT_EQ(view->GetColumnWidth(1), 80);
+  EXPECT_EQ(view->GetColumnWidth(3), 60);
+
+  // The border between the row titles and the body widens the titles and moves the panes.
+  const int16_t titles = view->GetColumnWidth(0);
+  const VRect before = view->GetCellRect({1, 1});
+  VPoint edge{(before.top + before.bottom) / 2, before.left + 1};
+  view->LocalToWindow(edge);
+  qttest::Drag(w, edge, VPoint{edge.v, edge.h + 20});
+  qttest::Settle();
+  EXPECT_EQ(view->GetColumnWidth(0), titles + 20);
+  EXPECT_EQ(view->GetCellRect({1, 1}).left, before.left + 20);
+  w->Close();
+}
+
+TEST_F(TableViewTest, RowsTakeTheHeightOfTheirLargestTextInBothPanes) {
+  TWindow* w = MakeWindow(NumberedTable(3, 3));
+  TTableDataView* view = View(w);
+  const int32_t plain = view->GetCellsPane()->GetRowHeight(1);
+  EXPECT_EQ(view->GetRowsPane()->GetRowHeight(1), plain);
+  view->SetSelection(TGridViewDesignator(Cells(2, 2, 3, 3)), false);
+  TFormatString big;
+  SetFormatShort(big, kFormatSize, 24);
+  view->ApplyFormat(&big, 1, true);
+  const int32_t tall = view->GetCellsPane()->GetRowHeight(2);
+  EXPECT_GT(tall, plain + 10);
+  EXPECT_EQ(view->GetRowsPane()->GetRowHeight(2), tall);
+  EXPECT_EQ(view->GetCellsPane()->GetRowHeight(1), plain);
+  EXPECT_EQ(view->GetRowsPane()->GetRowAscent(2), view->GetCellsPane()->GetRowAscent(2));
+  w->Close();
+}
+
+TEST_F(TableViewTest, NumberFormatsShowNumericTextsReformatted) {
+  TWindow* w = MakeWindow(NumberedTable(1, 2));
+  TTableDataView* view = View(w);
+  (void)view->SetCellText({1, 1}, "3.14159", false);
+  (void)view->SetCellText({1, 2}, "pi", false);
+  TTablePane* cells = view->GetCellsPane();
+  EXPECT_EQ(cells->GetShownText(GridCell{1, 1}), "3.14159");
+  view->SetSelection(TGridViewDesignator(Cells(1, 1, 2, 3)), false);
+  TFormatString fixed;
+  SetFormatNumeric(fixed, NumericFormat{kFixedNumbers, 0, 2});
+  view->ApplyFormat(&fixed, 1, false);
+  EXPECT_EQ(cells->GetShownText(GridCell{1, 1}), "3.14");
+  EXPECT_EQ(cells->GetShownText(GridCell{1, 2}), "pi");
+  w->Close();
+}
+
+// ---- In-cell entry ----------------------------------------------------------------------------
+
+TEST_F(TableViewTest, TabReturnAndArrowsMoveTheEntry) {
+  TWindow* w = MakeWindow(NumberedTable(3, 3));
+  TTableDataView* view = View(w);
+  Select(view, Cells(3, 3, 4, 4));
+  ASSERT_EQ(EntryCell(view), (TableCell{3, 3}));
+  EXPECT_EQ(view->GetEntryView()->GetEntryText(), "3,3");
+  qttest::Key(w, "Tab");
+  EXPECT_EQ(EntryCell(view), (TableCell{1, 1}));
+  EXPECT_TRUE(view->IsCellSelected({1, 1}));
+  qttest::Key(w, "Tab", shiftKey);
+  EXPECT_EQ(EntryCell(view), (TableCell{3, 3}));
+
+  // Return in a column title goes along the titles, never into the body.
+  Select(view, Cells(0, 2, 1, 3));
+  ASSERT_EQ(EntryCell(view), (TableCell{0, 2}));
+  qttest::Key(w, "Return");
+  EXPECT_EQ(EntryCell(view), (TableCell{0, 3}));
+  qttest::Key(w, "Return");
+  EXPECT_EQ(EntryCell(view), (TableCell{0, 1}));
+
+  // Within a selection of several cells Tab cycles through them and keeps the selection.
+  Select(view, Cells(1, 1, 3, 3));
+  const TableCell cycle[] = {{1, 2}, {2, 1}, {2, 2}, {1, 1}};
+  for (TableCell expected : cycle) {
+    qttest::Key(w, "Tab");
+    EXPECT_EQ(EntryCell(view), expected);
+  }
+  EXPECT_EQ(view->GetSelection().Bounds(), Cells(1, 1, 3, 3));
+
+  // Arrows: the last column stays, row 1 goes up into the titles, a row title at row 1 stays.
+  Select(view, Cells(1, 3, 2, 4));
+  qttest::Key(w, "Right");
+  EXPECT_EQ(EntryCell(view), (TableCell{1, 3}));
+  qttest::Key(w, "Up");
+  EXPECT_EQ(EntryCell(view), (TableCell{0, 3}));
+  Select(view, Cells(1, 0, 2, 1));
+  qttest::Key(w, "Up");
+  EXPECT_EQ(EntryCell(view), (TableCell{1, 0}));
+  qttest::Key(w, "Down");
+  EXPECT_EQ(EntryCell(view), (TableCell{2, 0}));
+  w->Close();
+}
+
+TEST_F(TableViewTest, ARefusedValueKeepsTheEntryAndShowsTheFaultyCharacter) {
+  TWindow* w = MakeWindow(new TPepScoreTable);
+  TTableDataView* view = View(w);
+  TTableEntryView* field = view->GetEntryView();
+  Select(view, Cells(1, 1, 2, 2));
+  ASSERT_EQ(EntryCell(view), (TableCell{1, 1}));
+  struct Case {
+    const char* typed;
+    size_t selStart, selEnd;
+  } cases[] = {{"12x", 2, 3}, {"x", 0, 1}, {"5a", 1, 2}, {"1.2.3", 3, 4}};
+  for (const Case& c : cases) {
+    field->SetEntryText(c.typed, false);
+    qttest::Key(w, "Tab");
+    EXPECT_EQ(EntryCell(view), (TableCell{1, 1})) << c.typed;
+    EXPECT_EQ(field->GetSelStart(), c.selStart) << c.typed;
+    EXPECT_EQ(field->GetSelEnd(), c.selEnd) << c.typed;
+    EXPECT_EQ(view->GetCellText({1, 1}), "0.0") << c.typed;
+    EXPECT_EQ(GetLastAlert().id, 0) << c.typed;
+  }
+  // Every move is blocked while the value is refused.
+  qttest::Key(w, "Down");
+  EXPECT_EQ(EntryCell(view), (TableCell{1, 1}));
+  // A number too large to hold is told in words.
+  field->SetEntryText("1e999", false);
+  qttest::Key(w, "Tab");
+  EXPECT_EQ(GetLastAlert().id, kTableMessageAlert);
+  EXPECT_NE(GetLastAlert().text.find("too large"), std::string::npos);
+  field->SetEntryText("2.5", false);
+  qttest::Key(w, "Tab");
+  EXPECT_EQ(view->GetCellText({1, 1}), "2.5");
+  EXPECT_EQ(EntryCell(view), (TableCell{2, 1}));
+  w->Close();
+}
+
+TEST_F(TableViewTest, TypingIsUndoneIntoItsCellWithTheSelectionOfThatMoment) {
+  TWindow* w = MakeWindow(NumberedTable(2, 2));
+  TTableDataView* view = View(w);
+  Select(view, Cells(1, 1, 2, 2));
+  qttest::Type(w, "hello");
+  qttest::Settle();
+  EXPECT_EQ(view->GetEntryView()->GetEntryText(), "hello");
+  qttest::Key(w, "Tab");
+  qttest::Settle();
+  EXPECT_EQ(view->GetCellText({1, 1}), "hello");
+  EXPECT_EQ(EntryCell(view), (TableCell{1, 2}));
+  fApp->UndoLastCommand();
+  EXPECT_EQ(view->GetCellText({1, 1}), "1,1");
+  EXPECT_EQ(view->GetSelection().Bounds(), Cells(1, 1, 2, 2));
+  fApp->RedoLastCommand();
+  EXPECT_EQ(view->GetCellText({1, 1}), "hello");
+  w->Close();
+}
+
+// ---- Edit commands and the clipboard ------------------------------------------------------------
+
+TEST_F(TableViewTest, CopyPutsTheSelectionBoundsOnTheClipboardAsTabbedText) {
+  TWindow* w = MakeWindow(NumberedTable(5, 4));
+  TTableDataView* view = View(w);
+  TGridViewDesignator selection;
+  selection.AddCell(2, 2);
+  selection.AddCell(2, 3);
+  selection.AddCell(4, 3);
+  view->SetSelection(selection, false);
+  auto* copy = new TTableCutCopyCommand(cTableCopy, view);
+  EXPECT_FALSE(copy->CanUndo());
+  fApp->PerformCommand(copy);
+  auto* clip = dynamic_cast<TTableDataView*>(GetClipboardView());
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->GetTableSize(), (TableCell{3, 2}));
+  EXPECT_EQ(clip->GetCellText({3, 1}), "");
+  EXPECT_EQ(clip->GetCellText({3, 2}), "4,3");
+  TGridViewDesignator expected;
+  expected.AddCell(1, 1);
+  expected.AddCell(1, 2);
+  expected.AddCell(3, 2);
+  EXPECT_TRUE(clip->GetSelection() == expected);
+  // Other programs get the cells as text: a TAB between cells, a line end after each row.
+  EXPECT_EQ(ClipboardText(), "2,2\t2,3\n\t\n\t4,3\n");
+  // Row titles copy as a one-column block of ordinary cells.
+  view->SetSelection(TGridViewDesignator(Cells(1, 0, 3, 1)), false);
+  fApp->PerformCommand(new TTableCutCopyCommand(cTableCopy, view));
+  EXPECT_EQ(ClipboardText(), "R1\nR2\n");
+  w->Close();
+}
+
+TEST_F(TableViewTest, PastingTextGrowsAPlainTableAndUndoShrinksItBack) {
+  TWindow* w = MakeWindow(NumberedTable(10, 10));
+  TTableDataView* view = View(w);
+  SetClipboardText("a\tb\tc\nd\te\tf\ng\th\ti\n");
+  view->SetSelection(TGridViewDesignator(Cells(9, 1, 10, 2)), false);
+  fApp->PerformCommand(new TTablePasteCommand(view, false, false));
+  EXPECT_EQ(view->GetTableSize(), (TableCell{11, 10}));
+  EXPECT_EQ(view->GetCellText({9, 1}), "a");
+  EXPECT_EQ(view->GetCellText({10, 2}), "e");
+  EXPECT_EQ(view->GetCellText({11, 3}), "i");
+  EXPECT_EQ(view->GetCellText({10, 4}), "10,4");
+  fApp->UndoLastCommand();
+  EXPECT_EQ(view->GetTableSize(), (TableCell{10, 10}));
+  EXPECT_EQ(view->GetCellText({9, 1}), "9,1");
+  EXPECT_EQ(view->GetCellText({10, 3}), "10,3");
+  fApp->RedoLastCommand();
+  EXPECT_EQ(view->GetTableSize(), (TableCell{11, 10}));
+  EXPECT_EQ(view->GetCellText({11, 1}), "g");
+
+  // Cells copied inside the program paste as they were selected, with shift only those.
+  view->SetSelection(TGridViewDesignator(Cells(1, 1, 3, 3)), false);
+  (void)view->SetCellText({2, 1}, "", false);
+  TGridViewDesignator picked;
+  picked.AddCell(1, 1);
+  picked.AddCell(2, 2);
+  view->SetSelection(picked, false);
+  fApp->PerformCommand(new TTableCutCopyCommand(cTableCopy, view));
+  view->SetSelection(TGridViewDesignator(Cells(5, 5, 6, 6)), false);
+  fApp->PerformCommand(new TTablePasteCommand(view, true, false));
+  EXPECT_EQ(view->GetCellText({5, 5}), "1,1");
+  EXPECT_EQ(view->GetCellText({6, 6}), "2,2");
+  EXPECT_EQ(view->GetCellText({5, 6}), "5,6");
+  w->Close();
+}
+
+TEST_F(TableViewTest, TabbedTextReadsCRAndLFAndCRLFAlike) {
+  for (const char* text : {"a\tb\rc\td\r", "a\tb\nc\td\n", "a\tb\r\nc\td\r\n", "a\tb\nc\td"}) {
+    TTextTableData table(0, 0);
+    CMemoryStream_AC stream(std::string(text), true);
+    table.ImportText(stream);
+    EXPECT_EQ(table.GetSize(), (TableCell{2, 2})) << text;
+    Str255 cell;
+    table.GetCellText({2, 2}, cell);
+    EXPECT_EQ(cell, "d") << text;
+  }
+}
+
+TEST_F(TableViewTest, PastingIntoAStoredTableNeverGrowsIt) {
+  TWindow* w = MakeWindow(new TPepScoreTable);
+  TTableDataView* view = View(w);
+  SetClipboardText("1\n2\n3\n");
+  view->SetSelection(TGridViewDesignator(Cells(21, 1, 22, 2)), false);
+  fApp->PerformCommand(new TTablePasteCommand(view, false, false));
+  EXPECT_EQ(view->GetTableSize(), (TableCell{21, 1}));
+  EXPECT_EQ(view->GetCellText({21, 1}), "1");
+  w->Close();
+}
+
+TEST_F(TableViewTest, ClearChangesOnlyEditableCellsAndCutIsUndone) {
+  auto* table = new TFirstColumnTable(2, 2);
+  for (int32_t r = 1; r <= 2; ++r)
+    for (int32_t c = 1; c <= 2; ++c) table->SetCellText({r, c}, "x");
+  TWindow* w = MakeWindow(table);
+  TTableDataView* view = View(w);
+  view->SetSelection(TGridViewDesignator(Cells(1, 1, 3, 3)), false);
+  fApp->PerformCommand(new TTableClearCommand(view));
+  EXPECT_EQ(view->GetCellText({1, 1}), "");
+  EXPECT_EQ(view->GetCellText({2, 1}), "");
+  EXPECT_EQ(view->GetCellText({1, 2}), "x");
+  fApp->UndoLastCommand();
+  EXPECT_EQ(view->GetCellText({2, 1}), "x");
+
+  view->SetSelection(TGridViewDesignator(Cells(1, 1, 2, 2)), false);
+  fApp->PerformCommand(new TTableCutCopyCommand(cTableCut, view));
+  EXPECT_EQ(view->GetCellText({1, 1}), "");
+  EXPECT_EQ(ClipboardText(), "x\n");
+  fApp->UndoLastCommand();
+  EXPECT_EQ(view->GetCellText({1, 1}), "x");
+  w->Close();
+}
+
+// ---- Codon markers ---------------------------------------------------------------------------
+
+TEST_F(TableViewTest, StartAndStopMarksAreClickedAndUndone) {
+  auto* table = new TCodonFrequencyTable;
+  TWindow* w = MakeWindow(table, kCodonFrequencyWindowView);
+  TTableDataView* view = View(w);
+  const int32_t atg = CodonToIndex("ATG") + 1;
+  ASSERT_EQ(view->GetCellText({atg, 1}), "Met");
+  EXPECT_EQ(view->GetColumnWidth(4), 40);
+  EXPECT_EQ(view->GetColumnWidth(5), 40);
+
+  qttest::Click(w, CellPoint(view, {atg, 4}));
+  qttest::Settle();
+  EXPECT_EQ(table->GetCodonClass(atg), kStartCodon);
+  // The stop cell of a start codon: the start dot goes, the amino acid goes.
+  qttest::Click(w, CellPoint(view, {atg, 5}));
+  qttest::Settle();
+  EXPECT_EQ(table->GetCodonClass(atg), kStopCodon);
+  EXPECT_EQ(view->GetCellText({atg, 4}), "");
+  EXPECT_EQ(view->GetCellText({atg, 1}), "");
+  EXPECT_EQ(table->GetRowAminoAcid(atg), kAminoAcidStop);
+  fApp->UndoLastCommand();
+  EXPECT_EQ(table->GetCodonClass(atg), kStartCodon);
+  EXPECT_EQ(view->GetCellText({atg, 1}), "Met");
+  EXPECT_EQ(table->GetRowAminoAcid(atg), AminoAcidIndexOfCode("Met"));
+
+  // Released outside the cell: nothing happens and nothing is left to undo.
+  TCommand* last = fApp->GetLastCommand();
+  const VPoint stop = CellPoint(view, {atg, 5});
+  qttest::Drag(w, stop, VPoint{stop.v + 60, stop.h});
+  qttest::Settle();
+  EXPECT_EQ(table->GetCodonClass(atg), kStartCodon);
+  EXPECT_EQ(fApp->GetLastCommand(), last);
+
+  // A stop codon unmarked sends the entry to its amino-acid cell.
+  const int32_t taa = CodonToIndex("TAA") + 1;
+  view->RevealCell({taa, 5}, true);
+  w->UpdateNow();
+  qttest::Settle();
+  qttest::Click(w, CellPoint(view, {taa, 5}));
+  qttest::Settle();
+  EXPECT_EQ(table->GetCodonClass(taa), kPlainCodon);
+  EXPECT_EQ(EntryCell(view), (TableCell{taa, 1}));
+
+  // The marker columns are never selected.
+  view->SelectAll(false);
+  EXPECT_FALSE(view->GetCellsPane()->GetSelection().Contains(1, 4));
+  EXPECT_TRUE(view->GetCellsPane()->GetSelection().Contains(1, 2));
+  w->Close();
+}
+
+// ---- Page breaks --------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, PageBreaksFallBetweenRowsAndMoveOnPastARowLongerThanAPage) {
+  TWindow* w = MakeWindow(NumberedTable(40, 3));
+  TTableDataView* view = View(w);
+  view->MakePrinter("Test");
+  const VCoordinate page = view->GetPrinter()->GetPageInteriorSize().v;
+  TTablePane* cells = view->GetCellsPane();
+  cells->SetRowHeight(5, 1, page * 2 + 17);
+  // Printing gives the view the size of all its rows and columns.
+  const VRect shown = view->GetContentExtent();
+  const VPoint natural = view->GetPanesNaturalSize();
+  view->Resize(VPoint{natural.v + shown.top, natural.h + shown.left}, false);
+  VPoint origin;
+  view->AddSubviewOffset(cells, origin);
+  const VRect extent = view->GetContentExtent();
+  ASSERT_GT(extent.Height(), page * 2);
+  VCoordinate at = extent.top;
+  int breaks = 0;
+  while (at < extent.bottom && breaks < 100) {
+    const VCoordinate next = view->AdjustPageBreak(vSel, at);
+    ASSERT_GT(next, at) << "after " << at;
+    ASSERT_LE(next, at + page);
+    // Outside the tall row every break lies on a row's edge.
+    const int32_t row = cells->RowAt(next - origin.v - 1);
+    if (row != 5 && next < extent.bottom) {
+      EXPECT_EQ(cells->GetRowTop(cells->RowAt(next - origin.v)), next - origin.v);
+    }
+    at = next;
+    ++breaks;
+  }
+  EXPECT_EQ(at, extent.bottom);
+  EXPECT_GE(breaks, 3);
+  w->Close();
+}
+
+// ---- The view's stream ---------------------------------------------------------------------------
+
+TEST_F(TableViewTest, TheViewsStreamKeepsCellsFormatsAndWidths) {
+  TWindow* w = MakeWindow(NumberedTable(3, 2));
+  TTableDataView* view = View(w);
+  view->SetColumnWidth(0, 90);
+  view->SetColumnWidth(2, 44);
+  view->SetSelection(TGridViewDesignator(Cells(1, 1, 2, 2)), false);
+  TFormatString bold;
+  TextFaceRecord face;
+  face.set = 1;  // bold
+  SetFormatTextFace(bold, face);
+  view->ApplyFormat(&bold, 1, false);
+  CMemoryStream_AC stream;
+  view->WriteTo(stream);
+
+  TWindow* other = MakeWindow(new TTextTableData);
+  TTableDataView* copy = View(other);
+  stream.SetPosition(0);
+  gStreamVersion = kTableFileVersion;  // as a document's reader sets it
+  copy->ReadFrom(stream);
+  EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+  EXPECT_EQ(copy->GetTableSize(), (TableCell{3, 2}));
+  EXPECT_EQ(copy->GetCellText({3, 2}), "3,2");
+  EXPECT_EQ(copy->GetCellText({0, 2}), "C2");
+  EXPECT_EQ(copy->GetColumnWidth(0), 90);
+  EXPECT_EQ(copy->GetColumnWidth(2), 44);
+  CellTextStyle style;
+  uint32_t extra = 0;
+  int16_t justification = 0;
+  copy->GetCellTextStyle({1, 1}, style, extra, justification);
+  EXPECT_EQ(style.face & 1, 1);
+  copy->GetCellTextStyle({2, 2}, style, extra, justification);
+  EXPECT_EQ(style.face & 1, 0);
+
+  // Damaged streams are refused cleanly (random bit flips).
+  const std::string bytes = stream.BytesAsString();
+  std::mt19937 random(27);
+  for (int i = 0; i < 300; ++i) {
+    std::string damaged = bytes;
+    const size_t at = random() % damaged.size();
+    damaged[at] = char(damaged[at] ^ (1 << (random() % 8)));
+    CMemoryStream_AC in(damaged);
+    copy->SetTableData(new TTextTableData, true, false);
+    try {
+      copy->ReadFrom(in);
+    } catch (const CException_AC&) {
+    }
+    EXPECT_LE(copy->GetTableSize().row, 1 << 20);
+  }
+  w->Close();
+  other->Close();
+}
+
+// ---- Choosers, windows and the server -----------------------------------------------------------
+
+TEST_F(TableViewTest, TheChooserListsTheStoredTablesOfTheChosenKind) {
+  SetPreferenceByte(1, kSequenceKindPreference);
+  auto* chooser = dynamic_cast<TTableChooser*>(NewTemplateWindow(kNewTableChooser, nullptr));
+  ASSERT_NE(chooser, nullptr);
+  chooser->Open();
+  TTableAnalysisList* kinds = chooser->GetAnalysesList();
+  ASSERT_EQ(kinds->GetNumberOfRows(), 3);  // the DNA kinds
+  EXPECT_EQ(chooser->SelectedTableFileType(), OSType('Tab5'));
+  TTableListView* tables = chooser->GetTableList();
+  ASSERT_EQ(tables->GetNumberOfRows(), 2);
+  EXPECT_EQ(tables->GetText(GridCell{1, 1}), "<Empty>");
+  EXPECT_EQ(tables->GetText(GridCell{2, 1}), "Yeast");
+
+  TView* protein = chooser->FindSubView('PEP ');
+  VPoint p{protein->GetSize().v / 2, 8};
+  protein->LocalToWindow(p);
+  qttest::Click(chooser, p);
+  qttest::Settle();
+  EXPECT_EQ(GetPreferenceByte(kSequenceKindPreference, 1), 0);
+  EXPECT_EQ(kinds->GetNumberOfRows(), 2);
+  EXPECT_EQ(chooser->SelectedTableFileType(), OSType('Tab6'));
+  EXPECT_EQ(tables->GetText(GridCell{2, 1}), "BLOSUM62");
+  tables->SelectByName("BLOSUM62.tb6");
+  EXPECT_EQ(tables->GetSelectedRow(), 2);
+  std::unique_ptr<TFiledTable> table;
+  std::unique_ptr<TFile> file;
+  tables->ChooseTable(table, file, true);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->GetName(), "BLOSUM62 Copy");
+  chooser->Close();
+}
+
+TEST_F(TableViewTest, ATableEditedAndSavedThroughItsWindowReadsBack) {
+  std::unique_ptr<TFile> shipped(OpenTableFile("BLOSUM62", false, 'Tabl', 'Tab6'));
+  std::unique_ptr<TFiledTable> table(LoadTableFile(*shipped));
+  ASSERT_TRUE(table);
+  table->SetName("Mine");
+  std::unique_ptr<TFile> file;
+  bool checked = false;
+  qttest::Later([&] {
+    TWindow* w = fApp->GetFrontWindow();
+    ASSERT_NE(w, nullptr);
+    TTableDataView* view = View(w);
+    EXPECT_EQ(w->GetTitle(), "Mine");
+    EXPECT_EQ(view->GetColumnWidth(3), 32);  // a peptide similarity table without a layout
+    qttest::Click(w, CellPoint(view, {1, 2}));
+    qttest::Type(w, "9");
+    qttest::Key(w, "Tab");
+    view->SetColumnWidth(3, 50);
+    checked = true;
+    VPoint save{w->FindSubView('okbt')->GetSize().v / 2, 20};
+    w->FindSubView('okbt')->LocalToWindow(save);
+    qttest::Click(w, save);
+  }, 50);
+  EXPECT_TRUE(EditTableInWindow(*table, file, TableSaveMode::kNew));
+  ASSERT_TRUE(checked);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->GetName(), "Mine.tb6");
+
+  std::unique_ptr<TFiledTable> back(LoadTableFile(*file));
+  ASSERT_TRUE(back);
+  Str255 value;
+  back->GetCellText({2, 1}, value);  // the mirror of (1, 2)
+  EXPECT_EQ(value, "9");
+  file->SetPermissions(fsRdPerm);
+  ASSERT_EQ(file->OpenFile(), noErr);
+  CTableWindowLayout layout;
+  {
+    FileStream in(file.get());
+    ASSERT_TRUE(ReadTableFileWindowLayout(in, layout));
+  }
+  file->CloseFile();
+  ASSERT_EQ(layout.columnWidths.size(), 22u);
+  EXPECT_EQ(layout.columnWidths[3], 50);
+
+  // Edited again: the window shows the stored widths; Cancel leaves the file as it was.
+  const std::string before = quillon::test::ReadFileBytes(file->GetPath());
+  qttest::Later([&] {
+    TWindow* w = fApp->GetFrontWindow();
+    EXPECT_EQ(View(w)->GetColumnWidth(3), 50);
+    qttest::Key(w, "Escape");
+  }, 50);
+  EXPECT_FALSE(EditTableInWindow(*back, file, TableSaveMode::kEdit));
+  EXPECT_EQ(quillon::test::ReadFileBytes(file->GetPath()), before);
+}
+
+TEST_F(TableViewTest, ASaveThatFailsLeavesTheStoredTableAsItWas) {
+  TPepScoreTable table;
+  table.SetName("Mine");
+  std::unique_ptr<TFile> file;
+  ASSERT_EQ(SaveTableFromWindow(table, file, TableSaveMode::kNew), 0);
+  const std::filesystem::path path = file->GetPath();
+  const std::string stored = quillon::test::ReadFileBytes(path);
+  table.SetCellText({1, 1}, "5");
+  {
+    quillon::test::FileSizeLimit limit(100);
+    EXPECT_THROW(SaveTableFromWindow(table, file, TableSaveMode::kEdit), CException_AC);
+    table.SetName("Other");
+    EXPECT_THROW(SaveTableFromWindow(table, file, TableSaveMode::kEdit), CException_AC);
+  }
+  EXPECT_EQ(quillon::test::ReadFileBytes(path), stored);
+  EXPECT_FALSE(gDataFolderRegistry->FileExists('UTab', "Other.tb9"));
+  EXPECT_EQ(CountStoredTables('UTab'), 1);
+}
+
+TEST_F(TableViewTest, ConvertingTextTablesAsksBeforeReplacingAShippedTable) {
+  const std::filesystem::path user = gDataFolderRegistry->LocateFolderPath('UTab');
+  quillon::test::WriteFileBytes(user / "BLOSUM62.txt", "Mine\nENDCOMMENT\nLow\nHigh\n9\t1\n");
+  TFile text('TEXT', 'Quil');
+  ASSERT_EQ(text.SpecifyPath(user / "BLOSUM62.txt"), noErr);
+  ASSERT_EQ(text.WriteTypeAndCreator(), noErr);
+  auto firstCell = [] {
+    std::unique_ptr<TFile> file(OpenTableFile("BLOSUM62", false, 'Tabl', 'Tab6'));
+    std::unique_ptr<TFiledTable> table(LoadTableFile(*file));
+    Str255 value;
+    table->GetCellText({1, 1}, value);
+    return value;
+  };
+  std::vector<Str255> asked;
+  ConvertTextTables('Tab6', [&](const Str255& table, const Str255& from) {
+    asked.push_back(table + " " + from);
+    return false;
+  });
+  EXPECT_EQ(asked, std::vector<Str255>{"BLOSUM62.tb6 BLOSUM62.txt"});
+  EXPECT_EQ(firstCell(), "4");
+  ConvertTextTables('Tab6', [](const Str255&, const Str255&) { return true; });
+  EXPECT_EQ(firstCell(), "9");
+}
+
+TEST_F(TableViewTest, UserTableCommandsNeedUserTables) {
+  static std::map<CommandNumber, bool> enabled;
+  TEventHandler::SetCommandEnabler([](CommandNumber c, bool on) { enabled[c] = on; });
+  TTableServer server;
+  server.EnableMenuCommands();
+  EXPECT_TRUE(enabled[cNewTableFromCopy]);
+  EXPECT_FALSE(enabled[cEditUserTable]);
+  EXPECT_FALSE(enabled[cDeleteUserTable]);
+  TPepScoreTable table;
+  table.SetName("Scale");
+  std::unique_ptr<TFile> file;
+  ASSERT_EQ(SaveTableFromWindow(table, file, TableSaveMode::kNew), 0);
+  server.CountTables();
+  server.EnableMenuCommands();
+  EXPECT_TRUE(enabled[cEditUserTable]);
+  EXPECT_TRUE(enabled[cDeleteUserTable]);
+  TEventHandler::SetCommandEnabler(nullptr);
+}
+
+// ---- The table figure --------------------------------------------------------------------------
+
+TEST_F(TableViewTest, ATableFigureIsStoredAndReadBackWithItsTitlesAndCells) {
+  RegisterFigureClasses();
+  std::unique_ptr<TTableView> figure(MakeTableFigurePrototype(nullptr));
+  TTableDataView* view = figure->GetTableView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetTableSize(), (TableCell{3, 3}));
+  EXPECT_TRUE(view->GetEntryView()->FloatsInCell());
+  (void)view->SetCellText({2, 3}, "seven", false);
+  (void)view->SetCellText({0, 1}, "Gene", false);
+  view->SetColumnWidth(2, 90);
+  figure->SetTitlesShown(true, false, false);
+  figure->SetSized(true);
+  gStreamVersion = kTableFileVersion;
+  CMemoryStream_AC stream;
+  figure->WriteTo(stream);
+
+  std::unique_ptr<TTableView> back(MakeTableFigurePrototype(nullptr));
+  stream.SetPosition(0);
+  back->ReadFrom(stream);
+  EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+  TTableDataView* read = back->GetTableView();
+  EXPECT_EQ(read->GetCellText({2, 3}), "seven");
+  EXPECT_EQ(read->GetCellText({0, 1}), "Gene");
+  EXPECT_EQ(read->GetColumnWidth(2), 90);
+  EXPECT_TRUE(back->RowTitlesShown());
+  EXPECT_FALSE(back->ColumnTitlesShown());
+  EXPECT_FALSE(read->IsColumnsPaneShown());
+  EXPECT_TRUE(back->IsSized());
+
+  // A copy of the figure has its own table view and cells.
+  std::unique_ptr<TTableView> copy(static_cast<TTableView*>(figure->Clone(nullptr)));
+  ASSERT_NE(copy->GetTableView(), view);
+  EXPECT_EQ(copy->GetTableView()->GetCellText({2, 3}), "seven");
+  (void)copy->GetTableView()->SetCellText({2, 3}, "eight", false);
+  EXPECT_EQ(view->GetCellText({2, 3}), "seven");
+}
+
+TEST_F(TableViewTest, ATableFigureDeletesExactlyTheSelectedRows) {
+  RegisterFigureClasses();
+  std::unique_ptr<TTableView> figure(MakeTableFigurePrototype(nullptr));
+  TTableDataView* view = figure->GetTableView();
+  view->SetTableSize({5, 2});
+  for (int32_t r = 1; r <= 5; ++r) (void)view->SetCellText({r, 1}, std::to_string(r), false);
+  view->SetSelection(TGridViewDesignator(Cells(2, 0, 4, 3)), false);
+  ASSERT_TRUE(view->AreWholeRowsSelected());
+  EXPECT_TRUE(figure->DoMenuCommand(cDeleteRowsOrColumns));
+  EXPECT_EQ(view->GetTableSize(), (TableCell{3, 2}));
+  EXPECT_EQ(view->GetCellText({1, 1}), "1");
+  EXPECT_EQ(view->GetCellText({2, 1}), "4");
+  EXPECT_EQ(view->GetCellText({3, 1}), "5");
+  // The floating field follows the entry into a cell of the body.
+  view->SetSelection(TGridViewDesignator(Cells(2, 2, 3, 3)), false);
+  view->DispatchEvent(kTableSelectionChangedEvent, view, nullptr);
+  auto* field = static_cast<TTableCellEntryView*>(view->GetEntryView());
+  EXPECT_EQ(field->GetFloatingCell(), (TableCell{2, 2}));
+  EXPECT_EQ(field->GetScroller(true)->GetSuperView(), static_cast<TView*>(view->GetCellsPane())->GetScroller(true));
+  view->DispatchEvent(kTableFigureInactiveEvent, figure.get(), nullptr);
+  EXPECT_EQ(field->GetFloatingCell(), kNullTableCell);
+}
+
+TEST_F(TableViewTest, TheTableToolCountsTheRowsAndColumnsThatFit) {
+  RegisterFigureClasses();
+  CFigureHostWindow host(VPoint{500, 700});
+  std::unique_ptr<TTableView> prototype(MakeTableFigurePrototype(host.document.get()));
+  TTableDataView* table = prototype->GetTableView();
+  const VRect title = table->GetCellRect({0, 0}), cell = table->GetCellRect({1, 1});
+  host.host->SetTool(prototype.get());
+  host.window->Open();
+  VPoint from{40, 40};
+  host.host->LocalToWindow(from);
+  // One title and one cell: one row and one column.
+  const VPoint to{from.v + title.Height() + cell.Height() + 2, from.h + title.Width() + cell.Width() + 2};
+  qttest::Drag(host.window, from, to, 6);
+  qttest::Settle();
+  ASSERT_EQ(host.host->Figures().size(), 1u);
+  auto* figure = dynamic_cast<TTableView*>(host.host->Figures().front());
+  ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(figure->GetTableView()->GetTableSize(), (TableCell{1, 1}));
+  EXPECT_TRUE(figure->IsSized());
+  const VPoint extent = figure->GetTableExtent();
+  EXPECT_EQ(figure->GetBounds().Height(), extent.v);
+  EXPECT_EQ(figure->GetBounds().Width(), extent.h);
+
+  // Edited in place, the figure's table gets scroll bars and the figure room for them.
+  const VRect before = figure->GetBounds();
+  host.host->SetTargetChild(figure);
+  figure->BeginEditing();
+  EXPECT_TRUE(figure->IsEditing());
+  EXPECT_EQ(figure->GetBounds().bottom, before.bottom + 15);
+  EXPECT_EQ(figure->GetBounds().right, before.right + 15);
+  host.host->SetTargetChild(nullptr);  // deactivation ends the editing
+  EXPECT_FALSE(figure->IsEditing());
+  EXPECT_EQ(figure->GetBounds(), before);
+  host.host->SetTool(nullptr);
+}
