@@ -113,7 +113,6 @@ void TAnalysisChooser::FillList() {
   }
   if (fItemList != nullptr) {
     fItemList->DoUpdate(kListViewTakeList, nullptr, &fShown);
-    fItemList->AdjustFrame();  // as tall as its rows, for its scroller
     fItemList->ForceRedraw();
   }
   if (TView* none = FindSubView(kEmptyListText)) none->Show(fShown.empty(), true);

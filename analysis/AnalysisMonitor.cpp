@@ -80,7 +80,6 @@ void TMonitorListView::DrawCell(const GridCell& cell, const VRect& rect) {
 
 void TMonitorListView::ShowRuns(const std::vector<TAnalysis*>& runs) {
   SetList(std::vector<void*>(runs.begin(), runs.end()));
-  AdjustFrame();  // as tall as its rows, for its scroller
   ForceRedraw();
 }
 

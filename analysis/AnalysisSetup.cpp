@@ -13,6 +13,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
+#include "platform/framework/Controls.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
 #include "ui/ControlPanelWindow.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr const char* kUntitledSetupName = "Untitled";
 constexpr const char* kProposedAgainName = "New Setup";
+constexpr IDType kDeleteOldResultsButton = 'dump';
 
 template <class T>
 std::unique_ptr<T> ReadObjectAs(CStream_AC& stream) {
@@ -205,6 +207,9 @@ void TAnalysisSetup::UpdateCounts() {
   fWindow->ShowCounts(int16_t(std::min<int32_t>(CountAnalyses(), INT16_MAX)),
                       int16_t(std::min<int32_t>(sequences, INT16_MAX)),
                       int16_t(std::min<int32_t>(CountRuns(sequences), INT16_MAX)));
+  // Old results can be deleted only while there are some.
+  if (auto* dump = dynamic_cast<TControl*>(fWindow->FindSubView(kDeleteOldResultsButton)))
+    dump->SetEnabled(!fRuns.empty(), true);
 }
 
 // ---- The panel -----------------------------------------------------------------------------------
@@ -290,7 +295,7 @@ void TAnalysisSetup::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject,
       DeleteRuns();
       // The results that a run would replace are gone: the new ones go to a place of their own.
       if (fOutputArgs != nullptr && fOutputArgs->ReplacesPrevious()) fOutputArgs->SetReplaceMode(false);
-      return;
+      return UpdateCounts();
     case kPanelAddAnalysis: return AddChosenAnalysis();
     case kPanelRemoveAnalysis: return RemoveSelectedAnalysis();
     case kPanelSaveAsNamed: return Save(true, true);

@@ -155,7 +155,6 @@ int32_t TSequenceSpecifierView::ShowList(TSequenceSpecifierList* list) {
     for (int32_t i = 1; i <= list->GetCount(); ++i) rows.push_back(list->SpecifierAt(i));
   if (fListView != nullptr) {
     fListView->SetList(rows);
-    fListView->AdjustFrame();  // as tall as its rows, for its scroller
     fListView->ForceRedraw();
   }
   return int32_t(rows.size());

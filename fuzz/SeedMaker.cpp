@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "analysis/Analysis.h"
+#include "analysis/AnalysisArgs.h"
+#include "analysis/AnalysisServer.h"
+#include "analysis/AnalysisSetup.h"
+#include "analysis/InputArgs.h"
 #include "app/BlockStore.h"
 #include "app/BlockStream.h"
 #include "app/BlockStreamDocument.h"
@@ -38,6 +42,7 @@
 #include "ui/FormatString.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceInfo.h"
+#include "sequence/SequenceSpecifier.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/EditorLayout.h"
@@ -285,6 +290,66 @@ void FigureSeeds() {
   owned.emplace_back(placeholder);
   Save("figure_store", "group-and-placeholder", FigureStore({group, placeholder}));
   placeholder->SetOriginal(nullptr);
+// A setup of two analyses over a file of sequences and one sequence of another file.
+std::string SetupFile() {
+  RegisterAnalysisFrameworkClasses();
+  RegisterAnalysisSetupClasses();
+  // The files the specifiers name (their aliases record them as they are).
+  const fs::path folder = fs::temp_directory_path() / "quillon-setup-seeds";
+  fs::create_directories(folder);
+  for (const char* name : {"plasmids.nuc", "genome.nuc"}) std::ofstream(folder / name) << "";
+  TSequenceSpecifierList inputs;
+  inputs.AppendSpecifier(new TSequenceSpecifier(1, SpecFromPath(folder / "plasmids.nuc"), 0));
+  auto* one = new TSequenceSpecifier(1, SpecFromPath(folder / "genome.nuc"), 3);
+  one->SetRange(false, 100, 2400);
+  inputs.AppendSpecifier(one);
+  TAnalysisSetup setup(1, true);
+  setup.SetName("Promoter scan");
+  auto input = std::make_unique<TAnalysis>();
+  input->SetArgs(std::make_unique<TAnalysisArgs>());
+  input->SetInputArgs(std::make_unique<TInputArgs>(&inputs, 1));
+  input->SetState(kRunReady);
+  setup.AddAnalysis(std::move(input));
+  auto second = std::make_unique<TAnalysis>();
+  second->SetArgs(std::make_unique<TAnalysisArgs>());
+  setup.AddAnalysis(std::move(second));
+  CMemoryStream_AC bytes;
+  WriteSetupStream(bytes, setup);
+  return bytes.BytesAsString();
+}
+
+// The same in the layout of version 7: a packed stamp, the input settings in the old item layout
+// and a run whose settings were kept in one holder.
+std::string OldSetupFile() {
+  auto record = [](uint32_t classID, const std::string& body) {
+    CMemoryStream_AC s;
+    s.WriteByte(1);
+    s.WriteUnsignedLong(classID);
+    s.WriteLong(int32_t(body.size()));
+    s.WriteBytes(body.data(), int64_t(body.size()));
+    return s.BytesAsString();
+  };
+  CMemoryStream_AC input;
+  input.WritePString("Input Sequences");
+  for (int16_t v : {0, 25000, 20204}) input.WriteShort(v);
+  input.WriteByte(0);
+  input.WriteByte(0);
+  CMemoryStream_AC run;
+  for (uint8_t b : {0, 0, 1, 1, 1}) run.WriteByte(b);
+  run.WriteShort(4);
+  run.WriteShort(2);
+  run.WriteLong(8);
+  run.WriteLong(0);
+  CMemoryStream_AC file;
+  file.WriteLong((7 << 16) | 6);
+  file.WritePString("Old setup");
+  const std::string parts = record(0x10002, input.BytesAsString());
+  file.WriteBytes(parts.data(), int64_t(parts.size()));
+  file.WriteByte(0);
+  file.WriteLong(1);
+  const std::string analysis = record(0x10000, run.BytesAsString());
+  file.WriteBytes(analysis.data(), int64_t(analysis.size()));
+  return file.BytesAsString();
 }
 
 // Table views' streams: a plain table with titles, and one with bold cells and set widths.
@@ -360,6 +425,8 @@ int main(int argc, char** argv) {
     RegisterAnalysisFrameworkClasses();
     SequenceDocuments();
     FigureSeeds();
+    Save("analysis_setup", "promoter-scan", SetupFile());
+    Save("analysis_setup", "old-layout", OldSetupFile());
     TableViews();
     AnalysisArgsSeeds();
   } catch (const std::exception& e) {

@@ -107,8 +107,8 @@ void CProgramServices::DeleteServices(TQuillon& application) {
   // of the application's behaviours; the notebook searcher, the sequence searcher, the
   // style-sheet manager, the format manager, the analysis server, the table server and the
   // analysis scheduler deleted.
-  if (gServer != nullptr) application.RemoveBehavior(gServer.get());
   if (gTableServer != nullptr) application.RemoveBehavior(gTableServer);
+  if (gServer != nullptr) application.RemoveBehavior(gServer.get());
   DeleteFormatMenus();
   gServer.reset();
   delete gTableServer;
@@ -121,9 +121,9 @@ bool CProgramServices::DoApplicationCommand(CommandNumber command) { return DoFo
 void CProgramServices::EnableApplicationCommands() { EnableFormatApplicationCommands(); }
 void CProgramServices::Resume() {
   FormatMenusResume();
-  if (gTableServer != nullptr) gTableServer->CountTables();
   // Setups saved or deleted meanwhile (by another copy of the program) show in the menu.
   if (gServer != nullptr) gServer->RebuildSetupsMenu();
+  if (gTableServer != nullptr) gTableServer->CountTables();
 }
 void CProgramServices::Terminate() {
   // Runs still queued when the program ends stop at their next yield point.

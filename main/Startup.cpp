@@ -14,6 +14,8 @@
 #include "analysis/AnalysisServer.h"
 #include "analysis/HelpViews.h"
 #include "analysis/SequenceSpecifierViews.h"
+#include "analysis/SummaryResults.h"
+#include "analysis/TableResults.h"
 #include "app/BundleInfo.h"
 #include "app/Copyable.h"
 #include "app/DocumentAlias.h"
@@ -148,14 +150,17 @@ void RegisterProgramClasses() {
   // modules that are not part of the program yet are named where they join, in order.
   RegisterNameChooserClasses();  // TNameList, TNameChooserView, TNameListView, TMenuListView
   BuildResidueTables();
-  //   The analysis framework: TTableResults and the result-table views join first, then:
+  //   The analysis framework: the table results and the result-table views first, then:
+  RegisterTableResultsClasses();
   RegisterAnalysisFrameworkClasses();  // TAnalysis to TSequenceStream, and the title format
   //   TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
   //   parameter classes (TChouFasmanArgs to TTestCodeArgs), with the sequence transforms:
   RegisterDnaTransformClasses();
   RegisterCompositionClasses();  // composition along the sequence, base and amino-acid composition
   RegisterProfileClasses();      // the sliding-window profiles and their results view
-  //   TSummaryResults, the internet analyses, TInternetResults, TWebPageResults; then
+  RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
+  SetSummaryResultsMaker(&MakeSummaryResults);
+  //   the internet analyses, TInternetResults, TWebPageResults; then
   //   TControlPanelItem:
   RegisterControlPanelItemClasses();
   RegisterCopyableClasses();  // TCloneableList

@@ -251,6 +251,8 @@ void VoidListView::SetList(const std::vector<void*>& list) {
     DelRowAt(1, GetNumberOfRows() - wanted);
   else
     InsRowBefore(1, wanted - GetNumberOfRows(), GetNewRowHeight());
+  // In a scroller the list is as tall as its rows, so that every row can be reached and clicked.
+  if (GetScroller(true) != nullptr) AdjustFrame();
   ForceRedraw();
 }
 

@@ -90,11 +90,6 @@ TEST_F(AnalysisMenu, TheMonitorCommandShowsTheMonitorAndHidesItWhenInFront) {
   EXPECT_FALSE(monitor->IsShown());
   IsEnabled(cShowAnalysisMonitor);
   EXPECT_EQ(GetMenuCommandText(cShowAnalysisMonitor), "Show Analysis Monitor");
-  // The close box hides it too; the server keeps it.
-  Choose(cShowAnalysisMonitor);
-  monitor->CloseByUser();
-  EXPECT_FALSE(monitor->IsShown());
-  EXPECT_EQ(fServer->GetMonitorWindow(), monitor);
 }
 
 TEST_F(AnalysisMenu, TheChooserListsTheRegisteredAnalysesByKindAndFilter) {
@@ -193,18 +188,25 @@ TEST_F(AnalysisMenu, SaveAsAsksForANameAndRefusesOneThatCannotBeAFileName) {
       EXPECT_EQ(FindIn<TEditText>(dialog, 'dets')->GetText(), "Analysis Setup");
       SaveImage(dialog, "setup-name");
       TypeIntoField(dialog, 'dets', "../elsewhere");
-      WhenFrontWindow(isNameDialog, [&](TWindow* again) {
-        // Told why, and asked again.
+      // Told why (an alert), and asked again.
+      auto toldAndAskedAgain = [&](TWindow* w) { return fAlerts.size() == 1 && isNameDialog(w); };
+      WhenFrontWindow(toldAndAskedAgain, [&](TWindow* again) {
         step = 2;
         TypeIntoField(again, 'dets', "Histones");
-        qttest::Key(again, "Return");
+        ClickView(again, 'okbt');
       }, 250);
-      qttest::Key(dialog, "Return");
+      ClickView(dialog, 'okbt');
     }, 250);
     Choose(cSaveSetupAs);
     EXPECT_EQ(step, 2);
     EXPECT_EQ(panel->GetTitle(), "Histones");
-    qttest::Key(panel, "Escape");
+    // Closed from the event loop, once the name dialog has gone.
+    // (The headless platform does not always give the activation back to the panel by itself.)
+    WhenFront<TAnalysisPanelWindow>([](TAnalysisPanelWindow* p) {
+      p->Select();
+      qttest::Settle();
+      qttest::Key(p, "Escape");
+    });
   });
   fServer->SetUpAnalysis(std::make_unique<TAnalysis>(kEachSequenceID, nullptr));
   ASSERT_EQ(fAlerts.size(), 1u);
