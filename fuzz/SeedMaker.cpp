@@ -290,6 +290,8 @@ void FigureSeeds() {
   owned.emplace_back(placeholder);
   Save("figure_store", "group-and-placeholder", FigureStore({group, placeholder}));
   placeholder->SetOriginal(nullptr);
+}
+
 // A setup of two analyses over a file of sequences and one sequence of another file.
 std::string SetupFile() {
   RegisterAnalysisFrameworkClasses();
