@@ -27,6 +27,7 @@
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/GridViews.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "sequence/Sequence.h"
@@ -185,6 +186,8 @@ TEST(Road, AHydropathyProfileGoesFromTheAnalysisMenuIntoANotebookSavedOpenedAgai
   EXPECT_EQ(pointsReopened, points);
   EXPECT_EQ(pointsRecalculated, 339 + 2);  // a median of size 3 runs from x = -2 to 338
   EXPECT_TRUE(fs::exists(notebookPath));
+  // The run's menus go with it, as after any whole run of the program.
+  ClearMenuBar();
 }
 
 }  // namespace
