@@ -195,7 +195,7 @@ void RegisterProgramClasses() {
   //   TSequenceEditorView, TSequenceFeatureView, TSequenceDocumentView, TNameList, TFilterArgs and
   //   TEditSpeechDialog join here; until the editor comes, the documents show their sequences in
   //   a list:
-  RegisterSequenceDocumentClasses();  // the document kinds, TSequenceEntryList, TScoreAdornmentDialog
+  RegisterSequenceDocumentClasses();  // the document kinds, the sequence editor, TScoreAdornmentDialog
   RegisterCommandKeyBehaviors();  // TCmdKeyBehavior
   RegisterHelpViewClasses();  // THelpView, TAnalysisReferenceView
   RegisterTableServerClasses();  // TTableChooser, TTableListView

@@ -20,7 +20,8 @@
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/ScoreAdornmentDialog.h"
 #include "sequence_editor/SequenceDocument.h"
-#include "sequence_editor/SequenceEntryList.h"
+#include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequencePrinter.h"
 
 namespace {
 
@@ -156,6 +157,7 @@ void RemoveSequenceDocumentServices() {
 
 void RegisterSequenceDocumentClasses() {
   RegisterSequenceDocumentMakers();
-  RegisterSequenceEntryListClasses();
+  RegisterSequenceEditorClasses();
+  RegisterClass<TSequencePrintingView>("TSequencePrintingView");
   RegisterScoreAdornmentClasses();
 }

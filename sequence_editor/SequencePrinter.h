@@ -9,7 +9,7 @@
 
 #include "platform/framework/Printing.h"
 #include "platform/framework/View.h"
-#include "sequence_editor/SequenceEntryList.h"
+#include "sequence_editor/SequenceEntryRows.h"
 
 class TSequenceDocument;
 

@@ -137,6 +137,10 @@ class TChildView : public TDocumentView {
   int32_t GetClassID() const override { return 0x100006; }
   void AddMemorySize(int32_t& total, int32_t ignored, bool includeSelf) const override;
   PicHandle MakePictureOfArea(const VRect& area) override;
+  // A figure's picture is a drawing (its shapes, lines and text as such), so that it stays sharp
+  // when printed, put in a PDF or scaled; only what a figure holds as pixels (a pixel image in a
+  // picture figure) stays pixels in it.
+  PicHandle RenderPicture(const Rect& rect) override { return RenderDrawingPicture(rect); }
   void ExportAreaAsJPEG(const VRect& area, TFile& file) override;
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) override;

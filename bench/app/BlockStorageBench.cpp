@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using quillon::bench::RunProgram;
 using quillon::bench::Sized;
 
 constexpr int64_t kMB = 1 << 20;
@@ -113,13 +114,14 @@ TFile* FileAt(const fs::path& path) {
   return file;
 }
 
-// Seconds that cp (and, when syncing, cp then sync of the copy) takes to copy the file.
+// Seconds that cp (and, when syncing, cp then sync of the copy) takes to copy the file; 0 when a
+// step fails. The programs get the paths as arguments of their own: the folder comes from
+// $QUILLON_BENCH_DIR and may hold any character.
 double CopyWithCp(const fs::path& from, bool sync) {
   const fs::path to = from.string() + ".cp";
-  std::string command = "cp '" + from.string() + "' '" + to.string() + "'";
-  if (sync) command += " && sync '" + to.string() + "'";
   auto start = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) return 0;
+  if (RunProgram({"cp", "--", from.string(), to.string()}) != 0) return 0;
+  if (sync && RunProgram({"sync", "--", to.string()}) != 0) return 0;
   double seconds = Seconds(start);
   fs::remove(to);
   return seconds;
@@ -129,6 +131,10 @@ void ReportAgainstCp(benchmark::State& state, double saveSeconds, const fs::path
   const double mb = double(fs::file_size(file)) / double(kMB);
   const double cp = CopyWithCp(file, false);
   const double cpSync = CopyWithCp(file, true);
+  if (cp <= 0 || cpSync <= 0) {
+    state.SkipWithError("cp could not copy the saved file to compare with");
+    return;
+  }
   state.counters["file_MB"] = mb;
   state.counters["save_MBps"] = mb / saveSeconds;
   state.counters["cp_MBps"] = mb / cp;

@@ -23,11 +23,9 @@
 #include <memory>
 #include <string>
 
-#include "app/Preferences.h"
+#include "bench/sequence_editor/BenchProgram.h"
 #include "bench/support/BenchSupport.h"
 #include "app/VersionStamp.h"
-#include "main/ProgramServices.h"
-#include "main/Startup.h"
 #include "platform/files/Files.h"
 #include "platform/framework/ViewServer.h"
 #include "sequence/Sequence.h"
@@ -39,24 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Prepare() {
-  static bool done = false;
-  if (done) return;
-  // The program's start-up steps that a document needs: the views resource file (messages and
-  // alphabets), the preferences and data folders, the classes and the hooks.
-  if (std::getenv("QUILLON_BUNDLE") == nullptr) setenv("QUILLON_BUNDLE", QUILLON_BUNDLE_PATH, 1);
-  // A preferences and data folder of the run's own, so that the user's are left alone.
-  static std::string home = (fs::temp_directory_path() / "quillon-bench-XXXXXX").string();
-  if (mkdtemp(home.data()) == nullptr) throw std::runtime_error("no scratch folder");
-  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  ReadProgramBundleName();
-  OpenViewsResourceFile();
-  RegisterFrameworkViewClasses();
-  InitPreferencesAndDataFolders();
-  RegisterProgramClasses();
-  InstallProgramHooks();
-  done = true;
-}
 
 int32_t FormatNamed(const std::string& name) {
   static const std::map<std::string, int32_t> formats = {
@@ -102,7 +82,7 @@ long PeakKilobytes() {
 
 template <class Run>
 int Timed(const char* what, Run run) {
-  Prepare();
+  PrepareProgramForBench();
   const long before = PeakKilobytes();
   const auto t0 = std::chrono::steady_clock::now();
   const int64_t residues = run();
@@ -128,7 +108,7 @@ void OnGenome(benchmark::State& state, const char* outName, Work work) {
   const std::string out = ScratchFile(outName);
   int64_t residues = 0;
   try {
-    Prepare();
+    PrepareProgramForBench();
     for (auto _ : state) residues = work(genome, out);
   } catch (const std::exception& e) {
     state.SkipWithError((std::string("failed: ") + e.what()).c_str());

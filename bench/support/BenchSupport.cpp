@@ -1,6 +1,10 @@
 #include "bench/support/BenchSupport.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +33,19 @@ void CheckingReporter::ReportRuns(const std::vector<Run>& runs) {
 }
 
 bool SmallInputs() { return gSmall; }
+
+int RunProgram(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return -1;
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 int RunBenchmarks(int argc, char** argv, CheckingReporter* reporter) {
   std::vector<char*> args;

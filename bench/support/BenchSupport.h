@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 namespace quillon::bench {
@@ -20,6 +21,11 @@ template <class T>
 T Sized(T full, T small) {
   return SmallInputs() ? small : full;
 }
+
+// Runs a program (found on PATH) with the arguments given one by one, never through a shell, so
+// that no character of a path (quotes, blanks, '$', ';') can change what runs; waits for it to
+// end. Answers its exit status, or -1 when it could not be started or did not exit normally.
+int RunProgram(const std::vector<std::string>& arguments);
 
 // The console output, counting the runs that ended in an error. A program that reports more
 // derives from it.

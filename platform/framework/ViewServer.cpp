@@ -168,6 +168,7 @@ void RegisterFrameworkViewClasses() {
   RegisterClass<TNumberText>("TNumberText");
   RegisterClass<TScrollBar>("TScrollBar");
   RegisterClass<TPicture>("TPicture");
+  RegisterClass<TApplicationIcon>("TApplicationIcon");
   // Grids and lists.
   RegisterClass<TGridView>("TGridView", 'grid');
   RegisterClass<TTextGridView>("TTextGridView", 'txtg');

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -336,6 +337,19 @@ class CQtWindowHost : public MWindowHost {
     if (!fWidget || !fResizable) return;
     fWidget->setMinimumSize(minSize.h, minSize.v);
     fWidget->setMaximumSize(maxSize.h, maxSize.v);
+  }
+  void SetOwner(MWindowHost* owner) override {
+    if (!fWidget) return;
+    auto* ownerHost = dynamic_cast<CQtWindowHost*>(owner);
+    QWidget* ownerWidget = ownerHost != nullptr ? ownerHost->Widget() : nullptr;
+    // A modal window blocks input to every window but those it is the transient parent of: a
+    // palette whose transient parent is its dialog takes clicks while the dialog is up. Both
+    // native windows are made now, so that the link holds from the palette's first showing.
+    if (ownerWidget != nullptr) ownerWidget->winId();
+    fWidget->winId();
+    QWindow* mine = fWidget->windowHandle();
+    QWindow* theirs = ownerWidget != nullptr ? ownerWidget->windowHandle() : nullptr;
+    if (mine != nullptr && mine->transientParent() != theirs) mine->setTransientParent(theirs);
   }
   QWidget* Widget() const { return fWidget.data(); }
 

@@ -34,14 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// AddressSanitizer holds freed memory back for a while, so the process's peak says nothing about
-// what the code keeps in a sanitizer build.
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kMemoryIsMeasured = false;
-#else
-constexpr bool kMemoryIsMeasured = true;
-#endif
-
 class SequenceDocuments : public SequenceDocumentTest {
  protected:
   // A DNA document with an outline of three sequences and settings that differ from the defaults.
@@ -442,21 +434,13 @@ TEST_F(SequenceDocuments, OwnStreamIdsThatAreNotStreamsOfTheirOwnAreMadeAnew) {
 TEST_F(SequenceDocuments, AWholeGenomeImportsSavesAndReopensWithinTheCacheWindow) {
   const fs::path genome = GenomeFile();
   const fs::path path = Dir() / "ecoli.nuc";
-  auto resetPeak = [] { std::ofstream("/proc/self/clear_refs") << "5"; };
-  auto peakKB = [] {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0L;
-  };
   {
     auto document = NewDocument(kDNASequenceDocument);
-    resetPeak();
-    const long before = peakKB();
+    ResetPeakMemory();
+    const long before = PeakMemoryKB();
     document->ImportFile(SpecFromPath(genome), kSeqFormatGenBank);
     document->SaveAs(SpecFromPath(path));
-    const long grown = peakKB() - before;
+    const long grown = PeakMemoryKB() - before;
     ASSERT_EQ(document->GetTree().GetCount(), 1);
     TSequence* s = document->GetTree().SequenceAt(1);
     EXPECT_EQ(s->GetLength(0), 4639675);
@@ -467,8 +451,8 @@ TEST_F(SequenceDocuments, AWholeGenomeImportsSavesAndReopensWithinTheCacheWindow
       EXPECT_LT(grown, 4639675 / 1024 / 2) << "KB grown while importing and saving";
     }
   }
-  resetPeak();
-  const long before = peakKB();
+  ResetPeakMemory();
+  const long before = PeakMemoryKB();
   auto reopened = OpenDocument(path, kDNASequenceDocument);
   ASSERT_EQ(reopened->GetTree().GetCount(), 1);
   TSequence* s = reopened->GetTree().SequenceAt(1);
@@ -488,7 +472,7 @@ TEST_F(SequenceDocuments, AWholeGenomeImportsSavesAndReopensWithinTheCacheWindow
   EXPECT_EQ(~crc, 0xE40A5D02u);  // tests/data/sequence/expected.tsv
   EXPECT_LE(s->GetWindowSize(), size_t(1) << 20);
   if (kMemoryIsMeasured) {
-    EXPECT_LT(peakKB() - before, 4639675 / 1024 / 2) << "KB grown while reopening and reading";
+    EXPECT_LT(PeakMemoryKB() - before, 4639675 / 1024 / 2) << "KB grown while reopening and reading";
   }
 }
 

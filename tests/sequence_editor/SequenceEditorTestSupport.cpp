@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "app/Quillon.h"
 #include "platform/core/Exceptions.h"
@@ -50,6 +51,16 @@ std::unique_ptr<TSequenceDocument> SequenceDocumentTest::OpenDocument(const fs::
   auto document = std::make_unique<TSequenceDocument>(file, kind);
   document->Open();
   return document;
+}
+
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+long PeakMemoryKB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0L;
 }
 
 std::string ResiduesOf(TSequence& sequence) {

@@ -21,6 +21,17 @@ class TWindow;
 
 namespace quillon::test {
 
+// AddressSanitizer holds freed memory back for a while, so the process's peak says nothing about
+// what the code keeps in a sanitizer build.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kMemoryIsMeasured = false;
+#else
+constexpr bool kMemoryIsMeasured = true;
+#endif
+// The process's peak resident memory (KB) since the last reset.
+void ResetPeakMemory();
+long PeakMemoryKB();
+
 // Every stored byte of the residues.
 std::string ResiduesOf(TSequence& sequence);
 // The letters of the residues, upper case, without gaps.

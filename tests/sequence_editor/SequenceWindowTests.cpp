@@ -28,7 +28,10 @@
 #include "sequence/TempSequenceFiles.h"
 #include "sequence_editor/EditorLayout.h"
 #include "sequence_editor/SequenceDocument.h"
-#include "sequence_editor/SequenceEntryList.h"
+#include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceEntryRows.h"
+#include "sequence_editor/SequenceCodonView.h"
+#include "sequence_editor/SidePanes.h"
 #include "sequence_editor/SequencePrinter.h"
 #include "sequence/SequenceInfo.h"
 #include "tables/SavedTableWindow.h"
@@ -69,9 +72,19 @@ class SequenceWindows : public SequenceWindowTest {
     return RequireCast<TSequenceDocument>(fApp->NewDocumentWithTitle(
         kind == kDNASequenceDocument ? kNewDNACommand : kNewPeptideCommand, title));
   }
-  static TSequenceEntryList* ListOf(TSequenceDocument* document) {
-    return RequireCast<TSequenceEntryList>(document->GetMainWindow()->FindSubView(kEditorViewID));
+  static TSequenceDocumentView* EditorOf(TSequenceDocument* document) {
+    return RequireCast<TSequenceDocumentView>(document->GetMainWindow()->FindSubView(kEditorViewID));
   }
+  // The tree indexes of the shown and selected sequences.
+  static std::vector<int32_t> SelectedOf(TSequenceDocument* document) {
+    std::vector<int32_t> out;
+    const TSequenceTree& tree = document->GetTree();
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if (TreeFilterMatches(tree.Flags(i), kFilterShownAndSelected)) out.push_back(i);
+    return out;
+  }
+  // The rows the editor's name column shows.
+  static int32_t RowsOf(TSequenceDocument* document) { return EditorOf(document)->GetNamePane()->GetGeometry().rowCount; }
   std::vector<TSequenceDocument*> SequenceDocuments() {
     std::vector<TSequenceDocument*> out;
     for (TDocument* d : fApp->GetDocuments())
@@ -112,18 +125,21 @@ TEST_F(SequenceWindows, FileImportReadsAGenBankFileIntoANewDocumentWindow) {
   TWindow* window = document->GetMainWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->GetTitle(), document->GetTitle());
-  TSequenceEntryList* list = ListOf(document);
-  EXPECT_EQ(list->GetItemCount(), 1);
-  EXPECT_EQ(list->GetItemText(1),
-            "NC_005816\t9,609\tDNA\tYersinia pestis biovar Microtus str. 91001 plasmid pPCP1, complete "
-            "sequence.");
+  EXPECT_EQ(RowsOf(document), 1);
+  // The printed list of the entries says what the sequence is.
+  TSequenceEntryRows rows;
+  rows.Fill(&document->GetTree());
+  EXPECT_EQ(rows.Row(1).length, "9,609");
+  EXPECT_EQ(rows.Row(1).kind, "DNA");
+  EXPECT_EQ(rows.Row(1).description, "Yersinia pestis biovar Microtus str. 91001 plasmid pPCP1, complete sequence.");
   SnapshotWindow(window, "SequenceDocument.png");
   EXPECT_TRUE(document->IsChanged());
   // Export all is there; export of the selection once a row is selected.
   EXPECT_TRUE(IsEnabled(kExportAllCommand));
   EXPECT_FALSE(IsEnabled(kExportSelectedCommand));
-  VPoint firstRow{10, list->GetSize().h / 2};
-  list->LocalToWindow(firstRow);
+  TSequenceCorridorView* names = EditorOf(document)->GetNamePane();
+  VPoint firstRow{names->GetGeometry().RowRect(1, 1).top + 3, names->GetSize().h / 2};
+  names->LocalToWindow(firstRow);
   qttest::Click(window, firstRow);
   EXPECT_TRUE(document->GetTree().Flags(1) & kTreeSelected);
   EXPECT_TRUE(IsEnabled(kExportSelectedCommand));
@@ -265,9 +281,7 @@ TEST_F(SequenceWindows, SaveAndReopenKeepTheSelectionAndTheWindowTitle) {
   TSequenceDocument* document = NewWindowDocument("untitled pair");
   for (const char* name : {"one", "two", "three"}) AddSequence(*document, name, "ACGTTT");
   document->SequencesAdded();
-  TSequenceEntryList* list = ListOf(document);
-  list->SelectItem(2, false, true);
-  list->SelectionChangedByUser(nullptr);
+  EditorOf(document)->SetSequenceSelected(2, true, true);
   EXPECT_TRUE(document->GetTree().Flags(2) & kTreeSelected);
   const fs::path path = Dir() / "pair.nuc";
   {
@@ -287,7 +301,7 @@ TEST_F(SequenceWindows, SaveAndReopenKeepTheSelectionAndTheWindowTitle) {
   ASSERT_EQ(reopened->GetTree().GetCount(), 3);
   ASSERT_NE(reopened->GetLayoutRecord(), nullptr);
   EXPECT_EQ(reopened->GetLayoutRecord()->selectionKind, LayoutSelection::kSequences);
-  EXPECT_EQ(ListOf(reopened)->GetSelectedItems(), std::vector<int32_t>{2});
+  EXPECT_EQ(SelectedOf(reopened), std::vector<int32_t>{2});
 }
 
 // Old files keep their window state in a resource: the record is followed by the editor's layout,
@@ -308,7 +322,7 @@ TEST_F(SequenceWindows, TheOldWindowStateCarriesTheLayout) {
     document->ReadWindowState(7, stream);
     ASSERT_NE(document->GetLayoutRecord(), nullptr);
     EXPECT_EQ(*document->GetLayoutRecord(), layout);
-    EXPECT_EQ(ListOf(document)->GetSelectedItems(), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(SelectedOf(document), (std::vector<int32_t>{2, 3}));
   }
   {
     CMemoryStream_AC stream;
@@ -338,11 +352,11 @@ TEST_F(SequenceWindows, RevertReadsTheSavedSequencesAgain) {
   document->SaveAs(SpecFromPath(path));
   AddSequence(*document, "dropped", "TTTT");
   document->SequencesAdded();
-  EXPECT_EQ(ListOf(document)->GetItemCount(), 2);
+  EXPECT_EQ(RowsOf(document), 2);
   document->Revert();
   ASSERT_EQ(document->GetTree().GetCount(), 1);
   EXPECT_EQ(document->GetTree().SequenceAt(1)->GetName(), "kept");
-  EXPECT_EQ(ListOf(document)->GetItemCount(), 1);
+  EXPECT_EQ(RowsOf(document), 1);
   EXPECT_FALSE(document->IsChanged());
 }
 
@@ -377,13 +391,13 @@ TEST_F(SequenceWindows, FilesDroppedOnTheWindowAreImported) {
   TWindow* window = document->GetMainWindow();
   window->Open();
   qttest::Settle();
-  const VPoint where = CentreOf(ListOf(document));
+  const VPoint where = CentreOf(EditorOf(document)->GetResiduePane());
   EXPECT_TRUE(qttest::DropFromOtherProgram(window, where, "",
                                            {DataPath("sequence/emboss-dna.embl").string(),
                                             DataPath("sequence/bio-f002.fasta").string()}));
   qttest::Settle();
   EXPECT_GE(document->GetTree().GetCount(), 2);
-  EXPECT_EQ(ListOf(document)->GetItemCount(), document->GetTree().GetCount());
+  EXPECT_EQ(RowsOf(document), document->GetTree().GetCount());
 }
 
 TEST_F(SequenceWindows, ASpecifierOpensItsSequenceInTheWindow) {
@@ -393,10 +407,10 @@ TEST_F(SequenceWindows, ASpecifierOpensItsSequenceInTheWindow) {
   const int32_t id = document->GetTree().SequenceAt(3)->GetUniqueID();
   TSequenceSpecifier one(1, static_cast<MDocumentReferences*>(document), id);
   one.OpenTarget(true);
-  EXPECT_EQ(ListOf(document)->GetSelectedItems(), std::vector<int32_t>{3});
+  EXPECT_EQ(SelectedOf(document), std::vector<int32_t>{3});
   TSequenceSpecifier all(1, static_cast<MDocumentReferences*>(document), 0);
   all.OpenTarget(true);
-  EXPECT_EQ(ListOf(document)->GetSelectedItems(), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(SelectedOf(document), (std::vector<int32_t>{1, 2, 3}));
 }
 
 TEST_F(SequenceWindows, TheDocumentPrintsItsEntries) {
@@ -445,7 +459,7 @@ TEST_F(SequenceWindows, TranslationsGoIntoANewDocumentOfTheOtherKind) {
   EXPECT_NE(text.find("gene one"), std::string::npos) << text;
   EXPECT_NE(text.find("E. coli K12"), std::string::npos) << text;
   // The last one is selected in its window.
-  EXPECT_EQ(ListOf(protein)->GetSelectedItems(), std::vector<int32_t>{2});
+  EXPECT_EQ(SelectedOf(protein), std::vector<int32_t>{2});
 
   // Back again: each codon the table picks codes for the residue it stands for.
   auto back = std::make_unique<TSequenceReferenceList>();
