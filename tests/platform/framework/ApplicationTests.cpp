@@ -199,7 +199,7 @@ TEST_F(ApplicationTest, MenusComeFromTheResourcesWithSubstitutedTexts) {
   EXPECT_EQ(bar[0]->GetTitle(), "File");
   EXPECT_EQ(bar[7]->GetTitle(), "Analysis");
   EXPECT_EQ(bar[8]->GetTitle(), "Tables");
-  EXPECT_EQ(bar[9]->GetID(), kHelpMenuID);
+  EXPECT_EQ(bar[10]->GetID(), kHelpMenuID);
   EXPECT_EQ(GetMenuCommandText(cAboutApp), "About Quillon\xC9");
   int16_t menu = 0, item = 0;
   ASSERT_TRUE(FindMenuCommand(cSaveAs, menu, item));
@@ -214,9 +214,9 @@ TEST_F(ApplicationTest, MenusComeFromTheResourcesWithSubstitutedTexts) {
   InsertMenu(viewMenu, kWindowsMenuID);
   InsertMenu(viewMenu, kWindowsMenuID);
   bar = GetMenuBarMenus();
-  ASSERT_EQ(bar.size(), 11u);
-  EXPECT_EQ(bar[8]->GetID(), 7);
-  EXPECT_EQ(bar[9]->GetID(), kWindowsMenuID);
+  ASSERT_EQ(bar.size(), 12u);
+  EXPECT_EQ(bar[9]->GetID(), 7);
+  EXPECT_EQ(bar[10]->GetID(), kWindowsMenuID);
   DeleteMenu(7);
   EXPECT_FALSE(IsMenuInBar(7));
   EXPECT_EQ(GetMenuById(7), viewMenu) << "the menu stays in the table";
