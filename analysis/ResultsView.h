@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "analysis/AnalysisResults.h"
+#include "platform/framework/CommandNumbers.h"
 #include "ui/AnalysisView.h"
 #include "ui/DocumentView.h"
 
@@ -61,7 +62,6 @@ enum : ChangeID_AC {
 // Event a part sends up when a plain click starts a new selection: every part is deselected.
 constexpr EventNumber kDeselectAllPartsEvent = 1015;
 enum : CommandNumber {
-  cSelectAll = 110,
   cEditResultsFormat = 21003,
   cRecalculateResults = 21004,
 };
