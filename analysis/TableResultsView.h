@@ -1,0 +1,107 @@
+// Table results views: the results view of table results. Its parts are a part group
+// TTableObject ('Tobj') holding a title part ('titl') above a result table view ('tabv'). The
+// group gives the table view the results' cell drawer, sizes the table, chooses its grid lines and
+// options and keeps the column widths of both display modes; the view adds the table commands
+// (copy of the selected cells as text, switching the display mode) and sets the table up again
+// when the run finishes. TTextTableResultsView is the same view for text-table results.
+//
+// Copying (command 104): the title, when it is selected, then the selected cells as tabbed text:
+// each row of the selection's bounds gives its selected cells separated by TAB and ends with CR;
+// a selection whose bounds start at the corner (row 0 and column 0, as after select-all) starts
+// its first line with one TAB standing for the corner, which is never selected. No line ends with
+// a TAB.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "analysis/ResultsView.h"
+#include "platform/framework/Command.h"
+
+class TOutputTitle;
+class TResultCellDrawer;
+class TResultTableView;
+class TTableResults;
+
+enum : CommandNumber {
+  cToggleTableDisplay = 21050,
+};
+// String list of the display command's texts: 10 while mode 0 shows, 11 while mode 1 shows.
+constexpr ResID kTableDisplayTexts = 23800;
+constexpr IDType kTableObjectID = 'Tobj';
+constexpr IDType kResultTableID = 'tabv';
+constexpr IDType kTitlePartID = 'titl';
+
+class TTableObject : public TOutputGroup {
+ public:
+  TTableObject() = default;
+  TTableObject(const TTableObject& other, TEventHandler* handler) : TOutputGroup(other, handler) {}
+  MCopyable* Clone(TEventHandler* handler) const override { return new TTableObject(*this, handler); }
+
+  // The item must be table results (or none): the drawer is made and given to the table view,
+  // which is then configured and reset.
+  void SetResultsItem(TAnalysisResults* item) override;
+  void LayoutChildren() override;
+
+  TTableResults* GetTableResults() const { return fResults; }
+  TResultTableView* GetTableView();
+  TOutputTitle* GetTitlePart();
+  virtual bool EditDrawOptions();
+  // Size, grid lines, options and widths from the drawer.
+  virtual void ConfigureTable();
+  // Row metrics recomputed, whole rows selected, the selection's corner shown.
+  virtual bool ResetTable();
+  virtual void SelectAllCells();
+  // Flips the results' display mode and the panes' formats (with saveWidths: the widths are
+  // saved first and the table set up again after).
+  void ToggleDisplayMode(bool saveWidths);
+  // Both width lists emptied, the columns sized to their contents (nothing stored).
+  void ResetStoredWidths();
+  // The first selected row (0 when none).
+  int32_t GetFirstSelectedRow();
+
+ private:
+  TResultCellDrawer* fDrawer = nullptr;  // owned by the table view
+  TTableResults* fResults = nullptr;     // owned by the run
+};
+
+class TTableResultsView : public TResultsView {
+ public:
+  TTableResultsView();
+  TTableResultsView(const TTableResultsView& other, TEventHandler* handler);
+  MCopyable* Clone(TEventHandler* handler) const override;
+
+  int16_t GetResultsMenuID() override { return kTableResultsMenuID; }
+  virtual bool ProvidesTableCommands() { return true; }
+  void EnableMenuCommands() override;
+  bool HandleMenuCommand(CommandNumber command) override;
+  void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
+  // Deactivated with a finished run: the widths go into the results.
+  void DoActivate(bool active) override;
+  // Select-all selects the title and every cell.
+  void SelectAllParts() override;
+
+  TTableObject* GetTableObject();
+  // The text a copy of the selection puts on the clipboard (Mac OS Roman, CR line ends).
+  std::string SelectionText();
+};
+
+class TTextTableResultsView : public TTableResultsView {
+ public:
+  TTextTableResultsView() = default;
+  TTextTableResultsView(const TTextTableResultsView& other, TEventHandler* handler) : TTableResultsView(other, handler) {}
+  MCopyable* Clone(TEventHandler* handler) const override;
+  int16_t GetResultsMenuID() override { return kResultsMenuID; }
+};
+
+// Copies the selected title and cells of a table results view as text; not undoable.
+class TTableResultsCopyCommand : public TCommand {
+ public:
+  explicit TTableResultsCopyCommand(TTableResultsView* view);
+  void Perform() override;
+
+ private:
+  TTableResultsView* fView;
+};
+
+void RegisterTableResultsViewClasses();
