@@ -4,6 +4,9 @@
 
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisArgs.h"
+#include "analysis/AnalysisServer.h"
+#include "analysis/InputArgs.h"
+#include "analysis/SummaryResults.h"
 #include "analysis/OutputParts.h"
 #include "analysis/ResultCellDrawers.h"
 #include "analysis/ResultTableView.h"
@@ -12,8 +15,11 @@
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/Menus.h"
 #include "platform/resources/Resources.h"
+#include "sequence/SequenceInfoView.h"
+#include "sequence/SequenceSpecifier.h"
 #include "tables/TablePanes.h"
 
 namespace {
@@ -264,8 +270,108 @@ void TTableResultsCopyCommand::Perform() {
   PutScrapFlavor('TEXT', 0, text);
 }
 
+// ---- TSummaryResultsView -------------------------------------------------------------------------
+
+MCopyable* TSummaryResultsView::Clone(TEventHandler* handler) const { return new TSummaryResultsView(*this, handler); }
+
+TSummaryResults* TSummaryResultsView::GetSummaryResults() {
+  TTableObject* group = GetTableObject();
+  return group != nullptr ? dynamic_cast<TSummaryResults*>(group->GetTableResults()) : nullptr;
+}
+
+std::vector<int32_t> TSummaryResultsView::SelectedRows() {
+  std::vector<int32_t> rows;
+  TTableObject* group = GetTableObject();
+  TResultTableView* table = group != nullptr ? group->GetTableView() : nullptr;
+  if (table == nullptr || table->GetSelection().IsEmpty()) return rows;
+  const TGridViewDesignator& selection = table->GetSelection();
+  const GridCellRect bounds = selection.Bounds();
+  for (int32_t row = std::max(bounds.top, 1); row < bounds.bottom; ++row)
+    for (int32_t column = bounds.left; column < bounds.right; ++column)
+      if (selection.Contains(row, column)) {
+        rows.push_back(row);
+        break;
+      }
+  return rows;
+}
+
+void TSummaryResultsView::EnableMenuCommands() {
+  TTableResultsView::EnableMenuCommands();
+  const bool selected = !SelectedRows().empty();
+  for (CommandNumber command : {cOpenSelectedSequences, cAnalyseSelectedSequences, cShowSelectedSequenceInfo})
+    Enable(command, selected);
+}
+
+bool TSummaryResultsView::HandleMenuCommand(CommandNumber command) {
+  switch (command) {
+    case cOpenSelectedSequences: OpenSelectedSequences(); return true;
+    case cAnalyseSelectedSequences: AnalyseSelectedSequences(); return true;
+    case cShowSelectedSequenceInfo: ShowSelectedSequenceInfo(); return true;
+    default: return TTableResultsView::HandleMenuCommand(command);
+  }
+}
+
+void TSummaryResultsView::OpenSelectedSequences() {
+  TSummaryResults* summary = GetSummaryResults();
+  if (summary == nullptr || summary->GetReferences() == nullptr) RequireThrow();
+  TApplication* app = TApplication::Get();
+  if (app == nullptr) return;
+  for (int32_t row : SelectedRows()) {
+    if (row > summary->GetReferences()->GetCount()) continue;
+    FSSpec file;
+    if (!summary->GetReferences()->ReferenceAt(row)->ResolveFile(file)) continue;
+    std::unique_ptr<TFile> document(app->MakeFile(cOpen));
+    FailOSErr(document->Specify(file));
+    document->ReadTypeAndCreator();
+    app->OpenOld(cOpen, document.release());
+  }
+}
+
+bool TSummaryResultsView::AnalyseSelectedSequences() {
+  TSummaryResults* summary = GetSummaryResults();
+  TAnalysis* run = GetAnalysis();
+  if (summary == nullptr || summary->GetReferences() == nullptr || run == nullptr) RequireThrow();
+  TSequenceSpecifierList inputs;
+  for (int32_t row : SelectedRows())
+    if (row <= summary->GetReferences()->GetCount())
+      inputs.AppendSpecifier(summary->GetReferences()->ReferenceAt(row)->Clone(nullptr));
+  if (inputs.GetCount() == 0) return false;
+  std::unique_ptr<TAnalysis> analysis = run->CloneWithoutResults();
+  const int32_t kind = analysis->GetInputArgs() != nullptr ? analysis->GetInputArgs()->GetSequenceKind() : 1;
+  analysis->SetInputArgs(std::make_unique<TInputArgs>(&inputs, kind));
+  if (analysis->GetArgs() != nullptr) analysis->GetArgs()->SetSummaryMode(false);
+  analysis->SetState(kRunReady);
+  return gAnalysisServer != nullptr && gAnalysisServer->SetUpAnalysis(std::move(analysis));
+}
+
+void TSummaryResultsView::ShowSelectedSequenceInfo() {
+  TSummaryResults* summary = GetSummaryResults();
+  if (summary == nullptr || summary->GetReferences() == nullptr) RequireThrow();
+  for (int32_t row : SelectedRows())
+    if (row <= summary->GetReferences()->GetCount()) ShowSpecifiedSequenceInfo(*summary->GetReferences()->ReferenceAt(row));
+}
+
+int16_t TSummaryResultsView::GetInputStatus() {
+  TSummaryResults* summary = GetSummaryResults();
+  if (summary == nullptr || summary->GetReferences() == nullptr) return 0;
+  for (int32_t i = 1; i <= summary->GetReferences()->GetCount(); ++i) {
+    TSequenceReference* reference = summary->GetReferences()->ReferenceAt(i);
+    SequenceSummary described;
+    if (!reference->DescribeSequence(described) || described.modificationDate != reference->GetModificationDate())
+      return 1;
+  }
+  return 0;
+}
+
+void TSummaryResultsView::ForEachInput(const std::function<void(TObject*)>& visitor) {
+  TSummaryResults* summary = GetSummaryResults();
+  if (summary == nullptr || summary->GetReferences() == nullptr) return;
+  for (int32_t i = 1; i <= summary->GetReferences()->GetCount(); ++i) visitor(summary->GetReferences()->ReferenceAt(i));
+}
+
 void RegisterTableResultsViewClasses() {
   RegisterClass<TTableObject>("TTableObject");
   RegisterClass<TTableResultsView>("TTableResultsView");
   RegisterClass<TTextTableResultsView>("TTextTableResultsView");
+  RegisterClass<TSummaryResultsView>("TSummaryResultsView");
 }

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "analysis/ResultsView.h"
 #include "platform/framework/Command.h"
@@ -102,6 +104,42 @@ class TTableResultsCopyCommand : public TCommand {
 
  private:
   TTableResultsView* fView;
+};
+
+
+// ---- Summary results views ----
+// The view of summary results: the table results view without its table commands, whose own
+// commands act on the sequences of the selected rows: 21053 opens each one's document, 21054
+// sets up the analysis again for them (not in summary mode), 21055 shows each one's information.
+// Its input is the summarised sequences' recorded references; it reports a changed input when one
+// of them is gone or was changed since it was analysed.
+enum : CommandNumber {
+  cOpenSelectedSequences = 21053,
+  cAnalyseSelectedSequences = 21054,
+  cShowSelectedSequenceInfo = 21055,
+};
+
+class TSummaryResults;
+
+class TSummaryResultsView : public TTableResultsView {
+ public:
+  TSummaryResultsView() = default;
+  TSummaryResultsView(const TSummaryResultsView& other, TEventHandler* handler) : TTableResultsView(other, handler) {}
+  MCopyable* Clone(TEventHandler* handler) const override;
+  bool ProvidesTableCommands() override { return false; }
+  int32_t GetMinimumPartHeight() override { return 48; }
+  void EnableMenuCommands() override;
+  bool HandleMenuCommand(CommandNumber command) override;
+  int16_t GetInputStatus() override;
+  void ForEachInput(const std::function<void(TObject*)>& visitor) override;
+
+  void OpenSelectedSequences();
+  // Answers whether the analysis was set up and run.
+  bool AnalyseSelectedSequences();
+  void ShowSelectedSequenceInfo();
+  // The rows with a selected cell, in order.
+  std::vector<int32_t> SelectedRows();
+  TSummaryResults* GetSummaryResults();
 };
 
 void RegisterTableResultsViewClasses();

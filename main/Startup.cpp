@@ -13,7 +13,9 @@
 #include "analysis/HelpViews.h"
 #include "analysis/SequenceSpecifierViews.h"
 #include "analysis/SummaryResults.h"
+#include "analysis/ResultTableView.h"
 #include "analysis/TableResults.h"
+#include "analysis/TableResultsView.h"
 #include "app/BundleInfo.h"
 #include "app/Copyable.h"
 #include "app/DocumentAlias.h"
@@ -147,6 +149,8 @@ void RegisterProgramClasses() {
   BuildResidueTables();
   //   The analysis framework: the table results and the result-table views first, then:
   RegisterTableResultsClasses();
+  RegisterResultTableViewClasses();
+  RegisterTableResultsViewClasses();
   RegisterAnalysisFrameworkClasses();  // TAnalysis to TSequenceStream, and the title format
   //   TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
   //   parameter classes (TChouFasmanArgs to TTestCodeArgs), with the sequence transforms:
