@@ -87,6 +87,16 @@ bool TTableObject::ResetTable() {
   return true;
 }
 
+void TTableObject::DeselectAll(bool redraw) {
+  TOutputGroup::DeselectAll(redraw);
+  if (TResultTableView* table = GetTableView()) table->DeselectAll(redraw);
+}
+
+bool TTableObject::HasSelection() {
+  TResultTableView* table = GetTableView();
+  return TOutputGroup::HasSelection() || (table != nullptr && table->HasSelection());
+}
+
 bool TTableObject::EditDrawOptions() { return fDrawer != nullptr && fDrawer->EditDrawOptions(); }
 
 void TTableObject::LayoutChildren() {

@@ -44,6 +44,10 @@ class TTableObject : public TOutputGroup {
   // which is then configured and reset.
   void SetResultsItem(TAnalysisResults* item) override;
   void LayoutChildren() override;
+  // Besides its title part it holds the table view, which is no part.
+  bool HoldsOtherViews() const override { return true; }
+  void DeselectAll(bool redraw) override;
+  bool HasSelection() override;
 
   TTableResults* GetTableResults() const { return fResults; }
   TResultTableView* GetTableView();
