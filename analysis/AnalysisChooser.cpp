@@ -56,8 +56,14 @@ void BuildAnalysisPrototypes() {
     auto* args = dynamic_cast<TAnalysisArgs*>(object.get());
     if (args == nullptr) RequireThrow();
     object.release();
-    PrototypeStore().emplace_back(args);
+    std::unique_ptr<TAnalysisArgs> prototype(args);
     args->InitFromRegistryEntry(&entry);
+    try {
+      args->LoadPanelResource();
+    } catch (const CException_AC&) {
+      continue;  // without its settings item it cannot be shown
+    }
+    PrototypeStore().push_back(std::move(prototype));
     PrototypeList().push_back(args);
   }
 }
