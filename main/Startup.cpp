@@ -14,6 +14,7 @@
 #include "analysis/SequenceSpecifierViews.h"
 #include "analysis/SummaryResults.h"
 #include "analysis/ResultTableView.h"
+#include "analysis/TableBrowser.h"
 #include "analysis/TableResults.h"
 #include "analysis/TableResultsView.h"
 #include "app/BundleInfo.h"
@@ -151,6 +152,8 @@ void RegisterProgramClasses() {
   RegisterTableResultsClasses();
   RegisterResultTableViewClasses();
   RegisterTableResultsViewClasses();
+  RegisterTableBrowserClasses();
+  SetTableBrowserRunner(&RunTableBrowser);
   RegisterAnalysisFrameworkClasses();  // TAnalysis to TSequenceStream, and the title format
   //   TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
   //   parameter classes (TChouFasmanArgs to TTestCodeArgs), with the sequence transforms:
