@@ -139,6 +139,16 @@ TEST_F(Setups, DamagedSetupsAreRefused) {
     EXPECT_EQ(e.GetError(), 0);
   }
   EXPECT_EQ(fAlerts.size(), 1u);
+  // Records that only a document's streams carry (a data set, notebook results) in the place of
+  // the input settings: damaged data, refused like any other.
+  for (uint32_t classID : {0x40002u, 0x60003u}) {
+    CMemoryStream_AC misplaced;
+    WriteVersionStamp(misplaced, kCurrentStreamVersion, 6);
+    misplaced.WritePString("x");
+    const std::string record = Record(classID, std::string(40, '\0'));
+    misplaced.WriteBytes(record.data(), int64_t(record.size()));
+    EXPECT_THROW(ReadSetupStream(misplaced, setup), CException_AC) << std::hex << classID;
+  }
   // A count of analyses larger than what follows.
   CMemoryStream_AC counted;
   WriteVersionStamp(counted, kCurrentStreamVersion, 6);
