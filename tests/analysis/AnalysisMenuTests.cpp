@@ -176,6 +176,13 @@ TEST_F(AnalysisMenu, ANewAnalysisOpensItsPanelAndIsKeptAsThePreviousSetup) {
       SaveImage(panel, "analysis-setup-input");
       panel->SelectItem(panel->GetItems()[2]);
       SaveImage(panel, "analysis-setup-results");
+      // With icons: the input's and the results' items show theirs.
+      ClickView(panel, 'tchk');
+      EXPECT_TRUE(panel->GetListView()->GetShowIcons());
+      bool colour = false;
+      EXPECT_NE(panel->GetItems()[1]->GetIcon(colour), nullptr);
+      EXPECT_NE(panel->GetItems()[2]->GetIcon(colour), nullptr);
+      SaveImage(panel, "analysis-setup-icons");
       qttest::Key(panel, "Escape");
     });
     qttest::Key(chooser, "Return");
