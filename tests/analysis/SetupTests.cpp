@@ -149,6 +149,29 @@ TEST_F(Setups, DamagedSetupsAreRefused) {
     misplaced.WriteBytes(record.data(), int64_t(record.size()));
     EXPECT_THROW(ReadSetupStream(misplaced, setup), CException_AC) << std::hex << classID;
   }
+  // Version 7: old input panes that hold no specifier (here a list stands where a pane should).
+  {
+    auto list = [&](const std::string& elements, int32_t count) {
+      CMemoryStream_AC body;
+      for (int16_t v : {4, 2}) body.WriteShort(v);
+      body.WriteLong(8);
+      body.WriteLong(count);
+      body.WriteBytes(elements.data(), int64_t(elements.size()));
+      return Record(0x1000C, body.BytesAsString());
+    };
+    CMemoryStream_AC input;
+    input.WritePString("Input Sequences");
+    for (int16_t v : {0, 25000, 20204}) input.WriteShort(v);
+    const std::string panes = list(list("", 0), 1);
+    input.WriteBytes(panes.data(), int64_t(panes.size()));
+    input.WriteByte(0);
+    CMemoryStream_AC old;
+    old.WriteLong((7 << 16) | 6);
+    old.WritePString("x");
+    const std::string record = Record(0x10002, input.BytesAsString());
+    old.WriteBytes(record.data(), int64_t(record.size()));
+    EXPECT_THROW(ReadSetupStream(old, setup), CException_AC);
+  }
   // A count of analyses larger than what follows.
   CMemoryStream_AC counted;
   WriteVersionStamp(counted, kCurrentStreamVersion, 6);
