@@ -40,6 +40,7 @@
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceSpecifier.h"
 #include "sequence/SequenceTree.h"
+#include "tests/analysis/RecordBytes.h"
 #include "tests/sequence/ConstructFileBytes.h"
 #include "app/StyledCommentCodec.h"
 
@@ -192,14 +193,7 @@ std::string SetupFile() {
 // The same in the layout of version 7: a packed stamp, the input settings in the old item layout
 // and a run whose settings were kept in one holder.
 std::string OldSetupFile() {
-  auto record = [](uint32_t classID, const std::string& body) {
-    CMemoryStream_AC s;
-    s.WriteByte(1);
-    s.WriteUnsignedLong(classID);
-    s.WriteLong(int32_t(body.size()));
-    s.WriteBytes(body.data(), int64_t(body.size()));
-    return s.BytesAsString();
-  };
+  auto record = quillon::test::ObjectRecordBytes;
   CMemoryStream_AC input;
   input.WritePString("Input Sequences");
   for (int16_t v : {0, 25000, 20204}) input.WriteShort(v);

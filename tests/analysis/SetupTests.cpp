@@ -17,6 +17,7 @@
 #include "platform/framework/Menus.h"
 #include "platform/resources/Alerts.h"
 #include "tests/analysis/AnalysisWindowSupport.h"
+#include "tests/analysis/RecordBytes.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -24,15 +25,7 @@ using namespace quillon::test;
 
 namespace {
 
-// An object record written by hand: tag 1, class id, body length, body.
-std::string Record(uint32_t classID, const std::string& body) {
-  CMemoryStream_AC s;
-  s.WriteByte(1);
-  s.WriteUnsignedLong(classID);
-  s.WriteLong(int32_t(body.size()));
-  s.WriteBytes(body.data(), int64_t(body.size()));
-  return s.BytesAsString();
-}
+std::string Record(uint32_t classID, const std::string& body) { return ObjectRecordBytes(classID, body); }
 
 class Setups : public AnalysisWindowTest {
  protected:
