@@ -1,6 +1,7 @@
 #include "analysis/TableResultsView.h"
 
 #include <algorithm>
+#include <string>
 
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisArgs.h"
@@ -11,11 +12,13 @@
 #include "analysis/ResultCellDrawers.h"
 #include "analysis/ResultTableView.h"
 #include "analysis/TableResults.h"
+#include "app/InfoView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/Controls.h"
 #include "platform/framework/Menus.h"
 #include "platform/resources/Resources.h"
 #include "sequence/SequenceInfoView.h"
@@ -361,6 +364,20 @@ void TSummaryResultsView::ShowSelectedSequenceInfo() {
     if (row <= summary->GetReferences()->GetCount()) ShowSpecifiedSequenceInfo(*summary->GetReferences()->ReferenceAt(row));
 }
 
+void TSummaryResultsView::MakeInfo() { fInfo = std::make_unique<TSummaryInfo>(this); }
+
+TInfoView* TSummaryInfo::MakeInfoView() { return MakeInfoViewOfClass<TSummaryInfoView>(*this, kSummaryInfoView); }
+
+void TSummaryInfoView::ShowAll(bool redraw) {
+  TAnalysisInfoView::ShowAll(redraw);
+  auto* view = GetInfo() != nullptr ? dynamic_cast<TSummaryResultsView*>(GetInfo()->GetOwner()) : nullptr;
+  auto* count = dynamic_cast<TStaticText*>(FindSubView('numb'));
+  if (view == nullptr || count == nullptr) return;
+  TSummaryResults* summary = view->GetSummaryResults();
+  const Str255 text = std::to_string(summary != nullptr ? summary->CountSummarisedSequences() : 0);
+  if (count->GetText() != text) count->SetText(text, redraw);
+}
+
 int16_t TSummaryResultsView::GetInputStatus() {
   TSummaryResults* summary = GetSummaryResults();
   if (summary == nullptr || summary->GetReferences() == nullptr) return 0;
@@ -384,4 +401,5 @@ void RegisterTableResultsViewClasses() {
   RegisterClass<TTableResultsView>("TTableResultsView");
   RegisterClass<TTextTableResultsView>("TTextTableResultsView");
   RegisterClass<TSummaryResultsView>("TSummaryResultsView");
+  RegisterClass<TSummaryInfoView>("TSummaryInfoView");
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "analysis/ResultsView.h"
+#include "ui/AnalysisView.h"
 #include "platform/framework/Command.h"
 
 class TOutputTitle;
@@ -125,6 +126,22 @@ enum : CommandNumber {
 
 class TSummaryResults;
 
+// The Info window of summaries (view resource 1028): the analysis figure's fields and 'numb', the
+// number of sequences summarised.
+constexpr ResID kSummaryInfoView = 1028;
+
+class TSummaryInfo : public TAnalysisInfo {
+ public:
+  explicit TSummaryInfo(TChildView* figure = nullptr) : TAnalysisInfo(figure, Str255()) {}
+  TGeneralInfo* Clone() const override { return new TSummaryInfo(*this); }
+  TInfoView* MakeInfoView() override;
+};
+
+class TSummaryInfoView : public TAnalysisInfoView {
+ public:
+  void ShowAll(bool redraw) override;
+};
+
 class TSummaryResultsView : public TTableResultsView {
  public:
   TSummaryResultsView() = default;
@@ -135,6 +152,7 @@ class TSummaryResultsView : public TTableResultsView {
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
   int16_t GetInputStatus() override;
+  void MakeInfo() override;
   void ForEachInput(const std::function<void(TObject*)>& visitor) override;
 
   void OpenSelectedSequences();

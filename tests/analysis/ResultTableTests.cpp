@@ -7,6 +7,9 @@
 #include <string>
 
 #include "analysis/OutputParts.h"
+#include "app/InfoView.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Window.h"
 #include "analysis/ResultTableView.h"
 #include "analysis/ResultsView.h"
 #include "analysis/SummaryResults.h"
@@ -89,6 +92,7 @@ class ResultTables : public AnalysisTest {
     RegisterTableGridClasses();
     RegisterResultsViewClasses();
     RegisterChildViewClasses();
+    RegisterInfoViewClasses();
     RegisterResultTableViewClasses();
     RegisterTableResultsViewClasses();
     RegisterClass<TFindArgs>("TFindDnaSequenceArgs", 0x20023);
@@ -229,6 +233,23 @@ TEST_F(ResultTables, ASummaryOfThreeSequencesHasARowForEachAndThreeColumns) {
   ASSERT_EQ(summary->GetSummaryList()->GetCount(), 3);
   EXPECT_EQ(summary->GetSummaryList()->At(3)->Positions(), (std::vector<int32_t>{2, 6}));
   EXPECT_FALSE(summary->ShowsRowTitles());
+  // Its view, placed in the notebook, shows the table and names the number summarised.
+  ASSERT_EQ(fNotebooks.placed.size(), 1u);
+  auto* view = dynamic_cast<TSummaryResultsView*>(fNotebooks.placed.front().get());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetSummaryResults(), summary);
+  EXPECT_EQ(view->GetTableObject()->GetTableView()->GetCellsPane()->GetNumberOfRows(), 3);
+  EXPECT_EQ(view->GetTableObject()->GetTableView()->GetCellsPane()->GetNumberOfColumns(), 3);
+  EXPECT_EQ(view->GetInputStatus(), 0);
+  auto* info = dynamic_cast<TSummaryInfo*>(view->GetInfo());
+  ASSERT_NE(info, nullptr);
+  TInfoView* pane = info->MakeInfoView();
+  ASSERT_NE(pane, nullptr);
+  std::unique_ptr<TWindow> infoWindow(pane->GetWindow());  // the pane lives in its window
+  pane->ShowAll(false);
+  auto* count = dynamic_cast<TStaticText*>(pane->FindSubView('numb'));
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->GetText(), "3");
   // Stored with the notebook and read back.
   uint16_t id = 0;
   std::unique_ptr<TBlockStream> stream = fNotebook->NewStream(id, 0);
