@@ -46,6 +46,8 @@ class TAnalysisChooser : public TPrimaryWindow {
   TEventHandler* Clone() override { return nullptr; }
   // Takes its views; the prototypes load their names and icons.
   void DidCreateFromResource() override;
+  // Set Up follows the list's selection.
+  void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
   // The kind radios and the filter boxes refill the list; 'tchk' shows or hides the icons.
   void HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) override;
 

@@ -123,6 +123,8 @@ TEST_F(AnalysisMenu, TheChooserListsTheRegisteredAnalysesByKindAndFilter) {
     qttest::Settle();
     EXPECT_EQ(ListedNames(chooser), PrototypeNames(2));
     EXPECT_EQ(chooser->FindSubView('none')->IsShown(), PrototypeNames(2).empty());
+    // Nothing to choose: Set Up is not offered.
+    if (PrototypeNames(2).empty()) EXPECT_FALSE(chooser->FindSubView('ok  ')->IsEnabled());
     ClickView(chooser, ' DNA');
     ClickView(chooser, 'loca');  // analyses run here off: none of these is a network request
     qttest::Settle();
