@@ -38,15 +38,6 @@ constexpr int32_t kLastVersionWithListInPlace = 0x01506000;
 
 SummaryResultsMaker gSummaryMaker = nullptr;
 
-template <class T>
-std::unique_ptr<T> ReadObjectAs(CStream_AC& stream) {
-  std::unique_ptr<TObject> object(stream.ReadObject());
-  if (auto* t = dynamic_cast<T*>(object.get())) {
-    object.release();
-    return std::unique_ptr<T>(t);
-  }
-  return nullptr;
-}
 
 TAnalysisScheduler& Scheduler() {
   Require(gAnalysisScheduler != nullptr);

@@ -24,6 +24,7 @@ constexpr IDType kRemoteBox = 'remo';
 constexpr IDType kIconsBox = 'tchk';
 constexpr IDType kEmptyListText = 'none';
 constexpr IDType kCancelButton = 'cncl';
+constexpr IDType kChooseButton = 'ok  ';
 // Network requests that are never offered.
 constexpr int32_t kFirstHiddenRequest = 56;
 constexpr int32_t kLastHiddenRequest = 61;
@@ -56,8 +57,14 @@ void BuildAnalysisPrototypes() {
     auto* args = dynamic_cast<TAnalysisArgs*>(object.get());
     if (args == nullptr) RequireThrow();
     object.release();
-    PrototypeStore().emplace_back(args);
+    std::unique_ptr<TAnalysisArgs> prototype(args);
     args->InitFromRegistryEntry(&entry);
+    try {
+      args->LoadPanelResource();
+    } catch (const CException_AC&) {
+      continue;  // without its settings item it cannot be shown
+    }
+    PrototypeStore().push_back(std::move(prototype));
     PrototypeList().push_back(args);
   }
 }
@@ -90,6 +97,16 @@ void TAnalysisChooser::DidCreateFromResource() {
   FailNIL(fItemList);
   fItemList->DoUpdate(kListViewTakeList, nullptr, &fShown);
   if (TView* help = FindSubView(kHelpView)) fItemList->AddDependent(help);
+  fItemList->AddDependent(this);
+}
+
+void TAnalysisChooser::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
+  // Set Up is offered only while an analysis is selected.
+  if (change == kSelectionAnnounced && changedObject == fItemList) {
+    if (auto* ok = dynamic_cast<TControl*>(FindSubView(kChooseButton))) ok->SetEnabled(changeData != nullptr, true);
+    return;
+  }
+  TPrimaryWindow::DoUpdate(change, changedObject, changeData);
 }
 
 bool TAnalysisChooser::IsBoxOn(IDType id) const {
@@ -116,6 +133,7 @@ void TAnalysisChooser::FillList() {
     fItemList->ForceRedraw();
   }
   if (TView* none = FindSubView(kEmptyListText)) none->Show(fShown.empty(), true);
+  if (auto* ok = dynamic_cast<TControl*>(FindSubView(kChooseButton))) ok->SetEnabled(GetSelectedID() != 0, true);
 }
 
 int32_t TAnalysisChooser::GetSelectedID() const {

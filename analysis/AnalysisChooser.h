@@ -4,8 +4,8 @@
 // analysis id of the one chosen.
 //
 // The list comes from the analysis prototypes: one parameters object per registry entry whose
-// parameters class the program has, in registry order, made once the analyses' classes are
-// registered (the table chooser reads the same list).
+// parameters class the program has (and whose settings item can be read), in registry order, made
+// once the analyses' classes are registered (the table chooser reads the same list).
 //
 // Views by identifier: 'cpit' the list (TControlPanelListView), 'Help' the help of the selected
 // analysis (a help view, dependent of the list), 'atyp' the kind cluster with the radios ' DNA'
@@ -46,6 +46,8 @@ class TAnalysisChooser : public TPrimaryWindow {
   TEventHandler* Clone() override { return nullptr; }
   // Takes its views; the prototypes load their names and icons.
   void DidCreateFromResource() override;
+  // Set Up follows the list's selection.
+  void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
   // The kind radios and the filter boxes refill the list; 'tchk' shows or hides the icons.
   void HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) override;
 

@@ -106,11 +106,13 @@ TAnalysisServer::TAnalysisServer() : TBehavior(kAnalysisServerID) {
   }
   gAnalysisServer = this;
   SetAnalysisPanelServices(this);
+  SetRecalculator(this);
   BuildSetupsMenu();
 }
 
 TAnalysisServer::~TAnalysisServer() {
   if (GetAnalysisPanelServices() == this) SetAnalysisPanelServices(nullptr);
+  if (GetRecalculator() == this) SetRecalculator(nullptr);
   if (gAnalysisServer == this) gAnalysisServer = nullptr;
   delete fMonitorWindow;
   fMonitorWindow = nullptr;
@@ -236,6 +238,11 @@ bool TAnalysisServer::ModifyRun(TAnalysis& run) {
   TAnalysisSetup setup(args != nullptr ? args->GetSequenceKind() : 0, args != nullptr && args->ProducesNotebookResults());
   setup.AddRecalculatedRun(run);
   return setup.OpenPanel();
+}
+
+bool TAnalysisServer::RunAgain(TAnalysis& run, bool withPanel) {
+  if (withPanel) return ModifyRun(run);
+  return Recalculate(run) == 0;
 }
 
 bool TAnalysisServer::NewAnalysis() {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "analysis/ResultsView.h"
 #include "platform/framework/EventHandler.h"
 #include "ui/ControlPanelWindow.h"
 
@@ -82,9 +83,10 @@ void WriteSetupStream(CStream_AC& stream, const TAnalysisSetup& setup);
 // stamp is reported to the user and fails silently; damaged bytes fail with CException_AC.
 void ReadSetupStream(CStream_AC& stream, TAnalysisSetup& setup);
 
-class TAnalysisServer : public TBehavior, public MAnalysisPanelServices {
+class TAnalysisServer : public TBehavior, public MAnalysisPanelServices, public MRecalculator {
  public:
-  // Makes the monitor window (not shown), becomes gAnalysisServer, builds the setups menu.
+  // Makes the monitor window (not shown), becomes gAnalysisServer and the results views' recalculator,
+  // builds the setups menu.
   TAnalysisServer();
   // Deletes the monitor window; gAnalysisServer becomes null.
   ~TAnalysisServer() override;
@@ -130,6 +132,10 @@ class TAnalysisServer : public TBehavior, public MAnalysisPanelServices {
   virtual void HideMonitor();
 
   TAnalysisMonitorView* GetMonitorWindow() const { return fMonitorWindow; }
+
+  // What results views ask for (MRecalculator): with the panel, ModifyRun; else Recalculate,
+  // whose refusal is told to the user.
+  bool RunAgain(TAnalysis& run, bool withPanel) override;
 
   // The panel's needs (MAnalysisPanelServices).
   void SetUpLocationMenu(TControlPanelItem& outputSettings, bool flag) override;

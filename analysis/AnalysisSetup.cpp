@@ -24,15 +24,6 @@ constexpr const char* kUntitledSetupName = "Untitled";
 constexpr const char* kProposedAgainName = "New Setup";
 constexpr IDType kDeleteOldResultsButton = 'dump';
 
-template <class T>
-std::unique_ptr<T> ReadObjectAs(CStream_AC& stream) {
-  std::unique_ptr<TObject> object(stream.ReadObject());
-  if (auto* t = dynamic_cast<T*>(object.get())) {
-    object.release();
-    return std::unique_ptr<T>(t);
-  }
-  return nullptr;
-}
 
 TAnalysisServer& Server() {
   Require(gAnalysisServer != nullptr);

@@ -30,13 +30,17 @@ std::unique_ptr<TBlockStream> OpenOwnerStream(TBlockStreamDocument& owner, uint1
 
 TBlockStreamDocument* OwnerOfStream(CStream_AC& stream) {
   MStreamInfo* info = GetStreamInfo(stream);
-  Require(info != nullptr);
+  // Only a document's streams carry these records: elsewhere (a setup file, say) they are
+  // damaged data, not a broken contract.
+  if (info == nullptr) ThrowCException(badFileFormat);
   return dynamic_cast<TBlockStreamDocument*>(info->GetDocument());
 }
 
 bool IsSelfContained(CStream_AC& stream) {
   MStreamInfo* info = GetStreamInfo(stream);
-  Require(info != nullptr);
+  // Only a document's streams carry these records: elsewhere (a setup file, say) they are
+  // damaged data, not a broken contract.
+  if (info == nullptr) ThrowCException(badFileFormat);
   return info->IsSelfContained();
 }
 

@@ -126,8 +126,10 @@ class TOutputView : public TDocumentView {
   void DeselectAll(bool redraw) override;
   bool HasSelection() override;
 
-  // The subviews as output views (another kind is the logic error).
+  // The subviews as output views (another kind is the logic error, unless the view holds other
+  // views beside its parts, whose own handling they then need).
   std::vector<TOutputView*> OutputSubviews() const;
+  virtual bool HoldsOtherViews() const { return false; }
   // Pictures of parts are drawings, not pixels, so that they stay sharp at any scale.
   PicHandle RenderPicture(const Rect& rect) override { return RenderDrawingPicture(rect); }
 

@@ -26,15 +26,6 @@ void SkipArrayHeader(CStream_AC& stream) {
   stream.ReadLong();
 }
 
-template <class T>
-std::unique_ptr<T> ReadObjectAs(CStream_AC& stream) {
-  std::unique_ptr<TObject> object(stream.ReadObject());
-  if (auto* t = dynamic_cast<T*>(object.get())) {
-    object.release();
-    return std::unique_ptr<T>(t);
-  }
-  return nullptr;
-}
 
 // The smallest stored object record (the empty one) is a byte long.
 constexpr int64_t kSmallestRecord = 1;

@@ -15,15 +15,6 @@ namespace {
 
 constexpr int32_t kLastVersionWithTitleInTable = 7;
 
-template <class T>
-std::unique_ptr<T> ReadObjectAs(CStream_AC& stream) {
-  std::unique_ptr<TObject> object(stream.ReadObject());
-  if (auto* t = dynamic_cast<T*>(object.get())) {
-    object.release();
-    return std::unique_ptr<T>(t);
-  }
-  return nullptr;
-}
 
 void WriteWidths(CStream_AC& stream, const TableColumnList& widths) {
   stream.WriteLong(int32_t(widths.size()));

@@ -49,6 +49,7 @@
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceFormat.h"
 #include "platform/files/Files.h"
+#include "tests/analysis/RecordBytes.h"
 #include "tests/sequence/ConstructFileBytes.h"
 #include "ui/ArrowView.h"
 #include "ui/FigureRegistration.h"
@@ -323,14 +324,7 @@ std::string SetupFile() {
 // The same in the layout of version 7: a packed stamp, the input settings in the old item layout
 // and a run whose settings were kept in one holder.
 std::string OldSetupFile() {
-  auto record = [](uint32_t classID, const std::string& body) {
-    CMemoryStream_AC s;
-    s.WriteByte(1);
-    s.WriteUnsignedLong(classID);
-    s.WriteLong(int32_t(body.size()));
-    s.WriteBytes(body.data(), int64_t(body.size()));
-    return s.BytesAsString();
-  };
+  auto record = quillon::test::ObjectRecordBytes;
   CMemoryStream_AC input;
   input.WritePString("Input Sequences");
   for (int16_t v : {0, 25000, 20204}) input.WriteShort(v);

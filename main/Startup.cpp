@@ -15,7 +15,10 @@
 #include "analysis/HelpViews.h"
 #include "analysis/SequenceSpecifierViews.h"
 #include "analysis/SummaryResults.h"
+#include "analysis/ResultTableView.h"
+#include "analysis/TableBrowser.h"
 #include "analysis/TableResults.h"
+#include "analysis/TableResultsView.h"
 #include "app/BundleInfo.h"
 #include "app/Copyable.h"
 #include "app/DocumentAlias.h"
@@ -152,6 +155,10 @@ void RegisterProgramClasses() {
   BuildResidueTables();
   //   The analysis framework: the table results and the result-table views first, then:
   RegisterTableResultsClasses();
+  RegisterResultTableViewClasses();
+  RegisterTableResultsViewClasses();
+  RegisterTableBrowserClasses();
+  SetTableBrowserRunner(&RunTableBrowser);
   RegisterAnalysisFrameworkClasses();  // TAnalysis to TSequenceStream, and the title format
   //   TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
   //   parameter classes (TChouFasmanArgs to TTestCodeArgs), with the sequence transforms:

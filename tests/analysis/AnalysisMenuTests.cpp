@@ -4,11 +4,13 @@
 // With QUILLON_SAVE_IMAGES naming a folder, the windows are saved there for looking at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "analysis/AnalysisArgs.h"
 #include "analysis/AnalysisChooser.h"
 #include "analysis/AnalysisMonitor.h"
 #include "analysis/AnalysisServer.h"
@@ -45,6 +47,19 @@ class AnalysisMenu : public AnalysisWindowTest {
     TAnalysisSetup setup(1, true);
     setup.AddAnalysis(std::make_unique<TAnalysis>(kEachSequenceID, nullptr));
     fServer->SaveSetup(name, setup);
+  }
+  // What the chooser must list for a kind: every prototype of the registry's analyses that the
+  // program has, of that kind, in registry order (every test analysis runs here).
+  static std::vector<std::string> PrototypeNames(int32_t kind) {
+    std::vector<std::string> names;
+    for (TAnalysisArgs* prototype : AnalysisPrototypes())
+      if (prototype->GetSequenceKind() == kind) names.push_back(prototype->GetName());
+    return names;
+  }
+  // The row of the chooser's list that shows the analysis.
+  static int32_t RowOf(TAnalysisChooser* chooser, const std::string& name) {
+    const std::vector<std::string> names = ListedNames(chooser);
+    return int32_t(std::find(names.begin(), names.end(), name) - names.begin()) + 1;
   }
   static std::vector<std::string> ListedNames(TAnalysisChooser* chooser) {
     std::vector<std::string> names;
@@ -97,14 +112,19 @@ TEST_F(AnalysisMenu, TheChooserListsTheRegisteredAnalysesByKindAndFilter) {
   bool looked = false;
   WhenFront<TAnalysisChooser>([&](TAnalysisChooser* chooser) {
     looked = true;
-    // The test program has three DNA analyses and no protein ones.
-    EXPECT_EQ(ListedNames(chooser), (std::vector<std::string>{"Dot Matrix", "Composition", "Multiple Alignment"}));
+    // The DNA analyses the test program has, the three of its own among them.
+    const std::vector<std::string> listed = ListedNames(chooser);
+    EXPECT_EQ(listed, PrototypeNames(1));
+    for (const char* name : {"Dot Matrix", "Composition", "Multiple Alignment"})
+      EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
     EXPECT_FALSE(chooser->FindSubView('none')->IsShown());
     SaveImage(chooser, "analysis-chooser");
     ClickView(chooser, ' PEP');
     qttest::Settle();
-    EXPECT_TRUE(ListedNames(chooser).empty());
-    EXPECT_TRUE(chooser->FindSubView('none')->IsShown());
+    EXPECT_EQ(ListedNames(chooser), PrototypeNames(2));
+    EXPECT_EQ(chooser->FindSubView('none')->IsShown(), PrototypeNames(2).empty());
+    // Nothing to choose: Set Up is not offered.
+    if (PrototypeNames(2).empty()) EXPECT_FALSE(chooser->FindSubView('ok  ')->IsEnabled());
     ClickView(chooser, ' DNA');
     ClickView(chooser, 'loca');  // analyses run here off: none of these is a network request
     qttest::Settle();
@@ -127,7 +147,7 @@ TEST_F(AnalysisMenu, AChooserForOneKindDimsTheOther) {
     EXPECT_FALSE(chooser->FindSubView(' PEP')->IsEnabled());
     EXPECT_TRUE(chooser->FindSubView(' DNA')->IsEnabled());
     // Picking a row and confirming answers its analysis.
-    qttest::Click(chooser, RowPoint(chooser->GetItemList(), 1));
+    qttest::Click(chooser, RowPoint(chooser->GetItemList(), RowOf(chooser, "Dot Matrix")));
     qttest::Settle();
     qttest::Key(chooser, "Return");
   });
@@ -140,7 +160,7 @@ TEST_F(AnalysisMenu, ANewAnalysisOpensItsPanelAndIsKeptAsThePreviousSetup) {
   WhenFront<TAnalysisChooser>([&](TAnalysisChooser* chooser) {
     step = 1;
     qttest::Settle();
-    qttest::Click(chooser, RowPoint(chooser->GetItemList(), 2));
+    qttest::Click(chooser, RowPoint(chooser->GetItemList(), RowOf(chooser, "Composition")));
     qttest::Settle();
     EXPECT_EQ(chooser->GetItemList()->GetSelectedRow(), 2);
     EXPECT_EQ(chooser->GetItemList()->GetNumberOfRows(), 3);
@@ -158,6 +178,13 @@ TEST_F(AnalysisMenu, ANewAnalysisOpensItsPanelAndIsKeptAsThePreviousSetup) {
       SaveImage(panel, "analysis-setup-input");
       panel->SelectItem(panel->GetItems()[2]);
       SaveImage(panel, "analysis-setup-results");
+      // With icons: the input's and the results' items show theirs.
+      ClickView(panel, 'tchk');
+      EXPECT_TRUE(panel->GetListView()->GetShowIcons());
+      bool colour = false;
+      EXPECT_NE(panel->GetItems()[1]->GetIcon(colour), nullptr);
+      EXPECT_NE(panel->GetItems()[2]->GetIcon(colour), nullptr);
+      SaveImage(panel, "analysis-setup-icons");
       qttest::Key(panel, "Escape");
     });
     qttest::Key(chooser, "Return");

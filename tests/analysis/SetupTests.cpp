@@ -17,6 +17,7 @@
 #include "platform/framework/Menus.h"
 #include "platform/resources/Alerts.h"
 #include "tests/analysis/AnalysisWindowSupport.h"
+#include "tests/analysis/RecordBytes.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -24,15 +25,7 @@ using namespace quillon::test;
 
 namespace {
 
-// An object record written by hand: tag 1, class id, body length, body.
-std::string Record(uint32_t classID, const std::string& body) {
-  CMemoryStream_AC s;
-  s.WriteByte(1);
-  s.WriteUnsignedLong(classID);
-  s.WriteLong(int32_t(body.size()));
-  s.WriteBytes(body.data(), int64_t(body.size()));
-  return s.BytesAsString();
-}
+std::string Record(uint32_t classID, const std::string& body) { return ObjectRecordBytes(classID, body); }
 
 class Setups : public AnalysisWindowTest {
  protected:
@@ -139,6 +132,39 @@ TEST_F(Setups, DamagedSetupsAreRefused) {
     EXPECT_EQ(e.GetError(), 0);
   }
   EXPECT_EQ(fAlerts.size(), 1u);
+  // Records that only a document's streams carry (a data set, notebook results) in the place of
+  // the input settings: damaged data, refused like any other.
+  for (uint32_t classID : {0x40002u, 0x60003u}) {
+    CMemoryStream_AC misplaced;
+    WriteVersionStamp(misplaced, kCurrentStreamVersion, 6);
+    misplaced.WritePString("x");
+    const std::string record = Record(classID, std::string(40, '\0'));
+    misplaced.WriteBytes(record.data(), int64_t(record.size()));
+    EXPECT_THROW(ReadSetupStream(misplaced, setup), CException_AC) << std::hex << classID;
+  }
+  // Version 7: old input panes that hold no specifier (here a list stands where a pane should).
+  {
+    auto list = [&](const std::string& elements, int32_t count) {
+      CMemoryStream_AC body;
+      for (int16_t v : {4, 2}) body.WriteShort(v);
+      body.WriteLong(8);
+      body.WriteLong(count);
+      body.WriteBytes(elements.data(), int64_t(elements.size()));
+      return Record(0x1000C, body.BytesAsString());
+    };
+    CMemoryStream_AC input;
+    input.WritePString("Input Sequences");
+    for (int16_t v : {0, 25000, 20204}) input.WriteShort(v);
+    const std::string panes = list(list("", 0), 1);
+    input.WriteBytes(panes.data(), int64_t(panes.size()));
+    input.WriteByte(0);
+    CMemoryStream_AC old;
+    old.WriteLong((7 << 16) | 6);
+    old.WritePString("x");
+    const std::string record = Record(0x10002, input.BytesAsString());
+    old.WriteBytes(record.data(), int64_t(record.size()));
+    EXPECT_THROW(ReadSetupStream(old, setup), CException_AC);
+  }
   // A count of analyses larger than what follows.
   CMemoryStream_AC counted;
   WriteVersionStamp(counted, kCurrentStreamVersion, 6);
