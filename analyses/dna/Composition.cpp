@@ -46,18 +46,17 @@ constexpr int32_t kAminoCounters = 23;
 const char* const kThreeLetterCodes[20] = {"Ala", "Arg", "Asn", "Asp", "Cys", "Gln", "Glu", "Gly", "His", "Ile",
                                            "Leu", "Lys", "Met", "Phe", "Pro", "Ser", "Thr", "Trp", "Tyr", "Val"};
 
-Str255 CompositionText(int16_t item) { return Str255(GetIndString(kCompositionStrings, item)); }
-
 void Refuse(bool damaged) {
   if (damaged) ThrowCException(badFileFormat);
 }
 
-// count x 100 / sum, or 0 for an empty sequence (there is nothing to take a share of).
-double Percentage(double count, int64_t sum) { return sum > 0 ? count * 100.0 / double(sum) : 0.0; }
-
 int32_t PowerOfFour(int16_t n) { return 1 << (2 * n); }
 
 }  // namespace
+
+Str255 CompositionText(int16_t item) { return Str255(GetIndString(kCompositionStrings, item)); }
+
+double Percentage(double count, int64_t sum) { return sum > 0 ? count * 100.0 / double(sum) : 0.0; }
 
 // ---- Shared helpers ------------------------------------------------------------------------------
 
@@ -380,10 +379,8 @@ TCountingArgs::TCountingArgs(const TCountingArgs& other, TEventHandler* handler)
 
 void TCountingArgs::UpdateView() {
   TAnalysisArgs::UpdateView();
-  const bool tables = CompositionTablesAvailable();
   if (auto* show = RequireCast<TCluster>(PanelSubView(kShowCluster)))
-    show->SelectById(fHistogram || !tables ? kHistogramRadio : kTableRadio, false);
-  if (auto* table = RequireCast<TRadio>(PanelSubView(kTableRadio))) table->SetEnabled(tables, false);
+    show->SelectById(fHistogram ? kHistogramRadio : kTableRadio, false);
   if (auto* value = RequireCast<TCluster>(PanelSubView(kValueCluster))) value->SelectById(fPercent ? kPercentRadio : kCountRadio, false);
 }
 
@@ -451,12 +448,7 @@ void TBaseCompositionArgs::CreateResults() {
                                    title, 1, float(2 * made), 100.0f, kCategoryAxisTitle,
                                    fPercent ? kPercentAxisTitle : kCountAxisTitle, horizontal);
   } else {
-    result = MakeCompositionTable(GetOutputDocument(), title, made);
-  }
-  if (result == nullptr) {
-    // No table results in this program: the counts show as a histogram.
-    fHistogram = true;
-    return CreateResults();
+    result = new TCompositionResults(GetOutputDocument(), kCompositionTableViewKind, title, made);
   }
   GetRunResults()->Append(result);
 }
@@ -582,12 +574,7 @@ void TAminoCompositionArgs::CreateResults() {
     result = new THistogramResults(GetOutputDocument(), kHistogramViewKind, title, 1, 42.0f, 100.0f,
                                    kCategoryAxisTitle, kCategoryAxisTitle, false);
   else
-    result = MakeCompositionTable(GetOutputDocument(), title, 21);
-  if (result == nullptr) {
-    // No table results in this program: the counts show as a histogram.
-    fHistogram = true;
-    return CreateResults();
-  }
+    result = new TCompositionResults(GetOutputDocument(), kCompositionTableViewKind, title, 21);
   GetRunResults()->Append(result);
 }
 
@@ -631,9 +618,9 @@ std::unique_ptr<MCompositionSink> TCountingArgs::MakeSink() {
   if (auto* histogram = dynamic_cast<THistogramResults*>(results->At(1))) {
     return std::make_unique<CHistogramSink>(*histogram, fPercent, HistogramValueTitle());
   }
-  std::unique_ptr<MCompositionSink> sink = MakeCompositionTableSink(results->At(1));
-  Require(sink != nullptr);
-  return sink;
+  auto* table = dynamic_cast<TCompositionResults*>(results->At(1));
+  Require(table != nullptr);
+  return MakeCompositionTableSink(*table);
 }
 
 // ---- Registration --------------------------------------------------------------------------------

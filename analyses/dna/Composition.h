@@ -39,6 +39,7 @@
 
 #include "analysis/AnalysisArgs.h"
 #include "analysis/GraphResults.h"
+#include "analysis/TableResults.h"
 
 class T2DGraphPoints;
 class TAbstractSequenceStream;
@@ -242,12 +243,33 @@ class TAminoCompositionArgs : public TCountingArgs {
   Str255 HistogramValueTitle() const override;
 };
 
-// The table results of the composition analyses (TCompositionResults): made with rows and two
-// columns, filled through their sink; null while the program has no table results.
-bool CompositionTablesAvailable();
-TNotebookResults* MakeCompositionTable(TBlockStreamDocument* owner, const Str255& title, int32_t rows);
-std::unique_ptr<MCompositionSink> MakeCompositionTableSink(MCopyable* result);
+// The table results of the composition analyses: a row per oligonucleotide or amino acid with its
+// occurrences and its percentage (one digit after the point). Their drawer sizes the data columns
+// by their titles and the row-title column by its first three rows.
+class TCompositionResults : public TTextTableResults {
+ public:
+  TCompositionResults() = default;  // for reading
+  // rows x 2 columns, in the view kind given.
+  TCompositionResults(TBlockStreamDocument* owner, int16_t viewKind, const Str255& title, int32_t rows)
+      : TTextTableResults(owner, viewKind, title, rows, 2) {}
+  TCompositionResults* Clone(TEventHandler* handler) const override;
+  ClassID_AC GetClassID() const override { return kCompositionResultsClassID; }
+  std::unique_ptr<TResultCellDrawer> MakeCellDrawer() override;
+
+ protected:
+  TCompositionResults(const TCompositionResults& other, TBlockStreamDocument* newOwner)
+      : TTextTableResults(other, newOwner) {}
+};
+
+// The sink that fills a composition table: column titles "Occurences" and "Percentage", one row
+// per AddRow, the last row (Other) removed when it was not filled.
+std::unique_ptr<MCompositionSink> MakeCompositionTableSink(TCompositionResults& result);
 void RegisterCompositionTableClasses();
+
+// Text `item` of the composition texts.
+Str255 CompositionText(int16_t item);
+// count x 100 / sum, or 0 for an empty sequence (there is nothing to take a share of).
+double Percentage(double count, int64_t sum);
 
 // Older class names, kept so that older documents load.
 class TBaseCompArgs : public TBaseCompositionArgs {};

@@ -1,13 +1,69 @@
-// The table presentation of the composition analyses. Its result class (TCompositionResults) is
-// a text table result of the results output, which this program does not have yet: until it does,
-// the panels offer the histogram only and parameters that ask for a table (stored ones) show
-// their counts as a histogram.
+// The table presentation of the composition analyses: the results, their cell drawer and the sink
+// that fills them.
+#include <cstdio>
+
 #include "analyses/dna/Composition.h"
+#include "analysis/ResultCellDrawers.h"
+#include "app/BlockStreamDocument.h"
+#include "app/Copyable.h"
+#include "ui/NumericFormat.h"
 
-bool CompositionTablesAvailable() { return false; }
+namespace {
 
-TNotebookResults* MakeCompositionTable(TBlockStreamDocument*, const Str255&, int32_t) { return nullptr; }
+// The texts' drawer, except that the first two rows of the row-title column do not settle its
+// width: the titles of rows 1 and 2 are measured too, so that the column fits "Other" and the
+// three-letter codes however short its corner is. The data columns are sized by their titles.
+class TCompositionCellDrawer final : public TTextResultCellDrawer {
+ public:
+  using TTextResultCellDrawer::TTextResultCellDrawer;
+  int16_t MeasureCell(TableCell cell, const CellTextStyle& style, bool& last) override {
+    const int16_t width = TTextResultCellDrawer::MeasureCell(cell, style, last);
+    last = !(cell.column == 0 && (cell.row == 0 || cell.row == 1));
+    return width;
+  }
+};
 
-std::unique_ptr<MCompositionSink> MakeCompositionTableSink(MCopyable*) { return nullptr; }
+constexpr NumericFormat kPercentFormat{kFixedNumbers, 0, 1};
 
-void RegisterCompositionTableClasses() {}
+class CTableSink final : public MCompositionSink {
+ public:
+  explicit CTableSink(TCompositionResults& result) : fResult(result) {}
+  void Begin() override {
+    fResult.SetCellText(1, 0, CompositionText(1));
+    fResult.SetCellText(2, 0, CompositionText(2));
+  }
+  void AddRow(int32_t row, const Str255& text, int32_t count, int64_t sum) override {
+    fResult.SetCellText(0, row, text);
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", count);
+    fResult.SetCellText(1, row, Str255(digits));
+    Str255 percent;
+    FormatNumberToString(kPercentFormat, Percentage(count, sum), percent);
+    fResult.SetCellText(2, row, percent);
+  }
+  void End(int32_t rows, int32_t made) override {
+    // The Other row was not needed.
+    for (int32_t row = rows; row < made; ++row) fResult.RemoveLastRow();
+  }
+
+ private:
+  TCompositionResults& fResult;
+};
+
+}  // namespace
+
+TCompositionResults* TCompositionResults::Clone(TEventHandler* handler) const {
+  return new TCompositionResults(*this, dynamic_cast<TBlockStreamDocument*>(handler));
+}
+
+std::unique_ptr<TResultCellDrawer> TCompositionResults::MakeCellDrawer() {
+  return std::make_unique<TCompositionCellDrawer>(this, GetTable());
+}
+
+std::unique_ptr<MCompositionSink> MakeCompositionTableSink(TCompositionResults& result) {
+  return std::make_unique<CTableSink>(result);
+}
+
+void RegisterCompositionTableClasses() {
+  RegisterClass<TCompositionResults>("TCompositionResults", kCompositionResultsClassID);
+}

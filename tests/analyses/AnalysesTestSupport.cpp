@@ -8,12 +8,18 @@
 #include "analysis/DataSets.h"
 #include "analysis/GraphResultsView.h"
 #include "analysis/HelpViews.h"
+#include "analysis/ResultTableView.h"
+#include "analysis/TableResults.h"
+#include "analysis/TableResultsView.h"
 #include "app/Preferences.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Menus.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/SequenceSupport.h"
+#include "tables/TableData.h"
+#include "tables/TableDataView.h"
+#include "tables/TableGridView.h"
 #include "tests/support/TestSupport.h"
 #include "ui/DependentControls.h"
 #include "ui/FigureRegistration.h"
@@ -27,6 +33,13 @@ void AnalysesTest::SetUp() {
   RegisterGraphOutputClasses();
   RegisterDependentControlClasses();
   RegisterHelpViewClasses();
+  // The table results of the compositions and their views.
+  RegisterTableResultsClasses();
+  RegisterTableDataClasses();
+  RegisterTableViewClasses();
+  RegisterTableGridClasses();
+  RegisterResultTableViewClasses();
+  RegisterTableResultsViewClasses();
   InitPreferencesAndDataFolders();
   InstallMenuTablePopupLoader();
   SetAlertPresenter([this](const AlertContent& alert) {
@@ -65,7 +78,9 @@ TAnalysis* AnalysesTest::RunAnalysis(int32_t analysisID, FakeSequenceDocument& d
   // What the set-up checks before it makes the runs: the input is there and the table loaded (an
   // empty sequence is refused there; the tests run it all the same).
   const int32_t runnable = analysis->CheckRunnable();
-  if (sequence->GetLength(0) > 0) EXPECT_EQ(runnable, 0);
+  if (sequence->GetLength(0) > 0) {
+    EXPECT_EQ(runnable, 0);
+  }
   std::vector<TAnalysis*> runs;
   analysis->RunForInputs(runs, analysis->GetInputArgs(), analysis->GetOutputArgs());
   EXPECT_EQ(runs.size(), 1u);

@@ -12,6 +12,10 @@
 #include "analysis/AxisFormat.h"
 #include "analysis/TitleFormat.h"
 #include "analysis/DataSets.h"
+#include "analysis/ResultCellDrawers.h"
+#include "app/BlockStream.h"
+#include "platform/framework/Controls.h"
+#include "tables/TableData.h"
 #include "app/Copyable.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
@@ -291,20 +295,119 @@ TEST_F(Composition, XAndUnknownLettersMakeAnOtherRow) {
   EXPECT_EQ(high, 40.0f);  // no Other bar: the category axis ends after the twenty
 }
 
-TEST_F(Composition, CountsAskedForAsATableShowAsAHistogramWhileThereAreNoTableResults) {
-  ASSERT_FALSE(CompositionTablesAvailable());
-  TAnalysis* run = Counted(kBaseCompositionID, "ACGTACGT", 1, [](TAnalysisArgs& args) {
-    dynamic_cast<TBaseCompositionArgs&>(args).fHistogram = false;
+// The cells of a table run: row title -> {occurrences, percentage}; the column titles first.
+std::map<std::string, std::pair<std::string, std::string>> Rows(TAnalysis& run, std::vector<std::string>* titles = nullptr) {
+  auto* table = dynamic_cast<TCompositionResults*>(run.GetResultsItem(1));
+  if (table == nullptr || table->GetTable() == nullptr) throw std::logic_error("the run made no table");
+  TTextTableData& data = *table->GetTable();
+  std::map<std::string, std::pair<std::string, std::string>> rows;
+  Str255 title, count, percent;
+  if (titles != nullptr) {
+    for (int32_t column : {1, 2}) {
+      data.GetColumnTitle(column, title);
+      titles->push_back(title);
+    }
+  }
+  for (int32_t row = 1; row <= data.GetSize().row; ++row) {
+    data.GetRowTitle(row, title);
+    data.GetCellText(TableCell{row, 1}, count);
+    data.GetCellText(TableCell{row, 2}, percent);
+    rows[title] = {count, percent};
+  }
+  return rows;
+}
+
+TEST_F(Composition, CountsAsATableGiveOccurrencesAndPercentagesWithAnOtherRowOnlyWhenNeeded) {
+  using Row = std::pair<std::string, std::string>;
+  const struct {
+    int32_t analysis;
+    int32_t kind;
+    int16_t oligo;
+    std::string residues;
+    size_t rows;
+    std::vector<std::pair<std::string, Row>> expected;
+  } cases[] = {
+      {kBaseCompositionID, 1, 1, "ACGTACGTAC", 4, {{"A", {"3", "30.0"}}, {"T", {"2", "20.0"}}}},
+      {kBaseCompositionID, 1, 2, "ACGTN", 17, {{"AC", {"1", "25.0"}}, {"GT", {"1", "25.0"}}, {"AA", {"0", "0.0"}}, {"Other", {"1", "25.0"}}}},
+      {kBaseCompositionID, 1, 3, "AAANAAA", 65, {{"AAA", {"2", "40.0"}}, {"Other", {"3", "60.0"}}}},
+      {kBaseCompositionID, 1, 1, "", 4, {{"A", {"0", "0.0"}}, {"G", {"0", "0.0"}}}},
+      {kAminoCompositionID, 2, 0, "AAG", 20, {{"Ala", {"2", "66.7"}}, {"Gly", {"1", "33.3"}}, {"Val", {"0", "0.0"}}}},
+      {kAminoCompositionID, 2, 0, "AXW", 21, {{"Ala", {"1", "33.3"}}, {"Trp", {"1", "33.3"}}, {"Other", {"1", "33.3"}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.residues + " " + std::to_string(c.oligo));
+    TAnalysis* run = Counted(c.analysis, c.residues, c.kind, [&c](TAnalysisArgs& args) {
+      if (auto* base = dynamic_cast<TBaseCompositionArgs*>(&args)) {
+        base->fOligoLength = c.oligo;
+        base->fHistogram = false;
+      } else {
+        dynamic_cast<TAminoCompositionArgs&>(args).fHistogram = false;
+      }
+    });
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(run->GetState(), kRunFinished);
+    auto* table = dynamic_cast<TCompositionResults*>(run->GetResultsItem(1));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetViewKind(), 31);
+    std::vector<std::string> titles;
+    const auto rows = Rows(*run, &titles);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Occurences", "Percentage"}));
+    EXPECT_EQ(rows.size(), c.rows);
+    for (const auto& [name, row] : c.expected) {
+      ASSERT_EQ(rows.count(name), 1u) << name;
+      EXPECT_EQ(rows.at(name), row) << name;
+    }
+  }
+}
+
+TEST_F(Composition, ATableIsStoredWithItsCellsAndSizesItsColumnsByTheirFirstRows) {
+  TAnalysis* run = Counted(kAminoCompositionID, "MKVLA", 2, [](TAnalysisArgs& args) {
+    dynamic_cast<TAminoCompositionArgs&>(args).fHistogram = false;
   });
-  ASSERT_EQ(run->GetState(), kRunFinished);
-  EXPECT_EQ(Bars(*run).at("A"), 2.0f);
-  auto base = std::make_unique<TAnalysis>(kBaseCompositionID, nullptr);
-  base->GetArgs()->MakeView(true);
-  base->GetArgs()->UpdateView();
-  TView* table = base->GetArgs()->GetView()->FindSubView('tabl');
-  ASSERT_NE(table, nullptr);
-  EXPECT_FALSE(table->IsEnabled());
-  base->GetArgs()->DisposeView();
+  auto& table = dynamic_cast<TCompositionResults&>(*run->GetResultsItem(1));
+  uint16_t id = 0;
+  std::unique_ptr<TBlockStream> stream = fNotebook->NewStream(id, 0);
+  stream->WriteObject(&table);
+  stream->SetPosition(0);
+  std::unique_ptr<TObject> object(stream->ReadObject());
+  auto* back = dynamic_cast<TCompositionResults*>(object.get());
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->GetTable(), nullptr);
+  EXPECT_EQ(back->GetTable()->GetSize().row, 20);
+  Str255 text;
+  back->GetTable()->GetCellText(TableCell{11, 2}, text);  // Leu
+  EXPECT_EQ(text, "20.0");
+  // The row titles are measured down to row 2; every other column settles at its title.
+  std::unique_ptr<TResultCellDrawer> drawer = back->MakeCellDrawer();
+  const CellTextStyle style{};
+  const struct {
+    TableCell cell;
+    bool settles;
+  } cells[] = {{{0, 0}, false}, {{1, 0}, false}, {{2, 0}, true}, {{0, 1}, true}, {{0, 2}, true}, {{1, 2}, true}};
+  for (const auto& c : cells) {
+    bool last = !c.settles;
+    drawer->MeasureCell(c.cell, style, last);
+    EXPECT_EQ(last, c.settles) << c.cell.row << "," << c.cell.column;
+  }
+}
+
+TEST_F(Composition, ThePanelsOfferTheTableAndKeepTheChoice) {
+  for (int32_t id : {kBaseCompositionID, kAminoCompositionID}) {
+    SCOPED_TRACE(id);
+    auto analysis = std::make_unique<TAnalysis>(id, nullptr);
+    auto& args = dynamic_cast<TCountingArgs&>(*analysis->GetArgs());
+    args.fHistogram = false;
+    args.MakeView(true);
+    args.UpdateView();
+    auto* show = dynamic_cast<TCluster*>(args.GetView()->FindSubView('sing'));
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->GetSelectedId(), IDType('tabl'));
+    EXPECT_TRUE(args.GetView()->FindSubView('tabl')->IsEnabled());
+    show->SelectById('grph', false);
+    args.UpdateFromView();
+    EXPECT_TRUE(args.fHistogram);
+    args.DisposeView();
+  }
 }
 
 TEST_F(Composition, NiceValuesAndOligoNames) {
