@@ -1,7 +1,8 @@
 // The first analyses as a person runs them, through the whole program headless: a protein in a
 // sequence document, Analysis > New Analysis…, Hydropathy picked in the chooser, its window set
-// in the panel, Run; the curve lands in a new notebook, which is saved, closed and opened again,
-// and the curve reopened is sieved (computed again from the residues the notebook keeps).
+// in the panel, Run; the curve lands in a new notebook, which is saved, closed and opened again;
+// the curve reopened is recalculated with another window, in its place, and then sieved
+// (computed again from the residues the run keeps).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -109,7 +110,7 @@ TEST(Road, AHydropathyProfileGoesFromTheAnalysisMenuIntoANotebookSavedOpenedAgai
   ASSERT_EQ(protein.size(), 339u);
   int step = 0;
   std::string title;
-  int32_t points = 0, pointsReopened = 0, pointsRecalculated = 0;
+  int32_t points = 0, pointsReopened = 0, pointsRecalculated = 0, pointsSieved = 0;
 
   qttest::Later([&] {
     // A protein document with the sequence selected, as after an import.
@@ -164,15 +165,26 @@ TEST(Road, AHydropathyProfileGoesFromTheAnalysisMenuIntoANotebookSavedOpenedAgai
         TResultsView* reopened = NotebookResults();
         pointsReopened = PointCount(reopened);
         step = 4;
-        // Sieved: the curve computed again from the residues stored with the notebook.
-        auto* profile = dynamic_cast<TSlidingWindowResultsView*>(reopened);
-        ASSERT_NE(profile, nullptr);
-        profile->Sieve(true, 3);
-        pointsRecalculated = PointCount(reopened);
-        step = 5;
-        for (TNotebookView* notebook : CollectOpenNotebookViews())
-          if (auto* open = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument())) open->Close(true);
-        GetApplication()->MenuCommandChosen(kQuitCommand);
+        // Recalculated with a window of 7: the sequence is read again and the new curve takes
+        // the old one's place.
+        auto* args = dynamic_cast<TSlidingWindowArgs*>(reopened->GetAnalysis()->GetArgs());
+        ASSERT_NE(args, nullptr);
+        args->fWindow = 7;
+        ASSERT_TRUE(reopened->Recalculate());
+        When([] { return Finished(NotebookResults()) && PointCount(NotebookResults()) == 339 - 6; }, [&] {
+          TResultsView* recalculated = NotebookResults();
+          pointsRecalculated = PointCount(recalculated);
+          step = 5;
+          // Sieved: the curve computed again from the residues stored with the run.
+          auto* profile = dynamic_cast<TSlidingWindowResultsView*>(recalculated);
+          ASSERT_NE(profile, nullptr);
+          profile->Sieve(true, 3);
+          pointsSieved = PointCount(recalculated);
+          step = 6;
+          for (TNotebookView* notebook : CollectOpenNotebookViews())
+            if (auto* open = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument())) open->Close(true);
+          GetApplication()->MenuCommandChosen(kQuitCommand);
+        });
       });
     });
   }, 50);
@@ -180,11 +192,12 @@ TEST(Road, AHydropathyProfileGoesFromTheAnalysisMenuIntoANotebookSavedOpenedAgai
   char name[] = "quillon";
   char* argv[] = {name, nullptr};
   EXPECT_EQ(RunQuillon(1, argv), 0);
-  EXPECT_EQ(step, 5);
+  EXPECT_EQ(step, 6);
   EXPECT_EQ(points, 339 - 10);
   EXPECT_EQ(title, "Hydropathy (Kyte-Doolittle) : TCMO_STRGA");
   EXPECT_EQ(pointsReopened, points);
-  EXPECT_EQ(pointsRecalculated, 339 + 2);  // a median of size 3 runs from x = -2 to 338
+  EXPECT_EQ(pointsRecalculated, 339 - 6);
+  EXPECT_EQ(pointsSieved, 339 + 2);  // a median of size 3 runs from x = -2 to 338
   EXPECT_TRUE(fs::exists(notebookPath));
   // The run's menus go with it, as after any whole run of the program.
   ClearMenuBar();
