@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "analyses/protein/ProfileScales.h"
 #include "analysis/Analysis.h"
+#include "analyses/dna/Composition.h"
 #include "analysis/AnalysisChooser.h"
 #include "analysis/AnalysisServer.h"
 #include "analysis/DataSets.h"
@@ -24,6 +26,7 @@
 #include "notebook/NotebookView.h"
 #include "platform/files/Files.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/Controls.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/EditText.h"
@@ -34,6 +37,7 @@
 #include "sequence/Sequence.h"
 #include "sequence/SequenceAcquisition.h"
 #include "sequence/SequenceTree.h"
+#include "tables/TableData.h"
 #include "tests/main/ProgramTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ControlPanelWindow.h"
@@ -89,6 +93,52 @@ int32_t PointCount(TResultsView* view) {
   return points != nullptr ? points->GetCount() : -1;
 }
 
+// Analysis > New Analysis…: picks the analysis named in the chooser, Set Up, lets `setUp` fill the
+// panel, then Run.
+void ChooseAndRun(const std::string& name, std::function<void(TAnalysisPanelWindow*)> setUp) {
+  When([] { return Front<TAnalysisChooser>() != nullptr; }, [name, setUp] {
+    TAnalysisChooser* chooser = Front<TAnalysisChooser>();
+    auto* list = dynamic_cast<TControlPanelListView*>(chooser->FindSubView('cpit'));
+    ASSERT_NE(list, nullptr);
+    int32_t row = 0;
+    for (int32_t r = 1; r <= list->GetNumberOfRows(); ++r)
+      if (list->ItemAt(r)->GetName() == name) row = r;
+    ASSERT_GT(row, 0) << name;
+    const VRect cell = list->GetCellRect(GridCell{row, 1});
+    VPoint where{(cell.top + cell.bottom) / 2, (cell.left + cell.right) / 2};
+    list->LocalToWindow(where);
+    qttest::Click(chooser, where);
+    When([] { return Front<TAnalysisPanelWindow>() != nullptr; }, [setUp] {
+      TAnalysisPanelWindow* panel = Front<TAnalysisPanelWindow>();
+      setUp(panel);
+      qttest::Key(panel, "Return");
+    });
+    qttest::Key(chooser, "Return");
+  });
+  GetApplication()->MenuCommandChosen(cNewAnalysis);
+}
+
+// Every results view of the open notebooks.
+void CollectResultsViews(TView* view, std::vector<TResultsView*>& out) {
+  if (auto* results = dynamic_cast<TResultsView*>(view)) out.push_back(results);
+  for (TView* sub : view->GetSubViews()) CollectResultsViews(sub, out);
+}
+
+std::vector<TResultsView*> AllNotebookResults() {
+  std::vector<TResultsView*> out;
+  for (TNotebookView* notebook : CollectOpenNotebookViews()) CollectResultsViews(notebook, out);
+  return out;
+}
+
+// The finished results view whose first result is a T, when there is one.
+template <class T>
+T* FinishedResult() {
+  for (TResultsView* view : AllNotebookResults())
+    if (Finished(view))
+      if (auto* result = dynamic_cast<T*>(view->GetAnalysis()->GetResultsItem(1))) return result;
+  return nullptr;
+}
+
 TEST(Road, AHydropathyProfileGoesFromTheAnalysisMenuIntoANotebookSavedOpenedAgainAndSieved) {
   if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
   TempDir dir;
@@ -121,32 +171,13 @@ TEST(Road, AHydropathyProfileGoesFromTheAnalysisMenuIntoANotebookSavedOpenedAgai
     document->SequencesAdded();
     // Saved, so that the notebook can keep its reference to it.
     document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(sequencePath));
-    // The chooser: Hydropathy among the protein analyses, then Set Up.
-    When([] { return Front<TAnalysisChooser>() != nullptr; }, [&] {
-      TAnalysisChooser* chooser = Front<TAnalysisChooser>();
-      auto* list = dynamic_cast<TControlPanelListView*>(chooser->FindSubView('cpit'));
-      ASSERT_NE(list, nullptr);
-      int32_t row = 0;
-      for (int32_t r = 1; r <= list->GetNumberOfRows(); ++r)
-        if (list->ItemAt(r)->GetName() == "Hydropathy") row = r;
-      ASSERT_GT(row, 0);
-      const VRect cell = list->GetCellRect(GridCell{row, 1});
-      VPoint where{(cell.top + cell.bottom) / 2, (cell.left + cell.right) / 2};
-      list->LocalToWindow(where);
-      qttest::Click(chooser, where);
-      step = 1;
-      // The panel: window 11, then Run.
-      When([] { return Front<TAnalysisPanelWindow>() != nullptr; }, [&] {
-        TAnalysisPanelWindow* panel = Front<TAnalysisPanelWindow>();
-        auto* window = dynamic_cast<TNumberText*>(panel->FindSubView(kWindowField));
-        ASSERT_NE(window, nullptr);
-        window->SetValue(11, true);
-        step = 2;
-        qttest::Key(panel, "Return");
-      });
-      qttest::Key(chooser, "Return");
+    // The chooser: Hydropathy among the protein analyses; in its panel window 11, then Run.
+    ChooseAndRun("Hydropathy", [&](TAnalysisPanelWindow* panel) {
+      auto* window = dynamic_cast<TNumberText*>(panel->FindSubView(kWindowField));
+      ASSERT_NE(window, nullptr);
+      window->SetValue(11, true);
+      step = 2;
     });
-    GetApplication()->MenuCommandChosen(cNewAnalysis);
     // The curve in a new notebook, computed.
     When([] { return Finished(NotebookResults()); }, [&] {
       TResultsView* view = NotebookResults();
@@ -200,6 +231,103 @@ TEST(Road, AHydropathyProfileGoesFromTheAnalysisMenuIntoANotebookSavedOpenedAgai
   EXPECT_EQ(pointsSieved, 339 + 2);  // a median of size 3 runs from x = -2 to 338
   EXPECT_TRUE(fs::exists(notebookPath));
   // The run's menus go with it, as after any whole run of the program.
+  ClearMenuBar();
+}
+
+
+TEST(Road, CompositionAlongABacterialGenomeAndADinucleotideTableGoIntoNotebooksSavedAndOpenedAgain) {
+  if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
+  TempDir dir;
+  // A genome of bacterial size, its bases drawn at random with 50 % GC.
+  constexpr int32_t kGenomeLength = 5000000;
+  std::string genome(size_t(kGenomeLength), 'A');
+  std::mt19937 generator(28);
+  for (char& base : genome) base = "ACGT"[generator() % 4];
+  int64_t countAC = 0;
+  for (size_t i = 0; i + 1 < genome.size(); ++i) countAC += genome[i] == 'A' && genome[i + 1] == 'C';
+  int step = 0;
+  int32_t points = 0, pointsReopened = 0;
+  std::string rowAC, rowACReopened;
+  int32_t rows = 0;
+  // The AC row of a dinucleotide table: occurrences and percentage.
+  auto rowOf = [](TCompositionResults* table, std::string& text) {
+    Str255 title, count, percent;
+    for (int32_t row = 1; row <= table->GetTable()->GetSize().row; ++row) {
+      table->GetTable()->GetRowTitle(row, title);
+      if (title != "AC") continue;
+      table->GetTable()->GetCellText(TableCell{row, 1}, count);
+      table->GetTable()->GetCellText(TableCell{row, 2}, percent);
+      text = std::string(count) + " " + std::string(percent);
+    }
+  };
+  auto curvePoints = [] {
+    auto* graph = FinishedResult<TResidueResults>();
+    auto* set = graph != nullptr ? dynamic_cast<TGraphPoints*>(graph->GetDataSet(1)) : nullptr;
+    return set != nullptr ? set->GetCount() : -1;
+  };
+
+  qttest::Later([&] {
+    MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(1, "Genome");
+    ASSERT_NE(document, nullptr);
+    TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, "chromosome", kTreeNewEntryFlags | kTreeSelected, 0);
+    sequence->InsertResidues(0, genome.data(), kGenomeLength);
+    document->SequencesAdded();
+    document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(dir.Path() / "genome.nuc"));
+    // Composition along the sequence with its defaults (C + G, window 20, step 1).
+    ChooseAndRun("Composition Along Sequence", [&](TAnalysisPanelWindow*) { step = 1; });
+    When([] { return FinishedResult<TResidueResults>() != nullptr; }, [&] {
+      points = curvePoints();
+      // Base composition of the dinucleotides, as a table.
+      ChooseAndRun("Base Composition", [&](TAnalysisPanelWindow* panel) {
+        auto* show = dynamic_cast<TCluster*>(panel->FindSubView('sing'));
+        auto* oligo = dynamic_cast<TPopup*>(panel->FindSubView('BCtp'));
+        ASSERT_NE(show, nullptr);
+        ASSERT_NE(oligo, nullptr);
+        show->SelectById('tabl', true);
+        oligo->SetCurrentItem(2, true);
+        step = 2;
+      });
+      When([] { return FinishedResult<TCompositionResults>() != nullptr; }, [&] {
+        TCompositionResults* table = FinishedResult<TCompositionResults>();
+        rows = table->GetTable()->GetSize().row;
+        rowOf(table, rowAC);
+        // Every notebook saved and closed, then opened again.
+        std::vector<fs::path> saved;
+        for (TNotebookView* notebook : CollectOpenNotebookViews()) {
+          auto* file = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument());
+          ASSERT_NE(file, nullptr);
+          saved.push_back(dir.Path() / ("notebook" + std::to_string(saved.size() + 1) + ".nbk"));
+          file->SaveAs(SpecFromPath(saved.back()));
+        }
+        for (TNotebookView* notebook : CollectOpenNotebookViews())
+          dynamic_cast<TFileBasedDocument*>(notebook->GetDocument())->Close(true);
+        step = 3;
+        GetApplication()->OpenDocumentsEvent(saved);
+        When([] { return FinishedResult<TCompositionResults>() != nullptr && FinishedResult<TResidueResults>() != nullptr; },
+             [&] {
+               rowOf(FinishedResult<TCompositionResults>(), rowACReopened);
+               pointsReopened = curvePoints();
+               step = 4;
+               for (TNotebookView* notebook : CollectOpenNotebookViews())
+                 if (auto* open = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument())) open->Close(true);
+               GetApplication()->MenuCommandChosen(kQuitCommand);
+             });
+      });
+    });
+  }, 50);
+  BundleOverride use(quillon::test::BuiltBundlePath());
+  char name[] = "quillon";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(RunQuillon(1, argv), 0);
+  EXPECT_EQ(step, 4);
+  EXPECT_EQ(points, kGenomeLength - 20 + 1);
+  EXPECT_EQ(pointsReopened, points);
+  EXPECT_EQ(rows, 16);  // no unknown base: no Other row
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "%lld %.1f", static_cast<long long>(countAC),
+                double(countAC) * 100.0 / double(kGenomeLength - 1));
+  EXPECT_EQ(rowAC, expected);
+  EXPECT_EQ(rowACReopened, rowAC);
   ClearMenuBar();
 }
 
