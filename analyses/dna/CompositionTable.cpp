@@ -10,15 +10,16 @@
 
 namespace {
 
-// The texts' drawer, except that the first two rows of the row-title column do not settle its
-// width: the titles of rows 1 and 2 are measured too, so that the column fits "Other" and the
-// three-letter codes however short its corner is. The data columns are sized by their titles.
+// The texts' drawer, except that no row of the row-title column settles its width: every row
+// title is measured (at most 65), so that none is cut short; measuring only the first rows, "AA"
+// and "AC", left "AG", "GG" and "Other" shown as an ellipsis in a proportional font. The data
+// columns are sized by their titles, which are wider than their numbers.
 class TCompositionCellDrawer final : public TTextResultCellDrawer {
  public:
   using TTextResultCellDrawer::TTextResultCellDrawer;
   int16_t MeasureCell(TableCell cell, const CellTextStyle& style, bool& last) override {
     const int16_t width = TTextResultCellDrawer::MeasureCell(cell, style, last);
-    last = !(cell.column == 0 && (cell.row == 0 || cell.row == 1));
+    last = cell.column != 0;
     return width;
   }
 };

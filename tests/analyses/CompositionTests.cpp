@@ -377,18 +377,40 @@ TEST_F(Composition, ATableIsStoredWithItsCellsAndSizesItsColumnsByTheirFirstRows
   Str255 text;
   back->GetTable()->GetCellText(TableCell{11, 2}, text);  // Leu
   EXPECT_EQ(text, "20.0");
-  // The row titles are measured down to row 2; every other column settles at its title.
+  // Every row title is measured; every other column settles at its title.
   std::unique_ptr<TResultCellDrawer> drawer = back->MakeCellDrawer();
   const CellTextStyle style{};
   const struct {
     TableCell cell;
     bool settles;
-  } cells[] = {{{0, 0}, false}, {{1, 0}, false}, {{2, 0}, true}, {{0, 1}, true}, {{0, 2}, true}, {{1, 2}, true}};
+  } cells[] = {{{0, 0}, false}, {{1, 0}, false}, {{2, 0}, false}, {{20, 0}, false}, {{0, 1}, true}, {{0, 2}, true}, {{1, 2}, true}};
   for (const auto& c : cells) {
     bool last = !c.settles;
     drawer->MeasureCell(c.cell, style, last);
     EXPECT_EQ(last, c.settles) << c.cell.row << "," << c.cell.column;
   }
+}
+
+TEST_F(Composition, TheRowTitleColumnOfATableFitsItsWidestTitle) {
+  // "AA" and "AC" lead; wider titles ("GG", "Other") come later and must not be cut short.
+  TAnalysis* run = Counted(kBaseCompositionID, "AAGGWWTTMMCC", 1, [](TAnalysisArgs& args) {
+    auto& base = dynamic_cast<TBaseCompositionArgs&>(args);
+    base.fOligoLength = 2;
+    base.fHistogram = false;
+  });
+  auto& table = dynamic_cast<TCompositionResults&>(*run->GetResultsItem(1));
+  std::unique_ptr<TResultCellDrawer> drawer = table.MakeCellDrawer();
+  const CellTextStyle style{0, 0, 10, {}};
+  int16_t width = 0, widest = 0;
+  bool last = false;
+  for (int32_t row = 0; !last && row <= drawer->CountRows(); ++row)
+    width = std::max(width, drawer->MeasureCell(TableCell{row, 0}, style, last));
+  for (int32_t row = 1; row <= drawer->CountRows(); ++row) {
+    bool ignored = false;
+    widest = std::max(widest, drawer->MeasureCell(TableCell{row, 0}, style, ignored));
+  }
+  EXPECT_EQ(drawer->CountRows(), 17);
+  EXPECT_EQ(width, widest);
 }
 
 TEST_F(Composition, ThePanelsOfferTheTableAndKeepTheChoice) {
