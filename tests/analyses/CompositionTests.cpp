@@ -432,6 +432,36 @@ TEST_F(Composition, ThePanelsOfferTheTableAndKeepTheChoice) {
   }
 }
 
+TEST_F(Composition, SwitchingPresentationWithTheStoredStyleAsksFirst) {
+  const struct {
+    int16_t style;
+    int16_t answer;
+    bool asked;
+    bool valid;
+  } cases[] = {{kStoredStyle, 1, true, true}, {kStoredStyle, 2, true, false}, {kDefaultStyle, 2, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.style) + " " + std::to_string(c.answer));
+    fAlerts.clear();
+    fAlertAnswer = c.answer;
+    auto analysis = std::make_unique<TAnalysis>(kBaseCompositionID, nullptr);
+    auto& args = dynamic_cast<TCountingArgs&>(*analysis->GetArgs());
+    args.MakeView(true);
+    args.UpdateView();
+    auto* styles = dynamic_cast<TPopup*>(args.GetView()->FindSubView('spop'));
+    auto* show = dynamic_cast<TCluster*>(args.GetView()->FindSubView('sing'));
+    ASSERT_NE(styles, nullptr);
+    ASSERT_NE(show, nullptr);
+    styles->SetCurrentItem(c.style, false);
+    ASSERT_EQ(styles->GetCurrentItem(), c.style);
+    show->SelectById('tabl', false);  // stored: histogram
+    EXPECT_EQ(args.Validate(), c.valid);
+    ASSERT_EQ(fAlerts.size(), c.asked ? 1u : 0u);
+    if (c.asked) EXPECT_NE(fAlerts[0].find("other presentation"), std::string::npos) << fAlerts[0];
+    args.DisposeView();
+  }
+  fAlerts.clear();
+}
+
 TEST_F(Composition, NiceValuesAndOligoNames) {
   EXPECT_FLOAT_EQ(RoundToNiceValue(0.0734f, true), 0.08f);
   EXPECT_FLOAT_EQ(RoundToNiceValue(347.0f, false), 300.0f);
