@@ -139,6 +139,20 @@ T* FinishedResult() {
   return nullptr;
 }
 
+// Closes every open notebook without asking.
+void CloseNotebooks() {
+  for (TNotebookView* notebook : CollectOpenNotebookViews())
+    if (auto* open = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument())) open->Close(true);
+}
+
+// Runs the whole program from the built bundle until it quits.
+int RunProgram() {
+  BundleOverride use(quillon::test::BuiltBundlePath());
+  char name[] = "quillon";
+  char* argv[] = {name, nullptr};
+  return RunQuillon(1, argv);
+}
+
 TEST(Road, AHydropathyProfileGoesFromTheAnalysisMenuIntoANotebookSavedOpenedAgainAndSieved) {
   if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
   TempDir dir;
@@ -212,17 +226,13 @@ TEST(Road, AHydropathyProfileGoesFromTheAnalysisMenuIntoANotebookSavedOpenedAgai
           profile->Sieve(true, 3);
           pointsSieved = PointCount(recalculated);
           step = 6;
-          for (TNotebookView* notebook : CollectOpenNotebookViews())
-            if (auto* open = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument())) open->Close(true);
+          CloseNotebooks();
           GetApplication()->MenuCommandChosen(kQuitCommand);
         });
       });
     });
   }, 50);
-  BundleOverride use(quillon::test::BuiltBundlePath());
-  char name[] = "quillon";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(RunQuillon(1, argv), 0);
+  EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(step, 6);
   EXPECT_EQ(points, 339 - 10);
   EXPECT_EQ(title, "Hydropathy (Kyte-Doolittle) : TCMO_STRGA");
@@ -299,8 +309,7 @@ TEST(Road, CompositionAlongABacterialGenomeAndADinucleotideTableGoIntoNotebooksS
           saved.push_back(dir.Path() / ("notebook" + std::to_string(saved.size() + 1) + ".nbk"));
           file->SaveAs(SpecFromPath(saved.back()));
         }
-        for (TNotebookView* notebook : CollectOpenNotebookViews())
-          dynamic_cast<TFileBasedDocument*>(notebook->GetDocument())->Close(true);
+        CloseNotebooks();
         step = 3;
         GetApplication()->OpenDocumentsEvent(saved);
         When([] { return FinishedResult<TCompositionResults>() != nullptr && FinishedResult<TResidueResults>() != nullptr; },
@@ -308,17 +317,13 @@ TEST(Road, CompositionAlongABacterialGenomeAndADinucleotideTableGoIntoNotebooksS
                rowOf(FinishedResult<TCompositionResults>(), rowACReopened);
                pointsReopened = curvePoints();
                step = 4;
-               for (TNotebookView* notebook : CollectOpenNotebookViews())
-                 if (auto* open = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument())) open->Close(true);
+               CloseNotebooks();
                GetApplication()->MenuCommandChosen(kQuitCommand);
              });
       });
     });
   }, 50);
-  BundleOverride use(quillon::test::BuiltBundlePath());
-  char name[] = "quillon";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(RunQuillon(1, argv), 0);
+  EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(step, 4);
   EXPECT_EQ(points, kGenomeLength - 20 + 1);
   EXPECT_EQ(pointsReopened, points);
