@@ -250,38 +250,65 @@ void TCompositionArgs::SlideWindow(int32_t x, Counters& counters, uint8_t* buffe
   for (int i = 1; i <= 4; ++i) sum += fWeights[i] * counters[i];
   const float scale = fPercent ? 100.0f / float(window) : 1.0f;
   int32_t cursor = 0;
-  float position = float(x);
+  // The x of the next window position, counted in integers: a float that is only ever increased
+  // by 1 stops growing at 2^24 (16.7 Mb), where a chromosome's positions would all pile up.
+  int64_t position = x;
+  // One slide: the leaving residue out of the window, the entering one in, and the point of the
+  // position when it is a step-th one.
+  auto slide = [&](uint8_t entering) {
+    const uint8_t leaving = buffer[cursor];
+    --counters[leaving];
+    ++counters[entering];
+    sum += fWeights[entering] - fWeights[leaving];
+    buffer[cursor] = entering;
+    if (++cursor == window) cursor = 0;
+  };
+  auto addPoint = [&] {
+    if (fPointCountdown != 0) {
+      --fPointCountdown;
+    } else {
+      fPointCountdown = fStep - 1;
+      fPending[fPendingCount++] = GraphPoint{float(position), fPercent ? float(sum) * scale : float(sum), 0};
+      if (fPendingCount == kPendingPoints) FlushPoints();
+    }
+    ++position;
+  };
   for (int32_t done = 0; done < slides;) {
     const int32_t count = std::min(piece, slides - done);
     ReadIndexes(fReadBuffer.data(), count);
-    for (int32_t i = 0; i < count; ++i) {
-      const uint8_t leaving = buffer[cursor];
-      const uint8_t entering = fReadBuffer[size_t(i)];
-      --counters[leaving];
-      ++counters[entering];
-      sum += fWeights[entering] - fWeights[leaving];
-      buffer[cursor] = entering;
-      if (++cursor == window) cursor = 0;
+    const uint8_t* entering = fReadBuffer.data();
+    for (int32_t i = 0; i < count;) {
+      // The slides before the next one that reports progress or yields need no checks.
+      int32_t quiet = count - i;
+      if (run != nullptr) {
+        quiet = std::min(quiet, yieldCountdown - 1);
+        if (progressEvery > 0) quiet = std::min(quiet, progressCountdown - 1);
+      }
+      for (const int32_t end = i + quiet; i < end; ++i) {
+        slide(entering[i]);
+        addPoint();
+      }
+      if (run != nullptr) {
+        yieldCountdown -= quiet;
+        if (progressEvery > 0) progressCountdown -= quiet;
+      }
+      if (i == count) break;
+      // This slide reports progress or yields (only in a run): the points so far go to the point
+      // set before the run lets a view draw them.
+      slide(entering[i]);
       const int32_t k = done + i + 1;
-      // The points so far go to the point set before the run lets a view draw them.
-      if (run != nullptr && progressEvery > 0 && --progressCountdown == 0) {
+      if (progressEvery > 0 && --progressCountdown == 0) {
         FlushPoints();
         run->ReportProgress(int16_t((int64_t(100) * k) / slides), true);
         progressCountdown = progressEvery;
       }
-      if (run != nullptr && --yieldCountdown == 0) {
+      if (--yieldCountdown == 0) {
         FlushPoints();
         run->YieldAndCheckCancel();
         yieldCountdown = kSlidesPerYield;
       }
-      if (fPointCountdown != 0) {
-        --fPointCountdown;
-      } else {
-        fPointCountdown = fStep - 1;
-        fPending[fPendingCount++] = GraphPoint{position, fPercent ? float(sum) * scale : float(sum), 0};
-        if (fPendingCount == kPendingPoints) FlushPoints();
-      }
-      position += 1.0f;
+      addPoint();
+      ++i;
     }
     done += count;
   }
