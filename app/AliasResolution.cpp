@@ -1,6 +1,8 @@
 #include "app/AliasResolution.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "platform/core/Exceptions.h"

@@ -89,6 +89,11 @@ std::unique_ptr<TBlockStream> CBlockStore::MainStream() {
   return NewStream(id, 0);
 }
 
+bool CBlockStore::IsStreamOpen(uint16_t id) const {
+  return std::any_of(fOpenStreams.begin(), fOpenStreams.end(),
+                     [id](const BlockStreamRep* rep) { return rep->GetID() == id; });
+}
+
 int32_t CBlockStore::CountActiveStreams() {
   int32_t count = 0;
   uint32_t last = 0x10000;

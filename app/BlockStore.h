@@ -74,6 +74,8 @@ class CBlockStore {
   std::unique_ptr<TBlockStream> MainStream();
   // A stream with the given id and block size (used by copies), without filters.
   std::unique_ptr<TBlockStream> OpenStream(uint16_t id, int32_t blockSizeIfNew);
+  // Whether a stream object of the id is open now.
+  bool IsStreamOpen(uint16_t id) const;
   // Takes the next stream id; refuses when every id is in use.
   uint16_t TakeNextStreamID();
   uint16_t GetNextStreamID() const { return uint16_t(fNextID); }

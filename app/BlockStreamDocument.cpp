@@ -1,6 +1,7 @@
 #include "app/BlockStreamDocument.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "app/StorageErrors.h"

@@ -1,5 +1,7 @@
 #include "app/BundleInfo.h"
 
+#include <filesystem>
+
 #include "app/PropertyList.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/Bundle.h"

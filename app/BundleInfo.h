@@ -4,8 +4,9 @@
 // other facts about the program. The build writes it into the bundle.
 #pragma once
 
-#include <filesystem>
 #include <string>
+
+#include "platform/core/PathForward.h"
 
 constexpr const char* kCFBundleNameKey = "CFBundleName";
 constexpr const char* kCFBundleShortVersionStringKey = "CFBundleShortVersionString";

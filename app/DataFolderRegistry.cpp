@@ -1,6 +1,7 @@
 #include "app/DataFolderRegistry.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "app/Preferences.h"

@@ -20,11 +20,11 @@
 // move the file.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/core/Arrays.h"
+#include "platform/core/PathForward.h"
 #include "platform/files/File.h"
 
 constexpr ResID kFolderListID = 20000;

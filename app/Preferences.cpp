@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "app/DataFolderRegistry.h"
 #include "platform/core/Exceptions.h"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <typeinfo>
 
 #include "platform/core/Exceptions.h"

@@ -113,7 +113,7 @@ void TQuillon::SetUpMenuBar() {
 void TQuillon::AddHelpMenuItems() {
   if (fHelpItemsAdded) return;
   fHelpItemsAdded = true;
-  AddHelpMenuItem(kManualHelpItem, kOpenManualCommand);
+  AddHelpMenuItem(kUserGuideHelpItem, kOpenUserGuideCommand);
   AddHelpMenuItem(kWebsiteHelpItem, kMakerWebPageCommand);
   AddHelpMenuItem(kSupportHelpItem, kOnlineSupportCommand);
 }
@@ -312,8 +312,11 @@ bool TQuillon::DoMenuCommand(CommandNumber command) {
     case kStackWindowsCommand:
       StackWindows();
       return true;
-    case kOpenManualCommand:
-      OpenManual();
+    case cAboutApp:
+      ShowAboutWindow();
+      return true;
+    case kOpenUserGuideCommand:
+      OpenUserGuide();
       return true;
     case kMakerWebPageCommand:
       OpenURLResource(kMakerWebPageString);
@@ -346,7 +349,7 @@ void TQuillon::EnableMenuCommands() {
   static const CommandNumber kAlwaysEnabled[] = {
       kCheckForUpdatesCommand,    kImportItemCommand,         kImportNotebookCommand,     kImportPeptideCommand,
       kImportDNACommand,          kDragAndDropSettingsCommand, kDataFolderLocationCommand,
-      kAliasResolutionRulesCommand, kOpenManualCommand,       kMakerWebPageCommand,
+      kAliasResolutionRulesCommand, kOpenUserGuideCommand,    kMakerWebPageCommand,
       kOnlineSupportCommand};
   for (CommandNumber command : kAlwaysEnabled)
     Enable(command, true);
@@ -402,6 +405,21 @@ void TQuillon::DoDragAndDropSettings() {
   EditingPreferences.textDragAndDrop = dialog->IsOn('txdd') ? 1 : 0;
   EditingPreferences.notebookDragAndDrop = dialog->IsOn('nbdd') ? 1 : 0;
   EditingPreferences.editorDragAndDrop = dialog->IsOn('sedd') ? 1 : 0;
+}
+
+void TQuillon::ShowAboutWindow() {
+  std::unique_ptr<MDialogSession> dialog = MakeDialogSession(kAboutView);
+  if (dialog == nullptr) return;
+  std::string name = UTF8ToMacRoman(GetBundleName());
+  if (name.empty()) name = "Quillon";
+  const std::string version = UTF8ToMacRoman(GetBundleShortVersion());
+  const std::string nameParam[4] = {name, {}, {}, {}};
+  const std::string versionParam[4] = {version, {}, {}, {}};
+  dialog->SetTitle(SubstituteParams(GetIndString(kAboutTexts, kAboutTitleItem), nameParam));
+  dialog->SetText('name', name);
+  dialog->SetText('vers', version.empty() ? GetIndString(kAboutTexts, kAboutNoVersionItem)
+                                          : SubstituteParams(GetIndString(kAboutTexts, kAboutVersionItem), versionParam));
+  dialog->Pose();
 }
 
 // ---- TNewDocWithTitleCommand ----

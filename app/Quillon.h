@@ -36,7 +36,7 @@ class TViewDocument;
 // The application's commands.
 enum : CommandNumber {
   kCheckForUpdatesCommand = 2,
-  kOpenManualCommand = 1001,
+  kOpenUserGuideCommand = 1001,
   kMakerWebPageCommand = 1002,
   kOnlineSupportCommand = 1003,
   kImportItemCommand = 1100,  // enabled only; its meaning lies in the menus
@@ -53,7 +53,14 @@ constexpr ResID kMainWindowStrings = 1020;
 enum : ResID {
   kDragAndDropSettingsView = 1202,  // check boxes 'txdd', 'nbdd', 'sedd'
   kDataFolderLocationView = 1204,   // static texts 'path' (the place in use) and 'next'
+  kAboutView = 1290,                // static texts 'name' and 'vers', filled in by the program
 };
+// The About window's texts (string list 1290): 1 its title (^0 the program's name), 2 the
+// version line (^0 the bundle's short version), 3 the version line when the bundle has none.
+constexpr ResID kAboutTexts = 1290;
+constexpr int16_t kAboutTitleItem = 1;
+constexpr int16_t kAboutVersionItem = 2;
+constexpr int16_t kAboutNoVersionItem = 3;
 // The data-folder location's texts (string list 1204): 1 the place chosen for the next start
 // (^0), shown in 'next'; 2 what happens at the next start (^0 the new place, ^1 the old one),
 // told in alert 1204 once a new place is chosen.
@@ -66,7 +73,7 @@ constexpr ResID kDataFolderMovesAlert = 1204;
 constexpr OSType kPrivateClipboardFlavor = 'QUIL';
 
 // The Help items, as the system names them.
-constexpr const char* kManualHelpItem = "Quillon Manual (PDF)";
+constexpr const char* kUserGuideHelpItem = "Quillon User Guide";
 constexpr const char* kWebsiteHelpItem = "Varnel Website";
 constexpr const char* kSupportHelpItem = "Online Support";
 
@@ -140,6 +147,9 @@ class TQuillon : public TApplication {
   virtual void ChangeDataFolderLocation();
   // Window 1202: the three drag-and-drop switches, changed only when confirmed with 'ok  '.
   virtual void DoDragAndDropSettings();
+  // Window 1290 (Help > About): the program's name and the bundle's short version, what it is
+  // and where its shipped tables come from, until OK.
+  virtual void ShowAboutWindow();
 
  protected:
   // Clicks while a modal window is up: one in a floating window goes straight to that window; one

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
+#include <vector>
 
 #include "app/DataFolderRegistry.h"
 #include "app/Preferences.h"

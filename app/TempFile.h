@@ -20,9 +20,9 @@
 // prefixed files that name no process); files of runs still going are left alone.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
+#include "platform/core/PathForward.h"
 #include "platform/files/File.h"
 
 class TTempFile : public TFile {

@@ -170,8 +170,17 @@ void TViewDocument::ReadContent() {
   }
   // The layout follows the version of the file, which reading the file left in gStreamVersion.
   const int32_t v = gStreamVersion;
+  // Each of the document's own streams is a stream of its own: an id that names the main stream,
+  // a free-space pool or one of the others is taken as none, so that a save makes a new stream
+  // instead of writing over another.
+  auto ownStream = [this](uint16_t id, uint16_t& taken) {
+    const bool own = id >= kFirstStreamID && id <= kLastStreamID && id != fWindowStateID &&
+                     id != fPrintSettingsID && id != fFormatTableID;
+    taken = own ? id : 0;
+  };
+  fWindowStateID = fPrintSettingsID = fFormatTableID = 0;
   if (v > kVersionWithInlineWindowState) {
-    fWindowStateID = uint16_t(main->ReadShort());
+    ownStream(uint16_t(main->ReadShort()), fWindowStateID);
     if (fWindowStateID != 0) {
       fWindowState = std::make_unique<WindowStateRecord>();
       try {
@@ -181,7 +190,7 @@ void TViewDocument::ReadContent() {
         *fWindowState = WindowStateRecord();  // nothing is applied
       }
     }
-    fPrintSettingsID = uint16_t(main->ReadShort());
+    ownStream(uint16_t(main->ReadShort()), fPrintSettingsID);
     if (fPrintSettingsID != 0) {
       fPrintSettings = NewDefaultPrintSettings();
       try {
@@ -194,7 +203,7 @@ void TViewDocument::ReadContent() {
     }
   }
   if (v > 0) {
-    fFormatTableID = uint16_t(main->ReadShort());
+    ownStream(uint16_t(main->ReadShort()), fFormatTableID);
     if (fFormatTableID != 0) {
       try {
         std::unique_ptr<MDocumentFormatTable> table = NewDocumentFormatTable();

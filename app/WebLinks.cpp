@@ -1,6 +1,7 @@
 #include "app/WebLinks.h"
 
 #include <cctype>
+#include <filesystem>
 #include <system_error>
 
 #include "app/PropertyList.h"
@@ -49,12 +50,12 @@ void OpenURLResource(ResID id) {
   OpenURLText(text);
 }
 
-std::filesystem::path GetManualPath() { return GetBundleFolder().parent_path() / kManualFileName; }
+std::filesystem::path GetUserGuidePath() { return GetBundleResourcesFolder() / kUserGuideFileName; }
 
-void OpenManual() {
-  const std::filesystem::path manual = GetManualPath();
+void OpenUserGuide() {
+  const std::filesystem::path guide = GetUserGuidePath();
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(manual, ec)) ThrowCException(fnfErr, Message(kCannotOpenManualItem), manual.string());
-  const OSStatus err = LSOpenURL(UserInterface::FileURLFromPath(manual));
-  if (err != noErr) ThrowCException(err, Message(kCannotOpenManualItem), manual.string());
+  if (!std::filesystem::is_regular_file(guide, ec)) ThrowCException(fnfErr, Message(kCannotOpenUserGuideItem), guide.string());
+  const OSStatus err = LSOpenURL(UserInterface::FileURLFromPath(guide));
+  if (err != noErr) ThrowCException(err, Message(kCannotOpenUserGuideItem), guide.string());
 }

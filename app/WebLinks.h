@@ -1,25 +1,25 @@
 // The application's links to the outside: web addresses opened in the user's browser and the
-// manual opened in the desktop's PDF viewer.
+// user guide shipped in the bundle, opened in the desktop's browser.
 //
 // The web addresses are texts of 'STR ' resources of the views resource file (so that they can be
 // changed without touching the program): 1007 the maker's web page, 1008 the online support page.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
+#include "platform/core/PathForward.h"
 #include "platform/core/Types.h"
 
 constexpr ResID kMakerWebPageString = 1007;
 constexpr ResID kOnlineSupportString = 1008;
-// The manual, in the folder that holds the program's bundle.
-constexpr const char* kManualFileName = "QL Manual.pdf";
+// The user guide: an HTML page in the bundle's Resources folder (resources/help/ holds its source).
+constexpr const char* kUserGuideFileName = "UserGuide.html";
 
 // String list of the messages of the links and of the update check (UpdateCheck.h): item 1 a
-// web page, item 2 the manual that could not be opened.
+// web page, item 2 the user guide that could not be opened.
 constexpr ResID kWebLinkMessages = 1011;
 constexpr int16_t kCannotOpenWebPageItem = 1;
-constexpr int16_t kCannotOpenManualItem = 2;
+constexpr int16_t kCannotOpenUserGuideItem = 2;
 
 // Opens the address (Mac OS Roman text). A text that is no well-formed address is paramErr; an
 // address no handler can open (no browser) throws the opener's error. Both carry the message
@@ -31,8 +31,8 @@ void OpenURLResource(ResID id);
 // blanks, every '%' followed by two hexadecimal digits).
 bool IsWellFormedURL(const std::string& text);
 
-// The manual's place: beside the bundle folder.
-std::filesystem::path GetManualPath();
-// Opens the manual; a missing manual is fnfErr, an opener failure (no PDF viewer) its error, both
-// with the message "the manual could not be opened" and the manual's path.
-void OpenManual();
+// The user guide's place: <bundle>/Resources/UserGuide.html.
+std::filesystem::path GetUserGuidePath();
+// Opens the user guide; a missing guide is fnfErr, an opener failure (no browser) its error, both
+// with the message "the user guide could not be opened" and the guide's path.
+void OpenUserGuide();

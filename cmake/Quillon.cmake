@@ -1,26 +1,60 @@
 # Helpers shared by the module CMake files.
 
-# quillon_add_test(<name> SOURCES <files...> LIBS <libraries...>)
-# One GoogleTest executable per module, registered as one CTest test. The common test main
-# (tests/support) runs every test headless and in a throw-away home.
+include(GoogleTest)
+
+# quillon_add_test(<name> SOURCES <files...> LIBS <libraries...> [TIMEOUT <seconds>])
+# One GoogleTest executable per module. The common test main (tests/support) runs every test
+# headless and in a throw-away home. CTest sees each test case on its own (<name>.<Suite>.<Test>,
+# each run in a process of its own, so a test that leans on another one's set-up fails there), and
+# the whole suite once more in one process in shuffled order (<name>.shuffled): the seed is
+# printed at its start and taken from GTEST_RANDOM_SEED when that is set.
+#
+# The test cases are listed when CTest runs (PRE_TEST), not when the suite is linked: listing
+# starts no window system, and a build never runs a test program.
 function(quillon_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(test_${name} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} ql_testsupport)
-  add_test(NAME ${name} COMMAND test_${name})
-  set_tests_properties(${name} PROPERTIES
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      ENVIRONMENT "QUILLON_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
-      TIMEOUT 1800)
+  # GoogleTest and the common standard headers, compiled once for every suite.
+  target_precompile_headers(test_${name} REUSE_FROM ql_testpch)
+  # A test case that hangs is stopped after 10 minutes (the slowest take seconds), the whole
+  # shuffled suite after 30 (or TIMEOUT for both).
+  set(timeout 600)
+  set(suite_timeout 1800)
   if(ARG_TIMEOUT)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    set(timeout ${ARG_TIMEOUT})
+    set(suite_timeout ${ARG_TIMEOUT})
   endif()
+  set(data "QUILLON_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(test_${name}
+      TEST_PREFIX "${name}."
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES ENVIRONMENT "${data}" TIMEOUT ${timeout} LABELS "${name}")
+  add_test(NAME ${name}.shuffled COMMAND test_${name} --gtest_shuffle)
+  set_tests_properties(${name}.shuffled PROPERTIES
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      ENVIRONMENT "${data}"
+      TIMEOUT ${suite_timeout}
+      LABELS "${name};shuffled")
 endfunction()
 
-# quillon_add_bench(<name> <files...> LIBS <libraries...>)
+# quillon_add_bench(<name> SOURCES <files...> LIBS <libraries...> SMALL <arguments...>)
+# A Google Benchmark program. Every one takes --small: the same benchmarks over small inputs, run
+# once each, so that CTest (bench.<name>, label "bench") checks that each still works without
+# timing anything. SMALL gives further arguments for that run.
 function(quillon_add_bench name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SMALL" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(bench_${name} ${ARG_SOURCES})
-  target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} ql_benchsupport benchmark::benchmark)
+  if(QUILLON_TESTS)
+    add_test(NAME bench.${name} COMMAND bench_${name} --small ${ARG_SMALL})
+    set_tests_properties(bench.${name} PROPERTIES
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        TIMEOUT 600
+        LABELS bench)
+  endif()
 endfunction()

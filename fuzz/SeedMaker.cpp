@@ -9,7 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisArgs.h"
@@ -41,8 +45,22 @@
 #include "sequence/SequenceSpecifier.h"
 #include "sequence/SequenceTree.h"
 #include "tests/analysis/RecordBytes.h"
+#include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/EditorLayout.h"
+#include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceFormat.h"
+#include "platform/files/Files.h"
 #include "tests/sequence/ConstructFileBytes.h"
+#include "ui/ArrowView.h"
+#include "ui/FigureRegistration.h"
+#include "ui/PictView.h"
+#include "ui/Shapes.h"
+#include "ui/ViewKinds.h"
+#include "platform/framework/ImageExport.h"
+#include "platform/framework/ViewServer.h"
+#include "app/ViewDocument.h"
 #include "app/StyledCommentCodec.h"
+#include "fuzz/EngineSeeds.h"
 
 namespace fs = std::filesystem;
 
@@ -141,6 +159,58 @@ std::string ConstructFile(int32_t version) {
   return file.Build();
 }
 
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Saved sequence documents of both kinds with settings that differ from the defaults, and the
+// records they hold on their own.
+void SequenceDocuments() {
+  const fs::path folder = fs::temp_directory_path();
+  SequenceEditorLayout layout;
+  layout.Pane(EditorPane::kName) = {true, true, 300, 120};
+  layout.selectionKind = LayoutSelection::kSequences;
+  layout.selection = {3, 0, 0, 0};
+  for (int32_t kind : {kDNASequenceDocument, kPeptideSequenceDocument}) {
+    TSequenceDocument document(nullptr, kind);
+    TSequenceTree& tree = document.GetTree();
+    const bool dna = kind == kDNASequenceDocument;
+    TSequence* first = tree.AddNewSequence(0, dna ? "pUC19 fragment" : "ubiquitin", kTreeNewEntryFlags, 0);
+    const std::string residues = dna ? "ACGTTGCAAGG--CTTAACGT" : "MQIFVKTLTGKTITLEVEPS";
+    first->InsertResidues(0, residues.data(), int32_t(residues.size()));
+    first->GetInfo()->SetCommentText("from a plasmid", 14);
+    TSequence* second = tree.AddNewSequence(0, "second", kTreeNewEntryFlags, 1);
+    second->InsertResidues(0, residues.data(), 6);
+    tree.Indent(2);
+    TAlignmentInfo& info = *document.GetAlignmentInfo();
+    info.consensusId = first->GetUniqueID();
+    info.adornment.flags = kAdornBoxDifferent;
+    TSequenceFormat& format = *document.GetSequenceFormat();
+    format.residuesPerLine = 60;
+    format.groupSize = 6;
+    format.ComputeMetrics();
+    const fs::path path = folder / (dna ? "seed.nuc" : "seed.pep");
+    document.SaveAs(SpecFromPath(path));
+    Save("sequence_document", dna ? "dna-document" : "protein-document", ReadWhole(path));
+    if (dna) {
+      CMemoryStream_AC formatBytes, layoutBytes, infoBytes;
+      WriteSequenceFormat(format, formatBytes);
+      WriteSequenceEditorLayout(layoutBytes, layout);
+      WriteAlignmentInfo(info, infoBytes);
+      Save("sequence_document", "format", formatBytes.BytesAsString());
+      Save("sequence_document", "layout", layoutBytes.BytesAsString());
+      Save("sequence_document", "alignment-settings", infoBytes.BytesAsString());
+      auto run = std::make_unique<TAnalysis>();
+      run->SetState(kRunSaved);
+      info.SetAlignmentRun(std::move(run));
+      CMemoryStream_AC withRun;
+      WriteAlignmentInfo(info, withRun);
+      Save("sequence_document", "alignment-settings-with-run", withRun.BytesAsString());
+    }
+  }
+}
+
 // The smallest resources of a few kinds from the shipped views file: each 'View' one alone, and
 // a small resource file holding one of each kind the program interprets.
 void ViewsAndResources() {
@@ -217,6 +287,65 @@ std::string OldSetupFile() {
   return file.BytesAsString();
 }
 
+// Figures as a container stores them: the stamp, the count, then each figure's kind and stream.
+std::string FigureStore(const std::vector<TChildView*>& figures) {
+  CMemoryStream_AC stream;
+  WriteCurrentVersionStamp(stream);
+  stream.WriteShort(int16_t(figures.size()));
+  for (TChildView* figure : figures) {
+    stream.WriteShort(figure->GetClipboardKind());
+    figure->WriteTo(stream);
+  }
+  return stream.BytesAsString();
+}
+
+void FigureSeeds() {
+  RegisterFrameworkViewClasses();
+  RegisterFigureClasses();
+  TViewDocument document(nullptr);
+  auto make = [&](int32_t kind) { return MakeFigureOfKind(kind, &document); };
+  std::vector<std::unique_ptr<TChildView>> owned;
+  auto* rect = static_cast<TRectView*>(make(kRectViewKind));
+  rect->SetBounds(VRect{10, 10, 60, 120}, false);
+  GraphicFrame frame;
+  frame.lineCount = 2;
+  frame.shadow = true;
+  rect->SetGraphicFrame(frame);
+  owned.emplace_back(rect);
+  owned.emplace_back(make(kOvalViewKind));
+  owned.emplace_back(make(kRoundRectViewKind));
+  auto* line = static_cast<TLineView*>(make(kLineViewKind));
+  line->SetPoints(ArrowPoints{{5, 5}, {20, 40}, {35, 75}}, false);
+  line->SetLineStyle(3);
+  owned.emplace_back(line);
+  auto* curve = static_cast<TArrowView*>(make(kChildViewKind));
+  curve->SetPoints(ArrowPoints{{5, 5}, {40, 40}, {5, 75}}, false);
+  owned.emplace_back(curve);
+  auto* picture = static_cast<TPictView*>(make(kPictViewKind));
+  CPixelImage image;
+  image.width = 4;
+  image.height = 3;
+  image.pixels.assign(12, 0xFF336699u);
+  picture->SetPicture(PictureFromImage(image));
+  owned.emplace_back(picture);
+  std::vector<TChildView*> all;
+  for (auto& f : owned) all.push_back(f.get());
+  Save("figure_store", "every-kind", FigureStore(all));
+  // A group resized once (its members' geometry saved) and a placeholder with its original.
+  auto* group = new TGroupView(VRect{0, 0, 100, 100}, 0xFF00FF);
+  group->SetDocument(&document);
+  auto* member = make(kOvalViewKind);
+  static_cast<TShapeView*>(member)->SetBounds(VRect{10, 10, 40, 60}, false);
+  group->AddSubView(member);
+  group->SetBounds(VRect{0, 0, 50, 200}, false);
+  owned.emplace_back(group);
+  auto* placeholder = static_cast<TSubstituteView*>(make(kSubstituteViewKind));
+  placeholder->SetOriginal(rect);
+  owned.emplace_back(placeholder);
+  Save("figure_store", "group-and-placeholder", FigureStore({group, placeholder}));
+  placeholder->SetOriginal(nullptr);
+}
+
 // Table views' streams: a plain table with titles, and one with bold cells and set widths.
 void TableViews() {
   RegisterPanelScrollerClasses();
@@ -261,10 +390,14 @@ int main(int argc, char** argv) {
     // The engine's own keyed data: the comment without its end position.
     Save("keyed_text", "keyed", comment.substr(4));
     Save("keyed_text", "empty-comment", StyledComment(""));
+    Save("keyed_text", "styled-paragraphs", StyledEngineDocument());
     Save("sequence_tree", "pasted-two", PastedTree());
     Save("construct_file", "construct-19.wlc", ConstructFile(19));
     Save("construct_file", "construct-18.wlc", ConstructFile(18));
     ViewsAndResources();
+    RegisterAnalysisFrameworkClasses();
+    SequenceDocuments();
+    FigureSeeds();
     Save("analysis_setup", "promoter-scan", SetupFile());
     Save("analysis_setup", "old-layout", OldSetupFile());
     TableViews();

@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisScheduler.h"
 #include "analysis/AnalysisServer.h"
+#include <filesystem>
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
 #include "app/StyledCommentCodec.h"
@@ -18,6 +19,7 @@
 #include "ui/DocumentView.h"
 #include "ui/FormatMenus.h"
 #include "ui/ViewKinds.h"
+#include "sequence_editor/SequenceDocumentServices.h"
 
 namespace {
 
@@ -143,6 +145,8 @@ bool CProgramServices::ShowAliasResolutionRulesDialog() {
   return true;
 }
 
+bool CProgramServices::ImportFiles(CommandNumber command) { return RunSequenceImportCommand(command); }
+
 std::string CProgramServices::SequenceFileFormatName(TFile& file) {
   if (!file.HasLocation()) return {};
   file.ReadTypeAndCreator();
@@ -156,11 +160,13 @@ void InstallProgramHooks() {
   SetJPEGEncoder(&EncodeJPEG);
   SetDocumentOpener(&gDocumentOpener);
   InstallTextEngineCommentCodec();
+  InstallSequenceDocumentServices();
   SetQuillonServices(&GetProgramServices());
 }
 
 void RemoveProgramHooks() {
   SetQuillonServices(nullptr);
+  RemoveSequenceDocumentServices();
   SetDocumentOpener(nullptr);
   SetJPEGEncoder({});
   SetViewFromResourceMaker({});

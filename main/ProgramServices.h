@@ -17,6 +17,9 @@ class CProgramServices : public MQuillonServices {
   void DeleteServices(TQuillon& application) override;
   TView* MakeClipboardView(TDocument& document, int16_t viewKind, CStream_AC& stream) override;
   bool ShowAliasResolutionRulesDialog() override;
+  // The sequence imports (26, 27) through the import dialog; the notebook import is not part of the
+  // program yet.
+  bool ImportFiles(CommandNumber command) override;
   bool DoApplicationCommand(CommandNumber command) override;
   void EnableApplicationCommands() override;
   void Resume() override;

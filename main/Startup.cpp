@@ -45,6 +45,7 @@
 #include "sequence/SequenceInfoView.h"
 #include "sequence/SequenceSpecifier.h"
 #include "sequence/TempSequenceFiles.h"
+#include "sequence_editor/SequenceDocumentServices.h"
 #include "tables/FiledTable.h"
 #include "tables/SavedTableWindow.h"
 #include "tables/TableData.h"
@@ -184,15 +185,17 @@ void RegisterProgramClasses() {
   //   TAnalysisView join here.
   InstallDocumentFormatTable();
   CreateSelectionFormat();
-  //   TFindDialogView, TDataView, TFeatureView, TSequenceView and TSequenceViewer,
-  //   TScoreAdornmentDialog and TTableView join here.
+  //   TFindDialogView, TDataView, TFeatureView, TSequenceView, TSequenceViewer and TTableView
+  //   join here.
   RegisterTableViewClasses();  // TTableDataView, its panes, entry and the codon panes
   RegisterTableDataClasses();  // TTableData
   RegisterSequenceInfoClasses();  // TSequenceInfoView
   DeleteLeftoverTokenFiles();
   //   TMonitorDialogView, TSearchDialogView, the editor's side panes and panes,
   //   TSequenceEditorView, TSequenceFeatureView, TSequenceDocumentView, TNameList, TFilterArgs and
-  //   TEditSpeechDialog join here.
+  //   TEditSpeechDialog join here; until the editor comes, the documents show their sequences in
+  //   a list:
+  RegisterSequenceDocumentClasses();  // the document kinds, the sequence editor, TScoreAdornmentDialog
   RegisterCommandKeyBehaviors();  // TCmdKeyBehavior
   RegisterHelpViewClasses();  // THelpView, TAnalysisReferenceView
   RegisterTableServerClasses();  // TTableChooser, TTableListView

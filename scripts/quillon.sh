@@ -2,7 +2,10 @@
 # Sets up, builds, runs or tests Quillon on Debian 12.
 #   scripts/quillon.sh run [file ...]  install what is missing, build, start Quillon (needs a
 #                                      display) with the files to open
-#   scripts/quillon.sh test   install what is missing, build, run every test headless
+#   scripts/quillon.sh test   install what is missing, build, run every test headless: each test
+#                             case on its own, each suite once more in shuffled order (the seed
+#                             is printed; QUILLON_TEST_SEED=N repeats an order), and each
+#                             benchmark once over small inputs
 #   scripts/quillon.sh build  install what is missing and build
 #   scripts/quillon.sh sanitize [ctest options]
 #                             build in build-asan with AddressSanitizer, LeakSanitizer and UBSan
@@ -16,7 +19,7 @@ build=${QUILLON_BUILD_DIR:-$here/build}
 action=${1:-run}
 
 packages=(g++ cmake ninja-build ccache pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          fonts-dejavu-core fonts-liberation2 xvfb xauth)
+          libbenchmark-dev fonts-dejavu-core fonts-liberation2 xvfb xauth)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -37,8 +40,10 @@ install_missing() {
 }
 
 configure_and_build() {
-  if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  # The benchmarks are part of every build (a build directory made before they were is set up
+  # again).
+  if [ ! -f "$build/build.ninja" ] || ! grep -q '^QUILLON_BENCH:BOOL=ON' "$build/CMakeCache.txt"; then
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_BENCH=ON "$@"
   fi
   local jobs
   jobs=$(nproc 2>/dev/null || echo 2)
@@ -64,7 +69,10 @@ case "$action" in
     install_missing
     configure_and_build
     cd "$build"
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \
+    # The shuffled runs of the whole suites take their order from this seed.
+    seed=${QUILLON_TEST_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}
+    echo "Suites run shuffled with seed $seed (QUILLON_TEST_SEED=$seed $0 test repeats the order)"
+    QT_QPA_PLATFORM=offscreen GTEST_RANDOM_SEED=$seed ctest --output-on-failure --no-tests=error \
       --parallel "$(nproc 2>/dev/null || echo 2)"
     ;;
   sanitize)

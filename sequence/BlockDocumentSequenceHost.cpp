@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/BlockStreamDocument.h"
+#include "app/StorageErrors.h"
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
@@ -39,12 +41,25 @@ CBlockDocumentSequenceHost::CBlockDocumentSequenceHost(TBlockStreamDocument& doc
 
 CBlockDocumentSequenceHost::~CBlockDocumentSequenceHost() { UnregisterSequenceHost(&fDocument); }
 
+bool CBlockDocumentSequenceHost::IsViewDocumentStream(uint16_t id) const {
+  return fViewDocument != nullptr &&
+         (id == fViewDocument->GetWindowStateStreamID() || id == fViewDocument->GetPrintSettingsStreamID() ||
+          id == fViewDocument->GetFormatTableStreamID());
+}
+
 std::unique_ptr<TBlockStream> CBlockDocumentSequenceHost::OpenStream(uint16_t& id, int16_t kind) {
   return fViewDocument != nullptr ? fViewDocument->NewBlockStream(id, kind) : fDocument.NewStream(id, kind);
 }
 
 CStream_AC* CBlockDocumentSequenceHost::NewBlockStream(int16_t& id, int16_t blockKind) {
   uint16_t streamID = uint16_t(id);
+  // An id read from a stored sequence names a residue stream of its own: never the free-space
+  // pools, the main stream, one of the view document's own streams or a stream another sequence
+  // (or the reader) has open, which two objects would then write over each other, and which the
+  // document deletes from under them.
+  if (streamID != 0 && (streamID < kFirstStreamID || streamID > kLastStreamID ||
+                        fDocument.Store().IsStreamOpen(streamID) || IsViewDocumentStream(streamID)))
+    FailDamagedDocument("residue stream " + std::to_string(streamID) + " is not a stream of its own");
   std::unique_ptr<TBlockStream> stream = OpenStream(streamID, blockKind);
   id = int16_t(streamID);
   return stream.release();

@@ -53,6 +53,8 @@ class CBlockDocumentSequenceHost : public MSequenceHost {
  private:
   // Opens or makes a stream through the view document when there is one.
   std::unique_ptr<TBlockStream> OpenStream(uint16_t& id, int16_t kind);
+  // Whether the id is one of the view document's own streams (window state, print settings, formats).
+  bool IsViewDocumentStream(uint16_t id) const;
 
   TBlockStreamDocument& fDocument;
   TViewDocument* fViewDocument;

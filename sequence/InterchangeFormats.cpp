@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+#include <filesystem>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
@@ -15,17 +17,46 @@ namespace {
 
 inline uint8_t UpperLetter(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 0x20) : c; }
 
-const std::array<uint32_t, 256>& CRCTable() {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
+// The CRC-32 tables for eight bytes at a time: table 0 is the byte-wise table, table k advances a
+// byte's contribution by k more bytes.
+const std::array<std::array<uint32_t, 256>, 8>& CRCTables() {
+  static const std::array<std::array<uint32_t, 256>, 8> tables = [] {
+    std::array<std::array<uint32_t, 256>, 8> t{};
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      t[0][i] = c;
     }
+    for (size_t k = 1; k < 8; ++k)
+      for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    return t;
+  }();
+  return tables;
+}
+
+const std::array<uint8_t, 256>& UpperTable() {
+  static const std::array<uint8_t, 256> table = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[size_t(c)] = UpperLetter(uint8_t(c));
     return t;
   }();
   return table;
+}
+
+// Carries the CRC over the bytes, lower-case letters taken as upper case, eight bytes at a time.
+uint32_t UpdateResidueCRC(uint32_t crc, const uint8_t* p, size_t n) {
+  const auto& t = CRCTables();
+  const auto& up = UpperTable();
+  for (; n >= 8; n -= 8, p += 8) {
+    const uint32_t one = crc ^ (uint32_t(up[p[0]]) | uint32_t(up[p[1]]) << 8 | uint32_t(up[p[2]]) << 16 |
+                                uint32_t(up[p[3]]) << 24);
+    const uint32_t two = uint32_t(up[p[4]]) | uint32_t(up[p[5]]) << 8 | uint32_t(up[p[6]]) << 16 |
+                         uint32_t(up[p[7]]) << 24;
+    crc = t[7][one & 0xFF] ^ t[6][(one >> 8) & 0xFF] ^ t[5][(one >> 16) & 0xFF] ^ t[4][one >> 24] ^
+          t[3][two & 0xFF] ^ t[2][(two >> 8) & 0xFF] ^ t[1][(two >> 16) & 0xFF] ^ t[0][two >> 24];
+  }
+  for (; n > 0; --n, ++p) crc = t[0][(crc ^ up[*p]) & 0xFF] ^ (crc >> 8);
+  return crc;
 }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -41,31 +72,44 @@ std::string Format(const char* format, ...) {
 // Collects the text in a buffer and hands it to the stream in large pieces.
 class CLineSink {
  public:
-  explicit CLineSink(CStream_AC& stream) : fStream(stream) { fBuffer.reserve(kChunk + 256); }
+  explicit CLineSink(CStream_AC& stream) : fStream(stream), fBuffer(kChunk + kSlack) {}
   ~CLineSink() = default;
-  void Append(const std::string& text) { fBuffer += text; }
-  void Append(char c) { fBuffer.push_back(c); }
+  void Append(const std::string& text) { Append(text.data(), text.size()); }
+  void Append(const char* text, size_t n) {
+    if (fUsed + n > fBuffer.size()) fBuffer.resize(fUsed + n + kSlack);
+    std::memcpy(fBuffer.data() + fUsed, text, n);
+    fUsed += n;
+  }
+  void Append(char c) {
+    if (fUsed == fBuffer.size()) fBuffer.resize(fUsed + kSlack);
+    fBuffer[fUsed++] = c;
+  }
   void EndLine() {
-    fBuffer.push_back('\n');
+    Append('\n');
     ++fLines;
-    if (fBuffer.size() >= kChunk) Flush();
+    if (fUsed >= kChunk) Flush();
   }
   void Line(const std::string& text) {
     Append(text);
     EndLine();
   }
   void Flush() {
-    if (!fBuffer.empty()) fStream.WriteBytes(fBuffer.data(), int64_t(fBuffer.size()));
-    fBuffer.clear();
+    if (fUsed != 0) fStream.WriteBytes(fBuffer.data(), int64_t(fUsed));
+    fUsed = 0;
   }
   int32_t Lines() const { return fLines; }
 
  private:
   static constexpr size_t kChunk = 1 << 16;
+  static constexpr size_t kSlack = 1024;
   CStream_AC& fStream;
-  std::string fBuffer;
+  std::vector<char> fBuffer;
+  size_t fUsed = 0;
   int32_t fLines = 0;
 };
+
+// Residues are read and written in pieces of about this many.
+constexpr int32_t kResiduePiece = 1 << 16;
 
 struct ResidueLayout {
   int32_t perLine;
@@ -95,24 +139,74 @@ ResidueLayout LayoutOf(int16_t writer, int32_t count) {
   }
 }
 
-void WriteResidueLines(CLineSink& sink, const uint8_t* residues, int32_t count,
-                       const ResidueLayout& layout) {
-  std::string line;
-  for (int32_t first = 0; first < count; first += layout.perLine) {
-    line.clear();
-    if (layout.prefixWidth > 0) {
-      line += Format("%*d ", layout.prefixWidth, int(first + 1));
-    } else if (layout.prefixWidth < 0) {
-      line += "    ";
+// The residue lines, read from the source in pieces of whole lines and laid out straight into
+// the sink's buffer: the number (or the blanks) that opens a line, the residues of each group
+// copied at once behind their blank, the closing after the last residue.
+void WriteResidueLines(CLineSink& sink, int32_t count, const ResidueReader& read, const ResidueLayout& layout) {
+  const int32_t linesPerPiece = std::max<int32_t>(1, kResiduePiece / layout.perLine);
+  std::vector<uint8_t> piece(size_t(linesPerPiece) * size_t(layout.perLine));
+  char number[16];
+  for (int32_t pieceStart = 0; pieceStart < count;) {
+    const int32_t pieceCount = std::min<int32_t>(int32_t(piece.size()), count - pieceStart);
+    read(pieceStart, pieceCount, piece.data());
+    for (int32_t first = pieceStart; first < pieceStart + pieceCount; first += layout.perLine) {
+      if (layout.prefixWidth > 0) {
+        const int n = std::snprintf(number, sizeof number, "%*d ", layout.prefixWidth, int(first + 1));
+        sink.Append(number, size_t(std::clamp(n, 0, int(sizeof number) - 1)));
+      } else if (layout.prefixWidth < 0) {
+        sink.Append("    ", 4);
+      }
+      const int32_t last = std::min(first + layout.perLine, count);
+      const uint8_t* residues = piece.data() + (first - pieceStart);
+      if (layout.blankEach) {
+        for (int32_t i = 0; i < last - first; ++i) {
+          sink.Append(' ');
+          sink.Append(char(residues[i]));
+        }
+      } else if (layout.group > 0) {
+        for (int32_t i = 0; i < last - first; i += layout.group) {
+          sink.Append(' ');
+          sink.Append(reinterpret_cast<const char*>(residues + i), size_t(std::min(layout.group, last - first - i)));
+        }
+      } else {
+        sink.Append(reinterpret_cast<const char*>(residues), size_t(last - first));
+      }
+      if (last == count) sink.Append(layout.closing, std::strlen(layout.closing));
+      sink.EndLine();
     }
-    const int32_t last = std::min(first + layout.perLine, count);
-    for (int32_t i = first; i < last; ++i) {
-      if (layout.blankEach || (layout.group > 0 && (i - first) % layout.group == 0)) line += ' ';
-      line += char(residues[i]);
-    }
-    if (last == count) line += layout.closing;
-    sink.Line(line);
+    pieceStart += pieceCount;
   }
+}
+
+// What the header lines need of the residues, found in one pass over them.
+struct ResidueSums {
+  uint32_t crc = 0;
+  int32_t gcg = 0;
+  ResidueKindGuess kind = ResidueKindGuess::kOther;
+};
+
+ResidueSums SumResidues(int32_t count, const ResidueReader& read, bool gcg) {
+  ResidueSums sums;
+  uint32_t crc = 0xFFFFFFFFu;
+  int64_t sum = 0;
+  std::vector<uint8_t> piece(size_t(std::min(count, kResiduePiece)));
+  for (int32_t start = 0; start < count;) {
+    const int32_t n = std::min<int32_t>(int32_t(piece.size()), count - start);
+    read(start, n, piece.data());
+    if (start == 0) sums.kind = GuessResidueKind(piece.data(), n);
+    crc = UpdateResidueCRC(crc, piece.data(), size_t(n));
+    if (gcg) {
+      for (int32_t i = 0; i < n; ++i) {
+        sum += int64_t(UpperLetter(piece[size_t(i)])) * (((start + i) % 57) + 1);
+        if (sum >= 1000000000) sum %= 10000;
+      }
+    }
+    start += n;
+  }
+  if (count == 0) sums.kind = GuessResidueKind(nullptr, 0);
+  sums.crc = ~crc;
+  sums.gcg = int32_t(sum % 10000);
+  return sums;
 }
 
 }  // namespace
@@ -134,10 +228,7 @@ int16_t InterchangeWriterForFormat(int32_t formatCode) {
 }
 
 uint32_t ResidueCRC32(const uint8_t* residues, int32_t count) {
-  const auto& table = CRCTable();
-  uint32_t crc = 0xFFFFFFFFu;
-  for (int32_t i = 0; i < count; ++i) crc = table[(crc ^ UpperLetter(residues[i])) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  return ~UpdateResidueCRC(0xFFFFFFFFu, residues, size_t(std::max(count, 0)));
 }
 
 int32_t GCGChecksum(const uint8_t* residues, int32_t count) {
@@ -196,13 +287,22 @@ std::string InterchangeWord(const std::string& identifierText) {
 int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, int32_t count,
                                  int16_t writer, const std::string& identifier) {
   Require(count >= 0 && (residues != nullptr || count == 0));
+  return WriteInterchangeSequence(
+      stream, count, [residues](int32_t start, int32_t n, uint8_t* out) { std::memcpy(out, residues + start, size_t(n)); },
+      writer, identifier);
+}
+
+int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const ResidueReader& read, int16_t writer,
+                                 const std::string& identifier) {
+  Require(count >= 0);
   const ResidueLayout layout = LayoutOf(writer, count);
   const std::string id = InterchangeIdentifierText(identifier);
   const std::string word = InterchangeWord(id);
   const char* idc = id.c_str();
   const char* wordc = word.c_str();
   const int len = int(count);
-  const unsigned crc = ResidueCRC32(residues, count);
+  const ResidueSums sums = SumResidues(count, read, writer == kWriterGCG);
+  const unsigned crc = sums.crc;
   CLineSink sink(stream);
   switch (writer) {
     case kWriterIG:
@@ -215,7 +315,7 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, in
       sink.Line("ORIGIN      ");
       break;
     case kWriterNBRF:
-      sink.Line(Format(GuessResidueKind(residues, count) == ResidueKindGuess::kPeptide ? ">P1;%s"
+      sink.Line(Format(sums.kind == ResidueKindGuess::kPeptide ? ">P1;%s"
                                                                                         : ">DL;%s",
                        wordc));
       sink.Line(Format("%s, %d bases, %X checksum.", idc, len, crc));
@@ -228,7 +328,7 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, in
     case kWriterGCG:
       sink.Line(id);
       sink.Line(Format("    %s  Length: %d  (today)  Check: %d  ..", wordc, len,
-                       int(GCGChecksum(residues, count))));
+                       int(sums.gcg)));
       break;
     case kWriterStrider:
       sink.Line("; ### from DNA Strider ;-)");
@@ -252,7 +352,7 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, in
     default:
       RequireThrow();
   }
-  WriteResidueLines(sink, residues, count, layout);
+  WriteResidueLines(sink, count, read, layout);
   sink.Flush();
   return sink.Lines();
 }
@@ -261,9 +361,18 @@ void AppendToTextFile(const FSSpec& file, bool createWhenMissing,
                       const std::function<void(CStream_AC& stream, bool wasEmpty)>& write) {
   TFile target('TEXT', kApplicationSignature);
   FailFileError(target.Specify(file), PathOfSpec(file));
-  if (createWhenMissing && !target.Exists()) FailFileError(target.CreateFile(), target);
+  const bool made = createWhenMissing && !target.Exists();
+  if (made) FailFileError(target.CreateFile(), target);
   target.SetPermissions(fsRdWrPerm);
-  FailFileError(target.OpenFile(), target);
+  // A file made for this write goes again when the write fails: nothing was written into it.
+  auto removeMade = [&] {
+    if (made) FSpDelete(file);
+  };
+  const OSErr opened = target.OpenFile();
+  if (opened != noErr) {
+    removeMade();
+    FailFileError(opened, target);
+  }
   int64_t length = -1;
   try {
     int64_t end = 0;
@@ -276,6 +385,7 @@ void AppendToTextFile(const FSSpec& file, bool createWhenMissing,
   } catch (...) {
     if (length >= 0) target.SetDataLength(length);
     target.CloseFile();
+    removeMade();
     throw;
   }
   FailFileError(target.CloseFile(), target);
@@ -283,10 +393,18 @@ void AppendToTextFile(const FSSpec& file, bool createWhenMissing,
 
 void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, const uint8_t* residues,
                               int32_t count, const Str255& name) {
+  Require(count >= 0 && (residues != nullptr || count == 0));
+  AppendSequenceToTextFile(
+      file, formatCode, count, [residues](int32_t start, int32_t n, uint8_t* out) { std::memcpy(out, residues + start, size_t(n)); },
+      name);
+}
+
+void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, int32_t count, const ResidueReader& read,
+                              const Str255& name) {
   const int16_t writer = InterchangeWriterForFormat(formatCode);
   Require(writer != 0);
   AppendToTextFile(file, true, [&](CStream_AC& stream, bool wasEmpty) {
     if (formatCode == 11 && wasEmpty) stream.WriteBytes("\\\\\\\n", 4);
-    WriteInterchangeSequence(stream, residues, count, writer, name);
+    WriteInterchangeSequence(stream, count, read, writer, name);
   });
 }

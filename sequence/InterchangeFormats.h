@@ -44,8 +44,15 @@ ResidueKindGuess GuessResidueKind(const uint8_t* residues, int32_t count);
 std::string InterchangeIdentifierText(const std::string& identifier);
 std::string InterchangeWord(const std::string& identifierText);
 
+// Where a writer takes the residues from: count bytes from start into out. The writers read
+// through it in pieces (twice: once for the header's checksums, once for the lines), so a
+// sequence of any length is written without a copy of it in memory.
+using ResidueReader = std::function<void(int32_t start, int32_t count, uint8_t* out)>;
+
 // Writes the header lines and the residue lines of one sequence; answers the lines written.
 // Lines end with a line feed.
+int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const ResidueReader& read,
+                                 int16_t writerNumber, const std::string& identifier);
 int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, int32_t count,
                                  int16_t writerNumber, const std::string& identifier);
 
@@ -55,10 +62,12 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, in
 class CStream_AC;
 // Appends to a text file through write (given the stream at the file's end and whether the file
 // was empty). A file that is missing is made when createWhenMissing, else the open fails. When
-// writing fails the file is cut back to its old length, so it never holds a broken record, and
-// the error passes on.
+// writing fails the file is cut back to its old length (a file made for the write is removed), so
+// it never holds a broken record, and the error passes on.
 void AppendToTextFile(const FSSpec& file, bool createWhenMissing,
                       const std::function<void(CStream_AC& stream, bool wasEmpty)>& write);
 
+void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, int32_t count,
+                              const ResidueReader& read, const Str255& name);
 void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, const uint8_t* residues,
                               int32_t count, const Str255& name);

@@ -1,4 +1,5 @@
 #include "sequence/Sequence.h"
+#include "sequence/SequenceTextView.h"
 
 #include <algorithm>
 #include <cstring>
@@ -138,6 +139,7 @@ TSequence* TSequence::CloneForHandler(MSequenceHost* host) const {
 TSequence* TSequence::CopyRange(MSequenceHost* host, int32_t start, int32_t end, int16_t flags) {
   Require(host != nullptr && fResidueStream != nullptr && start >= 0 && start <= end);
   Require(end <= GetLength(flags));
+  if (fTextEditView != nullptr) TakeStyleRunsFromText(fStyleRuns, *fTextEditView);
   std::unique_ptr<TSequence> copy(NewOfSameKind());
   copy->fStyleRuns = SequenceStyleRuns();
   if ((flags & kLockUngapped) != 0) {
@@ -150,10 +152,10 @@ TSequence* TSequence::CopyRange(MSequenceHost* host, int32_t start, int32_t end,
   // Style runs are kept in raw positions: cut the raw span the range covers, and for a copy
   // without gaps renumber the runs by residue.
   int32_t rawStart = start, rawEnd = end;
-  const bool ungapped = (flags & kLockUngapped) != 0 && fPositions != nullptr;
+  const bool ungapped = (flags & kLockUngapped) != 0 && Positions() != nullptr;
   if (ungapped) {
-    rawStart = UngappedToGapped(*fPositions, start);
-    rawEnd = UngappedToGapped(*fPositions, end);
+    rawStart = UngappedToGapped(*Positions(), start);
+    rawEnd = UngappedToGapped(*Positions(), end);
   }
   FitStyleRuns(fStyleRuns, GetLength(0), fDefaultStyle);
   CopyStyleRunsRange(copy->fStyleRuns, fStyleRuns, rawStart, rawEnd);
@@ -161,7 +163,7 @@ TSequence* TSequence::CopyRange(MSequenceHost* host, int32_t start, int32_t end,
     auto& runs = copy->fStyleRuns.runs;
     std::vector<StyleRun> kept;
     for (StyleRun r : runs) {
-      r.start = GappedToUngapped(*fPositions, r.start + rawStart) - start;
+      r.start = GappedToUngapped(*Positions(), r.start + rawStart) - start;
       if (!kept.empty() && r.start <= kept.back().start) continue;
       if (!kept.empty() && r.start >= end - start) break;
       kept.push_back(r);
@@ -416,7 +418,7 @@ void TSequence::AttachToDocument(MSequenceHost* host) {
   TakeUniqueIDFrom(host);
   fDocument = host;
   FitStyleRuns(fStyleRuns, GetLength(0), fDefaultStyle);
-  RebuildPositions();
+  DeferPositions();
 }
 
 void TSequence::AttachToFilePart(std::unique_ptr<CStream_AC> stream) {
@@ -427,7 +429,7 @@ void TSequence::AttachToFilePart(std::unique_ptr<CStream_AC> stream) {
   NoteAllResiduesChanged();
   fDocument = nullptr;
   FitStyleRuns(fStyleRuns, GetLength(0), fDefaultStyle);
-  RebuildPositions();
+  DeferPositions();
 }
 
 void TSequence::AdoptResidueStream(std::unique_ptr<CStream_AC> stream) {
@@ -437,9 +439,70 @@ void TSequence::AdoptResidueStream(std::unique_ptr<CStream_AC> stream) {
 // ---- Lengths and numbering ----------------------------------------------------------------------
 
 int32_t TSequence::GetLength(int16_t flags) const {
-  if ((flags & kLockUngapped) != 0 && fPositions != nullptr) return fPositions->UngappedLength();
+  if ((flags & kLockUngapped) != 0 && Positions() != nullptr) return Positions()->UngappedLength();
   if (fResidueStream != nullptr) return int32_t(fResidueStream->GetSize());
+  if (fTextEditView != nullptr) return fTextEditView->TextLength();
   return fStoredLength;
+}
+
+// ---- Text-edit view -------------------------------------------------------------------------------
+
+void TSequence::SetTextEditView(MSequenceTextView* view) {
+  if (fTextEditView != nullptr) {
+    // The residues go back out of the text into the document's block stream.
+    MSequenceTextView* old = fTextEditView;
+    old->SetHighlightStates(0, 2);
+    Require(fDocument != nullptr);
+    int16_t id = fResidueStreamID;
+    std::unique_ptr<CStream_AC> blocks(fDocument->NewBlockStream(id, kSequenceBlockKind));
+    fResidueStreamID = id;
+    blocks->SetSize(old->TextLength());
+    blocks->SetPosition(0);
+    ExportResidues(*blocks);
+    TakeStyleRunsFromText(fStyleRuns, *old);
+    FitStyleRuns(fStyleRuns, int32_t(blocks->GetSize()), fDefaultStyle);
+    DropWindow();
+    fDirty = {};
+    fResidueStream->SetSize(0);
+    fResidueStream = std::move(blocks);
+    fWriteThrough = false;
+    fTextEditView = nullptr;
+    NoteAllResiduesChanged();
+  }
+  if (view == nullptr) return;
+  view->SetActive(false, false);
+  try {
+    view->EmptyText();
+    view->SetDefaultStyle(fDefaultStyle);
+    const int32_t length = HasResidueStream() ? GetStoredLength() : 0;
+    const int32_t growth = view->SetTextGrowth(std::max(16, length / 100));
+    std::unique_ptr<CStream_AC> text;
+    try {
+      text = view->NewTextStream();
+      text->AddBigEndianFilter();
+      if (HasResidueStream()) {
+        FlushCache();
+        ExportResidues(*text);
+      }
+    } catch (...) {
+      view->SetTextGrowth(growth);
+      throw;
+    }
+    view->SetTextGrowth(growth);
+    ApplyStyleRunsToText(fStyleRuns, *view);
+    DropWindow();
+    fDirty = {};
+    // The block stream object closes; its blocks stay in the document for the way back.
+    fResidueStream = std::move(text);
+    fWriteThrough = true;
+    fTextEditView = view;
+    NoteAllResiduesChanged();
+  } catch (...) {
+    view->SetActive(true, true);
+    throw;
+  }
+  view->SetActive(true, true);
+  view->SetHighlightStates(0, 1);
 }
 
 int32_t TSequence::GetStoredLength() const {
@@ -449,17 +512,49 @@ int32_t TSequence::GetStoredLength() const {
 
 int32_t TSequence::IndexToNumber(int32_t raw) const {
   Require(raw >= 0 && raw <= GetLength(0));
-  int32_t index = fPositions != nullptr ? GappedToUngapped(*fPositions, raw) : raw;
+  int32_t index = raw;
+  if (fPositionsDeferred && raw <= kPrefixCountLimit) index = ResiduesBeforeByScan(raw);
+  else if (Positions() != nullptr) index = GappedToUngapped(*Positions(), raw);
   return IndexToPosition(fFirstNumber, index, 0);
+}
+
+int32_t TSequence::ResiduesBeforeByScan(int32_t raw) const {
+  Require(gGapTable != nullptr);
+  std::vector<uint8_t> bytes(size_t(std::max(raw, 0)));
+  ReadStoredResidues(0, raw, bytes.data());
+  int32_t residues = 0;
+  for (uint8_t b : bytes) residues += gGapTable[b] == 0 ? 1 : 0;
+  return residues;
+}
+
+void TSequence::ReadStoredResidues(int32_t start, int32_t end, uint8_t* out) const {
+  Require(fResidueStream != nullptr && start >= 0 && start <= end);
+  if (start == end) return;
+  // What was changed in the window goes to the stream first; the window itself stays as it is.
+  const_cast<TSequence*>(this)->WriteBackDirty();
+  Require(end <= GetStoredLength());
+  fResidueStream->SetPosition(start);
+  fResidueStream->ReadBytes(out, end - start);
+}
+
+void TSequence::DeferPositions() {
+  if (fKeepsPositions && fResidueStream != nullptr) fPositionsDeferred = true;
+  else RebuildPositions();
+}
+
+const TSequencePositions* TSequence::Positions() const {
+  if (fPositionsDeferred) const_cast<TSequence*>(this)->RebuildPositions();
+  return fPositions.get();
 }
 
 int32_t TSequence::NumberToIndex(int32_t number) const {
   int32_t index = PositionToIndex(fFirstNumber, number, 0);
-  if (fPositions != nullptr) index = UngappedToGapped(*fPositions, index);
+  if (Positions() != nullptr) index = UngappedToGapped(*Positions(), index);
   return index;
 }
 
 bool TSequence::RebuildPositions() {
+  fPositionsDeferred = false;
   if (!fKeepsPositions) return false;
   if (fResidueStream == nullptr) return false;
   if (fPositions == nullptr) {
@@ -529,7 +624,7 @@ void TSequence::SetKeepsPositions(bool keep) {
 }
 
 bool TSequence::GetContainsStop() const {
-  return fPositions != nullptr ? fPositions->ContainsStop() : fContainsStop;
+  return Positions() != nullptr ? Positions()->ContainsStop() : fContainsStop;
 }
 
 // ---- Cache window ---------------------------------------------------------------------------------
@@ -696,9 +791,9 @@ uint8_t* TSequence::LockResidues(int32_t start, int32_t end, int16_t flags) {
   if ((flags & kLockAnalysis) != 0) FlushCache();
   const int32_t count = end - start;
   int32_t s = start, e = end;
-  if ((flags & kLockUngapped) != 0 && fPositions != nullptr) {
-    s = UngappedToGapped(*fPositions, start);
-    e = UngappedToGapped(*fPositions, end);
+  if ((flags & kLockUngapped) != 0 && Positions() != nullptr) {
+    s = UngappedToGapped(*Positions(), start);
+    e = UngappedToGapped(*Positions(), end);
   }
   uint8_t* p = LockRange(s, e, true);
   int16_t recorded = flags;
@@ -908,8 +1003,8 @@ void TSequence::InsertResidues(int32_t position, const void* bytes, int32_t coun
 void TSequence::InsertResiduesFromStream(CStream_AC& stream, int32_t position, int32_t count,
                                          int16_t flags) {
   Require(fResidueStream != nullptr && count >= 0);
-  if ((flags & kLockUngapped) != 0 && fPositions != nullptr && position > 0)
-    position = UngappedToGapped(*fPositions, position);
+  if ((flags & kLockUngapped) != 0 && Positions() != nullptr && position > 0)
+    position = UngappedToGapped(*Positions(), position);
   Require(position >= 0 && position <= GetStoredLength());
   if (count > 0) {
     FillRoom(position, count,
@@ -921,11 +1016,11 @@ void TSequence::InsertResiduesFromStream(CStream_AC& stream, int32_t position, i
 void TSequence::DeleteRange(int32_t start, int32_t count, int16_t flags) {
   Require(fResidueStream != nullptr && start >= 0 && count >= 0);
   int32_t end = start + count;
-  if ((flags & kLockUngapped) != 0 && fPositions != nullptr) {
-    const int32_t ungapped = fPositions->UngappedLength();
+  if ((flags & kLockUngapped) != 0 && Positions() != nullptr) {
+    const int32_t ungapped = Positions()->UngappedLength();
     Require(end <= ungapped);
-    if (start > 0) start = UngappedToGapped(*fPositions, start);
-    end = end < ungapped ? UngappedToGapped(*fPositions, end) : GetStoredLength();
+    if (start > 0) start = UngappedToGapped(*Positions(), start);
+    end = end < ungapped ? UngappedToGapped(*Positions(), end) : GetStoredLength();
   }
   Require(end <= GetStoredLength() && start <= end);
   if (end > start) ShiftResidues(end, start - end);

@@ -18,6 +18,7 @@
 #include "sequence/StyleRuns.h"
 
 class CStream_AC;
+class MSequenceTextView;
 class TSequenceInfo;
 
 // Lock flags of TSequence::LockResidues.
@@ -98,6 +99,10 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   virtual int32_t GetAmbiguityCount();
   virtual int16_t GetKind() const { return kSequenceKindNone; }
   virtual bool IsCircular() const { return false; }
+  // The strand the residues read along: true (forward) when the sequence is made; reversing the
+  // whole sequence turns it. The editor's overview draws its arrow head by it. Not stored.
+  bool GetDirection() const { return fDirection; }
+  void SetDirection(bool forward) { fDirection = forward; }
   virtual bool IsRNA() const { return false; }
   virtual bool IsAmbiguous(uint8_t) const { return false; }
   virtual int32_t CountAmbiguous(const uint8_t* buffer, int32_t length) const;
@@ -128,6 +133,10 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   int16_t GetResidueStreamID() const { return fResidueStreamID; }
   // The residue stream of an attached text-edit pane flushes through on every modifying unlock.
   void SetWriteThrough(bool writeThrough) { fWriteThrough = writeThrough; }
+  // Attaches a text view that edits the residues as text (its text becomes the residue stream and
+  // its faces the residue styles), or with none takes them back into the document's block stream.
+  virtual void SetTextEditView(MSequenceTextView* view);
+  MSequenceTextView* GetTextEditView() const { return fTextEditView; }
 
   // ---- Lengths and numbering ----
   // With flag 1 and a position table, the residue count; else the raw (stored) length.
@@ -138,12 +147,18 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   int32_t IndexToNumber(int32_t rawPosition) const;
   int32_t NumberToIndex(int32_t number) const;
   bool RebuildPositions();
-  const TSequencePositions* GetPositions() const { return fPositions.get(); }
+  // The table of residue runs between gaps. A sequence read from a document builds it when it is
+  // first needed, not while the document opens, so opening costs nothing per residue; position
+  // numbers near the start are counted from the residues before them without the table.
+  const TSequencePositions* GetPositions() const { return Positions(); }
   void SetKeepsPositions(bool keep);
   bool GetContainsStop() const;
 
   // ---- Cache window (raw positions) ----
   uint8_t* LockRange(int32_t start, int32_t end, bool read);
+  // Copies the stored bytes [start, end) without moving the cache window, so a range locked by a
+  // caller stays valid.
+  void ReadStoredResidues(int32_t start, int32_t end, uint8_t* out) const;
   void UnlockRange(bool modified);
   void FlushCache();
   void SetStoredLength(int32_t length);
@@ -201,12 +216,20 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   void NoteResiduesChanged(int32_t start, int32_t end);
   void NoteResiduesShifted(int32_t position, int32_t count);
   void NoteAllResiduesChanged();
+  // The table is built at its first use (or now, when the sequence keeps none).
+  void DeferPositions();
+  const TSequencePositions* Positions() const;
+  // The residues (bytes not in the gap table) before a raw position, counted from the residues.
+  int32_t ResiduesBeforeByScan(int32_t raw) const;
+  // Positions up to here are counted without the table.
+  static constexpr int32_t kPrefixCountLimit = 1 << 16;
   // Runs an edit that notes its change itself; a failed one leaves everything noted as changed.
   template <class Edit>
   void QuietEdit(Edit edit);
 
   std::unique_ptr<TSequenceInfo> fInfo;
   std::unique_ptr<TSequencePositions> fPositions;
+  bool fPositionsDeferred = false;  // the residues changed since the table was built
   SequenceStyleRuns fStyleRuns;
   MSequenceHost* fDocument = nullptr;
   int32_t fFirstNumber = 1;
@@ -215,6 +238,7 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   int32_t fSelectionStart = 0;
   int32_t fSelectionEnd = 0;
   ResidueStyle fDefaultStyle;
+  bool fDirection = true;
   int16_t fResidueStreamID = 0;
   int32_t fUniqueID = 0;
   uint32_t fModificationDate = 0;
@@ -224,6 +248,7 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   bool fContainsStop = false;
   bool fKeepsPositions = true;
   bool fWriteThrough = false;
+  MSequenceTextView* fTextEditView = nullptr;
   std::unique_ptr<CStream_AC> fResidueStream;
   std::vector<uint8_t> fWindow;
   int32_t fLockCount = 0;

@@ -58,6 +58,11 @@ class MSequenceDocument {
   // redraws the sequence's rows and rebuilds the consensus as asked.
   virtual void SequenceRefreshed(TSequence* sequence, int32_t reason, bool redrawRows,
                                  bool updateConsensus) = 0;
+  // Shows a sequence in the document's open editor: with id 0 text-mode editing ends and every
+  // sequence is selected; otherwise the sequence alone is selected and scrolled into view.
+  // Nothing happens without an editor or when the sequence is not in the document (so a document
+  // that never has one need not answer it).
+  virtual void RevealSequence(int32_t sequenceId) { (void)sequenceId; }
 };
 
 class MSequenceDocumentServices {

@@ -12,16 +12,12 @@ std::string SequenceExportIdentifier(const TSequence& sequence) {
   return id;
 }
 
-std::vector<uint8_t> RawResiduesOf(TSequence& sequence) {
-  CMemoryStream_AC residues(true);
-  residues.Bytes().reserve(size_t(sequence.GetStoredLength()));
-  sequence.ExportResidues(residues);
-  return std::move(residues.Bytes());
+ResidueReader RawResidueReader(TSequence& sequence) {
+  return [&sequence](int32_t start, int32_t count, uint8_t* out) { sequence.GetResidues(out, count, start, 0); };
 }
 
 void ExportSequenceToFile(TSequence& sequence, const FSSpec& file, int32_t formatCode) {
-  const std::vector<uint8_t> residues = RawResiduesOf(sequence);
-  AppendSequenceToTextFile(file, formatCode, residues.data(), int32_t(residues.size()),
+  AppendSequenceToTextFile(file, formatCode, sequence.GetStoredLength(), RawResidueReader(sequence),
                            SequenceExportIdentifier(sequence));
 }
 

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "platform/files/Files.h"
+#include "sequence/InterchangeFormats.h"
 
 class TSequence;
 
 // The identifier the interchange writers take: the sequence's name with every blank as '_'.
 std::string SequenceExportIdentifier(const TSequence& sequence);
-// Every stored byte of the residues, gaps included (the sequence must hold its residues).
-std::vector<uint8_t> RawResiduesOf(TSequence& sequence);
+// Reads the stored bytes of the residues, gaps included, in pieces (the sequence must hold its
+// residues and outlive the reader).
+ResidueReader RawResidueReader(TSequence& sequence);
 
 // Appends the sequence in the interchange format of the sequence-file format code (3 to 12) to
 // the file, which is made when missing.

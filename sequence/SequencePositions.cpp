@@ -47,16 +47,19 @@ void TSequencePositions::ScanRuns(int32_t from, int32_t to, int32_t& ungapped,
   const uint8_t stop = fSequence->GetStopSymbol();
   bool inRun = false;
   bool runIsStop = false;
+  // The residues are read from the stored bytes, not through the sequence's cache window: the
+  // table may be built while a caller has a range of the window locked.
   if (from > 0 && from < to) {
-    const uint8_t before = *fSequence->LockResidues(from - 1, from, 0);
-    fSequence->UnlockResidues();
+    uint8_t before = 0;
+    fSequence->ReadStoredResidues(from - 1, from, &before);
     inRun = gGapTable[before] == 0;
     runIsStop = before == stop;
   }
+  std::vector<uint8_t> piece(size_t(std::min(kResiduePieceSize, std::max(to - from, 0))));
   for (int32_t a = from; a < to; a += kResiduePieceSize) {
     const int32_t m = std::min(a + kResiduePieceSize, to);
-    const uint8_t* p = fSequence->LockResidues(a, m, 0);
-    CResidueUnlocker unlock(fSequence);
+    fSequence->ReadStoredResidues(a, m, piece.data());
+    const uint8_t* p = piece.data();
     for (int32_t i = 0; i < m - a; ++i) {
       const uint8_t b = p[i];
       if (gGapTable[b] != 0) {

@@ -165,6 +165,12 @@ Str255 TSequenceSpecifier::GetDisplayName() {
   return text.substr(0, 255);
 }
 
+MDocumentReferences* TSequenceSpecifier::OpenTarget(bool doNotOpen) {
+  MDocumentReferences* document = TDocumentAlias::OpenTarget(doNotOpen);
+  if (MSequenceDocument* sequences = FindDocumentOfReferences(document)) sequences->RevealSequence(fSequenceId);
+  return document;
+}
+
 void TSequenceSpecifier::AddMemorySize(int64_t& total, bool includeOwnSize) const {
   if (includeOwnSize) total += 68;
   TDocumentAlias::AddMemorySize(total, false);

@@ -50,6 +50,9 @@ class TSequenceSpecifier : public TObject, public TDocumentAlias, public MSequen
   virtual bool HasTargetChanged();
   Str255 GetName() override;
   Str255 GetDisplayName() override;
+  // Finds or opens the document and brings its window forward; in a sequence document's open
+  // editor the named sequence is then selected and shown (with id 0, every sequence is selected).
+  MDocumentReferences* OpenTarget(bool doNotOpen) override;
   virtual ClassID_AC GetClassID() const { return kSequenceSpecifierClassID; }
   ClassID_AC GetStreamSignature() const override { return GetClassID(); }
   void AddMemorySize(int64_t& total, bool includeOwnSize) const override;

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
@@ -70,6 +72,16 @@ bool CTextLineReader::Fill() {
   }
 }
 
+namespace {
+// The index of the first CR or LF among the n bytes, or n.
+int32_t LineEndIn(const uint8_t* p, int32_t n) {
+  const void* lf = std::memchr(p, '\n', size_t(n));
+  const int32_t limit = lf != nullptr ? int32_t(static_cast<const uint8_t*>(lf) - p) : n;
+  const void* cr = std::memchr(p, '\r', size_t(limit));
+  return cr != nullptr ? int32_t(static_cast<const uint8_t*>(cr) - p) : limit;
+}
+}  // namespace
+
 int32_t CTextLineReader::ReadLine(char* out, int32_t max) {
   int32_t stored = 0;
   int32_t consumed = 0;
@@ -79,8 +91,7 @@ int32_t CTextLineReader::ReadLine(char* out, int32_t max) {
     const int32_t available = fBufferLength - fBufferPos;
     const int32_t room = max - consumed;
     const int32_t n = std::min(available, room);
-    int32_t i = 0;
-    while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+    const int32_t i = LineEndIn(p, n);
     std::memcpy(out + stored, p, size_t(i));
     stored += i;
     consumed += i;
@@ -96,6 +107,51 @@ int32_t CTextLineReader::ReadLine(char* out, int32_t max) {
       return stored;
     }
     if (consumed >= max) return stored;
+  }
+}
+
+void CTextLineReader::Ensure(int32_t want) {
+  const int32_t have = fBufferLength - fBufferPos;
+  if (have >= want || fBufferStart + fBufferLength >= fSize) return;
+  std::memmove(fBuffer.get(), fBuffer.get() + fBufferPos, size_t(have));
+  fBufferStart += fBufferPos;
+  fBufferPos = 0;
+  fBufferLength = have;
+  while (fBufferLength < kReaderBufferSize) {
+    const ssize_t n = ::pread(fFD, fBuffer.get() + fBufferLength, size_t(kReaderBufferSize - fBufferLength),
+                              fBufferStart + fBufferLength);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowCException(OSErrFromErrno(errno));
+    if (n == 0) break;
+    fBufferLength += int32_t(n);
+  }
+}
+
+bool CTextLineReader::SkipToPieceBeginning(std::initializer_list<const char*> prefixes, int32_t max) {
+  for (;;) {
+    // A whole piece and the byte after its line ending are at hand (or the file's end).
+    Ensure(max + 2);
+    const uint8_t* p = fBuffer.get() + fBufferPos;
+    const int32_t available = fBufferLength - fBufferPos;
+    if (available <= 0) return false;
+    const int32_t room = std::min(available, max);
+    const int32_t end = LineEndIn(p, room);
+    // The piece as NextLine trims it: blanks left out at both ends.
+    int32_t last = end;
+    while (last > 0 && (p[last - 1] < 0x21 || p[last - 1] >= 0x80)) --last;
+    int32_t lead = 0;
+    while (lead < last && (p[lead] < 0x21 || p[lead] >= 0x80)) ++lead;
+    for (const char* prefix : prefixes) {
+      const size_t prefixLength = std::strlen(prefix);
+      if (size_t(last - lead) >= prefixLength && std::memcmp(p + lead, prefix, prefixLength) == 0) return true;
+    }
+    if (end < room) {
+      // The line ending: CR, LF, or CR LF taken together.
+      fBufferPos += end + 1;
+      if (p[end] == '\r' && end + 1 < available && p[end + 1] == '\n') ++fBufferPos;
+    } else {
+      fBufferPos += room;  // a piece of max bytes; the line goes on in the next one
+    }
   }
 }
 
@@ -236,7 +292,9 @@ void MarkUnterminated(SequenceTextScanner& s, int64_t residuesStart) {
 // The residues run from residuesStart to the "//" line (the current line included); the scan
 // resumes after it.
 void FinishAtEndMarker(SequenceTextScanner& s, int64_t residuesStart) {
-  if (!SkipToFromCurrent(s, [&] { return BeginsWith(s, "//"); })) {
+  // The residue lines are passed over without being read as lines; the marker line is read.
+  const bool found = BeginsWith(s, "//") || (s.file->SkipToPieceBeginning("//", kMaxLineBytes) && NextLine(s));
+  if (!found) {
     MarkUnterminated(s, residuesStart);
     return;
   }
@@ -260,9 +318,9 @@ void ScanKeyedEntry(SequenceTextScanner& s, const char* entryKey, const char* se
   // The current EMBL identification line follows its accession number with ';'
   // ("ID   X56734; SV 1; linear; ..."): the ';' ends the name.
   SetName(s, TakeToken(s, kNameTokenLimit, ";"));
-  // An entry without its sequence line ends at the next entry's keyword or at "//".
-  bool found = SkipTo(s, [&] { return BeginsWith(s, sequenceKey) || BeginsWith(s, "//") ||
-                                      BeginsWith(s, entryKey); });
+  // An entry without its sequence line ends at the next entry's keyword or at "//". The header's
+  // lines are passed over without being read as lines.
+  bool found = s.file->SkipToPieceBeginning({sequenceKey, "//", entryKey}, kMaxLineBytes) && NextLine(s);
   if (!found || !BeginsWith(s, sequenceKey)) {
     SetHeader(s, headerStart, HereOrEnd(s, found));
     if (found && BeginsWith(s, "//")) {
@@ -532,37 +590,36 @@ void ScanPlain(SequenceTextScanner& s) {
   s.resumeOffset = end;
 }
 
-// Walks the characters of the residue lines until the decider answers true.
-template <class Decide>
-void WalkResidueCharacters(SequenceTextScanner& s, Decide decide) {
-  s.file->Seek(s.residuesStart);
-  while (s.file->Tell() < s.residuesEnd && NextLine(s)) {
-    const int64_t limit = s.residuesEnd - (s.lineOffset + s.prefixLength);
-    const int32_t n = int32_t(std::min<int64_t>(s.lineLength, std::max<int64_t>(limit, 0)));
-    for (int32_t i = 0; i < n; ++i) {
-      if (decide(uint8_t(s.line[i]))) return;
-    }
+// The value of the first byte of the entry's residue range whose decision is not 0, or 0 when
+// none decides. The range is read as raw bytes in large pieces: the blanks and line endings that
+// reading it line by line would leave out decide nothing (their decision is 0), so the answer is
+// the one the residue lines give, for the price of one quick pass.
+uint8_t FirstDecidingByte(SequenceTextScanner& s, const std::array<uint8_t, 256>& decision) {
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kReaderBufferSize]);
+  for (int64_t at = s.residuesStart; at < s.residuesEnd;) {
+    const int64_t n = std::min<int64_t>(kReaderBufferSize, s.residuesEnd - at);
+    const int64_t got = s.file->ReadAt(at, buffer.get(), n);
+    for (int64_t i = 0; i < got; ++i)
+      if (const uint8_t d = decision[buffer[size_t(i)]]; d != 0) return d;
+    if (got < n) break;
+    at += n;
   }
+  return 0;
 }
 
 void GuessEntryKind(SequenceTextScanner& s) {
   Require(gDNAResidueTable != nullptr && gRNAResidueTable != nullptr &&
           gPeptideResidueTable != nullptr);
-  s.entryKind = 1;
-  WalkResidueCharacters(s, [&](uint8_t c) {
-    if (c >= 0x80) return false;
+  // 1 a character only nucleotides have, 2 one only peptides have; blanks and bytes from 0x80 up
+  // decide nothing.
+  std::array<uint8_t, 256> decision{};
+  for (int c = 0x21; c < 0x80; ++c) {
     const bool nucleic = gDNAResidueTable[c] != 0 || gRNAResidueTable[c] != 0;
     const bool peptide = gPeptideResidueTable[c] != 0;
-    if (nucleic && !peptide) {
-      s.entryKind = 1;
-      return true;
-    }
-    if (peptide && !nucleic) {
-      s.entryKind = 2;
-      return true;
-    }
-    return false;
-  });
+    decision[size_t(c)] = nucleic && !peptide ? 1 : peptide && !nucleic ? 2 : 0;
+  }
+  const uint8_t kind = FirstDecidingByte(s, decision);
+  s.entryKind = kind == 2 ? 2 : 1;
   s.entryFlags |= kEntryHasKind;
 }
 
@@ -779,12 +836,14 @@ bool GetEntryFirstNumber(SequenceTextScanner& s, int32_t& number) {
 bool GetEntryNucleotideType(SequenceTextScanner& s, int16_t& type) {
   RequireFile(s);
   if ((s.entryFlags & kEntryHasNucleotideType) == 0 && (s.entryFlags & kEntryHasResidues) != 0) {
-    WalkResidueCharacters(s, [&](uint8_t c) {
-      if (c != 'U' && c != 'T') return false;
-      s.nucleotideType = c == 'U' ? 1 : 0;
+    // The first 'U' or 'T' (upper case only) decides.
+    std::array<uint8_t, 256> decision{};
+    decision['U'] = 2;
+    decision['T'] = 1;
+    if (const uint8_t d = FirstDecidingByte(s, decision); d != 0) {
+      s.nucleotideType = d == 2 ? 1 : 0;
       s.entryFlags |= kEntryHasNucleotideType;
-      return true;
-    });
+    }
   }
   type = s.nucleotideType;
   return (s.entryFlags & kEntryHasNucleotideType) != 0;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -141,10 +142,19 @@ class CTextLineReader {
   int32_t ReadLine(char* out, int32_t max);
   // Reads count bytes at the offset; answers the bytes read.
   int64_t ReadAt(int64_t offset, void* buffer, int64_t count);
+  // Passes over the line pieces that ReadLine(max) would give until one whose text, trimmed of
+  // its blanks as the scanner trims lines, begins with prefix (or one of the prefixes), without
+  // copying them; leaves
+  // the reader at that piece's start and answers true, or answers false at the end. The residue
+  // lines of a long entry are skipped this way on the search for its end marker.
+  bool SkipToPieceBeginning(const char* prefix, int32_t max) { return SkipToPieceBeginning({prefix}, max); }
+  bool SkipToPieceBeginning(std::initializer_list<const char*> prefixes, int32_t max);
 
  private:
   CTextLineReader() = default;
   bool Fill();
+  // Makes at least want bytes (or all that is left of the file) readable from the position.
+  void Ensure(int32_t want);
   int fFD = -1;
   int64_t fSize = 0;
   std::unique_ptr<uint8_t[]> fBuffer;

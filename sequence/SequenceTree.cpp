@@ -31,9 +31,10 @@ namespace {
 constexpr ResID kSequenceNames = 1007;
 constexpr ResID kMessageAlert = 1002;
 constexpr int32_t kWrongKindErr = -20006;
-// Stripped residues are appended in batches of this size, so that a genome never sits in memory
-// twice and the position table is rebuilt only a few times.
-constexpr size_t kAppendBatch = size_t(16) << 20;
+// Stripped residues are appended in batches of this size: the batch buffer is made once and never
+// grows, so memory stays near the cache window whatever the sequence's length, and appending at
+// the end brings the position table up to date over the new residues only.
+constexpr size_t kAppendBatch = size_t(256) << 10;
 
 void ShowMessage(ResID list, int16_t item, const std::string& p1 = {}, const std::string& p2 = {},
                  const std::string& p3 = {}) {
@@ -105,17 +106,36 @@ bool TreeFilterMatches(uint16_t flags, uint16_t filter) {
 // ---- Residue appending ----------------------------------------------------------------------------
 
 CResidueAppender::CResidueAppender(TSequence* sequence) : fSequence(sequence) {
-  Require(sequence != nullptr);
+  Require(sequence != nullptr && gGapTable != nullptr && sequence->GetResidueTable() != nullptr);
+  const uint8_t* residues = sequence->GetResidueTable();
+  for (int b = 0; b < 256; ++b) fKeep[size_t(b)] = gGapTable[b] != 1 && residues[b] != 0 ? 1 : 0;
+  fPending.reserve(kAppendBatch);
 }
 
 void CResidueAppender::Append(const uint8_t* bytes, int32_t count) {
-  const size_t at = fPending.size();
-  fPending.insert(fPending.end(), bytes, bytes + count);
-  int32_t n = fSequence->StripGaps(fPending.data() + at, count);
-  n = fSequence->StripInvalidResidues(fPending.data() + at, n);
-  fDropped += count - n;
-  fPending.resize(at + size_t(n));
-  if (fPending.size() >= kAppendBatch) Finish();
+  // One pass: each byte that is a residue of the sequence's alphabet (and no gap) is copied into
+  // the batch buffer, which is handed to the sequence when it is full.
+  const uint8_t* keep = fKeep.data();
+  const int32_t total = count;
+  int32_t kept = 0;
+  while (count > 0) {
+    size_t used = fPending.size();
+    const int32_t take = int32_t(std::min<size_t>(size_t(count), kAppendBatch - used));
+    fPending.resize(used + size_t(take));
+    uint8_t* out = fPending.data() + used;
+    int32_t n = 0;
+    for (int32_t i = 0; i < take; ++i) {
+      const uint8_t b = bytes[i];
+      out[n] = b;
+      n += keep[b];
+    }
+    fPending.resize(used + size_t(n));
+    kept += n;
+    bytes += take;
+    count -= take;
+    if (fPending.size() >= kAppendBatch / 2) Finish();
+  }
+  fDropped += total - kept;
 }
 
 void CResidueAppender::Finish() {
@@ -554,8 +574,7 @@ void WriteSequenceAs(CStream_AC& out, TSequence& sequence, int32_t formatCode) {
     sequence.ExportText(out);
     return;
   }
-  const std::vector<uint8_t> bytes = RawResiduesOf(sequence);
-  WriteInterchangeSequence(out, bytes.data(), int32_t(bytes.size()),
+  WriteInterchangeSequence(out, sequence.GetStoredLength(), RawResidueReader(sequence),
                            InterchangeWriterForFormat(formatCode), SequenceExportIdentifier(sequence));
 }
 

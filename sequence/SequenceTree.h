@@ -5,6 +5,7 @@
 // writes them in the interchange formats and the program's tagged text.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ enum : uint16_t {
   kFilterNotAll = 0x8000,
   kFilterNone = 0xC000,
   kFilterOrdinary = 0x0040,
+  kFilterShownAndSelected = 0x4005,  // shown and selected: what the editor treats as selected
 };
 bool TreeFilterMatches(uint16_t flags, uint16_t filter);
 
@@ -185,6 +187,7 @@ class CResidueAppender {
 
  private:
   TSequence* fSequence;
+  std::array<uint8_t, 256> fKeep{};  // 1 for the bytes that are kept
   std::vector<uint8_t> fPending;
   int64_t fDropped = 0;
   int64_t fKept = 0;

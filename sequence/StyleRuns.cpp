@@ -6,6 +6,7 @@
 #include "platform/core/Streams.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequencePositions.h"
+#include "sequence/SequenceTextView.h"
 
 int32_t ApplyFaceRule(int32_t face) {
   return (face & (kFaceBold | kFaceOutline)) != 0 ? (face | kFaceCondense)
@@ -352,4 +353,37 @@ void RestoreStyleRunsGapped(StyleRunsSaver& saver) {
   sequence->GetStyleRuns() = std::move(saver.runs);
   saver.runs = SequenceStyleRuns();
   saver.sequence = nullptr;
+}
+
+// ---- Runs and the styled text of a text-edit view ---------------------------------------------
+
+ResidueStyle StyleFromTextStyle(int32_t face, const RGBColor& color) {
+  ResidueStyle style;
+  style.face = ApplyFaceRule(face & kResidueFaceBits);
+  style.color = color;
+  return style;
+}
+
+void ApplyStyleRunsToText(const SequenceStyleRuns& runs, MSequenceTextView& text) {
+  const int32_t length = text.TextLength();
+  for (size_t i = 0; i < runs.runs.size(); ++i) {
+    const StyleRun& run = runs.runs[i];
+    if (run.styleIndex < 0 || size_t(run.styleIndex) >= runs.styles.size()) continue;
+    int32_t end = i + 1 < runs.runs.size() ? runs.runs[i + 1].start : length;
+    int32_t start = std::clamp(run.start, 0, length);
+    end = std::clamp(end, start, length);
+    text.ApplyStyle(start, end, runs.styles[size_t(run.styleIndex)]);
+  }
+  if (text.TextLength() == 0) text.CopyInsertStyleToDefault();
+}
+
+void TakeStyleRunsFromText(SequenceStyleRuns& runs, const MSequenceTextView& text) {
+  std::vector<std::pair<int32_t, ResidueStyle>> textRuns = text.GetStyleRuns();
+  runs.runs.clear();
+  runs.styles.clear();
+  runs.runs.reserve(textRuns.size());
+  for (const auto& [start, style] : textRuns) {
+    ResidueStyle s = StyleFromTextStyle(style.face, style.color);
+    runs.runs.push_back(StyleRun{FindOrAddStyle(runs, s), start});
+  }
 }

@@ -1,5 +1,7 @@
 #include "tables/TableCommands.h"
 
+#include <filesystem>
+
 #include "app/DataFolderRegistry.h"
 #include "app/Preferences.h"
 #include "platform/core/Exceptions.h"

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "app/Copyable.h"
 #include "platform/core/GridDesignator.h"
 #include "platform/core/Object.h"
+#include "platform/core/PathForward.h"
 #include "platform/core/Types.h"
 
 class CStream_AC;

@@ -438,6 +438,15 @@ void LayOutTextBlock(StyledDoc doc, int32_t k, ChangeRecord* change) {
         FinishBlockLines(doc, &st);
         bounds = K->bounds;
         kind = 5;
+        // Every line of the block was laid out: they are the changed lines.
+        int16_t visual = 0;
+        int16_t records = 0;
+        for (const LineRecord* r = Lines(K); r->flags != kLineTerminator; ++r) {
+          ++records;
+          if ((r->flags & kLineLast) != 0) ++visual;
+        }
+        C->lineCount = visual;
+        C->recordCount = records;
       }
       first = C->first;
       endOffset = C->last;

@@ -213,19 +213,91 @@ int32_t UTF16ToBytes(StyledDoc, StyleInfo*, const uint8_t* data, int32_t byteCou
   return n;
 }
 
-void DefaultMeasureHook(StyledDoc doc, StyleWalker*, const uint8_t* text, int32_t count,
-                        int16_t, int32_t* positions, uint16_t* types, int16_t, int32_t, int16_t,
-                        int16_t) {
-  int32_t start = positions[0];
-  // The style is the one installed in the port by the caller; zero-width styles are read from
-  // the walker's current style when there is one.
-  StyledTextGlobals* g = DocGlobals(doc);
-  CStyledTextPort* port = TargetPort(doc);
+namespace {
+
+bool ZeroWidth(const StyleInfo* s) { return (s->styleFlags & (kStyleZeroWidth1 | kStyleZeroWidth2)) != 0; }
+
+// The characters as they are shown: upper or lower case for the case-changing styles.
+std::vector<uint8_t> TransliterateRun(const StyleInfo* s, const uint8_t* text, int32_t count) {
+  std::vector<uint8_t> out(text, text + std::max(count, 0));
+  if (s == nullptr || (s->styleFlags & kStyleNoCaseChange) != 0) return out;
+  if (s->attributes[kAttrLowerCase] != 0) {
+    for (uint8_t& c : out) c = MacRomanToLower(c);
+  } else if (s->attributes[kAttrAllCaps] != 0 || s->attributes[kAttrSmallCaps] != 0) {
+    for (uint8_t& c : out) c = MacRomanToUpper(c);
+  }
+  return out;
+}
+
+// Segments of a small-capitals run: characters that were upper case before the case change keep
+// the style, the others are shown in the smaller companion style.
+struct Segment {
+  int32_t start;
+  int32_t count;
+  bool companion;
+};
+
+std::vector<Segment> CaseSegments(const StyleInfo* s, const uint8_t* original, int32_t count) {
+  std::vector<Segment> out;
+  if (s == nullptr || s->attributes[kAttrSmallCaps] == 0 || s->companion <= 0 ||
+      (s->styleFlags & kStyleNoCaseChange) != 0) {
+    out.push_back(Segment{0, count, false});
+    return out;
+  }
+  for (int32_t i = 0; i < count;) {
+    const bool lower = MacRomanToUpper(original[i]) != original[i];
+    int32_t j = i + 1;
+    while (j < count && (MacRomanToUpper(original[j]) != original[j]) == lower) ++j;
+    out.push_back(Segment{i, j - i, lower});
+    i = j;
+  }
+  return out;
+}
+
+const StyleInfo* CompanionOf(StyledDoc doc, const StyleInfo* s) {
+  StyledDocRecord* d = DocRecord(doc);
+  if (s->companion <= 0 || s->companion >= d->styles->count) return s;
+  return &StylesOf(doc)[s->companion];
+}
+
+void MeasureChars(CStyledTextPort* port, const uint8_t* text, int32_t count, int32_t* widths) {
   std::vector<uint16_t> wide(size_t(std::max(count, 1)));
   for (int32_t i = 0; i < count; ++i) wide[size_t(i)] = uint16_t(MacRomanToUnicode(text[i]));
-  std::vector<int32_t> widths(size_t(count) + 1);
-  port->MeasureChars(wide.data(), count, widths.data());
+  port->MeasureChars(wide.data(), count, widths);
+}
+
+}  // namespace
+
+void DefaultMeasureHook(StyledDoc doc, StyleWalker* walker, const uint8_t* text, int32_t count,
+                        int16_t justExtra, int32_t* positions, uint16_t* types, int16_t directionFlags, int32_t,
+                        int16_t, int16_t) {
+  const int32_t start = positions[0];
+  StyledTextGlobals* g = DocGlobals(doc);
+  const StyleInfo* style = walker != nullptr ? walker->style : nullptr;
+  if (style != nullptr && ZeroWidth(style)) {
+    FillEqualPositions(types, positions, count);
+    return;
+  }
+  CStyledTextPort* port = TargetPort(doc);
+  const std::vector<uint8_t> shown = TransliterateRun(style, text, count);
+  std::vector<int32_t> widths(size_t(count) + 1, 0);
+  const std::vector<Segment> segments = CaseSegments(style, text, count);
+  for (const Segment& seg : segments) {
+    const StyleInfo* segStyle = seg.companion ? CompanionOf(doc, style) : style;
+    if (seg.companion) segStyle->hooks.install(doc, const_cast<StyleInfo*>(segStyle), StyleFont(doc, segStyle),
+                                               nullptr, 0, 0);
+    std::vector<int32_t> part(size_t(seg.count) + 1);
+    MeasureChars(port, shown.data() + seg.start, seg.count, part.data());
+    for (int32_t i = 1; i <= seg.count; ++i) widths[size_t(seg.start + i)] = widths[size_t(seg.start)] + part[size_t(i)];
+    if (seg.companion) style->hooks.install(doc, const_cast<StyleInfo*>(style), StyleFont(doc, style), nullptr, 0, 0);
+  }
+  // A justification extra spread over the characters (the spread flag): each non-blank character
+  // adds its share after it.
+  Fixed perChar = 0;
+  if ((uint16_t(directionFlags) & 0x8000) != 0 && justExtra != 0 && count > 0)
+    perChar = Fixed((int64_t(justExtra) << 16) / count);
   int32_t shift = 0;
+  Fixed accumulated = 0;
   uint16_t soft = SpecialCharCode(g, kCharSoftHyphen);
   for (int32_t i = 0; i < count; ++i) {
     if (types != nullptr && text[i] == soft) {
@@ -234,13 +306,17 @@ void DefaultMeasureHook(StyledDoc doc, StyleWalker*, const uint8_t* text, int32_
       port->MeasureChars(&hyphen, 1, hw);
       shift += hw[1] - (widths[size_t(i) + 1] - widths[size_t(i)]);
     }
-    positions[i + 1] = start + widths[size_t(i) + 1] + shift;
+    if (perChar != 0 && text[i] != ' ') accumulated += perChar;
+    positions[i + 1] = start + widths[size_t(i) + 1] + shift + int32_t((accumulated + 0x8000) >> 16);
   }
   if (types != nullptr) {
+    const bool units = style != nullptr && style->unitLength > 0;
     for (int32_t i = count - 1; i >= 0; --i) {
       uint8_t c = text[i];
       uint16_t t = 0;
-      if (c == ' ') {
+      if (units) {
+        t = 0;
+      } else if (c == ' ') {
         t = 0x0001;
       } else if (c < 32) {
         if (c == SpecialCharCode(g, kCharParagraphEnd)) t = 0x0140;
@@ -256,22 +332,124 @@ void DefaultMeasureHook(StyledDoc doc, StyleWalker*, const uint8_t* text, int32_
   }
 }
 
+namespace {
+
+void Line(CStyledTextPort* port, int32_t h1, int32_t v1, int32_t h2, int32_t v2) {
+  port->MoveTo(h1, v1);
+  port->LineTo(h2, v2);
+}
+
+}  // namespace
+
+uint32_t DrawTextDecorLine(CStyledTextPort* port, const LongPoint& point, int32_t width, int32_t ascent,
+                           uint32_t bits) {
+  if (width <= 0) return 0;
+  port->SetPenMode(9);
+  if ((bits & 0x10) != 0) {
+    Line(port, point.h, point.v - ascent + 1, point.h + width - 1, point.v - ascent + 1);
+    port->PenNormal();
+    return bits & ~0x10u;
+  }
+  if ((bits & 0x02) != 0) {
+    const uint8_t dotted[8] = {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88};
+    port->SetPenPattern(dotted);
+  }
+  Line(port, point.h, point.v + 1, point.h + width - 1, point.v + 1);
+  if ((bits & 0x01) != 0) Line(port, point.h, point.v + 3, point.h + width - 1, point.v + 3);
+  port->PenNormal();
+  return 0;
+}
+
 void DefaultDrawTextHook(StyledDoc doc, StyleWalker* walker, const uint8_t* text, int16_t offset,
-                         int16_t count, DrawRecord* record, int16_t) {
+                         int16_t count, DrawRecord* record, int16_t drawMode) {
   StyleInfo* style = walker != nullptr ? &walker->work : nullptr;
-  if (style != nullptr && ((style->styleFlags & (kStyleZeroWidth1 | kStyleZeroWidth2)) != 0 ||
-                           style->attributes[kAttrRule] != 0))
-    return;
+  if (style != nullptr && (ZeroWidth(style) || style->attributes[kAttrRule] != 0)) return;
+  StyledDocRecord* d = DocRecord(doc);
+  StyledTextGlobals* g = d->globals;
   CStyledTextPort* port = TargetPort(doc);
-  if (style != nullptr)
+  const RGBColor savedBack = port->GetBackColor();
+  if (style != nullptr) {
     port->SetForeColor(RGBColor{style->textColor[0], style->textColor[1], style->textColor[2]});
-  int32_t slant = style != nullptr ? style->slantOverhang / 2 : 0;
-  port->MoveTo(PinCoordinate16(record->pen.h - slant), PinCoordinate16(record->pen.v));
-  std::vector<uint16_t> wide(size_t(std::max<int16_t>(count, 1)));
-  for (int32_t i = 0; i < count; ++i) wide[size_t(i)] = uint16_t(MacRomanToUnicode(text[offset + i]));
-  port->DrawChars(wide.data(), count);
-  record->pen.h = port->GetPen().h + slant;
+    RGBColor back{style->backColor[0], style->backColor[1], style->backColor[2]};
+    if (!IsDefaultBackgroundColor(g, back)) port->SetBackColor(back);
+  }
+  port->SetTextMode(drawMode == 4 ? 2 : 1);  // srcXor for the xor mode, else srcOr
+  const int32_t slant = style != nullptr ? style->slantOverhang / 2 : 0;
+  const int32_t startH = record->pen.h;
+  const std::vector<uint8_t> shown = TransliterateRun(style, text + offset, count);
+  const std::vector<Segment> segments = CaseSegments(style, text + offset, count);
+  int32_t h = record->pen.h;
+  for (const Segment& seg : segments) {
+    const StyleInfo* segStyle = style;
+    if (seg.companion && walker != nullptr) {
+      segStyle = CompanionOf(doc, walker->style);
+      segStyle->hooks.install(doc, const_cast<StyleInfo*>(segStyle), StyleFont(doc, segStyle), nullptr, 0, 0);
+    }
+    port->MoveTo(PinCoordinate16(h - slant), PinCoordinate16(record->pen.v));
+    std::vector<uint16_t> wide(size_t(std::max(seg.count, 1)));
+    for (int32_t i = 0; i < seg.count; ++i) wide[size_t(i)] = uint16_t(MacRomanToUnicode(shown[size_t(seg.start + i)]));
+    port->DrawChars(wide.data(), seg.count);
+    h = port->GetPen().h + slant;
+    if (seg.companion && walker != nullptr)
+      walker->style->hooks.install(doc, walker->style, walker->font, nullptr, walker->overlay, 0);
+  }
+  // Broken after a soft hyphen: the hyphen is drawn at the line's end.
+  if (record->line != nullptr && (record->line->flags & kLineHyphen) != 0 && (record->line->flags & kLineLast) != 0 &&
+      record->block != nullptr && offset + count >= (record->line + 1)->offset) {
+    uint16_t hyphen = uint16_t(MacRomanToUnicode(uint8_t(SpecialStringChar(g, kStrHyphen))));
+    port->MoveTo(PinCoordinate16(h), PinCoordinate16(record->pen.v));
+    port->DrawChars(&hyphen, 1);
+    h = port->GetPen().h;
+  }
+  record->pen.h = h;
   record->pen.v = port->GetPen().v;
+  if (style != nullptr) {
+    const int32_t width = h - startH;
+    const LongPoint at{record->pen.v, startH};
+    // Decorations the engine draws itself.
+    uint32_t bits = GetRunDecorBits(style, walker->style);
+    while (bits != 0) bits = DrawTextDecorLine(port, at, width, style->ascent, bits & ~0x04u);
+    if (style->attributes[kAttrWordUnderline] != 0 && (GetRunDecorBits(style, walker->style) & 0x04) != 0) {
+      int32_t x = startH;
+      for (int32_t i = 0; i < count;) {
+        int32_t j = i;
+        while (j < count && text[offset + j] != ' ' && text[offset + j] != '\t') ++j;
+        std::vector<int32_t> widths(size_t(std::max(j - i, 0)) + 1, 0);
+        MeasureChars(port, shown.data() + i, j - i, widths.data());
+        DrawTextDecorLine(port, LongPoint{at.v, x}, widths[size_t(j - i)], style->ascent, 0);
+        x += widths[size_t(j - i)];
+        if (j < count) {
+          int32_t blank[2] = {0, 0};
+          MeasureChars(port, shown.data() + j, 1, blank);
+          x += blank[1];
+        }
+        i = j + 1;
+      }
+    }
+    const bool strike = style->attributes[kAttrStrike] != 0;
+    const bool hidden = style->attributes[kAttrHidden] != 0 && walker->overlay == 0;
+    if (strike || hidden) {
+      if (hidden) {
+        const uint8_t gray[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+        port->SetPenPattern(gray);
+      }
+      const int32_t v = record->pen.v - style->ascent / 3;
+      Line(port, startH, v, h - 1, v);
+      port->PenNormal();
+    }
+    if (style->attributes[kAttrBoxed] != 0 && record->line != nullptr) {
+      const int32_t top = record->pen.v - style->ascent;
+      const int32_t bottom = record->pen.v + style->descent;
+      port->PenNormal();
+      Line(port, startH, top, h - 1, top);
+      Line(port, startH, bottom, h - 1, bottom);
+      if ((record->line->flags & kLineFirst) != 0) Line(port, startH, top, startH, bottom);
+      if ((record->line->flags & kLineLast) != 0) Line(port, h - 1, top, h - 1, bottom);
+    }
+    if (style->attributes[kAttrBlink] != 0 && GetBlinkPhase() == 1)
+      port->InvertRect(LongRect{record->pen.v - style->ascent, startH, record->pen.v + style->descent, h});
+  }
+  port->SetBackColor(savedBack);
 }
 
 FontInfo MakeFontInfo(StyledDoc doc, const std::string& name) {
@@ -372,26 +550,19 @@ void GetParagraphBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* 
   if (end != nullptr) *end = pair[1];
 }
 
-// ---- drawing slots that the drawing layer fills ------------------------------------------------
+// ---- drawing slots ----------------------------------------------------------------------------
 
-void InstallPendingDocumentHooks(DocumentHooks* d) {
-  d->prepareCaret = [](StyledDoc, int16_t, SelectionRecord*) -> int32_t { return 0; };
-  d->idle = [](StyledDoc) {};
-  d->drawInvisibles = [](StyledDoc, TextBlock*, LineRecord*, DrawRecord*) {};
-  d->autoScroll = [](StyledDoc, int16_t, int16_t, const LongPoint*, int16_t) {};
-  d->drawPage = [](StyledDoc, RectShape, int16_t, int16_t, const LongPoint*, int16_t, int16_t) {};
-  d->drawNotice = [](StyledDoc, int16_t, DrawingDevice*, const LongRect*, int32_t) {};
-  d->erase = [](StyledDoc, int16_t, const LongRect*, const ScaleRecord*, const LongPoint*,
-                int16_t, void*) {};
+void InstallDrawingDocumentHooks(DocumentHooks* d) {
+  d->prepareCaret = DefaultPrepareCaretHook;
+  d->idle = DefaultIdleHook;
+  d->drawInvisibles = DefaultDrawInvisiblesHook;
+  d->autoScroll = DefaultAutoScrollHook;
+  d->drawPage = DefaultDrawPageHook;
+  d->drawNotice = DefaultDrawNoticeHook;
+  d->erase = DefaultEraseHook;
 }
 
-void InstallPendingParagraphHooks(ParagraphHooks* p) {
-  p->draw = [](StyledDoc, LineRecord*, DrawRecord*, int16_t) {};
-  p->drawTabGap = [](StyledDoc, const LongRect*, const TabStop*, StyleWalker*) {};
+void InstallDrawingParagraphHooks(ParagraphHooks* p) {
+  p->draw = DefaultParagraphDrawHook;
+  p->drawTabGap = DefaultDrawTabGapHook;
 }
-
-void RedisplayStyledDoc(StyledDoc doc, int32_t, int32_t, int16_t drawMode) {
-  // Without a drawing layer a redisplay leaves the document marked as waiting for one.
-  if (drawMode != 0) DocRecord(doc)->attributes |= kAttrPending;
-}
-

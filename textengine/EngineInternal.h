@@ -1,13 +1,15 @@
 // Helpers shared by the engine's own source files.
 #pragma once
 
+#include <vector>
+
 #include "textengine/StyledText.h"
 
-// Neutral procedures for the line-layout, caret, point and page-drawing slots: they keep a
-// document consistent (nothing is laid out or drawn by them) until the layout and drawing layer
-// installs its own defaults into the tables.
-void InstallPendingDocumentHooks(DocumentHooks* hooks);
-void InstallPendingParagraphHooks(ParagraphHooks* hooks);
+// The default caret, idle, drawing, erasing, page and scrolling slots of the hook tables.
+void InstallDrawingDocumentHooks(DocumentHooks* hooks);
+void InstallDrawingParagraphHooks(ParagraphHooks* hooks);
+// The byte size of one level of the prepare-port hook's saved state.
+uint16_t SavedPortStateSize();
 
 inline StyledTextGlobals* DocGlobals(StyledDoc doc) { return DocRecord(doc)->globals; }
 inline RecordMemoryGlobals* DocMemory(StyledDoc doc) { return doc->memory; }
@@ -39,3 +41,14 @@ void GetDocShapeRect(StyledDoc doc, RectShape shape, int16_t n, int16_t scrolled
 // past the block, no terminator) are dropped and the block is laid out again from its first line.
 // Gives false when any block's lines were dropped.
 bool CheckStoredLines(StyledDoc doc);
+
+// The pieces of the style (or paragraph) runs over [start, end): start, end and record index (an
+// empty range gives the run holding it).
+struct RunPiece {
+  int32_t start;
+  int32_t end;
+  int32_t index;
+};
+std::vector<RunPiece> RunPiecesIn(StyledDoc doc, bool paragraphs, int32_t start, int32_t end);
+// Whether the character at offset is hidden text that the document hides.
+bool IsHiddenAt(StyledDoc doc, int32_t offset);

@@ -302,23 +302,26 @@ void GetPositionedItemRects(const PositionedItem* item, StyledDoc doc, const Lon
 }
 
 void DefaultPositionedItemProc(StyledDoc doc, PositionedItem* item, const LongRect* exclusion,
-                               const LongPoint*, int16_t verb) {
+                               const LongPoint* offset, int16_t verb) {
   StyledDocRecord* d = DocRecord(doc);
   if (verb == 3) {
     // Only an object this session made is released; an item read back carries the stored
     // number of its object, which never names a live object.
     if (item->external == 0 && item->object != nullptr) {
-      DisposeRecordArray(item->object);
+      RecordArray object = item->object;
       item->object = nullptr;
+      if (--RecordsOf<EmbeddedObject>(object)->useCount <= 0) DisposeEmbeddedObjectRecord(doc, object);
     }
     return;
   }
   if (exclusion == nullptr) return;
   if (verb == 2 && (item->flags & 0x2) == 0 && (item->flags & 0x4) == 0) return;
-  CStyledTextPort* port = GetCurrentTextPort();
-  if (port == nullptr) port = d->globals->measuringPort;
+  DrawingDevice* device = d->globals->currentDevice != nullptr ? d->globals->currentDevice : &d->device;
   LongRect outer, content, inner;
   GetPositionedItemRects(item, doc, exclusion, &outer, &content, &inner);
+  // The item's rectangles (placed less the scroll offset) in the port: moved by its origin.
+  (void)offset;
+  for (LongRect* r : {&outer, &content, &inner}) OffsetLongRect(r, d->device.origin.h, d->device.origin.v);
   if (verb == 1 || (verb == 2 && (item->flags & 0x4) != 0)) {
     LongRect visible;
     GetRectShapeBounds(d->visibleArea, &visible);
@@ -326,26 +329,26 @@ void DefaultPositionedItemProc(StyledDoc doc, PositionedItem* item, const LongRe
     InsetLongRect(&grown, -8, -8);
     LongRect meet;
     if (item->external == 0 && (IsRectShapeEmpty(d->visibleArea) || SectLongRects(&grown, &visible, &meet))) {
-      RGBColor fill = d->background;
-      if ((item->flags & 0x400) == 0) {
-        uint32_t c = item->fillColor;
-        fill = RGBColor{uint16_t(((c >> 16) & 0xFF) * 257), uint16_t(((c >> 8) & 0xFF) * 257),
-                        uint16_t((c & 0xFF) * 257)};
-      }
-      port->FillRect(inner, d->background);
-      if (!(fill == d->background)) port->FillRect(outer, fill);
-      if (item->object == nullptr) {
+      uint32_t background = PackRGB(d->background);
+      uint32_t fill = (item->flags & 0x400) == 0 ? (item->fillColor & 0xFFFFFF) : background;
+      RegionHandle saved = ClipToLongRect(device, inner, IsRectShapeEmpty(d->visibleArea) ? nullptr : &visible);
+      PaintColorShape(device, inner, 0, 0, background);
+      if (fill != background) PaintColorShape(device, outer, 0, 0, fill);
+      if (item->object != nullptr) {
+        const int32_t type = RecordsOf<EmbeddedObject>(item->object)->typeWord & 0xFFFF;
+        DefaultEmbeddedObjectProc(doc, item->object, type, 1, 0, &outer, 0);
+      } else {
         // No live object (an item read back): a placeholder frame stands in for it.
-        port->FrameRect(content, 1, RGBColor{0x8000, 0x8000, 0x8000});
+        FrameColorRect(device, content, 0x808080, 1);
       }
-      if (item->borderWord != 0) {
-        LongRect box;
-        if (SectLongRects(&outer, &inner, &box)) port->FrameRect(box, 1, RGBColor{0, 0, 0});
-      }
+      LongRect box;
+      if (item->borderWord != 0 && SectLongRects(&outer, &inner, &box))
+        DrawBorderBox(device, item->borderWord, 0, 0, box, 0, 1);
+      RestoreDeviceClip(device, saved);
       item->flags &= ~0x4u;
     }
   }
-  if ((item->flags & 0x2) != 0) port->FrameRect(inner, 2, RGBColor{0x4000, 0, 0});
+  if ((item->flags & 0x2) != 0) FrameColorRect(device, inner, 0x400000, 2);
 }
 
 void AlignPositionedItem(StyledDoc doc, PositionedItem* item) {

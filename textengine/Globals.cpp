@@ -12,12 +12,6 @@ namespace {
 
 PsdfResourceProc gPsdfProc = nullptr;
 
-// One level of the prepare-port hook.
-struct SavedPortState {
-  DrawingDevice* device;
-  CStyledTextPort* port;
-};
-
 const uint16_t kDefaultSpecials[13] = {13, 10, 9, 31, 8, 12, 14, 28, 29, 30, 31, 127, 27};
 const uint8_t kDefaultStrings[17] = {0x2D, 0x2E, 0xA6, 0xB9, 0x13, 0xB0, 0xAD, 0xAD, 0x2E,
                                      0x27, 0x22, 0xD4, 0xD5, 0xD2, 0xD3, 0xC9, 0xC9};
@@ -59,7 +53,7 @@ void InitStyledTextGlobals(StyledTextGlobals* globals, RecordMemoryGlobals* memo
 
 void InstallDefaultHooks(StyledTextGlobals* globals) {
   DocumentHooks& d = globals->defaultDocHooks;
-  InstallPendingDocumentHooks(&d);
+  InstallDrawingDocumentHooks(&d);
   d.linePhase = DefaultLinePhaseHook;
   d.lineAdjust = DefaultLineAdjustHook;
   d.lineFit = DefaultLineFitHook;
@@ -77,7 +71,7 @@ void InstallDefaultHooks(StyledTextGlobals* globals) {
   d.undoNotice = [](StyledDoc, void*, int16_t) {};
   d.paragraphBounds = DefaultParagraphBoundsHook;
   d.textShifted = [](StyledDoc, int32_t, int32_t) {};
-  d.clickNotice = [](StyledDoc, int16_t, const LongPoint*) {};
+  d.clickNotice = [](StyledDoc, int16_t, int16_t, int32_t, SelectionRecord*, SelectionRecord*) {};
   d.preparePort = DefaultPreparePortHook;
   d.pageInsets = [](StyledDoc, int16_t, LongRect*) {};
   d.lineBreakRules = DefaultLineBreakRulesHook;
@@ -103,14 +97,15 @@ void InstallDefaultHooks(StyledTextGlobals* globals) {
                     int32_t) {};
   s.runNotice1 = [](StyledDoc, int16_t, StyleInfo*, int32_t, int32_t, const uint8_t*, int32_t) {};
   s.adjustInsertion = DefaultAdjustInsertionHook;
-  s.specialClick = [](StyledDoc, StyleInfo*, int32_t, int32_t) -> int32_t { return 0; };
+  s.specialClick = [](StyledDoc, int16_t, const SelectionRecord*, const SelectionRecord*, StyleWalker*,
+                      const uint8_t*, const LineRecord*, int16_t, int32_t) -> int32_t { return 0; };
   s.runNotice2 = [](StyledDoc, StyleInfo*, const int32_t*, const uint8_t*, int32_t, int32_t,
                     int32_t) {};
   s.bytesToUTF16 = BytesToUTF16;
   s.utf16ToBytes = UTF16ToBytes;
 
   ParagraphHooks& p = globals->defaultParagraph.hooks;
-  InstallPendingParagraphHooks(&p);
+  InstallDrawingParagraphHooks(&p);
   p.line = DefaultLineHook;
   p.tab = DefaultTabHook;
   p.create = [](StyledDoc, StyledDoc, int16_t, RecordArray, ParagraphInfo*) {};
@@ -240,7 +235,7 @@ void InitDeviceForPort(StyledTextGlobals* globals, CStyledTextPort* port, Drawin
   std::memset(static_cast<void*>(device), 0, sizeof(DrawingDevice));
   device->port = port;
   device->measuringPort = port;
-  device->savedStates = NewRecordArray(globals->memory, sizeof(SavedPortState), 0, 4, 0);
+  device->savedStates = NewRecordArray(globals->memory, SavedPortStateSize(), 0, 4, 0);
   SetRecordArrayPurgeLevel(device->savedStates, 255, 0);
   device->background = globals->defaultBackground;
   CStyledTextPort* regions = port != nullptr ? port : globals->measuringPort;
@@ -264,6 +259,7 @@ void InitDeviceFromCurrentPort(StyledTextGlobals* globals, DrawingDevice* device
 void DisposeDeviceRegions(DrawingDevice* device) {
   CStyledTextPort* port = device->port != nullptr ? device->port : device->measuringPort;
   if (device->savedStates != nullptr) {
+    DisposeDeviceStates(device);
     DisposeLockedRecordArray(device->savedStates);
     device->savedStates = nullptr;
   }
@@ -302,28 +298,6 @@ void EndMeasuringPort(StyledTextGlobals* globals) {
     dd.rememberedPort = nullptr;
   }
 }
-
-void DefaultPreparePortHook(StyledDoc doc, int16_t verb) {
-  StyledDocRecord* d = DocRecord(doc);
-  StyledTextGlobals* g = d->globals;
-  RecordArray stack = d->device.savedStates;
-  if (stack == nullptr) return;
-  if (verb == 0) {
-    auto* s = static_cast<SavedPortState*>(AppendRecords(stack, 1, 1));
-    s->device = g->currentDevice;
-    s->port = GetCurrentTextPort();
-    UnlockRecordArray(stack);
-    g->currentDevice = &d->device;
-    if (d->device.port != nullptr) SetCurrentTextPort(d->device.port);
-  } else if (verb == 1 && stack->count > 0) {
-    SavedPortState s = RecordsOf<SavedPortState>(stack)[stack->count - 1];
-    ResizeRecordArray(stack, stack->count - 1);
-    g->currentDevice = s.device;
-    SetCurrentTextPort(s.port);
-  }
-}
-
-void PreparePortForDoc(StyledDoc doc) { DocRecord(doc)->hooks.preparePort(doc, 0); }
 
 // ---- hook dispatch ----------------------------------------------------------------------------
 

@@ -104,9 +104,36 @@ int32_t GetSelectionLineRect(StyledDoc doc, TextBlock* block, const SelectionRec
   return caret;
 }
 
-int32_t DefaultPointToOffsetHook(StyledDoc doc, const LongPoint* point, int16_t, SelectionRecord* sel) {
+int32_t DefaultPointToOffsetHook(StyledDoc doc, const LongPoint* given, int16_t mode, SelectionRecord* sel) {
   StyledDocRecord* d = DocRecord(doc);
-  int32_t index = BlockAtPoint(doc, *point);
+  int32_t index = BlockAtPoint(doc, *given);
+  // A point below the text goes to its end, one above it to its start; the horizontal position
+  // stays within the page (or the entered sub-document).
+  LongPoint clamped = *given;
+  {
+    d = DocRecord(doc);
+    RecordArray all = d->textBlocks;
+    LongRect clamp;
+    bool have = false;
+    if (d->currentSubDoc != nullptr) {
+      clamp = CurrentSubDocRecord(d->currentSubDoc)->bounds;
+      have = true;
+    } else if (!IsRectShapeEmpty(d->pageArea) && CountShapeRects(d->pageArea) == 1) {
+      GetRectShapeBounds(d->pageArea, &clamp);
+      clamp.bottom = BlocksOf(all)[all->count - 1].bounds.bottom;
+      clamp.top = BlocksOf(all)[0].bounds.top;
+      have = clamp.right > clamp.left;
+    }
+    if (have) {
+      if (clamped.v >= clamp.bottom && index == all->count - 1) {
+        clamped = LongPoint{clamp.bottom - 1, clamp.right - 1};
+      } else if (clamped.v < clamp.top) {
+        clamped = LongPoint{clamp.top + 1, clamp.left + 1};
+      }
+      clamped.h = std::clamp(clamped.h, clamp.left, std::max(clamp.left, clamp.right - 1));
+    }
+  }
+  const LongPoint* point = &clamped;
   TextBlock* block = &BlocksOf(DocRecord(doc)->textBlocks)[index];
   const LineRecord* lines = LinesOf(block);
   int32_t n = RecordCount(block);
@@ -144,9 +171,11 @@ int32_t DefaultPointToOffsetHook(StyledDoc doc, const LongPoint* point, int16_t,
   lines = LinesOf(block);
   int32_t recEnd = lines[r + 1].offset;
   int32_t rel = lines[r].offset;
+  // The nearest boundary; in the at-or-before mode (flag 0x1) the last one not right of the point.
   for (int32_t k = lines[r].offset; k < recEnd; ++k) {
-    int32_t mid = (XInRecord(lines[r], P, k) + XInRecord(lines[r], P, k + 1)) / 2;
-    if (point->h < mid) break;
+    int32_t edge = (mode & 0x1) != 0 ? XInRecord(lines[r], P, k + 1)
+                                     : (XInRecord(lines[r], P, k) + XInRecord(lines[r], P, k + 1)) / 2;
+    if (point->h < edge) break;
     rel = k + 1;
   }
   bool wrappedEnd = false;
@@ -164,7 +193,7 @@ int32_t DefaultPointToOffsetHook(StyledDoc doc, const LongPoint* point, int16_t,
   *sel = SelectionRecord{};
   sel->offset = block->start + rel;
   sel->state = uint16_t(wrappedEnd ? 0x02 : 0);
-  sel->point = *point;
+  sel->point = *given;
   ComputeCaretPosition(doc, sel);
   return sel->offset;
 }

@@ -2,12 +2,24 @@
 // blocks, measured run by run through the style's measuring hook and kept up to date while typing.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "textengine/EngineInternal.h"
 
 namespace {
 
 PositionCacheSlot* Slots(StyledDoc doc) { return DocGlobals(doc)->positionCache; }
+
+// Positions handed to a user beyond the three main-text slots: made for that user alone and
+// disposed when it releases them.
+struct TemporarySlot {
+  RecordArray positions;
+  RecordArray types;
+};
+std::vector<TemporarySlot>& TemporarySlots() {
+  static std::vector<TemporarySlot> slots;
+  return slots;
+}
 
 bool HiddenStyle(StyledDoc doc, const StyleInfo* style) {
   return (DocRecord(doc)->attributes & kAttrHideHidden) != 0 && style->attributes[kAttrHidden] != 0;
@@ -156,7 +168,20 @@ int32_t* GetBlockPositions(StyledDoc doc, TextBlock* block, RecordArray* positio
   if (p == nullptr || slots[slot].blockEnd != block->end || p->count != length + 1) {
     if (p != nullptr) --slots[slot].uses;
     p = FindPositionSlot(doc, block, &slot, &t, 0, 1);
-    if (p == nullptr) ThrowStyledError(DocMemory(doc), kStyledMemFull, nullptr);
+    if (p == nullptr) {
+      // Every slot is in use: this user gets positions of its own.
+      RecordMemoryGlobals* memory = DocMemory(doc);
+      p = NewRecordArray(memory, 4, length + 1, 16, 0);
+      t = NewRecordArray(memory, 2, length, 0, 0);
+      TemporarySlots().push_back(TemporarySlot{p, t});
+      DocRecord(doc)->hooks.loadBlock(doc, block);
+      RecordsOf<int32_t>(p)[0] = 0;
+      if (length > 0) MeasureRange(doc, block, 0, length, RecordsOf<int32_t>(p), RecordsOf<uint16_t>(t));
+      LockRecordArray(t);
+      if (positions != nullptr) *positions = p;
+      if (types != nullptr) *types = t;
+      return static_cast<int32_t*>(LockRecordArray(p));
+    }
     slots[slot].blockStart = block->start;
     slots[slot].blockEnd = block->end;
     DocRecord(doc)->hooks.loadBlock(doc, block);
@@ -173,6 +198,14 @@ int32_t* GetBlockPositions(StyledDoc doc, TextBlock* block, RecordArray* positio
 }
 
 void ReleasePositionSlot(StyledDoc doc, RecordArray positions) {
+  std::vector<TemporarySlot>& temporary = TemporarySlots();
+  for (size_t i = 0; i < temporary.size(); ++i) {
+    if (temporary[i].positions != positions) continue;
+    DisposeLockedRecordArray(temporary[i].positions);
+    DisposeLockedRecordArray(temporary[i].types);
+    temporary.erase(temporary.begin() + std::ptrdiff_t(i));
+    return;
+  }
   PositionCacheSlot* slots = Slots(doc);
   for (int i = 0; i < 4; ++i) {
     if (slots[i].positions == positions && slots[i].uses > 0) {

@@ -1,6 +1,7 @@
 // Style, paragraph and font records of a document and the runs that map text offsets to them.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/FixedMath.h"
 #include "platform/core/TextUtils.h"
@@ -618,4 +619,22 @@ void MergeMasked(void* record, const void* source, const void* mask, int32_t len
   const auto* m = static_cast<const uint16_t*>(mask);
   for (int32_t i = 0; i < length / 2; ++i)
     if (m[i] != 0) r[i] = s[i];
+}
+
+std::vector<RunPiece> RunPiecesIn(StyledDoc doc, bool paragraphs, int32_t start, int32_t end) {
+  StyledDocRecord* d = DocRecord(doc);
+  RecordArray runs = paragraphs ? d->paragraphRuns : d->styleRuns;
+  std::vector<RunPiece> out;
+  int32_t i = 0;
+  FindRun(runs, start, &i);
+  UnlockRecordArray(runs);
+  for (; i + 1 < runs->count; ++i) {
+    const RunRecord& r = RunsOf(runs)[i];
+    int32_t next = std::min(RunsOf(runs)[i + 1].start, d->textLength);
+    int32_t s = std::max(r.start, start);
+    int32_t e = std::min(next, end);
+    if (s >= end && !(start == end && s == start)) break;
+    if (e > s || (start == end && s == start)) out.push_back(RunPiece{s, e, r.index});
+  }
+  return out;
 }

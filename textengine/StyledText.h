@@ -44,6 +44,7 @@ uint32_t GetDeviceResolution(const DrawingDevice* device);
 bool IsDefaultBackgroundColor(const StyledTextGlobals* globals, const RGBColor& color);
 int32_t GetSystemTextDirection();
 void CopyScaleToLastScale(StyledDoc doc);
+void DisposeDeviceStates(DrawingDevice* device);
 // Measuring happens with the globals' measuring port current; these bracket it (nesting).
 void BeginMeasuringPort(StyledTextGlobals* globals);
 void EndMeasuringPort(StyledTextGlobals* globals);
@@ -92,8 +93,6 @@ int16_t PageRepeatOffset(StyledDoc doc, int32_t pageIndex, LongPoint* offset);
 void UpdateTextBounds(StyledDoc doc, int16_t layOut);
 // Marks the layout stale from one offset to another and the selection for recomputation.
 void InvalidateLayoutFrom(StyledDoc doc, int32_t from, int32_t to);
-// Brings the view up to date for a range; a draw mode of 0 does nothing.
-void RedisplayStyledDoc(StyledDoc doc, int32_t start, int32_t end, int16_t drawMode);
 // Lays out one text block when it needs it (block index in the current text).
 void LayOutTextBlockIfNeeded(StyledDoc doc, int32_t index);
 // Brings the layout up to date through an offset (-1: the caret); with the estimate-only flag a
@@ -407,6 +406,10 @@ int32_t UTF16ToBytes(StyledDoc doc, StyleInfo* style, const uint8_t* data, int32
                      uint8_t* out);
 Fixed GetStylePointSize(StyledDoc doc, const StyleInfo* style);
 uint32_t GetRunDecorBits(const StyleInfo* s, const StyleInfo* c);
+// Draws the overline (bit 0x10, answering the other bits) or the underline of the bits (0x02 dotted,
+// 0x01 doubled) of a run of the width at the baseline point; answers 0.
+uint32_t DrawTextDecorLine(CStyledTextPort* port, const LongPoint& point, int32_t width, int32_t ascent,
+                           uint32_t bits);
 void SetFontRecordLanguage(StyledDoc doc, FontInfo* font);
 // A font record for a name (Mac OS Roman), completed by document hook 10.
 FontInfo MakeFontInfo(StyledDoc doc, const std::string& name);
@@ -416,12 +419,18 @@ void DefaultPreparePortHook(StyledDoc doc, int16_t verb);
 int16_t DefaultParagraphBoundsHook(StyledDoc doc, int32_t* pair);
 void GetParagraphBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* end);
 
-// Where the drawing hook draws: the pen (vertical, horizontal) and the line being drawn.
+// Where the drawing hook draws: the pen (vertical, horizontal) and the line being drawn, with the
+// drawing offset (document to port), the line's rectangle in document coordinates, the number of
+// records of the line and the draw mode.
 struct DrawRecord {
   LongPoint pen;
   LineRecord* line;
   TextBlock* block;
   int32_t lineLeft;
+  LongPoint offset;
+  LongRect lineRect;
+  int32_t lineRecords;
+  int16_t drawMode;
 };
 
 // ---- sub-documents (records and their storage) ------------------------------------------------
@@ -438,3 +447,344 @@ void ClearSubDocumentPlaced(StyledDoc doc);
 void DefaultPositionedItemProc(StyledDoc doc, PositionedItem* item, const LongRect* exclusion,
                                const LongPoint* offset, int16_t verb);
 void DisposePositionedItems(StyledDoc doc);
+
+// ---- editing ----------------------------------------------------------------------------------
+
+// Insert modes of InsertStyledText.
+enum : int16_t { kInsertTyped = 0, kInsertTypedBuffered = 1, kInsertData = 2, kInsertFlush = 3 };
+
+// Inserts characters at an offset (-1: at the selection, which is deleted first). Typed keys
+// (modes 0 and 1) carry out editing keys; data (mode 2) is inserted unchanged. Gives non-zero when
+// something was drawn.
+int16_t InsertStyledText(StyledDoc doc, const uint8_t* chars, int32_t length, int32_t offset,
+                         int16_t insertMode, int16_t modifiers, int16_t drawMode);
+// Deletes the ranges of a list of 8-byte offset pairs (none: the selection ranges).
+void DeleteStyledText(StyledDoc doc, RecordArray rangeList, int16_t drawMode);
+void DeleteStyledRange(StyledDoc doc, int32_t start, int32_t end, int16_t drawMode);
+int16_t FlushStyledKeyBuffer(StyledDoc doc);
+bool IsEditingKey(StyledDoc doc, int32_t offset, uint8_t* c);
+void InsertTypedRun(StyledDoc doc, const StyleInfo* styleBuffer, const uint8_t* chars, int32_t start,
+                    int32_t count, int16_t drawMode);
+void HandleEditingKey(StyledDoc doc, const uint8_t* chars, int32_t index, int16_t modifiers,
+                      int16_t drawMode);
+int32_t MoveCaretByChar(StyledDoc doc, int16_t direction, int16_t modifiers, int16_t draw);
+void MoveCaretByLine(StyledDoc doc, int16_t modifiers, int16_t direction);
+void CheckPageCount(StyledDoc doc, int16_t drawMode);
+
+// Characters in and out of one block, with every offset-bearing structure kept in step.
+int32_t InsertBlockChars(StyledDoc doc, const uint8_t* chars, int32_t count, int32_t offset,
+                         ChangeRecord* change, int16_t insertMode);
+int32_t DeleteBlockChars(StyledDoc doc, int32_t offset, int32_t* endPointer, ChangeRecord* change);
+void ShiftOffsetsAfterInsert(TextBlock* block, StyledDoc doc, int32_t blockIndex, int32_t offset,
+                             int32_t distance, int16_t styleFlag, int16_t paragraphFlag);
+void ShiftLineStartsInBlock(TextBlock* block, StyledDoc doc, int32_t index, int32_t distance);
+void ShiftRunOffsets(int32_t offset, RecordArray runs, int32_t distance, int16_t flag);
+void ReportChangedLines(int32_t offset, StyledDoc doc, ChangeRecord* change);
+void ExtendChangedLines(TextBlock* block, StyledDoc doc, ChangeRecord* change);
+void UpdateTrailingBreakFlag(StyledDoc doc);
+void ClipParagraphRuns(int32_t offset, StyledDoc doc, int32_t end);
+void SetRunsAt(StyledDoc doc, int32_t styleIndex, int32_t paragraphIndex, int32_t offset);
+
+// ---- styles over ranges -----------------------------------------------------------------------
+
+// Puts the pairs of a range list in order: each start not above its end, sorted by start, no
+// pair starting before the previous one ends, all within the text.
+void OrderRangeList(RecordArray list, int32_t textLength);
+RecordArray GetSelectionRanges(StyledDoc doc, const int32_t* pair, int16_t paragraphFlag, int16_t trimFlag);
+// The ranges of a list of 8-byte pairs, put in order (none: the selection's ranges; null for a
+// caret).
+RecordArray RangeListOf(StyledDoc doc, RecordArray pairs);
+int32_t GetStyleInfoOverRange(StyledDoc doc, const int32_t* pair, int16_t patternFlag, StyleInfo* style,
+                              StyleMask* mask);
+void SetStyleInfoOverRange(StyledDoc doc, const int32_t* pair, const StyleInfo* style,
+                           const StyleMask* mask, int16_t drawMode);
+// As SetStyleInfoOverRange with the mask's font index honoured.
+void SetStyleOverRangeWithFont(StyledDoc doc, const int32_t* pair, const StyleInfo* style,
+                               const StyleMask* mask, int16_t drawMode);
+void SetStyleInSubDocuments(StyledDoc doc, int32_t start, int32_t end, const StyleInfo* style,
+                            const StyleMask* mask);
+void SetFontOverRange(StyledDoc doc, const int32_t* pair, const FontInfo* font,
+                      const FontMask* fontMask, int16_t drawMode);
+void GetFontInfoAt(StyledDoc doc, int32_t index, FontInfo* font);
+int32_t GetParagraphInfoOverRange(StyledDoc doc, const int32_t* pair, int16_t patternFlag,
+                                  ParagraphInfo* paragraph, ParagraphMask* mask);
+void SetParagraphInfoOverRange(StyledDoc doc, const int32_t* pair, const ParagraphInfo* paragraph,
+                               const ParagraphMask* mask, int16_t drawMode);
+void SetParagraphInfoOverRangeFlag(StyledDoc doc, const int32_t* pair, const ParagraphInfo* paragraph,
+                                   const ParagraphMask* mask, int16_t flag, int16_t drawMode);
+void GetParagraphIndents(StyledDoc doc, const int32_t* pair, int32_t* indents, int32_t* indentsMask,
+                         int32_t* leftEdge, int32_t* rightEdge);
+void SetParagraphIndents(StyledDoc doc, const int32_t* pair, const int32_t* indents,
+                         const int32_t* indentsMask, int16_t drawMode);
+void SetStyleHooks(StyledDoc doc, const StyleHooks* hooks, const StyleInfo* pattern,
+                   const StyleMask* significance, const StyleMask* andMask, int32_t firstValue,
+                   int32_t secondValue, int16_t layOut, int16_t drawMode);
+void SetParagraphHooks(StyledDoc doc, const ParagraphHooks* hooks, const ParagraphInfo* pattern,
+                       const ParagraphMask* significance, const ParagraphMask* andMask,
+                       int32_t firstValue, int32_t secondValue, int16_t layOut, int16_t drawMode);
+int32_t BorderWidth(uint32_t word, uint32_t selector);
+int16_t FindStyleRun(StyledDoc doc, int32_t* offset, int32_t* end, const StyleInfo* pattern,
+                     const StyleMask* significance, const StyleMask* andMask);
+
+// ---- selection, caret and clicks --------------------------------------------------------------
+
+// Selection flags.
+enum : int16_t {
+  kSelectExtend = 0x0001,
+  kSelectWords = 0x0002,
+  kSelectParagraphs = 0x0004,
+  kSelectLines = 0x0008,
+  kSelectKeepMovingEnd = 0x0010,
+  kSelectAddRange = 0x0020,
+  kSelectStyleRuns = 0x0040,
+  kSelectControlUnits = 0x0080,
+  kSelectByAnchor = 0x4000,
+};
+// Click phases.
+enum : int16_t { kClickPress = 0, kClickMove = 1, kClickRelease = 2 };
+
+void SetStyledDocSelection(StyledDoc doc, int32_t start, int32_t end, int16_t flags, int16_t draw);
+void GetStyledDocSelection(StyledDoc doc, int32_t* lowest, int32_t* highest);
+int16_t CountSelectionRanges(StyledDoc doc);
+int32_t TrackTextClick(StyledDoc doc, const LongPoint& point, int16_t phase, int16_t flags,
+                       int32_t value, int16_t autoScroll);
+bool BlinkCaret(StyledDoc doc);
+int16_t GetBlinkPhase();
+void SetHighlightStates(StyledDoc doc, int16_t selection, int16_t caret, int16_t draw);
+void GetHighlightStates(StyledDoc doc, int16_t* selection, int16_t* caret);
+bool GetRangeBounds(StyledDoc doc, const int32_t* pair, int16_t scrolled, int16_t scaled,
+                    LongRect* rect);
+bool IsCaretShown(StyledDoc doc);
+bool GetCaretRect(StyledDoc doc, int32_t offset, LongRect* rect);
+void DrawCaretWithVerb(StyledDoc doc, int16_t verb);
+void MoveSelectionBy(StyledDoc doc, int32_t delta, int16_t flags, int16_t track);
+void SetCaretOffset(StyledDoc doc, int32_t offset);
+void MarkSelectionStale(StyledDoc doc, int16_t hideCaret);
+void HideCaretForEdit(StyledDoc doc, int16_t preparePort);
+void UpdateCaretPosition(StyledDoc doc, SelectionRecord* sel);
+int32_t GetCaretHorizontal(StyledDoc doc, SelectionRecord* sel);
+bool GetVisibleSelectionSpan(StyledDoc doc, int32_t* range, const LongRect* lineRect,
+                             LongRect* highlight);
+bool SkipUnselectableChars(StyledDoc doc, int16_t direction, int32_t* offset);
+void SignalCaretHook(StyledDoc doc, int16_t verb);
+int32_t DefaultPrepareCaretHook(StyledDoc doc, int16_t verb, SelectionRecord* records);
+void DefaultIdleHook(StyledDoc doc, int16_t verb);
+void DefaultDrawNoticeHook(StyledDoc doc, int16_t verb, DrawingDevice* device, const LongRect* update,
+                           int32_t extra);
+LongPoint DocPointFromWindow(StyledDoc doc, const LongPoint& window);
+LongPoint WindowPointFromDoc(StyledDoc doc, const LongPoint& point);
+void ExtendSelectionTo(StyledDoc doc, SelectionRecord* newRecord, int16_t flags, int16_t extend);
+int32_t TrackSpecialStyleClick(StyledDoc doc, SelectionRecord* newRecord, int32_t value, int16_t flags,
+                               int16_t phase);
+int32_t ClickMarkerRun(StyledDoc doc, int16_t selector, int16_t verb);
+int32_t MarkerAtPoint(int16_t selector, StyledDoc doc, const LongPoint* point);
+
+// ---- redisplay --------------------------------------------------------------------------------
+
+// Draw modes.
+enum : int16_t {
+  kDrawNone = 0, kDrawEngineChoice = 1, kDrawCopy = 2, kDrawOr = 3, kDrawXor = 4, kDrawBandErased = 5,
+  kDrawBand = 6, kDrawBand7 = 7, kDrawPageBackgroundOnly = -32,
+};
+
+void DrawStyledDoc(StyledDoc doc, const DrawingDevice* device, RectShape visibleArea, RectShape pageArea,
+                   const LongPoint* scroll, int16_t drawMode);
+int32_t RedisplayStyledDoc(StyledDoc doc, const DrawingDevice* device, int32_t start, int32_t end,
+                           SubDocHandle sub, RectShape visibleArea, const LongPoint* scroll,
+                           int16_t drawMode, int16_t restoreCaret);
+// The same in the document's own device and areas, for the current text.
+void RedisplayStyledDoc(StyledDoc doc, int32_t start, int32_t end, int16_t drawMode);
+int32_t DrawTextRange(const DrawingDevice* device, StyledDoc doc, int32_t start, int32_t end, SubDocHandle sub,
+                      RectShape visibleArea, const LongPoint* scroll, int16_t drawMode, int16_t restoreCaret);
+void DrawPageBackground(StyledDoc doc, const DrawingDevice* device, const LongPoint* scroll,
+                        RectShape visibleArea, int16_t drawMode);
+void RedrawSelectionRange(StyledDoc doc, int16_t collapse, const int32_t* range, int16_t caretVerb);
+int32_t SnapOffsetToLineEdge(int32_t offset, StyledDoc doc, int16_t toNextLine);
+// The highlight of a range (none: the selection) as a rectangle shape in port coordinates; the
+// caller disposes it.
+RectShape GetRangeHighlightShape(StyledDoc doc, const int32_t* pair);
+void DrawEmbeddedSubDocument(StyledDoc doc, TextBlock* block, LineRecord* segment, DrawRecord* record,
+                             StyleWalker* walker);
+void DrawEmbeddedSubText(StyledDoc doc, LongRect* rectOut, RectShape visibleArea, const LongPoint* offset,
+                         int16_t drawMode);
+void DrawTypedRunDirect(StyledDoc doc, int32_t caretBefore, int32_t count);
+void EraseRepeatedPageRect(StyledDoc doc, int32_t pageIndex, const LongPoint* offset, int16_t drawMode,
+                           const ScaleRecord* scale, void* extra);
+int16_t CountPagesNeeded(StyledDoc doc);
+int32_t PageIndexAtPoint(StyledDoc doc, const LongPoint& point, LongPoint* step);
+void ErasePagesBetween(StyledDoc doc, const ScaleRecord* scale, const LongPoint* offset,
+                       const LongPoint* start, const LongPoint* end);
+
+// Default drawing hooks.
+void DefaultEraseHook(StyledDoc doc, int16_t number, const LongRect* rect, const ScaleRecord* scale,
+                      const LongPoint* offset, int16_t drawMode, void* extra);
+void DefaultDrawPageHook(StyledDoc doc, RectShape pages, int16_t count, int16_t pageIndex,
+                         const LongPoint* offset, int16_t drawMode, int16_t lastFlag);
+void DefaultParagraphDrawHook(StyledDoc doc, LineRecord* line, DrawRecord* record, int16_t verb);
+void DefaultDrawInvisiblesHook(StyledDoc doc, TextBlock* block, LineRecord* line, DrawRecord* record);
+void DefaultDrawTabGapHook(StyledDoc doc, const LongRect* gap, const TabStop* tab, StyleWalker* walker);
+// A bullet in the rectangle: a framed oval (kind 2), a painted rectangle (3), a framed rectangle
+// (4) or a painted oval (any other), in the colour.
+void DrawParagraphBullet(DrawingDevice* device, const LongRect& rect, int16_t kind, uint32_t color);
+void DrawBorderBox(DrawingDevice* device, uint32_t word, uint32_t pen1, uint32_t pen2, const LongRect& rect,
+                   int16_t outset, int16_t inset);
+void DrawBorderSide(const LongPoint& start, DrawingDevice* device, const LongPoint& end, uint32_t color,
+                    uint8_t border, int32_t borderFlags, int32_t pen, int16_t side);
+
+// ---- ports, clipping and primitives -----------------------------------------------------------
+
+void PreparePortForDoc(StyledDoc doc, const DrawingDevice* device, SubDocHandle sub, int16_t clipFlag);
+void SetDocumentClip(StyledDoc doc, int16_t mode, RectShape shape);
+bool CheckClipCache(StyledDoc doc, int16_t store);
+void PageAreaRegion(StyledDoc doc, const ScaleRecord* scale, RegionHandle region);
+bool ExclusionAreaRegion(StyledDoc doc, const ScaleRecord* scale, RegionHandle region);
+void IntersectPageMargins(StyledDoc doc, int32_t page, const LongRect& pageRect, RegionHandle region);
+void RectShapeToRegion(CStyledTextPort* port, RectShape shape, int32_t dh, int32_t dv,
+                       const ScaleRecord* scale, int16_t inset, const LongRect* limit, RegionHandle region);
+void BeginOffscreenDrawing(StyledDoc doc, const LongRect* band, LongRect* bandOut, LongPoint* offsetOut,
+                           const LineRecord* line, int16_t drawMode);
+int16_t EndOffscreenDrawing(StyledDoc doc, const LineRecord* line, LongPoint* offsetOut, LongRect* bandOut,
+                            int16_t drawMode);
+void EraseLongRect(StyledTextGlobals* globals, const LongRect* rect, const ScaleRecord* scale,
+                   const LongPoint* offset);
+void ScrollLongRect(StyledDoc doc, const LongRect* rect, int16_t dh, int16_t dv, LongRect* updateOut);
+void DrawTextAtPoint(DrawingDevice* device, const LongPoint& point, const uint8_t* chars, int16_t count,
+                     int16_t size);
+int32_t TextWidthOf(CStyledTextPort* port, const uint8_t* chars, int16_t count);
+void DrawColorLine(DrawingDevice* device, const LongPoint& from, const LongPoint& to, uint32_t color,
+                   int16_t penSize);
+void FrameBorderShape(DrawingDevice* device, const LongRect& rect, int32_t shapeArgument, int16_t kind,
+                      int16_t penSize);
+void FrameColorRect(DrawingDevice* device, const LongRect& rect, uint32_t color, int16_t penSize);
+void PaintColorShape(DrawingDevice* device, const LongRect& rect, int32_t shapeArgument, int16_t kind,
+                     uint32_t color);
+void DrawScaledPolyline(DrawingDevice* device, RecordArray list, const LongRect& rect, int16_t penSize);
+RegionHandle ClipToLongRect(DrawingDevice* device, const LongRect& rect, const LongRect* second);
+void RestoreDeviceClip(DrawingDevice* device, RegionHandle saved);
+uint32_t PackRGB(const RGBColor& c);
+RGBColor UnpackRGB(uint32_t packed);
+int32_t GrayOfPackedRGB(uint32_t packed);
+uint32_t ContrastingPackedRGB(const RGBColor& color, int16_t percent);
+uint32_t GetHiliteColorPacked(StyledTextGlobals* globals);
+int32_t CountByteValue(const TextBlock* block, uint8_t value);
+int32_t CStringLength(const char* s);
+void CopyRGB(const RGBColor* from, RGBColor* to);
+void SetMarkerSentinel(StyledDoc doc, RecordArray markers);
+
+// ---- scrolling --------------------------------------------------------------------------------
+
+// Unit codes: 1 a line, 2 a page, 3 to the start, 4 to the end; positive toward the start.
+void ScrollStyledDocBy(StyledDoc doc, int16_t hUnits, int16_t vUnits, int16_t drawMode);
+int32_t ScrollStyledDocByDistance(int32_t* dh, StyledDoc doc, int32_t* dv, int16_t exactH, int16_t exactV,
+                                  int16_t notify, int16_t drawMode, int16_t caretFlag);
+void GetScrollLimits(StyledDoc doc, int32_t* horizontal, int32_t* vertical);
+void GetScrollableBounds(StyledDoc doc, LongRect* bounds);
+int32_t HorizontalScrollDistance(StyledDoc doc, int16_t units);
+int32_t VerticalScrollDistance(StyledDoc doc, int16_t units);
+int32_t LineStepDown(StyledDoc doc, int16_t flag);
+int32_t LineStepUp(StyledDoc doc);
+int32_t LineEdgeDistance(const LongRect& visible, StyledDoc doc, int32_t edge, int16_t pageMode);
+void ScrollPixelsAndRedraw(int16_t notify, StyledDoc doc, int16_t drawMode, int16_t caretFlag);
+void KeepCaretAnchor(StyledDoc doc);
+void DefaultAutoScrollHook(StyledDoc doc, int16_t h, int16_t v, const LongPoint* point, int16_t drawMode);
+
+// ---- copy and paste ---------------------------------------------------------------------------
+
+// A new document holding the ranges of a list of 8-byte pairs (none: the selection) with their
+// styles, paragraphs, markers and sub-documents; null when nothing is selected or on failure.
+StyledDoc CopyStyledDocRange(StyledDoc doc, RecordArray pairs);
+// The characters of the ranges that the copy kind lets through (1-byte records).
+RecordArray CopyStyledDocText(StyledDoc doc, RecordArray pairs, int16_t kind);
+void PasteStyledDoc(StyledDoc target, StyledDoc source, int32_t offset, int16_t textOnly, int16_t drawMode);
+void PasteStyledDocWithUndoFlag(StyledDoc target, StyledDoc source, int32_t offset, int16_t textOnly,
+                                int16_t drawMode, int16_t undoFlag);
+int32_t MergeStyleIntoDoc(StyledDoc source, StyledDoc target, int16_t verb, const StyleInfo* style);
+void CopyStyleRuns(StyledDoc target, StyledDoc source, const StyleInfo* fallback, int16_t verb,
+                   const int32_t* sourceRange, const int32_t* targetRange);
+void CopyParagraphRuns(StyledDoc target, StyledDoc source, const int32_t* sourceRange,
+                       const int32_t* targetRange, int16_t undoFlag);
+void CopyMarkerRuns(StyledDoc target, RecordArray targetList, RecordArray sourceList,
+                    const int32_t* sourceRange, const int32_t* targetRange);
+bool PasteIntoTableCells(StyledDoc doc, int32_t offset, const uint8_t* chars, int32_t length);
+void CompleteTableRows(StyledDoc doc);
+
+// ---- undo -------------------------------------------------------------------------------------
+
+// One undo record (the only record of its record array): what an edit destroys, kept to be put
+// back. Verbs: 1 typing, 2 backspace, 3 cut, 4 forward delete, 5 paste, 6 style or paragraph
+// change, 7 insertion of a count of characters, 8 page area, 9 visible area, 10 exclusion area,
+// 11 document information, 12 insertion of two characters, 13 insertion at an offset; a negative
+// kind redoes.
+struct UndoRecord {
+  int16_t verb;
+  int16_t kind;
+  StyledDoc savedText;
+  StyledTextGlobals* globals;
+  RecordArray deletedChars;     // 8-byte records: character, style index, paragraph index
+  RecordArray savedStyles;
+  RecordArray savedParagraphs;
+  RecordArray selectionRanges;  // 8-byte pairs
+  RecordArray savedArea;
+  RecordArray savedReferences;
+  RecordArray savedInfo;
+  RecordArray subDocuments;
+  SubDocHandle subDocument;
+  int32_t rangeStart;
+  int32_t rangeEnd;
+  int32_t selectionStart;
+  int32_t selectionEnd;
+  // The style tables of a style change (verb 6).
+  RecordArray styleRunsCopy;
+  RecordArray paragraphRunsCopy;
+  RecordArray stylesCopy;
+  RecordArray paragraphsCopy;
+  RecordArray fontsCopy;
+};
+using UndoHandle = RecordArray;
+
+// Keeps what an edit of the verb will destroy; for verbs 1, 2 and 4 the reference is the previous
+// record, continued when the edit goes on where it stopped. Null on failure.
+UndoHandle PrepareStyledUndo(StyledDoc doc, int16_t verb, void* reference);
+// Puts the kept state back; gives the record of the reverse step when asked.
+UndoHandle PerformStyledUndo(StyledDoc doc, UndoHandle record, int16_t wantReverse, int16_t drawMode);
+void DisposeStyledUndo(UndoHandle record);
+
+// ---- embedded objects -------------------------------------------------------------------------
+
+// A non-text item shown in a rectangle (the only record of its record array). The type is the low
+// 16 bits of the type word; bit 0x40000000 clips the drawing to the rectangle.
+struct EmbeddedObject {
+  int32_t typeWord;
+  int32_t parameter;        // pen width (low 16 bits); corner size (type 2, high 16 bits); bullet kind
+  RecordArray data;         // the content: polyline list, pixel image, picture, image record
+  RecordArray displayCopy;  // another object drawn in this one's place
+  RecordArray extraData;
+  LongRect pictureFrame;
+  uint32_t borderWord;
+  uint32_t borderPen;
+  uint32_t fillColor;
+  void* owner;
+  int32_t useCount;
+};
+// The data of type 33: a named image, possibly shared, with alternative data shown instead.
+struct ImageRecord {
+  uint8_t name[64];
+  RecordArray alternativeData;
+  int16_t alternativeType;
+  int32_t shareCount;
+};
+// Draws a picture (the program's picture bytes) into a frame; the device layer installs it.
+using EmbeddedPictureDrawer = void (*)(DrawingDevice* device, RecordArray picture, const LongRect& frame);
+void SetEmbeddedPictureDrawer(EmbeddedPictureDrawer drawer);
+
+// Verbs: 1 draw into the rectangle, 4 a label's length, 8 select, 9 to 11 the owner's value,
+// 12 release, 13 duplicate the data.
+int32_t DefaultEmbeddedObjectProc(StyledDoc doc, RecordArray object, int32_t type, int16_t verb, int32_t unused,
+                                  void* rectOrData, int32_t value);
+void DisposeEmbeddedObjectData(RecordArray object, int32_t type);
+void DrawEmbeddedObjectBorder(StyledDoc doc, RecordArray object, const LongRect& rect);
+// Shortens a label until it fits the rectangle's width; the point where it is drawn centred.
+int16_t FitObjectLabel(std::string& label, CStyledTextPort* port, int16_t length, const LongRect& rect,
+                       LongPoint* point);
+RecordArray NewEmbeddedObject(StyledDoc doc, int32_t typeWord);
+void DisposeEmbeddedObjectRecord(StyledDoc doc, RecordArray object);

@@ -61,7 +61,7 @@ using LineEndHook = int16_t (*)(StyledDoc, TextBlock* block, StyleWalker* walker
 using LoadBlockHook = void (*)(StyledDoc, TextBlock*);
 using BlockSplitHook = int32_t (*)(StyledDoc, TextBlock*);
 using PrepareCaretHook = int32_t (*)(StyledDoc, int16_t verb, SelectionRecord*);
-using IdleHook = void (*)(StyledDoc);
+using IdleHook = void (*)(StyledDoc, int16_t verb);
 using PointToOffsetHook = int32_t (*)(StyledDoc, const LongPoint* point, int16_t flag,
                                       SelectionRecord*);
 using FontHook = void (*)(StyledDoc, FontInfo*);
@@ -89,7 +89,8 @@ struct ChangeRecord;
 using LayoutDoneHook = void (*)(StyledDoc, TextBlock*, ChangeRecord* change, int32_t first,
                                 int32_t end, int16_t kind);
 using TextShiftedHook = void (*)(StyledDoc, int32_t offset, int32_t distance);
-using ClickNoticeHook = void (*)(StyledDoc, int16_t phase, const LongPoint* point);
+using ClickNoticeHook = void (*)(StyledDoc, int16_t phase, int16_t flags, int32_t result,
+                                SelectionRecord* start, SelectionRecord* end);
 using PreparePortHook = void (*)(StyledDoc, int16_t verb);
 using PageInsetsHook = void (*)(StyledDoc, int16_t container, LongRect* insets);
 using LineBreakRulesHook = uint32_t (*)(StyledDoc, const uint8_t* ch, int16_t byteCount,
@@ -163,7 +164,11 @@ using StyleRunNotice0Hook = void (*)(int32_t value, StyledDoc, int16_t verb, Sty
 using StyleRunNotice1Hook = void (*)(StyledDoc, int16_t verb, StyleInfo*, int32_t runStart,
                                      int32_t position, const uint8_t* chars, int32_t count);
 using AdjustInsertionHook = int16_t (*)(StyledDoc, StyleInfo*, int32_t caretOffset);
-using SpecialClickHook = int32_t (*)(StyledDoc, StyleInfo*, int32_t offset, int32_t value);
+// A click on a style that tracks clicks itself: (document, phase, the last range's start, the new
+// record, the walker at the run, the run's characters, the line record, flags, value).
+using SpecialClickHook = int32_t (*)(StyledDoc, int16_t phase, const SelectionRecord* start,
+                                     const SelectionRecord* fresh, StyleWalker*, const uint8_t* chars,
+                                     const LineRecord* line, int16_t flags, int32_t value);
 using StyleRunNotice2Hook = void (*)(StyledDoc, StyleInfo*, const int32_t* pair,
                                      const uint8_t* chars, int32_t x, int32_t y, int32_t z);
 // Characters to 16-bit characters: answers the number of 16-bit characters written to out.
@@ -638,7 +643,15 @@ enum : uint32_t {
   kAttrHideHidden = 0x40,
   kAttrShowInvisibles = 0x80,
   kAttrRunsChanged = 0x400,
+  kAttrSubstitute = 0x800,          // typed characters may be substituted (document hook 21)
+  kAttrWordsWithoutBlanks = 0x1000, // word units leave their trailing blanks out
   kAttrWritingNoLines = 0x8000,
+  kAttrSelectionInactive = 0x00010000,
+  kAttrCaretInactive = 0x00020000,
+  kAttrCaretShown = 0x00040000,
+  kAttrScaledHits = 0x00080000,     // magnification applies to hit testing and the clip
+  kAttrBanding = 0x00100000,        // drawing in bands (draw modes 5 to 10) is under way
+  kAttrNoScreen = 0x00200000,       // nothing is drawn on the screen: no erasing, caret or highlight
   kAttrDefaultDevice = 0x00800000,
   kAttrEndsWithParagraph = 0x01000000,
   kAttrReading = 0x20000000,
@@ -652,7 +665,15 @@ enum : uint32_t {
   kStateKeepParagraphs = 0x400,
   kStateKeepFonts = 0x800,
   kStateCopying = 0x1000,
+  kStateLayOutAll = 0x2000,
   kStateWideNames = 0x4000,
+  kStateKeepBlinking = 0x00010000,
+  kStateTrackingClick = 0x00040000,
+  kStateNoHorizontalMargin = 0x00080000,
+  kStateNoVerticalMargin = 0x00100000,
+  kStatePreparingUndo = 0x00200000,
+  kStateRedrawBackground = 0x00400000,
+  kStateEraseBelowText = 0x00800000,
   kStateMarkerOverlay = 0x01000000,
   kStatePositionedItems = 0x10000000,
   kStateKeepUnused = 0x20000000,

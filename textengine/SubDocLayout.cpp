@@ -276,11 +276,15 @@ void PlaceSubDocuments(StyledDoc doc, int32_t blockIndex) {
   StyledDocRecord* d = DocRecord(doc);
   TextBlock* block = &BlocksOf(d->textBlocks)[blockIndex];
   if (block->subDocuments == nullptr || block->chars == nullptr) return;
-  const LineRecord* lines = LinesOf(block);
-  int32_t n = block->lines->count;
   for (int32_t k = 0; k < block->subDocuments->count; ++k) {
     SubDocHandle h = RecordsOf<SubDocHandle>(block->subDocuments)[k];
     if (h == nullptr) continue;
+    // A nested text edited since it was measured (the block's cached positions still hold its
+    // width) is laid out and sized before it is moved, or it would be moved from stale bounds.
+    SubDocumentWidth(block, doc, k);
+    block = &BlocksOf(DocRecord(doc)->textBlocks)[blockIndex];
+    const LineRecord* lines = LinesOf(block);
+    const int32_t n = block->lines->count;
     int32_t rel = PositionOfChar7(block, k);
     if (rel < 0) continue;
     const LineRecord* rec = nullptr;

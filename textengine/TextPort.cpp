@@ -1,5 +1,7 @@
 #include "textengine/TextPort.h"
 
+#include <algorithm>
+
 #include "platform/core/TextUtils.h"
 
 namespace {
@@ -69,6 +71,84 @@ int16_t CStyledTextPort::CharacterByteType(const uint8_t*, int32_t, int32_t, int
 RegionHandle CStyledTextPort::NewRegion() { return new LongRect{}; }
 void CStyledTextPort::DisposeRegion(RegionHandle region) { delete static_cast<LongRect*>(region); }
 
+namespace {
+
+LongRect& R(RegionHandle region) { return *static_cast<LongRect*>(region); }
+
+LongRect Normalized(const LongRect& r) {
+  return r.bottom <= r.top || r.right <= r.left ? LongRect{} : r;
+}
+
+}  // namespace
+
+void CStyledTextPort::SetRegionToRect(RegionHandle region, const LongRect& r) {
+  if (region != nullptr) R(region) = Normalized(r);
+}
+
+void CStyledTextPort::CopyRegion(RegionHandle from, RegionHandle to) {
+  if (from != nullptr && to != nullptr) R(to) = R(from);
+}
+
+void CStyledTextPort::UnionRegions(RegionHandle a, RegionHandle b, RegionHandle out) {
+  LongRect u;
+  if (IsRegionEmpty(a)) {
+    u = R(b);
+  } else if (IsRegionEmpty(b)) {
+    u = R(a);
+  } else {
+    UnionLongRects(R(a), R(b), &u);
+  }
+  R(out) = u;
+}
+
+void CStyledTextPort::IntersectRegions(RegionHandle a, RegionHandle b, RegionHandle out) {
+  LongRect s;
+  if (!SectLongRects(&R(a), &R(b), &s)) s = LongRect{};
+  R(out) = s;
+}
+
+void CStyledTextPort::DiffRegions(RegionHandle a, RegionHandle b, RegionHandle out) {
+  // The bounding rectangle of what is left: a band of a that b does not cover across its width.
+  LongRect r = R(a);
+  const LongRect& c = R(b);
+  LongRect s;
+  if (!IsRegionEmpty(b) && SectLongRects(&r, &c, &s)) {
+    if (c.left <= r.left && c.right >= r.right) {
+      if (c.top <= r.top) r.top = std::min(r.bottom, c.bottom);
+      if (c.bottom >= r.bottom) r.bottom = std::max(r.top, c.top);
+    }
+  }
+  R(out) = Normalized(r);
+}
+
+bool CStyledTextPort::IsRegionEmpty(RegionHandle region) {
+  return region == nullptr || R(region).bottom <= R(region).top || R(region).right <= R(region).left;
+}
+
+bool CStyledTextPort::IsRegionRectangular(RegionHandle) { return true; }
+
+LongRect CStyledTextPort::RegionBounds(RegionHandle region) {
+  return region == nullptr ? LongRect{} : R(region);
+}
+
+void CStyledTextPort::GetClip(RegionHandle out) { SetRegionToRect(out, fClip); }
+
+void CStyledTextPort::SetClip(RegionHandle clip) { fClip = RegionBounds(clip); }
+
+void CStyledTextPort::ClipToRect(const LongRect& r) { fClip = r; }
+
+void CStyledTextPort::ScrollRect(const LongRect& r, int32_t dh, int32_t dv, RegionHandle update) {
+  if (update == nullptr) return;
+  // The uncovered strip: above or below for a vertical move, left or right for a horizontal one.
+  LongRect strip = r;
+  if (dv > 0) strip.bottom = std::min(r.bottom, r.top + dv);
+  if (dv < 0) strip.top = std::max(r.top, r.bottom + dv);
+  if (dh > 0) strip.right = std::min(r.right, r.left + dh);
+  if (dh < 0) strip.left = std::max(r.left, r.right + dh);
+  if (dv == 0 && dh == 0) strip = LongRect{};
+  SetRegionToRect(update, strip);
+}
+
 CFixedMetricsTextPort::CFixedMetricsTextPort(int32_t advance, int16_t ascent, int16_t descent,
                                              int16_t leading)
     : fAdvance(advance) {
@@ -124,6 +204,25 @@ void CFixedMetricsTextPort::FillRect(const LongRect& r, const RGBColor&) {
 
 void CFixedMetricsTextPort::FrameRect(const LongRect& r, int16_t penSize, const RGBColor&) {
   fLog.push_back("frame " + RectText(r) + " " + std::to_string(penSize));
+}
+
+void CFixedMetricsTextPort::LineTo(int32_t h, int32_t v) {
+  fLog.push_back("line " + std::to_string(fPen.h) + " " + std::to_string(fPen.v) + " " +
+                 std::to_string(h) + " " + std::to_string(v) + " " + std::to_string(fPenMode));
+  CStyledTextPort::LineTo(h, v);
+}
+
+void CFixedMetricsTextPort::PaintRect(const LongRect& r) { fLog.push_back("paint " + RectText(r)); }
+void CFixedMetricsTextPort::FrameOval(const LongRect& r) { fLog.push_back("frameoval " + RectText(r)); }
+void CFixedMetricsTextPort::PaintOval(const LongRect& r) { fLog.push_back("oval " + RectText(r)); }
+void CFixedMetricsTextPort::FramePenRect(const LongRect& r) {
+  fLog.push_back("frame " + RectText(r) + " " + std::to_string(fPenSize.h));
+}
+void CFixedMetricsTextPort::HighlightRect(const LongRect& r) { fLog.push_back("hilite " + RectText(r)); }
+
+void CFixedMetricsTextPort::ScrollRect(const LongRect& r, int32_t dh, int32_t dv, RegionHandle update) {
+  fLog.push_back("scroll " + RectText(r) + " " + std::to_string(dh) + " " + std::to_string(dv));
+  CStyledTextPort::ScrollRect(r, dh, dv, update);
 }
 
 bool CFixedMetricsTextPort::GetFontNumber(const std::string& name, int16_t* family) {

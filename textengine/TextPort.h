@@ -92,9 +92,70 @@ class CStyledTextPort {
   virtual int16_t CharacterByteType(const uint8_t* text, int32_t length, int32_t offset,
                                     int16_t script);
 
-  // Regions owned by devices.
+  // Regions owned by devices. The built-in regions are their bounding rectangles; a platform port
+  // gives exact ones.
   virtual RegionHandle NewRegion();
   virtual void DisposeRegion(RegionHandle region);
+  virtual void SetRegionToRect(RegionHandle region, const LongRect& r);
+  virtual void CopyRegion(RegionHandle from, RegionHandle to);
+  virtual void UnionRegions(RegionHandle a, RegionHandle b, RegionHandle out);
+  virtual void IntersectRegions(RegionHandle a, RegionHandle b, RegionHandle out);
+  virtual void DiffRegions(RegionHandle a, RegionHandle b, RegionHandle out);
+  virtual bool IsRegionEmpty(RegionHandle region);
+  virtual bool IsRegionRectangular(RegionHandle region);
+  virtual LongRect RegionBounds(RegionHandle region);
+
+  // Coordinates and clipping: the origin is the local coordinate of the port's top-left; the clip
+  // is kept in local coordinates.
+  virtual LongPoint GetOrigin() const { return fOrigin; }
+  virtual void SetOrigin(const LongPoint& origin) { fOrigin = origin; }
+  virtual void GetClip(RegionHandle out);
+  virtual void SetClip(RegionHandle clip);
+  virtual void ClipToRect(const LongRect& r);
+  // The port's own rectangle (local coordinates).
+  virtual LongRect PortRect() const { return LongRect{-32767, -32767, 32767, 32767}; }
+
+  // Pen (shared with the text pen location). Modes are the classic transfer modes: 8 patCopy,
+  // 9 patOr, 10 patXor, 11 patBic.
+  virtual void PenNormal() {
+    fPenSize = LongPoint{1, 1};
+    fPenMode = 8;
+    for (uint8_t& b : fPenPattern) b = 0xFF;
+  }
+  virtual void SetPenSize(int16_t width, int16_t height) { fPenSize = LongPoint{height, width}; }
+  virtual void SetPenMode(int16_t mode) { fPenMode = mode; }
+  virtual void SetPenPattern(const uint8_t pattern[8]) {
+    for (int i = 0; i < 8; ++i) fPenPattern[i] = pattern[i];
+  }
+  LongPoint GetPenSize() const { return fPenSize; }
+  int16_t GetPenMode() const { return fPenMode; }
+  const uint8_t* GetPenPattern() const { return fPenPattern; }
+  // A line from the pen to (h, v) with the pen's size, mode and pattern; the pen moves there.
+  virtual void LineTo(int32_t h, int32_t v) {
+    fPen.h = h;
+    fPen.v = v;
+  }
+  // Shapes drawn with the pen (frames) or filled with the pen's pattern in the foreground
+  // colour (paints). Round rectangles take the corner's width and height; arcs their start angle
+  // and extent in degrees.
+  virtual void PaintRect(const LongRect&) {}
+  virtual void FrameOval(const LongRect&) {}
+  virtual void PaintOval(const LongRect&) {}
+  virtual void FrameRoundRect(const LongRect&, int16_t, int16_t) {}
+  virtual void PaintRoundRect(const LongRect&, int16_t, int16_t) {}
+  virtual void FrameArc(const LongRect&, int16_t, int16_t) {}
+  virtual void PaintArc(const LongRect&, int16_t, int16_t) {}
+  // Frames a rectangle with the current pen.
+  virtual void FramePenRect(const LongRect&) {}
+  // Inverts a rectangle in the highlight colour (the selection highlight).
+  virtual void HighlightRect(const LongRect& r) { InvertRect(r); }
+  // The colour selected text is shown on.
+  virtual RGBColor HighlightColor() const { return RGBColor{0xA8A8, 0xD8D8, 0xFFFF}; }
+  // Moves the pixels of a rectangle by (dh, dv); the uncovered part goes into update (when given).
+  virtual void ScrollRect(const LongRect& r, int32_t dh, int32_t dv, RegionHandle update);
+  // Copies an image (rows of 32-bit 0xAARRGGBB pixels, or 1-bit rows) into a rectangle.
+  virtual void DrawImage(const uint32_t* /*pixels*/, int32_t /*width*/, int32_t /*height*/,
+                         const LongRect& /*destination*/, int16_t /*mode*/) {}
 
  protected:
   int16_t fFont = 0;
@@ -106,6 +167,11 @@ class CStyledTextPort {
   LongPoint fPen;
   RGBColor fFore{0, 0, 0};
   RGBColor fBack{0xFFFF, 0xFFFF, 0xFFFF};
+  LongPoint fOrigin;
+  LongPoint fPenSize{1, 1};
+  int16_t fPenMode = 8;
+  uint8_t fPenPattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  LongRect fClip{-32767, -32767, 32767, 32767};
 };
 
 // Mac OS Roman character type word of one byte.
@@ -135,6 +201,13 @@ class CFixedMetricsTextPort : public CStyledTextPort {
   void InvertRect(const LongRect& r) override;
   void FillRect(const LongRect& r, const RGBColor& c) override;
   void FrameRect(const LongRect& r, int16_t penSize, const RGBColor& c) override;
+  void LineTo(int32_t h, int32_t v) override;
+  void PaintRect(const LongRect& r) override;
+  void FrameOval(const LongRect& r) override;
+  void PaintOval(const LongRect& r) override;
+  void FramePenRect(const LongRect& r) override;
+  void HighlightRect(const LongRect& r) override;
+  void ScrollRect(const LongRect& r, int32_t dh, int32_t dv, RegionHandle update) override;
   bool GetFontNumber(const std::string& name, int16_t* family) override;
   std::string GetFontName(int16_t family) override;
   int16_t FontScript(int16_t family) override;
@@ -142,7 +215,8 @@ class CFixedMetricsTextPort : public CStyledTextPort {
   void DisposeRegion(RegionHandle region) override;
 
   // The drawing log ("text h v chars", "erase t l b r", "invert t l b r", "fill t l b r",
-  // "frame t l b r pen") and measuring count.
+  // "frame t l b r pen", "line h v h v mode", "paint t l b r", "oval t l b r", "hilite t l b r",
+  // "scroll t l b r dh dv") and measuring count.
   std::vector<std::string>& Log() { return fLog; }
   int32_t MeasuredChars() const { return fMeasured; }
   int32_t LiveRegions() const { return fLiveRegions; }

@@ -130,9 +130,9 @@ void TArrowView::WriteTo(CStream_AC& stream) {
 void TArrowView::ReadFrom(CStream_AC& stream) {
   TChildView::ReadFrom(stream);
   for (ArrowPoints* p : {&fPoints, &fNatural}) {
-    p->start = stream.ReadVPoint();
-    p->middle = stream.ReadVPoint();
-    p->end = stream.ReadVPoint();
+    p->start = ReadFigurePoint(stream);
+    p->middle = ReadFigurePoint(stream);
+    p->end = ReadFigurePoint(stream);
   }
   ReadFormatData(stream, 0, false);
   AdjustFrame(false);
@@ -274,9 +274,9 @@ void TArrowView::RestoreNaturalSize(bool redraw) {
 }
 
 void TArrowView::ReadBounds(CStream_AC& stream, bool redraw) {
-  fPoints.start = stream.ReadVPoint();
-  fPoints.middle = stream.ReadVPoint();
-  fPoints.end = stream.ReadVPoint();
+  fPoints.start = ReadFigurePoint(stream);
+  fPoints.middle = ReadFigurePoint(stream);
+  fPoints.end = ReadFigurePoint(stream);
   AdjustFrame(redraw);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
@@ -54,13 +55,43 @@ TChildView* MakeFigureOfKind(int32_t kind, TDocument* document) {
 }
 
 TChildView* MakeStoredFigure(int16_t stored, TDocument* document) {
-  TView* view = DoCreateViews(StoredChildToResourceID(stored, gStreamVersion), document, nullptr);
+  // The stored value comes from a file: one that names no figure is a damaged file, reported as
+  // such, not a broken contract of the program.
+  ResID resource = 0;
+  try {
+    resource = StoredChildToResourceID(stored, gStreamVersion);
+  } catch (const std::logic_error&) {
+    ThrowCException(badFileFormat);
+  }
+  TView* view = DoCreateViews(resource, document, nullptr);
   auto* figure = dynamic_cast<TChildView*>(view);
   if (figure == nullptr) {
     delete view;
-    RequireThrow();
+    ThrowCException(badFileFormat);
   }
   return figure;
+}
+
+int32_t ReadFigureCoordinate(CStream_AC& stream) {
+  const int32_t value = stream.ReadLong();
+  if (value < -kMaxFigureCoordinate || value > kMaxFigureCoordinate) ThrowCException(badFileFormat);
+  return value;
+}
+
+VPoint ReadFigurePoint(CStream_AC& stream) {
+  VPoint p;
+  p.v = ReadFigureCoordinate(stream);
+  p.h = ReadFigureCoordinate(stream);
+  return p;
+}
+
+VRect ReadFigureRect(CStream_AC& stream) {
+  VRect r;
+  r.top = ReadFigureCoordinate(stream);
+  r.left = ReadFigureCoordinate(stream);
+  r.bottom = ReadFigureCoordinate(stream);
+  r.right = ReadFigureCoordinate(stream);
+  return r;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -137,6 +137,10 @@ class TChildView : public TDocumentView {
   int32_t GetClassID() const override { return 0x100006; }
   void AddMemorySize(int32_t& total, int32_t ignored, bool includeSelf) const override;
   PicHandle MakePictureOfArea(const VRect& area) override;
+  // A figure's picture is a drawing (its shapes, lines and text as such), so that it stays sharp
+  // when printed, put in a PDF or scaled; only what a figure holds as pixels (a pixel image in a
+  // picture figure) stays pixels in it.
+  PicHandle RenderPicture(const Rect& rect) override { return RenderDrawingPicture(rect); }
   void ExportAreaAsJPEG(const VRect& area, TFile& file) override;
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) override;
@@ -353,8 +357,16 @@ TEventHandler* FigureContext(TView* figure);
 // A figure of the view kind made from its view resource for the document (no superview, at (0,
 // 0)); null when none is made; a view that is not a figure is the logic error.
 TChildView* MakeFigureOfKind(int32_t kind, TDocument* document);
-// The view resource of a stored child (kind, or an old resource id in streams of version 7 or
-// older), made and cast to a figure.
+// The figure of a stored child (a kind, or an old resource id in streams of version 7 or older),
+// made from its view resource; a value that names no figure is a damaged file (badFileFormat).
 TChildView* MakeStoredFigure(int16_t stored, TDocument* document);
+
+// Stored figure coordinates: a figure's geometry is added to, scaled and grown by frames and
+// handles, so a stored value beyond +/-0x1FFFFFFF (far beyond any page) is a damaged file
+// (badFileFormat) rather than an overflow later.
+constexpr int32_t kMaxFigureCoordinate = 0x1FFFFFFF;
+int32_t ReadFigureCoordinate(CStream_AC& stream);
+VPoint ReadFigurePoint(CStream_AC& stream);
+VRect ReadFigureRect(CStream_AC& stream);
 
 void RegisterChildViewClasses();

@@ -230,6 +230,13 @@ PicHandle TDocumentView::MakePictureOfArea(const VRect& area) {
 PicHandle TDocumentView::RenderPicture(const Rect& rect) { return RenderBitmapPicture(rect); }
 
 PicHandle TDocumentView::RenderDrawingPicture(const Rect& rect) {
+  // Recorded in an offscreen world over the port's bounds, as the bitmap is drawn: the view drawn
+  // for its picture (at 100 %, clipped to the area) leaves the window's pixels as they are.
+  CGrafPtr port = nullptr;
+  GetPort(&port);
+  Rect bounds;
+  GetPortBounds(port, &bounds);
+  OffscreenGWorld world(32, bounds);  // current until it goes
   OpenCPicParams params;
   params.srcRect = rect;
   PicHandle picture = OpenCPicture(&params);

@@ -179,6 +179,8 @@ bool TStrikeControl::HandleMenuCommand(CommandNumber command) {
     FillPatternRecord record;
     if (GetFormatFillPattern(record, format, hasValue) && hasValue) fPattern = record.pattern;
     ForceRedraw();
+    // The palettes mark the line's new colour, width and pattern at once.
+    if (TApplication* application = GetApplication()) application->SetUpMenus();
   }
   DispatchEvent(kStrikeChangedEvent, this, nullptr);
   return true;

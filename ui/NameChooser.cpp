@@ -1,5 +1,6 @@
 #include "ui/NameChooser.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "app/DataFolderRegistry.h"

@@ -178,8 +178,16 @@ void TDataView::SetPicture(Handle picture) {
 
 bool TDataView::DrawsFromCache() { return fParent != nullptr && (!IsActiveFigure() || IsFrozen()); }
 
+namespace {
+// Whether the current port records a picture.
+bool IntoRecordedPicture() {
+  GrafPtr port = GetQDGlobalsThePort();
+  return port != nullptr && port->picSave != nullptr;
+}
+}  // namespace
+
 void TDataView::DrawContents(const VRect& area) {
-  if (!fRendering && DrawsFromCache()) DrawCached(area);
+  if (!fRendering && DrawsFromCache() && !(IntoRecordedPicture() && !IsFrozen())) DrawCached(area);
   else TShapeView::DrawContents(area);
 }
 

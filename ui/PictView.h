@@ -108,7 +108,10 @@ class TDataView : public TAbstractPictView {
   PicHandle MakePictureOfArea(const VRect& area) override;
   // The frame only: the contents come from the subclass or from the cache.
   void DrawShape() override;
-  // Drawing goes through the cache while the figure draws from it.
+  // Drawing goes through the cache while the figure draws from it. Drawn into a picture that is
+  // being recorded (a printed page, a PDF, a picture for the clipboard), a figure that is not
+  // frozen draws itself as it is, so that its shapes and text go there as drawing, never as the
+  // pixels that partial updates of the cache are made of.
   void DrawContents(const VRect& area) override;
 
   Handle GetPictureHandle() const override { return fCache; }

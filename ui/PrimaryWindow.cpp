@@ -82,6 +82,9 @@ void TPrimaryWindow::PlaceAttachedWindows() {
     }
     place.h = w->GetScreenLocation().h + w->GetSize().h + 12;
     ForceWindowOnScreen(w);
+    // The palette belongs to this window while it stands beside it: it takes clicks while this
+    // window is a modal dialog.
+    w->SetOwnerWindow(this);
     if (!w->IsShown()) w->Open();
   }
 }
@@ -105,6 +108,7 @@ void TPrimaryWindow::RestoreAttachedWindows() {
   if (!fAttached) return;
   for (AttachedWindowRecord& r : *fAttached) {
     TWindow* w = r.window;
+    if (w->GetOwnerWindow() == this) w->SetOwnerWindow(nullptr);
     bool shown = w->IsShown();
     if (r.wasVisible && !shown) continue;  // the user closed it meanwhile
     if (!r.wasVisible && shown) {

@@ -6,7 +6,9 @@
 // top), follow it when it moves, and go back where they were when it closes. Palettes are not
 // owned: an attached palette stays until the primary window goes (a palette's close box should
 // only hide it, as TPaletteWindow's does). The window's group is kept behind the palettes' group,
-// so bringing the window to the front leaves its palettes in front of it.
+// so bringing the window to the front leaves its palettes in front of it. While they stand beside
+// it the palettes belong to it (TWindow::SetOwnerWindow), so that they take clicks while it is a
+// modal dialog.
 //
 // TOuterScrollerTracker: while dragging, the outer scroller scrolls too when the mouse leaves it,
 // as long as the point pinned into it still falls inside the inner scroller.

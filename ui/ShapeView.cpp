@@ -128,9 +128,9 @@ void TShapeView::WriteTo(CStream_AC& stream) {
 }
 
 void TShapeView::ReadFrom(CStream_AC& stream) {
-  const VRect bounds = stream.ReadVRect();
-  fNaturalHeight = stream.ReadLong();
-  fNaturalWidth = stream.ReadLong();
+  const VRect bounds = ReadFigureRect(stream);
+  fNaturalHeight = ReadFigureCoordinate(stream);
+  fNaturalWidth = ReadFigureCoordinate(stream);
   ReadGraphicFrame(stream, fFrame);
   SetBounds(bounds, false);
   TChildView::ReadFrom(stream);
@@ -250,7 +250,7 @@ void TShapeView::RestoreNaturalSize(bool redraw) {
   SetBounds(VRect{fBounds.top, fBounds.left, fBounds.top + fNaturalHeight, fBounds.left + fNaturalWidth}, redraw);
 }
 
-void TShapeView::ReadBounds(CStream_AC& stream, bool redraw) { SetBounds(stream.ReadVRect(), redraw); }
+void TShapeView::ReadBounds(CStream_AC& stream, bool redraw) { SetBounds(ReadFigureRect(stream), redraw); }
 
 void TShapeView::WriteBounds(CStream_AC& stream) { stream.WriteVRect(fBounds); }
 

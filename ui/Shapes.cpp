@@ -201,7 +201,7 @@ void TGroupView::ReadFrom(CStream_AC& stream) {
     member->SetMagnification(fMagnification, false);
     AddSubView(member.release());
   }
-  fReference = stream.ReadVRect();
+  fReference = ReadFigureRect(stream);
   DisposeHandle(fSaved);
   fSaved = nullptr;
   fSaved = stream.ReadHandle();

@@ -2,7 +2,8 @@
 // sequential read of the same sequence from the same document: the stream read forward (made
 // from its specifier, which copies the range into its residue file, then read in pieces of 1024),
 // the reverse strand read complemented from the end, and the translation of the first frame.
-// Each measures everything from the specifier on, as a run does.
+// Each measures everything from the specifier on, as a run does. With --small the sequence has
+// 50,000 residues.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "analysis/SequenceInputStream.h"
+#include "bench/support/BenchSupport.h"
 #include "app/BlockStreamDocument.h"
 #include "app/DocumentAlias.h"
 #include "platform/core/Streams.h"
@@ -32,7 +34,8 @@
 
 namespace {
 
-constexpr int32_t k5Mb = 5 * 1000 * 1000;
+// The sequence's length: 5 Mb, or 50 kb with --small.
+int32_t SequenceLength() { return quillon::bench::Sized(5 * 1000 * 1000, 50 * 1000); }
 constexpr int32_t kPiece = 1024;
 
 // An open DNA document holding one sequence, as the specifiers find it through its token file.
@@ -80,9 +83,9 @@ struct CBench {
     sequence = document->fTree.AddNewSequence(0, "genome", 0x0043, 0);
     std::mt19937 random(3);
     std::string piece(1 << 16, ' ');
-    for (int32_t at = 0; at < k5Mb;) {
+    for (int32_t at = 0; at < SequenceLength();) {
       for (char& c : piece) c = "ACGT"[random() % 4];
-      const int32_t n = std::min<int32_t>(int32_t(piece.size()), k5Mb - at);
+      const int32_t n = std::min<int32_t>(int32_t(piece.size()), SequenceLength() - at);
       sequence->InsertResidues(at, piece.data(), n);
       at += n;
     }
@@ -123,15 +126,15 @@ void BM_PlainSequentialRead(benchmark::State& state) {
   CBench& b = Bench();
   for (auto _ : state) {
     uint64_t sum = 0;
-    for (int32_t at = 0; at < k5Mb; at += kPiece) {
-      const int32_t n = std::min(kPiece, k5Mb - at);
+    for (int32_t at = 0; at < SequenceLength(); at += kPiece) {
+      const int32_t n = std::min(kPiece, SequenceLength() - at);
       const uint8_t* p = b.sequence->LockResidues(at, at + n, kLockAnalysisT);
       sum += Checksum(p, n);
       b.sequence->UnlockResidues();
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * k5Mb);
+  state.SetBytesProcessed(int64_t(state.iterations()) * SequenceLength());
 }
 
 void BM_StreamForward(benchmark::State& state) {
@@ -140,14 +143,14 @@ void BM_StreamForward(benchmark::State& state) {
   for (auto _ : state) {
     std::unique_ptr<TSequenceStream> stream = TSequenceStream::NewFromSpecifier(*b.reference);
     uint64_t sum = 0;
-    for (int32_t at = 0; at < k5Mb; at += kPiece) {
-      const int32_t n = std::min(kPiece, k5Mb - at);
+    for (int32_t at = 0; at < SequenceLength(); at += kPiece) {
+      const int32_t n = std::min(kPiece, SequenceLength() - at);
       stream->Read(piece, n);
       sum += Checksum(piece, n);
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * k5Mb);
+  state.SetBytesProcessed(int64_t(state.iterations()) * SequenceLength());
 }
 
 void BM_StreamReverseComplemented(benchmark::State& state) {
@@ -155,16 +158,16 @@ void BM_StreamReverseComplemented(benchmark::State& state) {
   uint8_t piece[kPiece];
   for (auto _ : state) {
     std::unique_ptr<TSequenceStream> stream = TSequenceStream::NewFromSpecifier(*b.reference);
-    stream->SetPosition(k5Mb - 1);
+    stream->SetPosition(SequenceLength() - 1);
     uint64_t sum = 0;
-    for (int32_t done = 0; done < k5Mb; done += kPiece) {
-      const int32_t n = std::min(kPiece, k5Mb - done);
+    for (int32_t done = 0; done < SequenceLength(); done += kPiece) {
+      const int32_t n = std::min(kPiece, SequenceLength() - done);
       stream->ReadReverseComplement(piece, n);
       sum += Checksum(piece, n);
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * k5Mb);
+  state.SetBytesProcessed(int64_t(state.iterations()) * SequenceLength());
 }
 
 void BM_StreamTranslated(benchmark::State& state) {
@@ -175,7 +178,7 @@ void BM_StreamTranslated(benchmark::State& state) {
     stream->CopyToSequenceFile(&peptide, &b.code, false);
     benchmark::DoNotOptimize(peptide.GetSize());
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * k5Mb);
+  state.SetBytesProcessed(int64_t(state.iterations()) * SequenceLength());
 }
 
 BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond);
@@ -185,4 +188,4 @@ BENCHMARK(BM_StreamTranslated)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return quillon::bench::RunBenchmarks(argc, argv); }

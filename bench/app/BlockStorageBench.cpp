@@ -6,7 +6,8 @@
 //                      18-byte header and the tree area)
 //   SaveEditedDocument edits 1 MB of the opened document and saves it again, against cp
 //   ReadClosedStream   reads one 16 MB stream of the closed file through its stream table
-// The files go to $QUILLON_BENCH_DIR, else the temporary folder. Each benchmark runs once.
+// The files go to $QUILLON_BENCH_DIR, else the temporary folder. Each benchmark runs once. With
+// --small the document holds 17 MB (two 8 MB streams and 1 MB of small ones).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,16 +17,20 @@
 #include <unistd.h>
 
 #include "app/BlockStreamDocument.h"
+#include "bench/support/BenchSupport.h"
 #include "platform/files/FileStream.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using quillon::bench::RunProgram;
+using quillon::bench::Sized;
+
 constexpr int64_t kMB = 1 << 20;
-constexpr int kLargeStreams = 31;                 // 16 MB each, kind 4
-constexpr int64_t kLargeStream = 16 * kMB;
-constexpr int64_t kSmallTotal = 4 * kMB;          // spread over kinds 0 to 3
+int LargeStreams() { return Sized(31, 2); }                   // kind 4
+int64_t LargeStream() { return Sized(16 * kMB, 8 * kMB); }   // the length of each
+int64_t SmallTotal() { return Sized(4 * kMB, 1 * kMB); }     // spread over kinds 0 to 3
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -109,13 +114,14 @@ TFile* FileAt(const fs::path& path) {
   return file;
 }
 
-// Seconds that cp (and, when syncing, cp then sync of the copy) takes to copy the file.
+// Seconds that cp (and, when syncing, cp then sync of the copy) takes to copy the file; 0 when a
+// step fails. The programs get the paths as arguments of their own: the folder comes from
+// $QUILLON_BENCH_DIR and may hold any character.
 double CopyWithCp(const fs::path& from, bool sync) {
   const fs::path to = from.string() + ".cp";
-  std::string command = "cp '" + from.string() + "' '" + to.string() + "'";
-  if (sync) command += " && sync '" + to.string() + "'";
   auto start = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) return 0;
+  if (RunProgram({"cp", "--", from.string(), to.string()}) != 0) return 0;
+  if (sync && RunProgram({"sync", "--", to.string()}) != 0) return 0;
   double seconds = Seconds(start);
   fs::remove(to);
   return seconds;
@@ -125,6 +131,10 @@ void ReportAgainstCp(benchmark::State& state, double saveSeconds, const fs::path
   const double mb = double(fs::file_size(file)) / double(kMB);
   const double cp = CopyWithCp(file, false);
   const double cpSync = CopyWithCp(file, true);
+  if (cp <= 0 || cpSync <= 0) {
+    state.SkipWithError("cp could not copy the saved file to compare with");
+    return;
+  }
   state.counters["file_MB"] = mb;
   state.counters["save_MBps"] = mb / saveSeconds;
   state.counters["cp_MBps"] = mb / cp;
@@ -139,16 +149,16 @@ void WriteDocument(benchmark::State& state) {
     shared.written = std::make_unique<TBenchDocument>(nullptr);
     shared.written->SetFileType('QBNC');
     std::string buffer(size_t(kMB), '\0');
-    for (int i = 0; i < kLargeStreams; ++i) {
+    for (int i = 0; i < LargeStreams(); ++i) {
       uint16_t id = 0;
       auto stream = shared.written->NewStream(id, 4);
       if (i == 0) shared.largeID = id;
-      for (int64_t done = 0; done < kLargeStream; done += kMB) {
+      for (int64_t done = 0; done < LargeStream(); done += kMB) {
         Fill(buffer, uint64_t(id) << 32 | uint64_t(done));
         stream->WriteBytes(buffer.data(), kMB);
       }
     }
-    for (int64_t done = 0, k = 0; done < kSmallTotal; ++k) {
+    for (int64_t done = 0, k = 0; done < SmallTotal(); ++k) {
       uint16_t id = 0;
       auto stream = shared.written->NewStream(id, int16_t(k % 4));
       const int64_t length = 20000 + (k * 7919) % 60000;
@@ -157,7 +167,7 @@ void WriteDocument(benchmark::State& state) {
     }
     shared.written->Store().FlushStreams();
   }
-  state.SetBytesProcessed(kLargeStreams * kLargeStream + kSmallTotal);
+  state.SetBytesProcessed(LargeStreams() * LargeStream() + SmallTotal());
 }
 BENCHMARK(WriteDocument)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -230,10 +240,10 @@ void ReadClosedStream(benchmark::State& state) {
     for (int64_t done = 0; done < range.length; done += kMB)
       stream.ReadBytes(buffer.data(), std::min<int64_t>(kMB, range.length - done));
   }
-  state.SetBytesProcessed(kLargeStream);
+  state.SetBytesProcessed(LargeStream());
 }
 BENCHMARK(ReadClosedStream)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return quillon::bench::RunBenchmarks(argc, argv); }

@@ -3,6 +3,8 @@
 // sequence's length), and pattern search over 5 Mb with the PROSITE-style matcher and the
 // ambiguity-code search patterns.
 //
+// With --small the sequence is 1 Mb and the searched texts 50 kb, each benchmark run once.
+//
 // With "--search FASTA PATTERN" the program instead searches the first sequence of a FASTA file
 // once and prints the hit count and the time, for the side-by-side run against EMBOSS
 // (compare_emboss.sh): a PROSITE pattern (with '-') goes to the matcher, a word to the
@@ -21,6 +23,7 @@
 #include <string>
 
 #include "app/BlockStreamDocument.h"
+#include "bench/support/BenchSupport.h"
 #include "platform/core/Streams.h"
 #include "platform/resources/Resources.h"
 #include "sequence/BlockDocumentSequenceHost.h"
@@ -49,7 +52,11 @@ std::string RandomResidues(size_t n, const char* alphabet, unsigned seed) {
   return s;
 }
 
-constexpr int32_t k100Mb = 100 * 1000 * 1000;
+using quillon::bench::Sized;
+
+// The length of the saved sequence (100 Mb) and of the searched texts (5 Mb).
+int32_t DocumentLength() { return Sized(100 * 1000 * 1000, 1000 * 1000); }
+size_t SearchLength() { return Sized<size_t>(5000000, 50000); }
 
 long PeakRSSKb() {
   rusage u{};
@@ -105,6 +112,7 @@ struct SequenceFile {
 
 // The path of a saved document holding a 100 Mb DNA sequence, made once per run.
 const std::filesystem::path& HundredMbFile() {
+  const int32_t length = DocumentLength();
   static std::filesystem::path path;
   if (!path.empty()) return path;
   Prepare();
@@ -119,8 +127,8 @@ const std::filesystem::path& HundredMbFile() {
   f.sequence = std::make_unique<TNucleotideSequence>("chromosome");
   f.sequence->AttachToDocument(f.host.get());
   const std::string piece = RandomResidues(1 << 16, "ACGT", 1);
-  for (int32_t at = 0; at < k100Mb;) {
-    int32_t n = std::min<int32_t>(int32_t(piece.size()), k100Mb - at);
+  for (int32_t at = 0; at < length;) {
+    int32_t n = std::min<int32_t>(int32_t(piece.size()), length - at);
     f.sequence->InsertResidues(at, piece.data(), n);
     at += n;
   }
@@ -128,8 +136,8 @@ const std::filesystem::path& HundredMbFile() {
   const auto t1 = std::chrono::steady_clock::now();
   f.WriteRecord();
   f.document->SaveAs(SpecFromPath(path));
-  std::fprintf(stderr, "made the 100 Mb document in %.2f s, saved it in %.2f s (%.1f MB on disk)\n",
-               built, Seconds(t1), double(std::filesystem::file_size(path)) / 1e6);
+  std::fprintf(stderr, "made the %d Mb document in %.2f s, saved it in %.2f s (%.1f MB on disk)\n",
+               length / 1000000, built, Seconds(t1), double(std::filesystem::file_size(path)) / 1e6);
   std::atexit([] { std::filesystem::remove_all(HundredMbFile().parent_path()); });
   return path;
 }
@@ -246,21 +254,23 @@ int64_t SearchNucleotides(const std::string& residues, const std::string& word, 
 }
 
 void BM_PrositeSearch5Mb(benchmark::State& state) {
-  const std::string protein = RandomResidues(5000000, "ARNDCQEGHILKMFPSTWYV", 3);
+  const std::string protein = RandomResidues(SearchLength(), "ARNDCQEGHILKMFPSTWYV", 3);
   int64_t hits = 0;
   for (auto _ : state) hits = MatchProsite(protein, "N-{P}-[ST]-{P}");
+  if (hits <= 0) state.SkipWithError("the pattern was refused or found nothing");
   state.counters["hits"] = double(hits);
-  state.SetBytesProcessed(int64_t(state.iterations()) * 5000000);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(protein.size()));
 }
 BENCHMARK(BM_PrositeSearch5Mb)->Unit(benchmark::kMillisecond);
 
 void BM_AmbiguitySearch5Mb(benchmark::State& state) {
   Prepare();
-  const std::string dna = RandomResidues(5000000, "ACGT", 4);
+  const std::string dna = RandomResidues(SearchLength(), "ACGT", 4);
   int64_t hits = 0;
   for (auto _ : state) hits = SearchNucleotides(dna, "GGNCCRYw", 1);
+  if (hits <= 0) state.SkipWithError("the search found nothing");
   state.counters["hits"] = double(hits);
-  state.SetBytesProcessed(int64_t(state.iterations()) * 5000000);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dna.size()));
 }
 BENCHMARK(BM_AmbiguitySearch5Mb)->Unit(benchmark::kMillisecond);
 
@@ -296,8 +306,5 @@ int SearchMode(const char* fasta, const std::string& pattern) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--search") == 0) return SearchMode(argv[2], argv[3]);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quillon::bench::RunBenchmarks(argc, argv);
 }

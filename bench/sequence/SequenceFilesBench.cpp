@@ -8,6 +8,11 @@
 //                                                side-by-side run against Biopython
 //                                                (compare_biopython.sh)
 //   bench_seqfiles                               Google Benchmark over $QUILLON_GENOME
+//   bench_seqfiles --small                       the same over a small GenBank file of the
+//                                                test data, once
+//
+// The comments (header and features) are stored as the text engine's styled text, so the
+// program installs the engine's comment codec as the program does at start-up.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -17,10 +22,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "app/StyledCommentCodec.h"
+#include "bench/support/BenchSupport.h"
 #include "platform/core/Streams.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
@@ -92,6 +101,7 @@ void Prepare() {
   BuildResidueTables();
   OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);  // kept open: the messages live there
   LoadAlphabetTables();
+  InstallTextEngineCommentCodec();
   done = true;
 }
 
@@ -116,10 +126,17 @@ long PeakKilobytes() {
 }
 
 int RoundTripMode(const char* in, const char* out) {
-  Prepare();
   const long before = PeakKilobytes();
   const auto t0 = std::chrono::steady_clock::now();
-  const int64_t residues = RoundTrip(in, out);
+  int64_t residues = 0;
+  try {
+    Prepare();
+    residues = RoundTrip(in, out);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillon: could not read %s and write it as GenBank: %s\n", in,
+                 e.what());
+    return 1;
+  }
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   std::printf("quillon: %lld residues read and written in %.1f ms; peak memory %ld KB "
@@ -129,16 +146,20 @@ int RoundTripMode(const char* in, const char* out) {
 }
 
 void BM_GenBankGenomeRoundTrip(benchmark::State& state) {
-  const char* genome = std::getenv("QUILLON_GENOME");
+  const char* genome = quillon::bench::SmallInputs() ? QUILLON_SMALL_GENBANK : std::getenv("QUILLON_GENOME");
   if (genome == nullptr) {
     state.SkipWithError("set QUILLON_GENOME to a GenBank genome file");
     return;
   }
-  Prepare();
   const std::string out = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                          "/quillon-bench-genome.gbk";
+                          "/quillon-bench-genome-" + std::to_string(getpid()) + ".gbk";
   int64_t residues = 0;
-  for (auto _ : state) residues = RoundTrip(genome, out);
+  try {
+    Prepare();
+    for (auto _ : state) residues = RoundTrip(genome, out);
+  } catch (const std::exception& e) {
+    state.SkipWithError((std::string("the round trip failed: ") + e.what()).c_str());
+  }
   std::remove(out.c_str());
   state.counters["residues"] = double(residues);
   state.counters["peak_KB"] = double(PeakKilobytes());
@@ -149,8 +170,5 @@ BENCHMARK(BM_GenBankGenomeRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--roundtrip") == 0) return RoundTripMode(argv[2], argv[3]);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quillon::bench::RunBenchmarks(argc, argv);
 }

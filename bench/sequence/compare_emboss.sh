@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Pattern search side by side with EMBOSS fuzznuc and fuzzpro on the same 5 Mb sequences and the
-# same patterns, in one run. Needs the Debian package emboss and a build with -DQUILLON_BENCH=ON:
+# same patterns, in one run. Needs the Debian package emboss and the benchmark program of the build
+# (scripts/quillon.sh build):
 #   bench/sequence/compare_emboss.sh [build-dir]
 set -euo pipefail
-build=${1:-build-bench}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${1:-$here/build}
 bench="$build/bench/sequence/bench_sequence"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

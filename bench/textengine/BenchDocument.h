@@ -1,19 +1,21 @@
 // The 200-page document of the text engine's benchmarks: 500,000 characters of words, a
 // paragraph end every 400 characters, a style change every 40 characters (plain, bold, italic
-// and 18-point in turn) and every fourth paragraph centred.
+// and 18-point in turn) and every fourth paragraph centred. With --small: 5,000 characters.
 #pragma once
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "bench/support/BenchSupport.h"
 #include "textengine/EngineInternal.h"
 
-constexpr int32_t kTextLength = 500000;
+inline int32_t BenchTextLength() { return quillon::bench::Sized(500000, 5000); }
 constexpr int32_t kStyleRunLength = 40;
 constexpr int32_t kParagraphLength = 400;
 
 inline StyledDoc MakeBenchDocument(StyledTextGlobals* globals) {
+  const int32_t kTextLength = BenchTextLength();
   StyledDoc d = NewStyledDoc(globals);
   std::string text;
   text.reserve(kTextLength);

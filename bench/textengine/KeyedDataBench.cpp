@@ -108,4 +108,4 @@ BENCHMARK(BM_WriteKeyedData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadKeyedData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopySameBytesTenTimes)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return quillon::bench::RunBenchmarks(argc, argv); }

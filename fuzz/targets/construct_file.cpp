@@ -1,6 +1,8 @@
 // Files of the construct-drawing program ('WLMc' constructs, 'WLMs' sequences): the reader of
 // their layout with each accessor asked, and the import of the file into a tree.
 #include "fuzz/FuzzSequenceHost.h"
+
+#include <filesystem>
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/Handles.h"
 #include "platform/files/File.h"

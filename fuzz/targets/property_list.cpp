@@ -1,6 +1,7 @@
 // Property lists: the plain-text form of the preferences and list files (parsed, written, and the
 // written text parsed again to the same tree), the preferences file loaded from disk with its
 // accessors asked, and the XML form of the update information.
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>

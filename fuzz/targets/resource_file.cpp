@@ -1,6 +1,7 @@
 // Resource files: the parser of the file's map and data, its writer (what is written reads back
 // to the same bytes), and the file opened through the resource manager with each resource loaded
 // and the kinds the program interprets (string lists, alerts, menus, colour icons) read.
+#include <filesystem>
 #include <string>
 
 #include "fuzz/FuzzSupport.h"

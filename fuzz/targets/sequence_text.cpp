@@ -2,6 +2,8 @@
 // the importer of whole files into trees of either kind, and the entry scanner of every format
 // over the same bytes with each accessor asked.
 #include "fuzz/FuzzSequenceHost.h"
+
+#include <filesystem>
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/Handles.h"
 #include "platform/files/Files.h"

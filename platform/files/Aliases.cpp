@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"

@@ -11,10 +11,10 @@
 //   relative path (UTF-8, empty for none), uint8 length + bytes of the name (Mac OS Roman).
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "platform/core/Handles.h"
+#include "platform/core/PathForward.h"
 #include "platform/files/Files.h"
 
 using AliasHandle = Handle;

@@ -1,6 +1,7 @@
 #include "platform/files/Bundle.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <system_error>
 
 namespace fs = std::filesystem;

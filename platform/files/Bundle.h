@@ -3,7 +3,7 @@
 // (<executable dir>/../bundle), else where an installation puts it (<executable dir>/../share/quillon).
 #pragma once
 
-#include <filesystem>
+#include "platform/core/PathForward.h"
 
 // The executable of this process (the application's own file).
 std::filesystem::path GetApplicationPath();

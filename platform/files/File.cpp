@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"

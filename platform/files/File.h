@@ -11,11 +11,11 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/core/PathForward.h"
 #include "platform/files/Files.h"
 
 class TFile : public TObject {

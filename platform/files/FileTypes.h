@@ -3,10 +3,10 @@
 // on a file system without extended attributes).
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/core/PathForward.h"
 #include "platform/core/Types.h"
 
 struct FileTypeRow {

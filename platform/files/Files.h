@@ -23,10 +23,10 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/core/PathForward.h"
 #include "platform/core/Types.h"
 
 // Errors of the file system besides those in platform/core/Types.h.

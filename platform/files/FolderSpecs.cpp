@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "platform/core/Exceptions.h"
@@ -10,6 +11,7 @@
 #include "platform/files/File.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/FileDialogs.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/View.h"
 #include "platform/framework/Window.h"

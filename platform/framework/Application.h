@@ -19,18 +19,18 @@
 #pragma once
 
 #include <deque>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/core/PathForward.h"
 #include "platform/framework/Command.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/files/Files.h"
-#include "platform/framework/FileDialogs.h"
 
 class TDocument;
 class TFile;
+struct CFileDialogOptions;
 
 // Alert and string resources of the framework.
 enum : ResID {

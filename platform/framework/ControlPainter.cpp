@@ -192,8 +192,8 @@ class CBuiltInPainter : public MControlPainter {
   void DrawAlertIcon(const Rect& r, AlertIconKind kind) override {
     Rect b = r;
     FrameOval(&b);
-    static const char* kSigns[] = {"i", "!", "X"};
-    DrawCentredTitle(b, kSigns[std::clamp<int>(kind, 0, 2)], true);
+    static const char* kSigns[] = {"i", "!", "X", "Q"};
+    DrawCentredTitle(b, kSigns[std::clamp<int>(kind, 0, 3)], true);
   }
 
   void FillDialogBackground(const Rect& r) override {

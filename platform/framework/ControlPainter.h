@@ -40,7 +40,8 @@ struct ScrollBarLook {
   ScrollBarPart pressedPart = kScrollNone;
 };
 
-enum AlertIconKind : int16_t { kAlertIconNote = 0, kAlertIconCaution = 1, kAlertIconStop = 2 };
+// The three alert icons, and the program's own icon (About windows).
+enum AlertIconKind : int16_t { kAlertIconNote = 0, kAlertIconCaution = 1, kAlertIconStop = 2, kAlertIconApplication = 3 };
 
 class MControlPainter {
  public:

@@ -685,6 +685,10 @@ bool TScrollBar::DoMouseCommand(const VPoint& where, TToolboxEvent*, const VPoin
 
 void TScrollBar::Draw(const VRect&) { GetControlPainter().DrawScrollBar(QDExtent(), MakeBarLook()); }
 
+// ---- TApplicationIcon ----
+
+void TApplicationIcon::Draw(const VRect&) { GetControlPainter().DrawAlertIcon(ViewToQDRect(GetExtent()), kAlertIconApplication); }
+
 // ---- TPicture ----
 
 TPicture::TPicture() = default;

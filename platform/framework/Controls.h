@@ -309,6 +309,13 @@ class TPicture : public TControl {
   bool fOwned = false;
 };
 
+// The program's own icon drawn in the view's extent (About windows).
+class TApplicationIcon : public TView {
+ public:
+  TApplicationIcon() = default;
+  void Draw(const VRect& area) override;
+};
+
 // A line between groups of controls (vertical when the view is taller than wide).
 class TSeparator : public TControl {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Application.h"

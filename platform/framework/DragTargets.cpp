@@ -1,6 +1,7 @@
 #include "platform/framework/DragTargets.h"
 
 #include <algorithm>
+#include <filesystem>
 
 MDropTarget::~MDropTarget() = default;
 

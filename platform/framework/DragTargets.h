@@ -10,11 +10,11 @@
 // window with DragEntered, DragMoved, DragLeft and Drop (points in screen coordinates).
 #pragma once
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/core/PathForward.h"
 #include "platform/framework/Window.h"
 
 constexpr OSType kDragFlavorFiles = 'hfs ';

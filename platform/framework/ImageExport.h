@@ -3,11 +3,11 @@
 // image-file writer is a hook that the Qt layer fills (PNG, JPEG, BMP, TIFF where Qt has them).
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/core/PathForward.h"
 #include "platform/gfx/QDTypes.h"
 
 // Pixels are 0xFFRRGGBB words, row by row without padding.

@@ -8,6 +8,7 @@
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/DragTargets.h"
+#include "platform/framework/NavDialogs.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/Environments.h"
 #include "platform/framework/GridViews.h"
@@ -167,10 +168,12 @@ void RegisterFrameworkViewClasses() {
   RegisterClass<TNumberText>("TNumberText");
   RegisterClass<TScrollBar>("TScrollBar");
   RegisterClass<TPicture>("TPicture");
+  RegisterClass<TApplicationIcon>("TApplicationIcon");
   // Grids and lists.
   RegisterClass<TGridView>("TGridView", 'grid');
   RegisterClass<TTextGridView>("TTextGridView", 'txtg');
   RegisterClass<TTextListView>("TTextListView", 'lstg');
+  RegisterNavDialogClasses();  // TDataBrowser
   // Text views.
   RegisterClass<TTEView>("TTEView", 'tevw');
   // Windows.

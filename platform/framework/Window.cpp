@@ -27,7 +27,11 @@ void TWindow::SetKind(WindowKind kind) {
 }
 
 TWindow::~TWindow() {
-  if (TDispatcher* d = TDispatcher::Get()) d->WindowClosing(this);
+  if (TDispatcher* d = TDispatcher::Get()) {
+    d->WindowClosing(this);
+    for (TWindow* w : d->GetWindows())
+      if (w->fOwner == this) w->SetOwnerWindow(nullptr);
+  }
   // The subviews go first, while this is still a window.
   DeleteSubViews();
   delete fHost;
@@ -45,7 +49,18 @@ void TWindow::MakeHost() {
     fHost->SetTitle(MacRomanToUTF8(fTitle));
     fHost->SetContentBounds(fScreenLocation, fSize);
     fHost->SetSizeLimits(fMinSize, fMaxSize);
+    if (fOwner != nullptr) fHost->SetOwner(fOwner->GetHost());
+    // Windows given to this one before it had a native window belong to it now.
+    if (TDispatcher* d = TDispatcher::Get())
+      for (TWindow* w : d->GetWindows())
+        if (w->fOwner == this && w->fHost != nullptr) w->fHost->SetOwner(fHost);
   }
+}
+
+void TWindow::SetOwnerWindow(TWindow* owner) {
+  if (owner == this) owner = nullptr;
+  fOwner = owner;
+  if (fHost) fHost->SetOwner(owner != nullptr ? owner->GetHost() : nullptr);
 }
 
 void TWindow::SetResizeLimits(const VPoint& minSize, const VPoint& maxSize) {

@@ -70,6 +70,11 @@ class TWindow : public TView {
   bool IsActiveWindow() const { return fActiveWindow; }
   // The window system says the window became active or inactive.
   virtual void ActivateWindow(bool active);
+  // The window this one belongs to, as a palette belongs to the dialog it is attached to (null:
+  // none). It takes clicks and keys while that window is modal, where every other window waits.
+  // A window that goes is forgotten by the windows it owns.
+  void SetOwnerWindow(TWindow* owner);
+  TWindow* GetOwnerWindow() const { return fOwner; }
 
   // The handler that receives keys and menu commands first while the window is active (the
   // window itself when none is set).
@@ -134,6 +139,7 @@ class TWindow : public TView {
   bool fOpen = false;
   bool fActiveWindow = false;
   TEventHandler* fTarget = nullptr;
+  TWindow* fOwner = nullptr;
   MacRegion fInvalid;
   const MacRegion* fUpdating = nullptr;
 };

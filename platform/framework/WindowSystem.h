@@ -45,6 +45,9 @@ class MWindowHost {
   virtual void SetCursor(int16_t cursorId) = 0;
   // The smallest and largest content size the user may give the window.
   virtual void SetSizeLimits(const VPoint& minSize, const VPoint& maxSize) { (void)minSize; (void)maxSize; }
+  // The window this one belongs to (a palette attached to a dialog), null for none: the window
+  // system keeps it with that window, and it takes input while that window is modal.
+  virtual void SetOwner(MWindowHost* owner) { (void)owner; }
 };
 
 class MWindowSystem {

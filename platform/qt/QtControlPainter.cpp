@@ -112,6 +112,9 @@ RGBColor FromQt(const QColor& c) {
   return RGBColor{uint16_t(c.red() * 257), uint16_t(c.green() * 257), uint16_t(c.blue() * 257)};
 }
 
+// How much darker than the button colour a scroll bar's thumb is drawn (QColor::darker's factor).
+constexpr int kThumbDarkening = 140;
+
 QStyleOptionSlider SliderOption(const Rect& r, const ScrollBarLook& look, const QFont& font) {
   QStyleOptionSlider opt;
   FillState(opt, look.look, AtOrigin(r), font);
@@ -217,7 +220,19 @@ void CQtControlPainter::DrawScrollBar(const Rect& r, const ScrollBarLook& look) 
   CPortPainter pp(r);
   CCornerTranslation at(pp.P(), r);
   QStyleOptionSlider opt = SliderOption(r, look, pp.Font());
-  NativeStyle()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &pp.P(), nullptr);
+  // The style's own thumb is lighter than its track and all but vanishes beside the white of a
+  // list, so that the grey track below a thumb at the top reads as a thumb at the bottom. The
+  // track and arrows are drawn as the style draws them, the thumb over them in a darker shade of
+  // the button colour, so that it stands out where it is. A bar with nothing to scroll has none.
+  QStyleOptionSlider track = opt;
+  track.subControls = QStyle::SubControls(QStyle::SC_All) & ~QStyle::SubControls(QStyle::SC_ScrollBarSlider);
+  NativeStyle()->drawComplexControl(QStyle::CC_ScrollBar, &track, &pp.P(), nullptr);
+  if (look.maximum <= look.minimum) return;
+  QStyleOptionSlider thumb = opt;
+  thumb.subControls = QStyle::SC_ScrollBarSlider;
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    thumb.palette.setColor(group, QPalette::Button, opt.palette.color(group, QPalette::Button).darker(kThumbDarkening));
+  NativeStyle()->drawComplexControl(QStyle::CC_ScrollBar, &thumb, &pp.P(), nullptr);
 }
 
 ScrollBarPart CQtControlPainter::ScrollBarPartAt(const Rect& r, const ScrollBarLook& look, Point where) {
@@ -267,6 +282,10 @@ void CQtControlPainter::DrawGroupBox(const Rect& r, const std::string& title, co
 
 void CQtControlPainter::DrawAlertIcon(const Rect& r, AlertIconKind kind) {
   CPortPainter pp(r);
+  if (kind == kAlertIconApplication && !QApplication::windowIcon().isNull()) {
+    QApplication::windowIcon().paint(&pp.P(), Local(r));
+    return;
+  }
   QStyle::StandardPixmap sp = kind == kAlertIconStop      ? QStyle::SP_MessageBoxCritical
                               : kind == kAlertIconCaution ? QStyle::SP_MessageBoxWarning
                                                           : QStyle::SP_MessageBoxInformation;

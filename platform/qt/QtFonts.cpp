@@ -136,3 +136,27 @@ std::unique_ptr<MFontFace> CQtFontBackend::MakeFace(const std::string& family, i
   QString name = HasFamily(family) ? QString::fromStdString(family) : QString(kFallbackFamily);
   return std::make_unique<CQtFontFace>(name, size, bold, italic);
 }
+
+CQtFontFileBackend::CQtFontFileBackend(std::string regular, std::string bold, std::string italic,
+                                       std::string boldItalic)
+    : fFiles{std::move(regular), std::move(bold), std::move(italic), std::move(boldItalic)} {}
+
+CQtFontFileBackend::~CQtFontFileBackend() = default;
+
+bool CQtFontFileBackend::IsValid() const {
+  return QRawFont(QString::fromStdString(fFiles[0]), 12, QFont::PreferFullHinting).isValid();
+}
+
+bool CQtFontFileBackend::HasFamily(const std::string&) { return true; }
+
+std::vector<std::string> CQtFontFileBackend::Families() {
+  QRawFont raw(QString::fromStdString(fFiles[0]), 12);
+  return {raw.familyName().toStdString()};
+}
+
+std::unique_ptr<MFontFace> CQtFontFileBackend::MakeFace(const std::string&, int16_t size, bool bold, bool italic) {
+  int which = (bold ? 1 : 0) + (italic ? 2 : 0);
+  const std::string& file = fFiles[which].empty() ? fFiles[0] : fFiles[which];
+  QRawFont raw(QString::fromStdString(file), std::max<int>(1, size), QFont::PreferFullHinting);
+  return std::make_unique<CQtFontFace>(std::move(raw));
+}

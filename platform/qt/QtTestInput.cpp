@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/framework/Events.h"
 #include "platform/qt/QtInternal.h"
@@ -94,6 +95,13 @@ void Later(std::function<void()> action, int milliseconds) {
 
 void Click(TWindow* window, VPoint where, uint16_t modifiers) {
   QTest::mouseClick(W(window), Qt::LeftButton, QtModifiers(modifiers), Pt(where));
+  Settle();
+}
+
+void ClickThroughWindowSystem(TWindow* window, VPoint where, uint16_t modifiers) {
+  QWindow* native = W(window)->windowHandle();
+  if (native == nullptr) throw std::logic_error("require_throw");
+  QTest::mouseClick(native, Qt::LeftButton, QtModifiers(modifiers), Pt(where));
   Settle();
 }
 

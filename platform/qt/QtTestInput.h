@@ -16,6 +16,10 @@ namespace qttest {
 
 // Modifiers are the framework's bits (cmdKey = Ctrl, optionKey = Alt, shiftKey, controlKey).
 void Click(TWindow* window, VPoint where, uint16_t modifiers = 0);
+// A click handed to the window system's queue for the window's native window, not to its widget:
+// it meets what the window system does with input first, so that a window a modal window blocks
+// never gets it.
+void ClickThroughWindowSystem(TWindow* window, VPoint where, uint16_t modifiers = 0);
 void DoubleClick(TWindow* window, VPoint where, uint16_t modifiers = 0);
 // Press at from, move through `steps` points to to, release there.
 void Drag(TWindow* window, VPoint from, VPoint to, int steps = 4, uint16_t modifiers = 0);

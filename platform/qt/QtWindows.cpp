@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -198,10 +199,14 @@ class CWindowWidget : public QWidget {
   void changeEvent(QEvent* e) override {
     if (e->type() == QEvent::ActivationChange && fWindow && TDispatcher::Get()) {
       bool active = isActiveWindow();
-      // A click in a floating palette leaves the document window active.
-      auto* now = dynamic_cast<CWindowWidget*>(QApplication::activeWindow());
+      // A click in a floating palette leaves the document window active, and so does the menu
+      // bar's window (or another of the program's windows that is no framework window, such as
+      // a file dialog): the menus then act on the window the user was working in.
+      QWidget* nowActive = QApplication::activeWindow();
+      auto* now = dynamic_cast<CWindowWidget*>(nowActive);
       bool toPalette = !active && now && now->Window() && now->Window()->IsFloating();
-      if (!toPalette) TDispatcher::Get()->WindowActivated(fWindow, active);
+      bool toOwnOtherWindow = !active && nowActive != nullptr && now == nullptr;
+      if (!toPalette && !toOwnOtherWindow) TDispatcher::Get()->WindowActivated(fWindow, active);
     }
     QWidget::changeEvent(e);
   }
@@ -331,6 +336,19 @@ class CQtWindowHost : public MWindowHost {
     if (!fWidget || !fResizable) return;
     fWidget->setMinimumSize(minSize.h, minSize.v);
     fWidget->setMaximumSize(maxSize.h, maxSize.v);
+  }
+  void SetOwner(MWindowHost* owner) override {
+    if (!fWidget) return;
+    auto* ownerHost = dynamic_cast<CQtWindowHost*>(owner);
+    QWidget* ownerWidget = ownerHost != nullptr ? ownerHost->Widget() : nullptr;
+    // A modal window blocks input to every window but those it is the transient parent of: a
+    // palette whose transient parent is its dialog takes clicks while the dialog is up. Both
+    // native windows are made now, so that the link holds from the palette's first showing.
+    if (ownerWidget != nullptr) ownerWidget->winId();
+    fWidget->winId();
+    QWindow* mine = fWidget->windowHandle();
+    QWindow* theirs = ownerWidget != nullptr ? ownerWidget->windowHandle() : nullptr;
+    if (mine != nullptr && mine->transientParent() != theirs) mine->setTransientParent(theirs);
   }
   QWidget* Widget() const { return fWidget.data(); }
 

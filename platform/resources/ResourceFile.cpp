@@ -1,5 +1,9 @@
 #include "platform/resources/ResourceFile.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <map>
 #include <sstream>

@@ -15,10 +15,10 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/core/PathForward.h"
 #include "platform/core/Types.h"
 
 struct ResourceEntry {

@@ -1,6 +1,7 @@
 #include "platform/resources/Resources.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <vector>

@@ -7,10 +7,10 @@
 // into place, so an interrupted write never leaves a half-written resource file.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "platform/core/Handles.h"
+#include "platform/core/PathForward.h"
 #include "platform/core/Types.h"
 
 using ResFileRefNum = int16_t;

@@ -222,6 +222,7 @@ TEST(DocumentAlias, ListsFollowAttachingDetachingAndDestruction) {
 // A document moved together with the file it refers to still finds it, and the record is brought
 // up to date.
 TEST(DocumentAlias, MovedTogetherTheReferenceFollows) {
+  gStreamVersion = kCurrentStreamVersion;  // the record is read back as this version wrote it
   TempDir dir;
   fs::create_directories(dir.Path() / "A");
   WriteFileBytes(dir.Path() / "A" / "Data", "data");

@@ -40,7 +40,10 @@ TEST(GeneralInfo, ModelsOfOneSecondGetDistinctDates) {
     a.GetDates(ca, m);
     b.GetDates(cb, m);
     c.GetDates(cc, m);
-    EXPECT_EQ(cb, ca + 1);
+    // Each model's date differs from the one made just before it: the second's own value and the
+    // next one take turns (which comes first depends on the models made earlier in that second).
+    EXPECT_TRUE(ca == before || ca == before + 1) << ca - before;
+    EXPECT_EQ(cb, ca == before ? before + 1 : before);
     EXPECT_EQ(cc, ca);
     return;
   }

@@ -2,6 +2,7 @@
 // Help items, the enabling and dispatch of its commands along the target chain, undo and redo
 // by key, its dialogs built from view resources and dismissed by buttons and command keys, the
 // clipboard view, the web links, the alias-resolution rules and the application's preferences.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -121,8 +122,8 @@ TEST_F(QuillonApplication, TheMenuBarGetsTheHelpItemsOnceAndRedoTakesShift) {
   ASSERT_EQ(help->CountItems(), 6);
   EXPECT_EQ(help->GetItem(1).text, "About Quillon\xA8\xC9");
   EXPECT_EQ(help->GetItem(2).command, kCheckForUpdatesCommand);
-  EXPECT_EQ(help->GetItem(4).text, kManualHelpItem);
-  EXPECT_EQ(help->GetItem(4).command, kOpenManualCommand);
+  EXPECT_EQ(help->GetItem(4).text, kUserGuideHelpItem);
+  EXPECT_EQ(help->GetItem(4).command, kOpenUserGuideCommand);
   EXPECT_EQ(help->GetItem(5).text, kWebsiteHelpItem);
   EXPECT_EQ(help->GetItem(6).text, kSupportHelpItem);
   EXPECT_EQ(help->GetItem(6).command, kOnlineSupportCommand);
@@ -134,8 +135,8 @@ TEST_F(QuillonApplication, CommandsAreEnabledAndDispatchedAlongTheChainBehaviour
   fApp->SetUpMenus();
   EXPECT_FALSE(IsCommandEnabled(kStackWindowsCommand));
   EXPECT_FALSE(GetMenuById(kWindowsMenuID)->GetItem(3).enabled);
-  for (CommandNumber c : {kCheckForUpdatesCommand, kDragAndDropSettingsCommand, kDataFolderLocationCommand, kAliasResolutionRulesCommand,
-                          kOpenManualCommand, kMakerWebPageCommand, kOnlineSupportCommand})
+  for (CommandNumber c : std::initializer_list<CommandNumber>{kCheckForUpdatesCommand, kDragAndDropSettingsCommand, kDataFolderLocationCommand, kAliasResolutionRulesCommand,
+                          kOpenUserGuideCommand, kMakerWebPageCommand, kOnlineSupportCommand, cAboutApp})
     EXPECT_TRUE(IsCommandEnabled(c)) << c;
   EXPECT_EQ(fServices->calls.back(), "enable");
 
@@ -202,6 +203,45 @@ TEST_F(QuillonApplication, UndoAndRedoByTheirKeys) {
   qttest::Key(window, "z", cmdKey | shiftKey);
   EXPECT_EQ(count, 1);
   window->Close();
+}
+
+// Help > About shows the program's name and the version its bundle names, until OK.
+TEST_F(QuillonApplication, AboutShowsTheNameAndVersionOfTheBundle) {
+  fApp->InitializeServices();
+  std::string title, name, version, what;
+  bool modal = false;
+  qttest::Later([&] {
+    TWindow* about = fApp->GetFrontWindow();
+    ASSERT_NE(about, nullptr);
+    modal = about->IsModal();
+    title = about->GetTitle();
+    name = RequireCast<TStaticText>(about->FindSubView('name'))->GetText();
+    version = RequireCast<TStaticText>(about->FindSubView('vers'))->GetText();
+    what = RequireCast<TStaticText>(about->FindSubView('what'))->GetText();
+    if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES")) {
+      about->UpdateNow();
+      qttest::SaveWindowImage(about, (fs::path(folder) / "about.png").string());
+    }
+    qttest::Click(about, Centre(about, 'ok  '));
+  });
+  ASSERT_TRUE(fApp->DoMenuCommand(cAboutApp));
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(title, "About Quillon");
+  EXPECT_EQ(name, "Quillon");
+  EXPECT_EQ(version, "Version " QUILLON_PROJECT_VERSION);
+  EXPECT_FALSE(what.empty());
+  EXPECT_EQ(fApp->GetFrontWindow(), nullptr);
+
+  // A bundle that names no version says so.
+  TempDir place;
+  quillon::test::WriteFileBytes(place.Path() / "Info.plist", "{\n\tCFBundleName = Quillon;\n}\n");
+  quillon::test::BundleOverride bundle(place.Path());
+  quillon::test::FakeDialogs dialogs;
+  dialogs.Expect({});
+  fApp->DoMenuCommand(cAboutApp);
+  ASSERT_EQ(dialogs.Posed().size(), 1u);
+  EXPECT_EQ(dialogs.Posed()[0].view, kAboutView);
+  EXPECT_EQ(dialogs.Posed()[0].shownTexts.at('vers'), "Version not known");
 }
 
 TEST_F(QuillonApplication, TheDragAndDropDialogChangesTheSwitchesOnlyWhenConfirmed) {
@@ -295,8 +335,10 @@ TEST_F(QuillonApplication, TheDataFolderMovesOnlyWhenAFolderIsChosen) {
     EXPECT_EQ(folders.asked, 1);
     EXPECT_EQ(folders.command, kDataFolderLocationCommand);
   }
-  EXPECT_TRUE(fServices->calls.empty());
+  // Nothing moved (the program may have been brought to the front meanwhile).
+  EXPECT_THAT(fServices->calls, ::testing::Each(::testing::Eq("resume")));
   EXPECT_TRUE(told.empty());
+  fServices->calls.clear();
   {
     // Return chooses, and a folder is chosen: the lists are written, the place stored, the lists
     // read again, and the user is told that the folders move there at the next start.
@@ -355,7 +397,7 @@ TEST_F(QuillonApplication, TheClipboardViewComesFromThePrivateFlavour) {
   ClearCurrentScrap();
 }
 
-TEST_F(QuillonApplication, TheHelpItemsOpenTheManualAndTheWebPages) {
+TEST_F(QuillonApplication, TheHelpItemsOpenTheUserGuideAndTheWebPages) {
   std::vector<std::string> opened;
   OSStatus answer = noErr;
   SetURLOpener([&](const std::string& url) {
@@ -381,30 +423,38 @@ TEST_F(QuillonApplication, TheHelpItemsOpenTheManualAndTheWebPages) {
     return told;
   };
 
-  // The manual lies beside the bundle; without it the failure names it.
+  // The user guide is a page of the bundle; a bundle without it (a broken installation) is told
+  // with the place it should be.
   TempDir place;
-  fs::create_directories(place.Path() / "bundle");
-  quillon::test::BundleOverride bundle(place.Path() / "bundle");
-  EXPECT_EQ(ErrorOf([&] { fApp->DoMenuCommand(kOpenManualCommand); }), fnfErr);
-  EXPECT_EQ(tell(kOpenManualCommand), "Quillon could not open its manual.\rThe file or folder was not found (" +
-                                          (place.Path() / kManualFileName).string() + ").");
-  quillon::test::WriteFileBytes(place.Path() / kManualFileName, "%PDF-1.4\n");
-  fApp->DoMenuCommand(kOpenManualCommand);
-  ASSERT_EQ(opened.size(), 3u);
-  EXPECT_EQ(opened[2], "file://" + (place.Path() / "QL%20Manual.pdf").string());
+  const fs::path resources = place.Path() / "bundle with space" / "Resources";
+  fs::create_directories(resources);
+  {
+    quillon::test::BundleOverride bundle(place.Path() / "bundle with space");
+    EXPECT_EQ(ErrorOf([&] { fApp->DoMenuCommand(kOpenUserGuideCommand); }), fnfErr);
+    EXPECT_EQ(tell(kOpenUserGuideCommand), "Quillon could not open its user guide.\rThe file or folder was not found (" +
+                                               (resources / kUserGuideFileName).string() + ").");
+    quillon::test::WriteFileBytes(resources / kUserGuideFileName, "<!DOCTYPE html>\n");
+    fApp->DoMenuCommand(kOpenUserGuideCommand);
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[2], "file://" + (place.Path() / "bundle%20with%20space" / "Resources" / kUserGuideFileName).string());
+  }
+  // The program's own bundle ships it.
+  fApp->DoMenuCommand(kOpenUserGuideCommand);
+  ASSERT_EQ(opened.size(), 4u);
+  EXPECT_EQ(opened[3], "file://" + (fs::path(QUILLON_TEST_BUNDLE) / "Resources" / kUserGuideFileName).string());
 
-  // No browser, no PDF viewer.
+  // No browser.
   answer = kLSApplicationNotFoundErr;
   EXPECT_EQ(tell(kMakerWebPageCommand), "Quillon could not open the web page.\rNo program on this computer could open it (" +
                                             GetStringResource(kMakerWebPageString) + ").");
-  EXPECT_EQ(tell(kOpenManualCommand), "Quillon could not open its manual.\rNo program on this computer could open it (" +
-                                          (place.Path() / kManualFileName).string() + ").");
+  EXPECT_EQ(tell(kOpenUserGuideCommand), "Quillon could not open its user guide.\rNo program on this computer could open it (" +
+                                             GetUserGuidePath().string() + ").");
 
   // Texts that are no address, and addresses nothing can open.
   EXPECT_EQ(ErrorOf([] { OpenURLText("not an address"); }), paramErr);
   EXPECT_EQ(ErrorOf([] { OpenURLText("https://example.org/a b"); }), paramErr);
   EXPECT_EQ(ErrorOf([] { OpenURLText("https://example.org/%41"); }), kLSApplicationNotFoundErr);
-  EXPECT_EQ(opened.size(), 6u);
+  EXPECT_EQ(opened.size(), 7u);
   SetAlertPresenter({});
   SetURLOpener({});
 }

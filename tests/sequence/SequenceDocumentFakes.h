@@ -33,6 +33,8 @@ class FakeSequenceDocument : public TFileBasedDocument,
   MDocumentReferences* GetDocumentReferences() override { return this; }
   bool SequencesAdded() override { return hasEditor; }
   void SequenceRefreshed(TSequence*, int32_t reason, bool, bool) override { lastReason = reason; }
+  void RevealSequence(int32_t sequenceId) override { revealed.push_back(sequenceId); }
+  std::vector<int32_t> revealed;
   bool hasEditor = true;
   int32_t lastReason = 0;
   TSequenceTree fTree;

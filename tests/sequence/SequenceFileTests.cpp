@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "platform/core/Exceptions.h"
@@ -311,6 +313,55 @@ TEST_F(SequenceFiles, LongLinesArriveInPieces) {
   Str255 name;
   GetEntryName(s, name);
   EXPECT_EQ(name, "y");
+}
+
+// Passing over line pieces without reading them stops where reading them one by one (ReadLine and
+// the scanner's trimming) finds the first piece that begins with a prefix: whatever ends the
+// lines, however long they are, with blanks, high bytes and reader-buffer boundaries about.
+TEST_F(SequenceFiles, SkippingLinePiecesStopsWhereReadingThemWould) {
+  std::mt19937 random(17);
+  const std::vector<std::string> parts = {"//", "SQ   ", "SQ", "ORIGIN", " ", "\t", "\xA0", "acgt", "1234",
+                                          "\n", "\r", "\r\n", "/", std::string(300, 'a'), std::string(250, ' ')};
+  auto blank = [](uint8_t c) { return c < 0x21 || c >= 0x80; };
+  for (int round = 0; round < 60; ++round) {
+    std::string text;
+    const size_t length = round < 10 ? 70000 + random() % 2000 : random() % 4000;  // some cross the 64 KB buffer
+    while (text.size() < length) text += parts[random() % parts.size()];
+    const auto path = Write("pieces.txt", text);
+    for (const std::initializer_list<const char*>& prefixes :
+         {std::initializer_list<const char*>{"//"}, std::initializer_list<const char*>{"SQ   ", "ORIGIN", "//"}}) {
+      int16_t error = 0;
+      auto fast = CTextLineReader::Open(path.string(), error);
+      auto slow = CTextLineReader::Open(path.string(), error);
+      ASSERT_NE(fast, nullptr);
+      for (;;) {
+        // The reference: the pieces read one by one.
+        int64_t expected = -1;
+        char line[257];
+        for (;;) {
+          const int64_t at = slow->Tell();
+          const int32_t n = slow->ReadLine(line, 255);
+          if (n < 0) break;
+          int32_t last = n, lead = 0;
+          while (last > 0 && blank(uint8_t(line[last - 1]))) --last;
+          while (lead < last && blank(uint8_t(line[lead]))) ++lead;
+          bool match = false;
+          for (const char* prefix : prefixes)
+            match = match || (size_t(last - lead) >= std::strlen(prefix) &&
+                              std::memcmp(line + lead, prefix, std::strlen(prefix)) == 0);
+          if (match) {
+            expected = at;
+            break;
+          }
+        }
+        const bool found = fast->SkipToPieceBeginning(prefixes, 255);
+        ASSERT_EQ(found, expected >= 0) << round;
+        if (!found) break;
+        ASSERT_EQ(fast->Tell(), expected) << round;
+        fast->ReadLine(line, 255);  // past the piece found, as the scanner reads it
+      }
+    }
+  }
 }
 
 TEST_F(SequenceFiles, EntriesWithoutResiduesNeverSwallowTheNext) {

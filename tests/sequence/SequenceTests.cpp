@@ -250,13 +250,16 @@ TEST_F(Sequences, PositionTableFollowsEditsWithoutReadingItAll) {
   while (residues.size() < 200000) residues += "ACGTACG--T";
   CountingRep* rep = nullptr;
   auto s = OverCounting(residues, rep);
-  ASSERT_NE(s->GetPositions(), nullptr);
   auto bytesRead = [&] {
     int64_t n = 0;
     for (const auto& r : rep->reads) n += r.second;
     rep->reads.clear();
     return n;
   };
+  // Attaching the residues reads none of them: the table is made at its first use.
+  EXPECT_EQ(bytesRead(), 0);
+  ASSERT_NE(s->GetPositions(), nullptr);
+  EXPECT_GE(bytesRead(), int64_t(residues.size()));
   s->InsertResidues(199000, "G0--", 4);
   EXPECT_LT(bytesRead(), 8192);  // the 1 KB moved and a few runs
   s->DeleteRange(150000, 30, 0);
@@ -272,6 +275,32 @@ TEST_F(Sequences, PositionTableFollowsEditsWithoutReadingItAll) {
   s->InvalidateCache();
   s->RebuildPositions();
   EXPECT_GE(bytesRead(), int64_t(residues.size()));
+}
+
+// A sequence just read numbers its first positions from the residues before them, without
+// making the table; the numbers agree with the table's once it is made, and a range locked by a
+// caller stays valid while the table is made.
+TEST_F(Sequences, PositionsNearTheStartAreNumberedWithoutTheTable) {
+  std::string residues;
+  while (residues.size() < 300000) residues += "AC-GT--ACG";
+  CountingRep* rep = nullptr;
+  auto s = OverCounting(residues, rep);
+  s->SetFirstNumber(-3);
+  std::vector<int32_t> early;
+  for (int32_t raw : {0, 1, 2, 3, 4, 9, 10, 1000, 65536}) early.push_back(s->IndexToNumber(raw));
+  int64_t read = 0;
+  for (const auto& r : rep->reads) read += r.second;
+  EXPECT_LE(read, 65536 + 4096);
+  const uint8_t* locked = s->LockResidues(100, 110, 0);
+  const std::string before(reinterpret_cast<const char*>(locked), 10);
+  ASSERT_NE(s->GetPositions(), nullptr);  // made now, with the range locked
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(locked), 10), before);
+  s->UnlockResidues();
+  size_t k = 0;
+  for (int32_t raw : {0, 1, 2, 3, 4, 9, 10, 1000, 65536}) EXPECT_EQ(s->IndexToNumber(raw), early[k++]) << raw;
+  EXPECT_EQ(early[0], -3);
+  EXPECT_EQ(early[3], -1);  // A C - G: the third residue is -1
+  EXPECT_EQ(early[4], 1);   // and the fourth is 1, as there is no position 0
 }
 
 TEST_F(Sequences, NumberingSkipsZero) {
@@ -420,13 +449,39 @@ TEST_F(Sequences, NucleotideKinds) {
   EXPECT_THROW(NewSequenceOfKind(3), std::logic_error);
 }
 
+// Undoing a change gives the sequence back the date it had before the change. The sequence is
+// read from a record dated a day back, so that the change's own date differs from it whatever
+// the clock's resolution.
 TEST_F(Sequences, ChangeDatesUndo) {
-  auto s = Make("ACGT");
-  const uint32_t before = s->GetModificationDate();
-  s->MarkChanged(0);
-  s->MarkChanged(101);
-  EXPECT_EQ(s->GetModificationDate(), before);
-  EXPECT_GT(host.infoChanges, 0);
+  auto made = Make("ACGT");
+  CMemoryStream_AC written;
+  made->WriteTo(written);
+  std::string bytes = written.BytesAsString();
+  // In the record the modification date follows the unique id.
+  CMemoryStream_AC idAndDate;
+  idAndDate.WriteLong(made->GetUniqueID());
+  idAndDate.WriteUnsignedLong(made->GetModificationDate());
+  const size_t at = bytes.find(idAndDate.BytesAsString());
+  ASSERT_NE(at, std::string::npos);
+  const uint32_t dayBefore = made->GetModificationDate() - 24 * 3600;
+  CMemoryStream_AC date;
+  date.WriteUnsignedLong(dayBefore);
+  bytes.replace(at + 4, 4, date.BytesAsString());
+
+  CMemoryStream_AC record(bytes);
+  TNucleotideSequence s;
+  s.ReadFrom(record);
+  ASSERT_EQ(s.GetModificationDate(), dayBefore);
+  s.MarkChanged(0);
+  EXPECT_GT(s.GetModificationDate(), dayBefore);
+  s.MarkChanged(101);  // the change undone
+  EXPECT_EQ(s.GetModificationDate(), dayBefore);
+
+  // The host hears of the changes.
+  const int changes = host.infoChanges;
+  made->MarkChanged(0);
+  made->MarkChanged(101);
+  EXPECT_GT(host.infoChanges, changes);
 }
 
 TEST_F(Sequences, TaggedText) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/VersionStamp.h"
 #include "platform/core/Streams.h"
 #include "tables/CodonTable.h"
 #include "tables/TableFile.h"
@@ -181,6 +182,14 @@ TEST_F(CodonTables, ReloadedTableKeepsStopsAndTotals) {
   EXPECT_TRUE(codons->KeepsTotals());
   codons->SetCellText({RowOf("TTC"), 2}, "1");
   EXPECT_EQ(Cell(*codons, RowOf("TTT"), 3), "4.00");
+
+  // Read again over a table that has totals of its own: they are counted afresh, not added to.
+  gStreamVersion = kCurrentStreamVersion;
+  CMemoryStream_AC record;
+  t.WriteTo(record);
+  record.SetPosition(0);
+  codons->ReadFrom(record);
+  EXPECT_FLOAT_EQ(codons->GetTotal(13), 3.0f);
 }
 
 TEST_F(CodonTables, NormalisingAndRandomChoice) {

@@ -231,3 +231,51 @@ TEST_F(EngineTest, PositionCacheMeasuresOnceAndShiftsOnInsertion) {
   Port()->SetCharWidth('W', 7);
   EXPECT_EQ(MeasureChunkSize(doc, &scope.Walker()), 4096);
 }
+
+TEST_F(EngineTest, ADuplicateKeepsItsOwnInformationArraysWhenTheSourceGoes) {
+  StyledDoc source = NewStyledDoc(&fGlobals);
+  RecordArray bytes = nullptr;
+  {
+    OwnerScope owner(&fMemory, GetStyledDocId(source));
+    bytes = NewRecordArray(&fMemory, 1, 4, 0, 0);
+  }
+  std::memcpy(bytes->records, "Note", 4);
+  DocRecord(source)->info.byteArrays[2] = bytes;
+  StyledDoc copy = NewStyledDocLike(source);
+  RecordArray copied = DocRecord(copy)->info.byteArrays[2];
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, bytes);
+  DisposeStyledDoc(source);
+  // The source's arrays are gone; the duplicate's copy is whole and still its own.
+  EXPECT_EQ(std::string(copied->records, copied->records + copied->count), "Note");
+  EXPECT_EQ(GetRecordArrayOwner(copied), GetStyledDocId(copy));
+  DisposeStyledDoc(copy);
+}
+
+TEST_F(EngineTest, AFourthUserOfThePositionSlotsGetsPositionsOfItsOwn) {
+  StyledDoc doc = NewStyledDoc(&fGlobals);
+  std::string text(13000, 'w');
+  InsertStyledText(doc, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), 0, 2, 0, 0);
+  RecordArray blocks = DocRecord(doc)->textBlocks;
+  ASSERT_GE(blocks->count, 4);
+  RecordArray held[3];
+  RecordArray types[3];
+  for (int i = 0; i < 3; ++i) GetBlockPositions(doc, &BlocksOf(blocks)[i], &held[i], &types[i]);
+  TextBlock* fourth = &BlocksOf(blocks)[3];
+  RecordArray positions = nullptr;
+  RecordArray fourthTypes = nullptr;
+  const int32_t* p = GetBlockPositions(doc, fourth, &positions, &fourthTypes);
+  ASSERT_NE(p, nullptr);
+  int32_t length = fourth->end - fourth->start;
+  EXPECT_EQ(positions->count, length + 1);
+  EXPECT_EQ(p[length], length * 7);
+  UnlockRecordArray(positions);
+  UnlockRecordArray(fourthTypes);
+  ReleasePositionSlot(doc, positions);
+  for (int i = 0; i < 3; ++i) {
+    UnlockRecordArray(held[i]);
+    UnlockRecordArray(types[i]);
+    ReleasePositionSlot(doc, held[i]);
+  }
+  DisposeStyledDoc(doc);
+}

@@ -1,11 +1,13 @@
 // Line layout, block layout, offsets and points, exclusions, sub-documents and table rows, over
 // the fixed-metrics port: every character 7 pixels wide, ascent 9, descent 3, leading 1 (lines
 // 13 pixels tall).
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "tests/textengine/EngineTestSupport.h"
 #include "tests/textengine/PlainEdits.h"
+#include "tests/textengine/StyleEdits.h"
 #include "textengine/Layout.h"
 
 namespace {
@@ -764,6 +766,62 @@ TEST_F(LayoutTest, SubDocumentsAreCopiedEnteredByPointAndDeleted) {
   DeleteSubDocumentsInRange(b, 0, 3);
   EXPECT_EQ(b->subDocuments->count, 0);
   EXPECT_LT(SumOwnerMemory(&fMemory, 0, 1), before);
+}
+
+TEST_F(LayoutTest, SubDocumentsTakeStylesDrawAndHighlightWithTheirCharacter) {
+  // Drawn into the fixed-metrics port, which logs what it draws.
+  LongRect window{0, 0, 200, 300};
+  RectShape visible = NewRectShape(&fMemory, &window);
+  DisposeStyledDoc(fDoc);
+  fDoc = NewStyledDocWithAreas(&fGlobals, Port(), visible, nullptr, nullptr, 0);
+  DisposeRectShape(visible);
+  SetText(fDoc, std::string("ab") + char(7) + "cd");
+  SetWidth(300);
+  SubDocHandle sub = MakeSubDocument("nested");
+  Embed(sub);
+  Lines();
+  auto nested = [&](int attribute) {
+    EnterSubDocument(fDoc, sub);
+    std::string map;
+    for (int32_t i = 0; i < GetStyledDocTextLength(fDoc); ++i) {
+      map += StyleInfoAt(fDoc, i)->attributes[attribute] != 0 ? '1' : '0';
+      UnlockRecordArray(DocRecord(fDoc)->styles);
+    }
+    LeaveSubDocument(fDoc);
+    return map;
+  };
+  // A style over a range without the character 7 leaves the nested text alone; over it, every
+  // nested character takes it.
+  SetAttributeOverRange(fDoc, 3, 5, kAttrBold, 1);
+  EXPECT_EQ(nested(kAttrBold), "000000");
+  SetAttributeOverRange(fDoc, 1, 3, kAttrItalic, 1);
+  EXPECT_EQ(nested(kAttrItalic), "111111");
+
+  // Drawn where it was placed, between "ab" and "cd"; the hook gets the box it was drawn in.
+  Port()->Log().clear();
+  DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+  const std::vector<std::string>& log = Port()->Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "text 14 9 nested"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "text 56 9 cd"), log.end());
+  const SubDocument* s = RecordsOf<SubDocument>(sub);
+  EXPECT_EQ(s->anchorOffset, 2);
+  EXPECT_EQ(s->drawnBox.left, 14);
+
+  // The highlight of a range holding the character takes the nested lines; one beside it does not.
+  struct Case {
+    int32_t start, end;
+    bool holdsIt;
+  };
+  for (Case c : {Case{0, 1, false}, Case{3, 5, false}, Case{1, 4, true}}) {
+    SCOPED_TRACE(c.start);
+    int32_t pair[2] = {c.start, c.end};
+    RectShape shape = GetRangeHighlightShape(fDoc, pair);
+    LongRect bounds;
+    GetRectShapeBounds(shape, &bounds);
+    const bool overNested = bounds.left < 14 + 42 && bounds.right > 14;
+    EXPECT_EQ(overNested, c.holdsIt) << bounds.left << ".." << bounds.right;
+    DisposeRectShape(shape);
+  }
 }
 
 TEST_F(LayoutTest, EmptySubDocumentTakesItsMinimumWidth) {

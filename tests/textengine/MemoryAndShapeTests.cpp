@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -14,7 +16,37 @@ void* FailingAlloc(void* block, size_t size) {
   return std::realloc(block, size);
 }
 
+std::string gStoredOverride;
+bool ReadStoredOverride(std::string* bytes) {
+  *bytes = gStoredOverride;
+  return true;
+}
+
 }  // namespace
+
+// The stored override of the limits and special characters is copied over the machine's fields,
+// and never past them, however long the stored bytes are.
+TEST_F(EngineTest, TheStoredOverrideReplacesTheMachineFieldsAndNothingAfterThem) {
+  StyledTextMachineFields wanted = fGlobals.machine;
+  wanted.limits[3] = 36;  // the default tab spacing
+  wanted.symbolFont = 7;
+  wanted.strings[2][1] = '*';
+  gStoredOverride.assign(reinterpret_cast<const char*>(&wanted), sizeof wanted);
+  gStoredOverride.append(200, '\xEE');
+  SetPsdfResourceProc(&ReadStoredOverride);
+  RecordMemoryGlobals memory;
+  StyledTextGlobals globals;
+  InitRecordMemory(&memory, 0);
+  InitStyledTextGlobals(&globals, &memory);
+  SetPsdfResourceProc(nullptr);
+  EXPECT_EQ(std::memcmp(&globals.machine, &wanted, sizeof wanted), 0);
+  EXPECT_EQ(globals.defaultParagraph.defaultTabSpacing, 36);
+  // The fields after the machine's are as they are without the override.
+  EXPECT_EQ(std::memcmp(&globals.defaultFont, &fGlobals.defaultFont, sizeof(FontInfo)), 0);
+  EXPECT_EQ(std::memcmp(&globals.defaultStyle, &fGlobals.defaultStyle, sizeof(StyleInfo)), 0);
+  DisposeStyledTextMachine(&globals);
+  DisposeRecordMemory(&memory);
+}
 
 TEST_F(EngineTest, RecordArraysGrowByTheirGrowthAndReuseSlots) {
   struct Case {

@@ -87,7 +87,6 @@ class CommandKeyDialogTest : public QtUiTest {
  protected:
   void SetUp() override {
     QtUiTest::SetUp();
-    RegisterCommandKeyBehaviors();
     OpenResources(kKeyDialog);
     fWindow = NewTemplateWindow(2301, nullptr);
     fRecorder = new TEventRecorder;
@@ -139,6 +138,23 @@ TEST_F(CommandKeyDialogTest, ADimmedButtonIsNotPressedByItsKey) {
     qttest::Key(fWindow, "Escape");
   });
   EXPECT_EQ(PoseModally(fWindow), IDType('cncl'));
+}
+
+TEST_F(CommandKeyDialogTest, AHiddenControlIsNotPressedByItsKey) {
+  Find<TButton>('dont')->Show(false, false);
+  Find<TCheckBox>('keep')->Show(false, false);
+  qttest::Later([&] {
+    qttest::Key(fWindow, "d", cmdKey);
+    qttest::Key(fWindow, "k");
+    qttest::Key(fWindow, "Escape");
+  });
+  EXPECT_EQ(PoseModally(fWindow), IDType('cncl'));
+  EXPECT_FALSE(Find<TCheckBox>('keep')->IsOn());
+  // Pressed directly, as the behaviour's own key handling does, a hidden target stays untouched.
+  auto* keep = dynamic_cast<TCmdKeyBehavior*>(Find<TCheckBox>('keep')->GetBehaviorWithIdentifier('ckkp'));
+  ASSERT_NE(keep, nullptr);
+  keep->Press();
+  EXPECT_FALSE(Find<TCheckBox>('keep')->IsOn());
 }
 
 TEST_F(CommandKeyDialogTest, TheBroadcastIgnoresRepeatsButABehaviourOnTheTargetDoesNot) {

@@ -29,6 +29,7 @@
 #include "ui/PictView.h"
 #include "ui/Shapes.h"
 #include "ui/ViewKinds.h"
+#include "ui/ViewPrinter.h"
 
 namespace fs = std::filesystem;
 
@@ -196,6 +197,22 @@ TEST_F(Figures, StoredCountsAreCheckedBeforeTheyMakeAnything) {
     EXPECT_EQ(quillon::test::ErrorOf([&] { back->ReadFrom(stream); }), badFileFormat) << count;
     EXPECT_TRUE(back->GetMembers().empty());
   }
+}
+
+TEST_F(Figures, StoredCoordinatesBeyondAnyPageAreRefused) {
+  std::unique_ptr<TRectView> rect(Make<TRectView>(kRectViewKind));
+  std::string bytes = StreamOf(*rect);
+  bytes.replace(8, 4, std::string("\x7F\xFF\xFF\xF0", 4));  // the bottom of the bounds
+  std::unique_ptr<TRectView> back(Make<TRectView>(kRectViewKind));
+  CMemoryStream_AC stream(bytes);
+  EXPECT_EQ(quillon::test::ErrorOf([&] { back->ReadFrom(stream); }), badFileFormat);
+  std::unique_ptr<TLineView> line(Make<TLineView>(kLineViewKind));
+  bytes = StreamOf(*line);
+  const size_t points = bytes.size() - 25 - 48;
+  bytes.replace(points + 4, 4, std::string("\x80\x00\x00\x03", 4));  // the start's h
+  std::unique_ptr<TLineView> lineBack(Make<TLineView>(kLineViewKind));
+  CMemoryStream_AC lineStream(bytes);
+  EXPECT_EQ(quillon::test::ErrorOf([&] { lineBack->ReadFrom(lineStream); }), badFileFormat);
 }
 
 TEST_F(Figures, OldStreamsKeepTheMagnificationAsAFloat) {
@@ -596,6 +613,87 @@ TEST_F(Figures, APartThatCouldNotBeDrawnStaysOutOfDate) {
   EXPECT_TRUE(EqualRgn(figure->GetInvalidRegion(), &part));
 }
 
+// The records of a picture by kind: drawing (lines, shapes, polygons, text) or pixels.
+struct CRecordCount : MPictureVisitor {
+  void DrawLine(const CPictureState&, Point, Point) override { ++drawing; }
+  void DrawText(const CPictureState&, Point, const std::string&) override { ++drawing; }
+  void DrawShape(const CPictureState&, GrafVerb, PicShape, const Rect&, int16_t, int16_t, const Pattern*) override { ++drawing; }
+  void DrawPoly(const CPictureState&, GrafVerb, const std::vector<Point>&, const Pattern*) override { ++drawing; }
+  void DrawRgn(const CPictureState&, GrafVerb, const MacRegion&, const Pattern*) override { ++drawing; }
+  void DrawBits(const CPictureState&, const CPictureBits&) override { ++pixels; }
+  int drawing = 0, pixels = 0;
+};
+
+CRecordCount CountRecords(const std::string& picture) {
+  CRecordCount count;
+  ReadPicture(reinterpret_cast<const uint8_t*>(picture.data()), picture.size(), count);
+  return count;
+}
+CRecordCount CountRecords(Handle picture) { return CountRecords(HandleToString(picture)); }
+
+std::string ClipboardPictureOf(TChildView& figure) {
+  CMemoryStream_AC stream;
+  figure.WritePicture(stream);
+  return stream.BytesAsString();
+}
+
+// The picture of a figure (the clipboard's picture flavour, a printed or exported figure) is a
+// drawing: a rectangle and a line with its arrow head stay lines and shapes at any scale. Only
+// what a figure holds as pixels stays pixels.
+TEST_F(Figures, FiguresPicturesAreDrawingsAndPixelImagesStayPixels) {
+  auto* rect = new TRectView();
+  rect->SetBounds(VRect{20, 20, 80, 120}, false);
+  auto* line = new TLineView();
+  line->SetLineStyle(2);  // a head at the end
+  line->SetPoints(ArrowPoints{{120, 30}, {150, 130}, {180, 230}}, false);
+  auto* image = new TPictView(VRect{200, 20, 220, 50}, kMagnification100);
+  CPixelImage pixels;
+  pixels.width = 30;
+  pixels.height = 20;
+  pixels.pixels.assign(600, 0xFF336699u);
+  image->SetPicture(PictureFromImage(pixels));
+  for (TChildView* f : std::vector<TChildView*>{rect, line, image}) Host().AddFigure(f);
+  Host().DeselectAll(false);
+  for (TChildView* figure : {static_cast<TChildView*>(rect), static_cast<TChildView*>(line)}) {
+    const CRecordCount count = CountRecords(ClipboardPictureOf(*figure));
+    EXPECT_GT(count.drawing, 0);
+    EXPECT_EQ(count.pixels, 0);
+  }
+  const CRecordCount ofImage = CountRecords(ClipboardPictureOf(*image));
+  EXPECT_EQ(ofImage.pixels, 1);
+  EXPECT_EQ(ofImage.drawing, 0);
+}
+
+// A data figure's cache on the screen is made of pixels once part of it was drawn again; on a
+// printed page (and in a PDF) the figure is a drawing all the same.
+TEST_F(Figures, PrintedDataFiguresAreDrawingsWhateverTheirCacheIsMadeOf) {
+  TWindow* window = nullptr;
+  Host();
+  window = fWindow;
+  auto* figure = new TPaintedDataView();
+  Host().AddFigure(figure);
+  figure->SetBounds(VRect{20, 20, 60, 60}, false);
+  window->UpdateNow();
+  ASSERT_NE(figure->GetPictureHandle(), nullptr);
+  EXPECT_EQ(CountRecords(figure->GetPictureHandle()).pixels, 0);  // the whole cache: a drawing
+  MacRegion part(Rect32{0, 0, 10, 10});
+  figure->InvalidateCache(&part, true);
+  window->ForceRedraw();
+  window->UpdateNow();
+  ASSERT_GT(CountRecords(figure->GetPictureHandle()).pixels, 0);  // drawn again in part: pixels
+  auto* printer = new TViewPrinter(&Host(), "Figures");  // the view's behaviour from now on
+  CHandleOwner page(reinterpret_cast<Handle>(printer->DrawPagePicture(1)));
+  const CRecordCount printed = CountRecords(page.Get());
+  EXPECT_GT(printed.drawing, 0);
+  EXPECT_EQ(printed.pixels, 0);
+  // Frozen, it prints its picture, which it made whole: a drawing too.
+  figure->DiscardCachedPicture();
+  figure->Freeze();
+  CHandleOwner frozenPage(reinterpret_cast<Handle>(printer->DrawPagePicture(1)));
+  EXPECT_EQ(CountRecords(frozenPage.Get()).pixels, 0);
+  EXPECT_GT(CountRecords(frozenPage.Get()).drawing, 0);
+}
+
 TEST_F(Figures, ACopyOfAPictureFigureDrawsAfterItsOriginalIsGone) {
   // A picture of a black 20 x 30 block.
   CPixelImage image;
@@ -695,9 +793,7 @@ TEST_F(Figures, DamagedFigureStreamsAreRefusedOrReadSafely) {
       }
       ++read;
     } catch (const CException_AC&) {
-      ++refused;
-    } catch (const std::logic_error&) {
-      ++refused;  // a stored kind that names no figure
+      ++refused;  // a damaged store is the program's failure, never a broken contract
     }
   };
   tryRead(good);

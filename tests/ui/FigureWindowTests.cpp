@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/Preferences.h"
 #include "app/ViewDocument.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/ImageExport.h"
@@ -20,6 +21,9 @@
 #include "tests/ui/QtFixture.h"
 #include "ui/ArrowView.h"
 #include "ui/FigureRegistration.h"
+#include "ui/FormatManager.h"
+#include "ui/FormatMenus.h"
+#include "ui/MenuView.h"
 #include "ui/GraphicFrameDialogs.h"
 #include "ui/PrimaryWindow.h"
 #include "platform/framework/Controls.h"
@@ -353,6 +357,55 @@ TEST_F(FigureWindows, TheFrameDialogAnswersTheFrameOnOK) {
   ASSERT_TRUE(RunGraphicFrameDialog(frame));
   EXPECT_EQ(frame.lineCount, 3);
   EXPECT_EQ(frame.gap[0], 5);
+}
+
+// The palettes beside the modal frame dialog take clicks while it is up: the line clicked in the
+// dialog takes the colour clicked in the colour palette.
+TEST_F(FigureWindows, TheFrameDialogsLineTakesTheColourClickedInItsPalette) {
+  InitPreferencesAndDataFolders();
+  MakeFormatMenus();
+  struct Menus {
+    ~Menus() {
+      DeleteFormatMenus();
+      FreePreferencesAndDataFolders();
+    }
+  } menus;
+  GraphicFrame frame;
+  frame.lineCount = 1;
+  auto centreOf = [](TView* view) {
+    VPoint centre{view->GetSize().v / 2, view->GetSize().h / 2};
+    view->LocalToWindow(centre);
+    return centre;
+  };
+  qttest::Later([&] {
+    TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->IsModal());
+    TView* line = dialog->FindSubView('lin0');  // the inner line, the one in use
+    ASSERT_NE(line, nullptr);
+    qttest::ClickThroughWindowSystem(dialog, centreOf(line));
+    MenuView* colours = GetFormatManager()->GetPaletteView(kColourMenu);
+    ASSERT_NE(colours, nullptr);
+    TWindow* palette = colours->GetWindow();
+    ASSERT_TRUE(palette != nullptr && palette->IsShown());
+    // Item 7 of the colour menu is red.
+    const VRect extent = colours->GetExtent();
+    const Rect item = colours->GetItemRect(colours->GetMenu(), Rect{0, 0, int16_t(extent.bottom), int16_t(extent.right)}, 7);
+    VPoint red{(item.top + item.bottom) / 2, (item.left + item.right) / 2};
+    colours->LocalToWindow(red);
+    qttest::ClickThroughWindowSystem(palette, red);
+    // The palette marks the line's new colour.
+    EXPECT_EQ(colours->GetMenu()->GetItem(7).mark, kCheckMark);
+    EXPECT_NE(colours->GetMenu()->GetItem(5).mark, kCheckMark);
+    Look("frame-dialog-line-coloured", dialog);
+    Look("frame-dialog-colour-palette", palette);
+    qttest::ClickThroughWindowSystem(dialog, centreOf(dialog->FindSubView('ok  ')));
+  });
+  ASSERT_TRUE(RunGraphicFrameDialog(frame));
+  // The classic red of the colour menu.
+  EXPECT_EQ(frame.color[0].red, 0xDD6B);
+  EXPECT_EQ(frame.color[0].green, 0x08C2);
+  EXPECT_EQ(frame.color[0].blue, 0x06A2);
 }
 
 TEST_F(FigureWindows, DraggingInTheArrowSampleSetsTheHeadSize) {

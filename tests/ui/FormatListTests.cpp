@@ -44,7 +44,12 @@ class FormatLists : public ::testing::Test {
   void TearDown() override {
     SetAlertPresenter({});
     SetColorPicker({});
+    // The list files (some of them damaged on purpose) go, so that the next test to read the
+    // data folders finds none of them.
+    std::vector<fs::path> lists;
+    if (gDataFolderRegistry != nullptr) lists = {ListFile(1), ListFile(2)};
     FreePreferencesAndDataFolders();
+    for (const fs::path& list : lists) fs::remove(list);
   }
   static fs::path ListFile(int16_t item) {
     return gDataFolderRegistry->LocateFolderPath(kMiscDataFolder) /

@@ -35,10 +35,6 @@ class FormatViews : public ::testing::Test {
  protected:
   void SetUp() override {
     InitPreferencesAndDataFolders();
-    RegisterFrameworkViewClasses();
-    RegisterItemListViewClasses();
-    RegisterPanelScrollerClasses();
-    RegisterFormatViewClasses();
   }
   void TearDown() override {
     for (TWindow* w : std::vector<TWindow*>(fDispatcher->GetWindows())) w->Close();

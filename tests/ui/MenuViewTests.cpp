@@ -85,8 +85,6 @@ class MenuPalette : public ::testing::Test {
  protected:
   void SetUp() override {
     InitQtPlatformForTests();
-    RegisterFrameworkViewClasses();
-    RegisterMenuWindowClasses();
     fApp = std::make_unique<TPaletteApplication>();
     auto* menu = new TMenu(kSwatchMenu, "Swatches");
     for (int16_t i = 1; i <= 6; ++i) menu->AppendItem("*", 9100 + i);
@@ -101,6 +99,7 @@ class MenuPalette : public ::testing::Test {
     fApp.reset();
     qttest::Settle();
     ClearMenuBar();
+    ShutdownQtPlatform();  // the suite's other tests draw with the built-in drawing
   }
   TMenu* Menu() { return GetMenuById(kSwatchMenu); }
 

@@ -65,12 +65,6 @@ class NibWindowTest : public QtUiTest {
     QtUiTest::SetUp();
     RegisterCommandKeyBehaviors();
     SetProgramControlSignature('Quil');
-    fViews = OpenResourceFile(std::filesystem::path(QUILLON_TEST_BUNDLE) / "Resources" / "QuillonViews.rsrc", fsRdPerm);
-    ASSERT_NE(fViews, kResFileNotOpened);
-  }
-  void TearDown() override {
-    // The views file stays open: the suite opened it for every test.
-    QtUiTest::TearDown();
   }
   static VPoint Centre(TView* v) {
     VPoint p{v->GetSize().v / 2, std::min<int32_t>(v->GetSize().h / 2, 10)};
@@ -78,7 +72,6 @@ class NibWindowTest : public QtUiTest {
     v->LocalToWindow(p);
     return p;
   }
-  ResFileRefNum fViews = kResFileNotOpened;
 };
 
 TEST_F(NibWindowTest, ControlsAreFoundByTheirIdsAndOKCopiesThemIntoTheRecord) {

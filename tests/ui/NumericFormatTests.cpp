@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "tests/support/TestSupport.h"
 #include "ui/FormatString.h"
@@ -13,7 +14,7 @@ NumericFormat WithAffix(char affix) { return NumericFormat{kFixedNumbers, uint8_
 TEST(NumericFormat, Parsing) {
   struct Case {
     char affix;
-    const char* text;
+    std::string text;
     int result;
     double value;
   } cases[] = {
@@ -34,13 +35,17 @@ TEST(NumericFormat, Parsing) {
       {'%', "12%", -1, 12},
       {'%', "%12", 0, 0},
       {'%', "1,2%", -1, 12},
+      // The place of the first bad character is answered as at most 127: a place of 128 or more
+      // would wrap round to a negative byte, which callers take for a number read whole.
+      {0, std::string(150, '1') + "x", 127, 0},
+      {'$', "$" + std::string(253, '1') + "x", 127, 0},  // a whole Str255
   };
   for (const auto& c : cases) {
     double value = 99;
     int8_t result = ParseNumberWithFormat(WithAffix(c.affix), c.text, value);
-    EXPECT_EQ(result, c.result) << c.text;
+    EXPECT_EQ(result, c.result) << c.text.substr(0, 20);
     if (result != 1) {
-      EXPECT_EQ(value, c.value) << c.text;
+      EXPECT_EQ(value, c.value) << c.text.substr(0, 20);
     }
   }
   double value = 0;

@@ -50,7 +50,6 @@ class HierarchicalPopupTest : public QtUiTest {
     QtUiTest::SetUp();
     // The Qt layer installs its own menu host: the fake one comes after it.
     SetMenuBarHost(&fHost);
-    RegisterHierarchicalPopupClasses();
     auto* top = new TMenu(2510, "Molecule");
     top->AppendItem("DNA", 5001);
     top->AppendItem("Protein");
@@ -250,6 +249,52 @@ TEST_F(PrimaryWindowTest, APaletteTheUserClosedStaysClosedAndTakesNoRoom) {
   fPrimary->Close();
   EXPECT_FALSE(fPalettes[0]->IsShown());
   EXPECT_EQ(fPalettes[2]->GetScreenLocation(), (VPoint{420, 10}));
+}
+
+// A view that counts the clicks it gets.
+class TClickCounter : public TView {
+ public:
+  explicit TClickCounter(TWindow* window) : TView(window, VPoint{0, 0}, window->GetSize()) {}
+  bool DoMouseCommand(const VPoint&, TToolboxEvent*, const VPoint&) override {
+    ++clicks;
+    return true;
+  }
+  // A click in a window behind the front one acts at once.
+  bool DoesFirstClick() const override { return true; }
+  int clicks = 0;
+};
+
+// The palettes attached to a modal dialog take clicks while it is up (a colour, pattern or line
+// width chosen for the dialog); every other window waits until the dialog is gone.
+TEST_F(PrimaryWindowTest, PalettesOfAModalDialogTakeClicksWhileOtherWindowsWait) {
+  auto* document = new TWindow(VPoint{100, 100}, "Document");
+  document->SetScreenLocation(VPoint{400, 400});
+  auto* inDocument = new TClickCounter(document);
+  document->Open();
+  std::vector<TClickCounter*> inPalettes;
+  for (TWindow* p : fPalettes) inPalettes.push_back(new TClickCounter(p));
+  fPalettes[0]->Open();  // shown before the dialog comes up, the others shown with it
+  for (TWindow* p : fPalettes) fPrimary->AttachWindow(p);
+  fPrimary->SetKind(kModalWindow);
+  fPrimary->Open();
+  qttest::Settle();
+  for (size_t i = 0; i < fPalettes.size(); ++i) {
+    ASSERT_TRUE(fPalettes[i]->IsShown());
+    EXPECT_EQ(fPalettes[i]->GetOwnerWindow(), fPrimary);
+    qttest::ClickThroughWindowSystem(fPalettes[i], VPoint{20, 20});
+    EXPECT_EQ(inPalettes[i]->clicks, 1) << "palette " << i;
+  }
+  qttest::ClickThroughWindowSystem(document, VPoint{20, 20});
+  EXPECT_EQ(inDocument->clicks, 0);
+  // The dialog gone, the palettes are on their own again and the document takes clicks.
+  fPrimary->Close();
+  qttest::Settle();
+  EXPECT_EQ(fPalettes[0]->GetOwnerWindow(), nullptr);
+  qttest::ClickThroughWindowSystem(document, VPoint{20, 20});
+  EXPECT_EQ(inDocument->clicks, 1);
+  qttest::ClickThroughWindowSystem(fPalettes[0], VPoint{20, 20});
+  EXPECT_EQ(inPalettes[0]->clicks, 2);
+  delete document;
 }
 
 // ---- The outer-scroller tracker ----

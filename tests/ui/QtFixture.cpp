@@ -12,7 +12,7 @@
 
 void QtUiTest::SetUp() {
   InitQtPlatformForTests();
-  RegisterFrameworkViewClasses();
+  RegisterFrameworkViewClasses();  // other suites use this fixture too
   fDispatcher = std::make_unique<TDispatcher>();
 }
 

@@ -60,11 +60,11 @@
 // String escapes: \n \r \t \\ \" and \xHH (that byte, taken as Mac OS Roman as it is).
 #pragma once
 
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/core/PathForward.h"
 #include "platform/resources/ResourceFile.h"
 
 class ResourceCompileError : public std::runtime_error {

@@ -1,7 +1,8 @@
 // quillon-rescomp -o <output.rsrc> [-d <depfile>] <source.qrs>...
 #include <cstdio>
-#include <fstream>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/core/Exceptions.h"

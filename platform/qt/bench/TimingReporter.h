@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-class CTimingReporter : public benchmark::ConsoleReporter {
+#include "bench/support/BenchSupport.h"
+
+class CTimingReporter : public quillon::bench::CheckingReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Iteration && r.iterations > 0)
         fTimes[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-    ConsoleReporter::ReportRuns(runs);
+    CheckingReporter::ReportRuns(runs);
   }
   // Seconds per iteration of a benchmark that ran; -1 when it did not.
   double Time(const std::string& name) const {
@@ -26,13 +28,12 @@ class CTimingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> fTimes;
 };
 
-// Runs the benchmarks asked for on the command line, then prints their goals.
+// Runs the benchmarks asked for on the command line (the shared main, --small included), then
+// prints their goals; answers the exit status.
 template <class PrintGoals>
 int RunBenchmarksWithGoals(int argc, char** argv, PrintGoals printGoals) {
-  benchmark::Initialize(&argc, argv);
   CTimingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const int status = quillon::bench::RunBenchmarks(argc, argv, &reporter);
   printGoals(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return status;
 }

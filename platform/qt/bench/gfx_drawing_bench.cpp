@@ -2,6 +2,7 @@
 //   bench_gfx_drawing            runs both and prints each pair's ratio (goal: at most 2)
 // Shapes: 100,000 small rectangles, ovals and rounded rectangles, each filled and then framed.
 // Text: 1 MB of sequence-like text in a 12-point monospace font, line by line.
+// With --small: 1,000 shapes and 10 KB of text, each benchmark run once.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,15 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchSupport.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/bench/TimingReporter.h"
 
 namespace {
 
-constexpr int kShapes = 100000;
+using quillon::bench::Sized;
+
+int ShapeCount() { return Sized(100000, 1000); }
 constexpr int kSide = 1024;
-constexpr size_t kTextBytes = 1 << 20;
+size_t TextBytes() { return Sized<size_t>(1 << 20, 10 << 10); }
 constexpr int kLineLength = 100;
 
 struct Shape {
@@ -31,7 +35,7 @@ struct Shape {
   int kind;  // 0 rectangle, 1 oval, 2 rounded rectangle
 };
 
-const std::vector<Shape>& Shapes() {
+const std::vector<Shape>& ShapeList() {
   static std::vector<Shape> shapes = [] {
     std::vector<Shape> v;
     uint32_t s = 12345;
@@ -39,7 +43,7 @@ const std::vector<Shape>& Shapes() {
       s = s * 1664525u + 1013904223u;
       return s >> 8;
     };
-    for (int i = 0; i < kShapes; ++i) {
+    for (int i = 0; i < ShapeCount(); ++i) {
       int16_t t = int16_t(next() % (kSide - 20)), l = int16_t(next() % (kSide - 20));
       v.push_back({t, l, int16_t(t + 6 + next() % 12), int16_t(l + 6 + next() % 12), i % 3});
     }
@@ -54,7 +58,7 @@ const std::vector<std::string>& Lines() {
     const char* alphabet = "ACGTACGTTGCAMKVLAAGIVGLLLA 0123456789";
     uint32_t s = 99;
     size_t total = 0;
-    while (total < kTextBytes) {
+    while (total < TextBytes()) {
       std::string line;
       for (int i = 0; i < kLineLength; ++i) {
         s = s * 1664525u + 1013904223u;
@@ -84,7 +88,7 @@ void QuillonShapes(benchmark::State& state) {
   World world;
   RGBColor fill{0x4000, 0x8000, 0xC000};
   for (auto _ : state) {
-    for (const Shape& s : Shapes()) {
+    for (const Shape& s : ShapeList()) {
       Rect r{s.top, s.left, s.bottom, s.right};
       RGBForeColor(&fill);
       switch (s.kind) {
@@ -100,7 +104,7 @@ void QuillonShapes(benchmark::State& state) {
       }
     }
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kShapes);
+  state.SetItemsProcessed(int64_t(state.iterations()) * ShapeCount());
 }
 
 void QPainterShapes(benchmark::State& state) {
@@ -110,7 +114,7 @@ void QPainterShapes(benchmark::State& state) {
   for (auto _ : state) {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
-    for (const Shape& s : Shapes()) {
+    for (const Shape& s : ShapeList()) {
       QRect r(s.left, s.top, s.right - s.left, s.bottom - s.top);
       QRect inner(s.left, s.top, s.right - s.left - 1, s.bottom - s.top - 1);
       switch (s.kind) {
@@ -135,7 +139,7 @@ void QPainterShapes(benchmark::State& state) {
       }
     }
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kShapes);
+  state.SetItemsProcessed(int64_t(state.iterations()) * ShapeCount());
 }
 
 void QuillonText(benchmark::State& state) {
@@ -151,7 +155,7 @@ void QuillonText(benchmark::State& state) {
       if (y > kSide) y = 12;
     }
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTextBytes));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TextBytes()));
 }
 
 void QPainterText(benchmark::State& state) {
@@ -172,7 +176,7 @@ void QPainterText(benchmark::State& state) {
       if (y > kSide) y = 12;
     }
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTextBytes));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TextBytes()));
 }
 
 BENCHMARK(QuillonShapes)->Unit(benchmark::kMillisecond);

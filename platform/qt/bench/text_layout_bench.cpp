@@ -27,6 +27,7 @@
 #include "bench/textengine/BenchDocument.h"
 #include "platform/core/TextUtils.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/bench/QtBenchDocument.h"
 #include "platform/qt/bench/TimingReporter.h"
 #include "tests/textengine/PlainEdits.h"
 
@@ -34,15 +35,6 @@ namespace {
 
 constexpr int32_t kPageWidth = 468;
 constexpr int32_t kPageHeight = 648;
-const char* const kFamily = "DejaVu Sans";
-
-QFont FontFor(int size, int face) {
-  QFont f(kFamily);
-  f.setPixelSize(size);
-  f.setBold((face & 1) != 0);
-  f.setItalic((face & 2) != 0);
-  return f;
-}
 
 // The engine's measuring port over Qt's font metrics: each face's advances are fetched once.
 class CQtMeasuringPort : public CStyledTextPort {
@@ -133,50 +125,7 @@ Engine& SharedEngine() {
 // The same text and styles in a QTextDocument paginated to the same page size.
 struct QtSide {
   QTextDocument doc;
-  QTextCursor cursor{&doc};
-
-  QtSide() {
-    Engine& e = SharedEngine();
-    doc.setDocumentMargin(0);
-    doc.setDefaultFont(FontFor(12, 0));
-    doc.setPageSize(QSizeF(kPageWidth, kPageHeight));
-    std::string text = GetStyledDocText(e.doc, 0, GetStyledDocTextLength(e.doc));
-    StyledDocRecord* d = DocRecord(e.doc);
-    const RunRecord* styleRuns = RunsOf(d->styleRuns);
-    const StyleInfo* styles = StylesOf(e.doc);
-    int32_t run = 0;
-    int32_t paragraphStart = 0;
-    cursor.beginEditBlock();
-    for (int32_t start = 0; start < int32_t(text.size());) {
-      while (styleRuns[run + 1].start <= start) ++run;
-      const StyleInfo& s = styles[styleRuns[run].index];
-      int32_t end = std::min<int32_t>(styleRuns[run + 1].start, int32_t(text.size()));
-      QTextCharFormat format;
-      format.setFont(FontFor(int(GetStylePointSize(e.doc, &s) >> 16),
-                             (s.attributes[kAttrBold] != 0 ? 1 : 0) | (s.attributes[kAttrItalic] != 0 ? 2 : 0)));
-      std::string piece;
-      for (int32_t i = start; i < end; ++i) {
-        if (text[size_t(i)] == '\r') {
-          cursor.insertText(QString::fromLatin1(piece.data(), int(piece.size())), format);
-          piece.clear();
-          ParagraphInfo* p = ParagraphInfoAt(e.doc, paragraphStart);
-          QTextBlockFormat block;
-          block.setAlignment(p->alignment == 1 ? Qt::AlignHCenter : Qt::AlignLeft);
-          UnlockRecordArray(DocRecord(e.doc)->paragraphs);
-          UnlockRecordArray(DocRecord(e.doc)->paragraphRuns);
-          cursor.setBlockFormat(block);
-          cursor.insertBlock();
-          paragraphStart = i + 1;
-        } else {
-          piece += text[size_t(i)];
-        }
-      }
-      cursor.insertText(QString::fromLatin1(piece.data(), int(piece.size())), format);
-      start = end;
-    }
-    cursor.endEditBlock();
-    doc.documentLayout()->documentSize();
-  }
+  QtSide() { FillQTextDocument(&doc, SharedEngine().doc, kPageWidth, kPageHeight); }
 };
 
 QtSide& SharedQt() {

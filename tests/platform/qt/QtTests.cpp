@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/framework/ControlPainter.h"
+#include "platform/framework/Controls.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/Tracker.h"
@@ -249,4 +251,49 @@ TEST_F(QtWindowTest, TheWheelScrollsTheScrollerUnderTheMouse) {
   EXPECT_LT(s->GetTranslation().v, down);
 }
 
+// The thumb of a scroll bar shows where the view is from the first drawing on: it is darker than
+// the track beside it (a light thumb vanished beside a white list, and the grey track under a
+// thumb at the top read as a thumb at the bottom), at the top before any scrolling and at the
+// bottom once scrolled to the end.
+TEST_F(QtWindowTest, TheScrollBarThumbStandsOutWhereItIs) {
+  auto* w = new TWindow(VPoint{200, 100}, "Bar");
+  auto* s = new TScroller(w, VPoint{0, 0}, VPoint{200, 84}, sizeFixed, sizeFixed);
+  auto* content = new TColorView(s, VPoint{0, 0}, VPoint{1000, 84}, RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
+  auto* bar = new TScrollBar;
+  bar->SetFrame(VRect{0, 84, 200, 100}, false);
+  w->AddSubView(bar);
+  bar->SetScroller(s, vSel);
+  s->SetContentSize(content->GetSize(), false);
+  w->Open();
+  qttest::Settle();
+  auto meanBrightness = [&](const Rect& r) {
+    CPixelBuffer* px = w->GetPort()->Pixels();
+    int64_t sum = 0, n = 0;
+    for (int y = r.top + 3; y < r.bottom - 3; ++y)
+      for (int x = r.left + 3; x < r.right - 3; ++x) {
+        const uint32_t p = px->GetPixel32(x, y);
+        sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+        n += 3;
+      }
+    return n == 0 ? -1.0 : double(sum) / double(n);
+  };
+  const Rect frame{0, 84, 200, 100};
+  for (const bool atEnd : {false, true}) {
+    if (atEnd) s->ScrollTo(VPoint{1000 - 200, 0}, true);
+    w->UpdateNow();
+    EXPECT_EQ(bar->GetValue(), atEnd ? 800 : 0);
+    CPortSaver saver(w->GetPort());
+    const ScrollBarLook look = bar->MakeBarLook();
+    const Rect thumb = GetControlPainter().ScrollBarPartRect(frame, look, kScrollThumb);
+    const Rect track = GetControlPainter().ScrollBarPartRect(frame, look, atEnd ? kScrollPageUp : kScrollPageDown);
+    // The thumb lies at the end the view shows, the track on its other side.
+    if (atEnd) EXPECT_GT(thumb.bottom, 160);
+    else EXPECT_LT(thumb.top, 40);
+    EXPECT_LT(meanBrightness(thumb) + 20, meanBrightness(track)) << (atEnd ? "at the end" : "at the start");
+    if (const char* dir = std::getenv("QUILLON_SCREENSHOT_DIR"))
+      qttest::SaveWindowImage(w, std::string(dir) + (atEnd ? "/scroll-bar-end.png" : "/scroll-bar-start.png"));
+  }
+}
+
 }  // namespace
+

@@ -1,0 +1,140 @@
+// The sequence editor (offscreen Qt): a saved sequence document opened in its window and its
+// first screen drawn, for a 10 kb and a 100 Mb sequence in the same run, and one screen's scroll
+// of the 100 Mb one (the pixels moved, the lines that came into view drawn).
+//   bench_sequence_editor_view   runs them and prints the goals: opening the 100 Mb document at
+//                                most twice the 10 kb one, a scroll step under one frame (16 ms)
+// With --small the large sequence is 1 Mb.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/VersionStamp.h"
+#include "bench/sequence_editor/BenchProgram.h"
+#include "bench/support/BenchSupport.h"
+#include "platform/files/File.h"
+#include "platform/files/Files.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/Scroller.h"
+#include "platform/framework/ViewServer.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/bench/TimingReporter.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/SequenceCodonView.h"
+#include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditorView.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+
+// A saved DNA document holding one sequence of the length (made once per run).
+fs::path SavedDocument(int32_t length) {
+  const fs::path path = fs::temp_directory_path() / ("quillon-bench-editor-" + std::to_string(length) + ".nuc");
+  TSequenceDocument document(nullptr, kDNASequenceDocument);
+  TSequence* sequence = document.GetTree().AddNewSequence(0, "chr" + std::to_string(length), kTreeNewEntryFlags, 0);
+  std::string chunk(size_t(1) << 20, 'A');
+  for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = "ACGT"[(i * 7 + i / 13) % 4];
+  for (int32_t at = 0; at < length; at += int32_t(chunk.size()))
+    sequence->InsertResidues(at, chunk.data(), std::min<int32_t>(int32_t(chunk.size()), length - at));
+  document.SaveAs(SpecFromPath(path));
+  return path;
+}
+
+struct Scene {
+  std::unique_ptr<TDispatcher> dispatcher = std::make_unique<TDispatcher>();
+  fs::path small = SavedDocument(10 * 1000);
+  fs::path large = SavedDocument(quillon::bench::Sized(100 * 1000 * 1000, 1000 * 1000));
+
+  ~Scene() {
+    std::error_code ec;
+    fs::remove(small, ec);
+    fs::remove(large, ec);
+  }
+};
+
+Scene& TheScene() {
+  PrepareProgramForBench();
+  static Scene scene;
+  return scene;
+}
+
+// Opens the saved document with its window and draws the window once.
+std::unique_ptr<TSequenceDocument> OpenAndDraw(const fs::path& path) {
+  auto* file = new TFile('SeqD', kApplicationSignature);
+  file->SpecifyPath(path);
+  auto document = std::make_unique<TSequenceDocument>(file, kDNASequenceDocument);
+  document->Open();
+  document->MakeViews(false);
+  TWindow* window = document->GetMainWindow();
+  window->Open();
+  window->UpdateNow();
+  return document;
+}
+
+void OpenBench(benchmark::State& state, const fs::path& path) {
+  try {
+    for (auto _ : state) {
+      auto document = OpenAndDraw(path);
+      state.PauseTiming();
+      document->CloseWindows();
+      document.reset();
+      state.ResumeTiming();
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError((std::string("failed: ") + e.what()).c_str());
+  }
+}
+
+void BM_OpenAndDraw10kb(benchmark::State& state) { OpenBench(state, TheScene().small); }
+BENCHMARK(BM_OpenAndDraw10kb)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAndDraw100Mb(benchmark::State& state) { OpenBench(state, TheScene().large); }
+BENCHMARK(BM_OpenAndDraw100Mb)->Unit(benchmark::kMillisecond);
+
+// One screen down (and, at the end, back up), drawn at once as the window shows it.
+void BM_ScrollOneScreen100Mb(benchmark::State& state) {
+  try {
+    auto document = OpenAndDraw(TheScene().large);
+    auto* editor = dynamic_cast<TSequenceEditorView*>(document->GetMainWindow()->FindSubView(kEditorViewID));
+    TScroller* scroller = editor->GetResiduePane()->GetScroller(true);
+    scroller->ScrollTo(VPoint{scroller->GetScrollLimit().v / 2, 0}, true);
+    document->GetMainWindow()->UpdateNow();
+    const int32_t screen = scroller->GetSize().v;
+    int32_t direction = 1;
+    for (auto _ : state) {
+      if (scroller->GetTranslation().v + screen > scroller->GetScrollLimit().v) direction = -1;
+      if (scroller->GetTranslation().v - screen < 0) direction = 1;
+      scroller->ScrollBy(VPoint{direction * screen, 0}, true);
+      document->GetMainWindow()->UpdateNow();
+    }
+    document->CloseWindows();
+  } catch (const std::exception& e) {
+    state.SkipWithError((std::string("failed: ") + e.what()).c_str());
+  }
+}
+BENCHMARK(BM_ScrollOneScreen100Mb)->Unit(benchmark::kMillisecond);
+
+void PrintGoals(const CTimingReporter& reporter) {
+  const double small = reporter.Time("BM_OpenAndDraw10kb"), large = reporter.Time("BM_OpenAndDraw100Mb");
+  if (small > 0 && large > 0)
+    std::printf("\nOpening and drawing the large document costs %.2f times the 10 kb one (goal: at most 2): %s\n",
+                large / small, large <= 2 * small ? "met" : "NOT met");
+  const double scroll = reporter.Time("BM_ScrollOneScreen100Mb");
+  if (scroll > 0)
+    std::printf("A scroll of one screen takes %.2f ms (goal: under 16 ms): %s\n", scroll * 1000,
+                scroll < 0.016 ? "met" : "NOT met");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitQtPlatformForTests();
+  return RunBenchmarksWithGoals(argc, argv, PrintGoals);
+}

@@ -1,0 +1,248 @@
+// The navigation dialogs: choosing a file to open, a file to save into, or files and folders to
+// choose, with a custom area that the caller fills with its own controls (a format popup, a list
+// of sequences). They are windows of the framework's own views, so they look and behave alike on
+// every desktop and can be driven like any other window; the system's file dialogs (FileDialogs.h)
+// serve the plain open and save commands.
+//
+// A dialog has a location popup (the current folder and the folders above it), a browser listing
+// the current folder (folders first marked by a folder glyph; what the filter and the types let
+// through), for saving a name field and an optional format popup, the custom area, and the cancel
+// and action buttons. Double-clicking a folder opens it; double-clicking a file is the action.
+//
+// The caller hears of the dialog's life through its event procedure, in this order: kCustomize
+// (it sets the custom area's size), kStart (it fills the area), then any of kNewLocation,
+// kSelectEntry, kOpenSelection (a double click; the caller may set an action state that keeps the
+// dialog from acting on it), kPopupMenuSelect (the save dialog's format popup), then kUserAction
+// (the action or cancel button) and kTerminate, after which the dialog's window closes by itself.
+// An application-modal dialog runs a nested loop until it has ended; a window-modal one (a sheet
+// of its parent window) returns from Run at once and ends later.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/framework/FileDialogs.h"
+#include "platform/framework/GridViews.h"
+#include "platform/framework/HIEvents.h"
+
+class TEditText;
+class TPopup;
+class TButton;
+class TStaticText;
+
+// Option flags, besides kNavAllFilesInPopup and kNavAllowMultipleFiles.
+enum : uint32_t {
+  kNavNoTypePopup = 0x0001,
+  kNavSelectDefaultLocation = 0x0400,
+  kNavPreserveSaveFileExtension = 0x20000,
+};
+
+enum class NavDialogKind { kGetFile, kPutFile, kChooseObject };
+enum class NavModality { kApplicationModal, kWindowModal };
+enum class NavMessage { kCustomize, kStart, kTerminate, kNewLocation, kSelectEntry, kOpenSelection, kPopupMenuSelect, kUserAction };
+enum class NavUserAction { kNone, kCancel, kOpen, kSaveAs, kChoose };
+// Action states the caller may set while it handles a message.
+enum : uint32_t {
+  kNavNormalState = 0,
+  kNavDontOpenState = 1,
+  kNavDontSaveState = 2,
+  kNavDontChooseState = 4,
+};
+
+// Identifiers of the dialog's views (for the tests that drive it).
+enum : IDType {
+  kNavMessageID = 'mesg',
+  kNavLocationID = 'locn',
+  kNavBrowserID = 'brow',
+  kNavTypePopupID = 'ftyp',
+  kNavNameID = 'name',
+  kNavFormatPopupID = 'frmt',
+  kNavCustomAreaID = 'cust',
+  kNavCancelID = 'cncl',
+  kNavActionID = 'actn',
+};
+
+struct NavDialogOptions {
+  uint32_t flags = 0;
+  std::string clientName;         // Mac OS Roman, as are the texts below
+  std::string windowTitle;        // empty: the client's name
+  std::string actionButtonLabel;  // empty: Open, Save or Choose
+  std::string message;
+  std::string saveFileName;
+  std::vector<std::string> popupItems;  // the save dialog's format popup (none: no popup)
+  NavModality modality = NavModality::kApplicationModal;
+  TWindow* parentWindow = nullptr;
+};
+
+struct NavItem {
+  std::filesystem::path path;
+  bool isFolder = false;
+  OSType fileType = 0;
+};
+
+struct NavCallbackData {
+  VPoint customSize;           // kCustomize: asked (0, 0 the first time) and answered
+  int32_t popupIndex = -1;     // kPopupMenuSelect: the chosen item, from 0
+  NavUserAction action = NavUserAction::kNone;  // kUserAction
+  int32_t clickCount = 1;      // kSelectEntry, kOpenSelection
+};
+
+struct NavReply {
+  bool valid = false;
+  std::vector<NavItem> selection;     // open, choose: the chosen items; save: the folder
+  std::string saveFileName;           // Mac OS Roman
+};
+
+class TNavDialog;
+using NavEventProc = std::function<void(TNavDialog& dialog, NavMessage message, NavCallbackData& data)>;
+// Whether the browser shows an item (folders are shown whatever the types say).
+using NavObjectFilter = std::function<bool(const NavItem& item)>;
+
+class TNavDialog : public THIWindow {
+ public:
+  // types: the file types a get-file dialog shows (empty: every file).
+  static TNavDialog* NewGetFile(const NavDialogOptions& options, std::vector<OSType> types, NavEventProc proc,
+                                NavObjectFilter filter = {});
+  static TNavDialog* NewPutFile(const NavDialogOptions& options, OSType fileType, OSType creator, NavEventProc proc);
+  static TNavDialog* NewChooseObject(const NavDialogOptions& options, NavEventProc proc, NavObjectFilter filter = {});
+  ~TNavDialog() override;
+
+  // Customises, starts and shows the dialog (see above). A failure before it is shown closes it
+  // and is thrown.
+  void Run();
+  bool IsRunning() const { return fRunning; }
+
+  NavDialogKind GetDialogKind() const { return fDialogKind; }
+  const NavDialogOptions& GetOptions() const { return fOptions; }
+  TView* GetCustomArea() const { return fCustomArea; }
+  OSType GetSaveFileType() const { return fSaveType; }
+  OSType GetSaveCreator() const { return fSaveCreator; }
+
+  const std::filesystem::path& GetLocation() const { return fLocation; }
+  // Shows the folder (kNewLocation follows).
+  void SetLocation(const std::filesystem::path& folder);
+  // The items listed, and those selected in the browser.
+  const std::vector<NavItem>& GetListedItems() const { return fItems; }
+  std::vector<NavItem> GetSelection() const;
+  // Selects the listed item of the name (false when none is listed), as a click would.
+  bool SelectItemNamed(const std::string& nativeName);
+  NavReply GetReply() const;
+  std::string GetSaveFileName() const;  // Mac OS Roman
+  void SetActionState(uint32_t state) { fActionState = state; }
+
+  // What the buttons and keys do: the action (refused while nothing can be acted on), cancel,
+  // and a double click on the browser's row.
+  void DoAction();
+  void DoCancel();
+  void OpenRow(int32_t row, int32_t clickCount);
+
+  void HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) override;
+  TEventHandler* Clone() override { return nullptr; }
+  void CloseByUser() override { DoCancel(); }
+
+  // The folder a dialog starts in when it has no place of its own (tests set one; by default the
+  // user's home folder), and the last folder a dialog ended in.
+  static void SetStartFolder(const std::filesystem::path& folder);
+  static std::filesystem::path GetStartFolder();
+
+ private:
+  friend class TNavBrowser;
+  TNavDialog(NavDialogKind kind, const NavDialogOptions& options, NavEventProc proc, NavObjectFilter filter);
+  void Build();
+  void LayOut();
+  void Send(NavMessage message, NavCallbackData& data);
+  void Send(NavMessage message);
+  void Refill();
+  bool Shows(const NavItem& item) const;
+  void SelectionChanged(int32_t clickCount);
+  void Finish(NavUserAction action);
+  void UpdateActionButton();
+
+  NavDialogKind fDialogKind;
+  NavDialogOptions fOptions;
+  NavEventProc fProc;
+  NavObjectFilter fFilter;
+  std::vector<OSType> fTypes;
+  bool fAllFiles = false;
+  OSType fSaveType = 0;
+  OSType fSaveCreator = 0;
+  std::filesystem::path fLocation;
+  std::vector<std::filesystem::path> fLocationItems;
+  std::vector<NavItem> fItems;
+  uint32_t fActionState = kNavNormalState;
+  bool fRunning = false;
+  bool fEnded = false;
+  VPoint fCustomSize;
+
+  TStaticText* fMessage = nullptr;
+  TPopup* fLocationPopup = nullptr;
+  TScroller* fBrowserScroller = nullptr;
+  TScrollBar* fBrowserBar = nullptr;
+  class TNavBrowser* fBrowser = nullptr;
+  TStaticText* fTypeLabel = nullptr;
+  TPopup* fTypePopup = nullptr;
+  TStaticText* fNameLabel = nullptr;
+  TEditText* fName = nullptr;
+  TStaticText* fFormatLabel = nullptr;
+  TPopup* fFormatPopup = nullptr;
+  TView* fCustomArea = nullptr;
+  TButton* fCancel = nullptr;
+  TButton* fAction = nullptr;
+};
+
+// The browser's list: one row per listed item, folders marked with a folder glyph.
+class TNavBrowser : public TTextListView {
+ public:
+  explicit TNavBrowser(TNavDialog* dialog);
+  TEventHandler* Clone() override { return nullptr; }
+  bool WantsToBeTarget() override { return true; }
+  std::string GetItemText(int32_t item) const override;
+  void DrawCell(const GridCell& cell, const VRect& rect) override;
+  void SelectionChangedByUser(TToolboxEvent* event) override;
+
+ private:
+  TNavDialog* fDialog;
+};
+
+// A list of rows whose texts and marks the caller answers and whose changes it hears (the data
+// browser of the choosing dialogs): the item-data callback gives each row's text (and a mark
+// drawn before it), the notification callback hears of selection changes and double clicks.
+class TDataBrowser : public TTextListView {
+ public:
+  enum class Notification { kSelectionChanged, kDoubleClick };
+  struct ItemData {
+    std::string text;  // Mac OS Roman
+    int16_t mark = 0;  // 0 none; others the caller's glyphs (DrawMark)
+  };
+  using ItemDataProc = std::function<ItemData(int32_t row)>;
+  using NotificationProc = std::function<void(int32_t row, Notification notification)>;
+  using MarkPainter = std::function<void(int16_t mark, const Rect& box)>;
+
+  TDataBrowser();
+  TEventHandler* Clone() override { return nullptr; }
+  bool WantsToBeTarget() override { return true; }
+  void SetCallbacks(ItemDataProc itemData, NotificationProc notification, MarkPainter marks = {});
+  // Removes every row and adds count rows, whose data the callback gives when they are drawn.
+  void SetRowCount(int32_t count);
+  std::string GetItemText(int32_t item) const override;
+  void DrawCell(const GridCell& cell, const VRect& rect) override;
+  void SelectionChangedByUser(TToolboxEvent* event) override;
+  void HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) override;
+  // The row the last selection change started from (0 when nothing is selected).
+  int32_t GetSelectionAnchor() const;
+
+ private:
+  ItemDataProc fItemData;
+  NotificationProc fNotification;
+  MarkPainter fMarks;
+};
+
+// Draws the folder glyph in the box (the browser's and the choosers' lists use it).
+void DrawFolderGlyph(const Rect& box);
+// Draws a document glyph in the box.
+void DrawDocumentGlyph(const Rect& box);
+
+// Registers TDataBrowser by name for view resources.
+void RegisterNavDialogClasses();

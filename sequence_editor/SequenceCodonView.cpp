@@ -1,0 +1,246 @@
+#include "sequence_editor/SequenceCodonView.h"
+
+#include <algorithm>
+
+#include "platform/core/Exceptions.h"
+#include "platform/framework/Events.h"
+#include "platform/framework/Printing.h"
+#include "platform/framework/Toolbox.h"
+#include "platform/framework/Controls.h"
+#include "platform/gfx/QuickDraw.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/ResidueRenderer.h"
+#include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceFormat.h"
+#include "sequence_editor/SidePanes.h"
+#include "ui/ColorState.h"
+
+namespace {
+
+constexpr Pattern kPageBreakPattern{{0xCC, 0x66, 0x33, 0x99, 0xCC, 0x66, 0x33, 0x99}};
+
+VRect Union(const VRect& a, const VRect& b) {
+  if (a.IsEmpty()) return b;
+  if (b.IsEmpty()) return a;
+  return VRect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom), std::max(a.right, b.right)};
+}
+
+}  // namespace
+
+TSequenceCodonView::~TSequenceCodonView() = default;
+
+ResidueHit TSequenceCodonView::HitTestResidue(const VPoint& where) const {
+  const TSequenceFormat& format = NeedFormat();
+  const CorridorGeometry g = GetGeometry();
+  const CorridorHit hit = g.HitTest(where.v);
+  ResidueHit result;
+  result.treeIndex = RowToIndex(hit.row);
+  const int32_t lineStart = g.LineResidueRange(std::max(hit.line, 1)).start;
+  const int32_t perLine = format.residuesPerLine;
+  const int32_t cell = std::max<int32_t>(format.cellWidth, 1);
+  const bool grouped = format.grouping != 0 && format.groupSize > 0;
+  const int32_t group = grouped ? format.groupSize : perLine;
+  int32_t residue = 0;
+  int32_t x = std::max(0, where.h - 4);
+  if (grouped) {
+    const int32_t groupWidth = format.groupSize * cell + format.groupGap;
+    residue += format.groupSize * (x / groupWidth);
+    x %= groupWidth;
+  }
+  const int32_t c = x / cell;
+  if (c >= group) residue += group;  // in the gap after a group: the group's end
+  else residue += c + (x - c * cell > (cell - 1) / 2 ? 1 : 0);
+  result.residue = lineStart + std::min(residue, perLine);
+  return result;
+}
+
+VRect TSequenceCodonView::GetResidueRect(int32_t treeIndex, int32_t residue) const {
+  const TSequenceFormat& format = NeedFormat();
+  const CorridorGeometry g = GetGeometry();
+  VRect r = g.RowRect(g.LineOfResidue(residue), IndexToRow(treeIndex));
+  r.left = GetResidueX(format, residue);
+  r.right = r.left + format.cellWidth;
+  return r;
+}
+
+void TSequenceCodonView::RevealResidue(int32_t treeIndex, int32_t residue, bool redraw) {
+  VRect r;
+  if (treeIndex != 0) {
+    r = GetResidueRect(treeIndex, residue);
+  } else {
+    const int32_t count = NeedTree().GetCount();
+    if (count == 0) return;
+    r = Union(GetResidueRect(1, residue), GetResidueRect(count, residue));
+  }
+  RevealRect(r, VPoint{r.Height(), r.Width()}, redraw);
+}
+
+VRect TSequenceCodonView::ComputeFrame() const {
+  VRect frame = TSequenceCorridorView::ComputeFrame();
+  if (const TSequenceFormat* format = GetFormat()) frame.right = frame.left + format->lineWidth + 8;
+  return frame;
+}
+
+// ---- Selections ----
+
+void TSequenceCodonView::SetBlockSelection(const BlockSelection& block, bool redraw) {
+  if (block == fBlock) return;
+  FocusSaver saver;
+  const bool draw = redraw && Focus();
+  if (draw) HighlightPane(hlOn, hlOff);
+  fBlock = block;
+  if (draw) HighlightPane(hlOff, hlOn);
+}
+
+void TSequenceCodonView::SetColumnSelection(ResidueSpan columns, bool redraw) {
+  if (columns.end < columns.start) std::swap(columns.start, columns.end);
+  if (columns == fColumns) return;
+  FocusSaver saver;
+  const bool draw = redraw && Focus();
+  if (draw) HighlightPane(hlOn, hlOff);
+  fColumns = columns;
+  if (draw) HighlightPane(hlOff, hlOn);
+}
+
+void TSequenceCodonView::CollapseSelections(bool redraw) {
+  if (!fBlock.Empty()) {
+    BlockSelection collapsed = fBlock;
+    collapsed.end = collapsed.first;
+    SetBlockSelection(collapsed, redraw);
+  }
+  if (fColumns.start != fColumns.end) SetColumnSelection(ResidueSpan{fColumns.start, fColumns.start}, redraw);
+}
+
+VRect TSequenceCodonView::GetBlockSelectionRect() const {
+  if (fBlock.Empty()) return {};
+  return Union(GetResidueRect(fBlock.firstIndex, fBlock.first), GetResidueRect(fBlock.lastIndex, fBlock.end - 1));
+}
+
+// ---- Drawing ----
+
+void TSequenceCodonView::DrawSequence(int32_t treeIndex, const VRect& area) {
+  // The sequence being edited as text is drawn by the text-mode pane.
+  if (TSequenceEditorView* editor = GetEditorView(); editor != nullptr && editor->GetTextEditIndex() == treeIndex) return;
+  TSequenceCorridorView::DrawSequence(treeIndex, area);
+}
+
+void TSequenceCodonView::DrawSegment(const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end) {
+  TSequenceEditorView* editor = GetEditorView();
+  TSequence* score = editor != nullptr ? editor->GetScoreSequence() : nullptr;
+  if (score != nullptr && NeedTree().SequenceAt(treeIndex) == score) DrawScoreRow(*this, rowRect, treeIndex, first, end);
+  else DrawResidueRow(*this, rowRect, treeIndex, first, end);
+}
+
+void TSequenceCodonView::DrawContent(const VRect& area) {
+  TSequenceCorridorView::DrawContent(area);
+  // Vertical page-break marks: where the printed page's width ends a line.
+  TSequenceEditorView* editor = GetEditorView();
+  if (editor == nullptr || editor->IsPrinting()) return;
+  TStdPrintHandler* handler = editor->GetPrintHandler();
+  if (handler == nullptr || !handler->GetShowBreaks()) return;
+  const int32_t width = handler->GetPageInteriorSize().h;
+  if (width <= 0) return;
+  const VRect extent = GetExtent();
+  CPenAndColorsSaver saver;
+  ForeColor(blackColor);
+  for (int32_t x = width + extent.left + 4; x < extent.right; x += width) {
+    const Rect stripe = ViewToQDRect(VRect{extent.top, x - 2, extent.bottom, x});
+    FillRect(&stripe, &kPageBreakPattern);
+  }
+}
+
+void TSequenceCodonView::HighlightPane(HLState from, HLState to) {
+  if (!fBlock.Empty()) {
+    const int sum = int(from) + int(to);
+    if (from == to || (sum != 5 && sum != 3)) return;
+    Pattern outline{};
+    GetIndPattern(&outline, kEditorPatterns, int16_t(1 + fOutlinePhase % 8));
+    CPenAndColorsSaver saver;
+    PenNormal();
+    PenMode(patXor);
+    PenPat(&outline);
+    const Rect r = ViewToQDRect(GetBlockSelectionRect());
+    FrameRect(&r);
+    return;
+  }
+  if (fColumns.start != fColumns.end) {
+    HighlightColumns(from, to);
+    return;
+  }
+  TSequenceCorridorView::HighlightPane(from, to);
+}
+
+void TSequenceCodonView::HighlightColumns(HLState from, HLState to) {
+  if (HighlightPatternFor(from, to) == 0) return;
+  const TSequenceFormat& format = NeedFormat();
+  const CorridorGeometry g = GetGeometry();
+  VRect visible;
+  if (!GetVisibleRect(visible)) return;
+  CorridorLineWalk walk;
+  for (walk.Start(g, visible.top, visible.bottom, true); !walk.Done(); walk.Next()) {
+    const ResidueSpan line = walk.CurrentResidueRange();
+    if (fColumns.end <= line.start || fColumns.start >= line.end) continue;
+    VRect band = walk.CurrentLineRect();
+    band.left += 4;
+    band.right -= 4;
+    if (fColumns.start > line.start) band.left = GetResidueX(format, fColumns.start);
+    if (fColumns.end < line.end) band.right = GetResidueX(format, fColumns.end);
+    PaintHighlight(*this, band, from, to);
+  }
+}
+
+void TSequenceCodonView::HandleRowClick(const VPoint& where, TToolboxEvent* event) {
+  TSequenceEditorView* editor = GetEditorView();
+  if (editor == nullptr || GetTree() == nullptr) return;
+  const bool twice = event != nullptr && event->fClickCount > 1;
+  if (event != nullptr && event->IsOptionKeyPressed() && twice) {
+    // The whole band under the point.
+    editor->DeactivatePanes(true);
+    editor->DeselectAllSequences(true);
+    const CorridorGeometry g = GetGeometry();
+    const ResidueSpan line = g.LineResidueRange(std::max(1, g.HitTest(where.v).line));
+    SetBlockSelection(BlockSelection{RowToIndex(1), RowToIndex(g.rowCount), line.start, line.end}, true);
+    return;
+  }
+  if (event != nullptr && event->IsCommandKeyPressed() && twice) {
+    if (fColumns.start == fColumns.end) {
+      editor->DeactivatePanes(true);
+      editor->DeselectAllSequences(true);
+    }
+    SetColumnSelection(ResidueSpan{0, NeedTree().MaxLength(kTreeShown)}, true);
+    return;
+  }
+  TSequenceCorridorView::HandleRowClick(where, event);
+}
+
+// ---- TCodonPrimaryScroller ----
+
+TSequenceOverView* TCodonPrimaryScroller::GetOverview() const {
+  TView* super = GetSuperView();
+  return super != nullptr ? dynamic_cast<TSequenceOverView*>(super->FindSubView(IDType(EditorPaneID::kOverview))) : nullptr;
+}
+
+void TCodonPrimaryScroller::RefreshOverviewMarker(bool redraw) {
+  // The overview is optional: without one there is no marker to keep.
+  TSequenceOverView* overview = GetOverview();
+  if (overview != nullptr && overview->IsVisible()) overview->ResiduePaneMoved(redraw);
+}
+
+void TCodonPrimaryScroller::DoScroll(const VPoint& delta, bool redraw) {
+  TPanelPrimaryScroller::DoScroll(delta, redraw);
+  RefreshOverviewMarker(redraw);
+}
+
+void TCodonPrimaryScroller::SetFrame(const VRect& frame, bool invalidate) {
+  TPanelPrimaryScroller::SetFrame(frame, invalidate);
+  RefreshOverviewMarker(invalidate);
+}
+
+void TCodonPrimaryScroller::SyncScrollBars(bool redraw) {
+  const VRect f = GetFrame();
+  if (TScrollBar* bar = GetScrollBar(vSel))
+    bar->SetFrame(VRect{f.top - 1, f.right, f.bottom, f.right + kPanelScrollBarThickness}, redraw);
+  if (TScrollBar* bar = GetScrollBar(hSel))
+    bar->SetFrame(VRect{f.bottom, f.left - 1, f.bottom + kPanelScrollBarThickness, f.right}, redraw);
+}

@@ -1,0 +1,343 @@
+#include "sequence_editor/SequenceDocument.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/DocumentKinds.h"
+#include "app/VersionStamp.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/core/Streams.h"
+#include "platform/files/File.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/ViewServer.h"
+#include "platform/framework/Window.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceDialogs.h"
+#include "sequence/SequenceTextFiles.h"
+#include "sequence/SequenceTree.h"
+#include "sequence/TempSequenceFiles.h"
+#include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/EditorLayout.h"
+#include "sequence_editor/SequenceEditorInterface.h"
+#include "sequence_editor/SequenceFormat.h"
+#include "sequence_editor/SequencePrinter.h"
+#include "tables/SavedTables.h"
+
+namespace {
+
+// The name of a token file of a document without a title.
+constexpr const char* kUntitledTokenName = "woof";
+// Old window-state records up to this version carry the layout in its old form.
+constexpr int32_t kLastOldLayoutVersion = 6;
+
+std::vector<TSequenceDocument*>& Documents() {
+  static std::vector<TSequenceDocument*> documents;
+  return documents;
+}
+
+OSType DocumentKindCode(int32_t kind) {
+  switch (kind) {
+    case kDNASequenceDocument:
+      return kDNADocumentKind;
+    case kPeptideSequenceDocument:
+      return kPeptideDocumentKind;
+    default:
+      return kUnknownType;
+  }
+}
+
+bool HasToken(const FSSpec& spec) { return !spec.name.empty(); }
+
+}  // namespace
+
+const std::vector<TSequenceDocument*>& AllSequenceDocuments() { return Documents(); }
+
+TSequenceDocument::TSequenceDocument(TFile* file, int32_t kind)
+    : TViewDocument(file, DocumentKindCode(kind)),
+      fHost(*this),
+      fTree(std::make_unique<TSequenceTree>(kind, &fHost)),
+      fAlignment(std::make_shared<TAlignmentInfo>()),
+      fFormat(std::make_shared<TSequenceFormat>(kind)) {
+  if (kind == kDNASequenceDocument || kind == kPeptideSequenceDocument)
+    SetFileType(kind == kDNASequenceDocument ? kDNAFileType : kPeptideFileType);
+  SetCreator(kApplicationSignature);
+  Documents().push_back(this);
+}
+
+TSequenceDocument::~TSequenceDocument() {
+  auto& documents = Documents();
+  documents.erase(std::remove(documents.begin(), documents.end(), this), documents.end());
+  // The windows go first: the editor refers to the tree, the settings and the format.
+  CloseWindows();
+  DeleteTokenFile();
+  fTree->RemoveAll();
+  fLayout.reset();
+  fFormat.reset();
+  fAlignment.reset();
+  fTree.reset();
+}
+
+int32_t TSequenceDocument::GetKind() const { return fTree->GetKind(); }
+
+// ---- Views ----
+
+void TSequenceDocument::BindEditor(MSequenceEditor& editor) {
+  editor.SetSequenceTree(fTree.get());
+  editor.SetAlignmentInfo(fAlignment);
+  editor.SetSequenceFormat(fFormat);
+}
+
+void TSequenceDocument::MakeViews(bool) {
+  TWindow* window = NewTemplateWindow(kSequenceDocumentWindow, this);
+  AddWindow(window);
+  MSequenceEditor* editor = GetEditorView();
+  Require(editor != nullptr);
+  BindEditor(*editor);
+  auto* printing = RequireCast<TSequencePrintingView>(window->FindSubView(kPrintingViewID));
+  Require(printing != nullptr);
+  printing->AddBehavior(new TSequencePrinter(this, printing));
+  MakeTokenFile();
+}
+
+MSequenceEditor* TSequenceDocument::GetEditorView() const {
+  TWindow* window = GetMainWindow();
+  if (window == nullptr) return nullptr;
+  TView* view = window->FindSubView(kEditorViewID);
+  if (view == nullptr) return nullptr;
+  auto* editor = dynamic_cast<MSequenceEditor*>(view);
+  Require(editor != nullptr);
+  return editor;
+}
+
+void TSequenceDocument::RelayoutWindows() {
+  if (MSequenceEditor* editor = GetEditorView()) BindEditor(*editor);
+  TViewDocument::RelayoutWindows();
+}
+
+TScroller* TSequenceDocument::GetScrollingView() {
+  MSequenceEditor* editor = GetEditorView();
+  return editor != nullptr ? editor->GetScrollingView() : nullptr;
+}
+
+bool TSequenceDocument::IsUniqueIDUsed(int32_t id) { return fTree && fTree->FindSequenceById(id) != nullptr; }
+
+// ---- Files and titles ----
+
+TFile* TSequenceDocument::MakeFileForCommand(CommandNumber command) {
+  const int32_t kind = GetKind();
+  if (kind == kDNASequenceDocument || kind == kPeptideSequenceDocument) {
+    const bool dna = kind == kDNASequenceDocument;
+    if (command == cNew) command = dna ? kNewDNACommand : kNewPeptideCommand;
+    else if (command == cOpen) command = dna ? kOpenDNACommand : kOpenPeptideCommand;
+    else if (command >= cSave && command <= cSaveCopy) command = dna ? kDNAFileCommand : kPeptideFileCommand;
+  }
+  return TViewDocument::MakeFileForCommand(command);
+}
+
+void TSequenceDocument::MakeTokenFile() {
+  if (HasToken(fTokenFile)) return;
+  const int32_t kind = GetKind();
+  if (kind != kDNASequenceDocument && kind != kPeptideSequenceDocument) return;
+  Str255 name = GetTitle();
+  if (name.empty()) name = kUntitledTokenName;
+  // A title may hold what no file name can ('/'): the token takes a name fit for the folder.
+  CreateTokenFile(kind, SafeExportFileName(name, 62), fTokenFile);
+}
+
+void TSequenceDocument::DeleteTokenFile() {
+  if (!HasToken(fTokenFile)) return;
+  ::DeleteTokenFile(fTokenFile);
+  fTokenFile = FSSpec();
+}
+
+void TSequenceDocument::SetTitle(const Str255& title) {
+  const Str255 oldTitle = GetTitle();
+  TViewDocument::SetTitle(title);
+  for (TWindow* window : GetWindows())
+    if (window->GetTitle() == oldTitle) window->SetTitle(GetTitle());
+  if (HasToken(fTokenFile)) RenameTokenFile(fTokenFile, SafeExportFileName(GetTitle().substr(0, 255), 62));
+}
+
+void TSequenceDocument::Close(bool doNotAsk) {
+  TViewDocument::Close(doNotAsk);
+  DeleteTokenFile();
+}
+
+void TSequenceDocument::FreeData() {
+  Require(fTree != nullptr);
+  if (MSequenceEditor* editor = GetEditorView()) {
+    editor->SetTextEditSequence(0, true);
+    editor->ForgetComputedRows();
+  }
+  fTree->RemoveAll();
+  TViewDocument::FreeData();
+}
+
+// ---- Content ----
+
+void TSequenceDocument::WriteDocumentData(CStream_AC& main) {
+  MSequenceEditor* editor = GetEditorView();
+  SavedTextSelection text;
+  // The residues being typed go into their sequence before it is written.
+  const bool editing = editor != nullptr && editor->SaveTextSelection(text);
+  if (editing) editor->SetTextEditSequence(0, true);
+  ScopeGuard restore([&] {
+    if (editing) editor->RestoreTextSelection(text, true);
+  });
+  TViewDocument::WriteDocumentData(main);
+  Require(fTree && fAlignment && fFormat);
+  fTree->WriteTo(main);
+  WriteAlignmentInfo(*fAlignment, main);
+  WriteSequenceFormat(*fFormat, main);
+  for (int i = 0; i < 3; ++i) main.WriteLong(0);
+  restore.Disarm();
+  if (editing) editor->RestoreTextSelection(text, true);
+  // The layout: the editor's as it is now; without an editor, the one read with the document (or
+  // an empty one), so that the content is always whole.
+  SequenceEditorLayout layout;
+  if (editor != nullptr) editor->CaptureLayout(layout);
+  else if (fLayout) layout = *fLayout;
+  WriteSequenceEditorLayout(main, layout);
+}
+
+void TSequenceDocument::ReadDocumentData(CStream_AC& main) {
+  TViewDocument::ReadDocumentData(main);
+  Require(fTree && fAlignment && fFormat);
+  const int32_t version = gStreamVersion;
+  fTree->ReadFrom(main);
+  if (version > 0) ReadAlignmentInfo(*fAlignment, main);
+  ReadSequenceFormat(*fFormat, main);
+  for (int i = 0; i < 3; ++i) main.ReadLong();
+  if (version >= kFirstVersionWithLayoutRecord) {
+    if (!fLayout) fLayout = std::make_unique<SequenceEditorLayout>();
+    ReadSequenceEditorLayout(main, *fLayout);
+  }
+}
+
+void TSequenceDocument::RestoreWindowState() {
+  TViewDocument::RestoreWindowState();
+  if (fLayout)
+    if (MSequenceEditor* editor = GetEditorView()) editor->ApplyLayout(*fLayout);
+}
+
+void TSequenceDocument::ReadWindowState(int32_t version, CStream_AC& stream) {
+  TViewDocument::ReadWindowState(version, stream);
+  auto layout = std::make_unique<SequenceEditorLayout>();
+  if (int16_t(version) > kLastOldLayoutVersion) ReadSequenceEditorLayout(stream, *layout);
+  else ReadOldSequenceEditorLayout(stream, *layout);
+  MSequenceEditor* editor = GetEditorView();
+  Require(editor != nullptr);
+  editor->ApplyLayout(*layout);
+  fLayout = std::move(layout);
+}
+
+// ---- Import and export ----
+
+void TSequenceDocument::ImportFile(const FSSpec& file, int32_t formatCode) {
+  Require(fTree != nullptr);
+  MSequenceEditor* editor = GetEditorView();
+  if (editor != nullptr) editor->SetTextEditSequence(0, false);
+  const int32_t before = fTree->GetCount();
+  // What was read before a failure stays, is shown and counts as a change.
+  ScopeGuard finish([&] {
+    if (fTree->GetCount() != before) Changed();
+    if (MSequenceEditor* e = GetEditorView()) e->RelayoutPanes();
+    Changed(kSequencesImportedChange, this);
+  });
+  fTree->ImportFile(file, formatCode);
+}
+
+void TSequenceDocument::ImportFiles(const std::vector<FSSpec>& files) {
+  for (const FSSpec& file : files) {
+    FInfo info;
+    const OSType type = FSpGetFInfo(file, info) == noErr ? info.fdType : OSType(0);
+    int32_t format = ClassifySequenceFile(type == 0 || type == kUnknownType ? OSType('TEXT') : type, file);
+    if (format == kSeqFormatNone) format = kSeqFormatUnrecognised;
+    try {
+      ImportFile(file, format);
+    } catch (const CException_AC& e) {
+      // One file that cannot be read does not stop the others; it has been reported, or is now.
+      if (e.GetError() != 0 && GetApplication() != nullptr) GetApplication()->ShowError(e.GetError(), e.GetMessage(), e.GetDetail());
+      else if (e.GetError() != 0) throw;
+    }
+  }
+}
+
+Str255 TSequenceDocument::DefaultExportName(uint16_t filter) const {
+  if (fTree->CountEntries(filter) == 1) {
+    for (int32_t i = 1; i <= fTree->GetCount(); ++i)
+      if (TreeFilterMatches(fTree->Flags(i), filter)) return fTree->SequenceAt(i)->GetName();
+  }
+  return StripFileExtension(GetTitle());
+}
+
+void TSequenceDocument::ExportSequences(CommandNumber command) {
+  const uint16_t filter = command == kExportSelectedCommand ? kFilterShownAndSelected : 0;
+  // The exporter lives until its dialog ends.
+  new SequenceExporter(fTree.get(), filter, GetMainWindow(), DefaultExportName(filter).substr(0, 255));
+}
+
+void TSequenceDocument::EnableMenuCommands() {
+  TViewDocument::EnableMenuCommands();
+  if (fTree && fTree->GetCount() >= 1) {
+    Enable(kExportCommand, true);
+    Enable(kExportSelectedCommand, fTree->CountEntries(kFilterShownAndSelected) > 0);
+    Enable(kExportAllCommand, true);
+  }
+}
+
+bool TSequenceDocument::DoMenuCommand(CommandNumber command) {
+  if (command == kExportSelectedCommand || command == kExportAllCommand) {
+    ExportSequences(command);
+    return true;
+  }
+  return TViewDocument::DoMenuCommand(command);
+}
+
+// ---- The document as the sequence services see it ----
+
+bool TSequenceDocument::SequencesAdded() {
+  MSequenceEditor* editor = GetEditorView();
+  Changed();
+  if (editor == nullptr) return false;
+  editor->RelayoutPanes();
+  return true;
+}
+
+void TSequenceDocument::SequenceRefreshed(TSequence* sequence, int32_t reason, bool redrawRows, bool) {
+  Changed(reason, this);
+  MSequenceEditor* editor = GetEditorView();
+  if (editor == nullptr) return;
+  editor->RelayoutPanes();
+  if (redrawRows) editor->InvalidateSequence(fTree->IndexOf(sequence));
+}
+
+void TSequenceDocument::RevealSequence(int32_t sequenceId) {
+  MSequenceEditor* editor = GetEditorView();
+  if (editor == nullptr) return;
+  if (sequenceId == 0) {
+    editor->SetTextEditSequence(0, true);
+    editor->SelectAllSequences(true);
+    return;
+  }
+  TSequence* sequence = fTree->FindSequenceById(sequenceId);
+  if (sequence == nullptr) return;
+  const int32_t index = fTree->IndexOf(sequence);
+  editor->SetTextEditSequence(0, true);
+  editor->ClearSelection(true);
+  editor->SetSequenceSelected(index, true, true);
+  editor->RevealSequence(index);
+}
+
+// ---- Registration ----
+
+void RegisterSequenceDocumentMakers() {
+  RegisterDocumentMaker(DocumentKind::kDNA, [](TFile* file) -> TViewDocument* {
+    return new TSequenceDocument(file, kDNASequenceDocument);
+  });
+  RegisterDocumentMaker(DocumentKind::kPeptide, [](TFile* file) -> TViewDocument* {
+    return new TSequenceDocument(file, kPeptideSequenceDocument);
+  });
+}

@@ -1,0 +1,988 @@
+#include "sequence_editor/SequenceEditorView.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "app/DocumentKinds.h"
+#include "app/PanelScrollers.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/Command.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/DragDrop.h"
+#include "platform/files/Files.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/Printing.h"
+#include "platform/framework/Window.h"
+#include "platform/gfx/QuickDraw.h"
+#include "platform/resources/Resources.h"
+#include "app/InfoView.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceInfo.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/ScoreAdornmentDialog.h"
+#include "sequence_editor/SequenceCodonView.h"
+#include "sequence_editor/SequenceFormat.h"
+#include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequencePrinter.h"
+#include "sequence_editor/SequenceEntryRows.h"
+#include "sequence_editor/SidePanes.h"
+#include "ui/ColorState.h"
+
+namespace {
+
+// String list 11007.
+enum : int16_t {
+  kConsensusNameItem = 57,
+  kScoreNameItem = 58,
+  kAgreementItem = 59,
+  kShowConsensusItem = 49,
+  kShowScoresItem = 51,
+  kShowAdornmentsItem = 55,
+};
+
+// Columns taken at a time while the computed rows are rebuilt.
+constexpr int32_t kConsensusChunk = 65536;
+
+constexpr RGBColor kConsensusColour{0, 0, 0xFFFF};
+constexpr RGBColor kScoreColour{0xFFFF, 0, 0};
+constexpr RGBColor kBarColour{0xDDDD, 0xDDDD, 0xDDDD};
+
+bool Shown(const TView* view) { return view != nullptr && view->IsShown(); }
+
+VRect Sect(const VRect& a, const VRect& b) {
+  return VRect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom), std::min(a.right, b.right)};
+}
+
+// Imports the files dropped on a document's list; Quillon documents among them are opened.
+class TImportDroppedFilesCommand : public TCommand {
+ public:
+  TImportDroppedFilesCommand(TSequenceDocument* document, std::vector<std::filesystem::path> files)
+      : TCommand(cDrop, document), fDocument(document), fFiles(std::move(files)) {}
+  void Perform() override {
+    std::vector<FSSpec> imports;
+    std::vector<std::filesystem::path> documents;
+    for (const auto& path : fFiles) {
+      FSSpec spec = SpecFromPath(path);
+      FInfo info;
+      OSType type = FSpGetFInfo(spec, info) == noErr ? info.fdType : OSType(0);
+      if (type == 0 || type == kUnknownType) type = FileTypeFromName(spec.name);
+      if (type == kDNAFileType || type == kPeptideFileType || type == kNotebookFileType)
+        documents.push_back(path);
+      else
+        imports.push_back(spec);
+    }
+    if (!imports.empty()) fDocument->ImportFiles(imports);
+    if (!documents.empty())
+      if (TApplication* app = GetApplication()) app->OpenDocumentsEvent(documents);
+    TCommand::Perform();
+  }
+
+ private:
+  TSequenceDocument* fDocument;
+  std::vector<std::filesystem::path> fFiles;
+};
+
+}  // namespace
+
+TSequenceEditorView::TSequenceEditorView(const TSequenceEditorView& other, TEventHandler* handler)
+    : TDocumentView(other, handler), fGapFactor(other.fGapFactor) {
+  std::copy(std::begin(other.fBars), std::end(other.fBars), std::begin(fBars));
+  FindPanes();
+  LinkScrollers();
+}
+
+TSequenceEditorView::~TSequenceEditorView() {
+  // The panes go after the editor's own part: they must not reach back into it.
+  ForEachPane([](TSequencePartView* pane) { pane->SetEditorView(nullptr); });
+  fFormat.reset();
+  fAlignment.reset();
+  fTree = nullptr;
+}
+
+template <typename F>
+void TSequenceEditorView::ForEachPane(F&& f) const {
+  TSequencePartView* panes[] = {fOverview, fRuler, fIndex, fName, fNumber, fResidues, fIndexHeader, fNameHeader, fNumberHeader};
+  for (TSequencePartView* pane : panes)
+    if (pane != nullptr) f(pane);
+}
+
+template <typename T>
+T* TSequenceEditorView::FindPane(EditorPaneID id) {
+  TView* view = nullptr;
+  for (TView* sub : GetSubViews())
+    if ((view = sub->FindSubView(IDType(id))) != nullptr) break;
+  auto* pane = RequireCast<T>(view);
+  if (pane != nullptr) pane->SetEditorView(this);
+  return pane;
+}
+
+void TSequenceEditorView::DidCreateFromResource() {
+  TDocumentView::DidCreateFromResource();
+  FindPanes();
+  LinkScrollers();
+}
+
+void TSequenceEditorView::FindPanes() {
+  fOverview = FindPane<TSequenceOverView>(EditorPaneID::kOverview);
+  fRuler = FindPane<TSequenceRulerView>(EditorPaneID::kRuler);
+  fIndex = FindPane<TSequenceIndexView>(EditorPaneID::kIndex);
+  fName = FindPane<TSequenceNameView>(EditorPaneID::kName);
+  fNumber = FindPane<TSequenceNumberView>(EditorPaneID::kNumber);
+  fResidues = FindPane<TSequenceCodonView>(EditorPaneID::kResidues);
+  fIndexHeader = FindPane<TIndexHeaderView>(EditorPaneID::kIndexHeader);
+  fNameHeader = FindPane<TNameHeaderView>(EditorPaneID::kNameHeader);
+  fNumberHeader = FindPane<TNumberHeaderView>(EditorPaneID::kNumberHeader);
+}
+
+void TSequenceEditorView::LinkScrollers() {
+  TPanelPrimaryScroller* primary = nullptr;
+  if (fResidues != nullptr && fResidues->GetScroller(true) != nullptr) {
+    primary = RequireCast<TPanelPrimaryScroller>(fResidues->GetScroller(true));
+  }
+  if (primary == nullptr) return;
+  auto link = [&](TView* pane, bool horizontally, bool vertically) {
+    if (pane == nullptr || pane->GetScroller(true) == nullptr) return;
+    primary->AddSecondaryScroller(RequireCast<TPanelSecondaryScroller>(pane->GetScroller(true)), horizontally, vertically);
+  };
+  link(fRuler, true, false);
+  link(fName, false, true);
+  link(fNumber, false, true);
+  link(fIndex, false, true);
+}
+
+TView* TSequenceEditorView::ContainerOf(const TView* pane) const {
+  if (pane == nullptr) return nullptr;
+  TView* view = const_cast<TView*>(pane);
+  while (view->GetSuperView() != nullptr && view->GetSuperView() != this) view = view->GetSuperView();
+  return view->GetSuperView() == this ? view : nullptr;
+}
+
+void TSequenceEditorView::PaneDestroyed(const TView* pane) {
+  auto forget = [pane](auto*& field) {
+    if (field == pane) field = nullptr;
+  };
+  forget(fOverview);
+  forget(fRuler);
+  forget(fIndex);
+  forget(fName);
+  forget(fNumber);
+  forget(fResidues);
+  forget(fIndexHeader);
+  forget(fNameHeader);
+  forget(fNumberHeader);
+}
+
+bool TSequenceEditorView::IsPaneShown(const TView* pane) const { return Shown(ContainerOf(pane)); }
+
+// ---- Binding ----
+
+void TSequenceEditorView::SetSequenceTree(TSequenceTree* tree) {
+  Require(tree != nullptr);
+  fTree = tree;
+  ForEachPane([tree](TSequencePartView* pane) { pane->SetSequenceTree(tree); });
+  for (int32_t i = 1; i <= tree->GetCount(); ++i)
+    if ((tree->Flags(i) & kTreeComputed) == 0) tree->SetFlags(i, uint16_t(tree->Flags(i) & ~kTreeLocked));
+}
+
+TSequence* TSequenceEditorView::FindComputedRow(int32_t& id, TSequence* current, bool score) {
+  TSequence* found = id != 0 ? fTree->FindSequenceById(id) : nullptr;
+  if (id != 0 && found == nullptr) {
+    if (current != nullptr) {
+      id = current->GetUniqueID();
+      return current;
+    }
+    const int32_t index = score ? MakeScoreRow() : MakeConsensusRow();
+    return fTree->SequenceAt(index);
+  }
+  if (current != found && current != nullptr)
+    if (const int32_t index = fTree->IndexOf(current); index != 0) fTree->RemoveEntry(index);
+  return found;
+}
+
+void TSequenceEditorView::SetAlignmentInfo(std::shared_ptr<TAlignmentInfo> info) {
+  Require(info != nullptr);
+  fAlignment = std::move(info);
+  if (fTree == nullptr) return;
+  fConsensus = FindComputedRow(fAlignment->consensusId, fConsensus, false);
+  fScore = FindComputedRow(fAlignment->scoreId, fScore, true);
+  if (fScore != nullptr) {
+    const int32_t index = fTree->IndexOf(fScore);
+    fTree->SetFlags(index, uint16_t((fTree->Flags(index) & ~kTreeNewComputed) | kTreeScoreRow));
+    fAlignment->scoreColour = fScore->GetDefaultStyle().color;
+  }
+  if (fAlignment->keepUpdated) UpdateConsensus(true);
+  else SetNameHeaderTitle({}, true);
+}
+
+void TSequenceEditorView::SetSequenceFormat(std::shared_ptr<TSequenceFormat> format) {
+  Require(format != nullptr);
+  fFormat = std::move(format);
+  TSequenceFormat* shared = fFormat.get();
+  ForEachPane([shared](TSequencePartView* pane) { pane->SetSequenceFormat(shared); });
+  ArrangePanes(false);
+  ComputeBars(false);
+  RelayoutPanes();
+}
+
+TScroller* TSequenceEditorView::GetScrollingView() { return fResidues != nullptr ? fResidues->GetScroller(true) : nullptr; }
+
+void TSequenceEditorView::RelayoutPanes() {
+  if (fTree == nullptr || fFormat == nullptr) return;
+  int32_t offset = 0, row = 0, line = 0;
+  TSequenceCorridorView* anchor = fResidues != nullptr ? static_cast<TSequenceCorridorView*>(fResidues) : fName;
+  if (anchor != nullptr) anchor->GetScrollAnchor(offset, row, line);
+  for (TSequencePartView* pane : {fIndexHeader, static_cast<TSequencePartView*>(fNameHeader), fNumberHeader})
+    if (auto* header = dynamic_cast<THeaderView*>(pane)) header->AdjustHeight(false);
+  if (fRuler != nullptr) fRuler->AdjustFrame(false);
+  for (TSequenceCorridorView* pane : {static_cast<TSequenceCorridorView*>(fResidues), fIndex, fName, fNumber})
+    if (pane != nullptr) pane->AdjustFrame(false);
+  if (fOverview != nullptr) {
+    fOverview->AdjustFrame(false);
+    fOverview->ResiduePaneMoved(false);
+    fOverview->EnsureMinimumHeight();
+  }
+  ArrangePanes(false);
+  ComputeBars(false);
+  if (anchor != nullptr) anchor->RestoreScrollAnchor(offset, row, line);
+  if (TWindow* window = GetWindow())
+    if (auto* printing = dynamic_cast<TSequencePrintingView*>(window->FindSubView(kPrintingViewID))) {
+      TSequenceEntryRows rows;
+      rows.Fill(fTree);
+      printing->FitToRows(rows);
+    }
+  ForceRedraw();
+}
+
+// ---- Text mode: the text-mode pane is not part of this editor yet ----
+
+void TSequenceEditorView::SetTextEditSequence(int32_t, bool) {
+  fTextEditIndex = 0;
+  if (fTree == nullptr) return;
+  for (int32_t i = 1; i <= fTree->GetCount(); ++i)
+    if ((fTree->Flags(i) & kTreeTextPane) != 0) fTree->SetFlags(i, uint16_t(fTree->Flags(i) & ~kTreeTextPane));
+}
+
+bool TSequenceEditorView::SaveTextSelection(SavedTextSelection&) { return false; }
+
+void TSequenceEditorView::RestoreTextSelection(const SavedTextSelection&, bool) {}
+
+void TSequenceEditorView::ForgetComputedRows() {
+  fConsensus = nullptr;
+  fScore = nullptr;
+}
+
+// ---- Selection ----
+
+void TSequenceEditorView::HighlightSequence(int32_t treeIndex, bool selected) {
+  for (TSequenceCorridorView* pane : {static_cast<TSequenceCorridorView*>(fResidues), fIndex, fName, fNumber,
+                                      static_cast<TSequenceCorridorView*>(fOverview)}) {
+    if (pane == nullptr) continue;
+    FocusSaver saver;
+    if (pane->Focus()) pane->HighlightSequence(treeIndex, selected ? hlOff : hlOn, selected ? hlOn : hlOff);
+  }
+}
+
+void TSequenceEditorView::SetSequenceSelected(int32_t treeIndex, bool selected, bool redraw) {
+  if (fTree == nullptr || treeIndex < 1 || treeIndex > fTree->GetCount()) return;
+  const uint16_t flags = fTree->Flags(treeIndex);
+  const uint16_t changed = selected ? uint16_t(flags | kTreeSelected) : uint16_t(flags & ~kTreeSelected);
+  if (changed == flags) return;
+  fTree->SetFlags(treeIndex, changed);
+  if (redraw && (flags & kTreeShown) != 0) HighlightSequence(treeIndex, selected);
+}
+
+void TSequenceEditorView::SelectAllSequences(bool redraw) {
+  if (fTree == nullptr) return;
+  for (int32_t i = 1; i <= fTree->GetCount(); ++i)
+    if ((fTree->Flags(i) & kTreeShown) != 0) SetSequenceSelected(i, true, redraw);
+}
+
+void TSequenceEditorView::DeselectAllSequences(bool redraw) {
+  if (fTree == nullptr) return;
+  for (int32_t i = 1; i <= fTree->GetCount(); ++i) SetSequenceSelected(i, false, redraw);
+}
+
+void TSequenceEditorView::DeactivatePanes(bool redraw) {
+  ForEachPane([redraw](TSequencePartView* pane) { pane->SetPaneActive(false, redraw); });
+  if (fResidues != nullptr) fResidues->CollapseSelections(redraw);
+}
+
+void TSequenceEditorView::DeselectAll(bool redraw) {
+  DeactivatePanes(redraw);
+  DeselectAllSequences(redraw);
+}
+
+void TSequenceEditorView::ShowSequenceDetails(IDType field) {
+  if (fTree == nullptr) return;
+  for (int32_t i = 1; i <= fTree->GetCount(); ++i) {
+    TSequence* sequence = fTree->SequenceAt(i);
+    if (sequence == nullptr || sequence->GetInfo() == nullptr || !TreeFilterMatches(fTree->Flags(i), kFilterShownAndSelected))
+      continue;
+    sequence->GetInfo()->OpenInfoWindow();
+    TInfoView* info = sequence->GetInfo()->GetInfoView();
+    TWindow* window = info != nullptr ? info->GetWindow() : nullptr;
+    if (field == IDType('    ') || window == nullptr) continue;
+    if (TView* item = window->FindSubView(field); item != nullptr && window->GetTarget() != item) {
+      window->SetTarget(item);
+      item->RevealRect(item->GetExtent(), item->GetSize(), true);
+    }
+  }
+}
+
+void TSequenceEditorView::RevealSequence(int32_t treeIndex) {
+  if (fResidues != nullptr && fResidues->IndexToRow(treeIndex) != 0) fResidues->RevealResidue(treeIndex, 0, true);
+  else if (fName != nullptr && fName->IndexToRow(treeIndex) != 0) fName->RevealSelectedSequences(true);
+}
+
+void TSequenceEditorView::InvalidateSequence(int32_t treeIndex) {
+  for (TSequenceCorridorView* pane : {static_cast<TSequenceCorridorView*>(fResidues), fIndex, fName, fNumber,
+                                      static_cast<TSequenceCorridorView*>(fOverview)})
+    if (pane != nullptr) pane->InvalidateSequence(treeIndex);
+}
+
+// ---- Layout ----
+
+void TSequenceEditorView::ArrangePanes(bool invalidate) {
+  const int32_t gap = 3 * fGapFactor;
+  int32_t v = 0, h = 0;
+  auto place = [&](TView* pane, bool keepRight, bool keepBottom) -> TView* {
+    TView* c = ContainerOf(pane);
+    if (!Shown(c)) return nullptr;
+    const VRect f = c->GetFrame();
+    VRect to{v, h, v + f.Height(), h + f.Width()};
+    if (keepRight) to.right = std::max(f.right, h);
+    if (keepBottom) to.bottom = std::max(f.bottom, v);
+    c->SetFrame(to, invalidate);
+    return c;
+  };
+  if (TView* c = place(fOverview, true, false)) v = c->GetFrame().bottom + gap;
+  h = 0;
+  for (TSequencePartView* header : {fIndexHeader, static_cast<TSequencePartView*>(fNameHeader), fNumberHeader})
+    if (TView* c = place(header, false, false)) h = c->GetFrame().right + gap;
+  if (TView* c = place(fRuler, true, false)) v = c->GetFrame().bottom;
+  h = 0;
+  for (TSequenceCorridorView* column : {fIndex, fName, fNumber})
+    if (TView* c = place(column, false, true)) h = c->GetFrame().right + gap;
+  place(fResidues, true, true);
+}
+
+void TSequenceEditorView::ComputeBars(bool invalidate) {
+  const int32_t gap = 3 * fGapFactor;
+  VRect bounds = GetExtent();
+  if (GetSizeDeterminer(hSel) != sizeSuperView) {
+    bounds.top -= 1;
+    bounds.left -= 1;
+    bounds.right += 1;
+    if (fOverview != nullptr && fOverview->GetScroller(true) != nullptr) bounds.bottom -= 15;
+  }
+  VRect bars[4];
+  int32_t top = bounds.top;
+  if (TView* c = ContainerOf(fOverview)) {
+    if (Shown(c)) bars[0] = VRect{c->GetFrame().bottom, bounds.left, c->GetFrame().bottom + gap, bounds.right};
+    top = bars[0].bottom - 1;
+  }
+  int k = 1;
+  for (TSequenceCorridorView* column : {fIndex, fName, fNumber}) {
+    TView* c = ContainerOf(column);
+    if (Shown(c)) bars[k] = VRect{top, c->GetFrame().right, bounds.bottom, c->GetFrame().right + gap};
+    ++k;
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (invalidate) {
+      for (const VRect& r : {fBars[i], bars[i]})
+        if (!r.IsEmpty()) InvalidateVRect(Sect(r, bounds));
+    }
+    fBars[i] = bars[i];
+  }
+}
+
+void TSequenceEditorView::SetGapFactor(uint8_t factor, bool invalidate) {
+  if (factor == fGapFactor) return;
+  fGapFactor = factor;
+  ArrangePanes(invalidate);
+  ComputeBars(invalidate);
+}
+
+void TSequenceEditorView::SetFrame(const VRect& frame, bool invalidate) {
+  const VPoint before = GetSize();
+  TDocumentView::SetFrame(frame, invalidate);
+  if (!(before == GetSize())) ComputeBars(invalidate);
+}
+
+void TSequenceEditorView::Draw(const VRect&) {
+  CPenAndColorsSaver saver;
+  RGBForeColor(&kBarColour);
+  for (const VRect& bar : fBars)
+    if (!bar.IsEmpty()) {
+      const Rect r = ViewToQDRect(bar);
+      PaintRect(&r);
+    }
+}
+
+PicHandle TSequenceEditorView::MakePictureOfArea(const VRect& area) {
+  const uint8_t factor = fGapFactor;
+  SetGapFactor(0, false);
+  PicHandle picture = nullptr;
+  try {
+    picture = TDocumentView::MakePictureOfArea(area);
+  } catch (...) {
+    SetGapFactor(factor, false);
+    throw;
+  }
+  SetGapFactor(factor, false);
+  return picture;
+}
+
+void TSequenceEditorView::CaptureLayout(SequenceEditorLayout& layout) {
+  layout = SequenceEditorLayout{};
+  const TView* panes[kEditorPaneCount] = {fOverview, fRuler, fIndex, fName, fNumber};
+  for (int i = 0; i < kEditorPaneCount; ++i) {
+    PaneGroupLayout& group = layout.panes[size_t(i)];
+    group.present = panes[i] != nullptr;
+    if (!group.present) continue;
+    const TView* c = ContainerOf(panes[i]);
+    Require(c != nullptr);
+    group.shown = c->IsShown();
+    group.height = c->GetSize().v;
+    group.width = c->GetSize().h;
+  }
+  if (fTree == nullptr) return;
+  SavedTextSelection text;
+  if (fResidues != nullptr && !fResidues->GetBlockSelection().Empty()) {
+    const BlockSelection& b = fResidues->GetBlockSelection();
+    layout.selectionKind = LayoutSelection::kResidueBlock;
+    layout.selection = {b.firstIndex, b.lastIndex, b.first, b.end};
+  } else if (fResidues != nullptr && fResidues->GetColumnSelection().start != fResidues->GetColumnSelection().end) {
+    layout.selectionKind = LayoutSelection::kColumnRange;
+    layout.selection = {fResidues->GetColumnSelection().start, fResidues->GetColumnSelection().end, 0, 0};
+  } else if (SaveTextSelection(text)) {
+    layout.selectionKind = LayoutSelection::kTextSelection;
+    layout.selection = {text.treeIndex, text.start, text.end, 0};
+  } else if (fTree->CountEntries(kFilterShownAndSelected) > 0) {
+    layout.selectionKind = LayoutSelection::kSequences;
+    layout.selection = SelectedSequenceMask(*fTree);
+  }
+}
+
+void TSequenceEditorView::ApplyLayout(const SequenceEditorLayout& layout) {
+  auto stored = [&](EditorPane pane) -> const PaneGroupLayout& { return layout.Pane(pane); };
+  auto show = [](TView* c, bool shown) {
+    c->Show(shown, true);
+    c->SetEnabled(shown, false);
+  };
+  if (TView* c = ContainerOf(fOverview); c != nullptr && stored(EditorPane::kOverview).present) {
+    c->Resize(VPoint{stored(EditorPane::kOverview).height, c->GetSize().h}, true);
+    show(c, stored(EditorPane::kOverview).shown);
+    if (auto* scroller = dynamic_cast<TPanelPrimaryScroller*>(c))
+      if (TScrollBar* bar = scroller->GetScrollBar(vSel)) show(bar, stored(EditorPane::kOverview).shown);
+  }
+  const bool hasRuler = ContainerOf(fRuler) != nullptr && stored(EditorPane::kRuler).present;
+  const bool rulerShown = hasRuler ? stored(EditorPane::kRuler).shown : Shown(ContainerOf(fRuler));
+  if (hasRuler) {
+    TView* c = ContainerOf(fRuler);
+    c->Resize(VPoint{stored(EditorPane::kRuler).height, c->GetSize().h}, true);
+    show(c, stored(EditorPane::kRuler).shown);
+  }
+  struct Column {
+    EditorPane which;
+    TView* pane;
+    TView* header;
+  };
+  for (const Column& column : {Column{EditorPane::kIndex, fIndex, fIndexHeader}, Column{EditorPane::kName, fName, fNameHeader},
+                               Column{EditorPane::kNumber, fNumber, fNumberHeader}}) {
+    TView* c = ContainerOf(column.pane);
+    const bool inRecord = c != nullptr && stored(column.which).present;
+    const bool columnShown = inRecord ? stored(column.which).shown : Shown(c);
+    if (inRecord) {
+      c->Resize(VPoint{c->GetSize().v, stored(column.which).width}, true);
+      show(c, columnShown);
+    }
+    if (TView* header = ContainerOf(column.header)) {
+      if (hasRuler) header->Resize(VPoint{stored(EditorPane::kRuler).height, header->GetSize().h}, true);
+      if (inRecord) header->Resize(VPoint{header->GetSize().v, stored(column.which).width}, true);
+      show(header, columnShown && rulerShown);
+    }
+  }
+  DeselectAll(true);
+  const auto& s = layout.selection;
+  switch (layout.selectionKind) {
+    case LayoutSelection::kResidueBlock:
+      if (fResidues != nullptr) fResidues->SetBlockSelection(BlockSelection{s[0], s[1], s[2], s[3]}, true);
+      break;
+    case LayoutSelection::kColumnRange:
+      if (fResidues != nullptr) fResidues->SetColumnSelection(ResidueSpan{std::min(s[0], s[1]), std::max(s[0], s[1])}, true);
+      break;
+    case LayoutSelection::kTextSelection:
+      RestoreTextSelection(SavedTextSelection{s[0], s[1], s[2]}, true);
+      break;
+    case LayoutSelection::kSequences:
+      if (fTree != nullptr)
+        for (int32_t i = 1; i <= std::min(fTree->GetCount(), 127); ++i)
+          if ((fTree->Flags(i) & kTreeShown) != 0) SetSequenceSelected(i, MaskSelects(s, i), true);
+      break;
+    case LayoutSelection::kNone:
+      break;
+  }
+  SelectionChanged();
+  ArrangePanes(false);
+  ComputeBars(false);
+  RelayoutPanes();
+}
+
+// ---- Pane visibility ----
+
+void TSequenceEditorView::ShowContainer(TView* pane, bool shown) {
+  TView* c = ContainerOf(pane);
+  if (c == nullptr) return;
+  c->Show(shown, true);
+  c->SetEnabled(shown, false);
+}
+
+void TSequenceEditorView::AfterToggle() {
+  ArrangePanes(true);
+  ComputeBars(true);
+  ForceRedraw();
+}
+
+void TSequenceEditorView::ToggleOverview() {
+  Require(fOverview != nullptr);
+  const bool shown = !IsPaneShown(fOverview);
+  ShowContainer(fOverview, shown);
+  if (auto* scroller = dynamic_cast<TPanelPrimaryScroller*>(ContainerOf(fOverview)))
+    if (TScrollBar* bar = scroller->GetScrollBar(vSel)) {
+      bar->Show(shown, true);
+      bar->SetEnabled(shown, false);
+    }
+  AfterToggle();
+}
+
+void TSequenceEditorView::FollowRuler(TView* header, TView* column) {
+  if (header == nullptr) return;
+  // A header shows with the ruler, unless its column is there and hidden.
+  if (column != nullptr && !IsPaneShown(column)) return;
+  ShowContainer(header, IsPaneShown(fRuler));
+}
+
+void TSequenceEditorView::ToggleRuler() {
+  if (fRuler == nullptr) return;
+  ShowContainer(fRuler, !IsPaneShown(fRuler));
+  FollowRuler(fIndexHeader, fIndex);
+  FollowRuler(fNameHeader, fName);
+  FollowRuler(fNumberHeader, fNumber);
+  AfterToggle();
+}
+
+namespace {
+void ToggleColumn(TSequenceEditorView& editor, TView* column, TView* header, TView* ruler) {
+  Require(column != nullptr);
+  TView* c = editor.ContainerOf(column);
+  Require(c != nullptr);
+  const bool shown = !c->IsShown();
+  c->Show(shown, true);
+  c->SetEnabled(shown, false);
+  if (TView* h = editor.ContainerOf(header); h != nullptr && !(ruler != nullptr && !editor.IsPaneShown(ruler))) {
+    h->Show(shown, true);
+    h->SetEnabled(shown, false);
+  }
+}
+}  // namespace
+
+void TSequenceEditorView::ToggleIndexColumn() {
+  ToggleColumn(*this, fIndex, fIndexHeader, fRuler);
+  AfterToggle();
+}
+
+void TSequenceEditorView::ToggleNameColumn() {
+  ToggleColumn(*this, fName, fNameHeader, fRuler);
+  AfterToggle();
+}
+
+void TSequenceEditorView::ToggleNumberColumn() {
+  ToggleColumn(*this, fNumber, fNumberHeader, fRuler);
+  AfterToggle();
+}
+
+void TSequenceEditorView::SetPaneItemTexts() {
+  struct Item {
+    CommandNumber command;
+    const TView* pane;
+    int16_t hiddenItem;
+  };
+  for (const Item& item : {Item{kToggleOverviewCommand, fOverview, 1}, Item{kToggleRulerCommand, fRuler, 3},
+                           Item{kToggleIndexCommand, fIndex, 5}, Item{kToggleNamesCommand, fName, 7},
+                           Item{kToggleNumbersCommand, fNumber, 9}}) {
+    if (item.pane == nullptr) continue;
+    Enable(item.command, true);
+    const int16_t index = int16_t(item.hiddenItem + (IsPaneShown(item.pane) ? 1 : 0));
+    SetMenuCommandText(item.command, MacRomanToUTF8(GetIndString(kEditorStrings, index)));
+  }
+}
+
+// ---- Consensus and score rows ----
+
+int32_t TSequenceEditorView::MakeConsensusRow() {
+  Require(fTree != nullptr && fAlignment != nullptr);
+  const int32_t index = fScore != nullptr ? fTree->IndexOf(fScore) + 1 : 1;
+  TSequence* row = fTree->AddNewSequence(index, GetIndString(kEditorStrings, kConsensusNameItem),
+                                         kTreeComputed | kTreeNewComputed, 0);
+  row->SetKeepsPositions(false);
+  ResidueStyle style = row->GetDefaultStyle();
+  style.color = kConsensusColour;
+  row->SetDefaultStyle(style);
+  fConsensus = row;
+  fAlignment->consensusId = row->GetUniqueID();
+  return fTree->IndexOf(row);
+}
+
+int32_t TSequenceEditorView::MakeScoreRow() {
+  Require(fTree != nullptr && fAlignment != nullptr);
+  const int32_t index = fConsensus != nullptr ? fTree->IndexOf(fConsensus) : 1;
+  TSequence* row = fTree->AddNewSequence(std::max(index, 1), GetIndString(kEditorStrings, kScoreNameItem),
+                                         kTreeComputed | kTreeScoreRow, 0);
+  row->SetKeepsPositions(false);
+  ResidueStyle style = row->GetDefaultStyle();
+  style.color = kScoreColour;
+  row->SetDefaultStyle(style);
+  fScore = row;
+  fAlignment->scoreId = row->GetUniqueID();
+  return fTree->IndexOf(row);
+}
+
+void TSequenceEditorView::RebuildConsensus(bool redraw) {
+  Require(fTree != nullptr && fTree->GetCount() >= 1);
+  const int32_t entries = fTree->GetCount();
+  const TSequence* firstSequence = fTree->SequenceAt(1);
+  const uint8_t unknown = firstSequence != nullptr ? firstSequence->GetUnknownResidue() : uint8_t(' ');
+  bool gap[256] = {};
+  if (firstSequence != nullptr)
+    for (int c = 0; c < 256; ++c) gap[c] = firstSequence->IsGap(uint8_t(c));
+  for (TSequence* row : {fConsensus, fScore})
+    if (row != nullptr && row->GetLength(0) > 0) row->DeleteRange(0, row->GetLength(0), 0);
+  const int32_t real = entries - (fConsensus != nullptr ? 1 : 0) - (fScore != nullptr ? 1 : 0);
+  const int32_t longest = fTree->MaxLength(kTreeShown);
+
+  std::vector<TSequence*> contributing;
+  for (int32_t i = 1; i <= entries; ++i) {
+    TSequence* s = fTree->SequenceAt(i);
+    if (s != nullptr && s != fConsensus && s != fScore) contributing.push_back(s);
+  }
+  int64_t agreement = 0, cells = 0;
+  std::vector<std::string> columns(contributing.size());
+  std::string consensus, score;
+  uint16_t counts[256] = {};
+  std::vector<uint8_t> touched;
+  for (int32_t c = 0; c < longest; c += kConsensusChunk) {
+    const int32_t end = std::min(longest, c + kConsensusChunk);
+    for (size_t k = 0; k < contributing.size(); ++k) {
+      TSequence* s = contributing[k];
+      const int32_t e = std::min(end, s->GetLength(0));
+      columns[k].clear();
+      if (c < e && s->HasResidueStream()) {
+        const uint8_t* p = s->LockResidues(c, e, 0);
+        CResidueUnlocker unlock(s);
+        columns[k].assign(reinterpret_cast<const char*>(p), size_t(e - c));
+      }
+    }
+    consensus.assign(size_t(end - c), char(unknown));
+    score.assign(size_t(end - c), '\0');
+    for (int32_t i = 0; i < end - c; ++i) {
+      touched.clear();
+      for (const std::string& column : columns) {
+        if (size_t(i) >= column.size()) continue;
+        const uint8_t b = uint8_t(column[size_t(i)]);
+        if (gap[b]) continue;
+        const uint8_t folded = uint8_t(b & 0xDF);
+        if (counts[folded]++ == 0) touched.push_back(folded);
+      }
+      // The letter most rows agree on; a tie for the most loses to the unknown letter.
+      std::sort(touched.begin(), touched.end());
+      uint8_t winner = unknown;
+      int32_t best = 0;
+      for (uint8_t k : touched) {
+        if (counts[k] > best) {
+          winner = k;
+          best = counts[k];
+        } else if (counts[k] == best && best != 0) {
+          winner = unknown;
+        }
+        counts[k] = 0;
+      }
+      const int32_t s = winner == unknown ? 0 : best;
+      consensus[size_t(i)] = char(winner);
+      score[size_t(i)] = char(real > 0 ? s * 255 / real : 0);
+      agreement += s;
+    }
+    cells += int64_t(end - c) * real;
+    if (fConsensus != nullptr) fConsensus->InsertResidues(c, consensus.data(), int32_t(consensus.size()));
+    if (fScore != nullptr) fScore->InsertResidues(c, score.data(), int32_t(score.size()));
+  }
+  for (TSequence* row : {fConsensus, fScore})
+    if (row != nullptr) row->MarkChanged(kUpdateConsensusCommand);
+  if (redraw) {
+    if (fAlignment != nullptr && fAlignment->adornment.flags != 0) ForceRedraw();
+    else
+      for (TSequence* row : {fConsensus, fScore})
+        if (row != nullptr)
+          if (const int32_t index = fTree->IndexOf(row); index != 0 && (fTree->Flags(index) & kTreeShown) != 0)
+            InvalidateSequence(index);
+  }
+  fAgreement = cells > 0 ? int32_t(agreement * 100 / cells) : 0;
+  SetNameHeaderTitle(GetIndString(kEditorStrings, kAgreementItem) + std::to_string(fAgreement), redraw);
+}
+
+void TSequenceEditorView::UpdateConsensus(bool redraw) {
+  if (fTree == nullptr || fTree->GetCount() == 0 || fAlignment == nullptr) return;
+  auto shown = [&](TSequence* row) {
+    const int32_t index = row != nullptr ? fTree->IndexOf(row) : 0;
+    return index != 0 && (fTree->Flags(index) & kTreeShown) != 0;
+  };
+  if (fAlignment->adornment.flags != 0 || shown(fConsensus) || shown(fScore)) RebuildConsensus(redraw);
+}
+
+void TSequenceEditorView::SetAdornment(const AdornmentSettings& settings) {
+  if (fAlignment == nullptr || !AdornmentSettingsDiffer(settings, fAlignment->adornment)) return;
+  fAlignment->adornment = settings;
+  if (settings.flags != 0 && fTree != nullptr && fTree->GetCount() > 0) {
+    if (fConsensus == nullptr) MakeConsensusRow();
+    if (fScore == nullptr) MakeScoreRow();
+    RebuildConsensus(false);
+  }
+  ForceRedraw();
+}
+
+void TSequenceEditorView::ToggleComputedRow(bool score) {
+  SetTextEditSequence(0, true);
+  DeselectAll(false);
+  SetNameHeaderTitle({}, false);
+  TSequence*& row = score ? fScore : fConsensus;
+  bool on = true;
+  if (row != nullptr) on = (fTree->Flags(fTree->IndexOf(row)) & kTreeShown) == 0;
+  else if (score) MakeScoreRow();
+  else MakeConsensusRow();
+  const int32_t index = fTree->IndexOf(row);
+  const uint16_t bits = kTreeShown | kTreeSelected | kTreeSwitchedOn;
+  fTree->SetFlags(index, on ? uint16_t(fTree->Flags(index) | bits) : uint16_t(fTree->Flags(index) & ~bits));
+  if (on) RebuildConsensus(false);
+  ForceRedraw();
+  RelayoutPanes();
+}
+
+void TSequenceEditorView::ToggleScoreShading(CommandNumber command) {
+  Require(fAlignment != nullptr);
+  AdornmentSettings settings = fAlignment->adornment;
+  if ((settings.flags & (kAdornGreyIdentical | kAdornGreyDifferent)) != 0)
+    settings.flags = uint16_t(settings.flags & ~(kAdornGreyIdentical | kAdornGreyDifferent));
+  else
+    settings.flags = uint16_t(settings.flags | kAdornGreyIdentical);
+  SetAdornment(settings);
+  TellDocument(command);
+}
+
+void TSequenceEditorView::EditAdornment(CommandNumber command) {
+  Require(fAlignment != nullptr);
+  if (!::EditAdornment(*fAlignment, this)) return;
+  if (fAlignment->adornment.flags != 0 && fTree != nullptr && fTree->GetCount() > 0) {
+    if (fConsensus == nullptr) MakeConsensusRow();
+    if (fScore == nullptr) MakeScoreRow();
+    RebuildConsensus(false);
+  }
+  ForceRedraw();
+  TellDocument(command);
+}
+
+void TSequenceEditorView::SetNameHeaderTitle(const std::string& title, bool redraw) {
+  if (fNameHeader != nullptr) fNameHeader->SetTitle(title, redraw && IsPaneShown(fNameHeader));
+}
+
+// ---- Printing ----
+
+TStdPrintHandler* TSequenceEditorView::GetPrintHandler() const {
+  TWindow* window = GetWindow();
+  TView* printed = window != nullptr ? window->FindSubView(kPrintingViewID) : nullptr;
+  if (printed == nullptr) return nullptr;
+  for (TBehavior* behavior : printed->GetBehaviors())
+    if (auto* handler = dynamic_cast<TStdPrintHandler*>(behavior)) return handler;
+  return nullptr;
+}
+
+bool TSequenceEditorView::IsPrinting() const {
+  const TStdPrintHandler* handler = GetPrintHandler();
+  return handler != nullptr && handler->IsPrinting();
+}
+
+// ---- Events, text and flavours ----
+
+void TSequenceEditorView::HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) {
+  auto activate = [&](TSequencePartView* header, TSequencePartView* column) {
+    SetTextEditSequence(0, true);
+    DeselectAll(true);
+    if (header != nullptr) header->SetPaneActive(true, true);
+    if (column != nullptr) column->SetPaneActive(true, true);
+  };
+  switch (eventNumber) {
+    case kArrangePanesEvent:
+      ArrangePanes(true);
+      ComputeBars(true);
+      break;
+    case kIndexHeaderClickEvent:
+      if (fIndexHeader != nullptr && fIndex != nullptr) activate(fIndexHeader, fIndex);
+      break;
+    case kNameHeaderClickEvent:
+      if (fNameHeader != nullptr && fName != nullptr) activate(fNameHeader, fName);
+      break;
+    case kNumberHeaderClickEvent:
+      if (fNumberHeader != nullptr && fNumber != nullptr) activate(fNumberHeader, fNumber);
+      break;
+    case kRulerClickEvent:
+      if (fRuler != nullptr) activate(fRuler, nullptr);
+      break;
+    default:
+      break;
+  }
+  TDocumentView::HandleEvent(eventNumber, source, event);
+}
+
+void TSequenceEditorView::WriteText(CStream_AC& stream) {
+  if (fTree == nullptr) return;
+  for (int32_t i = 1; i <= fTree->GetCount(); ++i) {
+    if (TSequence* s = fTree->SequenceAt(i)) s->ExportResidues(stream);
+    if (fTree->GetCount() > 1) stream.WriteByte(0x0D);
+  }
+}
+
+bool TSequenceEditorView::ProvidesFlavor(OSType flavor) {
+  const bool peptide = fTree != nullptr && fTree->GetKind() == 2;
+  if (flavor == (peptide ? OSType('PEPT') : OSType('NUCL')) || flavor == kPictureFlavor || flavor == kTextFlavor) return true;
+  return flavor == (peptide ? OSType('PEP1') : OSType('NUC1')) && fTree != nullptr && fTree->GetCount() == 1;
+}
+
+void TSequenceEditorView::RedrawNow() {
+  ForceRedraw();
+  if (TWindow* window = GetWindow()) window->UpdateNow();
+}
+
+void TSequenceEditorView::TellDocument(CommandNumber command) {
+  if (TDocument* document = GetDocument()) {
+    document->Changed();
+    document->Changed(ChangeID_AC(command), this);
+  }
+}
+
+// ---- TSequenceDocumentView ----
+
+TSequenceDocumentView::~TSequenceDocumentView() {
+  if (TWindow* window = GetWindow()) window->RemoveDropView(this);
+}
+
+void TSequenceDocumentView::DidCreateFromResource() {
+  TSequenceEditorView::DidCreateFromResource();
+  if (TWindow* window = GetWindow()) window->AddDropView(this);
+}
+
+bool TSequenceDocumentView::WillAcceptDrag(TDragSession& drag) {
+  return drag.HasFlavor(kDragFlavorTypeHFS) && dynamic_cast<TSequenceDocument*>(GetDocument()) != nullptr;
+}
+
+TCommand* TSequenceDocumentView::MakeDropCommand(CommandNumber number, TDragSession& drag) {
+  auto* document = dynamic_cast<TSequenceDocument*>(GetDocument());
+  if (number != cDrop || document == nullptr) return nullptr;
+  std::vector<std::filesystem::path> files;
+  for (TDragItem& item : drag.GetItems()) {
+    std::string path;
+    if (item.GetFlavorData(kDragFlavorTypeHFS, path)) files.emplace_back(path);
+  }
+  if (files.empty()) return nullptr;
+  return new TImportDroppedFilesCommand(document, std::move(files));
+}
+
+void TSequenceDocumentView::DoActivate(bool active) {
+  TSequenceEditorView::DoActivate(active);
+  InstallViewMenu(GetViewMenuID(), active);
+}
+
+void TSequenceDocumentView::EnableMenuCommands() {
+  TSequenceEditorView::EnableMenuCommands();
+  Enable(kEditSequenceFormatCommand, true);
+  Enable(7100, true);
+  SetPaneItemTexts();
+  Enable(7400, true);
+  auto rowShown = [&](TSequence* row) {
+    const int32_t index = row != nullptr && GetTree() != nullptr ? GetTree()->IndexOf(row) : 0;
+    return index != 0 && (GetTree()->Flags(index) & kTreeShown) != 0;
+  };
+  auto text = [](CommandNumber command, int16_t item) {
+    Enable(command, true);
+    SetMenuCommandText(command, MacRomanToUTF8(GetIndString(kEditorStrings, item)));
+  };
+  text(kToggleConsensusCommand, int16_t(kShowConsensusItem + (rowShown(GetConsensusSequence()) ? 1 : 0)));
+  text(kToggleScoreCommand, int16_t(kShowScoresItem + (rowShown(GetScoreSequence()) ? 1 : 0)));
+  const bool shading = GetAlignmentInfo() != nullptr && (GetAlignmentInfo()->adornment.flags & kAdornGreyIdentical) != 0;
+  text(kToggleShadingCommand, int16_t(kShowAdornmentsItem + (shading ? 1 : 0)));
+  const bool keep = GetAlignmentInfo() != nullptr && GetAlignmentInfo()->keepUpdated;
+  Enable(kUpdateConsensusCommand, !keep);
+  EnableCheck(kKeepConsensusUpdatedCommand, true, keep);
+  Enable(kEditAdornmentCommand, true);
+}
+
+bool TSequenceDocumentView::HandleMenuCommand(CommandNumber command) {
+  switch (command) {
+    case kToggleOverviewCommand: ToggleOverview(); return true;
+    case kToggleRulerCommand: ToggleRuler(); return true;
+    case kToggleIndexCommand: ToggleIndexColumn(); return true;
+    case kToggleNamesCommand: ToggleNameColumn(); return true;
+    case kToggleNumbersCommand: ToggleNumberColumn(); return true;
+    case kToggleConsensusCommand: ToggleConsensusRow(); return true;
+    case kToggleScoreCommand: ToggleScoreRow(); return true;
+    case kToggleShadingCommand: ToggleScoreShading(command); return true;
+    case kUpdateConsensusCommand:
+      if (GetTree() != nullptr && GetTree()->GetCount() > 0) RebuildConsensus(true);
+      return true;
+    case kKeepConsensusUpdatedCommand:
+      if (TAlignmentInfo* info = GetAlignmentInfo()) {
+        info->keepUpdated = !info->keepUpdated;
+        if (info->keepUpdated) UpdateConsensus(true);
+      }
+      return true;
+    case kEditAdornmentCommand: EditAdornment(command); return true;
+    case kEditSequenceFormatCommand: EditSequenceFormat(); return true;
+    default: return TSequenceEditorView::HandleMenuCommand(command);
+  }
+}
+
+void TSequenceDocumentView::EditSequenceFormat() {
+  TSequenceFormat* format = GetFormat();
+  Require(format != nullptr && GetTree() != nullptr);
+  TSequenceCodonView* residues = GetResiduePane();
+  const int32_t firstShown = residues != nullptr ? residues->GetVisibleResidueRange().start : 0;
+  if (!format->EditFormat()) return;
+  RelayoutPanes();
+  // The residues at the top stay there, in their new lines.
+  if (TScroller* scroller = residues != nullptr ? residues->GetScroller(true) : nullptr) {
+    const CorridorGeometry g = residues->GetGeometry();
+    scroller->ScrollTo(VPoint{g.LineRect(g.LineOfResidue(firstShown)).top, scroller->GetTranslation().h}, true);
+  }
+  ForceRedraw();
+  TellDocument(kEditSequenceFormatCommand);
+}
+
+void RegisterSequenceEditorClasses() {
+  RegisterClass<TSequenceEditorView>("TSequenceEditorView");
+  RegisterClass<TSequenceDocumentView>("TSequenceDocumentView");
+  RegisterClass<TCodonPrimaryScroller>("TCodonPrimaryScroller");
+  RegisterClass<TSequenceCodonView>("TSequenceCodonView");
+  RegisterClass<TSequenceOverView>("TSequenceOverView");
+  RegisterClass<TSequenceRulerView>("TSequenceRulerView");
+  RegisterClass<TSequenceIndexView>("TSequenceIndexView");
+  RegisterClass<TSequenceNameView>("TSequenceNameView");
+  RegisterClass<TSequenceNumberView>("TSequenceNumberView");
+  RegisterClass<TIndexHeaderView>("TIndexHeaderView");
+  RegisterClass<TNameHeaderView>("TNameHeaderView");
+  RegisterClass<TNumberHeaderView>("TNumberHeaderView");
+}

@@ -1,0 +1,559 @@
+// Sequence documents in their windows, driven as the user drives them (Qt, headless): File >
+// Import through the import dialog, the document window's list, export through the export
+// sheet with the exported files read back by the program's readers, save and reopen with the
+// selection kept, token files, drops, the specifier's opening of its sequence, printing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/DocumentKinds.h"
+#include "app/Quillon.h"
+#include "app/ViewDocument.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
+#include "platform/files/File.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/FileDialogs.h"
+#include "platform/framework/NavDialogs.h"
+#include "platform/framework/Printing.h"
+#include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceDialogs.h"
+#include "sequence/SequenceSpecifier.h"
+#include "sequence/SequenceTextFiles.h"
+#include "sequence/SequenceTree.h"
+#include "sequence/TempSequenceFiles.h"
+#include "sequence_editor/EditorLayout.h"
+#include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceEntryRows.h"
+#include "sequence_editor/SequenceCodonView.h"
+#include "sequence_editor/SidePanes.h"
+#include "sequence_editor/SequencePrinter.h"
+#include "sequence/SequenceInfo.h"
+#include "tables/SavedTableWindow.h"
+#include "tables/SavedTables.h"
+#include "tables/SequenceTranslation.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/WindowTestSupport.h"
+#include "tests/sequence_editor/SequenceEditorTestSupport.h"
+
+using namespace quillon::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Save dialogs that answer with a path.
+class CSaveAnswer : public MFileDialogs {
+ public:
+  explicit CSaveAnswer(fs::path answer) : fAnswer(std::move(answer)), fPrevious(GetFileDialogs()) { SetFileDialogs(this); }
+  ~CSaveAnswer() override { SetFileDialogs(fPrevious); }
+  bool ChooseFilesToOpen(const CFileDialogOptions&, std::vector<fs::path>&) override { return false; }
+  bool ChooseSaveFile(const CFileDialogOptions&, fs::path& file) override {
+    file = fAnswer;
+    return true;
+  }
+  bool ChooseFolder(const CFileDialogOptions&, fs::path&) override { return false; }
+
+ private:
+  fs::path fAnswer;
+  MFileDialogs* fPrevious;
+};
+
+TNavDialog* FrontNavDialog() { return dynamic_cast<TNavDialog*>(TDispatcher::Get()->GetFrontWindow()); }
+
+class SequenceWindows : public SequenceWindowTest {
+ protected:
+  // A new DNA document of the application, with a window, titled.
+  TSequenceDocument* NewWindowDocument(const std::string& title, int32_t kind = kDNASequenceDocument) {
+    return RequireCast<TSequenceDocument>(fApp->NewDocumentWithTitle(
+        kind == kDNASequenceDocument ? kNewDNACommand : kNewPeptideCommand, title));
+  }
+  static TSequenceDocumentView* EditorOf(TSequenceDocument* document) {
+    return RequireCast<TSequenceDocumentView>(document->GetMainWindow()->FindSubView(kEditorViewID));
+  }
+  // The tree indexes of the shown and selected sequences.
+  static std::vector<int32_t> SelectedOf(TSequenceDocument* document) {
+    std::vector<int32_t> out;
+    const TSequenceTree& tree = document->GetTree();
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if (TreeFilterMatches(tree.Flags(i), kFilterShownAndSelected)) out.push_back(i);
+    return out;
+  }
+  // The rows the editor's name column shows.
+  static int32_t RowsOf(TSequenceDocument* document) { return EditorOf(document)->GetNamePane()->GetGeometry().rowCount; }
+  std::vector<TSequenceDocument*> SequenceDocuments() {
+    std::vector<TSequenceDocument*> out;
+    for (TDocument* d : fApp->GetDocuments())
+      if (auto* s = dynamic_cast<TSequenceDocument*>(d)) out.push_back(s);
+    return out;
+  }
+  // Runs File > Import for the kind: the "user" selects the file and pushes a button.
+  void Import(CommandNumber command, const fs::path& file, const std::function<void(TNavDialog&)>& user = {}) {
+    qttest::Later([=] {
+      TNavDialog* dialog = FrontNavDialog();
+      ASSERT_NE(dialog, nullptr);
+      dialog->SetLocation(file.parent_path());
+      ASSERT_TRUE(dialog->SelectItemNamed(file.filename().string()));
+      if (user) user(*dialog);
+      SnapshotWindow(dialog, "ImportDialog.png");
+      ClickView(dialog, kNavActionID);
+    });
+    fApp->MenuCommandChosen(command);
+    qttest::Settle();
+  }
+};
+
+TEST_F(SequenceWindows, FileImportReadsAGenBankFileIntoANewDocumentWindow) {
+  const fs::path file = Dir() / "plasmid.gb";
+  fs::copy_file(DataPath("sequence/bio-NC_005816.gb"), file);
+  int16_t formatItem = 0;
+  Import(kImportDNACommand, file, [&](TNavDialog& dialog) {
+    formatItem = FindIn<TPopup>(&dialog, 'frmt')->GetCurrentItem();
+    // The target popup offers a new document only.
+    EXPECT_EQ(FindIn<TPopup>(&dialog, 'targ')->GetItems(), std::vector<std::string>{"New Document"});
+  });
+  EXPECT_EQ(formatItem, 6);  // GenBank
+  ASSERT_EQ(SequenceDocuments().size(), 1u);
+  TSequenceDocument* document = SequenceDocuments().front();
+  ASSERT_EQ(document->GetTree().GetCount(), 1);
+  EXPECT_EQ(document->GetTree().SequenceAt(1)->GetName(), "NC_005816");
+  EXPECT_EQ(document->GetTree().SequenceAt(1)->GetLength(0), 9609);
+  TWindow* window = document->GetMainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetTitle(), document->GetTitle());
+  EXPECT_EQ(RowsOf(document), 1);
+  // The printed list of the entries says what the sequence is.
+  TSequenceEntryRows rows;
+  rows.Fill(&document->GetTree());
+  EXPECT_EQ(rows.Row(1).length, "9,609");
+  EXPECT_EQ(rows.Row(1).kind, "DNA");
+  EXPECT_EQ(rows.Row(1).description, "Yersinia pestis biovar Microtus str. 91001 plasmid pPCP1, complete sequence.");
+  SnapshotWindow(window, "SequenceDocument.png");
+  EXPECT_TRUE(document->IsChanged());
+  // Export all is there; export of the selection once a row is selected.
+  EXPECT_TRUE(IsEnabled(kExportAllCommand));
+  EXPECT_FALSE(IsEnabled(kExportSelectedCommand));
+  TSequenceCorridorView* names = EditorOf(document)->GetNamePane();
+  VPoint firstRow{names->GetGeometry().RowRect(1, 1).top + 3, names->GetSize().h / 2};
+  names->LocalToWindow(firstRow);
+  qttest::Click(window, firstRow);
+  EXPECT_TRUE(document->GetTree().Flags(1) & kTreeSelected);
+  EXPECT_TRUE(IsEnabled(kExportSelectedCommand));
+}
+
+TEST_F(SequenceWindows, TheTargetPopupOffersTheOpenDocumentsOfTheKind) {
+  TSequenceDocument* a = NewWindowDocument("A");
+  TSequenceDocument* b = NewWindowDocument("B");
+  NewWindowDocument("P", kPeptideSequenceDocument);
+  std::vector<std::string> items;
+  Import(kImportDNACommand, DataPath("sequence/emboss-dna.embl"), [&](TNavDialog& dialog) {
+    auto* targets = FindIn<TPopup>(&dialog, 'targ');
+    items = targets->GetItems();
+    targets->SetCurrentItem(int16_t(std::find(items.begin(), items.end(), "B") - items.begin() + 1), true);
+  });
+  // Front to back, before "New Document"; the peptide document is not offered.
+  EXPECT_EQ(items, (std::vector<std::string>{"B", "A", "New Document"}));
+  EXPECT_EQ(a->GetTree().GetCount(), 0);
+  EXPECT_EQ(b->GetTree().GetCount(), 1);
+  EXPECT_EQ(SequenceDocuments().size(), 3u);
+}
+
+TEST_F(SequenceWindows, FilesThatAreNoSequencesAreToldAndLeaveNoDocument) {
+  const fs::path letter = Dir() / "letter.txt";
+  WriteFileBytes(letter, "Dear colleague,\nthe plasmid is on its way.\n");
+  ClearLastAlert();
+  int16_t formatItem = 0;
+  Import(kImportDNACommand, letter, [&](TNavDialog& dialog) { formatItem = FindIn<TPopup>(&dialog, 'frmt')->GetCurrentItem(); });
+  EXPECT_EQ(formatItem, 1);
+  EXPECT_NE(GetLastAlert().text.find("no sequence"), std::string::npos) << GetLastAlert().text;
+  EXPECT_TRUE(SequenceDocuments().empty());
+  // A peptide file in the DNA import: read as FASTA, none of the kind; the new document goes.
+  ClearLastAlert();
+  Import(kImportDNACommand, DataPath("sequence/emboss-prot.fasta"));
+  EXPECT_NE(GetLastAlert().text.find("none of the kind"), std::string::npos) << GetLastAlert().text;
+  EXPECT_TRUE(SequenceDocuments().empty());
+  // Cancelling imports nothing.
+  qttest::Later([] { ClickView(FrontNavDialog(), kNavCancelID); });
+  fApp->MenuCommandChosen(kImportPeptideCommand);
+  qttest::Settle();
+  EXPECT_TRUE(SequenceDocuments().empty());
+}
+
+// Exports through the sheet of the document's window, in the format of the popup's index.
+void ExportThroughSheet(TSequenceDocument* document, CommandNumber command, const std::string& name, int16_t item,
+                        std::string* proposed = nullptr) {
+  document->GetMainWindow()->Select();
+  ASSERT_TRUE(document->DoMenuCommand(command));
+  TNavDialog* sheet = FrontNavDialog();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->GetDialogKind(), NavDialogKind::kPutFile);
+  if (proposed != nullptr) *proposed = FindIn<TEditText>(sheet, kNavNameID)->GetText();
+  auto* format = FindIn<TPopup>(sheet, kNavFormatPopupID);
+  EXPECT_EQ(format->GetItemText(format->GetCurrentItem()), "Quillon Tagged Text");
+  format->SetCurrentItem(item, true);
+  format->SendControlEvent(nullptr);  // as a choice in the popup tells it
+  FindIn<TEditText>(sheet, kNavNameID)->SetText(name, true);
+  SnapshotWindow(sheet, "ExportSheet.png");
+  ClickView(sheet, kNavActionID);
+  qttest::Settle();
+}
+
+TEST_F(SequenceWindows, ExportsInEveryFormatReadBackAsTheSameResidues) {
+  TSequenceDocument* document = NewWindowDocument("Clones.nuc");
+  AddSequence(*document, "first clone", "ACGTACGTNNacgt--GGCC" + std::string(130, 'T'));
+  AddSequence(*document, "second", "GATTACAGATTACA");
+  document->SequencesAdded();
+  std::string proposed;
+  for (int16_t item = 1; item <= 11; ++item) {
+    SCOPED_TRACE(item);
+    const std::string name = "export " + std::to_string(item);
+    ExportThroughSheet(document, kExportAllCommand, name, item, item == 1 ? &proposed : nullptr);
+    const int32_t format = ExportFormatForIndex(item - 1);
+    fs::path written = Dir() / name;
+    // GCG and plain text put one file per sequence into a folder of that name.
+    if (fs::is_directory(written)) written /= "first clone";
+    ASSERT_TRUE(fs::exists(written));
+    TSequenceDocument back(nullptr, kDNASequenceDocument);
+    back.GetTree().ImportFile(SpecFromPath(written), format == kSeqFormatPlain ? kSeqFormatPlain
+                                                                                : ClassifySequenceFile('TEXT', SpecFromPath(written)));
+    ASSERT_GE(back.GetTree().GetCount(), 1);
+    EXPECT_EQ(LettersOf(*back.GetTree().SequenceAt(1)), LettersOf(*document->GetTree().SequenceAt(1)));
+  }
+  EXPECT_EQ(proposed, "Clones");  // the title without its extension
+  // The selection alone, proposed by the one sequence's name.
+  document->GetTree().SetFlags(2, document->GetTree().Flags(2) | kTreeSelected);
+  ExportThroughSheet(document, kExportSelectedCommand, "selected.fasta", 9, &proposed);
+  EXPECT_EQ(proposed, "second");
+  TSequenceDocument back(nullptr, kDNASequenceDocument);
+  back.GetTree().ImportFile(SpecFromPath(Dir() / "selected.fasta"), kSeqFormatFASTA);
+  ASSERT_EQ(back.GetTree().GetCount(), 1);
+  EXPECT_EQ(LettersOf(*back.GetTree().SequenceAt(1)), "GATTACAGATTACA");
+}
+
+TEST_F(SequenceWindows, AWholeGenomeExportsAsGenBankAndReadsBack) {
+  TSequenceDocument* document = NewWindowDocument("genome");
+  document->ImportFile(SpecFromPath(GenomeFile()), kSeqFormatGenBank);
+  ExportThroughSheet(document, kExportAllCommand, "again.gbk", 5);
+  TSequenceDocument back(nullptr, kDNASequenceDocument);
+  back.GetTree().ImportFile(SpecFromPath(Dir() / "again.gbk"), kSeqFormatGenBank);
+  ASSERT_EQ(back.GetTree().GetCount(), 1);
+  TSequence* a = document->GetTree().SequenceAt(1);
+  TSequence* b = back.GetTree().SequenceAt(1);
+  ASSERT_EQ(a->GetLength(0), b->GetLength(0));
+  std::string x(1 << 16, '\0'), y(1 << 16, '\0');
+  for (int32_t at = 0; at < a->GetLength(0); at += 1 << 16) {
+    const int32_t n = std::min<int32_t>(1 << 16, a->GetLength(0) - at);
+    a->GetResidues(x.data(), n, at, kLockUpperCase);
+    b->GetResidues(y.data(), n, at, kLockUpperCase);
+    ASSERT_EQ(x.compare(0, size_t(n), y, 0, size_t(n)), 0) << at;
+  }
+}
+
+TEST_F(SequenceWindows, ALongProposedNameIsShortenedBeforeTheSheetOpens) {
+  TSequenceDocument* document = NewWindowDocument("A title that runs to forty characters!!");
+  AddSequence(*document, "a", "ACGT");
+  AddSequence(*document, "b", "ACGT");
+  std::string asked;
+  qttest::Later([&] {
+    TWindow* window = TDispatcher::Get()->GetFrontWindow();
+    asked = FindIn<TEditText>(window, 'name')->GetText();
+    FindIn<TEditText>(window, 'name')->SetText("Short", true);
+    ClickView(window, 'ok  ');
+  });
+  ASSERT_TRUE(document->DoMenuCommand(kExportAllCommand));
+  EXPECT_EQ(asked, "A title that runs to forty characters!!");
+  TNavDialog* sheet = FrontNavDialog();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(FindIn<TEditText>(sheet, kNavNameID)->GetText(), "Short");
+  ClickView(sheet, kNavCancelID);
+  qttest::Settle();
+  // Cancelling the name dialog cancels silently: no sheet.
+  qttest::Later([] { ClickView(TDispatcher::Get()->GetFrontWindow(), 'cncl'); });
+  EXPECT_EQ(ErrorOf([&] { document->DoMenuCommand(kExportAllCommand); }), 0);
+  EXPECT_EQ(FrontNavDialog(), nullptr);
+}
+
+TEST_F(SequenceWindows, SaveAndReopenKeepTheSelectionAndTheWindowTitle) {
+  TSequenceDocument* document = NewWindowDocument("untitled pair");
+  for (const char* name : {"one", "two", "three"}) AddSequence(*document, name, "ACGTTT");
+  document->SequencesAdded();
+  EditorOf(document)->SetSequenceSelected(2, true, true);
+  EXPECT_TRUE(document->GetTree().Flags(2) & kTreeSelected);
+  const fs::path path = Dir() / "pair.nuc";
+  {
+    CSaveAnswer answer(path);
+    document->GetMainWindow()->Select();
+    fApp->MenuCommandChosen(32);  // Save As
+  }
+  EXPECT_EQ(document->GetTitle(), "pair.nuc");
+  EXPECT_EQ(document->GetMainWindow()->GetTitle(), "pair.nuc");
+  EXPECT_FALSE(document->IsChanged());
+  document->Close(true);
+  qttest::Settle();
+  auto* file = new TFile('SeqD', kApplicationSignature);
+  file->SpecifyPath(path);
+  auto* reopened = RequireCast<TSequenceDocument>(fApp->OpenOld(20, file));
+  ASSERT_NE(reopened, nullptr);
+  ASSERT_EQ(reopened->GetTree().GetCount(), 3);
+  ASSERT_NE(reopened->GetLayoutRecord(), nullptr);
+  EXPECT_EQ(reopened->GetLayoutRecord()->selectionKind, LayoutSelection::kSequences);
+  EXPECT_EQ(SelectedOf(reopened), std::vector<int32_t>{2});
+}
+
+// Old files keep their window state in a resource: the record is followed by the editor's layout,
+// in its old form up to version 6 and in its current form after it.
+TEST_F(SequenceWindows, TheOldWindowStateCarriesTheLayout) {
+  TSequenceDocument* document = NewWindowDocument("old state");
+  for (const char* name : {"one", "two", "three"}) AddSequence(*document, name, "ACGT");
+  document->SequencesAdded();
+  SequenceEditorLayout layout;
+  layout.Pane(EditorPane::kOverview) = {true, false, 40, 500};
+  layout.selectionKind = LayoutSelection::kSequences;
+  layout.selection = {0b110, 0, 0, 0};  // tree indexes 2 and 3
+  {
+    CMemoryStream_AC stream;
+    WindowStateRecord().WriteTo(stream);
+    WriteSequenceEditorLayout(stream, layout);
+    stream.SetPosition(0);
+    document->ReadWindowState(7, stream);
+    ASSERT_NE(document->GetLayoutRecord(), nullptr);
+    EXPECT_EQ(*document->GetLayoutRecord(), layout);
+    EXPECT_EQ(SelectedOf(document), (std::vector<int32_t>{2, 3}));
+  }
+  {
+    CMemoryStream_AC stream;
+    WindowStateRecord().WriteTo(stream);
+    CMemoryStream_AC full;
+    WriteSequenceEditorLayout(full, layout);
+    stream.WriteBytes(full.BytesAsString().data(), 50);  // the five pane groups alone
+    stream.SetPosition(0);
+    document->ReadWindowState(6, stream);
+    EXPECT_EQ(document->GetLayoutRecord()->panes, layout.panes);
+    EXPECT_EQ(document->GetLayoutRecord()->selectionKind, LayoutSelection::kNone);
+    EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+  }
+  // Without an editor it is a broken contract.
+  auto windowless = NewDocument(kDNASequenceDocument);
+  CMemoryStream_AC stream;
+  WindowStateRecord().WriteTo(stream);
+  WriteSequenceEditorLayout(stream, layout);
+  stream.SetPosition(0);
+  EXPECT_THROW(windowless->ReadWindowState(7, stream), std::logic_error);
+}
+
+TEST_F(SequenceWindows, RevertReadsTheSavedSequencesAgain) {
+  TSequenceDocument* document = NewWindowDocument("revert");
+  AddSequence(*document, "kept", "ACGT");
+  const fs::path path = Dir() / "revert.nuc";
+  document->SaveAs(SpecFromPath(path));
+  AddSequence(*document, "dropped", "TTTT");
+  document->SequencesAdded();
+  EXPECT_EQ(RowsOf(document), 2);
+  document->Revert();
+  ASSERT_EQ(document->GetTree().GetCount(), 1);
+  EXPECT_EQ(document->GetTree().SequenceAt(1)->GetName(), "kept");
+  EXPECT_EQ(RowsOf(document), 1);
+  EXPECT_FALSE(document->IsChanged());
+}
+
+TEST_F(SequenceWindows, TokenFilesFollowTheDocumentsTitle) {
+  TSequenceDocument* named = NewWindowDocument("Clones");
+  const FSSpec token = named->GetTokenFileSpec();
+  EXPECT_EQ(token.name, "Clones");
+  EXPECT_TRUE(IsTokenFile(token));
+  named->SetTitle("Renamed");
+  EXPECT_EQ(named->GetTokenFileSpec().name, "Renamed");
+  EXPECT_FALSE(FSpExists(token));
+  EXPECT_EQ(named->GetMainWindow()->GetTitle(), "Renamed");
+  // Documents without a title take "woof", then "woof " and so on; a title that no file name can
+  // hold gives a name that can.
+  auto first = std::make_unique<TSequenceDocument>(nullptr, kDNASequenceDocument);
+  first->MakeViews(false);
+  auto second = std::make_unique<TSequenceDocument>(nullptr, kDNASequenceDocument);
+  second->MakeViews(false);
+  EXPECT_EQ(first->GetTokenFileSpec().name, "woof");
+  EXPECT_EQ(second->GetTokenFileSpec().name, "woof ");
+  TSequenceDocument* slashed = NewWindowDocument("a/b: c");
+  EXPECT_TRUE(FSpExists(slashed->GetTokenFileSpec()));
+  // Closing deletes the token file; a second close deletes nothing.
+  const FSSpec renamed = named->GetTokenFileSpec();
+  named->Close(true);
+  qttest::Settle();
+  EXPECT_FALSE(FSpExists(renamed));
+}
+
+TEST_F(SequenceWindows, FilesDroppedOnTheWindowAreImported) {
+  TSequenceDocument* document = NewWindowDocument("drops");
+  TWindow* window = document->GetMainWindow();
+  window->Open();
+  qttest::Settle();
+  const VPoint where = CentreOf(EditorOf(document)->GetResiduePane());
+  EXPECT_TRUE(qttest::DropFromOtherProgram(window, where, "",
+                                           {DataPath("sequence/emboss-dna.embl").string(),
+                                            DataPath("sequence/bio-f002.fasta").string()}));
+  qttest::Settle();
+  EXPECT_GE(document->GetTree().GetCount(), 2);
+  EXPECT_EQ(RowsOf(document), document->GetTree().GetCount());
+}
+
+TEST_F(SequenceWindows, ASpecifierOpensItsSequenceInTheWindow) {
+  TSequenceDocument* document = NewWindowDocument("specified");
+  for (const char* name : {"one", "two", "three"}) AddSequence(*document, name, "ACGT");
+  document->SequencesAdded();
+  const int32_t id = document->GetTree().SequenceAt(3)->GetUniqueID();
+  TSequenceSpecifier one(1, static_cast<MDocumentReferences*>(document), id);
+  one.OpenTarget(true);
+  EXPECT_EQ(SelectedOf(document), std::vector<int32_t>{3});
+  TSequenceSpecifier all(1, static_cast<MDocumentReferences*>(document), 0);
+  all.OpenTarget(true);
+  EXPECT_EQ(SelectedOf(document), (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST_F(SequenceWindows, TheDocumentPrintsItsEntries) {
+  TSequenceDocument* document = NewWindowDocument("printed");
+  for (int i = 0; i < 60; ++i) AddSequence(*document, "entry " + std::to_string(i), "ACGT");
+  document->SequencesAdded();
+  auto* view = RequireCast<TSequencePrintingView>(document->GetMainWindow()->FindSubView(kPrintingViewID));
+  auto* printer = dynamic_cast<TSequencePrinter*>(document->GetPrintHandler());
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(printer->GetView(), view);
+  EXPECT_EQ(view->GetSize().v, 61 * TSequenceEntryRows::RowHeight());
+  const fs::path pdf = Dir() / "printed.pdf";
+  printer->PrintToPDF(pdf);
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_GT(fs::file_size(pdf), 1000u);
+  EXPECT_GE(printer->CountPages(), 2);
+}
+
+// ---- Translation through a saved codon table ----
+
+TEST_F(SequenceWindows, TranslationsGoIntoANewDocumentOfTheOtherKind) {
+  TSequenceDocument* dna = NewWindowDocument("genes");
+  const int32_t first = AddSequence(*dna, "gene one", "ATGGCTTGGTAAGC")->GetUniqueID();  // M A W stop, 2 left over
+  const int32_t second = AddSequence(*dna, "gene two", "atg-tttNNN")->GetUniqueID();      // gaps go, case goes
+  dna->SequencesAdded();
+  auto references = std::make_unique<TSequenceReferenceList>();
+  references->AppendSpecifier(new TSequenceReference(1, static_cast<MDocumentReferences*>(dna), first));
+  references->AppendSpecifier(new TSequenceReference(1, static_cast<MDocumentReferences*>(dna), second));
+  std::vector<Str255> offered;
+  SetSavedTableChooser([&](const std::vector<Str255>& items, int, int& chosen) {
+    offered = items;
+    chosen = int(std::find(items.begin(), items.end(), "E. coli K12") - items.begin()) + 1;
+    return true;
+  });
+  const size_t before = SequenceDocuments().size();
+  TranslateWithSavedTable(1, references.get());
+  ASSERT_EQ(SequenceDocuments().size(), before + 1);
+  TSequenceDocument* protein = SequenceDocuments().back();
+  EXPECT_EQ(protein->GetKind(), kPeptideSequenceDocument);
+  ASSERT_EQ(protein->GetTree().GetCount(), 2);
+  EXPECT_EQ(protein->GetTree().SequenceAt(1)->GetName(), TranslatedSequenceName(kTranslateMode, 1));
+  EXPECT_EQ(ResiduesOf(*protein->GetTree().SequenceAt(1)), "MAW\xA5");
+  EXPECT_EQ(ResiduesOf(*protein->GetTree().SequenceAt(2)), "MFX");
+  CHandleOwner comment(protein->GetTree().SequenceAt(1)->GetInfo()->GetCommentText());
+  const std::string text = HandleToString(comment.Get());
+  EXPECT_NE(text.find("gene one"), std::string::npos) << text;
+  EXPECT_NE(text.find("E. coli K12"), std::string::npos) << text;
+  // The last one is selected in its window.
+  EXPECT_EQ(SelectedOf(protein), std::vector<int32_t>{2});
+
+  // Back again: each codon the table picks codes for the residue it stands for.
+  auto back = std::make_unique<TSequenceReferenceList>();
+  const int32_t peptide = protein->GetTree().SequenceAt(2)->GetUniqueID();
+  back->AppendSpecifier(new TSequenceReference(2, static_cast<MDocumentReferences*>(protein), peptide));
+  TranslateWithSavedTable(2, back.get());
+  TSequenceDocument* again = SequenceDocuments().back();
+  ASSERT_EQ(again->GetKind(), kDNASequenceDocument);
+  ASSERT_EQ(again->GetTree().GetCount(), 1);
+  const std::string codons = ResiduesOf(*again->GetTree().SequenceAt(1));
+  ASSERT_EQ(codons.size(), 9u);
+  EXPECT_EQ(codons.substr(0, 3), "ATG");  // the only codon of methionine
+  EXPECT_TRUE(codons.substr(3, 3) == "TTT" || codons.substr(3, 3) == "TTC") << codons;
+  EXPECT_EQ(codons.substr(6), "NNN");  // X: no codon
+
+  // Cancelling the table's choice makes nothing.
+  SetSavedTableChooser([](const std::vector<Str255>&, int, int&) { return false; });
+  const size_t count = SequenceDocuments().size();
+  TranslateWithSavedTable(1, references.get());
+  EXPECT_EQ(SequenceDocuments().size(), count);
+  InstallSavedTableChooserWindow();
+  EXPECT_FALSE(offered.empty());
+}
+
+// ---- The chooser ----
+
+class CChooserCaller : public SequenceChooserCaller {
+ public:
+  int32_t GetSequenceKind() override { return 1; }
+  void SequencesChosen(SequenceChooser& chooser) override {
+    chosen = std::make_unique<TSequenceSpecifierList>(std::move(chooser.GetChosenList()));
+  }
+  std::unique_ptr<TSequenceSpecifierList> chosen;
+};
+
+TEST_F(SequenceWindows, TheChooserCollectsFilesFoldersAndSequences) {
+  // A saved document with three sequences, and a folder.
+  const fs::path saved = Dir() / "three.nuc";
+  std::vector<int32_t> ids;
+  {
+    auto document = NewDocument(kDNASequenceDocument);
+    for (const char* name : {"alpha", "beta", "gamma"}) ids.push_back(AddSequence(*document, name, "ACGTAC")->GetUniqueID());
+    document->SaveAs(SpecFromPath(saved));
+  }
+  fs::create_directory(Dir() / "more");
+  WriteFileBytes(Dir() / "notes.txt", "not a sequence file");
+  TSequenceDocument* open = NewWindowDocument("Open one");
+  AddSequence(*open, "live", "GGGGCCCC");
+  CChooserCaller caller;
+  auto chooser = std::make_unique<SequenceChooser>(&caller);
+  std::vector<std::string> listed, names, chosen, afterRemove;
+  std::string tokenTitle;
+  qttest::Later([&] {
+    TNavDialog* dialog = FrontNavDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (const NavItem& item : dialog->GetListedItems()) listed.push_back(item.path.filename().string());
+    ASSERT_TRUE(dialog->SelectItemNamed("three.nuc"));
+    auto* sequences = FindIn<TDataBrowser>(dialog, 'seql');
+    for (int32_t row = 1; row <= sequences->GetItemCount(); ++row) names.push_back(sequences->GetItemText(row));
+    sequences->SelectItem(1, false, true);
+    sequences->SelectItem(3, true, true);
+    sequences->SelectionChangedByUser(nullptr);
+    SnapshotWindow(dialog, "SequenceChooser.png");
+    ClickView(dialog, 'adds');
+    ASSERT_TRUE(dialog->SelectItemNamed("more"));
+    ClickView(dialog, 'addo');
+    auto* list = FindIn<TDataBrowser>(dialog, 'chol');
+    for (int32_t row = 1; row <= list->GetItemCount(); ++row) chosen.push_back(list->GetItemText(row));
+    list->SelectItem(2, false, true);
+    list->SelectionChangedByUser(nullptr);
+    ClickView(dialog, 'remi');
+    for (int32_t row = 1; row <= list->GetItemCount(); ++row) afterRemove.push_back(list->GetItemText(row));
+    // The open documents stand as files in the token folder.
+    ClickView(dialog, 'toke');
+    tokenTitle = FindIn<TButton>(dialog, 'toke')->GetTitle();
+    ASSERT_TRUE(dialog->SelectItemNamed("Open one"));
+    ClickView(dialog, 'addo');
+    ClickView(dialog, 'toke');
+    ClickView(dialog, kNavActionID);
+  });
+  chooser->RunChooser();
+  // Folders and sequence documents of the kind only.
+  EXPECT_EQ(listed, (std::vector<std::string>{"more", "three.nuc"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_EQ(chosen, (std::vector<std::string>{"alpha", "gamma", "more"}));
+  EXPECT_EQ(afterRemove, (std::vector<std::string>{"alpha", "more"}));
+  EXPECT_EQ(tokenTitle, SequenceChooser::kGoBackTitle);
+  ASSERT_NE(caller.chosen, nullptr);
+  ASSERT_EQ(caller.chosen->GetCount(), 3);
+  EXPECT_EQ(caller.chosen->SpecifierAt(1)->GetSequenceId(), ids[0]);
+  EXPECT_EQ(caller.chosen->SpecifierAt(2)->GetTargetKind(), kSpecifierTargetFolder);
+  EXPECT_EQ(caller.chosen->SpecifierAt(3)->GetName(), "Open one");
+  EXPECT_EQ(chooser->GetChosenList().GetCount(), 0);  // the caller took them over
+  EXPECT_EQ(caller.chosen->SpecifierAt(3)->CountSequences(0), 1);
+}
+
+}  // namespace
