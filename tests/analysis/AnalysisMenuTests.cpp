@@ -11,6 +11,17 @@
 #include <string>
 
 #include "analysis/AnalysisArgs.h"
+#include "sequence/SequenceSpecifier.h"
+#include "analysis/InputArgs.h"
+#include "ui/ChildView.h"
+#include "tables/TableGridView.h"
+#include "tables/TableDataView.h"
+#include "app/InfoView.h"
+#include "analysis/TableResultsView.h"
+#include "analysis/TableResults.h"
+#include "analysis/SummaryResults.h"
+#include "analysis/ResultsView.h"
+#include "analysis/ResultTableView.h"
 #include "analysis/AnalysisChooser.h"
 #include "analysis/AnalysisMonitor.h"
 #include "analysis/AnalysisServer.h"
@@ -364,6 +375,66 @@ TEST_F(AnalysisMenu, TheMonitorShowsAndCancelsAQueuedAndARunningRun) {
   EXPECT_LT(TTestArgs::GetLog().stepsDone, 4);
   PerformDelayedNotifies();
   EXPECT_EQ(list->GetNumberOfRows(), 0);
+  EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
+}
+
+TEST_F(AnalysisMenu, ASummarysSelectedRowsAreAnalysedAgainAndItsChangedInputIsSeen) {
+  RegisterTableDataClasses();
+  RegisterTableViewClasses();
+  RegisterTableGridClasses();
+  RegisterTableResultsClasses();
+  RegisterSummaryResultsClasses();
+  RegisterResultsViewClasses();
+  RegisterChildViewClasses();
+  RegisterInfoViewClasses();
+  RegisterResultTableViewClasses();
+  RegisterTableResultsViewClasses();
+  SetSummaryResultsMaker(&MakeSummaryResults);
+  FakeSequenceDocument& document = OpenDocument("summary-doc");
+  std::vector<TSequence*> sequences;
+  for (const char* name : {"alpha", "beta", "gamma", "delta"}) sequences.push_back(Add(document, name, "ACGTACGTAC"));
+  TAnalysis composition(kEachSequenceID, InputOf(document, sequences).release());
+  composition.SetOutputArgs(OutputToNotebook());
+  composition.GetArgs()->SetSummaryMode(true);
+  std::vector<TAnalysis*> runs;
+  composition.RunForInputs(runs, composition.GetInputArgs(), composition.GetOutputArgs());
+  ASSERT_EQ(runs.size(), 1u);
+  RunTasks();
+  PerformDelayedNotifies();
+  ASSERT_EQ(fNotebooks.placed.size(), 1u);
+  auto* view = dynamic_cast<TSummaryResultsView*>(fNotebooks.placed.front().get());
+  ASSERT_NE(view, nullptr);
+  TResultTableView* table = view->GetTableObject()->GetTableView();
+  ASSERT_EQ(table->GetCellsPane()->GetNumberOfRows(), 4);
+  // The commands act on the rows with a selected cell.
+  EXPECT_TRUE(view->SelectedRows().empty());
+  table->SelectRow(2);
+  table->SelectRow(4);
+  EXPECT_EQ(view->SelectedRows(), (std::vector<int32_t>{2, 4}));
+  // Analysing them again sets up the analysis over those two sequences, not in summary mode.
+  bool looked = false;
+  WhenFront<TAnalysisPanelWindow>([&](TAnalysisPanelWindow* panel) {
+    looked = true;
+    ASSERT_EQ(panel->GetItems().size(), 3u);
+    auto* args = dynamic_cast<TAnalysisArgs*>(panel->GetItems()[0]);
+    ASSERT_NE(args, nullptr);
+    EXPECT_FALSE(args->IsSummaryMode());
+    auto* input = dynamic_cast<TInputArgs*>(panel->GetItems()[1]);
+    ASSERT_NE(input, nullptr);
+    ASSERT_EQ(input->GetSpecifiers()->GetCount(), 2);
+    EXPECT_EQ(input->GetSpecifiers()->SpecifierAt(1)->GetSequenceId(), sequences[1]->GetUniqueID());
+    EXPECT_EQ(input->GetSpecifiers()->SpecifierAt(2)->GetSequenceId(), sequences[3]->GetUniqueID());
+    EXPECT_EQ(StaticTextIn(panel, 'iCnt'), "2");
+    qttest::Key(panel, "Escape");
+  });
+  EXPECT_TRUE(view->HandleMenuCommand(cAnalyseSelectedSequences));
+  EXPECT_TRUE(looked);
+  // The summary's input is the sequences summarised: one changed since makes it out of date.
+  EXPECT_EQ(view->GetInputStatus(), 0);
+  TSequenceReference* third = view->GetSummaryResults()->GetReferences()->ReferenceAt(3);
+  third->RecordModificationDate(sequences[2]->GetModificationDate() - 60);
+  EXPECT_EQ(view->GetInputStatus(), 1);
+  SetSummaryResultsMaker(nullptr);
   EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
 }
 
