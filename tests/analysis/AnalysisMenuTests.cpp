@@ -11,6 +11,8 @@
 #include <string>
 
 #include "analysis/AnalysisArgs.h"
+#include "analysis/TitleFormat.h"
+#include "analysis/AxisFormat.h"
 #include "sequence/SequenceSpecifier.h"
 #include "analysis/InputArgs.h"
 #include "ui/ChildView.h"
@@ -378,7 +380,7 @@ TEST_F(AnalysisMenu, TheMonitorShowsAndCancelsAQueuedAndARunningRun) {
   EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
 }
 
-TEST_F(AnalysisMenu, ASummarysSelectedRowsAreAnalysedAgainAndItsChangedInputIsSeen) {
+TEST_F(AnalysisMenu, ASummaryAnalysesItsSelectedRowsAgainSeesChangedInputAndEditsItsFormats) {
   RegisterTableDataClasses();
   RegisterTableViewClasses();
   RegisterTableGridClasses();
@@ -434,7 +436,57 @@ TEST_F(AnalysisMenu, ASummarysSelectedRowsAreAnalysedAgainAndItsChangedInputIsSe
   TSequenceReference* third = view->GetSummaryResults()->GetReferences()->ReferenceAt(3);
   third->RecordModificationDate(sequences[2]->GetModificationDate() - 60);
   EXPECT_EQ(view->GetInputStatus(), 1);
+  // Its formats: the residue axis and the title of the table, the title shown first when asked.
+  auto* summary = view->GetSummaryResults();
+  ResultsFormatPart() = 1;
+  looked = false;
+  WhenFront<TControlPanelWindow>([&](TControlPanelWindow* window) {
+    looked = true;
+    ASSERT_EQ(window->GetItems().size(), 2u);
+    EXPECT_EQ(window->GetItems()[0], static_cast<TControlPanelItem*>(summary->GetAxisFormat()));
+    EXPECT_EQ(window->GetItems()[1], static_cast<TControlPanelItem*>(summary->GetTitleFormat()));
+    EXPECT_EQ(window->GetSelectedItem(), window->GetItems()[1]);
+    qttest::Key(window, "Escape");
+  });
+  EXPECT_FALSE(view->EditResultsFormat());
+  EXPECT_TRUE(looked);
   SetSummaryResultsMaker(nullptr);
+  EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
+}
+
+TEST_F(AnalysisMenu, TheOnePanelWindowQueuesItsRunOnlyWhenConfirmed) {
+  FakeSequenceDocument& document = OpenDocument("align-doc");
+  TSequence* a = Add(document, "a", "ACGTACGTAAAA");
+  TSequence* b = Add(document, "b", "ACGTTCGTAAAA");
+  auto makeRun = [&] {
+    auto run = std::make_unique<TAnalysis>(kAllTogetherID, InputOf(document, {a, b}).release());
+    run->SetOutputArgs(OutputToNotebook());
+    return run;
+  };
+  // Cancelled: nothing is queued.
+  std::unique_ptr<TAnalysis> cancelled = makeRun();
+  bool looked = false;
+  WhenFrontWindow([](TWindow* w) { return w->FindSubView('gold') != nullptr; }, [&](TWindow* window) {
+    looked = true;
+    EXPECT_EQ(window->GetTitle(), cancelled->GetArgs()->GetName());
+    EXPECT_EQ(FindIn<TButton>(window, 'proc')->GetTitle(), "Align");
+    qttest::Key(window, "Escape");
+  }, 250);
+  EXPECT_FALSE(fServer->RunWithOnePanel(*cancelled));
+  EXPECT_TRUE(looked);
+  EXPECT_TRUE(fScheduler->GetDisplayRuns().empty());
+  // Confirmed with "Align": the run is queued and runs.
+  std::unique_ptr<TAnalysis> confirmed = makeRun();
+  WhenFrontWindow([](TWindow* w) { return w->FindSubView('gold') != nullptr; },
+                  [](TWindow* window) { ClickView(window, 'proc'); }, 250);
+  EXPECT_TRUE(fServer->RunWithOnePanel(*confirmed));
+  ASSERT_EQ(fScheduler->GetDisplayRuns().size(), 1u);
+  EXPECT_EQ(fScheduler->GetDisplayRuns().front(), confirmed.get());
+  TAnalysis* run = confirmed.release();  // the scheduler's now, then its results view's
+  RunTasks();
+  EXPECT_EQ(run->GetState(), kRunFinished);
+  PerformDelayedNotifies();
+  for (TAnalysis* shown : std::vector<TAnalysis*>(fScheduler->GetDisplayRuns())) TAnalysis::Dispose(shown);
   EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
 }
 
