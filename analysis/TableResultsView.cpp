@@ -21,6 +21,7 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/Printing.h"
 #include "platform/resources/Resources.h"
 #include "sequence/SequenceInfoView.h"
 #include "sequence/SequenceSpecifier.h"
@@ -277,9 +278,15 @@ void TTableResultsView::EnableMenuCommands() {
     if (!text.empty()) SetMenuCommandText(cToggleTableDisplay, text);
   }
   Enable(cCopy, true);
+  // While the table is attached to printing, its printer's commands are the view's too.
+  if (TResultTableView* table = TableView(); table != nullptr && table->GetPrinter() != nullptr)
+    table->GetPrinter()->EnableMenuCommands();
 }
 
 bool TTableResultsView::HandleMenuCommand(CommandNumber command) {
+  if (TResultTableView* table = TableView(); table != nullptr && table->GetPrinter() != nullptr &&
+                                             table->GetPrinter()->DoMenuCommand(command))
+    return true;
   if (command == cCopy) {
     PostCommand(new TTableResultsCopyCommand(this));
     return true;

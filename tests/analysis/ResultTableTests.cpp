@@ -16,6 +16,8 @@
 #include "analysis/TableResults.h"
 #include "analysis/TableResultsView.h"
 #include "platform/framework/Clipboard.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Printing.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/resources/ResourceFile.h"
 #include "platform/resources/Resources.h"
@@ -385,7 +387,10 @@ TEST_F(ResultTables, TheViewPrintsItsTableEditsItInPlaceAndWalksTheSelectedRows)
   TResultTableView* table = group->GetTableView();
   EXPECT_EQ(fView->GetPrintView(), table);
   fView->AttachPrintHandler();
-  EXPECT_NE(table->GetPrinter(), nullptr);
+  ASSERT_NE(table->GetPrinter(), nullptr);
+  // The printer takes its commands through the view.
+  EXPECT_TRUE(fView->HandleMenuCommand(cShowBreaks));
+  EXPECT_TRUE(table->GetPrinter()->GetShowBreaks());
   fView->DetachPrintHandler();
   EXPECT_EQ(table->GetPrinter(), nullptr);
   // In place: scroll bars and 15 pixels more each way, given back at the end.
