@@ -436,6 +436,18 @@ TEST_F(AnalysisMenu, ASummaryAnalysesItsSelectedRowsAgainSeesChangedInputAndEdit
   TSequenceReference* third = view->GetSummaryResults()->GetReferences()->ReferenceAt(3);
   third->RecordModificationDate(sequences[2]->GetModificationDate() - 60);
   EXPECT_EQ(view->GetInputStatus(), 1);
+  // Its Info window names the number of sequences summarised.
+  auto* info = dynamic_cast<TSummaryInfo*>(view->GetInfo());
+  ASSERT_NE(info, nullptr);
+  TInfoView* pane = info->MakeInfoView();
+  ASSERT_NE(pane, nullptr);
+  std::unique_ptr<TWindow> infoWindow(pane->GetWindow());
+  pane->ShowAll(false);
+  infoWindow->Open();
+  EXPECT_EQ(StaticTextIn(infoWindow.get(), 'numb'), "4");
+  SaveImage(infoWindow.get(), "summary-info");
+  infoWindow->Close();
+  infoWindow.release();  // closing deletes it
   // Its formats: the residue axis and the title of the table, the title shown first when asked.
   auto* summary = view->GetSummaryResults();
   ResultsFormatPart() = 1;
