@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "analysis/AnalysisServer.h"
 #include "analysis/AnalysisSetup.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
