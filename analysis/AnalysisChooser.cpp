@@ -6,6 +6,7 @@
 #include "analysis/AnalysisRegistry.h"
 #include "analysis/HelpViews.h"
 #include "app/Preferences.h"
+#include "ui/DependentControls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
@@ -193,4 +194,8 @@ int32_t TAnalysisChooser::PoseChooser(int32_t sequenceKind) {
   return chosen;
 }
 
-void RegisterAnalysisChooserClasses() { RegisterClass<TAnalysisChooser>("TAnalysisChooser"); }
+void RegisterAnalysisChooserClasses() {
+  RegisterClass<TAnalysisChooser>("TAnalysisChooser");
+  // So that view resources can give their lists type-ahead.
+  RegisterClass<TKeySelectionBehavior>("TKeySelectionBehavior");
+}

@@ -65,7 +65,6 @@ enum : int16_t {
   kBadSetupNameMessage = 1,   // a name that cannot be a setup's file name
   kNoNotebooksMessage = 2,    // notebook results while the program has no notebooks
   kNoAnalysesMessage = 3,     // the chooser has nothing to offer
-  kNoSequenceChooserMessage = 4,  // input sequences cannot be chosen in this program
 };
 
 constexpr OSType kSetupFileType = 'pref';

@@ -7,7 +7,9 @@
 //
 // Cells are addressed as in the cell tables: row 0 the column titles, column 0 the row titles,
 // data from (1, 1). Shown rows: displayed row n is the drawer's n-th row for which IsRowShown is
-// true; the list is made on first use and again after MarkShownRowsStale.
+// true; the list is made on first use and again after MarkShownRowsStale. DrawCell, GetRowHeight,
+// MeasureCell and GetCellString are asked with displayed rows: a drawer that hides rows maps them
+// with GetShownRow itself. The panes keep cell formats under the drawer's rows.
 #pragma once
 
 #include <cstdint>

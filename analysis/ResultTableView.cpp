@@ -155,16 +155,6 @@ TResultTableView* TResultPane<Pane>::ResultView() const {
 }
 
 template <class Pane>
-TableCell TResultPane<Pane>::MappedCell(const GridCell& cell) const {
-  TableCell table = this->ToTableCell(cell);
-  TResultTableView* view = ResultView();
-  // The column-title pane's row 0 is not one of the drawer's rows.
-  if (view != nullptr && view->GetCellDrawer() != nullptr && table.row > 0)
-    table.row = view->GetCellDrawer()->GetShownRow(table.row);
-  return table;
-}
-
-template <class Pane>
 bool TResultPane<Pane>::DoMouseCommand(const VPoint& where, TToolboxEvent* event, const VPoint& hysteresis) {
   if (event == nullptr || (event->fModifiers & shiftKey) == 0)
     this->DispatchEvent(kStartsNewSelectionEvent, this, nullptr);
@@ -191,7 +181,7 @@ void TResultPane<Pane>::DrawCell(const GridCell& cell, const VRect& rect) {
     clip.SectWith(savedClip);
     SetClip(&clip);
     // The drawer gets the unmapped cell: it maps displayed rows itself where it hides rows.
-    view->DrawCell(MappedCell(cell), qd, style, extra, justification);
+    view->DrawCell(this->ToTableCell(cell), qd, style, extra, justification);
     SetClip(&savedClip);
     RestoreTextAndColors(saved);
   }
@@ -210,7 +200,7 @@ void TResultPane<Pane>::MeasureCellStyled(const GridCell& cell, int16_t& lineHei
   uint32_t extra = 0;
   int16_t justification = 0;
   this->GetCellTextStyle(cell, style, extra, justification);
-  lineHeight = view->GetRowHeight(MappedCell(cell), style, extra, justification);
+  lineHeight = view->GetRowHeight(this->ToTableCell(cell), style, extra, justification);
 }
 
 template <class Pane>
@@ -236,8 +226,37 @@ template <class Pane>
 Str255 TResultPane<Pane>::GetCellText(const GridCell& cell) const {
   TResultTableView* view = dynamic_cast<TResultTableView*>(this->GetTableView());
   Str255 text;
-  if (view != nullptr && view->GetCellDrawer() != nullptr) view->GetCellDrawer()->GetCellString(MappedCell(cell), text);
+  // As the copy command asks: the displayed cell, which the drawer maps where it hides rows.
+  if (view != nullptr && view->GetCellDrawer() != nullptr) view->GetCellDrawer()->GetCellString(this->ToTableCell(cell), text);
   return text;
+}
+
+template <class Pane>
+TGridViewDesignator TResultPane<Pane>::MappedCells(const TGridViewDesignator& cells) const {
+  TResultTableView* view = dynamic_cast<TResultTableView*>(this->GetTableView());
+  TResultCellDrawer* drawer = view != nullptr ? view->GetCellDrawer() : nullptr;
+  // The column titles' row is the title row; with every row shown the mapping changes nothing.
+  if (cells.IsEmpty() || drawer == nullptr || this->ToTableCell(GridCell{1, 1}).row == 0 ||
+      drawer->CountShownRows() == drawer->CountRows())
+    return cells;
+  TGridViewDesignator mapped;
+  const GridCellRect bounds = cells.Bounds();
+  for (int32_t row = bounds.top; row < bounds.bottom; ++row) {
+    const int32_t shown = drawer->GetShownRow(row);
+    for (int32_t column = bounds.left; column < bounds.right; ++column)
+      if (cells.Contains(row, column)) mapped.AddCell(shown, column);
+  }
+  return mapped;
+}
+
+template <class Pane>
+void TResultPane<Pane>::GetCellsFormat(TFormatString& format, const TGridViewDesignator& cells) {
+  Pane::GetCellsFormat(format, MappedCells(cells));
+}
+
+template <class Pane>
+void TResultPane<Pane>::ApplyFormatString(const TFormatString& format, const TGridViewDesignator& cells, bool redraw) {
+  Pane::ApplyFormatString(format, MappedCells(cells), redraw);
 }
 
 template <class Pane>

@@ -94,6 +94,9 @@ class TResultPane : public Pane {
   bool HasUniformRows() const override;
   // The drawer's text of the cell (what a copy takes).
   Str255 GetCellText(const GridCell& cell) const override;
+  // Formats are kept under the drawer's rows: the cells' rows are mapped through its shown rows.
+  void GetCellsFormat(TFormatString& format, const TGridViewDesignator& cells) override;
+  void ApplyFormatString(const TFormatString& format, const TGridViewDesignator& cells, bool redraw) override;
   void WriteFormatData(CStream_AC& stream) override;
   void ReadFormatData(CStream_AC& stream, bool redraw) override;
   // Inserting and deleting rows or columns changes only the grid, never the cell formats.
@@ -110,8 +113,8 @@ class TResultPane : public Pane {
 
  private:
   TResultTableView* ResultView() const;
-  // The table cell a pane cell stands for, its row mapped to the drawer's shown row.
-  TableCell MappedCell(const GridCell& cell) const;
+  // The cells with their rows mapped to the drawer's rows (the same cells when every row shows).
+  TGridViewDesignator MappedCells(const TGridViewDesignator& cells) const;
 
   TCellFormatArray fAlternateFormats;
   CellFormat fAlternateDefault;

@@ -1,8 +1,8 @@
 #include "analysis/SequenceSpecifierViews.h"
 
+#include <memory>
 #include <string>
 
-#include "analysis/AnalysisServer.h"
 #include "analysis/AnalysisSetup.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
@@ -14,6 +14,7 @@
 #include "platform/gfx/Text.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
+#include "sequence/SequenceDialogs.h"
 #include "sequence/SequenceSpecifier.h"
 #include "sequence/SequenceStream.h"
 #include "ui/WorkPort.h"
@@ -41,7 +42,6 @@ constexpr char kStopMark = char(0xA5);      // the range ends early at a stop
 constexpr char kAmbiguityMark = char(0xC0);  // before the count of ambiguous residues
 constexpr char kEllipsis = char(0xC9);
 
-SequenceChooserRunner gChooserRunner = nullptr;
 // Option-Command held while the pane comes up turns this on (or off again): the chooser then
 // opens by itself whenever the pane shows an empty list.
 bool gChooseAtOnce = false;
@@ -66,8 +66,6 @@ Str255 TruncateMiddle(const Str255& text, int32_t width) {
 }
 
 }  // namespace
-
-void SetSequenceChooserRunner(SequenceChooserRunner runner) { gChooserRunner = runner; }
 
 Str255 SpecifierRowText(TSequenceSpecifier& specifier) {
   if (specifier.GetSequenceId() == 0) {
@@ -164,10 +162,26 @@ void TSequenceSpecifierView::SelectRow(int32_t row) {
   if (fListView != nullptr) fListView->SelectRow(row);
 }
 
+namespace {
+
+// The pane as the sequence chooser's caller: the chooser offers the pane's kind and hands over
+// what the user chose when the user confirms.
+class CPaneChooserCaller : public SequenceChooserCaller {
+ public:
+  explicit CPaneChooserCaller(TSequenceSpecifierView& pane) : fPane(pane) {}
+  int32_t GetSequenceKind() override { return fPane.GetSequenceKind(); }
+  void SequencesChosen(SequenceChooser& chooser) override { fPane.SequencesChosen(chooser.GetChosenList()); }
+
+ private:
+  TSequenceSpecifierView& fPane;
+};
+
+}  // namespace
+
 void TSequenceSpecifierView::AddSequences() {
-  if (gChooserRunner == nullptr) return ShowAnalysisServerMessage(kNoSequenceChooserMessage);
-  TSequenceSpecifierList chosen;
-  if (gChooserRunner(GetSequenceKind(), chosen)) SequencesChosen(chosen);
+  CPaneChooserCaller caller(*this);
+  auto chooser = std::make_unique<SequenceChooser>(&caller);
+  chooser->RunChooser();
 }
 
 void TSequenceSpecifierView::SequencesChosen(TSequenceSpecifierList& chosen) {

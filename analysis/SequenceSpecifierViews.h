@@ -49,12 +49,6 @@ constexpr ChangeID_AC kPositionEditingEnded = 1500;
 // The code of a position of 0.
 constexpr int32_t kPositionZeroError = 7;
 
-// What chooses sequences for the pane (the sequence dialogs install it): runs the sequence
-// chooser for the kind (1 DNA, 2 peptide) and appends the specifiers chosen to the list; answers
-// whether the user confirmed. Without it the pane says that sequences cannot be chosen here.
-using SequenceChooserRunner = bool (*)(int32_t kind, TSequenceSpecifierList& chosen);
-void SetSequenceChooserRunner(SequenceChooserRunner runner);
-
 // The row of a specifier: its name and range, or why it cannot be used.
 Str255 SpecifierRowText(TSequenceSpecifier& specifier);
 // Where the specifier's sequence is (an untitled document said so).
@@ -86,6 +80,7 @@ class TSequenceSpecifierView : public TView, public MSequenceSpecifierPane {
   TSequenceSpecListView* GetListView() const { return fListView; }
   TSequencePositionView* GetRangePane() const { return fRangePane; }
 
+  // Runs the sequence chooser for the pane's kind; what the user confirms joins the list.
   void AddSequences();
   // The chooser's answer: the specifiers are moved to the end of the list and the last selected.
   void SequencesChosen(TSequenceSpecifierList& chosen);

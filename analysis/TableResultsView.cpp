@@ -1,6 +1,7 @@
 #include "analysis/TableResultsView.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "analysis/Analysis.h"
@@ -20,10 +21,15 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/Printing.h"
 #include "platform/resources/Resources.h"
 #include "sequence/SequenceInfoView.h"
 #include "sequence/SequenceSpecifier.h"
 #include "tables/TablePanes.h"
+#include "analysis/AxisFormat.h"
+#include "analysis/TitleFormat.h"
+#include "ui/ControlPanelWindow.h"
+#include "ui/StyleSheet.h"
 
 namespace {
 
@@ -31,6 +37,56 @@ constexpr uint16_t kPlainTextOptions = 0x03;  // stretched last column, column t
 constexpr int16_t kModeZeroText = 10;
 constexpr char kTab = '\t';
 constexpr char kReturn = '\r';
+constexpr int32_t kScrollBarRoom = 15;
+constexpr uint32_t kResultFormattingWindow = 1;
+enum : int32_t { kFormatTitleItem = 1, kFormatAxisItem = 2 };
+
+// The style keys of the panes in display mode 0; mode 1 raises the last letter by one.
+constexpr OSType kRowTitlesStyleKey = 'rows';
+constexpr OSType kCellsStyleKey = 'bods';
+constexpr OSType kColumnTitlesStyleKey = 'cols';
+
+OSType ModeStyleKey(OSType key, uint8_t mode) { return mode == 0 ? key : key + 1; }
+
+// A pane counts when it and its scroller are shown (the summary table hides its row titles).
+bool PaneShown(TView* pane) {
+  return pane != nullptr && pane->IsShown() && (pane->GetSuperView() == nullptr || pane->GetSuperView()->IsShown());
+}
+
+// The panes of a result table with their style keys, in the order styles are collected.
+struct PaneStyle {
+  TStyleGridView* pane;
+  OSType key;
+};
+std::vector<PaneStyle> PaneStyles(TResultTableView& table) {
+  return {{table.GetRowsPane(), kRowTitlesStyleKey},
+          {table.GetColumnsPane(), kColumnTitlesStyleKey},
+          {table.GetCellsPane(), kCellsStyleKey}};
+}
+
+void AddModeStyles(TResultTableView& table, uint8_t mode, TStyleSheet& sheet) {
+  for (const PaneStyle& entry : PaneStyles(table)) {
+    if (!PaneShown(entry.pane)) continue;
+    TFormatString format;
+    entry.pane->GetCellsFormat(format, TGridViewDesignator(GridCellRect{1, 1, 2, 2}));
+    sheet.AddStyle(ModeStyleKey(entry.key, mode), format);
+  }
+}
+
+void ApplyModeStyles(TResultTableView& table, uint8_t mode, const TStyleSheet& sheet, bool redraw) {
+  bool found = false;
+  for (const PaneStyle& entry : {PaneStyle{table.GetRowsPane(), kRowTitlesStyleKey},
+                                 PaneStyle{table.GetCellsPane(), kCellsStyleKey},
+                                 PaneStyle{table.GetColumnsPane(), kColumnTitlesStyleKey}}) {
+    TFormatString format;
+    if (!sheet.GetStyle(ModeStyleKey(entry.key, mode), format)) continue;
+    found = true;
+    if (PaneShown(entry.pane)) entry.pane->SetTextFormat(format, false, redraw);
+  }
+  TFormatString general;
+  if (!found && sheet.GetStyle(kGeneralStyleKey, general)) table.ApplyFormat(&general, 0, redraw);
+  table.DispatchEvent(kTableLayoutEvent, &table, nullptr);
+}
 
 }  // namespace
 
@@ -150,6 +206,46 @@ int32_t TTableObject::GetFirstSelectedRow() {
   return table->GetSelection().Bounds().top;
 }
 
+void TTableObject::ForEachSelectedRow(void (*function)(TResultCellDrawer*, void*, int32_t), void* argument) {
+  TResultTableView* table = GetTableView();
+  TTableCellsView* cells = table != nullptr ? table->GetCellsPane() : nullptr;
+  if (cells == nullptr || function == nullptr) return;
+  const TGridViewDesignator& selection = cells->GetSelection();
+  if (selection.IsEmpty()) return;
+  const GridCellRect bounds = selection.Bounds();
+  for (int32_t row = bounds.top; row < bounds.bottom; ++row) {
+    bool inRun = false;
+    for (int32_t column = bounds.left; column < bounds.right; ++column) {
+      const bool selected = selection.Contains(row, column);
+      if (selected && !inRun) function(fDrawer, argument, row);
+      inRun = selected;
+    }
+  }
+}
+
+void TTableObject::AddToStyleSheet(TStyleSheet& sheet, int16_t selectionOnly) {
+  if (TOutputTitle* title = GetTitlePart(); title != nullptr && (selectionOnly == 0 || title->HasSelection()))
+    title->AddToStyleSheet(sheet, selectionOnly);
+  TResultTableView* table = GetTableView();
+  if (fResults == nullptr || table == nullptr) return;
+  AddModeStyles(*table, fResults->GetDisplayMode(), sheet);
+  ToggleDisplayMode(false);
+  AddModeStyles(*table, fResults->GetDisplayMode(), sheet);
+  ToggleDisplayMode(false);
+}
+
+void TTableObject::ApplyStyleSheet(const TStyleSheet* sheet, int16_t selectionOnly, bool redraw) {
+  if (sheet == nullptr) return;
+  if (TOutputTitle* title = GetTitlePart(); title != nullptr && (selectionOnly == 0 || title->HasSelection()))
+    title->ApplyStyleSheet(sheet, selectionOnly, redraw);
+  TResultTableView* table = GetTableView();
+  if (fResults == nullptr || table == nullptr) return;
+  ApplyModeStyles(*table, fResults->GetDisplayMode(), *sheet, redraw);
+  ToggleDisplayMode(false);
+  ApplyModeStyles(*table, fResults->GetDisplayMode(), *sheet, false);
+  ToggleDisplayMode(false);
+}
+
 // ---- TTableResultsView ---------------------------------------------------------------------------
 
 TTableResultsView::TTableResultsView() { SetFlags(int16_t(GetFlags() | kFigureOptionDragScrolls)); }
@@ -182,9 +278,15 @@ void TTableResultsView::EnableMenuCommands() {
     if (!text.empty()) SetMenuCommandText(cToggleTableDisplay, text);
   }
   Enable(cCopy, true);
+  // While the table is attached to printing, its printer's commands are the view's too.
+  if (TResultTableView* table = TableView(); table != nullptr && table->GetPrinter() != nullptr)
+    table->GetPrinter()->EnableMenuCommands();
 }
 
 bool TTableResultsView::HandleMenuCommand(CommandNumber command) {
+  if (TResultTableView* table = TableView(); table != nullptr && table->GetPrinter() != nullptr &&
+                                             table->GetPrinter()->DoMenuCommand(command))
+    return true;
   if (command == cCopy) {
     PostCommand(new TTableResultsCopyCommand(this));
     return true;
@@ -268,6 +370,74 @@ std::string TTableResultsView::SelectionText() {
     cells += kReturn;
   }
   return text + cells;
+}
+
+TResultTableView* TTableResultsView::TableView() const {
+  auto* group = dynamic_cast<TTableObject*>(const_cast<TTableResultsView*>(this)->FindSubView(kTableObjectID));
+  return group != nullptr ? group->GetTableView() : nullptr;
+}
+
+bool TTableResultsView::EditResultsFormat() {
+  const int32_t part = ResultsFormatPart();
+  ResultsFormatPart() = 1;
+  auto* results = GetAnalysis() != nullptr ? dynamic_cast<TTableResults*>(GetAnalysis()->GetResultsItem(1)) : nullptr;
+  if (results == nullptr) return false;
+  std::unique_ptr<TControlPanelWindow> window(MakeControlPanelWindow(kResultFormattingWindow));
+  if (window == nullptr) ThrowCException(memFullErr);
+  TResidueAxisFormat* axis = results->GetAxisFormat();
+  TTitleFormat* title = results->GetTitleFormat();
+  if (axis != nullptr) window->AddItem(axis, false);
+  if (title != nullptr) window->AddItem(title, false);
+  TControlPanelItem* shown = nullptr;
+  if (part == kFormatTitleItem) shown = title;
+  else if (part == kFormatAxisItem) shown = axis;
+  window->RunModal(shown);
+  return false;
+}
+
+void TTableResultsView::AttachPrintHandler() {
+  TResultTableView* table = TableView();
+  if (table != nullptr && table->GetPrinter() == nullptr)
+    table->MakePrinter(GetInfo() != nullptr ? GetInfo()->GetName() : Str255());
+}
+
+void TTableResultsView::DetachPrintHandler() {
+  if (TResultTableView* table = TableView()) table->RemovePrinter();
+}
+
+TView* TTableResultsView::GetPrintView() {
+  TResultTableView* table = TableView();
+  return table != nullptr ? static_cast<TView*>(table) : this;
+}
+
+void TTableResultsView::ResizeKeepingTable(const VPoint& delta) {
+  TResultTableView* table = TableView();
+  const SizeDeterminer h = table->GetSizeDeterminer(hSel), v = table->GetSizeDeterminer(vSel);
+  table->SetSizeDeterminer(sizeFixed, sizeFixed);
+  VRect bounds = GetBounds();
+  bounds.bottom += delta.v;
+  bounds.right += delta.h;
+  SetBounds(bounds, true);
+  table->SetSizeDeterminer(h, v);
+}
+
+void TTableResultsView::BeginEditing() {
+  TResultTableView* table = TableView();
+  if (table == nullptr || table->HasScrollBars()) return;
+  table->ShowScrollBars();
+  ResizeKeepingTable(VPoint{kScrollBarRoom, kScrollBarRoom});
+}
+
+void TTableResultsView::EndEditing() {
+  TResultTableView* table = TableView();
+  if (table == nullptr || !table->HasScrollBars()) return;
+  table->HideScrollBars();
+  ResizeKeepingTable(VPoint{-kScrollBarRoom, -kScrollBarRoom});
+}
+
+bool TTableResultsView::IsEditing() const {
+  TResultTableView* table = TableView();
+  return table != nullptr && table->HasScrollBars();
 }
 
 // ---- TTableResultsCopyCommand --------------------------------------------------------------------

@@ -24,6 +24,7 @@
 class TOutputTitle;
 class TResultCellDrawer;
 class TResultTableView;
+class TStyleSheet;
 class TTableResults;
 
 enum : CommandNumber {
@@ -66,6 +67,16 @@ class TTableObject : public TOutputGroup {
   void ResetStoredWidths();
   // The first selected row (0 when none).
   int32_t GetFirstSelectedRow();
+  // Calls the function once for each run of selected cells of one row in the cell pane, with the
+  // drawer, the argument and the row.
+  void ForEachSelectedRow(void (*function)(TResultCellDrawer* drawer, void* argument, int32_t row), void* argument);
+
+  // The title part's styles, then the first cell's format of each shown pane for both display
+  // modes, under the keys of the mode ('rows', 'bods', 'cols'; the last letter one up in mode 1).
+  void AddToStyleSheet(TStyleSheet& sheet, int16_t selectionOnly) override;
+  // The title part's, then each mode's pane styles (the general entry for the whole table when
+  // the sheet names no pane); the table lays itself out again.
+  void ApplyStyleSheet(const TStyleSheet* sheet, int16_t selectionOnly, bool redraw) override;
 
  private:
   TResultCellDrawer* fDrawer = nullptr;  // owned by the table view
@@ -91,6 +102,23 @@ class TTableResultsView : public TResultsView {
   TTableObject* GetTableObject();
   // The text a copy of the selection puts on the clipboard (Mac OS Roman, CR line ends).
   std::string SelectionText();
+
+  // The formatting window with the residue axis format and the title format of the results;
+  // answers false (the window's items tell their own changes).
+  bool EditResultsFormat() override;
+  // The table view prints: it gets a printer when attached and loses it when detached.
+  void AttachPrintHandler() override;
+  void DetachPrintHandler() override;
+  TView* GetPrintView() override;
+  // Editing in place gives the table its scroll bars and the figure 15 pixels more each way.
+  void BeginEditing() override;
+  void EndEditing() override;
+  bool IsEditing() const override;
+
+ private:
+  TResultTableView* TableView() const;
+  // The figure grows by delta while the table view keeps its own size rules out of the change.
+  void ResizeKeepingTable(const VPoint& delta);
 };
 
 class TTextTableResultsView : public TTableResultsView {

@@ -11,6 +11,19 @@
 #include <string>
 
 #include "analysis/AnalysisArgs.h"
+#include "analysis/TitleFormat.h"
+#include "analysis/AxisFormat.h"
+#include "sequence/SequenceSpecifier.h"
+#include "analysis/InputArgs.h"
+#include "ui/ChildView.h"
+#include "tables/TableGridView.h"
+#include "tables/TableDataView.h"
+#include "app/InfoView.h"
+#include "analysis/TableResultsView.h"
+#include "analysis/TableResults.h"
+#include "analysis/SummaryResults.h"
+#include "analysis/ResultsView.h"
+#include "analysis/ResultTableView.h"
 #include "analysis/AnalysisChooser.h"
 #include "analysis/AnalysisMonitor.h"
 #include "analysis/AnalysisServer.h"
@@ -364,6 +377,128 @@ TEST_F(AnalysisMenu, TheMonitorShowsAndCancelsAQueuedAndARunningRun) {
   EXPECT_LT(TTestArgs::GetLog().stepsDone, 4);
   PerformDelayedNotifies();
   EXPECT_EQ(list->GetNumberOfRows(), 0);
+  EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
+}
+
+TEST_F(AnalysisMenu, ASummaryAnalysesItsSelectedRowsAgainSeesChangedInputAndEditsItsFormats) {
+  RegisterTableDataClasses();
+  RegisterTableViewClasses();
+  RegisterTableGridClasses();
+  RegisterTableResultsClasses();
+  RegisterSummaryResultsClasses();
+  RegisterResultsViewClasses();
+  RegisterChildViewClasses();
+  RegisterInfoViewClasses();
+  RegisterResultTableViewClasses();
+  RegisterTableResultsViewClasses();
+  SetSummaryResultsMaker(&MakeSummaryResults);
+  FakeSequenceDocument& document = OpenDocument("summary-doc");
+  std::vector<TSequence*> sequences;
+  for (const char* name : {"alpha", "beta", "gamma", "delta"}) sequences.push_back(Add(document, name, "ACGTACGTAC"));
+  TAnalysis composition(kEachSequenceID, InputOf(document, sequences).release());
+  composition.SetOutputArgs(OutputToNotebook());
+  composition.GetArgs()->SetSummaryMode(true);
+  std::vector<TAnalysis*> runs;
+  composition.RunForInputs(runs, composition.GetInputArgs(), composition.GetOutputArgs());
+  ASSERT_EQ(runs.size(), 1u);
+  RunTasks();
+  PerformDelayedNotifies();
+  ASSERT_EQ(fNotebooks.placed.size(), 1u);
+  auto* view = dynamic_cast<TSummaryResultsView*>(fNotebooks.placed.front().get());
+  ASSERT_NE(view, nullptr);
+  TResultTableView* table = view->GetTableObject()->GetTableView();
+  ASSERT_EQ(table->GetCellsPane()->GetNumberOfRows(), 4);
+  // The commands act on the rows with a selected cell.
+  EXPECT_TRUE(view->SelectedRows().empty());
+  table->SelectRow(2);
+  table->SelectRow(4);
+  EXPECT_EQ(view->SelectedRows(), (std::vector<int32_t>{2, 4}));
+  // Analysing them again sets up the analysis over those two sequences, not in summary mode.
+  bool looked = false;
+  WhenFront<TAnalysisPanelWindow>([&](TAnalysisPanelWindow* panel) {
+    looked = true;
+    ASSERT_EQ(panel->GetItems().size(), 3u);
+    auto* args = dynamic_cast<TAnalysisArgs*>(panel->GetItems()[0]);
+    ASSERT_NE(args, nullptr);
+    EXPECT_FALSE(args->IsSummaryMode());
+    auto* input = dynamic_cast<TInputArgs*>(panel->GetItems()[1]);
+    ASSERT_NE(input, nullptr);
+    ASSERT_EQ(input->GetSpecifiers()->GetCount(), 2);
+    EXPECT_EQ(input->GetSpecifiers()->SpecifierAt(1)->GetSequenceId(), sequences[1]->GetUniqueID());
+    EXPECT_EQ(input->GetSpecifiers()->SpecifierAt(2)->GetSequenceId(), sequences[3]->GetUniqueID());
+    EXPECT_EQ(StaticTextIn(panel, 'iCnt'), "2");
+    qttest::Key(panel, "Escape");
+  });
+  EXPECT_TRUE(view->HandleMenuCommand(cAnalyseSelectedSequences));
+  EXPECT_TRUE(looked);
+  // The summary's input is the sequences summarised: one changed since makes it out of date.
+  EXPECT_EQ(view->GetInputStatus(), 0);
+  TSequenceReference* third = view->GetSummaryResults()->GetReferences()->ReferenceAt(3);
+  third->RecordModificationDate(sequences[2]->GetModificationDate() - 60);
+  EXPECT_EQ(view->GetInputStatus(), 1);
+  // Its Info window names the number of sequences summarised.
+  auto* info = dynamic_cast<TSummaryInfo*>(view->GetInfo());
+  ASSERT_NE(info, nullptr);
+  TInfoView* pane = info->MakeInfoView();
+  ASSERT_NE(pane, nullptr);
+  std::unique_ptr<TWindow> infoWindow(pane->GetWindow());
+  pane->ShowAll(false);
+  infoWindow->Open();
+  EXPECT_EQ(StaticTextIn(infoWindow.get(), 'numb'), "4");
+  SaveImage(infoWindow.get(), "summary-info");
+  infoWindow->Close();
+  infoWindow.release();  // closing deletes it
+  // Its formats: the residue axis and the title of the table, the title shown first when asked.
+  auto* summary = view->GetSummaryResults();
+  ResultsFormatPart() = 1;
+  looked = false;
+  WhenFront<TControlPanelWindow>([&](TControlPanelWindow* window) {
+    looked = true;
+    ASSERT_EQ(window->GetItems().size(), 2u);
+    EXPECT_EQ(window->GetItems()[0], static_cast<TControlPanelItem*>(summary->GetAxisFormat()));
+    EXPECT_EQ(window->GetItems()[1], static_cast<TControlPanelItem*>(summary->GetTitleFormat()));
+    EXPECT_EQ(window->GetSelectedItem(), window->GetItems()[1]);
+    qttest::Key(window, "Escape");
+  });
+  EXPECT_FALSE(view->EditResultsFormat());
+  EXPECT_TRUE(looked);
+  SetSummaryResultsMaker(nullptr);
+  EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
+}
+
+TEST_F(AnalysisMenu, TheOnePanelWindowQueuesItsRunOnlyWhenConfirmed) {
+  FakeSequenceDocument& document = OpenDocument("align-doc");
+  TSequence* a = Add(document, "a", "ACGTACGTAAAA");
+  TSequence* b = Add(document, "b", "ACGTTCGTAAAA");
+  auto makeRun = [&] {
+    auto run = std::make_unique<TAnalysis>(kAllTogetherID, InputOf(document, {a, b}).release());
+    run->SetOutputArgs(OutputToNotebook());
+    return run;
+  };
+  // Cancelled: nothing is queued.
+  std::unique_ptr<TAnalysis> cancelled = makeRun();
+  bool looked = false;
+  WhenFrontWindow([](TWindow* w) { return w->FindSubView('gold') != nullptr; }, [&](TWindow* window) {
+    looked = true;
+    EXPECT_EQ(window->GetTitle(), cancelled->GetArgs()->GetName());
+    EXPECT_EQ(FindIn<TButton>(window, 'proc')->GetTitle(), "Align");
+    qttest::Key(window, "Escape");
+  }, 250);
+  EXPECT_FALSE(fServer->RunWithOnePanel(*cancelled));
+  EXPECT_TRUE(looked);
+  EXPECT_TRUE(fScheduler->GetDisplayRuns().empty());
+  // Confirmed with "Align": the run is queued and runs.
+  std::unique_ptr<TAnalysis> confirmed = makeRun();
+  WhenFrontWindow([](TWindow* w) { return w->FindSubView('gold') != nullptr; },
+                  [](TWindow* window) { ClickView(window, 'proc'); }, 250);
+  EXPECT_TRUE(fServer->RunWithOnePanel(*confirmed));
+  ASSERT_EQ(fScheduler->GetDisplayRuns().size(), 1u);
+  EXPECT_EQ(fScheduler->GetDisplayRuns().front(), confirmed.get());
+  TAnalysis* run = confirmed.release();  // the scheduler's now, then its results view's
+  RunTasks();
+  EXPECT_EQ(run->GetState(), kRunFinished);
+  PerformDelayedNotifies();
+  for (TAnalysis* shown : std::vector<TAnalysis*>(fScheduler->GetDisplayRuns())) TAnalysis::Dispose(shown);
   EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
 }
 

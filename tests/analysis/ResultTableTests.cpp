@@ -16,6 +16,8 @@
 #include "analysis/TableResults.h"
 #include "analysis/TableResultsView.h"
 #include "platform/framework/Clipboard.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Printing.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/resources/ResourceFile.h"
 #include "platform/resources/Resources.h"
@@ -28,6 +30,8 @@
 #include "ui/AnalysisView.h"
 #include "ui/WorkPort.h"
 #include "ui/ChildView.h"
+#include "ui/FormatString.h"
+#include "ui/StyleSheet.h"
 
 using namespace quillon::test;
 
@@ -78,6 +82,20 @@ class TFindArgs : public TAnalysisArgs {
   bool IsPatternFind() override { return true; }
   void CreateResults() override {
     GetRunResults()->Append(new TFoundResults(GetOutputDocument(), 0, "Found"));
+  }
+};
+
+// Text results whose drawer hides the even rows: displayed row n is the drawer's row 2n - 1.
+class TOddRowsResults : public TTextTableResults {
+ public:
+  using TTextTableResults::TTextTableResults;
+  std::unique_ptr<TResultCellDrawer> MakeCellDrawer() override {
+    class TOddRowsDrawer : public TTextResultCellDrawer {
+     public:
+      using TTextResultCellDrawer::TTextResultCellDrawer;
+      bool IsRowShown(int32_t row) override { return row % 2 == 1; }
+    };
+    return std::make_unique<TOddRowsDrawer>(this, GetTable());
   }
 };
 
@@ -287,6 +305,115 @@ TEST_F(ResultTables, ANonPatternSummaryHasTwoColumnsAndADamagedMapIsNotDrawn) {
   EXPECT_NO_THROW(drawer.DrawLocationsCell(1, rect));
   // More sequences than rows is a broken contract.
   EXPECT_THROW(mapped.AddSequenceRow(reference, "1", nullptr), std::logic_error);
+}
+
+TEST_F(ResultTables, FormatsOfADrawerThatHidesRowsAreKeptUnderItsRows) {
+  TOddRowsResults results(fNotebook.get(), 17, "Odd", 5, 2);
+  for (int32_t row = 1; row <= 5; ++row) results.SetCellText(1, row, "row " + std::to_string(row));
+  TTableObject* group = ShowInView(results);
+  TResultTableView* table = group->GetTableView();
+  TTableCellsView* cells = table->GetCellsPane();
+  ASSERT_EQ(cells->GetNumberOfRows(), 3);
+  TFormatString large;
+  SetFormatShort(large, kFormatSize, 18);
+  cells->ApplyFormatString(large, TGridViewDesignator(GridCellRect{2, 1, 3, 2}), false);
+  CellTextStyle style;
+  uint32_t extra = 0;
+  int16_t justification = 0;
+  // Displayed row 2 is the drawer's row 3: the format is stored there and shown on row 2.
+  cells->TStyleGridView::GetCellTextStyle(GridCell{3, 1}, style, extra, justification);
+  EXPECT_EQ(style.size, 18);
+  cells->TStyleGridView::GetCellTextStyle(GridCell{2, 1}, style, extra, justification);
+  EXPECT_NE(style.size, 18);
+  cells->GetCellTextStyle(GridCell{2, 1}, style, extra, justification);
+  EXPECT_EQ(style.size, 18);
+  TFormatString read;
+  cells->GetCellsFormat(read, TGridViewDesignator(GridCellRect{2, 1, 3, 2}));
+  int16_t size = 0;
+  bool has = false;
+  ASSERT_TRUE(GetFormatShort(read, kFormatSize, size, has));
+  EXPECT_TRUE(has);
+  EXPECT_EQ(size, 18);
+}
+
+TEST_F(ResultTables, StyleSheetsCarryThePaneFormatsOfBothDisplayModes) {
+  std::unique_ptr<TTextTableResults> first = MakeText(fNotebook.get());
+  TTableObject* group = ShowInView(*first);
+  ASSERT_EQ(first->GetDisplayMode(), 1);
+  auto sized = [](int16_t points) {
+    TFormatString format;
+    SetFormatShort(format, kFormatSize, points);
+    return format;
+  };
+  TResultTableView* table = group->GetTableView();
+  table->GetCellsPane()->SetTextFormat(sized(14), false, false);
+  table->GetColumnsPane()->SetTextFormat(sized(16), false, false);
+  group->ToggleDisplayMode(false);
+  table->GetCellsPane()->SetTextFormat(sized(9), false, false);
+  group->ToggleDisplayMode(false);
+  TStyleSheet sheet;
+  group->AddToStyleSheet(sheet, 0);
+  EXPECT_EQ(first->GetDisplayMode(), 1);
+  EXPECT_EQ(table->GetCellsPane()->GetTextStyle().size, 14);
+  struct Expected {
+    OSType key;
+    int16_t size;
+  };
+  for (const Expected& e : {Expected{'bodt', 14}, Expected{'bods', 9}, Expected{'colt', 16}}) {
+    TFormatString format;
+    ASSERT_TRUE(sheet.GetStyle(e.key, format)) << e.key;
+    int16_t size = 0;
+    bool has = false;
+    GetFormatShort(format, kFormatSize, size, has);
+    EXPECT_EQ(size, e.size) << e.key;
+  }
+  // Another view of other results takes both modes' formats from the sheet.
+  std::unique_ptr<TTextTableResults> second = MakeText(fNotebook.get());
+  TTableObject* other = ShowInView(*second);
+  other->ApplyStyleSheet(&sheet, 0, false);
+  TResultTableView* otherTable = other->GetTableView();
+  EXPECT_EQ(otherTable->GetCellsPane()->GetTextStyle().size, 14);
+  EXPECT_EQ(otherTable->GetColumnsPane()->GetTextStyle().size, 16);
+  other->ToggleDisplayMode(false);
+  EXPECT_EQ(otherTable->GetCellsPane()->GetTextStyle().size, 9);
+  other->ToggleDisplayMode(false);
+  EXPECT_EQ(second->GetDisplayMode(), 1);
+  EXPECT_EQ(otherTable->GetCellsPane()->GetTextStyle().size, 14);
+}
+
+TEST_F(ResultTables, TheViewPrintsItsTableEditsItInPlaceAndWalksTheSelectedRows) {
+  std::unique_ptr<TTextTableResults> results = MakeText(fNotebook.get());
+  TTableObject* group = ShowInView(*results);
+  TResultTableView* table = group->GetTableView();
+  EXPECT_EQ(fView->GetPrintView(), table);
+  fView->AttachPrintHandler();
+  ASSERT_NE(table->GetPrinter(), nullptr);
+  // The printer takes its commands through the view.
+  EXPECT_TRUE(fView->HandleMenuCommand(cShowBreaks));
+  EXPECT_TRUE(table->GetPrinter()->GetShowBreaks());
+  fView->DetachPrintHandler();
+  EXPECT_EQ(table->GetPrinter(), nullptr);
+  // In place: scroll bars and 15 pixels more each way, given back at the end.
+  const VRect before = fView->GetBounds();
+  fView->BeginEditing();
+  EXPECT_TRUE(fView->IsEditing());
+  EXPECT_EQ(fView->GetBounds().Width(), before.Width() + 15);
+  EXPECT_EQ(fView->GetBounds().Height(), before.Height() + 15);
+  fView->EndEditing();
+  EXPECT_FALSE(fView->IsEditing());
+  EXPECT_EQ(fView->GetBounds(), before);
+  // One call per run of selected cells in a row.
+  TGridViewDesignator cells;
+  cells.AddRect(GridCellRect{1, 1, 2, 4});
+  cells.AddCell(3, 1);
+  cells.AddCell(3, 3);
+  table->GetCellsPane()->SetSelection(cells, false, false);
+  std::vector<int32_t> rows;
+  group->ForEachSelectedRow([](TResultCellDrawer*, void* argument, int32_t row) {
+    static_cast<std::vector<int32_t>*>(argument)->push_back(row);
+  }, &rows);
+  EXPECT_EQ(rows, (std::vector<int32_t>{1, 3, 3}));
+  EXPECT_EQ(group->GetFirstSelectedRow(), 1);
 }
 
 }  // namespace

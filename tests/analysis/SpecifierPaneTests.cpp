@@ -3,6 +3,7 @@
 // ranges, adding through the chooser, removing, and position fields that refuse 0.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,31 +12,29 @@
 #include "analysis/SequenceSpecifierViews.h"
 #include "app/PanelScrollers.h"
 #include "platform/framework/Controls.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/NavDialogs.h"
 #include "platform/framework/ViewServer.h"
+#include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/NucleotideSequence.h"
 #include "sequence/SequenceSupport.h"
-#include "tests/analysis/AnalysisTestSupport.h"
+#include "tests/analysis/AnalysisWindowSupport.h"
+#include "tests/app/WindowTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "ui/ControlPanelWindow.h"
 #include "ui/DependentControls.h"
 #include "ui/RequiredTextFields.h"
 
 using namespace quillon::test;
+namespace fs = std::filesystem;
 
 namespace {
 
-class SpecifierPane : public AnalysisTest {
+class SpecifierPane : public AnalysisWindowTest {
  protected:
   void SetUp() override {
-    AnalysisTest::SetUp();
-    RegisterPanelScrollerClasses();
-    RegisterDialogControlClasses();
-    RegisterDependentControlClasses();
-    RegisterSequenceSpecifierViewClasses();
-    SetAlertPresenter([this](const AlertContent& alert) {
-      fAlerts.push_back(alert.message);
-      return alert.defaultButton;
-    });
+    AnalysisWindowTest::SetUp();
     fDocument = &OpenDocument("pane-doc");
     fMinus = Add(*fDocument, "minus five", "ACGTACGTACGTACGT");
     fMinus->SetFirstNumber(-5);
@@ -46,9 +45,7 @@ class SpecifierPane : public AnalysisTest {
   void TearDown() override {
     if (fInput != nullptr) fInput->DisposeView();
     fInput.reset();
-    SetSequenceChooserRunner(nullptr);
-    SetAlertPresenter({});
-    AnalysisTest::TearDown();
+    AnalysisWindowTest::TearDown();
   }
   // Input settings over the sequences, with their panel made and filled.
   TSequenceSpecifierView* Panel(const std::vector<TSequence*>& sequences,
@@ -75,7 +72,6 @@ class SpecifierPane : public AnalysisTest {
   TSequence* fPlain = nullptr;
   TSequence* fCircle = nullptr;
   std::unique_ptr<TInputArgs> fInput;
-  std::vector<std::string> fAlerts;
 };
 
 TEST_F(SpecifierPane, RowsShowNamesAndPositionsWithoutAPositionZero) {
@@ -142,24 +138,44 @@ TEST_F(SpecifierPane, ACircularSequenceStartsItsWholeRangeWhereTyped) {
   EXPECT_EQ(In<TStaticText>(fInput->GetView(), 'styp')->GetText(), "Linear sequence");
 }
 
-TEST_F(SpecifierPane, AddingRemovingAndRemovingAll) {
+TEST_F(SpecifierPane, AddingThroughTheChooserRemovingAndRemovingAll) {
   TSequenceSpecifierView* panel = Panel({fPlain});
-  // Without a sequence chooser in the program, the user is told so.
-  panel->AddSequences();
-  ASSERT_EQ(fAlerts.size(), 1u);
-  EXPECT_NE(fAlerts.front().find("not part of this version"), std::string::npos);
-  // With one, the chosen sequences join the end of the list and the last is selected.
-  static FakeSequenceDocument* document = fDocument;
-  static TSequence* chosen[] = {fMinus, fCircle};
-  SetSequenceChooserRunner([](int32_t kind, TSequenceSpecifierList& list) {
-    EXPECT_EQ(kind, 1);
-    for (TSequence* s : chosen)
-      list.AppendSpecifier(new TSequenceReference(1, document, s->GetUniqueID()));
-    return true;
+  // The user adds two folders in the sequence chooser and clicks Done: they join the end of the
+  // list, each row naming its folder and the sequences found, and the last row is selected.
+  TempDir place;
+  for (const char* name : {"more", "other"}) fs::create_directory(place.Path() / name);
+  bool seen = false;
+  qttest::Later([&] {
+    auto* dialog = dynamic_cast<TNavDialog*>(TDispatcher::Get()->GetFrontWindow());
+    ASSERT_NE(dialog, nullptr);
+    seen = true;
+    dialog->SetLocation(place.Path());
+    for (const char* name : {"more", "other"}) {
+      ASSERT_TRUE(dialog->SelectItemNamed(name));
+      ClickView(dialog, 'addo');
+    }
+    ClickView(dialog, kNavActionID);
   });
   panel->AddSequences();
-  EXPECT_EQ(fInput->GetSpecifiers()->GetCount(), 3);
+  qttest::Settle();
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(fAlerts.empty());
+  ASSERT_EQ(fInput->GetSpecifiers()->GetCount(), 3);
   EXPECT_EQ(panel->GetListView()->GetSelectedRow(), 3);
+  EXPECT_EQ(panel->GetListView()->GetText(GridCell{2, 1}), "more  (0 sequences)");
+  EXPECT_EQ(panel->GetListView()->GetText(GridCell{3, 1}), "other  (0 sequences)");
+  // Cancelling the chooser adds nothing.
+  qttest::Later([&] {
+    auto* dialog = dynamic_cast<TNavDialog*>(TDispatcher::Get()->GetFrontWindow());
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetLocation(place.Path());
+    ASSERT_TRUE(dialog->SelectItemNamed("more"));
+    ClickView(dialog, 'addo');
+    ClickView(dialog, kNavCancelID);
+  });
+  panel->AddSequences();
+  qttest::Settle();
+  EXPECT_EQ(fInput->GetSpecifiers()->GetCount(), 3);
   // Removing one of three selects the last row.
   panel->SelectRow(1);
   panel->RemoveSelected();
