@@ -19,6 +19,7 @@
 #include "app/BlockStreamDocument.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/View.h"
@@ -37,15 +38,6 @@ constexpr int32_t kLastVersionWithListInPlace = 0x01506000;
 
 SummaryResultsMaker gSummaryMaker = nullptr;
 
-template <class T>
-std::unique_ptr<T> ReadObjectAs(CStream_AC& stream) {
-  std::unique_ptr<TObject> object(stream.ReadObject());
-  if (auto* t = dynamic_cast<T*>(object.get())) {
-    object.release();
-    return std::unique_ptr<T>(t);
-  }
-  return nullptr;
-}
 
 TAnalysisScheduler& Scheduler() {
   Require(gAnalysisScheduler != nullptr);
@@ -152,6 +144,15 @@ int32_t TAnalysis::CountRuns(int32_t batchMode, bool summary, int32_t sequences)
 }
 
 TAnalysis* TAnalysis::Clone(TEventHandler* handler) const { return new TAnalysis(*this, handler); }
+
+std::unique_ptr<TAnalysis> TAnalysis::CloneWithoutResults() {
+  // The results are set aside while copying, so that their data sets are not copied too.
+  std::unique_ptr<TCloneableList> aside = std::move(fResults);
+  ScopeGuard putBack([&] { fResults = std::move(aside); });
+  std::unique_ptr<TAnalysis> copy(Clone(nullptr));
+  copy->fResults = std::make_unique<TCloneableList>();
+  return copy;
+}
 
 // ---- Names and status ----------------------------------------------------------------------------
 

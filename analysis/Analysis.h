@@ -98,6 +98,9 @@ class TAnalysis : public TObject, public MCopyable, public MStreamable_AC, publi
 
   // A deep copy: a running run is copied as copied (7); progress starts again; no task.
   TAnalysis* Clone(TEventHandler* handler) const override;
+  // A copy whose results list is empty (the template of a recalculation); the run's own results
+  // are not copied.
+  std::unique_ptr<TAnalysis> CloneWithoutResults();
   ClassID_AC GetClassID() const { return kAnalysisClassID; }
   ClassID_AC GetStreamSignature() const override { return kAnalysisClassID; }
   void ReadFrom(CStream_AC& stream) override;

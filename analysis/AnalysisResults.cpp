@@ -122,7 +122,9 @@ void TNotebookResults::ReadFrom(CStream_AC& stream) {
     if (std::unique_ptr<TCloneableList> list = ReadCloneableList(stream)) fDataSets.AdoptElementsOf(*list);
   }
   MStreamInfo* info = GetStreamInfo(stream);
-  Require(info != nullptr);
+  // Only a document's streams carry these records: elsewhere (a setup file, say) they are
+  // damaged data, not a broken contract.
+  if (info == nullptr) ThrowCException(badFileFormat);
   fOwner = dynamic_cast<TBlockStreamDocument*>(info->GetDocument());
   const int16_t kind = stream.ReadShort();
   if (version <= kLastVersionWithViewResourceIDs) {

@@ -44,7 +44,8 @@ std::unique_ptr<TSequenceSpecifierList> CloneViewSpecifiers(const TCloneableList
   for (ArrayIndex_AC i = 1; i <= panes.GetCount(); ++i) {
     auto* pane = dynamic_cast<MSpecifierHolder*>(panes.At(i));
     TSequenceSpecifier* specifier = pane != nullptr ? pane->GetHeldSpecifier() : nullptr;
-    Require(specifier != nullptr);
+    // The panes come from old stored data: one that holds no specifier is damaged data.
+    if (specifier == nullptr) ThrowCException(badFileFormat);
     list->AppendSpecifier(specifier->Clone(nullptr));
   }
   return list;

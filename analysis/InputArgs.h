@@ -48,8 +48,8 @@ class MSpecifierHolder {
   virtual TSequenceSpecifier* GetHeldSpecifier() const = 0;
 };
 
-// A new list with a clone of the specifier of every pane, in order; an element that holds none is
-// the logic error.
+// A new list with a clone of the specifier of every pane, in order; an element that holds none
+// (damaged old data) fails with badFileFormat.
 std::unique_ptr<TSequenceSpecifierList> CloneViewSpecifiers(const TCloneableList& panes);
 
 class TInputArgs : public TControlPanelItem {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "analysis/AnalysisServer.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/View.h"
@@ -57,6 +58,12 @@ void TOutputArgs::SetReplaceMode(bool replace) {
       name->SetText(Str255(), true);
     }
   }
+}
+
+bool TOutputArgs::Validate() { return GetNotebookServices() != nullptr; }
+
+void TOutputArgs::ReportInvalid() {
+  if (GetNotebookServices() == nullptr) ShowAnalysisServerMessage(kNoNotebooksMessage);
 }
 
 void TOutputArgs::ResetLocation() { PlaceInContainer(fLocation, GetLocation()); }

@@ -29,6 +29,10 @@ class TOutputArgs : public TControlPanelItem {
   int16_t GetPanelResourceID() const override { return kOutputArgsPanelID; }
   int32_t GetClassID() const override { return int32_t(kOutputArgsClassID); }
   void UpdateView() override;
+  // Results need a notebook to go to: without the notebooks' services nothing can take them.
+  bool Validate() override;
+  // Says plainly that results cannot be placed in this program yet.
+  void ReportInvalid() override;
 
   // The notebook view that will hold the results, or none.
   virtual TView* GetLocation() const { return GetViewPlacementContainer(fLocation); }

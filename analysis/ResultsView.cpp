@@ -96,7 +96,10 @@ TOutputView::TOutputView(const TOutputView& other, TEventHandler* handler)
 
 std::vector<TOutputView*> TOutputView::OutputSubviews() const {
   std::vector<TOutputView*> out;
-  for (TView* sub : GetSubViews()) out.push_back(AsOutputView(sub));
+  for (TView* sub : GetSubViews()) {
+    if (HoldsOtherViews() && dynamic_cast<TOutputView*>(sub) == nullptr) continue;
+    out.push_back(AsOutputView(sub));
+  }
   return out;
 }
 

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "analysis/AnalysisResults.h"
+#include "platform/framework/CommandNumbers.h"
 #include "ui/AnalysisView.h"
 #include "ui/DocumentView.h"
 
@@ -60,8 +61,8 @@ enum : ChangeID_AC {
 };
 // Event a part sends up when a plain click starts a new selection: every part is deselected.
 constexpr EventNumber kDeselectAllPartsEvent = 1015;
+// Select All (cSelectAll) is the framework's.
 enum : CommandNumber {
-  cSelectAll = 110,
   cEditResultsFormat = 21003,
   cRecalculateResults = 21004,
 };
@@ -125,8 +126,10 @@ class TOutputView : public TDocumentView {
   void DeselectAll(bool redraw) override;
   bool HasSelection() override;
 
-  // The subviews as output views (another kind is the logic error).
+  // The subviews as output views (another kind is the logic error, unless the view holds other
+  // views beside its parts, whose own handling they then need).
   std::vector<TOutputView*> OutputSubviews() const;
+  virtual bool HoldsOtherViews() const { return false; }
   // Pictures of parts are drawings, not pixels, so that they stay sharp at any scale.
   PicHandle RenderPicture(const Rect& rect) override { return RenderDrawingPicture(rect); }
 

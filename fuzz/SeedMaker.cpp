@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "analysis/Analysis.h"
+#include "analysis/AnalysisArgs.h"
+#include "analysis/AnalysisServer.h"
+#include "analysis/AnalysisSetup.h"
+#include "analysis/InputArgs.h"
 #include "app/BlockStore.h"
 #include "app/BlockStream.h"
 #include "app/BlockStreamDocument.h"
@@ -43,12 +47,14 @@
 #include "sequence/Sequence.h"
 #include "sequence_editor/SequenceClipboard.h"
 #include "sequence/SequenceInfo.h"
+#include "sequence/SequenceSpecifier.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/EditorLayout.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceFormat.h"
 #include "platform/files/Files.h"
+#include "tests/analysis/RecordBytes.h"
 #include "tests/sequence/ConstructFileBytes.h"
 #include "ui/ArrowView.h"
 #include "ui/FigureRegistration.h"
@@ -59,6 +65,8 @@
 #include "platform/framework/ViewServer.h"
 #include "app/ViewDocument.h"
 #include "app/StyledCommentCodec.h"
+#include "analyses/dna/Composition.h"
+#include "analyses/protein/ProfileScales.h"
 #include "fuzz/EngineSeeds.h"
 
 namespace fs = std::filesystem;
@@ -363,6 +371,61 @@ void NotebookSeeds() {
   Save("notebook_content", "text-figures-bookmark-appendix", NotebookContent(view));
 }
 
+// A setup of two analyses over a file of sequences and one sequence of another file.
+std::string SetupFile() {
+  RegisterAnalysisFrameworkClasses();
+  RegisterAnalysisSetupClasses();
+  // The files the specifiers name (their aliases record them as they are).
+  const fs::path folder = fs::temp_directory_path() / "quillon-setup-seeds";
+  fs::create_directories(folder);
+  for (const char* name : {"plasmids.nuc", "genome.nuc"}) std::ofstream(folder / name) << "";
+  TSequenceSpecifierList inputs;
+  inputs.AppendSpecifier(new TSequenceSpecifier(1, SpecFromPath(folder / "plasmids.nuc"), 0));
+  auto* one = new TSequenceSpecifier(1, SpecFromPath(folder / "genome.nuc"), 3);
+  one->SetRange(false, 100, 2400);
+  inputs.AppendSpecifier(one);
+  TAnalysisSetup setup(1, true);
+  setup.SetName("Promoter scan");
+  auto input = std::make_unique<TAnalysis>();
+  input->SetArgs(std::make_unique<TAnalysisArgs>());
+  input->SetInputArgs(std::make_unique<TInputArgs>(&inputs, 1));
+  input->SetState(kRunReady);
+  setup.AddAnalysis(std::move(input));
+  auto second = std::make_unique<TAnalysis>();
+  second->SetArgs(std::make_unique<TAnalysisArgs>());
+  setup.AddAnalysis(std::move(second));
+  CMemoryStream_AC bytes;
+  WriteSetupStream(bytes, setup);
+  return bytes.BytesAsString();
+}
+
+// The same in the layout of version 7: a packed stamp, the input settings in the old item layout
+// and a run whose settings were kept in one holder.
+std::string OldSetupFile() {
+  auto record = quillon::test::ObjectRecordBytes;
+  CMemoryStream_AC input;
+  input.WritePString("Input Sequences");
+  for (int16_t v : {0, 25000, 20204}) input.WriteShort(v);
+  input.WriteByte(0);
+  input.WriteByte(0);
+  CMemoryStream_AC run;
+  for (uint8_t b : {0, 0, 1, 1, 1}) run.WriteByte(b);
+  run.WriteShort(4);
+  run.WriteShort(2);
+  run.WriteLong(8);
+  run.WriteLong(0);
+  CMemoryStream_AC file;
+  file.WriteLong((7 << 16) | 6);
+  file.WritePString("Old setup");
+  const std::string parts = record(0x10002, input.BytesAsString());
+  file.WriteBytes(parts.data(), int64_t(parts.size()));
+  file.WriteByte(0);
+  file.WriteLong(1);
+  const std::string analysis = record(0x10000, run.BytesAsString());
+  file.WriteBytes(analysis.data(), int64_t(analysis.size()));
+  return file.BytesAsString();
+}
+
 // Table views' streams: a plain table with titles, and one with bold cells and set widths.
 void TableViews() {
   RegisterPanelScrollerClasses();
@@ -386,6 +449,27 @@ void TableViews() {
     CMemoryStream_AC stream;
     view->WriteTo(stream);
     Save("table_view", formatted ? "formatted-view" : "plain-view", stream.BytesAsString());
+  }
+}
+
+// Stored analysis parameters (the analysis_args target: a class byte, then the record): each
+// class as made, and a profile holding a residue copy.
+void AnalysisArgsSeeds() {
+  RegisterCompositionClasses();
+  RegisterProfileClasses();
+  const std::pair<uint8_t, ClassID_AC> classes[] = {{0, kCompositionArgsClassID}, {1, kBaseCompositionArgsClassID},
+                                                    {2, kAminoCompositionArgsClassID}, {4, kPeptideWindowArgsClassID},
+                                                    {7, kSurfaceProbabilityArgsClassID}, {9, kHydrophobicityArgsClassID}};
+  for (const auto& [selector, id] : classes) {
+    std::unique_ptr<TAnalysisArgs> args(dynamic_cast<TAnalysisArgs*>(NewObjectByClassId(id)));
+    if (auto* profile = dynamic_cast<TSlidingWindowArgs*>(args.get())) {
+      profile->fWindow = 9;
+      profile->fHasResidues = selector == 9;
+      profile->fResidues = selector == 9 ? "MKTAYIAKQRQISFVKSHFSRQ" : "";
+    }
+    CMemoryStream_AC stream;
+    args->WriteTo(stream);
+    Save("analysis_args", "class-" + std::to_string(selector), std::string(1, char(selector)) + stream.BytesAsString());
   }
 }
 
@@ -416,8 +500,11 @@ int main(int argc, char** argv) {
     SequenceDocuments();
     SequenceClips();
     FigureSeeds();
+    Save("analysis_setup", "promoter-scan", SetupFile());
+    Save("analysis_setup", "old-layout", OldSetupFile());
     TableViews();
     NotebookSeeds();
+    AnalysisArgsSeeds();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());
     return 1;

@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisScheduler.h"
 #include <filesystem>
+#include "analysis/AnalysisServer.h"
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
 #include "app/StyledCommentCodec.h"
@@ -51,6 +52,8 @@ CApplicationDocumentOpener gDocumentOpener;
 
 // Runs the analyses; made with the services and deleted last.
 std::unique_ptr<TAnalysisScheduler> gScheduler;
+// The Analysis menu and the setups; a behaviour of the application while the services exist.
+std::unique_ptr<TAnalysisServer> gServer;
 
 // A document view made from a view resource for a document, without superview.
 TDocumentView* MakeDocumentViewFromResource(ResID resource, TDocument* document) {
@@ -90,7 +93,9 @@ void CProgramServices::MakeServices(TQuillon& application) {
   // The table server TTableServer, appended to the application's behaviours:
   gTableServer = new TTableServer;
   application.AddBehavior(gTableServer);
-  //   the analysis server TAnalysisServer (analysis), appended to the application's behaviours;
+  //   the analysis server, appended to the application's behaviours:
+  gServer = std::make_unique<TAnalysisServer>();
+  application.AddBehavior(gServer.get());
   //   the format manager TFormatManager and the style-sheet manager TStyleSheetManager (ui):
   MakeFormatMenus();
   //   the sequence searcher TSequenceSearcher and the typing monitor TSequenceMonitor (sequence
@@ -104,7 +109,9 @@ void CProgramServices::DeleteServices(TQuillon& application) {
   // style-sheet manager, the format manager, the analysis server, the table server and the
   // analysis scheduler deleted.
   if (gTableServer != nullptr) application.RemoveBehavior(gTableServer);
+  if (gServer != nullptr) application.RemoveBehavior(gServer.get());
   DeleteFormatMenus();
+  gServer.reset();
   delete gTableServer;
   gTableServer = nullptr;
   if (gScheduler != nullptr) gScheduler->AbortAllRuns();
@@ -115,6 +122,8 @@ bool CProgramServices::DoApplicationCommand(CommandNumber command) { return DoFo
 void CProgramServices::EnableApplicationCommands() { EnableFormatApplicationCommands(); }
 void CProgramServices::Resume() {
   FormatMenusResume();
+  // Setups saved or deleted meanwhile (by another copy of the program) show in the menu.
+  if (gServer != nullptr) gServer->RebuildSetupsMenu();
   if (gTableServer != nullptr) gTableServer->CountTables();
 }
 void CProgramServices::Terminate() {

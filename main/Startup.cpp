@@ -6,8 +6,19 @@
 #include <memory>
 #include <system_error>
 
+#include "analyses/dna/Composition.h"
 #include "analyses/dna/ShuffleTransforms.h"
+#include "analyses/protein/ProfileScales.h"
 #include "analysis/Analysis.h"
+#include "analysis/AnalysisChooser.h"
+#include "analysis/AnalysisServer.h"
+#include "analysis/HelpViews.h"
+#include "analysis/SequenceSpecifierViews.h"
+#include "analysis/SummaryResults.h"
+#include "analysis/ResultTableView.h"
+#include "analysis/TableBrowser.h"
+#include "analysis/TableResults.h"
+#include "analysis/TableResultsView.h"
 #include "app/BundleInfo.h"
 #include "app/Copyable.h"
 #include "app/DocumentAlias.h"
@@ -25,6 +36,7 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/HIEvents.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/Printing.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/ViewServer.h"
@@ -141,12 +153,21 @@ void RegisterProgramClasses() {
   // modules that are not part of the program yet are named where they join, in order.
   RegisterNameChooserClasses();  // TNameList, TNameChooserView, TNameListView, TMenuListView
   BuildResidueTables();
-  //   The analysis framework: TTableResults and the result-table views join first, then:
+  //   The analysis framework: the table results and the result-table views first, then:
+  RegisterTableResultsClasses();
+  RegisterResultTableViewClasses();
+  RegisterTableResultsViewClasses();
+  RegisterTableBrowserClasses();
+  SetTableBrowserRunner(&RunTableBrowser);
   RegisterAnalysisFrameworkClasses();  // TAnalysis to TSequenceStream, and the title format
-  //   TAnalysisSetup, TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
+  //   TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
   //   parameter classes (TChouFasmanArgs to TTestCodeArgs), with the sequence transforms:
   RegisterDnaTransformClasses();
-  //   TSummaryResults, the internet analyses, TInternetResults, TWebPageResults; then
+  RegisterCompositionClasses();  // composition along the sequence, base and amino-acid composition
+  RegisterProfileClasses();      // the sliding-window profiles and their results view
+  RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
+  SetSummaryResultsMaker(&MakeSummaryResults);
+  //   the internet analyses, TInternetResults, TWebPageResults; then
   //   TControlPanelItem:
   RegisterControlPanelItemClasses();
   RegisterCopyableClasses();  // TCloneableList
@@ -183,17 +204,19 @@ void RegisterProgramClasses() {
   //   a list:
   RegisterSequenceDocumentClasses();  // the document kinds, the sequence editor, TScoreAdornmentDialog
   RegisterCommandKeyBehaviors();  // TCmdKeyBehavior
-  //   THelpView joins here.
+  RegisterHelpViewClasses();  // THelpView, TAnalysisReferenceView
   RegisterTableServerClasses();  // TTableChooser, TTableListView
   RegisterDependentControlClasses();
   RegisterControlPanelClasses();
   RegisterSequenceClasses();
   RegisterSequenceSpecifierClasses();
-  //   TSequenceSpecListView joins here.
+  RegisterSequenceSpecifierViewClasses();  // the input panel's views
   RegisterFiledTableClasses();  // TFiledTable and the codon tables
   InstallSavedTableChooserWindow();
-  //   TAnalysisArgs, TAnalysisMonitorView, TAnalysisChooser with its prototypes, TTableListView
-  //   and TAnalysisResults join here.
+  //   TAnalysisArgs joined with the framework's classes above.
+  RegisterAnalysisServerClasses();  // TAnalysisSetup, TAnalysisChooser, TAnalysisMonitorView
+  BuildAnalysisPrototypes();  // one parameters object per analysis the program has
+  //   TTableListView joins here.
 }
 
 namespace {
@@ -204,6 +227,7 @@ int RunSteps(int argc, char** argv) {
     // 1. The framework: the window system, the alerts in windows, the framework's view classes.
     InitQtPlatform(argc, argv);
     InstallWindowedAlertPresenter();
+    InstallMenuTablePopupLoader();
     gAlertsReady = true;
     RegisterFrameworkViewClasses();
     RegisterHIViewClasses();

@@ -184,10 +184,10 @@ void TTableDataView::PostToRowsPane(EventNumber event) {
 }
 
 void TTableDataView::SetTableSize(TableCell size) {
-  if (fTable == nullptr) return;
   size.row = std::max(size.row, 0);
   size.column = std::max(size.column, 0);
-  if (!(fTable->GetSize() == size)) fTable->SetSize(size);
+  // A view without a table (the result tables, whose cells come from elsewhere) sizes its panes.
+  if (fTable != nullptr && !(fTable->GetSize() == size)) fTable->SetSize(size);
   auto fitRows = [&](TGridView* grid, int32_t rows, int32_t height) {
     if (grid == nullptr) return;
     const int32_t now = grid->GetNumberOfRows();

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/framework/GridViews.h"
@@ -219,6 +220,8 @@ class TStyleGridView : public TTableGridView {
   CellFormat GetDefaultFormat() const;
   void SetDefaultFormat(const CellFormat& format);
   const TCellFormatArray& GetCellFormats() const { return fCellFormats; }
+  // Exchanges the per-cell formats with another set (the result tables keep one per display mode).
+  void SwapCellFormats(TCellFormatArray& other) { std::swap(fCellFormats, other); }
   // Row heights, line heights and ascents from a row on, set in runs of equal values (so that a
   // hundred thousand equal rows cost one change), the frame adjusted once.
   void SetRowHeights(int32_t first, const std::vector<int32_t>& heights, bool redraw);

@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SmallFunctions.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/resources/Resources.h"
@@ -47,7 +48,12 @@ Str255 TControlPanelItem::GetName() {
   return fName;
 }
 
-Str255 TControlPanelItem::GetHelpText() const { return "help requires help"; }
+Str255 TControlPanelItem::GetHelpText() const {
+  // The help text of the item's 'CPin' (its auxiliary id), when there is one.
+  if (!fLoaded || fAuxID == 0) return Str255();
+  Handle text = GetResource(kHelpTextResourceType, fAuxID);
+  return text != nullptr ? TruncatePString(HandleToString(text)) : Str255();
+}
 
 int16_t TControlPanelItem::GetAuxID() {
   LoadIfNeeded();

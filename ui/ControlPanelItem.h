@@ -28,6 +28,8 @@ class TView;
 
 constexpr ResType kPanelResourceType = 'CPin';
 constexpr ClassID_AC kControlPanelItemClassID = 0x30000;
+// Help texts of settings items, by auxiliary id.
+constexpr ResType kHelpTextResourceType = 'TEXT';
 // Told by an item to its dependents when it has read its settings back from its panel.
 constexpr ChangeID_AC kItemSettingsReadBack = 1501;
 // The last stream version whose items hold the old layout.
@@ -64,6 +66,8 @@ class TControlPanelItem : public TObject, public MCopyable, public MStreamable_A
 
   Str255 GetName();
   void SetName(const Str255& name) { fName = name; }
+  // The plain text of the 'TEXT' resource of the auxiliary id (cut to 255 characters); empty when
+  // there is none.
   virtual Str255 GetHelpText() const;
   TView* GetView() const { return fView; }
   // The icon (null before MakeView or when the resource is missing); isColour is always true.

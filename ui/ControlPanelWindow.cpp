@@ -241,11 +241,12 @@ bool TControlPanelWindow::ValidateAll() {
 }
 
 void TControlPanelWindow::AddItem(TControlPanelItem* item, bool atFront) {
+  InsertItemBefore(item, atFront && !fItems.empty() ? fItems.front() : nullptr);
+}
+
+void TControlPanelWindow::InsertItemBefore(TControlPanelItem* item, TControlPanelItem* before) {
   if (item == nullptr) return;
-  if (atFront)
-    fItems.insert(fItems.begin(), item);
-  else
-    fItems.push_back(item);
+  fItems.insert(std::find(fItems.begin(), fItems.end(), before), item);
   GiveListToView();
   if (fShowingModally) {
     item->MakeView(true);

@@ -135,6 +135,8 @@ class TControlPanelWindow : public TPrimaryWindow {
   // read back). Afterwards the list is empty of views and the window hidden.
   virtual bool RunModal(TControlPanelItem* first);
   void AddItem(TControlPanelItem* item, bool atFront);
+  // Inserts the item before another one (at the end when that one is not listed).
+  void InsertItemBefore(TControlPanelItem* item, TControlPanelItem* before);
   void RemoveItem(TControlPanelItem* item);
   void MakeItemViews();
   void DisposeItemViews();

@@ -211,31 +211,57 @@ void TDependentListView::SelectRow(int32_t row) {
 }
 
 bool TDependentListView::DoKeyEvent(TToolboxEvent* event) {
-  const uint8_t ch = event->fCharacter;
-  const bool typed = ch >= 0x20 && ch != 0x7F && !event->IsCommandKeyPressed();
-  if (!typed || GetNumberOfRows() == 0) return TTextGridView::DoKeyEvent(event);
-  const uint32_t now = TickCount();
-  if (now - fLastTypedTick > kTypeAheadTicks) fTyped.clear();
-  fLastTypedTick = now;
-  fTyped += char(ch);
-  SelectByTypedText(fTyped);
+  const std::string* typed = GetNumberOfRows() > 0 && event != nullptr ? fTypeAhead.Take(*event) : nullptr;
+  if (typed == nullptr) return TTextGridView::DoKeyEvent(event);
+  SelectByTypedText(*typed);
   SelectionChangedByUser(event);
   return true;
 }
 
 void TDependentListView::SelectByTypedText(const std::string& typed) {
-  const int32_t rows = GetNumberOfRows();
-  if (rows == 0) return;
+  const int32_t row = CTypeAhead::RowForText(*this, GetLabelColumn(), typed);
+  if (row == 0) return;
+  SelectRow(row);
+  RevealCell(GridCell{row, std::max(1, GetLabelColumn())});
+}
+
+// ---- Type-ahead ----
+
+const std::string* CTypeAhead::Take(const TToolboxEvent& event) {
+  const uint8_t ch = event.fCharacter;
+  if (ch < 0x20 || ch == 0x7F || event.IsCommandKeyPressed()) return nullptr;
+  const uint32_t now = TickCount();
+  if (now - fLastTypedTick > kTypeAheadTicks) fTyped.clear();
+  fLastTypedTick = now;
+  fTyped += char(ch);
+  return &fTyped;
+}
+
+int32_t CTypeAhead::RowForText(const TTextGridView& list, int32_t column, const std::string& typed) {
+  const int32_t rows = list.GetNumberOfRows();
+  if (rows == 0) return 0;
   const std::string key = FoldedForTypeAhead(typed);
   int32_t row = 1;
   while (true) {
-    std::string text = FoldedForTypeAhead(GetText(GridCell{row, GetLabelColumn()}));
+    std::string text = FoldedForTypeAhead(list.GetText(GridCell{row, column}));
     if (text.size() > key.size()) text.resize(key.size());
     if (CompareText(text, key) >= 0 || row == rows) break;
     ++row;
   }
-  SelectRow(row);
-  RevealCell(GridCell{row, std::max(1, GetLabelColumn())});
+  return row;
+}
+
+bool TKeySelectionBehavior::DoKeyEvent(TToolboxEvent* event) {
+  auto* list = dynamic_cast<TTextGridView*>(GetOwner());
+  const std::string* typed =
+      list != nullptr && event != nullptr && list->GetNumberOfRows() > 0 ? fTypeAhead.Take(*event) : nullptr;
+  if (typed == nullptr) return TBehavior::DoKeyEvent(event);
+  constexpr int32_t column = 1;
+  const int32_t row = CTypeAhead::RowForText(*list, column, *typed);
+  list->SelectCell(GridCell{row, column}, false, true);
+  list->RevealCell(GridCell{row, column});
+  list->SelectionChangedByUser(event);
+  return true;
 }
 
 // ---- VoidListView ----
@@ -251,6 +277,8 @@ void VoidListView::SetList(const std::vector<void*>& list) {
     DelRowAt(1, GetNumberOfRows() - wanted);
   else
     InsRowBefore(1, wanted - GetNumberOfRows(), GetNewRowHeight());
+  // In a scroller the list is as tall as its rows, so that every row can be reached and clicked.
+  if (GetScroller(true) != nullptr) AdjustFrame();
   ForceRedraw();
 }
 

@@ -89,6 +89,32 @@ class TDependentRadioCluster : public TCluster {
   void DidCreateFromResource() override;
 };
 
+// Type-ahead in a list: typed characters closer together than a second make one text, and the
+// first row whose text (cut to the typed length, letters folded to upper case) does not sort
+// before it is the row to select; the last row when every row does.
+class CTypeAhead {
+ public:
+  // A typed character (no command key) joins the text, which is answered; null for other keys.
+  const std::string* Take(const TToolboxEvent& event);
+  static int32_t RowForText(const TTextGridView& list, int32_t column, const std::string& typed);
+
+ private:
+  std::string fTyped;
+  uint32_t fLastTypedTick = 0;
+};
+
+// Type-ahead for any text list it is attached to (view resources name it): the row found is
+// selected alone and scrolled into view.
+class TKeySelectionBehavior : public TBehavior {
+ public:
+  TKeySelectionBehavior() : TBehavior('KSel') {}
+  TEventHandler* Clone() override { return new TKeySelectionBehavior(*this); }
+  bool DoKeyEvent(TToolboxEvent* event) override;
+
+ private:
+  CTypeAhead fTypeAhead;
+};
+
 class TDependentListView : public TTextGridView {
  public:
   TDependentListView();
@@ -120,8 +146,7 @@ class TDependentListView : public TTextGridView {
   virtual void SelectionChanged();
 
  private:
-  std::string fTyped;
-  uint32_t fLastTypedTick = 0;
+  CTypeAhead fTypeAhead;
 };
 
 class VoidListView : public TDependentListView {

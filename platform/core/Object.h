@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <typeinfo>
 #include <string>
 #include <string_view>
@@ -73,3 +74,12 @@ void WriteObjectRecord(CStream_AC& stream, const MStreamable_AC* object);
 // that runs past the end of the stream, is a damaged stream (badFileFormat / eofErr).
 TObject* ReadObjectRecord(CStream_AC& stream);
 void SkipObjectRecord(CStream_AC& stream);
+// Reads one record and keeps the object when it is a T; null for the empty record, an unknown
+// class or an object of another class (which is deleted).
+template <class T>
+std::unique_ptr<T> ReadObjectAs(CStream_AC& stream) {
+  std::unique_ptr<TObject> object(ReadObjectRecord(stream));
+  T* typed = dynamic_cast<T*>(object.get());
+  if (typed != nullptr) object.release();
+  return std::unique_ptr<T>(typed);
+}

@@ -22,9 +22,12 @@ namespace {
 
 // Settings items of the registry entries the test parameters stand for.
 constexpr const char* kTestResources = R"qrs(
-resource 'CPin' 21034 "Composition" { fixedpstring 33 "Composition" int16 0 int16 0 int16 23034 }
-resource 'CPin' 21031 "Dot matrix" { fixedpstring 33 "Dot Matrix" int16 0 int16 0 int16 23030 }
-resource 'CPin' 21038 "Multiple alignment" { fixedpstring 33 "Multiple Alignment" int16 0 int16 0 int16 23038 }
+resource 'CPin' 21034 "Composition" { fixedpstring 33 "Composition" int16 0 int16 21100 int16 23034 }
+resource 'CPin' 21031 "Dot matrix" { fixedpstring 33 "Dot Matrix" int16 0 int16 21100 int16 23030 }
+resource 'CPin' 21038 "Multiple alignment" { fixedpstring 33 "Multiple Alignment" int16 0 int16 21100 int16 23038 }
+resource 'View' 21100 "Parameters panel" { view TAnalysisArgsView 'args' { location 0 0  size 200 300
+  view TStaticText 'note' { location 12 12  size 20 260  text "Nothing to set." } } }
+resource 'TEXT' 23034 "Composition help" { chars "Counts the bases of each sequence." }
 resource 'View' 27001 "Results of kind 17" { view TFakeResultsView 'resv' { location 0 0  size 100 200 } }
 resource 'View' 27002 "Not a results view (kind 18)" { view TView 'plan' { location 0 0  size 100 200 } }
 )qrs";
@@ -141,12 +144,10 @@ void AnalysisTest::SetUp() {
   RegisterSequenceSpecifierClasses();
   RegisterAnalysisFrameworkClasses();
   RegisterDnaTransformClasses();
-  RegisterClass<TTestArgsOf<0x2000C>>("TCompositionArgs", 0x2000C);
-  RegisterClass<TTestArgsOf<0x2000E>>("TDotMatrixArgs", 0x2000E);
-  RegisterClass<TTestArgsOf<0x2003E>>("TDnaMultipleAlignArgs", 0x2003E);
+  RegisterArgsClasses();
   // Opened after the views resource file, in front of it in the chain.
   ResourceFileImage image;
-  CompileResourceText(kTestResources, ".", "analysis-test.qrs", image);
+  CompileResourceText(TestResources(), ".", "analysis-test.qrs", image);
   const std::filesystem::path path = Dir() / "AnalysisTest.rsrc";
   image.Save(path);
   gTestResources = OpenResourceFile(path, fsRdPerm);
@@ -184,6 +185,14 @@ void AnalysisTest::TearDown() {
   gTestResources = kResFileNotOpened;
   SequenceFileTest::TearDown();
 }
+
+void AnalysisTest::RegisterArgsClasses() {
+  RegisterClass<TTestArgsOf<0x2000C>>("TCompositionArgs", 0x2000C);
+  RegisterClass<TTestArgsOf<0x2000E>>("TDotMatrixArgs", 0x2000E);
+  RegisterClass<TTestArgsOf<0x2003E>>("TDnaMultipleAlignArgs", 0x2003E);
+}
+
+std::string AnalysisTest::TestResources() const { return kTestResources; }
 
 FakeSequenceDocument& AnalysisTest::OpenDocument(const std::string& token, int32_t kind) {
   const std::filesystem::path path = Dir() / token;

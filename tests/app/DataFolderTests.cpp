@@ -96,7 +96,7 @@ TEST(FolderList, EveryFolderIsShippedByTheBuild) {
     EXPECT_TRUE(fs::is_directory(quillon::test::BundlePath() / "SharedSupport" / MacRomanToUTF8(e.name)))
         << e.name;
   }
-  EXPECT_EQ(keys, (std::vector<OSType>{'Tabl', 'UTab', 'Misc', 'Styl', 'Itch', 'Enzl', 'Toke'}));
+  EXPECT_EQ(keys, (std::vector<OSType>{'Tabl', 'UTab', 'Misc', 'Styl', 'Itch', 'AStp', 'Enzl', 'Toke'}));
 }
 
 TEST_F(DataFolders, FirstStartMakesEverythingAndRepairsOnce) {

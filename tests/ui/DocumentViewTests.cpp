@@ -490,7 +490,7 @@ TEST_F(DocumentViewTest, AViewMenuGoesIntoTheProgramsMenuBarBeforeTheWindowsMenu
   view.InstallViewMenu(111, true);
   std::vector<int16_t> ids;
   for (TMenu* m : GetMenuBarMenus()) ids.push_back(m->GetID());
-  EXPECT_EQ(ids, (std::vector<int16_t>{2, 3, 8, 93, 95, 94, 96, 24, 111, 4, 5}));
+  EXPECT_EQ(ids, (std::vector<int16_t>{2, 3, 8, 93, 95, 94, 96, 6, 24, 111, 4, 5}));
   EXPECT_TRUE(MenusNeedSetup());
   view.InstallViewMenu(111, false);
   EXPECT_FALSE(IsMenuInBar(111));

@@ -334,6 +334,32 @@ TEST_F(DependentControls, TypeAheadSelectsTheFirstRowNotBeforeTheTypedText) {
   EXPECT_EQ(list.GetSelectedRow(), 1);
 }
 
+TEST_F(DependentControls, TheKeySelectionBehaviourGivesAnyTextListTypeAhead) {
+  TTextListView list;
+  for (const char* text : {"apple", "Apricot", "banana"}) list.InsertItem(list.GetItemCount() + 1, text, false);
+  list.AddBehavior(new TKeySelectionBehavior);
+  auto type = [&](char ch, uint16_t modifiers) {
+    TToolboxEvent event;
+    event.fWhat = keyDown;
+    event.fCharacter = uint8_t(ch);
+    event.fModifiers = modifiers;
+    return list.HandleKeyEvent(&event);
+  };
+  // Keys typed together make one text: "apr" finds the second row, where "r" alone would not.
+  const struct {
+    char typed;
+    int32_t row;
+  } steps[] = {{'a', 1}, {'p', 1}, {'r', 2}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(type(step.typed, btnState));
+    EXPECT_EQ(list.GetSelectedItems(), std::vector<int32_t>{step.row}) << step.typed;
+  }
+  // A command key is no typing: the list leaves it to others.
+  list.SelectItem(3, false, false);
+  EXPECT_FALSE(type('a', btnState | cmdKey));
+  EXPECT_EQ(list.GetSelectedItems(), std::vector<int32_t>{3});
+}
+
 // ---- Switchable clusters ----
 
 TEST_F(DependentControls, ACheckBoxClusterKeepsItsChoiceWhileOff) {

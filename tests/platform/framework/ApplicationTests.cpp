@@ -194,11 +194,13 @@ TEST_F(ApplicationTest, MenusComeFromTheResourcesWithSubstitutedTexts) {
   ClearMenuBar();
   fApp->SetUpMenuBar();
   std::vector<TMenu*> bar = GetMenuBarMenus();
-  // File, Edit, the format menus (Format, Font, Size, Style, Colour), Tables, Windows, Help.
-  ASSERT_EQ(bar.size(), 10u);
+  // File, Edit, the format menus (Format, Font, Size, Style, Colour), Analysis, Tables, Windows,
+  // Help.
+  ASSERT_EQ(bar.size(), 11u);
   EXPECT_EQ(bar[0]->GetTitle(), "File");
-  EXPECT_EQ(bar[7]->GetTitle(), "Tables");
-  EXPECT_EQ(bar[9]->GetID(), kHelpMenuID);
+  EXPECT_EQ(bar[7]->GetTitle(), "Analysis");
+  EXPECT_EQ(bar[8]->GetTitle(), "Tables");
+  EXPECT_EQ(bar[10]->GetID(), kHelpMenuID);
   EXPECT_EQ(GetMenuCommandText(cAboutApp), "About Quillon\xC9");
   int16_t menu = 0, item = 0;
   ASSERT_TRUE(FindMenuCommand(cSaveAs, menu, item));
@@ -213,9 +215,9 @@ TEST_F(ApplicationTest, MenusComeFromTheResourcesWithSubstitutedTexts) {
   InsertMenu(viewMenu, kWindowsMenuID);
   InsertMenu(viewMenu, kWindowsMenuID);
   bar = GetMenuBarMenus();
-  ASSERT_EQ(bar.size(), 11u);
-  EXPECT_EQ(bar[8]->GetID(), 7);
-  EXPECT_EQ(bar[9]->GetID(), kWindowsMenuID);
+  ASSERT_EQ(bar.size(), 12u);
+  EXPECT_EQ(bar[9]->GetID(), 7);
+  EXPECT_EQ(bar[10]->GetID(), kWindowsMenuID);
   DeleteMenu(7);
   EXPECT_FALSE(IsMenuInBar(7));
   EXPECT_EQ(GetMenuById(7), viewMenu) << "the menu stays in the table";

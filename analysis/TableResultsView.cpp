@@ -1,0 +1,575 @@
+#include "analysis/TableResultsView.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "analysis/Analysis.h"
+#include "analysis/AnalysisArgs.h"
+#include "analysis/AnalysisServer.h"
+#include "analysis/InputArgs.h"
+#include "analysis/SummaryResults.h"
+#include "analysis/OutputParts.h"
+#include "analysis/ResultCellDrawers.h"
+#include "analysis/ResultTableView.h"
+#include "analysis/TableResults.h"
+#include "app/InfoView.h"
+#include "platform/core/Exceptions.h"
+#include "platform/framework/Clipboard.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/Printing.h"
+#include "platform/resources/Resources.h"
+#include "sequence/SequenceInfoView.h"
+#include "sequence/SequenceSpecifier.h"
+#include "tables/TablePanes.h"
+#include "analysis/AxisFormat.h"
+#include "analysis/TitleFormat.h"
+#include "ui/ControlPanelWindow.h"
+#include "ui/StyleSheet.h"
+
+namespace {
+
+constexpr uint16_t kPlainTextOptions = 0x03;  // stretched last column, column titles apart
+constexpr int16_t kModeZeroText = 10;
+constexpr char kTab = '\t';
+constexpr char kReturn = '\r';
+constexpr int32_t kScrollBarRoom = 15;
+constexpr uint32_t kResultFormattingWindow = 1;
+enum : int32_t { kFormatTitleItem = 1, kFormatAxisItem = 2 };
+
+// The style keys of the panes in display mode 0; mode 1 raises the last letter by one.
+constexpr OSType kRowTitlesStyleKey = 'rows';
+constexpr OSType kCellsStyleKey = 'bods';
+constexpr OSType kColumnTitlesStyleKey = 'cols';
+
+OSType ModeStyleKey(OSType key, uint8_t mode) { return mode == 0 ? key : key + 1; }
+
+// A pane counts when it and its scroller are shown (the summary table hides its row titles).
+bool PaneShown(TView* pane) {
+  return pane != nullptr && pane->IsShown() && (pane->GetSuperView() == nullptr || pane->GetSuperView()->IsShown());
+}
+
+// The panes of a result table with their style keys, in the order styles are collected.
+struct PaneStyle {
+  TStyleGridView* pane;
+  OSType key;
+};
+std::vector<PaneStyle> PaneStyles(TResultTableView& table) {
+  return {{table.GetRowsPane(), kRowTitlesStyleKey},
+          {table.GetColumnsPane(), kColumnTitlesStyleKey},
+          {table.GetCellsPane(), kCellsStyleKey}};
+}
+
+void AddModeStyles(TResultTableView& table, uint8_t mode, TStyleSheet& sheet) {
+  for (const PaneStyle& entry : PaneStyles(table)) {
+    if (!PaneShown(entry.pane)) continue;
+    TFormatString format;
+    entry.pane->GetCellsFormat(format, TGridViewDesignator(GridCellRect{1, 1, 2, 2}));
+    sheet.AddStyle(ModeStyleKey(entry.key, mode), format);
+  }
+}
+
+void ApplyModeStyles(TResultTableView& table, uint8_t mode, const TStyleSheet& sheet, bool redraw) {
+  bool found = false;
+  for (const PaneStyle& entry : {PaneStyle{table.GetRowsPane(), kRowTitlesStyleKey},
+                                 PaneStyle{table.GetCellsPane(), kCellsStyleKey},
+                                 PaneStyle{table.GetColumnsPane(), kColumnTitlesStyleKey}}) {
+    TFormatString format;
+    if (!sheet.GetStyle(ModeStyleKey(entry.key, mode), format)) continue;
+    found = true;
+    if (PaneShown(entry.pane)) entry.pane->SetTextFormat(format, false, redraw);
+  }
+  TFormatString general;
+  if (!found && sheet.GetStyle(kGeneralStyleKey, general)) table.ApplyFormat(&general, 0, redraw);
+  table.DispatchEvent(kTableLayoutEvent, &table, nullptr);
+}
+
+}  // namespace
+
+// ---- TTableObject --------------------------------------------------------------------------------
+
+TResultTableView* TTableObject::GetTableView() { return dynamic_cast<TResultTableView*>(FindSubView(kResultTableID)); }
+
+TOutputTitle* TTableObject::GetTitlePart() { return dynamic_cast<TOutputTitle*>(FindSubView(kTitlePartID)); }
+
+void TTableObject::SetResultsItem(TAnalysisResults* item) {
+  auto* results = dynamic_cast<TTableResults*>(item);
+  if (item != nullptr && results == nullptr) RequireThrow();
+  fResults = results;
+  fDrawer = nullptr;
+  if (TOutputTitle* title = GetTitlePart()) title->SetResultsItem(item);
+  TResultTableView* table = GetTableView();
+  if (results == nullptr || table == nullptr) return;
+  std::unique_ptr<TResultCellDrawer> drawer = results->MakeCellDrawer();
+  fDrawer = drawer.get();
+  table->SetCellDrawer(std::move(drawer), true);
+  table->ShowHeaderPanes(results->ShowsRowTitles(), true, false);
+  table->LayoutPanes(false);
+  ConfigureTable();
+  ResetTable();
+}
+
+void TTableObject::ConfigureTable() {
+  TResultTableView* table = GetTableView();
+  if (fResults == nullptr || fDrawer == nullptr || table == nullptr) return;
+  table->SetResultTableSize(TableCell{fDrawer->CountShownRows(), fDrawer->CountColumns()});
+  table->SetGridLines(fResults->DrawsCellLines(), fResults->DrawsTitleLines());
+  table->SetCornerLines(fResults->DrawsTitleLines());
+  const uint16_t added = fDrawer->DrawsPlainText() ? kPlainTextOptions : uint16_t(kPlainTextOptions | kResultTableMeasuresEveryRow);
+  table->SetOptions(uint16_t(table->GetOptions() | added));
+  table->ForceRedraw();
+}
+
+bool TTableObject::ResetTable() {
+  TResultTableView* table = GetTableView();
+  if (fResults == nullptr || table == nullptr) return false;
+  table->RefreshPanes();
+  if (TTableColumnsView* columns = table->GetColumnsPane(); columns != nullptr && columns->GetNumberOfRows() >= 1) {
+    columns->RecalcStyledRowHeights(1, 1, IsShown());
+    columns->RecalcRowHeights(1, 1, IsShown());
+  }
+  table->LayoutPanes(false);
+  table->SelectWholeRows();
+  const TGridViewDesignator& selection = table->GetSelection();
+  if (!selection.IsEmpty()) {
+    const GridCellRect bounds = selection.Bounds();
+    table->RevealCell(TableCell{bounds.top, bounds.left}, false);
+  } else {
+    const TableRange range = table->GetTableRange();
+    table->RevealCell(TableCell{range.top, range.left}, false);
+  }
+  table->ForceRedraw();
+  return true;
+}
+
+void TTableObject::DeselectAll(bool redraw) {
+  TOutputGroup::DeselectAll(redraw);
+  if (TResultTableView* table = GetTableView()) table->DeselectAll(redraw);
+}
+
+bool TTableObject::HasSelection() {
+  TResultTableView* table = GetTableView();
+  return TOutputGroup::HasSelection() || (table != nullptr && table->HasSelection());
+}
+
+bool TTableObject::EditDrawOptions() { return fDrawer != nullptr && fDrawer->EditDrawOptions(); }
+
+void TTableObject::LayoutChildren() {
+  LayoutMargins stacked, overhang;
+  TOutputTitle* title = GetTitlePart();
+  if (title != nullptr) {
+    title->ReserveLayoutSpace(stacked, overhang);
+    title->PlaceInLayout(stacked, overhang);
+  }
+  TResultTableView* table = GetTableView();
+  if (table == nullptr) return;
+  VRect frame = GetExtent();
+  frame.top += std::max(stacked.top, overhang.top);
+  frame.left += std::max(stacked.left, overhang.left);
+  frame.bottom -= std::max(stacked.bottom, overhang.bottom);
+  frame.right -= std::max(stacked.right, overhang.right);
+  table->SetFrame(frame, true);
+}
+
+void TTableObject::SelectAllCells() {
+  if (TOutputTitle* title = GetTitlePart(); title != nullptr && !title->IsPartSelected()) title->SetPartSelected(true);
+  if (TResultTableView* table = GetTableView()) table->SelectAll(true);
+}
+
+void TTableObject::ToggleDisplayMode(bool saveWidths) {
+  TResultTableView* table = GetTableView();
+  if (fResults == nullptr || table == nullptr) return;
+  if (saveWidths) table->SaveColumnWidths();
+  fResults->ToggleDisplayMode();
+  if (auto* cells = dynamic_cast<TResultCellsView*>(table->GetCellsPane())) cells->SwapModeFormats();
+  if (auto* rows = dynamic_cast<TResultRowsView*>(table->GetRowsPane())) rows->SwapModeFormats();
+  if (auto* columns = dynamic_cast<TResultColumnsView*>(table->GetColumnsPane())) columns->SwapModeFormats();
+  if (!saveWidths) return;
+  ConfigureTable();
+  table->ApplyColumnWidths();
+  ResetTable();
+}
+
+void TTableObject::ResetStoredWidths() {
+  if (fResults == nullptr) return;
+  fResults->ClearStoredWidths();
+  if (TResultTableView* table = GetTableView()) table->AutoSizeColumns();
+}
+
+int32_t TTableObject::GetFirstSelectedRow() {
+  TResultTableView* table = GetTableView();
+  if (table == nullptr || table->GetSelection().IsEmpty()) return 0;
+  return table->GetSelection().Bounds().top;
+}
+
+void TTableObject::ForEachSelectedRow(void (*function)(TResultCellDrawer*, void*, int32_t), void* argument) {
+  TResultTableView* table = GetTableView();
+  TTableCellsView* cells = table != nullptr ? table->GetCellsPane() : nullptr;
+  if (cells == nullptr || function == nullptr) return;
+  const TGridViewDesignator& selection = cells->GetSelection();
+  if (selection.IsEmpty()) return;
+  const GridCellRect bounds = selection.Bounds();
+  for (int32_t row = bounds.top; row < bounds.bottom; ++row) {
+    bool inRun = false;
+    for (int32_t column = bounds.left; column < bounds.right; ++column) {
+      const bool selected = selection.Contains(row, column);
+      if (selected && !inRun) function(fDrawer, argument, row);
+      inRun = selected;
+    }
+  }
+}
+
+void TTableObject::AddToStyleSheet(TStyleSheet& sheet, int16_t selectionOnly) {
+  if (TOutputTitle* title = GetTitlePart(); title != nullptr && (selectionOnly == 0 || title->HasSelection()))
+    title->AddToStyleSheet(sheet, selectionOnly);
+  TResultTableView* table = GetTableView();
+  if (fResults == nullptr || table == nullptr) return;
+  AddModeStyles(*table, fResults->GetDisplayMode(), sheet);
+  ToggleDisplayMode(false);
+  AddModeStyles(*table, fResults->GetDisplayMode(), sheet);
+  ToggleDisplayMode(false);
+}
+
+void TTableObject::ApplyStyleSheet(const TStyleSheet* sheet, int16_t selectionOnly, bool redraw) {
+  if (sheet == nullptr) return;
+  if (TOutputTitle* title = GetTitlePart(); title != nullptr && (selectionOnly == 0 || title->HasSelection()))
+    title->ApplyStyleSheet(sheet, selectionOnly, redraw);
+  TResultTableView* table = GetTableView();
+  if (fResults == nullptr || table == nullptr) return;
+  ApplyModeStyles(*table, fResults->GetDisplayMode(), *sheet, redraw);
+  ToggleDisplayMode(false);
+  ApplyModeStyles(*table, fResults->GetDisplayMode(), *sheet, false);
+  ToggleDisplayMode(false);
+}
+
+// ---- TTableResultsView ---------------------------------------------------------------------------
+
+TTableResultsView::TTableResultsView() { SetFlags(int16_t(GetFlags() | kFigureOptionDragScrolls)); }
+
+TTableResultsView::TTableResultsView(const TTableResultsView& other, TEventHandler* handler)
+    : TResultsView(other, handler) {
+  // The copy's table is rebuilt from its own run's results.
+  if (TTableObject* group = GetTableObject()) {
+    if (TResultTableView* table = group->GetTableView(); table != nullptr && table->GetCellDrawer() != nullptr)
+      table->GetCellDrawer()->MarkShownRowsStale();
+    group->ConfigureTable();
+  }
+}
+
+MCopyable* TTableResultsView::Clone(TEventHandler* handler) const { return new TTableResultsView(*this, handler); }
+
+MCopyable* TTextTableResultsView::Clone(TEventHandler* handler) const { return new TTextTableResultsView(*this, handler); }
+
+TTableObject* TTableResultsView::GetTableObject() { return dynamic_cast<TTableObject*>(FindSubView(kTableObjectID)); }
+
+void TTableResultsView::EnableMenuCommands() {
+  TResultsView::EnableMenuCommands();
+  TAnalysis* run = GetAnalysis();
+  TTableObject* group = GetTableObject();
+  if (ProvidesTableCommands() && run != nullptr && run->GetState() == kRunFinished && group != nullptr &&
+      group->GetTableResults() != nullptr) {
+    Enable(cToggleTableDisplay, true);
+    const std::string text =
+        GetIndString(kTableDisplayTexts, int16_t(kModeZeroText + group->GetTableResults()->GetDisplayMode()));
+    if (!text.empty()) SetMenuCommandText(cToggleTableDisplay, text);
+  }
+  Enable(cCopy, true);
+  // While the table is attached to printing, its printer's commands are the view's too.
+  if (TResultTableView* table = TableView(); table != nullptr && table->GetPrinter() != nullptr)
+    table->GetPrinter()->EnableMenuCommands();
+}
+
+bool TTableResultsView::HandleMenuCommand(CommandNumber command) {
+  if (TResultTableView* table = TableView(); table != nullptr && table->GetPrinter() != nullptr &&
+                                             table->GetPrinter()->DoMenuCommand(command))
+    return true;
+  if (command == cCopy) {
+    PostCommand(new TTableResultsCopyCommand(this));
+    return true;
+  }
+  if (command == cToggleTableDisplay) {
+    TTableObject* group = GetTableObject();
+    if (group == nullptr) return true;
+    group->ToggleDisplayMode(true);
+    if (TDocument* document = GetDocument()) document->Changed(cToggleTableDisplay, this);
+    return true;
+  }
+  return TResultsView::HandleMenuCommand(command);
+}
+
+void TTableResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
+  if (change == kResultsPosted) {
+    auto* run = static_cast<TAnalysis*>(changeData);
+    if (run == nullptr) RequireThrow();
+    AttachAnalysis(run, false);
+    DrawStatusBadge(true);
+    return;
+  }
+  if (change == kRunEnded && GetAnalysis() != nullptr && GetAnalysis()->GetState() != kRunFailed) {
+    if (TTableObject* group = GetTableObject()) {
+      if (TResultTableView* table = group->GetTableView(); table != nullptr && table->GetCellDrawer() != nullptr)
+        table->GetCellDrawer()->MarkShownRowsStale();
+      group->ConfigureTable();
+      group->ResetStoredWidths();
+    }
+    // The styles a recalculated view carried over are applied once its table is filled.
+    try {
+      if (TAnalysisArgs* args = GetAnalysis()->GetArgs(); args != nullptr && args->GetStoredStyleSheet() != nullptr) {
+        ApplyStyleSheet(args->GetStoredStyleSheet(), 0, true);
+        args->SetStoredStyleSheet(nullptr);
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  TResultsView::DoUpdate(change, changedObject, changeData);
+}
+
+void TTableResultsView::DoActivate(bool active) {
+  TResultsView::DoActivate(active);
+  if (active || GetAnalysis() == nullptr || GetAnalysis()->GetState() != kRunFinished) return;
+  if (TTableObject* group = GetTableObject())
+    if (TResultTableView* table = group->GetTableView()) table->SaveColumnWidths();
+}
+
+void TTableResultsView::SelectAllParts() {
+  if (TTableObject* group = GetTableObject()) return group->SelectAllCells();
+  TResultsView::SelectAllParts();
+}
+
+std::string TTableResultsView::SelectionText() {
+  std::string text;
+  TTableObject* group = GetTableObject();
+  if (group == nullptr) return text;
+  if (TOutputTitle* title = group->GetTitlePart(); title != nullptr && title->IsPartSelected()) text += title->GetText();
+  TResultTableView* table = group->GetTableView();
+  if (table == nullptr) return text;
+  const TGridViewDesignator& selection = table->GetSelection();
+  if (selection.IsEmpty()) return text;
+  const GridCellRect bounds = selection.Bounds();
+  TResultCellDrawer* drawer = table->GetCellDrawer();
+  std::string cells;
+  if (!text.empty()) cells += kReturn;
+  // The corner is never selected: a TAB stands for it when the bounds start there.
+  if (bounds.top == 0 && bounds.left == 0) cells += kTab;
+  for (int32_t row = bounds.top; row < bounds.bottom; ++row) {
+    bool first = true;
+    for (int32_t column = bounds.left; column < bounds.right; ++column) {
+      if (!selection.Contains(row, column)) continue;
+      // Cells are separated by TABs: a TAB goes before every cell but the row's first, so that no
+      // line ends with one (the corner's TAB above is the title line's separator).
+      if (!first) cells += kTab;
+      first = false;
+      Str255 cell;
+      if (drawer != nullptr) drawer->GetCellString(TableCell{row, column}, cell);
+      cells += cell;
+    }
+    cells += kReturn;
+  }
+  return text + cells;
+}
+
+TResultTableView* TTableResultsView::TableView() const {
+  auto* group = dynamic_cast<TTableObject*>(const_cast<TTableResultsView*>(this)->FindSubView(kTableObjectID));
+  return group != nullptr ? group->GetTableView() : nullptr;
+}
+
+bool TTableResultsView::EditResultsFormat() {
+  const int32_t part = ResultsFormatPart();
+  ResultsFormatPart() = 1;
+  auto* results = GetAnalysis() != nullptr ? dynamic_cast<TTableResults*>(GetAnalysis()->GetResultsItem(1)) : nullptr;
+  if (results == nullptr) return false;
+  std::unique_ptr<TControlPanelWindow> window(MakeControlPanelWindow(kResultFormattingWindow));
+  if (window == nullptr) ThrowCException(memFullErr);
+  TResidueAxisFormat* axis = results->GetAxisFormat();
+  TTitleFormat* title = results->GetTitleFormat();
+  if (axis != nullptr) window->AddItem(axis, false);
+  if (title != nullptr) window->AddItem(title, false);
+  TControlPanelItem* shown = nullptr;
+  if (part == kFormatTitleItem) shown = title;
+  else if (part == kFormatAxisItem) shown = axis;
+  window->RunModal(shown);
+  return false;
+}
+
+void TTableResultsView::AttachPrintHandler() {
+  TResultTableView* table = TableView();
+  if (table != nullptr && table->GetPrinter() == nullptr)
+    table->MakePrinter(GetInfo() != nullptr ? GetInfo()->GetName() : Str255());
+}
+
+void TTableResultsView::DetachPrintHandler() {
+  if (TResultTableView* table = TableView()) table->RemovePrinter();
+}
+
+TView* TTableResultsView::GetPrintView() {
+  TResultTableView* table = TableView();
+  return table != nullptr ? static_cast<TView*>(table) : this;
+}
+
+void TTableResultsView::ResizeKeepingTable(const VPoint& delta) {
+  TResultTableView* table = TableView();
+  const SizeDeterminer h = table->GetSizeDeterminer(hSel), v = table->GetSizeDeterminer(vSel);
+  table->SetSizeDeterminer(sizeFixed, sizeFixed);
+  VRect bounds = GetBounds();
+  bounds.bottom += delta.v;
+  bounds.right += delta.h;
+  SetBounds(bounds, true);
+  table->SetSizeDeterminer(h, v);
+}
+
+void TTableResultsView::BeginEditing() {
+  TResultTableView* table = TableView();
+  if (table == nullptr || table->HasScrollBars()) return;
+  table->ShowScrollBars();
+  ResizeKeepingTable(VPoint{kScrollBarRoom, kScrollBarRoom});
+}
+
+void TTableResultsView::EndEditing() {
+  TResultTableView* table = TableView();
+  if (table == nullptr || !table->HasScrollBars()) return;
+  table->HideScrollBars();
+  ResizeKeepingTable(VPoint{-kScrollBarRoom, -kScrollBarRoom});
+}
+
+bool TTableResultsView::IsEditing() const {
+  TResultTableView* table = TableView();
+  return table != nullptr && table->HasScrollBars();
+}
+
+// ---- TTableResultsCopyCommand --------------------------------------------------------------------
+
+TTableResultsCopyCommand::TTableResultsCopyCommand(TTableResultsView* view)
+    : TCommand(cCopy, view, false, false), fView(view) {
+  SetChangesClipboard(true);
+}
+
+void TTableResultsCopyCommand::Perform() {
+  const std::string text = fView != nullptr ? fView->SelectionText() : std::string();
+  ClearCurrentScrap();
+  PutScrapFlavor('TEXT', 0, text);
+}
+
+// ---- TSummaryResultsView -------------------------------------------------------------------------
+
+MCopyable* TSummaryResultsView::Clone(TEventHandler* handler) const { return new TSummaryResultsView(*this, handler); }
+
+TSummaryResults* TSummaryResultsView::GetSummaryResults() {
+  TTableObject* group = GetTableObject();
+  return group != nullptr ? dynamic_cast<TSummaryResults*>(group->GetTableResults()) : nullptr;
+}
+
+std::vector<int32_t> TSummaryResultsView::SelectedRows() {
+  std::vector<int32_t> rows;
+  TTableObject* group = GetTableObject();
+  TResultTableView* table = group != nullptr ? group->GetTableView() : nullptr;
+  if (table == nullptr || table->GetSelection().IsEmpty()) return rows;
+  const TGridViewDesignator& selection = table->GetSelection();
+  const GridCellRect bounds = selection.Bounds();
+  for (int32_t row = std::max(bounds.top, 1); row < bounds.bottom; ++row)
+    for (int32_t column = bounds.left; column < bounds.right; ++column)
+      if (selection.Contains(row, column)) {
+        rows.push_back(row);
+        break;
+      }
+  return rows;
+}
+
+void TSummaryResultsView::EnableMenuCommands() {
+  TTableResultsView::EnableMenuCommands();
+  const bool selected = !SelectedRows().empty();
+  for (CommandNumber command : {cOpenSelectedSequences, cAnalyseSelectedSequences, cShowSelectedSequenceInfo})
+    Enable(command, selected);
+}
+
+bool TSummaryResultsView::HandleMenuCommand(CommandNumber command) {
+  switch (command) {
+    case cOpenSelectedSequences: OpenSelectedSequences(); return true;
+    case cAnalyseSelectedSequences: AnalyseSelectedSequences(); return true;
+    case cShowSelectedSequenceInfo: ShowSelectedSequenceInfo(); return true;
+    default: return TTableResultsView::HandleMenuCommand(command);
+  }
+}
+
+void TSummaryResultsView::OpenSelectedSequences() {
+  TSummaryResults* summary = GetSummaryResults();
+  if (summary == nullptr || summary->GetReferences() == nullptr) RequireThrow();
+  TApplication* app = TApplication::Get();
+  if (app == nullptr) return;
+  for (int32_t row : SelectedRows()) {
+    if (row > summary->GetReferences()->GetCount()) continue;
+    FSSpec file;
+    if (!summary->GetReferences()->ReferenceAt(row)->ResolveFile(file)) continue;
+    std::unique_ptr<TFile> document(app->MakeFile(cOpen));
+    FailOSErr(document->Specify(file));
+    document->ReadTypeAndCreator();
+    app->OpenOld(cOpen, document.release());
+  }
+}
+
+bool TSummaryResultsView::AnalyseSelectedSequences() {
+  TSummaryResults* summary = GetSummaryResults();
+  TAnalysis* run = GetAnalysis();
+  if (summary == nullptr || summary->GetReferences() == nullptr || run == nullptr) RequireThrow();
+  TSequenceSpecifierList inputs;
+  for (int32_t row : SelectedRows())
+    if (row <= summary->GetReferences()->GetCount())
+      inputs.AppendSpecifier(summary->GetReferences()->ReferenceAt(row)->Clone(nullptr));
+  if (inputs.GetCount() == 0) return false;
+  std::unique_ptr<TAnalysis> analysis = run->CloneWithoutResults();
+  const int32_t kind = analysis->GetInputArgs() != nullptr ? analysis->GetInputArgs()->GetSequenceKind() : 1;
+  analysis->SetInputArgs(std::make_unique<TInputArgs>(&inputs, kind));
+  if (analysis->GetArgs() != nullptr) analysis->GetArgs()->SetSummaryMode(false);
+  analysis->SetState(kRunReady);
+  return gAnalysisServer != nullptr && gAnalysisServer->SetUpAnalysis(std::move(analysis));
+}
+
+void TSummaryResultsView::ShowSelectedSequenceInfo() {
+  TSummaryResults* summary = GetSummaryResults();
+  if (summary == nullptr || summary->GetReferences() == nullptr) RequireThrow();
+  for (int32_t row : SelectedRows())
+    if (row <= summary->GetReferences()->GetCount()) ShowSpecifiedSequenceInfo(*summary->GetReferences()->ReferenceAt(row));
+}
+
+void TSummaryResultsView::MakeInfo() { fInfo = std::make_unique<TSummaryInfo>(this); }
+
+TInfoView* TSummaryInfo::MakeInfoView() { return MakeInfoViewOfClass<TSummaryInfoView>(*this, kSummaryInfoView); }
+
+void TSummaryInfoView::ShowAll(bool redraw) {
+  TAnalysisInfoView::ShowAll(redraw);
+  auto* view = GetInfo() != nullptr ? dynamic_cast<TSummaryResultsView*>(GetInfo()->GetOwner()) : nullptr;
+  auto* count = dynamic_cast<TStaticText*>(FindSubView('numb'));
+  if (view == nullptr || count == nullptr) return;
+  TSummaryResults* summary = view->GetSummaryResults();
+  const Str255 text = std::to_string(summary != nullptr ? summary->CountSummarisedSequences() : 0);
+  if (count->GetText() != text) count->SetText(text, redraw);
+}
+
+int16_t TSummaryResultsView::GetInputStatus() {
+  TSummaryResults* summary = GetSummaryResults();
+  if (summary == nullptr || summary->GetReferences() == nullptr) return 0;
+  for (int32_t i = 1; i <= summary->GetReferences()->GetCount(); ++i) {
+    TSequenceReference* reference = summary->GetReferences()->ReferenceAt(i);
+    SequenceSummary described;
+    if (!reference->DescribeSequence(described) || described.modificationDate != reference->GetModificationDate())
+      return 1;
+  }
+  return 0;
+}
+
+void TSummaryResultsView::ForEachInput(const std::function<void(TObject*)>& visitor) {
+  TSummaryResults* summary = GetSummaryResults();
+  if (summary == nullptr || summary->GetReferences() == nullptr) return;
+  for (int32_t i = 1; i <= summary->GetReferences()->GetCount(); ++i) visitor(summary->GetReferences()->ReferenceAt(i));
+}
+
+void RegisterTableResultsViewClasses() {
+  RegisterClass<TTableObject>("TTableObject");
+  RegisterClass<TTableResultsView>("TTableResultsView");
+  RegisterClass<TTextTableResultsView>("TTextTableResultsView");
+  RegisterClass<TSummaryResultsView>("TSummaryResultsView");
+  RegisterClass<TSummaryInfoView>("TSummaryInfoView");
+}
