@@ -386,7 +386,11 @@ struct CQtMenuBarHost::Impl {
           // Live only while the bar's own window is active; elsewhere the framework matches keys.
           a->setShortcutContext(Qt::WindowShortcut);
           CommandNumber command = m->GetItemCommand(i);
-          QObject::connect(a, &QAction::triggered, a, [command] { Chosen(command); });
+          // The window the command acts on comes forward first, before a dialog it may pose.
+          QObject::connect(a, &QAction::triggered, a, [command, main = window] {
+            BackToTheMenusWindow(main.data());
+            Chosen(command);
+          });
         }
         b.actions.push_back(a);
       }
