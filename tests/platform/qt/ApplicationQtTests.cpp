@@ -38,6 +38,14 @@ class QtApplicationTest : public ::testing::Test {
   std::vector<std::string> fLog;
   CTestApplicationScope fScope{QUILLON_VIEWS_RSRC, &fLog};
   std::unique_ptr<TTestApplication>& fApp = fScope.app;
+
+  // A new document from File > New: its window (null when none came).
+  TWindow* NewDocumentWindow() {
+    if (!GetQtMenuBarHost()->ChooseItem("File", "New")) return nullptr;
+    qttest::Settle();
+    auto* doc = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+    return doc != nullptr ? doc->GetMainWindow() : nullptr;
+  }
 };
 
 TEST_F(QtApplicationTest, MenusAndKeyEquivalentsReachTheirHandlers) {
@@ -216,11 +224,8 @@ TEST_F(QtApplicationTest, TheMainWindowAndTheAlertsCarryTheProgramsNameAndIcon) 
 // bar's) is the active one, and a modal dialog gives the keyboard and the menus back to that
 // document window when it closes, whether it came up from the document window or from the bar.
 TEST_F(QtApplicationTest, AModalDialogGivesTheMenusAndTheKeyboardBackToTheDocumentWindow) {
-  ASSERT_TRUE(GetQtMenuBarHost()->ChooseItem("File", "New"));
-  qttest::Settle();
-  auto* doc = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
-  ASSERT_NE(doc, nullptr);
-  TWindow* window = doc->GetMainWindow();
+  TWindow* window = NewDocumentWindow();
+  ASSERT_NE(window, nullptr);
   InstallWindowedAlertPresenter();
   for (const bool fromMenuBar : {false, true}) {
     SCOPED_TRACE(fromMenuBar ? "posed while the main window is active" : "posed from the document window");
@@ -255,11 +260,8 @@ TEST_F(QtApplicationTest, AModalDialogGivesTheMenusAndTheKeyboardBackToTheDocume
 // menus on the document window, also when the user comes back from another program there; once
 // the menu closes, chosen from or not, the document window is in front with the keyboard again.
 TEST_F(QtApplicationTest, TheMenuBarActsOnTheDocumentWindowAndGivesItBackTheKeyboard) {
-  ASSERT_TRUE(GetQtMenuBarHost()->ChooseItem("File", "New"));
-  qttest::Settle();
-  auto* doc = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
-  ASSERT_NE(doc, nullptr);
-  TWindow* window = doc->GetMainWindow();
+  TWindow* window = NewDocumentWindow();
+  ASSERT_NE(window, nullptr);
   const std::string viewCommand = "view:" + std::to_string(cViewCommand);
   struct Case {
     const char* what;
