@@ -53,11 +53,18 @@ void TDispatcher::WindowClosing(TWindow* window) {
   if (wasListed) fWindows.erase(it);
   if (fLastMouseWindow == window) fLastMouseWindow = nullptr;
   if (fTracker && fTracker->GetView() && fTracker->GetView()->GetWindow() == window) CancelTracker();
-  if (fActiveWindow == window) {
-    window->ActivateWindow(false);
-    fActiveWindow = nullptr;
-    if (TWindow* next = GetFrontWindow()) SelectWindow(next);
-  }
+  PassActivationOn(window);
+}
+
+void TDispatcher::WindowHidden(TWindow* window) { PassActivationOn(window); }
+
+void TDispatcher::PassActivationOn(TWindow* window) {
+  if (fActiveWindow != window) return;
+  window->ActivateWindow(false);
+  fActiveWindow = nullptr;
+  // Selected on the screen too: the window system would give the keyboard to whichever window it
+  // likes (the main window, say), while the menus and keys belong to this one.
+  if (TWindow* next = GetFrontWindow()) next->Select();
 }
 
 void TDispatcher::SelectWindow(TWindow* window) {
@@ -77,7 +84,9 @@ void TDispatcher::WindowActivated(TWindow* window, bool active) {
   Guarded([&] {
     if (active) {
       SelectWindow(window);
-    } else if (fActiveWindow == window) {
+    } else if (fActiveWindow == window && window->IsShown()) {
+      // A window going out of sight is not deactivated by the window system's report: hiding or
+      // closing it passes the activation on to the frontmost window left (WindowHidden).
       window->ActivateWindow(false);
       fActiveWindow = nullptr;
     }

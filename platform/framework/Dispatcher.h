@@ -37,6 +37,9 @@ class TDispatcher : public TEventHandler {
   void SelectWindow(TWindow* window);
   // The window system reports a window as activated or deactivated.
   void WindowActivated(TWindow* window, bool active);
+  // A window was hidden: when it was the active one, the frontmost visible window left is
+  // selected (brought forward and activated on the screen too), as when the active window closes.
+  void WindowHidden(TWindow* window);
   // Deletes a window now, or after the event being handled when one is.
   void DeleteWindowSoon(TWindow* window);
 
@@ -139,6 +142,8 @@ class TDispatcher : public TEventHandler {
   virtual void DeleteDeferredWindows();
   void UpdateCursor(TWindow* window, const VPoint& where);
   void FlushWindows();
+  // The active window closed or was hidden: the frontmost visible window left is selected.
+  void PassActivationOn(TWindow* window);
 
  private:
   std::vector<TWindow*> fWindows;

@@ -105,9 +105,12 @@ void TWindow::CloseByUser() { Close(); }
 
 void TWindow::Show(bool state, bool redraw) {
   if (state && !fHost) MakeHost();
+  const bool wasShown = fShown;
   fShown = state;
   if (fHost) fHost->Show(state);
   if (state && redraw) ForceRedraw();
+  if (!state && wasShown)
+    if (TDispatcher* d = TDispatcher::Get()) d->WindowHidden(this);
 }
 
 void TWindow::Select() {

@@ -27,6 +27,7 @@
 #include "platform/core/TextUtils.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Window.h"
 #include "platform/gfx/Offscreen.h"
 #include "platform/qt/QtMenus.h"
 
@@ -102,6 +103,24 @@ void SetUp() {
   if (TApplication* app = GetApplication()) app->RunGuarded([app] { app->SetUpMenus(); });
 }
 
+// The main window became the active one (the user went to the menu bar, or came back to the
+// program there): the menus act on the frontmost window, also when the program had been left.
+void KeepTheMenusOnTheFrontWindow() {
+  TApplication* app = GetApplication();
+  if (app == nullptr || app->GetActiveWindow() != nullptr) return;
+  if (TWindow* front = app->GetFrontWindow()) app->WindowActivated(front, true);
+}
+
+// A menu of the bar closed, chosen from or not: the window the menus act on comes back in front
+// of the main window (the window manager raised that with the click on the bar) and takes the
+// keyboard again. Not while another menu is open, nor when the user went elsewhere meanwhile.
+void BackToTheMenusWindow(QWidget* mainWindow) {
+  if (QApplication::activePopupWidget() != nullptr || mainWindow == nullptr || !mainWindow->isActiveWindow()) return;
+  TApplication* app = GetApplication();
+  TWindow* window = app != nullptr ? app->GetActiveWindow() : nullptr;
+  if (window != nullptr && window->IsShown()) app->RunGuarded([window] { window->Select(); });
+}
+
 }  // namespace
 
 // The program's main window: the menu bar, and below it what the program puts there (its icon,
@@ -167,6 +186,11 @@ class CQtMainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     if (TApplication* app = GetApplication()) app->MainWindowCloseRequested();
+  }
+
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) KeepTheMenusOnTheFrontWindow();
+    QMainWindow::changeEvent(e);
   }
 
  private:
@@ -322,6 +346,10 @@ struct CQtMenuBarHost::Impl {
         (void)id;
         SetUp();
       });
+      // Queued: a menu hides before the item chosen from it is triggered.
+      QObject::connect(
+          b.menu, &QMenu::aboutToHide, b.menu, [main = window] { BackToTheMenusWindow(main.data()); },
+          Qt::QueuedConnection);
     }
     if (PlainMenuText(b.menu->title()) != UnescapedText(m->GetTitle())) b.menu->setTitle(MenuText(m->GetTitle()));
     b.menu->setEnabled(m->IsEnabled());
@@ -358,7 +386,11 @@ struct CQtMenuBarHost::Impl {
           // Live only while the bar's own window is active; elsewhere the framework matches keys.
           a->setShortcutContext(Qt::WindowShortcut);
           CommandNumber command = m->GetItemCommand(i);
-          QObject::connect(a, &QAction::triggered, a, [command] { Chosen(command); });
+          // The window the command acts on comes forward first, before a dialog it may pose.
+          QObject::connect(a, &QAction::triggered, a, [command, main = window] {
+            BackToTheMenusWindow(main.data());
+            Chosen(command);
+          });
         }
         b.actions.push_back(a);
       }

@@ -319,4 +319,6 @@ bool IsResizable(TWindow* window) {
   return w->minimumSize() != w->maximumSize();
 }
 
+bool IsActiveOnScreen(TWindow* window) { return W(window)->isActiveWindow(); }
+
 }  // namespace qttest

@@ -83,5 +83,7 @@ std::vector<std::string> MenuTextsWithMnemonics(const std::string& menuTitle);
 
 // Whether the user can resize the window (its smallest and largest sizes differ).
 bool IsResizable(TWindow* window);
+// Whether the window system has the window as the active one (the one that takes the keys).
+bool IsActiveOnScreen(TWindow* window);
 
 }  // namespace qttest

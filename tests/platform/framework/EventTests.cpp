@@ -229,6 +229,36 @@ TEST_F(EventTest, AWindowClosedWhileHandlingAClickGoesAfterwards) {
   EXPECT_EQ(fDispatcher->GetActiveWindow(), fWindow) << "the window behind becomes active";
 }
 
+// The active window going out of sight, closed or hidden, hands the activation to the window
+// behind it, which is brought forward on the screen too (the window system would give the
+// keyboard to a window of its own choice); the report of its deactivation that the window system
+// sends for the window gone changes nothing then.
+TEST_F(EventTest, TheActiveWindowGoingOutOfSightSelectsTheWindowBehindOnTheScreenToo) {
+  auto* behind = dynamic_cast<FakeHost*>(fWindow->GetHost());
+  ASSERT_NE(behind, nullptr);
+  for (const bool close : {true, false}) {
+    SCOPED_TRACE(close ? "closed" : "hidden");
+    auto* w = new TWindow(VPoint{50, 50}, "Front");
+    w->Open();
+    ASSERT_EQ(fDispatcher->GetActiveWindow(), w);
+    const int raised = behind->raised;
+    if (close) {
+      w->Close();
+    } else {
+      w->Show(false, false);
+      fDispatcher->WindowActivated(w, false);
+    }
+    EXPECT_EQ(fDispatcher->GetActiveWindow(), fWindow);
+    EXPECT_TRUE(fWindow->IsActiveWindow());
+    EXPECT_EQ(behind->raised, raised + 1);
+    if (!close) {
+      EXPECT_FALSE(w->IsActiveWindow());
+      w->Close();
+      EXPECT_EQ(fDispatcher->GetActiveWindow(), fWindow);
+    }
+  }
+}
+
 TEST_F(EventTest, NestedLoopsAndAutoScrollWhileTracking) {
   // A modal loop runs events until its condition holds.
   int handled = 0;

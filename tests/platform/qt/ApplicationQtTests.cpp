@@ -38,6 +38,14 @@ class QtApplicationTest : public ::testing::Test {
   std::vector<std::string> fLog;
   CTestApplicationScope fScope{QUILLON_VIEWS_RSRC, &fLog};
   std::unique_ptr<TTestApplication>& fApp = fScope.app;
+
+  // A new document from File > New: its window (null when none came).
+  TWindow* NewDocumentWindow() {
+    if (!GetQtMenuBarHost()->ChooseItem("File", "New")) return nullptr;
+    qttest::Settle();
+    auto* doc = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+    return doc != nullptr ? doc->GetMainWindow() : nullptr;
+  }
 };
 
 TEST_F(QtApplicationTest, MenusAndKeyEquivalentsReachTheirHandlers) {
@@ -210,6 +218,83 @@ TEST_F(QtApplicationTest, TheMainWindowAndTheAlertsCarryTheProgramsNameAndIcon) 
   EXPECT_EQ(CautionAlert(kSaveChangesAlertID), 1);
   EXPECT_EQ(title, "Quillon");
   EXPECT_FALSE(resizable) << "an alert keeps its size";
+}
+
+// The menus act on the document window the user works in, also while the main window (the menu
+// bar's) is the active one, and a modal dialog gives the keyboard and the menus back to that
+// document window when it closes, whether it came up from the document window or from the bar.
+TEST_F(QtApplicationTest, AModalDialogGivesTheMenusAndTheKeyboardBackToTheDocumentWindow) {
+  TWindow* window = NewDocumentWindow();
+  ASSERT_NE(window, nullptr);
+  InstallWindowedAlertPresenter();
+  for (const bool fromMenuBar : {false, true}) {
+    SCOPED_TRACE(fromMenuBar ? "posed while the main window is active" : "posed from the document window");
+    window->Select();
+    qttest::Settle();
+    ASSERT_TRUE(qttest::IsActiveOnScreen(window));
+    if (fromMenuBar) {
+      qttest::ShowMainWindow();  // the user goes to the menu bar
+      ASSERT_FALSE(qttest::IsActiveOnScreen(window));
+      EXPECT_EQ(fApp->GetActiveWindow(), window) << "the menus act on the document window meanwhile";
+    }
+    bool posed = false;
+    qttest::Later([&] {
+      TWindow* alert = GetAlertWindow();
+      posed = alert != nullptr && fApp->GetActiveWindow() == alert;
+      if (alert != nullptr) qttest::Key(alert, "Return");
+    }, 20);
+    ParamText("pBR322", "closing");
+    EXPECT_EQ(CautionAlert(kSaveChangesAlertID), 1);
+    qttest::Settle();
+    EXPECT_TRUE(posed);
+    EXPECT_EQ(fApp->GetActiveWindow(), window);
+    EXPECT_TRUE(qttest::IsActiveOnScreen(window)) << "the document window has the keyboard again";
+    // The document's view takes a command chosen from the menu bar.
+    fLog.clear();
+    EXPECT_TRUE(GetQtMenuBarHost()->ChooseItem("Test", "Test " + std::to_string(cViewCommand)));
+    EXPECT_EQ(fLog, std::vector<std::string>{"view:" + std::to_string(cViewCommand)});
+  }
+}
+
+// Going to the menu bar (the window manager raises the main window with the click) leaves the
+// menus on the document window, also when the user comes back from another program there; once
+// the menu closes, chosen from or not, the document window is in front with the keyboard again.
+TEST_F(QtApplicationTest, TheMenuBarActsOnTheDocumentWindowAndGivesItBackTheKeyboard) {
+  TWindow* window = NewDocumentWindow();
+  ASSERT_NE(window, nullptr);
+  const std::string viewCommand = "view:" + std::to_string(cViewCommand);
+  struct Case {
+    const char* what;
+    bool fromOtherProgram;
+    const char* keyInMenu;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"a menu closed with Escape", false, "Escape", {}},
+      {"an item chosen", false, "Return", {viewCommand}},
+      {"back from another program", true, "Return", {viewCommand}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->Select();
+    qttest::Settle();
+    // The user leaves for another program: the window system reports the window inactive.
+    if (c.fromOtherProgram) fApp->WindowActivated(window, false);
+    qttest::ShowMainWindow();
+    ASSERT_FALSE(qttest::IsActiveOnScreen(window));
+    EXPECT_EQ(fApp->GetActiveWindow(), window);
+    fLog.clear();
+    // The Test menu has no letter of its own: Alt+H opens Help, Right the menu after it.
+    qttest::MainWindowKey("h", optionKey);
+    qttest::OpenMenuKey("Right");
+    ASSERT_EQ(qttest::OpenMenuTitle(), "Test");
+    qttest::OpenMenuKey(c.keyInMenu);  // its first item is the view's command
+    qttest::Settle();
+    EXPECT_EQ(qttest::OpenMenuTitle(), "");
+    EXPECT_EQ(fLog, c.log);
+    EXPECT_EQ(fApp->GetActiveWindow(), window);
+    EXPECT_TRUE(qttest::IsActiveOnScreen(window)) << "the document window has the keyboard again";
+  }
 }
 
 TEST_F(QtApplicationTest, OnlyDocumentWindowsAreResizable) {
