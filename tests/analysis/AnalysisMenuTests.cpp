@@ -431,16 +431,19 @@ TEST_F(AnalysisMenu, ASummaryAnalysesItsSelectedRowsAgainSeesChangedInputAndEdit
   bool looked = false;
   WhenFront<TAnalysisPanelWindow>([&](TAnalysisPanelWindow* panel) {
     looked = true;
-    ASSERT_EQ(panel->GetItems().size(), 3u);
-    auto* args = dynamic_cast<TAnalysisArgs*>(panel->GetItems()[0]);
-    ASSERT_NE(args, nullptr);
-    EXPECT_FALSE(args->IsSummaryMode());
-    auto* input = dynamic_cast<TInputArgs*>(panel->GetItems()[1]);
-    ASSERT_NE(input, nullptr);
-    ASSERT_EQ(input->GetSpecifiers()->GetCount(), 2);
-    EXPECT_EQ(input->GetSpecifiers()->SpecifierAt(1)->GetSequenceId(), sequences[1]->GetUniqueID());
-    EXPECT_EQ(input->GetSpecifiers()->SpecifierAt(2)->GetSequenceId(), sequences[3]->GetUniqueID());
-    EXPECT_EQ(StaticTextIn(panel, 'iCnt'), "2");
+    // The checks end early on a failed assertion; the panel is closed in any case.
+    [&] {
+      ASSERT_EQ(panel->GetItems().size(), 3u);
+      auto* args = dynamic_cast<TAnalysisArgs*>(panel->GetItems()[0]);
+      ASSERT_NE(args, nullptr);
+      EXPECT_FALSE(args->IsSummaryMode());
+      auto* input = dynamic_cast<TInputArgs*>(panel->GetItems()[1]);
+      ASSERT_NE(input, nullptr);
+      ASSERT_EQ(input->GetSpecifiers()->GetCount(), 2);
+      EXPECT_EQ(input->GetSpecifiers()->SpecifierAt(1)->GetSequenceId(), sequences[1]->GetUniqueID());
+      EXPECT_EQ(input->GetSpecifiers()->SpecifierAt(2)->GetSequenceId(), sequences[3]->GetUniqueID());
+      EXPECT_EQ(StaticTextIn(panel, 'iCnt'), "2");
+    }();
     qttest::Key(panel, "Escape");
   });
   EXPECT_TRUE(view->HandleMenuCommand(cAnalyseSelectedSequences));
@@ -468,10 +471,12 @@ TEST_F(AnalysisMenu, ASummaryAnalysesItsSelectedRowsAgainSeesChangedInputAndEdit
   looked = false;
   WhenFront<TControlPanelWindow>([&](TControlPanelWindow* window) {
     looked = true;
-    ASSERT_EQ(window->GetItems().size(), 2u);
-    EXPECT_EQ(window->GetItems()[0], static_cast<TControlPanelItem*>(summary->GetAxisFormat()));
-    EXPECT_EQ(window->GetItems()[1], static_cast<TControlPanelItem*>(summary->GetTitleFormat()));
-    EXPECT_EQ(window->GetSelectedItem(), window->GetItems()[1]);
+    [&] {
+      ASSERT_EQ(window->GetItems().size(), 2u);
+      EXPECT_EQ(window->GetItems()[0], static_cast<TControlPanelItem*>(summary->GetAxisFormat()));
+      EXPECT_EQ(window->GetItems()[1], static_cast<TControlPanelItem*>(summary->GetTitleFormat()));
+      EXPECT_EQ(window->GetSelectedItem(), window->GetItems()[1]);
+    }();
     qttest::Key(window, "Escape");
   });
   EXPECT_FALSE(view->EditResultsFormat());
