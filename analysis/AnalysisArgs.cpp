@@ -221,6 +221,11 @@ Str255 TAnalysisArgs::GetArgsName() {
   return name.substr(0, kMaxPString);
 }
 
+TView* TAnalysisArgs::PanelSubView(IDType id) const {
+  TView* panel = GetView();
+  return panel != nullptr ? panel->FindSubView(id) : nullptr;
+}
+
 void TAnalysisArgs::MakeView(bool makePanel) {
   TControlPanelItem::MakeView(makePanel);
   if (TView* view = GetView()) RequireCast<TAnalysisArgsView>(view)->SetArgs(this);

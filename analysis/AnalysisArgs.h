@@ -163,6 +163,8 @@ class TAnalysisArgs : public TControlPanelItem {
   Handle GetTableData() const { return fTableData; }
   void SetTableData(Handle data);  // owned from now on; the old block is disposed of
   bool IsSummaryMode() const { return fSummaryMode; }
+  // The item of that identifier in the parameters' panel; null without a panel or such an item.
+  TView* PanelSubView(IDType id) const;
   void SetSummaryMode(bool summary) { fSummaryMode = summary; }
 
  protected:

@@ -12,6 +12,7 @@ int16_t ItemOfCode(int32_t code) {
     case kNoTableChosenError: return 2;
     case kNoInputError: return 3;
     case kPlotDataUnreadableError: return 4;
+    case kSizeOutOfRangeError: return 5;
     default: return 0;
   }
 }

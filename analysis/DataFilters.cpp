@@ -44,17 +44,6 @@ float ColumnMean(const float (&table)[20][Columns], int column) {
   return sum / 20;
 }
 
-// A C G T (either case) as 1 to 4; every other letter, U included, 0.
-int BaseNumber(uint8_t letter) {
-  switch (letter) {
-    case 'A': case 'a': return 1;
-    case 'C': case 'c': return 2;
-    case 'G': case 'g': return 3;
-    case 'T': case 't': return 4;
-    default: return 0;
-  }
-}
-
 void AddPoint(TGraphPoints* points, int32_t x, float y) {
   if (points != nullptr) points->AddPoint(GraphPoint{float(x), y, 0});
 }
@@ -134,13 +123,26 @@ void TAverageFilter::AddResidue(uint8_t letter) {
 void TAverageFilter::EmitAt(int32_t position) { AddPoint(fPoints, position, fSum / float(fWindow)); }
 
 void TProductFilter::AddResidue(uint8_t letter) {
-  if (fCounter >= 0) fProduct = float(double(fProduct) * kProductScale / double(Oldest()));
+  if (fCounter >= 0) Leave(Oldest());
   const float value = fScorer->GetScore(letter);
-  fProduct = float(double(value) * double(fProduct) / kProductScale);
+  Enter(value);
   AddValue(value);
 }
 
-void TProductFilter::EmitAt(int32_t position) { AddPoint(fPoints, position, fProduct); }
+// A zero score (the stop mark scores 0) is counted rather than multiplied in: dividing it out
+// again when it leaves the window would divide by zero. While one is in the window the product
+// is 0.
+void TProductFilter::Enter(float value) {
+  if (value == 0) ++fZeros;
+  else fProduct = float(double(value) * double(fProduct) / kProductScale);
+}
+
+void TProductFilter::Leave(float value) {
+  if (value == 0) --fZeros;
+  else fProduct = float(double(fProduct) * kProductScale / double(value));
+}
+
+void TProductFilter::EmitAt(int32_t position) { AddPoint(fPoints, position, fZeros > 0 ? 0.0f : fProduct); }
 
 // ---- Turns and flexibility -----------------------------------------------------------------------
 
@@ -179,7 +181,7 @@ TCodonPrefFilter::TCodonPrefFilter(int32_t codons, TGraphPoints* points, TGraphP
 }
 
 void TCodonPrefFilter::AddResidue(uint8_t letter) {
-  int base = BaseNumber(letter);
+  int base = DNACharToIndex(letter);
   if (base == 0) {
     fUnknown = true;
     base = fReplacementBase;
@@ -279,7 +281,7 @@ TORFFilter::TORFFilter(int32_t frame, int32_t length, int32_t minimumCodons, boo
 
 void TORFFilter::AddResidue(uint8_t letter) {
   if (fFinished) return;
-  const int base = BaseNumber(letter);
+  const int base = DNACharToIndex(letter);
   if (base == 0) fUnknown = true;
   AddValue(uint8_t(base - 1));
 }

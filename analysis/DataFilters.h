@@ -91,6 +91,8 @@ class TAverageFilter : public TScaleFilter {
   float fSum = 0;
 };
 
+// The product of the window's scores over 0.62, kept running. Zero scores are counted apart, so
+// a window holding one gives 0 and the product goes on once it has left.
 class TProductFilter : public TScaleFilter {
  public:
   using TScaleFilter::TScaleFilter;
@@ -98,7 +100,10 @@ class TProductFilter : public TScaleFilter {
   void EmitAt(int32_t position) override;
 
  private:
+  void Enter(float value);
+  void Leave(float value);
   float fProduct = 1;
+  int32_t fZeros = 0;
 };
 
 class TChouFilter : public TUCharFilter {

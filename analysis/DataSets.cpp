@@ -1,8 +1,10 @@
 #include "analysis/DataSets.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "app/BlockStore.h"
@@ -265,6 +267,28 @@ void TGraphPoints::AddPoint(const GraphPoint& point) {
   Widen(point.x, point.y);
 }
 
+void TGraphPoints::AddPoints(const GraphPoint* points, int32_t count) {
+  if (count <= 0) return;
+  // One write of the points in their stored form (big-endian floats, then the tag when kept).
+  const int32_t size = PointSize();
+  std::vector<uint8_t> bytes(size_t(count) * size_t(size));
+  uint8_t* out = bytes.data();
+  auto put = [&out](uint32_t v) {
+    v = __builtin_bswap32(v);  // stored big-endian; the program runs on little-endian machines
+    std::memcpy(out, &v, 4);
+    out += 4;
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    const GraphPoint& p = points[i];
+    put(std::bit_cast<uint32_t>(p.x));
+    put(std::bit_cast<uint32_t>(p.y));
+    if (size == 12) put(uint32_t(p.tag));
+    Widen(p.x, p.y);
+  }
+  AppendBytes(bytes.data(), int64_t(bytes.size()));
+  fCount += count;
+}
+
 GraphPoint TGraphPoints::GetPoint(int32_t n) {
   Require(n >= 1 && n <= fCount);
   TBlockStream& data = DataStream();
@@ -315,8 +339,8 @@ void TGraphPoints::Clear() {
 
 T2DGraphPoints::T2DGraphPoints() = default;
 
-T2DGraphPoints::T2DGraphPoints(TBlockStreamDocument* owner)
-    : TGraphPoints(owner, kDataSetBlockKind, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX) {}
+T2DGraphPoints::T2DGraphPoints(TBlockStreamDocument* owner, int32_t blockKind)
+    : TGraphPoints(owner, blockKind, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX) {}
 
 T2DGraphPoints::T2DGraphPoints(const T2DGraphPoints& other, TBlockStreamDocument* newOwner)
     : TGraphPoints(other, newOwner), fXStep(other.fXStep) {}

@@ -138,6 +138,8 @@ class TGraphPoints : public TDataSet {
   void WriteTo(CStream_AC& stream) const override;
 
   virtual void AddPoint(const GraphPoint& point);
+  // Appends the points in one write, as AddPoint would one by one (long runs append in pieces).
+  virtual void AddPoints(const GraphPoint* points, int32_t count);
   // Point n, 1 to count (another n is the logic error).
   virtual GraphPoint GetPoint(int32_t n);
   // The smallest and largest y of points first to end - 1.
@@ -170,7 +172,8 @@ class TGraphPoints : public TDataSet {
 class T2DGraphPoints : public TGraphPoints {
  public:
   T2DGraphPoints();
-  explicit T2DGraphPoints(TBlockStreamDocument* owner);
+  // Sets of a point per residue of a genome take the large blocks (kLargeDataSetBlockKind).
+  explicit T2DGraphPoints(TBlockStreamDocument* owner, int32_t blockKind = kDataSetBlockKind);
   ClassID_AC GetClassID() const override { return k2DGraphPointsClassID; }
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) const override;
@@ -197,6 +200,7 @@ class T3DGraphPoints : public TGraphPoints {
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) const override;
   void AddPoint(const GraphPoint&) override {}
+  void AddPoints(const GraphPoint*, int32_t) override {}
   GraphPoint GetPoint(int32_t n) override;
   // Appends one row of row-length values.
   virtual void AddRow(const int32_t* values);

@@ -14,6 +14,7 @@ void PlaceInContainer(ViewPlacement& placement, TView* container) {
   InitViewPlacement(placement);
   placement.kind = ViewPlacement::kNewChild;
   placement.container = container;
+  placement.holder = container;
 }
 
 TView* GetViewPlacementContainer(const ViewPlacement& placement) { return placement.container; }

@@ -12,16 +12,24 @@
 class TView;
 
 struct ViewPlacement {
-  enum Kind : int16_t { kNone = 0, kNewChild = 1, kInHolder = 2, kReplacing = 3 };
+  enum Kind : int32_t {
+    kNone = 0,
+    kNewChild = 1,                  // a child figure of the notebook view (an empty frame: a free place)
+    kOwnWindowWithPlaceholder = 2,  // in a window of its own, a placeholder left in the notebook
+    kAppendixWindow = 3,            // in a window of its own as an appendix
+    kElsewhere = 4,                 // in none of these places
+  };
   Kind kind = kNone;
-  TView* container = nullptr;  // the figure container (a notebook view) that holds the place
-  TView* replaced = nullptr;   // kReplacing: the view whose place this is
-  void* holder = nullptr;      // kInHolder: the notebook's holder object
-  VRect frame;
+  int32_t identifier = 0;          // the placed view's document-wide identifier; 0 for a target
+  TView* view = nullptr;           // the placed view (not owned); null for a target
+  TView* container = nullptr;      // the notebook view of the view's notebook (not owned)
+  TView* holder = nullptr;         // kNewChild: the notebook view; 2 and 3: the view's superview
+  TView* placeholder = nullptr;    // kOwnWindowWithPlaceholder: the placeholder in the notebook
+  VRect frame;                     // kNewChild: the view's bounds (unscaled); empty otherwise
 };
 
 void InitViewPlacement(ViewPlacement& placement);
-// A new child of the container with an empty frame.
+// A new child of the container (a notebook view) with an empty frame: the target of a new run.
 void PlaceInContainer(ViewPlacement& placement, TView* container);
 TView* GetViewPlacementContainer(const ViewPlacement& placement);
 

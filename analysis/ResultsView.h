@@ -61,6 +61,7 @@ enum : ChangeID_AC {
 };
 // Event a part sends up when a plain click starts a new selection: every part is deselected.
 constexpr EventNumber kDeselectAllPartsEvent = 1015;
+// Select All (cSelectAll) is the framework's.
 enum : CommandNumber {
   cEditResultsFormat = 21003,
   cRecalculateResults = 21004,

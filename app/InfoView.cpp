@@ -154,8 +154,9 @@ TStaticText* TInfoView::Text(IDType id) const {
 
 MCommentPane* TInfoView::GetCommentPane() {
   if (!fCommentPane) {
+    fCommentPane = MakeCommentPane(FindSubView('comm'), fInfo);
+    // A maker may put a view of its own in the comment view's place.
     fCommentView = FindSubView('comm');
-    fCommentPane = MakeCommentPane(fCommentView, fInfo);
   }
   return fCommentPane.get();
 }

@@ -41,7 +41,8 @@ class MCommentPane {
   // The style typing starts in, over the whole (empty) text.
   virtual void SetStyleOverSelection(const CommentStyle& style) = 0;
 };
-// Makes the pane for the 'comm' view; null when the view is not one the maker edits.
+// Makes the pane for the 'comm' view; null when the view is not one the maker edits. The maker may
+// replace the view by one of its own with the same identifier (the styled-text view does).
 using CommentPaneMaker = std::function<std::unique_ptr<MCommentPane>(TView* view)>;
 // An empty function restores the default (a TTEView edited as plain text).
 void SetCommentPaneMaker(CommentPaneMaker maker);

@@ -161,7 +161,10 @@ void TQuillon::DispatchMouseDown(TToolboxEvent& event) {
 
 TView* TQuillon::MakeViewForClipboard() {
   int64_t size = 0;
-  if (GetScrapFlavorSize(kPrivateClipboardFlavor, size) != noErr || size < 1) return TApplication::MakeViewForClipboard();
+  if (GetScrapFlavorSize(kPrivateClipboardFlavor, size) != noErr || size < 1) {
+    if (TView* view = GetQuillonServices().MakeClipboardViewFromScrap()) return view;
+    return TApplication::MakeViewForClipboard();
+  }
   std::string bytes;
   FailOSErr(GetScrapFlavorData(kPrivateClipboardFlavor, bytes));
   CHandleOwner handle(StringToHandle(bytes));

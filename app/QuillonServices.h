@@ -57,6 +57,9 @@ class MQuillonServices {
     (void)document; (void)viewKind; (void)stream;
     return nullptr;
   }
+  // The view of the scrap's data in flavours other than the private one (sequences copied in
+  // another program, or before the system clipboard changed); null when there is none.
+  virtual TView* MakeClipboardViewFromScrap() { return nullptr; }
   // The alias-resolution rules dialog (command 1235); false when it cannot be shown here.
   virtual bool ShowAliasResolutionRulesDialog() { return false; }
   // The import dialogs: text files into a notebook (25), DNA (26) or peptide (27) sequence files

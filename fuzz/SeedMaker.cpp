@@ -26,6 +26,10 @@
 #include "app/ClippingStream.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
+#include "notebook/NotebookRegistration.h"
+#include "notebook/NotebookView.h"
+#include "notebook/ProseEngine.h"
+#include "notebook/Sidebar.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/Offscreen.h"
@@ -41,15 +45,16 @@
 #include "ui/DependentControls.h"
 #include "ui/FormatString.h"
 #include "sequence/Sequence.h"
+#include "sequence_editor/SequenceClipboard.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceSpecifier.h"
 #include "sequence/SequenceTree.h"
-#include "tests/analysis/RecordBytes.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/EditorLayout.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceFormat.h"
 #include "platform/files/Files.h"
+#include "tests/analysis/RecordBytes.h"
 #include "tests/sequence/ConstructFileBytes.h"
 #include "ui/ArrowView.h"
 #include "ui/FigureRegistration.h"
@@ -60,6 +65,8 @@
 #include "platform/framework/ViewServer.h"
 #include "app/ViewDocument.h"
 #include "app/StyledCommentCodec.h"
+#include "analyses/dna/Composition.h"
+#include "analyses/protein/ProfileScales.h"
 #include "fuzz/EngineSeeds.h"
 
 namespace fs = std::filesystem;
@@ -211,6 +218,29 @@ void SequenceDocuments() {
   }
 }
 
+// Sequence clips as a copy of sequences puts them on the clipboard: two DNA sequences, one with
+// gaps and a comment, and one protein sequence alone.
+void SequenceClips() {
+  RegisterFrameworkViewClasses();
+  RegisterSequenceEditorClasses();
+  for (int32_t kind : {kDNASequenceDocument, kPeptideSequenceDocument}) {
+    std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(kind);
+    TSequenceTree& tree = *clip->GetTree();
+    const bool dna = kind == kDNASequenceDocument;
+    TSequence* first = tree.AddNewSequence(0, dna ? "pUC19 fragment" : "ubiquitin", kTreeNewEntryFlags, 0);
+    const std::string residues = dna ? "ACGTTGCAAGG--CTTAACGT" : "MQIFVKTLTGKTITLEVEPS";
+    first->InsertResidues(0, residues.data(), int32_t(residues.size()));
+    if (dna) {
+      first->GetInfo()->SetCommentText("from a plasmid", 14);
+      TSequence* second = tree.AddNewSequence(0, "second", kTreeNewEntryFlags, 0);
+      second->InsertResidues(0, residues.data(), 6);
+    }
+    clip->SetTitle(dna ? "Plasmids (0:21)" : "Proteins (0:20)");
+    clip->FitFrame();
+    Save("sequence_clip", dna ? "nucl-two" : "pep1-one", clip->ClipDataBytes());
+  }
+}
+
 // The smallest resources of a few kinds from the shipped views file: each 'View' one alone, and
 // a small resource file holding one of each kind the program interprets.
 void ViewsAndResources() {
@@ -230,61 +260,6 @@ void ViewsAndResources() {
   }
   Save("resource_file", "kinds.rsrc", small.Serialize());
   Save("resource_file", "empty.rsrc", ResourceFileImage().Serialize());
-}
-
-// A setup of two analyses over a file of sequences and one sequence of another file.
-std::string SetupFile() {
-  RegisterAnalysisFrameworkClasses();
-  RegisterAnalysisSetupClasses();
-  // The files the specifiers name (their aliases record them as they are).
-  const fs::path folder = fs::temp_directory_path() / "quillon-setup-seeds";
-  fs::create_directories(folder);
-  for (const char* name : {"plasmids.nuc", "genome.nuc"}) std::ofstream(folder / name) << "";
-  TSequenceSpecifierList inputs;
-  inputs.AppendSpecifier(new TSequenceSpecifier(1, SpecFromPath(folder / "plasmids.nuc"), 0));
-  auto* one = new TSequenceSpecifier(1, SpecFromPath(folder / "genome.nuc"), 3);
-  one->SetRange(false, 100, 2400);
-  inputs.AppendSpecifier(one);
-  TAnalysisSetup setup(1, true);
-  setup.SetName("Promoter scan");
-  auto input = std::make_unique<TAnalysis>();
-  input->SetArgs(std::make_unique<TAnalysisArgs>());
-  input->SetInputArgs(std::make_unique<TInputArgs>(&inputs, 1));
-  input->SetState(kRunReady);
-  setup.AddAnalysis(std::move(input));
-  auto second = std::make_unique<TAnalysis>();
-  second->SetArgs(std::make_unique<TAnalysisArgs>());
-  setup.AddAnalysis(std::move(second));
-  CMemoryStream_AC bytes;
-  WriteSetupStream(bytes, setup);
-  return bytes.BytesAsString();
-}
-
-// The same in the layout of version 7: a packed stamp, the input settings in the old item layout
-// and a run whose settings were kept in one holder.
-std::string OldSetupFile() {
-  auto record = quillon::test::ObjectRecordBytes;
-  CMemoryStream_AC input;
-  input.WritePString("Input Sequences");
-  for (int16_t v : {0, 25000, 20204}) input.WriteShort(v);
-  input.WriteByte(0);
-  input.WriteByte(0);
-  CMemoryStream_AC run;
-  for (uint8_t b : {0, 0, 1, 1, 1}) run.WriteByte(b);
-  run.WriteShort(4);
-  run.WriteShort(2);
-  run.WriteLong(8);
-  run.WriteLong(0);
-  CMemoryStream_AC file;
-  file.WriteLong((7 << 16) | 6);
-  file.WritePString("Old setup");
-  const std::string parts = record(0x10002, input.BytesAsString());
-  file.WriteBytes(parts.data(), int64_t(parts.size()));
-  file.WriteByte(0);
-  file.WriteLong(1);
-  const std::string analysis = record(0x10000, run.BytesAsString());
-  file.WriteBytes(analysis.data(), int64_t(analysis.size()));
-  return file.BytesAsString();
 }
 
 // Figures as a container stores them: the stamp, the count, then each figure's kind and stream.
@@ -346,6 +321,111 @@ void FigureSeeds() {
   placeholder->SetOriginal(nullptr);
 }
 
+// Notebook contents: the stamp, then the notebook view's stream.
+std::string NotebookContent(TNotebookView& view) {
+  CMemoryStream_AC stream;
+  WriteCurrentVersionStamp(stream);
+  view.WriteTo(stream);
+  return stream.BytesAsString();
+}
+
+void NotebookSeeds() {
+  RegisterFrameworkViewClasses();
+  RegisterFigureClasses();
+  RegisterNotebookClasses();
+  TViewDocument document(nullptr);
+  {
+    TNotebookView empty;
+    empty.SetDocument(&document);
+    empty.SetProse(std::make_unique<TProse>());
+    Save("notebook_content", "empty", NotebookContent(empty));
+  }
+  TNotebookView view;
+  view.SetDocument(&document);
+  view.SetProse(std::make_unique<TProse>());
+  const std::string text = "Cloning of the insert\rThe vector was cut with EcoRI.\tThen ligated.\rThe colonies were white.";
+  view.ReplaceText(0, 0, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), false, true);
+  ProseStyle title;
+  title.faceBits = 1;
+  title.faceMask = 1;
+  title.pointSize = 18 << 16;
+  title.sizeUniform = true;
+  title.color = RGBColor{0, 0, 40000};
+  title.colorUniform = true;
+  SetProseStyle(view.GetDoc(), 0, 21, title, 0);
+  SetProseTab(view.GetDoc(), 22, 60, ProseTab{1, 144, 0}, 0);
+  auto* rect = static_cast<TShapeView*>(MakeFigureOfKind(kRectViewKind, &document));
+  rect->SetBounds(VRect{60, 100, 140, 260}, false);
+  view.AddChild(rect, false, false);
+  auto* oval = static_cast<TShapeView*>(MakeFigureOfKind(kOvalViewKind, &document));
+  oval->SetBounds(VRect{160, 40, 200, 120}, false);
+  view.AddChild(oval, false, false);
+  view.SetChildTextFlow(oval, 1, false);
+  view.SetChildStandoff(rect, VPoint{4, 10}, false);
+  auto* box = static_cast<TSidebarView*>(MakeFigureOfKind(kSidebarViewKind, &document));
+  box->SetBounds(VRect{220, 40, 280, 240}, false);
+  view.AddChild(box, false, false);
+  box->GetPane()->SetTextFromString("A note in a box", false);
+  view.MakeBookmarks().AddBookmark("The map", rect);
+  view.MakeAppendixes().AddAppendix("Raw data", MakeFigureOfKind(kRoundRectViewKind, &document));
+  Save("notebook_content", "text-figures-bookmark-appendix", NotebookContent(view));
+}
+
+// A setup of two analyses over a file of sequences and one sequence of another file.
+std::string SetupFile() {
+  RegisterAnalysisFrameworkClasses();
+  RegisterAnalysisSetupClasses();
+  // The files the specifiers name (their aliases record them as they are).
+  const fs::path folder = fs::temp_directory_path() / "quillon-setup-seeds";
+  fs::create_directories(folder);
+  for (const char* name : {"plasmids.nuc", "genome.nuc"}) std::ofstream(folder / name) << "";
+  TSequenceSpecifierList inputs;
+  inputs.AppendSpecifier(new TSequenceSpecifier(1, SpecFromPath(folder / "plasmids.nuc"), 0));
+  auto* one = new TSequenceSpecifier(1, SpecFromPath(folder / "genome.nuc"), 3);
+  one->SetRange(false, 100, 2400);
+  inputs.AppendSpecifier(one);
+  TAnalysisSetup setup(1, true);
+  setup.SetName("Promoter scan");
+  auto input = std::make_unique<TAnalysis>();
+  input->SetArgs(std::make_unique<TAnalysisArgs>());
+  input->SetInputArgs(std::make_unique<TInputArgs>(&inputs, 1));
+  input->SetState(kRunReady);
+  setup.AddAnalysis(std::move(input));
+  auto second = std::make_unique<TAnalysis>();
+  second->SetArgs(std::make_unique<TAnalysisArgs>());
+  setup.AddAnalysis(std::move(second));
+  CMemoryStream_AC bytes;
+  WriteSetupStream(bytes, setup);
+  return bytes.BytesAsString();
+}
+
+// The same in the layout of version 7: a packed stamp, the input settings in the old item layout
+// and a run whose settings were kept in one holder.
+std::string OldSetupFile() {
+  auto record = quillon::test::ObjectRecordBytes;
+  CMemoryStream_AC input;
+  input.WritePString("Input Sequences");
+  for (int16_t v : {0, 25000, 20204}) input.WriteShort(v);
+  input.WriteByte(0);
+  input.WriteByte(0);
+  CMemoryStream_AC run;
+  for (uint8_t b : {0, 0, 1, 1, 1}) run.WriteByte(b);
+  run.WriteShort(4);
+  run.WriteShort(2);
+  run.WriteLong(8);
+  run.WriteLong(0);
+  CMemoryStream_AC file;
+  file.WriteLong((7 << 16) | 6);
+  file.WritePString("Old setup");
+  const std::string parts = record(0x10002, input.BytesAsString());
+  file.WriteBytes(parts.data(), int64_t(parts.size()));
+  file.WriteByte(0);
+  file.WriteLong(1);
+  const std::string analysis = record(0x10000, run.BytesAsString());
+  file.WriteBytes(analysis.data(), int64_t(analysis.size()));
+  return file.BytesAsString();
+}
+
 // Table views' streams: a plain table with titles, and one with bold cells and set widths.
 void TableViews() {
   RegisterPanelScrollerClasses();
@@ -369,6 +449,27 @@ void TableViews() {
     CMemoryStream_AC stream;
     view->WriteTo(stream);
     Save("table_view", formatted ? "formatted-view" : "plain-view", stream.BytesAsString());
+  }
+}
+
+// Stored analysis parameters (the analysis_args target: a class byte, then the record): each
+// class as made, and a profile holding a residue copy.
+void AnalysisArgsSeeds() {
+  RegisterCompositionClasses();
+  RegisterProfileClasses();
+  const std::pair<uint8_t, ClassID_AC> classes[] = {{0, kCompositionArgsClassID}, {1, kBaseCompositionArgsClassID},
+                                                    {2, kAminoCompositionArgsClassID}, {4, kPeptideWindowArgsClassID},
+                                                    {7, kSurfaceProbabilityArgsClassID}, {9, kHydrophobicityArgsClassID}};
+  for (const auto& [selector, id] : classes) {
+    std::unique_ptr<TAnalysisArgs> args(dynamic_cast<TAnalysisArgs*>(NewObjectByClassId(id)));
+    if (auto* profile = dynamic_cast<TSlidingWindowArgs*>(args.get())) {
+      profile->fWindow = 9;
+      profile->fHasResidues = selector == 9;
+      profile->fResidues = selector == 9 ? "MKTAYIAKQRQISFVKSHFSRQ" : "";
+    }
+    CMemoryStream_AC stream;
+    args->WriteTo(stream);
+    Save("analysis_args", "class-" + std::to_string(selector), std::string(1, char(selector)) + stream.BytesAsString());
   }
 }
 
@@ -397,10 +498,13 @@ int main(int argc, char** argv) {
     ViewsAndResources();
     RegisterAnalysisFrameworkClasses();
     SequenceDocuments();
+    SequenceClips();
     FigureSeeds();
     Save("analysis_setup", "promoter-scan", SetupFile());
     Save("analysis_setup", "old-layout", OldSetupFile());
     TableViews();
+    NotebookSeeds();
+    AnalysisArgsSeeds();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());
     return 1;

@@ -1,11 +1,12 @@
 #include "main/ProgramServices.h"
 
 #include "analysis/AnalysisScheduler.h"
-#include "analysis/AnalysisServer.h"
 #include <filesystem>
+#include "analysis/AnalysisServer.h"
 #include "app/DocumentAlias.h"
 #include "app/Quillon.h"
 #include "app/StyledCommentCodec.h"
+#include "notebook/NotebookRegistration.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/File.h"
 #include "platform/framework/CommandNumbers.h"
@@ -19,6 +20,7 @@
 #include "ui/DocumentView.h"
 #include "ui/FormatMenus.h"
 #include "ui/ViewKinds.h"
+#include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceDocumentServices.h"
 
 namespace {
@@ -97,8 +99,8 @@ void CProgramServices::MakeServices(TQuillon& application) {
   //   the format manager TFormatManager and the style-sheet manager TStyleSheetManager (ui):
   MakeFormatMenus();
   //   the sequence searcher TSequenceSearcher and the typing monitor TSequenceMonitor (sequence
-  //   editor), the notebook searcher TNotebookSearcher (notebooks);
-  //   the drawing tools, SetUpDrawingTools (notebooks).
+  //   editor), the notebook searcher TNotebookSearcher (notebooks). (The drawing tools of the
+  //   notebooks come with the hooks: InstallNotebookServicesOfProgram.)
 }
 
 void CProgramServices::DeleteServices(TQuillon& application) {
@@ -140,6 +142,8 @@ TView* CProgramServices::MakeClipboardView(TDocument& document, int16_t viewKind
   return view.release();
 }
 
+TView* CProgramServices::MakeClipboardViewFromScrap() { return MakeSequenceClipViewFromScrap(); }
+
 bool CProgramServices::ShowAliasResolutionRulesDialog() {
   ::ShowAliasResolutionRulesDialog();
   return true;
@@ -160,12 +164,14 @@ void InstallProgramHooks() {
   SetJPEGEncoder(&EncodeJPEG);
   SetDocumentOpener(&gDocumentOpener);
   InstallTextEngineCommentCodec();
+  InstallNotebookServicesOfProgram();
   InstallSequenceDocumentServices();
   SetQuillonServices(&GetProgramServices());
 }
 
 void RemoveProgramHooks() {
   SetQuillonServices(nullptr);
+  RemoveNotebookServicesOfProgram();
   RemoveSequenceDocumentServices();
   SetDocumentOpener(nullptr);
   SetJPEGEncoder({});

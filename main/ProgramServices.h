@@ -4,9 +4,9 @@
 // comment codec of the Get-Info panels), installed by the program's entry.
 //
 // Managers whose modules are not part of the program yet join MakeServices and DeleteServices in
-// the places marked there: the analysis scheduler and server (analysis), the table server
-// (tables), the sequence searcher and the
-// typing monitor (sequence editor), the notebook searcher and the drawing tools (notebooks).
+// the places marked there: the analysis server (analysis), the sequence searcher and the typing
+// monitor (sequence editor), the notebook searcher (notebooks). The notebooks' drawing tools, their
+// placing of results and the styled comment pane are installed with the hooks.
 #pragma once
 
 #include "app/QuillonServices.h"
@@ -16,6 +16,8 @@ class CProgramServices : public MQuillonServices {
   void MakeServices(TQuillon& application) override;
   void DeleteServices(TQuillon& application) override;
   TView* MakeClipboardView(TDocument& document, int16_t viewKind, CStream_AC& stream) override;
+  // Sequences put on the system clipboard ('NUCL', 'PEPT', 'NUC1', 'PEP1').
+  TView* MakeClipboardViewFromScrap() override;
   bool ShowAliasResolutionRulesDialog() override;
   // The sequence imports (26, 27) through the import dialog; the notebook import is not part of the
   // program yet.

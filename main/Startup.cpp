@@ -6,7 +6,9 @@
 #include <memory>
 #include <system_error>
 
+#include "analyses/dna/Composition.h"
 #include "analyses/dna/ShuffleTransforms.h"
+#include "analyses/protein/ProfileScales.h"
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisChooser.h"
 #include "analysis/AnalysisServer.h"
@@ -27,12 +29,14 @@
 #include "app/Preferences.h"
 #include "app/Quillon.h"
 #include "main/ProgramServices.h"
+#include "notebook/NotebookRegistration.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/Bundle.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/HIEvents.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/Printing.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/ViewServer.h"
@@ -159,6 +163,8 @@ void RegisterProgramClasses() {
   //   TAxisFormat with the axis classes, TGraphResults, the graph output parts and the graph-selection adorner; then the analyses'
   //   parameter classes (TChouFasmanArgs to TTestCodeArgs), with the sequence transforms:
   RegisterDnaTransformClasses();
+  RegisterCompositionClasses();  // composition along the sequence, base and amino-acid composition
+  RegisterProfileClasses();      // the sliding-window profiles and their results view
   RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
   SetSummaryResultsMaker(&MakeSummaryResults);
   //   the internet analyses, TInternetResults, TWebPageResults; then
@@ -179,10 +185,11 @@ void RegisterProgramClasses() {
   RegisterStyleSheetClasses();  // TStyleNameWindow
   RegisterFontPanelClasses();
   RegisterFigureClasses();  // the graphic-frame controls, TChildView and the figures
-  //   TProseView, TProseRulerView, TSidebarView and TAliasIcon join here.
+  //   TAliasIcon joins here.
   CreateDeclinedAliasList();
-  //   TPageLayoutDialog, TAlignmentDialog, the appendix dialogs, TParentView, TNotebookView and
-  //   TAnalysisView join here.
+  //   TAlignmentDialog, the appendix dialogs and TAnalysisView join here; the text views, the
+  //   ruler, text boxes, page layouts, TParentView and TNotebookView:
+  RegisterNotebookClasses();
   InstallDocumentFormatTable();
   CreateSelectionFormat();
   //   TFindDialogView, TDataView, TFeatureView, TSequenceView, TSequenceViewer and TTableView
@@ -220,6 +227,7 @@ int RunSteps(int argc, char** argv) {
     // 1. The framework: the window system, the alerts in windows, the framework's view classes.
     InitQtPlatform(argc, argv);
     InstallWindowedAlertPresenter();
+    InstallMenuTablePopupLoader();
     gAlertsReady = true;
     RegisterFrameworkViewClasses();
     RegisterHIViewClasses();

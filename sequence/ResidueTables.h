@@ -4,6 +4,7 @@
 // from the views resource file, and the program's reproducible random numbers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,17 @@ void BuildResidueTables();
 uint8_t NucleotideToBaseMask(uint8_t letter);       // 0-15
 uint8_t AminoAcidLetterToIndex(uint8_t letter);     // 0-22
 uint8_t AminoAcidIndexToLetter(int index);          // index outside 0-22 gives '?'
+// A, C, G, T (either case) as 1 to 4; every other byte, U and the ambiguity codes included, 0.
+// A fixed table, usable before BuildResidueTables; the counting loops index it directly.
+inline constexpr std::array<uint8_t, 256> kDNAIndexTable = [] {
+  std::array<uint8_t, 256> table{};
+  table['A'] = table['a'] = 1;
+  table['C'] = table['c'] = 2;
+  table['G'] = table['g'] = 3;
+  table['T'] = table['t'] = 4;
+  return table;
+}();
+inline uint8_t DNACharToIndex(uint8_t letter) { return kDNAIndexTable[letter]; }
 
 // Codon number 16 x first + 4 x second + third with A 0, C 1, G 2, T or U 3; 64 for any other
 // letter. The three bytes need not be terminated.

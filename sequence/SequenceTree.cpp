@@ -291,6 +291,12 @@ void TSequenceTree::RemoveAll() {
   while (!fEntries.empty()) RemoveEntry(GetCount());
 }
 
+void TSequenceTree::ReleaseAll() {
+  std::vector<CSequenceTreeElement> entries;
+  entries.swap(fEntries);
+  for (auto& e : entries) delete e.sequence;
+}
+
 void TSequenceTree::RemoveEntriesOf(const TSequenceTree& other) {
   for (const auto& e : other.fEntries) {
     const int32_t index = IndexOf(e.sequence);

@@ -132,6 +132,10 @@ class TSequenceTree {
   static Str255 DefaultSequenceName();
   void RemoveEntry(int32_t index);
   void RemoveAll();
+  // Empties the tree without deleting any sequence (a tree that lends its entries to another).
+  void DetachAll() { fEntries.clear(); }
+  // Deletes every entry's sequence, whether the tree owns them or not, and empties the tree.
+  void ReleaseAll();
   void RemoveEntriesOf(const TSequenceTree& other);
   void InsertTree(int32_t position, int16_t requestedDepth, TSequenceTree& other);
   void Indent(int32_t index);

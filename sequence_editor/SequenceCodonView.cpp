@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Ticks.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Printing.h"
 #include "platform/framework/Toolbox.h"
@@ -10,7 +11,9 @@
 #include "platform/gfx/QuickDraw.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
+#include "sequence_editor/CorridorEditing.h"
 #include "sequence_editor/ResidueRenderer.h"
+#include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFormat.h"
 #include "sequence_editor/SidePanes.h"
@@ -84,13 +87,43 @@ VRect TSequenceCodonView::ComputeFrame() const {
 
 // ---- Selections ----
 
-void TSequenceCodonView::SetBlockSelection(const BlockSelection& block, bool redraw) {
+void TSequenceCodonView::SetBlockSelection(const BlockSelection& given, bool redraw) {
+  // Corners in order, whichever way the mouse went.
+  const BlockSelection block = NormalizedBlock(given);
   if (block == fBlock) return;
   FocusSaver saver;
   const bool draw = redraw && Focus();
   if (draw) HighlightPane(hlOn, hlOff);
   fBlock = block;
   if (draw) HighlightPane(hlOff, hlOn);
+  MarkBlockResidues(NeedTree(), fBlock);
+  SetIdleFreq(fBlock.Empty() ? kMaxIdleTime : int32_t(std::max<uint32_t>(GetCaretTime() / 2, 1)));
+  BecomeTarget(!fBlock.Empty());
+}
+
+void TSequenceCodonView::StepSelectionOutline() {
+  const int32_t phase = fOutlinePhase % 8;
+  const int32_t next = (phase + 1) % 8;
+  FocusSaver saver;
+  if (!fBlock.Empty() && IsShown() && Focus()) {
+    // The outline drawn with pattern p, framed again with p XOR p+1 in XOR mode, is drawn with p+1.
+    Pattern from{}, to{}, step{};
+    GetIndPattern(&from, kEditorPatterns, int16_t(1 + phase));
+    GetIndPattern(&to, kEditorPatterns, int16_t(1 + next));
+    for (int i = 0; i < 8; ++i) step.pat[i] = uint8_t(from.pat[i] ^ to.pat[i]);
+    CPenAndColorsSaver pen;
+    PenNormal();
+    PenMode(patXor);
+    PenPat(&step);
+    const Rect r = ViewToQDRect(GetBlockSelectionRect());
+    FrameRect(&r);
+  }
+  fOutlinePhase = next;
+}
+
+bool TSequenceCodonView::DoIdle(IdlePhase phase) {
+  if (phase == idleContinue && !fBlock.Empty()) StepSelectionOutline();
+  return TSequenceCorridorView::DoIdle(phase);
 }
 
 void TSequenceCodonView::SetColumnSelection(ResidueSpan columns, bool redraw) {
@@ -101,6 +134,59 @@ void TSequenceCodonView::SetColumnSelection(ResidueSpan columns, bool redraw) {
   if (draw) HighlightPane(hlOn, hlOff);
   fColumns = columns;
   if (draw) HighlightPane(hlOff, hlOn);
+  MarkColumnResidues(NeedTree(), fColumns);
+  BecomeTarget(fColumns.start != fColumns.end);
+}
+
+void TSequenceCodonView::BecomeTarget(bool pane) {
+  // The pane takes the keys and the Edit menu while it holds a residue selection, else the editor.
+  TEventHandler* target = pane ? static_cast<TEventHandler*>(this) : GetEditorView();
+  if (target != nullptr && GetWindow() != nullptr) target->BecomeTarget();
+}
+
+void TSequenceCodonView::EnableMenuCommands() {
+  TSequenceCorridorView::EnableMenuCommands();
+  const bool columns = fColumns.start != fColumns.end;
+  if (!columns && fBlock.Empty()) return;
+  Enable(kSequenceCutCommand, columns);
+  Enable(kSequenceClearCommand, columns);
+  Enable(kSequenceCopyCommand, true);
+  Enable(kSelectAllCommand, true);
+  Enable(kSequencePasteCommand, false);
+  Enable(9300, false);
+  Enable(9500, false);
+}
+
+bool TSequenceCodonView::HandleMenuCommand(CommandNumber command) {
+  if (!fBlock.Empty()) {
+    if (command == kSelectAllCommand) {
+      const CorridorGeometry g = GetGeometry();
+      const ResidueSpan line = g.LineResidueRange(g.LineOfResidue(fBlock.first));
+      SetBlockSelection(BlockSelection{RowToIndex(1), RowToIndex(g.rowCount), line.start, line.end}, true);
+      return true;
+    }
+    if (command == kSequenceCopyCommand) {
+      PostCommand(new TCodonPictCopyCommand(this));
+      return true;
+    }
+  } else if (fColumns.start != fColumns.end) {
+    switch (command) {
+      case kSequenceCutCommand:
+      case kSequenceCopyCommand: PostCommand(new TCorridorCutCopyCommand(command, this)); return true;
+      case kSequenceClearCommand: PostCommand(new TCorridorEditCommand(kSequenceClearCommand, this)); return true;
+      case kSelectAllCommand: SetColumnSelection(ResidueSpan{0, NeedTree().MaxLength(kTreeShown)}, true); return true;
+      default: break;
+    }
+  }
+  return TSequenceCorridorView::HandleMenuCommand(command);
+}
+
+bool TSequenceCodonView::DoKeyEvent(TToolboxEvent* event) {
+  if (event != nullptr && event->fCharacter == kBackspaceCharCode && fColumns.start != fColumns.end) {
+    PostCommand(new TCorridorEditCommand(kSequenceClearCommand, this));
+    return true;
+  }
+  return TSequenceCorridorView::DoKeyEvent(event);
 }
 
 void TSequenceCodonView::CollapseSelections(bool redraw) {
@@ -209,6 +295,22 @@ void TSequenceCodonView::HandleRowClick(const VPoint& where, TToolboxEvent* even
       editor->DeselectAllSequences(true);
     }
     SetColumnSelection(ResidueSpan{0, NeedTree().MaxLength(kTreeShown)}, true);
+    return;
+  }
+  if (event != nullptr && event->IsOptionKeyPressed()) {
+    editor->DeactivatePanes(true);
+    editor->DeselectAllSequences(true);
+    editor->SetTextEditSequence(0, true);
+    PostCommand(new TCodonSelector(this, where));
+    return;
+  }
+  if (event != nullptr && event->IsCommandKeyPressed()) {
+    if (fColumns.start == fColumns.end) {
+      editor->DeactivatePanes(true);
+      editor->DeselectAllSequences(true);
+    }
+    editor->SetTextEditSequence(0, true);
+    PostCommand(new TCorridorSelector(this, where, event->IsShiftKeyPressed() && fColumns.start != fColumns.end));
     return;
   }
   TSequenceCorridorView::HandleRowClick(where, event);

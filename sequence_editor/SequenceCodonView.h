@@ -58,6 +58,16 @@ class TSequenceCodonView : public TSequenceCorridorView {
   // Both become empty at their first residue.
   void CollapseSelections(bool redraw);
   VRect GetBlockSelectionRect() const;
+  // The block's outline moves: while the pane holds a block it takes idle time every half caret
+  // time and steps the outline's pattern (one of eight) on by one.
+  void StepSelectionOutline();
+  int32_t GetOutlinePhase() const { return fOutlinePhase; }
+  bool DoIdle(IdlePhase phase) override;
+  // The Edit menu and the Backspace key of a residue selection (cut, copy and clear of a column
+  // range; copy of a block as a picture).
+  void EnableMenuCommands() override;
+  bool HandleMenuCommand(CommandNumber command) override;
+  bool DoKeyEvent(TToolboxEvent* event) override;
 
   void DrawSequence(int32_t treeIndex, const VRect& area) override;
   void DrawSegment(const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end) override;
@@ -68,6 +78,7 @@ class TSequenceCodonView : public TSequenceCorridorView {
 
  private:
   void HighlightColumns(HLState from, HLState to);
+  void BecomeTarget(bool pane);
 
   BlockSelection fBlock;
   ResidueSpan fColumns;

@@ -1,4 +1,5 @@
 #include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditorView.h"
 
 #include <algorithm>
 #include <vector>
@@ -161,7 +162,10 @@ void TSequenceDocument::SetTitle(const Str255& title) {
 }
 
 void TSequenceDocument::Close(bool doNotAsk) {
+  // The editor is found before its window goes; it is told once the close went through.
+  auto* view = dynamic_cast<TSequenceDocumentView*>(GetEditorView());
   TViewDocument::Close(doNotAsk);
+  if (view != nullptr) view->ViewClosed();
   DeleteTokenFile();
 }
 

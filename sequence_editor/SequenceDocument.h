@@ -62,6 +62,10 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   TSequenceTree& GetTree() const { return *fTree; }
   const std::shared_ptr<TAlignmentInfo>& GetAlignmentInfo() const { return fAlignment; }
   const std::shared_ptr<TSequenceFormat>& GetSequenceFormat() const { return fFormat; }
+  // The editor's settings or format when the editor took others (a paste into an empty editor
+  // brings the clip's settings): the document saves what its editor shows.
+  void AdoptAlignmentInfo(std::shared_ptr<TAlignmentInfo> info) { if (info != nullptr) fAlignment = std::move(info); }
+  void AdoptSequenceFormat(std::shared_ptr<TSequenceFormat> format) { if (format != nullptr) fFormat = std::move(format); }
   // The layout read with the document or kept for saving without an editor (null when none).
   const SequenceEditorLayout* GetLayoutRecord() const { return fLayout.get(); }
   CBlockDocumentSequenceHost& GetSequenceHost() { return fHost; }

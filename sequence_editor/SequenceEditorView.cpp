@@ -27,10 +27,12 @@
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/ScoreAdornmentDialog.h"
+#include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceFormat.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequencePrinter.h"
+#include "sequence_editor/SequenceSelection.h"
 #include "sequence_editor/SequenceEntryRows.h"
 #include "sequence_editor/SidePanes.h"
 #include "ui/ColorState.h"
@@ -53,6 +55,9 @@ constexpr int32_t kConsensusChunk = 65536;
 constexpr RGBColor kConsensusColour{0, 0, 0xFFFF};
 constexpr RGBColor kScoreColour{0xFFFF, 0, 0};
 constexpr RGBColor kBarColour{0xDDDD, 0xDDDD, 0xDDDD};
+// The cursors over the splitter bars: the overview's (up and down) and the columns' (sideways).
+constexpr int16_t kRowResizeCursor = 1001;
+constexpr int16_t kColumnResizeCursor = 1002;
 
 bool Shown(const TView* view) { return view != nullptr && view->IsShown(); }
 
@@ -251,13 +256,24 @@ void TSequenceEditorView::RelayoutPanes() {
   ArrangePanes(false);
   ComputeBars(false);
   if (anchor != nullptr) anchor->RestoreScrollAnchor(offset, row, line);
-  if (TWindow* window = GetWindow())
-    if (auto* printing = dynamic_cast<TSequencePrintingView*>(window->FindSubView(kPrintingViewID))) {
-      TSequenceEntryRows rows;
-      rows.Fill(fTree);
-      printing->FitToRows(rows);
-    }
+  UpdatePrintingLayout();
   ForceRedraw();
+}
+
+TSequencePrintingView* TSequenceEditorView::GetPrintingView() const {
+  TWindow* window = GetWindow();
+  return window != nullptr ? dynamic_cast<TSequencePrintingView*>(window->FindSubView(kPrintingViewID)) : nullptr;
+}
+
+void TSequenceEditorView::UpdatePrintingLayout() {
+  TSequencePrintingView* printing = GetPrintingView();
+  if (printing == nullptr || fTree == nullptr || fFormat == nullptr) return;
+  printing->SetEditorView(this);
+  printing->SetSequenceTree(fTree);
+  printing->SetSequenceFormat(fFormat.get());
+  SequenceEditorLayout layout;
+  CaptureLayout(layout);
+  printing->SetLayout(layout);
 }
 
 // ---- Text mode: the text-mode pane is not part of this editor yet ----
@@ -299,14 +315,17 @@ void TSequenceEditorView::SetSequenceSelected(int32_t treeIndex, bool selected, 
 }
 
 void TSequenceEditorView::SelectAllSequences(bool redraw) {
-  if (fTree == nullptr) return;
+  Require(fTree != nullptr);
+  DeactivatePanes(redraw);
   for (int32_t i = 1; i <= fTree->GetCount(); ++i)
     if ((fTree->Flags(i) & kTreeShown) != 0) SetSequenceSelected(i, true, redraw);
+  SelectionChanged();
 }
 
 void TSequenceEditorView::DeselectAllSequences(bool redraw) {
-  if (fTree == nullptr) return;
+  Require(fTree != nullptr);
   for (int32_t i = 1; i <= fTree->GetCount(); ++i) SetSequenceSelected(i, false, redraw);
+  SelectionChanged();
 }
 
 void TSequenceEditorView::DeactivatePanes(bool redraw) {
@@ -327,6 +346,8 @@ void TSequenceEditorView::ShowSequenceDetails(IDType field) {
       continue;
     sequence->GetInfo()->OpenInfoWindow();
     TInfoView* info = sequence->GetInfo()->GetInfoView();
+    // The editor redraws the sequence's rows when the window applies its edits (change 1001).
+    if (info != nullptr) info->AddDependent(this);
     TWindow* window = info != nullptr ? info->GetWindow() : nullptr;
     if (field == IDType('    ') || window == nullptr) continue;
     if (TView* item = window->FindSubView(field); item != nullptr && window->GetTarget() != item) {
@@ -414,6 +435,52 @@ void TSequenceEditorView::SetFrame(const VRect& frame, bool invalidate) {
   const VPoint before = GetSize();
   TDocumentView::SetFrame(frame, invalidate);
   if (!(before == GetSize())) ComputeBars(invalidate);
+}
+
+int32_t TSequenceEditorView::BarAt(const VPoint& where) const {
+  for (int32_t i = 0; i < 4; ++i)
+    if (!fBars[i].IsEmpty() && where.v >= fBars[i].top && where.v < fBars[i].bottom && where.h >= fBars[i].left &&
+        where.h < fBars[i].right)
+      return i;
+  return -1;
+}
+
+int16_t TSequenceEditorView::GetCursorId(const VPoint& where) const {
+  const int32_t bar = BarAt(where);
+  if (bar == 0) return kRowResizeCursor;
+  if (bar > 0) return kColumnResizeCursor;
+  return TDocumentView::GetCursorId(where);
+}
+
+bool TSequenceEditorView::HandleMouseDown(const VPoint& where, TToolboxEvent* event, const VPoint& clickParam) {
+  const int32_t bar = BarAt(where);
+  std::vector<TView*> views;
+  int32_t minimum = -32768, maximum = 32767;
+  auto tighten = [&](const TSequencePartView* pane, bool heights) {
+    VPoint low, high;
+    pane->GetSizeLimits(low, high);
+    minimum = std::max(minimum, std::clamp<int32_t>(heights ? low.v : low.h, -32768, 32767));
+    maximum = std::min(maximum, std::clamp<int32_t>(heights ? high.v : high.h, -32768, 32767));
+  };
+  if (bar == 0 && fOverview != nullptr && Shown(ContainerOf(fOverview))) {
+    views.push_back(ContainerOf(fOverview));
+    tighten(fOverview, true);
+  } else if (bar > 0) {
+    const std::pair<TSequencePartView*, TSequencePartView*> columns[3] = {
+        {fIndex, fIndexHeader}, {fName, fNameHeader}, {fNumber, fNumberHeader}};
+    const auto& [column, header] = columns[bar - 1];
+    if (column != nullptr && Shown(ContainerOf(column))) {
+      views.push_back(ContainerOf(column));
+      tighten(column, false);
+      if (header != nullptr && Shown(ContainerOf(header))) {
+        views.push_back(ContainerOf(header));
+        tighten(header, false);
+      }
+    }
+  }
+  if (views.empty()) return TDocumentView::HandleMouseDown(where, event, clickParam);
+  PostCommand(new TSequenceViewSizer(this, std::move(views), bar == 0 ? 0 : 1, minimum, maximum, where));
+  return true;
 }
 
 void TSequenceEditorView::Draw(const VRect&) {
@@ -548,6 +615,7 @@ void TSequenceEditorView::ShowContainer(TView* pane, bool shown) {
 void TSequenceEditorView::AfterToggle() {
   ArrangePanes(true);
   ComputeBars(true);
+  UpdatePrintingLayout();
   ForceRedraw();
 }
 
@@ -621,7 +689,7 @@ void TSequenceEditorView::SetPaneItemTexts() {
     if (item.pane == nullptr) continue;
     Enable(item.command, true);
     const int16_t index = int16_t(item.hiddenItem + (IsPaneShown(item.pane) ? 1 : 0));
-    SetMenuCommandText(item.command, MacRomanToUTF8(GetIndString(kEditorStrings, index)));
+    SetMenuCommandText(item.command, GetIndString(kEditorStrings, index));
   }
 }
 
@@ -830,6 +898,7 @@ void TSequenceEditorView::HandleEvent(EventNumber eventNumber, TEventHandler* so
     case kArrangePanesEvent:
       ArrangePanes(true);
       ComputeBars(true);
+      UpdatePrintingLayout();
       break;
     case kIndexHeaderClickEvent:
       if (fIndexHeader != nullptr && fIndex != nullptr) activate(fIndexHeader, fIndex);
@@ -878,7 +947,22 @@ void TSequenceEditorView::TellDocument(CommandNumber command) {
 // ---- TSequenceDocumentView ----
 
 TSequenceDocumentView::~TSequenceDocumentView() {
+  ViewClosed();
   if (TWindow* window = GetWindow()) window->RemoveDropView(this);
+}
+
+void TSequenceDocumentView::SetAlignmentInfo(std::shared_ptr<TAlignmentInfo> info) {
+  TSequenceEditorView::SetAlignmentInfo(info);
+  if (GetDocument() == nullptr) return;
+  auto* document = RequireCast<TSequenceDocument>(GetDocument());
+  if (document->GetAlignmentInfo() != GetAlignmentInfoReference()) document->AdoptAlignmentInfo(GetAlignmentInfoReference());
+}
+
+void TSequenceDocumentView::SetSequenceFormat(std::shared_ptr<TSequenceFormat> format) {
+  TSequenceEditorView::SetSequenceFormat(format);
+  if (GetDocument() == nullptr) return;
+  auto* document = RequireCast<TSequenceDocument>(GetDocument());
+  if (document->GetSequenceFormat().get() != GetFormat()) document->AdoptSequenceFormat(std::move(format));
 }
 
 void TSequenceDocumentView::DidCreateFromResource() {
@@ -887,11 +971,13 @@ void TSequenceDocumentView::DidCreateFromResource() {
 }
 
 bool TSequenceDocumentView::WillAcceptDrag(TDragSession& drag) {
-  return drag.HasFlavor(kDragFlavorTypeHFS) && dynamic_cast<TSequenceDocument*>(GetDocument()) != nullptr;
+  if (drag.HasFlavor(kDragFlavorTypeHFS)) return dynamic_cast<TSequenceDocument*>(GetDocument()) != nullptr;
+  return TSequenceEditorView::WillAcceptDrag(drag);
 }
 
 TCommand* TSequenceDocumentView::MakeDropCommand(CommandNumber number, TDragSession& drag) {
   auto* document = dynamic_cast<TSequenceDocument*>(GetDocument());
+  if (!drag.HasFlavor(kDragFlavorTypeHFS)) return TSequenceEditorView::MakeDropCommand(number, drag);
   if (number != cDrop || document == nullptr) return nullptr;
   std::vector<std::filesystem::path> files;
   for (TDragItem& item : drag.GetItems()) {
@@ -905,10 +991,12 @@ TCommand* TSequenceDocumentView::MakeDropCommand(CommandNumber number, TDragSess
 void TSequenceDocumentView::DoActivate(bool active) {
   TSequenceEditorView::DoActivate(active);
   InstallViewMenu(GetViewMenuID(), active);
+  if (active) BecomeCurrentSequenceView();
 }
 
 void TSequenceDocumentView::EnableMenuCommands() {
   TSequenceEditorView::EnableMenuCommands();
+  EnableSequenceCommands();
   Enable(kEditSequenceFormatCommand, true);
   Enable(7100, true);
   SetPaneItemTexts();
@@ -919,7 +1007,7 @@ void TSequenceDocumentView::EnableMenuCommands() {
   };
   auto text = [](CommandNumber command, int16_t item) {
     Enable(command, true);
-    SetMenuCommandText(command, MacRomanToUTF8(GetIndString(kEditorStrings, item)));
+    SetMenuCommandText(command, GetIndString(kEditorStrings, item));
   };
   text(kToggleConsensusCommand, int16_t(kShowConsensusItem + (rowShown(GetConsensusSequence()) ? 1 : 0)));
   text(kToggleScoreCommand, int16_t(kShowScoresItem + (rowShown(GetScoreSequence()) ? 1 : 0)));
@@ -932,6 +1020,9 @@ void TSequenceDocumentView::EnableMenuCommands() {
 }
 
 bool TSequenceDocumentView::HandleMenuCommand(CommandNumber command) {
+  bool handled = false;
+  HandleSequenceCommand(command, handled);
+  if (handled) return true;
   switch (command) {
     case kToggleOverviewCommand: ToggleOverview(); return true;
     case kToggleRulerCommand: ToggleRuler(); return true;
@@ -975,6 +1066,7 @@ void TSequenceDocumentView::EditSequenceFormat() {
 void RegisterSequenceEditorClasses() {
   RegisterClass<TSequenceEditorView>("TSequenceEditorView");
   RegisterClass<TSequenceDocumentView>("TSequenceDocumentView");
+  RegisterClass<TSequenceClipView>("TSequenceClipView");
   RegisterClass<TCodonPrimaryScroller>("TCodonPrimaryScroller");
   RegisterClass<TSequenceCodonView>("TSequenceCodonView");
   RegisterClass<TSequenceOverView>("TSequenceOverView");

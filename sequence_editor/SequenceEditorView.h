@@ -28,12 +28,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "sequence_editor/EditorLayout.h"
 #include "sequence_editor/SequenceEditorInterface.h"
 #include "ui/DocumentView.h"
 
+class MSequenceHost;
 class TSequence;
+class TSequenceTree;
+class TDragSession;
+class TCommand;
+class TTracker;
 class TSequenceCodonView;
 class TSequenceCorridorView;
 class TSequenceOverView;
@@ -41,6 +47,7 @@ class TSequencePartView;
 class TSequenceRulerView;
 class TNameHeaderView;
 class TStdPrintHandler;
+class TSequencePrintingView;
 
 enum : EventNumber {
   kArrangePanesEvent = 11001,
@@ -124,6 +131,7 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   TSequenceTree* GetTree() const { return fTree; }
   TSequenceFormat* GetFormat() const { return fFormat.get(); }
   TAlignmentInfo* GetAlignmentInfo() const { return fAlignment.get(); }
+  const std::shared_ptr<TAlignmentInfo>& GetAlignmentInfoReference() const { return fAlignment; }
   int32_t GetTextEditIndex() const { return fTextEditIndex; }
 
   // ---- MSequenceEditor ----
@@ -168,6 +176,12 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   const VRect& GetBar(int index) const { return fBars[size_t(index)]; }  // 0 overview, 1-3 columns
   void SetFrame(const VRect& frame, bool invalidate) override;
   void Draw(const VRect& area) override;
+  // The splitter bars: a press on the overview's bar or on a column's bar drags it (the pane and
+  // its header follow, within their size limits); the cursor over them shows which way.
+  bool HandleMouseDown(const VPoint& where, TToolboxEvent* event, const VPoint& clickParam) override;
+  int16_t GetCursorId(const VPoint& where) const override;
+  // The bar under the point: 0 the overview's, 1 to 3 the index, name and number column's; -1 none.
+  int32_t BarAt(const VPoint& where) const;
   PicHandle MakePictureOfArea(const VRect& area) override;
 
   // ---- Pane visibility (7101-7105) ----
@@ -196,7 +210,113 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // The last agreement percentage (-1 before the rows were first rebuilt).
   int32_t GetAgreementPercent() const { return fAgreement; }
 
+  // ---- Sequences and their flags (EditorSelection.cpp) ----
+  TSequence* GetSequence(int32_t treeIndex) const;
+  // The sequence edited in the text-mode pane (null outside text mode).
+  TSequence* GetTextEditSequence() const;
+  // The tree index of the sequence whose information object is the one given (0 when none).
+  int32_t FindSequenceByInfo(const void* info) const;
+  bool IsSequenceSelected(int32_t treeIndex) const;
+  bool IsSequenceShown(int32_t treeIndex) const;
+  bool IsSequenceLocked(int32_t treeIndex) const;
+  bool IsComputedRow(int32_t treeIndex) const;
+  // Neither locked nor a computed row.
+  bool IsSequenceEditable(int32_t treeIndex) const;
+  // Whether the selection can be changed: some shown and selected sequence is editable.
+  bool CanEditSelection() const;
+  int32_t CountSelectedSequences() const;
+  bool HasSelectedSequence() const;
+  void SelectSubtree(int32_t treeIndex, bool selected, bool redraw);
+  void SelectSubtreesOfSelection(bool redraw);
+  void ShowSequence(int32_t treeIndex, bool redraw);
+  void SetSequenceLocked(int32_t treeIndex, bool locked);
+  // Locks or unlocks every entry that is not a computed row.
+  void LockRealSequences(bool locked, bool redraw);
+  // Copies of the shown and selected entries (collapsed groups with their hidden entries) go into
+  // the tree, their residues attached to the host.
+  void CopySelectedSequencesInto(TSequenceTree& tree, MSequenceHost* host) const;
+  // The residue pane's block (kind 1) or column range (kind 2) with its values, or kind 0; the
+  // commands that change the format or the tree keep it across the change.
+  struct ResidueSelection {
+    int32_t kind = 0;
+    int32_t values[4] = {0, 0, 0, 0};
+  };
+  ResidueSelection GetResidueSelection() const;
+  void SetResidueSelection(const ResidueSelection& selection);
+  // In text mode the text pane's selection, else the residue pane's, when a sequence is selected.
+  void RevealSelection(bool redraw);
+  // The outline commands 7201-7204.
+  void IndentSelection();
+  void OutdentSelection();
+  void ExpandAll(bool redraw);
+  void CollapseAll(bool redraw);
+
+  // ---- Edit commands, clipboard and drags (EditorEditing.cpp) ----
+  // Where new sequences go: after the text-mode sequence, else after the last selected one, else
+  // at the end (the index they get, depth 0).
+  void GetInsertionIndex(int32_t& index, int16_t& depth) const;
+  // Exactly the shown entries whose sequence the tree holds become selected (text mode ends first
+  // when the tree holds any).
+  void SelectSequencesOf(const TSequenceTree& tree, bool redraw);
+  // An empty tree of the editor's kind over its document's sequences that does not own them.
+  std::unique_ptr<TSequenceTree> NewEmptyTree() const;
+  // The shown and selected entries, by reference (a collapsed entry with its hidden descendants);
+  // the removable ones leave out the computed rows.
+  void CollectSelectedSequences(TSequenceTree& tree) const;
+  void CollectRemovableSequences(TSequenceTree& tree) const;
+  // A clip view holding copies of the shown and selected sequences.
+  std::unique_ptr<class TSequenceClipView> CopySelectionToClipView();
+  // The editor's stream: the scroll position, the tree, the alignment settings, the format.
+  void WriteTo(CStream_AC& stream) override;
+  void ReadFrom(CStream_AC& stream) override;
+  bool DoKeyEvent(TToolboxEvent* event) override;
+  void EnableMenuCommands() override;
+  bool HandleMenuCommand(CommandNumber command) override;
+  // Drags of the selected sequences out of the editor, and drops into it.
+  bool CanStartDragAt(const VPoint& where) override;
+  // Starts a drag of the selected sequences from a press at the point (editor coordinates) once
+  // the mouse moves past the drag threshold; false when no drag started (a click).
+  bool StartSequenceDrag(const VPoint& where);
+  // The drag of the selected sequences from a point (editor coordinates): promised 'PICT', and
+  // the one-sequence flavour with 'TEXT' for one sequence, else the kind's flavour.
+  TTracker* MakeSequenceDragTracker(const VPoint& where);
+  // Redraws the editor's visible area at once.
+  void RedrawNow();
+  bool WillAcceptDrag(TDragSession& drag) override;
+  void DragEnter(TDragSession& drag, const VPoint& where) override;
+  void DragWithin(TDragSession& drag, const VPoint& where) override;
+  void DragLeave(TDragSession& drag) override;
+  TCommand* MakeDropCommand(CommandNumber number, TDragSession& drag) override;
+  // The data of a dragged flavour (a sequence flavour, 'TEXT' or 'PICT') of the selection.
+  bool ProvideDragData(OSType flavor, std::string& data);
+  // The insertion bar of a drop over the rows: the tree index the drop goes before (0: none).
+  int32_t GetDropIndex() const { return fDropIndex; }
+  // The tree index a drop at the point (editor coordinates) goes before, and the insertion bar
+  // that shows it.
+  int32_t DropIndexAt(const VPoint& where, VRect* bar = nullptr) const;
+  // Undo of format changes, and of selections: a byte 1 and a byte per entry (1 selected) when a
+  // shown sequence is selected; else a byte 2 and the residue pane's block (four int32) when it has
+  // one; else a byte 0 and its column range (two int32).
+  void WriteSelection(CStream_AC& stream) override;
+  void ReadSelection(CStream_AC& stream, bool redraw) override;
+  // The Format menus (EditorFormats.cpp): the residue format's font and size; the face and
+  // colour of the selected sequences' residues (their marked range, or all of them); the score
+  // row's fill and colour; with no sequence selected, the active name, number or ruler pane.
+  void GetSelectionFormat(TFormatString& format, int16_t part) override;
+  void ApplyFormat(const TFormatString* format, int16_t part, bool redraw) override;
+  // For undo: the residue format, the score row's fill and colour, the style runs the format
+  // reaches (each with its tree index).
+  void WriteFormatData(CStream_AC& stream, int16_t part) override;
+  void ReadFormatData(CStream_AC& stream, int16_t part, bool redraw) override;
+  // After typing in the text-mode pane: the computed rows follow, the overview redraws.
+  void SequenceEdited();
+  // Change 1001 (a sequence's information changed, in its Info window): its rows are redrawn.
+  void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
+
   // ---- Printing and page breaks ----
+  // The window's printing view, and handing it the tree, the format and the layout as they are.
+  TSequencePrintingView* GetPrintingView() const;
+  void UpdatePrintingLayout();
   // The print handler of the window's printed view, and whether the framework prints now.
   TStdPrintHandler* GetPrintHandler() const;
   bool IsPrinting() const;
@@ -206,8 +326,6 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   bool ProvidesFlavor(OSType flavor) override;
 
  protected:
-  // Redraws the editor's visible area at once.
-  void RedrawNow();
   // The document is told of a change made by a command.
   void TellDocument(CommandNumber command);
 
@@ -240,10 +358,17 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   std::shared_ptr<TAlignmentInfo> fAlignment;
   std::shared_ptr<TSequenceFormat> fFormat;
   int32_t fTextEditIndex = 0;
+  // The entries a format reaches: shown and selected or marked (every shown one for part 0).
+  bool TakesFormat(int32_t treeIndex, int16_t part) const;
+  bool HasFormatTargets() const;
+  TSequencePartView* ActiveLabelPane() const;
   TSequence* fConsensus = nullptr;
   TSequence* fScore = nullptr;
   int32_t fAgreement = -1;
   uint8_t fGapFactor = 1;
+  int32_t fDropIndex = 0;
+  VRect fDropBar;  // the insertion bar on screen (empty when none)
+  void InvertDropBar();
 };
 
 // The editor in a sequence document's window: the sequence menu (7) while it is active, the pane
@@ -255,6 +380,9 @@ class TSequenceDocumentView : public TSequenceEditorView {
   MCopyable* Clone(TEventHandler* handler) const override { return new TSequenceDocumentView(*this, handler); }
   ~TSequenceDocumentView() override;
   void DidCreateFromResource() override;
+  // The editor's, then the document takes the same settings and format.
+  void SetAlignmentInfo(std::shared_ptr<TAlignmentInfo> info) override;
+  void SetSequenceFormat(std::shared_ptr<TSequenceFormat> format) override;
   // Files dragged from the desktop are imported into the document (Quillon documents among them
   // are opened).
   bool WillAcceptDrag(TDragSession& drag) override;
@@ -266,7 +394,47 @@ class TSequenceDocumentView : public TSequenceEditorView {
   // Runs the format dialog on the editor's format; when confirmed, the panes are laid out again
   // and the document is told of change 11010.
   void EditSequenceFormat();
+
+  // ---- Document commands (DocumentViewCommands.cpp) ----
+  void EnableSequenceCommands();
+  // The residue pane holds a block or a column range; a sequence it marks can be changed.
+  bool HasResidueSelection() const;
+  bool HasEditableMarkedSequence() const;
+  // Performs the outline, manipulation, gap, new-sequence, insertion, Info and confirmation
+  // commands (asking first when the confirmation option is on); handled tells whether the
+  // command was one of them.
+  bool HandleSequenceCommand(CommandNumber command, bool& handled);
+  // With the confirmation option on, asks before a residue-changing command; true to go on.
+  bool ConfirmCommand(CommandNumber command);
+  void RemoveGaps(CommandNumber command);
+  void ShowInfo();
+  void NewSequence();
+  bool AskResidueCount(CommandNumber command, int32_t& count);
+  bool AskNewSequenceName(Str255& name);
+  // The alignment run's notices (1101 results posted, 1103 progress, 1104 failed, 1105 ended):
+  // the real sequences are locked while it runs and the name header shows its progress.
+  void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
+  // The view goes to the front of the open views (activation); and leaves the list, and stops
+  // hearing from a running alignment, when its window closes.
+  void BecomeCurrentSequenceView();
+  void ViewClosed();
 };
+
+// The open sequence document views, the current one first.
+const std::vector<TSequenceDocumentView*>& OpenSequenceDocumentViews();
+// The program-wide option that residue-changing commands ask before they act (not stored).
+bool ConfirmSequenceChanges();
+void SetConfirmSequenceChanges(bool on);
+// Asks whether to confirm such commands from now on (alert 1005; true for Yes).
+bool AskConfirmSequenceChanges();
+// Commands of the text-format menus (93, 95) and 9501 change residues' styles: they are confirmed.
+bool IsConfirmedCommand(CommandNumber command);
+// Asks to go on with a change (alert 1001 with item of string list 11011; true for OK).
+bool AskConfirmChange(int16_t item);
+
+// A text-mode selection put back into a sequence of the length: both ends within it, the end not
+// before the start.
+SavedTextSelection ClampTextSelection(const SavedTextSelection& saved, int32_t length);
 
 // Registers the editor and its panes by name for view resources.
 void RegisterSequenceEditorClasses();

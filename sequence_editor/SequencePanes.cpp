@@ -13,6 +13,7 @@
 #include "sequence_editor/ResidueRenderer.h"
 #include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceSelection.h"
 #include "sequence_editor/SequenceFormat.h"
 #include "sequence_editor/SidePanes.h"
 #include "ui/ColorState.h"
@@ -398,14 +399,10 @@ void TSequenceCorridorView::HandleRowClick(const VPoint& where, TToolboxEvent* e
   TSequenceEditorView* editor = GetEditorView();
   if (editor == nullptr || GetTree() == nullptr) return;
   editor->DeactivatePanes(true);
-  const int32_t index = RowToIndex(GetGeometry().HitTest(where.v).row);
-  const bool extend = event != nullptr && (event->IsShiftKeyPressed() || event->IsCommandKeyPressed());
-  if (!extend) editor->DeselectAllSequences(true);
-  if (index != 0) {
-    const bool selected = (GetTree()->Flags(index) & kTreeSelected) != 0;
-    editor->SetSequenceSelected(index, extend ? !selected : true, true);
-  }
-  editor->SelectionChanged();
+  const bool shift = event != nullptr && event->IsShiftKeyPressed();
+  const bool command = event != nullptr && event->IsCommandKeyPressed();
+  const bool option = event != nullptr && event->IsOptionKeyPressed();
+  PostCommand(new TSequenceSelector(this, editor, where, shift, command, option));
 }
 
 bool TSequenceCorridorView::CanDragRows() const {

@@ -381,7 +381,10 @@ int32_t InsertBlockChars(StyledDoc doc, const uint8_t* chars, int32_t count, int
     ExtendChangedLines(BlockAt(doc, index), doc, change);
     d = DocRecord(doc);
     change->flags = change->lineCount == 1 && change->subDocument == d->currentSubDoc ? 0x1 : 0;
-    if (change->flags == 0x1 && (oldFlags & 0x80) == 0 && !skip &&
+    // Typed characters are drawn straight onto the line only where nothing before them moved. In
+    // text laid out around exclusions a word that grows too wide for its stretch of the line goes
+    // whole to the next stretch, moving the characters typed before: the line is drawn again.
+    if (change->flags == 0x1 && (oldFlags & 0x80) == 0 && !skip && (BlockAt(doc, index)->flags & kBlockExcluded) == 0 &&
         MayDrawOver(doc, offset, offset + count, change))
       change->flags |= 0x2;
   }

@@ -50,6 +50,9 @@ void DefaultFontHook(StyledDoc doc, FontInfo* font) {
   if (font->version == 0) font->version = 1;
   TrimName(font->name, (font->flags & 0x0001) != 0);
   TrimName(font->name2, (font->flags & 0x0040) != 0);
+  // A record that already stands in the default font keeps standing in it: completing it again
+  // (as reading it back does) changes nothing.
+  const bool wasDefault = (font->flags & 0x0002) != 0;
   font->flags &= uint16_t(~(0x0001 | 0x0040 | 0x0002 | 0x0008));
   std::string name(reinterpret_cast<const char*>(font->name + 1), font->name[0]);
   std::string alt(reinterpret_cast<const char*>(font->name2 + 1), font->name2[0]);
@@ -70,7 +73,7 @@ void DefaultFontHook(StyledDoc doc, FontInfo* font) {
       font->altFamily = font->family;
       font->flags |= 0x0008;
       font->script = port->FontScript(font->family);
-    } else if (font->altFamily != 0) {
+    } else if (font->altFamily != 0 && !wasDefault) {
       font->flags |= 0x0008;
       font->script = port->FontScript(font->altFamily);
     } else {

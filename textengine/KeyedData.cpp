@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
@@ -215,10 +216,19 @@ std::string UnpackByteString(UnpackState* s, RecordMemoryGlobals* memory) {
 
 namespace {
 
-// Walks the values left in an item: calls f(kind, count, bytes) per token; stops at anything else.
+// Walks the values left in an item: calls f(kind, count, bytes) per token; stops at anything else,
+// and when f answers false.
 template <class F>
 void ScanValues(const UnpackState* s, F f) {
-  if (s->pendingRepeat > 0) f(1, s->pendingRepeat, 0);
+  auto more = [&](int kind, int32_t n, int32_t bytes) {
+    if constexpr (std::is_void_v<std::invoke_result_t<F&, int, int32_t, int32_t>>) {
+      f(kind, n, bytes);
+      return true;
+    } else {
+      return bool(f(kind, n, bytes));
+    }
+  };
+  if (s->pendingRepeat > 0 && !more(1, s->pendingRepeat, 0)) return;
   int32_t p = s->position;
   int32_t end = s->position + s->remaining;
   while (p < end) {
@@ -229,12 +239,12 @@ void ScanValues(const UnpackState* s, F f) {
       if ((code & 0x80) != 0) {
         int32_t n = 1;
         if ((code & 0x40) != 0 && p < end) n = s->data[p++];
-        f(low, n, 0);
+        if (!more(low, n, 0)) return;
         continue;
       }
       if (p < end && s->data[p] == '-') ++p;
       while (p < end && IsHexDigit(s->data[p])) ++p;
-      f(low, 1, 0);
+      if (!more(low, 1, 0)) return;
     } else if (code == 0x00) {
       ++p;
       int64_t length = 0;
@@ -249,7 +259,7 @@ void ScanValues(const UnpackState* s, F f) {
       ++p;
       if (length > end - p) return;
       p += int32_t(length);
-      f(0, 1, int32_t(length));
+      if (!more(0, 1, int32_t(length))) return;
     } else {
       return;
     }
@@ -270,6 +280,16 @@ int64_t CountUnpackedValues(const UnpackState* s) {
   int64_t count = 0;
   ScanValues(s, [&](int, int32_t n, int32_t) { count += n; });
   return count;
+}
+
+int64_t CountUnpackedValuesUpTo(const UnpackState* s, int64_t limit) {
+  int64_t count = 0;
+  if (limit <= 0) return 0;
+  ScanValues(s, [&](int, int32_t n, int32_t) {
+    count += n;
+    return count < limit;
+  });
+  return std::min(count, limit);
 }
 
 // ---- handler lists ----------------------------------------------------------------------------

@@ -51,6 +51,9 @@ std::string UnpackByteString(UnpackState* state, RecordMemoryGlobals* memory);
 int32_t MeasureUnpackedData(const UnpackState* state);
 // The number of values (numbers and byte runs) left in the item.
 int64_t CountUnpackedValues(const UnpackState* state);
+// The same, counting no further than limit (the answer is at most limit): what a check that the
+// item holds enough values for a count needs, without walking the rest of a long item.
+int64_t CountUnpackedValuesUpTo(const UnpackState* state, int64_t limit);
 
 // Handlers and passes.
 int16_t DefaultReadDataKey(StyledDoc doc, int16_t key, const uint8_t* data, int32_t* elementInfo,

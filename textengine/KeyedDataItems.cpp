@@ -1,5 +1,6 @@
 // The data items of the keyed data format: what the default handlers write and read per key.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "textengine/EngineInternal.h"
@@ -17,9 +18,11 @@ struct Reader {
   // A count read from outside data, refused when the item cannot hold that many records of at
   // least valuesPerRecord values each (the least any layout the reader accepts stores).
   int32_t Count(int64_t count, int32_t valuesPerRecord) {
-    int64_t values = CountUnpackedValues(&s);
-    if (count < 0 || count * std::max(1, valuesPerRecord) > values + valuesPerRecord)
-      ThrowStyledError(memory, kStyledBadData, nullptr);
+    if (count < 0 || count > INT32_MAX) ThrowStyledError(memory, kStyledBadData, nullptr);
+    // The values needed: the scan stops there (items holding all the blocks are long, and counts
+    // are read for each block).
+    const int64_t needed = count * std::max(1, valuesPerRecord) - valuesPerRecord;
+    if (needed > 0 && CountUnpackedValuesUpTo(&s, needed) < needed) ThrowStyledError(memory, kStyledBadData, nullptr);
     return int32_t(count);
   }
   int32_t Reference() {

@@ -83,6 +83,8 @@ void FinishRunChange(ChangeContext& c, RecordArray list, int16_t drawMode, bool 
   StyledDocRecord* d = DocRecord(c.doc);
   if (c.changedRuns == 0 && (d->attributes & kAttrRunsChanged) == 0) return;
   if (layOut && c.largest >= 0) InvalidateLayoutFrom(c.doc, c.smallest, c.largest);
+  // Restyled characters take other widths: the remembered positions are measured again.
+  if (c.changedRuns > 0 && !c.paragraphs) InvalidateDocPositions(c.doc);
   d = DocRecord(c.doc);
   if (c.changedRuns > 0) {
     d->attributes |= kAttrRunsChanged;

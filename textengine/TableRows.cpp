@@ -564,10 +564,17 @@ void ApplyTabsOverRange(const int32_t* range, StyledDoc doc, const TabStop* tabs
                         int32_t count, int16_t drawMode) {
   StyledDocRecord* d = DocRecord(doc);
   RecordArray ranges = SplitRangeAtCells(doc, range);
+  // An empty range (the caret) changes the paragraph that holds it.
+  std::vector<int32_t> pairs(RecordsOf<int32_t>(ranges), RecordsOf<int32_t>(ranges) + 2 * ranges->count);
+  if (pairs.empty()) {
+    const int32_t at = range != nullptr ? range[0] : GetCaretOffset(doc);
+    pairs = {at, at};
+  }
+  DisposeRecordArray(ranges);
   int32_t lowest = d->textLength;
   int32_t highest = 0;
-  for (int32_t k = 0; k < ranges->count; ++k) {
-    const int32_t* r = RecordsOf<int32_t>(ranges) + 2 * k;
+  for (size_t k = 0; k < pairs.size(); k += 2) {
+    const int32_t* r = pairs.data() + k;
     int32_t start = 0;
     int32_t end = 0;
     GetParagraphBounds(doc, r[0], &start, nullptr);
@@ -588,7 +595,6 @@ void ApplyTabsOverRange(const int32_t* range, StyledDoc doc, const TabStop* tabs
     lowest = std::min(lowest, start);
     highest = std::max(highest, end);
   }
-  DisposeRecordArray(ranges);
   NormalizeStyledDocRuns(doc, 0, 1);
   InvalidateLayoutFrom(doc, lowest, highest);
   ++DocRecord(doc)->changeCount;

@@ -155,6 +155,8 @@ class TChildView : public TDocumentView {
   virtual Str255 GetDescription();
   TGeneralInfo* GetInfo() const { return fInfo.get(); }
   int32_t GetID() const { return fID; }
+  // A new identifier (0: the figure takes a new one when it is next added to a container).
+  void SetID(int32_t id) { fID = id; }
   int16_t GetFlags() const { return fFlags; }
   void SetFlags(int16_t flags) { fFlags = flags; }
   VPoint GetStandoff() const { return fStandoff; }

@@ -353,8 +353,20 @@ TTracker* TShapeView::MakeSketcher(MFigureContainer* parent, const VPoint& start
 // ---------------------------------------------------------------------------------------------
 // Adorners
 
+namespace {
+
+// The handles and the ring show the selection on the screen only: a figure drawn into a picture
+// or into an offscreen world (its printout, its export, the cache a data figure draws from) is
+// drawn without them. A cache that held them would show them again, inverted by the drawing on
+// top, once the figure is no longer selected.
+bool SelectionIsShownHere() {
+  return !framework::IsDrawingIntoPicture() && !framework::GetOffscreenDrawingState().drawing;
+}
+
+}  // namespace
+
 void TFigureHandlesAdorner::Hilite(TView* view, const VRect& area, HLState fromHL, HLState toHL) {
-  if (fromHL == toHL || framework::IsDrawingIntoPicture()) return;
+  if (fromHL == toHL || !SelectionIsShownHere()) return;
   PenState pen;
   GetPenState(&pen);
   RGBColor fore, back;
@@ -382,7 +394,7 @@ std::vector<VRect> TShapeResizerAdorner::HandleSquares(TView* view) const {
 void TShapeTargetAdorner::Draw(TView* view, const VRect& area) { Hilite(view, area, hlOff, FigureHiliteState(view)); }
 
 void TShapeTargetAdorner::Hilite(TView* view, const VRect&, HLState fromHL, HLState toHL) {
-  if (fromHL == toHL || framework::IsDrawingIntoPicture()) return;
+  if (fromHL == toHL || !SelectionIsShownHere()) return;
   auto* shape = dynamic_cast<TShapeView*>(view);
   if (shape == nullptr) return;
   Rect r = shape->GetQDContentRect();

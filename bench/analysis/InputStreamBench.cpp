@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analysis/SequenceInputStream.h"
+#include "bench/analysis/BenchSequences.h"
 #include "bench/support/BenchSupport.h"
 #include "app/BlockStreamDocument.h"
 #include "app/DocumentAlias.h"
@@ -38,75 +39,21 @@ namespace {
 int32_t SequenceLength() { return quillon::bench::Sized(5 * 1000 * 1000, 50 * 1000); }
 constexpr int32_t kPiece = 1024;
 
-// An open DNA document holding one sequence, as the specifiers find it through its token file.
-class CBenchDocument : public TBlockStreamDocument, public MDocumentReferences, public MSequenceDocument {
- public:
-  explicit CBenchDocument(const FSSpec& token)
-      : TBlockStreamDocument(nullptr), fHost(*this), fTree(1, &fHost), fToken(token) {}
-  ~CBenchDocument() override { fTree.RemoveAll(); }
-  TFileBasedDocument& ReferencedDocument() override { return *this; }
-  int32_t GetSequenceKind() const override { return 1; }
-  const FSSpec& GetTokenFileSpec() const override { return fToken; }
-  TSequenceTree* GetSequenceTree() override { return &fTree; }
-  MDocumentReferences* GetDocumentReferences() override { return this; }
-  bool SequencesAdded() override { return false; }
-  void SequenceRefreshed(TSequence*, int32_t, bool, bool) override {}
-  CBlockDocumentSequenceHost fHost;
-  TSequenceTree fTree;
-  FSSpec fToken;
-};
-
-class CBenchServices : public MSequenceDocumentServices {
- public:
-  std::vector<MSequenceDocument*> OpenSequenceDocuments() override { return {document}; }
-  MSequenceDocument* FrontSequenceDocument() override { return document; }
-  MSequenceDocument* NewSequenceDocument(int32_t, const Str255&) override { return nullptr; }
-  TSequenceTree* ReadSavedFileTree(const FSSpec&, int32_t) override { return nullptr; }
-  void AttachToSavedFile(TSequence*, const TSequence&, const FSSpec&) override {}
-  MSequenceDocument* document = nullptr;
-};
-
 struct CBench {
   CBench() {
-    BuildResidueTables();
-    const ResFileRefNum views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
-    LoadAlphabetTables();
-    CloseResFile(views);
-    folder = std::filesystem::temp_directory_path() / ("quillon-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path token = folder / "genome";
-    std::ofstream(token.string()).close();
-    WriteTypeAndCreator(token, 'TmpD', 'Quil');
-    document = std::make_unique<CBenchDocument>(SpecFromPath(token));
-    services.document = document.get();
-    SetSequenceDocumentServices(&services);
-    sequence = document->fTree.AddNewSequence(0, "genome", 0x0043, 0);
     std::mt19937 random(3);
-    std::string piece(1 << 16, ' ');
-    for (int32_t at = 0; at < SequenceLength();) {
-      for (char& c : piece) c = "ACGT"[random() % 4];
-      const int32_t n = std::min<int32_t>(int32_t(piece.size()), SequenceLength() - at);
-      sequence->InsertResidues(at, piece.data(), n);
-      at += n;
-    }
-    reference = std::make_unique<TSequenceReference>(1, document.get(), sequence->GetUniqueID());
+    std::string residues(size_t(SequenceLength()), ' ');
+    for (char& c : residues) c = "ACGT"[random() % 4];
+    reference = &sequences.Add(1, "genome", [&](TSequence& s) { quillon::bench::AppendResidues(s, residues); });
+    sequence = sequences.OpenSequenceDocuments().front()->GetSequenceTree()->SequenceAt(1);
     auto* file = new TFile('Tab4', 'Quil');
     file->SpecifyPath(std::filesystem::path(QUILLON_SHARED_SUPPORT) / "Tables" / "Code 1 Standard.tb4");
     AutoFileStream table(file);
     code.ReadFromTableFile(table);
   }
-  ~CBench() {
-    reference.reset();
-    SetSequenceDocumentServices(nullptr);
-    document.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::filesystem::path folder;
-  CBenchServices services;
-  std::unique_ptr<CBenchDocument> document;
+  quillon::bench::CBenchSequences sequences;
   TSequence* sequence = nullptr;
-  std::unique_ptr<TSequenceReference> reference;
+  const TSequenceReference* reference = nullptr;
   TCodonMapper code;
 };
 

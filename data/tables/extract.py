@@ -216,6 +216,19 @@ def scale(name, values, citation, source, low, high):
     write("peptide-scoring", "scales", name, "\n".join(lines) + "\n")
 
 
+def emboss_columns(file_name, column):
+    """The values of one column (from 1, after the residue letter) of an EMBOSS residue table."""
+    values = {}
+    with open(os.path.join(EMBOSS, file_name)) as f:
+        for line in f:
+            fields = line.split()
+            if line.startswith("#") or len(fields) <= column or fields[0] not in AMINO:
+                continue
+            values[fields[0]] = float(fields[column])
+    assert len(values) == 20, (file_name, sorted(values))
+    return values
+
+
 def scales():
     sys.path.insert(0, "/usr/lib/python3/dist-packages")
     import Bio.SeqUtils.ProtParamData as p
@@ -240,6 +253,42 @@ def scales():
           "Vihinen M, Torkkila E, Riikonen P (1994) Proteins 19:141-149. Normalized "
           "flexibility parameters (B-values), average.", biopython.format("Flex"),
           "Rigid", "Flexible")
+    scale("Parker", p.pa,
+          "Parker JMR, Guo D, Hodges RS (1986) Biochemistry 25:5425-5432. Hydrophilicity from "
+          "HPLC peptide retention times.", biopython.format("pa"), "Hydrophobic", "Hydrophilic")
+    scale("Engelman GES", p.eg,
+          "Engelman DM, Steitz TA, Goldman A (1986) Annu Rev Biophys Biophys Chem 15:321-353. "
+          "Transfer free energy from water to a nonpolar phase (kcal/mol).", biopython.format("eg"),
+          "Hydrophobic", "Hydrophilic")
+    scale("Sweet-Eisenberg OMH", p.sw,
+          "Sweet RM, Eisenberg D (1983) J Mol Biol 171:479-488. Optimal matching hydrophobicity.",
+          biopython.format("sw"), "Hydrophilic", "Hydrophobic")
+    scale("Ponnuswamy", p.po,
+          "Ponnuswamy PK (1993) Prog Biophys Mol Biol 59:57-103. Hydrophobic characteristics of "
+          "folded proteins (surrounding hydrophobicity).", biopython.format("po"),
+          "Hydrophilic", "Hydrophobic")
+    scale("Rose", p.ro,
+          "Rose GD, Geselowitz AR, Lesser GJ, Lee RH, Zehfus MH (1985) Science 229:834-838. Mean "
+          "fractional area loss on folding.", biopython.format("ro"), "Exposed", "Buried")
+    scale("Fauchere-Pliska", p.fc,
+          "Fauchere JL, Pliska V (1983) Eur J Med Chem 18:369-375. Octanol/water partition of the "
+          "side chains.", biopython.format("fc"), "Hydrophilic", "Hydrophobic")
+    scale("Argos", p.ag,
+          "Argos P, Rao JKM, Hargrave PA (1982) Eur J Biochem 128:565-575. Membrane-buried "
+          "preference.", biopython.format("ag"), "Exposed", "Membrane buried")
+    emboss = "Values from EMBOSS (emboss-data, {})."
+    asa = emboss_columns("Eaa_acc_surface.dat", 1)
+    scale("Accessible surface (Miller)", asa,
+          "Miller S, Janin J, Lesk AM, Chothia C (1987) J Mol Biol 196:641-659. Total accessible "
+          "surface area of the residue in a Gly-X-Gly tripeptide (square angstroms).",
+          emboss.format("Eaa_acc_surface.dat"), "Small", "Large")
+    scale("Kolaskar-Tongaonkar", emboss_columns("Eantigenic.dat", 6),
+          "Kolaskar AS, Tongaonkar PC (1990) FEBS Lett 276:172-174. Antigenic propensity.",
+          emboss.format("Eantigenic.dat"), "Not antigenic", "Antigenic")
+    scale("White-Wimley octanol", emboss_columns("Ewhite-wimley.dat", 3),
+          "Wimley WC, White SH (1996) Nat Struct Biol 3:842-848; White SH, Wimley WC (1999) Annu "
+          "Rev Biophys Biomol Struct 28:319-365. Whole-residue transfer free energy from water "
+          "to octanol (kcal/mol).", emboss.format("Ewhite-wimley.dat"), "Hydrophobic", "Hydrophilic")
     # The Chou-Fasman conformational parameters are the program's own first sets of the
     # secondary-structure prediction, here as fractions as published.
     chou_fasman = {

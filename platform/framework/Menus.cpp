@@ -9,6 +9,7 @@
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Controls.h"
 #include "platform/framework/Events.h"
 #include "platform/resources/Resources.h"
 
@@ -419,4 +420,13 @@ MMenuBarHost* GetMenuBarHost() { return State().host; }
 
 void MenuBarChanged() {
   if (MMenuBarHost* h = State().host) h->MenuBarChanged();
+}
+
+void InstallMenuTablePopupLoader() {
+  SetPopupMenuLoader([](int16_t id) {
+    std::vector<std::string> texts;
+    if (TMenu* menu = GetMenuById(id))
+      for (int16_t i = 1; i <= menu->CountItems(); ++i) texts.push_back(menu->GetItem(i).text);
+    return texts;
+  });
 }

@@ -180,6 +180,9 @@ void SetUpMenuBarFromResource(ResID mbarID = kMenuBarID);
 // The menu with the id from the table, loaded from its 'MENU' resource the first time; null when
 // there is none.
 TMenu* GetMenuById(int16_t id);
+// Makes popups built from a view resource with a menu id take that menu's item texts (from the
+// table, loaded from its 'MENU' resource the first time).
+void InstallMenuTablePopupLoader();
 // Adds a menu made by the program to the table (the manager owns it); a menu of the same id is
 // replaced.
 void AddMenuToTable(TMenu* menu);

@@ -34,6 +34,7 @@
 #include "platform/gfx/Ports.h"
 #include "platform/qt/QtInternal.h"
 #include "platform/qt/QtWindows.h"
+#include "platform/qt/QtMenus.h"
 
 namespace {
 

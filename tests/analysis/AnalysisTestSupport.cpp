@@ -112,8 +112,8 @@ void TTestArgs::CleanUp() {
 
 void FakeNotebooks::CaptureViewPlacement(ViewPlacement& placement, TView* view) {
   InitViewPlacement(placement);
-  placement.kind = ViewPlacement::kReplacing;
-  placement.replaced = view;
+  placement.kind = ViewPlacement::kNewChild;
+  placement.view = view;
   placement.container = view != nullptr ? view->GetSuperView() : nullptr;
 }
 
@@ -144,12 +144,10 @@ void AnalysisTest::SetUp() {
   RegisterSequenceSpecifierClasses();
   RegisterAnalysisFrameworkClasses();
   RegisterDnaTransformClasses();
-  RegisterClass<TTestArgsOf<0x2000C>>("TCompositionArgs", 0x2000C);
-  RegisterClass<TTestArgsOf<0x2000E>>("TDotMatrixArgs", 0x2000E);
-  RegisterClass<TTestArgsOf<0x2003E>>("TDnaMultipleAlignArgs", 0x2003E);
+  RegisterArgsClasses();
   // Opened after the views resource file, in front of it in the chain.
   ResourceFileImage image;
-  CompileResourceText(kTestResources, ".", "analysis-test.qrs", image);
+  CompileResourceText(TestResources(), ".", "analysis-test.qrs", image);
   const std::filesystem::path path = Dir() / "AnalysisTest.rsrc";
   image.Save(path);
   gTestResources = OpenResourceFile(path, fsRdPerm);
@@ -187,6 +185,14 @@ void AnalysisTest::TearDown() {
   gTestResources = kResFileNotOpened;
   SequenceFileTest::TearDown();
 }
+
+void AnalysisTest::RegisterArgsClasses() {
+  RegisterClass<TTestArgsOf<0x2000C>>("TCompositionArgs", 0x2000C);
+  RegisterClass<TTestArgsOf<0x2000E>>("TDotMatrixArgs", 0x2000E);
+  RegisterClass<TTestArgsOf<0x2003E>>("TDnaMultipleAlignArgs", 0x2003E);
+}
+
+std::string AnalysisTest::TestResources() const { return kTestResources; }
 
 FakeSequenceDocument& AnalysisTest::OpenDocument(const std::string& token, int32_t kind) {
   const std::filesystem::path path = Dir() / token;

@@ -103,6 +103,11 @@ class AnalysisTest : public SequenceFileTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The parameters classes the tests run: the test parameters here (the analyses' own tests
+  // register the real ones).
+  virtual void RegisterArgsClasses();
+  // Resources compiled for the test and opened in front of the views resource file.
+  virtual std::string TestResources() const;
 
   // An open sequence document of the kind (1 DNA, 2 peptide) with its token file.
   FakeSequenceDocument& OpenDocument(const std::string& token, int32_t kind = 1);

@@ -503,11 +503,6 @@ TEST_F(QuillonApplication, FilesThatAreNoDocumentsAreNamedForWhatTheyAre) {
   fApp->OpenDocumentsEvent(files);
   ASSERT_EQ(shown.size(), std::size(cases));
   for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], cases[i].second);
-  // New: no notebooks in this program.
-  shown.clear();
-  EXPECT_EQ(ErrorOf([&] { fApp->NewDocumentWithTitle(kNewNotebookCommand, ""); }), 0);
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], "Quillon cannot make a new notebook.\rThis version of Quillon does not have this kind of document.");
   // A window whose layout names a class the program does not have.
   shown.clear();
   fApp->ShowError(kindNotAvailableErr, kViewCannotBeMadeMessage, "TNotebookView");

@@ -7,6 +7,7 @@
 #include "app/Quillon.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/File.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/NavDialogs.h"
@@ -16,7 +17,10 @@
 #include "sequence/Sequence.h"
 #include "sequence/SequenceAcquisition.h"
 #include "sequence/SequenceTree.h"
+#include "app/DocumentKinds.h"
+#include "platform/framework/Window.h"
 #include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditorView.h"
 #include "tests/main/ProgramTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +100,8 @@ void SequenceWindowTest::SetUp() {
 }
 
 void SequenceWindowTest::TearDown() {
+  // A clip view of sequences keeps a document of its own: it goes while the program is whole.
+  ClearClipboardView();
   // Documents go with their windows before the application.
   for (TDocument* document : std::vector<TDocument*>(fApp->GetDocuments())) {
     document->CloseWindows();
@@ -106,6 +112,20 @@ void SequenceWindowTest::TearDown() {
   qttest::Settle();
   ClearMenuBar();
   SequenceDocumentTest::TearDown();
+}
+
+TSequenceDocument* SequenceWindowTest::NewDNAWindow(const std::string& title,
+                                                   const std::vector<std::pair<std::string, std::string>>& sequences) {
+  auto* document = RequireCast<TSequenceDocument>(fApp->NewDocumentWithTitle(kNewDNACommand, title));
+  for (const auto& [name, residues] : sequences) AddSequence(*document, name, residues);
+  EditorIn(document)->RelayoutPanes();
+  document->GetMainWindow()->Select();
+  qttest::Settle();
+  return document;
+}
+
+TSequenceDocumentView* SequenceWindowTest::EditorIn(TSequenceDocument* document) {
+  return RequireCast<TSequenceDocumentView>(document->GetMainWindow()->FindSubView(kEditorViewID));
 }
 
 bool SequenceWindowTest::IsEnabled(int32_t command) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/Quillon.h"
 #include "platform/core/Streams.h"
@@ -16,6 +18,7 @@
 
 class TSequence;
 class TSequenceDocument;
+class TSequenceDocumentView;
 class TSequenceTree;
 class TWindow;
 
@@ -63,6 +66,11 @@ class SequenceWindowTest : public SequenceDocumentTest {
   void TearDown() override;
   // Whether the command is enabled for the front window's target chain now.
   bool IsEnabled(int32_t command);
+  // A new DNA document in its window, in front and settled, holding the sequences (name, residues).
+  TSequenceDocument* NewDNAWindow(const std::string& title,
+                                  const std::vector<std::pair<std::string, std::string>>& sequences);
+  // The editor of a document's window.
+  static TSequenceDocumentView* EditorIn(TSequenceDocument* document);
 
   std::unique_ptr<TQuillon> fApp;
 };

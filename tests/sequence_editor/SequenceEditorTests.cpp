@@ -16,6 +16,7 @@
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/framework/Menus.h"
 #include "platform/qt/QtTestInput.h"
 #include "app/InfoView.h"
 #include "sequence/Sequence.h"
@@ -26,6 +27,7 @@
 #include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceManipulation.h"
 #include "sequence_editor/SequenceFormat.h"
 #include "sequence_editor/SidePanes.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
@@ -122,6 +124,10 @@ TEST_F(SequenceEditor, ThePaneTogglesNameTheirMenuItems) {
   EXPECT_TRUE(IsEnabled(kEditAdornmentCommand));
   EXPECT_TRUE(editor->HandleMenuCommand(kToggleNamesCommand));
   EXPECT_FALSE(editor->IsPaneShown(editor->GetNamePane()));
+  // Item texts are set in the menus' own encoding (Mac OS Roman): the ellipsis is one byte.
+  fApp->SetUpMenus();
+  EXPECT_EQ(GetMenuCommandText(kToggleNamesCommand), "Show Names");
+  EXPECT_EQ(GetMenuCommandText(kUnknownResiduesCommand), "Insert Unspecified Bases\xC9");
 }
 
 // ---- Layout after settings change ----

@@ -413,20 +413,30 @@ TEST_F(SequenceWindows, ASpecifierOpensItsSequenceInTheWindow) {
   EXPECT_EQ(SelectedOf(document), (std::vector<int32_t>{1, 2, 3}));
 }
 
-TEST_F(SequenceWindows, TheDocumentPrintsItsEntries) {
+TEST_F(SequenceWindows, TheDocumentPrintsItsSequencesPageByPage) {
   TSequenceDocument* document = NewWindowDocument("printed");
-  for (int i = 0; i < 60; ++i) AddSequence(*document, "entry " + std::to_string(i), "ACGT");
+  std::string residues;
+  for (int i = 0; i < 400; ++i) residues += "ACGT"[i % 4];
+  for (int i = 0; i < 12; ++i) AddSequence(*document, "entry " + std::to_string(i), residues);
   document->SequencesAdded();
   auto* view = RequireCast<TSequencePrintingView>(document->GetMainWindow()->FindSubView(kPrintingViewID));
   auto* printer = dynamic_cast<TSequencePrinter*>(document->GetPrintHandler());
   ASSERT_NE(printer, nullptr);
   EXPECT_EQ(printer->GetView(), view);
-  EXPECT_EQ(view->GetSize().v, 61 * TSequenceEntryRows::RowHeight());
+  // 8 bands of 12 rows; each page holds whole bands under its header.
+  const CorridorGeometry g = view->GetGeometry();
+  EXPECT_EQ(g.lineCount, 8);
+  ASSERT_GT(g.linesPerPage, 0);
+  EXPECT_EQ(view->GetSize().v, g.ContentHeight());
   const fs::path pdf = Dir() / "printed.pdf";
   printer->PrintToPDF(pdf);
   ASSERT_TRUE(fs::exists(pdf));
   EXPECT_GT(fs::file_size(pdf), 1000u);
-  EXPECT_GE(printer->CountPages(), 2);
+  if (const char* folder = std::getenv("QUILLON_SNAPSHOTS")) fs::copy_file(pdf, fs::path(folder) / "printed.pdf", fs::copy_options::overwrite_existing);
+  const int32_t across = (view->GetSize().h + printer->GetPageInteriorSize().h - 1) / printer->GetPageInteriorSize().h;
+  EXPECT_EQ(printer->CountPages(), ((g.lineCount - 1) / g.linesPerPage + 1) * across);
+  // Every page break falls between bands.
+  for (VCoordinate at : printer->GetPageBreaks(vSel)) EXPECT_EQ(at % view->PagePitch(), 0) << at;
 }
 
 // ---- Translation through a saved codon table ----

@@ -86,6 +86,23 @@ TEST_F(EngineTest, RecordRulesOfFontsStylesAndParagraphs) {
   DisposeStyledDoc(doc);
 }
 
+TEST_F(EngineTest, AFontThatStandsInTheDefaultFontStaysSoWhenCompletedAgain) {
+  StyledDoc doc = NewStyledDoc(&fGlobals);
+  FontInfo font;
+  FillFontInfo(&font, 0);
+  const std::string name = "No Such Font Anywhere";
+  font.name[0] = uint8_t(name.size());
+  std::memcpy(font.name + 1, name.data(), name.size());
+  font.version = 1;
+  DefaultFontHook(doc, &font);
+  EXPECT_EQ(font.flags & 0x000A, 0x0002);
+  EXPECT_EQ(font.altFamily, fGlobals.defaultFont.family);
+  const FontInfo once = font;
+  DefaultFontHook(doc, &font);  // as reading the stored record back does
+  EXPECT_EQ(std::memcmp(&font, &once, sizeof(FontInfo)), 0);
+  DisposeStyledDoc(doc);
+}
+
 TEST_F(EngineTest, MarkerRunsShiftWithInsertionsAndDeletions) {
   StyledDoc doc = NewStyledDoc(&fGlobals);
   SetText(doc, "abcdefghijklmnop");

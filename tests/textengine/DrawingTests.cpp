@@ -187,6 +187,21 @@ TEST_F(DrawingTest, StyledParagraphWithAHighlightedSelection) {
   ExpectGolden("styled-paragraph-selection");
 }
 
+TEST_F(DrawingTest, BoldingAWordAfterItWasMeasuredMovesTheRestOfTheLineByTheBoldWidths) {
+  // "some" before "italic" is measured and drawn plain first, then made bold: what follows moves
+  // right by the difference of the font's bold and plain widths.
+  DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+  const auto left = [&](int32_t offset) {
+    const int32_t pair[2] = {offset, offset + 1};
+    LongRect bounds{};
+    EXPECT_TRUE(GetRangeBounds(fDoc, pair, 0, 0, &bounds));
+    return bounds.left;
+  };
+  const int32_t before = left(29);
+  SetAttribute(24, 28, kAttrBold);
+  EXPECT_EQ(left(29) - before, BackendWidth("some", true) - BackendWidth("some", false));
+}
+
 TEST_F(DrawingTest, TypingMatchesDrawingTheWholeLineAgain) {
   SetCaretOffset(fDoc, 12);
   DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);

@@ -231,6 +231,27 @@ TEST_F(LayoutTest, TabStopsOfEachKind) {
   EXPECT_EQ(RecordsOf<LineRecord>(BlocksOf(DocRecord(fDoc)->textBlocks)[0].lines)[1].box.left, 24);
 }
 
+TEST_F(LayoutTest, ATabStopSetAtTheCaretGoesToTheCaretsParagraph) {
+  const char pe = char(Special(kCharParagraphEnd));
+  SetText(fDoc, std::string("first") + pe + "second" + pe + "third");
+  SetCaretOffset(fDoc, 8);  // in "second"
+  TabStop stop{1, 60, 0, 0};
+  SetTabOverRange(fDoc, nullptr, &stop, 0);
+  auto count = [&](int32_t offset) {
+    const int32_t n = ParagraphInfoAt(fDoc, offset)->tabCount;
+    UnlockRecordArray(DocRecord(fDoc)->paragraphs);
+    UnlockRecordArray(DocRecord(fDoc)->paragraphRuns);
+    return n;
+  };
+  EXPECT_EQ(count(2), 0);
+  EXPECT_EQ(count(8), 1);
+  EXPECT_EQ(count(15), 0);
+  // So does an empty range given.
+  const int32_t at[2] = {15, 15};
+  SetTabOverRange(fDoc, at, &stop, 0);
+  EXPECT_EQ(count(15), 1);
+}
+
 TEST_F(LayoutTest, JustificationSharesTheExtraWidth) {
   // Two records [0, 30) and [30, 40) justified to a right edge of 48.
   SetText(fDoc, "aaaa bbbb cccc");

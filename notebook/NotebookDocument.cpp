@@ -1,0 +1,268 @@
+#include "notebook/NotebookDocument.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "app/DocumentKinds.h"
+#include "notebook/NotebookView.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
+#include "platform/files/Files.h"
+#include "platform/files/SafeWrite.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/FileDialogs.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/ViewServer.h"
+#include "platform/framework/Window.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+
+namespace {
+
+constexpr int16_t kNotebookStreamKind = 3;
+constexpr ResID kConfirmAlert = 1001;
+constexpr int16_t kPrintAppendixesItem = 50;
+
+// Plain text of the program (Mac OS Roman, paragraphs ended by returns) as a text file of the
+// system (UTF-8, lines ended by line feeds), and back.
+std::string ToExportedText(std::string text) {
+  std::replace(text.begin(), text.end(), '\r', '\n');
+  return MacRomanToUTF8(text);
+}
+
+std::string FromImportedText(const std::string& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text.push_back(bytes[i] == '\n' ? '\r' : bytes[i]);
+  }
+  return UTF8ToMacRoman(text);
+}
+
+}  // namespace
+
+// ---- the printer ------------------------------------------------------------------------------
+
+TNotebookPrinter::TNotebookPrinter(TDocument* document, TNotebookView* view)
+    : TStdPrintHandler(document, view, true, true), fNotebook(view) {}
+
+int16_t TNotebookPrinter::CountPages() {
+  const PageLayout& layout = fNotebook->GetPageLayout();
+  const int64_t pages = int64_t(CountSheetsDown(layout)) * layout.pageCount * CountSheetsAcross(layout);
+  return int16_t(std::clamp<int64_t>(pages, 0, 0x7FFF));
+}
+
+VRect TNotebookPrinter::GetPageArea(int16_t page) {
+  if (page < 1 || page > CountPages()) return VRect{};
+  const PageLayout& layout = fNotebook->GetPageLayout();
+  const VPoint origin = GetSheetOrigin(layout, page);
+  return VRect{origin.v, origin.h, origin.v + PrintableHeight(layout), origin.h + PrintableWidth(layout)};
+}
+
+void TNotebookPrinter::SetCurrentPage(int16_t page) { TStdPrintHandler::SetCurrentPage(page); }
+
+void TNotebookPrinter::SetPrintInfo(const TPrintInfo& info) {
+  TStdPrintHandler::SetPrintInfo(info);
+  fNotebook->PrintSetupChanged();
+}
+
+void TNotebookPrinter::Print(const CPrintJobSettings& settings) {
+  const int32_t zoom = fNotebook->GetScale();
+  if (zoom != kMagnification100) {
+    fSavedMagnification = zoom;
+    fNotebook->SetScale(kMagnification100, false);
+  }
+  ScopeGuard restore([&] {
+    if (fSavedMagnification != 0 && fSavedMagnification != kMagnification100) fNotebook->SetScale(fSavedMagnification, false);
+    fSavedMagnification = 0;
+  });
+  TStdPrintHandler::Print(settings);
+}
+
+bool TNotebookPrinter::HandlePrintCommand(CommandNumber command) {
+  if (command == cShowBreaks) return true;
+  if (command == cPrintWithAppendixes) {
+    ParamText(GetIndString(kNotebookStrings, kPrintAppendixesItem));
+    if (Alert(kConfirmAlert) != 1) return true;
+    TStdPrintHandler::HandlePrintCommand(cPrint);
+    if (TAppendixList* appendixes = fNotebook->GetAppendixes())
+      for (int32_t n = 1; n <= appendixes->GetCount(); ++n) {
+        TChildView* figure = appendixes->GetFigure(n);
+        if (figure == nullptr) RequireThrow();
+        figure->PrintFigure();
+      }
+    return true;
+  }
+  return TStdPrintHandler::HandlePrintCommand(command);
+}
+
+void TNotebookPrinter::EnablePrintCommands() {
+  TStdPrintHandler::EnablePrintCommands();
+  EnableCheck(cShowBreaks, false, false);
+}
+
+// ---- the document -----------------------------------------------------------------------------
+
+TNotebookDocument::TNotebookDocument(TFile* file) : TViewDocument(file, kNotebookDocumentKind) {
+  SetFileType(kNotebookFileType);
+  SetCreator(kApplicationSignature);
+  SetIdentifier(kNotebookViewID);
+}
+
+TNotebookDocument::~TNotebookDocument() { CloseWindows(); }
+
+void TNotebookDocument::MakeViews(bool) {
+  TWindow* window = NewTemplateWindow(kNotebookWindow, this);
+  if (window == nullptr) ThrowCException(memFullErr);
+  AddWindow(window);
+  auto* view = dynamic_cast<TNotebookView*>(window->FindSubView(kNotebookViewID));
+  if (view == nullptr) ThrowCException(memFullErr);
+  fNotebookView = view;
+  new TNotebookPrinter(this, view);
+  if (fNotebookStreamID == 0) {
+    // A new notebook's pages take the paper and printable area of the print settings.
+    view->PrintSetupChanged();
+    return;
+  }
+  try {
+    uint16_t id = fNotebookStreamID;
+    std::unique_ptr<TBlockStream> stream = NewBlockStream(id, kNotebookStreamKind);
+    view->ReadFrom(*stream);
+  } catch (const std::exception&) {
+    ThrowCException(kNotebookUnreadableError, 0);
+  }
+}
+
+void TNotebookDocument::WriteDocumentData(CStream_AC& main) {
+  if (fNotebookView != nullptr) {
+    std::unique_ptr<TBlockStream> stream = NewBlockStream(fNotebookStreamID, kNotebookStreamKind);
+    stream->SetPosition(0);
+    fNotebookView->WriteTo(*stream);
+    // A shorter notebook leaves nothing of the longer one behind.
+    stream->SetSize(stream->GetPosition());
+  }
+  TViewDocument::WriteDocumentData(main);
+  main.WriteShort(int16_t(fNotebookStreamID));
+}
+
+void TNotebookDocument::ReadDocumentData(CStream_AC& main) {
+  TViewDocument::ReadDocumentData(main);
+  const int16_t id = main.ReadShort();
+  if (id < 0) ThrowCException(badFileFormat);
+  fNotebookStreamID = uint16_t(id);
+}
+
+TScroller* TNotebookDocument::GetScrollingView() {
+  return fNotebookView != nullptr ? fNotebookView->GetScroller(true) : nullptr;
+}
+
+bool TNotebookDocument::IsUniqueIDUsed(int32_t id) {
+  return fNotebookView != nullptr && fNotebookView->FindChildById(id) != nullptr;
+}
+
+TFile* TNotebookDocument::MakeFileForCommand(CommandNumber command) {
+  if (command == kNewCommand || command == kImportNotebookCommand) command = kNewNotebookCommand;
+  else if (command == kOpenCommand) command = kOpenNotebookCommand;
+  else if (command >= cSave && command <= cSaveCopy) command = kNotebookFileCommand;
+  return TViewDocument::MakeFileForCommand(command);
+}
+
+bool TNotebookDocument::DoMenuCommand(CommandNumber command) {
+  if (command == cExportText || command == cExportAllText) {
+    ExportAsText();
+    return true;
+  }
+  if (command == cPrintWithAppendixes) {
+    if (fNotebookView != nullptr)
+      if (auto* printer = dynamic_cast<TNotebookPrinter*>(fNotebookView->GetBehaviorWithIdentifier('prnt')))
+        printer->HandlePrintCommand(cPrintWithAppendixes);
+    return true;
+  }
+  return TViewDocument::DoMenuCommand(command);
+}
+
+void TNotebookDocument::EnableMenuCommands() {
+  TViewDocument::EnableMenuCommands();
+  Enable(cExportMenu, true);
+  Enable(cExportAllText, true);
+  Enable(cPrintWithAppendixes, GetPrintHost() != nullptr && fNotebookView != nullptr);
+}
+
+void TNotebookDocument::Close(bool doNotAsk) {
+  TViewDocument::Close(doNotAsk);
+  CloseWindows();
+  fNotebookView = nullptr;
+}
+
+void TNotebookDocument::Revert() {
+  if (TApplication* app = GetApplication()) app->EmptyCommandHistory(this);
+  CloseWindows();
+  fNotebookView = nullptr;
+  TViewDocument::Revert();
+  if (fNotebookView == nullptr) {
+    MakeViews(false);
+    ShowWindows();
+  }
+}
+
+bool TNotebookDocument::IsNotebookFile(TFile& file) {
+  file.ReadTypeAndCreator();
+  return file.GetFileType() == kNotebookFileType;
+}
+
+void TNotebookDocument::ImportTextFile(CommandNumber, TFile& file) {
+  if (fNotebookView == nullptr) RequireThrow();
+  FailFileError(file.OpenFile(), file);
+  ScopeGuard close([&] { file.CloseFile(); });
+  int64_t length = 0;
+  FailFileError(file.GetDataLength(length), file);
+  std::string bytes(size_t(std::max<int64_t>(0, length)), '\0');
+  int64_t count = length;
+  if (length > 0) FailFileError(file.ReadDataAt(0, bytes.data(), count), file);
+  CMemoryStream_AC stream(FromImportedText(bytes));
+  fNotebookView->AppendStreamText(stream, true);
+  Changed(kTextImportedChange, this);
+}
+
+std::string TNotebookDocument::DefaultExportName() const {
+  std::string name = GetTitle().substr(0, 255);
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0) name += ".txt";
+  return name;
+}
+
+void TNotebookDocument::WriteTextExport(const std::filesystem::path& file) {
+  if (fNotebookView == nullptr) RequireThrow();
+  CMemoryStream_AC text;
+  fNotebookView->WriteText(text);
+  const std::string exported = ToExportedText(text.BytesAsString());
+  WriteFileSafely(file, exported.data(), exported.size(), 'TEXT', kUnknownType);
+}
+
+void TNotebookDocument::ExportAsText() {
+  CFileDialogOptions options;
+  if (TApplication* application = GetApplication()) options = application->GetSaveDialogOptions(cExportAllText);
+  options.command = cExportAllText;
+  options.message = "Export as text file...";
+  options.defaultName = DefaultExportName();
+  options.saveType = 'TEXT';
+  std::filesystem::path file;
+  if (!ChooseSaveFile(options, file)) return;
+  try {
+    WriteTextExport(file);
+  } catch (const CException_AC& e) {
+    // The user hears why the export failed; the notebook is unchanged.
+    if (e.IsSilent()) return;
+    TApplication* application = GetApplication();
+    if (application == nullptr) throw;
+    application->ReportFailure(e);
+  }
+}
+
+void RegisterNotebookDocumentMaker() {
+  RegisterDocumentMaker(DocumentKind::kNotebook, [](TFile* file) -> TViewDocument* { return new TNotebookDocument(file); });
+}

@@ -1,0 +1,81 @@
+// The notebook document: a view document (kind 'NTBK', files of type 'Ntbk', ".nbk") whose main
+// stream carries, after the view document's data, the int16 id of one further block stream that
+// holds the whole notebook view (text, figures, bookmarks, appendixes). Its window is view 10001,
+// whose 'note' is the notebook view; a TNotebookPrinter prints the notebook sheet by sheet along
+// its page layout. The document exports the notebook's text as a plain text file (1201, 1202) and
+// appends text files for the importer.
+//
+// A notebook view stream that cannot be opened or read makes the document fail to open with error
+// -20011. Exports and imports that fail are reported in an alert.
+#pragma once
+
+#include <filesystem>
+
+#include "app/ViewDocument.h"
+#include "ui/ViewPrinter.h"
+
+class TNotebookView;
+
+constexpr ResID kNotebookWindow = 10001;
+constexpr int32_t kNotebookUnreadableError = -20011;
+constexpr ChangeID_AC kTextImportedChange = 1100;
+
+enum : CommandNumber {
+  cExportMenu = 1200,
+  cExportText = 1201,
+  cExportAllText = 1202,
+  cPrintWithAppendixes = 250,
+};
+
+class TNotebookPrinter : public TStdPrintHandler {
+ public:
+  TNotebookPrinter(TDocument* document, TNotebookView* view);
+  int16_t CountPages() override;
+  VRect GetPageArea(int16_t page) override;
+  void SetCurrentPage(int16_t page) override;
+  void SetPrintInfo(const TPrintInfo& info) override;
+  void Print(const CPrintJobSettings& settings) override;
+  bool HandlePrintCommand(CommandNumber command) override;
+  void EnablePrintCommands() override;
+
+ private:
+  TNotebookView* fNotebook;
+  int32_t fSavedMagnification = 0;
+};
+
+class TNotebookDocument : public TViewDocument {
+ public:
+  explicit TNotebookDocument(TFile* file);
+  ~TNotebookDocument() override;
+
+  TNotebookView* GetNotebookView() const { return fNotebookView; }
+  int16_t GetNotebookStreamID() const { return int16_t(fNotebookStreamID); }
+
+  void MakeViews(bool forPrinting) override;
+  void WriteDocumentData(CStream_AC& main) override;
+  void ReadDocumentData(CStream_AC& main) override;
+  TScroller* GetScrollingView() override;
+  bool IsUniqueIDUsed(int32_t id) override;
+  TFile* MakeFileForCommand(CommandNumber command) override;
+  bool DoMenuCommand(CommandNumber command) override;
+  void EnableMenuCommands() override;
+  void Close(bool doNotAsk = false) override;
+  void Revert() override;
+
+  static bool IsNotebookFile(TFile& file);
+  // Appends the file's characters to the notebook's text; tells the dependents 1100.
+  virtual void ImportTextFile(CommandNumber command, TFile& file);
+  // Asks where to export the text and writes it (a failure is shown in an alert).
+  virtual void ExportAsText();
+  // Writes the notebook's plain text into the file (safely: it replaces the file whole).
+  void WriteTextExport(const std::filesystem::path& file);
+  // The name the export proposes: the title with ".txt" unless it ends so already.
+  std::string DefaultExportName() const;
+
+ private:
+  TNotebookView* fNotebookView = nullptr;
+  uint16_t fNotebookStreamID = 0;
+};
+
+// Registers the notebook document maker for the document commands of notebooks.
+void RegisterNotebookDocumentMaker();

@@ -1,0 +1,357 @@
+#include "notebook/Prose.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "analysis/DataSets.h"
+#include "app/BlockStream.h"
+#include "notebook/ProseView.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "platform/gfx/Text.h"
+
+namespace {
+
+// The engine's document is disposed unless the scope hands it on.
+class CDocOwner {
+ public:
+  explicit CDocOwner(StyledDoc doc) : fDoc(doc) {}
+  ~CDocOwner() { DisposeProseDoc(fDoc); }
+  CDocOwner(const CDocOwner&) = delete;
+  CDocOwner& operator=(const CDocOwner&) = delete;
+  StyledDoc Get() const { return fDoc; }
+  StyledDoc Release() {
+    StyledDoc doc = fDoc;
+    fDoc = nullptr;
+    return doc;
+  }
+
+ private:
+  StyledDoc fDoc;
+};
+
+int32_t ChunkSize(int64_t total, bool raise) {
+  if (raise) RaiseProseTransferSize(int32_t(std::min<int64_t>(total / 100, INT32_MAX)));
+  return std::max<int32_t>(1, GetProseTransferSize());
+}
+
+}  // namespace
+
+// ---- the search settings ----------------------------------------------------------------------
+
+void CNotebookSearchState::ReadFrom(CStream_AC& stream) {
+  CSearchState::ReadFrom(stream);
+  fLocation.v = stream.ReadLong();
+  fLocation.h = stream.ReadLong();
+  fCode = stream.ReadOSType();
+  fFindText = stream.ReadPString();
+  fReplaceText = stream.ReadPString();
+}
+
+void CNotebookSearchState::WriteTo(CStream_AC& stream) const {
+  CSearchState::WriteTo(stream);
+  stream.WriteLong(fLocation.v);
+  stream.WriteLong(fLocation.h);
+  stream.WriteOSType(fCode);
+  stream.WritePString(fFindText);
+  stream.WritePString(fReplaceText);
+}
+
+// ---- making, copying, disposing ---------------------------------------------------------------
+
+TProse::TProse() : fDoc(NewProseDoc()) {
+  SetProseHighlightStates(fDoc, kProseHighlightActive, kProseHighlightUnchanged, kProseDrawNone);
+}
+
+TProse::TProse(StyledDoc doc) : fDoc(doc) {}
+
+TProse::TProse(const TProse& other) {
+  CDocOwner doc(DuplicateProseDoc(other.fDoc));
+  CDocOwner copy(CopyProseRange(other.fDoc, 0, other.GetTextLength()));
+  SetProseHighlightStates(copy.Get(), kProseHighlightActive, kProseHighlightUnchanged, kProseDrawNone);
+  if (ProseTextLength(copy.Get()) > 0) PasteProseDoc(doc.Get(), copy.Get(), 0, kProseDrawNone);
+  fDoc = doc.Release();
+}
+
+TProse::~TProse() { DisposeProseDoc(fDoc); }
+
+std::unique_ptr<TProse> TProse::NewFromSelection(const TProse& source) {
+  CDocOwner copy(CopyProseRange(source.fDoc, -1, -1));
+  SetProseHighlightStates(copy.Get(), kProseHighlightActive, kProseHighlightUnchanged, kProseDrawNone);
+  return std::make_unique<TProse>(copy.Release());
+}
+
+StyledDoc TProse::TakeDocument() {
+  StyledDoc doc = fDoc;
+  fDoc = nullptr;
+  return doc;
+}
+
+void TProse::AddMemorySize(int32_t& total, bool includeSelf) const {
+  if (includeSelf) total += int32_t(sizeof(TProse));
+  if (fDoc != nullptr) total += ProseDocMemory(fDoc);
+}
+
+// ---- stored form ------------------------------------------------------------------------------
+
+void TProse::WriteStyledData(CStream_AC& stream) const {
+  // The engine stores its line layout: laid out whole first, the stored form does not depend on
+  // how much of the text was shown before.
+  ProseTextHeight(fDoc, true);
+  const int64_t start = stream.GetPosition();
+  stream.WriteLong(0);
+  const int64_t end = WriteProseKeyedData(fDoc, stream);
+  stream.SetPosition(start);
+  stream.WriteLong(int32_t(end));
+  stream.SetPosition(end);
+}
+
+void TProse::ReadStyledData(CStream_AC& stream) {
+  if (GetTextLength() > 0) DeleteProseRange(fDoc, 0, GetTextLength(), kProseDrawNone);
+  const int64_t end = stream.ReadLong();
+  try {
+    ReadProseKeyedData(fDoc, stream, end);
+  } catch (...) {
+    // What a damaged form left behind goes; the text is empty.
+    StyledDoc fresh = DuplicateProseDoc(fDoc);
+    DisposeProseDoc(fDoc);
+    fDoc = fresh;
+    throw;
+  }
+  SetProseHighlightStates(fDoc, kProseHighlightInactive, kProseHighlightUnchanged, kProseDrawNone);
+}
+
+void TProse::WriteToHandle(Handle handle) const {
+  SetHandleSize(handle, 0);
+  CHandleStream_AC stream(handle);
+  WriteStyledData(stream);
+}
+
+void TProse::ReadFromHandle(Handle handle) {
+  CHandleStream_AC stream(handle);
+  ReadStyledData(stream);
+}
+
+// ---- plain text -------------------------------------------------------------------------------
+
+int32_t TProse::GetTextLength() const { return fDoc != nullptr ? ProseTextLength(fDoc) : 0; }
+
+void TProse::ReplaceText(int32_t from, int32_t to, const uint8_t* chars, int32_t count, int16_t drawMode) {
+  const int32_t length = GetTextLength();
+  from = std::clamp(from, 0, length);
+  if (length > 0) DeleteProseRange(fDoc, from, std::clamp(to, from, length), drawMode);
+  InsertProseText(fDoc, chars, count, from, kProseInsertData, 0, drawMode);
+}
+
+std::string TProse::GetText(int32_t from, int32_t to) const {
+  const int32_t length = GetTextLength();
+  from = std::clamp(from, 0, length);
+  to = std::clamp(to, 0, length);
+  if (to <= from) return {};
+  return CopyProseText(fDoc, from, to, 1);
+}
+
+void TProse::WriteTextToHandle(Handle handle) const {
+  const std::string text = GetText(0, GetTextLength());
+  SetHandleSize(handle, text.size());
+  if (!text.empty()) std::copy(text.begin(), text.end(), *handle);
+}
+
+void TProse::WriteStylToHandle(Handle handle) const { SetHandleSize(handle, 0); }
+
+void TProse::WritePlainText(CStream_AC& stream) const {
+  const std::string text = ProsePlainTextForExport(fDoc);
+  if (!text.empty()) stream.WriteBytes(text.data(), int64_t(text.size()));
+}
+
+void TProse::InsertStreamChunks(CStream_AC& stream, int32_t offset, int32_t chunk) {
+  const int64_t total = stream.GetSize();
+  std::vector<uint8_t> buffer(static_cast<size_t>(chunk));
+  stream.SetPosition(0);
+  for (int64_t done = 0; done < total;) {
+    const int32_t n = int32_t(std::min<int64_t>(chunk, total - done));
+    stream.ReadBytes(buffer.data(), n);
+    InsertProseText(fDoc, buffer.data(), n, offset, kProseInsertData, 0, kProseDrawNone);
+    offset += n;
+    done += n;
+  }
+}
+
+void TProse::ReplaceFromStream(CStream_AC& stream) {
+  if (GetTextLength() > 0) DeleteProseRange(fDoc, 0, GetTextLength(), kProseDrawNone);
+  const int64_t kept = stream.GetPosition();
+  const int32_t chunk = ChunkSize(stream.GetSize(), true);
+  InsertStreamChunks(stream, 0, chunk);
+  stream.SetPosition(kept);
+}
+
+void TProse::AppendFromStream(CStream_AC& stream) {
+  const int64_t kept = stream.GetPosition();
+  InsertStreamChunks(stream, GetTextLength(), ChunkSize(stream.GetSize(), false));
+  stream.SetPosition(kept);
+}
+
+void TProse::AppendFromDataSet(TDataSet& dataSet) { AppendFromStream(dataSet.DataStream()); }
+
+// ---- styles -----------------------------------------------------------------------------------
+
+void FaceBitsToStyleArray(uint32_t bits, int16_t entries[33]) {
+  for (int n = 0; n < 32; ++n) entries[n + 1] = (bits & (1u << n)) != 0 ? -1 : 0;
+}
+
+uint32_t StyleArrayToFaceBits(const int16_t entries[33]) {
+  uint32_t bits = 0;
+  for (int n = 0; n < 32; ++n)
+    if (entries[n + 1] != 0) bits |= 1u << n;
+  return bits;
+}
+
+void TProse::SetTextStyle(int32_t from, int32_t to, const ProseTextStyle& textStyle, int16_t drawMode) {
+  Str255 name;
+  GetFontName(textStyle.font, name);
+  if (!name.empty()) SetProseFont(fDoc, from, to, std::string(name).substr(0, 63), drawMode);
+  ProseStyle style;
+  // Set face bits are applied; clear ones leave the range as it is.
+  style.faceBits = textStyle.face;
+  style.faceMask = textStyle.face;
+  style.pointSize = Fixed(int32_t(textStyle.size) << 16);
+  style.sizeUniform = true;
+  style.color = textStyle.color;
+  style.colorUniform = true;
+  SetProseStyle(fDoc, from, to, style, drawMode);
+  if (GetTextLength() == 0) CopyProseInsertStyleToDefault(fDoc);
+}
+
+void TProse::SetJustification(int32_t from, int32_t to, uint8_t formatCode, int16_t drawMode) {
+  ProseParagraph paragraph;
+  switch (formatCode) {
+    case 2: paragraph.justification = 1; break;
+    case 3: paragraph.justification = 2; break;
+    case 4: paragraph.justification = 3; break;
+    default: paragraph.justification = 0; break;
+  }
+  paragraph.justificationUniform = true;
+  SetProseParagraph(fDoc, from, to, paragraph, drawMode);
+}
+
+// ---- search -----------------------------------------------------------------------------------
+
+int32_t TProse::FindText(int32_t from, int32_t to, const CNotebookSearchState& settings) const {
+  CProseTextExaminer examiner(fDoc);
+  return SearchTextExaminer(examiner, from, to, settings);
+}
+
+CProseTextExaminer::CProseTextExaminer(StyledDoc doc) : fDoc(doc), fLength(ProseTextLength(doc)) {}
+
+CProseTextExaminer::~CProseTextExaminer() = default;
+
+void CProseTextExaminer::MoveCacheTo(int32_t index) { fBlock = ProseBlockAt(fDoc, index, fBlockStart); }
+
+uint8_t CProseTextExaminer::CharAt(int32_t index) {
+  if (index < 0 || index >= fLength) return 0;
+  if (index >= fBlockStart && index < fBlockStart + int32_t(fBlock.size()))
+    return uint8_t(fBlock[size_t(index - fBlockStart)]);
+  return ProseCharAt(fDoc, index);
+}
+
+uint8_t CProseTextExaminer::NextChar(bool forward) {
+  uint8_t c = 0;
+  if (fPosition >= 0 && fPosition < fLength) {
+    if (fPosition < fBlockStart || fPosition >= fBlockStart + int32_t(fBlock.size())) MoveCacheTo(fPosition);
+    c = CharAt(fPosition);
+  }
+  fPosition += forward ? 1 : -1;
+  return c;
+}
+
+int32_t SearchTextExaminer(CProseTextExaminer& examiner, int32_t from, int32_t to,
+                           const CNotebookSearchState& settings) {
+  if (settings.fFirstFlag) throw std::logic_error("Searching for whole words is not yet supported!");
+  const auto length = int32_t(settings.fFindText.size());
+  const int32_t textLength = examiner.GetLength();
+  if (length == 0 || length > textLength) return -1;
+  const int32_t last = textLength - length;
+  from = std::clamp(from, 0, last);
+  to = std::clamp(to, 0, last);
+  std::string window(size_t(length), '\0');
+  auto matches = [&] { return EqualString(window, settings.fFindText, settings.fCaseSensitive, true); };
+  if (!settings.fBackwards) {
+    if (from >= to) return -1;
+    examiner.SetPosition(from);
+    for (auto& c : window) c = char(examiner.NextChar(true));
+    for (int32_t i = from; i <= to; ++i) {
+      if (matches()) return i;
+      window.erase(0, 1);
+      window.push_back(char(examiner.NextChar(true)));
+    }
+    return -1;
+  }
+  if (to >= from) return -1;
+  examiner.SetPosition(from + length - 1);
+  for (int32_t k = length - 1; k >= 0; --k) window[size_t(k)] = char(examiner.NextChar(false));
+  for (int32_t i = from; i >= to; --i) {
+    if (matches()) return i;
+    window.pop_back();
+    window.insert(window.begin(), char(examiner.NextChar(false)));
+  }
+  return -1;
+}
+
+// ---- the stream -------------------------------------------------------------------------------
+
+int16_t ProseStreamRep::EditDrawMode() const {
+  return fView != nullptr && fView->IsVisible() ? kProseDrawEngine : kProseDrawNone;
+}
+
+int64_t ProseStreamRep::GetPosition() const { return std::min<int64_t>(fPosition, ProseTextLength(fDoc)); }
+
+void ProseStreamRep::SetPosition(int64_t position) {
+  fPosition = std::clamp<int64_t>(position, 0, ProseTextLength(fDoc));
+}
+
+int64_t ProseStreamRep::GetLength() const { return ProseTextLength(fDoc); }
+
+void ProseStreamRep::SetLength(int64_t length) {
+  length = std::clamp<int64_t>(length, 0, INT32_MAX);
+  const int32_t now = ProseTextLength(fDoc);
+  if (length < now) {
+    if (fView != nullptr && fView->IsVisible()) fView->Focus();
+    DeleteProseRange(fDoc, int32_t(length), now, EditDrawMode());
+  } else if (length > now) {
+    const int32_t chunk = ChunkSize(length - now, true);
+    std::vector<uint8_t> filler(static_cast<size_t>(chunk), uint8_t(0x58));
+    for (int64_t at = now; at < length;) {
+      const int32_t n = int32_t(std::min<int64_t>(chunk, length - at));
+      InsertProseText(fDoc, filler.data(), n, int32_t(at), kProseInsertData, 0, kProseDrawNone);
+      at += n;
+    }
+  }
+  CompactProseRuns(fDoc);
+  fPosition = std::min<int64_t>(fPosition, length);
+}
+
+void ProseStreamRep::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return;
+  if (count > INT32_MAX) ThrowCException(paramErr);
+  const int32_t length = ProseTextLength(fDoc);
+  const auto position = int32_t(std::min<int64_t>(fPosition, length));
+  if (fView != nullptr && fView->IsVisible()) fView->Focus();
+  if (position < length)
+    DeleteProseRange(fDoc, position, int32_t(std::min<int64_t>(length, position + count)), EditDrawMode());
+  InsertProseText(fDoc, static_cast<const uint8_t*>(buffer), int32_t(count), position, kProseInsertData, 0,
+                  EditDrawMode());
+  fPosition = position + count;
+  LayOutProseThrough(fDoc, int32_t(fPosition));
+}
+
+int64_t ProseStreamRep::ReadSome(void* buffer, int64_t count) {
+  const int32_t length = ProseTextLength(fDoc);
+  const int64_t start = std::min<int64_t>(fPosition, length);
+  const int64_t end = std::min<int64_t>(start + std::max<int64_t>(count, 0), length);
+  if (end <= start) return 0;
+  const std::string text = CopyProseText(fDoc, int32_t(start), int32_t(end), 0);
+  std::copy(text.begin(), text.end(), static_cast<char*>(buffer));
+  fPosition = start + int64_t(text.size());
+  return int64_t(text.size());
+}

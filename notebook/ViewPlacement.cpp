@@ -1,0 +1,274 @@
+#include "notebook/ViewPlacement.h"
+
+#include <algorithm>
+
+#include "app/DocumentKinds.h"
+#include "notebook/NotebookDocument.h"
+#include "notebook/NotebookView.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/Window.h"
+#include "ui/ShapeView.h"
+
+namespace {
+
+constexpr int32_t kFirstColumnDrop = 20;
+constexpr int32_t kFigureSpacing = 8;
+
+TChildView* AsFigure(TView* view) { return dynamic_cast<TChildView*>(view); }
+
+TNotebookView* NotebookOf(TView* view) {
+  auto* document = dynamic_cast<TNotebookDocument*>(view != nullptr ? view->GetDocument() : nullptr);
+  if (document == nullptr || document->GetNotebookView() == nullptr) RequireThrow();
+  return document->GetNotebookView();
+}
+
+VRect ColumnRect(const PageLayout& layout, int32_t n) {
+  const VPoint origin = GetColumnOrigin(layout, n);
+  const VPoint size = GetColumnSize(layout);
+  return VRect{origin.v, origin.h, origin.v + size.v, origin.h + size.h};
+}
+
+int32_t ColumnsPerPage(const PageLayout& layout) {
+  return layout.columns * (layout.columnsPerSheet ? CountSheetsAcross(layout) : 1);
+}
+
+VPoint PinInRect(VPoint p, const VRect& r) {
+  p.v = std::clamp(p.v, r.top, std::max(r.top, r.bottom));
+  p.h = std::clamp(p.h, r.left, std::max(r.left, r.right));
+  return p;
+}
+
+}  // namespace
+
+void CaptureViewPlacement(ViewPlacement& placement, TView* view) {
+  InitViewPlacement(placement);
+  RecordViewPlacement(placement, view);
+}
+
+void RecordViewPlacement(ViewPlacement& placement, TView* view) {
+  TNotebookView* notebook = NotebookOf(view);
+  TChildView* figure = AsFigure(view);
+  if (figure != nullptr && figure->GetParent() != nullptr) {
+    placement.kind = ViewPlacement::kNewChild;
+    placement.holder = notebook;
+    placement.frame = figure->GetBounds();
+  } else if (figure != nullptr && figure->GetPlaceholder() != nullptr) {
+    placement.kind = ViewPlacement::kOwnWindowWithPlaceholder;
+    placement.holder = view->GetSuperView();
+    placement.placeholder = figure->GetPlaceholder();
+    placement.frame = VRect{};
+  } else if (figure != nullptr && (figure->GetFlags() & kFigureOpenInOwnWindow) != 0) {
+    placement.kind = ViewPlacement::kAppendixWindow;
+    placement.holder = view->GetSuperView();
+    placement.frame = VRect{};
+  } else {
+    placement.kind = ViewPlacement::kElsewhere;
+    placement.holder = nullptr;
+    placement.frame = VRect{};
+  }
+  placement.container = notebook;
+  placement.view = view;
+  placement.identifier = figure != nullptr ? figure->GetID() : 0;
+}
+
+void TargetViewPlacement(ViewPlacement& placement, TNotebookView* notebook, int32_t locationKind) {
+  if (locationKind != kLocationNotebook) return;
+  InitViewPlacement(placement);
+  placement.kind = ViewPlacement::kNewChild;
+  placement.container = notebook;
+  placement.holder = notebook;
+}
+
+void DetachPlacedView(ViewPlacement& placement) {
+  TView* view = placement.view;
+  if (view == nullptr) return;
+  auto* notebook = dynamic_cast<TNotebookView*>(placement.container);
+  if (notebook == nullptr || view->GetDocument() == nullptr) RequireThrow();
+  TChildView* figure = AsFigure(view);
+  if (figure != nullptr && figure->GetPlaceholder() != nullptr) {
+    figure->GetPlaceholder()->SetOriginal(nullptr);
+    figure->SetPlaceholderLink(nullptr);
+    figure->SetFlags(int16_t(figure->GetFlags() & ~kFigureOpenInOwnWindow));
+  } else if (figure != nullptr && ((figure->GetFlags() & kFigureOpenInOwnWindow) != 0 || figure->GetParent() == nullptr)) {
+    if (TAppendixList* appendixes = notebook->GetAppendixes()) appendixes->RemoveAppendix(figure);
+    figure->SetFlags(int16_t(figure->GetFlags() & ~kFigureOpenInOwnWindow));
+  }
+  view->SetDocument(nullptr);
+  if (TView* super = view->GetSuperView()) super->RemoveSubView(view);
+  placement.view = nullptr;
+  if (TApplication* application = GetApplication()) application->EmptyCommandHistory();
+}
+
+void FindFreeFigurePlace(TNotebookView* notebook, VRect& bounds, const VRect& margins) {
+  VRect r{bounds.top + margins.top, bounds.left + margins.left, bounds.bottom + margins.bottom,
+          bounds.right + margins.right};
+  const PageLayout& layout = notebook->GetPageLayout();
+  r.right = std::min(r.right, r.left + layout.paperWidth - layout.margins.left + layout.margins.right);
+  const int32_t height = r.Height();
+  VRect visible;
+  if (!notebook->GetVisibleRect(visible)) visible = notebook->GetExtent();
+  VPoint q{visible.top, visible.left};
+  if (notebook->GetScale() != kMagnification100) ScaleLongPoint(notebook->GetScale(), false, q);
+  const int32_t lastColumn = std::max(1, layout.pageCount) * ColumnsPerPage(layout);
+  const std::vector<TChildView*> children = notebook->GetChildren();
+  auto placeAt = [&](const VPoint& p) {
+    OffsetVRect(r, p.h - r.left, p.v - r.top);
+  };
+  // Every pass moves down past a figure or on to a later column, so the search ends; when no
+  // column is left the figure goes below the lowest figure and the pages grow to hold it.
+  bool placed = false;
+  for (int32_t pass = 0; pass <= int32_t(children.size()) + lastColumn + 1 && !placed; ++pass) {
+    int32_t column = 0;
+    LayoutWalk walk;
+    for (StartColumnRangeWalk(walk, layout, 1, lastColumn, true); walk.current != 0; NextColumnOfWalk(walk)) {
+      const VRect c = GetWalkColumnRect(walk);
+      if (c.bottom > q.v && c.right > q.h) {
+        column = walk.current;
+        break;
+      }
+    }
+    if (column == 0) break;
+    VRect c = ColumnRect(layout, column);
+    q = PinInRect(q, c);
+    if (column == 1) q.v = std::max(q.v, c.top + kFirstColumnDrop);
+    if (q.v > c.top && q.v + height > c.bottom) {
+      if (column >= lastColumn) break;
+      c = ColumnRect(layout, ++column);
+      q = VPoint{c.top, c.left};
+    }
+    placeAt(q);
+    VRect probe = r;
+    probe.top -= kFigureSpacing;
+    probe.bottom += kFigureSpacing;
+    TChildView* collision = nullptr;
+    for (TChildView* child : children) {
+      VRect meet;
+      if (SectVRect(child->GetOuterBounds(), probe, meet)) {
+        collision = child;
+        break;
+      }
+    }
+    if (collision == nullptr) {
+      placed = true;
+      break;
+    }
+    q.v = collision->GetOuterBounds().bottom + kFigureSpacing;
+    if (q.v > c.bottom) {
+      if (column >= lastColumn) break;
+      const VRect next = ColumnRect(layout, column + 1);
+      q = VPoint{next.top, next.left};
+    }
+  }
+  if (!placed) {
+    int32_t lowest = 0;
+    for (TChildView* child : children) lowest = std::max(lowest, child->GetOuterBounds().bottom);
+    q.v = lowest + kFigureSpacing;
+    // On the first column of the page at that height, or of the next page when it does not fit.
+    const int32_t page = std::max(1, GetPageNumberAt(layout, q.v));
+    VRect c = ColumnRect(layout, (page - 1) * ColumnsPerPage(layout) + 1);
+    if (q.v < c.top) q.v = c.top;
+    if (q.v + height > c.bottom) {
+      c = ColumnRect(layout, page * ColumnsPerPage(layout) + 1);
+      q.v = c.top;
+    }
+    q.h = c.left;
+    placeAt(q);
+  }
+  bounds = VRect{r.top - margins.top, r.left - margins.left, r.bottom - margins.bottom, r.right - margins.right};
+}
+
+void RestorePlacedView(ViewPlacement& placement, TView* view) {
+  auto* notebook = dynamic_cast<TNotebookView*>(placement.container);
+  if (notebook == nullptr) RequireThrow();
+  TChildView* figure = AsFigure(view);
+  if (figure == nullptr) RequireThrow();
+  figure->SetID(placement.identifier);
+  view->SetDocument(notebook->GetDocument());
+  switch (placement.kind) {
+    case ViewPlacement::kOwnWindowWithPlaceholder:
+    case ViewPlacement::kAppendixWindow: {
+      if (placement.kind == ViewPlacement::kOwnWindowWithPlaceholder)
+        figure->SetPlaceholderLink(AsFigure(placement.placeholder));
+      figure->SetSizeDeterminer(sizeRelSuperView, sizeRelSuperView);
+      figure->SetMagnification(kMagnification100, false);
+      if (!figure->IsEditing()) figure->BeginEditing();
+      if (placement.holder == nullptr) RequireThrow();
+      placement.holder->AddSubView(view);
+      if (placement.kind == ViewPlacement::kOwnWindowWithPlaceholder && placement.placeholder != nullptr)
+        AsFigure(placement.placeholder)->SetOriginal(figure);
+      TWindow* window = placement.holder->GetWindow();
+      if (window == nullptr) RequireThrow();
+      if (auto* shape = dynamic_cast<TShapeView*>(figure)) shape->SetContentBounds(window->GetExtent(), false);
+      const Str255 name = figure->GetInfo() != nullptr ? figure->GetInfo()->GetName() : Str255{};
+      if (!name.empty() && CompareText(name, window->GetTitle()) != 0) window->SetTitle(name);
+      figure->SetFlags(int16_t(figure->GetFlags() | kFigureOpenInOwnWindow));
+      if (placement.kind == ViewPlacement::kAppendixWindow) {
+        TAppendixList* appendixes = notebook->GetAppendixes();
+        if (appendixes == nullptr) RequireThrow();
+        appendixes->AddAppendix(name, figure);
+      } else if (placement.placeholder != nullptr) {
+        placement.placeholder->ForceRedraw();
+      }
+      break;
+    }
+    case ViewPlacement::kNewChild: {
+      auto* shape = dynamic_cast<TShapeView*>(figure);
+      if (shape == nullptr) RequireThrow();
+      if (placement.frame.IsEmpty()) {
+        VRect b = shape->GetBounds();
+        const VRect outer = shape->GetOuterBounds();
+        const VRect margins{outer.top - b.top, outer.left - b.left, outer.bottom - b.bottom, outer.right - b.right};
+        FindFreeFigurePlace(notebook, b, margins);
+        placement.frame = b;
+      }
+      shape->SetBounds(placement.frame, false);
+      notebook->AddChild(figure, true, false);
+      MarkMenusNeedSetup();
+      break;
+    }
+    default:
+      break;
+  }
+  if (TDocument* document = notebook->GetDocument()) {
+    document->Changed(kResultsViewPlacedChange, notebook);
+    document->Changed();  // the notebook has something new to save
+  }
+}
+
+// ---- the services -----------------------------------------------------------------------------
+
+void CNotebookServices::CaptureViewPlacement(ViewPlacement& placement, TView* view) {
+  ::CaptureViewPlacement(placement, view);
+}
+
+void CNotebookServices::RestorePlacedView(const ViewPlacement& placement, TView* view) {
+  ViewPlacement copy = placement;
+  ::RestorePlacedView(copy, view);
+}
+
+void CNotebookServices::DetachPlacedView(ViewPlacement& placement) { ::DetachPlacedView(placement); }
+
+std::vector<TView*> CNotebookServices::CollectNotebookViews() {
+  std::vector<TView*> views;
+  for (TNotebookView* view : CollectOpenNotebookViews()) views.push_back(view);
+  return views;
+}
+
+TView* CNotebookServices::NewNotebookView() {
+  TApplication* application = GetApplication();
+  if (application == nullptr) return nullptr;
+  auto* document = dynamic_cast<TNotebookDocument*>(application->OpenNewDocument(kNewNotebookCommand));
+  return document != nullptr ? document->GetNotebookView() : nullptr;
+}
+
+namespace {
+CNotebookServices gServices;
+}
+
+void InstallNotebookServices() { SetNotebookServices(&gServices); }
+void RemoveNotebookServices() {
+  if (GetNotebookServices() == &gServices) SetNotebookServices(nullptr);
+}

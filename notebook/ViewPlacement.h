@@ -1,0 +1,44 @@
+// Where analysis results go in notebooks: the view-placement record (analysis/NotebookPlacement.h)
+// carries the place of a results view from the moment the old view is noted, or a notebook is
+// chosen, to the moment the new view is inserted, whether that place is inside the notebook's
+// text (a child figure), in a window of its own with a placeholder left in the notebook, or in a
+// window of its own as an appendix. A new results view goes to a free place: below the visible
+// top of the first text column that has room, clear of every other figure by 8 points above and
+// below; when no column has room it goes below the lowest figure and the notebook grows by pages.
+//
+// CNotebookServices gives the analysis framework these operations and the open notebooks.
+#pragma once
+
+#include <vector>
+
+#include "analysis/NotebookPlacement.h"
+
+class TNotebookView;
+class TView;
+
+// Change told to the notebook's document when a results view was placed.
+constexpr ChangeID_AC kResultsViewPlacedChange = 10017;
+constexpr int32_t kLocationNotebook = 5;
+
+void CaptureViewPlacement(ViewPlacement& placement, TView* view);
+// The view's document must be a notebook document with its notebook view (logic error otherwise).
+void RecordViewPlacement(ViewPlacement& placement, TView* view);
+// Only location kind 5 (a notebook) changes the record.
+void TargetViewPlacement(ViewPlacement& placement, TNotebookView* notebook, int32_t locationKind);
+void DetachPlacedView(ViewPlacement& placement);
+void RestorePlacedView(ViewPlacement& placement, TView* view);
+// Moves bounds (unscaled) to a free place of the notebook; margins: outer bounds less bounds.
+void FindFreeFigurePlace(TNotebookView* notebook, VRect& bounds, const VRect& margins);
+
+class CNotebookServices : public MNotebookServices {
+ public:
+  void CaptureViewPlacement(ViewPlacement& placement, TView* view) override;
+  void RestorePlacedView(const ViewPlacement& placement, TView* view) override;
+  void DetachPlacedView(ViewPlacement& placement) override;
+  std::vector<TView*> CollectNotebookViews() override;
+  TView* NewNotebookView() override;
+};
+
+// The program's notebook services, installed as the analysis framework's.
+void InstallNotebookServices();
+void RemoveNotebookServices();

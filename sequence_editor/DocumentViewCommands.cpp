@@ -1,0 +1,374 @@
+// The commands of a sequence document's editor beyond the panes and the computed rows: the
+// outline (7201-7204), reverse-complement and translation (7303-7305), removing gaps (7502,
+// 7503), a new empty sequence (11002), inserting unspecified or random residues (11003, 11004),
+// the Info windows (11001), the option to confirm residue-changing commands (11011); the
+// program-wide list of open sequence document views, front first; and what a view does when its
+// window closes.
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Dialogs.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/ViewServer.h"
+#include "platform/framework/Window.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+#include "analysis/Analysis.h"
+#include "sequence/NucleotideSequence.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceInfo.h"
+#include "sequence/SequenceSpecifier.h"
+#include "sequence/SequenceTree.h"
+#include "sequence/StyleRuns.h"
+#include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceManipulation.h"
+#include "sequence_editor/SidePanes.h"
+#include "tables/SequenceTranslation.h"
+
+namespace {
+
+enum : CommandNumber {
+  kIndentCommand = 7201,
+  kOutdentCommand = 7202,
+  kExpandAllCommand = 7203,
+  kCollapseAllCommand = 7204,
+  kManipulateMenu = 7300,
+  kTranslateCommand = 7304,
+  kBackTranslateCommand = 7305,
+  kAlignMenu = 7500,
+  kRemoveAllGapsCommand = 7502,
+  kRemoveSelectedGapsCommand = 7503,
+  kInfoCommand = 11001,
+  kNewSequenceCommand = 11002,
+  kConfirmChangesCommand = 11011,
+};
+
+// String list 11011: the confirmation texts; 11008: information; 11007 the dialogs' texts.
+constexpr ResID kConfirmStrings = 11011;
+constexpr ResID kInformationStrings = 11008;
+constexpr ResID kConfirmAlert = 1001;
+constexpr ResID kMessageAlert = 1002;
+constexpr ResID kYesNoAlert = 1005;
+constexpr ResID kNameDialog = 1103;
+constexpr ResID kCountDialog = 1105;
+constexpr ResID kSequenceNameStrings = 1007;
+enum : int16_t {
+  kCountTextDNA = 11,
+  kNewSequenceText = 12,
+  kRandomTitle = 13,
+  kUnknownItemDNA = 15,
+  kUnknownItemPeptide = 16,
+  kCountTextPeptide = 18,
+  kAligningItem = 60,
+};
+
+std::vector<TSequenceDocumentView*>& OpenViews() {
+  static std::vector<TSequenceDocumentView*> views;
+  return views;
+}
+
+bool gConfirmSequenceChanges = false;
+
+// A modal dialog of a view resource, closed when it goes.
+struct Dialog {
+  TWindow* window;
+  explicit Dialog(ResID id) : window(NewTemplateWindow(id, nullptr)) { Require(window != nullptr); }
+  ~Dialog() { window->Close(); }
+  template <class T>
+  T* Find(IDType id) const {
+    return RequireCast<T>(window->FindSubView(id));
+  }
+};
+
+// Rule B: more than one entry that is neither a computed row nor locked.
+bool HasSeveralEditable(const TSequenceTree& tree) {
+  int32_t n = 0;
+  for (int32_t i = 1; i <= tree.GetCount(); ++i)
+    if ((tree.Flags(i) & (kTreeComputed | kTreeLocked)) == 0) ++n;
+  return n > 1;
+}
+
+// Rule A: the front document of the kind has a marked sequence, whole or with residues.
+bool HasMarkedSequences(int32_t kind) {
+  std::unique_ptr<TSequenceReferenceList> references(ReferencesToFrontDocumentSequences(kind));
+  if (!references) return false;
+  for (int32_t i = 1; i <= references->GetCount(); ++i) {
+    TSequenceReference* r = references->ReferenceAt(i);
+    if (r->IsWholeRange() || r->GetRangeEnd() > r->GetRangeStart()) return true;
+  }
+  return false;
+}
+
+// Removes the gaps of the sequence in the raw range, keeping its style runs on their residues.
+void RemoveGapsKeepingStyles(TSequence& sequence, int32_t start, int32_t end, int32_t reason) {
+  StyleRunsSaver saver;
+  SaveStyleRunsUngapped(saver, &sequence);
+  sequence.RemoveGaps(start, end);
+  RestoreStyleRunsGapped(saver);
+  sequence.MarkChanged(reason);
+}
+
+}  // namespace
+
+// ---- Confirmation ----
+
+bool ConfirmSequenceChanges() { return gConfirmSequenceChanges; }
+void SetConfirmSequenceChanges(bool on) { gConfirmSequenceChanges = on; }
+
+bool AskConfirmSequenceChanges() {
+  ParamText(GetIndString(kConfirmStrings, 1));
+  return Alert(kYesNoAlert) == 1;
+}
+
+bool IsConfirmedCommand(CommandNumber command) {
+  const int32_t menu = command / 100;  // the text-format menus' commands are numbered by menu
+  return command == 9501 || menu == 93 || menu == 95;
+}
+
+bool AskConfirmChange(int16_t item) {
+  ParamText(GetIndString(kConfirmStrings, item));
+  return Alert(kConfirmAlert) == 1;
+}
+
+// ---- The list of open views ----
+
+const std::vector<TSequenceDocumentView*>& OpenSequenceDocumentViews() { return OpenViews(); }
+
+void TSequenceDocumentView::BecomeCurrentSequenceView() {
+  auto& views = OpenViews();
+  if (!views.empty() && views.front() == this) return;
+  views.erase(std::remove(views.begin(), views.end(), this), views.end());
+  views.insert(views.begin(), this);
+}
+
+void TSequenceDocumentView::ViewClosed() {
+  auto& views = OpenViews();
+  views.erase(std::remove(views.begin(), views.end(), this), views.end());
+  // Notices of an alignment still running (the settings' run or the run that posted its results
+  // here) and of open Info windows must not reach a view whose window is gone.
+  RemoveFromAllNotifiers();
+}
+
+// ---- Menus ----
+
+bool TSequenceDocumentView::HasResidueSelection() const {
+  const ResidueSelection selection = GetResidueSelection();
+  return selection.kind != 0;
+}
+
+bool TSequenceDocumentView::HasEditableMarkedSequence() const {
+  const TSequenceTree& tree = *GetTree();
+  for (int32_t i = 1; i <= tree.GetCount(); ++i)
+    if ((tree.Flags(i) & 0x0080) != 0 && IsSequenceEditable(i)) return true;
+  return false;
+}
+
+void TSequenceDocumentView::EnableSequenceCommands() {
+  TSequenceTree* tree = GetTree();
+  if (tree == nullptr) return;
+  const bool textMode = GetTextEditIndex() != 0;
+  const bool selected = tree->GetCount() > 0 && HasSelectedSequence();
+  // Residues marked by a block or column range count as a selection too: they are what the
+  // sequence references of the manipulation commands name when no sequence is selected.
+  const bool residues = HasResidueSelection();
+  const bool editable = CanEditSelection() || (residues && HasEditableMarkedSequence());
+  const int32_t kind = tree->GetKind();
+  Enable(kInfoCommand, selected || textMode);
+  Enable(kRandomResiduesCommand, selected || textMode || residues);
+  Enable(kUnknownResiduesCommand, selected || textMode || residues);
+  SetMenuCommandText(kUnknownResiduesCommand,
+                     GetIndString(kEditorStrings, kind == 2 ? kUnknownItemPeptide : kUnknownItemDNA));
+  Enable(kNewSequenceCommand, true);
+  EnableCheck(kConfirmChangesCommand, true, gConfirmSequenceChanges);
+  for (CommandNumber c : {kIndentCommand, kOutdentCommand}) Enable(c, selected);
+  for (CommandNumber c : {kExpandAllCommand, kCollapseAllCommand}) Enable(c, tree->GetCount() > 0);
+  const bool marked = (kind == 1 || kind == 2) && HasMarkedSequences(kind);
+  Enable(kManipulateMenu, marked);
+  Enable(kReverseComplementCommand, marked && kind == 1 && editable);
+  Enable(kTranslateCommand, marked && kind == 1);
+  Enable(kBackTranslateCommand, marked && kind == 2);
+  Enable(kAlignMenu, editable || HasSeveralEditable(*tree));
+  Enable(kRemoveAllGapsCommand, HasSeveralEditable(*tree));
+  Enable(kRemoveSelectedGapsCommand, editable);
+}
+
+bool TSequenceDocumentView::ConfirmCommand(CommandNumber command) {
+  if (!gConfirmSequenceChanges) return true;
+  switch (command) {
+    case kReverseComplementCommand: return AskConfirmChange(4);
+    case kRemoveAllGapsCommand: return AskConfirmChange(13);
+    case kRemoveSelectedGapsCommand: return AskConfirmChange(12);
+    case kUnknownResiduesCommand: return AskConfirmChange(10);
+    case kRandomResiduesCommand: return AskConfirmChange(7);
+    default: return !IsConfirmedCommand(command) || AskConfirmChange(2);
+  }
+}
+
+bool TSequenceDocumentView::HandleSequenceCommand(CommandNumber command, bool& handled) {
+  TSequenceTree* tree = GetTree();
+  Require(tree != nullptr && GetFormat() != nullptr);
+  handled = true;
+  if (!ConfirmCommand(command)) return true;  // not confirmed: nothing changes
+  switch (command) {
+    case kIndentCommand:
+      IndentSelection();
+      TellDocument(command);
+      return true;
+    case kOutdentCommand:
+      OutdentSelection();
+      TellDocument(command);
+      return true;
+    case kExpandAllCommand: ExpandAll(true); return true;
+    case kCollapseAllCommand: CollapseAll(true); return true;
+    case kReverseComplementCommand: {
+      auto* reverse = new TSequenceManipulateCommand(this);
+      PostCommand(reverse);
+      return true;
+    }
+    case kTranslateCommand:
+    case kBackTranslateCommand: {
+      if (GetScoreSequence() != nullptr) {
+        const int32_t index = tree->IndexOf(GetScoreSequence());
+        if (index != 0 && IsSequenceSelected(index)) {
+          ParamText(GetIndString(kInformationStrings, 1));
+          Alert(kMessageAlert);
+        }
+      }
+      TranslateWithSavedTable(tree->GetKind(), ReferencesToFrontDocumentSequences(tree->GetKind()));
+      return true;
+    }
+    case kRemoveAllGapsCommand:
+    case kRemoveSelectedGapsCommand:
+      RemoveGaps(command);
+      return true;
+    case kInfoCommand: ShowInfo(); return true;
+    case kNewSequenceCommand: NewSequence(); return true;
+    case kUnknownResiduesCommand:
+    case kRandomResiduesCommand: {
+      int32_t count = 1;
+      if (!AskResidueCount(command, count) || count == 0) return true;
+      if (command == kRandomResiduesCommand) PostCommand(new TRandomSequenceCommand(this, count));
+      else PostCommand(new TAmbiguousSequenceCommand(this, count));
+      return true;
+    }
+    case kConfirmChangesCommand:
+      gConfirmSequenceChanges = AskConfirmSequenceChanges();
+      return true;
+    default:
+      handled = false;
+      return false;
+  }
+}
+
+void TSequenceDocumentView::RemoveGaps(CommandNumber command) {
+  TSequenceTree& tree = *GetTree();
+  for (int32_t i = 1; i <= tree.GetCount(); ++i) {
+    if (IsComputedRow(i)) continue;
+    if (command == kRemoveSelectedGapsCommand &&
+        !(TreeFilterMatches(tree.Flags(i), kFilterShownAndSelected) && IsSequenceEditable(i)))
+      continue;
+    TSequence& sequence = *tree.SequenceAt(i);
+    RemoveGapsKeepingStyles(sequence, 0, sequence.GetLength(0), command);
+    InvalidateSequence(i);
+  }
+  RelayoutPanes();
+  UpdateConsensus(true);
+  TellDocument(command);
+}
+
+void TSequenceDocumentView::ShowInfo() {
+  ShowSequenceDetails(IDType('    '));
+  MarkMenusNeedSetup();
+}
+
+void TSequenceDocumentView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
+  TAlignmentInfo* settings = GetAlignmentInfo();
+  auto* run = dynamic_cast<TAnalysis*>(changedObject);
+  TNameHeaderView* header = GetNameHeader();
+  auto showProgress = [&] {
+    if (header != nullptr)
+      header->SetTitle(GetIndString(kEditorStrings, kAligningItem) + std::to_string(run->GetPercentDone()), IsPaneShown(header));
+  };
+  auto clearTitle = [&] {
+    if (header != nullptr) header->SetTitle({}, IsPaneShown(header));
+  };
+  switch (settings != nullptr && GetTree() != nullptr ? change : 0) {
+    case kResultsPosted:
+      Require(run != nullptr);
+      // The settings keep the run, stored with them. A run that is not theirs belongs to whoever
+      // started it (its notebook or the scheduler): they keep a copy and the one before goes.
+      if (settings->GetAlignmentRun() != run) settings->SetAlignmentRun(std::unique_ptr<TObject>(run->Clone(nullptr)));
+      LockRealSequences(true, true);
+      showProgress();
+      break;
+    case kRunProgress:
+      if (run != nullptr && run->GetPercentDone() > 0) showProgress();
+      break;
+    case kRunFailedChange:
+      if (run != nullptr && run->GetState() == kRunFailed) {
+        LockRealSequences(false, true);
+        clearTitle();
+      }
+      break;
+    case kRunEnded: {
+      // The aligned residues come back in the DNA alphabet: RNA sequences take theirs again.
+      TSequenceTree& tree = *GetTree();
+      if (tree.GetKind() == kSequenceKindNucleotide)
+        for (int32_t i = 1; i <= tree.GetCount(); ++i)
+          if (auto* nucleotide = dynamic_cast<TNucleotideSequence*>(tree.SequenceAt(i)); nucleotide != nullptr && nucleotide->IsRNA())
+            nucleotide->ApplyNucleicType();
+      clearTitle();
+      LockRealSequences(false, true);
+      MarkMenusNeedSetup();
+      break;
+    }
+    default:
+      break;
+  }
+  TSequenceEditorView::DoUpdate(change, changedObject, changeData);
+}
+
+bool TSequenceDocumentView::AskResidueCount(CommandNumber command, int32_t& count) {
+  Dialog dialog(kCountDialog);
+  const bool peptide = GetTree()->GetKind() == 2;
+  dialog.Find<TStaticText>('text')->SetText(GetIndString(kEditorStrings, peptide ? kCountTextPeptide : kCountTextDNA), false);
+  // The title names the command: unspecified bases or residues, or random residues.
+  const int16_t title = command == kRandomResiduesCommand ? int16_t(kRandomTitle) : peptide ? int16_t(kUnknownItemPeptide) : int16_t(kUnknownItemDNA);
+  Str255 text = GetIndString(kEditorStrings, title);
+  if (!text.empty() && static_cast<unsigned char>(text.back()) == 0xC9) text.pop_back();  // the menu's ellipsis
+  dialog.window->SetTitle(text);
+  dialog.Find<TNumberText>('bmun')->SetValue(count, false);
+  if (PoseModally(dialog.window) == kCancelItem) return false;
+  count = dialog.Find<TNumberText>('bmun')->GetValue();
+  return true;
+}
+
+bool TSequenceDocumentView::AskNewSequenceName(Str255& name) {
+  Dialog dialog(kNameDialog);
+  dialog.Find<TStaticText>('text')->SetText(GetIndString(kEditorStrings, kNewSequenceText), false);
+  if (name.empty()) name = GetIndString(kSequenceNameStrings, 1);
+  dialog.Find<TEditText>('name')->SetText(name, false);
+  if (PoseModally(dialog.window) == kCancelItem) return false;
+  name = dialog.Find<TEditText>('name')->GetText().substr(0, 63);
+  return true;
+}
+
+void TSequenceDocumentView::NewSequence() {
+  Str255 name;
+  if (!AskNewSequenceName(name)) return;
+  TSequenceTree& tree = *GetTree();
+  int32_t index = 0;
+  int16_t depth = 0;
+  GetInsertionIndex(index, depth);
+  DeselectAll(true);
+  tree.AddNewSequence(std::clamp(index, 1, tree.GetCount() + 1), name, kTreeNewEntryFlags, depth);
+  SetSequenceSelected(std::clamp(index, 1, tree.GetCount()), true, false);
+  RelayoutPanes();
+  ForceRedraw();
+  TellDocument(kNewSequenceCommand);
+}

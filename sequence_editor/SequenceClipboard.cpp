@@ -1,0 +1,159 @@
+#include "sequence_editor/SequenceClipboard.h"
+
+#include <algorithm>
+
+#include "app/ClippingStream.h"
+#include "app/VersionStamp.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
+#include "platform/core/Streams.h"
+#include "platform/framework/Clipboard.h"
+#include "platform/framework/ViewServer.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/SequenceFormat.h"
+
+OSType SequenceFlavorOfKind(int32_t kind) { return kind == kSequenceKindPeptide ? kPeptideTreeFlavor : kNucleotideTreeFlavor; }
+
+OSType SingleSequenceFlavorOfKind(int32_t kind) {
+  return kind == kSequenceKindPeptide ? kPeptideSequenceFlavor : kNucleotideSequenceFlavor;
+}
+
+OSType GetSequenceFlavor(const TSequenceEditorView& editor) {
+  return SequenceFlavorOfKind(editor.GetTree() != nullptr ? editor.GetTree()->GetKind() : kSequenceKindNucleotide);
+}
+
+OSType GetSingleSequenceFlavor(const TSequenceEditorView& editor) {
+  return SingleSequenceFlavorOfKind(editor.GetTree() != nullptr ? editor.GetTree()->GetKind() : kSequenceKindNucleotide);
+}
+
+int32_t KindOfSequenceFlavor(OSType flavor) {
+  if (flavor == kNucleotideTreeFlavor || flavor == kNucleotideSequenceFlavor) return kSequenceKindNucleotide;
+  if (flavor == kPeptideTreeFlavor || flavor == kPeptideSequenceFlavor) return kSequenceKindPeptide;
+  return 0;
+}
+
+// ---- TSequenceClipDocument ----------------------------------------------------------------------------
+
+TSequenceClipDocument::TSequenceClipDocument(int32_t kind)
+    : TViewDocument(nullptr, kUnknownType),
+      fHost(*this),
+      fTree(std::make_unique<TSequenceTree>(kind, &fHost)),
+      fAlignment(std::make_shared<TAlignmentInfo>()),
+      fFormat(std::make_shared<TSequenceFormat>(kind)) {}
+
+TSequenceClipDocument::~TSequenceClipDocument() { fTree.reset(); }
+
+// ---- TSequenceClipView -------------------------------------------------------------------------------
+
+TSequenceClipView::~TSequenceClipView() {
+  // The panes and the editor let go of the tree before the document that holds it goes.
+  DeselectAll(false);
+}
+
+void TSequenceClipView::AdoptClipDocument(std::unique_ptr<TSequenceClipDocument> document) {
+  fClipDocument = std::move(document);
+}
+
+void TSequenceClipView::FitFrame() {
+  RelayoutPanes();
+  int32_t bottom = 0, right = 0;
+  for (TView* sub : GetSubViews()) {
+    if (!sub->IsShown()) continue;
+    const VRect f = sub->GetFrame();
+    bottom = std::max(bottom, f.bottom);
+    right = std::max(right, f.right);
+  }
+  const VRect frame = GetFrame();
+  SetFrame(VRect{frame.top, frame.left, frame.top + bottom, frame.left + right}, false);
+}
+
+void TSequenceClipView::WriteTo(CStream_AC& stream) {
+  TSequenceEditorView::WriteTo(stream);
+  stream.WriteByte(uint8_t(fTitle.size()));
+  stream.WriteBytes(fTitle.data(), int64_t(fTitle.size()));
+}
+
+void TSequenceClipView::ReadFrom(CStream_AC& stream) {
+  TSequenceEditorView::ReadFrom(stream);
+  const uint8_t length = stream.ReadByte();
+  std::string title(length, '\0');
+  if (length > 0) stream.ReadBytes(title.data(), length);
+  fTitle = title;
+}
+
+std::string TSequenceClipView::ClipDataBytes() {
+  CHandleOwner bytes(NewHandle(0));
+  TClippingStream stream(bytes.Get(), GetDocument());
+  WriteCurrentVersionStamp(stream);
+  WriteTo(stream);
+  return HandleToString(bytes.Get());
+}
+
+void TSequenceClipView::CopyToClipboard() {
+  MScrapWriter* writer = GetScrapWriter();
+  auto put = [writer](OSType flavor, const std::string& bytes) {
+    const OSStatus err = writer != nullptr ? writer->PutScrapFlavor(flavor, bytes) : ::PutScrapFlavor(flavor, 0, bytes);
+    if (err != 0) ThrowCException(err);
+  };
+  const std::string data = ClipDataBytes();
+  put(GetSequenceFlavor(*this), data);
+  if (GetTree() != nullptr && GetTree()->GetCount() == 1) put(GetSingleSequenceFlavor(*this), data);
+  TSequenceEditorView::CopyToClipboard();  // 'PICT' and 'TEXT'
+}
+
+int32_t TSequenceClipView::WriteFlavorData(Handle handle, OSType flavor) {
+  if (KindOfSequenceFlavor(flavor) == 0) return TSequenceEditorView::WriteFlavorData(handle, flavor);
+  const std::string data = ClipDataBytes();
+  if (handle != nullptr) {
+    SetHandleSize(handle, int64_t(data.size()));
+    std::copy(data.begin(), data.end(), *handle);
+  }
+  return int32_t(data.size());
+}
+
+// ---- Making and reading clip views ---------------------------------------------------------------
+
+std::unique_ptr<TSequenceClipView> MakeSequenceClipView(int32_t kind) {
+  auto document = std::make_unique<TSequenceClipDocument>(kind);
+  std::unique_ptr<TView> made(DoCreateViews(kSequenceClipView, document.get(), nullptr));
+  auto* view = dynamic_cast<TSequenceClipView*>(made.get());
+  Require(view != nullptr);
+  made.release();
+  std::unique_ptr<TSequenceClipView> clip(view);
+  clip->SetSequenceTree(&document->GetTree());
+  clip->SetAlignmentInfo(document->GetAlignmentInfo());
+  clip->SetSequenceFormat(document->GetSequenceFormat());
+  clip->AdoptClipDocument(std::move(document));
+  return clip;
+}
+
+std::unique_ptr<TSequenceClipView> ReadSequenceClipView(const std::string& bytes, int32_t kind) {
+  std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(kind);
+  CHandleOwner handle(StringToHandle(bytes));
+  TClippingStream stream(handle.Get(), clip->GetClipDocument());
+  try {
+    ReadCurrentVersionStamp(stream);  // a refused stamp is reported, then fails silently
+  } catch (const CException_AC& e) {
+    if (e.IsSilent()) return nullptr;
+    throw;
+  }
+  clip->ReadFrom(stream);
+  clip->FitFrame();
+  return clip;
+}
+
+TView* MakeSequenceClipViewFromScrap() {
+  for (OSType flavor : {kNucleotideTreeFlavor, kPeptideTreeFlavor, kNucleotideSequenceFlavor, kPeptideSequenceFlavor}) {
+    std::string bytes;
+    if (GetScrapFlavorData(flavor, bytes) != noErr || bytes.empty()) continue;
+    try {
+      return ReadSequenceClipView(bytes, KindOfSequenceFlavor(flavor)).release();
+    } catch (const CException_AC&) {
+      // Data another program put there that is not a sequence clip: nothing to paste from it.
+      return nullptr;
+    }
+  }
+  return nullptr;
+}

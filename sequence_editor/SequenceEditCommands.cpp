@@ -1,0 +1,272 @@
+#include "sequence_editor/SequenceEditCommands.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+#include "platform/framework/Clipboard.h"
+#include "platform/framework/DragDrop.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+#include "sequence/ResidueTables.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/SequenceClipboard.h"
+#include "sequence_editor/SequenceEditorView.h"
+
+namespace {
+
+constexpr uint16_t kFilterRealRows = uint16_t(kFilterNone) | uint16_t(kTreeComputed);
+constexpr uint16_t kSwitchedOnBits = kTreeShown | kTreeSelected | kTreeSwitchedOn;
+// String list 1007: the default name of a new sequence, and the text of left-out characters.
+constexpr ResID kSequenceNameStrings = 1007;
+constexpr ResID kMessageAlert = 1002;
+// A drag item without the flavour asked for.
+constexpr OSErr kBadDragFlavorErr = -1852;
+
+bool RowShown(const TSequenceTree& tree, const TSequence* row) {
+  const int32_t index = row != nullptr ? tree.IndexOf(row) : 0;
+  return index != 0 && (tree.Flags(index) & kTreeShown) != 0;
+}
+
+void SetRowBits(TSequenceTree& tree, const TSequence* row, bool on) {
+  const int32_t index = row != nullptr ? tree.IndexOf(row) : 0;
+  if (index == 0) return;
+  const uint16_t flags = tree.Flags(index);
+  tree.SetFlags(index, on ? uint16_t(flags | kSwitchedOnBits) : uint16_t(flags & ~kSwitchedOnBits));
+}
+
+bool IsBlank(uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
+
+}  // namespace
+
+void RestoreTreeEntries(TSequenceTree& tree, const TSequenceTree& entries) {
+  tree.DetachAll();
+  std::unique_ptr<TSequenceTree> copy(entries.Clone());
+  if (copy->GetCount() > 0) tree.InsertTree(1, 0, *copy);
+}
+
+// ---- TSequenceEditCommand -----------------------------------------------------------------------
+
+TSequenceEditCommand::TSequenceEditCommand(CommandNumber number, TSequenceEditorView* editor, bool canUndo,
+                                           bool causesChange)
+    : TCommand(number, editor, canUndo, causesChange, editor != nullptr ? editor->GetDocument() : nullptr),
+      fEditor(editor) {
+  Require(editor != nullptr && editor->GetTree() != nullptr);
+  TSequenceTree& tree = *editor->GetTree();
+  fBefore.reset(tree.Clone());
+  editor->GetInsertionIndex(fInsertionIndex, fInsertionDepth);
+  fConsensusShown = RowShown(tree, editor->GetConsensusSequence());
+  fScoreShown = RowShown(tree, editor->GetScoreSequence());
+}
+
+TSequenceEditCommand::~TSequenceEditCommand() {
+  // The sequences outside the document now are the command's.
+  if (IsDone()) {
+    if (fRemoved) fRemoved->ReleaseAll();
+  } else if (fAdded) {
+    fAdded->ReleaseAll();
+  }
+}
+
+bool TSequenceEditCommand::HasChanges() const {
+  return (fRemoved && fRemoved->GetCount() > 0) || (fAdded && fAdded->GetCount() > 0);
+}
+
+void TSequenceEditCommand::TakeRemovableSelection() {
+  fRemoved = fEditor->NewEmptyTree();
+  fEditor->CollectRemovableSequences(*fRemoved);
+}
+
+void TSequenceEditCommand::TakeClipSequences(TSequenceClipView& clip) {
+  TSequenceTree& tree = *fEditor->GetTree();
+  TSequenceTree* clipTree = clip.GetTree();
+  Require(clipTree != nullptr);
+  fAdded = fEditor->NewEmptyTree();
+  MSequenceHost* host = tree.GetDocument();
+  Require(host != nullptr);
+  if (tree.GetCount() > 0) {
+    clipTree->CopyEntries(kFilterRealRows, true, *fAdded, host);
+    return;
+  }
+  // Into an empty editor everything comes, the computed rows with the settings that name them.
+  clipTree->CopyEntries(kFilterAny, true, *fAdded, host);
+  fSettingsBefore = fEditor->GetAlignmentInfoReference();
+  fSettingsAfter = clip.GetAlignmentInfo() != nullptr ? clip.GetAlignmentInfo()->Clone() : std::make_shared<TAlignmentInfo>();
+  // A copied sequence takes a new unique id when its own is taken in this document: the settings
+  // follow the rows they name.
+  for (int32_t i = 1; i <= clipTree->GetCount() && i <= fAdded->GetCount(); ++i) {
+    const int32_t id = clipTree->SequenceAt(i)->GetUniqueID();
+    if (id != 0 && id == fSettingsAfter->consensusId) fSettingsAfter->consensusId = fAdded->SequenceAt(i)->GetUniqueID();
+    if (id != 0 && id == fSettingsAfter->scoreId) fSettingsAfter->scoreId = fAdded->SequenceAt(i)->GetUniqueID();
+  }
+}
+
+void TSequenceEditCommand::TakeText(const std::string& text, bool keepGaps) {
+  fAdded = fEditor->NewEmptyTree();
+  TSequence* sequence = fAdded->AddNewSequence(0, TSequenceTree::DefaultSequenceName(), kTreeNewEntryFlags, 0);
+  std::vector<uint8_t> kept;
+  kept.reserve(text.size());
+  int64_t dropped = 0;
+  for (char c : text) {
+    const uint8_t b = uint8_t(c);
+    if (sequence->IsGap(b)) {
+      if (keepGaps) kept.push_back(b);
+    } else if (sequence->IsValidResidue(b)) {
+      kept.push_back(b);
+    } else if (!IsBlank(b)) {
+      ++dropped;  // line ends and blanks only lay the text out
+    }
+  }
+  if (kept.size() > size_t(INT32_MAX)) ThrowCException(memFullErr);
+  sequence->InsertResidues(0, kept.data(), int32_t(kept.size()));
+  if (dropped > 0) {
+    // "<n> characters that are not residues were left out of <name>".
+    ParamText(std::to_string(dropped), GetIndString(kSequenceNameStrings, kDroppedCharactersItem), sequence->GetName(), {});
+    Alert(kMessageAlert);
+  }
+}
+
+void TSequenceEditCommand::ComputedRowsFollow(bool restoring) {
+  TSequenceTree& tree = *fEditor->GetTree();
+  TAlignmentInfo* info = fEditor->GetAlignmentInfo();
+  const bool keep = info != nullptr && info->keepUpdated;
+  if (!restoring) {
+    if (tree.CountEntries(kFilterRealRows) == 0) {
+      if (fConsensusShown) SetRowBits(tree, fEditor->GetConsensusSequence(), false);
+      if (fScoreShown) SetRowBits(tree, fEditor->GetScoreSequence(), false);
+    } else if (keep) {
+      fEditor->UpdateConsensus(true);
+    }
+    return;
+  }
+  if (tree.CountEntries(kFilterRealRows) == 0) return;
+  // A row that the command hid comes back; one the restored tree shows keeps its selection.
+  if (fConsensusShown && !RowShown(tree, fEditor->GetConsensusSequence())) SetRowBits(tree, fEditor->GetConsensusSequence(), true);
+  if (fScoreShown && !RowShown(tree, fEditor->GetScoreSequence())) SetRowBits(tree, fEditor->GetScoreSequence(), true);
+  if ((fConsensusShown || fScoreShown) && keep) fEditor->UpdateConsensus(true);
+}
+
+void TSequenceEditCommand::Perform() {
+  if (HasChanges()) {
+    TSequenceTree& tree = *fEditor->GetTree();
+    if (fRemoved && fRemoved->GetCount() > 0) tree.RemoveEntriesOf(*fRemoved);
+    if (fAdded && fAdded->GetCount() > 0) {
+      std::unique_ptr<TSequenceTree> block(fAdded->Clone());
+      tree.InsertTree(std::clamp(fInsertionIndex, 1, tree.GetCount() + 1), fInsertionDepth, *block);
+      fEditor->SelectSequencesOf(*fAdded, false);
+    }
+    if (fSettingsAfter) fEditor->SetAlignmentInfo(fSettingsAfter);
+    ComputedRowsFollow(false);
+    fEditor->ForceRedraw();
+    fEditor->RelayoutPanes();
+  }
+}
+
+void TSequenceEditCommand::Undo() {
+  if (HasChanges()) {
+    RestoreTreeEntries(*fEditor->GetTree(), *fBefore);
+    if (fRemoved && fRemoved->GetCount() > 0) fEditor->SelectSequencesOf(*fRemoved, false);
+    if (fSettingsBefore) fEditor->SetAlignmentInfo(fSettingsBefore);
+    ComputedRowsFollow(true);
+    fEditor->ForceRedraw();
+    fEditor->RelayoutPanes();
+  }
+}
+
+// ---- Cut, copy, paste, clear, drop ----------------------------------------------------------------
+
+TSequenceCutCopyCommand::TSequenceCutCopyCommand(CommandNumber number, TSequenceEditorView* editor)
+    : TSequenceEditCommand(number, editor, number == kSequenceCutCommand, number == kSequenceCutCommand) {
+  SetChangesClipboard(true);
+  if (number == kSequenceCutCommand) TakeRemovableSelection();
+}
+
+void TSequenceCutCopyCommand::Perform() {
+  ClaimClipboard(fEditor->CopySelectionToClipView().release());
+  TSequenceEditCommand::Perform();
+}
+
+TSequencePasteCommand::TSequencePasteCommand(TSequenceEditorView* editor, bool keepGaps)
+    : TSequenceEditCommand(kSequencePasteCommand, editor, true, true) {
+  if (CanPaste(GetSequenceFlavor(*editor))) {
+    if (auto* clip = dynamic_cast<TSequenceClipView*>(GetClipboardView())) {
+      TakeClipSequences(*clip);
+      return;
+    }
+  }
+  if (!CanPaste(kTextFlavor)) return;
+  std::string text;
+  if (TView* view = GetClipboardView(); view != nullptr && view->HasScrapFlavor(kTextFlavor)) {
+    if (auto* document = dynamic_cast<TDocumentView*>(view)) {
+      CMemoryStream_AC stream;
+      document->WriteText(stream);
+      text = stream.BytesAsString();
+    }
+  }
+  if (text.empty()) {
+    const OSStatus status = GetScrapFlavorData(kTextFlavor, text);
+    if (status < 0 && (status & 0xFFFF) != 0) ThrowCException(status);
+  }
+  TakeText(text, keepGaps);
+}
+
+TSequenceClearCommand::TSequenceClearCommand(TSequenceEditorView* editor, CommandNumber number)
+    : TSequenceEditCommand(number, editor, true, true) {
+  TakeRemovableSelection();
+}
+
+TSequenceDragDropCommand::TSequenceDragDropCommand(TSequenceEditorView* editor, int32_t dropIndex, TDragItem& item,
+                                                   bool keepGaps)
+    : TSequenceEditCommand(kDropCommand, editor, true, true) {
+  SetInsertionIndex(dropIndex);
+  const int32_t kind = editor->GetTree()->GetKind();
+  for (OSType flavor : {SequenceFlavorOfKind(kind), SingleSequenceFlavorOfKind(kind)}) {
+    if (!item.HasFlavor(flavor)) continue;
+    std::string bytes;
+    if (!item.GetFlavorData(flavor, bytes)) ThrowCException(kBadDragFlavorErr);
+    std::unique_ptr<TSequenceClipView> clip = ReadSequenceClipView(bytes, kind);
+    if (clip) TakeClipSequences(*clip);
+    return;
+  }
+  std::string text;
+  if (!item.GetFlavorData(kTextFlavor, text)) ThrowCException(kBadDragFlavorErr);
+  TakeText(text, keepGaps);
+}
+
+// ---- TSequenceDragMoveCommand -----------------------------------------------------------------------
+
+TSequenceDragMoveCommand::TSequenceDragMoveCommand(TSequenceEditorView* editor, int32_t dropIndex)
+    : TCommand(kDragMoveCommand, editor, true, true, editor != nullptr ? editor->GetDocument() : nullptr),
+      fEditor(editor) {
+  Require(editor != nullptr && editor->GetTree() != nullptr);
+  TSequenceTree& tree = *editor->GetTree();
+  fBefore.reset(tree.Clone());
+  fMoved = editor->NewEmptyTree();
+  editor->CollectSelectedSequences(*fMoved);
+  fTargetIndex = dropIndex;
+  for (int32_t i = 1; i <= fMoved->GetCount(); ++i)
+    if (tree.IndexOf(fMoved->SequenceAt(i)) < dropIndex) --fTargetIndex;
+}
+
+TSequenceDragMoveCommand::~TSequenceDragMoveCommand() = default;  // the moved sequences stay in the tree
+
+void TSequenceDragMoveCommand::Perform() {
+  Require(fMoved != nullptr && fBefore != nullptr);
+  TSequenceTree& tree = *fEditor->GetTree();
+  tree.RemoveEntriesOf(*fMoved);
+  std::unique_ptr<TSequenceTree> block(fMoved->Clone());
+  if (block->GetCount() > 0) tree.InsertTree(std::clamp(fTargetIndex, 1, tree.GetCount() + 1), 0, *block);
+  fEditor->SelectSequencesOf(*fMoved, false);
+  fEditor->ForceRedraw();
+  fEditor->RelayoutPanes();
+}
+
+void TSequenceDragMoveCommand::Undo() {
+  Require(fMoved != nullptr && fBefore != nullptr);
+  RestoreTreeEntries(*fEditor->GetTree(), *fBefore);
+  fEditor->ForceRedraw();
+  fEditor->RelayoutPanes();
+}

@@ -1,0 +1,124 @@
+// The undoable commands that edit a sequence editor's tree as whole rows: cut, copy, paste and
+// clear of the selected sequences, dropping sequences dragged from another editor, a document or
+// a text, taking dragged sequences away from their source, and moving them within the editor.
+//
+// An edit command keeps a copy of the tree's entries as they were when it was made ("before", by
+// reference: the same sequences, flags and depths), the entries it takes away ("removed", by
+// reference) and those it brings in ("added", new sequences of the editor's document). Doing
+// removes and inserts; undoing puts "before" back whole, so residues, gaps, style runs, flags,
+// depths and order are exactly as they were. The command owns the sequences that are outside
+// the document while it lives: the removed ones while it stands done, the added ones while it
+// stands undone, and frees them when it goes. Consensus and score rows are never cut, cleared
+// or dragged away, and come in from a clip only into an empty editor (with the clip's alignment
+// settings, which undo takes back).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/framework/Command.h"
+
+class TAlignmentInfo;
+class TDragItem;
+class TSequenceClipView;
+class TSequenceEditorView;
+class TSequenceTree;
+
+enum : CommandNumber {
+  kSequenceCutCommand = 103,
+  kSequenceCopyCommand = 104,
+  kSequencePasteCommand = 105,
+  kSequenceClearCommand = 106,
+  kSelectAllCommand = 110,
+  kDragRemoveCommand = 350,
+  kDropCommand = 351,
+  kDragMoveCommand = 352,
+  kRevealSelectionCommand = 1091,
+};
+
+class TSequenceEditCommand : public TCommand {
+ public:
+  TSequenceEditCommand(CommandNumber number, TSequenceEditorView* editor, bool canUndo, bool causesChange);
+  ~TSequenceEditCommand() override;
+  void Perform() override;
+  void Undo() override;
+
+  TSequenceTree* GetRemoved() const { return fRemoved.get(); }
+  TSequenceTree* GetAdded() const { return fAdded.get(); }
+  int32_t GetInsertionIndex() const { return fInsertionIndex; }
+  void SetInsertionIndex(int32_t index) { fInsertionIndex = index; }
+
+ protected:
+  // The selected sequences that may be taken away (cut, clear, drag away).
+  void TakeRemovableSelection();
+  // The sequences of a clip view: its ordinary entries into a tree that has entries; every entry
+  // with the clip's alignment settings into an empty one.
+  void TakeClipSequences(TSequenceClipView& clip);
+  // One sequence of the residues of a text: characters that are neither residues nor gaps are
+  // left out (and counted in a message, blanks and line ends aside); gaps go too unless keepGaps.
+  void TakeText(const std::string& text, bool keepGaps);
+  bool HasChanges() const;
+
+  TSequenceEditorView* fEditor;
+  std::unique_ptr<TSequenceTree> fBefore;
+  std::unique_ptr<TSequenceTree> fRemoved;
+  std::unique_ptr<TSequenceTree> fAdded;
+  int32_t fInsertionIndex = 1;
+  int16_t fInsertionDepth = 0;
+  std::shared_ptr<TAlignmentInfo> fSettingsBefore;
+  std::shared_ptr<TAlignmentInfo> fSettingsAfter;
+  bool fConsensusShown = false;
+  bool fScoreShown = false;
+
+ private:
+  void ComputedRowsFollow(bool restoring);
+};
+
+// Cut (103) and Copy (104): the selection goes to the clipboard as a clip view; Cut then takes
+// the removable selected sequences away.
+class TSequenceCutCopyCommand : public TSequenceEditCommand {
+ public:
+  TSequenceCutCopyCommand(CommandNumber number, TSequenceEditorView* editor);
+  void Perform() override;
+};
+
+// Paste (105): the clipboard's sequences of the editor's kind, else its text; taken when made.
+// keepGaps (the Shift key) keeps the gap characters of a pasted text.
+class TSequencePasteCommand : public TSequenceEditCommand {
+ public:
+  TSequencePasteCommand(TSequenceEditorView* editor, bool keepGaps);
+};
+
+// Clear (106), and taking dragged sequences away from their source (350).
+class TSequenceClearCommand : public TSequenceEditCommand {
+ public:
+  TSequenceClearCommand(TSequenceEditorView* editor, CommandNumber number = kSequenceClearCommand);
+};
+
+// A drop (351) of dragged sequences or text before the tree index.
+class TSequenceDragDropCommand : public TSequenceEditCommand {
+ public:
+  TSequenceDragDropCommand(TSequenceEditorView* editor, int32_t dropIndex, TDragItem& item, bool keepGaps);
+};
+
+// Moving the selected sequences within the editor (352) before the tree index.
+class TSequenceDragMoveCommand : public TCommand {
+ public:
+  TSequenceDragMoveCommand(TSequenceEditorView* editor, int32_t dropIndex);
+  ~TSequenceDragMoveCommand() override;
+  void Perform() override;
+  void Undo() override;
+  void Redo() override { Perform(); }
+  int32_t GetTargetIndex() const { return fTargetIndex; }
+
+ private:
+  TSequenceEditorView* fEditor;
+  std::unique_ptr<TSequenceTree> fBefore;
+  std::unique_ptr<TSequenceTree> fMoved;
+  int32_t fTargetIndex = 1;
+};
+
+// Replaces every entry of the tree by the entries of the other (the same sequences, flags and
+// depths), without freeing any sequence.
+void RestoreTreeEntries(TSequenceTree& tree, const TSequenceTree& entries);

@@ -1,0 +1,138 @@
+#include "tests/analyses/AnalysesTestSupport.h"
+
+#include <cctype>
+#include <sstream>
+
+#include "analyses/dna/Composition.h"
+#include "analyses/protein/ProfileScales.h"
+#include "analysis/DataSets.h"
+#include "analysis/GraphResultsView.h"
+#include "analysis/HelpViews.h"
+#include "analysis/ResultTableView.h"
+#include "analysis/TableResults.h"
+#include "analysis/TableResultsView.h"
+#include "app/Preferences.h"
+#include "platform/core/Exceptions.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Menus.h"
+#include "platform/resources/Alerts.h"
+#include "sequence/SequenceSupport.h"
+#include "tables/TableData.h"
+#include "tables/TableDataView.h"
+#include "tables/TableGridView.h"
+#include "tests/support/TestSupport.h"
+#include "ui/DependentControls.h"
+#include "ui/FigureRegistration.h"
+
+namespace quillon::test {
+
+void AnalysesTest::SetUp() {
+  setenv("QUILLON_BUNDLE", QUILLON_TEST_BUNDLE, 1);
+  AnalysisTest::SetUp();
+  RegisterFigureClasses();
+  RegisterGraphOutputClasses();
+  RegisterDependentControlClasses();
+  RegisterHelpViewClasses();
+  // The table results of the compositions and their views.
+  RegisterTableResultsClasses();
+  RegisterTableDataClasses();
+  RegisterTableViewClasses();
+  RegisterTableGridClasses();
+  RegisterResultTableViewClasses();
+  RegisterTableResultsViewClasses();
+  InitPreferencesAndDataFolders();
+  InstallMenuTablePopupLoader();
+  SetAlertPresenter([this](const AlertContent& alert) {
+    fAlerts.push_back(alert.message);
+    return fAlertAnswer;
+  });
+}
+
+void AnalysesTest::TearDown() {
+  SetAlertPresenter({});
+  SetPopupMenuLoader({});
+  AnalysisTest::TearDown();
+}
+
+void AnalysesTest::RegisterArgsClasses() {
+  RegisterCompositionClasses();
+  RegisterProfileClasses();
+}
+
+TSequence* AnalysesTest::NewSequence(const std::string& residues, int32_t kind, const std::string& name) {
+  FakeSequenceDocument& document = OpenDocument("doc" + std::to_string(fDocuments.size()), kind);
+  return Add(document, name, residues);
+}
+
+FakeSequenceDocument& AnalysesTest::DocumentOf(TSequence* sequence) {
+  for (auto& document : fDocuments)
+    if (document->fTree.IndexOf(sequence) > 0) return *document;
+  throw std::logic_error("the sequence is in no document of the test");
+}
+
+TAnalysis* AnalysesTest::RunAnalysis(int32_t analysisID, FakeSequenceDocument& document, TSequence* sequence,
+                                     const std::function<void(TAnalysisArgs&)>& setup) {
+  auto analysis = std::make_unique<TAnalysis>(analysisID, InputOf(document, {sequence}).release());
+  analysis->SetOutputArgs(OutputToNotebook());
+  if (setup) setup(*analysis->GetArgs());
+  // What the set-up checks before it makes the runs: the input is there and the table loaded (an
+  // empty sequence is refused there; the tests run it all the same).
+  const int32_t runnable = analysis->CheckRunnable();
+  if (sequence->GetLength(0) > 0) {
+    EXPECT_EQ(runnable, 0);
+  }
+  std::vector<TAnalysis*> runs;
+  analysis->RunForInputs(runs, analysis->GetInputArgs(), analysis->GetOutputArgs());
+  EXPECT_EQ(runs.size(), 1u);
+  RunTasks();
+  PerformDelayedNotifies();
+  for (const std::string& alert : fAlerts) ADD_FAILURE() << "alert: " << alert;
+  return runs.empty() ? nullptr : runs.front();
+}
+
+TGraphResults& AnalysesTest::Graph(TAnalysis& run) {
+  auto* graph = dynamic_cast<TGraphResults*>(run.GetResultsItem(1));
+  if (graph == nullptr) throw std::logic_error("the run made no graph");
+  return *graph;
+}
+
+std::vector<GraphPoint> AnalysesTest::Points(TAnalysis& run) {
+  auto* points = dynamic_cast<TGraphPoints*>(Graph(run).GetDataSet(1));
+  if (points == nullptr) throw std::logic_error("the graph has no point set");
+  std::vector<GraphPoint> out;
+  for (int32_t i = 1; i <= points->GetCount(); ++i) out.push_back(points->GetPoint(i));
+  return out;
+}
+
+std::string ResiduesOfDataFile(const std::string& relative) {
+  std::istringstream in(ReadFileBytes(DataPath(relative)));
+  std::string line, residues;
+  bool inSequence = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("ORIGIN", 0) == 0 || line.rfind("SQ ", 0) == 0) {
+      inSequence = true;
+      continue;
+    }
+    if (line.rfind("//", 0) == 0) break;
+    if (!inSequence) continue;
+    for (char c : line)
+      if (std::isalpha(static_cast<unsigned char>(c))) residues += char(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return residues;
+}
+
+std::vector<std::vector<std::string>> EmbossRows(const std::string& relative) {
+  std::istringstream in(ReadFileBytes(DataPath(relative)));
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::vector<std::string> row;
+    for (std::string field; fields >> field;) row.push_back(field);
+    if (!row.empty()) rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace quillon::test

@@ -1,0 +1,45 @@
+// The fixture of the analyses' tests: the analysis framework's fixture with the real analysis
+// classes registered and the program's own resources (panels, table lists, results views), the
+// shipped tables installed in the data folder, and helpers that run one analysis through the
+// framework as the Analysis menu does (a run per input sequence, results into the notebook).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/GraphResults.h"
+#include "tests/analysis/AnalysisTestSupport.h"
+
+namespace quillon::test {
+
+class AnalysesTest : public AnalysisTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  void RegisterArgsClasses() override;
+  std::string TestResources() const override { return ""; }
+
+  // Runs the analysis over the sequence with its parameters set up by `setup`; answers the run
+  // (owned by its results view in the notebook), finished or failed.
+  TAnalysis* RunAnalysis(int32_t analysisID, FakeSequenceDocument& document, TSequence* sequence,
+                         const std::function<void(TAnalysisArgs&)>& setup = nullptr);
+  // A DNA (kind 1) or protein (kind 2) sequence of its own document.
+  TSequence* NewSequence(const std::string& residues, int32_t kind = 1, const std::string& name = "seq1");
+  FakeSequenceDocument& DocumentOf(TSequence* sequence);
+  // The first result of a run as graph results, and its points.
+  static TGraphResults& Graph(TAnalysis& run);
+  static std::vector<GraphPoint> Points(TAnalysis& run);
+
+  // The alerts shown (their messages), each answered with fAlertAnswer.
+  std::vector<std::string> fAlerts;
+  int16_t fAlertAnswer = 1;
+};
+
+// The residue letters of a sequence file's first entry in the test data (GenBank ORIGIN or
+// SwissProt SQ lines), upper case.
+std::string ResiduesOfDataFile(const std::string& relative);
+// The numeric lines of an EMBOSS output in the test data: each line's fields.
+std::vector<std::vector<std::string>> EmbossRows(const std::string& relative);
+
+}  // namespace quillon::test

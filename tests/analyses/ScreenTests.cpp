@@ -1,0 +1,129 @@
+// What a person sees of the analyses, drawn by the Qt layer: each analysis's settings panel in a
+// window (every control inside the panel), and the results views of a profile, a composition
+// along the sequence and a histogram as pictures with their titles and axes. With
+// QUILLON_SAVE_IMAGES naming a folder, the windows and pictures are saved there for looking at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "analyses/dna/Composition.h"
+#include "analyses/protein/ProfileScales.h"
+#include "analysis/AnalysisRegistry.h"
+#include "analysis/ResultsView.h"
+#include "analysis/AxisFormat.h"
+#include "analysis/GraphResults.h"
+#include "platform/core/Handles.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/ImageExport.h"
+#include "platform/framework/Window.h"
+#include "platform/gfx/Pictures.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtTestInput.h"
+#include "tests/analyses/AnalysesTestSupport.h"
+
+namespace quillon::test {
+namespace {
+
+// The texts a picture draws, one after another.
+class CTextCollector : public MPictureVisitor {
+ public:
+  void DrawText(const CPictureState&, Point, const std::string& text) override { texts += text; }
+  std::string texts;
+};
+
+class AnalysesOnScreen : public AnalysesTest {
+ protected:
+  void SetUp() override {
+    InitQtPlatformForTests();
+    AnalysesTest::SetUp();
+    fDispatcher = std::make_unique<TDispatcher>();
+  }
+  void TearDown() override {
+    AnalysesTest::TearDown();
+    fDispatcher.reset();
+    qttest::Settle();
+    ShutdownQtPlatform();
+  }
+  static void Save(TWindow* window, const std::string& name) {
+    const char* folder = std::getenv("QUILLON_SAVE_IMAGES");
+    if (folder == nullptr) return;
+    if (!window->IsOpen()) window->Open();
+    window->UpdateNow();
+    qttest::Settle();
+    qttest::SaveWindowImage(window, (std::filesystem::path(folder) / (name + ".png")).string());
+  }
+  // The picture of the view's figure in a window (as in a notebook), saved for looking at;
+  // answers the text it draws.
+  static std::string Picture(TResultsView& view, const std::string& name) {
+    TWindow window(VPoint{340, 580}, "Notebook");
+    window.AddSubView(&view);
+    view.SetLocation(VPoint{10, 10}, false);
+    view.SetBounds(VRect{0, 0, 320, 560}, false);
+    view.SetFrame(VRect{10, 10, 330, 570}, false);
+    view.LayoutParts(false);
+    PicHandle picture = view.MakePictureOfArea(view.GetExtent());
+    window.RemoveSubView(&view);
+    if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES"))
+      ExportPictureAsImage(picture, std::filesystem::path(folder) / (name + ".png"), "png", 1.0);
+    CTextCollector collector;
+    ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), collector);
+    KillPicture(picture);
+    return collector.texts;
+  }
+  std::unique_ptr<TDispatcher> fDispatcher;
+};
+
+TEST_F(AnalysesOnScreen, EveryPanelHoldsItsControls) {
+  for (int32_t id : {7, 1, 2, 11, 12, 13, 14, 15, 16, 17, 19, 20, 42, 43, 44, 45, 46, 48}) {
+    SCOPED_TRACE(id);
+    auto analysis = std::make_unique<TAnalysis>(id, nullptr);
+    TAnalysisArgs& args = *analysis->GetArgs();
+    args.MakeView(true);
+    TView* panel = args.GetView();
+    ASSERT_NE(panel, nullptr);
+    auto window = std::make_unique<TWindow>(VPoint{panel->GetSize().v + 24, panel->GetSize().h + 24}, "Settings");
+    window->AddSubView(panel);
+    panel->SetLocation(VPoint{12, 12}, false);
+    args.UpdateView();
+    for (TView* control : panel->GetSubViews()) {
+      EXPECT_GE(control->GetLocation().v, 0);
+      EXPECT_LE(control->GetLocation().v + control->GetSize().v, panel->GetSize().v) << control->GetIdentifier();
+      EXPECT_LE(control->GetLocation().h + control->GetSize().h, panel->GetSize().h) << control->GetIdentifier();
+    }
+    Save(window.get(), "panel-" + std::to_string(id));
+    window->RemoveSubView(panel);
+    args.DisposeView();
+  }
+  EXPECT_TRUE(fAlerts.empty());
+}
+
+TEST_F(AnalysesOnScreen, AProfileAndTheCompositionsDrawTheirTitlesAndAxes) {
+  TSequence* protein = NewSequence(ResiduesOfDataFile("sequence/bio-P39896.sp"), 2, "P39896");
+  RunAnalysis(14, DocumentOf(protein), protein, [](TAnalysisArgs& args) {
+    dynamic_cast<TSlidingWindowArgs&>(args).fWindow = 9;
+  });
+  TSequence* dna = NewSequence(ResiduesOfDataFile("sequence/bio-NC_005816.gb"), 1, "NC_005816");
+  RunAnalysis(7, DocumentOf(dna), dna, [](TAnalysisArgs& args) { dynamic_cast<TCompositionArgs&>(args).fWindow = 200; });
+  RunAnalysis(1, DocumentOf(dna), dna, [](TAnalysisArgs& args) {
+    dynamic_cast<TBaseCompositionArgs&>(args).fOligoLength = 2;
+  });
+  ASSERT_EQ(fNotebooks.placed.size(), 3u);
+  const char* names[3] = {"hydropathy", "composition-along", "dinucleotides"};
+  const char* titles[3] = {"Hydropathy (Kyte-Doolittle) : P39896", "Composition Along Sequence: NC_005816",
+                           "Base Composition: NC_005816"};
+  // A title of the y axis, then labels of the x axis.
+  const char* axisTexts[3] = {"Hydrophobic151101", "C + G1100120013001", "AAACAGATCACCCGCT"};
+  for (size_t i = 0; i < 3; ++i) {
+    auto* view = dynamic_cast<TResultsView*>(fNotebooks.placed[i].get());
+    ASSERT_NE(view, nullptr) << names[i];
+    const std::string texts = Picture(*view, names[i]);
+    EXPECT_NE(texts.find(titles[i]), std::string::npos) << texts;
+    EXPECT_EQ(texts.find("Work in progress"), std::string::npos) << texts;
+    EXPECT_NE(texts.find(axisTexts[i]), std::string::npos) << texts;
+  }
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,272 @@
+// Figures in a notebook: the drawing tools, sketching figures through the window, text boxes,
+// the figure commands with their undo, nudging, and the flow of text around figures.
+#include <gtest/gtest.h>
+
+#include "app/EditingPreferences.h"
+#include "notebook/FigureTrackers.h"
+#include "notebook/NotebookLists.h"
+#include "notebook/ProseEngine.h"
+#include "notebook/Sidebar.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Events.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "tests/notebook/NotebookTestSupport.h"
+#include "ui/ShapeView.h"
+#include "ui/Shapes.h"
+
+namespace quillon::test {
+namespace {
+
+class NotebookFigures : public NotebookTest {
+ protected:
+  // The dark pixels of the window inside the squares (the figure's coordinates).
+  static int32_t DarkPixelsIn(TWindow* window, TView* figure, const std::vector<VRect>& squares) {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = qttest::GrabWindow(window, width, height);
+    int32_t dark = 0;
+    for (const VRect& square : squares) {
+      const VPoint topLeft = InWindow(figure, VPoint{square.top, square.left});
+      for (int y = topLeft.v; y < topLeft.v + square.Height(); ++y)
+        for (int x = topLeft.h; x < topLeft.h + square.Width(); ++x) {
+          if (x < 0 || y < 0 || x >= width || y >= height) continue;
+          const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+          if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128) ++dark;
+        }
+    }
+    return dark;
+  }
+};
+
+TEST_F(NotebookFigures, EveryToolButTheTableHasAPrototype) {
+  MDrawingTools* tools = GetDrawingTools();
+  ASSERT_NE(tools, nullptr);
+  for (int32_t tool = 1; tool < kToolCount; ++tool) {
+    SCOPED_TRACE(tool);
+    tools->ChooseTool(tool);
+    if (tool == 2) continue;  // the table
+    EXPECT_NE(tools->GetCurrentPrototype(), nullptr);
+  }
+  tools->ChooseTool(kSelectionTool);
+}
+
+TEST_F(NotebookFigures, ARectangleAndATextBoxAreSketchedWithTheirTools) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  TWindow* window = WindowOf(document);
+  MDrawingTools* tools = GetDrawingTools();
+  view->HandleMenuCommand(MenuItemCommand(kToolsMenu, 5));  // the rectangle
+  qttest::Drag(window, InWindow(view, VPoint{100, 200}), InWindow(view, VPoint{180, 320}), 6);
+  qttest::Settle();
+  ASSERT_EQ(view->GetChildren().size(), 1u);
+  auto* rect = dynamic_cast<TRectView*>(view->GetChildren()[0]);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->GetBounds(), (VRect{100, 200, 180, 320}));
+  EXPECT_EQ(tools->GetCurrentTool(), kSelectionTool);
+
+  view->HandleMenuCommand(MenuItemCommand(kToolsMenu, 2));  // the text box
+  qttest::Drag(window, InWindow(view, VPoint{300, 60}), InWindow(view, VPoint{360, 260}), 6);
+  qttest::Settle();
+  ASSERT_EQ(view->GetChildren().size(), 2u);
+  auto* box = dynamic_cast<TSidebarView*>(view->GetChildren()[1]);
+  ASSERT_NE(box, nullptr);
+  qttest::Type(window, "In the box");
+  EXPECT_EQ(box->GetPane()->GetText(0, box->GetPane()->GetTextLength()), "In the box");
+  EXPECT_EQ(view->GetTextLength(), 0);
+}
+
+// The handles of a selected figure on the screen: drawn while it is selected, gone once it is not,
+// also for a figure that draws from a cached picture of itself (a table), whose cache must not
+// keep them.
+TEST_F(NotebookFigures, AFigureShowsItsHandlesOnlyWhileItIsSelected) {
+  struct Case {
+    const char* tool;
+    int16_t item;
+  };
+  for (const Case& c : {Case{"rectangle", 5}, Case{"table", 3}}) {
+    SCOPED_TRACE(c.tool);
+    TNotebookDocument* document = NewNotebook();
+    TNotebookView* view = ViewOf(document);
+    TWindow* window = WindowOf(document);
+    view->HandleMenuCommand(MenuItemCommand(kToolsMenu, c.item));
+    qttest::Drag(window, InWindow(view, VPoint{100, 200}), InWindow(view, VPoint{180, 320}), 6);
+    qttest::Settle();
+    ASSERT_EQ(view->GetChildren().size(), 1u);
+    TChildView* figure = view->GetChildren()[0];
+    ASSERT_TRUE(figure->IsSelected());
+    const std::vector<VRect> squares = GetShapeResizerAdorner()->HandleSquares(figure);
+    ASSERT_EQ(squares.size(), 8u);
+    int32_t area = 0;
+    for (const VRect& square : squares) area += square.Height() * square.Width();
+    // Filled squares, less what the figure's own lines leave of them.
+    EXPECT_GT(DarkPixelsIn(window, figure, squares), area * 3 / 4);
+    qttest::Click(window, InWindow(view, VPoint{400, 60}));
+    qttest::Settle();
+    ASSERT_FALSE(figure->IsSelected());
+    // Only the figure's own lines.
+    EXPECT_LT(DarkPixelsIn(window, figure, squares), area / 4);
+    Close(document);
+  }
+}
+
+}  // namespace
+}  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+class FigureCommands : public NotebookTest {
+ protected:
+  void SetUp() override {
+    NotebookTest::SetUp();
+    fDocument = NewNotebook();
+    fView = ViewOf(fDocument);
+    fWindow = WindowOf(fDocument);
+    fA = MakeRectangleFigure(fView, VRect{100, 100, 150, 200});
+    fB = MakeRectangleFigure(fView, VRect{200, 100, 250, 200});
+    fC = MakeRectangleFigure(fView, VRect{300, 100, 350, 200});
+  }
+  void Undo() { qttest::Key(fWindow, "z", cmdKey); }
+  void Redo() { qttest::Key(fWindow, "z", cmdKey | shiftKey); }
+  void Command(CommandNumber command) {
+    fView->HandleMenuCommand(command);
+    qttest::Settle();
+  }
+
+  TNotebookDocument* fDocument = nullptr;
+  TNotebookView* fView = nullptr;
+  TWindow* fWindow = nullptr;
+  TChildView* fA = nullptr;
+  TChildView* fB = nullptr;
+  TChildView* fC = nullptr;
+};
+
+using Children = std::vector<TChildView*>;
+
+TEST_F(FigureCommands, CutIsUndoneWithTheFiguresBackAtTheirPlacesInTheOrder) {
+  fView->SelectChild(fB, false, false, true);
+  Command(cProseCut);
+  EXPECT_EQ(fView->GetChildren(), (Children{fA, fC}));
+  EXPECT_TRUE(fDocument->IsChanged());
+  Undo();
+  EXPECT_EQ(fView->GetChildren(), (Children{fA, fB, fC}));
+  EXPECT_EQ(fB->GetBounds(), (VRect{200, 100, 250, 200}));
+  Redo();
+  EXPECT_EQ(fView->GetChildren(), (Children{fA, fC}));
+  Undo();
+  // Two figures cut from the two ends come back to both ends.
+  fView->SelectChild(fA, false, false, true);
+  fView->SelectChild(fC, true, false, true);
+  Command(cProseCut);
+  EXPECT_EQ(fView->GetChildren(), (Children{fB}));
+  Undo();
+  EXPECT_EQ(fView->GetChildren(), (Children{fA, fB, fC}));
+}
+
+TEST_F(FigureCommands, CopyLeavesTheDocumentAndPasteIsUndoneExactly) {
+  fView->SelectChild(fB, false, false, true);
+  TCommand* before = fApp->GetLastCommand();
+  const bool changed = fDocument->IsChanged();
+  Command(cProseCopy);
+  EXPECT_EQ(fView->GetChildren(), (Children{fA, fB, fC}));
+  EXPECT_EQ(fDocument->IsChanged(), changed);
+  EXPECT_EQ(fApp->GetLastCommand(), before);
+  Command(cProsePaste);
+  const Children after = fView->GetChildren();
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(after[3]->GetBounds().Height(), 50);
+  EXPECT_EQ(after[3]->GetBounds().Width(), 100);
+  Undo();
+  EXPECT_EQ(fView->GetChildren(), (Children{fA, fB, fC}));
+}
+
+TEST_F(FigureCommands, ThreeArrowKeysMoveTheFiguresAndOneUndoTakesThemBack) {
+  fView->SelectChild(fA, false, false, true);
+  fView->SelectChild(fB, true, false, true);
+  for (int i = 0; i < 3; ++i) qttest::Key(fWindow, "Right");
+  EXPECT_EQ(fA->GetBounds(), (VRect{100, 103, 150, 203}));
+  EXPECT_EQ(fB->GetBounds(), (VRect{200, 103, 250, 203}));
+  EXPECT_EQ(fView->GetTextLength(), 0);
+  Undo();
+  EXPECT_EQ(fA->GetBounds(), (VRect{100, 100, 150, 200}));
+  EXPECT_EQ(fB->GetBounds(), (VRect{200, 100, 250, 200}));
+  Redo();
+  EXPECT_EQ(fA->GetBounds(), (VRect{100, 103, 150, 203}));
+  // A letter key does nothing to figures or text.
+  qttest::Type(fWindow, "q");
+  EXPECT_EQ(fView->GetTextLength(), 0);
+  EXPECT_EQ(fA->GetBounds(), (VRect{100, 103, 150, 203}));
+}
+
+TEST_F(FigureCommands, AnEventFromAFigureBetweenTwoArrowKeysMakesTwoMoves) {
+  fView->SelectChild(fA, false, false, true);
+  qttest::Key(fWindow, "Down");
+  fA->DispatchEvent(kSelectFigureAloneEvent, fA, nullptr);
+  qttest::Key(fWindow, "Down");
+  EXPECT_EQ(fA->GetBounds().top, 102);
+  // Undo takes back the second move only.
+  Undo();
+  EXPECT_EQ(fA->GetBounds().top, 101);
+}
+
+TEST_F(FigureCommands, ArrowKeysStopAtTheEdgeOfThePrintableArea) {
+  fView->SelectChild(fA, false, false, true);
+  const VRect page = fView->GetPageRect(1, false);
+  fA->MoveBy(VPoint{0, page.left - fA->GetBounds().left + 1}, true);
+  qttest::Key(fWindow, "Left");
+  qttest::Key(fWindow, "Left");
+  qttest::Key(fWindow, "Left");
+  EXPECT_EQ(fA->GetBounds().left, page.left);
+}
+
+TEST_F(FigureCommands, ANudgeThatIsTheLastCommandIsReleasedOnceWhenTheNotebookCloses) {
+  fView->SelectChild(fA, false, false, true);
+  qttest::Key(fWindow, "Right");
+  qttest::Key(fWindow, "Right");
+  ASSERT_NE(dynamic_cast<TChildNudger*>(fApp->GetLastCommand()), nullptr);
+  Close(fDocument);
+  EXPECT_EQ(fApp->GetLastCommand(), nullptr);
+  // Undo has nothing left that refers to the closed notebook.
+  fApp->MenuCommandChosen(cProseUndo);
+}
+
+TEST_F(FigureCommands, SelectAllWithAnEmptyTextSelectsEveryFigure) {
+  Command(cProseSelectAll);
+  EXPECT_EQ(fView->CountSelectedChildren(), 3);
+  fView->DeselectAll(true);
+  fView->ReplaceText(0, 0, reinterpret_cast<const uint8_t*>("abc"), 3, true, false);
+  fView->SetSelection(1, 1, true);
+  Command(cProseSelectAll);
+  EXPECT_EQ(fView->CountSelectedChildren(), 0);
+  int32_t start = 0, end = 0;
+  fView->GetSelection(start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 3);
+}
+
+TEST_F(FigureCommands, AShiftDragKeepsTheLargerMoveOnOneAxisOrTheDiagonal) {
+  EditingPreferences.notebookDragAndDrop = 0;
+  fView->SelectChild(fA, false, false, true);
+  struct Case {
+    VPoint drag, moved;
+  } cases[] = {{{10, 3}, {10, 0}}, {{10, 6}, {6, 6}}, {{10, 10}, {10, 10}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drag.h);
+    const VRect before = fA->GetBounds();
+    const VPoint from = InWindow(fView, VPoint{before.top + 20, before.left + 20});
+    // Pressed alone (a shift-click would take the figure out of the selection), released with
+    // the shift key down.
+    const VPoint to{from.v + c.drag.v, from.h + c.drag.h};
+    qttest::Press(fWindow, from);
+    qttest::MoveTo(fWindow, VPoint{from.v + c.drag.v / 2, from.h + c.drag.h / 2});
+    qttest::MoveTo(fWindow, to);
+    qttest::Release(fWindow, to, shiftKey);
+    qttest::Settle();
+    EXPECT_EQ(fA->GetBounds().top - before.top, c.moved.v);
+    EXPECT_EQ(fA->GetBounds().left - before.left, c.moved.h);
+  }
+  EditingPreferences.notebookDragAndDrop = 1;
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,160 @@
+// The notebook document's text export and import, the failures of both shown in an alert, the
+// Info window's comment edited as styled text, and the text view residues are handed to.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/GeneralInfo.h"
+#include "app/DocumentKinds.h"
+#include "app/InfoView.h"
+#include "notebook/NotebookDocument.h"
+#include "notebook/ProseAdapters.h"
+#include "notebook/ProseEngine.h"
+#include "platform/core/Handles.h"
+#include "platform/core/Streams.h"
+#include "platform/files/Files.h"
+#include "platform/framework/FileDialogs.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
+#include "tests/notebook/NotebookTestSupport.h"
+
+namespace quillon::test {
+namespace {
+
+// Answers every save dialog with one path.
+class CSaveAnswer : public MFileDialogs {
+ public:
+  explicit CSaveAnswer(std::filesystem::path answer) : fAnswer(std::move(answer)) { SetFileDialogs(this); }
+  ~CSaveAnswer() override { SetFileDialogs(nullptr); }
+  bool ChooseFilesToOpen(const CFileDialogOptions&, std::vector<std::filesystem::path>&) override { return false; }
+  bool ChooseSaveFile(const CFileDialogOptions& options, std::filesystem::path& file) override {
+    fProposed = options.defaultName;
+    file = fAnswer;
+    return true;
+  }
+  bool ChooseFolder(const CFileDialogOptions&, std::filesystem::path&) override { return false; }
+  std::filesystem::path fAnswer;
+  std::string fProposed;
+};
+
+using NotebookDocument = NotebookTest;
+
+void SetText(TProseView* view, const std::string& text) {
+  view->ReplaceText(0, view->GetTextLength(), reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), true,
+                    false);
+}
+
+TEST_F(NotebookDocument, ExportWritesThePlainTextAsUtf8Lines) {
+  TNotebookDocument* document = NewNotebook("Gel");
+  SetText(ViewOf(document), "Lane 1: ladder\rLane 2: 37\xA1" "C digest");
+  const std::filesystem::path target = fDir.Path() / "gel.txt";
+  WriteFileBytes(target, "an older export that is much longer than the new one");
+  CSaveAnswer answer(target);
+  ClearLastAlert();
+  document->ExportAsText();
+  EXPECT_EQ(answer.fProposed, "Gel.txt");
+  EXPECT_EQ(ReadFileBytes(target), "Lane 1: ladder\nLane 2: 37\xC2\xB0" "C digest");
+  EXPECT_EQ(GetLastAlert().id, 0);
+}
+
+// Mend: a failed export is reported in an alert, not swallowed.
+TEST_F(NotebookDocument, AnExportThatCannotBeWrittenIsShownInAnAlert) {
+  TNotebookDocument* document = NewNotebook("Gel");
+  SetText(ViewOf(document), "Lane 1: ladder");
+  CSaveAnswer answer(fDir.Path() / "no such folder" / "gel.txt");
+  ClearLastAlert();
+  document->ExportAsText();
+  EXPECT_NE(GetLastAlert().id, 0);
+  EXPECT_FALSE(std::filesystem::exists(answer.fAnswer));
+  EXPECT_FALSE(document->IsChanged());
+}
+
+TEST_F(NotebookDocument, ImportedTextIsAppendedInTheProgramsCharacters) {
+  TNotebookDocument* document = NewNotebook("Gel");
+  SetText(ViewOf(document), "Notes: ");
+  const std::filesystem::path source = fDir.Path() / "protocol.txt";
+  WriteFileBytes(source, "Incubate at 37\xC2\xB0" "C\nfor 1 h");
+  TFile file('TEXT', kUnknownType);
+  file.SpecifyPath(source);
+  document->ImportTextFile(kImportNotebookCommand, file);
+  TNotebookView* view = ViewOf(document);
+  EXPECT_EQ(view->GetText(0, view->GetTextLength()), "Notes: Incubate at 37\xA1" "C\rfor 1 h");
+  // A file that cannot be read fails (and the command's caller shows it): nothing is appended.
+  TFile missing('TEXT', kUnknownType);
+  missing.SpecifyPath(fDir.Path() / "missing.txt");
+  EXPECT_THROW(document->ImportTextFile(kImportNotebookCommand, missing), CException_AC);
+  EXPECT_EQ(view->GetTextLength(), 31);
+}
+
+TEST_F(NotebookDocument, TheInfoWindowEditsTheCommentAsStyledText) {
+  TNotebookDocument* document = NewNotebook("Gel");
+  TChildView* figure = MakeRectangleFigure(ViewOf(document), VRect{100, 100, 150, 200});
+  TGeneralInfo* info = figure->GetInfo();
+  ASSERT_NE(info, nullptr);
+  info->SetCommentText("stained", 7);
+  info->OpenInfoWindow();
+  ASSERT_TRUE(info->IsInfoWindowOpen());
+  TWindow* window = info->GetInfoView()->GetWindow();
+  auto* pane = dynamic_cast<TProseView*>(window->FindSubView('comm'));
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->GetText(0, pane->GetTextLength()), "stained");
+  // Typed at its end and made bold, then written back when the window closes.
+  VPoint p{pane->GetSize().v / 2, pane->GetSize().h / 2};
+  pane->LocalToWindow(p);
+  qttest::Click(window, p);
+  pane->SetSelection(7, 7, true);
+  qttest::Type(window, " overnight");
+  ProseStyle bold;
+  bold.faceBits = 1;
+  bold.faceMask = 1;
+  SetProseStyle(pane->GetDoc(), 8, 17, bold, 0);
+  pane->NoteChange(kStyleChangeCode);
+  fApp->CloseWindowByUser(window);
+  qttest::Settle();
+  EXPECT_FALSE(info->IsInfoWindowOpen());
+  Handle text = info->GetCommentText();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(*text, size_t(GetHandleSize(text))), "stained overnight");
+  DisposeHandle(text);
+  // Shown again, the bold run is still there.
+  info->OpenInfoWindow();
+  auto* again = dynamic_cast<TProseView*>(info->GetInfoView()->GetWindow()->FindSubView('comm'));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(GetProseStyle(again->GetDoc(), 8, 17).faceBits & 1, 1);
+  EXPECT_EQ(GetProseStyle(again->GetDoc(), 0, 7).faceBits & 1, 0);
+  info->CloseInfoWindow();
+}
+
+TEST_F(NotebookDocument, ResiduesHandedToATextViewKeepTheirRunsOfFaceAndColour) {
+  TProseView view;
+  view.SetProse(std::make_unique<TProse>());
+  CProseSequenceText text(&view);
+  std::unique_ptr<CStream_AC> stream = text.NewTextStream();
+  stream->WriteBytes("ACGTACGTAC", 10);
+  EXPECT_EQ(text.TextLength(), 10);
+  ResidueStyle red;
+  red.color = RGBColor{65535, 0, 0};
+  ResidueStyle boldBlue;
+  boldBlue.face = 1;
+  boldBlue.color = RGBColor{0, 0, 65535};
+  text.ApplyStyle(2, 5, red);
+  text.ApplyStyle(5, 8, boldBlue);
+  const auto runs = text.GetStyleRuns();
+  ASSERT_GE(runs.size(), 3u);
+  EXPECT_EQ(runs[1].first, 2);
+  EXPECT_EQ(runs[1].second.color, red.color);
+  EXPECT_EQ(runs[2].first, 5);
+  EXPECT_EQ(runs[2].second, boldBlue);
+  // Writing over characters keeps their styles.
+  stream->SetPosition(5);
+  stream->WriteBytes("NNN", 3);
+  EXPECT_EQ(view.GetText(0, 10), "ACGTANNNAC");
+  EXPECT_EQ(text.GetStyleRuns()[2].second, boldBlue);
+  text.EmptyText();
+  EXPECT_EQ(text.TextLength(), 0);
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,246 @@
+// Analysis results in notebooks: runs of the analysis framework place their results views into a
+// notebook at free places (never overlapping, the pages growing when no column has room), and a
+// notebook with styled text, a floating figure, a text box and a results view saves and reopens
+// as it was (a second save writes the same bytes).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "analysis/Analysis.h"
+#include "analysis/GraphResults.h"
+#include "analysis/NotebookPlacement.h"
+#include "analysis/ResultsView.h"
+#include "app/DocumentKinds.h"
+#include "app/Quillon.h"
+#include "main/Startup.h"
+#include "notebook/NotebookDocument.h"
+#include "notebook/NotebookView.h"
+#include "notebook/ProseAdapters.h"
+#include "notebook/ProseEngine.h"
+#include "notebook/Sidebar.h"
+#include "notebook/ViewPlacement.h"
+#include "platform/files/Files.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "platform/resources/Resources.h"
+#include "sequence/SequenceSupport.h"
+#include "tests/analysis/GraphTestSupport.h"
+#include "tests/main/ProgramTestSupport.h"
+#include "tests/notebook/NotebookTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace quillon::test {
+namespace {
+
+std::string FileBytes(const std::filesystem::path& path) { return ReadFileBytes(path); }
+
+class NotebookResults : public GraphViewTest {
+ protected:
+  void SetUp() override {
+    PrepareProgram();
+    GraphViewTest::SetUp();
+    InstallNotebookServices();  // the program's, in place of the stand-in of the analysis tests
+    // The application without the program's services: the runs go to the scheduler of the
+    // analysis tests.
+    fApp = std::make_unique<TQuillon>();
+    fApp->SetUpMenuBar();
+    fSequences = &OpenDocument("dna");
+    fSequence = Add(*fSequences, "p53", std::string(400, 'A'));
+    TTestArgs::ViewKind() = kGraphViewKind;
+    TTestArgs::ResultsMaker() = [](TBlockStreamDocument* owner) -> TNotebookResults* {
+      ResidueNumbering numbering;
+      InitDefaultResidueNumbering(numbering);
+      return new TResidueResults(owner, kGraphViewKind, "Hydropathy", 1, numbering, 400, 0, 40);
+    };
+  }
+  void TearDown() override {
+    while (!fApp->GetDocuments().empty()) fApp->GetDocuments().back()->Close(true);
+    fApp->EmptyCommandHistory();
+    RunTasks();
+    PerformDelayedNotifies();
+    fApp.reset();
+    qttest::Settle();
+    ClearMenuBar();
+    GraphViewTest::TearDown();
+    // The analysis fixture closes the views resource file it opened, which may be the program's.
+    if (GetResource('View', kNotebookWindow) == nullptr) OpenViewsResourceFile();
+  }
+  TNotebookDocument* NewNotebook() {
+    auto* document = dynamic_cast<TNotebookDocument*>(fApp->NewDocumentWithTitle(kNewNotebookCommand, "Results"));
+    EXPECT_NE(document, nullptr);
+    qttest::Settle();
+    return document;
+  }
+  // One run of the test analysis over the sequence into the notebook; its view once placed.
+  TResultsView* RunInto(TNotebookView* notebook) {
+    auto analysis = std::make_unique<TAnalysis>(kEachSequenceID, InputOf(*fSequences, {fSequence}).release());
+    auto output = std::make_unique<TOutputArgs>(false, true);
+    ViewPlacement placement;
+    PlaceInContainer(placement, notebook);
+    output->SetLocation(placement);
+    analysis->SetOutputArgs(std::move(output));
+    const size_t before = notebook->GetChildren().size();
+    std::vector<TAnalysis*> runs;
+    analysis->RunForInputs(runs, analysis->GetInputArgs(), analysis->GetOutputArgs());
+    EXPECT_EQ(runs.size(), 1u);
+    RunTasks();
+    PerformDelayedNotifies();
+    if (notebook->GetChildren().size() != before + 1) {
+      ADD_FAILURE() << "no view placed";
+      return nullptr;
+    }
+    return dynamic_cast<TResultsView*>(notebook->GetChildren().back());
+  }
+  static bool Overlap(const VRect& a, const VRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  }
+
+  std::unique_ptr<TQuillon> fApp;
+  FakeSequenceDocument* fSequences = nullptr;
+  TSequence* fSequence = nullptr;
+};
+
+TEST_F(NotebookResults, ARunPlacesItsResultsViewInTheNotebookAtAFreePlace) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* notebook = document->GetNotebookView();
+  TResultsView* view = RunInto(notebook);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetAnalysis()->GetState(), kRunFinished);
+  EXPECT_EQ(view->GetSuperView(), notebook);
+  EXPECT_EQ(view->GetDocument(), document);
+  const VRect page = notebook->GetPageRect(1, false);
+  EXPECT_GE(view->GetBounds().top, page.top);
+  EXPECT_GE(view->GetBounds().left, page.left);
+  EXPECT_LE(view->GetBounds().right, page.right);
+  // The text flows around it.
+  EXPECT_EQ(CountProseExclusions(notebook->GetDoc()), 1);
+  EXPECT_TRUE(document->IsChanged());
+}
+
+// Mend: the search for a free place always ends; with no room left in any column the view goes
+// below the lowest figure and the pages grow.
+TEST_F(NotebookResults, ManyRunsArePlacedWithoutOverlapAndThePagesGrow) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* notebook = document->GetNotebookView();
+  const int32_t pagesBefore = notebook->GetPageLayout().pageCount;
+  std::vector<TResultsView*> views;
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    TResultsView* view = RunInto(notebook);
+    ASSERT_NE(view, nullptr);
+    views.push_back(view);
+  }
+  for (size_t i = 0; i < views.size(); ++i)
+    for (size_t j = i + 1; j < views.size(); ++j)
+      EXPECT_FALSE(Overlap(views[i]->GetBounds(), views[j]->GetBounds())) << i << " " << j;
+  EXPECT_GT(notebook->GetPageLayout().pageCount, pagesBefore);
+  EXPECT_GE(notebook->GetFrame().bottom, views.back()->GetFrame().bottom);
+}
+
+TEST_F(NotebookResults, FindingAPlaceEndsWhenNoColumnHasRoom) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* notebook = document->GetNotebookView();
+  // A figure filling the first page's whole column.
+  const VRect page = notebook->GetPageRect(1, false);
+  TChildView* big = MakeRectangleFigure(notebook, page);
+  VRect wanted{0, 0, 300, 400};
+  FindFreeFigurePlace(notebook, wanted, VRect{});
+  EXPECT_FALSE(Overlap(wanted, big->GetBounds()));
+  EXPECT_GE(wanted.top, big->GetBounds().bottom);
+  EXPECT_EQ(wanted.Height(), 300);
+  // Wider than any column: still placed below everything.
+  VRect wide{0, 0, 100, 5000};
+  FindFreeFigurePlace(notebook, wide, VRect{});
+  EXPECT_GE(wide.top, big->GetBounds().bottom);
+}
+
+TEST_F(NotebookResults, ANotebookWithTextFiguresAndResultsReopensAsItWasSaved) {
+  const std::filesystem::path first = Dir() / "Assay.nbk";
+  const std::filesystem::path second = Dir() / "Assay again.nbk";
+  std::string savedText;
+  VRect rectBounds, boxBounds, resultsBounds;
+  {
+    TNotebookDocument* document = NewNotebook();
+    TNotebookView* notebook = document->GetNotebookView();
+    const std::string text = "Hydropathy of p53 before and after the mutation.\rThe plot follows.";
+    notebook->ReplaceText(0, 0, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), true, false);
+    ProseStyle bold;
+    bold.faceBits = 1;
+    bold.faceMask = 1;
+    bold.pointSize = 18 << 16;
+    bold.sizeUniform = true;
+    bold.color = RGBColor{65535, 0, 0};
+    bold.colorUniform = true;
+    SetProseStyle(notebook->GetDoc(), 0, 10, bold, 0);
+    TChildView* rect = MakeRectangleFigure(notebook, VRect{400, 300, 470, 500});
+    notebook->SetChildTextFlow(rect, 1, true);
+    TChildView* box = MakeToolPrototype(kSidebarViewKind);
+    static_cast<TShapeView*>(box)->SetBounds(VRect{500, 60, 560, 260}, false);
+    notebook->AddChild(box, false, false);
+    static_cast<TSidebarView*>(box)->GetPane()->SetTextFromString("A note in a box", false);
+    TResultsView* results = RunInto(notebook);
+    ASSERT_NE(results, nullptr);
+    savedText = notebook->GetText(0, notebook->GetTextLength());
+    rectBounds = rect->GetBounds();
+    boxBounds = box->GetBounds();
+    resultsBounds = results->GetBounds();
+    document->SaveAs(SpecFromPath(first));
+    document->Close(true);
+    qttest::Settle();
+  }
+  TFile* file = fApp->MakeFile(kOpenCommand);
+  file->SpecifyPath(first);
+  auto* document = dynamic_cast<TNotebookDocument*>(fApp->OpenOld(kOpenCommand, file));
+  ASSERT_NE(document, nullptr);
+  TNotebookView* notebook = document->GetNotebookView();
+  EXPECT_EQ(notebook->GetText(0, notebook->GetTextLength()), savedText);
+  const ProseStyle style = GetProseStyle(notebook->GetDoc(), 0, 10);
+  EXPECT_EQ(style.faceBits & 1, 1);
+  EXPECT_EQ(style.pointSize >> 16, 18);
+  EXPECT_EQ(style.color.red, 65535);
+  EXPECT_EQ(GetProseStyle(notebook->GetDoc(), 11, 20).faceBits & 1, 0);
+  const std::vector<TChildView*> children = notebook->GetChildren();
+  ASSERT_EQ(children.size(), 3u);
+  EXPECT_EQ(children[0]->GetBounds(), rectBounds);
+  EXPECT_EQ(children[0]->GetTextFlow(), 1);
+  EXPECT_EQ(notebook->GetFloatingChildren().size(), 1u);
+  auto* box = dynamic_cast<TSidebarView*>(children[1]);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetBounds(), boxBounds);
+  EXPECT_EQ(box->GetPane()->GetText(0, box->GetPane()->GetTextLength()), "A note in a box");
+  auto* results = dynamic_cast<TResultsView*>(children[2]);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(results->GetBounds(), resultsBounds);
+  ASSERT_NE(results->GetAnalysis(), nullptr);
+  EXPECT_EQ(results->GetAnalysis()->GetState(), kRunFinished);
+  EXPECT_EQ(CountProseExclusions(notebook->GetDoc()), 2);
+  EXPECT_FALSE(document->IsChanged());
+  // Saved again unchanged, the file has the same bytes.
+  document->SaveAs(SpecFromPath(second));
+  const std::string a = FileBytes(first), b = FileBytes(second);
+  EXPECT_EQ(a.size(), b.size());
+  EXPECT_TRUE(a == b) << "the second save differs";
+}
+
+// The residues of a sequence handed to a text view while they are edited as text, and taken back
+// with what was written over them.
+TEST_F(NotebookResults, ASequencesResiduesGoIntoATextViewAndComeBackEdited) {
+  TSequence* sequence = Add(*fSequences, "pUC19 site", "GAATTCGGATCC");
+  TProseView view;
+  view.SetProse(std::make_unique<TProse>());
+  CProseSequenceText text(&view);
+  sequence->SetTextEditView(&text);
+  EXPECT_EQ(view.GetText(0, view.GetTextLength()), "GAATTCGGATCC");
+  // Written over in place (the sequence keeps its length while its text is edited).
+  std::unique_ptr<CStream_AC> stream = text.NewTextStream();
+  stream->SetPosition(6);
+  stream->WriteBytes("AAGCTT", 6);
+  sequence->SetTextEditView(nullptr);
+  EXPECT_EQ(Letters(sequence), "GAATTCAAGCTT");
+}
+
+}  // namespace
+}  // namespace quillon::test

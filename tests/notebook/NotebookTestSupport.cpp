@@ -1,0 +1,79 @@
+#include "tests/notebook/NotebookTestSupport.h"
+
+#include "app/DocumentKinds.h"
+#include "platform/files/Files.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "tests/main/ProgramTestSupport.h"
+#include "ui/Shapes.h"
+#include "ui/ViewKinds.h"
+
+namespace quillon::test {
+
+void NotebookTest::SetUp() {
+  PrepareProgram();
+  fApp = std::make_unique<TQuillon>();
+  fApp->InitializeServices();
+  fApp->SetUpMenuBar();
+}
+
+void NotebookTest::TearDown() {
+  while (!fApp->GetDocuments().empty()) fApp->GetDocuments().back()->Close(true);
+  fApp->EmptyCommandHistory();
+  fApp.reset();
+  qttest::Settle();
+  ClearMenuBar();
+}
+
+TNotebookDocument* NotebookTest::NewNotebook(const std::string& title) {
+  auto* document = dynamic_cast<TNotebookDocument*>(fApp->NewDocumentWithTitle(kNewNotebookCommand, title));
+  EXPECT_NE(document, nullptr);
+  if (document == nullptr) return nullptr;
+  WindowOf(document)->Select();
+  qttest::Settle();
+  return document;
+}
+
+TNotebookDocument* NotebookTest::OpenNotebook(const std::filesystem::path& path) {
+  TFile* file = fApp->MakeFile(kOpenCommand);
+  file->SpecifyPath(path);
+  auto* document = dynamic_cast<TNotebookDocument*>(fApp->OpenOld(kOpenCommand, file));
+  EXPECT_NE(document, nullptr);
+  qttest::Settle();
+  return document;
+}
+
+void NotebookTest::SaveAs(TNotebookDocument* document, const std::filesystem::path& path) {
+  document->SaveAs(SpecFromPath(path));
+}
+
+void NotebookTest::Close(TNotebookDocument* document) {
+  document->Close(true);
+  qttest::Settle();
+}
+
+TWindow* NotebookTest::WindowOf(TNotebookDocument* document) { return document->GetMainWindow(); }
+
+VPoint NotebookTest::InWindow(TView* view, VPoint local) {
+  view->LocalToWindow(local);
+  return local;
+}
+
+VPoint NotebookTest::PointOfOffset(TProseView* view, int32_t offset) {
+  LongRect bounds;
+  if (!ProseRangeBounds(view->GetDoc(), offset, offset + 1, bounds)) return VPoint{};
+  const VRect r = view->EngineToView(bounds);
+  return VPoint{(r.top + r.bottom) / 2, r.left + 1};
+}
+
+TChildView* MakeRectangleFigure(TParentView* container, const VRect& frame) {
+  TChildView* figure = MakeToolPrototype(kRectViewKind);
+  auto* shape = dynamic_cast<TShapeView*>(figure);
+  EXPECT_NE(shape, nullptr);
+  shape->SetBounds(frame, false);
+  container->AddChild(figure, false, false);
+  return figure;
+}
+
+}  // namespace quillon::test

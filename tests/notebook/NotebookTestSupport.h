@@ -1,0 +1,50 @@
+// The fixture of the notebook suite: the program as it starts (its views file, its classes, its
+// hooks and services), an application object with its menu bar, and a scratch folder; notebooks
+// made as File > New makes them and opened as File > Open opens them, in windows of the window
+// system that shows nothing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/Quillon.h"
+#include "notebook/NotebookDocument.h"
+#include "notebook/NotebookView.h"
+#include "tests/support/TestSupport.h"
+
+class TWindow;
+
+namespace quillon::test {
+
+class NotebookTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A new notebook with the title, its window open and its text view the target.
+  TNotebookDocument* NewNotebook(const std::string& title = "Notes");
+  // Opens the notebook file.
+  TNotebookDocument* OpenNotebook(const std::filesystem::path& path);
+  // Saves the document under the path.
+  void SaveAs(TNotebookDocument* document, const std::filesystem::path& path);
+  // Closes the document without asking.
+  void Close(TNotebookDocument* document);
+
+  static TNotebookView* ViewOf(TNotebookDocument* document) { return document->GetNotebookView(); }
+  static TWindow* WindowOf(TNotebookDocument* document);
+  // A point of the notebook view in its window's coordinates.
+  static VPoint InWindow(TView* view, VPoint local);
+  // The view's point where the text offset's character starts (the middle of its line).
+  static VPoint PointOfOffset(TProseView* view, int32_t offset);
+
+  TempDir fDir;
+  std::unique_ptr<TQuillon> fApp;
+};
+
+// A rectangle figure of the drawing tools' prototype, its frame the rectangle.
+TChildView* MakeRectangleFigure(TParentView* container, const VRect& frame);
+
+}  // namespace quillon::test

@@ -1,0 +1,235 @@
+// Page layouts: the geometry of pages, sheets and columns, the walks, the stored form, the
+// soundness a layout needs before anything divides by its sizes, and the page layout dialog.
+#include <gtest/gtest.h>
+
+#include "notebook/PageLayout.h"
+#include "notebook/PageLayoutViews.h"
+#include "platform/core/Streams.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "tests/notebook/NotebookTestSupport.h"
+
+namespace quillon::test {
+namespace {
+
+PageLayout Letter() {
+  PageLayout l;
+  InitPageLayout(l);
+  return l;
+}
+
+TEST(PageLayoutGeometry, ALetterPageWithoutInsetsIsOneSheetWithOneColumnLessTheMargins) {
+  PageLayout l = Letter();
+  l.margins = VRect{36, 54, -36, -54};
+  EXPECT_EQ(CountSheetsAcross(l), 1);
+  EXPECT_EQ(CountSheetsDown(l), 1);
+  CBreakIterator across(l, true);
+  EXPECT_EQ(across.First(), 0);
+  EXPECT_EQ(GetColumnSize(l), (VPoint{792 - 72, 612 - 108}));
+  EXPECT_EQ(GetColumnOrigin(l, 1), (VPoint{36, 54}));
+}
+
+TEST(PageLayoutGeometry, ADoubleLayoutIsTwoSheetsAcrossWithTheSecondPrintableAreaAfterTheFirst) {
+  PageLayout l = Letter();
+  l.style = kDoublePageStyle;
+  l.insets = VRect{18, 18, -18, -18};
+  l.pageWidth = 2 * 612 - 36;
+  EXPECT_EQ(l.pageWidth, 1188);
+  EXPECT_EQ(CountSheetsAcross(l), 2);
+  EXPECT_EQ(GetSheetOrigin(l, 2).h, 18 + 576);
+  CBreakIterator across(l, true);
+  ASSERT_EQ(across.First(), 1);
+  EXPECT_EQ(across.BreakPosition(1), 18 + 576);
+  EXPECT_EQ(across.Next(), 0);
+}
+
+TEST(PageLayoutGeometry, TheGapBelowAPageCountsToTheNextPage) {
+  PageLayout l = Letter();
+  EXPECT_EQ(GetPageNumberAt(l, 0), 1);
+  EXPECT_EQ(GetPageNumberAt(l, 791 - 12), 1);
+  EXPECT_EQ(GetPageNumberAt(l, 792), 2);
+  UpdatePageCount(l, 1);
+  EXPECT_EQ(l.pageCount, 1);
+  UpdatePageCount(l, 0);
+  EXPECT_EQ(l.pageCount, 1);
+  UpdatePageCount(l, 804 + 1);
+  EXPECT_EQ(l.pageCount, 2);
+}
+
+TEST(PageLayoutGeometry, TheBindingShiftsTheColumnsOfEvenSheetsAndNoColumnsOfASheetOverlap) {
+  PageLayout l = Letter();
+  l.columns = 2;
+  l.binding = 36;
+  l.pageCount = 2;
+  const VPoint size = GetColumnSize(l);
+  // Page 1: both columns start without the binding.
+  EXPECT_EQ(GetColumnOrigin(l, 1).h, 0);
+  EXPECT_EQ(GetColumnOrigin(l, 2).h, 72 + size.h);
+  // Page 2 (an even sheet): both shifted right by the binding.
+  EXPECT_EQ(GetColumnOrigin(l, 3).h, 36);
+  EXPECT_EQ(GetColumnOrigin(l, 4).h, 36 + 72 + size.h);
+  EXPECT_EQ(GetColumnOrigin(l, 3).v, 792 + 12);
+  for (int32_t first : {1, 3}) EXPECT_LE(GetColumnOrigin(l, first).h + size.h, GetColumnOrigin(l, first + 1).h);
+  // Odd sheets are narrowed by the binding instead.
+  EXPECT_EQ(GetTextAreaSize(l, true).h, 612 - 36);
+}
+
+TEST(PageLayoutGeometry, WalksStepForwardAndBackwardOverTheirItems) {
+  PageLayout l = Letter();
+  l.pageCount = 3;
+  LayoutWalk walk;
+  StartPageWalk(walk, l, true);
+  std::vector<int32_t> tops;
+  for (; walk.current != 0; NextPageOfWalk(walk)) tops.push_back(GetWalkPageRect(walk).top);
+  EXPECT_EQ(tops, (std::vector<int32_t>{0, 804, 1608}));
+  StartPageWalk(walk, l, false);
+  EXPECT_EQ(walk.current, 3);
+  l.columns = 2;
+  StartColumnWalk(walk, l, true);
+  EXPECT_EQ(walk.last, 6);
+  int32_t count = 0;
+  for (FirstColumnOfWalk(walk); walk.current != 0; NextColumnOfWalk(walk)) ++count;
+  EXPECT_EQ(count, 6);
+}
+
+TEST(PageLayoutRecords, TheStoredFormsReadBackAsTheyWereWritten) {
+  PageLayout l = Letter();
+  l.style = kPosterStyle;
+  l.margins = VRect{10, 20, -30, -40};
+  l.insets = VRect{1, 2, -3, -4};
+  l.columns = 3;
+  l.columnSpacing = 18;
+  l.sizeInPages = false;
+  DisplayPrefs prefs;
+  prefs.showBinding = true;
+  prefs.columnColor = RGBColor{1, 2, 3};
+  CMemoryStream_AC stream;
+  WritePageLayout(l, stream);
+  WriteDisplayPrefs(prefs, stream);
+  EXPECT_EQ(stream.GetSize(), 1 + 16 + 16 + 36 + 2 + 4 + 24);
+  stream.SetPosition(0);
+  PageLayout read = Letter();
+  DisplayPrefs readPrefs;
+  ReadPageLayout(read, stream);
+  ReadDisplayPrefs(readPrefs, stream);
+  EXPECT_EQ(read, l);
+  EXPECT_EQ(readPrefs, prefs);
+}
+
+// Mend: a stored layout whose sizes would be divided by although they are not positive is refused.
+TEST(PageLayoutRecords, ALayoutWithoutAPositivePrintableSizeIsRefused) {
+  PageLayout l = Letter();
+  l.insets = VRect{0, 400, 0, -300};  // wider than the paper
+  EXPECT_FALSE(IsPageLayoutSound(l));
+  CMemoryStream_AC stream;
+  WritePageLayout(l, stream);
+  stream.SetPosition(0);
+  PageLayout read = Letter();
+  EXPECT_THROW(ReadPageLayout(read, stream), CException_AC);
+  EXPECT_EQ(read, Letter());
+  // A print setup that would leave no printable width is not taken.
+  PageLayout taken = Letter();
+  EXPECT_FALSE(SetPrinterInsets(taken, VRect{0, 400, 0, -300}));
+  EXPECT_EQ(taken, Letter());
+  EXPECT_FALSE(SetPaperSize(taken, 792, 0));
+  EXPECT_EQ(taken, Letter());
+  PageLayout noColumns = Letter();
+  noColumns.columns = 0;
+  EXPECT_FALSE(IsPageLayoutSound(noColumns));
+}
+
+TEST(PageLayoutRecords, ANewPaperSizeKeepsThePageSizeInPrintableAreas) {
+  PageLayout l = Letter();
+  l.style = kDoublePageStyle;
+  l.pageWidth = 2 * 612;
+  ASSERT_TRUE(SetPaperSize(l, 842, 595));
+  EXPECT_EQ(l.pageWidth, 2 * 595);
+  EXPECT_EQ(l.pageHeight, 842);
+  l.sizeInPages = false;
+  ASSERT_TRUE(SetPaperSize(l, 792, 612));
+  EXPECT_EQ(l.pageWidth, 2 * 595);
+}
+
+using PageLayoutDialog = NotebookTest;
+
+TView* RadioOf(TWindow* dialog, IDType id) { return dialog->FindSubView(id); }
+
+void ClickRadio(TWindow* dialog, IDType id) {
+  TView* radio = RadioOf(dialog, id);
+  ASSERT_NE(radio, nullptr);
+  VPoint p{8, 8};
+  radio->LocalToWindow(p);
+  qttest::Click(dialog, p);
+}
+
+void ClickButton(TWindow* dialog, IDType id) {
+  TView* button = dialog->FindSubView(id);
+  ASSERT_NE(button, nullptr);
+  VPoint p{button->GetSize().v / 2, button->GetSize().h / 2};
+  button->LocalToWindow(p);
+  qttest::Click(dialog, p);
+}
+
+int32_t ColumnsShown(TWindow* dialog) { return RequireCast<TNumberText>(dialog->FindSubView('ncol'))->GetValue(); }
+
+TEST_F(PageLayoutDialog, SwitchingTheColumnBasisOfADoubleLayoutDoublesTheColumns) {
+  PageLayout l = Letter();
+  l.style = kDoublePageStyle;
+  l.pageWidth = 2 * 612;
+  l.columns = 1;
+  l.columnSpacing = 18;
+  DisplayPrefs prefs;
+  int32_t shown = 0;
+  qttest::Later([&] {
+    TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+    ASSERT_NE(dialog, nullptr);
+    ClickRadio(dialog, 'shee');
+    shown = ColumnsShown(dialog);
+    ClickButton(dialog, 'ok  ');
+  });
+  ASSERT_TRUE(RunPageLayoutDialog(l, prefs));
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(l.columns, 2);
+  EXPECT_FALSE(l.columnsPerSheet);
+}
+
+// Mend: a layout page narrower than one printable width keeps its columns when the basis changes.
+TEST_F(PageLayoutDialog, APageNarrowerThanOnePrintableWidthKeepsItsColumns) {
+  PageLayout l = Letter();
+  l.pageWidth = 300;
+  l.columns = 2;
+  l.columnSpacing = 0;
+  l.sizeInPages = false;
+  DisplayPrefs prefs;
+  int32_t shown = 0;
+  qttest::Later([&] {
+    TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+    ASSERT_NE(dialog, nullptr);
+    ClickRadio(dialog, 'shee');
+    shown = ColumnsShown(dialog);
+    ClickRadio(dialog, 'prin');
+    ClickButton(dialog, 'ok  ');
+  });
+  ASSERT_TRUE(RunPageLayoutDialog(l, prefs));
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(l.columns, 2);
+}
+
+TEST_F(PageLayoutDialog, CancelLeavesTheLayout) {
+  PageLayout l = Letter();
+  DisplayPrefs prefs;
+  qttest::Later([&] {
+    TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+    ASSERT_NE(dialog, nullptr);
+    ClickRadio(dialog, 'doub');
+    ClickButton(dialog, 'cncl');
+  });
+  EXPECT_FALSE(RunPageLayoutDialog(l, prefs));
+  EXPECT_EQ(l, Letter());
+}
+
+}  // namespace
+}  // namespace quillon::test

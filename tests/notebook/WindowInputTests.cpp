@@ -1,0 +1,149 @@
+// A notebook driven through its real window under the headless window system: typing with undo,
+// a tab dragged from the ruler's well onto the ruler, and text dragged to another place.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/EditingPreferences.h"
+#include "notebook/ProseEngine.h"
+#include "notebook/Ruler.h"
+#include "platform/framework/Events.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "tests/notebook/NotebookTestSupport.h"
+
+namespace quillon::test {
+namespace {
+
+using NotebookWindow = NotebookTest;
+
+std::string AllText(TProseView* view) { return view->GetText(0, view->GetTextLength()); }
+
+TEST_F(NotebookWindow, TypedTextAppearsAndIsUndoneAsOneCommand) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  TWindow* window = WindowOf(document);
+  qttest::Click(window, InWindow(view, VPoint{60, 100}));
+  qttest::Type(window, "Gel run at 90 V");
+  EXPECT_EQ(AllText(view), "Gel run at 90 V");
+  qttest::Key(window, "Backspace");
+  qttest::Type(window, "W");
+  EXPECT_EQ(AllText(view), "Gel run at 90 W");
+  EXPECT_TRUE(document->IsChanged());
+  qttest::Key(window, "z", cmdKey);
+  EXPECT_EQ(AllText(view), "");
+  qttest::Key(window, "z", cmdKey | shiftKey);
+  EXPECT_EQ(AllText(view), "Gel run at 90 W");
+}
+
+TEST_F(NotebookWindow, ATabDraggedFromItsWellOntoTheRulerMovesTheTextAfterTheTab) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  TWindow* window = WindowOf(document);
+  qttest::Click(window, InWindow(view, VPoint{60, 100}));
+  qttest::Type(window, "a");
+  qttest::Key(window, "Tab");
+  qttest::Type(window, "b");
+  ASSERT_EQ(AllText(view), "a\tb");
+  auto* ruler = dynamic_cast<TProseRulerView*>(window->FindSubView(kRulerViewID));
+  TView* well = window->FindSubView('ltab');
+  ASSERT_NE(ruler, nullptr);
+  ASSERT_NE(well, nullptr);
+  const int32_t before = PointOfOffset(view, 2).h;
+
+  // Dropped 3 inches from the ruler's origin, on the marker band.
+  const int32_t x = ruler->RulerToViewX(ruler->GetOrigin() + 216);
+  const VPoint from = InWindow(well, VPoint{10, 10});
+  const VPoint to = InWindow(ruler, VPoint{ruler->GetSize().v - 4, x});
+  qttest::Press(window, from);
+  qttest::MoveTo(window, VPoint{from.v + 2, from.h + 20});
+  qttest::MoveTo(window, VPoint{to.v, to.h - 30});
+  qttest::MoveTo(window, to);
+  qttest::Release(window, to);
+  qttest::Settle();
+
+  const std::vector<ProseTab> tabs = GetProseTabs(view->GetDoc(), 0, 3);
+  ASSERT_EQ(tabs.size(), 1u);
+  EXPECT_EQ(tabs[0].kind, 1);
+  const int32_t after = PointOfOffset(view, 2).h;
+  EXPECT_GT(after, before);
+  // The "b" starts under the ruler's mark where the tab was dropped.
+  EXPECT_EQ(InWindow(view, VPoint{0, after - 1}).h, to.h);
+  // Undone, the paragraph has no tab again.
+  qttest::Key(window, "z", cmdKey);
+  EXPECT_TRUE(GetProseTabs(view->GetDoc(), 0, 3).empty());
+  EXPECT_EQ(PointOfOffset(view, 2).h, before);
+}
+
+TEST_F(NotebookWindow, SelectedTextDraggedAfterTheLastWordMovesThere) {
+  EditingPreferences.textDragAndDrop = 1;
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  TWindow* window = WindowOf(document);
+  qttest::Click(window, InWindow(view, VPoint{60, 100}));
+  qttest::Type(window, "alpha beta gamma");
+  view->SetSelection(6, 11, true);  // "beta "
+  qttest::Settle();
+  const VPoint from = InWindow(view, PointOfOffset(view, 8));
+  LongRect last;
+  ASSERT_TRUE(ProseRangeBounds(view->GetDoc(), 15, 16, last));
+  const VRect lastRect = view->EngineToView(last);
+  const VPoint to = InWindow(view, VPoint{(lastRect.top + lastRect.bottom) / 2, lastRect.right + 2});
+  // The press waits for the mouse to move; the rest of the drag comes from the event loop.
+  qttest::Later([&] {
+    qttest::MoveTo(window, VPoint{from.v, from.h + 8});
+    qttest::Later([&] {
+      qttest::MoveTo(window, VPoint{to.v, (from.h + to.h) / 2});
+      qttest::MoveTo(window, to);
+      qttest::Release(window, to);
+    });
+  });
+  qttest::Press(window, from);
+  qttest::Settle();
+  EXPECT_EQ(AllText(view), "alpha gammabeta ");
+  qttest::Key(window, "z", cmdKey);
+  EXPECT_EQ(AllText(view), "alpha beta gamma");
+}
+
+// A word typed beside a figure that grows too wide for the stretch of line left of the figure
+// goes whole to the stretch right of it; the window shows it there, as a full redraw does, with
+// nothing left behind.
+TEST_F(NotebookWindow, AWordTypedBesideAFigureIsDrawnWhereTheLayoutPutsIt) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  TWindow* window = WindowOf(document);
+  const std::string before =
+      "Restriction map of pUC19. The plasmid was cut with EcoRI and HindIII and the fragments were run "
+      "on a one percent agarose gel next to a ladder; the bands came out as expected and were cut from "
+      "the gel for ligation ";
+  view->ReplaceText(0, 0, reinterpret_cast<const uint8_t*>(before.data()), int32_t(before.size()), true, false);
+  // Left of the figure, a stretch as wide as "int" and a little more.
+  TChildView* figure = MakeRectangleFigure(view, VRect{69, 60, 169, 210});
+  const VRect kept = view->GetChildExclusionRect(figure);
+  qttest::Click(window, InWindow(view, VPoint{300, 300}));
+  for (char c : std::string("into")) {
+    qttest::Type(window, std::string(1, c));
+    window->UpdateNow();
+  }
+  ASSERT_EQ(AllText(view), before + "into");
+  const int32_t into = int32_t(before.size());
+  LongRect first;
+  ASSERT_TRUE(ProseRangeBounds(view->GetDoc(), into, into + 1, first));
+  ASSERT_GE(VRect(first).left, kept.right) << "the word is not right of the figure: the case is not set up";
+  int width = 0, height = 0;
+  const std::vector<uint32_t> typed = qttest::GrabWindow(window, width, height);
+  window->ForceRedraw();
+  window->UpdateNow();
+  int width2 = 0, height2 = 0;
+  const std::vector<uint32_t> redrawn = qttest::GrabWindow(window, width2, height2);
+  ASSERT_EQ(width, width2);
+  ASSERT_EQ(height, height2);
+  int32_t differing = 0;
+  for (size_t i = 0; i < typed.size(); ++i)
+    if (typed[i] != redrawn[i]) ++differing;
+  EXPECT_EQ(differing, 0) << "what typing drew differs from a full redraw";
+}
+
+}  // namespace
+}  // namespace quillon::test

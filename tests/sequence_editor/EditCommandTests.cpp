@@ -1,0 +1,290 @@
+// The sequence editor's whole-sequence edit commands in document windows (Qt, headless): cut,
+// copy, paste, clear, drop and move, each undone and redone to exactly the tree it started from
+// (residues, gaps, style runs, flags, depths and order), the clipboard between two documents
+// through the system clipboard, and the clip data of the sequence flavours.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/DocumentKinds.h"
+#include "app/Quillon.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+#include "platform/framework/Clipboard.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/DragDrop.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/SequenceClipboard.h"
+#include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditCommands.h"
+#include "sequence_editor/SequenceEditorView.h"
+#include "tests/sequence_editor/SequenceEditorTestSupport.h"
+
+using namespace quillon::test;
+
+namespace {
+
+// One entry of a tree as the tests compare it.
+struct EntryState {
+  const TSequence* sequence;
+  std::string name, residues, styleRuns;
+  uint16_t flags;
+  int16_t depth;
+  bool operator==(const EntryState&) const = default;
+};
+
+std::vector<EntryState> Snapshot(TSequenceTree& tree) {
+  std::vector<EntryState> out;
+  for (int32_t i = 1; i <= tree.GetCount(); ++i) {
+    TSequence* s = tree.SequenceAt(i);
+    CMemoryStream_AC runs;
+    s->WriteStyleRuns(runs);
+    out.push_back({s, s->GetName(), ResiduesOf(*s), runs.BytesAsString(), tree.Flags(i), tree.Depth(i)});
+  }
+  return out;
+}
+
+std::string Names(TSequenceTree& tree) {
+  std::string out;
+  for (int32_t i = 1; i <= tree.GetCount(); ++i) out += (i > 1 ? " " : "") + tree.SequenceAt(i)->GetName();
+  return out;
+}
+
+std::string SelectedNames(TSequenceTree& tree) {
+  std::string out;
+  for (int32_t i = 1; i <= tree.GetCount(); ++i)
+    if (TreeFilterMatches(tree.Flags(i), kFilterShownAndSelected)) out += (out.empty() ? "" : " ") + tree.SequenceAt(i)->GetName();
+  return out;
+}
+
+class EditCommands : public SequenceWindowTest {
+ public:
+  TSequenceDocument* NewWindowDocument(const std::string& title, int32_t kind = kDNASequenceDocument) {
+    return RequireCast<TSequenceDocument>(
+        fApp->NewDocumentWithTitle(kind == kDNASequenceDocument ? kNewDNACommand : kNewPeptideCommand, title));
+  }
+  static TSequenceDocumentView* EditorOf(TSequenceDocument* document) {
+    return RequireCast<TSequenceDocumentView>(document->GetMainWindow()->FindSubView(kEditorViewID));
+  }
+  // A document of four sequences: one with gaps, one with a second style run, one a child.
+  TSequenceDocument* Alignment(const std::string& title) {
+    TSequenceDocument* document = NewWindowDocument(title);
+    AddSequence(*document, "a", "ACGT-ACGT");
+    TSequence* b = AddSequence(*document, "b", "ACGAAC--T");
+    AddSequence(*document, "c", "TTG");
+    AddSequence(*document, "d", "GGGCCC");
+    b->SetStoredSelection(2, 5);
+    b->ApplySelectionFormat(true, 1, 1, false, RGBColor{});
+    b->SetStoredSelection(0, 0);
+    TSequenceTree& tree = document->GetTree();
+    tree.Indent(3);  // c under b
+    EditorOf(document)->RelayoutPanes();
+    return document;
+  }
+  void Select(TSequenceDocument* document, std::initializer_list<int32_t> indexes) {
+    TSequenceDocumentView* editor = EditorOf(document);
+    editor->DeselectAllSequences(false);
+    for (int32_t i : indexes) editor->SetSequenceSelected(i, true, false);
+  }
+  void Run(TSequenceDocument* document, CommandNumber command) {
+    EditorOf(document)->GetWindow()->Select();
+    ASSERT_TRUE(EditorOf(document)->HandleMenuCommand(command));
+    qttest::Settle();
+  }
+  void Undo() { fApp->UndoLastCommand(); }
+  void Redo() { fApp->RedoLastCommand(); }
+};
+
+TEST_F(EditCommands, EachCommandIsUndoneAndRedoneToExactlyItsTrees) {
+  using Step = std::function<void(EditCommands&, TSequenceDocument*)>;
+  struct Case {
+    const char* what;
+    Step prepare;  // the selection (and the clipboard) the command starts from
+    Step act;
+    std::string namesAfter;
+  };
+  const std::vector<Case> cases = {
+      {"cut", [](EditCommands& t, TSequenceDocument* d) { t.Select(d, {2}); },
+       [](EditCommands& t, TSequenceDocument* d) { t.Run(d, kSequenceCutCommand); }, "a c d"},
+      {"clear", [](EditCommands& t, TSequenceDocument* d) { t.Select(d, {1, 4}); },
+       [](EditCommands& t, TSequenceDocument* d) { t.Run(d, kSequenceClearCommand); }, "b c"},
+      {"paste",
+       [](EditCommands& t, TSequenceDocument* d) {
+         t.Select(d, {4});
+         t.Run(d, kSequenceCopyCommand);
+         t.Select(d, {1});
+       },
+       [](EditCommands& t, TSequenceDocument* d) { t.Run(d, kSequencePasteCommand); }, "a d b c d"},
+      {"move", [](EditCommands& t, TSequenceDocument* d) { t.Select(d, {1}); },
+       [](EditCommands&, TSequenceDocument* d) {
+         TDispatcher::Get()->PostCommand(new TSequenceDragMoveCommand(EditorOf(d), 5));
+         qttest::Settle();
+       },
+       "b c d a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSequenceDocument* document = Alignment(c.what);
+    TSequenceTree& tree = document->GetTree();
+    c.prepare(*this, document);
+    const std::vector<EntryState> before = Snapshot(tree);
+    c.act(*this, document);
+    EXPECT_EQ(Names(tree), c.namesAfter);
+    const std::vector<EntryState> after = Snapshot(tree);
+    Undo();
+    EXPECT_EQ(Snapshot(tree), before);
+    Redo();
+    EXPECT_EQ(Snapshot(tree), after);
+    Undo();
+    EXPECT_EQ(Snapshot(tree), before);
+  }
+}
+
+TEST_F(EditCommands, CutKeepsTheComputedRowsAndUndoSelectsTheCutSequences) {
+  TSequenceDocument* document = Alignment("Rows");
+  TSequenceDocumentView* editor = EditorOf(document);
+  editor->ToggleConsensusRow();
+  TSequenceTree& tree = document->GetTree();
+  ASSERT_EQ(Names(tree).substr(0, 9), "Consensus");
+  editor->SelectAllSequences(false);
+  ClearLastAlert();
+  Run(document, kSequenceCutCommand);
+  EXPECT_EQ(GetLastAlert().id, 0) << GetLastAlert().text;
+  EXPECT_EQ(Names(tree), "Consensus");
+  Undo();
+  EXPECT_EQ(Names(tree), "Consensus a b c d");
+  EXPECT_EQ(SelectedNames(tree), "a b c d");
+}
+
+TEST_F(EditCommands, CopyAndPasteBetweenTwoDocumentsGoThroughTheSystemClipboard) {
+  TSequenceDocument* from = Alignment("Genes");
+  TSequenceDocument* to = NewWindowDocument("Other");
+  AddSequence(*to, "x", "CCCC");
+  EditorOf(to)->RelayoutPanes();
+  Select(from, {1, 4});
+  Run(from, kSequenceCopyCommand);
+  // Other programs see the residues as text, one sequence a line.
+  EXPECT_EQ(qttest::SystemClipboardText(), "ACGT-ACGT\nGGGCCC\n");
+  auto* clip = dynamic_cast<TSequenceClipView*>(GetClipboardView());
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->GetTitle(), "Genes (0:9)");
+  Select(to, {1});
+  Run(to, kSequencePasteCommand);
+  EXPECT_EQ(Names(to->GetTree()), "x a d");
+  EXPECT_EQ(ResiduesOf(*to->GetTree().SequenceAt(2)), "ACGT-ACGT");
+  EXPECT_EQ(SelectedNames(to->GetTree()), "a d");
+  // The pasted sequences are the document's own: their residues live in its streams.
+  EXPECT_NE(to->GetTree().SequenceAt(2), from->GetTree().SequenceAt(1));
+  EXPECT_EQ(to->GetTree().SequenceAt(2)->GetDocument(), &to->GetSequenceHost());
+
+  // Once the program's clipboard view is gone, the sequences come back from the scrap's 'NUCL'.
+  ClearClipboardView();
+  Select(to, {3});
+  Run(to, kSequencePasteCommand);
+  EXPECT_EQ(Names(to->GetTree()), "x a d a d");
+  EXPECT_EQ(ResiduesOf(*to->GetTree().SequenceAt(5)), "GGGCCC");
+}
+
+TEST_F(EditCommands, PastingIntoAnEmptyEditorBringsTheComputedRowsAndSettings) {
+  TSequenceDocument* from = Alignment("Aligned");
+  EditorOf(from)->ToggleConsensusRow();  // made, shown and selected
+  EditorOf(from)->SelectAllSequences(false);
+  Run(from, kSequenceCopyCommand);
+  TSequenceDocument* to = NewWindowDocument("Empty");
+  const std::shared_ptr<TAlignmentInfo> settings = to->GetAlignmentInfo();
+  Run(to, kSequencePasteCommand);
+  TSequenceDocumentView* editor = EditorOf(to);
+  ASSERT_NE(editor->GetConsensusSequence(), nullptr);
+  EXPECT_EQ(to->GetTree().IndexOf(editor->GetConsensusSequence()), 1);
+  EXPECT_EQ(editor->GetAlignmentInfo()->consensusId, editor->GetConsensusSequence()->GetUniqueID());
+  // The document saves the settings its editor shows.
+  EXPECT_EQ(to->GetAlignmentInfo().get(), editor->GetAlignmentInfo());
+  Undo();
+  EXPECT_EQ(to->GetTree().GetCount(), 0);
+  EXPECT_EQ(editor->GetAlignmentInfo(), settings.get());
+  EXPECT_EQ(editor->GetConsensusSequence(), nullptr);
+}
+
+TEST_F(EditCommands, PastedTextLosesItsGapsUnlessShiftIsHeld) {
+  TSequenceDocument* document = NewWindowDocument("Text");
+  qttest::SetSystemClipboardText("AC-GT\nx9\nN--N");
+  ClearLastAlert();
+  Run(document, kSequencePasteCommand);
+  ASSERT_EQ(document->GetTree().GetCount(), 1);
+  EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(1)), "ACGTNN");
+  // The x and the 9 are reported; the line ends are not counted.
+  EXPECT_EQ(GetParamText(0), "2");
+  TDispatcher::Get()->PostCommand(new TSequencePasteCommand(EditorOf(document), true));
+  qttest::Settle();
+  EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(2)), "AC-GTN--N");
+}
+
+TEST_F(EditCommands, MovingTheFirstTwoOfFiveBelowTheFourthInsertsThemAtIndexThree) {
+  TSequenceDocument* document = NewWindowDocument("Five");
+  for (const char* name : {"1", "2", "3", "4", "5"}) AddSequence(*document, name, "ACGT");
+  EditorOf(document)->RelayoutPanes();
+  Select(document, {1, 2});
+  auto* move = new TSequenceDragMoveCommand(EditorOf(document), 5);
+  EXPECT_EQ(move->GetTargetIndex(), 3);
+  TDispatcher::Get()->PostCommand(move);
+  qttest::Settle();
+  EXPECT_EQ(Names(document->GetTree()), "3 4 1 2 5");
+  EXPECT_EQ(SelectedNames(document->GetTree()), "1 2");
+}
+
+TEST_F(EditCommands, ACopiedConsensusRowAloneBecomesAnOrdinarySequence) {
+  TSequenceDocument* document = Alignment("One");
+  TSequenceDocumentView* editor = EditorOf(document);
+  editor->ToggleConsensusRow();  // shown and selected alone
+  ASSERT_EQ(SelectedNames(document->GetTree()), "Consensus");
+  std::unique_ptr<TSequenceClipView> clip = editor->CopySelectionToClipView();
+  ASSERT_EQ(clip->GetTree()->GetCount(), 1);
+  EXPECT_EQ(clip->GetTree()->Flags(1) & kTreeComputed, 0);
+}
+
+TEST_F(EditCommands, ClipDataReadsBackAndBadDataFails) {
+  TSequenceDocument* document = Alignment("Data");
+  TSequenceDocumentView* editor = EditorOf(document);
+  editor->SelectAllSequences(false);
+  std::unique_ptr<TSequenceClipView> clip = editor->CopySelectionToClipView();
+  const std::string bytes = clip->ClipDataBytes();
+  std::unique_ptr<TSequenceClipView> back = ReadSequenceClipView(bytes, kSequenceKindNucleotide);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Names(*back->GetTree()), "a b c d");
+  EXPECT_EQ(ResiduesOf(*back->GetTree()->SequenceAt(2)), "ACGAAC--T");
+  EXPECT_EQ(back->GetTitle(), "Data (0:9)");
+  EXPECT_EQ(Snapshot(*back->GetTree())[1].styleRuns, Snapshot(*clip->GetTree())[1].styleRuns);
+  // Cut short anywhere, the data is refused as a failure, never read as something else.
+  for (size_t cut : {size_t(3), size_t(20), bytes.size() / 2, bytes.size() - 1}) {
+    EXPECT_THROW(ReadSequenceClipView(bytes.substr(0, cut), kSequenceKindNucleotide), CException_AC) << cut;
+  }
+}
+
+TEST_F(EditCommands, EditorsRefuseTheOtherKindsSequences) {
+  TSequenceDocument* dna = NewWindowDocument("DNA");
+  struct Case {
+    std::vector<OSType> flavors;
+    bool accepted;
+  };
+  for (const Case& c : std::vector<Case>{{{'PEP1'}, false},
+                                         {{'PEPT', 'TEXT'}, false},
+                                         {{'TEXT'}, true},
+                                         {{'NUC1'}, true},
+                                         {{'PROS'}, true},
+                                         {{'PICT'}, false}}) {
+    TDragSession drag;
+    TDragItem item(1);
+    for (OSType f : c.flavors) item.AddFlavor(f, "x");
+    drag.AddItem(item);
+    EXPECT_EQ(EditorOf(dna)->WillAcceptDrag(drag), c.accepted);
+  }
+}
+
+}  // namespace
