@@ -12,6 +12,7 @@
 #include "analyses/protein/ProfileScales.h"
 #include "analysis/AnalysisRegistry.h"
 #include "analysis/ResultsView.h"
+#include "analysis/TableResultsView.h"
 #include "analysis/AxisFormat.h"
 #include "analysis/GraphResults.h"
 #include "platform/core/Handles.h"
@@ -123,6 +124,26 @@ TEST_F(AnalysesOnScreen, AProfileAndTheCompositionsDrawTheirTitlesAndAxes) {
     EXPECT_EQ(texts.find("Work in progress"), std::string::npos) << texts;
     EXPECT_NE(texts.find(axisTexts[i]), std::string::npos) << texts;
   }
+}
+
+TEST_F(AnalysesOnScreen, ACompositionTableDrawsItsTitlesAndCells) {
+  TSequence* dna = NewSequence("ACGTACGTAC", 1, "short");
+  RunAnalysis(1, DocumentOf(dna), dna, [](TAnalysisArgs& args) {
+    dynamic_cast<TBaseCompositionArgs&>(args).fHistogram = false;
+  });
+  ASSERT_EQ(fNotebooks.placed.size(), 1u);
+  auto* view = dynamic_cast<TTableResultsView*>(fNotebooks.placed.front().get());
+  ASSERT_NE(view, nullptr);
+  // With no notebook window to reveal it in, the view went to a window of its own, where its table
+  // scrolls; placed in a notebook, it shows no scroll bars.
+  EXPECT_TRUE(view->IsEditing());
+  view->EndEditing();
+  EXPECT_FALSE(view->IsEditing());
+  const std::string texts = Picture(*view, "base-composition-table");
+  // Pane by pane: the column titles, the row titles, then the cells row by row (A and C are 3 of
+  // 10, G and T 2).
+  for (const char* text : {"OccurencesPercentage", "ACGT", "330.0330.0220.0220.0"})
+    EXPECT_NE(texts.find(text), std::string::npos) << text << " in " << texts;
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "analysis/AnalysisArgs.h"
+#include "analysis/SequenceSpecifierViews.h"
+#include "platform/framework/NavDialogs.h"
 #include "analysis/TitleFormat.h"
 #include "analysis/AxisFormat.h"
 #include "sequence/SequenceSpecifier.h"
@@ -68,6 +71,17 @@ class AnalysisMenu : public AnalysisWindowTest {
     for (TAnalysisArgs* prototype : AnalysisPrototypes())
       if (prototype->GetSequenceKind() == kind) names.push_back(prototype->GetName());
     return names;
+  }
+  // Runs the checks on the panel, then closes it from the event loop once it is in front again,
+  // whatever they found (a failed assertion must not leave its modal loop waiting). The headless
+  // platform does not always give the activation back to the panel after a nested dialog.
+  static void UseThePanel(const std::function<void()>& checks) {
+    checks();
+    WhenFront<TAnalysisPanelWindow>([](TAnalysisPanelWindow* panel) {
+      panel->Select();
+      qttest::Settle();
+      qttest::Key(panel, "Escape");
+    });
   }
   // The row of the chooser's list that shows the analysis.
   static int32_t RowOf(TAnalysisChooser* chooser, const std::string& name) {
@@ -417,16 +431,19 @@ TEST_F(AnalysisMenu, ASummaryAnalysesItsSelectedRowsAgainSeesChangedInputAndEdit
   bool looked = false;
   WhenFront<TAnalysisPanelWindow>([&](TAnalysisPanelWindow* panel) {
     looked = true;
-    ASSERT_EQ(panel->GetItems().size(), 3u);
-    auto* args = dynamic_cast<TAnalysisArgs*>(panel->GetItems()[0]);
-    ASSERT_NE(args, nullptr);
-    EXPECT_FALSE(args->IsSummaryMode());
-    auto* input = dynamic_cast<TInputArgs*>(panel->GetItems()[1]);
-    ASSERT_NE(input, nullptr);
-    ASSERT_EQ(input->GetSpecifiers()->GetCount(), 2);
-    EXPECT_EQ(input->GetSpecifiers()->SpecifierAt(1)->GetSequenceId(), sequences[1]->GetUniqueID());
-    EXPECT_EQ(input->GetSpecifiers()->SpecifierAt(2)->GetSequenceId(), sequences[3]->GetUniqueID());
-    EXPECT_EQ(StaticTextIn(panel, 'iCnt'), "2");
+    // The checks end early on a failed assertion; the panel is closed in any case.
+    [&] {
+      ASSERT_EQ(panel->GetItems().size(), 3u);
+      auto* args = dynamic_cast<TAnalysisArgs*>(panel->GetItems()[0]);
+      ASSERT_NE(args, nullptr);
+      EXPECT_FALSE(args->IsSummaryMode());
+      auto* input = dynamic_cast<TInputArgs*>(panel->GetItems()[1]);
+      ASSERT_NE(input, nullptr);
+      ASSERT_EQ(input->GetSpecifiers()->GetCount(), 2);
+      EXPECT_EQ(input->GetSpecifiers()->SpecifierAt(1)->GetSequenceId(), sequences[1]->GetUniqueID());
+      EXPECT_EQ(input->GetSpecifiers()->SpecifierAt(2)->GetSequenceId(), sequences[3]->GetUniqueID());
+      EXPECT_EQ(StaticTextIn(panel, 'iCnt'), "2");
+    }();
     qttest::Key(panel, "Escape");
   });
   EXPECT_TRUE(view->HandleMenuCommand(cAnalyseSelectedSequences));
@@ -454,10 +471,12 @@ TEST_F(AnalysisMenu, ASummaryAnalysesItsSelectedRowsAgainSeesChangedInputAndEdit
   looked = false;
   WhenFront<TControlPanelWindow>([&](TControlPanelWindow* window) {
     looked = true;
-    ASSERT_EQ(window->GetItems().size(), 2u);
-    EXPECT_EQ(window->GetItems()[0], static_cast<TControlPanelItem*>(summary->GetAxisFormat()));
-    EXPECT_EQ(window->GetItems()[1], static_cast<TControlPanelItem*>(summary->GetTitleFormat()));
-    EXPECT_EQ(window->GetSelectedItem(), window->GetItems()[1]);
+    [&] {
+      ASSERT_EQ(window->GetItems().size(), 2u);
+      EXPECT_EQ(window->GetItems()[0], static_cast<TControlPanelItem*>(summary->GetAxisFormat()));
+      EXPECT_EQ(window->GetItems()[1], static_cast<TControlPanelItem*>(summary->GetTitleFormat()));
+      EXPECT_EQ(window->GetSelectedItem(), window->GetItems()[1]);
+    }();
     qttest::Key(window, "Escape");
   });
   EXPECT_FALSE(view->EditResultsFormat());
@@ -499,6 +518,43 @@ TEST_F(AnalysisMenu, TheOnePanelWindowQueuesItsRunOnlyWhenConfirmed) {
   EXPECT_EQ(run->GetState(), kRunFinished);
   PerformDelayedNotifies();
   for (TAnalysis* shown : std::vector<TAnalysis*>(fScheduler->GetDisplayRuns())) TAnalysis::Dispose(shown);
+  EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
+}
+
+TEST_F(AnalysisMenu, TheInputItemsAddButtonTakesWhatTheSequenceChooserConfirms) {
+  TempDir place;
+  fs::create_directory(place.Path() / "plasmids");
+  int32_t step = 0;
+  WhenFront<TAnalysisPanelWindow>([&](TAnalysisPanelWindow* panel) {
+    step = 1;
+    UseThePanel([&] {
+    auto* input = dynamic_cast<TInputArgs*>(panel->GetItems()[1]);
+    ASSERT_NE(input, nullptr);
+    panel->SelectItem(input);
+    qttest::Settle();
+    WhenFrontWindow([](TWindow* w) { return dynamic_cast<TNavDialog*>(w) != nullptr; }, [&](TWindow* window) {
+      step = 2;
+      auto* dialog = static_cast<TNavDialog*>(window);
+      EXPECT_EQ(dialog->GetTitle(), "Choose Sequences");
+      dialog->SetLocation(place.Path());
+      ASSERT_TRUE(dialog->SelectItemNamed("plasmids"));
+      ClickView(dialog, 'addo');
+      ClickView(dialog, kNavActionID);
+    }, 250);
+    ClickView(panel, 'add ');
+    qttest::Settle();
+    // The folder is the input's one row, selected, and can be removed.
+    ASSERT_EQ(input->GetSpecifiers()->GetCount(), 1);
+    auto* list = FindIn<TSequenceSpecListView>(panel, 'lstg');
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetText(GridCell{1, 1}), "plasmids  (0 sequences)");
+    EXPECT_EQ(list->GetSelectedRow(), 1);
+    EXPECT_TRUE(panel->FindSubView('remo')->IsEnabled());
+    SaveImage(panel, "analysis-setup-input-added");
+    });
+  });
+  EXPECT_FALSE(fServer->SetUpAnalysis(std::make_unique<TAnalysis>(kEachSequenceID, nullptr)));
+  EXPECT_EQ(step, 2);
   EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
 }
 

@@ -259,6 +259,16 @@ TEST_F(ResultTables, ASummaryOfThreeSequencesHasARowForEachAndThreeColumns) {
   EXPECT_EQ(view->GetTableObject()->GetTableView()->GetCellsPane()->GetNumberOfRows(), 3);
   EXPECT_EQ(view->GetTableObject()->GetTableView()->GetCellsPane()->GetNumberOfColumns(), 3);
   EXPECT_EQ(view->GetInputStatus(), 0);
+  // Styles carried over from a view it replaces (as a recalculation does) are applied once the
+  // run has ended, and then dropped.
+  TStyleSheet carried;
+  TFormatString large;
+  SetFormatShort(large, kFormatSize, 15);
+  carried.AddStyle(summary->GetDisplayMode() == 0 ? 'bods' : 'bodt', large);
+  run->GetArgs()->SetStoredStyleSheet(&carried);
+  view->DoUpdate(kRunEnded, run, run);
+  EXPECT_EQ(view->GetTableObject()->GetTableView()->GetCellsPane()->GetTextStyle().size, 15);
+  EXPECT_EQ(run->GetArgs()->GetStoredStyleSheet(), nullptr);
   auto* info = dynamic_cast<TSummaryInfo*>(view->GetInfo());
   ASSERT_NE(info, nullptr);
   TInfoView* pane = info->MakeInfoView();
