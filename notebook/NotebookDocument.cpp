@@ -173,7 +173,7 @@ TFile* TNotebookDocument::MakeFileForCommand(CommandNumber command) {
 }
 
 bool TNotebookDocument::DoMenuCommand(CommandNumber command) {
-  if (command == cExportText || command == cExportAllText) {
+  if (command == cExportText || command == cExportAllText || command == cExportNotebookText) {
     ExportAsText();
     return true;
   }
@@ -189,7 +189,7 @@ bool TNotebookDocument::DoMenuCommand(CommandNumber command) {
 void TNotebookDocument::EnableMenuCommands() {
   TViewDocument::EnableMenuCommands();
   Enable(cExportMenu, true);
-  Enable(cExportAllText, true);
+  Enable(cExportNotebookText, true);
   Enable(cPrintWithAppendixes, GetPrintHost() != nullptr && fNotebookView != nullptr);
 }
 
@@ -245,8 +245,8 @@ void TNotebookDocument::WriteTextExport(const std::filesystem::path& file) {
 
 void TNotebookDocument::ExportAsText() {
   CFileDialogOptions options;
-  if (TApplication* application = GetApplication()) options = application->GetSaveDialogOptions(cExportAllText);
-  options.command = cExportAllText;
+  if (TApplication* application = GetApplication()) options = application->GetSaveDialogOptions(cExportNotebookText);
+  options.command = cExportNotebookText;
   options.message = "Export as text file...";
   options.defaultName = DefaultExportName();
   options.saveType = 'TEXT';

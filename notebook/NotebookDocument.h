@@ -2,8 +2,10 @@
 // stream carries, after the view document's data, the int16 id of one further block stream that
 // holds the whole notebook view (text, figures, bookmarks, appendixes). Its window is view 10001,
 // whose 'note' is the notebook view; a TNotebookPrinter prints the notebook sheet by sheet along
-// its page layout. The document exports the notebook's text as a plain text file (1201, 1202) and
-// appends text files for the importer.
+// its page layout. The document exports the notebook's text as a plain text file (its menu's
+// Export Text, 1203; the export commands 1201 and 1202 are answered too) and appends text files
+// for the importer. 1202 is also the File menu's Export All Sequences: the notebook handles it but
+// does not enable it, so that item stays grey while a notebook is in front.
 //
 // A notebook view stream that cannot be opened or read makes the document fail to open with error
 // -20011. Exports and imports that fail are reported in an alert.
@@ -24,6 +26,7 @@ enum : CommandNumber {
   cExportMenu = 1200,
   cExportText = 1201,
   cExportAllText = 1202,
+  cExportNotebookText = 1203,  // the notebook menu's Export Text
   cPrintWithAppendixes = 250,
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Exceptions.h"
+#include "platform/files/FileTypes.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Document.h"
@@ -179,6 +180,14 @@ void TStdPrintHandler::SetPrintInfo(const TPrintInfo& info) {
   CalcPageBreaks();
   if (fShowBreaks) fView->ForceRedraw();
   if (fDocument) fDocument->Changed(cPrintInfoChanged, this);
+}
+
+std::string PDFNameForJob(const std::string& jobName) {
+  std::string name = jobName;
+  // Only an extension the program knows goes: "E. coli K-12" keeps its dots.
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0 && FileTypeForName(name) != 0) name.erase(dot);
+  return name.empty() ? "untitled.pdf" : name + ".pdf";
 }
 
 std::string TStdPrintHandler::GetJobName() {
@@ -379,8 +388,7 @@ bool TStdPrintHandler::HandlePrintCommand(CommandNumber command) {
       CFileDialogOptions options;
       if (TApplication* app = GetApplication()) options = app->GetSaveDialogOptions(command);
       options.command = command;
-      std::string name = GetJobName();
-      options.defaultName = name.empty() ? "untitled.pdf" : name + ".pdf";
+      options.defaultName = PDFNameForJob(GetJobName());
       options.saveType = 'PDF ';
       std::filesystem::path file;
       if (ChooseSaveFile(options, file)) PrintToPDF(file);

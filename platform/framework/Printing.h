@@ -101,6 +101,10 @@ class MPrintHost {
 void SetPrintHost(MPrintHost* host);  // not owned
 MPrintHost* GetPrintHost();
 
+// The file name Print to PDF proposes for a job: the job's name with the extension of a kind of
+// document the program knows removed ("gel.nbk" gives "gel.pdf"), "untitled.pdf" for no name.
+std::string PDFNameForJob(const std::string& jobName);
+
 // The standard print handler: a behaviour of the printed view (deleted with it) that the document
 // also knows, so that the print commands reach it from any target of the document's windows:
 // Page Setup 176, Print 177, Print One 178 (no dialog), Print to PDF 179 (the save dialog asks

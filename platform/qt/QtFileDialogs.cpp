@@ -2,7 +2,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <algorithm>
 #include <cctype>
 
 #include "platform/core/TextUtils.h"
@@ -62,16 +61,17 @@ std::vector<std::string> FileDialogFilters(const CFileDialogOptions& options) {
   bool allFiles = (options.flags & kNavAllFilesInPopup) != 0 || options.fileTypes.empty();
   std::string allPatterns;
   for (OSType type : options.fileTypes) {
+    // A type's filter is its own row, the first of the type: another kind of file that shares the
+    // type ('TEXT' for GenBank's ".gbk") is not what the dialog asks for, and its extension would
+    // stand under the wrong name ("Text (*.txt *.gbk)").
     std::string patterns, description;
-    std::vector<std::string> seen;
     for (const FileTypeRow& row : GetFileTypeTable()) {
-      if (row.type != type || row.extension == nullptr || *row.extension == '\0') continue;
-      for (const std::string& p : PatternsOf(row.extension)) {
-        if (std::find(seen.begin(), seen.end(), p) != seen.end()) continue;
-        seen.push_back(p);
-        patterns += (patterns.empty() ? "" : " ") + p;
+      if (row.type != type) continue;
+      if (row.extension != nullptr && *row.extension != '\0') {
+        for (const std::string& p : PatternsOf(row.extension)) patterns += (patterns.empty() ? "" : " ") + p;
+        description = TypeName(row.description);
       }
-      if (description.empty()) description = TypeName(row.description);
+      break;
     }
     if (patterns.empty()) {
       // A type without an extension is recognised by its stored type only: every file is shown.

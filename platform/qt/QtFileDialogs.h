@@ -10,6 +10,7 @@ class CQtFileDialogs : public MFileDialogs {
   bool ChooseFolder(const CFileDialogOptions& options, std::filesystem::path& folder) override;
 };
 
-// The dialog's name filters for the types ("Notebooks (*.nbk)"), with "All files (*)" when the
-// flags ask for it or when no type has an extension. UTF-8.
+// The dialog's name filters for the types ("Notebook (*.nbk)"), each from the type's own row of
+// the table, with "All files (*)" when the flags ask for it or when no type has an extension.
+// UTF-8.
 std::vector<std::string> FileDialogFilters(const CFileDialogOptions& options);

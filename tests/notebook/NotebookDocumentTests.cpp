@@ -15,9 +15,11 @@
 #include "platform/core/Streams.h"
 #include "platform/files/Files.h"
 #include "platform/framework/FileDialogs.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
+#include "sequence_editor/SequenceDocument.h"
 #include "tests/notebook/NotebookTestSupport.h"
 
 namespace quillon::test {
@@ -69,6 +71,21 @@ TEST_F(NotebookDocument, AnExportThatCannotBeWrittenIsShownInAnAlert) {
   EXPECT_NE(GetLastAlert().id, 0);
   EXPECT_FALSE(std::filesystem::exists(answer.fAnswer));
   EXPECT_FALSE(document->IsChanged());
+}
+
+// Mend: the File menu's Export All Sequences (1202, the number the notebook also answers) stays
+// grey while a notebook is in front; the notebook's own Export Text item is the one enabled.
+TEST_F(NotebookDocument, OnlyTheNotebooksOwnExportItemIsEnabled) {
+  TNotebookDocument* document = NewNotebook("Gel");
+  SetText(ViewOf(document), "Lane 1: ladder");
+  fApp->SetUpMenus();
+  EXPECT_FALSE(IsCommandEnabled(kExportAllCommand));
+  EXPECT_FALSE(IsCommandEnabled(kExportSelectedCommand));
+  EXPECT_TRUE(IsCommandEnabled(cExportNotebookText));
+  const std::filesystem::path target = fDir.Path() / "gel.txt";
+  CSaveAnswer answer(target);
+  fApp->MenuCommandChosen(cExportNotebookText);
+  EXPECT_EQ(ReadFileBytes(target), "Lane 1: ladder");
 }
 
 TEST_F(NotebookDocument, ImportedTextIsAppendedInTheProgramsCharacters) {

@@ -1,14 +1,18 @@
 // A notebook driven through its real window under the headless window system: typing with undo,
-// a tab dragged from the ruler's well onto the ruler, and text dragged to another place.
+// a tab dragged from the ruler's well onto the ruler, text dragged to another place, and the zoom
+// commands within their limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/EditingPreferences.h"
+#include "notebook/NotebookView.h"
 #include "notebook/ProseEngine.h"
 #include "notebook/Ruler.h"
 #include "platform/framework/Events.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "tests/notebook/NotebookTestSupport.h"
@@ -35,6 +39,43 @@ TEST_F(NotebookWindow, TypedTextAppearsAndIsUndoneAsOneCommand) {
   EXPECT_EQ(AllText(view), "");
   qttest::Key(window, "z", cmdKey | shiftKey);
   EXPECT_EQ(AllText(view), "Gel run at 90 W");
+}
+
+// A notebook is shown at 100 per cent at most, and at least so small that the page fits the
+// window: Zoom In and Actual Size are there only below 100 per cent, Zoom Out and Fit in Window
+// only above the fit, and each command ends exactly at its limit.
+TEST_F(NotebookWindow, TheZoomCommandsAreEnabledWithinTheirLimits) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  WindowOf(document)->Select();
+  constexpr int32_t kFull = 0xFF00FF;  // 100 per cent
+  const int32_t fit = view->GetFitScale();
+  ASSERT_GT(fit, kFull) << "the page must be larger than the test window";
+  auto enabled = [&](CommandNumber c) {
+    fApp->SetUpMenus();
+    return IsCommandEnabled(c);
+  };
+  EXPECT_EQ(view->GetScale(), kFull);
+  EXPECT_FALSE(enabled(cZoomIn));
+  EXPECT_FALSE(enabled(cActualSize));
+  EXPECT_TRUE(enabled(cZoomOut));
+  EXPECT_TRUE(enabled(cZoomToFit));
+  // One step out (the factor times the square root of 2: 255 x 1.41421... truncated is 360) and
+  // back in lands on 100 per cent exactly.
+  fApp->MenuCommandChosen(cZoomOut);
+  EXPECT_EQ(view->GetScale(), std::min(fit, 0xFF0000 + 360));
+  EXPECT_TRUE(enabled(cZoomIn));
+  EXPECT_TRUE(enabled(cActualSize));
+  fApp->MenuCommandChosen(cZoomIn);
+  EXPECT_EQ(view->GetScale(), kFull);
+  // Zooming out stops at the fit, where only the way back in is left.
+  for (int i = 0; i < 20; ++i) fApp->MenuCommandChosen(cZoomOut);
+  EXPECT_EQ(view->GetScale(), fit);
+  EXPECT_FALSE(enabled(cZoomOut));
+  EXPECT_FALSE(enabled(cZoomToFit));
+  EXPECT_TRUE(enabled(cZoomIn));
+  fApp->MenuCommandChosen(cActualSize);
+  EXPECT_EQ(view->GetScale(), kFull);
 }
 
 TEST_F(NotebookWindow, ATabDraggedFromItsWellOntoTheRulerMovesTheTextAfterTheTab) {

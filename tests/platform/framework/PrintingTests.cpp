@@ -9,6 +9,7 @@
 #include "platform/core/Handles.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/FileDialogs.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Printing.h"
 #include "platform/framework/Window.h"
@@ -230,6 +231,39 @@ TEST_F(PrintingTest, PrintCommandsReachTheHandlerThroughTheDocument) {
   EXPECT_EQ(fDocument.GetPrintHandler(), nullptr);
   TEventHandler::SetCommandEnabler(nullptr);
   ClearMenuBar();
+}
+
+// Mend: Print to PDF proposes the document's name with its extension replaced, not "gel.nbk.pdf".
+TEST_F(PrintingTest, PrintToPDFProposesTheNameWithoutTheDocumentsExtension) {
+  class CProposedName : public MFileDialogs {
+   public:
+    CProposedName() { SetFileDialogs(this); }
+    ~CProposedName() override { SetFileDialogs(nullptr); }
+    bool ChooseFilesToOpen(const CFileDialogOptions&, std::vector<std::filesystem::path>&) override { return false; }
+    bool ChooseSaveFile(const CFileDialogOptions& options, std::filesystem::path&) override {
+      proposed = options.defaultName;
+      return false;  // cancelled: nothing is printed
+    }
+    bool ChooseFolder(const CFileDialogOptions&, std::filesystem::path&) override { return false; }
+    std::string proposed;
+  };
+  new TStdPrintHandler(&fDocument, fView, true, true);
+  const struct {
+    const char* title;
+    const char* proposed;
+  } cases[] = {
+      {"gel.nbk", "gel.pdf"},            {"Clones.nuc", "Clones.pdf"},  {"pUC19.PEP", "pUC19.pdf"},
+      {"notes.txt", "notes.pdf"},        {"E. coli K-12", "E. coli K-12.pdf"},
+      {"run 2.5", "run 2.5.pdf"},        {"digest.v2", "digest.v2.pdf"}, {"", "Ruled.pdf"},
+  };
+  for (const auto& c : cases) {
+    CProposedName dialogs;
+    fDocument.SetTitle(c.title);
+    EXPECT_TRUE(fDocument.HandleMenuCommand(cPrintToPDF));
+    EXPECT_EQ(dialogs.proposed, c.proposed) << c.title;
+  }
+  EXPECT_TRUE(fHost.pages.empty());
+  EXPECT_EQ(PDFNameForJob(""), "untitled.pdf");
 }
 
 }  // namespace

@@ -56,6 +56,27 @@ TEST(QtFileDialogs, FiltersNameEachTypeOnceWithItsPatterns) {
   EXPECT_EQ(FileDialogFilters(options), pictures);
 }
 
+// Mend: plain text and GenBank share the type 'TEXT'; a text export (the save dialog asks for its
+// type with "All files") and a text import offer text patterns only.
+TEST(QtFileDialogs, EachFilterNamesOnlyItsOwnKindOfFile) {
+  struct Case {
+    std::vector<OSType> types;
+    std::vector<std::string> filters;
+  };
+  const Case cases[] = {
+      {{'TEXT'}, {"Text (*.txt)", "All files (*)"}},
+      {{'Ntbk'}, {"Notebook (*.nbk)", "All files (*)"}},
+      {{'TEXT', 'Ntbk'}, {"All readable files (*.txt *.nbk)", "Text (*.txt)", "Notebook (*.nbk)", "All files (*)"}},
+      {{'Usrc'}, {"All files (*)"}},  // a type without an extension shows every file
+  };
+  for (const Case& c : cases) {
+    CFileDialogOptions options;
+    options.fileTypes = c.types;
+    options.flags = kNavAllFilesInPopup;
+    EXPECT_EQ(FileDialogFilters(options), c.filters) << OSTypeToString(c.types.front());
+  }
+}
+
 TEST(QtFonts, TheClassicFamiliesMapToInstalledFontsWithWholePixelAdvances) {
   ASSERT_NE(GetFontBackend(), nullptr);
   EXPECT_TRUE(GetFontBackend()->HasFamily("DejaVu Sans Mono"));
