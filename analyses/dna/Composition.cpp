@@ -17,6 +17,7 @@
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "sequence/ResidueTables.h"
+#include "ui/DependentControls.h"
 
 namespace {
 
@@ -409,6 +410,14 @@ void TCountingArgs::UpdateView() {
   if (auto* show = RequireCast<TCluster>(PanelSubView(kShowCluster)))
     show->SelectById(fHistogram ? kHistogramRadio : kTableRadio, false);
   if (auto* value = RequireCast<TCluster>(PanelSubView(kValueCluster))) value->SelectById(fPercent ? kPercentRadio : kCountRadio, false);
+  // What the bars show applies to a histogram only: the histogram radio governs that cluster, which
+  // is dimmed while the table is chosen.
+  auto* histogram = dynamic_cast<TDependentRadio*>(PanelSubView(kHistogramRadio));
+  TView* bars = PanelSubView(kValueCluster);
+  if (histogram != nullptr && bars != nullptr) {
+    histogram->AddDependent(bars);
+    histogram->AnnounceState();
+  }
 }
 
 void TCountingArgs::UpdateFromView() {

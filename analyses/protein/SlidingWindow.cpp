@@ -269,17 +269,24 @@ void TSlidingWindowResultsView::DoActivate(bool active) {
   if (active) {
     TGraphResultsView::DoActivate(true);
     if (!sieving) return;
-    fSeparatorCommand = menu->GetItemCommand(menu->AppendItem("-"));
-    menu->EnableItem(menu->CountItems(), false);
+    // A separator line (an item of text "-" would show as a dash); it answers no command, so it is
+    // remembered by the number of its place.
+    menu->AppendSeparator();
+    fSeparatorCommand = MenuItemCommand(GetResultsMenuID(), menu->CountItems());
     fUseCommand = menu->GetItemCommand(menu->AppendItem("Use Sieving\xC9"));
     fRemoveCommand = menu->GetItemCommand(menu->AppendItem("Remove Sieving\xC9"));
     return;
   }
   if (sieving) {
-    for (CommandNumber command : {fRemoveCommand, fUseCommand, fSeparatorCommand}) {
+    for (CommandNumber command : {fRemoveCommand, fUseCommand}) {
       const int16_t item = command != 0 ? menu->FindCommand(command) : 0;
       if (item != 0) menu->DeleteItem(item);
     }
+    for (int16_t item = menu->CountItems(); item >= 1; --item)
+      if (menu->GetItem(item).separator && MenuItemCommand(GetResultsMenuID(), item) == fSeparatorCommand) {
+        menu->DeleteItem(item);
+        break;
+      }
     fUseCommand = fRemoveCommand = fSeparatorCommand = 0;
   }
   TGraphResultsView::DoActivate(false);

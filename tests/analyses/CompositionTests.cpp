@@ -446,6 +446,48 @@ TEST_F(Composition, ThePanelsOfferTheTableAndKeepTheChoice) {
   }
 }
 
+// What the histogram bars show means nothing for a table: that choice is dimmed while the table is
+// chosen, in the panel as it opens and as the user clicks between the two presentations.
+TEST_F(Composition, TheBarsChoiceIsDimmedWhileTheTableIsChosen) {
+  for (int32_t id : {kBaseCompositionID, kAminoCompositionID}) {
+    for (bool storedHistogram : {true, false}) {
+      SCOPED_TRACE(std::to_string(id) + (storedHistogram ? " histogram" : " table"));
+      auto analysis = std::make_unique<TAnalysis>(id, nullptr);
+      auto& args = dynamic_cast<TCountingArgs&>(*analysis->GetArgs());
+      args.fHistogram = storedHistogram;
+      args.MakeView(true);
+      args.UpdateView();
+      TView* panel = args.GetView();
+      auto* histogram = dynamic_cast<TRadio*>(panel->FindSubView('grph'));
+      auto* table = dynamic_cast<TRadio*>(panel->FindSubView('tabl'));
+      auto* bars = dynamic_cast<TControl*>(panel->FindSubView('ptyp'));
+      auto* percent = dynamic_cast<TControl*>(panel->FindSubView('nPer'));
+      ASSERT_NE(histogram, nullptr);
+      ASSERT_NE(table, nullptr);
+      ASSERT_NE(bars, nullptr);
+      ASSERT_NE(percent, nullptr);
+      auto barsUsable = [&] {
+        return !bars->IsDimmed() && panel->FindSubView('nSum')->IsEnabled() && percent->IsEnabled();
+      };
+      auto barsDimmed = [&] {
+        return bars->IsDimmed() && !panel->FindSubView('nSum')->IsEnabled() && !percent->IsEnabled();
+      };
+      EXPECT_TRUE(storedHistogram ? barsUsable() : barsDimmed());
+      table->DoClick(nullptr);
+      EXPECT_TRUE(barsDimmed());
+      histogram->DoClick(nullptr);
+      EXPECT_TRUE(barsUsable());
+      // The choice itself is kept while dimmed.
+      percent->DoClick(nullptr);
+      table->DoClick(nullptr);
+      args.UpdateFromView();
+      EXPECT_FALSE(args.fHistogram);
+      EXPECT_TRUE(args.fPercent);
+      args.DisposeView();
+    }
+  }
+}
+
 TEST_F(Composition, SwitchingPresentationWithTheStoredStyleAsksFirst) {
   const struct {
     int16_t style;

@@ -14,12 +14,14 @@
 #include "analysis/DataFilters.h"
 #include "analysis/DataSets.h"
 #include "analysis/HelpViews.h"
+#include "analysis/ResultsView.h"
 #include "app/Copyable.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/EditText.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/View.h"
 #include "tests/analyses/AnalysesTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -262,6 +264,28 @@ TEST_F(Profiles, SievingRecomputesFromTheStoredResiduesWithoutTheInput) {
   const std::vector<GraphPoint> again = Points(*run);
   ASSERT_EQ(again.size(), averaged.size());
   for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].y, averaged[i].y);
+}
+
+// Activated, a profile's results view adds its sieving commands to the Results menu under a
+// separator line (not an item reading "-"); deactivated, it takes all three away again.
+TEST_F(Profiles, TheSievingCommandsComeAndGoUnderASeparatorLine) {
+  Hydropathy(ResiduesOfDataFile("sequence/bio-P39896.sp"), 7);
+  ASSERT_FALSE(fNotebooks.placed.empty());
+  auto* view = dynamic_cast<TSlidingWindowResultsView*>(fNotebooks.placed.back().get());
+  ASSERT_NE(view, nullptr);
+  TMenu* menu = GetMenuById(kResultsMenuID);
+  ASSERT_NE(menu, nullptr);
+  const int16_t before = menu->CountItems();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    view->DoActivate(true);
+    ASSERT_EQ(menu->CountItems(), before + 3);
+    EXPECT_TRUE(menu->GetItem(int16_t(before + 1)).separator);
+    EXPECT_EQ(menu->GetItem(int16_t(before + 2)).text, "Use Sieving\xC9");
+    EXPECT_EQ(menu->GetItem(int16_t(before + 3)).text, "Remove Sieving\xC9");
+    view->DoActivate(false);
+    EXPECT_EQ(menu->CountItems(), before);
+  }
 }
 
 TEST_F(Profiles, OldNamesLoadAsTheirBaseAndOldStreamsUseThePeptideScoringKind) {

@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "analyses/dna/Composition.h"
 #include "analyses/protein/ProfileScales.h"
@@ -34,6 +37,13 @@ class CTextCollector : public MPictureVisitor {
   std::string texts;
 };
 
+// Where a picture starts each text it draws (pen positions), by text.
+class CTextPlaces : public MPictureVisitor {
+ public:
+  void DrawText(const CPictureState&, Point pen, const std::string& text) override { starts[text].push_back(pen.h); }
+  std::map<std::string, std::vector<int16_t>> starts;
+};
+
 class AnalysesOnScreen : public AnalysesTest {
  protected:
   void SetUp() override {
@@ -58,6 +68,12 @@ class AnalysesOnScreen : public AnalysesTest {
   // The picture of the view's figure in a window (as in a notebook), saved for looking at;
   // answers the text it draws.
   static std::string Picture(TResultsView& view, const std::string& name) {
+    CTextCollector collector;
+    Picture(view, name, collector);
+    return collector.texts;
+  }
+  // The same picture, read by the visitor.
+  static void Picture(TResultsView& view, const std::string& name, MPictureVisitor& visitor) {
     TWindow window(VPoint{340, 580}, "Notebook");
     window.AddSubView(&view);
     view.SetLocation(VPoint{10, 10}, false);
@@ -68,10 +84,8 @@ class AnalysesOnScreen : public AnalysesTest {
     window.RemoveSubView(&view);
     if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES"))
       ExportPictureAsImage(picture, std::filesystem::path(folder) / (name + ".png"), "png", 1.0);
-    CTextCollector collector;
-    ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), collector);
+    ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), visitor);
     KillPicture(picture);
-    return collector.texts;
   }
   std::unique_ptr<TDispatcher> fDispatcher;
 };
@@ -144,6 +158,29 @@ TEST_F(AnalysesOnScreen, ACompositionTableDrawsItsTitlesAndCells) {
   // 10, G and T 2).
   for (const char* text : {"OccurencesPercentage", "ACGT", "330.0330.0220.0220.0"})
     EXPECT_NE(texts.find(text), std::string::npos) << text << " in " << texts;
+}
+
+// The numbers of a composition table stand right-aligned in their columns: a shorter number starts
+// further right than a longer one above it.
+TEST_F(AnalysesOnScreen, TheNumbersOfACompositionTableAreRightAligned) {
+  TSequence* dna = NewSequence("AAAAAAAAAAACGT", 1, "short");
+  RunAnalysis(1, DocumentOf(dna), dna, [](TAnalysisArgs& args) { dynamic_cast<TBaseCompositionArgs&>(args).fHistogram = false; });
+  ASSERT_EQ(fNotebooks.placed.size(), 1u);
+  auto* view = dynamic_cast<TResultsView*>(fNotebooks.placed[0].get());
+  ASSERT_NE(view, nullptr);
+  CTextPlaces places;
+  Picture(*view, "composition-table", places);
+  // A: 11 of 14 (78.6 %); C, G, T: 1 each (7.1 %).
+  const struct {
+    const char* longer;
+    const char* shorter;
+  } columns[] = {{"11", "1"}, {"78.6", "7.1"}};
+  for (const auto& c : columns) {
+    SCOPED_TRACE(c.longer);
+    ASSERT_EQ(places.starts[c.longer].size(), 1u);
+    ASSERT_EQ(places.starts[c.shorter].size(), 3u);
+    for (int16_t start : places.starts[c.shorter]) EXPECT_GT(start, places.starts[c.longer][0]);
+  }
 }
 
 }  // namespace

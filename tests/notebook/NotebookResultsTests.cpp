@@ -242,5 +242,53 @@ TEST_F(NotebookResults, ASequencesResiduesGoIntoATextViewAndComeBackEdited) {
   EXPECT_EQ(Letters(sequence), "GAATTCAAGCTT");
 }
 
+// A click with the mouse as a person makes it: the press waits to see whether the mouse moves (a
+// drag) while the release comes from the event loop.
+void ClickAsAPerson(TWindow* window, VPoint where) {
+  bool released = false;
+  qttest::Later([&] {
+    qttest::Release(window, where);
+    released = true;
+  });
+  qttest::Press(window, where);
+  while (!released) qttest::Settle();
+}
+
+// A click on a results view in a notebook selects it; a double click makes it the active figure,
+// whose Results menu comes into the bar with its commands enabled; a click in the text ends that.
+TEST_F(NotebookResults, AClickSelectsAResultsViewAndADoubleClickActivatesItsMenu) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* notebook = document->GetNotebookView();
+  TResultsView* view = RunInto(notebook);
+  ASSERT_NE(view, nullptr);
+  TWindow* window = document->GetMainWindow();
+  window->Select();
+  qttest::Settle();
+  const VRect frame = view->GetFrame();
+  VPoint onView{(frame.top + frame.bottom) / 2, (frame.left + frame.right) / 2};
+  VPoint inText{frame.bottom + 40, frame.left + 20};
+  notebook->LocalToWindow(onView);
+  notebook->LocalToWindow(inText);
+
+  ClickAsAPerson(window, inText);
+  ASSERT_FALSE(view->IsSelected());
+  ClickAsAPerson(window, onView);
+  EXPECT_TRUE(view->IsSelected());
+  EXPECT_EQ(notebook->GetTargetChild(), nullptr);
+  EXPECT_FALSE(IsMenuInBar(kResultsMenuID));
+
+  ClickAsAPerson(window, onView);
+  ClickAsAPerson(window, onView);
+  EXPECT_EQ(notebook->GetTargetChild(), view);
+  EXPECT_TRUE(IsMenuInBar(kResultsMenuID));
+  fApp->SetUpMenus();
+  EXPECT_TRUE(IsCommandEnabled(cRecalculateResults));
+  EXPECT_TRUE(IsCommandEnabled(cEditResultsFormat));
+
+  ClickAsAPerson(window, inText);
+  EXPECT_EQ(notebook->GetTargetChild(), nullptr);
+  EXPECT_FALSE(IsMenuInBar(kResultsMenuID));
+}
+
 }  // namespace
 }  // namespace quillon::test
