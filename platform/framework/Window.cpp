@@ -46,7 +46,8 @@ TWindow::~TWindow() {
 void TWindow::MakeHost() {
   if (fHost) return;
   if (MWindowSystem* ws = GetWindowSystem()) {
-    if (fKind == kDocumentWindow) PlaceOnTheDesktop(*ws);
+    // Modal dialogs and alerts are left where they are: the menus wait while they show.
+    if (fKind == kDocumentWindow || fKind == kDialogWindow) PlaceOnTheDesktop(*ws);
     fHost = ws->CreateWindowHost(this);
     fHost->SetTitle(MacRomanToUTF8(fTitle));
     fHost->SetContentBounds(fScreenLocation, fSize);
@@ -66,7 +67,7 @@ void TWindow::PlaceOnTheDesktop(const MWindowSystem& windowSystem) {
   if (!windowSystem.GetDesktopLayout(desk)) return;
   const VRect now{fScreenLocation.v, fScreenLocation.h, fScreenLocation.v + fSize.v, fScreenLocation.h + fSize.h};
   VRect placed;
-  if (automatic) {
+  if (automatic && fKind == kDocumentWindow) {
     // The document windows showing now hold their cascade places.
     std::vector<VPoint> taken;
     if (TDispatcher* d = TDispatcher::Get())

@@ -51,8 +51,8 @@ class TWindow : public TView {
   VPoint GetScreenLocation() const { return fScreenLocation; }
   void SetScreenLocation(const VPoint& location);
   // A document window with automatic placement takes the next cascade place below the main window
-  // when it first shows; one placed otherwise keeps its place unless that covers the main window's
-  // menu bar (WindowPlacement.h). Automatic placement is on for windows made from a view resource
+  // when it first shows; one placed otherwise, and a modeless dialog, keeps its place unless that
+  // covers the main window's menu bar (WindowPlacement.h). Automatic placement is on for windows made from a view resource
   // that gives them no location, until something sets their location.
   void SetAutomaticPlacement(bool automatic) { fAutomaticPlacement = automatic; }
   bool HasAutomaticPlacement() const { return fAutomaticPlacement; }

@@ -6,8 +6,9 @@
 // of room. A window placed by the program or by a document's saved window state stays where it
 // was put, unless it would cover the main window's menu bar: then it moves down below the main
 // window. Either way the whole window, title bar included, ends up on the screen, made smaller
-// (not below its smallest size) when it is larger than the room it goes to. Dialogs and alerts
-// place themselves.
+// (not below its smallest size) when it is larger than the room it goes to. Modeless dialogs
+// keep their place as long as they leave the menu bar free; modal dialogs and alerts place
+// themselves.
 //
 // Pure functions of the desktop's layout, so that they are tested without a screen.
 #pragma once

@@ -134,16 +134,23 @@ TEST(WindowPlacement, DocumentWindowsArePlacedWhenTheyFirstShow) {
   TWindow* located = WindowFrom("view TWindow 'WIND' { location 300 500  size 300 400  kind document }");
   located->Open();
   EXPECT_EQ(located->GetScreenLocation(), (VPoint{300, 500}));
-  // Dialogs place themselves.
+  // Modal dialogs place themselves; a modeless one is kept off the menu bar, and is not cascaded.
   TWindow* dialog = WindowFrom("view TWindow 'WIND' { location 30 100  size 300 400  kind modal }");
   dialog->Open();
   EXPECT_EQ(dialog->GetScreenLocation(), (VPoint{30, 100}));
+  TWindow* modeless = WindowFrom("view TWindow 'WIND' { location 30 100  size 300 400  kind dialog }");
+  modeless->Open();
+  EXPECT_EQ(modeless->GetScreenLocation(), (VPoint{180, 100}));
+  TWindow* centred = WindowFrom("view TWindow 'WIND' { size 300 400  kind dialog }");
+  const VPoint centre = centred->GetScreenLocation();
+  centred->Open();
+  EXPECT_EQ(centred->GetScreenLocation(), centre);
   // Shown again later, a window stays where it is.
   second->Show(false, false);
   second->SetScreenLocation(VPoint{30, 900});
   second->Show(true, false);
   EXPECT_EQ(second->GetScreenLocation(), (VPoint{30, 900}));
-  for (TWindow* w : {second, third, put, located, dialog}) w->Close();
+  for (TWindow* w : {second, third, put, located, dialog, modeless, centred}) w->Close();
 }
 
 }  // namespace
