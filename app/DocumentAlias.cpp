@@ -47,6 +47,14 @@ Str255 FolderPathOf(const FSSpec& spec) {
   return path;
 }
 
+// Where a target that cannot be found was last known to be, for showing: the stored folder path
+// (which keeps the colon form documents hold) as a path, followed by the target's name.
+Str255 LastKnownPath(AliasHandle alias, const Str255& folderPath) {
+  Str255 name;
+  if (alias != nullptr) GetAliasInfo(alias, asiAliasName, name);
+  return Cut(DisplayPathOfFolderPath(folderPath) + name, 255);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -195,13 +203,11 @@ Str255 TMinimalAlias::GetDisplayName() {
   FSSpec found = GetFileSpec(true);
   if (!found.name.empty()) {
     Str255 path;
-    FailOSErr(GetFolderPathName(found, path));
+    FailOSErr(GetDisplayPathName(found, path));
     return path;
   }
   if (fFolderPath.empty()) return {};
-  Str255 name;
-  if (fAlias != nullptr) GetAliasInfo(fAlias, asiAliasName, name);
-  const Str255 path = Cut(fFolderPath + name, 255);
+  const Str255 path = LastKnownPath(fAlias, fFolderPath);
   Str255 prefix = GetIndString(kAliasStringsID, kMissingFileItem);
   Str255 volume;
   if (fAlias != nullptr && GetAliasInfo(fAlias, asiVolumeName, volume) == noErr) {
@@ -220,13 +226,11 @@ void TMinimalAlias::AddMemorySize(int64_t& total, bool includeOwnSize) const {
 void TMinimalAlias::GetFullPath(Str255& text) {
   FSSpec found = GetFileSpec(true);
   if (!found.name.empty()) {
-    FailOSErr(GetFolderPathName(found, text));
+    FailOSErr(GetDisplayPathName(found, text));
     return;
   }
   if (fFolderPath.empty()) return;
-  Str255 name;
-  if (fAlias != nullptr) GetAliasInfo(fAlias, asiAliasName, name);
-  text = Cut(fFolderPath + name, 255);
+  text = LastKnownPath(fAlias, fFolderPath);
 }
 
 int16_t TMinimalAlias::ClassifyTarget() {

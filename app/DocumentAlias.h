@@ -96,16 +96,16 @@ class TMinimalAlias : public MCopyable {
   virtual bool TestTarget() { return false; }
   // The target's name (at most 63 characters), empty without a record.
   virtual Str255 GetName();
-  // Where the file is (folder path and name), or the last known place with a prefix telling
-  // that it is missing; empty when nothing is known.
+  // Where the file is (its path, "/home/ann/plasmids"), or the last known place with a prefix
+  // telling that it is missing; empty when nothing is known. For showing only.
   virtual Str255 GetDisplayName();
   virtual void AddMemorySize(int64_t& total, bool includeOwnSize) const;
   virtual void TargetChanged() {}
 
   // Finds the target by the record; true with its spec when found and the record is current.
   bool Resolve(bool allowInteraction, FSSpec& spec);
-  // The target's folder path and name; without a found file the stored path and the name;
-  // otherwise text is left as given.
+  // The target's path, for showing; without a found file the stored folder path (as a path) and
+  // the name; otherwise text is left as given.
   void GetFullPath(Str255& text);
   // 0 nothing found, 1 a folder, 2 a file.
   int16_t ClassifyTarget();

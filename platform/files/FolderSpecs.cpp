@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -24,6 +25,35 @@ OSErr GetFolderPathName(const FSSpec& spec, Str255& path) {
   }
   path = TruncatePString(path + spec.name);
   return err;
+}
+
+namespace {
+
+// The text cut to 255 characters from the front, so that the end (the item's own name) stays.
+Str255 KeepEnd(const std::string& text) {
+  constexpr size_t kMax = 255;
+  if (text.size() <= kMax) return text;
+  constexpr char kEllipsis = char(0xC9);  // Mac OS Roman
+  return std::string(1, kEllipsis) + text.substr(text.size() - (kMax - 1));
+}
+
+}  // namespace
+
+OSErr GetDisplayPathName(const FSSpec& spec, Str255& path) {
+  path.clear();
+  fs::path item;
+  const OSErr err = PathFromSpec(spec, item);
+  if (err != noErr) return err;
+  path = KeepEnd(UTF8ToMacRoman(item.string()));
+  return noErr;
+}
+
+Str255 DisplayPathOfFolderPath(const Str255& folderPath) {
+  const size_t volumeEnd = folderPath.find(':');
+  if (volumeEnd == std::string::npos) return folderPath;
+  std::string shown = "/" + folderPath.substr(volumeEnd + 1);
+  std::replace(shown.begin(), shown.end(), ':', '/');
+  return KeepEnd(shown);
 }
 
 OSErr GetDefaultFolderSpec(FSSpec& spec) {

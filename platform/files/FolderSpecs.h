@@ -8,6 +8,14 @@
 // to the volume's root, each followed by ':', then the FSSpec's own name (every joining cut at 255
 // characters). Answers the error of the last catalogue lookup, noErr after reaching the root.
 OSErr GetFolderPathName(const FSSpec& spec, Str255& path);
+// Where the FSSpec's item is as the user knows it on this system, for showing: its absolute path
+// ("/home/ann/plasmids"), in Mac OS Roman. A path longer than 255 characters keeps its end, after
+// an ellipsis. dirNFErr for an unknown folder id, nsvErr for another volume (path then empty).
+OSErr GetDisplayPathName(const FSSpec& spec, Str255& path);
+// A colon-separated folder path as GetFolderPathName makes and documents store it ("volume:folder:
+// ...:") in the form GetDisplayPathName shows ("/folder/.../"): the volume's name goes and each
+// colon becomes a slash. A text without a colon is answered as it is.
+Str255 DisplayPathOfFolderPath(const Str255& folderPath);
 // The default volume and folder (the process's working folder), with an empty name.
 OSErr GetDefaultFolderSpec(FSSpec& spec);
 // Makes the folder that holds the FSSpec's item the working folder when it is not already; answers

@@ -55,6 +55,8 @@ void ApplyWindowFields(TWindow* w, const ViewTemplate& t) {
     int32_t sw = screen.right - screen.left, sh = screen.bottom - screen.top;
     // Centred across, a third of the way down.
     w->SetScreenLocation(VPoint{screen.top + std::max(40, (sh - t.size.v) / 3), screen.left + std::max(0, (sw - t.size.h) / 2)});
+    // Where the window system knows the desktop, a document window goes below the main window.
+    w->SetAutomaticPlacement(true);
   } else {
     w->SetScreenLocation(t.location);
   }

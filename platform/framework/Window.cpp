@@ -6,6 +6,7 @@
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/Events.h"
+#include "platform/framework/WindowPlacement.h"
 #include "platform/framework/WindowSystem.h"
 #include "platform/gfx/PixelBuffer.h"
 #include "platform/gfx/QuickDraw.h"
@@ -45,6 +46,8 @@ TWindow::~TWindow() {
 void TWindow::MakeHost() {
   if (fHost) return;
   if (MWindowSystem* ws = GetWindowSystem()) {
+    // Modal dialogs and alerts are left where they are: the menus wait while they show.
+    if (fKind == kDocumentWindow || fKind == kDialogWindow) PlaceOnTheDesktop(*ws);
     fHost = ws->CreateWindowHost(this);
     fHost->SetTitle(MacRomanToUTF8(fTitle));
     fHost->SetContentBounds(fScreenLocation, fSize);
@@ -55,6 +58,26 @@ void TWindow::MakeHost() {
       for (TWindow* w : d->GetWindows())
         if (w->fOwner == this && w->fHost != nullptr) w->fHost->SetOwner(fHost);
   }
+}
+
+void TWindow::PlaceOnTheDesktop(const MWindowSystem& windowSystem) {
+  const bool automatic = fAutomaticPlacement;
+  fAutomaticPlacement = false;
+  DesktopLayout desk;
+  if (!windowSystem.GetDesktopLayout(desk)) return;
+  const VRect now{fScreenLocation.v, fScreenLocation.h, fScreenLocation.v + fSize.v, fScreenLocation.h + fSize.h};
+  VRect placed;
+  if (automatic && fKind == kDocumentWindow) {
+    // The document windows showing now hold their cascade places.
+    std::vector<VPoint> taken;
+    if (TDispatcher* d = TDispatcher::Get())
+      for (TWindow* w : d->GetWindows())
+        if (w != this && w->fHost != nullptr && w->fShown && w->fKind == kDocumentWindow) taken.push_back(w->fScreenLocation);
+    placed = CascadedWindowBounds(desk, fSize, fMinSize, FirstFreeCascadeSlot(desk, fSize, fMinSize, taken));
+  } else {
+    placed = ClearOfTheMenuBar(desk, now, fMinSize);
+  }
+  if (!(placed == now)) SetFrame(placed, false);
 }
 
 void TWindow::SetOwnerWindow(TWindow* owner) {
@@ -75,6 +98,7 @@ void TWindow::SetTitle(const std::string& title) {
 }
 
 void TWindow::SetScreenLocation(const VPoint& location) {
+  fAutomaticPlacement = false;
   fScreenLocation = location;
   fPort->screenOffset = Point{ClampToShort(location.v), ClampToShort(location.h)};
   if (fHost) fHost->SetContentBounds(fScreenLocation, fSize);

@@ -15,6 +15,7 @@
 #include "platform/gfx/Regions.h"
 
 class MWindowHost;
+class MWindowSystem;
 
 enum WindowKind : int16_t {
   kDocumentWindow = 0,  // a document's window: title, close box, resizable
@@ -45,9 +46,16 @@ class TWindow : public TView {
   void SetTitle(const std::string& title);
   const std::string& GetTitle() const { return fTitle; }
 
-  // Placement on the screen (content's top-left, screen coordinates).
+  // Placement on the screen (content's top-left, screen coordinates). Setting it turns the
+  // automatic placement off.
   VPoint GetScreenLocation() const { return fScreenLocation; }
   void SetScreenLocation(const VPoint& location);
+  // A document window with automatic placement takes the next cascade place below the main window
+  // when it first shows; one placed otherwise, and a modeless dialog, keeps its place unless that
+  // covers the main window's menu bar (WindowPlacement.h). Automatic placement is on for windows made from a view resource
+  // that gives them no location, until something sets their location.
+  void SetAutomaticPlacement(bool automatic) { fAutomaticPlacement = automatic; }
+  bool HasAutomaticPlacement() const { return fAutomaticPlacement; }
 
   // The smallest and largest content size the user may resize the window to (by default 1 x 1
   // and kMaxWindowSize in each direction).
@@ -126,6 +134,8 @@ class TWindow : public TView {
 
  private:
   void MakeHost();
+  // Where a document window goes on the desktop when it first shows.
+  void PlaceOnTheDesktop(const MWindowSystem& windowSystem);
 
   std::vector<CDropView> fDropViews;
 
@@ -137,6 +147,7 @@ class TWindow : public TView {
   VPoint fMinSize{1, 1};
   VPoint fMaxSize{kMaxWindowSize, kMaxWindowSize};
   bool fOpen = false;
+  bool fAutomaticPlacement = false;
   bool fActiveWindow = false;
   TEventHandler* fTarget = nullptr;
   TWindow* fOwner = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/gfx/QDTypes.h"
 
 class TWindow;
+struct DesktopLayout;
 
 // Cursor identifiers understood by every window system; other numbers name cursor images
 // registered with RegisterCursorImage.
@@ -70,6 +71,10 @@ class MWindowSystem {
   // The program's name as the desktop shows it (UTF-8; alerts carry it as their title); empty
   // when the window system has none.
   virtual std::string ProgramDisplayName() const { return {}; }
+  // The screen's free area, the main window's place and the window frames (WindowPlacement.h);
+  // false when the window system has no screen to place windows on (windows then go where the
+  // program puts them).
+  virtual bool GetDesktopLayout(DesktopLayout& desk) const { (void)desk; return false; }
 };
 
 void SetWindowSystem(MWindowSystem* system);  // not owned

@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QShowEvent>
+#include <QTimer>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -124,37 +126,59 @@ void BackToTheMenusWindow(QWidget* mainWindow) {
 }  // namespace
 
 // The program's main window: the menu bar, and below it what the program puts there (its icon,
-// a heading, a line of text and buttons for the first steps). Closing it quits the program as
-// Quit does; the window itself stays until the window system goes.
+// and beside it a heading, a line of text and buttons for the first steps), a strip at the top of
+// the screen that leaves the room below it to the document windows. Closing it quits the program
+// as Quit does; the window itself stays until the window system goes.
 class CQtMainWindow : public QMainWindow {
  public:
   CQtMainWindow() : QMainWindow(nullptr, Qt::Window) {
     auto* panel = new QWidget(this);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(12);
-    column->addStretch(1);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(20, 12, 20, 12);
+    row->setSpacing(18);
     fIcon = new QLabel(panel);
     fIcon->setAlignment(Qt::AlignCenter);
-    column->addWidget(fIcon);
+    row->addWidget(fIcon, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(6);
     fHeading = new QLabel(panel);
-    fHeading->setAlignment(Qt::AlignCenter);
     QFont big = fHeading->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setBold(true);
     fHeading->setFont(big);
     column->addWidget(fHeading);
     fText = new QLabel(panel);
-    fText->setAlignment(Qt::AlignCenter);
     fText->setWordWrap(true);
     column->addWidget(fText);
     fButtons = new QHBoxLayout;
     fButtons->setSpacing(12);
     column->addLayout(fButtons);
-    column->addStretch(2);
+    column->addStretch(1);
+    row->addLayout(column, 1);
     setCentralWidget(panel);
     setWindowTitle(QGuiApplication::applicationDisplayName());
-    Place();
+    PlaceAtTheTop();
+  }
+
+  // At the top-left of the screen's free area (the frame, title bar included, is placed, so the
+  // title bar is on the screen): as wide as the menu bar and the content need, at least a fair
+  // width and at most the screen's, and as tall as they need.
+  void PlaceAtTheTop() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+      resize(720, 160);
+      return;
+    }
+    const QRect free = screen->availableGeometry();
+    const int wanted = std::max({kLeastWidth, menuBar()->sizeHint().width() + 24, centralWidget()->sizeHint().width()});
+    const int width = std::min(free.width(), wanted);
+    const int height = std::min(free.height() / 2, sizeHint().height());
+    resize(width, height);
+    move(free.topLeft());
+    // Until the window manager has framed the window, where its frame goes is not certain: the
+    // frame's corner is put there once the frame is known (showEvent).
+    fFrameCorner = free.topLeft();
+    fCornerPending = true;
   }
 
   void SetContent(const CMainWindowContent& content) {
@@ -164,7 +188,6 @@ class CQtMainWindow : public QMainWindow {
       delete item->widget();
       delete item;
     }
-    fButtons->addStretch(1);
     for (const CMainWindowContent::Button& b : content.buttons) {
       auto* button = new QPushButton(MenuText(b.title), centralWidget());
       const CommandNumber command = b.command;
@@ -178,7 +201,7 @@ class CQtMainWindow : public QMainWindow {
   // The program's icon (set on the application) at the panel's size.
   void ShowIcon() {
     const QIcon icon = QApplication::windowIcon();
-    fIcon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(96, 96));
+    fIcon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(64, 64));
     setWindowIcon(icon);
   }
 
@@ -188,26 +211,32 @@ class CQtMainWindow : public QMainWindow {
     if (TApplication* app = GetApplication()) app->MainWindowCloseRequested();
   }
 
+  void showEvent(QShowEvent* e) override {
+    QMainWindow::showEvent(e);
+    if (fCornerPending) PutTheFrameCorner(40);
+  }
+
   void changeEvent(QEvent* e) override {
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) KeepTheMenusOnTheFrontWindow();
     QMainWindow::changeEvent(e);
   }
 
  private:
-  // Half the screen's free area (within sensible bounds), centred on it: the frame, title bar
-  // included, is placed, so the title bar is on the screen.
-  void Place() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-      resize(720, 480);
+  static constexpr int kLeastWidth = 640;
+
+  // Once the window manager has framed the window (it is asked again a few times meanwhile),
+  // its frame's corner goes where it was placed.
+  void PutTheFrameCorner(int triesLeft) {
+    if (!fCornerPending || triesLeft <= 0) return;
+    if (frameGeometry().top() < geometry().top()) {
+      fCornerPending = false;
+      if (frameGeometry().topLeft() != fFrameCorner) move(fFrameCorner);
       return;
     }
-    const QRect free = screen->availableGeometry();
-    const int width = std::clamp(free.width() / 2, std::min(free.width(), 560), std::min(free.width(), 960));
-    const int height = std::clamp(free.height() / 2, std::min(free.height(), 380), std::min(free.height(), 640));
-    resize(width, height);
-    move(free.left() + (free.width() - width) / 2, free.top() + (free.height() - height) / 3);
+    QTimer::singleShot(50, this, [this, triesLeft] { PutTheFrameCorner(triesLeft - 1); });
   }
+  QPoint fFrameCorner;
+  bool fCornerPending = false;
 
   QLabel* fIcon;
   QLabel* fHeading;
@@ -459,6 +488,7 @@ void CQtMenuBarHost::MenuBarChanged() {
   for (size_t i = 0; i < menus.size(); ++i) fImpl->built[menus[i]->GetID()].menu->setTitle(titles[int(i)]);
   // The bar's window shows once there is a bar (not under the headless test platform).
   if (!fImpl->shown && !menus.empty() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    fImpl->window->PlaceAtTheTop();  // now that the bar has its menus
     fImpl->window->show();
     fImpl->shown = true;
   }

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -29,6 +30,7 @@
 #include "platform/core/Ticks.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Window.h"
+#include "platform/framework/WindowPlacement.h"
 #include "platform/framework/WindowSystem.h"
 #include "platform/gfx/PixelBuffer.h"
 #include "platform/gfx/Ports.h"
@@ -263,6 +265,9 @@ class CWindowWidget : public QWidget {
   Point fLastClick{-1000, -1000};
 };
 
+// A title bar's height before the window manager has framed a window.
+constexpr int kTitleBarEstimate = 32;
+
 std::map<int16_t, QCursor>& CursorImages() {
   static std::map<int16_t, QCursor> cursors;
   return cursors;
@@ -371,7 +376,6 @@ class CQtWindowHost : public MWindowHost {
     return at;
   }
 
-  static constexpr int kTitleBarEstimate = 32;
   QPointer<CWindowWidget> fWidget;
   bool fResizable = true;
   bool fFramed = true;
@@ -453,6 +457,32 @@ void CQtWindowSystem::ScheduleIdle(uint32_t ticks) {
 }
 
 void CQtWindowSystem::Beep() { QApplication::beep(); }
+
+bool CQtWindowSystem::GetDesktopLayout(DesktopLayout& desk) const {
+  // The headless platform has no desktop: windows go where the program puts them.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return false;
+  const QRect free = screen->availableGeometry();
+  desk.freeArea = VRect{free.top(), free.left(), free.bottom() + 1, free.right() + 1};
+  desk.frameMargins = VRect{kTitleBarEstimate, 0, 0, 0};
+  CQtMenuBarHost* menus = GetQtMenuBarHost();
+  QWidget* main = menus != nullptr ? menus->GetMainWindow() : nullptr;
+  if (main == nullptr || !main->isVisible() || main->isMinimized()) return true;
+  const QRect inner = main->geometry(), outer = main->frameGeometry();
+  // Once the window manager has framed the main window, its frame tells the size of every
+  // window's frame; before, the frame is placed where the window was put and the title bar's
+  // height is not known yet.
+  const bool framed = outer.top() < inner.top();
+  if (framed)
+    desk.frameMargins = VRect{inner.top() - outer.top(), inner.left() - outer.left(), outer.bottom() - inner.bottom(),
+                              outer.right() - inner.right()};
+  desk.mainFrame = VRect{outer.top(), outer.left(), outer.bottom() + 1 + (framed ? 0 : kTitleBarEstimate), outer.right() + 1};
+  QMenuBar* bar = menus->GetMenuBar();
+  const int barBottom = bar != nullptr && bar->isVisible() ? bar->geometry().bottom() + 1 : 0;
+  desk.menuBarBottom = desk.mainFrame.top + desk.frameMargins.top + barBottom;
+  return true;
+}
 
 std::string CQtWindowSystem::ProgramDisplayName() const { return QGuiApplication::applicationDisplayName().toStdString(); }
 

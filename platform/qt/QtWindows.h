@@ -18,6 +18,7 @@ class CQtWindowSystem : public MWindowSystem {
   void ScheduleIdle(uint32_t ticks) override;
   void Beep() override;
   std::string ProgramDisplayName() const override;
+  bool GetDesktopLayout(DesktopLayout& desk) const override;
   void RegisterCursorImage(int16_t cursorId, const CursorImage& image) override;
 
  private:

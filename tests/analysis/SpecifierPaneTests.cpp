@@ -11,6 +11,7 @@
 #include "analysis/InputArgs.h"
 #include "analysis/SequenceSpecifierViews.h"
 #include "app/PanelScrollers.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/NavDialogs.h"
@@ -91,6 +92,23 @@ TEST_F(SpecifierPane, RowsShowNamesAndPositionsWithoutAPositionZero) {
   EXPECT_EQ(list->GetSelectedRow(), 1);
   EXPECT_EQ(In<TSequencePositionText>(panel, 'begn')->GetValue(), -5);
   EXPECT_EQ(In<TSequencePositionText>(panel, 'endn')->GetValue(), 5);
+}
+
+// The location line under the list names where the selected row's sequences are by the path the
+// user knows.
+TEST_F(SpecifierPane, TheLocationLineShowsThePathOfTheSequences) {
+  fs::create_directory(Dir() / "plasmids");
+  TSequenceSpecifierView* panel = Panel({fPlain}, [&](TSequenceSpecifierList& list) {
+    list.AppendSpecifier(new TSequenceSpecifier(1, SpecFromPath(Dir() / "plasmids"), 0));
+  });
+  ASSERT_NE(panel, nullptr);
+  panel->SelectRow(2);
+  const Str255 folder = UTF8ToMacRoman((Dir() / "plasmids").string());
+  EXPECT_EQ(SpecifierPath(*fInput->GetSpecifiers()->SpecifierAt(2)), folder);
+  // The line itself, cut in its middle where it is too long for the pane.
+  const Str255 shown = In<TStaticText>(panel, 'path')->GetText();
+  EXPECT_EQ(shown.substr(0, 5), folder.substr(0, 5)) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 9), "/plasmids") << shown;
 }
 
 TEST_F(SpecifierPane, SegmentsAreStoredWhenInOrderAndTheRangeMovesWithTheSelection) {

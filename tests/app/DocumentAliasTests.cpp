@@ -7,6 +7,7 @@
 #include "app/DocumentAlias.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Document.h"
 #include "platform/resources/Resources.h"
 #include "tests/app/AppTestSupport.h"
@@ -84,7 +85,8 @@ TEST(DocumentAlias, FolderPathIsStoredFromVersionEight) {
   const size_t recordLength = GetHandleSize(alias.GetAliasRecord());
   stream.SetPosition(int64_t(4 + recordLength));
   const Str255 path = stream.ReadPString();
-  EXPECT_FALSE(path.empty());
+  // Stored in the colon form documents have always held, whatever the user is shown.
+  EXPECT_EQ(path.rfind(GetVolumeName() + ":", 0), 0u) << path;
   EXPECT_EQ(path.back(), ':');
   EXPECT_EQ(stream.GetRemaining(), 0);
 
@@ -238,15 +240,20 @@ TEST(DocumentAlias, MovedTogetherTheReferenceFollows) {
   stream.SetPosition(0);
   reread.ReadFrom(stream);
   EXPECT_EQ(PathOfSpec(reread.GetFileSpec(false)), dir.Path() / "B" / "Data");
+  // The user is shown the path they know.
+  const Str255 path = UTF8ToMacRoman((dir.Path() / "B" / "Data").string());
   Str255 full;
   reread.GetFullPath(full);
-  EXPECT_NE(full.find(":B:Data"), std::string::npos) << full;
+  EXPECT_EQ(full, path);
+  EXPECT_EQ(reread.GetDisplayName(), path);
 
-  // Gone altogether: the last known place, with the missing-file prefix.
+  // Gone altogether: the place last stored, with the missing-file prefix.
   fs::remove(dir.Path() / "B" / "Data");
-  const Str255 shown = reread.GetDisplayName();
-  EXPECT_EQ(shown.rfind(GetIndString(1007, 11) + " (", 0), 0u) << shown;
-  EXPECT_NE(shown.find("Data)"), std::string::npos) << shown;
+  const Str255 stored = UTF8ToMacRoman((dir.Path() / "A" / "Data").string());
+  EXPECT_EQ(reread.GetDisplayName(), GetIndString(1007, 11) + " (" + stored + ")");
+  full.clear();
+  reread.GetFullPath(full);
+  EXPECT_EQ(full, stored);
   EXPECT_EQ(reread.ClassifyTarget(), 0);
   EXPECT_TRUE(reread.GetFileSpec(true).name.empty());
 }

@@ -241,6 +241,41 @@ TEST(FolderSpecs, PathNamesWalksAndComparisons) {
   EXPECT_FALSE(EqualFolderSpecs(a, b));
 }
 
+// What the user is shown of a place is the path they know, not the colon-separated folder path
+// that documents store.
+TEST(FolderSpecs, PlacesAreShownAsPaths) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "Top");
+  WriteFileBytes(dir.Path() / "Top" / "Caf\xC3\xA9.nuc", "");  // é in UTF-8
+  Str255 shown = "old";
+  EXPECT_EQ(GetDisplayPathName(SpecFromPath(dir.Path() / "Top" / "Caf\xC3\xA9.nuc"), shown), noErr);
+  EXPECT_EQ(shown, UTF8ToMacRoman((dir.Path() / "Top").string()) + "/Caf\x8E.nuc");  // é in Mac OS Roman
+  EXPECT_EQ(GetDisplayPathName(SpecFromPath(dir.Path() / "Top"), shown), noErr);
+  EXPECT_EQ(shown, UTF8ToMacRoman((dir.Path() / "Top").string()));
+  EXPECT_EQ(GetDisplayPathName(FSSpec{-1, DirIDForPath("/tmp"), "x", {}}, shown), noErr);
+  EXPECT_EQ(shown, "/tmp/x");
+  EXPECT_EQ(GetDisplayPathName(FSSpec{-1, 987654, "x", {}}, shown), dirNFErr);
+  EXPECT_EQ(shown, "");
+  // Too long for a string of 255: the end, with the item's name, is kept.
+  const std::string deep = "/" + std::string(300, 'd');
+  EXPECT_EQ(GetDisplayPathName(FSSpec{-1, DirIDForPath(deep), "plasmids", {}}, shown), noErr);
+  EXPECT_EQ(shown, "\xC9" + (deep + "/plasmids").substr(deep.size() + 9 - 254));
+
+  struct Case {
+    std::string stored;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {GetVolumeName() + ":tmp:run:", "/tmp/run/"},
+      {GetVolumeName() + ":", "/"},
+      {"Macintosh HD:Users:ann:", "/Users/ann/"},  // a document from another machine
+      {"", ""},
+      {"no colon", "no colon"},
+      {GetVolumeName() + ":" + std::string(300, 'a') + ":", "\xC9" + std::string(253, 'a') + "/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DisplayPathOfFolderPath(c.stored), c.shown) << c.stored;
+}
+
 TEST(FolderSpecs, DefaultFolderAndWorkingDirectory) {
   TempDir dir;
   fs::path saved = fs::current_path();

@@ -1,0 +1,93 @@
+#include "platform/framework/WindowPlacement.h"
+
+#include <algorithm>
+
+namespace {
+
+// The window's size with its frame.
+VPoint Outer(const DesktopLayout& desk, const VPoint& size) {
+  const VRect& m = desk.frameMargins;
+  return VPoint{size.v + m.top + m.bottom, size.h + m.left + m.right};
+}
+
+// The part of the free area from `top` down.
+VRect FreeFrom(const DesktopLayout& desk, VCoordinate top) {
+  VRect room = desk.freeArea;
+  room.top = std::clamp(top, desk.freeArea.top, desk.freeArea.bottom);
+  return room;
+}
+
+// Where a window of the outer height may go without covering the menu bar: below the main window
+// when it fits there, else below the menu bar (over the rest of the main window), else above the
+// main window (moved down the screen by the user); the tallest of them when it fits in none.
+VRect RoomFor(const DesktopLayout& desk, VCoordinate outerHeight) {
+  if (desk.mainFrame.IsEmpty()) return desk.freeArea;
+  VRect above = desk.freeArea;
+  above.bottom = std::clamp(desk.mainFrame.top - kBelowMainWindowGap, above.top, above.bottom);
+  const VRect rooms[] = {FreeFrom(desk, desk.mainFrame.bottom + kBelowMainWindowGap),
+                         FreeFrom(desk, desk.menuBarBottom + kBelowMainWindowGap), above};
+  for (const VRect& room : rooms)
+    if (room.Height() >= outerHeight) return room;
+  return *std::max_element(std::begin(rooms), std::end(rooms),
+                           [](const VRect& a, const VRect& b) { return a.Height() < b.Height(); });
+}
+
+// The content size made no larger than the room allows, and no smaller than the smallest size.
+VPoint FitIn(const DesktopLayout& desk, const VRect& room, VPoint size, const VPoint& minSize) {
+  const VRect& m = desk.frameMargins;
+  size.v = std::max({VCoordinate(1), minSize.v, std::min(size.v, room.Height() - m.top - m.bottom)});
+  size.h = std::max({VCoordinate(1), minSize.h, std::min(size.h, room.Width() - m.left - m.right)});
+  return size;
+}
+
+// The content bounds of a window whose frame's top-left corner is asked for: the frame kept
+// wholly within the free area as far as its size allows, and the title bar always within it.
+VRect ContentAt(const DesktopLayout& desk, VPoint frameCorner, const VPoint& size) {
+  const VRect& free = desk.freeArea;
+  const VPoint outer = Outer(desk, size);
+  frameCorner.v = std::clamp(frameCorner.v, free.top, std::max(free.top, free.bottom - outer.v));
+  frameCorner.h = std::clamp(frameCorner.h, free.left, std::max(free.left, free.right - outer.h));
+  const VCoordinate top = frameCorner.v + desk.frameMargins.top;
+  const VCoordinate left = frameCorner.h + desk.frameMargins.left;
+  return VRect{top, left, top + size.v, left + size.h};
+}
+
+// How many cascade steps fit along a length of room for an outer length.
+int32_t Steps(VCoordinate room, VCoordinate outer) { return room < outer ? 1 : (room - outer) / kCascadeStep + 1; }
+
+}  // namespace
+
+VRect CascadedWindowBounds(const DesktopLayout& desk, const VPoint& size, const VPoint& minSize, int32_t slot) {
+  const VRect room = RoomFor(desk, Outer(desk, size).v);
+  const VPoint fitted = FitIn(desk, room, size, minSize);
+  const VPoint outer = Outer(desk, fitted);
+  const int32_t slots = std::max(1, std::min(Steps(room.Height(), outer.v), Steps(room.Width(), outer.h)));
+  const int32_t n = std::max(0, slot) % slots;
+  return ContentAt(desk, VPoint{room.top + n * kCascadeStep, room.left + n * kCascadeStep}, fitted);
+}
+
+int32_t FirstFreeCascadeSlot(const DesktopLayout& desk, const VPoint& size, const VPoint& minSize,
+                             const std::vector<VPoint>& taken) {
+  const int32_t count = int32_t(taken.size());
+  for (int32_t n = 0; n < count; ++n) {
+    const VRect b = CascadedWindowBounds(desk, size, minSize, n);
+    if (std::find(taken.begin(), taken.end(), VPoint{b.top, b.left}) == taken.end()) return n;
+  }
+  return count;
+}
+
+VRect ClearOfTheMenuBar(const DesktopLayout& desk, const VRect& content, const VPoint& minSize) {
+  const VRect& m = desk.frameMargins;
+  // Onto the screen first.
+  VPoint size = FitIn(desk, desk.freeArea, VPoint{content.Height(), content.Width()}, minSize);
+  VRect placed = ContentAt(desk, VPoint{content.top - m.top, content.left - m.left}, size);
+  if (desk.mainFrame.IsEmpty()) return placed;
+  const VPoint outer = Outer(desk, size);
+  const VRect frame{placed.top - m.top, placed.left - m.left, placed.top - m.top + outer.v, placed.left - m.left + outer.h};
+  const bool coversTheBar = frame.top < desk.menuBarBottom && frame.bottom > desk.mainFrame.top &&
+                            frame.left < desk.mainFrame.right && frame.right > desk.mainFrame.left;
+  if (!coversTheBar) return placed;
+  const VRect room = RoomFor(desk, outer.v);
+  size = FitIn(desk, room, size, minSize);
+  return ContentAt(desk, VPoint{room.top, frame.left}, size);
+}

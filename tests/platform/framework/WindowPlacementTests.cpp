@@ -1,0 +1,156 @@
+// Where document windows go when they first show: cascaded below the main window that holds the
+// menu bar, or where they were put unless that covers the menu bar; always wholly on the screen.
+#include <gtest/gtest.h>
+
+#include "FakeWindowSystem.h"
+#include "platform/framework/ViewServer.h"
+#include "platform/framework/WindowPlacement.h"
+#include "platform/resources/Resources.h"
+#include "tools/rescomp/ResourceCompiler.h"
+
+using namespace frameworktest;
+
+namespace {
+
+// A 1280 x 800 screen; the main window a strip at its top whose menu bar ends at 40; frames with
+// a title bar of 20 and borders of 1 (5 at the bottom), as a window manager draws them.
+DesktopLayout Desk() {
+  DesktopLayout desk;
+  desk.freeArea = VRect{0, 0, 800, 1280};
+  desk.mainFrame = VRect{0, 0, 156, 642};
+  desk.menuBarBottom = 40;
+  desk.frameMargins = VRect{20, 1, 5, 1};
+  return desk;
+}
+
+VRect Bounds(VCoordinate top, VCoordinate left, VPoint size) { return VRect{top, left, top + size.v, left + size.h}; }
+
+TEST(WindowPlacement, NewWindowsCascadeBelowTheMainWindowAndStayOnTheScreen) {
+  const VPoint notebook{560, 720};
+  DesktopLayout noMain = Desk();
+  noMain.mainFrame = VRect{};
+  DesktopLayout tallMain = Desk();
+  tallMain.mainFrame.bottom = 700;  // the user made the main window tall
+  struct Case {
+    const char* what;
+    DesktopLayout desk;
+    VPoint size, minSize;
+    int32_t slot;
+    VRect expected;
+  };
+  const Case cases[] = {
+      {"first: the frame 4 below the main window, at the left", Desk(), notebook, {1, 1}, 0, Bounds(180, 1, notebook)},
+      {"second: one step right and down", Desk(), notebook, {1, 1}, 1, Bounds(204, 25, notebook)},
+      {"third", Desk(), notebook, {1, 1}, 2, Bounds(228, 49, notebook)},
+      {"fourth: no room for another step, back to the top", Desk(), notebook, {1, 1}, 3, Bounds(180, 1, notebook)},
+      {"too tall for below the main window: below the menu bar", Desk(), {700, 400}, {1, 1}, 0, Bounds(64, 1, {700, 400})},
+      {"taller and wider than the screen: made smaller", Desk(), {900, 1400}, {100, 100}, 0, Bounds(64, 1, {731, 1278})},
+      {"larger than the screen at its smallest: its title bar on the screen", Desk(), {780, 400}, {780, 100}, 0,
+       Bounds(20, 1, {780, 400})},
+      {"no main window: the top of the screen", noMain, notebook, {1, 1}, 0, Bounds(20, 1, notebook)},
+      {"a tall main window: below its menu bar", tallMain, notebook, {1, 1}, 0, Bounds(64, 1, notebook)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CascadedWindowBounds(c.desk, c.size, c.minSize, c.slot), c.expected) << c.what;
+}
+
+TEST(WindowPlacement, TheFirstFreeCascadePlaceIsTaken) {
+  const VPoint size{560, 720};
+  struct Case {
+    std::vector<VPoint> taken;
+    int32_t slot;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{{180, 1}}, 1},
+      {{{204, 25}}, 0},
+      {{{204, 25}, {180, 1}}, 2},
+      {{{180, 1}, {204, 25}, {228, 49}}, 3},  // all three places taken: the next wraps round
+      {{{300, 300}}, 0},  // a window the user moved holds no place
+  };
+  for (const Case& c : cases) EXPECT_EQ(FirstFreeCascadeSlot(Desk(), size, {1, 1}, c.taken), c.slot) << c.taken.size();
+}
+
+TEST(WindowPlacement, WindowsPutSomewhereStayUnlessTheyCoverTheMenuBar) {
+  const VPoint size{300, 400};
+  struct Case {
+    const char* what;
+    VRect content;
+    VRect expected;
+  };
+  const Case cases[] = {
+      {"below the main window: kept", Bounds(300, 400, size), Bounds(300, 400, size)},
+      {"over the main window's content only: kept", Bounds(80, 100, size), Bounds(80, 100, size)},
+      {"beside the main window: kept", Bounds(30, 700, size), Bounds(30, 700, size)},
+      {"over the menu bar: moved below the main window", Bounds(30, 100, size), Bounds(180, 100, size)},
+      {"above the screen: onto it, then below the main window", Bounds(-50, 100, size), Bounds(180, 100, size)},
+      {"off the bottom right: wholly onto the screen", Bounds(700, 1200, size), Bounds(495, 879, size)},
+      {"larger than the screen: made smaller, below the menu bar", Bounds(200, 10, {900, 1400}), Bounds(64, 1, {731, 1278})},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClearOfTheMenuBar(Desk(), c.content, {1, 1}), c.expected) << c.what;
+}
+
+// A window system with a desktop.
+class FakeDesktop : public FakeWindowSystem {
+ public:
+  bool GetDesktopLayout(DesktopLayout& desk) const override {
+    desk = Desk();
+    return true;
+  }
+};
+
+TWindow* WindowFrom(const std::string& body) {
+  ResourceFileImage image;
+  CompileResourceText("resource 'View' 128 { " + body + " }", ".", "views.qrs", image);
+  return static_cast<TWindow*>(gViewServer->CreateViews(ParseViewResource(image.Find('View', 128)->data), nullptr, nullptr));
+}
+
+TEST(WindowPlacement, DocumentWindowsArePlacedWhenTheyFirstShow) {
+  RegisterFrameworkViewClasses();
+  FakeDesktop desktop;
+  TDispatcher dispatcher;
+  const std::string unplaced = "view TWindow 'WIND' { size 300 400  kind document }";
+  TWindow* first = WindowFrom(unplaced);
+  TWindow* second = WindowFrom(unplaced);
+  EXPECT_TRUE(first->HasAutomaticPlacement());
+  first->Open();
+  second->Open();
+  EXPECT_EQ(first->GetScreenLocation(), (VPoint{180, 1}));
+  EXPECT_EQ(HostOf(first)->location, (VPoint{180, 1}));
+  EXPECT_EQ(second->GetScreenLocation(), (VPoint{204, 25}));
+  // The first closed: its place is the next window's.
+  first->Close();
+  TWindow* third = WindowFrom(unplaced);
+  third->Open();
+  EXPECT_EQ(third->GetScreenLocation(), (VPoint{180, 1}));
+
+  // Put over the menu bar by the program (or by a document's saved window state): moved below
+  // the main window, at its own left.
+  TWindow* put = WindowFrom(unplaced);
+  put->SetScreenLocation(VPoint{30, 100});
+  EXPECT_FALSE(put->HasAutomaticPlacement());
+  put->Open();
+  EXPECT_EQ(put->GetScreenLocation(), (VPoint{180, 100}));
+  // A resource's location is kept where it leaves the menu bar free.
+  TWindow* located = WindowFrom("view TWindow 'WIND' { location 300 500  size 300 400  kind document }");
+  located->Open();
+  EXPECT_EQ(located->GetScreenLocation(), (VPoint{300, 500}));
+  // Modal dialogs place themselves; a modeless one is kept off the menu bar, and is not cascaded.
+  TWindow* dialog = WindowFrom("view TWindow 'WIND' { location 30 100  size 300 400  kind modal }");
+  dialog->Open();
+  EXPECT_EQ(dialog->GetScreenLocation(), (VPoint{30, 100}));
+  TWindow* modeless = WindowFrom("view TWindow 'WIND' { location 30 100  size 300 400  kind dialog }");
+  modeless->Open();
+  EXPECT_EQ(modeless->GetScreenLocation(), (VPoint{180, 100}));
+  TWindow* centred = WindowFrom("view TWindow 'WIND' { size 300 400  kind dialog }");
+  const VPoint centre = centred->GetScreenLocation();
+  centred->Open();
+  EXPECT_EQ(centred->GetScreenLocation(), centre);
+  // Shown again later, a window stays where it is.
+  second->Show(false, false);
+  second->SetScreenLocation(VPoint{30, 900});
+  second->Show(true, false);
+  EXPECT_EQ(second->GetScreenLocation(), (VPoint{30, 900}));
+  for (TWindow* w : {second, third, put, located, dialog, modeless, centred}) w->Close();
+}
+
+}  // namespace
