@@ -465,6 +465,38 @@ void CQtMenuBarHost::MenuBarChanged() {
   fImpl->syncing = false;
 }
 
+bool CQtMenuBarHost::OpenMenuFromKeyboard(char16_t letter) {
+  if (!fImpl->bar || !fImpl->window) return false;
+  MenuBarChanged();
+  const QChar wanted = QChar(letter).toLower();
+  QAction* found = nullptr;
+  for (QAction* top : fImpl->bar->actions()) {
+    if (top->menu() == nullptr || !top->isEnabled() || !top->isVisible()) continue;
+    if (letter == 0) {
+      found = top;
+      break;
+    }
+    const QString text = top->text();
+    for (int i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != QLatin1Char('&')) continue;
+      if (text[i + 1] == QLatin1Char('&')) {
+        ++i;
+        continue;
+      }
+      if (text[i + 1].toLower() == wanted) found = top;
+      break;
+    }
+    if (found != nullptr) break;
+  }
+  if (found == nullptr) return false;
+  // As a click on the bar: the main window in front with the keyboard, then its menu.
+  if (!fImpl->window->isVisible()) fImpl->window->show();
+  fImpl->window->raise();
+  fImpl->window->activateWindow();
+  fImpl->bar->setActiveAction(found);
+  return true;
+}
+
 CommandNumber CQtMenuBarHost::PopUpMenu(TMenu* menu, Point globalWhere) {
   if (menu == nullptr) return cNoCommand;
   QMenu popup;
