@@ -29,9 +29,9 @@ class CQtMenuBarHost : public MMenuBarHost {
   // The main window (shown once the bar has menus, except under the headless test platform).
   QWidget* GetMainWindow() const;
   // Alt+letter or F10 typed in another window of the program: the menu of the bar whose title has
-  // that mnemonic (letter 0: the first menu) opens as it does from a click on the bar, the main
-  // window coming forward with it; the menus act on the window the key was typed in, which gets
-  // the keyboard back once the menu closes. Answers whether a menu has the letter.
+  // that mnemonic (letter 0: the first menu) opens, the main window coming forward with it; the
+  // window the key was typed in keeps the keyboard, the menus act on it, and it comes back in
+  // front once the menu closes. Answers whether a menu has the letter.
   bool OpenMenuFromKeyboard(char16_t letter);
 
   // For tests: the menu bar, and choosing an item as the user does (the menu is opened, so that
