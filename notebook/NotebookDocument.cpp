@@ -247,6 +247,7 @@ void TNotebookDocument::ExportAsText() {
   CFileDialogOptions options;
   if (TApplication* application = GetApplication()) options = application->GetSaveDialogOptions(cExportNotebookText);
   options.command = cExportNotebookText;
+  options.windowTitle = "Export as Text File";
   options.message = "Export as text file...";
   options.defaultName = DefaultExportName();
   options.saveType = 'TEXT';

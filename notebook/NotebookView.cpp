@@ -296,6 +296,11 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
     case cDisplaySettings:
       if (RunDisplayPrefsDialog(prefs)) SetDisplayPrefs(prefs, true);
       return true;
+    case cZoom: {
+      int32_t code = fZoom;
+      if (RunZoomDialog(GetFitScale(), code) && code != fZoom) SetScale(code, true);
+      return true;
+    }
     case cZoomIn:
       SetScale(MakeMagnificationCode(std::max(1.0, factor / kSqrt2)), true);
       return true;
@@ -315,7 +320,7 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
 
 void TNotebookView::EnableMenuCommands() {
   TParentView::EnableMenuCommands();
-  for (CommandNumber c : {cInsertPageBreak, cPageLayout, cDisplaySettings}) Enable(c, true);
+  for (CommandNumber c : {cInsertPageBreak, cPageLayout, cDisplaySettings, cZoom}) Enable(c, true);
   const DisplayPrefs& prefs = GetDisplayPrefs();
   const uint32_t attributes = GetDoc() != nullptr ? GetProseAttributes(GetDoc()) : 0;
   const bool states[] = {IsRulerShown(), prefs.showBreaks, prefs.showColumns, (attributes & kProseShowInvisibles) != 0,

@@ -29,6 +29,7 @@ constexpr int32_t kToolNotSupportedError = -20007;
 enum : CommandNumber {
   cInsertPageBreak = 10006,
   cPageLayout = 10007,
+  cZoom = 10201,
   cZoomIn = 10202,
   cZoomOut = 10203,
   cActualSize = 10204,

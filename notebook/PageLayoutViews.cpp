@@ -7,10 +7,12 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/framework/Controls.h"
+#include "platform/framework/EditText.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/QuickDraw.h"
+#include "platform/resources/Resources.h"
 #include "ui/ColorState.h"
 #include "ui/Magnification.h"
 #include "ui/PrimaryWindow.h"
@@ -402,6 +404,26 @@ bool RunDisplayPrefsDialog(DisplayPrefs& prefs) {
   }
   if (auto* save = RequireCast<TControl>(dialog.window->FindSubView('save')); save != nullptr && save->GetValue() != 0)
     SaveDefaultDisplayPrefs(prefs);
+  return true;
+}
+
+bool RunZoomDialog(int32_t fitCode, int32_t& code) {
+  constexpr ResID kPromptStrings = 10007;  // the notebook's texts; 1 is the prompt
+  CDialogWindow dialog;
+  dialog.window = NewTemplateWindow(kZoomWindow, nullptr);
+  if (dialog.window == nullptr) RequireThrow();
+  RequireCast<TStaticText>(dialog.window->FindSubView('text'))->SetText(GetIndString(kPromptStrings, 1), false);
+  auto* percent = RequireCast<TNumberText>(dialog.window->FindSubView('numb'));
+  // A page smaller than the window fits at 100 per cent: then 100 is the only choice.
+  const int32_t largest = std::max(fitCode, kMagnification100);
+  const double fitFactor = GetMagnificationDivisor(largest);
+  percent->SetMinimum(std::clamp(int32_t(std::ceil(100.0 / fitFactor)), 1, 100));
+  percent->SetMaximum(100);
+  const double factor = std::max(1.0, GetMagnificationDivisor(code));
+  percent->SetValue(std::clamp(int32_t(std::lround(100.0 / factor)), percent->GetMinimum(), 100), false);
+  if (ShowModal(dialog.window) == kCancelItem) return false;
+  const int32_t chosen = std::clamp(percent->GetValue(), percent->GetMinimum(), 100);
+  code = std::min(MakeMagnificationCode(100.0 / chosen), largest);
   return true;
 }
 

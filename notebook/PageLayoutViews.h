@@ -18,6 +18,7 @@ class TView;
 
 constexpr ResID kPageLayoutWindow = 10308;
 constexpr ResID kDisplayPrefsWindow = 10313;
+constexpr ResID kZoomWindow = 1102;
 
 // The drawing context of the overlay.
 struct PageLayoutDrawer {
@@ -68,6 +69,10 @@ class TDisplayPrefsDialog : public TView {
 // The dialogs; true when confirmed (the records then hold the new values).
 bool RunPageLayoutDialog(PageLayout& layout, DisplayPrefs& prefs);
 bool RunDisplayPrefsDialog(DisplayPrefs& prefs);
+// The zoom dialog: asks for the percentage to show a notebook at, between the one at which the
+// page fits (fitCode, a magnification code) and 100, starting at the one of code; confirmed, code
+// holds the new magnification code.
+bool RunZoomDialog(int32_t fitCode, int32_t& code);
 
 // Registers "TPageLayoutDialog", "TPageLayoutView" and "TDisplayPrefsDialog".
 void RegisterPageLayoutClasses();

@@ -208,7 +208,7 @@ void SequenceImporter::RunImporter() {
   options.clientName = ApplicationName();
   options.windowTitle = SequenceKindOfHandler(fHandlerID) == 2 ? "Import Protein Sequences" : "Import DNA Sequences";
   options.actionButtonLabel = "Import";
-  options.message = "Select sequence files to import into Sequence:";
+  options.message = "Select sequence files to import into a sequence document:";
   const std::vector<OSType> types = {'****', 'TEXT', 'WLMc', 'WLMs', 'FRWB'};
   TNavDialog* dialog = TNavDialog::NewGetFile(options, types, [this](TNavDialog& d, NavMessage m, NavCallbackData& data) {
     HandleNavEvent(d, m, data);

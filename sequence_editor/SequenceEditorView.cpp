@@ -253,6 +253,17 @@ void TSequenceEditorView::RelayoutPanes() {
     fOverview->ResiduePaneMoved(false);
     fOverview->EnsureMinimumHeight();
   }
+  // The index column (with its header) widens to show the marks of the deepest entries whole.
+  if (auto* index = dynamic_cast<TSequenceIndexView*>(fIndex)) {
+    const int32_t grow = index->FittingWidth() - index->GetFrame().Width();
+    if (grow > 0)
+      for (TView* view : {ContainerOf(fIndex), ContainerOf(fIndexHeader)})
+        if (view != nullptr) {
+          VRect frame = view->GetFrame();
+          frame.right += grow;
+          view->SetFrame(frame, false);
+        }
+  }
   ArrangePanes(false);
   ComputeBars(false);
   if (anchor != nullptr) anchor->RestoreScrollAnchor(offset, row, line);

@@ -92,13 +92,14 @@ void DrawIndexMark(TSequencePartView& pane, const VRect& rowRect, int32_t index,
   pane.NeedFormat();
   if (!LabelledLine(tree, first, end)) return;
   Require(index >= 1 && index <= tree.GetCount());
+  const int32_t side = IndexMarkSide(rowRect.Width(), rowRect.Height());
+  if (side <= 0) return;
   Rect mark = pane.ViewToQDRect(rowRect);
-  mark.left = int16_t(mark.left + 4);
-  mark.right = int16_t(mark.right - 4);
-  mark.bottom = int16_t(mark.top + (mark.right - mark.left));
-  InsetRect(&mark, 2, 2);
-  if (mark.right <= mark.left) return;
-  OffsetRect(&mark, int16_t(tree.Depth(index) * (mark.right - mark.left)), 0);
+  mark.left = int16_t(mark.left + 6);
+  mark.top = int16_t(mark.top + 2);
+  mark.right = int16_t(mark.left + side);
+  mark.bottom = int16_t(mark.top + side);
+  OffsetRect(&mark, int16_t(tree.Depth(index) * side), 0);
   CPenAndColorsSaver saver;
   PenNormal();
   ForeColor(blackColor);
@@ -111,6 +112,8 @@ void DrawIndexMark(TSequencePartView& pane, const VRect& rowRect, int32_t index,
   PenPat(&fill);
   PaintOval(&mark);
 }
+
+int32_t IndexMarkSide(int32_t rowWidth, int32_t rowHeight) { return std::min(rowWidth - 8, rowHeight) - 4; }
 
 // ---- Name and number columns ----
 
@@ -170,6 +173,28 @@ TSequenceIndexView::~TSequenceIndexView() = default;
 
 void TSequenceIndexView::DrawSegment(const VRect& rowRect, int32_t index, int32_t first, int32_t end) {
   DrawIndexMark(*this, rowRect, index, first, end);
+}
+
+int32_t TSequenceIndexView::FittingWidth() const {
+  const TSequenceTree* tree = GetTree();
+  const int32_t width = GetFrame().Width();
+  if (tree == nullptr || GetFormat() == nullptr) return width;
+  int32_t deepest = -1;
+  for (int32_t i = 1; i <= tree->GetCount(); ++i)
+    if (TreeFilterMatches(tree->Flags(i), kTreeShown)) deepest = std::max<int32_t>(deepest, tree->Depth(i));
+  if (deepest <= 0) return width;
+  // A wider column may give a larger mark (up to the row's height): measured again at the width
+  // found until it holds.
+  const int32_t rowHeight = GetGeometry().rowHeight;
+  int32_t fitting = width;
+  for (int pass = 0; pass < 4; ++pass) {
+    const int32_t side = IndexMarkSide(fitting, rowHeight);
+    if (side <= 0) return width;
+    const int32_t needed = 6 + (deepest + 1) * side + 6;
+    if (needed <= fitting) break;
+    fitting = needed;
+  }
+  return fitting;
 }
 
 void TSequenceIndexView::HandleRowClick(const VPoint& where, TToolboxEvent* event) {

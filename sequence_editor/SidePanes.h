@@ -86,6 +86,9 @@ class TSequenceIndexView : public TSequenceCorridorView {
   // A double click on an entry with children collapses or expands it, keeping the same rows in
   // view.
   void HandleRowClick(const VPoint& where, TToolboxEvent* event) override;
+  // The width the column needs to show the mark of its deepest shown entry whole: its width now
+  // when that is enough.
+  int32_t FittingWidth() const;
 };
 
 // The name of the sequence in the row (on every line of every row when several sequences are
@@ -95,7 +98,12 @@ void DrawSequenceName(TSequencePartView& pane, const VRect& rowRect, int32_t tre
 // The position number of the line's first residue.
 void DrawSequenceNumber(TSequencePartView& pane, const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end,
                         uint32_t decoration, int16_t justification);
+// The mark of the entry's place in the tree: a circle, filled when the entry has children (grey
+// while they are shown), one circle's width further right for every level of depth. Its square
+// spans the row's width less 4 pixels on either side, never taller than the row, inset 2 pixels.
 void DrawIndexMark(TSequencePartView& pane, const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end);
+// The side of an index mark (the inset square) in a row of that width and height.
+int32_t IndexMarkSide(int32_t rowWidth, int32_t rowHeight);
 
 // ---- Headers ----
 

@@ -378,26 +378,39 @@ CommandNumber MenuKeyCommand(const TToolboxEvent& event, bool* matchedDisabled) 
   auto& s = State();
   std::vector<int16_t> order = s.bar;
   for (int16_t id : s.hierarchical) order.push_back(id);
-  for (int16_t id : order) {
-    TMenu* m = s.table[id].get();
-    for (int16_t i = 1; i <= m->CountItems(); ++i) {
-      const CMenuItem& item = m->GetItem(i);
-      if (item.separator || item.key == 0 || item.key != key) continue;
-      // Shift may be needed to type the character itself: an item without Shift also takes a
-      // shifted key whose character differs from the unshifted one (punctuation).
-      uint8_t want = item.modifiers;
-      uint8_t have = mods;
-      if (!(want & kMenuShiftModifier) && (have & kMenuShiftModifier) && !std::isalpha(key))
-        have &= uint8_t(~kMenuShiftModifier);
-      if (want != have) continue;
-      if (!item.enabled || !m->IsEnabled()) {
-        if (matchedDisabled) *matchedDisabled = true;
-        continue;
+  // The enabled item with the key and the modifiers (0 when none); whether any item bears them.
+  auto find = [&](uint8_t have, bool& borne) -> CommandNumber {
+    borne = false;
+    for (int16_t id : order) {
+      TMenu* m = s.table[id].get();
+      for (int16_t i = 1; i <= m->CountItems(); ++i) {
+        const CMenuItem& item = m->GetItem(i);
+        if (item.separator || item.key == 0 || item.key != key) continue;
+        // Shift may be needed to type the character itself: an item without Shift also takes a
+        // shifted key whose character differs from the unshifted one (punctuation).
+        uint8_t want = item.modifiers;
+        uint8_t with = have;
+        if (!(want & kMenuShiftModifier) && (with & kMenuShiftModifier) && !std::isalpha(key))
+          with &= uint8_t(~kMenuShiftModifier);
+        if (want != with) continue;
+        borne = true;
+        if (!item.enabled || !m->IsEnabled()) {
+          if (matchedDisabled) *matchedDisabled = true;
+          continue;
+        }
+        return m->GetItemCommand(i);
       }
-      return m->GetItemCommand(i);
     }
-  }
-  return cNoCommand;
+    return cNoCommand;
+  };
+  bool borne = false;
+  CommandNumber command = find(mods, borne);
+  // A letter with Shift that no item bears goes to the item without Shift: the command reads
+  // Shift itself (Shift+Ctrl+V pastes keeping the gaps of a pasted text). An item that bears
+  // Shift (Redo) is never taken for its unshifted neighbour, enabled or not.
+  if (command == cNoCommand && !borne && (mods & kMenuShiftModifier) && !(mods & kMenuNoCommandModifier))
+    command = find(uint8_t(mods & ~kMenuShiftModifier), borne);
+  return command;
 }
 
 std::string KeyEquivalentText(uint8_t key, uint8_t modifiers) {

@@ -218,7 +218,8 @@ bool FindMenuCommand(CommandNumber command, int16_t& menuID, int16_t& item);
 void DisableAllMenuItems();
 
 // The enabled command whose key equivalent the key event is; 0 when none. matchedDisabled is set
-// when an item has the equivalent but is disabled.
+// when an item has the equivalent but is disabled. A command key with Shift that no item bears
+// with Shift is the equivalent of the item without it (that command reads Shift itself).
 CommandNumber MenuKeyCommand(const TToolboxEvent& event, bool* matchedDisabled = nullptr);
 // The text a key equivalent is shown with: "Ctrl+N", "Ctrl+Shift+Z".
 std::string KeyEquivalentText(uint8_t key, uint8_t modifiers);

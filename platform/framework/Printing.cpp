@@ -388,6 +388,7 @@ bool TStdPrintHandler::HandlePrintCommand(CommandNumber command) {
       CFileDialogOptions options;
       if (TApplication* app = GetApplication()) options = app->GetSaveDialogOptions(command);
       options.command = command;
+      options.windowTitle = "Print to PDF File";
       options.defaultName = PDFNameForJob(GetJobName());
       options.saveType = 'PDF ';
       std::filesystem::path file;

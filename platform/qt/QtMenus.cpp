@@ -360,6 +360,20 @@ struct CQtMenuBarHost::Impl {
   std::vector<int16_t> order;  // the ids shown in the bar
   bool syncing = false;
   bool shown = false;
+  // The window a menu was opened from with the keyboard (OpenMenuFromKeyboard): it keeps the
+  // keyboard while the menu is open and comes back in front of the main window once it closes.
+  QPointer<QWidget> keyboardFrom;
+
+  // A menu of the bar closed: the window it was opened from with the keyboard, if any, comes
+  // forward again. Not while another menu of the bar is open (the user went on to the next).
+  void BackToTheKeyboardWindow() {
+    if (QApplication::activePopupWidget() != nullptr || !keyboardFrom) return;
+    QWidget* from = keyboardFrom.data();
+    keyboardFrom = nullptr;
+    if (!from->isVisible()) return;
+    from->raise();
+    from->activateWindow();
+  }
 
   CCustomMenuWidget* FindCustom(int16_t menuID);
 
@@ -377,7 +391,11 @@ struct CQtMenuBarHost::Impl {
       });
       // Queued: a menu hides before the item chosen from it is triggered.
       QObject::connect(
-          b.menu, &QMenu::aboutToHide, b.menu, [main = window] { BackToTheMenusWindow(main.data()); },
+          b.menu, &QMenu::aboutToHide, b.menu,
+          [this, main = window] {
+            BackToTheMenusWindow(main.data());
+            BackToTheKeyboardWindow();
+          },
           Qt::QueuedConnection);
     }
     if (PlainMenuText(b.menu->title()) != UnescapedText(m->GetTitle())) b.menu->setTitle(MenuText(m->GetTitle()));
@@ -416,8 +434,9 @@ struct CQtMenuBarHost::Impl {
           a->setShortcutContext(Qt::WindowShortcut);
           CommandNumber command = m->GetItemCommand(i);
           // The window the command acts on comes forward first, before a dialog it may pose.
-          QObject::connect(a, &QAction::triggered, a, [command, main = window] {
+          QObject::connect(a, &QAction::triggered, a, [this, command, main = window] {
             BackToTheMenusWindow(main.data());
+            BackToTheKeyboardWindow();
             Chosen(command);
           });
         }
@@ -493,6 +512,39 @@ void CQtMenuBarHost::MenuBarChanged() {
     fImpl->shown = true;
   }
   fImpl->syncing = false;
+}
+
+bool CQtMenuBarHost::OpenMenuFromKeyboard(char16_t letter) {
+  if (!fImpl->bar || !fImpl->window) return false;
+  MenuBarChanged();
+  const QChar wanted = QChar(letter).toLower();
+  QAction* found = nullptr;
+  for (QAction* top : fImpl->bar->actions()) {
+    if (top->menu() == nullptr || !top->isEnabled() || !top->isVisible()) continue;
+    if (letter == 0) {
+      found = top;
+      break;
+    }
+    const QString text = top->text();
+    for (int i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != QLatin1Char('&')) continue;
+      if (text[i + 1] == QLatin1Char('&')) {
+        ++i;
+        continue;
+      }
+      if (text[i + 1].toLower() == wanted) found = top;
+      break;
+    }
+    if (found != nullptr) break;
+  }
+  if (found == nullptr) return false;
+  // As a click on the bar, except that the window the key was typed in keeps the keyboard (the
+  // menu takes the keys while it is open): the menus act on it all along.
+  fImpl->keyboardFrom = QApplication::activeWindow();
+  if (!fImpl->window->isVisible()) fImpl->window->show();
+  fImpl->window->raise();
+  fImpl->bar->setActiveAction(found);
+  return true;
 }
 
 CommandNumber CQtMenuBarHost::PopUpMenu(TMenu* menu, Point globalWhere) {

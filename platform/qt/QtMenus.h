@@ -28,6 +28,11 @@ class CQtMenuBarHost : public MMenuBarHost {
   void ProgramIdentityChanged();
   // The main window (shown once the bar has menus, except under the headless test platform).
   QWidget* GetMainWindow() const;
+  // Alt+letter or F10 typed in another window of the program: the menu of the bar whose title has
+  // that mnemonic (letter 0: the first menu) opens, the main window coming forward with it; the
+  // window the key was typed in keeps the keyboard, the menus act on it, and it comes back in
+  // front once the menu closes. Answers whether a menu has the letter.
+  bool OpenMenuFromKeyboard(char16_t letter);
 
   // For tests: the menu bar, and choosing an item as the user does (the menu is opened, so that
   // it is set up, then the item is triggered when it is enabled). Answers whether it was.

@@ -95,6 +95,22 @@ constexpr SpecialKey kSpecialKeys[] = {
     {Qt::Key_F12, kFunctionKeyCharCode, kVKF12},
 };
 
+// Alt+letter (or digit) and F10 typed in a document window or a palette go to the menu bar, as
+// they do in the main window: the menu with that mnemonic (F10: the first) opens and acts on the
+// window. Alt+letter is never typed, also when no menu has the letter. Not while a modal window
+// is up: its own keys come first.
+bool KeyForTheMenuBar(TWindow* window, const QKeyEvent* e) {
+  if (window->GetKind() != kDocumentWindow && window->GetKind() != kFloatingWindow) return false;
+  if (QApplication::activeModalWidget() != nullptr) return false;
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  const int key = e->key();
+  CQtMenuBarHost* host = GetQtMenuBarHost();
+  if (key == Qt::Key_F10 && mods == Qt::NoModifier) return host != nullptr && host->OpenMenuFromKeyboard(0);
+  if (mods != Qt::AltModifier || key <= 0 || key > 0xFFFF || !QChar(key).isLetterOrNumber()) return false;
+  if (host != nullptr) host->OpenMenuFromKeyboard(char16_t(key));
+  return true;
+}
+
 // The widget that shows one window.
 class CWindowWidget : public QWidget {
  public:
@@ -147,6 +163,10 @@ class CWindowWidget : public QWidget {
 
   void keyPressEvent(QKeyEvent* e) override {
     if (!fWindow || !TDispatcher::Get()) return;
+    if (KeyForTheMenuBar(fWindow, e)) {
+      e->accept();
+      return;
+    }
     TToolboxEvent ev;
     ev.fWhat = e->isAutoRepeat() ? autoKey : keyDown;
     ev.fIsRepeat = e->isAutoRepeat();

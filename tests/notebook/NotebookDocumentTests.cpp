@@ -33,12 +33,13 @@ class CSaveAnswer : public MFileDialogs {
   bool ChooseFilesToOpen(const CFileDialogOptions&, std::vector<std::filesystem::path>&) override { return false; }
   bool ChooseSaveFile(const CFileDialogOptions& options, std::filesystem::path& file) override {
     fProposed = options.defaultName;
+    fTitle = options.windowTitle;
     file = fAnswer;
     return true;
   }
   bool ChooseFolder(const CFileDialogOptions&, std::filesystem::path&) override { return false; }
   std::filesystem::path fAnswer;
-  std::string fProposed;
+  std::string fProposed, fTitle;
 };
 
 using NotebookDocument = NotebookTest;
@@ -57,6 +58,7 @@ TEST_F(NotebookDocument, ExportWritesThePlainTextAsUtf8Lines) {
   ClearLastAlert();
   document->ExportAsText();
   EXPECT_EQ(answer.fProposed, "Gel.txt");
+  EXPECT_EQ(answer.fTitle, "Export as Text File");
   EXPECT_EQ(ReadFileBytes(target), "Lane 1: ladder\nLane 2: 37\xC2\xB0" "C digest");
   EXPECT_EQ(GetLastAlert().id, 0);
 }

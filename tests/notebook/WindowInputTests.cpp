@@ -11,6 +11,7 @@
 #include "notebook/NotebookView.h"
 #include "notebook/ProseEngine.h"
 #include "notebook/Ruler.h"
+#include "platform/framework/Controls.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
@@ -76,6 +77,51 @@ TEST_F(NotebookWindow, TheZoomCommandsAreEnabledWithinTheirLimits) {
   EXPECT_TRUE(enabled(cZoomIn));
   fApp->MenuCommandChosen(cActualSize);
   EXPECT_EQ(view->GetScale(), kFull);
+}
+
+// Mend: Notebook > Zoom… is in the menu and its dialog sets the percentage typed (the factor
+// 100 / percent as a magnification code); Cancel leaves the zoom as it was.
+TEST_F(NotebookWindow, TheZoomDialogShowsTheNotebookAtThePercentageTyped) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  WindowOf(document)->Select();
+  fApp->SetUpMenus();
+  int16_t menu = 0, item = 0;
+  ASSERT_TRUE(FindMenuCommand(cZoom, menu, item));
+  EXPECT_EQ(menu, kNotebookMenu);
+  EXPECT_TRUE(IsCommandEnabled(cZoom));
+  const int32_t fit = view->GetFitScale();
+  ASSERT_GT(fit, 0xFF0000 + 425) << "the page must need less than 60 per cent to fit";
+  struct Case {
+    const char* typed;
+    IDType button;
+    int32_t scale;
+  };
+  const Case cases[] = {
+      {"60", 'ok  ', 0xFF0000 + 425},  // 255 x 1.666... truncated
+      {"90", 'cncl', 0xFF0000 + 425},
+      {"80", 'ok  ', 0xFF0000 + 318},  // 255 x 1.25 truncated
+      {"100", 'ok  ', 0xFF00FF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string prompt;
+    qttest::Later([&] {
+      TWindow* dialog = fApp->GetFrontWindow();
+      ASSERT_NE(dialog, nullptr);
+      if (auto* text = dynamic_cast<TStaticText*>(dialog->FindSubView('text'))) prompt = text->GetText();
+      qttest::Key(dialog, "a", cmdKey);
+      qttest::Type(dialog, c.typed);
+      TView* button = dialog->FindSubView(c.button);
+      ASSERT_NE(button, nullptr);
+      VPoint at{button->GetSize().v / 2, button->GetSize().h / 2};
+      button->LocalToWindow(at);
+      qttest::Click(dialog, at);
+    }, 50);
+    fApp->MenuCommandChosen(cZoom);
+    EXPECT_EQ(prompt, "Zoom to (per cent):");
+    EXPECT_EQ(view->GetScale(), c.scale);
+  }
 }
 
 TEST_F(NotebookWindow, ATabDraggedFromItsWellOntoTheRulerMovesTheTextAfterTheTab) {

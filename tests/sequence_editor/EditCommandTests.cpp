@@ -224,6 +224,20 @@ TEST_F(EditCommands, PastedTextLosesItsGapsUnlessShiftIsHeld) {
   TDispatcher::Get()->PostCommand(new TSequencePasteCommand(EditorOf(document), true));
   qttest::Settle();
   EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(2)), "AC-GTN--N");
+  // From the keyboard: Ctrl+V drops the gaps, Shift+Ctrl+V keeps them.
+  struct Case {
+    const char* key;
+    uint16_t modifiers;
+    const char* residues;
+  };
+  for (const Case& c : {Case{"v", cmdKey, "ACGTNN"}, Case{"V", uint16_t(cmdKey | shiftKey), "AC-GTN--N"}}) {
+    SCOPED_TRACE(c.key);
+    const int32_t before = document->GetTree().GetCount();
+    document->GetMainWindow()->Select();
+    qttest::Key(document->GetMainWindow(), c.key, c.modifiers);
+    ASSERT_EQ(document->GetTree().GetCount(), before + 1);
+    EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(before + 1)), c.residues);
+  }
 }
 
 TEST_F(EditCommands, MovingTheFirstTwoOfFiveBelowTheFourthInsertsThemAtIndexThree) {

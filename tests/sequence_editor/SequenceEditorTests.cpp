@@ -60,6 +60,66 @@ class SequenceEditor : public SequenceWindowTest {
 
 // ---- The grid ----
 
+// Mend: the index column widens with its header once entries are indented, so that the mark of
+// the deepest entry shows whole (a circle as wide as it is high, clear of the column's right
+// edge), not cut off at the edge.
+TEST_F(SequenceEditor, TheIndexColumnShowsTheDeepestMarkWhole) {
+  TSequenceDocument* document = WithSequences(NewWindowDocument("outline"), {"ACGT", "ACGA", "ACGG", "ACGC"});
+  TSequenceDocumentView* editor = EditorOf(document);
+  TSequenceTree& tree = document->GetTree();
+  tree.Indent(2);
+  tree.Indent(3);
+  tree.Indent(3);
+  tree.Indent(4);
+  tree.Indent(4);
+  tree.Indent(4);
+  ASSERT_EQ(tree.Depth(4), 3);
+  editor->RelayoutPanes();
+  const VRect column = FrameOf(editor, editor->GetIndexPane());
+  EXPECT_EQ(FrameOf(editor, editor->GetIndexHeader()).Width(), column.Width());
+  EXPECT_EQ(FrameOf(editor, editor->GetNamePane()).left, column.right + 3) << "the name column moves over";
+  // The window's pixels of the column; the marks are its dark pixels.
+  VRect area = column;
+  editor->LocalToWindow(area);
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels = qttest::GrabWindow(document->GetMainWindow(), width, height);
+  ASSERT_LE(area.right, width);
+  auto dark = [&](int32_t v, int32_t h) {
+    if (v < area.top || v >= std::min<int32_t>(area.bottom, height) || h < area.left || h >= area.right) return false;
+    const uint32_t p = pixels[size_t(v) * size_t(width) + size_t(h)];
+    return ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
+  };
+  // The lowest mark (the deepest entry, the last row): the lowest group of touching dark pixels
+  // more than a line high (the dotted band separator runs across the column below the rows).
+  std::vector<bool> seen(size_t(width) * size_t(height));
+  auto gather = [&](int32_t v0, int32_t h0) {
+    VRect box{v0, h0, v0 + 1, h0 + 1};
+    std::vector<VPoint> todo{VPoint{v0, h0}};
+    seen[size_t(v0) * size_t(width) + size_t(h0)] = true;
+    while (!todo.empty()) {
+      const VPoint p = todo.back();
+      todo.pop_back();
+      for (int32_t dv = -1; dv <= 1; ++dv)
+        for (int32_t dh = -1; dh <= 1; ++dh) {
+          const int32_t v = p.v + dv, h = p.h + dh;
+          if (!dark(v, h) || seen[size_t(v) * size_t(width) + size_t(h)]) continue;
+          seen[size_t(v) * size_t(width) + size_t(h)] = true;
+          box = VRect{std::min(box.top, v), std::min(box.left, h), std::max(box.bottom, v + 1), std::max(box.right, h + 1)};
+          todo.push_back(VPoint{v, h});
+        }
+    }
+    return box;
+  };
+  VRect mark{};
+  for (int32_t v = std::min<int32_t>(area.bottom, height) - 1; v >= area.top && mark.IsEmpty(); --v)
+    for (int32_t h = area.left; h < area.right && mark.IsEmpty(); ++h)
+      if (dark(v, h) && !seen[size_t(v) * size_t(width) + size_t(h)])
+        if (const VRect box = gather(v, h); box.Height() > 2) mark = box;
+  ASSERT_FALSE(mark.IsEmpty()) << "no mark drawn";
+  EXPECT_EQ(mark.Width(), mark.Height()) << "the deepest mark is a whole circle";
+  EXPECT_LT(mark.right, area.right - 2) << "clear of the column's edge";
+}
+
 TEST_F(SequenceEditor, PanesLieInTheGridAndFollowTheToggles) {
   TSequenceDocument* document = WithSequences(NewWindowDocument("grid"), {"ACGT", "ACGA"});
   TSequenceDocumentView* editor = EditorOf(document);

@@ -187,6 +187,13 @@ TEST_F(ApplicationTest, KeyEquivalentsReachTheirHandlers) {
   // A plain key is no equivalent.
   SendKey(w, 'x');
   EXPECT_EQ(doc->fText, "a");
+  // Shift with a letter that no item bears with Shift reaches the item without it (the command
+  // reads Shift itself); one that an item bears never falls to its unshifted neighbour, also
+  // while that item is disabled (nothing to redo: Shift+Ctrl+Z does not undo).
+  SendKey(w, 'Z', cmdKey | shiftKey);
+  EXPECT_EQ(doc->fText, "a");
+  SendKey(w, 'X', cmdKey | shiftKey);
+  EXPECT_EQ(doc->fText, "ab");
 }
 
 TEST_F(ApplicationTest, MenusComeFromTheResourcesWithSubstitutedTexts) {

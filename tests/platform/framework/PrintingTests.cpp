@@ -242,10 +242,11 @@ TEST_F(PrintingTest, PrintToPDFProposesTheNameWithoutTheDocumentsExtension) {
     bool ChooseFilesToOpen(const CFileDialogOptions&, std::vector<std::filesystem::path>&) override { return false; }
     bool ChooseSaveFile(const CFileDialogOptions& options, std::filesystem::path&) override {
       proposed = options.defaultName;
+      title = options.windowTitle;
       return false;  // cancelled: nothing is printed
     }
     bool ChooseFolder(const CFileDialogOptions&, std::filesystem::path&) override { return false; }
-    std::string proposed;
+    std::string proposed, title;
   };
   new TStdPrintHandler(&fDocument, fView, true, true);
   const struct {
@@ -261,6 +262,7 @@ TEST_F(PrintingTest, PrintToPDFProposesTheNameWithoutTheDocumentsExtension) {
     fDocument.SetTitle(c.title);
     EXPECT_TRUE(fDocument.HandleMenuCommand(cPrintToPDF));
     EXPECT_EQ(dialogs.proposed, c.proposed) << c.title;
+    EXPECT_EQ(dialogs.title, "Print to PDF File") << "the save dialog says what it saves";
   }
   EXPECT_TRUE(fHost.pages.empty());
   EXPECT_EQ(PDFNameForJob(""), "untitled.pdf");

@@ -146,6 +146,44 @@ TEST_F(QtApplicationTest, MenusOpenFromTheKeyboardAndTheirItemsAreChosenByMnemon
   EXPECT_EQ(fApp->CountDocuments(), 1);
 }
 
+// Alt+letter and F10 typed in a document window open the menu of the bar with that mnemonic (F10
+// the first), as in the main window: the key never reaches the window's views, the menus act on
+// the document, and the window has the keyboard again once the menu closes.
+TEST_F(QtApplicationTest, AltLetterInADocumentWindowOpensThatMenuOfTheBar) {
+  TWindow* window = NewDocumentWindow();
+  ASSERT_NE(window, nullptr);
+  struct Case {
+    const char* key;
+    uint16_t modifiers;
+    const char* menu;
+  };
+  const Case cases[] = {{"f", optionKey, "File"}, {"e", optionKey, "Edit"}, {"F10", 0, "File"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    qttest::ShowMainWindow();
+    window->Select();
+    qttest::Settle();
+    ASSERT_TRUE(qttest::IsActiveOnScreen(window));
+    fLog.clear();
+    qttest::Key(window, c.key, c.modifiers);
+    EXPECT_EQ(qttest::OpenMenuTitle(), c.menu);
+    EXPECT_EQ(fApp->GetActiveWindow(), window) << "the menus act on the document";
+    qttest::OpenMenuKey("Escape");
+    qttest::Settle();
+    EXPECT_EQ(qttest::OpenMenuTitle(), "");
+    EXPECT_TRUE(fLog.empty());
+    EXPECT_TRUE(qttest::IsActiveOnScreen(window)) << "the document window has the keyboard again";
+  }
+  // An item chosen from a menu opened so acts on the document: Alt+H opens Help, Right the Test
+  // menu after it, Return chooses its first item, the view's command.
+  qttest::Key(window, "h", optionKey);
+  qttest::OpenMenuKey("Right");
+  ASSERT_EQ(qttest::OpenMenuTitle(), "Test");
+  qttest::OpenMenuKey("Return");
+  qttest::Settle();
+  EXPECT_EQ(fLog, std::vector<std::string>{"view:" + std::to_string(cViewCommand)});
+}
+
 // The letter after the single '&' of a menu text (0 when it has none); "&&" is a plain '&'.
 char MnemonicOf(const std::string& text, int& marks) {
   char letter = 0;
