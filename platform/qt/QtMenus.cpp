@@ -544,6 +544,15 @@ bool CQtMenuBarHost::OpenMenuFromKeyboard(char16_t letter) {
   if (!fImpl->window->isVisible()) fImpl->window->show();
   fImpl->window->raise();
   fImpl->bar->setActiveAction(found);
+  // As a menu opened from the keyboard does in the main window: its first item is highlighted, so
+  // Return chooses it and the arrows move from it.
+  if (QMenu* menu = found->menu(); menu != nullptr && menu->isVisible()) {
+    for (QAction* item : menu->actions()) {
+      if (item->isSeparator() || !item->isVisible() || !item->isEnabled()) continue;
+      menu->setActiveAction(item);
+      break;
+    }
+  }
   return true;
 }
 

@@ -264,6 +264,20 @@ std::string OpenMenuTitle() {
   return menu != nullptr ? Plain(menu->title()) : std::string();
 }
 
+std::string OpenMenuHighlightedItem() {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  QAction* item = menu != nullptr ? menu->activeAction() : nullptr;
+  return item != nullptr ? Plain(item->text()) : std::string();
+}
+
+std::string OpenMenuFirstEnabledItem() {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (menu == nullptr) return {};
+  for (QAction* item : menu->actions())
+    if (!item->isSeparator() && item->isVisible() && item->isEnabled()) return Plain(item->text());
+  return {};
+}
+
 void OpenMenuKey(const std::string& key, uint16_t modifiers) {
   if (QWidget* popup = QApplication::activePopupWidget()) KeyTo(popup, key, modifiers);
 }

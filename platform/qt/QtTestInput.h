@@ -76,6 +76,9 @@ bool PushMainWindowButton(const std::string& title);
 // The menu open now: its title (mnemonic marks taken out; empty when none is open), and a key
 // typed in it.
 std::string OpenMenuTitle();
+// The text of the open menu's highlighted item ("" for none), and of its first enabled item.
+std::string OpenMenuHighlightedItem();
+std::string OpenMenuFirstEnabledItem();
 void OpenMenuKey(const std::string& key, uint16_t modifiers = 0);
 // The texts of a menu's items as the bar shows them ('&' before the mnemonic letter, "&&" for
 // '&'); the bar's menu titles when menuTitle is empty.

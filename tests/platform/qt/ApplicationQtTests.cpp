@@ -167,6 +167,10 @@ TEST_F(QtApplicationTest, AltLetterInADocumentWindowOpensThatMenuOfTheBar) {
     fLog.clear();
     qttest::Key(window, c.key, c.modifiers);
     EXPECT_EQ(qttest::OpenMenuTitle(), c.menu);
+    // Its first item is highlighted, as in a menu opened from the keyboard in the main window, so
+    // that Return chooses it.
+    EXPECT_EQ(qttest::OpenMenuHighlightedItem(), qttest::OpenMenuFirstEnabledItem());
+    EXPECT_NE(qttest::OpenMenuHighlightedItem(), "");
     EXPECT_EQ(fApp->GetActiveWindow(), window) << "the menus act on the document";
     qttest::OpenMenuKey("Escape");
     qttest::Settle();
