@@ -279,4 +279,65 @@ TEST_F(ViewServerTest, ListsSelectWithClicksShiftAndCommand) {
   w->Close();
 }
 
+// Records the numbered events that reach a window.
+class TEventRecorder : public TBehavior {
+ public:
+  bool DoEvent(EventNumber n, TEventHandler* source, TEvent*) override {
+    events.emplace_back(n, source ? source->GetIdentifier() : kNoIdentifier);
+    return false;
+  }
+  std::vector<std::pair<EventNumber, IDType>> events;
+};
+
+TEST_F(ViewServerTest, ArrowKeysMoveTheChoiceAmongTheEnabledRadiosOfACluster) {
+  // A cluster of four radios, the third one disabled, and a field beside it that must not see
+  // the arrows.
+  auto* w = new TWindow(VPoint{200, 300});
+  auto* field = new TEditText(w, VPoint{150, 10}, VPoint{24, 200}, "pBR322");
+  auto* cluster = new TCluster;
+  cluster->SetFrame(VRect{10, 10, 130, 250}, false);
+  w->AddSubView(cluster);
+  const IDType ids[] = {'dna ', 'rna ', 'pept', 'note'};
+  for (int i = 0; i < 4; ++i) {
+    auto* r = new TRadio(cluster, VPoint{10 + 25 * i, 10}, VPoint{20, 200}, "choice");
+    r->SetIdentifier(ids[i]);
+  }
+  cluster->FindSubView('pept')->SetEnabled(false, false);
+  auto* recorder = new TEventRecorder;
+  w->AddBehavior(recorder);
+  w->Open();
+  struct Case {
+    IDType from;  // checked and holding the keyboard
+    uint8_t key;
+    IDType to;    // checked and holding the keyboard after the key
+  };
+  for (const Case& c : {Case{'dna ', kDownArrowCharCode, 'rna '}, Case{'dna ', kRightArrowCharCode, 'rna '},
+                        Case{'rna ', kDownArrowCharCode, 'note'},  // the disabled radio is passed over
+                        Case{'note', kUpArrowCharCode, 'rna '}, Case{'note', kLeftArrowCharCode, 'rna '},
+                        Case{'note', kDownArrowCharCode, 'dna '},  // round from the last to the first
+                        Case{'dna ', kUpArrowCharCode, 'note'}, Case{'dna ', kLeftArrowCharCode, 'note'}}) {
+    const std::string label = std::to_string(c.from) + " key " + std::to_string(c.key);
+    cluster->SelectById(c.from, false);
+    ASSERT_TRUE(cluster->FindSubView(c.from)->BecomeTarget()) << label;
+    recorder->events.clear();
+    SendKey(w, c.key);
+    EXPECT_EQ(cluster->GetSelectedId(), c.to) << label;
+    EXPECT_EQ(w->GetTarget(), cluster->FindSubView(c.to)) << label;
+    // The radio and then its cluster tell of the change, as a click does.
+    const std::vector<std::pair<EventNumber, IDType>> expected = {{mRadioHit, c.to}, {mClusterHit, kNoIdentifier}};
+    EXPECT_EQ(recorder->events, expected) << label;
+  }
+  // A lone enabled radio keeps the choice and the keyboard; the arrow goes nowhere else.
+  for (IDType id : {'dna ', 'rna '}) cluster->FindSubView(id)->SetEnabled(false, false);
+  cluster->SelectById('note', false);
+  ASSERT_TRUE(cluster->FindSubView('note')->BecomeTarget());
+  recorder->events.clear();
+  SendKey(w, kDownArrowCharCode);
+  EXPECT_EQ(cluster->GetSelectedId(), IDType('note'));
+  EXPECT_EQ(w->GetTarget(), cluster->FindSubView('note'));
+  EXPECT_TRUE(recorder->events.empty());
+  EXPECT_EQ(field->GetText(), "pBR322");
+  w->Close();
+}
+
 }  // namespace
