@@ -193,6 +193,7 @@ TCorridorEditCommand::TCorridorEditCommand(CommandNumber number, TSequenceCodonV
   MSequenceHost* host = tree.GetDocument();
   Require(host != nullptr);
   fSaved = host->NewBlockStream(fSavedID, kSequenceBlockKind);
+  fSavedHost = host;
   fSaved->SetSize(0);
   fSaved->SetPosition(0);
   for (int32_t i = 1; i <= tree.GetCount(); ++i) {
@@ -207,10 +208,9 @@ TCorridorEditCommand::TCorridorEditCommand(CommandNumber number, TSequenceCodonV
 }
 
 TCorridorEditCommand::~TCorridorEditCommand() {
-  if (fSaved == nullptr) return;
+  if (fSaved == nullptr || fSavedHost == nullptr) return;
   try {
-    MSequenceHost* host = fPane->GetTree() != nullptr ? fPane->GetTree()->GetDocument() : nullptr;
-    if (host != nullptr) host->DeleteBlockStream(fSaved);
+    fSavedHost->DeleteBlockStream(fSaved);
   } catch (...) {
   }
   delete fSaved;

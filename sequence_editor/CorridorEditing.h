@@ -24,6 +24,7 @@
 #include "sequence_editor/SequenceCodonView.h"
 
 class CStream_AC;
+class MSequenceHost;
 class TSequenceClipView;
 
 constexpr uint16_t kTreeResidueMarks = 0x0080;  // the sequence carries part of a block or column range
@@ -92,6 +93,9 @@ class TCorridorEditCommand : public TCommand {
   // block stream of the document, then every sequence's style runs.
   CStream_AC* fSaved = nullptr;
   int16_t fSavedID = 0;
+  // The document that holds that stream. The command may go while its pane is being destroyed
+  // (the pane is its context), so the stream is given back without reaching into the pane.
+  MSequenceHost* fSavedHost = nullptr;
 };
 
 class TCorridorCutCopyCommand : public TCorridorEditCommand {

@@ -162,11 +162,13 @@ void TSequenceDocument::SetTitle(const Str255& title) {
 }
 
 void TSequenceDocument::Close(bool doNotAsk) {
-  // The editor is found before its window goes; it is told once the close went through.
-  auto* view = dynamic_cast<TSequenceDocumentView*>(GetEditorView());
   TViewDocument::Close(doNotAsk);
-  if (view != nullptr) view->ViewClosed();
   DeleteTokenFile();
+}
+
+void TSequenceDocument::CloseWindows() {
+  if (auto* view = dynamic_cast<TSequenceDocumentView*>(GetEditorView())) view->ViewClosed();
+  TViewDocument::CloseWindows();
 }
 
 void TSequenceDocument::FreeData() {

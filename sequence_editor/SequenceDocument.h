@@ -88,6 +88,10 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   void SetTitle(const Str255& title) override;
   // After the view document's close, the token file is deleted.
   void Close(bool doNotAsk = false) override;
+  // The editor leaves the list of open views and stops hearing notices (of an alignment run, of
+  // Info windows) before its window goes, whether the window is deleted at once or after the
+  // event being handled.
+  void CloseWindows() override;
   // Ends text-mode editing, forgets the computed rows and empties the tree.
   void FreeData() override;
 

@@ -106,6 +106,7 @@ TSequenceEditorView::TSequenceEditorView(const TSequenceEditorView& other, TEven
 TSequenceEditorView::~TSequenceEditorView() {
   // The panes go after the editor's own part: they must not reach back into it.
   ForEachPane([](TSequencePartView* pane) { pane->SetEditorView(nullptr); });
+  if (fPrinting != nullptr && fPrinting->GetEditorView() == this) fPrinting->SetEditorView(nullptr);
   fFormat.reset();
   fAlignment.reset();
   fTree = nullptr;
@@ -182,6 +183,7 @@ void TSequenceEditorView::PaneDestroyed(const TView* pane) {
   forget(fIndexHeader);
   forget(fNameHeader);
   forget(fNumberHeader);
+  forget(fPrinting);
 }
 
 bool TSequenceEditorView::IsPaneShown(const TView* pane) const { return Shown(ContainerOf(pane)); }
@@ -280,6 +282,7 @@ void TSequenceEditorView::UpdatePrintingLayout() {
   TSequencePrintingView* printing = GetPrintingView();
   if (printing == nullptr || fTree == nullptr || fFormat == nullptr) return;
   printing->SetEditorView(this);
+  fPrinting = printing;
   printing->SetSequenceTree(fTree);
   printing->SetSequenceFormat(fFormat.get());
   SequenceEditorLayout layout;

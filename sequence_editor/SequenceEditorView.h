@@ -353,6 +353,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   TSequencePartView* fIndexHeader = nullptr;
   TNameHeaderView* fNameHeader = nullptr;
   TSequencePartView* fNumberHeader = nullptr;
+  // The window's printing view once it was handed this editor (UpdatePrintingLayout): a sibling
+  // of the editor in the window, so either may go first, and each lets go of the other.
+  TSequencePrintingView* fPrinting = nullptr;
 
   TSequenceTree* fTree = nullptr;
   std::shared_ptr<TAlignmentInfo> fAlignment;

@@ -401,7 +401,7 @@ void FindUnitBounds(int32_t offset, StyledDoc doc, uint32_t mask, int32_t* start
   UnlockRecordArray(DocRecord(doc)->textBlocks);
   int32_t unit = w.style->unitLength;
   if ((mask & 0x4) != 0 && unit != 0 && o < length) {
-    int32_t runStart = std::max(w.styleRun->start, b.start);
+    int32_t runStart = std::max(int32_t(w.styleRun->start), b.start);
     *start = runStart + (unit + 1) * ((o - runStart) / (unit + 1));
     *end = *start + unit + 1;
     return;

@@ -694,9 +694,9 @@ int16_t FindStyleRun(StyledDoc doc, int32_t* offset, int32_t* end, const StyleIn
     if (!matches(i)) continue;
     int32_t j = i;
     while (j + 2 < runs->count && RunsOf(runs)[j + 1].start < d->textLength && matches(j + 1)) ++j;
-    *offset = std::max(*offset, RunsOf(runs)[i].start);
+    *offset = std::max(*offset, int32_t(RunsOf(runs)[i].start));
     if (RunsOf(runs)[i].start > *offset) *offset = RunsOf(runs)[i].start;
-    *end = std::min(RunsOf(runs)[j + 1].start, d->textLength);
+    *end = std::min(int32_t(RunsOf(runs)[j + 1].start), d->textLength);
     return 1;
   }
   return 0;

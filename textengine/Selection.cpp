@@ -835,7 +835,7 @@ void DefaultIdleHook(StyledDoc doc, int16_t verb) {
     if (r.start >= d->textLength) break;
     int32_t index = r.index < d->styles->count ? r.index : 0;
     if (StylesOf(doc)[index].attributes[kAttrBlink] == 0) continue;
-    int32_t end = std::min(RunsOf(d->styleRuns)[i + 1].start, d->textLength);
+    int32_t end = std::min(int32_t(RunsOf(d->styleRuns)[i + 1].start), d->textLength);
     RedisplayStyledDoc(doc, nullptr, r.start, end, d->currentSubDoc, nullptr, nullptr, 1, 1);
   }
 }

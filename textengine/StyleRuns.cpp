@@ -629,12 +629,16 @@ std::vector<RunPiece> RunPiecesIn(StyledDoc doc, bool paragraphs, int32_t start,
   FindRun(runs, start, &i);
   UnlockRecordArray(runs);
   for (; i + 1 < runs->count; ++i) {
-    const RunRecord& r = RunsOf(runs)[i];
-    int32_t next = std::min(RunsOf(runs)[i + 1].start, d->textLength);
-    int32_t s = std::max(r.start, start);
+    // The records are packed (their stored layout): fields are copied out, never bound to a
+    // reference (std::min and std::max take theirs by reference).
+    const int32_t runStart = RunsOf(runs)[i].start;
+    const int32_t nextStart = RunsOf(runs)[i + 1].start;
+    const auto index = RunsOf(runs)[i].index;
+    int32_t next = std::min(nextStart, d->textLength);
+    int32_t s = std::max(runStart, start);
     int32_t e = std::min(next, end);
     if (s >= end && !(start == end && s == start)) break;
-    if (e > s || (start == end && s == start)) out.push_back(RunPiece{s, e, r.index});
+    if (e > s || (start == end && s == start)) out.push_back(RunPiece{s, e, index});
   }
   return out;
 }

@@ -298,7 +298,7 @@ void GetTableRange(StyledDoc doc, int32_t offset, int32_t* range) {
   int32_t b = index;
   while (b + 1 < n && ps[all[b + 1].index].tableId == id && ps[all[b + 1].index].columnCount != 0) ++b;
   range[0] = all[a].start;
-  range[1] = std::min(all[b + 1].start, d->textLength);
+  range[1] = std::min(int32_t(all[b + 1].start), d->textLength);
   UnlockRecordArray(d->paragraphRuns);
 }
 
@@ -583,7 +583,7 @@ void ApplyTabsOverRange(const int32_t* range, StyledDoc doc, const TabStop* tabs
     for (int32_t at = start; at < std::max(end, start + 1);) {
       int32_t runIndex = 0;
       RunRecord* run = ParagraphRunAt(doc, at, &runIndex);
-      int32_t runEnd = std::min(run[1].start, DocRecord(doc)->textLength);
+      int32_t runEnd = std::min(int32_t(run[1].start), DocRecord(doc)->textLength);
       int32_t record = run->index;
       UnlockRecordArray(DocRecord(doc)->paragraphRuns);
       int32_t merged = MergeTabsIntoParagraph(doc, record, tabs, flags, count);

@@ -545,6 +545,10 @@ TScrollBar::~TScrollBar() {
   if (fScroller) fScroller->RemoveListener(this);
 }
 
+void TScrollBar::ScrollerDestroyed(TScroller* scroller) {
+  if (fScroller == scroller) fScroller = nullptr;
+}
+
 void TScrollBar::ReadViewFields(const CViewFields& fields) {
   TControl::ReadViewFields(fields);
   if (!fields.Has(kFieldMaximum)) fMaximum = 0;

@@ -278,6 +278,7 @@ class TScrollBar : public TControl, public MScrollerListener {
   void SetScroller(TScroller* scroller, VHSelect axis);
   TScroller* GetLinkedScroller() const { return fScroller; }
   void ScrollerChanged(TScroller* scroller, bool redraw) override;
+  void ScrollerDestroyed(TScroller* scroller) override;
   void SetValue(int32_t value, bool redraw) override;
   bool DoMouseCommand(const VPoint& where, TToolboxEvent* event, const VPoint& hysteresis) override;
   void Draw(const VRect& area) override;

@@ -84,8 +84,10 @@ class TDocument : public TEventHandler {
   const std::vector<TWindow*>& GetWindows() const { return fWindows; }
   // The first window added; null when none.
   TWindow* GetMainWindow() const { return fWindows.empty() ? nullptr : fWindows.front(); }
-  // Closes (and so deletes) every window of the document, the last added first.
-  void CloseWindows();
+  // Closes (and so deletes) every window of the document, the last added first. A document whose
+  // views must let go of shared state before they go overrides it. A window closed outside an
+  // event's dispatch is deleted at once, so nothing may be held of its views past this call.
+  virtual void CloseWindows();
   // Closes one of the document's windows as its close box or the Close command does: the main
   // window (or the only one) closes the document, asking to save; another window just closes.
   virtual void CloseWindow(TWindow* window);

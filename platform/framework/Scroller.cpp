@@ -12,7 +12,11 @@ TScroller::TScroller() = default;
 TScroller::TScroller(TView* superView, const VPoint& location, const VPoint& size, SizeDeterminer h, SizeDeterminer v)
     : TView(superView, location, size, h, v) {}
 
-TScroller::~TScroller() = default;
+TScroller::~TScroller() {
+  std::vector<MScrollerListener*> listeners;
+  listeners.swap(fListeners);
+  for (MScrollerListener* l : listeners) l->ScrollerDestroyed(this);
+}
 
 void TScroller::SetScrollLimits(const VPoint& limit, bool redraw) {
   VPoint l{std::max(0, limit.v), std::max(0, limit.h)};

@@ -18,6 +18,9 @@ class MScrollerListener {
   virtual ~MScrollerListener();
   // The translation or the limits changed.
   virtual void ScrollerChanged(TScroller* scroller, bool redraw) = 0;
+  // The scroller is being destroyed: a listener that keeps it lets go of it (a scroll bar and its
+  // scroller are siblings in a window, and either may be deleted first).
+  virtual void ScrollerDestroyed(TScroller* scroller) { (void)scroller; }
 };
 
 class TScroller : public TView {

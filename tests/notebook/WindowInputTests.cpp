@@ -40,6 +40,12 @@ TEST_F(NotebookWindow, TypedTextAppearsAndIsUndoneAsOneCommand) {
   EXPECT_EQ(AllText(view), "");
   qttest::Key(window, "z", cmdKey | shiftKey);
   EXPECT_EQ(AllText(view), "Gel run at 90 W");
+  // Alt+F opens the File menu of the menu bar; no "f" is typed.
+  qttest::Key(window, "f", optionKey);
+  EXPECT_EQ(qttest::OpenMenuTitle(), "File");
+  qttest::OpenMenuKey("Escape");
+  qttest::HideMainWindow();
+  EXPECT_EQ(AllText(view), "Gel run at 90 W");
 }
 
 // A notebook is shown at 100 per cent at most, and at least so small that the page fits the

@@ -185,18 +185,36 @@ TEST_F(Manipulation, TheFrontViewLeadsTheOpenViewsAndAClosedViewLeavesTheAlignme
   qttest::Settle();
   EXPECT_EQ(OpenSequenceDocumentViews().front(), Editor(first));
 
-  // A run of the alignment the document started hears about its view.
-  TSequenceDocumentView* view = Editor(second);
-  std::unique_ptr<TAnalysis> run(new TAnalysis());  // a run as it is read back
-  TAnalysis* raw = run.get();
-  view->GetAlignmentInfo()->SetAlignmentRun(std::move(run));
-  ASSERT_EQ(view->GetAlignmentInfo()->GetAlignmentRun(), raw);
-  raw->AddDependent(view);
-  second->Close(true);
-  // The window goes later; the view no longer hears from the run and has left the list.
-  EXPECT_FALSE(raw->HasDependent(view));
-  EXPECT_EQ(std::count(OpenSequenceDocumentViews().begin(), OpenSequenceDocumentViews().end(), view), 0);
-  qttest::Settle();
+  // A run of the alignment the document started hears about its view; once the document closes,
+  // the view no longer hears from it and has left the list. A close while an event is handled
+  // leaves the window (and the view) until the event is done; one outside takes them at once.
+  for (const bool whileDispatching : {true, false}) {
+    SCOPED_TRACE(whileDispatching ? "while an event is handled" : "outside an event");
+    TSequenceDocument* document = whileDispatching ? second : first;
+    TSequenceDocumentView* view = Editor(document);
+    std::unique_ptr<TAnalysis> run(new TAnalysis());  // a run as it is read back
+    TAnalysis* raw = run.get();
+    view->GetAlignmentInfo()->SetAlignmentRun(std::move(run));
+    ASSERT_EQ(view->GetAlignmentInfo()->GetAlignmentRun(), raw);
+    raw->AddDependent(view);
+    // The run outlives the document here, as a run still going would.
+    std::unique_ptr<TAnalysis> kept(new TAnalysis());
+    kept->AddDependent(view);
+    auto closed = [&] {
+      EXPECT_FALSE(kept->HasDependent(view));
+      EXPECT_EQ(std::count(OpenSequenceDocumentViews().begin(), OpenSequenceDocumentViews().end(), view), 0);
+    };
+    if (whileDispatching) {
+      TDispatcher::Get()->RunGuarded([&] {
+        document->Close(true);
+        closed();
+      });
+    } else {
+      document->Close(true);
+      closed();
+    }
+    qttest::Settle();
+  }
 }
 
 

@@ -7,6 +7,11 @@
 #include <string>
 #include <unistd.h>
 
+// The Qt layer's teardown (platform/qt/QtPlatform.h), present in the suites that link the layer
+// and null in the others. A weak reference keeps this main free of Qt and still reaches every
+// suite that brings the layer up, whichever of its fixtures did.
+[[gnu::weak]] void ShutdownQtPlatform();
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("QT_SCALE_FACTOR", "1", 1);
@@ -24,6 +29,11 @@ int main(int argc, char** argv) {
   }
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
+  // The Qt layer's windows, the main window and the menus of its bar go here, while Qt is whole:
+  // left to the exit handlers, they would be destroyed after Qt's own statics (the headless
+  // platform's table of backing stores among them), and a menu or window that was ever shown
+  // would then write into freed memory.
+  if (ShutdownQtPlatform != nullptr) ShutdownQtPlatform();
   if (home != nullptr && std::getenv("QUILLON_KEEP_TEST_HOME") == nullptr) {
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
