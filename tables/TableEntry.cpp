@@ -117,8 +117,13 @@ void TTableEntryView::TypingCommandEnded(TTableTypingCommand* command) {
   if (command == nullptr || command == fTyping) fTyping = nullptr;
 }
 
+void TTableEntryView::TypingCommandGone(TTableTypingCommand* command) {
+  TypingCommandEnded(command);
+  std::erase(fCommands, command);
+}
+
 TTableEntryView::~TTableEntryView() {
-  if (fTyping != nullptr) fTyping->FieldGone();
+  for (TTableTypingCommand* command : fCommands) command->FieldGone();
 }
 
 bool TTableEntryView::HandleMenuCommand(CommandNumber command) {
@@ -563,10 +568,11 @@ TTableTypingCommand::TTableTypingCommand(TTableEntryView* field, TTableDataView*
     fSavedSelection = stream.BytesAsString();
     if (TTableEntryBehavior* entry = fView->GetEntryBehavior()) fCell = entry->GetEntryCell();
   }
+  if (fField != nullptr) fField->TypingCommandMade(this);
 }
 
 TTableTypingCommand::~TTableTypingCommand() {
-  if (fField != nullptr) fField->TypingCommandEnded(this);
+  if (fField != nullptr) fField->TypingCommandGone(this);
 }
 
 void TTableTypingCommand::AddTypedText(const Str255& after) { fAfter = after; }

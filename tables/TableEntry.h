@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/framework/Command.h"
 #include "platform/framework/EditText.h"
@@ -65,6 +66,10 @@ class TTableEntryView : public TTEView {
   TTableDataView* FindTableView() const;
   // The typing command ends (null: whichever is being extended); later keys start a new one.
   void TypingCommandEnded(class TTableTypingCommand* command);
+  // Every typing command made for the field, kept until the command goes: a field destroyed
+  // while its commands still wait in the undo history lets go of them all.
+  void TypingCommandMade(class TTableTypingCommand* command) { fCommands.push_back(command); }
+  void TypingCommandGone(class TTableTypingCommand* command);
 
  protected:
   // Keys typed into the field are one undoable command until the entry moves.
@@ -72,6 +77,7 @@ class TTableEntryView : public TTEView {
 
  private:
   class TTableTypingCommand* fTyping = nullptr;
+  std::vector<class TTableTypingCommand*> fCommands;
 };
 
 // The container of the entry bar: it reaches one pixel past its subviews where its size follows
