@@ -32,7 +32,8 @@ TGraphAxis::TGraphAxis(const TGraphAxis& other, TEventHandler* handler)
       fWorking(other.fWorking) {}
 
 void TGraphAxis::SetResultsItem(TAnalysisResults* item) {
-  if (fFormat != nullptr) fFormat->RemoveDependent(this);
+  // The results may have replaced (and so destroyed) the format since.
+  StopDependingOn(fFormat);
   fFormat = nullptr;
   TOutputPart::SetResultsItem(item);
   if (TGraphResults* graph = AsGraphResults(item)) {

@@ -146,9 +146,10 @@ TGraphResults& TGraphPlot::RequireGraph() const {
 }
 
 void TGraphPlot::ForgetData() {
-  if (fPoints != nullptr) fPoints->RemoveDependent(this);
-  if (fXAxis != nullptr) fXAxis->RemoveDependent(this);
-  if (fYAxis != nullptr) fYAxis->RemoveDependent(this);
+  // The results may have replaced (and so destroyed) an axis format or the points since.
+  StopDependingOn(fPoints);
+  StopDependingOn(fXAxis);
+  StopDependingOn(fYAxis);
   fPoints = nullptr;
   fXAxis = fYAxis = nullptr;
   fSummary.reset();

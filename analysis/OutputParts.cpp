@@ -371,7 +371,8 @@ void TOutputTitle::PlaceInLayout(const LayoutMargins& stacked, const LayoutMargi
 // ---- TAxisLabel -----------------------------------------------------------------------------------
 
 void TAxisLabel::SetResultsItem(TAnalysisResults* item) {
-  if (fFormat != nullptr) fFormat->RemoveDependent(this);
+  // The results may have replaced (and so destroyed) the format since.
+  StopDependingOn(fFormat);
   fFormat = nullptr;
   TOutputLabel::SetResultsItem(item);
   if (TGraphResults* graph = AsGraphResults(item)) {

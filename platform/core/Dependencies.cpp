@@ -35,6 +35,10 @@ void MDependable_AC::RemoveFromAllNotifiers() {
   fNotifiers.clear();
 }
 
+void MDependable_AC::StopDependingOn(MDependable_AC* notifier) {
+  if (std::find(fNotifiers.begin(), fNotifiers.end(), notifier) != fNotifiers.end()) notifier->RemoveDependent(this);
+}
+
 bool MDependable_AC::HasDependent(const MDependable_AC* dependent) const {
   return std::find(fDependents.begin(), fDependents.end(), dependent) != fDependents.end();
 }

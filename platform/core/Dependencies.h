@@ -20,6 +20,10 @@ class MDependable_AC {
   void RemoveAllDependents();
   void RemoveFromAllNotifiers();                      // stop depending on anything
   bool HasDependent(const MDependable_AC* dependent) const;
+  // Stops depending on notifier if it still does. Safe with a notifier already destroyed (its
+  // destruction detached it, so it is no longer found): a part that kept a pointer to an object
+  // its results have since replaced lets go through this.
+  void StopDependingOn(MDependable_AC* notifier);
   size_t CountDependents() const { return fDependents.size(); }
   const std::vector<MDependable_AC*>& GetDependents() const { return fDependents; }
 
