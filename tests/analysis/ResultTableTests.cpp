@@ -169,8 +169,9 @@ TEST_F(ResultTables, TheGroupSizesTheTableAndStoresWidthsFromTheContentsOnce) {
   for (size_t column = 1; column < 4; ++column) EXPECT_GT(results->GetStoredWidths(1)[column], 8);
   // Later attachments take the stored widths.
   results->SetStoredColumnWidth(2, 123);
-  ShowInView(*results);
-  EXPECT_EQ(fView->GetTableObject()->GetTableView()->GetColumnWidth(2), 123);
+  // A new attachment makes a new table: the first one is gone.
+  table = ShowInView(*results)->GetTableView();
+  EXPECT_EQ(table->GetColumnWidth(2), 123);
   // Panes answer the drawer's texts.
   EXPECT_EQ(table->GetCellsPane() != nullptr, true);
   EXPECT_EQ(fView->GetTableObject()->GetTableView()->GetCellsPane()->GetCellText(GridCell{2, 3}), "r2c3");
