@@ -27,9 +27,11 @@ std::unique_ptr<CRandomAccessStream_AC> OpenReadOnly(const TFile& file, OSType t
   return stream;
 }
 
+// The register outlives every static: a document (or results holding one) destroyed by an exit
+// handler still finds it. It is never freed, on purpose.
 std::vector<const TBlockStreamDocument*>& LiveDocuments() {
-  static std::vector<const TBlockStreamDocument*> documents;
-  return documents;
+  static auto* documents = new std::vector<const TBlockStreamDocument*>;
+  return *documents;
 }
 
 }  // namespace
