@@ -87,9 +87,10 @@ class EditingTest : public EngineTest {
     EXPECT_EQ(at, r->textLength);
     for (RecordArray runs : {r->styleRuns, r->paragraphRuns}) {
       const RunRecord* run = RunsOf(runs);
-      EXPECT_EQ(run[0].start, 0);
-      EXPECT_EQ(run[runs->count - 1].start, r->textLength + 2);
-      for (int32_t i = 1; i + 1 < runs->count; ++i) EXPECT_LT(run[i - 1].start, run[i].start);
+      // The packed records' fields are copied: the checks take their operands by reference.
+      EXPECT_EQ(int32_t(run[0].start), 0);
+      EXPECT_EQ(int32_t(run[runs->count - 1].start), r->textLength + 2);
+      for (int32_t i = 1; i + 1 < runs->count; ++i) EXPECT_LT(int32_t(run[i - 1].start), int32_t(run[i].start));
     }
     std::vector<int32_t> uses(size_t(r->styles->count), 0);
     for (int32_t i = 0; i < r->styleRuns->count; ++i) ++uses[RunsOf(r->styleRuns)[i].index];
