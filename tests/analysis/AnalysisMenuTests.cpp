@@ -513,11 +513,23 @@ TEST_F(AnalysisMenu, TheOnePanelWindowQueuesItsRunOnlyWhenConfirmed) {
   EXPECT_TRUE(fServer->RunWithOnePanel(*confirmed));
   ASSERT_EQ(fScheduler->GetDisplayRuns().size(), 1u);
   EXPECT_EQ(fScheduler->GetDisplayRuns().front(), confirmed.get());
-  TAnalysis* run = confirmed.release();  // the scheduler's now, then its results view's
+  TAnalysis* run = confirmed.release();  // queued, then its results view's once posted
   RunTasks();
   EXPECT_EQ(run->GetState(), kRunFinished);
   PerformDelayedNotifies();
-  for (TAnalysis* shown : std::vector<TAnalysis*>(fScheduler->GetDisplayRuns())) TAnalysis::Dispose(shown);
+  EXPECT_TRUE(fScheduler->GetDisplayRuns().empty());
+  // The finished run belongs to its results view alone: the view going frees it.
+  ASSERT_EQ(fNotebooks.placed.size(), 1u);
+  auto* view = dynamic_cast<TFakeResultsView*>(fNotebooks.placed.front().get());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->fRun, run);
+  struct Watcher : MDependable_AC {
+    bool freed = false;
+    void DoUpdate(ChangeID_AC change, MDependable_AC*, void*) override { freed = freed || change == kRunDestroyed; }
+  } watcher;
+  run->AddDependent(&watcher);
+  fNotebooks.placed.clear();
+  EXPECT_TRUE(watcher.freed);
   EXPECT_EQ(fApp->failures, std::vector<int32_t>{});
 }
 

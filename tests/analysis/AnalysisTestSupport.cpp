@@ -110,6 +110,25 @@ void TTestArgs::CleanUp() {
 
 // ---- Notebooks -----------------------------------------------------------------------------------
 
+TFakeResultsView::~TFakeResultsView() {
+  if (fRun == nullptr) return;
+  fRun->RemoveDependent(this);
+  TAnalysis::Dispose(fRun);
+}
+
+void TFakeResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
+  fChanges.push_back(change);
+  if (change == kResultsPosted && changeData != nullptr && changeData != fRun) {
+    if (fRun != nullptr) {
+      fRun->RemoveDependent(this);
+      TAnalysis::Dispose(fRun);
+    }
+    fRun = static_cast<TAnalysis*>(changeData);
+  } else if (change == kRunDestroyed && changedObject == fRun) {
+    fRun = nullptr;
+  }
+}
+
 void FakeNotebooks::CaptureViewPlacement(ViewPlacement& placement, TView* view) {
   InitViewPlacement(placement);
   placement.kind = ViewPlacement::kNewChild;

@@ -77,13 +77,16 @@ class TTestArgsOf : public TTestArgs {
 class TNotebookStandIn : public TView {};
 
 // A results view as the results views' module makes them: built from the view resource of the
-// result's kind (27001 for kind 17 in the tests' resources).
+// result's kind (27001 for kind 17 in the tests' resources). Like those, it takes its run when the
+// run's results are posted and disposes of it when it goes; a run ended elsewhere is forgotten.
 class TFakeResultsView : public TView, public MResultsView {
  public:
+  ~TFakeResultsView() override;
   void SetResultsTitle(const Str255& title) override { fTitle = title; }
-  void DoUpdate(ChangeID_AC change, MDependable_AC*, void*) override { fChanges.push_back(change); }
+  void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
   Str255 fTitle;
   std::vector<ChangeID_AC> fChanges;
+  TAnalysis* fRun = nullptr;  // owned once posted
 };
 
 class FakeNotebooks : public MNotebookServices {

@@ -20,6 +20,7 @@
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
+#include "sequence/SequenceSupport.h"
 #include "ui/ControlPanelWindow.h"
 #include "ui/DependentControls.h"
 #include "ui/NameChooser.h"
@@ -38,6 +39,8 @@ void CRecordingApplication::ReportFailure(const std::exception& e) {
 
 void AnalysisWindowTest::SetUp() {
   AnalysisTest::SetUp();
+  // The runs made here place a results view in the notebook, which owns the run from then on.
+  TTestArgs::ViewKind() = 17;
   InitQtPlatformForTests();
   RegisterFrameworkViewClasses();
   RegisterPanelScrollerClasses();
@@ -78,6 +81,8 @@ void AnalysisWindowTest::TearDown() {
   fApp->RemoveBehavior(fServer.get());
   fServer.reset();
   qttest::Settle();
+  // Results posted meanwhile reach their views, which then free their runs with themselves.
+  PerformDelayedNotifies();
   fNotebooks.placed.clear();
   fNotebookView.reset();
   fNotebook.release();  // the application deletes its documents
