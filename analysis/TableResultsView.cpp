@@ -37,7 +37,6 @@ constexpr uint16_t kPlainTextOptions = 0x03;  // stretched last column, column t
 constexpr int16_t kModeZeroText = 10;
 constexpr char kTab = '\t';
 constexpr char kReturn = '\r';
-constexpr int32_t kScrollBarRoom = 15;
 constexpr uint32_t kResultFormattingWindow = 1;
 enum : int32_t { kFormatTitleItem = 1, kFormatAxisItem = 2 };
 
@@ -425,14 +424,14 @@ void TTableResultsView::BeginEditing() {
   TResultTableView* table = TableView();
   if (table == nullptr || table->HasScrollBars()) return;
   table->ShowScrollBars();
-  ResizeKeepingTable(VPoint{kScrollBarRoom, kScrollBarRoom});
+  ResizeKeepingTable(VPoint{kFigureScrollBarRoom, kFigureScrollBarRoom});
 }
 
 void TTableResultsView::EndEditing() {
   TResultTableView* table = TableView();
   if (table == nullptr || !table->HasScrollBars()) return;
   table->HideScrollBars();
-  ResizeKeepingTable(VPoint{-kScrollBarRoom, -kScrollBarRoom});
+  ResizeKeepingTable(VPoint{-kFigureScrollBarRoom, -kFigureScrollBarRoom});
 }
 
 bool TTableResultsView::IsEditing() const {

@@ -127,8 +127,8 @@ void TSidebarView::SetBounds(const VRect& bounds, bool redraw) {
 void TSidebarView::SetContentBounds(const VRect& bounds, bool redraw) {
   VRect r = bounds;
   if (IsEditing()) {
-    r.bottom -= kSidebarScrollBarRoom;
-    r.right -= kSidebarScrollBarRoom;
+    r.bottom -= kFigureScrollBarRoom;
+    r.right -= kFigureScrollBarRoom;
   }
   SetBounds(r, redraw);
 }
@@ -136,8 +136,8 @@ void TSidebarView::SetContentBounds(const VRect& bounds, bool redraw) {
 VRect TSidebarView::GetContentBounds() const {
   VRect r = GetBounds();
   if (IsEditing()) {
-    r.bottom += kSidebarScrollBarRoom;
-    r.right += kSidebarScrollBarRoom;
+    r.bottom += kFigureScrollBarRoom;
+    r.right += kFigureScrollBarRoom;
   }
   return r;
 }

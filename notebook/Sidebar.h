@@ -16,8 +16,6 @@ class TScrollBar;
 constexpr ClassID_AC kSidebarClassID = 0x100012;
 constexpr CommandNumber cFitToText = 11101;
 constexpr IDType kSidebarPaneID = 'pros';
-// Room kept for the scroll bars while a box is edited.
-constexpr int32_t kSidebarScrollBarRoom = 15;
 
 // Reads a rectangle of four int32 (top, left, bottom, right).
 CStream_AC& ReadLongRect(CStream_AC& stream, VRect& rect);

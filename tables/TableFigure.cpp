@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr int32_t kScrollBarRoom = 15;
-
 int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
 VRect AtOrigin(const VRect& r) { return VRect{0, 0, r.Height(), r.Width()}; }
@@ -206,14 +204,14 @@ void TTableView::BeginEditing() {
   TTableDataView& view = RequireTableView();
   if (view.HasScrollBars()) return;
   view.ShowScrollBars();
-  ResizeKeepingPanes(VPoint{kScrollBarRoom, kScrollBarRoom});
+  ResizeKeepingPanes(VPoint{kFigureScrollBarRoom, kFigureScrollBarRoom});
 }
 
 void TTableView::EndEditing() {
   TTableDataView& view = RequireTableView();
   if (!view.HasScrollBars()) return;
   view.HideScrollBars();
-  ResizeKeepingPanes(VPoint{-kScrollBarRoom, -kScrollBarRoom});
+  ResizeKeepingPanes(VPoint{-kFigureScrollBarRoom, -kFigureScrollBarRoom});
 }
 
 bool TTableView::IsEditing() const { return fTableView != nullptr && fTableView->HasScrollBars(); }

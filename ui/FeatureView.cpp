@@ -28,8 +28,6 @@ class TSelectionAdorner : public TAdorner {
 
 TSelectionAdorner gSelectionAdorner;
 
-constexpr int32_t kScrollBarRoom = 15;
-
 }  // namespace
 
 MFeatureClip::~MFeatureClip() = default;
@@ -179,8 +177,8 @@ void TFeatureView::DoActivate(bool active) {
 VRect TFeatureView::GetContentBounds() const {
   VRect r = GetBounds();
   if (IsEditing()) {
-    r.bottom += kScrollBarRoom;
-    r.right += kScrollBarRoom;
+    r.bottom += kFigureScrollBarRoom;
+    r.right += kFigureScrollBarRoom;
   }
   return r;
 }
@@ -246,8 +244,8 @@ void TFeatureView::SetBounds(const VRect& bounds, bool redraw) {
 void TFeatureView::SetContentBounds(const VRect& bounds, bool redraw) {
   VRect r = bounds;
   if (IsEditing()) {
-    r.bottom -= kScrollBarRoom;
-    r.right -= kScrollBarRoom;
+    r.bottom -= kFigureScrollBarRoom;
+    r.right -= kFigureScrollBarRoom;
   }
   SetBounds(r, redraw);
 }
