@@ -4,6 +4,7 @@
 #include <filesystem>
 #include "analysis/AnalysisServer.h"
 #include "app/DocumentAlias.h"
+#include "app/Preferences.h"
 #include "app/Quillon.h"
 #include "app/StyledCommentCodec.h"
 #include "notebook/NotebookRegistration.h"
@@ -167,9 +168,11 @@ void InstallProgramHooks() {
   InstallNotebookServicesOfProgram();
   InstallSequenceDocumentServices();
   SetQuillonServices(&GetProgramServices());
+  InstallDialogFolderMemory();
 }
 
 void RemoveProgramHooks() {
+  RemoveDialogFolderMemory();
   SetQuillonServices(nullptr);
   RemoveNotebookServicesOfProgram();
   RemoveSequenceDocumentServices();

@@ -18,6 +18,7 @@
 #include "app/Preferences.h"
 #include "app/Quillon.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/TimingReporter.h"
 #include "main/ProgramServices.h"
 #include "main/Startup.h"
 #include "notebook/NotebookDocument.h"
@@ -30,7 +31,6 @@
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtPlatform.h"
-#include "platform/qt/bench/TimingReporter.h"
 #include "ui/Shapes.h"
 #include "ui/ViewKinds.h"
 

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
@@ -219,6 +220,18 @@ class CQtMainWindow : public QMainWindow {
   void changeEvent(QEvent* e) override {
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) KeepTheMenusOnTheFrontWindow();
     QMainWindow::changeEvent(e);
+  }
+
+  // F10 opens the first menu of the bar, as it does from the document windows: the bar itself
+  // only answers Alt and the mnemonics. The key comes here when the panel's buttons pass it on.
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_F10 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      if (CQtMenuBarHost* host = GetQtMenuBarHost(); host != nullptr && host->OpenMenuFromKeyboard(0)) {
+        e->accept();
+        return;
+      }
+    }
+    QMainWindow::keyPressEvent(e);
   }
 
  private:
