@@ -157,7 +157,7 @@ void TSurrogateView::ShowPanelOf(TControlPanelItem* item) {
 void THelpText::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
   if (change != kSelectionAnnounced) return TStaticText::DoUpdate(change, changedObject, changeData);
   auto* item = static_cast<TControlPanelItem*>(changeData);
-  SetText(item != nullptr ? item->GetHelpText() : Str255(), true);
+  SetText(item != nullptr ? item->GetHelpText() : std::string(), true);
 }
 
 // ---- TControlPanelWindow ----

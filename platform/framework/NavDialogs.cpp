@@ -122,10 +122,14 @@ void TNavDialog::Build() {
   fMessage->SetIdentifier(kNavMessageID);
   fLocationPopup = new TPopup(this, VPoint{}, VPoint{24, 320}, {});
   fLocationPopup->SetIdentifier(kNavLocationID);
-  fBrowserScroller = new TScroller(this, VPoint{}, VPoint{kBrowserHeight, 100});
+  // The border is a view of its own round the scroller, not an adorner of the scroller: scrolling
+  // moves the scroller's pixels, and would carry a border drawn inside it into the list.
+  fBrowserFrame = new TView(this, VPoint{}, VPoint{kBrowserHeight, 100});
   TAdorner* frame = SharedAdorner("TBorderFrameAdorner");
-  if (frame != nullptr) fBrowserScroller->AddAdorner(frame, AdornerPriority(frame, fBrowserScroller), false);
+  if (frame != nullptr) fBrowserFrame->AddAdorner(frame, AdornerPriority(frame, fBrowserFrame), false);
+  fBrowserScroller = new TScroller(this, VPoint{}, VPoint{kBrowserHeight - 2, 98});
   fBrowser = new TNavBrowser(this);
+  fBrowser->SetIdentifier(kNavBrowserID);
   fBrowserScroller->AddSubView(fBrowser);
   fBrowserBar = new TScrollBar;
   AddSubView(fBrowserBar);
@@ -196,9 +200,10 @@ void TNavDialog::LayOut() {
   }
   place(fLocationPopup, top, kMargin, 24, std::min(inner, 360));
   top += 32;
-  place(fBrowserScroller, top, kMargin, kBrowserHeight, inner - 16);
+  place(fBrowserFrame, top, kMargin, kBrowserHeight, inner - 16);
+  place(fBrowserScroller, top + 1, kMargin + 1, kBrowserHeight - 2, inner - 18);
   place(fBrowserBar, top, kMargin + inner - 16, kBrowserHeight, 16);
-  fBrowser->SetFrame(VRect{0, 0, std::max<int32_t>(kBrowserHeight, fBrowser->GetSize().v), inner - 16}, false);
+  fBrowser->SetFrame(VRect{0, 0, std::max<int32_t>(kBrowserHeight - 2, fBrowser->GetSize().v), inner - 18}, false);
   top += kBrowserHeight + 10;
   if (fTypePopup != nullptr) {
     place(fTypeLabel, top + 3, kMargin, 18, kLabelWidth);
@@ -376,8 +381,10 @@ bool TNavDialog::ActOnTypedPath() {
     return true;
   }
   if (fs::is_directory(target, ec)) {
+    // The folder is listed, and the list takes the keyboard: a name's first letters or the arrows
+    // choose in it next (Ctrl+L, '/' or '~' go back to the path).
     SetLocation(target);
-    fPath->SelectAll(true);
+    fBrowser->BecomeTarget();
     return true;
   }
   const bool folderMeant = !target.has_filename();
@@ -452,6 +459,9 @@ NavReply TNavDialog::GetReply() const {
 
 void TNavDialog::SelectionChanged(int32_t clickCount) {
   fActionState = kNavNormalState;
+  // Chosen in the list, a file is no longer the path typed half-way: the path field shows the
+  // folder again, so that the action button acts on the list.
+  if (PathFieldEdited()) ShowLocationInPathField();
   NavCallbackData data;
   data.clickCount = clickCount;
   Send(NavMessage::kSelectEntry, data);

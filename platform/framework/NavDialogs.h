@@ -206,6 +206,7 @@ class TNavDialog : public THIWindow {
 
   TStaticText* fMessage = nullptr;
   TPopup* fLocationPopup = nullptr;
+  TView* fBrowserFrame = nullptr;
   TScroller* fBrowserScroller = nullptr;
   TScrollBar* fBrowserBar = nullptr;
   class TNavBrowser* fBrowser = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/framework/EditText.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/NavDialogs.h"
+#include "platform/framework/Scroller.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
@@ -159,6 +160,30 @@ TEST_F(NavDialogTest, APathThatLeadsNowhereIsSaidSoAndTheDialogStays) {
   EXPECT_TRUE(fDialog->IsRunning());
 }
 
+// A path typed half-way and then left for the list is set aside: the action acts on the file
+// chosen in the list.
+TEST_F(NavDialogTest, ChoosingInTheListSetsAsideAHalfTypedPath) {
+  Run(NavDialogKind::kGetFile);
+  TypeInto(kNavPathID, "al");
+  ASSERT_TRUE(fDialog->FindSubView(kNavBrowserID)->BecomeTarget());
+  qttest::Type(fDialog, "be");
+  EXPECT_EQ(Field(kNavPathID)->GetText(), Dir().string() + "/");
+  qttest::Key(fDialog, "Return");
+  ASSERT_EQ(fAction, NavUserAction::kOpen);
+  ASSERT_EQ(fReply.selection.size(), 1u);
+  EXPECT_EQ(fReply.selection[0].path.filename(), "beta.fa");
+  fDialog = nullptr;
+}
+
+// After a folder typed in the path field, the list has the keyboard: letters choose in it.
+TEST_F(NavDialogTest, AfterAFolderIsTypedTheListTakesTheKeys) {
+  Run(NavDialogKind::kGetFile);
+  TypeInto(kNavPathID, "sub");
+  qttest::Key(fDialog, "Return");
+  qttest::Type(fDialog, "i");
+  EXPECT_EQ(SelectedNames(), std::vector<std::string>{"inner.gb"});
+}
+
 TEST_F(NavDialogTest, TypingASlashInTheListStartsAPath) {
   Run(NavDialogKind::kGetFile);
   qttest::Type(fDialog, "/");
@@ -219,6 +244,34 @@ TEST_F(NavDialogTest, TheSaveDialogSavesUnderAPathTypedAsTheName) {
   EXPECT_EQ(fReply.selection[0].path, fs::canonical(Dir() / "sub"));
   EXPECT_EQ(fReply.saveFileName, "out.fasta");
   fDialog = nullptr;
+}
+
+// Scrolling the list moves its rows only: the border round it stays at the edges and leaves no
+// line across the rows.
+TEST_F(NavDialogTest, ScrollingTheListLeavesNoLinesAcrossIt) {
+  for (int i = 0; i < 40; ++i) quillon::test::WriteFileBytes(Dir() / ("clone" + std::to_string(100 + i) + ".fa"), ">x\n");
+  Run(NavDialogKind::kGetFile);
+  fDialog->UpdateNow();
+  TView* list = fDialog->FindSubView(kNavBrowserID);
+  ASSERT_NE(list, nullptr);
+  TView* scroller = list->GetSuperView();
+  VRect box{0, 0, scroller->GetSize().v, scroller->GetSize().h};
+  scroller->LocalToWindow(box);
+  const VPoint middle{(box.top + box.bottom) / 2, (box.left + box.right) / 2};
+  for (int turn = 0; turn < 3; ++turn) qttest::Wheel(fDialog, middle, 1);
+  fDialog->UpdateNow();
+  ASSERT_GT(dynamic_cast<TScroller*>(scroller)->GetTranslation().v, 0) << "the list scrolled";
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels = qttest::GrabWindow(fDialog, width, height);
+  // A row of pixels inside the list that is dark all across is a line: text never is.
+  for (int32_t y = box.top + 2; y < box.bottom - 2; ++y) {
+    int dark = 0;
+    for (int32_t x = box.left + 2; x < box.right - 2; ++x) {
+      const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+      if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0xA0) ++dark;
+    }
+    EXPECT_LT(dark, (box.right - box.left) * 3 / 4) << "a line across the list at " << y - box.top;
+  }
 }
 
 TEST_F(NavDialogTest, DialogsStartInTheLastFolderUsedAlsoByAnEarlierRun) {
