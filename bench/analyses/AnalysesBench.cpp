@@ -9,8 +9,9 @@
 //   bench_analyses --hydropathy PROTEIN.fa OUT          (beside pepwindow -window 19)
 //   bench_analyses --composition-along GENOME.fa OUT    (beside freak -letters GC -window 20)
 // It starts, loads its resources and tables, reads the first sequence of the FASTA file, runs the
-// analysis and writes one "position<TAB>value" line per point to OUT, positions from 1 as the
-// peers number them (the window's centre for the profile, its first residue for the composition).
+// analysis and writes one "position<TAB>value" line per point to OUT, positions as the peers number
+// them (the window's middle for the profile, its first residue for the composition, from 1), the
+// composition as the count of G and C in the window.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -171,9 +172,9 @@ int FileMode(int32_t analysisID, const char* fasta, const char* out) {
     std::perror(out);
     return 1;
   }
-  // The profile's points stand at the window's centre, the composition's at its first residue
-  // (the analyses' own x, from 0); the peers number from 1.
-  const double shift = profile ? 10.0 : 1.0;
+  // Both analyses put a point at the middle of its window, numbered from 1 (the 10th residue of a
+  // window of 19 or 20): pepwindow does the same, freak numbers a window by its first residue.
+  const double shift = profile ? 0.0 : -9.0;
   const int32_t count = RunOnce(analysisID, profile ? *b.proteinRef : *b.genomeRef,
                                 profile ? std::function<void(TAnalysisArgs&)>(HydropathySetup) : [](TAnalysisArgs&) {},
                                 [&](TGraphPoints& points) {

@@ -64,9 +64,8 @@ def compare(name, ours, theirs, tolerance, scale=1.0):
 
 ok = compare("hydropathy", pairs(f"{d}/quillon.hydropathy", lambda l: False),
              pairs(f"{d}/pepwindow1.dat", lambda l: l.startswith("#")), 1e-4)
-gc_ours = pairs(f"{d}/quillon.gc", lambda l: False)
-# Quillon gives the composition in per cent, freak as a fraction.
-scale = 0.01 if max(gc_ours.values(), default=0) > 1.0 else 1.0
-ok = compare("GC composition", gc_ours, pairs(f"{d}/freak.gc", lambda l: l.startswith("FREAK")), 1e-4, scale) and ok
+# Quillon counts the G and C of each 20-residue window, freak gives their fraction.
+ok = compare("GC composition", pairs(f"{d}/quillon.gc", lambda l: False),
+             pairs(f"{d}/freak.gc", lambda l: l.startswith("FREAK")), 1e-4, 1 / 20) and ok
 sys.exit(0 if ok else 1)
 PY
