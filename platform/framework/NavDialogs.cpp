@@ -335,10 +335,12 @@ void TNavDialog::ShowLocationInPathField() {
 }
 
 bool TNavDialog::StartTypingPath(char first) {
-  if (fPath == nullptr || !fPath->BecomeTarget()) return false;
+  // The save dialog takes a path in its name field.
+  TEditText* field = fPath != nullptr ? fPath : fName;
+  if (field == nullptr || !field->BecomeTarget()) return false;
   if (first != 0) {
-    fPath->SetText(std::string(1, first), true);
-    fPath->SetSelection(1, 1, true);
+    field->SetText(std::string(1, first), true);
+    field->SetSelection(1, 1, true);
   }
   return true;
 }
@@ -377,8 +379,9 @@ bool TNavDialog::ActOnTypedPath() {
   const fs::path target = ResolveTypedPath(MacRomanToUTF8(fPath->GetText()), fLocation);
   std::error_code ec;
   if (target.empty()) {
+    // Emptied: the list's choice stands.
     ShowLocationInPathField();
-    return true;
+    return false;
   }
   if (fs::is_directory(target, ec)) {
     // The folder is listed, and the list takes the keyboard: a name's first letters or the arrows

@@ -143,8 +143,8 @@ class TNavDialog : public THIWindow {
   NavReply GetReply() const;
   std::string GetSaveFileName() const;  // Mac OS Roman
   void SetActionState(uint32_t state) { fActionState = state; }
-  // The path field takes the keyboard, holding the character typed (0: the folder listed, all
-  // selected); false when the dialog has no path field.
+  // The path field (the save dialog's name field) takes the keyboard, holding the character typed
+  // (0: as it was, all selected).
   bool StartTypingPath(char first);
 
   // What the buttons and keys do: the action (refused while nothing can be acted on), cancel,
@@ -234,7 +234,8 @@ class TNavBrowser : public TTextListView {
   std::string GetItemText(int32_t item) const override;
   void DrawCell(const GridCell& cell, const VRect& rect) override;
   void SelectionChangedByUser(TToolboxEvent* event) override;
-  // '/', '~' and Ctrl+L start a path in the path field, as in the desktop's file dialogs.
+  // '/', '~' and Ctrl+L start a path in the path field (the save dialog's name field), as in the
+  // desktop's file dialogs.
   bool DoKeyEvent(TToolboxEvent* event) override;
 
  private:
