@@ -46,7 +46,7 @@ class TStaticText;
 // Option flags, besides kNavAllFilesInPopup and kNavAllowMultipleFiles.
 enum : uint32_t {
   kNavNoTypePopup = 0x0001,
-  kNavSelectDefaultLocation = 0x0400,
+  kNavSelectDefaultLocation = 0x0400,  // start in the default place: every dialog does (see above)
   kNavPreserveSaveFileExtension = 0x20000,
 };
 
