@@ -13,7 +13,7 @@ int32_t CellSpan(const TabStop& tab) { return std::max<int32_t>(1, (tab.kind >> 
 // Default column width of a row laid into a width.
 int32_t DefaultColumnWidth(const ParagraphInfo* p, int32_t rowWidth) {
   int32_t v = p->tableWords1[0];
-  int32_t columns = std::max<int32_t>(1, p->columnCount);
+  int32_t columns = std::clamp<int32_t>(p->columnCount, 1, kMaxTableCells);
   if (v > 0) return v;
   int32_t w = v < 0 ? rowWidth * -v / 100 : rowWidth;
   return std::max(12, w / columns);
@@ -73,7 +73,7 @@ void SetUpCell(StyledDoc, LineLayoutState* st, const ParagraphInfo* p) {
 int32_t TableCellCount(const ParagraphInfo* p) {
   int32_t cells = p->columnCount;
   for (int i = 0; i < std::min<int>(p->tabCount, 32); ++i) cells -= CellSpan(p->tabs[i]) - 1;
-  return std::max(1, cells);
+  return std::clamp(cells, 1, kMaxTableCells);
 }
 
 int32_t TableRowOffset(const ParagraphInfo* p, int32_t width) {

@@ -294,3 +294,29 @@ TEST_F(EngineTest, ManyRecordsOfTheOldestLayoutsAreRead) {
   EXPECT_EQ(ParagraphsOf(doc)[kRecords - 1].alignment, (kRecords - 1) % 3);
   DisposeStyledDoc(doc);
 }
+
+// A stored table row claiming two thousand million columns is read as a row of the most cells a
+// line can number, so laying it out walks a bounded row.
+TEST_F(EngineTest, AStoredRowsColumnCountIsBounded) {
+  StyledDoc doc = NewStyledDoc(&fGlobals);
+  const char tab = char(SpecialCharCode(&fGlobals, kCharTab));
+  SetText(doc, std::string("a") + tab + "b\rafter");
+  ParagraphInfo row;
+  std::memcpy(static_cast<void*>(&row), &ParagraphsOf(doc)[0], sizeof(ParagraphInfo));
+  row.columnCount = 0x7FFFFFFF;
+  ASSERT_EQ(TableCellCount(&row), kMaxTableCells);
+  ReplaceRuns(doc, true, 0, 4, AddParagraphInfo(doc, nullptr, 9, &row));
+  const std::string bytes = Write(doc);
+  DisposeStyledDoc(doc);
+
+  StyledDoc copy = NewStyledDoc(&fGlobals);
+  ASSERT_EQ(Read(copy, bytes), 0);
+  ParagraphInfo* read = ParagraphInfoAt(copy, 0);
+  const int32_t columns = read->columnCount;
+  UnlockRecordArray(DocRecord(copy)->paragraphs);
+  UnlockRecordArray(DocRecord(copy)->paragraphRuns);
+  ASSERT_EQ(columns, kMaxTableCells);
+  LayOutStyledDocThrough(copy, GetStyledDocTextLength(copy), 0);
+  EXPECT_EQ(GetTableColumnAt(copy, 2), 1);
+  DisposeStyledDoc(copy);
+}
