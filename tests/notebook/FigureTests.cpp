@@ -270,3 +270,50 @@ TEST_F(FigureCommands, AShiftDragKeepsTheLargerMoveOnOneAxisOrTheDiagonal) {
 
 }  // namespace
 }  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+// Where the user was stays in view: a figure on the second page made, resized and the resize undone.
+// A figure made, resized and the resize undone on a later page leaves the reader where he was:
+// the notebook's size changes take its scroller's limits along, not its place back to the top.
+TEST_F(NotebookFigures, AFigureEditedOnALaterPageKeepsTheReadersPlace) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  TWindow* window = WindowOf(document);
+  std::string text;
+  for (int i = 1; i <= 300; ++i) text += "Line " + std::to_string(i) + " of the notebook.\r";
+  view->ReplaceText(0, 0, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), true, false);
+  view->AdjustFrame();
+  qttest::Settle();
+  TScroller* scroller = view->GetScroller(true);
+  ASSERT_NE(scroller, nullptr);
+  scroller->ScrollTo(VPoint{1300, 0}, true);  // on the second page
+  qttest::Settle();
+  const int32_t top = scroller->GetTranslation().v;
+  ASSERT_EQ(top, 1300);
+
+  view->HandleMenuCommand(MenuItemCommand(kToolsMenu, 5));  // the rectangle
+  qttest::Drag(window, InWindow(view, VPoint{top + 100, 200}), InWindow(view, VPoint{top + 180, 320}), 6);
+  qttest::Settle();
+  ASSERT_EQ(view->GetChildren().size(), 1u);
+  EXPECT_EQ(scroller->GetTranslation().v, top);
+
+  TChildView* figure = view->GetChildren()[0];
+  const int32_t width = figure->GetFrame().Width();
+  const VRect right = GetShapeResizerAdorner()->HandleSquares(figure)[4];  // the middle of the right edge
+  const VPoint from = InWindow(figure, VPoint{(right.top + right.bottom) / 2, (right.left + right.right) / 2});
+  qttest::Drag(window, from, VPoint{from.v, from.h + 60}, 6);
+  qttest::Settle();
+  EXPECT_EQ(figure->GetFrame().Width(), width + 60);
+  EXPECT_EQ(scroller->GetTranslation().v, top);
+
+  qttest::Key(window, "z", cmdKey);
+  qttest::Settle();
+  EXPECT_EQ(figure->GetFrame().Width(), width);
+  EXPECT_EQ(scroller->GetTranslation().v, top);
+  Close(document);
+}
+
+}  // namespace
+}  // namespace quillon::test
