@@ -320,3 +320,38 @@ TEST_F(EngineTest, AStoredRowsColumnCountIsBounded) {
   EXPECT_EQ(GetTableColumnAt(copy, 2), 1);
   DisposeStyledDoc(copy);
 }
+
+// Stored cell widths at the ends of their range lay out without overflowing: the least default
+// column width (a percentage) and the widest cells.
+TEST_F(EngineTest, StoredRowWidthsAtTheirLimitsLayOut) {
+  struct Case {
+    const char* name;
+    int32_t defaultWidth;
+    int32_t cellWidth;
+  };
+  const Case cases[] = {
+      {"least percentage", INT32_MIN, 0},
+      {"large percentage", -2000000, 0},
+      {"widest cells", 80, INT32_MAX},
+  };
+  const char tab = char(SpecialCharCode(&fGlobals, kCharTab));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StyledDoc doc = NewStyledDoc(&fGlobals);
+    SetText(doc, std::string("a") + tab + "b" + tab + "c\rafter");
+    ParagraphInfo row;
+    std::memcpy(static_cast<void*>(&row), &ParagraphsOf(doc)[0], sizeof(ParagraphInfo));
+    row.columnCount = 3;
+    row.alignment = 1;  // centred: the row offset sums the widths
+    row.tableWords1[0] = c.defaultWidth;
+    row.tabCount = 3;
+    for (int i = 0; i < 3; ++i) row.tabs[i] = TabStop{1, c.cellWidth, 0, 0};
+    ReplaceRuns(doc, true, 0, 6, AddParagraphInfo(doc, nullptr, 9, &row));
+    StyledDoc copy = NewStyledDoc(&fGlobals);
+    ASSERT_EQ(Read(copy, Write(doc)), 0);
+    LayOutStyledDocThrough(copy, GetStyledDocTextLength(copy), 0);
+    EXPECT_EQ(GetTableColumnAt(copy, 4), 2);
+    DisposeStyledDoc(copy);
+    DisposeStyledDoc(doc);
+  }
+}
