@@ -295,7 +295,9 @@ void TGridView::DoActivate(bool) {
   if (!fSelection.IsEmpty()) ForceRedraw();
 }
 
-void TGridView::RevealCell(const GridCell& cell) { RevealRect(GetCellRect(cell), VPoint{1, 1}, true); }
+// The whole cell comes into view (its start when it is larger than the view): a row moved to from
+// the keyboard that showed a pixel of itself would leave the user unable to see what was chosen.
+void TGridView::RevealCell(const GridCell& cell) { RevealRect(GetCellRect(cell), VPoint{0, 0}, true); }
 
 // ---- TCellSelectCommand ----
 
