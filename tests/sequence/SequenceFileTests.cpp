@@ -160,6 +160,10 @@ TEST_F(SequenceFiles, ReadersGiveWhatTheIndependentReaderGave) {
       const std::string letters = Letters(s);
       EXPECT_EQ(int32_t(letters.size()), e.length) << "entry " << e.entry;
       EXPECT_EQ(Crc(letters), e.crc) << "entry " << e.entry;
+      // The count of ambiguous residues is that of the residues read, not the 0 of a new sequence.
+      int32_t ambiguous = 0;
+      for (char c : letters) ambiguous += s->IsAmbiguous(uint8_t(c)) ? 1 : 0;
+      EXPECT_EQ(s->GetAmbiguityCount(), ambiguous) << "entry " << e.entry;
     }
   }
 }
