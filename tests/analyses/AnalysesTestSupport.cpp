@@ -51,6 +51,7 @@ void AnalysesTest::SetUp() {
 void AnalysesTest::TearDown() {
   SetAlertPresenter({});
   SetPopupMenuLoader({});
+  FreePreferencesAndDataFolders();  // each test's SetUp makes its own
   AnalysisTest::TearDown();
 }
 
