@@ -301,6 +301,7 @@ bool ShowPrositeDocumentation(int32_t entryNumber, const Str255& expectedName) {
   window->SetTitle(title);
   auto* field = RequireCast<TTEView>(window->FindSubView('text'));
   FailNIL(field);
+  field->fEditable = false;
   field->SetText(text, false);
   field->SetSelection(0, 0, false);
   // The text view is as tall as its text, inside its scroller.
