@@ -191,6 +191,7 @@ void TProteinCleavageArgs::Compute() {
     if (input != nullptr && !matchers.empty()) FeedInputToBatch(*input, matchers, e + 1, counters, run);
     for (PatternMatcher* matcher : matchers) FinishPatternMatcher(*matcher);
     FreeMatchers();
+    fResults->FlushScratchStreams();
     e += n;
   }
   fResults->StoreMatches();

@@ -64,26 +64,13 @@ std::unique_ptr<TResultCellDrawer> TProteinCleavageResults::MakeCellDrawer() {
 }
 
 void TProteinCleavageResults::BeginProteaseEntry(const Str255& name, int32_t protease) {
-  TBlockStream& stream = ScratchStream(protease);
-  fLastSites.erase(protease);
-  stream.SetSize(0);
-  stream.SetPosition(0);
-  stream.WriteLong(0);
-  stream.WritePString(name);
+  BeginScratchEntry(protease).WritePString(name);
 }
 
 void TProteinCleavageResults::RecordSite(int32_t protease, int32_t position, int32_t cutOffset) {
   // A pattern with a range after its cut matches in several lengths from one start: that is one
-  // site, cut in one place, not several.
-  auto last = fLastSites.find(protease);
-  if (last != fLastSites.end() && last->second == position) return;
-  fLastSites[protease] = position;
-  TBlockStream& stream = ScratchStream(protease);
-  stream.SetPosition(0);
-  const int32_t sites = stream.ReadLong();
-  stream.SetPosition(0);
-  stream.WriteLong(sites + 1);
-  stream.SetPosition(stream.GetSize());
+  // site, cut in one place, written once.
+  TBlockStream& stream = NextScratchItem(protease, position);
   stream.WriteLong(position);
   stream.WriteLong(cutOffset);
 }

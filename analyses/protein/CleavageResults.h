@@ -22,7 +22,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -83,9 +82,6 @@ class TProteinCleavageResults : public TScratchTableResults {
   TProteinCleavageResults(const TProteinCleavageResults& other, TBlockStreamDocument* newOwner)
       : TScratchTableResults(other, newOwner), fCutPresentation(other.fCutPresentation) {}
   bool IsOwnMatchList(const TDataSet* set) const override;
-
- private:
-  std::map<int32_t, int32_t> fLastSites;  // run-time: each protease's last site's position
 };
 
 // The hit callback of the cleavage matchers (their data is the results).

@@ -291,11 +291,7 @@ std::string AssemblePrositeDocumentation(const PrositeMotifRecord& record) {
   return text;
 }
 
-namespace {
-
-// Text k of the comments file; false (nothing read) when k is not one of its texts or the text
-// would lie outside the file.
-bool ReadCommentText(CStream_AC& stream, int32_t k, std::string& text) {
+bool ReadPrositeComment(CStream_AC& stream, int32_t k, std::string& text) {
   stream.SetPosition(0);
   SkipVersionStamp(stream);
   PrositeCommentHeader header;
@@ -312,8 +308,6 @@ bool ReadCommentText(CStream_AC& stream, int32_t k, std::string& text) {
   return true;
 }
 
-}  // namespace
-
 bool ReadPrositeRecord(int32_t entry, std::string& text, Str255& title) {
   text.clear();
   title.clear();
@@ -327,7 +321,7 @@ bool ReadPrositeRecord(int32_t entry, std::string& text, Str255& title) {
   if (!hasRecord) return true;  // no documentation
   title = record.name;
   std::unique_ptr<FileStream> comments = OpenPrositeComments();
-  if (comments != nullptr && ReadCommentText(*comments, record.commentIndex, text)) return true;
+  if (comments != nullptr && ReadPrositeComment(*comments, record.commentIndex, text)) return true;
   text = AssemblePrositeDocumentation(record);
   return true;
 }

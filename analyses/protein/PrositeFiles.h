@@ -180,6 +180,9 @@ void ReadPrositeGroupList(TPrositeList& list, CStream_AC* stream, const TGroupLi
 // The record of entry e (1-based) of a data stream; false when e is outside 1..N or the entry has
 // no record.
 bool ReadPrositeEntry(CStream_AC& stream, int32_t entry, PrositeMotifRecord& record);
+// Text k (1-based) of a comments stream; false (nothing read) when k is not one of its texts or
+// the text would lie outside the file.
+bool ReadPrositeComment(CStream_AC& stream, int32_t k, std::string& text);
 // The documentation of entry e: the motif's name in title and its text (Mac OS Roman, CR line
 // ends). False when the data file cannot be opened (already reported): text and title empty. An
 // entry outside the index, or a comment index outside the comments file, gives "no documentation":

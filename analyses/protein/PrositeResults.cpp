@@ -78,33 +78,17 @@ std::unique_ptr<TResultCellDrawer> TPrositeResults::MakeCellDrawer() { return st
 
 void TPrositeResults::BeginPatternEntry(const Str255& name, int32_t pattern, int16_t entryNumber,
                                         const Str255& patternText) {
-  TBlockStream& stream = ScratchStream(pattern);
-  fLastHits.erase(pattern);
-  stream.SetSize(0);
-  stream.SetPosition(0);
-  stream.WriteLong(0);
+  TBlockStream& stream = BeginScratchEntry(pattern);
   stream.WriteLong(entryNumber);
   stream.WritePString(name);
   stream.WritePString(patternText);
 }
 
 void TPrositeResults::RecordHit(int32_t pattern, int32_t position, const Str255& matched) {
-  TBlockStream& stream = ScratchStream(pattern);
   // The engine reports every way a pattern with ranges matches from one start, shortest first;
   // one occurrence is one hit: the last (the longest, as a greedy search takes it) replaces the
   // ones before it.
-  LastHit& last = fLastHits[pattern];
-  if (last.offset > 0 && last.position == position) {
-    stream.SetSize(last.offset);
-  } else {
-    stream.SetPosition(0);
-    const int32_t hits = stream.ReadLong();
-    stream.SetPosition(0);
-    stream.WriteLong(hits + 1);
-    last.offset = stream.GetSize();
-    last.position = position;
-  }
-  stream.SetPosition(last.offset);
+  TBlockStream& stream = NextScratchItem(pattern, position);
   stream.WriteLong(position);
   stream.WritePString(matched);
 }

@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -94,14 +93,6 @@ class TPrositeResults : public TScratchTableResults {
  protected:
   TPrositeResults(const TPrositeResults& other, TBlockStreamDocument* newOwner) : TScratchTableResults(other, newOwner) {}
   bool IsOwnMatchList(const TDataSet* set) const override;
-
- private:
-  // Run-time: where each pattern's last hit lies in its scratch stream.
-  struct LastHit {
-    int32_t position = 0;
-    int64_t offset = 0;
-  };
-  std::map<int32_t, LastHit> fLastHits;
 };
 
 // The hit callback of the PROSITE matchers (their data is the results); the cut offset is not

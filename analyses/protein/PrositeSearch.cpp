@@ -132,6 +132,8 @@ std::unique_ptr<TGroupList> ReadChosenMotifNumbers(CStream_AC& stream) {
   return group;
 }
 
+void TPrositeMotifArgs::CloseData() { fData.reset(); }
+
 void TPrositeMotifArgs::OpenDataOrFail() {
   CloseData();
   fData = OpenPrositeData();
@@ -233,6 +235,7 @@ void TPrositeMotifArgs::Compute() {
     if (input != nullptr) FeedInputToBatch(*input, matchers, e + 1, counters, run);
     for (PatternMatcher* matcher : matchers) FinishPatternMatcher(*matcher);
     FreeMatchers();
+    fResults->FlushScratchStreams();
     e += n;
   }
   fResults->StoreMatches();

@@ -84,7 +84,7 @@ class TPrositeMotifArgs : public TAnalysisArgs {
   const std::vector<MotifMatcher>& GetBatch() const { return fBatch; }
 
  private:
-  void CloseData() { fData.reset(); }
+  void CloseData();
   void OpenDataOrFail();
   void FreeMatchers();
 

@@ -82,7 +82,7 @@ TScratchTableResults::TScratchTableResults(const TScratchTableResults& other, TB
     : TTableResults(other, newOwner) {}
 
 TScratchTableResults::~TScratchTableResults() {
-  fOpenStream.reset();
+  fOpen.clear();
   fScratch.reset();
 }
 
@@ -93,7 +93,7 @@ TScratchEntryList* TScratchTableResults::GetEntryList() const {
 
 void TScratchTableResults::ReadFrom(CStream_AC& stream) {
   TTableResults::ReadFrom(stream);
-  fOpenStream.reset();
+  fOpen.clear();
   fScratch.reset();
   if (gStreamVersion <= kLastVersionWithTrailingMatchList) {
     std::unique_ptr<TObject> object(stream.ReadObject());
@@ -112,20 +112,53 @@ void TScratchTableResults::AddMemorySize(int64_t& memory, int64_t& disk, bool de
   TTableResults::AddMemorySize(memory, disk, deep);
 }
 
-TBlockStream& TScratchTableResults::ScratchStream(int32_t pattern) {
+TScratchTableResults::ScratchEntry& TScratchTableResults::OpenScratchEntry(int32_t pattern) {
   Require(fScratch != nullptr && pattern >= 1 && pattern <= 0xFFFF - kFirstScratchStreamOffset);
-  if (fOpenStream == nullptr || fOpenPattern != pattern) {
-    fOpenStream.reset();
+  ScratchEntry& entry = fOpen[pattern];
+  if (entry.stream == nullptr) {
     uint16_t id = uint16_t(pattern + kFirstScratchStreamOffset);
-    fOpenStream = fScratch->NewStream(id, 0);
-    fOpenPattern = pattern;
+    entry.stream = fScratch->NewStream(id, 0);
+    entry.stream->SetPosition(0);
+    entry.items = entry.stream->GetSize() >= 4 ? entry.stream->ReadLong() : 0;
   }
-  return *fOpenStream;
+  return entry;
+}
+
+TBlockStream& TScratchTableResults::BeginScratchEntry(int32_t pattern) {
+  ScratchEntry& entry = OpenScratchEntry(pattern);
+  entry.items = 0;
+  entry.lastOffset = 0;
+  entry.stream->SetSize(0);
+  entry.stream->SetPosition(0);
+  entry.stream->WriteLong(0);
+  return *entry.stream;
+}
+
+TBlockStream& TScratchTableResults::NextScratchItem(int32_t pattern, int32_t position) {
+  ScratchEntry& entry = OpenScratchEntry(pattern);
+  TBlockStream& stream = *entry.stream;
+  if (entry.lastOffset > 0 && entry.lastPosition == position) {
+    stream.SetSize(entry.lastOffset);
+  } else {
+    ++entry.items;
+    entry.lastOffset = stream.GetSize();
+    entry.lastPosition = position;
+  }
+  stream.SetPosition(entry.lastOffset);
+  return stream;
+}
+
+void TScratchTableResults::FlushScratchStreams() {
+  for (auto& [pattern, entry] : fOpen) {
+    entry.stream->SetPosition(0);
+    entry.stream->WriteLong(entry.items);
+  }
+  fOpen.clear();
 }
 
 void TScratchTableResults::StoreMatches() {
   Require(fScratch != nullptr);
-  fOpenStream.reset();
+  FlushScratchStreams();
   GetEntryList()->AppendScratchStreams(*fScratch);
   fScratch.reset();
 }

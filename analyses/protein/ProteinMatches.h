@@ -10,12 +10,15 @@
 //
 // TScratchTableResults: table results (analysis/TableResults.h) whose first data set is their
 // match list. Results made for a run own a scratch document (no file) until StoreMatches; pattern
-// p writes into its scratch stream p + 3. Stored form: the table results'; streams of version
+// p writes into its scratch stream p + 3: its item count, the rest of its entry's header, then its
+// items. The counts are kept in memory while a pattern's stream is open and written when the
+// streams are flushed. Stored form: the table results'; streams of version
 // 0x01506000 and older carry the match list after them as an object record instead of in the
 // data-set list. Results read from a document never have a scratch document.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -73,6 +76,9 @@ class TScratchTableResults : public TTableResults {
   TScratchEntryList* GetEntryList() const;
   // Copies the scratch streams into the match list and drops the scratch document.
   void StoreMatches();
+  // Writes the item counts of the patterns written so far and closes their streams (the run
+  // calls it after each batch, so that at most a batch's streams are open at a time).
+  void FlushScratchStreams();
 
  protected:
   // Made for a run: the table results with the text presentation, a scratch document and an
@@ -82,14 +88,28 @@ class TScratchTableResults : public TTableResults {
   TScratchTableResults(const TScratchTableResults& other, TBlockStreamDocument* newOwner);
   // Whether a data set is this results' kind of match list.
   virtual bool IsOwnMatchList(const TDataSet* set) const = 0;
-  // The scratch stream of pattern p (made when new); only while the scratch document exists.
-  TBlockStream& ScratchStream(int32_t pattern);
+  // Pattern p's entry begins: its scratch stream (made when new) is emptied and holds the item
+  // count's place; the caller writes the rest of the entry's header. Only while the scratch
+  // document exists.
+  TBlockStream& BeginScratchEntry(int32_t pattern);
+  // The stream positioned where pattern p's item at that position goes: after its other items,
+  // or, when its last item began at the same position (a pattern that matches in several lengths
+  // from one start), in that item's place, which it replaces.
+  TBlockStream& NextScratchItem(int32_t pattern, int32_t position);
 
  private:
+  // The streams of the patterns being written, kept open with their counts: the matchers of a
+  // batch report their hits interleaved, and each hit only appends to its stream.
+  struct ScratchEntry {
+    std::unique_ptr<TBlockStream> stream;
+    int32_t items = 0;
+    int32_t lastPosition = 0;
+    int64_t lastOffset = 0;
+  };
+  ScratchEntry& OpenScratchEntry(int32_t pattern);
+
   std::unique_ptr<TBlockStreamDocument> fScratch;
-  // The stream used last, kept open: the hits of a pattern tend to come together.
-  std::unique_ptr<TBlockStream> fOpenStream;
-  int32_t fOpenPattern = 0;
+  std::map<int32_t, ScratchEntry> fOpen;
 };
 
 // Scales a 0-based position along a rectangle of the given width: left + width x position /
