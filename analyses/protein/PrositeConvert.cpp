@@ -328,7 +328,7 @@ void ReportInstalled(const PrositeConversion& conversion) {
   if (conversion.otherEntries > 0) message += Text(kOtherEntriesItem, std::to_string(conversion.otherEntries));
   if (conversion.tooLong > 0) message += Text(kTooLongItem, std::to_string(conversion.tooLong));
   ParamText(message);
-  Alert(kMessageAlert);
+  NoteAlert(kMessageAlert);  // good news: not in the stop alert's dress
 }
 
 void ReportFailure(const std::string& why) {

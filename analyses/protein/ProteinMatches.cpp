@@ -25,8 +25,9 @@ void TScratchEntryList::ReadFrom(CStream_AC& stream) {
   TIndexedStream::ReadFrom(stream);
   fNextEntry = stream.ReadLong();
   fItemsLeft = stream.ReadLong();
-  // The readers trust the next entry number to name entries of the index.
-  FailDamagedList(fNextEntry >= 1 && fNextEntry - 1 <= GetCount());
+  // The readers trust the next entry number to name entries of the index, and the index to lie
+  // in the data (a count the data cannot hold would size the tables' row lists).
+  FailDamagedList(fNextEntry >= 1 && fNextEntry - 1 <= GetCount() && int64_t(fNextEntry - 1) * 4 <= GetDataLength());
   fItemsLeft = 0;
 }
 

@@ -204,8 +204,9 @@ void THitTableDrawer::DrawCell(TableCell cell, const Rect& rect, const CellTextS
   } else if (cell.row >= 1 && cell.column >= 0) {
     const int32_t entry = ShownEntry(cell.row);
     if (entry == 0) return;
-    if (cell.column == 0)
-      DrawCellText(EntryName(entry), rect, justification);
+    if (cell.column == 0)  // on the row's first line, beside the pattern or the first number
+      DrawCellText(EntryName(entry), Rect{rect.top, rect.left, int16_t(std::min<int32_t>(rect.bottom, rect.top + CellLineHeight(style))), rect.right},
+                   justification);
     else
       DrawBodyCell(entry, cell.column, rect, style, justification);
   }

@@ -16,6 +16,7 @@
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/Handles.h"
+#include "platform/core/ScopeGuard.h"
 
 using namespace quillon::fuzz;
 
@@ -43,11 +44,14 @@ void ShowTable(TTableResults& results) {
 void ReadResults(bool cleavage, const std::string& bytes) {
   static TBlockStreamDocument notebook(nullptr);
   Handle handle = NewHandle(int32_t(bytes.size()));
+  ScopeGuard dispose([&] { DisposeHandle(handle); });
   if (!bytes.empty()) std::memcpy(*handle, bytes.data(), bytes.size());
-  TClippingStream stream(handle, &notebook);
-  gStreamVersion = kCurrentStreamVersion;
-  std::unique_ptr<TObject> object(stream.ReadObject());
-  DisposeHandle(handle);
+  std::unique_ptr<TObject> object;
+  {
+    TClippingStream stream(handle, &notebook);
+    gStreamVersion = kCurrentStreamVersion;
+    object.reset(stream.ReadObject());
+  }
   if (auto* results = dynamic_cast<TPrositeResults*>(object.get()); results != nullptr && !cleavage) ShowTable(*results);
   if (auto* results = dynamic_cast<TProteinCleavageResults*>(object.get()); results != nullptr && cleavage)
     ShowTable(*results);

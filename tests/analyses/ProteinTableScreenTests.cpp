@@ -17,6 +17,7 @@
 #include "analyses/protein/PrositeResults.h"
 #include "analyses/protein/PrositeSearch.h"
 #include "analysis/ResultTableView.h"
+#include "tables/TablePanes.h"
 #include "app/PanelScrollers.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dispatcher.h"
@@ -94,6 +95,9 @@ TEST_F(ProteinTablesOnScreen, ThePanelsHoldTheirControlsAndShowTheMotifsAndProte
     args.MakeView(true);
     TView* panel = args.GetView();
     ASSERT_NE(panel, nullptr);
+    // The analysis set-up window's panel area is 430 high and 458 wide.
+    EXPECT_LE(panel->GetSize().v, 430);
+    EXPECT_LE(panel->GetSize().h, 458);
     auto window = std::make_unique<TWindow>(VPoint{panel->GetSize().v + 24, panel->GetSize().h + 24}, "Settings");
     window->AddSubView(panel);
     panel->SetLocation(VPoint{12, 12}, false);
@@ -160,6 +164,10 @@ TEST_F(ProteinTablesOnScreen, TheMotifFilterTakesItsBoundsAsTheyAreAndDocumentat
   auto* drawer = dynamic_cast<TPrositeCellDrawer*>(table->GetCellDrawer());
   ASSERT_NE(drawer, nullptr);
   EXPECT_EQ(drawer->CountShownRows(), 3);  // TEST_NO_HIT has no row
+  // Each row is as high as its pattern line and its hits (TEST_BASIC_PAIR: 4 hits).
+  TTableCellsView* cells = table->GetCellsPane();
+  ASSERT_NE(cells, nullptr);
+  EXPECT_GE(cells->GetRowHeight(1), 5 * 12) << cells->GetRowHeight(1);
   // A minimum above the maximum is taken as it stands: no row.
   qttest::Later([&] { FillFilter(true, 5, true, 1, "Return", "motif-filter"); }, 50);
   ASSERT_TRUE(view->HandleMenuCommand(cFilterTableRows));
