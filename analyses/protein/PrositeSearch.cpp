@@ -101,7 +101,12 @@ bool TPrositeMotifArgs::Validate() {
   if (!TAnalysisArgs::Validate()) return false;
   auto* chooser = RequireCast<TPrositeChooserView>(PanelSubView(kChooserID));
   if (chooser != nullptr && !chooser->ValidateChoice()) return false;
-  return CheckMotifPatterns();
+  try {
+    return CheckMotifPatterns();
+  } catch (const CException_AC& e) {
+    if (!e.IsSilent()) throw;
+    return false;  // the motif files have gone since the panel showed them: said so already
+  }
 }
 
 void TPrositeMotifArgs::WriteTo(CStream_AC& stream) const {
