@@ -219,6 +219,19 @@ bool TProteinCleavageResultsView::HandleMenuCommand(CommandNumber command) {
   return HandleFilterCommand(*this, command) || TTableResultsView::HandleMenuCommand(command);
 }
 
+void TProteinCleavageResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
+  TTableResultsView::DoUpdate(change, changedObject, changeData);
+  TAnalysis* run = GetAnalysis();
+  if (change != kRunEnded || run == nullptr || run->GetState() == kRunFailed) return;
+  // A row's height depends on how many numbers its column holds a line, which the drawer takes
+  // from the stored widths; a fresh run's table has none until they are stored here, and its rows
+  // are measured again against them.
+  if (TTableObject* group = GetTableObject(); group != nullptr && group->GetTableView() != nullptr) {
+    group->GetTableView()->SaveColumnWidths();
+    group->ResetTable();
+  }
+}
+
 void RegisterCleavageResultsClasses() {
   RegisterClass<TCleavageMatchList>("TCleavageMatchList", kCleavageMatchListClassID);
   RegisterClass<TProteinCleavageResults>("TProteinCleavageResults", kProteinCleavageResultsClassID);

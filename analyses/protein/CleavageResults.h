@@ -124,6 +124,7 @@ class TProteinCleavageResultsView : public TTableResultsView {
   void AttachAnalysis(TAnalysis* analysis, bool adoptStyles) override;
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
+  void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
 };
 
 // The results' class name of older versions, kept so that their documents load.

@@ -150,6 +150,26 @@ TEST_F(ProteinTablesOnScreen, TheCleavageFilterRefusesAMinimumAboveTheMaximumAnd
   EXPECT_EQ(drawer.CountShownRows(), 2);
 }
 
+// A finished run's table measures its rows against the widths its columns have, not as one number
+// a line: Arg-C's 29 sites take a few lines, and the rows after it stay in the figure.
+TEST_F(ProteinTablesOnScreen, AFinishedRunsRowsAreMeasuredAgainstTheirColumnsWidths) {
+  TSequence* protein = NewSequence(ResiduesOfDataFile("sequence/bio-P39896.sp"), 2, "P39896");
+  RunAnalysis(kProteinCleavageID, DocumentOf(protein), protein, [](TAnalysisArgs& args) {
+    auto& cleavage = dynamic_cast<TProteinCleavageArgs&>(args);
+    cleavage.fListFile = kShippedProteaseList;
+    for (const char* name : {"Arg-C", "Caspase-1", "CNBr"}) cleavage.fChosen->AddName(name);
+  });
+  auto* view = dynamic_cast<TProteinCleavageResultsView*>(fNotebooks.placed.back().get());
+  ASSERT_NE(view, nullptr);
+  TResultTableView* table = view->GetTableObject() != nullptr ? view->GetTableObject()->GetTableView() : nullptr;
+  ASSERT_TRUE(table != nullptr && table->GetRowsPane() != nullptr && table->GetCellDrawer() != nullptr);
+  ASSERT_EQ(table->GetRowsPane()->GetNumberOfRows(), 3);
+  EXPECT_GT(table->GetCellDrawer()->GetStoredColumnWidth(2), 0);
+  const int32_t sitesLine = table->GetRowsPane()->GetRowHeight(2);  // Caspase-1: no site, one line
+  EXPECT_GT(sitesLine, 0);
+  EXPECT_LT(table->GetRowsPane()->GetRowHeight(1), 15 * sitesLine);
+}
+
 TEST_F(ProteinTablesOnScreen, TheMotifFilterTakesItsBoundsAsTheyAreAndDocumentationOpensAWindowPerRow) {
   InstallPrositeFiles(DataPath("analyses/prosite-test.dat"), DataPath("analyses/prosite-test.doc"));
   TSequence* protein = NewSequence(ResiduesOfDataFile("sequence/bio-P39896.sp"), 2, "P39896");
