@@ -57,7 +57,6 @@ void AnalysesTest::TearDown() {
       if (auto* window = dynamic_cast<TFigureWindow*>(figure->GetWindow())) window->Close();
   SetAlertPresenter({});
   SetPopupMenuLoader({});
-  FreePreferencesAndDataFolders();  // each test's SetUp makes its own
   AnalysisTest::TearDown();
   FreePreferencesAndDataFolders();  // each test sets them up again
 }
