@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "analyses/dna/CodingTest.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analyses/protein/ProfileScales.h"
@@ -165,6 +166,7 @@ void RegisterProgramClasses() {
   RegisterDnaTransformClasses();
   RegisterCompositionClasses();  // composition along the sequence, base and amino-acid composition
   RegisterProfileClasses();      // the sliding-window profiles and their results view
+  RegisterCodingRegionClasses();  // ORFs, codon preference, the coding test and GC coding
   RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
   SetSummaryResultsMaker(&MakeSummaryResults);
   //   the internet analyses, TInternetResults, TWebPageResults; then
