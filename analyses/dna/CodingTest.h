@@ -30,6 +30,7 @@
 // curve (the panel refuses such windows).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -44,7 +45,7 @@ enum : ClassID_AC {
 };
 
 // The window counters of the machinery.
-using CodingCounters = int32_t[20];
+using CodingCounters = std::array<int32_t, 20>;
 
 // TESTCODE: the probability of coding for a parameter's value, by base (0-3 for A C G T); the
 // weighted score of the eight probabilities (contents then positions, each A C G T).
@@ -113,14 +114,18 @@ class TGCCodingArgs : public TTestCodeArgs {
   int16_t WindowMessage() const override { return kGCCodingWindowMessage; }
 };
 
+constexpr int16_t kStadenPanelItem = 21091;
+
 // The Staden variants of stored documents: the coding-test run with the deviation score, the y
-// range then fitted to the curve.
+// range then fitted to the curve. They have no row in the analysis registry (they cannot be
+// chosen): their settings items are 'CPin' 21091 to 21093, with the coding test's panel.
 class TStadenArgs : public TTestCodeArgs {
  public:
   TStadenArgs() : TTestCodeArgs(67) { fCodonWindow = 201; }
   TStadenArgs(const TStadenArgs& other, TEventHandler* handler) : TTestCodeArgs(other, handler) {}
   TStadenArgs* Clone(TEventHandler* handler) const override { return new TStadenArgs(*this, handler); }
   int32_t GetClassID() const override { return int32_t(kStadenArgsClassID); }
+  int16_t GetPanelResourceID() const override { return kStadenPanelItem; }
   void ScoreWindow(int32_t x, const CodingCounters& counts, int32_t codonWindow) override;
   bool Finish(TCloneableList* results) override;
 };
@@ -131,6 +136,7 @@ class TStaden3Args : public TStadenArgs {
   TStaden3Args(const TStaden3Args& other, TEventHandler* handler) : TStadenArgs(other, handler) {}
   TStaden3Args* Clone(TEventHandler* handler) const override { return new TStaden3Args(*this, handler); }
   int32_t GetClassID() const override { return int32_t(kStaden3ArgsClassID); }
+  int16_t GetPanelResourceID() const override { return kStadenPanelItem + 2; }
 };
 
 // The variant that never computed anything: one result (view kind 22) whose view says so.
@@ -140,6 +146,7 @@ class TStaden2Args : public TStadenArgs {
   TStaden2Args(const TStaden2Args& other, TEventHandler* handler) : TStadenArgs(other, handler) {}
   TStaden2Args* Clone(TEventHandler* handler) const override { return new TStaden2Args(*this, handler); }
   int32_t GetClassID() const override { return int32_t(kStaden2ArgsClassID); }
+  int16_t GetPanelResourceID() const override { return kStadenPanelItem + 1; }
   void CreateResults() override;
   void Compute() override {}
   bool Finish(TCloneableList*) override { return true; }

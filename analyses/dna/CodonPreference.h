@@ -68,7 +68,7 @@ class TCodonPrefResultsView : public TORFResultsView {
 };
 
 // A label naming a part of the coding views ("Frame 1", "GC at position 1", ...): item
-// (user value >> 8) of string list 21014, drawn along the top of its group when the low byte of
+// (user value >> 8) of string list 21097, drawn along the top of its group when the low byte of
 // the user value is 1, else vertically at its left.
 class TCodingPartLabel : public TOutputLabel {
  public:
@@ -80,7 +80,7 @@ class TCodingPartLabel : public TOutputLabel {
   bool ReserveLayoutSpace(LayoutMargins& stacked, LayoutMargins& overhang) override;
   void PlaceInLayout(const LayoutMargins& stacked, const LayoutMargins& overhang) override;
 };
-constexpr ResID kCodingPartNames = 21014;
+constexpr ResID kCodingPartNames = 21097;
 
 // Counts the bases of `total` letters from the stream's position, in chunks of 100 (yielding
 // after each whole chunk when a run is given): counts[b] for base index b (0 no base, 1-4 A C G

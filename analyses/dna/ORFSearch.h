@@ -23,8 +23,10 @@
 //
 // Circular sequences: when the input is a whole circular sequence, a wrap pass reads the strand
 // once more through the origin to close the ORF that is open there; such an ORF ends at L or
-// beyond (forward) or starts below 0 (reverse). A partial range of a circular sequence is not
-// joined end to start: its two ends are not neighbours in the molecule.
+// beyond (forward) or starts below 0 (reverse). The circle has no start: a frame's first ORF that
+// ends at the same stop codon as an ORF closed through the origin is only the part of that one
+// after the origin, and is left out (it would otherwise be listed twice). A partial range of a
+// circular sequence is not joined end to start: its two ends are not neighbours in the molecule.
 //
 // Stored form of TORFArgs (big-endian, after the parameters' record, no version gate): int32
 // minimum length, byte stop-to-stop, byte show rare codons, float32 rare threshold. A table kind
@@ -137,6 +139,9 @@ class TORFArgs : public TAnalysisArgs {
   void CreateResults() override;
   void Compute() override;
   void CleanUp() override;
+  // The codon table stays with the run and is stored with it: the exports of selected ORFs
+  // translate with the table the run used, even once its file is gone or changed.
+  bool KeepsTableData() override { return true; }
 
   // The scan into the last results item (a graph result with six point sets).
   void FindORFs();
@@ -155,7 +160,7 @@ class TORFArgs : public TAnalysisArgs {
   // profile.
   int32_t ProgressSpan() const { return fStandAlone ? 50 : 25; }
   int32_t ProgressOffset(bool forward) const;
-  // Shows alert 1002 with the text of the coding analyses' messages (string list 21013).
+  // Shows alert 1002 with the text of the coding analyses' messages (string list 21096).
   static void ShowParameterMessage(int16_t item);
 
  private:
@@ -163,8 +168,8 @@ class TORFArgs : public TAnalysisArgs {
   std::unique_ptr<TCodonMapper> fMapper;  // run time only
 };
 
-// The texts of the coding analyses (string list 21013).
-constexpr ResID kCodingMessages = 21013;
+// The texts of the coding analyses (string list 21096).
+constexpr ResID kCodingMessages = 21096;
 enum : int16_t {
   kMinimumLengthMessage = 1,
   kRareThresholdMessage = 2,

@@ -9,6 +9,7 @@
 #include "sequence/SequenceSupport.h"
 #include "tables/CodonTable.h"
 #include "tables/TableFile.h"
+#include "ui/RequiredTextFields.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillon::test {
@@ -28,6 +29,7 @@ class CreatingServices : public FakeServices {
 
 void CodingTest::SetUp() {
   AnalysesTest::SetUp();
+  RegisterDialogControlClasses();  // the panels' decimal fields
   auto services = std::make_unique<CreatingServices>([this](int32_t kind) -> MSequenceDocument* {
     FakeSequenceDocument& made = OpenDocument("made" + std::to_string(fMadeDocuments.size()), kind);
     fMadeDocuments.push_back(&made);
