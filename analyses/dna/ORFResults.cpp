@@ -635,12 +635,12 @@ bool AnyORFSelected(const std::vector<TORFPlot*>& plots) {
 void AddORFExportCommands(bool active) {
   TMenu* menu = GetMenuById(kResultsMenuID);
   if (menu == nullptr) return;
-  for (CommandNumber command : {cExportORFTranslations, cExportORFSegments})
-    if (const int16_t item = menu->FindCommand(command); item != 0) menu->DeleteItem(item);
-  // The separator that preceded them.
-  if (menu->CountItems() > 0 && menu->GetItem(menu->CountItems()).separator && menu->GetItemCommand(menu->CountItems()) ==
-                                                                                   MenuItemCommand(kResultsMenuID, menu->CountItems()))
-    menu->DeleteItem(menu->CountItems());
+  // The commands go with the separator line above them (added together below).
+  if (const int16_t first = menu->FindCommand(cExportORFTranslations); first != 0) {
+    for (CommandNumber command : {cExportORFSegments, cExportORFTranslations})
+      if (const int16_t item = menu->FindCommand(command); item != 0) menu->DeleteItem(item);
+    if (first > 1 && menu->GetItem(int16_t(first - 1)).separator) menu->DeleteItem(int16_t(first - 1));
+  }
   if (!active) return;
   menu->AppendSeparator();
   menu->AppendItem(ExportText(kTranslationsCommandName), cExportORFTranslations);
