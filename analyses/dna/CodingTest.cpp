@@ -66,15 +66,14 @@ void ShowYAxisLineOnly(TGraphResults& result) {
 }
 
 // The profile result: `sets` large point sets over the input.
-std::unique_ptr<TResidueResults> NewProfile(TAnalysisArgs& args, int16_t viewKind, int32_t sets, float yMax) {
+std::unique_ptr<TResidueResults> NewProfile(TORFArgs& args, int16_t viewKind, int32_t sets, float yMax) {
   TAnalysis* run = args.GetRunAnalysis();
   Require(run != nullptr && args.GetRunResults() != nullptr);
   ResidueNumbering numbering;
-  InitDefaultResidueNumbering(numbering);
-  TSequenceStream* input = args.GetInputStream(1);
-  if (input != nullptr) input->GetResidueNumbering(numbering);
+  int32_t length = 0;
+  args.DescribeInput(numbering, length);
   auto result = std::make_unique<TResidueResults>(args.GetOutputDocument(), viewKind, run->GetTitle(), 0, numbering,
-                                                  input != nullptr ? input->GetLength() : 0, 0.0f, yMax);
+                                                  length, 0.0f, yMax);
   for (int32_t n = 0; n < sets; ++n)
     result->DataSets().Append(new T2DGraphPoints(args.GetOutputDocument(), kLargeDataSetBlockKind));
   return result;
@@ -124,43 +123,6 @@ float StadenDeviation(const CodingCounters& counts) {
 }
 
 // ---- The window machinery -------------------------------------------------------------------------
-
-void TTestCodeArgs::UpdateView() {
-  TORFArgs::UpdateView();
-  if (auto* window = RequireCast<TNumberText>(PanelSubView(kCodingWindowField))) window->SetValue(fWindow, false);
-  if (auto* base = RequireCast<TPopup>(PanelSubView(kReplacementBasePopup))) base->SetCurrentItem(int16_t(fReplacementBase), false);
-}
-
-void TTestCodeArgs::UpdateFromView() {
-  if (auto* window = RequireCast<TNumberText>(PanelSubView(kCodingWindowField))) fWindow = window->GetValue();
-  if (auto* base = RequireCast<TPopup>(PanelSubView(kReplacementBasePopup))) fReplacementBase = base->GetCurrentItem();
-  TORFArgs::UpdateFromView();
-}
-
-bool TTestCodeArgs::Validate() {
-  if (!TORFArgs::Validate()) return false;
-  // A window shorter than a codon leaves no codon to slide by.
-  auto* window = RequireCast<TNumberText>(PanelSubView(kCodingWindowField));
-  if (window != nullptr && window->GetValue() < MinimumWindow()) {
-    ShowParameterMessage(WindowMessage());
-    return false;
-  }
-  return true;
-}
-
-void TTestCodeArgs::WriteTo(CStream_AC& stream) const {
-  TORFArgs::WriteTo(stream);
-  stream.WriteLong(fWindow);
-  stream.WriteLong(fReplacementBase);
-}
-
-void TTestCodeArgs::ReadFrom(CStream_AC& stream) {
-  TORFArgs::ReadFrom(stream);
-  fWindow = stream.ReadLong();
-  fReplacementBase = stream.ReadLong();
-  if (fWindow < 0 || fWindow > kMaxCodingWindow || fReplacementBase < 1 || fReplacementBase > 4)
-    ThrowCException(badFileFormat);
-}
 
 void TTestCodeArgs::CreateResults() {
   std::unique_ptr<TResidueResults> profile = NewProfile(*this, kTestCodeViewKind, 2, 2.0f);

@@ -57,20 +57,13 @@ float TestCodeScore(const CodingCounters& counts, int32_t window);
 // The Staden deviation of one window.
 float StadenDeviation(const CodingCounters& counts);
 
-class TTestCodeArgs : public TORFArgs {
+class TTestCodeArgs : public TWindowedORFArgs {
  public:
   TTestCodeArgs() : TTestCodeArgs(200) {}
   TTestCodeArgs(const TTestCodeArgs& other, TEventHandler* handler)
-      : TORFArgs(other, handler), fWindow(other.fWindow), fReplacementBase(other.fReplacementBase),
-        fCodonWindow(other.fCodonWindow) {}
+      : TWindowedORFArgs(other, handler), fCodonWindow(other.fCodonWindow) {}
   TTestCodeArgs* Clone(TEventHandler* handler) const override { return new TTestCodeArgs(*this, handler); }
   int32_t GetClassID() const override { return int32_t(kTestCodeArgsClassID); }
-  void UpdateView() override;
-  void UpdateFromView() override;
-  // The ORF checks and a window that holds at least one codon (explained in an alert).
-  bool Validate() override;
-  void WriteTo(CStream_AC& stream) const override;
-  void ReadFrom(CStream_AC& stream) override;
   // The profile (view kind 17: scores and marks, y 0 to 2), then the ORF results.
   void CreateResults() override;
   void Compute() override;
@@ -79,16 +72,14 @@ class TTestCodeArgs : public TORFArgs {
   virtual void ScoreWindow(int32_t x, const CodingCounters& counts, int32_t codonWindow);
   // The first window and the slides, from the stream's position; firstX the first window's x.
   void ProfileSequence(int32_t firstX);
-  // The smallest window the panel accepts (in the window's own unit) and its message.
-  virtual int32_t MinimumWindow() const { return 3; }
-  virtual int16_t WindowMessage() const { return kTestCodeWindowMessage; }
+  // A window in bases must hold a codon.
+  int32_t MinimumWindow() const override { return 3; }
+  int16_t WindowMessage() const override { return kTestCodeWindowMessage; }
 
-  int32_t fWindow;
-  int32_t fReplacementBase = 1;
   int32_t fCodonWindow = 201;  // run time: the window in bases, a multiple of 3
 
  protected:
-  explicit TTestCodeArgs(int32_t window) : TORFArgs(false), fWindow(window) {}
+  explicit TTestCodeArgs(int32_t window) : TWindowedORFArgs(window) {}
   // Appends a point to the run's buffered point set n (profile and marks; GC coding's curves).
   void AddProfilePoint(size_t n, float x, float y);
   // The run's point sets of the profile, buffered; made by CreateResults' users at Compute.

@@ -53,40 +53,41 @@ void CountBases(TAbstractSequenceStream& stream, int32_t total, int64_t counts[5
 
 // ---- Parameters -----------------------------------------------------------------------------------
 
-void TCodonPreferenceArgs::UpdateView() {
+void TWindowedORFArgs::UpdateView() {
   TORFArgs::UpdateView();
   if (auto* window = RequireCast<TNumberText>(PanelSubView(kCodingWindowField))) window->SetValue(fWindow, false);
   if (auto* base = RequireCast<TPopup>(PanelSubView(kReplacementBasePopup))) base->SetCurrentItem(int16_t(fReplacementBase), false);
 }
 
-void TCodonPreferenceArgs::UpdateFromView() {
+void TWindowedORFArgs::UpdateFromView() {
   if (auto* window = RequireCast<TNumberText>(PanelSubView(kCodingWindowField))) fWindow = window->GetValue();
   if (auto* base = RequireCast<TPopup>(PanelSubView(kReplacementBasePopup))) fReplacementBase = base->GetCurrentItem();
   TORFArgs::UpdateFromView();
 }
 
-bool TCodonPreferenceArgs::Validate() {
+bool TWindowedORFArgs::Validate() {
   if (!TORFArgs::Validate()) return false;
+  // A window shorter than a codon leaves no codon to slide by.
   auto* window = RequireCast<TNumberText>(PanelSubView(kCodingWindowField));
-  if (window != nullptr && window->GetValue() <= 0) {
-    ShowParameterMessage(kCodonPreferenceWindowMessage);
+  if (window != nullptr && window->GetValue() < MinimumWindow()) {
+    ShowParameterMessage(WindowMessage());
     return false;
   }
   return true;
 }
 
-void TCodonPreferenceArgs::WriteTo(CStream_AC& stream) const {
+void TWindowedORFArgs::WriteTo(CStream_AC& stream) const {
   TORFArgs::WriteTo(stream);
   stream.WriteLong(fWindow);
   stream.WriteLong(fReplacementBase);
 }
 
-void TCodonPreferenceArgs::ReadFrom(CStream_AC& stream) {
+void TWindowedORFArgs::ReadFrom(CStream_AC& stream) {
   TORFArgs::ReadFrom(stream);
   fWindow = stream.ReadLong();
   fReplacementBase = stream.ReadLong();
-  // The window sizes the filter's ring; the base stands in for letters: no panel gives these.
-  if (fWindow < 1 || fWindow > kMaxCodingWindow || fReplacementBase < 1 || fReplacementBase > 4)
+  // The window sizes the filters' rings; the base stands in for letters: no panel gives these.
+  if (fWindow < 0 || fWindow > kMaxCodingWindow || fReplacementBase < 1 || fReplacementBase > 4)
     ThrowCException(badFileFormat);
 }
 
@@ -95,10 +96,8 @@ void TCodonPreferenceArgs::CreateResults() {
   TCloneableList* results = GetRunResults();
   Require(run != nullptr && results != nullptr);
   ResidueNumbering numbering;
-  InitDefaultResidueNumbering(numbering);
-  TSequenceStream* input = GetInputStream(1);
-  if (input != nullptr) input->GetResidueNumbering(numbering);
-  const int32_t length = input != nullptr ? input->GetLength() : 0;
+  int32_t length = 0;
+  DescribeInput(numbering, length);
   const Str255 title = run->GetTitle();
   for (int32_t item = 1; item <= 4; ++item) {
     auto result = std::make_unique<TResidueResults>(GetOutputDocument(), item == 1 ? kFrameViewKind : kSharedViewKind,
@@ -126,11 +125,7 @@ void TCodonPreferenceArgs::Compute() {
   if (run != nullptr) run->ReportProgress(10, true);
 
   auto mapper = std::make_unique<TCodonPreferenceMapper>();
-  {
-    std::unique_ptr<CStream_AC> table = OpenTableStream();
-    if (table == nullptr) ThrowCException(kNoTableChosenError);
-    mapper->ReadWithThreshold(*table, 0);
-  }
+  mapper->ReadWithThreshold(*RequireTableStream(), 0);
   mapper->ComputeExpected(int32_t(counts[1]), int32_t(counts[2]), int32_t(counts[3]), int32_t(counts[4]));
   if (run != nullptr) run->ReportProgress(15, true);
   mapper->ComputeRatios();
@@ -138,7 +133,7 @@ void TCodonPreferenceArgs::Compute() {
 
   std::vector<std::unique_ptr<TBufferedPoints>> buffers;
   std::vector<std::unique_ptr<TCodonPrefFilter>> frames;
-  for (int32_t i = 0; i < 3; ++i) {
+  for (int32_t i = 0; i < 3 && fWindow >= 1; ++i) {
     auto* result = dynamic_cast<TGraphResults*>(results->At(i + 1));
     if (result == nullptr) RequireThrow();
     result->SetReferenceValue(true, mapper->GetWeightedTotal());
@@ -155,7 +150,7 @@ void TCodonPreferenceArgs::Compute() {
   auto flush = [&] {
     for (auto& buffer : buffers) buffer->Flush();
   };
-  if (length >= 3) {
+  if (length >= 3 && fWindow >= 1) {
     input->SetPosition(0);
     const int32_t progressEvery = length / 100;
     int32_t untilProgress = progressEvery;

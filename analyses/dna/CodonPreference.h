@@ -16,8 +16,8 @@
 // curve and the marks; a fourth (kind 30) carrying the shared x axis; the ORF results (kind 20).
 //
 // Stored form (big-endian, after the ORF parameters' record, no version gate): int32 window
-// (codons), int32 replacement base (1 A, 2 C, 3 G, 4 T). A window below 1 or a base outside 1-4
-// read from a document is refused as damage.
+// (codons), int32 replacement base (1 A, 2 C, 3 G, 4 T), as every windowed analysis stores them.
+// A negative or huge window, or a base outside 1-4, read from a document is refused as damage.
 #pragma once
 
 #include "analyses/dna/ORFResults.h"
@@ -29,28 +29,44 @@ enum : ClassID_AC { kCodonPreferenceArgsClassID = 0x20024 };
 constexpr IDType kCodingWindowField = 'winS';
 constexpr IDType kReplacementBasePopup = 'mpop';
 
-class TCodonPreferenceArgs : public TORFArgs {
+// The parameters of the analyses that slide a window before their ORF scan: the window and the
+// base that stands in for letters that are no base, with their panel items and stored fields.
+class TWindowedORFArgs : public TORFArgs {
  public:
-  TCodonPreferenceArgs() : TORFArgs(false) {}
-  TCodonPreferenceArgs(const TCodonPreferenceArgs& other, TEventHandler* handler)
+  TWindowedORFArgs(const TWindowedORFArgs& other, TEventHandler* handler)
       : TORFArgs(other, handler), fWindow(other.fWindow), fReplacementBase(other.fReplacementBase) {}
+  void UpdateView() override;
+  void UpdateFromView() override;
+  // The ORF checks and a window of at least the smallest one (explained in an alert).
+  bool Validate() override;
+  void WriteTo(CStream_AC& stream) const override;
+  void ReadFrom(CStream_AC& stream) override;
+  // The smallest window the panel accepts (in the window's own unit) and the text that says so.
+  virtual int32_t MinimumWindow() const { return 1; }
+  virtual int16_t WindowMessage() const = 0;
+
+  int32_t fWindow;
+  int32_t fReplacementBase = 1;
+
+ protected:
+  explicit TWindowedORFArgs(int32_t window) : TORFArgs(false), fWindow(window) {}
+};
+
+class TCodonPreferenceArgs : public TWindowedORFArgs {
+ public:
+  TCodonPreferenceArgs() : TWindowedORFArgs(25) {}
+  TCodonPreferenceArgs(const TCodonPreferenceArgs& other, TEventHandler* handler) : TWindowedORFArgs(other, handler) {}
   TCodonPreferenceArgs* Clone(TEventHandler* handler) const override {
     return new TCodonPreferenceArgs(*this, handler);
   }
   int32_t GetClassID() const override { return int32_t(kCodonPreferenceArgsClassID); }
-  void UpdateView() override;
-  void UpdateFromView() override;
-  // The ORF checks and a window of at least one codon (explained in an alert).
-  bool Validate() override;
-  void WriteTo(CStream_AC& stream) const override;
-  void ReadFrom(CStream_AC& stream) override;
+  int16_t WindowMessage() const override { return kCodonPreferenceWindowMessage; }
   void CreateResults() override;
+  // The curves (none for a window below one codon, which only a damaged document holds), then
+  // the ORFs.
   void Compute() override;
   // The common y range of the three curves on the y axes of items 1 to 4.
   bool Finish(TCloneableList* results) override;
-
-  int32_t fWindow = 25;
-  int32_t fReplacementBase = 1;
 };
 
 // The notebook view of codon preference (view kind 29): three curves, each with the ORFs of its

@@ -235,18 +235,31 @@ int32_t TORFArgs::ProgressOffset(bool forward) const {
   return forward ? 50 : 75;
 }
 
+void TORFArgs::DescribeInput(ResidueNumbering& numbering, int32_t& length) const {
+  InitDefaultResidueNumbering(numbering);
+  length = 0;
+  if (TSequenceStream* input = GetInputStream(1)) {
+    input->GetResidueNumbering(numbering);
+    length = input->GetLength();
+  }
+}
+
+std::unique_ptr<CStream_AC> TORFArgs::RequireTableStream() {
+  std::unique_ptr<CStream_AC> table = OpenTableStream();
+  // Without its codon table a run cannot tell start, stop or rare codons.
+  if (table == nullptr) ThrowCException(kNoTableChosenError);
+  return table;
+}
+
 void TORFArgs::CreateResults() {
   TAnalysis* run = GetRunAnalysis();
   TCloneableList* results = GetRunResults();
   Require(run != nullptr && results != nullptr);
   ResidueNumbering numbering;
-  InitDefaultResidueNumbering(numbering);
-  TSequenceStream* input = GetInputStream(1);
-  if (input != nullptr) input->GetResidueNumbering(numbering);
+  int32_t length = 0;
+  DescribeInput(numbering, length);
   const Str255 title = (Str255(kORFTitlePrefix) + run->GetInputName()).substr(0, kMaxPString);
-  auto result = std::make_unique<TORFResults>(GetOutputDocument(), title, numbering,
-                                              input != nullptr ? input->GetLength() : 0, fShowRareCodons);
-  results->Append(result.release());
+  results->Append(new TORFResults(GetOutputDocument(), title, numbering, length, fShowRareCodons));
 }
 
 void TORFArgs::Compute() { FindORFs(); }
@@ -259,14 +272,9 @@ void TORFArgs::CleanUp() {
 void TORFArgs::FindORFs() {
   TSequenceStream* input = GetInputStream(1);
   if (input == nullptr || input->GetLength() < 3) return;
-  {
-    std::unique_ptr<CStream_AC> table = OpenTableStream();
-    // A run without its codon table cannot tell start, stop or rare codons.
-    if (table == nullptr) ThrowCException(kNoTableChosenError);
-    auto mapper = std::make_unique<TCodonMapper>();
-    mapper->ReadWithThreshold(*table, fRareThreshold);
-    fMapper = std::move(mapper);
-  }
+  auto mapper = std::make_unique<TCodonMapper>();
+  mapper->ReadWithThreshold(*RequireTableStream(), fRareThreshold);
+  fMapper = std::move(mapper);
   TCloneableList* results = GetRunResults();
   Require(results != nullptr && results->GetCount() > 0);
   auto* graph = dynamic_cast<TGraphResults*>(results->At(results->GetCount()));

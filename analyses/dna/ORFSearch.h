@@ -148,6 +148,8 @@ class TORFArgs : public TAnalysisArgs {
   // One strand into the result's point sets 1-3 (forward) or 4-6 (reverse).
   void ScanStrand(bool forward, TGraphResults& results);
   TCodonMapper* GetCodonMapper() const { return fMapper.get(); }
+  // The first input's numbering and length (plain numbering and 0 without one).
+  void DescribeInput(ResidueNumbering& numbering, int32_t& length) const;
   bool IsStandAlone() const { return fStandAlone; }
 
   int32_t fMinimumCodons = 100;
@@ -162,6 +164,8 @@ class TORFArgs : public TAnalysisArgs {
   int32_t ProgressOffset(bool forward) const;
   // Shows alert 1002 with the text of the coding analyses' messages (string list 21096).
   static void ShowParameterMessage(int16_t item);
+  // The run's codon table; a run without one fails with the no-table error.
+  std::unique_ptr<CStream_AC> RequireTableStream();
 
  private:
   bool fStandAlone;

@@ -25,11 +25,6 @@
 namespace quillon::test {
 namespace {
 
-constexpr int32_t kORFID = 23;
-constexpr int32_t kCodonPreferenceID = 31;
-constexpr int32_t kGCCodingID = 32;
-constexpr int32_t kTestCodeID = 38;
-
 class CTextCollector : public MPictureVisitor {
  public:
   void DrawText(const CPictureState&, Point, const std::string& text) override { texts += text + "|"; }

@@ -13,6 +13,12 @@ class TCodonFrequencyTable;
 
 namespace quillon::test {
 
+// The analyses by registry id.
+constexpr int32_t kORFID = 23;
+constexpr int32_t kCodonPreferenceID = 31;
+constexpr int32_t kGCCodingID = 32;
+constexpr int32_t kTestCodeID = 38;
+
 class CodingTest : public AnalysesTest {
  protected:
   void SetUp() override;

@@ -24,11 +24,6 @@
 namespace quillon::test {
 namespace {
 
-constexpr int32_t kORFID = 23;
-constexpr int32_t kCodonPreferenceID = 31;
-constexpr int32_t kGCCodingID = 32;
-constexpr int32_t kTestCodeID = 38;
-
 std::string RandomBases(size_t length, uint32_t seed) {
   std::mt19937 generator(seed);
   std::string out(length, 'A');

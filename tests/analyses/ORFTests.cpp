@@ -32,8 +32,6 @@
 namespace quillon::test {
 namespace {
 
-constexpr int32_t kORFID = 23;
-
 using Point2 = std::pair<int32_t, int32_t>;
 using Frames = std::vector<std::vector<Point2>>;  // the six point sets
 
