@@ -134,6 +134,8 @@ class TORFPlot : public TGraphPlot {
   virtual void AddORFAt(const VPoint& where);
   virtual bool HitsORF(const VPoint& where);
   bool HasSelectedORFs() const { return fSelection.GetCount() > 0; }
+  // The plot rectangle, the x axis's pixels and the rows, without drawing (for hit tests).
+  virtual void SetUpMappingQuietly();
   const TCRectList& GetSelectedORFs() const { return fSelection; }
   const Rect& GetRowRect(int32_t row) const { return fRows[row]; }
 
@@ -150,8 +152,6 @@ class TORFPlot : public TGraphPlot {
   void DrawTicks(const std::vector<float>& ticks, const Rect& row, int16_t height, const Rect& clip);
   // Appends to the selection; an ORF joining others is inverted at once.
   void AppendSelected(const ORFRecord& record);
-  // The plot rectangle, the x axis's pixels and the rows, without drawing (for hit tests).
-  virtual void SetUpMappingQuietly();
 
   TCRectList fSelection;
   Rect fRows[6] = {};

@@ -115,7 +115,7 @@ TEST_F(CodingOnScreen, ClickingSelectsORFsThatTheResultsMenuExports) {
   std::vector<TORFPlot*> plots = view.ExportPlots();
   ASSERT_EQ(plots.size(), 1u);
   TORFPlot& plot = *plots[0];
-  Texts(view, "orfs-to-click");  // drawn once: the plot's rows are laid out
+  plot.SetUpMappingQuietly();
   // The first ORF of forward frame 1 and of reverse frame 1, clicked in their middle.
   auto* results = dynamic_cast<TORFResults*>(view.GetAnalysis()->GetResultsItem(1));
   auto middleOf = [&](int32_t row) {
