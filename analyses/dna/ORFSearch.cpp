@@ -145,7 +145,7 @@ void TORFArgs::UpdateView() {
   if (TView* rare = panel->FindSubView(kORFRareRadio)) {
     if (auto* display = RequireCast<TCluster>(panel->FindSubView(kORFDisplayCluster)))
       display->SelectById(fShowRareCodons ? kORFRareRadio : kORFOnlyRadio, true);
-    for (IDType id : {kORFRareField, kORFRareCaption})
+    for (IDType id : {kORFRareField, kORFRareCaption, kORFRareLabel})
       if (TView* dependent = panel->FindSubView(id)) rare->AddDependent(dependent);
     if (auto* radio = dynamic_cast<TDependentRadio*>(rare)) radio->AnnounceState();
   }

@@ -59,6 +59,7 @@ constexpr IDType kORFOnlyRadio = 'OrfO';
 constexpr IDType kORFRareRadio = 'OrfR';
 constexpr IDType kORFRareField = 'rare';
 constexpr IDType kORFRareCaption = 'cuto';
+constexpr IDType kORFRareLabel = 'rlbl';  // the text before the threshold, dimmed with it
 
 // The largest window the window analyses take (in their own unit: bases or codons): the panels
 // keep to it, and a document holding a larger one is damaged.
