@@ -20,10 +20,18 @@
 #include "platform/gfx/Pictures.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
+#include "sequence/ResidueTables.h"
+#include "tables/CodonTable.h"
 #include "tests/analyses/CodingTestSupport.h"
 
 namespace quillon::test {
 namespace {
+
+class CLineCounter : public MPictureVisitor {
+ public:
+  void DrawLine(const CPictureState&, Point, Point) override { ++lines; }
+  int32_t lines = 0;
+};
 
 class CTextCollector : public MPictureVisitor {
  public:
@@ -163,6 +171,29 @@ TEST_F(CodingOnScreen, ClickingSelectsORFsThatTheResultsMenuExports) {
   const Rect row = plot.GetRowRect(2);
   plot.HandleMouseDown(plot.QDToViewPt(Point{int16_t(row.bottom - 2), int16_t(row.left + 1)}), &empty, VPoint{});
   EXPECT_EQ(plot.GetSelectedORFs().GetCount(), 0);
+  Release(view);
+}
+
+// A genome's rare codons run into hundreds of thousands: the map draws one tick per pixel column
+// that holds any, not one per codon.
+TEST_F(CodingOnScreen, AMillionRareCodonsDrawAsOneTickPerColumn) {
+  const std::string table = TestTable([](TCodonFrequencyTable& t) {
+    t.SetCellText({CodonToIndex("AAA") + 1, 2}, "1");
+    t.SetCellText({CodonToIndex("AAG") + 1, 2}, "99");
+  });
+  TSequence* sequence = NewSequence(std::string(900000, 'A'));  // AAA, rare, in all three frames
+  RunAnalysis(kORFID, DocumentOf(sequence), sequence, [&](TAnalysisArgs& args) { UseTable(args, table); });
+  TResultsView& view = Shown(260);
+  auto* results = dynamic_cast<TORFResults*>(view.GetAnalysis()->GetResultsItem(1));
+  ASSERT_NE(results, nullptr);
+  ASSERT_EQ(dynamic_cast<TGraphPoints*>(results->GetDataSet(1))->GetCount(), 300000 + 1);
+  PicHandle picture = view.MakePictureOfArea(view.GetExtent());
+  CLineCounter counter;
+  ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), counter);
+  KillPicture(picture);
+  // Three rows of ticks across a plot some 500 pixels wide, the ORFs, rows and axis.
+  EXPECT_GT(counter.lines, 3 * 400);
+  EXPECT_LT(counter.lines, 3 * 600 + 500);
   Release(view);
 }
 

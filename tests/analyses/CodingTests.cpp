@@ -133,6 +133,10 @@ TEST_F(Coding, TheCodingTestSlidesWholeCodons) {
   });
   EXPECT_TRUE(PointsOf(*run, 1, 1).empty());
   EXPECT_EQ(PointsOf(*run, 2, 1).size(), 1u);
+  // A window without a whole codon (only an older document holds one) gives no curve.
+  run = Run(kTestCodeID, RandomBases(100, 5), Window<TTestCodeArgs>(2));
+  EXPECT_EQ(run->GetState(), kRunFinished);
+  EXPECT_TRUE(PointsOf(*run, 1, 1).empty());
 }
 
 TEST_F(Coding, ALetterThatIsNoBaseCountsAsNothingFirstThenAsTheReplacementBase) {

@@ -18,6 +18,7 @@
 #include "analysis/AnalysisErrors.h"
 #include "analysis/AnalysisRegistry.h"
 #include "analysis/AxisFormat.h"
+#include "analysis/SequenceInputStream.h"
 #include "app/Copyable.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
@@ -143,6 +144,22 @@ TEST_F(ORFs, APartialRangeOfACircularSequenceHasNoWrapPass) {
   ASSERT_NE(run, nullptr);
   // AAATAGCCCATGCCC: the ORF from ATG (9) runs to the range's end, not on through its start.
   EXPECT_EQ(SetsOf(*run)[0], (std::vector<Point2>{{9, 14}}));
+}
+
+// The reverse strand comes from large reads of the residue file, never a read per letter.
+TEST_F(ORFs, TheReverseStrandIsReadInLargePieces) {
+  std::string residues(300000, 'A');
+  for (size_t i = 0; i < residues.size(); ++i) residues[i] = "ACGTN"[(i * 7 + i / 13) % 5];
+  TSequence* sequence = NewSequence(residues);
+  std::unique_ptr<TSequenceStream> stream = TSequenceStream::NewFromSpecifier(*Reference(DocumentOf(sequence), sequence));
+  const int64_t before = stream->CountFileReads();
+  TInvertFilter reverse(*stream, false, int64_t(residues.size()));
+  std::string read;
+  for (size_t i = 0; i < residues.size(); ++i) read += char(reverse.ReadBase());
+  std::string expected(residues.rbegin(), residues.rend());
+  for (char& c : expected) c = char(gComplementTable[uint8_t(c)]);
+  EXPECT_EQ(read, expected);
+  EXPECT_LT(stream->CountFileReads() - before, 100);
 }
 
 // ---- Against EMBOSS getorf ------------------------------------------------------------------------
