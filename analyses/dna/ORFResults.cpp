@@ -126,7 +126,9 @@ void DrawORFArrow(const Rect& r, bool right, const Pattern& fill) {
   const int32_t d = (h + 1) / 6 + 1;
   const int32_t m = r.bottom - (h + 1) / 2;
   const int32_t tip = right ? r.right : r.left;
-  const int32_t base = right ? tip - 2 * d : tip + 2 * d;
+  // The head stays within the ORF's piece: an ORF narrower than a head (a genome seen whole) is
+  // a narrow spike rather than a head that covers its neighbours.
+  const int32_t base = right ? std::max(tip - 2 * d, int32_t(r.left)) : std::min(tip + 2 * d, int32_t(r.right));
   MoveTo(int16_t(right ? r.left : r.right), int16_t(m));
   LineTo(int16_t(base), int16_t(m));
   PolyHandle head = OpenPoly();

@@ -4,6 +4,7 @@
 // naming a folder, the pictures are saved there for looking at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -102,6 +103,21 @@ TEST_F(CodingOnScreen, EveryPanelHoldsItsControls) {
     args.DisposeView();
   }
   EXPECT_TRUE(fAlerts.empty());
+}
+
+// Before any table was chosen, the codon table's menu offers the shipped tables (its last item,
+// which opens the table browser, cannot be chosen while it is the one shown).
+TEST_F(CodingOnScreen, AFirstUseOffersTheShippedCodonTables) {
+  TAnalysis analysis(kORFID, nullptr);
+  TAnalysisArgs& args = *analysis.GetArgs();
+  args.MakeView(true);
+  args.UpdateView();
+  auto* tables = dynamic_cast<TPopup*>(args.GetView()->FindSubView('yPop'));
+  ASSERT_NE(tables, nullptr);
+  const std::vector<std::string>& items = tables->GetItems();
+  EXPECT_NE(std::find(items.begin(), items.end(), "E. coli K12.tb5"), items.end());
+  EXPECT_EQ(tables->GetCurrentItem(), tables->CountItems());  // none chosen yet
+  args.DisposeView();
 }
 
 TEST_F(CodingOnScreen, TheORFMapShowsItsRowsArrowsAndPositions) {
