@@ -22,6 +22,7 @@
 #include "tables/TableGridView.h"
 #include "tests/support/TestSupport.h"
 #include "ui/DependentControls.h"
+#include "ui/ChildView.h"
 #include "ui/FigureRegistration.h"
 
 namespace quillon::test {
@@ -48,9 +49,21 @@ void AnalysesTest::SetUp() {
   });
 }
 
+void AnalysesTest::TakeOutOfOwnWindow(TView* view) {
+  auto* figure = dynamic_cast<TChildView*>(view);
+  if (figure == nullptr || (figure->GetFlags() & kFigureOpenInOwnWindow) == 0) return;
+  auto* window = dynamic_cast<TFigureWindow*>(figure->GetSuperView());
+  if (window == nullptr) return;
+  figure->CloseOwnWindow();
+  delete window;
+}
+
 void AnalysesTest::TearDown() {
+  for (auto& placed : fNotebooks.placed) TakeOutOfOwnWindow(placed.get());
   SetAlertPresenter({});
   SetPopupMenuLoader({});
+  // Each test made its own (InitPreferencesAndDataFolders replaces them without freeing them).
+  FreePreferencesAndDataFolders();
   AnalysisTest::TearDown();
 }
 

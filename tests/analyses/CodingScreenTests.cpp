@@ -58,6 +58,7 @@ class CodingOnScreen : public CodingTest {
     auto* view = dynamic_cast<TResultsView*>(fNotebooks.placed.back().get());
     if (view == nullptr) throw std::logic_error("no results view");
     fWindow = std::make_unique<TWindow>(VPoint{int16_t(height + 20), 580}, "Notebook");
+    TakeOutOfOwnWindow(view);
     fWindow->AddSubView(view);
     view->SetLocation(VPoint{10, 10}, false);
     view->SetBounds(VRect{0, 0, height, 560}, false);
@@ -210,6 +211,18 @@ TEST_F(CodingOnScreen, AMillionRareCodonsDrawAsOneTickPerColumn) {
   // Three rows of ticks across a plot some 500 pixels wide, the ORFs, rows and axis.
   EXPECT_GT(counter.lines, 3 * 400);
   EXPECT_LT(counter.lines, 3 * 600 + 500);
+  Release(view);
+}
+
+// A stored Staden variant that never computed anything says so in its place in the notebook.
+TEST_F(CodingOnScreen, TheSecondStadenVariantShowsThatItIsNotAvailable) {
+  auto staden = std::make_unique<TStaden2Args>();
+  UseTable(*staden, TestTable());
+  ASSERT_NE(RunWithArgs(kTestCodeID, NewSequence(std::string(300, 'A'), 1, "seq"), std::move(staden)), nullptr);
+  TResultsView& view = Shown(120);
+  const std::string texts = Texts(view, "staden-2");
+  EXPECT_NE(texts.find("Staden Coding Test 2: seq|"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("Not available"), std::string::npos) << texts;
   Release(view);
 }
 

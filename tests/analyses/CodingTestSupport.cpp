@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "analyses/dna/CodingTest.h"
+#include "analysis/AnalysisRegistry.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "sequence/ResidueTables.h"
@@ -69,6 +70,17 @@ void CodingTest::UseTable(TAnalysisArgs& args, const std::string& bytes, const s
   args.SetTableName(name);
 }
 
+TAnalysis* CodingTest::RunPrepared(TAnalysis& analysis) {
+  analysis.SetOutputArgs(OutputToNotebook());
+  EXPECT_EQ(analysis.CheckRunnable(), 0);
+  std::vector<TAnalysis*> runs;
+  analysis.RunForInputs(runs, analysis.GetInputArgs(), analysis.GetOutputArgs());
+  RunTasks();
+  PerformDelayedNotifies();
+  for (const std::string& alert : fAlerts) ADD_FAILURE() << "alert: " << alert;
+  return runs.size() == 1 ? runs.front() : nullptr;
+}
+
 TAnalysis* CodingTest::RunRange(int32_t analysisID, TSequence* sequence, int32_t start, int32_t end,
                                 const std::function<void(TAnalysisArgs&)>& setup, bool whole) {
   FakeSequenceDocument& document = DocumentOf(sequence);
@@ -76,16 +88,16 @@ TAnalysis* CodingTest::RunRange(int32_t analysisID, TSequence* sequence, int32_t
   reference->SetRange(whole, start, end);
   TSequenceSpecifierList list;
   list.AppendSpecifier(reference.release());
-  auto analysis = std::make_unique<TAnalysis>(analysisID, new TInputArgs(&list, document.GetSequenceKind()));
-  analysis->SetOutputArgs(OutputToNotebook());
-  if (setup) setup(*analysis->GetArgs());
-  EXPECT_EQ(analysis->CheckRunnable(), 0);
-  std::vector<TAnalysis*> runs;
-  analysis->RunForInputs(runs, analysis->GetInputArgs(), analysis->GetOutputArgs());
-  RunTasks();
-  PerformDelayedNotifies();
-  for (const std::string& alert : fAlerts) ADD_FAILURE() << "alert: " << alert;
-  return runs.size() == 1 ? runs.front() : nullptr;
+  TAnalysis analysis(analysisID, new TInputArgs(&list, document.GetSequenceKind()));
+  if (setup) setup(*analysis.GetArgs());
+  return RunPrepared(analysis);
+}
+
+TAnalysis* CodingTest::RunWithArgs(int32_t analysisID, TSequence* sequence, std::unique_ptr<TAnalysisArgs> args) {
+  TAnalysis analysis(analysisID, InputOf(DocumentOf(sequence), {sequence}).release());
+  args->InitFromRegistryEntry(FindRegistryEntry(analysisID));
+  analysis.SetArgs(std::move(args));
+  return RunPrepared(analysis);
 }
 
 }  // namespace quillon::test

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "tests/analyses/AnalysesTestSupport.h"
@@ -36,8 +37,15 @@ class CodingTest : public AnalysesTest {
   // through the origin of a circular sequence); whole with an origin when `whole` is set.
   TAnalysis* RunRange(int32_t analysisID, TSequence* sequence, int32_t start, int32_t end,
                       const std::function<void(TAnalysisArgs&)>& setup, bool whole = false);
+  // Runs the analysis of the registry entry over the whole sequence with these parameters in place
+  // of the entry's own (the stored variants that have no entry of their own).
+  TAnalysis* RunWithArgs(int32_t analysisID, TSequence* sequence, std::unique_ptr<TAnalysisArgs> args);
   // The documents the exports made, in order.
   std::vector<FakeSequenceDocument*> fMadeDocuments;
+
+ private:
+  // Checks, makes the one run and runs it; answers it (null when the batch made none or more).
+  TAnalysis* RunPrepared(TAnalysis& analysis);
 };
 
 }  // namespace quillon::test

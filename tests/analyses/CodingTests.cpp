@@ -8,7 +8,6 @@
 #include <random>
 
 #include "analyses/dna/CodingTest.h"
-#include "analysis/AnalysisRegistry.h"
 #include "analysis/AxisFormat.h"
 #include "app/Copyable.h"
 #include "platform/core/Exceptions.h"
@@ -214,20 +213,12 @@ TEST_F(Coding, TheStadenVariantsScoreTheDeviationOfEachBaseAndFitTheirAxis) {
   // A stored variant is recalculated like any stored analysis; it has no registry row, so the run
   // is made from a coding test whose parameters are replaced.
   const std::string residues = RandomBases(240, 23);
-  TSequence* sequence = NewSequence(residues);
-  auto analysis = std::make_unique<TAnalysis>(kTestCodeID, InputOf(DocumentOf(sequence), {sequence}).release());
   auto staden = std::make_unique<TStaden3Args>();
-  staden->InitFromRegistryEntry(FindRegistryEntry(kTestCodeID));
   staden->fWindow = 30;
   UseTable(*staden, TestTable());
-  analysis->SetArgs(std::move(staden));
-  analysis->SetOutputArgs(OutputToNotebook());
-  ASSERT_EQ(analysis->CheckRunnable(), 0);
-  std::vector<TAnalysis*> runs;
-  analysis->RunForInputs(runs, analysis->GetInputArgs(), analysis->GetOutputArgs());
-  RunTasks();
-  ASSERT_EQ(runs.size(), 1u);
-  const std::vector<GraphPoint> curve = PointsOf(*runs[0], 1, 1);
+  TAnalysis* run = RunWithArgs(kTestCodeID, NewSequence(residues), std::move(staden));
+  ASSERT_NE(run, nullptr);
+  const std::vector<GraphPoint> curve = PointsOf(*run, 1, 1);
   ASSERT_EQ(curve.size(), size_t((240 - 30) / 3 + 1));
   float low = 1e9f, high = -1e9f;
   for (size_t k = 0; k < curve.size(); ++k) {
@@ -244,7 +235,7 @@ TEST_F(Coding, TheStadenVariantsScoreTheDeviationOfEachBaseAndFitTheirAxis) {
     high = std::max(high, curve[k].y);
   }
   float minimum = 0, maximum = 0;
-  dynamic_cast<TGraphResults&>(*runs[0]->GetResultsItem(1)).GetYAxis()->GetRange(minimum, maximum);
+  dynamic_cast<TGraphResults&>(*run->GetResultsItem(1)).GetYAxis()->GetRange(minimum, maximum);
   EXPECT_LE(minimum, low);
   EXPECT_GE(maximum, high);
 }
