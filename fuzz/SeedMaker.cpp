@@ -71,6 +71,7 @@
 #include "platform/framework/ViewServer.h"
 #include "app/ViewDocument.h"
 #include "app/StyledCommentCodec.h"
+#include "analyses/dna/CodingTest.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/protein/ProfileScales.h"
 #include "fuzz/EngineSeeds.h"
@@ -544,6 +545,26 @@ void ProteinSeeds() {
   }
 }
 
+// Stored parameters of the ORF and coding analyses (the coding_args target: a class byte, then
+// the record): each class as made, and ORFs from start codons with rare codons hidden.
+void CodingArgsSeeds() {
+  RegisterCodingRegionClasses();
+  const std::pair<uint8_t, ClassID_AC> classes[] = {{0, kORFArgsClassID}, {1, kCodonPreferenceArgsClassID},
+                                                    {2, kTestCodeArgsClassID}, {3, kGCCodingArgsClassID},
+                                                    {4, kStadenArgsClassID}, {7, kORFArgsClassID}};
+  for (const auto& [selector, id] : classes) {
+    std::unique_ptr<TORFArgs> args(dynamic_cast<TORFArgs*>(NewObjectByClassId(id)));
+    if (selector == 7) {
+      args->fStopToStop = false;
+      args->fShowRareCodons = false;
+      args->fMinimumCodons = 30;
+    }
+    CMemoryStream_AC stream;
+    args->WriteTo(stream);
+    Save("coding_args", "class-" + std::to_string(selector), std::string(1, char(selector)) + stream.BytesAsString());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -577,6 +598,7 @@ int main(int argc, char** argv) {
     NotebookSeeds();
     AnalysisArgsSeeds();
     ProteinSeeds();
+    CodingArgsSeeds();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());
     return 1;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "analyses/dna/CodingTest.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analyses/protein/Cleavage.h"
@@ -169,6 +170,7 @@ void RegisterProgramClasses() {
   RegisterProfileClasses();      // the sliding-window profiles and their results view
   RegisterPrositeClasses();      // the PROSITE motif search and pattern find, their files, results and views
   RegisterCleavageClasses();     // the protein cleavage, the protease list, its results and view
+  RegisterCodingRegionClasses();  // ORFs, codon preference, the coding test and GC coding
   RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
   SetSummaryResultsMaker(&MakeSummaryResults);
   //   the internet analyses, TInternetResults, TWebPageResults; then

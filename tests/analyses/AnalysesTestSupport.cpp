@@ -49,7 +49,17 @@ void AnalysesTest::SetUp() {
   });
 }
 
+void AnalysesTest::TakeOutOfOwnWindow(TView* view) {
+  auto* figure = dynamic_cast<TChildView*>(view);
+  if (figure == nullptr || (figure->GetFlags() & kFigureOpenInOwnWindow) == 0) return;
+  auto* window = dynamic_cast<TFigureWindow*>(figure->GetSuperView());
+  if (window == nullptr) return;
+  figure->CloseOwnWindow();
+  delete window;
+}
+
 void AnalysesTest::TearDown() {
+  for (auto& placed : fNotebooks.placed) TakeOutOfOwnWindow(placed.get());
   // A results view with no notebook window to show it went to a window of its own: the window is
   // closed (it lets go of the view, which the stand-in notebook owns).
   for (auto& view : fNotebooks.placed)
@@ -57,6 +67,8 @@ void AnalysesTest::TearDown() {
       if (auto* window = dynamic_cast<TFigureWindow*>(figure->GetWindow())) window->Close();
   SetAlertPresenter({});
   SetPopupMenuLoader({});
+  // Each test made its own (InitPreferencesAndDataFolders replaces them without freeing them).
+  FreePreferencesAndDataFolders();
   AnalysisTest::TearDown();
   FreePreferencesAndDataFolders();  // each test sets them up again
 }

@@ -31,6 +31,10 @@ class AnalysesTest : public AnalysisTest {
   static TGraphResults& Graph(TAnalysis& run);
   static std::vector<GraphPoint> Points(TAnalysis& run);
 
+  // A results view that had no notebook window to reveal it in went to a window of its own: it
+  // leaves that window, which goes (the view stays with whoever holds it).
+  static void TakeOutOfOwnWindow(TView* view);
+
   // The alerts shown (their messages), each answered with fAlertAnswer.
   std::vector<std::string> fAlerts;
   int16_t fAlertAnswer = 1;

@@ -75,6 +75,7 @@ class AnalysesOnScreen : public AnalysesTest {
   // The same picture, read by the visitor.
   static void Picture(TResultsView& view, const std::string& name, MPictureVisitor& visitor) {
     TWindow window(VPoint{340, 580}, "Notebook");
+    TakeOutOfOwnWindow(&view);
     window.AddSubView(&view);
     view.SetLocation(VPoint{10, 10}, false);
     view.SetBounds(VRect{0, 0, 320, 560}, false);

@@ -45,121 +45,16 @@
 #include "sequence/SequenceTree.h"
 #include "tables/TableData.h"
 #include "tests/main/ProgramTestSupport.h"
+#include "tests/main/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ControlPanelWindow.h"
 
 namespace fs = std::filesystem;
 using quillon::test::BundleOverride;
 using quillon::test::TempDir;
+using namespace quillon::test;
 
 namespace {
-
-// File > Quit (the results views' header names its own commands beside the framework's).
-constexpr CommandNumber kQuitCommand = 36;
-
-// Runs the action from the event loop once the condition holds (looking every 20 ms, for at most
-// 10 s); when it never does, the test fails and the front window is dismissed with Escape.
-void When(std::function<bool()> holds, std::function<void()> action, int triesLeft = 500) {
-  qttest::Later([holds, action, triesLeft] {
-    if (holds()) return action();
-    if (triesLeft > 0) return When(holds, action, triesLeft - 1);
-    ADD_FAILURE() << "the program never got where the test expected it";
-    TDispatcher* dispatcher = TDispatcher::Get();
-    if (TWindow* front = dispatcher != nullptr ? dispatcher->GetFrontWindow() : nullptr) qttest::Key(front, "Escape");
-  }, 20);
-}
-
-template <class T>
-T* Front() {
-  TDispatcher* dispatcher = TDispatcher::Get();
-  return dispatcher != nullptr ? dynamic_cast<T*>(dispatcher->GetFrontWindow()) : nullptr;
-}
-
-// The results view of the open notebook, when there is one.
-TResultsView* FindResultsView(TView* view) {
-  if (auto* results = dynamic_cast<TResultsView*>(view)) return results;
-  for (TView* sub : view->GetSubViews())
-    if (TResultsView* found = FindResultsView(sub)) return found;
-  return nullptr;
-}
-
-TResultsView* NotebookResults() {
-  for (TNotebookView* notebook : CollectOpenNotebookViews())
-    if (TResultsView* view = FindResultsView(notebook)) return view;
-  return nullptr;
-}
-
-bool Finished(TResultsView* view) {
-  return view != nullptr && view->GetAnalysis() != nullptr && view->GetAnalysis()->GetState() == kRunFinished;
-}
-
-int32_t PointCount(TResultsView* view) {
-  auto* graph = dynamic_cast<TGraphResults*>(view->GetAnalysis()->GetResultsItem(1));
-  auto* points = graph != nullptr ? dynamic_cast<TGraphPoints*>(graph->GetDataSet(1)) : nullptr;
-  return points != nullptr ? points->GetCount() : -1;
-}
-
-// Analysis > New Analysis…: picks the analysis named in the chooser, Set Up, lets `setUp` fill the
-// panel, then Run.
-void ChooseAndRun(const std::string& name, std::function<void(TAnalysisPanelWindow*)> setUp) {
-  When([] { return Front<TAnalysisChooser>() != nullptr; }, [name, setUp] {
-    TAnalysisChooser* chooser = Front<TAnalysisChooser>();
-    auto* list = dynamic_cast<TControlPanelListView*>(chooser->FindSubView('cpit'));
-    ASSERT_NE(list, nullptr);
-    int32_t row = 0;
-    for (int32_t r = 1; r <= list->GetNumberOfRows(); ++r)
-      if (list->ItemAt(r)->GetName() == name) row = r;
-    ASSERT_GT(row, 0) << name;
-    // A long list is scrolled until the whole row shows.
-    const VRect cell = list->GetCellRect(GridCell{row, 1});
-    list->RevealRect(cell, VPoint{cell.bottom - cell.top, 1}, true);
-    VPoint where{(cell.top + cell.bottom) / 2, (cell.left + cell.right) / 2};
-    list->LocalToWindow(where);
-    qttest::Click(chooser, where);
-    When([] { return Front<TAnalysisPanelWindow>() != nullptr; }, [setUp] {
-      TAnalysisPanelWindow* panel = Front<TAnalysisPanelWindow>();
-      setUp(panel);
-      qttest::Key(panel, "Return");
-    });
-    qttest::Key(chooser, "Return");
-  });
-  GetApplication()->MenuCommandChosen(cNewAnalysis);
-}
-
-// Every results view of the open notebooks.
-void CollectResultsViews(TView* view, std::vector<TResultsView*>& out) {
-  if (auto* results = dynamic_cast<TResultsView*>(view)) out.push_back(results);
-  for (TView* sub : view->GetSubViews()) CollectResultsViews(sub, out);
-}
-
-std::vector<TResultsView*> AllNotebookResults() {
-  std::vector<TResultsView*> out;
-  for (TNotebookView* notebook : CollectOpenNotebookViews()) CollectResultsViews(notebook, out);
-  return out;
-}
-
-// The finished results view whose first result is a T, when there is one.
-template <class T>
-T* FinishedResult() {
-  for (TResultsView* view : AllNotebookResults())
-    if (Finished(view))
-      if (auto* result = dynamic_cast<T*>(view->GetAnalysis()->GetResultsItem(1))) return result;
-  return nullptr;
-}
-
-// Closes every open notebook without asking.
-void CloseNotebooks() {
-  for (TNotebookView* notebook : CollectOpenNotebookViews())
-    if (auto* open = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument())) open->Close(true);
-}
-
-// Runs the whole program from the built bundle until it quits.
-int RunProgram() {
-  BundleOverride use(quillon::test::BuiltBundlePath());
-  char name[] = "quillon";
-  char* argv[] = {name, nullptr};
-  return RunQuillon(1, argv);
-}
 
 TEST(Road, AHydropathyProfileGoesFromTheAnalysisMenuIntoANotebookSavedOpenedAgainAndSieved) {
   if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
