@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analyses/protein/ProfileScales.h"
@@ -165,6 +166,7 @@ void RegisterProgramClasses() {
   RegisterDnaTransformClasses();
   RegisterCompositionClasses();  // composition along the sequence, base and amino-acid composition
   RegisterProfileClasses();      // the sliding-window profiles and their results view
+  RegisterComparisonClasses();   // dot matrices, global alignment and the other comparisons
   RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
   SetSummaryResultsMaker(&MakeSummaryResults);
   //   the internet analyses, TInternetResults, TWebPageResults; then
