@@ -3,6 +3,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/protein/ProfileScales.h"
 #include "analysis/DataSets.h"
@@ -57,6 +58,7 @@ void AnalysesTest::TearDown() {
 void AnalysesTest::RegisterArgsClasses() {
   RegisterCompositionClasses();
   RegisterProfileClasses();
+  RegisterComparisonClasses();
 }
 
 TSequence* AnalysesTest::NewSequence(const std::string& residues, int32_t kind, const std::string& name) {
