@@ -415,8 +415,14 @@ void TDotMatrixArgsView::RefreshTableRange() {
   if (auto* bar = dynamic_cast<TThresholdBar*>(FindSubView(kThresholdBarID))) bar->SetRange(minimum, maximum);
   if (auto* field = dynamic_cast<TNeedsCharsFloatText*>(FindSubView(kThresholdValueField))) {
     const double window = GetWindowValue();
-    field->fMinimum = std::min(double(minimum) * window, double(maximum) * window);
-    field->fMaximum = std::max(double(minimum) * window, double(maximum) * window);
+    if (minimum == 0 && maximum == 0) {
+      // No table yet: any value may be entered; running checks it against the table chosen.
+      field->fMinimum = -1.0e6;
+      field->fMaximum = 1.0e6;
+    } else {
+      field->fMinimum = std::min(double(minimum) * window, double(maximum) * window);
+      field->fMaximum = std::max(double(minimum) * window, double(maximum) * window);
+    }
   }
   if (fThresholds != nullptr) RefreshThresholdViews(*this);
 }

@@ -33,6 +33,7 @@
 #include "analysis/AnalysisArgs.h"
 #include "analysis/GraphResults.h"
 #include "ui/NameChooser.h"
+#include "ui/ViewKinds.h"  // kDotMatrixViewKind
 
 class T3DGraphPoints;
 
@@ -44,7 +45,6 @@ enum : ClassID_AC {
 
 constexpr int32_t kDnaDotMatrixID = 9;
 constexpr int32_t kPeptideDotMatrixID = 10;
-constexpr int16_t kDotMatrixViewKind = 28;
 constexpr int16_t kDefaultDotMatrixWindow = 10;
 constexpr int16_t kMaxDotSize = 16;
 

@@ -204,7 +204,13 @@ void TGlobalAlignArgs::CreateResults() {
   if (second != nullptr) second->GetResidueNumbering(secondNumbering);
   result->SetNames(first != nullptr ? first->GetName() : Str255(), second != nullptr ? second->GetName() : Str255());
   result->SetNumberings(firstNumbering, secondNumbering);
-  if (fSettings.useTable) result->SetTableName(GetTableName());
+  if (fSettings.useTable) {
+    // The table as people name it: its file's name without the extension of its kind.
+    Str255 name = GetTableName();
+    const size_t dot = name.rfind(".tb");
+    if (dot != Str255::npos && dot + 4 == name.size()) name.resize(dot);
+    result->SetTableName(name);
+  }
   results->Append(result.release());
 }
 
