@@ -12,6 +12,7 @@
 #include "analysis/ResultTableView.h"
 #include "analysis/TableResults.h"
 #include "analysis/TableResultsView.h"
+#include "app/PanelScrollers.h"
 #include "app/Preferences.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Controls.h"
@@ -23,6 +24,7 @@
 #include "tables/TableGridView.h"
 #include "tests/support/TestSupport.h"
 #include "ui/DependentControls.h"
+#include "ui/RequiredTextFields.h"
 #include "ui/FigureRegistration.h"
 
 namespace quillon::test {
@@ -33,6 +35,8 @@ void AnalysesTest::SetUp() {
   RegisterFigureClasses();
   RegisterGraphOutputClasses();
   RegisterDependentControlClasses();
+  RegisterPanelScrollerClasses();  // the scrolled lists of the panels
+  RegisterDialogControlClasses();  // the number fields that check what is typed
   RegisterHelpViewClasses();
   // The table results of the compositions and their views.
   RegisterTableResultsClasses();
