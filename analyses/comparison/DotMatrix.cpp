@@ -79,6 +79,52 @@ int64_t MaxDotMatrixCells() {
   return int64_t(kMaxDataBlocks) * BlockSizeForKind(int16_t(kLargeDataSetBlockKind)) / 4;
 }
 
+namespace {
+
+// The scores of every alphabet letter against every column, in hundredths: a row of sums then
+// costs two contiguous loads per cell, which the compiler turns into vector adds. Answers false
+// when a score is no whole number of hundredths (or too large for 32-bit sums of a window).
+bool MakeHundredthProfiles(const std::vector<uint8_t>& columns, const std::vector<float>& matrix, int32_t alphabet,
+                           int32_t window, std::vector<int32_t>& profiles) {
+  constexpr double kLargest = 1.0e6;
+  std::vector<int32_t> scaled(matrix.size());
+  for (size_t i = 0; i < matrix.size(); ++i) {
+    const double hundredths = double(matrix[i]) * 100.0;
+    const double whole = std::round(hundredths);
+    if (std::fabs(hundredths - whole) > 1.0e-3 || std::fabs(whole) * window > kLargest * 100) return false;
+    scaled[i] = int32_t(whole);
+  }
+  // Profiles beyond this size would cost more memory than the rows they speed up.
+  constexpr size_t kMaxProfileBytes = size_t(256) << 20;
+  if (size_t(alphabet) * columns.size() * sizeof(int32_t) > kMaxProfileBytes) return false;
+  profiles.resize(size_t(alphabet) * columns.size());
+  for (int32_t a = 0; a < alphabet; ++a) {
+    int32_t* profile = profiles.data() + size_t(a) * columns.size();
+    const int32_t* row = scaled.data() + size_t(a) * size_t(alphabet);
+    for (size_t k = 0; k < columns.size(); ++k) profile[k] = row[columns[k]];
+  }
+  return true;
+}
+
+// Row i's sums from row i - 1's: now[k] = before[k - 1] + entering[k] - leaving[k - w]. Vectorised
+// (the program is built at -O2, which vectorises only the cheapest loops).
+[[gnu::optimize("O3")]] void NextHundredthRow(int32_t* __restrict now, const int32_t* __restrict before, const int32_t* __restrict entering,
+                      const int32_t* __restrict leaving, int32_t shorter, int32_t window) {
+  int32_t k = 1;
+  const int32_t full = leaving != nullptr ? window : shorter;
+  for (; k < std::min(full, shorter); ++k) now[k] = before[k - 1] + entering[k];
+  if (leaving != nullptr)
+    for (; k < shorter; ++k) now[k] = before[k - 1] + entering[k] - leaving[k - window];
+  now[0] = entering[0];
+}
+
+// The window scores of a row from their sums in hundredths (exact in floats below 2^24).
+[[gnu::optimize("O3")]] void HundredthsToScores(const int32_t* __restrict sums, float* __restrict out, int32_t count) {
+  for (int32_t c = 0; c < count; ++c) out[c] = float(sums[c]) / 100.0f;
+}
+
+}  // namespace
+
 void ComputeDotMatrixRows(const std::vector<uint8_t>& rows, const std::vector<uint8_t>& columns,
                           const std::vector<float>& matrix, int32_t alphabet, int32_t window,
                           const std::function<void(int32_t row, const float* values, int32_t count)>& sink,
@@ -86,10 +132,28 @@ void ComputeDotMatrixRows(const std::vector<uint8_t>& rows, const std::vector<ui
   const auto length = int32_t(rows.size());
   const auto shorter = int32_t(columns.size());
   if (window < 1 || length < window || shorter < window) return;
-  // Two rows of running sums: sums[k] of row i is the score of the diagonal run of at most w pairs
-  // that ends at (i - 1, k).
-  std::vector<double> previous(size_t(shorter), 0.0), current(size_t(shorter), 0.0);
   std::vector<float> out(size_t(shorter - window + 1));
+  // Tables of whole hundredths (every shipped one) are summed exactly in integers; others in
+  // double precision. Two rows of running sums: sums[k] of row i is the score of the diagonal run
+  // of at most w pairs that ends at (i - 1, k).
+  std::vector<int32_t> profiles;
+  if (MakeHundredthProfiles(columns, matrix, alphabet, window, profiles)) {
+    std::vector<int32_t> previous(size_t(shorter), 0), current(size_t(shorter), 0);
+    for (int32_t i = 1; i <= length; ++i) {
+      const int32_t* entering = profiles.data() + size_t(rows[size_t(i - 1)]) * size_t(shorter);
+      const int32_t* leaving =
+          i > window ? profiles.data() + size_t(rows[size_t(i - 1 - window)]) * size_t(shorter) : nullptr;
+      NextHundredthRow(current.data(), previous.data(), entering, leaving, shorter, window);
+      if (i >= window) {
+        HundredthsToScores(current.data() + (window - 1), out.data(), int32_t(out.size()));
+        sink(i - window, out.data(), int32_t(out.size()));
+      }
+      std::swap(previous, current);
+      if (afterRow) afterRow(i);
+    }
+    return;
+  }
+  std::vector<double> previous(size_t(shorter), 0.0), current(size_t(shorter), 0.0);
   const uint8_t* b = columns.data();
   for (int32_t i = 1; i <= length; ++i) {
     const float* entering = matrix.data() + size_t(rows[size_t(i - 1)]) * size_t(alphabet);

@@ -138,7 +138,7 @@ TGlobalAlignPlot::Measures TGlobalAlignPlot::Measure() const {
 
 int32_t TGlobalAlignPlot::ResiduesPerLine(int32_t width) {
   const Measures m = Measure();
-  return std::clamp((width - 2 * m.number) / m.letter, kMinResiduesPerLine, kMaxResiduesPerLine);
+  return std::clamp((width - 2 * m.number) / m.letter, kMinAlignedPerLine, kMaxAlignedPerLine);
 }
 
 int32_t TGlobalAlignPlot::CountLines(int32_t residuesPerLine) {
@@ -326,7 +326,7 @@ void TGlobalAlignPlot::WriteAlignmentText(CStream_AC& stream) {
   TGlobalAlignResults* results = GetAlignment();
   stream.WriteByte(13);
   if (results == nullptr || results->FirstText() == nullptr || results->SecondText() == nullptr) return;
-  const int32_t g = std::clamp(results->fLineWidth, 1, kMaxResiduesPerLine);
+  const int32_t g = std::clamp(results->fLineWidth, 1, kMaxAlignedPerLine);
   TBlockStream& first = results->FirstText()->DataStream();
   TBlockStream& second = results->SecondText()->DataStream();
   TBlockStream* classes = results->Classes() != nullptr ? &results->Classes()->DataStream() : nullptr;

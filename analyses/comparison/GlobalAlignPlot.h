@@ -30,8 +30,8 @@ constexpr ResID kAlignmentLabels = 32207;
 constexpr ResID kAlignmentMessages = 32204;
 constexpr int16_t kThresholdsOutOfOrderItem = 7;
 constexpr ResID kAlignmentColorsDialog = 32005;
-constexpr int32_t kMinResiduesPerLine = 20;
-constexpr int32_t kMaxResiduesPerLine = 100;
+constexpr int32_t kMinAlignedPerLine = 20;
+constexpr int32_t kMaxAlignedPerLine = 100;
 
 struct GlobalAlignClassStyles {
   RGBColor colors[4] = {{0x0000, 0x0000, 0x0000}, {0x5999, 0x5999, 0x5999}, {0xA666, 0xA666, 0xA666},
