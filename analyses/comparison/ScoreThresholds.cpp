@@ -176,12 +176,20 @@ bool TThresholdListView::ApplyColorCommand(CommandNumber command) {
     if (GetFormatPenColor(color, format, hasValue) && hasValue) {
       thresholds->At(row).color = color;
       thresholds->SetChangedRange(row, row);
-      if (TView* panel = GetSuperView(); panel != nullptr && fOwner != nullptr)
-        RefreshThresholdViews(*static_cast<TView*>(fOwner));
+      if (fOwner != nullptr) RefreshThresholdViews(*fOwner);
       InvalidateRow(row);
     }
   }
   return true;
+}
+
+TMenu* TThresholdListView::GetContextualMenu(const VPoint& where, TToolboxEvent* event) {
+  (void)event;
+  TThresholdArray* thresholds = GetThresholds();
+  GridCell cell;
+  if (thresholds == nullptr || !GetCell(where, cell) || cell.row < 1 || cell.row > thresholds->GetCount()) return nullptr;
+  SelectRow(cell.row);
+  return GetMenuById(kColorMenuID);
 }
 
 bool TThresholdListView::HandleMenuCommand(CommandNumber command) {

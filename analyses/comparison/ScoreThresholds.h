@@ -111,7 +111,8 @@ class TThresholdListView : public TDependentListView {
   // A colour command recolours the selected pair; answers whether it was taken.
   bool ApplyColorCommand(CommandNumber command);
   bool HandleMenuCommand(CommandNumber command) override;
-  int16_t GetContextMenuID() const { return kColorMenuID; }
+  // Control-click: the row under the mouse is selected and the colour menu offered.
+  TMenu* GetContextualMenu(const VPoint& where, TToolboxEvent* event) override;
 
  private:
   TDotMatrixArgsView* fOwner = nullptr;

@@ -23,6 +23,9 @@
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtTestInput.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/SequenceStream.h"
 #include "tests/analyses/ComparisonTestSupport.h"
@@ -434,6 +437,50 @@ TEST_F(GlobalAlignment, TheViewExportsTheAlignmentAsText) {
   EXPECT_EQ(Bytes(bare).find("Score:"), std::string::npos);
   EXPECT_TRUE(view->HandleMenuCommand(cShowAlignmentParameters));
   EXPECT_TRUE(plot->Styles().showParameters);
+}
+
+// ---- The plot laid out ---------------------------------------------------------------------------
+
+class GlobalAlignmentOnScreen : public GlobalAlignment {
+ protected:
+  void SetUp() override {
+    InitQtPlatformForTests();
+    GlobalAlignment::SetUp();
+    fDispatcher = std::make_unique<TDispatcher>();
+  }
+  void TearDown() override {
+    GlobalAlignment::TearDown();
+    fDispatcher.reset();
+    qttest::Settle();
+    ShutdownQtPlatform();
+  }
+  std::unique_ptr<TDispatcher> fDispatcher;
+};
+
+TEST_F(GlobalAlignmentOnScreen, LinesHold20To100ResiduesAndPagesBreakBetweenBlocks) {
+  const std::string a(230, 'A'), b = std::string(100, 'A') + "GG" + std::string(128, 'A');
+  TAnalysis* run = AlignTable(a, b, 1, "", 2.5f, 0.3f, true);
+  ASSERT_EQ(run->GetState(), kRunFinished);
+  auto* view = dynamic_cast<TGlobalAlignResultsView*>(fNotebooks.placed.back().get());
+  ASSERT_NE(view, nullptr);
+  TGlobalAlignPlot* plot = view->GetPlot();
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(plot->ResiduesPerLine(10), kMinAlignedPerLine);
+  EXPECT_EQ(plot->ResiduesPerLine(100000), kMaxAlignedPerLine);
+  // Laid out 20 residues a line: 10 parameter lines (and one for match and mismatch), 12 blocks of
+  // 4 lines and the line after them.
+  plot->FitToWidth(VRect{0, 0, 400, 10});
+  EXPECT_EQ(plot->CountLines(kMinAlignedPerLine), 11 + 12 * 4 + 1);
+  const int32_t lineHeight = plot->GetFrame().Height() / plot->CountLines(kMinAlignedPerLine);
+  ASSERT_GT(lineHeight, 0);
+  // A break proposed inside the fifth block moves up to where that block starts.
+  const int32_t header = 11 * lineHeight;
+  const int32_t proposed = header + 4 * 4 * lineHeight + 2 * lineHeight + lineHeight / 2;
+  EXPECT_EQ(plot->AdjustPageBreak(vSel, proposed), header + 4 * 4 * lineHeight);
+  EXPECT_EQ(plot->AdjustPageBreak(hSel, proposed), proposed);
+  // Without the symbols a block is 3 lines.
+  plot->Styles().showSymbols = false;
+  EXPECT_EQ(plot->CountLines(kMinAlignedPerLine), 11 + 12 * 3 + 1);
 }
 
 }  // namespace
