@@ -22,7 +22,9 @@
 #include "tables/TableData.h"
 #include "tables/TableDataView.h"
 #include "tables/TableGridView.h"
+#include "platform/framework/Window.h"
 #include "tests/support/TestSupport.h"
+#include "ui/ChildView.h"
 #include "ui/DependentControls.h"
 #include "ui/RequiredTextFields.h"
 #include "ui/FigureRegistration.h"
@@ -53,10 +55,21 @@ void AnalysesTest::SetUp() {
   });
 }
 
+void AnalysesTest::TakeOutOfOwnWindow(TView* view) {
+  auto* figure = dynamic_cast<TChildView*>(view);
+  TWindow* window = figure != nullptr ? figure->GetWindow() : nullptr;
+  if (window == nullptr || figure->GetSuperView() != window) return;
+  figure->CloseOwnWindow();
+  window->Close();
+}
+
 void AnalysesTest::TearDown() {
+  for (auto& placed : fNotebooks.placed) TakeOutOfOwnWindow(placed.get());
   SetAlertPresenter({});
   SetPopupMenuLoader({});
   AnalysisTest::TearDown();
+  // Each test opens the preferences and data folders anew.
+  FreePreferencesAndDataFolders();
 }
 
 void AnalysesTest::RegisterArgsClasses() {

@@ -357,6 +357,7 @@ class DotMatrixOnScreen : public DotMatrix {
   TDotMatrixResultsView* PlacedView() {
     auto* view = dynamic_cast<TDotMatrixResultsView*>(fNotebooks.placed.back().get());
     if (view == nullptr) throw std::logic_error("no dot matrix view");
+    TakeOutOfOwnWindow(view);
     fWindow = std::make_unique<TWindow>(VPoint{480, 480}, "Notebook");
     fWindow->AddSubView(view);
     view->SetLocation(VPoint{10, 10}, false);

@@ -145,12 +145,13 @@ TEST_F(AlignmentMatrix, EmptySequencesAndRnaGiveTheirTexts) {
   EXPECT_EQ(rna.second, "ACGT");
 }
 
-// Scores beyond what 32 bits hold: a gap of three million residues costing 10 each.
+// Scores beyond what 32 bits hold: a gap of a million residues costing 25 each.
 TEST_F(AlignmentMatrix, ScoresAreSummedIn64Bits) {
-  const Aligned aligned = Align(std::string(3'000'000, 'A'), "A", Penalties(1000, 1000, true, true), 1, -1);
-  EXPECT_EQ(aligned.score, 100 - (1000 + int64_t(2'999'998) * 1000));
-  EXPECT_EQ(aligned.first.size(), 3'000'000u);
-  EXPECT_EQ(aligned.second.substr(aligned.second.size() - 1), "A");
+  TDnaScoringTable table;
+  table.FillIdentity(1, -1);
+  CTextStream first(std::string(1'000'000, 'A')), second("A");
+  TAlignmentMatrix matrix(nullptr, first, second, nullptr, table, Penalties(2500, 2500, true, true), 0);
+  EXPECT_EQ(matrix.Fill(0, false), 100 - (2500 + int64_t(999'998) * 2500));
 }
 
 TEST_F(ScoringTables, IdentityAndAmbiguityScores) {

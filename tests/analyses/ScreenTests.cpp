@@ -74,6 +74,7 @@ class AnalysesOnScreen : public AnalysesTest {
   }
   // The same picture, read by the visitor.
   static void Picture(TResultsView& view, const std::string& name, MPictureVisitor& visitor) {
+    TakeOutOfOwnWindow(&view);
     TWindow window(VPoint{340, 580}, "Notebook");
     window.AddSubView(&view);
     view.SetLocation(VPoint{10, 10}, false);
