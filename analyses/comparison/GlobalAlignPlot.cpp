@@ -7,6 +7,7 @@
 
 #include "analyses/comparison/GlobalAlign.h"
 #include "analyses/comparison/GlobalAlignResults.h"
+#include "analyses/comparison/ScoreThresholds.h"
 #include "analysis/Analysis.h"
 #include "analysis/DataSets.h"
 #include "analysis/ResultsView.h"
@@ -547,6 +548,10 @@ bool TColorNeedsCharsEditText::HandleMenuCommand(CommandNumber command) {
     if (GetFormatPenColor(color, format, hasValue) && hasValue) SetColor(color, true);
   }
   return true;
+}
+
+TMenu* TColorNeedsCharsEditText::GetContextualMenu(const VPoint&, TToolboxEvent*) {
+  return GetMenuById(kColorMenuID);
 }
 
 void TColorNeedsCharsEditText::DoBecomeTarget() {

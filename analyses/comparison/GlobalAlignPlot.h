@@ -111,6 +111,8 @@ class TColorNeedsCharsEditText : public TNeedsCharsEditText {
   void Draw(const VRect& area) override;
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
+  // A right-click offers the colour menu: the dialog is modal, so the menu bar cannot be used.
+  TMenu* GetContextualMenu(const VPoint& where, TToolboxEvent* event) override;
   void DoBecomeTarget() override;
   void DoResignTarget() override;
 
