@@ -9,7 +9,9 @@
 #include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/dna/ShuffleTransforms.h"
+#include "analyses/protein/Cleavage.h"
 #include "analyses/protein/ProfileScales.h"
+#include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisChooser.h"
 #include "analysis/AnalysisServer.h"
@@ -166,6 +168,8 @@ void RegisterProgramClasses() {
   RegisterDnaTransformClasses();
   RegisterCompositionClasses();  // composition along the sequence, base and amino-acid composition
   RegisterProfileClasses();      // the sliding-window profiles and their results view
+  RegisterPrositeClasses();      // the PROSITE motif search and pattern find, their files, results and views
+  RegisterCleavageClasses();     // the protein cleavage, the protease list, its results and view
   RegisterComparisonClasses();   // dot matrices, global alignment and the other comparisons
   RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
   SetSummaryResultsMaker(&MakeSummaryResults);

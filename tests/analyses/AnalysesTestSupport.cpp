@@ -64,12 +64,15 @@ void AnalysesTest::TakeOutOfOwnWindow(TView* view) {
 }
 
 void AnalysesTest::TearDown() {
-  for (auto& placed : fNotebooks.placed) TakeOutOfOwnWindow(placed.get());
+  // A results view with no notebook window to show it went to a window of its own: the window is
+  // closed (it lets go of the view, which the stand-in notebook owns).
+  for (auto& view : fNotebooks.placed)
+    if (auto* figure = dynamic_cast<TChildView*>(view.get()))
+      if (auto* window = dynamic_cast<TFigureWindow*>(figure->GetWindow())) window->Close();
   SetAlertPresenter({});
   SetPopupMenuLoader({});
   AnalysisTest::TearDown();
-  // Each test opens the preferences and data folders anew.
-  FreePreferencesAndDataFolders();
+  FreePreferencesAndDataFolders();  // each test sets them up again
 }
 
 void AnalysesTest::RegisterArgsClasses() {
