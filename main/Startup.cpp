@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "analyses/dna/CodingTest.h"
+#include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analyses/protein/Cleavage.h"
@@ -171,6 +172,7 @@ void RegisterProgramClasses() {
   RegisterPrositeClasses();      // the PROSITE motif search and pattern find, their files, results and views
   RegisterCleavageClasses();     // the protein cleavage, the protease list, its results and view
   RegisterCodingRegionClasses();  // ORFs, codon preference, the coding test and GC coding
+  RegisterComparisonClasses();   // dot matrices, global alignment and the other comparisons
   RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
   SetSummaryResultsMaker(&MakeSummaryResults);
   //   the internet analyses, TInternetResults, TWebPageResults; then

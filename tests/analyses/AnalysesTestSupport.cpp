@@ -3,6 +3,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/protein/ProfileScales.h"
 #include "analysis/DataSets.h"
@@ -11,6 +12,7 @@
 #include "analysis/ResultTableView.h"
 #include "analysis/TableResults.h"
 #include "analysis/TableResultsView.h"
+#include "app/PanelScrollers.h"
 #include "app/Preferences.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Controls.h"
@@ -20,9 +22,11 @@
 #include "tables/TableData.h"
 #include "tables/TableDataView.h"
 #include "tables/TableGridView.h"
+#include "platform/framework/Window.h"
 #include "tests/support/TestSupport.h"
-#include "ui/DependentControls.h"
 #include "ui/ChildView.h"
+#include "ui/DependentControls.h"
+#include "ui/RequiredTextFields.h"
 #include "ui/FigureRegistration.h"
 
 namespace quillon::test {
@@ -33,6 +37,8 @@ void AnalysesTest::SetUp() {
   RegisterFigureClasses();
   RegisterGraphOutputClasses();
   RegisterDependentControlClasses();
+  RegisterPanelScrollerClasses();  // the scrolled lists of the panels
+  RegisterDialogControlClasses();  // the number fields that check what is typed
   RegisterHelpViewClasses();
   // The table results of the compositions and their views.
   RegisterTableResultsClasses();
@@ -51,11 +57,10 @@ void AnalysesTest::SetUp() {
 
 void AnalysesTest::TakeOutOfOwnWindow(TView* view) {
   auto* figure = dynamic_cast<TChildView*>(view);
-  if (figure == nullptr || (figure->GetFlags() & kFigureOpenInOwnWindow) == 0) return;
-  auto* window = dynamic_cast<TFigureWindow*>(figure->GetSuperView());
-  if (window == nullptr) return;
+  TWindow* window = figure != nullptr ? figure->GetWindow() : nullptr;
+  if (window == nullptr || figure->GetSuperView() != window) return;
   figure->CloseOwnWindow();
-  delete window;
+  window->Close();
 }
 
 void AnalysesTest::TearDown() {
@@ -76,6 +81,7 @@ void AnalysesTest::TearDown() {
 void AnalysesTest::RegisterArgsClasses() {
   RegisterCompositionClasses();
   RegisterProfileClasses();
+  RegisterComparisonClasses();
 }
 
 TSequence* AnalysesTest::NewSequence(const std::string& residues, int32_t kind, const std::string& name) {

@@ -31,8 +31,8 @@ class AnalysesTest : public AnalysisTest {
   static TGraphResults& Graph(TAnalysis& run);
   static std::vector<GraphPoint> Points(TAnalysis& run);
 
-  // A results view that had no notebook window to reveal it in went to a window of its own: it
-  // leaves that window, which goes (the view stays with whoever holds it).
+  // A results view revealed with no notebook window opens a window of its own: the view leaves it
+  // and the window closes (the view stays with the stand-in notebook that holds it).
   static void TakeOutOfOwnWindow(TView* view);
 
   // The alerts shown (their messages), each answered with fAlertAnswer.
