@@ -27,6 +27,8 @@
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
+#include "sequence_editor/SequenceSearch.h"
+#include "sequence_editor/TypingMonitor.h"
 #include "sequence_editor/SidePanes.h"
 #include "tables/SequenceTranslation.h"
 
@@ -60,7 +62,7 @@ constexpr ResID kSequenceNameStrings = 1007;
 enum : int16_t {
   kCountTextDNA = 11,
   kNewSequenceText = 12,
-  kRandomTitle = 13,
+  kRandomTitle = 28,
   kUnknownItemDNA = 15,
   kUnknownItemPeptide = 16,
   kCountTextPeptide = 18,
@@ -141,14 +143,25 @@ const std::vector<TSequenceDocumentView*>& OpenSequenceDocumentViews() { return 
 
 void TSequenceDocumentView::BecomeCurrentSequenceView() {
   auto& views = OpenViews();
-  if (!views.empty() && views.front() == this) return;
-  views.erase(std::remove(views.begin(), views.end(), this), views.end());
-  views.insert(views.begin(), this);
+  if (views.empty() || views.front() != this) {
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    views.insert(views.begin(), this);
+  }
+  // Find and the typing monitor work on the front document.
+  if (TSequenceSearcher* searcher = GetSequenceSearcher(); searcher != nullptr && searcher->GetTarget() != this)
+    searcher->SetTargetView(this);
+  if (TSequenceMonitor* monitor = GetSequenceMonitor(); monitor != nullptr && GetTextPane() != nullptr) monitor->SetEditor(this);
 }
 
 void TSequenceDocumentView::ViewClosed() {
   auto& views = OpenViews();
+  const bool wasFront = !views.empty() && views.front() == this;
   views.erase(std::remove(views.begin(), views.end(), this), views.end());
+  TSequenceDocumentView* next = views.empty() ? nullptr : views.front();
+  TSequenceSearcher* searcher = GetSequenceSearcher();
+  if (searcher != nullptr && (wasFront || searcher->GetTarget() == this)) searcher->SetTargetView(next);
+  TSequenceMonitor* monitor = GetSequenceMonitor();
+  if (monitor != nullptr && monitor->GetEditor() == this) monitor->SetEditor(next != nullptr && next->GetTextPane() != nullptr ? next : nullptr);
   // Notices of an alignment still running (the settings' run or the run that posted its results
   // here) and of open Info windows must not reach a view whose window is gone.
   RemoveFromAllNotifiers();
