@@ -223,6 +223,45 @@ int32_t ResiduePointToOffsetHook(StyledDoc doc, const LongPoint* point, int16_t 
   return sel->offset;
 }
 
+// The text owns only the bands of its own rows: the rows between them belong to the residue
+// pane, which draws them. An erase between two text lines, or below the text, clears the parts of
+// the edited sequence's bands it covers and leaves the other rows alone.
+void ResidueEraseHook(StyledDoc doc, int16_t number, const LongRect* rect, const ScaleRecord* scale,
+                      const LongPoint* offset, int16_t drawMode, void* data) {
+  ResidueTextMetrics m;
+  MResidueTextLayout* owner = OwnerWithMetrics(doc, m);
+  LongRect first;
+  LongRect second;
+  if (drawMode != 2 || rect == nullptr || owner == nullptr || !owner->GetTextRowRect(1, first) ||
+      !owner->GetTextRowRect(2, second)) {
+    DefaultEraseHook(doc, number, rect, scale, offset, drawMode, data);
+    return;
+  }
+  // Only the lines on screen are visited, however tall the strip is.
+  LongRect visible;
+  GetRectShapeBounds(DocRecord(doc)->visibleArea, &visible);
+  LongRect mappedRect;
+  LongRect mappedFirst;
+  LongRect mappedSecond;
+  CopyMappedLongRect(scale, *rect, &mappedRect, offset);
+  CopyMappedLongRect(scale, first, &mappedFirst, offset);
+  CopyMappedLongRect(scale, second, &mappedSecond, offset);
+  const int32_t low = std::max(mappedRect.top, visible.top);
+  const int32_t high = std::min(mappedRect.bottom, visible.bottom);
+  const int32_t pitch = mappedSecond.top - mappedFirst.top;
+  int32_t line = pitch > 0 ? std::max(1, (low - mappedFirst.top) / pitch) : 1;
+  for (int32_t visited = 0; visited < 4096; ++visited, ++line) {
+    LongRect row;
+    if (!owner->GetTextRowRect(line, row)) break;
+    LongRect mappedRow;
+    CopyMappedLongRect(scale, row, &mappedRow, offset);
+    if (mappedRow.top >= high) break;
+    LongRect piece;
+    if (SectLongRects(&row, rect, &piece)) DefaultEraseHook(doc, number, &piece, scale, offset, drawMode, data);
+    if (pitch <= 0) break;
+  }
+}
+
 int16_t WholeTextParagraphHook(StyledDoc doc, int32_t* pair) {
   if (pair == nullptr) return GetCaretOffset(doc) <= 0 ? 1 : 0;
   pair[0] = 0;
@@ -278,6 +317,7 @@ void InstallResidueTextHooks(StyledDoc doc) {
   hooks.pointToOffset = ResiduePointToOffsetHook;
   hooks.paragraphBounds = WholeTextParagraphHook;
   hooks.textShifted = ResidueTextShiftedHook;
+  hooks.erase = ResidueEraseHook;
   SetStyledDocHooks(doc, &hooks, 0);
   SetStyledDocAttributes(doc, GetStyledDocAttributes(doc) | kResidueTextAttribute);
 }

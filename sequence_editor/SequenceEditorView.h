@@ -452,6 +452,8 @@ class TSequenceDocumentView : public TSequenceEditorView {
   void ShowInfo();
   void NewSequence();
   bool AskResidueCount(CommandNumber command, int32_t& count);
+  // Asks for a residue number and selects that residue of the sequence edited as text.
+  void GoToPosition();
   bool AskNewSequenceName(Str255& name);
   // The alignment run's notices (1101 results posted, 1103 progress, 1104 failed, 1105 ended):
   // the real sequences are locked while it runs and the name header shows its progress.

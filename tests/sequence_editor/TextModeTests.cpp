@@ -12,6 +12,7 @@
 #include "platform/framework/Events.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/DragDrop.h"
+#include "platform/framework/EditText.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
@@ -30,6 +31,7 @@
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFormat.h"
 #include "sequence_editor/SequenceProseView.h"
+#include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 
 using namespace quillon::test;
@@ -400,6 +402,39 @@ TEST_F(TextMode, BackspaceClearsAColumnRange) {
   qttest::Settle();
   EXPECT_EQ(Residues(1), "AAGG");
   EXPECT_EQ(Residues(2), "TTAA");
+}
+
+TEST_F(TextMode, GoToPositionSelectsTheNumberedResidueSkippingGaps) {
+  Open({{"one", "AACC"}, {"two", "AC--GTTA"}});
+  Sequence(2)->SetFirstNumber(-2);  // numbered -2, -1, 1, 2 ...: no residue 0
+  Edit(2, 0, 0);
+  struct Case {
+    int32_t typed;
+    int32_t start;  // the residue selected, gaps counted
+    int32_t minimum, maximum;
+  };
+  for (const Case& c : {Case{2, 5, -2, 4}, Case{-2, 0, -2, 4}, Case{4, 7, -2, 4}}) {
+    int32_t minimum = 0, maximum = 0;
+    qttest::Later([&] {
+      TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+      ASSERT_NE(dialog, nullptr);
+      auto* field = dynamic_cast<TNumberText*>(dialog->FindSubView('bmun'));
+      ASSERT_NE(field, nullptr) << "no number dialog";
+      minimum = field->GetMinimum();
+      maximum = field->GetMaximum();
+      field->SetValue(c.typed, false);
+      ClickView(dialog, 'ok  ');
+    });
+    fApp->MenuCommandChosen(11005);
+    qttest::Settle();
+    EXPECT_EQ(minimum, c.minimum);
+    EXPECT_EQ(maximum, c.maximum);
+    int32_t start = 0, end = 0;
+    Pane()->GetSelection(start, end);
+    EXPECT_EQ(start, c.start) << c.typed;
+    EXPECT_EQ(end, c.start + 1) << c.typed;
+    EXPECT_EQ(Editor()->GetTextEditIndex(), 2);
+  }
 }
 
 }  // namespace
