@@ -215,6 +215,8 @@ void TSequenceProseView::SetSequence(TSequence* sequence) {
     fSequence = nullptr;
     throw;
   }
+  // The text just loaded is the sequence as it stands: no column has changed yet.
+  fFirstChange = -1;
   SetProseSelection(doc, 0, 0, kProseDrawNone);
   fContentHeight = GetNaturalHeight();
   UpdatePageArea();

@@ -15,6 +15,8 @@
 #include "platform/framework/EditText.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
+#include "platform/gfx/PixelBuffer.h"
+#include "platform/gfx/QuickDraw.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/NucleotideSequence.h"
@@ -98,7 +100,6 @@ TEST_F(TextMode, TheTextLinesLieInTheSequencesRowOfEachBand) {
   // after residue 10).
   const LongRect caret = ProseCaretRect(Pane()->GetDoc(), 12);
   const VRect cell = Editor()->GetResiduePane()->GetResidueRect(2, 12);
-  EXPECT_EQ(caret.left - (caret.left - cell.left), cell.left);
   EXPECT_NEAR(caret.left, cell.left, 1);
 }
 
@@ -112,9 +113,7 @@ TEST_F(TextMode, TheTextPaneAnswersOnlyOverItsSequencesRows) {
   EXPECT_FALSE(Pane()->ContainsMouse(VPoint{(other.top + other.bottom) / 2, 40}));
   // A click in the other row goes to the residue pane, which makes that sequence the edited one.
   VPoint at{(other.top + other.bottom) / 2, Editor()->GetResiduePane()->GetResidueRect(2, 55).left + 1};
-  VRect pane = Editor()->GetResiduePane()->GetExtent();
   Editor()->GetResiduePane()->LocalToWindow(at);
-  (void)pane;
   qttest::Click(Window(), at);
   qttest::Settle();
   EXPECT_EQ(Editor()->GetTextEditIndex(), 2);
@@ -122,6 +121,31 @@ TEST_F(TextMode, TheTextPaneAnswersOnlyOverItsSequencesRows) {
   Pane()->GetSelection(start, end);
   EXPECT_EQ(start, 55);
   EXPECT_EQ(end, 55);
+}
+
+TEST_F(TextMode, TypingRedrawsOnlyTheEditedSequencesRows) {
+  Open({{"first", Repeat("ACGTA", 24)}, {"second", Repeat("TTGCA", 24)}});
+  Edit(2, 60, 60);
+  // The dark pixels of the first sequence's row in the second band, where the text pane's lines
+  // of the second sequence lie above and below.
+  auto inked = [&] {
+    const CorridorGeometry g = Editor()->GetResiduePane()->GetGeometry();
+    VRect row = g.RowRect(2, Editor()->GetResiduePane()->IndexToRow(1));
+    Editor()->GetResiduePane()->LocalToWindow(row);
+    int32_t count = 0;
+    for (int32_t y = row.top; y < row.bottom; ++y)
+      for (int32_t x = row.left; x < row.right; ++x)
+        if ((Window()->GetPort()->Pixels()->GetPixel32(x, y) & 0xFF) < 0x80) ++count;
+    return count;
+  };
+  const int32_t before = inked();
+  ASSERT_GT(before, 0);
+  Type("gattaca");
+  EXPECT_EQ(Residues(2).substr(60, 7), "gattaca");
+  EXPECT_EQ(inked(), before);
+  qttest::Key(Window(), "Backspace");
+  qttest::Settle();
+  EXPECT_EQ(inked(), before);
 }
 
 // Typing into a 5 Mb sequence at line and group boundaries: the residue lands there, the rest
