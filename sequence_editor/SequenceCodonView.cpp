@@ -185,7 +185,9 @@ bool TSequenceCodonView::HandleMenuCommand(CommandNumber command) {
   return TSequenceCorridorView::HandleMenuCommand(command);
 }
 
-bool TSequenceCodonView::DoKeyEvent(TToolboxEvent* event) {
+bool TSequenceCodonView::DoKeyEvent(TToolboxEvent* event) { return HandleResidueKey(event); }
+
+bool TSequenceCodonView::HandleResidueKey(TToolboxEvent* event) {
   if (event != nullptr && event->fCharacter == kBackspaceCharCode && fColumns.start != fColumns.end) {
     PostCommand(new TCorridorEditCommand(kSequenceClearCommand, this));
     return true;
@@ -347,9 +349,9 @@ bool TSequenceCodonView::DispatchClicksToSubviews() {
 namespace {
 
 // The source of a drag of the residue selection: its flavours are made when a destination asks.
-class TCodonDragSource : public TDragTracker {
+class TCodonDragTracker : public TDragTracker {
  public:
-  TCodonDragSource(TSequenceCodonView* pane, const VPoint& start, std::vector<TDragItem> items)
+  TCodonDragTracker(TSequenceCodonView* pane, const VPoint& start, std::vector<TDragItem> items)
       : TDragTracker(pane, start, std::move(items)), fPane(pane) {}
   bool SendFlavorData(TDragItem&, OSType type, std::string& data) override { return fPane->WriteResidueDragFlavor(type, data); }
 
@@ -432,7 +434,7 @@ bool TSequenceCodonView::HandleMouseDown(const VPoint& where, TToolboxEvent* eve
   if (event != nullptr && CanStartResidueDrag(where) && WaitMouseMoved(VPoint{event->fGlobal.v, event->fGlobal.h})) {
     std::vector<TDragItem> items;
     AddResidueDragFlavors(items);
-    PostCommand(new TCodonDragSource(this, where, std::move(items)));
+    PostCommand(new TCodonDragTracker(this, where, std::move(items)));
     return true;
   }
   return TSequenceCorridorView::HandleMouseDown(where, event, clickParam);

@@ -73,6 +73,8 @@ class TSequenceCodonView : public TSequenceCorridorView {
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
   bool DoKeyEvent(TToolboxEvent* event) override;
+  // Backspace clears a column range; any other key (or Backspace without one) is an ordinary key.
+  bool HandleResidueKey(TToolboxEvent* event);
 
   void DrawSequence(int32_t treeIndex, const VRect& area) override;
   void DrawSegment(const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end) override;

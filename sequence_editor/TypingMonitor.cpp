@@ -74,23 +74,35 @@ std::string KeyLabel(uint8_t key) { return key == 0 ? std::string() : std::strin
 
 // ---- stored settings --------------------------------------------------------------------------
 
+// The record's fields in stored order (after the new form's version word), for reading and
+// writing alike: each 16-bit word, then each byte.
+template <class Settings, class Word, class Byte>
+void MonitorSettingsFields(Settings& settings, Word&& word, Byte&& byte) {
+  word(settings.interval);
+  word(settings.pause);
+  for (auto& key : settings.keys) byte(key);
+  byte(settings.reserved);
+}
+
 bool ReadMonitorSettings(const std::string& bytes, MonitorSettings& settings) {
-  MonitorSettings read;
-  size_t keys = 0;
+  bool bigEndian = true;
+  size_t at = 0;
   if (bytes.size() >= kMonitorSettingsSize && BigEndian16(bytes, 0) == kMonitorSettingsVersion) {
-    read.interval = BigEndian16(bytes, 2);
-    read.pause = BigEndian16(bytes, 4);
-    keys = 6;
+    at = 2;
   } else if (bytes.size() == kOldMonitorSettingsSize) {
     // Written by the older program in its processor's (little-endian) order.
-    read.interval = LittleEndian16(bytes, 0);
-    read.pause = LittleEndian16(bytes, 2);
-    keys = 4;
+    bigEndian = false;
   } else {
     return false;
   }
-  for (size_t i = 0; i < 5; ++i) read.keys[i] = uint8_t(bytes[keys + i]);
-  read.reserved = uint8_t(bytes[keys + 5]);
+  MonitorSettings read;
+  MonitorSettingsFields(
+      read,
+      [&](int16_t& v) {
+        v = bigEndian ? BigEndian16(bytes, at) : LittleEndian16(bytes, at);
+        at += 2;
+      },
+      [&](uint8_t& v) { v = uint8_t(bytes[at++]); });
   // Values no dialog can give are taken as the defaults.
   if (read.interval < 0 || read.interval > 600) read.interval = MonitorSettings{}.interval;
   if (read.pause < 0 || read.pause > 3600) read.pause = MonitorSettings{}.pause;
@@ -100,12 +112,12 @@ bool ReadMonitorSettings(const std::string& bytes, MonitorSettings& settings) {
 
 std::string WriteMonitorSettings(const MonitorSettings& settings) {
   std::string bytes;
-  for (int16_t v : {kMonitorSettingsVersion, settings.interval, settings.pause}) {
+  auto word = [&](int16_t v) {
     bytes.push_back(char(uint16_t(v) >> 8));
     bytes.push_back(char(uint16_t(v) & 0xFF));
-  }
-  for (uint8_t k : settings.keys) bytes.push_back(char(k));
-  bytes.push_back(char(settings.reserved));
+  };
+  word(kMonitorSettingsVersion);
+  MonitorSettingsFields(settings, word, [&](uint8_t v) { bytes.push_back(char(v)); });
   return bytes;
 }
 
