@@ -166,12 +166,14 @@ void RecordLetterSound(int16_t id) {
   if (!file->IsOpen()) {
     ParamText(GetIndString(kLetterSoundStrings, kNoLetterSoundForkItem));
     Alert(kMessageAlert);
-    ThrowCException(resFNotFound, kSilentMessage);
+    FailSilently();  // the alert said why
   }
   CHandleOwner recording(NewHandle(5000));
   Handle recorded = recording.Get();
   const OSErr err = SndRecord(siGoodQuality, &recorded);
   if (err == userCanceledErr) return;
+  // Without a microphone the recording dialog has told the user so already.
+  if (err == notEnoughHardwareErr) FailSilently();
   if (err != noErr) ThrowCException(err);
   CResFileKeeper keeper;
   UseResFile(file->GetRefNum());

@@ -245,7 +245,8 @@ class CWindowWidget : public QWidget {
       bool toPalette = !active && now && now->Window() && now->Window()->IsFloating();
       bool toOwnOtherWindow = !active && nowActive != nullptr && now == nullptr;
       if (!toPalette && !toOwnOtherWindow) TDispatcher::Get()->WindowActivated(fWindow, active);
-      if (active && !fWindow->IsFloating()) RaiseFloatingWindows();
+      // A modal dialog stays above the palettes: they float over document windows only.
+      if (active && !fWindow->IsFloating() && !fWindow->IsModal()) RaiseFloatingWindows();
     }
     QWidget::changeEvent(e);
   }
@@ -365,7 +366,7 @@ class CQtWindowHost : public MWindowHost {
     // A palette floats over the window the user works in: it is shown as that window's transient,
     // which the window manager keeps above it.
     if (visible && !fWidget->isVisible() && fWidget->Window() != nullptr && fWidget->Window()->IsFloating())
-      if (TWindow* front = TDispatcher::Get() != nullptr ? TDispatcher::Get()->GetActiveWindow() : nullptr; front != nullptr && !front->IsFloating())
+      if (TWindow* front = TDispatcher::Get() != nullptr ? TDispatcher::Get()->GetActiveWindow() : nullptr; front != nullptr && !front->IsFloating() && !front->IsModal())
         if (auto* active = dynamic_cast<CWindowWidget*>(QtWidgetOf(front)); active != nullptr && active != fWidget)
           active->RaiseFloatingWindows();
     fWidget->setVisible(visible);

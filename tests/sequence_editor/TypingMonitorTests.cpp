@@ -11,6 +11,7 @@
 #include "app/Preferences.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/Dispatcher.h"
@@ -294,6 +295,34 @@ TEST_F(Monitor, ARecordedLetterReplacesTheShippedOne) {
   SampledSound a;
   ASSERT_TRUE(ParseSoundResource(HandleToString(GetLetterSound('A')), a));
   EXPECT_EQ(a, ShippedSound('A'));
+}
+
+// Without a microphone the recording dialog says so and records nothing; the failure that follows
+// is silent (no second message) and the letter keeps its sound.
+TEST_F(Monitor, RecordingWithoutAMicrophoneFailsSilently) {
+  MSoundInput* previous = GetSoundInput();
+  SetSoundInput(nullptr);
+  ScopeGuard restore([&] { SetSoundInput(previous); });
+  std::string said;
+  qttest::Later([&] {
+    TWindow* window = TDispatcher::Get()->GetFrontWindow();
+    auto* record = RequireCast<TControl>(window->FindSubView('reco'));
+    record->DispatchEvent(mButtonHit, record, nullptr);
+    said = RequireCast<TStaticText>(window->FindSubView('stat'))->GetText();
+    GetDialogBehavior(window)->DismissByItem('cncl');
+  });
+  CLetterSoundFile file;
+  ASSERT_TRUE(file.IsOpen());
+  try {
+    RecordLetterSound('G');
+    ADD_FAILURE() << "recording without a microphone succeeded";
+  } catch (const CException_AC& e) {
+    EXPECT_TRUE(e.IsSilent()) << e.GetError();
+  }
+  EXPECT_NE(said.find("microphone"), std::string::npos) << said;
+  SampledSound g;
+  ASSERT_TRUE(ParseSoundResource(HandleToString(GetLetterSound('G')), g));
+  EXPECT_EQ(g, ShippedSound('G'));
 }
 
 TEST_F(Monitor, TheWindowShowsTheSequenceAndTheSelection) {
