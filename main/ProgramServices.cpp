@@ -22,6 +22,8 @@
 #include "ui/ViewKinds.h"
 #include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceDocumentServices.h"
+#include "sequence_editor/SequenceSearch.h"
+#include "sequence_editor/TypingMonitor.h"
 
 namespace {
 
@@ -54,6 +56,8 @@ CApplicationDocumentOpener gDocumentOpener;
 std::unique_ptr<TAnalysisScheduler> gScheduler;
 // The Analysis menu and the setups; a behaviour of the application while the services exist.
 std::unique_ptr<TAnalysisServer> gServer;
+// Find in sequence, for the front sequence document.
+std::unique_ptr<TSequenceSearcher> gSearcher;
 
 // A document view made from a view resource for a document, without superview.
 TDocumentView* MakeDocumentViewFromResource(ResID resource, TDocument* document) {
@@ -99,8 +103,11 @@ void CProgramServices::MakeServices(TQuillon& application) {
   //   the format manager TFormatManager and the style-sheet manager TStyleSheetManager (ui):
   MakeFormatMenus();
   //   the sequence searcher TSequenceSearcher and the typing monitor TSequenceMonitor (sequence
-  //   editor), the notebook searcher TNotebookSearcher (notebooks). (The drawing tools of the
-  //   notebooks come with the hooks: InstallNotebookServicesOfProgram.)
+  //   editor; the monitor is a co-handler of the application, deleted with the others when the
+  //   application terminates), the notebook searcher TNotebookSearcher (notebooks). (The drawing
+  //   tools of the notebooks come with the hooks: InstallNotebookServicesOfProgram.)
+  gSearcher = std::make_unique<TSequenceSearcher>();
+  (new TSequenceMonitor)->Install();
 }
 
 void CProgramServices::DeleteServices(TQuillon& application) {
@@ -111,6 +118,9 @@ void CProgramServices::DeleteServices(TQuillon& application) {
   if (gTableServer != nullptr) application.RemoveBehavior(gTableServer);
   if (gServer != nullptr) application.RemoveBehavior(gServer.get());
   DeleteFormatMenus();
+  gSearcher.reset();
+  // Terminate deleted the monitor with the other co-handlers; without it, it goes here.
+  delete GetSequenceMonitor();
   gServer.reset();
   delete gTableServer;
   gTableServer = nullptr;

@@ -125,6 +125,21 @@ class CWindowWidget : public QWidget {
   void Detach() { fWindow = nullptr; }
   TWindow* Window() const { return fWindow; }
 
+  // Palettes float over the window the user works in: each becomes a transient of this window
+  // (the one just activated), and is raised without taking the activation.
+  void RaiseFloatingWindows() {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || windowHandle() == nullptr) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* framed = dynamic_cast<CWindowWidget*>(w);
+      if (framed == nullptr || framed == this || framed->Window() == nullptr || !framed->Window()->IsFloating()) continue;
+      // The transient link is read when the palette is shown (its native window made first).
+      if (!framed->isVisible()) (void)framed->winId();
+      if (QWindow* handle = framed->windowHandle(); handle != nullptr && handle->transientParent() != windowHandle())
+        handle->setTransientParent(windowHandle());
+      if (framed->isVisible()) framed->raise();
+    }
+  }
+
  protected:
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
@@ -230,6 +245,8 @@ class CWindowWidget : public QWidget {
       bool toPalette = !active && now && now->Window() && now->Window()->IsFloating();
       bool toOwnOtherWindow = !active && nowActive != nullptr && now == nullptr;
       if (!toPalette && !toOwnOtherWindow) TDispatcher::Get()->WindowActivated(fWindow, active);
+      // A modal dialog stays above the palettes: they float over document windows only.
+      if (active && !fWindow->IsFloating() && !fWindow->IsModal()) RaiseFloatingWindows();
     }
     QWidget::changeEvent(e);
   }
@@ -345,7 +362,14 @@ class CQtWindowHost : public MWindowHost {
     fWidget->setGeometry(at.x(), at.y(), width, height);
   }
   void Show(bool visible) override {
-    if (fWidget) fWidget->setVisible(visible);
+    if (!fWidget) return;
+    // A palette floats over the window the user works in: it is shown as that window's transient,
+    // which the window manager keeps above it.
+    if (visible && !fWidget->isVisible() && fWidget->Window() != nullptr && fWidget->Window()->IsFloating())
+      if (TWindow* front = TDispatcher::Get() != nullptr ? TDispatcher::Get()->GetActiveWindow() : nullptr; front != nullptr && !front->IsFloating() && !front->IsModal())
+        if (auto* active = dynamic_cast<CWindowWidget*>(QtWidgetOf(front)); active != nullptr && active != fWidget)
+          active->RaiseFloatingWindows();
+    fWidget->setVisible(visible);
   }
   void Raise() override {
     if (!fWidget) return;
