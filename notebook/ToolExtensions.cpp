@@ -113,11 +113,16 @@ bool TExtensionList::LoadOldFile() {
   FailOSErr(file->OpenFile());
   ScopeGuard closed([&] { file->CloseFile(); });
   FileStream stream(file.get());
-  const int16_t stamp = ReadVersionStampCode(stream, 0, kNewestExtensionVersion);
+  int32_t version = 0;
+  const int16_t stamp = ReadVersionStamp(stream, 0, kNewestExtensionVersion, version);
   if (stamp != 0) {
     ReportVersionStampError(stamp, GetIndString(kToolExtensionTexts, kStampContextItem));
     FailSilently();
   }
+  // The stamp tells how the figures were stored (view kinds, or the resource ids of old files).
+  const int32_t outer = gStreamVersion;
+  ScopeGuard restored([&] { gStreamVersion = outer; });
+  gStreamVersion = version;
   ReadFrom(stream);
   return true;
 }
