@@ -378,6 +378,18 @@ CommandNumber MenuKeyCommand(const TToolboxEvent& event, bool* matchedDisabled) 
   auto& s = State();
   std::vector<int16_t> order = s.bar;
   for (int16_t id : s.hierarchical) order.push_back(id);
+  // And the submenus that the bar's items show (an Arrange submenu of a view's menu), however
+  // deep: their items are as much a part of the bar as those of the menus above them.
+  for (size_t n = 0; n < order.size(); ++n) {
+    auto found = s.table.find(order[n]);
+    if (found == s.table.end() || !found->second) continue;
+    TMenu* m = found->second.get();
+    for (int16_t i = 1; i <= m->CountItems(); ++i) {
+      const int16_t sub = m->GetItem(i).submenu;
+      if (sub != 0 && s.table.count(sub) != 0 && std::find(order.begin(), order.end(), sub) == order.end())
+        order.push_back(sub);
+    }
+  }
   // The enabled item with the key and the modifiers (0 when none); whether any item bears them.
   auto find = [&](uint8_t have, bool& borne) -> CommandNumber {
     borne = false;

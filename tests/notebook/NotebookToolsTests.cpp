@@ -20,6 +20,8 @@
 #include "notebook/ToolExtensions.h"
 #include "platform/core/Streams.h"
 #include "platform/files/Files.h"
+#include "platform/framework/Events.h"
+#include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
@@ -256,6 +258,22 @@ TEST_F(NotebookArrange, UndoingAnUngroupReturnsEachFigureToItsOwnGroup) {
   second->Undo();
   first->Undo();
   EXPECT_EQ(view->GetChildren(), r);
+}
+
+TEST_F(NotebookArrange, TheKeysOfTheArrangeSubmenuGroupAndUndoGroups) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  TWindow* window = WindowOf(document);
+  std::vector<TChildView*> figures{MakeRectangleFigure(view, VRect{100, 100, 150, 160}),
+                                   MakeRectangleFigure(view, VRect{200, 100, 250, 160})};
+  view->SelectChildren(&figures, false);
+  qttest::Key(window, "G", cmdKey | shiftKey);
+  qttest::Settle();
+  ASSERT_EQ(view->GetChildren().size(), 1u);
+  EXPECT_NE(dynamic_cast<TGroupView*>(view->GetChildren()[0]), nullptr);
+  qttest::Key(window, "Z", cmdKey);
+  qttest::Settle();
+  EXPECT_EQ(view->GetChildren(), figures);
 }
 
 TEST_F(NotebookArrange, GroupNamesJoinTheMembersNames) {
