@@ -15,8 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "analyses/protein/Cleavage.h"
+#include "analyses/protein/CleavageResults.h"
+#include "analyses/protein/PrositeConvert.h"
+#include "analyses/protein/PrositeResults.h"
+#include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisArgs.h"
+#include "analysis/AnalysisRegistry.h"
 #include "analysis/AnalysisServer.h"
 #include "analysis/AnalysisSetup.h"
 #include "analysis/InputArgs.h"
@@ -490,6 +496,71 @@ void AnalysisArgsSeeds() {
   }
 }
 
+// The PROSITE and cleavage readers: the test motifs as the user's files and as the motif files
+// made of them, the shipped protease list and its source, and results of both analyses as the
+// clipboard carries them.
+std::string SourceFile(const std::string& relative) {
+  std::ifstream in(fs::path(QUILLON_SOURCE_DIR) / relative, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + relative);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void ProteinSeeds() {
+  RegisterPrositeClasses();
+  RegisterCleavageClasses();
+  const std::string dat = SourceFile("tests/data/analyses/prosite-test.dat");
+  const std::string doc = SourceFile("tests/data/analyses/prosite-test.doc");
+  Save("prosite_text", "test-motifs", dat + std::string(1, '\0') + doc);
+  Save("prosite_text", "patterns-only", dat);
+  const PrositeConversion conversion = ConvertProsite(dat, doc);
+  Save("prosite_files", "data", std::string(1, '\0') + WritePrositeData(conversion.data));
+  Save("prosite_files", "comments", std::string(1, '\1') + WritePrositeComments(conversion.data.title, conversion.texts));
+  const std::string source = SourceFile("data/proteases/proteases.txt");
+  Save("protease_list", "shipped-list", std::string(1, '\0') + WriteProteaseListFile(ParseProteaseSource(source)));
+  Save("protease_list", "source", std::string(1, '\1') + source);
+  TBlockStreamDocument notebook(nullptr);
+  ResidueNumbering numbering;
+  InitDefaultResidueNumbering(numbering);
+  TPrositeResults motifs(&notebook, kMotifSearchViewKind, "Motifs: P1", numbering, 40);
+  motifs.BeginPatternEntry("PAIR", 1, 2, "[KR]-[KR].");
+  for (int32_t at : {3, 17, 30}) motifs.RecordHit(1, at, "KR");
+  motifs.BeginPatternEntry("NONE", 2, 5, "W-W.");
+  motifs.StoreMatches();
+  TProteinCleavageResults sites(&notebook, kCleavageViewKind, "Cleavage: P1", numbering, 40);
+  sites.BeginProteaseEntry("Trypsin", 1);
+  for (int32_t at : {4, 18}) sites.RecordSite(1, at, 1);
+  sites.BeginProteaseEntry("CNBr", 2);
+  sites.StoreMatches();
+  // Their parameters (the analysis_args target's classes 10 to 12).
+  auto motifArgs = std::make_unique<TPrositeMotifArgs>();
+  motifArgs->InitFromRegistryEntry(FindRegistryEntry(kPrositeMotifSearchID));
+  for (int32_t n : {1, 7, 7, 300}) motifArgs->GetChosenGroup()->Insert(n);
+  auto findArgs = std::make_unique<TPrositeFindArgs>();
+  findArgs->fPattern = "N-{P}-[ST]'-{P}";
+  auto cleavageArgs = std::make_unique<TProteinCleavageArgs>();
+  cleavageArgs->InitFromRegistryEntry(FindRegistryEntry(kProteinCleavageID));
+  cleavageArgs->fListFile = "Proteases.ls1";
+  cleavageArgs->fChosen->AddName("Trypsin");
+  cleavageArgs->fChosen->AddName("CNBr");
+  const std::pair<int, TAnalysisArgs*> args[] = {{10, motifArgs.get()}, {11, findArgs.get()}, {12, cleavageArgs.get()}};
+  for (const auto& [selector, item] : args) {
+    CMemoryStream_AC stream;
+    item->WriteTo(stream);
+    Save("analysis_args", "class-" + std::to_string(selector), std::string(1, char(selector)) + stream.BytesAsString());
+  }
+  const std::pair<char, TTableResults*> results[] = {{'\0', &motifs}, {'\1', &sites}};
+  for (const auto& [selector, result] : results) {
+    Handle bytes = NewHandle(0);
+    {
+      TClippingStream clip(bytes, &notebook);
+      clip.WriteObject(result);
+    }
+    Save("protein_results", selector == '\0' ? "motif-results" : "cleavage-results",
+         std::string(1, selector) + std::string(*bytes, size_t(GetHandleSize(bytes))));
+    DisposeHandle(bytes);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -522,6 +593,7 @@ int main(int argc, char** argv) {
     TableViews();
     NotebookSeeds();
     AnalysisArgsSeeds();
+    ProteinSeeds();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());
     return 1;

@@ -8,7 +8,9 @@
 
 #include "analyses/dna/Composition.h"
 #include "analyses/dna/ShuffleTransforms.h"
+#include "analyses/protein/Cleavage.h"
 #include "analyses/protein/ProfileScales.h"
+#include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisChooser.h"
 #include "analysis/AnalysisServer.h"
@@ -165,6 +167,8 @@ void RegisterProgramClasses() {
   RegisterDnaTransformClasses();
   RegisterCompositionClasses();  // composition along the sequence, base and amino-acid composition
   RegisterProfileClasses();      // the sliding-window profiles and their results view
+  RegisterPrositeClasses();      // the PROSITE motif search and pattern find, their files, results and views
+  RegisterCleavageClasses();     // the protein cleavage, the protease list, its results and view
   RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
   SetSummaryResultsMaker(&MakeSummaryResults);
   //   the internet analyses, TInternetResults, TWebPageResults; then

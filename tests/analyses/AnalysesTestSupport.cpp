@@ -22,6 +22,7 @@
 #include "tables/TableGridView.h"
 #include "tests/support/TestSupport.h"
 #include "ui/DependentControls.h"
+#include "ui/ChildView.h"
 #include "ui/FigureRegistration.h"
 
 namespace quillon::test {
@@ -49,9 +50,15 @@ void AnalysesTest::SetUp() {
 }
 
 void AnalysesTest::TearDown() {
+  // A results view with no notebook window to show it went to a window of its own: the window is
+  // closed (it lets go of the view, which the stand-in notebook owns).
+  for (auto& view : fNotebooks.placed)
+    if (auto* figure = dynamic_cast<TChildView*>(view.get()))
+      if (auto* window = dynamic_cast<TFigureWindow*>(figure->GetWindow())) window->Close();
   SetAlertPresenter({});
   SetPopupMenuLoader({});
   AnalysisTest::TearDown();
+  FreePreferencesAndDataFolders();  // each test sets them up again
 }
 
 void AnalysesTest::RegisterArgsClasses() {

@@ -11,7 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "analyses/protein/CleavageResults.h"
 #include "analyses/protein/ProfileScales.h"
+#include "analyses/protein/PrositeChooser.h"
+#include "analyses/protein/PrositeResults.h"
 #include "analysis/Analysis.h"
 #include "analyses/dna/Composition.h"
 #include "analysis/AnalysisChooser.h"
@@ -20,6 +23,7 @@
 #include "analysis/GraphResults.h"
 #include "analysis/ResultsView.h"
 #include "analysis/TitleFormat.h"
+#include "app/DataFolderRegistry.h"
 #include "app/DocumentAlias.h"
 #include "app/Preferences.h"
 #include "main/Startup.h"
@@ -27,6 +31,8 @@
 #include "platform/files/Files.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/Controls.h"
+#include "platform/framework/Dialogs.h"
+#include "platform/framework/FileDialogs.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/EditText.h"
@@ -104,7 +110,9 @@ void ChooseAndRun(const std::string& name, std::function<void(TAnalysisPanelWind
     for (int32_t r = 1; r <= list->GetNumberOfRows(); ++r)
       if (list->ItemAt(r)->GetName() == name) row = r;
     ASSERT_GT(row, 0) << name;
+    // A long list is scrolled until the whole row shows.
     const VRect cell = list->GetCellRect(GridCell{row, 1});
+    list->RevealRect(cell, VPoint{cell.bottom - cell.top, 1}, true);
     VPoint where{(cell.top + cell.bottom) / 2, (cell.left + cell.right) / 2};
     list->LocalToWindow(where);
     qttest::Click(chooser, where);
@@ -333,6 +341,195 @@ TEST(Road, CompositionAlongABacterialGenomeAndADinucleotideTableGoIntoNotebooksS
                 double(countAC) * 100.0 / double(kGenomeLength - 1));
   EXPECT_EQ(rowAC, expected);
   EXPECT_EQ(rowACReopened, rowAC);
+  ClearMenuBar();
+}
+
+
+// The PROSITE motifs and the protein cleavage as a person uses them: the motif search offers to
+// install PROSITE on first use (prosite.dat and prosite.doc chosen together), shows a motif's
+// documentation from its chooser, searches every motif; the table is filtered and copied as text;
+// a typed pattern is found; the protein is digested with trypsin, chymotrypsin and CNBr, its
+// recognition sites shown; the notebooks are saved and opened again, and the sites still show
+// where they are recognised.
+class PrositeFilesChosen : public MFileDialogs {
+ public:
+  bool ChooseFilesToOpen(const CFileDialogOptions&, std::vector<fs::path>& files) override {
+    files = {quillon::test::DataPath("analyses/prosite-test.dat"), quillon::test::DataPath("analyses/prosite-test.doc")};
+    return true;
+  }
+  bool ChooseSaveFile(const CFileDialogOptions&, fs::path&) override { return false; }
+  bool ChooseFolder(const CFileDialogOptions&, fs::path&) override { return false; }
+};
+
+// Clicks the view's centre.
+void ClickView(TView* view) {
+  ASSERT_NE(view, nullptr);
+  VPoint where{view->GetSize().v / 2, view->GetSize().h / 2};
+  view->LocalToWindow(where);
+  qttest::Click(view->GetWindow(), where);
+}
+
+// Double-clicks the row of a list that shows the text, scrolled into view first.
+void DoubleClickRow(TTextListView* list, const std::string& text) {
+  ASSERT_NE(list, nullptr);
+  for (int32_t row = 1; row <= list->GetItemCount(); ++row) {
+    if (list->GetItemText(row) != text) continue;
+    const VRect cell = list->GetCellRect(GridCell{row, 1});
+    list->RevealRect(cell, VPoint{cell.bottom - cell.top, 1}, true);
+    VPoint where{(cell.top + cell.bottom) / 2, cell.left + 10};
+    list->LocalToWindow(where);
+    qttest::DoubleClick(list->GetWindow(), where);
+    return;
+  }
+  ADD_FAILURE() << text << " is not in the list";
+}
+
+// The copied text of a table results view's rows (select all, then the copy's text).
+std::string CopiedTable(TResultsView* view) {
+  auto* table = dynamic_cast<TTableResultsView*>(view);
+  if (table == nullptr) return std::string();
+  table->SelectAllParts();
+  return table->SelectionText();
+}
+
+template <class T>
+TResultsView* FinishedView() {
+  for (TResultsView* view : AllNotebookResults())
+    if (Finished(view) && dynamic_cast<T*>(view->GetAnalysis()->GetResultsItem(1)) != nullptr) return view;
+  return nullptr;
+}
+
+TEST(Road, MotifsOfAProteinAreSearchedFilteredAndCopiedAndItsDigestIsSavedAndOpenedAgain) {
+  if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
+  TempDir dir;
+  const std::string protein = [] {
+    std::string residues;
+    bool inSequence = false;
+    std::istringstream in(quillon::test::ReadFileBytes(quillon::test::DataPath("sequence/bio-P39896.sp")));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("SQ ", 0) == 0) inSequence = true;
+      else if (line.rfind("//", 0) == 0) break;
+      else if (inSequence)
+        for (char c : line)
+          if (c >= 'A' && c <= 'Z') residues += c;
+    }
+    return residues;
+  }();
+  PrositeFilesChosen files;
+  int step = 0;
+  std::string installed, documentationTitle, copied, filtered, found, digest, digestReopened;
+  bool recognitionReopened = false;
+
+  qttest::Later([&] {
+    SetFileDialogs(&files);
+    for (const char* name : {"PrositeData.ls2", "PrositeComments.ls3"})
+      fs::remove(gDataFolderRegistry->LocateFolderPath('Enzl') / name);
+    MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(2, "TCMO");
+    ASSERT_NE(document, nullptr);
+    TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, "TCMO_STRGA", kTreeNewEntryFlags | kTreeSelected, 0);
+    sequence->InsertResidues(0, protein.data(), int32_t(protein.size()));
+    document->SequencesAdded();
+    document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(dir.Path() / "TCMO.pep"));
+    // First use: the offer to install PROSITE, then what was installed.
+    When([] { return GetAlertWindow() != nullptr; }, [&] {
+      qttest::Key(GetAlertWindow(), "Return");
+      When([] { return GetAlertWindow() != nullptr; }, [&] {
+        installed = GetAlertWindow()->GetTitle().empty() ? "" : "shown";
+        qttest::Key(GetAlertWindow(), "Return");
+      });
+    });
+    ChooseAndRun("PROSITE Motif Search", [&](TAnalysisPanelWindow* panel) {
+      auto* list = dynamic_cast<TPrositeGroupView*>(panel->FindSubView('grpL'));
+      ASSERT_NE(list, nullptr);
+      ASSERT_EQ(list->GetItemCount(), 17);
+      // The documentation of the motif selected, from the chooser.
+      list->SelectItem(3, false, true);
+      ClickView(panel->FindSubView('docB'));
+      TDispatcher* dispatcher = TDispatcher::Get();
+      for (TWindow* window : dispatcher->GetWindows())
+        if (window->GetTitle().rfind("TEST_", 0) == 0) {
+          documentationTitle = window->GetTitle();
+          window->Close();
+        }
+      ClickView(panel->FindSubView('selA'));
+      step = 1;
+    });
+    When([] { return FinishedView<TPrositeResults>() != nullptr; }, [&] {
+      TResultsView* view = FinishedView<TPrositeResults>();
+      copied = CopiedTable(view);
+      // Only the motifs found 3 times or more.
+      When([] { return Front<TWindow>() != nullptr && Front<TWindow>()->FindSubView('minH') != nullptr; }, [&] {
+        TWindow* dialog = Front<TWindow>();
+        dynamic_cast<TCheckBox*>(dialog->FindSubView('chk1'))->SetValue(1, true);
+        auto* minimum = dynamic_cast<TNumberText*>(dialog->FindSubView('minH'));
+        minimum->SetValue(3, true);
+        qttest::Key(dialog, "Return");
+      });
+      ASSERT_TRUE(view->HandleMenuCommand(21052));
+      filtered = CopiedTable(view);
+      step = 2;
+      // A pattern typed: N-glycosylation-like sites.
+      ChooseAndRun("PROSITE Pattern Find", [&](TAnalysisPanelWindow* panel) {
+        auto* field = dynamic_cast<TEditText*>(panel->FindSubView('Mpat'));
+        ASSERT_NE(field, nullptr);
+        field->SetText("[KR]-[KR]", true);
+      });
+      When([] {
+        for (TResultsView* v : AllNotebookResults())
+          if (Finished(v) && v->GetAnalysis()->GetArgs()->IsPatternFind()) return true;
+        return false;
+      }, [&] {
+        for (TResultsView* v : AllNotebookResults())
+          if (Finished(v) && v->GetAnalysis()->GetArgs()->IsPatternFind()) found = CopiedTable(v);
+        step = 3;
+        // The digest: three proteases, their recognition sites.
+        ChooseAndRun("Protein Cleavage", [&](TAnalysisPanelWindow* panel) {
+          auto* available = dynamic_cast<TTextListView*>(panel->FindSubView('enzL'));
+          for (const char* name : {"Trypsin", "Chymotrypsin", "CNBr"}) DoubleClickRow(available, name);
+          auto* chosen = dynamic_cast<TTextListView*>(panel->FindSubView('enz2'));
+          ASSERT_NE(chosen, nullptr);
+          EXPECT_EQ(chosen->GetItemCount(), 3);
+        });
+        When([] { return FinishedView<TProteinCleavageResults>() != nullptr; }, [&] {
+          digest = CopiedTable(FinishedView<TProteinCleavageResults>());
+          std::vector<fs::path> saved;
+          for (TNotebookView* notebook : CollectOpenNotebookViews()) {
+            auto* file = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument());
+            ASSERT_NE(file, nullptr);
+            saved.push_back(dir.Path() / ("proteins" + std::to_string(saved.size() + 1) + ".nbk"));
+            file->SaveAs(SpecFromPath(saved.back()));
+          }
+          CloseNotebooks();
+          step = 4;
+          GetApplication()->OpenDocumentsEvent(saved);
+          When([] { return FinishedView<TProteinCleavageResults>() != nullptr; }, [&] {
+            TResultsView* view = FinishedView<TProteinCleavageResults>();
+            recognitionReopened =
+                !dynamic_cast<TProteinCleavageResults*>(view->GetAnalysis()->GetResultsItem(1))->fCutPresentation;
+            digestReopened = CopiedTable(view);
+            step = 5;
+            CloseNotebooks();
+            SetFileDialogs(nullptr);
+            GetApplication()->MenuCommandChosen(kQuitCommand);
+          });
+        });
+      });
+    });
+  }, 50);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(step, 5);
+  EXPECT_EQ(installed, "shown");
+  EXPECT_EQ(documentationTitle, "TEST_BASIC_PAIR");
+  // Row by row: name, first residues, matching sequences (CR line ends).
+  EXPECT_NE(copied.find("TEST_BASIC_PAIR\t/92/93/281/336\t[KR]-[KR]./RR/RK/RR/RK\r"), std::string::npos) << copied;
+  EXPECT_EQ(copied.find("TEST_NO_HIT"), std::string::npos) << copied;
+  EXPECT_NE(filtered.find("TEST_ALA_RANGE"), std::string::npos) << filtered;
+  EXPECT_EQ(filtered.find("TEST_START"), std::string::npos) << filtered;
+  EXPECT_NE(found.find("/92/93/281/336"), std::string::npos) << found;
+  EXPECT_NE(digest.find("CNBr\t"), std::string::npos) << digest;
+  EXPECT_NE(digest.find("Recognition site"), std::string::npos) << digest;
+  EXPECT_TRUE(recognitionReopened);
+  EXPECT_EQ(digestReopened, digest);
   ClearMenuBar();
 }
 
