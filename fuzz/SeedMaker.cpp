@@ -37,6 +37,7 @@
 #include "app/ClippingStream.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
+#include "notebook/ChildItemLists.h"
 #include "notebook/NotebookRegistration.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ProseEngine.h"
@@ -381,6 +382,22 @@ void NotebookSeeds() {
   view.MakeBookmarks().AddBookmark("The map", rect);
   view.MakeAppendixes().AddAppendix("Raw data", MakeFigureOfKind(kRoundRectViewKind, &document));
   Save("notebook_content", "text-figures-bookmark-appendix", NotebookContent(view));
+
+  // Tool extensions: a rectangle, a text box and a reference to the rectangle.
+  TChildItemList tools;
+  auto* wide = static_cast<TShapeView*>(MakeFigureOfKind(kRectViewKind, &document));
+  wide->SetBounds(VRect{0, 0, 40, 200}, false);
+  tools.InsertNamed("Wide box", wide);
+  auto* note = static_cast<TSidebarView*>(MakeFigureOfKind(kSidebarViewKind, &document));
+  note->SetBounds(VRect{0, 0, 60, 120}, false);
+  note->GetPane()->SetTextFromString("Note", false);
+  tools.InsertNamed("Note", note);
+  tools.InsertNamed("Reference", rect->MakeAlias(VPoint{10, 10}, "The map"));
+  CMemoryStream_AC stored;
+  WriteCurrentVersionStamp(stored);
+  tools.WriteTo(stored);
+  Save("tool_extensions", "box-note-reference", stored.BytesAsString());
+  tools.DeleteAll();
 }
 
 // A setup of two analyses over a file of sequences and one sequence of another file.

@@ -174,7 +174,10 @@ class TChildView : public TDocumentView {
   bool IsOriginal() { return GetOriginal() == this; }
   virtual bool OriginalIsUnplaced();
   virtual int16_t GetToolIconID() { return 10101; }
-  virtual bool PlaceAliasBelow(const Str255& title);
+  // Makes a reference to the original named title 20 units below this figure, selected alone.
+  virtual bool PlaceAliasBeside(const Str255& title);
+  // The text a reference figure shows (nothing for other figures).
+  virtual void SetAliasTitle(const Str255& title) { (void)title; }
   virtual bool OpenOriginal();
   TChildView* GetPlaceholder() const { return fPlaceholder; }
   // The placeholder's link back to the figure it stands for (set by the placeholder).

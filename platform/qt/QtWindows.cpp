@@ -332,8 +332,15 @@ class CQtWindowHost : public MWindowHost {
     switch (window->GetKind()) {
       case kDocumentWindow: flags = Qt::Window; break;
       case kDialogWindow: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
-      case kModalWindow: flags = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint; break;
-      case kFloatingWindow: flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+      // Modal dialogs sit in the palettes' layer too, so that a palette never covers one.
+      case kModalWindow:
+        flags = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint;
+        break;
+      // A palette has no parent window to stay above, so it is asked to stay on top: without
+      // that, clicking into a document window buries it.
+      case kFloatingWindow:
+        flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
+        break;
       case kPlainWindow: flags = Qt::Tool | Qt::FramelessWindowHint; break;
     }
     fWidget = new CWindowWidget(window, nullptr, flags);
