@@ -21,6 +21,11 @@
 #include "analyses/protein/PrositeResults.h"
 #include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
+#include "analyses/comparison/ComparisonRegistration.h"
+#include "analyses/comparison/DotMatrix.h"
+#include "analyses/comparison/GlobalAlign.h"
+#include "analyses/comparison/GlobalAlignPlot.h"
+#include "analyses/comparison/GlobalAlignResults.h"
 #include "analysis/AnalysisArgs.h"
 #include "analysis/AnalysisRegistry.h"
 #include "analysis/AnalysisServer.h"
@@ -71,6 +76,7 @@
 #include "platform/framework/ViewServer.h"
 #include "app/ViewDocument.h"
 #include "app/StyledCommentCodec.h"
+#include "analyses/dna/CodingTest.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/protein/ProfileScales.h"
 #include "fuzz/EngineSeeds.h"
@@ -544,6 +550,73 @@ void ProteinSeeds() {
   }
 }
 
+// Stored parameters of the ORF and coding analyses (the coding_args target: a class byte, then
+// the record): each class as made, and ORFs from start codons with rare codons hidden.
+void CodingArgsSeeds() {
+  RegisterCodingRegionClasses();
+  const std::pair<uint8_t, ClassID_AC> classes[] = {{0, kORFArgsClassID}, {1, kCodonPreferenceArgsClassID},
+                                                    {2, kTestCodeArgsClassID}, {3, kGCCodingArgsClassID},
+                                                    {4, kStadenArgsClassID}, {7, kORFArgsClassID}};
+  for (const auto& [selector, id] : classes) {
+    std::unique_ptr<TORFArgs> args(dynamic_cast<TORFArgs*>(NewObjectByClassId(id)));
+    if (selector == 7) {
+      args->fStopToStop = false;
+      args->fShowRareCodons = false;
+      args->fMinimumCodons = 30;
+    }
+    CMemoryStream_AC stream;
+    args->WriteTo(stream);
+    Save("coding_args", "class-" + std::to_string(selector), std::string(1, char(selector)) + stream.BytesAsString());
+  }
+}
+
+// Stored comparison objects (the comparison_store target: a class byte, a version byte, then the
+// record, written into a document's stream as notebooks keep them).
+void ComparisonSeeds() {
+  RegisterComparisonClasses();
+  TBlockStreamDocument document(nullptr);
+  auto stored = [&](const MStreamable_AC& object) {
+    uint16_t id = 0;
+    std::unique_ptr<TBlockStream> stream = document.NewStream(id, 0);
+    object.WriteTo(*stream);
+    std::string bytes(size_t(stream->GetSize()), '\0');
+    stream->SetPosition(0);
+    if (!bytes.empty()) stream->ReadBytes(bytes.data(), int64_t(bytes.size()));
+    return bytes;
+  };
+  auto save = [](uint8_t kind, const std::string& name, const std::string& record) {
+    Save("comparison_store", name, std::string(1, char(kind)) + std::string(1, '\0') + record);
+  };
+  TPeptideDotMatrixArgs dots;
+  dots.GetThresholds().AddValue(40, RGBColor{0xFFFF, 0, 0});
+  dots.GetThresholds().AddValue(25, RGBColor{0, 0, 0xFFFF});
+  save(0, "thresholds", stored(dots.GetThresholds()));
+  save(2, "peptide-dot-matrix", stored(dots));
+  TDnaGlobalAlignArgs align;
+  align.Settings().significance = true;
+  save(3, "dna-alignment", stored(align));
+  ResidueNumbering numbering;
+  InitDefaultResidueNumbering(numbering);
+  TDotMatrixResults dotResults(&document, kDotMatrixViewKind, "dots", numbering, 12, numbering, 10, 2, 3);
+  std::vector<int32_t> row(size_t(dotResults.GetPointSet()->GetRowLength()), 0x41200000);  // 10.0f
+  for (int r = 0; r < 10; ++r) dotResults.GetPointSet()->AddRow(row.data());
+  save(5, "dot-results", stored(dotResults));
+  TGlobalAlignResults alignResults(&document, kGlobalAlignViewKind, "aligned");
+  alignResults.SetNames("first", "second");
+  alignResults.FirstText()->DataStream().WriteBytes("ACG-T", 5);
+  alignResults.SecondText()->DataStream().WriteBytes("AC-AT", 5);
+  alignResults.Classes()->DataStream().WriteBytes("\0\0\3\3\0", 5);
+  save(6, "alignment-results", stored(alignResults));
+  TGlobalAlignPlot plot;
+  uint16_t id = 0;
+  std::unique_ptr<TBlockStream> format = document.NewStream(id, 0);
+  plot.WriteFormatData(*format, 0);
+  std::string bytes(size_t(format->GetSize()), '\0');
+  format->SetPosition(0);
+  format->ReadBytes(bytes.data(), int64_t(bytes.size()));
+  save(7, "plot-format", bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -577,6 +650,8 @@ int main(int argc, char** argv) {
     NotebookSeeds();
     AnalysisArgsSeeds();
     ProteinSeeds();
+    CodingArgsSeeds();
+    ComparisonSeeds();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());
     return 1;
