@@ -121,6 +121,20 @@ TEST_F(AxisFormats, AWalkWhoseValueDoesNotAdvanceStops) {
   EXPECT_LE(Walk(noCount).values.size(), 1u);
 }
 
+// A walk that would make millions of ticks (a manual step of 1 over ten million) stops after
+// 65,536, more than any axis has pixels.
+TEST_F(AxisFormats, AWalkEndsAfter65536Ticks) {
+  TAxisFormat dense(kHorizontalAxisID, 0, 10000000.0f, kAxisTitlesList, 1);
+  dense.SetAutomaticTicks(false);
+  dense.SetTicks(2, 2);
+  std::unique_ptr<CAxisTickIterator> ticks = dense.NewTickIterator(kDefaultNumericFormat);
+  int64_t count = 0;
+  AxisTick tick;
+  for (; ticks->HasMore() && count < 20000000; ++count) ticks->GetTickAndNext(tick);
+  EXPECT_EQ(count, kMaxAxisTicks);
+  EXPECT_EQ(tick.value, float(kMaxAxisTicks - 1));
+}
+
 TEST_F(AxisFormats, ResidueTicksAreLabelledWithTheSequencesNumbersWithoutZero) {
   TResidueAxisFormat axis(NumberedFrom(-2, 4), 4, true);
   EXPECT_EQ(axis.GetAxisID(), kResidueAxisID);
