@@ -179,6 +179,7 @@ std::string ConstructFile(int32_t version) {
 
 std::string ReadWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -650,7 +651,7 @@ int main(int argc, char** argv) {
     NotebookSeeds();
     AnalysisArgsSeeds();
     FormatSeeds();
-    TextSeeds(gCorpus.parent_path().parent_path());
+    TextSeeds(QUILLON_SOURCE_DIR);
     {
       frameworktest::FakeWindowSystem windows;
       TDispatcher dispatcher;

@@ -33,6 +33,7 @@ std::unique_ptr<TNotebookDocument> OpenNotebook(const std::string& path) {
   FailOSErr(file->SpecifyPath(std::filesystem::path(path)));
   auto document = std::make_unique<TNotebookDocument>(file);
   document->Open();
+  document->MakeViews(false);  // as the application does after opening: the notebook view reads its stream
   return document;
 }
 

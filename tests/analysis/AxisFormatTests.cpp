@@ -203,6 +203,21 @@ TEST_F(AxisFormats, PixelsAndRanges) {
   EXPECT_EQ(TAxisFormat(kHorizontalAxisID, 0, 1, kAxisTitlesList, 2).GetTitle(), "Sequence Position");
 }
 
+// Residue axes hold whole residue indexes, which the panel and the labels convert to integers: a
+// stored end that is NaN or beyond 32 bits is damage.
+TEST_F(AxisFormats, StoredResidueAxesWithEndsNoIndexCanBeAreRefused) {
+  for (const float end : {NAN, INFINITY, 3e9f}) {
+    SCOPED_TRACE(end);
+    TResidueAxisFormat axis(NumberedFrom(1, 300), 300, true);
+    axis.SetRange(0, end);
+    CMemoryStream_AC stream;
+    axis.WriteTo(stream);
+    stream.SetPosition(0);
+    TResidueAxisFormat read;
+    EXPECT_THROW(read.ReadFrom(stream), CException_AC);
+  }
+}
+
 TEST_F(AxisFormats, StoredFormatsComeBackWithTheirTicksFixed) {
   TResidueAxisFormat axis(NumberedFrom(-5, 300), 300, true);
   axis.SetTitle("Position in the gene");

@@ -717,6 +717,9 @@ TEST_F(GraphViews, BarsAndBands) {
   // The point at 4 is 2.0 from the one before: a run of its own, not joined.
   EXPECT_EQ(filled[2].top, 10);
   EXPECT_EQ(filled[2].left, 40 - 5);
+  // A NaN among stored flags sets no band (and never reaches an integer conversion).
+  bits->AddPoint(GraphPoint{6, NAN, 0});
+  EXPECT_EQ(Filled(DrawAlone(binary, flags, 90, 40)).size(), 3u);
 }
 
 // Horizontal bars lie along the x axis, stacked one above the other with a gap; tick plots mark

@@ -568,6 +568,39 @@ TEST_F(TableViewTest, PrintedTablesHonourForcedPageBreaks) {
 
 // ---- The view's stream ---------------------------------------------------------------------------
 
+// A stored view of an empty table (no cells at all: rows and columns -1), read into a view that
+// held a table, is written back in a form that reads again: a saved empty table view opens.
+TEST_F(TableViewTest, AnEmptyTableViewIsReadAndWrittenBack) {
+  gStreamVersion = kTableFileVersion;  // as a document's reader sets it
+  auto clipboardView = [] {
+    return std::unique_ptr<TTableDataView>(NewTableViewFromResource(kClipboardTableView, new TTextTableData));
+  };
+  std::string bytes;
+  {
+    std::unique_ptr<TTableDataView> view = clipboardView();
+    CMemoryStream_AC stream;
+    view->WriteTo(stream);
+    bytes = stream.BytesAsString();
+  }
+  // The cells part (after the 8 bytes of the saved scroll) made that of a table without cells.
+  CMemoryStream_AC none;
+  TTextTableData().WriteCells(none);
+  const std::string cells = none.BytesAsString();
+  ASSERT_EQ(cells, std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\0\0\0\0", 12));
+  bytes.replace(8, 12 + 1, cells);  // a 0 x 0 table's header and its one empty cell
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::unique_ptr<TTableDataView> copy = clipboardView();
+    CMemoryStream_AC in(bytes);
+    ASSERT_NO_THROW(copy->ReadFrom(in));
+    EXPECT_EQ(in.GetRemaining(), 0);
+    copy->SelectAll(false);
+    CMemoryStream_AC out;
+    copy->WriteTo(out);
+    bytes = out.BytesAsString();
+  }
+}
+
 TEST_F(TableViewTest, TheViewsStreamKeepsCellsFormatsAndWidths) {
   TWindow* w = MakeWindow(NumberedTable(3, 2));
   TTableDataView* view = View(w);
@@ -964,4 +997,33 @@ TEST_F(TableViewTest, TheTableToolCountsTheRowsAndColumnsThatFit) {
   EXPECT_FALSE(figure->IsEditing());
   EXPECT_EQ(figure->GetBounds(), before);
   host.host->SetTool(nullptr);
+}
+
+// A fast resize can take a table figure through sizes smaller than its column titles, or below
+// nothing: the panes that follow the figure's size keep their difference to it, so that the
+// figure grown back (or its resize undone) shows its rows as before, not panes grown by what they
+// could not lose.
+TEST_F(TableViewTest, ATableFigureShrunkPastItsTitlesAndGrownBackKeepsItsPanes) {
+  RegisterFigureClasses();
+  CFigureHostWindow host(VPoint{500, 700});
+  host.window->Open();
+  TTableView* figure = MakeTableFigurePrototype(host.document.get());
+  figure->GetTableView()->SetTableSize({6, 3});
+  figure->SetBounds(VRect{40, 40, 40 + 16 * 7 + 2, 40 + 250}, false);
+  host.host->AddFigure(figure);
+  TTableDataView* table = figure->GetTableView();
+  auto paneFrames = [&] {
+    std::vector<VRect> frames;
+    for (TView* pane : {static_cast<TView*>(table->GetCellsPane()), static_cast<TView*>(table->GetRowsPane()),
+                        static_cast<TView*>(table->GetColumnsPane())})
+      frames.push_back(pane->GetScroller(true)->GetFrame());
+    return frames;
+  };
+  const std::vector<VRect> before = paneFrames();
+  const VRect normal = figure->GetBounds();
+  for (const VRect& step : {VRect{normal.top, normal.left, normal.top + 20, normal.right},
+                            VRect{normal.top, normal.left, normal.top + 5, normal.left + 30},
+                            VRect{normal.top, normal.left, normal.top - 10, normal.left - 4}, normal})
+    figure->SetBounds(step, true);
+  EXPECT_EQ(paneFrames(), before);
 }
