@@ -210,11 +210,12 @@ int32_t TTableObject::CountRowsNotShown() {
   TTablePane* cells = table != nullptr ? table->GetCellsPane() : nullptr;
   TScroller* scroller = cells != nullptr ? static_cast<TView*>(cells)->GetScroller(true) : nullptr;
   if (scroller == nullptr || table->HasScrollBars()) return 0;
-  // Rows that end below the bottom of the cells' scroller (as far as it is scrolled).
+  // Rows below the bottom of the cells' scroller (as far as it is scrolled); a row cut off by a
+  // line or two of pixels still reads, and counts as shown.
   const int32_t bottom = scroller->GetTranslation().v + scroller->GetSize().v;
   const int32_t rows = cells->GetNumberOfRows();
   int32_t shown = 0;
-  while (shown < rows && cells->GetRowTop(shown + 1) + cells->GetRowHeight(shown + 1) <= bottom) ++shown;
+  while (shown < rows && cells->GetRowTop(shown + 1) + 3 * cells->GetRowHeight(shown + 1) / 4 <= bottom) ++shown;
   return rows - shown;
 }
 

@@ -86,7 +86,7 @@ class TTableObject : public TOutputGroup {
 
   // The height the group needs to show the title and every row of the table.
   int32_t GetNaturalHeight();
-  // Rows below the last one the table view shows whole (none while it has scroll bars).
+  // Rows below the last one the table view shows (none while it has scroll bars).
   int32_t CountRowsNotShown();
   // The note under a table that does not show all its rows: how many more follow.
   void Draw(const VRect& area) override;
