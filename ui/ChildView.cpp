@@ -247,9 +247,12 @@ void TChildView::ReadFrom(CStream_AC& stream) {
     const float stored = stream.ReadFloat();
     // Old streams kept the code as a float; one that no code can be is taken as 100 %.
     code = std::isfinite(stored) && std::fabs(stored) < 2147483647.0f ? int32_t(stored) : kMagnification100;
+    if (!IsValidMagnificationCode(code)) code = kMagnification100;
   } else {
     code = stream.ReadLong();
+    if (!IsValidMagnificationCode(code)) ThrowCException(badFileFormat);
   }
+  FailIfShownBeyondPages(code);
   fStandoff.v = stream.ReadShort();
   fStandoff.h = stream.ReadShort();
   fTextFlow = stream.ReadByte();
@@ -266,6 +269,10 @@ void TChildView::ReadFrom(CStream_AC& stream) {
 
 // ---------------------------------------------------------------------------------------------
 // Geometry
+
+void TChildView::FailIfShownBeyondPages(int32_t code) const {
+  if (!RectFitsAtMagnification(GetOuterBounds(), code, kMaxFigureCoordinate)) ThrowCException(badFileFormat);
+}
 
 VRect TChildView::GetDisplayFrame() const {
   VRect r = GetOuterBounds();

@@ -288,6 +288,10 @@ class TChildView : public TDocumentView {
   // Sends a numbered event up the figure's handler chain with the figure as source.
   void SendFigureEvent(EventNumber number, TEvent* event = nullptr);
   void AdjustFrameTo(const VRect& frame, bool invalidate);
+  // A stored figure whose outer bounds, shown at the magnification code, would reach beyond any
+  // page is damaged (badFileFormat): the fixed-point scaling saturates at the 32-bit ends, and
+  // frames, handles and insets are added to what it gives.
+  void FailIfShownBeyondPages(int32_t code) const;
 
   std::unique_ptr<TGeneralInfo> fInfo;
   int16_t fFlags = kDefaultFigureFlags;

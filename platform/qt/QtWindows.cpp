@@ -507,7 +507,16 @@ void CQtWindowSystem::ScheduleIdle(uint32_t ticks) {
   fImpl->idleTimer.start(ms);
 }
 
-void CQtWindowSystem::Beep() { QApplication::beep(); }
+namespace {
+int gBeeps = 0;
+}
+
+void CQtWindowSystem::Beep() {
+  ++gBeeps;
+  QApplication::beep();
+}
+
+int CQtWindowSystem::CountBeeps() { return gBeeps; }
 
 bool CQtWindowSystem::GetDesktopLayout(DesktopLayout& desk) const {
   // The headless platform has no desktop: windows go where the program puts them.
