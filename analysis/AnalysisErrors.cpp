@@ -31,3 +31,15 @@ void ShowAnalysisError(int32_t code, const Str255& parameter) {
   ParamText(AnalysisErrorMessage(code, parameter), "", "", parameter);
   Alert(kErrorAlertID);
 }
+
+void ShowRunFailure(int32_t error, int32_t message, const std::string& detail) {
+  Str255 text = message != 0 ? GetIndString(ResID(message >> 16), int16_t(message & 0xFFFF)) : Str255();
+  if (text.empty()) {
+    ShowAnalysisError(kAnalysisFailedError, std::to_string(error));
+    return;
+  }
+  for (size_t at = text.find("^3"); at != Str255::npos; at = text.find("^3", at + detail.size()))
+    text.replace(at, 2, detail);
+  ParamText(text.substr(0, kMaxPString), "", "", detail);
+  Alert(kErrorAlertID);
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/core/Types.h"
 
@@ -22,3 +23,6 @@ constexpr ResID kAnalysisErrorStrings = 29010;
 // The message of the code with ^3 replaced by the parameter.
 Str255 AnalysisErrorMessage(int32_t code, const Str255& parameter);
 void ShowAnalysisError(int32_t code, const Str255& parameter);
+// The alert of a run that failed: the failure's own message (list << 16 | item, ^3 standing for
+// its detail) when it carries one, else the framework's message with the error number.
+void ShowRunFailure(int32_t error, int32_t message, const std::string& detail);

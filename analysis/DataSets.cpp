@@ -13,6 +13,7 @@
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "ui/FormatString.h"
 
 namespace {
 
@@ -360,9 +361,12 @@ void T2DGraphPoints::WriteTo(CStream_AC& stream) const {
 }
 
 int32_t T2DGraphPoints::FindIndexOfX(float x) {
-  if (fXStep <= 0) return BisectX(x);
+  if (!(fXStep > 0) || !std::isfinite(fXStep)) return BisectX(x);
   if (fCount == 0) return 0;
   const double index = std::trunc((double(x) - fMinX) / fXStep) + 1;
+  // A NaN (in the position asked for, or a stored minimum) names the first point, as bisecting
+  // does, instead of reaching the integer conversion.
+  if (!(index == index)) return 1;
   return int32_t(std::clamp<double>(index, 1, fCount));
 }
 
@@ -399,9 +403,12 @@ void T3DGraphPoints::WriteTo(CStream_AC& stream) const {
 
 void T3DGraphPoints::AddRow(const int32_t* values) {
   Require(values != nullptr || fRowLength == 0);
+  // One write of the row's big-endian bytes: grids of millions of cells go through here.
+  std::vector<uint8_t> bytes(static_cast<size_t>(fRowBytes));
+  for (int32_t i = 0; i < fRowLength; ++i) PutBigEndian32(bytes.data() + size_t(i) * 4, uint32_t(values[i]));
   SeekToEnd();
   TBlockStream& data = DataStream();
-  for (int32_t i = 0; i < fRowLength; ++i) data.WriteLong(values[i]);
+  if (!bytes.empty()) data.WriteBytes(bytes.data(), int64_t(bytes.size()));
   fCount += fRowLength;
 }
 
@@ -418,11 +425,13 @@ GraphPoint T3DGraphPoints::GetPoint(int32_t n) {
 
 void T3DGraphPoints::GetRow(float x, int32_t* values) {
   const double d = std::trunc(double(x) - fMinX);
-  if (d < 0) return;
+  if (!(d >= 0 && d < double(INT32_MAX))) return;  // NaN and positions outside the rows included
   Require(values != nullptr || fRowLength == 0);
   TBlockStream& data = DataStream();
   data.SetPosition(int64_t(d) * fRowBytes);
-  for (int32_t i = 0; i < fRowLength; ++i) values[i] = data.ReadLong();
+  std::vector<uint8_t> bytes(static_cast<size_t>(fRowBytes));
+  if (!bytes.empty()) data.ReadBytes(bytes.data(), int64_t(bytes.size()));
+  for (int32_t i = 0; i < fRowLength; ++i) values[i] = int32_t(GetBigEndian32(bytes.data() + size_t(i) * 4));
 }
 
 // ---- TMatchList ----------------------------------------------------------------------------------

@@ -6,9 +6,12 @@
 #include <memory>
 #include <system_error>
 
+#include "analyses/dna/CodingTest.h"
+#include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analyses/protein/Cleavage.h"
+#include "analyses/protein/PhysChar.h"
 #include "analyses/protein/ProfileScales.h"
 #include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
@@ -169,6 +172,9 @@ void RegisterProgramClasses() {
   RegisterProfileClasses();      // the sliding-window profiles and their results view
   RegisterPrositeClasses();      // the PROSITE motif search and pattern find, their files, results and views
   RegisterCleavageClasses();     // the protein cleavage, the protease list, its results and view
+  RegisterCodingRegionClasses();  // ORFs, codon preference, the coding test and GC coding
+  RegisterComparisonClasses();   // dot matrices, global alignment and the other comparisons
+  RegisterPhysCharClasses();     // physical characteristics, the pH titration, its results and view
   RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
   SetSummaryResultsMaker(&MakeSummaryResults);
   //   the internet analyses, TInternetResults, TWebPageResults; then

@@ -28,9 +28,9 @@ constexpr ClassID_AC kProteinCleavageArgsClassID = 0x20021;
 constexpr int32_t kProteinCleavageID = 28;
 constexpr int32_t kProteaseBatchSize = 100;
 enum : int16_t { kRecognitionPositions = 1, kCutPositions = 2 };
-// The warning about chosen proteases the list file no longer holds: string list 21012 item 1, with
+// The warning about chosen proteases the list file no longer holds: string list 21028 item 1, with
 // ^0 the file and ^1 the names.
-constexpr ResID kCleavageStrings = 21012;
+constexpr ResID kCleavageStrings = 21028;
 
 // A protease of a batch: its site pattern when the file holds it.
 struct ProteaseMatcher {

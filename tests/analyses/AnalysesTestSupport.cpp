@@ -3,6 +3,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/protein/ProfileScales.h"
 #include "analysis/DataSets.h"
@@ -11,6 +12,7 @@
 #include "analysis/ResultTableView.h"
 #include "analysis/TableResults.h"
 #include "analysis/TableResultsView.h"
+#include "app/PanelScrollers.h"
 #include "app/Preferences.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Controls.h"
@@ -20,9 +22,11 @@
 #include "tables/TableData.h"
 #include "tables/TableDataView.h"
 #include "tables/TableGridView.h"
+#include "platform/framework/Window.h"
 #include "tests/support/TestSupport.h"
-#include "ui/DependentControls.h"
 #include "ui/ChildView.h"
+#include "ui/DependentControls.h"
+#include "ui/RequiredTextFields.h"
 #include "ui/FigureRegistration.h"
 
 namespace quillon::test {
@@ -33,6 +37,8 @@ void AnalysesTest::SetUp() {
   RegisterFigureClasses();
   RegisterGraphOutputClasses();
   RegisterDependentControlClasses();
+  RegisterPanelScrollerClasses();  // the scrolled lists of the panels
+  RegisterDialogControlClasses();  // the number fields that check what is typed
   RegisterHelpViewClasses();
   // The table results of the compositions and their views.
   RegisterTableResultsClasses();
@@ -49,14 +55,26 @@ void AnalysesTest::SetUp() {
   });
 }
 
+void AnalysesTest::TakeOutOfOwnWindow(TView* view) {
+  auto* figure = dynamic_cast<TChildView*>(view);
+  TWindow* window = figure != nullptr ? figure->GetWindow() : nullptr;
+  if (window == nullptr) return;
+  if (figure->GetSuperView() == window) {
+    figure->CloseOwnWindow();
+    window->Close();
+  } else if (auto* figureWindow = dynamic_cast<TFigureWindow*>(window)) {
+    // Held deeper in a figure window: the window is closed (it lets go of the view, which the
+    // stand-in notebook owns).
+    figureWindow->Close();
+  }
+}
+
 void AnalysesTest::TearDown() {
-  // A results view with no notebook window to show it went to a window of its own: the window is
-  // closed (it lets go of the view, which the stand-in notebook owns).
-  for (auto& view : fNotebooks.placed)
-    if (auto* figure = dynamic_cast<TChildView*>(view.get()))
-      if (auto* window = dynamic_cast<TFigureWindow*>(figure->GetWindow())) window->Close();
+  for (auto& placed : fNotebooks.placed) TakeOutOfOwnWindow(placed.get());
   SetAlertPresenter({});
   SetPopupMenuLoader({});
+  // Each test made its own (InitPreferencesAndDataFolders replaces them without freeing them).
+  FreePreferencesAndDataFolders();
   AnalysisTest::TearDown();
   FreePreferencesAndDataFolders();  // each test sets them up again
 }
@@ -64,6 +82,7 @@ void AnalysesTest::TearDown() {
 void AnalysesTest::RegisterArgsClasses() {
   RegisterCompositionClasses();
   RegisterProfileClasses();
+  RegisterComparisonClasses();
 }
 
 TSequence* AnalysesTest::NewSequence(const std::string& residues, int32_t kind, const std::string& name) {

@@ -31,6 +31,10 @@ class AnalysesTest : public AnalysisTest {
   static TGraphResults& Graph(TAnalysis& run);
   static std::vector<GraphPoint> Points(TAnalysis& run);
 
+  // A results view revealed with no notebook window opens a window of its own: the view leaves it
+  // and the window closes (the view stays with the stand-in notebook that holds it).
+  static void TakeOutOfOwnWindow(TView* view);
+
   // The alerts shown (their messages), each answered with fAlertAnswer.
   std::vector<std::string> fAlerts;
   int16_t fAlertAnswer = 1;

@@ -7,17 +7,25 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "analyses/comparison/DotMatrix.h"
+#include "analyses/comparison/DotMatrixView.h"
+#include "analyses/comparison/GlobalAlign.h"
+#include "analyses/comparison/GlobalAlignResults.h"
+#include "analyses/comparison/GlobalAlignView.h"
 #include "analyses/protein/CleavageResults.h"
+#include "analyses/protein/PhysChar.h"
 #include "analyses/protein/ProfileScales.h"
 #include "analyses/protein/PrositeChooser.h"
 #include "analyses/protein/PrositeResults.h"
 #include "analysis/Analysis.h"
 #include "analyses/dna/Composition.h"
 #include "analysis/AnalysisChooser.h"
+#include "analysis/AnalysisResults.h"
 #include "analysis/AnalysisServer.h"
 #include "analysis/DataSets.h"
 #include "analysis/GraphResults.h"
@@ -45,121 +53,17 @@
 #include "sequence/SequenceTree.h"
 #include "tables/TableData.h"
 #include "tests/main/ProgramTestSupport.h"
+#include "tests/main/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ControlPanelWindow.h"
+#include "ui/RequiredTextFields.h"
 
 namespace fs = std::filesystem;
 using quillon::test::BundleOverride;
 using quillon::test::TempDir;
+using namespace quillon::test;
 
 namespace {
-
-// File > Quit (the results views' header names its own commands beside the framework's).
-constexpr CommandNumber kQuitCommand = 36;
-
-// Runs the action from the event loop once the condition holds (looking every 20 ms, for at most
-// 10 s); when it never does, the test fails and the front window is dismissed with Escape.
-void When(std::function<bool()> holds, std::function<void()> action, int triesLeft = 500) {
-  qttest::Later([holds, action, triesLeft] {
-    if (holds()) return action();
-    if (triesLeft > 0) return When(holds, action, triesLeft - 1);
-    ADD_FAILURE() << "the program never got where the test expected it";
-    TDispatcher* dispatcher = TDispatcher::Get();
-    if (TWindow* front = dispatcher != nullptr ? dispatcher->GetFrontWindow() : nullptr) qttest::Key(front, "Escape");
-  }, 20);
-}
-
-template <class T>
-T* Front() {
-  TDispatcher* dispatcher = TDispatcher::Get();
-  return dispatcher != nullptr ? dynamic_cast<T*>(dispatcher->GetFrontWindow()) : nullptr;
-}
-
-// The results view of the open notebook, when there is one.
-TResultsView* FindResultsView(TView* view) {
-  if (auto* results = dynamic_cast<TResultsView*>(view)) return results;
-  for (TView* sub : view->GetSubViews())
-    if (TResultsView* found = FindResultsView(sub)) return found;
-  return nullptr;
-}
-
-TResultsView* NotebookResults() {
-  for (TNotebookView* notebook : CollectOpenNotebookViews())
-    if (TResultsView* view = FindResultsView(notebook)) return view;
-  return nullptr;
-}
-
-bool Finished(TResultsView* view) {
-  return view != nullptr && view->GetAnalysis() != nullptr && view->GetAnalysis()->GetState() == kRunFinished;
-}
-
-int32_t PointCount(TResultsView* view) {
-  auto* graph = dynamic_cast<TGraphResults*>(view->GetAnalysis()->GetResultsItem(1));
-  auto* points = graph != nullptr ? dynamic_cast<TGraphPoints*>(graph->GetDataSet(1)) : nullptr;
-  return points != nullptr ? points->GetCount() : -1;
-}
-
-// Analysis > New Analysis…: picks the analysis named in the chooser, Set Up, lets `setUp` fill the
-// panel, then Run.
-void ChooseAndRun(const std::string& name, std::function<void(TAnalysisPanelWindow*)> setUp) {
-  When([] { return Front<TAnalysisChooser>() != nullptr; }, [name, setUp] {
-    TAnalysisChooser* chooser = Front<TAnalysisChooser>();
-    auto* list = dynamic_cast<TControlPanelListView*>(chooser->FindSubView('cpit'));
-    ASSERT_NE(list, nullptr);
-    int32_t row = 0;
-    for (int32_t r = 1; r <= list->GetNumberOfRows(); ++r)
-      if (list->ItemAt(r)->GetName() == name) row = r;
-    ASSERT_GT(row, 0) << name;
-    // A long list is scrolled until the whole row shows.
-    const VRect cell = list->GetCellRect(GridCell{row, 1});
-    list->RevealRect(cell, VPoint{cell.bottom - cell.top, 1}, true);
-    VPoint where{(cell.top + cell.bottom) / 2, (cell.left + cell.right) / 2};
-    list->LocalToWindow(where);
-    qttest::Click(chooser, where);
-    When([] { return Front<TAnalysisPanelWindow>() != nullptr; }, [setUp] {
-      TAnalysisPanelWindow* panel = Front<TAnalysisPanelWindow>();
-      setUp(panel);
-      qttest::Key(panel, "Return");
-    });
-    qttest::Key(chooser, "Return");
-  });
-  GetApplication()->MenuCommandChosen(cNewAnalysis);
-}
-
-// Every results view of the open notebooks.
-void CollectResultsViews(TView* view, std::vector<TResultsView*>& out) {
-  if (auto* results = dynamic_cast<TResultsView*>(view)) out.push_back(results);
-  for (TView* sub : view->GetSubViews()) CollectResultsViews(sub, out);
-}
-
-std::vector<TResultsView*> AllNotebookResults() {
-  std::vector<TResultsView*> out;
-  for (TNotebookView* notebook : CollectOpenNotebookViews()) CollectResultsViews(notebook, out);
-  return out;
-}
-
-// The finished results view whose first result is a T, when there is one.
-template <class T>
-T* FinishedResult() {
-  for (TResultsView* view : AllNotebookResults())
-    if (Finished(view))
-      if (auto* result = dynamic_cast<T*>(view->GetAnalysis()->GetResultsItem(1))) return result;
-  return nullptr;
-}
-
-// Closes every open notebook without asking.
-void CloseNotebooks() {
-  for (TNotebookView* notebook : CollectOpenNotebookViews())
-    if (auto* open = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument())) open->Close(true);
-}
-
-// Runs the whole program from the built bundle until it quits.
-int RunProgram() {
-  BundleOverride use(quillon::test::BuiltBundlePath());
-  char name[] = "quillon";
-  char* argv[] = {name, nullptr};
-  return RunQuillon(1, argv);
-}
 
 TEST(Road, AHydropathyProfileGoesFromTheAnalysisMenuIntoANotebookSavedOpenedAgainAndSieved) {
   if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
@@ -530,6 +434,234 @@ TEST(Road, MotifsOfAProteinAreSearchedFilteredAndCopiedAndItsDigestIsSavedAndOpe
   EXPECT_NE(digest.find("Recognition site"), std::string::npos) << digest;
   EXPECT_TRUE(recognitionReopened);
   EXPECT_EQ(digestReopened, digest);
+  ClearMenuBar();
+}
+
+// Two globins compared as a person would: a protein dot matrix with BLOSUM62 and two thresholds;
+// a rectangle dragged over its diagonal and "Align Selected Regions…", which sets up a global
+// alignment of the two regions with the same table; the alignment exported as text; the notebook
+// saved, closed and opened again; both results recalculated from the sequence document.
+TEST(Road, ADotMatrixOfTwoGlobinsLeadsToAGlobalAlignmentOfItsSelectedRegionsSavedOpenedAgainAndRecalculated) {
+  if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
+  TempDir dir;
+  const fs::path notebookPath = dir.Path() / "globins.nbk";
+  std::map<std::string, std::string> proteins;
+  {
+    std::istringstream in(quillon::test::ReadFileBytes(quillon::test::DataPath("analyses/comparison-proteins.fasta")));
+    std::string name;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line[0] == '>') name = line.substr(1);
+      else proteins[name] += line;
+    }
+  }
+  const std::string human = proteins["HBA_HUMAN"], bovine = proteins["HBA_BOVFRAG"];
+  int step = 0;
+  int32_t dotCells = 0, dotCellsReopened = 0;
+  std::string first, second, exported;
+  float score = 0, scoreReopened = 0, scoreRecalculated = 0;
+  auto dotView = [] {
+    for (TResultsView* view : AllNotebookResults())
+      if (auto* dots = dynamic_cast<TDotMatrixResultsView*>(view); dots != nullptr && Finished(view)) return dots;
+    return static_cast<TDotMatrixResultsView*>(nullptr);
+  };
+  auto cells = [](TResultsView* view) {
+    auto* results = dynamic_cast<TDotMatrixResults*>(view->GetAnalysis()->GetResultsItem(1));
+    return results != nullptr && results->GetPointSet() != nullptr ? results->GetPointSet()->GetCount() : -1;
+  };
+
+  qttest::Later([&] {
+    MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(2, "Globins");
+    ASSERT_NE(document, nullptr);
+    for (const auto& [name, residues] : {std::pair{"HBA_HUMAN", human}, std::pair{"HBA_BOVFRAG", bovine}}) {
+      TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, name, kTreeNewEntryFlags | kTreeSelected, 0);
+      sequence->InsertResidues(0, residues.data(), int32_t(residues.size()));
+    }
+    document->SequencesAdded();
+    document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(dir.Path() / "globins.pep"));
+    // The panel: BLOSUM62, the window of 10, thresholds 40 and 25 added with the value field.
+    ChooseAndRun("Dot Matrix (Protein)", [&](TAnalysisPanelWindow* panel) {
+      auto* view = dynamic_cast<TDotMatrixArgsView*>(panel->FindSubView('args'));
+      ASSERT_NE(view, nullptr);
+      TDotMatrixArgs* args = view->GetDotArgs();
+      ASSERT_NE(args, nullptr);
+      // BLOSUM62 as the table browser gives it.
+      TFile* table = gDataFolderRegistry->OpenFile(kShippedTablesKey, "BLOSUM62.tb6", 'Tab6', false, false);
+      ASSERT_NE(table, nullptr);
+      args->SelectTable(table, 'Tab6');
+      delete table;
+      auto* value = dynamic_cast<TNeedsCharsFloatText*>(panel->FindSubView(kThresholdValueField));
+      ASSERT_NE(value, nullptr);
+      for (double threshold : {40.0, 25.0}) {
+        value->SetFloatValue(threshold, true);
+        view->AddThreshold();
+      }
+      step = 1;
+    });
+    When([&] { return dotView() != nullptr; }, [&] {
+      TDotMatrixResultsView* view = dotView();
+      dotCells = cells(view);
+      step = 2;
+      // A rectangle over the first half of the diagonal, then the alignment of its two regions,
+      // run from its panel as it comes.
+      TDotMatrixShortPlot* plot = view->GetPlot();
+      ASSERT_NE(plot, nullptr);
+      const VRect extent = plot->GetExtent();
+      plot->SetSelectionMarker(true, VRect{extent.top + 5, extent.left + 5, extent.top + extent.Height() / 2,
+                                           extent.left + extent.Width() / 2});
+      When([] { return Front<TAnalysisPanelWindow>() != nullptr; },
+           [] { qttest::Key(Front<TAnalysisPanelWindow>(), "Return"); });
+      ASSERT_TRUE(view->HandleMenuCommand(cAlignSelection));
+      When([] { return FinishedResult<TGlobalAlignResults>() != nullptr; }, [&] {
+        TGlobalAlignResults* alignment = FinishedResult<TGlobalAlignResults>();
+        first = DataSetBytes(alignment->FirstText());
+        second = DataSetBytes(alignment->SecondText());
+        score = alignment->fScore;
+        for (TResultsView* results : AllNotebookResults())
+          if (auto* aligned = dynamic_cast<TGlobalAlignResultsView*>(results)) {
+            MemoryStream text;
+            aligned->WriteText(text);
+            exported.assign(size_t(text.GetSize()), '\0');
+            text.SetPosition(0);
+            if (!exported.empty()) text.ReadBytes(exported.data(), int64_t(exported.size()));
+          }
+        step = 3;
+        auto* notebook = dynamic_cast<TFileBasedDocument*>(CollectOpenNotebookViews().front()->GetDocument());
+        ASSERT_NE(notebook, nullptr);
+        notebook->SaveAs(SpecFromPath(notebookPath));
+        CloseNotebooks();
+        GetApplication()->OpenDocumentsEvent({notebookPath});
+        When([&] { return dotView() != nullptr && FinishedResult<TGlobalAlignResults>() != nullptr; }, [&] {
+          dotCellsReopened = cells(dotView());
+          scoreReopened = FinishedResult<TGlobalAlignResults>()->fScore;
+          step = 4;
+          // Recalculated in its place from the sequence document.
+          for (TResultsView* results : AllNotebookResults())
+            if (dynamic_cast<TGlobalAlignResultsView*>(results) != nullptr) ASSERT_TRUE(results->Recalculate());
+          When([] { return FinishedResult<TGlobalAlignResults>() != nullptr; }, [&] {
+            scoreRecalculated = FinishedResult<TGlobalAlignResults>()->fScore;
+            step = 5;
+            CloseNotebooks();
+            GetApplication()->MenuCommandChosen(kQuitCommand);
+          });
+        });
+      });
+    });
+  }, 50);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(step, 5);
+  // 142 and 129 residues, window 10: 133 rows of 120 window scores.
+  EXPECT_EQ(dotCells, 133 * 120);
+  EXPECT_EQ(dotCellsReopened, dotCells);
+  // The regions aligned are parts of the two globins; the texts hold them with gaps between.
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_FALSE(first.empty());
+  first.erase(std::remove(first.begin(), first.end(), '-'), first.end());
+  second.erase(std::remove(second.begin(), second.end(), '-'), second.end());
+  EXPECT_NE(human.find(first), std::string::npos) << first;
+  EXPECT_NE(bovine.find(second), std::string::npos) << second;
+  EXPECT_GT(score, 0);
+  EXPECT_EQ(scoreReopened, score);
+  EXPECT_EQ(scoreRecalculated, score);
+  EXPECT_EQ(exported.rfind("Global Alignment (Protein): HBA_HUMAN", 0), 0u) << exported;
+  EXPECT_NE(exported.find("Table: BLOSUM62\r"), std::string::npos) << exported;
+  ClearMenuBar();
+}
+
+// A protein's physical characteristics and its titration as a person runs them: both picked in
+// the chooser and run with their defaults into notebooks; the table shows the weight and the pI,
+// the titration its three curves with the pI marked; both are saved, opened again and the
+// titration recalculated.
+TEST(Road, APhysicalCharacteristicsTableAndATitrationCurveAreSavedOpenedAgainAndRecalculated) {
+  if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
+  TempDir dir;
+  std::string protein;
+  {
+    bool inSequence = false;
+    std::istringstream in(quillon::test::ReadFileBytes(quillon::test::DataPath("sequence/bio-P39896.sp")));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("SQ ", 0) == 0) inSequence = true;
+      else if (line.rfind("//", 0) == 0) break;
+      else if (inSequence)
+        for (char c : line)
+          if (c >= 'A' && c <= 'Z') protein += c;
+    }
+  }
+  int step = 0;
+  std::string weight, pIText, pITextReopened;
+  float pI = 0, pIReopened = 0, pIRecalculated = 0;
+  int32_t points = 0, pointsReopened = 0;
+  auto cell = [](TPhysCharResults* table, int32_t row) {
+    Str255 text;
+    table->GetTable()->GetCellText(TableCell{row, 1}, text);
+    return std::string(text);
+  };
+  auto curvePoints = [] {
+    auto* graph = FinishedResult<TPHPIResults>();
+    auto* set = graph != nullptr ? dynamic_cast<TGraphPoints*>(graph->GetDataSet(3)) : nullptr;
+    return set != nullptr ? set->GetCount() : -1;
+  };
+
+  qttest::Later([&] {
+    MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(2, "TCMO");
+    ASSERT_NE(document, nullptr);
+    TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, "TCMO_STRGA", kTreeNewEntryFlags | kTreeSelected, 0);
+    sequence->InsertResidues(0, protein.data(), int32_t(protein.size()));
+    document->SequencesAdded();
+    document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(dir.Path() / "TCMO.pep"));
+    ChooseAndRun("Physical Characteristics", [&](TAnalysisPanelWindow*) { step = 1; });
+    When([] { return FinishedResult<TPhysCharResults>() != nullptr; }, [&] {
+      weight = cell(FinishedResult<TPhysCharResults>(), 3);
+      pIText = cell(FinishedResult<TPhysCharResults>(), 4);
+      ChooseAndRun("pH Titration", [&](TAnalysisPanelWindow*) { step = 2; });
+      When([] { return FinishedResult<TPHPIResults>() != nullptr; }, [&] {
+        pI = FinishedResult<TPHPIResults>()->GetIsoelectricPoint();
+        points = curvePoints();
+        std::vector<fs::path> saved;
+        for (TNotebookView* notebook : CollectOpenNotebookViews()) {
+          auto* file = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument());
+          ASSERT_NE(file, nullptr);
+          saved.push_back(dir.Path() / ("charges" + std::to_string(saved.size() + 1) + ".nbk"));
+          file->SaveAs(SpecFromPath(saved.back()));
+        }
+        CloseNotebooks();
+        step = 3;
+        GetApplication()->OpenDocumentsEvent(saved);
+        When([] { return FinishedResult<TPhysCharResults>() != nullptr && FinishedResult<TPHPIResults>() != nullptr; },
+             [&] {
+               pITextReopened = cell(FinishedResult<TPhysCharResults>(), 4);
+               pIReopened = FinishedResult<TPHPIResults>()->GetIsoelectricPoint();
+               pointsReopened = curvePoints();
+               step = 4;
+               TResultsView* titration = nullptr;
+               for (TResultsView* view : AllNotebookResults())
+                 if (dynamic_cast<TPHPIResultsView*>(view) != nullptr) titration = view;
+               ASSERT_NE(titration, nullptr);
+               // The reopened point marked, so that the recalculated run shows when it takes its place.
+               FinishedResult<TPHPIResults>()->SetIsoelectricPoint(-1);
+               ASSERT_TRUE(titration->Recalculate());
+               When([] {
+                 auto* result = FinishedResult<TPHPIResults>();
+                 return result != nullptr && result->GetIsoelectricPoint() != -1;
+               }, [&] {
+                 pIRecalculated = FinishedResult<TPHPIResults>()->GetIsoelectricPoint();
+                 step = 5;
+                 CloseNotebooks();
+                 GetApplication()->MenuCommandChosen(kQuitCommand);
+               });
+             });
+      });
+    });
+  }, 50);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(step, 5);
+  EXPECT_EQ(weight, "37036.3 daltons");  // Biopython: 37034.56
+  EXPECT_EQ(pIText, "6.00");  // iep: 5.9975 with these pK values
+  EXPECT_EQ(pITextReopened, pIText);
+  EXPECT_NEAR(pI, 5.9975, 1e-3);
+  EXPECT_EQ(pIReopened, pI);
+  EXPECT_EQ(pIRecalculated, pI);
+  EXPECT_EQ(points, kTitrationPoints);
+  EXPECT_EQ(pointsReopened, points);
   ClearMenuBar();
 }
 
