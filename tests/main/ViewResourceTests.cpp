@@ -2,6 +2,7 @@
 // windows show from the resource are shown whole, not cut off at the edge of their view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/GridViews.h"
+#include "platform/framework/Scroller.h"
 #include "platform/core/Handles.h"
 #include "platform/framework/View.h"
 #include "platform/framework/ViewResource.h"
@@ -104,21 +106,24 @@ class CResourceItem : public TControlPanelItem {
 
 // The analysis set-up window lists its items by name and shows the selected one's help under the
 // list: every item the program has (every 'CPin') fits in both, its name on one row and its help
-// whole.
+// whole, scrolled to its first line and able to scroll to its last.
 TEST(ViewResources, TheSetupWindowShowsEveryItemsNameAndHelpWhole) {
   quillon::test::PrepareProgram();
   Handle h = GetResource('View', 29104);
   ASSERT_NE(h, nullptr);
   const ViewTemplate window = ParseViewResource(HandleToString(h));
   ReleaseResource(h);
-  const ViewTemplate* helpNode = FindTemplate(window, 'help');
+  const ViewTemplate* scrollerNode = FindTemplate(window, 'hscr');
   const ViewTemplate* listNode = FindTemplate(window, 'nmvw');
-  ASSERT_TRUE(helpNode != nullptr && listNode != nullptr);
-  std::unique_ptr<TView> helpView = MakeAlone(*helpNode);
+  ASSERT_TRUE(scrollerNode != nullptr && listNode != nullptr);
+  std::unique_ptr<TView> scrollerView(gViewServer->CreateViews(*scrollerNode, nullptr, nullptr));
   std::unique_ptr<TView> listView = MakeAlone(*listNode);
-  auto* help = dynamic_cast<TStaticText*>(helpView.get());
+  auto* scroller = dynamic_cast<TScroller*>(scrollerView.get());
+  ASSERT_NE(scroller, nullptr);
+  auto* help = dynamic_cast<TStaticText*>(scroller->FindSubView('help'));
   auto* list = dynamic_cast<TTextGridView*>(listView.get());
   ASSERT_TRUE(help != nullptr && list != nullptr);
+  int scrolling = 0;
   int items = 0;
   for (int16_t i = 1; i <= CountResources(kPanelResourceType); ++i) {
     Handle pin = GetIndResource(kPanelResourceType, i);
@@ -136,11 +141,18 @@ TEST(ViewResources, TheSetupWindowShowsEveryItemsNameAndHelpWhole) {
       EXPECT_LE(StringWidth(name) + 2 * list->fTextInset, list->GetSize().h)
           << "'CPin' " << id << ": the name is cut off in the list: " << MacRomanToUTF8(name);
     }
+    scroller->ScrollTo(VPoint{40, 0}, false);
     help->SetText(item.GetHelpText(), false);
-    EXPECT_LE(help->NeededHeight(), help->GetSize().v)
+    const int32_t needed = help->NeededHeight();
+    EXPECT_LE(needed, help->GetSize().v)
         << "'CPin' " << id << " (" << MacRomanToUTF8(name) << "): the help is cut off: " << MacRomanToUTF8(help->GetText());
+    EXPECT_EQ(scroller->GetScrollLimit().v, std::max(0, help->GetSize().v - scroller->GetSize().v)) << id;
+    EXPECT_EQ(scroller->GetTranslation(), (VPoint{0, 0})) << id;
+    if (needed > scroller->GetSize().v) ++scrolling;
   }
   EXPECT_GT(items, 10);
+  // Some help texts are longer than the room the window has for them: the scroller is needed.
+  EXPECT_GT(scrolling, 0);
 }
 
 }  // namespace
