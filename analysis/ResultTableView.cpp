@@ -204,6 +204,20 @@ void TResultPane<Pane>::MeasureCellStyled(const GridCell& cell, int16_t& lineHei
 }
 
 template <class Pane>
+void TResultPane<Pane>::MeasureRow(int32_t row, int16_t& height, int16_t& ascent) {
+  if (HasUniformRows()) return Pane::MeasureRow(row, height, ascent);
+  height = 0;
+  ascent = 0;
+  for (int32_t column = 1; column <= std::max(1, this->GetNumberOfColumns()); ++column) {
+    int16_t h = 0, a = 0;
+    MeasureCellStyled(GridCell{row, column}, h, a);
+    height = std::max(height, h);
+    ascent = std::max(ascent, a);
+  }
+  height = int16_t(height + this->GetRowSpacing());
+}
+
+template <class Pane>
 bool TResultPane<Pane>::HasUniformRows() const {
   // Drawers that draw graphics measure every row by itself.
   TTableDataView* view = this->GetTableView();

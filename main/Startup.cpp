@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "analyses/dna/Composition.h"
+#include "analyses/dna/Restriction.h"
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analyses/protein/ProfileScales.h"
 #include "analysis/Analysis.h"
@@ -165,6 +166,7 @@ void RegisterProgramClasses() {
   RegisterDnaTransformClasses();
   RegisterCompositionClasses();  // composition along the sequence, base and amino-acid composition
   RegisterProfileClasses();      // the sliding-window profiles and their results view
+  RegisterRestrictionClasses();  // the restriction map, its enzyme lists, results and view
   RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
   SetSummaryResultsMaker(&MakeSummaryResults);
   //   the internet analyses, TInternetResults, TWebPageResults; then

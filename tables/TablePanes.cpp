@@ -427,8 +427,9 @@ void TTableHeightAndAscentBehavior::AdjustRows(TStyleGridView* source, int32_t f
   first = std::max(first, 1);
   for (TStyleGridView* pane : fPanes) last = std::min(last, pane->GetNumberOfRows());
   if (first > last) return;
+  // Rows are alike unless a pane has formats of its own cells or measures each row by itself.
   bool formats = false;
-  for (TStyleGridView* pane : fPanes) formats = formats || pane->HasCellFormats();
+  for (TStyleGridView* pane : fPanes) formats = formats || pane->HasCellFormats() || !pane->HasUniformRows();
   auto metricsOf = [&](int32_t row, int16_t& height, int16_t& ascent) {
     height = 0;
     ascent = 0;

@@ -1,20 +1,28 @@
 #include "tests/analyses/AnalysesTestSupport.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "analyses/dna/Composition.h"
+#include "analyses/dna/Restriction.h"
 #include "analyses/protein/ProfileScales.h"
+#include "analysis/AnalysisChooser.h"
 #include "analysis/DataSets.h"
 #include "analysis/GraphResultsView.h"
 #include "analysis/HelpViews.h"
 #include "analysis/ResultTableView.h"
 #include "analysis/TableResults.h"
 #include "analysis/TableResultsView.h"
+#include "app/PanelScrollers.h"
 #include "app/Preferences.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Controls.h"
+#include "platform/framework/ImageExport.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/Window.h"
+#include "platform/core/Handles.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/SequenceSupport.h"
 #include "tables/TableData.h"
@@ -23,6 +31,7 @@
 #include "tests/support/TestSupport.h"
 #include "ui/DependentControls.h"
 #include "ui/FigureRegistration.h"
+#include "ui/NameChooser.h"
 
 namespace quillon::test {
 
@@ -40,6 +49,9 @@ void AnalysesTest::SetUp() {
   RegisterTableGridClasses();
   RegisterResultTableViewClasses();
   RegisterTableResultsViewClasses();
+  // The panels' scrolled lists with their type-ahead (the enzyme chooser's).
+  RegisterPanelScrollerClasses();
+  RegisterAnalysisChooserClasses();
   InitPreferencesAndDataFolders();
   InstallMenuTablePopupLoader();
   SetAlertPresenter([this](const AlertContent& alert) {
@@ -57,6 +69,8 @@ void AnalysesTest::TearDown() {
 void AnalysesTest::RegisterArgsClasses() {
   RegisterCompositionClasses();
   RegisterProfileClasses();
+  RegisterNameChooserClasses();
+  RegisterRestrictionClasses();
 }
 
 TSequence* AnalysesTest::NewSequence(const std::string& residues, int32_t kind, const std::string& name) {
@@ -102,6 +116,21 @@ std::vector<GraphPoint> AnalysesTest::Points(TAnalysis& run) {
   std::vector<GraphPoint> out;
   for (int32_t i = 1; i <= points->GetCount(); ++i) out.push_back(points->GetPoint(i));
   return out;
+}
+
+void ReadResultsViewPicture(TResultsView& view, const std::string& name, MPictureVisitor& visitor) {
+  TWindow window(VPoint{340, 580}, "Notebook");
+  window.AddSubView(&view);
+  view.SetLocation(VPoint{10, 10}, false);
+  view.SetBounds(VRect{0, 0, 320, 560}, false);
+  view.SetFrame(VRect{10, 10, 330, 570}, false);
+  view.LayoutParts(false);
+  PicHandle picture = view.MakePictureOfArea(view.GetExtent());
+  window.RemoveSubView(&view);
+  if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES"))
+    ExportPictureAsImage(picture, std::filesystem::path(folder) / (name + ".png"), "png", 1.0);
+  ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), visitor);
+  KillPicture(picture);
 }
 
 std::string ResiduesOfDataFile(const std::string& relative) {
