@@ -416,7 +416,7 @@ void TAnalysis::Execute() {
   } catch (const CException_AC& e) {
     fState = kRunFailed;
     if (fResults != nullptr) fResults->DeleteAll();
-    if (e.GetError() != 0 && !fDisposeWhenDone) ShowAnalysisError(kAnalysisFailedError, std::to_string(e.GetError()));
+    if (e.GetError() != 0 && !fDisposeWhenDone) ShowRunFailure(e);
   } catch (...) {
     fState = kRunFailed;
     if (fResults != nullptr) fResults->DeleteAll();

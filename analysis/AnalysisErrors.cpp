@@ -1,5 +1,9 @@
 #include "analysis/AnalysisErrors.h"
 
+#include <cctype>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Application.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
@@ -29,5 +33,21 @@ Str255 AnalysisErrorMessage(int32_t code, const Str255& parameter) {
 
 void ShowAnalysisError(int32_t code, const Str255& parameter) {
   ParamText(AnalysisErrorMessage(code, parameter), "", "", parameter);
+  Alert(kErrorAlertID);
+}
+
+void ShowRunFailure(const CException_AC& failure) {
+  Str255 what;
+  if (failure.GetMessage() != 0)
+    what = GetIndString(ResID(failure.GetMessage() >> 16), int16_t(failure.GetMessage() & 0xFFFF));
+  if (what.empty()) what = AnalysisErrorMessage(kAnalysisFailedError, std::to_string(failure.GetError()));
+  Str255 why = DescribeError(failure.GetError());
+  const Str255 detail = UTF8ToMacRoman(failure.GetDetail());
+  if (!detail.empty()) why = why.empty() ? detail : why + " (" + detail + ")";
+  if (!why.empty()) {
+    why[0] = char(std::toupper(uint8_t(why[0])));
+    if (why.back() != '.') why += '.';
+  }
+  ParamText(what, why.substr(0, kMaxPString), "", "");
   Alert(kErrorAlertID);
 }

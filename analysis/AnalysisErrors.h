@@ -22,3 +22,9 @@ constexpr ResID kAnalysisErrorStrings = 29010;
 // The message of the code with ^3 replaced by the parameter.
 Str255 AnalysisErrorMessage(int32_t code, const Str255& parameter);
 void ShowAnalysisError(int32_t code, const Str255& parameter);
+
+class CException_AC;
+// The alert of a failed run: what failed (the failure's own message when it carries one, else
+// "The analysis could not be completed" with its error number) and why (the error described, with
+// the failure's detail, such as the name of a missing file).
+void ShowRunFailure(const CException_AC& failure);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 
 #include "analysis/Analysis.h"
@@ -108,6 +109,21 @@ void WriteBigEndianLongs(CStream_AC& stream, const std::vector<int32_t>& values)
 void FailDamaged(bool condition) {
   if (!condition) ThrowCException(badFileFormat);
 }
+
+// Reading the chosen enzyme list: a failure says what could not be read (the error and the
+// list's name come with it).
+constexpr int16_t kListUnreadableText = 9;
+
+template <class Read>
+void ReadingEnzymeList(Read&& read) {
+  try {
+    read();
+  } catch (const CException_AC& e) {
+    if (e.GetError() == 0 || e.GetMessage() != 0) throw;
+    ThrowCException(e.GetError(), (int32_t(kRestrictionStrings) << 16) | kListUnreadableText, e.GetDetail());
+  }
+}
+
 
 // The site records of a batch, made ready for the scan: the patterns' letters, and for every
 // code of four bases the records (and strands) whose first letters can match those bases, so
@@ -432,9 +448,9 @@ bool TDnaRestrictionArgs::Validate() {
 
 void TDnaRestrictionArgs::CheckChosenSites() {
   if (fChosen->GetCount() == 0 || fEnzymeFile.empty()) return;
-  std::unique_ptr<CStream_AC> file = OpenEnzymeListFile(fEnzymeFile);
-  CEnzymeListReader reader(*file);
-  for (EnzymeRecord record; reader.Next(record);) {
+  std::vector<EnzymeRecord> records;
+  ReadingEnzymeList([&] { records = LoadEnzymeList(fEnzymeFile); });
+  for (const EnzymeRecord& record : records) {
     if (!record.site.empty()) continue;
     const int32_t index = fChosen->FindName(record.name);
     if (index == 0) continue;
@@ -522,7 +538,7 @@ void TDnaRestrictionArgs::Compute() {
   if (n > kMostEnzymes) ThrowCException(paramErr, 0, "too many enzymes");
   for (fBatchStart = 0; fBatchStart < n;) {
     const int32_t b = std::min(n - fBatchStart, kEnzymesPerBatch);
-    LoadEnzymeBatch(fBatchStart + 1, fBatchStart + b);
+    ReadingEnzymeList([&] { LoadEnzymeBatch(fBatchStart + 1, fBatchStart + b); });
     for (int32_t i = 1; i <= b; ++i) {
       RestrictionSite& site = fSites[size_t(i - 1)];
       const Str255 name = fChosen->GetNameInfo(fBatchStart + i);
@@ -569,13 +585,14 @@ void TDnaRestrictionArgs::ScanBatch(TAbstractSequenceStream& input, bool circula
       input.Read(buffer.data() + count, after);
     }
     std::memset(buffer.data() + count + after, 0, 5);
+    // A cut beyond the ends of a linear sequence keeps its value (within what the record holds).
+    auto stored = [](int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); };
     auto found = [&](uint16_t e, int32_t position, bool forward) {
       const CSiteIndex::Site& site = index.GetSite(e);
       const int32_t record = fBatchStart + e + 1;
-      if (forward)
-        fResults->AddSite(record, position, position + site.topCut);
-      else
-        fResults->AddSite(record, position + site.length, position + site.length - site.bottomCut);
+      const int64_t at = forward ? int64_t(position) : int64_t(position) + site.length;
+      const int64_t cut = forward ? at + site.topCut : at - site.bottomCut;
+      fResults->AddSite(record, stored(at), stored(cut));
     };
     for (int32_t blockStart = 0; blockStart < count; blockStart += kScanBlock) {
       const int32_t blockEnd = std::min(count, blockStart + kScanBlock);

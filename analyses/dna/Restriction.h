@@ -68,7 +68,8 @@ constexpr ResID kRestrictionFilterView = 20010;
 // Texts of the restriction results (string list 21010): 1 "Number of sites", 2 "Cut site",
 // 3 "Recognition site" (measures the cut column), 4 what a row of an enzyme the list file did not
 // hold says, 5 the widest number ("000000000"), 6 the row title column's measure ("XXXXXXXXX"),
-// 7 what ends a cell that cannot show every cut.
+// 7 what ends a cell that cannot show every cut, 8 what follows the name of an enzyme taken out of
+// the choice, 9 the failure to read the enzyme list.
 constexpr ResID kRestrictionStrings = 21010;
 // The largest height a table row can have: what lies below is reached by copying the row.
 constexpr int16_t kTallestRestrictionRow = 32000;

@@ -376,8 +376,15 @@ bool TRestrictionResultsView::FilterRows() {
 
 void TRestrictionResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
   TTableResultsView::DoUpdate(change, changedObject, changeData);
+  TTableObject* table = GetTableObject();
+  TResultTableView* view = table != nullptr ? table->GetTableView() : nullptr;
+  if (view == nullptr) return;
   // Rows of cut positions grow and shrink with the width of their column.
-  if (change == kResultsPosted)
-    if (TTableObject* table = GetTableObject())
-      if (TResultTableView* view = table->GetTableView()) view->SetSavesWidths(true);
+  if (change == kResultsPosted) view->SetSavesWidths(true);
+  // The filled table's last column stretches to the view's width: its rows are measured with the
+  // width it shows, not the width its title asked for.
+  if (change == kRunEnded && GetAnalysis() != nullptr && GetAnalysis()->GetState() == kRunFinished) {
+    view->SaveColumnWidths();
+    view->RefreshPanes();
+  }
 }

@@ -260,7 +260,9 @@ void TGridView::DoActivate(bool) {
   if (!fSelection.IsEmpty()) ForceRedraw();
 }
 
-void TGridView::RevealCell(const GridCell& cell) { RevealRect(GetCellRect(cell), VPoint{1, 1}, true); }
+// The whole cell (its start when it is larger than the view): a row found by typing or reached
+// with the arrow keys must show, not one pixel of it.
+void TGridView::RevealCell(const GridCell& cell) { RevealRect(GetCellRect(cell), VPoint{0, 0}, true); }
 
 // ---- TCellSelectCommand ----
 

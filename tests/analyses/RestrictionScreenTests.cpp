@@ -113,12 +113,14 @@ TEST_F(RestrictionOnScreen, ThePanelOffersTheShippedListsAndReadsTheChoiceBack) 
 
 TEST_F(RestrictionOnScreen, TheTableOfCutPositionsAndTheMapDrawTheirSites) {
   TRestrictionResultsView& view = MapPlasmid(kCutSiteDisplay);
-  const std::string table = Picture(view, "restriction-table");
-  // TaqI's 20 cuts take several lines of its row; the others one.
+  // As placed: TaqI's 20 cuts take several lines of its row; EcoRI's 3 fit on one line of the
+  // column as wide as it shows (its last column fills the view).
   TTableCellsView* cells = view.GetTableObject()->GetTableView()->GetCellsPane();
   ASSERT_EQ(cells->GetNumberOfRows(), 4);
   EXPECT_EQ(cells->GetRowHeight(1), cells->GetRowHeight(3));
   EXPECT_GE(cells->GetRowHeight(4), 3 * cells->GetRowHeight(1) - 4);
+  const std::string table = Picture(view, "restriction-table");
+  EXPECT_EQ(cells->GetRowHeight(1), cells->GetRowHeight(3));
   // Titles, names in order, counts, and EcoRI's cuts (Bio.Restriction: 547, 1963, 8754).
   for (const char* text : {"Restriction Map: pPCP1|", "Number of sites|Cut site|", "EcoRI|PstI|SalI|TaqI|",
                            "|3|547|1963|8754|1|1096|0|20|434|"})

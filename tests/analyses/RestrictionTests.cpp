@@ -22,6 +22,7 @@
 #include "platform/core/Streams.h"
 #include "sequence/NucleotideSequence.h"
 #include "sequence/SearchPattern.h"
+#include "sequence/SequenceSupport.h"
 #include "tests/analyses/AnalysesTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -61,12 +62,7 @@ std::vector<int32_t> Cuts(const Entry& entry) {
 }
 
 EnzymeRecord Record(const std::string& name, const std::string& site, int16_t top, int16_t bottom) {
-  EnzymeRecord r;
-  r.name = name;
-  r.site = site;
-  r.topCut = top;
-  r.bottomCut = bottom;
-  return r;
+  return EnzymeRecord{name, site, top, bottom};
 }
 
 class Restriction : public AnalysesTest {
@@ -387,6 +383,25 @@ TEST_F(Restriction, WhileTheRunAccumulatesEveryEntryReadsEmpty) {
   results.ReadEnzymeEntry(1, name, kind, count);
   EXPECT_EQ(name, "EcoRI");
   EXPECT_EQ(count, 1);
+}
+
+TEST_F(Restriction, AMissingEnzymeListFailsTheRunWithAMessageNamingIt) {
+  TSequence* sequence = NewSequence("GAATTCAAAA");
+  auto analysis = std::make_unique<TAnalysis>(kRestrictionAnalysisID, InputOf(DocumentOf(sequence), {sequence}).release());
+  analysis->SetOutputArgs(OutputToNotebook());
+  auto& args = dynamic_cast<TDnaRestrictionArgs&>(*analysis->GetArgs());
+  args.fEnzymeFile = "Gone List";
+  args.GetChosen().AddName("EcoRI");
+  std::vector<TAnalysis*> runs;
+  analysis->RunForInputs(runs, analysis->GetInputArgs(), analysis->GetOutputArgs());
+  RunTasks();
+  PerformDelayedNotifies();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs.front()->GetState(), kRunFailed);
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts[0].find("The enzyme list of the restriction map could not be read."), std::string::npos) << fAlerts[0];
+  EXPECT_NE(fAlerts[0].find("not found (Gone List)"), std::string::npos) << fAlerts[0];
+  fAlerts.clear();
 }
 
 // ---- Choosing ------------------------------------------------------------------------------------
