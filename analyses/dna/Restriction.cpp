@@ -33,6 +33,8 @@ constexpr int16_t kTakenOutText = 8;
 // Scratch stream of enzyme i: i + 3 (ids up to 3 belong to the document itself).
 constexpr uint16_t kFirstEnzymeStream = 3;
 constexpr int32_t kMostEnzymes = 65535 - kFirstEnzymeStream;
+// An enzyme's sites in a genome can be millions (8 bytes each): its scratch stream has large blocks.
+constexpr int16_t kScratchBlockKind = int16_t(kLargeDataSetBlockKind);
 // The last version whose results keep their match list after the table record.
 constexpr int32_t kLastSeparateMatchListVersion = 0x01506000;
 // Site values gathered per enzyme before they go into its scratch stream.
@@ -210,7 +212,9 @@ inline bool MatchesFrom(const uint8_t* pattern, int32_t length, const uint8_t* t
 
 TRestrictionMatchList::TRestrictionMatchList() = default;
 
-TRestrictionMatchList::TRestrictionMatchList(TBlockStreamDocument* owner) : TIndexedStream(owner, 0) {}
+// A genome's sites for hundreds of enzymes pass the 64 MB a stream of small blocks can hold.
+TRestrictionMatchList::TRestrictionMatchList(TBlockStreamDocument* owner)
+    : TIndexedStream(owner, 0, kLargeDataSetBlockKind) {}
 
 TRestrictionMatchList::TRestrictionMatchList(const TRestrictionMatchList& other, TBlockStreamDocument* newOwner)
     : TIndexedStream(other, newOwner), fNextEntry(other.fNextEntry), fSitesLeft(0) {}
@@ -223,8 +227,10 @@ void TRestrictionMatchList::ReadFrom(CStream_AC& stream) {
   TIndexedStream::ReadFrom(stream);
   fNextEntry = stream.ReadLong();
   fSitesLeft = stream.ReadLong();
-  // Every entry the list names must have its place in the index.
+  // Every entry the list names must have its place in the index, and the index in the data (a
+  // table of that many rows is made from it).
   FailDamaged(fNextEntry >= 1 && fNextEntry - 1 <= GetCount() && fSitesLeft >= 0);
+  FailDamaged(int64_t(fNextEntry - 1) * 4 <= GetDataLength());
   fSitesLeft = 0;
 }
 
@@ -243,7 +249,7 @@ void TRestrictionMatchList::CopyEntriesFrom(TBlockStreamDocument& scratch, TAnal
   std::vector<uint8_t> buffer(64 * 1024);
   for (int32_t k = 1; k <= m; ++k) {
     uint16_t id = ids[size_t(k - 1)];
-    std::unique_ptr<TBlockStream> source = scratch.NewStream(id, 0);
+    std::unique_ptr<TBlockStream> source = scratch.NewStream(id, kScratchBlockKind);
     MarkEntry(fNextEntry);
     source->SetPosition(0);
     for (int64_t left = source->GetSize(); left > 0;) {
@@ -330,7 +336,7 @@ int32_t TDnaRestrictionResults::CountEnzymes() const {
 void TDnaRestrictionResults::AddEnzyme(const Str255& name, int32_t index, int16_t kind) {
   Require(fScratch != nullptr && index >= 1 && index <= kMostEnzymes);
   uint16_t id = uint16_t(index + kFirstEnzymeStream);
-  std::unique_ptr<TBlockStream> stream = fScratch->NewStream(id, 0);
+  std::unique_ptr<TBlockStream> stream = fScratch->NewStream(id, kScratchBlockKind);
   stream->SetSize(0);
   stream->SetPosition(0);
   stream->WriteLong(0);
@@ -358,7 +364,7 @@ void TDnaRestrictionResults::WritePendingSites(int32_t index) {
   std::vector<int32_t>& pending = fPending[size_t(index)];
   if (pending.empty()) return;
   uint16_t id = uint16_t(index + kFirstEnzymeStream);
-  std::unique_ptr<TBlockStream> stream = fScratch->NewStream(id, 0);
+  std::unique_ptr<TBlockStream> stream = fScratch->NewStream(id, kScratchBlockKind);
   stream->SetPosition(0);
   const int32_t count = stream->ReadLong();
   stream->SetPosition(0);

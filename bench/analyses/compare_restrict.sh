@@ -53,7 +53,7 @@ with open(sys.argv[3], "w") as out:
         cuts += len(found[enzyme])
 print(f"biopython: {len(names)} enzymes, {cuts} cuts, {time.perf_counter() - t0:.2f} s (from the import on)")
 PY
-best() { sort -n | head -1; }
+best() { sort -n | head -1 | xargs printf '%.2f'; }
 timed() { local t0 t1; t0=$(date +%s.%N); "$@" > "$work/said.txt" 2>&1; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
 q=(); e=(); b=()
 for i in 1 2 3; do

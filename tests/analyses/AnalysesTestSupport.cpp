@@ -63,6 +63,8 @@ void AnalysesTest::SetUp() {
 void AnalysesTest::TearDown() {
   SetAlertPresenter({});
   SetPopupMenuLoader({});
+  // Each test made the preferences and the data folders anew.
+  FreePreferencesAndDataFolders();
   AnalysisTest::TearDown();
 }
 
