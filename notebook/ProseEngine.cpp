@@ -121,9 +121,13 @@ int16_t ReadStoredProc(void* data, int16_t verb, int32_t* position, int32_t* len
   }
 }
 
+// The engine's own codes (a data key without a handler, bad data, ...) are positive and mean
+// damaged data. Its negative codes are the memory's and the file system's own (memory full, end of
+// data, disk full, I/O error) and are passed on as they are, so that a save onto a full disk is
+// told as such rather than as a damaged file.
 void ThrowIfEngineError(int16_t error) {
   if (error == 0) return;
-  ThrowCException(error == kStyledMemFull ? memFullErr : error == kStyledEOF ? eofErr : badFileFormat);
+  ThrowCException(error < 0 ? int32_t(error) : int32_t(badFileFormat));
 }
 
 }  // namespace

@@ -342,6 +342,46 @@ void Line(CStyledTextPort* port, int32_t h1, int32_t v1, int32_t h2, int32_t v2)
   port->LineTo(h2, v2);
 }
 
+// Text drawn under a magnification: the port takes the mapped size and character extra, and the
+// difference between the run's width at the style's size, mapped, and its width at the mapped size
+// is spread over its characters, so that the run ends where the layout (kept in document units and
+// mapped for drawing) puts its end. The port's size and extra are put back when the run is drawn.
+class CScaledRunSettings {
+ public:
+  CScaledRunSettings(StyledDoc doc, CStyledTextPort* port, const uint16_t* chars, int32_t count)
+      : fPort(port), fSize(port->GetTextSize()), fExtra(port->GetCharExtra()) {
+    const int32_t code = EffectiveScaleCode(DocRecord(doc)->scale.code);
+    if (code == 0 || count <= 0) return;
+    fScaled = true;
+    std::vector<int32_t> positions(size_t(count) + 1, 0);
+    port->MeasureChars(chars, count, positions.data());
+    int32_t wanted = positions[size_t(count)];
+    MapValueThroughScale(code, 0, &wanted);
+    int32_t size = fSize;
+    MapValueThroughScale(code, 0, &size);
+    Fixed extra = fExtra;
+    MapValueThroughScale(code, 0, &extra);
+    port->SetTextSize(int16_t(std::clamp(size, 1, 0x7FFF)));
+    port->SetCharExtra(extra);
+    port->MeasureChars(chars, count, positions.data());
+    const int64_t correction = (int64_t(wanted - positions[size_t(count)]) << 16) / count;
+    port->SetCharExtra(Fixed(std::clamp<int64_t>(int64_t(extra) + correction, INT32_MIN, INT32_MAX)));
+  }
+  ~CScaledRunSettings() {
+    if (!fScaled) return;
+    fPort->SetTextSize(fSize);
+    fPort->SetCharExtra(fExtra);
+  }
+  CScaledRunSettings(const CScaledRunSettings&) = delete;
+  CScaledRunSettings& operator=(const CScaledRunSettings&) = delete;
+
+ private:
+  CStyledTextPort* fPort;
+  int16_t fSize;
+  Fixed fExtra;
+  bool fScaled = false;
+};
+
 }  // namespace
 
 uint32_t DrawTextDecorLine(CStyledTextPort* port, const LongPoint& point, int32_t width, int32_t ascent,
@@ -391,7 +431,10 @@ void DefaultDrawTextHook(StyledDoc doc, StyleWalker* walker, const uint8_t* text
     port->MoveTo(PinCoordinate16(h - slant), PinCoordinate16(record->pen.v));
     std::vector<uint16_t> wide(size_t(std::max(seg.count, 1)));
     for (int32_t i = 0; i < seg.count; ++i) wide[size_t(i)] = uint16_t(MacRomanToUnicode(shown[size_t(seg.start + i)]));
-    port->DrawChars(wide.data(), seg.count);
+    {
+      CScaledRunSettings scaled(doc, port, wide.data(), seg.count);
+      port->DrawChars(wide.data(), seg.count);
+    }
     h = port->GetPen().h + slant;
     if (seg.companion && walker != nullptr)
       walker->style->hooks.install(doc, walker->style, walker->font, nullptr, walker->overlay, 0);
@@ -409,9 +452,14 @@ void DefaultDrawTextHook(StyledDoc doc, StyleWalker* walker, const uint8_t* text
   if (style != nullptr) {
     const int32_t width = h - startH;
     const LongPoint at{record->pen.v, startH};
+    // Heights measured in document units, drawn at the document's magnification.
+    int32_t ascent = style->ascent;
+    int32_t descent = style->descent;
+    MapValueThroughScale(EffectiveScaleCode(d->scale.code), 0, &ascent);
+    MapValueThroughScale(EffectiveScaleCode(d->scale.code), 0, &descent);
     // Decorations the engine draws itself.
     uint32_t bits = GetRunDecorBits(style, walker->style);
-    while (bits != 0) bits = DrawTextDecorLine(port, at, width, style->ascent, bits & ~0x04u);
+    while (bits != 0) bits = DrawTextDecorLine(port, at, width, ascent, bits & ~0x04u);
     if (style->attributes[kAttrWordUnderline] != 0 && (GetRunDecorBits(style, walker->style) & 0x04) != 0) {
       int32_t x = startH;
       for (int32_t i = 0; i < count;) {
@@ -419,11 +467,14 @@ void DefaultDrawTextHook(StyledDoc doc, StyleWalker* walker, const uint8_t* text
         while (j < count && text[offset + j] != ' ' && text[offset + j] != '\t') ++j;
         std::vector<int32_t> widths(size_t(std::max(j - i, 0)) + 1, 0);
         MeasureChars(port, shown.data() + i, j - i, widths.data());
-        DrawTextDecorLine(port, LongPoint{at.v, x}, widths[size_t(j - i)], style->ascent, 0);
-        x += widths[size_t(j - i)];
+        int32_t word = widths[size_t(j - i)];
+        MapValueThroughScale(EffectiveScaleCode(d->scale.code), 0, &word);
+        DrawTextDecorLine(port, LongPoint{at.v, x}, word, ascent, 0);
+        x += word;
         if (j < count) {
           int32_t blank[2] = {0, 0};
           MeasureChars(port, shown.data() + j, 1, blank);
+          MapValueThroughScale(EffectiveScaleCode(d->scale.code), 0, &blank[1]);
           x += blank[1];
         }
         i = j + 1;
@@ -436,13 +487,13 @@ void DefaultDrawTextHook(StyledDoc doc, StyleWalker* walker, const uint8_t* text
         const uint8_t gray[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
         port->SetPenPattern(gray);
       }
-      const int32_t v = record->pen.v - style->ascent / 3;
+      const int32_t v = record->pen.v - ascent / 3;
       Line(port, startH, v, h - 1, v);
       port->PenNormal();
     }
     if (style->attributes[kAttrBoxed] != 0 && record->line != nullptr) {
-      const int32_t top = record->pen.v - style->ascent;
-      const int32_t bottom = record->pen.v + style->descent;
+      const int32_t top = record->pen.v - ascent;
+      const int32_t bottom = record->pen.v + descent;
       port->PenNormal();
       Line(port, startH, top, h - 1, top);
       Line(port, startH, bottom, h - 1, bottom);
@@ -450,7 +501,7 @@ void DefaultDrawTextHook(StyledDoc doc, StyleWalker* walker, const uint8_t* text
       if ((record->line->flags & kLineLast) != 0) Line(port, h - 1, top, h - 1, bottom);
     }
     if (style->attributes[kAttrBlink] != 0 && GetBlinkPhase() == 1)
-      port->InvertRect(LongRect{record->pen.v - style->ascent, startH, record->pen.v + style->descent, h});
+      port->InvertRect(LongRect{record->pen.v - ascent, startH, record->pen.v + descent, h});
   }
   port->SetBackColor(savedBack);
 }

@@ -36,6 +36,14 @@ void DeleteRange(StyledDoc doc, int32_t start, int32_t end) {
   }
 }
 
+// The ends of the last range (the caret for none), in order: the range the extending keys change.
+void LastRangeEnds(StyledDoc doc, int32_t* low, int32_t* high) {
+  const int32_t pair = std::max<int32_t>(0, DocRecord(doc)->rangeCount - 1);
+  const SelectionRecord* s = Selection(doc);
+  if (low != nullptr) *low = std::min(s[2 * pair].offset, s[2 * pair + 1].offset);
+  if (high != nullptr) *high = std::max(s[2 * pair].offset, s[2 * pair + 1].offset);
+}
+
 }  // namespace
 
 int32_t GetCaretSelectionOffset(StyledDoc doc) { return Selection(doc)[0].offset; }
@@ -51,9 +59,13 @@ void CheckPageCount(StyledDoc doc, int16_t drawMode) {
   if (needed < old) {
     LongRect visible;
     GetRectShapeBounds(d->visibleArea, &visible);
+    // The count is kept in rectangles: the last page still needed is the one that holds rectangle
+    // needed - 1, and it ends with its own last rectangle, placed on that page.
+    const int32_t perPage = std::max(1, CountShapeRects(d->pageArea));
+    const int32_t lastNeeded = std::max(0, needed - 1);
     LongPoint repeat{0, 0};
-    int16_t n = PageRepeatOffset(doc, std::max(0, old - 2), &repeat);
-    LongRect page = GetShapeRect(d->pageArea, n + 1);
+    PageRepeatOffset(doc, lastNeeded - lastNeeded % perPage, &repeat);
+    LongRect page = GetShapeRect(d->pageArea, CountShapeRects(d->pageArea) > 0 ? perPage : 0);
     int32_t bottom = page.bottom + repeat.v + d->device.origin.v - d->drawScroll.v;
     if (bottom < visible.bottom) {
       LongRect strip{std::max(bottom, visible.top), visible.left, visible.bottom, visible.right};
@@ -334,8 +346,10 @@ void HandleEditingKey(StyledDoc doc, const uint8_t* chars, int32_t index, int16_
     }
     int32_t low = 0;
     GetStyledDocSelection(doc, &low, nullptr);
+    if ((modifiers & 0x0001) != 0) LastRangeEnds(doc, &low, nullptr);
     if (low == 0 && d->rangeCount > 0) {
       if ((modifiers & 0x0001) != 0) {
+        // The free end is already at 0 unless the anchor is there.
         if (d->storedPair[1] != 0) return finish();
         MoveCaretByChar(doc, -1, int16_t(modifiers | 0x4000), 1);
       } else {
@@ -349,10 +363,12 @@ void HandleEditingKey(StyledDoc doc, const uint8_t* chars, int32_t index, int16_
   if (key == Special(doc, kCharRight)) {
     int32_t high = 0;
     GetStyledDocSelection(doc, nullptr, &high);
+    if ((modifiers & 0x0001) != 0) LastRangeEnds(doc, nullptr, &high);
     if (high >= length) {
       if (d->rangeCount == 0) return finish();
       if ((modifiers & 0x0001) != 0) {
-        if (d->storedPair[1] >= high) return finish();
+        // The free end is already at the text end unless the anchor is there.
+        if (d->storedPair[1] < high) return finish();
         MoveCaretByChar(doc, 1, int16_t(modifiers | 0x4000), 1);
       } else {
         SetStyledDocSelection(doc, high, high, 0, 1);

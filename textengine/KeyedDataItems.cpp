@@ -576,7 +576,7 @@ void ReadParagraph(StyledDoc doc, Reader& r, ParagraphInfo* p) {
   }
   if (v >= 0x10013) p->reserved2 = r.N32();
   if (v >= 0x20003) {
-    p->columnCount = r.N32();
+    p->columnCount = std::min(r.N32(), kMaxTableCells);
     p->tableWord = r.N32();
     for (int i = 0; i < 6; ++i) p->tableWords1[i] = r.N32();
     p->tableWords2[0] = r.N32();

@@ -40,6 +40,59 @@ void AvailableFromContainer(StyledDoc doc, LineLayoutState* state, int16_t apply
   state->available.bottom = UsableBottom(state, state->container);
 }
 
+// The first record of the table row that the state's current line belongs to.
+LineRecord* RowFirstRecord(LineLayoutState* state, LineRecord* lineFirst) {
+  LineRecord* start = RecordsOf<LineRecord>(state->lineArray);
+  LineRecord* r = lineFirst;
+  while (r > start && (r - 1)->cell != 0 && ((r - 1)->flags & kLineParagraphEnd) == 0) --r;
+  return r;
+}
+
+// The lowest bottom of the records from `from` up to the state's record.
+int32_t RecordsBottom(const LineRecord* from, const LineRecord* to) {
+  int32_t bottom = from->box.bottom;
+  for (const LineRecord* r = from; r < to; ++r) bottom = std::max(bottom, r->box.bottom);
+  return bottom;
+}
+
+// Carries a table row that does not fit into its container whole into the container now current:
+// every record of the row moves by (dh, dv), and each cell's first line takes the top border that
+// a row continued in another container shows (the cell's later lines move down with it).
+void CarryRowOver(LineLayoutState* state, LineRecord* rowFirst, LineRecord* lineFirst, int32_t dh,
+                  int32_t dv) {
+  const ParagraphInfo* p = state->walker != nullptr ? state->walker->paragraph : nullptr;
+  int32_t grown[256] = {};
+  for (LineRecord* r = rowFirst; r < state->record; ++r) {
+    OffsetLongRect(&r->box, dh, dv);
+    r->container = uint32_t(state->container);
+    const uint16_t cell = uint16_t(r->cell);
+    const int32_t c = cell & 0xFF;
+    if ((cell & 0x8000) != 0) {
+      if ((cell & 0x2000) == 0 && p != nullptr) {
+        LongRect widths;
+        GetCellBorders(p, c, &widths);
+        grown[c] = widths.top;
+        r->cell = int16_t(cell | 0x2000);
+      }
+      r->box.bottom += grown[c];
+    } else {
+      OffsetLongRect(&r->box, 0, grown[c]);
+    }
+  }
+  const int32_t bottom = RecordsBottom(rowFirst, state->record);
+  state->line.top = lineFirst->box.top;
+  state->line.bottom = RecordsBottom(lineFirst, state->record);
+  OffsetLongRect(&state->line, dh, 0);
+  OffsetLongRect(&state->rowRect, dh, dv);
+  OffsetLongRect(&state->cellRect, dh, dv);
+  state->rowRect.bottom = std::max(state->rowRect.top, bottom);
+  state->rowBottom = bottom;
+  state->rowLeft += dh;
+  state->rowRight += dh;
+  state->rowStartContainer = state->rowHighContainer = state->container;
+  state->lineContainer = state->container;
+}
+
 }  // namespace
 
 void DefaultLinePhaseHook(StyledDoc, LineLayoutState*, int16_t) {}
@@ -323,16 +376,26 @@ int16_t DefaultLineFitHook(StyledDoc doc, LineLayoutState* state) {
   LineRecord* first = state->record - state->recordCount;
   if (state->inRow != 0) AddCellBorders(doc, state);
   int32_t minWidth = MinContainerWidth(d->globals);
-  // Limits shared by the containers the line straddles.
-  int32_t leftLimit = state->currentRect.left;
-  int32_t rightLimit = state->currentRect.right;
+  // Limits shared by the containers the line straddles. They are the state's: a rejected line is
+  // computed again within them (RestoreLineLayoutState), so the retry is narrower than the refusal.
+  state->leftLimit = state->currentRect.left;
+  state->rightLimit = state->currentRect.right;
   for (int32_t k = state->container + 1; k <= state->lineContainer; ++k) {
     LongRect r;
     GetLineContainerRect(doc, k, state, &r, nullptr, 0);
-    leftLimit = std::max(leftLimit, r.left);
-    rightLimit = std::min(rightLimit, r.right);
+    state->leftLimit = std::max(state->leftLimit, r.left);
+    state->rightLimit = std::min(state->rightLimit, r.right);
   }
+  const int32_t leftLimit = state->leftLimit;
+  const int32_t rightLimit = state->rightLimit;
   int32_t limit = UsableBottom(state, state->container);
+  if (state->lineContainer > state->container) {
+    // The line crosses touching rectangles (their span was fitted to its height): it ends where
+    // the last of them ends.
+    LongRect last;
+    GetLineContainerRect(doc, state->lineContainer, state, &last, nullptr, 0);
+    limit = last.bottom - state->insets.bottom;
+  }
   if (state->inRow != 0 && (first->cell & 0xFF) != 0 &&
       ((state->record - 1)->flags & kLineParagraphEnd) == 0)
     return 1;
@@ -351,14 +414,25 @@ int16_t DefaultLineFitHook(StyledDoc doc, LineLayoutState* state) {
     // Placed on a fresh page (its container's insets are not the ones fetched last).
     if (state->repeating != 0 && state->inRow == 0 && state->container != state->insetContainer)
       return 1;
-    bool within = state->line.left >= leftLimit && state->line.right <= rightLimit;
-    if (state->line.bottom <= limit && within) return 1;
-    if (state->line.bottom <= limit && rightLimit - leftLimit >= minWidth && !within) return 0;
-    if ((d->info.flags & 0x10) != 0) return 1;
+    // A row of a repeating page area is judged whole, by the lowest of its cells, when its last
+    // line is done.
+    // A row taller than a page stays where it starts: moving it would only leave a page empty.
+    const bool rowMoves = state->repeating != 0 && state->inRow != 0;
+    if (rowMoves) {
+      const LineRecord* row = RowFirstRecord(state, first);
+      if (RecordsBottom(row, state->record) <= limit || row->box.top <= state->currentRect.top + state->insets.top)
+        return 1;
+    } else {
+      bool within = state->line.left >= leftLimit && state->line.right <= rightLimit;
+      if (state->line.bottom <= limit && within) return 1;
+      if (state->line.bottom <= limit && rightLimit - leftLimit >= minWidth && !within) return 0;
+      if ((d->info.flags & 0x10) != 0) return 1;
+    }
   }
   if (IsLastContainer(state)) return 1;
   // Move on to the next container.
   LongRect oldAvailable = state->available;
+  const LongRect oldRect = state->currentRect;
   int32_t height = state->line.Height();
   if (state->touching == 0 || !tookChars) {
     SetContainer(doc, state, state->container + 1);
@@ -368,6 +442,12 @@ int16_t DefaultLineFitHook(StyledDoc doc, LineLayoutState* state) {
     state->leftLimit = state->currentRect.left;
     state->rightLimit = state->currentRect.right;
     state->lineRect = state->currentRect;
+    if (state->inRow != 0 && tookChars) {
+      // The row goes over whole, its cells side by side at the new top.
+      LineRecord* row = RowFirstRecord(state, first);
+      CarryRowOver(state, row, first, state->currentRect.left - oldRect.left, state->available.top - row->box.top);
+      return 1;
+    }
   } else {
     state->available.bottom = state->available.top + height;
     SpanTouchingContainers(doc, state, 0);

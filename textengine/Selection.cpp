@@ -144,6 +144,13 @@ void HighlightChange(StyledDoc doc, const std::vector<SelectionRecord>& before, 
     if (pair[0] == pair[1]) return;
     RedrawSelectionRange(doc, 0, pair, 8);
   };
+  // Ranges before the last that kept their ends need no drawing: a discontiguous selection whose
+  // last range grows or shrinks redraws only what that range gained or lost.
+  auto samePairsBelow = [&](int32_t pairs) {
+    for (int32_t i = 0; i < 2 * pairs; ++i)
+      if (before[size_t(i)].offset != now[i].offset) return false;
+    return true;
+  };
   if (beforeCount == 0 && afterCount > 0) {
     RedrawSelectionRange(doc, 0, nullptr, 8);
   } else if (beforeCount > 0 && afterCount == 0) {
@@ -154,11 +161,12 @@ void HighlightChange(StyledDoc doc, const std::vector<SelectionRecord>& before, 
       hi = std::max(hi, before[size_t(i)].offset);
     }
     redraw(lo, hi);
-  } else if (beforeCount == 1 && afterCount == 1) {
-    int32_t s0 = std::min(before[0].offset, before[1].offset);
-    int32_t e0 = std::max(before[0].offset, before[1].offset);
-    int32_t s1 = std::min(now[0].offset, now[1].offset);
-    int32_t e1 = std::max(now[0].offset, now[1].offset);
+  } else if (beforeCount > 0 && beforeCount == afterCount && samePairsBelow(beforeCount - 1)) {
+    const size_t last = size_t(2 * (beforeCount - 1));
+    int32_t s0 = std::min(before[last].offset, before[last + 1].offset);
+    int32_t e0 = std::max(before[last].offset, before[last + 1].offset);
+    int32_t s1 = std::min(now[last].offset, now[last + 1].offset);
+    int32_t e1 = std::max(now[last].offset, now[last + 1].offset);
     if (s0 == s1 && e0 != e1) {
       redraw(e0, e1);
     } else if (s0 != s1 && e0 == e1) {
@@ -166,6 +174,9 @@ void HighlightChange(StyledDoc doc, const std::vector<SelectionRecord>& before, 
     } else if (s0 != s1 && e0 != e1) {
       redraw(std::min(s0, s1), std::max(e0, e1));
     }
+  } else if (afterCount > 0 && beforeCount == afterCount + 1 && samePairsBelow(afterCount)) {
+    const size_t last = size_t(2 * afterCount);
+    redraw(before[last].offset, before[last + 1].offset);
   } else if (beforeCount != afterCount || beforeCount > 0) {
     int32_t all[2] = {0, d->textLength};
     RedrawSelectionRange(doc, 0, all, 8);
@@ -412,7 +423,8 @@ void SetStyledDocSelection(StyledDoc doc, int32_t start, int32_t end, int16_t fl
   r[2 * pairIndex].state = startState;
   r[2 * pairIndex + 1].state = endState;
   r[2 * pairIndex].subDocument = r[2 * pairIndex + 1].subDocument = d->currentSubDoc;
-  if (d->rangeCount == 0) d->storedPair[1] = s;
+  // The new range begins at its start: the keys that extend a selection move its end first.
+  d->storedPair[1] = s;
   if (drawing) {
     RedrawSelectionRange(doc, 0, nullptr, 8);
     if (IsCaret(doc)) {
@@ -483,6 +495,9 @@ void ExtendSelectionTo(StyledDoc doc, SelectionRecord* newRecord, int16_t flags,
       d->units[1] = d->units[3] = ue;
     }
     d = DocRecord(doc);
+    // A range added to the others begins where this press is: it is the anchor of what the
+    // extending keys do next.
+    if (adding) d->storedPair[1] = Records(doc)[2 * last].offset;
     if (adding) {
       d->rangeCount = int16_t(last + 1);
     } else {
@@ -754,49 +769,55 @@ int32_t MarkerAtPoint(int16_t selector, StyledDoc doc, const LongPoint* point) {
 void MoveSelectionBy(StyledDoc doc, int32_t delta, int16_t flags, int16_t track) {
   StyledDocRecord* d = DocRecord(doc);
   if (d->rangeCount == 0) d->storedPair[1] = Records(doc)[0].offset;
+  // The keys work on the last range (the caret when there is none), whose ends are taken in order:
+  // one end stays put and the other, the free end, moves by the delta.
+  const int32_t count = d->rangeCount;
+  const int32_t pair = count > 0 ? count - 1 : 0;
   const SelectionRecord* r = Records(doc);
-  int32_t moving = 0;
-  if ((flags & 0x4000) != 0 && d->rangeCount > 0) {
-    int32_t lo = std::min(r[0].offset, r[1].offset);
-    moving = d->storedPair[1] <= lo ? 1 : 0;
-  } else if (delta > 0 && d->rangeCount > 0) {
-    moving = LastRecordIndex(doc);
-  }
-  int32_t fixedIndex = moving == 0 ? (d->rangeCount > 0 ? 1 : 0) : (moving == 1 ? 0 : 2 * d->rangeCount - 2);
-  int32_t offset = std::clamp(r[moving].offset + delta, 0, d->textLength);
+  const int32_t lo = std::min(r[2 * pair].offset, r[2 * pair + 1].offset);
+  const int32_t hi = std::max(r[2 * pair].offset, r[2 * pair + 1].offset);
+  bool highMoves = delta > 0;
+  if ((flags & 0x4000) != 0 && count > 0) highMoves = d->storedPair[1] <= lo;
+  const int32_t anchor = count == 0 ? r[0].offset : highMoves ? lo : hi;
+  int32_t offset = std::clamp((count == 0 ? r[0].offset : highMoves ? hi : lo) + delta, 0, d->textLength);
   if (delta < 0 && offset > 0 && (CharInfoAt(doc, offset, 0x1000) & 0x1000) != 0) --offset;
-  int32_t anchor = r[fixedIndex].offset;
-  if (d->rangeCount == 0) anchor = r[0].offset;
   if (track == 0) {
     SetStyledDocSelection(doc, std::min(anchor, offset), std::max(anchor, offset), 0, 0);
     DocRecord(doc)->storedPair[1] = anchor;
     return;
   }
-  // Tracked: the new end extends the selection as a drag to it would, with the highlight updated.
-  SelectionRecord fresh{};
-  fresh.offset = offset;
-  fresh.state = kSelectionStale;
-  if (d->rangeCount == 0 || (flags & 0x004E) == 0) {
-    ResizeRecordArray(d->selection, 2);
-    SelectionRecord a = Records(doc)[0];
-    a.offset = anchor;
-    a.state = kSelectionStale;
-    Records(doc)[0] = a;
-    Records(doc)[1] = a;
-    Records(doc)[1].offset = d->rangeCount > 0 ? Records(doc)[1].offset : anchor;
-    std::vector<SelectionRecord> before(Records(doc), Records(doc) + 2);
-    int32_t beforeCount = DocRecord(doc)->rangeCount;
-    Records(doc)[0].offset = anchor;
-    Records(doc)[1] = fresh;
-    DocRecord(doc)->rangeCount = anchor != offset ? 1 : 0;
-    if (DocRecord(doc)->rangeCount == 0) Records(doc)[1] = Records(doc)[0];
-    if (BothActive(doc) && beforeCount == 0) HideCaretForEdit(doc, 1);
+  if (count > 0 && (flags & 0x004E) != 0) {
+    // Unit keys extend as a drag to the new end would.
+    SelectionRecord fresh{};
+    fresh.offset = offset;
+    fresh.state = kSelectionStale;
+    ExtendSelectionTo(doc, &fresh, int16_t(flags | 0x0001), 1);
+  } else {
+    // The highlight update compares the ranges as they were with the ranges as they become, so the
+    // copy is taken before any record changes: only the span between the old and the new free end
+    // is redrawn, and the other ranges of a discontiguous selection stay as they are.
+    std::vector<SelectionRecord> before(Records(doc), Records(doc) + std::max<int32_t>(2, 2 * count));
+    if (count == 0 && offset != anchor && BothActive(doc)) HideCaretForEdit(doc, 1);
+    d = DocRecord(doc);
+    SelectionRecord start = Records(doc)[2 * pair];
+    start.offset = std::min(anchor, offset);
+    start.state = kSelectionStale;
+    SelectionRecord end = start;
+    end.offset = std::max(anchor, offset);
+    if (anchor == offset && count > 1) {
+      // An emptied range of several goes, as a click's release drops it.
+      ResizeRecordArray(d->selection, 2 * pair);
+      DocRecord(doc)->rangeCount = int16_t(pair);
+    } else {
+      ResizeRecordArray(d->selection, 2 * pair + 2);
+      Records(doc)[2 * pair] = start;
+      Records(doc)[2 * pair + 1] = anchor != offset ? end : start;
+      DocRecord(doc)->rangeCount = int16_t(anchor != offset ? pair + 1 : 0);
+    }
     DocRecord(doc)->hooks.preparePort(doc, 0);
-    HighlightChange(doc, before, beforeCount);
+    HighlightChange(doc, before, count);
     if (IsCaret(doc) && BothActive(doc)) SignalCaretHook(doc, 3);
     DocRecord(doc)->hooks.preparePort(doc, 1);
-  } else {
-    ExtendSelectionTo(doc, &fresh, int16_t(flags | 0x0001), 1);
   }
   DocRecord(doc)->storedPair[1] = anchor;
   if (IsCaret(doc)) RefreshInsertionStyle(doc);

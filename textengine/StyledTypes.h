@@ -350,6 +350,9 @@ struct ParagraphInfo {
 static_assert(offsetof(ParagraphInfo, hooks) % 8 == 0);
 static_assert(sizeof(ParagraphInfo) == offsetof(ParagraphInfo, pad1) + 4);
 constexpr int32_t kParagraphCompareLength = int32_t(offsetof(ParagraphInfo, recordFlags));
+// A table row has at most this many cells: a line record keeps its cell number in one byte, and
+// every line of a row walks its cells, so a larger stored count is cut to it.
+constexpr int32_t kMaxTableCells = 255;
 constexpr uint16_t kParagraphNotStored = 0x0200;
 
 // Masks are records of the same type used as bit patterns.

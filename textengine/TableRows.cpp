@@ -10,19 +10,25 @@ namespace {
 
 int32_t CellSpan(const TabStop& tab) { return std::max<int32_t>(1, (tab.kind >> 8) & 0xFF); }
 
+// Widths come from stored data: each cell is kept within a million pixels, so that a whole row of
+// the most cells still adds up within 32 bits.
+constexpr int64_t kMaxCellWidth = 1 << 20;
+
+int32_t LimitCellWidth(int64_t width) { return int32_t(std::clamp<int64_t>(width, 0, kMaxCellWidth)); }
+
 // Default column width of a row laid into a width.
 int32_t DefaultColumnWidth(const ParagraphInfo* p, int32_t rowWidth) {
-  int32_t v = p->tableWords1[0];
-  int32_t columns = std::max<int32_t>(1, p->columnCount);
-  if (v > 0) return v;
-  int32_t w = v < 0 ? rowWidth * -v / 100 : rowWidth;
-  return std::max(12, w / columns);
+  const int64_t v = p->tableWords1[0];
+  const int64_t columns = std::clamp<int32_t>(p->columnCount, 1, kMaxTableCells);
+  if (v > 0) return LimitCellWidth(v);
+  const int64_t w = v < 0 ? int64_t(rowWidth) * -v / 100 : rowWidth;
+  return std::max(12, LimitCellWidth(w / columns));
 }
 
 int32_t CellWidth(const ParagraphInfo* p, int32_t cell, int32_t rowWidth) {
   if (cell < 1 || cell > std::min<int>(p->tabCount, 32)) return DefaultColumnWidth(p, rowWidth);
   const TabStop& t = p->tabs[cell - 1];
-  return t.position != 0 ? t.position : DefaultColumnWidth(p, rowWidth) * CellSpan(t);
+  return t.position != 0 ? LimitCellWidth(t.position) : LimitCellWidth(int64_t(DefaultColumnWidth(p, rowWidth)) * CellSpan(t));
 }
 
 uint32_t CellBorderWord(const ParagraphInfo* p, int32_t cell) {
@@ -73,7 +79,7 @@ void SetUpCell(StyledDoc, LineLayoutState* st, const ParagraphInfo* p) {
 int32_t TableCellCount(const ParagraphInfo* p) {
   int32_t cells = p->columnCount;
   for (int i = 0; i < std::min<int>(p->tabCount, 32); ++i) cells -= CellSpan(p->tabs[i]) - 1;
-  return std::max(1, cells);
+  return std::clamp(cells, 1, kMaxTableCells);
 }
 
 int32_t TableRowOffset(const ParagraphInfo* p, int32_t width) {

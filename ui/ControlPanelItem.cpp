@@ -124,7 +124,7 @@ void TControlPanelItem::ReadFrom(CStream_AC& stream) {
   if (gStreamVersion > kLastLegacyItemVersion) {
     ReadFields(stream);
   } else {
-    fName = stream.ReadPString(255);
+    fName = stream.ReadPString();  // a Str255: up to 255 characters
     fAuxID = stream.ReadShort();
     fIconID = stream.ReadShort();
     fViewID = stream.ReadShort();

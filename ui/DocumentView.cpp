@@ -295,6 +295,8 @@ void TDocumentView::ExportAreaAsJPEG(const VRect& area, TFile& file) {
 void TDocumentView::ReadFrom(CStream_AC& stream) {
   fSavedScroll.v = stream.ReadLong();
   fSavedScroll.h = stream.ReadLong();
+  // The position read is taken up at the next placement in a scroller.
+  fAdoptedScroller = nullptr;
 }
 
 void TDocumentView::WriteTo(CStream_AC& stream) {
@@ -411,7 +413,17 @@ void TDocumentView::AdoptScroller(TScroller* scroller) {
   else if (TScroller* enclosing = GetScroller(true)) fSavedScroll = enclosing->GetTranslation();
 }
 
-void TDocumentView::UpdateScrollerLimits(bool) { AdoptScroller(GetScroller(true)); }
+void TDocumentView::UpdateScrollerLimits(bool redraw) {
+  // Put into a scroller: the saved position is taken up. Already in it, the view only changed
+  // size: the limits follow and the reader keeps his place.
+  TScroller* scroller = GetScroller(true);
+  if (scroller != nullptr && scroller == fAdoptedScroller) {
+    TView::UpdateScrollerLimits(redraw);
+    return;
+  }
+  fAdoptedScroller = scroller;
+  AdoptScroller(scroller);
+}
 
 void TDocumentView::AnnounceTargetGained() { DispatchEvent(kViewGainedTargetEvent, this, nullptr); }
 

@@ -222,6 +222,9 @@ class TDocumentView : public MCopyable, public TView {
 
   bool fOutlinePreferred = false;
   VPoint fSavedScroll;
+  // The scroller the view was last put into (compared, never followed): the saved position is
+  // restored once, when the view meets a scroller, not each time its size changes.
+  const TScroller* fAdoptedScroller = nullptr;
 };
 
 // Reads 'QUIL' bytes back into a view of the document: the stamp (a refused one shows alert 1002

@@ -2,6 +2,9 @@
 // the figure commands with their undo, nudging, and the flow of text around figures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/EditingPreferences.h"
 #include "notebook/FigureTrackers.h"
 #include "notebook/NotebookLists.h"
@@ -73,6 +76,49 @@ TEST_F(NotebookFigures, ARectangleAndATextBoxAreSketchedWithTheirTools) {
   qttest::Type(window, "In the box");
   EXPECT_EQ(box->GetPane()->GetText(0, box->GetPane()->GetTextLength()), "In the box");
   EXPECT_EQ(view->GetTextLength(), 0);
+}
+
+// A text box grows by the lines typed into it and shrinks back as they are deleted, never below
+// the height it was drawn with.
+TEST_F(NotebookFigures, ATextBoxGrowsAndShrinksWithItsText) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  TWindow* window = WindowOf(document);
+  view->HandleMenuCommand(MenuItemCommand(kToolsMenu, 2));  // the text box
+  qttest::Drag(window, InWindow(view, VPoint{300, 60}), InWindow(view, VPoint{360, 260}), 6);
+  qttest::Settle();
+  ASSERT_EQ(view->GetChildren().size(), 1u);
+  auto* box = dynamic_cast<TSidebarView*>(view->GetChildren()[0]);
+  ASSERT_NE(box, nullptr);
+  const int32_t drawn = box->GetBounds().Height();
+  ASSERT_EQ(drawn, 60);
+  const auto textHeight = [&]() { return box->GetPane()->GetTextHeight(true); };
+
+  qttest::Type(window, "one");
+  EXPECT_EQ(box->GetBounds().Height(), drawn);
+  std::vector<int32_t> heights;
+  for (const char* line : {"two", "three", "four", "five", "six"}) {
+    qttest::Key(window, "Return");
+    qttest::Type(window, line);
+    qttest::Settle();
+    heights.push_back(box->GetBounds().Height());
+  }
+  // Taller than drawn once the text needs it, one line at a time, always the text's height.
+  EXPECT_GT(heights.back(), drawn);
+  EXPECT_EQ(heights.back(), textHeight());
+  EXPECT_TRUE(std::is_sorted(heights.begin(), heights.end()));
+  EXPECT_LT(heights[heights.size() - 2], heights.back());
+
+  // "six" and its line deleted: one line shorter.
+  for (int i = 0; i < 4; ++i) qttest::Key(window, "Backspace");
+  qttest::Settle();
+  EXPECT_EQ(box->GetBounds().Height(), heights[heights.size() - 2]);
+  // Everything deleted: back to the height it was drawn with, not below.
+  const int32_t length = box->GetPane()->GetTextLength();
+  for (int32_t i = 0; i < length; ++i) qttest::Key(window, "Backspace");
+  qttest::Settle();
+  EXPECT_EQ(box->GetPane()->GetTextLength(), 0);
+  EXPECT_EQ(box->GetBounds().Height(), drawn);
 }
 
 // The handles of a selected figure on the screen: drawn while it is selected, gone once it is not,
@@ -266,6 +312,53 @@ TEST_F(FigureCommands, AShiftDragKeepsTheLargerMoveOnOneAxisOrTheDiagonal) {
     EXPECT_EQ(fA->GetBounds().left - before.left, c.moved.h);
   }
   EditingPreferences.notebookDragAndDrop = 1;
+}
+
+}  // namespace
+}  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+// Where the user was stays in view: a figure on the second page made, resized and the resize undone.
+// A figure made, resized and the resize undone on a later page leaves the reader where he was:
+// the notebook's size changes take its scroller's limits along, not its place back to the top.
+TEST_F(NotebookFigures, AFigureEditedOnALaterPageKeepsTheReadersPlace) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  TWindow* window = WindowOf(document);
+  std::string text;
+  for (int i = 1; i <= 300; ++i) text += "Line " + std::to_string(i) + " of the notebook.\r";
+  view->ReplaceText(0, 0, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), true, false);
+  view->AdjustFrame();
+  qttest::Settle();
+  TScroller* scroller = view->GetScroller(true);
+  ASSERT_NE(scroller, nullptr);
+  scroller->ScrollTo(VPoint{1300, 0}, true);  // on the second page
+  qttest::Settle();
+  const int32_t top = scroller->GetTranslation().v;
+  ASSERT_EQ(top, 1300);
+
+  view->HandleMenuCommand(MenuItemCommand(kToolsMenu, 5));  // the rectangle
+  qttest::Drag(window, InWindow(view, VPoint{top + 100, 200}), InWindow(view, VPoint{top + 180, 320}), 6);
+  qttest::Settle();
+  ASSERT_EQ(view->GetChildren().size(), 1u);
+  EXPECT_EQ(scroller->GetTranslation().v, top);
+
+  TChildView* figure = view->GetChildren()[0];
+  const int32_t width = figure->GetFrame().Width();
+  const VRect right = GetShapeResizerAdorner()->HandleSquares(figure)[4];  // the middle of the right edge
+  const VPoint from = InWindow(figure, VPoint{(right.top + right.bottom) / 2, (right.left + right.right) / 2});
+  qttest::Drag(window, from, VPoint{from.v, from.h + 60}, 6);
+  qttest::Settle();
+  EXPECT_EQ(figure->GetFrame().Width(), width + 60);
+  EXPECT_EQ(scroller->GetTranslation().v, top);
+
+  qttest::Key(window, "z", cmdKey);
+  qttest::Settle();
+  EXPECT_EQ(figure->GetFrame().Width(), width);
+  EXPECT_EQ(scroller->GetTranslation().v, top);
+  Close(document);
 }
 
 }  // namespace

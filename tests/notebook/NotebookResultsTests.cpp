@@ -16,6 +16,7 @@
 #include "app/Quillon.h"
 #include "main/Startup.h"
 #include "notebook/NotebookDocument.h"
+#include "notebook/NotebookLists.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ProseAdapters.h"
 #include "notebook/ProseEngine.h"
@@ -31,6 +32,7 @@
 #include "tests/main/ProgramTestSupport.h"
 #include "tests/notebook/NotebookTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Shapes.h"
 
 namespace quillon::test {
 namespace {
@@ -155,6 +157,74 @@ TEST_F(NotebookResults, FindingAPlaceEndsWhenNoColumnHasRoom) {
   VRect wide{0, 0, 100, 5000};
   FindFreeFigurePlace(notebook, wide, VRect{});
   EXPECT_GE(wide.top, big->GetBounds().bottom);
+}
+
+// A results view open in a window of its own is taken out of its place and a new view put in the
+// same place: with a placeholder left in the notebook, the placeholder then stands for the new
+// view; as an appendix, the new view is listed among the appendixes under its name. Either way the
+// window stays and takes the new view's name.
+TEST_F(NotebookResults, AViewInItsOwnWindowIsDetachedAndItsPlaceTakenByTheNewView) {
+  struct Case {
+    const char* name;
+    bool appendix;
+  };
+  for (const Case& c : {Case{"with a placeholder", false}, Case{"as an appendix", true}}) {
+    SCOPED_TRACE(c.name);
+    TNotebookDocument* document = NewNotebook();
+    TNotebookView* notebook = document->GetNotebookView();
+    TResultsView* old = RunInto(notebook);
+    ASSERT_NE(old, nullptr);
+    if (c.appendix) {
+      ASSERT_TRUE(old->RemoveFromParent(false, Str255{}));
+      notebook->MakeAppendixes().AddAppendix("Hydropathy of p53", old);
+      old->RevealInWindow(true);
+    } else {
+      ASSERT_TRUE(old->OpenInOwnWindow());
+    }
+    qttest::Settle();
+    TWindow* window = old->GetWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window, notebook->GetWindow());
+    TChildView* placeholder = old->GetPlaceholder();
+    EXPECT_EQ(placeholder != nullptr, !c.appendix);
+
+    ViewPlacement place;
+    CaptureViewPlacement(place, old);
+    EXPECT_EQ(place.kind, c.appendix ? ViewPlacement::kAppendixWindow : ViewPlacement::kOwnWindowWithPlaceholder);
+    EXPECT_EQ(place.identifier, old->GetID());
+    DetachPlacedView(place);
+    EXPECT_EQ(place.view, nullptr);
+    EXPECT_EQ(old->GetSuperView(), nullptr);
+    EXPECT_EQ(old->GetDocument(), nullptr);
+    EXPECT_EQ(old->GetFlags() & kFigureOpenInOwnWindow, 0);
+    if (c.appendix) {
+      EXPECT_EQ(notebook->GetAppendixes()->GetCount(), 0);
+    } else {
+      EXPECT_EQ(placeholder->GetOriginal(), placeholder);  // it stands for no view now
+      EXPECT_EQ(old->GetPlaceholder(), nullptr);
+    }
+    EXPECT_EQ(fApp->GetLastCommand(), nullptr);  // nothing left to undo into the detached view
+
+    TChildView* fresh = MakeToolPrototype(kRectViewKind);
+    fresh->GetInfo()->SetName("Recalculated");
+    RestorePlacedView(place, fresh);
+    qttest::Settle();
+    EXPECT_EQ(fresh->GetWindow(), window);
+    EXPECT_EQ(fresh->GetDocument(), document);
+    EXPECT_EQ(fresh->GetID(), place.identifier);
+    EXPECT_NE(fresh->GetFlags() & kFigureOpenInOwnWindow, 0);
+    EXPECT_EQ(window->GetTitle(), "Recalculated");
+    if (c.appendix) {
+      ASSERT_EQ(notebook->GetAppendixes()->GetCount(), 1);
+      EXPECT_EQ(notebook->GetAppendixes()->GetFigure(1), fresh);
+    } else {
+      EXPECT_EQ(placeholder->GetOriginal(), fresh);
+      EXPECT_EQ(fresh->GetPlaceholder(), placeholder);
+    }
+    delete old;
+    document->Close(true);
+    qttest::Settle();
+  }
 }
 
 TEST_F(NotebookResults, ANotebookWithTextFiguresAndResultsReopensAsItWasSaved) {

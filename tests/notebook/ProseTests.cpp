@@ -95,6 +95,49 @@ TEST_F(ProseObject, DamagedStyledDataFailsAndLeavesAnEmptyText) {
   DisposeHandle(handle);
 }
 
+// A store that takes the first bytes and then reports the disk full, as a file on a full disk does.
+class CFullDiskStream : public CMemoryStream_AC {
+ public:
+  explicit CFullDiskStream(int64_t room) : fRoom(room) {}
+  void WriteBytes(const void* buffer, int64_t count) override {
+    if (GetPosition() + count > fRoom) ThrowCException(dskFulErr);
+    CMemoryStream_AC::WriteBytes(buffer, count);
+  }
+
+ private:
+  int64_t fRoom;
+};
+
+// The disk filling up while the text is stored is told as a full disk, not as a damaged file;
+// damaged stored text is still told as a bad file format.
+TEST_F(ProseObject, AFullDiskWhileStoringIsToldAsAFullDisk) {
+  TProse prose;
+  SetText(prose, std::string(3000, 'x'));
+  for (int64_t room : {int64_t(10), int64_t(200)}) {  // past the four bytes of the end position
+    SCOPED_TRACE(room);
+    CFullDiskStream stream(room);
+    int32_t error = 0;
+    try {
+      prose.WriteStyledData(stream);
+    } catch (const CException_AC& e) {
+      error = e.GetError();
+    }
+    EXPECT_EQ(error, dskFulErr);
+  }
+  Handle handle = NewHandle(0);
+  prose.WriteToHandle(handle);
+  (*handle)[12] = 'Z';  // not a hexadecimal digit of the first item's header
+  TProse read;
+  int32_t error = 0;
+  try {
+    read.ReadFromHandle(handle);
+  } catch (const CException_AC& e) {
+    error = e.GetError();
+  }
+  EXPECT_EQ(error, badFileFormat);
+  DisposeHandle(handle);
+}
+
 TEST_F(ProseObject, TheStreamOverwritesAsManyCharactersAsItWritesAndAppendsAtTheEnd) {
   TProse prose;
   SetText(prose, "abcdef");

@@ -21,16 +21,28 @@
 namespace quillon::test {
 namespace {
 
-using NotebookWindow = NotebookTest;
+class NotebookWindow : public NotebookTest {
+ protected:
+  // A new notebook with the text typed into its text view through the window.
+  void TypeIntoNewNotebook(const std::string& text) {
+    fDocument = NewNotebook();
+    fView = ViewOf(fDocument);
+    fWindow = WindowOf(fDocument);
+    qttest::Click(fWindow, InWindow(fView, VPoint{60, 100}));
+    qttest::Type(fWindow, text);
+  }
+  TNotebookDocument* fDocument = nullptr;
+  TNotebookView* fView = nullptr;
+  TWindow* fWindow = nullptr;
+};
 
 std::string AllText(TProseView* view) { return view->GetText(0, view->GetTextLength()); }
 
 TEST_F(NotebookWindow, TypedTextAppearsAndIsUndoneAsOneCommand) {
-  TNotebookDocument* document = NewNotebook();
-  TNotebookView* view = ViewOf(document);
-  TWindow* window = WindowOf(document);
-  qttest::Click(window, InWindow(view, VPoint{60, 100}));
-  qttest::Type(window, "Gel run at 90 V");
+  TypeIntoNewNotebook("Gel run at 90 V");
+  TNotebookDocument* document = fDocument;
+  TNotebookView* view = fView;
+  TWindow* window = fWindow;
   EXPECT_EQ(AllText(view), "Gel run at 90 V");
   qttest::Key(window, "Backspace");
   qttest::Type(window, "W");
@@ -46,6 +58,82 @@ TEST_F(NotebookWindow, TypedTextAppearsAndIsUndoneAsOneCommand) {
   qttest::OpenMenuKey("Escape");
   qttest::HideMainWindow();
   EXPECT_EQ(AllText(view), "Gel run at 90 W");
+}
+
+// Styled text cut, copied and pasted with the keys keeps its faces where it lands, and each change
+// is undone in turn.
+TEST_F(NotebookWindow, StyledTextCutCopiedAndPastedKeepsItsFaces) {
+  TypeIntoNewNotebook("plain bold end");
+  TNotebookView* view = fView;
+  TWindow* window = fWindow;
+  ProseStyle bold;
+  bold.faceBits = 1;
+  bold.faceMask = 1;
+  SetProseStyle(view->GetDoc(), 6, 10, bold, 0);
+  const auto isBold = [&](int32_t from, int32_t to) {
+    const ProseStyle s = GetProseStyle(view->GetDoc(), from, to);
+    return (s.faceMask & 1) != 0 && (s.faceBits & 1) != 0;
+  };
+  const auto isPlain = [&](int32_t from, int32_t to) {
+    const ProseStyle s = GetProseStyle(view->GetDoc(), from, to);
+    return (s.faceMask & 1) != 0 && (s.faceBits & 1) == 0;
+  };
+
+  const auto undo = [&]() { qttest::Key(window, "z", cmdKey); };
+  const auto redo = [&]() { qttest::Key(window, "z", cmdKey | shiftKey); };
+
+  view->SetSelection(6, 10, true);
+  qttest::Key(window, "c", cmdKey);
+  EXPECT_EQ(AllText(view), "plain bold end");
+  view->SetSelection(14, 14, true);
+  qttest::Key(window, "v", cmdKey);
+  EXPECT_EQ(AllText(view), "plain bold endbold");
+  EXPECT_TRUE(isBold(14, 18));
+  EXPECT_TRUE(isPlain(11, 14));
+  undo();
+  EXPECT_EQ(AllText(view), "plain bold end");
+  redo();
+  EXPECT_EQ(AllText(view), "plain bold endbold");
+  EXPECT_TRUE(isBold(14, 18));
+
+  view->SetSelection(0, 6, true);
+  qttest::Key(window, "x", cmdKey);
+  EXPECT_EQ(AllText(view), "bold endbold");
+  EXPECT_TRUE(isBold(0, 4));
+  undo();
+  EXPECT_EQ(AllText(view), "plain bold endbold");
+  EXPECT_TRUE(isPlain(0, 6));
+  EXPECT_TRUE(isBold(6, 10));
+  redo();
+  EXPECT_EQ(AllText(view), "bold endbold");
+  // The cut text pasted at the end comes back plain beside the bold.
+  view->SetSelection(12, 12, true);
+  qttest::Key(window, "v", cmdKey);
+  EXPECT_EQ(AllText(view), "bold endboldplain ");
+  EXPECT_TRUE(isPlain(12, 18));
+  EXPECT_TRUE(isBold(8, 12));
+}
+
+// Shift with the arrow keys, leftward from the caret, grows the selection to the left and keeps
+// its right end; Shift+Right then gives back one character from the left.
+TEST_F(NotebookWindow, ShiftLeftGrowsTheSelectionLeftwardFromTheCaret) {
+  TypeIntoNewNotebook("abcdefgh");
+  TNotebookView* view = fView;
+  TWindow* window = fWindow;
+  view->SetSelection(6, 6, true);
+  const auto selection = [&]() {
+    int32_t start = 0;
+    int32_t end = 0;
+    view->GetSelection(start, end);
+    return std::make_pair(start, end);
+  };
+  qttest::Key(window, "Left", shiftKey);
+  qttest::Key(window, "Left", shiftKey);
+  EXPECT_EQ(selection(), std::make_pair(4, 6));
+  qttest::Key(window, "Left", shiftKey);
+  EXPECT_EQ(selection(), std::make_pair(3, 6));
+  qttest::Key(window, "Right", shiftKey);
+  EXPECT_EQ(selection(), std::make_pair(4, 6));
 }
 
 // A notebook is shown at 100 per cent at most, and at least so small that the page fits the

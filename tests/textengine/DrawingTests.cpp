@@ -5,6 +5,7 @@
 // QUILLON_UPDATE_GOLDEN=1 rewrites the golden images (look at them before committing).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -200,6 +201,34 @@ TEST_F(DrawingTest, BoldingAWordAfterItWasMeasuredMovesTheRestOfTheLineByTheBold
   const int32_t before = left(29);
   SetAttribute(24, 28, kAttrBold);
   EXPECT_EQ(left(29) - before, BackendWidth("some", true) - BackendWidth("some", false));
+}
+
+// At half size the characters are drawn at half their size, where the layout (mapped) puts them:
+// the ink of the paragraph takes half its width and half its height, and lines do not overlap.
+TEST_F(DrawingTest, ZoomedOutTextIsDrawnAtTheReducedSize) {
+  const auto inkBounds = [&]() {
+    LongRect ink{kHeight, kWidth, 0, 0};
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x)
+        if (fCanvas->Pixel(x, y) != 0xFFFFFFu) {
+          ink.top = std::min(ink.top, y);
+          ink.left = std::min(ink.left, x);
+          ink.bottom = std::max(ink.bottom, y + 1);
+          ink.right = std::max(ink.right, x + 1);
+        }
+    return ink;
+  };
+  DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+  const LongRect full = inkBounds();
+  ASSERT_GT(full.right - full.left, 100);
+  ScaleRecord half{};
+  half.code = 0x00FF0000 + 255 * 2;  // shown at 1/2
+  SetStyledDocScale(fDoc, &half, 0);
+  fCanvas->Clear();
+  DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+  const LongRect reduced = inkBounds();
+  EXPECT_NEAR(reduced.right - reduced.left, (full.right - full.left) / 2, 4);
+  EXPECT_NEAR(reduced.bottom - reduced.top, (full.bottom - full.top) / 2, 3);
 }
 
 TEST_F(DrawingTest, TypingMatchesDrawingTheWholeLineAgain) {

@@ -120,6 +120,65 @@ TEST_F(EditingTest, ArrowsMoveAndCollapse) {
   EXPECT_EQ(Caret(), 0);
 }
 
+// Shift+arrows move the free end of the selection one character and leave the anchor where the
+// selection began, whichever way the selection runs.
+TEST_F(EditingTest, ShiftArrowsMoveTheFreeEndAndKeepTheAnchor) {
+  struct Case {
+    const char* text;
+    int32_t caret;
+    const char* keys;  // L and R: shift+left and shift+right, in order
+    std::pair<int32_t, int32_t> expected;
+  };
+  const Case cases[] = {
+      {"abcdefgh", 6, "L", {5, 6}},
+      {"abcdefgh", 6, "LL", {4, 6}},
+      {"abcdefgh", 6, "LLL", {3, 6}},
+      {"abcdefgh", 6, "LLR", {5, 6}},
+      {"abcdefgh", 6, "LR", {6, 6}},
+      {"abcdefgh", 6, "LRR", {6, 7}},
+      {"abcdefgh", 2, "RRL", {2, 3}},
+      {"abcdefgh", 2, "RLL", {1, 2}},
+      {"abcdefgh", 1, "LLL", {0, 1}},
+      // At the text end the anchor decides: the free end at the end cannot go further, the free end
+      // at the start can.
+      {"abcdef", 6, "LLLR", {4, 6}},
+      {"abcdef", 3, "RRRR", {3, 6}},
+      {"abcdef", 3, "RRRRL", {3, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.caret) + " " + c.keys);
+    SetCaretOffset(fDoc, 0);
+    DeleteStyledRange(fDoc, 0, GetStyledDocTextLength(fDoc), 0);
+    Insert(c.text);
+    SetCaretOffset(fDoc, c.caret);
+    for (const char* k = c.keys; *k != 0; ++k) Key(*k == 'L' ? kCharLeft : kCharRight, kSelectExtend);
+    int32_t lo = 0;
+    int32_t hi = 0;
+    GetStyledDocSelection(fDoc, &lo, &hi);
+    EXPECT_EQ(std::make_pair(lo, hi), c.expected);
+    EXPECT_EQ(CountSelectionRanges(fDoc), lo != hi ? 1 : 0);
+  }
+}
+
+// The keys extend the last range of a discontiguous selection and leave the others alone.
+TEST_F(EditingTest, ShiftArrowsKeepTheOtherRangesOfADiscontiguousSelection) {
+  Insert("one two three four");
+  SetStyledDocSelection(fDoc, 0, 3, 0, 0);
+  SetStyledDocSelection(fDoc, 8, 13, kSelectAddRange, 0);
+  ASSERT_EQ(CountSelectionRanges(fDoc), 2);
+  auto ranges = [&]() {
+    std::vector<int32_t> out;
+    const SelectionRecord* r = RecordsOf<SelectionRecord>(DocRecord(fDoc)->selection);
+    for (int32_t i = 0; i < 2 * CountSelectionRanges(fDoc); ++i) out.push_back(r[i].offset);
+    return out;
+  };
+  Key(kCharRight, kSelectExtend);
+  EXPECT_EQ(ranges(), (std::vector<int32_t>{0, 3, 8, 14}));
+  Key(kCharLeft, kSelectExtend);
+  Key(kCharLeft, kSelectExtend);
+  EXPECT_EQ(ranges(), (std::vector<int32_t>{0, 3, 8, 12}));
+}
+
 TEST_F(EditingTest, UpAndDownArrowsKeepTheColumn) {
   Insert("0123456789\r0123456789\r0123");
   SetCaretOffset(fDoc, 5);

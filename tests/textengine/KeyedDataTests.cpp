@@ -294,3 +294,64 @@ TEST_F(EngineTest, ManyRecordsOfTheOldestLayoutsAreRead) {
   EXPECT_EQ(ParagraphsOf(doc)[kRecords - 1].alignment, (kRecords - 1) % 3);
   DisposeStyledDoc(doc);
 }
+
+// A stored table row claiming two thousand million columns is read as a row of the most cells a
+// line can number, so laying it out walks a bounded row.
+TEST_F(EngineTest, AStoredRowsColumnCountIsBounded) {
+  StyledDoc doc = NewStyledDoc(&fGlobals);
+  const char tab = char(SpecialCharCode(&fGlobals, kCharTab));
+  SetText(doc, std::string("a") + tab + "b\rafter");
+  ParagraphInfo row;
+  std::memcpy(static_cast<void*>(&row), &ParagraphsOf(doc)[0], sizeof(ParagraphInfo));
+  row.columnCount = 0x7FFFFFFF;
+  ASSERT_EQ(TableCellCount(&row), kMaxTableCells);
+  ReplaceRuns(doc, true, 0, 4, AddParagraphInfo(doc, nullptr, 9, &row));
+  const std::string bytes = Write(doc);
+  DisposeStyledDoc(doc);
+
+  StyledDoc copy = NewStyledDoc(&fGlobals);
+  ASSERT_EQ(Read(copy, bytes), 0);
+  ParagraphInfo* read = ParagraphInfoAt(copy, 0);
+  const int32_t columns = read->columnCount;
+  UnlockRecordArray(DocRecord(copy)->paragraphs);
+  UnlockRecordArray(DocRecord(copy)->paragraphRuns);
+  ASSERT_EQ(columns, kMaxTableCells);
+  LayOutStyledDocThrough(copy, GetStyledDocTextLength(copy), 0);
+  EXPECT_EQ(GetTableColumnAt(copy, 2), 1);
+  DisposeStyledDoc(copy);
+}
+
+// Stored cell widths at the ends of their range lay out without overflowing: the least default
+// column width (a percentage) and the widest cells.
+TEST_F(EngineTest, StoredRowWidthsAtTheirLimitsLayOut) {
+  struct Case {
+    const char* name;
+    int32_t defaultWidth;
+    int32_t cellWidth;
+  };
+  const Case cases[] = {
+      {"least percentage", INT32_MIN, 0},
+      {"large percentage", -2000000, 0},
+      {"widest cells", 80, INT32_MAX},
+  };
+  const char tab = char(SpecialCharCode(&fGlobals, kCharTab));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StyledDoc doc = NewStyledDoc(&fGlobals);
+    SetText(doc, std::string("a") + tab + "b" + tab + "c\rafter");
+    ParagraphInfo row;
+    std::memcpy(static_cast<void*>(&row), &ParagraphsOf(doc)[0], sizeof(ParagraphInfo));
+    row.columnCount = 3;
+    row.alignment = 1;  // centred: the row offset sums the widths
+    row.tableWords1[0] = c.defaultWidth;
+    row.tabCount = 3;
+    for (int i = 0; i < 3; ++i) row.tabs[i] = TabStop{1, c.cellWidth, 0, 0};
+    ReplaceRuns(doc, true, 0, 6, AddParagraphInfo(doc, nullptr, 9, &row));
+    StyledDoc copy = NewStyledDoc(&fGlobals);
+    ASSERT_EQ(Read(copy, Write(doc)), 0);
+    LayOutStyledDocThrough(copy, GetStyledDocTextLength(copy), 0);
+    EXPECT_EQ(GetTableColumnAt(copy, 4), 2);
+    DisposeStyledDoc(copy);
+    DisposeStyledDoc(doc);
+  }
+}

@@ -41,6 +41,15 @@ class LayoutTest : public EngineTest {
     SetStyledDocAreas(fDoc, nullptr, page, nullptr);
     DisposeRectShape(page);
   }
+  // Document-information flags (set before the page area, so that the area keeps its size) and
+  // the gap between repeated pages.
+  void SetPageFlags(uint32_t flags, int32_t verticalGap = 0) {
+    StyledDocInfo info;
+    GetStyledDocInfo(fDoc, &info);
+    info.flags = flags;
+    info.vRepeatGap = verticalGap;
+    SetStyledDocInfo(fDoc, &info, 1, 0);
+  }
   void SetWidth(int32_t width) { SetPage({LongRect{0, 0, 1000, width}}); }
   uint8_t Special(SpecialChar c) const { return uint8_t(SpecialCharCode(&fGlobals, c)); }
   void SetParagraph(const ParagraphInfo& p) {
@@ -315,11 +324,7 @@ TEST_F(LayoutTest, PageAndColumnBreaksMoveToTheirContainers) {
   SetText(fDoc, std::string("aaa") + column + "bbb" + page + "ccc");
   // Two columns a page, repeating downward, of fixed size (set before the page area, so that
   // the area does not shrink to the text).
-  StyledDocInfo info;
-  GetStyledDocInfo(fDoc, &info);
-  info.flags = kInfoRepeatDown | kInfoFixedSize;
-  info.vRepeatGap = 20;
-  SetStyledDocInfo(fDoc, &info, 1, 0);
+  SetPageFlags(kInfoRepeatDown | kInfoFixedSize, 20);
   SetPage({LongRect{0, 0, 100, 100}, LongRect{0, 110, 100, 210}});
   std::vector<LineInfo> lines = Lines();
   ASSERT_EQ(lines.size(), 3u);
@@ -344,10 +349,7 @@ TEST_F(LayoutTest, PageInsetsAreAskedPerContainer) {
   SetStyledDocHooks(fDoc, &hooks, 1);
   const char column = char(Special(kCharContainerBreak));
   SetText(fDoc, std::string("aa") + column + "bb" + column + "cc");
-  StyledDocInfo info;
-  GetStyledDocInfo(fDoc, &info);
-  info.flags = kInfoRepeatDown | kInfoFixedSize;
-  SetStyledDocInfo(fDoc, &info, 1, 0);
+  SetPageFlags(kInfoRepeatDown | kInfoFixedSize);
   SetPage({LongRect{0, 0, 100, 100}, LongRect{0, 110, 100, 210}});
   std::vector<LineInfo> lines = Lines();
   ASSERT_EQ(lines.size(), 3u);
@@ -706,15 +708,79 @@ TEST_F(LayoutTest, EmptyLineStepsAroundAnExclusion) {
   EXPECT_EQ(FirstOffsetNearRect(fDoc, &hole), 0);
 }
 
+// Two rectangles that touch make one shape: the line that crosses from the wide one into the
+// narrower one below it is fitted once, within the width both share.
+TEST_F(LayoutTest, ALineAcrossTouchingRectanglesTakesTheirSharedWidth) {
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "a ";  // 21 words a line in 300 pixels, 20 in 275
+  SetText(fDoc, text);
+  SetPageFlags(kInfoFixedSize);
+  SetPage({LongRect{0, 0, 45, 300}, LongRect{45, 0, 400, 275}});
+  static int fits;
+  fits = 0;
+  DocumentHooks hooks = DocRecord(fDoc)->hooks;
+  hooks.lineFit = [](StyledDoc doc, LineLayoutState* state) {
+    ++fits;
+    return DefaultLineFitHook(doc, state);
+  };
+  SetStyledDocHooks(fDoc, &hooks, 1);
+  std::vector<LineInfo> lines = Lines();
+  ASSERT_GT(lines.size(), 4u);
+  for (const LineInfo& l : lines) {
+    SCOPED_TRACE(l.start);
+    // Blanks hang past the edge; the characters stay inside the rectangles they cross.
+    const int32_t right = l.box.bottom > 45 ? 275 : 300;
+    EXPECT_LE(l.box.right, right + 7);
+  }
+  // The line from 39 to 52 crosses the boundary and is shortened to the shared width.
+  EXPECT_EQ(lines[3].box.top, 39);
+  EXPECT_LE(lines[3].box.right, 275 + 7);
+  EXPECT_LT(fits, 3 * int(lines.size()));
+}
+
+// A table row that does not fit at the foot of a page goes to the next page whole: its cells stay
+// side by side, and the text after it follows it there.
+TEST_F(LayoutTest, ARowThatDoesNotFitOnThePageMovesWhole) {
+  const char tab = char(Special(kCharTab));
+  const char pe = char(Special(kCharParagraphEnd));
+  // Three lines, then a row whose first cell wraps to two lines in its 100 pixels.
+  const std::string before = std::string("p1") + pe + "p2" + pe + "p3" + pe;
+  const std::string row = std::string("aa bb cc dd ee ff") + tab + "x" + pe;
+  SetText(fDoc, before + row + "after");
+  SetPageFlags(kInfoRepeatDown | kInfoFixedSize, 10);
+  SetPage({LongRect{0, 0, 52, 300}});  // four lines a page
+  const int32_t rowStart = int32_t(before.size());
+  const LineRecord* r =
+      LayOutTableRow(100, {100, 100}, rowStart, rowStart + int32_t(row.size()));
+  int32_t i = 0;
+  while (r[i].cell == 0) ++i;
+  ASSERT_EQ(r[i - 1].box.top, 26);  // p3 stays on the first page
+  int32_t rowBottom = 0;
+  for (; r[i].cell != 0; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(r[i].container, 1u);
+    EXPECT_GE(r[i].box.top, 62);
+    rowBottom = std::max(rowBottom, r[i].box.bottom);
+  }
+  // The cells start together at the top of the second page.
+  const LineRecord* first = r;
+  while (first->cell == 0) ++first;
+  const LineRecord* second = first;
+  while ((second->cell & 0xFF) == 1) ++second;
+  EXPECT_EQ(first->box.top, 62);
+  EXPECT_EQ(second->box.top, 62);
+  EXPECT_EQ(second->box.left, 100);
+  EXPECT_NE(first->cell & 0x2000, 0);
+  // The text after the row follows it.
+  EXPECT_GE(r[i].box.top, rowBottom);
+  EXPECT_EQ(r[i].container, 1u);
+}
+
 TEST_F(LayoutTest, RepeatingPagesPlaceTheThirdPage) {
   std::string text;
   for (int i = 0; i < 30; ++i) text += "aaaa bbbb cccc ";
   SetText(fDoc, text);
-  StyledDocInfo info;
-  GetStyledDocInfo(fDoc, &info);
-  info.flags = kInfoRepeatDown | kInfoFixedSize;
-  info.vRepeatGap = 10;
-  SetStyledDocInfo(fDoc, &info, 1, 0);
+  SetPageFlags(kInfoRepeatDown | kInfoFixedSize, 10);
   SetPage({LongRect{0, 0, 52, 140}});  // four lines a page
   std::vector<LineInfo> lines = Lines();
   ASSERT_GT(lines.size(), 9u);

@@ -109,6 +109,68 @@ TEST_F(RedisplayTest, RangeHighlightIsInvertedAndCollected) {
   EXPECT_EQ(Count("hilite"), 0);
 }
 
+// A shift+arrow redraws the lines between the old and the new free end, not the whole range, and
+// leaves the lines of the other ranges of a discontiguous selection alone.
+TEST_F(RedisplayTest, ShiftArrowsRedrawOnlyTheLinesThatChanged) {
+  Insert("0\r1\r2\r3\r4\r5\r6\r7");
+  auto drewLine = [&](int line) {
+    const std::string prefix = "text 0 " + std::to_string(line * 13 + 9) + " ";
+    return Count(prefix) > 0;
+  };
+  SetCaretOffset(fDoc, 0);
+  for (int i = 0; i < 6; ++i) Key(kCharRight, kSelectExtend);
+  Log().clear();
+  Key(kCharRight, kSelectExtend);
+  EXPECT_TRUE(drewLine(3));
+  EXPECT_FALSE(drewLine(0));
+  EXPECT_FALSE(drewLine(1));
+  // Leftwards from a caret at the end: the first presses redraw their own line only.
+  SetCaretOffset(fDoc, 15);
+  for (int i = 0; i < 6; ++i) Key(kCharLeft, kSelectExtend);
+  Log().clear();
+  Key(kCharLeft, kSelectExtend);
+  EXPECT_TRUE(drewLine(4));
+  EXPECT_FALSE(drewLine(7));
+  EXPECT_FALSE(drewLine(6));
+  // The first range of two stays drawn as it was.
+  SetStyledDocSelection(fDoc, 0, 1, 0, 0);
+  SetStyledDocSelection(fDoc, 10, 11, kSelectAddRange, 0);
+  Log().clear();
+  Key(kCharRight, kSelectExtend);
+  EXPECT_TRUE(drewLine(5));
+  EXPECT_FALSE(drewLine(0));
+  EXPECT_EQ(CountSelectionRanges(fDoc), 2);
+}
+
+// When the text needs fewer pages, what lay below the last page still needed is erased: with two
+// columns a page, from the bottom of that page's last column (placed on its page).
+TEST_F(RedisplayTest, FewerPagesEraseBelowTheLastPageStillNeeded) {
+  std::string text;
+  for (int i = 0; i < 25; ++i) text += "x\r";
+  Insert(text);
+  StyledDocInfo info;
+  GetStyledDocInfo(fDoc, &info);
+  info.flags = kInfoRepeatDown | kInfoFixedSize;
+  info.vRepeatGap = 20;
+  SetStyledDocInfo(fDoc, &info, 1, 0);
+  // A tall first column and a short second one: eleven lines a page, pages 120 pixels apart.
+  LongRect columns[] = {{0, 0, 100, 100}, {0, 110, 60, 210}};
+  RectShape page = NewRectShape(&fMemory, &columns[0]);
+  ResizeRecordArray(page, 3);
+  for (int i = 0; i < 2; ++i) SetShapeRect(page, i + 1, columns[i]);
+  RecomputeShapeBounds(page);
+  SetStyledDocAreas(fDoc, nullptr, page, nullptr);
+  DisposeRectShape(page);
+  DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+  ASSERT_EQ(DocRecord(fDoc)->info.words[3], 6);  // three pages of two columns
+  Log().clear();
+  // Down to the lines of the first page and a few of the second.
+  DeleteStyledRange(fDoc, 30, GetStyledDocTextLength(fDoc), kDrawBandErased);
+  ASSERT_EQ(CountPagesNeeded(fDoc), 4);
+  // The second page's last column ends at 120 + 60.
+  EXPECT_TRUE(Has("erase 180 0 400 350"));
+}
+
 TEST_F(RedisplayTest, CaretIsAnXorLineOfTheStyleHeight) {
   Insert("abc");
   SetCaretOffset(fDoc, 2);

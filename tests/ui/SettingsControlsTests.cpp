@@ -110,6 +110,24 @@ TEST_F(SettingsItems, OldStreamsHoldTheNameAndIdsInline) {
   gStreamVersion = saved;
 }
 
+// A stored name may be as long as its length byte can say.
+TEST_F(SettingsItems, AnOldStreamsNameOf255CharactersIsRead) {
+  const std::string name(255, 'n');
+  CMemoryStream_AC stream;
+  stream.WritePString(name);
+  stream.WriteShort(9);
+  stream.WriteShort(10);
+  stream.WriteShort(11);
+  const int32_t saved = gStreamVersion;
+  gStreamVersion = 7;
+  TControlPanelItem item;
+  stream.SetPosition(0);
+  EXPECT_NO_THROW(item.ReadFrom(stream));
+  gStreamVersion = saved;
+  EXPECT_EQ(item.GetName(), name);
+  EXPECT_EQ(item.GetViewID(), 11);
+}
+
 TEST_F(SettingsItems, ACopySharesNoPanel) {
   TResourceItem item(30000);
   item.SetName("Renamed");
