@@ -16,6 +16,8 @@
 namespace {
 
 constexpr char kListExtension[] = ".ls0";
+// The longest name of a list of one's own (what the name chooser lets a user type).
+constexpr size_t kMaxListName = 63;
 // The least a record takes: two length bytes, two cuts and the extra value.
 constexpr int64_t kSmallestRecord = 1 + 1 + 2 + 2 + 4;
 
@@ -145,6 +147,9 @@ std::vector<EnzymeRecord> LoadEnzymeList(const Str255& name) {
 
 Str255 SaveEnzymeListFile(const Str255& name, std::vector<EnzymeRecord> records) {
   const Str255 shown = EnzymeListDisplayName(name);
+  // The name becomes a file name inside the enzyme folder, never a path out of it.
+  if (shown.empty() || shown.size() > kMaxListName || shown[0] == '.' || shown.find('/') != Str255::npos)
+    ThrowCException(bdNamErr, 0, MacRomanToUTF8(name));
   CMemoryStream_AC bytes;
   WriteEnzymeListFile(bytes, std::move(records));
   const std::filesystem::path folder = Registry().LocateFolderPath(kEnzymeFolderKey);

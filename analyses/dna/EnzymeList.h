@@ -88,7 +88,8 @@ std::unique_ptr<CStream_AC> OpenEnzymeListFile(const Str255& name);
 // The records of the enzyme list of that name.
 std::vector<EnzymeRecord> LoadEnzymeList(const Str255& name);
 // Writes a new list file of that name into the enzyme folder holding the records, replacing a
-// file of that name; answers the name it is shown by.
+// file of that name; answers the name it is shown by. A name that is empty, longer than 63
+// characters, begins with a period or holds a slash is refused (bdNamErr).
 Str255 SaveEnzymeListFile(const Str255& name, std::vector<EnzymeRecord> records);
 
 // The names of restriction enzymes, sorted; its saved-set reading fills it from a list file in

@@ -4,9 +4,10 @@
 # a text file of cut positions, start-up and reading included, with the same enzymes: those of the
 # shipped REBASE list whose site EMBOSS accepts (2 letters or more: all but one), given to EMBOSS
 # in a data file this script writes from data/enzymes/REBASE-enzymes.txt and to Biopython by name.
-# All three search the sequence as linear. Each side runs three times; the best time counts, and
-# the numbers of cuts each side found are printed beside the times.
-#   bench/analyses/compare_restrict.sh [build-dir] [genome.fa]
+# All three search the sequence as linear. Each side runs three times (RUNS=n for another number;
+# EMBOSS takes minutes a run); the best time counts, and the numbers of cuts each side found are
+# printed beside the times.
+#   [RUNS=n] bench/analyses/compare_restrict.sh [build-dir] [genome.fa]
 # Needs the Debian packages emboss and python3-biopython, and a build with -DQUILLON_BENCH=ON.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -56,7 +57,7 @@ PY
 best() { sort -n | head -1 | xargs printf '%.2f'; }
 timed() { local t0 t1; t0=$(date +%s.%N); "$@" > "$work/said.txt" 2>&1; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
 q=(); e=(); b=()
-for i in 1 2 3; do
+for ((i = 1; i <= ${RUNS:-3}; i++)); do
   q+=("$(timed "$bench" --map "$work/genome.fa" "$work/names.txt" "$work/quillon.txt")")
   e+=("$(timed restrict -sequence "$work/genome.fa" -datafile "$work/enzymes.dat" -enzymes all -sitelen 2 \
          -nocommercial -nolimit -outfile "$work/emboss.restrict" -auto)")

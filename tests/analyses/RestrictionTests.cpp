@@ -432,6 +432,13 @@ TEST_F(Restriction, AChosenListIsSavedAsAListOfItsOwnWithTheSitesOfItsSource) {
   EXPECT_EQ(mine[2].name, "NotI");
   EXPECT_EQ(mine[2].site, "GCGGCCGC");
   EXPECT_TRUE(std::filesystem::exists(gDataFolderRegistry->LocateFolderPath(kEnzymeFolderKey) / "My Favourites.ls0"));
+  // A name is a file name in the enzyme folder, never a way out of it.
+  for (const char* bad : {"../Escaped", "a/b", ".hidden", ""}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(SaveEnzymeListFile(bad, mine), CException_AC);
+  }
+  EXPECT_FALSE(std::filesystem::exists(gDataFolderRegistry->LocateFolderPath(kEnzymeFolderKey).parent_path() /
+                                       "Escaped.ls0"));
 }
 
 // ---- Stored forms --------------------------------------------------------------------------------
