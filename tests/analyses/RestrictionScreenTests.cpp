@@ -12,11 +12,14 @@
 #include "analysis/ResultTableView.h"
 #include "analysis/ResultsView.h"
 #include "analysis/TableResultsView.h"
+#include "app/DataFolderRegistry.h"
+#include "app/Preferences.h"
 #include "tables/TablePanes.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/gfx/Pictures.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
@@ -71,6 +74,10 @@ class RestrictionOnScreen : public AnalysesTest {
 };
 
 TEST_F(RestrictionOnScreen, ThePanelOffersTheShippedListsAndReadsTheChoiceBack) {
+  // Only the shipped lists: those other tests of this process saved go.
+  for (const auto& entry : std::filesystem::directory_iterator(gDataFolderRegistry->LocateFolderPath(kEnzymeFolderKey)))
+    if (entry.path().filename() != "Commercial Enzymes.ls0" && entry.path().filename() != "REBASE Enzymes.ls0")
+      std::filesystem::remove(entry.path());
   auto analysis = std::make_unique<TAnalysis>(kRestrictionAnalysisID, nullptr);
   auto& args = dynamic_cast<TDnaRestrictionArgs&>(*analysis->GetArgs());
   args.MakeView(true);
@@ -78,6 +85,11 @@ TEST_F(RestrictionOnScreen, ThePanelOffersTheShippedListsAndReadsTheChoiceBack) 
   ASSERT_NE(panel, nullptr);
   auto window = std::make_unique<TWindow>(VPoint{panel->GetSize().v + 24, panel->GetSize().h + 24}, "Settings");
   window->AddSubView(panel);
+  // The panel belongs to the parameters, whatever way the test ends.
+  ScopeGuard release([&] {
+    window->RemoveSubView(panel);
+    args.DisposeView();
+  });
   panel->SetLocation(VPoint{12, 12}, false);
   args.UpdateView();
   // The lists by their names, without the files' extension; the first is loaded.
@@ -106,8 +118,6 @@ TEST_F(RestrictionOnScreen, ThePanelOffersTheShippedListsAndReadsTheChoiceBack) 
   EXPECT_EQ(args.fDisplayMode, kCutSiteDisplay);
   ASSERT_EQ(args.GetChosen().GetCount(), 2);
   EXPECT_EQ(args.GetChosen().GetNameInfo(1), "BamHI");
-  window->RemoveSubView(panel);
-  args.DisposeView();
   EXPECT_TRUE(fAlerts.empty());
 }
 
