@@ -465,6 +465,18 @@ void TAnalysisArgs::FillTableMenu(TPopup* popup, int32_t tableKind) {
 
   CPropertyMap sections = ReadTablePreferences(tableKind);
   sections.RemoveKey("CachedTable");
+  // Nothing remembered yet (a first use): the shipped tables of the kind are offered, since the
+  // popup's last item, the only one otherwise, cannot be chosen while it is the one shown.
+  if (sections.find("StandardTables") == sections.end() && sections.find("UserTables") == sections.end() &&
+      gDataFolderRegistry != nullptr && fileType != 0) {
+    TemplateAutoList_AC<TFile> shipped;
+    gDataFolderRegistry->ListFiles(kShippedTablesKey, fileType, shipped);
+    CPropertyArray names;
+    for (int32_t i = 1; i <= shipped.GetCount(); ++i) names.push_back(CPropertyNode(shipped.At(i)->GetName()));
+    std::sort(names.begin(), names.end(),
+              [](const CPropertyNode& a, const CPropertyNode& b) { return a.GetString() < b.GetString(); });
+    if (!names.empty()) sections[std::string("StandardTables")] = CPropertyNode(names);
+  }
   Str255 currentName;
   OSType currentKey = 0;
   if (!fTableName.empty()) {

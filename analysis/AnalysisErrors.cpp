@@ -37,17 +37,23 @@ void ShowAnalysisError(int32_t code, const Str255& parameter) {
 }
 
 void ShowRunFailure(const CException_AC& failure) {
+  const Str255 detail = UTF8ToMacRoman(failure.GetDetail());
   Str255 what;
-  if (failure.GetMessage() != 0)
+  bool detailShown = false;
+  if (failure.GetMessage() != 0) {
     what = GetIndString(ResID(failure.GetMessage() >> 16), int16_t(failure.GetMessage() & 0xFFFF));
+    for (size_t at = what.find("^3"); at != Str255::npos; at = what.find("^3", at + detail.size())) {
+      what.replace(at, 2, detail);
+      detailShown = true;
+    }
+  }
   if (what.empty()) what = AnalysisErrorMessage(kAnalysisFailedError, std::to_string(failure.GetError()));
   Str255 why = DescribeError(failure.GetError());
-  const Str255 detail = UTF8ToMacRoman(failure.GetDetail());
-  if (!detail.empty()) why = why.empty() ? detail : why + " (" + detail + ")";
+  if (!detail.empty() && !detailShown) why = why.empty() ? detail : why + " (" + detail + ")";
   if (!why.empty()) {
     why[0] = char(std::toupper(uint8_t(why[0])));
     if (why.back() != '.') why += '.';
   }
-  ParamText(what, why.substr(0, kMaxPString), "", "");
+  ParamText(what.substr(0, kMaxPString), why.substr(0, kMaxPString), "", "");
   Alert(kErrorAlertID);
 }

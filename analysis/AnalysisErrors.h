@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/core/Types.h"
 
@@ -24,7 +25,8 @@ Str255 AnalysisErrorMessage(int32_t code, const Str255& parameter);
 void ShowAnalysisError(int32_t code, const Str255& parameter);
 
 class CException_AC;
-// The alert of a failed run: what failed (the failure's own message when it carries one, else
-// "The analysis could not be completed" with its error number) and why (the error described, with
-// the failure's detail, such as the name of a missing file).
+// The alert of a failed run: what failed (the failure's own message, list << 16 | item, when it
+// carries one, ^3 in it standing for the failure's detail; else "The analysis could not be
+// completed" with its error number) and why (the error described, with the failure's detail, such
+// as the name of a missing file, when the message has not already shown it).
 void ShowRunFailure(const CException_AC& failure);

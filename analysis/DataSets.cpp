@@ -13,6 +13,7 @@
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "ui/FormatString.h"
 
 namespace {
 
@@ -399,9 +400,12 @@ void T3DGraphPoints::WriteTo(CStream_AC& stream) const {
 
 void T3DGraphPoints::AddRow(const int32_t* values) {
   Require(values != nullptr || fRowLength == 0);
+  // One write of the row's big-endian bytes: grids of millions of cells go through here.
+  std::vector<uint8_t> bytes(static_cast<size_t>(fRowBytes));
+  for (int32_t i = 0; i < fRowLength; ++i) PutBigEndian32(bytes.data() + size_t(i) * 4, uint32_t(values[i]));
   SeekToEnd();
   TBlockStream& data = DataStream();
-  for (int32_t i = 0; i < fRowLength; ++i) data.WriteLong(values[i]);
+  if (!bytes.empty()) data.WriteBytes(bytes.data(), int64_t(bytes.size()));
   fCount += fRowLength;
 }
 
@@ -422,7 +426,9 @@ void T3DGraphPoints::GetRow(float x, int32_t* values) {
   Require(values != nullptr || fRowLength == 0);
   TBlockStream& data = DataStream();
   data.SetPosition(int64_t(d) * fRowBytes);
-  for (int32_t i = 0; i < fRowLength; ++i) values[i] = data.ReadLong();
+  std::vector<uint8_t> bytes(static_cast<size_t>(fRowBytes));
+  if (!bytes.empty()) data.ReadBytes(bytes.data(), int64_t(bytes.size()));
+  for (int32_t i = 0; i < fRowLength; ++i) values[i] = int32_t(GetBigEndian32(bytes.data() + size_t(i) * 4));
 }
 
 // ---- TMatchList ----------------------------------------------------------------------------------

@@ -87,8 +87,7 @@ class TResultPane : public Pane {
   // The table view draws the cell through its drawer; the pane adds its lines.
   void DrawCell(const GridCell& cell, const VRect& rect) override;
   void MeasureCellStyled(const GridCell& cell, int16_t& lineHeight, int16_t& ascent) const override;
-  // A row of a table whose rows are measured one by one is as high as its highest cell, as the
-  // drawer measures them; other rows by their text styles.
+  // A row of a drawer that measures every row by itself is as high as its highest cell.
   void MeasureRow(int32_t row, int16_t& height, int16_t& ascent) override;
   int32_t GetMinRowHeight() const override { return 0; }
   // Rows of the cells and row-title panes are the drawer's shown rows.

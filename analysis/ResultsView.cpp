@@ -161,7 +161,8 @@ void TOutputGroup::SetAnalysis(TAnalysis* analysis) {
 }
 
 void TOutputGroup::SetResultsItem(TAnalysisResults* item) {
-  if (fItem != nullptr && fItem != item) fItem->RemoveDependent(this);
+  // The item may be gone already (a failed run deletes its results before the view hears of it).
+  if (fItem != nullptr && fItem != item) StopDependingOn(fItem);
   fItem = item;
   if (item != nullptr) item->AddDependent(this);
   for (TOutputView* child : OutputSubviews()) child->SetResultsItem(item);

@@ -16,8 +16,19 @@
 #include <vector>
 
 #include "analyses/dna/Restriction.h"
+#include "analyses/protein/Cleavage.h"
+#include "analyses/protein/CleavageResults.h"
+#include "analyses/protein/PrositeConvert.h"
+#include "analyses/protein/PrositeResults.h"
+#include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
+#include "analyses/comparison/ComparisonRegistration.h"
+#include "analyses/comparison/DotMatrix.h"
+#include "analyses/comparison/GlobalAlign.h"
+#include "analyses/comparison/GlobalAlignPlot.h"
+#include "analyses/comparison/GlobalAlignResults.h"
 #include "analysis/AnalysisArgs.h"
+#include "analysis/AnalysisRegistry.h"
 #include "analysis/AnalysisServer.h"
 #include "analysis/AnalysisSetup.h"
 #include "analysis/InputArgs.h"
@@ -66,6 +77,7 @@
 #include "platform/framework/ViewServer.h"
 #include "app/ViewDocument.h"
 #include "app/StyledCommentCodec.h"
+#include "analyses/dna/CodingTest.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/protein/ProfileScales.h"
 #include "fuzz/EngineSeeds.h"
@@ -517,6 +529,138 @@ void RestrictionSeeds() {
   Save("restriction_data", "results", seed.BytesAsString());
 }
 
+// The PROSITE and cleavage readers: the test motifs as the user's files and as the motif files
+// made of them, the shipped protease list and its source, and results of both analyses as the
+// clipboard carries them.
+std::string SourceFile(const std::string& relative) {
+  std::ifstream in(fs::path(QUILLON_SOURCE_DIR) / relative, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + relative);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void ProteinSeeds() {
+  RegisterPrositeClasses();
+  RegisterCleavageClasses();
+  const std::string dat = SourceFile("tests/data/analyses/prosite-test.dat");
+  const std::string doc = SourceFile("tests/data/analyses/prosite-test.doc");
+  Save("prosite_text", "test-motifs", dat + std::string(1, '\0') + doc);
+  Save("prosite_text", "patterns-only", dat);
+  const PrositeConversion conversion = ConvertProsite(dat, doc);
+  Save("prosite_files", "data", std::string(1, '\0') + WritePrositeData(conversion.data));
+  Save("prosite_files", "comments", std::string(1, '\1') + WritePrositeComments(conversion.data.title, conversion.texts));
+  const std::string source = SourceFile("data/proteases/proteases.txt");
+  Save("protease_list", "shipped-list", std::string(1, '\0') + WriteProteaseListFile(ParseProteaseSource(source)));
+  Save("protease_list", "source", std::string(1, '\1') + source);
+  TBlockStreamDocument notebook(nullptr);
+  ResidueNumbering numbering;
+  InitDefaultResidueNumbering(numbering);
+  TPrositeResults motifs(&notebook, kMotifSearchViewKind, "Motifs: P1", numbering, 40);
+  motifs.BeginPatternEntry("PAIR", 1, 2, "[KR]-[KR].");
+  for (int32_t at : {3, 17, 30}) motifs.RecordHit(1, at, "KR");
+  motifs.BeginPatternEntry("NONE", 2, 5, "W-W.");
+  motifs.StoreMatches();
+  TProteinCleavageResults sites(&notebook, kCleavageViewKind, "Cleavage: P1", numbering, 40);
+  sites.BeginProteaseEntry("Trypsin", 1);
+  for (int32_t at : {4, 18}) sites.RecordSite(1, at, 1);
+  sites.BeginProteaseEntry("CNBr", 2);
+  sites.StoreMatches();
+  // Their parameters (the analysis_args target's classes 10 to 12).
+  auto motifArgs = std::make_unique<TPrositeMotifArgs>();
+  motifArgs->InitFromRegistryEntry(FindRegistryEntry(kPrositeMotifSearchID));
+  for (int32_t n : {1, 7, 7, 300}) motifArgs->GetChosenGroup()->Insert(n);
+  auto findArgs = std::make_unique<TPrositeFindArgs>();
+  findArgs->fPattern = "N-{P}-[ST]'-{P}";
+  auto cleavageArgs = std::make_unique<TProteinCleavageArgs>();
+  cleavageArgs->InitFromRegistryEntry(FindRegistryEntry(kProteinCleavageID));
+  cleavageArgs->fListFile = "Proteases.ls1";
+  cleavageArgs->fChosen->AddName("Trypsin");
+  cleavageArgs->fChosen->AddName("CNBr");
+  const std::pair<int, TAnalysisArgs*> args[] = {{10, motifArgs.get()}, {11, findArgs.get()}, {12, cleavageArgs.get()}};
+  for (const auto& [selector, item] : args) {
+    CMemoryStream_AC stream;
+    item->WriteTo(stream);
+    Save("analysis_args", "class-" + std::to_string(selector), std::string(1, char(selector)) + stream.BytesAsString());
+  }
+  const std::pair<char, TTableResults*> results[] = {{'\0', &motifs}, {'\1', &sites}};
+  for (const auto& [selector, result] : results) {
+    Handle bytes = NewHandle(0);
+    {
+      TClippingStream clip(bytes, &notebook);
+      clip.WriteObject(result);
+    }
+    Save("protein_results", selector == '\0' ? "motif-results" : "cleavage-results",
+         std::string(1, selector) + std::string(*bytes, size_t(GetHandleSize(bytes))));
+    DisposeHandle(bytes);
+  }
+}
+
+// Stored parameters of the ORF and coding analyses (the coding_args target: a class byte, then
+// the record): each class as made, and ORFs from start codons with rare codons hidden.
+void CodingArgsSeeds() {
+  RegisterCodingRegionClasses();
+  const std::pair<uint8_t, ClassID_AC> classes[] = {{0, kORFArgsClassID}, {1, kCodonPreferenceArgsClassID},
+                                                    {2, kTestCodeArgsClassID}, {3, kGCCodingArgsClassID},
+                                                    {4, kStadenArgsClassID}, {7, kORFArgsClassID}};
+  for (const auto& [selector, id] : classes) {
+    std::unique_ptr<TORFArgs> args(dynamic_cast<TORFArgs*>(NewObjectByClassId(id)));
+    if (selector == 7) {
+      args->fStopToStop = false;
+      args->fShowRareCodons = false;
+      args->fMinimumCodons = 30;
+    }
+    CMemoryStream_AC stream;
+    args->WriteTo(stream);
+    Save("coding_args", "class-" + std::to_string(selector), std::string(1, char(selector)) + stream.BytesAsString());
+  }
+}
+
+// Stored comparison objects (the comparison_store target: a class byte, a version byte, then the
+// record, written into a document's stream as notebooks keep them).
+void ComparisonSeeds() {
+  RegisterComparisonClasses();
+  TBlockStreamDocument document(nullptr);
+  auto stored = [&](const MStreamable_AC& object) {
+    uint16_t id = 0;
+    std::unique_ptr<TBlockStream> stream = document.NewStream(id, 0);
+    object.WriteTo(*stream);
+    std::string bytes(size_t(stream->GetSize()), '\0');
+    stream->SetPosition(0);
+    if (!bytes.empty()) stream->ReadBytes(bytes.data(), int64_t(bytes.size()));
+    return bytes;
+  };
+  auto save = [](uint8_t kind, const std::string& name, const std::string& record) {
+    Save("comparison_store", name, std::string(1, char(kind)) + std::string(1, '\0') + record);
+  };
+  TPeptideDotMatrixArgs dots;
+  dots.GetThresholds().AddValue(40, RGBColor{0xFFFF, 0, 0});
+  dots.GetThresholds().AddValue(25, RGBColor{0, 0, 0xFFFF});
+  save(0, "thresholds", stored(dots.GetThresholds()));
+  save(2, "peptide-dot-matrix", stored(dots));
+  TDnaGlobalAlignArgs align;
+  align.Settings().significance = true;
+  save(3, "dna-alignment", stored(align));
+  ResidueNumbering numbering;
+  InitDefaultResidueNumbering(numbering);
+  TDotMatrixResults dotResults(&document, kDotMatrixViewKind, "dots", numbering, 12, numbering, 10, 2, 3);
+  std::vector<int32_t> row(size_t(dotResults.GetPointSet()->GetRowLength()), 0x41200000);  // 10.0f
+  for (int r = 0; r < 10; ++r) dotResults.GetPointSet()->AddRow(row.data());
+  save(5, "dot-results", stored(dotResults));
+  TGlobalAlignResults alignResults(&document, kGlobalAlignViewKind, "aligned");
+  alignResults.SetNames("first", "second");
+  alignResults.FirstText()->DataStream().WriteBytes("ACG-T", 5);
+  alignResults.SecondText()->DataStream().WriteBytes("AC-AT", 5);
+  alignResults.Classes()->DataStream().WriteBytes("\0\0\3\3\0", 5);
+  save(6, "alignment-results", stored(alignResults));
+  TGlobalAlignPlot plot;
+  uint16_t id = 0;
+  std::unique_ptr<TBlockStream> format = document.NewStream(id, 0);
+  plot.WriteFormatData(*format, 0);
+  std::string bytes(size_t(format->GetSize()), '\0');
+  format->SetPosition(0);
+  format->ReadBytes(bytes.data(), int64_t(bytes.size()));
+  save(7, "plot-format", bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -550,6 +694,9 @@ int main(int argc, char** argv) {
     NotebookSeeds();
     AnalysisArgsSeeds();
     RestrictionSeeds();
+    ProteinSeeds();
+    CodingArgsSeeds();
+    ComparisonSeeds();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());
     return 1;

@@ -6,10 +6,14 @@
 #include <memory>
 #include <system_error>
 
+#include "analyses/dna/CodingTest.h"
+#include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/dna/Restriction.h"
 #include "analyses/dna/ShuffleTransforms.h"
+#include "analyses/protein/Cleavage.h"
 #include "analyses/protein/ProfileScales.h"
+#include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisChooser.h"
 #include "analysis/AnalysisServer.h"
@@ -167,6 +171,10 @@ void RegisterProgramClasses() {
   RegisterCompositionClasses();  // composition along the sequence, base and amino-acid composition
   RegisterProfileClasses();      // the sliding-window profiles and their results view
   RegisterRestrictionClasses();  // the restriction map, its enzyme lists, results and view
+  RegisterPrositeClasses();      // the PROSITE motif search and pattern find, their files, results and views
+  RegisterCleavageClasses();     // the protein cleavage, the protease list, its results and view
+  RegisterCodingRegionClasses();  // ORFs, codon preference, the coding test and GC coding
+  RegisterComparisonClasses();   // dot matrices, global alignment and the other comparisons
   RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
   SetSummaryResultsMaker(&MakeSummaryResults);
   //   the internet analyses, TInternetResults, TWebPageResults; then

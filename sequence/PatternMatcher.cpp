@@ -1,5 +1,6 @@
 #include "sequence/PatternMatcher.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/Exceptions.h"
@@ -105,6 +106,10 @@ class PatternCompiler {
     }
   }
 
+  // Where compiling stopped: after an error, the 0-based offset of the offending character (the
+  // expression's length when it ended too early).
+  size_t Position() const { return std::min(fPos, fLength); }
+
  private:
   bool AtEnd() const { return fPos >= fLength; }
   uint8_t Peek() const { return AtEnd() ? 0 : uint8_t(fText[fPos]); }
@@ -131,7 +136,10 @@ class PatternCompiler {
       ++fPos;
       if (c == close) break;
       uint8_t letter = (c == '<' || c == '>') ? c : PatternLetter(c);
-      if (letter == 0) return kPatternBadSetCharacter;
+      if (letter == 0) {
+        --fPos;  // the error is the character itself
+        return kPatternBadSetCharacter;
+      }
       set[letter] = exclude ? 0 : 1;
       ++listed;
     }
@@ -213,6 +221,7 @@ bool CompilePattern(const Str255& expression, PatternErrorRecord& error, Pattern
   if (code != kPatternNoError) {
     if (nodes != nullptr) FreePatternNodes(*nodes);
     error.code = code;
+    error.position = int16_t(compiler.Position() + 1);
     return false;
   }
   return true;

@@ -347,7 +347,7 @@ void TTextTableData::ReadCells(CStream_AC& stream) {
   // The counts index the block: check them against each other and the stream before use.
   if (rows < -1 || columns < -1 || byteCount < 0 || byteCount > stream.GetRemaining())
     ThrowCException(badFileFormat);
-  const int64_t cells = int64_t(rows + 1) * (columns + 1);
+  const int64_t cells = (int64_t(rows) + 1) * (int64_t(columns) + 1);  // in 64 bits: a count may be INT32_MAX
   if ((rows == -1) != (columns == -1) || cells > byteCount || (byteCount > 0 && cells == 0) ||
       (cells > 0 && byteCount == 0))
     ThrowCException(badFileFormat);

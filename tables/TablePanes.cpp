@@ -427,7 +427,8 @@ void TTableHeightAndAscentBehavior::AdjustRows(TStyleGridView* source, int32_t f
   first = std::max(first, 1);
   for (TStyleGridView* pane : fPanes) last = std::min(last, pane->GetNumberOfRows());
   if (first > last) return;
-  // Rows are alike unless a pane has formats of its own cells or measures each row by itself.
+  // Rows differ when a pane has cell formats or measures each row by itself (result tables whose
+  // rows hold several lines).
   bool formats = false;
   for (TStyleGridView* pane : fPanes) formats = formats || pane->HasCellFormats() || !pane->HasUniformRows();
   auto metricsOf = [&](int32_t row, int16_t& height, int16_t& ascent) {

@@ -55,7 +55,7 @@ enum : ClassID_AC {
 };
 
 constexpr int32_t kRestrictionAnalysisID = 21;
-constexpr int16_t kRestrictionViewKind = 34;
+constexpr int16_t kRestrictionViewKind = 25;
 // Display modes of the parameters: the map of drawn sites, or the table of cut sites.
 enum : int16_t { kRestrictionMapDisplay = 1, kCutSiteDisplay = 2 };
 // The kind of an enzyme that the list file did not hold.

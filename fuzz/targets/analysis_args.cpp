@@ -1,12 +1,14 @@
-// Stored analysis parameters as notebooks keep them: the composition analyses and the
-// sliding-window profiles. The first byte picks the class, the rest is its stored record. What a
+// Stored analysis parameters as notebooks keep them: the composition analyses, the sliding-window
+// profiles, the PROSITE analyses and the protein cleavage. The first byte picks the class, the rest is its stored record. What a
 // class accepted must be usable (its sizes make filters and counters) and must read back from
 // what it writes.
 #include <memory>
 #include <string>
 
 #include "analyses/dna/Composition.h"
+#include "analyses/protein/Cleavage.h"
 #include "analyses/protein/ProfileScales.h"
+#include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
 #include "analysis/DataFilters.h"
 #include "analysis/DataSets.h"
@@ -25,7 +27,8 @@ constexpr ClassID_AC kClasses[] = {
     kCompositionArgsClassID,     kBaseCompositionArgsClassID,   kAminoCompositionArgsClassID,
     kSlidingWindowArgsClassID,   kPeptideWindowArgsClassID,     kKnownTableArgsClassID,
     kClassOfTableArgsClassID,    kSurfaceProbabilityArgsClassID, kSideFlexibilityArgsClassID,
-    kHydrophobicityArgsClassID,
+    kHydrophobicityArgsClassID,  kPrositeMotifArgsClassID,      kPrositeFindArgsClassID,
+    kProteinCleavageArgsClassID,
 };
 
 std::unique_ptr<TAnalysisArgs> Make(ClassID_AC id) {
@@ -67,7 +70,8 @@ void ReadArgs(ClassID_AC id, const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterCopyableClasses(), RegisterAnalysisFrameworkClasses(),
-                                  RegisterCompositionClasses(), RegisterProfileClasses(), true);
+                                  RegisterCompositionClasses(), RegisterProfileClasses(), RegisterPrositeClasses(),
+                                  RegisterCleavageClasses(), true);
   (void)registered;
   if (size < 1) return 0;
   const ClassID_AC id = kClasses[data[0] % (sizeof kClasses / sizeof kClasses[0])];

@@ -444,8 +444,10 @@ void TPopup::DoClick(TToolboxEvent* event) {
   int16_t chosen = ChooseFromPopupMenu(shown, fEnabled, int16_t(fValue),
                                        Point{ClampToShort(corner.v), ClampToShort(corner.h)});
   SetHilite(false, true);
-  if (chosen < 1 || chosen > CountItems() || chosen == fValue || !IsItemEnabled(chosen)) return;
-  SetValue(chosen, true);
+  if (chosen < 1 || chosen > CountItems() || !IsItemEnabled(chosen)) return;
+  // Choosing the item shown again is a choice too, as the menu reports it: an item that acts (a
+  // "Choose a Table…" shown while no table is chosen) must act when it is the only one.
+  if (chosen != fValue) SetValue(chosen, true);
   SendControlEvent(event);
 }
 

@@ -192,7 +192,8 @@ class TCluster : public TControl {
   void Draw(const VRect& area) override;
 };
 
-// A popup menu button: its value is the chosen item (1-based).
+// A popup menu button: its value is the chosen item (1-based); every choice, also of the item
+// shown, sends the popup's event.
 class TPopup : public TControl {
  public:
   TPopup();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/dna/Restriction.h"
 #include "analyses/protein/ProfileScales.h"
@@ -28,8 +29,11 @@
 #include "tables/TableData.h"
 #include "tables/TableDataView.h"
 #include "tables/TableGridView.h"
+#include "platform/framework/Window.h"
 #include "tests/support/TestSupport.h"
+#include "ui/ChildView.h"
 #include "ui/DependentControls.h"
+#include "ui/RequiredTextFields.h"
 #include "ui/FigureRegistration.h"
 #include "ui/NameChooser.h"
 
@@ -41,6 +45,8 @@ void AnalysesTest::SetUp() {
   RegisterFigureClasses();
   RegisterGraphOutputClasses();
   RegisterDependentControlClasses();
+  RegisterPanelScrollerClasses();  // the scrolled lists of the panels, with their type-ahead
+  RegisterDialogControlClasses();  // the number fields that check what is typed
   RegisterHelpViewClasses();
   // The table results of the compositions and their views.
   RegisterTableResultsClasses();
@@ -49,8 +55,6 @@ void AnalysesTest::SetUp() {
   RegisterTableGridClasses();
   RegisterResultTableViewClasses();
   RegisterTableResultsViewClasses();
-  // The panels' scrolled lists with their type-ahead (the enzyme chooser's).
-  RegisterPanelScrollerClasses();
   RegisterAnalysisChooserClasses();
   InitPreferencesAndDataFolders();
   InstallMenuTablePopupLoader();
@@ -60,12 +64,27 @@ void AnalysesTest::SetUp() {
   });
 }
 
+void AnalysesTest::TakeOutOfOwnWindow(TView* view) {
+  auto* figure = dynamic_cast<TChildView*>(view);
+  TWindow* window = figure != nullptr ? figure->GetWindow() : nullptr;
+  if (window == nullptr || figure->GetSuperView() != window) return;
+  figure->CloseOwnWindow();
+  window->Close();
+}
+
 void AnalysesTest::TearDown() {
+  for (auto& placed : fNotebooks.placed) TakeOutOfOwnWindow(placed.get());
+  // A results view with no notebook window to show it went to a window of its own: the window is
+  // closed (it lets go of the view, which the stand-in notebook owns).
+  for (auto& view : fNotebooks.placed)
+    if (auto* figure = dynamic_cast<TChildView*>(view.get()))
+      if (auto* window = dynamic_cast<TFigureWindow*>(figure->GetWindow())) window->Close();
   SetAlertPresenter({});
   SetPopupMenuLoader({});
-  // Each test made the preferences and the data folders anew.
+  // Each test made its own (InitPreferencesAndDataFolders replaces them without freeing them).
   FreePreferencesAndDataFolders();
   AnalysisTest::TearDown();
+  FreePreferencesAndDataFolders();  // each test sets them up again
 }
 
 void AnalysesTest::RegisterArgsClasses() {
@@ -73,6 +92,7 @@ void AnalysesTest::RegisterArgsClasses() {
   RegisterProfileClasses();
   RegisterNameChooserClasses();
   RegisterRestrictionClasses();
+  RegisterComparisonClasses();
 }
 
 TSequence* AnalysesTest::NewSequence(const std::string& residues, int32_t kind, const std::string& name) {
@@ -121,6 +141,7 @@ std::vector<GraphPoint> AnalysesTest::Points(TAnalysis& run) {
 }
 
 void ReadResultsViewPicture(TResultsView& view, const std::string& name, MPictureVisitor& visitor) {
+  AnalysesTest::TakeOutOfOwnWindow(&view);
   TWindow window(VPoint{340, 580}, "Notebook");
   window.AddSubView(&view);
   view.SetLocation(VPoint{10, 10}, false);

@@ -80,7 +80,7 @@ class AnalysesOnScreen : public AnalysesTest {
 };
 
 TEST_F(AnalysesOnScreen, EveryPanelHoldsItsControls) {
-  for (int32_t id : {7, 1, 2, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 42, 43, 44, 45, 46, 48}) {
+  for (int32_t id : {7, 1, 2, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 42, 43, 44, 45, 46, 48, 50, 51}) {
     SCOPED_TRACE(id);
     auto analysis = std::make_unique<TAnalysis>(id, nullptr);
     TAnalysisArgs& args = *analysis->GetArgs();

@@ -7,22 +7,32 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "analyses/comparison/DotMatrix.h"
+#include "analyses/comparison/DotMatrixView.h"
+#include "analyses/comparison/GlobalAlign.h"
+#include "analyses/comparison/GlobalAlignResults.h"
+#include "analyses/comparison/GlobalAlignView.h"
+#include "analyses/protein/CleavageResults.h"
 #include "analyses/protein/ProfileScales.h"
+#include "analyses/protein/PrositeChooser.h"
+#include "analyses/protein/PrositeResults.h"
 #include "analysis/Analysis.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/dna/Restriction.h"
 #include "analysis/AnalysisChooser.h"
+#include "analysis/AnalysisResults.h"
 #include "analysis/AnalysisServer.h"
 #include "analysis/DataSets.h"
 #include "analysis/GraphResults.h"
 #include "analysis/ResultsView.h"
 #include "analysis/ResultTableView.h"
 #include "analysis/TitleFormat.h"
-#include "tables/TablePanes.h"
+#include "app/DataFolderRegistry.h"
 #include "app/DocumentAlias.h"
 #include "app/Preferences.h"
 #include "main/Startup.h"
@@ -30,6 +40,8 @@
 #include "platform/files/Files.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/Controls.h"
+#include "platform/framework/Dialogs.h"
+#include "platform/framework/FileDialogs.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/EditText.h"
@@ -42,123 +54,21 @@
 #include "sequence/SequenceAcquisition.h"
 #include "sequence/SequenceTree.h"
 #include "tables/TableData.h"
+#include "tables/TablePanes.h"
 #include "tests/main/ProgramTestSupport.h"
+#include "tests/main/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ControlPanelWindow.h"
 #include "ui/DependentControls.h"
 #include "ui/NameChooser.h"
+#include "ui/RequiredTextFields.h"
 
 namespace fs = std::filesystem;
 using quillon::test::BundleOverride;
 using quillon::test::TempDir;
+using namespace quillon::test;
 
 namespace {
-
-// File > Quit (the results views' header names its own commands beside the framework's).
-constexpr CommandNumber kQuitCommand = 36;
-
-// Runs the action from the event loop once the condition holds (looking every 20 ms, for at most
-// 10 s); when it never does, the test fails and the front window is dismissed with Escape.
-void When(std::function<bool()> holds, std::function<void()> action, int triesLeft = 500) {
-  qttest::Later([holds, action, triesLeft] {
-    if (holds()) return action();
-    if (triesLeft > 0) return When(holds, action, triesLeft - 1);
-    ADD_FAILURE() << "the program never got where the test expected it";
-    TDispatcher* dispatcher = TDispatcher::Get();
-    if (TWindow* front = dispatcher != nullptr ? dispatcher->GetFrontWindow() : nullptr) qttest::Key(front, "Escape");
-  }, 20);
-}
-
-template <class T>
-T* Front() {
-  TDispatcher* dispatcher = TDispatcher::Get();
-  return dispatcher != nullptr ? dynamic_cast<T*>(dispatcher->GetFrontWindow()) : nullptr;
-}
-
-// The results view of the open notebook, when there is one.
-TResultsView* FindResultsView(TView* view) {
-  if (auto* results = dynamic_cast<TResultsView*>(view)) return results;
-  for (TView* sub : view->GetSubViews())
-    if (TResultsView* found = FindResultsView(sub)) return found;
-  return nullptr;
-}
-
-TResultsView* NotebookResults() {
-  for (TNotebookView* notebook : CollectOpenNotebookViews())
-    if (TResultsView* view = FindResultsView(notebook)) return view;
-  return nullptr;
-}
-
-bool Finished(TResultsView* view) {
-  return view != nullptr && view->GetAnalysis() != nullptr && view->GetAnalysis()->GetState() == kRunFinished;
-}
-
-int32_t PointCount(TResultsView* view) {
-  auto* graph = dynamic_cast<TGraphResults*>(view->GetAnalysis()->GetResultsItem(1));
-  auto* points = graph != nullptr ? dynamic_cast<TGraphPoints*>(graph->GetDataSet(1)) : nullptr;
-  return points != nullptr ? points->GetCount() : -1;
-}
-
-// Analysis > New Analysis…: picks the analysis named in the chooser, Set Up, lets `setUp` fill the
-// panel, then Run (unless run is false: the set-up then ends the panel itself).
-void ChooseAndRun(const std::string& name, std::function<void(TAnalysisPanelWindow*)> setUp, bool run = true) {
-  When([] { return Front<TAnalysisChooser>() != nullptr; }, [name, setUp, run] {
-    TAnalysisChooser* chooser = Front<TAnalysisChooser>();
-    auto* list = dynamic_cast<TControlPanelListView*>(chooser->FindSubView('cpit'));
-    ASSERT_NE(list, nullptr);
-    int32_t row = 0;
-    for (int32_t r = 1; r <= list->GetNumberOfRows(); ++r)
-      if (list->ItemAt(r)->GetName() == name) row = r;
-    ASSERT_GT(row, 0) << name;
-    const VRect cell = list->GetCellRect(GridCell{row, 1});
-    VPoint where{(cell.top + cell.bottom) / 2, (cell.left + cell.right) / 2};
-    list->LocalToWindow(where);
-    qttest::Click(chooser, where);
-    When([] { return Front<TAnalysisPanelWindow>() != nullptr; }, [setUp, run] {
-      TAnalysisPanelWindow* panel = Front<TAnalysisPanelWindow>();
-      setUp(panel);
-      // Unless the set-up runs it itself, later.
-      if (run) qttest::Key(panel, "Return");
-    });
-    qttest::Key(chooser, "Return");
-  });
-  GetApplication()->MenuCommandChosen(cNewAnalysis);
-}
-
-// Every results view of the open notebooks.
-void CollectResultsViews(TView* view, std::vector<TResultsView*>& out) {
-  if (auto* results = dynamic_cast<TResultsView*>(view)) out.push_back(results);
-  for (TView* sub : view->GetSubViews()) CollectResultsViews(sub, out);
-}
-
-std::vector<TResultsView*> AllNotebookResults() {
-  std::vector<TResultsView*> out;
-  for (TNotebookView* notebook : CollectOpenNotebookViews()) CollectResultsViews(notebook, out);
-  return out;
-}
-
-// The finished results view whose first result is a T, when there is one.
-template <class T>
-T* FinishedResult() {
-  for (TResultsView* view : AllNotebookResults())
-    if (Finished(view))
-      if (auto* result = dynamic_cast<T*>(view->GetAnalysis()->GetResultsItem(1))) return result;
-  return nullptr;
-}
-
-// Closes every open notebook without asking.
-void CloseNotebooks() {
-  for (TNotebookView* notebook : CollectOpenNotebookViews())
-    if (auto* open = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument())) open->Close(true);
-}
-
-// Runs the whole program from the built bundle until it quits.
-int RunProgram() {
-  BundleOverride use(quillon::test::BuiltBundlePath());
-  char name[] = "quillon";
-  char* argv[] = {name, nullptr};
-  return RunQuillon(1, argv);
-}
 
 TEST(Road, AHydropathyProfileGoesFromTheAnalysisMenuIntoANotebookSavedOpenedAgainAndSieved) {
   if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
@@ -444,7 +354,7 @@ TEST(Road, ARestrictionMapOfAPlasmidIsFilteredCopiedSavedReopenedAndItsEnzymeLis
       rowsBefore = rowsOf(results);
       auto* view = dynamic_cast<TRestrictionResultsView*>(NotebookResults());
       ASSERT_NE(view, nullptr);
-      // Table > Filter Enzymes…: those that cut at least once.
+      // Table > Filter Rows…: those that cut at least once.
       qttest::Later([] {
         TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
         ASSERT_NE(dialog, nullptr);
@@ -498,6 +408,324 @@ TEST(Road, ARestrictionMapOfAPlasmidIsFilteredCopiedSavedReopenedAndItsEnzymeLis
   }, 50);
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(offered, (std::vector<std::string>{"Commercial Enzymes", "My Enzymes", "REBASE Enzymes"}));
+  ClearMenuBar();
+}
+
+// The PROSITE motifs and the protein cleavage as a person uses them: the motif search offers to
+// install PROSITE on first use (prosite.dat and prosite.doc chosen together), shows a motif's
+// documentation from its chooser, searches every motif; the table is filtered and copied as text;
+// a typed pattern is found; the protein is digested with trypsin, chymotrypsin and CNBr, its
+// recognition sites shown; the notebooks are saved and opened again, and the sites still show
+// where they are recognised.
+class PrositeFilesChosen : public MFileDialogs {
+ public:
+  bool ChooseFilesToOpen(const CFileDialogOptions&, std::vector<fs::path>& files) override {
+    files = {quillon::test::DataPath("analyses/prosite-test.dat"), quillon::test::DataPath("analyses/prosite-test.doc")};
+    return true;
+  }
+  bool ChooseSaveFile(const CFileDialogOptions&, fs::path&) override { return false; }
+  bool ChooseFolder(const CFileDialogOptions&, fs::path&) override { return false; }
+};
+
+// Clicks the view's centre.
+void ClickView(TView* view) {
+  ASSERT_NE(view, nullptr);
+  VPoint where{view->GetSize().v / 2, view->GetSize().h / 2};
+  view->LocalToWindow(where);
+  qttest::Click(view->GetWindow(), where);
+}
+
+// Double-clicks the row of a list that shows the text, scrolled into view first.
+void DoubleClickRow(TTextListView* list, const std::string& text) {
+  ASSERT_NE(list, nullptr);
+  for (int32_t row = 1; row <= list->GetItemCount(); ++row) {
+    if (list->GetItemText(row) != text) continue;
+    const VRect cell = list->GetCellRect(GridCell{row, 1});
+    list->RevealRect(cell, VPoint{cell.bottom - cell.top, 1}, true);
+    VPoint where{(cell.top + cell.bottom) / 2, cell.left + 10};
+    list->LocalToWindow(where);
+    qttest::DoubleClick(list->GetWindow(), where);
+    return;
+  }
+  ADD_FAILURE() << text << " is not in the list";
+}
+
+// The copied text of a table results view's rows (select all, then the copy's text).
+std::string CopiedTable(TResultsView* view) {
+  auto* table = dynamic_cast<TTableResultsView*>(view);
+  if (table == nullptr) return std::string();
+  table->SelectAllParts();
+  return table->SelectionText();
+}
+
+template <class T>
+TResultsView* FinishedView() {
+  for (TResultsView* view : AllNotebookResults())
+    if (Finished(view) && dynamic_cast<T*>(view->GetAnalysis()->GetResultsItem(1)) != nullptr) return view;
+  return nullptr;
+}
+
+TEST(Road, MotifsOfAProteinAreSearchedFilteredAndCopiedAndItsDigestIsSavedAndOpenedAgain) {
+  if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
+  TempDir dir;
+  const std::string protein = [] {
+    std::string residues;
+    bool inSequence = false;
+    std::istringstream in(quillon::test::ReadFileBytes(quillon::test::DataPath("sequence/bio-P39896.sp")));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("SQ ", 0) == 0) inSequence = true;
+      else if (line.rfind("//", 0) == 0) break;
+      else if (inSequence)
+        for (char c : line)
+          if (c >= 'A' && c <= 'Z') residues += c;
+    }
+    return residues;
+  }();
+  PrositeFilesChosen files;
+  int step = 0;
+  std::string installed, documentationTitle, copied, filtered, found, digest, digestReopened;
+  bool recognitionReopened = false;
+
+  qttest::Later([&] {
+    SetFileDialogs(&files);
+    for (const char* name : {"PrositeData.ls2", "PrositeComments.ls3"})
+      fs::remove(gDataFolderRegistry->LocateFolderPath('Enzl') / name);
+    MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(2, "TCMO");
+    ASSERT_NE(document, nullptr);
+    TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, "TCMO_STRGA", kTreeNewEntryFlags | kTreeSelected, 0);
+    sequence->InsertResidues(0, protein.data(), int32_t(protein.size()));
+    document->SequencesAdded();
+    document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(dir.Path() / "TCMO.pep"));
+    // First use: the offer to install PROSITE, then what was installed.
+    When([] { return GetAlertWindow() != nullptr; }, [&] {
+      qttest::Key(GetAlertWindow(), "Return");
+      When([] { return GetAlertWindow() != nullptr; }, [&] {
+        installed = GetAlertWindow()->GetTitle().empty() ? "" : "shown";
+        qttest::Key(GetAlertWindow(), "Return");
+      });
+    });
+    ChooseAndRun("PROSITE Motif Search", [&](TAnalysisPanelWindow* panel) {
+      auto* list = dynamic_cast<TPrositeGroupView*>(panel->FindSubView('grpL'));
+      ASSERT_NE(list, nullptr);
+      ASSERT_EQ(list->GetItemCount(), 17);
+      // The documentation of the motif selected, from the chooser.
+      list->SelectItem(3, false, true);
+      ClickView(panel->FindSubView('docB'));
+      TDispatcher* dispatcher = TDispatcher::Get();
+      for (TWindow* window : dispatcher->GetWindows())
+        if (window->GetTitle().rfind("TEST_", 0) == 0) {
+          documentationTitle = window->GetTitle();
+          window->Close();
+        }
+      ClickView(panel->FindSubView('selA'));
+      step = 1;
+    });
+    When([] { return FinishedView<TPrositeResults>() != nullptr; }, [&] {
+      TResultsView* view = FinishedView<TPrositeResults>();
+      copied = CopiedTable(view);
+      // Only the motifs found 3 times or more.
+      When([] { return Front<TWindow>() != nullptr && Front<TWindow>()->FindSubView('minH') != nullptr; }, [&] {
+        TWindow* dialog = Front<TWindow>();
+        dynamic_cast<TCheckBox*>(dialog->FindSubView('chk1'))->SetValue(1, true);
+        auto* minimum = dynamic_cast<TNumberText*>(dialog->FindSubView('minH'));
+        minimum->SetValue(3, true);
+        qttest::Key(dialog, "Return");
+      });
+      ASSERT_TRUE(view->HandleMenuCommand(21052));
+      filtered = CopiedTable(view);
+      step = 2;
+      // A pattern typed: N-glycosylation-like sites.
+      ChooseAndRun("PROSITE Pattern Find", [&](TAnalysisPanelWindow* panel) {
+        auto* field = dynamic_cast<TEditText*>(panel->FindSubView('Mpat'));
+        ASSERT_NE(field, nullptr);
+        field->SetText("[KR]-[KR]", true);
+      });
+      When([] {
+        for (TResultsView* v : AllNotebookResults())
+          if (Finished(v) && v->GetAnalysis()->GetArgs()->IsPatternFind()) return true;
+        return false;
+      }, [&] {
+        for (TResultsView* v : AllNotebookResults())
+          if (Finished(v) && v->GetAnalysis()->GetArgs()->IsPatternFind()) found = CopiedTable(v);
+        step = 3;
+        // The digest: three proteases, their recognition sites.
+        ChooseAndRun("Protein Cleavage", [&](TAnalysisPanelWindow* panel) {
+          auto* available = dynamic_cast<TTextListView*>(panel->FindSubView('enzL'));
+          for (const char* name : {"Trypsin", "Chymotrypsin", "CNBr"}) DoubleClickRow(available, name);
+          auto* chosen = dynamic_cast<TTextListView*>(panel->FindSubView('enz2'));
+          ASSERT_NE(chosen, nullptr);
+          EXPECT_EQ(chosen->GetItemCount(), 3);
+        });
+        When([] { return FinishedView<TProteinCleavageResults>() != nullptr; }, [&] {
+          digest = CopiedTable(FinishedView<TProteinCleavageResults>());
+          std::vector<fs::path> saved;
+          for (TNotebookView* notebook : CollectOpenNotebookViews()) {
+            auto* file = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument());
+            ASSERT_NE(file, nullptr);
+            saved.push_back(dir.Path() / ("proteins" + std::to_string(saved.size() + 1) + ".nbk"));
+            file->SaveAs(SpecFromPath(saved.back()));
+          }
+          CloseNotebooks();
+          step = 4;
+          GetApplication()->OpenDocumentsEvent(saved);
+          When([] { return FinishedView<TProteinCleavageResults>() != nullptr; }, [&] {
+            TResultsView* view = FinishedView<TProteinCleavageResults>();
+            recognitionReopened =
+                !dynamic_cast<TProteinCleavageResults*>(view->GetAnalysis()->GetResultsItem(1))->fCutPresentation;
+            digestReopened = CopiedTable(view);
+            step = 5;
+            CloseNotebooks();
+            SetFileDialogs(nullptr);
+            GetApplication()->MenuCommandChosen(kQuitCommand);
+          });
+        });
+      });
+    });
+  }, 50);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(step, 5);
+  EXPECT_EQ(installed, "shown");
+  EXPECT_EQ(documentationTitle, "TEST_BASIC_PAIR");
+  // Row by row: name, first residues, matching sequences (CR line ends).
+  EXPECT_NE(copied.find("TEST_BASIC_PAIR\t/92/93/281/336\t[KR]-[KR]./RR/RK/RR/RK\r"), std::string::npos) << copied;
+  EXPECT_EQ(copied.find("TEST_NO_HIT"), std::string::npos) << copied;
+  EXPECT_NE(filtered.find("TEST_ALA_RANGE"), std::string::npos) << filtered;
+  EXPECT_EQ(filtered.find("TEST_START"), std::string::npos) << filtered;
+  EXPECT_NE(found.find("/92/93/281/336"), std::string::npos) << found;
+  EXPECT_NE(digest.find("CNBr\t"), std::string::npos) << digest;
+  EXPECT_NE(digest.find("Recognition site"), std::string::npos) << digest;
+  EXPECT_TRUE(recognitionReopened);
+  EXPECT_EQ(digestReopened, digest);
+  ClearMenuBar();
+}
+
+// Two globins compared as a person would: a protein dot matrix with BLOSUM62 and two thresholds;
+// a rectangle dragged over its diagonal and "Align Selected Regions…", which sets up a global
+// alignment of the two regions with the same table; the alignment exported as text; the notebook
+// saved, closed and opened again; both results recalculated from the sequence document.
+TEST(Road, ADotMatrixOfTwoGlobinsLeadsToAGlobalAlignmentOfItsSelectedRegionsSavedOpenedAgainAndRecalculated) {
+  if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
+  TempDir dir;
+  const fs::path notebookPath = dir.Path() / "globins.nbk";
+  std::map<std::string, std::string> proteins;
+  {
+    std::istringstream in(quillon::test::ReadFileBytes(quillon::test::DataPath("analyses/comparison-proteins.fasta")));
+    std::string name;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line[0] == '>') name = line.substr(1);
+      else proteins[name] += line;
+    }
+  }
+  const std::string human = proteins["HBA_HUMAN"], bovine = proteins["HBA_BOVFRAG"];
+  int step = 0;
+  int32_t dotCells = 0, dotCellsReopened = 0;
+  std::string first, second, exported;
+  float score = 0, scoreReopened = 0, scoreRecalculated = 0;
+  auto dotView = [] {
+    for (TResultsView* view : AllNotebookResults())
+      if (auto* dots = dynamic_cast<TDotMatrixResultsView*>(view); dots != nullptr && Finished(view)) return dots;
+    return static_cast<TDotMatrixResultsView*>(nullptr);
+  };
+  auto cells = [](TResultsView* view) {
+    auto* results = dynamic_cast<TDotMatrixResults*>(view->GetAnalysis()->GetResultsItem(1));
+    return results != nullptr && results->GetPointSet() != nullptr ? results->GetPointSet()->GetCount() : -1;
+  };
+
+  qttest::Later([&] {
+    MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(2, "Globins");
+    ASSERT_NE(document, nullptr);
+    for (const auto& [name, residues] : {std::pair{"HBA_HUMAN", human}, std::pair{"HBA_BOVFRAG", bovine}}) {
+      TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, name, kTreeNewEntryFlags | kTreeSelected, 0);
+      sequence->InsertResidues(0, residues.data(), int32_t(residues.size()));
+    }
+    document->SequencesAdded();
+    document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(dir.Path() / "globins.pep"));
+    // The panel: BLOSUM62, the window of 10, thresholds 40 and 25 added with the value field.
+    ChooseAndRun("Dot Matrix (Protein)", [&](TAnalysisPanelWindow* panel) {
+      auto* view = dynamic_cast<TDotMatrixArgsView*>(panel->FindSubView('args'));
+      ASSERT_NE(view, nullptr);
+      TDotMatrixArgs* args = view->GetDotArgs();
+      ASSERT_NE(args, nullptr);
+      // BLOSUM62 as the table browser gives it.
+      TFile* table = gDataFolderRegistry->OpenFile(kShippedTablesKey, "BLOSUM62.tb6", 'Tab6', false, false);
+      ASSERT_NE(table, nullptr);
+      args->SelectTable(table, 'Tab6');
+      delete table;
+      auto* value = dynamic_cast<TNeedsCharsFloatText*>(panel->FindSubView(kThresholdValueField));
+      ASSERT_NE(value, nullptr);
+      for (double threshold : {40.0, 25.0}) {
+        value->SetFloatValue(threshold, true);
+        view->AddThreshold();
+      }
+      step = 1;
+    });
+    When([&] { return dotView() != nullptr; }, [&] {
+      TDotMatrixResultsView* view = dotView();
+      dotCells = cells(view);
+      step = 2;
+      // A rectangle over the first half of the diagonal, then the alignment of its two regions,
+      // run from its panel as it comes.
+      TDotMatrixShortPlot* plot = view->GetPlot();
+      ASSERT_NE(plot, nullptr);
+      const VRect extent = plot->GetExtent();
+      plot->SetSelectionMarker(true, VRect{extent.top + 5, extent.left + 5, extent.top + extent.Height() / 2,
+                                           extent.left + extent.Width() / 2});
+      When([] { return Front<TAnalysisPanelWindow>() != nullptr; },
+           [] { qttest::Key(Front<TAnalysisPanelWindow>(), "Return"); });
+      ASSERT_TRUE(view->HandleMenuCommand(cAlignSelection));
+      When([] { return FinishedResult<TGlobalAlignResults>() != nullptr; }, [&] {
+        TGlobalAlignResults* alignment = FinishedResult<TGlobalAlignResults>();
+        first = DataSetBytes(alignment->FirstText());
+        second = DataSetBytes(alignment->SecondText());
+        score = alignment->fScore;
+        for (TResultsView* results : AllNotebookResults())
+          if (auto* aligned = dynamic_cast<TGlobalAlignResultsView*>(results)) {
+            MemoryStream text;
+            aligned->WriteText(text);
+            exported.assign(size_t(text.GetSize()), '\0');
+            text.SetPosition(0);
+            if (!exported.empty()) text.ReadBytes(exported.data(), int64_t(exported.size()));
+          }
+        step = 3;
+        auto* notebook = dynamic_cast<TFileBasedDocument*>(CollectOpenNotebookViews().front()->GetDocument());
+        ASSERT_NE(notebook, nullptr);
+        notebook->SaveAs(SpecFromPath(notebookPath));
+        CloseNotebooks();
+        GetApplication()->OpenDocumentsEvent({notebookPath});
+        When([&] { return dotView() != nullptr && FinishedResult<TGlobalAlignResults>() != nullptr; }, [&] {
+          dotCellsReopened = cells(dotView());
+          scoreReopened = FinishedResult<TGlobalAlignResults>()->fScore;
+          step = 4;
+          // Recalculated in its place from the sequence document.
+          for (TResultsView* results : AllNotebookResults())
+            if (dynamic_cast<TGlobalAlignResultsView*>(results) != nullptr) ASSERT_TRUE(results->Recalculate());
+          When([] { return FinishedResult<TGlobalAlignResults>() != nullptr; }, [&] {
+            scoreRecalculated = FinishedResult<TGlobalAlignResults>()->fScore;
+            step = 5;
+            CloseNotebooks();
+            GetApplication()->MenuCommandChosen(kQuitCommand);
+          });
+        });
+      });
+    });
+  }, 50);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(step, 5);
+  // 142 and 129 residues, window 10: 133 rows of 120 window scores.
+  EXPECT_EQ(dotCells, 133 * 120);
+  EXPECT_EQ(dotCellsReopened, dotCells);
+  // The regions aligned are parts of the two globins; the texts hold them with gaps between.
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_FALSE(first.empty());
+  first.erase(std::remove(first.begin(), first.end(), '-'), first.end());
+  second.erase(std::remove(second.begin(), second.end(), '-'), second.end());
+  EXPECT_NE(human.find(first), std::string::npos) << first;
+  EXPECT_NE(bovine.find(second), std::string::npos) << second;
+  EXPECT_GT(score, 0);
+  EXPECT_EQ(scoreReopened, score);
+  EXPECT_EQ(scoreRecalculated, score);
+  EXPECT_EQ(exported.rfind("Global Alignment (Protein): HBA_HUMAN", 0), 0u) << exported;
+  EXPECT_NE(exported.find("Table: BLOSUM62\r"), std::string::npos) << exported;
   ClearMenuBar();
 }
 

@@ -1,0 +1,20 @@
+#include "analyses/comparison/ComparisonRegistration.h"
+
+#include "analyses/comparison/DotMatrix.h"
+#include "analyses/comparison/DotMatrixView.h"
+#include "analyses/comparison/GlobalAlign.h"
+#include "analyses/comparison/GlobalAlignPlot.h"
+#include "analyses/comparison/GlobalAlignResults.h"
+#include "analyses/comparison/GlobalAlignView.h"
+#include "analyses/comparison/ScoreThresholds.h"
+
+void RegisterComparisonClasses() {
+  // Each comparison unit registers its own classes here, one line per unit.
+  RegisterScoreThresholdClasses();
+  RegisterDotMatrixArgsClasses();
+  RegisterDotMatrixViewClasses();
+  RegisterGlobalAlignArgsClasses();
+  RegisterGlobalAlignResultsClasses();
+  RegisterGlobalAlignPlotClasses();
+  RegisterGlobalAlignViewClasses();
+}

@@ -1,0 +1,379 @@
+#include "analyses/protein/PrositeConvert.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/DataFolderRegistry.h"
+#include "app/Preferences.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "platform/files/SafeWrite.h"
+#include "platform/framework/FileDialogs.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Texts of the installation (string list 21013).
+constexpr ResID kInstallStrings = 21013;
+enum : int16_t {
+  kDialogTitleItem = 1,
+  kDialogMessageItem = 2,
+  kInstalledItem = 3,        // ^0 motifs, ^1 the title
+  kWithDocumentationItem = 4,
+  kWithoutDocumentationItem = 5,
+  kOtherEntriesItem = 6,     // ^0 entries
+  kTooLongItem = 7,          // ^0 patterns
+  kNoPatternsItem = 8,
+  kOnlyDocumentationItem = 9,
+  kFailedItem = 10,          // ^0 why
+  kPromptItem = 11,
+  kTooLargeItem = 12,
+};
+constexpr ResID kMessageAlert = 1002;
+constexpr ResID kInstallPromptAlert = 21013;  // "Install Files…" is item 1
+constexpr OSType kProgramCreator = 'Quil';
+
+// The largest file taken for PROSITE (the real prosite.dat is some 30 MB): anything larger is not
+// one, and is not read into memory.
+constexpr std::uintmax_t kLargestPrositeFile = 512u << 20;
+constexpr int32_t kFirstAccessionAbove = 32767;
+constexpr char kDefaultTitle[] = "PROSITE";
+
+std::string Text(int16_t item, const std::string& p0 = {}) {
+  const std::string params[4] = {p0, {}, {}, {}};
+  return SubstituteParams(GetIndString(kInstallStrings, item), params);
+}
+
+// Bytes as Mac OS Roman: UTF-8 when they are valid UTF-8, else Latin-1.
+bool IsValidUTF8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = uint8_t(s[i]);
+    const size_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    if (more == 4 || i + more >= s.size() + (more == 0 ? 1 : 0)) return false;
+    for (size_t k = 1; k <= more; ++k)
+      if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+std::string ToMacRoman(std::string_view s) {
+  bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return uint8_t(c) < 0x80; });
+  if (ascii) return std::string(s);
+  if (IsValidUTF8(s)) return UTF8ToMacRoman(s);
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    const int mac = UnicodeToMacRoman(char32_t(uint8_t(c)));
+    out += mac >= 0 ? char(mac) : '?';
+  }
+  return out;
+}
+
+// The lines of a text, without their ends (LF, CR LF or CR).
+std::vector<std::string_view> Lines(const std::string& text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    lines.emplace_back(text.data() + start, i - start);
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.data() + start, text.size() - start);
+  return lines;
+}
+
+std::string_view TrimmedRight(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view Trimmed(std::string_view s) {
+  s = TrimmedRight(s);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+// The line's code (its first two characters) and content (from column 6 on, as the manual
+// lays lines out; a shorter line has none).
+std::string_view LineCode(std::string_view line) { return line.substr(0, std::min<size_t>(2, line.size())); }
+std::string_view LineContent(std::string_view line) { return line.size() > 5 ? Trimmed(line.substr(5)) : std::string_view(); }
+
+// The number of an accession "PS00001" or "PDOC00001" after its prefix; -1 when it is not one.
+int32_t AccessionNumber(std::string_view text, std::string_view prefix) {
+  text = Trimmed(text);
+  if (text.substr(0, prefix.size()) != prefix) return -1;
+  int64_t n = 0;
+  size_t digits = 0;
+  for (size_t i = prefix.size(); i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 9; ++i, ++digits)
+    n = n * 10 + (text[i] - '0');
+  return digits == 0 ? -1 : int32_t(n);
+}
+
+std::string Cut(std::string text, size_t limit) {
+  if (text.size() > limit) text.resize(limit);
+  return text;
+}
+
+struct DatEntry {
+  std::string name;
+  bool isPattern = false;
+  int32_t accession = -1;
+  std::string description;
+  std::string pattern;
+  int32_t documentation = -1;
+  bool skipFlag = false;
+};
+
+// The release of the header's CC lines: "Release 2023_05 of 03-May-2023".
+std::string ReleaseTitle(std::string_view content) {
+  const size_t at = content.find("Release ");
+  if (at == std::string_view::npos) return std::string();
+  std::string_view rest = content.substr(at);
+  const size_t end = rest.find_first_of(".*");
+  return std::string(Trimmed(rest.substr(0, end)));
+}
+
+void ParseDat(const std::string& dat, std::vector<DatEntry>& entries, std::string& title) {
+  DatEntry current;
+  bool inEntry = false;
+  for (std::string_view line : Lines(dat)) {
+    const std::string_view code = LineCode(line);
+    const std::string_view content = LineContent(line);
+    if (code == "//") {
+      if (inEntry) entries.push_back(std::move(current));
+      current = DatEntry();
+      inEntry = false;
+    } else if (code == "ID") {
+      inEntry = true;
+      const size_t semicolon = content.find(';');
+      current.name = std::string(Trimmed(content.substr(0, semicolon)));
+      current.isPattern = semicolon != std::string_view::npos && content.substr(semicolon).find("PATTERN") != std::string_view::npos;
+    } else if (!inEntry) {
+      if (code == "CC" && title.empty()) title = ReleaseTitle(content);
+    } else if (code == "AC") {
+      current.accession = AccessionNumber(content, "PS");
+    } else if (code == "DE") {
+      if (!current.description.empty()) current.description += ' ';
+      current.description += std::string(content);
+    } else if (code == "PA") {
+      for (char c : content)
+        if (c != ' ' && c != '\t') current.pattern += c;
+    } else if (code == "DO") {
+      current.documentation = AccessionNumber(content, "PDOC");
+    } else if (code == "CC") {
+      std::string upper(content);
+      for (char& c : upper) c = char(std::toupper(uint8_t(c)));
+      if (upper.find("/SKIP-FLAG=TRUE") != std::string::npos) current.skipFlag = true;
+    }
+  }
+  if (inEntry) entries.push_back(std::move(current));
+}
+
+// The documentation texts by PDOC number, in file order.
+void ParseDoc(const std::string& doc, std::vector<std::string>& texts, std::map<int32_t, int32_t>& indexOf) {
+  int32_t number = -1;
+  bool inText = false;
+  std::string text;
+  for (std::string_view line : Lines(doc)) {
+    const std::string_view trimmed = TrimmedRight(line);
+    if (!inText && trimmed.substr(0, 5) == "{PDOC") {
+      number = AccessionNumber(trimmed.substr(1), "PDOC");
+    } else if (!inText && trimmed == "{BEGIN}") {
+      inText = true;
+      text.clear();
+    } else if (inText && trimmed == "{END}") {
+      inText = false;
+      if (number >= 0 && indexOf.count(number) == 0) {
+        while (!text.empty() && text.back() == '\r') text.pop_back();
+        texts.push_back(ToMacRoman(text));
+        indexOf[number] = int32_t(texts.size());
+      }
+      number = -1;
+    } else if (inText) {
+      text.append(trimmed);
+      text += '\r';
+    }
+  }
+}
+
+std::string ClosingText(const DatEntry& entry) {
+  char accession[32];
+  std::snprintf(accession, sizeof accession, "PS%05d", entry.accession);
+  std::string text = std::string("PROSITE ") + accession;
+  if (entry.documentation >= 0) {
+    char pdoc[32];
+    std::snprintf(pdoc, sizeof pdoc, "PDOC%05d", entry.documentation);
+    text += std::string(", documentation ") + pdoc;
+  }
+  text += '.';
+  if (entry.skipFlag)
+    text += " This pattern occurs in most proteins (PROSITE's skip flag): a hit means little on its own.";
+  return Cut(text, size_t(kMotifTextLimit));
+}
+
+std::string ReadWholeFile(const fs::path& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) ThrowCException(fnfErr, 0, path.string());
+  if (size > kLargestPrositeFile) ThrowCException(badFileFormat, 0, Text(kTooLargeItem, path.filename().string()));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) ThrowCException(permErr, 0, path.string());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) ThrowCException(ioErr, 0, path.string());
+  return bytes.str();
+}
+
+}  // namespace
+
+bool LooksLikePrositeData(const std::string& bytes) {
+  for (std::string_view line : Lines(bytes))
+    if (LineCode(line) == "ID" && line.find("PATTERN") != std::string_view::npos) return true;
+  return false;
+}
+
+bool LooksLikePrositeDocumentation(const std::string& bytes) { return bytes.find("{PDOC") != std::string::npos; }
+
+PrositeConversion ConvertProsite(const std::string& dat, const std::string& doc) {
+  PrositeConversion out;
+  std::vector<DatEntry> entries;
+  std::string release;
+  ParseDat(dat, entries, release);
+  std::map<int32_t, int32_t> textIndex;
+  ParseDoc(doc, out.texts, textIndex);
+
+  std::vector<const DatEntry*> patterns;
+  for (const DatEntry& entry : entries) {
+    if (!entry.isPattern || entry.pattern.empty() || entry.name.empty()) {
+      ++out.otherEntries;
+    } else if (entry.pattern.size() > size_t(kMotifTextLimit)) {
+      ++out.tooLong;
+    } else {
+      patterns.push_back(&entry);
+    }
+  }
+  if (patterns.empty()) ThrowCException(badFileFormat, 0, Text(kNoPatternsItem));
+
+  // Motif numbers: the accession numbers; those that do not fit in 16 bits (or repeat one already
+  // given) get free numbers above the highest one used.
+  int32_t highest = 0;
+  for (const DatEntry* entry : patterns)
+    if (entry->accession > 0 && entry->accession <= kFirstAccessionAbove) highest = std::max(highest, entry->accession);
+  std::map<int32_t, bool> used;
+  out.data.title = Cut(ToMacRoman(release.empty() ? std::string(kDefaultTitle) : "PROSITE " + release),
+                       size_t(kPrositeTitleLimit));
+  for (const DatEntry* entry : patterns) {
+    int32_t number = entry->accession;
+    if (number <= 0 || number > kFirstAccessionAbove || used.count(number) != 0) {
+      do {
+        number = ++highest;
+      } while (used.count(number) != 0);
+      if (number > kFirstAccessionAbove) ThrowCException(badFileFormat);  // more than 32767 motifs
+    }
+    used[number] = true;
+    PrositeDataContent::Entry item;
+    item.motifNumber = int16_t(number);
+    item.record.name = Cut(ToMacRoman(entry->name), size_t(kMotifNameLimit));
+    item.record.pattern = entry->pattern;
+    item.record.description = Cut(ToMacRoman(entry->description), size_t(kMotifTextLimit));
+    item.record.closing = ClosingText(*entry);
+    auto text = textIndex.find(entry->documentation);
+    item.record.commentIndex = text != textIndex.end() ? text->second : 0;
+    out.data.entries.push_back(std::move(item));
+    PrositeListItem row;
+    row.motifNumber = int16_t(number);
+    std::string display = ToMacRoman(entry->name);
+    if (!entry->description.empty()) display += ": " + ToMacRoman(entry->description);
+    row.displayName = Cut(display, size_t(kMotifDisplayNameLimit));
+    out.data.list.push_back(std::move(row));
+  }
+  std::stable_sort(out.data.list.begin(), out.data.list.end(),
+                   [](const PrositeListItem& a, const PrositeListItem& b) { return CompareText(a.displayName, b.displayName) < 0; });
+  out.patterns = int32_t(patterns.size());
+  return out;
+}
+
+PrositeConversion InstallPrositeFiles(const fs::path& dat, const fs::path& doc) {
+  const std::string datBytes = ReadWholeFile(dat);
+  const std::string docBytes = doc.empty() ? std::string() : ReadWholeFile(doc);
+  PrositeConversion conversion = ConvertProsite(datBytes, docBytes);
+  Require(gDataFolderRegistry != nullptr);
+  const fs::path folder = gDataFolderRegistry->LocateFolderPath(kEnzymeListsFolder);
+  const std::string data = WritePrositeData(conversion.data);
+  const fs::path commentsPath = folder / kPrositeCommentsName;
+  if (!conversion.texts.empty()) {
+    const std::string comments = WritePrositeComments(conversion.data.title, conversion.texts);
+    WriteFileSafely(commentsPath, comments.data(), comments.size(), kPrositeCommentsType, kProgramCreator);
+  } else {
+    std::error_code ec;
+    fs::remove(commentsPath, ec);
+  }
+  WriteFileSafely(folder / kPrositeDataName, data.data(), data.size(), kPrositeDataType, kProgramCreator);
+  return conversion;
+}
+
+namespace {
+
+void ReportInstalled(const PrositeConversion& conversion) {
+  const std::string params[4] = {std::to_string(conversion.patterns), conversion.data.title, {}, {}};
+  std::string message = SubstituteParams(GetIndString(kInstallStrings, kInstalledItem), params);
+  message += Text(conversion.texts.empty() ? kWithoutDocumentationItem : kWithDocumentationItem);
+  if (conversion.otherEntries > 0) message += Text(kOtherEntriesItem, std::to_string(conversion.otherEntries));
+  if (conversion.tooLong > 0) message += Text(kTooLongItem, std::to_string(conversion.tooLong));
+  ParamText(message);
+  NoteAlert(kMessageAlert);  // good news: not in the stop alert's dress
+}
+
+void ReportFailure(const std::string& why) {
+  ParamText(Text(kFailedItem, why));
+  Alert(kMessageAlert);
+}
+
+}  // namespace
+
+bool RunInstallPrositeCommand() {
+  CFileDialogOptions options;
+  options.flags = kNavAllowMultipleFiles | kNavAllFilesInPopup;
+  options.windowTitle = GetIndString(kInstallStrings, kDialogTitleItem);
+  options.message = GetIndString(kInstallStrings, kDialogMessageItem);
+  std::vector<fs::path> files;
+  if (!ChooseFilesToOpen(options, files)) return false;
+  try {
+    // Which file is which is told by their contents, whatever their names.
+    fs::path dat, doc;
+    for (const fs::path& file : files) {
+      std::ifstream in(file, std::ios::binary);
+      std::string head(64 * 1024, '\0');
+      in.read(head.data(), std::streamsize(head.size()));
+      head.resize(size_t(in.gcount()));
+      if (LooksLikePrositeDocumentation(head) && doc.empty())
+        doc = file;
+      else if (dat.empty())
+        dat = file;
+    }
+    if (dat.empty()) {
+      ReportFailure(Text(kOnlyDocumentationItem));
+      return false;
+    }
+    ReportInstalled(InstallPrositeFiles(dat, doc));
+    return true;
+  } catch (const CException_AC& e) {
+    if (e.IsSilent()) return false;
+    ReportFailure(!e.GetDetail().empty() && e.GetError() == badFileFormat ? e.GetDetail()
+                  : DescribeError(e.GetError()) + (e.GetDetail().empty() ? "" : " (" + e.GetDetail() + ")"));
+    return false;
+  }
+}
+
+bool OfferPrositeInstall() {
+  ParamText(GetIndString(kInstallStrings, kPromptItem));
+  if (Alert(kInstallPromptAlert) != 1) return false;
+  return RunInstallPrositeCommand();
+}

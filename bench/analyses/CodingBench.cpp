@@ -1,0 +1,209 @@
+// The ORF scan, codon preference and the coding test over a bacterial genome, as a run computes
+// them: from the input specifier to the filled point sets in a scratch notebook.
+//
+//   bench_coding                       Google Benchmark over $QUILLON_GENOME (a GenBank or FASTA
+//                                      file) or a random 5 Mb genome (with --small: 50 kb)
+//   bench_coding --run WHAT IN OUT     one whole run, file to file, for the run beside EMBOSS
+//                                      (compare_emboss_coding.sh): the genome file IN read with the
+//                                      program's readers, the analysis WHAT (orfs, codonpref,
+//                                      tcode) run over it, and its whole result written into the
+//                                      block-stream file OUT as a notebook stores results (the
+//                                      result objects in the main stream, each point set in a
+//                                      stream of its own)
+//
+// The settings are those of the EMBOSS runs beside them: ORFs from stop to stop of at least 100
+// codons with the E. coli table (getorf -find 0 -minsize 297); codon preference over 30 codons
+// (syco -window 30 with Eecoli.cut); the coding test over 200 bases (tcode -window 200).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "analyses/dna/CodingTest.h"
+#include "analysis/Analysis.h"
+#include "analysis/DataSets.h"
+#include "analysis/GraphResults.h"
+#include "app/BlockStreamDocument.h"
+#include "app/Copyable.h"
+#include "bench/analysis/BenchSequences.h"
+#include "bench/sequence_editor/BenchProgram.h"
+#include "bench/support/BenchSupport.h"
+#include "platform/core/Handles.h"
+#include "platform/files/File.h"
+#include "platform/resources/Resources.h"
+#include "sequence/SequenceSupport.h"
+#include "sequence/SequenceTextFiles.h"
+
+namespace {
+
+constexpr int32_t kORFID = 23;
+constexpr int32_t kCodonPreferenceID = 31;
+constexpr int32_t kTestCodeID = 38;
+
+// The residues of the first sequence of a sequence file, read with the program's readers.
+std::string ReadGenome(const std::string& path) {
+  const std::filesystem::path token = std::filesystem::temp_directory_path() / "quillon-bench-coding-import";
+  std::ofstream(token.string()).close();
+  quillon::bench::CBenchDocument scratch(SpecFromPath(token), 1);
+  const FSSpec file = SpecFromPath(path);
+  scratch.fTree.ImportFile(file, ClassifySequenceFile('TEXT', file));
+  std::string residues;
+  if (scratch.fTree.GetCount() > 0) {
+    TSequence* sequence = scratch.fTree.SequenceAt(1);
+    const int32_t length = sequence->GetLength(kLockUngapped);
+    const uint8_t* letters = sequence->LockResidues(0, length, kLockAnalysisT);
+    residues.assign(reinterpret_cast<const char*>(letters), size_t(length));
+    sequence->UnlockResidues();
+  }
+  std::filesystem::remove(token);
+  return residues;
+}
+
+std::string RandomGenome(size_t length) {
+  std::mt19937 random(35);
+  std::string out(length, 'A');
+  for (char& c : out) c = "ACGT"[random() % 4];
+  return out;
+}
+
+// A notebook's block streams on disk: the run's results in the main stream, their point sets in
+// streams of their own.
+class CResultsFile : public TBlockStreamDocument {
+ public:
+  CResultsFile() : TBlockStreamDocument(nullptr) { SetFileType('Ntbk'); }
+  void WriteContent() override {
+    if (fResults == nullptr) return;
+    std::unique_ptr<TBlockStream> main = MainStream();
+    fResults->WriteTo(*main);
+  }
+  TCloneableList* fResults = nullptr;
+};
+
+struct CBench {
+  CBench() {
+    std::ifstream table(std::filesystem::path(QUILLON_SHARED_SUPPORT) / "Tables" / "E. coli K12.tb5", std::ios::binary);
+    ecoli.assign(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>());
+  }
+  ~CBench() { CloseResFile(views); }
+  const TSequenceReference& Genome(const std::string& residues) {
+    return sequences.Add(1, "genome", [&](TSequence& s) { quillon::bench::AppendResidues(s, residues); });
+  }
+  // The program's start-up first (resources, preferences of the run's own, classes, hooks), then
+  // the open documents of the benchmark, which take the place of the program's.
+  bool prepared = (PrepareProgramForBench(), true);
+  quillon::bench::CBenchSequences sequences;
+  // Open again: the documents' set-up closes the views resource file when it is done with it.
+  ResFileRefNum views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
+  std::string ecoli;
+};
+
+CBench& Bench() {
+  static CBench bench;
+  return bench;
+}
+
+void SetUp(int32_t analysisID, TAnalysisArgs& args) {
+  args.SetTableData(NewHandleFromBytes(Bench().ecoli.data(), Bench().ecoli.size()));
+  args.SetTableListKey(kCachedTableKey);
+  args.SetTableName("E. coli K12");
+  if (analysisID == kCodonPreferenceID) dynamic_cast<TCodonPreferenceArgs&>(args).fWindow = 30;
+  if (analysisID == kTestCodeID) dynamic_cast<TTestCodeArgs&>(args).fWindow = 200;
+}
+
+// One run into the notebook; answers the number of points made.
+int64_t RunOnce(int32_t analysisID, const TSequenceReference& input, TBlockStreamDocument& notebook,
+                TCloneableList& results) {
+  TAnalysis run(analysisID, nullptr);
+  TAnalysisArgs& args = *run.GetArgs();
+  SetUp(analysisID, args);
+  args.SetRunDataForSequence(&run, &notebook, input, &results);
+  args.CreateResults();
+  args.Analyse();
+  PerformDelayedNotifies();
+  int64_t points = 0;
+  for (int32_t n = 1; n <= results.GetCount(); ++n)
+    if (auto* graph = dynamic_cast<TGraphResults*>(results.At(n)))
+      for (int32_t s = 1; s <= graph->DataSets().GetCount(); ++s)
+        if (auto* set = dynamic_cast<TGraphPoints*>(graph->GetDataSet(s))) points += set->GetCount();
+  return points;
+}
+
+const TSequenceReference& BenchGenome(int64_t& length) {
+  static const TSequenceReference* reference = nullptr;
+  static int64_t genomeLength = 0;
+  if (reference == nullptr) {
+    const char* path = std::getenv("QUILLON_GENOME");
+    const std::string residues = path != nullptr && !quillon::bench::SmallInputs()
+                                     ? ReadGenome(path)
+                                     : RandomGenome(quillon::bench::Sized<size_t>(5000000, 50000));
+    genomeLength = int64_t(residues.size());
+    reference = &Bench().Genome(residues);
+  }
+  length = genomeLength;
+  return *reference;
+}
+
+void RunBenchmark(benchmark::State& state, int32_t analysisID) {
+  int64_t length = 0;
+  const TSequenceReference& genome = BenchGenome(length);
+  int64_t points = 0;
+  for (auto _ : state) {
+    TBlockStreamDocument notebook(nullptr);
+    TCloneableList results;
+    points = RunOnce(analysisID, genome, notebook, results);
+  }
+  if (points == 0) state.SkipWithError("the run made no points");
+  state.counters["bases"] = double(length);
+  state.counters["points"] = double(points);
+  state.SetItemsProcessed(int64_t(state.iterations()) * length);
+}
+
+void BM_ORFsOfGenome(benchmark::State& state) { RunBenchmark(state, kORFID); }
+void BM_CodonPreferenceOfGenome(benchmark::State& state) { RunBenchmark(state, kCodonPreferenceID); }
+void BM_CodingTestOfGenome(benchmark::State& state) { RunBenchmark(state, kTestCodeID); }
+BENCHMARK(BM_ORFsOfGenome)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodonPreferenceOfGenome)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodingTestOfGenome)->Unit(benchmark::kMillisecond);
+
+// One whole run, file to file.
+int RunFileToFile(const std::string& what, const std::string& in, const std::string& out) {
+  const int32_t id = what == "orfs" ? kORFID : what == "codonpref" ? kCodonPreferenceID : what == "tcode" ? kTestCodeID : 0;
+  if (id == 0) {
+    std::fprintf(stderr, "unknown analysis %s (orfs, codonpref, tcode)\n", what.c_str());
+    return 2;
+  }
+  CBench& bench = Bench();
+  const auto t0 = std::chrono::steady_clock::now();
+  const TSequenceReference& genome = bench.Genome(ReadGenome(in));
+  std::filesystem::remove(out);
+  CResultsFile notebook;
+  TCloneableList results;
+  const int64_t points = RunOnce(id, genome, notebook, results);
+  notebook.fResults = &results;
+  notebook.SaveAs(SpecFromPath(out));
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("quillon %s: %lld points in %.0f ms (reading, analysis and saving, start-up not counted)\n",
+              what.c_str(), static_cast<long long>(points), ms);
+  return points > 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--run") == 0) {
+    try {
+      return RunFileToFile(argv[2], argv[3], argv[4]);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "failed: %s\n", e.what());
+      return 1;
+    }
+  }
+  return quillon::bench::RunBenchmarks(argc, argv);
+}

@@ -1,0 +1,160 @@
+// Stored objects of the comparisons as notebooks keep them: score thresholds, dot-matrix and
+// global-alignment parameters, their results (with data sets in the notebook's streams) and the
+// alignment plot's format data. The first byte picks the class, the second the stream version
+// (the current one or an older layout), the rest is the record. What a class accepted must be
+// usable (the dot matrix's rows read, the alignment exported as text) and must read back from what
+// it writes.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyses/comparison/ComparisonRegistration.h"
+#include "analyses/comparison/DotMatrix.h"
+#include "analyses/comparison/GlobalAlign.h"
+#include "analyses/comparison/GlobalAlignPlot.h"
+#include "analyses/comparison/GlobalAlignResults.h"
+#include "analyses/comparison/ScoreThresholds.h"
+#include "analysis/Analysis.h"
+#include "analysis/DataSets.h"
+#include "app/BlockStream.h"
+#include "app/BlockStreamDocument.h"
+#include "app/Copyable.h"
+#include "app/VersionStamp.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/core/Streams.h"
+
+using namespace quillon::fuzz;
+
+namespace {
+
+enum class Kind { kThresholds, kDnaDots, kPeptideDots, kDnaAlign, kPeptideAlign, kDotResults, kAlignResults, kPlotFormat };
+constexpr int kKinds = 8;
+constexpr int32_t kVersions[] = {kCurrentStreamVersion, 0x01509004, 0x01507FFF, 0x01507000, 0x01506000, 7};
+
+// A document stream holding the bytes, from its start.
+std::unique_ptr<TBlockStream> StreamOf(TBlockStreamDocument& document, const std::string& bytes) {
+  uint16_t id = 0;
+  std::unique_ptr<TBlockStream> stream = document.NewStream(id, 0);
+  if (!bytes.empty()) stream->WriteBytes(bytes.data(), int64_t(bytes.size()));
+  stream->SetPosition(0);
+  return stream;
+}
+
+std::string BytesOf(TBlockStream& stream) {
+  std::string bytes(size_t(stream.GetSize()), '\0');
+  stream.SetPosition(0);
+  if (!bytes.empty()) stream.ReadBytes(bytes.data(), int64_t(bytes.size()));
+  return bytes;
+}
+
+// Writes the object read and reads it back into a fresh one: a failure there is a fault.
+template <class T>
+void ReadsBack(TBlockStreamDocument& document, const T& object) {
+  std::unique_ptr<TBlockStream> written = StreamOf(document, "");
+  object.WriteTo(*written);
+  written->SetPosition(0);
+  gStreamVersion = kCurrentStreamVersion;
+  T again;
+  try {
+    again.ReadFrom(*written);
+  } catch (const CException_AC&) {
+    __builtin_trap();  // what the program read and wrote could not be read again
+  }
+  if constexpr (std::is_base_of_v<TNotebookResults, T>)
+    for (TDataSet* set : again.DataSets()) set->ReleaseStream();  // the streams are the first copy's
+}
+
+void UseDots(TDotMatrixResults& results) {
+  T3DGraphPoints* points = results.GetPointSet();
+  if (points == nullptr || points->GetRowLength() <= 0) return;
+  std::vector<int32_t> row(size_t(points->GetRowLength()));
+  const int32_t rows = points->GetCount() / points->GetRowLength();
+  for (int32_t r = 0; r < std::min(rows, 4); ++r) points->GetRow(points->GetMinX() + float(r), row.data());
+}
+
+void UseAlignment(TGlobalAlignResults& results) {
+  TGlobalAlignPlot plot;
+  plot.SetResultsItem(&results);
+  CMemoryStream_AC text;
+  plot.WriteAlignmentText(text);
+  plot.SetResultsItem(nullptr);
+}
+
+void Read(Kind kind, int32_t version, const std::string& bytes) {
+  TBlockStreamDocument document(nullptr);
+  std::unique_ptr<TBlockStream> stream = StreamOf(document, bytes);
+  gStreamVersion = version;
+  switch (kind) {
+    case Kind::kThresholds: {
+      TThresholdArray thresholds;
+      thresholds.ReadFrom(*stream);
+      RGBColor color{};
+      thresholds.FindColor(10, color);
+      ReadsBack(document, thresholds);
+      break;
+    }
+    case Kind::kDnaDots:
+    case Kind::kPeptideDots: {
+      std::unique_ptr<TDotMatrixArgs> args(kind == Kind::kDnaDots ? new TDotMatrixArgs : new TPeptideDotMatrixArgs);
+      args->ReadFrom(*stream);
+      if (kind == Kind::kDnaDots) ReadsBack(document, *args);
+      else ReadsBack(document, static_cast<TPeptideDotMatrixArgs&>(*args));
+      break;
+    }
+    case Kind::kDnaAlign: {
+      TDnaGlobalAlignArgs args;
+      args.ReadFrom(*stream);
+      ReadsBack(document, args);
+      break;
+    }
+    case Kind::kPeptideAlign: {
+      TPeptideGlobalAlignArgs args;
+      args.ReadFrom(*stream);
+      ReadsBack(document, args);
+      break;
+    }
+    case Kind::kDotResults: {
+      TDotMatrixResults results;
+      results.ReadFrom(*stream);
+      UseDots(results);
+      ReadsBack(document, results);
+      break;
+    }
+    case Kind::kAlignResults: {
+      TGlobalAlignResults results;
+      results.ReadFrom(*stream);
+      UseAlignment(results);
+      ReadsBack(document, results);
+      break;
+    }
+    case Kind::kPlotFormat: {
+      TGlobalAlignPlot plot;
+      plot.ReadFormatData(*stream, 0, false);
+      std::unique_ptr<TBlockStream> written = StreamOf(document, "");
+      plot.WriteFormatData(*written, 0);
+      written->SetPosition(0);
+      TGlobalAlignPlot again;
+      try {
+        again.ReadFormatData(*written, 0, false);
+      } catch (const CException_AC&) {
+        __builtin_trap();
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = (RegisterCopyableClasses(), RegisterAnalysisFrameworkClasses(),
+                                  RegisterComparisonClasses(), true);
+  (void)registered;
+  if (size < 2) return 0;
+  const auto kind = Kind(data[0] % kKinds);
+  const int32_t version = kVersions[data[1] % (sizeof kVersions / sizeof kVersions[0])];
+  const std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
+  RunReader([&] { Read(kind, version, bytes); });
+  gStreamVersion = kCurrentStreamVersion;
+  return 0;
+}

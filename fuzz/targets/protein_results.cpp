@@ -1,0 +1,69 @@
+// The results of the PROSITE analyses and of the protein cleavage as a notebook's clipboard data
+// carries them (their match list inline): byte 0 even, PROSITE results, odd, cleavage results,
+// then the object record. What is read is shown as the tables show it: every row counted and
+// filtered, every cell's text and height, in both presentations.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "analyses/protein/CleavageResults.h"
+#include "analyses/protein/PrositeResults.h"
+#include "analyses/protein/PrositeSearch.h"
+#include "analyses/protein/Cleavage.h"
+#include "app/BlockStreamDocument.h"
+#include "app/ClippingStream.h"
+#include "app/VersionStamp.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/core/Handles.h"
+#include "platform/core/ScopeGuard.h"
+
+using namespace quillon::fuzz;
+
+namespace {
+
+constexpr int32_t kMostRows = 64;
+
+void ShowTable(TTableResults& results) {
+  for (int pass = 0; pass < 2; ++pass) {
+    std::unique_ptr<TResultCellDrawer> drawer = results.MakeCellDrawer();
+    const CellTextStyle style{0, 0, 10, {}};
+    const int32_t rows = std::min(drawer->CountShownRows(), kMostRows);
+    for (int32_t row = 0; row <= rows; ++row)
+      for (int32_t column = 0; column <= drawer->CountColumns(); ++column) {
+        Str255 text;
+        drawer->GetCellString(TableCell{row, column}, text);
+        drawer->GetRowHeight(TableCell{row, column}, style);
+        bool last = false;
+        drawer->MeasureCell(TableCell{row, column}, style, last);
+      }
+    results.ToggleDisplayMode();
+  }
+}
+
+void ReadResults(bool cleavage, const std::string& bytes) {
+  static TBlockStreamDocument notebook(nullptr);
+  Handle handle = NewHandle(int32_t(bytes.size()));
+  ScopeGuard dispose([&] { DisposeHandle(handle); });
+  if (!bytes.empty()) std::memcpy(*handle, bytes.data(), bytes.size());
+  std::unique_ptr<TObject> object;
+  {
+    TClippingStream stream(handle, &notebook);
+    gStreamVersion = kCurrentStreamVersion;
+    object.reset(stream.ReadObject());
+  }
+  if (auto* results = dynamic_cast<TPrositeResults*>(object.get()); results != nullptr && !cleavage) ShowTable(*results);
+  if (auto* results = dynamic_cast<TProteinCleavageResults*>(object.get()); results != nullptr && cleavage)
+    ShowTable(*results);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = (RegisterPrositeClasses(), RegisterCleavageClasses(), true);
+  (void)registered;
+  if (size < 1) return 0;
+  const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  RunReader([&] { ReadResults(data[0] % 2 != 0, bytes); });
+  return 0;
+}

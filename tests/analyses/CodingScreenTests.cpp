@@ -1,0 +1,265 @@
+// What a person sees of the ORF and coding analyses, drawn by the Qt layer: their panels, the ORF
+// map with its frame rows, arrows and titles, the curves above the ORFs with their plot areas lined
+// up, and ORFs selected by clicking and exported from the Results menu. With QUILLON_SAVE_IMAGES
+// naming a folder, the pictures are saved there for looking at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "analyses/dna/CodingTest.h"
+#include "analysis/AxisFormat.h"
+#include "platform/core/Handles.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/Events.h"
+#include "platform/framework/ImageExport.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/Window.h"
+#include "platform/gfx/Pictures.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtTestInput.h"
+#include "sequence/ResidueTables.h"
+#include "tables/CodonTable.h"
+#include "tests/analyses/CodingTestSupport.h"
+
+namespace quillon::test {
+namespace {
+
+class CLineCounter : public MPictureVisitor {
+ public:
+  void DrawLine(const CPictureState&, Point, Point) override { ++lines; }
+  int32_t lines = 0;
+};
+
+class CTextCollector : public MPictureVisitor {
+ public:
+  void DrawText(const CPictureState&, Point, const std::string& text) override { texts += text + "|"; }
+  std::string texts;
+};
+
+class CodingOnScreen : public CodingTest {
+ protected:
+  void SetUp() override {
+    InitQtPlatformForTests();
+    CodingTest::SetUp();
+    fDispatcher = std::make_unique<TDispatcher>();
+  }
+  void TearDown() override {
+    CodingTest::TearDown();
+    fDispatcher.reset();
+    qttest::Settle();
+    ShutdownQtPlatform();
+  }
+  // The results view of the last run, laid out in a window as in a notebook.
+  TResultsView& Shown(int16_t height = 420) {
+    auto* view = dynamic_cast<TResultsView*>(fNotebooks.placed.back().get());
+    if (view == nullptr) throw std::logic_error("no results view");
+    fWindow = std::make_unique<TWindow>(VPoint{int16_t(height + 20), 580}, "Notebook");
+    TakeOutOfOwnWindow(view);
+    fWindow->AddSubView(view);
+    view->SetLocation(VPoint{10, 10}, false);
+    view->SetBounds(VRect{0, 0, height, 560}, false);
+    view->SetFrame(VRect{10, 10, 10 + height, 570}, false);
+    view->LayoutParts(false);
+    return *view;
+  }
+  // The texts the view's picture draws, one after another (the picture saved for looking at).
+  std::string Texts(TResultsView& view, const std::string& name) {
+    PicHandle picture = view.MakePictureOfArea(view.GetExtent());
+    if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES"))
+      ExportPictureAsImage(picture, std::filesystem::path(folder) / (name + ".png"), "png", 1.0);
+    CTextCollector collector;
+    ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), collector);
+    KillPicture(picture);
+    return collector.texts;
+  }
+  void Release(TResultsView& view) { fWindow->RemoveSubView(&view); }
+
+  std::unique_ptr<TDispatcher> fDispatcher;
+  std::unique_ptr<TWindow> fWindow;
+};
+
+TEST_F(CodingOnScreen, EveryPanelHoldsItsControls) {
+  for (int32_t id : {kORFID, kCodonPreferenceID, kTestCodeID, kGCCodingID}) {
+    SCOPED_TRACE(id);
+    TAnalysis analysis(id, nullptr);
+    TAnalysisArgs& args = *analysis.GetArgs();
+    UseTable(args, TestTable());
+    args.MakeView(true);
+    TView* panel = args.GetView();
+    ASSERT_NE(panel, nullptr);
+    args.UpdateView();
+    for (TView* control : panel->GetSubViews()) {
+      EXPECT_LE(control->GetLocation().v + control->GetSize().v, panel->GetSize().v) << control->GetIdentifier();
+      EXPECT_LE(control->GetLocation().h + control->GetSize().h, panel->GetSize().h) << control->GetIdentifier();
+    }
+    // The table chosen is in the codon table's popup; the rare-codon field follows its radio.
+    auto* tables = dynamic_cast<TPopup*>(panel->FindSubView('yPop'));
+    ASSERT_NE(tables, nullptr);
+    EXPECT_EQ(tables->GetItemText(tables->GetCurrentItem()), "Test table");
+    EXPECT_TRUE(args.Validate());
+    args.DisposeView();
+  }
+  EXPECT_TRUE(fAlerts.empty());
+}
+
+// Before any table was chosen, the codon table's menu offers the shipped tables (its last item,
+// which opens the table browser, cannot be chosen while it is the one shown).
+TEST_F(CodingOnScreen, AFirstUseOffersTheShippedCodonTables) {
+  TAnalysis analysis(kORFID, nullptr);
+  TAnalysisArgs& args = *analysis.GetArgs();
+  args.MakeView(true);
+  args.UpdateView();
+  auto* tables = dynamic_cast<TPopup*>(args.GetView()->FindSubView('yPop'));
+  ASSERT_NE(tables, nullptr);
+  const std::vector<std::string>& items = tables->GetItems();
+  EXPECT_NE(std::find(items.begin(), items.end(), "E. coli K12.tb5"), items.end());
+  EXPECT_EQ(tables->GetCurrentItem(), tables->CountItems());  // none chosen yet
+  args.DisposeView();
+}
+
+TEST_F(CodingOnScreen, TheORFMapShowsItsRowsArrowsAndPositions) {
+  TSequence* plasmid = NewSequence(ResiduesOfDataFile("sequence/bio-NC_005816.gb"), 1, "NC_005816");
+  RunAnalysis(kORFID, DocumentOf(plasmid), plasmid, [](TAnalysisArgs& args) { UseTable(args, ShippedTable("E. coli K12")); });
+  TResultsView& view = Shown(260);
+  const std::string texts = Texts(view, "orfs");
+  for (const char* text : {"ORFs : NC_005816|", "+1|+2|+3|-1|-2|-3|", "2001|"}) EXPECT_NE(texts.find(text), std::string::npos) << text << " in " << texts;
+  EXPECT_EQ(texts.find("Work in progress"), std::string::npos);
+  Release(view);
+}
+
+// Click on an ORF: it is selected and the export commands act on it; shift-click adds another; a
+// click on empty space selects the plot for a range and drops the ORFs.
+TEST_F(CodingOnScreen, ClickingSelectsORFsThatTheResultsMenuExports) {
+  TSequence* plasmid = NewSequence(ResiduesOfDataFile("sequence/bio-NC_005816.gb"), 1, "NC_005816");
+  RunAnalysis(kORFID, DocumentOf(plasmid), plasmid, [](TAnalysisArgs& args) { UseTable(args, ShippedTable("E. coli K12")); });
+  auto& view = dynamic_cast<TORFResultsView&>(Shown(260));
+  std::vector<TORFPlot*> plots = view.ExportPlots();
+  ASSERT_EQ(plots.size(), 1u);
+  TORFPlot& plot = *plots[0];
+  plot.SetUpMappingQuietly();
+  // The first ORF of forward frame 1 and of reverse frame 1, clicked in their middle.
+  auto* results = dynamic_cast<TORFResults*>(view.GetAnalysis()->GetResultsItem(1));
+  auto middleOf = [&](int32_t row) {
+    auto* set = dynamic_cast<TGraphPoints*>(results->GetDataSet(row + 1));
+    for (int32_t n = 1; n <= set->GetCount(); ++n) {
+      const GraphPoint p = set->GetPoint(n);
+      if (p.x >= p.y) continue;
+      Rect first, second;
+      ComputeORFRects(*results->GetXAxis(), plot.GetRowRect(row), p.x, p.y, row < 3, first, second);
+      const Rect& piece = first.right > first.left ? first : second;
+      if (piece.right - piece.left < 6) continue;
+      return std::make_pair(plot.QDToViewPt(Point{int16_t((piece.top + piece.bottom) / 2), int16_t((piece.left + piece.right) / 2)}), p);
+    }
+    throw std::logic_error("no ORF wide enough to click");
+  };
+  const auto [forwardAt, forwardORF] = middleOf(0);
+  const auto [reverseAt, reverseORF] = middleOf(3);
+  TToolboxEvent click;
+  click.fWhat = mouseDown;
+  EXPECT_TRUE(plot.HandleMouseDown(forwardAt, &click, VPoint{}));
+  ASSERT_EQ(plot.GetSelectedORFs().GetCount(), 1);
+  EXPECT_EQ(plot.GetSelectedORFs().At(1).from, int32_t(forwardORF.x));
+  EXPECT_EQ(plot.GetSelectedORFs().At(1).to, int32_t(forwardORF.y));
+  EXPECT_TRUE(plot.IsPartHighlighted());
+  EXPECT_FALSE(plot.HasSelection());  // ORFs, not a range
+  TToolboxEvent shiftClick = click;
+  shiftClick.fModifiers = uint16_t(shiftClick.fModifiers | shiftKey);
+  EXPECT_TRUE(plot.HandleMouseDown(reverseAt, &shiftClick, VPoint{}));
+  ASSERT_EQ(plot.GetSelectedORFs().GetCount(), 2);
+  EXPECT_GT(plot.GetSelectedORFs().At(2).from, plot.GetSelectedORFs().At(2).to);  // reverse strand
+  // The commands come with the view and export the two ORFs in selection order.
+  view.DoActivate(true);
+  TMenu* menu = GetMenuById(kResultsMenuID);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_NE(menu->FindCommand(cExportORFTranslations), 0);
+  EXPECT_TRUE(view.HandleMenuCommand(cExportORFTranslations));
+  ASSERT_EQ(fMadeDocuments.size(), 1u);
+  ASSERT_EQ(fMadeDocuments[0]->fTree.GetCount(), 2);
+  // A codon per residue, the stop codon's mark included.
+  EXPECT_EQ(fMadeDocuments[0]->fTree.SequenceAt(1)->GetLength(0), int32_t(forwardORF.y - forwardORF.x + 1) / 3);
+  view.DoActivate(false);
+  EXPECT_EQ(menu->FindCommand(cExportORFTranslations), 0);
+  // A plain click on an empty stretch of a row drops the ORFs.
+  TToolboxEvent empty = click;
+  const Rect row = plot.GetRowRect(2);
+  plot.HandleMouseDown(plot.QDToViewPt(Point{int16_t(row.bottom - 2), int16_t(row.left + 1)}), &empty, VPoint{});
+  EXPECT_EQ(plot.GetSelectedORFs().GetCount(), 0);
+  Release(view);
+}
+
+// A genome's rare codons run into hundreds of thousands: the map draws one tick per pixel column
+// that holds any, not one per codon.
+TEST_F(CodingOnScreen, AMillionRareCodonsDrawAsOneTickPerColumn) {
+  const std::string table = TestTable([](TCodonFrequencyTable& t) {
+    t.SetCellText({CodonToIndex("AAA") + 1, 2}, "1");
+    t.SetCellText({CodonToIndex("AAG") + 1, 2}, "99");
+  });
+  TSequence* sequence = NewSequence(std::string(900000, 'A'));  // AAA, rare, in all three frames
+  RunAnalysis(kORFID, DocumentOf(sequence), sequence, [&](TAnalysisArgs& args) { UseTable(args, table); });
+  TResultsView& view = Shown(260);
+  auto* results = dynamic_cast<TORFResults*>(view.GetAnalysis()->GetResultsItem(1));
+  ASSERT_NE(results, nullptr);
+  ASSERT_EQ(dynamic_cast<TGraphPoints*>(results->GetDataSet(1))->GetCount(), 300000 + 1);
+  PicHandle picture = view.MakePictureOfArea(view.GetExtent());
+  CLineCounter counter;
+  ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), counter);
+  KillPicture(picture);
+  // Three rows of ticks across a plot some 500 pixels wide, the ORFs, rows and axis.
+  EXPECT_GT(counter.lines, 3 * 400);
+  EXPECT_LT(counter.lines, 3 * 600 + 500);
+  Release(view);
+}
+
+// A stored Staden variant that never computed anything says so in its place in the notebook.
+TEST_F(CodingOnScreen, TheSecondStadenVariantShowsThatItIsNotAvailable) {
+  auto staden = std::make_unique<TStaden2Args>();
+  UseTable(*staden, TestTable());
+  ASSERT_NE(RunWithArgs(kTestCodeID, NewSequence(std::string(300, 'A'), 1, "seq"), std::move(staden)), nullptr);
+  TResultsView& view = Shown(120);
+  const std::string texts = Texts(view, "staden-2");
+  EXPECT_NE(texts.find("Staden Coding Test 2: seq|"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("Not available"), std::string::npos) << texts;
+  Release(view);
+}
+
+TEST_F(CodingOnScreen, TheCurvesStandAboveTheirORFsWithTheirPlotAreasLinedUp) {
+  const std::string residues = ResiduesOfDataFile("sequence/bio-NC_005816.gb");
+  const struct {
+    int32_t id;
+    const char* name;
+    std::vector<const char*> texts;
+  } cases[] = {
+      {kCodonPreferenceID, "codon-preference", {"Codon Preference: NC_005816|", "Frame 1|", "Frame 3|"}},
+      {kTestCodeID, "coding-test", {"Coding Test: NC_005816|", "TESTCODE|", "+1|"}},
+      {kGCCodingID, "gc-coding", {"GC Coding: NC_005816|", "GC at position 1|", "GC at position 3|", "-3|"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSequence* plasmid = NewSequence(residues, 1, "NC_005816");
+    RunAnalysis(c.id, DocumentOf(plasmid), plasmid, [](TAnalysisArgs& args) { UseTable(args, ShippedTable("E. coli K12")); });
+    TResultsView& view = Shown(560);
+    const std::string texts = Texts(view, c.name);
+    for (const char* text : c.texts) EXPECT_NE(texts.find(text), std::string::npos) << text << " in " << texts;
+    // Every flexible part's plot starts and ends at the same pixel.
+    std::vector<VRect> plots;
+    for (TOutputView* part : view.Parts())
+      if (TView* plot = part->FindSubView('grph')) {
+        VRect r = plot->GetFrame();
+        part->LocalToWindow(r);
+        plots.push_back(r);
+      }
+    ASSERT_GE(plots.size(), 2u);
+    for (const VRect& r : plots) {
+      EXPECT_EQ(r.left, plots[0].left);
+      EXPECT_EQ(r.right, plots[0].right);
+    }
+    Release(view);
+  }
+}
+
+}  // namespace
+}  // namespace quillon::test

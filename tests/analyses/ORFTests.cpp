@@ -1,0 +1,289 @@
+// The ORF analysis run through the framework as the Analysis menu runs it: the scan's rules on
+// small sequences (against a codon table made here), the ORF sets of a real plasmid against
+// EMBOSS getorf's (tests/data/analyses), circular sequences, the stored parameters, and the
+// exports of selected ORFs into new sequence documents.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "analyses/dna/CodingTest.h"
+#include "analyses/dna/ORFResults.h"
+#include "analyses/dna/ORFSearch.h"
+#include "analysis/AnalysisErrors.h"
+#include "analysis/AnalysisRegistry.h"
+#include "analysis/AxisFormat.h"
+#include "analysis/SequenceInputStream.h"
+#include "app/Copyable.h"
+#include "app/VersionStamp.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
+#include "platform/core/Streams.h"
+#include "sequence/NucleotideSequence.h"
+#include "sequence/ResidueTables.h"
+#include "tables/CodonTable.h"
+#include "tables/TableFile.h"
+#include "tests/analyses/CodingTestSupport.h"
+
+namespace quillon::test {
+namespace {
+
+using Point2 = std::pair<int32_t, int32_t>;
+using Frames = std::vector<std::vector<Point2>>;  // the six point sets
+
+class ORFs : public CodingTest {
+ protected:
+  // The six point sets of an ORF run (ORF results are its last item).
+  static Frames SetsOf(TAnalysis& run) {
+    auto* results = dynamic_cast<TORFResults*>(run.GetResultsItem(run.GetResults()->GetCount()));
+    if (results == nullptr) throw std::logic_error("no ORF results");
+    Frames frames(6);
+    for (int32_t set = 1; set <= 6; ++set) {
+      auto* points = dynamic_cast<TGraphPoints*>(results->GetDataSet(set));
+      for (int32_t n = 1; n <= points->GetCount(); ++n) {
+        const GraphPoint p = points->GetPoint(n);
+        frames[size_t(set - 1)].push_back({int32_t(p.x), int32_t(p.y)});
+      }
+    }
+    return frames;
+  }
+  TAnalysis* Scan(const std::string& residues, bool stopToStop, int32_t minimum, bool circular = false,
+                  const std::string& table = TestTable()) {
+    TSequence* sequence = NewSequence(residues);
+    if (circular) static_cast<TNucleotideSequence*>(sequence)->SetCircular(true);
+    return RunAnalysis(kORFID, DocumentOf(sequence), sequence, [&](TAnalysisArgs& args) {
+      auto& orfs = dynamic_cast<TORFArgs&>(args);
+      orfs.fStopToStop = stopToStop;
+      orfs.fMinimumCodons = minimum;
+      UseTable(args, table);
+    });
+  }
+};
+
+TEST_F(ORFs, TheScanFollowsItsRules) {
+  const std::string hundred = "ATG" + std::string(98 * 3, 'C') + "TAG";  // 100 codons, stop included
+  const struct {
+    const char* name;
+    std::string residues;
+    bool stopToStop;
+    int32_t minimum;
+    bool circular;
+    std::map<int, std::vector<Point2>> sets;  // the sets checked (from 1); the others must be empty
+  } cases[] = {
+      {"empty", "", true, 1, false, {}},
+      {"one base", "A", true, 1, false, {}},
+      {"two bases", "AC", true, 1, false, {}},
+      {"start to stop", "ATGAAATAG", false, 3, false, {{1, {{0, 8}}}}},
+      {"one codon short", "ATGAAATAG", false, 4, false, {}},
+      {"reverse strand", "CTATTTCAT", false, 3, false, {{4, {{0, 8}}}}},
+      // Without a stop every frame runs to the end of a linear sequence.
+      {"no stop", "ACGTACGTAC", true, 1, false,
+       {{1, {{0, 9}}}, {2, {{1, 9}}}, {3, {{2, 9}}}, {4, {{0, 9}}}, {5, {{0, 8}}}, {6, {{0, 7}}}}},
+      {"a codon with N", "ATGAAANNNAAATAG", false, 1, false, {{1, {{0, 14}}}}},
+      {"a second start", "ATGATGAAATAG", false, 1, false, {{1, {{0, 11}}}}},
+      {"100 codons", hundred, false, 100, false, {{1, {{0, 299}}}}},
+      {"99 codons", "ATG" + std::string(97 * 3, 'C') + "TAG", false, 100, false, {}},
+      // Circular: the ORF open at the end runs on through the origin to the first stop.
+      // (On the reverse strand ATG opens an ORF in frame 2 that never meets a stop: once round.)
+      {"through the origin", "AAATAGCCCATGCCC", false, 1, true, {{1, {{9, 20}}}, {5, {{-15, 10}}}}},
+      // Circular without a stop: once round, ending at 2L - 1 (reverse: starting at -L).
+      {"round the circle", "ACGTACGTAC", true, 1, true,
+       {{1, {{0, 19}}}, {2, {{1, 19}}}, {3, {{2, 19}}}, {4, {{-10, 9}}}, {5, {{-10, 8}}}, {6, {{-10, 7}}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAnalysis* run = Scan(c.residues, c.stopToStop, c.minimum, c.circular);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->GetState(), kRunFinished);
+    const Frames frames = SetsOf(*run);
+    for (int set = 1; set <= 6; ++set) {
+      auto it = c.sets.find(set);
+      EXPECT_EQ(frames[size_t(set - 1)], it != c.sets.end() ? it->second : std::vector<Point2>{}) << "set " << set;
+    }
+  }
+}
+
+// A codon used for less than the threshold of its amino acid's codons is a rare codon, marked
+// whether or not the view shows them: x = y = its first base forward, L - p reverse.
+TEST_F(ORFs, RareCodonsAreRecordedEvenWhenNotShown) {
+  const std::string table = TestTable([](TCodonFrequencyTable& t) {
+    t.SetCellText({CodonToIndex("AAA") + 1, 2}, "1");
+    t.SetCellText({CodonToIndex("AAG") + 1, 2}, "99");
+  });
+  TSequence* sequence = NewSequence("CCCAAACCCTTTCC");  // AAA forward at 3, TTT (AAA reverse) at 9
+  TAnalysis* run = RunAnalysis(kORFID, DocumentOf(sequence), sequence, [&](TAnalysisArgs& args) {
+    auto& orfs = dynamic_cast<TORFArgs&>(args);
+    orfs.fShowRareCodons = false;
+    orfs.fStopToStop = false;
+    UseTable(args, table);
+  });
+  ASSERT_NE(run, nullptr);
+  EXPECT_FALSE(dynamic_cast<TORFResults*>(run->GetResultsItem(1))->ShowsRareCodons());
+  const Frames frames = SetsOf(*run);
+  EXPECT_EQ(frames[0], (std::vector<Point2>{{3, 3}}));
+  // TTT at 9-11 reads AAA on the reverse strand from reverse position 14 - 12 = 2: L - p = 12, in
+  // reverse frame 3.
+  EXPECT_EQ(frames[5], (std::vector<Point2>{{12, 12}}));
+}
+
+// A range of a circular sequence is not joined end to start: its two ends are not neighbours.
+TEST_F(ORFs, APartialRangeOfACircularSequenceHasNoWrapPass) {
+  TSequence* sequence = NewSequence("GGGAAATAGCCCATGCCCGGG");
+  static_cast<TNucleotideSequence*>(sequence)->SetCircular(true);
+  TAnalysis* run = RunRange(kORFID, sequence, 3, 18, [&](TAnalysisArgs& args) {
+    auto& orfs = dynamic_cast<TORFArgs&>(args);
+    orfs.fStopToStop = false;
+    orfs.fMinimumCodons = 1;
+    UseTable(args, TestTable());
+  });
+  ASSERT_NE(run, nullptr);
+  // AAATAGCCCATGCCC: the ORF from ATG (9) runs to the range's end, not on through its start.
+  EXPECT_EQ(SetsOf(*run)[0], (std::vector<Point2>{{9, 14}}));
+}
+
+// The reverse strand comes from large reads of the residue file, never a read per letter.
+TEST_F(ORFs, TheReverseStrandIsReadInLargePieces) {
+  std::string residues(300000, 'A');
+  for (size_t i = 0; i < residues.size(); ++i) residues[i] = "ACGTN"[(i * 7 + i / 13) % 5];
+  TSequence* sequence = NewSequence(residues);
+  std::unique_ptr<TSequenceStream> stream = TSequenceStream::NewFromSpecifier(*Reference(DocumentOf(sequence), sequence));
+  const int64_t before = stream->CountFileReads();
+  TInvertFilter reverse(*stream, false, int64_t(residues.size()));
+  std::string read;
+  for (size_t i = 0; i < residues.size(); ++i) read += char(reverse.ReadBase());
+  std::string expected(residues.rbegin(), residues.rend());
+  for (char& c : expected) c = char(gComplementTable[uint8_t(c)]);
+  EXPECT_EQ(read, expected);
+  EXPECT_LT(stream->CountFileReads() - before, 100);
+}
+
+// ---- Against EMBOSS getorf ------------------------------------------------------------------------
+
+// An ORF as getorf names it: [first - last] (1-based, stop codon excluded; a reverse ORF from its
+// high end down; beyond the sequence's length when it crosses the origin).
+using GetorfORF = std::tuple<bool, int32_t, int32_t>;  // reverse, first, last
+
+std::set<GetorfORF> ReadGetorf(const std::string& relative) {
+  std::istringstream in(ReadFileBytes(DataPath(relative)));
+  std::set<GetorfORF> out;
+  for (std::string line; std::getline(in, line);) {
+    int32_t first = 0, last = 0;
+    const size_t open = line.find('[');
+    if (open == std::string::npos || std::sscanf(line.c_str() + open, "[%d - %d]", &first, &last) != 2) continue;
+    out.insert({line.find("REVERSE SENSE") != std::string::npos, first, last});
+  }
+  return out;
+}
+
+// Our ORFs in getorf's terms: getorf leaves out the stop codon, and an ORF that runs to the end of
+// a linear sequence ends with its last whole codon.
+std::set<GetorfORF> AsGetorf(const Frames& frames, const std::string& residues) {
+  const int32_t length = int32_t(residues.size());
+  auto isStop = [&](int32_t at, bool forward) {
+    std::string codon;
+    for (int32_t i = 0; i < 3; ++i) codon += residues[size_t(((at + i) % length + length) % length)];
+    if (!forward) {
+      std::reverse(codon.begin(), codon.end());
+      for (char& c : codon) c = char(gComplementTable[uint8_t(c)]);
+    }
+    return codon == "TAA" || codon == "TAG" || codon == "TGA";
+  };
+  std::set<GetorfORF> out;
+  for (size_t set = 0; set < 6; ++set) {
+    const bool forward = set < 3;
+    for (const auto& [x, y] : frames[set]) {
+      if (x == y) continue;  // a rare codon
+      if (forward) {
+        const bool stopped = (y - x + 1) % 3 == 0 && isStop(y - 2, true);
+        out.insert({false, x + 1, stopped ? y - 2 : x + 3 * ((y - x + 1) / 3)});
+      } else {
+        const bool stopped = (y - x + 1) % 3 == 0 && isStop(x, false);
+        const int32_t high = x < 0 ? y + 1 + length : y + 1;
+        const int32_t low = x < 0 ? x + length + 4 : x + 4;
+        out.insert({true, high, stopped ? low : y + 2 - 3 * ((y + 1) / 3)});
+      }
+    }
+  }
+  return out;
+}
+
+TEST_F(ORFs, TheORFsOfAPlasmidAreThoseOfGetorf) {
+  const std::string plasmid = ResiduesOfDataFile("sequence/bio-NC_005816.gb");
+  ASSERT_EQ(plasmid.size(), 9609u);
+  // getorf -minsize 90 (nucleotides, stop codon left out) is our minimum of 31 codons, stop
+  // included; -find 0 is stop to stop, -find 1 start to stop (ATG), with the standard code.
+  const struct {
+    const char* file;
+    bool stopToStop;
+    bool circular;
+  } cases[] = {
+      {"analyses/getorf-NC_005816-find0-linear-min90.txt", true, false},
+      {"analyses/getorf-NC_005816-find1-linear-min90.txt", false, false},
+      {"analyses/getorf-NC_005816-find0-circular-min90.txt", true, true},
+      {"analyses/getorf-NC_005816-find1-circular-min90.txt", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TAnalysis* run = Scan(plasmid, c.stopToStop, 31, c.circular, TestTable());
+    ASSERT_NE(run, nullptr);
+    const std::set<GetorfORF> expected = ReadGetorf(c.file);
+    ASSERT_GT(expected.size(), 50u);
+    EXPECT_EQ(AsGetorf(SetsOf(*run), plasmid), expected);
+  }
+}
+
+// ---- Stored parameters ----------------------------------------------------------------------------
+
+// Parameters whose table kind a test can set, as an older document held it.
+class TKindedORFArgs : public TORFArgs {
+ public:
+  void SetTableKind(int32_t kind) { fTableKind = kind; }
+};
+
+TEST_F(ORFs, TheStoredParametersReadBackAndRefuseDamage) {
+  TKindedORFArgs args;
+  args.InitFromRegistryEntry(FindRegistryEntry(kORFID));
+  args.fMinimumCodons = 42;
+  args.fStopToStop = false;
+  args.fShowRareCodons = false;
+  args.fRareThreshold = 7.5f;
+  CMemoryStream_AC stream;
+  args.WriteTo(stream);
+  const std::string bytes = StreamBytes(stream);
+  // The four fields follow the parameters' record, big-endian.
+  EXPECT_EQ(bytes.substr(bytes.size() - 10), std::string("\0\0\0\x2A\0\0\x40\xF0\0\0", 10));
+  stream.SetPosition(0);
+  TORFArgs read;
+  read.ReadFrom(stream);
+  EXPECT_EQ(read.fMinimumCodons, 42);
+  EXPECT_FALSE(read.fStopToStop);
+  EXPECT_FALSE(read.fShowRareCodons);
+  EXPECT_EQ(read.fRareThreshold, 7.5f);
+  EXPECT_EQ(read.GetTableKind(), kCodonFrequencyTableKind);
+
+  // Older documents named a codon map: they now ask for a codon frequency table.
+  args.SetTableKind(kCodonMapTableKind);
+  CMemoryStream_AC old;
+  args.WriteTo(old);
+  old.SetPosition(0);
+  TORFArgs converted;
+  converted.ReadFrom(old);
+  EXPECT_EQ(converted.GetTableKind(), kCodonFrequencyTableKind);
+
+  // Values no panel gives are damage.
+  for (const std::string& tail : {std::string("\0\0\0\0\1\1\x41\x20\0\0", 10),      // minimum 0
+                                  std::string("\0\0\0\5\1\1\x42\xCA\0\0", 10),      // threshold 101
+                                  std::string("\0\0\0\5\1\1\xBF\x80\0\0", 10)}) {  // threshold -1
+    CMemoryStream_AC damaged(bytes.substr(0, bytes.size() - 10) + tail);
+    TORFArgs refused;
+    EXPECT_THROW(refused.ReadFrom(damaged), CException_AC);
+  }
+}
+
+}  // namespace
+}  // namespace quillon::test

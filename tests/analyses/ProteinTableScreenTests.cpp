@@ -1,0 +1,220 @@
+// What a person meets of the PROSITE and cleavage tables on screen, through the Qt layer: the
+// filter dialogs as they are worked with the keyboard (the cleavage one refuses a minimum above
+// the maximum, and a cancel after that keeps what the table showed), the documentation windows
+// of the selected motifs, and the tables' pictures. With QUILLON_SAVE_IMAGES naming a folder the
+// windows are saved there for looking at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "analyses/protein/Cleavage.h"
+#include "analyses/protein/CleavageResults.h"
+#include "analyses/protein/PrositeConvert.h"
+#include "analyses/protein/PrositeResults.h"
+#include "analyses/protein/PrositeSearch.h"
+#include "analysis/ResultTableView.h"
+#include "tables/TablePanes.h"
+#include "app/PanelScrollers.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtTestInput.h"
+#include "tests/analyses/AnalysesTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "ui/DependentControls.h"
+#include "ui/NameChooser.h"
+
+namespace quillon::test {
+namespace {
+
+class ProteinTablesOnScreen : public AnalysesTest {
+ protected:
+  void SetUp() override {
+    InitQtPlatformForTests();
+    AnalysesTest::SetUp();
+    RegisterPanelScrollerClasses();
+    RegisterNameChooserClasses();
+    fDispatcher = std::make_unique<TDispatcher>();
+  }
+  void TearDown() override {
+    for (TWindow* window : std::vector<TWindow*>(fDispatcher->GetWindows())) window->Close();
+    qttest::Settle();
+    AnalysesTest::TearDown();
+    fDispatcher.reset();
+    qttest::Settle();
+    ShutdownQtPlatform();
+  }
+  void RegisterArgsClasses() override {
+    AnalysesTest::RegisterArgsClasses();
+    RegisterPrositeClasses();
+    RegisterCleavageClasses();
+  }
+  static void Save(TWindow* window, const std::string& name) {
+    const char* folder = std::getenv("QUILLON_SAVE_IMAGES");
+    if (folder == nullptr || window == nullptr) return;
+    window->UpdateNow();
+    qttest::Settle();
+    qttest::SaveWindowImage(window, (std::filesystem::path(folder) / (name + ".png")).string());
+  }
+  TWindow* Front() const { return fDispatcher->GetFrontWindow(); }
+  // Fills the filter dialog in front and confirms it with Return (or cancels with Escape).
+  void FillFilter(bool minimumOn, int32_t minimum, bool maximumOn, int32_t maximum, const char* key,
+                  const std::string& image = {}) {
+    TWindow* dialog = Front();
+    ASSERT_NE(dialog, nullptr);
+    auto* minimumBox = dynamic_cast<TDependentCheck*>(dialog->FindSubView('chk1'));
+    auto* maximumBox = dynamic_cast<TDependentCheck*>(dialog->FindSubView('chk2'));
+    auto* minimumField = dynamic_cast<TNumberText*>(dialog->FindSubView('minH'));
+    auto* maximumField = dynamic_cast<TNumberText*>(dialog->FindSubView('maxH'));
+    ASSERT_TRUE(minimumBox && maximumBox && minimumField && maximumField);
+    minimumBox->SetStateAndAnnounce(minimumOn ? 1 : 0, true);
+    maximumBox->SetStateAndAnnounce(maximumOn ? 1 : 0, true);
+    minimumField->SetValue(minimum, true);
+    maximumField->SetValue(maximum, true);
+    // The texts and fields of a box that is off are dimmed.
+    EXPECT_EQ(dialog->FindSubView('tex2')->IsEnabled(), minimumOn);
+    EXPECT_EQ(maximumField->IsEnabled(), maximumOn);
+    if (!image.empty()) Save(dialog, image);
+    qttest::Key(dialog, key);
+  }
+  std::unique_ptr<TDispatcher> fDispatcher;
+};
+
+TEST_F(ProteinTablesOnScreen, ThePanelsHoldTheirControlsAndShowTheMotifsAndProteases) {
+  InstallPrositeFiles(DataPath("analyses/prosite-test.dat"), DataPath("analyses/prosite-test.doc"));
+  for (int32_t id : {kPrositeFindID, kPrositeMotifSearchID, kProteinCleavageID}) {
+    SCOPED_TRACE(id);
+    auto analysis = std::make_unique<TAnalysis>(id, nullptr);
+    TAnalysisArgs& args = *analysis->GetArgs();
+    args.MakeView(true);
+    TView* panel = args.GetView();
+    ASSERT_NE(panel, nullptr);
+    // The analysis set-up window's panel area is 430 high and 458 wide.
+    EXPECT_LE(panel->GetSize().v, 430);
+    EXPECT_LE(panel->GetSize().h, 458);
+    auto window = std::make_unique<TWindow>(VPoint{panel->GetSize().v + 24, panel->GetSize().h + 24}, "Settings");
+    window->AddSubView(panel);
+    panel->SetLocation(VPoint{12, 12}, false);
+    args.UpdateView();
+    for (TView* control : panel->GetSubViews()) {
+      EXPECT_GE(control->GetLocation().v, 0) << control->GetIdentifier();
+      EXPECT_LE(control->GetLocation().v + control->GetSize().v, panel->GetSize().v) << control->GetIdentifier();
+      EXPECT_LE(control->GetLocation().h + control->GetSize().h, panel->GetSize().h) << control->GetIdentifier();
+    }
+    if (id == kProteinCleavageID) {
+      auto* available = dynamic_cast<TTextListView*>(panel->FindSubView('enzL'));
+      ASSERT_NE(available, nullptr);
+      EXPECT_GE(available->GetItemCount(), 25);  // the shipped list, chosen for a new analysis
+    }
+    window->Open();
+    Save(window.get(), "panel-" + std::to_string(id));
+    window->RemoveSubView(panel);
+    window->Close();
+    window.release();
+    args.DisposeView();
+  }
+  EXPECT_TRUE(fAlerts.empty());
+}
+
+TEST_F(ProteinTablesOnScreen, TheCleavageFilterRefusesAMinimumAboveTheMaximumAndACancelKeepsTheTable) {
+  TSequence* protein = NewSequence(ResiduesOfDataFile("sequence/bio-P39896.sp"), 2, "P39896");
+  TAnalysis* run = RunAnalysis(kProteinCleavageID, DocumentOf(protein), protein, [](TAnalysisArgs& args) {
+    auto& cleavage = dynamic_cast<TProteinCleavageArgs&>(args);
+    cleavage.fListFile = kShippedProteaseList;
+    for (const char* name : {"Trypsin", "CNBr", "TEV protease"}) cleavage.fChosen->AddName(name);
+  });
+  auto& results = dynamic_cast<TProteinCleavageResults&>(*run->GetResultsItem(1));
+  std::unique_ptr<TResultCellDrawer> made = results.MakeCellDrawer();
+  auto& drawer = dynamic_cast<TProteinCleavageCellDrawer&>(*made);
+  EXPECT_EQ(drawer.CountShownRows(), 3);
+  // Minimum 2 and maximum 1: refused, said so, and the dialog comes back; Escape then.
+  qttest::Later([&] {
+    FillFilter(true, 2, true, 1, "Return", "cleavage-filter");
+    qttest::Later([&] { FillFilter(true, 2, true, 1, "Escape"); }, 50);
+  }, 50);
+  EXPECT_FALSE(drawer.EditDrawOptions());
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_EQ(fAlerts[0], kMinimumAboveMaximumText);
+  fAlerts.clear();
+  EXPECT_FALSE(drawer.fFilter.minimumOn || drawer.fFilter.maximumOn);
+  EXPECT_EQ(drawer.CountShownRows(), 3);
+  // At least one site: TEV protease has none.
+  qttest::Later([&] { FillFilter(true, 1, false, 100, "Return"); }, 50);
+  EXPECT_TRUE(drawer.EditDrawOptions());
+  EXPECT_EQ(drawer.CountShownRows(), 2);
+}
+
+// A finished run's table measures its rows against the widths its columns have, not as one number
+// a line: Arg-C's 29 sites take a few lines, and the rows after it stay in the figure.
+TEST_F(ProteinTablesOnScreen, AFinishedRunsRowsAreMeasuredAgainstTheirColumnsWidths) {
+  TSequence* protein = NewSequence(ResiduesOfDataFile("sequence/bio-P39896.sp"), 2, "P39896");
+  RunAnalysis(kProteinCleavageID, DocumentOf(protein), protein, [](TAnalysisArgs& args) {
+    auto& cleavage = dynamic_cast<TProteinCleavageArgs&>(args);
+    cleavage.fListFile = kShippedProteaseList;
+    for (const char* name : {"Arg-C", "Caspase-1", "CNBr"}) cleavage.fChosen->AddName(name);
+  });
+  auto* view = dynamic_cast<TProteinCleavageResultsView*>(fNotebooks.placed.back().get());
+  ASSERT_NE(view, nullptr);
+  TResultTableView* table = view->GetTableObject() != nullptr ? view->GetTableObject()->GetTableView() : nullptr;
+  ASSERT_TRUE(table != nullptr && table->GetRowsPane() != nullptr && table->GetCellDrawer() != nullptr);
+  ASSERT_EQ(table->GetRowsPane()->GetNumberOfRows(), 3);
+  EXPECT_GT(table->GetCellDrawer()->GetStoredColumnWidth(2), 0);
+  const int32_t sitesLine = table->GetRowsPane()->GetRowHeight(2);  // Caspase-1: no site, one line
+  EXPECT_GT(sitesLine, 0);
+  EXPECT_LT(table->GetRowsPane()->GetRowHeight(1), 15 * sitesLine);
+}
+
+TEST_F(ProteinTablesOnScreen, TheMotifFilterTakesItsBoundsAsTheyAreAndDocumentationOpensAWindowPerRow) {
+  InstallPrositeFiles(DataPath("analyses/prosite-test.dat"), DataPath("analyses/prosite-test.doc"));
+  TSequence* protein = NewSequence(ResiduesOfDataFile("sequence/bio-P39896.sp"), 2, "P39896");
+  TAnalysis* run = RunAnalysis(kPrositeMotifSearchID, DocumentOf(protein), protein, [](TAnalysisArgs& args) {
+    for (int32_t n : {102, 107, 109, 110}) dynamic_cast<TPrositeMotifArgs&>(args).GetChosenGroup()->Insert(n);
+  });
+  ASSERT_EQ(run->GetState(), kRunFinished);
+  ASSERT_EQ(fNotebooks.placed.size(), 1u);
+  auto* view = dynamic_cast<TPrositeResultsView*>(fNotebooks.placed.front().get());
+  ASSERT_NE(view, nullptr);
+  TResultTableView* table = view->GetTableObject()->GetTableView();
+  auto* drawer = dynamic_cast<TPrositeCellDrawer*>(table->GetCellDrawer());
+  ASSERT_NE(drawer, nullptr);
+  EXPECT_EQ(drawer->CountShownRows(), 3);  // TEST_NO_HIT has no row
+  // Each row is as high as its pattern line and its hits (TEST_BASIC_PAIR: 4 hits).
+  TTableCellsView* cells = table->GetCellsPane();
+  ASSERT_NE(cells, nullptr);
+  EXPECT_GE(cells->GetRowHeight(1), 5 * 12) << cells->GetRowHeight(1);
+  // A minimum above the maximum is taken as it stands: no row.
+  qttest::Later([&] { FillFilter(true, 5, true, 1, "Return", "motif-filter"); }, 50);
+  ASSERT_TRUE(view->HandleMenuCommand(cFilterTableRows));
+  EXPECT_TRUE(fAlerts.empty());
+  EXPECT_EQ(drawer->CountShownRows(), 0);
+  qttest::Later([&] { FillFilter(false, 1, false, 0, "Return"); }, 50);
+  ASSERT_TRUE(view->HandleMenuCommand(cFilterTableRows));
+  ASSERT_EQ(drawer->CountShownRows(), 4);
+  // Three rows selected: three windows, each titled with its motif.
+  for (int32_t row : {1, 2, 4}) table->SelectRow(row);
+  EXPECT_EQ(view->SelectedEntries().size(), 3u);
+  const size_t before = fDispatcher->GetWindows().size();
+  ASSERT_TRUE(view->HandleMenuCommand(cShowMotifDocumentation));
+  std::vector<std::string> titles;
+  for (TWindow* window : fDispatcher->GetWindows())
+    if (window->GetTitle().rfind("TEST_", 0) == 0) titles.push_back(window->GetTitle());
+  EXPECT_EQ(fDispatcher->GetWindows().size(), before + 3);
+  std::sort(titles.begin(), titles.end());
+  EXPECT_EQ(titles, (std::vector<std::string>{"TEST_BASIC_PAIR", "TEST_HYDROPHOBIC", "TEST_SER_ACID"}));
+  TWindow* documentation = Front();
+  ASSERT_NE(documentation, nullptr);
+  auto* text = dynamic_cast<TTEView*>(documentation->FindSubView('text'));
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(text->GetText().find("written for Quillon"), std::string::npos) << text->GetText();
+  EXPECT_FALSE(text->fEditable);
+  Save(documentation, "motif-documentation");
+}
+
+}  // namespace
+}  // namespace quillon::test
