@@ -92,6 +92,8 @@ class TSequenceClipView : public TSequenceEditorView {
   int32_t WriteFlavorData(Handle handle, OSType flavor) override;
   // The clip data of the sequence flavours: stamp and stream.
   std::string ClipDataBytes();
+  // The bytes of any flavour it gives (sequence flavours, 'TEXT', 'PICT').
+  std::string FlavorBytes(OSType flavor);
 
  private:
   std::unique_ptr<TSequenceClipDocument> fClipDocument;
