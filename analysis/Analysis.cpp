@@ -421,7 +421,7 @@ void TAnalysis::Execute() {
   } catch (const CException_AC& e) {
     fState = kRunFailed;
     if (fResults != nullptr) fResults->DeleteAll();
-    if (e.GetError() != 0 && !fDisposeWhenDone) ShowRunFailure(e.GetError(), e.GetMessage(), e.GetDetail());
+    if (e.GetError() != 0 && !fDisposeWhenDone) ShowRunFailure(e);
   } catch (...) {
     fState = kRunFailed;
     if (fResults != nullptr) fResults->DeleteAll();

@@ -1,5 +1,9 @@
 #include "analysis/AnalysisErrors.h"
 
+#include <cctype>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Application.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
@@ -32,14 +36,24 @@ void ShowAnalysisError(int32_t code, const Str255& parameter) {
   Alert(kErrorAlertID);
 }
 
-void ShowRunFailure(int32_t error, int32_t message, const std::string& detail) {
-  Str255 text = message != 0 ? GetIndString(ResID(message >> 16), int16_t(message & 0xFFFF)) : Str255();
-  if (text.empty()) {
-    ShowAnalysisError(kAnalysisFailedError, std::to_string(error));
-    return;
+void ShowRunFailure(const CException_AC& failure) {
+  const Str255 detail = UTF8ToMacRoman(failure.GetDetail());
+  Str255 what;
+  bool detailShown = false;
+  if (failure.GetMessage() != 0) {
+    what = GetIndString(ResID(failure.GetMessage() >> 16), int16_t(failure.GetMessage() & 0xFFFF));
+    for (size_t at = what.find("^3"); at != Str255::npos; at = what.find("^3", at + detail.size())) {
+      what.replace(at, 2, detail);
+      detailShown = true;
+    }
   }
-  for (size_t at = text.find("^3"); at != Str255::npos; at = text.find("^3", at + detail.size()))
-    text.replace(at, 2, detail);
-  ParamText(text.substr(0, kMaxPString), "", "", detail);
+  if (what.empty()) what = AnalysisErrorMessage(kAnalysisFailedError, std::to_string(failure.GetError()));
+  Str255 why = DescribeError(failure.GetError());
+  if (!detail.empty() && !detailShown) why = why.empty() ? detail : why + " (" + detail + ")";
+  if (!why.empty()) {
+    why[0] = char(std::toupper(uint8_t(why[0])));
+    if (why.back() != '.') why += '.';
+  }
+  ParamText(what.substr(0, kMaxPString), why.substr(0, kMaxPString), "", "");
   Alert(kErrorAlertID);
 }

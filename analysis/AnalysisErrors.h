@@ -23,6 +23,10 @@ constexpr ResID kAnalysisErrorStrings = 29010;
 // The message of the code with ^3 replaced by the parameter.
 Str255 AnalysisErrorMessage(int32_t code, const Str255& parameter);
 void ShowAnalysisError(int32_t code, const Str255& parameter);
-// The alert of a run that failed: the failure's own message (list << 16 | item, ^3 standing for
-// its detail) when it carries one, else the framework's message with the error number.
-void ShowRunFailure(int32_t error, int32_t message, const std::string& detail);
+
+class CException_AC;
+// The alert of a failed run: what failed (the failure's own message, list << 16 | item, when it
+// carries one, ^3 in it standing for the failure's detail; else "The analysis could not be
+// completed" with its error number) and why (the error described, with the failure's detail, such
+// as the name of a missing file, when the message has not already shown it).
+void ShowRunFailure(const CException_AC& failure);

@@ -10,6 +10,7 @@
 #include "analysis/InputArgs.h"
 #include "analysis/NotebookPlacement.h"
 #include "analysis/OutputArgs.h"
+#include "analysis/ResultsView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
@@ -120,13 +121,16 @@ void TAnalysisSetup::SetPriority(bool high) {
 void TAnalysisSetup::Run() {
   const int32_t sequences = fInputArgs != nullptr ? fInputArgs->GetSequenceCount() : 0;
   const int32_t runs = CountRuns(sequences);
+  TView* replaced = nullptr;
   if (fOutputArgs != nullptr) {
     if (runs < 2) {
       // One result: the view it replaces (if any) leaves its place first, so that the new one
       // takes it.
       ViewPlacement place = fOutputArgs->GetLocationRecord();
-      if (MNotebookServices* notebooks = GetNotebookServices(); notebooks != nullptr && place.container != nullptr)
+      if (MNotebookServices* notebooks = GetNotebookServices(); notebooks != nullptr && place.container != nullptr) {
+        replaced = place.view;
         notebooks->DetachPlacedView(place);
+      }
     } else {
       fOutputArgs->ResetLocation();
     }
@@ -135,6 +139,12 @@ void TAnalysisSetup::Run() {
     DeleteRuns();
   else
     ForgetAllRuns();
+  // A view taken out of its place belongs to nothing any more; once its run went with the runs it
+  // is replaced by, nothing can reach it, so it goes too (a view still in a container or still
+  // holding its run is left to them).
+  if (auto* old = dynamic_cast<TResultsView*>(replaced);
+      old != nullptr && old->GetSuperView() == nullptr && old->GetAnalysis() == nullptr)
+    delete old;
   // The runs of this attempt are kept apart until every analysis made its own, so that a failure
   // disposes of all of them (TAnalysis::RunForInputs) and of nothing else.
   std::vector<TAnalysis*> made;

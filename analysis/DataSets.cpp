@@ -560,8 +560,8 @@ MatchColumn TMatchList::GetColumn(int32_t record, int32_t column) {
 
 TIndexedStream::TIndexedStream() = default;
 
-TIndexedStream::TIndexedStream(TBlockStreamDocument* owner, int32_t entryCount)
-    : TDataSet(owner, kDataSetBlockKind) {
+TIndexedStream::TIndexedStream(TBlockStreamDocument* owner, int32_t entryCount, int32_t blockKind)
+    : TDataSet(owner, blockKind) {
   SetCount(entryCount);
 }
 

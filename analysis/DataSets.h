@@ -275,7 +275,7 @@ class TMatchList : public TDataSet {
 class TIndexedStream : public TDataSet {
  public:
   TIndexedStream();
-  TIndexedStream(TBlockStreamDocument* owner, int32_t entryCount);
+  TIndexedStream(TBlockStreamDocument* owner, int32_t entryCount, int32_t blockKind = kDataSetBlockKind);
   ClassID_AC GetClassID() const override { return kIndexedStreamClassID; }
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) const override;

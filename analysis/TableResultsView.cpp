@@ -112,7 +112,13 @@ void TTableObject::SetResultsItem(TAnalysisResults* item) {
   fDrawer = nullptr;
   if (TOutputTitle* title = GetTitlePart()) title->SetResultsItem(item);
   TResultTableView* table = GetTableView();
-  if (results == nullptr || table == nullptr) return;
+  if (table == nullptr) return;
+  if (results == nullptr) {
+    // The results are gone (a failed run empties its list): the table must not keep a drawer
+    // that would read them.
+    table->SetCellDrawer(nullptr, true);
+    return;
+  }
   std::unique_ptr<TResultCellDrawer> drawer = results->MakeCellDrawer();
   fDrawer = drawer.get();
   table->SetCellDrawer(std::move(drawer), true);

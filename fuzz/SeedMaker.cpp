@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/dna/Restriction.h"
 #include "analyses/protein/Cleavage.h"
 #include "analyses/protein/CleavageResults.h"
 #include "analyses/protein/PrositeConvert.h"
@@ -514,6 +515,49 @@ void AnalysisArgsSeeds() {
   }
 }
 
+// The restriction map's data (the restriction_data target: a reader byte, then the bytes): a list
+// file, stored parameters, and stored results with their match list's data stream.
+void RestrictionSeeds() {
+  RegisterRestrictionClasses();
+  CMemoryStream_AC list;
+  WriteEnzymeListFile(list, {EnzymeRecord{"EcoRI", "GAATTC", 1, 5}, EnzymeRecord{"MboII", "GAAGA", 13, 12},
+                             EnzymeRecord{"PstI", "CTGCAG", 5, 1}, EnzymeRecord{"BglI", "GCCNNNNNGGC", 7, 4}});
+  Save("restriction_data", "list", std::string(1, '\0') + list.BytesAsString());
+  TDnaRestrictionArgs args;
+  args.fEnzymeFile = "REBASE Enzymes";
+  for (const char* name : {"EcoRI", "PstI", "Gone"}) args.GetChosen().AddName(name);
+  CMemoryStream_AC stored;
+  args.WriteTo(stored);
+  Save("restriction_data", "parameters", std::string(1, '\1') + stored.BytesAsString());
+  TBlockStreamDocument notebook(nullptr);
+  ResidueNumbering numbering;
+  InitDefaultResidueNumbering(numbering);
+  TDnaRestrictionResults results(&notebook, "Restriction Map: seq", 100, numbering, false);
+  results.AddEnzyme("EcoRI", 1, kFivePrimeOverhang);
+  results.AddSite(1, 10, 11);
+  results.AddSite(1, 60, 61);
+  results.AddEnzyme("Gone", 2, kEnzymeNotInList);
+  results.AddEnzyme("PstI", 3, kThreePrimeOverhang);
+  results.AddSite(3, 20, 25);
+  results.FinishSites(nullptr);
+  uint16_t id = 0;
+  std::unique_ptr<TBlockStream> record0 = notebook.NewStream(id, 0);
+  results.WriteTo(*record0);
+  TBlockStream& data = results.GetMatchList()->DataStream();
+  std::string dataBytes(size_t(data.GetSize()), '\0');
+  data.SetPosition(0);
+  data.ReadBytes(dataBytes.data(), int64_t(dataBytes.size()));
+  std::string recordBytes(size_t(record0->GetSize()), '\0');
+  record0->SetPosition(0);
+  record0->ReadBytes(recordBytes.data(), int64_t(recordBytes.size()));
+  CMemoryStream_AC seed;
+  seed.WriteByte(2);
+  seed.WriteLong(int32_t(dataBytes.size()));
+  seed.WriteBytes(dataBytes.data(), int64_t(dataBytes.size()));
+  seed.WriteBytes(recordBytes.data(), int64_t(recordBytes.size()));
+  Save("restriction_data", "results", seed.BytesAsString());
+}
+
 // The PROSITE and cleavage readers: the test motifs as the user's files and as the motif files
 // made of them, the shipped protease list and its source, and results of both analyses as the
 // clipboard carries them.
@@ -811,6 +855,7 @@ int main(int argc, char** argv) {
     TableViews();
     NotebookSeeds();
     AnalysisArgsSeeds();
+    RestrictionSeeds();
     ProteinSeeds();
     CodingArgsSeeds();
     ComparisonSeeds();

@@ -9,6 +9,7 @@
 #include "analyses/dna/CodingTest.h"
 #include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
+#include "analyses/dna/Restriction.h"
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analyses/protein/Cleavage.h"
 #include "analyses/protein/PhysChar.h"
@@ -170,6 +171,7 @@ void RegisterProgramClasses() {
   RegisterDnaTransformClasses();
   RegisterCompositionClasses();  // composition along the sequence, base and amino-acid composition
   RegisterProfileClasses();      // the sliding-window profiles and their results view
+  RegisterRestrictionClasses();  // the restriction map, its enzyme lists, results and view
   RegisterPrositeClasses();      // the PROSITE motif search and pattern find, their files, results and views
   RegisterCleavageClasses();     // the protein cleavage, the protease list, its results and view
   RegisterCodingRegionClasses();  // ORFs, codon preference, the coding test and GC coding

@@ -11,8 +11,13 @@
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
 #include "platform/files/FileStream.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/files/FileTypes.h"
 #include "platform/framework/Controls.h"
+#include "platform/framework/Dialogs.h"
+#include "platform/framework/EditText.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
@@ -32,6 +37,15 @@ constexpr int32_t kNameListGrowth = 8;
 constexpr int16_t kFixedSetItems = 2;
 
 Str255 CutName(const Str255& name) { return name.substr(0, size_t(kMaxChosenName)); }
+
+constexpr ResID kReplaceQuestionAlert = 1005;  // Yes (item 1) or No
+
+// ".ls0" for the type of enzyme lists: the extension its files are named with.
+Str255 SetFileExtension(OSType fileType) {
+  for (const FileTypeRow& row : GetFileTypeTable())
+    if (row.type == fileType) return Str255(".") + row.extension;
+  return {};
+}
 
 void SetControlEnabled(TView* view, bool enabled) {
   if (view != nullptr) view->SetEnabled(enabled, true);
@@ -68,6 +82,8 @@ bool TNameList::AddName(const Str255& name) {
 }
 
 void TNameList::AppendName(const Str255& name) { fNames.Append(CutName(name)); }
+
+Str255 TNameList::SaveSet(const Str255&, const Str255&, const TNameList&) { RequireThrow(); }
 
 void TNameList::ReadFrom(CStream_AC& stream) {
   fNames.DeleteAll();
@@ -204,6 +220,8 @@ void TNameChooserView::UpdateButtons() {
   SetControlEnabled(FindSubView('remv'), chosenSelected);
   SetControlEnabled(FindSubView('cler'), anyChosen);
   SetControlEnabled(FindSubView('epop'), !anyChosen);
+  SetControlEnabled(FindSubView('svst'),
+                    anyChosen && !fSetName.empty() && fAvailable != nullptr && fAvailable->CanSaveSets());
 }
 
 void TNameChooserView::HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) {
@@ -257,6 +275,11 @@ void TNameChooserView::HandleEvent(EventNumber eventNumber, TEventHandler* sourc
     UpdateButtons();
     return;
   }
+  if (eventNumber == mButtonHit && id == 'svst') {
+    SaveChosenAsSet();
+    UpdateButtons();
+    return;
+  }
   if (eventNumber == mPopupHit && id == 'epop') {
     if (auto* popup = dynamic_cast<TPopup*>(source)) LoadSavedSet(popup->GetCurrentItem());
     UpdateButtons();
@@ -273,7 +296,10 @@ void TNameChooserView::LoadSavedSet(int16_t item) {
   const Str255 name = menu->GetItem(item).text;
   if (CompareText(name, fSetName) == 0) return;
   Require(gDataFolderRegistry != nullptr);
-  std::unique_ptr<TFile> file(gDataFolderRegistry->OpenFile(fFolderKey, name, fSetFileType, false, false));
+  // The popup shows names without their extension.
+  Str255 fileName = name;
+  gDataFolderRegistry->FileExistsWithExtension(fFolderKey, SetFileExtension(fSetFileType), fileName);
+  std::unique_ptr<TFile> file(gDataFolderRegistry->OpenFile(fFolderKey, fileName, fSetFileType, false, false));
   FailNIL(file.get());
   FailFileError(file->OpenFile(), file->GetPath());
   if (fAvailable == nullptr) fAvailable = new TNameList;
@@ -303,17 +329,78 @@ void TNameChooserView::BuildSetPopup(const Str255& setName) {
   TMenu* menu = GetMenuById(kSavedSetsMenu);
   if (menu != nullptr) {
     while (menu->CountItems() > kFixedSetItems) menu->DeleteItem(menu->CountItems());
-    for (ArrayIndex_AC i = 1; i <= files.GetCount(); ++i) menu->AppendItem(files.At(i)->GetName().substr(0, kMaxPString));
+    for (ArrayIndex_AC i = 1; i <= files.GetCount(); ++i) menu->AppendItem(SetNameOfFile(files.At(i)->GetName()));
   }
   int16_t chosen = files.GetCount() == 0 ? 1 : 0;
   for (ArrayIndex_AC i = 1; i <= files.GetCount() && chosen == 0; ++i)
-    if (files.At(i)->GetName() == setName) chosen = int16_t(i + kFixedSetItems);
+    if (files.At(i)->GetName() == setName || SetNameOfFile(files.At(i)->GetName()) == setName)
+      chosen = int16_t(i + kFixedSetItems);
   if (chosen == 0) chosen = setName.empty() ? 3 : 1;
   if (auto* popup = dynamic_cast<TPopup*>(FindSubView('epop'))) {
     popup->SetMenuID(kSavedSetsMenu, false);
     popup->SetCurrentItem(chosen, true);
   }
   if (chosen >= 3) LoadSavedSet(chosen);
+}
+
+Str255 TNameChooserView::SetNameOfFile(const Str255& fileName) const {
+  const Str255 extension = SetFileExtension(fSetFileType);
+  if (!extension.empty() && fileName.size() > extension.size() &&
+      CompareText(fileName.substr(fileName.size() - extension.size()), extension) == 0)
+    return fileName.substr(0, fileName.size() - extension.size());
+  return fileName.substr(0, kMaxPString);
+}
+
+bool TNameChooserView::IsShippedSet(const Str255& setName) const {
+  if (gDataFolderRegistry == nullptr) return false;
+  const std::filesystem::path shipped =
+      gDataFolderRegistry->GetSharedSupportPath() / MacRomanToUTF8(gDataFolderRegistry->FolderNameForKey(fFolderKey));
+  std::error_code ignored;
+  return std::filesystem::exists(shipped / MacRomanToUTF8(setName), ignored) ||
+         std::filesystem::exists(shipped / MacRomanToUTF8(setName + SetFileExtension(fSetFileType)), ignored);
+}
+
+bool TNameChooserView::SaveChosenAsSet() {
+  if (fAvailable == nullptr || fChosen == nullptr || !fAvailable->CanSaveSets() || fChosen->GetCount() == 0 ||
+      fSetName.empty())
+    return false;
+  std::unique_ptr<TWindow> window(NewTemplateWindow(kSaveSetView, nullptr));
+  FailNIL(window.get());
+  ScopeGuard close([&] { window.release()->Close(); });
+  auto* field = RequireCast<TEditText>(window->FindSubView('name'));
+  FailNIL(field);
+  Str255 name;
+  for (;;) {
+    field->SetText(name, false);
+    field->BecomeTarget();
+    field->SelectAll(false);
+    if (PoseModally(window.get()) != 'okbt') return false;
+    name = field->GetText();
+    // The name becomes a file name in the data folder.
+    int16_t message = 0;
+    if (name.empty() || name.size() > 63 || name[0] == '.' || name.find('/') != Str255::npos)
+      message = 1;
+    else if (IsShippedSet(name))
+      message = 2;
+    if (message != 0) {
+      ParamText(GetIndString(kSaveSetMessages, message), {}, {}, {});
+      Alert(kFieldMessageAlert);
+      continue;
+    }
+    Str255 existing = name;
+    if (gDataFolderRegistry != nullptr &&
+        gDataFolderRegistry->FileExistsWithExtension(fFolderKey, SetFileExtension(fSetFileType), existing)) {
+      ParamText(GetIndString(kSaveSetMessages, 3), {}, {}, {});
+      if (Alert(kReplaceQuestionAlert) != 1) continue;
+    }
+    break;
+  }
+  const Str255 saved = fAvailable->SaveSet(name, fSetName, *fChosen);
+  // The new set is offered in the popup and chosen; the chosen names stay.
+  const TNameList chosen(*fChosen);
+  fSetName.clear();
+  SetChosen(saved, chosen);
+  return true;
 }
 
 void TNameChooserView::SetChosen(const Str255& setName, const TNameList& list) {

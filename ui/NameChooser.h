@@ -4,6 +4,12 @@
 // and 'cler' between them, and the popup 'epop' of name sets saved as files of a data folder), and
 // TMenuListView, a list of the items of a menu.
 //
+// The popup shows each set file by its name without the extension of its file type, and a set is
+// named so (a stored name with the extension finds its file too). A panel may add the button
+// 'svst', which saves the chosen names as a set file of their own (when the list class can write
+// one): the user names it in dialog 30002, a file that came with the program keeps its name, and
+// the new set is chosen in the popup.
+//
 // TNameList stream (big-endian): the growable array's header (int16 element size 32, int16 size
 // shift 5, int32 growth increment), then an int32 count and the names as a length byte and the
 // characters; at most 31 characters of a name are kept, the rest skipped. Streams older than
@@ -30,6 +36,8 @@ constexpr EventNumber kMenuListOpenEvent = 34;  // a double click in a menu list
 constexpr int16_t kSavedSetsMenu = 30001;
 constexpr ResID kChoiceMessages = 32203;  // 1 nothing chosen, 2 no set name, 3 names missing
 constexpr EventNumber kSummaryClicked = 1410;
+constexpr ResID kSaveSetView = 30002;        // the field 'name', the buttons 'okbt' and 'cncl'
+constexpr ResID kSaveSetMessages = 30002;   // 1 a bad name, 2 a shipped set's name, 3 replace?
 
 class TNameList : public TObject, public MStreamable_AC {
  public:
@@ -52,6 +60,11 @@ class TNameList : public TObject, public MStreamable_AC {
   static int CompareNames(const Str255& a, const Str255& b);
   // Reads a saved set file; the enzyme and protease lists read their own formats.
   virtual void ReadSetFile(CStream_AC& stream) { (void)stream; }
+  // Whether SaveSet can write a set file of chosen names.
+  virtual bool CanSaveSets() const { return false; }
+  // Writes a set file named setName holding the chosen names, made from the set file sourceSet
+  // they were chosen from; answers the name the new set is shown by. Failures are thrown.
+  virtual Str255 SaveSet(const Str255& setName, const Str255& sourceSet, const TNameList& chosen);
 
   ClassID_AC GetStreamSignature() const override { return kNameListClassID; }
   void ReadFrom(CStream_AC& stream) override;
@@ -130,10 +143,17 @@ class TNameChooserView : public TAnalysisArgsView {
   const Str255& GetSetName() const { return fSetName; }
   // Loads saved set n of the popup (items 1 and 2 load nothing).
   void LoadSavedSet(int16_t item);
+  // Asks for a name and saves the chosen names as a set of that name ('svst'); answers whether
+  // a set was saved.
+  bool SaveChosenAsSet();
+  // The name a set file is shown by: its name without the extension of the set file type.
+  Str255 SetNameOfFile(const Str255& fileName) const;
 
  private:
   void UpdateButtons();
   void BuildSetPopup(const Str255& setName);
+  // Whether a file of that name came with the program (it is in the shipped data folder).
+  bool IsShippedSet(const Str255& setName) const;
 
   TNameList* fAvailable = nullptr;
   TNameList* fChosen = nullptr;

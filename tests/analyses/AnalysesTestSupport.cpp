@@ -1,11 +1,15 @@
 #include "tests/analyses/AnalysesTestSupport.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
+#include "analyses/dna/Restriction.h"
 #include "analyses/protein/ProfileScales.h"
+#include "analysis/AnalysisChooser.h"
 #include "analysis/DataSets.h"
 #include "analysis/GraphResultsView.h"
 #include "analysis/HelpViews.h"
@@ -16,7 +20,10 @@
 #include "app/Preferences.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Controls.h"
+#include "platform/framework/ImageExport.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/Window.h"
+#include "platform/core/Handles.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/SequenceSupport.h"
 #include "tables/TableData.h"
@@ -28,6 +35,7 @@
 #include "ui/DependentControls.h"
 #include "ui/RequiredTextFields.h"
 #include "ui/FigureRegistration.h"
+#include "ui/NameChooser.h"
 
 namespace quillon::test {
 
@@ -37,7 +45,7 @@ void AnalysesTest::SetUp() {
   RegisterFigureClasses();
   RegisterGraphOutputClasses();
   RegisterDependentControlClasses();
-  RegisterPanelScrollerClasses();  // the scrolled lists of the panels
+  RegisterPanelScrollerClasses();  // the scrolled lists of the panels, with their type-ahead
   RegisterDialogControlClasses();  // the number fields that check what is typed
   RegisterHelpViewClasses();
   // The table results of the compositions and their views.
@@ -47,6 +55,7 @@ void AnalysesTest::SetUp() {
   RegisterTableGridClasses();
   RegisterResultTableViewClasses();
   RegisterTableResultsViewClasses();
+  RegisterAnalysisChooserClasses();
   InitPreferencesAndDataFolders();
   InstallMenuTablePopupLoader();
   SetAlertPresenter([this](const AlertContent& alert) {
@@ -82,6 +91,8 @@ void AnalysesTest::TearDown() {
 void AnalysesTest::RegisterArgsClasses() {
   RegisterCompositionClasses();
   RegisterProfileClasses();
+  RegisterNameChooserClasses();
+  RegisterRestrictionClasses();
   RegisterComparisonClasses();
 }
 
@@ -128,6 +139,22 @@ std::vector<GraphPoint> AnalysesTest::Points(TAnalysis& run) {
   std::vector<GraphPoint> out;
   for (int32_t i = 1; i <= points->GetCount(); ++i) out.push_back(points->GetPoint(i));
   return out;
+}
+
+void ReadResultsViewPicture(TResultsView& view, const std::string& name, MPictureVisitor& visitor) {
+  AnalysesTest::TakeOutOfOwnWindow(&view);
+  TWindow window(VPoint{340, 580}, "Notebook");
+  window.AddSubView(&view);
+  view.SetLocation(VPoint{10, 10}, false);
+  view.SetBounds(VRect{0, 0, 320, 560}, false);
+  view.SetFrame(VRect{10, 10, 330, 570}, false);
+  view.LayoutParts(false);
+  PicHandle picture = view.MakePictureOfArea(view.GetExtent());
+  window.RemoveSubView(&view);
+  if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES"))
+    ExportPictureAsImage(picture, std::filesystem::path(folder) / (name + ".png"), "png", 1.0);
+  ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), visitor);
+  KillPicture(picture);
 }
 
 std::string ResiduesOfDataFile(const std::string& relative) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "analysis/GraphResults.h"
+#include "analysis/ResultsView.h"
+#include "platform/gfx/Pictures.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
 namespace quillon::test {
@@ -31,14 +33,22 @@ class AnalysesTest : public AnalysisTest {
   static TGraphResults& Graph(TAnalysis& run);
   static std::vector<GraphPoint> Points(TAnalysis& run);
 
+ public:
   // A results view revealed with no notebook window opens a window of its own: the view leaves it
   // and the window closes (the view stays with the stand-in notebook that holds it).
   static void TakeOutOfOwnWindow(TView* view);
 
+ protected:
   // The alerts shown (their messages), each answered with fAlertAnswer.
   std::vector<std::string> fAlerts;
   int16_t fAlertAnswer = 1;
 };
+
+// Draws the results view's figure in a window as a notebook page would (560 pixels wide; a view
+// that went to a window of its own leaves it first), into a
+// picture that the visitor reads; with QUILLON_SAVE_IMAGES naming a folder the picture is saved
+// there as <name>.png for looking at.
+void ReadResultsViewPicture(TResultsView& view, const std::string& name, MPictureVisitor& visitor);
 
 // The residue letters of a sequence file's first entry in the test data (GenBank ORIGIN or
 // SwissProt SQ lines), upper case.

@@ -74,26 +74,13 @@ class AnalysesOnScreen : public AnalysesTest {
   }
   // The same picture, read by the visitor.
   static void Picture(TResultsView& view, const std::string& name, MPictureVisitor& visitor) {
-    TakeOutOfOwnWindow(&view);
-    TWindow window(VPoint{340, 580}, "Notebook");
-    TakeOutOfOwnWindow(&view);
-    window.AddSubView(&view);
-    view.SetLocation(VPoint{10, 10}, false);
-    view.SetBounds(VRect{0, 0, 320, 560}, false);
-    view.SetFrame(VRect{10, 10, 330, 570}, false);
-    view.LayoutParts(false);
-    PicHandle picture = view.MakePictureOfArea(view.GetExtent());
-    window.RemoveSubView(&view);
-    if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES"))
-      ExportPictureAsImage(picture, std::filesystem::path(folder) / (name + ".png"), "png", 1.0);
-    ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), visitor);
-    KillPicture(picture);
+    ReadResultsViewPicture(view, name, visitor);
   }
   std::unique_ptr<TDispatcher> fDispatcher;
 };
 
 TEST_F(AnalysesOnScreen, EveryPanelHoldsItsControls) {
-  for (int32_t id : {7, 1, 2, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 42, 43, 44, 45, 46, 48, 50, 51}) {
+  for (int32_t id : {7, 1, 2, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 42, 43, 44, 45, 46, 48, 50, 51}) {
     SCOPED_TRACE(id);
     auto analysis = std::make_unique<TAnalysis>(id, nullptr);
     TAnalysisArgs& args = *analysis->GetArgs();

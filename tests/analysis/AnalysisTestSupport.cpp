@@ -14,6 +14,8 @@
 #include "sequence/SequenceAcquisition.h"
 #include "sequence/SequenceSupport.h"
 #include "tools/rescomp/ResourceCompiler.h"
+#include "platform/framework/Window.h"
+#include "ui/ChildView.h"
 #include "ui/ControlPanelItem.h"
 
 namespace quillon::test {
@@ -194,6 +196,15 @@ void AnalysisTest::SetUp() {
 void AnalysisTest::TearDown() {
   PerformDelayedNotifies();
   SetNotebookServices(nullptr);
+  // A results view with no notebook window to reveal it in went to a window of its own: the window
+  // goes with the view (the test owns the view, the window only shows it).
+  for (auto& view : fNotebooks.placed) {
+    auto* figure = dynamic_cast<TChildView*>(view.get());
+    TWindow* window = figure != nullptr ? figure->GetWindow() : nullptr;
+    if (window == nullptr || (figure->GetFlags() & kFigureOpenInOwnWindow) == 0) continue;
+    figure->CloseOwnWindow();
+    window->Close();
+  }
   fNotebooks.placed.clear();
   fScheduler.reset();
   fNotebookView.reset();

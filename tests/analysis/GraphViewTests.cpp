@@ -643,6 +643,11 @@ TEST_F(GraphViews, DamagedStoredViewsAreRefusedOrDrawSafely) {
     if (TAnalysis* run = read->GetAnalysis())
       if (auto* copy = dynamic_cast<TNotebookResults*>(run->GetResultsItem(1)))
         for (ArrayIndex_AC i = 1; i <= copy->DataSets().GetCount(); ++i) copy->GetDataSet(i)->ReleaseStream();
+    // Damaged flags may have opened the view in a window of its own: the window goes with it.
+    if (TWindow* window = read->GetWindow(); window != nullptr && (read->GetFlags() & kFigureOpenInOwnWindow) != 0) {
+      read->CloseOwnWindow();
+      window->Close();
+    }
     read.reset();
     DeleteBlockStream(*damaged);
   }

@@ -56,8 +56,8 @@ int32_t PointCount(TResultsView* view) {
 
 // Analysis > New Analysis…: picks the analysis named in the chooser, Set Up, lets `setUp` fill the
 // panel, then Run.
-void ChooseAndRun(const std::string& name, std::function<void(TAnalysisPanelWindow*)> setUp) {
-  When([] { return Front<TAnalysisChooser>() != nullptr; }, [name, setUp] {
+void ChooseAndRun(const std::string& name, std::function<void(TAnalysisPanelWindow*)> setUp, bool run) {
+  When([] { return Front<TAnalysisChooser>() != nullptr; }, [name, setUp, run] {
     TAnalysisChooser* chooser = Front<TAnalysisChooser>();
     auto* list = dynamic_cast<TControlPanelListView*>(chooser->FindSubView('cpit'));
     ASSERT_NE(list, nullptr);
@@ -71,10 +71,11 @@ void ChooseAndRun(const std::string& name, std::function<void(TAnalysisPanelWind
     VPoint where{(cell.top + cell.bottom) / 2, (cell.left + cell.right) / 2};
     list->LocalToWindow(where);
     qttest::Click(chooser, where);
-    When([] { return Front<TAnalysisPanelWindow>() != nullptr; }, [setUp] {
+    When([] { return Front<TAnalysisPanelWindow>() != nullptr; }, [setUp, run] {
       TAnalysisPanelWindow* panel = Front<TAnalysisPanelWindow>();
       setUp(panel);
-      qttest::Key(panel, "Return");
+      // Unless the set-up runs it itself, later.
+      if (run) qttest::Key(panel, "Return");
     });
     qttest::Key(chooser, "Return");
   });

@@ -37,8 +37,8 @@ TResultsView* NotebookResults();
 bool Finished(TResultsView* view);
 int32_t PointCount(TResultsView* view);
 // Analysis > New Analysis…: picks the analysis named in the chooser, Set Up, lets `setUp` fill the
-// panel, then Run.
-void ChooseAndRun(const std::string& name, std::function<void(TAnalysisPanelWindow*)> setUp);
+// panel, then Run (unless run is false: the set-up then ends the panel itself).
+void ChooseAndRun(const std::string& name, std::function<void(TAnalysisPanelWindow*)> setUp, bool run = true);
 // Every results view of the open notebooks.
 void CollectResultsViews(TView* view, std::vector<TResultsView*>& out);
 std::vector<TResultsView*> AllNotebookResults();

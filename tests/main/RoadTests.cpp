@@ -24,12 +24,14 @@
 #include "analyses/protein/PrositeResults.h"
 #include "analysis/Analysis.h"
 #include "analyses/dna/Composition.h"
+#include "analyses/dna/Restriction.h"
 #include "analysis/AnalysisChooser.h"
 #include "analysis/AnalysisResults.h"
 #include "analysis/AnalysisServer.h"
 #include "analysis/DataSets.h"
 #include "analysis/GraphResults.h"
 #include "analysis/ResultsView.h"
+#include "analysis/ResultTableView.h"
 #include "analysis/TitleFormat.h"
 #include "app/DataFolderRegistry.h"
 #include "app/DocumentAlias.h"
@@ -48,14 +50,18 @@
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
+#include "sequence/NucleotideSequence.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceAcquisition.h"
 #include "sequence/SequenceTree.h"
 #include "tables/TableData.h"
+#include "tables/TablePanes.h"
 #include "tests/main/ProgramTestSupport.h"
 #include "tests/main/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ControlPanelWindow.h"
+#include "ui/DependentControls.h"
+#include "ui/NameChooser.h"
 #include "ui/RequiredTextFields.h"
 
 namespace fs = std::filesystem;
@@ -248,6 +254,163 @@ TEST(Road, CompositionAlongABacterialGenomeAndADinucleotideTableGoIntoNotebooksS
   ClearMenuBar();
 }
 
+// The restriction map as a person makes it: a circular plasmid, Analysis > New Analysis… >
+// Restriction Map, the REBASE list picked in the panel, enzymes found by typing their names and
+// added, the chosen ones saved as a list of one's own, the table of cut positions, Run; the table
+// filtered and copied as text, the notebook saved, reopened and recalculated; and the list of
+// one's own still offered when the program starts again.
+TEST(Road, ARestrictionMapOfAPlasmidIsFilteredCopiedSavedReopenedAndItsEnzymeListKept) {
+  if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
+  TempDir dir;
+  const std::string plasmid = [] {
+    std::string residues;
+    bool inSequence = false;
+    std::istringstream in(quillon::test::ReadFileBytes(quillon::test::DataPath("sequence/bio-NC_005816.gb")));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("ORIGIN", 0) == 0) inSequence = true;
+      else if (line.rfind("//", 0) == 0) break;
+      else if (inSequence)
+        for (char c : line)
+          if (std::isalpha(static_cast<unsigned char>(c))) residues += char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return residues;
+  }();
+  ASSERT_EQ(plasmid.size(), 9609u);
+  const fs::path notebookPath = dir.Path() / "map.nbk";
+  int step = 0;
+  std::string copied, rowsBefore, rowsReopened, rowsRecalculated;
+  int32_t shownAfterFilter = 0;
+  // Every enzyme's name, count and cuts.
+  auto rowsOf = [](TDnaRestrictionResults* results) {
+    std::string text;
+    for (int32_t k = 1; results != nullptr && k <= results->CountEnzymes(); ++k) {
+      Str255 name;
+      int16_t kind = 0;
+      int32_t count = 0;
+      results->ReadEnzymeEntry(k, name, kind, count);
+      text += name + " " + std::to_string(count) + ":";
+      for (int32_t position = 0, cut = 0; results->ReadNextSite(position, cut);) text += " " + std::to_string(cut);
+      text += "\n";
+    }
+    return text;
+  };
+  // In the panel: the enzyme whose name is typed into the available list is added.
+  auto addTyped = [](TAnalysisPanelWindow* panel, const std::string& name) {
+    auto* available = dynamic_cast<TNameListView*>(panel->FindSubView('enzL'));
+    ASSERT_NE(available, nullptr);
+    available->BecomeTarget();
+    qttest::Type(panel, name);
+    TView* add = panel->FindSubView('move');
+    ASSERT_NE(add, nullptr);
+    VPoint where{add->GetSize().v / 2, add->GetSize().h / 2};
+    add->LocalToWindow(where);
+    qttest::Click(panel, where);
+  };
+
+  qttest::Later([&] {
+    MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(1, "pPCP1");
+    ASSERT_NE(document, nullptr);
+    TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, "pPCP1", kTreeNewEntryFlags | kTreeSelected, 0);
+    sequence->InsertResidues(0, plasmid.data(), int32_t(plasmid.size()));
+    dynamic_cast<TNucleotideSequence*>(sequence)->SetCircular(true);
+    document->SequencesAdded();
+    document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(dir.Path() / "pPCP1.nuc"));
+    ChooseAndRun("Restriction Map", [&](TAnalysisPanelWindow* panel) {
+      auto* chooser = dynamic_cast<TNameChooserView*>(panel->FindSubView('args'));
+      ASSERT_NE(chooser, nullptr);
+      // The shipped lists in the menu; REBASE's is the second.
+      TMenu* lists = GetMenuById(kSavedSetsMenu);
+      ASSERT_NE(lists, nullptr);
+      ASSERT_GE(lists->CountItems(), 4);
+      ASSERT_EQ(lists->GetItem(4).text, "REBASE Enzymes");
+      chooser->LoadSavedSet(4);
+      auto* display = dynamic_cast<TCluster*>(panel->FindSubView('rcCl'));
+      ASSERT_NE(display, nullptr);
+      display->SelectById('mcMK', true);
+      addTyped(panel, "EcoRI");
+      step = 1;
+      // Typed names more than a second apart are new names.
+      qttest::Later([&, panel] {
+        addTyped(panel, "PstI");
+        qttest::Later([&, panel] {
+          addTyped(panel, "SalI");
+          // Save as List…, named "My Enzymes".
+          qttest::Later([] {
+            TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+            ASSERT_NE(dialog, nullptr);
+            qttest::Type(dialog, "My Enzymes");
+            qttest::Key(dialog, "Return");
+          }, 50);
+          auto* chooserView = dynamic_cast<TNameChooserView*>(panel->FindSubView('args'));
+          ASSERT_TRUE(chooserView->SaveChosenAsSet());
+          EXPECT_EQ(chooserView->GetSetName(), "My Enzymes");
+          EXPECT_EQ(chooserView->GetChosenList()->GetCount(), 3);
+          step = 2;
+          qttest::Key(panel, "Return");
+        }, 1200);
+      }, 1200);
+    }, /*run=*/false);
+    When([] { return FinishedResult<TDnaRestrictionResults>() != nullptr; }, [&] {
+      TDnaRestrictionResults* results = FinishedResult<TDnaRestrictionResults>();
+      rowsBefore = rowsOf(results);
+      auto* view = dynamic_cast<TRestrictionResultsView*>(NotebookResults());
+      ASSERT_NE(view, nullptr);
+      // Table > Filter Rows…: those that cut at least once.
+      qttest::Later([] {
+        TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+        ASSERT_NE(dialog, nullptr);
+        dynamic_cast<TDependentCheck*>(dialog->FindSubView('chk1'))->SetStateAndAnnounce(1, true);
+        qttest::Key(dialog, "Return");
+      }, 50);
+      ASSERT_TRUE(view->HandleMenuCommand(cFilterEnzymes));
+      shownAfterFilter = view->GetTableObject()->GetTableView()->GetCellsPane()->GetNumberOfRows();
+      // Select All, Copy: the rows as text.
+      view->SelectAllParts();
+      copied = view->SelectionText();
+      step = 3;
+      auto* notebook = dynamic_cast<TFileBasedDocument*>(CollectOpenNotebookViews().front()->GetDocument());
+      ASSERT_NE(notebook, nullptr);
+      notebook->SaveAs(SpecFromPath(notebookPath));
+      CloseNotebooks();
+      GetApplication()->OpenDocumentsEvent({notebookPath});
+      When([] { return FinishedResult<TDnaRestrictionResults>() != nullptr; }, [&] {
+        rowsReopened = rowsOf(FinishedResult<TDnaRestrictionResults>());
+        step = 4;
+        ASSERT_TRUE(NotebookResults()->Recalculate());
+        When([] { return FinishedResult<TDnaRestrictionResults>() != nullptr; }, [&] {
+          rowsRecalculated = rowsOf(FinishedResult<TDnaRestrictionResults>());
+          step = 5;
+          CloseNotebooks();
+          GetApplication()->MenuCommandChosen(kQuitCommand);
+        });
+      });
+    });
+  }, 50);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(step, 5);
+  // Bio.Restriction on the plasmid: EcoRI 547, 1963, 8754; PstI 1096; SalI none.
+  EXPECT_EQ(rowsBefore, "EcoRI 3: 546 1962 8753\nPstI 1: 1095\nSalI 0:\n");
+  EXPECT_EQ(shownAfterFilter, 2);
+  EXPECT_NE(copied.find("EcoRI\t3\t547/1963/8754\r"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("PstI\t1\t1096"), std::string::npos) << copied;
+  EXPECT_EQ(copied.find("SalI"), std::string::npos) << copied;
+  EXPECT_EQ(rowsReopened, rowsBefore);
+  EXPECT_EQ(rowsRecalculated, rowsBefore);
+
+  // Started again, the program offers the list of one's own in the panel.
+  std::vector<std::string> offered;
+  qttest::Later([&] {
+    ChooseAndRun("Restriction Map", [&](TAnalysisPanelWindow* panel) {
+      TMenu* lists = GetMenuById(kSavedSetsMenu);
+      for (int16_t item = 3; lists != nullptr && item <= lists->CountItems(); ++item) offered.push_back(lists->GetItem(item).text);
+      qttest::Key(panel, "Escape");
+      GetApplication()->MenuCommandChosen(kQuitCommand);
+    }, /*run=*/false);
+  }, 50);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(offered, (std::vector<std::string>{"Commercial Enzymes", "My Enzymes", "REBASE Enzymes"}));
+  ClearMenuBar();
+}
 
 // The PROSITE motifs and the protein cleavage as a person uses them: the motif search offers to
 // install PROSITE on first use (prosite.dat and prosite.doc chosen together), shows a motif's

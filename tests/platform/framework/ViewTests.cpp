@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/GridViews.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/View.h"
 #include "platform/framework/Window.h"
@@ -112,6 +113,30 @@ class TStripes : public TView {
   }
   VRect fLast;
 };
+
+// A cell revealed (a row found by typing its name, or reached with the arrow keys) shows whole,
+// not just its edge at the scroller's border.
+TEST_F(ViewTest, ARevealedGridCellShowsWhole) {
+  auto* w = new TWindow(VPoint{100, 100}, "List");
+  auto* s = new TScroller(w, VPoint{0, 0}, VPoint{60, 100});
+  auto* list = new TTextListView;
+  s->AddSubView(list);
+  list->Resize(VPoint{60, 100}, false);
+  std::vector<std::string> items;
+  for (int i = 0; i < 50; ++i) items.push_back("item " + std::to_string(i));
+  list->SetItems(items, false);
+  s->SetContentSize(list->GetSize(), false);
+  const int32_t row = list->GetRowHeight(1);
+  ASSERT_GT(row, 0);
+  for (int32_t item : {20, 3, 50, 1}) {
+    SCOPED_TRACE(item);
+    list->RevealCell(GridCell{item, 1});
+    const VCoordinate top = list->GetCellRect(GridCell{item, 1}).top - s->GetTranslation().v;
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + row, 60);
+  }
+  w->Close();
+}
 
 TEST_F(ViewTest, TallViewsScrollPastSixteenBitCoordinates) {
   auto* w = new TWindow(VPoint{100, 60}, "Tall");

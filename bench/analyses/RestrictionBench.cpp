@@ -1,0 +1,189 @@
+// The restriction map as a run computes it, from the input specifier to the finished match list:
+// every enzyme of the shipped REBASE list (752) over a 5 Mb genome. Each iteration makes the run's
+// input stream (a copy of the range out of its document), the results in a scratch notebook and
+// the scratch streams of the sites, scans, and copies the sites into the match list. With
+// --small the genome has 50,000 residues. The genome is random (50 % GC), or the FASTA file that
+// QUILLON_BENCH_GENOME names.
+//
+// compare_restrict.sh runs the whole program the same way beside EMBOSS restrict and Biopython's
+// Bio.Restriction, each as a whole process from a FASTA file to a text file of cut positions:
+//   bench_restriction --map genome.fa names.txt out.txt
+// reads the genome, maps the enzymes named in names.txt (one a line) of the REBASE list, and
+// writes one line per enzyme: its name, its number of sites and its cut positions (the residue
+// after each cut, from 1), then says how long it took.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "analyses/dna/Restriction.h"
+#include "analysis/Analysis.h"
+#include "app/BlockStreamDocument.h"
+#include "app/Copyable.h"
+#include "app/Preferences.h"
+#include "bench/analysis/BenchSequences.h"
+#include "bench/support/BenchSupport.h"
+#include "platform/resources/Resources.h"
+#include "sequence/SequenceSupport.h"
+#include "ui/NameChooser.h"
+
+namespace {
+
+constexpr char kListName[] = "REBASE Enzymes";
+
+std::string ReadFasta(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '>')
+      for (char c : line)
+        if (std::isalpha(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string RandomGenome(size_t length) {
+  std::mt19937 random(7);
+  std::string out(length, 'A');
+  for (char& c : out) c = "ACGT"[random() % 4];
+  return out;
+}
+
+// The program's resources, classes and data folders (the shipped enzyme lists installed) in a
+// scratch home of its own, removed at the end.
+struct CProgram {
+  CProgram() {
+    if (std::getenv("QUILLON_BUNDLE") == nullptr) setenv("QUILLON_BUNDLE", QUILLON_BUNDLE_PATH, 1);
+    home = (std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string();
+    if (mkdtemp(home.data()) == nullptr) throw std::runtime_error("no scratch folder");
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
+    RegisterCopyableClasses();
+    RegisterAnalysisFrameworkClasses();
+    RegisterNameChooserClasses();
+    RegisterRestrictionClasses();
+    InitPreferencesAndDataFolders();
+  }
+  ~CProgram() {
+    FreePreferencesAndDataFolders();
+    CloseResFile(views);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+  }
+  std::string home;
+  ResFileRefNum views = kResFileNotOpened;
+  quillon::bench::CBenchSequences sequences;
+};
+
+CProgram& Program() {
+  static CProgram program;
+  return program;
+}
+
+// One run of the restriction map over the input with the enzymes; answers the sites found and
+// hands the finished results to `use`.
+int64_t MapOnce(const TSequenceReference& input, const std::vector<Str255>& enzymes,
+                const std::function<void(TDnaRestrictionResults&)>& use = nullptr) {
+  TAnalysis run(kRestrictionAnalysisID, nullptr);
+  auto& args = dynamic_cast<TDnaRestrictionArgs&>(*run.GetArgs());
+  args.fEnzymeFile = kListName;
+  for (const Str255& name : enzymes) args.GetChosen().AppendName(name);
+  TBlockStreamDocument notebook(nullptr);
+  int64_t sites = 0;
+  {
+    TCloneableList results;
+    args.SetRunDataForSequence(&run, &notebook, input, &results);
+    args.CreateResults();
+    args.Analyse();
+    auto& map = dynamic_cast<TDnaRestrictionResults&>(*results.At(1));
+    for (int32_t k = 1; k <= map.CountEnzymes(); ++k) {
+      Str255 name;
+      int16_t kind = 0;
+      int32_t count = 0;
+      map.ReadEnzymeEntry(k, name, kind, count);
+      sites += count;
+    }
+    if (use) use(map);
+    PerformDelayedNotifies();
+  }
+  return sites;
+}
+
+std::vector<Str255> AllEnzymes() {
+  std::vector<Str255> names;
+  for (const EnzymeRecord& record : LoadEnzymeList(kListName)) names.push_back(record.name);
+  return names;
+}
+
+void BM_RestrictionMapAllEnzymes(benchmark::State& state) {
+  CProgram& program = Program();
+  static const std::string genome = std::getenv("QUILLON_BENCH_GENOME") != nullptr
+                                        ? ReadFasta(std::getenv("QUILLON_BENCH_GENOME"))
+                                        : RandomGenome(quillon::bench::Sized<size_t>(5000000, 50000));
+  static const TSequenceReference& input =
+      program.sequences.Add(1, "genome", [](TSequence& s) { quillon::bench::AppendResidues(s, genome); });
+  static const std::vector<Str255> enzymes = AllEnzymes();
+  int64_t sites = 0;
+  for (auto _ : state) sites = MapOnce(input, enzymes);
+  if (enzymes.size() != 752 || sites <= 0) state.SkipWithError("no sites found");
+  state.counters["enzymes"] = double(enzymes.size());
+  state.counters["sites"] = double(sites);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(genome.size()));
+}
+
+BENCHMARK(BM_RestrictionMapAllEnzymes)->Unit(benchmark::kMillisecond);
+
+// The whole program's work for compare_restrict.sh: FASTA in, cut positions out.
+int MapFile(const std::string& fasta, const std::string& namesFile, const std::string& outFile) {
+  const auto start = std::chrono::steady_clock::now();
+  CProgram& program = Program();
+  const std::string genome = ReadFasta(fasta);
+  std::vector<Str255> enzymes;
+  std::ifstream names(namesFile);
+  for (std::string line; std::getline(names, line);)
+    if (!line.empty()) enzymes.push_back(line);
+  const TSequenceReference& input =
+      program.sequences.Add(1, "genome", [&](TSequence& s) { quillon::bench::AppendResidues(s, genome); });
+  std::ofstream out(outFile);
+  const int64_t sites = MapOnce(input, enzymes, [&](TDnaRestrictionResults& map) {
+    for (int32_t k = 1; k <= map.CountEnzymes(); ++k) {
+      Str255 name;
+      int16_t kind = 0;
+      int32_t count = 0;
+      map.ReadEnzymeEntry(k, name, kind, count);
+      out << name << '\t' << count;
+      for (int32_t position = 0, cut = 0; map.ReadNextSite(position, cut);) out << '\t' << cut + 1;
+      out << '\n';
+    }
+  });
+  out.close();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::cout << "quillon: " << enzymes.size() << " enzymes, " << sites << " sites in " << genome.size()
+            << " residues, " << seconds << " s (from the program's start)\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--map") == 0) {
+    try {
+      return MapFile(argv[2], argv[3], argv[4]);
+    } catch (const std::exception& e) {
+      std::cerr << "bench_restriction: " << e.what() << "\n";
+      return 1;
+    }
+  }
+  return quillon::bench::RunBenchmarks(argc, argv);
+}
