@@ -1,4 +1,5 @@
 #include "sequence_editor/SequenceDocumentServices.h"
+#include "sequence_editor/FeatureMapView.h"
 
 #include <algorithm>
 #include <memory>
@@ -160,4 +161,5 @@ void RegisterSequenceDocumentClasses() {
   RegisterSequenceEditorClasses();
   RegisterClass<TSequencePrintingView>("TSequencePrintingView");
   RegisterScoreAdornmentClasses();
+  RegisterFeatureMapClasses();
 }
