@@ -1003,6 +1003,9 @@ void TSequenceFeatureView::ReadFrom(CStream_AC& stream) {
   if (kind == 1) fSequence = std::make_unique<TNucleotideSequence>();
   else if (kind == 2) fSequence = std::make_unique<TPeptideSequence>();
   if (!fSequence) RequireThrow();
+  // The sequence finds the host of its residues through the stream's document.
+  if (const MStreamInfo* info = GetStreamInfo(stream); info != nullptr && info->GetDocument() != nullptr)
+    (void)SequenceHostForDocument(info->GetDocument());
   fSequence->ReadFrom(stream);
   bool* flags[] = {&fDisplay.showComplement, &fDisplay.showSites, &fDisplay.showRegions, &fDisplay.showLeftNumbers,
                    &fDisplay.showRightNumbers, &fDisplay.reserved1, &fDisplay.showSeparators, &fDisplay.reserved2};
