@@ -95,8 +95,10 @@ TEST_F(FeatureMaps, APastedSequenceBecomesAMapInWholeGroupsWithNumbersBeside) {
   EXPECT_EQ(lines.GetLineEnd(lines.GetCount()), int32_t(residues.size()));
   EXPECT_GT(map->GetDisplay().leftNumberWidth, 0);
   EXPECT_GT(map->LeftArea(), 0);
-  // The frame follows the layout, and the figure shows all of its width.
+  // The frame follows the layout, and the figure shows the whole map.
   EXPECT_EQ(map->GetSize().v, lines.totalHeight);
+  auto* figure = dynamic_cast<TFeatureView*>(ViewOf(document)->GetChildren().back());
+  EXPECT_EQ(figure->GetBounds().Height(), lines.totalHeight);
   // A width below one residue lays out nothing, and a usable width brings the lines back.
   const int32_t width = map->GetSize().h;
   map->SetLayoutWidth(map->LeftArea() + map->RightArea() + 1);
