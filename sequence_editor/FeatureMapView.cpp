@@ -29,6 +29,7 @@
 #include "ui/DocumentFormatTable.h"
 #include "ui/FormatDefinition.h"
 #include "ui/FormatString.h"
+#include "ui/ShapeView.h"
 
 namespace {
 
@@ -491,7 +492,20 @@ void TSequenceFeatureView::DrawLineRules(const VRect& area) {
 
 // ---- highlighting ----------------------------------------------------------------------------
 
-bool TSequenceFeatureView::IsHighlightOn() const { return GetHighlightState() == hlOn; }
+bool TSequenceFeatureView::IsHighlightOn() const {
+  // Inside a figure the selection adorner shows the highlight while the window is active.
+  if (GetHighlightState() == hlOn) return true;
+  return FindAdorner('sele') != nullptr && FigureHiliteState(this) == hlOn;
+}
+
+bool TSequenceFeatureView::DrawSelectionChange(bool redraw) {
+  if (!redraw) return false;
+  if (IsHighlightOn() && Focus()) return true;
+  // Not shown as highlight now: the screen catches up at the next update.
+  VRect visible;
+  if (GetVisibleRect(visible)) InvalidateVRect(visible);
+  return false;
+}
 
 void TSequenceFeatureView::InvertRect(const VRect& rect) {
   if (rect.bottom <= rect.top || rect.right <= rect.left) return;
@@ -651,7 +665,7 @@ void TSequenceFeatureView::SetTextSelection(int32_t oneEnd, int32_t otherEnd, bo
   const int32_t hi = std::clamp(std::max(oneEnd, otherEnd), 0, length);
   int32_t s = 0, e = 0;
   fSegments->GetSelection(s, e);
-  if (redraw && IsHighlightOn() && Focus() && !(s == lo && e == hi)) {
+  if (!(s == lo && e == hi) && DrawSelectionChange(redraw)) {
     if (s == e) DrawCaret(s);
     if (lo < hi || s < e) {
       // Invert exactly the residues that lie in one range and not the other.
@@ -695,7 +709,7 @@ void TSequenceFeatureView::SetSelectionKind(FeatureSelection kind, bool redraw) 
 void TSequenceFeatureView::SelectRegion(ArrayIndex_AC index, bool on, bool redraw) {
   FeatureRegion& region = fRegions->At(index);
   if (((region.flags & kFeatureSelected) != 0) == on) return;
-  if (redraw && IsHighlightOn() && Focus()) {
+  if (DrawSelectionChange(redraw)) {
     for (int32_t i = fLines.LineAtPosition(region.start); i <= fLines.GetCount() && fLines.GetLineStart(i) < region.end; ++i)
       InvertRect(RegionRect(region, i));
   }
@@ -709,7 +723,7 @@ void TSequenceFeatureView::SelectAllRegions(bool on, bool redraw) {
 void TSequenceFeatureView::SelectSite(ArrayIndex_AC index, bool on, bool redraw) {
   const FeatureSite& site = fSites->At(index);
   if (((site.flags & kFeatureSelected) != 0) == on) return;
-  if (redraw && IsHighlightOn() && fDisplay.showSites && Focus()) InvertRect(SiteRect(site));
+  if (DrawSelectionChange(redraw) && fDisplay.showSites) InvertRect(SiteRect(site));
   fSites->SetSelected(index, on);
 }
 
@@ -726,7 +740,7 @@ void TSequenceFeatureView::SelectSitesOfEnzyme(ArrayIndex_AC index, bool redraw)
 void TSequenceFeatureView::SelectColumn(OSType id, bool on, bool redraw) {
   const ArrayIndex_AC i = fColumns->IndexOfID(id);
   if (i == 0 || ((fColumns->At(i).flags & kFeatureSelected) != 0) == on) return;
-  if (redraw && IsHighlightOn() && Focus()) InvertRect(ColumnRect(id));
+  if (DrawSelectionChange(redraw)) InvertRect(ColumnRect(id));
   fColumns->SetSelected(id, on);
 }
 

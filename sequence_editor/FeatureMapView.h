@@ -203,6 +203,9 @@ class TSequenceFeatureView : public TFeatureMapPane {
   void DrawSites(int32_t firstLine, int32_t lastLine);
   void DrawNumbers(int32_t firstLine, int32_t lastLine);
   bool IsHighlightOn() const;
+  // Whether a selection change is to be painted now; when it cannot be, the visible part is
+  // invalidated instead (with redraw asked).
+  bool DrawSelectionChange(bool redraw);
 
   TSequenceLineArray fLines;
   int32_t fDefaultStyleIndex = 0;

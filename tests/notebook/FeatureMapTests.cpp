@@ -84,7 +84,7 @@ const std::string kInsert = "ACGTACGTAAGAATTCTTACGTACGGATCCACGTGAATTCAA";
 TEST_F(FeatureMaps, APastedSequenceBecomesAMapInWholeGroupsWithNumbersBeside) {
   TNotebookDocument* document = NewNotebook();
   std::string residues;
-  for (int i = 0; i < 30; ++i) residues += kInsert;
+  for (int i = 0; i < 20; ++i) residues += kInsert;
   TSequenceFeatureView* map = PasteSequence(document, residues);
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(Residues(*map), residues);
@@ -99,6 +99,18 @@ TEST_F(FeatureMaps, APastedSequenceBecomesAMapInWholeGroupsWithNumbersBeside) {
   EXPECT_EQ(map->GetSize().v, lines.totalHeight);
   auto* figure = dynamic_cast<TFeatureView*>(ViewOf(document)->GetChildren().back());
   EXPECT_EQ(figure->GetBounds().Height(), lines.totalHeight);
+  // A figure made narrower than the map's natural width is fitted to the lines it wraps into.
+  {
+    std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(1);
+    TSequence* s = clip->GetClipDocument()->GetTree().AddNewSequence(0, "narrow", kTreeNewEntryFlags, 0);
+    s->InsertResidues(0, residues.data(), int32_t(residues.size()));
+    clip->FitFrame();
+    std::unique_ptr<TFeatureView> narrow(MakeFeatureFigure(*clip, document, VPoint{32767, 200}));
+    ASSERT_NE(narrow, nullptr);
+    auto* pane = dynamic_cast<TSequenceFeatureView*>(narrow->GetPane());
+    EXPECT_EQ(narrow->GetBounds().Width(), 200);
+    EXPECT_EQ(narrow->GetBounds().Height(), pane->GetLines().totalHeight);
+  }
   // A width below one residue lays out nothing, and a usable width brings the lines back.
   const int32_t width = map->GetSize().h;
   map->SetLayoutWidth(map->LeftArea() + map->RightArea() + 1);
