@@ -14,6 +14,8 @@
 #include "platform/core/Streams.h"
 #include "sequence_editor/FeatureArrays.h"
 #include "sequence_editor/FeatureText.h"
+#include "platform/gfx/Drawing.h"
+#include "platform/gfx/Ports.h"
 #include "tables/CodonTable.h"
 #include "ui/FormatDefinition.h"
 #include "ui/FormatString.h"
@@ -451,6 +453,21 @@ TEST_F(FeatureArrays, RegionsTranslateInChunksAndCoverWholeCodons) {
   });
   EXPECT_EQ(big.texts[2]->size(), 1200u);
   EXPECT_EQ(std::string(*big.texts[2]), std::string(1200, '\x0C'));
+  // A line of 1024 ungrouped residues draws its letters in pieces of at most 256.
+  TFeatureSegments open = Segments({{3600, 1, kNoGrouping, 0x03}});
+  CGrafPtr port = CreateNewPort();
+  {
+    CPortSaver saver(port);
+    TranslationCursor drawing(open, big, nullptr);
+    int32_t counter = 0;
+    MoveTo(10, 20);
+    EXPECT_NO_THROW(drawing.DrawCodonRow(0, 1024, counter, true, true, 0));
+    EXPECT_EQ(counter, 1024);
+    Point pen;
+    GetPen(&pen);
+    EXPECT_EQ(pen.h, 10 + 1024 * 7);  // every letter in its residue's cell
+  }
+  DisposePort(port);
   TranslationCursor bigCursor(whole, big, nullptr);
   EXPECT_THROW(bigCursor.TranslateChunk(letters, 0, 3), std::logic_error);  // not a building cursor
   EXPECT_THROW(bigCursor.GetCodonRowText(letters, 257), std::logic_error);
