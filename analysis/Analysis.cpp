@@ -244,6 +244,11 @@ void TAnalysis::ReadFrom(CStream_AC& stream) {
   } else {
     fResults->ReadFrom(stream);
   }
+  // A run stored while it was queued or going (a writer that kept the state as it was) has no
+  // task behind it once read: it is stopped, as the writer of this program stores such runs, so
+  // that its view offers recalculation instead of waiting for work that never comes.
+  if (fState == kRunStarted || fState == kRunRunning || fState == kRunSuspended)
+    fState = IsInternetRequest() ? kRunSavedRequest : kRunSaved;
 }
 
 void TAnalysis::AddMemorySize(int64_t& memory, int32_t, bool includeSelf) const {

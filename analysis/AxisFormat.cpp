@@ -399,6 +399,10 @@ void TResidueAxisFormat::WriteTo(CStream_AC& stream) const {
 void TResidueAxisFormat::ReadFrom(CStream_AC& stream) {
   TAxisFormat::ReadFrom(stream);
   ReadResidueNumbering(stream, fNumbering);
+  // Residue indexes: the panel and the tick labels take the ends as whole numbers, which a NaN or
+  // a value beyond 32 bits cannot be.
+  for (const float end : {fFullMin, fFullMax, fShownMin, fShownMax})
+    if (!(std::fabs(end) < 2147483520.0f)) ThrowCException(badFileFormat);
 }
 
 std::unique_ptr<CAxisTickIterator> TResidueAxisFormat::NewTickIterator(const NumericFormat& format) const {

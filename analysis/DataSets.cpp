@@ -361,9 +361,12 @@ void T2DGraphPoints::WriteTo(CStream_AC& stream) const {
 }
 
 int32_t T2DGraphPoints::FindIndexOfX(float x) {
-  if (fXStep <= 0) return BisectX(x);
+  if (!(fXStep > 0) || !std::isfinite(fXStep)) return BisectX(x);
   if (fCount == 0) return 0;
   const double index = std::trunc((double(x) - fMinX) / fXStep) + 1;
+  // A NaN (in the position asked for, or a stored minimum) names the first point, as bisecting
+  // does, instead of reaching the integer conversion.
+  if (!(index == index)) return 1;
   return int32_t(std::clamp<double>(index, 1, fCount));
 }
 
@@ -422,7 +425,7 @@ GraphPoint T3DGraphPoints::GetPoint(int32_t n) {
 
 void T3DGraphPoints::GetRow(float x, int32_t* values) {
   const double d = std::trunc(double(x) - fMinX);
-  if (d < 0) return;
+  if (!(d >= 0 && d < double(INT32_MAX))) return;  // NaN and positions outside the rows included
   Require(values != nullptr || fRowLength == 0);
   TBlockStream& data = DataStream();
   data.SetPosition(int64_t(d) * fRowBytes);

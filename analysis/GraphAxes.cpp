@@ -246,6 +246,7 @@ void TGeneralAxis::SetUpDrawing() {
   GetFontInfo(&info);
   fHalfFontHeight = int16_t((info.ascent + info.descent + info.leading) / 2);
   fFormat->SetPixelSpan(fAxisRect, IsHorizontalCode());
+  fHasDrawnLabel = false;
 }
 
 void TGeneralAxis::EndDrawing() { fTicks.reset(); }
@@ -286,20 +287,32 @@ void TGeneralAxis::DrawTickLabel(int16_t pixel, const Str255& label, bool major)
   const bool ticksShown = major ? fFormat->fMajorTicks : fFormat->fMinorTicks;
   const int16_t gap = int16_t(kLabelGap + (ticksShown ? (major ? fFormat->fMajorTickLength : fFormat->fMinorTickLength) : 0));
   Rect box;
+  // The span the label takes along the axis: centred on its tick, across the box on a
+  // horizontal axis, the font's height on a vertical one.
+  int32_t start = 0, end = 0;
   if (IsHorizontalCode()) {
     box.top = int16_t(fLinePosition + gap);
     box.bottom = int16_t(box.top + 2 * fHalfFontHeight);
     box.left = int16_t(fAxisRect.left + pixel - 100);
     box.right = int16_t(fAxisRect.left + pixel + 100);
-    DrawStringInBox(label, box, 1);
+    const int32_t width = StringWidth(label);
+    start = box.left + (200 - width) / 2;
+    end = start + width;
   } else {
     const int16_t y = int16_t(fAxisRect.bottom - pixel);
     box.top = int16_t(y - fHalfFontHeight);
     box.bottom = int16_t(y + fHalfFontHeight);
     box.left = int16_t(fLinePosition - 10000);
     box.right = int16_t(fLinePosition - gap + 1);
-    DrawStringInBox(label, box, -1);
+    start = box.top;
+    end = box.bottom;
   }
+  const int32_t space = CharWidth('0');
+  if (fHasDrawnLabel && start < fDrawnLabelEnd + space && end + space > fDrawnLabelStart) return;
+  fHasDrawnLabel = true;
+  fDrawnLabelStart = start;
+  fDrawnLabelEnd = end;
+  DrawStringInBox(label, box, IsHorizontalCode() ? 1 : -1);
 }
 
 // ---- TGraphGrid -----------------------------------------------------------------------------------

@@ -86,12 +86,18 @@ class TGeneralAxis : public TGraphAxis {
   bool HasMoreTicks() override;
   void DrawAxisLine() override;
   virtual void DrawTick(int16_t pixel, bool major);
+  // A label that would come nearer than a digit's width to the label drawn before it is left out
+  // (its tick stays): long axes, whose labels are wide, keep them apart.
   virtual void DrawTickLabel(int16_t pixel, const Str255& label, bool major);
 
  private:
   int16_t fHalfFontHeight = 0;
   int16_t fLinePosition = 0;
   std::unique_ptr<CAxisTickIterator> fTicks;
+  // Where the last label drawn lies along the axis (left to right, or top to bottom).
+  bool fHasDrawnLabel = false;
+  int32_t fDrawnLabelStart = 0;
+  int32_t fDrawnLabelEnd = 0;
 };
 
 class TGraphGrid : public TOutputPart {

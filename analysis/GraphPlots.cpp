@@ -593,7 +593,8 @@ void TBinaryPlot::DrawRange(int32_t first, int32_t last) {
   for (int32_t i = first; i <= last; ++i) {
     const GraphPoint p = fPoints->GetPoint(i);
     const bool joined = p.x - previousX <= 1.0f;
-    const double flags = std::clamp(double(p.y), -32768.0, 32767.0);
+    // A NaN in stored points sets no band (the pixel mapping screens it the same way).
+    const double flags = p.y == p.y ? std::clamp(double(p.y), -32768.0, 32767.0) : 0.0;
     DrawRun(XPixel(p.x), int16_t(int32_t(flags)), joined);
     previousX = p.x;
   }

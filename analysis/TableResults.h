@@ -27,6 +27,7 @@
 #include "analysis/AnalysisResults.h"
 #include "analysis/SequenceInputStream.h"
 
+class TAnalysis;
 class TResidueAxisFormat;
 class TResultCellDrawer;
 class TTextTableData;
@@ -58,6 +59,9 @@ class TTableResults : public TNotebookResults {
   virtual bool ShowsRowTitles() { return true; }
   virtual bool DrawsCellLines() { return true; }
   virtual bool DrawsTitleLines() { return true; }
+  // A results view showing the run hands it here: results whose table is drawn from the run's
+  // parameters, which they do not store themselves, take those parameters.
+  virtual void AttachRun(TAnalysis& run) { (void)run; }
 
   uint8_t GetDisplayMode() const { return fDisplayMode; }
   // Flips the mode; the widths stored for each mode stay.

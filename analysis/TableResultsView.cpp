@@ -30,6 +30,10 @@
 #include "analysis/TitleFormat.h"
 #include "ui/ControlPanelWindow.h"
 #include "ui/StyleSheet.h"
+#include "tables/TableDataView.h"
+#include "platform/framework/Scroller.h"
+#include "ui/DrawingUtilities.h"
+#include "platform/gfx/QuickDraw.h"
 
 namespace {
 
@@ -57,6 +61,12 @@ struct PaneStyle {
   TStyleGridView* pane;
   OSType key;
 };
+// The height the table view needs to show every row: its panes' natural height below whatever
+// it holds above them.
+int32_t TableNaturalHeight(TResultTableView& table) {
+  return table.GetContentExtent().top + table.GetPanesNaturalSize().v;
+}
+
 std::vector<PaneStyle> PaneStyles(TResultTableView& table) {
   return {{table.GetRowsPane(), kRowTitlesStyleKey},
           {table.GetColumnsPane(), kColumnTitlesStyleKey},
@@ -177,7 +187,67 @@ void TTableObject::LayoutChildren() {
   frame.left += std::max(stacked.left, overhang.left);
   frame.bottom -= std::max(stacked.bottom, overhang.bottom);
   frame.right -= std::max(stacked.right, overhang.right);
+  // A table taller than its room keeps a strip at the bottom that says how many rows follow,
+  // so that nobody takes the rows shown for the whole result. With scroll bars (editing in
+  // place) the rows are reached by scrolling.
+  const VRect oldNote = fMoreRowsNote;
+  fMoreRowsNote = VRect{};
+  if (fResults != nullptr && !table->HasScrollBars() && frame.Height() > 2 * kMoreRowsNoteHeight &&
+      TableNaturalHeight(*table) > frame.Height()) {
+    fMoreRowsNote = VRect{frame.bottom - kMoreRowsNoteHeight, frame.left, frame.bottom, frame.right};
+    frame.bottom = fMoreRowsNote.top;
+  }
   table->SetFrame(frame, true);
+  if (fMoreRowsNote != oldNote) {
+    if (!oldNote.IsEmpty()) InvalidateVRect(oldNote);
+    if (!fMoreRowsNote.IsEmpty()) InvalidateVRect(fMoreRowsNote);
+  }
+}
+
+int32_t TTableObject::GetNaturalHeight() {
+  TResultTableView* table = GetTableView();
+  if (table == nullptr) return GetExtent().Height();
+  const int32_t around = GetExtent().Height() - table->GetFrame().Height() - fMoreRowsNote.Height();
+  return around + TableNaturalHeight(*table);
+}
+
+int32_t TTableObject::CountRowsNotShown() {
+  TResultTableView* table = GetTableView();
+  TTablePane* cells = table != nullptr ? table->GetCellsPane() : nullptr;
+  TScroller* scroller = cells != nullptr ? static_cast<TView*>(cells)->GetScroller(true) : nullptr;
+  if (scroller == nullptr || table->HasScrollBars()) return 0;
+  // Rows below the bottom of the cells' scroller (as far as it is scrolled); a row cut off by a
+  // line or two of pixels still reads, and counts as shown.
+  const int32_t bottom = scroller->GetTranslation().v + scroller->GetSize().v;
+  const int32_t rows = cells->GetNumberOfRows();
+  int32_t shown = 0;
+  while (shown < rows && cells->GetRowTop(shown + 1) + 3 * cells->GetRowHeight(shown + 1) / 4 <= bottom) ++shown;
+  return rows - shown;
+}
+
+void TTableObject::Draw(const VRect& area) {
+  TOutputGroup::Draw(area);
+  VRect note;
+  if (fMoreRowsNote.IsEmpty() || !SectVRect(fMoreRowsNote, area, note)) return;
+  const int32_t hidden = CountRowsNotShown();
+  if (hidden <= 0) return;
+  Str255 text = GetIndString(kTableNoteTexts, hidden == 1 ? 1 : 2);
+  if (const size_t at = text.find("^0"); at != Str255::npos) text.replace(at, 2, std::to_string(hidden));
+  PenNormal();
+  TextMode(srcOr);
+  int16_t geneva = 0;
+  GetFNum("geneva", &geneva);
+  TextFont(geneva);
+  TextSize(9);
+  TextFace(italic);
+  ForeColor(blackColor);
+  Rect box = ViewToQDRect(fMoreRowsNote);
+  EraseRect(&box);
+  box.left = int16_t(box.left + 4);
+  FontInfo info;
+  GetFontInfo(&info);
+  DrawJustifiedString(text, box, int16_t(info.ascent + 2), -2, 0, true);
+  TextFace(normal);
 }
 
 void TTableObject::SelectAllCells() {
@@ -329,8 +399,37 @@ void TTableResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObje
       }
     } catch (const std::exception&) {
     }
+    FitToTable(true);
   }
   TResultsView::DoUpdate(change, changedObject, changeData);
+}
+
+void TTableResultsView::FitToTable(bool redraw) {
+  TTableObject* group = GetTableObject();
+  if (group == nullptr || group->GetTableView() == nullptr || group->GetTableResults() == nullptr) return;
+  const VRect bounds = GetBounds();
+  const int32_t around = bounds.Height() - group->GetFrame().Height();
+  const int32_t wanted = around + group->GetNaturalHeight();
+  // No further than the bottom of the page the figure starts on (the first page that ends below
+  // its top), so that it prints whole.
+  int32_t limit = kMaxFittedTableHeight;
+  if (MFigureContainer* parent = GetParent()) {
+    std::vector<VRect> pages;
+    int32_t gap = 0;
+    parent->GetPageAreas(pages, gap);
+    for (const VRect& page : pages)
+      if (page.bottom > bounds.top && bounds.left < page.right && bounds.right > page.left) {
+        limit = page.bottom - bounds.top;
+        break;
+      }
+  }
+  // A figure too near the page's end to show much keeps room for its title and a few rows.
+  const int32_t height = std::max(std::min(wanted, limit), std::min(wanted, bounds.Height()));
+  if (height == bounds.Height()) {
+    group->LayoutChildren();  // the note follows the filled table
+    return;
+  }
+  SetBounds(VRect{bounds.top, bounds.left, bounds.top + height, bounds.right}, redraw);
 }
 
 void TTableResultsView::DoActivate(bool active) {

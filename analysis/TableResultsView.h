@@ -35,6 +35,12 @@ constexpr ResID kTableDisplayTexts = 23800;
 constexpr IDType kTableObjectID = 'Tobj';
 constexpr IDType kResultTableID = 'tabv';
 constexpr IDType kTitlePartID = 'titl';
+// The note under a table that shows only some of its rows (string list 23810: 1 for one row, 2
+// for more, ^0 the number).
+constexpr ResID kTableNoteTexts = 23810;
+constexpr int16_t kMoreRowsNoteHeight = 14;
+// The tallest a table results figure is made to show its rows outside any page layout.
+constexpr int32_t kMaxFittedTableHeight = 720;
 
 class TTableObject : public TOutputGroup {
  public:
@@ -78,9 +84,18 @@ class TTableObject : public TOutputGroup {
   // the sheet names no pane); the table lays itself out again.
   void ApplyStyleSheet(const TStyleSheet* sheet, int16_t selectionOnly, bool redraw) override;
 
+  // The height the group needs to show the title and every row of the table.
+  int32_t GetNaturalHeight();
+  // Rows below the last one the table view shows (none while it has scroll bars).
+  int32_t CountRowsNotShown();
+  // The note under a table that does not show all its rows: how many more follow.
+  void Draw(const VRect& area) override;
+  const VRect& GetMoreRowsNote() const { return fMoreRowsNote; }
+
  private:
   TResultCellDrawer* fDrawer = nullptr;  // owned by the table view
   TTableResults* fResults = nullptr;     // owned by the run
+  VRect fMoreRowsNote;                   // the note's strip at the bottom; empty when all rows show
 };
 
 class TTableResultsView : public TResultsView {
@@ -114,6 +129,10 @@ class TTableResultsView : public TResultsView {
   void BeginEditing() override;
   void EndEditing() override;
   bool IsEditing() const override;
+  // Sizes the figure to show every row of its table: from its top down to the end of the table,
+  // no further than the bottom of the page it starts on (or kMaxFittedTableHeight without pages);
+  // a table taller than that shows how many rows follow.
+  void FitToTable(bool redraw);
 
  private:
   TResultTableView* TableView() const;

@@ -140,6 +140,10 @@ fs::path DataFolderRegistry::GetDataLocation() const {
 OSErr DataFolderRegistry::ResolveStoredFolder(ResID block, fs::path& folder) const {
   std::string bytes;
   if (ReadPreferenceBlock(bytes, block) != 0) return resNotFound;
+  return ResolveFolderReference(bytes, folder);
+}
+
+OSErr ResolveFolderReference(const std::string& bytes, fs::path& folder) {
   CFileReference reference;
   if (CFileReference::Decode(bytes, reference) == noErr) folder = reference.absolutePath;
   CHandleOwner alias(NewHandleFromBytes(bytes.data(), bytes.size()));

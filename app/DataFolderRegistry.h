@@ -116,3 +116,8 @@ class DataFolderRegistry {
   int16_t fDataVRefNum = 0;
   int32_t fDataDirID = 0;
 };
+
+// The bytes of a data-folder entry of the preferences (the file reference of blocks 3001 and
+// 3003) resolved to a folder: noErr when it leads to one; otherwise the error, folder then holding
+// the path recorded, if any.
+OSErr ResolveFolderReference(const std::string& bytes, std::filesystem::path& folder);

@@ -17,6 +17,7 @@
 #include "platform/core/Types.h"
 
 class TItemList;
+class TView;
 
 constexpr IDType kCancelButtonID = 'cncl';
 
@@ -40,6 +41,10 @@ class MDialogSession {
   // List views showing an item list, and their selected rows (1-based, ascending).
   virtual void ShowItemList(IDType control, TItemList* list) = 0;
   virtual std::vector<int32_t> GetSelectedRows(IDType control) = 0;
+  virtual void SelectRows(IDType control, const std::vector<int32_t>& rows) = 0;
+  // The view of the dialog with the identifier when the dialog is a window of views (null for
+  // dialogs that are not): for dialogs whose content views are set up beyond their controls.
+  virtual TView* FindView(IDType id) { (void)id; return nullptr; }
   // Runs the dialog modally; answers the id of the control that dismissed it.
   virtual IDType Pose() = 0;
 };

@@ -67,12 +67,19 @@ class TItemList {
   void RemoveItemsFromMenu(int16_t menuID);
 };
 
+// The name of a record of an item list: its `name` field, unless an overload for the record's type
+// (declared beside the type) names it otherwise (records that refer to a named object).
+template <class T>
+Str255 ItemRecordName(const T& record) {
+  return record.name;
+}
+
 // An item list over an array of whole records.
 template <class T>
 class TemplateItemList : public TItemList {
  public:
   int32_t GetCount() const override { return fItems.GetCount(); }
-  Str255 GetItemName(int32_t n) const override { return fItems.At(n).name; }
+  Str255 GetItemName(int32_t n) const override { return ItemRecordName(fItems.At(n)); }
   const T& GetItem(int32_t n) const { return fItems.At(n); }
   T& GetItem(int32_t n) { return fItems.At(n); }
 
@@ -99,7 +106,7 @@ class TemplateMenuItemList : public TemplateItemList<T> {
   }
   int32_t FindItem(const Str255& name) const override {
     for (int32_t i = 1; i <= this->GetCount(); ++i)
-      if (CompareText(this->fItems.At(i).name, name) == 0) return i;
+      if (CompareText(ItemRecordName(this->fItems.At(i)), name) == 0) return i;
     return 0;
   }
   // Inserts a copy at its place in name order (in front of an equal name) and mirrors it.
@@ -117,7 +124,9 @@ class TemplateMenuItemList : public TemplateItemList<T> {
     Adjust();
     return low;
   }
-  virtual int CompareItemNames(const T& a, const T& b) const { return CompareText(a.name, b.name); }
+  virtual int CompareItemNames(const T& a, const T& b) const {
+    return CompareText(ItemRecordName(a), ItemRecordName(b));
+  }
   using TItemList::AppendItemsToMenu;
   using TItemList::RemoveItemsFromMenu;
   virtual void RemoveItemsFromMenu() {

@@ -98,6 +98,17 @@ std::vector<int32_t> CWindowDialogSession::GetSelectedRows(IDType control) {
   return RequireCast<TItemListView>(Find(control))->GetSelectedItems();
 }
 
+void CWindowDialogSession::SelectRows(IDType control, const std::vector<int32_t>& rows) {
+  auto* list = RequireCast<TItemListView>(Find(control));
+  bool extend = false;
+  for (int32_t row : rows) {
+    list->SelectItem(row, extend, true);
+    extend = true;
+  }
+}
+
+TView* CWindowDialogSession::FindView(IDType id) { return fWindow->FindSubView(id); }
+
 IDType CWindowDialogSession::Pose() {
   fPosed = true;
   return PoseModally(fWindow);

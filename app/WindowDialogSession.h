@@ -30,6 +30,8 @@ class CWindowDialogSession : public MDialogSession {
   IDType GetSelectedChoice(IDType cluster) override;
   void ShowItemList(IDType control, TItemList* list) override;
   std::vector<int32_t> GetSelectedRows(IDType control) override;
+  void SelectRows(IDType control, const std::vector<int32_t>& rows) override;
+  TView* FindView(IDType id) override;
   IDType Pose() override;
 
  private:

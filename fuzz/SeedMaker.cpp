@@ -7,6 +7,9 @@
 // The sequence text seeds are real files copied from tests/data/sequence, the table seeds are
 // shipped tables from the build's bundle and the property list seeds are written by hand.
 #include <cstdio>
+#include <utility>
+#include <functional>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +41,7 @@
 #include "app/ClippingStream.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
+#include "notebook/ChildItemLists.h"
 #include "notebook/NotebookRegistration.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ProseEngine.h"
@@ -83,6 +87,14 @@
 #include "analyses/dna/Composition.h"
 #include "analyses/protein/ProfileScales.h"
 #include "fuzz/EngineSeeds.h"
+#include "platform/files/Aliases.h"
+#include "tests/platform/framework/FakeWindowSystem.h"
+#include "platform/framework/Dispatcher.h"
+#include "notebook/NotebookDocument.h"
+#include "ui/NameChooser.h"
+#include "ui/GraphicFrame.h"
+#include "ui/FormatDefinition.h"
+#include "ui/StyleSheet.h"
 
 namespace fs = std::filesystem;
 
@@ -183,6 +195,7 @@ std::string ConstructFile(int32_t version) {
 
 std::string ReadWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -427,6 +440,22 @@ void NotebookSeeds() {
   view.MakeBookmarks().AddBookmark("The map", rect);
   view.MakeAppendixes().AddAppendix("Raw data", MakeFigureOfKind(kRoundRectViewKind, &document));
   Save("notebook_content", "text-figures-bookmark-appendix", NotebookContent(view));
+
+  // Tool extensions: a rectangle, a text box and a reference to the rectangle.
+  TChildItemList tools;
+  auto* wide = static_cast<TShapeView*>(MakeFigureOfKind(kRectViewKind, &document));
+  wide->SetBounds(VRect{0, 0, 40, 200}, false);
+  tools.InsertNamed("Wide box", wide);
+  auto* note = static_cast<TSidebarView*>(MakeFigureOfKind(kSidebarViewKind, &document));
+  note->SetBounds(VRect{0, 0, 60, 120}, false);
+  note->GetPane()->SetTextFromString("Note", false);
+  tools.InsertNamed("Note", note);
+  tools.InsertNamed("Reference", rect->MakeAlias(VPoint{10, 10}, "The map"));
+  CMemoryStream_AC stored;
+  WriteCurrentVersionStamp(stored);
+  tools.WriteTo(stored);
+  Save("tool_extensions", "box-note-reference", stored.BytesAsString());
+  tools.DeleteAll();
 }
 
 // A setup of two analyses over a file of sequences and one sequence of another file.
@@ -708,6 +737,139 @@ void ComparisonSeeds() {
 
 }  // namespace
 
+// Style sheets, a document's format table, the format menus' list files and saved name lists, as
+// the program writes them.
+void FormatSeeds() {
+  TFormatString general, bold, colour;
+  SetFormatShort(general, kFormatSize, 12);
+  SetFormatShort(bold, kFormatFace, 1);
+  PutGraphicFrameAttribute(GraphicFrame(), colour, true);
+  SetFormatRGB(colour, kFormatColor, RGBColor{0xFFFF, 0, 0x8000});
+  TStyleSheet sheet;
+  sheet.AddStyle(kGeneralStyleKey, general);
+  sheet.AddStyle('rows', bold);
+  sheet.AddStyle('grph', colour);
+  CMemoryStream_AC sheetFile;
+  WriteVersionStamp(sheetFile, kCurrentStreamVersion, kOldestFileReader);
+  sheet.WriteTo(sheetFile);
+  Save("style_sheet", "three-styles", sheetFile.BytesAsString());
+
+  TFormatArray table;
+  for (const TFormatString* format : {&general, &bold, &colour}) {
+    FormatDefinition definition;
+    definition.Init();
+    definition.ApplyFormatString(*format);
+    table.MarkForSave(table.FindOrAddDefinition(definition));
+  }
+  CMemoryStream_AC tableBytes;
+  table.WriteTable(tableBytes);
+  Save("view_format_table", "three-definitions", tableBytes.BytesAsString());
+
+  auto listFile = [](const std::function<void(CStream_AC&)>& records, int32_t count) {
+    CMemoryStream_AC file;
+    WriteVersionStamp(file, kCurrentStreamVersion, kOldestFileReader);
+    file.WriteLong(count);
+    records(file);
+    return file.BytesAsString();
+  };
+  Save("format_lists", "colours", listFile([](CStream_AC& out) {
+    for (const char* name : {"Sea", "Sand"}) {
+      out.WritePString(name);
+      out.WriteRGBColor(RGBColor{0x1000, 0x8000, uint16_t(name[1] * 300)});
+    }
+  }, 2));
+  Save("format_lists", "numeric-formats", listFile([](CStream_AC& out) {
+    out.WritePString("Two places");
+    out.WriteByte(2);
+    out.WriteByte(0);
+    out.WriteShort(2);
+  }, 1));
+  Save("format_lists", "graphic-frames", listFile([](CStream_AC& out) {
+    GraphicFrame frame;
+    frame.lineCount = 2;
+    frame.width[1] = 3;
+    frame.shadow = true;
+    out.WritePString("Double");
+    WriteGraphicFrame(out, frame);
+  }, 1));
+  // An old list file: 512-byte records, the name in a 256-byte field.
+  CMemoryStream_AC old;
+  WriteVersionStamp(old, 0x01507000, kOldestFileReader);
+  old.WriteLong(1);
+  std::string record(512, '\0');
+  record[0] = 4;
+  record.replace(1, 4, "Rose");
+  record[256] = char(0xFF);
+  record[257] = char(0xFF);
+  old.WriteBytes(record.data(), int64_t(record.size()));
+  Save("format_lists", "old-colours", old.BytesAsString());
+
+  TNameList names;
+  for (const char* name : {"EcoRI", "BamHI", "HindIII", "NotI"}) names.AddName(name);
+  CMemoryStream_AC nameBytes;
+  names.WriteTo(nameBytes);
+  Save("name_set", "four-enzymes", nameBytes.BytesAsString());
+  CMemoryStream_AC oldNames;
+  oldNames.WriteShort(32);
+  oldNames.WriteShort(5);
+  oldNames.WriteLong(4);
+  oldNames.WriteShort(2);
+  for (const char* name : {"Trypsin", "Pepsin"}) {
+    std::string field(32, '\0');
+    field[0] = char(std::strlen(name));
+    field.replace(1, std::strlen(name), name);
+    oldNames.WriteBytes(field.data(), 32);
+  }
+  Save("name_set", "old-two-proteases", oldNames.BytesAsString());
+
+  // Folder references as the preferences keep them: one to a folder that exists, one to a folder
+  // that is gone.
+  const fs::path gone = fs::temp_directory_path() / "quillon-folder-seed-gone";
+  fs::create_directories(gone);
+  for (const auto& [name, path] : {std::pair<const char*, fs::path>{"existing-folder", fs::temp_directory_path()},
+                                   std::pair<const char*, fs::path>{"missing-folder", gone}}) {
+    AliasHandle alias = nullptr;
+    if (NewAliasMinimal(SpecFromPath(path), &alias) != noErr) throw std::runtime_error("no folder reference");
+    CHandleOwner owner(alias);
+    Save("data_folder_entry", name, HandleToString(alias));
+  }
+  fs::remove_all(gone);
+}
+
+// Text files: readable table sources of the shipped data, a tabbed table, and text to import into
+// a notebook.
+void TextSeeds(const fs::path& top) {
+  const fs::path tables = top / "data" / "tables";
+  Save("table_text", "kyte-doolittle.txt", ReadWhole(tables / "scales" / "Kyte-Doolittle.txt"));
+  Save("table_text", "blosum62.txt", ReadWhole(tables / "peptide-similarity" / "BLOSUM62.txt"));
+  Save("table_text", "e-coli-codon-usage.txt", ReadWhole(tables / "codon-usage" / "E-coli-K12.txt"));
+  Save("table_text", "standard-code.txt", ReadWhole(tables / "genetic-codes" / "Code-1-Standard.txt"));
+  Save("table_text", "tabbed.txt", "A\t1.5\t-2\rC\t0\t3.25\r\nG\t\t7\n");
+  Save("notebook_text", "cloning-notes.txt",
+       "Cloning notes\r\nThe insert was cut with EcoRI and ligated at 16 \xC2\xB0C.\n\tColonies: white.\r");
+  Save("notebook_text", "empty.txt", "");
+}
+
+// A whole notebook file, saved by the program.
+void NotebookFileSeed() {
+  const fs::path folder = fs::temp_directory_path() / "quillon-notebook-seed";
+  fs::create_directories(folder);
+  const fs::path path = folder / "notes.nbk";
+  {
+    TNotebookDocument document(nullptr);
+    document.MakeViews(false);
+    TNotebookView* view = document.GetNotebookView();
+    const std::string text = "Restriction digest\rpUC19 cut with EcoRI and HindIII.";
+    view->ReplaceText(0, 0, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), false, true);
+    auto* rect = static_cast<TShapeView*>(MakeFigureOfKind(kRectViewKind, &document));
+    rect->SetBounds(VRect{60, 100, 140, 260}, false);
+    view->AddChild(rect, false, false);
+    document.SaveAs(SpecFromPath(path));
+  }
+  Save("notebook_file", "notes.nbk", ReadWhole(path));
+  fs::remove_all(folder);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: quillon-fuzz-seeds <corpus folder>\n");
@@ -743,6 +905,13 @@ int main(int argc, char** argv) {
     ProteinSeeds();
     CodingArgsSeeds();
     ComparisonSeeds();
+    FormatSeeds();
+    TextSeeds(QUILLON_SOURCE_DIR);
+    {
+      frameworktest::FakeWindowSystem windows;
+      TDispatcher dispatcher;
+      NotebookFileSeed();
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());
     return 1;

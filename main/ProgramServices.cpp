@@ -4,11 +4,16 @@
 #include <filesystem>
 #include "analysis/AnalysisServer.h"
 #include "app/DocumentAlias.h"
+#include "app/DocumentKinds.h"
 #include "app/Quillon.h"
 #include "app/StyledCommentCodec.h"
+#include "notebook/DrawingTools.h"
+#include "notebook/NotebookImporter.h"
 #include "notebook/NotebookRegistration.h"
+#include "notebook/NotebookSearcher.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/File.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/ImageExport.h"
@@ -22,6 +27,8 @@
 #include "ui/ViewKinds.h"
 #include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceDocumentServices.h"
+#include "sequence_editor/SequenceSearch.h"
+#include "sequence_editor/TypingMonitor.h"
 
 namespace {
 
@@ -50,10 +57,26 @@ class CApplicationDocumentOpener : public MDocumentOpener {
 
 CApplicationDocumentOpener gDocumentOpener;
 
+// Find and replace in notebooks; made with the services.
+std::unique_ptr<TNotebookSearcher> gNotebookSearcher;
+
+// The drawing tools made with the services; a failure to make them leaves notebooks without
+// tools rather than the program without a start.
+void SetUpDrawingTools() {
+  try {
+    SetUpToolPrototypes();
+  } catch (const CException_AC& e) {
+    if (TApplication* application = GetApplication(); application != nullptr && !e.IsSilent())
+      application->ShowError(e.GetError(), e.GetMessage(), e.GetDetail());
+  }
+}
+
 // Runs the analyses; made with the services and deleted last.
 std::unique_ptr<TAnalysisScheduler> gScheduler;
 // The Analysis menu and the setups; a behaviour of the application while the services exist.
 std::unique_ptr<TAnalysisServer> gServer;
+// Find in sequence, for the front sequence document.
+std::unique_ptr<TSequenceSearcher> gSearcher;
 
 // A document view made from a view resource for a document, without superview.
 TDocumentView* MakeDocumentViewFromResource(ResID resource, TDocument* document) {
@@ -99,8 +122,13 @@ void CProgramServices::MakeServices(TQuillon& application) {
   //   the format manager TFormatManager and the style-sheet manager TStyleSheetManager (ui):
   MakeFormatMenus();
   //   the sequence searcher TSequenceSearcher and the typing monitor TSequenceMonitor (sequence
-  //   editor), the notebook searcher TNotebookSearcher (notebooks). (The drawing tools of the
-  //   notebooks come with the hooks: InstallNotebookServicesOfProgram.)
+  //   editor; the monitor is a co-handler of the application, deleted with the others when the
+  //   application terminates), the notebook searcher TNotebookSearcher (notebooks):
+  gSearcher = std::make_unique<TSequenceSearcher>();
+  (new TSequenceMonitor)->Install();
+  gNotebookSearcher = std::make_unique<TNotebookSearcher>();
+  //   the drawing tools: the prototype list, the tool extensions and the palette.
+  SetUpDrawingTools();
 }
 
 void CProgramServices::DeleteServices(TQuillon& application) {
@@ -110,7 +138,15 @@ void CProgramServices::DeleteServices(TQuillon& application) {
   // analysis scheduler deleted.
   if (gTableServer != nullptr) application.RemoveBehavior(gTableServer);
   if (gServer != nullptr) application.RemoveBehavior(gServer.get());
+  // The tools, when the application's freeing of its resources did not take them down (a run that
+  // never reached its event loop's end).
+  TearDownToolPrototypes();
+  FreeToolPrototypes();
+  gNotebookSearcher.reset();
   DeleteFormatMenus();
+  gSearcher.reset();
+  // Terminate deleted the monitor with the other co-handlers; without it, it goes here.
+  delete GetSequenceMonitor();
   gServer.reset();
   delete gTableServer;
   gTableServer = nullptr;
@@ -131,8 +167,18 @@ void CProgramServices::Terminate() {
   if (gScheduler != nullptr) gScheduler->AbortAllRuns();
   FormatMenusTerminate();
 }
-void CProgramServices::DataFolderWillMove() { FormatMenusDataFolderWillMove(); }
-void CProgramServices::DataFolderMoved() { FormatMenusDataFolderMoved(); }
+void CProgramServices::TearDownDrawingTools() { TearDownToolPrototypes(); }
+void CProgramServices::FreeDrawingPrototypes() { FreeToolPrototypes(); }
+void CProgramServices::DataFolderWillMove() {
+  // The tool extensions live in the data folder: they are saved and let go, and read again from
+  // the new place.
+  TearDownToolPrototypes();
+  FormatMenusDataFolderWillMove();
+}
+void CProgramServices::DataFolderMoved() {
+  SetUpDrawingTools();
+  FormatMenusDataFolderMoved();
+}
 
 TView* CProgramServices::MakeClipboardView(TDocument& document, int16_t viewKind, CStream_AC& stream) {
   if (viewKind < 1 || viewKind > kLastViewKind) return nullptr;
@@ -149,7 +195,10 @@ bool CProgramServices::ShowAliasResolutionRulesDialog() {
   return true;
 }
 
-bool CProgramServices::ImportFiles(CommandNumber command) { return RunSequenceImportCommand(command); }
+bool CProgramServices::ImportFiles(CommandNumber command) {
+  if (command == kImportNotebookCommand) return RunNotebookImportCommand();
+  return RunSequenceImportCommand(command);
+}
 
 std::string CProgramServices::SequenceFileFormatName(TFile& file) {
   if (!file.HasLocation()) return {};

@@ -4,9 +4,8 @@
 // comment codec of the Get-Info panels), installed by the program's entry.
 //
 // Managers whose modules are not part of the program yet join MakeServices and DeleteServices in
-// the places marked there: the analysis server (analysis), the sequence searcher and the typing
-// monitor (sequence editor), the notebook searcher (notebooks). The notebooks' drawing tools, their
-// placing of results and the styled comment pane are installed with the hooks.
+// the places marked there: the sequence searcher and the typing monitor (sequence editor). The
+// notebooks' placing of results and the styled comment pane are installed with the hooks.
 #pragma once
 
 #include "app/QuillonServices.h"
@@ -19,9 +18,10 @@ class CProgramServices : public MQuillonServices {
   // Sequences put on the system clipboard ('NUCL', 'PEPT', 'NUC1', 'PEP1').
   TView* MakeClipboardViewFromScrap() override;
   bool ShowAliasResolutionRulesDialog() override;
-  // The sequence imports (26, 27) through the import dialog; the notebook import is not part of the
-  // program yet.
+  // The text import into a notebook (25) and the sequence imports (26, 27) through their dialogs.
   bool ImportFiles(CommandNumber command) override;
+  void TearDownDrawingTools() override;
+  void FreeDrawingPrototypes() override;
   bool DoApplicationCommand(CommandNumber command) override;
   void EnableApplicationCommands() override;
   void Resume() override;

@@ -12,6 +12,7 @@
 #include "analyses/dna/Restriction.h"
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analyses/protein/Cleavage.h"
+#include "analyses/protein/PhysChar.h"
 #include "analyses/protein/ProfileScales.h"
 #include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
@@ -175,6 +176,7 @@ void RegisterProgramClasses() {
   RegisterCleavageClasses();     // the protein cleavage, the protease list, its results and view
   RegisterCodingRegionClasses();  // ORFs, codon preference, the coding test and GC coding
   RegisterComparisonClasses();   // dot matrices, global alignment and the other comparisons
+  RegisterPhysCharClasses();     // physical characteristics, the pH titration, its results and view
   RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
   SetSummaryResultsMaker(&MakeSummaryResults);
   //   the internet analyses, TInternetResults, TWebPageResults; then

@@ -199,6 +199,13 @@ void TNotebookDocument::Close(bool doNotAsk) {
   fNotebookView = nullptr;
 }
 
+void TNotebookDocument::CloseWindows() {
+  if (fNotebookView != nullptr) fNotebookView->WillClose();
+  TViewDocument::CloseWindows();
+  // The windows took the view with them.
+  fNotebookView = nullptr;
+}
+
 void TNotebookDocument::Revert() {
   if (TApplication* app = GetApplication()) app->EmptyCommandHistory(this);
   CloseWindows();

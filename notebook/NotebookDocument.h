@@ -63,6 +63,8 @@ class TNotebookDocument : public TViewDocument {
   bool DoMenuCommand(CommandNumber command) override;
   void EnableMenuCommands() override;
   void Close(bool doNotAsk = false) override;
+  // The notebook view hands find and replace to another notebook before its window goes.
+  void CloseWindows() override;
   void Revert() override;
 
   static bool IsNotebookFile(TFile& file);

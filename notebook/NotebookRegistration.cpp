@@ -1,8 +1,12 @@
 #include "notebook/NotebookRegistration.h"
 
 #include "app/InfoView.h"
+#include "notebook/AlignDialog.h"
+#include "notebook/AliasView.h"
+#include "notebook/DrawingTools.h"
 #include "notebook/NotebookDocument.h"
 #include "notebook/NotebookLists.h"
+#include "notebook/NotebookSearcher.h"
 #include "notebook/NotebookView.h"
 #include "notebook/PageLayoutViews.h"
 #include "notebook/ParentView.h"
@@ -12,13 +16,6 @@
 #include "notebook/Sidebar.h"
 #include "notebook/ViewPlacement.h"
 
-namespace {
-// Made when the services are installed and deleted when they are removed; a run that never removes
-// them leaves the tools to the end of the process (their figures need the view classes and the
-// text engine, which may be gone by the time static objects are destroyed).
-CDrawingTools* gTools = nullptr;
-}
-
 void RegisterNotebookClasses() {
   RegisterProseViewClasses();
   RegisterRulerClasses();
@@ -26,22 +23,20 @@ void RegisterNotebookClasses() {
   RegisterPageLayoutClasses();
   RegisterParentViewClasses();
   RegisterNotebookViewClasses();
+  RegisterNotebookListClasses();
+  RegisterDrawingToolClasses();
+  RegisterAlignDialogClasses();
+  RegisterNotebookSearcherClasses();
+  RegisterAliasViewClasses();
   RegisterNotebookDocumentMaker();
 }
 
 void InstallNotebookServicesOfProgram() {
   SetCommentPaneMaker(&MakeProseCommentPane);
   InstallNotebookServices();
-  if (gTools == nullptr) {
-    gTools = new CDrawingTools;
-    SetDrawingTools(gTools);
-  }
 }
 
 void RemoveNotebookServicesOfProgram() {
-  SetDrawingTools(nullptr);
-  delete gTools;
-  gTools = nullptr;
   RemoveNotebookServices();
   SetCommentPaneMaker({});
 }

@@ -5,7 +5,12 @@
 
 #include "app/DialogSession.h"
 #include "app/VersionStamp.h"
+#include "notebook/ArrangeCommands.h"
+#include "notebook/DrawingTools.h"
+#include "notebook/NotebookCommands.h"
+#include "notebook/NotebookSearcher.h"
 #include "notebook/PageLayoutViews.h"
+#include "notebook/ToolExtensions.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Application.h"
@@ -16,20 +21,16 @@
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
+#include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
+#include "ui/FormatString.h"
+#include "ui/StyleSheet.h"
 #include "ui/ViewKinds.h"
 
 namespace {
 
-constexpr ResID kRecalcListDialog = 10310;
 constexpr double kSqrt2 = 1.4142135623730951;
-
-// The names of figures, for the recalculation dialog's list.
-struct NamedFigure {
-  Str255 name;
-  TChildView* figure = nullptr;
-};
-class CFigureNames : public TemplateMenuItemList<NamedFigure> {};
+constexpr ResID kConfirmAlert = 1001;
 
 // Display switches of the notebook menu and their item texts (string list 10007: "on" text,
 // "off" text).
@@ -42,6 +43,11 @@ constexpr ToggleText kToggleTexts[] = {
     {cShowHiddenText, 14, 15},   {cShowPrintableAreas, 19, 18}, {cShowBinding, 17, 16},
 };
 
+bool CommandAndOptionHeld() {
+  const uint32_t keys = GetCurrentKeyModifiers();
+  return (keys & cmdKey) != 0 && (keys & optionKey) != 0;
+}
+
 }  // namespace
 
 TNotebookView::TNotebookView() { fCursorId = kSelectionToolCursor; }
@@ -49,14 +55,10 @@ TNotebookView::TNotebookView() { fCursorId = kSelectionToolCursor; }
 TNotebookView::TNotebookView(const TNotebookView& other, TEventHandler* handler) : TParentView(other, handler) {}
 
 TNotebookView::~TNotebookView() {
-  if (fBookmarks) {
-    for (int32_t n = fBookmarks->GetCount(); n >= 1; --n) fBookmarks->DeleteItem(n);
-    fBookmarks.reset();
-  }
-  if (fAppendixes) {
-    for (int32_t n = fAppendixes->GetCount(); n >= 1; --n) fAppendixes->DeleteItem(n);
-    fAppendixes.reset();
-  }
+  DeleteBookmarks();
+  DeleteAppendixes();
+  if (TNotebookSearcher* searcher = GetNotebookSearcher(); searcher != nullptr && searcher->GetTarget() == this)
+    searcher->SetTarget(nullptr);
 }
 
 TBookmarkList& TNotebookView::MakeBookmarks() {
@@ -67,6 +69,18 @@ TBookmarkList& TNotebookView::MakeBookmarks() {
 TAppendixList& TNotebookView::MakeAppendixes() {
   if (!fAppendixes) fAppendixes = std::make_unique<TAppendixList>();
   return *fAppendixes;
+}
+
+void TNotebookView::DeleteBookmarks() {
+  if (!fBookmarks) return;
+  for (int32_t n = fBookmarks->GetCount(); n >= 1; --n) fBookmarks->DeleteItem(n);
+  fBookmarks.reset();
+}
+
+void TNotebookView::DeleteAppendixes() {
+  if (!fAppendixes) return;
+  for (int32_t n = fAppendixes->GetCount(); n >= 1; --n) fAppendixes->DeleteItem(n);
+  fAppendixes.reset();
 }
 
 void TNotebookView::DidCreateFromResource() {
@@ -82,18 +96,14 @@ void TNotebookView::WriteTo(CStream_AC& stream) {
   stream.WriteShort(int16_t(bookmarks));
   for (int32_t n = 1; n <= bookmarks; ++n) {
     const auto& subs = GetSubViews();
-    const auto at = std::find(subs.begin(), subs.end(), fBookmarks->GetFigure(n));
+    const auto at = std::find(subs.begin(), subs.end(), fBookmarks->GetBookmarkChild(n));
     stream.WriteLong(int32_t(at - subs.begin()) + 1);
     stream.WritePString(fBookmarks->GetItemName(n));
   }
-  std::vector<TChildView*> appendixes;
-  for (int32_t n = 1; fAppendixes && n <= fAppendixes->GetCount(); ++n)
-    if (TChildView* figure = fAppendixes->GetFigure(n); figure != nullptr && figure->GetClipboardKind() != 0)
-      appendixes.push_back(figure);
-  stream.WriteShort(int16_t(appendixes.size()));
-  for (TChildView* figure : appendixes) {
-    stream.WriteShort(figure->GetClipboardKind());
-    figure->WriteTo(stream);
+  if (fAppendixes) {
+    fAppendixes->WriteTo(stream);
+  } else {
+    stream.WriteShort(0);
   }
   stream.WriteByte(IsRulerShown() ? 1 : 0);
 }
@@ -113,50 +123,47 @@ void TNotebookView::ReadFrom(CStream_AC& stream) {
   }
   const int16_t appendixes = stream.ReadShort();
   if (appendixes < 0) ThrowCException(badFileFormat);
-  if (appendixes > 0) MakeAppendixes();
-  for (int16_t i = 0; i < appendixes; ++i) {
-    std::unique_ptr<TChildView> figure(MakeStoredFigure(stream.ReadShort(), GetDocument()));
-    figure->ReadFrom(stream);
-    const Str255 name = figure->GetInfo() != nullptr ? figure->GetInfo()->GetName() : Str255{};
-    fAppendixes->AddAppendix(name, figure.release());
+  if (appendixes > 0) {
+    // The count is read again by the list.
+    stream.SetPosition(stream.GetPosition() - 2);
+    MakeAppendixes().ReadFrom(stream, GetDocument());
   }
   ShowRuler(stream.ReadByte() != 0, false);
 }
 
 // ---- tools and clicks -------------------------------------------------------------------------
 
+bool TNotebookView::DrawingToolChosen() const { return fCursorId != kSelectionToolCursor; }
+
 bool TNotebookView::DispatchClicksToSubviews() {
-  return TParentView::DispatchClicksToSubviews() && fCursorId == kSelectionToolCursor;
+  return TParentView::DispatchClicksToSubviews() && !DrawingToolChosen();
 }
 
 void TNotebookView::FollowTool() {
-  MDrawingTools* tools = GetDrawingTools();
-  const int16_t cursor = int16_t(kSelectionToolCursor + (tools != nullptr ? tools->GetCurrentTool() : 0));
+  TToolsMenuView* palette = GetToolsPalette();
+  const int16_t cursor = int16_t(kSelectionToolCursor + (palette != nullptr ? palette->GetCurrentTool() : 0));
   if (cursor == fCursorId) return;
   fCursorId = cursor;
   if (TDispatcher* d = TDispatcher::Get()) d->InvalidateCursor();
 }
 
 void TNotebookView::ClickInText(const VPoint& where, TToolboxEvent* event) {
-  if (fCursorId == kSelectionToolCursor) {
+  FollowTool();
+  if (!DrawingToolChosen()) {
     TParentView::ClickInText(where, event);
     return;
   }
   if (event == nullptr || (event->fModifiers & shiftKey) == 0) DeselectAll(true);
-  MDrawingTools* tools = GetDrawingTools();
-  TChildView* prototype = tools != nullptr ? tools->GetCurrentPrototype() : nullptr;
+  TToolsMenuView* palette = GetToolsPalette();
+  TChildView* prototype = palette != nullptr ? palette->GetCurrentPrototype() : nullptr;
   TTracker* sketcher = prototype != nullptr ? prototype->MakeSketcher(this, where, fZoom) : nullptr;
   if (sketcher == nullptr) ThrowCException(kToolNotSupportedError, 0, "The selected tool is not yet supported!");
   PostCommand(sketcher);
 }
 
 bool TNotebookView::DoIdle(IdlePhase phase) {
-  // The command and option keys held bring back the tool chosen last; a chosen tool otherwise
-  // stays until it was used once (reverted after the sketch).
-  if (MDrawingTools* tools = GetDrawingTools()) {
-    const uint32_t keys = GetCurrentKeyModifiers();
-    if ((keys & cmdKey) != 0 && (keys & optionKey) != 0) tools->RevertTool(true);
-  }
+  if (TToolsMenuView* palette = GetToolsPalette(); palette != nullptr && CommandAndOptionHeld())
+    palette->RevertTool(true);
   FollowTool();
   return TParentView::DoIdle(phase);
 }
@@ -166,10 +173,10 @@ void TNotebookView::HandleEvent(EventNumber eventNumber, TEventHandler* source, 
     auto* figure = dynamic_cast<TChildView*>(source);
     if (eventNumber == kFigurePlacedEvent && figure != nullptr && GetDoc() != nullptr)
       figure->SetTextFlags(GetProseAttributes(GetDoc()), kProseShowInvisibles | kProseHideHidden);
-    if (MDrawingTools* tools = GetDrawingTools()) {
-      tools->SetToolSticky(eventNumber == kPlacedFigureRemovedEvent);
-      const uint32_t keys = GetCurrentKeyModifiers();
-      tools->RevertTool((keys & cmdKey) != 0 && (keys & optionKey) != 0);
+    if (TToolsMenuView* palette = GetToolsPalette()) {
+      // Undoing a sketch keeps its tool, so that the figure can be drawn again at once.
+      palette->SetToolSticky(eventNumber == kPlacedFigureRemovedEvent);
+      palette->RevertTool(CommandAndOptionHeld());
     }
     FollowTool();
   }
@@ -178,34 +185,36 @@ void TNotebookView::HandleEvent(EventNumber eventNumber, TEventHandler* source, 
 
 void TNotebookView::ActivationChanged(bool active) {
   InstallViewMenu(kNotebookMenu, active);
-  if (active)
+  if (active) {
+    // Find and replace search the notebook activated last.
+    if (TNotebookSearcher* searcher = GetNotebookSearcher()) searcher->SetTarget(this);
     for (TChildView* child : GetChildren())
       if (child->CanRecalculate()) child->UpdateRecalcBadge();
+  }
   EnableToolMenus(active);
   TParentView::ActivationChanged(active);
 }
 
 void TNotebookView::ChildRemoved(TView* child) {
-  if (child->GetSuperView() == this && fBookmarks) fBookmarks->RemoveBookmark(static_cast<TChildView*>(child));
+  if (child->GetSuperView() == this && fBookmarks) fBookmarks->RemoveBookmarksOf(static_cast<TChildView*>(child));
   TParentView::ChildRemoved(child);
 }
 
 TChildView* TNotebookView::FindChildById(int32_t id) {
   if (TChildView* child = TParentView::FindChildById(id)) return child;
   for (int32_t n = 1; fAppendixes && n <= fAppendixes->GetCount(); ++n)
-    if (TChildView* figure = fAppendixes->GetFigure(n); figure != nullptr && figure->GetID() == id) return figure;
+    if (TChildView* figure = fAppendixes->GetAppendix(n); figure != nullptr && figure->GetID() == id) return figure;
   return nullptr;
 }
+
+// ---- formats over the figures of the tools ----------------------------------------------------
 
 void TNotebookView::CollectPrototypeMatches(std::vector<TChildView*>& list) {
   std::vector<TChildView*> selected;
   CollectSelectedChildren(&selected);
-  MDrawingTools* tools = GetDrawingTools();
-  auto* drawing = dynamic_cast<CDrawingTools*>(tools);
-  if (drawing == nullptr) return;
-  for (int32_t tool = 1; tool < kToolCount; ++tool) {
-    drawing->SelectTool(tool);
-    TChildView* prototype = drawing->GetCurrentPrototype();
+  TPrototypeList* prototypes = GetPrototypeList();
+  for (int32_t n = 1; prototypes != nullptr && n <= prototypes->GetCount(); ++n) {
+    TChildView* prototype = prototypes->GetFigure(n);
     if (prototype == nullptr) continue;
     for (TChildView* figure : selected)
       if (figure->GetClassID() == prototype->GetClassID()) {
@@ -213,39 +222,118 @@ void TNotebookView::CollectPrototypeMatches(std::vector<TChildView*>& list) {
         break;
       }
   }
-  drawing->SelectTool(kSelectionTool);
 }
+
+void TNotebookView::ReadFiguresFormatData(void* stream) {
+  std::vector<TChildView*> figures;
+  CollectPrototypeMatches(figures);
+  for (TChildView* figure : figures) figure->ReadFormatData(*static_cast<CStream_AC*>(stream), 0, false);
+}
+
+void TNotebookView::WriteFiguresFormatData(void* stream) {
+  std::vector<TChildView*> figures;
+  CollectPrototypeMatches(figures);
+  for (TChildView* figure : figures) figure->WriteFormatData(*static_cast<CStream_AC*>(stream), 0);
+}
+
+void TNotebookView::ApplyStyleSheetToFigures(void* sheet) {
+  std::vector<TChildView*> figures;
+  CollectPrototypeMatches(figures);
+  for (TChildView* figure : figures) figure->ApplyStyleSheet(static_cast<const TStyleSheet*>(sheet), 0, true);
+}
+
+void TNotebookView::ApplyFormatToFigures(void* format) {
+  std::vector<TChildView*> figures;
+  CollectPrototypeMatches(figures);
+  for (TChildView* figure : figures) figure->ApplyFormat(static_cast<const TFormatString*>(format), 0, false);
+}
+
+void TNotebookView::ApplyFormat(const TFormatString* format, int16_t part, bool redraw) {
+  if (!DrawingToolChosen() || IsTextMode()) {
+    TParentView::ApplyFormat(format, part, redraw);
+    return;
+  }
+  ForwardToChildrenD(const_cast<TFormatString*>(format));
+  if (redraw) ForceRedraw();
+}
+
+void TNotebookView::ApplyStyleSheet(const TStyleSheet* sheet, int16_t part, bool redraw) {
+  if (!DrawingToolChosen() || IsTextMode()) {
+    TParentView::ApplyStyleSheet(sheet, part, redraw);
+    return;
+  }
+  ForwardToChildrenC(const_cast<TStyleSheet*>(sheet));
+}
+
+void TNotebookView::ReadFormatData(CStream_AC& stream, int16_t part, bool redraw) {
+  if (!DrawingToolChosen() || IsTextMode()) {
+    TParentView::ReadFormatData(stream, part, redraw);
+    return;
+  }
+  ForwardToChildrenA(&stream);
+  if (redraw) ForceRedraw();
+}
+
+void TNotebookView::WriteFormatData(CStream_AC& stream, int16_t part) {
+  if (!DrawingToolChosen() || IsTextMode()) {
+    TParentView::WriteFormatData(stream, part);
+    return;
+  }
+  ForwardToChildrenB(&stream);
+}
+
+// ---- recalculation and closing ----------------------------------------------------------------
 
 void TNotebookView::OfferRecalculation() {
-  CFigureNames names;
-  for (TChildView* child : GetChildren())
-    if (child->GetRecalcState() != 0)
-      names.AddItem(NamedFigure{child->GetInfo() != nullptr ? child->GetInfo()->GetName() : Str255{}, child});
-  if (names.GetCount() == 0) return;
-  std::unique_ptr<MDialogSession> dialog = MakeDialogSession(kRecalcListDialog);
-  if (dialog == nullptr) return;
-  dialog->ShowItemList('list', &names);
-  if (dialog->Pose() == kCancelButtonID) return;
-  for (int32_t n = 1; n <= names.GetCount(); ++n) {
-    TChildView* figure = names.GetItem(n).figure;
-    if (figure == nullptr) RequireThrow();
-    figure->Recalculate();
-  }
+  if (!AnyFigureNeedsRecalc(this, true)) return;
+  std::unique_ptr<TChildItemList> list = CollectRecalcFigures(this, true);
+  if (ConfirmRecalcList(*list)) RecalculateListed(*list);
 }
 
-void TNotebookView::WillClose() {}
+void TNotebookView::WillClose() {
+  TNotebookSearcher* searcher = GetNotebookSearcher();
+  if (searcher != nullptr && searcher->GetTarget() == this) searcher->SetTarget(FindOtherNotebookView(this));
+}
 
 // ---- commands ---------------------------------------------------------------------------------
 
-bool TNotebookView::HandleMenuCommand(CommandNumber command) {
+bool TNotebookView::HandleListMenuCommand(CommandNumber command) {
   int16_t menu = 0;
   int16_t item = 0;
-  if (IsMenuItemCommand(command, menu, item) && menu == kToolsMenu) {
-    if (MDrawingTools* tools = GetDrawingTools()) {
-      tools->ChooseTool(item - 1);
-      tools->SetToolSticky(true);
-      FollowTool();
-    }
+  if (!IsMenuItemCommand(command, menu, item)) return false;
+  TToolsMenuView* palette = GetToolsPalette();
+  switch (menu) {
+    case kToolsMenu:
+      if (palette != nullptr) palette->ChooseTool(item - 1);
+      break;
+    case kExtensionsMenu:
+      if (palette != nullptr) palette->ChooseExtension(item > kExtensionsMenuFixedItems ? item - kExtensionsMenuFixedItems : 0);
+      break;
+    case kExtensionToolsMenu:
+      if (palette != nullptr) palette->ChooseExtension(item - 1);
+      break;
+    case kBookmarksMenu:
+      if (item > kBookmarksMenuFixedItems) GoToBookmark(this, item - kBookmarksMenuFixedItems);
+      return true;
+    case kAppendixesMenu:
+      if (item > kAppendixesMenuFixedItems) ShowAppendix(this, item - kAppendixesMenuFixedItems);
+      return true;
+    default:
+      return false;
+  }
+  // A tool chosen from a menu stays until another is chosen.
+  if (palette != nullptr) palette->SetToolSticky(true);
+  FollowTool();
+  return true;
+}
+
+bool TNotebookView::HandleMenuCommand(CommandNumber command) {
+  if (HandleListMenuCommand(command)) return true;
+  if (command >= cFindMenu && command <= cReplaceAndFindNext) {
+    TNotebookSearcher* searcher = GetNotebookSearcher();
+    if (searcher == nullptr) RequireThrow();
+    if (searcher->GetTarget() == nullptr) searcher->SetTarget(this);
+    searcher->DoCommand(command);
     return true;
   }
   DisplayPrefs prefs = GetDisplayPrefs();
@@ -262,14 +350,90 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
     ForceRedraw();
     for (TChildView* child : GetChildren()) child->SetTextFlags(attributes, bit);
   };
+  auto changed = [&] {
+    if (GetDocument() != nullptr) GetDocument()->Changed(command, this);
+  };
   const double factor = GetMagnificationDivisor(fZoom);
+  if (command >= cFirstTextFlow && command <= cLastTextFlow) {
+    PostCommand(new TTextFlowCommand(command, this));
+    return true;
+  }
   switch (command) {
+    case cGetInfo:
+      ShowInfoOfSelection(this);
+      return true;
+    case cOpenInWindow:
+      OpenSelectionInWindows(this);
+      return true;
+    case cMakeAlias:
+      MakeAliasesOfSelection(this);
+      return true;
+    case cShowOriginal:
+      ShowOriginalOfSole(this);
+      return true;
+    case cNeverEnabled:
+      return true;
     case cInsertPageBreak:
       InsertBreakCharacter(true);
-      if (GetDocument() != nullptr) GetDocument()->Changed(command, this);
+      changed();
       return true;
     case cPageLayout:
       EditPageLayout();
+      return true;
+    case cShowToolsPalette:
+      if (TToolsMenuView* palette = GetToolsPalette()) palette->ShowPalette(!palette->IsPaletteShown());
+      return true;
+    case cAddToolExtension:
+      AddToolExtension(this);
+      return true;
+    case cRemoveToolExtension:
+      RemoveToolExtensions();
+      return true;
+    case cAddBookmark:
+      AddBookmark(this);
+      return true;
+    case cRemoveBookmark:
+      RemoveBookmarks(this);
+      return true;
+    case cSendToBack:
+    case cBringToFront:
+      PostCommand(new TReorderCommand(command, this));
+      return true;
+    case cGroup:
+      PostCommand(new TGroupCommand(command, this));
+      return true;
+    case cUngroup:
+      PostCommand(new TUngroupCommand(command, this));
+      return true;
+    case cAlign: {
+      AlignmentSettings settings;
+      if (RunAlignmentDialog(settings)) PostCommand(new TAlignCommand(command, this, settings));
+      return true;
+    }
+    case cRememberNaturalSize: {
+      ParamText(GetIndString(kNotebookStrings, kNaturalSizeQuestionItem));
+      if (Alert(kConfirmAlert) == 1)
+        for (TChildView* figure : CommandFigures(this)) figure->RememberNaturalSize();
+      return true;
+    }
+    case cRestoreNaturalSize:
+      PostCommand(new TRestoreFigureCommand(command, this));
+      return true;
+    case cStandoff: {
+      TChildView* first = GetFirstSelectedChild();
+      if (first == nullptr) RequireThrow();
+      VPoint standoff = first->GetStandoff();
+      if (RunStandoffDialog(standoff)) PostCommand(new TTextStandoffCommand(command, this, standoff));
+      return true;
+    }
+    case cMoveToAppendixes:
+      MoveToAppendixes(this);
+      return true;
+    case cRemoveAppendix:
+      RemoveAppendixes(this);
+      return true;
+    case cReturnAppendix:
+      ReturnAppendix(this);
       return true;
     case cShowRuler:
       ShowRuler(!IsRulerShown(), true);
@@ -313,14 +477,95 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
     case cZoomToFit:
       SetScale(GetFitScale(), true);
       return true;
+    case cAutoRecalcOn:
+    case cAutoRecalcOff:
+      for (TChildView* figure : RecalculableFigures(this)) {
+        figure->SetAutoRecalc(command == cAutoRecalcOn);
+        figure->UpdateRecalcBadge();
+      }
+      changed();
+      return true;
+    case cRecalculateOutdated:
+      RecalculateFigures(this, true);
+      changed();
+      return true;
+    case cRecalculateSelected:
+      RecalculateFigures(this, false);
+      changed();
+      return true;
+    case cOpenInputDocuments:
+      OpenInputDocuments(this);
+      return true;
     default:
       return TParentView::HandleMenuCommand(command);
   }
 }
 
+void TNotebookView::EnableNotebookCommands() {
+  TChildView* target = GetTargetChild();
+  std::vector<TChildView*> selected;
+  if (target == nullptr) CollectSelectedChildren(&selected);
+  const size_t count = selected.size();
+  TChildView* sole = SoleFigure(this);
+  const bool anyFigure = target != nullptr || count > 0;
+  const bool soleIsOriginal = sole != nullptr && sole->IsOriginal();
+  bool anyGroup = false;
+  int32_t commonMode = -1;
+  for (TChildView* figure : selected) {
+    anyGroup = anyGroup || figure->IsGroup();
+    const int32_t mode = figure->GetTextFlow();
+    commonMode = commonMode == -1 || commonMode == mode ? mode : 0;
+  }
+  if (commonMode < 0) commonMode = 0;
+  for (CommandNumber c : {cGetInfo, cOpenInWindow, cMakeAlias}) Enable(c, anyFigure);
+  Enable(cShowOriginal, sole != nullptr && !sole->IsOriginal());
+  Enable(cShowToolsPalette, GetToolsPalette() != nullptr);
+  if (TToolsMenuView* palette = GetToolsPalette())
+    SetMenuCommandText(cShowToolsPalette, palette->IsPaletteShown() ? "Hide Tools Palette" : "Show Tools Palette");
+  TExtensionList* extensions = GetExtensionList();
+  const bool anyExtension = extensions != nullptr && extensions->GetCount() > 0;
+  Enable(cToolExtensionsMenu, soleIsOriginal || anyExtension);
+  Enable(cAddToolExtension, soleIsOriginal && extensions != nullptr);
+  Enable(cRemoveToolExtension, anyExtension);
+  const bool anyBookmark = fBookmarks && fBookmarks->GetCount() > 0;
+  Enable(cBookmarksMenu, sole != nullptr || anyBookmark);
+  Enable(cAddBookmark, sole != nullptr);
+  Enable(cRemoveBookmark, anyBookmark);
+  UpdateBookmarksMenu(this);
+  Enable(cArrangeMenu, count > 0 || anyGroup);
+  Enable(cSendToBack, count > 0);
+  Enable(cBringToFront, count > 0);
+  Enable(cGroup, count >= 2);
+  Enable(cAlign, count >= 2);
+  Enable(cUngroup, anyGroup);
+  Enable(cRememberNaturalSize, count > 0);
+  Enable(cRestoreNaturalSize,
+         std::any_of(selected.begin(), selected.end(), [](TChildView* f) { return f->HasNaturalSize(); }));
+  Enable(cTextFlowMenu, count > 0);
+  for (CommandNumber c = cFirstTextFlow; c <= cLastTextFlow; ++c) EnableCheck(c, count > 0, commonMode == c - 10600);
+  Enable(cStandoff, count > 0 && commonMode != kTextIgnoresFigure);
+  const bool anyAppendix = fAppendixes && fAppendixes->GetCount() > 0;
+  Enable(cAppendixesMenu, soleIsOriginal || anyAppendix);
+  Enable(cMoveToAppendixes, soleIsOriginal);
+  Enable(cRemoveAppendix, anyAppendix);
+  Enable(cReturnAppendix, anyAppendix);
+  UpdateAppendixesMenu(this);
+  const std::vector<TChildView*> recalculable = RecalculableFigures(this);
+  const bool outdated = AnyFigureNeedsRecalc(this, true);
+  Enable(cRecalculateMenu, outdated || !recalculable.empty());
+  const bool allAuto = !recalculable.empty() &&
+                       std::all_of(recalculable.begin(), recalculable.end(), [](TChildView* f) { return f->GetAutoRecalc(); });
+  const bool noneAuto = std::none_of(recalculable.begin(), recalculable.end(), [](TChildView* f) { return f->GetAutoRecalc(); });
+  EnableCheck(cAutoRecalcOn, !recalculable.empty(), allAuto);
+  EnableCheck(cAutoRecalcOff, !recalculable.empty(), !recalculable.empty() && noneAuto);
+  Enable(cRecalculateOutdated, outdated);
+  Enable(cRecalculateSelected, !recalculable.empty());
+  Enable(cOpenInputDocuments, !recalculable.empty());
+}
+
 void TNotebookView::EnableMenuCommands() {
   TParentView::EnableMenuCommands();
-  for (CommandNumber c : {cInsertPageBreak, cPageLayout, cDisplaySettings, cZoom}) Enable(c, true);
+  for (CommandNumber c : {cInsertPageBreak, cPageLayout, cDisplaySettings, cZoom, cZoomMenu, cDisplayMenu}) Enable(c, true);
   const DisplayPrefs& prefs = GetDisplayPrefs();
   const uint32_t attributes = GetDoc() != nullptr ? GetProseAttributes(GetDoc()) : 0;
   const bool states[] = {IsRulerShown(), prefs.showBreaks, prefs.showColumns, (attributes & kProseShowInvisibles) != 0,
@@ -336,13 +581,13 @@ void TNotebookView::EnableMenuCommands() {
   const bool canZoomOut = GetMagnificationDivisor(fZoom) < GetMagnificationDivisor(GetFitScale());
   Enable(cZoomOut, canZoomOut);
   Enable(cZoomToFit, canZoomOut);
-  if (MDrawingTools* tools = GetDrawingTools()) {
-    Enable(cDrawingToolMenu, true);
-    for (int16_t item = 1; item <= kToolCount; ++item) {
-      Enable(MenuItemCommand(kToolsMenu, item), true);
-      CheckCommand(MenuItemCommand(kToolsMenu, item), tools->GetCurrentTool() == item - 1);
-    }
+  EnableNotebookCommands();
+  EnableToolMenus(true);
+  if (TToolsMenuView* palette = GetToolsPalette()) {
+    if (TMenu* tools = palette->GetMenu())
+      for (int16_t item = 1; item <= tools->CountItems(); ++item) tools->CheckItem(item, palette->GetFramedCell() == item);
   }
+  if (TNotebookSearcher* searcher = GetNotebookSearcher()) searcher->EnableCommands();
 }
 
 // ---- program-wide -----------------------------------------------------------------------------
@@ -366,11 +611,6 @@ TNotebookView* FindOtherNotebookView(TNotebookView* excluded) {
     if (view != nullptr && view != excluded) return view;
   }
   return nullptr;
-}
-
-void EnableToolMenus(bool active) {
-  if (GetDrawingTools() == nullptr) return;
-  for (int16_t item = 1; item <= kToolCount; ++item) TEventHandler::Enable(MenuItemCommand(kToolsMenu, item), active);
 }
 
 void RegisterNotebookViewClasses() { RegisterClass<TNotebookView>("TNotebookView"); }

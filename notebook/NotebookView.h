@@ -1,6 +1,7 @@
 // The notebook view: the content of a notebook window ('note' in view 10001), a figure container
 // whose styled text flows around its figures, with the notebook's bookmarks and appendixes, its
-// commands, the link to the drawing tools (the current tool decides what a click does), and the
+// commands, the link to the drawing tools (the current tool decides what a click does), the
+// application's find and replace (the notebook activated last is what it searches), and the
 // offer to recalculate outdated results views when the notebook opens.
 //
 // Stored form (after the container's): int16 bookmark count, per bookmark (in name order) the
@@ -9,10 +10,15 @@
 // stream; one byte, 1 when the ruler is shown. A bookmark place outside the subviews is a
 // damaged stream.
 //
-// Commands of the view (menu 9 while it is active): 10006 page break, 10007 page layout, 10801
-// ruler, 10802-10807 the display switches and the text's invisibles and hidden text, 10809 the
-// display settings, 10202-10205 zoom; the Tools menu (101) chooses the drawing tool. (The numbers
-// of the text-flow and standoff commands are kept here for the notebook commands to come.)
+// Commands of the view (menu 9 while it is active): figure information, own windows and
+// references (10001-10004); page break and layout (10006, 10007); the tools (menus 101, 103,
+// 10001, the palette 10190); zoom (10201-10205); tool extensions (10300-10302); bookmarks
+// (10400-10402, menu 104); Arrange (10500-10511, notebook/ArrangeCommands.h); text flow and
+// standoff (10600-10607); appendixes (10700-10703, menu 107); display (10800-10809);
+// recalculation (10900-10905); Find (1300-1305, notebook/NotebookSearcher.h).
+//
+// While a drawing tool is chosen, the format commands act on the selected figures that match the
+// tools' prototypes (one figure per kind of tool), through the container's four format hooks.
 #pragma once
 
 #include <memory>
@@ -21,23 +27,46 @@
 #include "notebook/NotebookLists.h"
 #include "notebook/ParentView.h"
 
+class TFormatString;
+class TStyleSheet;
+
 constexpr ClassID_AC kNotebookViewClassIDValue = 0x100009;
 constexpr IDType kNotebookViewID = 'note';
 constexpr int16_t kNotebookMenu = 9;
 constexpr int32_t kToolNotSupportedError = -20007;
 
 enum : CommandNumber {
+  cGetInfo = 10001,
+  cOpenInWindow = 10002,
+  cMakeAlias = 10003,
+  cShowOriginal = 10004,
+  cNeverEnabled = 10005,
   cInsertPageBreak = 10006,
   cPageLayout = 10007,
+  cDrawingToolMenu = 10100,
+  cShowToolsPalette = 10190,
+  cZoomMenu = 10200,
   cZoom = 10201,
   cZoomIn = 10202,
   cZoomOut = 10203,
   cActualSize = 10204,
   cZoomToFit = 10205,
-  cDrawingToolMenu = 10100,
+  cToolExtensionsMenu = 10300,
+  cAddToolExtension = 10301,
+  cRemoveToolExtension = 10302,
+  cBookmarksMenu = 10400,
+  cAddBookmark = 10401,
+  cRemoveBookmark = 10402,
+  cArrangeMenu = 10500,
+  cTextFlowMenu = 10600,
   cFirstTextFlow = 10601,
   cLastTextFlow = 10606,
   cStandoff = 10607,
+  cAppendixesMenu = 10700,
+  cMoveToAppendixes = 10701,
+  cRemoveAppendix = 10702,
+  cReturnAppendix = 10703,
+  cDisplayMenu = 10800,
   cShowRuler = 10801,
   cShowSheetBreaks = 10802,
   cShowColumnFrames = 10803,
@@ -46,6 +75,12 @@ enum : CommandNumber {
   cShowPrintableAreas = 10806,
   cShowBinding = 10807,
   cDisplaySettings = 10809,
+  cRecalculateMenu = 10900,
+  cAutoRecalcOn = 10901,
+  cAutoRecalcOff = 10902,
+  cRecalculateOutdated = 10903,
+  cRecalculateSelected = 10904,
+  cOpenInputDocuments = 10905,
 };
 
 class TNotebookView : public TParentView {
@@ -70,21 +105,45 @@ class TNotebookView : public TParentView {
   bool HandleMenuCommand(CommandNumber command) override;
   void EnableMenuCommands() override;
 
+  // ---- Formats: with a drawing tool chosen, the figures that match the tools ----
+  void ApplyFormat(const TFormatString* format, int16_t part, bool redraw) override;
+  void ApplyStyleSheet(const TStyleSheet* sheet, int16_t part, bool redraw) override;
+  void ReadFormatData(CStream_AC& stream, int16_t part, bool redraw) override;
+  void WriteFormatData(CStream_AC& stream, int16_t part) override;
+  // Of the selected figures, the first one of each prototype's class, in the prototypes' order.
+  virtual void CollectPrototypeMatches(std::vector<TChildView*>& list);
+  // The four hooks (value: a CStream_AC, a CStream_AC, a TStyleSheet, a TFormatString).
+  void ForwardToChildrenA(void* value) override { ReadFiguresFormatData(value); }
+  void ForwardToChildrenB(void* value) override { WriteFiguresFormatData(value); }
+  void ForwardToChildrenC(void* value) override { ApplyStyleSheetToFigures(value); }
+  void ForwardToChildrenD(void* value) override { ApplyFormatToFigures(value); }
+  void ReadFiguresFormatData(void* stream);
+  void WriteFiguresFormatData(void* stream);
+  void ApplyStyleSheetToFigures(void* sheet);
+  void ApplyFormatToFigures(void* format);
+
   // ---- Lists ----
   TBookmarkList* GetBookmarks() const { return fBookmarks.get(); }
   TAppendixList* GetAppendixes() const { return fAppendixes.get(); }
   TBookmarkList& MakeBookmarks();
   TAppendixList& MakeAppendixes();
+  // The lists go (their menu items with them); the appendixes' figures are deleted.
+  void DeleteBookmarks();
+  void DeleteAppendixes();
 
-  // ---- Figures and their formats ----
-  virtual void CollectPrototypeMatches(std::vector<TChildView*>& list);
   // After the window opened: outdated results views may be recalculated.
   virtual void OfferRecalculation();
+  // The window closes: the searcher turns to another notebook.
   virtual void WillClose();
   // The cursor id follows the current drawing tool.
   void FollowTool();
 
  private:
+  // Whether a drawing tool (not the selection tool) is chosen.
+  bool DrawingToolChosen() const;
+  bool HandleListMenuCommand(CommandNumber command);
+  void EnableNotebookCommands();
+
   std::unique_ptr<TBookmarkList> fBookmarks;
   std::unique_ptr<TAppendixList> fAppendixes;
 };
@@ -93,8 +152,6 @@ class TNotebookView : public TParentView {
 std::vector<TNotebookView*> CollectOpenNotebookViews();
 // The 'note' view of the frontmost shown document window other than the excluded view's.
 TNotebookView* FindOtherNotebookView(TNotebookView* excluded);
-// Enables the Tools menu for an active notebook (disables it otherwise).
-void EnableToolMenus(bool active);
 
 // Registers "TNotebookView".
 void RegisterNotebookViewClasses();

@@ -272,26 +272,29 @@ int32_t SearchTextExaminer(CProseTextExaminer& examiner, int32_t from, int32_t t
   const int32_t textLength = examiner.GetLength();
   if (length == 0 || length > textLength) return -1;
   const int32_t last = textLength - length;
-  from = std::clamp(from, 0, last);
-  to = std::clamp(to, 0, last);
+  // The candidates are the starts between from and to (both included) that lie in the text: a
+  // range of one start is searched too (a match that ends the text is found), and a range that
+  // lies wholly outside the text is empty (a search resumed after the last replacement of Replace
+  // All must not find the replacement itself).
+  const int64_t low = std::max<int64_t>(settings.fBackwards ? to : from, 0);
+  const int64_t high = std::min<int64_t>(settings.fBackwards ? from : to, last);
+  if (low > high) return -1;
   std::string window(size_t(length), '\0');
   auto matches = [&] { return EqualString(window, settings.fFindText, settings.fCaseSensitive, true); };
   if (!settings.fBackwards) {
-    if (from >= to) return -1;
-    examiner.SetPosition(from);
+    examiner.SetPosition(int32_t(low));
     for (auto& c : window) c = char(examiner.NextChar(true));
-    for (int32_t i = from; i <= to; ++i) {
-      if (matches()) return i;
+    for (int64_t i = low; i <= high; ++i) {
+      if (matches()) return int32_t(i);
       window.erase(0, 1);
       window.push_back(char(examiner.NextChar(true)));
     }
     return -1;
   }
-  if (to >= from) return -1;
-  examiner.SetPosition(from + length - 1);
+  examiner.SetPosition(int32_t(high) + length - 1);
   for (int32_t k = length - 1; k >= 0; --k) window[size_t(k)] = char(examiner.NextChar(false));
-  for (int32_t i = from; i >= to; --i) {
-    if (matches()) return i;
+  for (int64_t i = high; i >= low; --i) {
+    if (matches()) return int32_t(i);
     window.pop_back();
     window.insert(window.begin(), char(examiner.NextChar(false)));
   }

@@ -182,23 +182,29 @@ TProsePasteCommand::TProsePasteCommand(TProseView* view) : TProseEditCommand(cPr
       SetNewStyledText(CopyProseRange(styled, 0, n));
     }
   } else if (CanPaste(kTextFlavor)) {
-    std::string text;
-    OSStatus error = noErr;
-    if (clipView != nullptr && clipView->HasScrapFlavor(kTextFlavor)) {
-      if (auto* docView = dynamic_cast<TDocumentView*>(clipView)) {
-        CHandleOwner handle(NewHandle(0));
-        docView->WriteFlavorData(handle.Get(), kTextFlavor);
-        text.assign(*handle.Get(), GetHandleSize(handle.Get()));
-      }
-    } else {
-      error = GetScrapFlavorData(kTextFlavor, text);
-    }
-    if (error < 0 && (error & 0xFFFF) != 0) ThrowCException(error);
+    std::string text = ClipboardText();
     if (view->FiltersInsertedText()) FilterText(text);
     n = int32_t(text.size());
     SetNewPlainText(std::move(text));
   }
   fNewEnd = fNewStart + n;
+}
+
+std::string ClipboardText() {
+  std::string text;
+  OSStatus error = noErr;
+  TView* clipView = GetClipboardView();
+  if (clipView != nullptr && clipView->HasScrapFlavor(kTextFlavor)) {
+    if (auto* docView = dynamic_cast<TDocumentView*>(clipView)) {
+      CHandleOwner handle(NewHandle(0));
+      docView->WriteFlavorData(handle.Get(), kTextFlavor);
+      text.assign(*handle.Get(), GetHandleSize(handle.Get()));
+    }
+  } else {
+    error = GetScrapFlavorData(kTextFlavor, text);
+  }
+  if (error < 0 && (error & 0xFFFF) != 0) ThrowCException(error);
+  return text;
 }
 
 // ---- typing -----------------------------------------------------------------------------------
@@ -248,7 +254,9 @@ void TProseTypingCommand::AddKey(const TToolboxEvent& key) {
     if (fReportRefused) fView->RejectedTypedChar(character, &event);
     return;
   }
-  if (!fFilterTyped && !backspace) fView->WillTypeChar(character, &event);
+  // The view may change an accepted key (a filtering view too: the sequence editor's text pane
+  // turns the typing monitor's keys into residues there).
+  if (!backspace) fView->WillTypeChar(character, &event);
   const int16_t draw = fView->EditDrawMode();
   InsertProseText(fDoc, &character, 1, -1, kProseInsertTyped, 0, draw);
   if (!(backspace && !fReportRefused)) fView->DidTypeChar(character, &event);

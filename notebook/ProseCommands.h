@@ -142,5 +142,9 @@ class TProseDragTracker : public TDragTracker {
   TProseView* fProseView;
 };
 
+// The clipboard's plain text: the clipboard view's when it has some, else the system's. A failure
+// to read it is thrown.
+std::string ClipboardText();
+
 // The 'PROS' bytes of a styled copy of the view's selection.
 std::string SelectionProseFlavor(TProseView* view);

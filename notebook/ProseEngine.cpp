@@ -386,6 +386,27 @@ void SetProseVisibleArea(StyledDoc doc, const LongRect& visible) {
   DisposeRectShape(shape);
 }
 
+void SetProseVisibleShape(StyledDoc doc, const std::vector<LongRect>& rectangles) {
+  RectShape shape = NewRectShape(DocRecord(doc)->globals->memory, nullptr);
+  for (const LongRect& r : rectangles)
+    if (r.bottom > r.top && r.right > r.left) AddRectToRectShape(shape, &r);
+  SetStyledDocAreas(doc, shape, nullptr, nullptr);
+  DisposeRectShape(shape);
+}
+
+bool ProseVisibleAreaContains(StyledDoc doc, const LongPoint& point) {
+  RectShape visible = GetStyledDocVisibleArea(doc);
+  return visible != nullptr && !IsRectShapeEmpty(visible) && PointInRectShape(visible, point, nullptr) != 0;
+}
+
+std::vector<LongRect> GetProseVisibleRects(StyledDoc doc) {
+  std::vector<LongRect> rects;
+  RectShape visible = GetStyledDocVisibleArea(doc);
+  if (visible == nullptr || IsRectShapeEmpty(visible)) return rects;
+  for (int32_t n = 1; n <= CountShapeRects(visible); ++n) rects.push_back(GetShapeRect(visible, n));
+  return rects;
+}
+
 LongRect GetProsePageAreaBounds(StyledDoc doc) {
   LongRect page;
   LongRect visible;
@@ -476,6 +497,9 @@ void InstallDefaultProseHooks(StyledDoc doc) {
   DocumentHooks hooks = DocRecord(doc)->globals->defaultDocHooks;
   SetStyledDocHooks(doc, &hooks, 0);
 }
+
+void SetProseUserRef(StyledDoc doc, int32_t index, int32_t value) { SetStyledDocUserRef(doc, value, index); }
+int32_t GetProseUserRef(StyledDoc doc, int32_t index) { return GetStyledDocUserRef(doc, index); }
 
 void DrawProseDoc(StyledDoc doc, int16_t drawMode) { DrawStyledDoc(doc, nullptr, nullptr, nullptr, nullptr, drawMode); }
 

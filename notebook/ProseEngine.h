@@ -119,6 +119,13 @@ void ProseParagraphBounds(StyledDoc doc, int32_t offset, int32_t& start, int32_t
 // rectangle (null: unchanged); a new page area lays the text out again.
 void SetProsePageArea(StyledDoc doc, const std::vector<LongRect>& pages);
 void SetProseVisibleArea(StyledDoc doc, const LongRect& visible);
+// The visible area as several rectangles (drawing coordinates); none makes it empty, so that
+// nothing of the text is drawn.
+void SetProseVisibleShape(StyledDoc doc, const std::vector<LongRect>& rectangles);
+// Whether a point (drawing coordinates) lies in one of the visible area's rectangles.
+bool ProseVisibleAreaContains(StyledDoc doc, const LongPoint& point);
+// The visible area's rectangles (drawing coordinates).
+std::vector<LongRect> GetProseVisibleRects(StyledDoc doc);
 LongRect GetProsePageAreaBounds(StyledDoc doc);
 // Rectangle n of the page area (1-based; 0 the bounds), scaled by the document's scale when asked.
 LongRect GetProsePageAreaRect(StyledDoc doc, int16_t n, bool scaled);
@@ -143,6 +150,10 @@ void SetProseAttributes(StyledDoc doc, uint32_t attributes);
 void SetProsePageRepeat(StyledDoc doc, int32_t spacing);
 // The engine's default document hooks.
 void InstallDefaultProseHooks(StyledDoc doc);
+// The 32-bit values a document keeps for its owners, by index (the text views store themselves at
+// 1, the sequence editor's text pane at 2); 0 when absent.
+void SetProseUserRef(StyledDoc doc, int32_t index, int32_t value);
+int32_t GetProseUserRef(StyledDoc doc, int32_t index);
 // Draws the document into its device in the draw mode.
 void DrawProseDoc(StyledDoc doc, int16_t drawMode);
 // Draws the blocks that hold the characters [from, to) (the whole text when that is all of it);

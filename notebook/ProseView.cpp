@@ -244,8 +244,9 @@ void TProseView::SetPageWidth(int32_t width, bool redraw) {
   StyledDoc doc = GetDoc();
   if (doc == nullptr || width == GetPageWidth()) return;
   LongRect bounds = GetProsePageAreaBounds(doc);
-  bounds.right = bounds.left + width + fTextInsets.right - fTextInsets.left;
-  if (bounds.right < bounds.left + 1) bounds.right = bounds.left + 1;
+  // A stored frame may be as wide as 32 bits allow: the sum is taken in 64 bits and kept in range.
+  const int64_t right = int64_t(bounds.left) + width + fTextInsets.right - fTextInsets.left;
+  bounds.right = int32_t(std::clamp<int64_t>(right, int64_t(bounds.left) + 1, INT32_MAX));
   SetProsePageArea(doc, {bounds});
   if (GetSizeDeterminer(vSel) == sizeVariable) {
     LayOutProseThrough(doc, ProseTextLength(doc));

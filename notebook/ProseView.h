@@ -203,6 +203,8 @@ class TProseView : public TDocumentView {
   virtual void WillTypeChar(uint8_t& character, TToolboxEvent* event) { (void)character; (void)event; }
   virtual void DidTypeChar(uint8_t character, TToolboxEvent* event) { (void)character; (void)event; }
   virtual void RejectedTypedChar(uint8_t character, TToolboxEvent* event) { (void)character; (void)event; }
+  // The command a first typed key makes (the view's typing command, 120).
+  virtual TProseTypingCommand* NewTypingCommand(const TToolboxEvent& key);
   // Whether the draw of an edit may happen now (visible in its port); focuses the view when so.
   int16_t EditDrawMode();
 

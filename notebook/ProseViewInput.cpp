@@ -71,13 +71,17 @@ bool TProseView::HandleKeyDown(TToolboxEvent* event) {
   if (fTypingCommand != nullptr) {
     fTypingCommand->AddKey(key);
   } else if (!fFilterTypedChars || c == kBackspaceCharCode || AcceptsTypedChar(c, &key)) {
-    auto* typing = new TProseTypingCommand(cProseTyping, this, key);
+    TProseTypingCommand* typing = NewTypingCommand(key);
     fTypingCommand = typing;
     PostCommand(typing);
   } else if (fReportRefusedChars) {
     RejectedTypedChar(c, &key);
   }
   return true;
+}
+
+TProseTypingCommand* TProseView::NewTypingCommand(const TToolboxEvent& key) {
+  return new TProseTypingCommand(cProseTyping, this, key);
 }
 
 // ---- mouse ------------------------------------------------------------------------------------

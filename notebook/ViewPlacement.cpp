@@ -93,7 +93,8 @@ void DetachPlacedView(ViewPlacement& placement) {
     figure->SetPlaceholderLink(nullptr);
     figure->SetFlags(int16_t(figure->GetFlags() & ~kFigureOpenInOwnWindow));
   } else if (figure != nullptr && ((figure->GetFlags() & kFigureOpenInOwnWindow) != 0 || figure->GetParent() == nullptr)) {
-    if (TAppendixList* appendixes = notebook->GetAppendixes()) appendixes->RemoveAppendix(figure);
+    if (TAppendixList* appendixes = notebook->GetAppendixes())
+      if (const int32_t n = appendixes->IndexOfFigure(figure); n != 0) appendixes->ReleaseItem(n);
     figure->SetFlags(int16_t(figure->GetFlags() & ~kFigureOpenInOwnWindow));
   }
   view->SetDocument(nullptr);

@@ -7,6 +7,7 @@
 
 #include "platform/core/Dates.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/SequenceInfo.h"
@@ -638,6 +639,8 @@ void TSequence::WriteWindow(int32_t start, int32_t end) {
   Require(start >= fCached.start && end <= fCached.end && start <= end &&
           size_t(end - fCached.start) <= fWindow.size());
   if (start == end) return;
+  ++fOwnWrites;
+  ScopeGuard written([this] { --fOwnWrites; });
   fResidueStream->SetPosition(start);
   fResidueStream->WriteBytes(fWindow.data() + (start - fCached.start), end - start);
 }
@@ -770,7 +773,11 @@ void TSequence::SetStoredLength(int32_t length) {
   }
   // A block stream frees the blocks past its new end only when positioned beyond it.
   if (length < current) fResidueStream->SetPosition(current);
-  fResidueStream->SetSize(length);
+  {
+    ++fOwnWrites;
+    ScopeGuard written([this] { --fOwnWrites; });
+    fResidueStream->SetSize(length);
+  }
   if (fQuietEdits == 0) NoteResiduesShifted(int32_t(current), length - int32_t(current));
   auto clip = [length](ResidueRange& r) {
     r.start = std::min(r.start, length);
@@ -780,6 +787,20 @@ void TSequence::SetStoredLength(int32_t length) {
   clip(fCached);
   clip(fDirty);
   if (fDirty.start >= fDirty.end) fDirty = {};
+}
+
+void TSequence::NoteTextEdit(int32_t offset, int32_t distance) {
+  if (fOwnWrites > 0 || distance == 0) return;
+  DropWindow();
+  fDirty = {};
+  // Insertion opens room at the offset; a deletion removes the -distance characters after it.
+  if (distance > 0) NoteResiduesShifted(offset, distance);
+  else NoteResiduesShifted(offset - distance, distance);
+}
+
+void TSequence::ResetCache() {
+  DropWindow();
+  fDirty = {};
 }
 
 void TSequence::InvalidateCache() {

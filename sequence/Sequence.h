@@ -137,6 +137,13 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   // its faces the residue styles), or with none takes them back into the document's block stream.
   virtual void SetTextEditView(MSequenceTextView* view);
   MSequenceTextView* GetTextEditView() const { return fTextEditView; }
+  // The text-edit view's text changed by its own editing (typing, a paste, a drop) at the offset:
+  // characters inserted (distance > 0) or -distance removed there. The cache window goes and the
+  // position table notes the shift, to bring itself up to date over the changed part only.
+  // Changes the sequence makes itself through its residue stream are noted already and ignored.
+  void NoteTextEdit(int32_t offset, int32_t distance);
+  // Forgets the cache window's bounds (the text-edit view's text is read again when next locked).
+  void ResetCache();
 
   // ---- Lengths and numbering ----
   // With flag 1 and a position table, the residue count; else the raw (stored) length.
@@ -263,6 +270,8 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   int32_t fChangeShift = 0;
   // Above 0 while an edit notes its own change (moves and relabelled windows are not changes).
   int32_t fQuietEdits = 0;
+  // Above 0 while the sequence writes its residue stream itself.
+  int32_t fOwnWrites = 0;
 };
 
 // Unlocks residues on every path out of a scope.

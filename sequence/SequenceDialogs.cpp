@@ -60,57 +60,6 @@ constexpr uint32_t kTokenFolderCommand = 'toke';
 
 constexpr uint16_t kOrdinaryShown = uint16_t(kFilterAll) | kTreeOrdinary | kTreeShown;  // 0x4041
 
-// Moves a nib's container into the dialog's custom area, or back into the nib's window.
-void MoveContainer(NibControl& container, TView* into) {
-  TView* view = container.GetControlRef();
-  if (view == nullptr || into == nullptr || view->GetSuperView() == into) return;
-  if (TView* from = view->GetSuperView()) from->RemoveSubView(view);
-  into->AddSubView(view);
-  view->SetLocation(VPoint{}, false);
-  view->ForceRedraw();
-}
-
-VPoint ContainerSize(const NibControl& container) {
-  const TView* view = container.GetControlRef();
-  return view != nullptr ? view->GetSize() : VPoint{};
-}
-
-// Lends a nib's container to a dialog's custom area: its size is asked for before the dialog
-// shows; when the dialog starts the container moves in and the handler listens to the dialog;
-// when it ends both go back.
-void LendContainer(NibWindow& nib, NibControl& container, CommandHandler& handler, TNavDialog& dialog,
-                   NavMessage message, NavCallbackData& data) {
-  switch (message) {
-    case NavMessage::kCustomize:
-      if (data.customSize == VPoint{}) data.customSize = ContainerSize(container);
-      return;
-    case NavMessage::kStart:
-      MoveContainer(container, dialog.GetCustomArea());
-      handler.AttachToWindow(&dialog);
-      return;
-    case NavMessage::kTerminate:
-      handler.AttachToWindow(nullptr);
-      MoveContainer(container, nib.GetWindowRef());
-      return;
-    default:
-      return;
-  }
-}
-
-// A failure inside a dialog's event handling is shown (unless it was a silent one) and goes no
-// further: the dialog stays usable.
-template <class F>
-void ReportingFailures(F body) {
-  try {
-    body();
-  } catch (const CException_AC& e) {
-    if (e.GetError() != 0 && e.GetError() != userCanceledErr)
-      if (TApplication* app = GetApplication()) app->ShowError(e.GetError(), e.GetMessage(), e.GetDetail());
-  } catch (const std::exception& e) {
-    if (TApplication* app = GetApplication()) app->ReportFailure(e);
-  }
-}
-
 std::string ApplicationName() { return GetBundleName(); }
 
 FSSpec SpecOf(const NavItem& item) { return SpecFromPath(item.path); }
@@ -224,17 +173,17 @@ void SequenceImporter::RunImporter() {
 }
 
 void SequenceImporter::HandleNavEvent(TNavDialog& dialog, NavMessage message, NavCallbackData& data) {
-  LendContainer(*this, fContainer, *this, dialog, message, data);
+  LendNibContainer(*this, fContainer, *this, dialog, message, data);
   switch (message) {
     case NavMessage::kStart:
       FillTargetPopup();
       if (TPopup* popup = fTargetPopup.GetPopup()) popup->SetCurrentItem(1, false);
       return;
     case NavMessage::kSelectEntry:
-      ReportingFailures([&] { SelectEntry(dialog); });
+      ReportingDialogFailures([&] { SelectEntry(dialog); });
       return;
     case NavMessage::kUserAction:
-      if (data.action == NavUserAction::kOpen) ReportingFailures([&] { ConfirmImport(dialog); });
+      if (data.action == NavUserAction::kOpen) ReportingDialogFailures([&] { ConfirmImport(dialog); });
       return;
     case NavMessage::kTerminate:
       fDialog = nullptr;
@@ -352,10 +301,10 @@ void SequenceExporter::HandleNavEvent(TNavDialog& dialog, NavMessage message, Na
         popup->SetCurrentItem(int16_t(ExportIndexForFormat(fFormat) + 1), false);
       return;
     case NavMessage::kPopupMenuSelect:
-      ReportingFailures([&] { fFormat = ExportFormatForIndex(data.popupIndex); });
+      ReportingDialogFailures([&] { fFormat = ExportFormatForIndex(data.popupIndex); });
       return;
     case NavMessage::kUserAction:
-      if (data.action == NavUserAction::kSaveAs) ReportingFailures([&] { Export(dialog); });
+      if (data.action == NavUserAction::kSaveAs) ReportingDialogFailures([&] { Export(dialog); });
       return;
     case NavMessage::kTerminate:
       fDialog = nullptr;
@@ -459,19 +408,19 @@ void SequenceChooser::RunChooser() {
 }
 
 void SequenceChooser::HandleNavEvent(TNavDialog& dialog, NavMessage message, NavCallbackData& data) {
-  LendContainer(*this, fContainer, *this, dialog, message, data);
+  LendNibContainer(*this, fContainer, *this, dialog, message, data);
   switch (message) {
     case NavMessage::kSelectEntry:
-      ReportingFailures([&] { SelectEntry(dialog, data.clickCount); });
+      ReportingDialogFailures([&] { SelectEntry(dialog, data.clickCount); });
       return;
     case NavMessage::kOpenSelection:
       // A double click adds what it hits; it does not confirm the dialog.
       fDoubleClick = true;
       dialog.SetActionState(kNavDontOpenState | kNavDontChooseState);
-      ReportingFailures([&] { AddSelectedItem(); });
+      ReportingDialogFailures([&] { AddSelectedItem(); });
       return;
     case NavMessage::kUserAction:
-      if (data.action == NavUserAction::kChoose) ReportingFailures([&] { fCaller->SequencesChosen(*this); });
+      if (data.action == NavUserAction::kChoose) ReportingDialogFailures([&] { fCaller->SequencesChosen(*this); });
       return;
     case NavMessage::kTerminate:
       fDialog = nullptr;
@@ -568,16 +517,16 @@ SpecifierIcon SequenceChooser::GetSpecifierIcon(TSequenceSpecifier& specifier) {
 OSStatus SequenceChooser::HandleCommand(EventHandlerCallRef next, CarbonEvent& event) {
   switch (GetCommandID(event)) {
     case kAddObjectCommand:
-      ReportingFailures([&] { AddSelectedItem(); });
+      ReportingDialogFailures([&] { AddSelectedItem(); });
       return noErr;
     case kAddSequencesCommand:
-      ReportingFailures([&] { AddSelectedSequences(); });
+      ReportingDialogFailures([&] { AddSelectedSequences(); });
       return noErr;
     case kRemoveCommand:
       RemoveChosen();
       return noErr;
     case kTokenFolderCommand:
-      ReportingFailures([&] { ToggleTokenFolder(); });
+      ReportingDialogFailures([&] { ToggleTokenFolder(); });
       return noErr;
     default:
       return CommandHandler::HandleCommand(next, event);

@@ -13,6 +13,7 @@
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/Toolbox.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
 #include "platform/resources/Alerts.h"
@@ -22,11 +23,14 @@
 #include "sequence/Sequence.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceSpecifier.h"
+#include "sequence/SequenceStream.h"
 #include "sequence/SequenceTree.h"
 #include "sequence/StyleRuns.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
+#include "sequence_editor/SequenceSearch.h"
+#include "sequence_editor/TypingMonitor.h"
 #include "sequence_editor/SidePanes.h"
 #include "tables/SequenceTranslation.h"
 
@@ -45,6 +49,7 @@ enum : CommandNumber {
   kRemoveSelectedGapsCommand = 7503,
   kInfoCommand = 11001,
   kNewSequenceCommand = 11002,
+  kGoToPositionCommand = 11005,
   kConfirmChangesCommand = 11011,
 };
 
@@ -60,10 +65,13 @@ constexpr ResID kSequenceNameStrings = 1007;
 enum : int16_t {
   kCountTextDNA = 11,
   kNewSequenceText = 12,
-  kRandomTitle = 13,
+  kRandomTitle = 28,
+  kGoToTitle = 29,
   kUnknownItemDNA = 15,
   kUnknownItemPeptide = 16,
+  kGoToTextDNA = 17,
   kCountTextPeptide = 18,
+  kGoToTextPeptide = 19,
   kAligningItem = 60,
 };
 
@@ -141,14 +149,25 @@ const std::vector<TSequenceDocumentView*>& OpenSequenceDocumentViews() { return 
 
 void TSequenceDocumentView::BecomeCurrentSequenceView() {
   auto& views = OpenViews();
-  if (!views.empty() && views.front() == this) return;
-  views.erase(std::remove(views.begin(), views.end(), this), views.end());
-  views.insert(views.begin(), this);
+  if (views.empty() || views.front() != this) {
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    views.insert(views.begin(), this);
+  }
+  // Find and the typing monitor work on the front document.
+  if (TSequenceSearcher* searcher = GetSequenceSearcher(); searcher != nullptr && searcher->GetTarget() != this)
+    searcher->SetTargetView(this);
+  if (TSequenceMonitor* monitor = GetSequenceMonitor(); monitor != nullptr && GetTextPane() != nullptr) monitor->SetEditor(this);
 }
 
 void TSequenceDocumentView::ViewClosed() {
   auto& views = OpenViews();
+  const bool wasFront = !views.empty() && views.front() == this;
   views.erase(std::remove(views.begin(), views.end(), this), views.end());
+  TSequenceDocumentView* next = views.empty() ? nullptr : views.front();
+  TSequenceSearcher* searcher = GetSequenceSearcher();
+  if (searcher != nullptr && (wasFront || searcher->GetTarget() == this)) searcher->SetTargetView(next);
+  TSequenceMonitor* monitor = GetSequenceMonitor();
+  if (monitor != nullptr && monitor->GetEditor() == this) monitor->SetEditor(next != nullptr && next->GetTextPane() != nullptr ? next : nullptr);
   // Notices of an alignment still running (the settings' run or the run that posted its results
   // here) and of open Info windows must not reach a view whose window is gone.
   RemoveFromAllNotifiers();
@@ -184,6 +203,7 @@ void TSequenceDocumentView::EnableSequenceCommands() {
   SetMenuCommandText(kUnknownResiduesCommand,
                      GetIndString(kEditorStrings, kind == 2 ? kUnknownItemPeptide : kUnknownItemDNA));
   Enable(kNewSequenceCommand, true);
+  Enable(kGoToPositionCommand, textMode);
   EnableCheck(kConfirmChangesCommand, true, gConfirmSequenceChanges);
   for (CommandNumber c : {kIndentCommand, kOutdentCommand}) Enable(c, selected);
   for (CommandNumber c : {kExpandAllCommand, kCollapseAllCommand}) Enable(c, tree->GetCount() > 0);
@@ -259,6 +279,7 @@ bool TSequenceDocumentView::HandleSequenceCommand(CommandNumber command, bool& h
     case kConfirmChangesCommand:
       gConfirmSequenceChanges = AskConfirmSequenceChanges();
       return true;
+    case kGoToPositionCommand: GoToPosition(); return true;
     default:
       handled = false;
       return false;
@@ -346,6 +367,37 @@ bool TSequenceDocumentView::AskResidueCount(CommandNumber command, int32_t& coun
   if (PoseModally(dialog.window) == kCancelItem) return false;
   count = dialog.Find<TNumberText>('bmun')->GetValue();
   return true;
+}
+
+void TSequenceDocumentView::GoToPosition() {
+  SavedTextSelection saved;
+  if (!SaveTextSelection(saved) || saved.treeIndex == 0) return;
+  TSequence* sequence = GetTree()->SequenceAt(saved.treeIndex);
+  Require(sequence != nullptr);
+  const int32_t rawLength = sequence->GetLength(0);
+  // The numbers of the first and last residues, gaps left out: the last residue's number is the
+  // one before the number the end of the sequence would have.
+  const int32_t first = sequence->GetFirstNumber();
+  const int32_t residues = PositionToIndex(first, sequence->IndexToNumber(rawLength), 0);
+  if (residues <= 0) {
+    SysBeep(4);
+    return;
+  }
+  Dialog dialog(kCountDialog);
+  const bool peptide = GetTree()->GetKind() == 2;
+  dialog.Find<TStaticText>('text')->SetText(GetIndString(kEditorStrings, peptide ? kGoToTextPeptide : kGoToTextDNA), false);
+  Str255 title = GetIndString(kEditorStrings, kGoToTitle);
+  dialog.window->SetTitle(title);
+  auto* field = dialog.Find<TNumberText>('bmun');
+  field->SetMinimum(IndexToPosition(first, 0, 0));
+  field->SetMaximum(IndexToPosition(first, residues - 1, 0));
+  field->SetValue(sequence->IndexToNumber(std::clamp(saved.start, 0, rawLength)), false);
+  if (PoseModally(dialog.window) == kCancelItem) return;
+  const int32_t number = std::clamp(field->GetValue(), field->GetMinimum(), field->GetMaximum());
+  const int32_t index = std::clamp(sequence->NumberToIndex(number), 0, std::max(rawLength - 1, 0));
+  RestoreTextSelection(SavedTextSelection{saved.treeIndex, index, index + 1}, true);
+  Require(FindSubView('sequ') != nullptr);
+  RevealSelection(true);
 }
 
 bool TSequenceDocumentView::AskNewSequenceName(Str255& name) {

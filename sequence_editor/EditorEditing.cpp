@@ -185,14 +185,7 @@ bool TSequenceEditorView::ProvideDragData(OSType flavor, std::string& data) {
   if (fTree == nullptr) return false;
   const bool sequences = flavor == GetSequenceFlavor(*this) || flavor == GetSingleSequenceFlavor(*this);
   if (!sequences && flavor != kTextFlavor && flavor != kPictureFlavor) return false;
-  std::unique_ptr<TSequenceClipView> clip = CopySelectionToClipView();
-  if (sequences) {
-    data = clip->ClipDataBytes();
-    return true;
-  }
-  CHandleOwner bytes(NewHandle(0));
-  clip->WriteFlavorData(bytes.Get(), flavor);
-  data = HandleToString(bytes.Get());
+  data = CopySelectionToClipView()->FlavorBytes(flavor);
   return true;
 }
 
@@ -377,8 +370,8 @@ void TSequenceEditorView::ReadSelection(CStream_AC& stream, bool redraw) {
   SelectionChanged();
 }
 
-void TSequenceEditorView::SequenceEdited() {
-  if (fAlignment != nullptr && fAlignment->keepUpdated) UpdateConsensus(true);
+void TSequenceEditorView::SequenceEdited(int32_t firstChangedColumn) {
+  if (fAlignment != nullptr && fAlignment->keepUpdated) UpdateConsensusFrom(firstChangedColumn, true);
   if (fOverview != nullptr && IsPaneShown(fOverview)) fOverview->ForceRedraw();
   SelectionChanged();
 }

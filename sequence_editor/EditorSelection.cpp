@@ -11,6 +11,7 @@
 #include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceOutline.h"
+#include "sequence_editor/SequenceProseView.h"
 
 SavedTextSelection ClampTextSelection(const SavedTextSelection& saved, int32_t length) {
   // Both ends: a sequence that became shorter than the selection's start would otherwise leave a
@@ -64,7 +65,7 @@ bool TSequenceEditorView::IsSequenceEditable(int32_t treeIndex) const {
 
 bool TSequenceEditorView::CanEditSelection() const {
   Require(fTree != nullptr);
-  if (fTextEditIndex != 0) return IsSequenceEditable(fTextEditIndex);
+  if (fTextEditIndex != 0) return fTextPane != nullptr ? fTextPane->IsEditable() : IsSequenceEditable(fTextEditIndex);
   for (int32_t i = 1; i <= fTree->GetCount(); ++i)
     if (TreeFilterMatches(fTree->Flags(i), kFilterShownAndSelected) && IsSequenceEditable(i)) return true;
   return false;
@@ -102,6 +103,8 @@ void TSequenceEditorView::SetSequenceLocked(int32_t treeIndex, bool locked) {
   Require(fTree != nullptr);
   const uint16_t flags = fTree->Flags(treeIndex);
   fTree->SetFlags(treeIndex, locked ? uint16_t(flags | kTreeLocked) : uint16_t(flags & ~kTreeLocked));
+  // A running alignment locks the sequences: the one typed in stops taking keys too.
+  if (treeIndex == fTextEditIndex && fTextPane != nullptr) fTextPane->SetEditable(IsSequenceEditable(treeIndex));
 }
 
 void TSequenceEditorView::LockRealSequences(bool locked, bool redraw) {
@@ -144,6 +147,10 @@ void TSequenceEditorView::SetResidueSelection(const ResidueSelection& selection)
 
 void TSequenceEditorView::RevealSelection(bool redraw) {
   Require(fTree != nullptr);
+  if (fTextEditIndex != 0 && fTextPane != nullptr) {
+    fTextPane->RevealSelection(redraw);
+    return;
+  }
   if (!HasSelectedSequence()) return;
   if (fResidues != nullptr) fResidues->RevealSelectedSequences(redraw);
   else if (fName != nullptr) fName->RevealSelectedSequences(redraw);

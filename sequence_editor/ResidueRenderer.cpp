@@ -314,6 +314,32 @@ int32_t GetResidueX(const TSequenceFormat& format, int32_t index) {
 
 int32_t GetResidueX(const TSequencePartView& pane, int32_t index) { return GetResidueX(pane.NeedFormat(), index); }
 
+void RenderResidueRun(const ResidueRunInput& input, const TSequenceFormat& format, TSequenceEditorView* editor) {
+  if (input.count <= 0 || input.residues == nullptr) return;
+  const TAlignmentInfo* info = editor != nullptr ? editor->GetAlignmentInfo() : nullptr;
+  ResidueRun run;
+  run.format = &format;
+  run.settings = info != nullptr ? &info->adornment : nullptr;
+  run.info = info;
+  run.residues = input.residues;
+  run.scores = input.scores;
+  run.scoreCount = input.scores != nullptr ? input.scoreCount : 0;
+  run.consensus = input.consensus;
+  run.consensusCount = input.consensus != nullptr ? input.consensusCount : 0;
+  run.below = input.below;
+  run.belowCount = input.below != nullptr ? input.belowCount : 0;
+  run.n = input.count;
+  run.q = input.first;
+  run.pen = input.pen;
+  run.rowHeight = input.rowHeight;
+  uint8_t scratch = 0;
+  run.boxEdge = input.boxEdge != nullptr ? input.boxEdge : &scratch;
+  run.style = input.style;
+  run.consensusRow = input.consensusRow;
+  run.printing = editor != nullptr && editor->IsPrinting();
+  CRunPainter(run).Paint();
+}
+
 void DrawResidueRow(TSequencePartView& pane, const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end) {
   TSequenceTree& tree = pane.NeedTree();
   const TSequenceFormat& format = pane.NeedFormat();
@@ -326,9 +352,7 @@ void DrawResidueRow(TSequencePartView& pane, const VRect& rowRect, int32_t treeI
   // The consensus is made current first (only when both rows exist: rebuilding cannot make them).
   TSequence* consensus = editor != nullptr ? editor->GetConsensusSequence() : nullptr;
   TSequence* score = editor != nullptr ? editor->GetScoreSequence() : nullptr;
-  if (flags != 0 && consensus != nullptr && score != nullptr &&
-      (consensus->GetLength(0) < end || score->GetLength(0) < end))
-    editor->UpdateConsensus(false);
+  if (flags != 0 && consensus != nullptr && score != nullptr) editor->EnsureConsensusThrough(end);
 
   const std::string residues = ReadResidues(*sequence, first, end);
   const bool consensusRow = sequence == consensus;
@@ -352,11 +376,10 @@ void DrawResidueRow(TSequencePartView& pane, const VRect& rowRect, int32_t treeI
     boxEdge = uint8_t(boxEdge & ~(kStartsSegment | kEndsSegment));
     if (r == first) boxEdge |= kStartsSegment;
     if (r + k == end) boxEdge |= kEndsSegment;
-    ResidueRun run;
-    run.format = &format;
-    run.settings = info != nullptr ? &info->adornment : nullptr;
-    run.info = info;
+    ResidueRunInput run;
     run.residues = reinterpret_cast<const uint8_t*>(residues.data()) + offset;
+    run.count = k;
+    run.first = r;
     if (flags != 0) {
       run.consensus = consensusBytes.empty() ? nullptr : reinterpret_cast<const uint8_t*>(consensusBytes.data()) + offset;
       run.consensusCount = std::max(0, int32_t(consensusBytes.size()) - offset);
@@ -367,15 +390,12 @@ void DrawResidueRow(TSequencePartView& pane, const VRect& rowRect, int32_t treeI
       run.below = reinterpret_cast<const uint8_t*>(belowBytes.data()) + std::min<size_t>(size_t(offset), belowBytes.size());
       run.belowCount = std::max(0, int32_t(belowBytes.size()) - offset);
     }
-    run.n = k;
-    run.q = r;
     run.pen = CellOrigin(pane, format, rowRect, r);
     run.rowHeight = rowRect.Height();
     run.boxEdge = &boxEdge;
     run.style = style;
     run.consensusRow = consensusRow;
-    run.printing = editor != nullptr && editor->IsPrinting();
-    CRunPainter(run).Paint();
+    RenderResidueRun(run, format, editor);
   };
 
   const SequenceStyleRuns& runs = sequence->GetStyleRuns();

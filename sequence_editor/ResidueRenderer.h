@@ -16,9 +16,41 @@
 #include <string>
 
 #include "platform/core/Types.h"
+#include "sequence/StyleRuns.h"
 
+class TSequenceEditorView;
 class TSequenceFormat;
 class TSequencePartView;
+
+// Box-edge bits of a row segment: where the segment starts and ends, and whether its row is the
+// first of its group (no real row above it), so that boxes close there.
+enum : uint8_t {
+  kResidueRunStartsSegment = 0x01,
+  kResidueRunEndsSegment = 0x02,
+  kResidueRunTopOfGroup = 0x04,
+};
+
+// One run of residues of one style in one row, with the rows its adornments compare it with:
+// the consensus and score bytes of the same columns, and the row below for boxes (each null
+// when absent, with the number of columns it covers from the run's first residue).
+struct ResidueRunInput {
+  const uint8_t* residues = nullptr;
+  int32_t count = 0;
+  int32_t first = 0;                   // index of the run's first residue
+  const uint8_t* scores = nullptr;
+  int32_t scoreCount = 0;
+  const uint8_t* consensus = nullptr;
+  int32_t consensusCount = 0;
+  const uint8_t* below = nullptr;
+  int32_t belowCount = 0;
+  Point pen{};                         // top-left of the first cell, port coordinates
+  int32_t rowHeight = 0;
+  uint8_t* boxEdge = nullptr;          // carried from run to run of a segment
+  ResidueStyle style;
+  bool consensusRow = false;
+};
+// Draws the run in the current port with the adornments of the editor's alignment settings.
+void RenderResidueRun(const ResidueRunInput& run, const TSequenceFormat& format, TSequenceEditorView* editor);
 
 // The x offset of a residue's cell in its band: the cells before it in the line and the group
 // gaps between them, from 4 pixels in.

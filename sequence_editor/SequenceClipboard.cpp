@@ -117,6 +117,12 @@ std::string TSequenceClipView::ClipDataBytes() {
   return HandleToString(bytes.Get());
 }
 
+std::string TSequenceClipView::FlavorBytes(OSType flavor) {
+  CHandleOwner bytes(NewHandle(0));
+  WriteFlavorData(bytes.Get(), flavor);
+  return HandleToString(bytes.Get());
+}
+
 void TSequenceClipView::CopyToClipboard() {
   MScrapWriter* writer = GetScrapWriter();
   auto put = [writer](OSType flavor, const std::string& bytes) {

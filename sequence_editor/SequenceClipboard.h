@@ -94,6 +94,8 @@ class TSequenceClipView : public TSequenceEditorView, public MFeatureClip {
   int32_t WriteFlavorData(Handle handle, OSType flavor) override;
   // The clip data of the sequence flavours: stamp and stream.
   std::string ClipDataBytes();
+  // The bytes of any flavour it gives (sequence flavours, 'TEXT', 'PICT').
+  std::string FlavorBytes(OSType flavor);
 
   // What a notebook makes a feature map of, when the clip holds one sequence.
   int32_t CountSequences() override;

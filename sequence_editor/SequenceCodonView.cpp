@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "platform/core/Exceptions.h"
+#include "sequence_editor/SequenceClipboard.h"
+#include "platform/core/Handles.h"
+#include "platform/framework/DragDrop.h"
 #include "platform/core/Ticks.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Printing.h"
@@ -16,6 +19,7 @@
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFormat.h"
+#include "sequence_editor/SequenceProseView.h"
 #include "sequence_editor/SidePanes.h"
 #include "ui/ColorState.h"
 
@@ -181,7 +185,9 @@ bool TSequenceCodonView::HandleMenuCommand(CommandNumber command) {
   return TSequenceCorridorView::HandleMenuCommand(command);
 }
 
-bool TSequenceCodonView::DoKeyEvent(TToolboxEvent* event) {
+bool TSequenceCodonView::DoKeyEvent(TToolboxEvent* event) { return HandleResidueKey(event); }
+
+bool TSequenceCodonView::HandleResidueKey(TToolboxEvent* event) {
   if (event != nullptr && event->fCharacter == kBackspaceCharCode && fColumns.start != fColumns.end) {
     PostCommand(new TCorridorEditCommand(kSequenceClearCommand, this));
     return true;
@@ -313,7 +319,196 @@ void TSequenceCodonView::HandleRowClick(const VPoint& where, TToolboxEvent* even
     PostCommand(new TCorridorSelector(this, where, event->IsShiftKeyPressed() && fColumns.start != fColumns.end));
     return;
   }
+  // A plain click edits the sequence under it as text, the click placing the caret there.
+  if (TSequenceProseView* text = editor->GetTextPane(); text != nullptr) {
+    const int32_t index = RowToIndex(GetGeometry().HitTest(where.v).row);
+    if (index != 0) {
+      if (editor->GetTextEditIndex() != index) {
+        editor->DeselectAll(true);
+        editor->SetTextEditSequence(index, false);
+      }
+      if (editor->GetTextEditIndex() == index) {
+        VPoint local = where;
+        local.v -= text->GetFrame().top;
+        local.h -= text->GetFrame().left;
+        text->HandleMouseDown(local, event, VPoint{2, 2});
+        return;
+      }
+    }
+  }
   TSequenceCorridorView::HandleRowClick(where, event);
+}
+
+bool TSequenceCodonView::DispatchClicksToSubviews() {
+  // The text pane takes plain clicks; with Alt or Ctrl the pane itself selects blocks and columns.
+  return (GetCurrentKeyModifiers() & (optionKey | cmdKey)) == 0;
+}
+
+// ---- Residue drags ----
+
+namespace {
+
+// The source of a drag of the residue selection: its flavours are made when a destination asks.
+class TCodonDragTracker : public TDragTracker {
+ public:
+  TCodonDragTracker(TSequenceCodonView* pane, const VPoint& start, std::vector<TDragItem> items)
+      : TDragTracker(pane, start, std::move(items)), fPane(pane) {}
+  bool SendFlavorData(TDragItem&, OSType type, std::string& data) override { return fPane->WriteResidueDragFlavor(type, data); }
+
+ private:
+  TSequenceCodonView* fPane;
+};
+
+}  // namespace
+
+std::vector<VRect> TSequenceCodonView::GetResidueDragOutline() const {
+  std::vector<VRect> outline;
+  if (GetTree() == nullptr || GetFormat() == nullptr) return outline;
+  VRect visible;
+  if (!GetVisibleRect(visible)) return outline;
+  if (!fBlock.Empty()) {
+    VRect r;
+    if (SectVRect(GetBlockSelectionRect(), visible, r)) outline.push_back(r);
+    return outline;
+  }
+  if (fColumns.start == fColumns.end) return outline;
+  const TSequenceFormat& format = NeedFormat();
+  const CorridorGeometry g = GetGeometry();
+  CorridorLineWalk walk;
+  for (walk.Start(g, visible.top, visible.bottom, true); !walk.Done(); walk.Next()) {
+    const ResidueSpan line = walk.CurrentResidueRange();
+    if (fColumns.end <= line.start || fColumns.start >= line.end) continue;
+    VRect band = walk.CurrentLineRect();
+    band.left = fColumns.start > line.start ? GetResidueX(format, fColumns.start) : band.left + 4;
+    band.right = fColumns.end < line.end ? GetResidueX(format, fColumns.end) : band.right - 4;
+    VRect r;
+    if (SectVRect(band, visible, r)) outline.push_back(r);
+  }
+  return outline;
+}
+
+bool TSequenceCodonView::CanStartResidueDrag(const VPoint& where) const {
+  // With Alt a press makes a new block, with Ctrl a new column range, with Shift extends one.
+  if (!HasDragManager() || (GetCurrentKeyModifiers() & (shiftKey | cmdKey | optionKey)) != 0) return false;
+  for (const VRect& r : GetResidueDragOutline())
+    if (VPtInRect(where, r)) return true;
+  return false;
+}
+
+void TSequenceCodonView::AddResidueDragFlavors(std::vector<TDragItem>& items) {
+  TDragItem item(1);
+  item.PromiseFlavor(kPictureFlavor);
+  TSequenceEditorView* editor = GetEditorView();
+  if (fBlock.Empty() && fColumns.start != fColumns.end && editor != nullptr) {
+    if (NeedTree().GetCount() == 1) {
+      item.PromiseFlavor(GetSingleSequenceFlavor(*editor));
+      item.PromiseFlavor(kTextFlavor);
+    } else {
+      item.PromiseFlavor(GetSequenceFlavor(*editor));
+    }
+  }
+  for (const VRect& r : GetResidueDragOutline()) {
+    VRect w = r;
+    LocalToWindow(w);
+    item.fBounds = item.fBounds.IsEmpty() ? w : UnionVRect(item.fBounds, w);
+  }
+  items.push_back(std::move(item));
+}
+
+bool TSequenceCodonView::WriteResidueDragFlavor(OSType flavor, std::string& data) {
+  if (!fBlock.Empty()) {
+    if (flavor != kPictureFlavor) return false;
+    CHandleOwner picture(reinterpret_cast<Handle>(MakePictureOfArea(GetBlockSelectionRect())));
+    data = HandleToString(picture.Get());
+    return true;
+  }
+  TSequenceEditorView* editor = GetEditorView();
+  if (fColumns.start == fColumns.end || editor == nullptr) return false;
+  const bool sequences = flavor == GetSequenceFlavor(*editor) || flavor == GetSingleSequenceFlavor(*editor);
+  if (!sequences && flavor != kTextFlavor && flavor != kPictureFlavor) return false;
+  data = CopyColumnsToClipView(*this)->FlavorBytes(flavor);
+  return true;
+}
+
+bool TSequenceCodonView::HandleMouseDown(const VPoint& where, TToolboxEvent* event, const VPoint& clickParam) {
+  if (event != nullptr && CanStartResidueDrag(where) && WaitMouseMoved(VPoint{event->fGlobal.v, event->fGlobal.h})) {
+    std::vector<TDragItem> items;
+    AddResidueDragFlavors(items);
+    PostCommand(new TCodonDragTracker(this, where, std::move(items)));
+    return true;
+  }
+  return TSequenceCorridorView::HandleMouseDown(where, event, clickParam);
+}
+
+bool TSequenceCodonView::CanAcceptResidueDrop(TDragSession& drag) {
+  TSequenceEditorView* editor = GetEditorView();
+  if (!HasDragManager() || editor == nullptr || editor->GetTextPane() == nullptr || GetTree() == nullptr) return false;
+  if (drag.CountItems() != 1 || drag.GetSourceView() == editor) return false;
+  TDragItem& item = drag.GetItem(1);
+  const OSType own = GetSingleSequenceFlavor(*editor);
+  const OSType other = own == kNucleotideSequenceFlavor ? kPeptideSequenceFlavor : kNucleotideSequenceFlavor;
+  if (item.HasFlavor(other)) return false;
+  return item.HasFlavor(own) || item.HasFlavor(kStyledTextFlavor) || item.HasFlavor(kTextFlavor);
+}
+
+void TSequenceCodonView::InvertDropCaret(const ResidueHit& at) {
+  if (at.treeIndex == 0) return;
+  FocusSaver saver;
+  if (!Focus()) return;
+  VRect cell = GetResidueRect(at.treeIndex, at.residue);
+  cell.right = cell.left + 1;
+  CPenAndColorsSaver pen;
+  PenNormal();
+  PenMode(patXor);
+  const Rect r = ViewToQDRect(cell);
+  PaintRect(&r);
+}
+
+void TSequenceCodonView::DragEnter(TDragSession& drag, const VPoint& where) {
+  fDropPosition = ResidueHit{};
+  fCaretShown = false;
+  DragWithin(drag, where);
+}
+
+void TSequenceCodonView::DragWithin(TDragSession&, const VPoint& where) {
+  if (GetTree() == nullptr || GetFormat() == nullptr) return;
+  ResidueHit at = HitTestResidue(where);
+  if (at.treeIndex != 0) {
+    // The caret stops at the end of the sequence it is over.
+    TSequence* sequence = NeedTree().SequenceAt(at.treeIndex);
+    at.residue = std::min(at.residue, sequence != nullptr && sequence->HasResidueStream() ? sequence->GetLength(0) : 0);
+  }
+  if (at == fDropPosition && fCaretShown) return;
+  if (fCaretShown) InvertDropCaret(fDropPosition);
+  fDropPosition = at;
+  fCaretShown = at.treeIndex != 0;
+  if (fCaretShown) InvertDropCaret(fDropPosition);
+}
+
+// The position stays for the drop command, which the framework asks for after the leave.
+void TSequenceCodonView::DragLeave(TDragSession&) {
+  if (fCaretShown) InvertDropCaret(fDropPosition);
+  fCaretShown = false;
+}
+
+TCommand* TSequenceCodonView::MakeDropCommand(CommandNumber number, TDragSession& drag) {
+  TSequenceEditorView* editor = GetEditorView();
+  switch (number) {
+    case kDropCommand:
+    case kDragMoveCommand: {
+      // A move from elsewhere in the window copies: the residues the drag came from stay.
+      TSequenceProseView* text = editor != nullptr ? editor->GetTextPane() : nullptr;
+      const ResidueHit at = fDropPosition;
+      fDropPosition = ResidueHit{};
+      if (text == nullptr || at.treeIndex == 0 || drag.CountItems() < 1) return nullptr;
+      return new TSegmentDragDropCommand(text, drag.GetItem(1), at.treeIndex, at.residue, true);
+    }
+    case kDragRemoveCommand:
+      if (fColumns.start == fColumns.end) return nullptr;
+      return new TCorridorEditCommand(kDragRemoveCommand, this);
+    default:
+      return nullptr;
+  }
 }
 
 // ---- TCodonPrimaryScroller ----

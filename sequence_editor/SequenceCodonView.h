@@ -12,11 +12,16 @@
 // without an overview is normal: then there is no marker to refresh.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "app/PanelScrollerGeometry.h"
 #include "app/PanelScrollers.h"
 #include "sequence_editor/SequencePanes.h"
 
 class TSequenceOverView;
+class TDragItem;
+class TDragSession;
 
 struct BlockSelection {
   int32_t firstIndex = 0;  // tree indexes
@@ -68,6 +73,8 @@ class TSequenceCodonView : public TSequenceCorridorView {
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
   bool DoKeyEvent(TToolboxEvent* event) override;
+  // Backspace clears a column range; any other key (or Backspace without one) is an ordinary key.
+  bool HandleResidueKey(TToolboxEvent* event);
 
   void DrawSequence(int32_t treeIndex, const VRect& area) override;
   void DrawSegment(const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end) override;
@@ -75,14 +82,43 @@ class TSequenceCodonView : public TSequenceCorridorView {
   void HighlightPane(HLState from, HLState to) override;
   bool CanDragRows() const override { return false; }
   void HandleRowClick(const VPoint& where, TToolboxEvent* event) override;
+  bool DispatchClicksToSubviews() override;
+
+  // ---- Residue drags ----
+  // A press in the block or column range (no Shift, Ctrl or Alt held) drags it once the mouse
+  // moves: a block as a picture; a column range as a picture and its residues (one sequence's as
+  // the kind's one-sequence flavour and text, several as the kind's flavour).
+  bool HandleMouseDown(const VPoint& where, TToolboxEvent* event, const VPoint& clickParam) override;
+  // The outline a drag shows (view coordinates, what is in view of the selection).
+  std::vector<VRect> GetResidueDragOutline() const;
+  bool CanStartResidueDrag(const VPoint& where) const;
+  void AddResidueDragFlavors(std::vector<TDragItem>& items);
+  // The data of a promised flavour of the selection; false for flavours it does not give.
+  bool WriteResidueDragFlavor(OSType flavor, std::string& data);
+  // A drop on a row: one item, residues (the kind's one-sequence flavour), styled or plain text;
+  // not the other kind's sequence, and not rows dragged within the editor (they move as rows).
+  bool CanAcceptResidueDrop(TDragSession& drag);
+  bool WillAcceptDrag(TDragSession& drag) override { return CanAcceptResidueDrop(drag); }
+  // The insertion caret follows the mouse over the rows.
+  void DragEnter(TDragSession& drag, const VPoint& where) override;
+  void DragWithin(TDragSession& drag, const VPoint& where) override;
+  void DragLeave(TDragSession& drag) override;
+  // 351 (and a move from elsewhere in the window, 352) inserts the residues where the caret was;
+  // 350 removes a dragged column range from its sequences.
+  TCommand* MakeDropCommand(CommandNumber number, TDragSession& drag) override;
+  ResidueHit GetDropPosition() const { return fDropPosition; }
 
  private:
   void HighlightColumns(HLState from, HLState to);
   void BecomeTarget(bool pane);
 
+  void InvertDropCaret(const ResidueHit& at);
+
   BlockSelection fBlock;
   ResidueSpan fColumns;
   int32_t fOutlinePhase = 0;
+  ResidueHit fDropPosition;
+  bool fCaretShown = false;
 };
 
 class TCodonPrimaryScroller : public TPanelPrimaryScroller {

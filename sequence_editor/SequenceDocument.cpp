@@ -185,6 +185,7 @@ void TSequenceDocument::FreeData() {
 
 void TSequenceDocument::WriteDocumentData(CStream_AC& main) {
   MSequenceEditor* editor = GetEditorView();
+  if (editor != nullptr) editor->CompletePendingWork();
   SavedTextSelection text;
   // The residues being typed go into their sequence before it is written.
   const bool editing = editor != nullptr && editor->SaveTextSelection(text);

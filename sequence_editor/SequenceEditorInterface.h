@@ -48,9 +48,10 @@ class MSequenceEditor {
   virtual void RelayoutPanes() = 0;
 
   // ---- Text-mode editing ----
-  // Makes the sequence at the tree index (0: none) the one edited as text; the typing of the one
-  // edited before goes into its sequence (when commit is set, also what is still pending).
-  virtual void SetTextEditSequence(int32_t treeIndex, bool commit) = 0;
+  // Makes the sequence at the tree index (0: none) the one edited as text; the residues typed into
+  // the one edited before go back into its sequence. With reveal, the new one's selection is
+  // scrolled into view.
+  virtual void SetTextEditSequence(int32_t treeIndex, bool reveal) = 0;
   // The current text-mode selection; false when no sequence is edited as text.
   virtual bool SaveTextSelection(SavedTextSelection& saved) = 0;
   virtual void RestoreTextSelection(const SavedTextSelection& saved, bool redraw) = 0;
@@ -58,6 +59,8 @@ class MSequenceEditor {
   // ---- Computed rows ----
   // Forgets the consensus and score sequences (the tree is about to be emptied).
   virtual void ForgetComputedRows() = 0;
+  // Finishes the computed rows' columns still being rebuilt at idle time (before they are stored).
+  virtual void CompletePendingWork() = 0;
   // Shows the adornment settings (a preview while the adornment dialog is up, or the final ones).
   virtual void SetAdornment(const AdornmentSettings& settings) = 0;
 

@@ -14,6 +14,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
+#include "platform/core/Ticks.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Menus.h"
@@ -32,6 +33,10 @@
 #include "sequence_editor/SequenceFormat.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequencePrinter.h"
+#include "sequence_editor/LetterSounds.h"
+#include "sequence_editor/SequenceSearch.h"
+#include "sequence_editor/TypingMonitor.h"
+#include "sequence_editor/SequenceProseView.h"
 #include "sequence_editor/SequenceSelection.h"
 #include "sequence_editor/SequenceEntryRows.h"
 #include "sequence_editor/SidePanes.h"
@@ -49,8 +54,6 @@ enum : int16_t {
   kShowAdornmentsItem = 55,
 };
 
-// Columns taken at a time while the computed rows are rebuilt.
-constexpr int32_t kConsensusChunk = 65536;
 
 constexpr RGBColor kConsensusColour{0, 0, 0xFFFF};
 constexpr RGBColor kScoreColour{0xFFFF, 0, 0};
@@ -105,6 +108,7 @@ TSequenceEditorView::TSequenceEditorView(const TSequenceEditorView& other, TEven
 
 TSequenceEditorView::~TSequenceEditorView() {
   // The panes go after the editor's own part: they must not reach back into it.
+  if (fTextPane != nullptr) fTextPane->SetEditor(nullptr);
   ForEachPane([](TSequencePartView* pane) { pane->SetEditorView(nullptr); });
   if (fPrinting != nullptr && fPrinting->GetEditorView() == this) fPrinting->SetEditorView(nullptr);
   fFormat.reset();
@@ -145,6 +149,11 @@ void TSequenceEditorView::FindPanes() {
   fIndexHeader = FindPane<TIndexHeaderView>(EditorPaneID::kIndexHeader);
   fNameHeader = FindPane<TNameHeaderView>(EditorPaneID::kNameHeader);
   fNumberHeader = FindPane<TNumberHeaderView>(EditorPaneID::kNumberHeader);
+  TView* text = nullptr;
+  for (TView* sub : GetSubViews())
+    if ((text = sub->FindSubView(kTextModePaneID)) != nullptr) break;
+  fTextPane = RequireCast<TSequenceProseView>(text);
+  if (fTextPane != nullptr) fTextPane->SetEditor(this);
 }
 
 void TSequenceEditorView::LinkScrollers() {
@@ -183,6 +192,7 @@ void TSequenceEditorView::PaneDestroyed(const TView* pane) {
   forget(fIndexHeader);
   forget(fNameHeader);
   forget(fNumberHeader);
+  forget(fTextPane);
   forget(fPrinting);
 }
 
@@ -233,6 +243,7 @@ void TSequenceEditorView::SetSequenceFormat(std::shared_ptr<TSequenceFormat> for
   fFormat = std::move(format);
   TSequenceFormat* shared = fFormat.get();
   ForEachPane([shared](TSequencePartView* pane) { pane->SetSequenceFormat(shared); });
+  if (fTextPane != nullptr) fTextPane->SetSequenceFormat(shared, false);
   ArrangePanes(false);
   ComputeBars(false);
   RelayoutPanes();
@@ -269,6 +280,8 @@ void TSequenceEditorView::RelayoutPanes() {
   ArrangePanes(false);
   ComputeBars(false);
   if (anchor != nullptr) anchor->RestoreScrollAnchor(offset, row, line);
+  // The text-mode sequence's row may have moved, and the lines with the format.
+  if (fTextPane != nullptr) fTextPane->CorridorChanged();
   UpdatePrintingLayout();
   ForceRedraw();
 }
@@ -290,22 +303,84 @@ void TSequenceEditorView::UpdatePrintingLayout() {
   printing->SetLayout(layout);
 }
 
-// ---- Text mode: the text-mode pane is not part of this editor yet ----
+// ---- Text mode ----
 
-void TSequenceEditorView::SetTextEditSequence(int32_t, bool) {
-  fTextEditIndex = 0;
-  if (fTree == nullptr) return;
-  for (int32_t i = 1; i <= fTree->GetCount(); ++i)
-    if ((fTree->Flags(i) & kTreeTextPane) != 0) fTree->SetFlags(i, uint16_t(fTree->Flags(i) & ~kTreeTextPane));
+void TSequenceEditorView::SetTextEditSequence(int32_t treeIndex, bool reveal) {
+  if (treeIndex != 0) Require(fTextPane != nullptr);
+  if (fTree == nullptr || treeIndex == fTextEditIndex) return;
+  if (treeIndex < 0 || treeIndex > fTree->GetCount()) treeIndex = 0;
+  if (fTextEditIndex != 0 && fTextEditIndex <= fTree->GetCount()) {
+    fTree->SetFlags(fTextEditIndex, uint16_t(fTree->Flags(fTextEditIndex) & ~kTreeTextPane));
+    ForceRedraw();
+  }
+  if (treeIndex == 0 || (fTree->Flags(treeIndex) & kTreeScoreRow) != 0) {
+    fTextEditIndex = 0;
+  } else {
+    fTextEditIndex = treeIndex;
+    uint16_t flags = uint16_t(fTree->Flags(treeIndex) | kTreeTextPane);
+    const bool hidden = (flags & kTreeShown) == 0;
+    fTree->SetFlags(treeIndex, uint16_t(flags | kTreeShown));
+    if (hidden) {
+      RelayoutPanes();
+      if (reveal) ForceRedraw();
+    }
+  }
+  SelectionChanged();
+  TSequence* sequence = fTextEditIndex != 0 ? fTree->SequenceAt(fTextEditIndex) : nullptr;
+  // The keys go to the text pane while a sequence is edited there, else to the editor.
+  TEventHandler* target = sequence != nullptr ? static_cast<TEventHandler*>(fTextPane) : this;
+  if (GetWindow() != nullptr && target != nullptr && !target->IsTarget()) target->BecomeTarget();
+  if (fTextPane == nullptr) return;
+  try {
+    fTextPane->SetSequence(sequence);
+  } catch (...) {
+    if (fTextEditIndex != 0 && fTextEditIndex <= fTree->GetCount())
+      fTree->SetFlags(fTextEditIndex, uint16_t(fTree->Flags(fTextEditIndex) & ~kTreeTextPane));
+    fTextEditIndex = 0;
+    fTextPane->SetSequence(nullptr);
+    if (GetWindow() != nullptr) BecomeTarget();
+    throw;
+  }
+  if (sequence != nullptr) {
+    fTextPane->SetEditable(IsSequenceEditable(fTextEditIndex));
+    if (reveal) fTextPane->RevealSelection(true);
+  }
 }
 
-bool TSequenceEditorView::SaveTextSelection(SavedTextSelection&) { return false; }
+bool TSequenceEditorView::SaveTextSelection(SavedTextSelection& saved) {
+  saved = SavedTextSelection{};
+  if (fTextEditIndex == 0) return false;
+  Require(fTextPane != nullptr);
+  saved.treeIndex = fTextEditIndex;
+  fTextPane->GetSelection(saved.start, saved.end);
+  return true;
+}
 
-void TSequenceEditorView::RestoreTextSelection(const SavedTextSelection&, bool) {}
+void TSequenceEditorView::RestoreTextSelection(const SavedTextSelection& saved, bool redraw) {
+  if (fTree == nullptr || saved.treeIndex == 0 || saved.treeIndex > fTree->GetCount()) return;
+  Require(fTextPane != nullptr);
+  DeselectAll(redraw);
+  SetTextEditSequence(saved.treeIndex, redraw);
+  if (fTextEditIndex != saved.treeIndex) return;  // the score row is never edited as text
+  const SavedTextSelection clamped = ClampTextSelection(saved, fTextPane->GetTextLength());
+  fTextPane->SetSelection(clamped.start, clamped.end, redraw);
+}
+
+void TSequenceEditorView::RedrawNameAndNumberColumns() {
+  for (TSequenceCorridorView* pane : {fNumber, fName})
+    if (pane != nullptr && IsPaneShown(pane)) pane->ForceRedraw();
+}
+
+void TSequenceEditorView::RedrawTextEditNumbers() {
+  if (fNumber != nullptr && fTextEditIndex != 0 && IsPaneShown(fNumber)) fNumber->InvalidateSequence(fTextEditIndex);
+}
 
 void TSequenceEditorView::ForgetComputedRows() {
   fConsensus = nullptr;
   fScore = nullptr;
+  fConsensusFrom = -1;
+  fChunkAgreement.clear();
+  SetIdleFreq(kMaxIdleTime);
 }
 
 // ---- Selection ----
@@ -737,36 +812,35 @@ int32_t TSequenceEditorView::MakeScoreRow() {
   return fTree->IndexOf(row);
 }
 
-void TSequenceEditorView::RebuildConsensus(bool redraw) {
-  Require(fTree != nullptr && fTree->GetCount() >= 1);
+// The consensus and score rows are rebuilt column by column from the first column that may have
+// changed: after an edit, the columns before the edit are as they were. Each chunk of columns
+// keeps its agreement sum, so that the overall percentage needs only the chunks rebuilt. The
+// columns in view are rebuilt at once; the rest follows at idle time (and before anything reads
+// or stores them), so that typing into a long alignment stays immediate.
+void TSequenceEditorView::ComputeConsensusColumns(int32_t from, int32_t to) {
   const int32_t entries = fTree->GetCount();
   const TSequence* firstSequence = fTree->SequenceAt(1);
   const uint8_t unknown = firstSequence != nullptr ? firstSequence->GetUnknownResidue() : uint8_t(' ');
   bool gap[256] = {};
   if (firstSequence != nullptr)
     for (int c = 0; c < 256; ++c) gap[c] = firstSequence->IsGap(uint8_t(c));
-  for (TSequence* row : {fConsensus, fScore})
-    if (row != nullptr && row->GetLength(0) > 0) row->DeleteRange(0, row->GetLength(0), 0);
   const int32_t real = entries - (fConsensus != nullptr ? 1 : 0) - (fScore != nullptr ? 1 : 0);
-  const int32_t longest = fTree->MaxLength(kTreeShown);
-
   std::vector<TSequence*> contributing;
   for (int32_t i = 1; i <= entries; ++i) {
     TSequence* s = fTree->SequenceAt(i);
-    if (s != nullptr && s != fConsensus && s != fScore) contributing.push_back(s);
+    if (s != nullptr && s != fConsensus && s != fScore && s->HasResidueStream()) contributing.push_back(s);
   }
-  int64_t agreement = 0, cells = 0;
   std::vector<std::string> columns(contributing.size());
   std::string consensus, score;
   uint16_t counts[256] = {};
   std::vector<uint8_t> touched;
-  for (int32_t c = 0; c < longest; c += kConsensusChunk) {
-    const int32_t end = std::min(longest, c + kConsensusChunk);
+  for (int32_t c = from; c < to; c += kAgreementChunk) {
+    const int32_t end = std::min(to, c + kAgreementChunk);
     for (size_t k = 0; k < contributing.size(); ++k) {
       TSequence* s = contributing[k];
       const int32_t e = std::min(end, s->GetLength(0));
       columns[k].clear();
-      if (c < e && s->HasResidueStream()) {
+      if (c < e) {
         const uint8_t* p = s->LockResidues(c, e, 0);
         CResidueUnlocker unlock(s);
         columns[k].assign(reinterpret_cast<const char*>(p), size_t(e - c));
@@ -774,6 +848,7 @@ void TSequenceEditorView::RebuildConsensus(bool redraw) {
     }
     consensus.assign(size_t(end - c), char(unknown));
     score.assign(size_t(end - c), '\0');
+    int64_t agreement = 0;
     for (int32_t i = 0; i < end - c; ++i) {
       touched.clear();
       for (const std::string& column : columns) {
@@ -784,14 +859,13 @@ void TSequenceEditorView::RebuildConsensus(bool redraw) {
         if (counts[folded]++ == 0) touched.push_back(folded);
       }
       // The letter most rows agree on; a tie for the most loses to the unknown letter.
-      std::sort(touched.begin(), touched.end());
       uint8_t winner = unknown;
       int32_t best = 0;
       for (uint8_t k : touched) {
         if (counts[k] > best) {
           winner = k;
           best = counts[k];
-        } else if (counts[k] == best && best != 0) {
+        } else if (counts[k] == best) {
           winner = unknown;
         }
         counts[k] = 0;
@@ -801,12 +875,69 @@ void TSequenceEditorView::RebuildConsensus(bool redraw) {
       score[size_t(i)] = char(real > 0 ? s * 255 / real : 0);
       agreement += s;
     }
-    cells += int64_t(end - c) * real;
-    if (fConsensus != nullptr) fConsensus->InsertResidues(c, consensus.data(), int32_t(consensus.size()));
-    if (fScore != nullptr) fScore->InsertResidues(c, score.data(), int32_t(score.size()));
+    const size_t chunk = size_t(c / kAgreementChunk);
+    if (fChunkAgreement.size() <= chunk) fChunkAgreement.resize(chunk + 1, 0);
+    fChunkAgreement[chunk] = agreement;
+    for (TSequence* row : {fConsensus, fScore}) {
+      if (row == nullptr) continue;
+      const std::string& bytes = row == fConsensus ? consensus : score;
+      if (row->GetLength(0) < end) row->SetStoredLength(end);
+      uint8_t* p = row->LockRange(c, end, false);
+      std::copy(bytes.begin(), bytes.end(), p);
+      row->UnlockRange(true);
+    }
   }
+}
+
+int32_t TSequenceEditorView::LongestRealRow() const {
+  // The computed rows themselves are left out: they are about to take this length.
+  int32_t longest = 0;
+  for (int32_t i = 1; i <= fTree->GetCount(); ++i) {
+    TSequence* s = fTree->SequenceAt(i);
+    if (s == nullptr || s == fConsensus || s == fScore || (fTree->Flags(i) & kTreeShown) == 0 || !s->HasResidueStream()) continue;
+    longest = std::max(longest, s->GetLength(0));
+  }
+  return longest;
+}
+
+void TSequenceEditorView::BeginConsensus(int32_t fromColumn) {
+  // A sequence being typed in is read afresh; the consensus row itself is never typed in.
+  if (TSequence* typed = GetTextEditSequence()) {
+    if (typed == fConsensus || typed == fScore) SetTextEditSequence(0, true);
+    else typed->ResetCache();
+  }
+  const int32_t from = std::max(0, fromColumn) / kAgreementChunk * kAgreementChunk;
+  fConsensusFrom = fConsensusFrom < 0 ? from : std::min(fConsensusFrom, from);
+  fConsensusEnd = LongestRealRow();
+  SetIdleFreq(0);
+}
+
+void TSequenceEditorView::ContinueConsensus(int32_t through) {
+  if (fConsensusFrom < 0 || fTree == nullptr) return;
+  const int32_t longest = LongestRealRow();
+  fConsensusEnd = longest;
+  const int32_t to = std::min(longest, std::max(through, fConsensusFrom));
+  if (to > fConsensusFrom) {
+    const int32_t end = std::min(longest, (to + kAgreementChunk - 1) / kAgreementChunk * kAgreementChunk);
+    ComputeConsensusColumns(fConsensusFrom, end);
+    fConsensusFrom = end;
+  }
+  if (fConsensusFrom >= longest) FinishConsensus(fConsensusRedraw);
+}
+
+void TSequenceEditorView::FinishConsensus(bool redraw) {
+  const int32_t longest = LongestRealRow();
+  for (TSequence* row : {fConsensus, fScore})
+    if (row != nullptr && row->GetLength(0) != longest) row->SetStoredLength(longest);
+  fChunkAgreement.resize(size_t((longest + kAgreementChunk - 1) / kAgreementChunk), 0);
+  fConsensusFrom = -1;
+  SetIdleFreq(kMaxIdleTime);
   for (TSequence* row : {fConsensus, fScore})
     if (row != nullptr) row->MarkChanged(kUpdateConsensusCommand);
+  const int32_t real = fTree->GetCount() - (fConsensus != nullptr ? 1 : 0) - (fScore != nullptr ? 1 : 0);
+  int64_t agreement = 0;
+  for (int64_t sum : fChunkAgreement) agreement += sum;
+  const int64_t cells = int64_t(longest) * real;
   if (redraw) {
     if (fAlignment != nullptr && fAlignment->adornment.flags != 0) ForceRedraw();
     else
@@ -819,6 +950,49 @@ void TSequenceEditorView::RebuildConsensus(bool redraw) {
   SetNameHeaderTitle(GetIndString(kEditorStrings, kAgreementItem) + std::to_string(fAgreement), redraw);
 }
 
+void TSequenceEditorView::RebuildConsensus(bool redraw) {
+  Require(fTree != nullptr && fTree->GetCount() >= 1);
+  fConsensusRedraw = redraw;
+  fConsensusFrom = -1;
+  BeginConsensus(0);
+  ContinueConsensus(fConsensusEnd);
+}
+
+void TSequenceEditorView::RebuildConsensusFrom(int32_t column, bool redraw) {
+  Require(fTree != nullptr && fTree->GetCount() >= 1);
+  fConsensusRedraw = fConsensusRedraw || redraw;
+  BeginConsensus(column);
+  // What is in view now, and a screen's worth beyond it.
+  int32_t through = fConsensusFrom;
+  if (fResidues != nullptr && fResidues->GetTree() != nullptr && fResidues->GetFormat() != nullptr) {
+    const ResidueSpan shown = fResidues->GetVisibleResidueRange();
+    through = std::max(through, shown.end + (shown.end - shown.start));
+  }
+  ContinueConsensus(through);
+  if (fConsensusFrom >= 0 && redraw) {
+    // The rows in view are current: redraw them now, the rest when they are done.
+    if (fAlignment != nullptr && fAlignment->adornment.flags != 0) ForceRedraw();
+  }
+}
+
+void TSequenceEditorView::EnsureConsensusThrough(int32_t column) {
+  if (fConsensusFrom >= 0 && column > fConsensusFrom) ContinueConsensus(column);
+}
+
+void TSequenceEditorView::CompleteConsensus() {
+  if (fConsensusFrom >= 0) ContinueConsensus(LongestRealRow());
+}
+
+bool TSequenceEditorView::DoIdle(IdlePhase phase) {
+  if (fConsensusFrom >= 0 && fTree != nullptr) {
+    // About a frame's worth of columns at a time.
+    const uint32_t start = TickCount();
+    while (fConsensusFrom >= 0 && TickCount() - start < 1) ContinueConsensus(fConsensusFrom + kAgreementChunk);
+    return fConsensusFrom >= 0 || TDocumentView::DoIdle(phase);
+  }
+  return TDocumentView::DoIdle(phase);
+}
+
 void TSequenceEditorView::UpdateConsensus(bool redraw) {
   if (fTree == nullptr || fTree->GetCount() == 0 || fAlignment == nullptr) return;
   auto shown = [&](TSequence* row) {
@@ -826,6 +1000,15 @@ void TSequenceEditorView::UpdateConsensus(bool redraw) {
     return index != 0 && (fTree->Flags(index) & kTreeShown) != 0;
   };
   if (fAlignment->adornment.flags != 0 || shown(fConsensus) || shown(fScore)) RebuildConsensus(redraw);
+}
+
+void TSequenceEditorView::UpdateConsensusFrom(int32_t column, bool redraw) {
+  if (fTree == nullptr || fTree->GetCount() == 0 || fAlignment == nullptr) return;
+  auto shown = [&](TSequence* row) {
+    const int32_t index = row != nullptr ? fTree->IndexOf(row) : 0;
+    return index != 0 && (fTree->Flags(index) & kTreeShown) != 0;
+  };
+  if (fAlignment->adornment.flags != 0 || shown(fConsensus) || shown(fScore)) RebuildConsensusFrom(column, redraw);
 }
 
 void TSequenceEditorView::SetAdornment(const AdornmentSettings& settings) {
@@ -981,7 +1164,20 @@ void TSequenceDocumentView::SetSequenceFormat(std::shared_ptr<TSequenceFormat> f
 
 void TSequenceDocumentView::DidCreateFromResource() {
   TSequenceEditorView::DidCreateFromResource();
-  if (TWindow* window = GetWindow()) window->AddDropView(this);
+  if (TWindow* window = GetWindow()) {
+    // Innermost first wins: residues and text dropped on a row go into it; sequences dropped
+    // elsewhere become new rows.
+    window->AddDropView(this);
+    window->AddDropView(GetResiduePane());
+    window->AddDropView(GetTextPane());
+  }
+}
+
+void TSequenceDocumentView::SelectionChanged() {
+  TSequenceEditorView::SelectionChanged();
+  if (TSequenceMonitor* monitor = GetSequenceMonitor(); monitor != nullptr && monitor->GetEditor() == this) monitor->Refresh();
+  if (TSequenceSearcher* searcher = GetSequenceSearcher(); searcher != nullptr && searcher->GetTarget() == this)
+    searcher->TextEditChanged();
 }
 
 bool TSequenceDocumentView::WillAcceptDrag(TDragSession& drag) {
@@ -1010,6 +1206,8 @@ void TSequenceDocumentView::DoActivate(bool active) {
 
 void TSequenceDocumentView::EnableMenuCommands() {
   TSequenceEditorView::EnableMenuCommands();
+  if (TSequenceSearcher* searcher = GetSequenceSearcher()) searcher->EnableMenuCommands();
+  if (TSequenceMonitor* monitor = GetSequenceMonitor(); monitor != nullptr && monitor->GetEditor() == this) monitor->EnableCommands();
   EnableSequenceCommands();
   Enable(kEditSequenceFormatCommand, true);
   Enable(7100, true);
@@ -1034,6 +1232,16 @@ void TSequenceDocumentView::EnableMenuCommands() {
 }
 
 bool TSequenceDocumentView::HandleMenuCommand(CommandNumber command) {
+  if (command >= kSequenceFindCommand && command <= kSequenceFindSelectionCommand) {
+    TSequenceSearcher* searcher = GetSequenceSearcher();
+    if (searcher == nullptr) throw std::logic_error("require_throw");
+    return searcher->DoMenuCommand(command);
+  }
+  if (command >= kSpeakTypedLettersCommand && command <= kShowMonitorCommand) {
+    TSequenceMonitor* monitor = GetSequenceMonitor();
+    if (monitor == nullptr) throw std::logic_error("require_throw");
+    return monitor->DoCommand(command);
+  }
   bool handled = false;
   HandleSequenceCommand(command, handled);
   if (handled) return true;
@@ -1091,4 +1299,8 @@ void RegisterSequenceEditorClasses() {
   RegisterClass<TIndexHeaderView>("TIndexHeaderView");
   RegisterClass<TNameHeaderView>("TNameHeaderView");
   RegisterClass<TNumberHeaderView>("TNumberHeaderView");
+  RegisterSequenceProseViewClass();
+  RegisterSearchDialogClasses();
+  RegisterMonitorDialogClasses();
+  RegisterLetterSoundClasses();
 }

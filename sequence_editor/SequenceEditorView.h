@@ -48,6 +48,7 @@ class TSequenceRulerView;
 class TNameHeaderView;
 class TStdPrintHandler;
 class TSequencePrintingView;
+class TSequenceProseView;
 
 enum : EventNumber {
   kArrangePanesEvent = 11001,
@@ -122,6 +123,8 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   TSequencePartView* GetIndexHeader() const { return fIndexHeader; }
   TNameHeaderView* GetNameHeader() const { return fNameHeader; }
   TSequencePartView* GetNumberHeader() const { return fNumberHeader; }
+  // The text-mode pane 'pros' over the residue pane (null when the editor has none).
+  TSequenceProseView* GetTextPane() const { return fTextPane; }
   // The direct subview of the editor that holds the pane (null for none).
   TView* ContainerOf(const TView* pane) const;
   // A pane forgets itself when it goes.
@@ -145,10 +148,15 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // The tree or the format changed: every corridor pane takes its new frame, the visible rows
   // stay where they were, and the editor redraws.
   void RelayoutPanes() override;
-  void SetTextEditSequence(int32_t treeIndex, bool commit) override;
+  // Makes the sequence at the tree index the one edited in the text-mode pane (0: none; the score
+  // row is never edited as text): its entry is shown and flagged, the pane takes its residues and
+  // the keys, editable unless the entry is locked or computed; with reveal, its selection scrolls
+  // into view.
+  void SetTextEditSequence(int32_t treeIndex, bool reveal) override;
   bool SaveTextSelection(SavedTextSelection& saved) override;
   void RestoreTextSelection(const SavedTextSelection& saved, bool redraw) override;
   void ForgetComputedRows() override;
+  void CompletePendingWork() override { CompleteConsensus(); }
   void SetAdornment(const AdornmentSettings& settings) override;
   void SetSequenceSelected(int32_t treeIndex, bool selected, bool redraw) override;
   void SelectAllSequences(bool redraw) override;
@@ -201,6 +209,16 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   void RebuildConsensus(bool redraw);
   // Rebuilds the rows when an adornment or a computed row needs them.
   void UpdateConsensus(bool redraw);
+  // The same after an edit that changed no column before the one given: the columns from it on
+  // are rebuilt, those in view at once and the rest at idle time.
+  void UpdateConsensusFrom(int32_t column, bool redraw);
+  void RebuildConsensusFrom(int32_t column, bool redraw);
+  // Columns still to be rebuilt are rebuilt through the column (before they are drawn), or all
+  // of them (before the rows are stored or read).
+  void EnsureConsensusThrough(int32_t column);
+  void CompleteConsensus();
+  bool IsConsensusPending() const { return fConsensusFrom >= 0; }
+  bool DoIdle(IdlePhase phase) override;
   // Shows (and selects) the row, made when missing and rebuilt, or hides it.
   void ToggleConsensusRow() { ToggleComputedRow(false); }
   void ToggleScoreRow() { ToggleComputedRow(true); }
@@ -308,8 +326,12 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // reaches (each with its tree index).
   void WriteFormatData(CStream_AC& stream, int16_t part) override;
   void ReadFormatData(CStream_AC& stream, int16_t part, bool redraw) override;
-  // After typing in the text-mode pane: the computed rows follow, the overview redraws.
-  void SequenceEdited();
+  // After typing in the text-mode pane: the computed rows follow from the first changed column on
+  // (the columns in view at once, the rest at idle time), the overview redraws.
+  void SequenceEdited(int32_t firstChangedColumn = 0);
+  void RedrawNameAndNumberColumns();
+  // The number column shows the text-mode sequence's numbers again.
+  void RedrawTextEditNumbers();
   // Change 1001 (a sequence's information changed, in its Info window): its rows are redrawn.
   void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
 
@@ -322,6 +344,8 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   bool IsPrinting() const;
 
   void HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) override;
+  // In text mode the text pane takes the keys.
+  bool WantsToBeTarget() override { return fTextEditIndex == 0 && TDocumentView::WantsToBeTarget(); }
   void WriteText(CStream_AC& stream) override;
   bool ProvidesFlavor(OSType flavor) override;
 
@@ -353,6 +377,7 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   TSequencePartView* fIndexHeader = nullptr;
   TNameHeaderView* fNameHeader = nullptr;
   TSequencePartView* fNumberHeader = nullptr;
+  TSequenceProseView* fTextPane = nullptr;
   // The window's printing view once it was handed this editor (UpdatePrintingLayout): a sibling
   // of the editor in the window, so either may go first, and each lets go of the other.
   TSequencePrintingView* fPrinting = nullptr;
@@ -368,6 +393,18 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   TSequence* fConsensus = nullptr;
   TSequence* fScore = nullptr;
   int32_t fAgreement = -1;
+  // The incremental rebuild of the computed rows: the first column still to do (-1: all done),
+  // the longest length it works to, the agreement sum of each chunk of columns.
+  static constexpr int32_t kAgreementChunk = 4096;
+  int32_t LongestRealRow() const;
+  void BeginConsensus(int32_t fromColumn);
+  void ContinueConsensus(int32_t through);
+  void FinishConsensus(bool redraw);
+  void ComputeConsensusColumns(int32_t from, int32_t to);
+  int32_t fConsensusFrom = -1;
+  int32_t fConsensusEnd = 0;
+  bool fConsensusRedraw = false;
+  std::vector<int64_t> fChunkAgreement;
   uint8_t fGapFactor = 1;
   int32_t fDropIndex = 0;
   VRect fDropBar;  // the insertion bar on screen (empty when none)
@@ -392,6 +429,8 @@ class TSequenceDocumentView : public TSequenceEditorView {
   TCommand* MakeDropCommand(CommandNumber number, TDragSession& drag) override;
   int16_t GetViewMenuID() override { return kSequenceMenu; }
   void DoActivate(bool active) override;
+  // The typing monitor and the sequence searcher follow the selection of the current view.
+  void SelectionChanged() override;
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
   // Runs the format dialog on the editor's format; when confirmed, the panes are laid out again
@@ -413,6 +452,8 @@ class TSequenceDocumentView : public TSequenceEditorView {
   void ShowInfo();
   void NewSequence();
   bool AskResidueCount(CommandNumber command, int32_t& count);
+  // Asks for a residue number and selects that residue of the sequence edited as text.
+  void GoToPosition();
   bool AskNewSequenceName(Str255& name);
   // The alignment run's notices (1101 results posted, 1103 progress, 1104 failed, 1105 ended):
   // the real sequences are locked while it runs and the name header shows its progress.

@@ -363,6 +363,11 @@ void TTextTableData::ReadCells(CStream_AC& stream) {
     if (offset != byteCount || count != cells) ThrowCException(badFileFormat);
     fBlock.swap(block);
     fHasBlock = true;
+  } else {
+    // No cells: whatever the table held before goes, or it would be taken for cells of the empty
+    // table (and written back as a block the size does not match).
+    fBlock.clear();
+    fHasBlock = false;
   }
   fRows = rows;
   fColumns = columns;

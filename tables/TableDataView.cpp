@@ -854,10 +854,14 @@ VCoordinate TTableDataView::AdjustPageBreak(VHSelect axis, VCoordinate previousB
   AddSubviewOffset(fCells, origin);
   const VCoordinate paneStart = axis == vSel ? origin.v : origin.h;
   const VCoordinate paneEnd = paneStart + (axis == vSel ? GridHeight(fCells) : GridWidth(fCells));
+  // The view may reach past its panes (the room it keeps for scroll bars): that rest goes with the
+  // last page of the panes when it fits, else on a page of its own, never a pixel at a time.
+  const VCoordinate viewEnd = std::max(end, axis == vSel ? GetSize().v : GetSize().h);
+  if (previousBreak >= paneEnd) return std::min(previousBreak + page, viewEnd);
   // A position moved back to the start of the row (column) it falls inside; past the last one,
-  // the end of the content.
+  // the end of the view.
   auto snap = [&](VCoordinate candidate) {
-    if (candidate >= paneEnd) return end;
+    if (candidate >= paneEnd) return std::max(std::min(candidate, viewEnd), end);
     if (candidate <= paneStart) return candidate;
     const VCoordinate local = candidate - paneStart;
     const int32_t index = axis == vSel ? fCells->RowAt(local) : fCells->ColumnAt(local);
@@ -970,7 +974,9 @@ void TTablePrinter::Print(const CPrintJobSettings& settings) {
   TViewPrinter::Print(settings);
 }
 
-VCoordinate TTablePrinter::AdjustPageBreak(VHSelect vhs, VCoordinate previousBreak, VCoordinate, bool) {
+VCoordinate TTablePrinter::AdjustPageBreak(VHSelect vhs, VCoordinate previousBreak, VCoordinate proposed, bool automatic) {
+  // A forced break stays where it was put, inside a row or not; automatic ones fall between rows.
+  if (!automatic) return proposed;
   return fTableView->AdjustPageBreak(vhs, previousBreak);
 }
 

@@ -222,7 +222,8 @@ class TTableDataView : public TDocumentView, public MTableFileView {
 };
 
 // The print handler of table views: prints the whole table, header panes included, from its
-// origin, without scroll bars.
+// origin, without scroll bars. Its automatic page breaks fall between rows and columns; forced
+// ones stay where they were put.
 class TTablePrinter : public TViewPrinter {
  public:
   TTablePrinter(TTableDataView* view, const std::string& title);

@@ -298,6 +298,12 @@ bool TTableEntryBehavior::DoKeyEvent(TToolboxEvent* event) {
     case kDownArrowCharCode:
       MoveByKey(ch, event->IsShiftKeyPressed());
       return true;
+    case kEscapeCharCode:
+      // Escape takes back what was typed into the cell, which keeps its value; with nothing
+      // typed it goes on to the window (its Cancel).
+      if (!fEdited || IsNull(fEntryCell)) return false;
+      LoadEntry(true);
+      return true;
     default:
       break;
   }

@@ -5,8 +5,10 @@
 #include "app/DataFolderRegistry.h"
 #include "app/Preferences.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
+#include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Toolbox.h"
@@ -20,6 +22,7 @@
 #include "tables/TableChooser.h"
 #include "tables/TableDataView.h"
 #include "tables/TableEntry.h"
+#include "tables/TableFile.h"
 #include "tables/TableGridView.h"
 #include "tables/TableTextImport.h"
 
@@ -100,14 +103,43 @@ TWindow* MakeTableWindow(TFiledTable& table, TFile* file) {
   return window.release();
 }
 
+std::string TableWindowState(TWindow& window, TFiledTable& table) {
+  CMemoryStream_AC content;
+  WriteTableFile(table, content, nullptr);
+  std::string state = content.BytesAsString();
+  if (auto* box = dynamic_cast<TCheckBox*>(window.FindSubView(kWindowFlagBoxID))) state += box->IsOn() ? '1' : '0';
+  // A value typed into a cell and not stored yet is a change too.
+  auto* view = dynamic_cast<TTableDataView*>(window.FindSubView(kTableViewID));
+  if (TTableEntryBehavior* entry = view != nullptr ? view->GetEntryBehavior() : nullptr; entry != nullptr && entry->IsEdited())
+    state += "\x01typed";
+  return state;
+}
+
+TableCloseAnswer AskToSaveTableChanges(const Str255& tableName) {
+  ParamText(tableName);
+  switch (CautionAlert(kSaveTableChangesAlert)) {
+    case 1: return TableCloseAnswer::kSave;
+    case 2: return TableCloseAnswer::kDiscard;
+    default: return TableCloseAnswer::kKeepOpen;
+  }
+}
+
 bool HandleTableWindowDismissal(TWindow& window, IDType dismisser, TFiledTable& table, std::unique_ptr<TFile>& file,
-                                TableSaveMode mode, bool& saved) {
+                                TableSaveMode mode, bool& saved, const std::string& openedState) {
   if (dismisser == 'info') {
     ShowTableInfo(table);
     window.SetTitle(table.GetName());
     return false;
   }
-  if (dismisser != 'okbt') return true;
+  if (dismisser != 'okbt') {
+    // Closing (Cancel, Escape, the close box) a table that was changed asks first.
+    if (TableWindowState(window, table) == openedState) return true;
+    switch (AskToSaveTableChanges(table.GetName())) {
+      case TableCloseAnswer::kDiscard: return true;
+      case TableCloseAnswer::kKeepOpen: return false;
+      case TableCloseAnswer::kSave: break;
+    }
+  }
   auto* view = RequireCast<TTableDataView>(window.FindSubView(kTableViewID));
   // A pending entry is stored first; one the table refuses keeps the window open.
   if (TTableEntryBehavior* entry = view != nullptr ? view->GetEntryBehavior() : nullptr)
@@ -125,6 +157,7 @@ bool HandleTableWindowDismissal(TWindow& window, IDType dismisser, TFiledTable& 
 
 bool EditTableInWindow(TFiledTable& table, std::unique_ptr<TFile>& file, TableSaveMode mode) {
   WindowHolder window(MakeTableWindow(table, file.get()));
+  const std::string opened = TableWindowState(*window, table);
   bool saved = false;
   // The window lets go of the table before it closes: the table belongs to the command.
   struct Detach {
@@ -137,7 +170,7 @@ bool EditTableInWindow(TFiledTable& table, std::unique_ptr<TFile>& file, TableSa
     }
   } detach{window.get()};
   for (;;)
-    if (HandleTableWindowDismissal(*window, PoseModally(window.get()), table, file, mode, saved)) break;
+    if (HandleTableWindowDismissal(*window, PoseModally(window.get()), table, file, mode, saved, opened)) break;
   return saved;
 }
 

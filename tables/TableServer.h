@@ -8,11 +8,13 @@
 // frequencies 24011) is shown modally until it is dismissed: 'info' shows the table's Info
 // window; 'okbt' stores a pending entry, reads the window's settings back and saves the table
 // under its name in the user tables (a name refused keeps the window open with the reason);
-// anything else closes the window without saving.
+// anything else (Cancel, Escape, the close box) closes the window, asking first whether to save
+// when the table was changed. Escape while a value is being typed takes back the typing only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/framework/EventHandler.h"
 #include "tables/TableCommands.h"
@@ -42,6 +44,8 @@ enum : ResID {
   kExportTableChooser = 24005,
 };
 constexpr ResID kReplaceShippedTableAlert = 23003;
+constexpr ResID kSaveTableChangesAlert = 23004;  // Save, Don't Save, Cancel
+constexpr IDType kWindowFlagBoxID = 'SysT';
 constexpr IDType kTableServerID = 'tSrv';
 
 class TTableServer : public TBehavior {
@@ -74,10 +78,19 @@ extern TTableServer* gTableServer;
 bool EditTableInWindow(TFiledTable& table, std::unique_ptr<TFile>& file, TableSaveMode mode);
 // The table window itself, made and bound to the table (the caller poses it and closes it).
 TWindow* MakeTableWindow(TFiledTable& table, TFile* file);
+// What saving the table window would store, to tell whether it changed since it opened: the
+// table's file content (cells, name, information), the window flag, and a value typed into a
+// cell that is not stored yet.
+std::string TableWindowState(TWindow& window, TFiledTable& table);
 // One turn of the table window's loop after it was dismissed by `dismisser`: answers true when
-// the loop ends (saved or closed), false to show the window again.
+// the loop ends (saved or closed), false to show the window again. Closing the window other than
+// by saving asks whether to save when its state is no longer the one it opened with.
 bool HandleTableWindowDismissal(TWindow& window, IDType dismisser, TFiledTable& table,
-                                std::unique_ptr<TFile>& file, TableSaveMode mode, bool& saved);
+                                std::unique_ptr<TFile>& file, TableSaveMode mode, bool& saved,
+                                const std::string& openedState);
+// Asks whether to save a changed table that is being closed (alert 23004).
+enum class TableCloseAnswer { kSave, kDiscard, kKeepOpen };
+TableCloseAnswer AskToSaveTableChanges(const Str255& tableName);
 // Asks whether a shipped table may be replaced by one converted from a text file (alert 23003).
 bool AskToReplaceShippedTable(const Str255& tableName, const Str255& textName);
 

@@ -13,10 +13,11 @@
 #include "tables/TableEntry.h"
 #include "tables/TableFile.h"
 #include "tables/TableGridView.h"
+#include "tables/TableServer.h"
 
 namespace {
 
-constexpr IDType kWindowFlagBox = 'SysT';
+constexpr IDType kWindowFlagBox = kWindowFlagBoxID;
 
 // The window part of a table file (false when it has none); the file is opened for the reading
 // and closed again when it was closed before.

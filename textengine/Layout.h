@@ -126,6 +126,9 @@ void ApplyParagraphIndents(LineLayoutState* state, StyledDoc doc, LongRect* rect
 void AddRecordHeight(LineLayoutState* state, StyledDoc doc, LineRecord* record,
                      int32_t recordCount, LongRect* line, SubDocHandle sub);
 LineRecord* AppendLineRecord(LineLayoutState* state, LineRecord* record);
+// After the line [lineStart, lineEnd) of the block, whose last record is last: the next line's
+// first record is appended and the state moves on to it.
+void StartNextLine(LineLayoutState* state, LineRecord* last, int32_t lineStart, int32_t lineEnd);
 int32_t CountUntilEmbedded(const uint16_t* types, int32_t count);
 SubDocHandle GetEmbeddedSubDocument(LineLayoutState* state, int32_t position);
 void MoveAnchoredExclusions(StyledDoc doc, LineLayoutState* state);

@@ -195,6 +195,18 @@ void AddRecordHeight(LineLayoutState* state, StyledDoc doc, LineRecord* record,
   record->baseline = int16_t(leading + state->lineDescent + up - down);
 }
 
+void StartNextLine(LineLayoutState* state, LineRecord* last, int32_t lineStart, int32_t lineEnd) {
+  LineRecord* next = AppendLineRecord(state, last);
+  state->savedRecordOffset = next->offset;
+  next->offset = uint16_t(lineEnd);
+  next->flags = kLineValid;
+  state->record = next;
+  state->lineLength = lineEnd - lineStart;
+  state->positions = state->blockPositions + lineEnd;
+  state->types = state->blockTypes + lineEnd;
+  state->remaining = uint32_t(state->block->end - state->block->start - lineEnd);
+}
+
 LineRecord* AppendLineRecord(LineLayoutState* state, LineRecord* record) {
   int32_t index = int32_t(record - LinesBase(state));
   if (state->recordCount > 0 && record->box.left > record->box.right)
@@ -620,17 +632,7 @@ int32_t DefaultLineHook(StyledDoc doc, LineLayoutState* state) {
       state->flags = r0->flags;
     }
 
-    // The next line's first record.
-    LineRecord* last = LinesBase(state) + rIndex + int32_t(state->recordCount);
-    LineRecord* next = AppendLineRecord(state, last);
-    state->savedRecordOffset = next->offset;
-    next->offset = uint16_t(e);
-    next->flags = kLineValid;
-    state->record = next;
-    state->lineLength = e - s;
-    state->positions = state->blockPositions + e;
-    state->types = state->blockTypes + e;
-    state->remaining = uint32_t(length - e);
+    StartNextLine(state, LinesBase(state) + rIndex + int32_t(state->recordCount), s, e);
 
     // Exclusions.
     if (usingSpans) {

@@ -135,6 +135,7 @@ void TArrowView::ReadFrom(CStream_AC& stream) {
     p->end = ReadFigurePoint(stream);
   }
   ReadFormatData(stream, 0, false);
+  FailIfShownBeyondPages(fMagnification);  // the points come after the magnification
   AdjustFrame(false);
 }
 

@@ -247,9 +247,12 @@ void TChildView::ReadFrom(CStream_AC& stream) {
     const float stored = stream.ReadFloat();
     // Old streams kept the code as a float; one that no code can be is taken as 100 %.
     code = std::isfinite(stored) && std::fabs(stored) < 2147483647.0f ? int32_t(stored) : kMagnification100;
+    if (!IsValidMagnificationCode(code)) code = kMagnification100;
   } else {
     code = stream.ReadLong();
+    if (!IsValidMagnificationCode(code)) ThrowCException(badFileFormat);
   }
+  FailIfShownBeyondPages(code);
   fStandoff.v = stream.ReadShort();
   fStandoff.h = stream.ReadShort();
   fTextFlow = stream.ReadByte();
@@ -266,6 +269,10 @@ void TChildView::ReadFrom(CStream_AC& stream) {
 
 // ---------------------------------------------------------------------------------------------
 // Geometry
+
+void TChildView::FailIfShownBeyondPages(int32_t code) const {
+  if (!RectFitsAtMagnification(GetOuterBounds(), code, kMaxFigureCoordinate)) ThrowCException(badFileFormat);
+}
 
 VRect TChildView::GetDisplayFrame() const {
   VRect r = GetOuterBounds();
@@ -362,8 +369,11 @@ void TChildView::UnregisterFromWindow(TWindow* window) {
 TChildView* TChildView::MakeAlias(const VPoint& location, const Str255& title) {
   TChildView* alias = MakeFigureOfKind(kAliasViewKind, GetDocument());
   if (alias == nullptr) RequireThrow();
+  // The location is in the container's unscaled coordinates, where the alias keeps its bounds.
+  const VRect bounds = alias->GetBounds();
+  alias->MoveBy(VPoint{location.v - bounds.top, location.h - bounds.left}, false);
   alias->SetLocation(location, false);
-  if (alias->GetInfo() != nullptr) alias->GetInfo()->SetName(title);
+  alias->SetAliasTitle(title);
   alias->SetOriginal(this);
   return alias;
 }
@@ -374,17 +384,19 @@ bool TChildView::OriginalIsUnplaced() {
          original->GetDocument() == GetDocument();
 }
 
-bool TChildView::PlaceAliasBelow(const Str255& title) {
+bool TChildView::PlaceAliasBeside(const Str255& title) {
   TChildView* original = GetOriginal();
   if (original == nullptr) return false;
-  const VRect frame = GetFrame();
-  TChildView* alias = original->MakeAlias(VPoint{frame.top + frame.Height() + 20, frame.left}, title);
+  const VRect bounds = GetOuterBounds();
+  TChildView* alias = original->MakeAlias(VPoint{bounds.bottom + 20, GetBounds().left}, title);
   if (alias == nullptr) RequireThrow();
   TView* super = GetSuperView();
   if (super == nullptr) {
     delete alias;
     RequireThrow();
   }
+  // The original may live in another document than this figure (a reference's reference).
+  alias->SetDocument(GetDocument());
   super->AddSubView(alias);
   alias->ForceRedraw();
   alias->SendFigureEvent(kSelectFigureAloneEvent);
@@ -551,7 +563,7 @@ bool TChildView::RemoveFromParent(bool leaveAlias, const Str255& aliasTitle) {
   if (leaveAlias) {
     TChildView* alias = nullptr;
     try {
-      alias = MakeAlias(GetLocation(), aliasTitle);
+      alias = MakeAlias(VPoint{GetBounds().top, GetBounds().left}, aliasTitle);
     } catch (const CException_AC&) {
       alias = nullptr;
     } catch (const std::logic_error&) {

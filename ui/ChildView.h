@@ -174,7 +174,10 @@ class TChildView : public TDocumentView {
   bool IsOriginal() { return GetOriginal() == this; }
   virtual bool OriginalIsUnplaced();
   virtual int16_t GetToolIconID() { return 10101; }
-  virtual bool PlaceAliasBelow(const Str255& title);
+  // Makes a reference to the original named title 20 units below this figure, selected alone.
+  virtual bool PlaceAliasBeside(const Str255& title);
+  // The text a reference figure shows (nothing for other figures).
+  virtual void SetAliasTitle(const Str255& title) { (void)title; }
   virtual bool OpenOriginal();
   TChildView* GetPlaceholder() const { return fPlaceholder; }
   // The placeholder's link back to the figure it stands for (set by the placeholder).
@@ -285,6 +288,10 @@ class TChildView : public TDocumentView {
   // Sends a numbered event up the figure's handler chain with the figure as source.
   void SendFigureEvent(EventNumber number, TEvent* event = nullptr);
   void AdjustFrameTo(const VRect& frame, bool invalidate);
+  // A stored figure whose outer bounds, shown at the magnification code, would reach beyond any
+  // page is damaged (badFileFormat): the fixed-point scaling saturates at the 32-bit ends, and
+  // frames, handles and insets are added to what it gives.
+  void FailIfShownBeyondPages(int32_t code) const;
 
   std::unique_ptr<TGeneralInfo> fInfo;
   int16_t fFlags = kDefaultFigureFlags;

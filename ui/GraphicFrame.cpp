@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/resources/Resources.h"
@@ -108,6 +109,12 @@ void WriteGraphicFrame(CStream_AC& stream, const GraphicFrame& frame) {
       });
 }
 
+bool GraphicFrameMeasuresValid(const GraphicFrame& frame) {
+  auto valid = [](int16_t v) { return v >= 0 && v <= kMaxGraphicFrameMeasure; };
+  return std::all_of(std::begin(frame.width), std::end(frame.width), valid) &&
+         std::all_of(std::begin(frame.gap), std::end(frame.gap), valid) && valid(frame.shadowSize);
+}
+
 void ReadGraphicFrame(CStream_AC& stream, GraphicFrame& frame) {
   VisitFrame<CStream_AC>(
       frame, [&](int16_t& v) { v = stream.ReadShort(); }, [&](RGBColor& c) { c = stream.ReadRGBColor(); },
@@ -116,6 +123,9 @@ void ReadGraphicFrame(CStream_AC& stream, GraphicFrame& frame) {
         b = stream.ReadByte() != 0;
         stream.ReadByte();
       });
+  // Widths and gaps near 32767 would wrap the 16-bit insets of the drawing, negative ones draw
+  // inside out: a stored frame holding them is damaged.
+  if (!GraphicFrameMeasuresValid(frame)) ThrowCException(badFileFormat);
 }
 
 void PutGraphicFrameAttribute(const GraphicFrame& frame, TFormatString& format, bool single) {
@@ -135,7 +145,13 @@ bool GetGraphicFrameAttribute(GraphicFrame& frame, const TFormatString& format, 
   int32_t length = kGraphicFrameSize;
   if (hasValue && format.GetAttributeValue(kFormatGraphicFrame, length, bytes) && length == kGraphicFrameSize) {
     CMemoryStream_AC stream(std::string(reinterpret_cast<const char*>(bytes), kGraphicFrameSize));
-    ReadGraphicFrame(stream, frame);
+    GraphicFrame read;
+    try {
+      ReadGraphicFrame(stream, read);
+      frame = read;
+    } catch (const CException_AC&) {
+      hasValue = false;
+    }
   } else {
     hasValue = false;
   }

@@ -51,11 +51,19 @@ int16_t FrameLinesInUse(const GraphicFrame& frame);
 // Draws the shadow and then the lines, outermost first, around r in the current port.
 void DrawGraphicFrame(const GraphicFrame& frame, const Rect& r);
 
+// The largest line width, gap and shadow size a frame may hold: the dialogs offer at most 999
+// (widths) and 99 (gaps); the limit keeps every sum of them, and the insets drawn, within 16 bits.
+constexpr int16_t kMaxGraphicFrameMeasure = 999;
+// Whether every width, gap and the shadow size lie in 0 .. kMaxGraphicFrameMeasure.
+bool GraphicFrameMeasuresValid(const GraphicFrame& frame);
+
 void WriteGraphicFrame(CStream_AC& stream, const GraphicFrame& frame);
+// Throws badFileFormat for a frame whose measures are not valid (the frame is left as read).
 void ReadGraphicFrame(CStream_AC& stream, GraphicFrame& frame);
 // Attribute 17: the record when single, else the attribute marked mixed.
 void PutGraphicFrameAttribute(const GraphicFrame& frame, TFormatString& format, bool single);
-// Whether attribute 17 is present; with a value (80 bytes) the frame is read from it.
+// Whether attribute 17 is present; with a value (80 bytes) the frame is read from it. A value
+// whose measures are not valid counts as no value.
 bool GetGraphicFrameAttribute(GraphicFrame& frame, const TFormatString& format, bool& hasValue);
 
 constexpr int16_t kGraphicFrameMenuID = 99;

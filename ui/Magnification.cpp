@@ -15,6 +15,18 @@ int32_t MakeMagnificationCode(double divisor) {
 
 double GetMagnificationDivisor(int32_t code) { return double(code - 0xFF0000) / 255; }
 
+bool IsValidMagnificationCode(int32_t code) {
+  const int32_t denominator = code & 0xFFFF;
+  return code == 0 || ((code >> 16) == 0xFF && denominator >= 1 && denominator <= 0x7FFF);
+}
+
+bool RectFitsAtMagnification(const VRect& rect, int32_t code, int32_t limit) {
+  const double zoom = code == 0 ? 1.0 : 255.0 / double(code & 0xFFFF);
+  for (const int32_t v : {rect.top, rect.left, rect.bottom, rect.right})
+    if (std::fabs(double(v) * zoom) > double(limit)) return false;
+  return true;
+}
+
 int32_t ScaleLongValue(int32_t code, bool toDisplay, int32_t& value) {
   if (code == 0) return value;
   Fixed zoom = FixRatio(int16_t(code >> 16), int16_t(code & 0xFFFF));

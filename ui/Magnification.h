@@ -21,6 +21,12 @@ constexpr int32_t kMagnification100 = 0xFF00FF;
 int32_t MakeMagnificationCode(double divisor);
 double GetMagnificationDivisor(int32_t code);
 
+// Whether a stored code is one: 0 (none), or 255 over a denominator of 1 to 0x7FFF.
+bool IsValidMagnificationCode(int32_t code);
+// Whether every coordinate of the rectangle, shown at a valid code, stays within +/-limit
+// (computed exactly, without the saturation of the fixed-point scaling).
+bool RectFitsAtMagnification(const VRect& rect, int32_t code, int32_t limit);
+
 int32_t ScaleLongValue(int32_t code, bool toDisplay, int32_t& value);
 void ScaleLongPoint(int32_t code, bool toDisplay, VPoint& point);
 void ScaleLongRect(int32_t code, bool toDisplay, VRect& rect);

@@ -8,6 +8,7 @@
 #include "app/Preferences.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/files/FileStream.h"
 #include "platform/files/SafeWrite.h"
@@ -40,22 +41,27 @@ bool ReadMenuListFile(int16_t item, int32_t minRecordSize,
     registry.DeleteFile(kMiscDataFolder, name);
     return false;
   }
+  ScopeGuard close([&] { file->CloseFile(); });
   FileStream stream(file.get());
-  int16_t code = ReadVersionStamp(stream, 0, kCurrentStreamVersion, gStreamVersion);
+  ReadMenuListStream(stream, item, minRecordSize, readRecord);
+  return true;
+}
+
+void ReadMenuListStream(CStream_AC& stream, int16_t item, int32_t minRecordSize,
+                        const std::function<void(CStream_AC&, bool oldForm)>& readRecord) {
+  const Str255 name = GetIndString(kFormatListFileNames, item);
+  const int16_t code = ReadVersionStamp(stream, 0, kCurrentStreamVersion, gStreamVersion);
   if (code != 0) {
-    file->CloseFile();
     ReportVersionStampError(code, GetIndString(kFormatListContexts, item));
     FailSilently();
   }
-  bool oldForm = gStreamVersion <= kLastVersionWithFixedListRecords;
-  int32_t count = stream.ReadLong();
+  const bool oldForm = gStreamVersion <= kLastVersionWithFixedListRecords;
+  const int32_t count = stream.ReadLong();
   // The count is checked against the file before it decides how much is read.
   if (count < 0) ThrowCException(badFileFormat, 0, MacRomanToUTF8(name));
   if (int64_t(count) * (oldForm ? kOldListRecordSize : minRecordSize) > stream.GetRemaining())
     ThrowCException(eofErr, 0, MacRomanToUTF8(name));
   for (int32_t i = 0; i < count; ++i) readRecord(stream, oldForm);
-  file->CloseFile();
-  return true;
 }
 
 void WriteMenuListFile(int16_t item, int32_t count, const std::function<void(CStream_AC&)>& writeRecords) {

@@ -30,6 +30,11 @@ constexpr ResID kReplaceUnreadableListAlert = 9110;
 // readRecord is called once per record (oldForm for the 512-byte records); true.
 bool ReadMenuListFile(int16_t item, int32_t minRecordSize,
                       const std::function<void(CStream_AC&, bool oldForm)>& readRecord);
+// The content of such a file from a stream, as ReadMenuListFile reads it after opening the file:
+// the stamp (a refused one is reported with the context item and ends in the silent failure),
+// the count checked against what the stream holds, then the records.
+void ReadMenuListStream(CStream_AC& stream, int16_t item, int32_t minRecordSize,
+                        const std::function<void(CStream_AC&, bool oldForm)>& readRecord);
 // Replaces the list file of the item with the stamp, the count and what writeRecords writes. The
 // new content goes to a file beside the old one that takes its place only when complete.
 void WriteMenuListFile(int16_t item, int32_t count, const std::function<void(CStream_AC&)>& writeRecords);
@@ -65,23 +70,14 @@ class TemplateStoredMenuItemList : public TemplateMenuItemList<T> {
   // Empties the list (and its menu items) and reads the file; a failure leaves the list empty and
   // the file marked as unreadable, so that saving the list does not silently replace it.
   void Load() {
-    this->RemoveItemsFromMenu();
-    this->DeleteAllItems();
-    fFileUnreadable = false;
-    try {
-      bool read = ReadMenuListFile(fFileItem, MinRecordSize(), [this](CStream_AC& stream, bool oldForm) {
-        T record;
-        ReadRecord(stream, record, oldForm);
-        this->AppendLoadedItem(record);
-      });
-      if (read) this->AppendItemsToMenu();
-    } catch (...) {
-      this->DeleteAllItems();
-      fFileUnreadable = true;
-      fChanged = false;
-      throw;
-    }
-    fChanged = false;
+    LoadWith([this](const RecordReader& read) { return ReadMenuListFile(fFileItem, MinRecordSize(), read); });
+  }
+  // The same from a stream holding what such a file holds.
+  void LoadFromStream(CStream_AC& stream) {
+    LoadWith([&](const RecordReader& read) {
+      ReadMenuListStream(stream, fFileItem, MinRecordSize(), read);
+      return true;
+    });
   }
   // Writes the file when the list changed. The file of a list that could not be read holds what
   // this version cannot show (a newer version's list): it is replaced only when the user agrees,
@@ -109,6 +105,28 @@ class TemplateStoredMenuItemList : public TemplateMenuItemList<T> {
   void NoteRemoval(int32_t countBefore) { fChanged = fChanged || countBefore != this->GetCount(); }
 
  private:
+  using RecordReader = std::function<void(CStream_AC&, bool oldForm)>;
+  template <class Source>
+  void LoadWith(Source&& source) {
+    this->RemoveItemsFromMenu();
+    this->DeleteAllItems();
+    fFileUnreadable = false;
+    try {
+      const bool read = source(RecordReader([this](CStream_AC& stream, bool oldForm) {
+        T record;
+        ReadRecord(stream, record, oldForm);
+        this->AppendLoadedItem(record);
+      }));
+      if (read) this->AppendItemsToMenu();
+    } catch (...) {
+      this->DeleteAllItems();
+      fFileUnreadable = true;
+      fChanged = false;
+      throw;
+    }
+    fChanged = false;
+  }
+
   int16_t fFileItem;
   bool fChanged = false;
   bool fFileUnreadable = false;

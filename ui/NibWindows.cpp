@@ -5,7 +5,9 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/Controls.h"
+#include "platform/framework/NavDialogs.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/resources/Resources.h"
@@ -256,3 +258,55 @@ ControlRef GetControlFromDialog(TWindow* dialog, int16_t itemNo) {
   int16_t remaining = itemNo;
   return NthControl(dialog, remaining);
 }
+
+// ---- Nib containers in navigation dialogs ----
+
+namespace {
+
+// Moves a nib's container into the dialog's custom area, or back into the nib's window.
+void MoveContainer(NibControl& container, TView* into) {
+  TView* view = container.GetControlRef();
+  if (view == nullptr || into == nullptr || view->GetSuperView() == into) return;
+  if (TView* from = view->GetSuperView()) from->RemoveSubView(view);
+  into->AddSubView(view);
+  view->SetLocation(VPoint{}, false);
+  view->ForceRedraw();
+}
+
+VPoint ContainerSize(const NibControl& container) {
+  const TView* view = container.GetControlRef();
+  return view != nullptr ? view->GetSize() : VPoint{};
+}
+
+}  // namespace
+
+void LendNibContainer(NibWindow& nib, NibControl& container, CommandHandler& handler, TNavDialog& dialog,
+                      NavMessage message, NavCallbackData& data) {
+  switch (message) {
+    case NavMessage::kCustomize:
+      if (data.customSize == VPoint{}) data.customSize = ContainerSize(container);
+      return;
+    case NavMessage::kStart:
+      MoveContainer(container, dialog.GetCustomArea());
+      handler.AttachToWindow(&dialog);
+      return;
+    case NavMessage::kTerminate:
+      handler.AttachToWindow(nullptr);
+      MoveContainer(container, nib.GetWindowRef());
+      return;
+    default:
+      return;
+  }
+}
+
+void ReportingDialogFailures(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const CException_AC& e) {
+    if (e.GetError() != 0 && e.GetError() != userCanceledErr)
+      if (TApplication* app = GetApplication()) app->ShowError(e.GetError(), e.GetMessage(), e.GetDetail());
+  } catch (const std::exception& e) {
+    if (TApplication* app = GetApplication()) app->ReportFailure(e);
+  }
+}
+

@@ -9,6 +9,7 @@
 // to it receives. A dialog derives from NibWindow and CommandHandler together.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/core/Types.h"
@@ -164,3 +165,19 @@ uint32_t GetCommandID(const CarbonEvent& event);
 // Item itemNo (from 1) of a dialog of the system: its itemNo-th control, in the order of its
 // views (depth first); null when there is none.
 ControlRef GetControlFromDialog(TWindow* dialog, int16_t itemNo);
+
+// ---- Nib containers in navigation dialogs ----
+class TNavDialog;
+struct NavCallbackData;
+enum class NavMessage;
+
+// Lends a nib's container to a navigation dialog's custom area: its size is asked for before the
+// dialog shows; when the dialog starts the container moves in and the handler listens to the
+// dialog; when it ends both go back.
+void LendNibContainer(NibWindow& nib, NibControl& container, CommandHandler& handler, TNavDialog& dialog,
+                      NavMessage message, NavCallbackData& data);
+
+// Runs the body; a failure is shown to the user (unless it was a silent one) and goes no further,
+// so that a dialog's event handling stays usable.
+void ReportingDialogFailures(const std::function<void()>& body);
+

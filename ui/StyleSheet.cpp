@@ -6,6 +6,7 @@
 #include "app/Preferences.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/FileStream.h"
@@ -75,15 +76,18 @@ void TStyleSheet::ReadFromFile(const Str255& name) {
   if (!registry.FileExists(kStyleSheetFolder, name)) ThrowCException(fnfErr, 0, MacRomanToUTF8(name));
   std::unique_ptr<TFile> file(registry.OpenFile(kStyleSheetFolder, name, 'pref', false, true));
   FailNIL(file.get());
+  ScopeGuard close([&] { file->CloseFile(); });
   FileStream stream(file.get());
+  ReadFromFileStream(stream, name);
+}
+
+void TStyleSheet::ReadFromFileStream(CStream_AC& stream, const Str255& name) {
   const int16_t code = ReadVersionStamp(stream, kOldestFileReader, kCurrentStreamVersion, gStreamVersion);
   if (code != 0) {
-    file->CloseFile();
     ReportVersionStampError(code, name);
     FailSilently();
   }
   ReadFrom(stream);
-  file->CloseFile();
 }
 
 void TStyleSheet::ReadFromResource(ResID id) {

@@ -40,6 +40,9 @@ class TStyleSheet : public TemplateAutoList_AC<StyleMap>, public MStreamable_AC 
   // fails with bdNamErr and a missing file with fnfErr (nothing is made); a refused version
   // stamp is reported (alert 1002) and the read ends silently.
   void ReadFromFile(const Str255& name);
+  // What such a file holds, from a stream: the stamp (a refused one is reported with the sheet's
+  // name and ends silently), then the sheet.
+  void ReadFromFileStream(CStream_AC& stream, const Str255& name);
   // Reads the sheet of 'AStl' resource id; a missing resource fails with resNotFound.
   void ReadFromResource(ResID id);
 

@@ -26,9 +26,8 @@ constexpr IDType kDisplayCluster = 'rcCl';
 constexpr IDType kMapRadio = 'mrMK';
 constexpr IDType kCutSiteRadio = 'mcMK';
 
-constexpr ResID kChoiceMessagesList = 32203;
-constexpr int16_t kEmptySiteMessage = 12;
 constexpr int16_t kTakenOutText = 8;
+constexpr int16_t kEmptySiteMessage = 10;
 
 // Scratch stream of enzyme i: i + 3 (ids up to 3 belong to the document itself).
 constexpr uint16_t kFirstEnzymeStream = 3;
@@ -460,7 +459,7 @@ void TDnaRestrictionArgs::CheckChosenSites() {
     if (!record.site.empty()) continue;
     const int32_t index = fChosen->FindName(record.name);
     if (index == 0) continue;
-    ParamText(GetIndString(kChoiceMessagesList, kEmptySiteMessage), record.name,
+    ParamText(GetIndString(kRestrictionStrings, kEmptySiteMessage), record.name,
               GetIndString(kRestrictionStrings, kTakenOutText), {});
     Alert(kFieldMessageAlert);
     fChosen->DeleteName(index);

@@ -41,7 +41,7 @@
 #include "analysis/DataSets.h"
 #include "analysis/ResultCellDrawers.h"
 #include "analysis/TableResults.h"
-#include "analysis/TableResultsView.h"
+#include "analyses/dna/RestrictionResultsView.h"
 #include "sequence/SearchPattern.h"
 
 class TAbstractSequenceStream;
@@ -55,15 +55,13 @@ enum : ClassID_AC {
 };
 
 constexpr int32_t kRestrictionAnalysisID = 21;
-constexpr int16_t kRestrictionViewKind = 25;
 // Display modes of the parameters: the map of drawn sites, or the table of cut sites.
 enum : int16_t { kRestrictionMapDisplay = 1, kCutSiteDisplay = 2 };
 // The kind of an enzyme that the list file did not hold.
 constexpr int16_t kEnzymeNotInList = 0;
 // Enzymes scanned for in one pass over the sequence.
 constexpr int32_t kEnzymesPerBatch = 100;
-// The row filter of restriction results views, and its dialog.
-constexpr CommandNumber cFilterEnzymes = 21052;
+// The dialog of the row filter of restriction results.
 constexpr ResID kRestrictionFilterView = 20010;
 // Texts of the restriction results (string list 21010): 1 "Number of sites", 2 "Cut site",
 // 3 "Recognition site" (measures the cut column), 4 what a row of an enzyme the list file did not
@@ -261,23 +259,6 @@ class TDnaRestrictionCellDrawer : public TResultCellDrawer {
 
   TDnaRestrictionResults* fResults;  // not owned
   Filter fFilter;
-};
-
-// ---- The results view ----------------------------------------------------------------------------
-
-class TRestrictionResultsView : public TTableResultsView {
- public:
-  TRestrictionResultsView() = default;
-  TRestrictionResultsView(const TRestrictionResultsView& other, TEventHandler* handler)
-      : TTableResultsView(other, handler) {}
-  MCopyable* Clone(TEventHandler* handler) const override { return new TRestrictionResultsView(*this, handler); }
-  int32_t GetMinimumPartHeight() override { return 45; }
-  void EnableMenuCommands() override;
-  bool HandleMenuCommand(CommandNumber command) override;
-  void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
-  // Runs the filter dialog; when it was confirmed, the table shows the rows the filter lets
-  // through and the document is told 21052.
-  bool FilterRows();
 };
 
 // Older class names, kept so that older documents load.

@@ -351,6 +351,12 @@ std::unique_ptr<TResultCellDrawer> TDnaRestrictionResults::MakeCellDrawer() {
 
 // ---- TRestrictionResultsView ---------------------------------------------------------------------
 
+void TRestrictionResultsView::AttachAnalysis(TAnalysis* analysis, bool adoptStyles) {
+  if (analysis != nullptr)
+    if (auto* results = dynamic_cast<TTableResults*>(analysis->GetResultsItem(1))) results->AttachRun(*analysis);
+  TTableResultsView::AttachAnalysis(analysis, adoptStyles);
+}
+
 void TRestrictionResultsView::EnableMenuCommands() {
   TTableResultsView::EnableMenuCommands();
   TAnalysis* run = GetAnalysis();
@@ -382,9 +388,9 @@ void TRestrictionResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* chang
   // Rows of cut positions grow and shrink with the width of their column.
   if (change == kResultsPosted) view->SetSavesWidths(true);
   // The filled table's last column stretches to the view's width: its rows are measured with the
-  // width it shows, not the width its title asked for.
+  // width it shows, not the width its title asked for (a fresh run's table has no stored widths).
   if (change == kRunEnded && GetAnalysis() != nullptr && GetAnalysis()->GetState() == kRunFinished) {
     view->SaveColumnWidths();
-    view->RefreshPanes();
+    table->ResetTable();
   }
 }

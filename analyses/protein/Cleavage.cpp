@@ -41,7 +41,11 @@ void ShowCleavageMessage(int16_t item, const Str255& p0, const Str255& p1) {
 std::vector<ProteaseEntry> ReadListFile(const Str255& name) {
   Require(gDataFolderRegistry != nullptr);
   try {
-    std::unique_ptr<TFile> file(gDataFolderRegistry->OpenFile(kEnzymeListsFolder, name, kProteaseListType, false, false));
+    // The list chooser names a list as the popup shows it, without ".ls1"; notebooks stored
+    // earlier hold the whole file name. Either finds the file.
+    Str255 fileName = name;
+    if (!gDataFolderRegistry->FileExistsWithExtension(kEnzymeListsFolder, ".ls1", fileName)) fileName = name;
+    std::unique_ptr<TFile> file(gDataFolderRegistry->OpenFile(kEnzymeListsFolder, fileName, kProteaseListType, false, false));
     FailNIL(file.get());
     file->SetPermissions(fsRdPerm, fsRdPerm);
     FailOSErr(file->OpenFile());

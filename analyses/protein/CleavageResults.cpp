@@ -63,6 +63,10 @@ std::unique_ptr<TResultCellDrawer> TProteinCleavageResults::MakeCellDrawer() {
   return std::make_unique<TProteinCleavageCellDrawer>(this);
 }
 
+void TProteinCleavageResults::AttachRun(TAnalysis& run) {
+  if (auto* args = dynamic_cast<TProteinCleavageArgs*>(run.GetArgs())) fCutPresentation = args->fPresentation == kCutPositions;
+}
+
 void TProteinCleavageResults::BeginProteaseEntry(const Str255& name, int32_t protease) {
   BeginScratchEntry(protease).WritePString(name);
 }
@@ -196,45 +200,12 @@ void TProteinCleavageCellDrawer::GetCellString(TableCell cell, Str255& text) {
   }
 }
 
-// ---- TProteinCleavageResultsView -----------------------------------------------------------------
-
-MCopyable* TProteinCleavageResultsView::Clone(TEventHandler* handler) const {
-  return new TProteinCleavageResultsView(*this, handler);
-}
-
-void TProteinCleavageResultsView::AttachAnalysis(TAnalysis* analysis, bool adoptStyles) {
-  if (analysis != nullptr)
-    if (auto* results = dynamic_cast<TProteinCleavageResults*>(analysis->GetResultsItem(1)))
-      if (auto* args = dynamic_cast<TProteinCleavageArgs*>(analysis->GetArgs()))
-        results->fCutPresentation = args->fPresentation == kCutPositions;
-  TTableResultsView::AttachAnalysis(analysis, adoptStyles);
-}
-
-void TProteinCleavageResultsView::EnableMenuCommands() {
-  TTableResultsView::EnableMenuCommands();
-  EnableFilterCommand(*this);
-}
-
-bool TProteinCleavageResultsView::HandleMenuCommand(CommandNumber command) {
-  return HandleFilterCommand(*this, command) || TTableResultsView::HandleMenuCommand(command);
-}
-
-void TProteinCleavageResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
-  TTableResultsView::DoUpdate(change, changedObject, changeData);
-  TAnalysis* run = GetAnalysis();
-  if (change != kRunEnded || run == nullptr || run->GetState() == kRunFailed) return;
-  // A row's height depends on how many numbers its column holds a line, which the drawer takes
-  // from the stored widths; a fresh run's table has none until they are stored here, and its rows
-  // are measured again against them.
-  if (TTableObject* group = GetTableObject(); group != nullptr && group->GetTableView() != nullptr) {
-    group->GetTableView()->SaveColumnWidths();
-    group->ResetTable();
-  }
-}
-
 void RegisterCleavageResultsClasses() {
   RegisterClass<TCleavageMatchList>("TCleavageMatchList", kCleavageMatchListClassID);
   RegisterClass<TProteinCleavageResults>("TProteinCleavageResults", kProteinCleavageResultsClassID);
+  // The shared view (the restriction map registers it too: the first registration holds) and the
+  // view's older name.
+  RegisterClass<TRestrictionResultsView>("TRestrictionResultsView");
   RegisterClass<TProteinCleavageResultsView>("TProteinCleavageResultsView");
   RegisterClass<TCleavageResults>("TCleavageResults");
 }

@@ -27,13 +27,13 @@
 
 #include "analyses/protein/ProteinMatches.h"
 #include "analyses/protein/ProteinTableCells.h"
-#include "analysis/TableResultsView.h"
+#include "analyses/dna/RestrictionResultsView.h"
 
 enum : ClassID_AC {
   kCleavageMatchListClassID = 0x40009,
   kProteinCleavageResultsClassID = 0x6000f,
 };
-constexpr int16_t kCleavageViewKind = 34;
+constexpr int16_t kCleavageViewKind = kRestrictionViewKind;
 constexpr ResID kCleavageFilterView = 20009;
 
 struct CleavageEntryHeader {
@@ -63,6 +63,8 @@ class TProteinCleavageResults : public TScratchTableResults {
   TProteinCleavageResults* Clone(TEventHandler* handler) const override;
   ClassID_AC GetClassID() const override { return kProteinCleavageResultsClassID; }
   std::unique_ptr<TResultCellDrawer> MakeCellDrawer() override;
+  // The presentation of the cuts is the run's parameter, not stored with the results.
+  void AttachRun(TAnalysis& run) override;
 
   void BeginProteaseEntry(const Str255& name, int32_t protease);
   void RecordSite(int32_t protease, int32_t position, int32_t cutOffset);
@@ -113,18 +115,14 @@ class TProteinCleavageCellDrawer : public THitTableDrawer {
   TProteinCleavageResults* Results() const { return static_cast<TProteinCleavageResults*>(fResults); }
 };
 
-// The results view of cleavage tables (view kind 34): the table results view with the filter
-// command, whose results take their cut presentation from the run's parameters.
-class TProteinCleavageResultsView : public TTableResultsView {
+// Cleavage tables are shown by the restriction results view (view kind 34); the view's class
+// name of earlier versions is kept so that their notebooks load.
+class TProteinCleavageResultsView : public TRestrictionResultsView {
  public:
   TProteinCleavageResultsView() = default;
   TProteinCleavageResultsView(const TProteinCleavageResultsView& other, TEventHandler* handler)
-      : TTableResultsView(other, handler) {}
-  MCopyable* Clone(TEventHandler* handler) const override;
-  void AttachAnalysis(TAnalysis* analysis, bool adoptStyles) override;
-  void EnableMenuCommands() override;
-  bool HandleMenuCommand(CommandNumber command) override;
-  void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
+      : TRestrictionResultsView(other, handler) {}
+  MCopyable* Clone(TEventHandler* handler) const override { return new TProteinCleavageResultsView(*this, handler); }
 };
 
 // The results' class name of older versions, kept so that their documents load.

@@ -4,8 +4,13 @@
 //   BM_FullLayout            lays the whole text out again
 //   BM_TypeInMiddle          one key typed in the middle of the text with its redraw (and taken
 //                            back with a backspace, which is not timed)
+//   BM_ReplaceAllCommonWord  Replace All of "the" (about 13 in every 150 words) over the whole
+//                            text, from its start, with the redraw that follows (the two alerts
+//                            answered at once)
+//   BM_OpenNotebookWith500Figures  opens a 50-page notebook holding 500 figures and shows it
 // Goals, printed at the end: the first page on screen in under a tenth of a full layout; a
-// keystroke with its redraw under one frame (16 ms).
+// keystroke with its redraw under one frame (16 ms); Replace All and opening the notebook of 500
+// figures each under a second (a command a person waits for).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,6 +26,7 @@
 #include "main/ProgramServices.h"
 #include "main/Startup.h"
 #include "notebook/NotebookDocument.h"
+#include "notebook/NotebookSearcher.h"
 #include "notebook/NotebookView.h"
 #include "notebook/PageLayout.h"
 #include "notebook/ProseEngine.h"
@@ -31,6 +37,7 @@
 #include "platform/framework/Window.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/bench/TimingReporter.h"
+#include "platform/resources/Alerts.h"
 #include "ui/Shapes.h"
 #include "ui/ViewKinds.h"
 
@@ -177,6 +184,55 @@ void BM_TypeInMiddle(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeInMiddle)->Unit(benchmark::kMicrosecond);
 
+void BM_ReplaceAllCommonWord(benchmark::State& state) {
+  TNotebookDocument* document = Open();
+  TNotebookView* view = document->GetNotebookView();
+  std::unique_ptr<TNotebookSearcher> own;
+  if (GetNotebookSearcher() == nullptr) own = std::make_unique<TNotebookSearcher>();
+  TNotebookSearcher* searcher = GetNotebookSearcher();
+  searcher->SetTarget(view);
+  SetAlertPresenter([](const AlertContent&) { return int16_t(1); });
+  CNotebookSearchState& settings = searcher->GetState();
+  settings.fCaseSensitive = true;
+  settings.fWrapAround = false;
+  settings.fBackwards = false;
+  int64_t replaced = 0;
+  bool forth = true;
+  for (auto _ : state) {
+    // There and back again, so every run replaces the same words in the same text.
+    settings.fFindText = forth ? " the " : " THE ";
+    settings.fReplaceText = forth ? " THE " : " the ";
+    forth = !forth;
+    view->SetSelection(0, 0, false);
+    const int32_t count = searcher->ReplaceAll();
+    document->GetMainWindow()->UpdateNow();
+    if (count <= 0) {
+      state.SkipWithError("nothing was replaced");
+      break;
+    }
+    replaced = count;
+  }
+  state.counters["replaced"] = double(replaced);
+  state.counters["characters"] = view->GetTextLength();
+  SetAlertPresenter({});
+  searcher->SetTarget(nullptr);
+  own.reset();
+  gApp->EmptyCommandHistory();
+  document->Close(true);
+}
+BENCHMARK(BM_ReplaceAllCommonWord)->Unit(benchmark::kMillisecond);
+
+const std::filesystem::path& ManyFiguresFile() {
+  static const std::filesystem::path path = MakeNotebookFile(Sized(50, 2), Sized(500, 10), "Many figures");
+  return path;
+}
+
+void BM_OpenNotebookWith500Figures(benchmark::State& state) {
+  OpenAndShow(state, ManyFiguresFile());
+  state.counters["figures"] = Sized(500, 10);
+}
+BENCHMARK(BM_OpenNotebookWith500Figures)->Unit(benchmark::kMillisecond);
+
 void PrintGoals(const CTimingReporter& reporter) {
   const double open = reporter.Time("BM_OpenAndShowFirstPage"), layout = reporter.Time("BM_FullLayout"),
                key = reporter.Time("BM_TypeInMiddle");
@@ -188,6 +244,9 @@ void PrintGoals(const CTimingReporter& reporter) {
   if (key > 0)
     std::printf("A keystroke with its redraw: %.2f ms (goal: under 16 ms): %s\n", key * 1e3,
                 key < 0.016 ? "met" : "NOT met");
+  for (const char* name : {"BM_ReplaceAllCommonWord", "BM_OpenNotebookWith500Figures"})
+    if (const double t = reporter.Time(name); t > 0)
+      std::printf("%s: %.1f ms (goal: under 1 s): %s\n", name + 3, t * 1e3, t < 1.0 ? "met" : "NOT met");
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 // The sequence editor (offscreen Qt): a saved sequence document opened in its window and its
 // first screen drawn, for a 10 kb and a 100 Mb sequence in the same run, and one screen's scroll
-// of the 100 Mb one (the pixels moved, the lines that came into view drawn).
+// of the 100 Mb one (the pixels moved, the lines that came into view drawn); and a keystroke typed
+// in the middle of a 5 Mb sequence of a 100-sequence alignment whose consensus is kept updated.
 //   bench_sequence_editor_view   runs them and prints the goals: opening the 100 Mb document at
-//                                most twice the 10 kb one, a scroll step under one frame (16 ms)
-// With --small the large sequence is 1 Mb.
+//                                most twice the 10 kb one, a scroll step and a keystroke each
+//                                under one frame (16 ms)
+// A keystroke is timed from the key event to the window drawn again: the residue typed into the
+// sequence and its text, the consensus and score of the columns in view (and a screen beyond)
+// recomputed, the window updated. The consensus of the columns further on is brought up to date
+// in the idle time after it, a frame's worth at a time; that catching up is timed on its own.
+// With --small the large sequence is 1 Mb and the alignment's sequences 50 kb.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,9 +21,11 @@
 #include "app/VersionStamp.h"
 #include "bench/sequence_editor/BenchProgram.h"
 #include "bench/support/BenchSupport.h"
+#include "platform/core/Ticks.h"
 #include "platform/files/File.h"
 #include "platform/files/Files.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/Events.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
@@ -28,6 +36,7 @@
 #include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/AlignmentInfo.h"
 
 namespace fs = std::filesystem;
 
@@ -121,6 +130,100 @@ void BM_ScrollOneScreen100Mb(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollOneScreen100Mb)->Unit(benchmark::kMillisecond);
 
+// An alignment of 100 sequences of the length: one pattern, each sequence with its own changes
+// every few hundred residues, so that the columns do not all agree.
+std::unique_ptr<TSequenceDocument> OpenAlignment(int32_t length) {
+  auto document = std::make_unique<TSequenceDocument>(nullptr, kDNASequenceDocument);
+  std::string residues(size_t(length), 'A');
+  for (int32_t row = 0; row < 100; ++row) {
+    for (int32_t i = 0; i < length; ++i) residues[size_t(i)] = "ACGT"[(i * 7 + i / 13 + ((i + row * 37) % 311 == 0 ? row : 0)) % 4];
+    TSequence* sequence = document->GetTree().AddNewSequence(row + 1, "s" + std::to_string(row + 1), kTreeNewEntryFlags, 0);
+    sequence->InsertResidues(0, residues.data(), length);
+  }
+  document->MakeViews(false);
+  TWindow* window = document->GetMainWindow();
+  window->Open();
+  window->UpdateNow();
+  return document;
+}
+
+struct TypingScene {
+  std::unique_ptr<TSequenceDocument> document;
+  TSequenceDocumentView* editor = nullptr;
+  TSequence* typed = nullptr;
+  int32_t length = 0;
+
+  TypingScene() {
+    length = quillon::bench::Sized(5 * 1000 * 1000, 50 * 1000);
+    document = OpenAlignment(length);
+    editor = dynamic_cast<TSequenceDocumentView*>(document->GetMainWindow()->FindSubView(kEditorViewID));
+    if (editor == nullptr) throw std::logic_error("no sequence editor");
+    editor->ToggleConsensusRow();
+    editor->GetAlignmentInfo()->keepUpdated = true;
+    editor->CompleteConsensus();
+    typed = document->GetTree().SequenceAt(document->GetTree().GetCount() / 2);
+    const int32_t middle = length / 2;
+    editor->RestoreTextSelection(SavedTextSelection{document->GetTree().IndexOf(typed), middle, middle}, true);
+    editor->RevealSelection(true);
+    document->GetMainWindow()->UpdateNow();
+  }
+  ~TypingScene() { document->CloseWindows(); }
+
+  // One key, as the window system hands it over, and the window drawn again.
+  void Key(uint8_t character) {
+    TToolboxEvent event;
+    event.fWhat = keyDown;
+    event.fCharacter = character;
+    if (character >= 0x20) event.fText = std::string(1, char(character));
+    event.fWindow = document->GetMainWindow();
+    event.fWhen = TickCount();
+    TDispatcher::Get()->HandleToolboxEvent(event);
+    document->GetMainWindow()->UpdateNow();
+  }
+};
+
+// A residue typed, then taken back with Backspace: every iteration is one keystroke, and the
+// sequence keeps its length. The consensus further on is caught up between keystrokes (untimed).
+void BM_KeystrokeIn5MbOf100Sequences(benchmark::State& state) {
+  try {
+    TheScene();
+    TypingScene scene;
+    const int32_t before = scene.typed->GetLength(0);
+    bool insert = true;
+    for (auto _ : state) {
+      scene.Key(insert ? 'A' : uint8_t(kBackspaceCharCode));
+      insert = !insert;
+      state.PauseTiming();
+      scene.editor->CompleteConsensus();
+      state.ResumeTiming();
+    }
+    if (!insert) scene.Key(uint8_t(kBackspaceCharCode));
+    if (scene.typed->GetLength(0) != before) state.SkipWithError("the keystrokes did not reach the sequence");
+  } catch (const std::exception& e) {
+    state.SkipWithError((std::string("failed: ") + e.what()).c_str());
+  }
+}
+BENCHMARK(BM_KeystrokeIn5MbOf100Sequences)->Unit(benchmark::kMillisecond);
+
+// The idle work a keystroke leaves: the consensus of the columns after those in view.
+void BM_ConsensusCaughtUpAfterKeystroke(benchmark::State& state) {
+  try {
+    TheScene();
+    TypingScene scene;
+    bool insert = true;
+    for (auto _ : state) {
+      state.PauseTiming();
+      scene.Key(insert ? 'A' : uint8_t(kBackspaceCharCode));
+      insert = !insert;
+      state.ResumeTiming();
+      scene.editor->CompleteConsensus();
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError((std::string("failed: ") + e.what()).c_str());
+  }
+}
+BENCHMARK(BM_ConsensusCaughtUpAfterKeystroke)->Unit(benchmark::kMillisecond);
+
 void PrintGoals(const CTimingReporter& reporter) {
   const double small = reporter.Time("BM_OpenAndDraw10kb"), large = reporter.Time("BM_OpenAndDraw100Mb");
   if (small > 0 && large > 0)
@@ -130,6 +233,11 @@ void PrintGoals(const CTimingReporter& reporter) {
   if (scroll > 0)
     std::printf("A scroll of one screen takes %.2f ms (goal: under 16 ms): %s\n", scroll * 1000,
                 scroll < 0.016 ? "met" : "NOT met");
+  const double key = reporter.Time("BM_KeystrokeIn5MbOf100Sequences");
+  if (key > 0)
+    std::printf("A keystroke in the middle of a %s sequence of a 100-sequence alignment, consensus kept updated, "
+                "takes %.2f ms (goal: under 16 ms): %s\n", quillon::bench::Sized("5 Mb", "50 kb"), key * 1000,
+                key < 0.016 ? "met" : "NOT met");
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ Sources:
                 /usr/share/EMBOSS/data/EBLOSUM*, EPAM*   amino-acid substitution matrices
                 /usr/share/EMBOSS/data/EDNAFULL, EDNASIMPLE   nucleotide matrices
   ncbi-data     /usr/share/ncbi/data/gc.prt   the NCBI genetic codes
-  python3-biopython   Bio.SeqUtils.ProtParamData   residue scales
+  python3-biopython   Bio.SeqUtils.ProtParamData   residue scales (Emini's and Chou-Fasman's are
+                      written here from their publications)
 
 It writes the text forms that the program's own table importers read (see README.md) and the
 manifest from which the build makes the table files.
@@ -239,9 +240,18 @@ def scales():
     scale("Hopp-Woods", p.hw,
           "Hopp TP, Woods KR (1981) Proc Natl Acad Sci USA 78:3824-3828. Hydrophilicity.",
           biopython.format("hw"), "Hydrophobic", "Hydrophilic")
-    scale("Emini surface", p.em,
-          "Emini EA, Hughes JV, Perlow DS, Boger J (1985) J Virol 55:836-839. Surface "
-          "fractional probability.", biopython.format("em"), "Buried", "Surface")
+    # Emini's fractional surface probabilities themselves: the surface probability divides each
+    # residue's value by their mean, 0.62, so the scale must not be normalised already (Biopython's
+    # `em` is, and would make every window product some (1 / 0.62) ^ 6 = 18 times too large).
+    emini = dict(zip(AMINO, (0.49, 0.95, 0.78, 0.81, 0.26, 0.84, 0.84, 0.48, 0.66, 0.34, 0.40,
+                             0.97, 0.48, 0.42, 0.75, 0.65, 0.70, 0.51, 0.76, 0.36)))
+    scale("Emini surface", emini,
+          "Emini EA, Hughes JV, Perlow DS, Boger J (1985) J Virol 55:836-839. Fractional surface "
+          "probability of each residue; their mean is 0.62, the constant the surface probability "
+          "divides each residue's value by.",
+          "Values as the IEDB Analysis Resource lists them for Emini surface accessibility "
+          "(documentation of the B-cell epitope prediction tools, tools.iedb.org/bcell); not taken "
+          "from a Debian package.", "Buried", "Surface")
     scale("Janin", p.ja,
           "Janin J (1979) Nature 277:491-492. Interior to surface transfer energy.",
           biopython.format("ja"), "Surface", "Interior")

@@ -36,6 +36,26 @@ std::vector<TMenu*> AllMenus() {
   return out;
 }
 
+// The menus a key equivalent or a command is looked up in, in order: the bar's, the hierarchical
+// ones, then the submenus their items lead to (a submenu's keys work while its menu is in the bar).
+std::vector<int16_t> BarMenuOrder() {
+  auto& s = State();
+  std::vector<int16_t> order = s.bar;
+  for (int16_t id : s.hierarchical)
+    if (std::find(order.begin(), order.end(), id) == order.end()) order.push_back(id);
+  for (size_t k = 0; k < order.size(); ++k) {
+    auto it = s.table.find(order[k]);
+    if (it == s.table.end()) continue;
+    TMenu* m = it->second.get();
+    for (int16_t i = 1; i <= m->CountItems(); ++i) {
+      const int16_t sub = m->GetItem(i).submenu;
+      if (sub != 0 && s.table.count(sub) != 0 && std::find(order.begin(), order.end(), sub) == order.end())
+        order.push_back(sub);
+    }
+  }
+  return order;
+}
+
 template <class F>
 void ForEachItemWithCommand(CommandNumber command, F f) {
   for (TMenu* m : AllMenus())
@@ -343,8 +363,7 @@ bool FindMenuCommand(CommandNumber command, int16_t& menuID, int16_t& item) {
   if (command == cNoCommand) return false;
   auto& s = State();
   // The bar's menus first, in order, then the rest of the table.
-  std::vector<int16_t> order = s.bar;
-  for (int16_t id : s.hierarchical) order.push_back(id);
+  std::vector<int16_t> order = BarMenuOrder();
   for (auto& [id, m] : s.table)
     if (std::find(order.begin(), order.end(), id) == order.end()) order.push_back(id);
   for (int16_t id : order) {
@@ -374,10 +393,9 @@ CommandNumber MenuKeyCommand(const TToolboxEvent& event, bool* matchedDisabled) 
   if (event.fModifiers & optionKey) mods |= kMenuOptionModifier;
   if (event.fModifiers & controlKey) mods |= kMenuControlModifier;
   if (!(event.fModifiers & cmdKey)) mods |= kMenuNoCommandModifier;
-  // The bar's menus first (and their hierarchical menus), not the contextual ones.
+  // The bar's menus first (and their hierarchical menus and submenus), not the contextual ones.
   auto& s = State();
-  std::vector<int16_t> order = s.bar;
-  for (int16_t id : s.hierarchical) order.push_back(id);
+  const std::vector<int16_t> order = BarMenuOrder();
   // The enabled item with the key and the modifiers (0 when none); whether any item bears them.
   auto find = [&](uint8_t have, bool& borne) -> CommandNumber {
     borne = false;

@@ -236,10 +236,15 @@ void TStdPrintHandler::CalcPageBreaks() {
     VCoordinate page = vhs == vSel ? interior.v : interior.h;
     std::vector<VCoordinate>& breaks = fBreaks[vhs];
     breaks.assign(1, 0);
+    const std::vector<VCoordinate>& forced = fForced[vhs];
     VCoordinate at = 0;
     while (at < end) {
       VCoordinate proposed = at + page;
-      VCoordinate b = AdjustPageBreak(vhs, at, proposed, true);
+      // A forced break within the page ends it there.
+      const auto next = std::upper_bound(forced.begin(), forced.end(), at);
+      const bool automatic = next == forced.end() || *next > proposed || *next >= end;
+      if (!automatic) proposed = *next;
+      VCoordinate b = AdjustPageBreak(vhs, at, proposed, automatic);
       // A break must move on and may not make a page longer than the printable size.
       if (b <= at || b > proposed) b = proposed;
       b = std::min(b, end);
@@ -247,6 +252,14 @@ void TStdPrintHandler::CalcPageBreaks() {
       at = b;
     }
   }
+}
+
+void TStdPrintHandler::SetForcedBreaks(VHSelect vhs, std::vector<VCoordinate> breaks) {
+  std::sort(breaks.begin(), breaks.end());
+  breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+  fForced[vhs] = std::move(breaks);
+  fBreaks[vSel].clear();
+  fBreaks[hSel].clear();
 }
 
 int16_t TStdPrintHandler::CountPages() {

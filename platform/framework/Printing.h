@@ -131,8 +131,15 @@ class TStdPrintHandler : public TBehavior {
   virtual VPoint GetPageInteriorSize();
   virtual void CalcPageBreaks();
   // The break after previousBreak on the axis (vSel: a vertical position between pages above
-  // and below), proposed one page interior on; answers where it goes (previousBreak excluded).
+  // and below), proposed one page interior on (automatic), or at a forced break that comes
+  // sooner (not automatic: a handler that moves breaks leaves such a one where it is); answers
+  // where it goes (previousBreak excluded).
   virtual VCoordinate AdjustPageBreak(VHSelect vhs, VCoordinate previousBreak, VCoordinate proposed, bool automatic);
+  // Forced page breaks on the axis (view coordinates, in any order): a page ends at each, however
+  // short it is; pages longer than the printable size are still broken automatically. The
+  // breaks are computed again.
+  void SetForcedBreaks(VHSelect vhs, std::vector<VCoordinate> breaks);
+  const std::vector<VCoordinate>& GetForcedBreaks(VHSelect vhs) const { return fForced[vhs]; }
   const std::vector<VCoordinate>& GetPageBreaks(VHSelect vhs) const { return fBreaks[vhs]; }
   virtual int16_t CountPages();
   // The view area of a page (view coordinates); empty for a page that does not exist.
@@ -164,6 +171,7 @@ class TStdPrintHandler : public TBehavior {
   bool fFixedSize[2];
   TPrintInfo fPrintInfo;
   std::vector<VCoordinate> fBreaks[2];  // fBreaks[vSel]: vertical positions; each list starts at 0
+  std::vector<VCoordinate> fForced[2];  // sorted, without duplicates
   int16_t fCurrentPage = 0;
   bool fPrinting = false;
   bool fShowBreaks = false;

@@ -49,9 +49,16 @@ void GetKeys(uint8_t keys[16]) {
   if (m & controlKey) set(59);
 }
 
+namespace {
+uint32_t gBeeps = 0;
+}  // namespace
+
 void SysBeep(int16_t) {
+  ++gBeeps;
   if (MWindowSystem* ws = GetWindowSystem()) ws->Beep();
 }
+
+uint32_t SysBeepCount() { return gBeeps; }
 
 void ObscureCursor() {
   TDispatcher* d = TDispatcher::Get();

@@ -22,6 +22,8 @@ uint32_t GetCurrentKeyModifiers();
 // (Ctrl) 55, Shift 56, Caps Lock 57, Option (Alt) 58, Control (Meta) 59.
 void GetKeys(uint8_t keys[16]);
 void SysBeep(int16_t duration);
+// The beeps so far (tests see what a user would have heard).
+uint32_t SysBeepCount();
 // Hides the cursor until the mouse next moves (while typing).
 void ObscureCursor();
 // Shows the arrow in the active window.

@@ -196,9 +196,12 @@ void TView::SetFrame(const VRect& frame, bool invalidate) {
   VRect old = GetFrame();
   if (old == frame) return;
   if (invalidate) ForceRedraw();
-  VPoint delta{frame.Height() - fSize.v, frame.Width() - fSize.h};
+  fSizeShortfall = VPoint{0, 0};
+  const VPoint size{std::max(0, frame.Height()), std::max(0, frame.Width())};
+  // The subviews follow the size the view takes, not a negative one asked for.
+  VPoint delta{size.v - fSize.v, size.h - fSize.h};
   fLocation = VPoint{frame.top, frame.left};
-  fSize = VPoint{std::max(0, frame.Height()), std::max(0, frame.Width())};
+  fSize = size;
   if (delta.v != 0 || delta.h != 0)
     for (TView* v : std::vector<TView*>(fSubViews)) v->SuperViewChangedSize(delta, invalidate);
   if (invalidate) ForceRedraw();
@@ -221,17 +224,28 @@ void TView::SetSizeDeterminer(SizeDeterminer h, SizeDeterminer v) {
 void TView::SuperViewChangedSize(const VPoint& delta, bool invalidate) {
   if (!fSuperView) return;
   VPoint size = fSize;
+  VPoint shortfall = fSizeShortfall;
   const VPoint& super = fSuperView->GetSize();
-  auto apply = [&](VHSelect vhs, VCoordinate& s, VCoordinate superSize, VCoordinate d) {
+  auto apply = [&](VHSelect vhs, VCoordinate& s, VCoordinate& owed, VCoordinate superSize, VCoordinate d) {
     switch (fSizeDeterminer[vhs]) {
-      case sizeSuperView: s = superSize; break;
-      case sizeRelSuperView: s = std::max(0, s + d); break;
+      case sizeSuperView:
+        s = superSize;
+        owed = 0;
+        break;
+      case sizeRelSuperView: {
+        // The size keeps its difference to the superview's, also through sizes below 0.
+        const VCoordinate wanted = s + owed + d;
+        s = std::max(0, wanted);
+        owed = std::min(0, wanted);
+        break;
+      }
       default: break;
     }
   };
-  apply(vSel, size.v, super.v, delta.v);
-  apply(hSel, size.h, super.h, delta.h);
+  apply(vSel, size.v, shortfall.v, super.v, delta.v);
+  apply(hSel, size.h, shortfall.h, super.h, delta.h);
   if (!(size == fSize)) Resize(size, invalidate);
+  fSizeShortfall = shortfall;
 }
 
 void TView::LocalToSuper(VPoint& pt) const {

@@ -271,6 +271,10 @@ class TView : public TEventHandler {
   VPoint fSize;
   VPoint fTranslation;
   SizeDeterminer fSizeDeterminer[2] = {sizeVariable, sizeVariable};
+  // How far below 0 a size that follows its superview's (sizeRelSuperView) would have gone: a
+  // superview shrunk past what such a view has, and grown back, gives it back its old size
+  // instead of one grown by what it could not lose. Cleared when the size is set otherwise.
+  VPoint fSizeShortfall{0, 0};
   bool fShown = true;
   bool fEnabled = true;
   bool fActive = false;

@@ -22,6 +22,7 @@
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtURLFetch.h"
 #include "platform/qt/QtPrinting.h"
+#include "platform/qt/QtSound.h"
 #include "platform/qt/QtWindows.h"
 
 namespace {
@@ -34,6 +35,8 @@ std::unique_ptr<CQtScrapHost> gScrap;
 std::unique_ptr<CQtPrintHost> gPrintHost;
 QObject* gDesktop = nullptr;
 std::unique_ptr<CQtControlPainter> gPainter;
+std::unique_ptr<MSoundOutput> gSoundOutput;
+std::unique_ptr<MSoundInput> gSoundInput;
 int gArgc = 1;
 char gArg0[] = "quillon";
 char* gArgv[] = {gArg0, nullptr};
@@ -94,6 +97,11 @@ void Install() {
     return QDesktopServices::openUrl(address) ? OSStatus(noErr) : kLSApplicationNotFoundErr;
   });
   SetURLFetcher(&QtFetchURL);
+  // Sounds play through Qt Multimedia (nothing of it is set up before the first sound).
+  gSoundOutput = NewQtSoundOutput();
+  SetSoundOutput(gSoundOutput.get());
+  gSoundInput = NewQtSoundInput();
+  SetSoundInput(gSoundInput.get());
 }
 
 }  // namespace
@@ -114,6 +122,10 @@ void InitQtPlatformForTests() {
 }
 
 void ShutdownQtPlatform() {
+  if (&GetSoundOutput() == gSoundOutput.get()) SetSoundOutput(nullptr);
+  gSoundOutput.reset();
+  if (GetSoundInput() == gSoundInput.get()) SetSoundInput(nullptr);
+  gSoundInput.reset();
   SetURLOpener({});
   SetURLFetcher({});
   SetPrintHost(nullptr);

@@ -19,6 +19,7 @@
 #include "platform/framework/Events.h"
 #include "platform/qt/QtInternal.h"
 #include "platform/qt/QtMenus.h"
+#include "platform/qt/QtWindows.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
 
@@ -334,5 +335,7 @@ bool IsResizable(TWindow* window) {
 }
 
 bool IsActiveOnScreen(TWindow* window) { return W(window)->isActiveWindow(); }
+
+int CountBeeps() { return CQtWindowSystem::CountBeeps(); }
 
 }  // namespace qttest

@@ -88,5 +88,7 @@ std::vector<std::string> MenuTextsWithMnemonics(const std::string& menuTitle);
 bool IsResizable(TWindow* window);
 // Whether the window system has the window as the active one (the one that takes the keys).
 bool IsActiveOnScreen(TWindow* window);
+// Beeps the window system has sounded since the program started.
+int CountBeeps();
 
 }  // namespace qttest

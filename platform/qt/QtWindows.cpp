@@ -125,6 +125,21 @@ class CWindowWidget : public QWidget {
   void Detach() { fWindow = nullptr; }
   TWindow* Window() const { return fWindow; }
 
+  // Palettes float over the window the user works in: each becomes a transient of this window
+  // (the one just activated), and is raised without taking the activation.
+  void RaiseFloatingWindows() {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || windowHandle() == nullptr) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* framed = dynamic_cast<CWindowWidget*>(w);
+      if (framed == nullptr || framed == this || framed->Window() == nullptr || !framed->Window()->IsFloating()) continue;
+      // The transient link is read when the palette is shown (its native window made first).
+      if (!framed->isVisible()) (void)framed->winId();
+      if (QWindow* handle = framed->windowHandle(); handle != nullptr && handle->transientParent() != windowHandle())
+        handle->setTransientParent(windowHandle());
+      if (framed->isVisible()) framed->raise();
+    }
+  }
+
  protected:
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
@@ -230,6 +245,8 @@ class CWindowWidget : public QWidget {
       bool toPalette = !active && now && now->Window() && now->Window()->IsFloating();
       bool toOwnOtherWindow = !active && nowActive != nullptr && now == nullptr;
       if (!toPalette && !toOwnOtherWindow) TDispatcher::Get()->WindowActivated(fWindow, active);
+      // A modal dialog stays above the palettes: they float over document windows only.
+      if (active && !fWindow->IsFloating() && !fWindow->IsModal()) RaiseFloatingWindows();
     }
     QWidget::changeEvent(e);
   }
@@ -315,8 +332,15 @@ class CQtWindowHost : public MWindowHost {
     switch (window->GetKind()) {
       case kDocumentWindow: flags = Qt::Window; break;
       case kDialogWindow: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
-      case kModalWindow: flags = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint; break;
-      case kFloatingWindow: flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+      // Modal dialogs sit in the palettes' layer too, so that a palette never covers one.
+      case kModalWindow:
+        flags = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint;
+        break;
+      // A palette has no parent window to stay above, so it is asked to stay on top: without
+      // that, clicking into a document window buries it.
+      case kFloatingWindow:
+        flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
+        break;
       case kPlainWindow: flags = Qt::Tool | Qt::FramelessWindowHint; break;
     }
     fWidget = new CWindowWidget(window, nullptr, flags);
@@ -345,7 +369,14 @@ class CQtWindowHost : public MWindowHost {
     fWidget->setGeometry(at.x(), at.y(), width, height);
   }
   void Show(bool visible) override {
-    if (fWidget) fWidget->setVisible(visible);
+    if (!fWidget) return;
+    // A palette floats over the window the user works in: it is shown as that window's transient,
+    // which the window manager keeps above it.
+    if (visible && !fWidget->isVisible() && fWidget->Window() != nullptr && fWidget->Window()->IsFloating())
+      if (TWindow* front = TDispatcher::Get() != nullptr ? TDispatcher::Get()->GetActiveWindow() : nullptr; front != nullptr && !front->IsFloating() && !front->IsModal())
+        if (auto* active = dynamic_cast<CWindowWidget*>(QtWidgetOf(front)); active != nullptr && active != fWidget)
+          active->RaiseFloatingWindows();
+    fWidget->setVisible(visible);
   }
   void Raise() override {
     if (!fWidget) return;
@@ -476,7 +507,16 @@ void CQtWindowSystem::ScheduleIdle(uint32_t ticks) {
   fImpl->idleTimer.start(ms);
 }
 
-void CQtWindowSystem::Beep() { QApplication::beep(); }
+namespace {
+int gBeeps = 0;
+}
+
+void CQtWindowSystem::Beep() {
+  ++gBeeps;
+  QApplication::beep();
+}
+
+int CQtWindowSystem::CountBeeps() { return gBeeps; }
 
 bool CQtWindowSystem::GetDesktopLayout(DesktopLayout& desk) const {
   // The headless platform has no desktop: windows go where the program puts them.

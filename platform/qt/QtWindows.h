@@ -17,6 +17,8 @@ class CQtWindowSystem : public MWindowSystem {
   void ScheduleUpdates() override;
   void ScheduleIdle(uint32_t ticks) override;
   void Beep() override;
+  // Beeps sounded since the program started (the tests check that a refusal is heard).
+  static int CountBeeps();
   std::string ProgramDisplayName() const override;
   bool GetDesktopLayout(DesktopLayout& desk) const override;
   void RegisterCursorImage(int16_t cursorId, const CursorImage& image) override;

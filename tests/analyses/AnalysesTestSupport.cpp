@@ -67,18 +67,19 @@ void AnalysesTest::SetUp() {
 void AnalysesTest::TakeOutOfOwnWindow(TView* view) {
   auto* figure = dynamic_cast<TChildView*>(view);
   TWindow* window = figure != nullptr ? figure->GetWindow() : nullptr;
-  if (window == nullptr || figure->GetSuperView() != window) return;
-  figure->CloseOwnWindow();
-  window->Close();
+  if (window == nullptr) return;
+  if (figure->GetSuperView() == window) {
+    figure->CloseOwnWindow();
+    window->Close();
+  } else if (auto* figureWindow = dynamic_cast<TFigureWindow*>(window)) {
+    // Held deeper in a figure window: the window is closed (it lets go of the view, which the
+    // stand-in notebook owns).
+    figureWindow->Close();
+  }
 }
 
 void AnalysesTest::TearDown() {
   for (auto& placed : fNotebooks.placed) TakeOutOfOwnWindow(placed.get());
-  // A results view with no notebook window to show it went to a window of its own: the window is
-  // closed (it lets go of the view, which the stand-in notebook owns).
-  for (auto& view : fNotebooks.placed)
-    if (auto* figure = dynamic_cast<TChildView*>(view.get()))
-      if (auto* window = dynamic_cast<TFigureWindow*>(figure->GetWindow())) window->Close();
   SetAlertPresenter({});
   SetPopupMenuLoader({});
   // Each test made its own (InitPreferencesAndDataFolders replaces them without freeing them).

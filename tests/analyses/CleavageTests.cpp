@@ -205,7 +205,7 @@ TEST_F(Cleavage, RecognitionOrCutPositionsAreShownAndTheChoiceHoldsInAReopenedNo
     std::unique_ptr<TProteinCleavageResults> back(dynamic_cast<TProteinCleavageResults*>(stream->ReadObject()));
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->fCutPresentation);
-    auto* view = dynamic_cast<TProteinCleavageResultsView*>(fNotebooks.placed.back().get());
+    auto* view = dynamic_cast<TRestrictionResultsView*>(fNotebooks.placed.back().get());
     ASSERT_NE(view, nullptr);
     std::unique_ptr<TAnalysis> reopened = run->CloneWithoutResults();
     reopened->GetResults()->Append(back.release());

@@ -22,6 +22,16 @@
 #include "platform/core/Streams.h"
 #include "platform/resources/Resources.h"
 #include "sequence/NucleotideSequence.h"
+#include "analysis/TableResultsView.h"
+#include "analysis/ResultTableView.h"
+#include "platform/framework/Scroller.h"
+#include "tables/TablePanes.h"
+#include "ui/FormatString.h"
+#include "ui/StyleSheet.h"
+#include "app/ViewDocument.h"
+#include "platform/framework/Window.h"
+#include "tests/ui/FigureHost.h"
+#include "platform/gfx/Ports.h"
 #include "tests/analyses/AnalysesTestSupport.h"
 
 namespace quillon::test {
@@ -403,6 +413,67 @@ TEST_F(Composition, ATableIsStoredWithItsCellsAndSizesItsColumnsByTheirFirstRows
     drawer->MeasureCell(c.cell, style, last);
     EXPECT_EQ(last, c.settles) << c.cell.row << "," << c.cell.column;
   }
+}
+
+// A table's figure is sized to show all its rows when the run ends: the twenty amino acids of an
+// amino-acid composition; a table taller than the rest of its page is cut at the page's end and
+// says how many rows follow.
+TEST_F(Composition, ATableFigureShowsAllItsRowsOrSaysHowManyFollow) {
+  // The results go into a figure container with one page, as into a notebook.
+  SetMainScreenBounds(Rect{0, 0, 900, 1440});
+  TViewDocument notebook(nullptr);
+  auto* window = new TWindow();
+  window->Resize(VPoint{700, 900}, false);
+  auto* host = new TFigureHostView(&notebook, VPoint{700, 900});
+  window->AddSubView(host);
+  window->Open();
+  struct Close {
+    TWindow* window;
+    ~Close() { delete window; }
+  } close{window};
+  std::vector<TTableResultsView*> views;
+  fNotebooks.place = [&](TView* view) {
+    auto* figure = dynamic_cast<TChildView*>(view);
+    ASSERT_NE(figure, nullptr);
+    host->AddFigure(figure);
+    if (auto* table = dynamic_cast<TTableResultsView*>(view)) views.push_back(table);
+  };
+  TAnalysis* amino = Counted(kAminoCompositionID, "MKVLAWYHHE", 2, [](TAnalysisArgs& args) {
+    dynamic_cast<TAminoCompositionArgs&>(args).fHistogram = false;
+  });
+  ASSERT_EQ(amino->GetState(), kRunFinished);
+  ASSERT_EQ(views.size(), 1u);
+  TTableObject* group = views[0]->GetTableObject();
+  TResultTableView* table = group->GetTableView();
+  ASSERT_EQ(table->GetCellsPane()->GetNumberOfRows(), 20);
+  EXPECT_FALSE(table->HasScrollBars());
+  EXPECT_EQ(group->CountRowsNotShown(), 0);
+  EXPECT_TRUE(group->GetMoreRowsNote().IsEmpty());
+  TScroller* cells = static_cast<TView*>(table->GetCellsPane())->GetScroller(true);
+  ASSERT_NE(cells, nullptr);
+  EXPECT_GE(cells->GetSize().v, table->GetCellsPane()->GetRowTop(21));
+  // Trinucleotides in 24-point type (a style carried over from a view it replaces): 64 rows, more
+  // than the page holds.
+  TStyleSheet large;
+  TFormatString size;
+  SetFormatShort(size, kFormatSize, 24);
+  for (OSType key : {OSType('bods'), OSType('rows'), OSType('bodt'), OSType('rowt')}) large.AddStyle(key, size);
+  TAnalysis* codons = Counted(kBaseCompositionID, RandomBases(300, 3), 1, [&](TAnalysisArgs& args) {
+    auto& base = dynamic_cast<TBaseCompositionArgs&>(args);
+    base.fOligoLength = 3;
+    base.fHistogram = false;
+    args.SetStoredStyleSheet(&large);
+  });
+  ASSERT_EQ(codons->GetState(), kRunFinished);
+  ASSERT_EQ(views.size(), 2u);
+  TTableResultsView* tall = views[1];
+  std::vector<VRect> pages;
+  int32_t gap = 0;
+  host->GetPageAreas(pages, gap);
+  ASSERT_FALSE(pages.empty());
+  EXPECT_EQ(tall->GetBounds().bottom, pages[0].bottom);
+  EXPECT_GT(tall->GetTableObject()->CountRowsNotShown(), 0);
+  EXPECT_FALSE(tall->GetTableObject()->GetMoreRowsNote().IsEmpty());
 }
 
 TEST_F(Composition, TheRowTitleColumnOfATableFitsItsWidestTitle) {

@@ -189,6 +189,23 @@ TEST_F(Profiles, AZeroScoreMakesTheWindowProductZeroUntilItLeaves) {
   EXPECT_FALSE(dynamic_cast<TSlidingWindowArgs*>(run->GetArgs())->AllowsMedian());
 }
 
+// Through the shipped Emini scale: a hexapeptide of serines (0.65) has the surface probability
+// (0.65 / 0.62)^6 = 1.33 and one of lysines (0.97) 14.66, as Emini's method gives them.
+TEST_F(Profiles, SurfaceProbabilityOfTheShippedScaleIsEminis) {
+  struct Case {
+    char residue;
+    double expected;
+  };
+  for (const Case c : {Case{'S', 1.3278}, Case{'K', 14.665}}) {
+    TAnalysis* run = Profile(kSurfaceProbabilityID, std::string(10, c.residue),
+                             [](TSlidingWindowArgs& args) { args.fWindow = 6; });
+    ASSERT_EQ(run->GetState(), kRunFinished);
+    const std::vector<GraphPoint> points = Points(*run);
+    ASSERT_EQ(points.size(), 5u);
+    for (const GraphPoint& p : points) EXPECT_NEAR(p.y, c.expected, 0.002 * c.expected) << c.residue;
+  }
+}
+
 TEST_F(Profiles, AFlatCurveGetsARangeAroundIt) {
   // Minimum equal to maximum: the range's step would be 10^log10(0).
   TAnalysis* run = Hydropathy(std::string(30, 'A'), 7);

@@ -159,7 +159,7 @@ TEST_F(ProteinTablesOnScreen, AFinishedRunsRowsAreMeasuredAgainstTheirColumnsWid
     cleavage.fListFile = kShippedProteaseList;
     for (const char* name : {"Arg-C", "Caspase-1", "CNBr"}) cleavage.fChosen->AddName(name);
   });
-  auto* view = dynamic_cast<TProteinCleavageResultsView*>(fNotebooks.placed.back().get());
+  auto* view = dynamic_cast<TRestrictionResultsView*>(fNotebooks.placed.back().get());
   ASSERT_NE(view, nullptr);
   TResultTableView* table = view->GetTableObject() != nullptr ? view->GetTableObject()->GetTableView() : nullptr;
   ASSERT_TRUE(table != nullptr && table->GetRowsPane() != nullptr && table->GetCellDrawer() != nullptr);

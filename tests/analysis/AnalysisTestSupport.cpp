@@ -140,7 +140,8 @@ void FakeNotebooks::CaptureViewPlacement(ViewPlacement& placement, TView* view) 
 
 void FakeNotebooks::RestorePlacedView(const ViewPlacement& placement, TView* view) {
   Require(placement.container != nullptr);
-  placed.emplace_back(view);
+  if (place) place(view);
+  else placed.emplace_back(view);
 }
 
 void FakeNotebooks::DetachPlacedView(ViewPlacement& placement) {

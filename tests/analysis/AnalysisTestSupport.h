@@ -98,6 +98,9 @@ class FakeNotebooks : public MNotebookServices {
   TView* NewNotebookView() override;
   std::vector<TView*> notebooks;
   std::vector<std::unique_ptr<TView>> placed;  // the results views put in a notebook
+  // When set, places the results views instead (in a figure container of the test, which then
+  // owns them).
+  std::function<void(TView*)> place;
   std::vector<std::unique_ptr<TView>> made;
   int32_t newNotebooks = 0;
 };

@@ -121,6 +121,20 @@ TEST_F(AxisFormats, AWalkWhoseValueDoesNotAdvanceStops) {
   EXPECT_LE(Walk(noCount).values.size(), 1u);
 }
 
+// A walk that would make millions of ticks (a manual step of 1 over ten million) stops after
+// 65,536, more than any axis has pixels.
+TEST_F(AxisFormats, AWalkEndsAfter65536Ticks) {
+  TAxisFormat dense(kHorizontalAxisID, 0, 10000000.0f, kAxisTitlesList, 1);
+  dense.SetAutomaticTicks(false);
+  dense.SetTicks(2, 2);
+  std::unique_ptr<CAxisTickIterator> ticks = dense.NewTickIterator(kDefaultNumericFormat);
+  int64_t count = 0;
+  AxisTick tick;
+  for (; ticks->HasMore() && count < 20000000; ++count) ticks->GetTickAndNext(tick);
+  EXPECT_EQ(count, kMaxAxisTicks);
+  EXPECT_EQ(tick.value, float(kMaxAxisTicks - 1));
+}
+
 TEST_F(AxisFormats, ResidueTicksAreLabelledWithTheSequencesNumbersWithoutZero) {
   TResidueAxisFormat axis(NumberedFrom(-2, 4), 4, true);
   EXPECT_EQ(axis.GetAxisID(), kResidueAxisID);
@@ -187,6 +201,21 @@ TEST_F(AxisFormats, PixelsAndRanges) {
   // Without a title of its own an axis is called by item 2 of the default list.
   EXPECT_EQ(TAxisFormat(kHorizontalAxisID, 0, 1, 0, 0).GetTitle(), "Axis");
   EXPECT_EQ(TAxisFormat(kHorizontalAxisID, 0, 1, kAxisTitlesList, 2).GetTitle(), "Sequence Position");
+}
+
+// Residue axes hold whole residue indexes, which the panel and the labels convert to integers: a
+// stored end that is NaN or beyond 32 bits is damage.
+TEST_F(AxisFormats, StoredResidueAxesWithEndsNoIndexCanBeAreRefused) {
+  for (const float end : {NAN, INFINITY, 3e9f}) {
+    SCOPED_TRACE(end);
+    TResidueAxisFormat axis(NumberedFrom(1, 300), 300, true);
+    axis.SetRange(0, end);
+    CMemoryStream_AC stream;
+    axis.WriteTo(stream);
+    stream.SetPosition(0);
+    TResidueAxisFormat read;
+    EXPECT_THROW(read.ReadFrom(stream), CException_AC);
+  }
 }
 
 TEST_F(AxisFormats, StoredFormatsComeBackWithTheirTicksFixed) {

@@ -3,6 +3,8 @@
 // when it goes, opened or not; points, grids, match tables, indexed entries and labels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cfloat>
 #include <filesystem>
 #include <memory>
@@ -94,6 +96,13 @@ TEST_F(DataSets, PointSetsKeepTheirBoundsAndFindX) {
   EXPECT_EQ(even.FindIndexOfX(3), 3);
   EXPECT_EQ(even.GetPoint(2).tag, 0);
   EXPECT_EQ(even.GetDataLength(), 40);
+  // A NaN asked for, or a NaN step stored in a document, names the first point as bisecting does;
+  // it never reaches the integer conversion.
+  EXPECT_EQ(even.FindIndexOfX(NAN), 1);
+  EXPECT_EQ(points.FindIndexOfX(NAN), 1);
+  even.SetXStep(NAN);
+  EXPECT_EQ(even.FindIndexOfX(3.5f), 3);
+  EXPECT_EQ(even.FindIndexOfX(NAN), 1);
 }
 
 TEST_F(DataSets, GridsMatchTablesIndexesAndLabels) {

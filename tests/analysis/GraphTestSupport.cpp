@@ -53,6 +53,10 @@ std::string GraphTestResources() {
            "\n      view TOutputTitle 'ttl ' { location 0 0  size 10 200 } }\n";
   }
   out += "  }\n}\n";
+  out += "resource 'View' 27007 \"Coloured line of kind 23\" {\n  view TGraphResultsView 'resv' { location 0 0  size 300 500\n";
+  for (int i = 1; i <= 4; ++i)
+    out += Group("grp" + std::to_string(i), 65536 * i + 1, i == 4 ? "TColoredLinePlot" : "TLinePlot", false);
+  out += "  }\n}\n";
   out += "resource 'STR#' 27100 \"Legend entries\" { stringlist { \"Hydropathy\" \"Flexibility\" \"Surface\" } }\n";
   return out;
 }
@@ -65,8 +69,8 @@ class CDrawingReader : public MPictureVisitor {
   void DrawLine(const CPictureState& s, Point from, Point to) override {
     fOut.lines.push_back(CRecordedDrawing::Line{from, to, s.fg, s.penSize});
   }
-  void DrawText(const CPictureState&, Point pen, const std::string& text) override {
-    fOut.texts.push_back(CRecordedDrawing::Text{pen, text});
+  void DrawText(const CPictureState& s, Point pen, const std::string& text) override {
+    fOut.texts.push_back(CRecordedDrawing::Text{pen, text, s.txFont, s.txFace, s.txSize});
   }
   void DrawShape(const CPictureState& s, GrafVerb verb, PicShape shape, const Rect& r, int16_t, int16_t,
                  const Pattern*) override {

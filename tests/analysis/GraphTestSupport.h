@@ -5,7 +5,9 @@
 //                    'grph' and a legend of three entries with plots 'grph', 'grp2' and 'grp3';
 //   27004 (kind 20): the same group in a view that draws partial results (user value 65536);
 //   27005 (kind 21): a group with a bar plot, its axes and no legend;
-//   27006 (kind 22): three flexible title-only groups and a hidden one, for the layout.
+//   27006 (kind 22): three flexible title-only groups and a hidden one, for the layout;
+//   27007 (kind 23): four groups, line plots in the first three and a coloured line plot in the
+//                    fourth, whose pens it takes.
 // Drawing is recorded into pictures whose records the tests read back.
 #pragma once
 
@@ -27,6 +29,7 @@ constexpr ResID kGraphViewID = 27003;
 constexpr ResID kPartialGraphViewID = 27004;
 constexpr ResID kBarGraphViewID = 27005;
 constexpr ResID kStackedGroupsViewID = 27006;
+constexpr ResID kColouredLineViewID = 27007;
 constexpr int16_t kGraphViewKind = 19;
 
 // A legend of three entries ("Hydropathy", "Flexibility", "Surface") from string list 27100.
@@ -52,6 +55,7 @@ struct CRecordedDrawing {
   struct Text {
     Point pen;
     std::string text;
+    int16_t font = 0, face = 0, size = 0;  // as recorded, to measure the text again
   };
   std::vector<Line> lines;
   std::vector<Text> texts;

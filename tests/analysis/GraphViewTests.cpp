@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -26,6 +28,8 @@
 #include "platform/gfx/QuickDraw.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/SequenceSupport.h"
+#include "platform/gfx/Offscreen.h"
+#include "platform/gfx/Text.h"
 #include "tests/analysis/GraphTestSupport.h"
 #include "ui/StyleSheet.h"
 
@@ -496,16 +500,67 @@ TEST_F(GraphViews, VerticalLabelsRaiseTheirDigitsUpToTheCap) {
   EXPECT_EQ(yAxis->GetNumericFormat().digits, 0);
   // Mended: a residue axis on the left with half-residue ticks labels two ticks alike whatever
   // the digits; the search stops at the cap.
+  // The format counts the passes of the search, so that a search without its cap fails here at
+  // once instead of raising the digits for ever.
+  class TCountingResidueAxis : public TResidueYAxisFormat {
+   public:
+    using TResidueYAxisFormat::TResidueYAxisFormat;
+    std::unique_ptr<CAxisTickIterator> NewTickIterator(const NumericFormat& format) const override {
+      if (++fPasses > 1000) throw std::runtime_error("the digit search does not stop");
+      return TResidueYAxisFormat::NewTickIterator(format);
+    }
+    mutable int32_t fPasses = 0;
+  };
   ResidueNumbering numbering;
   InitDefaultResidueNumbering(numbering);
-  auto* residues = new TResidueYAxisFormat(numbering, 4);
+  auto* residues = new TCountingResidueAxis(numbering, 4);
   residues->SetAutomaticTicks(false);
   residues->SetTicks(1, 2);
   residues->fMinorLabels = true;
   results->SetAxis(true, residues);
   Show(*view, results);
-  EXPECT_GT(yAxis->GetThickness(), 0);
+  residues->fPasses = 0;
+  int16_t thickness = 0;
+  EXPECT_NO_THROW(thickness = yAxis->GetThickness());
+  EXPECT_GT(thickness, 0);
   EXPECT_EQ(yAxis->GetWorkingFormat().digits, kMaxAxisLabelDigits);
+  EXPECT_LE(residues->fPasses, kMaxAxisLabelDigits + 1);
+}
+
+// The position axis of a long sequence (17.7 Mb: labels of seven and eight digits every 2.5 Mb)
+// in a narrow view: labels that would run into the one before are left out, so that those drawn
+// stay a digit's width apart; a wide view draws them all.
+TEST_F(GraphViews, LongAxesKeepTheirLabelsApart) {
+  ResidueNumbering numbering;
+  InitDefaultResidueNumbering(numbering);
+  auto* results = new TResidueResults(fHostDocument.get(), kGraphViewKind, "GC: chromosome", 3, numbering, 17700000, 0, 1);
+  fResults.emplace_back(results);
+  std::set<std::string> candidates;
+  for (int32_t k = 0; k <= 7; ++k) candidates.insert(std::to_string(k * 2500000 + 1));
+  for (const int32_t width : {300, 1400}) {
+    SCOPED_TRACE(width);
+    TResultsView* view = MakeView(kGraphViewID, VRect{0, 0, 300, width});
+    ASSERT_NE(view, nullptr);
+    Show(*view, results);
+    const CRecordedDrawing drawing = Record(*view);
+    const Rect area{0, 0, 20, 20};
+    OffscreenGWorld world(32, area);
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    int32_t digit = 0;
+    for (const auto& text : drawing.texts) {
+      if (candidates.count(text.text) == 0) continue;
+      TextFont(text.font);
+      TextSize(text.size);
+      TextFace(StyleParameter(text.face));
+      spans.emplace_back(text.pen.h, text.pen.h + StringWidth(text.text));
+      digit = CharWidth('0');
+    }
+    ASSERT_GE(spans.size(), 3u);
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i) EXPECT_GE(spans[i].first, spans[i - 1].second + digit) << i;
+    if (width == 1400) EXPECT_EQ(spans.size(), candidates.size());
+    else EXPECT_LT(spans.size(), candidates.size());
+  }
 }
 
 // A plot whose data ends early shows the error once and marks its run failed.
@@ -667,6 +722,92 @@ TEST_F(GraphViews, BarsAndBands) {
   // The point at 4 is 2.0 from the one before: a run of its own, not joined.
   EXPECT_EQ(filled[2].top, 10);
   EXPECT_EQ(filled[2].left, 40 - 5);
+  // A NaN among stored flags sets no band (and never reaches an integer conversion).
+  bits->AddPoint(GraphPoint{6, NAN, 0});
+  EXPECT_EQ(Filled(DrawAlone(binary, flags, 90, 40)).size(), 3u);
+}
+
+// Horizontal bars lie along the x axis, stacked one above the other with a gap; tick plots mark
+// each x with a three-pixel tick on the bottom edge; a vertical reference line rises from the
+// bottom to y = 0 at the x axis's reference value.
+TEST_F(GraphViews, HorizontalBarsTicksAndAVerticalReference) {
+  // Axes exchanged: x from 0 to 10 over 100 pixels carries the values, y from 0 to 4 over 40
+  // pixels the positions.
+  TGraphResults bars(fHostDocument.get(), 21, "Bars", 1, 0, 10, 0, 4, 1, 1);
+  auto* points = static_cast<TGraphPoints*>(bars.GetDataSet(1));
+  for (const GraphPoint& p : {GraphPoint{1, 3, 0}, GraphPoint{2, 6, 0}, GraphPoint{3, 2, 0}}) points->AddPoint(p);
+  THorizontalBarPlot horizontal;
+  horizontal.DidCreateFromResource();
+  const std::vector<Rect> filled = Filled(DrawAlone(horizontal, bars, 100, 40));
+  // Half width 5 (a step of 1 is 10 pixels), a gap of 1 under each bar after the first.
+  const std::vector<Rect> expected{{25, 0, 35, 30}, {15, 0, 24, 60}, {5, 0, 14, 20}};
+  EXPECT_EQ(filled, expected);
+
+  TAmbiguousPlot ticks;
+  ticks.DidCreateFromResource();
+  const CRecordedDrawing marks = DrawAlone(ticks, bars, 100, 40);
+  ASSERT_EQ(marks.lines.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const int16_t h = int16_t(10 * (i + 1));
+    EXPECT_EQ(marks.lines[i].from, (Point{40, h}));
+    EXPECT_EQ(marks.lines[i].to, (Point{37, h}));
+  }
+
+  TGraphResults profile(fHostDocument.get(), 21, "Profile", 1, 0, 10, -2, 2, 1, 1);
+  static_cast<TGraphPoints*>(profile.GetDataSet(1))->AddPoint(GraphPoint{1, 1, 0});
+  profile.GetXAxis()->SetReferenceValue(3);
+  TLinePlotWithVerticalRef reference;
+  reference.DidCreateFromResource();
+  const CRecordedDrawing line = DrawAlone(reference, profile, 100, 40);
+  ASSERT_FALSE(line.lines.empty());
+  EXPECT_EQ(line.lines[0].from, (Point{40, 30}));
+  EXPECT_EQ(line.lines[0].to, (Point{20, 30}));
+  EXPECT_EQ(line.lines[0].color, (RGBColor{0, 0, 0}));
+}
+
+// A coloured line takes, point by point, the pen of the plot of the group its tag names (1 to 3,
+// any other tag the fourth group's), stepping across or up so that the pen stays in the plot.
+TEST_F(GraphViews, ColouredLinesTakeThePenOfTheGroupTheTagNames) {
+  TResultsView* view = MakeView(kColouredLineViewID, VRect{0, 0, 300, 500});
+  ASSERT_NE(view, nullptr);
+  TGraphResults results(fHostDocument.get(), 23, "Coloured", 0, 0, 10, 0, 4, 1, 1);
+  auto* points = new TGraphPoints(fHostDocument.get(), kDataSetBlockKind, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX);
+  results.DataSets().Append(points);
+  auto tag = [](float t) { return std::bit_cast<int32_t>(t); };
+  for (const GraphPoint& p : {GraphPoint{1, 1, tag(1)}, GraphPoint{3, 1, tag(2)}, GraphPoint{3, 3, tag(3)},
+                              GraphPoint{5, 3, tag(7)}})
+    points->AddPoint(p);
+  Show(*view, &results);
+  FillPatternRecord solid;
+  solid.filled = 1;
+  GetQDGlobalsBlack(&solid.pattern);
+  const RGBColor red{0xFFFF, 0, 0}, green{0, 0xFFFF, 0}, blue{0, 0, 0xFFFF};
+  auto plotOf = [&](IDType group) { return dynamic_cast<TGraphPlot*>(view->FindSubView(group)->FindSubView('grph')); };
+  plotOf('grp1')->SetPen(red, solid, 1);
+  plotOf('grp2')->SetPen(green, solid, 3);
+  plotOf('grp3')->SetPen(blue, solid, 2);
+  auto* coloured = dynamic_cast<TColoredLinePlot*>(plotOf('grp4'));
+  ASSERT_NE(coloured, nullptr);
+  const CRecordedDrawing drawing = DrawAlone(*coloured, results, 100, 40);
+  struct Step {
+    Point from, to;
+    RGBColor color;
+    Point penSize;
+  };
+  // (10, 30) in red; across to (30, 30) with a 3-pixel pen lifted by 1; up to (30, 10) with a
+  // 2-pixel pen moved left by 1; across to (50, 10) in the fourth group's black.
+  const std::vector<Step> steps{{{30, 10}, {30, 10}, red, {1, 1}},
+                                {{29, 10}, {29, 30}, green, {3, 1}},
+                                {{30, 29}, {10, 29}, blue, {1, 2}},
+                                {{10, 30}, {10, 50}, RGBColor{0, 0, 0}, {1, 1}}};
+  ASSERT_EQ(drawing.lines.size(), steps.size());
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(drawing.lines[i].from, steps[i].from);
+    EXPECT_EQ(drawing.lines[i].to, steps[i].to);
+    EXPECT_EQ(drawing.lines[i].color, steps[i].color);
+    EXPECT_EQ(drawing.lines[i].penSize, steps[i].penSize);
+  }
 }
 
 // A copy of a results view (duplicate, copy and paste) takes a clone of the run, distributes it

@@ -3,6 +3,7 @@
 // selection as tabbed text; summary runs make one row per sequence with their hit maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -25,7 +26,10 @@
 #include "tables/TableDataView.h"
 #include "tables/TableGridView.h"
 #include "tests/analysis/AnalysisTestSupport.h"
+#include "tests/analysis/GraphTestSupport.h"
 #include "tools/rescomp/ResourceCompiler.h"
+#include "platform/gfx/Offscreen.h"
+#include "platform/gfx/Pictures.h"
 #include "platform/gfx/Ports.h"
 #include "ui/AnalysisView.h"
 #include "ui/WorkPort.h"
@@ -97,6 +101,37 @@ class TOddRowsResults : public TTextTableResults {
     };
     return std::make_unique<TOddRowsDrawer>(this, GetTable());
   }
+};
+
+// The same, recording the cells its drawing and measuring are handed.
+class TRecordingOddRowsResults : public TTextTableResults {
+ public:
+  using TTextTableResults::TTextTableResults;
+  std::unique_ptr<TResultCellDrawer> MakeCellDrawer() override {
+    class TRecordingDrawer : public TTextResultCellDrawer {
+     public:
+      TRecordingDrawer(TTableResults* results, TTextTableData* table, std::vector<TableCell>* cells)
+          : TTextResultCellDrawer(results, table), fCells(cells) {}
+      bool IsRowShown(int32_t row) override { return row % 2 == 1; }
+      // As a drawer that hides rows does: the displayed row mapped to its own.
+      TableCell Mapped(TableCell cell) { return cell.row > 0 ? TableCell{GetShownRow(cell.row), cell.column} : cell; }
+      void DrawCell(TableCell cell, const Rect& rect, const CellTextStyle& style, uint32_t extra,
+                    int16_t justification) override {
+        fCells->push_back(cell);
+        TTextResultCellDrawer::DrawCell(Mapped(cell), rect, style, extra, justification);
+      }
+      int16_t GetRowHeight(TableCell cell, const CellTextStyle& style) override {
+        fCells->push_back(cell);
+        return TTextResultCellDrawer::GetRowHeight(Mapped(cell), style);
+      }
+      void GetCellString(TableCell cell, Str255& text) override { TTextResultCellDrawer::GetCellString(Mapped(cell), text); }
+
+     private:
+      std::vector<TableCell>* fCells;
+    };
+    return std::make_unique<TRecordingDrawer>(this, GetTable(), &fHanded);
+  }
+  std::vector<TableCell> fHanded;
 };
 
 class ResultTables : public AnalysisTest {
@@ -300,6 +335,42 @@ TEST_F(ResultTables, ASummaryOfThreeSequencesHasARowForEachAndThreeColumns) {
   EXPECT_EQ(drawer->GetRowHeight(TableCell{1, 3}, style), 0);
 }
 
+// The map of a summary row: a line across the cell and a three-pixel stroke up at each hit,
+// placed by position × width / length in whole numbers; an empty slot draws nothing.
+TEST_F(ResultTables, TheSummaryMapPlacesItsTicksByPosition) {
+  TSummaryResults summary(fNotebook.get(), kSummaryViewKind, "Found", 2, 3);
+  ASSERT_NE(summary.GetSummaryList(), nullptr);
+  auto hits = std::make_unique<TLocationList>();
+  hits->SetSequenceLength(200);
+  for (int32_t position : {0, 50, 133, 200}) hits->Append(position);
+  summary.GetSummaryList()->Append(std::move(hits));
+  summary.GetSummaryList()->Append(nullptr);
+  std::unique_ptr<TResultCellDrawer> drawer = summary.MakeCellDrawer();
+  auto* map = dynamic_cast<TSummaryCellDrawer*>(drawer.get());
+  ASSERT_NE(map, nullptr);
+  auto record = [&](int32_t row) {
+    const Rect area{0, 0, 40, 140};
+    OffscreenGWorld world(32, area);
+    PicHandle picture = OpenPicture(&area);
+    map->DrawLocationsCell(row, Rect{10, 20, 30, 121});
+    ClosePicture();
+    CRecordedDrawing drawing = ReadDrawing(picture);
+    KillPicture(picture);
+    return drawing;
+  };
+  const CRecordedDrawing first = record(1);
+  ASSERT_EQ(first.lines.size(), 5u);
+  EXPECT_EQ(first.lines[0].from, (Point{20, 20}));
+  EXPECT_EQ(first.lines[0].to, (Point{20, 120}));
+  const int16_t expected[] = {20, 45, 86, 120};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(first.lines[i + 1].from, (Point{20, expected[i]}));
+    EXPECT_EQ(first.lines[i + 1].to, (Point{17, expected[i]}));
+  }
+  EXPECT_TRUE(record(2).lines.empty());
+}
+
 TEST_F(ResultTables, ANonPatternSummaryHasTwoColumnsAndADamagedMapIsNotDrawn) {
   TSummaryResults plain(fNotebook.get(), kSummaryViewKind, "t", 2, 2);
   EXPECT_EQ(plain.GetSummaryList(), nullptr);
@@ -345,6 +416,24 @@ TEST_F(ResultTables, FormatsOfADrawerThatHidesRowsAreKeptUnderItsRows) {
   ASSERT_TRUE(GetFormatShort(read, kFormatSize, size, has));
   EXPECT_TRUE(has);
   EXPECT_EQ(size, 18);
+}
+
+// Drawers map the displayed rows to their own where they hide rows, so the panes hand them the
+// displayed cell: displayed row 3 is the drawer's row 5, never its row 5 mapped once more.
+TEST_F(ResultTables, DrawersAreHandedTheDisplayedCell) {
+  TRecordingOddRowsResults results(fNotebook.get(), 17, "Odd", 5, 2);
+  for (int32_t row = 1; row <= 5; ++row) results.SetCellText(1, row, "row " + std::to_string(row));
+  TTableObject* group = ShowInView(results);
+  TResultTableView* table = group->GetTableView();
+  TTableCellsView* cells = table->GetCellsPane();
+  ASSERT_EQ(cells->GetNumberOfRows(), 3);
+  EXPECT_EQ(cells->GetCellText(GridCell{2, 1}), "row 3");
+  EXPECT_EQ(cells->GetCellText(GridCell{3, 1}), "row 5");
+  results.fHanded.clear();
+  KillPicture(table->MakePictureOfArea(table->GetExtent()));
+  int32_t highest = 0;
+  for (const TableCell& cell : results.fHanded) highest = std::max(highest, cell.row);
+  EXPECT_EQ(highest, 3) << "the body's rows as displayed";
 }
 
 TEST_F(ResultTables, StyleSheetsCarryThePaneFormatsOfBothDisplayModes) {

@@ -465,6 +465,29 @@ TEST_F(Runs, StoredRunsKeepWhatTheirStateAllows) {
   EXPECT_EQ(old.ReadLong(), 0x5A5A5A5A);
 }
 
+// This program stores a run that was going as saved; one stored as queued, started or running
+// (by another writer) has no task behind it when read, and is stopped as saved, with its results
+// list read past.
+TEST_F(Runs, ARunStoredAsGoingIsReadAsStopped) {
+  for (const int32_t state : {kRunStarted, kRunRunning, kRunSuspended}) {
+    SCOPED_TRACE(state);
+    CMemoryStream_AC stored;
+    stored.WriteObject(nullptr);
+    stored.WriteObject(nullptr);
+    stored.WriteObject(nullptr);
+    stored.WriteByte(0);
+    stored.WriteByte(uint8_t(state));
+    stored.WriteByte(0);
+    stored.WriteObject(nullptr);  // the results list
+    stored.WriteLong(0x5A5A5A5A);
+    stored.SetPosition(0);
+    TAnalysis read;
+    read.ReadFrom(stored);
+    EXPECT_EQ(read.GetState(), kRunSaved);
+    EXPECT_EQ(stored.ReadLong(), 0x5A5A5A5A);
+  }
+}
+
 // The first result makes its view from the view resource of its kind at the output location;
 // the view hears the run's changes and carries the run's title.
 TEST_F(Runs, PostedResultsPlaceTheirViewInTheNotebook) {

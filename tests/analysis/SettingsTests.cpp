@@ -337,6 +337,30 @@ TEST_F(Settings, InputSettingsNameCheckAndRecordTheirSequences) {
   gStreamVersion = kCurrentStreamVersion;
 }
 
+// Validation walks the input sequences in order and stops at the first that fails: with three
+// sequences of which the second and the third have bad ranges, only the second is reported.
+TEST_F(Settings, ValidationStopsAtTheFirstBadRange) {
+  FakeSequenceDocument& document = OpenDocument("dna");
+  TSequence* a = Add(document, "First", "ACGTACGT");
+  TSequence* b = Add(document, "Second", "ACGT");
+  TSequence* c = Add(document, "Third", "ACGT");
+  std::unique_ptr<TInputArgs> input = InputOf(document, {a, b, c});
+  input->GetSpecifiers()->SpecifierAt(1)->SetRange(false, 1, 5);
+  input->GetSpecifiers()->SpecifierAt(2)->SetRange(false, 9, 12);  // starts past the end
+  input->GetSpecifiers()->SpecifierAt(3)->SetRange(false, 0, 40);  // ends past the end
+  fAlerts.clear();
+  EXPECT_FALSE(input->Validate());
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts[0].find("Second"), std::string::npos) << fAlerts[0];
+  EXPECT_EQ(input->CheckAvailability(), 4);
+  // With the second put right, the third is the one reported.
+  input->GetSpecifiers()->SpecifierAt(2)->SetRange(true, 0, 0);
+  fAlerts.clear();
+  EXPECT_FALSE(input->Validate());
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts[0].find("Third"), std::string::npos) << fAlerts[0];
+}
+
 TEST_F(Settings, TheOutputPanelListsTheOpenNotebooks) {
   TOutputArgs output(false, true);
   output.MakeView(true);

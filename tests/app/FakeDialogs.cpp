@@ -29,6 +29,7 @@ class FakeSession : public MDialogSession {
   IDType GetSelectedChoice(IDType cluster) override { return fDialog.choices[cluster]; }
   void ShowItemList(IDType, TItemList* list) override { fDialog.shownList = list; }
   std::vector<int32_t> GetSelectedRows(IDType) override { return fDialog.selectedRows; }
+  void SelectRows(IDType, const std::vector<int32_t>& rows) override { fDialog.selectedRows = rows; }
   IDType Pose() override {
     fDialog.shownTexts = fDialog.texts;
     if (fDialog.user) fDialog.user(fDialog);

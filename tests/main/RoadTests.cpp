@@ -18,6 +18,7 @@
 #include "analyses/comparison/GlobalAlignResults.h"
 #include "analyses/comparison/GlobalAlignView.h"
 #include "analyses/protein/CleavageResults.h"
+#include "analyses/protein/PhysChar.h"
 #include "analyses/protein/ProfileScales.h"
 #include "analyses/protein/PrositeChooser.h"
 #include "analyses/protein/PrositeResults.h"
@@ -726,6 +727,104 @@ TEST(Road, ADotMatrixOfTwoGlobinsLeadsToAGlobalAlignmentOfItsSelectedRegionsSave
   EXPECT_EQ(scoreRecalculated, score);
   EXPECT_EQ(exported.rfind("Global Alignment (Protein): HBA_HUMAN", 0), 0u) << exported;
   EXPECT_NE(exported.find("Table: BLOSUM62\r"), std::string::npos) << exported;
+  ClearMenuBar();
+}
+
+// A protein's physical characteristics and its titration as a person runs them: both picked in
+// the chooser and run with their defaults into notebooks; the table shows the weight and the pI,
+// the titration its three curves with the pI marked; both are saved, opened again and the
+// titration recalculated.
+TEST(Road, APhysicalCharacteristicsTableAndATitrationCurveAreSavedOpenedAgainAndRecalculated) {
+  if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
+  TempDir dir;
+  std::string protein;
+  {
+    bool inSequence = false;
+    std::istringstream in(quillon::test::ReadFileBytes(quillon::test::DataPath("sequence/bio-P39896.sp")));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("SQ ", 0) == 0) inSequence = true;
+      else if (line.rfind("//", 0) == 0) break;
+      else if (inSequence)
+        for (char c : line)
+          if (c >= 'A' && c <= 'Z') protein += c;
+    }
+  }
+  int step = 0;
+  std::string weight, pIText, pITextReopened;
+  float pI = 0, pIReopened = 0, pIRecalculated = 0;
+  int32_t points = 0, pointsReopened = 0;
+  auto cell = [](TPhysCharResults* table, int32_t row) {
+    Str255 text;
+    table->GetTable()->GetCellText(TableCell{row, 1}, text);
+    return std::string(text);
+  };
+  auto curvePoints = [] {
+    auto* graph = FinishedResult<TPHPIResults>();
+    auto* set = graph != nullptr ? dynamic_cast<TGraphPoints*>(graph->GetDataSet(3)) : nullptr;
+    return set != nullptr ? set->GetCount() : -1;
+  };
+
+  qttest::Later([&] {
+    MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(2, "TCMO");
+    ASSERT_NE(document, nullptr);
+    TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, "TCMO_STRGA", kTreeNewEntryFlags | kTreeSelected, 0);
+    sequence->InsertResidues(0, protein.data(), int32_t(protein.size()));
+    document->SequencesAdded();
+    document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(dir.Path() / "TCMO.pep"));
+    ChooseAndRun("Physical Characteristics", [&](TAnalysisPanelWindow*) { step = 1; });
+    When([] { return FinishedResult<TPhysCharResults>() != nullptr; }, [&] {
+      weight = cell(FinishedResult<TPhysCharResults>(), 3);
+      pIText = cell(FinishedResult<TPhysCharResults>(), 4);
+      ChooseAndRun("pH Titration", [&](TAnalysisPanelWindow*) { step = 2; });
+      When([] { return FinishedResult<TPHPIResults>() != nullptr; }, [&] {
+        pI = FinishedResult<TPHPIResults>()->GetIsoelectricPoint();
+        points = curvePoints();
+        std::vector<fs::path> saved;
+        for (TNotebookView* notebook : CollectOpenNotebookViews()) {
+          auto* file = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument());
+          ASSERT_NE(file, nullptr);
+          saved.push_back(dir.Path() / ("charges" + std::to_string(saved.size() + 1) + ".nbk"));
+          file->SaveAs(SpecFromPath(saved.back()));
+        }
+        CloseNotebooks();
+        step = 3;
+        GetApplication()->OpenDocumentsEvent(saved);
+        When([] { return FinishedResult<TPhysCharResults>() != nullptr && FinishedResult<TPHPIResults>() != nullptr; },
+             [&] {
+               pITextReopened = cell(FinishedResult<TPhysCharResults>(), 4);
+               pIReopened = FinishedResult<TPHPIResults>()->GetIsoelectricPoint();
+               pointsReopened = curvePoints();
+               step = 4;
+               TResultsView* titration = nullptr;
+               for (TResultsView* view : AllNotebookResults())
+                 if (dynamic_cast<TPHPIResultsView*>(view) != nullptr) titration = view;
+               ASSERT_NE(titration, nullptr);
+               // The reopened point marked, so that the recalculated run shows when it takes its place.
+               FinishedResult<TPHPIResults>()->SetIsoelectricPoint(-1);
+               ASSERT_TRUE(titration->Recalculate());
+               When([] {
+                 auto* result = FinishedResult<TPHPIResults>();
+                 return result != nullptr && result->GetIsoelectricPoint() != -1;
+               }, [&] {
+                 pIRecalculated = FinishedResult<TPHPIResults>()->GetIsoelectricPoint();
+                 step = 5;
+                 CloseNotebooks();
+                 GetApplication()->MenuCommandChosen(kQuitCommand);
+               });
+             });
+      });
+    });
+  }, 50);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(step, 5);
+  EXPECT_EQ(weight, "37036.3 daltons");  // Biopython: 37034.56
+  EXPECT_EQ(pIText, "6.00");  // iep: 5.9975 with these pK values
+  EXPECT_EQ(pITextReopened, pIText);
+  EXPECT_NEAR(pI, 5.9975, 1e-3);
+  EXPECT_EQ(pIReopened, pI);
+  EXPECT_EQ(pIRecalculated, pI);
+  EXPECT_EQ(points, kTitrationPoints);
+  EXPECT_EQ(pointsReopened, points);
   ClearMenuBar();
 }
 

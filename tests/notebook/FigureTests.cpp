@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/EditingPreferences.h"
+#include "notebook/DrawingTools.h"
 #include "notebook/FigureTrackers.h"
 #include "notebook/NotebookLists.h"
 #include "notebook/ProseEngine.h"
@@ -41,23 +42,24 @@ class NotebookFigures : public NotebookTest {
   }
 };
 
-TEST_F(NotebookFigures, EveryToolButTheTableHasAPrototype) {
-  MDrawingTools* tools = GetDrawingTools();
+TEST_F(NotebookFigures, EveryDrawingToolHasAPrototype) {
+  TToolsMenuView* tools = GetToolsPalette();
   ASSERT_NE(tools, nullptr);
-  for (int32_t tool = 1; tool < kToolCount; ++tool) {
+  for (int32_t tool = 1; tool < kToolCellCount; ++tool) {
     SCOPED_TRACE(tool);
     tools->ChooseTool(tool);
-    if (tool == 2) continue;  // the table
     EXPECT_NE(tools->GetCurrentPrototype(), nullptr);
+    EXPECT_EQ(tools->GetFramedCell(), tool + 1);
   }
   tools->ChooseTool(kSelectionTool);
+  EXPECT_EQ(tools->GetCurrentPrototype(), nullptr);
 }
 
 TEST_F(NotebookFigures, ARectangleAndATextBoxAreSketchedWithTheirTools) {
   TNotebookDocument* document = NewNotebook();
   TNotebookView* view = ViewOf(document);
   TWindow* window = WindowOf(document);
-  MDrawingTools* tools = GetDrawingTools();
+  TToolsMenuView* tools = GetToolsPalette();
   view->HandleMenuCommand(MenuItemCommand(kToolsMenu, 5));  // the rectangle
   qttest::Drag(window, InWindow(view, VPoint{100, 200}), InWindow(view, VPoint{180, 320}), 6);
   qttest::Settle();

@@ -180,6 +180,7 @@ class TRecordingEditor : public MSequenceEditor {
   bool SaveTextSelection(SavedTextSelection&) override { return false; }
   void RestoreTextSelection(const SavedTextSelection&, bool) override {}
   void ForgetComputedRows() override {}
+  void CompletePendingWork() override {}
   void SetAdornment(const AdornmentSettings& settings) override { shown.push_back(settings); }
   void SetSequenceSelected(int32_t, bool, bool) override {}
   void SelectAllSequences(bool) override {}

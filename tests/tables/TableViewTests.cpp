@@ -294,7 +294,9 @@ TEST_F(TableViewTest, ARefusedValueKeepsTheEntryAndShowsTheFaultyCharacter) {
   } cases[] = {{"12x", 2, 3}, {"x", 0, 1}, {"5a", 1, 2}, {"1.2.3", 3, 4}};
   for (const Case& c : cases) {
     field->SetEntryText(c.typed, false);
+    const int beeps = qttest::CountBeeps();
     qttest::Key(w, "Tab");
+    EXPECT_EQ(qttest::CountBeeps(), beeps + 1) << c.typed << ": the refusal is heard";
     EXPECT_EQ(EntryCell(view), (TableCell{1, 1})) << c.typed;
     EXPECT_EQ(field->GetSelStart(), c.selStart) << c.typed;
     EXPECT_EQ(field->GetSelEnd(), c.selEnd) << c.typed;
@@ -518,7 +520,7 @@ TEST_F(TableViewTest, PageBreaksFallBetweenRowsAndMoveOnPastARowLongerThanAPage)
   ASSERT_GT(extent.Height(), page * 2);
   VCoordinate at = extent.top;
   int breaks = 0;
-  while (at < extent.bottom && breaks < 100) {
+  while (at < view->GetSize().v && breaks < 100) {
     const VCoordinate next = view->AdjustPageBreak(vSel, at);
     ASSERT_GT(next, at) << "after " << at;
     ASSERT_LE(next, at + page);
@@ -530,12 +532,74 @@ TEST_F(TableViewTest, PageBreaksFallBetweenRowsAndMoveOnPastARowLongerThanAPage)
     at = next;
     ++breaks;
   }
-  EXPECT_EQ(at, extent.bottom);
+  // The room past the panes goes with the last page: no page a pixel high follows.
+  EXPECT_EQ(at, view->GetSize().v);
   EXPECT_GE(breaks, 3);
+  EXPECT_LE(breaks, 5);
+  w->Close();
+}
+
+// A forced break stays where it was put, even inside a row; the automatic breaks after it fall
+// between rows again.
+TEST_F(TableViewTest, PrintedTablesHonourForcedPageBreaks) {
+  TWindow* w = MakeWindow(NumberedTable(60, 3));
+  TTableDataView* view = View(w);
+  view->MakePrinter("Test");
+  TStdPrintHandler* printer = view->GetPrinter();
+  const VRect shown = view->GetContentExtent();
+  const VPoint natural = view->GetPanesNaturalSize();
+  view->Resize(VPoint{natural.v + shown.top, natural.h + shown.left}, false);
+  TTablePane* cells = view->GetCellsPane();
+  VPoint origin;
+  view->AddSubviewOffset(cells, origin);
+  const VCoordinate forced = origin.v + cells->GetRowTop(7) + 5;  // inside row 7
+  printer->SetForcedBreaks(vSel, {forced});
+  printer->CalcPageBreaks();
+  const std::vector<VCoordinate>& breaks = printer->GetPageBreaks(vSel);
+  ASSERT_GE(breaks.size(), 4u);
+  EXPECT_EQ(breaks[1], forced);
+  for (size_t i = 2; i + 1 < breaks.size(); ++i) {
+    SCOPED_TRACE(i);
+    const VCoordinate local = breaks[i] - origin.v;
+    EXPECT_EQ(cells->GetRowTop(cells->RowAt(local)), local);
+  }
   w->Close();
 }
 
 // ---- The view's stream ---------------------------------------------------------------------------
+
+// A stored view of an empty table (no cells at all: rows and columns -1), read into a view that
+// held a table, is written back in a form that reads again: a saved empty table view opens.
+TEST_F(TableViewTest, AnEmptyTableViewIsReadAndWrittenBack) {
+  gStreamVersion = kTableFileVersion;  // as a document's reader sets it
+  auto clipboardView = [] {
+    return std::unique_ptr<TTableDataView>(NewTableViewFromResource(kClipboardTableView, new TTextTableData));
+  };
+  std::string bytes;
+  {
+    std::unique_ptr<TTableDataView> view = clipboardView();
+    CMemoryStream_AC stream;
+    view->WriteTo(stream);
+    bytes = stream.BytesAsString();
+  }
+  // The cells part (after the 8 bytes of the saved scroll) made that of a table without cells.
+  CMemoryStream_AC none;
+  TTextTableData().WriteCells(none);
+  const std::string cells = none.BytesAsString();
+  ASSERT_EQ(cells, std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\0\0\0\0", 12));
+  bytes.replace(8, 12 + 1, cells);  // a 0 x 0 table's header and its one empty cell
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::unique_ptr<TTableDataView> copy = clipboardView();
+    CMemoryStream_AC in(bytes);
+    ASSERT_NO_THROW(copy->ReadFrom(in));
+    EXPECT_EQ(in.GetRemaining(), 0);
+    copy->SelectAll(false);
+    CMemoryStream_AC out;
+    copy->WriteTo(out);
+    bytes = out.BytesAsString();
+  }
+}
 
 TEST_F(TableViewTest, TheViewsStreamKeepsCellsFormatsAndWidths) {
   TWindow* w = MakeWindow(NumberedTable(3, 2));
@@ -677,6 +741,91 @@ TEST_F(TableViewTest, ATableEditedAndSavedThroughItsWindowReadsBack) {
   EXPECT_EQ(quillon::test::ReadFileBytes(file->GetPath()), before);
 }
 
+// Escape takes back the value being typed and leaves the window open; closing a changed table
+// asks whether to save it: Cancel keeps the window, Don't Save closes it as it was, Save saves.
+TEST_F(TableViewTest, EscapeTakesBackTypingAndClosingAChangedTableAsksToSave) {
+  std::vector<int16_t> answers;
+  std::vector<ResID> asked;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    asked.push_back(alert.id);
+    if (answers.empty()) return int16_t(3);
+    const int16_t answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  });
+  struct Restore {
+    ~Restore() { SetAlertPresenter({}); }
+  } restore;
+  auto edit = [&](std::unique_ptr<TFiledTable>& table, std::unique_ptr<TFile>& file,
+                  const std::function<void(TWindow*, TTableDataView*)>& steps) {
+    bool ran = false;
+    qttest::Later([&] {
+      TWindow* w = fApp->GetFrontWindow();
+      ASSERT_NE(w, nullptr);
+      steps(w, View(w));
+      ran = true;
+    }, 50);
+    const bool saved = EditTableInWindow(*table, file, file ? TableSaveMode::kEdit : TableSaveMode::kNew);
+    EXPECT_TRUE(ran);
+    return saved;
+  };
+  std::unique_ptr<TFile> shipped(OpenTableFile("BLOSUM62", false, 'Tabl', 'Tab6'));
+  std::unique_ptr<TFiledTable> table(LoadTableFile(*shipped));
+  ASSERT_TRUE(table);
+  table->SetName("Escaped");
+  std::unique_ptr<TFile> file;
+  ASSERT_EQ(SaveTableFromWindow(*table, file, TableSaveMode::kNew), 0);
+  const std::string stored = quillon::test::ReadFileBytes(file->GetPath());
+
+  // Typing then Escape: the cell keeps its value, the window stays; a second Escape closes it
+  // without a question, since nothing changed.
+  answers.clear();
+  EXPECT_FALSE(edit(table, file, [&](TWindow* w, TTableDataView* view) {
+    qttest::Click(w, CellPoint(view, {1, 2}));
+    const Str255 before = view->GetCellText({1, 2});
+    qttest::Type(w, "77");
+    EXPECT_EQ(view->GetEntryView()->GetEntryText(), "77");
+    qttest::Key(w, "Escape");
+    EXPECT_TRUE(w->IsShown()) << "Escape cancels the cell, not the window";
+    EXPECT_EQ(view->GetEntryView()->GetEntryText(), before);
+    EXPECT_EQ(view->GetCellText({1, 2}), before);
+    qttest::Key(w, "Escape");
+  }));
+  EXPECT_TRUE(asked.empty());
+
+  // A stored change: Escape asks; Cancel keeps the window, then Don't Save closes it.
+  answers = {3, 2};
+  EXPECT_FALSE(edit(table, file, [&](TWindow* w, TTableDataView* view) {
+    qttest::Click(w, CellPoint(view, {1, 2}));
+    qttest::Type(w, "9");
+    qttest::Key(w, "Tab");
+    qttest::Key(w, "Escape");
+    qttest::Later([w] { qttest::Key(w, "Escape"); }, 20);
+  }));
+  EXPECT_EQ(asked, (std::vector<ResID>{kSaveTableChangesAlert, kSaveTableChangesAlert}));
+  EXPECT_EQ(quillon::test::ReadFileBytes(file->GetPath()), stored) << "Don't Save keeps the file";
+
+  // Save: the change is stored.
+  asked.clear();
+  answers = {1};
+  std::unique_ptr<TFiledTable> again(LoadTableFile(*file));
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(edit(again, file, [&](TWindow* w, TTableDataView* view) {
+    qttest::Click(w, CellPoint(view, {1, 2}));
+    qttest::Type(w, "9");
+    qttest::Key(w, "Escape");  // takes back the typing
+    qttest::Type(w, "8");
+    qttest::Key(w, "Tab");
+    qttest::Key(w, "Escape");
+  }));
+  EXPECT_EQ(asked, std::vector<ResID>{kSaveTableChangesAlert});
+  std::unique_ptr<TFiledTable> back(LoadTableFile(*file));
+  ASSERT_TRUE(back);
+  Str255 value;
+  back->GetCellText({1, 2}, value);
+  EXPECT_EQ(value, "8");
+}
+
 TEST_F(TableViewTest, ASaveThatFailsLeavesTheStoredTableAsItWas) {
   TPepScoreTable table;
   table.SetName("Mine");
@@ -709,15 +858,28 @@ TEST_F(TableViewTest, ConvertingTextTablesAsksBeforeReplacingAShippedTable) {
     table->GetCellText({1, 1}, value);
     return value;
   };
-  std::vector<Str255> asked;
-  ConvertTextTables('Tab6', [&](const Str255& table, const Str255& from) {
-    asked.push_back(table + " " + from);
-    return false;
+  // Through the Tables menu's command, as the user converts: the question is the program's own
+  // alert, answered as the user would.
+  std::vector<std::string> asked;
+  int16_t answer = 1;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    asked.push_back(std::to_string(alert.id) + " " + alert.message);
+    return answer;
   });
-  EXPECT_EQ(asked, std::vector<Str255>{"BLOSUM62.tb6 BLOSUM62.txt"});
-  EXPECT_EQ(firstCell(), "4");
-  ConvertTextTables('Tab6', [](const Str255&, const Str255&) { return true; });
-  EXPECT_EQ(firstCell(), "9");
+  struct Restore {
+    ~Restore() { SetAlertPresenter({}); }
+  } restore;
+  TTableServer server;
+  EXPECT_TRUE(server.DoMenuCommand(cConvertPeptideSimilarityTables));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].rfind(std::to_string(kReplaceShippedTableAlert) + " ", 0), 0u) << asked[0];
+  EXPECT_NE(asked[0].find("BLOSUM62.tb6"), std::string::npos) << asked[0];
+  EXPECT_NE(asked[0].find("BLOSUM62.txt"), std::string::npos) << asked[0];
+  EXPECT_EQ(firstCell(), "4") << "Keep It";
+  answer = 2;
+  EXPECT_TRUE(server.DoMenuCommand(cConvertPeptideSimilarityTables));
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(firstCell(), "9") << "Replace";
 }
 
 TEST_F(TableViewTest, UserTableCommandsNeedUserTables) {
@@ -835,4 +997,33 @@ TEST_F(TableViewTest, TheTableToolCountsTheRowsAndColumnsThatFit) {
   EXPECT_FALSE(figure->IsEditing());
   EXPECT_EQ(figure->GetBounds(), before);
   host.host->SetTool(nullptr);
+}
+
+// A fast resize can take a table figure through sizes smaller than its column titles, or below
+// nothing: the panes that follow the figure's size keep their difference to it, so that the
+// figure grown back (or its resize undone) shows its rows as before, not panes grown by what they
+// could not lose.
+TEST_F(TableViewTest, ATableFigureShrunkPastItsTitlesAndGrownBackKeepsItsPanes) {
+  RegisterFigureClasses();
+  CFigureHostWindow host(VPoint{500, 700});
+  host.window->Open();
+  TTableView* figure = MakeTableFigurePrototype(host.document.get());
+  figure->GetTableView()->SetTableSize({6, 3});
+  figure->SetBounds(VRect{40, 40, 40 + 16 * 7 + 2, 40 + 250}, false);
+  host.host->AddFigure(figure);
+  TTableDataView* table = figure->GetTableView();
+  auto paneFrames = [&] {
+    std::vector<VRect> frames;
+    for (TView* pane : {static_cast<TView*>(table->GetCellsPane()), static_cast<TView*>(table->GetRowsPane()),
+                        static_cast<TView*>(table->GetColumnsPane())})
+      frames.push_back(pane->GetScroller(true)->GetFrame());
+    return frames;
+  };
+  const std::vector<VRect> before = paneFrames();
+  const VRect normal = figure->GetBounds();
+  for (const VRect& step : {VRect{normal.top, normal.left, normal.top + 20, normal.right},
+                            VRect{normal.top, normal.left, normal.top + 5, normal.left + 30},
+                            VRect{normal.top, normal.left, normal.top - 10, normal.left - 4}, normal})
+    figure->SetBounds(step, true);
+  EXPECT_EQ(paneFrames(), before);
 }

@@ -13,6 +13,7 @@
 #include "platform/core/Streams.h"
 #include "platform/framework/ImageExport.h"
 #include "platform/framework/ViewServer.h"
+#include "platform/gfx/Offscreen.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/resources/Resources.h"
 #include "tests/app/AppTestSupport.h"
@@ -27,6 +28,7 @@
 #include "ui/ArrowView.h"
 #include "ui/FigureRegistration.h"
 #include "ui/PictView.h"
+#include "ui/ShapeView.h"
 #include "ui/Shapes.h"
 #include "ui/ViewKinds.h"
 #include "ui/ViewPrinter.h"
@@ -227,12 +229,51 @@ TEST_F(Figures, OldStreamsKeepTheMagnificationAsAFloat) {
   CMemoryStream_AC oldStream(bytes);
   old->ReadFrom(oldStream);
   EXPECT_EQ(old->GetMagnification(), 0xFF00FF);
+  // In a current stream the same bytes are a code, and not one a magnification can have.
   gStreamVersion = kCurrentStreamVersion;
   std::unique_ptr<TRectView> current(Make<TRectView>(kRectViewKind));
   CMemoryStream_AC currentStream(bytes);
-  current->ReadFrom(currentStream);
-  EXPECT_EQ(current->GetMagnification(), 0x4B7F00FF);
+  EXPECT_EQ(quillon::test::ErrorOf([&] { current->ReadFrom(currentStream); }), badFileFormat);
   gStreamVersion = saved;
+}
+
+// A stored magnification is 255 over a denominator of 1 to 0x7FFF, and the figure it shows must
+// stay within the pages: the scaling saturates at the 32-bit ends, and a frame inset from
+// INT_MIN or INT_MAX overflowed. Shapes, lines and text boxes alike.
+TEST_F(Figures, StoredMagnificationsAndWhatTheyShowAreBounded) {
+  const size_t codeAt = kShapeFields + kDocumentViewPart + 4;  // after the id
+  auto withCode = [](std::string bytes, size_t at, uint32_t code) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char(code >> (24 - 8 * i));
+    return bytes;
+  };
+  std::unique_ptr<TRectView> small(Make<TRectView>(kRectViewKind));
+  small->SetBounds(VRect{10, 10, 50, 90}, false);
+  std::unique_ptr<TRectView> huge(Make<TRectView>(kRectViewKind));
+  huge->SetBounds(VRect{0, 0, 0x1000000, 0x1000000}, false);
+  struct Case {
+    TRectView* figure;
+    uint32_t code;
+    bool read;
+  } cases[] = {{small.get(), 0xFF00FF, true},    {small.get(), 0xFF0001, true},  {small.get(), 0xFF7FFF, true},
+               {small.get(), 0, true},           {small.get(), 0xFF0000, false}, {small.get(), 0xFF8000, false},
+               {small.get(), 0x10000FF, false},  {small.get(), 0xFFFFFFFF, false},
+               {huge.get(), 0xFF01FE, true},     {huge.get(), 0xFF0001, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::string bytes = withCode(StreamOf(*c.figure), codeAt, c.code);
+    std::unique_ptr<TRectView> back(Make<TRectView>(kRectViewKind));
+    CMemoryStream_AC stream(bytes);
+    const int32_t error = quillon::test::ErrorOf([&] { back->ReadFrom(stream); });
+    EXPECT_EQ(error, c.read ? int32_t(noErr) : int32_t(badFileFormat));
+    if (c.read) EXPECT_EQ(back->GetMagnification(), int32_t(c.code));
+  }
+  // A line's points come after its magnification: they are checked against it too.
+  std::unique_ptr<TLineView> line(Make<TLineView>(kLineViewKind));
+  line->MoveBy(VPoint{0x1000000, 0x1000000}, false);
+  const std::string lineBytes = withCode(StreamOf(*line), kDocumentViewPart + 4, 0xFF0001);
+  std::unique_ptr<TLineView> lineBack(Make<TLineView>(kLineViewKind));
+  CMemoryStream_AC lineStream(lineBytes);
+  EXPECT_EQ(quillon::test::ErrorOf([&] { lineBack->ReadFrom(lineStream); }), badFileFormat);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -267,6 +308,54 @@ TEST_F(Figures, HandleSquares) {
   std::vector<int16_t> handles;
   for (CShapeResizerIterator it(r); it.More(); it.Next()) handles.push_back(it.GetHandle());
   EXPECT_EQ(handles, (std::vector<int16_t>{1, 2, 3, 4, 6, 7, 8, 9}));
+}
+
+namespace {
+
+// The colour of a pixel of the offscreen world (local coordinates), without its alpha.
+uint32_t PixelAt(const OffscreenGWorld& world, const Rect& bounds, int16_t v, int16_t h) {
+  PixMapHandle pixels = GetGWorldPixMap(world.Get());
+  const auto* row = reinterpret_cast<const uint32_t*>(GetPixBaseAddr(pixels) + (v - bounds.top) * GetPixRowBytes(pixels));
+  return row[h - bounds.left] & 0xFFFFFF;
+}
+
+int CountMarked(const OffscreenGWorld& world, const Rect& bounds, int16_t v, int16_t fromH, int16_t toH) {
+  int marked = 0;
+  for (int16_t h = fromH; h < toH; ++h) marked += PixelAt(world, bounds, v, h) != 0xFFFFFF ? 1 : 0;
+  return marked;
+}
+
+}  // namespace
+
+// A selected figure shows hollow handle squares while dim and filled ones while fully
+// highlighted; the active figure's ring is one pixel wide dim and two pixels wide full.
+TEST_F(Figures, SelectedAndActiveHighlights) {
+  auto* rect = Make<TRectView>(kRectViewKind);
+  rect->SetBounds(VRect{40, 40, 80, 120}, false);
+  Host().AddFigure(rect);
+  const Rect bounds{-20, -20, 70, 110};
+  const Rect content = rect->GetQDContentRect();
+  for (const HLState to : {hlDim, hlOn}) {
+    SCOPED_TRACE(int(to));
+    {
+      OffscreenGWorld world(32, bounds);
+      GetShapeTargetAdorner()->Hilite(rect, rect->GetExtent(), hlOff, to);
+      const int16_t middle = int16_t((content.left + content.right) / 2);
+      EXPECT_GT(CountMarked(world, bounds, int16_t(content.top - 2), content.left, middle), 0);
+      EXPECT_EQ(CountMarked(world, bounds, int16_t(content.top - 1), content.left, middle) > 0, to == hlOn);
+      EXPECT_EQ(CountMarked(world, bounds, content.top, content.left, middle), 0);
+    }
+    {
+      OffscreenGWorld world(32, bounds);
+      GetShapeResizerAdorner()->Hilite(rect, rect->GetExtent(), hlOff, to);
+      for (CShapeResizerIterator it(rect->GetDisplayRect()); it.More(); it.Next()) {
+        const Rect square = rect->ViewToQDRect(it.GetHandleRect());
+        EXPECT_NE(PixelAt(world, bounds, square.top, square.left), 0xFFFFFFu) << it.GetHandle();
+        const int16_t v = int16_t((square.top + square.bottom) / 2), h = int16_t((square.left + square.right) / 2);
+        EXPECT_EQ(PixelAt(world, bounds, v, h) != 0xFFFFFF, to == hlOn) << it.GetHandle();
+      }
+    }
+  }
 }
 
 TEST_F(Figures, MagnifiedFiguresAreShownScaledAndPicturedAt100) {

@@ -124,6 +124,34 @@ TEST(GraphicFrames, TheFormatAttributeCarriesTheStoredBytesOrIsMixed) {
   EXPECT_EQ(untouched.gap[0], 3);
 }
 
+// Widths, gaps and shadow sizes that the drawing's 16-bit insets cannot take, or negative pens,
+// are damage when read from a store; in a format value they count as no frame.
+TEST(GraphicFrames, MeasuresOutOfRangeAreRefusedOnReading) {
+  struct Case {
+    int offset;  // of the int16 in the stored record
+    int16_t value;
+    bool valid;
+  } cases[] = {{2, 999, true}, {2, 1000, false}, {6, 32767, false}, {8, 0, true}, {12, -1, false},
+               {10, 32000, false}, {58, -3, false}, {58, 999, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    std::string bytes = Stored(GraphicFrame());
+    bytes[size_t(c.offset)] = char(uint16_t(c.value) >> 8);
+    bytes[size_t(c.offset) + 1] = char(uint16_t(c.value) & 0xFF);
+    if (c.valid) {
+      EXPECT_NO_THROW(Read(bytes));
+    } else {
+      EXPECT_THROW(Read(bytes), CException_AC);
+    }
+    TFormatString format;
+    format.SetAttribute(kFormatGraphicFrame, 80, reinterpret_cast<const uint8_t*>(bytes.data()));
+    GraphicFrame frame;
+    bool hasValue = false;
+    ASSERT_TRUE(GetGraphicFrameAttribute(frame, format, hasValue));
+    EXPECT_EQ(hasValue, c.valid);
+  }
+}
+
 // The list file in a throw-away data folder, menu 99 with its four fixed items.
 class GraphicFrameList : public ::testing::Test {
  protected:

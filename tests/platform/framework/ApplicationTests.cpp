@@ -194,6 +194,15 @@ TEST_F(ApplicationTest, KeyEquivalentsReachTheirHandlers) {
   EXPECT_EQ(doc->fText, "a");
   SendKey(w, 'X', cmdKey | shiftKey);
   EXPECT_EQ(doc->fText, "ab");
+  // The keys of a submenu work while the menu that leads to it is in the bar.
+  auto* more = new TMenu(61, "More");
+  more->AppendItem("Cut Again", cCut, 'J');
+  AddMenuToTable(more);
+  TMenu* edit = GetMenuById(kEditMenuID);
+  ASSERT_NE(edit, nullptr);
+  edit->SetItemSubmenu(edit->AppendItem("More", 0), 61);
+  SendKey(w, 'j', cmdKey);
+  EXPECT_EQ(doc->fText, "abc");
 }
 
 TEST_F(ApplicationTest, MenusComeFromTheResourcesWithSubstitutedTexts) {

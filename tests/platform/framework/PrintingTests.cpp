@@ -192,6 +192,31 @@ TEST_F(PrintingTest, TheHandlerPlacesBreaksAndTheScaleSizesThePages) {
   EXPECT_EQ(fHost.pages[0].destination, (VRect{36, 36, 786, 236})) << "half size on paper";
 }
 
+// Forced breaks end their pages and reach the handler as not automatic: one that moves breaks
+// (onto the bars here) leaves a forced one where it is. Pages after it are broken as before.
+TEST_F(PrintingTest, ForcedBreaksEndTheirPagesAndAreOfferedAsNotAutomatic) {
+  struct TRecordingPrinter : TBarPrinter {
+    using TBarPrinter::TBarPrinter;
+    VCoordinate AdjustPageBreak(VHSelect vhs, VCoordinate previous, VCoordinate proposed, bool automatic) override {
+      if (vhs == vSel) offered.push_back({proposed, automatic});
+      if (!automatic) return proposed;
+      return TBarPrinter::AdjustPageBreak(vhs, previous, proposed, automatic);
+    }
+    std::vector<std::pair<VCoordinate, bool>> offered;
+  };
+  auto* printer = new TRecordingPrinter(&fDocument, fView, true, true);
+  printer->SetForcedBreaks(vSel, {1650, 250, 250});
+  EXPECT_EQ(printer->GetForcedBreaks(vSel), (std::vector<VCoordinate>{250, 1650}));
+  printer->CalcPageBreaks();
+  EXPECT_EQ(printer->GetPageBreaks(vSel), (std::vector<VCoordinate>{0, 250, 1000, 1650, 1700}));
+  const std::vector<std::pair<VCoordinate, bool>> offered{
+      {250, false}, {1020, true}, {1650, false}, {2420, true}};
+  EXPECT_EQ(printer->offered, offered);
+  EXPECT_EQ(printer->CountPages(), 4);
+  printer->SetForcedBreaks(vSel, {});
+  EXPECT_EQ(printer->CountPages(), 3) << "the breaks are computed again";
+}
+
 TEST_F(PrintingTest, AViewSizedByPagesFillsWholePages) {
   fView->SetSizeDeterminer(sizeVariable, sizeFillPages);
   auto* printer = new TStdPrintHandler(&fDocument, fView, true, false);

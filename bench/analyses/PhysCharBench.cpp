@@ -1,0 +1,135 @@
+// Physical characteristics and the pH titration of a long protein (2,000,000 residues; with
+// --small 20,000) as a run computes them: the run's input stream, its results in a scratch
+// notebook, the residues counted once, then the 300 curve points and the bisection on the counts.
+//
+// compare_iep.sh measures both beside EMBOSS iep, whole process against whole process over the
+// same FASTA file, with this program's mode
+//   QUILLON_BENCH_PI_ONCE=<fasta file>  from the process's start: reads the file, makes the
+//                                       sequence, runs the physical characteristics and the
+//                                       titration into a scratch notebook and prints the pI.
+#include <benchmark/benchmark.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "analyses/protein/PhysChar.h"
+#include "analysis/Analysis.h"
+#include "analysis/DataSets.h"
+#include "app/BlockStreamDocument.h"
+#include "app/Copyable.h"
+#include "bench/analysis/BenchSequences.h"
+#include "bench/support/BenchSupport.h"
+#include "platform/resources/Resources.h"
+#include "sequence/SequenceSupport.h"
+
+namespace {
+
+constexpr int32_t kPhysCharID = 36;
+constexpr int32_t kTitrationID = 37;
+
+std::string ReadFasta(const std::string& path) {
+  std::ifstream in(path);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '>')
+      for (char c : line)
+        if (std::isalpha(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string RandomProtein(size_t count) {
+  static constexpr char kAminoAcids[] = "ARNDCQEGHILKMFPSTWYV";
+  std::mt19937 random(5);
+  std::string out(count, 'A');
+  for (char& c : out) c = kAminoAcids[random() % 20];
+  return out;
+}
+
+// The views resource file and the classes a run needs.
+struct CProgram {
+  CProgram() {
+    views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
+    RegisterCopyableClasses();
+    RegisterAnalysisFrameworkClasses();
+    RegisterPhysCharClasses();
+  }
+  ~CProgram() { CloseResFile(views); }
+  ResFileRefNum views = kResFileNotOpened;
+};
+
+// One run over the input into a scratch notebook; answers its first result's isoelectric point
+// (the titration's) or 0 (the table's).
+float RunOnce(int32_t analysisID, const TSequenceReference& input) {
+  TAnalysis run(analysisID, nullptr);
+  TAnalysisArgs& args = *run.GetArgs();
+  TBlockStreamDocument notebook(nullptr);
+  TCloneableList results;
+  args.SetRunDataForSequence(&run, &notebook, input, &results);
+  args.CreateResults();
+  args.Analyse();
+  args.Finish(&results);
+  PerformDelayedNotifies();
+  auto* titration = dynamic_cast<TPHPIResults*>(results.At(1));
+  return titration != nullptr ? titration->GetIsoelectricPoint() : 0.0f;
+}
+
+struct CBench {
+  CBench() {
+    const std::string protein = RandomProtein(quillon::bench::Sized<size_t>(2000000, 20000));
+    length = int64_t(protein.size());
+    input = &sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
+  }
+  quillon::bench::CBenchSequences sequences;
+  CProgram program;
+  const TSequenceReference* input = nullptr;
+  int64_t length = 0;
+};
+
+CBench& Bench() {
+  static CBench bench;
+  return bench;
+}
+
+void BM_PhysicalCharacteristics(benchmark::State& state) {
+  CBench& b = Bench();
+  for (auto _ : state) RunOnce(kPhysCharID, *b.input);
+  state.SetItemsProcessed(int64_t(state.iterations()) * b.length);
+}
+
+void BM_PHTitration(benchmark::State& state) {
+  CBench& b = Bench();
+  float pI = 0;
+  for (auto _ : state) pI = RunOnce(kTitrationID, *b.input);
+  if (!(pI > 1.0f && pI < 13.0f)) state.SkipWithError("no isoelectric point");
+  state.counters["pI"] = double(pI);
+  state.SetItemsProcessed(int64_t(state.iterations()) * b.length);
+}
+
+BENCHMARK(BM_PhysicalCharacteristics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PHTitration)->Unit(benchmark::kMillisecond);
+
+// The mode of compare_iep.sh; answers -1 when it is not asked for.
+int RunScriptMode() {
+  const char* fasta = std::getenv("QUILLON_BENCH_PI_ONCE");
+  if (fasta == nullptr) return -1;
+  quillon::bench::CBenchSequences sequences;
+  CProgram program;
+  const std::string protein = ReadFasta(fasta);
+  const TSequenceReference& input = sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
+  RunOnce(kPhysCharID, input);
+  const float pI = RunOnce(kTitrationID, input);
+  std::printf("%zu residues, pI %.4f\n", protein.size(), double(pI));
+  return std::isnan(pI) ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const int status = RunScriptMode(); status >= 0) return status;
+  return quillon::bench::RunBenchmarks(argc, argv);
+}

@@ -1,0 +1,79 @@
+// A whole notebook file opened as a document (File > Open): the block-stream file with its
+// version stamp, blocks tree and stream table, the view document's records (window state, print
+// settings, format table, references) and the notebook's own stream with its text, figures,
+// results views and their runs and data sets. A notebook that opened is laid out, saved under
+// another name and opened again with the same text.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/Analysis.h"
+#include "app/DocumentKinds.h"
+#include "app/VersionStamp.h"
+#include "fuzz/FuzzSupport.h"
+#include "notebook/NotebookDocument.h"
+#include "notebook/NotebookRegistration.h"
+#include "notebook/NotebookView.h"
+#include "notebook/ProseEngine.h"
+#include "platform/files/File.h"
+#include "platform/files/Files.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/ViewServer.h"
+#include "tests/platform/framework/FakeWindowSystem.h"
+#include "ui/FigureRegistration.h"
+
+using namespace quillon::fuzz;
+
+namespace {
+
+std::unique_ptr<TNotebookDocument> OpenNotebook(const std::string& path) {
+  auto* file = new TFile(kNotebookFileType, kApplicationSignature);
+  FailOSErr(file->SpecifyPath(std::filesystem::path(path)));
+  auto document = std::make_unique<TNotebookDocument>(file);
+  document->Open();
+  document->MakeViews(false);  // as the application does after opening: the notebook view reads its stream
+  return document;
+}
+
+std::string TextOf(TNotebookDocument& document) {
+  TNotebookView* view = document.GetNotebookView();
+  if (view == nullptr) __builtin_trap();
+  ProseTextHeight(view->GetDoc(), true);
+  return view->GetText(0, view->GetTextLength());
+}
+
+void OpenAndSave(const std::string& path) {
+  const std::string copy = path + ".saved";
+  std::string text;
+  {
+    std::unique_ptr<TNotebookDocument> document = OpenNotebook(path);
+    text = TextOf(*document);
+    document->SaveAs(SpecFromPath(copy));
+  }
+  try {
+    std::unique_ptr<TNotebookDocument> again = OpenNotebook(copy);
+    if (TextOf(*again) != text) __builtin_trap();
+  } catch (const CException_AC&) {
+    __builtin_trap();  // a notebook the program saved could not be opened
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static frameworktest::FakeWindowSystem windows;
+  static TDispatcher dispatcher;
+  static const bool registered = (RegisterFrameworkViewClasses(), RegisterFigureClasses(), RegisterNotebookClasses(),
+                                   RegisterAnalysisFrameworkClasses(), true);
+  (void)registered;
+  const std::vector<TWindow*> before = dispatcher.GetWindows();
+  const std::string path = WriteScratchFile(data, size, "notebook.nbk");
+  RunReader([&] { OpenAndSave(path); });
+  // Windows that figures stored open in their own windows opened go with the input.
+  for (TWindow* window : std::vector<TWindow*>(dispatcher.GetWindows()))
+    if (std::find(before.begin(), before.end(), window) == before.end()) delete window;
+  gStreamVersion = kCurrentStreamVersion;
+  return 0;
+}

@@ -1,0 +1,233 @@
+// The sequence editor's text-mode pane ('pros'): a text view laid over the residue pane that edits
+// one sequence as text, as in a word processor, while its residues stay in their place in the
+// corridor.
+//
+// While a sequence is edited here, its residues and style runs live in the pane's styled text
+// (TSequence::SetTextEditView); the engine hooks of ResidueTextHooks.h put every residue line of
+// the text into the sequence's row of that line's band, at the corridor's cells and group gaps,
+// and draw the residues with the editor's residue renderer and alignment adornments. The pane
+// answers the mouse only over the sequence's rows, so clicks elsewhere reach the residue pane
+// below, which makes the clicked sequence the one edited here.
+//
+// Only residue letters go in: typed characters are refused unless the sequence's alphabet (or the
+// typing monitor, with its key map) takes them; pasted and dropped text keeps only residues, T and
+// U following the sequence's nucleic type, and loses its gap characters unless Shift is held.
+// Cut, copy, paste and drags carry the residues as a sequence clip (the kind's one-sequence
+// flavour) as well as styled text and plain text.
+//
+// Every edit of the pane is a command that puts the pane back on its sequence before it undoes or
+// redoes, so that undo after clicking into another sequence changes the sequence that was edited.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "notebook/ProseCommands.h"
+#include "notebook/ProseView.h"
+#include "sequence_editor/ResidueTextHooks.h"
+
+class TSequence;
+class TSequenceEditorView;
+class TSequenceFormat;
+class TSequenceClipView;
+class CProseSequenceText;
+
+constexpr IDType kTextModePaneID = 'pros';
+
+class TSequenceProseView : public TProseView, public MResidueTextLayout {
+ public:
+  TSequenceProseView();
+  TSequenceProseView(const TSequenceProseView& other, TEventHandler* handler);
+  ~TSequenceProseView() override;
+  MCopyable* Clone(TEventHandler* handler) const override { return new TSequenceProseView(*this, handler); }
+  void DidCreateFromResource() override;
+
+  // ---- Binding (the editor calls these) ----
+  void SetEditor(TSequenceEditorView* editor);
+  TSequenceEditorView* GetEditor() const { return fEditor; }
+  void SetSequenceFormat(const TSequenceFormat* format, bool redraw);
+  // Makes the sequence the one edited here (its residues move into the text), or with none
+  // empties the text (and the sequence takes its residues back).
+  void SetSequence(TSequence* sequence);
+  TSequence* GetSequence() const { return fSequence; }
+  // The typing monitor's proofreading takes the keys while set.
+  void SetMonitorMode(bool on) { fProofreadingKeys = on; }
+  bool IsInMonitorMode() const { return fProofreadingKeys; }
+  // The page, visible area and layout follow the corridor after its rows or lines changed.
+  void CorridorChanged();
+  void LayOutVisibleText();
+
+  // ---- Text view ----
+  void SetProse(std::unique_ptr<TProse> prose) override;
+  std::vector<LongRect> MakePageArea() const override;
+  void UpdatePageArea() override;
+  void UpdateVisibleArea() override;
+  int32_t GetNaturalHeight() const override;
+  void HeightChanged() override;
+  bool ContainsMouse(const VPoint& where) const override;
+  int16_t GetCursorId(const VPoint& where) const override;
+  void RevealSelection(bool redraw) override;
+
+  // ---- Editing ----
+  int32_t FilterInsertedText(std::string& text) override;
+  // Says how many characters were left out because they are not residues.
+  void AlertTextTooLong(int32_t removed) override;
+  bool AcceptsTypedChar(uint8_t character, TToolboxEvent* event) override;
+  void WillTypeChar(uint8_t& character, TToolboxEvent* event) override;
+  void DidTypeChar(uint8_t character, TToolboxEvent* event) override;
+  void RejectedTypedChar(uint8_t character, TToolboxEvent* event) override;
+  void DidEditText(int32_t command) override;
+  void InvalidateCursor() override;
+  TProseTypingCommand* NewTypingCommand(const TToolboxEvent& key) override;
+  // The pasted, typed or dropped characters, filtered as a paste is: residues only, T and U as the
+  // sequence's type wants them; gap characters go too unless keepGaps. Answers the removed count.
+  int32_t FilterResidueText(std::string& text, bool keepGaps);
+
+  // ---- Keys, menus, formats ----
+  bool HandleKeyDown(TToolboxEvent* event) override;
+  void EnableMenuCommands() override;
+  bool HandleMenuCommand(CommandNumber command) override;
+  void ApplyFormat(const TFormatString* format, int16_t part, bool redraw) override;
+
+  // ---- Drag and drop ----
+  void AddDragFlavors(std::vector<TDragItem>& items) override;
+  bool CanAcceptDrop(TDragSession& drag) override;
+  TDragTracker* MakeDragTracker(const VPoint& where, std::vector<TDragItem> items) override;
+  TCommand* MakeDropCommand(CommandNumber number, TDragSession& drag) override;
+
+  // ---- MResidueTextLayout ----
+  bool GetResidueMetrics(ResidueTextMetrics& metrics) const override;
+  bool GetTextRowRect(int32_t line, LongRect& rect) const override;
+  int32_t LineOfResidue(int32_t offset) const override;
+  bool ResidueOffsetAt(const LongPoint& point, int32_t& offset) const override;
+  void DrawResidueText(const ResidueTextRun& run) override;
+  void ResidueTextShifted(int32_t offset, int32_t distance) override;
+
+ private:
+  // The text-mode sequence's row in the residue pane (0 when it has none).
+  int32_t TextRow() const;
+  void ApplySettings();
+
+  TSequenceEditorView* fEditor = nullptr;
+  TSequence* fSequence = nullptr;
+  bool fProofreadingKeys = false;
+  // What the sequence sees of the text while it is attached.
+  std::unique_ptr<CProseSequenceText> fTextAdapter;
+  // The corridor's height when last laid out: a change means new lines.
+  int32_t fContentHeight = 0;
+  // The first text offset an edit touched since the last DidEditText (-1: none).
+  int32_t fFirstChange = -1;
+};
+
+// The format's font and size over the whole text (drawn with the draw mode); an empty text takes
+// them as the style typing starts with.
+void ApplySequenceFormatToText(StyledDoc doc, const TSequenceFormat* format, int16_t drawMode);
+
+// A sequence clip view holding the residues of the pane's selection (the text-mode sequence's
+// [selection start, selection end)), titled "<document> (start:end)".
+std::unique_ptr<TSequenceClipView> MakeSegmentClipView(TSequenceProseView& pane);
+
+// What every command of the pane shares: the sequence it edits, so that undo and redo put the pane
+// back on that sequence first (nothing is done when the sequence has left the tree).
+class CTextModeReentry {
+ public:
+  explicit CTextModeReentry(TSequenceProseView* pane);
+  // Deselects everything and makes the sequence the text-mode one again; false when it is gone.
+  bool Reenter(TSequenceProseView* pane) const;
+  int32_t GetTextModeIndex() const { return fIndex; }
+
+ private:
+  TSequence* fSequence = nullptr;
+  int32_t fIndex = 0;
+};
+
+// Cut (103) and copy (104): the segment clip view becomes the clipboard.
+class TSegmentCutCopyCommand : public TProseEditCommand {
+ public:
+  TSegmentCutCopyCommand(CommandNumber number, TSequenceProseView* pane);
+  void Perform() override;
+  void Undo() override;
+  void Redo() override;
+
+ private:
+  CTextModeReentry fReentry;
+};
+
+// Paste (105): the clipboard's sequence (one only), its styled text or its plain text, filtered.
+// Pasting nucleotides of the other nucleic type converts them, or, into an empty sequence, gives
+// the sequence the pasted type.
+class TSegmentPasteCommand : public TProseEditCommand {
+ public:
+  TSegmentPasteCommand(TSequenceProseView* pane, bool keepGaps);
+  void Perform() override;
+  void Undo() override;
+  void Redo() override;
+
+ private:
+  void SetNucleicType(int16_t type);
+  CTextModeReentry fReentry;
+  bool fTypeChange = false;
+  int16_t fPreviousType = 0;
+  int16_t fPastedType = 0;
+};
+
+// A drop (351) from elsewhere at a text offset of a text-mode sequence (tree index).
+class TSegmentDragDropCommand : public TProseEditCommand {
+ public:
+  TSegmentDragDropCommand(TSequenceProseView* pane, TDragItem& item, int32_t textModeIndex, int32_t offset,
+                          bool keepGaps);
+  void Perform() override;
+  void Undo() override;
+  void Redo() override;
+
+ private:
+  bool EnterTarget();
+  TSequence* fTarget = nullptr;
+  int32_t fIndex = 0;
+};
+
+// Clear (106 and the source side of a drag, 350), typing (120) and a move within the text (352)
+// as the text view has them, each putting the pane back on its sequence before undo and redo.
+class TSegmentClearCommand : public TProseClearCommand {
+ public:
+  TSegmentClearCommand(CommandNumber number, TSequenceProseView* pane);
+  void Undo() override;
+  void Redo() override;
+
+ private:
+  CTextModeReentry fReentry;
+};
+
+class TSegmentTypingCommand : public TProseTypingCommand {
+ public:
+  TSegmentTypingCommand(TSequenceProseView* pane, const TToolboxEvent& key);
+  void Undo() override;
+  void Redo() override;
+
+ private:
+  CTextModeReentry fReentry;
+};
+
+class TSegmentDragMoveCommand : public TProseDragMoveCommand {
+ public:
+  TSegmentDragMoveCommand(TSequenceProseView* pane, int32_t dropOffset);
+  void Undo() override;
+  void Redo() override;
+
+ private:
+  CTextModeReentry fReentry;
+};
+
+// The source of a drag of the pane's selection: 'PROS', 'TEXT' and 'styl' as the text view's, and
+// the kind's one-sequence flavour from a segment clip view.
+class TSegmentDragTracker : public TProseDragTracker {
+ public:
+  TSegmentDragTracker(TSequenceProseView* pane, const VPoint& start, std::vector<TDragItem> items);
+  bool SendFlavorData(TDragItem& item, OSType type, std::string& data) override;
+
+ private:
+  TSequenceProseView* fPane;
+};
+
+void RegisterSequenceProseViewClass();

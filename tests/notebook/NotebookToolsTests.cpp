@@ -1,0 +1,435 @@
+// Find and replace in a notebook's text, the align rule and its preview, grouping and ungrouping
+// undone, references to figures in closed or lost notebooks, and tool extensions across a restart
+// (and moved in from their older file).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/DataFolderRegistry.h"
+#include "app/Preferences.h"
+#include "app/VersionStamp.h"
+#include "notebook/AlignDialog.h"
+#include "notebook/AliasView.h"
+#include "notebook/ArrangeCommands.h"
+#include "notebook/DrawingTools.h"
+#include "notebook/NotebookCommands.h"
+#include "notebook/NotebookSearcher.h"
+#include "notebook/ToolExtensions.h"
+#include "platform/core/Streams.h"
+#include "platform/files/Files.h"
+#include "platform/framework/Events.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+#include "tests/notebook/NotebookTestSupport.h"
+#include "ui/Shapes.h"
+
+namespace quillon::test {
+namespace {
+
+// ---- find and replace ----
+
+class NotebookFind : public NotebookTest {
+ protected:
+  void SetUp() override {
+    NotebookTest::SetUp();
+    fView = ViewOf(NewNotebook("Search"));
+    fSearcher = GetNotebookSearcher();
+    ASSERT_NE(fSearcher, nullptr);
+    fSearcher->SetTarget(fView);
+    SetAlertPresenter([this](const AlertContent& alert) {
+      fAlerts.push_back(alert);
+      return int16_t(1);
+    });
+  }
+  void TearDown() override {
+    SetAlertPresenter({});
+    NotebookTest::TearDown();
+  }
+  void Prepare(const std::string& text, int32_t start, int32_t end, const std::string& find,
+               const std::string& replace = {}, bool wrap = false, bool backwards = false) {
+    fView->ReplaceText(0, fView->GetTextLength(), reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()),
+                       false, true);
+    fView->SetSelection(start, end, false);
+    CNotebookSearchState& state = fSearcher->GetState();
+    state.fFindText = find;
+    state.fReplaceText = replace;
+    state.fWrapAround = wrap;
+    state.fBackwards = backwards;
+    state.fCaseSensitive = false;
+    state.fFirstFlag = false;
+  }
+  std::string Text() const { return fView->GetText(0, fView->GetTextLength()); }
+  std::pair<int32_t, int32_t> Selection() const {
+    int32_t s = 0, e = 0;
+    fView->GetSelection(s, e);
+    return {s, e};
+  }
+
+  TNotebookView* fView = nullptr;
+  TNotebookSearcher* fSearcher = nullptr;
+  std::vector<AlertContent> fAlerts;
+};
+
+TEST_F(NotebookFind, FindNextMovesFromTheSelectionAsTheTableSays) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int32_t start, end;
+    const char* find;
+    bool wrap, backwards;
+    bool found;
+    int32_t selStart, selEnd;  // the selection afterwards
+  };
+  const Case cases[] = {
+      // A selection as long as the find text is the last match: the next starts one further.
+      {"after a match", "aaaa", 0, 2, "aa", false, false, true, 1, 3},
+      {"from a caret", "xx ab ab", 3, 3, "AB", false, false, true, 3, 5},
+      {"a shorter selection starts at its start", "abab", 0, 1, "ab", false, false, true, 0, 2},
+      {"at the end without wrap", "ab cd", 3, 5, "ab", false, false, false, 3, 5},
+      {"at the end with wrap", "ab cd", 3, 5, "ab", true, false, true, 0, 2},
+      {"backwards", "ab ab ab", 6, 8, "ab", false, true, true, 3, 5},
+      {"backwards at the start with wrap", "ab cd ab", 0, 2, "ab", true, true, true, 6, 8},
+      {"not there", "abc", 0, 0, "z", true, false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(c.text, c.start, c.end, c.find, {}, c.wrap, c.backwards);
+    EXPECT_EQ(fSearcher->FindNext(), c.found);
+    EXPECT_EQ(Selection(), std::make_pair(c.selStart, c.selEnd));
+  }
+}
+
+TEST_F(NotebookFind, ReplaceAllCountsAndEndsAsTheTableSays) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int32_t start;
+    const char* find;
+    const char* replace;
+    bool wrap, backwards;
+    int32_t count;
+    const char* after;
+  };
+  const Case cases[] = {
+      // The replacement holds the find text: each search resumes after what was inserted.
+      {"replacement holds the find text", "cat cat cat", 0, "cat", "concat", false, false, 3,
+       "concat concat concat"},
+      {"forwards from the middle", "ab ab ab ab", 4, "ab", "X", false, false, 2, "ab ab X X"},
+      {"forwards with wrap", "ab ab ab ab", 4, "ab", "X", true, false, 4, "X X X X"},
+      {"backwards from the middle", "ab ab ab ab", 5, "ab", "XYZ", false, true, 2, "XYZ XYZ ab ab"},
+      // The first pass grew the text before the selection: the second pass stops where the
+      // selection's start has moved to, so nothing is replaced twice and nothing is missed.
+      {"backwards with wrap, growing", "ab ab ab ab", 7, "ab", "XYZ", true, true, 4, "XYZ XYZ XYZ XYZ"},
+      {"backwards with wrap, shrinking", "abc abc abc abc", 9, "abc", "Q", true, true, 4, "Q Q Q Q"},
+      {"ignores case", "Ab aB", 0, "ab", "c", false, false, 2, "c c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(c.text, c.start, c.start, c.find, c.replace, c.wrap, c.backwards);
+    fAlerts.clear();
+    EXPECT_EQ(fSearcher->ReplaceAll(), c.count);
+    EXPECT_EQ(Text(), c.after);
+    ASSERT_EQ(fAlerts.size(), 2u);
+    EXPECT_EQ(fAlerts[0].id, kReplaceAllConfirmAlert);
+    EXPECT_EQ(fAlerts[1].id, kReplaceAllDoneAlert);
+    EXPECT_NE(fAlerts[1].message.find(std::to_string(c.count)), std::string::npos) << fAlerts[1].message;
+  }
+}
+
+TEST_F(NotebookFind, AnEmptyFindTextFindsAndReplacesNothingAndItsCommandsAreOff) {
+  Prepare("some text", 0, 0, "", "x", true);
+  EXPECT_FALSE(fSearcher->FindNext());
+  EXPECT_EQ(fSearcher->ReplaceAll(), 0);
+  EXPECT_EQ(Text(), "some text");
+  EXPECT_TRUE(fAlerts.empty());
+  EXPECT_FALSE(fSearcher->SelectionMatches());
+}
+
+TEST_F(NotebookFind, AStoredWholeWordsSettingDoesNotStopTheSearch) {
+  Prepare("one two", 0, 0, "two");
+  fSearcher->GetState().fFirstFlag = true;
+  EXPECT_TRUE(fSearcher->FindNext());
+  EXPECT_EQ(Selection(), std::make_pair(4, 7));
+  EXPECT_TRUE(fSearcher->GetState().fFirstFlag);  // kept for the file it came from
+}
+
+TEST_F(NotebookFind, CancellingReplaceAllChangesNothing) {
+  Prepare("ab ab", 0, 0, "ab", "c");
+  SetAlertPresenter([](const AlertContent&) { return int16_t(2); });
+  EXPECT_EQ(fSearcher->ReplaceAll(), -1);
+  EXPECT_EQ(Text(), "ab ab");
+}
+
+// ---- aligning ----
+
+TEST(AlignRule, ThePreviewSamplesMoveAsTheSettingsSay) {
+  size_t count = 0;
+  TAlignmentView::GetSamples(count);
+  ASSERT_EQ(count, 4u);
+  VRect placed[4];
+
+  AlignmentSettings tops;
+  tops.verticalMode = 1;
+  TAlignmentView::AlignSamples(tops, placed);
+  const int32_t heights[4] = {40, 38, 30, 20};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(placed[i].top, 24) << i;
+    EXPECT_EQ(placed[i].bottom - placed[i].top, heights[i]) << i;
+  }
+
+  AlignmentSettings widest;
+  widest.widthMode = 2;
+  TAlignmentView::AlignSamples(widest, placed);
+  const int32_t lefts[4] = {24, 79, 51, 104};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(placed[i].left, lefts[i]) << i;
+    EXPECT_EQ(placed[i].right, lefts[i] + 40) << i;
+  }
+}
+
+TEST(AlignRule, CentresMeetAndLongNotebooksKeepFullPrecision) {
+  AlignmentSettings centres;
+  centres.horizontalMode = 3;
+  centres.reference = VRect{0, 0, 0, 11};
+  VRect r{0, 2, 0, 5};
+  AlignRectBySettings(centres, r);
+  EXPECT_EQ(r, (VRect{0, 4, 0, 7}));
+
+  // Far down a long notebook the sizing shift exceeds 16 bits: it is kept whole.
+  AlignmentSettings tallest;
+  tallest.heightMode = 2;
+  const VRect rects[2] = {VRect{0, 0, 100, 10}, VRect{4'999'000, 0, 5'000'000, 10}};
+  CompleteAlignmentSettings(tallest, rects, 2);
+  VRect low = rects[1];
+  AlignRectBySettings(tallest, low);
+  // Relative place 1 (at the reference's end): it grows upwards to the reference's bottom.
+  EXPECT_EQ(low, (VRect{4'999'000, 0, 5'000'000, 10}));
+  VRect high = rects[0];
+  AlignRectBySettings(tallest, high);
+  EXPECT_EQ(high, (VRect{0, 0, 1000, 10}));
+  AlignmentSettings middle = tallest;
+  middle.reference = VRect{0, 0, 5'000'000, 10};
+  VRect mid{2'500'000, 0, 2'500'100, 10};
+  AlignRectBySettings(middle, mid);
+  // t = 2.5e6 / (5e6 - 100); shift = t * 900, about 450.
+  EXPECT_EQ(mid.bottom - mid.top, 1000);
+  EXPECT_NEAR(mid.top, 2'500'000 - 450, 1);
+}
+
+// ---- grouping ----
+
+using NotebookArrange = NotebookTest;
+
+TEST_F(NotebookArrange, UndoingAnUngroupReturnsEachFigureToItsOwnGroup) {
+  TNotebookView* view = ViewOf(NewNotebook());
+  std::vector<TChildView*> r;
+  for (int i = 0; i < 4; ++i) r.push_back(MakeRectangleFigure(view, VRect{100, 100 + 100 * i, 150, 160 + 100 * i}));
+  auto group = [&](std::vector<TChildView*> members) {
+    view->SelectChildren(&members, false);
+    auto command = std::make_unique<TGroupCommand>(10503, view);
+    command->Perform();
+    return std::make_pair(std::move(command), static_cast<TChildView*>(command->GetGroup()));
+  };
+  auto [first, g1] = group({r[0], r[1]});
+  auto [second, g2] = group({r[2], r[3]});
+  ASSERT_EQ(view->GetChildren().size(), 2u);
+  EXPECT_EQ(g1->GetSubViews(), (std::vector<TView*>{r[0], r[1]}));
+
+  std::vector<TChildView*> groups{g1, g2};
+  view->SelectChildren(&groups, false);
+  auto ungroup = std::make_unique<TUngroupCommand>(10504, view);
+  ungroup->Perform();
+  EXPECT_EQ(view->GetChildren().size(), 4u);
+  EXPECT_EQ(r[1]->GetBounds(), (VRect{100, 200, 150, 260}));
+
+  ungroup->Undo();
+  ASSERT_EQ(view->GetChildren(), (std::vector<TChildView*>{g1, g2}));
+  EXPECT_EQ(g1->GetSubViews(), (std::vector<TView*>{r[0], r[1]}));
+  EXPECT_EQ(g2->GetSubViews(), (std::vector<TView*>{r[2], r[3]}));
+  ungroup->Redo();
+  EXPECT_EQ(view->GetChildren().size(), 4u);
+  ungroup->Undo();
+  ungroup.reset();  // undone: the groups are the notebook's again
+  second->Undo();
+  first->Undo();
+  EXPECT_EQ(view->GetChildren(), r);
+}
+
+TEST_F(NotebookArrange, TheKeysOfTheArrangeSubmenuGroupAndUndoGroups) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  TWindow* window = WindowOf(document);
+  std::vector<TChildView*> figures{MakeRectangleFigure(view, VRect{100, 100, 150, 160}),
+                                   MakeRectangleFigure(view, VRect{200, 100, 250, 160})};
+  view->SelectChildren(&figures, false);
+  qttest::Key(window, "G", cmdKey | shiftKey);
+  qttest::Settle();
+  ASSERT_EQ(view->GetChildren().size(), 1u);
+  EXPECT_NE(dynamic_cast<TGroupView*>(view->GetChildren()[0]), nullptr);
+  qttest::Key(window, "Z", cmdKey);
+  qttest::Settle();
+  EXPECT_EQ(view->GetChildren(), figures);
+}
+
+TEST_F(NotebookArrange, GroupNamesJoinTheMembersNames) {
+  TNotebookView* view = ViewOf(NewNotebook());
+  std::vector<TChildView*> figures;
+  for (const char* name : {"Plot", "Table", "Notes"}) {
+    TChildView* figure = MakeRectangleFigure(view, VRect{10, 10, 40, 40});
+    figure->GetInfo()->SetName(name);
+    figures.push_back(figure);
+  }
+  view->SelectChildren(&figures, false);
+  TGroupCommand three(10503, view);
+  EXPECT_EQ(three.GetGroup()->GetInfo()->GetName(), "Plot, Table and Notes");
+  std::vector<TChildView*> two{figures[0], figures[1]};
+  view->SelectChildren(&two, false);
+  TGroupCommand pair(10503, view);
+  EXPECT_EQ(pair.GetGroup()->GetInfo()->GetName(), "Plot and Table");
+}
+
+// ---- references to figures ----
+
+using NotebookAliases = NotebookTest;
+
+TEST_F(NotebookAliases, AReferenceToAClosedNotebookOpensItAndSelectsTheOriginal) {
+  TNotebookDocument* source = NewNotebook("Gels");
+  TChildView* original = MakeRectangleFigure(ViewOf(source), VRect{300, 100, 360, 200});
+  MakeRectangleFigure(ViewOf(source), VRect{100, 100, 160, 200});
+  const int32_t id = original->GetID();
+  const std::filesystem::path file = fDir.Path() / "gels.nbk";
+  SaveAs(source, file);
+
+  TNotebookDocument* notes = NewNotebook("Summary");
+  TChildView* alias = original->MakeAlias(VPoint{50, 50}, "Gel 1");
+  alias->SetDocument(notes);
+  ViewOf(notes)->AddChild(alias, false, false);
+  Close(source);
+  ASSERT_EQ(fApp->GetDocuments().size(), 1u);
+
+  auto* reference = dynamic_cast<TAliasView*>(alias);
+  ASSERT_NE(reference, nullptr);
+  ClearLastAlert();
+  reference->OpenOriginalOrTell();
+  qttest::Settle();
+  EXPECT_EQ(GetLastAlert().id, 0);
+  ASSERT_EQ(fApp->GetDocuments().size(), 2u);
+  auto* reopened = dynamic_cast<TNotebookDocument*>(fApp->GetDocuments().back());
+  ASSERT_NE(reopened, nullptr);
+  TChildView* selected = ViewOf(reopened)->GetSoleSelectedChild();
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected->GetID(), id);
+  EXPECT_EQ(selected->GetBounds(), (VRect{300, 100, 360, 200}));
+}
+
+TEST_F(NotebookAliases, AReferenceWhoseOriginalIsGoneShowsTheAlert) {
+  TNotebookDocument* source = NewNotebook("Gels");
+  TChildView* original = MakeRectangleFigure(ViewOf(source), VRect{300, 100, 360, 200});
+  const std::filesystem::path file = fDir.Path() / "gels.nbk";
+  SaveAs(source, file);
+  TNotebookDocument* notes = NewNotebook("Summary");
+  TChildView* alias = original->MakeAlias(VPoint{50, 50}, "Gel 1");
+  alias->SetDocument(notes);
+  ViewOf(notes)->AddChild(alias, false, false);
+  Close(source);
+  std::filesystem::remove(file);
+
+  ClearLastAlert();
+  dynamic_cast<TAliasView*>(alias)->OpenOriginalOrTell();
+  qttest::Settle();
+  EXPECT_EQ(GetLastAlert().id, kStopMessageAlert);
+  EXPECT_EQ(fApp->GetDocuments().size(), 1u);
+}
+
+// ---- tool extensions ----
+
+std::filesystem::path MiscFolder() { return gDataFolderRegistry->LocateFolderPath(kMiscFolderKey); }
+
+// Each test starts with no extension files (the data folder outlives a test) and leaves none.
+class ToolExtensions : public NotebookTest {
+ protected:
+  void SetUp() override {
+    NotebookTest::SetUp();
+    RemoveFiles();
+  }
+  void TearDown() override {
+    RemoveFiles();
+    NotebookTest::TearDown();
+  }
+  void RemoveFiles() {
+    TearDownToolPrototypes();
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(MiscFolder(), ignored))
+      if (entry.path().filename().string().starts_with("Tool Extension")) std::filesystem::remove(entry.path(), ignored);
+    SetUpToolPrototypes();
+  }
+};
+
+TEST_F(ToolExtensions, AnExtensionSurvivesARestart) {
+  TNotebookView* view = ViewOf(NewNotebook());
+  TChildView* figure = MakeRectangleFigure(view, VRect{10, 10, 70, 130});
+  auto* copy = dynamic_cast<TChildView*>(figure->Clone(nullptr));
+  ASSERT_NE(copy, nullptr);
+  copy->SetDocument(nullptr);
+  GetExtensionList()->InsertNamed("Wide box", copy);
+  // Quit and start again.
+  TearDownToolPrototypes();
+  SetUpToolPrototypes();
+  TExtensionList* extensions = GetExtensionList();
+  ASSERT_EQ(extensions->GetCount(), 1);
+  EXPECT_EQ(extensions->GetItemName(1), "Wide box");
+  EXPECT_EQ(extensions->GetFigure(1)->GetBounds().right - extensions->GetFigure(1)->GetBounds().left, 120);
+  GetToolsPalette()->ChooseExtension(1);
+  EXPECT_EQ(GetToolsPalette()->GetCurrentPrototype(), extensions->GetFigure(1));
+  EXPECT_EQ(GetToolsPalette()->GetFramedCell(), kNoToolCell);
+  GetToolsPalette()->ChooseTool(kSelectionTool);
+  EXPECT_EQ(GetToolsPalette()->GetCurrentExtension(), 0);
+}
+
+TEST_F(ToolExtensions, TheOlderFileIsMovedIntoTheNewOne) {
+  TearDownToolPrototypes();
+  const std::filesystem::path folder = MiscFolder();
+  const std::filesystem::path old = folder / kOldExtensionFileName;
+  {
+    // The older form: a version stamp, then the list.
+    TExtensionList list;
+    list.InsertNamed("Oval", MakeToolPrototype(kOvalViewKind));
+    list.InsertNamed("Box", MakeToolPrototype(kRectViewKind));
+    CMemoryStream_AC stream;
+    WriteVersionStamp(stream, 0x01509005, 8);
+    list.WriteTo(stream);
+    WriteFileBytes(old, stream.BytesAsString());
+    list.DeleteAll();
+  }
+  SetUpToolPrototypes();
+  TExtensionList* extensions = GetExtensionList();
+  ASSERT_EQ(extensions->GetCount(), 2);
+  EXPECT_EQ(extensions->GetItemName(1), "Box");
+  EXPECT_EQ(extensions->GetItemName(2), "Oval");
+  EXPECT_FALSE(std::filesystem::exists(old));
+  // Read from the new file at the next start.
+  TearDownToolPrototypes();
+  SetUpToolPrototypes();
+  EXPECT_EQ(GetExtensionList()->GetCount(), 2);
+}
+
+TEST_F(ToolExtensions, AnUnreadableFileIsSetAsideWithAWarning) {
+  const Str255 name = GetToolExtensionDocument() != nullptr ? GetIndString(10008, 1) : Str255();
+  ASSERT_FALSE(name.empty());
+  TearDownToolPrototypes();
+  const std::filesystem::path file = MiscFolder() / name;
+  WriteFileBytes(file, "not a block-stream file at all, but the user's tools are in here");
+  ClearLastAlert();
+  SetUpToolPrototypes();
+  EXPECT_EQ(GetExtensionList()->GetCount(), 0);
+  EXPECT_EQ(GetLastAlert().id, 1002);
+  EXPECT_TRUE(std::filesystem::exists(MiscFolder() / (name + " (unreadable)")));
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,297 @@
+// Find in sequence: the pattern's matchers over residue buffers (a table of cases), the checks
+// that refuse a pattern, and the searcher on a document's window stepping through the hits and
+// selecting each in the text-mode pane.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/core/Exceptions.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/Toolbox.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceProseView.h"
+#include "sequence_editor/SequenceSearch.h"
+#include "tests/sequence_editor/SequenceEditorTestSupport.h"
+
+using namespace quillon::test;
+
+namespace {
+
+class FindPatterns : public SequenceDocumentTest {};
+
+// Where the pattern is first found in the residues (-1 when it is not).
+int32_t FirstHit(SequenceSearchPattern pattern, const std::string& residues) {
+  pattern.Prepare();
+  int32_t position = -1;
+  const int16_t result =
+      pattern.Search(reinterpret_cast<const uint8_t*>(residues.data()), int32_t(residues.size()), position);
+  return result == 0 ? position : -1;
+}
+
+SequenceSearchPattern Pattern(const std::string& text, SearchMode mode, int16_t budget = 0, int32_t kind = 1) {
+  SequenceSearchPattern p;
+  p.pattern = text;
+  p.mode = mode;
+  p.budget = budget;
+  p.kind = kind;
+  return p;
+}
+
+TEST_F(FindPatterns, MatchTheResiduesTheirModeAllows) {
+  struct Case {
+    const char* pattern;
+    SearchMode mode;
+    int16_t budget;
+    const char* residues;
+    int32_t hit;
+  };
+  const SearchMode exact = SearchMode::kExact;
+  const SearchMode ambiguity = SearchMode::kAmbiguity;
+  for (const Case& c : {
+           // A lower-case letter may differ while the budget lasts; an upper-case one may not.
+           Case{"ACgT", exact, 1, "GGACGTGG", 2},
+           Case{"ACgT", exact, 1, "GGACATGG", 2},
+           Case{"ACgT", exact, 1, "GGCCGTGG", -1},
+           Case{"ACgT", exact, 0, "GGACATGG", -1},
+           Case{"acgt", exact, 0, "TTACGT", 2},
+           // IUPAC codes stand for their bases.
+           Case{"RCN", ambiguity, 0, "TTACT", 2},
+           Case{"RCN", ambiguity, 0, "TTGCG", 2},
+           Case{"RCN", ambiguity, 0, "TTTCG", -1},
+           Case{"rCN", ambiguity, 1, "TTTCG", 2},
+           // U in the pattern finds T unless they are told apart.
+           Case{"AUG", ambiguity, 0, "CCATGCC", 2},
+           Case{"AUG", exact, 0, "CCATGCC", 2},
+       }) {
+    SCOPED_TRACE(std::string(c.pattern) + " in " + c.residues);
+    EXPECT_EQ(FirstHit(Pattern(c.pattern, c.mode, c.budget), c.residues), c.hit);
+  }
+}
+
+TEST_F(FindPatterns, BothStrandsFindTheReverseComplementAtTheSamePosition) {
+  SequenceSearchPattern p = Pattern("AACG", SearchMode::kAmbiguity);
+  EXPECT_EQ(FirstHit(p, "TTCGTTAACG"), 6);
+  p.bothStrands = true;  // CGTT is the reverse complement of AACG
+  EXPECT_EQ(FirstHit(p, "TTCGTTAACG"), 2);
+  p.mode = SearchMode::kExact;
+  EXPECT_EQ(FirstHit(p, "TTCGTTAACG"), 2);
+  // Peptides have no strands.
+  SequenceSearchPattern peptide = Pattern("MKV", SearchMode::kExact, 0, 2);
+  peptide.bothStrands = true;
+  EXPECT_EQ(FirstHit(peptide, "AAVKMAAMKV"), 7);
+}
+
+TEST_F(FindPatterns, BackwardsFindsTheLastHit) {
+  SequenceSearchPattern p = Pattern("AC", SearchMode::kExact);
+  p.backward = true;
+  EXPECT_EQ(FirstHit(p, "ACGTACGT"), 4);
+}
+
+TEST_F(FindPatterns, TheNextAmbiguousResidueIsOneResidueWhateverThePatternFieldHolds) {
+  // The pattern field is disabled in this mode: what it still holds does not matter.
+  SequenceSearchPattern p = Pattern("ACGTACGTACGT", SearchMode::kAmbiguousResidue);
+  EXPECT_EQ(p.MinimumLength(), 1);
+  EXPECT_EQ(FirstHit(p, "ACRT"), 2);
+  EXPECT_EQ(FirstHit(p, "N"), 0);
+  EXPECT_EQ(FirstHit(p, "ACGT"), -1);
+  SequenceSearchPattern peptide = Pattern("", SearchMode::kAmbiguousResidue, 0, 2);
+  EXPECT_EQ(FirstHit(peptide, "MKXV"), 2);
+}
+
+TEST_F(FindPatterns, ATextShorterThanThePatternIsNotSearched) {
+  SequenceSearchPattern p = Pattern("ACGT", SearchMode::kExact);
+  p.Prepare();
+  int32_t position = 0;
+  EXPECT_EQ(p.Search(reinterpret_cast<const uint8_t*>("ACG"), 3, position), 2);
+  EXPECT_EQ(p.Search(reinterpret_cast<const uint8_t*>(""), 0, position), 2);
+}
+
+// ---- the searcher on a window ----
+
+class Find : public SequenceWindowTest {
+ protected:
+  // The searcher the program makes with its services, made here before any window opens.
+  void SetUp() override {
+    SequenceWindowTest::SetUp();
+    fSearcher = std::make_unique<TSequenceSearcher>();
+  }
+  void TearDown() override {
+    SequenceWindowTest::TearDown();
+    fSearcher.reset();
+  }
+  std::unique_ptr<TSequenceSearcher> fSearcher;
+  void OpenDocument(const std::vector<std::pair<std::string, std::string>>& sequences) {
+    fDocument = NewDNAWindow("Search", sequences);
+    fDocument->GetMainWindow()->Select();
+    qttest::Settle();
+    ASSERT_EQ(Searcher().GetTarget(), EditorIn(fDocument));
+  }
+  TSequenceSearcher& Searcher() { return *GetSequenceSearcher(); }
+  SavedTextSelection Selection() {
+    SavedTextSelection s;
+    EditorIn(fDocument)->SaveTextSelection(s);
+    return s;
+  }
+  void Set(const std::string& pattern, SearchMode mode, uint16_t scope, int16_t budget = 0) {
+    SequenceSearchPattern& p = Searcher().GetPattern();
+    p.pattern = pattern;
+    p.mode = mode;
+    p.scope = scope;
+    p.budget = budget;
+    p.wrap = false;
+    p.backward = false;
+  }
+  TSequenceDocument* fDocument = nullptr;
+};
+
+TEST_F(Find, OverlappingHitsAreFoundOneAfterTheOther) {
+  OpenDocument({{"first", "GGAAAAGG"}, {"second", "CCAAAC"}});
+  Set("AAA", SearchMode::kExact, kSearchAllSequences);
+  struct Hit {
+    int32_t index, start;
+  };
+  for (const Hit& h : {Hit{1, 2}, Hit{1, 3}, Hit{2, 2}}) {
+    ASSERT_TRUE(Searcher().FindNext());
+    const SavedTextSelection s = Selection();
+    EXPECT_EQ(s.treeIndex, h.index);
+    EXPECT_EQ(s.start, h.start);
+    EXPECT_EQ(s.end, h.start + 3);
+  }
+  // Nothing after the last one without wrap: a beep, the selection stays.
+  const uint32_t beeps = SysBeepCount();
+  EXPECT_FALSE(Searcher().FindNext());
+  EXPECT_EQ(SysBeepCount(), beeps + 1);
+  EXPECT_EQ(Selection().treeIndex, 2);
+  // With wrap it starts again from the first.
+  Searcher().GetPattern().wrap = true;
+  ASSERT_TRUE(Searcher().FindNext());
+  EXPECT_EQ(Selection().treeIndex, 1);
+  EXPECT_EQ(Selection().start, 2);
+}
+
+TEST_F(Find, AUGFindsATGInADNADocument) {
+  OpenDocument({{"gene", "CCCATGCCC"}});
+  Set("AUG", SearchMode::kAmbiguity, kSearchAllSequences);
+  ASSERT_TRUE(Searcher().FindNext());
+  EXPECT_EQ(Selection().start, 3);
+  // Told apart, U finds nothing in DNA.
+  Searcher().GetPattern().distinguishTU = true;
+  EditorIn(fDocument)->SetTextEditSequence(0, false);
+  EXPECT_FALSE(Searcher().FindNext());
+}
+
+TEST_F(Find, TheEditedSequenceAloneIsSearchedWhenAskedFor) {
+  OpenDocument({{"first", "TTTT"}, {"second", "GGAC"}});
+  Set("AC", SearchMode::kExact, kSearchTextModeSequence);
+  // No sequence in text mode: nothing is found.
+  EXPECT_FALSE(Searcher().FindNext());
+  EditorIn(fDocument)->RestoreTextSelection(SavedTextSelection{1, 0, 0}, false);
+  EXPECT_FALSE(Searcher().FindNext());
+  EditorIn(fDocument)->RestoreTextSelection(SavedTextSelection{2, 0, 0}, false);
+  EXPECT_TRUE(Searcher().FindNext());
+  EXPECT_EQ(Selection().start, 2);
+}
+
+TEST_F(Find, PatternsThatCannotWorkAreRefused) {
+  OpenDocument({{"first", "ACGT"}});
+  struct Case {
+    const char* pattern;
+    SearchMode mode;
+    int16_t budget;
+    const char* message;  // the alert's text, or null for a beep
+  };
+  const std::string unusedBudget = GetIndString(32203, 6);
+  const std::string anywhere = GetIndString(32203, 8);
+  for (const Case& c : {Case{"ACGT", SearchMode::kExact, 2, unusedBudget.c_str()},
+                        Case{"nnn", SearchMode::kAmbiguity, 0, anywhere.c_str()},
+                        Case{"acg", SearchMode::kAmbiguity, 3, anywhere.c_str()},
+                        Case{"", SearchMode::kExact, 0, nullptr}, Case{"AC!T", SearchMode::kExact, 0, nullptr}}) {
+    SCOPED_TRACE(c.pattern);
+    Set(c.pattern, c.mode, kSearchAllSequences, c.budget);
+    ClearLastAlert();
+    const uint32_t beeps = SysBeepCount();
+    EXPECT_FALSE(Searcher().FindNext());
+    if (c.message != nullptr) EXPECT_EQ(GetParamText(0), c.message);
+    else EXPECT_EQ(SysBeepCount(), beeps + 1);
+  }
+  // The next ambiguous residue needs no pattern at all.
+  OpenDocument({{"with n", "ACNGT"}});
+  Set("", SearchMode::kAmbiguousResidue, kSearchAllSequences, 2);
+  EXPECT_TRUE(Searcher().FindNext());
+  EXPECT_EQ(Selection().start, 2);
+  EXPECT_EQ(Selection().end, 3);
+}
+
+TEST_F(Find, TheSelectionIsSearchedForWhenItIsShortEnough) {
+  OpenDocument({{"first", std::string(300, 'A') + "CGT" + std::string(10, 'A') + "CGT"}});
+  ClearLastAlert();
+  Searcher().FindSelection();
+  EXPECT_EQ(GetParamText(0), GetIndString(10007, 6));
+  EditorIn(fDocument)->RestoreTextSelection(SavedTextSelection{1, 0, 300}, false);
+  Searcher().FindSelection();
+  EXPECT_EQ(GetParamText(0), GetIndString(10007, 7));
+  EditorIn(fDocument)->RestoreTextSelection(SavedTextSelection{1, 300, 303}, false);
+  Searcher().GetPattern().mode = SearchMode::kExact;
+  Searcher().FindSelection();
+  EXPECT_EQ(Searcher().GetPattern().pattern, "CGT");
+  EXPECT_EQ(Selection().start, 313);
+}
+
+TEST_F(Find, TheFindWindowKeepsItsSettings) {
+  OpenDocument({{"first", "ACGTACGT"}});
+  ASSERT_TRUE(EditorIn(fDocument)->HandleMenuCommand(kSequenceFindCommand));
+  qttest::Settle();
+  TWindow* window = Searcher().GetDialog()->GetWindow();
+  auto* field = RequireCast<TEditText>(window->FindSubView('sExp'));
+  field->SetText("GTA", false);
+  RequireCast<TPopup>(window->FindSubView('mTyp'))->SetCurrentItem(1, false);
+  RequireCast<TCheckBox>(window->FindSubView('wrap'))->SetOn(true, false);
+  // The title of the scope says which document is searched.
+  EXPECT_NE(RequireCast<TControl>(window->FindSubView('sAll'))->GetTitle().find("Search"), std::string::npos);
+  // Choosing the next ambiguous residue disables the pattern.
+  auto* popup = RequireCast<TPopup>(window->FindSubView('mTyp'));
+  popup->SetCurrentItem(3, false);
+  Searcher().GetDialog()->HandleEvent(mPopupHit, popup, nullptr);
+  EXPECT_FALSE(field->IsEnabled());
+  popup->SetCurrentItem(1, false);
+  Searcher().GetDialog()->HandleEvent(mPopupHit, popup, nullptr);
+  EXPECT_TRUE(field->IsEnabled());
+  // Find in the window.
+  auto* next = RequireCast<TButton>(window->FindSubView('next'));
+  Searcher().GetDialog()->HandleEvent(mButtonHit, next, nullptr);
+  EXPECT_EQ(Selection().start, 2);
+  // Closed and opened again: the settings come back.
+  window->Close();
+  qttest::Settle();
+  EXPECT_EQ(Searcher().GetDialog(), nullptr);
+  EXPECT_EQ(Searcher().GetPattern().pattern, "GTA");
+  EXPECT_TRUE(Searcher().GetPattern().wrap);
+  EXPECT_EQ(Searcher().GetPattern().mode, SearchMode::kExact);
+  Searcher().OpenDialog();
+  window = Searcher().GetDialog()->GetWindow();
+  EXPECT_EQ(RequireCast<TEditText>(window->FindSubView('sExp'))->GetText(), "GTA");
+  EXPECT_TRUE(RequireCast<TCheckBox>(window->FindSubView('wrap'))->IsOn());
+}
+
+TEST_F(Find, FindFollowsTheFrontDocument) {
+  OpenDocument({{"first", "ACGT"}});
+  TSequenceDocument* first = fDocument;
+  OpenDocument({{"second", "ACGT"}});
+  EXPECT_EQ(Searcher().GetTarget(), EditorIn(fDocument));
+  fDocument->CloseWindows();
+  fApp->DocumentClosed(fDocument);
+  qttest::Settle();
+  EXPECT_EQ(Searcher().GetTarget(), EditorIn(first));
+}
+
+}  // namespace

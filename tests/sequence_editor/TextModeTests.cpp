@@ -1,0 +1,464 @@
+// The text-mode pane, driven as a user drives it (Qt, headless): residues typed, pasted, cut and
+// dropped into a sequence while they stay in their place in the corridor; undo; what is refused;
+// the layout of the text lines over the sequence's rows; the text selection kept with the layout;
+// residue drags of the residue pane.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "notebook/ProseEngine.h"
+#include "platform/core/Exceptions.h"
+#include "platform/framework/Clipboard.h"
+#include "platform/framework/Events.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/DragDrop.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/Toolbox.h"
+#include "platform/framework/Window.h"
+#include "platform/gfx/PixelBuffer.h"
+#include "platform/gfx/QuickDraw.h"
+#include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
+#include "sequence/NucleotideSequence.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/CorridorEditing.h"
+#include "sequence_editor/EditorLayout.h"
+#include "sequence_editor/ResidueRenderer.h"
+#include "sequence_editor/SequenceClipboard.h"
+#include "sequence_editor/SequenceCodonView.h"
+#include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditCommands.h"
+#include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceFormat.h"
+#include "sequence_editor/SequenceProseView.h"
+#include "tests/app/WindowTestSupport.h"
+#include "tests/sequence_editor/SequenceEditorTestSupport.h"
+
+using namespace quillon::test;
+
+namespace {
+
+class TextMode : public SequenceWindowTest {
+ protected:
+  TSequenceDocument* Open(const std::vector<std::pair<std::string, std::string>>& sequences) {
+    fDocument = NewDNAWindow("Typing", sequences);
+    return fDocument;
+  }
+  TSequenceDocumentView* Editor() { return EditorIn(fDocument); }
+  TSequenceProseView* Pane() { return Editor()->GetTextPane(); }
+  TWindow* Window() { return fDocument->GetMainWindow(); }
+  TSequence* Sequence(int32_t index) { return fDocument->GetTree().SequenceAt(index); }
+  int32_t IndexNamed(const std::string& name) {
+    for (int32_t i = 1; i <= fDocument->GetTree().GetCount(); ++i)
+      if (Sequence(i)->GetName() == name) return i;
+    return 0;
+  }
+  // Text mode on the sequence with the caret (or the range) given.
+  void Edit(int32_t index, int32_t start, int32_t end) {
+    Editor()->RestoreTextSelection(SavedTextSelection{index, start, end}, true);
+    qttest::Settle();
+  }
+  void Type(const std::string& keys) {
+    qttest::Type(Window(), keys);
+    qttest::Settle();
+  }
+  std::string Residues(int32_t index) { return ResiduesOf(*Sequence(index)); }
+  // The text line of the offset lies in the sequence's row of the offset's band.
+  void ExpectInRow(int32_t offset) {
+    const CorridorGeometry g = Editor()->GetResiduePane()->GetGeometry();
+    const int32_t row = Editor()->GetResiduePane()->IndexToRow(Editor()->GetTextEditIndex());
+    LayOutProseThrough(Pane()->GetDoc(), offset + 1);
+    const LongRect line = ProseLineBoundsAt(Pane()->GetDoc(), offset);
+    const VRect expected = g.RowRect(g.LineOfResidue(offset), row);
+    EXPECT_EQ(line.top, expected.top) << "offset " << offset;
+    EXPECT_EQ(line.bottom, expected.bottom) << "offset " << offset;
+  }
+
+  TSequenceDocument* fDocument = nullptr;
+};
+
+std::string Repeat(const std::string& unit, size_t count) {
+  std::string out;
+  out.reserve(unit.size() * count);
+  for (size_t i = 0; i < count; ++i) out += unit;
+  return out;
+}
+
+TEST_F(TextMode, TheTextLinesLieInTheSequencesRowOfEachBand) {
+  Open({{"first", Repeat("ACGTA", 24)}, {"second", Repeat("TTGCA", 24)}});
+  Edit(2, 0, 0);
+  ASSERT_EQ(Pane()->GetTextLength(), 120);
+  const TSequenceFormat& format = *Editor()->GetFormat();
+  ASSERT_EQ(format.residuesPerLine, 50);
+  // Three lines: 50, 50 and 20 residues, each in the second row of bands 1, 2 and 3.
+  for (int32_t offset : {0, 49, 50, 99, 100, 119}) ExpectInRow(offset);
+  const LongRect third = ProseLineBoundsAt(Pane()->GetDoc(), 100);
+  EXPECT_EQ(third.left, GetResidueX(format, 100));
+  // The caret after residue 12 stands where the residue pane's cell 12 starts (a group gap
+  // after residue 10).
+  const LongRect caret = ProseCaretRect(Pane()->GetDoc(), 12);
+  const VRect cell = Editor()->GetResiduePane()->GetResidueRect(2, 12);
+  EXPECT_NEAR(caret.left, cell.left, 1);
+}
+
+TEST_F(TextMode, TheTextPaneAnswersOnlyOverItsSequencesRows) {
+  Open({{"first", Repeat("ACGTA", 24)}, {"second", Repeat("TTGCA", 24)}});
+  Edit(1, 0, 0);
+  const CorridorGeometry g = Editor()->GetResiduePane()->GetGeometry();
+  const VRect own = g.RowRect(2, 1);
+  const VRect other = g.RowRect(2, 2);
+  EXPECT_TRUE(Pane()->ContainsMouse(VPoint{(own.top + own.bottom) / 2, 40}));
+  EXPECT_FALSE(Pane()->ContainsMouse(VPoint{(other.top + other.bottom) / 2, 40}));
+  // A click in the other row goes to the residue pane, which makes that sequence the edited one.
+  VPoint at{(other.top + other.bottom) / 2, Editor()->GetResiduePane()->GetResidueRect(2, 55).left + 1};
+  Editor()->GetResiduePane()->LocalToWindow(at);
+  qttest::Click(Window(), at);
+  qttest::Settle();
+  EXPECT_EQ(Editor()->GetTextEditIndex(), 2);
+  int32_t start = 0, end = 0;
+  Pane()->GetSelection(start, end);
+  EXPECT_EQ(start, 55);
+  EXPECT_EQ(end, 55);
+}
+
+TEST_F(TextMode, TypingRedrawsOnlyTheEditedSequencesRows) {
+  Open({{"first", Repeat("ACGTA", 24)}, {"second", Repeat("TTGCA", 24)}});
+  Edit(2, 60, 60);
+  // The dark pixels of the first sequence's row in the second band, where the text pane's lines
+  // of the second sequence lie above and below.
+  auto inked = [&] {
+    const CorridorGeometry g = Editor()->GetResiduePane()->GetGeometry();
+    VRect row = g.RowRect(2, Editor()->GetResiduePane()->IndexToRow(1));
+    Editor()->GetResiduePane()->LocalToWindow(row);
+    int32_t count = 0;
+    for (int32_t y = row.top; y < row.bottom; ++y)
+      for (int32_t x = row.left; x < row.right; ++x)
+        if ((Window()->GetPort()->Pixels()->GetPixel32(x, y) & 0xFF) < 0x80) ++count;
+    return count;
+  };
+  const int32_t before = inked();
+  ASSERT_GT(before, 0);
+  Type("gattaca");
+  EXPECT_EQ(Residues(2).substr(60, 7), "gattaca");
+  EXPECT_EQ(inked(), before);
+  qttest::Key(Window(), "Backspace");
+  qttest::Settle();
+  EXPECT_EQ(inked(), before);
+}
+
+// Typing into a 5 Mb sequence at line and group boundaries: the residue lands there, the rest
+// keeps its order, the lines stay in the row of their bands, and undo gives back every residue.
+TEST_F(TextMode, TypingIntoAGenomeKeepsEveryResidueInItsPlace) {
+  const std::string genome = Repeat("ACGTTGCAAT", 500000);
+  Open({{"genome", genome}, {"other", "ACGT"}});
+  struct Case {
+    int32_t at;
+    const char* keys;
+  };
+  for (const Case& c : {Case{0, "G"}, Case{9, "T"}, Case{10, "C"}, Case{49, "GA"}, Case{50, "N"}, Case{51, "A"},
+                        Case{2500000, "TT"}, Case{int32_t(genome.size()), "C"}}) {
+    SCOPED_TRACE(c.at);
+    Edit(1, c.at, c.at);
+    Type(c.keys);
+    const std::string typed = c.keys;
+    std::string expected = genome;
+    expected.insert(size_t(c.at), typed);
+    TSequence& s = *Sequence(1);
+    ASSERT_EQ(s.GetLength(0), int32_t(expected.size()));
+    std::string around(40, '\0');
+    const int32_t from = std::max(0, c.at - 20);
+    const int32_t count = std::min<int32_t>(40, s.GetLength(0) - from);
+    s.GetResidues(around.data(), count, from, 0);
+    EXPECT_EQ(around.substr(0, size_t(count)), expected.substr(size_t(from), size_t(count)));
+    for (int32_t offset : {c.at, c.at + int32_t(typed.size()), std::min(c.at + 49, s.GetLength(0) - 1)}) ExpectInRow(offset);
+    fApp->UndoLastCommand();
+    qttest::Settle();
+    ASSERT_EQ(s.GetLength(0), int32_t(genome.size()));
+    s.GetResidues(around.data(), std::min<int32_t>(40, s.GetLength(0) - from), from, 0);
+    EXPECT_EQ(around.substr(0, size_t(std::min<int32_t>(40, s.GetLength(0) - from))),
+              genome.substr(size_t(from), size_t(std::min<int32_t>(40, s.GetLength(0) - from))));
+  }
+  Editor()->SetTextEditSequence(0, false);
+  EXPECT_EQ(Residues(1), genome);
+}
+
+TEST_F(TextMode, OnlyResiduesAndGapsAreTyped) {
+  Open({{"dna", "ACGT"}});
+  Edit(1, 4, 4);
+  const uint32_t beeps = SysBeepCount();
+  Type("jG!t-");
+  Editor()->SetTextEditSequence(0, false);
+  EXPECT_EQ(Residues(1), "ACGTGt-");
+  EXPECT_EQ(SysBeepCount() - beeps, 2u);  // j and ! refused
+}
+
+TEST_F(TextMode, PastedTextLosesItsGapsUnlessShiftIsHeld) {
+  Open({{"dna", "AAAA"}});
+  struct Case {
+    uint16_t modifiers;
+    const char* residues;
+    const char* reported;
+  };
+  for (const Case& c : {Case{cmdKey, "AACGTAA", "5"}, Case{uint16_t(cmdKey | shiftKey), "AAC-G.TAA", "3"}}) {
+    SCOPED_TRACE(c.residues);
+    qttest::SetSystemClipboardText("C-G.T 12");
+    Edit(1, 2, 2);
+    ClearLastAlert();
+    qttest::Key(Window(), (c.modifiers & shiftKey) != 0 ? "V" : "v", c.modifiers);
+    qttest::Settle();
+    EXPECT_EQ(Residues(1), c.residues);
+    // The blank and the digits are not residues (with the gaps when they go): the alert counts them.
+    EXPECT_EQ(GetParamText(0), c.reported);
+    fApp->UndoLastCommand();
+    qttest::Settle();
+    EXPECT_EQ(Residues(1), "AAAA");
+  }
+}
+
+TEST_F(TextMode, RNAPastedIntoAnEmptyDNASequenceMakesItRNAUntilUndone) {
+  Open({{"rna", "ACGU"}, {"empty", ""}});
+  auto* rna = dynamic_cast<TNucleotideSequence*>(Sequence(1));
+  rna->SetNucleicType(kNucleicRNA);
+  // Copy the RNA sequence as a whole (its row), then paste it into the empty DNA one.
+  Editor()->SetTextEditSequence(0, false);
+  Editor()->DeselectAll(false);
+  Editor()->SetSequenceSelected(1, true, false);
+  ASSERT_TRUE(Editor()->HandleMenuCommand(kSequenceCopyCommand));
+  qttest::Settle();
+  Edit(2, 0, 0);
+  ASSERT_TRUE(Pane()->HandleMenuCommand(105));
+  qttest::Settle();
+  auto* target = dynamic_cast<TNucleotideSequence*>(Sequence(2));
+  EXPECT_TRUE(target->IsRNA());
+  EXPECT_EQ(Residues(2), "ACGU");
+  fApp->UndoLastCommand();
+  qttest::Settle();
+  EXPECT_FALSE(target->IsRNA());
+  EXPECT_EQ(Residues(2), "");
+  // Into a DNA sequence with residues, the U becomes T.
+  Edit(1, 0, 0);
+  Editor()->SetTextEditSequence(0, false);
+  Sequence(2)->InsertResidues(0, "GG", 2);
+  Edit(2, 1, 1);
+  ASSERT_TRUE(Pane()->HandleMenuCommand(105));
+  qttest::Settle();
+  EXPECT_EQ(Residues(2), "GACGTG");
+}
+
+TEST_F(TextMode, APasteOfSeveralSequencesIsRefusedWithoutAChange) {
+  Open({{"one", "AAAA"}, {"two", "CCCC"}});
+  Editor()->SelectAllSequences(false);
+  ASSERT_TRUE(Editor()->HandleMenuCommand(kSequenceCopyCommand));
+  qttest::Settle();
+  Edit(1, 2, 2);
+  ClearLastAlert();
+  try {
+    Pane()->HandleMenuCommand(105);
+    qttest::Settle();
+  } catch (const CException_AC& e) {
+    EXPECT_EQ(e.GetError(), 0);
+  }
+  EXPECT_EQ(Residues(1), "AAAA");
+  EXPECT_NE(GetParamText(0).find("one sequence"), std::string::npos);
+}
+
+TEST_F(TextMode, CutAndCopyPutTheSelectedResiduesOnTheClipboard) {
+  Open({{"dna", "AACCGGTT"}});
+  Edit(1, 2, 6);
+  ASSERT_TRUE(Pane()->HandleMenuCommand(103));
+  qttest::Settle();
+  EXPECT_EQ(Residues(1), "AATT");
+  auto* clip = dynamic_cast<TSequenceClipView*>(GetClipboardView());
+  ASSERT_NE(clip, nullptr);
+  ASSERT_EQ(clip->GetTree()->GetCount(), 1);
+  EXPECT_EQ(ResiduesOf(*clip->GetTree()->SequenceAt(1)), "CCGG");
+  EXPECT_EQ(clip->GetTitle(), "Typing (2:6)");
+  EXPECT_EQ(qttest::SystemClipboardText(), "CCGG");
+  fApp->UndoLastCommand();
+  qttest::Settle();
+  EXPECT_EQ(Residues(1), "AACCGGTT");
+  // Pasting it back at the end.
+  Edit(1, 8, 8);
+  ASSERT_TRUE(Pane()->HandleMenuCommand(105));
+  qttest::Settle();
+  EXPECT_EQ(Residues(1), "AACCGGTTCCGG");
+}
+
+// Undo after clicking into another sequence changes the sequence that was typed in.
+TEST_F(TextMode, UndoGoesBackToTheSequenceThatWasEdited) {
+  Open({{"one", "AAAA"}, {"two", "CCCC"}});
+  Edit(1, 2, 2);
+  Type("GG");
+  Edit(2, 0, 0);
+  fApp->UndoLastCommand();
+  qttest::Settle();
+  EXPECT_EQ(Editor()->GetTextEditIndex(), 1);
+  Editor()->SetTextEditSequence(0, false);
+  EXPECT_EQ(Residues(1), "AAAA");
+  EXPECT_EQ(Residues(2), "CCCC");
+  fApp->RedoLastCommand();
+  qttest::Settle();
+  Editor()->SetTextEditSequence(0, false);
+  EXPECT_EQ(Residues(1), "AAGGAA");
+}
+
+TEST_F(TextMode, TheTextSelectionIsKeptWithTheLayout) {
+  Open({{"one", "AAAACCCC"}, {"two", "GGGGTTTT"}});
+  Edit(2, 3, 6);
+  SequenceEditorLayout layout;
+  Editor()->CaptureLayout(layout);
+  EXPECT_EQ(layout.selectionKind, LayoutSelection::kTextSelection);
+  EXPECT_EQ(layout.selection[0], 2);
+  EXPECT_EQ(layout.selection[1], 3);
+  EXPECT_EQ(layout.selection[2], 6);
+  Editor()->SetTextEditSequence(0, false);
+  Editor()->ApplyLayout(layout);
+  EXPECT_EQ(Editor()->GetTextEditIndex(), 2);
+  int32_t start = 0, end = 0;
+  Pane()->GetSelection(start, end);
+  EXPECT_EQ(start, 3);
+  EXPECT_EQ(end, 6);
+  // A sequence that became shorter keeps the selection within it.
+  Editor()->SetTextEditSequence(0, false);
+  Sequence(2)->DeleteRange(2, 6, 0);
+  Editor()->ApplyLayout(layout);
+  Pane()->GetSelection(start, end);
+  EXPECT_EQ(start, 2);
+  EXPECT_EQ(end, 2);
+}
+
+TEST_F(TextMode, TheScoreRowIsNeverEditedAsText) {
+  Open({{"one", "ACGT"}, {"two", "ACGA"}});
+  Editor()->ToggleScoreRow();
+  TSequence* score = Editor()->GetScoreSequence();
+  ASSERT_NE(score, nullptr);
+  Editor()->SetTextEditSequence(fDocument->GetTree().IndexOf(score), true);
+  EXPECT_EQ(Editor()->GetTextEditIndex(), 0);
+}
+
+// With the consensus kept up to date, typing rebuilds the columns from the one typed into: once
+// the rest is done (at idle time), the rows are those a full rebuild makes.
+TEST_F(TextMode, TypingKeepsTheConsensusUpToDate) {
+  Open({{"one", Repeat("ACGT", 3000)}, {"two", Repeat("ACGA", 3000)}, {"three", Repeat("TCGA", 3000)}});
+  Editor()->ToggleConsensusRow();
+  Editor()->GetAlignmentInfo()->keepUpdated = true;
+  Edit(IndexNamed("one"), 6000, 6000);  // the consensus row came in first
+  Type("G");
+  Editor()->CompleteConsensus();
+  const std::string incremental = ResiduesOf(*Editor()->GetConsensusSequence());
+  const int32_t percent = Editor()->GetAgreementPercent();
+  Editor()->RebuildConsensus(false);
+  EXPECT_EQ(incremental, ResiduesOf(*Editor()->GetConsensusSequence()));
+  EXPECT_EQ(percent, Editor()->GetAgreementPercent());
+  EXPECT_EQ(int32_t(incremental.size()), 12001);
+}
+
+TEST_F(TextMode, ResiduesDroppedOnARowGoIntoItsSequence) {
+  Open({{"one", "AAAA"}, {"two", "CCCC"}});
+  Editor()->SetTextEditSequence(0, false);
+  TDragItem item(1);
+  item.AddFlavor(kTextFlavor, "GT");
+  auto* drop = new TSegmentDragDropCommand(Pane(), item, 2, 2, true);
+  TDispatcher::Get()->PostCommand(drop);
+  qttest::Settle();
+  EXPECT_EQ(Editor()->GetTextEditIndex(), 2);
+  Editor()->SetTextEditSequence(0, false);
+  EXPECT_EQ(Residues(2), "CCGTCC");
+  fApp->UndoLastCommand();
+  qttest::Settle();
+  Editor()->SetTextEditSequence(0, false);
+  EXPECT_EQ(Residues(2), "CCCC");
+}
+
+TEST_F(TextMode, AResidueDragOffersWhatItsSelectionHolds) {
+  Open({{"one", "AACCGGTT"}});
+  TSequenceCodonView& pane = *Editor()->GetResiduePane();
+  pane.SetColumnSelection(ResidueSpan{2, 5}, false);
+  std::vector<TDragItem> items;
+  pane.AddResidueDragFlavors(items);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_TRUE(items[0].HasFlavor(kPictureFlavor));
+  EXPECT_TRUE(items[0].HasFlavor(kNucleotideSequenceFlavor));
+  EXPECT_TRUE(items[0].HasFlavor(kTextFlavor));
+  std::string text;
+  ASSERT_TRUE(pane.WriteResidueDragFlavor(kTextFlavor, text));
+  EXPECT_EQ(text, "CCG");
+  std::string clip;
+  ASSERT_TRUE(pane.WriteResidueDragFlavor(kNucleotideSequenceFlavor, clip));
+  std::unique_ptr<TSequenceClipView> read = ReadSequenceClipView(clip, kSequenceKindNucleotide);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(ResiduesOf(*read->GetTree()->SequenceAt(1)), "CCG");
+  // A block drags as a picture only.
+  pane.SetColumnSelection(ResidueSpan{}, false);
+  pane.SetBlockSelection(BlockSelection{1, 1, 1, 4}, false);
+  items.clear();
+  pane.AddResidueDragFlavors(items);
+  EXPECT_TRUE(items[0].HasFlavor(kPictureFlavor));
+  EXPECT_FALSE(items[0].HasFlavor(kTextFlavor));
+  EXPECT_FALSE(pane.WriteResidueDragFlavor(kTextFlavor, text));
+}
+
+TEST_F(TextMode, TheResiduePaneRefusesTheOtherKindsResidues) {
+  Open({{"one", "AACC"}});
+  TSequenceCodonView& pane = *Editor()->GetResiduePane();
+  struct Case {
+    OSType flavor;
+    bool accepted;
+  };
+  for (const Case& c : {Case{kPeptideSequenceFlavor, false}, Case{kTextFlavor, true}, Case{kNucleotideSequenceFlavor, true},
+                        Case{kStyledTextFlavor, true}, Case{kPictureFlavor, false}}) {
+    TDragSession drag;
+    TDragItem item(1);
+    item.AddFlavor(c.flavor, "x");
+    drag.AddItem(item);
+    EXPECT_EQ(pane.CanAcceptResidueDrop(drag), c.accepted) << c.flavor;
+  }
+}
+
+TEST_F(TextMode, BackspaceClearsAColumnRange) {
+  Open({{"one", "AACCGG"}, {"two", "TTGGAA"}});
+  TSequenceCodonView& pane = *Editor()->GetResiduePane();
+  pane.SetColumnSelection(ResidueSpan{2, 4}, true);
+  qttest::Settle();
+  qttest::Key(Window(), "Backspace");
+  qttest::Settle();
+  EXPECT_EQ(Residues(1), "AAGG");
+  EXPECT_EQ(Residues(2), "TTAA");
+}
+
+TEST_F(TextMode, GoToPositionSelectsTheNumberedResidueSkippingGaps) {
+  Open({{"one", "AACC"}, {"two", "AC--GTTA"}});
+  Sequence(2)->SetFirstNumber(-2);  // numbered -2, -1, 1, 2 ...: no residue 0
+  Edit(2, 0, 0);
+  struct Case {
+    int32_t typed;
+    int32_t start;  // the residue selected, gaps counted
+    int32_t minimum, maximum;
+  };
+  for (const Case& c : {Case{2, 5, -2, 4}, Case{-2, 0, -2, 4}, Case{4, 7, -2, 4}}) {
+    int32_t minimum = 0, maximum = 0;
+    qttest::Later([&] {
+      TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+      ASSERT_NE(dialog, nullptr);
+      auto* field = dynamic_cast<TNumberText*>(dialog->FindSubView('bmun'));
+      ASSERT_NE(field, nullptr) << "no number dialog";
+      minimum = field->GetMinimum();
+      maximum = field->GetMaximum();
+      field->SetValue(c.typed, false);
+      ClickView(dialog, 'ok  ');
+    });
+    fApp->MenuCommandChosen(11005);
+    qttest::Settle();
+    EXPECT_EQ(minimum, c.minimum);
+    EXPECT_EQ(maximum, c.maximum);
+    int32_t start = 0, end = 0;
+    Pane()->GetSelection(start, end);
+    EXPECT_EQ(start, c.start) << c.typed;
+    EXPECT_EQ(end, c.start + 1) << c.typed;
+    EXPECT_EQ(Editor()->GetTextEditIndex(), 2);
+  }
+}
+
+}  // namespace
