@@ -34,7 +34,7 @@ constexpr ResID kFeatureTexts = 10007;
 constexpr ResID kDNAEnzymeChooser = 11004;
 constexpr ResID kPeptideEnzymeChooser = 11005;
 constexpr ResID kMarginsView = 10314;
-constexpr ResID kFeatureNumberView = 10315;
+constexpr ResID kFeatureNumberView = 11310;
 constexpr int32_t kBatchSize = 100;
 
 // Plain text on the clipboard, as a copy of residues or letters puts it there.
