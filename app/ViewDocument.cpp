@@ -297,6 +297,21 @@ MDocumentFormatTable& TViewDocument::GetFormatArray() {
   return *fFormatTable;
 }
 
+MDocumentAttachment* TViewDocument::GetAttachment(OSType key) const {
+  for (const auto& [k, attachment] : fAttachments)
+    if (k == key) return attachment.get();
+  return nullptr;
+}
+
+void TViewDocument::AdoptAttachment(OSType key, std::unique_ptr<MDocumentAttachment> attachment) {
+  for (auto& [k, kept] : fAttachments) {
+    if (k != key) continue;
+    kept = std::move(attachment);
+    return;
+  }
+  fAttachments.emplace_back(key, std::move(attachment));
+}
+
 // ---- References ----
 
 void TViewDocument::CheckReferencesToUntitled() {

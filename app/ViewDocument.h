@@ -109,6 +109,13 @@ class CFrameworkPrintSettings : public MPrintSettings {
   TPrintInfo fInfo;
 };
 
+// Something a higher module keeps for a view document as long as the document lives (the host
+// of the sequences of figures in a notebook); freed after the document's views.
+class MDocumentAttachment {
+ public:
+  virtual ~MDocumentAttachment() = default;
+};
+
 class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
  public:
   TViewDocument(TFile* file, OSType documentKind = 0);
@@ -157,6 +164,9 @@ class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
   // Made empty on first use.
   MDocumentFormatTable& GetFormatArray();
   bool HasFormatArray() const { return fFormatTable != nullptr; }
+  // The attachment kept under the key, or null; adopting replaces one kept under the same key.
+  MDocumentAttachment* GetAttachment(OSType key) const;
+  void AdoptAttachment(OSType key, std::unique_ptr<MDocumentAttachment> attachment);
   MPrintSettings* GetPrintSettings() const { return fPrintSettings.get(); }
   void SetPrintSettings(std::unique_ptr<MPrintSettings> settings) { fPrintSettings = std::move(settings); }
 
@@ -199,6 +209,8 @@ class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
   void Close(bool doNotAsk = false) override;
 
  private:
+  // First, so that it goes last: what the views rely on outlives them.
+  std::vector<std::pair<OSType, std::unique_ptr<MDocumentAttachment>>> fAttachments;
   // The record as it stands now: the main window's frame and the scrolling view's position.
   WindowStateRecord CurrentWindowState();
 

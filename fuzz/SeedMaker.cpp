@@ -61,6 +61,8 @@
 #include "ui/DependentControls.h"
 #include "ui/FormatString.h"
 #include "sequence/Sequence.h"
+#include "sequence_editor/FeatureMapView.h"
+#include "ui/DocumentFormatTable.h"
 #include "sequence_editor/SequenceClipboard.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceSpecifier.h"
@@ -264,6 +266,49 @@ void SequenceClips() {
     clip->SetTitle(dna ? "Plasmids (0:21)" : "Proteins (0:20)");
     clip->FitFrame();
     Save("sequence_clip", dna ? "nucl-two" : "pep1-one", clip->ClipDataBytes());
+  }
+}
+
+// Feature maps: a DNA map with sites, a translated region, an excluded stretch, a forced break and
+// a group size of 3, and a peptide map as pasted, each with its version stamp and inline residues.
+void FeatureMapSeeds() {
+  RegisterFeatureMapClasses();
+  InstallDocumentFormatTable();
+  TViewDocument document(nullptr, 'Ntbk');
+  for (bool dna : {true, false}) {
+    std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(dna ? kDNASequenceDocument : kPeptideSequenceDocument);
+    TSequence* s = clip->GetTree()->AddNewSequence(0, dna ? "pDemo" : "ubiquitin", kTreeNewEntryFlags, 0);
+    const std::string residues =
+        dna ? "ACGTACGTAAGAATTCTTACGTACGGATCCACGTGAATTCAATTGCCGGATCCATG" : "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPP";
+    s->InsertResidues(0, residues.data(), int32_t(residues.size()));
+    TSequenceFeatureView map;
+    map.SetDocument(&document);
+    map.SetSequence(*s);
+    if (dna) {
+      TFeatureSites& sites = map.GetSites();
+      const ArrayIndex_AC eco = sites.GetEnzymes().AddIfAbsent("EcoRI", 1, 5);
+      (void)sites.AddSite(FeatureSite{10, 16, map.GetDefaultStyleIndex(), 1, 0, 0, 0, {}, eco, 0});
+      (void)sites.AddSite(FeatureSite{34, 40, map.GetDefaultStyleIndex(), 0, 0, 0, 0, {}, eco, 0});
+      FeatureRegion region;
+      region.start = 3, region.end = 33, region.styleIndex = map.GetDefaultStyleIndex();
+      region.texts[2] = std::string("\x0C\x00\x14\x15\x03\x07\x09\x0A\x0B\x13", 10);
+      region.texts[3] = std::string("\0\0\0\3\0\0\0\x21", 8);
+      (void)map.GetRegions().AddRegion(region);
+      map.SetTextSelection(40, 50, false);
+      map.GetSegments().SetGroupSize(3, 1);
+      map.SetTextSelection(20, 26, false);
+      map.GetSegments().SetExcluded(true, 1);
+      map.GetSegments().InsertLineBreaks();
+    }
+    map.SetLayoutWidth(300);
+    CHandleOwner bytes(NewHandle(0));
+    {
+      TClippingStream stream(bytes.Get(), &document);
+      WriteCurrentVersionStamp(stream);
+      map.WriteTo(stream);
+    }
+    Save("feature_map", dna ? "dna-sites-region-groups" : "peptide-as-pasted",
+         std::string(*bytes.Get(), GetHandleSize(bytes.Get())));
   }
 }
 
@@ -849,6 +894,7 @@ int main(int argc, char** argv) {
     RegisterAnalysisFrameworkClasses();
     SequenceDocuments();
     SequenceClips();
+    FeatureMapSeeds();
     FigureSeeds();
     Save("analysis_setup", "promoter-scan", SetupFile());
     Save("analysis_setup", "old-layout", OldSetupFile());

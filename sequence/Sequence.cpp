@@ -34,6 +34,11 @@ void RegisterSequenceHost(const TDocument* document, MSequenceHost* host) {
 }
 void UnregisterSequenceHost(const TDocument* document) { Hosts().erase(document); }
 
+MSequenceHost* SequenceHostOfDocument(const TDocument* document) {
+  auto it = Hosts().find(document);
+  return it == Hosts().end() ? nullptr : it->second;
+}
+
 MSequenceHost* SequenceHostOfStream(CStream_AC& stream) {
   MStreamInfo* info = GetStreamInfo(stream);
   if (info == nullptr || info->GetDocument() == nullptr) return nullptr;

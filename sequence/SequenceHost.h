@@ -45,3 +45,5 @@ void UnregisterSequenceHost(const TDocument* document);
 // The host of the stream's document, or null (no stream information, no document, or a
 // document that keeps no sequences).
 MSequenceHost* SequenceHostOfStream(CStream_AC& stream);
+// The host registered for the document, or null.
+MSequenceHost* SequenceHostOfDocument(const TDocument* document);

@@ -1,4 +1,5 @@
 #include "sequence_editor/SequenceClipboard.h"
+#include "sequence_editor/FeatureMapView.h"
 
 #include <algorithm>
 
@@ -54,6 +55,31 @@ TSequenceClipView::~TSequenceClipView() {
 
 void TSequenceClipView::AdoptClipDocument(std::unique_ptr<TSequenceClipDocument> document) {
   fClipDocument = std::move(document);
+}
+
+int32_t TSequenceClipView::CountSequences() {
+  return fClipDocument ? fClipDocument->GetTree().GetCount() : -1;
+}
+
+int16_t TSequenceClipView::GetSequenceKind() {
+  return fClipDocument && fClipDocument->GetTree().GetKind() == 2 ? 2 : 1;
+}
+
+void TSequenceClipView::ShowSequenceIn(TFeatureMapPane& pane) {
+  auto* map = RequireCast<TSequenceFeatureView>(&pane);
+  if (map == nullptr || !fClipDocument || fClipDocument->GetTree().GetCount() != 1) RequireThrow();
+  map->SetSequence(*fClipDocument->GetTree().SequenceAt(1));
+  map->ApplySequenceFormat(*fClipDocument->GetSequenceFormat());
+}
+
+VPoint TSequenceClipView::GetContentSize() {
+  TView* residues = FindSubView('sequ');
+  return residues != nullptr ? residues->GetSize() : GetSize();
+}
+
+Str255 TSequenceClipView::GetSequenceName() {
+  if (!fClipDocument || fClipDocument->GetTree().GetCount() < 1) return {};
+  return fClipDocument->GetTree().SequenceAt(1)->GetName();
 }
 
 void TSequenceClipView::FitFrame() {

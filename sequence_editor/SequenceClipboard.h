@@ -23,6 +23,8 @@
 // MakeSequenceClipViewFromScrap.
 #pragma once
 
+#include "ui/FeatureView.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,7 +70,7 @@ class TSequenceClipDocument : public TViewDocument {
   std::shared_ptr<TSequenceFormat> fFormat;
 };
 
-class TSequenceClipView : public TSequenceEditorView {
+class TSequenceClipView : public TSequenceEditorView, public MFeatureClip {
  public:
   TSequenceClipView() = default;
   ~TSequenceClipView() override;
@@ -94,6 +96,15 @@ class TSequenceClipView : public TSequenceEditorView {
   std::string ClipDataBytes();
   // The bytes of any flavour it gives (sequence flavours, 'TEXT', 'PICT').
   std::string FlavorBytes(OSType flavor);
+
+  // What a notebook makes a feature map of, when the clip holds one sequence.
+  int32_t CountSequences() override;
+  uint32_t GetTreeFlags() override { return 0; }
+  int16_t GetSequenceKind() override;
+  void ShowSequenceIn(TFeatureMapPane& pane) override;
+  VPoint GetContentSize() override;
+  Str255 GetSequenceName() override;
+  Handle CopyCommentData() override { return nullptr; }
 
  private:
   std::unique_ptr<TSequenceClipDocument> fClipDocument;

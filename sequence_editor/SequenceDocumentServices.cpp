@@ -1,4 +1,5 @@
 #include "sequence_editor/SequenceDocumentServices.h"
+#include "sequence_editor/FeatureMapView.h"
 
 #include <algorithm>
 #include <memory>
@@ -165,4 +166,5 @@ void RegisterSequenceDocumentClasses() {
   RegisterSequenceEditorClasses();
   RegisterClass<TSequencePrintingView>("TSequencePrintingView");
   RegisterScoreAdornmentClasses();
+  RegisterFeatureMapClasses();
 }

@@ -281,7 +281,13 @@ TFeatureView* MakeFeatureFigure(MFeatureClip& clip, TDocument* document, const V
   if (columns.rightShown) size.h += std::max<int32_t>(columns.rightAreaWidth, columns.rightNumberWidth + columns.gap);
   figure->SetBounds(VRect{0, 0, size.v, size.h}, false);
   figure->FitToContents(false);
-  const VRect bounds = figure->GetBounds();
+  VRect bounds = figure->GetBounds();
+  if (bounds.right > largestSize.h) {
+    // A narrower map wraps into more lines: its height is fitted again at the width it gets.
+    figure->SetBounds(VRect{0, 0, bounds.bottom, largestSize.h}, false);
+    figure->FitToContents(false);
+    bounds = figure->GetBounds();
+  }
   const VRect limited{0, 0, std::min(largestSize.v, bounds.bottom), std::min(largestSize.h, bounds.right)};
   if (!(limited == bounds)) figure->SetBounds(limited, false);
   if (TGeneralInfo* info = figure->GetInfo()) {
