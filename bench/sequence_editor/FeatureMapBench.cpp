@@ -22,7 +22,7 @@
 #include "platform/framework/Dispatcher.h"
 #include "platform/gfx/Ports.h"
 #include "platform/qt/QtPlatform.h"
-#include "platform/qt/bench/TimingReporter.h"
+#include "bench/support/TimingReporter.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/FeatureMapView.h"
