@@ -9,6 +9,7 @@
 #include "analyses/dna/CodingTest.h"
 #include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
+#include "analyses/dna/SegmentSearch.h"
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analyses/protein/Cleavage.h"
 #include "analyses/protein/PhysChar.h"
@@ -172,6 +173,7 @@ void RegisterProgramClasses() {
   RegisterProfileClasses();      // the sliding-window profiles and their results view
   RegisterPrositeClasses();      // the PROSITE motif search and pattern find, their files, results and views
   RegisterCleavageClasses();     // the protein cleavage, the protease list, its results and view
+  RegisterSegmentSearchClasses();  // finding sequence segments, the repeats, their tables
   RegisterCodingRegionClasses();  // ORFs, codon preference, the coding test and GC coding
   RegisterComparisonClasses();   // dot matrices, global alignment and the other comparisons
   RegisterPhysCharClasses();     // physical characteristics, the pH titration, its results and view

@@ -5,6 +5,7 @@
 
 #include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
+#include "analyses/dna/SegmentSearch.h"
 #include "analyses/protein/ProfileScales.h"
 #include "analysis/DataSets.h"
 #include "analysis/GraphResultsView.h"
@@ -83,6 +84,7 @@ void AnalysesTest::RegisterArgsClasses() {
   RegisterCompositionClasses();
   RegisterProfileClasses();
   RegisterComparisonClasses();
+  RegisterSegmentSearchClasses();
 }
 
 TSequence* AnalysesTest::NewSequence(const std::string& residues, int32_t kind, const std::string& name) {
