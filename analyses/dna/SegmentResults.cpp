@@ -54,6 +54,8 @@ TCompundFindResults::TCompundFindResults(TBlockStreamDocument* owner, int16_t vi
                                          int32_t inputLength, const ResidueNumbering& numbering, bool nucleotide,
                                          int32_t segments, const FindSegmentEntry* entries)
     : TTableResults(owner, viewKind, title, inputLength, numbering), fNucleotide(nucleotide) {
+  // A new table shows its texts; Show as Graphics draws the diagram.
+  SetInitialDisplayMode(1);
   Require(segments >= 1 && segments <= kMaxSearchSegments && entries != nullptr);
   std::vector<MatchColumn> columns(static_cast<size_t>(segments));
   for (int32_t k = 0; k < segments; ++k) columns[size_t(k)].text = entries[k].text.substr(0, kMaxPString);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analyses/dna/Repeats.h"
+#include "analyses/dna/SegmentPanel.h"
 #include "analyses/dna/SegmentResults.h"
 #include "analysis/Analysis.h"
 #include "app/Copyable.h"
@@ -438,9 +439,24 @@ TFindPeptideSequenceArgs::TFindPeptideSequenceArgs() {
   fStrands = 1;
 }
 
+void TFindDnaSequenceArgs::UpdateView() {
+  TAnalysisArgs::UpdateView();
+  auto* panel = dynamic_cast<TFindArgsView*>(PanelSubView('args'));
+  if (panel == nullptr) return;
+  panel->SetKind(fKind);
+  panel->SetContents(*fSegments, fStrands, fFileName, fUserFile);
+}
+
+void TFindDnaSequenceArgs::UpdateFromView() {
+  if (auto* panel = dynamic_cast<TFindArgsView*>(PanelSubView('args')))
+    panel->ReadBack(*fSegments, fStrands, fFileName, fUserFile);
+  TAnalysisArgs::UpdateFromView();
+}
+
 bool TFindDnaSequenceArgs::Validate() {
   if (!TAnalysisArgs::Validate()) return false;
-  const SegmentCheck check = CheckSegments(*fSegments, fKind);
+  auto* panel = dynamic_cast<TFindArgsView*>(PanelSubView('args'));
+  const SegmentCheck check = panel != nullptr ? panel->Check() : CheckSegments(*fSegments, fKind);
   if (check.item == 0) return true;
   ParamText(GetIndString(kSegmentMessages, check.item));
   Alert(kMessageAlert);
@@ -515,5 +531,6 @@ void RegisterSegmentSearchClasses() {
   RegisterClass<TFindDnaArgs>("TFindDnaArgs");
   RegisterClass<TFindPepArgs>("TFindPepArgs");
   RegisterSegmentResultsClasses();
+  RegisterSegmentPanelClasses();
   RegisterRepeatClasses();  // direct, inverted and peptide repeats share the results
 }

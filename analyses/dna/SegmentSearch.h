@@ -136,6 +136,8 @@ class TFindDnaSequenceArgs : public TAnalysisArgs {
     return new TFindDnaSequenceArgs(*this, handler);
   }
   int32_t GetClassID() const override { return int32_t(kFindDnaSequenceArgsClassID); }
+  void UpdateView() override;
+  void UpdateFromView() override;
   bool Validate() override;
   void ReportInvalid() override;
   void WriteTo(CStream_AC& stream) const override;

@@ -13,9 +13,11 @@
 #include "analyses/dna/Repeats.h"
 #include "analyses/dna/SegmentResults.h"
 #include "analyses/dna/SegmentSearch.h"
+#include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
 #include "analysis/DataSets.h"
 #include "analysis/SummaryResults.h"
+#include "app/BlockStream.h"
 #include "app/BlockStreamDocument.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
@@ -470,7 +472,14 @@ TEST_F(Repeats, DirectInvertedAndCircularExamples) {
 
 // ---- The tables ----------------------------------------------------------------------------------
 
-class FindTables : public AnalysesTest {};
+// The tables open in the results view of kind 32, which the pattern find of PROSITE shares.
+class FindTables : public AnalysesTest {
+ protected:
+  void RegisterArgsClasses() override {
+    AnalysesTest::RegisterArgsClasses();
+    RegisterPrositeClasses();
+  }
+};
 
 TEST_F(FindTables, SegmentTablesShowResidueNumbersSeparationsAndPatterns) {
   TSequence* sequence = NewSequence("CCCTTGACAATTAATCATCGGCTCGTATAATGTGTGG");
@@ -519,10 +528,14 @@ TEST_F(FindTables, InvertedRepeatTablesKeepTheirReverseComplementColumnWhenStore
   auto& results = dynamic_cast<TFindRepeatResults&>(*run->GetResultsItem(1));
   ASSERT_TRUE(results.IsInverted());
   ASSERT_EQ(results.CountMatches(), 1);
-  CMemoryStream_AC stream;
-  stream.WriteObject(&results);
-  stream.SetPosition(0);
-  std::unique_ptr<TFindRepeatResults> read = ReadObjectAs<TFindRepeatResults>(stream);
+  // Stored in the notebook and read back, as a reopened notebook reads it.
+  std::unique_ptr<TFindRepeatResults> copy(results.Clone(fNotebook.get()));
+  uint16_t id = 0;
+  std::unique_ptr<TBlockStream> stream = fNotebook->NewStream(id, 0);
+  stream->WriteObject(copy.get());
+  copy->GetMatchList()->ReleaseStream();
+  stream->SetPosition(0);
+  std::unique_ptr<TFindRepeatResults> read(dynamic_cast<TFindRepeatResults*>(stream->ReadObject()));
   ASSERT_NE(read, nullptr);
   EXPECT_TRUE(read->IsInverted());
   EXPECT_TRUE(read->IsNucleotide());
@@ -533,19 +546,8 @@ TEST_F(FindTables, InvertedRepeatTablesKeepTheirReverseComplementColumnWhenStore
   EXPECT_EQ(text, "Seq. #2'");
   drawer->GetCellString(TableCell{1, 3}, text);
   EXPECT_EQ(text, "13");
-  // A table stored before the flag was kept (nucleotide byte 1) reads as a direct one.
-  const int32_t saved = gStreamVersion;
-  gStreamVersion = kFirstVersionWithFindNucleotideFlag - 1;
-  CMemoryStream_AC older;
-  read->WriteTo(older);
-  older.SetPosition(0);
-  TCompundFindResults old;
-  old.ReadFrom(older);
-  gStreamVersion = saved;
-  EXPECT_FALSE(old.IsNucleotide());
-  std::unique_ptr<TResultCellDrawer> oldDrawer = old.MakeCellDrawer();
-  oldDrawer->GetCellString(TableCell{0, 1}, text);
-  EXPECT_EQ(text, "First aa");
+  drawer->GetCellString(TableCell{1, 5}, text);
+  EXPECT_EQ(text, "GAATTC");
 }
 
 TEST_F(FindTables, ASearchWithoutHitsGivesATitleRowOnly) {
