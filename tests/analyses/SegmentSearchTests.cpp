@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "analyses/dna/Repeats.h"
+#include "analyses/dna/SegmentPanel.h"
 #include "analyses/dna/SegmentResults.h"
 #include "analyses/dna/SegmentSearch.h"
 #include "analyses/protein/PrositeSearch.h"
@@ -19,7 +22,11 @@
 #include "analysis/SummaryResults.h"
 #include "app/BlockStream.h"
 #include "app/BlockStreamDocument.h"
+#include "app/DataFolderRegistry.h"
+#include "app/Preferences.h"
 #include "app/VersionStamp.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/EditText.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "sequence/ResidueTables.h"
@@ -563,6 +570,103 @@ TEST_F(FindTables, ASearchWithoutHitsGivesATitleRowOnly) {
   results.CollectSummary(count, &locations);
   EXPECT_EQ(count, "0");
   EXPECT_EQ(locations.GetCount(), 0);
+}
+
+}  // namespace
+}  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(FindTables, ThePanelEditsTheSegmentsWithinTwentyAndSearchFilesComeBackAfterARestart) {
+  auto analysis = std::make_unique<TAnalysis>(30, nullptr);
+  auto& args = dynamic_cast<TFindDnaSequenceArgs&>(*analysis->GetArgs());
+  args.fSegments->Append(Segment("ttgaca", 1, 15, 19, false));
+  args.MakeView(true);
+  args.UpdateView();
+  auto* panel = dynamic_cast<TFindArgsView*>(args.PanelSubView('args'));
+  ASSERT_NE(panel, nullptr);
+  auto* pattern = dynamic_cast<TEditText*>(panel->FindSubView('Sexp'));
+  auto* list = dynamic_cast<TSegmentListView*>(panel->FindSubView('Slis'));
+  ASSERT_NE(pattern, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(panel->GetEditedSegment(), 1);
+  EXPECT_EQ(pattern->GetText(), "ttgaca");
+  TView* add = panel->FindSubView('Sadd');
+  TView* remove = panel->FindSubView('Sdel');
+  panel->HandleEvent(mButtonHit, add, nullptr);
+  EXPECT_EQ(panel->GetEditedSegment(), 2);
+  EXPECT_EQ(list->GetItemText(2), "<empty segment 2>");
+  pattern->SetText("tataat", false);
+  for (int i = 0; i < 25; ++i) panel->HandleEvent(mButtonHit, add, nullptr);
+  EXPECT_EQ(panel->GetSegments().GetCount(), kMaxSearchSegments);
+  EXPECT_FALSE(add->IsEnabled());
+  EXPECT_FALSE(panel->FindSubView('Sins')->IsEnabled());
+  for (int i = 0; i < 25; ++i) panel->HandleEvent(mButtonHit, remove, nullptr);
+  // Deleting works from the last segment back; the first is left, and cannot be deleted.
+  ASSERT_EQ(panel->GetSegments().GetCount(), 1);
+  EXPECT_EQ(panel->GetSegments().At(1).pattern, "ttgaca");
+  EXPECT_FALSE(remove->IsEnabled());
+  panel->HandleEvent(mButtonHit, add, nullptr);
+  pattern->SetText("tataat", false);
+  auto* mismatches = dynamic_cast<TNumberText*>(panel->FindSubView('miss'));
+  mismatches->SetValue(1, false);
+  EXPECT_EQ(panel->Check().item, 0);
+  // Saved as a search file, the list is chosen under the file's name.
+  panel->SaveListAs("E. coli -35 and -10");
+  args.UpdateFromView();
+  EXPECT_EQ(args.fFileName, "E. coli -35 and -10");
+  EXPECT_TRUE(args.fUserFile);
+  ASSERT_EQ(args.fSegments->GetCount(), 2);
+  EXPECT_EQ(args.fSegments->At(2).pattern, "tataat");
+  const std::filesystem::path folder = gDataFolderRegistry->LocateFolderPath(kUserSearchFolder);
+  const std::string saved = FileBytes(folder / "E. coli -35 and -10");
+  EXPECT_EQ(saved.substr(0, 8), std::string("\x01\x50\x90\x05\x00\x00\x00\x06", 8));
+  args.DisposeView();
+
+  // A new panel (as after a restart) lists the file; choosing it loads the list, and saving it
+  // again under another name writes the same bytes.
+  auto again = std::make_unique<TAnalysis>(30, nullptr);
+  auto& other = dynamic_cast<TFindDnaSequenceArgs&>(*again->GetArgs());
+  other.MakeView(true);
+  other.UpdateView();
+  auto* second = dynamic_cast<TFindArgsView*>(other.PanelSubView('args'));
+  TPopup* files = second->FilePopup();
+  int16_t item = 0;
+  for (int16_t i = 1; i <= files->CountItems(); ++i)
+    if (files->GetItemText(i) == "E. coli -35 and -10") item = i;
+  ASSERT_GT(item, 1);
+  files->SetCurrentItem(item, false);
+  second->HandleEvent(mPopupHit, files, nullptr);
+  ASSERT_EQ(second->GetSegments().GetCount(), 2);
+  EXPECT_EQ(second->GetSegments().At(1).pattern, "ttgaca");
+  second->SaveListAs("copy");
+  EXPECT_EQ(FileBytes(folder / "copy"), saved);
+  // Deleting the chosen file empties the list to one new segment.
+  second->DeleteChosenFile();
+  EXPECT_FALSE(std::filesystem::exists(folder / "copy"));
+  EXPECT_EQ(second->GetSegments().GetCount(), 1);
+  EXPECT_EQ(files->GetCurrentItem(), 1);
+  other.DisposeView();
+}
+
+TEST_F(FindTables, TypedNamesThatCannotNameAFileInTheFolderAreRefused) {
+  TSegmentList list;
+  list.Append(Segment("GAATTC"));
+  for (const char* name : {"", ".", "..", ".hidden", "../outside", "a/b", "a:b", "12345678901234567890123456789012"})
+    EXPECT_EQ(SaveSearchFile(name, 0, list), bdNamErr) << name;
+  EXPECT_EQ(SaveSearchFile(std::string("a\0b", 3), 0, list), bdNamErr);
+  EXPECT_EQ(SaveSearchFile("EcoRI site", 0, list), noErr);
+  const std::filesystem::path folder = gDataFolderRegistry->LocateFolderPath(kUserSearchFolder);
+  EXPECT_TRUE(std::filesystem::exists(folder / "EcoRI site"));
+  EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "outside"));
+  EXPECT_EQ(DeleteSearchFile("../Search Files/EcoRI site", 0), bdNamErr);
+  EXPECT_EQ(DeleteSearchFile("EcoRI site", 0), noErr);
 }
 
 }  // namespace
