@@ -1,6 +1,7 @@
 #include "analyses/dna/Repeats.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -39,6 +40,14 @@ void ReadResidues(TAbstractSequenceStream& input, int64_t from, int32_t count, u
     from += piece;
     count -= piece;
   }
+}
+
+// The number of non-zero bytes of a 64-bit value.
+int32_t CountDifferingBytes(uint64_t x) {
+  x |= x >> 4;
+  x |= x >> 2;
+  x |= x >> 1;
+  return std::popcount(x & 0x0101010101010101ULL);
 }
 
 class RepeatScan {
@@ -109,9 +118,22 @@ class RepeatScan {
   // allowance; a hit is recorded at once.
   void Compare(int64_t n, int64_t s, const uint8_t* copy) {
     const int32_t w = fSettings.wordLength;
+    const int32_t allowed = fSettings.mismatches;
+    const uint8_t* word = fWord.data();
     int32_t differences = 0;
-    for (int32_t i = 0; i < w; ++i)
-      if (copy[i] != fWord[size_t(i)] && ++differences > fSettings.mismatches) return;
+    int32_t i = 0;
+    // Eight letters at a time: most copies differ in their first letters, and the comparison is
+    // the whole cost of a search over every pair of a long sequence.
+    for (; i + 8 <= w; i += 8) {
+      uint64_t a;
+      uint64_t b;
+      std::memcpy(&a, copy + i, 8);
+      std::memcpy(&b, word + i, 8);
+      differences += CountDifferingBytes(a ^ b);
+      if (differences > allowed) return;
+    }
+    for (; i < w; ++i)
+      if (copy[i] != word[i] && ++differences > allowed) return;
     Record(n, s, copy);
   }
 
