@@ -346,6 +346,7 @@ void TFindArgsView::ApplyFileChoice(int16_t item) {
 }
 
 void TFindArgsView::SaveListAs(const Str255& name) {
+  if (fEdited > 0) StoreFields(fEdited);  // what is typed in the fields is part of the list
   const OSErr err = SaveSearchFile(name, fKind, *fSegments);
   if (err != noErr) {
     ShowErrorAlert(err, 0);

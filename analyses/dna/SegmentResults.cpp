@@ -1,6 +1,7 @@
 #include "analyses/dna/SegmentResults.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "analysis/AxisFormat.h"
 #include "analysis/DataSets.h"
@@ -235,9 +236,17 @@ int16_t TFindCellDrawer::MeasureCell(TableCell cell, const CellTextStyle& style,
     last = true;
     return 200;
   }
-  // A column is as wide as its title, and the texts of a segment as its pattern.
+  // A column is as wide as its title. The texts of a segment are as long as its pattern, whose
+  // lower-case letters are shown upper case where they match: the pattern in upper case is as
+  // wide as the widest of them.
   last = true;
-  return MeasureStyledTextWidth(CellText(TableCell{0, cell.column}), style);
+  Str255 title = CellText(TableCell{0, cell.column});
+  int16_t width = MeasureStyledTextWidth(title, style);
+  if (cell.column % 2 == 0) {
+    for (char& c : title) c = char(std::toupper(static_cast<unsigned char>(c)));
+    width = std::max(width, MeasureStyledTextWidth(title, style));
+  }
+  return width;
 }
 
 void TFindCellDrawer::DrawCell(TableCell cell, const Rect& rect, const CellTextStyle& style, uint32_t extraStyleBits,

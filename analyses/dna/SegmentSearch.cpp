@@ -261,8 +261,8 @@ bool ScanPosition(void* userData, const uint8_t* text, const uint8_t* continuati
 class SegmentChainer {
  public:
   SegmentChainer(FindHitBuffer& hits, const std::vector<SearchSegment>& segments, bool forward, bool circular,
-                 int32_t length, void* userData, SegmentRowSink sink)
-      : fHits(hits), fSegments(segments), fForward(forward), fCircular(circular), fLength(length),
+                 int32_t length, TAnalysis* run, void* userData, SegmentRowSink sink)
+      : fHits(hits), fSegments(segments), fForward(forward), fCircular(circular), fLength(length), fRun(run),
         fUserData(userData), fSink(sink) {
     const size_t n = segments.size();
     fLengths.resize(n + 1);
@@ -289,6 +289,12 @@ class SegmentChainer {
         if (!fCircular || fWraps >= 1) return;
         ++fWraps;
         fCursor = 0;
+      }
+      // Chains with wide gaps read many records for each hit: the run stays live and can be
+      // stopped while they are read.
+      if (fRun != nullptr && --fUntilYield <= 0) {
+        fRun->YieldAndCheckCancel();
+        fUntilYield = kYieldSteps;
       }
       const FindHitBuffer::Record record = fHits.At(fCursor++);
       const int64_t d = int64_t(record.position) + (fWraps >= 1 ? fLength : 0);
@@ -364,8 +370,10 @@ class SegmentChainer {
   bool fForward;
   bool fCircular;
   int32_t fLength;
+  TAnalysis* fRun;
   void* fUserData;
   SegmentRowSink fSink;
+  int32_t fUntilYield = kYieldSteps;
   std::vector<int32_t> fLengths;
   std::vector<int32_t> fPositions;
   std::vector<int32_t> fMismatches;
@@ -411,12 +419,12 @@ void SearchSegments(TAbstractSequenceStream& input, std::vector<SearchSegment> s
   SearchSequenceStream(input, longest, input.IsCircular(), &state, &ScanPosition);
   if (forward != nullptr) {
     forward->FinishWriting();
-    SegmentChainer(*forward, segments, true, input.IsCircular(), length, userData, sink).Run();
+    SegmentChainer(*forward, segments, true, input.IsCircular(), length, run, userData, sink).Run();
   }
   if (run != nullptr) run->ReportProgress(90, true);
   if (reverse != nullptr) {
     reverse->FinishWriting();
-    SegmentChainer(*reverse, segments, false, input.IsCircular(), length, userData, sink).Run();
+    SegmentChainer(*reverse, segments, false, input.IsCircular(), length, run, userData, sink).Run();
   }
 }
 
