@@ -29,6 +29,21 @@ int16_t LineHeightOf(const CellTextStyle& style) {
 
 }  // namespace
 
+int16_t MeasureStyleLineHeight(const CellTextStyle& style) {
+  CPortSaver port(GetWorkPort());
+  return LineHeightOf(style);
+}
+
+int16_t MeasureStyledTextWidth(const Str255& text, const CellTextStyle& style) {
+  CPortSaver port(GetWorkPort());
+  const bool saved = GetOutlinePreferred();
+  SetOutlinePreferred(true);
+  ApplyCellTextStyle(style);
+  const int32_t width = StringWidth(text);
+  SetOutlinePreferred(saved);
+  return int16_t(std::min<int32_t>(width + kCellTextMargin, INT16_MAX));
+}
+
 void ApplyCellTextStyle(const CellTextStyle& style) {
   TextFont(style.font);
   TextFace(StyleParameter(style.face));

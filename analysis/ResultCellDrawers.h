@@ -32,6 +32,10 @@ void DrawTextFittedInRect(const Str255& text, const Rect& rect, int16_t justific
 void DrawResidueAxis(const TResidueAxisFormat* format, const CellTextStyle& style, const Rect& rect);
 // Sets the current port's font, face, size and colour.
 void ApplyCellTextStyle(const CellTextStyle& style);
+// The line height of the style, and the width of a text in it plus the cell margin (8), both
+// measured in the work port.
+int16_t MeasureStyleLineHeight(const CellTextStyle& style);
+int16_t MeasureStyledTextWidth(const Str255& text, const CellTextStyle& style);
 
 class TResultCellDrawer {
  public:

@@ -103,6 +103,11 @@ TTempFile::TTempFile(OSType fileType, OSType creator, const std::string& suffix)
   Make(ScratchDataFolder(), suffix);
 }
 
+TTempFile::TTempFile(InPrivateFolder, OSType fileType, OSType creator, const std::string& suffix)
+    : TFile(fileType, creator) {
+  Make(fs::path(), suffix);
+}
+
 TTempFile::~TTempFile() {
   CloseFile();
   DeleteFile();

@@ -32,6 +32,10 @@ class TTempFile : public TFile {
   // Near the data folder 'Itch' (the private temporary folder while there is no data-folder
   // registry).
   TTempFile(OSType fileType, OSType creator, const std::string& suffix = {});
+  // Always in the user's private temporary folder (mode 0700): files that hold a run's working
+  // data and must never lie in a folder others can write.
+  struct InPrivateFolder {};
+  TTempFile(InPrivateFolder, OSType fileType, OSType creator, const std::string& suffix = {});
   ~TTempFile() override;
 
   // The number of temporary files named so far in this run.

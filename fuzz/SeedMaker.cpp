@@ -83,6 +83,8 @@
 #include "platform/framework/ViewServer.h"
 #include "app/ViewDocument.h"
 #include "app/StyledCommentCodec.h"
+#include "analyses/dna/Repeats.h"
+#include "analyses/dna/SegmentSearch.h"
 #include "analyses/dna/CodingTest.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/protein/ProfileScales.h"
@@ -688,6 +690,41 @@ void CodingArgsSeeds() {
   }
 }
 
+// Stored parameters of the segment and repeat searches (the segment_files target: a reader byte,
+// then the record): the DNA search with a promoter's two boxes, the peptide search, and the three
+// repeat searches as made.
+void SegmentArgsSeeds() {
+  RegisterSegmentSearchClasses();
+  TFindDnaSequenceArgs dna;
+  SearchSegment box;
+  box.pattern = "ttgaca";
+  box.mismatches = 1;
+  box.minimum = 15;
+  box.maximum = 19;
+  box.noMaximum = false;
+  dna.fSegments->Append(box);
+  box.pattern = "tataat";
+  dna.fSegments->Append(box);
+  dna.fFileName = "E. coli promoter";
+  dna.fUserFile = true;
+  TFindPeptideSequenceArgs peptide;
+  box.pattern = "CxxC";
+  box.mismatches = 0;
+  peptide.fSegments->Append(box);
+  TFindDnaRepeatsArgs direct;
+  TFindPeptideRepeatsArgs peptideRepeats;
+  TFindInvertedRepeatsArgs inverted;
+  inverted.fSettings.noMaximum = false;
+  inverted.fSettings.maximum = 40;
+  const std::pair<uint8_t, const TAnalysisArgs*> seeds[] = {
+      {2, &dna}, {3, &peptide}, {4, &direct}, {5, &peptideRepeats}, {6, &inverted}};
+  for (const auto& [selector, args] : seeds) {
+    CMemoryStream_AC stream;
+    args->WriteTo(stream);
+    Save("segment_files", "args-" + std::to_string(selector), std::string(1, char(selector)) + stream.BytesAsString());
+  }
+}
+
 // Stored comparison objects (the comparison_store target: a class byte, a version byte, then the
 // record, written into a document's stream as notebooks keep them).
 void ComparisonSeeds() {
@@ -904,6 +941,7 @@ int main(int argc, char** argv) {
     RestrictionSeeds();
     ProteinSeeds();
     CodingArgsSeeds();
+    SegmentArgsSeeds();
     ComparisonSeeds();
     FormatSeeds();
     TextSeeds(QUILLON_SOURCE_DIR);

@@ -10,6 +10,7 @@
 #include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/dna/Restriction.h"
+#include "analyses/dna/SegmentSearch.h"
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analyses/protein/Cleavage.h"
 #include "analyses/protein/PhysChar.h"
@@ -174,6 +175,7 @@ void RegisterProgramClasses() {
   RegisterRestrictionClasses();  // the restriction map, its enzyme lists, results and view
   RegisterPrositeClasses();      // the PROSITE motif search and pattern find, their files, results and views
   RegisterCleavageClasses();     // the protein cleavage, the protease list, its results and view
+  RegisterSegmentSearchClasses();  // finding sequence segments, the repeats, their tables
   RegisterCodingRegionClasses();  // ORFs, codon preference, the coding test and GC coding
   RegisterComparisonClasses();   // dot matrices, global alignment and the other comparisons
   RegisterPhysCharClasses();     // physical characteristics, the pH titration, its results and view

@@ -177,8 +177,12 @@ void SearchSequenceStream(TAbstractSequenceStream& stream, int32_t patternLength
   const int32_t n = stream.GetLength();
   stream.SetPosition(0);
   if (n <= 0) return;
-  constexpr int32_t kBuffer = 64;
-  uint8_t buffers[2][kBuffer + 1];
+  // A matcher sees the rest of the current buffer and the whole next one: the buffers are at
+  // least as long as the pattern, so that a pattern of up to 255 letters always has its letters
+  // in view (64 residues suffice for patterns of up to 65 letters).
+  const int32_t kBuffer = std::max<int32_t>(64, patternLength);
+  std::vector<uint8_t> storage(2 * size_t(kBuffer + 1));
+  uint8_t* buffers[2] = {storage.data(), storage.data() + kBuffer + 1};
   buffers[0][0] = 0;
   int32_t first = std::min(kBuffer, n);
   stream.Read(buffers[1], first);

@@ -50,8 +50,9 @@ bool PatternMatchesAnything(int16_t kind, const Str255& pattern, int16_t budget)
 int32_t CountMismatchPositions(int16_t kind, const Str255& pattern);
 
 // Offers every position i of the stream to the callback with the text from residue i to the end
-// of its 64-residue buffer and the continuation (the next buffer, or for a circular sequence
-// after the last buffer the sequence's first min(pattern length, n) residues). The callback
+// of its buffer (64 residues, or the pattern length when longer) and the continuation (the next
+// buffer, or for a circular sequence after the last buffer the sequence's first min(pattern
+// length, n) residues). The callback
 // answers false to stop.
 using SearchPositionProc = bool (*)(void* userData, const uint8_t* text,
                                     const uint8_t* continuation, int32_t index);

@@ -8,6 +8,7 @@
 #include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/dna/Restriction.h"
+#include "analyses/dna/SegmentSearch.h"
 #include "analyses/protein/ProfileScales.h"
 #include "analysis/AnalysisChooser.h"
 #include "analysis/DataSets.h"
@@ -94,6 +95,7 @@ void AnalysesTest::RegisterArgsClasses() {
   RegisterNameChooserClasses();
   RegisterRestrictionClasses();
   RegisterComparisonClasses();
+  RegisterSegmentSearchClasses();
 }
 
 TSequence* AnalysesTest::NewSequence(const std::string& residues, int32_t kind, const std::string& name) {
