@@ -321,14 +321,16 @@ void TSequenceDocumentView::AlignSequences() {
     run = made.get();
     settings->SetAlignmentRun(std::move(made));
   }
-  Require(run->GetOutputArgs() != nullptr && run->GetInputArgs() != nullptr);
+  Require(run->GetOutputArgs() != nullptr);
   // The rows go back into this document's sequences.
   run->GetOutputArgs()->ClearNewName();
   run->AddDependent(this);
   auto* document = dynamic_cast<MSequenceDocument*>(GetDocument());
   Require(document != nullptr);
   std::unique_ptr<TSequenceReferenceList> references(ReferencesForFile(document->GetTokenFileSpec(), 0xC020, 0));
-  run->GetInputArgs()->ReplaceSpecifiers(references.get());
+  // A run made while nothing was selected has no input yet.
+  if (run->GetInputArgs() == nullptr) run->SetInputArgs(std::make_unique<TInputArgs>(references.get(), int32_t(tree.GetKind())));
+  else run->GetInputArgs()->ReplaceSpecifiers(references.get());
   // What Undo puts back: taken now, before the run can write anything.
   fBeforeAlignment = TakeAlignmentSnapshot(*this);
   if (gAnalysisServer == nullptr || !gAnalysisServer->RunWithOnePanel(*run)) fBeforeAlignment.reset();

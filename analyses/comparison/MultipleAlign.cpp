@@ -34,6 +34,8 @@ constexpr IDType kGapOpenField = 'gapO';
 constexpr IDType kGapExtendField = 'gapE';
 // The change reason of the rows written (the editor redraws them and updates the consensus).
 constexpr int32_t kAlignedChange = 7501;
+constexpr const char* kDefaultDnaTable = "DNA identity.tb7";
+constexpr const char* kDefaultPeptideTable = "PAM250.tb6";
 
 // One field list for the panel, reading and writing: the stored order.
 template <class F>
@@ -152,6 +154,9 @@ int16_t TMultipleAlignArgs::InitFromRegistryEntry(const AnalysisRegistryEntry* e
   // The fast pairwise defaults of each kind (those of clustalw's quick tree).
   if (IsDna()) fSettings.ktup = 2, fSettings.window = 4, fSettings.windowGap = 5, fSettings.topDiagonals = 4;
   else fSettings.ktup = 1, fSettings.window = 5, fSettings.windowGap = 3, fSettings.topDiagonals = 5;
+  // A shipped table to start from, so that Align runs as it comes (the DNA costs do not use it).
+  SetTableName(IsDna() ? kDefaultDnaTable : kDefaultPeptideTable);
+  SetTableListKey(kShippedTablesKey);
   return reference;
 }
 
