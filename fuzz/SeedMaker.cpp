@@ -30,6 +30,7 @@
 #include "analyses/comparison/GlobalAlign.h"
 #include "analyses/comparison/GlobalAlignPlot.h"
 #include "analyses/comparison/GlobalAlignResults.h"
+#include "analyses/comparison/MultipleAlign.h"
 #include "analysis/AnalysisArgs.h"
 #include "analysis/AnalysisRegistry.h"
 #include "analysis/AnalysisServer.h"
@@ -770,6 +771,8 @@ void ComparisonSeeds() {
   format->SetPosition(0);
   format->ReadBytes(bytes.data(), int64_t(bytes.size()));
   save(7, "plot-format", bytes);
+  std::unique_ptr<TAnalysis> multiple = TAnalysis::NewWithDefaults(kPeptideMultipleAlignID);
+  save(9, "peptide-multiple-alignment", stored(*multiple->GetArgs()));
 }
 
 }  // namespace

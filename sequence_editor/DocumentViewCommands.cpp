@@ -11,6 +11,7 @@
 #include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
+#include "platform/framework/Document.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Toolbox.h"
@@ -19,6 +20,10 @@
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "analysis/Analysis.h"
+#include "analysis/AnalysisServer.h"
+#include "analysis/InputArgs.h"
+#include "analysis/OutputArgs.h"
+#include "sequence/SequenceAcquisition.h"
 #include "sequence/NucleotideSequence.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceInfo.h"
@@ -26,6 +31,7 @@
 #include "sequence/SequenceStream.h"
 #include "sequence/SequenceTree.h"
 #include "sequence/StyleRuns.h"
+#include "sequence_editor/AlignCommand.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
@@ -213,6 +219,7 @@ void TSequenceDocumentView::EnableSequenceCommands() {
   Enable(kTranslateCommand, marked && kind == 1);
   Enable(kBackTranslateCommand, marked && kind == 2);
   Enable(kAlignMenu, editable || HasSeveralEditable(*tree));
+  Enable(kAlignSequencesCommand, HasSeveralEditable(*tree));
   Enable(kRemoveAllGapsCommand, HasSeveralEditable(*tree));
   Enable(kRemoveSelectedGapsCommand, editable);
 }
@@ -266,6 +273,7 @@ bool TSequenceDocumentView::HandleSequenceCommand(CommandNumber command, bool& h
     case kRemoveSelectedGapsCommand:
       RemoveGaps(command);
       return true;
+    case kAlignSequencesCommand: AlignSequences(); return true;
     case kInfoCommand: ShowInfo(); return true;
     case kNewSequenceCommand: NewSequence(); return true;
     case kUnknownResiduesCommand:
@@ -302,6 +310,32 @@ void TSequenceDocumentView::RemoveGaps(CommandNumber command) {
   TellDocument(command);
 }
 
+void TSequenceDocumentView::AlignSequences() {
+  SetTextEditSequence(0, true);
+  TAlignmentInfo* settings = GetAlignmentInfo();
+  TSequenceTree& tree = *GetTree();
+  Require(settings != nullptr);
+  auto* run = dynamic_cast<TAnalysis*>(settings->GetAlignmentRun());
+  if (run == nullptr) {
+    std::unique_ptr<TAnalysis> made = TAnalysis::NewWithDefaults(tree.GetKind() == kSequenceKindNucleotide ? 52 : 53);
+    run = made.get();
+    settings->SetAlignmentRun(std::move(made));
+  }
+  Require(run->GetOutputArgs() != nullptr);
+  // The rows go back into this document's sequences.
+  run->GetOutputArgs()->ClearNewName();
+  run->AddDependent(this);
+  auto* document = dynamic_cast<MSequenceDocument*>(GetDocument());
+  Require(document != nullptr);
+  std::unique_ptr<TSequenceReferenceList> references(ReferencesForFile(document->GetTokenFileSpec(), 0xC020, 0));
+  // A run made while nothing was selected has no input yet.
+  if (run->GetInputArgs() == nullptr) run->SetInputArgs(std::make_unique<TInputArgs>(references.get(), int32_t(tree.GetKind())));
+  else run->GetInputArgs()->ReplaceSpecifiers(references.get());
+  // What Undo puts back: taken now, before the run can write anything.
+  fBeforeAlignment = TakeAlignmentSnapshot(*this);
+  if (gAnalysisServer == nullptr || !gAnalysisServer->RunWithOnePanel(*run)) fBeforeAlignment.reset();
+}
+
 void TSequenceDocumentView::ShowInfo() {
   ShowSequenceDetails(IDType('    '));
   MarkMenusNeedSetup();
@@ -334,6 +368,8 @@ void TSequenceDocumentView::DoUpdate(ChangeID_AC change, MDependable_AC* changed
       if (run != nullptr && run->GetState() == kRunFailed) {
         LockRealSequences(false, true);
         clearTitle();
+        // A run that failed while writing leaves what it wrote: Undo still puts it back.
+        OfferAlignmentUndo();
       }
       break;
     case kRunEnded: {
@@ -345,6 +381,7 @@ void TSequenceDocumentView::DoUpdate(ChangeID_AC change, MDependable_AC* changed
             nucleotide->ApplyNucleicType();
       clearTitle();
       LockRealSequences(false, true);
+      OfferAlignmentUndo();
       MarkMenusNeedSetup();
       break;
     }
@@ -352,6 +389,14 @@ void TSequenceDocumentView::DoUpdate(ChangeID_AC change, MDependable_AC* changed
       break;
   }
   TSequenceEditorView::DoUpdate(change, changedObject, changeData);
+}
+
+void TSequenceDocumentView::OfferAlignmentUndo() {
+  std::shared_ptr<AlignmentSnapshot> before = std::move(fBeforeAlignment);
+  fBeforeAlignment.reset();
+  if (before == nullptr || !AlignmentSnapshotChanged(*this, *before)) return;
+  auto copy = std::make_unique<AlignmentSnapshot>(*before);
+  PostCommand(new TAlignSequencesCommand(this, std::move(copy), TakeAlignmentSnapshot(*this)));
 }
 
 bool TSequenceDocumentView::AskResidueCount(CommandNumber command, int32_t& count) {

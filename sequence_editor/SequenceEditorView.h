@@ -415,6 +415,8 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
 
 // The editor in a sequence document's window: the sequence menu (7) while it is active, the pane
 // toggles, the computed rows and adornments, and the format dialog.
+struct AlignmentSnapshot;
+
 class TSequenceDocumentView : public TSequenceEditorView {
  public:
   TSequenceDocumentView() = default;
@@ -464,6 +466,15 @@ class TSequenceDocumentView : public TSequenceEditorView {
   // hearing from a running alignment, when its window closes.
   void BecomeCurrentSequenceView();
   void ViewClosed();
+  // Align (7501): the document's real sequences in the alignment settings' run, shown in its
+  // panel; when the run has changed them, an undoable command holds the sequences from before.
+  void AlignSequences();
+  // After the alignment run: when it changed the sequences, the undoable command is posted.
+  void OfferAlignmentUndo();
+
+ private:
+  // The real sequences as they were when the alignment started (none while none runs).
+  std::shared_ptr<AlignmentSnapshot> fBeforeAlignment;
 };
 
 // The open sequence document views, the current one first.

@@ -6,6 +6,7 @@
 #include "analyses/comparison/GlobalAlignPlot.h"
 #include "analyses/comparison/GlobalAlignResults.h"
 #include "analyses/comparison/GlobalAlignView.h"
+#include "analyses/comparison/MultipleAlign.h"
 #include "analyses/comparison/ScoreThresholds.h"
 
 void RegisterComparisonClasses() {
@@ -17,4 +18,5 @@ void RegisterComparisonClasses() {
   RegisterGlobalAlignResultsClasses();
   RegisterGlobalAlignPlotClasses();
   RegisterGlobalAlignViewClasses();
+  RegisterMultipleAlignClasses();
 }

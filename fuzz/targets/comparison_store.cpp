@@ -13,6 +13,7 @@
 #include "analyses/comparison/GlobalAlign.h"
 #include "analyses/comparison/GlobalAlignPlot.h"
 #include "analyses/comparison/GlobalAlignResults.h"
+#include "analyses/comparison/MultipleAlign.h"
 #include "analyses/comparison/ScoreThresholds.h"
 #include "analysis/Analysis.h"
 #include "analysis/DataSets.h"
@@ -27,8 +28,11 @@ using namespace quillon::fuzz;
 
 namespace {
 
-enum class Kind { kThresholds, kDnaDots, kPeptideDots, kDnaAlign, kPeptideAlign, kDotResults, kAlignResults, kPlotFormat };
-constexpr int kKinds = 8;
+enum class Kind {
+  kThresholds, kDnaDots, kPeptideDots, kDnaAlign, kPeptideAlign, kDotResults, kAlignResults, kPlotFormat,
+  kDnaMultiAlign, kPeptideMultiAlign
+};
+constexpr int kKinds = 10;
 constexpr int32_t kVersions[] = {kCurrentStreamVersion, 0x01509004, 0x01507FFF, 0x01507000, 0x01506000, 7};
 
 // A document stream holding the bytes, from its start.
@@ -109,6 +113,18 @@ void Read(Kind kind, int32_t version, const std::string& bytes) {
     }
     case Kind::kPeptideAlign: {
       TPeptideGlobalAlignArgs args;
+      args.ReadFrom(*stream);
+      ReadsBack(document, args);
+      break;
+    }
+    case Kind::kDnaMultiAlign: {
+      TDnaMultipleAlignArgs args;
+      args.ReadFrom(*stream);
+      ReadsBack(document, args);
+      break;
+    }
+    case Kind::kPeptideMultiAlign: {
+      TPeptideMultipleAlignArgs args;
       args.ReadFrom(*stream);
       ReadsBack(document, args);
       break;

@@ -1,0 +1,190 @@
+// The multiple alignment engine over families of related sequences: 50 proteins of about 400
+// residues and 20 DNA sequences of about 2 kb, made by evolving a random ancestor along a random
+// tree (substitutions, insertions and deletions), so that the true alignment is known. Each run
+// codes the letters and runs the whole engine (pairwise k-tuple scores, guide tree, profile
+// alignments); the counter "SP" is the sum-of-pairs score of the result: the share of the
+// residue pairs that the true alignment aligns which the result aligns too. With --small the
+// families are 10 proteins of 100 residues and 5 DNA sequences of 300 bases.
+//
+// `bench_multialign --align IN.fa OUT.fa dna|protein` is the whole program's work on a file: it
+// reads the FASTA file, aligns it with the defaults of the kind (PAM250 for proteins) and writes
+// the aligned rows as FASTA; compare_clustalw.sh times it beside clustalw's quick-tree alignment
+// of the same file and scores both against the true alignment.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analyses/comparison/MultipleAlignEngine.h"
+#include "bench/support/BenchSupport.h"
+#include "platform/core/Streams.h"
+
+namespace {
+
+namespace ma = multialign;
+
+// A residue and the column of the true alignment it belongs to.
+struct Residue {
+  char letter;
+  int32_t column;
+};
+using Evolved = std::vector<Residue>;
+
+struct Family {
+  std::vector<std::string> sequences;
+  std::vector<std::vector<int32_t>> columns;  // per sequence, the true column of each residue
+};
+
+Family MakeFamily(int32_t count, int32_t length, bool dna, uint32_t seed) {
+  const std::string alphabet = dna ? "ACGT" : "ARNDCQEGHILKMFPSTWYV";
+  std::mt19937 random(seed);
+  auto letter = [&] { return alphabet[random() % alphabet.size()]; };
+  int32_t nextColumn = 0;
+  Evolved root;
+  for (int32_t i = 0; i < length; ++i) root.push_back({letter(), nextColumn++});
+  // One branch: 8% substitutions, 1% insertions and 1% deletions of 1 to 3 residues.
+  auto evolve = [&](const Evolved& parent) {
+    Evolved child;
+    for (size_t i = 0; i < parent.size(); ++i) {
+      const uint32_t r = random() % 1000;
+      if (r < 10) {
+        i += random() % 3;
+        continue;
+      }
+      if (r < 20)
+        for (uint32_t k = 0, n = 1 + random() % 3; k < n; ++k) child.push_back({letter(), nextColumn++});
+      child.push_back({r < 100 ? letter() : parent[i].letter, parent[i].column});
+    }
+    return child;
+  };
+  std::vector<Evolved> leaves{root};
+  while (int32_t(leaves.size()) < count) {
+    const size_t pick = random() % leaves.size();
+    Evolved parent = leaves[pick];
+    leaves[pick] = evolve(parent);
+    leaves.push_back(evolve(parent));
+  }
+  Family family;
+  for (const Evolved& leaf : leaves) {
+    std::string text;
+    std::vector<int32_t> columns;
+    for (const Residue& r : leaf) text += r.letter, columns.push_back(r.column);
+    family.sequences.push_back(text);
+    family.columns.push_back(columns);
+  }
+  return family;
+}
+
+std::string TableBytes() {
+  std::ifstream in(std::filesystem::path(QUILLON_SHARED_SUPPORT) / "Tables" / "PAM250.tb6", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void Align(ma::Work& work, const std::vector<std::string>& sequences, bool dna) {
+  work.parameters = dna ? ma::Parameters{2, 4, 5, 4, 10, 10} : ma::Parameters{1, 5, 3, 5, 10, 10};
+  std::vector<std::vector<int8_t>> coded;
+  for (const std::string& s : sequences) {
+    std::string upper = s;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::vector<int8_t> codes(upper.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(upper.data());
+    if (dna) ma::CodeDnaResidues(bytes, codes.data(), int32_t(codes.size()));
+    else ma::CodePeptideResidues(bytes, codes.data(), int32_t(codes.size()));
+    coded.push_back(std::move(codes));
+  }
+  ma::MultiAlignAllocSequences(work, coded, dna);
+  CMemoryStream_AC tree, table(dna ? std::string() : TableBytes());
+  work.treeStream = &tree;
+  ma::MultiAlignRun(work, dna ? nullptr : &table);
+}
+
+// The share of truly aligned residue pairs that the engine's rows align too.
+double SumOfPairs(const ma::Work& work, const Family& family) {
+  const int32_t n = int32_t(family.sequences.size());
+  std::vector<std::vector<int32_t>> placed(static_cast<size_t>(n));  // the result's column of each residue
+  for (int32_t s = 0; s < n; ++s)
+    for (int32_t p = 1; p <= work.Length(s + 1); ++p)
+      if (work.rows[size_t(s + 1)][size_t(p)] != ma::kGap) placed[size_t(s)].push_back(p);
+  int64_t reference = 0, recovered = 0;
+  for (int32_t a = 0; a < n; ++a) {
+    std::map<int32_t, int32_t> columnOfA;
+    for (size_t k = 0; k < family.columns[size_t(a)].size(); ++k) columnOfA[family.columns[size_t(a)][k]] = placed[size_t(a)][k];
+    for (int32_t b = a + 1; b < n; ++b)
+      for (size_t k = 0; k < family.columns[size_t(b)].size(); ++k) {
+        const auto found = columnOfA.find(family.columns[size_t(b)][k]);
+        if (found == columnOfA.end()) continue;
+        ++reference;
+        if (found->second == placed[size_t(b)][k]) ++recovered;
+      }
+  }
+  return reference > 0 ? double(recovered) / double(reference) : 1.0;
+}
+
+void BM_MultipleAlignment(benchmark::State& state, bool dna) {
+  using quillon::bench::Sized;
+  const Family family = dna ? MakeFamily(Sized(20, 5), Sized(2000, 300), true, 20)
+                            : MakeFamily(Sized(50, 10), Sized(400, 100), false, 50);
+  double sp = 0;
+  for (auto _ : state) {
+    ma::Work work;
+    Align(work, family.sequences, dna);
+    for (int32_t s = 2; s <= work.count; ++s)
+      if (work.Length(s) != work.Length(1)) state.SkipWithError("rows of different lengths");
+    sp = SumOfPairs(work, family);
+    benchmark::DoNotOptimize(work.rows.data());
+  }
+  state.counters["SP"] = sp;
+  state.counters["sequences"] = double(family.sequences.size());
+}
+
+void BM_MultipleAlignProteins(benchmark::State& state) { BM_MultipleAlignment(state, false); }
+void BM_MultipleAlignDna(benchmark::State& state) { BM_MultipleAlignment(state, true); }
+BENCHMARK(BM_MultipleAlignProteins)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultipleAlignDna)->Unit(benchmark::kMillisecond);
+
+// The file-to-file run: FASTA in, aligned FASTA out.
+int AlignFile(const char* input, const char* output, bool dna) {
+  std::ifstream in(input);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", input);
+    return 1;
+  }
+  std::vector<std::string> names, sequences;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == '>') {
+      names.push_back(line.substr(1));
+      sequences.emplace_back();
+    } else if (!sequences.empty()) {
+      for (char c : line)
+        if (std::isalpha(static_cast<unsigned char>(c))) sequences.back() += c;
+    }
+  }
+  ma::Work work;
+  Align(work, sequences, dna);
+  std::ofstream out(output);
+  for (size_t s = 0; s < sequences.size(); ++s) {
+    out << '>' << names[s] << '\n';
+    size_t next = 0;
+    std::string row;
+    for (int32_t p = 1; p <= work.Length(int32_t(s) + 1); ++p)
+      row += work.rows[s + 1][size_t(p)] == ma::kGap ? '-' : sequences[s][next++];
+    for (size_t i = 0; i < row.size(); i += 60) out << row.substr(i, 60) << '\n';
+  }
+  return out ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--align") == 0) return AlignFile(argv[2], argv[3], std::strcmp(argv[4], "dna") == 0);
+  return quillon::bench::RunBenchmarks(argc, argv);
+}
