@@ -13,6 +13,7 @@
 #include "analyses/protein/Cleavage.h"
 #include "analyses/protein/PhysChar.h"
 #include "analyses/protein/ProfileScales.h"
+#include "analyses/protein/SecondaryStructure.h"
 #include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisChooser.h"
@@ -175,6 +176,7 @@ void RegisterProgramClasses() {
   RegisterCodingRegionClasses();  // ORFs, codon preference, the coding test and GC coding
   RegisterComparisonClasses();   // dot matrices, global alignment and the other comparisons
   RegisterPhysCharClasses();     // physical characteristics, the pH titration, its results and view
+  RegisterSecondaryStructureClasses();  // Chou-Fasman and Garnier-Robson, their views and older names
   RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
   SetSummaryResultsMaker(&MakeSummaryResults);
   //   the internet analyses, TInternetResults, TWebPageResults; then
