@@ -52,6 +52,7 @@ void NameCurve(TGraphResults& result, const char* name, float reference) {
 void LabelStates(TGraphResults& result, std::initializer_list<const char*> letters) {
   TAxisFormat* y = result.GetYAxis();
   if (y == nullptr) return;
+  y->fShowAxis = true;
   y->fShowTitle = false;
   y->fMinorLabels = false;
   y->fMajorLabels = true;
@@ -60,6 +61,11 @@ void LabelStates(TGraphResults& result, std::initializer_list<const char*> lette
     y->AddLabel(result.GetOwner(), at, letter);
     at += 1.0f;
   }
+}
+
+// The state strip, the lowest graph, carries the residue positions for all of them.
+void ShowResidueAxis(TGraphResults& result) {
+  if (TAxisFormat* x = result.GetXAxis()) x->fShowAxis = true;
 }
 
 TGraphPoints* FirstPoints(TCloneableList& results, int32_t n, int32_t set = 1) {
@@ -178,6 +184,7 @@ void TChouFasmanArgs::CreateResults() {
   NameCurve(*bend, "Turn", kBendThreshold);
   auto states = graph(Str255(), 1, 0, 3);
   LabelStates(*states, {"T", "B", "A"});
+  ShowResidueAxis(*states);
   auto turn = graph(Str255(), 1, 50, 150);
   NameCurve(*turn, "Turn", 100);
   int32_t first = 1, last = 1;
@@ -468,6 +475,7 @@ void TGarnierRobsonArgs::CreateResults() {
   const char* names[4] = {"Alpha", "Beta", "Turn", "Coil"};
   for (int i = 0; i < 4; ++i) NameCurve(*made[i], names[i], 0);
   LabelStates(*made[4], {"C", "T", "B", "A"});
+  ShowResidueAxis(*made[4]);
   auto squiggle = std::make_unique<TTripletResults>(owner, 1, float(first), float(last), 0, 4);
   HideAxesAndTitle(*squiggle, false);
   for (auto& result : made) {

@@ -24,6 +24,10 @@ namespace {
 
 constexpr IDType kGraphPlotID = 'grph';
 constexpr IDType kLegendPartID = 'Lege';
+// The pens of graphs 1 to 4 in a new view: they colour the states in the squiggle drawing and the
+// state strip, so each state has its own colour (helix red, sheet blue, turn green, coil grey).
+constexpr RGBColor kStateColors[4] = {{0xC800, 0x1000, 0x1000}, {0x1000, 0x3800, 0xC000},
+                                      {0x0800, 0x8800, 0x2000}, {0x5000, 0x5000, 0x5000}};
 
 TView* GraphPlotOf(TView* part) {
   return part != nullptr ? part->FindSubView(kGraphPlotID) : nullptr;
@@ -51,6 +55,7 @@ void TSecondaryStructureResultsView::DidCreateFromResource() {
     auto* plot = RequireCast<TGraphPlot>(GraphPlotOf(FindPartByID(n, 1)));
     if (plot == nullptr) ThrowCException(memFullErr);
     plot->AddDependent(last);
+    if (n <= 4) plot->SetPen(kStateColors[n - 1], plot->GetPattern(), plot->GetPenSize());
   }
 }
 
@@ -180,8 +185,8 @@ void TGarnierRobsonResultsView::WriteTo(CStream_AC& stream) {
 
 // ---- Legend ---------------------------------------------------------------------------------------
 
-TLinePlot* TSquigglesLegend::GetPlot(int32_t n) {
-  auto* plot = dynamic_cast<TLinePlot*>(FindGroupPlot(this, n));
+TGraphPlot* TSquigglesLegend::GetPlot(int32_t n) {
+  TGraphPlot* plot = FindGroupPlot(this, n);
   if (plot == nullptr) ThrowCException(memFullErr);
   return plot;
 }

@@ -95,7 +95,7 @@ class TSquigglesLegend : public TGraphLegend {
   TSquigglesLegend() = default;
   TSquigglesLegend(const TSquigglesLegend& other, TEventHandler* handler) : TGraphLegend(other, handler) {}
   MCopyable* Clone(TEventHandler* handler) const override { return new TSquigglesLegend(*this, handler); }
-  TLinePlot* GetPlot(int32_t n) override;
+  TGraphPlot* GetPlot(int32_t n) override;
   int32_t GetEntryCount() override { return 4; }
   ResID GetStringListID() override { return kSquiggleLegendNames; }
 };
