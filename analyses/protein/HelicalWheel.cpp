@@ -202,7 +202,10 @@ THelicalResults* THelicalResults::Clone(TEventHandler* handler) const {
   return new THelicalResults(*this, dynamic_cast<TBlockStreamDocument*>(handler));
 }
 
-T2DGraphPoints* THelicalResults::GetPoints() const { return RequireCast<T2DGraphPoints>(GetDataSet(1)); }
+T2DGraphPoints* THelicalResults::GetPoints() const {
+  // Results read from a damaged document may hold no set, or one of another class: nothing to draw.
+  return DataSets().GetCount() >= 1 ? dynamic_cast<T2DGraphPoints*>(GetDataSet(1)) : nullptr;
+}
 
 void THelicalResults::ReadFrom(CStream_AC& stream) {
   TNotebookResults::ReadFrom(stream);

@@ -147,6 +147,7 @@ class THelicalResults : public TNotebookResults {
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) const override;
 
+  // The residues' points; null when the results hold no point set (a damaged document).
   T2DGraphPoints* GetPoints() const;
   THelicalLegendSpec* GetLegendSpec() const { return fLegend.get(); }
   // The colour and fill of marks of one sign (positive true).
