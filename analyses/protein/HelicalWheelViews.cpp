@@ -110,16 +110,21 @@ void THelicalPlot::Draw(const VRect& area) {
   THelicalResults* results = Results();
   VRect visible;
   if (results == nullptr || fPoints == nullptr || !GetVisibleRect(visible)) return;
-  const Rect box = ViewToQDRect(GetExtent());
+  fRingSpacing = DrawHelicalWheel(ViewToQDRect(GetExtent()), *fPoints, *results, *fOptions, fText);
+}
+
+int16_t DrawHelicalWheel(const Rect& box, T2DGraphPoints& points, THelicalResults& results, const THelicalPrefs& options,
+                         const CPartTextStyle& text) {
   const int16_t cx = int16_t(box.left + (box.right - box.left) / 2);
   const int16_t cy = int16_t(box.top + (box.bottom - box.top) / 2);
+  const int16_t side = int16_t(std::min(box.right - box.left, box.bottom - box.top));
   PenNormal();
-  fText.SetUp();
-  const int32_t n = fPoints->GetCount();
-  const int16_t s = fRingSpacing = GetRingSpacing();
-  const int16_t r0 = GetInnerRadius();
-  RGBForeColor(&fText.color);
-  if (fOptions->fGuideRings) {
+  text.SetUp();
+  const int32_t n = points.GetCount();
+  const int16_t s = HelicalRingSpacing(n, side);
+  const int16_t r0 = HelicalInnerRadius(n, side);
+  RGBForeColor(&text.color);
+  if (options.fGuideRings) {
     for (int32_t v = 0; v <= HelicalExtraRings(n); ++v)
       for (int32_t a = 0; a < 360; a += 5) {
         const Point dot = HelicalPoint(cx, cy, double(r0) + 2.0 * s * v, a);
@@ -137,7 +142,7 @@ void THelicalPlot::Draw(const VRect& area) {
   for (int32_t i = 1; i <= n; ++i) {
     if ((i - 1) % kBlock == 0) {
       block.clear();
-      for (int32_t j = i; j <= std::min(n, i + kBlock - 1); ++j) block.push_back(fPoints->GetPoint(j));
+      for (int32_t j = i; j <= std::min(n, i + kBlock - 1); ++j) block.push_back(points.GetPoint(j));
     }
     const GraphPoint& point = block[size_t((i - 1) % kBlock)];
     const int32_t angle = HelicalAngle(i);
@@ -146,28 +151,33 @@ void THelicalPlot::Draw(const VRect& area) {
     const double ratio = point.x != 0 && std::isfinite(point.y / point.x) ? std::fabs(point.y / point.x) : 0.0;
     const int16_t radius = int16_t(std::min(ratio * s, 32767.0));
     const Rect circle = CircleAround(p, radius);
-    if (point.y > 0) DrawMark(circle, results->Color(true), results->Fill(true).filled != 0 ? &results->Fill(true) : nullptr);
-    else if (point.y < 0) DrawMark(circle, results->Color(false), results->Fill(false).filled != 0 ? &results->Fill(false) : nullptr);
-    else DrawMark(circle, black, nullptr);
-    if (!fOptions->fNumbers) continue;
-    const Str255 number = std::to_string(results->fFirst + i - 1);
+    if (point.y != 0) {
+      const bool positive = point.y > 0;
+      const FillPatternRecord& fill = results.Fill(positive);
+      DrawMark(circle, results.Color(positive), fill.filled != 0 ? &fill : nullptr);
+    } else {
+      DrawMark(circle, black, nullptr);
+    }
+    if (!options.fNumbers) continue;
+    const Str255 number = std::to_string(results.fFirst + i - 1);
     const int16_t width = StringWidth(number);
-    Rect text;
-    if (fOptions->fNumbersOnMarks) {
-      text = Rect{p.v, p.h, int16_t(p.v + textHeight), int16_t(p.h + width)};
-      const Rect erase{text.top, int16_t(text.left - 1), text.bottom, int16_t(text.right + 1)};
+    Rect where;
+    if (options.fNumbersOnMarks) {
+      where = Rect{p.v, p.h, int16_t(p.v + textHeight), int16_t(p.h + width)};
+      const Rect erase{where.top, int16_t(where.left - 1), where.bottom, int16_t(where.right + 1)};
       EraseRect(&erase);
     } else {
       // Off the marks only the first two rings are numbered: further rings have no room.
       if (k > 1) continue;
       const Point centre = HelicalPoint(cx, cy, double(r0 / 3) + 2.0 * k * radius, angle);
-      text = Rect{int16_t(centre.v - textHeight / 2), int16_t(centre.h - width / 2),
-                  int16_t(centre.v - textHeight / 2 + textHeight), int16_t(centre.h - width / 2 + width)};
+      where = Rect{int16_t(centre.v - textHeight / 2), int16_t(centre.h - width / 2),
+                   int16_t(centre.v - textHeight / 2 + textHeight), int16_t(centre.h - width / 2 + width)};
     }
-    RGBForeColor(&fText.color);
-    DrawStringInBox(number, text, -2);
+    RGBForeColor(&text.color);
+    DrawStringInBox(number, where, -2);
   }
   PenNormal();
+  return s;
 }
 
 void THelicalPlot::GetSelectionFormat(TFormatString& format, int16_t part) {

@@ -25,6 +25,11 @@ constexpr IDType kHelicalPlotID = 'plot';
 // What a double-click on a legend entry selects first in the format window.
 constexpr int16_t kFormatLegendPart = 5;
 
+// Draws the wheel of the points in the box of the current port with the results' colours and the
+// options; answers the ring spacing used.
+int16_t DrawHelicalWheel(const Rect& box, T2DGraphPoints& points, THelicalResults& results, const THelicalPrefs& options,
+                         const CPartTextStyle& text);
+
 class THelicalPlot : public TOutputPart {
  public:
   THelicalPlot();
