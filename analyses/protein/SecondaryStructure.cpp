@@ -121,7 +121,7 @@ GraphPoint CSquigglePen::Step(Conformation state) {
 }
 
 Conformation ChouFasmanState(float alpha, float beta, float turn, double bend) {
-  const auto turnTest = [&] { return turn > 100 && bend > double(kBendThreshold) ? Conformation::kTurn : Conformation::kCoil; };
+  const auto turnTest = [&] { return turn > 100 && bend > kBendThresholdExact ? Conformation::kTurn : Conformation::kCoil; };
   if (alpha > beta) {
     if (alpha > turn) return alpha > 100 ? Conformation::kAlpha : Conformation::kCoil;
     return turnTest();

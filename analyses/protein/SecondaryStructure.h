@@ -57,7 +57,8 @@ constexpr IDType kSecondScorerSetRadio = 'NTab';
 
 // Squiggle pen codes and state-strip bit codes.
 enum class Conformation : uint8_t { kAlpha, kBeta, kTurn, kCoil };
-constexpr float kBendThreshold = 7.5e-5f;
+constexpr float kBendThreshold = 7.5e-5f;  // the bend graph's reference line
+constexpr double kBendThresholdExact = 7.5e-5;  // what a bend probability must exceed
 constexpr int kGarnierWindow = 17;
 constexpr int kGarnierHalfWindow = 8;
 
