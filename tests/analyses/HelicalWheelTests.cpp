@@ -46,7 +46,9 @@ class HelicalWheel : public AnalysesTest {
     TSequence* sequence = NewSequence(residues, 2, "helix");
     TAnalysis* run = RunAnalysis(kHelicalWheelID, DocumentOf(sequence), sequence, setup);
     EXPECT_NE(run, nullptr);
-    if (run != nullptr) EXPECT_EQ(run->GetState(), kRunFinished);
+    if (run != nullptr) {
+      EXPECT_EQ(run->GetState(), kRunFinished);
+    }
     return run;
   }
   static THelicalResults& Results(TAnalysis& run) { return dynamic_cast<THelicalResults&>(*run.GetResultsItem(1)); }

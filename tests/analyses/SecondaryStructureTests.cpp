@@ -81,7 +81,9 @@ class SecondaryStructure : public AnalysesTest {
     TSequence* sequence = NewSequence(residues, 2, "prot");
     TAnalysis* run = RunAnalysis(id, DocumentOf(sequence), sequence, setup);
     EXPECT_NE(run, nullptr);
-    if (run != nullptr) EXPECT_EQ(run->GetState(), kRunFinished);
+    if (run != nullptr) {
+      EXPECT_EQ(run->GetState(), kRunFinished);
+    }
     return run;
   }
 };
@@ -299,7 +301,7 @@ TEST_F(SecondaryStructure, ChouFasmanDecisionIsStrictAndTiesGoToTheTurnTest) {
   EXPECT_EQ(ChouFasmanState(100, 90, 80, 1e-3), Conformation::kCoil) << "100 never passes";
   EXPECT_EQ(ChouFasmanState(120, 120, 80, 1e-3), Conformation::kBeta) << "Pa = Pb above Pt goes to beta";
   EXPECT_EQ(ChouFasmanState(120, 90, 120, 1e-3), Conformation::kTurn) << "Pa = Pt goes to the turn test";
-  EXPECT_EQ(ChouFasmanState(120, 90, 120, double(7.5e-5f)), Conformation::kCoil) << "the threshold itself is coil";
+  EXPECT_EQ(ChouFasmanState(120, 90, 120, 7.5e-5), Conformation::kCoil) << "the threshold itself is coil";
   EXPECT_EQ(ChouFasmanState(90, 95, 101, 1e-3), Conformation::kTurn);
 }
 
