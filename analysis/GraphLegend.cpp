@@ -27,9 +27,9 @@ void TGraphLegend::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, v
   else TOutputLabel::DoUpdate(change, changedObject, changeData);
 }
 
-TLinePlot* TGraphLegend::GetPlot(int32_t n) {
+TGraphPlot* TGraphLegend::GetPlot(int32_t n) {
   const IDType id = n == 1 ? 'grph' : n == 2 ? 'grp2' : 'grp3';
-  return FindPart<TLinePlot>(GetSuperView(), id);
+  return FindPart<TGraphPlot>(GetSuperView(), id);
 }
 
 bool TGraphLegend::IsPartSelected() { return FindAdorner(kGraphSelectionAdornerID) != nullptr; }
@@ -96,7 +96,7 @@ void TGraphLegend::Draw(const VRect& area) {
     Rect box = entry;
     box.left = int16_t(box.left + kTextInset);
     PenNormal();
-    TLinePlot* plot = GetPlot(n);
+    TGraphPlot* plot = GetPlot(n);
     int16_t penSize = 1;
     if (plot != nullptr) {
       RGBForeColor(&plot->GetColor());
@@ -147,11 +147,11 @@ bool TGraphLegend::HandleMouseDown(const VPoint& where, TToolboxEvent* event, co
 void TGraphLegend::GetSelectionFormat(TFormatString& format, int16_t part) {
   TOutputLabel::GetSelectionFormat(format, part);
   if (fSelectedEntry == 0) return;
-  if (TLinePlot* plot = GetPlot(fSelectedEntry)) plot->GetSelectionFormat(format, part);
+  if (TGraphPlot* plot = GetPlot(fSelectedEntry)) plot->GetSelectionFormat(format, part);
 }
 
 void TGraphLegend::ApplyFormat(const TFormatString* format, int16_t part, bool redraw) {
   TOutputLabel::ApplyFormat(format, part, redraw);
   if (fSelectedEntry == 0) return;
-  if (TLinePlot* plot = GetPlot(fSelectedEntry)) plot->ApplyFormat(format, part, redraw);
+  if (TGraphPlot* plot = GetPlot(fSelectedEntry)) plot->ApplyFormat(format, part, redraw);
 }

@@ -7,7 +7,7 @@
 
 #include "analysis/OutputParts.h"
 
-class TLinePlot;
+class TGraphPlot;
 
 class TGraphLegend : public TOutputLabel {
  public:
@@ -18,7 +18,7 @@ class TGraphLegend : public TOutputLabel {
 
   void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
   // Entry 1 'grph', 2 'grp2', any other 'grp3', found depth first from the superview.
-  virtual TLinePlot* GetPlot(int32_t n);
+  virtual TGraphPlot* GetPlot(int32_t n);
   virtual int32_t GetEntryCount() { return 1; }
   // The string list whose item n names entry n.
   virtual ResID GetStringListID() { return 0; }

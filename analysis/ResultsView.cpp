@@ -239,15 +239,21 @@ TResultsView::TResultsView(const TResultsView& other, TEventHandler* handler)
 
 TResultsView::~TResultsView() { DeleteRun(); }
 
-void TResultsView::DeleteRun() {
+void TResultsView::ReleaseRun() {
   if (fAnalysis == nullptr) return;
-  // The view leaves the run first: the run's last word (1401) must not reach a view going away.
   fAnalysis->RemoveDependent(this);
   for (TOutputView* part : Parts()) {
     part->SetResultsItem(nullptr);
     part->SetAnalysis(nullptr);
   }
-  fAnalysis.reset();
+  (void)fAnalysis.release();
+}
+
+void TResultsView::DeleteRun() {
+  // The view leaves the run first: the run's last word (1401) must not reach a view going away.
+  TAnalysis* run = fAnalysis.get();
+  ReleaseRun();
+  if (run != nullptr) RunDisposer()(run);
 }
 
 void TResultsView::DidCreateFromResource() {

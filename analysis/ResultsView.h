@@ -250,6 +250,8 @@ class TResultsView : public TAnalysisView, public MResultsView {
 
  protected:
   void DeleteRun();
+  // Lets go of the run without ending it (another view has taken it over).
+  void ReleaseRun();
   bool RecalculateBy(bool withPanel);
   bool IsDrawnLive();
 

@@ -20,6 +20,8 @@
 
 #include "analyses/dna/Restriction.h"
 #include "analyses/protein/Cleavage.h"
+#include "analyses/protein/HelicalWheel.h"
+#include "analyses/protein/SecondaryStructure.h"
 #include "analyses/protein/CleavageResults.h"
 #include "analyses/protein/PrositeConvert.h"
 #include "analyses/protein/PrositeResults.h"
@@ -615,6 +617,41 @@ std::string SourceFile(const std::string& relative) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The wheel's results with its legend, the parameters and settings of the predictions.
+void PredictionSeeds() {
+  RegisterSecondaryStructureClasses();
+  RegisterHelicalWheelClasses();
+  TBlockStreamDocument notebook(nullptr);
+  THelicalResults wheel(&notebook, "Helical Wheel: P1", "Hydrophobic", "Hydrophilic");
+  for (int i = 0; i < 40; ++i) wheel.GetPoints()->AddPoint(GraphPoint{4.5f, float(i % 9) - 4.5f, 0});
+  wheel.fFirst = 1;
+  wheel.fLast = 40;
+  Handle bytes = NewHandle(0);
+  {
+    TClippingStream clip(bytes, &notebook);
+    clip.WriteObject(&wheel);
+  }
+  Save("protein_predictions", "wheel-results", std::string(1, '\0') + std::string(*bytes, size_t(GetHandleSize(bytes))));
+  DisposeHandle(bytes);
+  const auto record = [](char selector, const char* name, const std::function<void(CStream_AC&)>& write) {
+    CMemoryStream_AC stream;
+    write(stream);
+    Save("protein_predictions", name, std::string(1, selector) + stream.BytesAsString());
+  };
+  THelicalWheelArgs wheelArgs;
+  record('\1', "wheel-args", [&](CStream_AC& s) { wheelArgs.WriteTo(s); });
+  THelicalLegendSpec legend("Out", "In");
+  record('\2', "legend-spec", [&](CStream_AC& s) { legend.WriteTo(s); });
+  THelicalPrefs prefs;
+  record('\3', "wheel-prefs", [&](CStream_AC& s) { prefs.WriteTo(s); });
+  record('\4', "wheel-format", [&](CStream_AC& s) { prefs.WriteFormat(s); });
+  TChouFasmanArgs chou;
+  chou.fFirstScorerSet = true;
+  record('\5', "chou-fasman-args", [&](CStream_AC& s) { chou.WriteTo(s); });
+  TGarnierRobsonArgs garnier;
+  record('\6', "garnier-robson-args", [&](CStream_AC& s) { garnier.WriteTo(s); });
+}
+
 void ProteinSeeds() {
   RegisterPrositeClasses();
   RegisterCleavageClasses();
@@ -945,6 +982,7 @@ int main(int argc, char** argv) {
     ProteinSeeds();
     CodingArgsSeeds();
     SegmentArgsSeeds();
+    PredictionSeeds();
     ComparisonSeeds();
     FormatSeeds();
     TextSeeds(QUILLON_SOURCE_DIR);

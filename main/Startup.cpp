@@ -14,7 +14,9 @@
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analyses/protein/Cleavage.h"
 #include "analyses/protein/PhysChar.h"
+#include "analyses/protein/HelicalWheel.h"
 #include "analyses/protein/ProfileScales.h"
+#include "analyses/protein/SecondaryStructure.h"
 #include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisChooser.h"
@@ -179,6 +181,8 @@ void RegisterProgramClasses() {
   RegisterCodingRegionClasses();  // ORFs, codon preference, the coding test and GC coding
   RegisterComparisonClasses();   // dot matrices, global alignment and the other comparisons
   RegisterPhysCharClasses();     // physical characteristics, the pH titration, its results and view
+  RegisterSecondaryStructureClasses();  // Chou-Fasman and Garnier-Robson, their views and older names
+  RegisterHelicalWheelClasses();  // the helical wheel, its results, display parts and preferences
   RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
   SetSummaryResultsMaker(&MakeSummaryResults);
   //   the internet analyses, TInternetResults, TWebPageResults; then

@@ -1,0 +1,240 @@
+// The helical wheel: its geometry, the values it takes from a scale, its stored forms and its
+// display options.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "analyses/protein/HelicalWheel.h"
+#include "analyses/protein/HelicalWheelViews.h"
+#include "analysis/Analysis.h"
+#include "app/VersionStamp.h"
+#include "platform/core/Handles.h"
+#include "platform/core/Streams.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/ViewServer.h"
+#include "tests/analyses/AnalysesTestSupport.h"
+
+namespace quillon::test {
+namespace {
+
+constexpr int32_t kHelicalWheelID = 25;
+
+// Kyte and Doolittle (1982) hydropathy, A R N D C Q E G H I L K M F P S T W Y V.
+const float kKyteDoolittle[20] = {1.8f, -4.5f, -3.5f, -3.5f, 2.5f, -3.5f, -3.5f, -0.4f, -3.2f, 4.5f,
+                                  3.8f, -3.9f, 1.9f, 2.8f, -1.6f, -0.8f, -0.7f, -0.9f, -1.3f, 4.2f};
+const char kOrder[] = "ARNDCQEGHILKMFPSTWYV";
+
+float KyteDoolittle(char letter) {
+  const char* at = std::strchr(kOrder, letter);
+  return at != nullptr && letter != 0 ? kKyteDoolittle[at - kOrder] : 0.0f;
+}
+
+class HelicalWheel : public AnalysesTest {
+ protected:
+  void RegisterArgsClasses() override {
+    AnalysesTest::RegisterArgsClasses();
+    RegisterHelicalWheelClasses();
+  }
+  static void UseScale(TAnalysisArgs& args, const char* name) {
+    args.SetTableListKey(kShippedTablesKey);
+    args.SetTableName(name);
+    args.LoadChosenTable();
+    args.SetTableListKey(kCachedTableKey);  // run with the loaded copy
+  }
+  TAnalysis* Wheel(const std::string& residues, const std::function<void(TAnalysisArgs&)>& setup) {
+    TSequence* sequence = NewSequence(residues, 2, "helix");
+    TAnalysis* run = RunAnalysis(kHelicalWheelID, DocumentOf(sequence), sequence, setup);
+    EXPECT_NE(run, nullptr);
+    if (run != nullptr) {
+      EXPECT_EQ(run->GetState(), kRunFinished);
+    }
+    return run;
+  }
+  static THelicalResults& Results(TAnalysis& run) { return dynamic_cast<THelicalResults&>(*run.GetResultsItem(1)); }
+};
+
+TEST_F(HelicalWheel, ResiduesTurnAHundredDegreesAndEighteenMakeARing) {
+  EXPECT_EQ(HelicalAngle(1), 0);
+  EXPECT_EQ(HelicalAngle(2), 100);
+  EXPECT_EQ(HelicalAngle(4), 300);
+  EXPECT_EQ(HelicalAngle(5), 40);
+  // Residues 1, 19 and 37 share a direction, on rings 0, 1 and 2.
+  const int16_t s = HelicalRingSpacing(37, 300), r0 = HelicalInnerRadius(37, 300);
+  for (int32_t i : {1, 19, 37}) {
+    const int32_t ring = (i - 1) / kResiduesPerRing;
+    const Point p = HelicalPoint(150, 150, r0 + 2.0 * s * ring, HelicalAngle(i));
+    EXPECT_EQ(p.h, 150) << i;
+    EXPECT_EQ(p.v, 150 - (r0 + 2 * s * ring)) << i;
+  }
+  for (int32_t i = 1; i < 60; ++i) EXPECT_EQ((HelicalAngle(i + 1) - HelicalAngle(i) + 360) % 360, 100) << i;
+  // One ring (18 residues or fewer): no room kept for further rings.
+  for (int32_t n : {1, 18}) {
+    EXPECT_EQ(HelicalRingSpacing(n, 301), 150 * 2 / 21 + 1);
+    EXPECT_EQ(HelicalInnerRadius(n, 301), 150 * 9 / 19 * 2);
+  }
+  EXPECT_EQ(HelicalRingSpacing(19, 301), 150 * 2 / 23 + 1);
+  EXPECT_EQ(HelicalInnerRadius(36, 301), 150 * 9 / 28 * 2);
+  // A residue at 100 degrees lies right of and below the centre.
+  const Point second = HelicalPoint(0, 0, 100, 100);
+  EXPECT_EQ(second.h, 98);
+  EXPECT_EQ(second.v, 17);
+}
+
+// Letters the scale file does not give (J, O, U, the stop mark) score 0.
+TEST_F(HelicalWheel, EachResidueTakesItsScaleValueOverTheLargestOfTheTwenty) {
+  const std::string helix = "LKKLLKLLKKLLKLAEELLKKLAEEWJOU*IVFMAG";  // 36 residues
+  ASSERT_EQ(helix.size(), 36u);
+  TAnalysis* run = Wheel(helix, [](TAnalysisArgs& args) { UseScale(args, "Kyte-Doolittle"); });
+  ASSERT_NE(run, nullptr);
+  THelicalResults& wheel = Results(*run);
+  T2DGraphPoints* points = wheel.GetPoints();
+  ASSERT_EQ(points->GetCount(), 36);
+  for (int32_t i = 1; i <= 36; ++i) {
+    const GraphPoint p = points->GetPoint(i);
+    EXPECT_FLOAT_EQ(p.x, 4.5f) << "isoleucine's 4.5 is the largest |value|";
+    EXPECT_FLOAT_EQ(p.y, KyteDoolittle(helix[size_t(i - 1)])) << i << " " << helix[size_t(i - 1)];
+  }
+  EXPECT_EQ(wheel.fFirst, 1);
+  EXPECT_EQ(wheel.fLast, 36);
+  ASSERT_NE(wheel.GetLegendSpec(), nullptr);
+  EXPECT_EQ(wheel.GetLegendSpec()->GetPositiveText(), "Hydrophobic");
+  EXPECT_EQ(wheel.GetLegendSpec()->GetNegativeText(), "Hydrophilic");
+}
+
+TEST_F(HelicalWheel, LongInputsAreReadInChunksAndKeepTheirOrder) {
+  std::string protein;
+  for (int i = 0; i < 300; ++i) protein += kOrder[(i * 7) % 20];
+  TAnalysis* run = Wheel(protein, [](TAnalysisArgs& args) { UseScale(args, "Kyte-Doolittle"); });
+  ASSERT_NE(run, nullptr);
+  T2DGraphPoints* points = Results(*run).GetPoints();
+  ASSERT_EQ(points->GetCount(), 300);
+  for (int32_t i = 1; i <= 300; ++i) EXPECT_FLOAT_EQ(points->GetPoint(i).y, KyteDoolittle(protein[size_t(i - 1)]));
+}
+
+TEST_F(HelicalWheel, ALetterMissingFromTheScaleScoresZeroAndABrokenTableIsRefused) {
+  // The Kyte-Doolittle file with its tryptophan cell renamed to a letter no residue uses.
+  TAnalysis* run = Wheel("WWAIW", [](TAnalysisArgs& args) {
+    UseScale(args, "Kyte-Doolittle");
+    Handle data = args.GetTableData();
+    ASSERT_NE(data, nullptr);
+    bool patched = false;
+    for (size_t at = 0; at + 6 <= GetHandleSize(data) && !patched; ++at)
+      if ((*data)[at] == 'Z' && (*data)[at + 1] == 'W') {
+        (*data)[at + 1] = 'j';
+        patched = true;
+      }
+    ASSERT_TRUE(patched);
+    args.SetTableListKey(kCachedTableKey);
+  });
+  ASSERT_NE(run, nullptr);
+  T2DGraphPoints* points = Results(*run).GetPoints();
+  ASSERT_EQ(points->GetCount(), 5);
+  EXPECT_EQ(points->GetPoint(1).y, 0.0f);
+  EXPECT_FLOAT_EQ(points->GetPoint(3).y, 1.8f);
+  EXPECT_FLOAT_EQ(points->GetPoint(4).x, 4.5f);
+
+  // Bytes that hold no table header are a damaged table, not a wheel of zeros.
+  CMemoryStream_AC empty;
+  EXPECT_THROW((void)THelicalWheelArgs::LoadValues(empty), CException_AC);
+}
+
+TEST_F(HelicalWheel, ResultsAndSettingsKeepTheirFieldsThroughTheirStreams) {
+  THelicalPrefs prefs;
+  EXPECT_TRUE(prefs.fGuideRings);
+  EXPECT_FALSE(prefs.fNumbers);
+  EXPECT_TRUE(prefs.fNumbersOnMarks);
+  prefs.fGuideRings = false;
+  prefs.fNumbers = true;
+  CMemoryStream_AC item, format;
+  prefs.WriteTo(item);
+  prefs.WriteFormat(format);
+  // The same three flags, in two orders: rings, numbers, on marks / numbers, on marks, rings.
+  const std::vector<uint8_t>& itemBytes = item.Bytes();
+  ASSERT_GE(itemBytes.size(), 3u);
+  EXPECT_EQ(std::vector<uint8_t>(itemBytes.end() - 3, itemBytes.end()), (std::vector<uint8_t>{0, 1, 1}));
+  EXPECT_EQ(format.Bytes(), (std::vector<uint8_t>{1, 1, 0}));
+  EXPECT_EQ(prefs.OptionBits(), 0x03);
+  THelicalPrefs read;
+  item.SetPosition(0);
+  read.ReadFrom(item);
+  EXPECT_FALSE(read.fGuideRings);
+  EXPECT_TRUE(read.fNumbers);
+  read.SetOptionBits(0x10);
+  EXPECT_TRUE(read.fGuideRings);
+  EXPECT_FALSE(read.fNumbers);
+  EXPECT_FALSE(read.fNumbersOnMarks);
+
+  THelicalLegendSpec spec("Hydrophobic", "Hydrophilic");
+  CMemoryStream_AC specStream;
+  spec.WriteTo(specStream);
+  specStream.SetPosition(0);
+  THelicalLegendSpec specRead;
+  specRead.ReadFrom(specStream);
+  EXPECT_EQ(specRead.GetPositiveText(), "Hydrophobic");
+  EXPECT_EQ(specRead.GetNegativeText(), "Hydrophilic");
+  std::unique_ptr<THelicalLegendSpec> extreme(TExtremeLegend().Clone(nullptr));
+  EXPECT_EQ(typeid(*extreme), typeid(TExtremeLegend));
+
+  THelicalWheelArgs args;
+  args.fChunkSize = 64;
+  args.fPositiveLabel = "Out";
+  CMemoryStream_AC argsStream;
+  args.WriteTo(argsStream);
+  argsStream.SetPosition(0);
+  THelicalWheelArgs argsRead;
+  argsRead.ReadFrom(argsStream);
+  EXPECT_EQ(argsRead.fChunkSize, 64);
+  EXPECT_EQ(argsRead.fPositiveLabel, "Out");
+  EXPECT_EQ(argsRead.fNegativeLabel, "Hydrophilic");
+  // A chunk size no program writes would size the reading buffer: refused as damage.
+  args.fChunkSize = -5;
+  CMemoryStream_AC bad;
+  args.WriteTo(bad);
+  bad.SetPosition(0);
+  EXPECT_THROW(argsRead.ReadFrom(bad), CException_AC);
+}
+
+TEST_F(HelicalWheel, ANotebookKeepsTheWheelAndItsLegend) {
+  TAnalysis* run = Wheel("LKKLLKLLKKLLKLAEELLKKLAEEWBXZKIVFMAG", [](TAnalysisArgs& args) {
+    UseScale(args, "Kyte-Doolittle");
+  });
+  ASSERT_NE(run, nullptr);
+  THelicalResults& wheel = Results(*run);
+  wheel.fEdited = true;
+  wheel.GetLegendSpec()->SetNegativeText("Polar");
+  std::unique_ptr<THelicalResults> copy(wheel.Clone(wheel.GetOwner()));
+  EXPECT_EQ(copy->fLast, 36);
+  EXPECT_TRUE(copy->fEdited);
+  EXPECT_EQ(copy->GetLegendSpec()->GetNegativeText(), "Polar");
+  EXPECT_EQ(copy->GetPoints()->GetCount(), 36);
+  EXPECT_NE(copy->GetLegendSpec(), wheel.GetLegendSpec());
+}
+
+TEST_F(HelicalWheel, SwitchingNumbersOffDimsThePlacementAndKeepsIt) {
+  THelicalPrefs prefs;
+  prefs.MakeView(true);
+  ASSERT_NE(prefs.GetView(), nullptr);
+  prefs.UpdateView();
+  auto& view = dynamic_cast<THelicalPrefsView&>(*prefs.GetView());
+  auto& numbers = dynamic_cast<TCheckBox&>(*view.FindSubView('DLab'));
+  auto& onMarks = dynamic_cast<TControl&>(*view.FindSubView('bean'));
+  auto& inner = dynamic_cast<TControl&>(*view.FindSubView('cent'));
+  EXPECT_FALSE(numbers.IsOn());
+  EXPECT_FALSE(onMarks.IsEnabled());
+  numbers.SetOn(true, false);
+  view.HandleEvent(mCheckBoxHit, &numbers, nullptr);
+  EXPECT_TRUE(onMarks.IsEnabled());
+  EXPECT_TRUE(inner.IsEnabled());
+  dynamic_cast<TCluster&>(*view.FindSubView('clst')).SelectById('cent', false);
+  numbers.SetOn(false, false);
+  view.HandleEvent(mCheckBoxHit, &numbers, nullptr);
+  EXPECT_FALSE(inner.IsEnabled());
+  prefs.UpdateFromView();
+  EXPECT_FALSE(prefs.fNumbers);
+  EXPECT_FALSE(prefs.fNumbersOnMarks) << "the placement chosen stays while numbers are off";
+  prefs.DisposeView();
+}
+
+}  // namespace
+}  // namespace quillon::test
