@@ -113,10 +113,7 @@ void TNotebookSearcher::ReadWindow() {
 }
 
 int32_t TNotebookSearcher::Search(int32_t from, int32_t to) const {
-  // The whole-words setting has no control: a stored one is kept but not applied.
-  CNotebookSearchState settings = fState;
-  settings.fFirstFlag = false;
-  return fTarget->FindText(from, to, settings);
+  return fTarget->FindText(from, to, fState);
 }
 
 void TNotebookSearcher::BringTargetForward() {
@@ -300,6 +297,7 @@ void TFindDialogView::EnableButtons(bool hasTarget, bool redraw) {
 void TFindDialogView::ReadState(CNotebookSearchState& state) {
   if (const TEditText* text = EditText(this, 'text')) state.fFindText = text->GetText().substr(0, 255);
   if (const TEditText* replace = EditText(this, 'subs')) state.fReplaceText = replace->GetText().substr(0, 255);
+  if (const TCheckBox* box = CheckBox(this, 'word')) state.fWholeWords = box->IsOn();
   if (const TCheckBox* box = CheckBox(this, 'case')) state.fCaseSensitive = box->IsOn();
   if (const TCheckBox* box = CheckBox(this, 'wrap')) state.fWrapAround = box->IsOn();
   if (const TCheckBox* box = CheckBox(this, 'back')) state.fBackwards = box->IsOn();
@@ -309,6 +307,7 @@ void TFindDialogView::ReadState(CNotebookSearchState& state) {
 void TFindDialogView::WriteState(const CNotebookSearchState& state, bool redraw) {
   if (TEditText* text = EditText(this, 'text')) text->SetText(state.fFindText, redraw);
   if (TEditText* replace = EditText(this, 'subs')) replace->SetText(state.fReplaceText, redraw);
+  if (TCheckBox* box = CheckBox(this, 'word')) box->SetOn(state.fWholeWords, redraw);
   if (TCheckBox* box = CheckBox(this, 'case')) box->SetOn(state.fCaseSensitive, redraw);
   if (TCheckBox* box = CheckBox(this, 'wrap')) box->SetOn(state.fWrapAround, redraw);
   if (TCheckBox* box = CheckBox(this, 'back')) box->SetOn(state.fBackwards, redraw);
