@@ -3,6 +3,7 @@
 // even as the current form; then the object record. What is read is used as the figure and its
 // Get-Info pane use it (the point marked on the x axis, every point of the three curves) and then
 // copied, written and read again: the isoelectric point must come back as it was.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +61,7 @@ void UseResults(TPHPIResults& results) {
     float minimum = 0, maximum = 0;
     x->GetRange(minimum, maximum);
   }
-  for (int32_t n = 1; n <= 3; ++n) {
+  for (int32_t n = 1; n <= std::min<int32_t>(int32_t(results.DataSets().GetCount()), 3); ++n) {
     auto* points = dynamic_cast<TGraphPoints*>(results.GetDataSet(n));
     if (points == nullptr) continue;
     const int32_t count = std::min(points->GetCount(), kMostPoints);
