@@ -39,7 +39,6 @@ constexpr IDType kShapeText = 'styp';
 constexpr ResID kMessageAlert = 1002;
 constexpr uint16_t kCountFilter = 64;
 constexpr char kStopMark = char(0xA5);      // the range ends early at a stop
-constexpr char kAmbiguityMark = char(0xC0);  // before the count of ambiguous residues
 constexpr char kEllipsis = char(0xC9);
 
 // Option-Command held while the pane comes up turns this on (or off again): the chooser then
@@ -85,8 +84,15 @@ Str255 SpecifierRowText(TSequenceSpecifier& specifier) {
     text += "  (" + std::to_string(IndexToPosition(summary.firstNumber, start, 0)) + " : " +
             std::to_string(IndexToPosition(summary.firstNumber, end, 1)) + (stops ? std::string(1, kStopMark) : "") + ")";
   }
-  text += std::string(" ") + kAmbiguityMark +
-          (summary.ambiguityCount == -1 ? std::string("-") : std::to_string(summary.ambiguityCount)) + "?";
+  // The ambiguous residues are named only when there are some (a count not yet taken, -1, says
+  // nothing): a mark and a bare number next to the range read as a placeholder left unfilled.
+  if (summary.ambiguityCount == 1) {
+    text += Text(kOneAmbiguousText);
+  } else if (summary.ambiguityCount > 1) {
+    std::string note = Text(kAmbiguousCountText);
+    if (const size_t at = note.find("^0"); at != std::string::npos) note.replace(at, 2, std::to_string(summary.ambiguityCount));
+    text += note;
+  }
   return TruncatePString(text);
 }
 

@@ -37,6 +37,8 @@ enum : int16_t {
   kLinearText = 9,
   kUntitledText = 13,
   kUnreadableTargetText = 14,
+  kOneAmbiguousText = 15,       // the row's note of one ambiguous residue
+  kAmbiguousCountText = 16,     // the row's note of ^0 ambiguous residues
 };
 enum : ResID {
   kDNASequenceIcon = 25000,

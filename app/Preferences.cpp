@@ -7,6 +7,7 @@
 #include "app/DataFolderRegistry.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
+#include "platform/framework/FileDialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -220,3 +221,33 @@ void SetPreferenceString(ResID id, const std::string& text) {
   bytes.insert(bytes.begin(), char(uint8_t(bytes.size())));
   WritePreferenceBlock(bytes.data(), int32_t(bytes.size()), id);
 }
+
+namespace {
+
+class CDialogFolderPreference : public MDialogFolderMemory {
+ public:
+  std::filesystem::path Recall() override {
+    std::string bytes;
+    if (gPreferencesHolder == nullptr || ReadPreferenceBlock(bytes, kDialogFolderBlock) != 0) return {};
+    // Only an absolute path without NULs is a folder of ours; anything else is ignored.
+    if (bytes.empty() || bytes[0] != '/' || bytes.find('\0') != std::string::npos) return {};
+    return std::filesystem::path(bytes);
+  }
+  void Keep(const std::filesystem::path& folder) override {
+    if (gPreferencesHolder == nullptr) return;
+    const std::string bytes = folder.string();
+    try {
+      WritePreferenceBlock(bytes.data(), int32_t(bytes.size()), kDialogFolderBlock);
+    } catch (const CException_AC&) {
+      // A full disk or a read-only preferences file: the next run starts in the home folder.
+    }
+  }
+};
+
+CDialogFolderPreference gDialogFolderPreference;
+
+}  // namespace
+
+void InstallDialogFolderMemory() { SetDialogFolderMemory(&gDialogFolderPreference); }
+
+void RemoveDialogFolderMemory() { SetDialogFolderMemory(nullptr); }

@@ -25,6 +25,7 @@ constexpr ResType kPreferenceBlockType = 'aPrf';
 constexpr ResID kDataFolderLocationBlock = 3001;  // the data-folder location, a file reference
 constexpr ResID kFileTypesRepairedBlock = 3002;   // 1 once the one-time repair has run
 constexpr ResID kDataFolderInUseBlock = 3003;     // where the data folders were last used, a file reference
+constexpr ResID kDialogFolderBlock = 3004;        // the folder the file dialogs used last: its path's bytes
 constexpr int32_t kProgramVersion = 0x01509005;
 
 // Owns the file object of the preferences resource file and keeps it open in the resource chain.
@@ -75,3 +76,10 @@ uint8_t GetPreferenceByte(ResID id, uint8_t defaultValue);  // a missing block s
 void SetPreferenceByte(uint8_t value, ResID id);
 void GetPreferenceString(ResID id, std::string& text);  // a missing block stores an empty text
 void SetPreferenceString(ResID id, const std::string& text);
+
+// The file dialogs' memory of the last folder used (platform/framework/FileDialogs.h), kept in
+// preference block kDialogFolderBlock so that the next run starts there. Without an open
+// preferences file it recalls nothing and keeps nothing; a failure to write is left unsaid (the
+// dialogs only start elsewhere).
+void InstallDialogFolderMemory();
+void RemoveDialogFolderMemory();

@@ -5,6 +5,7 @@
 #include "analysis/AnalysisServer.h"
 #include "app/DocumentAlias.h"
 #include "app/DocumentKinds.h"
+#include "app/Preferences.h"
 #include "app/Quillon.h"
 #include "app/StyledCommentCodec.h"
 #include "notebook/DrawingTools.h"
@@ -216,9 +217,11 @@ void InstallProgramHooks() {
   InstallNotebookServicesOfProgram();
   InstallSequenceDocumentServices();
   SetQuillonServices(&GetProgramServices());
+  InstallDialogFolderMemory();
 }
 
 void RemoveProgramHooks() {
+  RemoveDialogFolderMemory();
   SetQuillonServices(nullptr);
   RemoveNotebookServicesOfProgram();
   RemoveSequenceDocumentServices();

@@ -9,8 +9,9 @@
 #   scripts/quillon.sh build  install what is missing and build
 #   scripts/quillon.sh sanitize [ctest options]
 #                             build in build-asan with AddressSanitizer, LeakSanitizer and UBSan
-#                             and run every test (and the build-time tools) that way; a fault
-#                             stops the program that meets it, so the run fails
+#                             (optimised with -O1, without the benchmarks) and run every test
+#                             (and the build-time tools) that way; a fault stops the program that
+#                             meets it, so the run fails
 # Idempotent: packages are installed only when missing; the build is incremental.
 set -euo pipefail
 
@@ -45,6 +46,10 @@ configure_and_build() {
   if [ ! -f "$build/build.ninja" ] || ! grep -q '^QUILLON_BENCH:BOOL=ON' "$build/CMakeCache.txt"; then
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_BENCH=ON "$@"
   fi
+  build_with_every_core
+}
+
+build_with_every_core() {
   local jobs
   jobs=$(nproc 2>/dev/null || echo 2)
   cmake --build "$build" --parallel "$jobs"
@@ -82,7 +87,16 @@ case "$action" in
     export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:abort_on_error=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export LSAN_OPTIONS=suppressions=$here/scripts/lsan-suppressions.txt:print_suppressions=0
-    configure_and_build -DQUILLON_SANITIZE=ON
+    # A tree of its own, made for finding faults rather than for speed: no benchmarks (nothing is
+    # timed under the sanitizers), -O1 (the sanitizers' advice: fast enough, and half the compile
+    # time of -O2) and line tables only (-g1: every report's stack names file and line, at a
+    # fraction of the full debug information's size and link time). A tree configured otherwise
+    # by hand is kept as it is.
+    if [ ! -f "$build/build.ninja" ]; then
+      cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON \
+        -DQUILLON_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+    fi
+    build_with_every_core
     shift || true
     cd "$build"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \

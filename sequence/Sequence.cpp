@@ -907,6 +907,7 @@ void TSequence::ImportResidues(CStream_AC& stream) {
   FlushCache();
   ResetStyleRuns(fStyleRuns, kept, fDefaultStyle);
   fStoredLength = kept;
+  fAmbiguityCount = -1;  // all residues replaced: counted again when asked
   RebuildPositions();
 }
 
@@ -989,6 +990,9 @@ void TSequence::ShiftResidues(int32_t p, int32_t n) {
     if (n < 0) SetStoredLength(L + n);
   });
   NoteResiduesShifted(p, n);
+  // Residues came or went: the cached count of ambiguous ones no longer holds (a sequence read
+  // from a file would otherwise keep the 0 it was made with, whatever its residues).
+  if (n != 0) fAmbiguityCount = -1;
   FitStyleRuns(fStyleRuns, fStyleRuns.length, fDefaultStyle);
   ShiftStyleRuns(fStyleRuns, p, n);
 }

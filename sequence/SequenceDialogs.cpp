@@ -6,6 +6,7 @@
 
 #include "app/BundleInfo.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/TextUtils.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/Controls.h"
@@ -153,7 +154,7 @@ SequenceImporter::~SequenceImporter() { AttachToWindow(nullptr); }
 
 void SequenceImporter::RunImporter() {
   NavDialogOptions options;
-  options.flags = kNavAllFilesInPopup;
+  options.flags = uint32_t(kNavAllFilesInPopup) | kNavAllowMultipleFiles;
   options.clientName = ApplicationName();
   options.windowTitle = SequenceKindOfHandler(fHandlerID) == 2 ? "Import Protein Sequences" : "Import DNA Sequences";
   options.actionButtonLabel = "Import";
@@ -216,6 +217,7 @@ void SequenceImporter::FillTargetPopup() {
 }
 
 int32_t SequenceImporter::ChosenFormatCode() const {
+  if (fDetectedFormat >= 0) return fDetectedFormat;
   TPopup* popup = fFormatPopup.GetPopup();
   return popup != nullptr ? ImportFormatForItem(popup->GetCurrentItem()) : kSeqFormatNone;
 }
@@ -232,25 +234,59 @@ MSequenceDocument* SequenceImporter::ChosenTargetDocument() const {
   return nullptr;
 }
 
+namespace {
+
+// The format detected in a file, as the popup would be preset for it.
+int32_t DetectedFormat(const NavItem& item) {
+  if (item.isFolder) return kSeqFormatNone;
+  const FSSpec file = SpecOf(item);
+  FInfo info;
+  FailOSErr(FSpGetFInfo(file, info));
+  return ClassifySequenceFile(info.fdType, file);
+}
+
+}  // namespace
+
 void SequenceImporter::SelectEntry(TNavDialog& dialog) {
   const std::vector<NavItem> selection = dialog.GetSelection();
-  if (selection.size() != 1) return;
-  int32_t format = kSeqFormatNone;
-  if (!selection[0].isFolder) {
-    const FSSpec file = SpecOf(selection[0]);
-    FInfo info;
-    FailOSErr(FSpGetFInfo(file, info));
-    format = ClassifySequenceFile(info.fdType, file);
+  TPopup* popup = fFormatPopup.GetPopup();
+  TStaticText* note = dynamic_cast<TStaticText*>(fNote.GetControlRef());
+  // The note's own text, kept from the resource for when one file is selected again.
+  if (note != nullptr && fNoteText.empty()) fNoteText = note->GetText();
+  if (selection.size() > 1) {
+    // Several files: each is read in its own format, which the popup cannot show.
+    if (popup != nullptr) popup->SetEnabled(false, true);
+    if (note != nullptr) note->SetText("Each of the " + std::to_string(selection.size()) +
+                                       " selected files is read in the format found in it.", true);
+    return;
   }
-  if (TPopup* popup = fFormatPopup.GetPopup()) popup->SetCurrentItem(ImportItemForFormat(format), true);
+  if (popup != nullptr) popup->SetEnabled(true, true);
+  if (note != nullptr && !fNoteText.empty()) note->SetText(fNoteText, true);
+  if (selection.size() != 1) return;
+  if (popup != nullptr) popup->SetCurrentItem(ImportItemForFormat(DetectedFormat(selection[0])), true);
 }
 
 void SequenceImporter::ConfirmImport(TNavDialog& dialog) {
   const NavReply reply = dialog.GetReply();
   if (!reply.valid || reply.selection.empty()) return;
-  fChosenFile = SpecOf(reply.selection.front());
   fTarget = ChosenTargetDocument();
-  if (fCaller != nullptr) fCaller->ImportChosenFile(*this);
+  if (fCaller == nullptr) return;
+  if (reply.selection.size() == 1) {
+    fChosenFile = SpecOf(reply.selection.front());
+    fCaller->ImportChosenFile(*this);
+    return;
+  }
+  // Several files, in the order listed, each in the format found in it; one that cannot be read
+  // is reported and the others are read all the same.
+  ScopeGuard done([this] { fDetectedFormat = -1; });
+  for (const NavItem& item : reply.selection) {
+    if (item.isFolder) continue;
+    ReportingDialogFailures([&] {
+      fChosenFile = SpecOf(item);
+      fDetectedFormat = DetectedFormat(item);
+      fCaller->ImportChosenFile(*this);
+    });
+  }
 }
 
 // ---- SequenceExporter ----

@@ -2,9 +2,10 @@
 // input sequences of an analysis. Each is a navigation dialog (platform/framework/NavDialogs.h)
 // whose custom area holds the controls of a nib window of the views resource file:
 //
-// - SequenceImporter (nib "SequenceImporter"): picks one file to import into a new or an open
-//   sequence document of a kind, with a popup of formats preset from the file's detected format.
-//   Its caller reads the file into the document when the user confirms.
+// - SequenceImporter (nib "SequenceImporter"): picks one or several files to import into a new or
+//   an open sequence document of a kind, with a popup of formats preset from the detected format
+//   of the one file selected (several files are each read in the format detected in it). Its
+//   caller reads each file into the document when the user confirms.
 // - SequenceExporter: a save dialog shown on the document's window with a popup of the
 //   interchange formats; it writes the sequences of a tree that pass a filter.
 // - SequenceChooser (nib "SequenceChooser"): the file browser beside a list of the sequences of
@@ -65,7 +66,9 @@ std::string RemoveTrailingExtension(const std::string& name);
 class SequenceImporter;
 
 // What the application does with the importer's choice: reads the chosen file into the target
-// document (a new one when it is null) as the chosen format.
+// document (a new one when it is null) as the chosen format. With several files it is called once
+// for each; after the first has made a new document, the caller sets it as the target
+// (SetTargetDocument) so that the others go into it too.
 class SequenceImporterCaller {
  public:
   virtual ~SequenceImporterCaller() = default;
@@ -81,11 +84,14 @@ class SequenceImporter : public NibWindow, public CommandHandler {
   // Creates and runs the get-file dialog; the importer deletes itself when the dialog ends.
   void RunImporter();
 
+  // The format the chosen file is read as: the popup's with one file, the detected one with
+  // several.
   int32_t ChosenFormatCode() const;
   // The open document of the importer's kind whose title is the target popup's item, or null.
   MSequenceDocument* ChosenTargetDocument() const;
   const FSSpec& GetChosenFile() const { return fChosenFile; }
   MSequenceDocument* GetTargetDocument() const { return fTarget; }
+  void SetTargetDocument(MSequenceDocument* target) { fTarget = target; }
   OSType GetHandlerID() const { return fHandlerID; }
   TNavDialog* GetDialog() const { return fDialog; }
 
@@ -104,6 +110,8 @@ class SequenceImporter : public NibWindow, public CommandHandler {
   NibControl fNote;
   TNavDialog* fDialog = nullptr;
   FSSpec fChosenFile;
+  int32_t fDetectedFormat = -1;  // while several files are imported: the chosen file's format
+  std::string fNoteText;         // the note under the popups, as the resource has it
   MSequenceDocument* fTarget = nullptr;
   OSType fHandlerID;
 };

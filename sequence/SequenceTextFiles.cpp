@@ -761,6 +761,13 @@ int32_t DetectSequenceFormat(SequenceTextScanner& s) {
   else if (strider == 2) code = kSeqFormatStrider;
   else if (embl == 3) code = kSeqFormatEMBL;
   else if (gcgFound) code = kSeqFormatGCG;
+  // A keyed entry whose header and residue keywords were both seen but whose "//" never came: the
+  // file was cut short. It is still of that format (its scanner reads what is there and the
+  // import says that the entry ends early); the looser tests below would otherwise take it for
+  // Fitch (GenBank's indented header lines) or for nothing at all.
+  else if (genBank == 2) code = kSeqFormatGenBank;
+  else if (pir == 3) code = kSeqFormatPIR;
+  else if (embl == 2) code = kSeqFormatEMBL;
   else if (ig == 2) code = kSeqFormatIG;
   else if (fastaFound) code = kSeqFormatFASTA;
   else if (fitch == 2) code = kSeqFormatFitch;

@@ -460,7 +460,7 @@ void TSequenceTree::FillFromEntry(TSequence* sequence, const ImportedEntryFields
 void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
   // A file of no recognised format is said to hold no sequence rather than read as nothing.
   if (formatCode <= kSeqFormatConstruct || formatCode >= kSeqFormatUnrecognised) {
-    ShowMessage(kSequenceFileMessages, kNoEntriesItem);
+    ShowMessage(kSequenceFileMessages, kNoEntriesItem, file.name);
     FailSilently();
   }
   const Str255 defaultName = StripFileExtension(file.name);
@@ -474,7 +474,7 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
     ThrowCException(err != noErr ? err : int32_t(ioErr), 0, NativeNameOf(file));
   }
   if (SequenceTextLooksBinary(scanner)) {
-    ShowMessage(kSequenceFileMessages, kNoEntriesItem);
+    ShowMessage(kSequenceFileMessages, kNoEntriesItem, file.name);
     FailSilently();
   }
   CHandleOwner comment(NewHandle(0));
@@ -514,11 +514,11 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
   }
   CloseSequenceTextScanner(scanner);
   if (found == 0) {
-    ShowMessage(kSequenceFileMessages, kNoEntriesItem);
+    ShowMessage(kSequenceFileMessages, kNoEntriesItem, file.name);
     FailSilently();
   }
   if (taken == 0) {
-    ShowMessage(kSequenceFileMessages, kNoEntriesOfKindItem);
+    ShowMessage(kSequenceFileMessages, kNoEntriesOfKindItem, file.name);
     FailSilently();
   }
   if (!withoutResidues.empty()) ShowMessage(kSequenceFileMessages, kNoResiduesReadItem, withoutResidues);

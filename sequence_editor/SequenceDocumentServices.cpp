@@ -106,7 +106,7 @@ void CSequenceImporterCaller::ImportChosenFile(SequenceImporter& importer) {
   const int32_t format = importer.ChosenFormatCode();
   if (format == kSeqFormatNone) {
     // Nothing is read: no document is made for it.
-    ParamText(GetIndString(kSequenceFileMessages, kNoSequencesItem));
+    ParamText(GetIndString(kSequenceFileMessages, kNoSequencesItem), importer.GetChosenFile().name);
     Alert(kMessageAlert);
     return;
   }
@@ -119,11 +119,16 @@ void CSequenceImporterCaller::ImportChosenFile(SequenceImporter& importer) {
     Require(document != nullptr);
     made = true;
   }
+  // The other files of the same import go into this document too.
+  importer.SetTargetDocument(document);
   try {
     document->ImportFile(importer.GetChosenFile(), format);
   } catch (...) {
     // A document made for this import that received nothing goes again.
-    if (made && document->GetTree().GetCount() == 0) document->Close(true);
+    if (made && document->GetTree().GetCount() == 0) {
+      importer.SetTargetDocument(nullptr);
+      document->Close(true);
+    }
     throw;
   }
 }

@@ -287,7 +287,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // The editor's stream: the scroll position, the tree, the alignment settings, the format.
   void WriteTo(CStream_AC& stream) override;
   void ReadFrom(CStream_AC& stream) override;
+  // Home, End, Page Up and Page Down (also with Ctrl) scroll the panes; the rest as the base.
   bool DoKeyEvent(TToolboxEvent* event) override;
+  bool ScrollByKey(const TToolboxEvent& event);
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
   // Drags of the selected sequences out of the editor, and drops into it.

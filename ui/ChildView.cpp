@@ -157,10 +157,14 @@ TChildView::~TChildView() {
   if (fInfo && fInfo->IsInfoWindowOpen()) fInfo->CloseInfoWindow();
   fInfo.reset();
   if ((fFlags & kFigureOpenInOwnWindow) != 0 && GetSuperView() != nullptr) {
+    auto* window = dynamic_cast<TFigureWindow*>(GetSuperView());
     try {
       CloseOwnWindow();
     } catch (...) {
     }
+    // The window was made for this figure alone: it goes with it rather than stay behind empty
+    // and owned by nobody.
+    if (window != nullptr && window->GetSubViews().empty()) window->Close();
   }
   if (fPlaceholder != nullptr) fPlaceholder->SetOriginal(nullptr);
   if (fParent != nullptr && GetSuperView() != nullptr) GetSuperView()->RemoveSubView(this);

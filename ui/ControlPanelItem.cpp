@@ -48,11 +48,11 @@ Str255 TControlPanelItem::GetName() {
   return fName;
 }
 
-Str255 TControlPanelItem::GetHelpText() const {
+std::string TControlPanelItem::GetHelpText() const {
   // The help text of the item's 'CPin' (its auxiliary id), when there is one.
-  if (!fLoaded || fAuxID == 0) return Str255();
+  if (!fLoaded || fAuxID == 0) return {};
   Handle text = GetResource(kHelpTextResourceType, fAuxID);
-  return text != nullptr ? TruncatePString(HandleToString(text)) : Str255();
+  return text != nullptr ? HandleToString(text) : std::string();
 }
 
 int16_t TControlPanelItem::GetAuxID() {

@@ -66,9 +66,10 @@ class TControlPanelItem : public TObject, public MCopyable, public MStreamable_A
 
   Str255 GetName();
   void SetName(const Str255& name) { fName = name; }
-  // The plain text of the 'TEXT' resource of the auxiliary id (cut to 255 characters); empty when
-  // there is none.
-  virtual Str255 GetHelpText() const;
+  // The plain text of the 'TEXT' resource of the auxiliary id, whole; empty when there is none.
+  // (Cut to 255 characters, as a short string holds, the help of the longer texts stopped in the
+  // middle of a sentence.)
+  virtual std::string GetHelpText() const;
   TView* GetView() const { return fView; }
   // The icon (null before MakeView or when the resource is missing); isColour is always true.
   CIconHandle GetIcon(bool& isColour) const {

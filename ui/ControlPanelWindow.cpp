@@ -10,6 +10,7 @@
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/Scroller.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/gfx/QuickDraw.h"
 #include "ui/ControlPanelItem.h"
@@ -157,7 +158,17 @@ void TSurrogateView::ShowPanelOf(TControlPanelItem* item) {
 void THelpText::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
   if (change != kSelectionAnnounced) return TStaticText::DoUpdate(change, changedObject, changeData);
   auto* item = static_cast<TControlPanelItem*>(changeData);
-  SetText(item != nullptr ? item->GetHelpText() : Str255(), true);
+  SetText(item != nullptr ? item->GetHelpText() : std::string(), true);
+}
+
+void THelpText::SetText(const std::string& text, bool redraw) {
+  TStaticText::SetText(text, redraw);
+  TScroller* scroller = GetScroller(true);
+  if (scroller == nullptr) return;
+  const int32_t height = std::max(NeededHeight(), scroller->GetSize().v);
+  if (height != fSize.v) Resize(VPoint{height, fSize.h}, redraw);
+  UpdateScrollerLimits(redraw);
+  scroller->ScrollTo(VPoint{0, 0}, redraw);
 }
 
 // ---- TControlPanelWindow ----

@@ -111,10 +111,13 @@ class TSurrogateView : public TView {
   void ShowPanelOf(TControlPanelItem* item);
 };
 
+// The selected item's help, in a scroller: as tall as its text needs (at least the scroller's
+// height), shown from its first line each time the text changes.
 class THelpText : public TStaticText {
  public:
   TEventHandler* Clone() override { return new THelpText(*this); }
   void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
+  void SetText(const std::string& text, bool redraw) override;
 };
 
 class TControlPanelWindow : public TPrimaryWindow {

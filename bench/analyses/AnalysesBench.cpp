@@ -4,12 +4,19 @@
 // copies the range out of its document), the results and their data sets in a scratch notebook,
 // and computes. With --small the protein has 3,000 residues and the genome 50,000.
 //
-// compare_emboss.sh runs the same inputs through EMBOSS pepwindow and compseq in the same run: it
-// passes its FASTA files in QUILLON_BENCH_PROTEIN and QUILLON_BENCH_GENOME, which then replace the
-// random sequences made here.
+// For the side-by-side run with EMBOSS (compare_emboss.sh), the program instead works from file
+// to file as the peers do, once:
+//   bench_analyses --hydropathy PROTEIN.fa OUT          (beside pepwindow -window 19)
+//   bench_analyses --composition-along GENOME.fa OUT    (beside freak -letters GC -window 20)
+// It starts, loads its resources and tables, reads the first sequence of the FASTA file, runs the
+// analysis and writes one "position<TAB>value" line per point to OUT, positions as the peers number
+// them (the window's middle for the profile, its first residue for the composition, from 1), the
+// composition as the count of G and C in the window.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,21 +63,30 @@ std::string Residues(const char* variable, size_t count, const char* alphabet, u
 }
 
 struct CBench {
-  CBench() {
+  // The sequences come from FASTA files when named (the file modes) or from the variables, else
+  // they are random.
+  explicit CBench(const char* proteinFile = nullptr, const char* genomeFile = nullptr) {
     // The parameters' names (the run titles) come from the views resource file.
     views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
     RegisterCopyableClasses();
     RegisterAnalysisFrameworkClasses();
     RegisterCompositionClasses();
     RegisterProfileClasses();
-    const std::string protein = Residues("QUILLON_BENCH_PROTEIN", quillon::bench::Sized<size_t>(30000, 3000),
-                                         "ARNDCQEGHILKMFPSTWYV", 5);
-    const std::string genome = Residues("QUILLON_BENCH_GENOME", quillon::bench::Sized<size_t>(5000000, 50000),
-                                        "ACGT", 7);
-    proteinLength = int64_t(protein.size());
-    genomeLength = int64_t(genome.size());
-    proteinRef = &sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
-    genomeRef = &sequences.Add(1, "genome", [&](TSequence& s) { quillon::bench::AppendResidues(s, genome); });
+    if (proteinFile != nullptr) setenv("QUILLON_BENCH_PROTEIN", proteinFile, 1);
+    if (genomeFile != nullptr) setenv("QUILLON_BENCH_GENOME", genomeFile, 1);
+    const bool fileMode = proteinFile != nullptr || genomeFile != nullptr;
+    if (!fileMode || proteinFile != nullptr) {
+      const std::string protein = Residues("QUILLON_BENCH_PROTEIN", quillon::bench::Sized<size_t>(30000, 3000),
+                                           "ARNDCQEGHILKMFPSTWYV", 5);
+      proteinLength = int64_t(protein.size());
+      proteinRef = &sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
+    }
+    if (!fileMode || genomeFile != nullptr) {
+      const std::string genome = Residues("QUILLON_BENCH_GENOME", quillon::bench::Sized<size_t>(5000000, 50000),
+                                          "ACGT", 7);
+      genomeLength = int64_t(genome.size());
+      genomeRef = &sequences.Add(1, "genome", [&](TSequence& s) { quillon::bench::AppendResidues(s, genome); });
+    }
     // The scale as the parameters hold it after their panel loaded it.
     std::ifstream table(std::filesystem::path(QUILLON_SHARED_SUPPORT) / "Tables" / "Kyte-Doolittle.tb9",
                         std::ios::binary);
@@ -86,13 +102,18 @@ struct CBench {
   std::string scale;
 };
 
+// The benchmarks' inputs, made on first use (the file modes make theirs from the files).
+std::unique_ptr<CBench> gBench;
+
 CBench& Bench() {
-  static CBench bench;
-  return bench;
+  if (gBench == nullptr) gBench = std::make_unique<CBench>();
+  return *gBench;
 }
 
-// One run of the analysis over the input; answers the number of points computed.
-int32_t RunOnce(int32_t analysisID, const TSequenceReference& input, const std::function<void(TAnalysisArgs&)>& setup) {
+// One run of the analysis over the input; answers the number of points computed, and hands
+// them to `points` when asked.
+int32_t RunOnce(int32_t analysisID, const TSequenceReference& input, const std::function<void(TAnalysisArgs&)>& setup,
+                const std::function<void(TGraphPoints&)>& points = {}) {
   TAnalysis run(analysisID, nullptr);
   TAnalysisArgs& args = *run.GetArgs();
   setup(args);
@@ -103,22 +124,26 @@ int32_t RunOnce(int32_t analysisID, const TSequenceReference& input, const std::
     args.SetRunDataForSequence(&run, &notebook, input, &results);
     args.CreateResults();
     args.Analyse();
-    count = static_cast<TGraphPoints*>(static_cast<TGraphResults*>(results.At(1))->GetDataSet(1))->GetCount();
+    auto* set = static_cast<TGraphPoints*>(static_cast<TGraphResults*>(results.At(1))->GetDataSet(1));
+    count = set->GetCount();
+    if (points) points(*set);
     PerformDelayedNotifies();
   }
   return count;
+}
+
+void HydropathySetup(TAnalysisArgs& args) {
+  auto& profile = dynamic_cast<TSlidingWindowArgs&>(args);
+  profile.fWindow = 19;
+  args.SetTableData(NewHandleFromBytes(Bench().scale.data(), Bench().scale.size()));
+  args.SetTableListKey(kCachedTableKey);
 }
 
 void BM_HydropathyProfile(benchmark::State& state) {
   CBench& b = Bench();
   int32_t points = 0;
   for (auto _ : state) {
-    points = RunOnce(kHydropathyID, *b.proteinRef, [&](TAnalysisArgs& args) {
-      auto& profile = dynamic_cast<TSlidingWindowArgs&>(args);
-      profile.fWindow = 19;
-      args.SetTableData(NewHandleFromBytes(b.scale.data(), b.scale.size()));
-      args.SetTableListKey(kCachedTableKey);
-    });
+    points = RunOnce(kHydropathyID, *b.proteinRef, HydropathySetup);
   }
   if (points != b.proteinLength - 18) state.SkipWithError("wrong number of points");
   state.counters["residues"] = double(b.proteinLength);
@@ -137,6 +162,40 @@ void BM_GCCompositionAlongGenome(benchmark::State& state) {
 BENCHMARK(BM_HydropathyProfile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GCCompositionAlongGenome)->Unit(benchmark::kMillisecond);
 
+// The file modes: one run from the FASTA file to the text file of its points.
+int FileMode(int32_t analysisID, const char* fasta, const char* out) {
+  const bool profile = analysisID == kHydropathyID;
+  gBench = std::make_unique<CBench>(profile ? fasta : nullptr, profile ? nullptr : fasta);
+  CBench& b = *gBench;
+  std::FILE* file = std::fopen(out, "w");
+  if (file == nullptr) {
+    std::perror(out);
+    return 1;
+  }
+  // Both analyses put a point at the middle of its window, numbered from 1 (the 10th residue of a
+  // window of 19 or 20): pepwindow does the same, freak numbers a window by its first residue.
+  const double shift = profile ? 0.0 : -9.0;
+  const int32_t count = RunOnce(analysisID, profile ? *b.proteinRef : *b.genomeRef,
+                                profile ? std::function<void(TAnalysisArgs&)>(HydropathySetup) : [](TAnalysisArgs&) {},
+                                [&](TGraphPoints& points) {
+                                  for (int32_t i = 1; i <= points.GetCount(); ++i) {
+                                    const GraphPoint p = points.GetPoint(i);
+                                    std::fprintf(file, "%.0f\t%.6f\n", double(p.x) + shift, double(p.y));
+                                  }
+                                });
+  const bool written = std::fclose(file) == 0;
+  gBench.reset();
+  return count > 0 && written ? 0 : 1;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return quillon::bench::RunBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--hydropathy") == 0) return FileMode(kHydropathyID, argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "--composition-along") == 0) return FileMode(kCompositionAlongID, argv[2], argv[3]);
+  const int status = quillon::bench::RunBenchmarks(argc, argv);
+  // The inputs close their resource file now, while the resource manager is still there (not
+  // among the static objects destroyed after it).
+  gBench.reset();
+  return status;
+}

@@ -7,20 +7,30 @@
 // the whole analysis, scores stored in the notebook, runs over two 10 kb proteins. With --small
 // the sequences are 1/10 as long and the test has 10 shuffles.
 //
-// compare_emboss_comparison.sh runs EMBOSS needle (the same pair against the original and 100
-// shuffled copies, as one run) and dotmatcher on the same inputs in the same run: it passes FASTA
-// files in QUILLON_BENCH_ALIGN_A, QUILLON_BENCH_ALIGN_B, QUILLON_BENCH_DOT_A and
-// QUILLON_BENCH_DOT_B, which then replace the random sequences made here.
+// For the side-by-side run with EMBOSS (compare_emboss_comparison.sh), the program instead works
+// from file to file as the peers do, once:
+//   bench_comparison --global-align A.fa B.fa OUT   (beside needle, B against itself and 100
+//                                                     shuffled copies)
+//   bench_comparison --dot-matrix A.fa B.fa OUT     (beside dotmatcher -windowsize 10
+//                                                     -threshold 23)
+// It starts, loads its resources and the scoring table, reads the first sequence of each FASTA
+// file and runs the comparison. The alignment writes its score and the significance test's mean,
+// standard deviation and z-score; the dot matrix writes one "row<TAB>column<TAB>score" line, from
+// 1, for every window scoring at least the threshold.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/comparison/DotMatrix.h"
@@ -38,16 +48,23 @@
 
 namespace {
 
-// The residues of a FASTA file named by the variable, or count letters of the alphabet drawn
-// from the seed.
-std::string Residues(const char* variable, size_t count, const char* alphabet, uint32_t seed) {
-  if (const char* path = std::getenv(variable)) {
+// The residues of the first sequence of a FASTA file, or count letters of the alphabet drawn from
+// the seed when there is no file.
+std::string Residues(const char* path, size_t count, const char* alphabet, uint32_t seed) {
+  if (path != nullptr) {
     std::ifstream in(path);
+    if (!in) throw std::runtime_error(std::string("cannot read ") + path);
     std::string line, out;
-    while (std::getline(in, line))
-      if (!line.empty() && line[0] != '>')
-        for (char c : line)
-          if (std::isalpha(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
+    bool first = true;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '>') {
+        if (!first || !out.empty()) break;
+        first = false;
+        continue;
+      }
+      for (char c : line)
+        if (std::isalpha(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
+    }
     return out;
   }
   std::mt19937 random(seed);
@@ -74,35 +91,48 @@ std::string TableBytes(const char* name) {
   return std::string(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>());
 }
 
+// The inputs: FASTA files for the file modes, else random sequences made here.
+struct CInputs {
+  const char* alignA = nullptr;
+  const char* alignB = nullptr;
+  const char* dotA = nullptr;
+  const char* dotB = nullptr;
+  bool align = true;
+  bool dots = true;
+};
+
+constexpr const char* kAminoAcids = "ARNDCQEGHILKMFPSTWYV";
+
 struct CBench {
-  CBench() {
+  explicit CBench(const CInputs& in) {
     views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
     RegisterCopyableClasses();
     RegisterAnalysisFrameworkClasses();
     RegisterComparisonClasses();
-    const std::string dna = Residues("QUILLON_BENCH_ALIGN_A", quillon::bench::Sized<size_t>(5000, 500), "ACGT", 11);
-    const std::string dnaB = std::getenv("QUILLON_BENCH_ALIGN_B") != nullptr
-                                 ? Residues("QUILLON_BENCH_ALIGN_B", 0, "ACGT", 0)
-                                 : Mutated(dna, "ACGT", 12);
-    const std::string protein =
-        Residues("QUILLON_BENCH_DOT_A", quillon::bench::Sized<size_t>(30000, 3000), "ARNDCQEGHILKMFPSTWYV", 13);
-    const std::string proteinB = std::getenv("QUILLON_BENCH_DOT_B") != nullptr
-                                     ? Residues("QUILLON_BENCH_DOT_B", 0, "ARNDCQEGHILKMFPSTWYV", 0)
-                                     : Mutated(protein, "ARNDCQEGHILKMFPSTWYV", 14);
-    for (const auto& [text, kind, name, list] :
-         {std::tuple{dna, 1, "a", &alignPair}, std::tuple{dnaB, 1, "b", &alignPair},
-          std::tuple{protein.substr(0, quillon::bench::Sized<size_t>(10000, 1000)), 2, "c", &storedPair},
-          std::tuple{proteinB.substr(0, quillon::bench::Sized<size_t>(10000, 1000)), 2, "d", &storedPair}}) {
-      const TSequenceReference& reference =
-          sequences.Add(kind, name, [&](TSequence& s) { quillon::bench::AppendResidues(s, text); });
-      list->AppendSpecifier(static_cast<TSequenceSpecifier*>(reference.Clone(nullptr)));
+    if (in.align) {
+      const std::string dna = Residues(in.alignA, quillon::bench::Sized<size_t>(5000, 500), "ACGT", 11);
+      const std::string dnaB = in.alignB != nullptr ? Residues(in.alignB, 0, "ACGT", 0) : Mutated(dna, "ACGT", 12);
+      Add(dna, 1, "a", alignPair);
+      Add(dnaB, 1, "b", alignPair);
+      iub = TableBytes("IUB DNA.tb7");
     }
-    dotRows = protein;
-    dotColumns = proteinB;
-    iub = TableBytes("IUB DNA.tb7");
-    blosum = TableBytes("BLOSUM62.tb6");
+    if (in.dots) {
+      dotRows = Residues(in.dotA, quillon::bench::Sized<size_t>(30000, 3000), kAminoAcids, 13);
+      dotColumns = in.dotB != nullptr ? Residues(in.dotB, 0, kAminoAcids, 0) : Mutated(dotRows, kAminoAcids, 14);
+      const size_t stored = quillon::bench::Sized<size_t>(10000, 1000);
+      if (in.dotA == nullptr) {
+        Add(dotRows.substr(0, stored), 2, "c", storedPair);
+        Add(dotColumns.substr(0, stored), 2, "d", storedPair);
+      }
+      blosum = TableBytes("BLOSUM62.tb6");
+    }
   }
   ~CBench() { CloseResFile(views); }
+  void Add(const std::string& text, int32_t kind, const char* name, TSequenceSpecifierList& list) {
+    const TSequenceReference& reference =
+        sequences.Add(kind, name, [&](TSequence& s) { quillon::bench::AppendResidues(s, text); });
+    list.AppendSpecifier(static_cast<TSequenceSpecifier*>(reference.Clone(nullptr)));
+  }
   quillon::bench::CBenchSequences sequences;
   ResFileRefNum views = kResFileNotOpened;
   TSequenceSpecifierList alignPair;
@@ -111,9 +141,11 @@ struct CBench {
   std::string iub, blosum;
 };
 
+std::unique_ptr<CBench> gBench;
+
 CBench& Bench() {
-  static CBench bench;
-  return bench;
+  if (!gBench) gBench = std::make_unique<CBench>(CInputs{});
+  return *gBench;
 }
 
 // One run of the analysis over the pair, in a scratch notebook; `check` reads its first result.
@@ -131,22 +163,26 @@ void RunOnce(int32_t analysisID, const TSequenceSpecifierList& pair, const std::
   PerformDelayedNotifies();
 }
 
+// The global alignment as the peer runs it: the IUB table, gap opening 10, extension 0.5, and the
+// significance test over the shuffled copies.
+void AlignmentSetup(TAnalysisArgs& args, int32_t shuffles) {
+  CBench& b = Bench();
+  auto& settings = dynamic_cast<TGlobalAlignArgs&>(args).Settings();
+  settings.useTable = true;
+  settings.gapOpen = 10;
+  settings.gapExtend = 0.5f;
+  settings.significance = true;
+  settings.shuffleCount = shuffles;
+  args.SetTableData(NewHandleFromBytes(b.iub.data(), b.iub.size()));
+  args.SetTableListKey(kCachedTableKey);
+}
+
 void BM_GlobalAlignmentWith100Shuffles(benchmark::State& state) {
   CBench& b = Bench();
   float score = 0, z = 0;
   for (auto _ : state) {
     RunOnce(
-        kDnaGlobalAlignID, b.alignPair,
-        [&](TAnalysisArgs& args) {
-          auto& settings = dynamic_cast<TGlobalAlignArgs&>(args).Settings();
-          settings.useTable = true;
-          settings.gapOpen = 10;
-          settings.gapExtend = 0.5f;
-          settings.significance = true;
-          settings.shuffleCount = quillon::bench::Sized(100, 10);
-          args.SetTableData(NewHandleFromBytes(b.iub.data(), b.iub.size()));
-          args.SetTableListKey(kCachedTableKey);
-        },
+        kDnaGlobalAlignID, b.alignPair, [](TAnalysisArgs& args) { AlignmentSetup(args, quillon::bench::Sized(100, 10)); },
         [&](TAnalysisResults& results) {
           score = static_cast<TGlobalAlignResults&>(results).fScore;
           z = static_cast<TGlobalAlignResults&>(results).fZScore;
@@ -157,7 +193,8 @@ void BM_GlobalAlignmentWith100Shuffles(benchmark::State& state) {
   state.counters["z"] = z;
 }
 
-void BM_DotMatrixWindowScores(benchmark::State& state) {
+// The window scores of the pair (window 10, BLOSUM62), each row handed to the sink.
+void DotMatrixScores(const std::function<void(int32_t row, const float* values, int32_t count)>& sink) {
   CBench& b = Bench();
   TPeptideDotMatrixArgs args;
   std::vector<uint8_t> rows(b.dotRows.size()), columns(b.dotColumns.size());
@@ -165,16 +202,19 @@ void BM_DotMatrixWindowScores(benchmark::State& state) {
   for (size_t i = 0; i < columns.size(); ++i) columns[i] = args.ResidueIndex(uint8_t(b.dotColumns[i]));
   args.SetTableData(NewHandleFromBytes(b.blosum.data(), b.blosum.size()));
   const std::vector<float> matrix = args.ReadScoreMatrix();
+  ComputeDotMatrixRows(rows, columns, matrix, args.AlphabetSize(), 10, sink, nullptr);
+}
+
+void BM_DotMatrixWindowScores(benchmark::State& state) {
+  CBench& b = Bench();
   int64_t hits = 0;
   for (auto _ : state) {
     hits = 0;
-    ComputeDotMatrixRows(rows, columns, matrix, args.AlphabetSize(), 10,
-                         [&](int32_t, const float* values, int32_t count) {
-                           for (int32_t c = 0; c < count; ++c) hits += values[c] >= 23.0f;
-                         },
-                         nullptr);
+    DotMatrixScores([&](int32_t, const float* values, int32_t count) {
+      for (int32_t c = 0; c < count; ++c) hits += values[c] >= 23.0f;
+    });
   }
-  state.counters["cells"] = double(int64_t(rows.size() - 9) * int64_t(columns.size() - 9));
+  state.counters["cells"] = double(int64_t(b.dotRows.size() - 9) * int64_t(b.dotColumns.size() - 9));
   state.counters["hits"] = double(hits);
 }
 
@@ -202,6 +242,58 @@ BENCHMARK(BM_GlobalAlignmentWith100Shuffles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DotMatrixWindowScores)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DotMatrixStoredInANotebook)->Unit(benchmark::kMillisecond);
 
+// The file modes: one run from the FASTA files to the text file of the results.
+// The output file, opened for writing; null (and said why) when it cannot be.
+std::FILE* OpenOutput(const char* out) {
+  std::FILE* file = std::fopen(out, "w");
+  if (file == nullptr) std::perror(out);
+  return file;
+}
+
+int AlignmentFileMode(const char* a, const char* b, const char* out) {
+  std::FILE* file = OpenOutput(out);
+  if (file == nullptr) return 1;
+  gBench = std::make_unique<CBench>(CInputs{a, b, nullptr, nullptr, true, false});
+  bool significant = false;
+  RunOnce(
+      kDnaGlobalAlignID, Bench().alignPair, [](TAnalysisArgs& args) { AlignmentSetup(args, 100); },
+      [&](TAnalysisResults& results) {
+        const auto& aligned = static_cast<TGlobalAlignResults&>(results);
+        std::fprintf(file, "score\t%.1f\nmean\t%.3f\ndeviation\t%.3f\nz\t%.3f\n", double(aligned.fScore),
+                     double(aligned.fMean), double(aligned.fDeviation), double(aligned.fZScore));
+        significant = aligned.fZScore > 0;
+      });
+  const bool written = std::fclose(file) == 0;
+  gBench.reset();
+  return significant && written ? 0 : 1;
+}
+
+int DotMatrixFileMode(const char* a, const char* b, const char* out) {
+  std::FILE* file = OpenOutput(out);
+  if (file == nullptr) return 1;
+  gBench = std::make_unique<CBench>(CInputs{nullptr, nullptr, a, b, false, true});
+  DotMatrixScores([&](int32_t row, const float* values, int32_t count) {
+    for (int32_t c = 0; c < count; ++c)
+      if (values[c] >= 23.0f) std::fprintf(file, "%d\t%d\t%.0f\n", row + 1, c + 1, double(values[c]));
+  });
+  const bool written = std::fclose(file) == 0;
+  gBench.reset();
+  return written ? 0 : 1;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return quillon::bench::RunBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  try {
+    if (argc == 5 && std::strcmp(argv[1], "--global-align") == 0) return AlignmentFileMode(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], "--dot-matrix") == 0) return DotMatrixFileMode(argv[2], argv[3], argv[4]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_comparison: %s\n", e.what());
+    return 1;
+  }
+  const int status = quillon::bench::RunBenchmarks(argc, argv);
+  // The inputs close their resource file now, while the resource manager is still there (not
+  // among the static objects destroyed after it).
+  gBench.reset();
+  return status;
+}

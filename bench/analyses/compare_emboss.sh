@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# The first analyses beside EMBOSS on the same inputs, in one run: the Kyte-Doolittle hydropathy
-# profile (window 19) of a 30,000-residue protein beside pepwindow, and the composition along a
-# 5 Mb genome beside compseq (which counts the genome's words in one pass). Needs the Debian
-# package emboss and a build with -DQUILLON_BENCH=ON:
+# The first analyses beside their EMBOSS peers on the same inputs, in one run, measured alike:
+# each side is a whole process from a FASTA file to a text file of values (start-up, reading the
+# file, the analysis, writing the values), timed by the same script (bench/peer_run.py), best of
+# three runs each.
+#   - the Kyte-Doolittle hydropathy profile, window 19, over a 30,000-residue protein: Quillon's
+#     profile analysis beside pepwindow -window 19 (its default table is Kyte and Doolittle's);
+#   - the GC composition along a 5 Mb genome, window 20, step 1: Quillon's composition along the
+#     sequence beside freak -letters GC -window 20 -step 1.
+# The values of both sides are then compared point by point. Needs the Debian package emboss and
+# a build with -DQUILLON_BENCH=ON:
 #   bench/analyses/compare_emboss.sh [build-dir]
 set -euo pipefail
-build=${1:-build-bench}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${1:-$here/build}
 bench="$build/bench/analyses/bench_analyses"
+runs=${QUILLON_PEER_RUNS:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 - "$work" <<'PY'
@@ -20,9 +28,44 @@ for name, alphabet, length in (("protein", "ARNDCQEGHILKMFPSTWYV", 30_000), ("ge
         for i in range(0, len(s), 60):
             f.write(s[i:i + 60] + "\n")
 PY
-timed() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
-QUILLON_BENCH_PROTEIN="$work/protein.fa" QUILLON_BENCH_GENOME="$work/genome.fa" "$bench" --benchmark_repetitions=3 \
-    --benchmark_report_aggregates_only=true
-echo "pepwindow -window 19 over 30,000 residues: $(timed pepwindow -sequence "$work/protein.fa" -window 19 -graph data -goutfile "$work/pw") s (whole run, reading included)"
-echo "compseq -word 1 over 5 Mb: $(timed compseq -sequence "$work/genome.fa" -word 1 -outfile "$work/c1.comp") s (whole run, reading included)"
-echo "compseq -word 2 over 5 Mb: $(timed compseq -sequence "$work/genome.fa" -word 2 -outfile "$work/c2.comp") s (whole run, reading included)"
+run() { python3 "$here/bench/peer_run.py" "$runs" "$@"; }
+
+echo "Hydropathy (Kyte-Doolittle, window 19) over 30,000 residues; each side a whole process, FASTA file to values file"
+run "  quillon   " -- "$bench" --hydropathy "$work/protein.fa" "$work/quillon.hydropathy"
+run "  pepwindow " -- pepwindow -sequence "$work/protein.fa" -window 19 -graph data -goutfile "$work/pepwindow" -auto
+echo "GC composition along 5 Mb (window 20, step 1); each side a whole process, FASTA file to values file"
+run "  quillon   " -- "$bench" --composition-along "$work/genome.fa" "$work/quillon.gc"
+run "  freak     " -- freak -seqall "$work/genome.fa" -letters GC -window 20 -step 1 -outfile "$work/freak.gc" -auto
+
+# The values agree: the same positions, and the same values within the peers' printed precision.
+python3 - "$work" <<'PY'
+import sys
+d = sys.argv[1]
+
+def pairs(path, skip):
+    out = {}
+    for line in open(path):
+        parts = line.split()
+        if len(parts) != 2 or skip(line):
+            continue
+        try:
+            out[round(float(parts[0]))] = float(parts[1])
+        except ValueError:
+            pass
+    return out
+
+def compare(name, ours, theirs, tolerance, scale=1.0):
+    common = sorted(set(ours) & set(theirs))
+    worst = max((abs(ours[p] * scale - theirs[p]) for p in common), default=float("inf"))
+    ok = len(common) == len(ours) == len(theirs) and worst <= tolerance
+    print(f"{name}: {len(ours)} and {len(theirs)} points, largest difference {worst:.6f}: "
+          f"{'agree' if ok else 'DIFFER'}")
+    return ok
+
+ok = compare("hydropathy", pairs(f"{d}/quillon.hydropathy", lambda l: False),
+             pairs(f"{d}/pepwindow1.dat", lambda l: l.startswith("#")), 1e-4)
+# Quillon counts the G and C of each 20-residue window, freak gives their fraction.
+ok = compare("GC composition", pairs(f"{d}/quillon.gc", lambda l: False),
+             pairs(f"{d}/freak.gc", lambda l: l.startswith("FREAK")), 1e-4, 1 / 20) and ok
+sys.exit(0 if ok else 1)
+PY

@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
-# The comparisons beside EMBOSS on the same inputs, in one run: the global alignment of two 5 kb
-# DNA sequences (IUB matrix, gap opening 10, extension 0.5, end gaps penalised) with 100 shuffled
-# copies, beside needle aligning the first sequence with the second and its 100 shuffles (101
-# alignments in one needle run, each with its traceback and output); and the window scores of two
-# 30 kb proteins (BLOSUM62, window 10, threshold 23) beside dotmatcher's data output. Needs the
-# Debian package emboss and a build with -DQUILLON_BENCH=ON:
+# The comparisons beside EMBOSS on the same inputs, in one run, measured alike: each side is a
+# whole process from FASTA files to a text file (start-up, reading the files and the scoring
+# table, the comparison, writing the results), timed by the same script (bench/peer_run.py), best
+# of three runs each.
+#   - Global alignment of two 5 kb DNA sequences (IUB/EDNAFULL table, gap opening 10, extension
+#     0.5, end gaps penalised alike) tested against 100 shuffled copies. Quillon: one alignment
+#     with its traceback and aligned text, then 100 shuffled copies scored without traceback,
+#     writing the score, mean, deviation and z-score. needle: the first sequence against the
+#     second and its 100 shuffles given in one file, 101 alignments each with its traceback,
+#     writing each pair's score (-aformat score). The scores of the unshuffled pair must agree.
+#   - Window scores of two 30 kb proteins (BLOSUM62, window 10, threshold 23): every one of the
+#     900 million windows scored and tested on both sides. Quillon writes each window that
+#     reaches the threshold; dotmatcher writes the diagonal runs of such windows as lines
+#     (-graph data).
+# Needs the Debian package emboss and a build with -DQUILLON_BENCH=ON:
 #   bench/analyses/compare_emboss_comparison.sh [build-dir]
 set -euo pipefail
-build=${1:-build-bench}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${1:-$here/build}
 bench="$build/bench/analyses/bench_comparison"
+runs=${QUILLON_PEER_RUNS:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 - "$work" <<'PY'
@@ -43,11 +54,32 @@ p = "".join(random.choice(aa) for _ in range(30000))
 write("prot_a", p)
 write("prot_b", mutated(p, aa))
 PY
-timed() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
-QUILLON_BENCH_ALIGN_A="$work/dna_a.fa" QUILLON_BENCH_ALIGN_B="$work/dna_b.fa" \
-QUILLON_BENCH_DOT_A="$work/prot_a.fa" QUILLON_BENCH_DOT_B="$work/prot_b.fa" "$bench" --benchmark_repetitions=3 \
-    --benchmark_report_aggregates_only=true
-echo "needle, 101 alignments of 5 kb x 5 kb: $(timed needle -asequence "$work/dna_a.fa" -bsequence "$work/dna_b_shuffles.fa" \
-    -datafile EDNAFULL -gapopen 10 -gapextend 0.5 -endweight -endopen 10 -endextend 0.5 -outfile "$work/out.needle") s (whole run, reading and writing included)"
-echo "dotmatcher, 30 kb x 30 kb, window 10, threshold 23: $(timed dotmatcher -asequence "$work/prot_a.fa" -bsequence "$work/prot_b.fa" \
-    -windowsize 10 -threshold 23 -graph data -goutfile "$work/dots") s (whole run, reading and writing included)"
+run() { python3 "$here/bench/peer_run.py" "$runs" "$@"; }
+
+echo "Global alignment, 5 kb x 5 kb and 100 shuffles; each side a whole process, FASTA files to results file"
+run "  quillon    " -- "$bench" --global-align "$work/dna_a.fa" "$work/dna_b.fa" "$work/quillon.align"
+run "  needle     " -- needle -asequence "$work/dna_a.fa" -bsequence "$work/dna_b_shuffles.fa" \
+    -datafile EDNAFULL -gapopen 10 -gapextend 0.5 -endweight -endopen 10 -endextend 0.5 \
+    -aformat score -outfile "$work/needle.score" -auto
+echo "Dot matrix, 30 kb x 30 kb, window 10, threshold 23; each side a whole process, FASTA files to results file"
+run "  quillon    " -- "$bench" --dot-matrix "$work/prot_a.fa" "$work/prot_b.fa" "$work/quillon.dots"
+run "  dotmatcher " -- dotmatcher -asequence "$work/prot_a.fa" -bsequence "$work/prot_b.fa" \
+    -windowsize 10 -threshold 23 -graph data -goutfile "$work/dots" -auto
+
+# The score of the unshuffled pair is the same on both sides.
+python3 - "$work" <<'PY'
+import re, sys
+d = sys.argv[1]
+ours = float(next(l.split()[1] for l in open(f"{d}/quillon.align") if l.startswith("score")))
+theirs = None
+for line in open(f"{d}/needle.score"):
+    m = re.match(r"^\S+\s+b0\s+\d+\s+\(([-\d.]+)\)", line)
+    if m:
+        theirs = float(m.group(1))
+        break
+ok = theirs is not None and abs(ours - theirs) < 0.05
+print(f"alignment score: quillon {ours}, needle {theirs}: {'agree' if ok else 'DIFFER'}")
+hits = sum(1 for _ in open(f"{d}/quillon.dots"))
+print(f"dot matrix: quillon {hits} windows at or above the threshold")
+sys.exit(0 if ok else 1)
+PY

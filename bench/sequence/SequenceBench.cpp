@@ -6,9 +6,10 @@
 // With --small the sequence is 1 Mb and the searched texts 50 kb, each benchmark run once.
 //
 // With "--search FASTA PATTERN" the program instead searches the first sequence of a FASTA file
-// once and prints the hit count and the time, for the side-by-side run against EMBOSS
-// (compare_emboss.sh): a PROSITE pattern (with '-') goes to the matcher, a word to the
-// nucleotide search with its reverse complement.
+// once and prints the hit count and the time of the search alone, for the side-by-side run
+// against EMBOSS (compare_emboss.sh, which times the whole process, as it does EMBOSS's): a
+// PROSITE pattern (with '-') goes to the matcher, a word to the nucleotide search with its
+// reverse complement.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "app/PanelScrollers.h"
+#include "bench/support/TimingReporter.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/qt/QtPlatform.h"
-#include "platform/qt/bench/TimingReporter.h"
 #include "platform/resources/Resources.h"
 #include "sequence/ResidueTables.h"
 #include "tables/FiledTable.h"

@@ -5,7 +5,11 @@
 
 namespace {
 MFileDialogs* gDialogs = nullptr;
+MDialogFolderMemory* gFolderMemory = nullptr;
 std::filesystem::path gLastFolder;
+// Whether the memory was asked in this run (it is asked once; a forgotten folder stays
+// forgotten).
+bool gRecalled = false;
 
 // Fills in where the dialog starts when the caller named no folder.
 CFileDialogOptions WithStartFolder(const CFileDialogOptions& options) {
@@ -15,13 +19,83 @@ CFileDialogOptions WithStartFolder(const CFileDialogOptions& options) {
 }
 
 void Remember(const std::filesystem::path& chosen, bool isFolder) {
-  std::filesystem::path folder = isFolder ? chosen : chosen.parent_path();
-  if (!folder.empty()) gLastFolder = folder;
+  RememberDialogFolder(isFolder ? chosen : chosen.parent_path());
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A file address's path: "file:///a%20b" and "file://localhost/a%20b" give "/a b"; a malformed
+// escape stays as it was typed.
+std::string PathOfFileAddress(const std::string& address) {
+  std::string rest = address.substr(7);
+  if (rest.rfind("localhost/", 0) == 0) rest.erase(0, 9);
+  std::string out;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && HexDigit(rest[i + 1]) >= 0 && HexDigit(rest[i + 2]) >= 0) {
+      out += char(HexDigit(rest[i + 1]) * 16 + HexDigit(rest[i + 2]));
+      i += 2;
+    } else {
+      out += rest[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
 MFileDialogs::~MFileDialogs() = default;
+MDialogFolderMemory::~MDialogFolderMemory() = default;
+
+void SetDialogFolderMemory(MDialogFolderMemory* memory) {
+  if (memory == gFolderMemory) return;
+  gFolderMemory = memory;
+  gLastFolder.clear();
+  gRecalled = false;
+}
+
+std::filesystem::path LastDialogFolder() {
+  std::error_code ec;
+  if (gLastFolder.empty() && !gRecalled && gFolderMemory != nullptr) {
+    gRecalled = true;
+    gLastFolder = gFolderMemory->Recall();
+  }
+  if (!gLastFolder.empty() && std::filesystem::is_directory(gLastFolder, ec)) return gLastFolder;
+  return {};
+}
+
+void RememberDialogFolder(const std::filesystem::path& folder) {
+  if (folder.empty() || folder == gLastFolder) return;
+  gLastFolder = folder;
+  gRecalled = true;
+  if (gFolderMemory != nullptr) gFolderMemory->Keep(folder);
+}
+
+std::filesystem::path ResolveTypedPath(const std::string& utf8, const std::filesystem::path& shownFolder) {
+  size_t first = utf8.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  size_t last = utf8.find_last_not_of(" \t\r\n");
+  std::string text = utf8.substr(first, last - first + 1);
+  // A path pasted with the quotes a shell or a file manager put round it.
+  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+    text = text.substr(1, text.size() - 2);
+  if (text.rfind("file://", 0) == 0) text = PathOfFileAddress(text);
+  std::filesystem::path path;
+  if (text == "~" || text.rfind("~/", 0) == 0) {
+    const char* home = std::getenv("HOME");
+    path = std::filesystem::path(home != nullptr && home[0] == '/' ? home : "/");
+    if (text.size() > 2) path /= text.substr(2);
+  } else {
+    path = text;
+  }
+  if (path.is_relative()) path = shownFolder / path;
+  // "a/./b/../c" as "a/c"; a trailing separator (a folder meant) is kept.
+  return path.lexically_normal();
+}
 
 void SetFileDialogs(MFileDialogs* dialogs) { gDialogs = dialogs; }
 
@@ -29,13 +103,16 @@ MFileDialogs* GetFileDialogs() { return gDialogs; }
 
 std::filesystem::path FileDialogStartFolder() {
   std::error_code ec;
-  if (!gLastFolder.empty() && std::filesystem::is_directory(gLastFolder, ec)) return gLastFolder;
+  if (std::filesystem::path last = LastDialogFolder(); !last.empty()) return last;
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/' && std::filesystem::is_directory(home, ec)) return home;
   return std::filesystem::path("/");
 }
 
-void ForgetLastDialogFolder() { gLastFolder.clear(); }
+void ForgetLastDialogFolder() {
+  gLastFolder.clear();
+  gRecalled = true;
+}
 
 bool ChooseFilesToOpen(const CFileDialogOptions& options, std::vector<std::filesystem::path>& files) {
   files.clear();

@@ -3,7 +3,8 @@
 // dialog answers "cancelled".
 //
 // Where a dialog starts: the folder the caller names; else the folder of the last file or folder
-// chosen in any of the dialogs during this run; else the user's home folder ($HOME). The
+// chosen in any of the dialogs (these and the navigation dialogs of NavDialogs.h), kept across
+// runs by the folder memory the program installs; else the user's home folder ($HOME). The
 // interface always receives the folder to start in.
 #pragma once
 
@@ -30,11 +31,35 @@ struct CFileDialogOptions {
   std::filesystem::path folder;    // where the dialog starts; empty for the last place
 };
 
-// The folder a dialog starts in when its caller names none: the last folder used in this run
-// (while it exists), else $HOME, else the root.
+// The folder a dialog starts in when its caller names none: the last folder used (while it
+// exists), else $HOME, else the root.
 std::filesystem::path FileDialogStartFolder();
-// Forgets the last folder used (tests).
+// The last folder used while it exists: the one of this run, else the one the folder memory
+// recalls from an earlier run; empty when there is none.
+std::filesystem::path LastDialogFolder();
+// Notes the folder a dialog ended in (a chosen file's folder, a chosen folder), for this run and
+// for the folder memory.
+void RememberDialogFolder(const std::filesystem::path& folder);
+// Forgets the last folder used, also the one an earlier run left (tests).
 void ForgetLastDialogFolder();
+
+// Keeps the last folder used from one run to the next (the program keeps it in its preferences).
+class MDialogFolderMemory {
+ public:
+  virtual ~MDialogFolderMemory();
+  // The folder kept by an earlier run; empty when none is.
+  virtual std::filesystem::path Recall() = 0;
+  // Keeps the folder; a failure to keep it is the memory's own (the dialogs go on without it).
+  virtual void Keep(const std::filesystem::path& folder) = 0;
+};
+// Not owned; null: the last folder lasts for this run only. Installing another one forgets this
+// run's folder, so that the memory is asked.
+void SetDialogFolderMemory(MDialogFolderMemory* memory);
+
+// A path typed or pasted into a dialog as the file or folder meant: surrounding blanks and quotes
+// go, a "file://" address is turned into its path (with its %XX escapes), "~" and "~/…" stand for
+// the home folder, and a relative path is taken from the folder shown. Empty for an empty text.
+std::filesystem::path ResolveTypedPath(const std::string& utf8, const std::filesystem::path& shownFolder);
 
 class MFileDialogs {
  public:

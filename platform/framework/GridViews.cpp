@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/TextUtils.h"
+#include "platform/core/Ticks.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/QuickDraw.h"
@@ -244,23 +246,58 @@ bool TGridView::DoMouseCommand(const VPoint& where, TToolboxEvent* event, const 
 }
 
 bool TGridView::DoKeyEvent(TToolboxEvent* event) {
-  uint8_t ch = event->fCharacter;
-  if ((ch != kUpArrowCharCode && ch != kDownArrowCharCode) || GetNumberOfRows() == 0) return false;
-  GridCell c = FirstSelectedCell();
-  int32_t column = c.column > 0 ? c.column : 1;
-  int32_t row = c.row == 0 ? (ch == kDownArrowCharCode ? 1 : GetNumberOfRows())
-                           : std::clamp(c.row + (ch == kDownArrowCharCode ? 1 : -1), 1, GetNumberOfRows());
-  SelectCell(GridCell{row, column}, false, true);
-  RevealCell(GridCell{row, column});
-  SelectionChangedByUser(event);
+  const uint8_t ch = event->fCharacter;
+  const int32_t rows = GetNumberOfRows();
+  if (rows == 0) return false;
+  const GridCell from = fKeyCursor.row != 0 && IsCellSelected(fKeyCursor) ? fKeyCursor : FirstSelectedCell();
+  int32_t row = 0;
+  switch (ch) {
+    case kDownArrowCharCode: row = from.row == 0 ? 1 : from.row + 1; break;
+    case kUpArrowCharCode: row = from.row == 0 ? rows : from.row - 1; break;
+    case kHomeCharCode: row = 1; break;
+    case kEndCharCode: row = rows; break;
+    case kPageDownCharCode: row = (from.row == 0 ? 1 : from.row) + RowsPerPage(); break;
+    case kPageUpCharCode: row = (from.row == 0 ? 1 : from.row) - RowsPerPage(); break;
+    default: return false;
+  }
+  SelectRowByKey(std::clamp(row, 1, rows), event->IsShiftKeyPressed(), event);
   return true;
+}
+
+void TGridView::SelectRowByKey(int32_t row, bool extend, TToolboxEvent* event) {
+  const GridCell first = FirstSelectedCell();
+  const int32_t column = first.column > 0 ? first.column : 1;
+  extend = extend && !fSingleSelection;
+  // The anchor holds while Shift extends from it; any other move starts again where it lands.
+  if (!extend || fAnchor.row == 0 || !IsCellSelected(fAnchor))
+    fAnchor = extend && first.row != 0 ? (fKeyCursor.row != 0 && IsCellSelected(fKeyCursor) ? fKeyCursor : first)
+                                       : GridCell{row, column};
+  if (extend) {
+    TGridViewDesignator cells;
+    cells.SetRect(GridCellRect{std::min(fAnchor.row, row), column, std::max(fAnchor.row, row) + 1, column + 1});
+    SetSelection(cells, false, true);
+  } else {
+    SelectCell(GridCell{row, column}, false, true);
+  }
+  fKeyCursor = GridCell{row, column};
+  RevealCell(fKeyCursor);
+  SelectionChangedByUser(event);
+}
+
+int32_t TGridView::RowsPerPage() const {
+  const TScroller* scroller = GetScroller();
+  const int32_t height = scroller != nullptr ? scroller->GetSize().v : GetSize().v;
+  const int32_t rowHeight = GetNumberOfRows() > 0 ? std::max(1, GetRowHeight(1)) : 1;
+  return std::max(1, height / rowHeight - 1);
 }
 
 void TGridView::DoActivate(bool) {
   if (!fSelection.IsEmpty()) ForceRedraw();
 }
 
-void TGridView::RevealCell(const GridCell& cell) { RevealRect(GetCellRect(cell), VPoint{1, 1}, true); }
+// The whole cell comes into view (its start when it is larger than the view): a row moved to from
+// the keyboard that showed a pixel of itself would leave the user unable to see what was chosen.
+void TGridView::RevealCell(const GridCell& cell) { RevealRect(GetCellRect(cell), VPoint{0, 0}, true); }
 
 // ---- TCellSelectCommand ----
 
@@ -416,6 +453,43 @@ std::vector<int32_t> TTextListView::GetSelectedItems() const {
   for (int32_t r = 1; r <= GetNumberOfRows(); ++r)
     if (fSelection.Contains(r, 1)) rows.push_back(r);
   return rows;
+}
+
+bool TTextListView::DoKeyEvent(TToolboxEvent* event) {
+  return TypeSelect(event) || TTextGridView::DoKeyEvent(event);
+}
+
+bool TTextListView::TypeSelect(TToolboxEvent* event) {
+  // A second between letters starts a new prefix, as in the desktop's file lists.
+  constexpr uint32_t kTypeSelectTicks = 60;
+  const uint8_t ch = event->fCharacter;
+  if (ch < 0x20 || ch == 0x7F || event->IsCommandKeyPressed() || event->IsControlKeyPressed()) return false;
+  const uint32_t now = event->fWhen != 0 ? event->fWhen : TickCount();
+  if (fTyped.empty() || now - fTypedWhen > kTypeSelectTicks) fTyped.clear();
+  // A blank only continues a prefix: on its own it is left to others (a dialog's default button).
+  if (fTyped.empty() && ch == ' ') return false;
+  fTypedWhen = now;
+  fTyped += char(ch);
+  const int32_t rows = GetNumberOfRows();
+  if (rows == 0) return true;
+  const std::string typed = MacRomanLowerString(fTyped);
+  auto startsWith = [this](int32_t row, const std::string& prefix) {
+    return MacRomanLowerString(GetItemText(row)).compare(0, prefix.size(), prefix) == 0;
+  };
+  int32_t found = 0;
+  if (typed.size() > 1 && typed.find_first_not_of(typed[0]) == std::string::npos) {
+    // The same letter again: the next row that starts with it, round to the first.
+    const std::string letter(1, typed[0]);
+    const int32_t current = FirstSelectedCell().row;
+    for (int32_t i = 1; i <= rows && found == 0; ++i) {
+      const int32_t row = (current + i - 1) % rows + 1;
+      if (startsWith(row, letter)) found = row;
+    }
+  }
+  for (int32_t row = 1; row <= rows && found == 0; ++row)
+    if (startsWith(row, typed)) found = row;
+  if (found != 0 && !(FirstSelectedCell().row == found && GetSelectedItems().size() == 1)) SelectRowByKey(found, false, event);
+  return true;
 }
 
 void TTextListView::SetFrame(const VRect& frame, bool invalidate) {

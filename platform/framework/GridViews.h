@@ -5,11 +5,15 @@
 // from 1). A press selects through a TCellSelectCommand: a plain click selects one cell, a drag a
 // range, Shift extends from the anchor, the command key toggles cells; in a single-selection grid
 // only one cell is ever selected. A double click sends the grid's double-click event (when not 0)
-// up the handler chain with the grid as source. The up and down arrows move the selection while
-// the grid holds the keyboard. Each change the user makes sends event 10 (mListSelectionHit).
+// up the handler chain with the grid as source. While the grid holds the keyboard the up and down
+// arrows, Home, End, Page Up and Page Down move the selection, with Shift they extend it from
+// where the keys started it (in a grid of several selections). Each change the user makes sends
+// event 10 (mListSelectionHit).
 //
 // TTextGridView draws each cell's text (GetText); TTextListView is a one-column list of text rows
-// kept by the view (or answered by a subclass's GetItemText).
+// kept by the view (or answered by a subclass's GetItemText). Typing the first letters of a row's
+// text selects it (letters typed within a second of each other make one prefix; the same letter
+// typed again goes on to the next row that starts with it).
 #pragma once
 
 #include <string>
@@ -94,10 +98,17 @@ class TGridView : public TView, public MReadsViewFields {
   // Subclasses that change fRowHeights or fColumnWidths in place call this afterwards.
   void GeometryChanged() const { fEdgesValid = false; }
 
+  // Selects the row (in the column of the selection) as the keys do: alone, or with extend the
+  // rows from the keys' anchor to it; shows it and tells of the change.
+  void SelectRowByKey(int32_t row, bool extend, TToolboxEvent* event);
+  // The rows a page of the enclosing scroller shows (at least 1).
+  int32_t RowsPerPage() const;
+
   TGridViewDesignator fSelection;
   std::vector<int32_t> fRowHeights;
   std::vector<int32_t> fColumnWidths;
-  GridCell fAnchor;
+  GridCell fAnchor;     // where Shift and the keys extend from
+  GridCell fKeyCursor;  // the cell the keys moved to last
 
  private:
   void SumEdges() const;
@@ -154,8 +165,16 @@ class TTextListView : public TTextGridView {
   std::vector<int32_t> GetSelectedItems() const;
   void SelectItem(int32_t item, bool extend, bool highlight) { SelectCell(GridCell{item, 1}, extend, highlight); }
   void SetFrame(const VRect& frame, bool invalidate) override;
+  // Type-ahead first, then the keys of the grid.
+  bool DoKeyEvent(TToolboxEvent* event) override;
 
  protected:
   int32_t RowHeightForFont();
   std::vector<std::string> fItems;
+
+ private:
+  // Selects the row the letters typed so far lead to; false when the key is not one for it.
+  bool TypeSelect(TToolboxEvent* event);
+  std::string fTyped;          // Mac OS Roman, as typed
+  uint32_t fTypedWhen = 0;     // ticks of the last letter
 };

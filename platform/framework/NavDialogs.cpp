@@ -27,8 +27,10 @@ namespace {
 
 // The browser's double click, sent up to the dialog.
 constexpr EventNumber kNavOpenRowEvent = 1611;
-// The alert that asks before a save replaces a file (its text when the resource file has none).
+// The alert that asks before a save replaces a file (its text when the resource file has none),
+// and the one that says where a typed path does not lead.
 constexpr ResID kNavReplaceAlert = 1121;
+constexpr ResID kNavTypedPathAlert = 1122;
 
 constexpr int32_t kMargin = 16;
 constexpr int32_t kMinWidth = 560;
@@ -41,7 +43,6 @@ constexpr int32_t kMaxCustomSize = 2000;
 constexpr int32_t kLabelWidth = 110;
 
 fs::path gStartFolder;
-fs::path gLastFolder;
 
 std::string Display(const fs::path& path) {
   std::string name = path.filename().string();
@@ -67,7 +68,7 @@ bool ConfirmReplace(const std::string& name) {
 
 void TNavDialog::SetStartFolder(const fs::path& folder) {
   gStartFolder = folder;
-  gLastFolder.clear();
+  ForgetLastDialogFolder();
 }
 
 fs::path TNavDialog::GetStartFolder() {
@@ -121,14 +122,24 @@ void TNavDialog::Build() {
   fMessage->SetIdentifier(kNavMessageID);
   fLocationPopup = new TPopup(this, VPoint{}, VPoint{24, 320}, {});
   fLocationPopup->SetIdentifier(kNavLocationID);
-  fBrowserScroller = new TScroller(this, VPoint{}, VPoint{kBrowserHeight, 100});
+  // The border is a view of its own round the scroller, not an adorner of the scroller: scrolling
+  // moves the scroller's pixels, and would carry a border drawn inside it into the list.
+  fBrowserFrame = new TView(this, VPoint{}, VPoint{kBrowserHeight, 100});
   TAdorner* frame = SharedAdorner("TBorderFrameAdorner");
-  if (frame != nullptr) fBrowserScroller->AddAdorner(frame, AdornerPriority(frame, fBrowserScroller), false);
+  if (frame != nullptr) fBrowserFrame->AddAdorner(frame, AdornerPriority(frame, fBrowserFrame), false);
+  fBrowserScroller = new TScroller(this, VPoint{}, VPoint{kBrowserHeight - 2, 98});
   fBrowser = new TNavBrowser(this);
+  fBrowser->SetIdentifier(kNavBrowserID);
   fBrowserScroller->AddSubView(fBrowser);
   fBrowserBar = new TScrollBar;
   AddSubView(fBrowserBar);
   fBrowserBar->SetScroller(fBrowserScroller, vSel);
+  if (!saving) {
+    fPathLabel = new TStaticText(this, VPoint{}, VPoint{18, kLabelWidth}, "Path:");
+    fPathLabel->fTextStyle.justify = -1;
+    fPath = new TEditText(this, VPoint{}, VPoint{24, 300}, {});
+    fPath->SetIdentifier(kNavPathID);
+  }
   const bool typePopup = fDialogKind == NavDialogKind::kGetFile && (fOptions.flags & kNavNoTypePopup) == 0 &&
                          (fOptions.flags & kNavAllFilesInPopup) != 0;
   if (typePopup) {
@@ -182,11 +193,17 @@ void TNavDialog::LayOut() {
     place(fName, top, kMargin + kLabelWidth + 6, 24, std::min(inner - kLabelWidth - 6, 320));
     top += 34;
   }
+  if (fPath != nullptr) {
+    place(fPathLabel, top + 3, kMargin, 18, kLabelWidth);
+    place(fPath, top, kMargin + kLabelWidth + 6, 24, inner - kLabelWidth - 6);
+    top += 34;
+  }
   place(fLocationPopup, top, kMargin, 24, std::min(inner, 360));
   top += 32;
-  place(fBrowserScroller, top, kMargin, kBrowserHeight, inner - 16);
+  place(fBrowserFrame, top, kMargin, kBrowserHeight, inner - 16);
+  place(fBrowserScroller, top + 1, kMargin + 1, kBrowserHeight - 2, inner - 18);
   place(fBrowserBar, top, kMargin + inner - 16, kBrowserHeight, 16);
-  fBrowser->SetFrame(VRect{0, 0, std::max<int32_t>(kBrowserHeight, fBrowser->GetSize().v), inner - 16}, false);
+  fBrowser->SetFrame(VRect{0, 0, std::max<int32_t>(kBrowserHeight - 2, fBrowser->GetSize().v), inner - 18}, false);
   top += kBrowserHeight + 10;
   if (fTypePopup != nullptr) {
     place(fTypeLabel, top + 3, kMargin, 18, kLabelWidth);
@@ -226,8 +243,9 @@ void TNavDialog::Run() {
     fCustomSize = VPoint{std::clamp(customise.customSize.v, 0, kMaxCustomSize),
                          std::clamp(customise.customSize.h, 0, kMaxCustomSize)};
     LayOut();
-    const bool useStart = (fOptions.flags & kNavSelectDefaultLocation) != 0 || gLastFolder.empty();
-    fLocation = useStart ? GetStartFolder() : gLastFolder;
+    // The last folder used, also by an earlier run, is where the user most likely goes on.
+    const fs::path last = LastDialogFolder();
+    fLocation = !last.empty() ? last : GetStartFolder();
     Refill();
     Send(NavMessage::kStart);
     // Centred over the parent window (a sheet), else in the upper part of the main screen.
@@ -259,6 +277,7 @@ void TNavDialog::SetLocation(const fs::path& folder) {
   }
   fLocation = fs::canonical(folder, ec);
   if (ec) fLocation = folder;
+  fRevealName.clear();
   Refill();
   fActionState = kNavNormalState;
   Send(NavMessage::kNewLocation);
@@ -275,7 +294,8 @@ void TNavDialog::Refill() {
   std::error_code ec;
   for (fs::directory_iterator it(fLocation, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path path = it->path();
-    if (path.filename().string().rfind('.', 0) == 0) continue;  // hidden
+    // Hidden, unless the user typed its path.
+    if (path.filename().string().rfind('.', 0) == 0 && path.filename().string() != fRevealName) continue;
     NavItem item;
     item.path = path;
     std::error_code kindError;
@@ -302,7 +322,110 @@ void TNavDialog::Refill() {
   }
   fLocationPopup->SetItems(names, false);
   fLocationPopup->SetCurrentItem(1, false);
+  ShowLocationInPathField();
   ForceRedraw();
+}
+
+void TNavDialog::ShowLocationInPathField() {
+  if (fPath == nullptr) return;
+  std::string shown = fLocation.string();
+  if (shown.empty() || shown.back() != '/') shown += '/';
+  fShownPath = UTF8ToMacRoman(shown);
+  fPath->SetText(fShownPath, true);
+}
+
+bool TNavDialog::StartTypingPath(char first) {
+  // The save dialog takes a path in its name field.
+  TEditText* field = fPath != nullptr ? fPath : fName;
+  if (field == nullptr || !field->BecomeTarget()) return false;
+  if (first != 0) {
+    field->SetText(std::string(1, first), true);
+    field->SetSelection(1, 1, true);
+  }
+  return true;
+}
+
+bool TNavDialog::PathFieldEdited() const { return fPath != nullptr && fPath->GetText() != fShownPath; }
+
+void TNavDialog::ReportTypedPath(const std::string& message, const fs::path& path) {
+  AlertContent content;
+  content.kind = kCautionAlert;
+  content.message = message;
+  content.buttons = {"OK"};
+  content.defaultButton = 1;
+  content.cancelButton = 1;
+  ParamText(UTF8ToMacRoman(path.string()));
+  AlertOrFallback(kNavTypedPathAlert, content);
+}
+
+bool TNavDialog::RevealFile(const fs::path& file) {
+  const std::string name = file.filename().string();
+  if (name.rfind('.', 0) == 0) {
+    fRevealName = name;
+    Refill();
+  }
+  if (SelectItemNamed(name)) return true;
+  // Hidden by the types shown: every file is shown, as the type popup's "All Files" does.
+  if (!fAllFiles) {
+    fAllFiles = true;
+    if (fTypePopup != nullptr) fTypePopup->SetCurrentItem(2, true);
+    Refill();
+  }
+  return SelectItemNamed(name);
+}
+
+bool TNavDialog::ActOnTypedPath() {
+  if (!PathFieldEdited()) return false;
+  const fs::path target = ResolveTypedPath(MacRomanToUTF8(fPath->GetText()), fLocation);
+  std::error_code ec;
+  if (target.empty()) {
+    // Emptied: the list's choice stands.
+    ShowLocationInPathField();
+    return false;
+  }
+  if (fs::is_directory(target, ec)) {
+    // The folder is listed, and the list takes the keyboard: a name's first letters or the arrows
+    // choose in it next (Ctrl+L, '/' or '~' go back to the path).
+    SetLocation(target);
+    fBrowser->BecomeTarget();
+    return true;
+  }
+  const bool folderMeant = !target.has_filename();
+  if (folderMeant || !fs::exists(target, ec)) {
+    ReportTypedPath("There is no file or folder \xD2^0\xD3.", target);
+    fPath->SelectAll(true);
+    return true;
+  }
+  SetLocation(target.parent_path());
+  if (!RevealFile(target)) {
+    ReportTypedPath("\xD2^0\xD3 cannot be chosen here.", target);
+    return true;
+  }
+  // The open dialog opens the file typed, as its Return does; the choose dialog has selected it.
+  if (fDialogKind == NavDialogKind::kGetFile) DoAction();
+  return true;
+}
+
+bool TNavDialog::TakePathFromName() {
+  const std::string native = MacRomanToUTF8(GetSaveFileName());
+  const fs::path target = ResolveTypedPath(native, fLocation);
+  std::error_code ec;
+  if (fs::is_directory(target, ec)) {
+    // A folder: it is listed, and the name proposed comes back.
+    SetLocation(target);
+    fName->SetText(fOptions.saveFileName, true);
+    fName->SelectAll(true);
+    return false;
+  }
+  const fs::path folder = target.parent_path();
+  if (!target.has_filename() || !fs::is_directory(folder, ec)) {
+    ReportTypedPath("There is no folder \xD2^0\xD3 to save into.", target.has_filename() ? folder : target);
+    fName->SelectAll(true);
+    return false;
+  }
+  SetLocation(folder);
+  fName->SetText(UTF8ToMacRoman(target.filename().string()), true);
+  return true;
 }
 
 std::vector<NavItem> TNavDialog::GetSelection() const {
@@ -339,6 +462,9 @@ NavReply TNavDialog::GetReply() const {
 
 void TNavDialog::SelectionChanged(int32_t clickCount) {
   fActionState = kNavNormalState;
+  // Chosen in the list, a file is no longer the path typed half-way: the path field shows the
+  // folder again, so that the action button acts on the list.
+  if (PathFieldEdited()) ShowLocationInPathField();
   NavCallbackData data;
   data.clickCount = clickCount;
   Send(NavMessage::kSelectEntry, data);
@@ -371,6 +497,7 @@ void TNavDialog::DoAction() {
   if (fEnded) return;
   switch (fDialogKind) {
     case NavDialogKind::kGetFile: {
+      if (ActOnTypedPath()) return;
       const std::vector<NavItem> selection = GetSelection();
       if (selection.empty()) {
         SysBeep(1);
@@ -388,6 +515,12 @@ void TNavDialog::DoAction() {
       return;
     }
     case NavDialogKind::kPutFile: {
+      {
+        // A path typed or pasted as the name: "~/x.fasta", "/data/x.fasta", "out/x.fasta".
+        const std::string typed = MacRomanToUTF8(GetSaveFileName());
+        if ((typed.find('/') != std::string::npos || typed == "~" || typed.rfind("~/", 0) == 0) && !TakePathFromName())
+          return;
+      }
       const std::string name = GetSaveFileName();
       const std::string native = MacRomanToUTF8(name);
       if (name.empty() || native == "." || native == ".." || native.find('/') != std::string::npos) {
@@ -406,6 +539,7 @@ void TNavDialog::DoAction() {
       return;
     }
     case NavDialogKind::kChooseObject:
+      if (ActOnTypedPath()) return;
       Finish(NavUserAction::kChoose);
       return;
   }
@@ -416,7 +550,7 @@ void TNavDialog::DoCancel() { Finish(NavUserAction::kCancel); }
 void TNavDialog::Finish(NavUserAction action) {
   if (fEnded) return;
   fEnded = true;
-  gLastFolder = fLocation;
+  RememberDialogFolder(fLocation);
   // The window closes whatever the caller's handling of the end does.
   ScopeGuard close([this, action] {
     if (TDialogBehavior* behavior = GetDialogBehavior(this))
@@ -478,6 +612,13 @@ void TNavBrowser::DrawCell(const GridCell& cell, const VRect& rect) {
   GetFontInfo(&fi);
   MoveTo(int16_t(r.left + kGlyphWidth + 4), int16_t(r.top + (r.bottom - r.top - (fi.ascent + fi.descent)) / 2 + fi.ascent));
   DrawString(GetItemText(cell.row).substr(0, 255));
+}
+
+bool TNavBrowser::DoKeyEvent(TToolboxEvent* event) {
+  const uint8_t ch = event->fCharacter;
+  const bool ctrlL = event->IsCommandKeyPressed() && (ch == 'l' || ch == 'L');
+  if ((ctrlL || ch == '/' || ch == '~') && fDialog->StartTypingPath(ctrlL ? 0 : char(ch))) return true;
+  return TTextListView::DoKeyEvent(event);
 }
 
 void TNavBrowser::SelectionChangedByUser(TToolboxEvent* event) {

@@ -8,6 +8,17 @@
 // the current folder (folders first marked by a folder glyph; what the filter and the types let
 // through), for saving a name field and an optional format popup, the custom area, and the cancel
 // and action buttons. Double-clicking a folder opens it; double-clicking a file is the action.
+// Typing the first letters of a name in the browser selects it; an open dialog that allows
+// several files selects them with Shift and Ctrl, by mouse or arrow keys.
+//
+// A path may be typed or pasted instead of browsing (FileDialogs.h says how it is read): into
+// the path field of the open and choose dialogs, which shows the folder listed, and into the
+// name field of the save dialog. A folder typed is listed; a file typed is selected (and opened
+// by the open dialog); the save dialog saves under the name typed in the folder typed. A path
+// that leads nowhere is said so in an alert, and the dialog stays.
+//
+// Every dialog starts in the last folder a dialog ended in (FileDialogs.h: LastDialogFolder,
+// kept across runs), else in the start folder (SetStartFolder), else in the home folder.
 //
 // The caller hears of the dialog's life through its event procedure, in this order: kCustomize
 // (it sets the custom area's size), kStart (it fills the area), then any of kNewLocation,
@@ -35,7 +46,7 @@ class TStaticText;
 // Option flags, besides kNavAllFilesInPopup and kNavAllowMultipleFiles.
 enum : uint32_t {
   kNavNoTypePopup = 0x0001,
-  kNavSelectDefaultLocation = 0x0400,
+  kNavSelectDefaultLocation = 0x0400,  // start in the default place: every dialog does (see above)
   kNavPreserveSaveFileExtension = 0x20000,
 };
 
@@ -59,6 +70,7 @@ enum : IDType {
   kNavBrowserID = 'brow',
   kNavTypePopupID = 'ftyp',
   kNavNameID = 'name',
+  kNavPathID = 'path',
   kNavFormatPopupID = 'frmt',
   kNavCustomAreaID = 'cust',
   kNavCancelID = 'cncl',
@@ -132,6 +144,9 @@ class TNavDialog : public THIWindow {
   NavReply GetReply() const;
   std::string GetSaveFileName() const;  // Mac OS Roman
   void SetActionState(uint32_t state) { fActionState = state; }
+  // The path field (the save dialog's name field) takes the keyboard, holding the character typed
+  // (0: as it was, all selected).
+  bool StartTypingPath(char first);
 
   // What the buttons and keys do: the action (refused while nothing can be acted on), cancel,
   // and a double click on the browser's row.
@@ -160,6 +175,19 @@ class TNavDialog : public THIWindow {
   void SelectionChanged(int32_t clickCount);
   void Finish(NavUserAction action);
   void UpdateActionButton();
+  // The path field shows the folder listed, ending in '/', so that a name typed after it is a
+  // path; answers whether the user typed something else there.
+  void ShowLocationInPathField();
+  bool PathFieldEdited() const;
+  // Goes to the file or folder typed in the path field (see above); false when nothing was typed.
+  bool ActOnTypedPath();
+  // The save dialog's name field holds a path: its folder is listed and its last part becomes the
+  // name; false (and said why) when the folder is not there.
+  bool TakePathFromName();
+  // Selects the file in the folder listed, showing every file when the types hid it.
+  bool RevealFile(const std::filesystem::path& file);
+  // "There is no file or folder …" and the like, in an alert.
+  void ReportTypedPath(const std::string& message, const std::filesystem::path& path);
 
   NavDialogKind fDialogKind;
   NavDialogOptions fOptions;
@@ -179,6 +207,7 @@ class TNavDialog : public THIWindow {
 
   TStaticText* fMessage = nullptr;
   TPopup* fLocationPopup = nullptr;
+  TView* fBrowserFrame = nullptr;
   TScroller* fBrowserScroller = nullptr;
   TScrollBar* fBrowserBar = nullptr;
   class TNavBrowser* fBrowser = nullptr;
@@ -186,6 +215,10 @@ class TNavDialog : public THIWindow {
   TPopup* fTypePopup = nullptr;
   TStaticText* fNameLabel = nullptr;
   TEditText* fName = nullptr;
+  TStaticText* fPathLabel = nullptr;
+  TEditText* fPath = nullptr;
+  std::string fShownPath;  // what the dialog put in the path field, Mac OS Roman
+  std::string fRevealName;  // a hidden file typed in the path field, listed all the same
   TStaticText* fFormatLabel = nullptr;
   TPopup* fFormatPopup = nullptr;
   TView* fCustomArea = nullptr;
@@ -202,6 +235,9 @@ class TNavBrowser : public TTextListView {
   std::string GetItemText(int32_t item) const override;
   void DrawCell(const GridCell& cell, const VRect& rect) override;
   void SelectionChangedByUser(TToolboxEvent* event) override;
+  // '/', '~' and Ctrl+L start a path in the path field (the save dialog's name field), as in the
+  // desktop's file dialogs.
+  bool DoKeyEvent(TToolboxEvent* event) override;
 
  private:
   TNavDialog* fDialog;

@@ -66,17 +66,18 @@ void TWindow::PlaceOnTheDesktop(const MWindowSystem& windowSystem) {
   DesktopLayout desk;
   if (!windowSystem.GetDesktopLayout(desk)) return;
   const VRect now{fScreenLocation.v, fScreenLocation.h, fScreenLocation.v + fSize.v, fScreenLocation.h + fSize.h};
+  // The document windows showing now hold their places.
+  std::vector<VPoint> taken;
+  if (TDispatcher* d = TDispatcher::Get())
+    for (TWindow* w : d->GetWindows())
+      if (w != this && w->fHost != nullptr && w->fShown && w->fKind == kDocumentWindow) taken.push_back(w->fScreenLocation);
   VRect placed;
-  if (automatic && fKind == kDocumentWindow) {
-    // The document windows showing now hold their cascade places.
-    std::vector<VPoint> taken;
-    if (TDispatcher* d = TDispatcher::Get())
-      for (TWindow* w : d->GetWindows())
-        if (w != this && w->fHost != nullptr && w->fShown && w->fKind == kDocumentWindow) taken.push_back(w->fScreenLocation);
+  if (automatic && fKind == kDocumentWindow)
     placed = CascadedWindowBounds(desk, fSize, fMinSize, FirstFreeCascadeSlot(desk, fSize, fMinSize, taken));
-  } else {
+  else if (fKind == kDocumentWindow)
+    placed = ClearOfShownWindows(desk, now, fMinSize, taken);
+  else
     placed = ClearOfTheMenuBar(desk, now, fMinSize);
-  }
   if (!(placed == now)) SetFrame(placed, false);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/framework/WindowPlacement.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -90,4 +91,39 @@ VRect ClearOfTheMenuBar(const DesktopLayout& desk, const VRect& content, const V
   const VRect room = RoomFor(desk, outer.v);
   size = FitIn(desk, room, size, minSize);
   return ContentAt(desk, VPoint{room.top, frame.left}, size);
+}
+
+VRect ClearOfShownWindows(const DesktopLayout& desk, const VRect& content, const VPoint& minSize,
+                          const std::vector<VPoint>& taken) {
+  // Corners this close count as the same place: a window manager may shift a frame by a pixel.
+  constexpr VCoordinate kSamePlace = 2;
+  auto isTaken = [&](const VRect& r) {
+    return std::any_of(taken.begin(), taken.end(), [&](const VPoint& p) {
+      return std::abs(p.v - r.top) <= kSamePlace && std::abs(p.h - r.left) <= kSamePlace;
+    });
+  };
+  VRect placed = ClearOfTheMenuBar(desk, content, minSize);
+  for (size_t step = 0; step <= taken.size() && isTaken(placed); ++step) {
+    const VRect moved{placed.top + kCascadeStep, placed.left + kCascadeStep, placed.bottom + kCascadeStep,
+                      placed.right + kCascadeStep};
+    const VRect next = ClearOfTheMenuBar(desk, moved, minSize);
+    // Pushed back by the edge of the screen: the steps have run out of room.
+    if (next.top <= placed.top || next.left <= placed.left) {
+      const VPoint size{placed.Height(), placed.Width()};
+      return CascadedWindowBounds(desk, size, minSize, FirstFreeCascadeSlot(desk, size, minSize, taken));
+    }
+    placed = next;
+  }
+  return placed;
+}
+
+VRect MaximisedWindowBounds(const DesktopLayout& desk, const VPoint& minSize) {
+  const VRect& m = desk.frameMargins;
+  VRect room = desk.freeArea;
+  if (!desk.mainFrame.IsEmpty()) {
+    room = FreeFrom(desk, desk.mainFrame.bottom + kBelowMainWindowGap);
+    if (room.Height() - m.top - m.bottom < minSize.v) room = FreeFrom(desk, desk.menuBarBottom + kBelowMainWindowGap);
+  }
+  return VRect{room.top + m.top, room.left + m.left, std::max(room.top + m.top + 1, room.bottom - m.bottom),
+               std::max(room.left + m.left + 1, room.right - m.right)};
 }

@@ -41,3 +41,15 @@ int32_t FirstFreeCascadeSlot(const DesktopLayout& desk, const VPoint& size, cons
 // The content bounds of a window put at `content`: unchanged when it is wholly on the screen and
 // leaves the menu bar free; otherwise moved (and made smaller where it must) as said above.
 VRect ClearOfTheMenuBar(const DesktopLayout& desk, const VRect& content, const VPoint& minSize);
+// As ClearOfTheMenuBar, and then moved on by cascade steps while one of the windows shown (their
+// content's top-left corners in `taken`) already stands where it would: documents saved in the
+// same place (each opened from the place it was saved in) open one below and beside the other,
+// as new windows do, not exactly on top of each other. When the steps run out of room, the first
+// free cascade slot.
+VRect ClearOfShownWindows(const DesktopLayout& desk, const VRect& content, const VPoint& minSize,
+                          const std::vector<VPoint>& taken);
+// The content bounds of a document window the user maximises: all of the room below the main
+// window, so that the menu bar stays in sight (below the menu bar when the room below the main
+// window is lower than the window's smallest height); the whole free area when the main window
+// does not show.
+VRect MaximisedWindowBounds(const DesktopLayout& desk, const VPoint& minSize);

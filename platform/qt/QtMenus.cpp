@@ -6,12 +6,15 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QLayout>
+#include <QMoveEvent>
 #include <QShowEvent>
 #include <QTimer>
 #include <QPainter>
@@ -170,15 +173,41 @@ class CQtMainWindow : public QMainWindow {
       return;
     }
     const QRect free = screen->availableGeometry();
-    const int wanted = std::max({kLeastWidth, menuBar()->sizeHint().width() + 24, centralWidget()->sizeHint().width()});
-    const int width = std::min(free.width(), wanted);
-    const int height = std::min(free.height() / 2, sizeHint().height());
-    resize(width, height);
+    FitTheContent();
     move(free.topLeft());
     // Until the window manager has framed the window, where its frame goes is not certain: the
     // frame's corner is put there once the frame is known (showEvent).
     fFrameCorner = free.topLeft();
     fCornerPending = true;
+  }
+
+  // As wide as the menu bar and the content need, at least a fair width and at most the screen's,
+  // and as tall as they need; the size is fixed: the window holds no more than the menu bar and the
+  // panel, and a window that cannot be resized has no resize handle along its bottom (which
+  // window managers such as Openbox draw as a strip with grips). Fitted again when the menu bar
+  // changes.
+  void FitTheContent() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    const int wanted = std::max({kLeastWidth, menuBar()->sizeHint().width() + 24, centralWidget()->sizeHint().width()});
+    const int width = std::min(free.width(), std::max(wanted, fFittedWidth));
+    // The panel's text wraps: its height is the one it needs at this width.
+    QWidget* panel = centralWidget();
+    const int panelHeight = panel->hasHeightForWidth() ? panel->heightForWidth(width) : panel->sizeHint().height();
+    const int height = std::min(free.height() / 2, menuBar()->heightForWidth(width) > 0 ? menuBar()->heightForWidth(width) + panelHeight
+                                                                                     : menuBar()->sizeHint().height() + panelHeight);
+    if (width == fFittedWidth && height == fFittedHeight) return;
+    // A new size reaches the window system with the position Qt knows: shown but not yet framed
+    // as far as Qt knows, that position is the one from before the window manager placed the
+    // frame, and would move the window (its title bar off the screen). It waits for the frame.
+    if (isVisible() && fCornerPending) {
+      fFitPending = true;
+      return;
+    }
+    fFitPending = false;
+    fFittedWidth = width;
+    fFittedHeight = height;
+    setFixedSize(width, height);
   }
 
   void SetContent(const CMainWindowContent& content) {
@@ -213,7 +242,13 @@ class CQtMainWindow : public QMainWindow {
 
   void showEvent(QShowEvent* e) override {
     QMainWindow::showEvent(e);
-    if (fCornerPending) PutTheFrameCorner(40);
+    if (fCornerPending) PutTheFrameCorner(kFrameTries);
+  }
+
+  // The window manager framing the window moves it: the frame's corner can be put in place now.
+  void moveEvent(QMoveEvent* e) override {
+    QMainWindow::moveEvent(e);
+    if (fCornerPending && frameGeometry().top() < geometry().top()) PutTheFrameCorner(1);
   }
 
   void changeEvent(QEvent* e) override {
@@ -221,8 +256,26 @@ class CQtMainWindow : public QMainWindow {
     QMainWindow::changeEvent(e);
   }
 
+  // F10 opens the first menu of the bar, as it does from the document windows: the bar itself
+  // only answers Alt and the mnemonics. The key comes here when the panel's buttons pass it on.
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_F10 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      if (CQtMenuBarHost* host = GetQtMenuBarHost(); host != nullptr && host->OpenMenuFromKeyboard(0)) {
+        e->accept();
+        return;
+      }
+    }
+    QMainWindow::keyPressEvent(e);
+  }
+
  private:
   static constexpr int kLeastWidth = 640;
+  // How often, 50 ms apart, the frame is looked for after the window shows (a busy desktop may
+  // take seconds to frame a window).
+  static constexpr int kFrameTries = 200;
+  int fFittedWidth = 0;
+  int fFittedHeight = 0;
+  bool fFitPending = false;
 
   // Once the window manager has framed the window (it is asked again a few times meanwhile),
   // its frame's corner goes where it was placed.
@@ -231,6 +284,7 @@ class CQtMainWindow : public QMainWindow {
     if (frameGeometry().top() < geometry().top()) {
       fCornerPending = false;
       if (frameGeometry().topLeft() != fFrameCorner) move(fFrameCorner);
+      if (fFitPending) FitTheContent();
       return;
     }
     QTimer::singleShot(50, this, [this, triesLeft] { PutTheFrameCorner(triesLeft - 1); });
@@ -505,6 +559,8 @@ void CQtMenuBarHost::MenuBarChanged() {
   for (TMenu* m : menus) titles << UnescapedText(m->GetTitle());
   titles = WithMnemonics(titles);
   for (size_t i = 0; i < menus.size(); ++i) fImpl->built[menus[i]->GetID()].menu->setTitle(titles[int(i)]);
+  // More menus (a document's kind adds its own) may need a wider window.
+  if (fImpl->shown) fImpl->window->FitTheContent();
   // The bar's window shows once there is a bar (not under the headless test platform).
   if (!fImpl->shown && !menus.empty() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
     fImpl->window->PlaceAtTheTop();  // now that the bar has its menus

@@ -258,7 +258,13 @@ bool MainWindowHasIcon() { return !MainWindow()->windowIcon().isNull(); }
 
 std::string MainWindowTitle() { return MainWindow()->windowTitle().toStdString(); }
 
-void MainWindowKey(const std::string& key, uint16_t modifiers) { KeyTo(MainWindow(), key, modifiers); }
+// To the widget that has the keyboard in the main window (a panel button), as the window system
+// delivers it; unhandled keys go on to the window itself.
+void MainWindowKey(const std::string& key, uint16_t modifiers) {
+  QWidget* window = MainWindow();
+  QWidget* focus = window->focusWidget();
+  KeyTo(focus != nullptr && focus->isVisible() ? focus : window, key, modifiers);
+}
 
 std::string OpenMenuTitle() {
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());

@@ -248,6 +248,12 @@ class CWindowWidget : public QWidget {
       // A modal dialog stays above the palettes: they float over document windows only.
       if (active && !fWindow->IsFloating() && !fWindow->IsModal()) RaiseFloatingWindows();
     }
+    // Maximised by the window manager, a document window would cover the main window and its
+    // menu bar: it takes the room below the main window instead (after the state change has
+    // been handled, not inside it).
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized) && fWindow &&
+        fWindow->GetKind() == kDocumentWindow)
+      QTimer::singleShot(0, this, [this] { MaximiseBelowTheMainWindow(); });
     QWidget::changeEvent(e);
   }
 
@@ -266,6 +272,34 @@ class CWindowWidget : public QWidget {
   }
 
  private:
+  // The window maximised: it becomes a normal window as large as the room below the main window.
+  // Maximising it again (it is not maximised as far as the window manager knows) gives back the
+  // place and size it had before, as the maximise button does for maximised windows.
+  void MaximiseBelowTheMainWindow() {
+    MWindowSystem* system = GetWindowSystem();
+    DesktopLayout desk;
+    if (fWindow == nullptr || !(windowState() & Qt::WindowMaximized) || system == nullptr ||
+        !system->GetDesktopLayout(desk) || desk.mainFrame.IsEmpty())
+      return;
+    const VRect bounds = MaximisedWindowBounds(desk, fWindow->GetMinSize());
+    const QRect target(bounds.left, bounds.top, bounds.Width(), bounds.Height());
+    const QRect before = normalGeometry();
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    // The window manager may put the frame a few pixels from where it was asked to.
+    const auto near = [](const QRect& a, const QRect& b) {
+      constexpr int kSlack = 8;
+      return std::abs(a.x() - b.x()) <= kSlack && std::abs(a.y() - b.y()) <= kSlack &&
+             std::abs(a.width() - b.width()) <= kSlack && std::abs(a.height() - b.height()) <= kSlack;
+    };
+    if (fBeforeMaximised.isValid() && near(before, target)) {
+      setGeometry(fBeforeMaximised);
+      fBeforeMaximised = QRect();
+    } else {
+      fBeforeMaximised = before;
+      setGeometry(target);
+    }
+  }
+
   void DragOver(QDropEvent* e) {
     if (fWindow && QtDragOver(fWindow, e)) e->acceptProposedAction();
     else e->ignore();
@@ -297,6 +331,7 @@ class CWindowWidget : public QWidget {
   }
 
   TWindow* fWindow;
+  QRect fBeforeMaximised;  // where the window was before it took the room below the main window
   int fClickCount = 0;
   uint32_t fLastClickTime = 0;
   Point fLastClick{-1000, -1000};

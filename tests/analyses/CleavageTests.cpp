@@ -33,9 +33,17 @@ class Cleavage : public AnalysesTest {
     AnalysesTest::RegisterArgsClasses();
     RegisterCleavageClasses();
   }
-  // The data folder outlives the test: the lists of another test are removed first.
+  // The data folder outlives the test: its lists are removed before and after it, so that neither
+  // another test of these nor one of another suite (which lists the folder) meets them.
   void SetUp() override {
     AnalysesTest::SetUp();
+    RemoveLists();
+  }
+  void TearDown() override {
+    RemoveLists();
+    AnalysesTest::TearDown();
+  }
+  static void RemoveLists() {
     for (const char* name : {"Many.ls1", "Changed.ls1"}) fs::remove(Folder() / name);
   }
   static fs::path Folder() { return gDataFolderRegistry->LocateFolderPath(kEnzymeListsFolder); }

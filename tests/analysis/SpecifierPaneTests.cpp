@@ -84,14 +84,25 @@ TEST_F(SpecifierPane, RowsShowNamesAndPositionsWithoutAPositionZero) {
   TSequenceSpecListView* list = panel->GetListView();
   ASSERT_EQ(list->GetNumberOfRows(), 2);
   const std::string row = list->GetText(GridCell{1, 1});
-  EXPECT_EQ(row.substr(0, row.find(" \xC0")), "minus five  (-5 : 5)");
-  EXPECT_EQ(row.substr(row.find(" \xC0")), " \xC0" "0?");
-  EXPECT_EQ(list->GetText(GridCell{2, 1}).substr(0, 15), "plain  (1 : 10)");
+  // No ambiguous residue: nothing follows the range (no mark with a bare count).
+  EXPECT_EQ(row, "minus five  (-5 : 5)");
+  EXPECT_EQ(list->GetText(GridCell{2, 1}), "plain  (1 : 10)");
   EXPECT_THROW(list->GetText(GridCell{3, 1}), std::logic_error);
   // The first row is selected, its range shown.
   EXPECT_EQ(list->GetSelectedRow(), 1);
   EXPECT_EQ(In<TSequencePositionText>(panel, 'begn')->GetValue(), -5);
   EXPECT_EQ(In<TSequencePositionText>(panel, 'endn')->GetValue(), 5);
+}
+
+// Ambiguous residues are counted in words after the range.
+TEST_F(SpecifierPane, RowsNameTheAmbiguousResiduesThereAre) {
+  TSequence* one = Add(*fDocument, "one", "ACGNT");
+  TSequence* three = Add(*fDocument, "three", "ACNNRTT");
+  for (TSequence* s : {one, three}) s->MarkChanged(0);  // counted again, as after an edit
+  TSequenceSpecifierView* panel = Panel({one, three});
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->GetListView()->GetText(GridCell{1, 1}), "one  (1 : 5), 1 ambiguous residue");
+  EXPECT_EQ(panel->GetListView()->GetText(GridCell{2, 1}), "three  (1 : 7), 3 ambiguous residues");
 }
 
 // The location line under the list names where the selected row's sequences are by the path the

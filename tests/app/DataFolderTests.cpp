@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AliasResolution.h"
 #include "app/DataFolderRegistry.h"
 #include "app/Preferences.h"
 #include "app/TempFile.h"
@@ -15,6 +16,7 @@
 #include "platform/core/TextUtils.h"
 #include "platform/files/Aliases.h"
 #include "platform/files/SafeWrite.h"
+#include "platform/framework/FileDialogs.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -167,21 +169,49 @@ TEST_F(DataFolders, InstalledFilesReachTheDiskBeforeTheyTakeTheirPlace) {
   EXPECT_TRUE(flushed[file + 1].second);
 }
 
+// Every folder the program makes for one user's settings and data is closed to others, whatever
+// the umask: the configuration folder itself when it was missing, the preferences folder (made by
+// the preferences and, when it comes first, by the alias-resolution rules), and the data folders.
 TEST_F(DataFolders, TheProgramsFoldersAreOpenToTheUserOnly) {
+  auto mode = [](const fs::path& p) {
+    struct stat st;
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 0777;
+  };
   const mode_t oldMask = ::umask(022);
+  // The alias-resolution rules' file, looked for before anything else was made.
+  const fs::path otherConfig = fHome.Path() / "other-config";
+  setenv("XDG_CONFIG_HOME", otherConfig.c_str(), 1);
+  LocateAliasResolutionSettingsFile();
+  setenv("XDG_CONFIG_HOME", (fHome.Path() / "config").c_str(), 1);
   InitPreferencesAndDataFolders();
   // A link to nothing in place of a folder: a new folder takes its place when it is asked for.
   fs::remove_all(Prefs() / "Style Sheets");
   fs::create_symlink(fHome.Path() / "gone", Prefs() / "Style Sheets");
   Registry().LocateFolderPath('Styl');
   ::umask(oldMask);
-  auto mode = [](const fs::path& p) {
-    struct stat st;
-    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 0777;
-  };
+  EXPECT_EQ(mode(otherConfig), 0700u);
+  EXPECT_EQ(mode(otherConfig / "Quillon"), 0700u);
+  EXPECT_EQ(mode(fHome.Path() / "config"), 0700u);
   EXPECT_EQ(mode(Prefs()), 0700u);
   for (const auto& e : Registry().GetFolderList()) EXPECT_EQ(mode(Prefs() / MacRomanToUTF8(e.name)), 0700u) << e.name;
+}
+
+// The folder the file dialogs were last in is kept in the preferences, so that the next run's
+// dialogs start there.
+TEST_F(DataFolders, TheFileDialogsLastFolderIsKeptForTheNextRun) {
+  InitPreferencesAndDataFolders();
+  const fs::path folder = fHome.Path() / "sequences";
+  fs::create_directories(folder);
+  InstallDialogFolderMemory();
+  RememberDialogFolder(folder);
+  RemoveDialogFolderMemory();
+  EXPECT_EQ(LastDialogFolder(), fs::path()) << "without the memory, nothing is recalled";
+  Restart();
+  InstallDialogFolderMemory();
+  EXPECT_EQ(LastDialogFolder(), folder);
+  EXPECT_EQ(FileDialogStartFolder(), folder);
+  RemoveDialogFolderMemory();
 }
 
 TEST_F(DataFolders, StartingRemovesWhatKilledWritesLeftBehind) {

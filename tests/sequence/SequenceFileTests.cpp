@@ -102,6 +102,15 @@ TEST_F(SequenceFiles, DetectionFollowsTheFormatPriorities) {
       {";comment\nNAME\nACGTACGT1\n", kSeqFormatIG},
       {"; ### from DNA Strider ;-)\n; DNA sequence  X, 4 bases\n;\nACGT\n//\n", kSeqFormatStrider},
       {"X, 6 bases\n ACG TAC\n", kSeqFormatFitch},
+      // Keyed entries cut short before their "//" keep their format (GenBank's indented header
+      // lines are not Fitch)...
+      {"LOCUS       A 8 bp\nSOURCE      x\n  ORGANISM  y\nORIGIN\n        1 acgt", kSeqFormatGenBank},
+      {"ID   X; SV 1\nSQ   Sequence 4 BP;\n     ac", kSeqFormatEMBL},
+      {"ENTRY  X\nTITLE  t\nSEQUENCE\n 1 A C\n", kSeqFormatPIR},
+      // ...but a GCG file keeps the GenBank header it was made from without being GenBank, and a
+      // header alone is nothing.
+      {"LOCUS       A\nORIGIN\n  A  Length: 4  Check: 12  ..\n 1 ACGT\n", kSeqFormatGCG},
+      {"LOCUS       A\nDEFINITION x\n", kSeqFormatUnrecognised},
       {"", kSeqFormatUnrecognised},
   };
   for (const auto& c : cases) {
@@ -151,6 +160,10 @@ TEST_F(SequenceFiles, ReadersGiveWhatTheIndependentReaderGave) {
       const std::string letters = Letters(s);
       EXPECT_EQ(int32_t(letters.size()), e.length) << "entry " << e.entry;
       EXPECT_EQ(Crc(letters), e.crc) << "entry " << e.entry;
+      // The count of ambiguous residues is that of the residues read, not the 0 of a new sequence.
+      int32_t ambiguous = 0;
+      for (char c : letters) ambiguous += s->IsAmbiguous(uint8_t(c)) ? 1 : 0;
+      EXPECT_EQ(s->GetAmbiguityCount(), ambiguous) << "entry " << e.entry;
     }
   }
 }
@@ -222,6 +235,29 @@ TEST_F(SequenceFiles, LongHeadersAreCutAtALineEndWithANote) {
   // A header within the limit is the comment as it stands.
   EXPECT_EQ(FirstEntryComment(Write("short.gb", "LOCUS       S1\nDEFINITION  short.\nORIGIN\n        1 acgt\n//\n")),
             "LOCUS       S1\nDEFINITION  short.\nORIGIN\n");
+}
+
+// A cut that falls between the CR and the LF of a line ending keeps the pair whole: the comment
+// never ends a line with a lone CR before the note.
+TEST_F(SequenceFiles, ACutBetweenCRAndLFKeepsThePairWhole) {
+  const std::string note = GetIndString(kSequenceFileMessages, kCommentNotKeptItem);
+  ASSERT_FALSE(note.empty());
+  // The room left for the header's own lines: the comment's limit less the note and two line
+  // endings.
+  const size_t room = size_t(kMaxEntryComment) - (note.size() + 4);
+  std::string header = "LOCUS       PAIR1   8 bp    DNA\r\n";
+  while (header.size() < room - 120) header += "FEATURES    note of a header cut inside a line ending\r\n";
+  // A line whose CR is the last byte the room holds: its LF lies just beyond.
+  header += "COMMENT     " + std::string(room - 1 - header.size() - 12, 'x') + "\r\n";
+  ASSERT_EQ(header.compare(room - 1, 2, "\r\n"), 0);
+  while (header.size() < 40000) header += "FEATURES    more of the header\r\n";
+  const std::string comment = FirstEntryComment(
+      Write("pair.gb", header + "ORIGIN\r\n        1 acgtacgt\r\n//\r\n"));
+  const std::string tail = note + "\r\n";
+  ASSERT_GE(comment.size(), tail.size());
+  EXPECT_LE(comment.size(), size_t(kMaxEntryComment));
+  EXPECT_EQ(comment.substr(comment.size() - tail.size()), tail);
+  EXPECT_EQ(comment.substr(0, comment.size() - tail.size()), header.substr(0, room + 1));
 }
 
 // The name is the identifier alone: the ';' that follows it in the current EMBL layout is not
@@ -450,7 +486,7 @@ TEST_F(SequenceFiles, BadFilesGiveAClearMessage) {
       EXPECT_EQ(e.GetError(), 0);
     }
     EXPECT_EQ(GetLastAlert().id, 1002);
-    EXPECT_EQ(GetLastAlert().text, GetIndString(11007, c.item));
+    EXPECT_EQ(GetLastAlert().text, GetIndString(11007, c.item) + "bad.txt");
     EXPECT_EQ(tree.GetCount(), 0);
   }
   // A missing file or a folder is the file system's error.
@@ -468,6 +504,8 @@ TEST_F(SequenceFiles, CutShortFilesAreReadAndReported) {
   const std::string whole = ReadFileBytes(DataPath("sequence/bio-NC_005816.gb"));
   const std::string cut = whole.substr(0, whole.size() * 3 / 4);
   const auto path = Write("cut.gb", cut);
+  // Its format is still known, so the import reads it and says that the entry ends early.
+  EXPECT_EQ(ClassifyText(cut), kSeqFormatGenBank);
   TSequenceTree tree(kSequenceKindNucleotide, &Host());
   ClearLastAlert();
   tree.ReadTextFile(SpecFromPath(path), kSeqFormatGenBank);
@@ -476,6 +514,7 @@ TEST_F(SequenceFiles, CutShortFilesAreReadAndReported) {
   EXPECT_LT(tree.SequenceAt(1)->GetLength(0), 9609);
   EXPECT_EQ(GetLastAlert().id, 1002);
   EXPECT_NE(GetLastAlert().text.find("NC_005816"), std::string::npos);
+  EXPECT_EQ(GetLastAlert().text.rfind("The entry ends early", 0), 0u) << GetLastAlert().text;
   // The real file without its end marker is reported the same way.
   TSequenceTree other(kSequenceKindNucleotide, &Host());
   ClearLastAlert();

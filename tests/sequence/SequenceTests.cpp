@@ -440,9 +440,16 @@ TEST_F(Sequences, NucleotideKinds) {
   EXPECT_TRUE(pep->IsAmbiguous('X'));
   EXPECT_FALSE(pep->IsAmbiguous('N'));
   EXPECT_EQ(pep->GetStopSymbol(), 0xA5);
-  EXPECT_EQ(pep->GetAmbiguityCount(), 0);  // a new sequence counts 0 until changed
-  pep->MarkChanged(0);
+  // A new sequence counts 0; residues put in or taken out are counted again.
+  std::unique_ptr<TSequence> empty(NewSequenceOfKind(2, "empty"));
+  EXPECT_EQ(empty->GetAmbiguityCount(), 0);
   EXPECT_EQ(pep->GetAmbiguityCount(), 1);
+  pep->InsertResidues(0, "xX", 2);
+  EXPECT_EQ(pep->GetAmbiguityCount(), 3);
+  pep->DeleteRange(0, 1, 0);
+  EXPECT_EQ(pep->GetAmbiguityCount(), 2);
+  pep->MarkChanged(0);
+  EXPECT_EQ(pep->GetAmbiguityCount(), 2);
   Str255 type;
   pep->GetTypeName(type);
   EXPECT_EQ(type, "Peptide Sequence");

@@ -28,6 +28,13 @@ CorridorGeometry PagedBands() {
   return g;
 }
 
+// The same pages with a 15-pixel footer below the bands of each page.
+CorridorGeometry PagedBandsWithFooter() {
+  CorridorGeometry g = PagedBands();
+  g.pageFooterSpace = 15;
+  return g;
+}
+
 // Printed pages of rows: bands of 6 rows do not fit a page of 3 rows, so each band takes two
 // pages exactly.
 CorridorGeometry PagedRows(int32_t rows = 6) {
@@ -92,6 +99,24 @@ TEST(CorridorGeometry, PagesOfWholeBandsKeepTheirHeaderSpace) {
   EXPECT_EQ(g.HitTest(83 + 5), (CorridorHit{4, 1}));
 }
 
+// A footer adds to the pitch, and the bands of every later page lie below every page's footer
+// above them; a point in a footer belongs to the next page's first band.
+TEST(CorridorGeometry, PagesWithAFooterPutLaterBandsBelowEveryFooterAbove) {
+  const CorridorGeometry g = PagedBandsWithFooter();
+  EXPECT_EQ(g.PagePitch(), 3 * 21 + 20 + 15);
+  EXPECT_EQ(g.LineRect(1), (VRect{20, 0, 41, 300}));
+  EXPECT_EQ(g.LineRect(4), (VRect{118, 0, 139, 300}));  // page 2's header below page 1's footer
+  EXPECT_EQ(g.LineRect(7), (VRect{216, 0, 237, 300}));  // page 3
+  struct Case {
+    int32_t v;
+    CorridorHit hit;
+  };
+  for (const Case& c : {Case{5, {1, 1}}, Case{82, {3, 2}}, Case{85, {4, 1}} /* page 1's footer */,
+                        Case{100, {4, 1}} /* page 2's header */, Case{127, {4, 1}}, Case{128, {4, 2}},
+                        Case{196 + 5, {7, 1}}, Case{216 + 10, {7, 2}}})
+    EXPECT_EQ(g.HitTest(c.v), c.hit) << c.v;
+}
+
 TEST(CorridorGeometry, ABandSplitOverPagesTakesWholePagesOfRows) {
   const CorridorGeometry g = PagedRows();
   EXPECT_EQ(g.PagesPerBand(), 2);
@@ -118,8 +143,10 @@ TEST(CorridorGeometry, ABandSplitOverPagesTakesWholePagesOfRows) {
 TEST(CorridorGeometry, EveryRowHitTestsBackToItself) {
   CorridorGeometry screenSplit = Screen(6, 10, 3);
   screenSplit.rowsPerPage = 3;  // page fields on the screen only mark breaks
+  CorridorGeometry footedRows = PagedRows(), footedRows7 = PagedRows(7);
+  footedRows.pageFooterSpace = footedRows7.pageFooterSpace = 15;
   for (const CorridorGeometry& g : {Screen(1, 13, 5), Screen(4, 11, 5), PagedBands(), PagedRows(), PagedRows(7),
-                                    PagedRows(3), screenSplit}) {
+                                    PagedRows(3), screenSplit, PagedBandsWithFooter(), footedRows, footedRows7}) {
     for (int32_t line = 1; line <= g.lineCount; ++line)
       for (int32_t row = 1; row <= g.rowCount; ++row) {
         const VRect r = g.RowRect(line, row);

@@ -457,6 +457,39 @@ TEST_F(SequenceEditor, AnEditorWithoutAnOverviewScrolls) {
   EXPECT_THROW(editor->ToggleOverview(), std::logic_error);
 }
 
+// Home, End, Page Up and Page Down typed in the window scroll the panes together, also with Ctrl
+// (Ctrl+Home to the top, as in other programs), whichever pane has the keyboard.
+TEST_F(SequenceEditor, TheNavigationKeysScrollThePanes) {
+  TSequenceDocument* document = NewWindowDocument("keys");
+  AddSequence(*document, "genome", std::string(400000, 'G'));
+  document->SequencesAdded();
+  TWindow* window = document->GetMainWindow();
+  window->Select();
+  qttest::Settle();
+  TSequenceDocumentView* editor = EditorOf(document);
+  TScroller* scroller = editor->GetResiduePane()->GetScroller(true);
+  const int32_t page = scroller->GetSize().v;
+  ASSERT_GT(scroller->GetScrollLimit().v, 3 * page);
+  auto at = [&] { return scroller->GetTranslation().v; };
+  qttest::Key(window, "PageDown");
+  const int32_t down = at();
+  EXPECT_GT(down, page / 2);
+  EXPECT_LE(down, page);
+  qttest::Key(window, "PageDown");
+  EXPECT_EQ(at(), 2 * down);
+  EXPECT_EQ(editor->GetNamePane()->GetScroller(true)->GetTranslation().v, at()) << "the columns follow";
+  qttest::Key(window, "PageUp");
+  EXPECT_EQ(at(), down);
+  qttest::Key(window, "End");
+  EXPECT_EQ(at(), scroller->GetScrollLimit().v);
+  qttest::Key(window, "Home");
+  EXPECT_EQ(at(), 0);
+  qttest::Key(window, "End", cmdKey);
+  EXPECT_EQ(at(), scroller->GetScrollLimit().v);
+  qttest::Key(window, "Home", cmdKey);
+  EXPECT_EQ(at(), 0);
+}
+
 // ---- Golden images (drawn with the test font) ----
 
 class SequenceEditorImages : public SequenceEditor {

@@ -169,7 +169,8 @@ TEST_F(SequenceWindows, FilesThatAreNoSequencesAreToldAndLeaveNoDocument) {
   int16_t formatItem = 0;
   Import(kImportDNACommand, letter, [&](TNavDialog& dialog) { formatItem = FindIn<TPopup>(&dialog, 'frmt')->GetCurrentItem(); });
   EXPECT_EQ(formatItem, 1);
-  EXPECT_NE(GetLastAlert().text.find("no sequence"), std::string::npos) << GetLastAlert().text;
+  EXPECT_NE(GetLastAlert().text.find("No sequence"), std::string::npos) << GetLastAlert().text;
+  EXPECT_NE(GetLastAlert().text.find("letter.txt"), std::string::npos) << "the file is named";
   EXPECT_TRUE(SequenceDocuments().empty());
   // A peptide file in the DNA import: read as FASTA, none of the kind; the new document goes.
   ClearLastAlert();
@@ -181,6 +182,58 @@ TEST_F(SequenceWindows, FilesThatAreNoSequencesAreToldAndLeaveNoDocument) {
   fApp->MenuCommandChosen(kImportPeptideCommand);
   qttest::Settle();
   EXPECT_TRUE(SequenceDocuments().empty());
+}
+
+// Several files selected in the import dialog (from the keyboard: a name's first letter, then
+// Shift and the arrow) go into one new document, each read in the format found in it.
+TEST_F(SequenceWindows, SeveralFilesImportIntoOneDocumentEachInItsOwnFormat) {
+  fs::create_directories(Dir() / "several");
+  fs::copy_file(DataPath("sequence/bio-NC_005816.gb"), Dir() / "several" / "a-plasmid.gb");
+  fs::copy_file(DataPath("sequence/emboss-dna.embl"), Dir() / "several" / "b-clone.embl");
+  std::string note;
+  bool popupEnabled = true;
+  qttest::Later([&] {
+    TNavDialog* dialog = FrontNavDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetLocation(Dir() / "several");
+    qttest::Type(dialog, "a");
+    qttest::Key(dialog, "Down", shiftKey);
+    note = FindIn<TStaticText>(dialog, 'note')->GetText();
+    popupEnabled = FindIn<TPopup>(dialog, 'frmt')->IsEnabled();
+    SnapshotWindow(dialog, "ImportSeveral.png");
+    ClickView(dialog, kNavActionID);
+  });
+  fApp->MenuCommandChosen(kImportDNACommand);
+  qttest::Settle();
+  EXPECT_EQ(note, "Each of the 2 selected files is read in the format found in it.");
+  EXPECT_FALSE(popupEnabled);
+  ASSERT_EQ(SequenceDocuments().size(), 1u);
+  const TSequenceTree& tree = SequenceDocuments().front()->GetTree();
+  ASSERT_EQ(tree.GetCount(), 2);
+  EXPECT_EQ(tree.SequenceAt(1)->GetName(), "NC_005816");
+  EXPECT_EQ(tree.SequenceAt(1)->GetLength(0), 9609);
+  EXPECT_GT(tree.SequenceAt(2)->GetLength(0), 0);
+}
+
+// A path typed (or pasted) into the import dialog's path field imports that file.
+TEST_F(SequenceWindows, APathTypedInTheImportDialogImportsThatFile) {
+  const fs::path file = Dir() / "typed" / "plasmid.gb";
+  fs::create_directories(file.parent_path());
+  fs::copy_file(DataPath("sequence/bio-NC_005816.gb"), file);
+  qttest::Later([&] {
+    TNavDialog* dialog = FrontNavDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* path = FindIn<TEditText>(dialog, kNavPathID);
+    ASSERT_TRUE(path->BecomeTarget());
+    path->SelectAll(true);
+    qttest::Type(dialog, file.string());
+    qttest::Key(dialog, "Return");
+  });
+  fApp->MenuCommandChosen(kImportDNACommand);
+  qttest::Settle();
+  ASSERT_EQ(SequenceDocuments().size(), 1u);
+  ASSERT_EQ(SequenceDocuments().front()->GetTree().GetCount(), 1);
+  EXPECT_EQ(SequenceDocuments().front()->GetTree().SequenceAt(1)->GetName(), "NC_005816");
 }
 
 // Exports through the sheet of the document's window, in the format of the popup's index.
@@ -232,6 +285,28 @@ TEST_F(SequenceWindows, ExportsInEveryFormatReadBackAsTheSameResidues) {
   back.GetTree().ImportFile(SpecFromPath(Dir() / "selected.fasta"), kSeqFormatFASTA);
   ASSERT_EQ(back.GetTree().GetCount(), 1);
   EXPECT_EQ(LettersOf(*back.GetTree().SequenceAt(1)), "GATTACAGATTACA");
+}
+
+// A path typed as the export's name writes there; a folder that is not there is said so and
+// nothing is written.
+TEST_F(SequenceWindows, ExportWritesToAPathTypedAsTheName) {
+  TSequenceDocument* document = NewWindowDocument("Typed.nuc");
+  AddSequence(*document, "clone", "GATTACAGATTACA");
+  document->SequencesAdded();
+  fs::create_directories(Dir() / "exports");
+  ExportThroughSheet(document, kExportAllCommand, (Dir() / "exports" / "typed.fasta").string(), 9);
+  TSequenceDocument back(nullptr, kDNASequenceDocument);
+  back.GetTree().ImportFile(SpecFromPath(Dir() / "exports" / "typed.fasta"), kSeqFormatFASTA);
+  ASSERT_EQ(back.GetTree().GetCount(), 1);
+  EXPECT_EQ(LettersOf(*back.GetTree().SequenceAt(1)), "GATTACAGATTACA");
+  ClearLastAlert();
+  ExportThroughSheet(document, kExportAllCommand, (Dir() / "no such folder" / "x.fasta").string(), 9);
+  EXPECT_NE(GetLastAlert().text.find("There is no folder"), std::string::npos) << GetLastAlert().text;
+  EXPECT_FALSE(fs::exists(Dir() / "no such folder"));
+  TNavDialog* sheet = FrontNavDialog();
+  ASSERT_NE(sheet, nullptr) << "the sheet stays for another name";
+  ClickView(sheet, kNavCancelID);
+  qttest::Settle();
 }
 
 TEST_F(SequenceWindows, AWholeGenomeExportsAsGenBankAndReadsBack) {

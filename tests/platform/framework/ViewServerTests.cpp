@@ -8,6 +8,7 @@
 #include "platform/framework/Controls.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/GridViews.h"
+#include "platform/framework/Scroller.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/TestSupport.h"
@@ -276,6 +277,35 @@ TEST_F(ViewServerTest, ListsSelectWithClicksShiftAndCommand) {
   clickRow(5, shiftKey);
   EXPECT_EQ(list->GetSelectedItems(), (std::vector<int32_t>{5}));
   EXPECT_EQ(list->GetItemText(3), "HindIII");
+  w->Close();
+}
+
+// A row reached from the keyboard, also the free end of a selection grown with Shift, comes
+// wholly into view: a row that shows one pixel of itself hides what was chosen.
+TEST_F(ViewServerTest, ARowReachedFromTheKeyboardComesWhollyIntoView) {
+  auto* w = new TWindow(VPoint{200, 200});
+  auto* list = new TTextListView;
+  list->SetItems({"EcoRI", "BamHI", "HindIII", "NotI", "PstI", "SmaI", "XhoI", "SalI"}, false);
+  const int32_t rh = list->GetRowHeight(1);
+  // Three rows and a pixel of the fourth show.
+  auto* s = new TScroller(w, VPoint{0, 0}, VPoint{3 * rh + 1, 200});
+  list->SetFrame(VRect{0, 0, 8 * rh, 200}, false);
+  s->AddSubView(list);
+  s->SetContentSize(list->GetSize(), false);
+  w->Open();
+  SendMouse(mouseDown, w, VPoint{2, 20}, 0);
+  SendMouse(mouseUp, w, VPoint{2, 20}, 0);
+  auto wholly = [&](int32_t row) {
+    const int32_t top = s->GetTranslation().v;
+    return (row - 1) * rh >= top && row * rh <= top + s->GetSize().v;
+  };
+  SendKey(w, kDownArrowCharCode, shiftKey);
+  SendKey(w, kDownArrowCharCode, shiftKey);
+  SendKey(w, kDownArrowCharCode, shiftKey);
+  EXPECT_EQ(list->GetSelectedItems(), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_TRUE(wholly(4)) << "scrolled to " << s->GetTranslation().v;
+  SendKey(w, kDownArrowCharCode);
+  EXPECT_TRUE(wholly(5)) << "scrolled to " << s->GetTranslation().v;
   w->Close();
 }
 

@@ -89,6 +89,40 @@ TEST(WindowPlacement, WindowsPutSomewhereStayUnlessTheyCoverTheMenuBar) {
   for (const Case& c : cases) EXPECT_EQ(ClearOfTheMenuBar(Desk(), c.content, {1, 1}), c.expected) << c.what;
 }
 
+// Documents saved in the same place open one step on from each other, as new windows cascade.
+TEST(WindowPlacement, WindowsPutWhereAnotherStandsMoveOnByCascadeSteps) {
+  const VPoint size{300, 400};
+  struct Case {
+    const char* what;
+    VRect content;
+    std::vector<VPoint> taken;
+    VRect expected;
+  };
+  const Case cases[] = {
+      {"a free place: kept", Bounds(300, 400, size), {{180, 1}}, Bounds(300, 400, size)},
+      {"a taken place: one step on", Bounds(300, 400, size), {{300, 400}}, Bounds(324, 424, size)},
+      {"a pixel off a taken place: the same place", Bounds(301, 399, size), {{300, 400}}, Bounds(325, 423, size)},
+      {"a chain of taken places: past them all", Bounds(300, 400, size), {{324, 424}, {300, 400}, {348, 448}},
+       Bounds(372, 472, size)},
+      {"over the menu bar where another stands: below the main window, then on",
+       Bounds(30, 100, size), {{180, 100}}, Bounds(204, 124, size)},
+      {"no room for a step: the first free cascade place", Bounds(495, 879, size), {{495, 879}}, Bounds(180, 1, size)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClearOfShownWindows(Desk(), c.content, {1, 1}, c.taken), c.expected) << c.what;
+}
+
+// A maximised document window fills the room below the main window, so the menu bar stays in
+// sight.
+TEST(WindowPlacement, AMaximisedWindowLeavesTheMainWindowInSight) {
+  EXPECT_EQ(MaximisedWindowBounds(Desk(), {100, 100}), (VRect{180, 1, 795, 1279}));
+  DesktopLayout tallMain = Desk();
+  tallMain.mainFrame.bottom = 700;  // too little room below it for the window's smallest height
+  EXPECT_EQ(MaximisedWindowBounds(tallMain, {200, 100}), (VRect{64, 1, 795, 1279}));
+  DesktopLayout noMain = Desk();
+  noMain.mainFrame = VRect{};
+  EXPECT_EQ(MaximisedWindowBounds(noMain, {100, 100}), (VRect{20, 1, 795, 1279}));
+}
+
 // A window system with a desktop.
 class FakeDesktop : public FakeWindowSystem {
  public:
@@ -134,6 +168,10 @@ TEST(WindowPlacement, DocumentWindowsArePlacedWhenTheyFirstShow) {
   TWindow* located = WindowFrom("view TWindow 'WIND' { location 300 500  size 300 400  kind document }");
   located->Open();
   EXPECT_EQ(located->GetScreenLocation(), (VPoint{300, 500}));
+  // A second document saved in the same place opens a step on, not over the first.
+  TWindow* samePlace = WindowFrom("view TWindow 'WIND' { location 300 500  size 300 400  kind document }");
+  samePlace->Open();
+  EXPECT_EQ(samePlace->GetScreenLocation(), (VPoint{324, 524}));
   // Modal dialogs place themselves; a modeless one is kept off the menu bar, and is not cascaded.
   TWindow* dialog = WindowFrom("view TWindow 'WIND' { location 30 100  size 300 400  kind modal }");
   dialog->Open();
@@ -150,7 +188,7 @@ TEST(WindowPlacement, DocumentWindowsArePlacedWhenTheyFirstShow) {
   second->SetScreenLocation(VPoint{30, 900});
   second->Show(true, false);
   EXPECT_EQ(second->GetScreenLocation(), (VPoint{30, 900}));
-  for (TWindow* w : {second, third, put, located, dialog, modeless, centred}) w->Close();
+  for (TWindow* w : {second, third, put, located, samePlace, dialog, modeless, centred}) w->Close();
 }
 
 }  // namespace

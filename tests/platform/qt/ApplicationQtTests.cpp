@@ -144,6 +144,12 @@ TEST_F(QtApplicationTest, MenusOpenFromTheKeyboardAndTheirItemsAreChosenByMnemon
   EXPECT_EQ(qttest::OpenMenuTitle(), "Edit");
   qttest::OpenMenuKey("Escape");
   EXPECT_EQ(fApp->CountDocuments(), 1);
+  // F10 opens the first menu, with its first item highlighted, as it does in document windows.
+  qttest::ShowMainWindow();
+  qttest::MainWindowKey("F10");
+  EXPECT_EQ(qttest::OpenMenuTitle(), "File");
+  EXPECT_EQ(qttest::OpenMenuHighlightedItem(), qttest::OpenMenuFirstEnabledItem());
+  qttest::OpenMenuKey("Escape");
 }
 
 // Alt+letter and F10 typed in a document window open the menu of the bar with that mnemonic (F10

@@ -1,4 +1,4 @@
-// The console reporter of the Qt-side benchmarks, keeping each benchmark's real time per iteration
+// A console reporter that keeps each benchmark's real time per iteration,
 // so that a benchmark can compare pairs and print its goals at the end.
 #pragma once
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/TimingReporter.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/qt/QtPlatform.h"
-#include "platform/qt/bench/TimingReporter.h"
 
 namespace {
 

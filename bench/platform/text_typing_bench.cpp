@@ -22,10 +22,10 @@
 #include <memory>
 #include <string>
 
+#include "bench/platform/QtBenchDocument.h"
+#include "bench/support/TimingReporter.h"
 #include "bench/textengine/BenchDocument.h"
 #include "platform/qt/QtPlatform.h"
-#include "platform/qt/bench/QtBenchDocument.h"
-#include "platform/qt/bench/TimingReporter.h"
 #include "textengine/mac/GrafTextPort.h"
 
 namespace {

@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/platform/QtBenchDocument.h"
+#include "bench/support/TimingReporter.h"
 #include "bench/textengine/BenchDocument.h"
 #include "platform/core/TextUtils.h"
 #include "platform/qt/QtPlatform.h"
-#include "platform/qt/bench/QtBenchDocument.h"
-#include "platform/qt/bench/TimingReporter.h"
 #include "tests/textengine/PlainEdits.h"
 
 namespace {
