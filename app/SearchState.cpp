@@ -5,14 +5,14 @@
 CSearchState::~CSearchState() = default;
 
 void CSearchState::ReadFrom(CStream_AC& stream) {
-  fFirstFlag = stream.ReadBoolean();
+  fWholeWords = stream.ReadBoolean();
   fCaseSensitive = stream.ReadBoolean();
   fWrapAround = stream.ReadBoolean();
   fBackwards = stream.ReadBoolean();
 }
 
 void CSearchState::WriteTo(CStream_AC& stream) const {
-  stream.WriteBoolean(fFirstFlag);
+  stream.WriteBoolean(fWholeWords);
   stream.WriteBoolean(fCaseSensitive);
   stream.WriteBoolean(fWrapAround);
   stream.WriteBoolean(fBackwards);

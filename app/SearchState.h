@@ -1,5 +1,5 @@
-// The four on/off settings of a text search, stored in a stream: a first flag (kept and stored;
-// the notebook's find dialog does not set it), case-sensitive, wrap around and search backwards.
+// The four on/off settings of a text search, stored in a stream: whole words only, case-sensitive,
+// wrap around and search backwards.
 // Stored as four bytes in that order, non-zero read as true; subclasses append their own data.
 #pragma once
 
@@ -12,7 +12,7 @@ class CSearchState {
   virtual void ReadFrom(CStream_AC& stream);
   virtual void WriteTo(CStream_AC& stream) const;
 
-  bool fFirstFlag = false;
+  bool fWholeWords = false;
   bool fCaseSensitive = false;
   bool fWrapAround = false;
   bool fBackwards = false;

@@ -6,6 +6,7 @@
 //
 // The sequence text seeds are real files copied from tests/data/sequence, the table seeds are
 // shipped tables from the build's bundle and the property list seeds are written by hand.
+#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "analyses/protein/Cleavage.h"
 #include "analyses/protein/HelicalWheel.h"
 #include "analyses/protein/SecondaryStructure.h"
+#include "analyses/protein/PhysChar.h"
 #include "analyses/protein/CleavageResults.h"
 #include "analyses/protein/PrositeConvert.h"
 #include "analyses/protein/PrositeResults.h"
@@ -708,6 +710,48 @@ void ProteinSeeds() {
   }
 }
 
+// The titration's results as the clipboard carries them (the titration_results target: byte 0
+// even for the current form, odd for streams before version 5): a short curve with its point, one
+// whose point is not available, and the older record without the point.
+void TitrationSeeds() {
+  RegisterPhysCharClasses();
+  TBlockStreamDocument notebook(nullptr);
+  auto clip = [&](const MStreamable_AC& object) {
+    Handle bytes = NewHandle(0);
+    {
+      TClippingStream stream(bytes, &notebook);
+      stream.WriteObject(&object);
+    }
+    std::string out(*bytes, size_t(GetHandleSize(bytes)));
+    DisposeHandle(bytes);
+    return out;
+  };
+  TPHPIResults curve(&notebook, kTitrationViewKind, "pH Titration: P1");
+  for (int32_t n = 1; n <= 3; ++n) {
+    auto* points = dynamic_cast<TGraphPoints*>(curve.GetDataSet(n));
+    for (float pH = 1.0f; pH < 13.0f; pH += 2.0f)
+      points->AddPoint(GraphPoint{pH, n == 3 ? -pH : n == 2 ? 14.0f - pH : 7.0f - pH, 0});
+  }
+  curve.SetIsoelectricPoint(6.92f);
+  Save("titration_results", "curve", std::string(1, '\0') + clip(curve));
+  TPHPIResults empty(&notebook, kTitrationViewKind, "pH Titration: empty");
+  empty.SetIsoelectricPoint(std::nanf(""));
+  Save("titration_results", "not-available", std::string(1, '\0') + clip(empty));
+  // Before version 5: view kind 0, the graph's flags, empty data-set list, title and axes.
+  class COlder : public MStreamable_AC {
+   public:
+    ClassID_AC GetStreamSignature() const override { return kPHPIResultsClassID; }
+    void WriteTo(CStream_AC& stream) const override {
+      stream.WriteShort(0);
+      stream.WriteByte(1);
+      stream.WriteShort(0);
+      stream.WriteLong(0);
+      for (int n = 0; n < 4; ++n) stream.WriteObject(nullptr);
+    }
+  } older;
+  Save("titration_results", "before-version-5", std::string(1, '\1') + clip(older));
+}
+
 // Stored parameters of the ORF and coding analyses (the coding_args target: a class byte, then
 // the record): each class as made, and ORFs from start codons with rare codons hidden.
 void CodingArgsSeeds() {
@@ -980,6 +1024,7 @@ int main(int argc, char** argv) {
     AnalysisArgsSeeds();
     RestrictionSeeds();
     ProteinSeeds();
+    TitrationSeeds();
     CodingArgsSeeds();
     SegmentArgsSeeds();
     PredictionSeeds();

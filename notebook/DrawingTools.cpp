@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr int32_t kNarrowestPalette = 300;
+
 constexpr CommandNumber cDrawingToolMenu = 10100;
 constexpr ResID kToolsPaletteWindow = 10120;
 
@@ -77,6 +79,13 @@ void TToolsMenuView::ShowPalette(bool show) {
     SetLocation(VPoint{0, 0}, false);
     palette->AddSubView(this);
     palette->AdjustFrame();
+    // The window manager shows the title with the program's name after it; a window as narrow
+    // as the tools cuts that to "To… n". The palette is widened and the tools centred in it.
+    const VPoint fitted = palette->GetSize();
+    if (fitted.h < kNarrowestPalette) {
+      palette->Resize(VPoint{fitted.v, kNarrowestPalette}, false);
+      SetLocation(VPoint{0, (kNarrowestPalette - GetSize().h) / 2}, false);
+    }
     window = made.release();
     window->Open();
   }

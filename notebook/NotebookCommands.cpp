@@ -46,8 +46,13 @@ void EmptyHistoryOf(TNotebookView* view) {
   if (TApplication* application = GetApplication()) application->EmptyCommandHistory(view->GetDocument());
 }
 
+// The bookmark and appendix commands are not undoable commands, so nothing else counts their
+// change: the document is marked changed here, or closing it would not offer to save them.
 void TellDocument(TNotebookView* view, CommandNumber change) {
-  if (TDocument* document = view->GetDocument()) document->Changed(change, view);
+  TDocument* document = view->GetDocument();
+  if (document == nullptr) return;
+  document->Changed();
+  document->Changed(change, view);
 }
 
 // Rebuilds a menu's items after its fixed ones: the names as typed, enabled, the checked one.

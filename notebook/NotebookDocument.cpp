@@ -233,6 +233,8 @@ void TNotebookDocument::ImportTextFile(CommandNumber, TFile& file) {
   if (length > 0) FailFileError(file.ReadDataAt(0, bytes.data(), count), file);
   CMemoryStream_AC stream(FromImportedText(bytes));
   fNotebookView->AppendStreamText(stream, true);
+  // The import is no undoable command: the change is counted here, so closing offers to save it.
+  Changed();
   Changed(kTextImportedChange, this);
 }
 

@@ -61,6 +61,7 @@ void NotebookImporter::RunImportDialog() {
   options.windowTitle = "Import Text into Notebook";
   options.actionButtonLabel = "Import";
   options.message = "Select text files to import into Notebook:";
+  options.modality = NavModality::kModeless;
   TNavDialog* dialog = TNavDialog::NewGetFile(options, {'TEXT'}, [this](TNavDialog& d, NavMessage m, NavCallbackData& data) {
     HandleNavEvent(d, m, data);
   });

@@ -8,7 +8,7 @@
 // Each listed notebook is kept as a document reference, not as its title: two notebooks of one
 // title each get their own text, and a notebook closed meanwhile is opened again from its file
 // (one that was never saved cannot be, and the user is told). A failed import is shown to the
-// user; the dialog stays.
+// user in an alert.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "notebook/DrawingTools.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ProseView.h"
 #include "platform/core/Exceptions.h"
@@ -30,6 +31,7 @@ constexpr int16_t kSelectionTooLongItem = 7;
 constexpr size_t kLongestShownText = 31;
 constexpr size_t kShownTextCut = 30;
 constexpr char kEllipsis = '\xC9';  // "…" in the Mac OS Roman character set
+constexpr int32_t kClearOfThePalette = 40;  // room for the find window's title bar
 
 TNotebookSearcher* gSearcher = nullptr;
 
@@ -55,6 +57,19 @@ TEditText* EditText(TView* view, IDType id) { return dynamic_cast<TEditText*>(vi
 void EnableControl(TView* view, IDType id, bool enable, bool redraw) {
   TView* control = view->FindSubView(id);
   if (control != nullptr && control->IsEnabled() != enable) control->SetEnabled(enable, redraw);
+}
+
+// A find window in its default place would open under the floating tools palette, which stays
+// in front of it: it is moved below the palette when the two would overlap.
+void KeepClearOfThePalette(TWindow& window) {
+  TToolsMenuView* tools = GetToolsPalette();
+  TWindow* palette = tools != nullptr && tools->IsPaletteShown() ? tools->GetWindow() : nullptr;
+  if (palette == nullptr) return;
+  const VPoint at = palette->GetScreenLocation(), size = palette->GetSize();
+  const VPoint mine = window.GetScreenLocation(), mySize = window.GetSize();
+  const bool overlaps = mine.v < at.v + size.v && at.v < mine.v + mySize.v && mine.h < at.h + size.h &&
+                        at.h < mine.h + mySize.h;
+  if (overlaps) window.SetScreenLocation(VPoint{at.v + size.v + kClearOfThePalette, mine.h});
 }
 
 }  // namespace
@@ -95,6 +110,7 @@ void TNotebookSearcher::ShowFindWindow() {
     view->WriteState(fState, true);
     view->EnableButtons(fTarget != nullptr, false);
     if (fState.fLocation.v != 0 || fState.fLocation.h != 0) window->SetScreenLocation(fState.fLocation);
+    else KeepClearOfThePalette(*window);
     window->Open();
   }
   TView* text = window->FindSubView('text');
@@ -113,10 +129,7 @@ void TNotebookSearcher::ReadWindow() {
 }
 
 int32_t TNotebookSearcher::Search(int32_t from, int32_t to) const {
-  // The whole-words setting has no control: a stored one is kept but not applied.
-  CNotebookSearchState settings = fState;
-  settings.fFirstFlag = false;
-  return fTarget->FindText(from, to, settings);
+  return fTarget->FindText(from, to, fState);
 }
 
 void TNotebookSearcher::BringTargetForward() {
@@ -300,6 +313,7 @@ void TFindDialogView::EnableButtons(bool hasTarget, bool redraw) {
 void TFindDialogView::ReadState(CNotebookSearchState& state) {
   if (const TEditText* text = EditText(this, 'text')) state.fFindText = text->GetText().substr(0, 255);
   if (const TEditText* replace = EditText(this, 'subs')) state.fReplaceText = replace->GetText().substr(0, 255);
+  if (const TCheckBox* box = CheckBox(this, 'word')) state.fWholeWords = box->IsOn();
   if (const TCheckBox* box = CheckBox(this, 'case')) state.fCaseSensitive = box->IsOn();
   if (const TCheckBox* box = CheckBox(this, 'wrap')) state.fWrapAround = box->IsOn();
   if (const TCheckBox* box = CheckBox(this, 'back')) state.fBackwards = box->IsOn();
@@ -309,6 +323,7 @@ void TFindDialogView::ReadState(CNotebookSearchState& state) {
 void TFindDialogView::WriteState(const CNotebookSearchState& state, bool redraw) {
   if (TEditText* text = EditText(this, 'text')) text->SetText(state.fFindText, redraw);
   if (TEditText* replace = EditText(this, 'subs')) replace->SetText(state.fReplaceText, redraw);
+  if (TCheckBox* box = CheckBox(this, 'word')) box->SetOn(state.fWholeWords, redraw);
   if (TCheckBox* box = CheckBox(this, 'case')) box->SetOn(state.fCaseSensitive, redraw);
   if (TCheckBox* box = CheckBox(this, 'wrap')) box->SetOn(state.fWrapAround, redraw);
   if (TCheckBox* box = CheckBox(this, 'back')) box->SetOn(state.fBackwards, redraw);

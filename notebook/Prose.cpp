@@ -267,7 +267,6 @@ uint8_t CProseTextExaminer::NextChar(bool forward) {
 
 int32_t SearchTextExaminer(CProseTextExaminer& examiner, int32_t from, int32_t to,
                            const CNotebookSearchState& settings) {
-  if (settings.fFirstFlag) throw std::logic_error("Searching for whole words is not yet supported!");
   const auto length = int32_t(settings.fFindText.size());
   const int32_t textLength = examiner.GetLength();
   if (length == 0 || length > textLength) return -1;
@@ -280,12 +279,18 @@ int32_t SearchTextExaminer(CProseTextExaminer& examiner, int32_t from, int32_t t
   const int64_t high = std::min<int64_t>(settings.fBackwards ? from : to, last);
   if (low > high) return -1;
   std::string window(size_t(length), '\0');
-  auto matches = [&] { return EqualString(window, settings.fFindText, settings.fCaseSensitive, true); };
+  // With whole words only, a match must not have a letter or digit just before or just after it.
+  auto isWordChar = [](uint8_t c) { return MacRomanIsLetter(c) || MacRomanIsDigit(c); };
+  auto matchesAt = [&](int64_t at) {
+    if (!EqualString(window, settings.fFindText, settings.fCaseSensitive, true)) return false;
+    if (!settings.fWholeWords) return true;
+    return !isWordChar(examiner.CharAt(int32_t(at) - 1)) && !isWordChar(examiner.CharAt(int32_t(at) + length));
+  };
   if (!settings.fBackwards) {
     examiner.SetPosition(int32_t(low));
     for (auto& c : window) c = char(examiner.NextChar(true));
     for (int64_t i = low; i <= high; ++i) {
-      if (matches()) return int32_t(i);
+      if (matchesAt(i)) return int32_t(i);
       window.erase(0, 1);
       window.push_back(char(examiner.NextChar(true)));
     }
@@ -294,7 +299,7 @@ int32_t SearchTextExaminer(CProseTextExaminer& examiner, int32_t from, int32_t t
   examiner.SetPosition(int32_t(high) + length - 1);
   for (int32_t k = length - 1; k >= 0; --k) window[size_t(k)] = char(examiner.NextChar(false));
   for (int64_t i = high; i >= low; --i) {
-    if (matches()) return int32_t(i);
+    if (matchesAt(i)) return int32_t(i);
     window.pop_back();
     window.insert(window.begin(), char(examiner.NextChar(false)));
   }

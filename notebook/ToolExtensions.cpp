@@ -147,6 +147,18 @@ TToolExtensionDocument::~TToolExtensionDocument() {
   if (gExtensionDocument == this) gExtensionDocument = nullptr;
 }
 
+void TToolExtensionDocument::ReadFromFile(TFile& file, bool forPrinting) {
+  {
+    std::unique_ptr<CRandomAccessStream_AC> stream = OpenFileForReading(file);
+    if (stream->GetSize() >= 8) {
+      const int32_t version = stream->ReadLong();
+      const int32_t oldest = stream->ReadLong();
+      if (CheckVersionStamp(version, oldest, 0, kCurrentStreamVersion) != 0) FailSilently();
+    }
+  }
+  TBlockStreamDocument::ReadFromFile(file, forPrinting);
+}
+
 void TToolExtensionDocument::ReadContent() {
   if (gExtensions == nullptr) return;
   std::unique_ptr<TBlockStream> main = MainStream();

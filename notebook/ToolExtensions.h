@@ -56,6 +56,10 @@ class TToolExtensionDocument : public TBlockStreamDocument {
   explicit TToolExtensionDocument(TFile* file);
   ~TToolExtensionDocument() override;
 
+  // A file whose version stamp this version cannot read fails silently: the caller sets it aside
+  // with one alert that says so (the stamp's own alert would be a second, and for a damaged file
+  // a wrong one).
+  void ReadFromFile(TFile& file, bool forPrinting) override;
   void ReadContent() override;
   void WriteContent() override;
   // The extension file in the data folder; made when missing only for the save at closing (31)

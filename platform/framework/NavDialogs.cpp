@@ -259,7 +259,7 @@ void TNavDialog::Run() {
     fail.Disarm();
   }
   fRunning = true;
-  if (fOptions.modality == NavModality::kWindowModal) {
+  if (fOptions.modality != NavModality::kApplicationModal) {
     Open();
     Select();
     return;

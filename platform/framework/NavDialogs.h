@@ -51,7 +51,8 @@ enum : uint32_t {
 };
 
 enum class NavDialogKind { kGetFile, kPutFile, kChooseObject };
-enum class NavModality { kApplicationModal, kWindowModal };
+// kModeless: the dialog runs beside the other windows; Run returns at once, as for a sheet.
+enum class NavModality { kApplicationModal, kWindowModal, kModeless };
 enum class NavMessage { kCustomize, kStart, kTerminate, kNewLocation, kSelectEntry, kOpenSelection, kPopupMenuSelect, kUserAction };
 enum class NavUserAction { kNone, kCancel, kOpen, kSaveAs, kChoose };
 // Action states the caller may set while it handles a message.

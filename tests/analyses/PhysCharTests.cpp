@@ -18,6 +18,7 @@
 #include "analysis/GraphSelection.h"
 #include "app/BlockStream.h"
 #include "app/InfoView.h"
+#include "app/VersionStamp.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Window.h"
 #include "sequence/Sequence.h"
@@ -323,6 +324,44 @@ TEST_F(PhysChar, ResultsAreStoredWithTheirPointAndTableAndTheInfoWindowShowsTheP
   Str255 text;
   tableBack->GetTable()->GetCellText(TableCell{4, 1}, text);
   EXPECT_EQ(text, expected);
+}
+
+// A titration result as streams before version 5 stored it: the results' view kind (0: the class's
+// own), the graph's flags, an empty data-set list and title, no axes yet, and no isoelectric point.
+class COlderTitrationRecord : public MStreamable_AC {
+ public:
+  ClassID_AC GetStreamSignature() const override { return TPHPIResults().GetStreamSignature(); }
+  void WriteTo(CStream_AC& stream) const override {
+    stream.WriteShort(0);
+    stream.WriteByte(1);
+    stream.WriteShort(0);
+    stream.WriteLong(0);
+    for (int n = 0; n < 4; ++n) stream.WriteObject(nullptr);
+  }
+};
+
+TEST_F(PhysChar, ATitrationStoredBeforeVersion5ReadsWithThePointZeroAndNothingMore) {
+  uint16_t id = 0;
+  std::unique_ptr<TBlockStream> stream = fNotebook->NewStream(id, 0);
+  COlderTitrationRecord older;
+  stream->WriteObject(&older);
+  stream->WriteShort(0x1234);  // what follows the record in the stream
+  stream->SetPosition(0);
+  const int32_t outer = gStreamVersion;
+  gStreamVersion = 4;
+  std::unique_ptr<TObject> object;
+  try {
+    object.reset(stream->ReadObject());
+  } catch (...) {
+    gStreamVersion = outer;
+    throw;
+  }
+  gStreamVersion = outer;
+  auto* back = dynamic_cast<TPHPIResults*>(object.get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetIsoelectricPoint(), 0.0f);
+  EXPECT_TRUE(back->IsStored());
+  EXPECT_EQ(stream->ReadShort(), 0x1234);
 }
 
 }  // namespace

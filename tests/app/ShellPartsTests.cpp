@@ -91,7 +91,7 @@ TEST_F(FileTreeTest, RootsThatAreFilesEmptyFoldersOrMissing) {
 
 TEST(SearchState, StoresItsFourFlagsAsBytes) {
   CSearchState s;
-  EXPECT_FALSE(s.fFirstFlag || s.fCaseSensitive || s.fWrapAround || s.fBackwards);
+  EXPECT_FALSE(s.fWholeWords || s.fCaseSensitive || s.fWrapAround || s.fBackwards);
   s.fCaseSensitive = true;
   s.fBackwards = true;
   CMemoryStream_AC out;
@@ -100,7 +100,7 @@ TEST(SearchState, StoresItsFourFlagsAsBytes) {
   CMemoryStream_AC in(quillon::test::HexBytes("07 00 FF 01"));
   CSearchState r;
   r.ReadFrom(in);
-  EXPECT_TRUE(r.fFirstFlag);
+  EXPECT_TRUE(r.fWholeWords);
   EXPECT_FALSE(r.fCaseSensitive);
   EXPECT_TRUE(r.fWrapAround);
   EXPECT_TRUE(r.fBackwards);

@@ -61,7 +61,7 @@ class NotebookFind : public NotebookTest {
     state.fWrapAround = wrap;
     state.fBackwards = backwards;
     state.fCaseSensitive = false;
-    state.fFirstFlag = false;
+    state.fWholeWords = false;
   }
   std::string Text() const { return fView->GetText(0, fView->GetTextLength()); }
   std::pair<int32_t, int32_t> Selection() const {
@@ -150,12 +150,18 @@ TEST_F(NotebookFind, AnEmptyFindTextFindsAndReplacesNothingAndItsCommandsAreOff)
   EXPECT_FALSE(fSearcher->SelectionMatches());
 }
 
-TEST_F(NotebookFind, AStoredWholeWordsSettingDoesNotStopTheSearch) {
-  Prepare("one two", 0, 0, "two");
-  fSearcher->GetState().fFirstFlag = true;
+TEST_F(NotebookFind, WholeWordsOnlySkipsMatchesInsideLongerWords) {
+  // Find Next passes over "genes" and "transgene"; Replace All counts only the whole word.
+  Prepare("genes, transgene; gene 4gene gene.", 0, 0, "gene", "locus");
+  fSearcher->GetState().fWholeWords = true;
   EXPECT_TRUE(fSearcher->FindNext());
-  EXPECT_EQ(Selection(), std::make_pair(4, 7));
-  EXPECT_TRUE(fSearcher->GetState().fFirstFlag);  // kept for the file it came from
+  EXPECT_EQ(Selection(), std::make_pair(18, 22));
+  EXPECT_TRUE(fSearcher->FindNext());
+  EXPECT_EQ(Selection(), std::make_pair(29, 33));
+  EXPECT_FALSE(fSearcher->FindNext());
+  fView->SetSelection(0, 0, false);
+  EXPECT_EQ(fSearcher->ReplaceAll(), 2);
+  EXPECT_EQ(Text(), "genes, transgene; locus 4gene locus.");
 }
 
 TEST_F(NotebookFind, CancellingReplaceAllChangesNothing) {
@@ -424,10 +430,18 @@ TEST_F(ToolExtensions, AnUnreadableFileIsSetAsideWithAWarning) {
   TearDownToolPrototypes();
   const std::filesystem::path file = MiscFolder() / name;
   WriteFileBytes(file, "not a block-stream file at all, but the user's tools are in here");
-  ClearLastAlert();
+  std::vector<std::string> shown;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    shown.push_back(alert.message);
+    return int16_t(1);
+  });
   SetUpToolPrototypes();
+  SetAlertPresenter({});
   EXPECT_EQ(GetExtensionList()->GetCount(), 0);
-  EXPECT_EQ(GetLastAlert().id, 1002);
+  // One alert, which says where the file went; none that blames a newer version for the damage.
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find(name + " (unreadable)"), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[0].find("newer"), std::string::npos) << shown[0];
   EXPECT_TRUE(std::filesystem::exists(MiscFolder() / (name + " (unreadable)")));
 }
 

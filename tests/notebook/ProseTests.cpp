@@ -231,10 +231,19 @@ TEST_F(ProseObject, TheSearchFindsForwardAndBackwardWithOrWithoutCase) {
   find.fCaseSensitive = false;
   find.fBackwards = true;
   EXPECT_EQ(prose.FindText(prose.GetTextLength(), 0, find), 28);
-  // Whole words are not offered.
-  find.fFirstFlag = true;
-  EXPECT_THROW(prose.FindText(0, prose.GetTextLength(), find), std::logic_error);
-  find.fFirstFlag = false;
+  // Whole words only: "TAQman" no longer matches, and the text's two ends bound words too.
+  find.fWholeWords = true;
+  EXPECT_EQ(prose.FindText(prose.GetTextLength(), 0, find), 16);
+  find.fBackwards = false;
+  EXPECT_EQ(prose.FindText(0, prose.GetTextLength(), find), 0);
+  EXPECT_EQ(prose.FindText(17, prose.GetTextLength(), find), -1);
+  find.fFindText = "TAQman";
+  EXPECT_EQ(prose.FindText(0, prose.GetTextLength(), find), 28);
+  find.fFindText = "polymeras";
+  EXPECT_EQ(prose.FindText(0, prose.GetTextLength(), find), -1);
+  find.fFindText = "taq";
+  find.fWholeWords = false;
+  find.fBackwards = true;
   // The stored search settings read back.
   find.fReplaceText = "Pfu";
   find.fLocation = VPoint{40, 50};
