@@ -1,5 +1,6 @@
 #include "analyses/comparison/ComparisonRegistration.h"
 
+#include "analyses/comparison/BlastArgs.h"
 #include "analyses/comparison/DotMatrix.h"
 #include "analyses/comparison/DotMatrixView.h"
 #include "analyses/comparison/GlobalAlign.h"
@@ -7,6 +8,7 @@
 #include "analyses/comparison/GlobalAlignResults.h"
 #include "analyses/comparison/GlobalAlignView.h"
 #include "analyses/comparison/ScoreThresholds.h"
+#include "analyses/comparison/WebPageResults.h"
 
 void RegisterComparisonClasses() {
   // Each comparison unit registers its own classes here, one line per unit.
@@ -17,4 +19,7 @@ void RegisterComparisonClasses() {
   RegisterGlobalAlignResultsClasses();
   RegisterGlobalAlignPlotClasses();
   RegisterGlobalAlignViewClasses();
+  RegisterInternetArgsClasses();
+  RegisterBlastArgsClasses();
+  RegisterWebPageResultsClasses();
 }
