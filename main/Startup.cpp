@@ -8,6 +8,7 @@
 
 #include "analyses/dna/CodingTest.h"
 #include "analyses/comparison/ComparisonRegistration.h"
+#include "analyses/comparison/WebPageView.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analyses/protein/Cleavage.h"
@@ -174,6 +175,7 @@ void RegisterProgramClasses() {
   RegisterCleavageClasses();     // the protein cleavage, the protease list, its results and view
   RegisterCodingRegionClasses();  // ORFs, codon preference, the coding test and GC coding
   RegisterComparisonClasses();   // dot matrices, global alignment and the other comparisons
+  InstallForeignAddressQuestion();  // stored BLAST results ask before opening other hosts
   RegisterPhysCharClasses();     // physical characteristics, the pH titration, its results and view
   RegisterSummaryResultsClasses();  // TSummaryResults, TLocationList, TSummaryList
   SetSummaryResultsMaker(&MakeSummaryResults);

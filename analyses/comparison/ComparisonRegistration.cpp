@@ -9,6 +9,7 @@
 #include "analyses/comparison/GlobalAlignView.h"
 #include "analyses/comparison/ScoreThresholds.h"
 #include "analyses/comparison/WebPageResults.h"
+#include "analyses/comparison/WebPageView.h"
 
 void RegisterComparisonClasses() {
   // Each comparison unit registers its own classes here, one line per unit.
@@ -22,4 +23,5 @@ void RegisterComparisonClasses() {
   RegisterInternetArgsClasses();
   RegisterBlastArgsClasses();
   RegisterWebPageResultsClasses();
+  RegisterWebPageViewClasses();
 }

@@ -14,6 +14,7 @@
 #include "analyses/comparison/BlastArgs.h"
 #include "analyses/comparison/BlastReply.h"
 #include "analyses/comparison/WebPageResults.h"
+#include "analyses/comparison/WebPageView.h"
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisErrors.h"
 #include "app/NetworkSettings.h"
@@ -24,6 +25,7 @@
 #include "platform/framework/LaunchServices.h"
 #include "platform/qt/QtHTTP.h"
 #include "platform/qt/QtPlatform.h"
+#include "sequence/SequenceSupport.h"
 #include "tests/analyses/ComparisonTestSupport.h"
 #include "tests/analyses/HTTPSTestServer.h"
 
@@ -277,6 +279,51 @@ TEST_F(Blast, WaitingThreeTimesThenReadyStoresTheResultAddressOnThePollSchedule)
   EXPECT_NE(log.find(server.Host() + "/blast/Blast.cgi RID R2D2C3PO"), std::string::npos) << log;
   EXPECT_EQ(log.find("MKVLAAGIW"), std::string::npos) << log;
   EXPECT_EQ(log.find("QUERY"), std::string::npos) << log;
+}
+
+// The whole run through the scheduler: the figure placed in the notebook keeps the address, and a
+// failed search fails its run with the service's message instead of ending as if it had worked.
+TEST_F(Blast, ARunFromTheMenuPlacesItsFigureOrFailsWithAMessage) {
+  int polls = 0;
+  bool failSubmit = false;
+  HTTPSTestServer server([&](const TestRequest& request) {
+    if (request.method == "POST")
+      return failSubmit ? TestResponse{404, "<p>no such page</p>"} : TestResponse{200, Info("RID = RUN42")};
+    return TestResponse{200, Info(++polls < 2 ? "STATUS = WAITING" : "STATUS = READY")};
+  });
+  ASSERT_TRUE(QtTrustCertificates(server.CertificatePEM()));
+  SetNetworkSetting(NetworkSetting::kBlastHost, server.Host());
+  TSequence* protein = NewSequence("MKVLAAGIWST", 2, "kinase");
+  auto fast = [](TAnalysisArgs& args) { dynamic_cast<TBLASTArgs&>(args).SetTiming(Fast()); };
+  TAnalysis* run = RunAnalysis(kAminoBlastID, DocumentOf(protein), protein, fast);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->GetState(), kRunFinished);
+  ASSERT_FALSE(fNotebooks.placed.empty());
+  auto* view = dynamic_cast<TWebPageResultsView*>(fNotebooks.placed.back().get());
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->GetWebPageResults(), nullptr);
+  EXPECT_NE(view->GetWebPageResults()->GetURL().find("RID=RUN42"), std::string::npos);
+  fOpened.clear();
+  view->OpenResults();  // as a double-click on the icon does
+  ASSERT_EQ(fOpened.size(), 1u);
+  view->RunOpenCommand(cOpenSavedPage);  // there is no saved page
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts[0].find("nothing to open"), std::string::npos) << fAlerts[0];
+  fAlerts.clear();
+
+  failSubmit = true;
+  auto analysis = std::make_unique<TAnalysis>(kAminoBlastID, InputOf(DocumentOf(protein), {protein}).release());
+  analysis->SetOutputArgs(OutputToNotebook());
+  fast(*analysis->GetArgs());
+  std::vector<TAnalysis*> runs;
+  analysis->RunForInputs(runs, analysis->GetInputArgs(), analysis->GetOutputArgs());
+  RunTasks();
+  PerformDelayedNotifies();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0]->GetState(), kRunFailed);
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts[0].find("answered with an error: " + server.Host() + " (HTTP 404)"), std::string::npos) << fAlerts[0];
+  fAlerts.clear();
 }
 
 TEST_F(Blast, FailuresOfTheServiceFailTheRunWithTheirMessage) {
