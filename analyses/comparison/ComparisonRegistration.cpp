@@ -7,6 +7,7 @@
 #include "analyses/comparison/GlobalAlignPlot.h"
 #include "analyses/comparison/GlobalAlignResults.h"
 #include "analyses/comparison/GlobalAlignView.h"
+#include "analyses/comparison/OtherRequests.h"
 #include "analyses/comparison/ScoreThresholds.h"
 #include "analyses/comparison/WebPageResults.h"
 #include "analyses/comparison/WebPageView.h"
@@ -22,6 +23,7 @@ void RegisterComparisonClasses() {
   RegisterGlobalAlignViewClasses();
   RegisterInternetArgsClasses();
   RegisterBlastArgsClasses();
+  RegisterOtherRequestClasses();
   RegisterWebPageResultsClasses();
   RegisterWebPageViewClasses();
 }

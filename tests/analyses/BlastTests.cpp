@@ -13,6 +13,7 @@
 
 #include "analyses/comparison/BlastArgs.h"
 #include "analyses/comparison/BlastReply.h"
+#include "analyses/comparison/OtherRequests.h"
 #include "analyses/comparison/WebPageResults.h"
 #include "analyses/comparison/WebPageView.h"
 #include "analysis/Analysis.h"
@@ -477,6 +478,63 @@ TEST_F(Blast, StoredAddressesOpenOnlyOnTheServiceHostUnlessTheUserAgrees) {
   }
   EXPECT_EQ(asked, 4);
   EXPECT_EQ(fOpened.size(), 3u);
+}
+
+// ---- The text-only requests ----
+
+TEST_F(Blast, TextRequestsHoldTheirLinesInOrder) {
+  auto streams = [&](const std::vector<std::pair<std::string, std::string>>& sequences, int32_t kind) {
+    auto list = std::make_unique<TSequenceStreamList>();
+    for (const auto& [name, residues] : sequences) {
+      TSequence* sequence = NewSequence(residues, kind, name);
+      list->Append(TSequenceStream::NewFromSpecifier(*Reference(DocumentOf(sequence), sequence)).release());
+    }
+    return list;
+  };
+  const std::string residues(200, 'A');
+  TNucleicFASTAArgs fasta;
+  fasta.SetRequestNumber(7);
+  std::string text = fasta.BuildRequestText(streams({{"s1", residues}}, 1).get());
+  const std::string title = "TITLE " + fasta.GetName() + " (#7)\r";
+  EXPECT_EQ(text, title + "LIB GenBank\rSEQ\r" + std::string(80, 'A') + "\r" + std::string(80, 'A') + "\r" +
+                      std::string(40, 'A') + "\rEND\r\r");
+  fasta.fAlignmentsFlag = true;
+  fasta.fAlignments = 50;
+  text = fasta.BuildRequestText(streams({{"s1", "ACGT"}}, 1).get());
+  EXPECT_NE(text.find("LIB GenBank\rALIGN 50\rSEQ\rACGT\rEND\r"), std::string::npos) << text;
+
+  TNucleicGRAILArgs grail;
+  text = grail.BuildRequestText(streams({{"a", "ACGT"}, {"b", ""}, {"c", "GG"}}, 1).get());
+  EXPECT_EQ(text, "SEQUENCES 3 Human\r>a\rACGT\r>b\r\r>c\rGG\r\r");  // an empty stream: one empty line
+  TAminoSIGNALPArgs signal;
+  signal.fOptionItem = 2;
+  EXPECT_EQ(signal.BuildRequestText(streams({{"p", "MKV"}}, 2).get()), ">p Gram-negative bacteria\rMKV\r\r");
+  TAminoBLOCKSArgs blocks;
+  EXPECT_EQ(blocks.BuildRequestText(streams({{"p", "MKV"}, {"q", "WW"}}, 2).get()), ">p\rMKV\r\r");
+
+  // Stored and read back; running one makes nothing and sends nothing.
+  signal.SetBatchMode(3);
+  gStreamVersion = kCurrentStreamVersion;
+  std::unique_ptr<TBlockStream> stream = NotebookStream(StoredBytes(signal));
+  TAminoSIGNALPArgs read;
+  read.ReadFrom(*stream);
+  EXPECT_EQ(read.fOptionItem, 2);
+  EXPECT_EQ(read.GetBatchMode(), 3);
+  EXPECT_EQ(read.GetServiceNumber(), kSignalPService);
+  std::unique_ptr<TBlockStream> fastaStream = NotebookStream(StoredBytes(fasta));
+  TNucleicFASTAArgs fastaRead;
+  fastaRead.ReadFrom(*fastaStream);
+  EXPECT_TRUE(fastaRead.fAlignmentsFlag);
+  EXPECT_EQ(fastaRead.fAlignments, 50);
+  EXPECT_EQ(fastaRead.GetRequestNumber(), 7);
+  TCloneableList results;
+  TSequence* sequence = NewSequence("ACGT", 1, "s");
+  TAnalysis run(56, nullptr);
+  fasta.SetRunDataForSequence(&run, fNotebook.get(), *Reference(DocumentOf(sequence), sequence), &results);
+  fasta.CreateResults();
+  fasta.Compute();
+  EXPECT_EQ(results.GetCount(), 0);
+  EXPECT_TRUE(fasta.IsInternetRequest());
 }
 
 }  // namespace
