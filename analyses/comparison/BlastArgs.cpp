@@ -322,7 +322,16 @@ void TBLASTArgs::Compute() {
 void TBLASTArgs::UpdateView() {
   RequireCast<TBLASTArgsView>(GetView())->SetBlastArgs(this);
   TInternetArgs::UpdateView();
-  PanelItem<TPopup>(*this, 'quer')->SetCurrentItem(fProgramItem, false);
+  // The programs of this kind of sequence, from the program list.
+  auto* programs = PanelItem<TPopup>(*this, 'quer');
+  std::vector<std::string> names;
+  for (int16_t i = 1;; ++i) {
+    std::string name = GetIndString(GetProgramListID(), i);
+    if (name.empty()) break;
+    names.push_back(std::move(name));
+  }
+  if (!names.empty()) programs->SetItems(names, false);
+  programs->SetCurrentItem(fProgramItem, false);
   PanelItem<TNumberText>(*this, 'numb')->SetValue(fAlignments, false);
   PanelItem<TCheckBox>(*this, 'loco')->SetOn(fFilter, false);
   PanelItem<TCheckBox>(*this, 'alig')->SetOn(fAlignmentsFlag, false);

@@ -23,6 +23,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Ticks.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/EditText.h"
 #include "platform/framework/LaunchServices.h"
 #include "platform/qt/QtHTTP.h"
 #include "platform/qt/QtPlatform.h"
@@ -478,6 +480,50 @@ TEST_F(Blast, StoredAddressesOpenOnlyOnTheServiceHostUnlessTheUserAgrees) {
   }
   EXPECT_EQ(asked, 4);
   EXPECT_EQ(fOpened.size(), 3u);
+}
+
+// The panel: the program chooses the word sizes, and blastn dims the matrix and gap costs; a
+// matrix's gap costs keep the pair chosen when the new matrix offers it; the expect popup follows
+// the typed value.
+TEST_F(Blast, ThePanelFollowsTheProgramAndTheMatrix) {
+  TAnalysis analysis(54, nullptr);
+  auto& args = dynamic_cast<TBLASTArgs&>(*analysis.GetArgs());
+  args.MakeView(true);
+  args.UpdateView();
+  TView* panel = args.GetView();
+  ASSERT_NE(dynamic_cast<TBLASTArgsView*>(panel), nullptr);
+  auto* program = dynamic_cast<TPopup*>(panel->FindSubView('quer'));
+  auto* word = dynamic_cast<TPopup*>(panel->FindSubView('word'));
+  auto* matrix = dynamic_cast<TPopup*>(panel->FindSubView('tabl'));
+  auto* costs = dynamic_cast<TPopup*>(panel->FindSubView('cost'));
+  auto* expect = dynamic_cast<TNumberText*>(panel->FindSubView('xnum'));
+  auto* presets = dynamic_cast<TPopup*>(panel->FindSubView('xpop'));
+  ASSERT_TRUE(program && word && matrix && costs && expect && presets);
+  EXPECT_EQ(program->GetItemText(program->GetCurrentItem()), "blastn");
+  EXPECT_EQ(word->GetMenuID(), kNucleicWordSizeMenu);
+  EXPECT_EQ(word->GetItemText(word->GetCurrentItem()), "11");
+  EXPECT_TRUE(matrix->IsDimmed());
+  EXPECT_TRUE(costs->IsDimmed());
+  EXPECT_EQ(costs->GetItemText(costs->GetCurrentItem()), "11 1");
+  // blastx: protein word sizes, the matrix and costs enabled.
+  program->SetCurrentItem(2, false);
+  panel->HandleEvent(11, program, nullptr);
+  EXPECT_EQ(word->GetMenuID(), kAminoWordSizeMenu);
+  EXPECT_FALSE(matrix->IsDimmed());
+  // PAM70 offers 11 1 too: it stays chosen.
+  matrix->SetCurrentItem(7, false);
+  panel->HandleEvent(11, matrix, nullptr);
+  EXPECT_EQ(costs->GetMenuID(), kFirstGapCostMenu + 7);
+  EXPECT_EQ(costs->GetItemText(costs->GetCurrentItem()), "11 1");
+  expect->SetValue(100, false);
+  args.SyncExpectPopup();
+  EXPECT_EQ(presets->GetItemText(presets->GetCurrentItem()), "100");
+  args.UpdateFromView();
+  EXPECT_EQ(args.fProgramItem, 2);
+  EXPECT_EQ(args.fMatrix, "PAM70");
+  EXPECT_EQ(args.fExpect, 100);
+  EXPECT_EQ(args.fGapOpen, 11.0f);
+  args.DisposeView();
 }
 
 // ---- The text-only requests ----
