@@ -322,16 +322,8 @@ void TBLASTArgs::Compute() {
 void TBLASTArgs::UpdateView() {
   RequireCast<TBLASTArgsView>(GetView())->SetBlastArgs(this);
   TInternetArgs::UpdateView();
-  // The programs of this kind of sequence, from the program list.
-  auto* programs = PanelItem<TPopup>(*this, 'quer');
-  std::vector<std::string> names;
-  for (int16_t i = 1;; ++i) {
-    std::string name = GetIndString(GetProgramListID(), i);
-    if (name.empty()) break;
-    names.push_back(std::move(name));
-  }
-  if (!names.empty()) programs->SetItems(names, false);
-  programs->SetCurrentItem(fProgramItem, false);
+  FillProgramPopup();
+  PanelItem<TPopup>(*this, 'quer')->SetCurrentItem(fProgramItem, false);
   PanelItem<TNumberText>(*this, 'numb')->SetValue(fAlignments, false);
   PanelItem<TCheckBox>(*this, 'loco')->SetOn(fFilter, false);
   PanelItem<TCheckBox>(*this, 'alig')->SetOn(fAlignmentsFlag, false);
@@ -355,9 +347,22 @@ void TBLASTArgs::UpdateFromView() {
   ReadGapCosts();
 }
 
+void TBLASTArgs::FillProgramPopup() {
+  auto* programs = dynamic_cast<TPopup*>(PanelSubView('quer'));
+  if (programs == nullptr) return;
+  std::vector<std::string> names;
+  for (int16_t i = 1;; ++i) {
+    std::string name = GetIndString(GetProgramListID(), i);
+    if (name.empty()) break;
+    names.push_back(std::move(name));
+  }
+  if (!names.empty() && names != programs->GetItems()) programs->SetItems(names, false);
+}
+
 void TBLASTArgs::MakeView(bool makePanel) {
   TInternetArgs::MakeView(makePanel);
   if (!makePanel) return;
+  FillProgramPopup();
   auto* alignments = dynamic_cast<TCheckBox*>(PanelSubView('alig'));
   if (alignments == nullptr) return;
   for (const IDType id : {IDType('stat'), IDType('numb')})

@@ -161,6 +161,8 @@ class TBLASTArgs : public TInternetArgs {
   std::string Transfer(CHTTPRequest request, uint32_t deadline);
   void Wait();
   void SetPopupMenu(TPopup* popup, ResID menuID, bool redraw);
+  // The programs of this kind of sequence, from the program list, into 'quer'.
+  void FillProgramPopup();
 
   std::string fRequestID;
   BlastTiming fTiming;

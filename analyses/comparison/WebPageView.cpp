@@ -6,7 +6,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/TextUtils.h"
 #include "platform/framework/Toolbox.h"
-#include "platform/gfx/Icons.h"
+#include "platform/gfx/Drawing.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/gfx/Text.h"
 #include "platform/resources/Alerts.h"
@@ -35,9 +35,17 @@ VRect TWebPagePart::IconRect() const {
 void TWebPagePart::Draw(const VRect& area) {
   (void)area;
   const Rect icon = ViewToQDRect(IconRect());
-  if (CIconHandle image = GetCIcon(kWebPageIconID)) {
-    PlotCIcon(&icon, image);
-    DisposeCIcon(image);
+  // A web page: a sheet with its address bar and lines of text, drawn in lines so that it shows
+  // alike on screen, in pictures and in print.
+  PenNormal();
+  Rect sheet{int16_t(icon.top + 2), int16_t(icon.left + 4), int16_t(icon.bottom - 2), int16_t(icon.right - 4)};
+  EraseRect(&sheet);
+  FrameRect(&sheet);
+  Rect bar{int16_t(sheet.top + 3), int16_t(sheet.left + 3), int16_t(sheet.top + 8), int16_t(sheet.right - 3)};
+  FrameRect(&bar);
+  for (int16_t v = int16_t(sheet.top + 12); v < sheet.bottom - 3; v = int16_t(v + 4)) {
+    MoveTo(int16_t(sheet.left + 4), v);
+    LineTo(int16_t(sheet.right - (v % 8 == 0 ? 8 : 5)), v);
   }
   auto* results = dynamic_cast<TWebPageResults*>(GetResultsItem());
   int16_t item = kNothingYetItem;

@@ -13,7 +13,6 @@ enum : CommandNumber { cOpenResultsInBrowser = 16011, cOpenSavedPage = 16012 };
 constexpr int16_t kWebPageMenuID = 16010;
 constexpr ResID kWebPageStrings = 16007;  // item 9: the page cannot be opened
 constexpr int16_t kCannotOpenPageItem = 9;
-constexpr ResID kWebPageIconID = 25010;
 
 // The icon and its line.
 class TWebPagePart : public TOutputPart {
