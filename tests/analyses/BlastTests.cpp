@@ -187,7 +187,7 @@ TEST_F(Blast, SubmitAndStatusRequestsCarryEveryFieldEncoded) {
   protein.fAlignmentsFlag = true;
   EXPECT_EQ(protein.MakeStatusURL(),
             "https://127.0.0.1:8443/blast/Blast.cgi?CMD=Get&NCBI_GI=on&SHOW_OVERVIEW=yes&RID=ABC123&ALIGNMENTS=0");
-  for (const char* rid : {"", "AB/../x", "A&B", std::string(65, 'A').c_str()}) {
+  for (const std::string& rid : std::vector<std::string>{"", "AB/../x", "A&B", std::string(65, 'A')}) {
     protein.SetRequestID(rid);
     EXPECT_THROW((void)protein.MakeStatusURL(), CException_AC) << rid;
   }
