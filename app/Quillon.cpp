@@ -10,6 +10,7 @@
 #include "app/DialogSession.h"
 #include "app/DocumentKinds.h"
 #include "app/EditingPreferences.h"
+#include "app/NetworkSettings.h"
 #include "app/Preferences.h"
 #include "app/QuillonServices.h"
 #include "app/UpdateCheck.h"
@@ -322,10 +323,10 @@ bool TQuillon::DoMenuCommand(CommandNumber command) {
       OpenUserGuide();
       return true;
     case kMakerWebPageCommand:
-      OpenURLResource(kMakerWebPageString);
+      OpenNetworkAddress(NetworkSetting::kWebPage);
       return true;
     case kOnlineSupportCommand:
-      OpenURLResource(kOnlineSupportString);
+      OpenNetworkAddress(NetworkSetting::kSupportPage);
       return true;
     case kDataFolderLocationCommand:
       ChangeDataFolderLocation();
@@ -335,6 +336,9 @@ bool TQuillon::DoMenuCommand(CommandNumber command) {
       return true;
     case kDragAndDropSettingsCommand:
       DoDragAndDropSettings();
+      return true;
+    case kNetworkSettingsCommand:
+      DoNetworkSettings();
       return true;
     default:
       break;
@@ -351,7 +355,7 @@ void TQuillon::EnableMenuCommands() {
     windows->EnableItem(3, documents >= 1);
   static const CommandNumber kAlwaysEnabled[] = {
       kCheckForUpdatesCommand,    kImportItemCommand,         kImportNotebookCommand,     kImportPeptideCommand,
-      kImportDNACommand,          kDragAndDropSettingsCommand, kDataFolderLocationCommand,
+      kImportDNACommand,          kDragAndDropSettingsCommand, kDataFolderLocationCommand, kNetworkSettingsCommand,
       kAliasResolutionRulesCommand, kOpenUserGuideCommand,    kMakerWebPageCommand,
       kOnlineSupportCommand};
   for (CommandNumber command : kAlwaysEnabled)
@@ -408,6 +412,49 @@ void TQuillon::DoDragAndDropSettings() {
   EditingPreferences.textDragAndDrop = dialog->IsOn('txdd') ? 1 : 0;
   EditingPreferences.notebookDragAndDrop = dialog->IsOn('nbdd') ? 1 : 0;
   EditingPreferences.editorDragAndDrop = dialog->IsOn('sedd') ? 1 : 0;
+}
+
+void TQuillon::DoNetworkSettings() {
+  struct Field {
+    IDType id;
+    NetworkSetting setting;
+  };
+  static const Field kFields[] = {{'blst', NetworkSetting::kBlastHost},
+                                  {'updt', NetworkSetting::kUpdateInfoAddress},
+                                  {'down', NetworkSetting::kDownloadPage},
+                                  {'webp', NetworkSetting::kWebPage},
+                                  {'supp', NetworkSetting::kSupportPage}};
+  std::string values[std::size(kFields)];
+  for (size_t i = 0; i < std::size(kFields); ++i) values[i] = GetNetworkSetting(kFields[i].setting);
+  while (true) {
+    std::unique_ptr<MDialogSession> dialog = MakeDialogSession(kNetworkSettingsView);
+    if (dialog == nullptr) return;
+    for (size_t i = 0; i < std::size(kFields); ++i) dialog->SetText(kFields[i].id, values[i]);
+    if (dialog->Pose() != kOKItem) return;
+    for (size_t i = 0; i < std::size(kFields); ++i) {
+      std::string text = dialog->GetText(kFields[i].id);
+      const size_t first = text.find_first_not_of(" \t");
+      const size_t last = text.find_last_not_of(" \t");
+      values[i] = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    }
+    // The service's host is a host name (and port) only; the others are web addresses or empty.
+    int16_t refused = 0;
+    std::string value;
+    if (!IsValidServiceHost(values[0])) {
+      refused = kBadServiceHostItem;
+      value = values[0];
+    }
+    for (size_t i = 1; i < std::size(kFields) && refused == 0; ++i)
+      if (!values[i].empty() && !IsWebAddress(values[i])) {
+        refused = kBadWebAddressItem;
+        value = values[i];
+      }
+    if (refused == 0) break;
+    const std::string params[4] = {value, {}, {}, {}};
+    ParamText(SubstituteParams(GetIndString(kWebLinkMessages, refused), params));
+    StopAlert(kStopMessageAlert);
+  }
+  for (size_t i = 0; i < std::size(kFields); ++i) SetNetworkSetting(kFields[i].setting, values[i]);
 }
 
 void TQuillon::ShowAboutWindow() {

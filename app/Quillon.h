@@ -43,6 +43,7 @@ enum : CommandNumber {
   kDataFolderLocationCommand = 1234,
   kAliasResolutionRulesCommand = 1235,
   kDragAndDropSettingsCommand = 1399,
+  kNetworkSettingsCommand = 1398,
 };
 
 // String list of the main window's panel: 1 its line of text, 2 and 3 the titles of its buttons
@@ -54,6 +55,7 @@ enum : ResID {
   kDragAndDropSettingsView = 1202,  // check boxes 'txdd', 'nbdd', 'sedd'
   kDataFolderLocationView = 1204,   // static texts 'path' (the place in use) and 'next'
   kAboutView = 1290,                // static texts 'name' and 'vers', filled in by the program
+  kNetworkSettingsView = 1206,      // edit texts 'blst', 'updt', 'down', 'webp', 'supp'
 };
 // The About window's texts (string list 1290): 1 its title (^0 the program's name), 2 the
 // version line (^0 the bundle's short version), 3 the version line when the bundle has none.
@@ -147,6 +149,9 @@ class TQuillon : public TApplication {
   virtual void ChangeDataFolderLocation();
   // Window 1202: the three drag-and-drop switches, changed only when confirmed with 'ok  '.
   virtual void DoDragAndDropSettings();
+  // The web addresses the program uses (NetworkSettings.h); a value that is not one is refused
+  // with a message and the dialog shown again.
+  virtual void DoNetworkSettings();
   // Window 1290 (Help > About): the program's name and the bundle's short version, what it is
   // and where its shipped tables come from, until OK.
   virtual void ShowAboutWindow();

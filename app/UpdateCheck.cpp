@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/BundleInfo.h"
+#include "app/NetworkSettings.h"
 #include "app/WebLinks.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
@@ -196,12 +197,16 @@ void ShowUpdateCheckFailure(int16_t reason) {
 
 void CheckForUpdates() {
   const std::string current = UTF8ToMacRoman(GetBundleShortVersion());
-  const std::string address = GetStringResource(kUpdateInfoAddressString);
+  const std::string address = GetNetworkSetting(NetworkSetting::kUpdateInfoAddress);
+  if (address.empty()) {
+    ShowUpdateCheckFailure(kNoUpdateAddressItem);
+    return;
+  }
   const UpdateInfo info = FetchUpdateInfo(address, current);
   if (info.status == UpdateInfo::kFailed) {
     ShowUpdateCheckFailure(info.reason);
     return;
   }
   const bool available = info.status == UpdateInfo::kAvailable;
-  if (ShowUpdateAlert(available) && available) OpenURLResource(kDownloadPageString);
+  if (ShowUpdateAlert(available) && available) OpenNetworkAddress(NetworkSetting::kDownloadPage);
 }

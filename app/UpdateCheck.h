@@ -19,8 +19,6 @@
 #include "app/WebLinks.h"
 #include "platform/core/Types.h"
 
-constexpr ResID kDownloadPageString = 1002;
-constexpr ResID kUpdateInfoAddressString = 1003;
 constexpr ResID kUpdateAvailableString = 1005;
 constexpr ResID kNoUpdateString = 1006;
 constexpr ResID kUpdateAvailableAlert = 1009;
@@ -35,7 +33,8 @@ enum : int16_t {
   kNotUpdateInfoItem = 7,         // the answer is no update information
   kUpdateInfoMissingItem = 8,     // nothing at a file address
   kNoNetworkAccessItem = 9,       // no fetcher in this program
-  kBadUpdateAddressItem = 10,     // the address of 'STR ' 1003 is no address
+  kBadUpdateAddressItem = 10,     // the address of the update information is no address
+  kNoUpdateAddressItem = 14,      // no address is set for the update information
 };
 
 // The string values of the top-level dictionary of an XML property list. Bytes that are no

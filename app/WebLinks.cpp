@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/NetworkSettings.h"
 #include "app/PropertyList.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
@@ -44,10 +45,19 @@ void OpenURLText(const std::string& text) {
   if (err != noErr) ThrowCException(err, Message(kCannotOpenWebPageItem), url);
 }
 
-void OpenURLResource(ResID id) {
-  const std::string text = GetStringResource(id);
-  if (text.empty()) ThrowCException(resNotFound);
+void OpenNetworkAddress(NetworkSetting which) {
+  const std::string text = GetNetworkSetting(which);
+  if (text.empty()) ThrowCException(paramErr, Message(kNoAddressSetItem));
   OpenURLText(text);
+}
+
+bool IsWebAddress(const std::string& text) {
+  const std::string url = MacRomanToUTF8(text);
+  if (!IsWellFormedURL(url)) return false;
+  std::string lower = url.substr(0, 8);
+  for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+  const size_t start = lower.rfind("https://", 0) == 0 ? 8 : lower.rfind("http://", 0) == 0 ? 7 : 0;
+  return start != 0 && url.size() > start && url[start] != '/';
 }
 
 std::filesystem::path GetUserGuidePath() { return GetBundleResourcesFolder() / kUserGuideFileName; }

@@ -29,7 +29,9 @@
 #include "analyses/protein/PrositeResults.h"
 #include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
+#include "analyses/comparison/BlastArgs.h"
 #include "analyses/comparison/ComparisonRegistration.h"
+#include "analyses/comparison/WebPageResults.h"
 #include "analyses/comparison/DotMatrix.h"
 #include "analyses/comparison/GlobalAlign.h"
 #include "analyses/comparison/GlobalAlignPlot.h"
@@ -856,6 +858,38 @@ void ComparisonSeeds() {
   save(9, "peptide-multiple-alignment", stored(*multiple->GetArgs()));
 }
 
+// The network search (the network_search target: a class byte, a version byte, then a reply page
+// or a record).
+void NetworkSearchSeeds() {
+  TBlockStreamDocument document(nullptr);
+  auto stored = [&](const MStreamable_AC& object) {
+    uint16_t id = 0;
+    std::unique_ptr<TBlockStream> stream = document.NewStream(id, 0);
+    object.WriteTo(*stream);
+    std::string bytes(size_t(stream->GetSize()), '\0');
+    stream->SetPosition(0);
+    if (!bytes.empty()) stream->ReadBytes(bytes.data(), int64_t(bytes.size()));
+    return bytes;
+  };
+  auto save = [](uint8_t kind, const std::string& name, const std::string& record) {
+    Save("network_search", name, std::string(1, char(kind)) + std::string(1, '\0') + record);
+  };
+  save(0, "submit-reply",
+       "<!DOCTYPE html><html><head><title>BLAST</title></head><body><p>Request submitted<!--QBlastInfoBegin\n"
+       "    RID = 1D2S2YXN01R\n    RTOE = 18\nQBlastInfoEnd\n--></p></body></html>");
+  save(0, "status-waiting", "<html><!--QBlastInfoBegin\n\tStatus=WAITING\nQBlastInfoEnd\n--><!--- x ---></html>");
+  TNucleicBLASTArgs dna;
+  save(1, "dna-blast", stored(dna));
+  TAminoBLASTArgs protein;
+  protein.fAlignmentsFlag = true;
+  protein.fAlignments = 50;
+  protein.fMatrix = "PAM30";
+  save(2, "protein-blast", stored(protein));
+  TWebPageResults page(&document, "BLAST of seq1");
+  page.StoreURL("https://blast.ncbi.nlm.nih.gov/blast/Blast.cgi?CMD=Get&RID=1D2S2YXN01R");
+  save(3, "web-page", stored(page));
+}
+
 }  // namespace
 
 // Style sheets, a document's format table, the format menus' list files and saved name lists, as
@@ -1029,6 +1063,7 @@ int main(int argc, char** argv) {
     SegmentArgsSeeds();
     PredictionSeeds();
     ComparisonSeeds();
+    NetworkSearchSeeds();
     FormatSeeds();
     TextSeeds(QUILLON_SOURCE_DIR);
     {

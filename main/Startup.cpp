@@ -8,6 +8,7 @@
 
 #include "analyses/dna/CodingTest.h"
 #include "analyses/comparison/ComparisonRegistration.h"
+#include "analyses/comparison/WebPageView.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/dna/Restriction.h"
 #include "analyses/dna/SegmentSearch.h"
@@ -180,6 +181,7 @@ void RegisterProgramClasses() {
   RegisterSegmentSearchClasses();  // finding sequence segments, the repeats, their tables
   RegisterCodingRegionClasses();  // ORFs, codon preference, the coding test and GC coding
   RegisterComparisonClasses();   // dot matrices, global alignment and the other comparisons
+  InstallForeignAddressQuestion();  // stored BLAST results ask before opening other hosts
   RegisterPhysCharClasses();     // physical characteristics, the pH titration, its results and view
   RegisterSecondaryStructureClasses();  // Chou-Fasman and Garnier-Robson, their views and older names
   RegisterHelicalWheelClasses();  // the helical wheel, its results, display parts and preferences

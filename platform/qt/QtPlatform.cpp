@@ -20,6 +20,7 @@
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtHTTP.h"
 #include "platform/qt/QtURLFetch.h"
 #include "platform/qt/QtPrinting.h"
 #include "platform/qt/QtSound.h"
@@ -97,6 +98,7 @@ void Install() {
     return QDesktopServices::openUrl(address) ? OSStatus(noErr) : kLSApplicationNotFoundErr;
   });
   SetURLFetcher(&QtFetchURL);
+  SetHTTPTransferStarter(&QtStartHTTPTransfer);
   // Sounds play through Qt Multimedia (nothing of it is set up before the first sound).
   gSoundOutput = NewQtSoundOutput();
   SetSoundOutput(gSoundOutput.get());
@@ -128,6 +130,8 @@ void ShutdownQtPlatform() {
   gSoundInput.reset();
   SetURLOpener({});
   SetURLFetcher({});
+  SetHTTPTransferStarter({});
+  QtStopNetwork();
   SetPrintHost(nullptr);
   gPrintHost.reset();
   SetImageFileWriter({});

@@ -23,6 +23,7 @@
 #include "app/Quillon.h"
 #include "app/UpdateCheck.h"
 #include "app/VersionStamp.h"
+#include "app/NetworkSettings.h"
 #include "app/WebLinks.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
@@ -244,6 +245,58 @@ TEST_F(QuillonApplication, AboutShowsTheNameAndVersionOfTheBundle) {
   EXPECT_EQ(dialogs.Posed()[0].shownTexts.at('vers'), "Version not known");
 }
 
+// Network Settings: the BLAST host defaults to the public service; values that are not a host or
+// a web address are refused with a message and the dialog comes back; OK keeps the rest.
+TEST_F(QuillonApplication, NetworkSettingsKeepHostsAndAddressesAfterCheckingThem) {
+  ForgetNetworkSettings();
+  for (const ResID block : {kBlastHostBlock, kUpdateInfoAddressBlock, kDownloadPageBlock, kWebPageBlock, kSupportPageBlock})
+    SetPreferenceString(block, block == kBlastHostBlock ? kDefaultBlastHost : "");
+  std::vector<std::string> told;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    told.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);
+  });
+  quillon::test::FakeDialogs dialogs;
+  auto typing = [](std::map<IDType, Str255> typed) {
+    quillon::test::FakeDialog dialog;
+    dialog.dismisser = kOKItem;
+    dialog.user = [typed](quillon::test::FakeDialog& d) {
+      for (const auto& [id, text] : typed) d.texts[id] = text;
+    };
+    return dialog;
+  };
+  quillon::test::FakeDialog bad = typing({{'blst', "blast.example.net/evil?"}, {'webp', "https://quillon.test/"}});
+  quillon::test::FakeDialog badAddress = typing({{'blst', " 127.0.0.1:8443 "}, {'updt', "javascript:alert(1)"}});
+  quillon::test::FakeDialog good = typing({{'updt', ""}});
+  dialogs.Expect(bad);
+  dialogs.Expect(badAddress);
+  dialogs.Expect(good);
+  fApp->DoMenuCommand(kNetworkSettingsCommand);
+  ASSERT_EQ(dialogs.Posed().size(), 3u);
+  EXPECT_EQ(dialogs.Posed()[0].view, kNetworkSettingsView);
+  EXPECT_EQ(dialogs.Posed()[0].shownTexts.at('blst'), kDefaultBlastHost);
+  EXPECT_EQ(dialogs.Posed()[0].shownTexts.at('webp'), "");
+  // The second showing keeps what the user typed.
+  EXPECT_EQ(dialogs.Posed()[1].shownTexts.at('blst'), "blast.example.net/evil?");
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0], "\"blast.example.net/evil?\" is not a host name. Give a host name such as blast.ncbi.nlm.nih.gov, with :port if needed.");
+  EXPECT_EQ(told[1], "\"javascript:alert(1)\" is not a web address. Give a whole address that starts with https://, or leave it empty.");
+  EXPECT_EQ(GetBlastServiceHost(), "127.0.0.1:8443");
+  EXPECT_EQ(GetNetworkSetting(NetworkSetting::kWebPage), "https://quillon.test/");
+  // Kept in the preferences file, for the next start.
+  ForgetNetworkSettings();
+  EXPECT_EQ(GetBlastServiceHost(), "127.0.0.1:8443");
+  // Cancel changes nothing.
+  quillon::test::FakeDialog cancelled = typing({{'blst', "other.example"}});
+  cancelled.dismisser = 'cncl';
+  dialogs.Expect(cancelled);
+  fApp->DoMenuCommand(kNetworkSettingsCommand);
+  EXPECT_EQ(GetBlastServiceHost(), "127.0.0.1:8443");
+  SetPreferenceString(kBlastHostBlock, kDefaultBlastHost);
+  ForgetNetworkSettings();
+  SetAlertPresenter({});
+}
+
 TEST_F(QuillonApplication, TheDragAndDropDialogChangesTheSwitchesOnlyWhenConfirmed) {
   const CEditingPreferences saved = EditingPreferences;
   bool shown[3] = {};
@@ -404,12 +457,18 @@ TEST_F(QuillonApplication, TheHelpItemsOpenTheUserGuideAndTheWebPages) {
     opened.push_back(url);
     return answer;
   });
+  // No address is set until the user gives one: nothing opens, and the user is told where to set it.
+  ForgetNetworkSettings();
+  SetNetworkSetting(NetworkSetting::kWebPage, "");
+  EXPECT_EQ(ErrorOf([&] { fApp->DoMenuCommand(kMakerWebPageCommand); }), paramErr);
+  EXPECT_TRUE(opened.empty());
+  SetNetworkSetting(NetworkSetting::kWebPage, "https://quillon.test/");
+  SetNetworkSetting(NetworkSetting::kSupportPage, "https://quillon.test/support/");
   fApp->DoMenuCommand(kMakerWebPageCommand);
   fApp->DoMenuCommand(kOnlineSupportCommand);
   ASSERT_EQ(opened.size(), 2u);
-  EXPECT_EQ(opened[0], GetStringResource(kMakerWebPageString));
-  EXPECT_EQ(opened[1], GetStringResource(kOnlineSupportString));
-  EXPECT_EQ(opened[0].rfind("https://", 0), 0u);
+  EXPECT_EQ(opened[0], "https://quillon.test/");
+  EXPECT_EQ(opened[1], "https://quillon.test/support/");
 
   // What a person is told when something cannot be opened: in words, never a bare number.
   std::string told;
@@ -446,7 +505,7 @@ TEST_F(QuillonApplication, TheHelpItemsOpenTheUserGuideAndTheWebPages) {
   // No browser.
   answer = kLSApplicationNotFoundErr;
   EXPECT_EQ(tell(kMakerWebPageCommand), "Quillon could not open the web page.\rNo program on this computer could open it (" +
-                                            GetStringResource(kMakerWebPageString) + ").");
+                                            GetNetworkSetting(NetworkSetting::kWebPage) + ").");
   EXPECT_EQ(tell(kOpenUserGuideCommand), "Quillon could not open its user guide.\rNo program on this computer could open it (" +
                                              GetUserGuidePath().string() + ").");
 
@@ -604,11 +663,21 @@ TEST_F(QuillonApplication, CheckForUpdatesOffersTheDownloadPageOnlyForAnotherVer
     text = alert.message;
     return answer;
   });
+  // Without an address for the update information the check says it could not be made.
+  SetNetworkSetting(NetworkSetting::kUpdateInfoAddress, "");
+  fApp->DoMenuCommand(kCheckForUpdatesCommand);
+  EXPECT_TRUE(fetched.empty());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts.back(), kUpdateCheckFailedAlert);
+  EXPECT_EQ(text, GetIndString(kWebLinkMessages, kCannotCheckItem) + "\r" + GetIndString(kWebLinkMessages, kNoUpdateAddressItem));
+  alerts.clear();
+  SetNetworkSetting(NetworkSetting::kUpdateInfoAddress, "https://quillon.test/updates.plist");
+  SetNetworkSetting(NetworkSetting::kDownloadPage, "https://quillon.test/download/");
   fApp->DoMenuCommand(kCheckForUpdatesCommand);  // 1.6.0 on the server: accepted
   ASSERT_EQ(fetched.size(), 1u);
-  EXPECT_EQ(fetched[0], GetStringResource(kUpdateInfoAddressString));
+  EXPECT_EQ(fetched[0], "https://quillon.test/updates.plist");
   EXPECT_EQ(alerts.back(), kUpdateAvailableAlert);
-  EXPECT_EQ(opened, (std::vector<std::string>{GetStringResource(kDownloadPageString)}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://quillon.test/download/"}));
   answer = 2;  // declined
   fApp->DoMenuCommand(kCheckForUpdatesCommand);
   EXPECT_EQ(opened.size(), 1u);

@@ -1,0 +1,105 @@
+// The network search's readers of outside data: the BLAST service's reply pages (the reply reader
+// must take any bytes and keep every word and value within 256 characters), and the stored BLAST
+// parameters and web page results as notebooks keep them (a class byte, a version byte, then the
+// record). What a class accepted must read back from what it writes.
+#include <memory>
+#include <string>
+
+#include "analyses/comparison/BlastArgs.h"
+#include "analyses/comparison/BlastReply.h"
+#include "analyses/comparison/ComparisonRegistration.h"
+#include "analyses/comparison/WebPageResults.h"
+#include "analysis/Analysis.h"
+#include "analysis/DataSets.h"
+#include "app/BlockStream.h"
+#include "app/BlockStreamDocument.h"
+#include "app/Copyable.h"
+#include "app/VersionStamp.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/core/Streams.h"
+
+using namespace quillon::fuzz;
+
+namespace {
+
+enum class Kind { kReply, kNucleicArgs, kAminoArgs, kWebPage };
+constexpr int kKinds = 4;
+constexpr int32_t kVersions[] = {kCurrentStreamVersion, 0x01509000, 0x01506002, 0x01506001};
+
+std::unique_ptr<TBlockStream> StreamOf(TBlockStreamDocument& document, const std::string& bytes) {
+  uint16_t id = 0;
+  std::unique_ptr<TBlockStream> stream = document.NewStream(id, 0);
+  if (!bytes.empty()) stream->WriteBytes(bytes.data(), int64_t(bytes.size()));
+  stream->SetPosition(0);
+  return stream;
+}
+
+template <class T>
+void ReadsBack(TBlockStreamDocument& document, const T& object) {
+  std::unique_ptr<TBlockStream> written = StreamOf(document, "");
+  object.WriteTo(*written);
+  written->SetPosition(0);
+  gStreamVersion = kCurrentStreamVersion;
+  T again;
+  try {
+    again.ReadFrom(*written);
+  } catch (const CException_AC&) {
+    __builtin_trap();  // what the program read and wrote could not be read again
+  }
+  if constexpr (std::is_base_of_v<TNotebookResults, T>)
+    for (TDataSet* set : again.DataSets()) set->ReleaseStream();
+}
+
+void ReadReply(const std::string& bytes) {
+  const QBlastReplyMap pairs = ParseQBlastInfo(bytes);
+  for (const auto& [key, value] : pairs) {
+    if (value.size() > 256 || key < kQBlastUnknownKey || key > kQBlastReady) __builtin_trap();
+    if (key == kQBlastRID) (void)IsValidRequestID(value);
+  }
+}
+
+void Read(Kind kind, int32_t version, const std::string& bytes) {
+  if (kind == Kind::kReply) return ReadReply(bytes);
+  TBlockStreamDocument document(nullptr);
+  std::unique_ptr<TBlockStream> stream = StreamOf(document, bytes);
+  gStreamVersion = version;
+  switch (kind) {
+    case Kind::kNucleicArgs: {
+      TNucleicBLASTArgs args;
+      args.ReadFrom(*stream);
+      ReadsBack(document, args);
+      break;
+    }
+    case Kind::kAminoArgs: {
+      TAminoBLASTArgs args;
+      args.ReadFrom(*stream);
+      ReadsBack(document, args);
+      break;
+    }
+    case Kind::kWebPage: {
+      TWebPageResults results;
+      results.ReadFrom(*stream);
+      (void)results.GetURL();
+      (void)results.GetPage();
+      ReadsBack(document, results);
+      break;
+    }
+    case Kind::kReply:
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = (RegisterCopyableClasses(), RegisterAnalysisFrameworkClasses(),
+                                  RegisterComparisonClasses(), true);
+  (void)registered;
+  if (size < 2) return 0;
+  const auto kind = Kind(data[0] % kKinds);
+  const int32_t version = kVersions[data[1] % (sizeof kVersions / sizeof kVersions[0])];
+  const std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
+  RunReader([&] { Read(kind, version, bytes); });
+  gStreamVersion = kCurrentStreamVersion;
+  return 0;
+}

@@ -1,0 +1,245 @@
+#include "platform/qt/QtHTTP.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// What the main thread and the network thread share about one transfer.
+struct CTransferState {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  CHTTPResult result;
+  std::atomic<bool> cancelRequested{false};
+};
+
+std::mutex gTrustMutex;
+QList<QSslCertificate> gTrusted;
+
+// The thread that runs every transfer, with its access manager (made and used only there).
+class CNetworkThread {
+ public:
+  CNetworkThread() {
+    fThread.setObjectName(QStringLiteral("Quillon network"));
+    fThread.start();
+    fContext = new QObject;
+    fContext->moveToThread(&fThread);
+  }
+  ~CNetworkThread() {
+    // The context and the manager belong to the thread: they are deleted there.
+    QMetaObject::invokeMethod(
+        fContext,
+        [this] {
+          delete fManager;
+          fManager = nullptr;
+          delete fContext;
+        },
+        Qt::BlockingQueuedConnection);
+    fThread.quit();
+    fThread.wait();
+  }
+  // Runs the function on the network thread.
+  template <typename F>
+  void Post(F&& function) {
+    QMetaObject::invokeMethod(fContext, std::forward<F>(function), Qt::QueuedConnection);
+  }
+  QNetworkAccessManager& Manager() {
+    if (fManager == nullptr) fManager = new QNetworkAccessManager;
+    return *fManager;
+  }
+
+ private:
+  QThread fThread;
+  QObject* fContext = nullptr;
+  QNetworkAccessManager* fManager = nullptr;
+};
+
+std::mutex gThreadMutex;
+std::unique_ptr<CNetworkThread> gThread;
+
+CNetworkThread& NetworkThread() {
+  std::lock_guard lock(gThreadMutex);
+  if (!gThread) gThread = std::make_unique<CNetworkThread>();
+  return *gThread;
+}
+
+HTTPFailure FailureOf(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::HostNotFoundError:
+      return HTTPFailure::kHostNotFound;
+    case QNetworkReply::TimeoutError:
+      return HTTPFailure::kTimedOut;
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::InsecureRedirectError:
+      return HTTPFailure::kSecurity;
+    case QNetworkReply::OperationCanceledError:
+      return HTTPFailure::kCancelled;
+    default:
+      break;
+  }
+  const int code = int(error);
+  if ((code >= 201 && code <= 299) || (code >= 401 && code <= 499)) return HTTPFailure::kHTTPStatus;
+  return HTTPFailure::kConnection;
+}
+
+// Ends the transfer with the outcome (once).
+void Finish(const std::shared_ptr<CTransferState>& state, CHTTPResult result) {
+  std::lock_guard lock(state->mutex);
+  if (state->done) return;
+  state->result = std::move(result);
+  state->done = true;
+  state->ended.notify_all();
+}
+
+// On the network thread: sends the request and watches it until it ends.
+void Run(const std::shared_ptr<CTransferState>& state, const CHTTPRequest& request) {
+  if (state->cancelRequested) {
+    Finish(state, CHTTPResult{HTTPFailure::kCancelled, 0, {}, {}});
+    return;
+  }
+  QNetworkRequest qrequest{QUrl(QString::fromStdString(request.url), QUrl::StrictMode)};
+  qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  qrequest.setMaximumRedirectsAllowed(5);
+  QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+  ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  {
+    std::lock_guard lock(gTrustMutex);
+    if (!gTrusted.isEmpty()) ssl.addCaCertificates(gTrusted);
+  }
+  qrequest.setSslConfiguration(ssl);
+  qrequest.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Quillon"));
+  QNetworkAccessManager& manager = NetworkThread().Manager();
+  QNetworkReply* reply = nullptr;
+  if (request.method == CHTTPRequest::Method::kPost) {
+    qrequest.setHeader(QNetworkRequest::ContentTypeHeader, QString::fromStdString(request.contentType));
+    reply = manager.post(qrequest, QByteArray(request.body.data(), qsizetype(request.body.size())));
+  } else {
+    reply = manager.get(qrequest);
+  }
+
+  // The reason the transport itself ended the transfer, when it did.
+  auto ending = std::make_shared<HTTPFailure>(HTTPFailure::kNone);
+  auto body = std::make_shared<QByteArray>();
+  auto* idle = new QTimer(reply);
+  auto* total = new QTimer(reply);
+  auto* watch = new QTimer(reply);  // notices a cancel asked for from the main thread
+  idle->setSingleShot(true);
+  total->setSingleShot(true);
+  auto endWith = [reply, ending](HTTPFailure why) {
+    if (*ending == HTTPFailure::kNone) *ending = why;
+    reply->abort();
+  };
+  QObject::connect(idle, &QTimer::timeout, reply, [endWith] { endWith(HTTPFailure::kTimedOut); });
+  QObject::connect(total, &QTimer::timeout, reply, [endWith] { endWith(HTTPFailure::kTimedOut); });
+  QObject::connect(watch, &QTimer::timeout, reply, [state, endWith] {
+    if (state->cancelRequested) endWith(HTTPFailure::kCancelled);
+  });
+  const uint64_t limit = request.maxBodyBytes;
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, idle, limit, endWith] {
+    idle->start();
+    body->append(reply->readAll());
+    if (uint64_t(body->size()) > limit) endWith(HTTPFailure::kTooLarge);
+  });
+  QObject::connect(reply, &QNetworkReply::uploadProgress, idle, [idle] { idle->start(); });
+  QObject::connect(reply, &QNetworkReply::finished, reply, [state, reply, body, ending] {
+    if (reply->isOpen()) body->append(reply->readAll());
+    CHTTPResult result;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.body.assign(body->constData(), size_t(body->size()));
+    if (*ending != HTTPFailure::kNone) {
+      result.failure = *ending;
+    } else if (reply->error() != QNetworkReply::NoError) {
+      result.failure = FailureOf(reply->error());
+      result.detail = reply->errorString().toStdString();
+    } else if (result.status < 200 || result.status > 299) {
+      result.failure = HTTPFailure::kHTTPStatus;
+    } else {
+      const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+      if (length.isValid() && length.toLongLong() != body->size()) result.failure = HTTPFailure::kCutShort;
+    }
+    // Qt reports a body cut by the server's close as a closed connection.
+    if (result.failure == HTTPFailure::kConnection && reply->error() == QNetworkReply::RemoteHostClosedError &&
+        result.status != 0)
+      result.failure = HTTPFailure::kCutShort;
+    reply->deleteLater();
+    Finish(state, std::move(result));
+  });
+  idle->start(int(std::min<uint32_t>(request.idleTimeoutMs, INT32_MAX)));
+  total->start(int(std::min<uint32_t>(request.totalTimeoutMs, INT32_MAX)));
+  watch->start(20);
+}
+
+class CQtTransfer final : public MHTTPTransfer {
+ public:
+  explicit CQtTransfer(std::shared_ptr<CTransferState> state) : fState(std::move(state)) {}
+  ~CQtTransfer() override { Cancel(); }
+  bool Wait(uint32_t milliseconds) override {
+    std::unique_lock lock(fState->mutex);
+    if (milliseconds > 0)
+      fState->ended.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return fState->done; });
+    return fState->done;
+  }
+  void Cancel() override {
+    fState->cancelRequested = true;
+    // A cancelled transfer has ended for its owner at once; the network thread drops the rest.
+    Finish(fState, CHTTPResult{HTTPFailure::kCancelled, 0, {}, {}});
+  }
+  const CHTTPResult& Result() const override { return fState->result; }
+
+ private:
+  std::shared_ptr<CTransferState> fState;
+};
+
+}  // namespace
+
+std::unique_ptr<MHTTPTransfer> QtStartHTTPTransfer(const CHTTPRequest& request) {
+  const QUrl address(QString::fromStdString(request.url), QUrl::StrictMode);
+  if (!address.isValid() || address.host().isEmpty() ||
+      (address.scheme() != QLatin1String("https") && address.scheme() != QLatin1String("http"))) {
+    CHTTPResult result;
+    result.failure = HTTPFailure::kBadAddress;
+    return MakeEndedHTTPTransfer(std::move(result));
+  }
+  auto state = std::make_shared<CTransferState>();
+  NetworkThread().Post([state, request] { Run(state, request); });
+  return std::make_unique<CQtTransfer>(state);
+}
+
+bool QtTrustCertificates(const std::string& pem) {
+  const QList<QSslCertificate> certificates =
+      QSslCertificate::fromData(QByteArray(pem.data(), qsizetype(pem.size())), QSsl::Pem);
+  if (certificates.isEmpty()) return false;
+  std::lock_guard lock(gTrustMutex);
+  gTrusted.append(certificates);
+  return true;
+}
+
+void QtForgetTrustedCertificates() {
+  std::lock_guard lock(gTrustMutex);
+  gTrusted.clear();
+}
+
+void QtStopNetwork() {
+  std::unique_ptr<CNetworkThread> thread;
+  {
+    std::lock_guard lock(gThreadMutex);
+    thread = std::move(gThread);
+  }
+  thread.reset();
+}

@@ -1,0 +1,587 @@
+// The BLAST search: the reply reader's cases, the exact requests the service receives, the stored
+// record, and whole searches against a local HTTPS server that plays the service (waiting, ready,
+// errors, slow and cut replies, request ids that are not valid, cancel, an untrusted server).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analyses/comparison/BlastArgs.h"
+#include "analyses/comparison/BlastReply.h"
+#include "analyses/comparison/OtherRequests.h"
+#include "analyses/comparison/WebPageResults.h"
+#include "analyses/comparison/WebPageView.h"
+#include "analysis/Analysis.h"
+#include "analysis/AnalysisErrors.h"
+#include "app/NetworkSettings.h"
+#include "app/VersionStamp.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+#include "platform/core/Ticks.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/LaunchServices.h"
+#include "platform/qt/QtHTTP.h"
+#include "platform/qt/QtPlatform.h"
+#include "sequence/SequenceSupport.h"
+#include "tests/analyses/ComparisonTestSupport.h"
+#include "tests/analyses/HTTPSTestServer.h"
+
+namespace quillon::test {
+namespace {
+
+constexpr int32_t kAminoBlastID = 55;
+
+// ---- Reply reader ----
+
+struct ReplyCase {
+  const char* what;
+  std::string reply;
+  QBlastReplyMap expected;
+};
+
+TEST(BlastReply, ReadsTheInformationCommentsOfAReply) {
+  const std::vector<ReplyCase> cases = {
+      {"a submit reply, mixed-case begin word",
+       "<html><body><p>x</p>\n<!--QBlastInfoBegin\n    RID = 1D2S2YXN01R\n    RTOE = 18\nQBlastInfoEnd\n-->\n</body>",
+       {{kQBlastRID, "1D2S2YXN01R"}, {kQBlastRTOE, "18"}}},
+      {"no blanks around '='", "<!--QBlastInfoBegin\nStatus=WAITING\nQBlastInfoEnd-->", {{kQBlastStatus, "WAITING"}}},
+      {"keys in any case", "<!--QBlastInfoBegin rid = A1 QBlastInfoEnd -->", {{kQBlastRID, "A1"}}},
+      {"a value followed by the comment's end keeps it",
+       "<!--QBlastInfoBegin Status=READY-->", {{kQBlastStatus, "READY-->"}}},
+      {"unknown keys share -1", "<!--QBlastInfoBegin XYZ = 5 ABC = 6 QBlastInfoEnd-->", {{kQBlastUnknownKey, "6"}}},
+      {"three dashes: not an information comment", "<!---QBlastInfoBegin RID = X QBlastInfoEnd-->", {}},
+      {"a declaration is skipped", "<!DOCTYPE html><!--QBlastInfoBegin RID = Q1 QBlastInfoEnd-->", {{kQBlastRID, "Q1"}}},
+      {"a '>' before the '=' drops the key only",
+       "<!--QBlastInfoBegin RID >\n STATUS = READY QBlastInfoEnd-->", {{kQBlastStatus, "READY"}}},
+      {"an empty reply", "", {}},
+      {"no '<' at all", "RID = 5", {}},
+      {"ends inside a tag, keeping what was found", "<!--QBlastInfoBegin RID = R9 QBlastInfoEnd--><a href=", {{kQBlastRID, "R9"}}},
+      {"a value at the reply's last byte", "<!--QBlastInfoBegin STATUS = READY", {{kQBlastStatus, "READY"}}},
+      {"later blocks win", "<!--QBlastInfoBegin STATUS = WAITING QBlastInfoEnd--><p><!--QBlastInfoBegin STATUS = READY QBlastInfoEnd-->",
+       {{kQBlastStatus, "READY"}}},
+      {"tags and end tags are skipped", "<TABLE><tr><td>RID = no</td></tr></TABLE>", {}},
+      {"a lone '<' at the end", "<", {}},
+  };
+  for (const ReplyCase& c : cases) EXPECT_EQ(ParseQBlastInfo(c.reply), c.expected) << c.what;
+}
+
+TEST(BlastReply, TagTableAndKeywords) {
+  const HTMLTagTable& tags = GetHTMLTagTable();
+  EXPECT_EQ(tags.Find("A"), 0);
+  EXPECT_EQ(tags.Find("IMAGE"), 73);
+  EXPECT_EQ(tags.Find("BLINK"), -1);
+  const int32_t p = tags.Find("P"), br = tags.Find("BR"), table = tags.Find("TABLE"), b = tags.Find("B");
+  EXPECT_TRUE(tags.FirstFlag(p) && tags.SecondFlag(p));
+  EXPECT_TRUE(tags.FirstFlag(br) && !tags.SecondFlag(br));
+  EXPECT_TRUE(!tags.FirstFlag(table) && tags.SecondFlag(table));
+  EXPECT_TRUE(!tags.FirstFlag(b) && !tags.SecondFlag(b));
+  EXPECT_EQ(GetQBlastKeywords().size(), 7u);
+  EXPECT_EQ(QBlastKeywordIndex("WAITING"), kQBlastWaiting);
+  EXPECT_EQ(QBlastKeywordIndex("waiting"), kQBlastUnknownKey);  // callers upper-case first
+}
+
+// ---- Requests and stored record ----
+
+class Blast : public ComparisonTest {
+ protected:
+  void SetUp() override {
+    InitQtPlatformForTests();  // the transport: Qt Network on its own thread
+    ComparisonTest::SetUp();
+    SetURLOpener([this](const std::string& url) {
+      fOpened.push_back(url);
+      return OSStatus(noErr);
+    });
+  }
+  void TearDown() override {
+    SetURLOpener({});
+    SetForeignAddressConfirmer({});
+    QtForgetTrustedCertificates();
+    ForgetNetworkSettings();
+    ComparisonTest::TearDown();
+    ShutdownQtPlatform();
+  }
+
+  // Runs the search's body on the protein against the server: answers the failure's error (1 when
+  // the run ended normally) and keeps its message in fMessage.
+  int32_t Search(TAminoBLASTArgs& args, const std::string& host, const std::string& residues = "MKVLAAGIW") {
+    TSequence* sequence = NewSequence(residues, 2, "query");
+    fRun = std::make_unique<TAnalysis>(kAminoBlastID, nullptr);
+    fResults = std::make_unique<TCloneableList>();
+    SetNetworkSetting(NetworkSetting::kBlastHost, host);
+    args.SetRunDataForSequence(fRun.get(), fNotebook.get(), *Reference(DocumentOf(sequence), sequence), fResults.get());
+    args.CreateResults();
+    try {
+      args.Compute();
+    } catch (const CException_AC& e) {
+      fMessage = e.GetMessage();
+      fDetail = e.GetDetail();
+      return e.GetError();
+    }
+    return 1;
+  }
+  TWebPageResults& Page() { return *dynamic_cast<TWebPageResults*>(fResults->At(1)); }
+  static BlastTiming Fast() {
+    BlastTiming timing;
+    timing.pollTicks = 3;
+    timing.deadlineTicks = 60 * 20;
+    timing.transferIdleMs = 5000;
+    timing.transferTotalMs = 10000;
+    return timing;
+  }
+  static int32_t Message(int16_t item) { return (int32_t(kBlastMessages) << 16) | item; }
+
+  std::vector<std::string> fOpened;
+  std::unique_ptr<TAnalysis> fRun;
+  std::unique_ptr<TCloneableList> fResults;
+  int32_t fMessage = 0;
+  std::string fDetail;
+};
+
+std::string Info(const std::string& pairs) {
+  return "<html><body><!--QBlastInfoBegin\n" + pairs + "\nQBlastInfoEnd\n--></body></html>";
+}
+
+TEST_F(Blast, SubmitAndStatusRequestsCarryEveryFieldEncoded) {
+  TNucleicBLASTArgs dna;  // program 1: blastn
+  SetNetworkSetting(NetworkSetting::kBlastHost, "blast.example.net");
+  EXPECT_EQ(dna.SubmitFields("ACGT"),
+            "CMD=Put&DATABASE=nr&HITLIST_SIZE=10&PROGRAM=blastn&PAGE=Nucleotides&EXPECT=10&WORD_SIZE=11&QUERY=ACGT");
+  TAminoBLASTArgs protein;
+  SetNetworkSetting(NetworkSetting::kBlastHost, "blast.example.net");
+  EXPECT_EQ(protein.SubmitFields("MK*"),
+            "CMD=Put&DATABASE=nr&HITLIST_SIZE=10&PROGRAM=blastp&PAGE=Proteins&EXPECT=10&WORD_SIZE=3"
+            "&MATRIX_NAME=BLOSUM62&GAPCOSTS=11%201&QUERY=MK%2A");
+  protein.fGapOpen = 10.9f;
+  protein.fGapExtension = 1.5f;
+  protein.fFilter = true;
+  protein.fMatrix = "PAM30";
+  EXPECT_NE(protein.SubmitFields("M").find("&PAGE=Proteins&FILTER=L&EXPECT=10"), std::string::npos);
+  EXPECT_NE(protein.SubmitFields("M").find("&MATRIX_NAME=PAM30&GAPCOSTS=10%201&"), std::string::npos);
+  const CHTTPRequest request = protein.MakeSubmitRequest("M");
+  EXPECT_EQ(request.method, CHTTPRequest::Method::kPost);
+  EXPECT_EQ(request.url, "https://blast.example.net/blast/Blast.cgi");
+  EXPECT_EQ(request.contentType, "application/x-www-form-urlencoded");
+
+  // A matrix the service does not offer never reaches it, nor does a host that is not one.
+  protein.fMatrix = "BLOSUM62&PROGRAM=x";
+  try {
+    (void)protein.SubmitFields("M");
+    ADD_FAILURE() << "a matrix outside the list was sent";
+  } catch (const CException_AC& e) {
+    EXPECT_EQ(e.GetMessage(), Message(kBlastBadMatrixItem));
+  }
+  for (const char* host : {"evil.example/x?", "a b", "host:99999", "user@host"}) {
+    SetNetworkSetting(NetworkSetting::kBlastHost, host);
+    EXPECT_THROW((void)protein.ServiceBase(), CException_AC) << host;
+  }
+
+  SetNetworkSetting(NetworkSetting::kBlastHost, "127.0.0.1:8443");
+  protein.SetRequestID("ABC123");
+  EXPECT_EQ(protein.MakeStatusURL(), "https://127.0.0.1:8443/blast/Blast.cgi?CMD=Get&NCBI_GI=on&SHOW_OVERVIEW=yes&RID=ABC123");
+  protein.fAlignmentsFlag = true;
+  EXPECT_EQ(protein.MakeStatusURL(),
+            "https://127.0.0.1:8443/blast/Blast.cgi?CMD=Get&NCBI_GI=on&SHOW_OVERVIEW=yes&RID=ABC123&ALIGNMENTS=0");
+  for (const std::string& rid : std::vector<std::string>{"", "AB/../x", "A&B", std::string(65, 'A')}) {
+    protein.SetRequestID(rid);
+    EXPECT_THROW((void)protein.MakeStatusURL(), CException_AC) << rid;
+  }
+}
+
+TEST_F(Blast, StoredRecordKeepsTheServiceNumberLeastSignificantByteFirst) {
+  TNucleicBLASTArgs args;
+  args.fExpect = 100;
+  args.fMatrix = "PAM70";
+  args.fGapOpen = 8;
+  args.fGapExtension = 2;
+  args.SetRequestNumber(0x01020304);
+  const std::string bytes = StoredBytes(args);
+  // The tail after the parameters' record: service number, reserved code, flags, request number,
+  // then the BLAST fields.
+  const std::string tail = std::string("\x01\x00\x00\x00", 4) + std::string(4, '\0') + std::string("\x00\x01", 2) +
+                           "\x01\x02\x03\x04" + std::string("\x00\x01", 2) + std::string(1, '\0') +
+                           std::string(4, '\0') + std::string(2, '\0') + std::string("\x00\x00\x00\x64", 4) +
+                           std::string("\x00\x00\x00\x0a", 4) + std::string(1, '\0') +
+                           std::string("\x00\x00\x00\x0b", 4) + "\x05PAM70" + std::string("\x41\x00\x00\x00", 4) +
+                           std::string("\x40\x00\x00\x00", 4);
+  ASSERT_GE(bytes.size(), tail.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+
+  gStreamVersion = kCurrentStreamVersion;
+  std::unique_ptr<TBlockStream> stream = NotebookStream(bytes);
+  TNucleicBLASTArgs read;
+  read.ReadFrom(*stream);
+  EXPECT_EQ(read.GetServiceNumber(), kBlastService);
+  EXPECT_EQ(read.GetRequestNumber(), 0x01020304);
+  EXPECT_EQ(read.fExpect, 100);
+  EXPECT_EQ(read.fMatrix, "PAM70");
+  EXPECT_EQ(read.fGapOpen, 8.0f);
+
+  // A stream written before the expect value existed keeps the defaults from there on.
+  TNucleicBLASTArgs old;
+  old.fExpect = 5;
+  const std::string oldBytes = StoredBytes(old);
+  std::unique_ptr<TBlockStream> oldStream = NotebookStream(oldBytes);
+  gStreamVersion = 0x01506001;
+  TAminoBLASTArgs early;
+  early.ReadFrom(*oldStream);
+  gStreamVersion = kCurrentStreamVersion;
+  EXPECT_EQ(early.fExpect, 10);
+  EXPECT_EQ(early.fHitListSize, 10);
+  EXPECT_EQ(early.fWordSize, 3);
+  EXPECT_EQ(early.fMatrix, "BLOSUM62");
+  EXPECT_EQ(early.fGapOpen, 11.0f);
+  EXPECT_EQ(early.fGapExtension, 1.0f);
+}
+
+// ---- Whole searches against the local service ----
+
+TEST_F(Blast, WaitingThreeTimesThenReadyStoresTheResultAddressOnThePollSchedule) {
+  int statusPolls = 0;
+  HTTPSTestServer server([&](const TestRequest& request) {
+    if (request.method == "POST") return TestResponse{200, Info("RID = R2D2C3PO\nRTOE = 1")};
+    ++statusPolls;
+    return TestResponse{200, Info(statusPolls <= 3 ? "Status=WAITING" : "Status=READY")};
+  });
+  ASSERT_TRUE(server.IsRunning());
+  ASSERT_TRUE(QtTrustCertificates(server.CertificatePEM()));
+  TAminoBLASTArgs args;
+  args.SetTiming(Fast());
+  testing::internal::CaptureStderr();
+  const uint32_t start = TickCount();
+  EXPECT_EQ(Search(args, server.Host(), "MKVLAAGIW"), 1) << fDetail;
+  const uint32_t elapsed = TickCount() - start;
+  const std::string log = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(args.GetRequestID(), "R2D2C3PO");
+  EXPECT_EQ(args.GetPollCount(), 4);
+  EXPECT_GE(elapsed, 4 * Fast().pollTicks);  // four polls, one every step of the schedule
+  const std::string status = "https://" + server.Host() +
+                             "/blast/Blast.cgi?CMD=Get&NCBI_GI=on&SHOW_OVERVIEW=yes&RID=R2D2C3PO";
+  EXPECT_EQ(Page().GetURL(), status);
+  EXPECT_EQ(Page().GetPage(), "");
+  EXPECT_EQ(fOpened, std::vector<std::string>{status});
+
+  const std::vector<TestRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].target, "/blast/Blast.cgi");
+  EXPECT_EQ(requests[0].body,
+            "CMD=Put&DATABASE=nr&HITLIST_SIZE=10&PROGRAM=blastp&PAGE=Proteins&EXPECT=10&WORD_SIZE=3"
+            "&MATRIX_NAME=BLOSUM62&GAPCOSTS=11%201&QUERY=MKVLAAGIW");
+  for (size_t i = 1; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].method, "GET");
+    EXPECT_EQ(requests[i].target, "/blast/Blast.cgi?CMD=Get&NCBI_GI=on&SHOW_OVERVIEW=yes&RID=R2D2C3PO");
+  }
+  // The log names the host, the path and the request id, never the query.
+  EXPECT_NE(log.find(server.Host() + "/blast/Blast.cgi RID R2D2C3PO"), std::string::npos) << log;
+  EXPECT_EQ(log.find("MKVLAAGIW"), std::string::npos) << log;
+  EXPECT_EQ(log.find("QUERY"), std::string::npos) << log;
+}
+
+// The whole run through the scheduler: the figure placed in the notebook keeps the address, and a
+// failed search fails its run with the service's message instead of ending as if it had worked.
+TEST_F(Blast, ARunFromTheMenuPlacesItsFigureOrFailsWithAMessage) {
+  int polls = 0;
+  bool failSubmit = false;
+  HTTPSTestServer server([&](const TestRequest& request) {
+    if (request.method == "POST")
+      return failSubmit ? TestResponse{404, "<p>no such page</p>"} : TestResponse{200, Info("RID = RUN42")};
+    return TestResponse{200, Info(++polls < 2 ? "STATUS = WAITING" : "STATUS = READY")};
+  });
+  ASSERT_TRUE(QtTrustCertificates(server.CertificatePEM()));
+  SetNetworkSetting(NetworkSetting::kBlastHost, server.Host());
+  TSequence* protein = NewSequence("MKVLAAGIWST", 2, "kinase");
+  auto fast = [](TAnalysisArgs& args) { dynamic_cast<TBLASTArgs&>(args).SetTiming(Fast()); };
+  TAnalysis* run = RunAnalysis(kAminoBlastID, DocumentOf(protein), protein, fast);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->GetState(), kRunFinished);
+  ASSERT_FALSE(fNotebooks.placed.empty());
+  auto* view = dynamic_cast<TWebPageResultsView*>(fNotebooks.placed.back().get());
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->GetWebPageResults(), nullptr);
+  EXPECT_NE(view->GetWebPageResults()->GetURL().find("RID=RUN42"), std::string::npos);
+  fOpened.clear();
+  view->OpenResults();  // as a double-click on the icon does
+  ASSERT_EQ(fOpened.size(), 1u);
+  view->RunOpenCommand(cOpenSavedPage);  // there is no saved page
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts[0].find("nothing to open"), std::string::npos) << fAlerts[0];
+  fAlerts.clear();
+
+  failSubmit = true;
+  auto analysis = std::make_unique<TAnalysis>(kAminoBlastID, InputOf(DocumentOf(protein), {protein}).release());
+  analysis->SetOutputArgs(OutputToNotebook());
+  fast(*analysis->GetArgs());
+  std::vector<TAnalysis*> runs;
+  analysis->RunForInputs(runs, analysis->GetInputArgs(), analysis->GetOutputArgs());
+  RunTasks();
+  PerformDelayedNotifies();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0]->GetState(), kRunFailed);
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts[0].find("answered with an error: " + server.Host() + " (HTTP 404)"), std::string::npos) << fAlerts[0];
+  fAlerts.clear();
+}
+
+TEST_F(Blast, FailuresOfTheServiceFailTheRunWithTheirMessage) {
+  struct Case {
+    const char* what;
+    std::function<TestResponse(const TestRequest&, int)> answer;
+    int32_t error;
+    int16_t item;
+  };
+  const std::vector<Case> cases = {
+      {"an error status on submit", [](const TestRequest&, int) { return TestResponse{500, "<p>down</p>"}; },
+       kURLServerErr, kBlastHTTPStatusItem},
+      {"an error status while polling",
+       [](const TestRequest& r, int) {
+         return r.method == "POST" ? TestResponse{200, Info("RID = OK1")} : TestResponse{503, "busy"};
+       },
+       kURLServerErr, kBlastHTTPStatusItem},
+      {"a body cut short", [](const TestRequest&, int) { return TestResponse{200, Info("RID = CUT1") + std::string(400, 'x'), 0, true}; },
+       kURLNetworkErr, kBlastCutShortItem},
+      {"a request id that is not plain letters and digits",
+       [](const TestRequest&, int) { return TestResponse{200, Info("RID = ../../evil?x=1")}; }, paramErr, kBlastBadRIDItem},
+      {"a reply slower than the transfer's time",
+       [](const TestRequest&, int) { return TestResponse{200, Info("RID = SLOW"), 1500}; }, kURLTimedOutErr, kBlastTimedOutItem},
+      {"a search still waiting at the deadline",
+       [](const TestRequest& r, int) {
+         return TestResponse{200, Info(r.method == "POST" ? "RID = LONG1" : "STATUS = WAITING")};
+       },
+       kURLTimedOutErr, kBlastDeadlineItem},
+  };
+  for (const Case& c : cases) {
+    int count = 0;
+    HTTPSTestServer server([&](const TestRequest& r) { return c.answer(r, ++count); });
+    ASSERT_TRUE(QtTrustCertificates(server.CertificatePEM()));
+    TAminoBLASTArgs args;
+    BlastTiming timing = Fast();
+    timing.transferIdleMs = 500;
+    timing.deadlineTicks = 60;  // one second
+    args.SetTiming(timing);
+    fMessage = 0;
+    const uint32_t start = TickCount();
+    EXPECT_EQ(Search(args, server.Host()), c.error) << c.what;
+    EXPECT_EQ(fMessage, Message(c.item)) << c.what << ": " << fDetail;
+    EXPECT_LT(TickCount() - start, 60u * 4) << c.what;  // the polls stop at the deadline
+    EXPECT_TRUE(fOpened.empty()) << c.what;
+    EXPECT_EQ(Page().GetURL(), "") << c.what;
+    QtForgetTrustedCertificates();
+  }
+}
+
+TEST_F(Blast, AServerWhoseCertificateIsNotTrustedGetsNothing) {
+  HTTPSTestServer server([](const TestRequest&) { return TestResponse{200, Info("RID = X1")}; });
+  TAminoBLASTArgs args;
+  args.SetTiming(Fast());
+  EXPECT_EQ(Search(args, server.Host()), kURLNetworkErr);
+  EXPECT_EQ(fMessage, Message(kBlastSecurityItem)) << fDetail;
+  EXPECT_TRUE(server.Requests().empty());  // the query never left
+  // Nothing listens on a closed port.
+  TAminoBLASTArgs closed;
+  closed.SetTiming(Fast());
+  const int port = server.Port();
+  EXPECT_EQ(Search(closed, "127.0.0.1:" + std::to_string(port == 1 ? 2 : 1)), kURLNetworkErr);
+  EXPECT_EQ(fMessage, Message(kBlastConnectionItem)) << fDetail;
+}
+
+TEST_F(Blast, CancelStopsTheSearchAtOnce) {
+  // A cancel while the submit's answer is on its way, and one while waiting between polls.
+  for (const bool duringTransfer : {true, false}) {
+    HTTPSTestServer server([&](const TestRequest& r) {
+      if (duringTransfer) return TestResponse{200, Info("RID = Z9"), 4000};
+      return TestResponse{200, Info(r.method == "POST" ? "RID = Z9" : "STATUS = WAITING")};
+    });
+    ASSERT_TRUE(QtTrustCertificates(server.CertificatePEM()));
+    TAminoBLASTArgs args;
+    BlastTiming timing = Fast();
+    timing.pollTicks = 600;  // ten seconds between polls
+    args.SetTiming(timing);
+    const auto started = std::chrono::steady_clock::now();
+    args.SetWaitHook([&] {
+      if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(300)) ThrowCException(0);
+    });
+    EXPECT_EQ(Search(args, server.Host()), 0) << duringTransfer;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000)) << duringTransfer;
+    EXPECT_EQ(args.GetPollCount(), 0);
+    EXPECT_TRUE(fOpened.empty());
+    QtForgetTrustedCertificates();
+  }
+}
+
+TEST_F(Blast, AReplyWithoutRequestIdBecomesTheSavedPage) {
+  const std::string page = "<html><body>Message ID#24 Error: the query is too short</body></html>";
+  HTTPSTestServer server([&](const TestRequest&) { return TestResponse{200, page}; });
+  ASSERT_TRUE(QtTrustCertificates(server.CertificatePEM()));
+  TAminoBLASTArgs args;
+  args.SetTiming(Fast());
+  EXPECT_EQ(Search(args, server.Host()), 1);
+  EXPECT_EQ(Page().GetURL(), "");
+  EXPECT_EQ(Page().GetPage(), page);
+  const std::filesystem::path saved = Page().GetSavedPagePath();
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved.filename().string().substr(0, 9), "QL_BLAST#");
+  struct stat info {};
+  ASSERT_EQ(::stat(saved.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  std::ifstream in(saved, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), page);
+  ASSERT_EQ(fOpened.size(), 1u);
+  EXPECT_EQ(fOpened[0].rfind("file://", 0), 0u);
+  // Each opening writes a new file; an existing name is never written through.
+  EXPECT_TRUE(Page().OpenSavedPage());
+  EXPECT_NE(Page().GetSavedPagePath(), saved);
+  std::filesystem::remove(saved);
+  std::filesystem::remove(Page().GetSavedPagePath());
+}
+
+TEST_F(Blast, NumberedPagesAreMadeNewAndPrivate) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ql-blast-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  // A link planted under the first name is passed over, never followed.
+  std::filesystem::create_symlink(folder / "target", folder / "QL_BLAST#0001.html");
+  const std::filesystem::path made = WriteNumberedPage(folder, "page");
+  EXPECT_EQ(made.filename(), "QL_BLAST#0002.html");
+  EXPECT_FALSE(std::filesystem::exists(folder / "target"));
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(Blast, StoredAddressesOpenOnlyOnTheServiceHostUnlessTheUserAgrees) {
+  SetNetworkSetting(NetworkSetting::kBlastHost, "blast.example.net");
+  TBlockStreamDocument* notebook = fNotebook.get();
+  TWebPageResults results(notebook, "BLAST");
+  EXPECT_FALSE(results.OpenInBrowser());  // nothing stored
+  results.StoreURL("https://BLAST.example.net/blast/Blast.cgi?CMD=Get&RID=A1");
+  EXPECT_TRUE(results.OpenInBrowser());
+  int asked = 0;
+  bool agree = false;
+  SetForeignAddressConfirmer([&](const std::string&) {
+    ++asked;
+    return agree;
+  });
+  for (const char* other : {"https://elsewhere.example/x", "http://blast.example.net.evil.example/"}) {
+    results.StoreURL(other);
+    agree = false;
+    EXPECT_FALSE(results.OpenInBrowser()) << other;
+    agree = true;
+    EXPECT_TRUE(results.OpenInBrowser()) << other;
+  }
+  EXPECT_EQ(asked, 4);
+  // Other schemes are never opened, asked or not.
+  for (const char* scheme : {"file:///etc/passwd", "javascript:alert(1)", "ftp://blast.example.net/x"}) {
+    results.StoreURL(scheme);
+    EXPECT_FALSE(results.OpenInBrowser()) << scheme;
+  }
+  EXPECT_EQ(asked, 4);
+  EXPECT_EQ(fOpened.size(), 3u);
+}
+
+// The panel: the program chooses the word sizes, and blastn dims the matrix and gap costs; a
+// matrix's gap costs keep the pair chosen when the new matrix offers it; the expect popup follows
+// the typed value.
+TEST_F(Blast, ThePanelFollowsTheProgramAndTheMatrix) {
+  TAnalysis analysis(54, nullptr);
+  auto& args = dynamic_cast<TBLASTArgs&>(*analysis.GetArgs());
+  args.MakeView(true);
+  args.UpdateView();
+  TView* panel = args.GetView();
+  ASSERT_NE(dynamic_cast<TBLASTArgsView*>(panel), nullptr);
+  auto* program = dynamic_cast<TPopup*>(panel->FindSubView('quer'));
+  auto* word = dynamic_cast<TPopup*>(panel->FindSubView('word'));
+  auto* matrix = dynamic_cast<TPopup*>(panel->FindSubView('tabl'));
+  auto* costs = dynamic_cast<TPopup*>(panel->FindSubView('cost'));
+  auto* expect = dynamic_cast<TNumberText*>(panel->FindSubView('xnum'));
+  auto* presets = dynamic_cast<TPopup*>(panel->FindSubView('xpop'));
+  ASSERT_TRUE(program && word && matrix && costs && expect && presets);
+  EXPECT_EQ(program->GetItemText(program->GetCurrentItem()), "blastn");
+  EXPECT_EQ(word->GetMenuID(), kNucleicWordSizeMenu);
+  EXPECT_EQ(word->GetItemText(word->GetCurrentItem()), "11");
+  EXPECT_TRUE(matrix->IsDimmed());
+  EXPECT_TRUE(costs->IsDimmed());
+  EXPECT_EQ(costs->GetItemText(costs->GetCurrentItem()), "11 1");
+  // blastx: protein word sizes, the matrix and costs enabled.
+  program->SetCurrentItem(2, false);
+  panel->HandleEvent(11, program, nullptr);
+  EXPECT_EQ(word->GetMenuID(), kAminoWordSizeMenu);
+  EXPECT_FALSE(matrix->IsDimmed());
+  // PAM70 offers 11 1 too: it stays chosen.
+  matrix->SetCurrentItem(7, false);
+  panel->HandleEvent(11, matrix, nullptr);
+  EXPECT_EQ(costs->GetMenuID(), kFirstGapCostMenu + 7);
+  EXPECT_EQ(costs->GetItemText(costs->GetCurrentItem()), "11 1");
+  expect->SetValue(100, false);
+  args.SyncExpectPopup();
+  EXPECT_EQ(presets->GetItemText(presets->GetCurrentItem()), "100");
+  args.UpdateFromView();
+  EXPECT_EQ(args.fProgramItem, 2);
+  EXPECT_EQ(args.fMatrix, "PAM70");
+  EXPECT_EQ(args.fExpect, 100);
+  EXPECT_EQ(args.fGapOpen, 11.0f);
+  args.DisposeView();
+}
+
+// ---- The text-only requests ----
+
+TEST_F(Blast, TextRequestsHoldTheirLinesInOrder) {
+  auto streams = [&](const std::vector<std::pair<std::string, std::string>>& sequences, int32_t kind) {
+    auto list = std::make_unique<TSequenceStreamList>();
+    for (const auto& [name, residues] : sequences) {
+      TSequence* sequence = NewSequence(residues, kind, name);
+      list->Append(TSequenceStream::NewFromSpecifier(*Reference(DocumentOf(sequence), sequence)).release());
+    }
+    return list;
+  };
+  const std::string residues(200, 'A');
+  TNucleicFASTAArgs fasta;
+  fasta.SetRequestNumber(7);
+  std::string text = fasta.BuildRequestText(streams({{"s1", residues}}, 1).get());
+  const std::string title = "TITLE " + fasta.GetName() + " (#7)\r";
+  EXPECT_EQ(text, title + "LIB GenBank\rSEQ\r" + std::string(80, 'A') + "\r" + std::string(80, 'A') + "\r" +
+                      std::string(40, 'A') + "\rEND\r\r");
+  fasta.fAlignmentsFlag = true;
+  fasta.fAlignments = 50;
+  text = fasta.BuildRequestText(streams({{"s1", "ACGT"}}, 1).get());
+  EXPECT_NE(text.find("LIB GenBank\rALIGN 50\rSEQ\rACGT\rEND\r"), std::string::npos) << text;
+
+  TNucleicGRAILArgs grail;
+  text = grail.BuildRequestText(streams({{"a", "ACGT"}, {"b", ""}, {"c", "GG"}}, 1).get());
+  EXPECT_EQ(text, "SEQUENCES 3 Human\r>a\rACGT\r>b\r\r>c\rGG\r\r");  // an empty stream: one empty line
+  TAminoSIGNALPArgs signal;
+  signal.fOptionItem = 2;
+  EXPECT_EQ(signal.BuildRequestText(streams({{"p", "MKV"}}, 2).get()), ">p Gram-negative bacteria\rMKV\r\r");
+  TAminoBLOCKSArgs blocks;
+  EXPECT_EQ(blocks.BuildRequestText(streams({{"p", "MKV"}, {"q", "WW"}}, 2).get()), ">p\rMKV\r\r");
+
+  // Stored and read back; running one makes nothing and sends nothing.
+  signal.SetBatchMode(3);
+  gStreamVersion = kCurrentStreamVersion;
+  std::unique_ptr<TBlockStream> stream = NotebookStream(StoredBytes(signal));
+  TAminoSIGNALPArgs read;
+  read.ReadFrom(*stream);
+  EXPECT_EQ(read.fOptionItem, 2);
+  EXPECT_EQ(read.GetBatchMode(), 3);
+  EXPECT_EQ(read.GetServiceNumber(), kSignalPService);
+  std::unique_ptr<TBlockStream> fastaStream = NotebookStream(StoredBytes(fasta));
+  TNucleicFASTAArgs fastaRead;
+  fastaRead.ReadFrom(*fastaStream);
+  EXPECT_TRUE(fastaRead.fAlignmentsFlag);
+  EXPECT_EQ(fastaRead.fAlignments, 50);
+  EXPECT_EQ(fastaRead.GetRequestNumber(), 7);
+  TCloneableList results;
+  TSequence* sequence = NewSequence("ACGT", 1, "s");
+  TAnalysis run(56, nullptr);
+  fasta.SetRunDataForSequence(&run, fNotebook.get(), *Reference(DocumentOf(sequence), sequence), &results);
+  fasta.CreateResults();
+  fasta.Compute();
+  EXPECT_EQ(results.GetCount(), 0);
+  EXPECT_TRUE(fasta.IsInternetRequest());
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,59 @@
+// A small HTTPS server of the test suite on 127.0.0.1 (a port of the system's choosing) that plays
+// a web service: each request is answered by the test's handler. Its certificate is made when the
+// server starts (a new key, self-signed, for the address 127.0.0.1) and is trusted by the test
+// alone, through the Qt transport's list of extra authorities. It serves one connection at a time
+// and stops when destroyed; a bounded number of connections at most.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillon::test {
+
+struct TestRequest {
+  std::string method;
+  std::string target;  // path and query
+  std::string body;
+};
+
+struct TestResponse {
+  int status = 200;
+  std::string body;
+  int delayMs = 0;        // wait before answering
+  bool cutShort = false;  // announce the whole body, send half of it and close
+};
+
+class HTTPSTestServer {
+ public:
+  using Handler = std::function<TestResponse(const TestRequest&)>;
+  explicit HTTPSTestServer(Handler handler, int maxConnections = 64);
+  ~HTTPSTestServer();
+  HTTPSTestServer(const HTTPSTestServer&) = delete;
+  HTTPSTestServer& operator=(const HTTPSTestServer&) = delete;
+
+  bool IsRunning() const { return fPort != 0; }
+  int Port() const { return fPort; }
+  std::string Host() const { return "127.0.0.1:" + std::to_string(fPort); }
+  const std::string& CertificatePEM() const { return fCertificatePEM; }
+  std::vector<TestRequest> Requests() const;
+
+ private:
+  void Serve(int maxConnections);
+  void Answer(int client);
+
+  Handler fHandler;
+  std::string fCertificatePEM;
+  void* fContext = nullptr;  // SSL_CTX
+  int fSocket = -1;
+  int fPort = 0;
+  std::atomic<bool> fStop{false};
+  mutable std::mutex fMutex;
+  std::vector<TestRequest> fRequests;
+  std::thread fThread;
+};
+
+}  // namespace quillon::test
