@@ -189,8 +189,8 @@ TEST_F(AnalysisMenu, ANewAnalysisOpensItsPanelAndIsKeptAsThePreviousSetup) {
     qttest::Settle();
     qttest::Click(chooser, RowPoint(chooser->GetItemList(), RowOf(chooser, "Composition")));
     qttest::Settle();
-    EXPECT_EQ(chooser->GetItemList()->GetSelectedRow(), 2);
-    EXPECT_EQ(chooser->GetItemList()->GetNumberOfRows(), 3);
+    EXPECT_EQ(chooser->GetItemList()->GetSelectedRow(), RowOf(chooser, "Composition"));
+    EXPECT_EQ(chooser->GetItemList()->GetNumberOfRows(), static_cast<int32_t>(PrototypeNames(1).size()));
     WhenFront<TAnalysisPanelWindow>([&](TAnalysisPanelWindow* panel) {
       step = 2;
       EXPECT_EQ(panel->GetTitle(), "Analysis Setup");

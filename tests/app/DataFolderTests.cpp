@@ -98,7 +98,8 @@ TEST(FolderList, EveryFolderIsShippedByTheBuild) {
     EXPECT_TRUE(fs::is_directory(quillon::test::BundlePath() / "SharedSupport" / MacRomanToUTF8(e.name)))
         << e.name;
   }
-  EXPECT_EQ(keys, (std::vector<OSType>{'Tabl', 'UTab', 'Misc', 'Styl', 'Itch', 'AStp', 'Enzl', 'Toke'}));
+  EXPECT_EQ(keys, (std::vector<OSType>{'Tabl', 'UTab', 'Misc', 'Styl', 'Itch', 'AStp', 'Enzl', 'Toke', 'Usrc',
+                                          'Bsrc'}));
 }
 
 TEST_F(DataFolders, FirstStartMakesEverythingAndRepairsOnce) {
