@@ -6,13 +6,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "analyses/protein/HelicalWheel.h"
 #include "analyses/protein/HelicalWheelViews.h"
 #include "analyses/protein/SecondaryStructure.h"
 #include "analyses/protein/SecondaryStructureViews.h"
+#include "analysis/AxisFormat.h"
+#include "analysis/GraphResults.h"
 #include "analysis/ResultsView.h"
 #include "platform/core/Handles.h"
 #include "platform/framework/Dispatcher.h"
@@ -23,6 +29,10 @@
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
 #include "tests/analyses/AnalysesTestSupport.h"
+#include "tests/app/WindowTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "ui/ControlPanelWindow.h"
+#include "ui/ViewPrinter.h"
 
 namespace quillon::test {
 namespace {
@@ -30,9 +40,29 @@ namespace {
 class CTexts : public MPictureVisitor {
  public:
   void DrawText(const CPictureState&, Point, const std::string& text) override { all += text + "|"; }
+  void DrawShape(const CPictureState&, GrafVerb verb, PicShape shape, const Rect&, int16_t, int16_t,
+                 const Pattern*) override {
+    if (verb == kQDGrafVerbFrame && shape == PicShape::kOval) ++framedCircles;
+  }
   bool Has(const std::string& text) const { return all.find(text + "|") != std::string::npos; }
   std::string all;
+  int framedCircles = 0;
 };
+
+// Runs the action from the event loop once a modal window of class T is in front (looking every
+// 20 ms for at most 5 s); when none comes the test fails and the front window is sent Escape so
+// that the modal loop waiting on it ends.
+template <class T>
+void WhenFront(std::function<void(T*)> action, int triesLeft = 250) {
+  qttest::Later([action, triesLeft] {
+    TDispatcher* dispatcher = TDispatcher::Get();
+    TWindow* front = dispatcher != nullptr ? dispatcher->GetFrontWindow() : nullptr;
+    if (auto* window = dynamic_cast<T*>(front)) return action(window);
+    if (triesLeft > 0) return WhenFront<T>(action, triesLeft - 1);
+    ADD_FAILURE() << "the window expected did not come to the front";
+    if (front != nullptr) qttest::Key(front, "Escape");
+  }, 20);
+}
 
 class PredictionsOnScreen : public AnalysesTest {
  protected:
@@ -51,6 +81,7 @@ class PredictionsOnScreen : public AnalysesTest {
     AnalysesTest::RegisterArgsClasses();
     RegisterSecondaryStructureClasses();
     RegisterHelicalWheelClasses();
+    RegisterControlPanelClasses();  // the result-formatting window
   }
   TResultsView* RunAndPlace(int32_t id, const std::string& residues,
                             const std::function<void(TAnalysisArgs&)>& setup = nullptr) {
@@ -121,6 +152,110 @@ TEST_F(PredictionsOnScreen, ChouFasmanDrawsItsAveragesAndStates) {
   for (const char* text : {"Alpha", "Beta", "Turn", "T", "B", "A"}) EXPECT_TRUE(graphs.Has(text)) << text;
   view->SetSquigglesShown(true);
   EXPECT_TRUE(Picture(*view, "chou-fasman-squiggles").Has("Coil"));
+}
+
+// The format dialog edits the x axis of the last graph (Chou-Fasman's result 4, Garnier-Robson's
+// state strip, result 5); on OK the graphs that follow it take its range, so the curves stay
+// aligned residue for residue: Chou-Fasman's results 1 to 4, Garnier-Robson's 1 to 3 (its coil
+// curve, result 4, keeps its own axis). Cancel leaves every axis alone.
+TEST_F(PredictionsOnScreen, TheFormatDialogSetsTheXAxisOfEveryGraphAtOnce) {
+  struct Case {
+    int32_t id;
+    int32_t source;
+    std::vector<int32_t> following, kept;
+  };
+  for (const Case& c : {Case{24, 4, {1, 2, 3}, {5}}, Case{8, 5, {1, 2, 3}, {4}}}) {
+    SCOPED_TRACE(c.id);
+    auto* view = dynamic_cast<TSecondaryStructureResultsView*>(
+        RunAndPlace(c.id, ResiduesOfDataFile("sequence/bio-P39896.sp")));
+    ASSERT_NE(view, nullptr);
+    TWindow host(VPoint{600, 520}, "Notebook");
+    host.AddSubView(view);
+    view->SetBounds(VRect{0, 0, 560, 480}, false);
+    view->LayoutParts(false);
+    TAnalysis* run = view->GetAnalysis();
+    auto rangeOf = [run](int32_t n) {
+      auto* graph = dynamic_cast<TGraphResults*>(run->GetResultsItem(n));
+      std::pair<float, float> range{-1, -1};
+      if (graph != nullptr && graph->GetXAxis() != nullptr) graph->GetXAxis()->GetRange(range.first, range.second);
+      return range;
+    };
+    std::map<int32_t, std::pair<float, float>> before;
+    for (int32_t n = 1; n <= 5; ++n) before[n] = rangeOf(n);
+
+    ResultsFormatPart() = kFormatXAxisPart;
+    WhenFront<TControlPanelWindow>([](TControlPanelWindow* window) {
+      if (window->FindSubView('minV') != nullptr) TypeIntoField(window, 'minV', "20");
+      else ADD_FAILURE() << "the x axis panel is not shown";
+      qttest::Key(window, "Escape");
+    });
+    EXPECT_FALSE(view->EditResultsFormat());
+    for (int32_t n = 1; n <= 5; ++n) EXPECT_EQ(rangeOf(n), before[n]) << n;
+
+    bool shown = false;
+    ResultsFormatPart() = kFormatXAxisPart;
+    WhenFront<TControlPanelWindow>([&](TControlPanelWindow* window) {
+      shown = true;
+      EXPECT_EQ(window->GetSelectedItem(), static_cast<TControlPanelItem*>(window->GetItems().front()));
+      if (window->FindSubView('minV') == nullptr || window->FindSubView('maxV') == nullptr) {
+        ADD_FAILURE() << "the x axis panel is not shown";
+        return qttest::Key(window, "Escape");
+      }
+      TypeIntoField(window, 'minV', "20");
+      TypeIntoField(window, 'maxV', "80");
+      qttest::Key(window, "Return");
+    });
+    EXPECT_TRUE(view->EditResultsFormat());
+    EXPECT_TRUE(shown);
+    // The source axis holds residues 20 to 80 (as positions or as 0-based indexes, by its kind).
+    const auto edited = rangeOf(c.source);
+    EXPECT_NEAR(edited.first, 20, 1);
+    EXPECT_NEAR(edited.second, 80, 1);
+    for (int32_t n : c.following) EXPECT_EQ(rangeOf(n), edited) << n;
+    for (int32_t n : c.kept) EXPECT_EQ(rangeOf(n), before[n]) << n;
+    host.RemoveSubView(view);
+  }
+}
+
+// Printing the wheel: its page holds every residue's circle and the legend, and the print path
+// writes that page into a one-page PDF.
+TEST_F(PredictionsOnScreen, TheWheelPrintsOnAPage) {
+  std::string residues;
+  for (int i = 0; i < 36; ++i) residues += "LKKLLEA"[i % 7];
+  auto* view = dynamic_cast<THelicalResultsView*>(RunAndPlace(25, residues, [](TAnalysisArgs& args) {
+    args.SetTableListKey(kShippedTablesKey);
+    args.SetTableName("Kyte-Doolittle");
+    args.LoadChosenTable();
+    args.SetTableListKey(kCachedTableKey);
+  }));
+  ASSERT_NE(view, nullptr);
+  TWindow host(VPoint{460, 460}, "Notebook");
+  host.AddSubView(view);
+  view->SetLocation(VPoint{10, 10}, false);
+  view->SetBounds(VRect{0, 0, 420, 420}, false);
+  view->SetFrame(VRect{10, 10, 430, 430}, false);
+  view->LayoutParts(false);
+  auto* printer = new TViewPrinter(view, "Helical wheel");  // the view's behaviour from now on
+  ASSERT_EQ(printer->CountPages(), 1);
+  PicHandle page = printer->DrawPagePicture(1);
+  CTexts drawn;
+  ReadPicture(reinterpret_cast<const uint8_t*>(*page), GetHandleSize(page), drawn);
+  KillPicture(page);
+  EXPECT_GE(drawn.framedCircles, 36) << "a circle for each residue";
+  EXPECT_TRUE(drawn.Has("Hydrophobic"));
+  EXPECT_TRUE(drawn.Has("Hydrophilic"));
+
+  TempDir dir;
+  const std::filesystem::path pdf = dir.Path() / "wheel.pdf";
+  printer->PrintToPDF(pdf);
+  const std::string bytes = ReadFileBytes(pdf);
+  EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+  std::regex pageObject("/Type\\s*/Page[^s]");
+  EXPECT_EQ(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), pageObject), std::sregex_iterator()), 1);
+  if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES"))
+    std::filesystem::copy_file(pdf, std::filesystem::path(folder) / "helical-wheel.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+  host.RemoveSubView(view);
 }
 
 TEST_F(PredictionsOnScreen, TheWheelDrawsItsLegendAndNumbersWhereAsked) {
