@@ -1,6 +1,7 @@
 #include "analyses/comparison/InternetResults.h"
 
 #include "analysis/DataSets.h"
+#include "analysis/TitleFormat.h"
 #include "app/BlockStream.h"
 #include "app/BlockStreamDocument.h"
 #include "platform/core/Exceptions.h"
@@ -63,6 +64,28 @@ std::string TInternetResults::GetSectionText(InternetSection section) const {
   data.SetPosition(0);
   if (!text.empty()) data.ReadBytes(text.data(), int64_t(text.size()));
   return text;
+}
+
+InternetText ComposeInternetText(const TInternetResults& results, const InternetSectionsShown& shown,
+                                 std::optional<InternetSection> reveal) {
+  InternetText out;
+  if (const TTitleFormat* title = results.GetTitleFormat(); title != nullptr && title->IsShown()) {
+    out.text = std::string(title->GetTitle()) + "\r\r";
+    out.titleEnd = int64_t(out.text.size());
+  }
+  static constexpr const char* kHeadings[kInternetSections] = {"\r--- Query ---\r\r", "\r--- Log ---\r\r",
+                                                               "\r--- Header ---\r\r", "\r--- Results ---\r\r"};
+  const bool othersShown =
+      shown[InternetSection::kQuery] || shown[InternetSection::kLog] || shown[InternetSection::kHeader];
+  for (int s = 0; s < kInternetSections; ++s) {
+    const auto section = InternetSection(s);
+    if (!shown[section]) continue;
+    // The results shown alone need no heading to tell them from the rest.
+    if (section != InternetSection::kResults || othersShown) out.text += kHeadings[s];
+    if (reveal == section) out.reveal = int64_t(out.text.size());
+    out.text += results.GetSectionText(section);
+  }
+  return out;
 }
 
 void RegisterInternetResultsClasses() { RegisterClass<TInternetResults>("TInternetResults", kInternetResultsClassID); }

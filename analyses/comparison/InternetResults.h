@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "analysis/AnalysisResults.h"
@@ -46,5 +47,21 @@ class TInternetResults : public TNotebookResults {
  private:
   std::array<std::unique_ptr<TDataSet>, kInternetSections> fSections;
 };
+
+// The text a figure of these results shows: the title (when shown) and two returns, then each
+// shown section under its heading, the results alone without one. The figure shows the log and
+// the results until the user asks for the others.
+struct InternetSectionsShown {
+  std::array<bool, kInternetSections> shown{false, true, false, true};
+  [[nodiscard]] bool operator[](InternetSection section) const { return shown[size_t(section)]; }
+};
+struct InternetText {
+  std::string text;     // Mac Roman, returns ending lines
+  int64_t titleEnd = 0;  // where the title and its two returns end (0 without a title)
+  int64_t reveal = -1;   // where the revealed section's text starts (-1 for none)
+};
+// `reveal` is the section just shown (none when it is hidden or none is named).
+[[nodiscard]] InternetText ComposeInternetText(const TInternetResults& results, const InternetSectionsShown& shown,
+                                               std::optional<InternetSection> reveal);
 
 void RegisterInternetResultsClasses();

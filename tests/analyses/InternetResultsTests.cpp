@@ -2,12 +2,15 @@
 // notebook reads it (by class id), and their copy for another document.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/comparison/InternetResults.h"
 #include "analysis/DataSets.h"
+#include "analysis/TitleFormat.h"
 #include "app/BlockStream.h"
 #include "app/BlockStreamDocument.h"
 #include "app/VersionStamp.h"
@@ -114,6 +117,46 @@ TEST_F(InternetResults, ADamagedRecordLeavesTheTextsItHad) {
   EXPECT_THROW(read.ReadFrom(*stream), CException_AC);
   for (int s = 0; s < kInternetSections; ++s) EXPECT_EQ(read.GetSection(InternetSection(s)), nullptr);
   ReleaseDataSets(read);
+}
+
+TEST_F(InternetResults, TheFigureTextFollowsTheShownSections) {
+  std::unique_ptr<TInternetResults> results = Make();
+  const std::string title = "Search of pBR322\r\r";
+  const std::string log = "Connected.\rSent 120 bytes.\r";
+  const std::string hits("hit 1\r\0hit 2\r", 13);
+  struct Case {
+    std::array<bool, kInternetSections> shown;
+    std::optional<InternetSection> reveal;
+    std::string text;
+    int64_t revealAt;
+  };
+  const Case cases[] = {
+      // As a stored figure opens: the log and the results under their headings.
+      {{false, true, false, true}, std::nullopt, title + "\r--- Log ---\r\r" + log + "\r--- Results ---\r\r" + hits, -1},
+      // The log hidden: the results alone, with no heading.
+      {{false, false, false, true}, std::nullopt, title + hits, -1},
+      // The query shown: revealed at the start of its text.
+      {{true, true, false, true}, InternetSection::kQuery,
+       title + "\r--- Query ---\r\rQUERY=ACGT\r\r--- Log ---\r\r" + log + "\r--- Results ---\r\r" + hits,
+       int64_t(title.size() + 16)},
+      // A section without a data set keeps its heading with nothing under it.
+      {{false, false, true, false}, InternetSection::kHeader, title + "\r--- Header ---\r\r", int64_t(title.size() + 17)},
+      // A hidden section reveals nothing.
+      {{false, true, false, false}, InternetSection::kQuery, title + "\r--- Log ---\r\r" + log, -1},
+  };
+  for (const Case& c : cases) {
+    InternetSectionsShown shown;
+    shown.shown = c.shown;
+    const InternetText text = ComposeInternetText(*results, shown, c.reveal);
+    EXPECT_EQ(text.text, c.text);
+    EXPECT_EQ(text.reveal, c.revealAt);
+    EXPECT_EQ(text.titleEnd, int64_t(title.size()));
+  }
+  // A hidden title: the text starts with the sections.
+  results->GetTitleFormat()->SetShown(false);
+  const InternetText untitled = ComposeInternetText(*results, InternetSectionsShown{}, std::nullopt);
+  EXPECT_EQ(untitled.titleEnd, 0);
+  EXPECT_EQ(untitled.text.substr(0, 14), "\r--- Log ---\r\r");
 }
 
 }  // namespace
