@@ -31,6 +31,7 @@
 #include "analysis/Analysis.h"
 #include "analyses/comparison/BlastArgs.h"
 #include "analyses/comparison/ComparisonRegistration.h"
+#include "analyses/comparison/InternetResults.h"
 #include "analyses/comparison/WebPageResults.h"
 #include "analyses/comparison/DotMatrix.h"
 #include "analyses/comparison/GlobalAlign.h"
@@ -888,6 +889,11 @@ void NetworkSearchSeeds() {
   TWebPageResults page(&document, "BLAST of seq1");
   page.StoreURL("https://blast.ncbi.nlm.nih.gov/blast/Blast.cgi?CMD=Get&RID=1D2S2YXN01R");
   save(3, "web-page", stored(page));
+  TInternetResults exchange(&document, "FASTA of seq1");
+  exchange.SetSectionText(InternetSection::kQuery, "LIB=GENBANK\rSEQ=ACGTTGCA\r");
+  exchange.SetSectionText(InternetSection::kLog, "Connected.\rRequest sent.\r");
+  exchange.SetSectionText(InternetSection::kResults, "No hits found.\r");
+  save(4, "internet-results", stored(exchange));
 }
 
 }  // namespace

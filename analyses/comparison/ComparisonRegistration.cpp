@@ -7,6 +7,7 @@
 #include "analyses/comparison/GlobalAlignPlot.h"
 #include "analyses/comparison/GlobalAlignResults.h"
 #include "analyses/comparison/GlobalAlignView.h"
+#include "analyses/comparison/InternetResults.h"
 #include "analyses/comparison/MultipleAlign.h"
 #include "analyses/comparison/OtherRequests.h"
 #include "analyses/comparison/ScoreThresholds.h"
@@ -27,5 +28,6 @@ void RegisterComparisonClasses() {
   RegisterBlastArgsClasses();
   RegisterOtherRequestClasses();
   RegisterWebPageResultsClasses();
+  RegisterInternetResultsClasses();
   RegisterWebPageViewClasses();
 }

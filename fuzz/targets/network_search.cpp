@@ -1,6 +1,6 @@
 // The network search's readers of outside data: the BLAST service's reply pages (the reply reader
 // must take any bytes and keep every word and value within 256 characters), and the stored BLAST
-// parameters and web page results as notebooks keep them (a class byte, a version byte, then the
+// parameters, web page results and the older requests' internet results as notebooks keep them (a class byte, a version byte, then the
 // record). What a class accepted must read back from what it writes.
 #include <memory>
 #include <string>
@@ -8,6 +8,7 @@
 #include "analyses/comparison/BlastArgs.h"
 #include "analyses/comparison/BlastReply.h"
 #include "analyses/comparison/ComparisonRegistration.h"
+#include "analyses/comparison/InternetResults.h"
 #include "analyses/comparison/WebPageResults.h"
 #include "analysis/Analysis.h"
 #include "analysis/DataSets.h"
@@ -22,8 +23,8 @@ using namespace quillon::fuzz;
 
 namespace {
 
-enum class Kind { kReply, kNucleicArgs, kAminoArgs, kWebPage };
-constexpr int kKinds = 4;
+enum class Kind { kReply, kNucleicArgs, kAminoArgs, kWebPage, kInternet };
+constexpr int kKinds = 5;
 constexpr int32_t kVersions[] = {kCurrentStreamVersion, 0x01509000, 0x01506002, 0x01506001};
 
 std::unique_ptr<TBlockStream> StreamOf(TBlockStreamDocument& document, const std::string& bytes) {
@@ -48,6 +49,9 @@ void ReadsBack(TBlockStreamDocument& document, const T& object) {
   }
   if constexpr (std::is_base_of_v<TNotebookResults, T>)
     for (TDataSet* set : again.DataSets()) set->ReleaseStream();
+  if constexpr (std::is_same_v<T, TInternetResults>)
+    for (int s = 0; s < kInternetSections; ++s)
+      if (TDataSet* set = again.GetSection(InternetSection(s))) set->ReleaseStream();
 }
 
 void ReadReply(const std::string& bytes) {
@@ -81,6 +85,13 @@ void Read(Kind kind, int32_t version, const std::string& bytes) {
       results.ReadFrom(*stream);
       (void)results.GetURL();
       (void)results.GetPage();
+      ReadsBack(document, results);
+      break;
+    }
+    case Kind::kInternet: {
+      TInternetResults results;
+      results.ReadFrom(*stream);
+      for (int s = 0; s < kInternetSections; ++s) (void)results.GetSectionText(InternetSection(s));
       ReadsBack(document, results);
       break;
     }
