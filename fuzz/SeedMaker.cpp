@@ -646,7 +646,7 @@ void PredictionSeeds() {
   THelicalWheelArgs wheelArgs;
   record('\1', "wheel-args", [&](CStream_AC& s) { wheelArgs.WriteTo(s); });
   THelicalLegendSpec legend("Out", "In");
-  record('\2', "legend-spec", [&](CStream_AC& s) { legend.WriteTo(s); });
+  record('\2', "legend-layout", [&](CStream_AC& s) { legend.WriteTo(s); });
   THelicalPrefs prefs;
   record('\3', "wheel-prefs", [&](CStream_AC& s) { prefs.WriteTo(s); });
   record('\4', "wheel-format", [&](CStream_AC& s) { prefs.WriteFormat(s); });

@@ -66,7 +66,7 @@ Point HelicalPoint(int16_t cx, int16_t cy, double radius, int32_t angle) {
   return p;
 }
 
-// ---- Legend spec ----------------------------------------------------------------------------------
+// ---- Legend description ----------------------------------------------------------------------------------
 
 THelicalLegendSpec::THelicalLegendSpec(const Str255& positive, const Str255& negative)
     : TTitleFormat(Str255()), fPositive(Limited(positive)), fNegative(Limited(negative)) {}

@@ -11,7 +11,7 @@
 // header lines name the negative and positive values ("Hydrophilic" and "Hydrophobic" by
 // default) in the legend.
 //
-// THelicalResults also carry the legend spec (the legend's two texts and whether it is shown) and
+// THelicalResults also carry the legend description (the legend's two texts and whether it is shown) and
 // the display colours and fills of the two signs, which travel with the legend parts' formats.
 // THelicalPrefs holds the wheel's drawing options: guide rings, residue numbers, numbers on the
 // marks or on an inner circle.
@@ -25,8 +25,8 @@
 // positive label, negative label (length-prefixed, at most 255 characters). Results, after the
 // notebook-results record: version 0 an int32, a T2DGraphPoints record and a string; versions 1 to
 // 0x01506000 a data-set list; always byte edited flag, int32 first and last numbers; version 7
-// and older a title format record; then the legend spec record (the empty record for none).
-// Legend spec: the title-format record, negative text, positive text. Preferences: the settings
+// and older a title format record; then the legend description record (the empty record for none).
+// Legend description: the title-format record, negative text, positive text. Preferences: the settings
 // item, then bytes guide rings, numbers, numbers on marks; in format data numbers, numbers on
 // marks, guide rings; in format value 64 bit 0 numbers, bit 1 on marks, bit 4 guide rings.
 #pragma once
@@ -93,7 +93,7 @@ class THelicalLegendSpec : public TTitleFormat {
   Str255 fNegative;
 };
 
-// An older name of the legend spec; its copies keep the name.
+// An older name of the legend description; its copies keep the name.
 class TExtremeLegend : public THelicalLegendSpec {
  public:
   TExtremeLegend() = default;
@@ -139,7 +139,7 @@ class THelicalPrefsView : public TView {
 class THelicalResults : public TNotebookResults {
  public:
   THelicalResults() = default;  // for reading
-  // One new point set and a legend spec of the two labels; colours for new wheels.
+  // One new point set and a legend description of the two labels; colours for new wheels.
   THelicalResults(TBlockStreamDocument* owner, const Str255& title, const Str255& positive, const Str255& negative);
   ~THelicalResults() override;
   THelicalResults* Clone(TEventHandler* handler) const override;

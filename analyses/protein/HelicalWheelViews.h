@@ -2,7 +2,7 @@
 // entries side by side at the bottom (user value 0 the negative entry, 1 the positive one). The
 // wheel draws with the integer geometry of HelicalWheel.h; its numbers, guide rings and their
 // placement are its THelicalPrefs. A legend entry shows a sample mark in its sign's colour and
-// fill with the legend spec's text; changing an entry's colour or fill through the format menus
+// fill with the legend description's text; changing an entry's colour or fill through the format menus
 // changes the results' colours, and the wheel redraws with them at once.
 //
 // Format data (big-endian): plot int16 font, size, int32 applicable, set and uniform face bits,
@@ -113,7 +113,7 @@ class THelicalResultsView : public TResultsView {
   THelicalResultsView() = default;
   THelicalResultsView(const THelicalResultsView& other, TEventHandler* handler) : TResultsView(other, handler) {}
   MCopyable* Clone(TEventHandler* handler) const override { return new THelicalResultsView(*this, handler); }
-  // The legend spec, the wheel's options and the title format in one window.
+  // The legend description, the wheel's options and the title format in one window.
   bool EditResultsFormat() override;
 };
 

@@ -1,5 +1,5 @@
 // What notebooks keep of the secondary-structure predictions and the helical wheel: byte 0 picks
-// the record (0 wheel results as the clipboard carries them, 1 wheel parameters, 2 legend spec,
+// the record (0 wheel results as the clipboard carries them, 1 wheel parameters, 2 legend description,
 // 3 wheel preferences as a settings item, 4 their format data, 5 Chou-Fasman and 6 Garnier-Robson
 // parameters), the rest is the record. Accepted wheel results are measured as the wheel draws
 // them; accepted records must read back from what they write.
