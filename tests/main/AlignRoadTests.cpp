@@ -17,6 +17,7 @@
 #include "app/DocumentAlias.h"
 #include "app/Preferences.h"
 #include "main/Startup.h"
+#include "notebook/NotebookView.h"
 #include "platform/files/Files.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
@@ -189,7 +190,7 @@ TEST_P(AlignIntoNewDocument, SelectedSequencesAreAlignedIntoANewDocumentThatIsAl
   inputs.push_back(c.odd);
   std::vector<std::string> original, inputAfterRun, inputAfterAgain, aligned, alignedAgain, reopened, names;
   int step = 0;
-  int32_t documentsAfterAgain = 0;
+  int32_t documentsAfterAgain = 0, notebooksAfterRun = -1;
   bool runKept = false;
   MSequenceDocument* input = nullptr;
   TSequenceDocumentView* output = nullptr;
@@ -217,6 +218,7 @@ TEST_P(AlignIntoNewDocument, SelectedSequencesAreAlignedIntoANewDocumentThatIsAl
       aligned = Rows(*output->GetTree());
       names = Names(*output->GetTree());
       inputAfterRun = Rows(*input->GetSequenceTree());
+      notebooksAfterRun = int32_t(CollectOpenNotebookViews().size());
       // The new document keeps the run: Sequence > Align there aligns its own rows again.
       runKept = output->GetAlignmentInfo() != nullptr && output->GetAlignmentInfo()->GetAlignmentRun() != nullptr;
       When([] { return Front<TWindow>() != nullptr && Front<TWindow>()->GetTitle().find("Multiple Alignment") == 0; },
@@ -251,6 +253,7 @@ TEST_P(AlignIntoNewDocument, SelectedSequencesAreAlignedIntoANewDocumentThatIsAl
   EXPECT_EQ(names, inputNames);
   ExpectAligned(aligned, inputs, "aligned");
   EXPECT_EQ(inputAfterRun, original);
+  EXPECT_EQ(notebooksAfterRun, 0);  // the rows have their own document: no empty notebook beside it
   EXPECT_TRUE(runKept);
   // Aligned again over its own rows: the inputs stay as they were and no other document comes.
   ExpectAligned(alignedAgain, inputs, "aligned again");
