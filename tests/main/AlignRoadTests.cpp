@@ -201,16 +201,9 @@ TEST_P(AlignIntoNewDocument, SelectedSequencesAreAlignedIntoANewDocumentThatIsAl
   };
 
   qttest::Later([&] {
-    input = GetSequenceDocumentServices()->NewSequenceDocument(c.kind, "Inputs");
+    input = NewDocumentWith(c.kind, "Inputs", inputs, inputPath);
     ASSERT_NE(input, nullptr);
-    TSequenceTree& tree = *input->GetSequenceTree();
-    for (const auto& [name, residues] : inputs) {
-      TSequence* sequence = tree.AddNewSequence(0, name, kTreeNewEntryFlags | kTreeSelected, 0);
-      sequence->InsertResidues(0, residues.data(), int32_t(residues.size()));
-    }
-    input->SequencesAdded();
-    input->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(inputPath));
-    original = Rows(tree);
+    original = Rows(*input->GetSequenceTree());
     // The panel as it comes: the rows go into a new document.
     ChooseAndRun(c.analysis, [&](TAnalysisPanelWindow*) { step = 1; });
     When(outputDone, [&] {
