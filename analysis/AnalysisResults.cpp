@@ -193,7 +193,7 @@ TView* TSequenceResults::MakeView(TOutputArgs* output, const Str255&) {
     return nullptr;
   }
   MSequenceDocument* document = NewSequenceDocumentForKind(fNucleotide ? 1 : 2, Str255(), fFile);
-  return document != nullptr ? document->GetEditorView() : nullptr;
+  return document != nullptr ? document->GetMainEditorView() : nullptr;
 }
 
 void TSequenceResults::ReadFrom(CStream_AC& stream) {

@@ -188,7 +188,16 @@ void TAnalysisSetup::AddRecalculatedRun(TAnalysis& run) {
   AnalysisAdded(*added);
 }
 
+void TAnalysisSetup::MatchOutputToAnalyses() {
+  if (fOutputArgs == nullptr || fAnalyses.empty()) return;
+  const bool notebook = std::any_of(fAnalyses.begin(), fAnalyses.end(), [](const auto& a) { return a->ProducesNotebookResults(); });
+  if (notebook == fOutputArgs->ProducesNotebookResults()) return;
+  fOutputArgs->SetProducesNotebookResults(notebook);
+  if (fOutputArgs->GetView() != nullptr) fOutputArgs->UpdateView();
+}
+
 void TAnalysisSetup::AnalysisAdded(TAnalysis& analysis) {
+  MatchOutputToAnalyses();
   UpdateCounts();
   if (fWindow != nullptr && analysis.GetArgs() != nullptr)
     fWindow->InsertItemBefore(analysis.GetArgs(), fInputArgs.get());
@@ -199,6 +208,7 @@ void TAnalysisSetup::RemoveAnalysis(TAnalysis* analysis) {
   if (it == fAnalyses.end()) return;
   if (fWindow != nullptr && analysis->GetArgs() != nullptr) fWindow->RemoveItem(analysis->GetArgs());
   fAnalyses.erase(it);
+  MatchOutputToAnalyses();
   UpdateCounts();
 }
 
@@ -230,6 +240,7 @@ bool TAnalysisSetup::OpenPanel() {
   for (const auto& analysis : fAnalyses)
     if (analysis->GetArgs() != nullptr) window->AddItem(analysis->GetArgs(), false);
   if (fInputArgs != nullptr) window->AddItem(fInputArgs.get(), false);
+  MatchOutputToAnalyses();
   if (fOutputArgs != nullptr) window->AddItem(fOutputArgs.get(), false);
   window->SetPriorityState(false);
   UpdateCounts();

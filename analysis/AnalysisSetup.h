@@ -102,6 +102,9 @@ class TAnalysisSetup : public TObject, public MStreamable_AC, public MDependable
  private:
   void TakeSettingsOf(TAnalysis& analysis);
   void AnalysisAdded(TAnalysis& analysis);
+  // The output settings offer a notebook only when an analysis of the setup makes notebook results
+  // (settings read from a stream or taken from a stored run do not say).
+  void MatchOutputToAnalyses();
   void ForgetRun(TAnalysis* run);
   void ForgetAllRuns();
   // The chooser for the input's kind; a chosen analysis is made without input and added.

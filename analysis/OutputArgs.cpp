@@ -7,6 +7,7 @@
 #include "platform/framework/Controls.h"
 #include "platform/framework/View.h"
 #include "platform/framework/Window.h"
+#include "platform/resources/Resources.h"
 
 namespace {
 
@@ -15,6 +16,10 @@ constexpr IDType kLocationCluster = 'gloc';
 constexpr IDType kReplaceRadio = 'Repl';
 constexpr IDType kCreateRadio = 'Crea';
 constexpr IDType kReplacedName = 'nNam';
+// The names of the places 'GLoc' offers first: a new notebook, or a new sequence document for an
+// analysis that writes sequences rather than notebook results.
+constexpr ResID kOutputPlaceStrings = 20202;
+enum : int16_t { kNewNotebookItem = 1, kNewSequenceDocumentItem = 2 };
 
 template <class T>
 T* PanelControl(TView* panel, IDType id) {
@@ -74,6 +79,16 @@ void TOutputArgs::UpdateView() {
   if (panel == nullptr) return;
   if (auto* popup = PanelControl<TPopup>(panel, kLocationPopup)) {
     while (popup->CountItems() > 1) popup->DeleteItem(popup->CountItems());
+    // Sequences written by the analysis go into a new sequence document: no notebook is offered.
+    popup->SetItemText(1, GetIndString(kOutputPlaceStrings, fProducesNotebookResults ? kNewNotebookItem : kNewSequenceDocumentItem),
+                       false);
+    if (!fProducesNotebookResults) {
+      popup->SetCurrentItem(1, true);
+      // Nothing to replace either: a recalculation makes a new document as well.
+      if (auto* replaceRadio = PanelControl<TRadio>(panel, kReplaceRadio)) replaceRadio->DimState(true, true);
+      if (auto* cluster = PanelControl<TCluster>(panel, kLocationCluster)) cluster->SelectById(kCreateRadio, true);
+      return;
+    }
     int16_t current = 0;
     const std::vector<TView*> notebooks =
         GetNotebookServices() != nullptr ? GetNotebookServices()->CollectNotebookViews() : std::vector<TView*>{};
@@ -94,6 +109,8 @@ void TOutputArgs::ReadLocationFromPanel() {
     return;
   }
   fReplace = false;
+  // The analysis makes its own sequence document: a notebook made here would stay empty.
+  if (!fProducesNotebookResults) return;
   auto* popup = PanelControl<TPopup>(panel, kLocationPopup);
   const int16_t item = popup != nullptr ? popup->GetCurrentItem() : 1;
   MNotebookServices& notebooks = RequireNotebookServices();

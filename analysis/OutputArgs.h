@@ -1,7 +1,8 @@
 // Output settings: where the results of an analysis go: into a new notebook, into one of the open
 // notebooks, or in place of the results view they recalculate. A settings item ('CPin' 20002)
 // shown first in the analysis panel window: the location popup 'GLoc' (item 1 a new notebook,
-// then every open notebook by window title), the cluster 'gloc' with the radios 'Crea' (create
+// then every open notebook by window title; for analyses without notebook results only a new
+// sequence document, which the analysis makes itself), the cluster 'gloc' with the radios 'Crea' (create
 // a view) and 'Repl' (replace the recalculated one), and the static text 'nNam' naming the
 // window of the view replaced.
 //
@@ -40,6 +41,9 @@ class TOutputArgs : public TControlPanelItem {
   virtual bool HasNewName() const { return fNewName; }
   virtual void ClearNewName() { fNewName = false; }
   virtual bool ProducesNotebookResults() const { return fProducesNotebookResults; }
+  // Set by the setup from its analyses: without notebook results the first place is a new sequence
+  // document and running makes no notebook.
+  void SetProducesNotebookResults(bool produces) { fProducesNotebookResults = produces; }
   // Records the flag and shows it in the panel (replace mode names the location's window).
   virtual void SetReplaceMode(bool replace);
   // A new child of the same container, forgetting the place of a view to replace.

@@ -49,8 +49,9 @@ class MSequenceDocument {
   virtual TSequenceTree* GetSequenceTree() = 0;  // null when it has none
   virtual MDocumentReferences* GetDocumentReferences() = 0;
   virtual bool IsClipboardDocument() const { return false; }
-  // The sequence editor of the document's main window; null when no window is open.
-  virtual TView* GetEditorView() { return nullptr; }
+  // The sequence editor of the document's main window as a view (what an analysis that writes into
+  // the document makes a dependent of its run); null when no window is open.
+  virtual TView* GetMainEditorView() { return nullptr; }
   // Sequences were added by a program: the editor updates and lays out its panes (false when the
   // document has no editor).
   virtual bool SequencesAdded() = 0;

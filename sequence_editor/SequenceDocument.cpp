@@ -112,6 +112,8 @@ MSequenceEditor* TSequenceDocument::GetEditorView() const {
   return editor;
 }
 
+TView* TSequenceDocument::GetMainEditorView() { return dynamic_cast<TView*>(GetEditorView()); }
+
 void TSequenceDocument::RelayoutWindows() {
   if (MSequenceEditor* editor = GetEditorView()) BindEditor(*editor);
   TViewDocument::RelayoutWindows();

@@ -76,6 +76,7 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   void MakeViews(bool forPrinting) override;
   // The main window's 'seed' as an editor; null when no window is open or it has none.
   MSequenceEditor* GetEditorView() const;
+  TView* GetMainEditorView() override;
   // Binds the tree, the settings and the format to the editor again, then the framework's relayout.
   void RelayoutWindows() override;
   TScroller* GetScrollingView() override;

@@ -420,6 +420,31 @@ TEST_F(Settings, TheOutputPanelListsTheOpenNotebooks) {
   output.DisposeView();
 }
 
+TEST_F(Settings, OutputWithoutNotebookResultsOffersANewSequenceDocumentAndMakesNoNotebook) {
+  TOutputArgs output(false, false);
+  output.MakeView(true);
+  ASSERT_NE(output.GetView(), nullptr);
+  auto* popup = dynamic_cast<TPopup*>(output.GetView()->FindSubView('GLoc'));
+  ASSERT_NE(popup, nullptr);
+  TWindow open(VPoint{100, 100}, "Notebook 1");
+  auto* notebook = new TNotebookStandIn;
+  open.AddSubView(notebook);
+  fNotebooks.notebooks = {notebook};
+  output.UpdateView();
+  EXPECT_EQ(Items(*popup), (std::vector<std::string>{"A new sequence document"}));
+  EXPECT_TRUE(dynamic_cast<TRadio*>(output.GetView()->FindSubView('Repl'))->IsDimmed());
+  output.ReadLocationFromPanel();
+  EXPECT_EQ(fNotebooks.newNotebooks, 0);
+  EXPECT_EQ(output.GetLocation(), nullptr);
+  EXPECT_FALSE(output.ReplacesPrevious());
+  EXPECT_TRUE(output.HasNewName());
+  // Told that its analyses make notebook results after all, it offers the notebooks again.
+  output.SetProducesNotebookResults(true);
+  output.UpdateView();
+  EXPECT_EQ(Items(*popup), (std::vector<std::string>{"A new notebook", "Notebook 1"}));
+  output.DisposeView();
+}
+
 TEST_F(Settings, ResultObjectsStoreWhatTheirClassesKeep) {
   // Notebook results without a title format write the empty record and read back without one.
   uint16_t id = 0;

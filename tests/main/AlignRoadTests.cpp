@@ -1,7 +1,9 @@
 // The Align command of a sequence document as a person runs it: proteins in a document, Sequence >
 // Align Sequences…, the panel confirmed with Align, the rows aligned in place with every letter
 // kept; Undo puts them back as they were and Redo aligns them again; the document is saved and
-// opened again with its aligned rows.
+// opened again with its aligned rows. The same through Analysis > New Analysis… with the rows going
+// into a new document: the input document stays as it was, the new one takes every row, aligns
+// again over its own rows and keeps them through saving and opening.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +13,11 @@
 #include <vector>
 
 #include "analysis/Analysis.h"
+#include "analysis/AnalysisScheduler.h"
 #include "app/DocumentAlias.h"
 #include "app/Preferences.h"
 #include "main/Startup.h"
+#include "notebook/NotebookView.h"
 #include "platform/files/Files.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
@@ -39,8 +43,10 @@ namespace {
 
 constexpr CommandNumber kAlignCommand = 7501;
 
-std::vector<std::pair<std::string, std::string>> ProteinsInOrder() {
-  std::istringstream in(ReadFileBytes(DataPath("analyses/comparison-proteins.fasta")));
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries FastaInOrder(const std::string& name) {
+  std::istringstream in(ReadFileBytes(DataPath(name)));
   std::vector<std::pair<std::string, std::string>> entries;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line[0] == '>') entries.emplace_back(line.substr(1), "");
@@ -60,13 +66,33 @@ std::vector<std::string> Rows(TSequenceTree& tree) {
   return rows;
 }
 
+std::vector<std::string> Names(TSequenceTree& tree) {
+  std::vector<std::string> names;
+  for (int32_t i = 1; i <= tree.GetCount(); ++i) names.push_back(tree.SequenceAt(i)->GetName());
+  return names;
+}
+
+// Every row as long as the first, with a gap somewhere, and holding the input's letters in order.
+void ExpectAligned(const std::vector<std::string>& rows, const Entries& inputs, const char* when) {
+  ASSERT_EQ(rows.size(), inputs.size()) << when;
+  bool gapped = false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].size(), rows[0].size()) << when << ": " << inputs[i].first;
+    std::string letters = rows[i];
+    letters.erase(std::remove(letters.begin(), letters.end(), '-'), letters.end());
+    EXPECT_EQ(letters, inputs[i].second) << when << ": " << inputs[i].first;
+    gapped = gapped || letters.size() < rows[i].size();
+  }
+  EXPECT_TRUE(gapped) << when;
+}
+
 }  // namespace
 
 TEST(Road, ProteinsOfADocumentAreAlignedInPlaceUndoneRedoneSavedAndOpenedAgain) {
   if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
   TempDir dir;
   const fs::path documentPath = dir.Path() / "proteins.pep";
-  std::vector<std::pair<std::string, std::string>> proteins = ProteinsInOrder();
+  Entries proteins = FastaInOrder("analyses/comparison-proteins.fasta");
   // A row in lower case and one with letters outside the code table come back as they were.
   proteins.emplace_back("lower", "mvlspadktnvkaawgkvgahageygaealermflsfpttktyfphf");
   proteins.emplace_back("odd", "MVLSPBDKTNZKAAWGKUGAHAGEYGAEXLERMF");
@@ -124,16 +150,119 @@ TEST(Road, ProteinsOfADocumentAreAlignedInPlaceUndoneRedoneSavedAndOpenedAgain) 
   }, 50);
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(step, 5);
-  ASSERT_EQ(aligned.size(), proteins.size());
-  for (size_t i = 0; i < aligned.size(); ++i) {
-    EXPECT_EQ(aligned[i].size(), aligned[0].size()) << proteins[i].first;
-    std::string letters = aligned[i];
-    letters.erase(std::remove(letters.begin(), letters.end(), '-'), letters.end());
-    EXPECT_EQ(letters, proteins[i].second) << proteins[i].first;
-  }
+  ExpectAligned(aligned, proteins, "aligned");
   EXPECT_GT(aligned[0].size(), proteins[0].second.size());
   EXPECT_EQ(undone, original);
   EXPECT_EQ(redone, aligned);
   EXPECT_EQ(reopened, aligned);
   ClearMenuBar();
 }
+
+namespace {
+
+struct NewDocumentCase {
+  const char* label;
+  int32_t kind;
+  const char* fasta;
+  const char* analysis;
+  const char* extension;
+  std::pair<std::string, std::string> odd;  // a row in lower case and letters outside the code tables
+};
+
+class AlignIntoNewDocument : public ::testing::TestWithParam<NewDocumentCase> {};
+
+// The editor view of the open sequence document that is not `input`, when there is one.
+TSequenceDocumentView* OtherDocumentView(MSequenceDocument* input) {
+  for (TSequenceDocumentView* view : OpenSequenceDocumentViews())
+    if (view->GetTree() != input->GetSequenceTree()) return view;
+  return nullptr;
+}
+
+bool NoRunsLeft() { return gAnalysisScheduler == nullptr || gAnalysisScheduler->GetDisplayRuns().empty(); }
+
+TEST_P(AlignIntoNewDocument, SelectedSequencesAreAlignedIntoANewDocumentThatIsAlignedAgainSavedAndOpenedAgain) {
+  const NewDocumentCase& c = GetParam();
+  if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
+  TempDir dir;
+  const fs::path inputPath = dir.Path() / (std::string("inputs") + c.extension);
+  const fs::path outputPath = dir.Path() / (std::string("aligned") + c.extension);
+  Entries inputs = FastaInOrder(c.fasta);
+  inputs.push_back(c.odd);
+  std::vector<std::string> original, inputAfterRun, inputAfterAgain, aligned, alignedAgain, reopened, names;
+  int step = 0;
+  int32_t documentsAfterAgain = 0, notebooksAfterRun = -1;
+  bool runKept = false;
+  MSequenceDocument* input = nullptr;
+  TSequenceDocumentView* output = nullptr;
+  // The new document holds every row once the run has left the scheduler.
+  auto outputDone = [&] {
+    output = OtherDocumentView(input);
+    return NoRunsLeft() && output != nullptr && output->GetTree()->GetCount() == int32_t(inputs.size());
+  };
+
+  qttest::Later([&] {
+    input = NewDocumentWith(c.kind, "Inputs", inputs, inputPath);
+    ASSERT_NE(input, nullptr);
+    original = Rows(*input->GetSequenceTree());
+    // The panel as it comes: the rows go into a new document.
+    ChooseAndRun(c.analysis, [&](TAnalysisPanelWindow*) { step = 1; });
+    When(outputDone, [&] {
+      step = 2;
+      aligned = Rows(*output->GetTree());
+      names = Names(*output->GetTree());
+      inputAfterRun = Rows(*input->GetSequenceTree());
+      notebooksAfterRun = int32_t(CollectOpenNotebookViews().size());
+      // The new document keeps the run: Sequence > Align there aligns its own rows again.
+      runKept = output->GetAlignmentInfo() != nullptr && output->GetAlignmentInfo()->GetAlignmentRun() != nullptr;
+      When([] { return Front<TWindow>() != nullptr && Front<TWindow>()->GetTitle().find("Multiple Alignment") == 0; },
+           [] { qttest::Key(Front<TWindow>(), "Return"); });
+      ASSERT_TRUE(output->HandleMenuCommand(kAlignCommand));
+      step = 3;
+      When([&] { return NoRunsLeft() && output->GetAlignmentInfo()->GetAlignmentRun() != nullptr &&
+                        dynamic_cast<TAnalysis*>(output->GetAlignmentInfo()->GetAlignmentRun())->GetState() == kRunFinished; },
+           [&] {
+             step = 4;
+             alignedAgain = Rows(*output->GetTree());
+             inputAfterAgain = Rows(*input->GetSequenceTree());
+             documentsAfterAgain = int32_t(OpenSequenceDocumentViews().size());
+             auto* file = dynamic_cast<MSequenceDocument*>(output->GetDocument());
+             ASSERT_NE(file, nullptr);
+             TFileBasedDocument& saved = file->GetDocumentReferences()->ReferencedDocument();
+             saved.SaveAs(SpecFromPath(outputPath));
+             saved.Close(true);
+             GetApplication()->OpenDocumentsEvent({outputPath});
+             When([&] { return OtherDocumentView(input) != nullptr; }, [&] {
+               reopened = Rows(*OtherDocumentView(input)->GetTree());
+               step = 5;
+               GetApplication()->MenuCommandChosen(kQuitCommand);
+             });
+           });
+    });
+  }, 50);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(step, 5);
+  std::vector<std::string> inputNames;
+  for (const auto& entry : inputs) inputNames.push_back(entry.first);
+  EXPECT_EQ(names, inputNames);
+  ExpectAligned(aligned, inputs, "aligned");
+  EXPECT_EQ(inputAfterRun, original);
+  EXPECT_EQ(notebooksAfterRun, 0);  // the rows have their own document: no empty notebook beside it
+  EXPECT_TRUE(runKept);
+  // Aligned again over its own rows: the inputs stay as they were and no other document comes.
+  ExpectAligned(alignedAgain, inputs, "aligned again");
+  EXPECT_EQ(inputAfterAgain, original);
+  EXPECT_EQ(documentsAfterAgain, 2);
+  EXPECT_EQ(reopened, alignedAgain);
+  ClearMenuBar();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Road, AlignIntoNewDocument,
+    ::testing::Values(
+        NewDocumentCase{"Proteins", 2, "analyses/comparison-proteins.fasta", "Multiple Alignment (Protein)", ".pep",
+                        {"odd", "mvlspadktnvkaawgkvgBZUahageygaealermflsfpttktyfphf"}},
+        NewDocumentCase{"DNA", 1, "analyses/comparison-dna.fasta", "Multiple Alignment (DNA)", ".nuc",
+                        {"odd", "atgcgtRYKMacgtnnacgtSWacgtacgtHBVDacgtacgtacgtacgt"}}),
+    [](const ::testing::TestParamInfo<NewDocumentCase>& info) { return std::string(info.param.label); });
+
+}  // namespace

@@ -67,13 +67,7 @@ TEST(Road, ABlastSearchWaitsForTheServiceAndKeepsItsResultAddressInANotebook) {
       opened.push_back(address);
       return OSStatus(noErr);
     });
-    MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(2, "kinase");
-    ASSERT_NE(document, nullptr);
-    TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, "KIN1", kTreeNewEntryFlags | kTreeSelected, 0);
-    const std::string protein = "MKVLAAGIWSTRRPLLVAQK";
-    sequence->InsertResidues(0, protein.data(), int32_t(protein.size()));
-    document->SequencesAdded();
-    document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(sequencePath));
+    ASSERT_NE(NewDocumentWith(2, "kinase", {{"KIN1", "MKVLAAGIWSTRRPLLVAQK"}}, sequencePath), nullptr);
     ChooseAndRun("BLAST (Protein)", [&](TAnalysisPanelWindow* panel) {
       auto* hits = dynamic_cast<TNumberText*>(panel->FindSubView('hits'));
       ASSERT_NE(hits, nullptr);
@@ -100,8 +94,7 @@ TEST(Road, ABlastSearchWaitsForTheServiceAndKeepsItsResultAddressInANotebook) {
           urlReopened = reopened->GetWebPageResults()->GetURL();
           reopened->OpenResults();  // a double-click on its icon
           step = 4;
-          CloseNotebooks();
-          GetApplication()->MenuCommandChosen(kQuitCommand);
+          CloseNotebooksAndQuit();
         });
       });
     });

@@ -200,16 +200,7 @@ TEST(Road, TheORFsOfAGenomeAreClickedAndExportedAndItsCodingStatisticsAreSavedRe
             gc = SetCount(FinishedRunOf<TGCCodingArgs>(), 1, 1);
             step = 5;
             // Every notebook saved, closed and opened again.
-            std::vector<fs::path> saved;
-            for (TNotebookView* notebook : CollectOpenNotebookViews()) {
-              auto* notebookFile = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument());
-              ASSERT_NE(notebookFile, nullptr);
-              saved.push_back(dir.Path() / ("coding" + std::to_string(saved.size() + 1) + ".nbk"));
-              notebookFile->SaveAs(SpecFromPath(saved.back()));
-            }
-            CloseNotebooks();
-            GetApplication()->OpenDocumentsEvent(saved);
-            When([] {
+            SaveCloseAndReopenNotebooks(dir.Path(), "coding", [] {
               return FinishedRunOf<TCodonPreferenceArgs>() != nullptr && FinishedRunOf<TTestCodeArgs>() != nullptr &&
                      FinishedRunOf<TGCCodingArgs>() != nullptr;
             }, [&] {

@@ -45,17 +45,6 @@ TResultsView* FinishedPrediction() {
   return nullptr;
 }
 
-std::vector<fs::path> SaveNotebooks(const fs::path& folder, const std::string& stem) {
-  std::vector<fs::path> saved;
-  for (TNotebookView* notebook : CollectOpenNotebookViews()) {
-    auto* file = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument());
-    if (file == nullptr) continue;
-    saved.push_back(folder / (stem + std::to_string(saved.size() + 1) + ".nbk"));
-    file->SaveAs(SpecFromPath(saved.back()));
-  }
-  return saved;
-}
-
 TEST(Road, SecondaryStructureAndAHelicalWheelGoIntoNotebooksSavedAndOpenedAgain) {
   if (gPreferencesHolder != nullptr) FreePreferencesAndDataFolders();
   TempDir dir;
@@ -83,12 +72,8 @@ TEST(Road, SecondaryStructureAndAHelicalWheelGoIntoNotebooksSavedAndOpenedAgain)
   };
 
   qttest::Later([&] {
-    MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(2, "P39896");
+    MSequenceDocument* document = NewDocumentWith(2, "P39896", {{"P39896", protein}}, dir.Path() / "P39896.pep");
     ASSERT_NE(document, nullptr);
-    TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, "P39896", kTreeNewEntryFlags | kTreeSelected, 0);
-    sequence->InsertResidues(0, protein.data(), int32_t(protein.size()));
-    document->SequencesAdded();
-    document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(dir.Path() / "P39896.pep"));
     ChooseAndRun("Chou-Fasman Prediction", [&](TAnalysisPanelWindow* panel) {
       auto* cluster = dynamic_cast<TCluster*>(panel->FindSubView('radC'));
       ASSERT_NE(cluster, nullptr);
@@ -111,11 +96,8 @@ TEST(Road, SecondaryStructureAndAHelicalWheelGoIntoNotebooksSavedAndOpenedAgain)
         view->EnableMenuCommands();
         if (results != nullptr && results->FindCommand(cToggleSquiggles) != 0)
           menuText = results->GetItem(results->FindCommand(cToggleSquiggles)).text;
-        const std::vector<fs::path> saved = SaveNotebooks(dir.Path(), "predictions");
-        CloseNotebooks();
         step = 3;
-        GetApplication()->OpenDocumentsEvent(saved);
-        When([] { return FinishedPrediction<TGarnierRobsonArgs>() != nullptr; }, [&] {
+        SaveCloseAndReopenNotebooks(dir.Path(), "predictions", [] { return FinishedPrediction<TGarnierRobsonArgs>() != nullptr; }, [&] {
           auto* reopened = dynamic_cast<TGarnierRobsonResultsView*>(FinishedPrediction<TGarnierRobsonArgs>());
           ASSERT_NE(reopened, nullptr);
           squigglesReopened = reopened->AreSquigglesShown();
@@ -137,18 +119,14 @@ TEST(Road, SecondaryStructureAndAHelicalWheelGoIntoNotebooksSavedAndOpenedAgain)
             auto* plot = dynamic_cast<THelicalPlot*>(wheel->FindSubView(kHelicalPlotID));
             ASSERT_NE(plot, nullptr);
             plot->Options().fNumbers = true;
-            const std::vector<fs::path> saved = SaveNotebooks(dir.Path(), "wheel");
-            CloseNotebooks();
             step = 6;
-            GetApplication()->OpenDocumentsEvent(saved);
-            When([] { return FinishedPrediction<THelicalWheelArgs>() != nullptr; }, [&] {
+            SaveCloseAndReopenNotebooks(dir.Path(), "wheel", [] { return FinishedPrediction<THelicalWheelArgs>() != nullptr; }, [&] {
               TResultsView* again = FinishedPrediction<THelicalWheelArgs>();
               auto* reopenedResults = dynamic_cast<THelicalResults*>(again->GetAnalysis()->GetResultsItem(1));
               wheelPointsReopened = reopenedResults != nullptr ? reopenedResults->GetPoints()->GetCount() : -3;
               auto* reopenedPlot = dynamic_cast<THelicalPlot*>(again->FindSubView(kHelicalPlotID));
               if (reopenedPlot != nullptr && reopenedPlot->Options().fNumbers) step = 7;
-              CloseNotebooks();
-              GetApplication()->MenuCommandChosen(kQuitCommand);
+              CloseNotebooksAndQuit();
             });
           });
         });

@@ -8,12 +8,17 @@
 #include "analysis/DataSets.h"
 #include "analysis/GraphResults.h"
 #include "analysis/ResultsView.h"
+#include "app/DocumentAlias.h"
 #include "main/Startup.h"
 #include "notebook/NotebookView.h"
+#include "platform/files/Files.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/GridViews.h"
 #include "platform/qt/QtTestInput.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceAcquisition.h"
+#include "sequence/SequenceTree.h"
 #include "tests/main/ProgramTestSupport.h"
 #include "ui/ControlPanelItem.h"
 #include "ui/ControlPanelWindow.h"
@@ -106,6 +111,50 @@ int RunProgram() {
   char name[] = "quillon";
   char* argv[] = {name, nullptr};
   return RunQuillon(1, argv);
+}
+
+MSequenceDocument* NewDocumentWith(int32_t kind, const std::string& title,
+                                   const std::vector<std::pair<std::string, std::string>>& sequences,
+                                   const std::filesystem::path& path) {
+  MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(kind, title);
+  if (document == nullptr) {
+    ADD_FAILURE() << "no sequence document for " << title;
+    return nullptr;
+  }
+  for (const auto& [name, residues] : sequences) {
+    TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, name, kTreeNewEntryFlags | kTreeSelected, 0);
+    sequence->InsertResidues(0, residues.data(), int32_t(residues.size()));
+  }
+  document->SequencesAdded();
+  if (!path.empty()) document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(path));
+  return document;
+}
+
+std::vector<std::filesystem::path> SaveNotebooks(const std::filesystem::path& folder, const std::string& stem) {
+  std::vector<std::filesystem::path> saved;
+  for (TNotebookView* notebook : CollectOpenNotebookViews()) {
+    auto* file = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument());
+    if (file == nullptr) {
+      ADD_FAILURE() << "a notebook that is no file";
+      continue;
+    }
+    saved.push_back(folder / (stem + std::to_string(saved.size() + 1) + ".nbk"));
+    file->SaveAs(SpecFromPath(saved.back()));
+  }
+  return saved;
+}
+
+void SaveCloseAndReopenNotebooks(const std::filesystem::path& folder, const std::string& stem,
+                                 std::function<bool()> holds, std::function<void()> action) {
+  const std::vector<std::filesystem::path> saved = SaveNotebooks(folder, stem);
+  CloseNotebooks();
+  GetApplication()->OpenDocumentsEvent(saved);
+  When(std::move(holds), std::move(action));
+}
+
+void CloseNotebooksAndQuit() {
+  CloseNotebooks();
+  GetApplication()->MenuCommandChosen(kQuitCommand);
 }
 
 }  // namespace quillon::test

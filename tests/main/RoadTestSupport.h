@@ -3,6 +3,7 @@
 // worked as a person works them, and the results views of the open notebooks.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Window.h"
 
+class MSequenceDocument;
 class TAnalysisPanelWindow;
 class TView;
 
@@ -46,6 +48,22 @@ std::vector<TResultsView*> AllNotebookResults();
 void CloseNotebooks();
 // Runs the whole program from the built bundle until it quits.
 int RunProgram();
+
+// A new sequence document of the kind (1 DNA, 2 protein) holding the named sequences, each selected
+// as after an import, and saved at `path` (so that notebooks can keep their references to it)
+// unless the path is empty. Null, with a test failure, when no document could be made.
+MSequenceDocument* NewDocumentWith(int32_t kind, const std::string& title,
+                                   const std::vector<std::pair<std::string, std::string>>& sequences,
+                                   const std::filesystem::path& path);
+// Saves every open notebook into the folder as <stem>1.nbk, <stem>2.nbk, ...; a notebook that is
+// no file fails the test.
+std::vector<std::filesystem::path> SaveNotebooks(const std::filesystem::path& folder, const std::string& stem);
+// Saves every open notebook (as SaveNotebooks), closes them all, opens the saved files again and
+// runs the action once the condition holds.
+void SaveCloseAndReopenNotebooks(const std::filesystem::path& folder, const std::string& stem,
+                                 std::function<bool()> holds, std::function<void()> action);
+// Closes every open notebook without asking, then File > Quit.
+void CloseNotebooksAndQuit();
 
 // The finished results view whose first result is a T, when there is one.
 template <class T>

@@ -96,13 +96,9 @@ TEST(Road, AHydropathyProfileGoesFromTheAnalysisMenuIntoANotebookSavedOpenedAgai
 
   qttest::Later([&] {
     // A protein document with the sequence selected, as after an import.
-    MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(2, "TCMO");
-    ASSERT_NE(document, nullptr);
-    TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, "TCMO_STRGA", kTreeNewEntryFlags | kTreeSelected, 0);
-    sequence->InsertResidues(0, protein.data(), int32_t(protein.size()));
-    document->SequencesAdded();
     // Saved, so that the notebook can keep its reference to it.
-    document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(sequencePath));
+    MSequenceDocument* document = NewDocumentWith(2, "TCMO", {{"TCMO_STRGA", protein}}, sequencePath);
+    ASSERT_NE(document, nullptr);
     // The chooser: Hydropathy among the protein analyses; in its panel window 11, then Run.
     ChooseAndRun("Hydropathy", [&](TAnalysisPanelWindow* panel) {
       auto* window = dynamic_cast<TNumberText*>(panel->FindSubView(kWindowField));
@@ -144,8 +140,7 @@ TEST(Road, AHydropathyProfileGoesFromTheAnalysisMenuIntoANotebookSavedOpenedAgai
           profile->Sieve(true, 3);
           pointsSieved = PointCount(recalculated);
           step = 6;
-          CloseNotebooks();
-          GetApplication()->MenuCommandChosen(kQuitCommand);
+          CloseNotebooksAndQuit();
         });
       });
     });
@@ -220,23 +215,13 @@ TEST(Road, CompositionAlongABacterialGenomeAndADinucleotideTableGoIntoNotebooksS
         rows = table->GetTable()->GetSize().row;
         rowOf(table, rowAC);
         // Every notebook saved and closed, then opened again.
-        std::vector<fs::path> saved;
-        for (TNotebookView* notebook : CollectOpenNotebookViews()) {
-          auto* file = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument());
-          ASSERT_NE(file, nullptr);
-          saved.push_back(dir.Path() / ("notebook" + std::to_string(saved.size() + 1) + ".nbk"));
-          file->SaveAs(SpecFromPath(saved.back()));
-        }
-        CloseNotebooks();
         step = 3;
-        GetApplication()->OpenDocumentsEvent(saved);
-        When([] { return FinishedResult<TCompositionResults>() != nullptr && FinishedResult<TResidueResults>() != nullptr; },
+        SaveCloseAndReopenNotebooks(dir.Path(), "notebook", [] { return FinishedResult<TCompositionResults>() != nullptr && FinishedResult<TResidueResults>() != nullptr; },
              [&] {
                rowOf(FinishedResult<TCompositionResults>(), rowACReopened);
                pointsReopened = curvePoints();
                step = 4;
-               CloseNotebooks();
-               GetApplication()->MenuCommandChosen(kQuitCommand);
+               CloseNotebooksAndQuit();
              });
       });
     });
@@ -380,8 +365,7 @@ TEST(Road, ARestrictionMapOfAPlasmidIsFilteredCopiedSavedReopenedAndItsEnzymeLis
         When([] { return FinishedResult<TDnaRestrictionResults>() != nullptr; }, [&] {
           rowsRecalculated = rowsOf(FinishedResult<TDnaRestrictionResults>());
           step = 5;
-          CloseNotebooks();
-          GetApplication()->MenuCommandChosen(kQuitCommand);
+          CloseNotebooksAndQuit();
         });
       });
     });
@@ -491,12 +475,8 @@ TEST(Road, MotifsOfAProteinAreSearchedFilteredAndCopiedAndItsDigestIsSavedAndOpe
     SetFileDialogs(&files);
     for (const char* name : {"PrositeData.ls2", "PrositeComments.ls3"})
       fs::remove(gDataFolderRegistry->LocateFolderPath('Enzl') / name);
-    MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(2, "TCMO");
+    MSequenceDocument* document = NewDocumentWith(2, "TCMO", {{"TCMO_STRGA", protein}}, dir.Path() / "TCMO.pep");
     ASSERT_NE(document, nullptr);
-    TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, "TCMO_STRGA", kTreeNewEntryFlags | kTreeSelected, 0);
-    sequence->InsertResidues(0, protein.data(), int32_t(protein.size()));
-    document->SequencesAdded();
-    document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(dir.Path() / "TCMO.pep"));
     // First use: the offer to install PROSITE, then what was installed.
     When([] { return GetAlertWindow() != nullptr; }, [&] {
       qttest::Key(GetAlertWindow(), "Return");
@@ -559,17 +539,8 @@ TEST(Road, MotifsOfAProteinAreSearchedFilteredAndCopiedAndItsDigestIsSavedAndOpe
         });
         When([] { return FinishedView<TProteinCleavageResults>() != nullptr; }, [&] {
           digest = CopiedTable(FinishedView<TProteinCleavageResults>());
-          std::vector<fs::path> saved;
-          for (TNotebookView* notebook : CollectOpenNotebookViews()) {
-            auto* file = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument());
-            ASSERT_NE(file, nullptr);
-            saved.push_back(dir.Path() / ("proteins" + std::to_string(saved.size() + 1) + ".nbk"));
-            file->SaveAs(SpecFromPath(saved.back()));
-          }
-          CloseNotebooks();
           step = 4;
-          GetApplication()->OpenDocumentsEvent(saved);
-          When([] { return FinishedView<TProteinCleavageResults>() != nullptr; }, [&] {
+          SaveCloseAndReopenNotebooks(dir.Path(), "proteins", [] { return FinishedView<TProteinCleavageResults>() != nullptr; }, [&] {
             TResultsView* view = FinishedView<TProteinCleavageResults>();
             recognitionReopened =
                 !dynamic_cast<TProteinCleavageResults*>(view->GetAnalysis()->GetResultsItem(1))->fCutPresentation;
@@ -703,8 +674,7 @@ TEST(Road, ADotMatrixOfTwoGlobinsLeadsToAGlobalAlignmentOfItsSelectedRegionsSave
           When([] { return FinishedResult<TGlobalAlignResults>() != nullptr; }, [&] {
             scoreRecalculated = FinishedResult<TGlobalAlignResults>()->fScore;
             step = 5;
-            CloseNotebooks();
-            GetApplication()->MenuCommandChosen(kQuitCommand);
+            CloseNotebooksAndQuit();
           });
         });
       });
@@ -765,12 +735,8 @@ TEST(Road, APhysicalCharacteristicsTableAndATitrationCurveAreSavedOpenedAgainAnd
   };
 
   qttest::Later([&] {
-    MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(2, "TCMO");
+    MSequenceDocument* document = NewDocumentWith(2, "TCMO", {{"TCMO_STRGA", protein}}, dir.Path() / "TCMO.pep");
     ASSERT_NE(document, nullptr);
-    TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, "TCMO_STRGA", kTreeNewEntryFlags | kTreeSelected, 0);
-    sequence->InsertResidues(0, protein.data(), int32_t(protein.size()));
-    document->SequencesAdded();
-    document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(dir.Path() / "TCMO.pep"));
     ChooseAndRun("Physical Characteristics", [&](TAnalysisPanelWindow*) { step = 1; });
     When([] { return FinishedResult<TPhysCharResults>() != nullptr; }, [&] {
       weight = cell(FinishedResult<TPhysCharResults>(), 3);
@@ -779,17 +745,8 @@ TEST(Road, APhysicalCharacteristicsTableAndATitrationCurveAreSavedOpenedAgainAnd
       When([] { return FinishedResult<TPHPIResults>() != nullptr; }, [&] {
         pI = FinishedResult<TPHPIResults>()->GetIsoelectricPoint();
         points = curvePoints();
-        std::vector<fs::path> saved;
-        for (TNotebookView* notebook : CollectOpenNotebookViews()) {
-          auto* file = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument());
-          ASSERT_NE(file, nullptr);
-          saved.push_back(dir.Path() / ("charges" + std::to_string(saved.size() + 1) + ".nbk"));
-          file->SaveAs(SpecFromPath(saved.back()));
-        }
-        CloseNotebooks();
         step = 3;
-        GetApplication()->OpenDocumentsEvent(saved);
-        When([] { return FinishedResult<TPhysCharResults>() != nullptr && FinishedResult<TPHPIResults>() != nullptr; },
+        SaveCloseAndReopenNotebooks(dir.Path(), "charges", [] { return FinishedResult<TPhysCharResults>() != nullptr && FinishedResult<TPHPIResults>() != nullptr; },
              [&] {
                pITextReopened = cell(FinishedResult<TPhysCharResults>(), 4);
                pIReopened = FinishedResult<TPHPIResults>()->GetIsoelectricPoint();
@@ -808,8 +765,7 @@ TEST(Road, APhysicalCharacteristicsTableAndATitrationCurveAreSavedOpenedAgainAnd
                }, [&] {
                  pIRecalculated = FinishedResult<TPHPIResults>()->GetIsoelectricPoint();
                  step = 5;
-                 CloseNotebooks();
-                 GetApplication()->MenuCommandChosen(kQuitCommand);
+                 CloseNotebooksAndQuit();
                });
              });
       });

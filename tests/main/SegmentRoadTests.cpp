@@ -69,12 +69,8 @@ TEST(Road, APromoterSearchIsTypedSavedAsASearchFileRunSavedReopenedAndRecalculat
   bool searchFileSaved = false;
 
   qttest::Later([&] {
-    MSequenceDocument* document = GetSequenceDocumentServices()->NewSequenceDocument(1, "pLac");
+    MSequenceDocument* document = NewDocumentWith(1, "pLac", {{"pLac", plasmid}}, dir.Path() / "pLac.nuc");
     ASSERT_NE(document, nullptr);
-    TSequence* sequence = document->GetSequenceTree()->AddNewSequence(0, "pLac", kTreeNewEntryFlags | kTreeSelected, 0);
-    sequence->InsertResidues(0, plasmid.data(), int32_t(plasmid.size()));
-    document->SequencesAdded();
-    document->GetDocumentReferences()->ReferencedDocument().SaveAs(SpecFromPath(dir.Path() / "pLac.nuc"));
     ChooseAndRun("Find DNA Segments", [&](TAnalysisPanelWindow* panel) {
       auto* view = In<TFindArgsView>(panel, 'args');
       ASSERT_NE(view, nullptr);
@@ -96,17 +92,8 @@ TEST(Road, APromoterSearchIsTypedSavedAsASearchFileRunSavedReopenedAndRecalculat
       for (int32_t r = 1; r <= rows; ++r)
         if (results->GetMatchHeader(r).b == 1000)
           firstText = results->GetSegmentEntry(r, 1).text + " " + results->GetSegmentEntry(r, 2).text;
-      std::vector<fs::path> saved;
-      for (TNotebookView* notebook : CollectOpenNotebookViews()) {
-        auto* file = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument());
-        ASSERT_NE(file, nullptr);
-        saved.push_back(dir.Path() / ("promoters" + std::to_string(saved.size() + 1) + ".nbk"));
-        file->SaveAs(SpecFromPath(saved.back()));
-      }
-      CloseNotebooks();
       step = 2;
-      GetApplication()->OpenDocumentsEvent(saved);
-      When([] { return Matches() >= 0; }, [&] {
+      SaveCloseAndReopenNotebooks(dir.Path(), "promoters", [] { return Matches() >= 0; }, [&] {
         rowsReopened = Matches();
         step = 3;
         TResultsView* view = FinishedViewOf<TCompundFindResults>();
@@ -122,21 +109,11 @@ TEST(Road, APromoterSearchIsTypedSavedAsASearchFileRunSavedReopenedAndRecalculat
           });
           When([] { return FinishedResult<TFindRepeatResults>() != nullptr; }, [&] {
             repeats = FinishedResult<TFindRepeatResults>()->CountMatches();
-            std::vector<fs::path> saved;
-            for (TNotebookView* notebook : CollectOpenNotebookViews()) {
-              auto* file = dynamic_cast<TFileBasedDocument*>(notebook->GetDocument());
-              ASSERT_NE(file, nullptr);
-              saved.push_back(dir.Path() / ("repeats" + std::to_string(saved.size() + 1) + ".nbk"));
-              file->SaveAs(SpecFromPath(saved.back()));
-            }
-            CloseNotebooks();
-            GetApplication()->OpenDocumentsEvent(saved);
-            When([] { return FinishedResult<TFindRepeatResults>() != nullptr; }, [&] {
+            SaveCloseAndReopenNotebooks(dir.Path(), "repeats", [] { return FinishedResult<TFindRepeatResults>() != nullptr; }, [&] {
               auto* reopened = FinishedResult<TFindRepeatResults>();
               repeatsReopened = reopened->IsInverted() ? reopened->CountMatches() : -2;
               step = 5;
-              CloseNotebooks();
-              GetApplication()->MenuCommandChosen(kQuitCommand);
+              CloseNotebooksAndQuit();
             });
           });
         });
