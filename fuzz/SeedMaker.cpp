@@ -1007,7 +1007,7 @@ void TextSeeds(const fs::path& top) {
   Save("table_text", "standard-code.txt", ReadWhole(tables / "genetic-codes" / "Code-1-Standard.txt"));
   Save("table_text", "tabbed.txt", "A\t1.5\t-2\rC\t0\t3.25\r\nG\t\t7\n");
   Save("notebook_text", "cloning-notes.txt",
-       "Cloning notes\r\nThe insert was cut with EcoRI and ligated at 16 \xC2\xB0C.\n\tColonies: white.\r");
+       "Cloning notes\r\nThe insert was cut with EcoRI and ligated at 16 \xC2\xB0" "C.\n\tColonies: white.\r");
   Save("notebook_text", "empty.txt", "");
 }
 
