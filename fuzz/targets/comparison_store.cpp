@@ -22,6 +22,7 @@
 #include "app/Copyable.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/StoredReadBack.h"
 #include "platform/core/Streams.h"
 
 using namespace quillon::fuzz;
@@ -34,39 +35,6 @@ enum class Kind {
 };
 constexpr int kKinds = 10;
 constexpr int32_t kVersions[] = {kCurrentStreamVersion, 0x01509004, 0x01507FFF, 0x01507000, 0x01506000, 7};
-
-// A document stream holding the bytes, from its start.
-std::unique_ptr<TBlockStream> StreamOf(TBlockStreamDocument& document, const std::string& bytes) {
-  uint16_t id = 0;
-  std::unique_ptr<TBlockStream> stream = document.NewStream(id, 0);
-  if (!bytes.empty()) stream->WriteBytes(bytes.data(), int64_t(bytes.size()));
-  stream->SetPosition(0);
-  return stream;
-}
-
-std::string BytesOf(TBlockStream& stream) {
-  std::string bytes(size_t(stream.GetSize()), '\0');
-  stream.SetPosition(0);
-  if (!bytes.empty()) stream.ReadBytes(bytes.data(), int64_t(bytes.size()));
-  return bytes;
-}
-
-// Writes the object read and reads it back into a fresh one: a failure there is a fault.
-template <class T>
-void ReadsBack(TBlockStreamDocument& document, const T& object) {
-  std::unique_ptr<TBlockStream> written = StreamOf(document, "");
-  object.WriteTo(*written);
-  written->SetPosition(0);
-  gStreamVersion = kCurrentStreamVersion;
-  T again;
-  try {
-    again.ReadFrom(*written);
-  } catch (const CException_AC&) {
-    __builtin_trap();  // what the program read and wrote could not be read again
-  }
-  if constexpr (std::is_base_of_v<TNotebookResults, T>)
-    for (TDataSet* set : again.DataSets()) set->ReleaseStream();  // the streams are the first copy's
-}
 
 void UseDots(TDotMatrixResults& results) {
   T3DGraphPoints* points = results.GetPointSet();
@@ -150,11 +118,7 @@ void Read(Kind kind, int32_t version, const std::string& bytes) {
       plot.WriteFormatData(*written, 0);
       written->SetPosition(0);
       TGlobalAlignPlot again;
-      try {
-        again.ReadFormatData(*written, 0, false);
-      } catch (const CException_AC&) {
-        __builtin_trap();
-      }
+      MustReadAgain([&] { again.ReadFormatData(*written, 0, false); });
       break;
     }
   }

@@ -17,6 +17,7 @@
 #include "app/Copyable.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/StoredReadBack.h"
 #include "platform/core/Streams.h"
 
 using namespace quillon::fuzz;
@@ -26,33 +27,6 @@ namespace {
 enum class Kind { kReply, kNucleicArgs, kAminoArgs, kWebPage, kInternet };
 constexpr int kKinds = 5;
 constexpr int32_t kVersions[] = {kCurrentStreamVersion, 0x01509000, 0x01506002, 0x01506001};
-
-std::unique_ptr<TBlockStream> StreamOf(TBlockStreamDocument& document, const std::string& bytes) {
-  uint16_t id = 0;
-  std::unique_ptr<TBlockStream> stream = document.NewStream(id, 0);
-  if (!bytes.empty()) stream->WriteBytes(bytes.data(), int64_t(bytes.size()));
-  stream->SetPosition(0);
-  return stream;
-}
-
-template <class T>
-void ReadsBack(TBlockStreamDocument& document, const T& object) {
-  std::unique_ptr<TBlockStream> written = StreamOf(document, "");
-  object.WriteTo(*written);
-  written->SetPosition(0);
-  gStreamVersion = kCurrentStreamVersion;
-  T again;
-  try {
-    again.ReadFrom(*written);
-  } catch (const CException_AC&) {
-    __builtin_trap();  // what the program read and wrote could not be read again
-  }
-  if constexpr (std::is_base_of_v<TNotebookResults, T>)
-    for (TDataSet* set : again.DataSets()) set->ReleaseStream();
-  if constexpr (std::is_same_v<T, TInternetResults>)
-    for (int s = 0; s < kInternetSections; ++s)
-      if (TDataSet* set = again.GetSection(InternetSection(s))) set->ReleaseStream();
-}
 
 void ReadReply(const std::string& bytes) {
   const QBlastReplyMap pairs = ParseQBlastInfo(bytes);
@@ -92,7 +66,11 @@ void Read(Kind kind, int32_t version, const std::string& bytes) {
       TInternetResults results;
       results.ReadFrom(*stream);
       for (int s = 0; s < kInternetSections; ++s) (void)results.GetSectionText(InternetSection(s));
-      ReadsBack(document, results);
+      // The sections' data sets are the first copy's streams too.
+      ReadsBack(document, results, [](TInternetResults& again) {
+        for (int s = 0; s < kInternetSections; ++s)
+          if (TDataSet* set = again.GetSection(InternetSection(s))) set->ReleaseStream();
+      });
       break;
     }
     case Kind::kReply:
