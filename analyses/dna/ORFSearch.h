@@ -124,8 +124,7 @@ class TORFArgs : public TAnalysisArgs {
   explicit TORFArgs(bool standAlone = true);
   TORFArgs(const TORFArgs& other, TEventHandler* handler);
   ~TORFArgs() override;
-  TORFArgs* Clone(TEventHandler* handler) const override { return new TORFArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kORFArgsClassID); }
+  QL_ARGS_COPYING(TORFArgs, kORFArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   // The base validation, a codon table chosen in 'yPop', a threshold within 0-100 and a minimum
