@@ -154,6 +154,9 @@ class TAnalysisArgs : public TControlPanelItem {
   TCloneableList* GetRunResults() const { return fRunResults; }
   TSequenceStreamList* GetInputStreams() const { return fInputStreams.get(); }
   TSequenceStream* GetInputStream(int32_t n) const;  // from 1; null when there is none
+  // The residue numbering and length of the first input, which the results' axes and columns
+  // follow; the default numbering and length 0 when the run has no input.
+  void DescribeFirstInput(ResidueNumbering& numbering, int32_t& length) const;
 
   // ---- Style and table ----
   std::unique_ptr<TStyleSheet> MakeStyleSheet();

@@ -148,8 +148,6 @@ class TORFArgs : public TAnalysisArgs {
   // One strand into the result's point sets 1-3 (forward) or 4-6 (reverse).
   void ScanStrand(bool forward, TGraphResults& results);
   TCodonMapper* GetCodonMapper() const { return fMapper.get(); }
-  // The first input's numbering and length (plain numbering and 0 without one).
-  void DescribeInput(ResidueNumbering& numbering, int32_t& length) const;
   bool IsStandAlone() const { return fStandAlone; }
 
   int32_t fMinimumCodons = 100;
