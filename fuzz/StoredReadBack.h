@@ -3,6 +3,8 @@
 // program would save a notebook it cannot open), so it stops the run.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/core/ScopeGuard.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/core/Streams.h"
 
 namespace quillon::fuzz {
@@ -82,6 +85,34 @@ void ReadsBack(TBlockStreamDocument& document, const T& object, Release&& releas
 template <class T>
 void ReadsBack(TBlockStreamDocument& document, const T& object) {
   ReadsBack(document, object, [](T&) {});
+}
+
+// Reads a new T from the stream, lets use try what was read (as the program would use it), then
+// checks that it reads back.
+template <class T, class Use>
+void ReadUseAndReadBack(TBlockStreamDocument& document, TBlockStream& stream, Use&& use) {
+  T object;
+  object.ReadFrom(stream);
+  use(object);
+  ReadsBack(document, object);
+}
+
+template <class T>
+void ReadAndReadBack(TBlockStreamDocument& document, TBlockStream& stream) {
+  ReadUseAndReadBack<T>(document, stream, [](T&) {});
+}
+
+// Runs a reader of a stored record on an input whose first byte picks one of `kinds` kinds of
+// record, whose second byte picks one of the stream versions, and whose rest is the record; an
+// input shorter than two bytes is passed over. The current stream version is set again after.
+template <size_t N, class Read>
+void RunKindAndVersionReader(const uint8_t* data, size_t size, int kinds, const int32_t (&versions)[N], Read&& read) {
+  if (size < 2) return;
+  const int kind = data[0] % kinds;
+  const int32_t version = versions[data[1] % N];
+  const std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
+  RunReader([&] { read(kind, version, bytes); });
+  gStreamVersion = kCurrentStreamVersion;
 }
 
 }  // namespace quillon::fuzz

@@ -58,59 +58,36 @@ void Read(Kind kind, int32_t version, const std::string& bytes) {
   gStreamVersion = version;
   switch (kind) {
     case Kind::kThresholds: {
-      TThresholdArray thresholds;
-      thresholds.ReadFrom(*stream);
-      RGBColor color{};
-      thresholds.FindColor(10, color);
-      ReadsBack(document, thresholds);
+      ReadUseAndReadBack<TThresholdArray>(document, *stream, [](TThresholdArray& thresholds) {
+        RGBColor color{};
+        thresholds.FindColor(10, color);
+      });
       break;
     }
     case Kind::kDnaDots:
-    case Kind::kPeptideDots: {
-      std::unique_ptr<TDotMatrixArgs> args(kind == Kind::kDnaDots ? new TDotMatrixArgs : new TPeptideDotMatrixArgs);
-      args->ReadFrom(*stream);
-      if (kind == Kind::kDnaDots) ReadsBack(document, *args);
-      else ReadsBack(document, static_cast<TPeptideDotMatrixArgs&>(*args));
+      ReadAndReadBack<TDotMatrixArgs>(document, *stream);
       break;
-    }
-    case Kind::kDnaAlign: {
-      TDnaGlobalAlignArgs args;
-      args.ReadFrom(*stream);
-      ReadsBack(document, args);
+    case Kind::kPeptideDots:
+      ReadAndReadBack<TPeptideDotMatrixArgs>(document, *stream);
       break;
-    }
-    case Kind::kPeptideAlign: {
-      TPeptideGlobalAlignArgs args;
-      args.ReadFrom(*stream);
-      ReadsBack(document, args);
+    case Kind::kDnaAlign:
+      ReadAndReadBack<TDnaGlobalAlignArgs>(document, *stream);
       break;
-    }
-    case Kind::kDnaMultiAlign: {
-      TDnaMultipleAlignArgs args;
-      args.ReadFrom(*stream);
-      ReadsBack(document, args);
+    case Kind::kPeptideAlign:
+      ReadAndReadBack<TPeptideGlobalAlignArgs>(document, *stream);
       break;
-    }
-    case Kind::kPeptideMultiAlign: {
-      TPeptideMultipleAlignArgs args;
-      args.ReadFrom(*stream);
-      ReadsBack(document, args);
+    case Kind::kDnaMultiAlign:
+      ReadAndReadBack<TDnaMultipleAlignArgs>(document, *stream);
       break;
-    }
-    case Kind::kDotResults: {
-      TDotMatrixResults results;
-      results.ReadFrom(*stream);
-      UseDots(results);
-      ReadsBack(document, results);
+    case Kind::kPeptideMultiAlign:
+      ReadAndReadBack<TPeptideMultipleAlignArgs>(document, *stream);
       break;
-    }
-    case Kind::kAlignResults: {
-      TGlobalAlignResults results;
-      results.ReadFrom(*stream);
-      UseAlignment(results);
-      ReadsBack(document, results);
+    case Kind::kDotResults:
+      ReadUseAndReadBack<TDotMatrixResults>(document, *stream, UseDots);
       break;
-    }
+    case Kind::kAlignResults:
+      ReadUseAndReadBack<TGlobalAlignResults>(document, *stream, UseAlignment);
+      break;
     case Kind::kPlotFormat: {
       TGlobalAlignPlot plot;
       plot.ReadFormatData(*stream, 0, false);
@@ -130,11 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterCopyableClasses(), RegisterAnalysisFrameworkClasses(),
                                   RegisterComparisonClasses(), true);
   (void)registered;
-  if (size < 2) return 0;
-  const auto kind = Kind(data[0] % kKinds);
-  const int32_t version = kVersions[data[1] % (sizeof kVersions / sizeof kVersions[0])];
-  const std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
-  RunReader([&] { Read(kind, version, bytes); });
-  gStreamVersion = kCurrentStreamVersion;
+  RunKindAndVersionReader(data, size, kKinds, kVersions,
+                          [](int kind, int32_t version, const std::string& bytes) { Read(Kind(kind), version, bytes); });
   return 0;
 }

@@ -42,24 +42,17 @@ void Read(Kind kind, int32_t version, const std::string& bytes) {
   std::unique_ptr<TBlockStream> stream = StreamOf(document, bytes);
   gStreamVersion = version;
   switch (kind) {
-    case Kind::kNucleicArgs: {
-      TNucleicBLASTArgs args;
-      args.ReadFrom(*stream);
-      ReadsBack(document, args);
+    case Kind::kNucleicArgs:
+      ReadAndReadBack<TNucleicBLASTArgs>(document, *stream);
       break;
-    }
-    case Kind::kAminoArgs: {
-      TAminoBLASTArgs args;
-      args.ReadFrom(*stream);
-      ReadsBack(document, args);
+    case Kind::kAminoArgs:
+      ReadAndReadBack<TAminoBLASTArgs>(document, *stream);
       break;
-    }
     case Kind::kWebPage: {
-      TWebPageResults results;
-      results.ReadFrom(*stream);
-      (void)results.GetURL();
-      (void)results.GetPage();
-      ReadsBack(document, results);
+      ReadUseAndReadBack<TWebPageResults>(document, *stream, [](TWebPageResults& results) {
+        (void)results.GetURL();
+        (void)results.GetPage();
+      });
       break;
     }
     case Kind::kInternet: {
@@ -84,11 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterCopyableClasses(), RegisterAnalysisFrameworkClasses(),
                                   RegisterComparisonClasses(), true);
   (void)registered;
-  if (size < 2) return 0;
-  const auto kind = Kind(data[0] % kKinds);
-  const int32_t version = kVersions[data[1] % (sizeof kVersions / sizeof kVersions[0])];
-  const std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
-  RunReader([&] { Read(kind, version, bytes); });
-  gStreamVersion = kCurrentStreamVersion;
+  RunKindAndVersionReader(data, size, kKinds, kVersions,
+                          [](int kind, int32_t version, const std::string& bytes) { Read(Kind(kind), version, bytes); });
   return 0;
 }
