@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/analysis/BenchSequences.h"
 #include "platform/resources/Resources.h"
 
 class TAnalysisArgs;
@@ -61,5 +62,18 @@ enum class FinishRun { kNo, kYes };
 void RunIntoScratchNotebook(int32_t analysisID, const TSequenceReference& input,
                             const std::function<void(TAnalysisArgs&)>& setup,
                             const std::function<void(TCloneableList&)>& inspect, FinishRun finish = FinishRun::kNo);
+
+// A protein in an open sequence document of the benchmark, with the program set up by Program.
+// The documents come first: they open and close the views file once for their alphabets.
+template <class Program>
+struct CProteinInput {
+  explicit CProteinInput(const std::string& residues) : length(int64_t(residues.size())) {
+    input = &sequences.Add(2, "protein", [&](TSequence& s) { AppendResidues(s, residues); });
+  }
+  CBenchSequences sequences;
+  Program program;
+  const TSequenceReference* input = nullptr;
+  int64_t length = 0;
+};
 
 }  // namespace quillon::bench

@@ -46,20 +46,10 @@ float RunOnce(int32_t analysisID, const TSequenceReference& input) {
   return pI;
 }
 
-struct CBench {
-  CBench() {
-    const std::string protein = quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(2000000, 20000), kAminoAcids, 5);
-    length = int64_t(protein.size());
-    input = &sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
-  }
-  quillon::bench::CBenchSequences sequences;
-  CProgram program;
-  const TSequenceReference* input = nullptr;
-  int64_t length = 0;
-};
+using CBench = quillon::bench::CProteinInput<CProgram>;
 
 CBench& Bench() {
-  static CBench bench;
+  static CBench bench(quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(2000000, 20000), kAminoAcids, 5));
   return bench;
 }
 
@@ -85,13 +75,11 @@ BENCHMARK(BM_PHTitration)->Unit(benchmark::kMillisecond);
 int RunScriptMode() {
   const char* fasta = std::getenv("QUILLON_BENCH_PI_ONCE");
   if (fasta == nullptr) return -1;
-  quillon::bench::CBenchSequences sequences;
-  CProgram program;
-  const std::string protein = quillon::bench::ReadFastaResidues(fasta);
-  const TSequenceReference& input = sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
+  const CBench protein(quillon::bench::ReadFastaResidues(fasta));
+  const TSequenceReference& input = *protein.input;
   RunOnce(kPhysCharID, input);
   const float pI = RunOnce(kTitrationID, input);
-  std::printf("%zu residues, pI %.4f\n", protein.size(), double(pI));
+  std::printf("%zu residues, pI %.4f\n", size_t(protein.length), double(pI));
   return std::isnan(pI) ? 1 : 0;
 }
 

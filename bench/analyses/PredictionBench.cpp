@@ -58,20 +58,10 @@ int32_t RunOnce(int32_t analysisID, const TSequenceReference& input) {
   return helix;
 }
 
-struct CBench {
-  CBench() {
-    const std::string protein = quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(30000, 3000), "ARNDCQEGHILKMFPSTWYV", 7);
-    length = int64_t(protein.size());
-    input = &sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
-  }
-  quillon::bench::CBenchSequences sequences;
-  CProgram program;
-  const TSequenceReference* input = nullptr;
-  int64_t length = 0;
-};
+using CBench = quillon::bench::CProteinInput<CProgram>;
 
 CBench& Bench() {
-  static CBench bench;
+  static CBench bench(quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(30000, 3000), "ARNDCQEGHILKMFPSTWYV", 7));
   return bench;
 }
 
@@ -131,13 +121,11 @@ BENCHMARK(BM_HelicalWheelRedraw)->Unit(benchmark::kMillisecond);
 int RunScriptMode() {
   const char* fasta = std::getenv("QUILLON_BENCH_PREDICT_ONCE");
   if (fasta == nullptr) return -1;
-  quillon::bench::CBenchSequences sequences;
-  CProgram program;
-  const std::string protein = quillon::bench::ReadFastaResidues(fasta);
-  const TSequenceReference& input = sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
+  const CBench protein(quillon::bench::ReadFastaResidues(fasta));
+  const TSequenceReference& input = *protein.input;
   const int32_t garnier = RunOnce(kGarnierRobsonID, input);
   const int32_t chou = RunOnce(kChouFasmanID, input);
-  std::printf("%zu residues, helix windows: Garnier-Robson %d, Chou-Fasman %d\n", protein.size(), garnier, chou);
+  std::printf("%zu residues, helix windows: Garnier-Robson %d, Chou-Fasman %d\n", size_t(protein.length), garnier, chou);
   return 0;
 }
 
