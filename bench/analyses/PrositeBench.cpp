@@ -243,6 +243,6 @@ int RunScriptMode() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int status = RunScriptMode(); status >= 0) return status;
+  if (const int status = quillon::bench::RunFileMode("bench_prosite", RunScriptMode); status >= 0) return status;
   return quillon::bench::RunBenchmarks(argc, argv);
 }

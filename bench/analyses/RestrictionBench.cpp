@@ -141,13 +141,7 @@ int MapFile(const std::string& fasta, const std::string& namesFile, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--map") == 0) {
-    try {
-      return MapFile(argv[2], argv[3], argv[4]);
-    } catch (const std::exception& e) {
-      std::cerr << "bench_restriction: " << e.what() << "\n";
-      return 1;
-    }
-  }
+  if (argc == 5 && std::strcmp(argv[1], "--map") == 0)
+    return quillon::bench::RunFileMode("bench_restriction", [&] { return MapFile(argv[2], argv[3], argv[4]); });
   return quillon::bench::RunBenchmarks(argc, argv);
 }
