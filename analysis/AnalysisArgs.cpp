@@ -410,6 +410,15 @@ TSequenceStream* TAnalysisArgs::GetInputStream(int32_t n) const {
   return fInputStreams->At(n);
 }
 
+void TAnalysisArgs::DescribeFirstInput(ResidueNumbering& numbering, int32_t& length) const {
+  InitDefaultResidueNumbering(numbering);
+  length = 0;
+  if (TSequenceStream* input = GetInputStream(1)) {
+    input->GetResidueNumbering(numbering);
+    length = input->GetLength();
+  }
+}
+
 void TAnalysisArgs::ClearRunData() {
   fRunAnalysis = nullptr;
   fOutputDocument = nullptr;

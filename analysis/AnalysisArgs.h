@@ -65,6 +65,21 @@ constexpr OSType kNoTableWanted = 0xFFFFFFFF;
 constexpr ResID kArgsStrings = 29003;
 constexpr int16_t kSummarySuffixItem = 4;
 
+// Inside a class of analysis parameters: its copy for a new owner (Clone, as the panel and a run
+// make one, typed as the class itself) and the class id it is stored under. The class has
+// a constructor Name(const Name& other, TEventHandler* handler). A macro rather than a
+// base template, because a template base could not answer the class's own type from Clone: the
+// class is not complete where its base is.
+#define QL_ARGS_COPYING(Name, ClassID)                                                    \
+  Name* Clone(TEventHandler* handler) const override { return new Name(*this, handler); } \
+  int32_t GetClassID() const override { return int32_t(ClassID); }
+
+// The same for a class of parameters that only changes what its base computes: its copying
+// constructor is the base's.
+#define QL_ARGS_VARIANT_COPYING(Name, Base, ClassID)                         \
+  Name(const Name& other, TEventHandler* handler) : Base(other, handler) {} \
+  QL_ARGS_COPYING(Name, ClassID)
+
 class TAnalysisArgs : public TControlPanelItem {
  public:
   TAnalysisArgs();
@@ -139,6 +154,9 @@ class TAnalysisArgs : public TControlPanelItem {
   TCloneableList* GetRunResults() const { return fRunResults; }
   TSequenceStreamList* GetInputStreams() const { return fInputStreams.get(); }
   TSequenceStream* GetInputStream(int32_t n) const;  // from 1; null when there is none
+  // The residue numbering and length of the first input, which the results' axes and columns
+  // follow; the default numbering and length 0 when the run has no input.
+  void DescribeFirstInput(ResidueNumbering& numbering, int32_t& length) const;
 
   // ---- Style and table ----
   std::unique_ptr<TStyleSheet> MakeStyleSheet();

@@ -173,8 +173,7 @@ class TBLASTArgs : public TInternetArgs {
 class TNucleicBLASTArgs : public TBLASTArgs {
  public:
   TNucleicBLASTArgs() : TBLASTArgs(11) {}
-  TNucleicBLASTArgs* Clone(TEventHandler* handler) const override { return new TNucleicBLASTArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kNucleicBLASTArgsClassID); }
+  QL_ARGS_COPYING(TNucleicBLASTArgs, kNucleicBLASTArgsClassID)
   ResID GetProgramListID() const override { return kNucleicProgramStrings; }
   std::string GetPageName() const override { return "Nucleotides"; }
   ResID GetWordSizeMenuID() const override { return kNucleicWordSizeMenu; }
@@ -186,8 +185,7 @@ class TNucleicBLASTArgs : public TBLASTArgs {
 class TAminoBLASTArgs : public TBLASTArgs {
  public:
   TAminoBLASTArgs() : TBLASTArgs(3) {}
-  TAminoBLASTArgs* Clone(TEventHandler* handler) const override { return new TAminoBLASTArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kAminoBLASTArgsClassID); }
+  QL_ARGS_COPYING(TAminoBLASTArgs, kAminoBLASTArgsClassID)
   ResID GetProgramListID() const override { return kAminoProgramStrings; }
   std::string GetPageName() const override { return "Proteins"; }
   ResID GetWordSizeMenuID() const override { return kAminoWordSizeMenu; }

@@ -87,8 +87,7 @@ class TDotMatrixArgs : public TAnalysisArgs {
   TDotMatrixArgs();
   TDotMatrixArgs(const TDotMatrixArgs& other, TEventHandler* handler);
   ~TDotMatrixArgs() override;
-  TDotMatrixArgs* Clone(TEventHandler* handler) const override { return new TDotMatrixArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kDotMatrixArgsClassID); }
+  QL_ARGS_COPYING(TDotMatrixArgs, kDotMatrixArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   bool Validate() override;
@@ -127,11 +126,7 @@ class TDotMatrixArgs : public TAnalysisArgs {
 class TPeptideDotMatrixArgs : public TDotMatrixArgs {
  public:
   TPeptideDotMatrixArgs() = default;
-  TPeptideDotMatrixArgs(const TPeptideDotMatrixArgs& other, TEventHandler* handler) : TDotMatrixArgs(other, handler) {}
-  TPeptideDotMatrixArgs* Clone(TEventHandler* handler) const override {
-    return new TPeptideDotMatrixArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kPeptideDotMatrixArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TPeptideDotMatrixArgs, TDotMatrixArgs, kPeptideDotMatrixArgsClassID)
   int32_t AlphabetSize() const override { return 21; }
   uint8_t ResidueIndex(uint8_t letter) const override { return AminoCharToIndex(letter); }
 };

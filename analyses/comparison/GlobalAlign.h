@@ -115,21 +115,14 @@ class TGlobalAlignArgs : public TAnalysisArgs {
 class TDnaGlobalAlignArgs : public TGlobalAlignArgs {
  public:
   TDnaGlobalAlignArgs() : TGlobalAlignArgs(1.0, 0.5, 0.0) {}
-  TDnaGlobalAlignArgs(const TDnaGlobalAlignArgs& other, TEventHandler* handler) : TGlobalAlignArgs(other, handler) {}
-  TDnaGlobalAlignArgs* Clone(TEventHandler* handler) const override { return new TDnaGlobalAlignArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kDnaGlobalAlignArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TDnaGlobalAlignArgs, TGlobalAlignArgs, kDnaGlobalAlignArgsClassID)
   std::unique_ptr<TScoringTable> NewScoringTable() const override;
 };
 
 class TPeptideGlobalAlignArgs : public TGlobalAlignArgs {
  public:
   TPeptideGlobalAlignArgs() : TGlobalAlignArgs(3.0, 2.0, 1.0) {}
-  TPeptideGlobalAlignArgs(const TPeptideGlobalAlignArgs& other, TEventHandler* handler)
-      : TGlobalAlignArgs(other, handler) {}
-  TPeptideGlobalAlignArgs* Clone(TEventHandler* handler) const override {
-    return new TPeptideGlobalAlignArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kPeptideGlobalAlignArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TPeptideGlobalAlignArgs, TGlobalAlignArgs, kPeptideGlobalAlignArgsClassID)
   std::unique_ptr<TScoringTable> NewScoringTable() const override;
 };
 

@@ -56,8 +56,7 @@ class TMultipleAlignArgs : public TAnalysisArgs {
   TMultipleAlignArgs();
   TMultipleAlignArgs(const TMultipleAlignArgs& other, TEventHandler* handler);
   ~TMultipleAlignArgs() override;
-  TMultipleAlignArgs* Clone(TEventHandler* handler) const override { return new TMultipleAlignArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kMultipleAlignArgsClassID); }
+  QL_ARGS_COPYING(TMultipleAlignArgs, kMultipleAlignArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   // The table (base) and a k-tuple size of 1 to 6 (DNA) or 1 to 2 (peptides).
@@ -86,20 +85,13 @@ class TMultipleAlignArgs : public TAnalysisArgs {
 class TDnaMultipleAlignArgs : public TMultipleAlignArgs {
  public:
   TDnaMultipleAlignArgs() = default;
-  TDnaMultipleAlignArgs(const TDnaMultipleAlignArgs& other, TEventHandler* handler) : TMultipleAlignArgs(other, handler) {}
-  TDnaMultipleAlignArgs* Clone(TEventHandler* handler) const override { return new TDnaMultipleAlignArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kDnaMultipleAlignArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TDnaMultipleAlignArgs, TMultipleAlignArgs, kDnaMultipleAlignArgsClassID)
 };
 
 class TPeptideMultipleAlignArgs : public TMultipleAlignArgs {
  public:
   TPeptideMultipleAlignArgs() = default;
-  TPeptideMultipleAlignArgs(const TPeptideMultipleAlignArgs& other, TEventHandler* handler)
-      : TMultipleAlignArgs(other, handler) {}
-  TPeptideMultipleAlignArgs* Clone(TEventHandler* handler) const override {
-    return new TPeptideMultipleAlignArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kPeptideMultipleAlignArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TPeptideMultipleAlignArgs, TMultipleAlignArgs, kPeptideMultipleAlignArgsClassID)
 };
 
 // Older names, kept so that older documents load.

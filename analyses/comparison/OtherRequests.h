@@ -49,8 +49,7 @@ class TFASTAArgs : public TInternetArgs {
 class TNucleicFASTAArgs : public TFASTAArgs {
  public:
   TNucleicFASTAArgs() = default;
-  TNucleicFASTAArgs* Clone(TEventHandler* handler) const override { return new TNucleicFASTAArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kNucleicFASTAArgsClassID); }
+  QL_ARGS_COPYING(TNucleicFASTAArgs, kNucleicFASTAArgsClassID)
   ResID GetLibraryListID() const override { return 16103; }
 
  protected:
@@ -60,8 +59,7 @@ class TNucleicFASTAArgs : public TFASTAArgs {
 class TAminoFASTAArgs : public TFASTAArgs {
  public:
   TAminoFASTAArgs() = default;
-  TAminoFASTAArgs* Clone(TEventHandler* handler) const override { return new TAminoFASTAArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kAminoFASTAArgsClassID); }
+  QL_ARGS_COPYING(TAminoFASTAArgs, kAminoFASTAArgsClassID)
   ResID GetLibraryListID() const override { return 16104; }
 
  protected:
@@ -89,8 +87,7 @@ class TOptionRequestArgs : public TInternetArgs {
 class TNucleicGRAILArgs : public TOptionRequestArgs {
  public:
   TNucleicGRAILArgs() : TOptionRequestArgs(kGrailService) {}
-  TNucleicGRAILArgs* Clone(TEventHandler* handler) const override { return new TNucleicGRAILArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kNucleicGRAILArgsClassID); }
+  QL_ARGS_COPYING(TNucleicGRAILArgs, kNucleicGRAILArgsClassID)
   ResID GetOptionListID() const override { return 16105; }
   // "SEQUENCES n option", then for each stream ">" and its name and its residues, an empty line.
   std::string BuildRequestText(TSequenceStreamList* streams) override;
@@ -102,8 +99,7 @@ class TNucleicGRAILArgs : public TOptionRequestArgs {
 class TAminoSIGNALPArgs : public TOptionRequestArgs {
  public:
   TAminoSIGNALPArgs() : TOptionRequestArgs(kSignalPService) {}
-  TAminoSIGNALPArgs* Clone(TEventHandler* handler) const override { return new TAminoSIGNALPArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kAminoSIGNALPArgsClassID); }
+  QL_ARGS_COPYING(TAminoSIGNALPArgs, kAminoSIGNALPArgsClassID)
   ResID GetOptionListID() const override { return 16106; }
   // For each stream ">" with its name, a blank and the option, and its residues; an empty line.
   std::string BuildRequestText(TSequenceStreamList* streams) override;
@@ -125,8 +121,7 @@ class TBLOCKSArgs : public TInternetArgs {
 class TNucleicBLOCKSArgs : public TBLOCKSArgs {
  public:
   TNucleicBLOCKSArgs() = default;
-  TNucleicBLOCKSArgs* Clone(TEventHandler* handler) const override { return new TNucleicBLOCKSArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kNucleicBLOCKSArgsClassID); }
+  QL_ARGS_COPYING(TNucleicBLOCKSArgs, kNucleicBLOCKSArgsClassID)
 
  protected:
   TNucleicBLOCKSArgs(const TNucleicBLOCKSArgs& other, TEventHandler* handler) : TBLOCKSArgs(other, handler) {}
@@ -135,8 +130,7 @@ class TNucleicBLOCKSArgs : public TBLOCKSArgs {
 class TAminoBLOCKSArgs : public TBLOCKSArgs {
  public:
   TAminoBLOCKSArgs() = default;
-  TAminoBLOCKSArgs* Clone(TEventHandler* handler) const override { return new TAminoBLOCKSArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kAminoBLOCKSArgsClassID); }
+  QL_ARGS_COPYING(TAminoBLOCKSArgs, kAminoBLOCKSArgsClassID)
 
  protected:
   TAminoBLOCKSArgs(const TAminoBLOCKSArgs& other, TEventHandler* handler) : TBLOCKSArgs(other, handler) {}

@@ -71,7 +71,7 @@ std::unique_ptr<TResidueResults> NewProfile(TORFArgs& args, int16_t viewKind, in
   Require(run != nullptr && args.GetRunResults() != nullptr);
   ResidueNumbering numbering;
   int32_t length = 0;
-  args.DescribeInput(numbering, length);
+  args.DescribeFirstInput(numbering, length);
   auto result = std::make_unique<TResidueResults>(args.GetOutputDocument(), viewKind, run->GetTitle(), 0, numbering,
                                                   length, 0.0f, yMax);
   for (int32_t n = 0; n < sets; ++n)

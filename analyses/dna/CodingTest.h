@@ -62,8 +62,7 @@ class TTestCodeArgs : public TWindowedORFArgs {
   TTestCodeArgs() : TTestCodeArgs(200) {}
   TTestCodeArgs(const TTestCodeArgs& other, TEventHandler* handler)
       : TWindowedORFArgs(other, handler), fCodonWindow(other.fCodonWindow) {}
-  TTestCodeArgs* Clone(TEventHandler* handler) const override { return new TTestCodeArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kTestCodeArgsClassID); }
+  QL_ARGS_COPYING(TTestCodeArgs, kTestCodeArgsClassID)
   // The profile (view kind 17: scores and marks, y 0 to 2), then the ORF results.
   void CreateResults() override;
   void Compute() override;
@@ -93,9 +92,7 @@ class TTestCodeArgs : public TWindowedORFArgs {
 class TGCCodingArgs : public TTestCodeArgs {
  public:
   TGCCodingArgs() : TTestCodeArgs(25) {}
-  TGCCodingArgs(const TGCCodingArgs& other, TEventHandler* handler) : TTestCodeArgs(other, handler) {}
-  TGCCodingArgs* Clone(TEventHandler* handler) const override { return new TGCCodingArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kGCCodingArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TGCCodingArgs, TTestCodeArgs, kGCCodingArgsClassID)
   // Item 1 (view kind 24): the G + C fractions at positions 3, 1 and 2 and the marks; y 0 to 1
   // around the reference 0.5. Then the ORF results.
   void CreateResults() override;
@@ -113,9 +110,7 @@ constexpr int16_t kStadenPanelItem = 21091;
 class TStadenArgs : public TTestCodeArgs {
  public:
   TStadenArgs() : TTestCodeArgs(67) { fCodonWindow = 201; }
-  TStadenArgs(const TStadenArgs& other, TEventHandler* handler) : TTestCodeArgs(other, handler) {}
-  TStadenArgs* Clone(TEventHandler* handler) const override { return new TStadenArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kStadenArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TStadenArgs, TTestCodeArgs, kStadenArgsClassID)
   int16_t GetPanelResourceID() const override { return kStadenPanelItem; }
   void ScoreWindow(int32_t x, const CodingCounters& counts, int32_t codonWindow) override;
   bool Finish(TCloneableList* results) override;
@@ -124,9 +119,7 @@ class TStadenArgs : public TTestCodeArgs {
 class TStaden3Args : public TStadenArgs {
  public:
   TStaden3Args() = default;
-  TStaden3Args(const TStaden3Args& other, TEventHandler* handler) : TStadenArgs(other, handler) {}
-  TStaden3Args* Clone(TEventHandler* handler) const override { return new TStaden3Args(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kStaden3ArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TStaden3Args, TStadenArgs, kStaden3ArgsClassID)
   int16_t GetPanelResourceID() const override { return kStadenPanelItem + 2; }
 };
 
@@ -134,9 +127,7 @@ class TStaden3Args : public TStadenArgs {
 class TStaden2Args : public TStadenArgs {
  public:
   TStaden2Args() = default;
-  TStaden2Args(const TStaden2Args& other, TEventHandler* handler) : TStadenArgs(other, handler) {}
-  TStaden2Args* Clone(TEventHandler* handler) const override { return new TStaden2Args(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kStaden2ArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TStaden2Args, TStadenArgs, kStaden2ArgsClassID)
   int16_t GetPanelResourceID() const override { return kStadenPanelItem + 1; }
   void CreateResults() override;
   void Compute() override {}

@@ -97,7 +97,7 @@ void TCodonPreferenceArgs::CreateResults() {
   Require(run != nullptr && results != nullptr);
   ResidueNumbering numbering;
   int32_t length = 0;
-  DescribeInput(numbering, length);
+  DescribeFirstInput(numbering, length);
   const Str255 title = run->GetTitle();
   for (int32_t item = 1; item <= 4; ++item) {
     auto result = std::make_unique<TResidueResults>(GetOutputDocument(), item == 1 ? kFrameViewKind : kSharedViewKind,

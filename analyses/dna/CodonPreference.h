@@ -55,11 +55,7 @@ class TWindowedORFArgs : public TORFArgs {
 class TCodonPreferenceArgs : public TWindowedORFArgs {
  public:
   TCodonPreferenceArgs() : TWindowedORFArgs(25) {}
-  TCodonPreferenceArgs(const TCodonPreferenceArgs& other, TEventHandler* handler) : TWindowedORFArgs(other, handler) {}
-  TCodonPreferenceArgs* Clone(TEventHandler* handler) const override {
-    return new TCodonPreferenceArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kCodonPreferenceArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TCodonPreferenceArgs, TWindowedORFArgs, kCodonPreferenceArgsClassID)
   int16_t WindowMessage() const override { return kCodonPreferenceWindowMessage; }
   void CreateResults() override;
   // The curves (none for a window below one codon, which only a damaged document holds), then

@@ -95,8 +95,7 @@ class TCompositionArgs final : public TAnalysisArgs {
 
   TCompositionArgs() = default;
   TCompositionArgs(const TCompositionArgs& other, TEventHandler* handler);
-  TCompositionArgs* Clone(TEventHandler* handler) const override { return new TCompositionArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kCompositionArgsClassID); }
+  QL_ARGS_COPYING(TCompositionArgs, kCompositionArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   void WriteTo(CStream_AC& stream) const override;
@@ -197,10 +196,7 @@ class TBaseCompositionArgs : public TCountingArgs {
  public:
   TBaseCompositionArgs() = default;
   TBaseCompositionArgs(const TBaseCompositionArgs& other, TEventHandler* handler);
-  TBaseCompositionArgs* Clone(TEventHandler* handler) const override {
-    return new TBaseCompositionArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kBaseCompositionArgsClassID); }
+  QL_ARGS_COPYING(TBaseCompositionArgs, kBaseCompositionArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   void WriteTo(CStream_AC& stream) const override;
@@ -225,11 +221,7 @@ class TBaseCompositionArgs : public TCountingArgs {
 class TAminoCompositionArgs : public TCountingArgs {
  public:
   TAminoCompositionArgs() { fChunkSize = 102; }
-  TAminoCompositionArgs(const TAminoCompositionArgs& other, TEventHandler* handler) : TCountingArgs(other, handler) {}
-  TAminoCompositionArgs* Clone(TEventHandler* handler) const override {
-    return new TAminoCompositionArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kAminoCompositionArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TAminoCompositionArgs, TCountingArgs, kAminoCompositionArgsClassID)
   // The base part, then histogram, count and chunk size 102 again.
   int16_t InitFromRegistryEntry(const AnalysisRegistryEntry* entry) override;
   void WriteTo(CStream_AC& stream) const override;

@@ -235,15 +235,6 @@ int32_t TORFArgs::ProgressOffset(bool forward) const {
   return forward ? 50 : 75;
 }
 
-void TORFArgs::DescribeInput(ResidueNumbering& numbering, int32_t& length) const {
-  InitDefaultResidueNumbering(numbering);
-  length = 0;
-  if (TSequenceStream* input = GetInputStream(1)) {
-    input->GetResidueNumbering(numbering);
-    length = input->GetLength();
-  }
-}
-
 std::unique_ptr<CStream_AC> TORFArgs::RequireTableStream() {
   std::unique_ptr<CStream_AC> table = OpenTableStream();
   // Without its codon table a run cannot tell start, stop or rare codons.
@@ -257,7 +248,7 @@ void TORFArgs::CreateResults() {
   Require(run != nullptr && results != nullptr);
   ResidueNumbering numbering;
   int32_t length = 0;
-  DescribeInput(numbering, length);
+  DescribeFirstInput(numbering, length);
   const Str255 title = (Str255(kORFTitlePrefix) + run->GetInputName()).substr(0, kMaxPString);
   results->Append(new TORFResults(GetOutputDocument(), title, numbering, length, fShowRareCodons));
 }

@@ -124,8 +124,7 @@ class TORFArgs : public TAnalysisArgs {
   explicit TORFArgs(bool standAlone = true);
   TORFArgs(const TORFArgs& other, TEventHandler* handler);
   ~TORFArgs() override;
-  TORFArgs* Clone(TEventHandler* handler) const override { return new TORFArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kORFArgsClassID); }
+  QL_ARGS_COPYING(TORFArgs, kORFArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   // The base validation, a codon table chosen in 'yPop', a threshold within 0-100 and a minimum
@@ -149,8 +148,6 @@ class TORFArgs : public TAnalysisArgs {
   // One strand into the result's point sets 1-3 (forward) or 4-6 (reverse).
   void ScanStrand(bool forward, TGraphResults& results);
   TCodonMapper* GetCodonMapper() const { return fMapper.get(); }
-  // The first input's numbering and length (plain numbering and 0 without one).
-  void DescribeInput(ResidueNumbering& numbering, int32_t& length) const;
   bool IsStandAlone() const { return fStandAlone; }
 
   int32_t fMinimumCodons = 100;

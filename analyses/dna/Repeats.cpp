@@ -280,12 +280,8 @@ void TFindDnaRepeatsArgs::CreateResults() {
   entries[0].text.assign(size_t(std::clamp<int32_t>(fSettings.wordLength, 1, int32_t(kMaxPString))), 'N');
   entries[1].text = entries[0].text;
   ResidueNumbering numbering;
-  InitDefaultResidueNumbering(numbering);
   int32_t length = 0;
-  if (TSequenceStream* input = GetInputStream(1)) {
-    input->GetResidueNumbering(numbering);
-    length = input->GetLength();
-  }
+  DescribeFirstInput(numbering, length);
   auto results = std::make_unique<TFindRepeatResults>(GetOutputDocument(), run->GetTitle(), length, numbering,
                                                       fKind == 0, entries, fSettings.inverted);
   GetRunResults()->Append(results.get());

@@ -54,8 +54,7 @@ class TFindDnaRepeatsArgs : public TAnalysisArgs {
   TFindDnaRepeatsArgs() = default;
   TFindDnaRepeatsArgs(const TFindDnaRepeatsArgs& other, TEventHandler* handler)
       : TAnalysisArgs(other, handler), fKind(other.fKind), fSettings(other.fSettings) {}
-  TFindDnaRepeatsArgs* Clone(TEventHandler* handler) const override { return new TFindDnaRepeatsArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kFindDnaRepeatsArgsClassID); }
+  QL_ARGS_COPYING(TFindDnaRepeatsArgs, kFindDnaRepeatsArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   bool Validate() override;
@@ -75,23 +74,13 @@ class TFindDnaRepeatsArgs : public TAnalysisArgs {
 class TFindPeptideRepeatsArgs : public TFindDnaRepeatsArgs {
  public:
   TFindPeptideRepeatsArgs();
-  TFindPeptideRepeatsArgs(const TFindPeptideRepeatsArgs& other, TEventHandler* handler)
-      : TFindDnaRepeatsArgs(other, handler) {}
-  TFindPeptideRepeatsArgs* Clone(TEventHandler* handler) const override {
-    return new TFindPeptideRepeatsArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kFindPeptideRepeatsArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TFindPeptideRepeatsArgs, TFindDnaRepeatsArgs, kFindPeptideRepeatsArgsClassID)
 };
 
 class TFindInvertedRepeatsArgs : public TFindDnaRepeatsArgs {
  public:
   TFindInvertedRepeatsArgs();
-  TFindInvertedRepeatsArgs(const TFindInvertedRepeatsArgs& other, TEventHandler* handler)
-      : TFindDnaRepeatsArgs(other, handler) {}
-  TFindInvertedRepeatsArgs* Clone(TEventHandler* handler) const override {
-    return new TFindInvertedRepeatsArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kFindInvertedRepeatsArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TFindInvertedRepeatsArgs, TFindDnaRepeatsArgs, kFindInvertedRepeatsArgsClassID)
 };
 
 // Class names of older versions, kept so that their documents load.

@@ -167,10 +167,7 @@ class TDnaRestrictionArgs : public TAnalysisArgs {
   TDnaRestrictionArgs();
   TDnaRestrictionArgs(const TDnaRestrictionArgs& other, TEventHandler* handler);
   ~TDnaRestrictionArgs() override;
-  TDnaRestrictionArgs* Clone(TEventHandler* handler) const override {
-    return new TDnaRestrictionArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kDnaRestrictionArgsClassID); }
+  QL_ARGS_COPYING(TDnaRestrictionArgs, kDnaRestrictionArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   bool Validate() override;

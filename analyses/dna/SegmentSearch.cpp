@@ -503,12 +503,8 @@ void TFindDnaSequenceArgs::CreateResults() {
   std::vector<FindSegmentEntry> entries(static_cast<size_t>(n));
   for (int32_t i = 1; i <= n; ++i) entries[size_t(i - 1)].text = fSegments->At(i).pattern;
   ResidueNumbering numbering;
-  InitDefaultResidueNumbering(numbering);
   int32_t length = 0;
-  if (TSequenceStream* input = GetInputStream(1)) {
-    input->GetResidueNumbering(numbering);
-    length = input->GetLength();
-  }
+  DescribeFirstInput(numbering, length);
   auto results = std::make_unique<TCompundFindResults>(GetOutputDocument(), kFindResultsViewKind, run->GetTitle(),
                                                        length, numbering, fKind == 0, n, entries.data());
   GetRunResults()->Append(results.get());

@@ -132,10 +132,7 @@ class TFindDnaSequenceArgs : public TAnalysisArgs {
   TFindDnaSequenceArgs();
   TFindDnaSequenceArgs(const TFindDnaSequenceArgs& other, TEventHandler* handler);
   ~TFindDnaSequenceArgs() override;
-  TFindDnaSequenceArgs* Clone(TEventHandler* handler) const override {
-    return new TFindDnaSequenceArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kFindDnaSequenceArgsClassID); }
+  QL_ARGS_COPYING(TFindDnaSequenceArgs, kFindDnaSequenceArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   bool Validate() override;
@@ -162,12 +159,7 @@ class TFindDnaSequenceArgs : public TAnalysisArgs {
 class TFindPeptideSequenceArgs : public TFindDnaSequenceArgs {
  public:
   TFindPeptideSequenceArgs();
-  TFindPeptideSequenceArgs(const TFindPeptideSequenceArgs& other, TEventHandler* handler)
-      : TFindDnaSequenceArgs(other, handler) {}
-  TFindPeptideSequenceArgs* Clone(TEventHandler* handler) const override {
-    return new TFindPeptideSequenceArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kFindPeptideSequenceArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TFindPeptideSequenceArgs, TFindDnaSequenceArgs, kFindPeptideSequenceArgsClassID)
 };
 
 // Class names of older versions, kept so that their documents load.

@@ -33,9 +33,7 @@ void ShuffleSequenceSegments(CStream_AC& stream, int32_t swaps, int32_t segmentL
 class TFilterArgs : public TAnalysisArgs {
  public:
   TFilterArgs() = default;
-  TFilterArgs(const TFilterArgs& other, TEventHandler* handler) : TAnalysisArgs(other, handler) {}
-  TFilterArgs* Clone(TEventHandler* handler) const override { return new TFilterArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kFilterArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TFilterArgs, TAnalysisArgs, kFilterArgsClassID)
   // One stream results object.
   void CreateResults() override;
   // The first result's text goes through Filter.
@@ -49,8 +47,7 @@ class TShuffleDnaArgs : public TFilterArgs {
  public:
   TShuffleDnaArgs() = default;
   TShuffleDnaArgs(const TShuffleDnaArgs& other, TEventHandler* handler);
-  TShuffleDnaArgs* Clone(TEventHandler* handler) const override { return new TShuffleDnaArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kShuffleDnaArgsClassID); }
+  QL_ARGS_COPYING(TShuffleDnaArgs, kShuffleDnaArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   void WriteTo(CStream_AC& stream) const override;
@@ -66,11 +63,7 @@ class TShuffleDnaArgs : public TFilterArgs {
 class TShufflePeptideArgs : public TShuffleDnaArgs {
  public:
   TShufflePeptideArgs() = default;
-  TShufflePeptideArgs(const TShufflePeptideArgs& other, TEventHandler* handler) : TShuffleDnaArgs(other, handler) {}
-  TShufflePeptideArgs* Clone(TEventHandler* handler) const override {
-    return new TShufflePeptideArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kShufflePeptideArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TShufflePeptideArgs, TShuffleDnaArgs, kShufflePeptideArgsClassID)
 };
 class TShufflePepArgs : public TShufflePeptideArgs {};
 
@@ -78,8 +71,7 @@ class TEvolveArgs : public TFilterArgs {
  public:
   TEvolveArgs() = default;
   TEvolveArgs(const TEvolveArgs& other, TEventHandler* handler);
-  TEvolveArgs* Clone(TEventHandler* handler) const override { return new TEvolveArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kEvolveArgsClassID); }
+  QL_ARGS_COPYING(TEvolveArgs, kEvolveArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   void WriteTo(CStream_AC& stream) const override;
@@ -93,18 +85,14 @@ class TEvolveArgs : public TFilterArgs {
 class TEvolveDnaArgs : public TEvolveArgs {
  public:
   TEvolveDnaArgs() = default;
-  TEvolveDnaArgs(const TEvolveDnaArgs& other, TEventHandler* handler) : TEvolveArgs(other, handler) {}
-  TEvolveDnaArgs* Clone(TEventHandler* handler) const override { return new TEvolveDnaArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kEvolveDnaArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TEvolveDnaArgs, TEvolveArgs, kEvolveDnaArgsClassID)
   uint8_t MapResidue(uint8_t letter) const override;
 };
 
 class TEvolvePeptideArgs : public TEvolveArgs {
  public:
   TEvolvePeptideArgs() = default;
-  TEvolvePeptideArgs(const TEvolvePeptideArgs& other, TEventHandler* handler) : TEvolveArgs(other, handler) {}
-  TEvolvePeptideArgs* Clone(TEventHandler* handler) const override { return new TEvolvePeptideArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kEvolvePeptideArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TEvolvePeptideArgs, TEvolveArgs, kEvolvePeptideArgsClassID)
   uint8_t MapResidue(uint8_t letter) const override;
 };
 class TEvolvePepArgs : public TEvolvePeptideArgs {};

@@ -129,12 +129,8 @@ void TProteinCleavageArgs::CreateResults() {
   TAnalysis* run = GetRunAnalysis();
   Require(run != nullptr && GetRunResults() != nullptr);
   ResidueNumbering numbering;
-  InitDefaultResidueNumbering(numbering);
   int32_t length = 0;
-  if (TSequenceStream* input = GetInputStream(1)) {
-    input->GetResidueNumbering(numbering);
-    length = input->GetLength();
-  }
+  DescribeFirstInput(numbering, length);
   auto results = std::make_unique<TProteinCleavageResults>(GetOutputDocument(), kCleavageViewKind, run->GetTitle(),
                                                            numbering, length);
   results->fCutPresentation = fPresentation == kCutPositions;

@@ -45,8 +45,7 @@ class TProteinCleavageArgs : public TAnalysisArgs {
   TProteinCleavageArgs() = default;
   TProteinCleavageArgs(const TProteinCleavageArgs& other, TEventHandler* handler);
   ~TProteinCleavageArgs() override;
-  TProteinCleavageArgs* Clone(TEventHandler* handler) const override { return new TProteinCleavageArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kProteinCleavageArgsClassID); }
+  QL_ARGS_COPYING(TProteinCleavageArgs, kProteinCleavageArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   // The base's checks, then a list file and proteases of it chosen.

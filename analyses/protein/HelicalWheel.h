@@ -196,8 +196,7 @@ class THelicalWheelArgs : public TAnalysisArgs {
  public:
   THelicalWheelArgs() = default;
   THelicalWheelArgs(const THelicalWheelArgs& other, TEventHandler* handler);
-  THelicalWheelArgs* Clone(TEventHandler* handler) const override { return new THelicalWheelArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kHelicalWheelArgsClassID); }
+  QL_ARGS_COPYING(THelicalWheelArgs, kHelicalWheelArgsClassID)
   // The base, then the labels from the chosen table's header lines (line 1 negative, 2 positive).
   void UpdateFromView() override;
   void WriteTo(CStream_AC& stream) const override;

@@ -80,11 +80,7 @@ void IsoelectricPoint(TAbstractSequenceStream& stream, const int32_t* counts, fl
 class TPhysicalCharacterArgs : public TAnalysisArgs {
  public:
   TPhysicalCharacterArgs() = default;
-  TPhysicalCharacterArgs(const TPhysicalCharacterArgs& other, TEventHandler* handler) : TAnalysisArgs(other, handler) {}
-  TPhysicalCharacterArgs* Clone(TEventHandler* handler) const override {
-    return new TPhysicalCharacterArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kPhysicalCharacterArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TPhysicalCharacterArgs, TAnalysisArgs, kPhysicalCharacterArgsClassID)
   // One table of 7 rows and 1 column (view kind 31).
   void CreateResults() override;
   void Compute() override;
@@ -133,9 +129,7 @@ class TPHPIResults : public TGraphResults {
 class TPHPIArgs : public TAnalysisArgs {
  public:
   TPHPIArgs() = default;
-  TPHPIArgs(const TPHPIArgs& other, TEventHandler* handler) : TAnalysisArgs(other, handler) {}
-  TPHPIArgs* Clone(TEventHandler* handler) const override { return new TPHPIArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kPHPIArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TPHPIArgs, TAnalysisArgs, kPHPIArgsClassID)
   void CreateResults() override;
   void Compute() override;
   // Scales the y axis to the curves: from the negative minimum rounded down to the positive

@@ -78,9 +78,7 @@ bool ScaleFileExists(const Str255& name);
 class TPeptideWindowArgs : public TSlidingWindowArgs {
  public:
   TPeptideWindowArgs();
-  TPeptideWindowArgs(const TPeptideWindowArgs& other, TEventHandler* handler) : TSlidingWindowArgs(other, handler) {}
-  TPeptideWindowArgs* Clone(TEventHandler* handler) const override { return new TPeptideWindowArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kPeptideWindowArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TPeptideWindowArgs, TSlidingWindowArgs, kPeptideWindowArgsClassID)
   void UpdateView() override;
   Str255 GetProfileTitle() const override { return "Sliding Window"; }
 };
@@ -91,8 +89,7 @@ class TKnownTableArgs : public TSlidingWindowArgs {
   explicit TKnownTableArgs(int16_t entry) : fEntry(entry) {}
   TKnownTableArgs(const TKnownTableArgs& other, TEventHandler* handler)
       : TSlidingWindowArgs(other, handler), fEntry(other.fEntry) {}
-  TKnownTableArgs* Clone(TEventHandler* handler) const override { return new TKnownTableArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kKnownTableArgsClassID); }
+  QL_ARGS_COPYING(TKnownTableArgs, kKnownTableArgsClassID)
   Str255 GetTableName() override;
   void UpdateView() override;
   void UpdateFromView() override;
@@ -111,8 +108,7 @@ class TClassOfTableArgs : public TSlidingWindowArgs {
   TClassOfTableArgs(const TClassOfTableArgs& other, TEventHandler* handler)
       : TSlidingWindowArgs(other, handler), fMenuID(other.fMenuID), fListID(other.fListID), fEntry(other.fEntry),
         fTitle(other.fTitle) {}
-  TClassOfTableArgs* Clone(TEventHandler* handler) const override { return new TClassOfTableArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kClassOfTableArgsClassID); }
+  QL_ARGS_COPYING(TClassOfTableArgs, kClassOfTableArgsClassID)
   Str255 GetTableName() override;
   Str255 GetProfileTitle() const override { return fTitle; }
   void UpdateView() override;
@@ -151,9 +147,7 @@ class TClassOfTableArgsView : public TAnalysisArgsView {
   class Name : public TKnownTableArgs {                                                                   \
    public:                                                                                                \
     Name() : TKnownTableArgs(Entry) {}                                                                    \
-    Name(const Name& other, TEventHandler* handler) : TKnownTableArgs(other, handler) {}                 \
-    Name* Clone(TEventHandler* handler) const override { return new Name(*this, handler); }             \
-    int32_t GetClassID() const override { return int32_t(ClassID); }                                     \
+    QL_ARGS_VARIANT_COPYING(Name, TKnownTableArgs, ClassID)                                               \
   };
 
 QL_KNOWN_TABLE_PROFILE(TAccessibleSurfaceArgs, kAccessibleSurfaceArgsClassID, 1)
@@ -174,12 +168,7 @@ QL_KNOWN_TABLE_PROFILE(THydroMomentArgs, kHydroMomentArgsClassID, 13)
 class TSurfaceProbabilityArgs : public TKnownTableArgs {
  public:
   TSurfaceProbabilityArgs() : TKnownTableArgs(5) {}
-  TSurfaceProbabilityArgs(const TSurfaceProbabilityArgs& other, TEventHandler* handler)
-      : TKnownTableArgs(other, handler) {}
-  TSurfaceProbabilityArgs* Clone(TEventHandler* handler) const override {
-    return new TSurfaceProbabilityArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kSurfaceProbabilityArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TSurfaceProbabilityArgs, TKnownTableArgs, kSurfaceProbabilityArgsClassID)
   bool AllowsMedian() const override { return false; }
   std::unique_ptr<TDataFilter> MakeFilter(const TPeptideScorer& scorer, TGraphPoints& points,
                                           int32_t position) override;
@@ -189,11 +178,7 @@ class TSurfaceProbabilityArgs : public TKnownTableArgs {
 class TSideFlexibilityArgs : public TKnownTableArgs {
  public:
   TSideFlexibilityArgs() : TKnownTableArgs(10) {}
-  TSideFlexibilityArgs(const TSideFlexibilityArgs& other, TEventHandler* handler) : TKnownTableArgs(other, handler) {}
-  TSideFlexibilityArgs* Clone(TEventHandler* handler) const override {
-    return new TSideFlexibilityArgs(*this, handler);
-  }
-  int32_t GetClassID() const override { return int32_t(kSideFlexibilityArgsClassID); }
+  QL_ARGS_VARIANT_COPYING(TSideFlexibilityArgs, TKnownTableArgs, kSideFlexibilityArgsClassID)
   bool AllowsMedian() const override { return false; }
   std::unique_ptr<TDataFilter> MakeFilter(const TPeptideScorer& scorer, TGraphPoints& points,
                                           int32_t position) override;
@@ -206,9 +191,7 @@ class TSideFlexibilityArgs : public TKnownTableArgs {
   class Name : public TClassOfTableArgs {                                                                 \
    public:                                                                                                \
     Name() : TClassOfTableArgs(List, Title) {}                                                            \
-    Name(const Name& other, TEventHandler* handler) : TClassOfTableArgs(other, handler) {}               \
-    Name* Clone(TEventHandler* handler) const override { return new Name(*this, handler); }             \
-    int32_t GetClassID() const override { return int32_t(ClassID); }                                     \
+    QL_ARGS_VARIANT_COPYING(Name, TClassOfTableArgs, ClassID)                                             \
   };
 
 QL_SCALE_FAMILY(TTransmembraneHeliceArgs, kTransmembraneHeliceArgsClassID, kTransmembraneScalesList, "TM Helix")

@@ -35,23 +35,13 @@ void FailDamaged(bool ok) {
   if (!ok) ThrowCException(badFileFormat);
 }
 
-// The residue numbering and length of the run's first input (the default numbering without one).
-void DescribeInput(TAnalysisArgs& args, ResidueNumbering& numbering, int32_t& length) {
-  InitDefaultResidueNumbering(numbering);
-  length = 0;
-  if (TSequenceStream* input = args.GetInputStream(1)) {
-    input->GetResidueNumbering(numbering);
-    length = input->GetLength();
-  }
-}
-
 // Makes the run's results and appends them to its results list; answers them (owned by the list).
 TPrositeResults* MakeRunResults(TAnalysisArgs& args, int16_t viewKind) {
   TAnalysis* run = args.GetRunAnalysis();
   Require(run != nullptr && args.GetRunResults() != nullptr);
   ResidueNumbering numbering;
   int32_t length = 0;
-  DescribeInput(args, numbering, length);
+  args.DescribeFirstInput(numbering, length);
   auto results = std::make_unique<TPrositeResults>(args.GetOutputDocument(), viewKind, run->GetTitle(), numbering, length);
   args.GetRunResults()->Append(results.get());
   return results.release();

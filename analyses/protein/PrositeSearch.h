@@ -58,8 +58,7 @@ class TPrositeMotifArgs : public TAnalysisArgs {
   TPrositeMotifArgs() = default;
   TPrositeMotifArgs(const TPrositeMotifArgs& other, TEventHandler* handler);
   ~TPrositeMotifArgs() override;
-  TPrositeMotifArgs* Clone(TEventHandler* handler) const override { return new TPrositeMotifArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kPrositeMotifArgsClassID); }
+  QL_ARGS_COPYING(TPrositeMotifArgs, kPrositeMotifArgsClassID)
   // The chooser shows the installed motif list with the stored choice ticked; without motif files
   // it offers, once a session, to install them.
   void UpdateView() override;
@@ -102,8 +101,7 @@ class TPrositeFindArgs : public TAnalysisArgs {
   TPrositeFindArgs() = default;
   TPrositeFindArgs(const TPrositeFindArgs& other, TEventHandler* handler);
   ~TPrositeFindArgs() override;
-  TPrositeFindArgs* Clone(TEventHandler* handler) const override { return new TPrositeFindArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kPrositeFindArgsClassID); }
+  QL_ARGS_COPYING(TPrositeFindArgs, kPrositeFindArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   // The base's checks, then the pattern in the panel (a cut mark allowed); the error is kept.

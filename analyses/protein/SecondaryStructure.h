@@ -85,8 +85,7 @@ class TChouFasmanArgs : public TAnalysisArgs {
   TChouFasmanArgs();
   TChouFasmanArgs(const TChouFasmanArgs& other, TEventHandler* handler);
   ~TChouFasmanArgs() override;
-  TChouFasmanArgs* Clone(TEventHandler* handler) const override { return new TChouFasmanArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kChouFasmanArgsClassID); }
+  QL_ARGS_COPYING(TChouFasmanArgs, kChouFasmanArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   void WriteTo(CStream_AC& stream) const override;
@@ -136,8 +135,7 @@ class TGarnierRobsonArgs : public TAnalysisArgs {
  public:
   TGarnierRobsonArgs();
   TGarnierRobsonArgs(const TGarnierRobsonArgs& other, TEventHandler* handler);
-  TGarnierRobsonArgs* Clone(TEventHandler* handler) const override { return new TGarnierRobsonArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kGarnierRobsonArgsClassID); }
+  QL_ARGS_COPYING(TGarnierRobsonArgs, kGarnierRobsonArgsClassID)
   void WriteTo(CStream_AC& stream) const override;
   void ReadFrom(CStream_AC& stream) override;
   int16_t InitFromRegistryEntry(const AnalysisRegistryEntry* entry) override;

@@ -65,8 +65,7 @@ class TSlidingWindowArgs : public TAnalysisArgs {
   TSlidingWindowArgs();
   TSlidingWindowArgs(const TSlidingWindowArgs& other, TEventHandler* handler);
   ~TSlidingWindowArgs() override;
-  TSlidingWindowArgs* Clone(TEventHandler* handler) const override { return new TSlidingWindowArgs(*this, handler); }
-  int32_t GetClassID() const override { return int32_t(kSlidingWindowArgsClassID); }
+  QL_ARGS_COPYING(TSlidingWindowArgs, kSlidingWindowArgsClassID)
   void UpdateView() override;
   void UpdateFromView() override;
   bool Validate() override;

@@ -33,6 +33,7 @@
 #include "app/BlockStreamDocument.h"
 #include "app/Copyable.h"
 #include "bench/analysis/BenchSequences.h"
+#include "bench/analyses/AnalysisBenchSupport.h"
 #include "bench/support/BenchSupport.h"
 #include "platform/core/Handles.h"
 #include "platform/files/FileStream.h"
@@ -55,11 +56,7 @@ std::string Residues(const char* variable, size_t count, const char* alphabet, u
           if (std::isalpha(static_cast<unsigned char>(c))) out += c;
     return out;
   }
-  std::mt19937 random(seed);
-  const size_t n = std::char_traits<char>::length(alphabet);
-  std::string out(count, 'A');
-  for (char& c : out) c = alphabet[random() % n];
-  return out;
+  return quillon::bench::RandomResidues(count, alphabet, seed);
 }
 
 struct CBench {

@@ -34,6 +34,7 @@
 #include "app/Copyable.h"
 #include "bench/analysis/BenchSequences.h"
 #include "bench/sequence_editor/BenchProgram.h"
+#include "bench/analyses/AnalysisBenchSupport.h"
 #include "bench/support/BenchSupport.h"
 #include "platform/core/Handles.h"
 #include "platform/files/File.h"
@@ -66,13 +67,6 @@ std::string ReadGenome(const std::string& path) {
   return residues;
 }
 
-std::string RandomGenome(size_t length) {
-  std::mt19937 random(35);
-  std::string out(length, 'A');
-  for (char& c : out) c = "ACGT"[random() % 4];
-  return out;
-}
-
 // A notebook's block streams on disk: the run's results in the main stream, their point sets in
 // streams of their own.
 class CResultsFile : public TBlockStreamDocument {
@@ -88,8 +82,7 @@ class CResultsFile : public TBlockStreamDocument {
 
 struct CBench {
   CBench() {
-    std::ifstream table(std::filesystem::path(QUILLON_SHARED_SUPPORT) / "Tables" / "E. coli K12.tb5", std::ios::binary);
-    ecoli.assign(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>());
+    ecoli = quillon::bench::ShippedTableBytes("E. coli K12.tb5");
   }
   ~CBench() { CloseResFile(views); }
   const TSequenceReference& Genome(const std::string& residues) {
@@ -142,7 +135,7 @@ const TSequenceReference& BenchGenome(int64_t& length) {
     const char* path = std::getenv("QUILLON_GENOME");
     const std::string residues = path != nullptr && !quillon::bench::SmallInputs()
                                      ? ReadGenome(path)
-                                     : RandomGenome(quillon::bench::Sized<size_t>(5000000, 50000));
+                                     : quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(5000000, 50000), "ACGT", 35);
     genomeLength = int64_t(residues.size());
     reference = &Bench().Genome(residues);
   }

@@ -41,6 +41,7 @@
 #include "app/BlockStreamDocument.h"
 #include "app/Copyable.h"
 #include "bench/analysis/BenchSequences.h"
+#include "bench/analyses/AnalysisBenchSupport.h"
 #include "bench/support/BenchSupport.h"
 #include "platform/core/Handles.h"
 #include "platform/resources/Resources.h"
@@ -67,11 +68,7 @@ std::string Residues(const char* path, size_t count, const char* alphabet, uint3
     }
     return out;
   }
-  std::mt19937 random(seed);
-  const size_t n = std::char_traits<char>::length(alphabet);
-  std::string out(count, 'A');
-  for (char& c : out) c = alphabet[random() % n];
-  return out;
+  return quillon::bench::RandomResidues(count, alphabet, seed);
 }
 
 // A related copy: every tenth residue changed, a few short gaps.
@@ -84,11 +81,6 @@ std::string Mutated(const std::string& residues, const char* alphabet, uint32_t 
     out += random() % 10 == 0 ? alphabet[random() % n] : residues[i];
   }
   return out;
-}
-
-std::string TableBytes(const char* name) {
-  std::ifstream table(std::filesystem::path(QUILLON_SHARED_SUPPORT) / "Tables" / name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>());
 }
 
 // The inputs: FASTA files for the file modes, else random sequences made here.
@@ -114,7 +106,7 @@ struct CBench {
       const std::string dnaB = in.alignB != nullptr ? Residues(in.alignB, 0, "ACGT", 0) : Mutated(dna, "ACGT", 12);
       Add(dna, 1, "a", alignPair);
       Add(dnaB, 1, "b", alignPair);
-      iub = TableBytes("IUB DNA.tb7");
+      iub = quillon::bench::ShippedTableBytes("IUB DNA.tb7");
     }
     if (in.dots) {
       dotRows = Residues(in.dotA, quillon::bench::Sized<size_t>(30000, 3000), kAminoAcids, 13);
@@ -124,7 +116,7 @@ struct CBench {
         Add(dotRows.substr(0, stored), 2, "c", storedPair);
         Add(dotColumns.substr(0, stored), 2, "d", storedPair);
       }
-      blosum = TableBytes("BLOSUM62.tb6");
+      blosum = quillon::bench::ShippedTableBytes("BLOSUM62.tb6");
     }
   }
   ~CBench() { CloseResFile(views); }

@@ -9,89 +9,47 @@
 //                                       titration into a scratch notebook and prints the pI.
 #include <benchmark/benchmark.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include "analyses/protein/PhysChar.h"
 #include "analysis/Analysis.h"
 #include "analysis/DataSets.h"
-#include "app/BlockStreamDocument.h"
-#include "app/Copyable.h"
+#include "bench/analyses/AnalysisBenchSupport.h"
 #include "bench/analysis/BenchSequences.h"
 #include "bench/support/BenchSupport.h"
-#include "platform/resources/Resources.h"
 #include "sequence/SequenceSupport.h"
 
 namespace {
 
 constexpr int32_t kPhysCharID = 36;
 constexpr int32_t kTitrationID = 37;
-
-std::string ReadFasta(const std::string& path) {
-  std::ifstream in(path);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] != '>')
-      for (char c : line)
-        if (std::isalpha(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string RandomProtein(size_t count) {
-  static constexpr char kAminoAcids[] = "ARNDCQEGHILKMFPSTWYV";
-  std::mt19937 random(5);
-  std::string out(count, 'A');
-  for (char& c : out) c = kAminoAcids[random() % 20];
-  return out;
-}
+constexpr char kAminoAcids[] = "ARNDCQEGHILKMFPSTWYV";
 
 // The views resource file and the classes a run needs.
-struct CProgram {
-  CProgram() {
-    views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
-    RegisterCopyableClasses();
-    RegisterAnalysisFrameworkClasses();
-    RegisterPhysCharClasses();
-  }
-  ~CProgram() { CloseResFile(views); }
-  ResFileRefNum views = kResFileNotOpened;
+struct CProgram : quillon::bench::CBenchProgram {
+  CProgram() : CBenchProgram(RegisterPhysCharClasses) {}
 };
 
 // One run over the input into a scratch notebook; answers its first result's isoelectric point
 // (the titration's) or 0 (the table's).
 float RunOnce(int32_t analysisID, const TSequenceReference& input) {
-  TAnalysis run(analysisID, nullptr);
-  TAnalysisArgs& args = *run.GetArgs();
-  TBlockStreamDocument notebook(nullptr);
-  TCloneableList results;
-  args.SetRunDataForSequence(&run, &notebook, input, &results);
-  args.CreateResults();
-  args.Analyse();
-  args.Finish(&results);
-  PerformDelayedNotifies();
-  auto* titration = dynamic_cast<TPHPIResults*>(results.At(1));
-  return titration != nullptr ? titration->GetIsoelectricPoint() : 0.0f;
+  float pI = 0.0f;
+  quillon::bench::RunIntoScratchNotebook(
+      analysisID, input, [](TAnalysisArgs&) {},
+      [&](TCloneableList& results) {
+        if (auto* titration = dynamic_cast<TPHPIResults*>(results.At(1))) pI = titration->GetIsoelectricPoint();
+      },
+      quillon::bench::FinishRun::kYes);
+  return pI;
 }
 
-struct CBench {
-  CBench() {
-    const std::string protein = RandomProtein(quillon::bench::Sized<size_t>(2000000, 20000));
-    length = int64_t(protein.size());
-    input = &sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
-  }
-  quillon::bench::CBenchSequences sequences;
-  CProgram program;
-  const TSequenceReference* input = nullptr;
-  int64_t length = 0;
-};
+using CBench = quillon::bench::CProteinInput<CProgram>;
 
 CBench& Bench() {
-  static CBench bench;
+  static CBench bench(quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(2000000, 20000), kAminoAcids, 5));
   return bench;
 }
 
@@ -117,19 +75,17 @@ BENCHMARK(BM_PHTitration)->Unit(benchmark::kMillisecond);
 int RunScriptMode() {
   const char* fasta = std::getenv("QUILLON_BENCH_PI_ONCE");
   if (fasta == nullptr) return -1;
-  quillon::bench::CBenchSequences sequences;
-  CProgram program;
-  const std::string protein = ReadFasta(fasta);
-  const TSequenceReference& input = sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
+  const CBench protein(quillon::bench::ReadFastaResidues(fasta));
+  const TSequenceReference& input = *protein.input;
   RunOnce(kPhysCharID, input);
   const float pI = RunOnce(kTitrationID, input);
-  std::printf("%zu residues, pI %.4f\n", protein.size(), double(pI));
+  std::printf("%zu residues, pI %.4f\n", size_t(protein.length), double(pI));
   return std::isnan(pI) ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int status = RunScriptMode(); status >= 0) return status;
+  if (const int status = quillon::bench::RunFileMode("bench_physchar", RunScriptMode); status >= 0) return status;
   return quillon::bench::RunBenchmarks(argc, argv);
 }

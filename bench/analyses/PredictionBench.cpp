@@ -9,11 +9,9 @@
 //                                            notebook and prints the counts of helix windows.
 #include <benchmark/benchmark.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 
@@ -25,11 +23,11 @@
 #include "analysis/GraphResults.h"
 #include "app/BlockStreamDocument.h"
 #include "app/Copyable.h"
+#include "bench/analyses/AnalysisBenchSupport.h"
 #include "bench/analysis/BenchSequences.h"
 #include "bench/support/BenchSupport.h"
 #include "platform/gfx/Offscreen.h"
 #include "platform/gfx/QuickDraw.h"
-#include "platform/resources/Resources.h"
 #include "sequence/SequenceSupport.h"
 
 namespace {
@@ -37,68 +35,33 @@ namespace {
 constexpr int32_t kGarnierRobsonID = 8;
 constexpr int32_t kChouFasmanID = 24;
 
-std::string ReadFasta(const std::string& path) {
-  std::ifstream in(path);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] != '>')
-      for (char c : line)
-        if (std::isalpha(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string RandomProtein(size_t count) {
-  static constexpr char kAminoAcids[] = "ARNDCQEGHILKMFPSTWYV";
-  std::mt19937 random(7);
-  std::string out(count, 'A');
-  for (char& c : out) c = kAminoAcids[random() % 20];
-  return out;
-}
-
-struct CProgram {
-  CProgram() {
-    views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
-    RegisterCopyableClasses();
-    RegisterAnalysisFrameworkClasses();
-    RegisterSecondaryStructureClasses();
-    RegisterHelicalWheelClasses();
-  }
-  ~CProgram() { CloseResFile(views); }
-  ResFileRefNum views = kResFileNotOpened;
+// The views resource file and the classes a run needs.
+struct CProgram : quillon::bench::CBenchProgram {
+  CProgram()
+      : CBenchProgram([] {
+          RegisterSecondaryStructureClasses();
+          RegisterHelicalWheelClasses();
+        }) {}
 };
 
 // One run into a scratch notebook; answers the number of helix windows of the state strip.
 int32_t RunOnce(int32_t analysisID, const TSequenceReference& input) {
-  TAnalysis run(analysisID, nullptr);
-  TAnalysisArgs& args = *run.GetArgs();
-  TBlockStreamDocument notebook(nullptr);
-  TCloneableList results;
-  args.SetRunDataForSequence(&run, &notebook, input, &results);
-  args.CreateResults();
-  args.Analyse();
-  args.Finish(&results);
-  PerformDelayedNotifies();
-  auto* states = dynamic_cast<TGraphResults*>(results.At(analysisID == kChouFasmanID ? 4 : 5));
-  auto* points = states != nullptr ? dynamic_cast<TGraphPoints*>(states->GetDataSet(1)) : nullptr;
   int32_t helix = 0;
-  for (int32_t i = 1; points != nullptr && i <= points->GetCount(); ++i) helix += points->GetPoint(i).y == 1.0f;
+  quillon::bench::RunIntoScratchNotebook(
+      analysisID, input, [](TAnalysisArgs&) {},
+      [&](TCloneableList& results) {
+        auto* states = dynamic_cast<TGraphResults*>(results.At(analysisID == kChouFasmanID ? 4 : 5));
+        auto* points = states != nullptr ? dynamic_cast<TGraphPoints*>(states->GetDataSet(1)) : nullptr;
+        for (int32_t i = 1; points != nullptr && i <= points->GetCount(); ++i) helix += points->GetPoint(i).y == 1.0f;
+      },
+      quillon::bench::FinishRun::kYes);
   return helix;
 }
 
-struct CBench {
-  CBench() {
-    const std::string protein = RandomProtein(quillon::bench::Sized<size_t>(30000, 3000));
-    length = int64_t(protein.size());
-    input = &sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
-  }
-  quillon::bench::CBenchSequences sequences;
-  CProgram program;
-  const TSequenceReference* input = nullptr;
-  int64_t length = 0;
-};
+using CBench = quillon::bench::CProteinInput<CProgram>;
 
 CBench& Bench() {
-  static CBench bench;
+  static CBench bench(quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(30000, 3000), "ARNDCQEGHILKMFPSTWYV", 7));
   return bench;
 }
 
@@ -158,19 +121,17 @@ BENCHMARK(BM_HelicalWheelRedraw)->Unit(benchmark::kMillisecond);
 int RunScriptMode() {
   const char* fasta = std::getenv("QUILLON_BENCH_PREDICT_ONCE");
   if (fasta == nullptr) return -1;
-  quillon::bench::CBenchSequences sequences;
-  CProgram program;
-  const std::string protein = ReadFasta(fasta);
-  const TSequenceReference& input = sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
+  const CBench protein(quillon::bench::ReadFastaResidues(fasta));
+  const TSequenceReference& input = *protein.input;
   const int32_t garnier = RunOnce(kGarnierRobsonID, input);
   const int32_t chou = RunOnce(kChouFasmanID, input);
-  std::printf("%zu residues, helix windows: Garnier-Robson %d, Chou-Fasman %d\n", protein.size(), garnier, chou);
+  std::printf("%zu residues, helix windows: Garnier-Robson %d, Chou-Fasman %d\n", size_t(protein.length), garnier, chou);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int status = RunScriptMode(); status >= 0) return status;
+  if (const int status = quillon::bench::RunFileMode("bench_predictions", RunScriptMode); status >= 0) return status;
   return quillon::bench::RunBenchmarks(argc, argv);
 }

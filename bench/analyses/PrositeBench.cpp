@@ -38,6 +38,7 @@
 #include "app/Copyable.h"
 #include "app/DataFolderRegistry.h"
 #include "app/Preferences.h"
+#include "bench/analyses/AnalysisBenchSupport.h"
 #include "bench/analysis/BenchSequences.h"
 #include "bench/support/BenchSupport.h"
 #include "platform/files/FileStream.h"
@@ -101,50 +102,16 @@ void GenerateProsite(int n, std::string& dat, std::string& doc) {
   doc = t.str();
 }
 
-std::string ReadFasta(const std::string& path) {
-  std::ifstream in(path);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] != '>')
-      for (char c : line)
-        if (std::isalpha(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string RandomProtein(size_t count) {
-  std::mt19937 random(5);
-  std::string out(count, 'A');
-  for (char& c : out) c = kAminoAcids[random() % 20];
-  return out;
-}
-
 // The program's set-up for a run: a data folder (the caller's $XDG_CONFIG_HOME, else a throw-away
 // one), the views resource file and the classes.
-struct CProgram {
-  CProgram() {
-    if (std::getenv("XDG_CONFIG_HOME") == nullptr) {
-      char folder[] = "/tmp/quillon-bench-XXXXXX";
-      if (mkdtemp(folder) != nullptr) {
-        home = folder;
-        setenv("XDG_CONFIG_HOME", folder, 1);
-      }
-    }
-    setenv("QUILLON_BUNDLE", QUILLON_BUNDLE_DIR, 0);
-    views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
-    InitPreferencesAndDataFolders();
-    RegisterCopyableClasses();
-    RegisterAnalysisFrameworkClasses();
-    RegisterPrositeClasses();
-    RegisterCleavageClasses();
-  }
-  ~CProgram() {
-    FreePreferencesAndDataFolders();
-    CloseResFile(views);
-    std::error_code ec;
-    if (!home.empty()) fs::remove_all(home, ec);
-  }
-  ResFileRefNum views = kResFileNotOpened;
-  std::string home;
+struct CProgram : quillon::bench::CBenchProgram {
+  CProgram()
+      : CBenchProgram(
+            [] {
+              RegisterPrositeClasses();
+              RegisterCleavageClasses();
+            },
+            quillon::bench::BenchHome::kWhenUnset) {}
 };
 
 // Every motif number of the installed motif file.
@@ -160,24 +127,17 @@ std::vector<int32_t> AllMotifs() {
 // results' entries and their hits (or sites).
 void RunOnce(int32_t analysisID, const TSequenceReference& input, const std::function<void(TAnalysisArgs&)>& setup,
              int32_t& entries, int64_t& hits) {
-  TAnalysis run(analysisID, nullptr);
-  TAnalysisArgs& args = *run.GetArgs();
-  setup(args);
-  TBlockStreamDocument notebook(nullptr);
-  TCloneableList results;
-  args.SetRunDataForSequence(&run, &notebook, input, &results);
-  args.CreateResults();
-  args.Analyse();
   entries = 0;
   hits = 0;
-  if (auto* motifs = dynamic_cast<TPrositeResults*>(results.At(1))) {
-    entries = motifs->CountEntries();
-    for (int32_t e = 1; e <= entries; ++e) hits += motifs->ReadEntryHeader(e).hits;
-  } else if (auto* sites = dynamic_cast<TProteinCleavageResults*>(results.At(1))) {
-    entries = sites->CountEntries();
-    for (int32_t e = 1; e <= entries; ++e) hits += sites->ReadEntryHeader(e).sites;
-  }
-  PerformDelayedNotifies();
+  quillon::bench::RunIntoScratchNotebook(analysisID, input, setup, [&](TCloneableList& results) {
+    if (auto* motifs = dynamic_cast<TPrositeResults*>(results.At(1))) {
+      entries = motifs->CountEntries();
+      for (int32_t e = 1; e <= entries; ++e) hits += motifs->ReadEntryHeader(e).hits;
+    } else if (auto* sites = dynamic_cast<TProteinCleavageResults*>(results.At(1))) {
+      entries = sites->CountEntries();
+      for (int32_t e = 1; e <= entries; ++e) hits += sites->ReadEntryHeader(e).sites;
+    }
+  });
 }
 
 void SearchAll(TAnalysisArgs& args, const std::vector<int32_t>& motifs) {
@@ -194,7 +154,8 @@ struct CBench {
         .write(data.data(), std::streamsize(data.size()));
     motifs = AllMotifs();
     const char* fasta = std::getenv("QUILLON_BENCH_PROTEIN");
-    const std::string protein = fasta != nullptr ? ReadFasta(fasta) : RandomProtein(quillon::bench::Sized<size_t>(30000, 3000));
+    const std::string protein = fasta != nullptr ? quillon::bench::ReadFastaResidues(fasta)
+                                                   : quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(30000, 3000), kAminoAcids, 5);
     proteinLength = int64_t(protein.size());
     proteinRef = &sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
   }
@@ -267,7 +228,7 @@ int RunScriptMode() {
   if (const char* fasta = std::getenv("QUILLON_BENCH_SEARCH_ONCE")) {
     quillon::bench::CBenchSequences sequences;
     CProgram program;
-    const std::string protein = ReadFasta(fasta);
+    const std::string protein = quillon::bench::ReadFastaResidues(fasta);
     const TSequenceReference& input = sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
     const std::vector<int32_t> motifs = AllMotifs();
     int32_t entries = 0;
@@ -282,6 +243,6 @@ int RunScriptMode() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int status = RunScriptMode(); status >= 0) return status;
+  if (const int status = quillon::bench::RunFileMode("bench_prosite", RunScriptMode); status >= 0) return status;
   return quillon::bench::RunBenchmarks(argc, argv);
 }

@@ -32,6 +32,7 @@
 #include "app/BlockStreamDocument.h"
 #include "app/Copyable.h"
 #include "app/Preferences.h"
+#include "bench/analyses/AnalysisBenchSupport.h"
 #include "bench/analysis/BenchSequences.h"
 #include "bench/support/BenchSupport.h"
 #include "platform/resources/Resources.h"
@@ -42,48 +43,16 @@ namespace {
 
 constexpr char kListName[] = "REBASE Enzymes";
 
-std::string ReadFasta(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] != '>')
-      for (char c : line)
-        if (std::isalpha(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string RandomGenome(size_t length) {
-  std::mt19937 random(7);
-  std::string out(length, 'A');
-  for (char& c : out) c = "ACGT"[random() % 4];
-  return out;
-}
-
 // The program's resources, classes and data folders (the shipped enzyme lists installed) in a
 // scratch home of its own, removed at the end.
 struct CProgram {
-  CProgram() {
-    if (std::getenv("QUILLON_BUNDLE") == nullptr) setenv("QUILLON_BUNDLE", QUILLON_BUNDLE_PATH, 1);
-    home = (std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string();
-    if (mkdtemp(home.data()) == nullptr) throw std::runtime_error("no scratch folder");
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
-    RegisterCopyableClasses();
-    RegisterAnalysisFrameworkClasses();
-    RegisterNameChooserClasses();
-    RegisterRestrictionClasses();
-    InitPreferencesAndDataFolders();
-  }
-  ~CProgram() {
-    FreePreferencesAndDataFolders();
-    CloseResFile(views);
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-  }
-  std::string home;
-  ResFileRefNum views = kResFileNotOpened;
+  // Made first and let go last, as the documents a person has open outlive a run.
   quillon::bench::CBenchSequences sequences;
+  quillon::bench::CBenchProgram program{[] {
+                                          RegisterNameChooserClasses();
+                                          RegisterRestrictionClasses();
+                                        },
+                                        quillon::bench::BenchHome::kScratch};
 };
 
 CProgram& Program() {
@@ -95,17 +64,13 @@ CProgram& Program() {
 // hands the finished results to `use`.
 int64_t MapOnce(const TSequenceReference& input, const std::vector<Str255>& enzymes,
                 const std::function<void(TDnaRestrictionResults&)>& use = nullptr) {
-  TAnalysis run(kRestrictionAnalysisID, nullptr);
-  auto& args = dynamic_cast<TDnaRestrictionArgs&>(*run.GetArgs());
-  args.fEnzymeFile = kListName;
-  for (const Str255& name : enzymes) args.GetChosen().AppendName(name);
-  TBlockStreamDocument notebook(nullptr);
   int64_t sites = 0;
-  {
-    TCloneableList results;
-    args.SetRunDataForSequence(&run, &notebook, input, &results);
-    args.CreateResults();
-    args.Analyse();
+  auto setup = [&](TAnalysisArgs& parameters) {
+    auto& args = dynamic_cast<TDnaRestrictionArgs&>(parameters);
+    args.fEnzymeFile = kListName;
+    for (const Str255& name : enzymes) args.GetChosen().AppendName(name);
+  };
+  quillon::bench::RunIntoScratchNotebook(kRestrictionAnalysisID, input, setup, [&](TCloneableList& results) {
     auto& map = dynamic_cast<TDnaRestrictionResults&>(*results.At(1));
     for (int32_t k = 1; k <= map.CountEnzymes(); ++k) {
       Str255 name;
@@ -115,8 +80,7 @@ int64_t MapOnce(const TSequenceReference& input, const std::vector<Str255>& enzy
       sites += count;
     }
     if (use) use(map);
-    PerformDelayedNotifies();
-  }
+  });
   return sites;
 }
 
@@ -129,8 +93,8 @@ std::vector<Str255> AllEnzymes() {
 void BM_RestrictionMapAllEnzymes(benchmark::State& state) {
   CProgram& program = Program();
   static const std::string genome = std::getenv("QUILLON_BENCH_GENOME") != nullptr
-                                        ? ReadFasta(std::getenv("QUILLON_BENCH_GENOME"))
-                                        : RandomGenome(quillon::bench::Sized<size_t>(5000000, 50000));
+                                        ? quillon::bench::ReadFastaResidues(std::getenv("QUILLON_BENCH_GENOME"))
+                                        : quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(5000000, 50000), "ACGT", 7);
   static const TSequenceReference& input =
       program.sequences.Add(1, "genome", [](TSequence& s) { quillon::bench::AppendResidues(s, genome); });
   static const std::vector<Str255> enzymes = AllEnzymes();
@@ -148,7 +112,7 @@ BENCHMARK(BM_RestrictionMapAllEnzymes)->Unit(benchmark::kMillisecond);
 int MapFile(const std::string& fasta, const std::string& namesFile, const std::string& outFile) {
   const auto start = std::chrono::steady_clock::now();
   CProgram& program = Program();
-  const std::string genome = ReadFasta(fasta);
+  const std::string genome = quillon::bench::ReadFastaResidues(fasta);
   std::vector<Str255> enzymes;
   std::ifstream names(namesFile);
   for (std::string line; std::getline(names, line);)
@@ -177,13 +141,7 @@ int MapFile(const std::string& fasta, const std::string& namesFile, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--map") == 0) {
-    try {
-      return MapFile(argv[2], argv[3], argv[4]);
-    } catch (const std::exception& e) {
-      std::cerr << "bench_restriction: " << e.what() << "\n";
-      return 1;
-    }
-  }
+  if (argc == 5 && std::strcmp(argv[1], "--map") == 0)
+    return quillon::bench::RunFileMode("bench_restriction", [&] { return MapFile(argv[2], argv[3], argv[4]); });
   return quillon::bench::RunBenchmarks(argc, argv);
 }

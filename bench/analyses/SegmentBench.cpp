@@ -21,6 +21,7 @@
 
 #include "analyses/dna/Repeats.h"
 #include "analyses/dna/SegmentSearch.h"
+#include "bench/analyses/AnalysisBenchSupport.h"
 #include "bench/support/BenchSupport.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/SequenceStream.h"
@@ -45,23 +46,6 @@ class Letters final : public TAbstractSequenceStream {
   int32_t fPos = 0;
 };
 
-std::string RandomGenome(size_t length, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string s(length, 'A');
-  for (char& c : s) c = "ACGT"[random() % 4];
-  return s;
-}
-
-std::string ReadFasta(const std::string& path) {
-  std::ifstream in(path);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] != '>')
-      for (char c : line)
-        if (std::isalpha(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::vector<SearchSegment> PromoterLike() {
   auto segment = [](const char* pattern, int32_t minimum, int32_t maximum) {
     SearchSegment s;
@@ -78,7 +62,7 @@ void CountRow(void* rows, const SegmentRow&) { ++*static_cast<int64_t*>(rows); }
 
 void BM_ThreeSegmentSearch(benchmark::State& state) {
   BuildResidueTables();
-  const std::string genome = RandomGenome(quillon::bench::Sized<size_t>(5000000, 50000), 5);
+  const std::string genome = quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(5000000, 50000), "ACGT", 5);
   int64_t rows = 0;
   for (auto _ : state) {
     rows = 0;
@@ -108,7 +92,7 @@ void BM_SegmentSearchFileToFile(benchmark::State& state) {
   } else {
     path = (std::filesystem::temp_directory_path() / "quillon-bench-genome.fa").string();
     std::ofstream fasta(path);
-    const std::string genome = RandomGenome(quillon::bench::Sized<size_t>(5000000, 50000), 5);
+    const std::string genome = quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(5000000, 50000), "ACGT", 5);
     fasta << ">genome\n";
     for (size_t i = 0; i < genome.size(); i += 60) fasta << genome.substr(i, 60) << '\n';
   }
@@ -116,7 +100,7 @@ void BM_SegmentSearchFileToFile(benchmark::State& state) {
   const std::string output =
       kept != nullptr ? std::string(kept) : (std::filesystem::temp_directory_path() / "quillon-bench-rows.txt").string();
   for (auto _ : state) {
-    const std::string genome = ReadFasta(path);
+    const std::string genome = quillon::bench::ReadFastaResidues(path);
     RowWriter writer{std::ofstream(output)};
     Letters input(genome);
     SearchSegments(input, PromoterLike(), 0, 3, nullptr, &writer, &WriteRow);
@@ -128,7 +112,7 @@ void CountPair(void* pairs, const FindSegmentEntry*) { ++*static_cast<int64_t*>(
 
 void BM_DirectRepeats(benchmark::State& state) {
   BuildResidueTables();
-  const std::string sequence = RandomGenome(quillon::bench::Sized<size_t>(100000, 5000), 9);
+  const std::string sequence = quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(100000, 5000), "ACGT", 9);
   int64_t pairs = 0;
   for (auto _ : state) {
     pairs = 0;

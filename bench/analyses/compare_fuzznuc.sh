@@ -7,19 +7,12 @@
 # over 100 kb included. Needs the Debian package emboss and a build with -DQUILLON_BENCH=ON:
 #   bench/analyses/compare_fuzznuc.sh [build-dir]
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-build-bench}
 bench="$build/bench/analyses/bench_segments"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 - "$work/genome.fa" <<'PY'
-import random, sys
-random.seed(5)
-s = "".join(random.choice("ACGT") for _ in range(5000000))
-with open(sys.argv[1], "w") as f:
-    f.write(">genome\n")
-    for i in range(0, len(s), 60):
-        f.write(s[i:i + 60] + "\n")
-PY
+python3 "$here/bench/random_fasta.py" "$work/genome.fa" genome ACGT 5000000 5
 timed() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
 echo "Quillon segment search, 5 Mb, both strands, file to file: $(QUILLON_BENCH_GENOME="$work/genome.fa" \
     QUILLON_BENCH_ROWS="$work/rows.txt" timed "$bench" \

@@ -7,19 +7,12 @@
 # -DQUILLON_BENCH=ON:
 #   bench/analyses/compare_garnier.sh [build-dir]
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-build}
 bench="$(cd "$build" && pwd)/bench/analyses/bench_predictions"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 - "$work" <<'PY'
-import random, sys
-random.seed(13)
-s = "".join(random.choice("ARNDCQEGHILKMFPSTWYV") for _ in range(30_000))
-with open(f"{sys.argv[1]}/protein.fa", "w") as f:
-    f.write(">protein\n")
-    for i in range(0, len(s), 60):
-        f.write(s[i:i + 60] + "\n")
-PY
+python3 "$here/bench/random_fasta.py" "$work/protein.fa" protein ARNDCQEGHILKMFPSTWYV 30000 13
 timed() { local t0 t1; t0=$(date +%s.%N); "$@"; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
 quillon() { QT_QPA_PLATFORM=offscreen QUILLON_BENCH_PREDICT_ONCE="$work/protein.fa" "$bench" > "$work/quillon.txt"; }
 emboss() { garnier -sequence "$work/protein.fa" -outfile "$work/emboss.garnier" -auto; }

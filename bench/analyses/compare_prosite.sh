@@ -9,20 +9,13 @@
 # a scratch notebook. Needs the Debian package emboss and a build with -DQUILLON_BENCH=ON:
 #   bench/analyses/compare_prosite.sh [build-dir]
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-build}
 bench="$(cd "$build" && pwd)/bench/analyses/bench_prosite"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/prosite" "$work/emboss/PROSITE" "$work/home"
-python3 - "$work" <<'PY'
-import random, sys
-random.seed(11)
-s = "".join(random.choice("ARNDCQEGHILKMFPSTWYV") for _ in range(30_000))
-with open(f"{sys.argv[1]}/protein.fa", "w") as f:
-    f.write(">protein\n")
-    for i in range(0, len(s), 60):
-        f.write(s[i:i + 60] + "\n")
-PY
+python3 "$here/bench/random_fasta.py" "$work/protein.fa" protein ARNDCQEGHILKMFPSTWYV 30000 11
 QUILLON_BENCH_WRITE_PROSITE="$work/prosite" "$bench"
 EMBOSS_DATA="$work/emboss" prosextract -prositedir "$work/prosite" -auto >/dev/null
 XDG_CONFIG_HOME="$work/home" QT_QPA_PLATFORM=offscreen QUILLON_BENCH_INSTALL_PROSITE="$work/prosite" "$bench"

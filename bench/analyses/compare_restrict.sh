@@ -18,15 +18,7 @@ trap 'rm -rf "$work"' EXIT
 if [ -n "${2:-}" ]; then
   cp "$2" "$work/genome.fa"
 else
-  /usr/bin/python3 - "$work/genome.fa" <<'PY'
-import random, sys
-random.seed(11)
-s = "".join(random.choice("ACGT") for _ in range(5_000_000))
-with open(sys.argv[1], "w") as f:
-    f.write(">genome\n")
-    for i in range(0, len(s), 60):
-        f.write(s[i:i + 60] + "\n")
-PY
+  /usr/bin/python3 "$here/bench/random_fasta.py" "$work/genome.fa" genome ACGT 5000000 11
 fi
 # The enzymes: names for Quillon and Biopython, and EMBOSS's data file (name, site, length, number
 # of cuts, blunt flag, the two cuts and two unused ones).

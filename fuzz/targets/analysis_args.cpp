@@ -16,6 +16,7 @@
 #include "app/Copyable.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/StoredReadBack.h"
 #include "platform/core/Streams.h"
 #include "tables/PeptideScorer.h"
 
@@ -55,15 +56,8 @@ void ReadArgs(ClassID_AC id, const std::string& bytes) {
   CMemoryStream_AC stream(bytes);
   args->ReadFrom(stream);
   UseSizes(*args);
-  CMemoryStream_AC written;
-  args->WriteTo(written);
-  written.SetPosition(0);
   std::unique_ptr<TAnalysisArgs> again = Make(id);
-  try {
-    again->ReadFrom(written);
-  } catch (const CException_AC&) {
-    __builtin_trap();  // parameters the program read and wrote could not be read again
-  }
+  ReadsBackInMemory(*args, *again);
 }
 
 }  // namespace

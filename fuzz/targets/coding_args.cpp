@@ -12,6 +12,7 @@
 #include "app/Copyable.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/StoredReadBack.h"
 #include "tables/TableFile.h"
 #include "platform/core/Streams.h"
 
@@ -44,15 +45,8 @@ void ReadArgs(ClassID_AC id, const std::string& bytes) {
   args->ReadFrom(stream);
   CheckUsable(*args);
   if (args->GetTableKind() == kCodonMapTableKind) __builtin_trap();  // older codon maps are converted
-  CMemoryStream_AC written;
-  args->WriteTo(written);
-  written.SetPosition(0);
   std::unique_ptr<TORFArgs> again = Make(id);
-  try {
-    again->ReadFrom(written);
-  } catch (const CException_AC&) {
-    __builtin_trap();  // parameters the program read and wrote could not be read again
-  }
+  ReadsBackInMemory(*args, *again);
 }
 
 }  // namespace

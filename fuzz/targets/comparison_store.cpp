@@ -22,6 +22,7 @@
 #include "app/Copyable.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/StoredReadBack.h"
 #include "platform/core/Streams.h"
 
 using namespace quillon::fuzz;
@@ -34,39 +35,6 @@ enum class Kind {
 };
 constexpr int kKinds = 10;
 constexpr int32_t kVersions[] = {kCurrentStreamVersion, 0x01509004, 0x01507FFF, 0x01507000, 0x01506000, 7};
-
-// A document stream holding the bytes, from its start.
-std::unique_ptr<TBlockStream> StreamOf(TBlockStreamDocument& document, const std::string& bytes) {
-  uint16_t id = 0;
-  std::unique_ptr<TBlockStream> stream = document.NewStream(id, 0);
-  if (!bytes.empty()) stream->WriteBytes(bytes.data(), int64_t(bytes.size()));
-  stream->SetPosition(0);
-  return stream;
-}
-
-std::string BytesOf(TBlockStream& stream) {
-  std::string bytes(size_t(stream.GetSize()), '\0');
-  stream.SetPosition(0);
-  if (!bytes.empty()) stream.ReadBytes(bytes.data(), int64_t(bytes.size()));
-  return bytes;
-}
-
-// Writes the object read and reads it back into a fresh one: a failure there is a fault.
-template <class T>
-void ReadsBack(TBlockStreamDocument& document, const T& object) {
-  std::unique_ptr<TBlockStream> written = StreamOf(document, "");
-  object.WriteTo(*written);
-  written->SetPosition(0);
-  gStreamVersion = kCurrentStreamVersion;
-  T again;
-  try {
-    again.ReadFrom(*written);
-  } catch (const CException_AC&) {
-    __builtin_trap();  // what the program read and wrote could not be read again
-  }
-  if constexpr (std::is_base_of_v<TNotebookResults, T>)
-    for (TDataSet* set : again.DataSets()) set->ReleaseStream();  // the streams are the first copy's
-}
 
 void UseDots(TDotMatrixResults& results) {
   T3DGraphPoints* points = results.GetPointSet();
@@ -90,59 +58,36 @@ void Read(Kind kind, int32_t version, const std::string& bytes) {
   gStreamVersion = version;
   switch (kind) {
     case Kind::kThresholds: {
-      TThresholdArray thresholds;
-      thresholds.ReadFrom(*stream);
-      RGBColor color{};
-      thresholds.FindColor(10, color);
-      ReadsBack(document, thresholds);
+      ReadUseAndReadBack<TThresholdArray>(document, *stream, [](TThresholdArray& thresholds) {
+        RGBColor color{};
+        thresholds.FindColor(10, color);
+      });
       break;
     }
     case Kind::kDnaDots:
-    case Kind::kPeptideDots: {
-      std::unique_ptr<TDotMatrixArgs> args(kind == Kind::kDnaDots ? new TDotMatrixArgs : new TPeptideDotMatrixArgs);
-      args->ReadFrom(*stream);
-      if (kind == Kind::kDnaDots) ReadsBack(document, *args);
-      else ReadsBack(document, static_cast<TPeptideDotMatrixArgs&>(*args));
+      ReadAndReadBack<TDotMatrixArgs>(document, *stream);
       break;
-    }
-    case Kind::kDnaAlign: {
-      TDnaGlobalAlignArgs args;
-      args.ReadFrom(*stream);
-      ReadsBack(document, args);
+    case Kind::kPeptideDots:
+      ReadAndReadBack<TPeptideDotMatrixArgs>(document, *stream);
       break;
-    }
-    case Kind::kPeptideAlign: {
-      TPeptideGlobalAlignArgs args;
-      args.ReadFrom(*stream);
-      ReadsBack(document, args);
+    case Kind::kDnaAlign:
+      ReadAndReadBack<TDnaGlobalAlignArgs>(document, *stream);
       break;
-    }
-    case Kind::kDnaMultiAlign: {
-      TDnaMultipleAlignArgs args;
-      args.ReadFrom(*stream);
-      ReadsBack(document, args);
+    case Kind::kPeptideAlign:
+      ReadAndReadBack<TPeptideGlobalAlignArgs>(document, *stream);
       break;
-    }
-    case Kind::kPeptideMultiAlign: {
-      TPeptideMultipleAlignArgs args;
-      args.ReadFrom(*stream);
-      ReadsBack(document, args);
+    case Kind::kDnaMultiAlign:
+      ReadAndReadBack<TDnaMultipleAlignArgs>(document, *stream);
       break;
-    }
-    case Kind::kDotResults: {
-      TDotMatrixResults results;
-      results.ReadFrom(*stream);
-      UseDots(results);
-      ReadsBack(document, results);
+    case Kind::kPeptideMultiAlign:
+      ReadAndReadBack<TPeptideMultipleAlignArgs>(document, *stream);
       break;
-    }
-    case Kind::kAlignResults: {
-      TGlobalAlignResults results;
-      results.ReadFrom(*stream);
-      UseAlignment(results);
-      ReadsBack(document, results);
+    case Kind::kDotResults:
+      ReadUseAndReadBack<TDotMatrixResults>(document, *stream, UseDots);
       break;
-    }
+    case Kind::kAlignResults:
+      ReadUseAndReadBack<TGlobalAlignResults>(document, *stream, UseAlignment);
+      break;
     case Kind::kPlotFormat: {
       TGlobalAlignPlot plot;
       plot.ReadFormatData(*stream, 0, false);
@@ -150,11 +95,7 @@ void Read(Kind kind, int32_t version, const std::string& bytes) {
       plot.WriteFormatData(*written, 0);
       written->SetPosition(0);
       TGlobalAlignPlot again;
-      try {
-        again.ReadFormatData(*written, 0, false);
-      } catch (const CException_AC&) {
-        __builtin_trap();
-      }
+      MustReadAgain([&] { again.ReadFormatData(*written, 0, false); });
       break;
     }
   }
@@ -166,11 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterCopyableClasses(), RegisterAnalysisFrameworkClasses(),
                                   RegisterComparisonClasses(), true);
   (void)registered;
-  if (size < 2) return 0;
-  const auto kind = Kind(data[0] % kKinds);
-  const int32_t version = kVersions[data[1] % (sizeof kVersions / sizeof kVersions[0])];
-  const std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
-  RunReader([&] { Read(kind, version, bytes); });
-  gStreamVersion = kCurrentStreamVersion;
+  RunKindAndVersionReader(data, size, kKinds, kVersions,
+                          [](int kind, int32_t version, const std::string& bytes) { Read(Kind(kind), version, bytes); });
   return 0;
 }

@@ -5,7 +5,6 @@
 // the figure they stand for. Every figure read is written again and read back into a new figure
 // of its kind, and the two writes must agree. A figure stored open in its own window opens one,
 // with a host of a window system without windows.
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,10 +12,9 @@
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ViewReading.h"
 #include "platform/core/Streams.h"
-#include "platform/framework/Dispatcher.h"
 #include "platform/framework/ViewServer.h"
-#include "tests/platform/framework/FakeWindowSystem.h"
 #include "ui/ChildView.h"
 #include "ui/FigureRegistration.h"
 
@@ -56,20 +54,10 @@ void ReadFigures(const std::string& bytes, TDocument* document) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static frameworktest::FakeWindowSystem windows;
-  static TDispatcher dispatcher;
-  static const bool registered = (RegisterFrameworkViewClasses(), RegisterFigureClasses(), true);
+  static const bool registered = ((void)ViewDispatcher(), RegisterFrameworkViewClasses(), RegisterFigureClasses(), true);
   (void)registered;
-  const std::vector<TWindow*> before = dispatcher.GetWindows();
-  {
-    TViewDocument document(nullptr);
-    RunReader([&] { ReadFigures(std::string(reinterpret_cast<const char*>(data), size), &document); });
-    // Windows that figures stored open in their own windows opened go with the input.
-    for (TWindow* window : std::vector<TWindow*>(dispatcher.GetWindows()))
-      if (std::find(before.begin(), before.end(), window) == before.end()) {
-        document.ForgetWindow(window);
-        delete window;
-      }
-  }
+  ReadIntoViewDocument([&](TViewDocument* document) {
+    ReadFigures(std::string(reinterpret_cast<const char*>(data), size), document);
+  });
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "app/Copyable.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/StoredReadBack.h"
 #include "platform/core/Streams.h"
 
 using namespace quillon::fuzz;
@@ -26,33 +27,6 @@ namespace {
 enum class Kind { kReply, kNucleicArgs, kAminoArgs, kWebPage, kInternet };
 constexpr int kKinds = 5;
 constexpr int32_t kVersions[] = {kCurrentStreamVersion, 0x01509000, 0x01506002, 0x01506001};
-
-std::unique_ptr<TBlockStream> StreamOf(TBlockStreamDocument& document, const std::string& bytes) {
-  uint16_t id = 0;
-  std::unique_ptr<TBlockStream> stream = document.NewStream(id, 0);
-  if (!bytes.empty()) stream->WriteBytes(bytes.data(), int64_t(bytes.size()));
-  stream->SetPosition(0);
-  return stream;
-}
-
-template <class T>
-void ReadsBack(TBlockStreamDocument& document, const T& object) {
-  std::unique_ptr<TBlockStream> written = StreamOf(document, "");
-  object.WriteTo(*written);
-  written->SetPosition(0);
-  gStreamVersion = kCurrentStreamVersion;
-  T again;
-  try {
-    again.ReadFrom(*written);
-  } catch (const CException_AC&) {
-    __builtin_trap();  // what the program read and wrote could not be read again
-  }
-  if constexpr (std::is_base_of_v<TNotebookResults, T>)
-    for (TDataSet* set : again.DataSets()) set->ReleaseStream();
-  if constexpr (std::is_same_v<T, TInternetResults>)
-    for (int s = 0; s < kInternetSections; ++s)
-      if (TDataSet* set = again.GetSection(InternetSection(s))) set->ReleaseStream();
-}
 
 void ReadReply(const std::string& bytes) {
   const QBlastReplyMap pairs = ParseQBlastInfo(bytes);
@@ -68,31 +42,28 @@ void Read(Kind kind, int32_t version, const std::string& bytes) {
   std::unique_ptr<TBlockStream> stream = StreamOf(document, bytes);
   gStreamVersion = version;
   switch (kind) {
-    case Kind::kNucleicArgs: {
-      TNucleicBLASTArgs args;
-      args.ReadFrom(*stream);
-      ReadsBack(document, args);
+    case Kind::kNucleicArgs:
+      ReadAndReadBack<TNucleicBLASTArgs>(document, *stream);
       break;
-    }
-    case Kind::kAminoArgs: {
-      TAminoBLASTArgs args;
-      args.ReadFrom(*stream);
-      ReadsBack(document, args);
+    case Kind::kAminoArgs:
+      ReadAndReadBack<TAminoBLASTArgs>(document, *stream);
       break;
-    }
     case Kind::kWebPage: {
-      TWebPageResults results;
-      results.ReadFrom(*stream);
-      (void)results.GetURL();
-      (void)results.GetPage();
-      ReadsBack(document, results);
+      ReadUseAndReadBack<TWebPageResults>(document, *stream, [](TWebPageResults& results) {
+        (void)results.GetURL();
+        (void)results.GetPage();
+      });
       break;
     }
     case Kind::kInternet: {
       TInternetResults results;
       results.ReadFrom(*stream);
       for (int s = 0; s < kInternetSections; ++s) (void)results.GetSectionText(InternetSection(s));
-      ReadsBack(document, results);
+      // The sections' data sets are the first copy's streams too.
+      ReadsBack(document, results, [](TInternetResults& again) {
+        for (int s = 0; s < kInternetSections; ++s)
+          if (TDataSet* set = again.GetSection(InternetSection(s))) set->ReleaseStream();
+      });
       break;
     }
     case Kind::kReply:
@@ -106,11 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterCopyableClasses(), RegisterAnalysisFrameworkClasses(),
                                   RegisterComparisonClasses(), true);
   (void)registered;
-  if (size < 2) return 0;
-  const auto kind = Kind(data[0] % kKinds);
-  const int32_t version = kVersions[data[1] % (sizeof kVersions / sizeof kVersions[0])];
-  const std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
-  RunReader([&] { Read(kind, version, bytes); });
-  gStreamVersion = kCurrentStreamVersion;
+  RunKindAndVersionReader(data, size, kKinds, kVersions,
+                          [](int kind, int32_t version, const std::string& bytes) { Read(Kind(kind), version, bytes); });
   return 0;
 }

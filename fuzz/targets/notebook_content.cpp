@@ -5,7 +5,6 @@
 // bookmarks, the appendixes and the ruler switch. An accepted notebook is laid out whole, written
 // again and read back into a new notebook view, twice: its text, page layout, figures, bookmarks,
 // appendixes and ruler switch must come back each time, and every write must be read to its end.
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -14,13 +13,12 @@
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ViewReading.h"
 #include "notebook/NotebookRegistration.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ProseEngine.h"
 #include "platform/core/Streams.h"
-#include "platform/framework/Dispatcher.h"
 #include "platform/framework/ViewServer.h"
-#include "tests/platform/framework/FakeWindowSystem.h"
 #include "ui/FigureRegistration.h"
 
 using namespace quillon::fuzz;
@@ -92,21 +90,11 @@ void ReadNotebook(const std::string& bytes, TDocument* document) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static frameworktest::FakeWindowSystem windows;
-  static TDispatcher dispatcher;
-  static const bool registered = (RegisterFrameworkViewClasses(), RegisterFigureClasses(), RegisterNotebookClasses(), true);
+  static const bool registered = ((void)ViewDispatcher(), RegisterFrameworkViewClasses(), RegisterFigureClasses(), RegisterNotebookClasses(), true);
   (void)registered;
-  const std::vector<TWindow*> before = dispatcher.GetWindows();
-  {
-    TViewDocument document(nullptr);
-    RunReader([&] { ReadNotebook(std::string(reinterpret_cast<const char*>(data), size), &document); });
-    // Windows that figures stored open in their own windows opened go with the input.
-    for (TWindow* window : std::vector<TWindow*>(dispatcher.GetWindows()))
-      if (std::find(before.begin(), before.end(), window) == before.end()) {
-        document.ForgetWindow(window);
-        delete window;
-      }
-  }
+  ReadIntoViewDocument([&](TViewDocument* document) {
+    ReadNotebook(std::string(reinterpret_cast<const char*>(data), size), document);
+  });
   gStreamVersion = kCurrentStreamVersion;
   return 0;
 }

@@ -4,18 +4,15 @@
 // parameters), the rest is the record. Accepted wheel results are measured as the wheel draws
 // them; accepted records must read back from what they write.
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "analyses/protein/HelicalWheel.h"
 #include "analyses/protein/SecondaryStructure.h"
 #include "app/BlockStreamDocument.h"
-#include "app/ClippingStream.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/core/Handles.h"
-#include "platform/core/ScopeGuard.h"
+#include "fuzz/StoredReadBack.h"
 #include "platform/core/Streams.h"
 
 using namespace quillon::fuzz;
@@ -41,15 +38,7 @@ void MeasureWheel(THelicalResults& results) {
 
 void ReadWheelResults(const std::string& bytes) {
   static TBlockStreamDocument notebook(nullptr);
-  Handle handle = NewHandle(int32_t(bytes.size()));
-  ScopeGuard dispose([&] { DisposeHandle(handle); });
-  if (!bytes.empty()) std::memcpy(*handle, bytes.data(), bytes.size());
-  std::unique_ptr<TObject> object;
-  {
-    TClippingStream stream(handle, &notebook);
-    gStreamVersion = kCurrentStreamVersion;
-    object.reset(stream.ReadObject());
-  }
+  const std::unique_ptr<TObject> object = ReadClippedObject(bytes, notebook);
   if (auto* results = dynamic_cast<THelicalResults*>(object.get())) MeasureWheel(*results);
 }
 

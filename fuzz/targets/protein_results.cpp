@@ -3,7 +3,6 @@
 // then the object record. What is read is shown as the tables show it: every row counted and
 // filtered, every cell's text and height, in both presentations.
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -12,11 +11,9 @@
 #include "analyses/protein/PrositeSearch.h"
 #include "analyses/protein/Cleavage.h"
 #include "app/BlockStreamDocument.h"
-#include "app/ClippingStream.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/core/Handles.h"
-#include "platform/core/ScopeGuard.h"
+#include "fuzz/StoredReadBack.h"
 
 using namespace quillon::fuzz;
 
@@ -43,15 +40,7 @@ void ShowTable(TTableResults& results) {
 
 void ReadResults(bool cleavage, const std::string& bytes) {
   static TBlockStreamDocument notebook(nullptr);
-  Handle handle = NewHandle(int32_t(bytes.size()));
-  ScopeGuard dispose([&] { DisposeHandle(handle); });
-  if (!bytes.empty()) std::memcpy(*handle, bytes.data(), bytes.size());
-  std::unique_ptr<TObject> object;
-  {
-    TClippingStream stream(handle, &notebook);
-    gStreamVersion = kCurrentStreamVersion;
-    object.reset(stream.ReadObject());
-  }
+  const std::unique_ptr<TObject> object = ReadClippedObject(bytes, notebook);
   if (auto* results = dynamic_cast<TPrositeResults*>(object.get()); results != nullptr && !cleavage) ShowTable(*results);
   if (auto* results = dynamic_cast<TProteinCleavageResults*>(object.get()); results != nullptr && cleavage)
     ShowTable(*results);

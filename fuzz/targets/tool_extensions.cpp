@@ -3,7 +3,6 @@
 // view kind (a resource id in streams of version 7 or older) and its own stream, references to
 // figures among them. An accepted list is written again and read back into a new list: the names,
 // kinds and places of its figures must come back, and every write must be read to its end.
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -13,12 +12,11 @@
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ViewReading.h"
 #include "notebook/ChildItemLists.h"
 #include "notebook/NotebookRegistration.h"
 #include "platform/core/Streams.h"
-#include "platform/framework/Dispatcher.h"
 #include "platform/framework/ViewServer.h"
-#include "tests/platform/framework/FakeWindowSystem.h"
 #include "ui/ChildView.h"
 #include "ui/FigureRegistration.h"
 
@@ -63,20 +61,11 @@ void ReadExtensions(const std::string& bytes, TDocument* document) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static frameworktest::FakeWindowSystem windows;
-  static TDispatcher dispatcher;
-  static const bool registered = (RegisterFrameworkViewClasses(), RegisterFigureClasses(), RegisterNotebookClasses(), true);
+  static const bool registered = ((void)ViewDispatcher(), RegisterFrameworkViewClasses(), RegisterFigureClasses(), RegisterNotebookClasses(), true);
   (void)registered;
-  const std::vector<TWindow*> before = dispatcher.GetWindows();
-  {
-    TViewDocument document(nullptr);
-    RunReader([&] { ReadExtensions(std::string(reinterpret_cast<const char*>(data), size), &document); });
-    for (TWindow* window : std::vector<TWindow*>(dispatcher.GetWindows()))
-      if (std::find(before.begin(), before.end(), window) == before.end()) {
-        document.ForgetWindow(window);
-        delete window;
-      }
-  }
+  ReadIntoViewDocument([&](TViewDocument* document) {
+    ReadExtensions(std::string(reinterpret_cast<const char*>(data), size), document);
+  });
   gStreamVersion = kCurrentStreamVersion;
   return 0;
 }

@@ -10,9 +10,8 @@
 // is written to <folder>/<list name>.ls0.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,17 +21,11 @@
 #include "platform/core/TextUtils.h"
 #include "platform/files/Files.h"
 #include "platform/files/SafeWrite.h"
+#include "tools/support/SourceFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-  return fields;
-}
 
 int16_t Cut(const std::string& text, const std::string& line) {
   char* end = nullptr;
@@ -47,12 +40,9 @@ struct SourceEnzyme {
 };
 
 std::vector<SourceEnzyme> ReadSource(const fs::path& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
   std::vector<SourceEnzyme> enzymes;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> fields = Fields(line);
+  ForEachDataLine(ReadWholeFile(path), [&](const std::string& line) {
+    const std::vector<std::string> fields = SplitFields(line);
     if (fields.size() < 4 || fields[0].empty() || fields[0].size() > size_t(kMaxChosenName) || fields[1].empty())
       throw std::runtime_error("bad enzyme line: " + line);
     SourceEnzyme enzyme;
@@ -62,28 +52,21 @@ std::vector<SourceEnzyme> ReadSource(const fs::path& path) {
     enzyme.record.bottomCut = Cut(fields[3], line);
     enzyme.sold = fields.size() > 4 && !fields[4].empty();
     enzymes.push_back(enzyme);
-  }
+  });
   return enzymes;
 }
 
 int Run(int argc, char** argv) {
-  fs::path manifest, out;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--manifest") manifest = argv[i + 1];
-    else if (option == "--out") out = argv[i + 1];
-  }
+  std::map<std::string, std::string> options = ReadOptions(argc, argv);
+  const fs::path manifest = options["--manifest"], out = options["--out"];
   if (manifest.empty() || out.empty()) {
     std::cerr << "usage: quillon-enzymebuild --manifest <file> --out <folder>\n";
     return 2;
   }
   fs::create_directories(out);
-  std::ifstream lines(manifest);
-  if (!lines) throw std::runtime_error("cannot read " + manifest.string());
   int count = 0;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> fields = Fields(line);
+  ForEachDataLine(ReadWholeFile(manifest), [&](const std::string& line) {
+    const std::vector<std::string> fields = SplitFields(line);
     if (fields.size() != 3 || (fields[2] != "all" && fields[2] != "sold"))
       throw std::runtime_error("bad manifest line: " + line);
     std::vector<EnzymeRecord> records;
@@ -95,18 +78,11 @@ int Run(int argc, char** argv) {
     WriteFileSafely(out / (fields[0] + ".ls0"), data.data(), data.size(), kEnzymeListFileType, kApplicationSignature);
     std::cout << "quillon-enzymebuild: " << records.size() << " enzymes in " << fields[0] << "\n";
     ++count;
-  }
+  });
   std::cout << "quillon-enzymebuild: " << count << " lists written to " << out << "\n";
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    return Run(argc, argv);
-  } catch (const std::exception& e) {
-    std::cerr << "quillon-enzymebuild: " << e.what() << "\n";
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return RunTool("quillon-enzymebuild", [&] { return Run(argc, argv); }); }

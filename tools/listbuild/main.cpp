@@ -5,31 +5,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <map>
 #include <string>
 
 #include "analyses/protein/ProteaseList.h"
 #include "platform/core/Exceptions.h"
+#include "tools/support/SourceFiles.h"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-  fs::path source, out;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--proteases") source = argv[i + 1];
-    else if (option == "--out") out = argv[i + 1];
-  }
+  std::map<std::string, std::string> options = ReadOptions(argc, argv);
+  const fs::path source = options["--proteases"], out = options["--out"];
   if (source.empty() || out.empty()) {
     std::cerr << "usage: quillon-listbuild --proteases <source> --out <list file>\n";
     return 2;
   }
   try {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + source.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string bytes = WriteProteaseListFile(ParseProteaseSource(text.str()));
+    const std::string bytes = WriteProteaseListFile(ParseProteaseSource(ReadWholeFile(source)));
     fs::create_directories(out.parent_path());
     const fs::path scratch = out.string() + ".new";
     std::ofstream file(scratch, std::ios::binary | std::ios::trunc);

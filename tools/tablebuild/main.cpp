@@ -9,10 +9,9 @@
 // <folder>/<table name><extension of its type>.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
+#include <map>
 #include <string>
 
 #include "app/StyledCommentCodec.h"
@@ -26,18 +25,11 @@
 #include "tables/FiledTable.h"
 #include "tables/SavedTables.h"
 #include "tables/TableTextImport.h"
+#include "tools/support/SourceFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::unique_ptr<TFiledTable> BuildTable(const std::string& kind, const std::string& text) {
   CMemoryStream_AC stream(text);
@@ -67,13 +59,8 @@ std::unique_ptr<TFiledTable> BuildTable(const std::string& kind, const std::stri
 }
 
 int Run(int argc, char** argv) {
-  fs::path views, manifest, out;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string option = argv[i];
-    if (option == "--views") views = argv[i + 1];
-    else if (option == "--manifest") manifest = argv[i + 1];
-    else if (option == "--out") out = argv[i + 1];
-  }
+  std::map<std::string, std::string> options = ReadOptions(argc, argv);
+  const fs::path views = options["--views"], manifest = options["--manifest"], out = options["--out"];
   if (views.empty() || manifest.empty() || out.empty()) {
     std::cerr << "usage: quillon-tablebuild --views <rsrc> --manifest <file> --out <folder>\n";
     return 2;
@@ -85,18 +72,15 @@ int Run(int argc, char** argv) {
   RegisterFiledTableClasses();
   fs::create_directories(out);
 
-  std::istringstream lines(ReadAll(manifest));
-  std::string line;
   int count = 0;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
+  ForEachDataLine(ReadWholeFile(manifest), [&](const std::string& line) {
     size_t a = line.find('\t'), b = line.find('\t', a + 1);
     if (a == std::string::npos || b == std::string::npos)
       throw std::runtime_error("bad manifest line: " + line);
     const std::string kind = line.substr(0, a);
     const fs::path source = manifest.parent_path() / line.substr(a + 1, b - a - 1);
     const Str255 name = UTF8ToMacRoman(line.substr(b + 1));
-    std::unique_ptr<TFiledTable> table = BuildTable(kind, ReadAll(source));
+    std::unique_ptr<TFiledTable> table = BuildTable(kind, ReadWholeFile(source));
     table->SetName(name);
     const fs::path target =
         out / (MacRomanToUTF8(name) + MacRomanToUTF8(GetExtensionForFileType(table->GetFileType())));
@@ -104,18 +88,11 @@ int Run(int argc, char** argv) {
     FailFileError(file.SpecifyPath(target), target);
     table->SaveToFile(file);
     ++count;
-  }
+  });
   std::cout << "quillon-tablebuild: " << count << " tables written to " << out << "\n";
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    return Run(argc, argv);
-  } catch (const std::exception& e) {
-    std::cerr << "quillon-tablebuild: " << e.what() << "\n";
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return RunTool("quillon-tablebuild", [&] { return Run(argc, argv); }); }

@@ -1,0 +1,104 @@
+#include "bench/analyses/AnalysisBenchSupport.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#include "analysis/Analysis.h"
+#include "analysis/AnalysisArgs.h"
+#include "app/BlockStreamDocument.h"
+#include "app/Copyable.h"
+#include "app/Preferences.h"
+#include "sequence/SequenceSupport.h"
+
+namespace quillon::bench {
+
+std::string ReadFastaResidues(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '>')
+      for (char c : line)
+        if (std::isalpha(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string RandomResidues(size_t count, const char* alphabet, uint32_t seed) {
+  std::mt19937 random(seed);
+  const size_t letters = std::char_traits<char>::length(alphabet);
+  std::string out(count, 'A');
+  for (char& c : out) c = alphabet[random() % letters];
+  return out;
+}
+
+std::string ShippedTableBytes(const std::string& name) {
+  std::ifstream table(std::filesystem::path(QUILLON_SHARED_SUPPORT) / "Tables" / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+// A new folder from the pattern (its last six characters 'X'), or empty when none could be made.
+std::string MakeThrowAwayFolder(const std::string& pattern) {
+  std::string folder = pattern;
+  return mkdtemp(folder.data()) != nullptr ? folder : std::string();
+}
+
+}  // namespace
+
+CBenchProgram::CBenchProgram(const std::function<void()>& registerClasses, BenchHome home) : fHomeChoice(home) {
+  if (home != BenchHome::kNone) setenv("QUILLON_BUNDLE", QUILLON_BUNDLE_DIR, 0);
+  if (home == BenchHome::kScratch) {
+    fHome = MakeThrowAwayFolder((std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string());
+    if (fHome.empty()) throw std::runtime_error("no scratch folder");
+    setenv("XDG_CONFIG_HOME", fHome.c_str(), 1);
+  } else if (home == BenchHome::kWhenUnset && std::getenv("XDG_CONFIG_HOME") == nullptr) {
+    fHome = MakeThrowAwayFolder("/tmp/quillon-bench-XXXXXX");
+    if (!fHome.empty()) setenv("XDG_CONFIG_HOME", fHome.c_str(), 1);
+  }
+  fViews = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
+  RegisterCopyableClasses();
+  RegisterAnalysisFrameworkClasses();
+  registerClasses();
+  if (home != BenchHome::kNone) InitPreferencesAndDataFolders();
+}
+
+CBenchProgram::~CBenchProgram() {
+  if (fHomeChoice != BenchHome::kNone) FreePreferencesAndDataFolders();
+  CloseResFile(fViews);
+  std::error_code ignored;
+  if (!fHome.empty()) std::filesystem::remove_all(fHome, ignored);
+}
+
+void RunIntoScratchNotebook(int32_t analysisID, const TSequenceReference& input,
+                            const std::function<void(TAnalysisArgs&)>& setup,
+                            const std::function<void(TCloneableList&)>& inspect, FinishRun finish) {
+  TAnalysis run(analysisID, nullptr);
+  TAnalysisArgs& args = *run.GetArgs();
+  setup(args);
+  TBlockStreamDocument notebook(nullptr);
+  TCloneableList results;
+  args.SetRunDataForSequence(&run, &notebook, input, &results);
+  args.CreateResults();
+  args.Analyse();
+  if (finish == FinishRun::kYes) args.Finish(&results);
+  inspect(results);
+  PerformDelayedNotifies();
+}
+
+int RunFileMode(const char* program, const std::function<int()>& mode) {
+  try {
+    return mode();
+  } catch (const std::exception& e) {
+    std::cerr << program << ": " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace quillon::bench

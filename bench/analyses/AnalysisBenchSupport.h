@@ -1,0 +1,83 @@
+// What the benchmarks of analyses share: their inputs (FASTA files of the peer comparisons, random
+// residues, the shipped tables), the program's set-up a run needs, and one run of an analysis into
+// a scratch notebook as the program makes it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "bench/analysis/BenchSequences.h"
+#include "platform/resources/Resources.h"
+
+class TAnalysisArgs;
+class TCloneableList;
+class TSequenceReference;
+
+namespace quillon::bench {
+
+// The residues of a FASTA file: the letters of every line but the '>' headers, in upper case.
+// Throws std::runtime_error "cannot read <path>" when the file cannot be opened.
+std::string ReadFastaResidues(const std::string& path);
+
+// count letters drawn from the alphabet by a std::mt19937 seeded with seed (the same letters for
+// the same seed, so that runs compare).
+std::string RandomResidues(size_t count, const char* alphabet, uint32_t seed);
+
+// The bytes of a shipped table file (Tables/<name> of the shared-support folder); empty when it
+// is not there.
+std::string ShippedTableBytes(const std::string& name);
+
+// Where the program's settings and data folders live during a benchmark.
+enum class BenchHome {
+  kNone,       // no data folders: the run needs none
+  kWhenUnset,  // the caller's $XDG_CONFIG_HOME, else a throw-away folder in /tmp
+  kScratch,    // always a throw-away folder in the temporary folder
+};
+
+// The program's set-up for runs of analyses: with data folders, $QUILLON_BUNDLE (unless set) and
+// the home the choice asks for; the views resource file open, and the copyable and analysis
+// framework classes registered before registerClasses registers the benchmark's own. All of it is
+// undone (a throw-away home removed) when the object goes.
+class CBenchProgram {
+ public:
+  explicit CBenchProgram(const std::function<void()>& registerClasses, BenchHome home = BenchHome::kNone);
+  ~CBenchProgram();
+  CBenchProgram(const CBenchProgram&) = delete;
+  CBenchProgram& operator=(const CBenchProgram&) = delete;
+
+ private:
+  BenchHome fHomeChoice;
+  std::string fHome;  // the throw-away home, when one was made
+  ResFileRefNum fViews = kResFileNotOpened;
+};
+
+// Whether a run calls its parameters' Finish after the analysis (as the analysis window does
+// before it shows the results).
+enum class FinishRun { kNo, kYes };
+
+// One run of the analysis over the input as the program makes it: the parameters of a new run set
+// up by setup, the results made into a scratch notebook, then inspect sees the results before the
+// delayed notifications go out and everything is let go.
+void RunIntoScratchNotebook(int32_t analysisID, const TSequenceReference& input,
+                            const std::function<void(TAnalysisArgs&)>& setup,
+                            const std::function<void(TCloneableList&)>& inspect, FinishRun finish = FinishRun::kNo);
+
+// Runs a file mode of a benchmark program (the peer comparisons' whole-process runs); a failure,
+// such as a file that cannot be read, is reported as "<program>: <what>" and answers 1.
+int RunFileMode(const char* program, const std::function<int()>& mode);
+
+// A protein in an open sequence document of the benchmark, with the program set up by Program.
+// The documents come first: they open and close the views file once for their alphabets.
+template <class Program>
+struct CProteinInput {
+  explicit CProteinInput(const std::string& residues) : length(int64_t(residues.size())) {
+    input = &sequences.Add(2, "protein", [&](TSequence& s) { AppendResidues(s, residues); });
+  }
+  CBenchSequences sequences;
+  Program program;
+  const TSequenceReference* input = nullptr;
+  int64_t length = 0;
+};
+
+}  // namespace quillon::bench
