@@ -166,7 +166,17 @@ void TSequenceView::ReadFrom(CStream_AC& stream) {
 }
 
 void TSequenceView::WriteTo(CStream_AC& stream) {
-  TDataView::WriteTo(stream);
+  {
+    // A figure saved while edited keeps the bounds it has when the edit ends, so that the room
+    // of the scroll bars is not stored (and added again at each save while edited).
+    const VRect bounds = fBounds;
+    ScopeGuard restore([&] { fBounds = bounds; });
+    if (IsEditing()) {
+      fBounds.bottom -= kFigureScrollBarRoom;
+      fBounds.right -= kFigureScrollBarRoom;
+    }
+    TDataView::WriteTo(stream);
+  }
   if (fTree == nullptr || !fAlignment || !fFormat) RequireThrow();
   if (fViewer != nullptr) fViewer->CompletePendingWork();
   stream.WriteByte(uint8_t(fTree->GetKind() == kSequenceKindPeptide ? kSequenceKindPeptide : kSequenceKindNucleotide));
@@ -184,12 +194,13 @@ void TSequenceView::SizeToEditor(bool redraw) {
   TSequenceCodonView* residues = viewer.GetResiduePane();
   TScroller* scroller = viewer.GetScrollingView();
   if (residues == nullptr || scroller == nullptr) RequireThrow();
-  // The pane's whole content, placed where its scroller starts in the viewer.
+  // The pane's whole content, placed where its scroller starts in the viewer, with the room the
+  // viewer keeps beyond the scroller (the scroll bars' while the figure is edited).
   const VRect place = scroller->GetFrame();
   const VPoint content = residues->GetSize();
   const VRect viewerFrame = viewer.GetFrame();
-  const int32_t bottom = viewerFrame.top + place.top + content.v;
-  const int32_t right = viewerFrame.left + place.left + content.h;
+  const int32_t bottom = viewerFrame.top + place.top + content.v + std::max(viewerFrame.Height() - place.bottom, 0);
+  const int32_t right = viewerFrame.left + place.left + content.h + std::max(viewerFrame.Width() - place.right, 0);
   SetBounds(VRect{fBounds.top, fBounds.left, fBounds.top + std::max(bottom, 1), fBounds.left + std::max(right, 1)}, redraw);
 }
 
@@ -470,6 +481,8 @@ TSequenceView* TSequenceEditorView::MakeSequenceFigure(TSequenceEditorView& edit
       editor.GetFormat() == nullptr)
     RequireThrow();
   std::unique_ptr<TSequenceTree> tree(editor.GetTree()->CloneForHandler(HostOf(document)));
+  // The copy's selection meant something in the editor it came from, not in the notebook.
+  for (int32_t i = 1; i <= tree->GetCount(); ++i) tree->SetFlags(i, uint16_t(tree->Flags(i) & ~kTreeSelected));
   figure->SetSequenceTree(tree.release());
   figure->SetAlignmentInfo(editor.GetAlignmentInfo()->Clone());
   figure->SetSequenceFormat(editor.GetFormat()->Clone());

@@ -19,6 +19,7 @@
 #include "platform/core/Streams.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/framework/DragDrop.h"
 #include "platform/framework/Menus.h"
 #include "platform/qt/QtTestInput.h"
 #include "sequence/Sequence.h"
@@ -218,11 +219,33 @@ TEST_F(SequenceFigures, EditedInPlaceTheFigureHasScrollBarsAndIsFifteenLarger) {
   TScroller* scroller = figure->GetViewer()->GetScrollingView();
   EXPECT_EQ(scroller->GetFrame().bottom, before.Height());
   EXPECT_EQ(scroller->GetFrame().right, before.Width());
+  // Saved while edited, it keeps the bounds it has when the edit ends.
+  {
+    CHandleOwner bytes(NewHandle(0));
+    {
+      TClippingStream out(bytes.Get(), document);
+      figure->WriteTo(out);
+    }
+    std::unique_ptr<TChildView> saved(MakeFigureOfKind(kSequenceViewKind, document));
+    TClippingStream in(bytes.Get(), document);
+    saved->ReadFrom(in);
+    EXPECT_EQ(saved->GetBounds(), before);
+    EXPECT_EQ(figure->GetBounds().Height(), before.Height() + 15);
+  }
   // Ending the edit takes the bars away and restores the bounds.
   notebook->SetTargetChild(nullptr);
   EXPECT_FALSE(figure->IsEditing());
   EXPECT_EQ(figure->GetBounds(), before);
   EXPECT_EQ(scroller->GetFrame().bottom, before.Height());
+  // Fitted while edited, the figure keeps the bars' room beside the content.
+  figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+  EXPECT_TRUE(figure->HandleMenuCommand(kFitSequenceFigureCommand));
+  const VPoint content = ContentSize(*figure);
+  EXPECT_EQ(figure->GetBounds().Height(), content.v + 15);
+  EXPECT_EQ(figure->GetBounds().Width(), content.h + 15);
+  notebook->SetTargetChild(nullptr);
+  EXPECT_EQ(figure->GetBounds().Height(), content.v);
+  EXPECT_EQ(figure->GetBounds().Width(), content.h);
 
   // A feature map edited in place scrolls with bars too.
   auto* map = dynamic_cast<TFeatureView*>(Paste(document, {Repeat(kUnit, 30)}));
@@ -231,6 +254,31 @@ TEST_F(SequenceFigures, EditedInPlaceTheFigureHasScrollBarsAndIsFifteenLarger) {
   EXPECT_TRUE(map->IsEditing());
   notebook->SetTargetChild(nullptr);
   EXPECT_FALSE(map->IsEditing());
+}
+
+TEST_F(SequenceFigures, DroppedSequencesBecomeAFigureAndOneSequenceAMap) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* notebook = ViewOf(document);
+  auto drop = [&](OSType flavor, const std::string& bytes) {
+    TDragSession drag;
+    TDragItem item(1);
+    item.AddFlavor(flavor, bytes);
+    drag.AddItem(item);
+    VPoint global{200, 150};
+    drag.SetLocation(global, 0);
+    TParentDragDropCommand command(notebook, drag);
+    command.Perform();
+    return notebook->GetChildren().empty() ? nullptr : notebook->GetChildren().back();
+  };
+  auto* figure = dynamic_cast<TSequenceView*>(drop('NUCL', Clip({kUnit, "GGGCCC", "TTAA"}, "Dragged")->ClipDataBytes()));
+  ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(figure->GetSequenceTree()->GetCount(), 3);
+  EXPECT_EQ(figure->GetInfo()->GetName(), "Dragged");
+  EXPECT_NE(dynamic_cast<TFeatureView*>(drop('NUC1', Clip({kUnit}, "One")->ClipDataBytes())), nullptr);
+  // Bytes that hold no sequences are refused with a message, and nothing is added.
+  const size_t before = notebook->GetChildren().size();
+  EXPECT_THROW(drop('NUCL', std::string("\0\x01garbage", 9)), CException_AC);
+  EXPECT_EQ(notebook->GetChildren().size(), before);
 }
 
 TEST_F(SequenceFigures, CopiesOwnTheirSequencesAndBrokenStoredFiguresAreRefused) {
