@@ -493,7 +493,7 @@ void TSequenceEditorView::ComputeBars(bool invalidate) {
     bounds.top -= 1;
     bounds.left -= 1;
     bounds.right += 1;
-    if (fOverview != nullptr && fOverview->GetScroller(true) != nullptr) bounds.bottom -= 15;
+    bounds.bottom -= SplitterBottomInset();
   }
   VRect bars[4];
   int32_t top = bounds.top;
@@ -514,6 +514,10 @@ void TSequenceEditorView::ComputeBars(bool invalidate) {
     }
     fBars[i] = bars[i];
   }
+}
+
+int32_t TSequenceEditorView::SplitterBottomInset() const {
+  return fOverview != nullptr && fOverview->GetScroller(true) != nullptr ? 15 : 0;
 }
 
 void TSequenceEditorView::SetGapFactor(uint8_t factor, bool invalidate) {

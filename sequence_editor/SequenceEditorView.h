@@ -191,6 +191,8 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // ---- Layout ----
   void ArrangePanes(bool invalidate);
   void ComputeBars(bool invalidate);
+  // How far above the editor's bottom the splitter bars end (the room of a scroll bar there).
+  virtual int32_t SplitterBottomInset() const;
   void SetGapFactor(uint8_t factor, bool invalidate);
   uint8_t GetGapFactor() const { return fGapFactor; }
   const VRect& GetBar(int index) const { return fBars[size_t(index)]; }  // 0 overview, 1-3 columns

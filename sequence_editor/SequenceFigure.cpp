@@ -199,9 +199,12 @@ void TSequenceView::SizeToEditor(bool redraw) {
   const VRect place = scroller->GetFrame();
   const VPoint content = residues->GetSize();
   const VRect viewerFrame = viewer.GetFrame();
-  const int32_t bottom = viewerFrame.top + place.top + content.v + std::max(viewerFrame.Height() - place.bottom, 0);
-  const int32_t right = viewerFrame.left + place.left + content.h + std::max(viewerFrame.Width() - place.right, 0);
-  SetBounds(VRect{fBounds.top, fBounds.left, fBounds.top + std::max(bottom, 1), fBounds.left + std::max(right, 1)}, redraw);
+  auto extent = [](int64_t size) { return int32_t(std::clamp<int64_t>(size, 1, kMaxFigureCoordinate)); };
+  const int32_t height = extent(int64_t(viewerFrame.top) + place.top + content.v +
+                                std::max<int64_t>(int64_t(viewerFrame.Height()) - place.bottom, 0));
+  const int32_t width = extent(int64_t(viewerFrame.left) + place.left + content.h +
+                               std::max<int64_t>(int64_t(viewerFrame.Width()) - place.right, 0));
+  SetBounds(VRect{fBounds.top, fBounds.left, fBounds.top + height, fBounds.left + width}, redraw);
 }
 
 void TSequenceView::SetBounds(const VRect& bounds, bool redraw) {

@@ -141,6 +141,8 @@ class TSequenceViewer : public TSequenceEditorView {
   virtual bool HasScrollBars() const;
 
   void SetFrame(const VRect& frame, bool invalidate) override;
+  // The splitters end above the horizontal scroll bar while there is one.
+  int32_t SplitterBottomInset() const override { return HasScrollBars() ? kFigureScrollBarRoom : 0; }
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
 

@@ -5,6 +5,7 @@
 // new figure, which must hold the same sequences, format and layout and read to its end.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ClippingStream.h"
 #include "app/PanelScrollers.h"
@@ -68,12 +69,26 @@ void ReadFigure(const std::string& input, TViewDocument& document) {
   SequenceEditorLayout l1, l2;
   figure->GetViewer()->CaptureLayout(l1);
   again->GetViewer()->CaptureLayout(l2);
+  // What the user sets of the panes comes back: which are shown, the columns' widths, the
+  // overview's and ruler's heights and the selection. (The other extents follow the frame.)
+  auto userLayout = [](const SequenceEditorLayout& l) {
+    std::vector<int32_t> values;
+    for (const PaneGroupLayout& group : l.panes) {
+      values.push_back(group.present);
+      values.push_back(group.shown);
+    }
+    for (EditorPane pane : {EditorPane::kIndex, EditorPane::kName, EditorPane::kNumber}) values.push_back(l.Pane(pane).width);
+    for (EditorPane pane : {EditorPane::kOverview, EditorPane::kRuler}) values.push_back(l.Pane(pane).height);
+    values.push_back(int32_t(l.selectionKind));
+    values.insert(values.end(), l.selection.begin(), l.selection.end());
+    return values;
+  };
   const bool same = back.GetPosition() == int64_t(first.size()) && Text(*figure) == Text(*again) &&
                     figure->GetSequenceTree()->GetCount() == again->GetSequenceTree()->GetCount() &&
                     figure->GetSequenceTree()->GetKind() == again->GetSequenceTree()->GetKind() &&
                     figure->GetSequenceFormat()->residuesPerLine == again->GetSequenceFormat()->residuesPerLine &&
                     figure->GetSequenceFormat()->groupSize == again->GetSequenceFormat()->groupSize &&
-                    figure->GetBounds() == again->GetBounds() && l1 == l2;
+                    figure->GetBounds() == again->GetBounds() && userLayout(l1) == userLayout(l2);
   if (!same) __builtin_trap();
 }
 

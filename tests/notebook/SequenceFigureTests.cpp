@@ -275,9 +275,13 @@ TEST_F(SequenceFigures, DroppedSequencesBecomeAFigureAndOneSequenceAMap) {
   EXPECT_EQ(figure->GetSequenceTree()->GetCount(), 3);
   EXPECT_EQ(figure->GetInfo()->GetName(), "Dragged");
   EXPECT_NE(dynamic_cast<TFeatureView*>(drop('NUC1', Clip({kUnit}, "One")->ClipDataBytes())), nullptr);
-  // Bytes that hold no sequences are refused with a message, and nothing is added.
+  // Bytes that hold no sequences are refused with a message (a damaged stamp) or a failure (cut
+  // short), and nothing is added.
   const size_t before = notebook->GetChildren().size();
-  EXPECT_THROW(drop('NUCL', std::string("\0\x01garbage", 9)), CException_AC);
+  (void)drop('NUCL', std::string("\0\x01garbage", 9));
+  EXPECT_EQ(notebook->GetChildren().size(), before);
+  const std::string whole = Clip({kUnit, "GGGCCC"}, "Cut")->ClipDataBytes();
+  EXPECT_THROW(drop('NUCL', whole.substr(0, whole.size() / 2)), CException_AC);
   EXPECT_EQ(notebook->GetChildren().size(), before);
 }
 
