@@ -163,6 +163,7 @@ void TSequenceView::ReadFrom(CStream_AC& stream) {
   ReadSequenceEditorLayout(stream, layout);
   fViewer->ApplyLayout(layout);
   fViewer->SetFrame(VRect{0, 0, fBounds.Height(), fBounds.Width()}, false);
+  fViewer->ComputeBars(false);
 }
 
 void TSequenceView::WriteTo(CStream_AC& stream) {
