@@ -224,10 +224,12 @@ TEST_F(SequenceFigures, EditedInPlaceTheFigureHasScrollBarsAndIsFifteenLarger) {
     CHandleOwner bytes(NewHandle(0));
     {
       TClippingStream out(bytes.Get(), document);
+      WriteCurrentVersionStamp(out);
       figure->WriteTo(out);
     }
     std::unique_ptr<TChildView> saved(MakeFigureOfKind(kSequenceViewKind, document));
     TClippingStream in(bytes.Get(), document);
+    ReadCurrentVersionStamp(in);
     saved->ReadFrom(in);
     EXPECT_EQ(saved->GetBounds(), before);
     EXPECT_EQ(figure->GetBounds().Height(), before.Height() + 15);
@@ -321,6 +323,7 @@ TEST_F(SequenceFigures, CopiesOwnTheirSequencesAndBrokenStoredFiguresAreRefused)
     std::unique_ptr<TChildView> made(MakeFigureOfKind(kSequenceViewKind, document));
     CHandleOwner in(StringToHandle(broken));
     TClippingStream stream(in.Get(), document);
+    gStreamVersion = kCurrentStreamVersion;  // as a current stamp before the figure sets it
     EXPECT_THROW(made->ReadFrom(stream), CException_AC);
   }
 }
