@@ -72,6 +72,8 @@
 #include "sequence_editor/FeatureMapView.h"
 #include "ui/DocumentFormatTable.h"
 #include "sequence_editor/SequenceClipboard.h"
+#include "sequence_editor/SequenceDocumentServices.h"
+#include "sequence_editor/SequenceFigure.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceSpecifier.h"
 #include "sequence/SequenceTree.h"
@@ -318,6 +320,48 @@ void FeatureMapSeeds() {
       map.WriteTo(stream);
     }
     Save("feature_map", dna ? "dna-sites-region-groups" : "peptide-as-pasted",
+         std::string(*bytes.Get(), GetHandleSize(bytes.Get())));
+  }
+}
+
+// Sequence figures as a paste of several sequences makes them: three DNA sequences with gaps, a
+// selected one, the numbers shown and a format of 30 residues in groups of 5; and two peptides
+// as pasted. Each with its version stamp and inline residues.
+void SequenceFigureSeeds() {
+  RegisterFrameworkViewClasses();
+  RegisterPanelScrollerClasses();
+  RegisterSequenceDocumentClasses();
+  InstallDocumentFormatTable();
+  TViewDocument document(nullptr, 'Ntbk');
+  for (bool dna : {true, false}) {
+    std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(dna ? kDNASequenceDocument : kPeptideSequenceDocument);
+    TSequenceTree& tree = *clip->GetTree();
+    const std::vector<std::string> residues =
+        dna ? std::vector<std::string>{"ACGTTGCAAGG--CTTAACGTACGTAAGAATTC", "ACGTTGCAAGGTACTTAACG", "GAATTCGGATCC"}
+            : std::vector<std::string>{"MQIFVKTLTGKTITLEVEPS", "MQIFVKTLTG-KTITLEV"};
+    for (size_t i = 0; i < residues.size(); ++i) {
+      TSequence* s = tree.AddNewSequence(0, "seq " + std::to_string(i + 1), kTreeNewEntryFlags, 0);
+      s->InsertResidues(0, residues[i].data(), int32_t(residues[i].size()));
+    }
+    clip->SetTitle(dna ? "Promoters" : "Ubiquitins");
+    clip->FitFrame();
+    std::unique_ptr<TSequenceView> figure(TSequenceEditorView::MakeSequenceFigure(*clip, &document, VPoint{400, 342}));
+    if (dna) {
+      auto format = figure->GetSequenceFormat()->Clone();
+      format->residuesPerLine = 30;
+      format->groupSize = 5;
+      format->ComputeMetrics();
+      figure->SetSequenceFormat(format);
+      figure->GetViewer()->ToggleNumberColumn();
+      figure->GetViewer()->SetSequenceSelected(2, true, false);
+    }
+    CHandleOwner bytes(NewHandle(0));
+    {
+      TClippingStream stream(bytes.Get(), &document);
+      WriteCurrentVersionStamp(stream);
+      figure->WriteTo(stream);
+    }
+    Save("sequence_figure", dna ? "dna-three-numbered-selected" : "peptide-two-as-pasted",
          std::string(*bytes.Get(), GetHandleSize(bytes.Get())));
   }
 }
@@ -1056,6 +1100,7 @@ int main(int argc, char** argv) {
     SequenceDocuments();
     SequenceClips();
     FeatureMapSeeds();
+    SequenceFigureSeeds();
     FigureSeeds();
     Save("analysis_setup", "promoter-scan", SetupFile());
     Save("analysis_setup", "old-layout", OldSetupFile());

@@ -83,6 +83,22 @@ TChildView* MakeFeatureFigureFromClip(TView* clipView, TDocument* document) {
   return figure;
 }
 
+// The sequence flavour a dropped item carries: one sequence first, else several; 0 for none.
+OSType DroppedSequenceFlavor(TDragItem& item) {
+  for (OSType flavor : {'NUC1', 'PEP1', 'NUCL', 'PEPT'})
+    if (item.HasFlavor(flavor)) return flavor;
+  return 0;
+}
+
+// A sequence figure of every sequence of a clip (pasted or dropped sequences).
+TChildView* MakeSequenceFigureFromClip(TView* clipView, TDocument* document) {
+  auto* clip = dynamic_cast<MFeatureClip*>(clipView);
+  if (clip == nullptr) RequireThrow();
+  TChildView* figure = clip->MakeSequenceFigure(document, VPoint{kSequenceFigureMaxHeight, kSequenceFigureMaxWidth});
+  if (figure == nullptr) RequireThrow();
+  return figure;
+}
+
 }  // namespace
 
 void NoteFigureDragStart(const VPoint& global) { gFigureDragStart = global; }
@@ -227,6 +243,8 @@ TPasteCommand::TPasteCommand(CommandNumber number, TParentView* container)
       fAdd.push_back(CloneFigure(figure, target));
     } else if (CanPaste('PEP1') || CanPaste('NUC1')) {
       fAdd.push_back(MakeFeatureFigureFromClip(clip, target));
+    } else if (CanPaste('PEPT') || CanPaste('NUCL')) {
+      fAdd.push_back(MakeSequenceFigureFromClip(clip, target));
     }
   }
   if (fAdd.empty()) {
@@ -285,6 +303,14 @@ TParentDragDropCommand::TParentDragDropCommand(TParentView* container, TDragSess
       figure->SetID(0);
       figure->SetMagnification(container->GetScale(), false);
       made = figure.release();
+    } else if (OSType flavor = DroppedSequenceFlavor(item); flavor != 0 && item.GetFlavorData(flavor, bytes)) {
+      // One sequence becomes a feature map, several a sequence figure.
+      std::unique_ptr<TView> clip = ReadSequenceClip(flavor, bytes);
+      if (clip != nullptr) {
+        made = flavor == 'NUC1' || flavor == 'PEP1' ? MakeFeatureFigureFromClip(clip.get(), target)
+                                                    : MakeSequenceFigureFromClip(clip.get(), target);
+        made->SetMagnification(container->GetScale(), false);
+      }
     } else if (item.HasFlavor(kPictureFlavor) && item.GetFlavorData(kPictureFlavor, bytes) && !bytes.empty()) {
       made = MakePictureFigure(bytes, target);
     }

@@ -28,7 +28,7 @@ constexpr OSType kPeptidesClip = 'PEPT';
 
 bool ClipboardHasFigure() {
   return CanPaste(kChildFlavor) || CanPaste(kParentFlavor) || CanPaste(kPeptideClip) || CanPaste(kNucleotideClip) ||
-         (CanPaste(kPictureFlavor) && !CanPaste(kTextFlavor));
+         CanPaste(kPeptidesClip) || CanPaste(kNucleotidesClip) || (CanPaste(kPictureFlavor) && !CanPaste(kTextFlavor));
 }
 
 }  // namespace
@@ -225,7 +225,7 @@ void TParentView::EnableMenuCommands() {
   const bool text = CanPaste(kTextFlavor);
   const bool picture = CanPaste(kPictureFlavor);
   if (text || picture || CanPaste(kChildFlavor) || CanPaste(kParentFlavor) || CanPaste(kPeptideClip) ||
-      CanPaste(kNucleotideClip))
+      CanPaste(kNucleotideClip) || CanPaste(kPeptidesClip) || CanPaste(kNucleotidesClip))
     Enable(cProsePaste, true);
   if (picture || text) {
     Enable(cPasteSpecial, true);

@@ -336,11 +336,6 @@ void TSequenceDocumentView::AlignSequences() {
   if (gAnalysisServer == nullptr || !gAnalysisServer->RunWithOnePanel(*run)) fBeforeAlignment.reset();
 }
 
-void TSequenceDocumentView::ShowInfo() {
-  ShowSequenceDetails(IDType('    '));
-  MarkMenusNeedSetup();
-}
-
 void TSequenceDocumentView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
   TAlignmentInfo* settings = GetAlignmentInfo();
   auto* run = dynamic_cast<TAnalysis*>(changedObject);

@@ -39,10 +39,22 @@ void WriteSequenceEditorLayout(CStream_AC& stream, const SequenceEditorLayout& l
   TransferSelection(writer, layout);
 }
 
+namespace {
+// A pane is never longer than a view's 16-bit extent: a damaged record's sizes are brought into
+// that range rather than carried into the frames of the panes (where sums of them overflow).
+void ClampPaneExtents(SequenceEditorLayout& layout) {
+  for (PaneGroupLayout& group : layout.panes) {
+    group.height = std::clamp<int32_t>(group.height, 0, kMaxPaneExtent);
+    group.width = std::clamp<int32_t>(group.width, 0, kMaxPaneExtent);
+  }
+}
+}  // namespace
+
 void ReadSequenceEditorLayout(CStream_AC& stream, SequenceEditorLayout& layout) {
   SequenceEditorLayout read;
   CFieldReader reader(stream);
   TransferPaneGroups(reader, read);
+  ClampPaneExtents(read);
   TransferSelection(reader, read);
   // A kind this program does not know selects nothing.
   if (uint8_t(read.selectionKind) > uint8_t(LayoutSelection::kSequences)) {
@@ -56,6 +68,7 @@ void ReadOldSequenceEditorLayout(CStream_AC& stream, SequenceEditorLayout& layou
   SequenceEditorLayout read = layout;
   CFieldReader reader(stream);
   TransferPaneGroups(reader, read);
+  ClampPaneExtents(read);
   read.selectionKind = LayoutSelection::kNone;
   layout = read;
 }

@@ -16,6 +16,9 @@ class CStream_AC;
 class TSequenceTree;
 
 enum class EditorPane : int { kOverview = 0, kRuler, kIndex, kName, kNumber };
+// The largest height or width a record gives a pane; readers bring larger (and negative) ones
+// into 0 to this.
+constexpr int32_t kMaxPaneExtent = 0x7FFF;
 constexpr int kEditorPaneCount = 5;
 
 // What the layout's selection values hold.

@@ -13,6 +13,7 @@
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/SequenceFigure.h"
 #include "sequence_editor/SequenceFormat.h"
 
 OSType SequenceFlavorOfKind(int32_t kind) { return kind == kSequenceKindPeptide ? kPeptideTreeFlavor : kNucleotideTreeFlavor; }
@@ -174,6 +175,16 @@ std::unique_ptr<TSequenceClipView> ReadSequenceClipView(const std::string& bytes
   clip->ReadFrom(stream);
   clip->FitFrame();
   return clip;
+}
+
+TChildView* TSequenceClipView::MakeSequenceFigure(TDocument* document, const VPoint& largestSize) {
+  return TSequenceEditorView::MakeSequenceFigure(*this, document, largestSize);
+}
+
+TView* ReadDroppedSequenceClip(OSType flavor, const std::string& bytes) {
+  const int32_t kind = KindOfSequenceFlavor(flavor);
+  if (kind == 0 || bytes.empty()) return nullptr;
+  return ReadSequenceClipView(bytes, kind).release();
 }
 
 TView* MakeSequenceClipViewFromScrap() {

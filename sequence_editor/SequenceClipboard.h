@@ -105,6 +105,9 @@ class TSequenceClipView : public TSequenceEditorView, public MFeatureClip {
   VPoint GetContentSize() override;
   Str255 GetSequenceName() override;
   Handle CopyCommentData() override { return nullptr; }
+  // A notebook sequence figure of every sequence of the clip.
+  TChildView* MakeSequenceFigure(TDocument* document, const VPoint& largestSize) override;
+  Str255 GetEditorTitle() const override { return fTitle; }
 
  private:
   std::unique_ptr<TSequenceClipDocument> fClipDocument;
@@ -119,3 +122,6 @@ std::unique_ptr<TSequenceClipView> ReadSequenceClipView(const std::string& bytes
 // The clip view of the scrap's sequence flavours ('NUCL', 'PEPT', then 'NUC1', 'PEP1'); null when
 // the scrap has none. The application asks for it when the clipboard changed outside the program.
 TView* MakeSequenceClipViewFromScrap();
+// The clip view of a dropped sequence flavour's bytes (the caller owns it); null for another
+// flavour or data that holds no clip.
+TView* ReadDroppedSequenceClip(OSType flavor, const std::string& bytes);

@@ -22,7 +22,10 @@
 #include "sequence_editor/ScoreAdornmentDialog.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceClipboard.h"
+#include "sequence_editor/SequenceFigure.h"
 #include "sequence_editor/SequencePrinter.h"
+#include "ui/FeatureView.h"
 
 namespace {
 
@@ -167,4 +170,6 @@ void RegisterSequenceDocumentClasses() {
   RegisterClass<TSequencePrintingView>("TSequencePrintingView");
   RegisterScoreAdornmentClasses();
   RegisterFeatureMapClasses();
+  RegisterSequenceFigureClasses();
+  SetSequenceClipReader(&ReadDroppedSequenceClip);
 }

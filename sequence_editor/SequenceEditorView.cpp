@@ -287,6 +287,9 @@ void TSequenceEditorView::RelayoutPanes() {
 }
 
 TSequencePrintingView* TSequenceEditorView::GetPrintingView() const {
+  // A figure's editor holds a printing view of its own; a document's is its window's.
+  if (auto* own = dynamic_cast<TSequencePrintingView*>(const_cast<TSequenceEditorView*>(this)->FindSubView(kPrintingViewID)))
+    return own;
   TWindow* window = GetWindow();
   return window != nullptr ? dynamic_cast<TSequencePrintingView*>(window->FindSubView(kPrintingViewID)) : nullptr;
 }
@@ -490,7 +493,7 @@ void TSequenceEditorView::ComputeBars(bool invalidate) {
     bounds.top -= 1;
     bounds.left -= 1;
     bounds.right += 1;
-    if (fOverview != nullptr && fOverview->GetScroller(true) != nullptr) bounds.bottom -= 15;
+    bounds.bottom -= SplitterBottomInset();
   }
   VRect bars[4];
   int32_t top = bounds.top;
@@ -511,6 +514,10 @@ void TSequenceEditorView::ComputeBars(bool invalidate) {
     }
     fBars[i] = bars[i];
   }
+}
+
+int32_t TSequenceEditorView::SplitterBottomInset() const {
+  return fOverview != nullptr && fOverview->GetScroller(true) != nullptr ? 15 : 0;
 }
 
 void TSequenceEditorView::SetGapFactor(uint8_t factor, bool invalidate) {
@@ -767,19 +774,38 @@ void TSequenceEditorView::ToggleNumberColumn() {
 }
 
 void TSequenceEditorView::SetPaneItemTexts() {
+  SetPaneItemTexts({kToggleOverviewCommand, kToggleRulerCommand, kToggleIndexCommand, kToggleNamesCommand,
+                    kToggleNumbersCommand});
+}
+
+void TSequenceEditorView::SetPaneItemTexts(const CommandNumber (&commands)[5]) {
   struct Item {
     CommandNumber command;
     const TView* pane;
     int16_t hiddenItem;
   };
-  for (const Item& item : {Item{kToggleOverviewCommand, fOverview, 1}, Item{kToggleRulerCommand, fRuler, 3},
-                           Item{kToggleIndexCommand, fIndex, 5}, Item{kToggleNamesCommand, fName, 7},
-                           Item{kToggleNumbersCommand, fNumber, 9}}) {
+  for (const Item& item : {Item{commands[0], fOverview, 1}, Item{commands[1], fRuler, 3}, Item{commands[2], fIndex, 5},
+                           Item{commands[3], fName, 7}, Item{commands[4], fNumber, 9}}) {
     if (item.pane == nullptr) continue;
     Enable(item.command, true);
     const int16_t index = int16_t(item.hiddenItem + (IsPaneShown(item.pane) ? 1 : 0));
     SetMenuCommandText(item.command, GetIndString(kEditorStrings, index));
   }
+}
+
+void TSequenceEditorView::SetComputedRowItemTexts(CommandNumber consensus, CommandNumber score, CommandNumber shadingCommand) {
+  auto rowShown = [&](TSequence* row) {
+    const int32_t index = row != nullptr && fTree != nullptr ? fTree->IndexOf(row) : 0;
+    return index != 0 && (fTree->Flags(index) & kTreeShown) != 0;
+  };
+  auto text = [](CommandNumber command, int16_t item) {
+    Enable(command, true);
+    SetMenuCommandText(command, GetIndString(kEditorStrings, item));
+  };
+  text(consensus, int16_t(kShowConsensusItem + (rowShown(fConsensus) ? 1 : 0)));
+  text(score, int16_t(kShowScoresItem + (rowShown(fScore) ? 1 : 0)));
+  const bool shading = fAlignment != nullptr && (fAlignment->adornment.flags & kAdornGreyIdentical) != 0;
+  text(shadingCommand, int16_t(kShowAdornmentsItem + (shading ? 1 : 0)));
 }
 
 // ---- Consensus and score rows ----
@@ -1069,8 +1095,7 @@ void TSequenceEditorView::SetNameHeaderTitle(const std::string& title, bool redr
 // ---- Printing ----
 
 TStdPrintHandler* TSequenceEditorView::GetPrintHandler() const {
-  TWindow* window = GetWindow();
-  TView* printed = window != nullptr ? window->FindSubView(kPrintingViewID) : nullptr;
+  TView* printed = GetPrintingView();
   if (printed == nullptr) return nullptr;
   for (TBehavior* behavior : printed->GetBehaviors())
     if (auto* handler = dynamic_cast<TStdPrintHandler*>(behavior)) return handler;
@@ -1213,18 +1238,7 @@ void TSequenceDocumentView::EnableMenuCommands() {
   Enable(7100, true);
   SetPaneItemTexts();
   Enable(7400, true);
-  auto rowShown = [&](TSequence* row) {
-    const int32_t index = row != nullptr && GetTree() != nullptr ? GetTree()->IndexOf(row) : 0;
-    return index != 0 && (GetTree()->Flags(index) & kTreeShown) != 0;
-  };
-  auto text = [](CommandNumber command, int16_t item) {
-    Enable(command, true);
-    SetMenuCommandText(command, GetIndString(kEditorStrings, item));
-  };
-  text(kToggleConsensusCommand, int16_t(kShowConsensusItem + (rowShown(GetConsensusSequence()) ? 1 : 0)));
-  text(kToggleScoreCommand, int16_t(kShowScoresItem + (rowShown(GetScoreSequence()) ? 1 : 0)));
-  const bool shading = GetAlignmentInfo() != nullptr && (GetAlignmentInfo()->adornment.flags & kAdornGreyIdentical) != 0;
-  text(kToggleShadingCommand, int16_t(kShowAdornmentsItem + (shading ? 1 : 0)));
+  SetComputedRowItemTexts(kToggleConsensusCommand, kToggleScoreCommand, kToggleShadingCommand);
   const bool keep = GetAlignmentInfo() != nullptr && GetAlignmentInfo()->keepUpdated;
   Enable(kUpdateConsensusCommand, !keep);
   EnableCheck(kKeepConsensusUpdatedCommand, true, keep);
@@ -1269,7 +1283,7 @@ bool TSequenceDocumentView::HandleMenuCommand(CommandNumber command) {
   }
 }
 
-void TSequenceDocumentView::EditSequenceFormat() {
+void TSequenceEditorView::EditSequenceFormat() {
   TSequenceFormat* format = GetFormat();
   Require(format != nullptr && GetTree() != nullptr);
   TSequenceCodonView* residues = GetResiduePane();
@@ -1283,6 +1297,16 @@ void TSequenceDocumentView::EditSequenceFormat() {
   }
   ForceRedraw();
   TellDocument(kEditSequenceFormatCommand);
+}
+
+void TSequenceEditorView::ShowInfo() {
+  ShowSequenceDetails(IDType('    '));
+  MarkMenusNeedSetup();
+}
+
+Str255 TSequenceEditorView::GetEditorTitle() const {
+  TWindow* window = GetWindow();
+  return window != nullptr ? window->GetTitle() : Str255();
 }
 
 void RegisterSequenceEditorClasses() {

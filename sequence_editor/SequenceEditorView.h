@@ -175,10 +175,24 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // Opens the Info window of every shown and selected sequence; with a field other than four
   // blanks, that field of the window becomes its target.
   void ShowSequenceDetails(IDType field);
+  // The Info windows of the selected sequences.
+  void ShowInfo();
+  // Runs the format dialog on the editor's format; when confirmed, the panes are laid out again
+  // (the residues at the top stay in view) and the document is told of change 11010.
+  void EditSequenceFormat();
+  // The title a figure made of the editor's sequences takes (the window's title).
+  virtual Str255 GetEditorTitle() const;
+  // A notebook sequence figure (kind 15) in the document holding copies of the editor's tree,
+  // settings and format, as large as the residue pane's content with its side panes but no
+  // larger than maximumSize (v, h), named for the editor's title. On failure nothing is left.
+  static class TSequenceView* MakeSequenceFigure(TSequenceEditorView& editor, TDocument* document,
+                                                 const VPoint& maximumSize);
 
   // ---- Layout ----
   void ArrangePanes(bool invalidate);
   void ComputeBars(bool invalidate);
+  // How far above the editor's bottom the splitter bars end (the room of a scroll bar there).
+  virtual int32_t SplitterBottomInset() const;
   void SetGapFactor(uint8_t factor, bool invalidate);
   uint8_t GetGapFactor() const { return fGapFactor; }
   const VRect& GetBar(int index) const { return fBars[size_t(index)]; }  // 0 overview, 1-3 columns
@@ -199,6 +213,12 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   void ToggleNameColumn();
   void ToggleNumberColumn();
   void SetPaneItemTexts();
+  // Enables the five pane toggles the editor has (overview, ruler, index, names, numbers), under
+  // the given command numbers, each named for showing or hiding its pane.
+  void SetPaneItemTexts(const CommandNumber (&commands)[5]);
+  // Enables the consensus, score and shading toggles under the given numbers, named for what
+  // they would do now.
+  void SetComputedRowItemTexts(CommandNumber consensus, CommandNumber score, CommandNumber shading);
   bool IsPaneShown(const TView* pane) const;
 
   // ---- Consensus and score rows ----
@@ -437,10 +457,6 @@ class TSequenceDocumentView : public TSequenceEditorView {
   void SelectionChanged() override;
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
-  // Runs the format dialog on the editor's format; when confirmed, the panes are laid out again
-  // and the document is told of change 11010.
-  void EditSequenceFormat();
-
   // ---- Document commands (DocumentViewCommands.cpp) ----
   void EnableSequenceCommands();
   // The residue pane holds a block or a column range; a sequence it marks can be changed.
@@ -453,7 +469,6 @@ class TSequenceDocumentView : public TSequenceEditorView {
   // With the confirmation option on, asks before a residue-changing command; true to go on.
   bool ConfirmCommand(CommandNumber command);
   void RemoveGaps(CommandNumber command);
-  void ShowInfo();
   void NewSequence();
   bool AskResidueCount(CommandNumber command, int32_t& count);
   // Asks for a residue number and selects that residue of the sequence edited as text.

@@ -82,6 +82,8 @@ VRect TSequencePrintingView::ComputeFrame() const {
 }
 
 MSequenceEditor* TSequencePrintingView::GetEditor() const {
+  // The editor that handed it its layout; else the document window's editor.
+  if (TSequenceEditorView* editor = GetEditorView()) return editor;
   TWindow* window = GetWindow();
   return window != nullptr ? dynamic_cast<MSequenceEditor*>(window->FindSubView(kEditorViewID)) : nullptr;
 }
@@ -165,7 +167,7 @@ void TSequencePrintingView::DrawSegment(const VRect& rowRect, int32_t treeIndex,
   else DrawResidueRow(*this, residues, treeIndex, first, end);
 }
 
-TSequencePrinter::TSequencePrinter(TSequenceDocument* document, TSequencePrintingView* view)
+TSequencePrinter::TSequencePrinter(TDocument* document, TSequencePrintingView* view)
     : TStdPrintHandler(document, view, true, true) {}
 
 VCoordinate TSequencePrinter::AdjustPageBreak(VHSelect vhs, VCoordinate previousBreak, VCoordinate proposed, bool automatic) {

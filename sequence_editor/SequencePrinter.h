@@ -68,7 +68,7 @@ class TSequencePrintingView : public TSequenceCorridorView {
 
 class TSequencePrinter : public TStdPrintHandler {
  public:
-  TSequencePrinter(TSequenceDocument* document, TSequencePrintingView* view);
+  TSequencePrinter(TDocument* document, TSequencePrintingView* view);
   void Print(const CPrintJobSettings& settings) override;
   // Vertical breaks go at most one page pitch after the one before.
   VCoordinate AdjustPageBreak(VHSelect vhs, VCoordinate previousBreak, VCoordinate proposed, bool automatic) override;

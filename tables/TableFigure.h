@@ -29,7 +29,7 @@ constexpr ResID kTableSizeDialog = 10312;
 constexpr ResID kTableCountDialog = 1105;
 constexpr ResID kTableFigureStrings = 8007;
 constexpr int16_t kTableFigureMenu = 112;
-constexpr int16_t kTableFigureDescription = 13;  // of string list 10010
+constexpr int16_t kTableFigureDescription = 14;  // of string list 10010
 
 enum : CommandNumber {
   cShowColumnTitles = 11201,

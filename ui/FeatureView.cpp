@@ -27,10 +27,22 @@ class TSelectionAdorner : public TAdorner {
 };
 
 TSelectionAdorner gSelectionAdorner;
+SequenceClipReader gSequenceClipReader = nullptr;
 
 }  // namespace
 
 MFeatureClip::~MFeatureClip() = default;
+
+TChildView* MFeatureClip::MakeSequenceFigure(TDocument*, const VPoint&) { return nullptr; }
+
+TAdorner* GetEmbeddedSelectionAdorner() { return &gSelectionAdorner; }
+
+void SetSequenceClipReader(SequenceClipReader reader) { gSequenceClipReader = reader; }
+
+std::unique_ptr<TView> ReadSequenceClip(OSType flavor, const std::string& bytes) {
+  if (gSequenceClipReader == nullptr) return nullptr;
+  return std::unique_ptr<TView>(gSequenceClipReader(flavor, bytes));
+}
 
 TFeatureView::TFeatureView() { fFlags = int16_t(fFlags | kFigureLiveAt100 | kFigureOptionDragScrolls); }
 
@@ -156,8 +168,15 @@ void TFeatureView::SetActive(bool active) {
   if (active) {
     fPane->AddAdorner(&gSelectionAdorner, 127, fPane->Focus());
     TDataView::SetActive(true);
+    // Edited in place, the map scrolls with bars of its own beside it.
+    if (fParent != nullptr && !IsEditing()) {
+      BeginEditing();
+      AdjustFigureFrame(true);
+    }
   } else {
+    const bool wasEditing = IsEditing();
     TDataView::SetActive(false);
+    if (wasEditing && !IsEditing()) AdjustFigureFrame(true);
     fPane->RemoveAdorner(&gSelectionAdorner, fPane->Focus());
   }
 }
@@ -202,7 +221,7 @@ void TFeatureView::BeginEditing() {
     bar->SetSizeDeterminer(sizeVariable, sizeVariable);
     bar->SetMaximum(axis == vSel ? scroller->GetScrollLimit().v : scroller->GetScrollLimit().h, false);
     bar->SetScroller(scroller, axis);
-    bar->SetValue(axis == vSel ? frame.top : frame.left, false);
+    bar->SetValue(axis == vSel ? scroller->GetTranslation().v : scroller->GetTranslation().h, false);
     return bar;
   };
   if (fVBar == nullptr)

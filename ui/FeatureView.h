@@ -11,6 +11,9 @@
 // Stream: the data figure's, then the pane's own stream.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "ui/PictView.h"
 
 class TScrollBar;
@@ -52,7 +55,22 @@ class MFeatureClip {
   virtual Str255 GetSequenceName() = 0;
   // The sequence's styled comment (the caller's handle), or null.
   virtual Handle CopyCommentData() = 0;
+  // A sequence figure of all the clip's sequences in the document, no larger than largestSize
+  // (v, h); the caller owns it. Null from a clip that cannot make one.
+  virtual TChildView* MakeSequenceFigure(TDocument* document, const VPoint& largestSize);
 };
+
+// The adorner that shows an embedded view's own selection while its figure is active (one
+// instance shared by the figures that embed a document view).
+TAdorner* GetEmbeddedSelectionAdorner();
+
+// Dragged sequences arrive as the bytes of a sequence flavour; the module that knows their form
+// installs the reader that makes a clip (a view that is an MFeatureClip) of them at start-up.
+using SequenceClipReader = TView* (*)(OSType flavor, const std::string& bytes);
+void SetSequenceClipReader(SequenceClipReader reader);
+// The clip of a sequence flavour's bytes (the caller owns it), or null when no reader is
+// installed or the bytes hold no clip.
+std::unique_ptr<TView> ReadSequenceClip(OSType flavor, const std::string& bytes);
 
 class TFeatureView : public TDataView {
  public:

@@ -36,6 +36,8 @@ class FeatureMaps : public NotebookTest {
     // The shipped enzyme lists and codon tables of the build's bundle.
     setenv("QUILLON_BUNDLE", QUILLON_TEST_BUNDLE, 1);
     NotebookTest::SetUp();
+    // Again with the bundle set, in place of the ones the program's start made.
+    FreePreferencesAndDataFolders();
     InitPreferencesAndDataFolders();
   }
   // Pastes one DNA sequence into the notebook as File > Paste does; answers the map.

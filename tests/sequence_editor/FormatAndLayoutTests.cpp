@@ -261,6 +261,23 @@ TEST(EditorLayouts, TheOldFormHoldsThePanesAlone) {
   EXPECT_EQ(old.GetPosition(), 50);
 }
 
+TEST(EditorLayouts, PaneSizesOfADamagedRecordAreBroughtIntoRange) {
+  SequenceEditorLayout layout = SampleLayout();
+  layout.Pane(EditorPane::kName).width = 0x47000000;
+  layout.Pane(EditorPane::kRuler).height = -5;
+  CMemoryStream_AC stream;
+  WriteSequenceEditorLayout(stream, layout);
+  for (bool old : {false, true}) {
+    CMemoryStream_AC in(old ? stream.BytesAsString().substr(0, 50) : stream.BytesAsString());
+    SequenceEditorLayout back;
+    if (old) ReadOldSequenceEditorLayout(in, back);
+    else ReadSequenceEditorLayout(in, back);
+    EXPECT_EQ(back.Pane(EditorPane::kName).width, kMaxPaneExtent);
+    EXPECT_EQ(back.Pane(EditorPane::kRuler).height, 0);
+    EXPECT_EQ(back.Pane(EditorPane::kNumber), layout.Pane(EditorPane::kNumber));
+  }
+}
+
 TEST_F(SequenceFormats, TheSelectedSequenceMaskHoldsIndexesOneTo127) {
   auto document = NewDocument(1);
   for (int i = 0; i < 130; ++i) AddSequence(*document, "s" + std::to_string(i), "ACGT");

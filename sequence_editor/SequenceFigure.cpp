@@ -1,0 +1,507 @@
+#include "sequence_editor/SequenceFigure.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/PanelScrollers.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/core/Streams.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/ViewResource.h"
+#include "platform/framework/ViewServer.h"
+#include "platform/framework/Window.h"
+#include "platform/resources/Resources.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/EditorLayout.h"
+#include "sequence_editor/FeatureMapView.h"
+#include "sequence_editor/SequenceCodonView.h"
+#include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceFormat.h"
+#include "sequence_editor/SidePanes.h"
+#include "ui/FeatureView.h"
+#include "ui/ViewKinds.h"
+#include "ui/ViewMemory.h"
+
+namespace {
+
+constexpr int32_t kScrollBarThickness = 16;
+
+// Sizes of two views kept while their superview changes size.
+class CHeldSizes {
+ public:
+  void Hold(TView* view) {
+    if (view == nullptr) return;
+    fHeld.push_back({view, view->GetSizeDeterminer(hSel), view->GetSizeDeterminer(vSel)});
+    view->SetSizeDeterminer(sizeFixed, sizeFixed);
+  }
+  ~CHeldSizes() {
+    for (const Held& held : fHeld) held.view->SetSizeDeterminer(held.h, held.v);
+  }
+
+ private:
+  struct Held {
+    TView* view;
+    SizeDeterminer h, v;
+  };
+  std::vector<Held> fHeld;
+};
+
+MSequenceHost* HostOf(TDocument* document) { return document != nullptr ? &SequenceHostForDocument(document) : nullptr; }
+
+}  // namespace
+
+// ---- TSequenceView --------------------------------------------------------------------------------
+
+TSequenceView::TSequenceView() { fFlags = int16_t(fFlags | kFigureLiveAt100 | kFigureOptionDragScrolls); }
+
+TSequenceView::TSequenceView(const TSequenceView& other, TEventHandler* handler) : TDataView(other, handler) {
+  fViewer = dynamic_cast<TSequenceViewer*>(FindSubView(kSequenceViewerID));
+  if (fViewer != nullptr) fViewer->SetFigure(this);
+  TDocument* document = GetDocument();
+  if (other.fTree != nullptr) {
+    std::unique_ptr<TSequenceTree> tree(other.fTree->CloneForHandler(HostOf(document)));
+    fTree = tree.release();
+    fTree->AddReference();
+  }
+  if (other.fAlignment) fAlignment = other.fAlignment->Clone();
+  if (other.fFormat) fFormat = other.fFormat->Clone();
+  if (fViewer != nullptr && fTree != nullptr && fAlignment && fFormat) {
+    fViewer->SetDocument(document);
+    fViewer->SetSequenceTree(fTree);
+    fViewer->SetAlignmentInfo(fAlignment);
+    fViewer->SetSequenceFormat(fFormat);
+  }
+}
+
+TSequenceView::~TSequenceView() {
+  // The viewer and its panes let go of the tree before it goes.
+  if (fViewer != nullptr) {
+    TSequenceViewer* viewer = fViewer;
+    viewer->SetFigure(nullptr);
+    fViewer = nullptr;
+    RemoveSubView(viewer);
+    delete viewer;
+  }
+  fFormat.reset();
+  fAlignment.reset();
+  ReleaseTree();
+}
+
+void TSequenceView::ReleaseTree() {
+  if (fTree == nullptr) return;
+  TSequenceTree* tree = fTree;
+  fTree = nullptr;
+  if (tree->RemoveReference() <= 0) delete tree;
+}
+
+Str255 TSequenceView::GetDescription() { return GetIndString(kFigureDescriptions, kSequenceFigureDescription); }
+
+bool TSequenceView::ProvidesFlavor(OSType flavor) {
+  return flavor == 'SEDV' || flavor == kTextFlavor || TAbstractPictView::ProvidesFlavor(flavor);
+}
+
+TSequenceViewer& TSequenceView::NeedViewer() const {
+  if (fViewer == nullptr) RequireThrow();
+  return *fViewer;
+}
+
+void TSequenceView::DidCreateFromResource() {
+  TDataView::DidCreateFromResource();
+  std::unique_ptr<TView> made(DoCreateViews(kSequenceViewerView, GetDocument(), nullptr));
+  auto* viewer = RequireCast<TSequenceViewer>(made.get());
+  if (viewer == nullptr) RequireThrow();
+  made.release();
+  AddSubView(viewer);
+  viewer->SetFigure(this);
+  fViewer = viewer;
+  viewer->SetFrame(VRect{0, 0, fBounds.Height(), fBounds.Width()}, false);
+}
+
+void TSequenceView::SetSequenceTree(TSequenceTree* tree) {
+  if (tree != fTree) {
+    if (tree != nullptr) tree->AddReference();
+    TSequenceTree* old = fTree;
+    fTree = tree;
+    if (fViewer != nullptr && tree != nullptr) fViewer->SetSequenceTree(tree);
+    if (old != nullptr && old->RemoveReference() <= 0) delete old;
+  }
+  if (fViewer == nullptr) RequireThrow();
+}
+
+void TSequenceView::SetAlignmentInfo(std::shared_ptr<TAlignmentInfo> info) {
+  fAlignment = std::move(info);
+  NeedViewer().SetAlignmentInfo(fAlignment);
+}
+
+void TSequenceView::SetSequenceFormat(std::shared_ptr<TSequenceFormat> format) {
+  fFormat = std::move(format);
+  NeedViewer().SetSequenceFormat(fFormat);
+}
+
+void TSequenceView::ReadFrom(CStream_AC& stream) {
+  TDataView::ReadFrom(stream);
+  const uint8_t kind = stream.ReadByte();
+  if (kind != kSequenceKindNucleotide && kind != kSequenceKindPeptide) ThrowCException(badFileFormat);
+  auto tree = std::make_unique<TSequenceTree>(kind, HostOf(GetDocument()));
+  tree->ReadFrom(stream);
+  auto alignment = std::make_shared<TAlignmentInfo>();
+  ReadAlignmentInfo(*alignment, stream);
+  auto format = std::make_shared<TSequenceFormat>(kind);
+  ReadSequenceFormat(*format, stream);
+  SetSequenceTree(tree.release());
+  SetAlignmentInfo(std::move(alignment));
+  SetSequenceFormat(std::move(format));
+  SequenceEditorLayout layout;
+  ReadSequenceEditorLayout(stream, layout);
+  fViewer->ApplyLayout(layout);
+  fViewer->SetFrame(VRect{0, 0, fBounds.Height(), fBounds.Width()}, false);
+  fViewer->ComputeBars(false);
+}
+
+void TSequenceView::WriteTo(CStream_AC& stream) {
+  {
+    // A figure saved while edited keeps the bounds it has when the edit ends, so that the room
+    // of the scroll bars is not stored (and added again at each save while edited).
+    const VRect bounds = fBounds;
+    ScopeGuard restore([&] { fBounds = bounds; });
+    if (IsEditing()) {
+      fBounds.bottom -= kFigureScrollBarRoom;
+      fBounds.right -= kFigureScrollBarRoom;
+    }
+    TDataView::WriteTo(stream);
+  }
+  if (fTree == nullptr || !fAlignment || !fFormat) RequireThrow();
+  if (fViewer != nullptr) fViewer->CompletePendingWork();
+  stream.WriteByte(uint8_t(fTree->GetKind() == kSequenceKindPeptide ? kSequenceKindPeptide : kSequenceKindNucleotide));
+  fTree->WriteTo(stream);
+  WriteAlignmentInfo(*fAlignment, stream);
+  WriteSequenceFormat(*fFormat, stream);
+  if (fViewer == nullptr) return;
+  SequenceEditorLayout layout;
+  fViewer->CaptureLayout(layout);
+  WriteSequenceEditorLayout(stream, layout);
+}
+
+void TSequenceView::SizeToEditor(bool redraw) {
+  TSequenceViewer& viewer = NeedViewer();
+  TSequenceCodonView* residues = viewer.GetResiduePane();
+  TScroller* scroller = viewer.GetScrollingView();
+  if (residues == nullptr || scroller == nullptr) RequireThrow();
+  // The pane's whole content, placed where its scroller starts in the viewer, with the room the
+  // viewer keeps beyond the scroller (the scroll bars' while the figure is edited).
+  const VRect place = scroller->GetFrame();
+  const VPoint content = residues->GetSize();
+  const VRect viewerFrame = viewer.GetFrame();
+  auto extent = [](int64_t size) { return int32_t(std::clamp<int64_t>(size, 1, kMaxFigureCoordinate)); };
+  const int32_t height = extent(int64_t(viewerFrame.top) + place.top + content.v +
+                                std::max<int64_t>(int64_t(viewerFrame.Height()) - place.bottom, 0));
+  const int32_t width = extent(int64_t(viewerFrame.left) + place.left + content.h +
+                               std::max<int64_t>(int64_t(viewerFrame.Width()) - place.right, 0));
+  SetBounds(VRect{fBounds.top, fBounds.left, fBounds.top + height, fBounds.left + width}, redraw);
+}
+
+void TSequenceView::SetBounds(const VRect& bounds, bool redraw) {
+  if (fViewer != nullptr) fViewer->SetFrame(VRect{0, 0, bounds.Height(), bounds.Width()}, redraw);
+  TDataView::SetBounds(bounds, redraw);
+}
+
+void TSequenceView::GrowBoundsHoldingViewer(int32_t amount) {
+  CHeldSizes held;
+  held.Hold(fViewer);
+  SetBounds(VRect{fBounds.top, fBounds.left, fBounds.bottom + amount, fBounds.right + amount}, true);
+}
+
+void TSequenceView::BeginEditing() {
+  if (IsEditing()) return;
+  NeedViewer().ShowScrollBars();
+  GrowBoundsHoldingViewer(kFigureScrollBarRoom);
+}
+
+void TSequenceView::EndEditing() {
+  if (!IsEditing()) return;
+  fViewer->HideScrollBars();
+  GrowBoundsHoldingViewer(-kFigureScrollBarRoom);
+}
+
+bool TSequenceView::IsEditing() const { return fViewer != nullptr && fViewer->HasScrollBars(); }
+
+void TSequenceView::SetActive(bool active) {
+  if (fViewer == nullptr) return;
+  if (active) {
+    fViewer->AddAdorner(GetEmbeddedSelectionAdorner(), 127, fViewer->Focus());
+    TDataView::SetActive(true);
+    // Edited in place, the editor scrolls with bars of its own.
+    if (fParent != nullptr && !IsEditing()) BeginEditing();
+  } else {
+    TDataView::SetActive(false);
+    fViewer->RemoveAdorner(GetEmbeddedSelectionAdorner(), fViewer->Focus());
+  }
+}
+
+void TSequenceView::SetParent(MFigureContainer* parent) {
+  if (parent != nullptr) {
+    if (fViewer != nullptr) fViewer->RemoveAdorner(GetEmbeddedSelectionAdorner(), false);
+    TShapeView::SetParent(parent);
+  } else {
+    TShapeView::SetParent(nullptr);
+    if (fViewer != nullptr) fViewer->AddAdorner(GetEmbeddedSelectionAdorner(), 127, false);
+  }
+}
+
+void TSequenceView::DoActivate(bool active) {
+  TChildView::DoActivate(active);
+  if (fViewer == nullptr) return;
+  if (active && !fViewer->IsTarget()) fViewer->BecomeTarget();
+  else if (!active && fViewer->IsTarget()) fViewer->ResignTarget();
+}
+
+void TSequenceView::AttachPrintHandler() {
+  TSequencePrintingView* printing = NeedViewer().GetPrintingView();
+  if (printing == nullptr) RequireThrow();
+  if (printing->GetPrintHandler() != nullptr) return;
+  fViewer->UpdatePrintingLayout();
+  new TNotebookSequencePrinter(GetDocument(), printing, GetInfo() != nullptr ? GetInfo()->GetName() : std::string());
+}
+
+void TSequenceView::DetachPrintHandler() {
+  TSequencePrintingView* printing = fViewer != nullptr ? fViewer->GetPrintingView() : nullptr;
+  if (printing == nullptr) return;
+  if (TStdPrintHandler* handler = printing->GetPrintHandler()) {
+    printing->RemoveBehavior(handler);
+    delete handler;
+  }
+}
+
+TView* TSequenceView::GetPrintView() {
+  // The printing view carries the print handler and is what goes onto paper.
+  if (fViewer == nullptr) return nullptr;
+  if (TSequencePrintingView* printing = fViewer->GetPrintingView()) return printing;
+  return fViewer;
+}
+
+TView* TSequenceView::GetTargetView() { return fViewer; }
+
+void TSequenceView::SetDocument(TDocument* document) {
+  TDataView::SetDocument(document);
+  if (fViewer != nullptr) fViewer->SetDocument(document);
+}
+
+void TSequenceView::GetSelectionFormat(TFormatString& format, int16_t part) {
+  TShapeView::GetSelectionFormat(format, part);
+  if (!IsInTargetChain() && fViewer != nullptr) {
+    TFormatString inner;
+    fViewer->GetSelectionFormat(inner, part);
+    format.MergeFrom(inner);
+  }
+}
+
+void TSequenceView::ApplyFormat(const TFormatString* format, int16_t part, bool redraw) {
+  TDataView::ApplyFormat(format, part, redraw);
+  if (fViewer != nullptr) fViewer->ApplyFormat(format, part, redraw);
+}
+
+void TSequenceView::ReadFormatData(CStream_AC& stream, int16_t part, bool redraw) {
+  TDataView::ReadFormatData(stream, part, redraw);
+  if (fViewer != nullptr) fViewer->ReadFormatData(stream, part, redraw);
+}
+
+void TSequenceView::WriteFormatData(CStream_AC& stream, int16_t part) {
+  TShapeView::WriteFormatData(stream, part);
+  if (fViewer != nullptr) fViewer->WriteFormatData(stream, part);
+}
+
+void TSequenceView::ReadSelection(CStream_AC& stream, bool redraw) {
+  if (fViewer != nullptr) fViewer->ReadSelection(stream, redraw);
+}
+
+void TSequenceView::WriteSelection(CStream_AC& stream) {
+  if (fViewer != nullptr) fViewer->WriteSelection(stream);
+}
+
+void TSequenceView::PasteText(CStream_AC& stream) {
+  if (fTree == nullptr) RequireThrow();
+  fTree->ImportResidues(stream);
+  if (fViewer != nullptr) {
+    fViewer->RelayoutPanes();
+    fViewer->ForceRedraw();
+  }
+}
+
+void TSequenceView::WriteText(CStream_AC& stream) {
+  if (fTree != nullptr) fTree->ExportResidues(stream);
+}
+
+void TSequenceView::EnableMenuCommands() {
+  TDocumentView::EnableMenuCommands();
+  Enable(kFitSequenceFigureCommand, fParent != nullptr);
+}
+
+bool TSequenceView::HandleMenuCommand(CommandNumber command) {
+  if (command != kFitSequenceFigureCommand) return TDocumentView::HandleMenuCommand(command);
+  SizeToEditor(true);
+  if (TDocument* document = GetDocument()) {
+    document->Changed();
+    document->Changed(ChangeID_AC(kFitSequenceFigureCommand), this);
+  }
+  return true;
+}
+
+void TSequenceView::AddMemorySize(int32_t& total, int32_t ignored, bool includeSelf) const {
+  if (includeSelf) total += int32_t(sizeof(TSequenceView));
+  TDataView::AddMemorySize(total, ignored, false);
+  if (fViewer != nullptr) {
+    fViewer->AddMemorySize(total, ignored, true);
+    total -= EstimateViewTreeSize(fViewer);
+  }
+}
+
+// ---- TSequenceViewer --------------------------------------------------------------------------------
+
+TSequenceViewer::TSequenceViewer(const TSequenceViewer& other, TEventHandler* handler)
+    : TSequenceEditorView(other, handler) {}
+
+TSequenceViewer::~TSequenceViewer() {
+  if (fFigure != nullptr) fFigure->ForgetViewer();
+  fFigure = nullptr;
+}
+
+Str255 TSequenceViewer::GetEditorTitle() const {
+  if (fFigure != nullptr && fFigure->GetInfo() != nullptr) return fFigure->GetInfo()->GetName();
+  return TSequenceEditorView::GetEditorTitle();
+}
+
+void TSequenceViewer::PlaceScrollBars() {
+  TScroller* scroller = GetScrollingView();
+  if (scroller == nullptr) return;
+  const VRect f = scroller->GetFrame();
+  if (TScrollBar* bar = fBars[vSel])
+    bar->SetFrame(VRect{f.top - 1, f.right, f.bottom + 1, f.right + kScrollBarThickness}, false);
+  if (TScrollBar* bar = fBars[hSel])
+    bar->SetFrame(VRect{f.bottom, f.left - 1, f.bottom + kScrollBarThickness, f.right + 1}, false);
+}
+
+void TSequenceViewer::GrowHoldingPanes(int32_t amount) {
+  CHeldSizes held;
+  held.Hold(GetScrollingView());
+  for (TView* pane : {static_cast<TView*>(GetOverview()), static_cast<TView*>(GetRuler()),
+                      static_cast<TView*>(GetIndexPane()), static_cast<TView*>(GetNamePane()),
+                      static_cast<TView*>(GetNumberPane())})
+    if (pane != nullptr) held.Hold(ContainerOf(pane));
+  const VRect f = GetFrame();
+  SetFrame(VRect{f.top, f.left, f.bottom + amount, f.right + amount}, true);
+}
+
+void TSequenceViewer::ShowScrollBars() {
+  TScroller* scroller = GetScrollingView();
+  if (scroller == nullptr) return;
+  for (VHSelect axis : {vSel, hSel}) {
+    if (fBars[axis] != nullptr) continue;
+    auto bar = std::make_unique<TScrollBar>();
+    bar->SetSizeDeterminer(sizeFixed, sizeFixed);
+    bar->SetMaximum(axis == vSel ? scroller->GetScrollLimit().v : scroller->GetScrollLimit().h, false);
+    bar->SetScroller(scroller, axis);
+    bar->SetValue(axis == vSel ? scroller->GetTranslation().v : scroller->GetTranslation().h, false);
+    fBars[axis] = bar.get();
+    AddSubView(bar.release());
+  }
+  PlaceScrollBars();
+  GrowHoldingPanes(kFigureScrollBarRoom);
+}
+
+void TSequenceViewer::HideScrollBars() {
+  if (!HasScrollBars()) return;
+  for (TScrollBar*& bar : fBars) {
+    if (bar == nullptr) continue;
+    bar->SetScroller(nullptr, vSel);
+    RemoveSubView(bar);
+    delete bar;
+    bar = nullptr;
+  }
+  GrowHoldingPanes(-kFigureScrollBarRoom);
+}
+
+bool TSequenceViewer::HasScrollBars() const { return fBars[vSel] != nullptr || fBars[hSel] != nullptr; }
+
+void TSequenceViewer::SetFrame(const VRect& frame, bool invalidate) {
+  TSequenceEditorView::SetFrame(frame, invalidate);
+  if (HasScrollBars()) PlaceScrollBars();
+}
+
+void TSequenceViewer::EnableMenuCommands() {
+  TSequenceEditorView::EnableMenuCommands();
+  TSequenceTree* tree = GetTree();
+  Enable(kFigureSequenceInfoCommand, tree != nullptr && (HasSelectedSequence() || GetTextEditIndex() != 0));
+  Enable(kFigureSequenceFormatCommand, true);
+  Enable(kFigurePanesMenuCommand, true);
+  Enable(kFigureAlignmentMenuCommand, true);
+  Enable(kFigureEditAdornmentCommand, true);
+  SetPaneItemTexts({kFigureToggleOverviewCommand, kFigureToggleRulerCommand, kFigureToggleIndexCommand,
+                    kFigureToggleNamesCommand, kFigureToggleNumbersCommand});
+  SetComputedRowItemTexts(kFigureToggleConsensusCommand, kFigureToggleScoreCommand, kFigureToggleShadingCommand);
+}
+
+bool TSequenceViewer::HandleMenuCommand(CommandNumber command) {
+  switch (command) {
+    case kFigureSequenceInfoCommand: ShowInfo(); break;
+    case kFigureSequenceFormatCommand: EditSequenceFormat(); break;
+    case kFigureToggleOverviewCommand: ToggleOverview(); break;
+    case kFigureToggleRulerCommand: ToggleRuler(); break;
+    case kFigureToggleIndexCommand: ToggleIndexColumn(); break;
+    case kFigureToggleNamesCommand: ToggleNameColumn(); break;
+    case kFigureToggleNumbersCommand: ToggleNumberColumn(); break;
+    case kFigureToggleConsensusCommand: ToggleConsensusRow(); break;
+    case kFigureToggleScoreCommand: ToggleScoreRow(); break;
+    case kFigureToggleShadingCommand: ToggleScoreShading(command); break;
+    case kFigureEditAdornmentCommand: EditAdornment(command); break;
+    default: return TSequenceEditorView::HandleMenuCommand(command);
+  }
+  // The pane toggles change the layout the figure stores.
+  if (command >= kFigureToggleOverviewCommand && command <= kFigureToggleShadingCommand) TellDocument(command);
+  return true;
+}
+
+// ---- TNotebookSequencePrinter ---------------------------------------------------------------------
+
+TNotebookSequencePrinter::TNotebookSequencePrinter(TDocument* document, TSequencePrintingView* view, const std::string& title)
+    : TSequencePrinter(document, view), fTitle(title) {}
+
+std::string TNotebookSequencePrinter::GetJobName() { return fTitle.empty() ? TSequencePrinter::GetJobName() : fTitle; }
+
+// ---- Making a figure ------------------------------------------------------------------------------
+
+TSequenceView* TSequenceEditorView::MakeSequenceFigure(TSequenceEditorView& editor, TDocument* document,
+                                                       const VPoint& maximumSize) {
+  std::unique_ptr<TChildView> made(MakeFigureOfKind(kSequenceViewKind, document));
+  auto* figure = dynamic_cast<TSequenceView*>(made.get());
+  if (figure == nullptr || editor.GetTree() == nullptr || editor.GetAlignmentInfo() == nullptr ||
+      editor.GetFormat() == nullptr)
+    RequireThrow();
+  std::unique_ptr<TSequenceTree> tree(editor.GetTree()->CloneForHandler(HostOf(document)));
+  // The copy's selection meant something in the editor it came from, not in the notebook.
+  for (int32_t i = 1; i <= tree->GetCount(); ++i) tree->SetFlags(i, uint16_t(tree->Flags(i) & ~kTreeSelected));
+  figure->SetSequenceTree(tree.release());
+  figure->SetAlignmentInfo(editor.GetAlignmentInfo()->Clone());
+  figure->SetSequenceFormat(editor.GetFormat()->Clone());
+  const VPoint pane = editor.GetResiduePane() != nullptr ? editor.GetResiduePane()->GetSize() : editor.GetSize();
+  figure->SetBounds(VRect{0, 0, std::max(pane.v, 1), std::max(pane.h, 1)}, false);
+  figure->SizeToEditor(false);
+  const VRect bounds = figure->GetBounds();
+  if (bounds.bottom > maximumSize.v || bounds.right > maximumSize.h)
+    figure->SetBounds(VRect{0, 0, std::min(bounds.bottom, maximumSize.v), std::min(bounds.right, maximumSize.h)}, false);
+  if (TGeneralInfo* info = figure->GetInfo()) info->SetName(editor.GetEditorTitle());
+  made.release();
+  return figure;
+}
+
+void RegisterSequenceFigureClasses() {
+  RegisterClass<TSequenceView>("TSequenceView");
+  RegisterClass<TSequenceViewer>("TSequenceViewer");
+}

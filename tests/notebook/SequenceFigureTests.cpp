@@ -1,0 +1,332 @@
+// Sequence figures in notebooks: several sequences pasted into a notebook become an editor inside
+// the notebook, no larger than the largest figure size; edited in place it has scroll bars and is
+// 15 larger at the bottom and right; Fit to Content sizes it to the editor's content; and a
+// notebook holding it saves and reopens with its sequences, alignment settings, format, panes and
+// selection.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ClippingStream.h"
+#include "app/VersionStamp.h"
+#include "notebook/FigureCommands.h"
+#include "notebook/NotebookView.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
+#include "platform/core/Streams.h"
+#include "platform/framework/Clipboard.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/DragDrop.h"
+#include "platform/framework/Menus.h"
+#include "platform/qt/QtTestInput.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/EditorLayout.h"
+#include "sequence_editor/SequenceClipboard.h"
+#include "sequence_editor/SequenceCodonView.h"
+#include "sequence_editor/SequenceFigure.h"
+#include "sequence_editor/SequenceFormat.h"
+#include "sequence_editor/SidePanes.h"
+#include "tests/notebook/NotebookTestSupport.h"
+#include "ui/FeatureView.h"
+
+namespace quillon::test {
+namespace {
+
+class SequenceFigures : public NotebookTest {
+ protected:
+  // A clip of DNA sequences as a copy from a sequence document makes it.
+  static std::unique_ptr<TSequenceClipView> Clip(const std::vector<std::string>& residues, const std::string& title) {
+    std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(1);
+    TSequenceTree& tree = clip->GetClipDocument()->GetTree();
+    for (size_t i = 0; i < residues.size(); ++i) {
+      TSequence* s = tree.AddNewSequence(0, "seq" + std::to_string(i + 1), kTreeNewEntryFlags, 0);
+      s->InsertResidues(0, residues[i].data(), int32_t(residues[i].size()));
+    }
+    clip->SetTitle(title);
+    clip->FitFrame();
+    return clip;
+  }
+
+  // Pastes the sequences into the notebook as Edit > Paste does; answers the new figure.
+  TChildView* Paste(TNotebookDocument* document, const std::vector<std::string>& residues,
+                    const std::string& title = "Alignment") {
+    ClaimClipboard(Clip(residues, title).release());
+    TNotebookView* notebook = ViewOf(document);
+    const size_t before = notebook->GetChildren().size();
+    EXPECT_TRUE(notebook->HandleMenuCommand(cPaste));
+    qttest::Settle();
+    if (notebook->GetChildren().size() != before + 1) return nullptr;
+    return notebook->GetChildren().back();
+  }
+
+  static std::string Residues(TSequence& sequence) {
+    std::string out(size_t(sequence.GetLength(0)), '\0');
+    out.resize(size_t(sequence.GetResidues(out.data(), int32_t(out.size()), 0, 0)));
+    return out;
+  }
+
+  // The figure's size when it shows the residue pane's whole content with the panes beside it.
+  static VPoint ContentSize(TSequenceView& figure) {
+    TSequenceViewer* viewer = figure.GetViewer();
+    const VRect place = viewer->GetScrollingView()->GetFrame();
+    const VPoint pane = viewer->GetResiduePane()->GetSize();
+    return VPoint{place.top + pane.v, place.left + pane.h};
+  }
+
+  static std::string Repeat(const std::string& unit, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += unit;
+    return out;
+  }
+};
+
+const std::string kUnit = "ACGTACGTAAGAATTCTTACGTACGGATCCACGTGAATTCAA";
+
+TEST_F(SequenceFigures, PastedSequencesBecomeAnEditorNoLargerThanTheLargestFigure) {
+  TNotebookDocument* document = NewNotebook();
+  const std::vector<std::string> residues{Repeat(kUnit, 40), Repeat("TTGACA", 200), Repeat(kUnit, 10)};
+  auto* figure = dynamic_cast<TSequenceView*>(Paste(document, residues, "Promoters"));
+  ASSERT_NE(figure, nullptr);
+  ASSERT_NE(figure->GetViewer(), nullptr);
+  EXPECT_EQ(figure->GetViewer()->GetFigure(), figure);
+  // The figure holds copies of every sequence for the notebook, shown by its editor.
+  TSequenceTree* tree = figure->GetSequenceTree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->GetCount(), 3);
+  for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(Residues(*tree->SequenceAt(i)), residues[size_t(i - 1)]);
+  EXPECT_EQ(figure->GetViewer()->GetTree(), tree);
+  EXPECT_EQ(figure->GetInfo()->GetName(), "Promoters");
+  // Its content is wider than a figure may be: it stops at the largest width (and the notebook
+  // keeps it within a page).
+  const VPoint content = ContentSize(*figure);
+  ASSERT_GT(content.h, kSequenceFigureMaxWidth);
+  EXPECT_EQ(figure->GetBounds().Width(), kSequenceFigureMaxWidth);
+  EXPECT_LE(figure->GetBounds().Height(), content.v);
+  EXPECT_EQ(figure->GetViewer()->GetSize(), (VPoint{figure->GetBounds().Height(), figure->GetBounds().Width()}));
+
+  // Made outside a notebook it takes the content's size within the limit in each direction.
+  std::unique_ptr<TSequenceClipView> clip = Clip(residues, "Small");
+  std::unique_ptr<TSequenceView> made(TSequenceEditorView::MakeSequenceFigure(*clip, document, VPoint{32767, 342}));
+  EXPECT_EQ(made->GetBounds(), (VRect{0, 0, ContentSize(*made).v, 342}));
+  EXPECT_GT(made->GetBounds().Height(), 900);
+  std::unique_ptr<TSequenceView> limited(TSequenceEditorView::MakeSequenceFigure(*clip, document, VPoint{90, 120}));
+  EXPECT_EQ(limited->GetBounds(), (VRect{0, 0, 90, 120}));
+  std::unique_ptr<TSequenceView> whole(TSequenceEditorView::MakeSequenceFigure(*clip, document, VPoint{32767, 32767}));
+  EXPECT_EQ(whole->GetBounds(), (VRect{0, 0, ContentSize(*whole).v, ContentSize(*whole).h}));
+
+  // One sequence still becomes a feature map.
+  EXPECT_NE(dynamic_cast<TFeatureView*>(Paste(document, {kUnit})), nullptr);
+}
+
+TEST_F(SequenceFigures, ANotebookKeepsTheSequencesSettingsFormatPanesAndSelectionWhenReopened) {
+  const std::filesystem::path path = fDir.Path() / "Figure.nbk";
+  const std::vector<std::string> residues{Repeat(kUnit, 3), Repeat("GATTACA", 9), "ACGTTGCA"};
+  SequenceEditorLayout saved;
+  {
+    TNotebookDocument* document = NewNotebook();
+    auto* figure = dynamic_cast<TSequenceView*>(Paste(document, residues));
+    ASSERT_NE(figure, nullptr);
+    TSequenceViewer* viewer = figure->GetViewer();
+    auto format = figure->GetSequenceFormat()->Clone();
+    format->residuesPerLine = 30;
+    format->groupSize = 5;
+    format->ComputeMetrics();
+    figure->SetSequenceFormat(format);
+    auto settings = figure->GetAlignmentInfo()->Clone();
+    settings->fillFlag = 0;
+    settings->scoreColour = RGBColor{0, 0x8000, 0xFFFF};
+    settings->adornment.flags = kAdornGreyIdentical;
+    figure->SetAlignmentInfo(settings);
+    viewer->ToggleNumberColumn();
+    viewer->ToggleRuler();
+    viewer->SetSequenceSelected(2, true, false);
+    viewer->CaptureLayout(saved);
+    ASSERT_EQ(saved.selectionKind, LayoutSelection::kSequences);
+    SaveAs(document, path);
+    Close(document);
+  }
+  TNotebookDocument* document = OpenNotebook(path);
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(ViewOf(document)->GetChildren().size(), 1u);
+  auto* figure = dynamic_cast<TSequenceView*>(ViewOf(document)->GetChildren().front());
+  ASSERT_NE(figure, nullptr);
+  TSequenceTree* tree = figure->GetSequenceTree();
+  ASSERT_EQ(tree->GetCount(), 3);
+  for (int32_t i = 1; i <= 3; ++i) {
+    EXPECT_EQ(Residues(*tree->SequenceAt(i)), residues[size_t(i - 1)]);
+    EXPECT_EQ(tree->SequenceAt(i)->GetName(), "seq" + std::to_string(i));
+  }
+  EXPECT_EQ(figure->GetSequenceFormat()->residuesPerLine, 30);
+  EXPECT_EQ(figure->GetSequenceFormat()->groupSize, 5);
+  EXPECT_EQ(figure->GetAlignmentInfo()->fillFlag, 0);
+  EXPECT_EQ(figure->GetAlignmentInfo()->scoreColour, (RGBColor{0, 0x8000, 0xFFFF}));
+  EXPECT_EQ(figure->GetAlignmentInfo()->adornment.flags, kAdornGreyIdentical);
+  TSequenceViewer* viewer = figure->GetViewer();
+  SequenceEditorLayout reopened;
+  viewer->CaptureLayout(reopened);
+  for (EditorPane pane : {EditorPane::kOverview, EditorPane::kRuler, EditorPane::kIndex, EditorPane::kName, EditorPane::kNumber}) {
+    EXPECT_EQ(reopened.Pane(pane).present, saved.Pane(pane).present) << int(pane);
+    EXPECT_EQ(reopened.Pane(pane).shown, saved.Pane(pane).shown) << int(pane);
+  }
+  EXPECT_EQ(reopened.Pane(EditorPane::kName).width, saved.Pane(EditorPane::kName).width);
+  EXPECT_EQ(reopened.Pane(EditorPane::kNumber).width, saved.Pane(EditorPane::kNumber).width);
+  EXPECT_EQ(reopened.selectionKind, saved.selectionKind);
+  EXPECT_EQ(reopened.selection, saved.selection);
+  EXPECT_TRUE(viewer->IsPaneShown(viewer->GetNumberPane()));
+  EXPECT_FALSE(viewer->IsPaneShown(viewer->GetRuler()));
+  EXPECT_TRUE(viewer->IsSequenceSelected(2));
+  EXPECT_FALSE(viewer->IsSequenceSelected(1));
+  EXPECT_EQ(viewer->GetFormat(), figure->GetSequenceFormat());
+}
+
+TEST_F(SequenceFigures, FitToContentEnlargesASmallFigureAndMarksTheNotebookChanged) {
+  TNotebookDocument* document = NewNotebook();
+  auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {Repeat(kUnit, 2), kUnit}));
+  ASSERT_NE(figure, nullptr);
+  figure->SetBounds(VRect{20, 30, 60, 100}, false);
+  document->SetChangeCount(0);
+  figure->InstallViewMenu(kSequenceFigureMenu, true);
+  figure->EnableMenuCommands();
+  EXPECT_TRUE(IsCommandEnabled(kFitSequenceFigureCommand));
+  EXPECT_TRUE(figure->HandleMenuCommand(kFitSequenceFigureCommand));
+  const VPoint content = ContentSize(*figure);
+  EXPECT_EQ(figure->GetBounds(), (VRect{20, 30, 20 + content.v, 30 + content.h}));
+  EXPECT_GT(content.v, 40);
+  EXPECT_GT(content.h, 70);
+  EXPECT_TRUE(document->IsChanged());
+}
+
+TEST_F(SequenceFigures, EditedInPlaceTheFigureHasScrollBarsAndIsFifteenLarger) {
+  TNotebookDocument* document = NewNotebook();
+  auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {Repeat(kUnit, 30), Repeat(kUnit, 30)}));
+  ASSERT_NE(figure, nullptr);
+  const VRect before = figure->GetBounds();
+  EXPECT_FALSE(figure->IsEditing());
+  // A double-click asks the notebook to edit the figure in place.
+  TNotebookView* notebook = ViewOf(document);
+  figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+  ASSERT_EQ(notebook->GetTargetChild(), figure);
+  EXPECT_TRUE(figure->IsEditing());
+  EXPECT_TRUE(figure->GetViewer()->HasScrollBars());
+  EXPECT_EQ(figure->GetBounds(), (VRect{before.top, before.left, before.bottom + 15, before.right + 15}));
+  EXPECT_EQ(figure->GetViewer()->GetSize(), (VPoint{before.Height() + 15, before.Width() + 15}));
+  // The residue pane keeps its size; the bars lie beside it, inside the figure.
+  TScroller* scroller = figure->GetViewer()->GetScrollingView();
+  EXPECT_EQ(scroller->GetFrame().bottom, before.Height());
+  EXPECT_EQ(scroller->GetFrame().right, before.Width());
+  // Saved while edited, it keeps the bounds it has when the edit ends.
+  {
+    CHandleOwner bytes(NewHandle(0));
+    {
+      TClippingStream out(bytes.Get(), document);
+      WriteCurrentVersionStamp(out);
+      figure->WriteTo(out);
+    }
+    std::unique_ptr<TChildView> saved(MakeFigureOfKind(kSequenceViewKind, document));
+    TClippingStream in(bytes.Get(), document);
+    ReadCurrentVersionStamp(in);
+    saved->ReadFrom(in);
+    EXPECT_EQ(saved->GetBounds(), before);
+    EXPECT_EQ(figure->GetBounds().Height(), before.Height() + 15);
+  }
+  // Ending the edit takes the bars away and restores the bounds.
+  notebook->SetTargetChild(nullptr);
+  EXPECT_FALSE(figure->IsEditing());
+  EXPECT_EQ(figure->GetBounds(), before);
+  EXPECT_EQ(scroller->GetFrame().bottom, before.Height());
+  // Fitted while edited, the figure keeps the bars' room beside the content.
+  figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+  EXPECT_TRUE(figure->HandleMenuCommand(kFitSequenceFigureCommand));
+  const VPoint content = ContentSize(*figure);
+  EXPECT_EQ(figure->GetBounds().Height(), content.v + 15);
+  EXPECT_EQ(figure->GetBounds().Width(), content.h + 15);
+  notebook->SetTargetChild(nullptr);
+  EXPECT_EQ(figure->GetBounds().Height(), content.v);
+  EXPECT_EQ(figure->GetBounds().Width(), content.h);
+
+  // A feature map edited in place scrolls with bars too.
+  auto* map = dynamic_cast<TFeatureView*>(Paste(document, {Repeat(kUnit, 30)}));
+  ASSERT_NE(map, nullptr);
+  map->DispatchEvent(kEditFigureInPlaceEvent, map, nullptr);
+  EXPECT_TRUE(map->IsEditing());
+  notebook->SetTargetChild(nullptr);
+  EXPECT_FALSE(map->IsEditing());
+}
+
+TEST_F(SequenceFigures, DroppedSequencesBecomeAFigureAndOneSequenceAMap) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* notebook = ViewOf(document);
+  auto drop = [&](OSType flavor, const std::string& bytes) {
+    TDragSession drag;
+    TDragItem item(1);
+    item.AddFlavor(flavor, bytes);
+    drag.AddItem(item);
+    VPoint global{200, 150};
+    drag.SetLocation(global, 0);
+    TParentDragDropCommand command(notebook, drag);
+    command.Perform();
+    return notebook->GetChildren().empty() ? nullptr : notebook->GetChildren().back();
+  };
+  auto* figure = dynamic_cast<TSequenceView*>(drop('NUCL', Clip({kUnit, "GGGCCC", "TTAA"}, "Dragged")->ClipDataBytes()));
+  ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(figure->GetSequenceTree()->GetCount(), 3);
+  EXPECT_EQ(figure->GetInfo()->GetName(), "Dragged");
+  EXPECT_NE(dynamic_cast<TFeatureView*>(drop('NUC1', Clip({kUnit}, "One")->ClipDataBytes())), nullptr);
+  // Bytes that hold no sequences are refused with a message (a damaged stamp) or a failure (cut
+  // short), and nothing is added.
+  const size_t before = notebook->GetChildren().size();
+  (void)drop('NUCL', std::string("\0\x01garbage", 9));
+  EXPECT_EQ(notebook->GetChildren().size(), before);
+  const std::string whole = Clip({kUnit, "GGGCCC"}, "Cut")->ClipDataBytes();
+  EXPECT_THROW(drop('NUCL', whole.substr(0, whole.size() / 2)), CException_AC);
+  EXPECT_EQ(notebook->GetChildren().size(), before);
+}
+
+TEST_F(SequenceFigures, CopiesOwnTheirSequencesAndBrokenStoredFiguresAreRefused) {
+  TNotebookDocument* document = NewNotebook();
+  auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {kUnit, "GGGCCC"}));
+  ASSERT_NE(figure, nullptr);
+  std::unique_ptr<TSequenceView> copy(dynamic_cast<TSequenceView*>(figure->Clone(document)));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->GetViewer(), nullptr);
+  EXPECT_EQ(copy->GetViewer()->GetFigure(), copy.get());
+  EXPECT_NE(copy->GetSequenceTree(), figure->GetSequenceTree());
+  EXPECT_EQ(copy->GetViewer()->GetTree(), copy->GetSequenceTree());
+  EXPECT_EQ(Residues(*copy->GetSequenceTree()->SequenceAt(2)), "GGGCCC");
+  // Text of the figure: each sequence's residues on a line of its own.
+  CMemoryStream_AC text;
+  figure->WriteText(text);
+  EXPECT_EQ(text.BytesAsString(), kUnit + "\r" + "GGGCCC\r");
+
+  // A stored figure whose kind byte names no sequence kind, or that stops short, is refused
+  // with a failure rather than read.
+  CHandleOwner bytes(NewHandle(0));
+  {
+    TClippingStream out(bytes.Get(), document);
+    figure->WriteTo(out);
+  }
+  const std::string stored(*bytes.Get(), size_t(GetHandleSize(bytes.Get())));
+  CHandleOwner dataOnly(NewHandle(0));
+  {
+    TClippingStream out(dataOnly.Get(), document);
+    figure->TDataView::WriteTo(out);
+  }
+  const size_t kindAt = size_t(GetHandleSize(dataOnly.Get()));
+  ASSERT_LT(kindAt, stored.size());
+  EXPECT_EQ(uint8_t(stored[kindAt]), 1);
+  for (const std::string& broken : {stored.substr(0, kindAt) + '\x03' + stored.substr(kindAt + 1), stored.substr(0, stored.size() - 20)}) {
+    std::unique_ptr<TChildView> made(MakeFigureOfKind(kSequenceViewKind, document));
+    CHandleOwner in(StringToHandle(broken));
+    TClippingStream stream(in.Get(), document);
+    gStreamVersion = kCurrentStreamVersion;  // as a current stamp before the figure sets it
+    EXPECT_THROW(made->ReadFrom(stream), CException_AC);
+  }
+}
+
+}  // namespace
+}  // namespace quillon::test
