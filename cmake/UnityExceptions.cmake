@@ -50,7 +50,9 @@ set(QUILLON_COMPILED_ALONE
     sequence/SequenceTree.cpp
     sequence/TempSequenceFiles.cpp
     sequence_editor/FeatureMapView.cpp
+    sequence_editor/FeatureText.cpp
     sequence_editor/LetterSounds.cpp
+    sequence_editor/ResidueRenderer.cpp
     sequence_editor/ResidueTextHooks.cpp
     sequence_editor/SequenceDocumentServices.cpp
     sequence_editor/SequenceEditCommands.cpp
@@ -76,21 +78,28 @@ set(QUILLON_COMPILED_ALONE
     textengine/mac/GrafTextPort.cpp
     ui/ShapeView.cpp
     ui/StyleSheetManager.cpp
+    tests/analyses/CodingTests.cpp
     tests/analyses/RestrictionScreenTests.cpp
     tests/analyses/ScreenTests.cpp
+    tests/analysis/InputStreamTests.cpp
     tests/app/BlockStreamTests.cpp
     tests/app/QuillonTests.cpp
     tests/app/StyledCommentCodecTests.cpp
     tests/app/ViewDocumentTests.cpp
+    tests/notebook/NotebookToolsTests.cpp
     tests/notebook/ProseTests.cpp
+    tests/notebook/WindowInputTests.cpp
     tests/platform/qt/QtTests.cpp
+    tests/sequence/SequenceModel.cpp
     tests/sequence/SequenceTextViewTests.cpp
+    tests/sequence_editor/FindTests.cpp
+    tests/sequence_editor/FormatAndLayoutTests.cpp
+    tests/sequence_editor/SelectionTests.cpp
     tests/tables/TableViewTests.cpp
     tests/tables/TextImportTests.cpp
     tests/ui/FormatListTests.cpp
     tests/ui/FormatStringTests.cpp
-    tests/ui/PopupAndPaletteTests.cpp
-    tests/ui/SettingsControlsTests.cpp)
+    tests/ui/PopupAndPaletteTests.cpp)
 
 # A source file's properties belong to the folder whose CMakeLists.txt adds it to its target.
 foreach(file IN LISTS QUILLON_COMPILED_ALONE)
