@@ -9,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/Bundle.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/LaunchServices.h"
 #include "platform/resources/Resources.h"
 
@@ -36,13 +37,22 @@ bool IsWellFormedURL(const std::string& text) {
 
 namespace {
 constexpr int32_t Message(int16_t item) { return (int32_t(kWebLinkMessages) << 16) | item; }
+
+// Opens the address; a failure known at once is thrown, one the desktop's opener meets later
+// is shown as the same alert from the event loop.
+void OpenOrTell(const std::string& url, int16_t item, const std::string& what) {
+  const OSStatus err = LSOpenURL(url, [item, what](OSStatus late) {
+    if (TApplication* application = GetApplication())
+      application->RunGuarded([&] { ThrowCException(late, Message(item), what); });
+  });
+  if (err != noErr) ThrowCException(err, Message(item), what);
+}
 }  // namespace
 
 void OpenURLText(const std::string& text) {
   const std::string url = MacRomanToUTF8(text);
   if (!IsWellFormedURL(url)) ThrowCException(paramErr, Message(kCannotOpenWebPageItem), url);
-  const OSStatus err = LSOpenURL(url);
-  if (err != noErr) ThrowCException(err, Message(kCannotOpenWebPageItem), url);
+  OpenOrTell(url, kCannotOpenWebPageItem, url);
 }
 
 void OpenNetworkAddress(NetworkSetting which) {
@@ -66,6 +76,5 @@ void OpenUserGuide() {
   const std::filesystem::path guide = GetUserGuidePath();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(guide, ec)) ThrowCException(fnfErr, Message(kCannotOpenUserGuideItem), guide.string());
-  const OSStatus err = LSOpenURL(UserInterface::FileURLFromPath(guide));
-  if (err != noErr) ThrowCException(err, Message(kCannotOpenUserGuideItem), guide.string());
+  OpenOrTell(UserInterface::FileURLFromPath(guide), kCannotOpenUserGuideItem, guide.string());
 }

@@ -132,9 +132,13 @@ void TSurrogateView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject,
 
 void TSurrogateView::ShowPanelOf(TControlPanelItem* item) {
   TWindow* window = GetWindow();
-  if (TDispatcher* dispatcher = TDispatcher::Get())
-    if (TEventHandler* target = dispatcher->GetTarget(); target != nullptr && target != window) target->ResignTarget();
-  if (window != nullptr) window->SetTarget(nullptr);
+  // Only this window's own target gives way: the panel may change while another window is in
+  // front (the results of a run open in a new notebook while the setup panel is still up), and
+  // that window keeps its target and with it the menus.
+  if (window != nullptr) {
+    if (TEventHandler* target = window->GetTarget(); target != nullptr && target != window) target->ResignTarget();
+    window->SetTarget(nullptr);
+  }
   for (TView* panel : std::vector<TView*>(GetSubViews())) {
     ShowTree(panel, false);
     RemoveSubView(panel);
@@ -194,9 +198,9 @@ void TControlPanelWindow::DidCreateFromResource() {
 }
 
 void TControlPanelWindow::SetTarget(TEventHandler* target) {
-  if (TDispatcher* dispatcher = TDispatcher::Get())
-    if (TEventHandler* current = dispatcher->GetTarget(); current != nullptr && current != target)
-      current->HandleEvent(kTargetChangingEvent, current, nullptr);
+  // Told to the target this window had, not to the front window's (which may be another).
+  if (TEventHandler* current = GetTarget(); current != nullptr && current != target)
+    current->HandleEvent(kTargetChangingEvent, current, nullptr);
   TPrimaryWindow::SetTarget(target);
 }
 

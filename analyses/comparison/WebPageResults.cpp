@@ -104,7 +104,15 @@ std::string TWebPageResults::GetURL() { return ReadAll(URLSet()); }
 void TWebPageResults::StorePage(const std::string& page) { Replace(PageSet(), page); }
 std::string TWebPageResults::GetPage() { return ReadAll(PageSet()); }
 
-bool TWebPageResults::OpenInBrowser() {
+namespace {
+// The opener's later failure, whatever its reason, as the caller's one "cannot open".
+URLOpenFailed LateFailure(const std::function<void()>& failed) {
+  if (!failed) return {};
+  return [failed](OSStatus) { failed(); };
+}
+}  // namespace
+
+bool TWebPageResults::OpenInBrowser(const std::function<void()>& failed) {
   const std::string url = GetURL();
   if (url.empty()) return false;
   // A stored notebook may hold any address: the service's own open at once, others only when
@@ -114,16 +122,16 @@ bool TWebPageResults::OpenInBrowser() {
     if (!SplitAddress(url, scheme, host) || (scheme != "https" && scheme != "http")) return false;
     if (!Confirmer() || !Confirmer()(url)) return false;
   }
-  return LSOpenURL(url) == noErr;
+  return LSOpenURL(url, LateFailure(failed)) == noErr;
 }
 
-bool TWebPageResults::OpenSavedPage() {
+bool TWebPageResults::OpenSavedPage(const std::function<void()>& failed) {
   const std::string page = GetPage();
   if (page.empty()) return false;
   std::filesystem::path folder;
   if (const OSErr err = FindFolderPath(kTemporaryFolderType, true, folder); err != noErr) ThrowCException(err);
   fSavedPage = WriteNumberedPage(folder, page);
-  return LSOpenURL(UserInterface::FileURLFromPath(fSavedPage)) == noErr;
+  return LSOpenURL(UserInterface::FileURLFromPath(fSavedPage), LateFailure(failed)) == noErr;
 }
 
 std::filesystem::path WriteNumberedPage(const std::filesystem::path& folder, const std::string& bytes) {

@@ -44,11 +44,12 @@ class TWebPageResults : public TNotebookResults {
 
   // Opens the stored address in the browser: false when there is none, when the address is not
   // the service's and the user does not agree to open it, or when no browser could open it.
-  bool OpenInBrowser();
+  // `failed` is called later when the desktop's opener fails after it started (no browser).
+  bool OpenInBrowser(const std::function<void()>& failed = {});
   // Writes the stored page to a new file of its own in the private temporary folder (created
   // exclusively, readable by the user alone) and opens it in the browser: false when there is
   // no page or no browser could open it. Failures to write the file are thrown.
-  bool OpenSavedPage();
+  bool OpenSavedPage(const std::function<void()>& failed = {});
   // The file the last OpenSavedPage wrote (empty before).
   [[nodiscard]] const std::filesystem::path& GetSavedPagePath() const { return fSavedPage; }
 

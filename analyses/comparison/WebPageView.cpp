@@ -96,7 +96,8 @@ static void ShowCannotOpen() {
 void TWebPageResultsView::RunOpenCommand(CommandNumber command) {
   TWebPageResults* results = GetWebPageResults();
   bool opened = false;
-  if (results != nullptr) opened = command == cOpenResultsInBrowser ? results->OpenInBrowser() : results->OpenSavedPage();
+  if (results != nullptr)
+    opened = command == cOpenResultsInBrowser ? results->OpenInBrowser(&ShowCannotOpen) : results->OpenSavedPage(&ShowCannotOpen);
   if (!opened) ShowCannotOpen();
 }
 
@@ -110,7 +111,7 @@ bool TWebPageResultsView::HandleMenuCommand(CommandNumber command) {
 
 void TWebPageResultsView::OpenResults() {
   TWebPageResults* results = GetWebPageResults();
-  if (results != nullptr && (results->OpenInBrowser() || results->OpenSavedPage())) return;
+  if (results != nullptr && (results->OpenInBrowser(&ShowCannotOpen) || results->OpenSavedPage(&ShowCannotOpen))) return;
   ShowCannotOpen();
 }
 

@@ -58,6 +58,14 @@ int16_t HelicalInnerRadius(int32_t count, int16_t side) {
   return int16_t((side / 2) * 9 / (9 * t + 19) * 2);
 }
 
+HelicalWheelSize HelicalWheelFit(int32_t count, int16_t side) {
+  const double s = HelicalRingSpacing(count, side), r0 = HelicalInnerRadius(count, side);
+  const double reach = r0 + (2.0 * HelicalExtraRings(count) + 1.0) * s;
+  const double half = side / 2;
+  const double scale = reach > half && reach > 0 ? std::max(half, 0.0) / reach : 1.0;
+  return HelicalWheelSize{s * scale, r0 * scale};
+}
+
 Point HelicalPoint(int16_t cx, int16_t cy, double radius, int32_t angle) {
   const double a = double(angle) * std::numbers::pi / 180.0;
   Point p;

@@ -65,6 +65,16 @@ constexpr int32_t kLastVersionWithResultsTitle = 7;
 [[nodiscard]] int32_t HelicalExtraRings(int32_t count);
 [[nodiscard]] int16_t HelicalRingSpacing(int32_t count, int16_t side);
 [[nodiscard]] int16_t HelicalInnerRadius(int32_t count, int16_t side);
+// The spacing and inner radius the wheel is drawn with. The sizes above leave the outermost ring
+// and its largest marks (radius r0 + 2st + s) outside the plot once a protein runs to more than a
+// few rings, since each ring's share of the plot shrinks slower than the rings add up; the wheel
+// is then shrunk as a whole, keeping its proportions, until it reaches just to the edge of the
+// plot. A wheel that fits keeps the sizes above.
+struct HelicalWheelSize {
+  double spacing = 1;
+  double inner = 1;
+};
+[[nodiscard]] HelicalWheelSize HelicalWheelFit(int32_t count, int16_t side);
 // The point at radius r and angle a (degrees) around (cx, cy), truncated towards 0.
 [[nodiscard]] Point HelicalPoint(int16_t cx, int16_t cy, double radius, int32_t angle);
 

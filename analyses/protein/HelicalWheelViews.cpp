@@ -122,12 +122,13 @@ int16_t DrawHelicalWheel(const Rect& box, T2DGraphPoints& points, THelicalResult
   text.SetUp();
   const int32_t n = points.GetCount();
   const int16_t s = HelicalRingSpacing(n, side);
-  const int16_t r0 = HelicalInnerRadius(n, side);
+  // Drawn at the size that keeps every ring and mark inside the box.
+  const HelicalWheelSize fit = HelicalWheelFit(n, side);
   RGBForeColor(&text.color);
   if (options.fGuideRings) {
     for (int32_t v = 0; v <= HelicalExtraRings(n); ++v)
       for (int32_t a = 0; a < 360; a += 5) {
-        const Point dot = HelicalPoint(cx, cy, double(r0) + 2.0 * s * v, a);
+        const Point dot = HelicalPoint(cx, cy, fit.inner + 2.0 * fit.spacing * v, a);
         const Rect pixel{dot.v, dot.h, int16_t(dot.v + 1), int16_t(dot.h + 1)};
         PaintRect(&pixel);
       }
@@ -147,9 +148,9 @@ int16_t DrawHelicalWheel(const Rect& box, T2DGraphPoints& points, THelicalResult
     const GraphPoint& point = block[size_t((i - 1) % kBlock)];
     const int32_t angle = HelicalAngle(i);
     const int32_t k = (i - 1) / kResiduesPerRing;
-    const Point p = HelicalPoint(cx, cy, double(r0) + 2.0 * s * k, angle);
+    const Point p = HelicalPoint(cx, cy, fit.inner + 2.0 * fit.spacing * k, angle);
     const double ratio = point.x != 0 && std::isfinite(point.y / point.x) ? std::fabs(point.y / point.x) : 0.0;
-    const int16_t radius = int16_t(std::min(ratio * s, 32767.0));
+    const int16_t radius = int16_t(std::min(ratio * fit.spacing, 32767.0));
     const Rect circle = CircleAround(p, radius);
     if (point.y != 0) {
       const bool positive = point.y > 0;
@@ -169,7 +170,7 @@ int16_t DrawHelicalWheel(const Rect& box, T2DGraphPoints& points, THelicalResult
     } else {
       // Off the marks only the first two rings are numbered: further rings have no room.
       if (k > 1) continue;
-      const Point centre = HelicalPoint(cx, cy, double(r0 / 3) + 2.0 * k * radius, angle);
+      const Point centre = HelicalPoint(cx, cy, std::trunc(fit.inner / 3) + 2.0 * k * radius, angle);
       where = Rect{int16_t(centre.v - textHeight / 2), int16_t(centre.h - width / 2),
                    int16_t(centre.v - textHeight / 2 + textHeight), int16_t(centre.h - width / 2 + width)};
     }

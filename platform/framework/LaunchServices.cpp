@@ -57,6 +57,6 @@ OSStatus FetchURLData(const std::string& url, std::string& data) {
 
 void SetURLOpener(URLOpener opener) { Opener() = std::move(opener); }
 
-OSStatus LSOpenURL(const std::string& url) {
-  return Opener() ? Opener()(url) : kLSApplicationNotFoundErr;
+OSStatus LSOpenURL(const std::string& url, const URLOpenFailed& failed) {
+  return Opener() ? Opener()(url, failed) : kLSApplicationNotFoundErr;
 }

@@ -11,10 +11,13 @@
 // No handler could open the address (or no opener is installed): kLSApplicationNotFoundErr
 // (platform/core/Types.h).
 
-// Opens a URL given as UTF-8 text; answers 0 or an error.
-using URLOpener = std::function<OSStatus(const std::string& url)>;
+// Opens a URL given as UTF-8 text; answers 0 or an error. The desktop's handler runs on its own
+// and may fail only after the answer (no browser behind the desktop's opener, say): `failed` is
+// then called on the main thread with the error, so that the caller can still tell the user.
+using URLOpenFailed = std::function<void(OSStatus error)>;
+using URLOpener = std::function<OSStatus(const std::string& url, const URLOpenFailed& failed)>;
 void SetURLOpener(URLOpener opener);  // an empty function removes it
-OSStatus LSOpenURL(const std::string& url);
+OSStatus LSOpenURL(const std::string& url, const URLOpenFailed& failed = {});
 
 // Fetches what a URL (UTF-8) holds, waiting for it: noErr with the bytes, or an error that says
 // why (platform/core/Types.h): the server's name could not be looked up (kURLHostNotFoundErr), no

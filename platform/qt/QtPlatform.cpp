@@ -1,12 +1,10 @@
 #include <QApplication>
 #include <QColor>
-#include <QDesktopServices>
 #include <QIcon>
 #include <QPixmap>
 #include <QPalette>
 #include <QScreen>
 #include <QSessionManager>
-#include <QUrl>
 
 #include <memory>
 
@@ -16,6 +14,7 @@
 #include "platform/gfx/Ports.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtControlPainter.h"
+#include "platform/qt/QtDesktopOpener.h"
 #include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtMenus.h"
@@ -92,11 +91,7 @@ void Install() {
   gPainter = std::make_unique<CQtControlPainter>();
   SetControlPainter(gPainter.get());
   // Web pages and documents open in the desktop's own applications.
-  SetURLOpener([](const std::string& url) -> OSStatus {
-    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
-    if (!address.isValid()) return paramErr;
-    return QDesktopServices::openUrl(address) ? OSStatus(noErr) : kLSApplicationNotFoundErr;
-  });
+  SetURLOpener(&QtOpenURLOnDesktop);
   SetURLFetcher(&QtFetchURL);
   SetHTTPTransferStarter(&QtStartHTTPTransfer);
   // Sounds play through Qt Multimedia (nothing of it is set up before the first sound).

@@ -93,7 +93,7 @@ class Blast : public ComparisonTest {
   void SetUp() override {
     InitQtPlatformForTests();  // the transport: Qt Network on its own thread
     ComparisonTest::SetUp();
-    SetURLOpener([this](const std::string& url) {
+    SetURLOpener([this](const std::string& url, const URLOpenFailed&) {
       fOpened.push_back(url);
       return OSStatus(noErr);
     });

@@ -8,11 +8,15 @@
 #include "analyses/protein/HelicalWheel.h"
 #include "analyses/protein/HelicalWheelViews.h"
 #include "analysis/Analysis.h"
+#include "app/BlockStreamDocument.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/ViewServer.h"
+#include "platform/gfx/Drawing.h"
+#include "platform/gfx/Offscreen.h"
+#include "platform/gfx/QuickDraw.h"
 #include "tests/analyses/AnalysesTestSupport.h"
 
 namespace quillon::test {
@@ -110,6 +114,57 @@ TEST_F(HelicalWheel, LongInputsAreReadInChunksAndKeepTheirOrder) {
   T2DGraphPoints* points = Results(*run).GetPoints();
   ASSERT_EQ(points->GetCount(), 300);
   for (int32_t i = 1; i <= 300; ++i) EXPECT_FLOAT_EQ(points->GetPoint(i).y, KyteDoolittle(protein[size_t(i - 1)]));
+}
+
+// However many rings a protein makes, the wheel, its guide rings and its largest marks stay inside
+// the plot, and the wheel still reaches the plot's edge (it is not shrunk further than needed).
+TEST_F(HelicalWheel, EveryRingOfALongProteinLiesInsideThePlot) {
+  const Rect world{0, 0, 600, 660};
+  const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  GWorldPtr offscreen = nullptr;
+  ASSERT_EQ(NewGWorld(&offscreen, 32, &world, nullptr, nullptr, 0), 0);
+  CGrafPtr oldPort = nullptr;
+  GDHandle oldDevice = nullptr;
+  GetGWorld(&oldPort, &oldDevice);
+  SetGWorld(offscreen, nullptr);
+  const Rect box{100, 100, 500, 560};  // 400 high, 460 wide: the height sets the wheel
+  THelicalPrefs options;
+  options.fGuideRings = true;
+  options.fNumbers = false;
+  const CPartTextStyle text = CPartTextStyle::OfSize(9);
+  for (int32_t n : {5, 18, 36, 120, 400, 900, 3000}) {
+    TBlockStreamDocument notebook(nullptr);
+    THelicalResults results(&notebook, "Helical Wheel: protein", "Hydrophobic", "Hydrophilic");
+    // Every residue at the scale's extreme: every mark as large as marks get.
+    for (int32_t i = 0; i < n; ++i) results.GetPoints()->AddPoint(GraphPoint{4.5f, i % 2 == 0 ? 4.5f : -4.5f, 0});
+    RGBForeColor(&white);
+    PaintRect(&world);
+    ForeColor(blackColor);
+    (void)DrawHelicalWheel(box, *results.GetPoints(), results, options, text);
+    int32_t outside = 0, top = world.bottom;
+    for (int16_t v = world.top; v < world.bottom; ++v)
+      for (int16_t h = world.left; h < world.right; ++h) {
+        RGBColor c;
+        GetCPixel(h, v, &c);
+        if (c == white) continue;
+        top = std::min<int32_t>(top, v);
+        if (v < box.top || v >= box.bottom || h < box.left || h >= box.right) ++outside;
+      }
+    EXPECT_EQ(outside, 0) << n << " residues";
+    // A wheel that fits keeps its sizes; one shrunk to fit reaches the plot's edge.
+    const HelicalWheelSize fit = HelicalWheelFit(n, 400);
+    const double s = HelicalRingSpacing(n, 400), r0 = HelicalInnerRadius(n, 400);
+    if (r0 + (2.0 * HelicalExtraRings(n) + 1.0) * s <= 200.0) {
+      EXPECT_EQ(fit.spacing, s) << n;
+      EXPECT_EQ(fit.inner, r0) << n;
+    } else {
+      EXPECT_LT(fit.spacing, s) << n;
+      EXPECT_DOUBLE_EQ(fit.inner / fit.spacing, r0 / s) << n;
+      EXPECT_LE(top, box.top + 2) << n << " residues";
+    }
+  }
+  SetGWorld(oldPort, oldDevice);
+  DisposeGWorld(offscreen);
 }
 
 TEST_F(HelicalWheel, ALetterMissingFromTheScaleScoresZeroAndABrokenTableIsRefused) {

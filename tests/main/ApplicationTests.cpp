@@ -453,8 +453,10 @@ TEST_F(QuillonApplication, TheClipboardViewComesFromThePrivateFlavour) {
 TEST_F(QuillonApplication, TheHelpItemsOpenTheUserGuideAndTheWebPages) {
   std::vector<std::string> opened;
   OSStatus answer = noErr;
-  SetURLOpener([&](const std::string& url) {
+  URLOpenFailed lastFailed;
+  SetURLOpener([&](const std::string& url, const URLOpenFailed& failed) {
     opened.push_back(url);
+    lastFailed = failed;
     return answer;
   });
   // No address is set until the user gives one: nothing opens, and the user is told where to set it.
@@ -509,11 +511,25 @@ TEST_F(QuillonApplication, TheHelpItemsOpenTheUserGuideAndTheWebPages) {
   EXPECT_EQ(tell(kOpenUserGuideCommand), "Quillon could not open its user guide.\rNo program on this computer could open it (" +
                                              GetUserGuidePath().string() + ").");
 
+  // The desktop's opener starts but fails afterwards (no browser behind it): the user is told
+  // the same, from the event loop.
+  answer = noErr;
+  EXPECT_EQ(tell(kMakerWebPageCommand), "");
+  ASSERT_TRUE(lastFailed);
+  lastFailed(kLSApplicationNotFoundErr);
+  EXPECT_EQ(told, "Quillon could not open the web page.\rNo program on this computer could open it (" +
+                      GetNetworkSetting(NetworkSetting::kWebPage) + ").");
+  EXPECT_EQ(tell(kOpenUserGuideCommand), "");
+  lastFailed(fnfErr);
+  EXPECT_EQ(told, "Quillon could not open its user guide.\rThe file or folder was not found (" +
+                      GetUserGuidePath().string() + ").");
+  answer = kLSApplicationNotFoundErr;
+
   // Texts that are no address, and addresses nothing can open.
   EXPECT_EQ(ErrorOf([] { OpenURLText("not an address"); }), paramErr);
   EXPECT_EQ(ErrorOf([] { OpenURLText("https://example.org/a b"); }), paramErr);
   EXPECT_EQ(ErrorOf([] { OpenURLText("https://example.org/%41"); }), kLSApplicationNotFoundErr);
-  EXPECT_EQ(opened.size(), 7u);
+  EXPECT_EQ(opened.size(), 9u);
   SetAlertPresenter({});
   SetURLOpener({});
 }
@@ -651,7 +667,7 @@ TEST_F(QuillonApplication, CheckForUpdatesOffersTheDownloadPageOnlyForAnotherVer
     data = fetchResult == noErr ? served : std::string();
     return fetchResult;
   });
-  SetURLOpener([&](const std::string& url) {
+  SetURLOpener([&](const std::string& url, const URLOpenFailed&) {
     opened.push_back(url);
     return OSStatus(noErr);
   });

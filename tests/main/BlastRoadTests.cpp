@@ -63,7 +63,7 @@ TEST(Road, ABlastSearchWaitsForTheServiceAndKeepsItsResultAddressInANotebook) {
   std::vector<std::string> opened;
 
   qttest::Later([&] {
-    SetURLOpener([&](const std::string& address) {
+    SetURLOpener([&](const std::string& address, const URLOpenFailed&) {
       opened.push_back(address);
       return OSStatus(noErr);
     });

@@ -13,6 +13,7 @@
 #include "app/PanelScrollers.h"
 #include "app/Preferences.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/Scroller.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
@@ -278,6 +279,31 @@ TEST_F(ControlPanelWindows, RemovingTheSelectedItemWhileUpTakesItsPanelOut) {
     qttest::Key(window.get(), "Escape");
   }, 30);
   window->RunModal(nullptr);
+}
+
+// The analysis setup stays up while the results of its run open in a new window: its panel
+// changing then must not take the target from the window in front, whose menus would go grey.
+TEST_F(ControlPanelWindows, ChangingThePanelBehindAnotherWindowLeavesThatWindowsTarget) {
+  auto panel = MakeWindow(kAnalysisPanelKind);
+  panel->MakeItemViews();
+  panel->UpdateViews();
+  panel->Open();
+  panel->SelectItem(&fSize);
+  ASSERT_EQ(panel->GetTarget(), fSize.Field());
+  auto* front = new TWindow(VPoint{200, 200});
+  auto* pane = new TScroller(front, VPoint{}, VPoint{200, 200});
+  front->Open();
+  ASSERT_TRUE(pane->BecomeTarget());
+  ASSERT_EQ(fDispatcher->GetActiveWindow(), front);
+  panel->SelectItem(&fLines);
+  EXPECT_EQ(panel->GetSelectedItem(), &fLines);
+  EXPECT_EQ(front->GetTarget(), pane);
+  EXPECT_EQ(fDispatcher->GetTarget(), pane);
+  // The panel's own target moves to the field of the panel now shown.
+  EXPECT_EQ(panel->GetTarget(), fLines.Field());
+  front->Close();
+  panel->Close();
+  (void)panel.release();  // the dispatcher deletes a closed window
 }
 
 TEST_F(ControlPanelWindows, TheOnePanelDialog) {

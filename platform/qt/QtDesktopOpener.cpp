@@ -1,0 +1,49 @@
+#include "platform/qt/QtDesktopOpener.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QUrl>
+
+namespace {
+
+// The freedesktop opener hands the address to the user's chosen application for it.
+constexpr char kDesktopOpener[] = "xdg-open";
+// Its exit status for a file named on its command line that does not exist.
+constexpr int kOpenerNoSuchFile = 2;
+// Starting a program takes a moment; an opener that has not started by then never will.
+constexpr int kStartMilliseconds = 10000;
+
+}  // namespace
+
+OSStatus QtOpenURLOnDesktop(const std::string& url, const URLOpenFailed& failed) {
+  const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+  if (!address.isValid() || address.scheme().isEmpty()) return paramErr;
+  // Looked up on the PATH now, so that a desktop without one is told at once.
+  const QString opener = QStandardPaths::findExecutable(QString::fromLatin1(kDesktopOpener));
+  if (opener.isEmpty()) return kLSApplicationNotFoundErr;
+  QCoreApplication* application = QCoreApplication::instance();
+  if (application == nullptr) return kLSApplicationNotFoundErr;
+  // The address is the opener's one argument (no shell sees it); the opener and what it starts
+  // write to the program's own output, and read nothing.
+  auto* process = new QProcess(application);
+  process->setProgram(opener);
+  process->setArguments({address.toString(QUrl::FullyEncoded)});
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setProcessChannelMode(QProcess::ForwardedChannels);
+  // The opener may wait for the application it starts (a browser run in the foreground): its end
+  // is awaited in the event loop, never here.
+  QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
+    process->deleteLater();
+    if (status == QProcess::NormalExit && code == 0) return;
+    if (failed) failed(status == QProcess::NormalExit && code == kOpenerNoSuchFile ? OSStatus(fnfErr) : kLSApplicationNotFoundErr);
+  });
+  process->start(QIODevice::NotOpen);
+  if (!process->waitForStarted(kStartMilliseconds)) {
+    QObject::disconnect(process, &QProcess::finished, nullptr, nullptr);
+    process->deleteLater();
+    return kLSApplicationNotFoundErr;
+  }
+  return noErr;
+}

@@ -1,0 +1,109 @@
+// The desktop opener: an address goes to the desktop's opener program as its one argument, and a
+// desktop that has no opener, or whose opener fails (no browser installed), is reported rather
+// than taken for success. Stand-in openers on a PATH of the test's own play the desktop.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/core/ScopeGuard.h"
+#include "platform/framework/LaunchServices.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtTestInput.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Puts an opener script (or none) in a folder of its own and makes that folder the whole PATH.
+class DesktopOpener : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitQtPlatformForTests();
+    const char* path = std::getenv("PATH");
+    fOldPath = path != nullptr ? path : "";
+    ::setenv("PATH", fBin.Path().c_str(), 1);
+  }
+  void TearDown() override { ::setenv("PATH", fOldPath.c_str(), 1); }
+
+  void InstallOpener(const std::string& body) {
+    const fs::path script = fBin.Path() / "xdg-open";
+    quillon::test::WriteFileBytes(script, "#!/bin/sh\n" + body + "\n");
+    ::chmod(script.c_str(), 0755);
+  }
+  // Opens the address, then runs the event loop until the opener reports a failure or, when it
+  // succeeds, until its record of the arguments is complete.
+  OSStatus Open(const std::string& url, std::optional<OSStatus>& late) {
+    const OSStatus err = LSOpenURL(url, [&late](OSStatus e) { late = e; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (err == noErr && !late && !fs::exists(Done()) && std::chrono::steady_clock::now() < deadline) {
+      qttest::Settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Long enough for a failure that would follow the record to come in.
+    for (int i = 0; i < 20 && err == noErr && !late; ++i) {
+      qttest::Settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return err;
+  }
+  fs::path Done() const { return fBin.Path() / "done"; }
+
+  quillon::test::TempDir fBin;
+  std::string fOldPath;
+};
+
+TEST_F(DesktopOpener, NoOpenerOnThePathIsNoApplication) {
+  std::optional<OSStatus> late;
+  EXPECT_EQ(Open("https://example.org/", late), kLSApplicationNotFoundErr);
+  EXPECT_FALSE(late);
+  // Text that is no address never reaches an opener.
+  InstallOpener("exit 0");
+  EXPECT_EQ(Open("not an address", late), paramErr);
+}
+
+TEST_F(DesktopOpener, AnOpenerThatFailsIsReportedFromTheEventLoop) {
+  struct Case {
+    const char* body;
+    OSStatus expected;
+  };
+  const Case cases[] = {
+      {"exit 3", kLSApplicationNotFoundErr},  // no program for the address: no browser installed
+      {"exit 4", kLSApplicationNotFoundErr},  // the program it found failed
+      {"exit 2", fnfErr},                     // the file named is not there
+      {"kill -9 $$", kLSApplicationNotFoundErr},
+  };
+  for (const Case& c : cases) {
+    InstallOpener(c.body);
+    std::optional<OSStatus> late;
+    EXPECT_EQ(Open("https://example.org/", late), noErr) << c.body;
+    ASSERT_TRUE(late) << c.body;
+    EXPECT_EQ(*late, c.expected) << c.body;
+  }
+  // An opener that is there but cannot run is told at once.
+  InstallOpener("exit 0");
+  ::chmod((fBin.Path() / "xdg-open").c_str(), 0644);
+  std::optional<OSStatus> late;
+  EXPECT_EQ(Open("https://example.org/", late), kLSApplicationNotFoundErr);
+  EXPECT_FALSE(late);
+}
+
+TEST_F(DesktopOpener, TheAddressIsTheOpenersOneArgumentAndSuccessIsNotReported) {
+  InstallOpener("printf '%s|' \"$#\" \"$@\" > \"" + (fBin.Path() / "args").string() + "\"; : > \"" + Done().string() +
+                "\"; exit 0");
+  std::optional<OSStatus> late;
+  const std::string url = "https://example.org/a%20b?q=1&r=$(touch%20x);";
+  EXPECT_EQ(Open(url, late), noErr);
+  ASSERT_TRUE(fs::exists(Done()));
+  EXPECT_FALSE(late);
+  EXPECT_EQ(quillon::test::ReadFileBytes(fBin.Path() / "args"), "1|" + url + "|");
+}
+
+}  // namespace
