@@ -133,6 +133,9 @@ void OpenPreferencesResourceFile(CPreferencesHolder& holder) {
 }
 
 void InitPreferencesAndDataFolders() {
+  // A second call (a start that points the program at another bundle) replaces what the first one
+  // opened rather than dropping it.
+  FreePreferencesAndDataFolders();
   try {
     gPreferencesHolder = new CPreferencesHolder;
     OpenPreferencesResourceFile(*gPreferencesHolder);

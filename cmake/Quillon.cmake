@@ -7,7 +7,10 @@ include(GoogleTest)
 # headless and in a throw-away home. CTest sees each test case on its own (<name>.<Suite>.<Test>,
 # each run in a process of its own, so a test that leans on another one's set-up fails there), and
 # the whole suite once more in one process in shuffled order (<name>.shuffled): the seed is
-# printed at its start and taken from GTEST_RANDOM_SEED when that is set.
+# printed at its start and taken from GTEST_RANDOM_SEED when that is set. The single cases carry
+# the label "case" (one label only: the discovery script flattens a list of them), so that a run
+# can leave them out and run each suite whole only once (the sanitized run does: a process per
+# case costs more there than the cases themselves); `-R '^app\.'` picks one suite's cases.
 #
 # The test cases are listed when CTest runs (PRE_TEST), not when the suite is linked: listing
 # starts no window system, and a build never runs a test program.
@@ -31,7 +34,7 @@ function(quillon_add_test name)
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT "${data}" TIMEOUT ${timeout} LABELS "${name}")
+      PROPERTIES ENVIRONMENT "${data}" TIMEOUT ${timeout} LABELS case)
   add_test(NAME ${name}.shuffled COMMAND test_${name} --gtest_shuffle)
   set_tests_properties(${name}.shuffled PROPERTIES
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

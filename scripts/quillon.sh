@@ -2,16 +2,18 @@
 # Sets up, builds, runs or tests Quillon on Debian 12.
 #   scripts/quillon.sh run [file ...]  install what is missing, build, start Quillon (needs a
 #                                      display) with the files to open
-#   scripts/quillon.sh test   install what is missing, build, run every test headless: each test
-#                             case on its own, each suite once more in shuffled order (the seed
-#                             is printed; QUILLON_TEST_SEED=N repeats an order), and each
-#                             benchmark once over small inputs
+#   scripts/quillon.sh test   install what is missing, build, and run every test headless: each
+#                             test case on its own, each suite once more in shuffled order (the
+#                             seed is printed; QUILLON_TEST_SEED=N repeats an order), and each
+#                             benchmark once over small inputs; then every suite once more, whole,
+#                             built with AddressSanitizer, LeakSanitizer and UBSan (in build-asan,
+#                             built alongside the plain tree; QUILLON_SANITIZED_TESTS=off leaves
+#                             that part out)
 #   scripts/quillon.sh build  install what is missing and build
 #   scripts/quillon.sh sanitize [ctest options]
-#                             build in build-asan with AddressSanitizer, LeakSanitizer and UBSan
-#                             (optimised with -O1, without the benchmarks) and run every test
-#                             (and the build-time tools) that way; a fault stops the program that
-#                             meets it, so the run fails
+#                             only the sanitized part: build build-asan and run every suite there,
+#                             whole, and the fuzz targets over their seeds and reproducers; a fault
+#                             stops the program that meets it, so the run fails
 # Idempotent: packages are installed only when missing; the build is incremental.
 set -euo pipefail
 
@@ -40,19 +42,60 @@ install_missing() {
   fi
 }
 
-configure_and_build() {
+# A tree made here compiles each target's files in batches (a unity build): a first build takes
+# well under half the time, which is what CI and a fresh clone pay. A tree configured otherwise by
+# hand is kept as it is.
+unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
+
+configure() {
   # The benchmarks are part of every build (a build directory made before they were is set up
   # again).
   if [ ! -f "$build/build.ninja" ] || ! grep -q '^QUILLON_BENCH:BOOL=ON' "$build/CMakeCache.txt"; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_BENCH=ON "$@"
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_BENCH=ON "${unity[@]}"
   fi
-  build_with_every_core
 }
 
-build_with_every_core() {
-  local jobs
-  jobs=$(nproc 2>/dev/null || echo 2)
-  cmake --build "$build" --parallel "$jobs"
+configure_and_build() {
+  configure
+  cmake --build "$build" --parallel "$(job_count)"
+}
+
+job_count() {
+  nproc 2>/dev/null || echo 2
+}
+
+sanitized=${QUILLON_SANITIZE_BUILD_DIR:-$here/build-asan}
+
+# The options of every sanitized program, the tools the build runs included.
+sanitizer_environment() {
+  export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:abort_on_error=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions=$here/scripts/lsan-suppressions.txt:print_suppressions=0
+}
+
+# A tree of its own, made for finding faults rather than for speed: no benchmarks (nothing is
+# timed under the sanitizers), no libFuzzer programs (only the plain replay of their inputs), -O1
+# (the sanitizers' advice: fast enough, and half the compile time of -O2) and line tables only
+# (-g1: every report's stack names file and line, at a fraction of the full debug information's
+# size and link time).
+configure_sanitized() {
+  if [ ! -f "$sanitized/build.ninja" ]; then
+    cmake -S "$here" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON \
+      -DQUILLON_BENCH=OFF -DQUILLON_FUZZ=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "${unity[@]}"
+  fi
+}
+
+build_sanitized() {
+  (sanitizer_environment && cmake --build "$sanitized" --parallel "$(job_count)")
+}
+
+# Every suite of the sanitized tree once, whole, in one process (the single cases are left out:
+# a process each costs more under the sanitizers than the cases do), the fuzz targets' replays and
+# the installation check.
+test_sanitized() {
+  (sanitizer_environment && cd "$sanitized" &&
+     QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error --label-exclude '^case$' \
+       --parallel "$(job_count)" "$@")
 }
 
 case "$action" in
@@ -72,35 +115,46 @@ case "$action" in
     ;;
   test)
     install_missing
-    configure_and_build
-    cd "$build"
+    configure
+    with_sanitized=${QUILLON_SANITIZED_TESTS:-on}
+    if [ "$with_sanitized" = off ]; then
+      cmake --build "$build" --parallel "$(job_count)"
+    else
+      configure_sanitized
+      # Both trees build at once, each with a job per core, so that neither's links and slow
+      # files leave a core idle. The sanitized tree's output goes to its log, shown if it fails.
+      log=$sanitized/quillon-build.log
+      build_sanitized >"$log" 2>&1 &
+      sanitized_build=$!
+      plain_status=0
+      cmake --build "$build" --parallel "$(job_count)" || plain_status=$?
+      sanitized_status=0
+      wait "$sanitized_build" || sanitized_status=$?
+      if [ "$sanitized_status" -ne 0 ]; then
+        cat "$log"
+        echo "The sanitized build failed (log: $log)." >&2
+      fi
+      if [ "$plain_status" -ne 0 ] || [ "$sanitized_status" -ne 0 ]; then
+        exit 1
+      fi
+    fi
     # The shuffled runs of the whole suites take their order from this seed.
     seed=${QUILLON_TEST_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}
     echo "Suites run shuffled with seed $seed (QUILLON_TEST_SEED=$seed $0 test repeats the order)"
-    QT_QPA_PLATFORM=offscreen GTEST_RANDOM_SEED=$seed ctest --output-on-failure --no-tests=error \
-      --parallel "$(nproc 2>/dev/null || echo 2)"
+    export GTEST_RANDOM_SEED=$seed
+    (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \
+       --parallel "$(job_count)")
+    if [ "$with_sanitized" != off ]; then
+      echo "Every suite once more, whole, under AddressSanitizer, LeakSanitizer and UBSan:"
+      test_sanitized
+    fi
     ;;
   sanitize)
     install_missing
-    build=${QUILLON_SANITIZE_BUILD_DIR:-$here/build-asan}
-    # The same options hold for the tools the build runs and for the tests.
-    export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:abort_on_error=0
-    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    export LSAN_OPTIONS=suppressions=$here/scripts/lsan-suppressions.txt:print_suppressions=0
-    # A tree of its own, made for finding faults rather than for speed: no benchmarks (nothing is
-    # timed under the sanitizers), -O1 (the sanitizers' advice: fast enough, and half the compile
-    # time of -O2) and line tables only (-g1: every report's stack names file and line, at a
-    # fraction of the full debug information's size and link time). A tree configured otherwise
-    # by hand is kept as it is.
-    if [ ! -f "$build/build.ninja" ]; then
-      cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON \
-        -DQUILLON_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-    fi
-    build_with_every_core
+    configure_sanitized
+    build_sanitized
     shift || true
-    cd "$build"
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \
-      --parallel "$(nproc 2>/dev/null || echo 2)" "$@"
+    test_sanitized "$@"
     ;;
   *)
     echo "usage: $0 run|test|build|sanitize" >&2

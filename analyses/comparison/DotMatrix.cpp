@@ -65,11 +65,6 @@ TNumberText* WindowField(TView* panel) {
 
 }  // namespace
 
-uint8_t DNACharToIndex(uint8_t letter) {
-  static const std::array<uint8_t, 256> table = MakeIndexTable("ACGT");
-  return table[letter];
-}
-
 uint8_t AminoCharToIndex(uint8_t letter) {
   static const std::array<uint8_t, 256> table = MakeIndexTable("ARNDCQEGHILKMFPSTWYV");
   return table[letter];

@@ -32,6 +32,7 @@
 #include "analyses/comparison/ScoreThresholds.h"
 #include "analysis/AnalysisArgs.h"
 #include "analysis/GraphResults.h"
+#include "sequence/ResidueTables.h"  // DNACharToIndex
 #include "ui/NameChooser.h"
 #include "ui/ViewKinds.h"  // kDotMatrixViewKind
 
@@ -65,9 +66,8 @@ constexpr ResID kDotMatrixStrings = 21031;
 // Alert of a threshold outside the window's score range: ^0 low, ^1 high, ^2 window, ^3 table.
 constexpr ResID kThresholdRangeAlert = 20003;
 
-// The residue index of a letter: DNA A 1, C 2, G 3, T 4; peptides A R N D C Q E G H I L K M F P S
-// T W Y V 1 to 20; either case; 0 for every other byte.
-uint8_t DNACharToIndex(uint8_t letter);
+// The residue index of a letter: DNA A 1, C 2, G 3, T 4 (DNACharToIndex, the sequence module's);
+// peptides A R N D C Q E G H I L K M F P S T W Y V 1 to 20; either case; 0 for every other byte.
 uint8_t AminoCharToIndex(uint8_t letter);
 
 // The most cells one point set of a notebook can hold, and whether a matrix of rows x columns
