@@ -30,6 +30,8 @@ TSelectionAdorner gSelectionAdorner;
 
 }  // namespace
 
+TAdorner* GetPaneSelectionAdorner() { return &gSelectionAdorner; }
+
 MFeatureClip::~MFeatureClip() = default;
 
 TFeatureView::TFeatureView() { fFlags = int16_t(fFlags | kFigureLiveAt100 | kFigureOptionDragScrolls); }
