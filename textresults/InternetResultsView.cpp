@@ -399,24 +399,6 @@ void TInternetResultsView::ResizeForScrollBars(int32_t room) {
   SetBounds(bounds, true);
 }
 
-VRect TInternetResultsView::GetContentBounds() const {
-  VRect r = GetBounds();
-  if (IsEditing()) {
-    r.bottom += kFigureScrollBarRoom;
-    r.right += kFigureScrollBarRoom;
-  }
-  return r;
-}
-
-void TInternetResultsView::SetContentBounds(const VRect& bounds, bool redraw) {
-  VRect r = bounds;
-  if (IsEditing()) {
-    r.bottom -= kFigureScrollBarRoom;
-    r.right -= kFigureScrollBarRoom;
-  }
-  SetBounds(r, redraw);
-}
-
 void TInternetResultsView::LayoutParts(bool invalidate) {
   TResultsView::LayoutParts(invalidate);
   if (IsEditing()) PlaceScrollBars();

@@ -116,13 +116,11 @@ class TInternetResultsView : public TResultsView {
   void SetActive(bool active) override;
   void DoActivate(bool active) override;
   void SetParent(MFigureContainer* parent) override;
-  // Edited (in its own window) the text scrolls with scroll bars beside and below it; the figure
-  // grows by their room, and its part keeps its width.
+  // Edited (in its own window) the text scrolls with scroll bars beside and below it; the figure's
+  // bounds grow by their room (so its content bounds are its bounds), and its part keeps its width.
   void BeginEditing() override;
   void EndEditing() override;
   bool IsEditing() const override { return fVBar != nullptr || fHBar != nullptr; }
-  VRect GetContentBounds() const override;
-  void SetContentBounds(const VRect& bounds, bool redraw) override;
   void LayoutParts(bool invalidate) override;
 
   [[nodiscard]] TInternetPart* GetPart() const { return fPart; }

@@ -222,7 +222,7 @@ TEST_F(InternetResultsFigure, EditedInItsOwnWindowTheTextScrollsWithBarsAndThePa
   EXPECT_TRUE(view->IsEditing());
   EXPECT_EQ(view->GetBounds().Width(), bounds.Width() + kFigureScrollBarRoom);
   EXPECT_EQ(view->GetBounds().Height(), bounds.Height() + kFigureScrollBarRoom);
-  EXPECT_EQ(view->GetContentBounds().Width(), bounds.Width() + 2 * kFigureScrollBarRoom);
+  EXPECT_EQ(view->GetContentBounds(), view->GetBounds());
   // The part leaves the room of the vertical bar; the text keeps its width and height.
   EXPECT_EQ(part->GetFrame().Width(), view->GetBounds().Width() - kFigureScrollBarRoom);
   TScroller* scroller = ScrollerOf(view);
