@@ -5,12 +5,6 @@
 // With --small: 1,000 shapes and 10 KB of text, each benchmark run once.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QFont>
-#include <QImage>
-#include <QPainter>
-#include <QString>
-
 #include <cstdio>
 #include <map>
 #include <string>
@@ -20,6 +14,7 @@
 #include "bench/support/TimingReporter.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtReferencePeers.h"
 
 namespace {
 
@@ -32,7 +27,7 @@ constexpr int kLineLength = 100;
 
 struct Shape {
   int16_t top, left, bottom, right;
-  int kind;  // 0 rectangle, 1 oval, 2 rounded rectangle
+  ReferenceShapeKind kind;
 };
 
 const std::vector<Shape>& ShapeList() {
@@ -45,7 +40,7 @@ const std::vector<Shape>& ShapeList() {
     };
     for (int i = 0; i < ShapeCount(); ++i) {
       int16_t t = int16_t(next() % (kSide - 20)), l = int16_t(next() % (kSide - 20));
-      v.push_back({t, l, int16_t(t + 6 + next() % 12), int16_t(l + 6 + next() % 12), i % 3});
+      v.push_back({t, l, int16_t(t + 6 + next() % 12), int16_t(l + 6 + next() % 12), ReferenceShapeKind(i % 3)});
     }
     return v;
   }();
@@ -92,14 +87,14 @@ void QuillonShapes(benchmark::State& state) {
       Rect r{s.top, s.left, s.bottom, s.right};
       RGBForeColor(&fill);
       switch (s.kind) {
-        case 0: PaintRect(&r); break;
-        case 1: PaintOval(&r); break;
+        case ReferenceShapeKind::Rectangle: PaintRect(&r); break;
+        case ReferenceShapeKind::Oval: PaintOval(&r); break;
         default: PaintRoundRect(&r, 6, 6); break;
       }
       ForeColor(blackColor);
       switch (s.kind) {
-        case 0: FrameRect(&r); break;
-        case 1: FrameOval(&r); break;
+        case ReferenceShapeKind::Rectangle: FrameRect(&r); break;
+        case ReferenceShapeKind::Oval: FrameOval(&r); break;
         default: FrameRoundRect(&r, 6, 6); break;
       }
     }
@@ -107,38 +102,14 @@ void QuillonShapes(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * ShapeCount());
 }
 
+// The same shapes drawn by QPainter: filled in the same colour, framed in black inside their bounds,
+// rounded corners of the same size.
 void QPainterShapes(benchmark::State& state) {
-  QImage img(kSide, kSide, QImage::Format_RGB32);
-  img.fill(Qt::white);
-  QColor fill(0x40, 0x80, 0xC0);
-  for (auto _ : state) {
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    for (const Shape& s : ShapeList()) {
-      QRect r(s.left, s.top, s.right - s.left, s.bottom - s.top);
-      QRect inner(s.left, s.top, s.right - s.left - 1, s.bottom - s.top - 1);
-      switch (s.kind) {
-        case 0: p.fillRect(r, fill); break;
-        case 1:
-          p.setPen(Qt::NoPen);
-          p.setBrush(fill);
-          p.drawEllipse(r);
-          break;
-        default:
-          p.setPen(Qt::NoPen);
-          p.setBrush(fill);
-          p.drawRoundedRect(r, 3, 3);
-          break;
-      }
-      p.setPen(Qt::black);
-      p.setBrush(Qt::NoBrush);
-      switch (s.kind) {
-        case 0: p.drawRect(inner); break;
-        case 1: p.drawEllipse(inner); break;
-        default: p.drawRoundedRect(inner, 3, 3); break;
-      }
-    }
-  }
+  std::vector<ReferenceShape> shapes;
+  for (const Shape& s : ShapeList())
+    shapes.push_back({s.top, s.left, s.bottom, s.right, s.kind});
+  CQtReferenceCanvas canvas(kSide, kSide);
+  for (auto _ : state) canvas.DrawShapes(shapes, {0x40, 0x80, 0xC0}, 3);
   state.SetItemsProcessed(int64_t(state.iterations()) * ShapeCount());
 }
 
@@ -158,24 +129,11 @@ void QuillonText(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TextBytes()));
 }
 
+// The same lines drawn by QPainter in DejaVu Sans Mono, the font the drawing library shows Monaco in.
 void QPainterText(benchmark::State& state) {
-  QImage img(kSide, kSide, QImage::Format_RGB32);
-  img.fill(Qt::white);
-  QFont font("DejaVu Sans Mono");
-  font.setPixelSize(12);
-  std::vector<QString> lines;
-  for (const std::string& l : Lines()) lines.push_back(QString::fromLatin1(l.data(), int(l.size())));
-  for (auto _ : state) {
-    QPainter p(&img);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    int y = 12;
-    for (const QString& line : lines) {
-      p.drawText(2, y, line);
-      y += 14;
-      if (y > kSide) y = 12;
-    }
-  }
+  CQtReferenceCanvas canvas(kSide, kSide);
+  canvas.SetTextLines(Lines(), "DejaVu Sans Mono", 12);
+  for (auto _ : state) canvas.DrawTextLines(2, 12, 14);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TextBytes()));
 }
 

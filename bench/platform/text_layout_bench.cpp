@@ -5,17 +5,8 @@
 //                       full layout.
 // Both sides measure real glyph advances of the same font (DejaVu Sans at the styles' sizes): the
 // engine through a measuring port over Qt's font metrics, one measuring call per run of characters.
-// The source lives beside platform/qt because its reference half uses Qt.
+// The reference half is the Qt layer's QTextDocument peer, driven from plain paragraphs.
 #include <benchmark/benchmark.h>
-
-#include <QAbstractTextDocumentLayout>
-#include <QApplication>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QTextBlockFormat>
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <cmath>
 #include <cstdio>
@@ -24,11 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/platform/QtBenchDocument.h"
+#include "bench/platform/ReferenceParagraphs.h"
 #include "bench/support/TimingReporter.h"
 #include "bench/textengine/BenchDocument.h"
 #include "platform/core/TextUtils.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtReferencePeers.h"
 #include "tests/textengine/PlainEdits.h"
 
 namespace {
@@ -61,28 +53,28 @@ class CQtMeasuringPort : public CStyledTextPort {
 
  private:
   struct Face {
-    explicit Face(const QFont& font) : fm(font) {
-      metrics.ascent = int16_t(std::ceil(fm.ascent()));
-      metrics.descent = int16_t(std::ceil(fm.descent()));
-      metrics.leading = int16_t(std::max(0.0, std::round(fm.leading())));
-      metrics.widMax = int16_t(std::ceil(fm.maxWidth()));
+    Face(int size, int face) : fm(kFamily, size, ReferenceFace(face & 3)) {
+      metrics.ascent = int16_t(std::ceil(fm.Ascent()));
+      metrics.descent = int16_t(std::ceil(fm.Descent()));
+      metrics.leading = int16_t(std::max(0.0, std::round(fm.Leading())));
+      metrics.widMax = int16_t(std::ceil(fm.MaxWidth()));
       advances.assign(256, -1.0f);
     }
     double Advance(uint16_t c) {
       if (c < 256) {
-        if (advances[c] < 0) advances[c] = float(fm.horizontalAdvance(QChar(c)));
+        if (advances[c] < 0) advances[c] = float(fm.Advance(char16_t(c)));
         return advances[c];
       }
-      return fm.horizontalAdvance(QChar(c));
+      return fm.Advance(char16_t(c));
     }
-    QFontMetricsF fm;
+    CQtReferenceFont fm;
     TextFontMetrics metrics;
     std::vector<float> advances;
   };
   Face& Current() {
     int key = fSize * 8 + (fFace & 3);
     auto it = fFaces.find(key);
-    if (it == fFaces.end()) it = fFaces.emplace(key, std::make_unique<Face>(FontFor(fSize, fFace))).first;
+    if (it == fFaces.end()) it = fFaces.emplace(key, std::make_unique<Face>(fSize, fFace)).first;
     return *it->second;
   }
   std::map<int, std::unique_ptr<Face>> fFaces;
@@ -124,8 +116,8 @@ Engine& SharedEngine() {
 
 // The same text and styles in a QTextDocument paginated to the same page size.
 struct QtSide {
-  QTextDocument doc;
-  QtSide() { FillQTextDocument(&doc, SharedEngine().doc, kPageWidth, kPageHeight); }
+  CQtReferenceTextDocument doc{kFamily, kPageWidth, kPageHeight};
+  QtSide() { doc.Fill(ReferenceParagraphsOf(SharedEngine().doc)); }
 };
 
 QtSide& SharedQt() {
@@ -146,11 +138,8 @@ void EngineFullLayout(benchmark::State& state) {
 
 void QTextDocumentFullLayout(benchmark::State& state) {
   QtSide& q = SharedQt();
-  for (auto _ : state) {
-    q.doc.markContentsDirty(0, q.doc.characterCount());
-    benchmark::DoNotOptimize(q.doc.documentLayout()->documentSize());
-  }
-  state.counters["pages"] = q.doc.pageCount();
+  for (auto _ : state) q.doc.LayOutAgain();
+  state.counters["pages"] = q.doc.PageCount();
 }
 
 // Typing in the middle of the document: the characters of ordinary words, one a keystroke.
@@ -169,13 +158,9 @@ void EngineKeystroke(benchmark::State& state) {
 
 void QTextDocumentKeystroke(benchmark::State& state) {
   QtSide& q = SharedQt();
-  QTextCursor c(&q.doc);
-  c.setPosition(q.doc.characterCount() / 2);
+  q.doc.PlaceCaret(q.doc.CharacterCount() / 2);
   size_t next = 0;
-  for (auto _ : state) {
-    c.insertText(QString(QChar(kTyped[next++ % (sizeof(kTyped) - 1)])));
-    benchmark::DoNotOptimize(q.doc.documentLayout()->documentSize());
-  }
+  for (auto _ : state) q.doc.Type(kTyped[next++ % (sizeof(kTyped) - 1)]);
 }
 
 BENCHMARK(EngineFullLayout)->Unit(benchmark::kMillisecond);

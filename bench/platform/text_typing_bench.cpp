@@ -9,23 +9,16 @@
 // out and paints the changed block's rectangle into an 800 x 600 image, as a text view would.
 #include <benchmark/benchmark.h>
 
-#include <QAbstractTextDocumentLayout>
-#include <QApplication>
-#include <QImage>
-#include <QPainter>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "bench/platform/QtBenchDocument.h"
+#include "bench/platform/ReferenceParagraphs.h"
 #include "bench/support/TimingReporter.h"
 #include "bench/textengine/BenchDocument.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtReferencePeers.h"
 #include "textengine/mac/GrafTextPort.h"
 
 namespace {
@@ -89,9 +82,8 @@ Engine& SharedEngine() {
 }
 
 struct QtSide {
-  QTextDocument doc;
-  QImage window{kWindowWidth, kWindowHeight, QImage::Format_RGB32};
-  QtSide() { FillQTextDocument(&doc, SharedEngine().doc, kPageWidth, kPageHeight); }
+  CQtReferenceTextDocument doc{kFamily, kPageWidth, kPageHeight};
+  QtSide() { doc.Fill(ReferenceParagraphsOf(SharedEngine().doc)); }
 };
 
 QtSide& SharedQt() {
@@ -133,25 +125,12 @@ void QTextDocumentTypingWithRedisplay(benchmark::State& state) {
   QtSide& q = SharedQt();
   for (auto _ : state) {
     state.PauseTiming();
-    QTextCursor cursor(&q.doc);
-    cursor.setPosition(q.doc.characterCount() / 2);
-    QAbstractTextDocumentLayout* layout = q.doc.documentLayout();
-    QRectF caretBlock = layout->blockBoundingRect(cursor.block());
-    const qreal top = caretBlock.top() - 100;
-    q.window.fill(Qt::white);
+    q.doc.PlaceCaret(q.doc.CharacterCount() / 2);
+    q.doc.ShowCaretInWindow(kWindowWidth, kWindowHeight, 20, 100);
     state.ResumeTiming();
-    for (int i = 0; i < kKeystrokes; ++i) {
-      cursor.insertText(QString(QChar(kTyped[i % (sizeof(kTyped) - 1)])));
-      // The window draws the block that changed, as a text view repaints the area it is told of.
-      QRectF changed = layout->blockBoundingRect(cursor.block());
-      QPainter painter(&q.window);
-      painter.translate(20, -top);
-      QAbstractTextDocumentLayout::PaintContext context;
-      context.clip = changed;
-      painter.setClipRect(changed);
-      painter.fillRect(changed, Qt::white);
-      layout->draw(&painter, context);
-    }
+    // Each keystroke repaints the paragraph that changed, as a text view repaints the area it is
+    // told of.
+    for (int i = 0; i < kKeystrokes; ++i) q.doc.TypeAndRedraw(kTyped[i % (sizeof(kTyped) - 1)]);
   }
   state.counters["per keystroke (us)"] =
       benchmark::Counter(double(state.iterations()) * kKeystrokes, benchmark::Counter::kIsRate |
