@@ -60,6 +60,13 @@ void TGraphResults::AddPointSets(int32_t count) {
   for (int32_t i = 0; i < count; ++i) DataSets().Append(new T2DGraphPoints(GetOwner()));
 }
 
+bool EditTitleFormatAlone(TTitleFormat& title) {
+  std::unique_ptr<TControlPanelWindow> window(MakeControlPanelWindow(kResultFormattingWindowKind));
+  if (window == nullptr) ThrowCException(memFullErr);
+  window->AddItem(&title, false);
+  return window->RunModal(&title);
+}
+
 bool TGraphResults::EditFormat(int16_t part) {
   std::unique_ptr<TControlPanelWindow> window(MakeControlPanelWindow(kResultFormattingWindowKind));
   if (window == nullptr) ThrowCException(memFullErr);

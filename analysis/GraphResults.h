@@ -18,6 +18,7 @@
 #include "analysis/SequenceInputStream.h"
 
 class TAxisFormat;
+class TTitleFormat;
 
 enum : ClassID_AC {
   kGraphResultsClassID = 0x6000A,
@@ -30,6 +31,9 @@ constexpr int16_t kTripletResultsViewKind = 35;
 // The window kind of the result-formatting window, and the parts its items stand for.
 constexpr uint32_t kResultFormattingWindowKind = 1;
 enum : int16_t { kFormatTitlePart = 1, kFormatXAxisPart = 2, kFormatYAxisPart = 3, kFormatPlotPart = 4 };
+// Runs the result-formatting window with the title format as its only item; answers whether the
+// user confirmed (the format then holds what the panel read back).
+bool EditTitleFormatAlone(TTitleFormat& title);
 
 // Two owned axis formats, x first.
 class CAxisPair {

@@ -226,6 +226,7 @@ TResultsView::TResultsView() : fFormatCache(std::make_unique<TFormatString>()) {
 
 TResultsView::TResultsView(const TResultsView& other, TEventHandler* handler)
     : TAnalysisView(other, handler),
+      fHoldsOtherViews(other.fHoldsOtherViews),
       fFormatCache(std::make_unique<TFormatString>()),
       fFormatStale(other.fFormatStale) {
   fFormatCache->Assign(*other.fFormatCache);
@@ -281,7 +282,10 @@ void TResultsView::AddMemorySize(int32_t& total, int32_t ignored, bool includeSe
 
 std::vector<TOutputView*> TResultsView::Parts() const {
   std::vector<TOutputView*> out;
-  for (TView* sub : GetSubViews()) out.push_back(AsOutputView(sub));
+  for (TView* sub : GetSubViews()) {
+    if (HoldsOtherViews() && dynamic_cast<TOutputView*>(sub) == nullptr) continue;
+    out.push_back(AsOutputView(sub));
+  }
   return out;
 }
 
@@ -604,7 +608,10 @@ void TResultsView::GetSelectionFormat(TFormatString& format, int16_t selectionOn
     format.MergeFrom(*fFormatCache);
     return;
   }
-  if (!IsFrozen()) MergeSubviewFormats(DocumentSubviews(*this), format, selectionOnly);
+  if (!IsFrozen()) {
+    const std::vector<TOutputView*> parts = Parts();
+    MergeSubviewFormats({parts.begin(), parts.end()}, format, selectionOnly);
+  }
   fFormatCache->Assign(format);
   fFormatStale = false;
 }

@@ -199,7 +199,12 @@ class TResultsView : public TAnalysisView, public MResultsView {
   // The group whose user value is high * 65536 + low (another kind of view is the logic error).
   TOutputGroup* FindPartByID(int32_t high, int32_t low) const;
   void SetBounds(const VRect& bounds, bool redraw) override;
+  // The direct subviews as output views (another kind is the logic error, unless the view holds
+  // other views beside its parts, such as the scroll bars of a view edited in its own window).
   std::vector<TOutputView*> Parts() const;
+  // A field, not a virtual answer: copies and the destructor ask it while the view is only a
+  // TResultsView.
+  bool HoldsOtherViews() const { return fHoldsOtherViews; }
 
   // ---- Drawing ----
   void Draw(const VRect& area) override;
@@ -250,6 +255,7 @@ class TResultsView : public TAnalysisView, public MResultsView {
 
  protected:
   void DeleteRun();
+  bool fHoldsOtherViews = false;
   // Lets go of the run without ending it (another view has taken it over).
   void ReleaseRun();
   bool RecalculateBy(bool withPanel);

@@ -66,6 +66,7 @@
 #include "tables/TableDataView.h"
 #include "tables/TableInfoView.h"
 #include "tables/TableServer.h"
+#include "textresults/InternetResultsView.h"
 #include "ui/CommandKeyBehaviors.h"
 #include "ui/ControlPanelItem.h"
 #include "ui/ControlPanelWindow.h"
@@ -182,6 +183,7 @@ void RegisterProgramClasses() {
   RegisterCodingRegionClasses();  // ORFs, codon preference, the coding test and GC coding
   RegisterComparisonClasses();   // dot matrices, global alignment and the other comparisons
   InstallForeignAddressQuestion();  // stored BLAST results ask before opening other hosts
+  RegisterInternetResultsViewClasses();  // the figure of an older network request's exchange
   RegisterPhysCharClasses();     // physical characteristics, the pH titration, its results and view
   RegisterSecondaryStructureClasses();  // Chou-Fasman and Garnier-Robson, their views and older names
   RegisterHelicalWheelClasses();  // the helical wheel, its results, display parts and preferences

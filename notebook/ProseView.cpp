@@ -608,6 +608,9 @@ void TProseView::RevealSelection(bool redraw) {
 void TProseView::RevealOffset(int32_t offset, bool direct, bool redraw) {
   StyledDoc doc = GetDoc();
   if (doc == nullptr) return;
+  // The bounds are measured through the device: the last one may have been an offscreen port of a
+  // picture that is gone since.
+  PrepareDevice();
   const int32_t length = GetTextLength();
   const int32_t from = std::max(0, offset - 1);
   const int32_t to = std::clamp(std::max(offset, 1), 0, length);
@@ -629,8 +632,10 @@ void TProseView::RevealOffset(int32_t offset, bool direct, bool redraw) {
   }
   TScroller* scroller = GetScroller(true);
   if (scroller == nullptr) return;
+  // What the scroller shows, in this view's coordinates: its extent moved by its scroll.
   VRect extent = scroller->GetExtent();
-  OffsetVRect(extent, -fLocation.h, -fLocation.v);
+  const VPoint scrolled = scroller->GetSubViewTranslation();
+  OffsetVRect(extent, scrolled.h - fLocation.h, scrolled.v - fLocation.v);
   auto axis = [](int32_t bStart, int32_t bEnd, int32_t eStart, int32_t eEnd) {
     const int32_t s = std::min(bEnd - bStart, eEnd - eStart);
     if (bStart + s - eEnd > 0) return bStart + s - eEnd;

@@ -31,6 +31,8 @@ SequenceClipReader gSequenceClipReader = nullptr;
 
 }  // namespace
 
+TAdorner* GetPaneSelectionAdorner() { return &gSelectionAdorner; }
+
 MFeatureClip::~MFeatureClip() = default;
 
 TChildView* MFeatureClip::MakeSequenceFigure(TDocument*, const VPoint&) { return nullptr; }

@@ -135,4 +135,8 @@ class TFeatureView : public TDataView {
 // sequence asks for none. A clip without exactly one sequence is the logic error.
 TFeatureView* MakeFeatureFigure(MFeatureClip& clip, TDocument* document, const VPoint& largestSize);
 
+// The adorner that shows the selection of a pane inside a figure (one shared instance; panes add
+// it at priority 127 while their figure is active or stands alone).
+TAdorner* GetPaneSelectionAdorner();
+
 void RegisterFeatureViewClasses();

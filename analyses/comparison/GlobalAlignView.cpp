@@ -333,11 +333,7 @@ bool TGlobalAlignResultsView::EditResultsFormat() {
   auto* results = analysis != nullptr ? dynamic_cast<TNotebookResults*>(analysis->GetResultsItem(1)) : nullptr;
   TTitleFormat* title = results != nullptr ? results->GetTitleFormat() : nullptr;
   if (title == nullptr) return false;
-  std::unique_ptr<TControlPanelWindow> window(MakeControlPanelWindow(kResultFormattingWindowKind));
-  if (window == nullptr) ThrowCException(memFullErr);
-  window->AddItem(title, false);
-  const bool confirmed = window->RunModal(title);
-  window.reset();
+  const bool confirmed = EditTitleFormatAlone(*title);
   if (confirmed) {
     LayoutParts(false);
     DiscardCachedPicture();

@@ -88,4 +88,6 @@ InternetText ComposeInternetText(const TInternetResults& results, const Internet
   return out;
 }
 
+void WriteDataSetByte(TDataSet& set, uint8_t byte) { set.DataStream().WriteByte(byte); }
+
 void RegisterInternetResultsClasses() { RegisterClass<TInternetResults>("TInternetResults", kInternetResultsClassID); }

@@ -64,4 +64,8 @@ struct InternetText {
 [[nodiscard]] InternetText ComposeInternetText(const TInternetResults& results, const InternetSectionsShown& shown,
                                                std::optional<InternetSection> reveal);
 
+// Writes one byte at the current position of the data set's stream, opening the stream first
+// when it is not open.
+void WriteDataSetByte(TDataSet& set, uint8_t byte);
+
 void RegisterInternetResultsClasses();

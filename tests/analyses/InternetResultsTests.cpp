@@ -119,6 +119,21 @@ TEST_F(InternetResults, ADamagedRecordLeavesTheTextsItHad) {
   ReleaseDataSets(read);
 }
 
+TEST_F(InternetResults, AByteWrittenToADataSetOpensItsStreamFirst) {
+  TDataSet set(fNotebook.get(), 1);
+  EXPECT_FALSE(set.HasOpenStream());
+  WriteDataSetByte(set, 'A');
+  WriteDataSetByte(set, 0xC9);
+  EXPECT_TRUE(set.HasOpenStream());
+  EXPECT_NE(set.GetStreamID(), 0);
+  ASSERT_EQ(set.GetDataLength(), 2);
+  uint8_t bytes[2] = {0, 0};
+  set.DataStream().SetPosition(0);
+  set.DataStream().ReadBytes(bytes, 2);
+  EXPECT_EQ(bytes[0], 'A');
+  EXPECT_EQ(bytes[1], 0xC9);
+}
+
 TEST_F(InternetResults, TheFigureTextFollowsTheShownSections) {
   std::unique_ptr<TInternetResults> results = Make();
   const std::string title = "Search of pBR322\r\r";

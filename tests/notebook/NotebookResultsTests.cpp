@@ -312,18 +312,6 @@ TEST_F(NotebookResults, ASequencesResiduesGoIntoATextViewAndComeBackEdited) {
   EXPECT_EQ(Letters(sequence), "GAATTCAAGCTT");
 }
 
-// A click with the mouse as a person makes it: the press waits to see whether the mouse moves (a
-// drag) while the release comes from the event loop.
-void ClickAsAPerson(TWindow* window, VPoint where) {
-  bool released = false;
-  qttest::Later([&] {
-    qttest::Release(window, where);
-    released = true;
-  });
-  qttest::Press(window, where);
-  while (!released) qttest::Settle();
-}
-
 // A click on a results view in a notebook selects it; a double click makes it the active figure,
 // whose Results menu comes into the bar with its commands enabled; a click in the text ends that.
 TEST_F(NotebookResults, AClickSelectsAResultsViewAndADoubleClickActivatesItsMenu) {

@@ -67,6 +67,16 @@ VPoint NotebookTest::PointOfOffset(TProseView* view, int32_t offset) {
   return VPoint{(r.top + r.bottom) / 2, r.left + 1};
 }
 
+void ClickAsAPerson(TWindow* window, VPoint where) {
+  bool released = false;
+  qttest::Later([&] {
+    qttest::Release(window, where);
+    released = true;
+  });
+  qttest::Press(window, where);
+  while (!released) qttest::Settle();
+}
+
 TChildView* MakeRectangleFigure(TParentView* container, const VRect& frame) {
   TChildView* figure = MakeToolPrototype(kRectViewKind);
   auto* shape = dynamic_cast<TShapeView*>(figure);

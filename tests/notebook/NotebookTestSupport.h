@@ -44,6 +44,10 @@ class NotebookTest : public ::testing::Test {
   std::unique_ptr<TQuillon> fApp;
 };
 
+// A click with the mouse as a person makes it: the press waits to see whether the mouse moves (a
+// drag) while the release comes from the event loop.
+void ClickAsAPerson(TWindow* window, VPoint where);
+
 // A rectangle figure of the drawing tools' prototype, its frame the rectangle.
 TChildView* MakeRectangleFigure(TParentView* container, const VRect& frame);
 
