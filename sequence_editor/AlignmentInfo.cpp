@@ -102,7 +102,7 @@ TAlignmentInfo::TAlignmentInfo(const TAlignmentInfo& other)
       fillPattern(other.fillPattern),
       scoreColour(other.scoreColour),
       adornment(other.adornment),
-      fRun(CopyRun(other.fRun.get())) {}
+      fRun(CopyRun(other.fRun.get()).release()) {}
 
 TAlignmentInfo& TAlignmentInfo::operator=(const TAlignmentInfo& other) {
   if (&other == this) return *this;
@@ -115,14 +115,23 @@ TAlignmentInfo& TAlignmentInfo::operator=(const TAlignmentInfo& other) {
   fillPattern = other.fillPattern;
   scoreColour = other.scoreColour;
   adornment = other.adornment;
-  fRun = std::move(run);
+  fRun.reset(run.release());
   return *this;
 }
 
 TAlignmentInfo::~TAlignmentInfo() = default;
 
+void TAlignmentInfo::RunDisposer::operator()(TObject* run) const {
+  if (auto* analysis = dynamic_cast<TAnalysis*>(run)) TAnalysis::Dispose(analysis);
+  else delete run;
+}
+
 void TAlignmentInfo::SetAlignmentRun(std::unique_ptr<TObject> run) {
-  fRun = IsAnalysisRun(run.get()) ? std::move(run) : nullptr;
+  fRun.reset(IsAnalysisRun(run.get()) ? run.release() : nullptr);
+}
+
+void TAlignmentInfo::ForgetAlignmentRun(const TObject* run) {
+  if (run != nullptr && fRun.get() == run) (void)fRun.release();
 }
 
 void TAlignmentInfo::ReadRun(CStream_AC& stream) {
@@ -137,7 +146,7 @@ void TAlignmentInfo::ReadRun(CStream_AC& stream) {
     return;
   }
   std::unique_ptr<TObject> run(ReadObjectRecord(stream));
-  if (IsAnalysisRun(run.get())) fRun = std::move(run);
+  if (IsAnalysisRun(run.get())) fRun.reset(run.release());
 }
 
 void TAlignmentInfo::ReadFrom(CStream_AC& stream) {

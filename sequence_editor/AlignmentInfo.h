@@ -109,6 +109,8 @@ class TAlignmentInfo {
   // Takes the run (an object that is not an analysis run is deleted and the run becomes none).
   void SetAlignmentRun(std::unique_ptr<TObject> run);
   bool HasAlignmentRun() const { return fRun != nullptr; }
+  // Lets go of `run` without freeing it when it is the one kept: someone else disposed of it.
+  void ForgetAlignmentRun(const TObject* run);
 
   void ReadFrom(CStream_AC& stream);
   void WriteTo(CStream_AC& stream) const;
@@ -116,7 +118,12 @@ class TAlignmentInfo {
  private:
   void ReadRun(CStream_AC& stream);
 
-  std::unique_ptr<TObject> fRun;
+  // A run still going when the settings let it go is disposed of (freed once its body unwinds),
+  // not deleted under it.
+  struct RunDisposer {
+    void operator()(TObject* run) const;
+  };
+  std::unique_ptr<TObject, RunDisposer> fRun;
 };
 
 void ReadAlignmentInfo(TAlignmentInfo& info, CStream_AC& stream);

@@ -350,14 +350,26 @@ void TSequenceDocumentView::DoUpdate(ChangeID_AC change, MDependable_AC* changed
   switch (settings != nullptr && GetTree() != nullptr ? change : 0) {
     case kResultsPosted:
       Require(run != nullptr);
-      // The settings keep the run, stored with them. A run that is not theirs belongs to whoever
-      // started it (its notebook or the scheduler): they keep a copy and the one before goes.
-      if (settings->GetAlignmentRun() != run) settings->SetAlignmentRun(std::unique_ptr<TObject>(run->Clone(nullptr)));
+      // The settings keep the run, stored with them, and own it. A run that writes into a new
+      // document has no results view to own it: the new document takes it (the one before goes),
+      // so that it is freed with the document and Align there runs it again.
+      if (settings->GetAlignmentRun() != run) settings->SetAlignmentRun(std::unique_ptr<TObject>(run));
       LockRealSequences(true, true);
       showProgress();
       break;
     case kRunProgress:
       if (run != nullptr && run->GetPercentDone() > 0) showProgress();
+      break;
+    case kRunDestroyed:
+      // Someone else disposed of the kept run (the panel that started it dumped its runs): the
+      // settings forget it, and the rows it had locked are free again.
+      if (changedObject != nullptr && settings->GetAlignmentRun() == dynamic_cast<TObject*>(changedObject)) {
+        settings->ForgetAlignmentRun(settings->GetAlignmentRun());
+        fBeforeAlignment.reset();
+        LockRealSequences(false, true);
+        clearTitle();
+        MarkMenusNeedSetup();
+      }
       break;
     case kRunFailedChange:
       if (run != nullptr && run->GetState() == kRunFailed) {

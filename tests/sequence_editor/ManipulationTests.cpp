@@ -240,14 +240,14 @@ TEST_F(Manipulation, AnAlignmentRunLocksTheRealSequencesAndShowsItsProgress) {
   ASSERT_EQ(tree.GetCount(), 3);  // the consensus row first, then the two sequences
   ASSERT_NE(tree.Flags(1) & kTreeComputed, 0);
 
-  // A run that belongs to its scheduler: the settings keep a copy of it, stored with them.
-  TAnalysis run;
+  // A run that no results view owns (one writing into a new document): the settings take it,
+  // stored with them, and free it with the document.
+  TAnalysis& run = *new TAnalysis();
   run.AddDependent(view);
   run.ReportProgress(12, false);
   run.SetState(kRunRunning);
   run.Changed(kResultsPosted, &run);
-  ASSERT_NE(view->GetAlignmentInfo()->GetAlignmentRun(), nullptr);
-  EXPECT_NE(view->GetAlignmentInfo()->GetAlignmentRun(), &run);
+  ASSERT_EQ(view->GetAlignmentInfo()->GetAlignmentRun(), &run);
   EXPECT_EQ(lockedRows(), "-LL");
   EXPECT_EQ(title(), "Aligning... 12");
   run.ReportProgress(0, false);
@@ -281,7 +281,18 @@ TEST_F(Manipulation, AnAlignmentRunLocksTheRealSequencesAndShowsItsProgress) {
   EXPECT_EQ(ResiduesOf(*rna), "ACGU");
   EXPECT_EQ(lockedRows(), "---");
   EXPECT_EQ(title(), "");
-  run.RemoveDependent(view);
+
+  // A later run takes the place of the kept one (freed); disposed of by whoever started it while
+  // it goes, it is forgotten by the settings, not freed twice, and the rows are free again.
+  auto* later = new TAnalysis();
+  later->AddDependent(view);
+  later->SetState(kRunRunning);
+  later->Changed(kResultsPosted, later);
+  ASSERT_EQ(view->GetAlignmentInfo()->GetAlignmentRun(), later);
+  EXPECT_EQ(lockedRows(), "-LL");
+  TAnalysis::Dispose(later);
+  EXPECT_EQ(view->GetAlignmentInfo()->GetAlignmentRun(), nullptr);
+  EXPECT_EQ(lockedRows(), "---");
 }
 
 // The Info window of a selected sequence tells the editor of the edits it applies, and the
