@@ -54,7 +54,8 @@ class InternetResultsFigure : public NotebookTest {
     EXPECT_NE(view, nullptr);
     if (view == nullptr) return nullptr;
     auto run = std::make_unique<TAnalysis>(kNucleicFASTAAnalysis, nullptr);
-    run->SetInputArgs(std::make_unique<TInputArgs>(new TSequenceSpecifierList(), 1));
+    TSequenceSpecifierList noInputs;  // the args take over its elements, not the list itself
+    run->SetInputArgs(std::make_unique<TInputArgs>(&noInputs, 1));
     auto* results = new TInternetResults(document, kTitle);
     results->SetSectionText(InternetSection::kQuery, kQuery);
     results->SetSectionText(InternetSection::kLog, log);
