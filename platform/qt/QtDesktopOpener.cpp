@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 #include <QUrl>
 
 namespace {
@@ -15,13 +17,29 @@ constexpr int kOpenerNoSuchFile = 2;
 // Starting a program takes a moment; an opener that has not started by then never will.
 constexpr int kStartMilliseconds = 10000;
 
+// The opener to use: the freedesktop one, else the first program of the user's $BROWSER list (the
+// older convention: program names or paths separated by colons) found on this computer.
+QString FindOpener(bool& isDesktopOpener) {
+  isDesktopOpener = true;
+  QString opener = QStandardPaths::findExecutable(QString::fromLatin1(kDesktopOpener));
+  if (!opener.isEmpty()) return opener;
+  isDesktopOpener = false;
+  const QStringList browsers = qEnvironmentVariable("BROWSER").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  for (const QString& browser : browsers) {
+    opener = QStandardPaths::findExecutable(browser.trimmed());
+    if (!opener.isEmpty()) return opener;
+  }
+  return {};
+}
+
 }  // namespace
 
 OSStatus QtOpenURLOnDesktop(const std::string& url, const URLOpenFailed& failed) {
   const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
   if (!address.isValid() || address.scheme().isEmpty()) return paramErr;
   // Looked up on the PATH now, so that a desktop without one is told at once.
-  const QString opener = QStandardPaths::findExecutable(QString::fromLatin1(kDesktopOpener));
+  bool isDesktopOpener = true;
+  const QString opener = FindOpener(isDesktopOpener);
   if (opener.isEmpty()) return kLSApplicationNotFoundErr;
   QCoreApplication* application = QCoreApplication::instance();
   if (application == nullptr) return kLSApplicationNotFoundErr;
@@ -34,10 +52,12 @@ OSStatus QtOpenURLOnDesktop(const std::string& url, const URLOpenFailed& failed)
   process->setProcessChannelMode(QProcess::ForwardedChannels);
   // The opener may wait for the application it starts (a browser run in the foreground): its end
   // is awaited in the event loop, never here.
-  QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
+  QObject::connect(process, &QProcess::finished, process, [process, failed, isDesktopOpener](int code, QProcess::ExitStatus status) {
     process->deleteLater();
     if (status == QProcess::NormalExit && code == 0) return;
-    if (failed) failed(status == QProcess::NormalExit && code == kOpenerNoSuchFile ? OSStatus(fnfErr) : kLSApplicationNotFoundErr);
+    // Only the freedesktop opener gives its exit statuses a meaning.
+    const bool noSuchFile = isDesktopOpener && status == QProcess::NormalExit && code == kOpenerNoSuchFile;
+    if (failed) failed(noSuchFile ? OSStatus(fnfErr) : kLSApplicationNotFoundErr);
   });
   process->start(QIODevice::NotOpen);
   if (!process->waitForStarted(kStartMilliseconds)) {

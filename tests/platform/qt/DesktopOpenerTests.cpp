@@ -30,11 +30,19 @@ class DesktopOpener : public ::testing::Test {
     const char* path = std::getenv("PATH");
     fOldPath = path != nullptr ? path : "";
     ::setenv("PATH", fBin.Path().c_str(), 1);
+    // The user's browser list is the opener's fallback: each test sets its own.
+    const char* browser = std::getenv("BROWSER");
+    fOldBrowser = browser != nullptr ? std::optional<std::string>(browser) : std::nullopt;
+    ::unsetenv("BROWSER");
   }
-  void TearDown() override { ::setenv("PATH", fOldPath.c_str(), 1); }
+  void TearDown() override {
+    ::setenv("PATH", fOldPath.c_str(), 1);
+    if (fOldBrowser) ::setenv("BROWSER", fOldBrowser->c_str(), 1);
+    else ::unsetenv("BROWSER");
+  }
 
-  void InstallOpener(const std::string& body) {
-    const fs::path script = fBin.Path() / "xdg-open";
+  void InstallOpener(const std::string& body, const std::string& name = "xdg-open") {
+    const fs::path script = fBin.Path() / name;
     quillon::test::WriteFileBytes(script, "#!/bin/sh\n" + body + "\n");
     ::chmod(script.c_str(), 0755);
   }
@@ -58,6 +66,7 @@ class DesktopOpener : public ::testing::Test {
 
   quillon::test::TempDir fBin;
   std::string fOldPath;
+  std::optional<std::string> fOldBrowser;
 };
 
 TEST_F(DesktopOpener, NoOpenerOnThePathIsNoApplication) {
@@ -104,6 +113,30 @@ TEST_F(DesktopOpener, TheAddressIsTheOpenersOneArgumentAndSuccessIsNotReported) 
   ASSERT_TRUE(fs::exists(Done()));
   EXPECT_FALSE(late);
   EXPECT_EQ(quillon::test::ReadFileBytes(fBin.Path() / "args"), "1|" + url + "|");
+}
+
+TEST_F(DesktopOpener, WithoutTheDesktopOpenerTheUsersBrowserListIsTried) {
+  // The first program of the list found on this computer gets the address as its one argument.
+  InstallOpener("printf '%s|' \"$#\" \"$@\" > \"" + (fBin.Path() / "args").string() + "\"; : > \"" + Done().string() +
+                    "\"; exit 0",
+                "stand-in-browser");
+  ::setenv("BROWSER", "no-such-browser:stand-in-browser", 1);
+  std::optional<OSStatus> late;
+  EXPECT_EQ(Open("https://example.org/page", late), noErr);
+  ASSERT_TRUE(fs::exists(Done()));
+  EXPECT_FALSE(late);
+  EXPECT_EQ(quillon::test::ReadFileBytes(fBin.Path() / "args"), "1|https://example.org/page|");
+  // A list naming nothing that is there is no application, told at once.
+  ::setenv("BROWSER", "no-such-browser", 1);
+  EXPECT_EQ(Open("https://example.org/page", late), kLSApplicationNotFoundErr);
+  // A browser's exit status 2 means nothing in particular: a failure, not a missing file.
+  fs::remove(Done());  // so that the wait below lasts until the failure comes in
+  InstallOpener("exit 2", "stand-in-browser");
+  ::setenv("BROWSER", "stand-in-browser", 1);
+  std::optional<OSStatus> later;
+  EXPECT_EQ(Open("https://example.org/page", later), noErr);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(*later, kLSApplicationNotFoundErr);
 }
 
 }  // namespace
