@@ -10,20 +10,26 @@
 #include <string>
 
 #include "analyses/dna/EnzymeList.h"
+#include "app/ClippingStream.h"
 #include "app/DocumentKinds.h"
 #include "app/Preferences.h"
+#include "app/VersionStamp.h"
 #include "notebook/FigureCommands.h"
 #include "notebook/NotebookView.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/FeatureMapCommands.h"
 #include "sequence_editor/FeatureMapView.h"
 #include "sequence_editor/SequenceClipboard.h"
 #include "tests/notebook/NotebookTestSupport.h"
+#include "ui/ChildView.h"
 #include "ui/FeatureView.h"
 #include "ui/NameChooser.h"
 
@@ -69,6 +75,25 @@ class FeatureMaps : public NotebookTest {
     for (const FeatureSite& site : map.GetSites())
       names.push_back(map.GetSites().EnzymeOf(site).name + "@" + std::to_string(site.start));
     return names;
+  }
+
+  // The map as the clipboard and notebooks store it, and a new map read from such bytes.
+  static std::string WrittenMap(TSequenceFeatureView& map, TNotebookDocument* document) {
+    CHandleOwner bytes(NewHandle(0));
+    {
+      TClippingStream out(bytes.Get(), document);
+      map.WriteTo(out);
+    }
+    return std::string(*bytes.Get(), size_t(GetHandleSize(bytes.Get())));
+  }
+  static std::unique_ptr<TSequenceFeatureView> ReadMap(const std::string& stored, TNotebookDocument* document) {
+    auto map = std::make_unique<TSequenceFeatureView>();
+    map->SetDocument(document);
+    CHandleOwner bytes(StringToHandle(stored));
+    TClippingStream in(bytes.Get(), document);
+    gStreamVersion = kCurrentStreamVersion;  // as a current stamp before the map sets it
+    map->ReadFrom(in);
+    return map;
   }
 
   static void FindSites(TSequenceFeatureView& map, const std::vector<std::string>& enzymes) {
@@ -200,6 +225,86 @@ TEST_F(FeatureMaps, CopiesHoldTheWholeSelectionAndTheTranslationLetters) {
   ASSERT_EQ(letters.size(), 600u);  // 200 codons
   EXPECT_EQ(letters.substr(0, 9), "MetAlaTer");
   EXPECT_GT(map->GetRegions().BandHeight(0, 600), 0);
+}
+
+// Made narrower than one residue, the map has no lines: a click still deselects its sites.
+TEST_F(FeatureMaps, AMapWithoutLinesTakesClicksWhileSitesAreSelected) {
+  TNotebookDocument* document = NewNotebook();
+  TSequenceFeatureView* map = PasteSequence(document, kInsert);
+  ASSERT_NE(map, nullptr);
+  auto* figure = dynamic_cast<TFeatureView*>(ViewOf(document)->GetChildren().back());
+  figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+  FindSites(*map, {"EcoRI"});
+  ASSERT_EQ(map->GetSelectionKind(), FeatureSelection::kSites);
+  map->SetLayoutWidth(map->LeftArea() + map->RightArea() + 1);
+  ASSERT_EQ(map->GetLines().GetCount(), 0);
+  qttest::Settle();
+  VPoint at{0, map->LeftArea()};
+  map->LocalToWindow(at);
+  ClearLastAlert();
+  qttest::Click(WindowOf(document), at);
+  qttest::Settle();
+  EXPECT_EQ(GetLastAlert().id, 0) << GetLastAlert().text;
+  EXPECT_EQ(map->GetSelectionKind(), FeatureSelection::kText);
+}
+
+// A selection shorter than a codon translates into a region without a stretch: it is drawn (with
+// nothing under the residues), stored and read back.
+TEST_F(FeatureMaps, TranslationsShorterThanACodonDrawNothingAndReadBack) {
+  TNotebookDocument* document = NewNotebook();
+  TSequenceFeatureView* map = PasteSequence(document, kInsert);
+  ASSERT_NE(map, nullptr);
+  for (int32_t length : {1, 2}) {
+    SCOPED_TRACE(length);
+    map->SetTextSelection(10, 10 + length, false);
+    TTranslationCommand translate(map, "E. coli K12", 10, 10 + length);
+    translate.Perform();
+    ASSERT_TRUE(map->Focus());
+    EXPECT_NO_THROW(map->Draw(VRect{0, 0, map->GetSize().v, map->GetSize().h}));
+  }
+  ASSERT_EQ(map->GetRegions().GetCount(), 2);
+  std::unique_ptr<TSequenceFeatureView> back = ReadMap(WrittenMap(*map, document), document);
+  EXPECT_EQ(back->GetRegions().GetCount(), 2);
+}
+
+// Stored maps that name no sequence kind, or whose translated stretches are not whole pairs in
+// order inside their region, are refused as damaged rather than read.
+TEST_F(FeatureMaps, DamagedStoredMapsAreRefused) {
+  TNotebookDocument* document = NewNotebook();
+  TSequenceFeatureView* map = PasteSequence(document, kInsert);
+  ASSERT_NE(map, nullptr);
+  TTranslationCommand translate(map, "E. coli K12", 3, 30);
+  translate.Perform();
+  ASSERT_EQ(map->GetRegions().GetCount(), 1);
+  const std::string stored = WrittenMap(*map, document);
+  EXPECT_NO_THROW(ReadMap(stored, document));
+  CHandleOwner paneOnly(NewHandle(0));
+  {
+    TClippingStream out(paneOnly.Get(), document);
+    map->TFeatureMapPane::WriteTo(out);
+  }
+  const size_t kindAt = size_t(GetHandleSize(paneOnly.Get()));
+  ASSERT_EQ(uint8_t(stored.at(kindAt)), 1);
+  std::vector<std::string> damaged{stored.substr(0, kindAt) + '\x03' + stored.substr(kindAt + 1)};
+  // Stretches of the region [3, 30): part of a pair, one reaching out of the region on either
+  // side, and two that overlap.
+  auto pairs = [](std::initializer_list<int32_t> values) {
+    std::string bytes;
+    for (int32_t v : values)
+      for (int shift : {24, 16, 8, 0}) bytes.push_back(char(uint32_t(v) >> shift));
+    return bytes;
+  };
+  FeatureText& stretches = map->GetRegions().At(1).texts[3];
+  const FeatureText kept = stretches;
+  for (const std::string& bad : {pairs({3, 30}).substr(0, 5), pairs({0, 27}), pairs({3, 33}), pairs({3, 15, 12, 30})}) {
+    stretches = bad;
+    damaged.push_back(WrittenMap(*map, document));
+  }
+  stretches = kept;
+  for (size_t i = 0; i < damaged.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_THROW(ReadMap(damaged[i], document), CException_AC);
+  }
 }
 
 TEST_F(FeatureMaps, ANotebookKeepsTheMapItsFeaturesDisplayAndSelectionWhenReopened) {
