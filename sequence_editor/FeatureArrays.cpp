@@ -609,7 +609,8 @@ void TFeatureRegions::ReadFeatures(CStream_AC& stream) {
   FeatureArray::ReadFeatures(stream);
   for (FeatureRegion& r : *this) {
     r.end = std::max(r.end, r.start);
-    if (!StretchesFitRegion(r)) ThrowCException(badFileFormat);
+    // No region starts before the first residue; one that does would overflow the widths drawn.
+    if (r.start < 0 || !StretchesFitRegion(r)) ThrowCException(badFileFormat);
   }
 }
 

@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "analyses/dna/EnzymeList.h"
+#include "analyses/protein/ProteaseList.h"
+#include "app/DataFolderRegistry.h"
 #include "app/ClippingStream.h"
 #include "app/DocumentKinds.h"
 #include "app/Preferences.h"
@@ -19,6 +23,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
+#include "platform/files/Files.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/qt/QtTestInput.h"
@@ -46,10 +52,11 @@ class FeatureMaps : public NotebookTest {
     FreePreferencesAndDataFolders();
     InitPreferencesAndDataFolders();
   }
-  // Pastes one DNA sequence into the notebook as File > Paste does; answers the map.
+  // Pastes one sequence (DNA unless the kind says peptide) into the notebook as File > Paste
+  // does; answers the map.
   TSequenceFeatureView* PasteSequence(TNotebookDocument* document, const std::string& residues,
-                                      const std::string& name = "pUC-like") {
-    std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(1);
+                                      const std::string& name = "pUC-like", int16_t kind = 1) {
+    std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(kind);
     TSequence* s = clip->GetClipDocument()->GetTree().AddNewSequence(0, name, kTreeNewEntryFlags, 0);
     s->InsertResidues(0, residues.data(), int32_t(residues.size()));
     clip->FitFrame();
@@ -168,6 +175,61 @@ TEST_F(FeatureMaps, RestrictionSitesComeFromTheShippedListOncePerOccurrenceAndKe
   EXPECT_EQ(map->CutPosition(site), 11);  // G^AATTC
 }
 
+// A chosen enzyme or protease whose record has no site is reported by name and left out; the
+// others keep their sites.
+TEST_F(FeatureMaps, EnzymesAndProteasesWithoutASiteAreReportedAndLeftOut) {
+  const std::filesystem::path folder = gDataFolderRegistry->LocateFolderPath(kEnzymeFolderKey);
+  const Str255 enzymes = SaveEnzymeListFile("Blank Enzymes", {{"BamHI", "GGATCC", 1, 5}, {"Blank", "", 0, 0}});
+  CMemoryStream_AC proteases;
+  WriteFileVersionStamp(proteases, kCurrentStreamVersion, kOldestFileReader);
+  proteases.WriteLong(2);
+  for (const auto& [name, site] : {std::pair{"Blank", ""}, std::pair{"Trypsin", "[KR]'-{P}"}}) {
+    proteases.WritePString(name);
+    proteases.WritePString(site);
+    proteases.WriteLong(0);
+  }
+  const std::string bytes = proteases.BytesAsString();
+  WriteFileSafely(folder / "Blank Proteases.ls1", bytes.data(), bytes.size(), kProteaseListType, kApplicationSignature);
+  struct Case {
+    int16_t kind;
+    Str255 list;
+    std::string kept;
+  };
+  for (const Case& c : {Case{1, enzymes, "BamHI"}, Case{2, "Blank Proteases.ls1", "Trypsin"}}) {
+    SCOPED_TRACE(c.kind);
+    std::unique_ptr<TNameList> chosen = NewEnzymeList(c.kind);
+    chosen->AppendName("Blank");
+    chosen->AppendName(c.kept);
+    ClearLastAlert();
+    const std::vector<ChosenSite> sites = LoadChosenSites(c.kind, c.list, *chosen);
+    ASSERT_EQ(sites.size(), 1u);
+    EXPECT_EQ(sites[0].name, c.kept);
+    EXPECT_NE(GetLastAlert().text.find("Blank"), std::string::npos) << GetLastAlert().text;
+  }
+}
+
+// Cleavage sites of several proteases each carry the name of the protease whose pattern found
+// them, also after a chosen name the list does not hold.
+TEST_F(FeatureMaps, CleavageSitesKeepTheNamesOfTheirProteases) {
+  TNotebookDocument* document = NewNotebook();
+  TSequenceFeatureView* map = PasteSequence(document, "GAKGMGRGMA", "peptide", 2);
+  ASSERT_NE(map, nullptr);
+  TProteinEnzymeList chosen;
+  for (const char* name : {"AaaNotAProtease", "CNBr", "Trypsin"}) chosen.AppendName(name);
+  TSiteSearchCommand command(map, 2, LoadChosenSites(2, kShippedProteaseList, chosen), 0,
+                             map->GetSequence()->GetLength(0));
+  command.Perform();
+  const std::string residues = Residues(*map);
+  std::multiset<std::string> found;
+  for (const FeatureSite& site : map->GetSites()) {
+    const std::string name = map->GetSites().EnzymeOf(site).name;
+    found.insert(name);
+    const char residue = residues.at(size_t(site.start));
+    EXPECT_EQ(name, residue == 'M' ? "CNBr" : "Trypsin") << "site at " << site.start << " (" << residue << ")";
+  }
+  EXPECT_EQ(found, (std::multiset<std::string>{"CNBr", "CNBr", "Trypsin", "Trypsin"}));
+}
+
 TEST_F(FeatureMaps, PositionsUnderPointsFollowTheCellsAndTheLineEnds) {
   TNotebookDocument* document = NewNotebook();
   TSequenceFeatureView* map = PasteSequence(document, std::string(200, 'A'));
@@ -214,8 +276,13 @@ TEST_F(FeatureMaps, CopiesHoldTheWholeSelectionAndTheTranslationLetters) {
   TSequenceFeatureView* map = PasteSequence(document, residues);
   ASSERT_NE(map, nullptr);
   map->SetTextSelection(0, 40000, false);
-  // Longer than 32767 characters: copied whole.
+  // Longer than 32767 characters: copied whole, onto the clipboard.
   EXPECT_EQ(TFeatureCopyCommand::SelectedResidues(*map), residues.substr(0, 40000));
+  TFeatureCopyCommand copy(map, false);
+  copy.Perform();
+  std::string copied;
+  ASSERT_EQ(GetScrapFlavorData(kTextFlavor, copied), noErr);
+  EXPECT_EQ(copied, residues.substr(0, 40000));
   map->SetTextSelection(0, 600, false);
   TTranslationCommand translate(map, "E. coli K12", 0, 600);
   translate.Perform();
@@ -267,8 +334,9 @@ TEST_F(FeatureMaps, TranslationsShorterThanACodonDrawNothingAndReadBack) {
   EXPECT_EQ(back->GetRegions().GetCount(), 2);
 }
 
-// Stored maps that name no sequence kind, or whose translated stretches are not whole pairs in
-// order inside their region, are refused as damaged rather than read.
+// Stored maps that name no sequence kind, with a region starting before the sequence, or whose
+// translated stretches are not whole pairs in order inside their region, are refused as damaged
+// rather than read.
 TEST_F(FeatureMaps, DamagedStoredMapsAreRefused) {
   TNotebookDocument* document = NewNotebook();
   TSequenceFeatureView* map = PasteSequence(document, kInsert);
@@ -294,13 +362,19 @@ TEST_F(FeatureMaps, DamagedStoredMapsAreRefused) {
       for (int shift : {24, 16, 8, 0}) bytes.push_back(char(uint32_t(v) >> shift));
     return bytes;
   };
-  FeatureText& stretches = map->GetRegions().At(1).texts[3];
-  const FeatureText kept = stretches;
+  FeatureRegion& region = map->GetRegions().At(1);
+  const FeatureText kept = region.texts[3];
   for (const std::string& bad : {pairs({3, 30}).substr(0, 5), pairs({0, 27}), pairs({3, 33}), pairs({3, 15, 12, 30})}) {
-    stretches = bad;
+    region.texts[3] = bad;
     damaged.push_back(WrittenMap(*map, document));
   }
-  stretches = kept;
+  region.texts[3] = kept;
+  // A region starting before the first residue.
+  region.start = -2147483645;
+  region.texts[3] = pairs({-2147483645, 30});
+  damaged.push_back(WrittenMap(*map, document));
+  region.start = 3;
+  region.texts[3] = kept;
   for (size_t i = 0; i < damaged.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_THROW(ReadMap(damaged[i], document), CException_AC);
