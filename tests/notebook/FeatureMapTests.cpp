@@ -22,6 +22,7 @@
 #include "notebook/NotebookView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/files/Files.h"
 #include "platform/files/SafeWrite.h"
@@ -179,6 +180,12 @@ TEST_F(FeatureMaps, RestrictionSitesComeFromTheShippedListOncePerOccurrenceAndKe
 // others keep their sites.
 TEST_F(FeatureMaps, EnzymesAndProteasesWithoutASiteAreReportedAndLeftOut) {
   const std::filesystem::path folder = gDataFolderRegistry->LocateFolderPath(kEnzymeFolderKey);
+  // The lists go again with the test: other tests list the folder's files.
+  ScopeGuard removeLists([&] {
+    std::error_code ec;
+    std::filesystem::remove(folder / "Blank Enzymes.ls0", ec);
+    std::filesystem::remove(folder / "Blank Proteases.ls1", ec);
+  });
   const Str255 enzymes = SaveEnzymeListFile("Blank Enzymes", {{"BamHI", "GGATCC", 1, 5}, {"Blank", "", 0, 0}});
   CMemoryStream_AC proteases;
   WriteFileVersionStamp(proteases, kCurrentStreamVersion, kOldestFileReader);
