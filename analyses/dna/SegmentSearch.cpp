@@ -339,7 +339,7 @@ class SegmentChainer {
   // message, before it does more than its bound.
   void Spend(int64_t work) {
     fWorkLeft -= work;
-    if (fWorkLeft < 0) ThrowCException(paramErr, (int32_t(kSegmentMessages) << 16) | kTooManyChainsItem);
+    if (fWorkLeft < 0) ThrowCException(kTooManyChainsError, (int32_t(kSegmentMessages) << 16) | kTooManyChainsItem);
   }
 
   void Emit() {

@@ -60,10 +60,11 @@ enum : int16_t {
 // The chaining's work (records read, and n for each row of n segments) is bounded: every chain of
 // the segments makes a row, and their number can grow as the hits to the power of the segments
 // (short patterns over a repetitive sequence). A search that would do more than this floor plus
-// this much per hit stops with paramErr and the message kTooManyChainsItem, so that a run ends in
-// time proportional to the hits.
+// this much per hit stops with kTooManyChainsError and the message kTooManyChainsItem, so that a
+// run ends in time proportional to the hits.
 constexpr int64_t kChainWorkFloor = int64_t(1) << 24;
 constexpr int64_t kChainWorkPerHit = 256;
+constexpr int32_t kTooManyChainsError = -26901;
 
 struct SearchSegment {
   Str255 reverseComplement;  // derived at the start of a nucleotide search; not stored
@@ -125,7 +126,7 @@ void ConvertTextToRNA(Str255& text);
 // callback in the order described above. Progress (0-80 %) and yields go through the run when
 // there is one. Strands: 1 the given strand, 2 the reverse complement, 3 both (peptides: given).
 // More than 20 segments are refused (paramErr, kTooManySegmentsItem); a chaining past its bound
-// stops (paramErr, kTooManyChainsItem).
+// stops (kTooManyChainsError, kTooManyChainsItem).
 struct SegmentRow {
   bool forward = true;
   int32_t mismatches = 0;

@@ -84,6 +84,14 @@ class Restriction : public AnalysesTest {
     if (results == nullptr) throw std::logic_error("the run made no restriction results");
     return *results;
   }
+  // A new stream of the notebook holding the bytes, read from its start.
+  std::unique_ptr<TBlockStream> NotebookStreamOf(const std::string& bytes) {
+    uint16_t id = 0;
+    std::unique_ptr<TBlockStream> stream = fNotebook->NewStream(id, 0);
+    stream->WriteBytes(bytes.data(), int64_t(bytes.size()));
+    stream->SetPosition(0);
+    return stream;
+  }
   std::map<Str255, Entry> ByName(TAnalysis& run) {
     std::map<Str255, Entry> out;
     for (Entry& e : Entries(Results(run))) out[e.name] = e;
@@ -567,10 +575,7 @@ TEST_F(Restriction, StoredResultsReadBackFinishedAndOlderFilesKeepTheMatchListAf
   ASSERT_NE(older.GetMatchList(), nullptr);
   EXPECT_EQ(Entries(older)[0].sites, before[0].sites);
   // A newer result whose first data set is no match list is damaged.
-  uint16_t damagedID = 0;
-  std::unique_ptr<TBlockStream> damaged = fNotebook->NewStream(damagedID, 0);
-  damaged->WriteBytes(record.data(), int64_t(record.size()));
-  damaged->SetPosition(0);
+  std::unique_ptr<TBlockStream> damaged = NotebookStreamOf(record);
   TDnaRestrictionResults refused;
   EXPECT_THROW(refused.ReadFrom(*damaged), CException_AC);
   // The objects read here share the run's data stream: they leave it to the run.
@@ -594,10 +599,7 @@ TEST_F(Restriction, MatchListsWhoseCountsPassTheirDataAreRefused) {
   std::string record = StreamBytes(*stored);
   const std::string thousand("\0\0\x03\xE8", 4);
   record.replace(record.size() - 12, 8, thousand + thousand);  // entry count, next entry
-  uint16_t damagedID = 0;
-  std::unique_ptr<TBlockStream> damaged = fNotebook->NewStream(damagedID, 0);
-  damaged->WriteBytes(record.data(), int64_t(record.size()));
-  damaged->SetPosition(0);
+  std::unique_ptr<TBlockStream> damaged = NotebookStreamOf(record);
   TRestrictionMatchList refused;
   EXPECT_THROW(refused.ReadFrom(*damaged), CException_AC);
   refused.ReleaseStream();  // the copy's data stays the copy's

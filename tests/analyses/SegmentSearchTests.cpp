@@ -316,7 +316,7 @@ TEST_F(SegmentSearch, ChainsThatWouldNotEndInTimeStopWithAMessage) {
     });
     ADD_FAILURE() << "the search ended after " << count.rows << " rows";
   } catch (const CException_AC& e) {
-    EXPECT_EQ(e.GetError(), paramErr);
+    EXPECT_EQ(e.GetError(), kTooManyChainsError);
     EXPECT_EQ(e.GetMessage(), (int32_t(kSegmentMessages) << 16) | kTooManyChainsItem);
   }
   std::vector<SearchSegment> unmatched = many;
@@ -636,6 +636,27 @@ TEST_F(FindTables, SegmentsAndRepeatsOverARangeOfACircleDoNotJoinItsEnds) {
   ASSERT_NE(repeats, nullptr);
   EXPECT_EQ(dynamic_cast<TFindRepeatResults&>(*repeats->GetResultsItem(1)).CountMatches(), 0);
   EXPECT_EQ(RepeatsReference(range, true, RepeatSettings{4, 0, 0, 0, true, false}).size(), 3u);
+}
+
+// A run whose chaining passes its bound fails with the message that says why and what to do, and
+// no error number.
+TEST_F(FindTables, ARunStoppedForTooManyChainsSaysWhyInItsAlert) {
+  std::string repeat;
+  for (int i = 0; i < 150; ++i) repeat += "AC";
+  TSequence* sequence = NewSequence(repeat);
+  auto analysis = std::make_unique<TAnalysis>(30, InputOf(DocumentOf(sequence), {sequence}).release());
+  analysis->SetOutputArgs(OutputToNotebook());
+  auto& args = dynamic_cast<TFindDnaSequenceArgs&>(*analysis->GetArgs());
+  for (int k = 0; k < 6; ++k) args.fSegments->Append(Segment("AC"));
+  std::vector<TAnalysis*> runs;
+  analysis->RunForInputs(runs, analysis->GetInputArgs(), analysis->GetOutputArgs());
+  RunTasks();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs.front()->GetState(), kRunFailed);
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_EQ(fAlerts[0].find("The segments can be chained in too many ways to try them all"), 0u) << fAlerts[0];
+  EXPECT_EQ(fAlerts[0].find("rror"), std::string::npos) << fAlerts[0];
+  fAlerts.clear();
 }
 
 // A damaged document's list of more than 20 segments is refused by the run, with the panel's
