@@ -119,6 +119,9 @@ void TAnalysisSetup::SetPriority(bool high) {
 }
 
 void TAnalysisSetup::Run() {
+  // An input that can no longer be read (a sequence deleted from its document, a file gone) is
+  // said before anything is replaced or made: its runs would make nothing and say nothing.
+  if (fInputArgs != nullptr && !fInputArgs->CheckAllSpecifiers()) return;
   const int32_t sequences = fInputArgs != nullptr ? fInputArgs->GetSequenceCount() : 0;
   const int32_t runs = CountRuns(sequences);
   TView* replaced = nullptr;

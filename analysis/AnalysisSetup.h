@@ -57,7 +57,8 @@ class TAnalysisSetup : public TObject, public MStreamable_AC, public MDependable
 
   // Turns every analysis into runs over the input (from the last analysis to the first) and
   // queues them. Earlier runs are deleted first when the output replaces them. A failure leaves no
-  // run of this attempt and passes on.
+  // run of this attempt and passes on. An input that cannot be read is said in an alert, and
+  // nothing is run.
   virtual void Run();
   // Run, with a failure shown to the user: the error alert with the error's number (a silent
   // cancel and other failures end quietly).

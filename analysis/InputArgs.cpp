@@ -182,9 +182,13 @@ void TInputArgs::ReplaceSpecifiers(TSequenceSpecifierList* specifiers) {
 bool TInputArgs::CheckAllSpecifiers() {
   if (fSpecifiers == nullptr) return true;
   for (ArrayIndex_AC i = 1; i <= fSpecifiers->GetCount(); ++i) {
-    if (fSpecifiers->SpecifierAt(i)->CheckSpecifier() != 0) {
-      ParamText(GetIndString(kSpecifierMessages, kBadInputMessage));
-      Alert(kMessageAlert);
+    TSequenceSpecifier* specifier = fSpecifiers->SpecifierAt(i);
+    if (specifier->CheckSpecifier() != 0) {
+      // A specifier of one sequence has said why in its own alert; one of a file or folder has not.
+      if (specifier->GetSequenceId() == 0) {
+        ParamText(GetIndString(kSpecifierMessages, kBadInputMessage));
+        Alert(kMessageAlert);
+      }
       return false;
     }
   }

@@ -87,7 +87,8 @@ class TInputArgs : public TControlPanelItem {
   void RecordInputDates();
   // The specifiers are replaced by the elements of the list (left empty; null empties them).
   void ReplaceSpecifiers(TSequenceSpecifierList* specifiers);
-  // Checks every specifier until one fails; then alert 1002 and false.
+  // Checks every specifier until one fails; then false, after one alert saying why (the range
+  // check's own for a single sequence, else the message that an input cannot be read).
   bool CheckAllSpecifiers();
 
   TSequenceSpecifierList* GetSpecifiers() const { return fSpecifiers.get(); }

@@ -293,7 +293,7 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, in
 }
 
 int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const ResidueReader& read, int16_t writer,
-                                 const std::string& identifier) {
+                                 const std::string& identifier, MoleculeShape shape) {
   Require(count >= 0);
   const ResidueLayout layout = LayoutOf(writer, count);
   const std::string id = InterchangeIdentifierText(identifier);
@@ -303,6 +303,7 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const Residu
   const int len = int(count);
   const ResidueSums sums = SumResidues(count, read, writer == kWriterGCG);
   const unsigned crc = sums.crc;
+  const bool circular = shape == MoleculeShape::kCircular;
   CLineSink sink(stream);
   switch (writer) {
     case kWriterIG:
@@ -310,7 +311,8 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const Residu
       sink.Line(word);
       break;
     case kWriterGenBank:
-      sink.Line(Format("LOCUS       %s       %d bp", wordc, len));
+      sink.Line(Format("LOCUS       %s       %d bp", wordc, len) +
+                (circular ? (sums.kind == ResidueKindGuess::kRNA ? "    RNA     circular" : "    DNA     circular") : ""));
       sink.Line(Format("DEFINITION  %s, %d bases, %X checksum.", idc, len, crc));
       sink.Line("ORIGIN      ");
       break;
@@ -321,7 +323,7 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const Residu
       sink.Line(Format("%s, %d bases, %X checksum.", idc, len, crc));
       break;
     case kWriterEMBL:
-      sink.Line(Format("ID   %s", wordc));
+      sink.Line(Format("ID   %s", wordc) + (circular ? "; circular" : ""));
       sink.Line(Format("DE   %s, %d bases, %X checksum.", idc, len, crc));
       sink.Line(Format("SQ             %d BP", len));
       break;
@@ -400,11 +402,11 @@ void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, const uint
 }
 
 void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, int32_t count, const ResidueReader& read,
-                              const Str255& name) {
+                              const Str255& name, MoleculeShape shape) {
   const int16_t writer = InterchangeWriterForFormat(formatCode);
   Require(writer != 0);
   AppendToTextFile(file, true, [&](CStream_AC& stream, bool wasEmpty) {
     if (formatCode == 11 && wasEmpty) stream.WriteBytes("\\\\\\\n", 4);
-    WriteInterchangeSequence(stream, count, read, writer, name);
+    WriteInterchangeSequence(stream, count, read, writer, name, shape);
   });
 }

@@ -49,10 +49,17 @@ std::string InterchangeWord(const std::string& identifierText);
 // sequence of any length is written without a copy of it in memory.
 using ResidueReader = std::function<void(int32_t start, int32_t count, uint8_t* out)>;
 
+// The molecule's shape, for the formats whose header has a place for it.
+enum class MoleculeShape { kLinear, kCircular };
+
 // Writes the header lines and the residue lines of one sequence; answers the lines written.
-// Lines end with a line feed.
+// Lines end with a line feed. A circular molecule says so where the format has a place for it:
+// on the GenBank LOCUS line ("... 4361 bp    DNA     circular") and the EMBL ID line
+// ("ID   pBR322; circular"), so that reading the file again keeps the shape. A linear one is
+// written as before, without the word.
 int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const ResidueReader& read,
-                                 int16_t writerNumber, const std::string& identifier);
+                                 int16_t writerNumber, const std::string& identifier,
+                                 MoleculeShape shape = MoleculeShape::kLinear);
 int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, int32_t count,
                                  int16_t writerNumber, const std::string& identifier);
 
@@ -68,6 +75,7 @@ void AppendToTextFile(const FSSpec& file, bool createWhenMissing,
                       const std::function<void(CStream_AC& stream, bool wasEmpty)>& write);
 
 void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, int32_t count,
-                              const ResidueReader& read, const Str255& name);
+                              const ResidueReader& read, const Str255& name,
+                              MoleculeShape shape = MoleculeShape::kLinear);
 void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, const uint8_t* residues,
                               int32_t count, const Str255& name);

@@ -4,7 +4,9 @@
 #include <climits>
 #include <memory>
 
+#include "app/DocumentAlias.h"
 #include "platform/core/Exceptions.h"
+#include "platform/framework/Document.h"
 #include "sequence/NucleotideSequence.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequencePositions.h"
@@ -65,6 +67,18 @@ MSequenceDocument* FindDocumentOfTokenFile(const FSSpec& tokenFile) {
   return nullptr;
 }
 
+MSequenceDocument* FindDocumentOfSavedFile(const FSSpec& file) {
+  if (gServices == nullptr) return nullptr;
+  for (MSequenceDocument* document : gServices->OpenSequenceDocuments()) {
+    if (document == nullptr || document->IsClipboardDocument()) continue;
+    MDocumentReferences* references = document->GetDocumentReferences();
+    if (references == nullptr) continue;
+    const TFileBasedDocument& own = references->ReferencedDocument();
+    if (own.HasFileLocation() && SameSpec(own.GetFile()->GetSpec(), file)) return document;
+  }
+  return nullptr;
+}
+
 MSequenceDocument* FindDocumentOfReferences(const MDocumentReferences* references) {
   if (gServices == nullptr || references == nullptr) return nullptr;
   for (MSequenceDocument* document : gServices->OpenSequenceDocuments()) {
@@ -103,9 +117,25 @@ TSequenceTree* ReadSavedFileTree(const FSSpec& file) {
   return tree.release();
 }
 
+namespace {
+
+// The live tree of the open document whose own file is the saved file, or null when that file is
+// not open.
+TSequenceTree* OpenSavedFileTree(const FSSpec& file) {
+  MSequenceDocument* document = FindDocumentOfSavedFile(file);
+  if (document == nullptr) return nullptr;
+  TSequenceTree* tree = document->GetSequenceTree();
+  Require(tree != nullptr);
+  return tree;
+}
+
+}  // namespace
+
 TSequenceTree* GetTreeForFile(const FSSpec& file) {
   const OSType type = SequenceFileTypeOf(file);
-  return type == 'TmpD' || type == 'TmpP' ? OpenDocumentTree(file) : ReadSavedFileTree(file);
+  if (type == 'TmpD' || type == 'TmpP') return OpenDocumentTree(file);
+  if (TSequenceTree* live = OpenSavedFileTree(file)) return live;
+  return ReadSavedFileTree(file);
 }
 
 void ReleaseTree(TSequenceTree* tree) {
@@ -134,6 +164,11 @@ TSequence* AcquireSequenceInFile(const FSSpec& file, int32_t sequenceId) {
     TSequenceTree* tree = OpenDocumentTree(file);
     Require(tree != nullptr);
     TSequence* live = tree->FindSequenceById(sequenceId);
+    if (live == nullptr) ThrowCException(fnfErr);
+    return live;
+  }
+  if (TSequenceTree* open = OpenSavedFileTree(file)) {
+    TSequence* live = open->FindSequenceById(sequenceId);
     if (live == nullptr) ThrowCException(fnfErr);
     return live;
   }
@@ -279,6 +314,7 @@ void RefreshSequenceInFile(const FSSpec& file, int32_t sequenceId, int32_t reaso
                            bool redrawRows, bool updateConsensus) {
   TSequence* s = AcquireSequenceInFile(file, sequenceId);
   MSequenceDocument* document = FindDocumentOfTokenFile(file);
+  if (document == nullptr) document = FindDocumentOfSavedFile(file);
   if (document == nullptr) {
     ReleaseAcquiredSequence(s);
     RequireThrow();  // only the sequences of open documents are refreshed

@@ -87,9 +87,17 @@ MSequenceDocumentServices* GetSequenceDocumentServices();
 OSType SequenceFileTypeOf(const FSSpec& file);
 // The open sequence document of a token file, or null.
 MSequenceDocument* FindDocumentOfTokenFile(const FSSpec& tokenFile);
+// The open sequence document whose own file is the saved file, or null. While a saved file is open,
+// its name stands for that document: its tree, its sequences and their summaries are the live
+// ones, as the editor shows them (changed and added sequences included), never the older bytes
+// of the file. A name written for a saved document (a stored setup's input) thus still reads what
+// is on screen.
+MSequenceDocument* FindDocumentOfSavedFile(const FSSpec& file);
 MSequenceDocument* FindDocumentOfReferences(const MDocumentReferences* document);
 
 // ---- Trees ----
+// The live tree of an open document (named by its token file or by its own saved file), else the
+// tree stored in the saved file.
 TSequenceTree* GetTreeForFile(const FSSpec& file);
 TSequenceTree* OpenDocumentTree(const FSSpec& file);  // null when no document is open for it
 // The saved file's tree, read once while the file keeps its modification date.
@@ -100,7 +108,8 @@ void FreeTreeCache();
 int32_t TreeCacheReads();  // trees read from saved files so far (for the tests)
 
 // ---- Sequences ----
-// The live sequence of an open document, or a private copy of a saved file's sequence; fnfErr
+// The live sequence of an open document (by its token file or its own saved file), or a private
+// copy of a saved file's sequence; fnfErr
 // when the file or the sequence is missing.
 TSequence* AcquireSequenceInFile(const FSSpec& file, int32_t sequenceId);
 // Deletes a copy; leaves a document's own sequence alone; null is accepted.

@@ -12,13 +12,17 @@ std::string SequenceExportIdentifier(const TSequence& sequence) {
   return id;
 }
 
+MoleculeShape SequenceShape(const TSequence& sequence) {
+  return sequence.IsCircular() ? MoleculeShape::kCircular : MoleculeShape::kLinear;
+}
+
 ResidueReader RawResidueReader(TSequence& sequence) {
   return [&sequence](int32_t start, int32_t count, uint8_t* out) { sequence.GetResidues(out, count, start, 0); };
 }
 
 void ExportSequenceToFile(TSequence& sequence, const FSSpec& file, int32_t formatCode) {
   AppendSequenceToTextFile(file, formatCode, sequence.GetStoredLength(), RawResidueReader(sequence),
-                           SequenceExportIdentifier(sequence));
+                           SequenceExportIdentifier(sequence), SequenceShape(sequence));
 }
 
 void AppendSequenceText(TSequence& sequence, const FSSpec& file) {

@@ -14,6 +14,8 @@ class TSequence;
 
 // The identifier the interchange writers take: the sequence's name with every blank as '_'.
 std::string SequenceExportIdentifier(const TSequence& sequence);
+// Circular for a circular nucleotide sequence, else linear.
+MoleculeShape SequenceShape(const TSequence& sequence);
 // Reads the stored bytes of the residues, gaps included, in pieces (the sequence must hold its
 // residues and outlive the reader).
 ResidueReader RawResidueReader(TSequence& sequence);

@@ -419,7 +419,9 @@ TSequenceReference* ReferenceForSequence(const FSSpec& file, int32_t sequenceId)
     reference = std::make_unique<TSequenceReference>(tree->GetKind(),
                                                      document->GetDocumentReferences(), sequenceId);
   } else {
-    TSequenceTree* tree = ReadSavedFileTree(file);
+    // The live tree when the saved file is open as a document (a sequence added there since the
+    // file was written is present).
+    TSequenceTree* tree = GetTreeForFile(file);
     const int32_t kind = tree->GetKind();
     const bool present = tree->FindSequenceById(sequenceId) != nullptr;
     ReleaseTree(tree);

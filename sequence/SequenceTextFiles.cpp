@@ -304,6 +304,26 @@ void FinishAtEndMarker(SequenceTextScanner& s, int64_t residuesStart) {
 
 // ---- Entry scanners ---------------------------------------------------------------------------
 
+// The molecule's shape on the rest of a LOCUS or ID line: a word "circular" or "linear" among the
+// fields ("LOCUS  SYNPBR322  4361 bp  DNA  circular SYN ...", "ID   J01749; SV 1; circular; ...",
+// the older "ID   SYNPBR322 standard; circular DNA; ..."). A line that names neither leaves the
+// shape unstated, so the sequence keeps its default.
+void TakeTopology(SequenceTextScanner& s) {
+  while (s.cursor < s.lineLength) {
+    const std::string word = TakeToken(s, kNameTokenLimit, ";");
+    if (word.empty()) {
+      ++s.cursor;  // the ',' or ';' that ended an empty field
+      continue;
+    }
+    const bool circular = EqualString(word, "circular", false, true);
+    if (circular || EqualString(word, "linear", false, true)) {
+      s.circular = circular ? 1 : 0;
+      s.entryFlags |= kEntryHasCircular;
+      return;
+    }
+  }
+}
+
 // GenBank and EMBL / SwissProt share one shape: a keyword line with the name, a line that opens
 // the sequence, the residue lines and a "//" line.
 void ScanKeyedEntry(SequenceTextScanner& s, const char* entryKey, const char* sequenceKey,
@@ -318,6 +338,7 @@ void ScanKeyedEntry(SequenceTextScanner& s, const char* entryKey, const char* se
   // The current EMBL identification line follows its accession number with ';'
   // ("ID   X56734; SV 1; linear; ..."): the ';' ends the name.
   SetName(s, TakeToken(s, kNameTokenLimit, ";"));
+  TakeTopology(s);
   // An entry without its sequence line ends at the next entry's keyword or at "//". The header's
   // lines are passed over without being read as lines.
   bool found = s.file->SkipToPieceBeginning({sequenceKey, "//", entryKey}, kMaxLineBytes) && NextLine(s);

@@ -581,7 +581,8 @@ void WriteSequenceAs(CStream_AC& out, TSequence& sequence, int32_t formatCode) {
     return;
   }
   WriteInterchangeSequence(out, sequence.GetStoredLength(), RawResidueReader(sequence),
-                           InterchangeWriterForFormat(formatCode), SequenceExportIdentifier(sequence));
+                           InterchangeWriterForFormat(formatCode), SequenceExportIdentifier(sequence),
+                           SequenceShape(sequence));
 }
 
 // Writes a new file safely (platform/files/SafeWrite.h), so that a failed export leaves an older

@@ -177,6 +177,8 @@ void HTTPSTestServer::Answer(int client) {
   const std::string body = response.cutShort ? response.body.substr(0, response.body.size() / 2) : response.body;
   const std::string out = head + body;
   SSL_write(ssl, out.data(), int(out.size()));
+  for (int waited = 0; waited < response.holdOpenMs && !fStop; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (!response.cutShort) SSL_shutdown(ssl);
   SSL_free(ssl);
 }

@@ -25,6 +25,7 @@ struct TestResponse {
   std::string body;
   int delayMs = 0;        // wait before answering
   bool cutShort = false;  // announce the whole body, send half of it and close
+  int holdOpenMs = 0;     // after answering, keep the connection open this long before closing it
 };
 
 class HTTPSTestServer {

@@ -291,6 +291,22 @@ TEST_F(Setups, RunningAgainToReplaceDeletesTheFirstBatch) {
   }
 }
 
+TEST_F(Setups, AnInputThatCanNoLongerBeReadIsSaidAndNothingRuns) {
+  FakeSequenceDocument& document = OpenDocument("gone-doc");
+  TSequence* a = Add(document, "a", "ACGTACGTACGT");
+  TAnalysisSetup setup(1, true);
+  auto analysis = std::make_unique<TAnalysis>(kEachSequenceID, InputOf(document, {a}).release());
+  analysis->SetOutputArgs(OutputToNotebook());
+  setup.AddAnalysis(std::move(analysis));
+  // The sequence is deleted from its document after it was chosen.
+  document.fTree.RemoveEntry(1);
+  fAlerts.clear();
+  setup.Run();
+  EXPECT_TRUE(setup.GetRuns().empty());
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts[0].find("can no longer be found"), std::string::npos) << fAlerts[0];
+}
+
 TEST_F(Setups, RecalculatingReplacesTheRunInItsPlace) {
   FakeSequenceDocument& document = OpenDocument("recalc-doc");
   TSequence* a = Add(document, "a", "ACGTACGTACGTAAAA");

@@ -85,6 +85,53 @@ TEST_F(SequenceExport, EveryFormatReadsBackTheUngappedResidues) {
   }
 }
 
+TEST_F(SequenceExport, AMoleculesShapeIsReadFromTheLocusAndIdLinesAndWrittenThere) {
+  struct Case {
+    int32_t format;
+    const char* header;  // the LOCUS or ID line
+    bool circular;
+  };
+  const Case cases[] = {
+      {kSeqFormatGenBank, "LOCUS       SYNPBR322               4361 bp    DNA     circular SYN 30-SEP-2008", true},
+      {kSeqFormatGenBank, "LOCUS       AB000001                  12 bp    DNA     linear   PLN 01-JAN-2000", false},
+      {kSeqFormatEMBL, "ID   J01749; SV 1; circular; genomic DNA; STD; SYN; 4361 BP.", true},
+      {kSeqFormatEMBL, "ID   SYNPBR322  standard; circular DNA; SYN; 4361 BP.", true},
+      {kSeqFormatEMBL, "ID   X56734; SV 1; linear; mRNA; STD; PLN; 1859 BP.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const bool genBank = c.format == kSeqFormatGenBank;
+    const fs::path path = Dir() / "shape.txt";
+    WriteFileBytes(path, std::string(c.header) + (genBank ? "\nORIGIN\n        1 gaattcacgt ac\n//\n"
+                                                          : "\nSQ   Sequence 12 BP;\n     gaattcacgt ac\n//\n"));
+    TSequenceTree tree(kSequenceKindNucleotide, &Host());
+    tree.ReadTextFile(SpecFromPath(path), c.format);
+    ASSERT_EQ(tree.GetCount(), 1);
+    EXPECT_EQ(tree.SequenceAt(1)->IsCircular(), c.circular);
+  }
+  // A real plasmid record.
+  TSequenceTree plasmid(kSequenceKindNucleotide, &Host());
+  plasmid.ReadTextFile(SpecFromPath(DataPath("sequence/bio-NC_005816.gb")), kSeqFormatGenBank);
+  ASSERT_EQ(plasmid.GetCount(), 1);
+  EXPECT_TRUE(plasmid.SequenceAt(1)->IsCircular());
+  // Written out, a circular molecule says so and reads back circular.
+  for (int32_t format : {kSeqFormatGenBank, kSeqFormatEMBL}) {
+    SCOPED_TRACE(format);
+    TSequenceTree tree(kSequenceKindNucleotide, &Host());
+    static_cast<TNucleotideSequence*>(Add(tree, "pUC", "TTCACGTAGAA"))->SetCircular(true);
+    const fs::path path = Dir() / ("circular" + std::to_string(format) + ".txt");
+    tree.ExportFile(SpecFromPath(path), format, kFilterOrdinary);
+    const std::string text = ReadFileBytes(path);
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              format == kSeqFormatGenBank ? "LOCUS       pUC       11 bp    DNA     circular" : "ID   pUC; circular");
+    TSequenceTree back(kSequenceKindNucleotide, &Host());
+    back.ReadTextFile(SpecFromPath(path), format);
+    ASSERT_EQ(back.GetCount(), 1);
+    EXPECT_TRUE(back.SequenceAt(1)->IsCircular());
+    EXPECT_EQ(Letters(back.SequenceAt(1)), "TTCACGTAGAA");
+  }
+}
+
 TEST_F(SequenceExport, TaggedTextKeepsNameNumberingFlagsAndComment) {
   TSequenceTree tree(kSequenceKindNucleotide, &Host());
   auto* rna = static_cast<TNucleotideSequence*>(Add(tree, "RNA piece", "ACGUUGCA--ACGU"));

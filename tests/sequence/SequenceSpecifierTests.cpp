@@ -302,6 +302,46 @@ TEST_F(Specifiers, OpenDocumentsGiveTheirLiveSequences) {
   EXPECT_THROW(AcquireSequenceInFile(document.GetTokenFileSpec(), id), CException_AC);
 }
 
+TEST_F(Specifiers, ASavedFileOpenInAnEditorIsReadAsItStandsThere) {
+  // A document open in an editor, saved with one linear sequence.
+  FakeSequenceDocument& document = OpenDocument("plasmid.nuc");
+  TSequence* live = Add(document.fTree, "plasmid", "ACGTACGTAA");
+  const int32_t id = live->GetUniqueID();
+  MemorySequenceHost fileHost;
+  TSequenceTree stored(kSequenceKindNucleotide, &fileHost);
+  stored.InsertEntry(1, live->CloneForHandler(&fileHost), kTreeNewEntryFlags, 0);
+  const FSSpec file = SavedFile("plasmid.nuc", stored);
+  auto* own = new TFile('SeqD', 'Quil');
+  ASSERT_EQ(own->SpecifyPath(PathOfSpec(file)), noErr);
+  document.SetFile(own);
+  // Changed since: the sequence made circular, and one more imported.
+  static_cast<TNucleotideSequence*>(live)->SetCircular(true);
+  const int32_t imported = Add(document.fTree, "imported", "GGGGCCCC")->GetUniqueID();
+
+  TSequenceSpecifier bySavedFile(1, file, id);
+  SequenceSummary summary;
+  ASSERT_TRUE(bySavedFile.DescribeSequence(summary));
+  EXPECT_EQ(summary.circular, 1);
+  // A reference to the imported sequence, written as a stored setup writes it (which names the
+  // saved file from then on), still reads the document's own sequence.
+  std::unique_ptr<TSequenceReference> reference(ReferenceForSequence(document.GetTokenFileSpec(), imported));
+  CMemoryStream_AC stream;
+  reference->WriteTo(stream);
+  EXPECT_EQ(reference->GetState(), kAliasSaved);
+  ASSERT_TRUE(reference->DescribeSequence(summary));
+  EXPECT_EQ(summary.length, 8);
+  TSequence* got = reference->AcquireSequence();
+  EXPECT_EQ(got, document.fTree.SequenceAt(2));
+  reference->ReleaseSequence(got);
+  std::unique_ptr<TSequenceReferenceList> all(ReferencesForFile(file, 0x0040, 0));
+  EXPECT_EQ(all->GetCount(), 2);
+  // Once the document has closed, the file is read as it was saved.
+  fServices->documents.clear();
+  ASSERT_TRUE(bySavedFile.DescribeSequence(summary));
+  EXPECT_EQ(summary.circular, 0);
+  EXPECT_FALSE(reference->DescribeSequence(summary));
+}
+
 TEST_F(Specifiers, ProgramsAddAndChangeSequencesOfOpenDocuments) {
   FakeSequenceDocument& document = OpenDocument("Results");
   FSSpec token;

@@ -130,7 +130,7 @@ TEST_F(SequenceWindows, FileImportReadsAGenBankFileIntoANewDocumentWindow) {
   TSequenceEntryRows rows;
   rows.Fill(&document->GetTree());
   EXPECT_EQ(rows.Row(1).length, "9,609");
-  EXPECT_EQ(rows.Row(1).kind, "DNA");
+  EXPECT_EQ(rows.Row(1).kind, "DNA, circular");  // the LOCUS line says the plasmid is circular
   EXPECT_EQ(rows.Row(1).description, "Yersinia pestis biovar Microtus str. 91001 plasmid pPCP1, complete sequence.");
   SnapshotWindow(window, "SequenceDocument.png");
   EXPECT_TRUE(document->IsChanged());

@@ -542,26 +542,35 @@ TEST_F(TableViewTest, PageBreaksFallBetweenRowsAndMoveOnPastARowLongerThanAPage)
 // A forced break stays where it was put, even inside a row; the automatic breaks after it fall
 // between rows again.
 TEST_F(TableViewTest, PrintedTablesHonourForcedPageBreaks) {
-  TWindow* w = MakeWindow(NumberedTable(60, 3));
+  TWindow* w = MakeWindow(NumberedTable(120, 3));
   TTableDataView* view = View(w);
   view->MakePrinter("Test");
   TStdPrintHandler* printer = view->GetPrinter();
+  TTablePane* cells = view->GetCellsPane();
+  // A taller row 3 puts the rows that follow out of step with the page, so that one of them runs
+  // on past the page's end.
+  cells->SetRowHeight(3, 1, cells->GetRowTop(4) - cells->GetRowTop(3) + 7);
   const VRect shown = view->GetContentExtent();
   const VPoint natural = view->GetPanesNaturalSize();
   view->Resize(VPoint{natural.v + shown.top, natural.h + shown.left}, false);
-  TTablePane* cells = view->GetCellsPane();
   VPoint origin;
   view->AddSubviewOffset(cells, origin);
-  const VCoordinate forced = origin.v + cells->GetRowTop(7) + 5;  // inside row 7
-  printer->SetForcedBreaks(vSel, {forced});
-  printer->CalcPageBreaks();
-  const std::vector<VCoordinate>& breaks = printer->GetPageBreaks(vSel);
-  ASSERT_GE(breaks.size(), 4u);
-  EXPECT_EQ(breaks[1], forced);
-  for (size_t i = 2; i + 1 < breaks.size(); ++i) {
-    SCOPED_TRACE(i);
-    const VCoordinate local = breaks[i] - origin.v;
-    EXPECT_EQ(cells->GetRowTop(cells->RowAt(local)), local);
+  // Inside row 7, well before the page's end; and inside the page's last row, whose top is where
+  // the automatic break would fall, before the forced one.
+  const VCoordinate lastRowTop = view->AdjustPageBreak(vSel, 0);
+  ASSERT_LT(lastRowTop, printer->GetPageInteriorSize().v);  // that row runs on past the page
+  for (const VCoordinate forced : {origin.v + cells->GetRowTop(7) + 5, lastRowTop + 1}) {
+    SCOPED_TRACE(forced);
+    printer->SetForcedBreaks(vSel, {forced});
+    printer->CalcPageBreaks();
+    const std::vector<VCoordinate>& breaks = printer->GetPageBreaks(vSel);
+    ASSERT_GE(breaks.size(), 4u);
+    EXPECT_EQ(breaks[1], forced);
+    for (size_t i = 2; i + 1 < breaks.size(); ++i) {
+      SCOPED_TRACE(i);
+      const VCoordinate local = breaks[i] - origin.v;
+      EXPECT_EQ(cells->GetRowTop(cells->RowAt(local)), local);
+    }
   }
   w->Close();
 }

@@ -102,6 +102,11 @@ TEST_F(DesktopOpener, AnOpenerThatFailsIsReportedFromTheEventLoop) {
   std::optional<OSStatus> late;
   EXPECT_EQ(Open("https://example.org/", late), kLSApplicationNotFoundErr);
   EXPECT_FALSE(late);
+  // So is one that is found on the PATH but cannot start (its interpreter is missing).
+  quillon::test::WriteFileBytes(fBin.Path() / "xdg-open", "#!/no/such/interpreter\nexit 0\n");
+  ::chmod((fBin.Path() / "xdg-open").c_str(), 0755);
+  EXPECT_EQ(Open("https://example.org/", late), kLSApplicationNotFoundErr);
+  EXPECT_FALSE(late);
 }
 
 TEST_F(DesktopOpener, TheAddressIsTheOpenersOneArgumentAndSuccessIsNotReported) {
