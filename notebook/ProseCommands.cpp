@@ -310,13 +310,11 @@ void TProseTypingCommand::AddKey(const TToolboxEvent& key) {
 }
 
 void TProseTypingCommand::TypeInSymbolFont(uint8_t character, int16_t draw) {
-  // Only this character takes the Symbol font: the next key types in the font it would have.
-  const ProseStyle typing = GetProseStyle(fDoc, -1, -1);
+  // A Latin letter typed next leaves the Symbol font again (KeepTypingOutOfSymbolFont).
   Str255 symbolFont;
   GetFontName(kFontIDSymbol, symbolFont);
   SetProseFont(fDoc, -1, -1, symbolFont, kProseDrawNone);
   InsertProseText(fDoc, &character, 1, -1, kProseInsertTyped, 0, draw);
-  if (typing.fontUniform && !typing.fontName.empty()) SetProseFont(fDoc, -1, -1, typing.fontName, kProseDrawNone);
 }
 
 void TProseTypingCommand::KeepTypingOutOfSymbolFont() {

@@ -93,7 +93,7 @@ class TProseTypingCommand : public TProseEditCommand {
   virtual void EndTyping();
 
  private:
-  // Types the byte at the selection in the Symbol font, the insertion style's font kept after.
+  // Types the byte at the selection in the Symbol font.
   void TypeInSymbolFont(uint8_t character, int16_t draw);
   // Where the next character would take the Symbol font (the caret after a Greek letter), it
   // takes the font of the text before the Greek letters instead.
