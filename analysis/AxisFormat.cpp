@@ -216,18 +216,30 @@ void TAxisFormat::ResetRange() {
   RecomputeTicks();
 }
 
-void TAxisFormat::RecomputeTicks() {
-  fMajorStep = 2.0f;
-  fMinorCount = 2;
-  if (fShownMin == fShownMax) return;
-  const double c = std::fabs(double(fShownMax - fShownMin) * 0.25);
-  if (!std::isfinite(c)) return;
+namespace {
+
+// The major step that automatic ticks take for a shown range (the minor count is then 2).
+float AutomaticMajorStep(float minimum, float maximum) {
+  if (minimum == maximum) return 2.0f;
+  const double c = std::fabs(double(maximum - minimum) * 0.25);
+  if (!std::isfinite(c)) return 2.0f;
   const double p = std::pow(10.0, std::floor(std::log10(c)));
   float m = float(c / p);
   if (m >= 5) m = 5;
   else if (m >= 2.5f) m = 2.5f;
   else if (m >= 1) m = 1;
-  fMajorStep = float(p * m);
+  return float(p * m);
+}
+
+}  // namespace
+
+void TAxisFormat::RecomputeTicks() {
+  fMajorStep = AutomaticMajorStep(fShownMin, fShownMax);
+  fMinorCount = 2;
+}
+
+bool TAxisFormat::HasAutomaticTickSpacing() const {
+  return fAutomatic || (fMinorCount == 2 && fMajorStep == AutomaticMajorStep(fShownMin, fShownMax));
 }
 
 bool TAxisFormat::IsRangeValid() const { return fFullMin >= fShownMin && fShownMax >= fFullMax; }
@@ -483,7 +495,7 @@ CLinearTickIterator::CLinearTickIterator(const TAxisFormat& format, const Numeri
   fMinorStep = major / float(format.GetMinorCount());
   // A step that cannot carry the walk forward ends it after the first tick.
   if (!(fMinorStep > 0) || !std::isfinite(fMinorStep)) fStalled = true;
-  if (align && major > 1 && format.GetAutomaticTicks() && std::isfinite(fValue) &&
+  if (align && major > 1 && format.HasAutomaticTickSpacing() && std::isfinite(fValue) &&
       std::fabs(fValue) < float(INT32_MAX) && major < float(INT32_MAX)) {
     const auto m = int32_t(fValue), s = int32_t(major);
     const float a = float(m - m % s);

@@ -130,6 +130,10 @@ class TAxisFormat : public TControlPanelItem {
   }
   bool GetAutomaticTicks() const { return fAutomatic; }
   void SetAutomaticTicks(bool on) { fAutomatic = on; }
+  // Whether the ticks are spaced as automatic ticks space them: the flag is on, or the step and
+  // count are the automatic ones for the shown range. A format read back from a document has the
+  // flag off (it is not stored), yet its automatic ticks must start where they started before.
+  bool HasAutomaticTickSpacing() const;
   float GetPixelsPerUnit() const { return fPixelsPerUnit; }
   float GetUnitsPerPixel() const { return fUnitsPerPixel; }
 
@@ -257,8 +261,8 @@ class CAxisTickIterator {
   }
 };
 
-// Numeric ticks from the low end of the shown range, in minor steps; with automatic ticks and a
-// major step above 1 the first tick is aligned on a multiple of the step.
+// Numeric ticks from the low end of the shown range, in minor steps; with automatic tick spacing
+// and a major step above 1 the first tick is aligned on a multiple of the step.
 class CLinearTickIterator : public CAxisTickIterator {
  public:
   CLinearTickIterator(const TAxisFormat& format, const NumericFormat& numeric, bool align = true);

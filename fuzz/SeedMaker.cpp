@@ -1053,6 +1053,12 @@ void TextSeeds(const fs::path& top) {
   Save("notebook_text", "cloning-notes.txt",
        "Cloning notes\r\nThe insert was cut with EcoRI and ligated at 16 \xC2\xB0" "C.\n\tColonies: white.\r");
   Save("notebook_text", "empty.txt", "");
+  // The letters of a biologist's notes that Mac OS Roman lacks (kept in Symbol-font runs) and some
+  // that no stored text holds (left out and told).
+  Save("notebook_text", "greek-notes.txt",
+       "Assay notes\n\xCE\xB2-lactamase and \xCE\xB1-amylase, \xCE\xB3\xCE\xB4 T cells, \xCE\xBA and \xCE\xBB light "
+       "chains.\r\n5 \xC2\xB5g in 2 \xCE\xBCM buffer, 3 \xC3\x85 resolution, 37 \xC2\xB0" "C \xC2\xB1 2, 3 \xC3\x97 10"
+       "\xE2\x81\xB6 cells, \xCE\x94G and \xCE\xA9.\nLeft out: \xE2\x98\x83 \xF0\x9F\xA7\xAA \xE4\xB8\xAD\n");
 }
 
 // A whole notebook file, saved by the program.

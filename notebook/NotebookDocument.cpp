@@ -25,23 +25,25 @@ namespace {
 
 constexpr int16_t kNotebookStreamKind = 3;
 constexpr ResID kConfirmAlert = 1001;
+constexpr ResID kMessageAlert = 1002;
 constexpr int16_t kPrintAppendixesItem = 50;
 
-// Plain text of the program (Mac OS Roman, paragraphs ended by returns) as a text file of the
-// system (UTF-8, lines ended by line feeds), and back.
-std::string ToExportedText(std::string text) {
-  std::replace(text.begin(), text.end(), '\r', '\n');
-  return MacRomanToUTF8(text);
+// The notebook's plain text (UTF-8, paragraphs ended by returns) as a text file of the system
+// (lines ended by line feeds), and a text file as the notebook's text: its characters that Mac OS
+// Roman lacks in Symbol-font runs, what cannot be kept left out and counted.
+std::string ToExportedText(std::string utf8) {
+  std::replace(utf8.begin(), utf8.end(), '\r', '\n');
+  return utf8;
 }
 
-std::string FromImportedText(const std::string& bytes) {
+StoredText FromImportedText(const std::string& bytes) {
   std::string text;
   text.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
     text.push_back(bytes[i] == '\n' ? '\r' : bytes[i]);
   }
-  return UTF8ToMacRoman(text);
+  return UTF8ToStoredText(text);
 }
 
 }  // namespace
@@ -231,11 +233,16 @@ void TNotebookDocument::ImportTextFile(CommandNumber, TFile& file) {
   std::string bytes(size_t(std::max<int64_t>(0, length)), '\0');
   int64_t count = length;
   if (length > 0) FailFileError(file.ReadDataAt(0, bytes.data(), count), file);
-  CMemoryStream_AC stream(FromImportedText(bytes));
-  fNotebookView->AppendStreamText(stream, true);
+  const StoredText text = FromImportedText(bytes);
+  fNotebookView->AppendStoredText(text, true);
   // The import is no undoable command: the change is counted here, so closing offers to save it.
   Changed();
   Changed(kTextImportedChange, this);
+  const std::string lost = DescribeLeftOutCharacters(text, "\xD2" + file.GetName() + "\xD3");
+  if (!lost.empty()) {
+    ParamText(lost);
+    CautionAlert(kMessageAlert);
+  }
 }
 
 std::string TNotebookDocument::DefaultExportName() const {
@@ -246,9 +253,7 @@ std::string TNotebookDocument::DefaultExportName() const {
 
 void TNotebookDocument::WriteTextExport(const std::filesystem::path& file) {
   if (fNotebookView == nullptr) RequireThrow();
-  CMemoryStream_AC text;
-  fNotebookView->WriteText(text);
-  const std::string exported = ToExportedText(text.BytesAsString());
+  const std::string exported = ToExportedText(fNotebookView->PlainTextUTF8());
   WriteFileSafely(file, exported.data(), exported.size(), 'TEXT', kUnknownType);
 }
 

@@ -165,6 +165,80 @@ void TProse::WritePlainText(CStream_AC& stream) const {
   if (!text.empty()) stream.WriteBytes(text.data(), int64_t(text.size()));
 }
 
+std::string DescribeLeftOutCharacters(const StoredText& text, const std::string& source) {
+  if (text.leftOutCount <= 0) return {};
+  const std::string line = std::to_string(text.firstLeftOutLine);
+  if (text.leftOutCount == 1)
+    return "One character of " + source + " cannot be stored in this program's text and was left out: " +
+           DescribeCodePoints(text.leftOut) + " (on line " + line + ").";
+  return std::to_string(text.leftOutCount) + " characters of " + source +
+         " cannot be stored in this program's text and were left out: " + DescribeCodePoints(text.leftOut) +
+         " (the first on line " + line + ").";
+}
+
+std::string TProse::GetTextUTF8(int32_t from, int32_t to) const {
+  const int32_t length = GetTextLength();
+  from = std::clamp(from, 0, length);
+  to = std::clamp(to, from, length);
+  // Symbol runs and the text around them are copied apart: a copy leaves out what styles exclude,
+  // so the runs' offsets would not hold in one copy of the whole range.
+  std::string out;
+  int32_t at = from;
+  auto copyUpTo = [&](int32_t end, bool symbol) {
+    if (at >= end) return;
+    const std::string bytes = CopyProseText(fDoc, at, end, 1);
+    out += symbol ? StoredTextToUTF8(bytes, {TextRun{0, int32_t(bytes.size())}}) : MacRomanToUTF8(bytes);
+    at = end;
+  };
+  for (const TextRun& run : ProseFontRuns(fDoc, from, to, kFontIDSymbol)) {
+    copyUpTo(from + run.start, false);
+    copyUpTo(from + run.end, true);
+  }
+  copyUpTo(to, false);
+  return out;
+}
+
+std::string TProse::PlainTextUTF8() const {
+  std::vector<TextRun> runs;
+  const std::string text = ProsePlainTextForExport(fDoc, kFontIDSymbol, &runs);
+  return StoredTextToUTF8(text, runs);
+}
+
+void TProse::SetSymbolFontRuns(int32_t offset, const std::vector<TextRun>& runs, int16_t drawMode) {
+  Str255 name;
+  GetFontName(kFontIDSymbol, name);
+  for (const TextRun& run : runs) SetProseFont(fDoc, offset + run.start, offset + run.end, name, drawMode);
+}
+
+void TProse::SetFontsOfInsertedText(int32_t offset, int32_t length, const std::vector<TextRun>& symbolRuns,
+                                    int16_t drawMode) {
+  const std::string roman = RomanFontBefore(offset);
+  for (const TextRun& taken : ProseFontRuns(fDoc, offset, offset + length, kFontIDSymbol))
+    SetProseFont(fDoc, offset + taken.start, offset + taken.end, roman, drawMode);
+  SetSymbolFontRuns(offset, symbolRuns, drawMode);
+}
+
+std::string TProse::RomanFontBefore(int32_t offset) const {
+  offset = std::clamp(offset, 0, GetTextLength());
+  const std::vector<TextRun> runs = ProseFontRuns(fDoc, 0, offset, kFontIDSymbol);
+  // Neighbouring runs are one: at most one ends where the offset is.
+  if (!runs.empty() && runs.back().end == offset) offset = runs.back().start;
+  if (offset > 0) {
+    const ProseStyle style = GetProseStyle(fDoc, offset - 1, offset);
+    if (style.fontUniform && !style.fontName.empty()) return style.fontName;
+  }
+  Str255 name;
+  GetFontName(applFont, name);
+  return name;
+}
+
+void TProse::AppendStoredText(const StoredText& text) {
+  const int32_t at = GetTextLength();
+  CMemoryStream_AC stream(text.text);
+  AppendFromStream(stream);
+  SetFontsOfInsertedText(at, GetTextLength() - at, text.symbolRuns, kProseDrawNone);
+}
+
 void TProse::InsertStreamChunks(CStream_AC& stream, int32_t offset, int32_t chunk) {
   const int64_t total = stream.GetSize();
   std::vector<uint8_t> buffer(static_cast<size_t>(chunk));

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/SearchState.h"
 #include "notebook/ProseEngine.h"
@@ -89,6 +90,27 @@ class TProse {
   void WriteStylToHandle(Handle handle) const;
   // The plain text block by block, each block's closing escape character left out.
   void WritePlainText(CStream_AC& stream) const;
+
+  // ---- Text of other programs (UTF-8) ----
+  // Characters that Mac OS Roman lacks (Greek letters, the multiplication sign) are kept as the
+  // bytes that show them in runs of the Symbol font (TextUtils.h); these read and write such text
+  // as the characters it shows.
+  // The characters of [from, to) (both limited to the length) as UTF-8.
+  std::string GetTextUTF8(int32_t from, int32_t to) const;
+  // The plain text as WritePlainText writes it, as UTF-8.
+  std::string PlainTextUTF8() const;
+  // Sets the ranges, counted from the offset, in the Symbol font.
+  void SetSymbolFontRuns(int32_t offset, const std::vector<TextRun>& runs, int16_t drawMode);
+  // Characters just inserted at the offset show as themselves: those that took the Symbol font
+  // from where they went (after a Greek letter) get the font of the text before it, and the runs
+  // given (counted from the offset) get the Symbol font.
+  void SetFontsOfInsertedText(int32_t offset, int32_t length, const std::vector<TextRun>& symbolRuns,
+                              int16_t drawMode);
+  // The font of the nearest character before the offset that is not in the Symbol font (the
+  // application font when there is none): the font a Latin letter typed there is to have.
+  std::string RomanFontBefore(int32_t offset) const;
+  // Appends the text with its Symbol runs.
+  void AppendStoredText(const StoredText& text);
   // Replaces the whole text by the stream's bytes (all of them, from position 0); the stream's
   // position is kept.
   void ReplaceFromStream(CStream_AC& stream);
@@ -110,6 +132,11 @@ class TProse {
 
   StyledDoc fDoc = nullptr;
 };
+
+// What the user is told when text brought in from another program (UTF8ToStoredText) held
+// characters that the program's stored text cannot hold and that were left out; empty when there were none. The
+// source names the text ("“notes.txt”", "the pasted text").
+std::string DescribeLeftOutCharacters(const StoredText& text, const std::string& source);
 
 // Face bits and the engine's face entries: entries 1 to 32 of a 33-entry array get -1 or 0.
 void FaceBitsToStyleArray(uint32_t bits, int16_t entries[33]);

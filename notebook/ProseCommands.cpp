@@ -6,13 +6,18 @@
 #include "notebook/ProseView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
+#include "platform/gfx/Text.h"
+#include "platform/resources/Alerts.h"
 
 namespace {
+
+constexpr ResID kMessageAlert = 1002;
 
 TEventHandler* ContextOf(TProseView* view) {
   if (view->GetDocument() != nullptr) return view->GetDocument();
@@ -53,7 +58,13 @@ bool TProseEditCommand::RefersToView(const TView* view) const { return view == f
 
 void TProseEditCommand::SetNewPlainText(std::string text) {
   fNewPlainText = std::move(text);
+  fNewSymbolRuns.clear();
   fHasNewPlainText = true;
+}
+
+void TProseEditCommand::SetNewPlainText(StoredText text) {
+  SetNewPlainText(std::move(text.text));
+  fNewSymbolRuns = std::move(text.symbolRuns);
 }
 
 void TProseEditCommand::SetNewStyledText(StyledDoc doc) {
@@ -88,6 +99,8 @@ void TProseEditCommand::DoEdit(bool selectNew) {
     } else {
       InsertProseText(fDoc, reinterpret_cast<const uint8_t*>(fNewPlainText.data()), int32_t(fNewPlainText.size()),
                       fNewStart, kProseInsertData, 0, draw);
+      if (TProse* prose = fView->GetProse())
+        prose->SetFontsOfInsertedText(fNewStart, int32_t(fNewPlainText.size()), fNewSymbolRuns, draw);
     }
   }
   if (fView->GetTextHeight(false) != before) fView->HeightChanged();
@@ -181,6 +194,17 @@ TProsePasteCommand::TProsePasteCommand(TProseView* view) : TProseEditCommand(cPr
     } else {
       SetNewStyledText(CopyProseRange(styled, 0, n));
     }
+  } else if (!view->FiltersInsertedText() && CanPaste(kScrapFlavorTypeUnicodeText)) {
+    // Another program's text: its Greek letters come in as the Symbol font's.
+    std::string utf8;
+    if (GetScrapFlavorData(kScrapFlavorTypeUnicodeText, utf8) != noErr) utf8 = MacRomanToUTF8(ClipboardText());
+    StoredText text = UTF8ToStoredText(utf8);
+    if (const std::string lost = DescribeLeftOutCharacters(text, "the pasted text"); !lost.empty()) {
+      ParamText(lost);
+      CautionAlert(kMessageAlert);
+    }
+    n = int32_t(text.text.size());
+    SetNewPlainText(std::move(text));
   } else if (CanPaste(kTextFlavor)) {
     std::string text = ClipboardText();
     if (view->FiltersInsertedText()) FilterText(text);
@@ -250,7 +274,10 @@ void TProseTypingCommand::AddKey(const TToolboxEvent& key) {
     if (start == end) ExtendBackward();
   }
   TToolboxEvent event = key;
-  if (fFilterTyped && !backspace && !fView->AcceptsTypedChar(character, &event)) {
+  // A Greek letter (a character Mac OS Roman lacks) is typed as the byte that shows it in the
+  // Symbol font. A view that filters what is typed takes no such key: the byte is a Latin letter.
+  const int symbol = TProseView::SymbolFontByteOfKey(key);
+  if (fFilterTyped && !backspace && (symbol >= 0 || !fView->AcceptsTypedChar(character, &event))) {
     if (fReportRefused) fView->RejectedTypedChar(character, &event);
     return;
   }
@@ -258,7 +285,14 @@ void TProseTypingCommand::AddKey(const TToolboxEvent& key) {
   // turns the typing monitor's keys into residues there).
   if (!backspace) fView->WillTypeChar(character, &event);
   const int16_t draw = fView->EditDrawMode();
-  InsertProseText(fDoc, &character, 1, -1, kProseInsertTyped, 0, draw);
+  if (symbol >= 0) {
+    character = uint8_t(symbol);
+    TypeInSymbolFont(character, draw);
+  } else {
+    // A character the keyboard typed shows as itself, also after a Greek letter.
+    if (!key.fText.empty() && character >= 0x20 && !backspace) KeepTypingOutOfSymbolFont();
+    InsertProseText(fDoc, &character, 1, -1, kProseInsertTyped, 0, draw);
+  }
   if (!(backspace && !fReportRefused)) fView->DidTypeChar(character, &event);
   const int32_t height = fView->GetTextHeight(false);
   if (height != fHeight) {
@@ -273,6 +307,25 @@ void TProseTypingCommand::AddKey(const TToolboxEvent& key) {
   fView->RevealSelection(true);
   fView->NoteChange(fCommandNumber);
   fView->DidEditText(fCommandNumber);
+}
+
+void TProseTypingCommand::TypeInSymbolFont(uint8_t character, int16_t draw) {
+  // A Latin letter typed next leaves the Symbol font again (KeepTypingOutOfSymbolFont).
+  Str255 symbolFont;
+  GetFontName(kFontIDSymbol, symbolFont);
+  SetProseFont(fDoc, -1, -1, symbolFont, kProseDrawNone);
+  InsertProseText(fDoc, &character, 1, -1, kProseInsertTyped, 0, draw);
+}
+
+void TProseTypingCommand::KeepTypingOutOfSymbolFont() {
+  const ProseStyle typing = GetProseStyle(fDoc, -1, -1);
+  int16_t family = 0;
+  GetFNum(typing.fontName, &family);
+  TProse* prose = fView->GetProse();
+  if (!typing.fontUniform || family != kFontIDSymbol || prose == nullptr) return;
+  int32_t start = 0, end = 0;
+  fView->GetSelection(start, end);
+  SetProseFont(fDoc, -1, -1, prose->RomanFontBefore(start), kProseDrawNone);
 }
 
 void TProseTypingCommand::EndTyping() {

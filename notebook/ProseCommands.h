@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "notebook/ProseEngine.h"
 #include "notebook/ViewCommands.h"
@@ -44,6 +45,8 @@ class TProseEditCommand : public TCommand, public MViewCommand {
   // The steps of Perform: removes the old range, inserts the new text, tells the view.
   void DoEdit(bool selectNew);
   void SetNewPlainText(std::string text);
+  // Plain text whose ranges in the Symbol font hold characters Mac OS Roman lacks.
+  void SetNewPlainText(StoredText text);
   void SetNewStyledText(StyledDoc doc);
   void DropOldText();
   // Runs the view's filter over the characters; answers whether characters were taken out (the
@@ -57,6 +60,7 @@ class TProseEditCommand : public TCommand, public MViewCommand {
   StyledDoc fOldText = nullptr;
   StyledDoc fNewStyledText = nullptr;
   std::string fNewPlainText;
+  std::vector<TextRun> fNewSymbolRuns;  // of the plain text, set in the Symbol font once inserted
   bool fHasNewPlainText = false;
   std::string fStyleData;
 };
@@ -89,6 +93,12 @@ class TProseTypingCommand : public TProseEditCommand {
   virtual void EndTyping();
 
  private:
+  // Types the byte at the selection in the Symbol font.
+  void TypeInSymbolFont(uint8_t character, int16_t draw);
+  // Where the next character would take the Symbol font (the caret after a Greek letter), it
+  // takes the font of the text before the Greek letters instead.
+  void KeepTypingOutOfSymbolFont();
+
   TToolboxEvent fKey;
   int32_t fHeight;
   bool fFilterTyped;

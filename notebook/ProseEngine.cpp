@@ -209,9 +209,23 @@ void DeleteProseSelection(StyledDoc doc, int16_t drawMode) { DeleteStyledText(do
 
 void CompactProseRuns(StyledDoc doc) { CompactStyledDocRuns(doc, 1, 0); }
 
-std::string ProsePlainTextForExport(StyledDoc doc) {
+std::string ProsePlainTextForExport(StyledDoc doc, int16_t family, std::vector<TextRun>* runs) {
   const uint8_t blockEnd = GetProseBlockEndCharacter();
   const int32_t length = GetStyledDocTextLength(doc);
+  const std::vector<TextRun> inDoc = runs != nullptr ? ProseFontRuns(doc, 0, length, family) : std::vector<TextRun>();
+  size_t next = 0;  // the first run of the document not yet passed
+  // The part of the document's runs in [from, from + count) goes to the output's offsets.
+  auto carryRuns = [&](int32_t from, int32_t count, int32_t outAt) {
+    for (; next < inDoc.size() && inDoc[next].start < from + count; ++next) {
+      const int32_t start = std::max(inDoc[next].start, from), end = std::min(inDoc[next].end, from + count);
+      if (start < end) {
+        const TextRun run{outAt + start - from, outAt + end - from};
+        if (!runs->empty() && runs->back().end == run.start) runs->back().end = run.end;
+        else runs->push_back(run);
+      }
+      if (inDoc[next].end > from + count) break;
+    }
+  };
   std::string out;
   for (int32_t offset = 0; offset < length;) {
     RecordArray chars = nullptr;
@@ -221,11 +235,35 @@ std::string ProsePlainTextForExport(StyledDoc doc) {
     count = std::min(count, length - offset);
     int32_t kept = count;
     if (kept > 0 && p[kept - 1] == blockEnd) --kept;
+    if (runs != nullptr) carryRuns(offset, kept, int32_t(out.size()));
     out.append(reinterpret_cast<const char*>(p), size_t(kept));
     UnlockRecordArray(chars);
     offset += count;
   }
   return out;
+}
+
+std::vector<TextRun> ProseFontRuns(StyledDoc doc, int32_t from, int32_t to, int16_t family) {
+  std::vector<TextRun> runs;
+  const int32_t length = GetStyledDocTextLength(doc);
+  from = std::clamp(from, 0, length);
+  to = std::clamp(to, from, length);
+  if (from == to) return runs;
+  StyleWalkScope scope(doc, from, false);
+  StyleWalker& walker = scope.Walker();
+  for (;;) {
+    const int32_t start = std::max(walker.offset, from), end = std::min(walker.nextStyleRun->start, to);
+    const FontInfo* font = walker.font;
+    // The family the run is drawn with (the style install hook's choice).
+    const int16_t drawn = font == nullptr ? 0 : (font->flags & 0x0004) != 0 ? font->family : font->altFamily;
+    if (drawn == family && start < end) {
+      if (!runs.empty() && runs.back().end == start - from) runs.back().end = end - from;
+      else runs.push_back(TextRun{start - from, end - from});
+    }
+    const int32_t next = walker.nextStyleRun->start;
+    if (next >= to || next <= walker.offset || NextStyleWalkRun(&walker) == 0) break;
+  }
+  return runs;
 }
 
 uint8_t ProseCharAt(StyledDoc doc, int32_t offset) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/Handles.h"
+#include "platform/core/TextUtils.h"
 #include "platform/core/Types.h"
 #include "textengine/Geometry.h"
 
@@ -71,8 +72,12 @@ void DeleteProseSelection(StyledDoc doc, int16_t drawMode);
 // Merges redundant style runs after the text length changed.
 void CompactProseRuns(StyledDoc doc);
 // The plain text for export: block by block, each block's last character left out when it is
-// the block-end character.
-std::string ProsePlainTextForExport(StyledDoc doc);
+// the block-end character. With runs given, they get the ranges of that text drawn in the font
+// family (the Symbol font's, whose characters are not Mac OS Roman).
+std::string ProsePlainTextForExport(StyledDoc doc, int16_t family = 0, std::vector<TextRun>* runs = nullptr);
+// The ranges of [from, to) drawn in the font family, counted from `from`; neighbouring ranges
+// are one.
+std::vector<TextRun> ProseFontRuns(StyledDoc doc, int32_t from, int32_t to, int16_t family);
 // The character at an offset (0 outside the text).
 uint8_t ProseCharAt(StyledDoc doc, int32_t offset);
 // The characters of the text block that holds an offset (empty outside the text) and where the

@@ -412,6 +412,15 @@ void TProseView::AppendStreamText(CStream_AC& stream, bool redraw) {
   if (redraw) ForceRedraw();
 }
 
+void TProseView::AppendStoredText(const StoredText& text, bool redraw) {
+  Require(fProse != nullptr);
+  fProse->AppendStoredText(text);
+  // Laid out after the runs are set: they change the widths the lines were broken at.
+  LayOutProseThrough(GetDoc(), GetTextLength());
+  AdjustFrame();
+  if (redraw) ForceRedraw();
+}
+
 void TProseView::AppendDataSetText(TDataSet& dataSet, bool redraw) {
   Require(fProse != nullptr);
   fProse->AppendFromDataSet(dataSet);

@@ -126,6 +126,15 @@ class TProseView : public TDocumentView {
   virtual void DidEditText(int32_t command) { (void)command; }
   virtual void AppendStreamText(CStream_AC& stream, bool redraw);
   virtual void AppendDataSetText(TDataSet& dataSet, bool redraw);
+  // Text of other programs (UTF-8): characters Mac OS Roman lacks are kept in Symbol-font runs
+  // (notebook/Prose.h). Appends text with its runs, lays the whole text out and adjusts the frame.
+  void AppendStoredText(const StoredText& text, bool redraw);
+  std::string GetTextUTF8(int32_t from, int32_t to) const { return fProse ? fProse->GetTextUTF8(from, to) : std::string(); }
+  std::string PlainTextUTF8() const { return fProse ? fProse->PlainTextUTF8() : std::string(); }
+  // The Symbol-font byte of a key that types a character Mac OS Roman lacks but that font shows
+  // (a Greek letter, the multiplication sign; the Greek mu, which Mac OS Roman only has a
+  // look-alike of), else -1.
+  static int SymbolFontByteOfKey(const TToolboxEvent& key);
   int32_t GetChangeCount() const { return fChangeCount; }
 
   // ---- Target, idle ----

@@ -6,6 +6,7 @@
 #include "notebook/ProseView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Toolbox.h"
@@ -35,10 +36,24 @@ std::string HandleBytes(Handle handle) { return std::string(*handle, GetHandleSi
 
 // ---- keys -------------------------------------------------------------------------------------
 
+int TProseView::SymbolFontByteOfKey(const TToolboxEvent& key) {
+  if (key.fText.empty()) return -1;
+  size_t at = 0;
+  const char32_t typed = DecodeUTF8(key.fText, at);
+  // One character beyond ASCII that the key's Mac OS Roman byte is not exactly.
+  if (at != key.fText.size() || typed < 0x80) return -1;
+  // Mac OS Roman has the character itself: the key types that byte.
+  const int roman = UnicodeToMacRoman(typed);
+  if (roman >= 0 && MacRomanToUnicode(uint8_t(roman)) == typed) return -1;
+  return UnicodeToSymbol(typed);
+}
+
 bool TProseView::DoKeyEvent(TToolboxEvent* event) {
   if (event == nullptr || GetDoc() == nullptr) return TDocumentView::DoKeyEvent(event);
-  // Command keys are the menus'.
-  if ((event->fModifiers & cmdKey) != 0 || event->fCharacter == 0) return TDocumentView::DoKeyEvent(event);
+  // Command keys are the menus'. A key without a Mac OS Roman character may still type one the
+  // Symbol font shows.
+  if ((event->fModifiers & cmdKey) != 0 || (event->fCharacter == 0 && SymbolFontByteOfKey(*event) < 0))
+    return TDocumentView::DoKeyEvent(event);
   return HandleKeyDown(event);
 }
 
@@ -364,6 +379,8 @@ void TProseView::CopyToClipboard() {
   PutFlavor(kTextFlavor, HandleBytes(handle.Get()));
   fProse->WriteStylToHandle(handle.Get());
   PutFlavor(kStylFlavor, HandleBytes(handle.Get()));
+  // Other programs read the plain text as UTF-8, the Symbol font's Greek letters as Greek letters.
+  PutFlavor(kScrapFlavorTypeUnicodeText, fProse->GetTextUTF8(0, fProse->GetTextLength()));
 }
 
 int32_t TProseView::WriteFlavorData(Handle handle, OSType flavor) {

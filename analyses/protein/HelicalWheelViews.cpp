@@ -356,6 +356,16 @@ void THelicalLegend::ApplyFormat(const TFormatString* format, int16_t part, bool
   CPartTextStyle style = fStyle;
   style.color = fColor;
   bool any = style.TakeFrom(*format, kFormatTextForeColor);
+  // The entry's own format values give its colour as the pen colour, and so do the style sheets
+  // made of them, which a notebook keeps and applies again when it is opened: without a text
+  // colour the pen colour is the entry's colour.
+  RGBColor pen = fColor;
+  bool hasText = false, hasPen = false;
+  const bool textColour = GetFormatTextForeColor(pen, *format, hasText) && hasText;
+  if (!textColour && GetFormatPenColor(pen, *format, hasPen) && hasPen) {
+    style.color = pen;
+    any = true;
+  }
   fColor = style.color;
   style.color = fStyle.color;
   fStyle = style;

@@ -3,7 +3,9 @@
 // wheel draws with the integer geometry of HelicalWheel.h; its numbers, guide rings and their
 // placement are its THelicalPrefs. A legend entry shows a sample mark in its sign's colour and
 // fill with the legend description's text; changing an entry's colour or fill through the format menus
-// changes the results' colours, and the wheel redraws with them at once.
+// changes the results' colours, and the wheel redraws with them at once. The results do not store
+// the colours and fills: the entries' format values do (the colour as the pen colour), in the style
+// sheet a notebook keeps, and give them back to the results when it is opened again.
 //
 // Format data (big-endian): plot int16 font, size, int32 applicable, set and uniform face bits,
 // text colour and pen colour (three int16 each), then the options as THelicalPrefs::WriteFormat;

@@ -1,6 +1,7 @@
 // A text file imported into a notebook (File > Import Text): its bytes as UTF-8 with any line
-// ends, appended to a new notebook's styled text. The notebook is laid out whole, written and
-// read back with the same text.
+// ends, appended to a new notebook's styled text (characters Mac OS Roman lacks in Symbol-font
+// runs, what neither holds left out and told). The notebook is laid out whole, written and read
+// back with the same text, the same as UTF-8 too.
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/files/Files.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/ViewServer.h"
+#include "platform/resources/Alerts.h"
 #include "tests/platform/framework/FakeWindowSystem.h"
 #include "ui/FigureRegistration.h"
 
@@ -36,6 +38,7 @@ void ImportInto(const std::string& path) {
   if (view == nullptr) __builtin_trap();
   ProseTextHeight(view->GetDoc(), true);
   const std::string imported = view->GetText(0, view->GetTextLength());
+  const std::string importedUTF8 = view->GetTextUTF8(0, view->GetTextLength());
   CMemoryStream_AC stream;
   view->WriteTo(stream);
   stream.SetPosition(0);
@@ -48,6 +51,7 @@ void ImportInto(const std::string& path) {
   }
   ProseTextHeight(again->GetDoc(), true);
   if (again->GetText(0, again->GetTextLength()) != imported) __builtin_trap();
+  if (again->GetTextUTF8(0, again->GetTextLength()) != importedUTF8) __builtin_trap();
 }
 
 }  // namespace
@@ -55,7 +59,8 @@ void ImportInto(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static frameworktest::FakeWindowSystem windows;
   static TDispatcher dispatcher;
-  static const bool registered = (RegisterFrameworkViewClasses(), RegisterFigureClasses(), RegisterNotebookClasses(), true);
+  static const bool registered = (RegisterFrameworkViewClasses(), RegisterFigureClasses(), RegisterNotebookClasses(),
+                                  SetAlertPresenter([](const AlertContent&) { return int16_t(1); }), true);
   (void)registered;
   const std::string path = WriteScratchFile(data, size, "imported.txt");
   RunReader([&] { ImportInto(path); });

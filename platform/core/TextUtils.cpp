@@ -1,5 +1,6 @@
 #include "TextUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <unordered_map>
@@ -67,22 +68,57 @@ const Tables& T() {
   return tables;
 }
 
-void AppendUTF8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(char(c));
-  } else if (c < 0x800) {
-    out.push_back(char(0xC0 | (c >> 6)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(char(0xE0 | (c >> 12)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(char(0xF0 | (c >> 18)));
-    out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  }
+
+// What the Symbol font shows at 0x20..0xFF (Apple's mapping of the font). Its own glyph pieces
+// (brackets, extenders) are the Unicode pieces, the arrow extenders lines of box drawing and the
+// angle brackets the mathematical ones, all of which the installed family that shows the font has;
+// its serif and sans-serif copies of the registered, copyright and trade mark signs are those
+// signs. 0 marks the bytes the font leaves empty.
+constexpr char32_t kSymbol[224] = {
+    // 0x20
+    0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B, 0x0028, 0x0029, 0x2217, 0x002B,
+    0x002C, 0x2212, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,
+    // 0x40
+    0x2245, 0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399, 0x03D1, 0x039A,
+    0x039B, 0x039C, 0x039D, 0x039F, 0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x03A9,
+    0x039E, 0x03A8, 0x0396, 0x005B, 0x2234, 0x005D, 0x22A5, 0x005F,
+    // 0x60
+    0x203E, 0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, 0x03B7, 0x03B9, 0x03D5, 0x03BA,
+    0x03BB, 0x03BC, 0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03D6, 0x03C9,
+    0x03BE, 0x03C8, 0x03B6, 0x007B, 0x007C, 0x007D, 0x223C, 0,
+    // 0x80
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    // 0xA0
+    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194,
+    0x2190, 0x2191, 0x2192, 0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022,
+    0x00F7, 0x2260, 0x2261, 0x2248, 0x2026, 0x2502, 0x2500, 0x21B5,
+    // 0xC0
+    0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229, 0x222A, 0x2283, 0x2287, 0x2284,
+    0x2282, 0x2286, 0x2208, 0x2209, 0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5,
+    0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3,
+    // 0xE0
+    0x25CA, 0x27E8, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3,
+    0x23A7, 0x23A8, 0x23A9, 0x23AA, 0xF8FF, 0x27E9, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F,
+    0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, 0};
+
+// Code points the Symbol font shows that Mac OS Roman lacks, to their bytes (the first byte of
+// a character the font shows twice).
+const std::unordered_map<char32_t, uint8_t>& SymbolBytes() {
+  static const std::unordered_map<char32_t, uint8_t> bytes = [] {
+    std::unordered_map<char32_t, uint8_t> map;
+    for (int c = 0x20; c <= 0xFF; ++c)
+      if (const char32_t u = kSymbol[c - 0x20]; u != 0) map.emplace(u, uint8_t(c));
+    return map;
+  }();
+  return bytes;
+}
+
+// The Mac OS Roman byte that is exactly the character (not a look-alike such as the micro sign
+// for the Greek mu), or -1.
+int ExactMacRoman(char32_t c) {
+  const int m = UnicodeToMacRoman(c);
+  return m >= 0 && MacRomanToUnicode(uint8_t(m)) == c ? m : -1;
 }
 
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
@@ -103,45 +139,126 @@ std::string MacRomanToUTF8(std::string_view macRoman) {
   return out;
 }
 
+void AppendUTF8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(char(c));
+  } else if (c < 0x800) {
+    out.push_back(char(0xC0 | (c >> 6)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(char(0xE0 | (c >> 12)));
+    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | (c >> 18)));
+    out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  }
+}
+
+char32_t DecodeUTF8(std::string_view utf8, size_t& i) {
+  constexpr char32_t kInvalid = 0xFFFD;
+  const uint8_t b = uint8_t(utf8[i]);
+  char32_t c;
+  size_t n;
+  if (b < 0x80) {
+    c = b;
+    n = 1;
+  } else if ((b & 0xE0) == 0xC0) {
+    c = b & 0x1F;
+    n = 2;
+  } else if ((b & 0xF0) == 0xE0) {
+    c = b & 0x0F;
+    n = 3;
+  } else if ((b & 0xF8) == 0xF0) {
+    c = b & 0x07;
+    n = 4;
+  } else {
+    ++i;
+    return kInvalid;
+  }
+  bool ok = i + n <= utf8.size();
+  for (size_t k = 1; ok && k < n; ++k) {
+    const uint8_t cb = uint8_t(utf8[i + k]);
+    if ((cb & 0xC0) != 0x80) ok = false;
+    else c = (c << 6) | (cb & 0x3F);
+  }
+  if (!ok) {
+    ++i;
+    return kInvalid;
+  }
+  i += n;
+  return c;
+}
+
 std::string UTF8ToMacRoman(std::string_view utf8, char replacement) {
   std::string out;
   out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    uint8_t b = uint8_t(utf8[i]);
-    char32_t c;
-    size_t n;
-    if (b < 0x80) {
-      c = b;
-      n = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      c = b & 0x1F;
-      n = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      c = b & 0x0F;
-      n = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      c = b & 0x07;
-      n = 4;
-    } else {
-      out.push_back(replacement);
-      ++i;
-      continue;
-    }
-    bool ok = i + n <= utf8.size();
-    for (size_t k = 1; ok && k < n; ++k) {
-      uint8_t cb = uint8_t(utf8[i + k]);
-      if ((cb & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (cb & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(replacement);
-      ++i;
-      continue;
-    }
-    int m = UnicodeToMacRoman(c);
+  for (size_t i = 0; i < utf8.size();) {
+    const int m = UnicodeToMacRoman(DecodeUTF8(utf8, i));
     out.push_back(m < 0 ? replacement : char(m));
-    i += n;
+  }
+  return out;
+}
+
+char32_t SymbolToUnicode(uint8_t c) {
+  if (c < 0x20) return c;
+  const char32_t u = kSymbol[c - 0x20];
+  // The bytes the font leaves empty show as the same bytes of other text.
+  return u != 0 ? u : MacRomanToUnicode(c);
+}
+
+int UnicodeToSymbol(char32_t c) {
+  const auto it = SymbolBytes().find(c);
+  return it == SymbolBytes().end() ? -1 : it->second;
+}
+
+StoredText UTF8ToStoredText(std::string_view utf8) {
+  StoredText out;
+  out.text.reserve(utf8.size());
+  int32_t line = 1;
+  for (size_t i = 0; i < utf8.size();) {
+    const char32_t c = DecodeUTF8(utf8, i);
+    if (c == '\n' || (c == '\r' && (i >= utf8.size() || utf8[i] != '\n'))) ++line;
+    // Mac OS Roman first, exactly; then the Symbol font; then a Mac OS Roman look-alike.
+    int byte = ExactMacRoman(c);
+    const bool symbol = byte < 0 && (byte = UnicodeToSymbol(c)) >= 0;
+    if (byte < 0) byte = c == 0xFFFD ? -1 : UnicodeToMacRoman(c);
+    if (byte < 0) {
+      if (out.leftOutCount++ == 0) out.firstLeftOutLine = line;
+      if (out.leftOut.find(c) == std::u32string::npos) out.leftOut.push_back(c);
+      continue;
+    }
+    const auto offset = int32_t(out.text.size());
+    out.text.push_back(char(byte));
+    if (!symbol) continue;
+    if (!out.symbolRuns.empty() && out.symbolRuns.back().end == offset) out.symbolRuns.back().end = offset + 1;
+    else out.symbolRuns.push_back(TextRun{offset, offset + 1});
+  }
+  return out;
+}
+
+std::string StoredTextToUTF8(std::string_view macRoman, const std::vector<TextRun>& symbolRuns) {
+  std::string out;
+  out.reserve(macRoman.size());
+  size_t run = 0;
+  for (size_t i = 0; i < macRoman.size(); ++i) {
+    while (run < symbolRuns.size() && size_t(std::max(symbolRuns[run].end, 0)) <= i) ++run;
+    const bool symbol = run < symbolRuns.size() && size_t(std::max(symbolRuns[run].start, 0)) <= i;
+    const auto byte = uint8_t(macRoman[i]);
+    AppendUTF8(out, symbol ? SymbolToUnicode(byte) : MacRomanToUnicode(byte));
+  }
+  return out;
+}
+
+std::string DescribeCodePoints(std::u32string_view characters) {
+  std::string out;
+  for (const char32_t c : characters) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+    if (!out.empty()) out += ", ";
+    out += code;
   }
   return out;
 }

@@ -1,10 +1,10 @@
 // The clipboard: the system's scrap seen as flavours (four-character types with their bytes), and
 // the clipboard view that holds what the program last cut or copied.
 //
-// The scrap host carries the flavours across the system boundary (the Qt layer: 'TEXT' as UTF-8
-// plain text, 'PICT' as our picture bytes and as an image, other flavours as private MIME types
-// "application/x-quillon-<type>"); without one, an in-memory scrap stands in, so the program and
-// its tests work headless.
+// The scrap host carries the flavours across the system boundary (the Qt layer: 'TEXT' and 'utf8'
+// as UTF-8 plain text, 'PICT' as our picture bytes and as an image, other flavours as private MIME
+// types "application/x-quillon-<type>"); without one, an in-memory scrap stands in, so the program
+// and its tests work headless.
 //
 // A Cut or Copy command makes a clipboard view (a copy of the selection) and claims the
 // clipboard with it: the scrap is emptied and the view puts its flavours on it (TView::PutOnScrap).
@@ -27,6 +27,10 @@ enum : OSStatus {
 
 constexpr OSType kScrapFlavorTypeText = 'TEXT';
 constexpr OSType kScrapFlavorTypePicture = 'PICT';
+// Plain text as UTF-8 (lines ended by CR inside the program), for characters Mac OS Roman lacks:
+// put beside 'TEXT' by the styled-text views, it is what other programs get as plain text; a scrap
+// holding another program's text offers it beside 'TEXT'.
+constexpr OSType kScrapFlavorTypeUnicodeText = 'utf8';
 
 class MScrapHost {
  public:

@@ -17,10 +17,10 @@ class CBoxFace : public MFontFace {
   CFontMetrics Metrics() const override {
     return CFontMetrics{fAscent, fDescent, int16_t(fSize >= 12 ? 1 : 0), fAdvance};
   }
-  int16_t Advance(uint8_t c) override { return (c < 0x20 && c != '\t') || c == 0x7F ? 0 : fAdvance; }
-  void RenderGlyph(uint8_t c, CGlyphImage& out) override {
+  int16_t Advance(char32_t c) override { return (c < 0x20 && c != '\t') || c == 0x7F ? 0 : fAdvance; }
+  void RenderGlyph(char32_t c, CGlyphImage& out) override {
     out = CGlyphImage{};
-    if (c <= 0x20 || c == 0x7F || c == 0xCA) return;  // blanks and controls leave no ink
+    if (c <= 0x20 || c == 0x7F || c == 0xA0) return;  // blanks and controls leave no ink
     int16_t w = std::max<int16_t>(1, int16_t(fAdvance - 1));
     int16_t h = std::max<int16_t>(1, int16_t(fAscent - fAscent / 4));
     out.left = 0;

@@ -25,14 +25,16 @@ struct CFontMetrics {
   int16_t widMax = 0;
 };
 
-// One family at one size, plain or bold and/or italic, over Mac OS Roman characters.
+// One family at one size, plain or bold and/or italic. Characters are Unicode code points: the
+// drawing library turns each byte of a text into the character its font shows there (Mac OS
+// Roman, or the Symbol font's own characters).
 class MFontFace {
  public:
   virtual ~MFontFace();
   virtual CFontMetrics Metrics() const = 0;
   // The character's advance in whole pixels.
-  virtual int16_t Advance(uint8_t macRomanChar) = 0;
-  virtual void RenderGlyph(uint8_t macRomanChar, CGlyphImage& out) = 0;
+  virtual int16_t Advance(char32_t character) = 0;
+  virtual void RenderGlyph(char32_t character, CGlyphImage& out) = 0;
 };
 
 class MFontBackend {

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "platform/core/FixedMath.h"
+#include "platform/core/TextUtils.h"
 #include "platform/gfx/BoxFont.h"
 #include "platform/gfx/DrawingInternal.h"
 #include "platform/gfx/FontBackend.h"
@@ -96,13 +97,18 @@ enum GlyphVariant { kPlain = 0, kOutline = 1, kShadow = 2 };
 struct FontInstance {
   std::unique_ptr<MFontFace> face;
   CFontMetrics metrics;
+  FontEncoding encoding = FontEncoding::kMacRoman;
   std::array<int16_t, 256> advance{};
   std::array<bool, 256> haveAdvance{};
   std::array<std::unique_ptr<CGlyphImage>, 256> glyphs[3];
 
+  // The character the font shows at a byte.
+  char32_t Character(uint8_t c) const {
+    return encoding == FontEncoding::kSymbol ? SymbolToUnicode(c) : MacRomanToUnicode(c);
+  }
   int16_t Advance(uint8_t c) {
     if (!haveAdvance[c]) {
-      advance[c] = face->Advance(c);
+      advance[c] = face->Advance(Character(c));
       haveAdvance[c] = true;
     }
     return advance[c];
@@ -143,7 +149,7 @@ const CGlyphImage& FontInstance::Glyph(uint8_t c, GlyphVariant v) {
   if (!slot) {
     auto img = std::make_unique<CGlyphImage>();
     if (v == kPlain) {
-      face->RenderGlyph(c, *img);
+      face->RenderGlyph(Character(c), *img);
     } else {
       const CGlyphImage& plain = Glyph(c, kPlain);
       if (plain.width > 0 && plain.height > 0) MakeHollow(plain, v == kShadow, *img);
@@ -153,18 +159,19 @@ const CGlyphImage& FontInstance::Glyph(uint8_t c, GlyphVariant v) {
   return *slot;
 }
 
-using InstanceKey = std::tuple<std::string, int16_t, bool, bool>;
+using InstanceKey = std::tuple<std::string, FontEncoding, int16_t, bool, bool>;
 std::map<InstanceKey, std::unique_ptr<FontInstance>>* gInstances = nullptr;
 
-FontInstance& Instance(const std::string& family, int16_t size, bool bold, bool italic) {
+FontInstance& Instance(const std::string& family, FontEncoding encoding, int16_t size, bool bold, bool italic) {
   if (!gInstances) gInstances = new std::map<InstanceKey, std::unique_ptr<FontInstance>>();
-  InstanceKey key{family, size, bold, italic};
+  InstanceKey key{family, encoding, size, bold, italic};
   auto it = gInstances->find(key);
   if (it != gInstances->end()) return *it->second;
   if (gInstances->size() >= 256) gInstances->clear();
   auto inst = std::make_unique<FontInstance>();
   inst->face = Backend().MakeFace(family, size, bold, italic);
   inst->metrics = inst->face->Metrics();
+  inst->encoding = encoding;
   FontInstance& ref = *inst;
   (*gInstances)[key] = std::move(inst);
   return ref;
@@ -181,7 +188,8 @@ struct TextStyle {
   Fixed spExtra, chExtra;
 
   TextStyle(int16_t font, Style face, int16_t size, Fixed sp, Fixed ch) {
-    inst = &Instance(GetInstalledFamilyForFont(font), EffectiveSize(size), (face & bold) != 0, (face & italic) != 0);
+    inst = &Instance(GetInstalledFamilyForFont(font), GetFontEncoding(font), EffectiveSize(size), (face & bold) != 0,
+                     (face & italic) != 0);
     faceExtra = 0;
     if (face & shadow) faceExtra += 2;
     else if (face & outline) faceExtra += 1;
@@ -566,6 +574,14 @@ bool RealFont(int16_t fontNum, int16_t) {
 int16_t GetAppFont() { return applFont; }
 int16_t GetSysFont() { return systemFont; }
 int16_t GetDefFontSize() { return 12; }
+
+FontEncoding GetFontEncoding(int16_t familyID) {
+  return familyID == kFontIDSymbol ? FontEncoding::kSymbol : FontEncoding::kMacRoman;
+}
+
+char32_t FontCharToUnicode(int16_t familyID, uint8_t c) {
+  return GetFontEncoding(familyID) == FontEncoding::kSymbol ? SymbolToUnicode(c) : MacRomanToUnicode(c);
+}
 
 std::string GetInstalledFamilyForFont(int16_t familyID) {
   if (familyID == applFont) familyID = kFontIDGeneva;

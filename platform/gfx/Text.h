@@ -1,4 +1,6 @@
-// Fonts and text: measuring and drawing Mac OS Roman text in the current port.
+// Fonts and text: measuring and drawing Mac OS Roman text in the current port. In the Symbol font
+// (23) the same bytes are that font's Greek letters and signs, drawn with an installed family
+// that has them.
 //
 // Font numbers are the classic ones (systemFont 0 "Chicago", applFont 1, New York 2, Geneva 3,
 // Monaco 4, Times 20, Helvetica 21, Courier 22, ...); each classic family is shown with an
@@ -67,6 +69,12 @@ int16_t GetSysFont();      // systemFont's number (0)
 int16_t GetDefFontSize();  // 12
 // The installed family that shows a font number (for the Qt layer and for exports).
 std::string GetInstalledFamilyForFont(int16_t familyID);
+// Which characters a font's bytes are: Mac OS Roman, except the Symbol font (23), whose bytes are
+// Greek letters and signs (TextUtils.h). The Symbol font is shown with an installed family that
+// has those characters.
+enum class FontEncoding : uint8_t { kMacRoman, kSymbol };
+FontEncoding GetFontEncoding(int16_t familyID);
+char32_t FontCharToUnicode(int16_t familyID, uint8_t c);
 // The names a font menu lists: the classic family names, then the installed families.
 std::vector<std::string> ListFontFamilies();
 

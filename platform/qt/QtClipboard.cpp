@@ -18,8 +18,7 @@ namespace {
 constexpr const char* kMimePrefix = "application/x-quillon-";
 
 // Text inside the program ends its lines with CR; outside, with LF.
-std::string ToSystemText(const std::string& macRoman) {
-  std::string utf8 = MacRomanToUTF8(macRoman);
+std::string ToSystemLines(const std::string& utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size(); ++i) {
@@ -33,14 +32,14 @@ std::string ToSystemText(const std::string& macRoman) {
   return out;
 }
 
-std::string FromSystemText(const std::string& utf8) {
+std::string FromSystemLines(const std::string& utf8) {
   std::string lines;
   lines.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size(); ++i) {
     if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
     lines.push_back(utf8[i] == '\n' ? '\r' : utf8[i]);
   }
-  return UTF8ToMacRoman(lines);
+  return lines;
 }
 
 QImage ToQImage(const CPixelImage& image) {
@@ -104,9 +103,12 @@ struct CQtScrapHost::Impl {
 
   void Publish() {
     auto* mime = new QMimeData;
+    // The UTF-8 flavour, when put, is the plain text: it keeps what Mac OS Roman cannot.
+    const bool unicode = std::any_of(put.begin(), put.end(), [](auto& f) { return f.first == kScrapFlavorTypeUnicodeText; });
     for (auto& [type, bytes] : put) {
-      if (type == kScrapFlavorTypeText) {
-        mime->setText(QString::fromStdString(ToSystemText(bytes)));
+      if (type == kScrapFlavorTypeText || type == kScrapFlavorTypeUnicodeText) {
+        if ((type == kScrapFlavorTypeUnicodeText) == unicode)
+          mime->setText(QString::fromStdString(ToSystemLines(unicode ? bytes : MacRomanToUTF8(bytes))));
         continue;
       }
       mime->setData(QString::fromStdString(ScrapFlavorMimeType(type)), QByteArray(bytes.data(), qsizetype(bytes.size())));
@@ -152,9 +154,19 @@ void CQtScrapHost::PutFlavor(OSType type, const std::string& bytes) {
 bool CQtScrapHost::GetFlavor(OSType type, std::string& bytes) {
   const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
   if (mime == nullptr) return false;
-  if (type == kScrapFlavorTypeText) {
+  // While the system holds what the program put, its flavours read back as they were put (its
+  // 'TEXT' is not made again from the UTF-8 text other programs get).
+  if (mime == fImpl->lastSet) {
+    const auto it = std::find_if(fImpl->put.begin(), fImpl->put.end(), [&](auto& f) { return f.first == type; });
+    if (it != fImpl->put.end()) {
+      bytes = it->second;
+      return true;
+    }
+  }
+  if (type == kScrapFlavorTypeText || type == kScrapFlavorTypeUnicodeText) {
     if (!mime->hasText()) return false;
-    bytes = FromSystemText(mime->text().toStdString());
+    bytes = FromSystemLines(mime->text().toStdString());
+    if (type == kScrapFlavorTypeText) bytes = UTF8ToMacRoman(bytes);
     return true;
   }
   QString format = QString::fromStdString(ScrapFlavorMimeType(type));
@@ -182,7 +194,10 @@ std::vector<OSType> CQtScrapHost::GetFlavors() {
     if (t != 0 && std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
   };
   for (const QString& f : mime->formats()) add(ScrapFlavorFromMimeType(f.toStdString()));
-  if (mime->hasText()) add(kScrapFlavorTypeText);
+  if (mime->hasText()) {
+    add(kScrapFlavorTypeText);
+    add(kScrapFlavorTypeUnicodeText);
+  }
   if (mime->hasImage()) add(kScrapFlavorTypePicture);
   return out;
 }

@@ -1,7 +1,8 @@
 // The system clipboard as the framework's scrap, and image files, through Qt. No Qt type here.
 //
 // Flavours at the boundary: 'TEXT' is plain text (Mac OS Roman with CR line ends inside the
-// program, UTF-8 with LF outside); 'PICT' is our picture bytes under a private type and, for other
+// program, UTF-8 with LF outside); 'utf8' is plain text too, UTF-8 on both sides, and when put it
+// is the plain text other programs get (it keeps the Greek letters 'TEXT' cannot); 'PICT' is our picture bytes under a private type and, for other
 // programs, the picture drawn as an image (an image put by another program reads back as a
 // picture of its pixels); every other flavour is a private MIME type
 // "application/x-quillon-<type>" (the four characters, others as %XX).

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/core/TextUtils.h"
 #include "platform/gfx/FontBackend.h"
 #include "platform/qt/QtFonts.h"
 
@@ -43,16 +42,16 @@ class CQtFontFace : public MFontFace {
 
   CFontMetrics Metrics() const override { return fMetrics; }
 
-  int16_t Advance(uint8_t c) override {
+  int16_t Advance(char32_t c) override {
     if (c < 0x20 && c != '\t') return 0;
     quint32 glyph = Glyph(c);
     QList<QPointF> adv = fRaw.advancesForGlyphIndexes(QList<quint32>{glyph});
     return adv.isEmpty() ? 0 : int16_t(std::lround(adv[0].x()));
   }
 
-  void RenderGlyph(uint8_t c, CGlyphImage& out) override {
+  void RenderGlyph(char32_t c, CGlyphImage& out) override {
     out = CGlyphImage{};
-    if (c <= 0x20 || c == 0x7F || c == 0xCA) return;
+    if (c <= 0x20 || c == 0x7F || c == 0xA0) return;
     quint32 glyph = Glyph(c);
     QRectF br = fRaw.boundingRect(glyph);
     if (br.isEmpty()) return;
@@ -84,8 +83,7 @@ class CQtFontFace : public MFontFace {
   }
 
  private:
-  quint32 Glyph(uint8_t c) {
-    char32_t u = MacRomanToUnicode(c);
+  quint32 Glyph(char32_t u) {
     QString s = QString::fromUcs4(&u, 1);
     QList<quint32> g = fRaw.glyphIndexesForString(s);
     return g.isEmpty() ? 0 : g[0];

@@ -190,7 +190,7 @@ class CPainterVisitor : public MPictureVisitor {
       origin = QPointF(0, 0);
     }
     for (size_t i = 0; i < text.size() && i < 32767; ++i) {
-      char32_t u = MacRomanToUnicode(uint8_t(text[i]));
+      char32_t u = FontCharToUnicode(font, uint8_t(text[i]));
       if (u <= 0x20) continue;
       fPainter.drawText(origin + QPointF(positions[i], 0), QString::fromUcs4(&u, 1));
     }

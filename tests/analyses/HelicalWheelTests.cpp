@@ -2,8 +2,10 @@
 // display options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "analyses/protein/HelicalWheel.h"
 #include "analyses/protein/HelicalWheelViews.h"
@@ -16,8 +18,11 @@
 #include "platform/framework/ViewServer.h"
 #include "platform/gfx/Drawing.h"
 #include "platform/gfx/Offscreen.h"
+#include "platform/gfx/Pictures.h"
 #include "platform/gfx/QuickDraw.h"
 #include "tests/analyses/AnalysesTestSupport.h"
+#include "ui/ChildView.h"
+#include "ui/FormatString.h"
 
 namespace quillon::test {
 namespace {
@@ -264,6 +269,69 @@ TEST_F(HelicalWheel, ANotebookKeepsTheWheelAndItsLegend) {
   EXPECT_EQ(copy->GetLegendSpec()->GetNegativeText(), "Polar");
   EXPECT_EQ(copy->GetPoints()->GetCount(), 36);
   EXPECT_NE(copy->GetLegendSpec(), wheel.GetLegendSpec());
+}
+
+// The fill colours of the marks the picture paints, each once.
+class CFillColours : public MPictureVisitor {
+ public:
+  void DrawShape(const CPictureState& s, GrafVerb verb, PicShape shape, const Rect&, int16_t, int16_t,
+                 const Pattern*) override {
+    if (verb != kQDGrafVerbPaint && verb != kQDGrafVerbFill) return;
+    if (shape != PicShape::kOval) return;
+    const std::tuple<uint16_t, uint16_t, uint16_t> colour{s.fg.red, s.fg.green, s.fg.blue};
+    if (std::find(colours.begin(), colours.end(), colour) == colours.end()) colours.push_back(colour);
+  }
+  bool Has(const RGBColor& c) const {
+    return std::find(colours.begin(), colours.end(), std::make_tuple(c.red, c.green, c.blue)) != colours.end();
+  }
+  std::vector<std::tuple<uint16_t, uint16_t, uint16_t>> colours;
+};
+
+// Colours and fills are no part of the results' stream: they travel with the legend entries'
+// format data, which a notebook reads before the results reach the view. A wheel saved and opened
+// again still paints its marks and legend samples in the colours and fills it had.
+TEST_F(HelicalWheel, AWheelOpenedAgainKeepsTheColoursAndFillsOfBothSigns) {
+  TAnalysis* run = Wheel("LKKLLKLLKKLLKLAEELLKKLAEEW", [](TAnalysisArgs& args) { UseScale(args, "Kyte-Doolittle"); });
+  ASSERT_NE(run, nullptr);
+  auto* view = dynamic_cast<TResultsView*>(fNotebooks.placed.back().get());
+  ASSERT_NE(view, nullptr);
+  THelicalLegend* positive = nullptr;
+  for (TView* sub : view->GetSubViews())
+    if (auto* legend = dynamic_cast<THelicalLegend*>(sub); legend != nullptr && legend->IsPositiveEntry()) positive = legend;
+  ASSERT_NE(positive, nullptr);
+  // The positive entry recoloured green and hatched through the format menus.
+  const RGBColor green{0x1000, 0xA000, 0x2000};
+  FillPatternRecord hatched;
+  hatched.filled = 1;
+  for (int i = 0; i < 8; ++i) hatched.pattern.pat[i] = uint8_t(i % 2 == 0 ? 0xAA : 0x55);
+  TFormatString format;
+  SetFormatRGB(format, kFormatTextForeColor, green);
+  SetFormatFillPattern(hatched, format, true);
+  positive->ApplyFormat(&format, 0, false);
+  const RGBColor negativeColour = Results(*run).Color(false);
+  ASSERT_EQ(Results(*run).Color(true), green);
+
+  // Stored and read back as a notebook keeps its figures: the kind, then the view.
+  uint16_t id = 0;
+  std::unique_ptr<TBlockStream> stream = fNotebook->NewStream(id, 0);
+  stream->WriteShort(view->GetClipboardKind());
+  view->WriteTo(*stream);
+  stream->SetPosition(0);
+  std::unique_ptr<TChildView> figure(MakeStoredFigure(stream->ReadShort(), fNotebook.get()));
+  auto* reopened = dynamic_cast<TResultsView*>(figure.get());
+  ASSERT_NE(reopened, nullptr);
+  reopened->ReadFrom(*stream);
+  ASSERT_NE(reopened->GetAnalysis(), nullptr);
+  THelicalResults& again = Results(*reopened->GetAnalysis());
+  EXPECT_EQ(again.Color(true), green);
+  EXPECT_EQ(again.Color(false), negativeColour);
+  EXPECT_EQ(std::memcmp(&again.Fill(true).pattern, &hatched.pattern, sizeof(Pattern)), 0);
+  CFillColours painted;
+  ReadResultsViewPicture(*reopened, "helical-wheel-reopened", painted);
+  EXPECT_TRUE(painted.Has(green));
+  EXPECT_TRUE(painted.Has(negativeColour));
+  // The copy read shares the points' stream with the original: it must not free it.
+  again.GetPoints()->ReleaseStream();
 }
 
 TEST_F(HelicalWheel, SwitchingNumbersOffDimsThePlacementAndKeepsIt) {

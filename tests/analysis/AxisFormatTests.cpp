@@ -218,6 +218,38 @@ TEST_F(AxisFormats, StoredResidueAxesWithEndsNoIndexCanBeAreRefused) {
   }
 }
 
+// A figure saved and opened again shows the ticks it showed: the automatic flag is not stored, but
+// a step and count that are the automatic ones for the shown range still start on a multiple of
+// the step (a titration's charge axis of -60 to 60 keeps 50, 25, 0, -25, -50). An axis whose step
+// the user chose walks from its minimum before and after.
+TEST_F(AxisFormats, AReopenedAxisWalksTheTicksItWalkedBefore) {
+  struct Case {
+    float minimum, maximum;
+    float step;  // 0: automatic
+    float first;
+  };
+  for (const Case& c : {Case{-60, 60, 0, -75}, Case{3, 97, 0, 0}, Case{-3, 7, 0, -4.5f}, Case{-60, 60, 20, -60}}) {
+    SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum << " step " << c.step);
+    TAxisFormat axis(kVerticalAxisID, c.minimum, c.maximum, kAxisTitlesList, 1);
+    if (c.step != 0) {
+      axis.SetAutomaticTicks(false);
+      axis.SetTicks(c.step, 2);
+    }
+    const Walked before = Walk(axis);
+    ASSERT_FALSE(before.values.empty());
+    EXPECT_EQ(before.values.front(), c.first);
+    CMemoryStream_AC stream;
+    stream.WriteObject(&axis);
+    stream.SetPosition(0);
+    std::unique_ptr<TObject> object(stream.ReadObject());
+    auto* read = dynamic_cast<TAxisFormat*>(object.get());
+    ASSERT_NE(read, nullptr);
+    const Walked after = Walk(*read);
+    EXPECT_EQ(after.labels, before.labels);
+    EXPECT_EQ(after.majors, before.majors);
+  }
+}
+
 TEST_F(AxisFormats, StoredFormatsComeBackWithTheirTicksFixed) {
   TResidueAxisFormat axis(NumberedFrom(-5, 300), 300, true);
   axis.SetTitle("Position in the gene");

@@ -1,9 +1,12 @@
-// The notebook document's text export and import, the failures of both shown in an alert, the
-// Info window's comment edited as styled text, and the text view residues are handed to.
+// The notebook document's text export and import (Greek letters kept through both and through
+// saving), the failures of both shown in an alert, the Info window's comment edited as styled
+// text, and the text view residues are handed to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/GeneralInfo.h"
 #include "app/DocumentKinds.h"
@@ -105,6 +108,78 @@ TEST_F(NotebookDocument, ImportedTextIsAppendedInTheProgramsCharacters) {
   missing.SpecifyPath(fDir.Path() / "missing.txt");
   EXPECT_THROW(document->ImportTextFile(kImportNotebookCommand, missing), CException_AC);
   EXPECT_EQ(view->GetTextLength(), 31);
+}
+
+// Where each paragraph's first line starts and how far the widest line reaches.
+struct LaidOutLines {
+  std::vector<int32_t> tops;
+  int32_t right = 0;
+};
+LaidOutLines LinesOf(TProseView* view) {
+  LaidOutLines lines;
+  const std::string text = view->GetText(0, view->GetTextLength());
+  for (size_t start = 0; start < text.size(); start = text.find('\r', start) + 1) {
+    lines.tops.push_back(ProseLineBoundsAt(view->GetDoc(), int32_t(start)).top);
+    if (text.find('\r', start) == std::string::npos) break;
+  }
+  for (int32_t offset = 0; offset < view->GetTextLength(); ++offset)
+    lines.right = std::max(lines.right, ProseLineBoundsAt(view->GetDoc(), offset).right);
+  return lines;
+}
+
+// The letters a biologist writes every day survive import, saving, opening and export: those
+// Mac OS Roman lacks (Greek, the multiplication sign, the Greek mu beside the micro sign) are kept
+// as Symbol-font runs; what no stored text holds is left out and named in an alert, never
+// written as "?". Each line of the file is a line of the page at once.
+TEST_F(NotebookDocument, GreekLettersSurviveImportSaveOpenAndExport) {
+  TNotebookDocument* document = NewNotebook("Assay");
+  const std::string kept =
+      "\xCE\xB2-lactamase and \xCE\xB1-amylase\n5 \xC2\xB5g in 2 \xCE\xBCM, 3 \xC3\x85, 37 \xC2\xB0" "C \xC2\xB1 2, 3 \xC3\x97 4\n"
+      "\xCE\xB3\xCE\xB4 T cells, \xCE\xBA and \xCE\xBB chains\nLeft out: ";
+  const std::filesystem::path source = fDir.Path() / "assay.txt";
+  WriteFileBytes(source, kept + "\xE2\x98\x83 \xF0\x9F\x98\x80 \xE2\x98\x83\n");
+  std::vector<AlertContent> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert);
+    return int16_t(1);
+  });
+  TFile file('TEXT', kUnknownType);
+  file.SpecifyPath(source);
+  document->ImportTextFile(kImportNotebookCommand, file);
+  SetAlertPresenter({});
+  TNotebookView* view = ViewOf(document);
+  const std::string expected = kept + "  \n";
+  auto inNotebook = [](std::string utf8) {
+    std::replace(utf8.begin(), utf8.end(), '\n', '\r');
+    return utf8;
+  };
+  EXPECT_EQ(view->GetTextUTF8(0, view->GetTextLength()), inNotebook(expected));
+  EXPECT_EQ(view->GetText(0, view->GetTextLength()).find('?'), std::string::npos);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].message,
+            "3 characters of \xD2" "assay.txt\xD3 cannot be stored in this program's text and were left out: U+2603, U+1F600 "
+            "(the first on line 4).");
+  // The page shows the file's four lines, one under the other, none wider than the page.
+  const LaidOutLines lines = LinesOf(view);
+  ASSERT_EQ(lines.tops.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(lines.tops.begin(), lines.tops.end()));
+  EXPECT_EQ(std::adjacent_find(lines.tops.begin(), lines.tops.end()), lines.tops.end());
+  EXPECT_LE(lines.right, view->GetPageWidth());
+  // The Greek letters are drawn in the Symbol font, the rest in the font it was in.
+  EXPECT_EQ(GetProseStyle(view->GetDoc(), 0, 1).fontName, "Symbol");
+  EXPECT_NE(GetProseStyle(view->GetDoc(), 1, 2).fontName, "Symbol");
+
+  const std::filesystem::path saved = fDir.Path() / "Assay.nbk";
+  SaveAs(document, saved);
+  Close(document);
+  document = OpenNotebook(saved);
+  ASSERT_NE(document, nullptr);
+  view = ViewOf(document);
+  EXPECT_EQ(view->GetTextUTF8(0, view->GetTextLength()), inNotebook(expected));
+  const std::filesystem::path exported = fDir.Path() / "assay export.txt";
+  CSaveAnswer answer(exported);
+  document->ExportAsText();
+  EXPECT_EQ(ReadFileBytes(exported), expected);
 }
 
 TEST_F(NotebookDocument, TheInfoWindowEditsTheCommentAsStyledText) {

@@ -20,7 +20,9 @@
 #include "notebook/ToolExtensions.h"
 #include "platform/core/Streams.h"
 #include "platform/files/Files.h"
+#include "platform/framework/EditText.h"
 #include "platform/framework/Events.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
@@ -148,6 +150,22 @@ TEST_F(NotebookFind, AnEmptyFindTextFindsAndReplacesNothingAndItsCommandsAreOff)
   EXPECT_EQ(Text(), "some text");
   EXPECT_TRUE(fAlerts.empty());
   EXPECT_FALSE(fSearcher->SelectionMatches());
+  // The find window's Find and Replace All buttons, and Find Next in the menu, are off until
+  // there is something to find.
+  fSearcher->ShowFindWindow();
+  TFindDialogView* window = fSearcher->GetFindView();
+  ASSERT_NE(window, nullptr);
+  for (const char* text : {"", "text"}) {
+    SCOPED_TRACE(text);
+    dynamic_cast<TEditText&>(*window->FindSubView('text')).SetText(text, false);
+    window->EnableButtons(true, false);
+    EXPECT_EQ(window->FindSubView('next')->IsEnabled(), *text != 0);
+    EXPECT_EQ(window->FindSubView(' all')->IsEnabled(), *text != 0);
+    EnableCommand(cFindNext, true);
+    ASSERT_TRUE(IsCommandEnabled(cFindNext)) << "the menu bar has Find Next";
+    fSearcher->EnableCommands();
+    EXPECT_EQ(IsCommandEnabled(cFindNext), *text != 0);
+  }
 }
 
 TEST_F(NotebookFind, WholeWordsOnlySkipsMatchesInsideLongerWords) {

@@ -114,6 +114,42 @@ TEST_F(NotebookWindow, StyledTextCutCopiedAndPastedKeepsItsFaces) {
   EXPECT_TRUE(isBold(8, 12));
 }
 
+// Greek letters typed on the keyboard go in as the Symbol font's bytes while the letters typed
+// or pasted after them stay Latin; they are undone with the rest, reach other programs as Greek
+// letters, and Greek text pasted from another program comes in the same way. The Greek mu and the
+// micro sign stay apart.
+TEST_F(NotebookWindow, GreekLettersTypedCopiedAndPastedStayGreek) {
+  const std::string typed = "\xCE\xB2-lactamase: 2 \xCE\xBCM \xC3\x97 5 \xC2\xB5l";
+  TypeIntoNewNotebook(typed);
+  TNotebookView* view = fView;
+  TWindow* window = fWindow;
+  auto utf8 = [&] { return view->GetTextUTF8(0, view->GetTextLength()); };
+  EXPECT_EQ(utf8(), typed);
+  EXPECT_EQ(AllText(view), "b-lactamase: 2 mM \xB4 5 \xB5l");
+  qttest::Key(window, "z", cmdKey);
+  EXPECT_EQ(AllText(view), "");
+  qttest::Key(window, "z", cmdKey | shiftKey);
+  EXPECT_EQ(utf8(), typed);
+
+  view->SetSelection(0, view->GetTextLength(), true);
+  qttest::Key(window, "c", cmdKey);
+  EXPECT_EQ(qttest::SystemClipboardText(), typed);
+
+  qttest::SetSystemClipboardText("\n\xCE\xB1-helix \xCE\xB3\xCE\xB4\n");
+  view->SetSelection(view->GetTextLength(), view->GetTextLength(), true);
+  qttest::Key(window, "v", cmdKey);
+  EXPECT_EQ(utf8(), typed + "\r\xCE\xB1-helix \xCE\xB3\xCE\xB4\r");
+  qttest::Type(window, "ok");
+  EXPECT_EQ(utf8(), typed + "\r\xCE\xB1-helix \xCE\xB3\xCE\xB4\rok");
+  // Pasted or typed right after a Greek letter, Latin letters stay Latin.
+  qttest::SetSystemClipboardText("yz");
+  view->SetSelection(1, 1, true);
+  qttest::Key(window, "v", cmdKey);
+  view->SetSelection(1, 1, true);
+  qttest::Type(window, "x");
+  EXPECT_EQ(utf8().substr(0, 6), "\xCE\xB2xyz-");
+}
+
 // Shift with the arrow keys, leftward from the caret, grows the selection to the left and keeps
 // its right end; Shift+Right then gives back one character from the left.
 TEST_F(NotebookWindow, ShiftLeftGrowsTheSelectionLeftwardFromTheCaret) {

@@ -3,6 +3,7 @@
 // window, undo and redo, copy and paste, printing, and what the shapes look like.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -227,6 +228,25 @@ TEST_F(FigureWindows, FramingGroupingAndOpeningInAWindowOfItsOwn) {
   EXPECT_EQ(oval->GetBounds(), (VRect{40, 200, 100, 300}));
   EXPECT_EQ(oval->GetPlaceholder(), nullptr);
   EXPECT_EQ(Host().Figures().size(), 2u);
+}
+
+// The window made for a figure alone goes with the figure: none is left behind empty.
+TEST_F(FigureWindows, AFigureDeletedWhileInItsOwnWindowClosesThatWindow) {
+  TChildView* oval = Sketch(kOvalViewKind, VPoint{40, 200}, VPoint{100, 300});
+  ASSERT_NE(oval, nullptr);
+  Host().SelectOnly(oval);
+  ASSERT_TRUE(oval->OpenInOwnWindow());
+  TWindow* own = oval->GetWindow();
+  ASSERT_NE(own, Window());
+  qttest::Settle();
+  auto isOpen = [](TWindow* window) {
+    const std::vector<TWindow*>& windows = TDispatcher::Get()->GetWindows();
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
+  };
+  ASSERT_TRUE(isOpen(own));
+  delete oval;
+  qttest::Settle();
+  EXPECT_FALSE(isOpen(own));
 }
 
 TEST_F(FigureWindows, CopiedFiguresPasteBackAndPrintAsOnScreen) {

@@ -118,6 +118,48 @@ TEST(TextUtils, MacRomanRoundTripAndComparisons) {
   EXPECT_EQ(SubstituteParams("^0 and ^1^2.", params), "A and B.");
 }
 
+// The letters a biologist writes every day go into stored text as Mac OS Roman where it has them
+// and as runs of the Symbol font where it does not (the Greek mu apart from the micro sign), and
+// come back as the same UTF-8; what neither holds is left out and named, never written as "?".
+TEST(TextUtils, UTF8BecomesStoredTextWithSymbolRunsAndComesBackTheSame) {
+  struct Case {
+    const char* utf8;
+    const char* stored;
+    std::vector<TextRun> symbolRuns;
+  };
+  const Case cases[] = {
+      {"\xCE\xB2-lactamase", "b-lactamase", {{0, 1}}},
+      {"\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4 \xCE\xBA\xCE\xBB", "abgd kl", {{0, 4}, {5, 7}}},
+      // The micro sign and Angstrom's ring are Mac OS Roman, the Greek mu is not.
+      {"5 \xC2\xB5g, 2 \xCE\xBCM, 3 \xC3\x85, 37 \xC2\xB0" "C \xC2\xB1 2", "5 \xB5g, 2 mM, 3 \x81, 37 \xA1" "C \xB1 2", {{8, 9}}},
+      {"3 \xC3\x97 4, \xCE\x94G", "3 \xB4 4, DG", {{2, 3}, {7, 8}}},
+      {"plain text\rwith lines\n", "plain text\rwith lines\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    const StoredText stored = UTF8ToStoredText(c.utf8);
+    EXPECT_EQ(stored.text, c.stored);
+    EXPECT_EQ(stored.symbolRuns, c.symbolRuns);
+    EXPECT_EQ(stored.leftOutCount, 0);
+    EXPECT_EQ(StoredTextToUTF8(stored.text, stored.symbolRuns), c.utf8);
+  }
+  // A snowman twice and an emoji on the second line: left out, each named once.
+  const StoredText lost = UTF8ToStoredText("ok\n\xE2\x98\x83 \xF0\x9F\x98\x80 \xE2\x98\x83\xCE\xB1");
+  EXPECT_EQ(lost.text, "ok\n  a");
+  EXPECT_EQ(lost.symbolRuns, (std::vector<TextRun>{{5, 6}}));
+  EXPECT_EQ(lost.leftOutCount, 3);
+  EXPECT_EQ(lost.firstLeftOutLine, 2);
+  EXPECT_EQ(DescribeCodePoints(lost.leftOut), "U+2603, U+1F600");
+  // A byte that starts no character is left out too.
+  EXPECT_EQ(UTF8ToStoredText("a\xFF" "b").text, "ab");
+  // Every character the Symbol font shows comes back from its byte.
+  for (int byte = 0x20; byte <= 0xFE; ++byte) {
+    const char32_t shown = SymbolToUnicode(uint8_t(byte));
+    if (UnicodeToMacRoman(shown) >= 0) continue;
+    EXPECT_EQ(SymbolToUnicode(uint8_t(UnicodeToSymbol(shown))), shown) << byte;
+  }
+}
+
 TEST(Dates, EpochAndCalendar) {
   DateTimeRec d;
   SecondsToDate(0, d);

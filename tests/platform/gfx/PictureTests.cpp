@@ -296,8 +296,8 @@ class CCountingFontBackend : public MFontBackend {
     CFontMetrics Metrics() const override {
       return CFontMetrics{int16_t(std::max(1, fSize * 8 / 10)), int16_t(std::max(1, fSize / 5)), 0, Width()};
     }
-    int16_t Advance(uint8_t) override { return Width(); }
-    void RenderGlyph(uint8_t, CGlyphImage& out) override {
+    int16_t Advance(char32_t) override { return Width(); }
+    void RenderGlyph(char32_t, CGlyphImage& out) override {
       ++fOwner.renders;
       out.left = 0;
       out.top = 2;

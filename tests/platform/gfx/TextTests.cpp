@@ -1,10 +1,11 @@
 // Text measuring and drawing with the box font (fixed metrics, no installed fonts needed), and the
-// font-number table.
+// font-number table with the Symbol font's characters.
 #include <gtest/gtest.h>
 
 #include "platform/gfx/BoxFont.h"
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/QuickDraw.h"
+#include "platform/gfx/Text.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
 
 using gfxtest::World;
@@ -126,6 +127,47 @@ TEST_F(TextTest, RotatedTextReadsUpwards) {
     inkRows += any;
   }
   EXPECT_GT(inkRows, 10);
+}
+
+// The Symbol font's bytes are its own characters: "abg" in it asks the installed font for alpha,
+// beta and gamma, and 0xB4 for the multiplication sign; in other fonts they stay Mac OS Roman.
+TEST(Fonts, TheSymbolFontShowsGreekLettersOnItsLatinBytes) {
+  class CRecordingBackend : public CBoxFontBackend {
+   public:
+    std::unique_ptr<MFontFace> MakeFace(const std::string&, int16_t size, bool, bool) override {
+      return std::make_unique<Face>(*this, CBoxFontBackend::MakeFace("Box", size, false, false));
+    }
+    std::u32string asked;
+
+   private:
+    class Face : public MFontFace {
+     public:
+      Face(CRecordingBackend& owner, std::unique_ptr<MFontFace> box) : fOwner(owner), fBox(std::move(box)) {}
+      CFontMetrics Metrics() const override { return fBox->Metrics(); }
+      int16_t Advance(char32_t c) override {
+        fOwner.asked.push_back(c);
+        return fBox->Advance(c);
+      }
+      void RenderGlyph(char32_t c, CGlyphImage& out) override { fBox->RenderGlyph(c, out); }
+
+     private:
+      CRecordingBackend& fOwner;
+      std::unique_ptr<MFontFace> fBox;
+    };
+  } fonts;
+  SetFontBackend(&fonts);
+  World w(32, 20, 60);
+  TextFont(kFontIDSymbol);
+  TextSize(11);
+  EXPECT_EQ(TextWidth("abg\xB4", 0, 4), 4 * CharWidth('a'));
+  EXPECT_EQ(fonts.asked, (std::u32string{U'\u03B1', U'\u03B2', U'\u03B3', U'\u00D7'}));
+  EXPECT_EQ(FontCharToUnicode(kFontIDSymbol, 'm'), U'\u03BC');
+  fonts.asked.clear();
+  TextFont(kFontIDGeneva);
+  (void)TextWidth("abg\xB4", 0, 4);
+  EXPECT_EQ(fonts.asked, (std::u32string{U'a', U'b', U'g', U'\u00A5'}));  // 0xB4 is the yen sign
+  EXPECT_EQ(GetFontEncoding(kFontIDGeneva), FontEncoding::kMacRoman);
+  SetFontBackend(nullptr);
 }
 
 TEST(Fonts, NumbersAndNamesOfTheClassicFamilies) {

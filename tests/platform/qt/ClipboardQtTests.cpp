@@ -125,6 +125,32 @@ TEST_F(QtClipboardTest, WhatAnotherProgramCopiesReplacesTheClipboardView) {
   DisposeHandle(pic);
 }
 
+// Greek letters have no Mac OS Roman byte: the UTF-8 flavour carries them both ways. Put beside
+// 'TEXT', it is the plain text other programs get; their text is offered as it too.
+TEST_F(QtClipboardTest, TheUTF8FlavourCarriesGreekLettersToAndFromOtherPrograms) {
+  class TGreekView : public TView {
+   public:
+    void PutOnScrap() override {
+      PutScrapFlavor(kScrapFlavorTypeText, 0, "b-lactamase\r5 \xB5g");
+      PutScrapFlavor(kScrapFlavorTypeUnicodeText, 0, "\xCE\xB2-lactamase\r5 \xC2\xB5g");
+    }
+  };
+  ClaimClipboard(new TGreekView);
+  qttest::Settle();
+  EXPECT_EQ(qttest::SystemClipboardText(), "\xCE\xB2-lactamase\n5 \xC2\xB5g");
+  std::string bytes;
+  ASSERT_EQ(GetScrapFlavorData(kScrapFlavorTypeText, bytes), noErr);
+  EXPECT_EQ(bytes, "b-lactamase\r5 \xB5g") << "the program's own 'TEXT' is kept as it was put";
+
+  qttest::SetSystemClipboardText("\xCE\xB1-helix \xC3\x97 2\r\nnext\n");
+  qttest::Settle();
+  EXPECT_TRUE(CanPaste(kScrapFlavorTypeUnicodeText));
+  ASSERT_EQ(GetScrapFlavorData(kScrapFlavorTypeUnicodeText, bytes), noErr);
+  EXPECT_EQ(bytes, "\xCE\xB1-helix \xC3\x97 2\rnext\r");
+  ASSERT_EQ(GetScrapFlavorData(kScrapFlavorTypeText, bytes), noErr);
+  EXPECT_EQ(bytes, "?-helix ? 2\rnext\r");
+}
+
 TEST_F(QtClipboardTest, PicturesAreWrittenAsImageFiles) {
   quillon::test::TempDir dir;
   PicHandle pic = RedBoxPicture();

@@ -1,7 +1,9 @@
-// Printing through Qt: a view of two pages printed into a PDF file.
+// Printing through Qt: a view of two pages printed into a PDF file, and the Symbol font's Greek
+// letters in the PDF's text.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <regex>
 #include <vector>
@@ -35,6 +37,27 @@ class TSampleView : public TView {
     }
   }
 };
+
+// The text of the PDF's streams, each inflated where it is compressed, in one string.
+std::string InflatedStreams(const std::string& pdf) {
+  std::string out;
+  for (size_t at = pdf.find("stream"); at != std::string::npos; at = pdf.find("stream", at + 6)) {
+    if (at >= 3 && pdf.compare(at - 3, 3, "end") == 0) continue;
+    size_t start = at + 6;
+    if (start < pdf.size() && pdf[start] == '\r') ++start;
+    if (start < pdf.size() && pdf[start] == '\n') ++start;
+    const size_t end = pdf.find("endstream", start);
+    if (end == std::string::npos) break;
+    const std::string data = pdf.substr(start, end - start);
+    std::vector<unsigned char> inflated(data.size() * 20 + 4096);
+    uLongf size = uLongf(inflated.size());
+    if (uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size())) == Z_OK)
+      out.append(reinterpret_cast<const char*>(inflated.data()), size);
+    else
+      out += data;
+  }
+  return out;
+}
 
 int CountPages(const std::string& pdf) {
   std::regex page("/Type\\s*/Page[^s]");
@@ -70,6 +93,36 @@ TEST_F(QtPrinting, AViewPrintsIntoAPdfFileOfItsPages) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
   // The text went in as text: the font is embedded.
   EXPECT_NE(bytes.find("/FontFile"), std::string::npos);
+}
+
+// A Greek letter kept as the Symbol font's Latin byte prints as the Greek letter: the PDF's text
+// maps the glyph to U+03B2, not to the "b" it is stored as.
+TEST(QtPrintingText, TheSymbolFontPrintsGreekLetters) {
+  InitQtPlatformForTests();
+  class TGreekView : public TView {
+   public:
+    explicit TGreekView(TView* super) : TView(super, VPoint{0, 0}, VPoint{100, 300}) {}
+    void Draw(const VRect&) override {
+      Point p = ViewToQDPt(VPoint{40, 20});
+      MoveTo(p.h, p.v);
+      TextSize(12);
+      TextFont(kFontIDSymbol);
+      DrawString("b");
+      TextFont(kFontIDGeneva);
+      DrawString("-lactamase");
+    }
+  };
+  TDispatcher dispatcher;
+  auto* window = new TWindow(VPoint{100, 300}, "Greek");
+  auto* view = new TGreekView(window);
+  window->Open();
+  auto* printer = new TStdPrintHandler(nullptr, view, true, true);  // the view's behaviour from now on
+  quillon::test::TempDir dir;
+  printer->PrintToPDF(dir.Path() / "greek.pdf");
+  const std::string text = InflatedStreams(quillon::test::ReadFileBytes(dir.Path() / "greek.pdf"));
+  window->Close();
+  std::smatch mapped;
+  EXPECT_TRUE(std::regex_search(text, mapped, std::regex("<03[bB]2>"))) << "no glyph stands for the beta";
 }
 
 TEST_F(QtPrinting, APdfFileIsWrittenSafely) {

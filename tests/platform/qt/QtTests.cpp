@@ -15,6 +15,7 @@
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/PixelBuffer.h"
 #include "platform/gfx/QuickDraw.h"
+#include "platform/gfx/Text.h"
 #include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
@@ -128,6 +129,26 @@ TEST(QtFonts, TheClassicFamiliesMapToInstalledFontsWithWholePixelAdvances) {
   Str255 name;
   GetFontName(n, name);
   EXPECT_EQ(name, "DejaVu Serif");
+}
+
+// The installed family that shows the Symbol font has a glyph for every character the font's
+// bytes stand for: none is drawn as the box of a character the family lacks.
+TEST(QtFonts, TheFamilyShowingTheSymbolFontHasAllItsCharacters) {
+  ASSERT_NE(GetFontBackend(), nullptr);
+  const std::string family = GetInstalledFamilyForFont(kFontIDSymbol);
+  ASSERT_TRUE(GetFontBackend()->HasFamily(family)) << family;
+  std::unique_ptr<MFontFace> face = GetFontBackend()->MakeFace(family, 24, false, false);
+  CGlyphImage missing;
+  face->RenderGlyph(U'\uE000', missing);  // a private character no family has
+  ASSERT_GT(missing.width, 0);
+  for (int byte = 0x21; byte <= 0xFE; ++byte) {
+    const char32_t c = FontCharToUnicode(kFontIDSymbol, uint8_t(byte));
+    if (c == U'\uF8FF') continue;  // the maker's logo, which Mac OS Roman has too and no free font
+    CGlyphImage glyph;
+    face->RenderGlyph(c, glyph);
+    EXPECT_FALSE(glyph.width == missing.width && glyph.height == missing.height && glyph.alpha == missing.alpha)
+        << "byte " << byte << " U+" << std::hex << uint32_t(c);
+  }
 }
 
 class TColorView : public TView {
