@@ -1,13 +1,17 @@
 // The multiple alignment analysis through the framework: rows written over the inputs keep every
-// original letter and one length, the k-tuple size check, and the stored parameters.
+// original letter and one length, a damaged table refused by name, the k-tuple size check, and the
+// stored parameters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 
 #include "analyses/comparison/MultipleAlign.h"
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisRegistry.h"
 #include "analysis/OutputArgs.h"
+#include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceSupport.h"
@@ -18,8 +22,10 @@ namespace {
 
 class MultipleAlignTest : public ComparisonTest {
  protected:
-  // Aligns the sequences (kind 1 DNA, 2 protein) in place; answers the run.
-  TAnalysis* AlignInPlace(int32_t kind, const std::vector<std::string>& residues) {
+  // Aligns the sequences (kind 1 DNA, 2 protein) in place with the shipped table of the kind, or
+  // the table chooseTable gives the parameters; answers the run.
+  TAnalysis* AlignInPlace(int32_t kind, const std::vector<std::string>& residues,
+                          const std::function<void(TAnalysisArgs&)>& chooseTable = nullptr) {
     FakeSequenceDocument& document = OpenDocument("aligned" + std::to_string(fDocuments.size()), kind);
     fSequences.clear();
     for (size_t i = 0; i < residues.size(); ++i)
@@ -29,7 +35,8 @@ class MultipleAlignTest : public ComparisonTest {
     auto output = std::make_unique<TOutputArgs>(false, false);
     output->ClearNewName();
     analysis->SetOutputArgs(std::move(output));
-    ChooseShippedTable(*analysis->GetArgs(), kind == 1 ? "DNA identity" : "PAM250");
+    if (chooseTable) chooseTable(*analysis->GetArgs());
+    else ChooseShippedTable(*analysis->GetArgs(), kind == 1 ? "DNA identity" : "PAM250");
     EXPECT_EQ(analysis->CheckRunnable(), 0);
     std::vector<TAnalysis*> runs;
     analysis->RunForInputs(runs, analysis->GetInputArgs(), analysis->GetOutputArgs());
@@ -96,6 +103,26 @@ TEST_F(MultipleAlignTest, RealigningAnAlignedSetGivesTheSameRows) {
   // The aligned rows (with their gaps) aligned again: the old gaps go and the same rows come back.
   AlignInPlace(2, first);
   for (size_t i = 0; i < fSequences.size(); ++i) EXPECT_EQ(Stored(fSequences[i]), first[i]);
+}
+
+// A table kept with the parameters (as a stored analysis keeps it) whose W-W score is no number:
+// the run fails with a message naming the table, and no sequence changes.
+TEST_F(MultipleAlignTest, DamagedTableFailsTheRunByNameAndChangesNoSequence) {
+  const std::string damaged =
+      TableWithScore(ShippedTableFileBytes("PAM250.tb6"), 'W', 'W', std::numeric_limits<float>::quiet_NaN());
+  const std::vector<std::string> residues = {"MKVLAWHEATLLKQ", "MKVAWHHEATLKQ", "MKVLAWHEATKQ"};
+  TAnalysis* run = AlignInPlace(2, residues, [&](TAnalysisArgs& args) {
+    args.SetTableName("My PAM");
+    args.SetTableListKey(kCachedTableKey);
+    args.SetTableData(StringToHandle(damaged));
+  });
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->GetState(), kRunFailed);
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts[0].find("The similarity table \"My PAM\" holds a score that is not a number"), std::string::npos)
+      << fAlerts[0];
+  fAlerts.clear();
+  for (size_t i = 0; i < residues.size(); ++i) EXPECT_EQ(Stored(fSequences[i]), residues[i]);
 }
 
 TEST_F(MultipleAlignTest, KtupleSizeIsCheckedByKind) {
