@@ -1,7 +1,8 @@
 // The results of the PROSITE analyses and of the protein cleavage as a notebook's clipboard data
 // carries them (their match list inline): byte 0 even, PROSITE results, odd, cleavage results,
 // then the object record. What is read is shown as the tables show it: every row counted and
-// filtered, every cell's text and height, in both presentations.
+// filtered, every cell's text, height and width measured and the cell drawn, in both
+// presentations.
 #include <memory>
 #include <string>
 

@@ -1,5 +1,6 @@
 // Every view the program's resource file holds, built as the program builds it: the texts its
-// windows show from the resource are shown whole, not cut off at the edge of their view.
+// windows show from the resource are shown whole, not cut off at the edge of their view; a
+// figure's layout that lacks what its class needs is refused by name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
@@ -153,6 +155,37 @@ TEST(ViewResources, TheSetupWindowShowsEveryItemsNameAndHelpWhole) {
   EXPECT_GT(items, 10);
   // Some help texts are longer than the room the window has for them: the scroller is needed.
   EXPECT_GT(scrolling, 0);
+}
+
+// A feature map's layout without its map pane, with another kind of view in the pane's place, or
+// with the pane outside a scroller is a broken resource: refused with the figure's class name,
+// not a broken contract. The shipped layout is made.
+TEST(ViewResources, BrokenFeatureMapLayoutsAreRefusedByName) {
+  quillon::test::PrepareProgram();
+  Handle h = GetResource('View', 10113);
+  ASSERT_NE(h, nullptr);
+  const ViewTemplate shipped = ParseViewResource(HandleToString(h));
+  ReleaseResource(h);
+  ASSERT_EQ(shipped.subviews.size(), 1u);
+  ASSERT_EQ(shipped.subviews[0].subviews.size(), 1u);
+  TViewDocument document(nullptr, 'Ntbk');
+  EXPECT_NE(std::unique_ptr<TView>(gViewServer->CreateViews(shipped, &document, nullptr)), nullptr);
+  ViewTemplate noPane = shipped;
+  noPane.subviews[0].subviews.clear();
+  ViewTemplate otherView = shipped;
+  otherView.subviews[0].subviews[0].className = "TView";
+  ViewTemplate noScroller = shipped;
+  noScroller.subviews = shipped.subviews[0].subviews;
+  for (const ViewTemplate* broken : {&noPane, &otherView, &noScroller}) {
+    try {
+      std::unique_ptr<TView> made(gViewServer->CreateViews(*broken, &document, nullptr));
+      ADD_FAILURE() << "a broken layout was made";
+    } catch (const CException_AC& e) {
+      EXPECT_EQ(e.GetError(), badFileFormat);
+      EXPECT_EQ(e.GetMessage(), kViewCannotBeMadeMessage);
+      EXPECT_EQ(e.GetDetail(), "TFeatureView");
+    }
+  }
 }
 
 }  // namespace
