@@ -298,23 +298,30 @@ void TORFFilter::EmitAt(int32_t position) {
     return;
   }
   const int codon = WindowValue(0) * 16 + WindowValue(1) * 4 + WindowValue(2);
-  if (fContinue && fMapper->IsRareCodon(codon)) {
+  // Codons that begin before the origin are read for the first time, also the one or two that
+  // straddle it (only the wrap pass reads those). From the origin on the wrap pass reads the
+  // molecule again, only to close the ORF open there: nothing read again is a rare codon or the
+  // start of an ORF, else a frame would list what another frame listed before the origin.
+  const bool firstReading = fContinue || position < fLength;
+  if (firstReading && fMapper->IsRareCodon(codon)) {
     const int32_t at = fForward ? position : fLength - position;
     AddPoint(fPoints, at, float(at));
   }
   if (fWaiting) {
-    if (fContinue && fMapper->IsStartCodon(codon)) {
+    if (firstReading && fMapper->IsStartCodon(codon)) {
       fORFStart = position;
       fWaiting = false;
     }
   } else if (fMapper->IsStopCodon(codon)) {
     if ((position - fORFStart) / 3 >= fMinimum - 1) AddORF(position);
-    if (!fContinue) {
+    if (!firstReading) {
       fFinished = true;
       fWaiting = true;
-    } else if (fNoStart) {
+    } else if (fNoStart && position + 3 < fLength) {
       fORFStart = position + 3;
     } else {
+      // Without a start codon, or after the last codon of the range: the next ORF would begin at
+      // the origin, where another frame's first ORF begins (or, in a linear range, nothing is left).
       fWaiting = true;
     }
   }
@@ -322,6 +329,9 @@ void TORFFilter::EmitAt(int32_t position) {
 }
 
 void TORFFilter::FlushOpenORF() {
-  if (fFinished || fWaiting) return;
+  // An ORF open at the end holds at least one whole codon: one begun after the frame's last stop
+  // in the last two bases of a linear range has none (integer division would round its negative
+  // length up to 0 codons and pass a minimum of 1).
+  if (fFinished || fWaiting || fORFStart > fPosition) return;
   if ((fPosition - fORFStart) / 3 >= fMinimum - 1) AddORF(fPosition);
 }

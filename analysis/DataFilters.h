@@ -180,9 +180,11 @@ class TORFFilter : public TUCharFilter {
              const TCodonMapper* mapper);
   void AddResidue(uint8_t letter) override;
   void EmitAt(int32_t position) override;
-  // Ends at the next stop codon; reports no more rare codons and starts no new ORF.
+  // The wrap pass of a whole circle begins: the codons that straddle the origin are still read for
+  // the first time; from the origin on, codons are read again, only to close the open ORF at the
+  // next stop codon (no rare codon is reported again and no new ORF begins).
   void StopAfterNextORF() { fContinue = false; }
-  // Reports an ORF still open at the end.
+  // Reports an ORF still open at the end (when it holds a whole codon).
   void FlushOpenORF();
 
  private:

@@ -78,6 +78,10 @@ class TSequenceStream : public TObject, public TAbstractSequenceStream, public M
   void SetPosition(int32_t position) override;
   int32_t GetLength() const override { return fFirstPartLength + fWrapLength; }
   bool AtEnd() const override { return fPosition >= GetLength(); }
+  // A circular sequence's whole length (from any origin), not a part of it.
+  bool IsWholeCircle() const override {
+    return IsCircular() && fSequenceLength > 0 && GetLength() == fSequenceLength;
+  }
   // Reading beyond the end of a linear range fails with eofErr (nothing is read).
   void Read(void* buffer, int32_t count) override;
   uint8_t ReadResidue() override;

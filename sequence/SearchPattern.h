@@ -79,7 +79,7 @@ class TSearchList {
 };
 
 // Alert 1002 with item 12 of string list 32203 and the text as its second parameter. The
-// framework installs the alert; until then the call does nothing.
+// sequence document services install the alert at start-up; until then the call does nothing.
 using SearchPatternAlertProc = void (*)(const Str255& message, const Str255& text);
 void SetSearchPatternAlertProc(SearchPatternAlertProc proc);
 void ShowSearchPatternAlert(const Str255& text);

@@ -36,7 +36,12 @@ class TAbstractSequenceStream {
   virtual void ReadCodonIndices(uint8_t* buffer, int32_t count);
 
   int16_t GetKind() const { return fKind; }
+  // Whether the sequence is circular (a range of it may still be only a part of the molecule).
   bool IsCircular() const { return fCircular; }
+  // Whether the stream's last residue is followed by its first in the molecule: a whole circular
+  // sequence. A part of a circle is linear: its two ends are not neighbours, so searches must not
+  // join them. A stream that holds no range covers its whole sequence.
+  virtual bool IsWholeCircle() const { return fCircular; }
   bool IsRNA() const { return fRNA; }
 
  protected:

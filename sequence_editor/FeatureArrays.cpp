@@ -9,6 +9,7 @@
 #include "platform/core/TextUtils.h"
 #include "platform/gfx/Ports.h"
 #include "platform/gfx/Text.h"
+#include "sequence_editor/FeatureText.h"
 #include "ui/FormatDefinition.h"
 #include "ui/FormatString.h"
 #include "ui/WorkPort.h"
@@ -606,7 +607,25 @@ void TFeatureRegions::AddMemorySize(int32_t& total, bool includeSelf) const {
 
 void TFeatureRegions::ReadFeatures(CStream_AC& stream) {
   FeatureArray::ReadFeatures(stream);
-  for (FeatureRegion& r : *this) r.end = std::max(r.end, r.start);
+  for (FeatureRegion& r : *this) {
+    r.end = std::max(r.end, r.start);
+    // No region starts before the first residue; one that does would overflow the widths drawn.
+    if (r.start < 0 || !StretchesFitRegion(r)) ThrowCException(badFileFormat);
+  }
+}
+
+bool TFeatureRegions::StretchesFitRegion(const FeatureRegion& region) {
+  // Drawing walks the codon row along the stretches and hands out one letter per residue of
+  // each: they must be whole pairs, in order, not overlapping and inside the region.
+  if (!region.texts[3]) return true;
+  const std::string& t = *region.texts[3];
+  if (t.size() % 8 != 0) return false;
+  int32_t previousEnd = region.start;
+  for (const auto& [a, b] : TranslationCursor::Stretches(region)) {
+    if (a < previousEnd || b < a || b > region.end) return false;
+    previousEnd = b;
+  }
+  return true;
 }
 
 FeatureWalk TFeatureRegions::Walk(int32_t to) const {

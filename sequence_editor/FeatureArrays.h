@@ -244,6 +244,9 @@ class TFeatureRegions : public FeatureArray<FeatureRegion> {
   int32_t CountSelected() const;
   // Drops regions that lie past the end and clips the rest.
   void ClipToLength(int32_t length);
+  // Whether the region's translated stretches are whole (start, end) pairs, ascending without
+  // overlap, inside the region (true without a stretch text).
+  static bool StretchesFitRegion(const FeatureRegion& region);
 
  private:
   void Measure(FeatureRegion& region) const;

@@ -398,7 +398,8 @@ void TSequenceFeatureView::DrawRegions(int32_t firstLine, int32_t lastLine) {
   const FeatureWalk w = fRegions->Walk(to);
   for (ArrayIndex_AC r = w.first; r <= w.last; ++r) {
     FeatureRegion& region = fRegions->At(r);
-    if (region.end <= from || !region.texts[3]) continue;
+    // A translation of fewer residues than a codon has no stretch and so no letters to draw.
+    if (region.end <= from || !region.texts[3] || region.texts[3]->size() < 8) continue;
     const FormatDefinition style = fRegions->GetStyle(region.styleIndex);
     const FontInfo metrics = [&] {
       FontInfo info;
@@ -592,6 +593,8 @@ VRect TSequenceFeatureView::RegionRect(const FeatureRegion& region, int32_t line
 }
 
 VRect TSequenceFeatureView::SiteRect(const FeatureSite& site) const {
+  // A map too narrow for one residue has no lines, and so no label shown.
+  if (fLines.GetCount() == 0) return VRect{};
   const int32_t line = fLines.LineAtPosition(site.start);
   const int32_t bottom = fLines.GetTextTop(line) - site.tierTop;
   return VRect{bottom - site.labelHeight, site.x, bottom, site.x + site.labelWidth};
@@ -1016,7 +1019,8 @@ void TSequenceFeatureView::ReadFrom(CStream_AC& stream) {
   const uint8_t kind = stream.ReadByte();
   if (kind == 1) fSequence = std::make_unique<TNucleotideSequence>();
   else if (kind == 2) fSequence = std::make_unique<TPeptideSequence>();
-  if (!fSequence) RequireThrow();
+  // Another kind keeps the map's sequence; a map read fresh has none, so the figure is damaged.
+  if (!fSequence) ThrowCException(badFileFormat);
   // The sequence finds the host of its residues through the stream's document.
   if (const MStreamInfo* info = GetStreamInfo(stream); info != nullptr && info->GetDocument() != nullptr)
     (void)SequenceHostForDocument(info->GetDocument());

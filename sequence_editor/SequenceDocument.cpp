@@ -169,6 +169,9 @@ void TSequenceDocument::Close(bool doNotAsk) {
 }
 
 void TSequenceDocument::CloseWindows() {
+  // A window closed while an event is dispatched is deleted only afterwards, when FreeData has
+  // freed the sequences: the text pane hands its sequence back now, while both are whole.
+  if (MSequenceEditor* editor = GetEditorView()) editor->SetTextEditSequence(0, false);
   if (auto* view = dynamic_cast<TSequenceDocumentView*>(GetEditorView())) view->ViewClosed();
   TViewDocument::CloseWindows();
 }

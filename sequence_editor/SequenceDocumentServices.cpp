@@ -15,6 +15,7 @@
 #include "platform/framework/Window.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
+#include "sequence/SearchPattern.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceDialogs.h"
 #include "sequence/SequenceTextFiles.h"
@@ -35,6 +36,12 @@ constexpr int16_t kNoSequencesItem = 35;  // string list 11007
 CSequenceDocumentServices gServices;
 
 int32_t StreamVersion() { return gStreamVersion; }
+
+// A site pattern that cannot be searched for: the message and what it concerns, in alert 1002.
+void ShowPatternMessage(const Str255& message, const Str255& text) {
+  ParamText(message, text);
+  Alert(kMessageAlert);
+}
 
 // The import commands' caller, for one command (26 DNA, 27 peptide).
 class CSequenceImporterCaller : public SequenceImporterCaller {
@@ -158,9 +165,11 @@ bool RunSequenceImportCommand(CommandNumber command) {
 void InstallSequenceDocumentServices() {
   SetStreamVersionProvider(&StreamVersion);
   SetSequenceDocumentServices(&gServices);
+  SetSearchPatternAlertProc(&ShowPatternMessage);
 }
 
 void RemoveSequenceDocumentServices() {
+  SetSearchPatternAlertProc(nullptr);
   if (GetSequenceDocumentServices() == &gServices) SetSequenceDocumentServices(nullptr);
 }
 

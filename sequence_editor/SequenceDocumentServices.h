@@ -25,7 +25,8 @@ class CSequenceDocumentServices : public MSequenceDocumentServices {
 // that received nothing is closed.
 bool RunSequenceImportCommand(CommandNumber command);
 
-// Installs the services (SetSequenceDocumentServices); Remove takes them away again.
+// Installs the services (SetSequenceDocumentServices) and the site searches' pattern message
+// (alert 1002); Remove takes them away again.
 void InstallSequenceDocumentServices();
 void RemoveSequenceDocumentServices();
 

@@ -354,23 +354,28 @@ void TSequenceProseView::AlertTextTooLong(int32_t removed) {
   Alert(kMessageAlert);
 }
 
+TSequenceMonitor* TSequenceProseView::MonitorOfSequence() const {
+  // The monitor follows the active document's text-mode sequence; keys typed into any other
+  // pane (a notebook's sequence figure, another window) are judged by that pane's sequence.
+  TSequenceMonitor* monitor = GetSequenceMonitor();
+  return monitor != nullptr && fSequence != nullptr && monitor->GetCurrentSequence() == fSequence ? monitor : nullptr;
+}
+
 bool TSequenceProseView::AcceptsTypedChar(uint8_t character, TToolboxEvent*) {
-  if (TSequenceMonitor* monitor = GetSequenceMonitor(); monitor != nullptr && monitor->GetCurrentSequence() != nullptr)
-    return monitor->AcceptsTypedChar(character);
+  if (TSequenceMonitor* monitor = MonitorOfSequence()) return monitor->AcceptsTypedChar(character);
   return fSequence != nullptr && IsResidueOrGap(*fSequence, character);
 }
 
 void TSequenceProseView::WillTypeChar(uint8_t& character, TToolboxEvent*) {
-  if (TSequenceMonitor* monitor = GetSequenceMonitor(); monitor != nullptr && monitor->GetCurrentSequence() != nullptr)
-    monitor->TranslateTypedChar(character);
+  if (TSequenceMonitor* monitor = MonitorOfSequence()) monitor->TranslateTypedChar(character);
 }
 
 void TSequenceProseView::DidTypeChar(uint8_t character, TToolboxEvent*) {
-  if (TSequenceMonitor* monitor = GetSequenceMonitor()) monitor->CharTyped(character);
+  if (TSequenceMonitor* monitor = MonitorOfSequence()) monitor->CharTyped(character);
 }
 
 void TSequenceProseView::RejectedTypedChar(uint8_t, TToolboxEvent*) {
-  if (TSequenceMonitor* monitor = GetSequenceMonitor()) monitor->RefuseTypedChar();
+  if (TSequenceMonitor* monitor = MonitorOfSequence()) monitor->RefuseTypedChar();
   else SysBeep(4);
 }
 

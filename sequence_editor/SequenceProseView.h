@@ -31,6 +31,7 @@ class TSequence;
 class TSequenceEditorView;
 class TSequenceFormat;
 class TSequenceClipView;
+class TSequenceMonitor;
 class CProseSequenceText;
 
 constexpr IDType kTextModePaneID = 'pros';
@@ -107,6 +108,8 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout {
  private:
   // The text-mode sequence's row in the residue pane (0 when it has none).
   int32_t TextRow() const;
+  // The typing monitor when its current sequence is this pane's, else none.
+  TSequenceMonitor* MonitorOfSequence() const;
   void ApplySettings();
 
   TSequenceEditorView* fEditor = nullptr;

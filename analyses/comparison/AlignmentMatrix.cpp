@@ -113,6 +113,7 @@ TAlignmentMatrix::TAlignmentMatrix(TAnalysis* analysis, TAbstractSequenceStream&
   fCode1.assign(size_t(fL1) + 1, 0);
   fCode2.assign(width, 0);
   fRows.assign(2 * width, 0);
+  fOpeners.assign(2 * width, 0);
   fVertical.assign(width, 0);
   if (traceback != nullptr) {
     fTraceRow.assign(width, 0);
@@ -176,13 +177,17 @@ void TAlignmentMatrix::FillRows(int32_t alignmentIndex) {
   const size_t width = size_t(fL2) + 1;
   int64_t* odd = fRows.data();
   int64_t* even = fRows.data() + width;
+  int64_t* oddOpeners = fOpeners.data();
+  int64_t* evenOpeners = fOpeners.data() + width;
   int64_t* vertical = fVertical.data();
   const uint8_t* code2 = fCode2.data();
   uint8_t* trace = fTraceRow.data();
 
-  // Row 0: a leading gap in the first sequence.
+  // Row 0: a leading gap in the first sequence, a horizontal run from which a vertical gap may
+  // open.
   even[0] = 0;
   for (int32_t j = 1; j <= fL2; ++j) even[j] = penalised ? -(go + int64_t(j - 1) * ge) : 0;
+  std::copy(even, even + width, evenOpeners);
   for (size_t j = 0; j < width; ++j) vertical[j] = kNoGap;
   if constexpr (Trace) {
     std::fill(fTraceRow.begin(), fTraceRow.end(), uint8_t(0));
@@ -190,31 +195,41 @@ void TAlignmentMatrix::FillRows(int32_t alignmentIndex) {
   }
 
   for (int32_t i = 1; i <= fL1; ++i) {
-    const int64_t* previous = (i % 2 == 1) ? even : odd;
-    int64_t* current = (i % 2 == 1) ? odd : even;
+    const bool oddRow = i % 2 == 1;
+    const int64_t* previous = oddRow ? even : odd;
+    const int64_t* previousOpeners = oddRow ? evenOpeners : oddOpeners;
+    int64_t* current = oddRow ? odd : even;
+    int64_t* currentOpeners = oddRow ? oddOpeners : evenOpeners;
     const int32_t* scores = fTable.Row(fCode1[size_t(i)]);
     current[0] = penalised ? -(go + int64_t(i - 1) * ge) : 0;
+    currentOpeners[0] = kNoGap;  // column 0 is a vertical run: no vertical gap opens below it
     if constexpr (Trace) trace[0] = 0;
     // The horizontal gap costs nothing in the last row when end gaps are free.
     const bool freeRow = !penalised && i == fL1;
     const int64_t goH = freeRow ? 0 : go;
     const int64_t geH = freeRow ? 0 : ge;
     int64_t h = kNoGap;
-    int64_t left = current[0];
+    // The best of the left cell's D and V: column 0 is a vertical run.
+    int64_t leftOpener = current[0];
     // The vertical gap costs nothing in the last column when end gaps are free: that column is
     // computed after the loop with its own penalties.
     const int32_t lastRegular = penalised ? fL2 : fL2 - 1;
     auto cell = [&](int32_t j, int64_t goV, int64_t geV) {
-      const int64_t hOpen = left - goH;
+      const int64_t hOpen = leftOpener - goH;
       const int64_t hExtend = h - geH;
       const bool hOpens = Upper ? hOpen >= hExtend : hOpen > hExtend;
       h = hOpens ? hOpen : hExtend;
-      const int64_t vOpen = previous[j] - goV;
+      const int64_t vOpen = previousOpeners[j] - goV;
       const int64_t vExtend = vertical[j] - geV;
       const bool vOpens = Upper ? vOpen > vExtend : vOpen >= vExtend;
       const int64_t v = vOpens ? vOpen : vExtend;
       vertical[j] = v;
       const int64_t d = previous[j - 1] + scores[code2[j]];
+      // The openers of the gaps after this cell, and its best state.
+      const bool verticalOpensH = Upper ? v >= d : v > d;
+      const bool horizontalOpensV = Upper ? h > d : h >= d;
+      leftOpener = verticalOpensH ? v : d;
+      currentOpeners[j] = horizontalOpensV ? h : d;
       uint8_t step;
       int64_t best;
       if constexpr (Upper) {
@@ -227,8 +242,10 @@ void TAlignmentMatrix::FillRows(int32_t alignmentIndex) {
         else best = v, step = kStepVertical;
       }
       current[j] = best;
-      left = best;
-      if constexpr (Trace) trace[j] = uint8_t(step | (hOpens ? kHorizontalOpens : 0) | (vOpens ? kVerticalOpens : 0));
+      if constexpr (Trace)
+        trace[j] = uint8_t(step | (hOpens ? kHorizontalOpens : 0) | (vOpens ? kVerticalOpens : 0) |
+                           (verticalOpensH ? kOpenerOfHorizontalIsVertical : 0) |
+                           (horizontalOpensV ? kOpenerOfVerticalIsHorizontal : 0));
     };
     for (int32_t j = 1; j <= lastRegular; ++j) cell(j, go, ge);
     if (lastRegular < fL2) cell(fL2, 0, 0);
@@ -271,22 +288,27 @@ void TAlignmentMatrix::Traceback(CStream_AC& firstText, CStream_AC& secondText) 
     filled = 0;
   };
   int64_t r = fL1, c = fL2;
+  // The state the path is in at (r, c): the cell's best to begin with.
+  uint8_t state = r > 0 && c > 0 ? uint8_t(TraceByte(r, c) & kStepMask) : kStepDiagonal;
   while (r != 0 || c != 0) {
-    // The predecessor of the current cell.
+    // The predecessor of the current cell, and the state the path is in there.
     int64_t pr = 0, pc = 0;
+    uint8_t next = kStepDiagonal;
     if (r > 0 && c > 0) {
-      const uint8_t byte = TraceByte(r, c);
-      switch (byte & kStepMask) {
+      switch (state) {
         case kStepDiagonal:
           pr = r - 1;
           pc = c - 1;
+          if (pr > 0 && pc > 0) next = uint8_t(TraceByte(pr, pc) & kStepMask);
           break;
         case kStepHorizontal: {
-          // The run starts after the last column at or before c where the gap opened.
+          // The run starts after the last column at or before c where the gap opened, from the
+          // best of that column's other two states.
           int64_t k = c;
           while (k > 1 && (TraceByte(r, k) & kHorizontalOpens) == 0) --k;
           pr = r;
           pc = k - 1;
+          if (pc > 0) next = (TraceByte(pr, pc) & kOpenerOfHorizontalIsVertical) != 0 ? kStepVertical : kStepDiagonal;
           break;
         }
         default: {
@@ -294,6 +316,7 @@ void TAlignmentMatrix::Traceback(CStream_AC& firstText, CStream_AC& secondText) 
           while (k > 1 && (TraceByte(k, c) & kVerticalOpens) == 0) --k;
           pr = k - 1;
           pc = c;
+          if (pr > 0) next = (TraceByte(pr, pc) & kOpenerOfVerticalIsHorizontal) != 0 ? kStepHorizontal : kStepDiagonal;
           break;
         }
       }
@@ -305,6 +328,7 @@ void TAlignmentMatrix::Traceback(CStream_AC& firstText, CStream_AC& secondText) 
       if (pc < c) --c;
       if (++filled == kTextBlock) flush();
     }
+    state = next;
     ReportProgress(1, int32_t(fL1 - pr), 0);
   }
   flush();

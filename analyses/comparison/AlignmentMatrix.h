@@ -10,12 +10,20 @@
 // TAlignmentMatrix computes one global alignment of two sequences with affine gaps (a gap of
 // length L costs go + (L - 1) x ge) by dynamic programming over the two sequences read backwards,
 // so that the traceback, which runs from the last cell to the first, meets the residues in their
-// forward order. Only two rows of scores stay in memory, summed in 64 bits so that no length
-// overflows them. The traceback of every cell goes to a random-access file, one byte per cell at
-// offset (L2 + 1) x i + j (64-bit): bits 0-1 the step taken into the cell (0 diagonal, 1
-// horizontal, 2 vertical), bit 2 set when the cell's horizontal gap opens there, bit 3 when its
-// vertical gap opens there. From these the traceback finds the start of each gap run as the last
-// opening at or before the cell. Row 0 and column 0 lead straight back to (0, 0).
+// forward order. Each cell keeps three states (Gotoh): D, the best path ending with the two
+// residues aligned; H, the best ending with a horizontal gap; V, the best ending with a vertical
+// gap. A gap run extends the same kind of gap of the cell before it, or opens from the best of
+// that cell's other two states; it never opens right after a gap of its own kind, so that every
+// run shown costs go + (L - 1) x ge whatever the two penalties are (an opening cheaper than an
+// extension would otherwise cut a long gap into runs of one that are shown, and scored, as one).
+// Only two rows of scores stay in memory, summed in 64 bits so that no length overflows them.
+// The traceback of every cell goes to a random-access file, one byte per cell at offset
+// (L2 + 1) x i + j (64-bit): bits 0-1 the step taken into the cell (0 diagonal, 1 horizontal, 2
+// vertical: its best state), bit 2 set when the cell's horizontal gap opens there, bit 3 when its
+// vertical gap opens there, bit 4 when the best of the cell's D and V (where a horizontal gap
+// after it opens from) is V, bit 5 when the best of its D and H is H. From these the traceback
+// finds the start of each gap run as the last opening at or before the cell, and the state the
+// run opened from. Row 0 and column 0 lead straight back to (0, 0).
 //
 // Gaps: a horizontal step consumes a residue of the second sequence against a gap in the first, a
 // vertical step a residue of the first against a gap in the second. With end gaps free, the
@@ -23,8 +31,8 @@
 // Every gap run, also one that follows a leading gap in the other sequence, costs its opening.
 //
 // Ties: with the upper-path preference a horizontal gap opens rather than extends on equal
-// scores, a vertical one extends rather than opens, and the step taken prefers vertical, then
-// diagonal, then horizontal; without it each of these choices is the other way round. Equal
+// scores, a vertical one extends rather than opens, and a choice between states prefers vertical,
+// then diagonal, then horizontal; without it each of these choices is the other way round. Equal
 // alternatives give different gap placements and the same score.
 //
 // The fill reports progress and yields to the run after every row (percentages shared out over
@@ -134,7 +142,8 @@ class TAlignmentMatrix {
 
   // Bits of a traceback byte.
   enum : uint8_t { kStepDiagonal = 0, kStepHorizontal = 1, kStepVertical = 2, kStepMask = 3,
-                   kHorizontalOpens = 4, kVerticalOpens = 8 };
+                   kHorizontalOpens = 4, kVerticalOpens = 8, kOpenerOfHorizontalIsVertical = 16,
+                   kOpenerOfVerticalIsHorizontal = 32 };
 
  private:
   template <bool Upper, bool Trace>
@@ -152,7 +161,8 @@ class TAlignmentMatrix {
   int32_t fL2 = 0;
   std::vector<uint8_t> fCode1;  // [1 .. L1], last residue first
   std::vector<uint8_t> fCode2;
-  std::vector<int64_t> fRows;   // two rows of W scores: odd rows in the first half
+  std::vector<int64_t> fRows;   // two rows of best scores: odd rows in the first half
+  std::vector<int64_t> fOpeners;  // two rows of the best of D and H (a vertical gap opens from it)
   std::vector<int64_t> fVertical;
   std::vector<uint8_t> fTraceRow;
   int64_t fScore = 0;

@@ -263,13 +263,15 @@ void TMultipleAlignArgs::Compute() {
   std::unique_ptr<CStream_AC> table = OpenTableStream();
   if (!dna && table == nullptr) ThrowCException(kNoTableChosenError, 0, "Analysis");
   try {
-    multialign::MultiAlignRun(work, table.get());
+    AlignRows(work, table.get());
   } catch (const std::bad_alloc&) {
     ThrowCException(memFullErr);
   }
   tree.reset();
   WriteAlignment(work, inputs, originals);
 }
+
+void TMultipleAlignArgs::AlignRows(multialign::Work& work, CStream_AC* table) { multialign::MultiAlignRun(work, table); }
 
 void TMultipleAlignArgs::WriteAlignment(const multialign::Work& work, const std::vector<TSequenceStream*>& inputs,
                                         const std::vector<std::string>& originals) {

@@ -74,6 +74,11 @@ class TMultipleAlignArgs : public TAnalysisArgs {
   // The largest k-tuple size of the kind.
   int32_t MaximumKtup() const { return IsDna() ? 6 : 2; }
 
+ protected:
+  // Aligns the coded rows of the work with the engine. Whatever rows it answers are checked to
+  // have one length before any is written.
+  virtual void AlignRows(multialign::Work& work, CStream_AC* table);
+
  private:
   // Writes every aligned row into the new document or over its input (progress 90 to 95).
   void WriteAlignment(const multialign::Work& work, const std::vector<TSequenceStream*>& inputs,

@@ -29,10 +29,12 @@ constexpr ResID kMessageAlert = 1002;
 // Progress is reported, and the run yields, after every this many bases of the main pass.
 constexpr int32_t kBasesPerReport = 51;
 constexpr const char* kORFTitlePrefix = "ORFs : ";
-// What one frame filter appends to. In a whole circular sequence the frame's first ORF is held
-// back: the wrap pass may close an ORF through the origin at the same stop codon, and then the
-// first ORF is only the part of that one after the origin (the molecule has no start there), so it
-// is dropped; otherwise it joins the others at the end.
+// What one frame filter appends to. In a whole circular sequence the frame's first ORF that lies
+// before the origin is held back: the wrap pass may close an ORF through the origin (in any frame,
+// when the length is not a multiple of 3) at the same stop codon, and then the first ORF is only
+// the part of that one after the origin (the molecule has no start there), so it is dropped;
+// otherwise it joins the others at the end. An ORF through the origin is never such a part: it is
+// not held, and its stop codon is noted for the frames' held ORFs.
 class TORFFrameSink : public TBufferedPoints {
  public:
   TORFFrameSink(TGraphPoints& target, bool holdFirst, bool forward, int32_t length)
@@ -40,12 +42,13 @@ class TORFFrameSink : public TBufferedPoints {
 
   void AddPoint(const GraphPoint& point) override {
     if (point.x != point.y) {
-      if (fHoldFirst && !fHolding && !fResolved) {
+      if (Crosses(point)) {
+        if (HasStop(point)) fCrossingStops.push_back(StopOf(point) - (fForward ? fLength : -fLength));
+      } else if (fHoldFirst && !fHolding && !fResolved) {
         fHeld = point;
         fHolding = true;
         return;
       }
-      if (Crosses(point) && HasStop(point)) fCrossingStops.push_back(StopOf(point) - (fForward ? fLength : -fLength));
     }
     TBufferedPoints::AddPoint(point);
   }
@@ -55,8 +58,7 @@ class TORFFrameSink : public TBufferedPoints {
     fResolved = true;
     if (!fHolding) return;
     fHolding = false;
-    if (!Crosses(fHeld) && std::find(crossingStops.begin(), crossingStops.end(), StopOf(fHeld)) != crossingStops.end())
-      return;
+    if (std::find(crossingStops.begin(), crossingStops.end(), StopOf(fHeld)) != crossingStops.end()) return;
     TBufferedPoints::AddPoint(fHeld);
   }
 
@@ -79,10 +81,6 @@ class TORFFrameSink : public TBufferedPoints {
 };
 
 }  // namespace
-
-bool CoversWholeCircle(const TSequenceStream& stream) {
-  return stream.IsCircular() && stream.GetSequenceLength() > 0 && stream.GetLength() == stream.GetSequenceLength();
-}
 
 // ---- TInvertFilter --------------------------------------------------------------------------------
 
@@ -279,7 +277,7 @@ void TORFArgs::ScanStrand(bool forward, TGraphResults& results) {
   Require(input != nullptr && fMapper != nullptr);
   const int32_t length = input->GetLength();
   if (length <= 2) return;
-  const bool wrap = CoversWholeCircle(*input);
+  const bool wrap = input->IsWholeCircle();
   TInvertFilter strand(*input, forward, wrap ? 2 * int64_t(length) : length);
   // Each frame's points gather here and reach their data set in pieces, so that a genome's
   // hundreds of thousands of rare codons are not written one by one.

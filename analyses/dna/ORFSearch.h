@@ -180,8 +180,5 @@ enum : int16_t {
   kCodonPreferenceWindowMessage = 5,
 };
 
-// Whether the stream covers a whole circular sequence (its two ends then join at the origin).
-bool CoversWholeCircle(const TSequenceStream& stream);
-
 // Registers "TORFArgs" with its id and the ORF result and view classes.
 void RegisterORFClasses();

@@ -56,7 +56,7 @@ class RepeatScan {
              RepeatSink sink, bool forceStream)
       : fInput(input), fSettings(settings), fRun(run), fUserData(userData), fSink(sink),
         fLength(input.GetLength()), fWord(size_t(settings.wordLength)) {
-    const int64_t needed = int64_t(fLength) * (input.IsCircular() ? 2 : 1);
+    const int64_t needed = int64_t(fLength) * (input.IsWholeCircle() ? 2 : 1);
     fInMemory = !forceStream && needed <= kRepeatBufferResidues;
     fBuffer.resize(size_t(kRepeatBufferResidues) + 1);
     if (fInMemory && needed > 0) ReadResidues(fInput, 0, int32_t(needed), fBuffer.data());
@@ -67,7 +67,7 @@ class RepeatScan {
   void Run() {
     const int32_t w = fSettings.wordLength;
     if (w < 1 || fLength < 1) return;
-    const bool circular = fInput.IsCircular();
+    const bool circular = fInput.IsWholeCircle();
     const int64_t last =
         circular ? int64_t(fLength) - fSettings.minimum - w - 1 : int64_t(fLength) - fSettings.minimum - 2 * int64_t(w);
     if (last < 0) return;

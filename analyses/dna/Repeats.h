@@ -5,9 +5,10 @@
 // and the allowance, overlapping words and copies included; rows come in order of word start,
 // then copy start. The copy's text shows the residues that differ in lower case.
 //
-// Inputs of up to 10000 residues (5000 for circular ones, read twice round) are read once into
-// memory; longer inputs are compared through a window of 10000 residues that keeps the last
-// w - 1 residues at each refill, so memory stays fixed whatever the length.
+// Inputs of up to 10000 residues (5000 for a whole circular one, read twice round) are read once
+// into memory; longer inputs are compared through a window of 10000 residues that keeps the last
+// w - 1 residues at each refill, so memory stays fixed whatever the length. Only a whole circle
+// has copies across its end: a range of a circular sequence is linear.
 //
 // Stored form of the three parameter classes (big-endian, after the parameters' record, no
 // version gate): int16 word length, int16 mismatches, int32 minimum, int32 maximum, byte

@@ -350,6 +350,9 @@ void TDnaRestrictionResults::AddSite(int32_t index, int32_t position, int32_t cu
   if (fCircular) {
     position = AroundOrigin(position, fInputLength);
     cut = AroundOrigin(cut, fInputLength);
+  } else if (!IsCutOfLinearMolecule(cut, fInputLength)) {
+    // An enzyme that cuts outside its site, near an end: the site is there, the cut is not.
+    cut = kNoCutInMolecule;
   }
   std::vector<int32_t>& pending = fPending[size_t(index)];
   pending.push_back(position);
@@ -499,7 +502,7 @@ void TDnaRestrictionArgs::CreateResults() {
   if (input != nullptr) input->GetResidueNumbering(numbering);
   auto result = std::make_unique<TDnaRestrictionResults>(GetOutputDocument(), run != nullptr ? run->GetTitle() : Str255(),
                                                          input != nullptr ? input->GetLength() : 0, numbering,
-                                                         input != nullptr && input->IsCircular());
+                                                         input != nullptr && input->IsWholeCircle());
   result->SetTextCells(fDisplayMode == kCutSiteDisplay);
   GetRunResults()->Append(result.release());
 }
@@ -556,7 +559,7 @@ void TDnaRestrictionArgs::Compute() {
       PrepareReverseComplementPattern(site.pattern, 0);
     }
     if (run != nullptr) run->YieldAndCheckCancel();
-    ScanBatch(*input, input->IsCircular());
+    ScanBatch(*input, input->IsWholeCircle());
     fResults->FlushSites();
     fBatchStart += b;
   }
@@ -590,7 +593,8 @@ void TDnaRestrictionArgs::ScanBatch(TAbstractSequenceStream& input, bool circula
       input.Read(buffer.data() + count, after);
     }
     std::memset(buffer.data() + count + after, 0, 5);
-    // A cut beyond the ends of a linear sequence keeps its value (within what the record holds).
+    // A cut beyond the ends of a linear sequence is taken as far as the record holds (the results
+    // then keep the site without a cut).
     auto stored = [](int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); };
     auto found = [&](uint16_t e, int32_t position, bool forward) {
       const CSiteIndex::Site& site = index.GetSite(e);

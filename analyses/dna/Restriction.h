@@ -13,9 +13,13 @@
 // given strand is stored at p with its cut at p + top cut; one read on the complementary strand
 // (tested only for sites that are not palindromes, and only where the given strand did not
 // match) at p + len with its cut at p + len - bottom cut. Both are 0-based positions on the given
-// strand: the residue at the cut is the first one after it. On a circular sequence they are taken
-// round the origin into 0 ... length - 1 (a site across the origin is found at its position near
-// the end); on a linear one a cut beyond an end keeps its value.
+// strand: the residue at the cut is the first one after it. On a whole circular sequence they are
+// taken round the origin into 0 ... length - 1 (a site across the origin is found at its position
+// near the end). A linear sequence, and a range of a circular one (a part of a circle is linear),
+// is not joined end to start, and its cuts lie within 1 ... length - 1: an enzyme that cuts
+// outside its site may find a site near an end whose cut falls at or beyond that end, which does
+// not cut this molecule; the site is kept (the map shows it, it counts) with the cut
+// kNoCutInMolecule, and the table lists no cut for it.
 //
 // While a run accumulates, each enzyme's sites go into a stream of a scratch document (stream
 // index + 3: int32 site count, int16 overhang kind, the name as a length-prefixed string, then
@@ -59,6 +63,11 @@ constexpr int32_t kRestrictionAnalysisID = 21;
 enum : int16_t { kRestrictionMapDisplay = 1, kCutSiteDisplay = 2 };
 // The kind of an enzyme that the list file did not hold.
 constexpr int16_t kEnzymeNotInList = 0;
+// The cut stored for a site whose cut falls outside a linear molecule; every stored cut below 0
+// is none.
+constexpr int32_t kNoCutInMolecule = -1;
+inline bool IsCutOfLinearMolecule(int64_t cut, int32_t length) { return cut >= 1 && cut <= int64_t(length) - 1; }
+inline bool IsStoredCut(int32_t cut) { return cut >= 0; }
 // Enzymes scanned for in one pass over the sequence.
 constexpr int32_t kEnzymesPerBatch = 100;
 // The dialog of the row filter of restriction results.

@@ -3,6 +3,7 @@
 // positions), its row filter, and the results view with the filter command.
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "analyses/dna/Restriction.h"
 #include "analysis/Analysis.h"
@@ -179,8 +180,9 @@ void TDnaRestrictionCellDrawer::GetCellString(TableCell cell, Str255& text) {
     return;
   }
   int32_t position = 0, cut = 0;
-  for (bool first = true; fResults->ReadNextSite(position, cut); first = false) {
-    if (!first) text += '/';
+  while (fResults->ReadNextSite(position, cut)) {
+    if (!IsStoredCut(cut)) continue;
+    if (!text.empty()) text += '/';
     text += std::to_string(CutNumber(cut));
   }
 }
@@ -286,13 +288,19 @@ void TDnaRestrictionCellDrawer::DrawCutSites(TableCell cell, const Rect& rect, c
   const int32_t lines = std::max((rect.bottom - rect.top) / std::max<int16_t>(line, 1), 1);
   const int32_t room = std::max(perLine, 1) * lines;
   Rect box{first.top, first.left, first.bottom, int16_t(first.left + width)};
+  // The cuts the cell has room for, and one more if there is one (sites whose cut falls outside a
+  // linear molecule list none).
+  std::vector<int32_t> cuts;
   int32_t position = 0, cut = 0;
-  for (int32_t k = 1; fResults->ReadNextSite(position, cut); ++k) {
+  while (int32_t(cuts.size()) <= room && fResults->ReadNextSite(position, cut))
+    if (IsStoredCut(cut)) cuts.push_back(cut);
+  for (int32_t k = 1; k <= int32_t(cuts.size()); ++k) {
     // The last place of a full cell says that more cuts follow than it shows.
-    if (k == room && k < count) {
+    if (k == room && k < int32_t(cuts.size())) {
       DrawTextFittedInRect(Text(kMoreCutsText), box, justification, true);
       break;
     }
+    cut = cuts[size_t(k - 1)];
     DrawTextFittedInRect(std::to_string(CutNumber(cut)), box, justification, true);
     if (perLine <= 1 || k % perLine == 0) {
       box.top = int16_t(box.top + line);

@@ -210,6 +210,8 @@ struct ScanState {
   bool rna = false;
   FindHitBuffer* forward = nullptr;
   FindHitBuffer* reverse = nullptr;
+  std::vector<int64_t> forwardHits;  // per segment
+  std::vector<int64_t> reverseHits;
   TAnalysis* run = nullptr;
   int64_t length = 0;
   int64_t progressStep = 0;
@@ -225,18 +227,22 @@ bool ScanPosition(void* userData, const uint8_t* text, const uint8_t* continuati
   for (int32_t i = 0; i < n; ++i) {
     const SearchPattern& pattern = state.patterns[size_t(i)];
     if (state.kind != 0) {
-      if (MatchPeptideSearchPattern(pattern, text, continuation, mismatches, &matched))
+      if (MatchPeptideSearchPattern(pattern, text, continuation, mismatches, &matched)) {
         state.forward->Append(int16_t(i + 1), mismatches, position, matched);
+        ++state.forwardHits[size_t(i)];
+      }
       continue;
     }
     if (state.forward != nullptr && MatchSearchPatternForward(pattern, text, continuation, mismatches, &matched)) {
       if (state.rna) ConvertTextToRNA(matched);
       state.forward->Append(int16_t(i + 1), mismatches, position, matched);
+      ++state.forwardHits[size_t(i)];
     }
     if (state.reverse != nullptr && MatchSearchPatternReverse(pattern, text, continuation, mismatches, &matched)) {
       if (state.rna) ConvertTextToRNA(matched);
       // Filed under its last residue on the given strand: its first on the reverse strand.
       state.reverse->Append(int16_t(i + 1), mismatches, position + GetSearchPatternLength(pattern) - 1, matched);
+      ++state.reverseHits[size_t(i)];
     }
   }
   state.progressCountdown -= n;
@@ -263,7 +269,7 @@ class SegmentChainer {
   SegmentChainer(FindHitBuffer& hits, const std::vector<SearchSegment>& segments, bool forward, bool circular,
                  int32_t length, TAnalysis* run, void* userData, SegmentRowSink sink)
       : fHits(hits), fSegments(segments), fForward(forward), fCircular(circular), fLength(length), fRun(run),
-        fUserData(userData), fSink(sink) {
+        fUserData(userData), fSink(sink), fWorkLeft(kChainWorkFloor + kChainWorkPerHit * hits.GetCount()) {
     const size_t n = segments.size();
     fLengths.resize(n + 1);
     for (size_t i = 0; i < n; ++i) fLengths[i + 1] = int32_t(segments[i].pattern.size());
@@ -296,6 +302,7 @@ class SegmentChainer {
         fRun->YieldAndCheckCancel();
         fUntilYield = kYieldSteps;
       }
+      Spend(1);
       const FindHitBuffer::Record record = fHits.At(fCursor++);
       const int64_t d = int64_t(record.position) + (fWraps >= 1 ? fLength : 0);
       const int32_t segment = record.segment;
@@ -328,8 +335,16 @@ class SegmentChainer {
     }
   }
 
+  // Chains can be as many as the hits to the power of the segments: the search stops, with a
+  // message, before it does more than its bound.
+  void Spend(int64_t work) {
+    fWorkLeft -= work;
+    if (fWorkLeft < 0) ThrowCException(kTooManyChainsError, (int32_t(kSegmentMessages) << 16) | kTooManyChainsItem);
+  }
+
   void Emit() {
     const int32_t n = int32_t(fSegments.size());
+    Spend(n);
     int32_t mismatches = 0;
     for (int32_t i = 1; i <= n; ++i) mismatches += fMismatches[size_t(i)];
     SegmentRow row;
@@ -374,6 +389,7 @@ class SegmentChainer {
   void* fUserData;
   SegmentRowSink fSink;
   int32_t fUntilYield = kYieldSteps;
+  int64_t fWorkLeft;
   std::vector<int32_t> fLengths;
   std::vector<int32_t> fPositions;
   std::vector<int32_t> fMismatches;
@@ -389,7 +405,7 @@ void SearchSegments(TAbstractSequenceStream& input, std::vector<SearchSegment> s
   Require(sink != nullptr);
   const int32_t n = int32_t(segments.size());
   if (n < 1) return;
-  if (n > kMaxSearchSegments) ThrowCException(paramErr);
+  if (n > kMaxSearchSegments) ThrowCException(paramErr, (int32_t(kSegmentMessages) << 16) | kTooManySegmentsItem);
   const int32_t length = input.GetLength();
   ScanState state;
   state.kind = kind;
@@ -416,15 +432,22 @@ void SearchSegments(TAbstractSequenceStream& input, std::vector<SearchSegment> s
   if (kind == 0 && (strands == 2 || strands == 3)) reverse = std::make_unique<FindHitBuffer>(longest);
   state.forward = forward.get();
   state.reverse = reverse.get();
-  SearchSequenceStream(input, longest, input.IsCircular(), &state, &ScanPosition);
-  if (forward != nullptr) {
+  state.forwardHits.assign(size_t(n), 0);
+  state.reverseHits.assign(size_t(n), 0);
+  const bool circular = input.IsWholeCircle();
+  SearchSequenceStream(input, longest, circular, &state, &ScanPosition);
+  // A strand on which a segment was not found has no chain: its partial chains are not tried.
+  auto everySegmentFound = [](const std::vector<int64_t>& hits) {
+    return std::all_of(hits.begin(), hits.end(), [](int64_t count) { return count > 0; });
+  };
+  if (forward != nullptr && everySegmentFound(state.forwardHits)) {
     forward->FinishWriting();
-    SegmentChainer(*forward, segments, true, input.IsCircular(), length, run, userData, sink).Run();
+    SegmentChainer(*forward, segments, true, circular, length, run, userData, sink).Run();
   }
   if (run != nullptr) run->ReportProgress(90, true);
-  if (reverse != nullptr) {
+  if (reverse != nullptr && everySegmentFound(state.reverseHits)) {
     reverse->FinishWriting();
-    SegmentChainer(*reverse, segments, false, input.IsCircular(), length, run, userData, sink).Run();
+    SegmentChainer(*reverse, segments, false, circular, length, run, userData, sink).Run();
   }
 }
 
@@ -500,6 +523,9 @@ void TFindDnaSequenceArgs::CreateResults() {
   TAnalysis* run = GetRunAnalysis();
   Require(run != nullptr && GetRunResults() != nullptr);
   const int32_t n = fSegments->GetCount();
+  // The table and the chain hold 20 segments: a longer list (only a damaged document can hold
+  // one) is refused with the panel's message before the run makes anything.
+  if (n > kMaxSearchSegments) ThrowCException(paramErr, (int32_t(kSegmentMessages) << 16) | kTooManySegmentsItem);
   std::vector<FindSegmentEntry> entries(static_cast<size_t>(n));
   for (int32_t i = 1; i <= n; ++i) entries[size_t(i - 1)].text = fSegments->At(i).pattern;
   ResidueNumbering numbering;
@@ -515,7 +541,6 @@ void TFindDnaSequenceArgs::Compute() {
   Require(fResults != nullptr);
   TSequenceStream* input = GetInputStream(1);
   if (input == nullptr) return;
-  if (fSegments->GetCount() > kMaxSearchSegments) ThrowCException(paramErr);
   SearchSegments(*input, fSegments->Segments(), fKind, fStrands, GetRunAnalysis(), fResults,
                  [](void* results, const SegmentRow& row) {
                    static_cast<TCompundFindResults*>(results)->AddMatch(row.entries->data(), row.first, row.last,

@@ -10,8 +10,9 @@
 // user's private temporary folder and deleted with the run), so that hits are not kept in memory.
 // The chaining then reads the records back in order with a stack of at most 20 saved cursors:
 // rows come forward strand first, depth-first by segment 1's position, then segment 2's, and so
-// on; reverse rows by segment n's position, then n - 1's. On a circular input a chain may run
-// across the end: positions are kept unwrapped and a gap across the end counts the length.
+// on; reverse rows by segment n's position, then n - 1's. On a whole circular input a chain may
+// run across the end: positions are kept unwrapped and a gap across the end counts the length (a
+// range of a circular sequence is linear). The chaining's work is bounded (kChainWorkFloor).
 //
 // Stored forms (big-endian, no version gates):
 //   TSegmentList          int16 element size (528), int16 shift (10), int32 growth (8), then the
@@ -54,7 +55,16 @@ enum : int16_t {
   kMatchesAnywhereItem = 8,
   kSeparationOrderItem = 10,
   kTooManySegmentsItem = 13,
+  kTooManyChainsItem = 14,
 };
+// The chaining's work (records read, and n for each row of n segments) is bounded: every chain of
+// the segments makes a row, and their number can grow as the hits to the power of the segments
+// (short patterns over a repetitive sequence). A search that would do more than this floor plus
+// this much per hit stops with kTooManyChainsError and the message kTooManyChainsItem, so that a
+// run ends in time proportional to the hits.
+constexpr int64_t kChainWorkFloor = int64_t(1) << 24;
+constexpr int64_t kChainWorkPerHit = 256;
+constexpr int32_t kTooManyChainsError = -26901;
 
 struct SearchSegment {
   Str255 reverseComplement;  // derived at the start of a nucleotide search; not stored
@@ -115,6 +125,8 @@ void ConvertTextToRNA(Str255& text);
 // The search itself, apart from any run: scans the input and hands every chain to the row
 // callback in the order described above. Progress (0-80 %) and yields go through the run when
 // there is one. Strands: 1 the given strand, 2 the reverse complement, 3 both (peptides: given).
+// More than 20 segments are refused (paramErr, kTooManySegmentsItem); a chaining past its bound
+// stops (kTooManyChainsError, kTooManyChainsItem).
 struct SegmentRow {
   bool forward = true;
   int32_t mismatches = 0;

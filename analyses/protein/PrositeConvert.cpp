@@ -13,6 +13,7 @@
 #include "platform/framework/FileDialogs.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
+#include "sequence/PatternMatcher.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +34,8 @@ enum : int16_t {
   kFailedItem = 10,          // ^0 why
   kPromptItem = 11,
   kTooLargeItem = 12,
+  kCutShortItem = 13,     // ^0 the entry
+  kBadPatternItem = 14,   // ^0 the entry, ^1 where, ^2 why
 };
 constexpr ResID kMessageAlert = 1002;
 constexpr ResID kInstallPromptAlert = 21013;  // "Install Files…" is item 1
@@ -44,8 +47,8 @@ constexpr std::uintmax_t kLargestPrositeFile = 512u << 20;
 constexpr int32_t kFirstAccessionAbove = 32767;
 constexpr char kDefaultTitle[] = "PROSITE";
 
-std::string Text(int16_t item, const std::string& p0 = {}) {
-  const std::string params[4] = {p0, {}, {}, {}};
+std::string Text(int16_t item, const std::string& p0 = {}, const std::string& p1 = {}, const std::string& p2 = {}) {
+  const std::string params[4] = {p0, p1, p2, {}};
   return SubstituteParams(GetIndString(kInstallStrings, item), params);
 }
 
@@ -140,7 +143,9 @@ std::string ReleaseTitle(std::string_view content) {
   return std::string(Trimmed(rest.substr(0, end)));
 }
 
-void ParseDat(const std::string& dat, std::vector<DatEntry>& entries, std::string& title) {
+// The entries of prosite.dat; answers false when the text ends inside an entry (after its ID line
+// and before its "//"), whose lines read so far are then the last entry.
+[[nodiscard]] bool ParseDat(const std::string& dat, std::vector<DatEntry>& entries, std::string& title) {
   DatEntry current;
   bool inEntry = false;
   for (std::string_view line : Lines(dat)) {
@@ -173,7 +178,20 @@ void ParseDat(const std::string& dat, std::vector<DatEntry>& entries, std::strin
       if (upper.find("/SKIP-FLAG=TRUE") != std::string::npos) current.skipFlag = true;
     }
   }
-  if (inEntry) entries.push_back(std::move(current));
+  if (!inEntry) return true;
+  entries.push_back(std::move(current));
+  return false;
+}
+
+// An entry as the user finds it in prosite.dat: its name and accession number.
+std::string EntryLabel(const DatEntry& entry, size_t index) {
+  std::string label = entry.name.empty() ? "number " + std::to_string(index + 1) : ToMacRoman(entry.name);
+  if (entry.accession >= 0) {
+    char accession[32];
+    std::snprintf(accession, sizeof accession, " (PS%05d)", entry.accession);
+    label += accession;
+  }
+  return label;
 }
 
 // The documentation texts by PDOC number, in file order.
@@ -245,17 +263,28 @@ PrositeConversion ConvertProsite(const std::string& dat, const std::string& doc)
   PrositeConversion out;
   std::vector<DatEntry> entries;
   std::string release;
-  ParseDat(dat, entries, release);
+  // A file cut short (a download that broke off) is refused whole: its last entry would be
+  // installed without the lines that were lost, and the motifs installed before would go.
+  if (!ParseDat(dat, entries, release))
+    ThrowCException(badFileFormat, 0, Text(kCutShortItem, EntryLabel(entries.back(), entries.size() - 1)));
   std::map<int32_t, int32_t> textIndex;
   ParseDoc(doc, out.texts, textIndex);
 
   std::vector<const DatEntry*> patterns;
-  for (const DatEntry& entry : entries) {
+  for (size_t e = 0; e < entries.size(); ++e) {
+    const DatEntry& entry = entries[e];
     if (!entry.isPattern || entry.pattern.empty() || entry.name.empty()) {
       ++out.otherEntries;
     } else if (entry.pattern.size() > size_t(kMotifTextLimit)) {
       ++out.tooLong;
     } else {
+      // A pattern the engine refuses would find nothing in every search, unseen: the file is
+      // damaged, and refused whole.
+      PatternErrorRecord error;
+      if (!CheckPattern(entry.pattern, error, false))
+        ThrowCException(badFileFormat, 0,
+                        Text(kBadPatternItem, EntryLabel(entry, e), std::to_string(error.position),
+                             GetIndString(kPatternErrorStrings, int16_t(error.code + 1))));
       patterns.push_back(&entry);
     }
   }

@@ -35,14 +35,17 @@ struct PrositeConversion {
 };
 
 // Converts the two files' bytes (doc may be empty: the documentation is then made from each
-// record). Text that holds no PROSITE pattern entry fails with badFileFormat.
+// record). Text that holds no PROSITE pattern entry fails with badFileFormat; so does prosite.dat
+// that ends inside an entry (cut short) or holds a pattern the engine refuses, with a message that
+// names the entry as the detail.
 PrositeConversion ConvertProsite(const std::string& dat, const std::string& doc);
 // Whether the bytes look like prosite.dat (ID lines and "//") or prosite.doc ({PDOC lines).
 bool LooksLikePrositeData(const std::string& bytes);
 bool LooksLikePrositeDocumentation(const std::string& bytes);
 
 // Converts the files and writes both motif files into the enzyme-list data folder, each safely
-// (the old ones stay until the new ones are complete). Without documentation an old comments file
+// (the old ones stay until the new ones are complete); a conversion that fails writes nothing, so
+// the motifs installed before stay. Without documentation an old comments file
 // is removed (its texts belong to the motifs it was made with). Throws on failure.
 PrositeConversion InstallPrositeFiles(const std::filesystem::path& dat, const std::filesystem::path& doc);
 

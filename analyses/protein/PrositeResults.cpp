@@ -223,20 +223,25 @@ std::vector<int32_t> TPrositeResultsView::SelectedEntries() {
   return entries;
 }
 
+TPrositeResults* TPrositeResultsView::MotifSearchResults() {
+  TTableObject* group = GetTableObject();
+  auto* results = group != nullptr ? dynamic_cast<TPrositeResults*>(group->GetTableResults()) : nullptr;
+  // The rows of a pattern find are the user's own pattern: the motif files document none of them.
+  return results != nullptr && results->GetViewKind() == kMotifSearchViewKind ? results : nullptr;
+}
+
 void TPrositeResultsView::EnableMenuCommands() {
   TTableResultsView::EnableMenuCommands();
   EnableFilterCommand(*this);
   TAnalysis* run = GetAnalysis();
   if (run == nullptr || run->GetState() != kRunFinished) return;
   TTableObject* group = GetTableObject();
-  Enable(cShowMotifDocumentation, group != nullptr && group->HasSelection() && !SelectedEntries().empty());
+  Enable(cShowMotifDocumentation, MotifSearchResults() != nullptr && group->HasSelection() && !SelectedEntries().empty());
 }
 
 bool TPrositeResultsView::HandleMenuCommand(CommandNumber command) {
-  TTableObject* group = GetTableObject();
   if (command == cShowMotifDocumentation) {
-    auto* results = group != nullptr ? dynamic_cast<TPrositeResults*>(group->GetTableResults()) : nullptr;
-    if (results != nullptr)
+    if (TPrositeResults* results = MotifSearchResults())
       for (int32_t entry : SelectedEntries()) ShowPrositeEntryDocumentation(*results, entry);
     return true;
   }

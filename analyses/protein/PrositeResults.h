@@ -17,7 +17,8 @@
 // columns "First aa" (residue numbers) and "Matching sequence" (the pattern on the first line,
 // then one matched text per hit); in the graphic presentation one column with a residue axis above
 // and a tick per hit along a line standing for the sequence. The view (TPrositeResultsView) adds
-// the documentation of the selected rows (21051) and the filter (21052).
+// the documentation of the selected rows (21051; a motif search's only, as a pattern find's row is
+// the user's own pattern) and the filter (21052).
 #pragma once
 
 #include <cstdint>
@@ -134,6 +135,11 @@ class TPrositeResultsView : public TTableResultsView {
   int32_t GetMinimumPartHeight() override { return 44; }
   // The entries of the selected rows, each once, in row order.
   std::vector<int32_t> SelectedEntries();
+
+ private:
+  // The results shown when they are a motif search's (the documentation command is for database
+  // motifs only); null for a pattern find's.
+  TPrositeResults* MotifSearchResults();
 };
 
 // Shows the documentation of entry e of the results: the motif's name is checked against the motif files installed now, so that files replaced since

@@ -127,7 +127,8 @@ int MapFile(const std::string& fasta, const std::string& namesFile, const std::s
       int32_t count = 0;
       map.ReadEnzymeEntry(k, name, kind, count);
       out << name << '\t' << count;
-      for (int32_t position = 0, cut = 0; map.ReadNextSite(position, cut);) out << '\t' << cut + 1;
+      for (int32_t position = 0, cut = 0; map.ReadNextSite(position, cut);)
+        if (IsStoredCut(cut)) out << '\t' << cut + 1;
       out << '\n';
     }
   });

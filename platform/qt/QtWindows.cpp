@@ -495,7 +495,9 @@ MWindowHost* CQtWindowSystem::CreateWindowHost(TWindow* window) { return new CQt
 void CQtWindowSystem::RunEventLoop() {
   fQuit = false;
   ++fLoopDepth;
+  ++fMainLoops;
   while (!fQuit) QApplication::exec();
+  --fMainLoops;
   --fLoopDepth;
   // Loops run after this one (a later run, tests) are not ended by this quit.
   fQuit = false;
@@ -505,7 +507,12 @@ void CQtWindowSystem::QuitEventLoop() {
   // A quit asked for while no loop runs has nothing to end: it must not end the next loop.
   if (fLoopDepth == 0) return;
   fQuit = true;
-  QCoreApplication::quit();
+  // The framework has closed its documents (with their save prompts) before it quits: the main
+  // loop ends now. Qt's own quit would first ask every shown window to close and stay in the loop
+  // when one declines (a palette, the main window while it is quitting), leaving the program
+  // running. Nested loops end by the flag: Qt's exit, asked for outside its main loop, would end
+  // every later Qt loop at once (a download's wait, say).
+  if (fMainLoops > 0) QCoreApplication::exit(0);
 }
 
 void CQtWindowSystem::RunNestedLoop(const std::function<bool()>& done) {

@@ -28,4 +28,5 @@ class CQtWindowSystem : public MWindowSystem {
   std::unique_ptr<Impl> fImpl;
   bool fQuit = false;
   int fLoopDepth = 0;  // event loops running (the main loop and nested ones)
+  int fMainLoops = 0;  // of those, main loops (Qt's exec)
 };

@@ -129,6 +129,29 @@ TAnalysis* AnalysesTest::RunAnalysis(int32_t analysisID, FakeSequenceDocument& d
   return runs.empty() ? nullptr : runs.front();
 }
 
+TAnalysis* AnalysesTest::RunPrepared(TAnalysis& analysis) {
+  analysis.SetOutputArgs(OutputToNotebook());
+  EXPECT_EQ(analysis.CheckRunnable(), 0);
+  std::vector<TAnalysis*> runs;
+  analysis.RunForInputs(runs, analysis.GetInputArgs(), analysis.GetOutputArgs());
+  RunTasks();
+  PerformDelayedNotifies();
+  for (const std::string& alert : fAlerts) ADD_FAILURE() << "alert: " << alert;
+  return runs.size() == 1 ? runs.front() : nullptr;
+}
+
+TAnalysis* AnalysesTest::RunRange(int32_t analysisID, TSequence* sequence, int32_t start, int32_t end,
+                                  const std::function<void(TAnalysisArgs&)>& setup, bool whole) {
+  FakeSequenceDocument& document = DocumentOf(sequence);
+  std::unique_ptr<TSequenceReference> reference = Reference(document, sequence);
+  reference->SetRange(whole, start, end);
+  TSequenceSpecifierList list;
+  list.AppendSpecifier(reference.release());
+  TAnalysis analysis(analysisID, new TInputArgs(&list, document.GetSequenceKind()));
+  if (setup) setup(*analysis.GetArgs());
+  return RunPrepared(analysis);
+}
+
 TGraphResults& AnalysesTest::Graph(TAnalysis& run) {
   auto* graph = dynamic_cast<TGraphResults*>(run.GetResultsItem(1));
   if (graph == nullptr) throw std::logic_error("the run made no graph");

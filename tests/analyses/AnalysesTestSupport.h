@@ -26,6 +26,12 @@ class AnalysesTest : public AnalysisTest {
   // (owned by its results view in the notebook), finished or failed.
   TAnalysis* RunAnalysis(int32_t analysisID, FakeSequenceDocument& document, TSequence* sequence,
                          const std::function<void(TAnalysisArgs&)>& setup = nullptr);
+  // Runs the analysis over the range start..end of the sequence (end exclusive; start > end runs
+  // through the origin of a circular sequence); whole with an origin when `whole` is set.
+  TAnalysis* RunRange(int32_t analysisID, TSequence* sequence, int32_t start, int32_t end,
+                      const std::function<void(TAnalysisArgs&)>& setup, bool whole = false);
+  // Checks, makes the one run and runs it; answers it (null when the batch made none or more).
+  TAnalysis* RunPrepared(TAnalysis& analysis);
   // A DNA (kind 1) or protein (kind 2) sequence of its own document.
   TSequence* NewSequence(const std::string& residues, int32_t kind = 1, const std::string& name = "seq1");
   FakeSequenceDocument& DocumentOf(TSequence* sequence);

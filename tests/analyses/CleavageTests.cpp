@@ -257,6 +257,8 @@ TEST_F(Cleavage, AProteaseMissingFromTheListKeepsItsRowWithoutSitesAndIsReported
   });
   TSequence* sequence = NewSequence("MAGAG", 2, "p");
   TProteinCleavageResults& results = Results(Digest(sequence, {"Alpha", "Beta", "Gamma"}, kCutPositions, "Changed.ls1"));
+  ASSERT_EQ(results.CountEntries(), 3);
+  EXPECT_EQ(results.ReadEntryHeader(2).name, "Beta");
   auto shown = Shown(results);
   EXPECT_EQ(shown["Alpha"], (std::set<int32_t>{3, 5}));
   EXPECT_EQ(shown["Beta"], (std::set<int32_t>{}));

@@ -70,29 +70,6 @@ void CodingTest::UseTable(TAnalysisArgs& args, const std::string& bytes, const s
   args.SetTableName(name);
 }
 
-TAnalysis* CodingTest::RunPrepared(TAnalysis& analysis) {
-  analysis.SetOutputArgs(OutputToNotebook());
-  EXPECT_EQ(analysis.CheckRunnable(), 0);
-  std::vector<TAnalysis*> runs;
-  analysis.RunForInputs(runs, analysis.GetInputArgs(), analysis.GetOutputArgs());
-  RunTasks();
-  PerformDelayedNotifies();
-  for (const std::string& alert : fAlerts) ADD_FAILURE() << "alert: " << alert;
-  return runs.size() == 1 ? runs.front() : nullptr;
-}
-
-TAnalysis* CodingTest::RunRange(int32_t analysisID, TSequence* sequence, int32_t start, int32_t end,
-                                const std::function<void(TAnalysisArgs&)>& setup, bool whole) {
-  FakeSequenceDocument& document = DocumentOf(sequence);
-  std::unique_ptr<TSequenceReference> reference = Reference(document, sequence);
-  reference->SetRange(whole, start, end);
-  TSequenceSpecifierList list;
-  list.AppendSpecifier(reference.release());
-  TAnalysis analysis(analysisID, new TInputArgs(&list, document.GetSequenceKind()));
-  if (setup) setup(*analysis.GetArgs());
-  return RunPrepared(analysis);
-}
-
 TAnalysis* CodingTest::RunWithArgs(int32_t analysisID, TSequence* sequence, std::unique_ptr<TAnalysisArgs> args) {
   TAnalysis analysis(analysisID, InputOf(DocumentOf(sequence), {sequence}).release());
   args->InitFromRegistryEntry(FindRegistryEntry(analysisID));

@@ -33,19 +33,11 @@ class CodingTest : public AnalysesTest {
   static std::string ShippedTable(const std::string& name);
   // The table held by the parameters as a cached table of that name.
   static void UseTable(TAnalysisArgs& args, const std::string& bytes, const std::string& name = "Test table");
-  // Runs the analysis over the range start..end of the sequence (end exclusive; start > end runs
-  // through the origin of a circular sequence); whole with an origin when `whole` is set.
-  TAnalysis* RunRange(int32_t analysisID, TSequence* sequence, int32_t start, int32_t end,
-                      const std::function<void(TAnalysisArgs&)>& setup, bool whole = false);
   // Runs the analysis of the registry entry over the whole sequence with these parameters in place
   // of the entry's own (the stored variants that have no entry of their own).
   TAnalysis* RunWithArgs(int32_t analysisID, TSequence* sequence, std::unique_ptr<TAnalysisArgs> args);
   // The documents the exports made, in order.
   std::vector<FakeSequenceDocument*> fMadeDocuments;
-
- private:
-  // Checks, makes the one run and runs it; answers it (null when the batch made none or more).
-  TAnalysis* RunPrepared(TAnalysis& analysis);
 };
 
 }  // namespace quillon::test

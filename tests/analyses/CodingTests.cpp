@@ -435,31 +435,36 @@ TEST_F(Coding, ExportsReadTheORFsWhereTheyLieInTheSequence) {
 }
 
 TEST_F(Coding, AnORFThroughTheOriginIsFoundAndExportedWhole) {
-  // Read from its origin (10) the circle is AAATAGCCCCCCCCCATGCCCCCC: the ORF from ATG (15) runs
-  // on through the origin to TAG, 15 .. 29.
+  // Read from its origin the circle is AAATAGCCCCCCCCCATGCCCCCC: the ORF from ATG (15) runs on
+  // through the origin to TAG, 15 .. 29. With the origin at 10 of the stored letters the ORF lies
+  // within them (1 .. 15); with the origin at 0 it runs past their end as well.
   const std::string read = "AAATAGCCCCCCCCCATGCCCCCC";
-  const std::string sequenceText = read.substr(14) + read.substr(0, 14);
-  TSequence* sequence = NewSequence(sequenceText);
-  static_cast<TNucleotideSequence*>(sequence)->SetCircular(true);
-  TAnalysis* run = RunRange(kORFID, sequence, 10, 24, [](TAnalysisArgs& args) {
-    auto& orfs = dynamic_cast<TORFArgs&>(args);
-    orfs.fStopToStop = false;
-    orfs.fMinimumCodons = 1;
-    UseTable(args, TestTable());
-  }, true);
-  ASSERT_NE(run, nullptr);
-  auto* results = dynamic_cast<TORFResults*>(run->GetResultsItem(1));
-  auto* forward = dynamic_cast<TGraphPoints*>(results->GetDataSet(1));
-  ASSERT_EQ(forward->GetCount(), 1);
-  EXPECT_EQ(forward->GetPoint(1).x, 15);
-  EXPECT_EQ(forward->GetPoint(1).y, 29);
-  TSelectingPlot plot;
-  plot.Select(15, 29);
-  ExportORFSegments(plot, *run);
-  ExportORFTranslations(plot, *run);
-  ASSERT_EQ(fMadeDocuments.size(), 2u);
-  EXPECT_EQ(Letters(fMadeDocuments[0]->fTree.SequenceAt(1)), "ATGCCCCCCAAATAG");
-  EXPECT_EQ(Letters(fMadeDocuments[1]->fTree.SequenceAt(1)), "MPPK");
+  for (int32_t origin : {10, 0}) {
+    SCOPED_TRACE(origin);
+    const std::string sequenceText = read.substr(size_t(24 - origin)) + read.substr(0, size_t(24 - origin));
+    TSequence* sequence = NewSequence(sequenceText);
+    static_cast<TNucleotideSequence*>(sequence)->SetCircular(true);
+    TAnalysis* run = RunRange(kORFID, sequence, origin, 24, [](TAnalysisArgs& args) {
+      auto& orfs = dynamic_cast<TORFArgs&>(args);
+      orfs.fStopToStop = false;
+      orfs.fMinimumCodons = 1;
+      UseTable(args, TestTable());
+    }, true);
+    ASSERT_NE(run, nullptr);
+    auto* results = dynamic_cast<TORFResults*>(run->GetResultsItem(1));
+    auto* forward = dynamic_cast<TGraphPoints*>(results->GetDataSet(1));
+    ASSERT_EQ(forward->GetCount(), 1);
+    EXPECT_EQ(forward->GetPoint(1).x, 15);
+    EXPECT_EQ(forward->GetPoint(1).y, 29);
+    TSelectingPlot plot;
+    plot.Select(15, 29);
+    const size_t made = fMadeDocuments.size();
+    ExportORFSegments(plot, *run);
+    ExportORFTranslations(plot, *run);
+    ASSERT_EQ(fMadeDocuments.size(), made + 2);
+    EXPECT_EQ(Letters(fMadeDocuments[made]->fTree.SequenceAt(1)), "ATGCCCCCCAAATAG");
+    EXPECT_EQ(Letters(fMadeDocuments[made + 1]->fTree.SequenceAt(1)), "MPPK");
+  }
 }
 
 }  // namespace

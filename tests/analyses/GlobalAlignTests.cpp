@@ -4,9 +4,12 @@
 // the column classes, the stored forms and the text the results view exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -19,10 +22,13 @@
 #include "analysis/AnalysisResults.h"
 #include "analysis/DataSets.h"
 #include "analysis/TitleFormat.h"
+#include "app/TempFile.h"
 #include "app/BlockStream.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/files/FileStream.h"
+#include "platform/files/Files.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
@@ -131,6 +137,84 @@ TEST_F(AlignmentMatrix, SmallPairsAlignAsTheirGapCostsSay) {
   }
 }
 
+// The score of an alignment as its columns give it: pairs from the table, each run of gaps in one
+// text go + (L - 1) x ge; with end gaps free a run at either end of the alignment costs nothing.
+int64_t ColumnScore(const std::string& a, const std::string& b, const TScoringTable& table, int64_t go, int64_t ge,
+                    bool penalised) {
+  int64_t total = 0;
+  for (size_t k = 0; k < a.size();) {
+    if (a[k] != '-' && b[k] != '-') {
+      total += table.Score(uint8_t(a[k]), uint8_t(b[k]));
+      ++k;
+      continue;
+    }
+    const std::string& gapped = a[k] == '-' ? a : b;
+    size_t end = k;
+    while (end < a.size() && gapped[end] == '-') ++end;
+    if (penalised || (k != 0 && end != a.size())) total -= go + int64_t(end - k - 1) * ge;
+    k = end;
+  }
+  return total;
+}
+
+// The best global score with affine gaps, worked out forwards with the three states of Gotoh
+// (m: residues paired, x: a residue of a against a gap, y: a gap against a residue of b).
+int64_t BestScore(const std::string& a, const std::string& b, const TScoringTable& table, int64_t go, int64_t ge,
+                  bool penalised) {
+  constexpr int64_t kNone = std::numeric_limits<int64_t>::min() / 4;
+  const size_t n = a.size(), m = b.size();
+  std::vector<std::vector<int64_t>> pair(n + 1, std::vector<int64_t>(m + 1, kNone)), x = pair, y = pair;
+  auto run = [&](size_t length) { return penalised ? -(go + int64_t(length - 1) * ge) : 0; };
+  pair[0][0] = 0;
+  for (size_t i = 1; i <= n; ++i) x[i][0] = run(i);
+  for (size_t j = 1; j <= m; ++j) y[0][j] = run(j);
+  for (size_t i = 1; i <= n; ++i)
+    for (size_t j = 1; j <= m; ++j) {
+      // A run in the last column or row ends the alignment.
+      const int64_t xo = penalised || j != m ? go : 0, xe = penalised || j != m ? ge : 0;
+      const int64_t yo = penalised || i != n ? go : 0, ye = penalised || i != n ? ge : 0;
+      pair[i][j] = std::max({pair[i - 1][j - 1], x[i - 1][j - 1], y[i - 1][j - 1]}) +
+                   table.Score(uint8_t(a[i - 1]), uint8_t(b[j - 1]));
+      x[i][j] = std::max(std::max(pair[i - 1][j], y[i - 1][j]) - xo, x[i - 1][j] - xe);
+      y[i][j] = std::max(std::max(pair[i][j - 1], x[i][j - 1]) - yo, y[i][j - 1] - ye);
+    }
+  return std::max({pair[n][m], x[n][m], y[n][m]});
+}
+
+// Random pairs under gap costs of every kind, an opening cheaper than an extension among them: the
+// score reported is the best there is and the score of the alignment shown.
+TEST_F(AlignmentMatrix, TheReportedScoreIsTheBestAndThatOfTheAlignmentShown) {
+  const struct {
+    int32_t go, ge;
+    double match, mismatch;
+  } costs[] = {{20, 200, 1, -1}, {250, 30, 1, -1}, {100, 100, 2, -1}, {0, 50, 1, -2}, {50, 0, 1, -1}, {30, 70, 1.5, -0.5}};
+  std::mt19937 random(1234);
+  auto text = [&random] {
+    std::string letters(size_t(random() % 13), 'A');
+    for (char& c : letters) c = "ACGT"[random() % 4];
+    return letters;
+  };
+  for (const auto& cost : costs)
+    for (bool penalised : {true, false})
+      for (bool upper : {true, false})
+        for (int n = 0; n < 40; ++n) {
+          const std::string a = text(), b = text();
+          SCOPED_TRACE(a + " / " + b + " go " + std::to_string(cost.go) + " ge " + std::to_string(cost.ge) +
+                       (penalised ? " penalised" : " free") + (upper ? " upper" : " lower"));
+          TDnaScoringTable table;
+          table.FillIdentity(cost.match, cost.mismatch);
+          const Aligned aligned = Align(a, b, Penalties(cost.go, cost.ge, penalised, upper), cost.match, cost.mismatch);
+          ASSERT_EQ(aligned.score, BestScore(a, b, table, cost.go, cost.ge, penalised));
+          ASSERT_EQ(aligned.score, ColumnScore(aligned.first, aligned.second, table, cost.go, cost.ge, penalised))
+              << aligned.first << "\n" << aligned.second;
+          std::string first = aligned.first, second = aligned.second;
+          first.erase(std::remove(first.begin(), first.end(), '-'), first.end());
+          second.erase(std::remove(second.begin(), second.end(), '-'), second.end());
+          ASSERT_EQ(first, a);
+          ASSERT_EQ(second, b);
+        }
+}
+
 TEST_F(AlignmentMatrix, EmptySequencesAndRnaGiveTheirTexts) {
   const Aligned oneEmpty = Align("ACG", "", Penalties(250, 30, true, true));
   EXPECT_EQ(oneEmpty.first, "ACG");
@@ -152,6 +236,39 @@ TEST_F(AlignmentMatrix, ScoresAreSummedIn64Bits) {
   CTextStream first(std::string(1'000'000, 'A')), second("A");
   TAlignmentMatrix matrix(nullptr, first, second, nullptr, table, Penalties(2500, 2500, true, true), 0);
   EXPECT_EQ(matrix.Fill(0, false), 100 - (2500 + int64_t(999'998) * 2500));
+}
+
+// The traceback needs (L1 + 1) x (L2 + 1) bytes, counted in 64 bits: lengths whose product passes
+// 2^31 (or 2^32) are no smaller for it.
+TEST(TracebackBytes, CountsEveryCellIn64Bits) {
+  const struct {
+    int32_t first, second;
+    int64_t bytes;
+  } cases[] = {{0, 0, 1}, {3, 5, 24}, {65535, 65535, int64_t(1) << 32}, {100000, 100000, 10000200001}};
+  for (const auto& c : cases) EXPECT_EQ(TracebackBytes(c.first, c.second), c.bytes) << c.first << " x " << c.second;
+}
+
+// A traceback larger than the free space of its folder is refused (dskFulErr) before the file
+// grows: its lengths are chosen from the free space there is, so that the cells are more than twice
+// as many.
+TEST_F(AlignmentMatrix, ATracebackTheDiskCannotHoldIsRefusedBeforeTheFileGrows) {
+  TFile* file = new TTempFile('TEMP', kApplicationSignature);
+  AutoFileStream trace(file);
+  uint64_t free = 0;
+  ASSERT_EQ(GetFreeSpace(GetStreamFile(trace)->GetPath().parent_path(), free), noErr);
+  const auto length = int32_t(std::sqrt(double(free)) * 1.5) + 1;
+  ASSERT_LT(uint64_t(free), uint64_t(TracebackBytes(length, length)));
+  TDnaScoringTable table;
+  table.FillIdentity(1, -1);
+  CTextStream first(std::string(size_t(length), 'A')), second(std::string(size_t(length), 'C'));
+  int32_t error = 0;
+  try {
+    TAlignmentMatrix matrix(nullptr, first, second, &trace, table, Penalties(250, 30, true, true), 0);
+  } catch (const CException_AC& e) {
+    error = e.GetError();
+  }
+  EXPECT_EQ(error, dskFulErr);
+  EXPECT_EQ(trace.GetSize(), 0);
 }
 
 TEST_F(ScoringTables, IdentityAndAmbiguityScores) {
@@ -257,7 +374,7 @@ TEST_F(GlobalAlignment, ScoresEqualThoseOfNeedleAndBiopython) {
     EXPECT_EQ(results.fZScore, 0);
     ++checked;
   }
-  EXPECT_EQ(checked, 13);
+  EXPECT_EQ(checked, 18);
 }
 
 TEST_F(GlobalAlignment, TheSignificanceTestIsRepeatableAndCountsHigherScoresOnly) {
@@ -284,6 +401,21 @@ TEST_F(GlobalAlignment, TheSignificanceTestIsRepeatableAndCountsHigherScoresOnly
   EXPECT_GT(unrelated.fCountAbove, 0);
   EXPECT_LE(unrelated.fCountAbove, 40);
   EXPECT_TRUE(std::isfinite(unrelated.fZScore));
+}
+
+// ACGT against shuffles of ACGT, gaps too dear to take: a copy scores 2 x its fixed points - 4.
+// The fixed points of uniformly random permutations have mean 1 and variance 1, so the copies'
+// scores have mean -2 and standard deviation 2. Shuffles that are not fresh uniform draws (a
+// generator started again for every copy, which applies one permutation over and over; a swap that
+// never reaches the lower positions) give other figures. A test of one shuffle is run with two.
+TEST_F(GlobalAlignment, ShuffledCopiesAreFreshUniformPermutationsAndOneShuffleIsTwo) {
+  const TGlobalAlignResults& many = Results(*AlignTable("ACGT", "ACGT", 1, "", 10, 10, true, true, 4000));
+  EXPECT_EQ(many.fScore, 4);
+  EXPECT_NEAR(many.fMean, -2, 0.15);
+  EXPECT_NEAR(many.fDeviation, 2, 0.15);
+  const TGlobalAlignResults& one = Results(*AlignTable("ACGT", "GTCA", 1, "", 10, 10, true, true, 1));
+  EXPECT_TRUE(std::isfinite(one.fMean));
+  EXPECT_TRUE(std::isfinite(one.fDeviation));
 }
 
 TEST_F(GlobalAlignment, ColumnsAreClassedByTheThresholds) {

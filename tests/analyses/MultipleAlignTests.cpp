@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "analyses/comparison/MultipleAlign.h"
+#include "analyses/comparison/MultipleAlignEngine.h"
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisRegistry.h"
 #include "analysis/OutputArgs.h"
@@ -22,16 +23,22 @@ namespace {
 
 class MultipleAlignTest : public ComparisonTest {
  protected:
-  // Aligns the sequences (kind 1 DNA, 2 protein) in place with the shipped table of the kind, or
-  // the table chooseTable gives the parameters; answers the run.
+  // Aligns the sequences (kind 1 DNA, 2 protein) in place, with those parameters when given, and
+  // with the shipped table of the kind or the table chooseTable gives the parameters; answers the
+  // run.
   TAnalysis* AlignInPlace(int32_t kind, const std::vector<std::string>& residues,
+                          std::unique_ptr<TMultipleAlignArgs> args = nullptr,
                           const std::function<void(TAnalysisArgs&)>& chooseTable = nullptr) {
     FakeSequenceDocument& document = OpenDocument("aligned" + std::to_string(fDocuments.size()), kind);
     fSequences.clear();
     for (size_t i = 0; i < residues.size(); ++i)
       fSequences.push_back(Add(document, "s" + std::to_string(i + 1), residues[i]));
-    auto analysis = std::make_unique<TAnalysis>(kind == 1 ? kDnaMultipleAlignID : kPeptideMultipleAlignID,
-                                                InputOf(document, fSequences).release());
+    const int32_t id = kind == 1 ? kDnaMultipleAlignID : kPeptideMultipleAlignID;
+    auto analysis = std::make_unique<TAnalysis>(id, InputOf(document, fSequences).release());
+    if (args != nullptr) {
+      args->InitFromRegistryEntry(FindRegistryEntry(id));
+      analysis->SetArgs(std::move(args));
+    }
     auto output = std::make_unique<TOutputArgs>(false, false);
     output->ClearNewName();
     analysis->SetOutputArgs(std::move(output));
@@ -105,13 +112,39 @@ TEST_F(MultipleAlignTest, RealigningAnAlignedSetGivesTheSameRows) {
   for (size_t i = 0; i < fSequences.size(); ++i) EXPECT_EQ(Stored(fSequences[i]), first[i]);
 }
 
+// Parameters whose engine answers the last row one column short.
+class TShortLastRowArgs : public TPeptideMultipleAlignArgs {
+ public:
+  TShortLastRowArgs() = default;
+  QL_ARGS_VARIANT_COPYING(TShortLastRowArgs, TPeptideMultipleAlignArgs, kPeptideMultipleAlignArgsClassID)
+
+ protected:
+  void AlignRows(multialign::Work& work, CStream_AC* table) override {
+    TPeptideMultipleAlignArgs::AlignRows(work, table);
+    work.rows[size_t(work.count)].pop_back();
+  }
+};
+
+// Rows of unequal lengths are found before any is written: the run fails, says so, and every
+// sequence stays as it was (the first rows too).
+TEST_F(MultipleAlignTest, UnequalRowsFailTheRunBeforeAnyRowIsWritten) {
+  const std::vector<std::string> residues = {"MKVLAWHEATLLKQ", "MKVAWHHEATLKQ", "MKVLAWHEATKQ"};
+  TAnalysis* run = AlignInPlace(2, residues, std::make_unique<TShortLastRowArgs>());
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->GetState(), kRunFailed);
+  for (size_t i = 0; i < residues.size(); ++i) EXPECT_EQ(Stored(fSequences[i]), residues[i]) << "row " << i + 1;
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts[0].find("different lengths"), std::string::npos) << fAlerts[0];
+  fAlerts.clear();
+}
+
 // A table kept with the parameters (as a stored analysis keeps it) whose W-W score is no number:
 // the run fails with a message naming the table, and no sequence changes.
 TEST_F(MultipleAlignTest, DamagedTableFailsTheRunByNameAndChangesNoSequence) {
   const std::string damaged =
       TableWithScore(ShippedTableFileBytes("PAM250.tb6"), 'W', 'W', std::numeric_limits<float>::quiet_NaN());
   const std::vector<std::string> residues = {"MKVLAWHEATLLKQ", "MKVAWHHEATLKQ", "MKVLAWHEATKQ"};
-  TAnalysis* run = AlignInPlace(2, residues, [&](TAnalysisArgs& args) {
+  TAnalysis* run = AlignInPlace(2, residues, nullptr, [&](TAnalysisArgs& args) {
     args.SetTableName("My PAM");
     args.SetTableListKey(kCachedTableKey);
     args.SetTableData(StringToHandle(damaged));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -84,6 +85,10 @@ TEST_F(ORFs, TheScanFollowsItsRules) {
       // Without a stop every frame runs to the end of a linear sequence.
       {"no stop", "ACGTACGTAC", true, 1, false,
        {{1, {{0, 9}}}, {2, {{1, 9}}}, {3, {{2, 9}}}, {4, {{0, 9}}}, {5, {{0, 8}}}, {6, {{0, 7}}}}},
+      // After frame 1's stop only one base is left: no ORF begins there (not even a point x = y,
+      // which would read as a rare codon).
+      {"less than a codon after a stop", "AAATAGA", true, 1, false,
+       {{1, {{0, 5}}}, {2, {{1, 6}}}, {3, {{2, 6}}}, {4, {{0, 6}}}, {5, {{0, 5}}}, {6, {{0, 4}}}}},
       {"a codon with N", "ATGAAANNNAAATAG", false, 1, false, {{1, {{0, 14}}}}},
       {"a second start", "ATGATGAAATAG", false, 1, false, {{1, {{0, 11}}}}},
       {"100 codons", hundred, false, 100, false, {{1, {{0, 299}}}}},
@@ -160,6 +165,90 @@ TEST_F(ORFs, TheReverseStrandIsReadInLargePieces) {
   for (char& c : expected) c = char(gComplementTable[uint8_t(c)]);
   EXPECT_EQ(read, expected);
   EXPECT_LT(stream->CountFileReads() - before, 100);
+}
+
+// ---- Whole circular sequences against a plain enumeration ---------------------------------------
+
+std::string ReverseComplementOf(const std::string& residues) {
+  std::string out(residues.rbegin(), residues.rend());
+  for (char& c : out) c = char(gComplementTable[uint8_t(c)]);
+  return out;
+}
+
+// The ORFs of a whole circular sequence found without a scan: for every stop codon of a strand the
+// codons before it are walked back along its reading frame round the circle (when the length is
+// not a multiple of 3 a frame runs on into the next, a circle of L codons) up to the stop before
+// it. Stop to stop, the ORF begins at the codon after that stop; start to stop, at the first ATG
+// after it. Each ORF is listed once, in the set of the frame its first codon lies in, with the
+// scan's coordinates: forward {first base, the stop codon's last base (L or more through the
+// origin)}, reverse mirrored ({below 0 through the origin, ...}).
+Frames CircularORFs(const std::string& residues, bool stopToStop, int32_t minimum) {
+  const int64_t length = int64_t(residues.size());
+  const int64_t cycle = length % 3 == 0 ? length / 3 : length;
+  Frames frames(6);
+  for (bool forward : {true, false}) {
+    const std::string strand = forward ? residues : ReverseComplementOf(residues);
+    auto codon = [&](int64_t at) {
+      std::string letters;
+      for (int64_t i = 0; i < 3; ++i) letters += strand[size_t(((at + i) % length + length) % length)];
+      return letters;
+    };
+    auto isStop = [&](int64_t at) {
+      const std::string c = codon(at);
+      return c == "TAA" || c == "TAG" || c == "TGA";
+    };
+    for (int64_t stop = 0; stop < length; ++stop) {
+      if (!isStop(stop)) continue;
+      int64_t before = 0;  // codons of the ORF before its stop codon
+      int64_t firstStart = -1;
+      for (int64_t k = 1; k < cycle && !isStop(stop - 3 * k); ++k) {
+        before = k;
+        if (codon(stop - 3 * k) == "ATG") firstStart = k;
+      }
+      const int64_t codons = stopToStop ? before : firstStart;
+      if (codons < 0 || codons + 1 < minimum) continue;
+      const int64_t first = ((stop - 3 * codons) % length + length) % length;
+      const int64_t last = first + 3 * codons + 2;
+      if (forward) frames[size_t(first % 3)].push_back({int32_t(first), int32_t(last)});
+      else frames[size_t(3 + first % 3)].push_back({int32_t(length - 1 - last), int32_t(length - 1 - first)});
+    }
+  }
+  for (auto& set : frames) std::sort(set.begin(), set.end());
+  return frames;
+}
+
+// Each ORF of a whole circle is listed once, in its own frame: an ORF through the origin is not
+// listed again as its part after the origin (also when the first ORF a frame meets is the one
+// through the origin), an ORF that begins right after a frame's last codon is a stop begins at 0
+// in frame 1 (not at L in another frame), and one whose start codon straddles the origin is found.
+TEST_F(ORFs, AWholeCircleListsEachORFOnceInItsFrame) {
+  struct Case {
+    const char* name;
+    std::string residues;
+    bool stopToStop;
+    int32_t minimum;
+  };
+  std::vector<Case> cases = {
+      {"through the origin into another frame", "CCCTAACCATGCCCTAGCCCCATGCCCCCCC", false, 1},
+      {"a frame's last codon is a stop", "TAATTAATTAATTAATTAATTAATTAATTAG", true, 1},
+      {"a start codon across the origin", "TGCCCTAGTAATTAATTAATTAATTAATTAA", false, 1},
+  };
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int32_t> base(0, 3);
+  for (int trial = 0; trial < 24; ++trial) {
+    std::string residues(size_t(300 + 37 * trial), 'A');
+    for (char& c : residues) c = "ACGT"[base(random)];
+    cases.push_back({"random", residues, trial % 2 == 0, 1 + trial % 5});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.residues.substr(0, 40) + (c.stopToStop ? ", stop to stop" : ""));
+    TAnalysis* run = Scan(c.residues, c.stopToStop, c.minimum, true);
+    ASSERT_NE(run, nullptr);
+    Frames found = SetsOf(*run);
+    for (auto& set : found) std::sort(set.begin(), set.end());
+    const Frames expected = CircularORFs(c.residues, c.stopToStop, c.minimum);
+    for (size_t set = 0; set < 6; ++set) EXPECT_EQ(found[set], expected[set]) << "set " << set + 1;
+  }
 }
 
 // ---- Against EMBOSS getorf ------------------------------------------------------------------------

@@ -238,6 +238,47 @@ TEST_F(Prosite, FilesThatAreNoPrositeAreRefusedWithAMessageAndInstallingAsksForB
   fAlerts.clear();
 }
 
+// A damaged prosite.dat (cut short inside an entry, or with a pattern line the engine cannot read)
+// is refused with a message that names the entry; the motifs installed before stay as they were.
+TEST_F(Prosite, ADamagedPrositeDatIsRefusedNamingItsEntryAndTheInstalledMotifsStay) {
+  InstallTestMotifs();
+  const std::string data = ReadFileBytes(Folder() / kPrositeDataName);
+  const std::string comments = ReadFileBytes(Folder() / kPrositeCommentsName);
+  const std::string dat = ReadFileBytes(DataPath("analyses/prosite-test.dat"));
+  auto cutAfter = [&dat](const std::string& text) { return dat.substr(0, dat.find(text) + text.size()); };
+  auto replaced = [&dat](const std::string& from, const std::string& to) {
+    std::string bytes = dat;
+    return bytes.replace(bytes.find(from), from.size(), to);
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"cut inside a pattern line", cutAfter("PA   [KR]-"),
+       "prosite.dat ends in the middle of the entry TEST_BASIC_PAIR (PS00102): the file is incomplete."},
+      {"cut before the last entry's end", dat.substr(0, dat.rfind("//")),
+       "prosite.dat ends in the middle of the entry TEST_RULE (PS60001)"},
+      {"junk in a pattern line", replaced("PA   [DE](2)-x-[DE].", "PA   [DE](2)-x-#[DE]."),
+       "The pattern of the entry TEST_ACIDIC (PS00108) in prosite.dat cannot be read (at character 11): " +
+           GetIndString(kPatternErrorStrings, kPatternBadLetter + 1) + " The motifs installed before are kept."},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(dir.Path() / "prosite.dat", c.bytes);
+    ChosenFiles chosen({dir.Path() / "prosite.dat", DataPath("analyses/prosite-test.doc")});
+    SetFileDialogs(&chosen);
+    EXPECT_FALSE(RunInstallPrositeCommand());
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(fAlerts[0].rfind("The PROSITE files could not be installed: ", 0), 0u) << fAlerts[0];
+    EXPECT_NE(fAlerts[0].find(c.message), std::string::npos) << fAlerts[0];
+    fAlerts.clear();
+    EXPECT_EQ(ReadFileBytes(Folder() / kPrositeDataName), data);
+    EXPECT_EQ(ReadFileBytes(Folder() / kPrositeCommentsName), comments);
+  }
+}
+
 // ---- The motif search ----------------------------------------------------------------------------
 
 // Every motif of the test file against four real proteins: the hits EMBOSS patmatmotifs found
@@ -314,13 +355,13 @@ TEST_F(Prosite, ManyChosenMotifsRunInBatchesOf50InNameOrderAndAnEmptySequenceGiv
 }
 
 TEST_F(Prosite, TheCheckBeforeARunStopsAtTheFirstRefusedPattern) {
-  // Two bad patterns, in the first and the second batch.
+  // Bad patterns: two in the first batch of 50, one in the second. A batch asks about its first.
   PrositeDataContent content;
   content.title = "Bad";
   for (int32_t i = 1; i <= 60; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "P%02d", i);
-    const char* pattern = i == 10 ? "A-B." : i == 55 ? "K-x(3,1)." : "A-K.";
+    const char* pattern = i == 10 ? "A-B." : i == 20 ? "A-#." : i == 55 ? "K-x(3,1)." : "A-K.";
     content.entries.push_back({int16_t(i), true, {0, name, pattern, "", ""}});
   }
   WriteFileBytes(Folder() / kPrositeDataName, WritePrositeData(content));
@@ -491,6 +532,38 @@ TEST_F(Prosite, ResultsReadBackFromTheNotebookAndOldDocumentsCarryTheirListAfter
   stream->SetPosition(0);
   TPrositeResults refused;
   EXPECT_THROW(refused.ReadFrom(*stream), CException_AC);
+}
+
+// A stored match list is its data set's stream id, the index's entry count, the next entry number
+// and the items left. A next entry number the index or the data cannot hold is a damaged document.
+TEST_F(Prosite, AStoredMatchListClaimingMoreEntriesThanItHoldsIsRefused) {
+  InstallTestMotifs();
+  TPrositeResults& results = Results(Search(NewSequence("MKRAGGKKA", 2, "short"), {102, 109}));
+  ASSERT_EQ(results.CountEntries(), 2);
+  const struct {
+    int32_t count, next;
+    bool refused;
+  } cases[] = {{2, 3, false}, {2, 4, true}, {2, 0, true}, {1'000'000'000, 1'000'000'001, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " entries, next " + std::to_string(c.next));
+    // A copy of its own each time: the list read back owns (and deletes) the stream it names.
+    std::unique_ptr<TDataSet> copy(results.GetMatchList()->Clone(fNotebook.get()));
+    uint16_t id = 0;
+    std::unique_ptr<TBlockStream> stream = fNotebook->NewStream(id, 0);
+    copy->WriteTo(*stream);
+    copy->ReleaseStream();
+    stream->SetPosition(2);
+    stream->WriteLong(c.count);
+    stream->WriteLong(c.next);
+    stream->SetPosition(0);
+    auto back = std::make_unique<TPrositeMatchList>();
+    if (c.refused) {
+      EXPECT_THROW(back->ReadFrom(*stream), CException_AC);
+    } else {
+      back->ReadFrom(*stream);
+      EXPECT_EQ(back->CountEntries(), 2);
+    }
+  }
 }
 
 TEST_F(Prosite, TheTableHidesPatternsWithoutHitsAndCopiesHitsAsText) {

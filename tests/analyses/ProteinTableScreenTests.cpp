@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "analysis/ResultTableView.h"
 #include "tables/TablePanes.h"
 #include "app/PanelScrollers.h"
+#include "app/ViewDocument.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/EditText.h"
@@ -27,6 +29,7 @@
 #include "platform/qt/QtTestInput.h"
 #include "tests/analyses/AnalysesTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/FigureHost.h"
 #include "ui/DependentControls.h"
 #include "ui/NameChooser.h"
 
@@ -151,15 +154,27 @@ TEST_F(ProteinTablesOnScreen, TheCleavageFilterRefusesAMinimumAboveTheMaximumAnd
 }
 
 // A finished run's table measures its rows against the widths its columns have, not as one number
-// a line: Arg-C's 29 sites take a few lines, and the rows after it stay in the figure.
+// a line: Arg-C's 29 sites take a few lines, and the rows after it stay in the figure. The results
+// stand in a window's figure container, as in a notebook, so that nothing but the end of the run
+// lays the filled table out.
 TEST_F(ProteinTablesOnScreen, AFinishedRunsRowsAreMeasuredAgainstTheirColumnsWidths) {
+  TViewDocument notebook(nullptr);
+  auto window = std::make_unique<TWindow>();
+  window->Resize(VPoint{700, 900}, false);
+  auto* host = new TFigureHostView(&notebook, VPoint{700, 900});
+  window->AddSubView(host);
+  window->Open();
+  TRestrictionResultsView* view = nullptr;
+  fNotebooks.place = [&](TView* placed) {
+    view = dynamic_cast<TRestrictionResultsView*>(placed);
+    host->AddFigure(dynamic_cast<TChildView*>(placed));
+  };
   TSequence* protein = NewSequence(ResiduesOfDataFile("sequence/bio-P39896.sp"), 2, "P39896");
   RunAnalysis(kProteinCleavageID, DocumentOf(protein), protein, [](TAnalysisArgs& args) {
     auto& cleavage = dynamic_cast<TProteinCleavageArgs&>(args);
     cleavage.fListFile = kShippedProteaseList;
     for (const char* name : {"Arg-C", "Caspase-1", "CNBr"}) cleavage.fChosen->AddName(name);
   });
-  auto* view = dynamic_cast<TRestrictionResultsView*>(fNotebooks.placed.back().get());
   ASSERT_NE(view, nullptr);
   TResultTableView* table = view->GetTableObject() != nullptr ? view->GetTableObject()->GetTableView() : nullptr;
   ASSERT_TRUE(table != nullptr && table->GetRowsPane() != nullptr && table->GetCellDrawer() != nullptr);
@@ -214,6 +229,37 @@ TEST_F(ProteinTablesOnScreen, TheMotifFilterTakesItsBoundsAsTheyAreAndDocumentat
   EXPECT_NE(text->GetText().find("written for Quillon"), std::string::npos) << text->GetText();
   EXPECT_FALSE(text->fEditable);
   Save(documentation, "motif-documentation");
+}
+
+// The documentation command is for database motifs: a motif search's selected row has it, the
+// pattern find's row (the user's own pattern) has none, and asking for it there opens nothing.
+TEST_F(ProteinTablesOnScreen, OnlyAMotifSearchsRowsHaveDocumentation) {
+  InstallPrositeFiles(DataPath("analyses/prosite-test.dat"), DataPath("analyses/prosite-test.doc"));
+  TSequence* protein = NewSequence("MNGTANPSANKSV", 2, "glyco");
+  static std::map<CommandNumber, bool> enabled;
+  TEventHandler::SetCommandEnabler([](CommandNumber command, bool on) { enabled[command] = on; });
+  const struct {
+    int32_t analysis;
+    bool documented;
+  } cases[] = {{kPrositeMotifSearchID, true}, {kPrositeFindID, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.analysis);
+    RunAnalysis(c.analysis, DocumentOf(protein), protein, [](TAnalysisArgs& args) {
+      if (auto* find = dynamic_cast<TPrositeFindArgs*>(&args)) find->fPattern = "N-{P}-[ST]-{P}";
+      if (auto* motifs = dynamic_cast<TPrositeMotifArgs*>(&args)) motifs->GetChosenGroup()->Insert(101);
+    });
+    auto* view = dynamic_cast<TPrositeResultsView*>(fNotebooks.placed.back().get());
+    ASSERT_NE(view, nullptr);
+    view->GetTableObject()->GetTableView()->SelectRow(1);
+    ASSERT_EQ(view->SelectedEntries().size(), 1u);
+    enabled.clear();
+    view->EnableMenuCommands();
+    EXPECT_EQ(enabled[cShowMotifDocumentation], c.documented);
+    const size_t before = fDispatcher->GetWindows().size();
+    EXPECT_TRUE(view->HandleMenuCommand(cShowMotifDocumentation));
+    EXPECT_EQ(fDispatcher->GetWindows().size(), before + (c.documented ? 1 : 0));
+  }
+  TEventHandler::SetCommandEnabler(nullptr);
 }
 
 }  // namespace

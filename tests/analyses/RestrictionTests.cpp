@@ -84,6 +84,14 @@ class Restriction : public AnalysesTest {
     if (results == nullptr) throw std::logic_error("the run made no restriction results");
     return *results;
   }
+  // A new stream of the notebook holding the bytes, read from its start.
+  std::unique_ptr<TBlockStream> NotebookStreamOf(const std::string& bytes) {
+    uint16_t id = 0;
+    std::unique_ptr<TBlockStream> stream = fNotebook->NewStream(id, 0);
+    stream->WriteBytes(bytes.data(), int64_t(bytes.size()));
+    stream->SetPosition(0);
+    return stream;
+  }
   std::map<Str255, Entry> ByName(TAnalysis& run) {
     std::map<Str255, Entry> out;
     for (Entry& e : Entries(Results(run))) out[e.name] = e;
@@ -231,6 +239,44 @@ TEST_F(Restriction, ASiteAcrossTheOriginIsFoundOnlyWhenTheSequenceIsCircular) {
   EXPECT_EQ(Cuts(ByName(*linear)["EcoRI"]), (std::vector<int32_t>{1416, 8207}));
 }
 
+// A part of a circle is linear: over 10..30 of a 40-base circle the range's last residues (GAA)
+// and its first (TTC) are not neighbours in the molecule, and there is no EcoRI site.
+TEST_F(Restriction, ARangeOfACircleIsNotJoinedEndToStart) {
+  std::string dna(40, 'C');
+  dna.replace(27, 3, "GAA");
+  dna.replace(10, 3, "TTC");
+  TSequence* sequence = NewSequence(dna);
+  static_cast<TNucleotideSequence*>(sequence)->SetCircular(true);
+  TAnalysis* run = RunRange(kRestrictionAnalysisID, sequence, 10, 30, [](TAnalysisArgs& a) {
+    auto& args = dynamic_cast<TDnaRestrictionArgs&>(a);
+    args.fEnzymeFile = "REBASE Enzymes";
+    args.GetChosen().AddName("EcoRI");
+  });
+  ASSERT_NE(run, nullptr);
+  ASSERT_EQ(run->GetState(), kRunFinished);
+  EXPECT_TRUE(ByName(*run)["EcoRI"].sites.empty());
+}
+
+// FokI (GGATG, cutting 9 and 13 residues after its site) near both ends of 40 residues: on the
+// complementary strand at 0 and on the given strand at 33 its cuts fall beyond the ends of the
+// linear molecule, so only the site at 15 cuts it; the other two sites are kept without a cut. On
+// the whole circle all three cut, round the origin. Bio.Restriction: linear [30], circular
+// [28, 30, 8] (the residue after the cut, from 1).
+TEST_F(Restriction, CutsBeyondTheEndsOfALinearMoleculeAreNotListed) {
+  const std::string dna = "CATCC" + std::string(10, 'A') + "GGATG" + std::string(13, 'A') + "GGATGAA";
+  TAnalysis* linear = Map(dna, {"FokI"});
+  EXPECT_EQ(ByName(*linear)["FokI"].sites,
+            (std::vector<Site>{{5, kNoCutInMolecule}, {15, 29}, {33, kNoCutInMolecule}}));
+  std::unique_ptr<TResultCellDrawer> drawer = Results(*linear).MakeCellDrawer();
+  Str255 text;
+  drawer->GetCellString(TableCell{1, 1}, text);
+  EXPECT_EQ(text, "3");
+  drawer->GetCellString(TableCell{1, 2}, text);
+  EXPECT_EQ(text, "30");
+  TAnalysis* circular = Map(dna, {"FokI"}, true);
+  EXPECT_EQ(ByName(*circular)["FokI"].sites, (std::vector<Site>{{5, 27}, {15, 29}, {33, 7}}));
+}
+
 // ---- The scan ------------------------------------------------------------------------------------
 
 TEST_F(Restriction, PalindromesAreFoundOnceAndOtherSitesOnBothStrands) {
@@ -249,7 +295,8 @@ TEST_F(Restriction, PalindromesAreFoundOnceAndOtherSitesOnBothStrands) {
 }
 
 // The plain scan of the analysis as the pattern matcher states it: every position, every record,
-// the given strand first; on a circular sequence the text runs on into its first residues.
+// the given strand first; on a circular sequence the text runs on into its first residues, and on
+// a linear one a cut at or beyond an end is none.
 std::map<Str255, std::vector<Site>> PlainScan(const std::string& dna, const std::vector<EnzymeRecord>& records,
                                              bool circular) {
   std::map<Str255, std::vector<Site>> out;
@@ -258,6 +305,8 @@ std::map<Str255, std::vector<Site>> PlainScan(const std::string& dna, const std:
   for (const EnzymeRecord& r : records) longest = std::max(longest, r.site.size());
   const std::string wrap = circular ? dna.substr(0, std::min(longest, dna.size())) : std::string();
   auto around = [&](int64_t v) { return circular ? int32_t(((v % n) + n) % n) : int32_t(v); };
+  // A linear molecule is cut between two of its residues, or not at all.
+  auto cutAt = [&](int64_t v) { return circular || (v >= 1 && v <= n - 1) ? around(v) : kNoCutInMolecule; };
   for (const EnzymeRecord& r : records) {
     SearchPattern pattern;
     ClearSearchPattern(pattern);
@@ -271,9 +320,9 @@ std::map<Str255, std::vector<Site>> PlainScan(const std::string& dna, const std:
       const auto* t = reinterpret_cast<const uint8_t*>(text.c_str());
       const auto* c = reinterpret_cast<const uint8_t*>(wrap.c_str());
       if (MatchSearchPatternForward(pattern, t, c, mismatches, nullptr))
-        sites.push_back({around(p), around(int64_t(p) + r.topCut)});
+        sites.push_back({around(p), cutAt(int64_t(p) + r.topCut)});
       else if (!IsSearchPatternPalindromic(pattern) && MatchSearchPatternReverse(pattern, t, c, mismatches, nullptr))
-        sites.push_back({around(int64_t(p) + len), around(int64_t(p) + len - r.bottomCut)});
+        sites.push_back({around(int64_t(p) + len), cutAt(int64_t(p) + len - r.bottomCut)});
     }
   }
   return out;
@@ -354,6 +403,26 @@ TEST_F(Restriction, AChosenNameTheListLacksKeepsItsRowAndNeverBorrowsAnotherEnzy
   EXPECT_EQ(text, "Not in the list");
 }
 
+// A choice kept in another order than the list's (an older document's): each name still takes its
+// own record.
+TEST_F(Restriction, NamesChosenOutOfTheListsOrderKeepTheirOwnSites) {
+  SaveEnzymeListFile("Three Sites", {Record("Aaa", "AAAAAA", 3, 3), Record("Ccc", "CCCCCC", 3, 3),
+                                      Record("Ddd", "GATATC", 3, 3)});
+  TSequence* sequence = NewSequence("TTAAAAAATTCCCCCCTTGATATCTT");
+  TAnalysis* run = RunAnalysis(kRestrictionAnalysisID, DocumentOf(sequence), sequence, [](TAnalysisArgs& a) {
+    auto& args = dynamic_cast<TDnaRestrictionArgs&>(a);
+    args.fEnzymeFile = "Three Sites";
+    for (const char* name : {"Ddd", "Aaa", "Ccc"}) args.GetChosen().AppendName(name);
+  });
+  ASSERT_NE(run, nullptr);
+  const std::vector<Entry> entries = Entries(Results(*run));
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "Ddd");
+  EXPECT_EQ(entries[0].sites, (std::vector<Site>{{18, 21}}));
+  EXPECT_EQ(entries[1].sites, (std::vector<Site>{{2, 5}}));
+  EXPECT_EQ(entries[2].sites, (std::vector<Site>{{10, 13}}));
+}
+
 TEST_F(Restriction, AFrequentCutterOfALongSequenceKeepsEverySite) {
   // MboI (GATC) every 8 residues of 400,000: 50,000 sites, gathered and written in pieces.
   std::string dna;
@@ -361,7 +430,9 @@ TEST_F(Restriction, AFrequentCutterOfALongSequenceKeepsEverySite) {
   TAnalysis* run = Map(dna, {"MboI"});
   const Entry mbo = ByName(*run)["MboI"];
   ASSERT_EQ(mbo.sites.size(), 50000u);
-  for (size_t i = 0; i < mbo.sites.size(); i += 997) EXPECT_EQ(mbo.sites[i], (Site{int32_t(8 * i), int32_t(8 * i)}));
+  // MboI cuts before its site: the first site's cut is the start of the molecule, no cut of it.
+  EXPECT_EQ(mbo.sites[0], (Site{0, kNoCutInMolecule}));
+  for (size_t i = 997; i < mbo.sites.size(); i += 997) EXPECT_EQ(mbo.sites[i], (Site{int32_t(8 * i), int32_t(8 * i)}));
   EXPECT_EQ(mbo.sites.back(), (Site{399992, 399992}));
 }
 
@@ -504,15 +575,44 @@ TEST_F(Restriction, StoredResultsReadBackFinishedAndOlderFilesKeepTheMatchListAf
   ASSERT_NE(older.GetMatchList(), nullptr);
   EXPECT_EQ(Entries(older)[0].sites, before[0].sites);
   // A newer result whose first data set is no match list is damaged.
-  uint16_t damagedID = 0;
-  std::unique_ptr<TBlockStream> damaged = fNotebook->NewStream(damagedID, 0);
-  damaged->WriteBytes(record.data(), int64_t(record.size()));
-  damaged->SetPosition(0);
+  std::unique_ptr<TBlockStream> damaged = NotebookStreamOf(record);
   TDnaRestrictionResults refused;
   EXPECT_THROW(refused.ReadFrom(*damaged), CException_AC);
   // The objects read here share the run's data stream: they leave it to the run.
   back->GetMatchList()->ReleaseStream();
   older.GetMatchList()->ReleaseStream();
+}
+
+// A stored match list whose counts run beyond its data is damaged: an entry's site count beyond
+// the data left, or a list naming more entries than its data can index.
+TEST_F(Restriction, MatchListsWhoseCountsPassTheirDataAreRefused) {
+  TAnalysis* run = Map("AAGAATTCAAGAATTCAA", {"EcoRI"});
+  TRestrictionMatchList* list = Results(*run).GetMatchList();
+  ASSERT_NE(list, nullptr);
+  std::unique_ptr<TRestrictionMatchList> copy(dynamic_cast<TRestrictionMatchList*>(list->Clone(fNotebook.get())));
+  ASSERT_NE(copy, nullptr);
+
+  // Named in the list's record: 1000 entries, over data of one.
+  uint16_t id = 0;
+  std::unique_ptr<TBlockStream> stored = fNotebook->NewStream(id, 0);
+  copy->WriteTo(*stored);
+  std::string record = StreamBytes(*stored);
+  const std::string thousand("\0\0\x03\xE8", 4);
+  record.replace(record.size() - 12, 8, thousand + thousand);  // entry count, next entry
+  std::unique_ptr<TBlockStream> damaged = NotebookStreamOf(record);
+  TRestrictionMatchList refused;
+  EXPECT_THROW(refused.ReadFrom(*damaged), CException_AC);
+  refused.ReleaseStream();  // the copy's data stays the copy's
+
+  // An entry claiming more sites than follow it.
+  Str255 name;
+  int16_t kind = 0;
+  int32_t count = 0;
+  copy->ReadEnzymeEntry(1, name, kind, count);
+  EXPECT_EQ(count, 2);
+  copy->SeekToEntry(1);
+  copy->DataStream().WriteLong(3);
+  EXPECT_THROW(copy->ReadEnzymeEntry(1, name, kind, count), CException_AC);
 }
 
 // ---- The table -----------------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "platform/framework/EditText.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "sequence/NucleotideSequence.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/SequenceStream.h"
 #include "tests/analyses/AnalysesTestSupport.h"
@@ -281,6 +282,46 @@ TEST_F(SegmentSearch, GapLimitsAreInclusive) {
   EXPECT_EQ(gaps, (std::vector<int32_t>{2, 3, 4, 5}));
   // A maximum left empty (2147483647) with the limit on reaches to the end, without overflow.
   EXPECT_EQ(Search(seq, false, {Segment("GGGG", 0, 2, kNoTypedMaximum, false), Segment("CCCC")}, 1).size(), 20u);
+}
+
+// On the reverse strand a hit is filed under its last residue, so a long segment's record beyond
+// a level's bound can come before a short one's inside it: the level reads on to the scan
+// position. Here 8-letter hits of segment 2 filed at 15 and beyond come before CC at 10, which
+// lies within 9 .. 14 of the hit filed at 7.
+TEST_F(SegmentSearch, ReverseChainsReadPastLongerHitsFiledBeyondTheBound) {
+  const std::string seq = "AAAAAAAAAACCAAAAAAAAAAAAAAAAAA";
+  const std::vector<SearchSegment> segments = {Segment("GG", 0, 0, 5, false), Segment("NNNNNNNN")};
+  const std::vector<Row> rows = Search(seq, false, segments, 2);
+  EXPECT_EQ(rows, Reference(seq, false, segments, 2));
+  EXPECT_EQ(rows.size(), 3u);  // CC after the hits filed at 7, 8 and 9
+}
+
+// Chains of short segments over a repetitive sequence are as many as the hits to the power of
+// the segments: the search stops with its message, having done no more than its bound. A search
+// one of whose segments has no hit at all has no chain, and ends at once with none.
+TEST_F(SegmentSearch, ChainsThatWouldNotEndInTimeStopWithAMessage) {
+  std::string seq;
+  for (int i = 0; i < 150; ++i) seq += "AC";
+  const std::vector<SearchSegment> many(6, Segment("AC"));
+  struct Count {
+    int64_t rows = 0;
+  } count;
+  Letters input(seq, true);
+  try {
+    SearchSegments(input, many, 0, 3, nullptr, &count, [](void* counted, const SegmentRow& row) {
+      auto& c = *static_cast<Count*>(counted);
+      // Beyond the bound, rows mean the search would not have stopped.
+      if (++c.rows * int64_t(row.entries->size()) > 2 * (kChainWorkFloor + kChainWorkPerHit * 6 * 300))
+        throw std::runtime_error("the chaining went past its bound");
+    });
+    ADD_FAILURE() << "the search ended after " << count.rows << " rows";
+  } catch (const CException_AC& e) {
+    EXPECT_EQ(e.GetError(), kTooManyChainsError);
+    EXPECT_EQ(e.GetMessage(), (int32_t(kSegmentMessages) << 16) | kTooManyChainsItem);
+  }
+  std::vector<SearchSegment> unmatched = many;
+  unmatched.push_back(Segment("GGGG"));
+  EXPECT_TRUE(Search(seq, true, unmatched, 3).empty());
 }
 
 TEST_F(SegmentSearch, RowsShowMismatchesInLowerCaseAndRNALetters) {
@@ -536,16 +577,28 @@ TEST_F(FindTables, InvertedRepeatTablesKeepTheirReverseComplementColumnWhenStore
   ASSERT_TRUE(results.IsInverted());
   ASSERT_EQ(results.CountMatches(), 1);
   // Stored in the notebook and read back, as a reopened notebook reads it.
-  std::unique_ptr<TFindRepeatResults> copy(results.Clone(fNotebook.get()));
-  uint16_t id = 0;
-  std::unique_ptr<TBlockStream> stream = fNotebook->NewStream(id, 0);
-  stream->WriteObject(copy.get());
-  copy->GetMatchList()->ReleaseStream();
-  stream->SetPosition(0);
-  std::unique_ptr<TFindRepeatResults> read(dynamic_cast<TFindRepeatResults*>(stream->ReadObject()));
+  auto storedAndRead = [&](TFindRepeatResults& stored) {
+    std::unique_ptr<TFindRepeatResults> copy(stored.Clone(fNotebook.get()));
+    uint16_t id = 0;
+    std::unique_ptr<TBlockStream> stream = fNotebook->NewStream(id, 0);
+    stream->WriteObject(copy.get());
+    copy->GetMatchList()->ReleaseStream();
+    stream->SetPosition(0);
+    return std::unique_ptr<TFindRepeatResults>(dynamic_cast<TFindRepeatResults*>(stream->ReadObject()));
+  };
+  std::unique_ptr<TFindRepeatResults> read = storedAndRead(results);
   ASSERT_NE(read, nullptr);
   EXPECT_TRUE(read->IsInverted());
   EXPECT_TRUE(read->IsNucleotide());
+  // A direct repeat table of the same sequence reads back direct (and nucleotide).
+  TAnalysis* direct = RunAnalysis(39, DocumentOf(sequence), sequence, [](TAnalysisArgs& args) {
+    dynamic_cast<TFindDnaRepeatsArgs&>(args).fSettings.wordLength = 6;
+  });
+  ASSERT_NE(direct, nullptr);
+  std::unique_ptr<TFindRepeatResults> directRead = storedAndRead(dynamic_cast<TFindRepeatResults&>(*direct->GetResultsItem(1)));
+  ASSERT_NE(directRead, nullptr);
+  EXPECT_FALSE(directRead->IsInverted());
+  EXPECT_TRUE(directRead->IsNucleotide());
   std::unique_ptr<TResultCellDrawer> drawer = read->MakeCellDrawer();
   ASSERT_EQ(drawer->CountColumns(), 5);
   Str255 text;
@@ -555,6 +608,74 @@ TEST_F(FindTables, InvertedRepeatTablesKeepTheirReverseComplementColumnWhenStore
   EXPECT_EQ(text, "13");
   drawer->GetCellString(TableCell{1, 5}, text);
   EXPECT_EQ(text, "GAATTC");
+}
+
+// A part of a circle is linear: over 10..30 of a 40-base circle neither the segment search nor
+// the repeats join the range's last residues to its first (GAA and TTC would make GAATTC; the
+// repeats' copies would run on into the range's start).
+TEST_F(FindTables, SegmentsAndRepeatsOverARangeOfACircleDoNotJoinItsEnds) {
+  std::string dna(40, 'C');
+  dna.replace(27, 3, "GAA");
+  dna.replace(10, 3, "TTC");
+  TSequence* sites = NewSequence(dna);
+  static_cast<TNucleotideSequence*>(sites)->SetCircular(true);
+  TAnalysis* find = RunRange(30, sites, 10, 30, [](TAnalysisArgs& args) {
+    dynamic_cast<TFindDnaSequenceArgs&>(args).fSegments->Append(Segment("GAATTC"));
+  });
+  ASSERT_NE(find, nullptr);
+  EXPECT_EQ(dynamic_cast<TCompundFindResults&>(*find->GetResultsItem(1)).CountMatches(), 0);
+  // The range's 4-letter words are all different; joined end to start, CAAT, AATT and ATTG would
+  // come again across the join.
+  const std::string range = "TTGCACGATCAATTGTCCAA";
+  TSequence* words = NewSequence(std::string(10, 'G') + range + std::string(10, 'G'));
+  static_cast<TNucleotideSequence*>(words)->SetCircular(true);
+  TAnalysis* repeats = RunRange(39, words, 10, 30, [](TAnalysisArgs& args) {
+    auto& settings = dynamic_cast<TFindDnaRepeatsArgs&>(args).fSettings;
+    settings = RepeatSettings{4, 0, 0, 0, true, false};
+  });
+  ASSERT_NE(repeats, nullptr);
+  EXPECT_EQ(dynamic_cast<TFindRepeatResults&>(*repeats->GetResultsItem(1)).CountMatches(), 0);
+  EXPECT_EQ(RepeatsReference(range, true, RepeatSettings{4, 0, 0, 0, true, false}).size(), 3u);
+}
+
+// A run whose chaining passes its bound fails with the message that says why and what to do, and
+// no error number.
+TEST_F(FindTables, ARunStoppedForTooManyChainsSaysWhyInItsAlert) {
+  std::string repeat;
+  for (int i = 0; i < 150; ++i) repeat += "AC";
+  TSequence* sequence = NewSequence(repeat);
+  auto analysis = std::make_unique<TAnalysis>(30, InputOf(DocumentOf(sequence), {sequence}).release());
+  analysis->SetOutputArgs(OutputToNotebook());
+  auto& args = dynamic_cast<TFindDnaSequenceArgs&>(*analysis->GetArgs());
+  for (int k = 0; k < 6; ++k) args.fSegments->Append(Segment("AC"));
+  std::vector<TAnalysis*> runs;
+  analysis->RunForInputs(runs, analysis->GetInputArgs(), analysis->GetOutputArgs());
+  RunTasks();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs.front()->GetState(), kRunFailed);
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_EQ(fAlerts[0].find("The segments can be chained in too many ways to try them all"), 0u) << fAlerts[0];
+  EXPECT_EQ(fAlerts[0].find("rror"), std::string::npos) << fAlerts[0];
+  fAlerts.clear();
+}
+
+// A damaged document's list of more than 20 segments is refused by the run, with the panel's
+// message, before it makes its table.
+TEST_F(FindTables, ARunOfMoreThanTwentySegmentsIsRefusedWithThePanelsMessage) {
+  TSequence* sequence = NewSequence("ACGTACGTACGT");
+  auto analysis = std::make_unique<TAnalysis>(30, InputOf(DocumentOf(sequence), {sequence}).release());
+  analysis->SetOutputArgs(OutputToNotebook());
+  auto& args = dynamic_cast<TFindDnaSequenceArgs&>(*analysis->GetArgs());
+  for (int k = 0; k < kMaxSearchSegments + 1; ++k) args.fSegments->Append(Segment("ACGT"));
+  std::vector<TAnalysis*> runs;
+  try {
+    analysis->RunForInputs(runs, analysis->GetInputArgs(), analysis->GetOutputArgs());
+    ADD_FAILURE() << "a run of 21 segments was made";
+  } catch (const CException_AC& e) {
+    EXPECT_EQ(e.GetError(), paramErr);
+    EXPECT_EQ(e.GetMessage(), (int32_t(kSegmentMessages) << 16) | kTooManySegmentsItem);
+  }
+  EXPECT_TRUE(runs.empty());
 }
 
 TEST_F(FindTables, ASearchWithoutHitsGivesATitleRowOnly) {

@@ -7,23 +7,36 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "analyses/dna/EnzymeList.h"
+#include "analyses/protein/ProteaseList.h"
+#include "app/DataFolderRegistry.h"
+#include "app/ClippingStream.h"
 #include "app/DocumentKinds.h"
 #include "app/Preferences.h"
+#include "app/VersionStamp.h"
 #include "notebook/FigureCommands.h"
 #include "notebook/NotebookView.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
+#include "platform/files/Files.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/FeatureMapCommands.h"
 #include "sequence_editor/FeatureMapView.h"
 #include "sequence_editor/SequenceClipboard.h"
 #include "tests/notebook/NotebookTestSupport.h"
+#include "ui/ChildView.h"
 #include "ui/FeatureView.h"
 #include "ui/NameChooser.h"
 
@@ -40,10 +53,11 @@ class FeatureMaps : public NotebookTest {
     FreePreferencesAndDataFolders();
     InitPreferencesAndDataFolders();
   }
-  // Pastes one DNA sequence into the notebook as File > Paste does; answers the map.
+  // Pastes one sequence (DNA unless the kind says peptide) into the notebook as File > Paste
+  // does; answers the map.
   TSequenceFeatureView* PasteSequence(TNotebookDocument* document, const std::string& residues,
-                                      const std::string& name = "pUC-like") {
-    std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(1);
+                                      const std::string& name = "pUC-like", int16_t kind = 1) {
+    std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(kind);
     TSequence* s = clip->GetClipDocument()->GetTree().AddNewSequence(0, name, kTreeNewEntryFlags, 0);
     s->InsertResidues(0, residues.data(), int32_t(residues.size()));
     clip->FitFrame();
@@ -69,6 +83,25 @@ class FeatureMaps : public NotebookTest {
     for (const FeatureSite& site : map.GetSites())
       names.push_back(map.GetSites().EnzymeOf(site).name + "@" + std::to_string(site.start));
     return names;
+  }
+
+  // The map as the clipboard and notebooks store it, and a new map read from such bytes.
+  static std::string WrittenMap(TSequenceFeatureView& map, TNotebookDocument* document) {
+    CHandleOwner bytes(NewHandle(0));
+    {
+      TClippingStream out(bytes.Get(), document);
+      map.WriteTo(out);
+    }
+    return std::string(*bytes.Get(), size_t(GetHandleSize(bytes.Get())));
+  }
+  static std::unique_ptr<TSequenceFeatureView> ReadMap(const std::string& stored, TNotebookDocument* document) {
+    auto map = std::make_unique<TSequenceFeatureView>();
+    map->SetDocument(document);
+    CHandleOwner bytes(StringToHandle(stored));
+    TClippingStream in(bytes.Get(), document);
+    gStreamVersion = kCurrentStreamVersion;  // as a current stamp before the map sets it
+    map->ReadFrom(in);
+    return map;
   }
 
   static void FindSites(TSequenceFeatureView& map, const std::vector<std::string>& enzymes) {
@@ -143,6 +176,67 @@ TEST_F(FeatureMaps, RestrictionSitesComeFromTheShippedListOncePerOccurrenceAndKe
   EXPECT_EQ(map->CutPosition(site), 11);  // G^AATTC
 }
 
+// A chosen enzyme or protease whose record has no site is reported by name and left out; the
+// others keep their sites.
+TEST_F(FeatureMaps, EnzymesAndProteasesWithoutASiteAreReportedAndLeftOut) {
+  const std::filesystem::path folder = gDataFolderRegistry->LocateFolderPath(kEnzymeFolderKey);
+  // The lists go again with the test: other tests list the folder's files.
+  ScopeGuard removeLists([&] {
+    std::error_code ec;
+    std::filesystem::remove(folder / "Blank Enzymes.ls0", ec);
+    std::filesystem::remove(folder / "Blank Proteases.ls1", ec);
+  });
+  const Str255 enzymes = SaveEnzymeListFile("Blank Enzymes", {{"BamHI", "GGATCC", 1, 5}, {"Blank", "", 0, 0}});
+  CMemoryStream_AC proteases;
+  WriteFileVersionStamp(proteases, kCurrentStreamVersion, kOldestFileReader);
+  proteases.WriteLong(2);
+  for (const auto& [name, site] : {std::pair{"Blank", ""}, std::pair{"Trypsin", "[KR]'-{P}"}}) {
+    proteases.WritePString(name);
+    proteases.WritePString(site);
+    proteases.WriteLong(0);
+  }
+  const std::string bytes = proteases.BytesAsString();
+  WriteFileSafely(folder / "Blank Proteases.ls1", bytes.data(), bytes.size(), kProteaseListType, kApplicationSignature);
+  struct Case {
+    int16_t kind;
+    Str255 list;
+    std::string kept;
+  };
+  for (const Case& c : {Case{1, enzymes, "BamHI"}, Case{2, "Blank Proteases.ls1", "Trypsin"}}) {
+    SCOPED_TRACE(c.kind);
+    std::unique_ptr<TNameList> chosen = NewEnzymeList(c.kind);
+    chosen->AppendName("Blank");
+    chosen->AppendName(c.kept);
+    ClearLastAlert();
+    const std::vector<ChosenSite> sites = LoadChosenSites(c.kind, c.list, *chosen);
+    ASSERT_EQ(sites.size(), 1u);
+    EXPECT_EQ(sites[0].name, c.kept);
+    EXPECT_NE(GetLastAlert().text.find("Blank"), std::string::npos) << GetLastAlert().text;
+  }
+}
+
+// Cleavage sites of several proteases each carry the name of the protease whose pattern found
+// them, also after a chosen name the list does not hold.
+TEST_F(FeatureMaps, CleavageSitesKeepTheNamesOfTheirProteases) {
+  TNotebookDocument* document = NewNotebook();
+  TSequenceFeatureView* map = PasteSequence(document, "GAKGMGRGMA", "peptide", 2);
+  ASSERT_NE(map, nullptr);
+  TProteinEnzymeList chosen;
+  for (const char* name : {"AaaNotAProtease", "CNBr", "Trypsin"}) chosen.AppendName(name);
+  TSiteSearchCommand command(map, 2, LoadChosenSites(2, kShippedProteaseList, chosen), 0,
+                             map->GetSequence()->GetLength(0));
+  command.Perform();
+  const std::string residues = Residues(*map);
+  std::multiset<std::string> found;
+  for (const FeatureSite& site : map->GetSites()) {
+    const std::string name = map->GetSites().EnzymeOf(site).name;
+    found.insert(name);
+    const char residue = residues.at(size_t(site.start));
+    EXPECT_EQ(name, residue == 'M' ? "CNBr" : "Trypsin") << "site at " << site.start << " (" << residue << ")";
+  }
+  EXPECT_EQ(found, (std::multiset<std::string>{"CNBr", "CNBr", "Trypsin", "Trypsin"}));
+}
+
 TEST_F(FeatureMaps, PositionsUnderPointsFollowTheCellsAndTheLineEnds) {
   TNotebookDocument* document = NewNotebook();
   TSequenceFeatureView* map = PasteSequence(document, std::string(200, 'A'));
@@ -189,8 +283,13 @@ TEST_F(FeatureMaps, CopiesHoldTheWholeSelectionAndTheTranslationLetters) {
   TSequenceFeatureView* map = PasteSequence(document, residues);
   ASSERT_NE(map, nullptr);
   map->SetTextSelection(0, 40000, false);
-  // Longer than 32767 characters: copied whole.
+  // Longer than 32767 characters: copied whole, onto the clipboard.
   EXPECT_EQ(TFeatureCopyCommand::SelectedResidues(*map), residues.substr(0, 40000));
+  TFeatureCopyCommand copy(map, false);
+  copy.Perform();
+  std::string copied;
+  ASSERT_EQ(GetScrapFlavorData(kTextFlavor, copied), noErr);
+  EXPECT_EQ(copied, residues.substr(0, 40000));
   map->SetTextSelection(0, 600, false);
   TTranslationCommand translate(map, "E. coli K12", 0, 600);
   translate.Perform();
@@ -200,6 +299,93 @@ TEST_F(FeatureMaps, CopiesHoldTheWholeSelectionAndTheTranslationLetters) {
   ASSERT_EQ(letters.size(), 600u);  // 200 codons
   EXPECT_EQ(letters.substr(0, 9), "MetAlaTer");
   EXPECT_GT(map->GetRegions().BandHeight(0, 600), 0);
+}
+
+// Made narrower than one residue, the map has no lines: a click still deselects its sites.
+TEST_F(FeatureMaps, AMapWithoutLinesTakesClicksWhileSitesAreSelected) {
+  TNotebookDocument* document = NewNotebook();
+  TSequenceFeatureView* map = PasteSequence(document, kInsert);
+  ASSERT_NE(map, nullptr);
+  auto* figure = dynamic_cast<TFeatureView*>(ViewOf(document)->GetChildren().back());
+  figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+  FindSites(*map, {"EcoRI"});
+  ASSERT_EQ(map->GetSelectionKind(), FeatureSelection::kSites);
+  map->SetLayoutWidth(map->LeftArea() + map->RightArea() + 1);
+  ASSERT_EQ(map->GetLines().GetCount(), 0);
+  qttest::Settle();
+  VPoint at{0, map->LeftArea()};
+  map->LocalToWindow(at);
+  ClearLastAlert();
+  qttest::Click(WindowOf(document), at);
+  qttest::Settle();
+  EXPECT_EQ(GetLastAlert().id, 0) << GetLastAlert().text;
+  EXPECT_EQ(map->GetSelectionKind(), FeatureSelection::kText);
+}
+
+// A selection shorter than a codon translates into a region without a stretch: it is drawn (with
+// nothing under the residues), stored and read back.
+TEST_F(FeatureMaps, TranslationsShorterThanACodonDrawNothingAndReadBack) {
+  TNotebookDocument* document = NewNotebook();
+  TSequenceFeatureView* map = PasteSequence(document, kInsert);
+  ASSERT_NE(map, nullptr);
+  for (int32_t length : {1, 2}) {
+    SCOPED_TRACE(length);
+    map->SetTextSelection(10, 10 + length, false);
+    TTranslationCommand translate(map, "E. coli K12", 10, 10 + length);
+    translate.Perform();
+    ASSERT_TRUE(map->Focus());
+    EXPECT_NO_THROW(map->Draw(VRect{0, 0, map->GetSize().v, map->GetSize().h}));
+  }
+  ASSERT_EQ(map->GetRegions().GetCount(), 2);
+  std::unique_ptr<TSequenceFeatureView> back = ReadMap(WrittenMap(*map, document), document);
+  EXPECT_EQ(back->GetRegions().GetCount(), 2);
+}
+
+// Stored maps that name no sequence kind, with a region starting before the sequence, or whose
+// translated stretches are not whole pairs in order inside their region, are refused as damaged
+// rather than read.
+TEST_F(FeatureMaps, DamagedStoredMapsAreRefused) {
+  TNotebookDocument* document = NewNotebook();
+  TSequenceFeatureView* map = PasteSequence(document, kInsert);
+  ASSERT_NE(map, nullptr);
+  TTranslationCommand translate(map, "E. coli K12", 3, 30);
+  translate.Perform();
+  ASSERT_EQ(map->GetRegions().GetCount(), 1);
+  const std::string stored = WrittenMap(*map, document);
+  EXPECT_NO_THROW(ReadMap(stored, document));
+  CHandleOwner paneOnly(NewHandle(0));
+  {
+    TClippingStream out(paneOnly.Get(), document);
+    map->TFeatureMapPane::WriteTo(out);
+  }
+  const size_t kindAt = size_t(GetHandleSize(paneOnly.Get()));
+  ASSERT_EQ(uint8_t(stored.at(kindAt)), 1);
+  std::vector<std::string> damaged{stored.substr(0, kindAt) + '\x03' + stored.substr(kindAt + 1)};
+  // Stretches of the region [3, 30): part of a pair, one reaching out of the region on either
+  // side, and two that overlap.
+  auto pairs = [](std::initializer_list<int32_t> values) {
+    std::string bytes;
+    for (int32_t v : values)
+      for (int shift : {24, 16, 8, 0}) bytes.push_back(char(uint32_t(v) >> shift));
+    return bytes;
+  };
+  FeatureRegion& region = map->GetRegions().At(1);
+  const FeatureText kept = region.texts[3];
+  for (const std::string& bad : {pairs({3, 30}).substr(0, 5), pairs({0, 27}), pairs({3, 33}), pairs({3, 15, 12, 30})}) {
+    region.texts[3] = bad;
+    damaged.push_back(WrittenMap(*map, document));
+  }
+  region.texts[3] = kept;
+  // A region starting before the first residue.
+  region.start = -2147483645;
+  region.texts[3] = pairs({-2147483645, 30});
+  damaged.push_back(WrittenMap(*map, document));
+  region.start = 3;
+  region.texts[3] = kept;
+  for (size_t i = 0; i < damaged.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_THROW(ReadMap(damaged[i], document), CException_AC);
+  }
 }
 
 TEST_F(FeatureMaps, ANotebookKeepsTheMapItsFeaturesDisplayAndSelectionWhenReopened) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ClippingStream.h"
+#include "app/DocumentKinds.h"
 #include "app/VersionStamp.h"
 #include "notebook/FigureCommands.h"
 #include "notebook/NotebookView.h"
@@ -28,10 +29,14 @@
 #include "sequence_editor/EditorLayout.h"
 #include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceCodonView.h"
+#include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFigure.h"
 #include "sequence_editor/SequenceFormat.h"
 #include "sequence_editor/SidePanes.h"
+#include "sequence_editor/TypingMonitor.h"
 #include "tests/notebook/NotebookTestSupport.h"
+#include "ui/ChildView.h"
 #include "ui/FeatureView.h"
 
 namespace quillon::test {
@@ -39,9 +44,11 @@ namespace {
 
 class SequenceFigures : public NotebookTest {
  protected:
-  // A clip of DNA sequences as a copy from a sequence document makes it.
-  static std::unique_ptr<TSequenceClipView> Clip(const std::vector<std::string>& residues, const std::string& title) {
-    std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(1);
+  // A clip of sequences (DNA unless the kind says peptides) as a copy from a sequence document
+  // makes it.
+  static std::unique_ptr<TSequenceClipView> Clip(const std::vector<std::string>& residues, const std::string& title,
+                                                  int16_t kind = 1) {
+    std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(kind);
     TSequenceTree& tree = clip->GetClipDocument()->GetTree();
     for (size_t i = 0; i < residues.size(); ++i) {
       TSequence* s = tree.AddNewSequence(0, "seq" + std::to_string(i + 1), kTreeNewEntryFlags, 0);
@@ -54,8 +61,8 @@ class SequenceFigures : public NotebookTest {
 
   // Pastes the sequences into the notebook as Edit > Paste does; answers the new figure.
   TChildView* Paste(TNotebookDocument* document, const std::vector<std::string>& residues,
-                    const std::string& title = "Alignment") {
-    ClaimClipboard(Clip(residues, title).release());
+                    const std::string& title = "Alignment", int16_t kind = 1) {
+    ClaimClipboard(Clip(residues, title, kind).release());
     TNotebookView* notebook = ViewOf(document);
     const size_t before = notebook->GetChildren().size();
     EXPECT_TRUE(notebook->HandleMenuCommand(cPaste));
@@ -285,6 +292,38 @@ TEST_F(SequenceFigures, DroppedSequencesBecomeAFigureAndOneSequenceAMap) {
   const std::string whole = Clip({kUnit, "GGGCCC"}, "Cut")->ClipDataBytes();
   EXPECT_THROW(drop('NUCL', whole.substr(0, whole.size() / 2)), CException_AC);
   EXPECT_EQ(notebook->GetChildren().size(), before);
+}
+
+// The typing monitor follows the DNA document in text mode; keys typed into a protein figure of
+// a notebook are that protein's: E is an amino acid, and 3 is no monitor key there.
+TEST_F(SequenceFigures, KeysTypedIntoAFigureAreJudgedByItsOwnSequence) {
+  ASSERT_NE(GetSequenceMonitor(), nullptr);
+  auto* dna = dynamic_cast<TSequenceDocument*>(fApp->NewDocumentWithTitle(kNewDNACommand, "Monitored"));
+  ASSERT_NE(dna, nullptr);
+  TSequence* monitored = dna->GetTree().AddNewSequence(0, "dna", kTreeNewEntryFlags, 0);
+  monitored->InsertResidues(0, "ACGT", 4);
+  auto* editor = dynamic_cast<TSequenceDocumentView*>(dna->GetMainWindow()->FindSubView(kEditorViewID));
+  ASSERT_NE(editor, nullptr);
+  editor->RelayoutPanes();
+  dna->GetMainWindow()->Select();
+  qttest::Settle();
+  editor->RestoreTextSelection(SavedTextSelection{1, 4, 4}, true);
+  qttest::Settle();
+  ASSERT_EQ(GetSequenceMonitor()->GetCurrentSequence(), monitored);
+
+  TNotebookDocument* document = NewNotebook();
+  auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {"MKV", "MKL"}, "Peptides", 2));
+  ASSERT_NE(figure, nullptr);
+  figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+  TSequenceViewer* viewer = figure->GetViewer();
+  viewer->RestoreTextSelection(SavedTextSelection{1, 3, 3}, true);
+  qttest::Settle();
+  ASSERT_EQ(GetSequenceMonitor()->GetCurrentSequence(), monitored);
+  qttest::Type(WindowOf(document), "E3");
+  qttest::Settle();
+  viewer->SetTextEditSequence(0, false);
+  EXPECT_EQ(Residues(*figure->GetSequenceTree()->SequenceAt(1)), "MKVE");
+  EXPECT_EQ(Residues(*monitored), "ACGT");
 }
 
 TEST_F(SequenceFigures, CopiesOwnTheirSequencesAndBrokenStoredFiguresAreRefused) {

@@ -184,6 +184,26 @@ TEST_F(TextMode, TypingIntoAGenomeKeepsEveryResidueInItsPlace) {
   EXPECT_EQ(Residues(1), genome);
 }
 
+// Closing the window runs while a key is dispatched: the window goes only after the document has
+// freed its sequences, so the text pane must have let go of its sequence before that.
+TEST_F(TextMode, ClosingTheWindowAfterTypingFreesTheDocumentWithoutHarm) {
+  Open({{"dna", "ACGTACGT"}, {"other", "TTTT"}});
+  Edit(1, 4, 4);
+  Type("G");
+  ASSERT_TRUE(fDocument->IsChanged());
+  int asked = 0;
+  SetAlertPresenter([&](const AlertContent&) {
+    ++asked;
+    return int16_t(2);  // Don't Save
+  });
+  qttest::Key(Window(), "w", cmdKey);
+  qttest::Settle();
+  SetAlertPresenter({});
+  fDocument = nullptr;
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(fApp->CountDocuments(), 0);
+}
+
 TEST_F(TextMode, OnlyResiduesAndGapsAreTyped) {
   Open({{"dna", "ACGT"}});
   Edit(1, 4, 4);

@@ -130,6 +130,49 @@ TEST_F(QtApplicationTest, ClosingTheMainWindowQuitsAsQuitDoesWithItsSavePrompts)
   }
 }
 
+// A window that stays when asked to close (its close box turned down for now).
+class TStayingWindow : public TWindow {
+ public:
+  using TWindow::TWindow;
+  void CloseByUser() override {}
+};
+
+// Quit typed in a document window while the main window and a palette are shown: once the save
+// prompt is answered, the program ends, whatever the windows left on the screen say to being
+// closed.
+TEST_F(QtApplicationTest, QuitEndsTheProgramAfterTheSavePromptWhateverWindowsAreShown) {
+  qttest::ShowMainWindow();
+  TWindow* window = NewDocumentWindow();
+  ASSERT_NE(window, nullptr);
+  qttest::Key(window, "x", cmdKey);  // Cut: changed
+  auto* palette = new TStayingWindow(VPoint{80, 120}, "Palette", kFloatingWindow);
+  palette->Open();
+  qttest::Settle();
+  int ticks = 0;
+  bool quitByTheTest = false;
+  TTimer driver(1, [&] {
+    if (++ticks == 1) {
+      fScope.answer = 2;  // Don't Save
+      qttest::Key(window, "q", cmdKey);
+    } else if (ticks > 300 && !quitByTheTest) {
+      // The quit did not end the loop: the test ends it, with the palette gone.
+      quitByTheTest = true;
+      palette->Close();
+      palette = nullptr;
+      fApp->PostQuitEvent();
+    }
+  });
+  driver.Start();
+  EXPECT_EQ(fApp->RunApplication(), 0);
+  driver.Stop();
+  EXPECT_FALSE(quitByTheTest) << "Quit did not end the program";
+  EXPECT_EQ(fApp->CountDocuments(), 0);
+  ASSERT_EQ(fScope.alerts.size(), 1u);
+  EXPECT_NE(fScope.alerts[0].message.find("before quitting"), std::string::npos) << fScope.alerts[0].message;
+  if (palette != nullptr) palette->Close();
+  qttest::Settle();
+}
+
 TEST_F(QtApplicationTest, MenusOpenFromTheKeyboardAndTheirItemsAreChosenByMnemonic) {
   qttest::ShowMainWindow();
   qttest::MainWindowKey("f", optionKey);  // Alt+F
