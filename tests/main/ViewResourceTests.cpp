@@ -44,6 +44,16 @@ std::vector<ResID> ViewResourceIDs() {
   return ids;
 }
 
+// The program's layout of 'View' resource id (an empty one, with a failure, when the file has none).
+ViewTemplate ShippedLayout(ResID id) {
+  Handle h = GetResource('View', id);
+  EXPECT_NE(h, nullptr) << id;
+  if (h == nullptr) return {};
+  ViewTemplate layout = ParseViewResource(HandleToString(h));
+  ReleaseResource(h);
+  return layout;
+}
+
 // Every node of a view tree, from the root down.
 void EachTemplate(const ViewTemplate& node, const std::function<void(const ViewTemplate&)>& action) {
   action(node);
@@ -59,10 +69,7 @@ TEST(ViewResources, EveryStaticTextFitsItsView) {
   ASSERT_GT(ids.size(), 50u);
   int checked = 0;
   for (ResID id : ids) {
-    Handle h = GetResource('View', id);
-    ASSERT_NE(h, nullptr) << id;
-    const ViewTemplate root = ParseViewResource(HandleToString(h));
-    ReleaseResource(h);
+    const ViewTemplate root = ShippedLayout(id);
     EachTemplate(root, [&](const ViewTemplate& node) {
       if (node.className != "TStaticText") return;
       ViewTemplate alone = node;
@@ -111,10 +118,7 @@ class CResourceItem : public TControlPanelItem {
 // whole, scrolled to its first line and able to scroll to its last.
 TEST(ViewResources, TheSetupWindowShowsEveryItemsNameAndHelpWhole) {
   quillon::test::PrepareProgram();
-  Handle h = GetResource('View', 29104);
-  ASSERT_NE(h, nullptr);
-  const ViewTemplate window = ParseViewResource(HandleToString(h));
-  ReleaseResource(h);
+  const ViewTemplate window = ShippedLayout(29104);
   const ViewTemplate* scrollerNode = FindTemplate(window, 'hscr');
   const ViewTemplate* listNode = FindTemplate(window, 'nmvw');
   ASSERT_TRUE(scrollerNode != nullptr && listNode != nullptr);
@@ -162,10 +166,7 @@ TEST(ViewResources, TheSetupWindowShowsEveryItemsNameAndHelpWhole) {
 // not a broken contract. The shipped layout is made.
 TEST(ViewResources, BrokenFeatureMapLayoutsAreRefusedByName) {
   quillon::test::PrepareProgram();
-  Handle h = GetResource('View', 10113);
-  ASSERT_NE(h, nullptr);
-  const ViewTemplate shipped = ParseViewResource(HandleToString(h));
-  ReleaseResource(h);
+  const ViewTemplate shipped = ShippedLayout(10113);
   ASSERT_EQ(shipped.subviews.size(), 1u);
   ASSERT_EQ(shipped.subviews[0].subviews.size(), 1u);
   TViewDocument document(nullptr, 'Ntbk');
