@@ -229,6 +229,10 @@ void TGraphPlot::SetUpMapping() {
 
 void TGraphPlot::DrawPoints(bool all, const VRect& area) {
   if (fItem == nullptr || fPoints == nullptr) return;
+  // Results read without an axis format (a damaged notebook or clipboard) give the points no place
+  // in the plot: nothing is drawn, as for results without points.
+  const TGraphResults& graph = RequireGraph();
+  if (graph.GetXAxis() == nullptr || graph.GetYAxis() == nullptr) return;
   const int32_t count = fPoints->GetCount();
   if (count == 0) return;
   SetUpMapping();

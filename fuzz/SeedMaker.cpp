@@ -32,6 +32,7 @@
 #include "analyses/comparison/BlastArgs.h"
 #include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/comparison/InternetResults.h"
+#include "analyses/comparison/OtherRequests.h"
 #include "analyses/comparison/WebPageResults.h"
 #include "analyses/comparison/DotMatrix.h"
 #include "analyses/comparison/GlobalAlign.h"
@@ -95,10 +96,20 @@
 #include "app/StyledCommentCodec.h"
 #include "analyses/dna/Repeats.h"
 #include "analyses/dna/SegmentSearch.h"
+#include "analyses/dna/SegmentResults.h"
+#include "analyses/dna/ORFResults.h"
+#include "analyses/dna/ORFSearch.h"
+#include "analysis/DataSets.h"
 #include "analyses/dna/CodingTest.h"
 #include "analyses/dna/Composition.h"
 #include "analyses/protein/ProfileScales.h"
 #include "fuzz/EngineSeeds.h"
+#include "fuzz/ProgramClasses.h"
+#include "sequence/SequenceSupport.h"
+#include "analysis/ResultsView.h"
+#include "analyses/protein/SecondaryStructure.h"
+#include "tables/TableFigure.h"
+#include "ui/FeatureView.h"
 #include "platform/files/Aliases.h"
 #include "tests/platform/framework/FakeWindowSystem.h"
 #include "platform/framework/Dispatcher.h"
@@ -284,6 +295,8 @@ void SequenceClips() {
 // Feature maps: a DNA map with sites, a translated region, an excluded stretch, a forced break and
 // a group size of 3, and a peptide map as pasted, each with its version stamp and inline residues.
 void FeatureMapSeeds() {
+  RegisterFrameworkViewClasses();
+  RegisterFigureClasses();
   RegisterFeatureMapClasses();
   InstallDocumentFormatTable();
   TViewDocument document(nullptr, 'Ntbk');
@@ -321,6 +334,12 @@ void FeatureMapSeeds() {
     }
     Save("feature_map", dna ? "dna-sites-region-groups" : "peptide-as-pasted",
          std::string(*bytes.Get(), GetHandleSize(bytes.Get())));
+    if (dna) {
+      // The figure a paste of the sequence makes, as the clipboard carries it. (A copy of it loses
+      // its map: the input waits in fuzz/pending/private_clipboard until that is mended.)
+      std::unique_ptr<TFeatureView> figure(MakeFeatureFigure(*clip, &document, VPoint{400, 600}));
+      Save("private_clipboard", "feature-map", figure->PrivateFlavorBytes());
+    }
   }
 }
 
@@ -363,6 +382,7 @@ void SequenceFigureSeeds() {
     }
     Save("sequence_figure", dna ? "dna-three-numbered-selected" : "peptide-two-as-pasted",
          std::string(*bytes.Get(), GetHandleSize(bytes.Get())));
+    if (dna) Save("private_clipboard", "sequence-figure", figure->PrivateFlavorBytes());
   }
 }
 
@@ -383,6 +403,11 @@ void ViewsAndResources() {
     Save("view_resource", "view-" + std::to_string(e.id), e.data);
     ++viewSeeds;
   }
+  // The layouts of the sequence views (the sequence figure and its editor, the feature map, the
+  // sequence document's window) and of the table figure and its table.
+  for (ResID id : {10114, 10004, 10113, 11001, 10103, 10003})
+    for (const ResourceEntry& e : views.Entries())
+      if (e.type == 'View' && e.id == id) Save("view_resource", "view-" + std::to_string(e.id), e.data);
   Save("resource_file", "kinds.rsrc", small.Serialize());
   Save("resource_file", "empty.rsrc", ResourceFileImage().Serialize());
 }
@@ -854,6 +879,50 @@ void SegmentArgsSeeds() {
   }
 }
 
+// ORF results and the tables of the segment and repeat searches as the clipboard carries them (the
+// dna_results target: a class byte, then the object record).
+void DnaResultsSeeds() {
+  TBlockStreamDocument notebook(nullptr);
+  auto clip = [&](const MStreamable_AC& object) {
+    CHandleOwner bytes(NewHandle(0));
+    {
+      TClippingStream stream(bytes.Get(), &notebook);
+      stream.WriteObject(&object);
+    }
+    return HandleToString(bytes.Get());
+  };
+  ResidueNumbering numbering;
+  InitDefaultResidueNumbering(numbering);
+  // Frame +1: an ORF and a rare codon; frame -2: an ORF of the reverse strand; frame +3: one across
+  // the origin of a circular sequence (its end past the length).
+  TORFResults orfs(&notebook, "ORFs: pDemo", numbering, 300, true);
+  auto frame = [&](int32_t n) { return dynamic_cast<TGraphPoints*>(orfs.GetDataSet(n)); };
+  frame(1)->AddPoint(GraphPoint{12, 150, 0});
+  frame(1)->AddPoint(GraphPoint{90, 90, 0});
+  frame(5)->AddPoint(GraphPoint{240, 100, 0});
+  frame(3)->AddPoint(GraphPoint{280, 330, 0});
+  Save("dna_results", "orfs", std::string(1, '\0') + clip(orfs));
+  std::vector<FindSegmentEntry> boxes(2);
+  boxes[0].text = "ttgaca";
+  boxes[1].text = "tataat";
+  TCompundFindResults promoters(&notebook, kFindResultsViewKind, "Find: promoters", 500, numbering, true, 2,
+                                boxes.data());
+  boxes[0] = {35, 0, "ttgaca"};
+  boxes[1] = {58, 17, "tatgat"};
+  promoters.AddMatch(boxes.data(), 35, 63, true, 1);
+  boxes[0] = {400, 0, "ttgtca"};
+  boxes[1] = {377, 17, "tataat"};
+  promoters.AddMatch(boxes.data(), 406, 372, false, 1);
+  Save("dna_results", "segment-matches", std::string(1, '\1') + clip(promoters));
+  std::vector<FindSegmentEntry> words(2);
+  words[0].text = words[1].text = "NNNNNNNN";
+  TFindRepeatResults inverted(&notebook, "Inverted repeats", 500, numbering, true, words.data(), true);
+  words[0] = {20, 0, "GAATTCCG"};
+  words[1] = {80, 52, "CGGAATTC"};
+  inverted.AddRepeat(words.data());
+  Save("dna_results", "inverted-repeats", std::string(1, '\2') + clip(inverted));
+}
+
 // Stored comparison objects (the comparison_store target: a class byte, a version byte, then the
 // record, written into a document's stream as notebooks keep them).
 void ComparisonSeeds() {
@@ -938,6 +1007,27 @@ void NetworkSearchSeeds() {
   exchange.SetSectionText(InternetSection::kLog, "Connected.\rRequest sent.\r");
   exchange.SetSectionText(InternetSection::kResults, "No hits found.\r");
   save(4, "internet-results", stored(exchange));
+  // The text-only requests' parameters, each set away from its defaults.
+  TNucleicFASTAArgs fasta;
+  fasta.fLibraryItem = 3;
+  fasta.fAlignmentsFlag = true;
+  fasta.fAlignments = 20;
+  fasta.SetRequestNumber(4);
+  save(5, "dna-fasta", stored(fasta));
+  TAminoFASTAArgs proteinFasta;
+  proteinFasta.fLibraryItem = 2;
+  save(6, "protein-fasta", stored(proteinFasta));
+  TNucleicGRAILArgs grail;
+  grail.fOptionItem = 2;
+  grail.SetBatchMode(3);
+  save(7, "grail", stored(grail));
+  TAminoSIGNALPArgs signalP;
+  signalP.fOptionItem = 3;
+  save(8, "signalp", stored(signalP));
+  TNucleicBLOCKSArgs blocks;
+  blocks.SetRequestNumber(12);
+  save(9, "dna-blocks", stored(blocks));
+  save(10, "protein-blocks", stored(TAminoBLOCKSArgs()));
 }
 
 }  // namespace
@@ -1081,6 +1171,120 @@ void NotebookFileSeed() {
   fs::remove_all(folder);
 }
 
+// The private clipboard flavour ('QUIL') of views of several kinds, as a copy puts it there (the
+// private_clipboard target): figures, a text box, a table figure, and results views showing finished
+// runs of analyses over sequences of saved documents (a dot matrix, Garnier-Robson, ORFs, a
+// segment search) and the exchange of an older network request.
+void ClipboardSeeds() {
+  quillon::fuzz::PrepareProgramClasses();
+  const fs::path folder = fs::temp_directory_path() / "quillon-clipboard-seeds";
+  fs::create_directories(folder);
+  TViewDocument notebook(nullptr, 'Ntbk');
+  auto save = [](const std::string& name, TDocumentView& view) { Save("private_clipboard", name, view.PrivateFlavorBytes()); };
+  {
+    std::unique_ptr<TChildView> rect(MakeFigureOfKind(kRectViewKind, &notebook));
+    static_cast<TShapeView*>(rect.get())->SetBounds(VRect{10, 10, 60, 120}, false);
+    GraphicFrame frame;
+    frame.lineCount = 2;
+    frame.shadow = true;
+    static_cast<TRectView*>(rect.get())->SetGraphicFrame(frame);
+    save("rectangle", *rect);
+    std::unique_ptr<TChildView> line(MakeFigureOfKind(kLineViewKind, &notebook));
+    static_cast<TLineView*>(line.get())->SetPoints(ArrowPoints{{5, 5}, {20, 40}, {35, 75}}, false);
+    save("line", *line);
+    std::unique_ptr<TChildView> box(MakeFigureOfKind(kSidebarViewKind, &notebook));
+    static_cast<TSidebarView*>(box.get())->SetBounds(VRect{0, 0, 60, 200}, false);
+    static_cast<TSidebarView*>(box.get())->GetPane()->SetTextFromString("A note\rin a box", false);
+    save("text-box", *box);
+    std::unique_ptr<TChildView> table(MakeFigureOfKind(kTableViewKind, &notebook));
+    auto* figure = static_cast<TTableView*>(table.get());
+    figure->GetTableView()->SetTableSize({3, 2});
+    (void)figure->GetTableView()->SetCellText({1, 1}, "EcoRI", false);
+    (void)figure->GetTableView()->SetCellText({2, 2}, "3.5", false);
+    figure->SetBounds(VRect{0, 0, 80, 200}, false);
+    save("table-figure", *figure);
+  }
+  // Sequences in saved documents, which the runs read through specifiers.
+  std::vector<std::unique_ptr<TSequenceSpecifier>> inputs;
+  for (int32_t kind : {kDNASequenceDocument, kPeptideSequenceDocument}) {
+    const bool dna = kind == kDNASequenceDocument;
+    TSequenceDocument document(nullptr, kind);
+    TSequence* s = document.GetTree().AddNewSequence(0, dna ? "pDemo" : "ubiquitin", kTreeNewEntryFlags, 0);
+    const std::string residues = dna ? "ATGACCATGATTACGGATTCACTGGCCGTCGTTTTACAACGTCGTGACTGGGAAAACCCTGGCGTTACCCAACTTAATCGCCTTGCAGCA"
+                                 "CATCCCCCTTTCGCCAGCTGGCGTAATAGCGAAGAGGCCCGCACCGATCGCCCTTCCCAACAGTTGCGCAGCCTGAATGGCGAATGGCGC"
+                                 "TTTGCCTGGTTTCCGGCACCAGAAGCGGTGCCGGAAAGCTGGCTGGAGTGCGATCTTCCTGAGGCCGATACTGTCGTCGTCCCCTCAAAC"
+                                 "TGGCAGATGCACGGTTACGATGCGCCCATCTACACCAACGTGACCTATCCCATTACGGTCAATCCGCCGTTTGTTCCCACGGAGAATTAA"
+                                 : "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG";
+    s->InsertResidues(0, residues.data(), int32_t(residues.size()));
+    const fs::path path = folder / (dna ? "lacz.nuc" : "ubiquitin.pep");
+    document.SaveAs(SpecFromPath(path));
+    inputs.push_back(std::make_unique<TSequenceSpecifier>(dna ? 1 : 2, SpecFromPath(path), s->GetUniqueID()));
+  }
+  // A finished run of the analysis over the input (DNA or protein), shown by a results view of the
+  // kind.
+  auto resultsView = [&](const std::string& name, int32_t analysisID, int16_t kind, bool dna,
+                         const std::function<void(TAnalysisArgs&)>& setup) {
+    std::unique_ptr<TAnalysis> run = TAnalysis::NewWithDefaults(analysisID);
+    TSequenceSpecifierList list;
+    list.AppendSpecifier(static_cast<TSequenceSpecifier*>(inputs[dna ? 0 : 1]->Clone(nullptr)));
+    TAnalysisArgs& args = *run->GetArgs();
+    if (setup) setup(args);
+    args.SetRunData(run.get(), &notebook, run->GetResults(), &list);
+    args.CreateResults();
+    args.Analyse();
+    args.CleanUp();
+    run->SetInputArgs(std::make_unique<TInputArgs>(&list, dna ? 1 : 2));
+    run->SetState(kRunFinished);
+    std::unique_ptr<TChildView> made(MakeFigureOfKind(kind, &notebook));
+    auto* view = dynamic_cast<TResultsView*>(made.get());
+    if (view == nullptr) throw std::runtime_error("no results view of kind " + std::to_string(kind));
+    view->SetResultsTitle(run->GetTitle());
+    view->AttachAnalysis(run.release(), false);
+    view->SetBounds(VRect{0, 0, 300, 500}, false);
+    PerformDelayedNotifies();  // while the run and its view are there
+    save(name, *view);
+  };
+  resultsView("dot-matrix", kPeptideDotMatrixID, kDotMatrixViewKind, false, [](TAnalysisArgs& args) {
+    auto& dots = dynamic_cast<TDotMatrixArgs&>(args);
+    dots.SetWindow(9);
+    dots.GetThresholds().AddValue(20, RGBColor{0xFFFF, 0, 0});
+    dots.GetThresholds().AddValue(30, RGBColor{0, 0, 0xFFFF});
+    args.SetTableName("PAM250.tb6");
+    args.SetTableListKey(kShippedTablesKey);
+    args.LoadChosenTable();
+  });
+  resultsView("garnier-robson", 8, kGarnierRobsonViewKind, false, nullptr);
+  resultsView("orfs", 23, kORFResultsViewKind, true, [](TAnalysisArgs& args) {
+    args.SetTableName("Code 1 Standard.tb4");
+    args.SetTableListKey(kShippedTablesKey);
+    args.LoadChosenTable();
+  });
+  resultsView("segment-search", 30, kFindResultsViewKind, true, [](TAnalysisArgs& args) {
+    SearchSegment box;
+    box.pattern = "gaattc";
+    box.mismatches = 1;
+    dynamic_cast<TFindDnaSequenceArgs&>(args).fSegments->Append(box);
+  });
+  {
+    std::unique_ptr<TChildView> made(MakeFigureOfKind(kInternetViewKind, &notebook));
+    auto* view = dynamic_cast<TResultsView*>(made.get());
+    auto run = std::make_unique<TAnalysis>(56, nullptr);
+    TSequenceSpecifierList none;
+    run->SetInputArgs(std::make_unique<TInputArgs>(&none, 1));
+    auto* exchange = new TInternetResults(&notebook, "FASTA of pBR322");
+    exchange->SetSectionText(InternetSection::kQuery, "LIB=GENBANK\rSEQ=GAATTCTCATGTTTGACAGC\rEND\r");
+    exchange->SetSectionText(InternetSection::kLog, "Connected.\rRequest sent.\r");
+    exchange->SetSectionText(InternetSection::kResults, "pBR322  4361 bp  100%\r");
+    run->GetResults()->Append(exchange);
+    run->SetState(kRunFinished);
+    view->SetResultsTitle("FASTA of pBR322");
+    view->AttachAnalysis(run.release(), false);
+    view->SetBounds(VRect{0, 0, 200, 400}, false);
+    save("network-exchange", *view);
+  }
+  fs::remove_all(folder);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: quillon-fuzz-seeds <corpus folder>\n");
@@ -1118,6 +1322,7 @@ int main(int argc, char** argv) {
     TitrationSeeds();
     CodingArgsSeeds();
     SegmentArgsSeeds();
+    DnaResultsSeeds();
     PredictionSeeds();
     ComparisonSeeds();
     NetworkSearchSeeds();
@@ -1127,6 +1332,7 @@ int main(int argc, char** argv) {
       frameworktest::FakeWindowSystem windows;
       TDispatcher dispatcher;
       NotebookFileSeed();
+      ClipboardSeeds();
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillon-fuzz-seeds: %s\n", e.what());

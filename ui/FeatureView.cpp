@@ -9,6 +9,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Scroller.h"
+#include "platform/framework/ViewServer.h"
 #include "platform/resources/Resources.h"
 #include "ui/ViewKinds.h"
 #include "ui/ViewMemory.h"
@@ -57,9 +58,10 @@ TFeatureView::~TFeatureView() { fPane = nullptr; }
 
 void TFeatureView::DidCreateFromResource() {
   TDataView::DidCreateFromResource();
-  TView* pane = FindSubView('sqft');
-  if (pane == nullptr) RequireThrow();
-  fPane = RequireCast<TFeatureMapPane>(pane);
+  // The map pane in its scroller is what the figure shows and stores: a layout without them is
+  // broken.
+  fPane = dynamic_cast<TFeatureMapPane*>(FindSubView('sqft'));
+  if (fPane == nullptr || PaneScroller() == nullptr) FailBrokenLayout("TFeatureView");
 }
 
 Str255 TFeatureView::GetDescription() { return GetIndString(kFigureDescriptions, 10); }

@@ -223,6 +223,7 @@ void TMultipleAlignArgs::Compute() {
   work.parameters.gapOpen = fSettings.gapOpen;
   work.parameters.gapExtend = fSettings.gapExtend;
   work.observer = &observer;
+  work.tableName = GetTableName();
   // The letters: the stream's (upper case, U as T) are coded; the sequence's own are written.
   std::vector<std::string> originals;
   std::vector<std::vector<int8_t>> coded;

@@ -35,7 +35,7 @@ constexpr int32_t kDnaMultipleAlignID = 52;
 constexpr int32_t kPeptideMultipleAlignID = 53;
 // The texts of the analysis's failures (string list 21038).
 constexpr ResID kMultipleAlignStrings = 21038;
-enum : int16_t { kUnequalRowsItem = 1, kWrappedRangeItem = 2, kNoSequencesItem = 3 };
+enum : int16_t { kUnequalRowsItem = 1, kWrappedRangeItem = 2, kNoSequencesItem = 3, kUnusableTableItem = 4 };
 
 struct MultipleAlignSettings {
   int32_t gapOpen = 0;

@@ -1,11 +1,14 @@
 #include "analyses/comparison/MultipleAlignEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
 
+#include "analyses/comparison/MultipleAlign.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "tables/TableFile.h"
 
@@ -467,6 +470,10 @@ void MultiAlignBuildScoreMatrix(Work& work, CStream_AC* table) {
       const int32_t c = PeptideCodes().codes[table->ReadByte()];
       const float value = table->ReadFloat();
       if (r <= 0 || c <= 0 || r > c) continue;
+      // A score taken is checked before it is converted: no number, or one past what the costs
+      // can hold, means a damaged table (the negated test also catches NaN).
+      if (!(std::fabs(value) <= kMostTableScore))
+        ThrowCException(badFileFormat, (int32_t(kMultipleAlignStrings) << 16) | kUnusableTableItem, work.tableName);
       const int32_t v = int32_t(value);
       work.scoreStore[c * (c - 1) / 2 + r] = v;
       minimum = std::min(minimum, v);

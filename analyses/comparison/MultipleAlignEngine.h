@@ -41,6 +41,9 @@ constexpr int32_t kGap = -1;
 constexpr int32_t kMaxPathEntries = 10000;
 // Joins made by similarity; what is left after them joins at 0.
 constexpr int32_t kMaxSimilarityJoins = 801;
+// The similarity table's scores the engine takes: within this much either way of 0, so that the
+// costs summed along an alignment of the longest proteins stay within 32 bits.
+constexpr float kMostTableScore = 10000.0f;
 constexpr const char* kDnaCodeLetters = "NACGT";
 constexpr const char* kPeptideCodeLetters = "XCSTPAGNDEQHRKMILVFYW";
 
@@ -98,6 +101,8 @@ struct Work {
   int32_t cost[21][21] = {};
   Observer* observer = nullptr;
   CStream_AC* treeStream = nullptr;
+  // The similarity table's name, for the message that refuses a table the engine cannot use.
+  std::string tableName;
 
   int32_t Length(int32_t s) const { return int32_t(rows[size_t(s)].size()) - 1; }
   double& Similarity(int32_t a, int32_t b) { return similarity[size_t(a) * size_t(count + 1) + size_t(b)]; }
@@ -124,7 +129,10 @@ void MultiAlignBuildGuideTree(Work& work);
 std::vector<TreeRecord> ReadTreeRecords(CStream_AC& stream, int32_t count);
 
 // Reads the similarity table (the cells of a table file) into the score store and builds the score
-// and cost matrices. A null table leaves the score matrix empty (DNA costs do not use it).
+// and cost matrices. A null table leaves the score matrix empty (DNA costs do not use it). A score
+// taken into the store that is no number or lies beyond kMostTableScore either way refuses the
+// table (read for either kind): CException_AC badFileFormat with the alignment's message (string
+// list 21038, item 4) and the table's name as its detail.
 void MultiAlignBuildScoreMatrix(Work& work, CStream_AC* table);
 // Aligns the groups flagged 1 and 2 (flags[1..count]) and inserts the gaps into their members;
 // answers the cost of the alignment (gap opening charged at both ends).

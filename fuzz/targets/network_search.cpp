@@ -1,7 +1,9 @@
 // The network search's readers of outside data: the BLAST service's reply pages (the reply reader
 // must take any bytes and keep every word and value within 256 characters), and the stored BLAST
-// parameters, web page results and the older requests' internet results as notebooks keep them (a class byte, a version byte, then the
-// record). What a class accepted must read back from what it writes.
+// parameters, web page results, the older requests' internet results and the parameters of the
+// FASTA, GRAIL, SIGNALP and BLOCKS requests as notebooks keep them (a class byte, a version byte,
+// then the record). What a class accepted must read back from what it writes; a request's
+// parameters must also make its request text.
 #include <memory>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "analyses/comparison/BlastReply.h"
 #include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/comparison/InternetResults.h"
+#include "analyses/comparison/OtherRequests.h"
 #include "analyses/comparison/WebPageResults.h"
 #include "analysis/Analysis.h"
 #include "analysis/DataSets.h"
@@ -24,8 +27,11 @@ using namespace quillon::fuzz;
 
 namespace {
 
-enum class Kind { kReply, kNucleicArgs, kAminoArgs, kWebPage, kInternet };
-constexpr int kKinds = 5;
+enum class Kind {
+  kReply, kNucleicArgs, kAminoArgs, kWebPage, kInternet,
+  kNucleicFasta, kAminoFasta, kGrail, kSignalP, kNucleicBlocks, kAminoBlocks
+};
+constexpr int kKinds = 11;
 constexpr int32_t kVersions[] = {kCurrentStreamVersion, 0x01509000, 0x01506002, 0x01506001};
 
 void ReadReply(const std::string& bytes) {
@@ -34,6 +40,12 @@ void ReadReply(const std::string& bytes) {
     if (value.size() > 256 || key < kQBlastUnknownKey || key > kQBlastReady) __builtin_trap();
     if (key == kQBlastRID) (void)IsValidRequestID(value);
   }
+}
+
+// Reads the request's parameters, makes its request text (no sequences given) and reads them back.
+template <class T>
+void ReadRequest(TBlockStreamDocument& document, TBlockStream& stream) {
+  ReadUseAndReadBack<T>(document, stream, [](T& args) { (void)args.BuildRequestText(nullptr); });
 }
 
 void Read(Kind kind, int32_t version, const std::string& bytes) {
@@ -66,6 +78,24 @@ void Read(Kind kind, int32_t version, const std::string& bytes) {
       });
       break;
     }
+    case Kind::kNucleicFasta:
+      ReadRequest<TNucleicFASTAArgs>(document, *stream);
+      break;
+    case Kind::kAminoFasta:
+      ReadRequest<TAminoFASTAArgs>(document, *stream);
+      break;
+    case Kind::kGrail:
+      ReadRequest<TNucleicGRAILArgs>(document, *stream);
+      break;
+    case Kind::kSignalP:
+      ReadRequest<TAminoSIGNALPArgs>(document, *stream);
+      break;
+    case Kind::kNucleicBlocks:
+      ReadRequest<TNucleicBLOCKSArgs>(document, *stream);
+      break;
+    case Kind::kAminoBlocks:
+      ReadRequest<TAminoBLOCKSArgs>(document, *stream);
+      break;
     case Kind::kReply:
       break;
   }

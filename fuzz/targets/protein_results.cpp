@@ -1,8 +1,8 @@
 // The results of the PROSITE analyses and of the protein cleavage as a notebook's clipboard data
 // carries them (their match list inline): byte 0 even, PROSITE results, odd, cleavage results,
 // then the object record. What is read is shown as the tables show it: every row counted and
-// filtered, every cell's text and height, in both presentations.
-#include <algorithm>
+// filtered, every cell's text, height and width measured and the cell drawn, in both
+// presentations.
 #include <memory>
 #include <string>
 
@@ -14,36 +14,19 @@
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/StoredReadBack.h"
+#include "fuzz/TableResultsShown.h"
 
 using namespace quillon::fuzz;
 
 namespace {
 
-constexpr int32_t kMostRows = 64;
-
-void ShowTable(TTableResults& results) {
-  for (int pass = 0; pass < 2; ++pass) {
-    std::unique_ptr<TResultCellDrawer> drawer = results.MakeCellDrawer();
-    const CellTextStyle style{0, 0, 10, {}};
-    const int32_t rows = std::min(drawer->CountShownRows(), kMostRows);
-    for (int32_t row = 0; row <= rows; ++row)
-      for (int32_t column = 0; column <= drawer->CountColumns(); ++column) {
-        Str255 text;
-        drawer->GetCellString(TableCell{row, column}, text);
-        drawer->GetRowHeight(TableCell{row, column}, style);
-        bool last = false;
-        drawer->MeasureCell(TableCell{row, column}, style, last);
-      }
-    results.ToggleDisplayMode();
-  }
-}
-
 void ReadResults(bool cleavage, const std::string& bytes) {
   static TBlockStreamDocument notebook(nullptr);
   const std::unique_ptr<TObject> object = ReadClippedObject(bytes, notebook);
-  if (auto* results = dynamic_cast<TPrositeResults*>(object.get()); results != nullptr && !cleavage) ShowTable(*results);
+  if (auto* results = dynamic_cast<TPrositeResults*>(object.get()); results != nullptr && !cleavage)
+    ShowTableResults(*results);
   if (auto* results = dynamic_cast<TProteinCleavageResults*>(object.get()); results != nullptr && cleavage)
-    ShowTable(*results);
+    ShowTableResults(*results);
 }
 
 }  // namespace

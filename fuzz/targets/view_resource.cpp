@@ -1,20 +1,23 @@
 // 'View' resources, the layouts of windows and view trees: the parser (its writer's bytes parse
 // to the same layout), and the views made from a parsed layout by the view server, each class
-// reading its fields, then destroyed. Windows get hosts of a window system without windows.
+// reading its fields, then destroyed. Every class of the program is registered, so that layouts
+// of any of its views are made (the sequence editor and figures, the table figure, results
+// views, panels); the views belong to a notebook's view document, as figures do. Windows get
+// hosts of a window system without windows.
 #include <memory>
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/framework/Dispatcher.h"
+#include "fuzz/ProgramClasses.h"
+#include "fuzz/ViewReading.h"
 #include "platform/framework/ViewResource.h"
 #include "platform/framework/ViewServer.h"
-#include "tests/platform/framework/FakeWindowSystem.h"
 
 using namespace quillon::fuzz;
 
 namespace {
 
-void ParseAndMake(const std::string& bytes) {
+void ParseAndMake(const std::string& bytes, TViewDocument* document) {
   const ViewTemplate layout = ParseViewResource(bytes);
   const std::string written = WriteViewResource(layout);
   try {
@@ -22,16 +25,14 @@ void ParseAndMake(const std::string& bytes) {
   } catch (const CException_AC&) {
     __builtin_trap();  // what the writer wrote, the parser refused
   }
-  std::unique_ptr<TView> root(gViewServer->CreateViews(layout, nullptr, nullptr));
+  std::unique_ptr<TView> root(gViewServer->CreateViews(layout, document, nullptr));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static frameworktest::FakeWindowSystem windows;
-  static TDispatcher dispatcher;
-  static const bool registered = (RegisterFrameworkViewClasses(), true);
-  (void)registered;
-  RunReader([&] { ParseAndMake(std::string(reinterpret_cast<const char*>(data), size)); });
+  PrepareProgramClasses();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  ReadIntoViewDocument([&](TViewDocument* document) { ParseAndMake(bytes, document); });
   return 0;
 }

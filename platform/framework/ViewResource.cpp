@@ -122,10 +122,13 @@ ViewTemplate ReadView(CReader& r, int depth) {
   v.location.h = r.I32();
   v.size.v = r.I32();
   v.size.h = r.I32();
-  if (v.size.v < 0 || v.size.h < 0) CReader::Bad();
-  // The frame's far edges (location + size) must fit the 32-bit coordinates too.
-  if (int64_t(v.location.v) + v.size.v > INT32_MAX || int64_t(v.location.h) + v.size.h > INT32_MAX)
-    CReader::Bad();
+  // A layout places windows and views on a screen: its locations and sizes lie within the 16-bit
+  // drawing coordinates, so that the frames' edges and their differences (the geometry of the
+  // views made) stay far from the 32-bit limits.
+  for (int32_t c : {v.location.v, v.location.h})
+    if (c < INT16_MIN || c > INT16_MAX) CReader::Bad();
+  for (int32_t c : {v.size.v, v.size.h})
+    if (c < 0 || c > INT16_MAX) CReader::Bad();
   v.hDeterminer = ReadDeterminer(r);
   v.vDeterminer = ReadDeterminer(r);
   v.flags = uint16_t(r.U(2));

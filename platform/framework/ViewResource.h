@@ -122,8 +122,8 @@ struct ViewTemplate {
 };
 
 // Reads a 'View' resource's bytes. A wrong version, a count or length that runs past the end,
-// a negative size or a frame whose far edge passes the 32-bit coordinates, a size determiner
-// out of range, trailing bytes or a tree deeper than 64 levels is
+// a location outside the 16-bit drawing coordinates (-32768 to 32767) or a size outside 0 to
+// 32767, a size determiner out of range, trailing bytes or a tree deeper than 64 levels is
 // CException_AC(badFileFormat).
 ViewTemplate ParseViewResource(const std::string& bytes);
 // Writes the layout (used by tools and tests that build layouts in code).

@@ -106,6 +106,10 @@ TView* MakeView(const ViewTemplate& t, TDocument* document, TView* superView, bo
 
 }  // namespace
 
+void FailBrokenLayout(const std::string& className) {
+  ThrowCException(badFileFormat, kViewCannotBeMadeMessage, className);
+}
+
 TViewServer* gViewServer = &gServer;
 
 ViewTemplate TViewServer::GetViewTemplate(ResID id) {

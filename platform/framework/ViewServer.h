@@ -17,6 +17,8 @@
 // behind on a failure.
 #pragma once
 
+#include <string>
+
 #include "platform/framework/ViewResource.h"
 #include "platform/framework/Window.h"
 
@@ -24,6 +26,11 @@ class TDocument;
 
 // "A window, or a part of one, could not be made." (the framework's string list, item 15).
 constexpr int32_t kViewCannotBeMadeMessage = (int32_t(32100) << 16) | 15;
+
+// A view made from a layout that lacks a part its class needs (a subview of a given identifier
+// and class, say) stands for a broken resource: throws badFileFormat with
+// kViewCannotBeMadeMessage and the name of the class whose layout it is.
+[[noreturn]] void FailBrokenLayout(const std::string& className);
 
 class TViewServer {
  public:

@@ -6,7 +6,9 @@
 #include "analysis/AnalysisArgs.h"
 #include "analysis/AnalysisResults.h"
 #include "app/BlockStreamDocument.h"
+#include "platform/core/Streams.h"
 #include "sequence/SequenceSupport.h"
+#include "tables/TableFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillon::test {
@@ -71,6 +73,27 @@ std::map<std::string, std::string> ReadFastaFile(const std::string& relative) {
       if (std::isalpha(static_cast<unsigned char>(c))) entries[name] += char(std::toupper(static_cast<unsigned char>(c)));
   }
   return entries;
+}
+
+std::string ShippedTableFileBytes(const std::string& name) {
+  return ReadFileBytes(std::filesystem::path(QUILLON_SHARED_SUPPORT) / "Tables" / name);
+}
+
+std::string TableWithScore(const std::string& table, char row, char column, float score) {
+  CMemoryStream_AC stream(table);
+  int16_t rows = 0, columns = 0;
+  ReadTableFileDimensions(stream, rows, columns);
+  SeekTableFileCells(stream);
+  for (int32_t n = 0; n < int32_t(rows) * columns; ++n) {
+    const char a = char(stream.ReadByte()), b = char(stream.ReadByte());
+    if (a == row && b == column) {
+      stream.WriteFloat(score);
+      return stream.BytesAsString();
+    }
+    stream.ReadFloat();
+  }
+  ADD_FAILURE() << "the table has no record " << row << column;
+  return table;
 }
 
 }  // namespace quillon::test

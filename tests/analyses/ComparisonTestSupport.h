@@ -31,6 +31,11 @@ class ComparisonTest : public AnalysesTest {
   static void ReleaseDataSets(TNotebookResults& results);
 };
 
+// The bytes of a shipped table file (Tables/<name> of the shared-support folder).
+std::string ShippedTableFileBytes(const std::string& name);
+// A table file's bytes with the score of the cell record (row letter, column letter) replaced.
+std::string TableWithScore(const std::string& table, char row, char column, float score);
+
 // The entries of a FASTA file of the test data, by name (the first word of the title line).
 std::map<std::string, std::string> ReadFastaFile(const std::string& relative);
 

@@ -1,16 +1,21 @@
 // The multiple alignment engine on its own: the fast pairwise scores against clustalw's quick-tree
 // scores, the linear-space profile programme against a full-matrix one, the guide tree's join
-// order, and groups that never reach a positive similarity.
+// order, groups that never reach a positive similarity, and similarity tables refused for scores
+// that are no number or too large.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
+#include "analyses/comparison/MultipleAlign.h"
 #include "analyses/comparison/MultipleAlignEngine.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "tests/analyses/ComparisonTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace ma = multialign;
@@ -180,6 +185,39 @@ TEST(MultipleAlignEngine, ColumnOfOnlyGapsOrUnknownResiduesCostsNothing) {
   // PAM250: W-W scores 17, the table's maximum: no cost.
   const ma::ProfileCost same(work, {0, 1, 0, 2});
   EXPECT_EQ(same(1, 3), 0);
+}
+
+TEST(MultipleAlignEngine, TableScoreThatIsNoNumberOrTooLargeRefusesTheTable) {
+  const std::string pam = ShippedTableFileBytes("PAM250.tb6");
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    char row, column;
+    float score;
+    bool refused;
+  };
+  // W-W is taken into the store; W-C (row after column) and X-W (no code) are passed over.
+  const Case cases[] = {{'W', 'W', nan, true},     {'W', 'W', inf, true},      {'W', 'W', -inf, true},
+                        {'W', 'W', 3.0e9f, true},  {'W', 'W', -10001.0f, true}, {'W', 'W', 10000.0f, false},
+                        {'W', 'W', -10000.0f, false}, {'W', 'C', nan, false},   {'X', 'W', 1.0e30f, false}};
+  for (const Case& c : cases) {
+    for (bool dna : {false, true}) {
+      ma::Work work;
+      work.tableName = "My PAM.tb6";
+      SetUpWork(work, {"MKVW", "MKW"}, dna);
+      CMemoryStream_AC table(TableWithScore(pam, c.row, c.column, c.score));
+      const std::string label = std::string{c.row, c.column, ' '} + std::to_string(c.score) + (dna ? " DNA" : "");
+      try {
+        ma::MultiAlignBuildScoreMatrix(work, &table);
+        EXPECT_FALSE(c.refused) << label;
+        EXPECT_LE(work.scoreRange, 2 * int32_t(ma::kMostTableScore)) << label;
+      } catch (const CException_AC& e) {
+        EXPECT_TRUE(c.refused) << label;
+        EXPECT_EQ(e.GetError(), badFileFormat) << label;
+        EXPECT_EQ(e.GetMessage(), (int32_t(kMultipleAlignStrings) << 16) | kUnusableTableItem) << label;
+        EXPECT_EQ(e.GetDetail(), "My PAM.tb6") << label;
+      }
+    }
+  }
 }
 
 // ---- Guide tree ----

@@ -1,14 +1,18 @@
 // The multiple alignment analysis through the framework: rows written over the inputs keep every
-// original letter and one length, the k-tuple size check, and the stored parameters.
+// original letter and one length, a damaged table refused by name, the k-tuple size check, and the
+// stored parameters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 
 #include "analyses/comparison/MultipleAlign.h"
 #include "analyses/comparison/MultipleAlignEngine.h"
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisRegistry.h"
 #include "analysis/OutputArgs.h"
+#include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceSupport.h"
@@ -19,10 +23,12 @@ namespace {
 
 class MultipleAlignTest : public ComparisonTest {
  protected:
-  // Aligns the sequences (kind 1 DNA, 2 protein) in place, with those parameters when given;
-  // answers the run.
+  // Aligns the sequences (kind 1 DNA, 2 protein) in place, with those parameters when given, and
+  // with the shipped table of the kind or the table chooseTable gives the parameters; answers the
+  // run.
   TAnalysis* AlignInPlace(int32_t kind, const std::vector<std::string>& residues,
-                          std::unique_ptr<TMultipleAlignArgs> args = nullptr) {
+                          std::unique_ptr<TMultipleAlignArgs> args = nullptr,
+                          const std::function<void(TAnalysisArgs&)>& chooseTable = nullptr) {
     FakeSequenceDocument& document = OpenDocument("aligned" + std::to_string(fDocuments.size()), kind);
     fSequences.clear();
     for (size_t i = 0; i < residues.size(); ++i)
@@ -36,7 +42,8 @@ class MultipleAlignTest : public ComparisonTest {
     auto output = std::make_unique<TOutputArgs>(false, false);
     output->ClearNewName();
     analysis->SetOutputArgs(std::move(output));
-    ChooseShippedTable(*analysis->GetArgs(), kind == 1 ? "DNA identity" : "PAM250");
+    if (chooseTable) chooseTable(*analysis->GetArgs());
+    else ChooseShippedTable(*analysis->GetArgs(), kind == 1 ? "DNA identity" : "PAM250");
     EXPECT_EQ(analysis->CheckRunnable(), 0);
     std::vector<TAnalysis*> runs;
     analysis->RunForInputs(runs, analysis->GetInputArgs(), analysis->GetOutputArgs());
@@ -129,6 +136,26 @@ TEST_F(MultipleAlignTest, UnequalRowsFailTheRunBeforeAnyRowIsWritten) {
   ASSERT_EQ(fAlerts.size(), 1u);
   EXPECT_NE(fAlerts[0].find("different lengths"), std::string::npos) << fAlerts[0];
   fAlerts.clear();
+}
+
+// A table kept with the parameters (as a stored analysis keeps it) whose W-W score is no number:
+// the run fails with a message naming the table, and no sequence changes.
+TEST_F(MultipleAlignTest, DamagedTableFailsTheRunByNameAndChangesNoSequence) {
+  const std::string damaged =
+      TableWithScore(ShippedTableFileBytes("PAM250.tb6"), 'W', 'W', std::numeric_limits<float>::quiet_NaN());
+  const std::vector<std::string> residues = {"MKVLAWHEATLLKQ", "MKVAWHHEATLKQ", "MKVLAWHEATKQ"};
+  TAnalysis* run = AlignInPlace(2, residues, nullptr, [&](TAnalysisArgs& args) {
+    args.SetTableName("My PAM");
+    args.SetTableListKey(kCachedTableKey);
+    args.SetTableData(StringToHandle(damaged));
+  });
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->GetState(), kRunFailed);
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts[0].find("The similarity table \"My PAM\" holds a score that is not a number"), std::string::npos)
+      << fAlerts[0];
+  fAlerts.clear();
+  for (size_t i = 0; i < residues.size(); ++i) EXPECT_EQ(Stored(fSequences[i]), residues[i]);
 }
 
 TEST_F(MultipleAlignTest, KtupleSizeIsCheckedByKind) {

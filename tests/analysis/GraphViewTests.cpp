@@ -727,6 +727,25 @@ TEST_F(GraphViews, BarsAndBands) {
   EXPECT_EQ(Filled(DrawAlone(binary, flags, 90, 40)).size(), 3u);
 }
 
+// Results read without one of their axis formats (a damaged notebook or clipboard) give the points
+// no place: a plot of them, with or without its reference line, draws nothing.
+TEST_F(GraphViews, PlotsOfResultsWithoutAnAxisDrawNothing) {
+  for (bool which : {false, true}) {
+    TGraphResults results(fHostDocument.get(), 19, "No axis", 1, 0, 9, 0, 10, 1, 1);
+    auto* points = static_cast<TGraphPoints*>(results.GetDataSet(1));
+    points->AddPoint(GraphPoint{2, 5, 0});
+    points->AddPoint(GraphPoint{4, 8, 0});
+    TLinePlot line;
+    line.DidCreateFromResource();
+    ASSERT_FALSE(DrawAlone(line, results, 180, 100).lines.empty()) << which;
+    results.SetAxis(which, nullptr);
+    EXPECT_TRUE(DrawAlone(line, results, 180, 100).lines.empty()) << which;
+    TLinePlotWithRef referenced;
+    referenced.DidCreateFromResource();
+    EXPECT_TRUE(DrawAlone(referenced, results, 180, 100).lines.empty()) << which;
+  }
+}
+
 // Horizontal bars lie along the x axis, stacked one above the other with a gap; tick plots mark
 // each x with a three-pixel tick on the bottom edge; a vertical reference line rises from the
 // bottom to y = 0 at the x axis's reference value.

@@ -1,5 +1,6 @@
 // Every view the program's resource file holds, built as the program builds it: the texts its
-// windows show from the resource are shown whole, not cut off at the edge of their view.
+// windows show from the resource are shown whole, not cut off at the edge of their view; a
+// figure's layout that lacks what its class needs is refused by name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
@@ -42,6 +44,16 @@ std::vector<ResID> ViewResourceIDs() {
   return ids;
 }
 
+// The program's layout of 'View' resource id (an empty one, with a failure, when the file has none).
+ViewTemplate ShippedLayout(ResID id) {
+  Handle h = GetResource('View', id);
+  EXPECT_NE(h, nullptr) << id;
+  if (h == nullptr) return {};
+  ViewTemplate layout = ParseViewResource(HandleToString(h));
+  ReleaseResource(h);
+  return layout;
+}
+
 // Every node of a view tree, from the root down.
 void EachTemplate(const ViewTemplate& node, const std::function<void(const ViewTemplate&)>& action) {
   action(node);
@@ -57,10 +69,7 @@ TEST(ViewResources, EveryStaticTextFitsItsView) {
   ASSERT_GT(ids.size(), 50u);
   int checked = 0;
   for (ResID id : ids) {
-    Handle h = GetResource('View', id);
-    ASSERT_NE(h, nullptr) << id;
-    const ViewTemplate root = ParseViewResource(HandleToString(h));
-    ReleaseResource(h);
+    const ViewTemplate root = ShippedLayout(id);
     EachTemplate(root, [&](const ViewTemplate& node) {
       if (node.className != "TStaticText") return;
       ViewTemplate alone = node;
@@ -109,10 +118,7 @@ class CResourceItem : public TControlPanelItem {
 // whole, scrolled to its first line and able to scroll to its last.
 TEST(ViewResources, TheSetupWindowShowsEveryItemsNameAndHelpWhole) {
   quillon::test::PrepareProgram();
-  Handle h = GetResource('View', 29104);
-  ASSERT_NE(h, nullptr);
-  const ViewTemplate window = ParseViewResource(HandleToString(h));
-  ReleaseResource(h);
+  const ViewTemplate window = ShippedLayout(29104);
   const ViewTemplate* scrollerNode = FindTemplate(window, 'hscr');
   const ViewTemplate* listNode = FindTemplate(window, 'nmvw');
   ASSERT_TRUE(scrollerNode != nullptr && listNode != nullptr);
@@ -153,6 +159,34 @@ TEST(ViewResources, TheSetupWindowShowsEveryItemsNameAndHelpWhole) {
   EXPECT_GT(items, 10);
   // Some help texts are longer than the room the window has for them: the scroller is needed.
   EXPECT_GT(scrolling, 0);
+}
+
+// A feature map's layout without its map pane, with another kind of view in the pane's place, or
+// with the pane outside a scroller is a broken resource: refused with the figure's class name,
+// not a broken contract. The shipped layout is made.
+TEST(ViewResources, BrokenFeatureMapLayoutsAreRefusedByName) {
+  quillon::test::PrepareProgram();
+  const ViewTemplate shipped = ShippedLayout(10113);
+  ASSERT_EQ(shipped.subviews.size(), 1u);
+  ASSERT_EQ(shipped.subviews[0].subviews.size(), 1u);
+  TViewDocument document(nullptr, 'Ntbk');
+  EXPECT_NE(std::unique_ptr<TView>(gViewServer->CreateViews(shipped, &document, nullptr)), nullptr);
+  ViewTemplate noPane = shipped;
+  noPane.subviews[0].subviews.clear();
+  ViewTemplate otherView = shipped;
+  otherView.subviews[0].subviews[0].className = "TView";
+  ViewTemplate noScroller = shipped;
+  noScroller.subviews = shipped.subviews[0].subviews;
+  for (const ViewTemplate* broken : {&noPane, &otherView, &noScroller}) {
+    try {
+      std::unique_ptr<TView> made(gViewServer->CreateViews(*broken, &document, nullptr));
+      ADD_FAILURE() << "a broken layout was made";
+    } catch (const CException_AC& e) {
+      EXPECT_EQ(e.GetError(), badFileFormat);
+      EXPECT_EQ(e.GetMessage(), kViewCannotBeMadeMessage);
+      EXPECT_EQ(e.GetDetail(), "TFeatureView");
+    }
+  }
 }
 
 }  // namespace

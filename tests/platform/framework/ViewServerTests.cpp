@@ -3,6 +3,8 @@
 // field validation and list selection, headless through the fake window system.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "FakeWindowSystem.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Controls.h"
@@ -116,15 +118,28 @@ TEST_F(ViewServerTest, DamagedLayoutsAreRefused) {
   hugeCount[2 + 6 + 4 + 16 + 4 + 2 + 4 + 2 + 2] = 0x7F;  // the root's subview count
   bad.push_back(hugeCount);
   for (const std::string& b : bad) EXPECT_EQ(ErrorOf([&] { ParseViewResource(b); }), badFileFormat) << b.size();
-  // A frame whose far edge passes the 32-bit coordinates (location + size overflowed when the
-  // view was made).
-  for (VPoint location : {VPoint{INT32_MAX - 4, 0}, VPoint{0, 2000000000}}) {
+  // Locations and sizes outside the 16-bit drawing coordinates: a far edge past the 32-bit
+  // coordinates overflowed when the view was made, and a view far to the left of its neighbours
+  // overflowed the difference of their edges when a scroller placed its panels.
+  const std::pair<VPoint, VPoint> frames[] = {{{INT32_MAX - 4, 0}, {5, 200000000}},
+                                              {{0, 2000000000}, {5, 5}},
+                                              {{16, INT32_MIN}, {10, 10}},
+                                              {{-32769, 0}, {10, 10}},
+                                              {{0, 0}, {32768, 10}}};
+  for (const auto& [location, size] : frames) {
     ViewTemplate far;
     far.className = "TView";
     far.location = location;
-    far.size = VPoint{5, 200000000};
-    EXPECT_EQ(ErrorOf([&] { ParseViewResource(WriteViewResource(far)); }), badFileFormat);
+    far.size = size;
+    EXPECT_EQ(ErrorOf([&] { ParseViewResource(WriteViewResource(far)); }), badFileFormat)
+        << location.v << " " << location.h << " " << size.v << " " << size.h;
   }
+  // The edges of the range are a layout's.
+  ViewTemplate edges;
+  edges.className = "TView";
+  edges.location = VPoint{-32768, 32767};
+  edges.size = VPoint{32767, 0};
+  EXPECT_NO_THROW(ParseViewResource(WriteViewResource(edges)));
   // Nesting deeper than the reader allows.
   ViewTemplate deep;
   deep.className = "TView";

@@ -1,0 +1,70 @@
+// The program's private clipboard flavour ('QUIL') as the application reads it for a paste: a
+// version stamp, the int16 view kind and the view's stream, read into a new view of that kind made
+// from its view resource, for every kind of view the program has (figures, text boxes, table and
+// sequence figures, feature maps, the results views of every analysis, the network request's
+// exchange). What is read is pasted as a notebook pastes it (a copy of a figure), drawn (its
+// picture) and written as text; its 'QUIL' bytes must read back into another view of that kind.
+#include <memory>
+#include <string>
+
+#include "app/ClippingStream.h"
+#include "app/QuillonServices.h"
+#include "app/VersionStamp.h"
+#include "app/ViewDocument.h"
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/ProgramClasses.h"
+#include "fuzz/StoredReadBack.h"
+#include "fuzz/ViewReading.h"
+#include "platform/core/Handles.h"
+#include "platform/core/Streams.h"
+#include "ui/ChildView.h"
+
+using namespace quillon::fuzz;
+
+namespace {
+
+// The view the bytes hold, made for the document as the application makes its clipboard view;
+// null when no view can be made for the kind.
+std::unique_ptr<TView> ReadClipboardView(TDocument& document, const std::string& bytes) {
+  CHandleOwner handle(StringToHandle(bytes));
+  TClippingStream stream(handle.Get(), &document);
+  ReadCurrentVersionStamp(stream);
+  const int16_t kind = stream.ReadShort();
+  return std::unique_ptr<TView>(GetQuillonServices().MakeClipboardView(document, kind, stream));
+}
+
+// Draws the view into a picture of its extent and writes its text, as the clipboard's flavours do.
+void DrawAndWrite(TDocumentView& view) {
+  CMemoryStream_AC picture, text;
+  view.WritePicture(picture);
+  if (view.ProvidesFlavor(kTextFlavor)) view.WriteText(text);
+}
+
+void Paste(TViewDocument* document, const std::string& bytes) {
+  std::unique_ptr<TView> clip = ReadClipboardView(*document, bytes);
+  auto* view = dynamic_cast<TDocumentView*>(clip.get());
+  if (view == nullptr) return;
+  DrawAndWrite(*view);
+  // A notebook pastes a copy of a figure into itself.
+  std::unique_ptr<TDocumentView> pasted;
+  if (auto* figure = dynamic_cast<TChildView*>(view)) {
+    pasted.reset(dynamic_cast<TChildView*>(figure->Clone(document)));
+    if (pasted == nullptr) __builtin_trap();
+    pasted->SetDocument(document);
+    DrawAndWrite(*pasted);
+  }
+  const std::string again = (pasted != nullptr ? pasted.get() : view)->PrivateFlavorBytes();
+  if (again.empty()) return;
+  MustReadAgain([&] {
+    if (ReadClipboardView(*document, again) == nullptr) __builtin_trap();
+  });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  PrepareProgramClasses();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  ReadIntoViewDocument([&](TViewDocument* document) { Paste(document, bytes); });
+  return 0;
+}
