@@ -136,6 +136,10 @@ void TNotebookSearcher::BringTargetForward() {
   TWindow* window = fTarget->GetWindow();
   TDispatcher* dispatcher = TDispatcher::Get();
   if (window == nullptr || dispatcher == nullptr) return;
+  // The find window belongs to the window it searches, which the window system keeps it in front
+  // of: brought forward to show what was found, the document does not bury it.
+  if (fFindView != nullptr)
+    if (TWindow* find = fFindView->GetWindow(); find != nullptr && find != window) find->SetOwnerWindow(window);
   if (dispatcher->GetFrontWindow() != window) window->Select();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <stdexcept>
 
 #include "app/VersionStamp.h"
@@ -388,11 +389,34 @@ bool TChildView::OriginalIsUnplaced() {
          original->GetDocument() == GetDocument();
 }
 
+namespace {
+
+bool Overlap(const VRect& a, const VRect& b) {
+  return a.top < b.bottom && b.top < a.bottom && a.left < b.right && b.left < a.right;
+}
+
+}  // namespace
+
+void TChildView::MoveBelowFiguresItMeets(TChildView& figure, TView& container) {
+  // Each step moves the figure below one it met: as many steps as there are figures at most.
+  const std::vector<TView*> others = container.GetSubViews();
+  for (size_t step = 0; step <= others.size(); ++step) {
+    const VRect mine = figure.GetOuterBounds();
+    const TChildView* met = nullptr;
+    for (TView* view : others) {
+      auto* other = dynamic_cast<TChildView*>(view);
+      if (other != nullptr && other != &figure && Overlap(mine, other->GetOuterBounds())) met = other;
+    }
+    if (met == nullptr) return;
+    figure.MoveBy(VPoint{met->GetOuterBounds().bottom + kAliasGap - mine.top, 0}, false);
+  }
+}
+
 bool TChildView::PlaceAliasBeside(const Str255& title) {
   TChildView* original = GetOriginal();
   if (original == nullptr) return false;
   const VRect bounds = GetOuterBounds();
-  TChildView* alias = original->MakeAlias(VPoint{bounds.bottom + 20, GetBounds().left}, title);
+  TChildView* alias = original->MakeAlias(VPoint{bounds.bottom + kAliasGap, GetBounds().left}, title);
   if (alias == nullptr) RequireThrow();
   TView* super = GetSuperView();
   if (super == nullptr) {
@@ -401,6 +425,7 @@ bool TChildView::PlaceAliasBeside(const Str255& title) {
   }
   // The original may live in another document than this figure (a reference's reference).
   alias->SetDocument(GetDocument());
+  MoveBelowFiguresItMeets(*alias, *super);
   super->AddSubView(alias);
   alias->ForceRedraw();
   alias->SendFigureEvent(kSelectFigureAloneEvent);
@@ -491,7 +516,10 @@ TWindow* TChildView::OpenOwnWindow() {
   TWindow* window = NewTemplateWindow(kFigureWindowView, GetDocument());
   if (window == nullptr) RequireThrow();
   const VRect content = GetContentBounds();
-  window->Resize(VPoint{content.Height(), content.Width()}, false);
+  // A small figure sits at the top left of a window large enough for its title bar to show the
+  // figure's name and for the window to be handled; a larger one fills its window.
+  window->Resize(VPoint{std::max(content.Height(), kLeastOwnWindowSize.v), std::max(content.Width(), kLeastOwnWindowSize.h)},
+                 false);
   fFlags = int16_t(fFlags | kFigureOpenInOwnWindow);
   AdjustOpenFrame(false);
   window->AddSubView(this);

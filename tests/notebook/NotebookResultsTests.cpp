@@ -32,6 +32,7 @@
 #include "tests/main/ProgramTestSupport.h"
 #include "tests/notebook/NotebookTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "ui/ControlPanelWindow.h"
 #include "ui/Shapes.h"
 
 namespace quillon::test {
@@ -334,6 +335,20 @@ TEST_F(NotebookResults, AClickSelectsAResultsViewAndADoubleClickActivatesItsMenu
   EXPECT_TRUE(view->IsSelected());
   EXPECT_EQ(notebook->GetTargetChild(), nullptr);
   EXPECT_FALSE(IsMenuInBar(kResultsMenuID));
+  // Recalculate… reaches the figure that is only selected: its setup window opens.
+  fApp->SetUpMenus();
+  EXPECT_TRUE(IsCommandEnabled(cRecalculateResults));
+  bool setUp = false;
+  qttest::Later([&] {
+    auto* panel = dynamic_cast<TAnalysisPanelWindow*>(fApp->GetActiveWindow());
+    setUp = panel != nullptr;
+    if (panel != nullptr) qttest::Key(panel, "Escape");
+  }, 50);
+  fApp->MenuCommandChosen(cRecalculateResults);
+  qttest::Settle();
+  EXPECT_TRUE(setUp);
+  window->Select();
+  qttest::Settle();
 
   ClickAsAPerson(window, onView);
   ClickAsAPerson(window, onView);
