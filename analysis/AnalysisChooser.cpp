@@ -133,8 +133,8 @@ void TAnalysisChooser::FillList() {
   }
   // By name, as people look for them (the registry's order follows no rule they can see); typing
   // the first letters of a name selects it, which needs the rows in that order.
-  std::stable_sort(fShown.begin(), fShown.end(), [](TControlPanelItem* a, TControlPanelItem* b) {
-    return CompareText(a->GetName(), b->GetName()) < 0;
+  std::stable_sort(fShown.begin(), fShown.end(), [](void* a, void* b) {
+    return CompareText(static_cast<TControlPanelItem*>(a)->GetName(), static_cast<TControlPanelItem*>(b)->GetName()) < 0;
   });
   if (fItemList != nullptr) {
     fItemList->DoUpdate(kListViewTakeList, nullptr, &fShown);

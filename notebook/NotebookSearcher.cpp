@@ -111,6 +111,8 @@ void TNotebookSearcher::ShowFindWindow() {
     view->EnableButtons(fTarget != nullptr, false);
     if (fState.fLocation.v != 0 || fState.fLocation.h != 0) window->SetScreenLocation(fState.fLocation);
     else KeepClearOfThePalette(*window);
+    // It stays in front of the notebook it searches (BringTargetForward).
+    if (fTarget != nullptr && fTarget->GetWindow() != nullptr) window->SetOwnerWindow(fTarget->GetWindow());
     window->Open();
   }
   TView* text = window->FindSubView('text');

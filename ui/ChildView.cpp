@@ -408,7 +408,8 @@ void TChildView::MoveBelowFiguresItMeets(TChildView& figure, TView& container) {
       if (other != nullptr && other != &figure && Overlap(mine, other->GetOuterBounds())) met = other;
     }
     if (met == nullptr) return;
-    figure.MoveBy(VPoint{met->GetOuterBounds().bottom + kAliasGap - mine.top, 0}, false);
+    // As the first place is taken: the gap below the other figure's frame.
+    figure.MoveBy(VPoint{met->GetOuterBounds().bottom + kAliasGap - figure.GetBounds().top, 0}, false);
   }
 }
 

@@ -480,7 +480,17 @@ class CQtWindowHost : public MWindowHost {
     fWidget->winId();
     QWindow* mine = fWidget->windowHandle();
     QWindow* theirs = ownerWidget != nullptr ? ownerWidget->windowHandle() : nullptr;
-    if (mine != nullptr && mine->transientParent() != theirs) mine->setTransientParent(theirs);
+    if (mine == nullptr || mine->transientParent() == theirs) return;
+    mine->setTransientParent(theirs);
+    // The window system reads the link when the window is shown: a window showing now is shown
+    // again (in its place) so that it stays in front of its new owner (a Find window of the
+    // notebook it searched).
+    if (fWidget->isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+      const QRect place = fWidget->geometry();
+      fWidget->hide();
+      fWidget->setGeometry(place);
+      fWidget->show();
+    }
   }
   QWidget* Widget() const { return fWidget.data(); }
 

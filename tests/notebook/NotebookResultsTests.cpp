@@ -32,7 +32,6 @@
 #include "tests/main/ProgramTestSupport.h"
 #include "tests/notebook/NotebookTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "ui/ControlPanelWindow.h"
 #include "ui/Shapes.h"
 
 namespace quillon::test {
@@ -335,20 +334,24 @@ TEST_F(NotebookResults, AClickSelectsAResultsViewAndADoubleClickActivatesItsMenu
   EXPECT_TRUE(view->IsSelected());
   EXPECT_EQ(notebook->GetTargetChild(), nullptr);
   EXPECT_FALSE(IsMenuInBar(kResultsMenuID));
-  // Recalculate… reaches the figure that is only selected: its setup window opens.
+  // Recalculate… reaches the figure that is only selected: its run goes again, through the
+  // analysis window.
+  struct CRecorder : MRecalculator {
+    std::vector<std::pair<TAnalysis*, bool>> runs;
+    bool RunAgain(TAnalysis& run, bool withPanel) override {
+      runs.emplace_back(&run, withPanel);
+      return true;
+    }
+  } recorder;
+  MRecalculator* installed = GetRecalculator();
+  SetRecalculator(&recorder);
   fApp->SetUpMenus();
   EXPECT_TRUE(IsCommandEnabled(cRecalculateResults));
-  bool setUp = false;
-  qttest::Later([&] {
-    auto* panel = dynamic_cast<TAnalysisPanelWindow*>(fApp->GetActiveWindow());
-    setUp = panel != nullptr;
-    if (panel != nullptr) qttest::Key(panel, "Escape");
-  }, 50);
   fApp->MenuCommandChosen(cRecalculateResults);
-  qttest::Settle();
-  EXPECT_TRUE(setUp);
-  window->Select();
-  qttest::Settle();
+  SetRecalculator(installed);
+  ASSERT_EQ(recorder.runs.size(), 1u);
+  EXPECT_EQ(recorder.runs[0].first, view->GetAnalysis());
+  EXPECT_TRUE(recorder.runs[0].second);
 
   ClickAsAPerson(window, onView);
   ClickAsAPerson(window, onView);

@@ -355,12 +355,12 @@ TEST_F(NotebookAliases, AReferenceIsMadeBelowTheFigureAndCoversNoOther) {
   struct Case {
     const char* what;
     std::vector<VRect> others;
-    VCoordinate top;  // of the reference's outer bounds
+    int above;  // the figure the reference stands below: -1 the figure itself, else of `others`
   };
   const Case cases[] = {
-      {"room below the figure", {}, 160 + TChildView::kAliasGap},
-      {"a figure just below", {VRect{170, 60, 230, 160}}, 230 + TChildView::kAliasGap},
-      {"two figures one below the other", {VRect{170, 60, 230, 160}, VRect{240, 150, 300, 400}}, 300 + TChildView::kAliasGap},
+      {"room below the figure", {}, -1},
+      {"a figure just below", {VRect{170, 60, 230, 160}}, 0},
+      {"two figures one below the other", {VRect{170, 60, 230, 160}, VRect{240, 150, 300, 400}}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -370,7 +370,8 @@ TEST_F(NotebookAliases, AReferenceIsMadeBelowTheFigureAndCoversNoOther) {
     TChildView* alias = view->GetSoleSelectedChild();
     ASSERT_NE(alias, nullptr);
     ASSERT_NE(alias, gel);
-    EXPECT_EQ(alias->GetOuterBounds().top, c.top);
+    const TChildView* above = c.above < 0 ? gel : made[size_t(c.above)];
+    EXPECT_EQ(alias->GetBounds().top, above->GetOuterBounds().bottom + TChildView::kAliasGap);
     EXPECT_EQ(alias->GetBounds().left, 100);
     for (TChildView* other : made) {
       const VRect a = alias->GetOuterBounds(), b = other->GetOuterBounds();
