@@ -514,13 +514,18 @@ TWindow* TChildView::OpenOwnWindow() {
     fit = true;
   }
   if (fit) MapBounds(bounds, VRect{bounds.top, bounds.left, bounds.top + height, bounds.left + width}, false);
+  // A small figure is shown larger: its window must be wide enough for its title bar to show the
+  // figure's name, and the figure fills its window (as it does when the user enlarges the window).
+  const VRect now = GetBounds(), framed = GetContentBounds();
+  const int32_t leastWidth = kLeastOwnWindowSize.h - (framed.Width() - now.Width());
+  const int32_t leastHeight = kLeastOwnWindowSize.v - (framed.Height() - now.Height());
+  if (now.Width() < leastWidth || now.Height() < leastHeight)
+    MapBounds(now, VRect{now.top, now.left, now.top + std::max(now.Height(), leastHeight), now.left + std::max(now.Width(), leastWidth)},
+              false);
   TWindow* window = NewTemplateWindow(kFigureWindowView, GetDocument());
   if (window == nullptr) RequireThrow();
   const VRect content = GetContentBounds();
-  // A small figure sits at the top left of a window large enough for its title bar to show the
-  // figure's name and for the window to be handled; a larger one fills its window.
-  window->Resize(VPoint{std::max(content.Height(), kLeastOwnWindowSize.v), std::max(content.Width(), kLeastOwnWindowSize.h)},
-                 false);
+  window->Resize(VPoint{content.Height(), content.Width()}, false);
   fFlags = int16_t(fFlags | kFigureOpenInOwnWindow);
   AdjustOpenFrame(false);
   window->AddSubView(this);

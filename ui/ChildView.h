@@ -179,7 +179,8 @@ class TChildView : public TDocumentView {
   // none.
   virtual bool PlaceAliasBeside(const Str255& title);
   static constexpr VCoordinate kAliasGap = 20;
-  // The least content size of the window a figure opens in (OpenOwnWindow).
+  // The least content size of the window a figure opens in (OpenOwnWindow): a smaller figure is
+  // shown larger there.
   static constexpr VPoint kLeastOwnWindowSize{180, 420};
   // Moves the figure straight down, each time below the figure of the container it overlaps,
   // until it overlaps none.

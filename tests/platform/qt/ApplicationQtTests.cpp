@@ -376,11 +376,13 @@ TEST_F(QtApplicationTest, AModalWindowWithCommandsInTheMenusLendsItTheMenuBar) {
     posed = fApp->GetActiveWindow() == setup;
     // Alt+H opens Help from the set-up window; Right goes on to the Test menu.
     qttest::Key(setup, "h", optionKey);
-    qttest::OpenMenuKey("Right");
-    afterRight = qttest::OpenMenuTitle();
-    firstItem = qttest::OpenMenuFirstEnabledItem();
-    qttest::OpenMenuKey("Return");
-    qttest::Settle();
+    if (qttest::OpenMenuTitle() == "Help") {
+      qttest::OpenMenuKey("Right");
+      afterRight = qttest::OpenMenuTitle();
+      firstItem = qttest::OpenMenuFirstEnabledItem();
+      qttest::OpenMenuKey(afterRight == "Test" ? "Return" : "Escape");
+      qttest::Settle();
+    }
     newEnabled = GetQtMenuBarHost()->ChooseItem("File", "New");
     fLog.push_back("-");
     qttest::ClickThroughWindowSystem(document, VPoint{20, 20});
