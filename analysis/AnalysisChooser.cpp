@@ -1,5 +1,6 @@
 #include "analysis/AnalysisChooser.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "analysis/AnalysisArgs.h"
@@ -8,6 +9,7 @@
 #include "app/Preferences.h"
 #include "ui/DependentControls.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
 #include "sequence/SequenceAcquisition.h"
@@ -129,6 +131,11 @@ void TAnalysisChooser::FillList() {
                             : local;
     if (listed) fShown.push_back(static_cast<TControlPanelItem*>(prototype));
   }
+  // By name, as people look for them (the registry's order follows no rule they can see); typing
+  // the first letters of a name selects it, which needs the rows in that order.
+  std::stable_sort(fShown.begin(), fShown.end(), [](void* a, void* b) {
+    return CompareText(static_cast<TControlPanelItem*>(a)->GetName(), static_cast<TControlPanelItem*>(b)->GetName()) < 0;
+  });
   if (fItemList != nullptr) {
     fItemList->DoUpdate(kListViewTakeList, nullptr, &fShown);
     fItemList->ForceRedraw();

@@ -241,6 +241,9 @@ void TViewDocument::ReadDocumentData(CStream_AC& main) {
 // ---- Windows ----
 
 void TViewDocument::ShowWindows() {
+  // A new document (or one saved without its window's frame) opens large enough to work in; one
+  // whose frame was saved opens where and as large as it was.
+  if (TWindow* main = GetMainWindow()) main->SetOpeningSize(TWindow::OpeningSize::kUsesTheScreen);
   RestoreWindowState();
   GivePrintSettingsToHandler();
   TBlockStreamDocument::ShowWindows();

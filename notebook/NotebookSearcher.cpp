@@ -111,6 +111,8 @@ void TNotebookSearcher::ShowFindWindow() {
     view->EnableButtons(fTarget != nullptr, false);
     if (fState.fLocation.v != 0 || fState.fLocation.h != 0) window->SetScreenLocation(fState.fLocation);
     else KeepClearOfThePalette(*window);
+    // It stays in front of the notebook it searches (BringTargetForward).
+    if (fTarget != nullptr && fTarget->GetWindow() != nullptr) window->SetOwnerWindow(fTarget->GetWindow());
     window->Open();
   }
   TView* text = window->FindSubView('text');
@@ -136,6 +138,10 @@ void TNotebookSearcher::BringTargetForward() {
   TWindow* window = fTarget->GetWindow();
   TDispatcher* dispatcher = TDispatcher::Get();
   if (window == nullptr || dispatcher == nullptr) return;
+  // The find window belongs to the window it searches, which the window system keeps it in front
+  // of: brought forward to show what was found, the document does not bury it.
+  if (fFindView != nullptr)
+    if (TWindow* find = fFindView->GetWindow(); find != nullptr && find != window) find->SetOwnerWindow(window);
   if (dispatcher->GetFrontWindow() != window) window->Select();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/ResultsView.h"
 #include "app/DialogSession.h"
 #include "app/VersionStamp.h"
 #include "notebook/ArrangeCommands.h"
@@ -42,6 +43,13 @@ constexpr ToggleText kToggleTexts[] = {
     {cShowRuler, 9, 8},          {cShowSheetBreaks, 21, 20}, {cShowColumnFrames, 11, 10}, {cShowInvisibles, 13, 12},
     {cShowHiddenText, 14, 15},   {cShowPrintableAreas, 19, 18}, {cShowBinding, 17, 16},
 };
+
+// A results figure that is selected alone while no figure is edited in place: Recalculate, which
+// such a figure takes itself while it is edited, reaches it from the notebook too, so that a
+// click on the figure is enough.
+TResultsView* SelectedResultsFigure(TNotebookView* view) {
+  return view->GetTargetChild() == nullptr ? dynamic_cast<TResultsView*>(view->GetSoleSelectedChild()) : nullptr;
+}
 
 bool CommandAndOptionHeld() {
   const uint32_t keys = GetCurrentKeyModifiers();
@@ -329,6 +337,11 @@ bool TNotebookView::HandleListMenuCommand(CommandNumber command) {
 
 bool TNotebookView::HandleMenuCommand(CommandNumber command) {
   if (HandleListMenuCommand(command)) return true;
+  if (command == cRecalculateResults)
+    if (TResultsView* results = SelectedResultsFigure(this)) {
+      results->RecalculateWithPanel();
+      return true;
+    }
   if (command >= cFindMenu && command <= cReplaceAndFindNext) {
     TNotebookSearcher* searcher = GetNotebookSearcher();
     if (searcher == nullptr) RequireThrow();
@@ -565,6 +578,7 @@ void TNotebookView::EnableNotebookCommands() {
 
 void TNotebookView::EnableMenuCommands() {
   TParentView::EnableMenuCommands();
+  if (SelectedResultsFigure(this) != nullptr) Enable(cRecalculateResults, true);
   for (CommandNumber c : {cInsertPageBreak, cPageLayout, cDisplaySettings, cZoom, cZoomMenu, cDisplayMenu}) Enable(c, true);
   const DisplayPrefs& prefs = GetDisplayPrefs();
   const uint32_t attributes = GetDoc() != nullptr ? GetProseAttributes(GetDoc()) : 0;

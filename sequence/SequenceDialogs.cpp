@@ -245,6 +245,57 @@ int32_t DetectedFormat(const NavItem& item) {
   return ClassifySequenceFile(info.fdType, file);
 }
 
+// What the sequence chooser offers, above its list: sequences are analysed from sequence
+// documents; a file of another program's format is imported into one first.
+std::string ChooserMessage(int32_t kind) {
+  return kind == 2 ? "Choose protein sequence documents, some of their sequences, or folders of such documents. "
+                     "A FASTA, SwissProt or other sequence file is imported into a sequence document first "
+                     "(File > Import Protein Sequences\xC9)."
+                   : "Choose DNA sequence documents, some of their sequences, or folders of such documents. "
+                     "A FASTA, GenBank, EMBL or other sequence file is imported into a sequence document first "
+                     "(File > Import DNA Sequences\xC9).";
+}
+
+// Why a file typed in the chooser is not among what it lists (^0 its path): a sequence file of
+// another program is to be imported, a document of the other kind does not fit the analysis;
+// empty for anything else.
+std::string WhyNotASequenceDocument(const NavItem& item, int32_t kind) {
+  const bool protein = kind == 2;
+  if (!item.isFolder && item.fileType == SavedFileType(protein ? 1 : 2))
+    return protein ? "\xD2^0\xD3 is a DNA sequence document; the analysis takes protein sequences."
+                   : "\xD2^0\xD3 is a protein sequence document; the analysis takes DNA sequences.";
+  int32_t format = kSeqFormatNone;
+  try {
+    format = DetectedFormat(item);
+  } catch (const CException_AC&) {
+    return {};
+  }
+  if (format < kSeqFormatTagged || format > kSeqFormatPIR) return {};
+  return protein ? "\xD2^0\xD3 is a sequence file of another program. To analyse its sequences, import it with "
+                   "File > Import Protein Sequences\xC9, save the new sequence document, and choose that here."
+                 : "\xD2^0\xD3 is a sequence file of another program. To analyse its sequences, import it with "
+                   "File > Import DNA Sequences\xC9, save the new sequence document, and choose that here.";
+}
+
+// Where the user keeps documents: the folder of the frontmost open document saved in a file (a
+// sequence document of the chooser's kind first), not the program's own folder of temporary
+// sequences; empty when no such document is open.
+fs::path FolderOfOpenDocuments(OSType sequenceType, const fs::path& privateFolder) {
+  TApplication* app = GetApplication();
+  if (app == nullptr) return {};
+  fs::path any;
+  for (TWindow* window : app->GetWindows()) {
+    auto* document = dynamic_cast<TFileBasedDocument*>(window->GetDocument());
+    if (document == nullptr || !document->HasFileLocation()) continue;
+    const fs::path folder = document->GetFile()->GetPath().parent_path();
+    std::error_code ec;
+    if (!privateFolder.empty() && fs::equivalent(folder, privateFolder, ec)) continue;
+    if (document->GetFileType() == sequenceType) return folder;
+    if (any.empty()) any = folder;
+  }
+  return any;
+}
+
 }  // namespace
 
 void SequenceImporter::SelectEntry(TNavDialog& dialog) {
@@ -433,7 +484,14 @@ void SequenceChooser::RunChooser() {
   options.clientName = ApplicationName();
   options.windowTitle = "Choose Sequences";
   options.actionButtonLabel = "Done";
-  options.message = "Select sequences for analysis:";
+  options.message = ChooserMessage(fKind);
+  try {
+    options.privateFolder = TokenFolder();
+  } catch (const CException_AC&) {
+    // Without the folder of open documents the chooser still lists the user's folders.
+  }
+  options.startFolder = FolderOfOpenDocuments(fSavedType, options.privateFolder);
+  options.whyNotListed = [kind = fKind](const NavItem& item) { return WhyNotASequenceDocument(item, kind); };
   const OSType token = fTokenType, saved = fSavedType;
   auto filter = [token, saved](const NavItem& item) {
     return item.isFolder || item.fileType == token || item.fileType == saved;

@@ -284,6 +284,9 @@ bool TSequenceSearcher::FindNext() {
   fTarget->RestoreTextSelection(SavedTextSelection{position.entry, position.start, position.end}, true);
   fTarget->RevealSelection(true);
   if (TWindow* window = fTarget->GetWindow()) {
+    // The Find window belongs to the document it searched, which the window system keeps it in
+    // front of: brought forward to show what was found, the document does not bury it.
+    if (fDialogWindow != nullptr && fDialogWindow != window) fDialogWindow->SetOwnerWindow(window);
     TDispatcher* dispatcher = TDispatcher::Get();
     if (dispatcher != nullptr && dispatcher->GetFrontWindow() != window) window->Select();
   }

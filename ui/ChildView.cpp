@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <stdexcept>
 
 #include "app/VersionStamp.h"
@@ -388,11 +389,35 @@ bool TChildView::OriginalIsUnplaced() {
          original->GetDocument() == GetDocument();
 }
 
+namespace {
+
+bool Overlap(const VRect& a, const VRect& b) {
+  return a.top < b.bottom && b.top < a.bottom && a.left < b.right && b.left < a.right;
+}
+
+}  // namespace
+
+void TChildView::MoveBelowFiguresItMeets(TChildView& figure, TView& container) {
+  // Each step moves the figure below one it met: as many steps as there are figures at most.
+  const std::vector<TView*> others = container.GetSubViews();
+  for (size_t step = 0; step <= others.size(); ++step) {
+    const VRect mine = figure.GetOuterBounds();
+    const TChildView* met = nullptr;
+    for (TView* view : others) {
+      auto* other = dynamic_cast<TChildView*>(view);
+      if (other != nullptr && other != &figure && Overlap(mine, other->GetOuterBounds())) met = other;
+    }
+    if (met == nullptr) return;
+    // As the first place is taken: the gap below the other figure's frame.
+    figure.MoveBy(VPoint{met->GetOuterBounds().bottom + kAliasGap - figure.GetBounds().top, 0}, false);
+  }
+}
+
 bool TChildView::PlaceAliasBeside(const Str255& title) {
   TChildView* original = GetOriginal();
   if (original == nullptr) return false;
   const VRect bounds = GetOuterBounds();
-  TChildView* alias = original->MakeAlias(VPoint{bounds.bottom + 20, GetBounds().left}, title);
+  TChildView* alias = original->MakeAlias(VPoint{bounds.bottom + kAliasGap, GetBounds().left}, title);
   if (alias == nullptr) RequireThrow();
   TView* super = GetSuperView();
   if (super == nullptr) {
@@ -401,6 +426,7 @@ bool TChildView::PlaceAliasBeside(const Str255& title) {
   }
   // The original may live in another document than this figure (a reference's reference).
   alias->SetDocument(GetDocument());
+  MoveBelowFiguresItMeets(*alias, *super);
   super->AddSubView(alias);
   alias->ForceRedraw();
   alias->SendFigureEvent(kSelectFigureAloneEvent);
@@ -488,6 +514,14 @@ TWindow* TChildView::OpenOwnWindow() {
     fit = true;
   }
   if (fit) MapBounds(bounds, VRect{bounds.top, bounds.left, bounds.top + height, bounds.left + width}, false);
+  // A small figure is shown larger: its window must be wide enough for its title bar to show the
+  // figure's name, and the figure fills its window (as it does when the user enlarges the window).
+  const VRect now = GetBounds(), framed = GetContentBounds();
+  const int32_t leastWidth = kLeastOwnWindowSize.h - (framed.Width() - now.Width());
+  const int32_t leastHeight = kLeastOwnWindowSize.v - (framed.Height() - now.Height());
+  if (now.Width() < leastWidth || now.Height() < leastHeight)
+    MapBounds(now, VRect{now.top, now.left, now.top + std::max(now.Height(), leastHeight), now.left + std::max(now.Width(), leastWidth)},
+              false);
   TWindow* window = NewTemplateWindow(kFigureWindowView, GetDocument());
   if (window == nullptr) RequireThrow();
   const VRect content = GetContentBounds();

@@ -174,8 +174,17 @@ class TChildView : public TDocumentView {
   bool IsOriginal() { return GetOriginal() == this; }
   virtual bool OriginalIsUnplaced();
   virtual int16_t GetToolIconID() { return 10101; }
-  // Makes a reference to the original named title 20 units below this figure, selected alone.
+  // Makes a reference to the original named title 20 units below this figure, selected alone;
+  // where another figure stands there, the reference goes on down below it, so that it covers
+  // none.
   virtual bool PlaceAliasBeside(const Str255& title);
+  static constexpr VCoordinate kAliasGap = 20;
+  // The least content size of the window a figure opens in (OpenOwnWindow): a smaller figure is
+  // shown larger there.
+  static constexpr VPoint kLeastOwnWindowSize{180, 420};
+  // Moves the figure straight down, each time below the figure of the container it overlaps,
+  // until it overlaps none.
+  static void MoveBelowFiguresItMeets(TChildView& figure, TView& container);
   // The text a reference figure shows (nothing for other figures).
   virtual void SetAliasTitle(const Str255& title) { (void)title; }
   virtual bool OpenOriginal();

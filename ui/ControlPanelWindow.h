@@ -174,6 +174,8 @@ class TAnalysisPanelWindow : public TControlPanelWindow {
   void HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) override;
   TMenu* GetContextualMenu(const VPoint& where, TToolboxEvent* event) override;
   bool RunModal(TControlPanelItem* first) override;
+  // Add Analysis…, Remove Analysis and the setup commands are in the Analysis menu.
+  bool KeepsTheMenuBar() const override { return true; }
 
   void SetPriorityState(bool on);
   bool GetPriorityState() const;

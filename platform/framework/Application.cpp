@@ -478,7 +478,10 @@ void TApplication::SetUpMenus() {
   for (TEventHandler* h : std::vector<TEventHandler*>(GetCohandlers())) h->EnableMenuCommands();
   TEventHandler* target = GetTarget();
   if (target) target->EnableMenuCommands();
-  if (!ChainReaches(target, this)) EnableMenuCommands();
+  // A modal window that lends the menu bar offers its own commands only (TWindow::KeepsTheMenuBar).
+  const TWindow* active = GetActiveWindow();
+  const bool lent = active != nullptr && active->LendsTheMenuBarNow();
+  if (!lent && !ChainReaches(target, this)) EnableMenuCommands();
   MenusWereSetUp();
   MenuBarChanged();
 }

@@ -183,8 +183,11 @@ void TNavDialog::LayOut() {
     view->SetFrame(VRect{v, h, v + height, h + w}, false);
   };
   if (!fOptions.message.empty()) {
+    // As many lines as the message needs at the dialog's width.
     place(fMessage, top, kMargin, 18, inner);
-    top += 26;
+    const int32_t lines = std::max<int32_t>(18, fMessage->NeededHeight());
+    place(fMessage, top, kMargin, lines, inner);
+    top += lines + 8;
   } else {
     fMessage->Show(false, false);
   }
@@ -244,8 +247,10 @@ void TNavDialog::Run() {
                          std::clamp(customise.customSize.h, 0, kMaxCustomSize)};
     LayOut();
     // The last folder used, also by an earlier run, is where the user most likely goes on.
+    std::error_code ec;
     const fs::path last = LastDialogFolder();
-    fLocation = !last.empty() ? last : GetStartFolder();
+    if (!fOptions.startFolder.empty() && fs::is_directory(fOptions.startFolder, ec)) fLocation = fOptions.startFolder;
+    else fLocation = !last.empty() ? last : GetStartFolder();
     Refill();
     Send(NavMessage::kStart);
     // Centred over the parent window (a sheet), else in the upper part of the main screen.
@@ -289,6 +294,18 @@ bool TNavDialog::Shows(const NavItem& item) const {
   return !fFilter || fFilter(item);
 }
 
+NavItem TNavDialog::ItemAt(const fs::path& path) {
+  NavItem item;
+  item.path = path;
+  std::error_code kindError;
+  item.isFolder = fs::is_directory(path, kindError);
+  if (!item.isFolder) {
+    FInfo info;
+    if (FSpGetFInfo(SpecFromPath(path), info) == noErr) item.fileType = info.fdType;
+  }
+  return item;
+}
+
 void TNavDialog::Refill() {
   fItems.clear();
   std::error_code ec;
@@ -296,14 +313,7 @@ void TNavDialog::Refill() {
     const fs::path path = it->path();
     // Hidden, unless the user typed its path.
     if (path.filename().string().rfind('.', 0) == 0 && path.filename().string() != fRevealName) continue;
-    NavItem item;
-    item.path = path;
-    std::error_code kindError;
-    item.isFolder = it->is_directory(kindError);
-    if (!item.isFolder) {
-      FInfo info;
-      if (FSpGetFInfo(SpecFromPath(path), info) == noErr) item.fileType = info.fdType;
-    }
+    NavItem item = ItemAt(path);
     if (Shows(item)) fItems.push_back(std::move(item));
   }
   std::sort(fItems.begin(), fItems.end(), [](const NavItem& a, const NavItem& b) { return LowerName(a) < LowerName(b); });
@@ -398,7 +408,9 @@ bool TNavDialog::ActOnTypedPath() {
   }
   SetLocation(target.parent_path());
   if (!RevealFile(target)) {
-    ReportTypedPath("\xD2^0\xD3 cannot be chosen here.", target);
+    std::string why;
+    if (fOptions.whyNotListed) why = fOptions.whyNotListed(ItemAt(target));
+    ReportTypedPath(why.empty() ? std::string("\xD2^0\xD3 cannot be chosen here.") : why, target);
     return true;
   }
   // The open dialog opens the file typed, as its Return does; the choose dialog has selected it.
@@ -550,7 +562,8 @@ void TNavDialog::DoCancel() { Finish(NavUserAction::kCancel); }
 void TNavDialog::Finish(NavUserAction action) {
   if (fEnded) return;
   fEnded = true;
-  RememberDialogFolder(fLocation);
+  std::error_code ec;
+  if (fOptions.privateFolder.empty() || !fs::equivalent(fLocation, fOptions.privateFolder, ec)) RememberDialogFolder(fLocation);
   // The window closes whatever the caller's handling of the end does.
   ScopeGuard close([this, action] {
     if (TDialogBehavior* behavior = GetDialogBehavior(this))

@@ -77,6 +77,12 @@ enum : IDType {
   kNavActionID = 'actn',
 };
 
+struct NavItem {
+  std::filesystem::path path;
+  bool isFolder = false;
+  OSType fileType = 0;
+};
+
 struct NavDialogOptions {
   uint32_t flags = 0;
   std::string clientName;         // Mac OS Roman, as are the texts below
@@ -87,12 +93,15 @@ struct NavDialogOptions {
   std::vector<std::string> popupItems;  // the save dialog's format popup (none: no popup)
   NavModality modality = NavModality::kApplicationModal;
   TWindow* parentWindow = nullptr;
-};
-
-struct NavItem {
-  std::filesystem::path path;
-  bool isFolder = false;
-  OSType fileType = 0;
+  // Where the dialog starts; empty: the last folder a dialog ended in (see above).
+  std::filesystem::path startFolder;
+  // A folder of the program's own that the dialog may show but that is not the user's place: a
+  // dialog that ends there leaves the last folder used as it was.
+  std::filesystem::path privateFolder;
+  // Why a file typed in the path field cannot be chosen (what the dialog lists leaves it out), as
+  // an alert's text whose ^0 is the path (Mac OS Roman); empty: it is said only that the file
+  // cannot be chosen here.
+  std::function<std::string(const NavItem& item)> whyNotListed;
 };
 
 struct NavCallbackData {
@@ -171,6 +180,8 @@ class TNavDialog : public THIWindow {
   void Send(NavMessage message, NavCallbackData& data);
   void Send(NavMessage message);
   void Refill();
+  // The item a path is (a folder, or a file with its type).
+  static NavItem ItemAt(const std::filesystem::path& path);
   bool Shows(const NavItem& item) const;
   void SelectionChanged(int32_t clickCount);
   void Finish(NavUserAction action);

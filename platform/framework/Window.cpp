@@ -47,7 +47,7 @@ void TWindow::MakeHost() {
   if (fHost) return;
   if (MWindowSystem* ws = GetWindowSystem()) {
     // Modal dialogs and alerts are left where they are: the menus wait while they show.
-    if (fKind == kDocumentWindow || fKind == kDialogWindow) PlaceOnTheDesktop(*ws);
+    if (fKind == kDocumentWindow || fKind == kDialogWindow || fKind == kFloatingWindow) PlaceOnTheDesktop(*ws);
     fHost = ws->CreateWindowHost(this);
     fHost->SetTitle(MacRomanToUTF8(fTitle));
     fHost->SetContentBounds(fScreenLocation, fSize);
@@ -72,8 +72,14 @@ void TWindow::PlaceOnTheDesktop(const MWindowSystem& windowSystem) {
     for (TWindow* w : d->GetWindows())
       if (w != this && w->fHost != nullptr && w->fShown && w->fKind == kDocumentWindow) taken.push_back(w->fScreenLocation);
   VRect placed;
-  if (automatic && fKind == kDocumentWindow)
-    placed = CascadedWindowBounds(desk, fSize, fMinSize, FirstFreeCascadeSlot(desk, fSize, fMinSize, taken));
+  if (automatic && fKind == kDocumentWindow) {
+    VPoint size = fSize;
+    if (fOpeningSize == OpeningSize::kUsesTheScreen) {
+      size = RoomyWindowSize(desk, fSize);
+      size = VPoint{std::min(size.v, fMaxSize.v), std::min(size.h, fMaxSize.h)};
+    }
+    placed = CascadedWindowBounds(desk, size, fMinSize, FirstFreeCascadeSlot(desk, size, fMinSize, taken));
+  }
   else if (fKind == kDocumentWindow)
     placed = ClearOfShownWindows(desk, now, fMinSize, taken);
   else
@@ -230,4 +236,15 @@ bool TWindow::DoKeyEvent(TToolboxEvent* event) {
   if (event->fCharacter == kTabCharCode && !event->IsCommandKeyPressed() && GetTarget() == this)
     return SelectNextTarget(this, nullptr, event->IsShiftKeyPressed());
   return TView::DoKeyEvent(event);
+}
+
+void TWindow::EnableMenuCommands() {
+  if (!LendsTheMenuBarNow()) {
+    TView::EnableMenuCommands();
+    return;
+  }
+  // The window's own behaviours, but not the handlers after it: the document and the application
+  // would offer commands (New, Open…) whose windows could not be used until this one is gone.
+  for (TBehavior* b : std::vector<TBehavior*>(GetBehaviors()))
+    if (b->IsEnabled()) b->EnableMenuCommands();
 }

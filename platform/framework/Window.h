@@ -41,6 +41,12 @@ class TWindow : public TView {
   void SetKind(WindowKind kind);
   bool IsFloating() const { return fKind == kFloatingWindow; }
   bool IsModal() const { return fKind == kModalWindow; }
+  // A modal window whose own commands are in the menus (the analysis set-up's Add Analysis…,
+  // Remove Analysis, Save Setup As…): while it is posed the menu bar stays open to the user, and
+  // the menus offer only what it and its views enable (the commands of the windows behind it and
+  // of the application wait, as those windows do). Other modal windows keep the menu bar waiting.
+  virtual bool KeepsTheMenuBar() const { return false; }
+  bool LendsTheMenuBarNow() const { return IsModal() && KeepsTheMenuBar(); }
 
   // Title in Mac OS Roman.
   void SetTitle(const std::string& title);
@@ -56,6 +62,10 @@ class TWindow : public TView {
   // that gives them no location, until something sets their location.
   void SetAutomaticPlacement(bool automatic) { fAutomaticPlacement = automatic; }
   bool HasAutomaticPlacement() const { return fAutomaticPlacement; }
+  // How large a document window placed automatically opens: at the size it was made with, or
+  // using the screen (RoomyWindowSize, WindowPlacement.h), as a document's main window does.
+  enum class OpeningSize { kAsMade, kUsesTheScreen };
+  void SetOpeningSize(OpeningSize size) { fOpeningSize = size; }
 
   // The smallest and largest content size the user may resize the window to (by default 1 x 1
   // and kMaxWindowSize in each direction).
@@ -92,6 +102,8 @@ class TWindow : public TView {
   // Tab (Shift-Tab) while nothing holds the keyboard gives it to the first (last) Tab stop of
   // the window; the fields and controls move it on from there themselves.
   bool DoKeyEvent(TToolboxEvent* event) override;
+  // While the window lends the menu bar (above), the enabling stops at the window.
+  void EnableMenuCommands() override;
 
   // Invalid area (window coordinates), redrawn by UpdateNow.
   void InvalidateWindowRect(const VRect& r);
@@ -148,6 +160,7 @@ class TWindow : public TView {
   VPoint fMaxSize{kMaxWindowSize, kMaxWindowSize};
   bool fOpen = false;
   bool fAutomaticPlacement = false;
+  OpeningSize fOpeningSize = OpeningSize::kAsMade;
   bool fActiveWindow = false;
   TEventHandler* fTarget = nullptr;
   TWindow* fOwner = nullptr;

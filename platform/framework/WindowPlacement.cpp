@@ -58,6 +58,14 @@ int32_t Steps(VCoordinate room, VCoordinate outer) { return room < outer ? 1 : (
 
 }  // namespace
 
+VPoint RoomyWindowSize(const DesktopLayout& desk, const VPoint& size) {
+  const VRect room = desk.mainFrame.IsEmpty() ? desk.freeArea : FreeFrom(desk, desk.mainFrame.bottom + kBelowMainWindowGap);
+  const VRect& m = desk.frameMargins;
+  const VCoordinate width = room.Width() * 2 / 3 - m.left - m.right;
+  const VCoordinate height = room.Height() - kRoomyCascadeSteps * kCascadeStep - m.top - m.bottom;
+  return VPoint{std::max(size.v, height), std::max(size.h, width)};
+}
+
 VRect CascadedWindowBounds(const DesktopLayout& desk, const VPoint& size, const VPoint& minSize, int32_t slot) {
   const VRect room = RoomFor(desk, Outer(desk, size).v);
   const VPoint fitted = FitIn(desk, room, size, minSize);

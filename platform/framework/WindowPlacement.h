@@ -32,6 +32,14 @@ struct DesktopLayout {
 constexpr VCoordinate kBelowMainWindowGap = 4;
 constexpr VCoordinate kCascadeStep = 24;
 
+// The content size of a new document window that uses the screen: two thirds of the width of the
+// room below the main window, and as tall as that room less a few cascade steps (so that the next
+// windows still cascade); never smaller than `size`, the size the window was made with. The room
+// is what it is on a small screen too: CascadedWindowBounds then makes the window fit.
+VPoint RoomyWindowSize(const DesktopLayout& desk, const VPoint& size);
+// The cascade steps a window that uses the screen leaves below it.
+constexpr int32_t kRoomyCascadeSteps = 3;
+
 // The content bounds of a new window of the content size in cascade slot `slot` (0 the first).
 VRect CascadedWindowBounds(const DesktopLayout& desk, const VPoint& size, const VPoint& minSize, int32_t slot);
 // The first cascade slot where none of the windows shown (their content's top-left corners in

@@ -98,9 +98,10 @@ constexpr SpecialKey kSpecialKeys[] = {
 // Alt+letter (or digit) and F10 typed in a document window or a palette go to the menu bar, as
 // they do in the main window: the menu with that mnemonic (F10: the first) opens and acts on the
 // window. Alt+letter is never typed, also when no menu has the letter. Not while a modal window
-// is up: its own keys come first.
+// is up: its own keys come first. A modal window that lends the menu bar passes them on too.
 bool KeyForTheMenuBar(TWindow* window, const QKeyEvent* e) {
-  if (window->GetKind() != kDocumentWindow && window->GetKind() != kFloatingWindow) return false;
+  if (window->GetKind() != kDocumentWindow && window->GetKind() != kFloatingWindow && !window->LendsTheMenuBarNow())
+    return false;
   if (QApplication::activeModalWidget() != nullptr) return false;
   const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
   const int key = e->key();
@@ -109,6 +110,19 @@ bool KeyForTheMenuBar(TWindow* window, const QKeyEvent* e) {
   if (mods != Qt::AltModifier || key <= 0 || key > 0xFFFF || !QChar(key).isLetterOrNumber()) return false;
   if (host != nullptr) host->OpenMenuFromKeyboard(char16_t(key));
   return true;
+}
+
+// The window that lends the menu bar while it is posed (TWindow::KeepsTheMenuBar), when one is up
+// and `window` has to wait for it as it would for any modal window: that is every window but it,
+// the windows it owns (its palettes) and the modal windows posed over it. Null when none blocks.
+// The window system is not asked to block the others, since it would block the menu bar too.
+TWindow* WindowLendingTheMenuBar(const TWindow* window) {
+  TDispatcher* d = TDispatcher::Get();
+  if (d == nullptr || window == nullptr || window->IsModal()) return nullptr;
+  for (TWindow* w : d->GetWindows())
+    if (w != window && w->LendsTheMenuBarNow() && w->IsOpen() && w->IsShown() && window->GetOwnerWindow() != w)
+      return w;
+  return nullptr;
 }
 
 // The widget that shows one window.
@@ -161,7 +175,7 @@ class CWindowWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override { Mouse(kMouseMovedEvent, e); }
 
   void wheelEvent(QWheelEvent* e) override {
-    if (!fWindow || !TDispatcher::Get()) return;
+    if (!fWindow || !TDispatcher::Get() || Waits()) return;
     TToolboxEvent ev;
     ev.fWhat = kMouseWheelEvent;
     ev.fWhen = TickCount();
@@ -177,7 +191,7 @@ class CWindowWidget : public QWidget {
   }
 
   void keyPressEvent(QKeyEvent* e) override {
-    if (!fWindow || !TDispatcher::Get()) return;
+    if (!fWindow || !TDispatcher::Get() || Waits()) return;
     if (KeyForTheMenuBar(fWindow, e)) {
       e->accept();
       return;
@@ -231,12 +245,17 @@ class CWindowWidget : public QWidget {
 
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
-    if (fWindow && TDispatcher::Get()) TDispatcher::Get()->WindowCloseRequested(fWindow);
+    if (fWindow && TDispatcher::Get() && !Waits()) TDispatcher::Get()->WindowCloseRequested(fWindow);
   }
 
   void changeEvent(QEvent* e) override {
     if (e->type() == QEvent::ActivationChange && fWindow && TDispatcher::Get()) {
       bool active = isActiveWindow();
+      // A window that waits for the window lending the menu bar hands the activation back to it.
+      if (active && Waits()) {
+        QWidget::changeEvent(e);
+        return;
+      }
       // A click in a floating palette leaves the document window active, and so does the menu
       // bar's window (or another of the program's windows that is no framework window, such as
       // a file dialog): the menus then act on the window the user was working in.
@@ -267,7 +286,7 @@ class CWindowWidget : public QWidget {
     if (fWindow) QtDragLeft(fWindow);
   }
   void dropEvent(QDropEvent* e) override {
-    if (fWindow && QtDrop(fWindow, e)) e->acceptProposedAction();
+    if (fWindow && !Waits() && QtDrop(fWindow, e)) e->acceptProposedAction();
     else e->ignore();
   }
 
@@ -300,13 +319,33 @@ class CWindowWidget : public QWidget {
     }
   }
 
+  // Whether the window waits for a window that lends the menu bar; a click or a key meant for it
+  // brings that window forward instead, as the window system does for a modal window.
+  bool Waits() {
+    TWindow* lender = WindowLendingTheMenuBar(fWindow);
+    if (lender == nullptr) return false;
+    if (QWidget* widget = QtWidgetOf(lender); widget != nullptr) {
+      QPointer<QWidget> guard(widget);
+      QTimer::singleShot(0, widget, [guard] {
+        if (!guard) return;
+        guard->raise();
+        guard->activateWindow();
+      });
+    }
+    return true;
+  }
+
   void DragOver(QDropEvent* e) {
-    if (fWindow && QtDragOver(fWindow, e)) e->acceptProposedAction();
+    if (fWindow && !Waits() && QtDragOver(fWindow, e)) e->acceptProposedAction();
     else e->ignore();
   }
 
   void Mouse(EventKind what, QMouseEvent* e) {
     if (!fWindow || !TDispatcher::Get()) return;
+    if (WindowLendingTheMenuBar(fWindow) != nullptr) {
+      if (what != kMouseMovedEvent) (void)Waits();
+      return;
+    }
     TToolboxEvent ev;
     ev.fWhat = what;
     ev.fWhen = TickCount();
@@ -381,7 +420,8 @@ class CQtWindowHost : public MWindowHost {
     fWidget = new CWindowWidget(window, nullptr, flags);
     fResizable = window->GetKind() == kDocumentWindow;
     fFramed = window->GetKind() != kPlainWindow;
-    if (window->GetKind() == kModalWindow) fWidget->setWindowModality(Qt::ApplicationModal);
+    // A window that lends the menu bar blocks the other windows itself (WindowLendingTheMenuBar).
+    if (window->GetKind() == kModalWindow && !window->KeepsTheMenuBar()) fWidget->setWindowModality(Qt::ApplicationModal);
     if (window->GetKind() == kFloatingWindow || window->GetKind() == kPlainWindow)
       fWidget->setAttribute(Qt::WA_ShowWithoutActivating);
   }
@@ -440,7 +480,17 @@ class CQtWindowHost : public MWindowHost {
     fWidget->winId();
     QWindow* mine = fWidget->windowHandle();
     QWindow* theirs = ownerWidget != nullptr ? ownerWidget->windowHandle() : nullptr;
-    if (mine != nullptr && mine->transientParent() != theirs) mine->setTransientParent(theirs);
+    if (mine == nullptr || mine->transientParent() == theirs) return;
+    mine->setTransientParent(theirs);
+    // The window system reads the link when the window is shown: a window showing now is shown
+    // again (in its place) so that it stays in front of its new owner (a Find window of the
+    // notebook it searched).
+    if (fWidget->isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+      const QRect place = fWidget->geometry();
+      fWidget->hide();
+      fWidget->setGeometry(place);
+      fWidget->show();
+    }
   }
   QWidget* Widget() const { return fWidget.data(); }
 

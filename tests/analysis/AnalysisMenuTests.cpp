@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "analysis/AnalysisArgs.h"
 #include "analysis/SequenceSpecifierViews.h"
@@ -32,6 +34,7 @@
 #include "analysis/AnalysisServer.h"
 #include "analysis/AnalysisSetup.h"
 #include "app/Preferences.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/EditText.h"
@@ -65,11 +68,12 @@ class AnalysisMenu : public AnalysisWindowTest {
     fServer->SaveSetup(name, setup);
   }
   // What the chooser must list for a kind: every prototype of the registry's analyses that the
-  // program has, of that kind, in registry order (every test analysis runs here).
+  // program has, of that kind, by name (every test analysis runs here).
   static std::vector<std::string> PrototypeNames(int32_t kind) {
     std::vector<std::string> names;
     for (TAnalysisArgs* prototype : AnalysisPrototypes())
       if (prototype->GetSequenceKind() == kind) names.push_back(prototype->GetName());
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
     return names;
   }
   // Runs the checks on the panel, then closes it from the event loop once it is in front again,
@@ -144,6 +148,15 @@ TEST_F(AnalysisMenu, TheChooserListsTheRegisteredAnalysesByKindAndFilter) {
     EXPECT_EQ(listed, PrototypeNames(1));
     for (const char* name : {"Dot Matrix", "Composition", "Multiple Alignment"})
       EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+    // The first letters of a name select it (letters typed a second apart start a new name).
+    for (const char* name : {"Multiple Alignment", "Composition"}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+      qttest::Type(chooser, std::string(name).substr(0, 2));
+      const int32_t row = RowOf(chooser, name);
+      ASSERT_LE(size_t(row), listed.size()) << name;
+      EXPECT_EQ(chooser->GetSelectedID(), static_cast<TAnalysisArgs*>(chooser->GetShown()[size_t(row - 1)])->GetAnalysisID())
+          << name;
+    }
     EXPECT_FALSE(chooser->FindSubView('none')->IsShown());
     SaveImage(chooser, "analysis-chooser");
     ClickView(chooser, ' PEP');

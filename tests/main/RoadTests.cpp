@@ -388,7 +388,8 @@ TEST(Road, ARestrictionMapOfAPlasmidIsFilteredCopiedSavedReopenedAndItsEnzymeLis
       TMenu* lists = GetMenuById(kSavedSetsMenu);
       for (int16_t item = 3; lists != nullptr && item <= lists->CountItems(); ++item) offered.push_back(lists->GetItem(item).text);
       qttest::Key(panel, "Escape");
-      GetApplication()->MenuCommandChosen(kQuitCommand);
+      // The application's commands wait while the set-up window is up: Quit once it has closed.
+      When([] { return Front<TAnalysisPanelWindow>() == nullptr; }, [] { GetApplication()->MenuCommandChosen(kQuitCommand); });
     }, /*run=*/false);
   }, 50);
   EXPECT_EQ(RunProgram(), 0);

@@ -334,6 +334,24 @@ TEST_F(NotebookResults, AClickSelectsAResultsViewAndADoubleClickActivatesItsMenu
   EXPECT_TRUE(view->IsSelected());
   EXPECT_EQ(notebook->GetTargetChild(), nullptr);
   EXPECT_FALSE(IsMenuInBar(kResultsMenuID));
+  // Recalculate… reaches the figure that is only selected: its run goes again, through the
+  // analysis window.
+  struct CRecorder : MRecalculator {
+    std::vector<std::pair<TAnalysis*, bool>> runs;
+    bool RunAgain(TAnalysis& run, bool withPanel) override {
+      runs.emplace_back(&run, withPanel);
+      return true;
+    }
+  } recorder;
+  MRecalculator* installed = GetRecalculator();
+  SetRecalculator(&recorder);
+  fApp->SetUpMenus();
+  EXPECT_TRUE(IsCommandEnabled(cRecalculateResults));
+  fApp->MenuCommandChosen(cRecalculateResults);
+  SetRecalculator(installed);
+  ASSERT_EQ(recorder.runs.size(), 1u);
+  EXPECT_EQ(recorder.runs[0].first, view->GetAnalysis());
+  EXPECT_TRUE(recorder.runs[0].second);
 
   ClickAsAPerson(window, onView);
   ClickAsAPerson(window, onView);

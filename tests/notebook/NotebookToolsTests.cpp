@@ -182,6 +182,20 @@ TEST_F(NotebookFind, WholeWordsOnlySkipsMatchesInsideLongerWords) {
   EXPECT_EQ(Text(), "genes, transgene; locus 4gene locus.");
 }
 
+// What was found shows in the notebook's window, brought forward, and the Find window stays in
+// front of it: it belongs to that window, which the window system keeps it above.
+TEST_F(NotebookFind, TheFindWindowStaysInFrontOfTheNotebookItSearched) {
+  Prepare("gene locus gene", 0, 0, "gene");
+  fSearcher->ShowFindWindow();
+  ASSERT_NE(fSearcher->GetFindView(), nullptr);
+  TWindow* find = fSearcher->GetFindView()->GetWindow();
+  ASSERT_NE(find, nullptr);
+  EXPECT_TRUE(fSearcher->FindNext());
+  EXPECT_EQ(find->GetOwnerWindow(), fView->GetWindow());
+  find->Close();
+  qttest::Settle();
+}
+
 TEST_F(NotebookFind, CancellingReplaceAllChangesNothing) {
   Prepare("ab ab", 0, 0, "ab", "c");
   SetAlertPresenter([](const AlertContent&) { return int16_t(2); });
@@ -349,6 +363,44 @@ TEST_F(NotebookAliases, AReferenceToAClosedNotebookOpensItAndSelectsTheOriginal)
   ASSERT_NE(selected, nullptr);
   EXPECT_EQ(selected->GetID(), id);
   EXPECT_EQ(selected->GetBounds(), (VRect{300, 100, 360, 200}));
+}
+
+// Make Reference puts the reference 20 below the figure at its left; where another figure stands
+// there, the reference goes on down below it rather than over it.
+TEST_F(NotebookAliases, AReferenceIsMadeBelowTheFigureAndCoversNoOther) {
+  TNotebookView* view = ViewOf(NewNotebook("Gels"));
+  TChildView* gel = MakeRectangleFigure(view, VRect{100, 100, 160, 200});
+  struct Case {
+    const char* what;
+    std::vector<VRect> others;
+    int above;  // the figure the reference stands below: -1 the figure itself, else of `others`
+  };
+  const Case cases[] = {
+      {"room below the figure", {}, -1},
+      {"a figure just below", {VRect{170, 60, 230, 160}}, 0},
+      {"two figures one below the other", {VRect{170, 60, 230, 160}, VRect{240, 150, 300, 400}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TChildView*> made;
+    for (const VRect& frame : c.others) made.push_back(MakeRectangleFigure(view, frame));
+    ASSERT_TRUE(gel->PlaceAliasBeside("Gel"));
+    TChildView* alias = view->GetSoleSelectedChild();
+    ASSERT_NE(alias, nullptr);
+    ASSERT_NE(alias, gel);
+    const TChildView* above = c.above < 0 ? gel : made[size_t(c.above)];
+    EXPECT_EQ(alias->GetBounds().top, above->GetOuterBounds().bottom + TChildView::kAliasGap);
+    EXPECT_EQ(alias->GetBounds().left, 100);
+    for (TChildView* other : made) {
+      const VRect a = alias->GetOuterBounds(), b = other->GetOuterBounds();
+      EXPECT_FALSE(a.top < b.bottom && b.top < a.bottom && a.left < b.right && b.left < a.right);
+    }
+    made.push_back(alias);
+    for (TChildView* figure : made) {
+      view->RemoveSubView(figure);
+      delete figure;
+    }
+  }
 }
 
 TEST_F(NotebookAliases, AReferenceWhoseOriginalIsGoneShowsTheAlert) {

@@ -270,6 +270,8 @@ TEST_F(Find, TheFindWindowKeepsItsSettings) {
   auto* next = RequireCast<TButton>(window->FindSubView('next'));
   Searcher().GetDialog()->HandleEvent(mButtonHit, next, nullptr);
   EXPECT_EQ(Selection().start, 2);
+  // The document came forward to show it; the Find window stays in front of it, as its own.
+  EXPECT_EQ(window->GetOwnerWindow(), fDocument->GetMainWindow());
   // Closed and opened again: the settings come back.
   window->Close();
   qttest::Settle();

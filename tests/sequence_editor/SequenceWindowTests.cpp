@@ -641,4 +641,50 @@ TEST_F(SequenceWindows, TheChooserCollectsFilesFoldersAndSequences) {
   EXPECT_EQ(caller.chosen->SpecifierAt(3)->CountSequences(0), 1);
 }
 
+// The chooser says what it takes, starts in the folder of the sequence document open, explains a
+// sequence file of another format typed in it (import it first), and leaves the last folder used
+// alone when it ends in its own folder of open documents.
+TEST_F(SequenceWindows, TheChooserSaysWhatItTakesAndHowToUseOtherSequenceFiles) {
+  const fs::path lab = Dir() / "lab";
+  fs::create_directory(lab);
+  TSequenceDocument* kept = NewWindowDocument("kept");
+  AddSequence(*kept, "clone", "GATTACA");
+  kept->SaveAs(SpecFromPath(lab / "kept.nuc"));
+  WriteFileBytes(lab / "reads.fasta", ">r1\nACGTACGTAC\n");
+  WriteFileBytes(lab / "notes.txt", "not a sequence file\n");
+  // Another dialog was last used elsewhere.
+  const fs::path elsewhere = Dir() / "tables";
+  fs::create_directory(elsewhere);
+  RememberDialogFolder(elsewhere);
+  CChooserCaller caller;
+  auto chooser = std::make_unique<SequenceChooser>(&caller);
+  fs::path startedIn;
+  std::string message;
+  std::vector<std::string> alerts;
+  qttest::Later([&] {
+    TNavDialog* dialog = FrontNavDialog();
+    ASSERT_NE(dialog, nullptr);
+    startedIn = dialog->GetLocation();
+    message = FindIn<TStaticText>(dialog, kNavMessageID)->GetText();
+    for (const char* name : {"reads.fasta", "notes.txt"}) {
+      ClearLastAlert();
+      FindIn<TEditText>(dialog, kNavPathID)->SetText((lab / name).string(), false);
+      dialog->DoAction();
+      alerts.push_back(GetLastAlert().text);
+    }
+    // Shown the open documents (a folder of the program's own), then cancelled.
+    ClickView(dialog, 'toke');
+    ClickView(dialog, kNavCancelID);
+  });
+  chooser->RunChooser();
+  EXPECT_EQ(startedIn, lab);
+  EXPECT_NE(message.find("sequence documents"), std::string::npos) << message;
+  EXPECT_NE(message.find("Import DNA Sequences"), std::string::npos) << message;
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_NE(alerts[0].find("import it with File > Import DNA Sequences"), std::string::npos) << alerts[0];
+  EXPECT_NE(alerts[0].find("reads.fasta"), std::string::npos) << alerts[0];
+  EXPECT_NE(alerts[1].find("cannot be chosen here"), std::string::npos) << alerts[1];
+  EXPECT_EQ(LastDialogFolder(), elsewhere) << "not the folder of open documents";
+}
+
 }  // namespace

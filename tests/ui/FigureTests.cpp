@@ -562,7 +562,7 @@ TEST_F(Figures, ShapesTakeTheColourFromThePenColourOrElseTheGeneralColour) {
 
 TEST_F(Figures, AFigureOpenedInItsOwnWindowComesBackToItsPlaceholdersBounds) {
   auto* rect = Make<TRectView>(kRectViewKind);
-  rect->SetBounds(VRect{40, 50, 140, 250}, false);
+  rect->SetBounds(VRect{40, 50, 240, 500}, false);  // larger than a figure window at its least
   rect->GetInfo()->SetName("Box");
   Host().AddFigure(rect);
   Host().AddFigure(Make<TOvalView>(kOvalViewKind));  // in front of the rectangle
@@ -571,21 +571,21 @@ TEST_F(Figures, AFigureOpenedInItsOwnWindowComesBackToItsPlaceholdersBounds) {
   ASSERT_NE(placeholder, nullptr);
   EXPECT_EQ(Host().Figures().front(), placeholder);  // the rectangle's place in the drawing order
   EXPECT_EQ(placeholder->GetParent(), &Host());
-  EXPECT_EQ(placeholder->GetBounds(), (VRect{40, 50, 140, 250}));
+  EXPECT_EQ(placeholder->GetBounds(), (VRect{40, 50, 240, 500}));
   EXPECT_TRUE(placeholder->IsSelected());
   EXPECT_EQ(rect->GetParent(), nullptr);
-  EXPECT_EQ(rect->GetBounds(), (VRect{0, 0, 100, 200}));
+  EXPECT_EQ(rect->GetBounds(), (VRect{0, 0, 200, 450}));
   TWindow* window = rect->GetWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->GetTitle(), "Box");
-  EXPECT_EQ(window->GetSize(), (VPoint{100, 200}));
+  EXPECT_EQ(window->GetSize(), (VPoint{200, 450}));
   // The window follows the figure, and the figure the window.
-  window->SetFrame(VRect{0, 0, 130, 190}, false);
-  EXPECT_EQ(rect->GetBounds(), (VRect{0, 0, 130, 190}));
+  window->SetFrame(VRect{0, 0, 230, 440}, false);
+  EXPECT_EQ(rect->GetBounds(), (VRect{0, 0, 230, 440}));
   window->Close();
   EXPECT_EQ(rect->GetParent(), &Host());
   EXPECT_EQ(rect->GetPlaceholder(), nullptr);
-  EXPECT_EQ(rect->GetBounds(), (VRect{40, 50, 140, 250}));
+  EXPECT_EQ(rect->GetBounds(), (VRect{40, 50, 240, 500}));
   EXPECT_TRUE(rect->IsSelected());
   EXPECT_EQ(Host().Figures().size(), 2u);
   EXPECT_EQ(Host().Figures().front(), rect);

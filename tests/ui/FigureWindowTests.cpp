@@ -218,6 +218,11 @@ TEST_F(FigureWindows, FramingGroupingAndOpeningInAWindowOfItsOwn) {
   ASSERT_NE(own, Window());
   qttest::Settle();
   EXPECT_EQ(own->GetTitle(), "Round");
+  // The small oval's window is large enough for its title bar to show the name; the oval fills
+  // it (and comes back at its own size below).
+  EXPECT_GE(own->GetSize().h, TChildView::kLeastOwnWindowSize.h);
+  EXPECT_GE(own->GetSize().v, TChildView::kLeastOwnWindowSize.v);
+  EXPECT_GE(oval->GetBounds().Width(), 100);
   TChildView* placeholder = oval->GetPlaceholder();
   ASSERT_NE(placeholder, nullptr);
   EXPECT_EQ(placeholder->GetBounds(), (VRect{40, 200, 100, 300}));

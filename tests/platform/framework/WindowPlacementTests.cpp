@@ -53,6 +53,27 @@ TEST(WindowPlacement, NewWindowsCascadeBelowTheMainWindowAndStayOnTheScreen) {
   for (const Case& c : cases) EXPECT_EQ(CascadedWindowBounds(c.desk, c.size, c.minSize, c.slot), c.expected) << c.what;
 }
 
+// A document's new window uses the screen: two thirds of the width of the room below the main
+// window and its height less three cascade steps, never smaller than it was made.
+TEST(WindowPlacement, ANewDocumentWindowUsesTheRoomBelowTheMainWindow) {
+  DesktopLayout small = Desk();
+  small.freeArea = VRect{0, 0, 600, 1024};
+  DesktopLayout noMain = Desk();
+  noMain.mainFrame = VRect{};
+  struct Case {
+    const char* what;
+    DesktopLayout desk;
+    VPoint made, expected;
+  };
+  const Case cases[] = {
+      {"a sequence document's small window", Desk(), {440, 780}, {543, 851}},
+      {"made larger than that: kept", Desk(), {600, 900}, {600, 900}},
+      {"a small screen", small, {200, 300}, {343, 680}},
+      {"no main window: the free area", noMain, {200, 300}, {703, 851}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RoomyWindowSize(c.desk, c.made), c.expected) << c.what;
+}
+
 TEST(WindowPlacement, TheFirstFreeCascadePlaceIsTaken) {
   const VPoint size{560, 720};
   struct Case {
@@ -189,6 +210,33 @@ TEST(WindowPlacement, DocumentWindowsArePlacedWhenTheyFirstShow) {
   second->Show(true, false);
   EXPECT_EQ(second->GetScreenLocation(), (VPoint{30, 900}));
   for (TWindow* w : {second, third, put, located, samePlace, dialog, modeless, centred}) w->Close();
+}
+
+TEST(WindowPlacement, ADocumentsWindowOpensLargeAndAPaletteOffTheMenuBar) {
+  RegisterFrameworkViewClasses();
+  FakeDesktop desktop;
+  TDispatcher dispatcher;
+  TWindow* document = WindowFrom("view TWindow 'WIND' { size 440 780  kind document }");
+  document->SetOpeningSize(TWindow::OpeningSize::kUsesTheScreen);
+  document->Open();
+  EXPECT_EQ(document->GetScreenLocation(), (VPoint{180, 1}));
+  EXPECT_EQ(document->GetSize(), RoomyWindowSize(Desk(), VPoint{440, 780}));
+  // The next one cascades as before.
+  TWindow* next = WindowFrom("view TWindow 'WIND' { size 440 780  kind document }");
+  next->SetOpeningSize(TWindow::OpeningSize::kUsesTheScreen);
+  next->Open();
+  EXPECT_EQ(next->GetScreenLocation(), (VPoint{204, 25}));
+  // Placed by its document's saved frame: as it was saved.
+  TWindow* saved = WindowFrom("view TWindow 'WIND' { size 440 780  kind document }");
+  saved->SetOpeningSize(TWindow::OpeningSize::kUsesTheScreen);
+  saved->SetFrame(VRect{300, 300, 500, 700}, false);
+  saved->Open();
+  EXPECT_EQ(saved->GetSize(), (VPoint{200, 400}));
+  // A palette put over the menu bar goes below the main window.
+  TWindow* palette = WindowFrom("view TWindow 'WIND' { location 30 100  size 200 60  kind floating }");
+  palette->Open();
+  EXPECT_EQ(palette->GetScreenLocation(), (VPoint{180, 100}));
+  for (TWindow* w : {document, next, saved, palette}) w->Close();
 }
 
 }  // namespace

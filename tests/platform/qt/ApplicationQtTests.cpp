@@ -388,6 +388,68 @@ TEST_F(QtApplicationTest, TheMenuBarActsOnTheDocumentWindowAndGivesItBackTheKeyb
   }
 }
 
+// A modal window whose own commands are in the menus (the analysis set-up's Add Analysis…).
+class TLendingWindow : public TWindow {
+ public:
+  TLendingWindow() : TWindow(VPoint{120, 240}, "Set-up", kModalWindow) { AddBehavior(new TDialogBehavior(kOKItem, kCancelItem)); }
+  bool KeepsTheMenuBar() const override { return true; }
+  bool DoMenuCommand(CommandNumber c) override {
+    if (c != cViewCommand) return TWindow::DoMenuCommand(c);
+    Log("set-up:" + std::to_string(c));
+    return true;
+  }
+  void EnableMenuCommands() override {
+    TWindow::EnableMenuCommands();
+    Enable(cViewCommand, true);
+  }
+};
+
+// While such a window is posed the menu bar opens from its keys and carries its commands to it;
+// the application's commands wait, and so does the document window behind it.
+TEST_F(QtApplicationTest, AModalWindowWithCommandsInTheMenusLendsItTheMenuBar) {
+  TWindow* document = NewDocumentWindow();
+  ASSERT_NE(document, nullptr);
+  auto* setup = new TLendingWindow;
+  bool posed = false;
+  std::string firstItem, afterRight;
+  bool newEnabled = true;
+  std::vector<std::string> clickLog;
+  TWindow* activeAfterClick = nullptr;
+  qttest::Later([&] {
+    posed = fApp->GetActiveWindow() == setup;
+    // Alt+H opens Help from the set-up window; Right goes on to the Test menu.
+    qttest::Key(setup, "h", optionKey);
+    if (qttest::OpenMenuTitle() == "Help") {
+      qttest::OpenMenuKey("Right");
+      afterRight = qttest::OpenMenuTitle();
+      firstItem = qttest::OpenMenuFirstEnabledItem();
+      qttest::OpenMenuKey(afterRight == "Test" ? "Return" : "Escape");
+      qttest::Settle();
+    }
+    newEnabled = GetQtMenuBarHost()->ChooseItem("File", "New");
+    fLog.push_back("-");
+    qttest::ClickThroughWindowSystem(document, VPoint{20, 20});
+    qttest::Key(document, "x", cmdKey);
+    qttest::Settle();
+    clickLog = fLog;
+    activeAfterClick = fApp->GetActiveWindow();
+    qttest::Key(setup, "Escape");
+  }, 20);
+  EXPECT_EQ(PoseModally(setup), kCancelItem);
+  setup->Close();
+  qttest::Settle();
+  EXPECT_TRUE(posed);
+  EXPECT_EQ(afterRight, "Test");
+  EXPECT_EQ(firstItem, "Test " + std::to_string(cViewCommand)) << "only what the set-up enables";
+  EXPECT_FALSE(newEnabled) << "File > New waits while the set-up is up";
+  EXPECT_EQ(clickLog, (std::vector<std::string>{"set-up:" + std::to_string(cViewCommand), "-"}));
+  EXPECT_EQ(activeAfterClick, setup);
+  EXPECT_EQ(fApp->CountDocuments(), 1);
+  auto* doc = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->fText, "") << "the document window took no key while it waited";
+}
+
 TEST_F(QtApplicationTest, OnlyDocumentWindowsAreResizable) {
   const std::pair<WindowKind, bool> kinds[] = {
       {kDocumentWindow, true}, {kDialogWindow, false}, {kModalWindow, false}, {kFloatingWindow, false}};
