@@ -25,7 +25,7 @@ namespace {
 
 constexpr int16_t kNotebookStreamKind = 3;
 constexpr ResID kConfirmAlert = 1001;
-constexpr ResID kMessageAlert = 1002;
+constexpr ResID kLostCharactersAlert = 1002;
 constexpr int16_t kPrintAppendixesItem = 50;
 
 // The notebook's plain text (UTF-8, paragraphs ended by returns) as a text file of the system
@@ -241,7 +241,7 @@ void TNotebookDocument::ImportTextFile(CommandNumber, TFile& file) {
   const std::string lost = DescribeLeftOutCharacters(text, "\xD2" + file.GetName() + "\xD3");
   if (!lost.empty()) {
     ParamText(lost);
-    CautionAlert(kMessageAlert);
+    CautionAlert(kLostCharactersAlert);
   }
 }
 
