@@ -6,8 +6,10 @@
 #include "app/ClippingStream.h"
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
+#include "notebook/NotebookView.h"
 #include "notebook/ParentView.h"
 #include "notebook/Sidebar.h"
+#include "notebook/ViewPlacement.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
@@ -230,6 +232,7 @@ TPasteCommand::TPasteCommand(CommandNumber number, TParentView* container)
   TDocument* target = container->GetDocument();
   ScopeGuard failed([&] { DeleteFigures(fAdd); });
   TView* clip = GetClipboardView();
+  bool madeFromSequences = false;
   const bool textAsked = number == cPasteTextAsTextBox && CanPaste(kTextFlavor);
   const bool pictureAsked = number == cPastePictureAsFigure && CanPaste(kPictureFlavor);
   if (!textAsked && !pictureAsked) {
@@ -243,8 +246,10 @@ TPasteCommand::TPasteCommand(CommandNumber number, TParentView* container)
       fAdd.push_back(CloneFigure(figure, target));
     } else if (CanPaste('PEP1') || CanPaste('NUC1')) {
       fAdd.push_back(MakeFeatureFigureFromClip(clip, target));
+      madeFromSequences = true;
     } else if (CanPaste('PEPT') || CanPaste('NUCL')) {
       fAdd.push_back(MakeSequenceFigureFromClip(clip, target));
+      madeFromSequences = true;
     }
   }
   if (fAdd.empty()) {
@@ -269,9 +274,19 @@ TPasteCommand::TPasteCommand(CommandNumber number, TParentView* container)
     any = true;
   }
   if (any) {
-    VRect centred = u;
-    container->CenterContentInFrame(centred);
-    const VPoint move{centred.top - u.top, centred.left - u.left};
+    VRect placed = u;
+    auto* notebook = dynamic_cast<TNotebookView*>(container);
+    if (madeFromSequences && notebook != nullptr && fAdd.size() == 1) {
+      // A map or figure made of pasted sequences is new to the notebook, as a results view is:
+      // it goes to a free place of a page, not over the figures in the middle of the window (nor
+      // beside the pages, where it would not print).
+      const VRect outer = fAdd.front()->GetOuterBounds();
+      FindFreeFigurePlace(notebook, placed,
+                          VRect{outer.top - u.top, outer.left - u.left, outer.bottom - u.bottom, outer.right - u.right});
+    } else {
+      container->CenterContentInFrame(placed);
+    }
+    const VPoint move{placed.top - u.top, placed.left - u.left};
     for (TChildView* figure : fAdd) figure->MoveBy(move, false);
   }
   failed.Disarm();

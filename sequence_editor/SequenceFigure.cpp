@@ -477,6 +477,14 @@ std::string TNotebookSequencePrinter::GetJobName() { return fTitle.empty() ? TSe
 
 // ---- Making a figure ------------------------------------------------------------------------------
 
+void FitLinesToWidth(TSequenceFormat& format, int32_t width) {
+  const int32_t group = std::max(1, format.groupSize);
+  while (format.residuesPerLine > group && format.lineWidth > width) {
+    format.residuesPerLine = TSequenceFormat::RoundToGroups(format.residuesPerLine - group, format.groupSize);
+    format.ComputeMetrics();
+  }
+}
+
 TSequenceView* TSequenceEditorView::MakeSequenceFigure(TSequenceEditorView& editor, TDocument* document,
                                                        const VPoint& maximumSize) {
   std::unique_ptr<TChildView> made(MakeFigureOfKind(kSequenceViewKind, document));
@@ -489,11 +497,26 @@ TSequenceView* TSequenceEditorView::MakeSequenceFigure(TSequenceEditorView& edit
   for (int32_t i = 1; i <= tree->GetCount(); ++i) tree->SetFlags(i, uint16_t(tree->Flags(i) & ~kTreeSelected));
   figure->SetSequenceTree(tree.release());
   figure->SetAlignmentInfo(editor.GetAlignmentInfo()->Clone());
-  figure->SetSequenceFormat(editor.GetFormat()->Clone());
+  std::shared_ptr<TSequenceFormat> format = editor.GetFormat()->Clone();
+  figure->SetSequenceFormat(format);
   const VPoint pane = editor.GetResiduePane() != nullptr ? editor.GetResiduePane()->GetSize() : editor.GetSize();
   figure->SetBounds(VRect{0, 0, std::max(pane.v, 1), std::max(pane.h, 1)}, false);
   figure->SizeToEditor(false);
-  const VRect bounds = figure->GetBounds();
+  VRect bounds = figure->GetBounds();
+  TSequenceCodonView* residues = figure->GetViewer() != nullptr ? figure->GetViewer()->GetResiduePane() : nullptr;
+  if (bounds.right > maximumSize.h && residues != nullptr) {
+    // Lines wider than the figure may be would show, and print, only their first residues: the
+    // figure's own format (the editor's stays as it is) gets the longest lines of whole groups
+    // that fit beside the name and number columns, and the figure grows down instead.
+    const int32_t besideResidues = bounds.Width() - residues->GetSize().h;
+    const int32_t before = format->residuesPerLine;
+    FitLinesToWidth(*format, maximumSize.h - besideResidues - kResiduePaneInset);
+    if (format->residuesPerLine != before) {
+      figure->SetSequenceFormat(format);
+      figure->SizeToEditor(false);
+      bounds = figure->GetBounds();
+    }
+  }
   if (bounds.bottom > maximumSize.v || bounds.right > maximumSize.h)
     figure->SetBounds(VRect{0, 0, std::min(bounds.bottom, maximumSize.v), std::min(bounds.right, maximumSize.h)}, false);
   if (TGeneralInfo* info = figure->GetInfo()) info->SetName(editor.GetEditorTitle());

@@ -167,4 +167,8 @@ class TNotebookSequencePrinter : public TSequencePrinter {
   std::string fTitle;
 };
 
+// Shortens the format's lines, by whole groups and to one group at the least, until a line is no
+// wider than the width (pixels); the metrics follow.
+void FitLinesToWidth(TSequenceFormat& format, int32_t width);
+
 void RegisterSequenceFigureClasses();

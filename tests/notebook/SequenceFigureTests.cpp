@@ -101,18 +101,24 @@ TEST_F(SequenceFigures, PastedSequencesBecomeAnEditorNoLargerThanTheLargestFigur
   for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(Residues(*tree->SequenceAt(i)), residues[size_t(i - 1)]);
   EXPECT_EQ(figure->GetViewer()->GetTree(), tree);
   EXPECT_EQ(figure->GetInfo()->GetName(), "Promoters");
-  // Its content is wider than a figure may be: it stops at the largest width (and the notebook
-  // keeps it within a page).
+  // Lines of 50 residues are wider than a figure may be: the figure's own format has shorter
+  // lines of whole groups, so that every residue of a line shows (and prints), and the figure
+  // takes their width; the pasted sequences' format stays as it was. (The lines were cut at the
+  // figure's right edge, 36 to 40 residues of each shown.)
   const VPoint content = ContentSize(*figure);
-  ASSERT_GT(content.h, kSequenceFigureMaxWidth);
-  EXPECT_EQ(figure->GetBounds().Width(), kSequenceFigureMaxWidth);
+  EXPECT_LE(content.h, kSequenceFigureMaxWidth);
+  EXPECT_EQ(figure->GetBounds().Width(), content.h);
   EXPECT_LE(figure->GetBounds().Height(), content.v);
   EXPECT_EQ(figure->GetViewer()->GetSize(), (VPoint{figure->GetBounds().Height(), figure->GetBounds().Width()}));
+  const TSequenceFormat& format = *figure->GetSequenceFormat();
+  EXPECT_LT(format.residuesPerLine, 50);
+  EXPECT_EQ(format.residuesPerLine % format.groupSize, 0);
+  std::unique_ptr<TSequenceClipView> clip = Clip(residues, "Small");
+  EXPECT_EQ(clip->GetFormat()->residuesPerLine, 50);
 
   // Made outside a notebook it takes the content's size within the limit in each direction.
-  std::unique_ptr<TSequenceClipView> clip = Clip(residues, "Small");
   std::unique_ptr<TSequenceView> made(TSequenceEditorView::MakeSequenceFigure(*clip, document, VPoint{32767, 342}));
-  EXPECT_EQ(made->GetBounds(), (VRect{0, 0, ContentSize(*made).v, 342}));
+  EXPECT_EQ(made->GetBounds(), (VRect{0, 0, ContentSize(*made).v, ContentSize(*made).h}));
   EXPECT_GT(made->GetBounds().Height(), 900);
   std::unique_ptr<TSequenceView> limited(TSequenceEditorView::MakeSequenceFigure(*clip, document, VPoint{90, 120}));
   EXPECT_EQ(limited->GetBounds(), (VRect{0, 0, 90, 120}));
@@ -121,6 +127,26 @@ TEST_F(SequenceFigures, PastedSequencesBecomeAnEditorNoLargerThanTheLargestFigur
 
   // One sequence still becomes a feature map.
   EXPECT_NE(dynamic_cast<TFeatureView*>(Paste(document, {kUnit})), nullptr);
+}
+
+// A map or figure made of pasted sequences goes to a free place of a page, as a results view
+// does: not over the map pasted before it (it was put in the middle of the window, over whatever
+// lay there, or beside the page where it does not print).
+TEST_F(SequenceFigures, PastedSequencesGoToAFreePlaceOfAPage) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* notebook = ViewOf(document);
+  TChildView* map = Paste(document, {Repeat(kUnit, 12)});
+  TChildView* figure = Paste(document, {Repeat(kUnit, 4), Repeat("TTGACA", 20)});
+  ASSERT_NE(dynamic_cast<TFeatureView*>(map), nullptr);
+  ASSERT_NE(dynamic_cast<TSequenceView*>(figure), nullptr);
+  const VRect a = map->GetOuterBounds(), b = figure->GetOuterBounds();
+  EXPECT_TRUE(a.bottom <= b.top || b.bottom <= a.top || a.right <= b.left || b.right <= a.left);
+  const VRect page = notebook->GetPageRect(1, false);
+  for (TChildView* pasted : {map, figure}) {
+    EXPECT_GE(pasted->GetBounds().left, page.left);
+    EXPECT_LE(pasted->GetBounds().right, page.right);
+    EXPECT_GE(pasted->GetBounds().top, page.top);
+  }
 }
 
 TEST_F(SequenceFigures, ANotebookKeepsTheSequencesSettingsFormatPanesAndSelectionWhenReopened) {
