@@ -18,6 +18,7 @@
 #include "platform/gfx/QuickDraw.h"
 #include "ui/FeatureView.h"
 #include "ui/PictView.h"
+#include "ui/ShapeView.h"
 #include "ui/ViewKinds.h"
 
 namespace {
@@ -275,19 +276,32 @@ TPasteCommand::TPasteCommand(CommandNumber number, TParentView* container)
   }
   if (any) {
     VRect placed = u;
+    int32_t columnBottom = 0;  // the bottom a figure cut to its column takes
     auto* notebook = dynamic_cast<TNotebookView*>(container);
     if (madeFromSequences && notebook != nullptr && fAdd.size() == 1) {
       // A map or figure made of pasted sequences is new to the notebook, as a results view is:
       // it goes to a free place of a page, not over the figures in the middle of the window (nor
       // beside the pages, where it would not print).
       const VRect outer = fAdd.front()->GetOuterBounds();
-      FindFreeFigurePlace(notebook, placed,
-                          VRect{outer.top - u.top, outer.left - u.left, outer.bottom - u.bottom, outer.right - u.right});
+      const VRect margins{outer.top - u.top, outer.left - u.left, outer.bottom - u.bottom, outer.right - u.right};
+      FindFreeFigurePlace(notebook, placed, margins);
+      // One taller than the column it lands in would be cut by the page and printed cut at the
+      // page's end without a word: it ends with the column (a feature map then says which
+      // residues it shows).
+      VRect column;
+      if (FindColumnAt(notebook, VPoint{placed.top, placed.left}, column) && placed.bottom + margins.bottom > column.bottom &&
+          column.bottom - margins.bottom - placed.top > 2 * kFigureNoteHeight)
+        columnBottom = column.bottom - margins.bottom;
     } else {
       container->CenterContentInFrame(placed);
     }
     const VPoint move{placed.top - u.top, placed.left - u.left};
     for (TChildView* figure : fAdd) figure->MoveBy(move, false);
+    if (columnBottom != 0)
+      if (auto* shape = dynamic_cast<TShapeView*>(fAdd.front())) {
+        const VRect b = shape->GetBounds();
+        shape->SetBounds(VRect{b.top, b.left, columnBottom, b.right}, false);
+      }
   }
   failed.Disarm();
 }

@@ -134,8 +134,10 @@ void FindFreeFigurePlace(TNotebookView* notebook, VRect& bounds, const VRect& ma
     if (column == 0) break;
     VRect c = ColumnRect(layout, column);
     q = PinInRect(q, c);
-    if (column == 1) q.v = std::max(q.v, c.top + kFirstColumnDrop);
-    if (q.v > c.top && q.v + height > c.bottom) {
+    const int32_t highest = column == 1 ? c.top + kFirstColumnDrop : c.top;
+    if (column == 1) q.v = std::max(q.v, highest);
+    // A figure taller than the column fits nowhere below its top: it takes the top of the column.
+    if (q.v > highest && q.v + height > c.bottom) {
       if (column >= lastColumn) break;
       c = ColumnRect(layout, ++column);
       q = VPoint{c.top, c.left};
@@ -179,6 +181,21 @@ void FindFreeFigurePlace(TNotebookView* notebook, VRect& bounds, const VRect& ma
     placeAt(q);
   }
   bounds = VRect{r.top - margins.top, r.left - margins.left, r.bottom - margins.bottom, r.right - margins.right};
+}
+
+bool FindColumnAt(TNotebookView* notebook, const VPoint& point, VRect& column) {
+  const PageLayout& layout = notebook->GetPageLayout();
+  const int32_t lastColumn = std::max(1, layout.pageCount) * ColumnsPerPage(layout);
+  LayoutWalk walk;
+  for (StartColumnRangeWalk(walk, layout, 1, lastColumn, true); walk.current != 0; NextColumnOfWalk(walk)) {
+    const VRect c = GetWalkColumnRect(walk);
+    if (VPtInRect(point, c)) {
+      column = c;
+      return true;
+    }
+  }
+  column = VRect{};
+  return false;
 }
 
 void RestorePlacedView(ViewPlacement& placement, TView* view) {

@@ -1006,6 +1006,8 @@ class TFakeMapPane : public TFeatureMapPane {
   int16_t GetSequenceKind() const override { return fKind; }
   void MeasurePositionColumns() override { fMeasured = true; }
   PositionColumns GetPositionColumns() const override { return fColumns; }
+  int32_t WholeLinesBottom(int32_t v) const override { return v; }
+  bool GetShownResidues(int32_t, int32_t, ShownResidues&) const override { return false; }
   int16_t fKind = 0;
   int32_t fLayoutWidth = 0;
   bool fMeasured = false;
