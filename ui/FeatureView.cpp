@@ -257,7 +257,6 @@ void TFeatureView::DrawShape() {
   if (!fPane->GetShownResidues(top, top + scroller->GetSize().v, shown)) return;
   const std::string params[4] = {std::to_string(shown.first), std::to_string(shown.last),
                                  std::to_string(shown.sequenceFirst), std::to_string(shown.sequenceLast)};
-  const std::string text = SubstituteParams(GetIndString(kFigureNoteTexts, kFeatureMapNoteItem), params);
   PenNormal();
   TextMode(srcOr);
   int16_t geneva = 0;
@@ -270,8 +269,12 @@ void TFeatureView::DrawShape() {
   EraseRect(&box);
   FontInfo info;
   GetFontInfo(&info);
-  MoveTo(int16_t(box.left + 4), int16_t(box.top + info.ascent + 2));
-  DrawText(text.data(), 0, int16_t(std::min<size_t>(text.size(), 255)));
+  const int16_t lineHeight = int16_t(info.ascent + info.descent + info.leading);
+  for (int16_t n = 0; n < kFeatureMapNoteLines; ++n) {
+    const std::string text = SubstituteParams(GetIndString(kFigureNoteTexts, int16_t(kFeatureMapNoteItem + n)), params);
+    MoveTo(int16_t(box.left + 4), int16_t(box.top + 2 + info.ascent + n * lineHeight));
+    DrawText(text.data(), 0, int16_t(std::min<size_t>(text.size(), 255)));
+  }
   TextFace(normal);
 }
 

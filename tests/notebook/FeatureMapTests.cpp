@@ -159,7 +159,7 @@ TEST_F(FeatureMaps, AMapTallerThanItsColumnEndsWithItAndSaysWhichResiduesItShows
   EXPECT_LE(note.bottom, figure->GetShapeRect().bottom);
   const int32_t lastShown = map->GetLines().LineAtV(shownHeight - 1);
   const std::string shownTo = std::to_string(map->GetLines().GetLineEnd(lastShown));
-  const std::string expected = "Shown: residues 1 to " + shownTo + " of 1 to 4368. Open the map in its window to see them all.";
+  const std::string expected = "Shown: residues 1 to " + shownTo + " of 1 to 4368.|Open the map in its window to see them all.";
   // Printed, the page holds the map's first and last shown lines and the note.
   auto* printer = dynamic_cast<TStdPrintHandler*>(notebook->GetBehaviorWithIdentifier('prnt'));
   ASSERT_NE(printer, nullptr);
