@@ -275,21 +275,7 @@ void TTableObject::Draw(const VRect& area) {
                                          : int16_t(hidden.rows == 1 ? 1 : 2);
   Str255 text = GetIndString(kTableNoteTexts, item);
   if (const size_t at = text.find("^0"); at != Str255::npos) text.replace(at, 2, std::to_string(hidden.rows));
-  PenNormal();
-  TextMode(srcOr);
-  int16_t geneva = 0;
-  GetFNum("geneva", &geneva);
-  TextFont(geneva);
-  TextSize(9);
-  TextFace(italic);
-  ForeColor(blackColor);
-  Rect box = ViewToQDRect(fMoreRowsNote);
-  EraseRect(&box);
-  box.left = int16_t(box.left + 4);
-  FontInfo info;
-  GetFontInfo(&info);
-  DrawJustifiedString(text, box, int16_t(info.ascent + 2), -2, 0, true);
-  TextFace(normal);
+  DrawFigureNote(ViewToQDRect(fMoreRowsNote), {text});
 }
 
 void TTableObject::SelectAllCells() {

@@ -16,6 +16,7 @@
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/QuickDraw.h"
+#include "ui/DrawingUtilities.h"
 #include "ui/FeatureView.h"
 #include "ui/PictView.h"
 #include "ui/ShapeView.h"

@@ -12,6 +12,7 @@
 #include "platform/framework/Scroller.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/resources/Resources.h"
+#include "ui/DrawingUtilities.h"
 #include "ui/ViewKinds.h"
 #include "ui/ViewMemory.h"
 #include "ui/ViewPrinter.h"
@@ -257,25 +258,10 @@ void TFeatureView::DrawShape() {
   if (!fPane->GetShownResidues(top, top + scroller->GetSize().v, shown)) return;
   const std::string params[4] = {std::to_string(shown.first), std::to_string(shown.last),
                                  std::to_string(shown.sequenceFirst), std::to_string(shown.sequenceLast)};
-  PenNormal();
-  TextMode(srcOr);
-  int16_t geneva = 0;
-  GetFNum("geneva", &geneva);
-  TextFont(geneva);
-  TextSize(9);
-  TextFace(italic);
-  ForeColor(blackColor);
-  Rect box = ViewToQDRect(fNote);
-  EraseRect(&box);
-  FontInfo info;
-  GetFontInfo(&info);
-  const int16_t lineHeight = int16_t(info.ascent + info.descent + info.leading);
-  for (int16_t n = 0; n < kFeatureMapNoteLines; ++n) {
-    const std::string text = SubstituteParams(GetIndString(kFigureNoteTexts, int16_t(kFeatureMapNoteItem + n)), params);
-    MoveTo(int16_t(box.left + 4), int16_t(box.top + 2 + info.ascent + n * lineHeight));
-    DrawText(text.data(), 0, int16_t(std::min<size_t>(text.size(), 255)));
-  }
-  TextFace(normal);
+  std::vector<Str255> lines;
+  for (int16_t n = 0; n < kFigureNoteLines; ++n)
+    lines.push_back(SubstituteParams(GetIndString(kFigureNoteTexts, int16_t(kFeatureMapNoteItem + n)), params));
+  DrawFigureNote(ViewToQDRect(fNote), lines);
 }
 
 void TFeatureView::BeginEditing() {

@@ -22,12 +22,9 @@ constexpr CommandNumber cFitFeatureMap = 11305;
 constexpr int16_t kNucleotideViewMenu = 113;
 constexpr int16_t kPeptideViewMenu = 116;
 constexpr uint32_t kTreeFlagNoFeatureFigure = 0x100;
-// The note under a map taller than its figure: two lines, items 1 and 2 of string list 10013 (^0
-// to ^1 the residues shown, ^2 to ^3 the sequence's).
-constexpr ResID kFigureNoteTexts = 10013;
+// The note under a map taller than its figure: items 1 and 2 of string list 10013 (^0 to ^1 the
+// residues shown, ^2 to ^3 the sequence's).
 constexpr int16_t kFeatureMapNoteItem = 1;
-constexpr int16_t kFeatureMapNoteLines = 2;
-constexpr int32_t kFigureNoteHeight = 26;
 
 // The feature map inside a feature figure.
 class TFeatureMapPane : public TDocumentView {

@@ -14,6 +14,7 @@
 #include "app/VersionStamp.h"
 #include "notebook/FigureCommands.h"
 #include "notebook/NotebookView.h"
+#include "notebook/ViewPlacement.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
@@ -21,6 +22,9 @@
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/DragDrop.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/Printing.h"
+#include "platform/framework/Scroller.h"
+#include "platform/gfx/Pictures.h"
 #include "platform/qt/QtTestInput.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
@@ -109,7 +113,7 @@ TEST_F(SequenceFigures, PastedSequencesBecomeAnEditorNoLargerThanTheLargestFigur
   EXPECT_LE(content.h, kSequenceFigureMaxWidth);
   EXPECT_EQ(figure->GetBounds().Width(), content.h);
   EXPECT_LE(figure->GetBounds().Height(), content.v);
-  EXPECT_EQ(figure->GetViewer()->GetSize(), (VPoint{figure->GetBounds().Height(), figure->GetBounds().Width()}));
+  EXPECT_EQ(figure->GetViewer()->GetSize().h, figure->GetBounds().Width());
   const TSequenceFormat& format = *figure->GetSequenceFormat();
   EXPECT_LT(format.residuesPerLine, 50);
   EXPECT_EQ(format.residuesPerLine % format.groupSize, 0);
@@ -147,6 +151,45 @@ TEST_F(SequenceFigures, PastedSequencesGoToAFreePlaceOfAPage) {
     EXPECT_LE(pasted->GetBounds().right, page.right);
     EXPECT_GE(pasted->GetBounds().top, page.top);
   }
+}
+
+// The texts drawn into a picture, each followed by "|".
+struct CDrawnTexts : MPictureVisitor {
+  void DrawText(const CPictureState&, Point, const std::string& text) override { all += text + "|"; }
+  std::string all;
+};
+
+// A figure taller than the page column it is pasted into ends with the column, at the bottom of
+// its last whole line band, and says under it which positions it shows; its page prints that
+// note. (It was as tall as a page and printed cut at the page's end without a word.)
+TEST_F(SequenceFigures, AFigureTallerThanItsColumnEndsWithItAndSaysWhichPositionsItShows) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* notebook = ViewOf(document);
+  auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {Repeat(kUnit, 40), Repeat("TTGACA", 200)}));
+  ASSERT_NE(figure, nullptr);
+  VRect column;
+  ASSERT_TRUE(FindColumnAt(notebook, VPoint{figure->GetBounds().top, figure->GetBounds().left}, column));
+  EXPECT_LE(figure->GetOuterBounds().bottom, column.bottom);
+  const VRect note = figure->GetNote();
+  ASSERT_FALSE(note.IsEmpty());
+  EXPECT_EQ(figure->GetViewer()->GetSize().v, note.top);
+  EXPECT_LE(note.bottom, figure->GetShapeRect().bottom);
+  // Whole bands of lines show above it.
+  const CorridorGeometry geometry = figure->GetViewer()->GetResiduePane()->GetGeometry();
+  const int32_t shown = figure->GetViewer()->GetScrollingView()->GetSize().v;
+  ASSERT_GT(geometry.lineHeight, 0);
+  EXPECT_EQ(shown % geometry.lineHeight, 0);
+  const int32_t lastPosition = shown / geometry.lineHeight * geometry.residuesPerLine;
+  const std::string expected = "Shown: positions 1 to " + std::to_string(lastPosition) +
+                               " of 1 to 1680.|Open the figure in its window to see them all.|";
+  auto* printer = dynamic_cast<TStdPrintHandler*>(notebook->GetBehaviorWithIdentifier('prnt'));
+  ASSERT_NE(printer, nullptr);
+  PicHandle page = printer->DrawPagePicture(1);
+  ASSERT_NE(page, nullptr);
+  CDrawnTexts texts;
+  ReadPicture(reinterpret_cast<const uint8_t*>(*page), GetHandleSize(page), texts);
+  KillPicture(page);
+  EXPECT_NE(texts.all.find(expected), std::string::npos) << texts.all.substr(0, 300);
 }
 
 TEST_F(SequenceFigures, ANotebookKeepsTheSequencesSettingsFormatPanesAndSelectionWhenReopened) {
@@ -260,11 +303,13 @@ TEST_F(SequenceFigures, EditedInPlaceTheFigureHasScrollBarsAndIsFifteenLarger) {
     EXPECT_EQ(saved->GetBounds(), before);
     EXPECT_EQ(figure->GetBounds().Height(), before.Height() + 15);
   }
-  // Ending the edit takes the bars away and restores the bounds.
+  // Ending the edit takes the bars away and restores the bounds; the figure, taller than its
+  // column would allow, ends with its note again.
   notebook->SetTargetChild(nullptr);
   EXPECT_FALSE(figure->IsEditing());
   EXPECT_EQ(figure->GetBounds(), before);
-  EXPECT_EQ(scroller->GetFrame().bottom, before.Height());
+  ASSERT_FALSE(figure->GetNote().IsEmpty());
+  EXPECT_EQ(scroller->GetFrame().bottom, figure->GetNote().top);
   // Fitted while edited, the figure keeps the bars' room beside the content.
   figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
   EXPECT_TRUE(figure->HandleMenuCommand(kFitSequenceFigureCommand));
