@@ -184,11 +184,13 @@ void FindFreeFigurePlace(TNotebookView* notebook, VRect& bounds, const VRect& ma
 }
 
 bool FindColumnAt(TNotebookView* notebook, const VPoint& point, VRect& column) {
+  // The columns of the page at the point and of its neighbours, also of pages the notebook does
+  // not have yet (a figure placed below its last page makes it grow).
   const PageLayout& layout = notebook->GetPageLayout();
-  const int32_t lastColumn = std::max(1, layout.pageCount) * ColumnsPerPage(layout);
-  LayoutWalk walk;
-  for (StartColumnRangeWalk(walk, layout, 1, lastColumn, true); walk.current != 0; NextColumnOfWalk(walk)) {
-    const VRect c = GetWalkColumnRect(walk);
+  const int32_t perPage = ColumnsPerPage(layout);
+  const int32_t page = GetPageNumberAt(layout, point.v);
+  for (int32_t n = std::max(1, (page - 2) * perPage + 1); n <= (page + 1) * perPage; ++n) {
+    const VRect c = ColumnRect(layout, n);
     if (VPtInRect(point, c)) {
       column = c;
       return true;

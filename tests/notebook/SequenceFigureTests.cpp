@@ -161,14 +161,17 @@ struct CDrawnTexts : MPictureVisitor {
 
 // A figure taller than the page column it is pasted into ends with the column, at the bottom of
 // its last whole line band, and says under it which positions it shows; its page prints that
-// note. (It was as tall as a page and printed cut at the page's end without a word.)
+// note. Here the column is on a page the notebook did not have yet (a map filled the first).
+// (It was as tall as a page and printed cut at the page's end without a word.)
 TEST_F(SequenceFigures, AFigureTallerThanItsColumnEndsWithItAndSaysWhichPositionsItShows) {
   TNotebookDocument* document = NewNotebook();
   TNotebookView* notebook = ViewOf(document);
+  ASSERT_NE(dynamic_cast<TFeatureView*>(Paste(document, {Repeat(kUnit, 100)})), nullptr);
   auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {Repeat(kUnit, 40), Repeat("TTGACA", 200)}));
   ASSERT_NE(figure, nullptr);
   VRect column;
   ASSERT_TRUE(FindColumnAt(notebook, VPoint{figure->GetBounds().top, figure->GetBounds().left}, column));
+  EXPECT_GT(column.top, notebook->GetPageRect(1, false).bottom);
   EXPECT_LE(figure->GetOuterBounds().bottom, column.bottom);
   const VRect note = figure->GetNote();
   ASSERT_FALSE(note.IsEmpty());
@@ -184,7 +187,8 @@ TEST_F(SequenceFigures, AFigureTallerThanItsColumnEndsWithItAndSaysWhichPosition
                                " of 1 to 1680.|Open the figure in its window to see them all.|";
   auto* printer = dynamic_cast<TStdPrintHandler*>(notebook->GetBehaviorWithIdentifier('prnt'));
   ASSERT_NE(printer, nullptr);
-  PicHandle page = printer->DrawPagePicture(1);
+  EXPECT_EQ(printer->CountPages(), 2);
+  PicHandle page = printer->DrawPagePicture(2);
   ASSERT_NE(page, nullptr);
   CDrawnTexts texts;
   ReadPicture(reinterpret_cast<const uint8_t*>(*page), GetHandleSize(page), texts);
