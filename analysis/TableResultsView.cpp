@@ -37,6 +37,8 @@
 
 namespace {
 
+// The room the notebook leaves between figures it places one below the other.
+constexpr int32_t kSpaceBetweenFigures = 8;
 constexpr uint16_t kPlainTextOptions = 0x03;  // stretched last column, column titles apart
 constexpr int16_t kModeZeroText = 10;
 constexpr char kTab = '\t';
@@ -65,6 +67,35 @@ struct PaneStyle {
 // it holds above them.
 int32_t TableNaturalHeight(TResultTableView& table) {
   return table.GetContentExtent().top + table.GetPanesNaturalSize().v;
+}
+
+// The cell pane of a table view with the bottom of what its scroller shows, in the pane's
+// coordinates (no pane without a scroller).
+struct CellRows {
+  TTablePane* pane = nullptr;
+  int32_t top = 0;
+  int32_t bottom = 0;
+};
+CellRows CellRowsOf(TResultTableView* table) {
+  TTablePane* cells = table != nullptr ? table->GetCellsPane() : nullptr;
+  TScroller* scroller = cells != nullptr ? static_cast<TView*>(cells)->GetScroller(true) : nullptr;
+  if (scroller == nullptr) return {};
+  const int32_t top = scroller->GetTranslation().v;
+  return CellRows{cells, top, top + scroller->GetSize().v};
+}
+
+// How much of a row the bottom of the table view's cells cuts off the part shown, so that the
+// table can end at the last whole row; 0 when no row is cut, or when the cut row is the first
+// shown (taller than the whole table, it is shown as far as it goes).
+int32_t CutRowHeight(TResultTableView& table) {
+  const CellRows cells = CellRowsOf(&table);
+  if (cells.pane == nullptr) return 0;
+  for (int32_t row = 1; row <= cells.pane->GetNumberOfRows(); ++row) {
+    const int32_t top = cells.pane->GetRowTop(row);
+    if (top + cells.pane->GetRowHeight(row) <= cells.bottom) continue;
+    return top > cells.top && top < cells.bottom ? cells.bottom - top : 0;
+  }
+  return 0;
 }
 
 std::vector<PaneStyle> PaneStyles(TResultTableView& table) {
@@ -158,6 +189,9 @@ bool TTableObject::ResetTable() {
     table->RevealCell(TableCell{range.top, range.left}, false);
   }
   table->ForceRedraw();
+  // The rows measured again may no longer end where the table does: it ends at its last whole
+  // row again, with the note under it.
+  LayoutChildren();
   return true;
 }
 
@@ -187,15 +221,18 @@ void TTableObject::LayoutChildren() {
   frame.left += std::max(stacked.left, overhang.left);
   frame.bottom -= std::max(stacked.bottom, overhang.bottom);
   frame.right -= std::max(stacked.right, overhang.right);
-  // A table taller than its room keeps a strip at the bottom that says how many rows follow,
-  // so that nobody takes the rows shown for the whole result. With scroll bars (editing in
-  // place) the rows are reached by scrolling.
+  // A table taller than its room ends at the bottom of the last row it shows whole, and a strip
+  // under that row says what follows, so that nobody takes the rows shown for the whole result
+  // and no note is read over a row's numbers. With scroll bars (editing in place) the rows are
+  // reached by scrolling.
   const VRect oldNote = fMoreRowsNote;
   fMoreRowsNote = VRect{};
   if (fResults != nullptr && !table->HasScrollBars() && frame.Height() > 2 * kMoreRowsNoteHeight &&
       TableNaturalHeight(*table) > frame.Height()) {
-    fMoreRowsNote = VRect{frame.bottom - kMoreRowsNoteHeight, frame.left, frame.bottom, frame.right};
-    frame.bottom = fMoreRowsNote.top;
+    frame.bottom -= kMoreRowsNoteHeight;
+    table->SetFrame(frame, true);
+    frame.bottom -= CutRowHeight(*table);
+    fMoreRowsNote = VRect{frame.bottom, frame.left, frame.bottom + kMoreRowsNoteHeight, frame.right};
   }
   table->SetFrame(frame, true);
   if (fMoreRowsNote != oldNote) {
@@ -211,43 +248,34 @@ int32_t TTableObject::GetNaturalHeight() {
   return around + TableNaturalHeight(*table);
 }
 
-int32_t TTableObject::CountRowsNotShown() {
+TTableObject::RowsNotShown TTableObject::CountRowsNotShown() {
+  RowsNotShown hidden;
   TResultTableView* table = GetTableView();
-  TTablePane* cells = table != nullptr ? table->GetCellsPane() : nullptr;
-  TScroller* scroller = cells != nullptr ? static_cast<TView*>(cells)->GetScroller(true) : nullptr;
-  if (scroller == nullptr || table->HasScrollBars()) return 0;
-  // Rows below the bottom of the cells' scroller (as far as it is scrolled); a row cut off by a
-  // line or two of pixels still reads, and counts as shown.
-  const int32_t bottom = scroller->GetTranslation().v + scroller->GetSize().v;
-  const int32_t rows = cells->GetNumberOfRows();
+  const CellRows cells = CellRowsOf(table);
+  if (cells.pane == nullptr || table->HasScrollBars()) return hidden;
+  // Rows below the bottom of the cells' scroller (as far as it is scrolled), and the one it cuts.
+  const int32_t rows = cells.pane->GetNumberOfRows();
   int32_t shown = 0;
-  while (shown < rows && cells->GetRowTop(shown + 1) + 3 * cells->GetRowHeight(shown + 1) / 4 <= bottom) ++shown;
-  return rows - shown;
+  while (shown < rows && cells.pane->GetRowTop(shown + 1) + cells.pane->GetRowHeight(shown + 1) <= cells.bottom) ++shown;
+  if (shown < rows && cells.pane->GetRowTop(shown + 1) < cells.bottom) {
+    hidden.lastRowCut = true;
+    ++shown;
+  }
+  hidden.rows = rows - shown;
+  return hidden;
 }
 
 void TTableObject::Draw(const VRect& area) {
   TOutputGroup::Draw(area);
   VRect note;
   if (fMoreRowsNote.IsEmpty() || !SectVRect(fMoreRowsNote, area, note)) return;
-  const int32_t hidden = CountRowsNotShown();
-  if (hidden <= 0) return;
-  Str255 text = GetIndString(kTableNoteTexts, hidden == 1 ? 1 : 2);
-  if (const size_t at = text.find("^0"); at != Str255::npos) text.replace(at, 2, std::to_string(hidden));
-  PenNormal();
-  TextMode(srcOr);
-  int16_t geneva = 0;
-  GetFNum("geneva", &geneva);
-  TextFont(geneva);
-  TextSize(9);
-  TextFace(italic);
-  ForeColor(blackColor);
-  Rect box = ViewToQDRect(fMoreRowsNote);
-  EraseRect(&box);
-  box.left = int16_t(box.left + 4);
-  FontInfo info;
-  GetFontInfo(&info);
-  DrawJustifiedString(text, box, int16_t(info.ascent + 2), -2, 0, true);
-  TextFace(normal);
+  const RowsNotShown hidden = CountRowsNotShown();
+  if (!hidden.Any()) return;
+  const int16_t item = hidden.lastRowCut ? int16_t(hidden.rows == 0 ? 3 : hidden.rows == 1 ? 4 : 5)
+                                         : int16_t(hidden.rows == 1 ? 1 : 2);
+  Str255 text = GetIndString(kTableNoteTexts, item);
+  if (const size_t at = text.find("^0"); at != Str255::npos) text.replace(at, 2, std::to_string(hidden.rows));
+  DrawFigureNote(ViewToQDRect(fMoreRowsNote), {text});
 }
 
 void TTableObject::SelectAllCells() {
@@ -423,6 +451,9 @@ void TTableResultsView::FitToTable(bool redraw) {
         break;
       }
   }
+  // Nor over a figure below it (one placed while this figure's run was still going, when it was
+  // smaller): it stops short of it by the room the notebook leaves between figures.
+  limit = std::min(limit, RoomAboveFigureBelow());
   // A figure too near the page's end to show much keeps room for its title and a few rows.
   const int32_t height = std::max(std::min(wanted, limit), std::min(wanted, bounds.Height()));
   if (height == bounds.Height()) {
@@ -430,6 +461,21 @@ void TTableResultsView::FitToTable(bool redraw) {
     return;
   }
   SetBounds(VRect{bounds.top, bounds.left, bounds.top + height, bounds.right}, redraw);
+}
+
+int32_t TTableResultsView::RoomAboveFigureBelow() const {
+  const VRect bounds = GetBounds(), outer = GetOuterBounds();
+  int32_t room = INT32_MAX;
+  TView* container = GetSuperView();
+  if (container == nullptr || GetParent() == nullptr) return room;
+  for (TView* view : container->GetSubViews()) {
+    auto* figure = dynamic_cast<TChildView*>(view);
+    if (figure == nullptr || figure == this) continue;
+    const VRect other = figure->GetOuterBounds();
+    if (other.top < outer.bottom || other.left >= outer.right || other.right <= outer.left) continue;
+    room = std::min(room, other.top - kSpaceBetweenFigures - (outer.bottom - bounds.bottom) - bounds.top);
+  }
+  return room;
 }
 
 void TTableResultsView::DoActivate(bool active) {

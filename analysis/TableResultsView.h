@@ -35,8 +35,10 @@ constexpr ResID kTableDisplayTexts = 23800;
 constexpr IDType kTableObjectID = 'Tobj';
 constexpr IDType kResultTableID = 'tabv';
 constexpr IDType kTitlePartID = 'titl';
-// The note under a table that shows only some of its rows (string list 23810: 1 for one row, 2
-// for more, ^0 the number).
+// The note under a table that shows only some of its rows (string list 23810, ^0 the number of
+// rows below the last one shown: 1 for one row, 2 for more; when the last row shown is itself cut
+// because it is taller than the figure, 3 for its rest alone, 4 and 5 for its rest and one or more
+// rows).
 constexpr ResID kTableNoteTexts = 23810;
 constexpr int16_t kMoreRowsNoteHeight = 14;
 // The tallest a table results figure is made to show its rows outside any page layout.
@@ -86,16 +88,23 @@ class TTableObject : public TOutputGroup {
 
   // The height the group needs to show the title and every row of the table.
   int32_t GetNaturalHeight();
-  // Rows below the last one the table view shows (none while it has scroll bars).
-  int32_t CountRowsNotShown();
-  // The note under a table that does not show all its rows: how many more follow.
+  // What the table view does not show of its rows (nothing while it has scroll bars): the rows
+  // below the last one it shows, and whether that one is cut (only a row taller than the whole
+  // table is: the table otherwise ends at the bottom of its last whole row).
+  struct RowsNotShown {
+    int32_t rows = 0;
+    bool lastRowCut = false;
+    bool Any() const { return rows > 0 || lastRowCut; }
+  };
+  RowsNotShown CountRowsNotShown();
+  // The note under the rows of a table that does not show them all: what follows.
   void Draw(const VRect& area) override;
   const VRect& GetMoreRowsNote() const { return fMoreRowsNote; }
 
  private:
   TResultCellDrawer* fDrawer = nullptr;  // owned by the table view
   TTableResults* fResults = nullptr;     // owned by the run
-  VRect fMoreRowsNote;                   // the note's strip at the bottom; empty when all rows show
+  VRect fMoreRowsNote;                   // the note's strip below the rows; empty when all rows show
 };
 
 class TTableResultsView : public TResultsView {
@@ -130,12 +139,16 @@ class TTableResultsView : public TResultsView {
   void EndEditing() override;
   bool IsEditing() const override;
   // Sizes the figure to show every row of its table: from its top down to the end of the table,
-  // no further than the bottom of the page it starts on (or kMaxFittedTableHeight without pages);
-  // a table taller than that shows how many rows follow.
+  // no further than the bottom of the page it starts on (or kMaxFittedTableHeight without pages)
+  // nor over a figure below it; a table taller than that says what follows.
   void FitToTable(bool redraw);
 
  private:
   TResultTableView* TableView() const;
+  // The most the figure's bounds may reach below their top without coming nearer than the
+  // notebook's spacing to a figure wholly below them that they overlap across (INT32_MAX without
+  // one).
+  int32_t RoomAboveFigureBelow() const;
   // The figure grows by delta while the table view keeps its own size rules out of the change.
   void ResizeKeepingTable(const VPoint& delta);
 };

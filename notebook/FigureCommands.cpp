@@ -6,16 +6,20 @@
 #include "app/ClippingStream.h"
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
+#include "notebook/NotebookView.h"
 #include "notebook/ParentView.h"
 #include "notebook/Sidebar.h"
+#include "notebook/ViewPlacement.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/QuickDraw.h"
+#include "ui/DrawingUtilities.h"
 #include "ui/FeatureView.h"
 #include "ui/PictView.h"
+#include "ui/ShapeView.h"
 #include "ui/ViewKinds.h"
 
 namespace {
@@ -230,6 +234,7 @@ TPasteCommand::TPasteCommand(CommandNumber number, TParentView* container)
   TDocument* target = container->GetDocument();
   ScopeGuard failed([&] { DeleteFigures(fAdd); });
   TView* clip = GetClipboardView();
+  bool madeFromSequences = false;
   const bool textAsked = number == cPasteTextAsTextBox && CanPaste(kTextFlavor);
   const bool pictureAsked = number == cPastePictureAsFigure && CanPaste(kPictureFlavor);
   if (!textAsked && !pictureAsked) {
@@ -243,8 +248,10 @@ TPasteCommand::TPasteCommand(CommandNumber number, TParentView* container)
       fAdd.push_back(CloneFigure(figure, target));
     } else if (CanPaste('PEP1') || CanPaste('NUC1')) {
       fAdd.push_back(MakeFeatureFigureFromClip(clip, target));
+      madeFromSequences = true;
     } else if (CanPaste('PEPT') || CanPaste('NUCL')) {
       fAdd.push_back(MakeSequenceFigureFromClip(clip, target));
+      madeFromSequences = true;
     }
   }
   if (fAdd.empty()) {
@@ -269,10 +276,33 @@ TPasteCommand::TPasteCommand(CommandNumber number, TParentView* container)
     any = true;
   }
   if (any) {
-    VRect centred = u;
-    container->CenterContentInFrame(centred);
-    const VPoint move{centred.top - u.top, centred.left - u.left};
+    VRect placed = u;
+    int32_t columnBottom = 0;  // the bottom a figure cut to its column takes
+    auto* notebook = dynamic_cast<TNotebookView*>(container);
+    if (madeFromSequences && notebook != nullptr && fAdd.size() == 1) {
+      // A map or figure made of pasted sequences is new to the notebook, as a results view is:
+      // it goes to a free place of a page, not over the figures in the middle of the window (nor
+      // beside the pages, where it would not print).
+      const VRect outer = fAdd.front()->GetOuterBounds();
+      const VRect margins{outer.top - u.top, outer.left - u.left, outer.bottom - u.bottom, outer.right - u.right};
+      FindFreeFigurePlace(notebook, placed, margins);
+      // One taller than the column it lands in would be cut by the page and printed cut at the
+      // page's end without a word: it ends with the column (a feature map then says which
+      // residues it shows).
+      VRect column;
+      if (FindColumnAt(notebook, VPoint{placed.top, placed.left}, column) && placed.bottom + margins.bottom > column.bottom &&
+          column.bottom - margins.bottom - placed.top > 2 * kFigureNoteHeight)
+        columnBottom = column.bottom - margins.bottom;
+    } else {
+      container->CenterContentInFrame(placed);
+    }
+    const VPoint move{placed.top - u.top, placed.left - u.left};
     for (TChildView* figure : fAdd) figure->MoveBy(move, false);
+    if (columnBottom != 0)
+      if (auto* shape = dynamic_cast<TShapeView*>(fAdd.front())) {
+        const VRect b = shape->GetBounds();
+        shape->SetBounds(VRect{b.top, b.left, columnBottom, b.right}, false);
+      }
   }
   failed.Disarm();
 }

@@ -51,6 +51,9 @@ class TCutCopyCommand : public TParentEditCommand {
   void Perform() override;
 };
 
+// Pasted figures keep their relative places and land in the middle of the window; a feature map
+// or sequence figure made of pasted sequences goes to a free place of a notebook's pages instead,
+// and ends with the text column it lands in.
 class TPasteCommand : public TParentEditCommand {
  public:
   TPasteCommand(CommandNumber number, TParentView* container);

@@ -134,8 +134,10 @@ void FindFreeFigurePlace(TNotebookView* notebook, VRect& bounds, const VRect& ma
     if (column == 0) break;
     VRect c = ColumnRect(layout, column);
     q = PinInRect(q, c);
-    if (column == 1) q.v = std::max(q.v, c.top + kFirstColumnDrop);
-    if (q.v > c.top && q.v + height > c.bottom) {
+    const int32_t highest = column == 1 ? c.top + kFirstColumnDrop : c.top;
+    if (column == 1) q.v = std::max(q.v, highest);
+    // A figure taller than the column fits nowhere below its top: it takes the top of the column.
+    if (q.v > highest && q.v + height > c.bottom) {
       if (column >= lastColumn) break;
       c = ColumnRect(layout, ++column);
       q = VPoint{c.top, c.left};
@@ -179,6 +181,23 @@ void FindFreeFigurePlace(TNotebookView* notebook, VRect& bounds, const VRect& ma
     placeAt(q);
   }
   bounds = VRect{r.top - margins.top, r.left - margins.left, r.bottom - margins.bottom, r.right - margins.right};
+}
+
+bool FindColumnAt(TNotebookView* notebook, const VPoint& point, VRect& column) {
+  // The columns of the page at the point and of its neighbours, also of pages the notebook does
+  // not have yet (a figure placed below its last page makes it grow).
+  const PageLayout& layout = notebook->GetPageLayout();
+  const int32_t perPage = ColumnsPerPage(layout);
+  const int32_t page = GetPageNumberAt(layout, point.v);
+  for (int32_t n = std::max(1, (page - 2) * perPage + 1); n <= (page + 1) * perPage; ++n) {
+    const VRect c = ColumnRect(layout, n);
+    if (VPtInRect(point, c)) {
+      column = c;
+      return true;
+    }
+  }
+  column = VRect{};
+  return false;
 }
 
 void RestorePlacedView(ViewPlacement& placement, TView* view) {

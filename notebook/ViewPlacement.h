@@ -27,8 +27,11 @@ void RecordViewPlacement(ViewPlacement& placement, TView* view);
 void TargetViewPlacement(ViewPlacement& placement, TNotebookView* notebook, int32_t locationKind);
 void DetachPlacedView(ViewPlacement& placement);
 void RestorePlacedView(ViewPlacement& placement, TView* view);
-// Moves bounds (unscaled) to a free place of the notebook; margins: outer bounds less bounds.
+// Moves bounds (unscaled) to a free place of the notebook; margins: outer bounds less bounds. A
+// figure taller than a column goes to the top of the first column with room at its top.
 void FindFreeFigurePlace(TNotebookView* notebook, VRect& bounds, const VRect& margins);
+// The text column (unscaled) that holds the point; false when none does.
+bool FindColumnAt(TNotebookView* notebook, const VPoint& point, VRect& column);
 
 class CNotebookServices : public MNotebookServices {
  public:

@@ -346,6 +346,27 @@ void TSequenceFeatureView::RecomputeLineHeights() {
   fLines.totalHeight = top;
 }
 
+int32_t TSequenceFeatureView::WholeLinesBottom(int32_t v) const {
+  if (fLines.GetCount() == 0) return 0;
+  const FeatureLine line = fLines.GetLine(fLines.LineAtV(v));
+  // The line holding v ends below it: the lines before it end where it starts.
+  return line.nextTop <= v ? line.nextTop : line.lineTop;
+}
+
+bool TSequenceFeatureView::GetShownResidues(int32_t top, int32_t bottom, ShownResidues& shown) const {
+  if (!fSequence || fLines.GetCount() == 0) return false;
+  int32_t first = fLines.LineAtV(top);
+  if (fLines.GetLine(first).lineTop < top && first < fLines.GetCount() && fLines.GetLine(first + 1).lineTop < bottom)
+    ++first;
+  int32_t last = fLines.LineAtV(std::max(top, bottom - 1), first);
+  if (last > first && fLines.GetLine(last).nextTop > bottom) --last;
+  shown.first = fSequence->IndexToNumber(fLines.GetLineStart(first));
+  shown.last = fSequence->IndexToNumber(fLines.GetLineEnd(last) - 1);
+  shown.sequenceFirst = fSequence->IndexToNumber(0);
+  shown.sequenceLast = fSequence->IndexToNumber(std::max(0, fSequence->GetLength(0) - 1));
+  return true;
+}
+
 void TSequenceFeatureView::LayoutAll() {
   LayoutLines();
   LayoutSites();

@@ -103,6 +103,8 @@ class TSequenceFeatureView : public TFeatureMapPane {
   // Bit 0 when either width changed, bit 8 when the left one did.
   int32_t MeasureColumns();
   PositionColumns GetPositionColumns() const override;
+  int32_t WholeLinesBottom(int32_t v) const override;
+  bool GetShownResidues(int32_t top, int32_t bottom, ShownResidues& shown) const override;
 
   // ---- layout ----
   void LayoutLines();

@@ -85,7 +85,7 @@ void TSequenceCodonView::RevealResidue(int32_t treeIndex, int32_t residue, bool 
 
 VRect TSequenceCodonView::ComputeFrame() const {
   VRect frame = TSequenceCorridorView::ComputeFrame();
-  if (const TSequenceFormat* format = GetFormat()) frame.right = frame.left + format->lineWidth + 8;
+  if (const TSequenceFormat* format = GetFormat()) frame.right = frame.left + format->lineWidth + kResiduePaneInset;
   return frame;
 }
 

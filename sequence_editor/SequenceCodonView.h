@@ -40,6 +40,9 @@ struct ResidueHit {
   bool operator==(const ResidueHit&) const = default;
 };
 
+// The residue pane is as wide as a line of the format and this much more.
+constexpr int32_t kResiduePaneInset = 8;
+
 class TSequenceCodonView : public TSequenceCorridorView {
  public:
   TSequenceCodonView() = default;

@@ -9,9 +9,11 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/Scroller.h"
 #include "platform/framework/ViewResource.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
@@ -26,6 +28,7 @@
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFormat.h"
 #include "sequence_editor/SidePanes.h"
+#include "ui/DrawingUtilities.h"
 #include "ui/FeatureView.h"
 #include "ui/ViewKinds.h"
 #include "ui/ViewMemory.h"
@@ -211,6 +214,49 @@ void TSequenceView::SizeToEditor(bool redraw) {
 void TSequenceView::SetBounds(const VRect& bounds, bool redraw) {
   if (fViewer != nullptr) fViewer->SetFrame(VRect{0, 0, bounds.Height(), bounds.Width()}, redraw);
   TDataView::SetBounds(bounds, redraw);
+  if (LayOutViewer()) DiscardCachedPicture();
+}
+
+bool TSequenceView::LayOutViewer() {
+  if (fViewer == nullptr) return false;
+  const VRect oldNote = fNote;
+  fNote = VRect{};
+  VRect frame = GetShapeRect();
+  fViewer->SetFrame(frame, false);
+  TSequenceCodonView* residues = fViewer->GetResiduePane();
+  TScroller* scroller = fViewer->GetScrollingView();
+  if (IsEditing() || fParent == nullptr || residues == nullptr || scroller == nullptr) return fNote != oldNote;
+  const CorridorGeometry geometry = residues->GetGeometry();
+  const int32_t top = scroller->GetTranslation().v, shown = scroller->GetSize().v;
+  if (geometry.lineHeight <= 0 || geometry.ContentHeight() <= top + shown ||
+      shown <= kFigureNoteHeight + geometry.lineHeight)
+    return fNote != oldNote;
+  // Whole line bands above the note: a band is cut only when it is the first shown.
+  const int32_t room = shown - kFigureNoteHeight;
+  const int32_t bottom = (top + room) / geometry.lineHeight * geometry.lineHeight;
+  frame.bottom -= bottom > top ? shown - (bottom - top) : kFigureNoteHeight;
+  fViewer->SetFrame(frame, false);
+  fNote = VRect{frame.bottom, frame.left, frame.bottom + kFigureNoteHeight, frame.right};
+  return fNote != oldNote;
+}
+
+void TSequenceView::DrawShape() {
+  TDataView::DrawShape();
+  TSequenceCodonView* residues = fViewer != nullptr ? fViewer->GetResiduePane() : nullptr;
+  TScroller* scroller = fViewer != nullptr ? fViewer->GetScrollingView() : nullptr;
+  if (fNote.IsEmpty() || residues == nullptr || scroller == nullptr || fTree == nullptr) return;
+  const CorridorGeometry geometry = residues->GetGeometry();
+  const int32_t top = scroller->GetTranslation().v, bottom = top + scroller->GetSize().v;
+  const int32_t longest = fTree->MaxLength(kTreeShown);
+  const int32_t first = geometry.HitTest(top).line;
+  const int32_t last = std::clamp(geometry.HitTest(std::max(top, bottom - 1)).line, first, geometry.lineCount);
+  const std::string params[4] = {std::to_string(geometry.LineResidueRange(first).start + 1),
+                                 std::to_string(std::min(geometry.LineResidueRange(last).end, longest)),
+                                 std::to_string(longest), std::string()};
+  std::vector<Str255> lines;
+  for (int16_t n = 0; n < kFigureNoteLines; ++n)
+    lines.push_back(SubstituteParams(GetIndString(kFigureNoteTexts, int16_t(kSequenceFigureNoteItem + n)), params));
+  DrawFigureNote(ViewToQDRect(fNote), lines);
 }
 
 void TSequenceView::GrowBoundsHoldingViewer(int32_t amount) {
@@ -221,6 +267,11 @@ void TSequenceView::GrowBoundsHoldingViewer(int32_t amount) {
 
 void TSequenceView::BeginEditing() {
   if (IsEditing()) return;
+  // Edited, the editor scrolls through everything: the note goes.
+  if (!fNote.IsEmpty()) {
+    fNote = VRect{};
+    NeedViewer().SetFrame(GetShapeRect(), false);
+  }
   NeedViewer().ShowScrollBars();
   GrowBoundsHoldingViewer(kFigureScrollBarRoom);
 }
@@ -229,6 +280,8 @@ void TSequenceView::EndEditing() {
   if (!IsEditing()) return;
   fViewer->HideScrollBars();
   GrowBoundsHoldingViewer(-kFigureScrollBarRoom);
+  // The viewer's panes follow its frame again (they were held while the bounds shrank).
+  if (LayOutViewer()) DiscardCachedPictureAndRedraw(true);
 }
 
 bool TSequenceView::IsEditing() const { return fViewer != nullptr && fViewer->HasScrollBars(); }
@@ -254,6 +307,8 @@ void TSequenceView::SetParent(MFigureContainer* parent) {
     TShapeView::SetParent(nullptr);
     if (fViewer != nullptr) fViewer->AddAdorner(GetEmbeddedSelectionAdorner(), 127, false);
   }
+  // In a notebook a figure shorter than its content has its note; alone it shows whole.
+  if (LayOutViewer()) DiscardCachedPicture();
 }
 
 void TSequenceView::DoActivate(bool active) {
@@ -477,6 +532,14 @@ std::string TNotebookSequencePrinter::GetJobName() { return fTitle.empty() ? TSe
 
 // ---- Making a figure ------------------------------------------------------------------------------
 
+void FitLinesToWidth(TSequenceFormat& format, int32_t width) {
+  const int32_t group = std::max(1, format.groupSize);
+  while (format.residuesPerLine > group && format.lineWidth > width) {
+    format.residuesPerLine = TSequenceFormat::RoundToGroups(format.residuesPerLine - group, format.groupSize);
+    format.ComputeMetrics();
+  }
+}
+
 TSequenceView* TSequenceEditorView::MakeSequenceFigure(TSequenceEditorView& editor, TDocument* document,
                                                        const VPoint& maximumSize) {
   std::unique_ptr<TChildView> made(MakeFigureOfKind(kSequenceViewKind, document));
@@ -489,11 +552,26 @@ TSequenceView* TSequenceEditorView::MakeSequenceFigure(TSequenceEditorView& edit
   for (int32_t i = 1; i <= tree->GetCount(); ++i) tree->SetFlags(i, uint16_t(tree->Flags(i) & ~kTreeSelected));
   figure->SetSequenceTree(tree.release());
   figure->SetAlignmentInfo(editor.GetAlignmentInfo()->Clone());
-  figure->SetSequenceFormat(editor.GetFormat()->Clone());
+  std::shared_ptr<TSequenceFormat> format = editor.GetFormat()->Clone();
+  figure->SetSequenceFormat(format);
   const VPoint pane = editor.GetResiduePane() != nullptr ? editor.GetResiduePane()->GetSize() : editor.GetSize();
   figure->SetBounds(VRect{0, 0, std::max(pane.v, 1), std::max(pane.h, 1)}, false);
   figure->SizeToEditor(false);
-  const VRect bounds = figure->GetBounds();
+  VRect bounds = figure->GetBounds();
+  TSequenceCodonView* residues = figure->GetViewer() != nullptr ? figure->GetViewer()->GetResiduePane() : nullptr;
+  if (bounds.right > maximumSize.h && residues != nullptr) {
+    // Lines wider than the figure may be would show, and print, only their first residues: the
+    // figure's own format (the editor's stays as it is) gets the longest lines of whole groups
+    // that fit beside the name and number columns, and the figure grows down instead.
+    const int32_t besideResidues = bounds.Width() - residues->GetSize().h;
+    const int32_t before = format->residuesPerLine;
+    FitLinesToWidth(*format, maximumSize.h - besideResidues - kResiduePaneInset);
+    if (format->residuesPerLine != before) {
+      figure->SetSequenceFormat(format);
+      figure->SizeToEditor(false);
+      bounds = figure->GetBounds();
+    }
+  }
   if (bounds.bottom > maximumSize.v || bounds.right > maximumSize.h)
     figure->SetBounds(VRect{0, 0, std::min(bounds.bottom, maximumSize.v), std::min(bounds.right, maximumSize.h)}, false);
   if (TGeneralInfo* info = figure->GetInfo()) info->SetName(editor.GetEditorTitle());

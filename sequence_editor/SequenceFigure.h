@@ -29,6 +29,7 @@ constexpr ResID kSequenceViewerView = 10004;
 constexpr IDType kSequenceViewerID = 'nsed';
 constexpr int16_t kSequenceFigureMenu = 118;
 constexpr int16_t kSequenceFigureDescription = 13;  // of string list 10010
+constexpr int16_t kSequenceFigureNoteItem = 3;      // of the figure notes (ui/DrawingUtilities.h)
 
 // The commands of the sequence figure's menu.
 enum : CommandNumber {
@@ -84,6 +85,11 @@ class TSequenceView : public TDataView {
   virtual void SizeToEditor(bool redraw);
 
   void SetBounds(const VRect& bounds, bool redraw) override;
+  // A figure in a notebook shorter than its editor's content (and not edited) shows whole line
+  // bands down to a note that says which positions it shows, so that what it prints is never
+  // taken for all of the sequences. Empty when it shows them all.
+  const VRect& GetNote() const { return fNote; }
+  void DrawShape() override;
   void BeginEditing() override;
   void EndEditing() override;
   bool IsEditing() const override;
@@ -115,11 +121,14 @@ class TSequenceView : public TDataView {
   // Grows (or with a negative amount shrinks) the bounds at the bottom and right while the
   // viewer keeps its own frame.
   void GrowBoundsHoldingViewer(int32_t amount);
+  // The viewer's frame and the note under it; true when the note changed.
+  bool LayOutViewer();
 
   TSequenceViewer* fViewer = nullptr;
   TSequenceTree* fTree = nullptr;
   std::shared_ptr<TAlignmentInfo> fAlignment;
   std::shared_ptr<TSequenceFormat> fFormat;
+  VRect fNote;
 };
 
 class TSequenceViewer : public TSequenceEditorView {
@@ -166,5 +175,9 @@ class TNotebookSequencePrinter : public TSequencePrinter {
  private:
   std::string fTitle;
 };
+
+// Shortens the format's lines, by whole groups and to one group at the least, until a line is no
+// wider than the width (pixels); the metrics follow.
+void FitLinesToWidth(TSequenceFormat& format, int32_t width);
 
 void RegisterSequenceFigureClasses();

@@ -170,7 +170,7 @@ bool TDocumentView::Focus() {
   return true;
 }
 
-void TDocumentView::DrawViewTreeForPicture(TView* view) {
+void TDocumentView::DrawViewTreeForPicture(TView* view, const Rect& area) {
   COffscreenDrawing offscreen(view);
   CPortStateSaver portState;
   TView* focused = framework::GetFocusedView();
@@ -185,7 +185,7 @@ void TDocumentView::DrawViewTreeForPicture(TView* view) {
   const framework::FocusPortOverride previous = framework::SetFocusPortOverride(
       {port, VPoint{bounds.top + offset.v + qdOrigin.v, bounds.left + offset.h + qdOrigin.h}});
   try {
-    view->DrawContents(view->QDToViewRect(bounds));
+    view->DrawContents(view->QDToViewRect(area));
   } catch (...) {
     framework::SetFocusPortOverride(previous);
     framework::SetFocusedView(focused);
@@ -230,8 +230,10 @@ PicHandle TDocumentView::MakePictureOfArea(const VRect& area) {
 PicHandle TDocumentView::RenderPicture(const Rect& rect) { return RenderBitmapPicture(rect); }
 
 PicHandle TDocumentView::RenderDrawingPicture(const Rect& rect) {
-  // Recorded in an offscreen world over the port's bounds, as the bitmap is drawn: the view drawn
-  // for its picture (at 100 %, clipped to the area) leaves the window's pixels as they are.
+  // Recorded in an offscreen world over the port's bounds: the view drawn for its picture (at
+  // 100 %, clipped to the area) leaves the window's pixels as they are. The recording holds the
+  // whole area, also what lies beyond the world's pixels (a figure partly scrolled out of its
+  // window), and the world stays as small as the window however large the area.
   CGrafPtr port = nullptr;
   GetPort(&port);
   Rect bounds;
@@ -243,7 +245,7 @@ PicHandle TDocumentView::RenderDrawingPicture(const Rect& rect) {
   if (picture == nullptr) ThrowCException(memFullErr);
   try {
     ClipRect(&rect);
-    DrawViewTreeForPicture(this);
+    DrawViewTreeForPicture(this, rect);
   } catch (...) {
     ClosePicture();
     KillPicture(picture);
@@ -254,14 +256,12 @@ PicHandle TDocumentView::RenderDrawingPicture(const Rect& rect) {
 }
 
 PicHandle TDocumentView::RenderBitmapPicture(const Rect& rect) {
-  CGrafPtr port = nullptr;
-  GetPort(&port);
-  Rect bounds;
-  GetPortBounds(port, &bounds);
-  OffscreenGWorld world(32, bounds);  // current until it goes
+  // The pixels of the area itself, wherever it lies from the window (partly scrolled out of it,
+  // or larger than it).
+  OffscreenGWorld world(32, rect);  // current until it goes
   world.Erase();
   ClipRect(&rect);
-  DrawViewTreeForPicture(this);
+  DrawViewTreeForPicture(this, rect);
   return world.MakePicture(rect, srcOr);
 }
 
@@ -276,7 +276,7 @@ void TDocumentView::ExportAreaAsJPEG(const VRect& area, TFile& file) {
   {
     OffscreenGWorld world(32, rect);
     world.Erase();
-    DrawViewTreeForPicture(this);
+    DrawViewTreeForPicture(this, rect);
     PixMapHandle pixels = GetGWorldPixMap(world.Get());
     if (!gJPEGEncoder) {
       err = kNoEncoderErr;

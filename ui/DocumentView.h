@@ -133,9 +133,11 @@ class TDocumentView : public MCopyable, public TView {
   virtual PicHandle RenderBitmapPicture(const Rect& rect);
   // Writes the area as a JPEG file. A failure removes the partial file and is thrown.
   virtual void ExportAreaAsJPEG(const VRect& area, TFile& file);
-  // Draws a view tree into the current port as the view's own focus would, counting the view
-  // as shown while it draws.
-  static void DrawViewTreeForPicture(TView* view);
+  // Draws the area (local coordinates of the current port, which stand for the view's QuickDraw
+  // coordinates) of a view tree into the current port as the view's own focus would, counting
+  // the view as shown while it draws. The whole area is drawn, also where it reaches beyond the
+  // port's bounds: what is recorded into a picture there is kept.
+  static void DrawViewTreeForPicture(TView* view, const Rect& area);
 
   // ---- Stream ----
   virtual void ReadFrom(CStream_AC& stream);

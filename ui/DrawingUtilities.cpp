@@ -189,6 +189,35 @@ void DrawCenteredChar(uint8_t ch, int16_t width, TextDecorationFlags flags, int1
   MoveTo(int16_t(start.h + width), start.v);
 }
 
+namespace {
+void UseFigureNoteFont() {
+  int16_t geneva = 0;
+  GetFNum("geneva", &geneva);
+  TextFont(geneva);
+  TextSize(9);
+  TextFace(italic);
+}
+}  // namespace
+
+void DrawFigureNote(const Rect& box, const std::vector<Str255>& lines) {
+  PenNormal();
+  TextMode(srcOr);
+  UseFigureNoteFont();
+  ForeColor(blackColor);
+  EraseRect(&box);
+  FontInfo info;
+  GetFontInfo(&info);
+  const int16_t lineHeight = int16_t(info.ascent + info.descent + info.leading);
+  Rect line = box;
+  line.left = int16_t(line.left + 4);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    Str255 text = lines[n];
+    TruncateStringToWidth(text, int16_t(line.right - line.left), true, false);
+    DrawJustifiedString(text, line, int16_t(info.ascent + 2 + int16_t(n) * lineHeight), -2, 0, true);
+  }
+  TextFace(normal);
+}
+
 void DrawJustifiedString(const Str255& text, const Rect& rect, int16_t baselineOffset, int16_t justification,
                          TextDecorationFlags flags, bool outlinePreferred) {
   if (text.empty()) return;

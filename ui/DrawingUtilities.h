@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 #include <string>
 
 #include "platform/core/Types.h"
@@ -62,6 +63,16 @@ void DrawCenteredChar(uint8_t ch, int16_t width, TextDecorationFlags flags, int1
 // (0 default, -2 left, 1 centre, -1 right); never moved left of rect.left.
 void DrawJustifiedString(const Str255& text, const Rect& rect, int16_t baselineOffset, int16_t justification,
                          TextDecorationFlags flags, bool outlinePreferred);
+// The notes of figures that cannot show all they hold (string list 10013; a note of two lines,
+// kFigureNoteHeight high, from the item a figure names and the one after it).
+constexpr ResID kFigureNoteTexts = 10013;
+constexpr int16_t kFigureNoteLines = 2;
+constexpr int32_t kFigureNoteHeight = 26;
+// The note a figure draws under what it cannot show (a table's rows, a map's residues): the box
+// (port coordinates) erased, then each line in Geneva 9 italic, black, flush left 4 pixels in; a
+// line the box is too narrow for is shortened with the ellipsis.
+void DrawFigureNote(const Rect& box, const std::vector<Str255>& lines);
+
 // Shortens a string wider than maxWidth with the ellipsis, keeping its start or its end.
 void TruncateStringToWidth(Str255& text, int16_t maxWidth, bool keepStart, bool outlinePreferred);
 

@@ -5,12 +5,15 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/ViewServer.h"
+#include "platform/gfx/QuickDraw.h"
 #include "platform/resources/Resources.h"
+#include "ui/DrawingUtilities.h"
 #include "ui/ViewKinds.h"
 #include "ui/ViewMemory.h"
 #include "ui/ViewPrinter.h"
@@ -33,6 +36,16 @@ SequenceClipReader gSequenceClipReader = nullptr;
 }  // namespace
 
 TAdorner* GetPaneSelectionAdorner() { return &gSelectionAdorner; }
+
+void TFeatureMapPane::SetFrame(const VRect& frame, bool invalidate) {
+  const int32_t height = GetSize().v;
+  TDocumentView::SetFrame(frame, invalidate);
+  if (GetSize().v == height) return;
+  // The pane sits in its scroller, which sits in the figure.
+  TView* scroller = GetSuperView();
+  if (auto* figure = dynamic_cast<TFeatureView*>(scroller != nullptr ? scroller->GetSuperView() : nullptr))
+    figure->PaneHeightChanged();
+}
 
 MFeatureClip::~MFeatureClip() = default;
 
@@ -209,14 +222,58 @@ VRect TFeatureView::GetContentBounds() const {
 void TFeatureView::SetMagnification(int32_t code, bool redraw) {
   TDataView::SetMagnification(code, redraw);
   if (code != kMagnification100 || fPane == nullptr) return;
+  LayOutPane();
+}
+
+bool TFeatureView::LayOutPane() {
+  if (fPane == nullptr) return false;
   TScroller* scroller = PaneScroller();
   if (scroller == nullptr) RequireThrow();
-  scroller->SetFrame(GetShapeRect(), false);
+  const VRect oldNote = fNote;
+  VRect frame = GetShapeRect();
+  fNote = VRect{};
+  const int32_t top = scroller->GetTranslation().v;
+  if (!IsEditing() && fParent != nullptr && fPane->GetSize().v > frame.Height() &&
+      frame.Height() > 2 * kFigureNoteHeight) {
+    const int32_t room = frame.Height() - kFigureNoteHeight;
+    const int32_t whole = fPane->WholeLinesBottom(top + room) - top;
+    frame.bottom = frame.top + (whole > 0 ? whole : room);
+    fNote = VRect{frame.bottom, frame.left, frame.bottom + kFigureNoteHeight, frame.right};
+  }
+  const bool changed = fNote != oldNote;
+  if (fMagnification != kMagnification100) return changed;
+  if (frame == scroller->GetFrame()) return changed;
+  scroller->SetFrame(frame, false);
+  return true;
+}
+
+void TFeatureView::PaneHeightChanged() {
+  if (LayOutPane()) DiscardCachedPictureAndRedraw(true);
+}
+
+void TFeatureView::DrawShape() {
+  TDataView::DrawShape();
+  TScroller* scroller = PaneScroller();
+  if (fNote.IsEmpty() || fPane == nullptr || scroller == nullptr) return;
+  const int32_t top = scroller->GetTranslation().v;
+  TFeatureMapPane::ShownResidues shown;
+  if (!fPane->GetShownResidues(top, top + scroller->GetSize().v, shown)) return;
+  const std::string params[4] = {std::to_string(shown.first), std::to_string(shown.last),
+                                 std::to_string(shown.sequenceFirst), std::to_string(shown.sequenceLast)};
+  std::vector<Str255> lines;
+  for (int16_t n = 0; n < kFigureNoteLines; ++n)
+    lines.push_back(SubstituteParams(GetIndString(kFigureNoteTexts, int16_t(kFeatureMapNoteItem + n)), params));
+  DrawFigureNote(ViewToQDRect(fNote), lines);
 }
 
 void TFeatureView::BeginEditing() {
   TScroller* scroller = PaneScroller();
   if (scroller == nullptr) return;
+  // Edited, the map shows whole, scrolled; the note goes.
+  if (!fNote.IsEmpty()) {
+    fNote = VRect{};
+    scroller->SetFrame(GetShapeRect(), false);
+  }
   const VRect frame = scroller->GetFrame();
   auto makeBar = [&](VHSelect axis, const VRect& barFrame) {
     auto* bar = new TScrollBar();
@@ -242,6 +299,7 @@ void TFeatureView::EndEditing() {
     delete *bar;
     *bar = nullptr;
   }
+  if (LayOutPane()) DiscardCachedPictureAndRedraw(true);
 }
 
 void TFeatureView::SetParent(MFigureContainer* parent) {
@@ -252,16 +310,15 @@ void TFeatureView::SetParent(MFigureContainer* parent) {
     TShapeView::SetParent(nullptr);
     if (fPane != nullptr) fPane->AddAdorner(&gSelectionAdorner, 127, false);
   }
+  // In a notebook a map taller than the figure has its note; alone it shows whole.
+  if (fPane != nullptr && LayOutPane()) DiscardCachedPicture();
 }
 
 void TFeatureView::SetBounds(const VRect& bounds, bool redraw) {
   TDataView::SetBounds(bounds, redraw);
   if (fPane == nullptr) return;
   fPane->SetLayoutWidth(bounds.Width());
-  if (fMagnification != kMagnification100) return;
-  TScroller* scroller = PaneScroller();
-  if (scroller == nullptr) RequireThrow();
-  scroller->SetFrame(GetShapeRect(), false);
+  LayOutPane();
 }
 
 void TFeatureView::SetContentBounds(const VRect& bounds, bool redraw) {

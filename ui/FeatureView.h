@@ -22,6 +22,9 @@ constexpr CommandNumber cFitFeatureMap = 11305;
 constexpr int16_t kNucleotideViewMenu = 113;
 constexpr int16_t kPeptideViewMenu = 116;
 constexpr uint32_t kTreeFlagNoFeatureFigure = 0x100;
+// The note under a map taller than its figure: items 1 and 2 of string list 10013 (^0 to ^1 the
+// residues shown, ^2 to ^3 the sequence's).
+constexpr int16_t kFeatureMapNoteItem = 1;
 
 // The feature map inside a feature figure.
 class TFeatureMapPane : public TDocumentView {
@@ -39,6 +42,19 @@ class TFeatureMapPane : public TDocumentView {
   virtual int16_t GetSequenceKind() const = 0;
   virtual void MeasurePositionColumns() = 0;
   virtual PositionColumns GetPositionColumns() const = 0;
+  // The bottom of the last whole line that ends at or above v (the pane's coordinates); 0 when
+  // none does.
+  virtual int32_t WholeLinesBottom(int32_t v) const = 0;
+  // The residue numbers of the lines from top to bottom (the pane's coordinates: the lines whose
+  // tops lie there, else the one line holding top), and of the sequence's first and last residue;
+  // false without lines.
+  struct ShownResidues {
+    int32_t first = 0, last = 0;
+    int32_t sequenceFirst = 0, sequenceLast = 0;
+  };
+  virtual bool GetShownResidues(int32_t top, int32_t bottom, ShownResidues& shown) const = 0;
+  // The enclosing figure lays the pane out again when the map changes height.
+  void SetFrame(const VRect& frame, bool invalidate) override;
 };
 
 // The pasted sequences a feature figure is made from.
@@ -120,15 +136,25 @@ class TFeatureView : public TDataView {
   virtual void FitToContents(bool redraw);
   TFeatureMapPane* GetPane() const { return fPane; }
   void SetMenuID(int16_t id) { fMenuID = id; }
+  // A map taller than the figure in a notebook (not edited) is shown down to its last whole line,
+  // and a note under it says which residues are shown: what the figure prints is never taken for
+  // the whole sequence. Empty when the figure shows the whole map.
+  const VRect& GetNote() const { return fNote; }
+  // The frame and note follow the map's new height.
+  void PaneHeightChanged();
+  void DrawShape() override;
 
  private:
   TScroller* PaneScroller() const;
   void SetMenuFromPane();
+  // The pane's scroller frame (at 100 %) and the note under it; true when either changed.
+  bool LayOutPane();
 
   int16_t fMenuID = 0;
   TFeatureMapPane* fPane = nullptr;
   TScrollBar* fVBar = nullptr;
   TScrollBar* fHBar = nullptr;
+  VRect fNote;
 };
 
 // A feature figure for a pasted single sequence, at most largestSize (v, h); null when the

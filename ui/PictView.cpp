@@ -231,77 +231,52 @@ void TDataView::RenderIntoCache(RgnHandle regionToDraw) {
   // Copies: the region may be the invalid region itself, which a new picture replaces.
   const bool partial = regionToDraw != nullptr;
   const MacRegion given = partial ? *regionToDraw : MacRegion();
-  const MacRegion* region = partial ? &given : nullptr;
   const bool hadInvalid = fInvalid != nullptr;
   MacRegion stillInvalid = hadInvalid ? *fInvalid : MacRegion();
-  FocusSaver focus;
-  const int32_t magnification = fMagnification;
-  SetMagnification(kMagnification100, false);
-  bool rendered = false;
-  try {
-    if (Focus()) {
-      const Rect p = GetQDShapeRect();
-      CGrafPtr port = nullptr;
-      GetPort(&port);
-      Rect bounds;
-      GetPortBounds(port, &bounds);
-      RgnHandle savedVisible = GetPortVisibleRegion(port, NewRgn());
-      MacRegion visible(Rect32{p.top, p.left, p.bottom, p.right});
-      SetPortVisibleRegion(port, &visible);
-      try {
-        // The views draw through their own focus, which clips to what is visible of them, not to
-        // the region: the figure is drawn whole into a picture of its own, and only the region of
-        // that is put over the old picture.
-        CHandleOwner fresh;
-        {
-          CFlagScope live(fRendering);
-          fresh.Reset(RenderBitmapPicture(p));
-        }
-        PicHandle picture = nullptr;
-        {
-          OffscreenGWorld world(32, bounds);
-          world.Erase();
-          MacRegion redrawn = region != nullptr ? *region : MacRegion(Rect32{p.top, p.left, p.bottom, p.right});
-          if (region != nullptr) ViewRegionToPort(*this, redrawn);
-          redrawn.SectWith(MacRegion(Rect32{p.top, p.left, p.bottom, p.right}));
-          if (fCache != nullptr) {
-            MacRegion keep(Rect32{p.top, p.left, p.bottom, p.right});
-            keep.DiffWith(redrawn);
-            SetClip(&keep);
-            const Rect frame = GetPictureFrame(fCache);
-            ::DrawPicture(fCache, &frame);
-          }
-          SetClip(&redrawn);
-          ::DrawPicture(fresh.Get(), &p);
-          ClipRect(&p);
-          picture = world.MakePicture(p, srcOr);
-        }
-        SetOrigin(bounds.left, bounds.top);
-        SetPortVisibleRegion(port, savedVisible);
-        DisposeRgn(savedVisible);
-        SetPicture(picture);
-        rendered = true;
-      } catch (...) {
-        SetPortVisibleRegion(port, savedVisible);
-        DisposeRgn(savedVisible);
-        throw;
-      }
-    }
-  } catch (...) {
-    SetMagnification(magnification, false);
-    throw;
+  {
+    FocusSaver focus;
+    if (!Focus()) return;
   }
-  // Only a part drawn again counts as valid: a figure that could not be drawn keeps it out of
-  // date, so that the stale picture is drawn again once it can be; parts outside the region stay
-  // out of date too.
-  if (rendered && hadInvalid && partial) {
+  // The figure is drawn whole, live and at 100 %, into a picture of its own, wherever that puts
+  // it from its window (at a zoom below 100 % it is larger and further from the window's
+  // top-left than the window reaches); only the region of that is put over the old picture, in
+  // an offscreen world of the figure's own size.
+  CHandleOwner fresh(MakePictureOfArea(GetShapeRect()));
+  if (fresh.Get() == nullptr) ThrowCException(memFullErr);
+  const Rect frame = GetPictureFrame(fresh.Get());
+  const MacRegion whole(Rect32{frame.top, frame.left, frame.bottom, frame.right});
+  MacRegion redrawn = whole;
+  if (partial) {
+    // The region is in view coordinates at 100 %, where the picture's frame is the shape's.
+    const VRect shape = GetShapeRect();
+    redrawn = given;
+    redrawn.Offset(frame.left - shape.left, frame.top - shape.top);
+    redrawn.SectWith(whole);
+  }
+  PicHandle picture = nullptr;
+  {
+    OffscreenGWorld world(32, frame);
+    world.Erase();
+    if (fCache != nullptr) {
+      MacRegion keep = whole;
+      keep.DiffWith(redrawn);
+      SetClip(&keep);
+      ::DrawPicture(fCache, &frame);
+    }
+    SetClip(&redrawn);
+    ::DrawPicture(fresh.Get(), &frame);
+    ClipRect(&frame);
+    picture = world.MakePicture(frame, srcOr);
+  }
+  SetPicture(picture);
+  // Only a part drawn again counts as valid: parts outside the region stay out of date.
+  if (hadInvalid && partial) {
     stillInvalid.DiffWith(given);
     if (!stillInvalid.IsEmpty()) {
       fInvalid = NewRgn();
       *fInvalid = stillInvalid;
     }
   }
-  SetMagnification(magnification, false);
 }
 
 void TDataView::DrawCached(const VRect& area) {

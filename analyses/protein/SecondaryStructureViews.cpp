@@ -155,7 +155,7 @@ bool TSecondaryStructureResultsView::EditResultsFormat() {
   if (xAxis != nullptr) {
     float minimum = 0, maximum = 0;
     xAxis->GetRange(minimum, maximum);
-    for (int32_t n = 1; n <= LastFollowingResult(); ++n) {
+    for (int32_t n = 1; n < LastGraphPart(); ++n) {
       auto* result = dynamic_cast<TGraphResults*>(run->GetResultsItem(n));
       TAxisFormat* x = result != nullptr ? result->GetXAxis() : nullptr;
       if (x == nullptr || x == xAxis) continue;

@@ -50,10 +50,9 @@ class TSecondaryStructureResultsView : public TGraphResultsView {
   void SetSquigglesShown(bool shown);
 
  protected:
-  // The last graph part (4 or 5), whose x axis the format dialog edits.
+  // The last graph part (4 or 5), whose x axis the format dialog edits; the x axes of the graphs
+  // before it follow, so that every curve and the strip stay aligned residue for residue.
   virtual int32_t LastGraphPart() const = 0;
-  // The last result whose x axis follows the dialog's.
-  virtual int32_t LastFollowingResult() const = 0;
   // Whether result 1's x axis format is watched besides its title format.
   virtual bool WatchesXAxis() const = 0;
 };
@@ -67,7 +66,6 @@ class TChouFasmanResultsView : public TSecondaryStructureResultsView {
 
  protected:
   int32_t LastGraphPart() const override { return 4; }
-  int32_t LastFollowingResult() const override { return 4; }
   bool WatchesXAxis() const override { return false; }
 };
 
@@ -84,7 +82,6 @@ class TGarnierRobsonResultsView : public TSecondaryStructureResultsView {
 
  protected:
   int32_t LastGraphPart() const override { return 5; }
-  int32_t LastFollowingResult() const override { return 3; }
   bool WatchesXAxis() const override { return true; }
 };
 

@@ -369,21 +369,23 @@ void TView::Activate(bool active) {
 bool TView::ContainsMouse(const VPoint& where) const { return fShown && VPtInRect(where, GetExtent()); }
 
 bool TView::GetVisibleRect(VRect& visible) const {
+  // Drawn offscreen, the tree counts as shown from the view drawn down: its extent is cut by the
+  // enclosing views up to that view, not beyond (not by the window, where it may lie partly
+  // outside or not be at all).
+  const TView* top = nullptr;
   if (gOffscreen.drawing && gOffscreen.view) {
-    for (const TView* v = this; v != nullptr; v = v->fSuperView)
-      if (v == gOffscreen.view) {
-        visible = GetExtent();
-        return !visible.IsEmpty();
-      }
+    for (const TView* v = this; v != nullptr && top == nullptr; v = v->fSuperView)
+      if (v == gOffscreen.view) top = v;
   }
-  if (!IsVisible()) {
+  if (top == nullptr && !IsVisible()) {
     visible = VRect{};
     return false;
   }
   // Cut the extent by every enclosing view's extent, in window coordinates.
   VRect r = GetExtent();
   LocalToWindow(r);
-  for (const TView* v = fSuperView; v != nullptr; v = v->fSuperView) {
+  for (const TView* v = this; v != top && v->fSuperView != nullptr; ) {
+    v = v->fSuperView;
     VRect e = v->GetExtent();
     v->LocalToWindow(e);
     if (!SectVRect(r, e, r)) {

@@ -447,7 +447,7 @@ TEST_F(Composition, ATableFigureShowsAllItsRowsOrSaysHowManyFollow) {
   TResultTableView* table = group->GetTableView();
   ASSERT_EQ(table->GetCellsPane()->GetNumberOfRows(), 20);
   EXPECT_FALSE(table->HasScrollBars());
-  EXPECT_EQ(group->CountRowsNotShown(), 0);
+  EXPECT_FALSE(group->CountRowsNotShown().Any());
   EXPECT_TRUE(group->GetMoreRowsNote().IsEmpty());
   TScroller* cells = static_cast<TView*>(table->GetCellsPane())->GetScroller(true);
   ASSERT_NE(cells, nullptr);
@@ -472,7 +472,7 @@ TEST_F(Composition, ATableFigureShowsAllItsRowsOrSaysHowManyFollow) {
   host->GetPageAreas(pages, gap);
   ASSERT_FALSE(pages.empty());
   EXPECT_EQ(tall->GetBounds().bottom, pages[0].bottom);
-  EXPECT_GT(tall->GetTableObject()->CountRowsNotShown(), 0);
+  EXPECT_GT(tall->GetTableObject()->CountRowsNotShown().rows, 0);
   EXPECT_FALSE(tall->GetTableObject()->GetMoreRowsNote().IsEmpty());
 }
 

@@ -18,6 +18,8 @@
 #include "analyses/protein/PrositeResults.h"
 #include "analyses/protein/PrositeSearch.h"
 #include "analysis/ResultTableView.h"
+#include "analysis/TableResultsView.h"
+#include "app/ViewDocument.h"
 #include "tables/TablePanes.h"
 #include "app/PanelScrollers.h"
 #include "app/ViewDocument.h"
@@ -32,6 +34,7 @@
 #include "tests/ui/FigureHost.h"
 #include "ui/DependentControls.h"
 #include "ui/NameChooser.h"
+#include "ui/Shapes.h"
 
 namespace quillon::test {
 namespace {
@@ -86,8 +89,127 @@ class ProteinTablesOnScreen : public AnalysesTest {
     if (!image.empty()) Save(dialog, image);
     qttest::Key(dialog, key);
   }
+  // A notebook page in an open window: a figure container 700 high and 560 wide, one page of it
+  // less a margin of 10; the runs' figures go to its top-left.
+  struct Page {
+    TViewDocument notebook{nullptr};
+    TWindow* window = nullptr;
+    TFigureHostView* host = nullptr;
+    ~Page() { delete window; }
+  };
+  std::unique_ptr<Page> OpenPage() {
+    auto page = std::make_unique<Page>();
+    page->window = new TWindow();
+    page->window->Resize(VPoint{700, 560}, false);
+    page->host = new TFigureHostView(&page->notebook, VPoint{700, 560});
+    page->window->AddSubView(page->host);
+    page->window->Open();
+    fNotebooks.place = [host = page->host](TView* view) {
+      auto* figure = dynamic_cast<TShapeView*>(view);
+      ASSERT_NE(figure, nullptr);
+      const VRect b = figure->GetBounds();
+      figure->SetBounds(VRect{10, 10, 10 + b.Height(), 10 + b.Width()}, false);
+      host->AddFigure(figure);
+    };
+    return page;
+  }
+  // The table figure of a cleavage of the residues by the proteases of the shipped list, on the
+  // page.
+  TTableResultsView* DigestOnPage(Page& page, const std::string& residues, const std::vector<std::string>& proteases) {
+    TSequence* protein = NewSequence(residues, 2, "prot");
+    TAnalysis* run = RunAnalysis(kProteinCleavageID, DocumentOf(protein), protein, [&](TAnalysisArgs& args) {
+      auto& cleavage = dynamic_cast<TProteinCleavageArgs&>(args);
+      cleavage.fListFile = kShippedProteaseList;
+      for (const std::string& name : proteases) cleavage.fChosen->AddName(name);
+    });
+    EXPECT_EQ(run->GetState(), kRunFinished);
+    const std::vector<TChildView*> figures = page.host->Figures();
+    return figures.empty() ? nullptr : dynamic_cast<TTableResultsView*>(figures.back());
+  }
   std::unique_ptr<TDispatcher> fDispatcher;
 };
+
+// The texts of a figure as it is drawn.
+struct CFigureTexts : MPictureVisitor {
+  void DrawText(const CPictureState&, Point, const std::string& text) override { all += text + "|"; }
+  std::string all;
+};
+std::string TextsOf(TChildView& figure) {
+  PicHandle picture = figure.MakePictureOfArea(figure.GetExtent());
+  CFigureTexts texts;
+  ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), texts);
+  KillPicture(picture);
+  return texts.all;
+}
+
+// The rows a table figure shows: every one whole (none straddles the bottom of the cells) but a
+// first one taller than the whole table.
+std::vector<int32_t> RowsCutAtTheBottom(TTableObject& group) {
+  TTablePane* cells = group.GetTableView()->GetCellsPane();
+  TScroller* scroller = static_cast<TView*>(cells)->GetScroller(true);
+  const int32_t top = scroller->GetTranslation().v, bottom = top + scroller->GetSize().v;
+  std::vector<int32_t> cut;
+  for (int32_t row = 1; row <= cells->GetNumberOfRows(); ++row)
+    if (cells->GetRowTop(row) < bottom && cells->GetRowTop(row) + cells->GetRowHeight(row) > bottom) cut.push_back(row);
+  return cut;
+}
+
+// A table taller than its page ends at the bottom of the last row it shows whole, and the note
+// right under that row says how many rows follow (the note was drawn at the figure's bottom over
+// the numbers of a row cut there, and such a tall row, mostly shown, counted as shown or as not
+// shown at all). A row taller than the whole figure is shown as far as it goes and the note says
+// that its rest follows too.
+TEST_F(ProteinTablesOnScreen, ATableFigureEndsAtItsLastWholeRowAndSaysUnderItWhatFollows) {
+  const std::string protein = ResiduesOfDataFile("sequence/bio-P39896.sp");
+  const struct Case {
+    std::string residues;
+    std::vector<std::string> proteases;
+    bool lastRowCut;
+    int32_t rowsBelow;
+    const char* note;
+  } cases[] = {
+      {protein + protein + protein + protein,
+       {"Trypsin", "Lys-N", "Arg-C", "Asp-N", "Chymotrypsin", "Proteinase K", "Thermolysin", "CNBr", "Caspase-1",
+        "Furin", "Formic acid", "Hydroxylamine", "BNPS-skatole", "NTCB", "Prolyl endopeptidase"},
+       false, -1, " more rows follow: enlarge the figure to see them|"},
+      {std::string(3000, 'R'), {"Arg-C", "CNBr"}, true, 1,
+       "The rest of the row above and 1 more row follow: enlarge the figure to see them|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    std::unique_ptr<Page> page = OpenPage();
+    TTableResultsView* view = DigestOnPage(*page, c.residues, c.proteases);
+    ASSERT_NE(view, nullptr);
+    TTableObject& group = *view->GetTableObject();
+    const TTableObject::RowsNotShown hidden = group.CountRowsNotShown();
+    ASSERT_FALSE(group.GetMoreRowsNote().IsEmpty());
+    EXPECT_EQ(hidden.lastRowCut, c.lastRowCut);
+    if (c.rowsBelow >= 0) EXPECT_EQ(hidden.rows, c.rowsBelow);
+    else EXPECT_GT(hidden.rows, 1);
+    EXPECT_EQ(RowsCutAtTheBottom(group), c.lastRowCut ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+    // The note lies right under the table's rows, inside the figure.
+    EXPECT_EQ(group.GetMoreRowsNote().top, group.GetTableView()->GetFrame().bottom);
+    EXPECT_LE(group.GetMoreRowsNote().bottom, group.GetExtent().bottom);
+    const std::string texts = TextsOf(*view);
+    const std::string note = c.rowsBelow >= 0 ? c.note : std::to_string(hidden.rows) + c.note;
+    EXPECT_NE(texts.find(note), std::string::npos);
+  }
+}
+
+// A table figure made to show its rows stops short of a figure below it (one placed while the
+// run went on), and says what follows, rather than grow over it.
+TEST_F(ProteinTablesOnScreen, ATableFigureDoesNotGrowOverTheFigureBelowIt) {
+  std::unique_ptr<Page> page = OpenPage();
+  auto* below = new TRectView();
+  below->SetBounds(VRect{300, 10, 340, 300}, false);
+  page->host->AddFigure(below);
+  const std::string protein = ResiduesOfDataFile("sequence/bio-P39896.sp");
+  TTableResultsView* view = DigestOnPage(*page, protein, {"Trypsin", "Arg-C", "Asp-N", "Chymotrypsin", "Caspase-1",
+                                                          "CNBr", "Formic acid", "BNPS-skatole", "NTCB"});
+  ASSERT_NE(view, nullptr);
+  EXPECT_LE(view->GetOuterBounds().bottom + 8, below->GetOuterBounds().top);
+  EXPECT_GT(view->GetTableObject()->CountRowsNotShown().rows, 0);
+}
 
 TEST_F(ProteinTablesOnScreen, ThePanelsHoldTheirControlsAndShowTheMotifsAndProteases) {
   InstallPrositeFiles(DataPath("analyses/prosite-test.dat"), DataPath("analyses/prosite-test.doc"));

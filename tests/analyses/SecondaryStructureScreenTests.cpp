@@ -155,16 +155,17 @@ TEST_F(PredictionsOnScreen, ChouFasmanDrawsItsAveragesAndStates) {
 }
 
 // The format dialog edits the x axis of the last graph (Chou-Fasman's result 4, Garnier-Robson's
-// state strip, result 5); on OK the graphs that follow it take its range, so the curves stay
-// aligned residue for residue: Chou-Fasman's results 1 to 4, Garnier-Robson's 1 to 3 (its coil
-// curve, result 4, keeps its own axis). Cancel leaves every axis alone.
+// state strip, result 5); on OK every graph before it takes its range, so the curves stay aligned
+// residue for residue: Chou-Fasman's results 1 to 3, Garnier-Robson's 1 to 4 (its coil curve, result
+// 4, kept its own axis and showed every residue squeezed into the width). Chou-Fasman's result 5,
+// which is no graph of the figure, keeps its own. Cancel leaves every axis alone.
 TEST_F(PredictionsOnScreen, TheFormatDialogSetsTheXAxisOfEveryGraphAtOnce) {
   struct Case {
     int32_t id;
     int32_t source;
     std::vector<int32_t> following, kept;
   };
-  for (const Case& c : {Case{24, 4, {1, 2, 3}, {5}}, Case{8, 5, {1, 2, 3}, {4}}}) {
+  for (const Case& c : {Case{24, 4, {1, 2, 3}, {5}}, Case{8, 5, {1, 2, 3, 4}, {}}}) {
     SCOPED_TRACE(c.id);
     auto* view = dynamic_cast<TSecondaryStructureResultsView*>(
         RunAndPlace(c.id, ResiduesOfDataFile("sequence/bio-P39896.sp")));

@@ -20,6 +20,7 @@
 #include "app/VersionStamp.h"
 #include "notebook/FigureCommands.h"
 #include "notebook/NotebookView.h"
+#include "notebook/ViewPlacement.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/core/ScopeGuard.h"
@@ -28,6 +29,9 @@
 #include "platform/files/SafeWrite.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Printing.h"
+#include "platform/framework/Scroller.h"
+#include "platform/gfx/Pictures.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/Sequence.h"
@@ -152,6 +156,58 @@ TEST_F(FeatureMaps, APastedSequenceBecomesAMapInWholeGroupsWithNumbersBeside) {
   EXPECT_EQ(lines.GetCount(), 0);
   map->SetLayoutWidth(width);
   EXPECT_GT(lines.GetCount(), 1);
+}
+
+// The texts drawn into a picture, each followed by "|".
+struct CDrawnTexts : MPictureVisitor {
+  void DrawText(const CPictureState&, Point, const std::string& text) override { all += text + "|"; }
+  std::string all;
+};
+
+// A map taller than a page column (4,368 residues, 88 lines) ends with the column it lands in,
+// at the bottom of its last whole line, and says under it which residues it shows; its page
+// prints that note and its first line. (It was made as tall as a page from the top of the page,
+// above the printable area, and printed cut at the page's end without a word.)
+TEST_F(FeatureMaps, AMapTallerThanItsColumnEndsWithItAndSaysWhichResiduesItShows) {
+  TNotebookDocument* document = NewNotebook();
+  std::string residues;
+  for (int i = 0; i < 104; ++i) residues += kInsert;
+  TSequenceFeatureView* map = PasteSequence(document, residues);
+  ASSERT_NE(map, nullptr);
+  TNotebookView* notebook = ViewOf(document);
+  auto* figure = dynamic_cast<TFeatureView*>(notebook->GetChildren().back());
+  ASSERT_NE(figure, nullptr);
+  VRect column;
+  ASSERT_TRUE(FindColumnAt(notebook, VPoint{figure->GetBounds().top, figure->GetBounds().left}, column));
+  EXPECT_GE(figure->GetOuterBounds().top, column.top);
+  EXPECT_LE(figure->GetOuterBounds().bottom, column.bottom);
+  ASSERT_GT(map->GetLines().totalHeight, figure->GetBounds().Height());
+  // The map shows whole lines down to the note, which lies inside the figure.
+  const VRect note = figure->GetNote();
+  ASSERT_FALSE(note.IsEmpty());
+  const int32_t shownHeight = map->GetScroller()->GetSize().v;
+  EXPECT_EQ(map->WholeLinesBottom(shownHeight), shownHeight);
+  EXPECT_EQ(note.top, shownHeight);
+  EXPECT_LE(note.bottom, figure->GetShapeRect().bottom);
+  const int32_t lastShown = map->GetLines().LineAtV(shownHeight - 1);
+  const std::string shownTo = std::to_string(map->GetLines().GetLineEnd(lastShown));
+  const std::string expected = "Shown: residues 1 to " + shownTo + " of 1 to 4368.|Open the map in its window to see them all.";
+  // Printed, the page holds the map's first and last shown lines and the note.
+  auto* printer = dynamic_cast<TStdPrintHandler*>(notebook->GetBehaviorWithIdentifier('prnt'));
+  ASSERT_NE(printer, nullptr);
+  PicHandle page = printer->DrawPagePicture(1);
+  ASSERT_NE(page, nullptr);
+  CDrawnTexts texts;
+  ReadPicture(reinterpret_cast<const uint8_t*>(*page), GetHandleSize(page), texts);
+  KillPicture(page);
+  EXPECT_NE(texts.all.find(expected + "|"), std::string::npos) << texts.all.substr(0, 300);
+  EXPECT_NE(texts.all.find("|1|"), std::string::npos);
+  EXPECT_NE(texts.all.find("|" + shownTo + "|"), std::string::npos);
+  // Edited in place it shows the whole map, scrolled, without the note; done, the note is back.
+  figure->BeginEditing();
+  EXPECT_TRUE(figure->GetNote().IsEmpty());
+  figure->EndEditing();
+  EXPECT_EQ(figure->GetNote(), note);
 }
 
 TEST_F(FeatureMaps, RestrictionSitesComeFromTheShippedListOncePerOccurrenceAndKeepTheirNames) {

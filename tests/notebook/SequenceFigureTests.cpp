@@ -15,6 +15,7 @@
 #include "app/VersionStamp.h"
 #include "notebook/FigureCommands.h"
 #include "notebook/NotebookView.h"
+#include "notebook/ViewPlacement.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
@@ -22,6 +23,9 @@
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/DragDrop.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/Printing.h"
+#include "platform/framework/Scroller.h"
+#include "platform/gfx/Pictures.h"
 #include "platform/qt/QtTestInput.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
@@ -108,18 +112,24 @@ TEST_F(SequenceFigures, PastedSequencesBecomeAnEditorNoLargerThanTheLargestFigur
   for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(Residues(*tree->SequenceAt(i)), residues[size_t(i - 1)]);
   EXPECT_EQ(figure->GetViewer()->GetTree(), tree);
   EXPECT_EQ(figure->GetInfo()->GetName(), "Promoters");
-  // Its content is wider than a figure may be: it stops at the largest width (and the notebook
-  // keeps it within a page).
+  // Lines of 50 residues are wider than a figure may be: the figure's own format has shorter
+  // lines of whole groups, so that every residue of a line shows (and prints), and the figure
+  // takes their width; the pasted sequences' format stays as it was. (The lines were cut at the
+  // figure's right edge, 36 to 40 residues of each shown.)
   const VPoint content = ContentSize(*figure);
-  ASSERT_GT(content.h, kSequenceFigureMaxWidth);
-  EXPECT_EQ(figure->GetBounds().Width(), kSequenceFigureMaxWidth);
+  EXPECT_LE(content.h, kSequenceFigureMaxWidth);
+  EXPECT_EQ(figure->GetBounds().Width(), content.h);
   EXPECT_LE(figure->GetBounds().Height(), content.v);
-  EXPECT_EQ(figure->GetViewer()->GetSize(), (VPoint{figure->GetBounds().Height(), figure->GetBounds().Width()}));
+  EXPECT_EQ(figure->GetViewer()->GetSize().h, figure->GetBounds().Width());
+  const TSequenceFormat& format = *figure->GetSequenceFormat();
+  EXPECT_LT(format.residuesPerLine, 50);
+  EXPECT_EQ(format.residuesPerLine % format.groupSize, 0);
+  std::unique_ptr<TSequenceClipView> clip = Clip(residues, "Small");
+  EXPECT_EQ(clip->GetFormat()->residuesPerLine, 50);
 
   // Made outside a notebook it takes the content's size within the limit in each direction.
-  std::unique_ptr<TSequenceClipView> clip = Clip(residues, "Small");
   std::unique_ptr<TSequenceView> made(TSequenceEditorView::MakeSequenceFigure(*clip, document, VPoint{32767, 342}));
-  EXPECT_EQ(made->GetBounds(), (VRect{0, 0, ContentSize(*made).v, 342}));
+  EXPECT_EQ(made->GetBounds(), (VRect{0, 0, ContentSize(*made).v, ContentSize(*made).h}));
   EXPECT_GT(made->GetBounds().Height(), 900);
   std::unique_ptr<TSequenceView> limited(TSequenceEditorView::MakeSequenceFigure(*clip, document, VPoint{90, 120}));
   EXPECT_EQ(limited->GetBounds(), (VRect{0, 0, 90, 120}));
@@ -128,6 +138,69 @@ TEST_F(SequenceFigures, PastedSequencesBecomeAnEditorNoLargerThanTheLargestFigur
 
   // One sequence still becomes a feature map.
   EXPECT_NE(dynamic_cast<TFeatureView*>(Paste(document, {kUnit})), nullptr);
+}
+
+// A map or figure made of pasted sequences goes to a free place of a page, as a results view
+// does: not over the map pasted before it (it was put in the middle of the window, over whatever
+// lay there, or beside the page where it does not print).
+TEST_F(SequenceFigures, PastedSequencesGoToAFreePlaceOfAPage) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* notebook = ViewOf(document);
+  TChildView* map = Paste(document, {Repeat(kUnit, 12)});
+  TChildView* figure = Paste(document, {Repeat(kUnit, 4), Repeat("TTGACA", 20)});
+  ASSERT_NE(dynamic_cast<TFeatureView*>(map), nullptr);
+  ASSERT_NE(dynamic_cast<TSequenceView*>(figure), nullptr);
+  const VRect a = map->GetOuterBounds(), b = figure->GetOuterBounds();
+  EXPECT_TRUE(a.bottom <= b.top || b.bottom <= a.top || a.right <= b.left || b.right <= a.left);
+  const VRect page = notebook->GetPageRect(1, false);
+  for (TChildView* pasted : {map, figure}) {
+    EXPECT_GE(pasted->GetBounds().left, page.left);
+    EXPECT_LE(pasted->GetBounds().right, page.right);
+    EXPECT_GE(pasted->GetBounds().top, page.top);
+  }
+}
+
+// The texts drawn into a picture, each followed by "|".
+struct CDrawnTexts : MPictureVisitor {
+  void DrawText(const CPictureState&, Point, const std::string& text) override { all += text + "|"; }
+  std::string all;
+};
+
+// A figure taller than the page column it is pasted into ends with the column, at the bottom of
+// its last whole line band, and says under it which positions it shows; its page prints that
+// note. Here the column is on a page the notebook did not have yet (a map filled the first).
+// (It was as tall as a page and printed cut at the page's end without a word.)
+TEST_F(SequenceFigures, AFigureTallerThanItsColumnEndsWithItAndSaysWhichPositionsItShows) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* notebook = ViewOf(document);
+  ASSERT_NE(dynamic_cast<TFeatureView*>(Paste(document, {Repeat(kUnit, 100)})), nullptr);
+  auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {Repeat(kUnit, 40), Repeat("TTGACA", 200)}));
+  ASSERT_NE(figure, nullptr);
+  VRect column;
+  ASSERT_TRUE(FindColumnAt(notebook, VPoint{figure->GetBounds().top, figure->GetBounds().left}, column));
+  EXPECT_GT(column.top, notebook->GetPageRect(1, false).bottom);
+  EXPECT_LE(figure->GetOuterBounds().bottom, column.bottom);
+  const VRect note = figure->GetNote();
+  ASSERT_FALSE(note.IsEmpty());
+  EXPECT_EQ(figure->GetViewer()->GetSize().v, note.top);
+  EXPECT_LE(note.bottom, figure->GetShapeRect().bottom);
+  // Whole bands of lines show above it.
+  const CorridorGeometry geometry = figure->GetViewer()->GetResiduePane()->GetGeometry();
+  const int32_t shown = figure->GetViewer()->GetScrollingView()->GetSize().v;
+  ASSERT_GT(geometry.lineHeight, 0);
+  EXPECT_EQ(shown % geometry.lineHeight, 0);
+  const int32_t lastPosition = shown / geometry.lineHeight * geometry.residuesPerLine;
+  const std::string expected = "Shown: positions 1 to " + std::to_string(lastPosition) +
+                               " of 1 to 1680.|Open the figure in its window to see them all.|";
+  auto* printer = dynamic_cast<TStdPrintHandler*>(notebook->GetBehaviorWithIdentifier('prnt'));
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(printer->CountPages(), 2);
+  PicHandle page = printer->DrawPagePicture(2);
+  ASSERT_NE(page, nullptr);
+  CDrawnTexts texts;
+  ReadPicture(reinterpret_cast<const uint8_t*>(*page), GetHandleSize(page), texts);
+  KillPicture(page);
+  EXPECT_NE(texts.all.find(expected), std::string::npos) << texts.all.substr(0, 300);
 }
 
 TEST_F(SequenceFigures, ANotebookKeepsTheSequencesSettingsFormatPanesAndSelectionWhenReopened) {
@@ -241,11 +314,13 @@ TEST_F(SequenceFigures, EditedInPlaceTheFigureHasScrollBarsAndIsFifteenLarger) {
     EXPECT_EQ(saved->GetBounds(), before);
     EXPECT_EQ(figure->GetBounds().Height(), before.Height() + 15);
   }
-  // Ending the edit takes the bars away and restores the bounds.
+  // Ending the edit takes the bars away and restores the bounds; the figure, taller than its
+  // column would allow, ends with its note again.
   notebook->SetTargetChild(nullptr);
   EXPECT_FALSE(figure->IsEditing());
   EXPECT_EQ(figure->GetBounds(), before);
-  EXPECT_EQ(scroller->GetFrame().bottom, before.Height());
+  ASSERT_FALSE(figure->GetNote().IsEmpty());
+  EXPECT_EQ(scroller->GetFrame().bottom, figure->GetNote().top);
   // Fitted while edited, the figure keeps the bars' room beside the content.
   figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
   EXPECT_TRUE(figure->HandleMenuCommand(kFitSequenceFigureCommand));

@@ -691,6 +691,68 @@ TEST_F(Figures, AFrozenFigureKeepsItsPicture) {
   EXPECT_EQ(figure->GetPictureHandle(), nullptr);
 }
 
+// A part of a data figure: a band of green across its extent.
+class TGreenBand : public TView {
+ public:
+  TGreenBand(TView* figure, const VRect& frame)
+      : TView(figure, VPoint{frame.top, frame.left}, VPoint{frame.Height(), frame.Width()}) {}
+  void Draw(const VRect&) override {
+    const RGBColor green{0, 0xFFFF, 0};
+    RGBForeColor(&green);
+    const VRect extent = GetExtent();
+    Rect r = ViewToQDRect(extent);
+    PaintRect(&r);
+  }
+};
+constexpr uint32_t kGreen = 0x00FF00u;
+
+// A figure is cached whole, whatever of it the window shows: its parts below the window's
+// bottom, and those above its top when it is scrolled, are in its picture. (They were left out:
+// the figure was drawn into its picture only as far as the window reached, and showed blank parts
+// once scrolled into view.)
+TEST_F(Figures, AFigurePartlyOutsideItsWindowIsCachedWhole) {
+  CFigureHostWindow host(VPoint{400, 400});
+  host.host->Resize(VPoint{1200, 400}, false);
+  host.host->UpdateScrollerLimits(false);
+  auto* figure = new TPaintedDataView();
+  new TGreenBand(figure, VRect{10, 0, 30, 100});    // the figure's top band
+  new TGreenBand(figure, VRect{170, 0, 190, 100});  // and its bottom band
+  host.host->AddFigure(figure);
+  host.host->DeselectAll(false);
+  figure->SetBounds(VRect{300, 20, 500, 120}, false);
+  for (int32_t scroll : {0, 400}) {  // the bottom band below the window; the top band above it
+    SCOPED_TRACE(scroll);
+    figure->DiscardCachedPicture();
+    figure->GetScroller()->ScrollTo(VPoint{scroll, 0}, false);
+    host.window->ForceRedraw();
+    host.window->UpdateNow();
+    ASSERT_NE(figure->GetPictureHandle(), nullptr);
+    EXPECT_EQ(CachePixel(*figure, 20, 50), kGreen);
+    EXPECT_EQ(CachePixel(*figure, 180, 50), kGreen);
+  }
+}
+
+// At a zoom below 100 % the out-of-date part of a figure is drawn again at 100 %, where the
+// figure is larger and further from the window's top-left than the window reaches: it is drawn
+// all the same.
+TEST_F(Figures, AnOutOfDatePartIsDrawnAgainAtAnyZoom) {
+  CFigureHostWindow host(VPoint{400, 400}, MakeMagnificationCode(2.0));
+  auto* figure = new TPaintedDataView();
+  new TGreenBand(figure, VRect{170, 0, 190, 100});
+  host.host->AddFigure(figure);
+  host.host->DeselectAll(false);
+  figure->SetBounds(VRect{300, 20, 500, 120}, false);  // shown at 150..250 of the window
+  host.window->UpdateNow();
+  ASSERT_NE(figure->GetPictureHandle(), nullptr);
+  MacRegion part(Rect32{160, 0, 200, 100});
+  figure->InvalidateCache(&part, true);
+  host.window->ForceRedraw();
+  host.window->UpdateNow();
+  EXPECT_EQ(figure->GetInvalidRegion(), nullptr);
+  EXPECT_EQ(CachePixel(*figure, 180, 50), kGreen);
+  EXPECT_EQ(CachePixel(*figure, 5, 5), 0x000000u);  // the part kept from before
+}
+
 TEST_F(Figures, APartThatCouldNotBeDrawnStaysOutOfDate) {
   auto* figure = new TPaintedDataView();
   LooseHost().AddFigure(figure);  // in no window: the figure cannot be focused
@@ -944,6 +1006,8 @@ class TFakeMapPane : public TFeatureMapPane {
   int16_t GetSequenceKind() const override { return fKind; }
   void MeasurePositionColumns() override { fMeasured = true; }
   PositionColumns GetPositionColumns() const override { return fColumns; }
+  int32_t WholeLinesBottom(int32_t v) const override { return v; }
+  bool GetShownResidues(int32_t, int32_t, ShownResidues&) const override { return false; }
   int16_t fKind = 0;
   int32_t fLayoutWidth = 0;
   bool fMeasured = false;

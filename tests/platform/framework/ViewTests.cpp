@@ -9,6 +9,7 @@
 #include "platform/framework/Scroller.h"
 #include "platform/framework/View.h"
 #include "platform/framework/Window.h"
+#include "platform/gfx/Offscreen.h"
 #include "platform/gfx/PixelBuffer.h"
 #include "platform/gfx/QuickDraw.h"
 #include "tests/platform/framework/FakeWindowSystem.h"
@@ -116,6 +117,36 @@ class TStripes : public TView {
 
 // A cell revealed (a row found by typing its name, or reached with the arrow keys) shows whole,
 // not just its edge at the scroller's border.
+// A view tree drawn offscreen (into a picture, a cache or a printed page) counts as shown in
+// full from the view drawn down, but every subview is still cut by its superviews as on the
+// screen: a pane taller than its scroller draws nothing below it. (Subviews drew their whole
+// extent, over whatever lay below their superview: a sequence figure's next line band under
+// the note that said it was not shown.)
+TEST_F(ViewTest, ViewsDrawnOffscreenAreCutByTheirSuperviews) {
+  auto* w = new TWindow(VPoint{100, 100}, "Test");  // never opened: only the offscreen state shows it
+  auto* red = new TPaintView(w, VPoint{10, 10}, VPoint{30, 40}, RGBColor{0xFFFF, 0, 0});
+  new TPaintView(red, VPoint{20, 30}, VPoint{50, 50}, RGBColor{0, 0, 0xFFFF});
+  {
+    OffscreenGWorld world(32, Rect{0, 0, 100, 100});
+    world.Erase();
+    const framework::OffscreenDrawingState savedState = framework::GetOffscreenDrawingState();
+    framework::SetOffscreenDrawingState({true, red});
+    // The world's pixel (0, 0) stands for red's top-left.
+    const framework::FocusPortOverride savedPort = framework::SetFocusPortOverride({world.Get(), VPoint{10, 10}});
+    red->DrawContents(red->GetExtent());
+    framework::SetFocusPortOverride(savedPort);
+    framework::SetOffscreenDrawingState(savedState);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const bool inRed = x < 40 && y < 30;
+        const bool inBlue = inRed && x >= 30 && y >= 20;
+        const uint32_t want = inBlue ? 0x0000FF : inRed ? 0xFF0000 : 0xFFFFFF;
+        ASSERT_EQ(world.Get()->Pixels()->GetPixel32(x, y) & 0xFFFFFF, want) << x << "," << y;
+      }
+  }
+  delete w;
+}
+
 TEST_F(ViewTest, ARevealedGridCellShowsWhole) {
   auto* w = new TWindow(VPoint{100, 100}, "List");
   auto* s = new TScroller(w, VPoint{0, 0}, VPoint{60, 100});
