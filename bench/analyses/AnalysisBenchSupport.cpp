@@ -1,6 +1,5 @@
 #include "bench/analyses/AnalysisBenchSupport.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,17 +16,6 @@
 #include "sequence/SequenceSupport.h"
 
 namespace quillon::bench {
-
-std::string ReadFastaResidues(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] != '>')
-      for (char c : line)
-        if (std::isalpha(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string RandomResidues(size_t count, const char* alphabet, uint32_t seed) {
   std::mt19937 random(seed);
