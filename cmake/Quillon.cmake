@@ -47,6 +47,21 @@ endfunction()
 # A Google Benchmark program. Every one takes --small: the same benchmarks over small inputs, run
 # once each, so that CTest (bench.<name>, label "bench") checks that each still works without
 # timing anything. SMALL gives further arguments for that run.
+# quillon_add_bench_file_mode(<test name> <bench name> <arguments...>)
+# A run of a benchmark program's file mode over small files (label "bench"), as a comparison
+# script runs it beside a peer tool: a mode that stops working fails the test run. Nothing is
+# timed. The test runs in the program's binary folder, where relative output paths land.
+function(quillon_add_bench_file_mode test bench)
+  if(QUILLON_TESTS)
+    add_test(NAME bench.${test} COMMAND bench_${bench} ${ARGN})
+    set_tests_properties(bench.${test} PROPERTIES
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        TIMEOUT 600
+        LABELS bench)
+  endif()
+endfunction()
+
 function(quillon_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SMALL" ${ARGN})
   find_package(benchmark REQUIRED)

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -78,15 +77,6 @@ void RunIntoScratchNotebook(int32_t analysisID, const TSequenceReference& input,
   if (finish == FinishRun::kYes) args.Finish(&results);
   inspect(results);
   PerformDelayedNotifies();
-}
-
-int RunFileMode(const char* program, const std::function<int()>& mode) {
-  try {
-    return mode();
-  } catch (const std::exception& e) {
-    std::cerr << program << ": " << e.what() << "\n";
-    return 1;
-  }
 }
 
 }  // namespace quillon::bench

@@ -59,10 +59,6 @@ void RunIntoScratchNotebook(int32_t analysisID, const TSequenceReference& input,
                             const std::function<void(TAnalysisArgs&)>& setup,
                             const std::function<void(TCloneableList&)>& inspect, FinishRun finish = FinishRun::kNo);
 
-// Runs a file mode of a benchmark program (the peer comparisons' whole-process runs); a failure,
-// such as a file that cannot be read, is reported as "<program>: <what>" and answers 1.
-int RunFileMode(const char* program, const std::function<int()>& mode);
-
 // A protein in an open sequence document of the benchmark, with the program set up by Program:
 // made of the residues given, or the first protein of a sequence file imported as File > Import
 // reads it. The documents come first: they open and close the views file once for their alphabets.
