@@ -60,44 +60,38 @@ write("prot_b", mutated(p, aa))
 PY
 compare() { python3 "$here/bench/peer_compare.py" "$@"; }
 needle=(needle -datafile EDNAFULL -gapopen 10 -gapextend 0.5 -endweight -endopen 10 -endextend 0.5 -auto)
+# The score of the pair on both sides must agree: Quillon's "score" line; needle's "# Score:" of
+# the pair's report, or the score of the pair with the unshuffled copy b0 in the score list. With
+# a pair's report, the identities ('|' of the symbol lines) of both are printed too.
+cat > "$work/scores.py" <<'PY'
+import re, sys
+ours_file, theirs_file = sys.argv[1:3]
+ours_text, theirs_text = open(ours_file).read(), open(theirs_file).read()
+ours = float(re.search(r"^score\t([-\d.]+)", ours_text, re.M).group(1))
+found = re.search(r"^# Score: ([-\d.]+)", theirs_text, re.M) or re.search(r"^\S+\s+b0\s+\d+\s+\(([-\d.]+)\)", theirs_text, re.M)
+theirs = float(found.group(1)) if found else None
+ok = theirs is not None and abs(ours - theirs) < 0.05
+said = f"  score of the pair: quillon {ours}, needle {theirs}: {'agree' if ok else 'DIFFER'}"
+identities = re.search(r"^# Identity: *(\d+)/", theirs_text, re.M)
+if identities:
+    # Quillon's symbol lines are those that start with ten blanks (a residue line starts with its number).
+    ours_ids = sum(line.count("|") for line in ours_text.split("\n") if line.startswith(" " * 10))
+    said += f"; identities: quillon {ours_ids}, needle {identities.group(1)}"
+print(said)
+sys.exit(0 if ok else 1)
+PY
 
 compare --title "1. Global alignment of a 5 kb x 5 kb DNA pair, written; each side a whole process, FASTA files to the aligned pair" \
   quillon -- "$bench" --align-pair "$work/dna_a.fa" "$work/dna_b.fa" "$work/quillon.pair" \
   :: needle -- "${needle[@]}" -asequence "$work/dna_a.fa" -bsequence "$work/dna_b.fa" -aformat pair \
        -outfile "$work/needle.pair"
-python3 - "$work" <<'PY'
-import re, sys
-d = sys.argv[1]
-ours = float(next(l.split()[1] for l in open(f"{d}/quillon.pair") if l.startswith("score")))
-theirs = float(re.search(r"^# Score: ([-\d.]+)", open(f"{d}/needle.pair").read(), re.M).group(1))
-# The identities: '|' in the symbol lines of both (Quillon's are the lines that start with blanks
-# and hold no residue number).
-our_ids = sum(l.count("|") for l in open(f"{d}/quillon.pair") if l.startswith("          "))
-their_ids = int(re.search(r"^# Identity: *(\d+)/", open(f"{d}/needle.pair").read(), re.M).group(1))
-ok = abs(ours - theirs) < 0.05
-print(f"  alignment score: quillon {ours}, needle {theirs}: {'agree' if ok else 'DIFFER'}; "
-      f"identities: quillon {our_ids}, needle {their_ids}")
-sys.exit(0 if ok else 1)
-PY
+python3 "$work/scores.py" "$work/quillon.pair" "$work/needle.pair"
 
 compare --title "2. The same pair and 100 shuffled copies (not like with like: Quillon traces back 1 alignment and scores 100, needle traces back all 101); FASTA files to results file" \
   quillon -- "$bench" --global-align "$work/dna_a.fa" "$work/dna_b.fa" "$work/quillon.align" \
   :: needle -- "${needle[@]}" -asequence "$work/dna_a.fa" -bsequence "$work/dna_b_shuffles.fa" -aformat score \
        -outfile "$work/needle.score"
-python3 - "$work" <<'PY'
-import re, sys
-d = sys.argv[1]
-ours = float(next(l.split()[1] for l in open(f"{d}/quillon.align") if l.startswith("score")))
-theirs = None
-for line in open(f"{d}/needle.score"):
-    m = re.match(r"^\S+\s+b0\s+\d+\s+\(([-\d.]+)\)", line)
-    if m:
-        theirs = float(m.group(1))
-        break
-ok = theirs is not None and abs(ours - theirs) < 0.05
-print(f"  score of the unshuffled pair: quillon {ours}, needle {theirs}: {'agree' if ok else 'DIFFER'}")
-sys.exit(0 if ok else 1)
-PY
+python3 "$work/scores.py" "$work/quillon.align" "$work/needle.score"
 
 compare --title "3. Dot matrix, 30 kb x 30 kb, window 10, threshold 23; each side a whole process, FASTA files to results file" \
   quillon -- "$bench" --dot-matrix "$work/prot_a.fa" "$work/prot_b.fa" "$work/quillon.dots" \
