@@ -17,10 +17,12 @@ build=$(cd "${1:-$here/build}" && pwd)
 bench="$build/bench/analyses/bench_predictions"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Headless, as every benchmark program runs.
+export QT_QPA_PLATFORM=offscreen
 python3 "$here/bench/random_fasta.py" "$work/protein.fa" protein ARNDCQEGHILKMFPSTWYV 30000 13
 python3 "$here/bench/peer_compare.py" \
   --title "Garnier-Robson over 30,000 residues; each side a whole process, FASTA file to predicted states" \
-  quillon -- env QT_QPA_PLATFORM=offscreen "$bench" --garnier "$work/protein.fa" "$work/quillon.txt" \
+  quillon -- "$bench" --garnier "$work/protein.fa" "$work/quillon.txt" \
   :: garnier -- garnier -sequence "$work/protein.fa" -outfile "$work/emboss.garnier" -auto
 python3 - "$work" <<'PY'
 import sys

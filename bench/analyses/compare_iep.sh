@@ -18,10 +18,12 @@ build=$(cd "${1:-$here/build}" && pwd)
 bench="$build/bench/analyses/bench_physchar"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Headless, as every benchmark program runs.
+export QT_QPA_PLATFORM=offscreen
 python3 "$here/bench/random_fasta.py" "$work/protein.fa" protein ARNDCQEGHILKMFPSTWYV 2000000 11
 python3 "$here/bench/peer_compare.py" \
   --title "pH titration and pI of 2,000,000 residues; each side a whole process, FASTA file to charges and pI" \
-  quillon -- env QT_QPA_PLATFORM=offscreen "$bench" --titration "$work/protein.fa" "$work/quillon.txt" \
+  quillon -- "$bench" --titration "$work/protein.fa" "$work/quillon.txt" \
   :: "iep -step 0.04" -- iep -sequence "$work/protein.fa" -step 0.04 -outfile "$work/emboss.iep" -auto
 echo "  pI: quillon $(sed -n 's/^Isoelectric point\t//p' "$work/quillon.txt") ($(($(wc -l < "$work/quillon.txt") - 2)) pH values)," \
      "iep $(sed -n 's/.*Isoelectric Point = //p' "$work/emboss.iep")" \

@@ -21,13 +21,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/prosite" "$work/emboss/PROSITE" "$work/home"
 python3 "$here/bench/random_fasta.py" "$work/protein.fa" protein ARNDCQEGHILKMFPSTWYV 30000 11
+# Each side's own data: Quillon's data folders in $XDG_CONFIG_HOME, EMBOSS's motif index in
+# $EMBOSS_DATA (neither program reads the other's variable).
+export XDG_CONFIG_HOME="$work/home" EMBOSS_DATA="$work/emboss" QT_QPA_PLATFORM=offscreen
 QUILLON_BENCH_WRITE_PROSITE="$work/prosite" "$bench"
-EMBOSS_DATA="$work/emboss" prosextract -prositedir "$work/prosite" -auto >/dev/null
-XDG_CONFIG_HOME="$work/home" QT_QPA_PLATFORM=offscreen QUILLON_BENCH_INSTALL_PROSITE="$work/prosite" "$bench"
+prosextract -prositedir "$work/prosite" -auto >/dev/null
+QUILLON_BENCH_INSTALL_PROSITE="$work/prosite" "$bench"
 python3 "$here/bench/peer_compare.py" \
   --title "PROSITE motif search, 1,300 patterns over 30,000 residues; each side a whole process, FASTA file to every hit" \
-  quillon -- env XDG_CONFIG_HOME="$work/home" QT_QPA_PLATFORM=offscreen "$bench" --search "$work/protein.fa" "$work/quillon.txt" \
-  :: patmatmotifs -- env EMBOSS_DATA="$work/emboss" patmatmotifs -sequence "$work/protein.fa" -noprune \
+  quillon -- "$bench" --search "$work/protein.fa" "$work/quillon.txt" \
+  :: patmatmotifs -- patmatmotifs -sequence "$work/protein.fa" -noprune \
        -outfile "$work/emboss.txt" -auto
 echo "  hits: quillon $(awk -F'\t' '$1 != "" { s += $3 } END { print s }' "$work/quillon.txt")," \
      "patmatmotifs $(sed -n 's/^# HitCount: *//p' "$work/emboss.txt" | head -1)"

@@ -14,7 +14,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 bench="$build/bench/sequence_editor/bench_sequence_editor"
 source "$here/bench/genome_work.sh" "${2:-}"
+# Headless, as every benchmark program runs.
+export QT_QPA_PLATFORM=offscreen
 python3 "$here/bench/peer_compare.py" \
   --title "GenBank file into a saved document (Quillon) and into a GenBank file (Biopython); each side a whole process" \
-  quillon -- env QT_QPA_PLATFORM=offscreen "$bench" --import-save "$work/genome.gbk" "$work/quillon.nuc" \
+  quillon -- "$bench" --import-save "$work/genome.gbk" "$work/quillon.nuc" \
   :: biopython -- /usr/bin/python3 "$here/bench/biopython_genbank.py" "$work/genome.gbk" "$work/biopython.gbk"

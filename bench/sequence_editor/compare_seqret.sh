@@ -15,10 +15,12 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 bench="$build/bench/sequence_editor/bench_sequence_editor"
 source "$here/bench/genome_work.sh" "${2:-}"
+# Headless, as every benchmark program runs.
+export QT_QPA_PLATFORM=offscreen
 for format in embl fasta genbank; do
   python3 "$here/bench/peer_compare.py" \
     --title "GenBank file written as $format, without features; each side a whole process, file to file" \
-    quillon -- env QT_QPA_PLATFORM=offscreen "$bench" --convert "$work/genome.gbk" "$format" "$work/quillon.$format" \
+    quillon -- "$bench" --convert "$work/genome.gbk" "$format" "$work/quillon.$format" \
     :: seqret -- seqret -sequence "$work/genome.gbk" -outseq "$work/seqret.$format" -osformat2 "$format" -auto
   # Both wrote the same residues.
   letters() { seqret -sequence "$1" -outseq stdout -osformat2 fasta -auto 2>/dev/null | tail -n +2 | tr -d '\n' | tr a-z A-Z | md5sum; }
