@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The restriction map of every shipped enzyme over a 5 Mb genome, beside EMBOSS restrict and
+# The restriction map of every shipped enzyme over a 1 Mb genome, beside EMBOSS restrict and
 # Biopython's Bio.Restriction, in one run (bench/peer_compare.py: the three sides alternated, a
 # warm-up run each, then 5 rounds; medians of wall, CPU and peak memory, and of the round-by-round
 # ratios). Each side is a whole process from the same FASTA file to a text file of cut positions,
@@ -13,8 +13,11 @@
 #     writes its report (a line per cut).
 #   - Biopython: starts Python, imports Bio.SeqIO and Bio.Restriction, reads the FASTA file, runs
 #     Analysis.full() and writes each enzyme's cut positions.
-# The numbers of cuts each side wrote are printed beside the times. EMBOSS takes minutes a run.
-#   bench/analyses/compare_restrict.sh [build-dir] [genome.fa]
+# The numbers of cuts each side wrote are printed beside the times. The genome is random (50 %
+# GC), of the length given (default 1,000,000), or the FASTA file given. Not 5 Mb by default:
+# there restrict keeps every cut in memory and reaches 17 GB (it was killed for want of memory on
+# a shared 24 GB machine), where Quillon stays near 10 MB.
+#   bench/analyses/compare_restrict.sh [build-dir] [genome.fa | residues]
 # Needs the Debian packages emboss, python3-biopython and time, and a build with -DQUILLON_BENCH=ON.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -22,10 +25,10 @@ build=$(cd "${1:-$here/build}" && pwd)
 bench="$build/bench/analyses/bench_restriction"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if [ -n "${2:-}" ]; then
+if [ -f "${2:-}" ]; then
   cp "$2" "$work/genome.fa"
 else
-  /usr/bin/python3 "$here/bench/random_fasta.py" "$work/genome.fa" genome ACGT 5000000 11
+  /usr/bin/python3 "$here/bench/random_fasta.py" "$work/genome.fa" genome ACGT "${2:-1000000}" 11
 fi
 # The enzymes: names for Quillon and Biopython, and EMBOSS's data file (name, site, length, number
 # of cuts, blunt flag, the two cuts and two unused ones).
