@@ -16,7 +16,7 @@
 # The numbers of cuts each side wrote are printed beside the times. The genome is random (50 %
 # GC), of the length given (default 1,000,000), or the FASTA file given. Not 5 Mb by default:
 # there restrict keeps every cut in memory and reaches 17 GB (it was killed for want of memory on
-# a shared 24 GB machine), where Quillon stays near 10 MB.
+# a shared 24 GB machine), where Quillon stays under 40 MB.
 #   bench/analyses/compare_restrict.sh [build-dir] [genome.fa | residues]
 # Needs the Debian packages emboss, python3-biopython and time, and a build with -DQUILLON_BENCH=ON.
 set -euo pipefail
