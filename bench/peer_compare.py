@@ -152,8 +152,8 @@ def report(title, pairs, cpu, sides, load_before, empty):
         print(title)
     where = f"pinned to processor {cpu}" if cpu is not None else "not pinned"
     print(f"  {pairs} rounds after a warm-up run of each side, sides alternated, {where}; "
-          f"load average {load_before} before, {load()} after ({os.cpu_count()} processors); "
-          f"starting a process through GNU time, in every figure: wall {seconds(empty[0])}, "
+          f"load average {load_before} before, {load()} after ({os.cpu_count()} processors)")
+    print(f"  starting a process through GNU time, in every figure: wall {seconds(empty[0])}, "
           f"CPU {seconds(empty[1])}")
     width = max(len(side.label) for side in sides)
     for side in sides:
