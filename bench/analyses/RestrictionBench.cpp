@@ -40,8 +40,9 @@ namespace {
 
 constexpr char kListName[] = "REBASE Enzymes";
 
-// The program's resources, classes and data folders (the shipped enzyme lists installed) in a
-// scratch home of its own, removed at the end.
+// The program's resources, classes and data folders (the shipped enzyme lists installed): those of
+// $XDG_CONFIG_HOME, as a user's later start finds them (compare_restrict.sh gives the program a
+// home of its own, made by its first run), else of a throw-away home removed at the end.
 struct CProgram {
   // Made first and let go last, as the documents a person has open outlive a run.
   quillon::bench::CBenchSequences sequences;
@@ -49,7 +50,7 @@ struct CProgram {
                                           RegisterNameChooserClasses();
                                           RegisterRestrictionClasses();
                                         },
-                                        quillon::bench::BenchHome::kScratch};
+                                        quillon::bench::BenchHome::kWhenUnset};
 };
 
 CProgram& Program() {

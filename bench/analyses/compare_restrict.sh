@@ -7,8 +7,10 @@
 # more: all but one), given to EMBOSS in a data file this script writes from
 # data/enzymes/REBASE-enzymes.txt and to Biopython by name. All three search the sequence as
 # linear.
-#   - Quillon (bench_restriction --map): starts, imports the FASTA file as File > Import does,
-#     runs the restriction map into a scratch notebook and writes each enzyme's cut positions.
+#   - Quillon (bench_restriction --map): starts as a user's later start does (its data folders,
+#     with the shipped enzyme lists, made by its warm-up run, a first start), imports the FASTA
+#     file as File > Import does, runs the restriction map into a scratch notebook and writes
+#     each enzyme's cut positions.
 #   - EMBOSS restrict: starts, reads the FASTA file and its enzyme data file, finds the sites and
 #     writes its report (a line per cut).
 #   - Biopython: starts Python, imports Bio.SeqIO and Bio.Restriction, reads the FASTA file, runs
@@ -37,6 +39,8 @@ awk -F'\t' -v names="$work/names.txt" -v emboss="$work/enzymes.dat" '
   { print $1 > names
     printf "%s\t%s\t%d\t2\t%d\t%d\t%d\t0\t0\n", $1, $2, length($2), ($3 == $4), $3, $4 > emboss }
 ' "$here/data/enzymes/REBASE-enzymes.txt"
+# Quillon's data folders, made by its first run (the warm-up).
+export XDG_CONFIG_HOME="$work/home"
 cat > "$work/biopython.py" <<'PY'
 # Bio.Restriction over a FASTA file: python3 biopython.py genome.fa names.txt out.txt
 import sys
