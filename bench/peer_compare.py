@@ -4,25 +4,26 @@ Quillon with a peer tool (bench/*/compare_*.sh):
     python3 bench/peer_compare.py [--pairs N] [--cpu N|none] [--title TEXT] \\
         LABEL -- COMMAND [ARG ...] :: LABEL -- COMMAND [ARG ...] [:: ...]
 
-Each side runs once untimed (a warm-up: files in the page cache, shared libraries loaded), then
-the sides take turns, A B A B ..., for N rounds (at least 5; default 5, or $QUILLON_PEER_PAIRS), so
-that a change of the machine's load falls on both sides alike. For every run it records:
+Each side runs once untimed (a warm-up: files in the page cache, shared libraries loaded, a
+program's data made on its first start), then the sides take turns, A B A B ..., for N rounds (at
+least 5; default 5, or $QUILLON_PEER_PAIRS), so that a change of the machine's load falls on both
+sides alike. For every run it records, from the run's own wait4:
 
 - the wall time from the start of the process to its exit;
 - the processor time of the process and everything it waited for (user + system);
 - its peak resident memory.
 
-The runs go through GNU time (/usr/bin/time, Debian package "time"), which starts the command and
-reports its peak memory. Not taken from this script's own wait: a process started from a Python
-program counts the interpreter's memory as its own peak until it is replaced by the command, so
-every figure would be at least this script's size. The wall and processor time are this script's
-own measure of the GNU time process and include its start, alike for all sides; what that start
-costs is measured too (GNU time running /bin/true) and printed beside the figures.
+A process started from this script counts the script's own peak memory (the Python interpreter,
+about 15 MB) as its own until it replaces itself with the command, so a run's peak is the
+command's own only when it is larger. A side whose runs all stay at or below it has its peak
+measured once more by GNU time (/usr/bin/time, Debian package "time"), which starts the command
+from a small process of its own; that figure is marked. The times never go through GNU time.
 
 Every process is pinned to one processor (the last one this script may use, or --cpu N, or
 $QUILLON_PEER_CPU; "none" leaves them free), which puts a program that uses several threads on
 the footing of a single-threaded peer, and keeps the machine's other work from moving the runs
-about. The load average before and after is printed beside the figures.
+about. The load average before and after is printed beside the figures, with what starting an
+empty process (/bin/true) costs, which every figure includes.
 
 Printed: for each side its median wall time, processor time and peak memory; for each side after
 the first, the median of the round-by-round ratios of its wall time to the first side's (and the
@@ -31,6 +32,7 @@ comparison: its error output is printed and the script answers 1. Each command's
 is discarded; the files it writes stay, those of its last run, for the caller to check.
 """
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -48,6 +50,7 @@ class Side:
         self.walls = []
         self.cpus = []
         self.peaks_kb = []
+        self.peak_by_gnu_time = False
 
 
 class RunFailed(Exception):
@@ -104,39 +107,51 @@ def pin(cpu):
     return chosen
 
 
-def run_once(side):
-    """Runs the side's command once; answers (wall s, cpu s, peak KB)."""
-    with tempfile.NamedTemporaryFile("w+") as report, tempfile.TemporaryFile("w+") as errors:
+def run(label, command):
+    """Runs the command once; answers (wall s, cpu s, peak KB) from its wait4."""
+    with tempfile.TemporaryFile("w+") as errors:
         start = time.perf_counter()
-        process = subprocess.Popen([GNU_TIME, "-f", "%M", "-o", report.name, *side.command],
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
         _, status, usage = os.wait4(process.pid, 0)
         wall = time.perf_counter() - start
         process.returncode = os.waitstatus_to_exitcode(status)
         if process.returncode != 0:
             errors.seek(0)
-            raise RunFailed(f"{side.label}: exit status {process.returncode}\n{errors.read()[-4000:]}")
+            raise RunFailed(f"{label}: exit status {process.returncode}\n{errors.read()[-4000:]}")
+        return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+def peak_by_gnu_time(side):
+    """The side's peak memory in KB, measured by GNU time in a run of its own."""
+    if not os.access(GNU_TIME, os.X_OK):
+        raise RunFailed(f"{side.label}: its peak memory needs {GNU_TIME} (Debian package \"time\")")
+    with tempfile.NamedTemporaryFile("w+") as report:
+        run(side.label, [GNU_TIME, "-f", "%M", "-o", report.name, *side.command])
         report.seek(0)
-        lines = [line for line in report.read().split("\n") if line.strip()]
-        return wall, usage.ru_utime + usage.ru_stime, int(lines[-1])
+        return int([line for line in report.read().split("\n") if line.strip()][-1])
 
 
 def measure(sides, pairs):
-    """Runs the sides; answers the median wall and CPU of an empty run (/bin/true) started alike."""
-    empty = Side("/bin/true", ["/bin/true"])
-    for _ in range(3):
-        wall, cpu, _ = run_once(empty)
-        empty.walls.append(wall)
-        empty.cpus.append(cpu)
+    """Runs the sides; answers the median wall and CPU of an empty process (/bin/true)."""
+    empty = [run("/bin/true", ["/bin/true"]) for _ in range(3)]
     for side in sides:  # the warm-up
-        run_once(side)
+        run(side.label, side.command)
     for _ in range(pairs):
         for side in sides:
-            wall, cpu, peak = run_once(side)
+            wall, cpu, peak = run(side.label, side.command)
             side.walls.append(wall)
             side.cpus.append(cpu)
             side.peaks_kb.append(peak)
-    return statistics.median(empty.walls), statistics.median(empty.cpus)
+    # This script's own peak, which every process it starts counts as its own at first.
+    floor = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    for side in sides:
+        own = [peak for peak in side.peaks_kb if peak > floor]
+        if own:
+            side.peaks_kb = own
+        else:
+            side.peaks_kb = [peak_by_gnu_time(side)]
+            side.peak_by_gnu_time = True
+    return statistics.median(e[0] for e in empty), statistics.median(e[1] for e in empty)
 
 
 def seconds(s):
@@ -153,13 +168,14 @@ def report(title, pairs, cpu, sides, load_before, empty):
     where = f"pinned to processor {cpu}" if cpu is not None else "not pinned"
     print(f"  {pairs} rounds after a warm-up run of each side, sides alternated, {where}; "
           f"load average {load_before} before, {load()} after ({os.cpu_count()} processors)")
-    print(f"  starting a process through GNU time, in every figure: wall {seconds(empty[0])}, "
+    print(f"  starting an empty process (/bin/true), in every figure: wall {seconds(empty[0])}, "
           f"CPU {seconds(empty[1])}")
     width = max(len(side.label) for side in sides)
     for side in sides:
+        how = " (by GNU time)" if side.peak_by_gnu_time else ""
         print(f"  {side.label:<{width}}  wall {seconds(statistics.median(side.walls)):>9}"
               f"  CPU {seconds(statistics.median(side.cpus)):>9}"
-              f"  peak memory {statistics.median(side.peaks_kb) / 1024:7.1f} MB")
+              f"  peak memory {statistics.median(side.peaks_kb) / 1024:7.1f} MB{how}")
     first = sides[0]
     for side in sides[1:]:
         walls = [b / a for a, b in zip(first.walls, side.walls)]
@@ -172,9 +188,6 @@ def report(title, pairs, cpu, sides, load_before, empty):
 
 def main(argv):
     title, pairs, cpu, sides = parse(argv)
-    if not os.access(GNU_TIME, os.X_OK):
-        print(f"peer_compare.py: {GNU_TIME} is missing (Debian package \"time\")", file=sys.stderr)
-        return 2
     chosen = pin(cpu)
     load_before = load()
     try:
