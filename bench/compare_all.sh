@@ -2,8 +2,8 @@
 # Every comparison with a peer tool, one after another, each printing both sides
 # (bench/peer_compare.py: the sides alternated, a warm-up run each, then 5 rounds; medians of wall,
 # CPU and peak memory, and of the round-by-round ratios), with the machine and its load first.
-# The whole run takes about an hour on a shared 8-core machine (EMBOSS restrict and needle's 101
-# alignments take minutes a run). A comparison that fails is reported and the others still run;
+# The whole run takes about 40 minutes on a shared, loaded 8-core machine (EMBOSS restrict and
+# needle's 101 alignments take minutes a run). A comparison that fails is reported and the others still run;
 # the answer is 1 when any failed.
 #   bench/compare_all.sh [build-dir]
 # Needs the Debian packages emboss, clustalw, python3-biopython and time, and a build with

@@ -4,7 +4,7 @@
 # warm-up run each, then 5 rounds; medians of wall, CPU and peak memory, and of the round-by-round
 # ratios). Each side is a whole process from the same FASTA file to a text file of cut positions,
 # with the same enzymes: those of the shipped REBASE list whose site EMBOSS accepts (2 letters or
-# more: all but one), given to EMBOSS in a data file this script writes from
+# more: 749 of the 752), given to EMBOSS in a data file this script writes from
 # data/enzymes/REBASE-enzymes.txt and to Biopython by name. All three search the sequence as
 # linear.
 #   - Quillon (bench_restriction --map): starts as a user's later start does (its data folders,
