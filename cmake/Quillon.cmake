@@ -43,6 +43,26 @@ function(quillon_add_test name)
       LABELS "${name};shuffled")
 endfunction()
 
+# The properties of a benchmark program's CTest run (label "bench"): headless, in the program's
+# binary folder, where relative output paths land; nothing is timed.
+function(quillon_set_bench_test_properties test)
+  set_tests_properties(${test} PROPERTIES
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      TIMEOUT 600
+      LABELS bench)
+endfunction()
+
+# quillon_add_bench_file_mode(<test name> <bench name> <arguments...>)
+# A run of a benchmark program's file mode over small files, as a comparison script runs it
+# beside a peer tool: a mode that stops working fails the test run.
+function(quillon_add_bench_file_mode test bench)
+  if(QUILLON_TESTS)
+    add_test(NAME bench.${test} COMMAND bench_${bench} ${ARGN})
+    quillon_set_bench_test_properties(bench.${test})
+  endif()
+endfunction()
+
 # quillon_add_bench(<name> SOURCES <files...> LIBS <libraries...> SMALL <arguments...>)
 # A Google Benchmark program. Every one takes --small: the same benchmarks over small inputs, run
 # once each, so that CTest (bench.<name>, label "bench") checks that each still works without
@@ -54,10 +74,6 @@ function(quillon_add_bench name)
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} ql_benchsupport benchmark::benchmark)
   if(QUILLON_TESTS)
     add_test(NAME bench.${name} COMMAND bench_${name} --small ${ARG_SMALL})
-    set_tests_properties(bench.${name} PROPERTIES
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-        TIMEOUT 600
-        LABELS bench)
+    quillon_set_bench_test_properties(bench.${name})
   endif()
 endfunction()

@@ -8,13 +8,12 @@
 // to file as the peers do, once:
 //   bench_analyses --hydropathy PROTEIN.fa OUT          (beside pepwindow -window 19)
 //   bench_analyses --composition-along GENOME.fa OUT    (beside freak -letters GC -window 20)
-// It starts, loads its resources and tables, reads the first sequence of the FASTA file, runs the
-// analysis and writes one "position<TAB>value" line per point to OUT, positions as the peers number
-// them (the window's middle for the profile, its first residue for the composition, from 1), the
-// composition as the count of G and C in the window.
+// It starts, loads its resources and tables, imports the first sequence of the file as File >
+// Import reads it, runs the analysis and writes one "position<TAB>value" line per point to OUT,
+// positions as the peers number them (the window's middle for the profile, its first residue for
+// the composition, from 1), the composition as the count of G and C in the window.
 #include <benchmark/benchmark.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -45,23 +44,19 @@ namespace {
 constexpr int32_t kCompositionAlongID = 7;
 constexpr int32_t kHydropathyID = 14;
 
-// The residues of a FASTA file named by the variable, or count random letters of the alphabet.
-std::string Residues(const char* variable, size_t count, const char* alphabet, uint32_t seed) {
-  if (const char* path = std::getenv(variable)) {
-    std::ifstream in(path);
-    std::string line, out;
-    while (std::getline(in, line))
-      if (!line.empty() && line[0] != '>')
-        for (char c : line)
-          if (std::isalpha(static_cast<unsigned char>(c))) out += c;
-    return out;
-  }
-  return quillon::bench::RandomResidues(count, alphabet, seed);
+// The sequence of the kind from the file named by the variable (its first, imported as File >
+// Import reads it), or count random letters of the alphabet.
+const TSequenceReference& Input(quillon::bench::CBenchSequences& sequences, int32_t kind, const char* variable,
+                                size_t count, const char* alphabet, uint32_t seed) {
+  if (const char* path = std::getenv(variable)) return sequences.ImportFirst(kind, path);
+  const std::string residues = quillon::bench::RandomResidues(count, alphabet, seed);
+  return sequences.Add(kind, kind == 1 ? "genome" : "protein",
+                       [&](TSequence& s) { quillon::bench::AppendResidues(s, residues); });
 }
 
 struct CBench {
-  // The sequences come from FASTA files when named (the file modes) or from the variables, else
-  // they are random.
+  // The sequences come from sequence files when named (the file modes) or from the variables,
+  // else they are random.
   explicit CBench(const char* proteinFile = nullptr, const char* genomeFile = nullptr) {
     // The parameters' names (the run titles) come from the views resource file.
     views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
@@ -73,16 +68,13 @@ struct CBench {
     if (genomeFile != nullptr) setenv("QUILLON_BENCH_GENOME", genomeFile, 1);
     const bool fileMode = proteinFile != nullptr || genomeFile != nullptr;
     if (!fileMode || proteinFile != nullptr) {
-      const std::string protein = Residues("QUILLON_BENCH_PROTEIN", quillon::bench::Sized<size_t>(30000, 3000),
-                                           "ARNDCQEGHILKMFPSTWYV", 5);
-      proteinLength = int64_t(protein.size());
-      proteinRef = &sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
+      proteinRef = &Input(sequences, 2, "QUILLON_BENCH_PROTEIN", quillon::bench::Sized<size_t>(30000, 3000),
+                          "ARNDCQEGHILKMFPSTWYV", 5);
+      proteinLength = sequences.LengthOf(*proteinRef);
     }
     if (!fileMode || genomeFile != nullptr) {
-      const std::string genome = Residues("QUILLON_BENCH_GENOME", quillon::bench::Sized<size_t>(5000000, 50000),
-                                          "ACGT", 7);
-      genomeLength = int64_t(genome.size());
-      genomeRef = &sequences.Add(1, "genome", [&](TSequence& s) { quillon::bench::AppendResidues(s, genome); });
+      genomeRef = &Input(sequences, 1, "QUILLON_BENCH_GENOME", quillon::bench::Sized<size_t>(5000000, 50000), "ACGT", 7);
+      genomeLength = sequences.LengthOf(*genomeRef);
     }
     // The scale as the parameters hold it after their panel loaded it.
     std::ifstream table(std::filesystem::path(QUILLON_SHARED_SUPPORT) / "Tables" / "Kyte-Doolittle.tb9",

@@ -1,10 +1,8 @@
 #include "bench/analyses/AnalysisBenchSupport.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -17,17 +15,6 @@
 #include "sequence/SequenceSupport.h"
 
 namespace quillon::bench {
-
-std::string ReadFastaResidues(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] != '>')
-      for (char c : line)
-        if (std::isalpha(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string RandomResidues(size_t count, const char* alphabet, uint32_t seed) {
   std::mt19937 random(seed);
@@ -90,15 +77,6 @@ void RunIntoScratchNotebook(int32_t analysisID, const TSequenceReference& input,
   if (finish == FinishRun::kYes) args.Finish(&results);
   inspect(results);
   PerformDelayedNotifies();
-}
-
-int RunFileMode(const char* program, const std::function<int()>& mode) {
-  try {
-    return mode();
-  } catch (const std::exception& e) {
-    std::cerr << program << ": " << e.what() << "\n";
-    return 1;
-  }
 }
 
 }  // namespace quillon::bench

@@ -1,6 +1,6 @@
-// What the benchmarks of analyses share: their inputs (FASTA files of the peer comparisons, random
-// residues, the shipped tables), the program's set-up a run needs, and one run of an analysis into
-// a scratch notebook as the program makes it.
+// What the benchmarks of analyses share: their inputs (random residues, the shipped tables; the
+// peer comparisons' files are imported through bench/analysis/BenchSequences.h), the program's
+// set-up a run needs, and one run of an analysis into a scratch notebook as the program makes it.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,6 @@ class TCloneableList;
 class TSequenceReference;
 
 namespace quillon::bench {
-
-// The residues of a FASTA file: the letters of every line but the '>' headers, in upper case.
-// Throws std::runtime_error "cannot read <path>" when the file cannot be opened.
-std::string ReadFastaResidues(const std::string& path);
 
 // count letters drawn from the alphabet by a std::mt19937 seeded with seed (the same letters for
 // the same seed, so that runs compare).
@@ -63,17 +59,19 @@ void RunIntoScratchNotebook(int32_t analysisID, const TSequenceReference& input,
                             const std::function<void(TAnalysisArgs&)>& setup,
                             const std::function<void(TCloneableList&)>& inspect, FinishRun finish = FinishRun::kNo);
 
-// Runs a file mode of a benchmark program (the peer comparisons' whole-process runs); a failure,
-// such as a file that cannot be read, is reported as "<program>: <what>" and answers 1.
-int RunFileMode(const char* program, const std::function<int()>& mode);
-
-// A protein in an open sequence document of the benchmark, with the program set up by Program.
-// The documents come first: they open and close the views file once for their alphabets.
+// A protein in an open sequence document of the benchmark, with the program set up by Program:
+// made of the residues given, or the first protein of a sequence file imported as File > Import
+// reads it. The documents come first: they open and close the views file once for their alphabets.
 template <class Program>
 struct CProteinInput {
   explicit CProteinInput(const std::string& residues) : length(int64_t(residues.size())) {
     input = &sequences.Add(2, "protein", [&](TSequence& s) { AppendResidues(s, residues); });
   }
+  struct File {
+    std::string path;
+  };
+  explicit CProteinInput(const File& file)
+      : input(&sequences.ImportFirst(2, file.path)), length(sequences.LengthOf(*input)) {}
   CBenchSequences sequences;
   Program program;
   const TSequenceReference* input = nullptr;

@@ -9,31 +9,35 @@
 //
 // For the side-by-side run with EMBOSS (compare_emboss_comparison.sh), the program instead works
 // from file to file as the peers do, once:
-//   bench_comparison --global-align A.fa B.fa OUT   (beside needle, B against itself and 100
-//                                                     shuffled copies)
+//   bench_comparison --align-pair A.fa B.fa OUT     (beside needle aligning A and B: one
+//                                                     alignment with its traceback, written)
+//   bench_comparison --global-align A.fa B.fa OUT   (beside needle aligning A with B and 100
+//                                                     shuffled copies of B: one alignment with
+//                                                     its traceback, 100 scored without one)
 //   bench_comparison --dot-matrix A.fa B.fa OUT     (beside dotmatcher -windowsize 10
 //                                                     -threshold 23)
-// It starts, loads its resources and the scoring table, reads the first sequence of each FASTA
-// file and runs the comparison. The alignment writes its score and the significance test's mean,
-// standard deviation and z-score; the dot matrix writes one "row<TAB>column<TAB>score" line, from
-// 1, for every window scoring at least the threshold.
+// It starts, loads its resources and the scoring table, imports the first sequence of each file
+// as File > Import reads it and runs the comparison. The pair's alignment writes its score and
+// the aligned pair as the program's text export lays it out (50 columns a line); the shuffle run
+// writes the score and the significance test's mean, standard deviation and z-score; the dot
+// matrix (the window-score kernel: a notebook cannot keep 900 million scores) writes one
+// "row<TAB>column<TAB>score" line, from 1, for every window scoring at least the threshold.
 #include <benchmark/benchmark.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "analyses/comparison/ComparisonRegistration.h"
 #include "analyses/comparison/DotMatrix.h"
+#include "analyses/comparison/GlobalAlignPlot.h"
 #include "analyses/comparison/GlobalAlign.h"
 #include "analyses/comparison/GlobalAlignResults.h"
 #include "analysis/Analysis.h"
@@ -49,28 +53,6 @@
 
 namespace {
 
-// The residues of the first sequence of a FASTA file, or count letters of the alphabet drawn from
-// the seed when there is no file.
-std::string Residues(const char* path, size_t count, const char* alphabet, uint32_t seed) {
-  if (path != nullptr) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error(std::string("cannot read ") + path);
-    std::string line, out;
-    bool first = true;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line[0] == '>') {
-        if (!first || !out.empty()) break;
-        first = false;
-        continue;
-      }
-      for (char c : line)
-        if (std::isalpha(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
-  }
-  return quillon::bench::RandomResidues(count, alphabet, seed);
-}
-
 // A related copy: every tenth residue changed, a few short gaps.
 std::string Mutated(const std::string& residues, const char* alphabet, uint32_t seed) {
   std::mt19937 random(seed);
@@ -83,7 +65,8 @@ std::string Mutated(const std::string& residues, const char* alphabet, uint32_t 
   return out;
 }
 
-// The inputs: FASTA files for the file modes, else random sequences made here.
+// The inputs: sequence files for the file modes (their first sequences, imported as File > Import
+// reads them), else random sequences made here.
 struct CInputs {
   const char* alignA = nullptr;
   const char* alignB = nullptr;
@@ -101,28 +84,32 @@ struct CBench {
     RegisterCopyableClasses();
     RegisterAnalysisFrameworkClasses();
     RegisterComparisonClasses();
-    if (in.align) {
-      const std::string dna = Residues(in.alignA, quillon::bench::Sized<size_t>(5000, 500), "ACGT", 11);
-      const std::string dnaB = in.alignB != nullptr ? Residues(in.alignB, 0, "ACGT", 0) : Mutated(dna, "ACGT", 12);
+    if (in.align && in.alignA != nullptr) {
+      Append(sequences.ImportFirst(1, in.alignA), alignPair);
+      Append(sequences.ImportFirst(1, in.alignB), alignPair);
+    } else if (in.align) {
+      const std::string dna = quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(5000, 500), "ACGT", 11);
       Add(dna, 1, "a", alignPair);
-      Add(dnaB, 1, "b", alignPair);
-      iub = quillon::bench::ShippedTableBytes("IUB DNA.tb7");
+      Add(Mutated(dna, "ACGT", 12), 1, "b", alignPair);
     }
-    if (in.dots) {
-      dotRows = Residues(in.dotA, quillon::bench::Sized<size_t>(30000, 3000), kAminoAcids, 13);
-      dotColumns = in.dotB != nullptr ? Residues(in.dotB, 0, kAminoAcids, 0) : Mutated(dotRows, kAminoAcids, 14);
+    if (in.align) iub = quillon::bench::ShippedTableBytes("IUB DNA.tb7");
+    if (in.dots && in.dotA != nullptr) {
+      dotRows = sequences.ResiduesOf(sequences.ImportFirst(2, in.dotA));
+      dotColumns = sequences.ResiduesOf(sequences.ImportFirst(2, in.dotB));
+    } else if (in.dots) {
+      dotRows = quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(30000, 3000), kAminoAcids, 13);
+      dotColumns = Mutated(dotRows, kAminoAcids, 14);
       const size_t stored = quillon::bench::Sized<size_t>(10000, 1000);
-      if (in.dotA == nullptr) {
-        Add(dotRows.substr(0, stored), 2, "c", storedPair);
-        Add(dotColumns.substr(0, stored), 2, "d", storedPair);
-      }
-      blosum = quillon::bench::ShippedTableBytes("BLOSUM62.tb6");
+      Add(dotRows.substr(0, stored), 2, "c", storedPair);
+      Add(dotColumns.substr(0, stored), 2, "d", storedPair);
     }
+    if (in.dots) blosum = quillon::bench::ShippedTableBytes("BLOSUM62.tb6");
   }
   ~CBench() { CloseResFile(views); }
   void Add(const std::string& text, int32_t kind, const char* name, TSequenceSpecifierList& list) {
-    const TSequenceReference& reference =
-        sequences.Add(kind, name, [&](TSequence& s) { quillon::bench::AppendResidues(s, text); });
+    Append(sequences.Add(kind, name, [&](TSequence& s) { quillon::bench::AppendResidues(s, text); }), list);
+  }
+  static void Append(const TSequenceReference& reference, TSequenceSpecifierList& list) {
     list.AppendSpecifier(static_cast<TSequenceSpecifier*>(reference.Clone(nullptr)));
   }
   quillon::bench::CBenchSequences sequences;
@@ -156,14 +143,14 @@ void RunOnce(int32_t analysisID, const TSequenceSpecifierList& pair, const std::
 }
 
 // The global alignment as the peer runs it: the IUB table, gap opening 10, extension 0.5, and the
-// significance test over the shuffled copies.
+// significance test over that many shuffled copies (none: no test).
 void AlignmentSetup(TAnalysisArgs& args, int32_t shuffles) {
   CBench& b = Bench();
   auto& settings = dynamic_cast<TGlobalAlignArgs&>(args).Settings();
   settings.useTable = true;
   settings.gapOpen = 10;
   settings.gapExtend = 0.5f;
-  settings.significance = true;
+  settings.significance = shuffles > 0;
   settings.shuffleCount = shuffles;
   args.SetTableData(NewHandleFromBytes(b.iub.data(), b.iub.size()));
   args.SetTableListKey(kCachedTableKey);
@@ -242,6 +229,41 @@ std::FILE* OpenOutput(const char* out) {
   return file;
 }
 
+// The aligned pair as the program's text export writes it (numbered lines of 50 columns, the class
+// symbols between them), after the score; its CR line ends written as the text files' LF.
+void WriteAlignment(std::FILE* file, TGlobalAlignResults& aligned) {
+  std::fprintf(file, "score\t%.1f\n", double(aligned.fScore));
+  aligned.fLineWidth = 50;
+  TGlobalAlignPlot plot;
+  plot.SetResultsItem(&aligned);
+  CMemoryStream_AC text;
+  plot.WriteAlignmentText(text);
+  std::string bytes = text.BytesAsString();
+  std::replace(bytes.begin(), bytes.end(), '\r', '\n');
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+}
+
+// One alignment of the pair with its traceback, written as the text export writes it (beside
+// needle aligning the same pair).
+int AlignPairFileMode(const char* a, const char* b, const char* out) {
+  std::FILE* file = OpenOutput(out);
+  if (file == nullptr) return 1;
+  gBench = std::make_unique<CBench>(CInputs{a, b, nullptr, nullptr, true, false});
+  int64_t columns = 0;
+  RunOnce(
+      kDnaGlobalAlignID, Bench().alignPair, [](TAnalysisArgs& args) { AlignmentSetup(args, 0); },
+      [&](TAnalysisResults& results) {
+        auto& aligned = static_cast<TGlobalAlignResults&>(results);
+        columns = aligned.FirstText() != nullptr ? aligned.FirstText()->GetDataLength() : 0;
+        WriteAlignment(file, aligned);
+      });
+  const bool written = std::fclose(file) == 0;
+  gBench.reset();
+  return columns > 0 && written ? 0 : 1;
+}
+
+// One alignment with its traceback, then the significance test's shuffled copies scored without
+// one; the score and the test's figures written.
 int AlignmentFileMode(const char* a, const char* b, const char* out) {
   std::FILE* file = OpenOutput(out);
   if (file == nullptr) return 1;
@@ -277,6 +299,7 @@ int DotMatrixFileMode(const char* a, const char* b, const char* out) {
 
 int main(int argc, char** argv) {
   try {
+    if (argc == 5 && std::strcmp(argv[1], "--align-pair") == 0) return AlignPairFileMode(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], "--global-align") == 0) return AlignmentFileMode(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], "--dot-matrix") == 0) return DotMatrixFileMode(argv[2], argv[3], argv[4]);
   } catch (const std::exception& e) {

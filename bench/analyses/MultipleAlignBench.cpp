@@ -7,11 +7,13 @@
 // families are 10 proteins of 100 residues and 5 DNA sequences of 300 bases.
 //
 // `bench_multialign --align IN.fa OUT.fa dna|protein` is the whole program's work on a file: it
-// reads the FASTA file, aligns it with the defaults of the kind (PAM250 for proteins) and writes
-// the aligned rows as FASTA; compare_clustalw.sh times it beside clustalw's quick-tree alignment
-// of the same file and scores both against the true alignment.
+// imports the file into an open document as File > Import does, aligns its sequences with the
+// Multiple Alignment analysis and its defaults (PAM250 for proteins), the rows written back over
+// the sequences, and exports them as FASTA; compare_clustalw.sh times it beside clustalw's
+// quick-tree alignment of the same file and scores both against the true alignment.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,9 +24,20 @@
 #include <string>
 #include <vector>
 
+#include "analyses/comparison/ComparisonRegistration.h"
+#include "analyses/comparison/MultipleAlign.h"
 #include "analyses/comparison/MultipleAlignEngine.h"
+#include "analysis/Analysis.h"
+#include "analysis/AnalysisArgs.h"
+#include "app/BlockStreamDocument.h"
+#include "app/Copyable.h"
+#include "bench/analyses/AnalysisBenchSupport.h"
+#include "bench/analysis/BenchSequences.h"
 #include "bench/support/BenchSupport.h"
+#include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
+#include "sequence/SequenceSupport.h"
+#include "sequence/SequenceTextFiles.h"
 
 namespace {
 
@@ -151,40 +164,44 @@ void BM_MultipleAlignDna(benchmark::State& state) { BM_MultipleAlignment(state, 
 BENCHMARK(BM_MultipleAlignProteins)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultipleAlignDna)->Unit(benchmark::kMillisecond);
 
-// The file-to-file run: FASTA in, aligned FASTA out.
+// The program's set-up for a run: the views resource file, the classes and the open documents.
+struct CProgram {
+  // The documents first: they open and close the views file once for their alphabets.
+  quillon::bench::CBenchSequences sequences;
+  quillon::bench::CBenchProgram program{RegisterComparisonClasses};
+};
+
+// The whole program's work on a file, as a person does it: the file imported into an open
+// document (File > Import), every sequence aligned by the Multiple Alignment analysis with its
+// defaults and the rows written back over the sequences (as Sequence > Align Sequences does),
+// then all of them exported as FASTA (File > Export All Sequences).
 int AlignFile(const char* input, const char* output, bool dna) {
-  std::ifstream in(input);
-  if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", input);
-    return 1;
+  CProgram program;
+  const int32_t kind = dna ? 1 : 2;
+  TSequenceSpecifierList inputs;
+  for (const TSequenceReference* reference : program.sequences.Import(kind, input))
+    inputs.AppendSpecifier(static_cast<TSequenceSpecifier*>(reference->Clone(nullptr)));
+  TAnalysis run(dna ? kDnaMultipleAlignID : kPeptideMultipleAlignID, nullptr);
+  TAnalysisArgs& args = *run.GetArgs();
+  if (!dna) {
+    const std::string table = TableBytes();
+    args.SetTableData(NewHandleFromBytes(table.data(), table.size()));
+    args.SetTableListKey(kCachedTableKey);
   }
-  std::vector<std::string> names, sequences;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line[0] == '>') {
-      names.push_back(line.substr(1));
-      sequences.emplace_back();
-    } else if (!sequences.empty()) {
-      for (char c : line)
-        if (std::isalpha(static_cast<unsigned char>(c))) sequences.back() += c;
-    }
-  }
-  ma::Work work;
-  Align(work, sequences, dna);
-  std::ofstream out(output);
-  for (size_t s = 0; s < sequences.size(); ++s) {
-    out << '>' << names[s] << '\n';
-    size_t next = 0;
-    std::string row;
-    for (int32_t p = 1; p <= work.Length(int32_t(s) + 1); ++p)
-      row += work.rows[s + 1][size_t(p)] == ma::kGap ? '-' : sequences[s][next++];
-    for (size_t i = 0; i < row.size(); i += 60) out << row.substr(i, 60) << '\n';
-  }
-  return out ? 0 : 1;
+  TBlockStreamDocument notebook(nullptr);
+  TCloneableList results;
+  args.SetRunData(&run, &notebook, &results, &inputs);
+  args.CreateResults();
+  args.Analyse();
+  PerformDelayedNotifies();
+  program.sequences.ExportAll(kind, output, kSeqFormatFASTA);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--align") == 0) return AlignFile(argv[2], argv[3], std::strcmp(argv[4], "dna") == 0);
+  if (argc == 5 && std::strcmp(argv[1], "--align") == 0)
+    return quillon::bench::RunFileMode("bench_multialign", [&] { return AlignFile(argv[2], argv[3], std::strcmp(argv[4], "dna") == 0); });
   return quillon::bench::RunBenchmarks(argc, argv);
 }

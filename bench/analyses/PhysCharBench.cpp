@@ -2,16 +2,18 @@
 // --small 20,000) as a run computes them: the run's input stream, its results in a scratch
 // notebook, the residues counted once, then the 300 curve points and the bisection on the counts.
 //
-// compare_iep.sh measures both beside EMBOSS iep, whole process against whole process over the
-// same FASTA file, with this program's mode
-//   QUILLON_BENCH_PI_ONCE=<fasta file>  from the process's start: reads the file, makes the
-//                                       sequence, runs the physical characteristics and the
-//                                       titration into a scratch notebook and prints the pI.
+// compare_iep.sh measures the titration beside EMBOSS iep, whole process against whole process
+// over the same FASTA file, with this program's mode
+//   bench_physchar --titration IN.fa OUT  from the process's start: imports the file as File >
+//                                         Import does, runs the titration over its first
+//                                         sequence into a scratch notebook and writes the pI
+//                                         and the three curves to OUT.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "analyses/protein/PhysChar.h"
@@ -71,21 +73,40 @@ void BM_PHTitration(benchmark::State& state) {
 BENCHMARK(BM_PhysicalCharacteristics)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PHTitration)->Unit(benchmark::kMillisecond);
 
-// The mode of compare_iep.sh; answers -1 when it is not asked for.
-int RunScriptMode() {
-  const char* fasta = std::getenv("QUILLON_BENCH_PI_ONCE");
-  if (fasta == nullptr) return -1;
-  const CBench protein(quillon::bench::ReadFastaResidues(fasta));
-  const TSequenceReference& input = *protein.input;
-  RunOnce(kPhysCharID, input);
-  const float pI = RunOnce(kTitrationID, input);
-  std::printf("%zu residues, pI %.4f\n", size_t(protein.length), double(pI));
-  return std::isnan(pI) ? 1 : 0;
+// The mode of compare_iep.sh: the protein file imported as File > Import reads it, the pH titration
+// run over its first sequence into a scratch notebook, and its result written: the isoelectric
+// point, then a line per pH of the curves (pH, net, positive and negative charge).
+int TitrateFile(const char* fasta, const char* out) {
+  const CBench protein(CBench::File{fasta});
+  std::FILE* file = std::fopen(out, "w");
+  if (file == nullptr) {
+    std::perror(out);
+    return 1;
+  }
+  float pI = NAN;
+  quillon::bench::RunIntoScratchNotebook(
+      kTitrationID, *protein.input, [](TAnalysisArgs&) {},
+      [&](TCloneableList& results) {
+        auto* titration = dynamic_cast<TPHPIResults*>(results.At(1));
+        if (titration == nullptr) return;
+        pI = titration->GetIsoelectricPoint();
+        std::fprintf(file, "Isoelectric point\t%.4f\npH\tnet\tpositive\tnegative\n", double(pI));
+        auto curve = [&](int32_t n) { return dynamic_cast<TGraphPoints*>(titration->GetDataSet(n)); };
+        TGraphPoints* net = curve(1);
+        TGraphPoints* positive = curve(2);
+        TGraphPoints* negative = curve(3);
+        for (int32_t i = 1; net != nullptr && positive != nullptr && negative != nullptr && i <= net->GetCount(); ++i)
+          std::fprintf(file, "%.2f\t%.4f\t%.4f\t%.4f\n", double(net->GetPoint(i).x), double(net->GetPoint(i).y),
+                       double(positive->GetPoint(i).y), double(negative->GetPoint(i).y));
+      },
+      quillon::bench::FinishRun::kYes);
+  return std::fclose(file) == 0 && !std::isnan(pI) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int status = quillon::bench::RunFileMode("bench_physchar", RunScriptMode); status >= 0) return status;
+  if (argc == 4 && std::strcmp(argv[1], "--titration") == 0)
+    return quillon::bench::RunFileMode("bench_physchar", [&] { return TitrateFile(argv[2], argv[3]); });
   return quillon::bench::RunBenchmarks(argc, argv);
 }

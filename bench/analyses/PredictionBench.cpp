@@ -2,16 +2,19 @@
 // computes them into a scratch notebook, and the redraw of a helical wheel of 30,000 residues
 // into an offscreen picture of 800 x 800 pixels (marks, fills and guide rings; no numbers).
 //
-// compare_garnier.sh runs Garnier-Robson and Chou-Fasman beside EMBOSS garnier, whole process
-// against whole process over the same FASTA file, with this program's mode
-//   QUILLON_BENCH_PREDICT_ONCE=<fasta file>  from the process's start: reads the file, makes the
-//                                            sequence, runs both predictions into a scratch
-//                                            notebook and prints the counts of helix windows.
+// compare_garnier.sh runs Garnier-Robson beside EMBOSS garnier, whole process against whole
+// process over the same FASTA file, with this program's mode
+//   bench_predictions --garnier IN.fa OUT   from the process's start: imports the file as File >
+//                                           Import does, runs Garnier-Robson over its first
+//                                           sequence into a scratch notebook and writes the
+//                                           predicted state of every residue to OUT.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -117,21 +120,60 @@ BENCHMARK(BM_ChouFasman)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GarnierRobson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HelicalWheelRedraw)->Unit(benchmark::kMillisecond);
 
-// The mode of compare_garnier.sh; answers -1 when it is not asked for.
-int RunScriptMode() {
-  const char* fasta = std::getenv("QUILLON_BENCH_PREDICT_ONCE");
-  if (fasta == nullptr) return -1;
-  const CBench protein(quillon::bench::ReadFastaResidues(fasta));
+// The state letters of the Garnier-Robson strip's bit codes (1 alpha, 2 beta, 4 turn, 8 coil), as
+// EMBOSS garnier names them.
+char StateLetter(float bits) {
+  switch (int(bits)) {
+    case 1: return 'H';
+    case 2: return 'E';
+    case 4: return 'T';
+    default: return 'C';
+  }
+}
+
+// The mode of compare_garnier.sh: the protein file imported as File > Import reads it, Garnier-Robson
+// run over its first sequence into a scratch notebook, and the prediction written: the residues in
+// lines of 50, each followed by the line of its states (H, E, T, C; '.' for the first and last 8
+// residues, which centre no window), then the count of each state.
+int PredictFile(const char* fasta, const char* out) {
+  CBench protein(CBench::File{fasta});
   const TSequenceReference& input = *protein.input;
-  const int32_t garnier = RunOnce(kGarnierRobsonID, input);
-  const int32_t chou = RunOnce(kChouFasmanID, input);
-  std::printf("%zu residues, helix windows: Garnier-Robson %d, Chou-Fasman %d\n", size_t(protein.length), garnier, chou);
-  return 0;
+  const std::string residues = protein.sequences.ResiduesOf(input);
+  std::string states(residues.size(), '.');
+  quillon::bench::RunIntoScratchNotebook(
+      kGarnierRobsonID, input, [](TAnalysisArgs&) {},
+      [&](TCloneableList& results) {
+        auto* strip = dynamic_cast<TGraphResults*>(results.At(5));
+        auto* points = strip != nullptr ? dynamic_cast<TGraphPoints*>(strip->GetDataSet(1)) : nullptr;
+        for (int32_t i = 1; points != nullptr && i <= points->GetCount(); ++i) {
+          const GraphPoint p = points->GetPoint(i);
+          const size_t at = size_t(p.x) - 1;
+          if (at < states.size()) states[at] = StateLetter(p.y);
+        }
+      },
+      quillon::bench::FinishRun::kYes);
+  std::FILE* file = std::fopen(out, "w");
+  if (file == nullptr) {
+    std::perror(out);
+    return 1;
+  }
+  std::fprintf(file, "Garnier-Robson, %zu residues\n", residues.size());
+  for (size_t at = 0; at < residues.size(); at += 50) {
+    const size_t n = std::min<size_t>(50, residues.size() - at);
+    std::fprintf(file, "\n%8zu %.*s\n         %.*s\n", at + 1, int(n), residues.data() + at, int(n), states.data() + at);
+  }
+  std::fprintf(file, "\nResidue totals:");
+  for (char state : {'H', 'E', 'T', 'C'})
+    std::fprintf(file, " %c: %zd", state, std::count(states.begin(), states.end(), state));
+  std::fprintf(file, "\n");
+  const bool predicted = std::count(states.begin(), states.end(), '.') < std::ptrdiff_t(states.size());
+  return std::fclose(file) == 0 && predicted ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int status = quillon::bench::RunFileMode("bench_predictions", RunScriptMode); status >= 0) return status;
+  if (argc == 4 && std::strcmp(argv[1], "--garnier") == 0)
+    return quillon::bench::RunFileMode("bench_predictions", [&] { return PredictFile(argv[2], argv[3]); });
   return quillon::bench::RunBenchmarks(argc, argv);
 }

@@ -9,9 +9,10 @@
 // whole process over the same files. It uses three modes of this program, chosen by variables:
 //   QUILLON_BENCH_WRITE_PROSITE=<folder>    writes the generated prosite.dat and prosite.doc there
 //   QUILLON_BENCH_INSTALL_PROSITE=<folder>  installs that folder's files as the user would
-//   QUILLON_BENCH_SEARCH_ONCE=<fasta file>  one motif search of that protein with every motif,
-//                                           from the process's start to the stored results; it
-//                                           prints the number of hits
+//   bench_prosite --search IN.fa OUT        one motif search with every motif, from the
+//                                           process's start: imports the file as File > Import
+//                                           does, searches its first sequence into a scratch
+//                                           notebook and writes every hit to OUT
 // The data folder is the one of $XDG_CONFIG_HOME (the script gives the program one of its own);
 // without these variables a throw-away one is used.
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -153,11 +155,13 @@ struct CBench {
     std::ofstream(gDataFolderRegistry->LocateFolderPath(kEnzymeListsFolder) / kPrositeDataName, std::ios::binary)
         .write(data.data(), std::streamsize(data.size()));
     motifs = AllMotifs();
-    const char* fasta = std::getenv("QUILLON_BENCH_PROTEIN");
-    const std::string protein = fasta != nullptr ? quillon::bench::ReadFastaResidues(fasta)
-                                                   : quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(30000, 3000), kAminoAcids, 5);
-    proteinLength = int64_t(protein.size());
-    proteinRef = &sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
+    if (const char* fasta = std::getenv("QUILLON_BENCH_PROTEIN")) {
+      proteinRef = &sequences.ImportFirst(2, fasta);
+    } else {
+      const std::string protein = quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(30000, 3000), kAminoAcids, 5);
+      proteinRef = &sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
+    }
+    proteinLength = sequences.LengthOf(*proteinRef);
   }
   // The sequences first: they open and close the views file once for their alphabets.
   quillon::bench::CBenchSequences sequences;
@@ -225,24 +229,46 @@ int RunScriptMode() {
     std::printf("installed %d motifs\n", conversion.patterns);
     return 0;
   }
-  if (const char* fasta = std::getenv("QUILLON_BENCH_SEARCH_ONCE")) {
-    quillon::bench::CBenchSequences sequences;
-    CProgram program;
-    const std::string protein = quillon::bench::ReadFastaResidues(fasta);
-    const TSequenceReference& input = sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
-    const std::vector<int32_t> motifs = AllMotifs();
-    int32_t entries = 0;
-    int64_t hits = 0;
-    RunOnce(kPrositeMotifSearchID, input, [&](TAnalysisArgs& args) { SearchAll(args, motifs); }, entries, hits);
-    std::printf("%d motifs, %lld hits\n", entries, static_cast<long long>(hits));
-    return entries == int32_t(motifs.size()) && entries > 0 ? 0 : 1;
-  }
   return -1;
+}
+
+// The search mode of compare_prosite.sh: the protein file imported as File > Import reads it, every
+// installed motif searched in its first sequence into a scratch notebook, and every hit written:
+// a line per motif with hits (its name, pattern and number of hits), then a line per hit (its
+// first residue, from 1, and the residues it matched).
+int SearchFile(const char* fasta, const char* out) {
+  quillon::bench::CBenchSequences sequences;
+  CProgram program;
+  const TSequenceReference& input = sequences.ImportFirst(2, fasta);
+  const std::vector<int32_t> motifs = AllMotifs();
+  std::ofstream file(out);
+  int32_t entries = 0;
+  quillon::bench::RunIntoScratchNotebook(
+      kPrositeMotifSearchID, input, [&](TAnalysisArgs& args) { SearchAll(args, motifs); },
+      [&](TCloneableList& results) {
+        auto* found = dynamic_cast<TPrositeResults*>(results.At(1));
+        entries = found != nullptr ? found->CountEntries() : 0;
+        for (int32_t e = 1; e <= entries; ++e) {
+          const PrositeEntryHeader header = found->ReadEntryHeader(e);
+          if (header.hits == 0) continue;
+          file << header.name << '\t' << header.pattern << '\t' << header.hits << '\n';
+          for (int32_t h = 0; h < header.hits; ++h) {
+            int32_t position = 0;
+            Str255 text;
+            found->ReadNextHit(position, text);
+            file << '\t' << position + 1 << '\t' << text << '\n';
+          }
+        }
+      });
+  file.close();
+  return file && entries == int32_t(motifs.size()) && entries > 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--search") == 0)
+    return quillon::bench::RunFileMode("bench_prosite", [&] { return SearchFile(argv[2], argv[3]); });
   if (const int status = quillon::bench::RunFileMode("bench_prosite", RunScriptMode); status >= 0) return status;
   return quillon::bench::RunBenchmarks(argc, argv);
 }

@@ -2,27 +2,24 @@
 // every enzyme of the shipped REBASE list (752) over a 5 Mb genome. Each iteration makes the run's
 // input stream (a copy of the range out of its document), the results in a scratch notebook and
 // the scratch streams of the sites, scans, and copies the sites into the match list. With
-// --small the genome has 50,000 residues. The genome is random (50 % GC), or the FASTA file that
-// QUILLON_BENCH_GENOME names.
+// --small the genome has 50,000 residues. The genome is random (50 % GC), or the first sequence of
+// the file that QUILLON_BENCH_GENOME names, imported as File > Import reads it.
 //
 // compare_restrict.sh runs the whole program the same way beside EMBOSS restrict and Biopython's
 // Bio.Restriction, each as a whole process from a FASTA file to a text file of cut positions:
 //   bench_restriction --map genome.fa names.txt out.txt
-// reads the genome, maps the enzymes named in names.txt (one a line) of the REBASE list, and
-// writes one line per enzyme: its name, its number of sites and its cut positions (the residue
-// after each cut, from 1), then says how long it took.
+// imports the genome as File > Import does, maps the enzymes named in names.txt (one a line) of
+// the REBASE list, and writes one line per enzyme: its name, its number of sites and its cut
+// positions (the residue after each cut, from 1).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -43,8 +40,9 @@ namespace {
 
 constexpr char kListName[] = "REBASE Enzymes";
 
-// The program's resources, classes and data folders (the shipped enzyme lists installed) in a
-// scratch home of its own, removed at the end.
+// The program's resources, classes and data folders (the shipped enzyme lists installed): those of
+// $XDG_CONFIG_HOME, as a user's later start finds them (compare_restrict.sh gives the program a
+// home of its own, made by its first run), else of a throw-away home removed at the end.
 struct CProgram {
   // Made first and let go last, as the documents a person has open outlive a run.
   quillon::bench::CBenchSequences sequences;
@@ -52,7 +50,7 @@ struct CProgram {
                                           RegisterNameChooserClasses();
                                           RegisterRestrictionClasses();
                                         },
-                                        quillon::bench::BenchHome::kScratch};
+                                        quillon::bench::BenchHome::kWhenUnset};
 };
 
 CProgram& Program() {
@@ -92,35 +90,34 @@ std::vector<Str255> AllEnzymes() {
 
 void BM_RestrictionMapAllEnzymes(benchmark::State& state) {
   CProgram& program = Program();
-  static const std::string genome = std::getenv("QUILLON_BENCH_GENOME") != nullptr
-                                        ? quillon::bench::ReadFastaResidues(std::getenv("QUILLON_BENCH_GENOME"))
-                                        : quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(5000000, 50000), "ACGT", 7);
-  static const TSequenceReference& input =
-      program.sequences.Add(1, "genome", [](TSequence& s) { quillon::bench::AppendResidues(s, genome); });
+  static const TSequenceReference& input = [&]() -> const TSequenceReference& {
+    if (const char* fasta = std::getenv("QUILLON_BENCH_GENOME")) return program.sequences.ImportFirst(1, fasta);
+    const std::string genome = quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(5000000, 50000), "ACGT", 7);
+    return program.sequences.Add(1, "genome", [&](TSequence& s) { quillon::bench::AppendResidues(s, genome); });
+  }();
+  static const int64_t length = program.sequences.LengthOf(input);
   static const std::vector<Str255> enzymes = AllEnzymes();
   int64_t sites = 0;
   for (auto _ : state) sites = MapOnce(input, enzymes);
   if (enzymes.size() != 752 || sites <= 0) state.SkipWithError("no sites found");
   state.counters["enzymes"] = double(enzymes.size());
   state.counters["sites"] = double(sites);
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(genome.size()));
+  state.SetItemsProcessed(int64_t(state.iterations()) * length);
 }
 
 BENCHMARK(BM_RestrictionMapAllEnzymes)->Unit(benchmark::kMillisecond);
 
-// The whole program's work for compare_restrict.sh: FASTA in, cut positions out.
+// The whole program's work for compare_restrict.sh: FASTA in (through the program's import),
+// cut positions out.
 int MapFile(const std::string& fasta, const std::string& namesFile, const std::string& outFile) {
-  const auto start = std::chrono::steady_clock::now();
   CProgram& program = Program();
-  const std::string genome = quillon::bench::ReadFastaResidues(fasta);
+  const TSequenceReference& input = program.sequences.ImportFirst(1, fasta);
   std::vector<Str255> enzymes;
   std::ifstream names(namesFile);
   for (std::string line; std::getline(names, line);)
     if (!line.empty()) enzymes.push_back(line);
-  const TSequenceReference& input =
-      program.sequences.Add(1, "genome", [&](TSequence& s) { quillon::bench::AppendResidues(s, genome); });
   std::ofstream out(outFile);
-  const int64_t sites = MapOnce(input, enzymes, [&](TDnaRestrictionResults& map) {
+  MapOnce(input, enzymes, [&](TDnaRestrictionResults& map) {
     for (int32_t k = 1; k <= map.CountEnzymes(); ++k) {
       Str255 name;
       int16_t kind = 0;
@@ -133,10 +130,7 @@ int MapFile(const std::string& fasta, const std::string& namesFile, const std::s
     }
   });
   out.close();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout << "quillon: " << enzymes.size() << " enzymes, " << sites << " sites in " << genome.size()
-            << " residues, " << seconds << " s (from the program's start)\n";
-  return 0;
+  return out ? 0 : 1;
 }
 
 }  // namespace

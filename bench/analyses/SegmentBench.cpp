@@ -4,23 +4,27 @@
 // maximum separation, over 100 kb (every pair of the sequence is compared). With --small the
 // genome is 50 kb and the repeats run over 5 kb.
 //
-// BM_SegmentSearchFileToFile reads the genome from a FASTA file, searches it and writes every row
-// as a line of text, as fuzznuc does from file to file: compare_fuzznuc.sh runs this program for
-// that benchmark alone and EMBOSS fuzznuc with the equivalent pattern, each as a whole process
-// in the same run. QUILLON_BENCH_GENOME names the FASTA file (else a random genome is written);
-// QUILLON_BENCH_ROWS names the file the rows are written to (else they are written and removed).
+// `bench_segments --search IN.fa OUT` is the whole program's work on a file, as fuzznuc's: it
+// imports the genome as File > Import does, runs the segment search analysis over it (both
+// strands) into a scratch notebook and writes every chain of its table as a line of text;
+// compare_fuzznuc.sh runs it beside EMBOSS fuzznuc with the equivalent pattern, each as a whole
+// process. BM_SegmentSearchFileToFile does the same work in the process, over a random genome.
 #include <benchmark/benchmark.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "analyses/dna/Repeats.h"
+#include "analyses/dna/SegmentResults.h"
 #include "analyses/dna/SegmentSearch.h"
+#include "analysis/Analysis.h"
+#include "analysis/DataSets.h"
+#include "bench/analysis/BenchSequences.h"
 #include "bench/analyses/AnalysisBenchSupport.h"
 #include "bench/support/BenchSupport.h"
 #include "sequence/ResidueTables.h"
@@ -73,39 +77,66 @@ void BM_ThreeSegmentSearch(benchmark::State& state) {
   state.counters["residues"] = double(genome.size());
 }
 
-struct RowWriter {
-  std::ofstream out;
+// The program's set-up for a run of the analysis: the views resource file, the classes and the
+// open documents.
+struct CProgram {
+  // The documents first: they open and close the views file once for their alphabets.
+  quillon::bench::CBenchSequences sequences;
+  quillon::bench::CBenchProgram program{RegisterSegmentSearchClasses};
 };
 
-void WriteRow(void* writer, const SegmentRow& row) {
-  std::ofstream& out = static_cast<RowWriter*>(writer)->out;
-  out << (row.first + 1) << '\t' << (row.last + 1) << '\t' << (row.forward ? '+' : '-') << '\t' << row.mismatches;
-  for (const FindSegmentEntry& entry : *row.entries) out << '\t' << entry.separation << '\t' << entry.text;
-  out << '\n';
+constexpr int32_t kFindDnaSegmentsID = 30;
+
+// The whole program's work on a file: the genome imported as File > Import reads it, the segment
+// search run over its first sequence (both strands) into a scratch notebook, and every chain of
+// the results table written as a line: its first and last residue (from 1), strand and number of
+// differences, then each segment's separation and matched text. Answers the chains written.
+int32_t SearchFile(const std::string& fasta, const std::string& out) {
+  CProgram program;
+  const TSequenceReference& input = program.sequences.ImportFirst(1, fasta);
+  std::ofstream file(out);
+  int32_t chains = 0;
+  quillon::bench::RunIntoScratchNotebook(
+      kFindDnaSegmentsID, input,
+      [](TAnalysisArgs& args) {
+        auto& find = dynamic_cast<TFindDnaSequenceArgs&>(args);
+        for (const SearchSegment& segment : PromoterLike()) find.fSegments->Append(segment);
+        find.fStrands = 3;
+      },
+      [&](TCloneableList& results) {
+        auto& rows = dynamic_cast<TCompundFindResults&>(*results.At(1));
+        chains = rows.CountMatches();
+        for (int32_t r = 1; r <= chains; ++r) {
+          const MatchHead head = rows.GetMatchHeader(r);
+          file << head.b + 1 << '\t' << head.c + 1 << '\t' << (head.flag ? '+' : '-') << '\t' << head.a;
+          for (int32_t k = 1; k <= rows.CountSegments(); ++k) {
+            const FindSegmentEntry entry = rows.GetSegmentEntry(r, k);
+            file << '\t' << entry.separation << '\t' << entry.text;
+          }
+          file << '\n';
+        }
+      });
+  file.close();
+  if (!file) throw std::runtime_error("cannot write " + out);
+  return chains;
 }
 
+// The file-to-file work in the process (the genome file's import included), without the start.
 void BM_SegmentSearchFileToFile(benchmark::State& state) {
-  BuildResidueTables();
-  std::string path;
-  if (const char* given = std::getenv("QUILLON_BENCH_GENOME")) {
-    path = given;
-  } else {
-    path = (std::filesystem::temp_directory_path() / "quillon-bench-genome.fa").string();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::string path = (folder / "quillon-bench-genome.fa").string();
+  {
     std::ofstream fasta(path);
     const std::string genome = quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(5000000, 50000), "ACGT", 5);
     fasta << ">genome\n";
     for (size_t i = 0; i < genome.size(); i += 60) fasta << genome.substr(i, 60) << '\n';
   }
-  const char* kept = std::getenv("QUILLON_BENCH_ROWS");
-  const std::string output =
-      kept != nullptr ? std::string(kept) : (std::filesystem::temp_directory_path() / "quillon-bench-rows.txt").string();
-  for (auto _ : state) {
-    const std::string genome = quillon::bench::ReadFastaResidues(path);
-    RowWriter writer{std::ofstream(output)};
-    Letters input(genome);
-    SearchSegments(input, PromoterLike(), 0, 3, nullptr, &writer, &WriteRow);
-  }
-  if (kept == nullptr) std::filesystem::remove(output);
+  const std::string output = (folder / "quillon-bench-rows.txt").string();
+  int32_t chains = 0;
+  for (auto _ : state) chains = SearchFile(path, output);
+  std::filesystem::remove(output);
+  std::filesystem::remove(path);
+  state.counters["rows"] = double(chains);
 }
 
 void CountPair(void* pairs, const FindSegmentEntry*) { ++*static_cast<int64_t*>(pairs); }
@@ -129,4 +160,8 @@ BENCHMARK(BM_DirectRepeats)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return quillon::bench::RunBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--search") == 0)
+    return quillon::bench::RunFileMode("bench_segments", [&] { return SearchFile(argv[2], argv[3]) >= 0 ? 0 : 1; });
+  return quillon::bench::RunBenchmarks(argc, argv);
+}

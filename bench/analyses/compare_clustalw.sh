@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# The multiple alignment beside clustalw in one run, whole process against whole process and file
-# to file: each reads the same FASTA file of a family of related sequences (50 proteins of about
-# 400 residues, 20 DNA sequences of about 2 kb, evolved from a random ancestor along a random
-# tree, so that the true alignment is known) and writes the aligned rows. clustalw runs its quick
-# tree (the fast k-tuple pairwise scores, as ours) with its own defaults otherwise (Gonnet series
-# and neighbour joining for proteins); ours runs with its defaults (PAM250 for proteins). Each
-# side's time includes starting the process, reading, aligning and writing. Beside each time: the
-# sum-of-pairs score of the result (the share of the truly aligned residue pairs it aligns too).
-# Then the in-process benchmarks of the engine. Needs the Debian package clustalw and a build with
+# The multiple alignment beside clustalw in one run (bench/peer_compare.py: the sides alternated,
+# a warm-up run each, then 5 rounds; medians of wall, CPU and peak memory, and of the round-by-round
+# ratios), whole process against whole process and file to file: each reads the same FASTA file of
+# a family of related sequences (50 proteins of about 400 residues, 20 DNA sequences of about
+# 2 kb, evolved from a random ancestor along a random tree, so that the true alignment is known)
+# and writes the aligned rows as FASTA.
+#   - Quillon (bench_multialign --align): starts, imports the file into a sequence document as
+#     File > Import does, runs the Multiple Alignment analysis with its defaults (PAM250 for
+#     proteins; the fast k-tuple pairwise scores of clustalw's quick tree), the rows written back
+#     over the sequences, and exports them as FASTA (written beside the target, flushed to the
+#     disk and renamed into place).
+#   - clustalw -quicktree: starts, reads the file, aligns with its own defaults otherwise (Gonnet
+#     series and neighbour joining for proteins) and writes the alignment and its guide tree.
+# Beside the times: the sum-of-pairs score of each result (the share of the truly aligned residue
+# pairs it aligns too). Needs the Debian packages clustalw and time, and a build with
 # -DQUILLON_BENCH=ON:
 #   bench/analyses/compare_clustalw.sh [build-dir]
 set -euo pipefail
-build=${1:-build}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$(cd "${1:-$here/build}" && pwd)
 bench="$build/bench/analyses/bench_multialign"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -58,7 +65,7 @@ rows, name = {}, None
 for line in open(sys.argv[2]):
     line = line.strip()
     if line.startswith(">"):
-        name = line[1:].split()[0]
+        name = line[1:].replace(",", " ").split()[0]
         rows[name] = ""
     elif name:
         rows[name] += line
@@ -76,13 +83,13 @@ for a in range(len(ref)):
                 found += at[col] == placed[b][k]
 print(f"{found / total:.4f}")
 PY
-timed() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
 for kind in proteins dna; do
   type=$([ $kind = dna ] && echo dna || echo protein)
-  ours=$(timed "$bench" --align "$work/$kind.fa" "$work/$kind.ours.fa" "$type")
-  theirs=$(timed clustalw -quicktree -type="$type" -infile="$work/$kind.fa" -output=fasta -outfile="$work/$kind.clustal.fa")
-  echo "$kind: Quillon $ours s, SP $(python3 "$work/sp.py" "$work/$kind.ref" "$work/$kind.ours.fa");" \
-       "clustalw -quicktree $theirs s, SP $(python3 "$work/sp.py" "$work/$kind.ref" "$work/$kind.clustal.fa")" \
-       "(whole process, file to file)"
+  python3 "$here/bench/peer_compare.py" \
+    --title "Multiple alignment of $(grep -c '>' "$work/$kind.fa") $kind; each side a whole process, FASTA file to aligned FASTA file" \
+    quillon -- "$bench" --align "$work/$kind.fa" "$work/$kind.ours.fa" "$type" \
+    :: "clustalw -quicktree" -- clustalw -quicktree -type="$type" -infile="$work/$kind.fa" -output=fasta \
+         -outfile="$work/$kind.clustal.fa"
+  echo "  sum-of-pairs score: quillon $(python3 "$work/sp.py" "$work/$kind.ref" "$work/$kind.ours.fa")," \
+       "clustalw $(python3 "$work/sp.py" "$work/$kind.ref" "$work/$kind.clustal.fa")"
 done
-"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# The first analyses beside their EMBOSS peers on the same inputs, in one run, measured alike:
-# each side is a whole process from a FASTA file to a text file of values (start-up, reading the
-# file, the analysis, writing the values), timed by the same script (bench/peer_run.py), best of
-# three runs each.
+# The first analyses beside their EMBOSS peers on the same inputs, in one run, measured alike by
+# bench/peer_compare.py (the sides alternated, a warm-up run each, then 5 rounds; medians of wall,
+# CPU and peak memory, and of the round-by-round ratios): each side is a whole process from a
+# FASTA file to a text file of values (start-up, reading the file, the analysis, writing a line
+# per point). Quillon (bench_analyses) imports the file as File > Import does and runs the
+# analysis into a scratch notebook.
 #   - the Kyte-Doolittle hydropathy profile, window 19, over a 30,000-residue protein: Quillon's
-#     profile analysis beside pepwindow -window 19 (its default table is Kyte and Doolittle's);
+#     profile analysis beside pepwindow -window 19 (its default table is Kyte and Doolittle's),
+#     which writes its plot data;
 #   - the GC composition along a 5 Mb genome, window 20, step 1: Quillon's composition along the
 #     sequence beside freak -letters GC -window 20 -step 1.
-# The values of both sides are then compared point by point. Needs the Debian package emboss and
-# a build with -DQUILLON_BENCH=ON:
+# The values of both sides are then compared point by point. Needs the Debian packages emboss and
+# time, and a build with -DQUILLON_BENCH=ON:
 #   bench/analyses/compare_emboss.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-build=${1:-$here/build}
+build=$(cd "${1:-$here/build}" && pwd)
 bench="$build/bench/analyses/bench_analyses"
-runs=${QUILLON_PEER_RUNS:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 - "$work" <<'PY'
@@ -28,14 +30,14 @@ for name, alphabet, length in (("protein", "ARNDCQEGHILKMFPSTWYV", 30_000), ("ge
         for i in range(0, len(s), 60):
             f.write(s[i:i + 60] + "\n")
 PY
-run() { python3 "$here/bench/peer_run.py" "$runs" "$@"; }
-
-echo "Hydropathy (Kyte-Doolittle, window 19) over 30,000 residues; each side a whole process, FASTA file to values file"
-run "  quillon   " -- "$bench" --hydropathy "$work/protein.fa" "$work/quillon.hydropathy"
-run "  pepwindow " -- pepwindow -sequence "$work/protein.fa" -window 19 -graph data -goutfile "$work/pepwindow" -auto
-echo "GC composition along 5 Mb (window 20, step 1); each side a whole process, FASTA file to values file"
-run "  quillon   " -- "$bench" --composition-along "$work/genome.fa" "$work/quillon.gc"
-run "  freak     " -- freak -seqall "$work/genome.fa" -letters GC -window 20 -step 1 -outfile "$work/freak.gc" -auto
+python3 "$here/bench/peer_compare.py" \
+  --title "Hydropathy (Kyte-Doolittle, window 19) over 30,000 residues; each side a whole process, FASTA file to values file" \
+  quillon -- "$bench" --hydropathy "$work/protein.fa" "$work/quillon.hydropathy" \
+  :: pepwindow -- pepwindow -sequence "$work/protein.fa" -window 19 -graph data -goutfile "$work/pepwindow" -auto
+python3 "$here/bench/peer_compare.py" \
+  --title "GC composition along 5 Mb (window 20, step 1); each side a whole process, FASTA file to values file" \
+  quillon -- "$bench" --composition-along "$work/genome.fa" "$work/quillon.gc" \
+  :: freak -- freak -seqall "$work/genome.fa" -letters GC -window 20 -step 1 -outfile "$work/freak.gc" -auto
 
 # The values agree: the same positions, and the same values within the peers' printed precision.
 python3 - "$work" <<'PY'

@@ -1,6 +1,7 @@
 // Sequences for the analysis benchmarks: open sequence documents (one per sequence kind, each
 // behind its token file in a folder of its own) that the specifiers find, as the analyses find
-// the documents a person has open; the residue tables and alphabets loaded.
+// the documents a person has open; the residue tables and alphabets loaded. The sequences are
+// made from residues given here or imported from sequence files as File > Import reads them.
 #pragma once
 
 #include <unistd.h>
@@ -9,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/BlockStreamDocument.h"
 #include "app/DocumentAlias.h"
+#include "app/StyledCommentCodec.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 #include "sequence/BlockDocumentSequenceHost.h"
@@ -21,6 +24,7 @@
 #include "sequence/Sequence.h"
 #include "sequence/SequenceAcquisition.h"
 #include "sequence/SequenceSpecifier.h"
+#include "sequence/SequenceTextFiles.h"
 #include "sequence/SequenceTree.h"
 
 namespace quillon::bench {
@@ -81,6 +85,47 @@ class CBenchSequences : public MSequenceDocumentServices {
     return *fReferences.back();
   }
 
+  // The sequences of a sequence file read into the open document of the kind (1 DNA, 2 peptide)
+  // with the program's import, as File > Import reads a file: its format found from its content,
+  // each entry of the kind made a sequence with its name and comment. Their references, in the
+  // file's order. A file that cannot be read, or holds no sequence of the kind, throws.
+  std::vector<const TSequenceReference*> Import(int32_t kind, const std::string& path) {
+    // The program installs the comment codec at start-up; a file's comments are stored through it.
+    InstallTextEngineCommentCodec();
+    CBenchDocument& document = *fDocuments.at(size_t(kind - 1));
+    const int32_t before = document.fTree.GetCount();
+    const FSSpec file = SpecFromPath(path);
+    int32_t format = ClassifySequenceFile('TEXT', file);
+    if (format == kSeqFormatNone) format = kSeqFormatUnrecognised;
+    document.fTree.ImportFile(file, format);
+    std::vector<const TSequenceReference*> imported;
+    for (int32_t i = before + 1; i <= document.fTree.GetCount(); ++i) {
+      const int32_t id = document.fTree.SequenceAt(i)->GetUniqueID();
+      fReferences.push_back(std::make_unique<TSequenceReference>(kind, &document, id));
+      imported.push_back(fReferences.back().get());
+    }
+    if (imported.empty()) throw std::runtime_error("no sequence read from " + path);
+    return imported;
+  }
+
+  // The first sequence of the file, imported as Import does (the file's other sequences too).
+  const TSequenceReference& ImportFirst(int32_t kind, const std::string& path) { return *Import(kind, path).front(); }
+
+  // Every sequence of the open document of the kind written to a file in the format (a
+  // kSeqFormat code), as File > Export All Sequences writes them.
+  void ExportAll(int32_t kind, const std::string& path, int32_t format) {
+    fDocuments.at(size_t(kind - 1))->fTree.ExportFile(SpecFromPath(path), format, 0);
+  }
+
+  // The residues of a sequence made here, as they are stored, and their number.
+  std::string ResiduesOf(const TSequenceReference& reference) {
+    TSequence& sequence = SequenceOf(reference);
+    std::string residues(size_t(sequence.GetLength(0)), '\0');
+    if (!residues.empty()) sequence.GetResidues(residues.data(), int32_t(residues.size()), 0, 0);
+    return residues;
+  }
+  int64_t LengthOf(const TSequenceReference& reference) { return SequenceOf(reference).GetLength(0); }
+
   std::vector<MSequenceDocument*> OpenSequenceDocuments() override {
     std::vector<MSequenceDocument*> out;
     for (auto& document : fDocuments) out.push_back(document.get());
@@ -92,6 +137,13 @@ class CBenchSequences : public MSequenceDocumentServices {
   void AttachToSavedFile(TSequence*, const TSequence&, const FSSpec&) override {}
 
  private:
+  TSequence& SequenceOf(const TSequenceReference& reference) {
+    CBenchDocument& document = *fDocuments.at(size_t(reference.GetSequenceKind() - 1));
+    TSequence* sequence = document.fTree.FindSequenceById(reference.GetSequenceId());
+    if (sequence == nullptr) throw std::logic_error("no such sequence");
+    return *sequence;
+  }
+
   std::filesystem::path fFolder;
   std::vector<std::unique_ptr<CBenchDocument>> fDocuments;
   std::vector<std::unique_ptr<TSequenceReference>> fReferences;

@@ -5,11 +5,11 @@
 //
 // With --small the sequence is 1 Mb and the searched texts 50 kb, each benchmark run once.
 //
-// With "--search FASTA PATTERN" the program instead searches the first sequence of a FASTA file
-// once and prints the hit count and the time of the search alone, for the side-by-side run
-// against EMBOSS (compare_emboss.sh, which times the whole process, as it does EMBOSS's): a
-// PROSITE pattern (with '-') goes to the matcher, a word to the nucleotide search with its
-// reverse complement.
+// With "--search FILE PATTERN OUT" the program instead imports the first sequence of a sequence
+// file as File > Import reads it, searches it once and writes every hit to OUT (first and last
+// residue, strand, matched text), for the side-by-side run against EMBOSS fuzzpro and fuzznuc
+// (compare_emboss.sh, which times the whole process, as it does EMBOSS's): a PROSITE pattern
+// (with '-') goes to the matcher, a word to the nucleotide search with its reverse complement.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -24,6 +24,7 @@
 #include <string>
 
 #include "app/BlockStreamDocument.h"
+#include "bench/analysis/BenchSequences.h"
 #include "bench/support/BenchSupport.h"
 #include "platform/core/Streams.h"
 #include "platform/resources/Resources.h"
@@ -275,37 +276,70 @@ void BM_AmbiguitySearch5Mb(benchmark::State& state) {
 }
 BENCHMARK(BM_AmbiguitySearch5Mb)->Unit(benchmark::kMillisecond);
 
-std::string ReadFirstFasta(const char* path) {
-  std::ifstream in(path);
-  std::string line, residues;
-  bool started = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '>') {
-      if (started) break;
-      started = true;
-      continue;
-    }
-    for (char c : line)
-      if (c > ' ') residues.push_back(char(std::toupper(uint8_t(c))));
+// The hits of the search mode, written as lines: first and last residue (from 1), strand and the
+// matched text.
+struct HitWriter {
+  std::FILE* file = nullptr;
+  int64_t hits = 0;
+  void Write(int32_t first, size_t length, char strand, const Str255& matched) {
+    std::fprintf(file, "%d\t%lld\t%c\t%s\n", first + 1, static_cast<long long>(first) + static_cast<long long>(length),
+                 strand, matched.c_str());
+    ++hits;
   }
-  return residues;
+};
+
+void WriteMatcherHit(void* user, int32_t, int32_t position, int32_t, const Str255& matched) {
+  static_cast<HitWriter*>(user)->Write(position, matched.size(), '+', matched);
 }
 
-int SearchMode(const char* fasta, const std::string& pattern) {
-  Prepare();
-  const std::string residues = ReadFirstFasta(fasta);
-  auto t0 = std::chrono::steady_clock::now();
+struct NucleotideWriter {
+  SearchPattern pattern;
+  HitWriter* writer = nullptr;
+};
+
+bool WriteNucleotideHit(void* user, const uint8_t* text, const uint8_t* continuation, int32_t index) {
+  auto* s = static_cast<NucleotideWriter*>(user);
+  int16_t mismatches = 0;
+  Str255 matched;
+  if (MatchSearchPatternForward(s->pattern, text, continuation, mismatches, &matched))
+    s->writer->Write(index, matched.size(), '+', matched);
+  if (!s->pattern.palindromic && MatchSearchPatternReverse(s->pattern, text, continuation, mismatches, &matched))
+    s->writer->Write(index, matched.size(), '-', matched);
+  return true;
+}
+
+// The search mode: the first sequence of the file imported as File > Import reads it, searched for
+// the pattern (a PROSITE pattern with the matcher, a word on both strands), every hit written.
+int SearchMode(const char* path, const std::string& pattern, const char* out) {
   const bool prosite = pattern.find('-') != std::string::npos || pattern.find('[') != std::string::npos;
-  int64_t hits = prosite ? MatchProsite(residues, pattern) : SearchNucleotides(residues, pattern, 0);
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("quillon %s: %lld hits in %.1f ms (search only)\n", prosite ? "matcher" : "search",
-              static_cast<long long>(hits), ms);
-  return 0;
+  quillon::bench::CBenchSequences sequences;
+  const std::string residues = sequences.ResiduesOf(sequences.ImportFirst(prosite ? 2 : 1, path));
+  HitWriter writer{std::fopen(out, "w")};
+  if (writer.file == nullptr) {
+    std::perror(out);
+    return 1;
+  }
+  if (prosite) {
+    PatternMatcher m;
+    InitPatternMatcher(m, &writer, 1, &WriteMatcherHit);
+    if (!StartPatternMatcher(m, pattern, false)) throw std::runtime_error("the pattern is refused: " + pattern);
+    FeedPatternMatcher(m, reinterpret_cast<const uint8_t*>(residues.data()), int32_t(residues.size()));
+    FinishPatternMatcher(m);
+  } else {
+    NucleotideWriter search;
+    search.pattern.pattern = pattern;
+    search.writer = &writer;
+    PrepareReverseComplementPattern(search.pattern, 0);
+    StringStream stream(residues);
+    SearchSequenceStream(stream, int32_t(pattern.size()), false, &search, &WriteNucleotideHit);
+  }
+  return std::fclose(writer.file) == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--search") == 0) return SearchMode(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "--search") == 0)
+    return quillon::bench::RunFileMode("bench_sequence", [&] { return SearchMode(argv[2], argv[3], argv[4]); });
   return quillon::bench::RunBenchmarks(argc, argv);
 }

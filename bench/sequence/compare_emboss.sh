@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Pattern search side by side with EMBOSS fuzznuc and fuzzpro on the same 5 Mb sequences and the
-# same patterns, in one run, measured alike: each side is a whole process from the FASTA file to
-# its hits (start-up, reading the file, the search), timed by the same script
-# (bench/peer_run.py), best of three runs each. Needs the Debian package emboss and the benchmark
-# program of the build (scripts/quillon.sh build):
+# same patterns, in one run, measured alike by bench/peer_compare.py (the sides alternated, a
+# warm-up run each, then 5 rounds; medians of wall, CPU and peak memory, and of the round-by-round
+# ratios): each side is a whole process from the FASTA file to a file of every hit (start-up,
+# reading the file, the search, writing each hit's start, end, strand and matched residues).
+# Quillon (bench_sequence --search) imports the file as File > Import does and searches with the
+# program's PROSITE matcher or its nucleotide search on both strands. The hits of both sides are
+# then compared one by one. Needs the Debian packages emboss and time and the benchmark program of
+# the build (scripts/quillon.sh build):
 #   bench/sequence/compare_emboss.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-build=${1:-$here/build}
+build=$(cd "${1:-$here/build}" && pwd)
 bench="$build/bench/sequence/bench_sequence"
-runs=${QUILLON_PEER_RUNS:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 - "$work" <<'PY'
@@ -23,13 +26,27 @@ for name, alphabet in (("dna", "ACGT"), ("protein", "ARNDCQEGHILKMFPSTWYV")):
         for i in range(0, len(s), 60):
             f.write(s[i:i + 60] + "\n")
 PY
-run() { python3 "$here/bench/peer_run.py" "$runs" "$@"; }
-hits() { "$bench" --search "$1" "$2" | sed -n 's/.*: \([0-9]*\) hits.*/\1/p'; }
-echo "PROSITE pattern N-{P}-[ST]-{P} over 5 Mb of protein; each side a whole process, FASTA file to hits"
-run "  quillon " -- "$bench" --search "$work/protein.fa" "N-{P}-[ST]-{P}"
-run "  fuzzpro " -- fuzzpro -sequence "$work/protein.fa" -pattern 'N-{P}-[ST]-{P}' -outfile "$work/p.out" -auto
-echo "  hits: quillon $(hits "$work/protein.fa" "N-{P}-[ST]-{P}"), fuzzpro $(grep -c '^ *[0-9]' "$work/p.out" || true)"
-echo "Ambiguity pattern GGNCCRY (both strands) over 5 Mb of DNA; each side a whole process, FASTA file to hits"
-run "  quillon " -- "$bench" --search "$work/dna.fa" "GGNCCRY"
-run "  fuzznuc " -- fuzznuc -sequence "$work/dna.fa" -pattern GGNCCRY -complement -outfile "$work/n.out" -auto
-echo "  hits: quillon $(hits "$work/dna.fa" GGNCCRY), fuzznuc $(grep -c '^ *[0-9]' "$work/n.out" || true)"
+compare() { python3 "$here/bench/peer_compare.py" "$@"; }
+# The hits written by both sides, the same when each (start, end, strand) is: Quillon writes
+# "start<TAB>end<TAB>strand<TAB>text", EMBOSS a report line "start end [strand] pattern mismatch text".
+same_hits() {
+  python3 - "$1" "$2" <<'PY'
+import re, sys
+ours = {tuple(line.split("\t")[:3]) for line in open(sys.argv[1])}
+theirs = set()
+for line in open(sys.argv[2]):
+    m = re.match(r"^\s*(\d+)\s+(\d+)\s+([+-])?", line)
+    if m:
+        theirs.add((m.group(1), m.group(2), m.group(3) or "+"))
+print(f"  hits: quillon {len(ours)}, EMBOSS {len(theirs)}: {'the same' if ours == theirs else 'DIFFERENT'}")
+sys.exit(0 if ours == theirs else 1)
+PY
+}
+compare --title "PROSITE pattern N-{P}-[ST]-{P} over 5 Mb of protein; each side a whole process, FASTA file to every hit" \
+  quillon -- "$bench" --search "$work/protein.fa" "N-{P}-[ST]-{P}" "$work/p.quillon" \
+  :: fuzzpro -- fuzzpro -sequence "$work/protein.fa" -pattern 'N-{P}-[ST]-{P}' -outfile "$work/p.out" -auto
+same_hits "$work/p.quillon" "$work/p.out"
+compare --title "Ambiguity pattern GGNCCRY (both strands) over 5 Mb of DNA; each side a whole process, FASTA file to every hit" \
+  quillon -- "$bench" --search "$work/dna.fa" GGNCCRY "$work/n.quillon" \
+  :: fuzznuc -- fuzznuc -sequence "$work/dna.fa" -pattern GGNCCRY -complement -outfile "$work/n.out" -auto
+same_hits "$work/n.quillon" "$work/n.out"

@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
 # A whole genome read and written in another interchange format, side by side with EMBOSS seqret
-# (Debian package emboss) doing the same, in one run, measured alike: each side is a whole process
-# from the GenBank file to the file it writes (start-up, reading, writing), timed by the same
-# script (bench/peer_run.py), best of three runs each, with the peak memory. Quillon writes
-# through a file written beside the target, flushed to the disk and renamed into place; seqret
-# writes in place. Uses the benchmark program of the build:
+# (Debian package emboss) doing the same, in one run, measured alike by bench/peer_compare.py (the
+# sides alternated, a warm-up run each, then 5 rounds; medians of wall, CPU and peak memory, and
+# of the round-by-round ratios): each side is a whole process from the GenBank file to the file it
+# writes (start-up, reading, writing). Neither writes the features: seqret runs without -feature,
+# and Quillon's interchange writers write the residues under a header line of their own (its
+# import keeps the entry's header and features as the sequence's comment, read but not written).
+# Quillon writes through a file written beside the target, flushed to the disk and renamed into
+# place; seqret writes in place. Needs the Debian package time and the benchmark program of the
+# build:
 #   bench/sequence_editor/compare_seqret.sh [build-dir] [genome.gbk or .gbk.gz]
+# Quillon's start is that of its benchmark programs (bench/sequence_editor/BenchProgram.cpp): a
+# first start on every run, fresh data folders made and the shipped data copied into them, each
+# file flushed to the disk, which a user's later start does not repeat; its processor time shows
+# the work better than its wall time.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-build=${1:-$here/build}
+build=$(cd "${1:-$here/build}" && pwd)
 bench="$build/bench/sequence_editor/bench_sequence_editor"
-runs=${QUILLON_PEER_RUNS:-3}
 source "$here/bench/genome_work.sh" "${2:-}"
-run() { python3 "$here/bench/peer_run.py" "$runs" "$@"; }
+# Headless, as every benchmark program runs.
+export QT_QPA_PLATFORM=offscreen
 for format in embl fasta genbank; do
-  echo "GenBank file written as $format; each side a whole process, file to file"
-  run "  quillon " -- "$bench" --convert "$work/genome.gbk" "$format" "$work/quillon.$format"
-  run "  seqret  " -- seqret -sequence "$work/genome.gbk" -outseq "$work/seqret.$format" -osformat2 "$format" -auto
+  python3 "$here/bench/peer_compare.py" \
+    --title "GenBank file written as $format, without features; each side a whole process, file to file" \
+    quillon -- "$bench" --convert "$work/genome.gbk" "$format" "$work/quillon.$format" \
+    :: seqret -- seqret -sequence "$work/genome.gbk" -outseq "$work/seqret.$format" -osformat2 "$format" -auto
   # Both wrote the same residues.
   letters() { seqret -sequence "$1" -outseq stdout -osformat2 fasta -auto 2>/dev/null | tail -n +2 | tr -d '\n' | tr a-z A-Z | md5sum; }
   if [ "$(letters "$work/quillon.$format")" = "$(letters "$work/seqret.$format")" ]; then

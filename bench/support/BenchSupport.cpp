@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ void CheckingReporter::ReportRuns(const std::vector<Run>& runs) {
 }
 
 bool SmallInputs() { return gSmall; }
+
+int RunFileMode(const char* program, const std::function<int()>& mode) {
+  try {
+    return mode();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", program, e.what());
+    return 1;
+  }
+}
 
 int RunProgram(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return -1;

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ T Sized(T full, T small) {
 // that no character of a path (quotes, blanks, '$', ';') can change what runs; waits for it to
 // end. Answers its exit status, or -1 when it could not be started or did not exit normally.
 int RunProgram(const std::vector<std::string>& arguments);
+
+// Runs a file mode of a benchmark program (the peer comparisons' whole-process runs); a failure,
+// such as a file that cannot be read, is reported as "<program>: <what>" and answers 1.
+int RunFileMode(const char* program, const std::function<int()>& mode);
 
 // The console output, counting the runs that ended in an error. A program that reports more
 // derives from it.
