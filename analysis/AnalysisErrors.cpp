@@ -48,7 +48,8 @@ void ShowRunFailure(const CException_AC& failure) {
     }
   }
   if (what.empty()) what = AnalysisErrorMessage(kAnalysisFailedError, std::to_string(failure.GetError()));
-  Str255 why = DescribeError(failure.GetError());
+  // The program's own codes have no words beyond their message ("Error -29999." tells nothing).
+  Str255 why = DescribeKnownError(failure.GetError());
   if (!detail.empty() && !detailShown) why = why.empty() ? detail : why + " (" + detail + ")";
   if (!why.empty()) {
     why[0] = char(std::toupper(uint8_t(why[0])));

@@ -25,6 +25,8 @@ struct TestResponse {
   std::string body;
   int delayMs = 0;        // wait before answering
   bool cutShort = false;  // announce the whole body, send half of it and close
+  bool noAnswer = false;  // read the request, then close the connection without a word
+  std::string location = {};  // a Location header (for a redirection)
 };
 
 class HTTPSTestServer {
