@@ -182,9 +182,15 @@ void TInputArgs::ReplaceSpecifiers(TSequenceSpecifierList* specifiers) {
 bool TInputArgs::CheckAllSpecifiers() {
   if (fSpecifiers == nullptr) return true;
   for (ArrayIndex_AC i = 1; i <= fSpecifiers->GetCount(); ++i) {
-    if (fSpecifiers->SpecifierAt(i)->CheckSpecifier() != 0) {
-      ParamText(GetIndString(kSpecifierMessages, kBadInputMessage));
-      Alert(kMessageAlert);
+    TSequenceSpecifier* specifier = fSpecifiers->SpecifierAt(i);
+    if (specifier->CheckSpecifier() != 0) {
+      // A sequence's range that cannot be used has been reported by the specifier, naming the
+      // sequence and the reason: a second alert would only repeat it. A file or folder that is
+      // not there has no report of its own.
+      if (specifier->GetSequenceId() == 0) {
+        ParamText(GetIndString(kSpecifierMessages, kBadInputMessage));
+        Alert(kMessageAlert);
+      }
       return false;
     }
   }
