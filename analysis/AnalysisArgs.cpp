@@ -14,6 +14,7 @@
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
 #include "platform/files/FileStream.h"
 #include "platform/framework/Controls.h"
@@ -103,6 +104,17 @@ int16_t InsertPopupItem(TPopup* popup, int16_t after, const std::string& text, O
   popup->SetItemReference(item, reference);
   popup->SetItemIndent(item, indent);
   popup->EnableItem(item, enabled);
+  return item;
+}
+
+// A table's item: the file's name is its text (what the choice stands for, and is remembered
+// by), and the menu shows it without the extension of the kind's file type.
+int16_t InsertTableItem(TPopup* popup, int16_t after, const Str255& fileName, OSType key, OSType fileType) {
+  const int16_t item = InsertPopupItem(popup, after, fileName, key, 1, true);
+  const Str255 extension = fileType != 0 ? GetExtensionForFileType(fileType) : Str255();
+  if (!extension.empty() && fileName.size() > extension.size() &&
+      CompareText(fileName.substr(fileName.size() - extension.size()), extension) == 0)
+    popup->SetItemLabel(item, fileName.substr(0, fileName.size() - extension.size()));
   return item;
 }
 
@@ -514,7 +526,7 @@ void TAnalysisArgs::FillTableMenu(TPopup* popup, int32_t tableKind) {
       const bool present = section.key == kCachedTableKey ? fTableData != nullptr
                                                            : TableFileExists(section.key, name);
       if (!present) continue;
-      after = InsertPopupItem(popup, after, name, section.key, 1, true);
+      after = InsertTableItem(popup, after, name, section.key, fileType);
       if (section.key == currentKey && name == currentName) selected = after;
     }
     InsertPopupItem(popup, after, "-", 0, 0, false);
@@ -578,7 +590,7 @@ void TAnalysisArgs::AddChosenTableToMenu(TPopup* popup, TFile* tableFile) {
     InsertPopupItem(popup, 1, "-", 0, 0, false);
     at = 2;
   }
-  const int16_t item = InsertPopupItem(popup, int16_t(at - 1), name, key, 1, true);
+  const int16_t item = InsertTableItem(popup, int16_t(at - 1), name, key, popup->GetItemReference(popup->CountItems()));
   popup->SetCurrentItem(item, true);
 }
 

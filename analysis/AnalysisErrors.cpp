@@ -47,12 +47,9 @@ void ShowRunFailure(const CException_AC& failure) {
       detailShown = true;
     }
   }
-  const bool ownMessage = !what.empty();
   if (what.empty()) what = AnalysisErrorMessage(kAnalysisFailedError, std::to_string(failure.GetError()));
-  Str255 why = DescribeError(failure.GetError());
-  // A program's own code has no description but its number: where the failure's own message
-  // says what happened, the number alone would only puzzle.
-  if (ownMessage && why == "error " + std::to_string(failure.GetError())) why.clear();
+  // The program's own codes have no words beyond their message ("Error -29999." tells nothing).
+  Str255 why = DescribeKnownError(failure.GetError());
   if (!detail.empty() && !detailShown) why = why.empty() ? detail : why + " (" + detail + ")";
   if (!why.empty()) {
     why[0] = char(std::toupper(uint8_t(why[0])));

@@ -27,7 +27,7 @@ void ShowAnalysisError(int32_t code, const Str255& parameter);
 class CException_AC;
 // The alert of a failed run: what failed (the failure's own message, list << 16 | item, when it
 // carries one, ^3 in it standing for the failure's detail; else "The analysis could not be
-// completed" with its error number) and why (the error described, with the failure's detail, such
-// as the name of a missing file, when the message has not already shown it). A failure with its
-// own message and a code of the program's own, which has no description, shows the message alone.
+// completed" with its error number) and why (the error described when it is one the system has
+// words for, with the failure's detail, such as the name of a missing file, when the message has
+// not already shown it).
 void ShowRunFailure(const CException_AC& failure);

@@ -184,7 +184,9 @@ bool TInputArgs::CheckAllSpecifiers() {
   for (ArrayIndex_AC i = 1; i <= fSpecifiers->GetCount(); ++i) {
     TSequenceSpecifier* specifier = fSpecifiers->SpecifierAt(i);
     if (specifier->CheckSpecifier() != 0) {
-      // A specifier of one sequence has said why in its own alert; one of a file or folder has not.
+      // A sequence's range that cannot be used has been reported by the specifier, naming the
+      // sequence and the reason: a second alert would only repeat it. A file or folder that is
+      // not there has no report of its own.
       if (specifier->GetSequenceId() == 0) {
         ParamText(GetIndString(kSpecifierMessages, kBadInputMessage));
         Alert(kMessageAlert);

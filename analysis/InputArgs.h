@@ -87,8 +87,8 @@ class TInputArgs : public TControlPanelItem {
   void RecordInputDates();
   // The specifiers are replaced by the elements of the list (left empty; null empties them).
   void ReplaceSpecifiers(TSequenceSpecifierList* specifiers);
-  // Checks every specifier until one fails; then false, after one alert saying why (the range
-  // check's own for a single sequence, else the message that an input cannot be read).
+  // Checks every specifier until one fails and answers false: one alert says why (the specifier's
+  // own for a sequence's range; alert 1002 with the general message for a file or folder).
   bool CheckAllSpecifiers();
 
   TSequenceSpecifierList* GetSpecifiers() const { return fSpecifiers.get(); }

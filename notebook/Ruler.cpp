@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "notebook/ParentView.h"
@@ -170,6 +171,18 @@ void TProseRulerView::DrawScale(const VRect& area) {
   const int32_t inch = ScaleX(fTextView, 72);
   const int32_t first = std::max(0, UnscaleX(fTextView, area.left) - fOrigin) / 9;
   const int32_t last = (UnscaleX(fTextView, area.right) - fOrigin) / 9 + 1;
+  // Inches are numbered every step of 1, 2, 5, 10, 20, ... inches, the smallest at which the
+  // widest number of the ruler, set 2 pixels after its mark, keeps a space before the next one:
+  // at small scales the numbers never run together.
+  const std::string widest = std::to_string(std::max(1, last / 8));
+  const int32_t room = TextWidth(widest.data(), 0, int16_t(widest.size())) + 2 + 4;
+  constexpr int32_t kNumberSteps[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
+  int32_t numberStep = kNumberSteps[std::size(kNumberSteps) - 1];
+  for (const int32_t step : kNumberSteps)
+    if (step * inch >= room) {
+      numberStep = step;
+      break;
+    }
   for (int32_t i = first; i <= last; ++i) {
     const int32_t x = ScaleX(fTextView, i * 9 + fOrigin);
     int32_t tick = 0;
@@ -181,12 +194,10 @@ void TProseRulerView::DrawScale(const VRect& area) {
     const Point p = ViewToQDPt(VPoint{10, x});
     MoveTo(p.h, p.v);
     LineTo(p.h, int16_t(p.v - tick));
-    if (i % 8 == 0 && i > 0) {
+    if (i % 8 == 0 && i > 0 && (i / 8) % numberStep == 0) {
       const std::string number = std::to_string(i / 8);
-      if (TextWidth(number.data(), 0, int16_t(number.size())) < inch) {
-        MoveTo(int16_t(p.h + 2), int16_t(p.v - 2));
-        DrawText(number.data(), 0, int16_t(number.size()));
-      }
+      MoveTo(int16_t(p.h + 2), int16_t(p.v - 2));
+      DrawText(number.data(), 0, int16_t(number.size()));
     }
   }
 }

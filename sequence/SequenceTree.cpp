@@ -482,8 +482,19 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
   int32_t taken = 0;
   std::string unterminated;
   std::string withoutResidues;
+  std::string withoutAny;  // the first entry that holds no residues at all
   int32_t kind = 0;
-  while (ScanNextSequenceEntry(scanner, kind) && kind != 0) {
+  while (ScanNextSequenceEntry(scanner, kind)) {
+    if (kind == 0) {
+      // An entry without residues (a FASTA title line alone) is no sequence: it is named in a
+      // message, and the entries after it are still read.
+      if (withoutAny.empty()) {
+        Str255 name;
+        withoutAny = GetEntryName(scanner, name) && !name.empty() ? name : defaultName;
+      }
+      if (scanner.resumeOffset <= scanner.searchStart) break;  // the scan did not move on
+      continue;
+    }
     ++found;
     if (kind != fKind) continue;
     TSequence* sequence = AddNewSequence(0, defaultName, kTreeNewEntryFlags, 0);
@@ -513,8 +524,9 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
     }
   }
   CloseSequenceTextScanner(scanner);
+  if (!withoutAny.empty()) ShowMessage(kSequenceFileMessages, kEntryWithoutResiduesItem, withoutAny);
   if (found == 0) {
-    ShowMessage(kSequenceFileMessages, kNoEntriesItem, file.name);
+    if (withoutAny.empty()) ShowMessage(kSequenceFileMessages, kNoEntriesItem, file.name);
     FailSilently();
   }
   if (taken == 0) {

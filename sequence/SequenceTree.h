@@ -72,6 +72,7 @@ enum : int16_t {
   kUnterminatedEntryItem = 37,
   kDuplicateExportNameItem = 39,
   kNoResiduesReadItem = 42,
+  kEntryWithoutResiduesItem = 43,
   kDefaultSequenceNameItem = 1,
   kDroppedCharactersItem = 7,
 };

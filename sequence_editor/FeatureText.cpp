@@ -336,6 +336,50 @@ int32_t GetLong(const std::string& text, size_t at) {
   return int32_t(b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3));
 }
 
+// One letter of a codon row: where its residue's cell starts, its width, and its codon.
+struct CodonCell {
+  int16_t h = 0;
+  int16_t width = 0;
+  uint8_t letter = ' ';
+  int32_t codon = 0;
+};
+
+// Draws the letters of a codon row at their cells, on the baseline v. A codon that a group's gap
+// parts keeps its name whole ("Leu", never "L eu"): its three letters are drawn side by side,
+// centred over its residues and the gap between them. Letters side by side go out as one text
+// where the font's letters are as wide as the cells.
+void DrawCodonLetters(std::vector<CodonCell>& cells, bool monospaced, int16_t v) {
+  for (size_t i = 0; i + 2 < cells.size();) {
+    if (cells[i].codon != cells[i + 2].codon) {
+      ++i;
+      continue;
+    }
+    const int32_t span = cells[i + 2].h + cells[i + 2].width - cells[i].h;
+    const int32_t width = cells[i].width + cells[i + 1].width + cells[i + 2].width;
+    int32_t h = cells[i].h + std::max(0, span - width) / 2;
+    for (size_t j = i; j < i + 3; ++j) {
+      cells[j].h = int16_t(h);
+      h += cells[j].width;
+    }
+    i += 3;
+  }
+  uint8_t text[256];
+  for (size_t i = 0; i < cells.size();) {
+    size_t j = i + 1;
+    while (j < cells.size() && j - i < sizeof text && cells[j].width == cells[i].width &&
+           cells[j].h == cells[j - 1].h + cells[j - 1].width)
+      ++j;
+    MoveTo(cells[i].h, v);
+    if (monospaced && CharWidth(cells[i].letter) == cells[i].width) {
+      for (size_t k = i; k < j; ++k) text[k - i] = cells[k].letter;
+      DrawText(text, 0, int16_t(j - i));
+    } else {
+      for (size_t k = i; k < j; ++k) DrawCenteredChar(cells[k].letter, cells[k].width, 0, 0);
+    }
+    i = j;
+  }
+}
+
 }  // namespace
 
 const uint8_t* AminoLetterTable(bool alternate) {
@@ -433,18 +477,23 @@ void TranslationCursor::DrawCodonRow(int32_t from, int32_t to, int32_t& counter,
     fOffset = counter;
     int16_t beforeTrailingGap = 0;
     uint8_t letters[256];
+    std::vector<CodonCell> cells;
+    cells.reserve(size_t(b - a));
+    Point start;
+    GetPen(&start);
     WalkChunks(
         ResidueRun{fSegments, nullptr, a, b, phase},
         [&](const FeatureSegment& s, int32_t, int32_t n, bool, bool) {
           // At most 256 letters at a time: a line may hold up to 1024 residues.
           for (int32_t k = 0; k < n;) {
             const int32_t m = std::min(256, n - k);
+            const int32_t first = fOffset;
             GetCodonRowText(letters, m);
-            if (monospaced && CharWidth(letters[0]) == s.charWidth) {
-              DrawText(letters, 0, int16_t(m));
-            } else {
-              for (int32_t j = 0; j < m; ++j) DrawCenteredChar(letters[j], s.charWidth, 0, 0);
-            }
+            Point pen;
+            GetPen(&pen);
+            for (int32_t j = 0; j < m; ++j)
+              cells.push_back(CodonCell{int16_t(pen.h + j * s.charWidth), int16_t(s.charWidth), letters[j], (first + j) / 3});
+            Move(int16_t(m * s.charWidth), 0);
             k += m;
           }
           Point pen;
@@ -452,6 +501,10 @@ void TranslationCursor::DrawCodonRow(int32_t from, int32_t to, int32_t& counter,
           beforeTrailingGap = pen.h;
         },
         [&](const FeatureSegment&, int32_t g, bool) { Move(int16_t(g), 0); });
+    Point end;
+    GetPen(&end);
+    DrawCodonLetters(cells, monospaced, start.v);
+    MoveTo(end.h, end.v);
     phase = GroupPhaseAfter(ResidueRun{fSegments, nullptr, a, b, phase});
     counter += b - a;
     if (rightNumbers) {

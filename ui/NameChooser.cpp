@@ -425,7 +425,7 @@ void TNameChooserView::GetChosen(Str255& setName, TNameList& list) const {
 bool TNameChooserView::ValidateChoice() {
   int16_t message = 0;
   if (fChosen == nullptr || fChosen->GetCount() == 0) {
-    message = 1;
+    message = fAvailable != nullptr ? fAvailable->NothingChosenItem() : kChooseNameItem;
   } else if (fSetName.empty()) {
     message = 2;
   } else {

@@ -35,6 +35,10 @@ constexpr EventNumber kNameListDoubleClick = 30102;
 constexpr EventNumber kMenuListOpenEvent = 34;  // a double click in a menu list
 constexpr int16_t kSavedSetsMenu = 30001;
 constexpr ResID kChoiceMessages = 32203;  // 1 nothing chosen, 2 no set name, 3 names missing
+// Items of string list 32203 that ask for a choice in the words of the list's names.
+constexpr int16_t kChooseNameItem = 1;
+constexpr int16_t kChooseEnzymeItem = 5;
+constexpr int16_t kChooseProteaseItem = 7;
 constexpr EventNumber kSummaryClicked = 1410;
 constexpr ResID kSaveSetView = 30002;        // the field 'name', the buttons 'okbt' and 'cncl'
 constexpr ResID kSaveSetMessages = 30002;   // 1 a bad name, 2 a shipped set's name, 3 replace?
@@ -65,6 +69,9 @@ class TNameList : public TObject, public MStreamable_AC {
   // Writes a set file named setName holding the chosen names, made from the set file sourceSet
   // they were chosen from; answers the name the new set is shown by. Failures are thrown.
   virtual Str255 SaveSet(const Str255& setName, const Str255& sourceSet, const TNameList& chosen);
+  // The item of string list 32203 that asks for at least one name, in the words of what the names
+  // are (an enzyme, a protease).
+  virtual int16_t NothingChosenItem() const { return kChooseNameItem; }
 
   ClassID_AC GetStreamSignature() const override { return kNameListClassID; }
   void ReadFrom(CStream_AC& stream) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <thread>
 
 #include "analyses/comparison/BlastReply.h"
@@ -31,8 +32,10 @@ constexpr uint32_t kWaitSliceMs = 15;
   ThrowCException(error, (int32_t(kBlastMessages) << 16) | item, detail);
 }
 
-// The message of a failed transfer, and the error number it is reported with.
-void FailTransfer(const CHTTPResult& result, const std::string& host) {
+// The message of a failed transfer, and the error number it is reported with: the number's own
+// words are the alert's second line, so each is the one that says why. A connection closed without
+// an answer is told apart by exchange: only an unanswered submit may have started a search.
+void FailTransfer(const CHTTPResult& result, const std::string& host, BlastExchange exchange) {
   switch (result.failure) {
     case HTTPFailure::kNone:
       return;
@@ -41,17 +44,20 @@ void FailTransfer(const CHTTPResult& result, const std::string& host) {
     case HTTPFailure::kHostNotFound:
       Fail(kURLHostNotFoundErr, kBlastHostNotFoundItem, host);
     case HTTPFailure::kSecurity:
-      Fail(kURLNetworkErr, kBlastSecurityItem, host);
+      Fail(kURLSecurityErr, kBlastSecurityItem, host);
     case HTTPFailure::kTimedOut:
       Fail(kURLTimedOutErr, kBlastTimedOutItem, host);
     case HTTPFailure::kHTTPStatus:
-      Fail(kURLServerErr, kBlastHTTPStatusItem, host + " (HTTP " + std::to_string(result.status) + ")");
+      Fail(kURLServerErr, kBlastHTTPStatusItem, host + " (HTTP status " + std::to_string(result.status) + ")");
+    case HTTPFailure::kClosed:
+      Fail(kURLConnectionEndedErr, exchange == BlastExchange::kSubmit ? kBlastNoAnswerItem : kBlastStatusNoAnswerItem,
+           host);
     case HTTPFailure::kCutShort:
-      Fail(kURLNetworkErr, kBlastCutShortItem, host);
+      Fail(kURLConnectionEndedErr, kBlastCutShortItem, host);
     case HTTPFailure::kTooLarge:
-      Fail(kURLServerErr, kBlastTooLargeItem, host);
+      Fail(paramErr, kBlastTooLargeItem, host);
     case HTTPFailure::kNoTransport:
-      Fail(kLSApplicationNotFoundErr, kBlastNoTransportItem, host);
+      Fail(kURLNetworkErr, kBlastNoTransportItem, host);
     case HTTPFailure::kBadAddress:
       Fail(paramErr, kBlastBadAddressItem, host);
     case HTTPFailure::kConnection:
@@ -83,6 +89,25 @@ const std::vector<std::string>& BlastMatrixNames() {
   static const std::vector<std::string> names = {"BLOSUM45", "BLOSUM50", "BLOSUM62", "BLOSUM80",
                                                  "BLOSUM90", "PAM30",    "PAM70",    "PAM250"};
   return names;
+}
+
+bool IsPublicBlastService(const std::string& host) {
+  std::string name = host.substr(0, host.find(':'));
+  for (char& c : name) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  constexpr std::string_view kDomain = "ncbi.nlm.nih.gov";
+  return name == kDomain || (name.size() > kDomain.size() && name.ends_with(kDomain) &&
+                             name[name.size() - kDomain.size() - 1] == '.');
+}
+
+uint32_t EstimateTicks(const QBlastReplyMap& reply) {
+  const auto rtoe = reply.find(kQBlastRTOE);
+  if (rtoe == reply.end() || rtoe->second.empty() || rtoe->second.size() > 6) return 0;
+  uint32_t seconds = 0;
+  for (const char c : rtoe->second) {
+    if (c < '0' || c > '9') return 0;
+    seconds = seconds * 10 + uint32_t(c - '0');
+  }
+  return seconds * 60;
 }
 
 bool IsValidRequestID(const std::string& rid) {
@@ -236,6 +261,10 @@ void TBLASTArgs::CreateResults() {
   results->Append(result.release());
 }
 
+uint32_t TBLASTArgs::PollTicks() const {
+  return IsPublicBlastService(ServiceHost()) ? std::max(fTiming.pollTicks, kPublicServicePollTicks) : fTiming.pollTicks;
+}
+
 void TBLASTArgs::Wait() {
   if (fWaitHook) {
     fWaitHook();
@@ -244,7 +273,7 @@ void TBLASTArgs::Wait() {
   }
 }
 
-std::string TBLASTArgs::Transfer(CHTTPRequest request, uint32_t deadline) {
+std::string TBLASTArgs::Transfer(CHTTPRequest request, uint32_t deadline, BlastExchange exchange) {
   const std::string host = ServiceHost();
   // No transfer may outlast the search's deadline.
   const uint32_t now = TickCount();
@@ -257,7 +286,7 @@ std::string TBLASTArgs::Transfer(CHTTPRequest request, uint32_t deadline) {
   const CHTTPResult& result = transfer->Result();
   if (result.failure == HTTPFailure::kTimedOut && Reached(TickCount(), deadline))
     Fail(kURLTimedOutErr, kBlastDeadlineItem, host);
-  FailTransfer(result, host);
+  FailTransfer(result, host, exchange);
   return result.body;
 }
 
@@ -276,7 +305,7 @@ void TBLASTArgs::Compute() {
   const uint32_t deadline = TickCount() + fTiming.deadlineTicks;
 
   LogExchange("submit", host, {});
-  const std::string reply = Transfer(submit, deadline);
+  const std::string reply = Transfer(submit, deadline, BlastExchange::kSubmit);
   const QBlastReplyMap info = ParseQBlastInfo(reply);
   const auto rid = info.find(kQBlastRID);
   if (rid == info.end() || rid->second.empty()) {
@@ -292,10 +321,12 @@ void TBLASTArgs::Compute() {
   LogExchange("request", host, fRequestID);
 
   const std::string statusURL = MakeStatusURL();
-  // Polls follow a fixed schedule counted from the start, not from the end of the last poll.
-  const uint32_t start = TickCount();
-  for (uint32_t k = 1;; ++k) {
-    const uint32_t when = start + fTiming.pollTicks * k;
+  // The first status request waits for the service's own estimate of the search's time; each
+  // later one is counted from the one before, so that two never come closer than a step, also
+  // after a slow answer.
+  const uint32_t step = PollTicks();
+  uint32_t when = TickCount() + std::max(step, EstimateTicks(info));
+  for (;;) {
     while (!Reached(TickCount(), when)) {
       if (Reached(TickCount(), deadline)) Fail(kURLTimedOutErr, kBlastDeadlineItem, host);
       Wait();
@@ -307,7 +338,8 @@ void TBLASTArgs::Compute() {
     status.totalTimeoutMs = fTiming.transferTotalMs;
     ++fPollCount;
     LogExchange("status", host, fRequestID);
-    const QBlastReplyMap polled = ParseQBlastInfo(Transfer(status, deadline));
+    when = TickCount() + step;
+    const QBlastReplyMap polled = ParseQBlastInfo(Transfer(status, deadline, BlastExchange::kStatus));
     const auto state = polled.find(kQBlastStatus);
     std::string word = state != polled.end() ? state->second : std::string();
     for (char& c : word) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);

@@ -2,13 +2,17 @@
 // run waits while the service reports WAITING, and the notebook keeps the address of the result
 // page (or the reply page itself when the service gave no request id) in a web page result.
 //
-// The exchange is over HTTPS to the configured host: the query is submitted in a POST body with
-// every value percent-encoded, then the status address is polled on a fixed schedule counted
-// from the first poll (every 3 seconds) until the status is no longer WAITING. Each transfer has
-// its own time limits and the whole search a deadline; a transfer that fails, an answer other
-// than 2xx, a body cut short, a request id that is not plain letters and digits or a search that
-// outlives its deadline fails the run with a message. The main thread only waits between
-// yields, so the program stays live and the run can be cancelled at any moment.
+// The exchange is over HTTPS to the configured host: the query is submitted once in a POST body
+// with every value percent-encoded (never sent again by itself, so that the service never runs a
+// search twice), then the status address is polled until the status is no longer WAITING. The
+// first status request waits for the time the service estimates for the search (RTOE in its
+// answer) and at least one step; each later one comes a step after the one before. A step is 3
+// seconds, and at least a minute at the public service (ncbi.nlm.nih.gov), whose usage rules
+// allow one status request a minute for a search. Each transfer has its own time limits and the
+// whole search a deadline; a transfer that fails, an answer other than 2xx, a body cut short, a
+// request id that is not plain letters and digits or a search that outlives its deadline fails
+// the run with a message. The main thread only waits between yields, so the program stays live
+// and the run can be cancelled at any moment.
 //
 // Stored record (class ids 0x20040 DNA, 0x20041 protein), after the network-request record:
 // int16 program item; byte alignments flag; int32 alignments; byte filter; byte spare; int32
@@ -22,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/comparison/BlastReply.h"
 #include "analyses/comparison/InternetArgs.h"
 #include "platform/framework/HTTPTransfer.h"
 
@@ -57,19 +62,32 @@ enum : int16_t {
   kBlastBadProgramItem,
   kBlastEmptyQueryItem,
   kBlastBadAddressItem,
+  kBlastNoAnswerItem,
+  kBlastStatusNoAnswerItem,
 };
+
+// The two kinds of request of a search: the submit that starts it, a status request while it runs.
+enum class BlastExchange : uint8_t { kSubmit, kStatus };
 
 // The matrices the service offers (the items of the matrix popup).
 [[nodiscard]] const std::vector<std::string>& BlastMatrixNames();
+// Whether the host (with an optional port) is the public BLAST service of the NCBI.
+[[nodiscard]] bool IsPublicBlastService(const std::string& host);
+// The service's estimate of the search's time (RTOE, whole seconds) in ticks; 0 when the answer
+// gives none that is a plain number.
+[[nodiscard]] uint32_t EstimateTicks(const QBlastReplyMap& reply);
 // A request id the program accepts from the service: 1 to 64 ASCII letters and digits.
 [[nodiscard]] bool IsValidRequestID(const std::string& rid);
 // Two runs of decimal digits in the text ("11 1" gives 11 and 1; "10.5" gives 10 and 5); a
 // missing run reads as 0.
 void ParseTwoNumbers(const std::string& text, float& first, float& second);
 
+// The least step between two status requests of one search at the public service: a minute.
+constexpr uint32_t kPublicServicePollTicks = 60 * 60;
+
 // Time limits of a search. Ticks are 1/60 s.
 struct BlastTiming {
-  uint32_t pollTicks = 180;                  // the poll schedule's step
+  uint32_t pollTicks = 180;                  // the poll step (at the public service, at least a minute)
   uint32_t deadlineTicks = 60u * 60u * 180u;  // the whole search: 3 hours
   uint32_t transferIdleMs = 60000;           // no byte for this long fails a transfer
   uint32_t transferTotalMs = 180000;         // one transfer as a whole
@@ -149,6 +167,8 @@ class TBLASTArgs : public TInternetArgs {
   void SetWaitHook(std::function<void()> hook) { fWaitHook = std::move(hook); }
   // The polls the last run sent.
   int32_t GetPollCount() const { return fPollCount; }
+  // The step between two status requests to the configured host.
+  [[nodiscard]] uint32_t PollTicks() const;
 
  protected:
   explicit TBLASTArgs(int32_t wordSize);
@@ -158,7 +178,7 @@ class TBLASTArgs : public TInternetArgs {
   [[nodiscard]] std::string ServiceHost() const;
   // Runs the request to its end, waiting through the hook; failures are thrown with their
   // message. Answers the body of a 2xx answer.
-  std::string Transfer(CHTTPRequest request, uint32_t deadline);
+  std::string Transfer(CHTTPRequest request, uint32_t deadline, BlastExchange exchange);
   void Wait();
   void SetPopupMenu(TPopup* popup, ResID menuID, bool redraw);
   // The programs of this kind of sequence, from the program list, into 'quer'.

@@ -103,4 +103,5 @@ class TEnzymeList : public TNameList {
   // A user list of the chosen names can be made from the file they were chosen from.
   bool CanSaveSets() const override { return true; }
   Str255 SaveSet(const Str255& setName, const Str255& sourceSet, const TNameList& chosen) override;
+  int16_t NothingChosenItem() const override { return kChooseEnzymeItem; }
 };

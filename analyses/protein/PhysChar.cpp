@@ -204,7 +204,7 @@ void TPhysicalCharacterArgs::FillTable(const int32_t* counts, TTextTableResults&
   table.SetCellText(1, 3, Number(w, 1) + " daltons");
   const float e = ExtinctionCoefficient(counts);
   table.SetCellText(0, 1, "molar extinction coefficient");
-  table.SetCellText(1, 1, Number(e, 1) + " A(280 nm)/mole");
+  table.SetCellText(1, 1, Number(e, 1) + " M-1 cm-1");
   table.SetCellText(0, 6, "1 microgram =");
   table.SetCellText(1, 6, w == 0 ? Str255("infinite") : Number(1000000.0 / double(w), 1) + " picomoles");
   table.SetCellText(0, 7, "1 A(280 nm) =");

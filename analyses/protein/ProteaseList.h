@@ -35,6 +35,7 @@ class TProteinEnzymeList : public TNameList {
   // name or pattern of 32 characters or more fails with paramErr; the names read before stay.
   void ReadSetFile(CStream_AC& stream) override;
   void ReadListFile(CStream_AC& stream) { ReadSetFile(stream); }
+  int16_t NothingChosenItem() const override { return kChooseProteaseItem; }
 };
 
 struct ProteaseEntry {

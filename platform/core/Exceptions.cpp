@@ -31,6 +31,11 @@ void Require(bool condition) {
 void RequireThrow() { throw std::logic_error("require_throw"); }
 
 std::string DescribeError(int32_t error) {
+  std::string known = DescribeKnownError(error);
+  return !known.empty() ? known : "error " + std::to_string(error);
+}
+
+std::string DescribeKnownError(int32_t error) {
   switch (error) {
     case noErr: return "no error";
     case userCanceledErr: return "the operation was cancelled";
@@ -58,7 +63,9 @@ std::string DescribeError(int32_t error) {
     case kURLHostNotFoundErr: return "the server could not be found: this computer may not be connected to the network";
     case kURLTimedOutErr: return "the server did not answer in time";
     case kURLServerErr: return "the server answered with an error";
+    case kURLSecurityErr: return "the server's certificate is not trusted, or it belongs to another server";
+    case kURLConnectionEndedErr: return "the server ended the connection before its answer was complete";
     default: break;
   }
-  return "error " + std::to_string(error);
+  return {};
 }

@@ -47,5 +47,9 @@ T* RequireCast(U* p) {
   return t;
 }
 
-// A short readable text for an error number, for logs and alerts when no string list has one.
+// A short readable text for an error number, for logs and alerts when no string list has one;
+// "error N" for a number it has no words for.
 std::string DescribeError(int32_t error);
+// The same words, or empty text for a number it has no words for (the program's own codes, whose
+// meaning their own messages tell).
+std::string DescribeKnownError(int32_t error);

@@ -61,12 +61,15 @@ enum : int32_t {
   // No program of the desktop could open an address (no browser, no PDF viewer).
   kLSApplicationNotFoundErr = -10814,
   // Why fetching an address failed (platform/framework/LaunchServices.h): the connection failed
-  // (refused, cut, no network), the server's name could not be looked up, no answer came in
-  // time, the server answered with an error.
+  // (refused, no network), the server's name could not be looked up, no answer came in time, the
+  // server answered with an error, the server's certificate failed the checks, the server ended
+  // the connection before its answer was whole.
   kURLNetworkErr = -3200,
   kURLHostNotFoundErr = -3201,
   kURLTimedOutErr = -3202,
   kURLServerErr = -3203,
+  kURLSecurityErr = -3204,
+  kURLConnectionEndedErr = -3205,
   // The program's own: something this version of the program does not have (a kind of
   // document, a view class, an adorner) was asked for by name or number.
   kindNotAvailableErr = -30100,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -647,7 +648,10 @@ void TApplication::ReportFailure(const std::exception& e) {
     ShowError(memFullErr, 0);
     return;
   }
-  ShowError(0, 0, e.what());
+  // A broken internal contract ("require_throw", say) means nothing to the user: the alert says an
+  // internal error occurred, and its own words go to standard error, where a developer finds them.
+  std::fprintf(stderr, "Quillon: internal error: %s\n", e.what());
+  ShowError(0, (int32_t(kFrameworkStringsID) << 16) | kStrInternalError);
 }
 
 void TApplication::ShowError(int32_t error, int32_t message, const std::string& detail) {

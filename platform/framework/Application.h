@@ -55,6 +55,7 @@ enum : int16_t {
   kStrPrintPrompt = 13,      // "Print “^0” to the PDF file:"
   kStrBecause = 14,          // "^0"-style reason line: "Reason: ^0"
   kStrViewCannotBeMade = 15, // "A window, or a part of one, could not be made." (ViewServer.h)
+  kStrInternalError = 16,    // a failure that is no fault of the user's, its details on stderr
 };
 
 class TApplication : public TDispatcher {

@@ -427,6 +427,16 @@ void TPopup::SetItemIndent(int16_t item, int16_t level) {
   if (item >= 1 && item <= CountItems()) fInfo[size_t(item - 1)].indent = std::max<int16_t>(level, 0);
 }
 
+std::string TPopup::GetItemLabel(int16_t item) const {
+  if (item < 1 || item > CountItems()) return {};
+  const std::string& label = fInfo[size_t(item - 1)].label;
+  return label.empty() ? fItems[size_t(item - 1)] : label;
+}
+
+void TPopup::SetItemLabel(int16_t item, const std::string& label) {
+  if (item >= 1 && item <= CountItems()) fInfo[size_t(item - 1)].label = label;
+}
+
 bool TPopup::DoMouseCommand(const VPoint&, TToolboxEvent* event, const VPoint&) {
   // The menu opens at once on the press; it tracks the mouse itself.
   if (!EnabledInTree(this) || fItems.empty()) return false;
@@ -438,9 +448,10 @@ void TPopup::DoClick(TToolboxEvent* event) {
   VPoint corner{fSize.v, 0};
   LocalToGlobal(corner);
   SetHilite(true, true);
-  std::vector<std::string> shown = fItems;
-  for (size_t i = 0; i < shown.size(); ++i)
-    if (fInfo[i].indent > 0) shown[i] = std::string(size_t(3 * fInfo[i].indent), ' ') + shown[i];
+  std::vector<std::string> shown;
+  shown.reserve(fItems.size());
+  for (int16_t i = 1; i <= CountItems(); ++i)
+    shown.push_back(std::string(size_t(3 * fInfo[size_t(i - 1)].indent), ' ') + GetItemLabel(i));
   int16_t chosen = ChooseFromPopupMenu(shown, fEnabled, int16_t(fValue),
                                        Point{ClampToShort(corner.v), ClampToShort(corner.h)});
   SetHilite(false, true);
@@ -452,7 +463,7 @@ void TPopup::DoClick(TToolboxEvent* event) {
 }
 
 void TPopup::Draw(const VRect&) {
-  GetControlPainter().DrawPopupButton(QDExtent(), GetItemText(int16_t(fValue)), MakeLook());
+  GetControlPainter().DrawPopupButton(QDExtent(), GetItemLabel(int16_t(fValue)), MakeLook());
 }
 
 // ---- TStaticText ----

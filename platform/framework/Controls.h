@@ -222,6 +222,11 @@ class TPopup : public TControl {
   void SetItemReference(int16_t item, uint32_t reference);
   int16_t GetItemIndent(int16_t item) const;
   void SetItemIndent(int16_t item, int16_t level);
+  // What the menu and the button show for an item, when it is not its text (a file's name
+  // without its extension, while the text is the file's name); it moves with its item. The
+  // label answered is the item's text when none is set.
+  std::string GetItemLabel(int16_t item) const;
+  void SetItemLabel(int16_t item, const std::string& label);
   // Shows the menu; a new choice becomes the value and sends event 11.
   void DoClick(TToolboxEvent* event) override;
   bool DoMouseCommand(const VPoint& where, TToolboxEvent* event, const VPoint& hysteresis) override;
@@ -234,6 +239,7 @@ class TPopup : public TControl {
   struct ItemInfo {
     uint32_t reference = 0;
     int16_t indent = 0;
+    std::string label;  // empty: the text is shown
   };
   std::vector<std::string> fItems;
   std::vector<bool> fEnabled;

@@ -26,6 +26,8 @@ enum class HTTPFailure : uint8_t {
   kBadAddress,    // not an http(s) address the transport takes
   kHostNotFound,  // the server's name could not be looked up
   kConnection,    // refused, reset, or the network is unreachable
+  kClosed,        // the server closed the connection before any answer came; a POST is never
+                  // sent again by the transport (the server may have acted on it)
   kSecurity,      // the certificate or the secure connection failed its checks
   kTimedOut,      // the idle or total time ran out
   kHTTPStatus,    // the server answered with a status other than 2xx

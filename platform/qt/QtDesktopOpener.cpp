@@ -59,7 +59,9 @@ OSStatus QtOpenURLOnDesktop(const std::string& url, const URLOpenFailed& failed)
     const bool noSuchFile = isDesktopOpener && status == QProcess::NormalExit && code == kOpenerNoSuchFile;
     if (failed) failed(noSuchFile ? OSStatus(fnfErr) : kLSApplicationNotFoundErr);
   });
-  process->start(QIODevice::NotOpen);
+  // Opened for reading, though nothing is read: Qt sends the output of a process not opened for
+  // reading to the null device, which would contradict (and warn about) the forwarding above.
+  process->start(QIODevice::ReadOnly);
   if (!process->waitForStarted(kStartMilliseconds)) {
     QObject::disconnect(process, &QProcess::finished, nullptr, nullptr);
     process->deleteLater();

@@ -1,6 +1,7 @@
 #include "platform/qt/QtHTTP.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -79,6 +81,44 @@ CNetworkThread& NetworkThread() {
   return *gThread;
 }
 
+// The body of a POST, handed to the transport once. Qt sends a request again by itself when the
+// connection closes before an answer; for a POST that would run the server's action again (a
+// second search). Qt asks the body to start over before it sends it again: once any of it has
+// been taken, that is refused (the transfer then ends with ContentReSendError), unless the server
+// itself asked for the body again with a redirection that keeps the method (307, 308).
+class COnceBody final : public QIODevice {
+ public:
+  explicit COnceBody(QByteArray bytes) : fBytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return fBytes.size(); }
+  bool reset() override {
+    if (fTaken > 0) {
+      if (!fMayStartOver) return false;
+      fMayStartOver = false;
+      fTaken = 0;
+    }
+    return QIODevice::reset();
+  }
+  bool seek(qint64 position) override { return position >= fTaken && QIODevice::seek(position); }
+  // An answer came: it may ask for the body once more.
+  void Answered(int status) { fMayStartOver = status == 307 || status == 308; }
+
+ protected:
+  qint64 readData(char* data, qint64 most) override {
+    const qint64 n = std::min(most, fBytes.size() - pos());
+    if (n <= 0) return n == 0 ? 0 : -1;
+    std::memcpy(data, fBytes.constData() + pos(), size_t(n));
+    fTaken = std::max(fTaken, pos() + n);
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray fBytes;
+  qint64 fTaken = 0;  // how far the transport has read
+  bool fMayStartOver = false;
+};
+
 HTTPFailure FailureOf(QNetworkReply::NetworkError error) {
   switch (error) {
     case QNetworkReply::HostNotFoundError:
@@ -90,6 +130,11 @@ HTTPFailure FailureOf(QNetworkReply::NetworkError error) {
       return HTTPFailure::kSecurity;
     case QNetworkReply::OperationCanceledError:
       return HTTPFailure::kCancelled;
+    // The connection ended before an answer: Qt says so directly, or, for a POST it was not let
+    // send again, that it could not send the body again (a content error by its number).
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError:
+      return HTTPFailure::kClosed;
     default:
       break;
   }
@@ -128,7 +173,15 @@ void Run(const std::shared_ptr<CTransferState>& state, const CHTTPRequest& reque
   QNetworkReply* reply = nullptr;
   if (request.method == CHTTPRequest::Method::kPost) {
     qrequest.setHeader(QNetworkRequest::ContentTypeHeader, QString::fromStdString(request.contentType));
-    reply = manager.post(qrequest, QByteArray(request.body.data(), qsizetype(request.body.size())));
+    // Read straight from the body (not from a copy Qt could replay): see COnceBody.
+    qrequest.setHeader(QNetworkRequest::ContentLengthHeader, qlonglong(request.body.size()));
+    qrequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* body = new COnceBody(QByteArray(request.body.data(), qsizetype(request.body.size())));
+    reply = manager.post(qrequest, body);
+    body->setParent(reply);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, body, [body, reply] {
+      body->Answered(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    });
   } else {
     reply = manager.get(qrequest);
   }
@@ -174,9 +227,7 @@ void Run(const std::shared_ptr<CTransferState>& state, const CHTTPRequest& reque
       if (length.isValid() && length.toLongLong() != body->size()) result.failure = HTTPFailure::kCutShort;
     }
     // Qt reports a body cut by the server's close as a closed connection.
-    if (result.failure == HTTPFailure::kConnection && reply->error() == QNetworkReply::RemoteHostClosedError &&
-        result.status != 0)
-      result.failure = HTTPFailure::kCutShort;
+    if (result.failure == HTTPFailure::kClosed && result.status != 0) result.failure = HTTPFailure::kCutShort;
     reply->deleteLater();
     Finish(state, std::move(result));
   });

@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analyses/comparison/BlastArgs.h"
@@ -121,9 +124,19 @@ class Blast : public ComparisonTest {
     } catch (const CException_AC& e) {
       fMessage = e.GetMessage();
       fDetail = e.GetDetail();
+      fFailure = e;
       return e.GetError();
     }
     return 1;
+  }
+  // The alert the run's failure shows, as the user reads it.
+  std::string FailureAlert() {
+    if (!fFailure) return {};
+    fAlerts.clear();
+    ShowRunFailure(*fFailure);
+    const std::string alert = fAlerts.empty() ? std::string() : fAlerts.back();
+    fAlerts.clear();
+    return alert;
   }
   TWebPageResults& Page() { return *dynamic_cast<TWebPageResults*>(fResults->At(1)); }
   static BlastTiming Fast() {
@@ -141,6 +154,7 @@ class Blast : public ComparisonTest {
   std::unique_ptr<TCloneableList> fResults;
   int32_t fMessage = 0;
   std::string fDetail;
+  std::optional<CException_AC> fFailure;
 };
 
 std::string Info(const std::string& pairs) {
@@ -284,6 +298,57 @@ TEST_F(Blast, WaitingThreeTimesThenReadyStoresTheResultAddressOnThePollSchedule)
   EXPECT_EQ(log.find("QUERY"), std::string::npos) << log;
 }
 
+// The first status request waits for the service's estimate of the search's time (RTOE); each
+// later one comes a step after the one before, also when an answer was slow, so that two status
+// requests never come closer than a step.
+TEST_F(Blast, StatusRequestsWaitForTheEstimateAndKeepTheirStepAfterASlowAnswer) {
+  using Clock = std::chrono::steady_clock;
+  std::mutex mutex;
+  std::vector<Clock::time_point> arrived;  // the submit, then each status request
+  int polls = 0;
+  HTTPSTestServer server([&](const TestRequest& request) {
+    std::lock_guard lock(mutex);
+    arrived.push_back(Clock::now());
+    if (request.method == "POST") return TestResponse{200, Info("RID = EST1\nRTOE = 1")};
+    ++polls;
+    TestResponse response{200, Info(polls < 3 ? "STATUS = WAITING" : "STATUS = READY")};
+    if (polls == 1) response.delayMs = 1200;  // longer than two steps
+    return response;
+  });
+  ASSERT_TRUE(QtTrustCertificates(server.CertificatePEM()));
+  TAminoBLASTArgs args;
+  BlastTiming timing = Fast();
+  timing.pollTicks = 30;  // half a second
+  args.SetTiming(timing);
+  EXPECT_EQ(Search(args, server.Host()), 1) << fDetail;
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(arrived.size(), 4u);
+  auto between = [&](size_t a, size_t b) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(arrived[b] - arrived[a]).count();
+  };
+  EXPECT_GE(between(0, 1), 950);  // the estimate, a second, and not the shorter step
+  EXPECT_GE(between(2, 3), 450);  // a step after the status request before, not at once
+}
+
+// The public service's usage rules allow one status request a minute for a search: its step is
+// at least a minute, whatever the setting; other hosts keep theirs. An estimate is whole seconds.
+TEST_F(Blast, ThePublicServiceIsAskedAtMostOnceAMinute) {
+  TAminoBLASTArgs args;
+  args.SetTiming(Fast());
+  for (const char* host : {"blast.ncbi.nlm.nih.gov", "BLAST.NCBI.NLM.NIH.GOV:443", "www.ncbi.nlm.nih.gov"}) {
+    SetNetworkSetting(NetworkSetting::kBlastHost, host);
+    EXPECT_EQ(args.PollTicks(), kPublicServicePollTicks) << host;
+  }
+  for (const char* host : {"127.0.0.1:8443", "blast.example.org", "evilncbi.nlm.nih.gov", "ncbi.nlm.nih.gov.example"}) {
+    SetNetworkSetting(NetworkSetting::kBlastHost, host);
+    EXPECT_EQ(args.PollTicks(), Fast().pollTicks) << host;
+  }
+  const std::vector<std::pair<std::string, uint32_t>> estimates = {
+      {"18", 18 * 60}, {"0", 0}, {"", 0}, {"-5", 0}, {"12s", 0}, {"9999999", 0}};
+  for (const auto& [text, ticks] : estimates) EXPECT_EQ(EstimateTicks({{kQBlastRTOE, text}}), ticks) << text;
+  EXPECT_EQ(EstimateTicks({{kQBlastRID, "18"}}), 0u);
+}
+
 // The whole run through the scheduler: the figure placed in the notebook keeps the address, and a
 // failed search fails its run with the service's message instead of ending as if it had worked.
 TEST_F(Blast, ARunFromTheMenuPlacesItsFigureOrFailsWithAMessage) {
@@ -325,42 +390,59 @@ TEST_F(Blast, ARunFromTheMenuPlacesItsFigureOrFailsWithAMessage) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0]->GetState(), kRunFailed);
   ASSERT_EQ(fAlerts.size(), 1u);
-  EXPECT_NE(fAlerts[0].find("answered with an error: " + server.Host() + " (HTTP 404)"), std::string::npos) << fAlerts[0];
+  EXPECT_NE(fAlerts[0].find("The BLAST service at " + server.Host() + " (HTTP status 404) did not take the request."),
+            std::string::npos)
+      << fAlerts[0];
   fAlerts.clear();
 }
 
+// Each failure says what happened: its message, and a reason line that fits it (never that the
+// computer may be off the network when a server answered).
 TEST_F(Blast, FailuresOfTheServiceFailTheRunWithTheirMessage) {
   struct Case {
     const char* what;
     std::function<TestResponse(const TestRequest&, int)> answer;
     int32_t error;
     int16_t item;
+    const char* reason;
+  };
+  auto noAnswer = [] {
+    TestResponse response;
+    response.noAnswer = true;
+    return response;
   };
   const std::vector<Case> cases = {
       {"an error status on submit", [](const TestRequest&, int) { return TestResponse{500, "<p>down</p>"}; },
-       kURLServerErr, kBlastHTTPStatusItem},
+       kURLServerErr, kBlastHTTPStatusItem, "(HTTP status 500) did not take the request."},
       {"an error status while polling",
        [](const TestRequest& r, int) {
          return r.method == "POST" ? TestResponse{200, Info("RID = OK1")} : TestResponse{503, "busy"};
        },
-       kURLServerErr, kBlastHTTPStatusItem},
+       kURLServerErr, kBlastHTTPStatusItem, "The server answered with an error."},
       {"a body cut short", [](const TestRequest&, int) { return TestResponse{200, Info("RID = CUT1") + std::string(400, 'x'), 0, true}; },
-       kURLNetworkErr, kBlastCutShortItem},
+       kURLConnectionEndedErr, kBlastCutShortItem, "The server ended the connection before its answer was complete."},
+      {"a connection closed without an answer", [&](const TestRequest&, int) { return noAnswer(); },
+       kURLConnectionEndedErr, kBlastNoAnswerItem, "It was not sent again"},
+      {"a connection closed without an answer while polling",
+       [&](const TestRequest& r, int) { return r.method == "POST" ? TestResponse{200, Info("RID = SHUT1")} : noAnswer(); },
+       kURLConnectionEndedErr, kBlastStatusNoAnswerItem, "without saying whether the search was done"},
       {"a body cut short on a connection kept open",
        [](const TestRequest&, int) { return TestResponse{200, Info("RID = CUT2") + std::string(400, 'x'), 0, true, 3000}; },
-       kURLTimedOutErr, kBlastTimedOutItem},
+       kURLTimedOutErr, kBlastTimedOutItem, "The server did not answer in time."},
       {"a redirection status that is not followed (multiple choices)",
        [](const TestRequest&, int) { return TestResponse{300, Info("RID = MOVED1")}; }, kURLServerErr,
-       kBlastHTTPStatusItem},
+       kBlastHTTPStatusItem, "The server answered with an error."},
       {"a request id that is not plain letters and digits",
-       [](const TestRequest&, int) { return TestResponse{200, Info("RID = ../../evil?x=1")}; }, paramErr, kBlastBadRIDItem},
+       [](const TestRequest&, int) { return TestResponse{200, Info("RID = ../../evil?x=1")}; }, paramErr, kBlastBadRIDItem,
+       "request id that is not valid"},
       {"a reply slower than the transfer's time",
-       [](const TestRequest&, int) { return TestResponse{200, Info("RID = SLOW"), 1500}; }, kURLTimedOutErr, kBlastTimedOutItem},
+       [](const TestRequest&, int) { return TestResponse{200, Info("RID = SLOW"), 1500}; }, kURLTimedOutErr, kBlastTimedOutItem,
+       "The server did not answer in time."},
       {"a search still waiting at the deadline",
        [](const TestRequest& r, int) {
          return TestResponse{200, Info(r.method == "POST" ? "RID = LONG1" : "STATUS = WAITING")};
        },
-       kURLTimedOutErr, kBlastDeadlineItem},
+       kURLTimedOutErr, kBlastDeadlineItem, "had not finished the search in the time allowed"},
   };
   for (const Case& c : cases) {
     int count = 0;
@@ -378,23 +460,65 @@ TEST_F(Blast, FailuresOfTheServiceFailTheRunWithTheirMessage) {
     EXPECT_LT(TickCount() - start, 60u * 4) << c.what;  // the polls stop at the deadline
     EXPECT_TRUE(fOpened.empty()) << c.what;
     EXPECT_EQ(Page().GetURL(), "") << c.what;
+    const std::string alert = FailureAlert();
+    EXPECT_NE(alert.find(c.reason), std::string::npos) << c.what << ": " << alert;
+    EXPECT_EQ(alert.find("may not be connected"), std::string::npos) << c.what << ": " << alert;
     QtForgetTrustedCertificates();
   }
+}
+
+// A submit the service may have taken is never sent again: a connection closed without an answer
+// ends the search with one POST at the service, however often the transport would retry.
+TEST_F(Blast, ASubmitIsSentOnceWhenTheServiceClosesWithoutAnswering) {
+  HTTPSTestServer server([](const TestRequest&) {
+    TestResponse response;
+    response.noAnswer = true;
+    return response;
+  });
+  ASSERT_TRUE(QtTrustCertificates(server.CertificatePEM()));
+  TAminoBLASTArgs args;
+  args.SetTiming(Fast());
+  EXPECT_EQ(Search(args, server.Host()), kURLConnectionEndedErr);
+  EXPECT_EQ(fMessage, Message(kBlastNoAnswerItem)) << fDetail;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // time for a late retry to arrive
+  EXPECT_EQ(server.Requests().size(), 1u);
+  QtForgetTrustedCertificates();  // the two servers' certificates bear the same name
+  // A redirection that keeps the method is the server asking for the body again: it goes once
+  // more, to the new address.
+  HTTPSTestServer moved([](const TestRequest& r) {
+    if (r.target == "/blast/Blast.cgi") {
+      TestResponse response{307, ""};
+      response.location = "/blast/moved.cgi";
+      return response;
+    }
+    return TestResponse{200, "<p>no request id</p>"};
+  });
+  ASSERT_TRUE(QtTrustCertificates(moved.CertificatePEM()));
+  TAminoBLASTArgs again;
+  again.SetTiming(Fast());
+  EXPECT_EQ(Search(again, moved.Host()), 1) << fDetail;
+  const std::vector<TestRequest> requests = moved.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].method, "POST");
+  EXPECT_EQ(requests[1].target, "/blast/moved.cgi");
+  EXPECT_EQ(requests[1].body, requests[0].body);
 }
 
 TEST_F(Blast, AServerWhoseCertificateIsNotTrustedGetsNothing) {
   HTTPSTestServer server([](const TestRequest&) { return TestResponse{200, Info("RID = X1")}; });
   TAminoBLASTArgs args;
   args.SetTiming(Fast());
-  EXPECT_EQ(Search(args, server.Host()), kURLNetworkErr);
+  EXPECT_EQ(Search(args, server.Host()), kURLSecurityErr);
   EXPECT_EQ(fMessage, Message(kBlastSecurityItem)) << fDetail;
   EXPECT_TRUE(server.Requests().empty());  // the query never left
+  EXPECT_NE(FailureAlert().find("The server's certificate is not trusted"), std::string::npos);
   // Nothing listens on a closed port.
   TAminoBLASTArgs closed;
   closed.SetTiming(Fast());
   const int port = server.Port();
   EXPECT_EQ(Search(closed, "127.0.0.1:" + std::to_string(port == 1 ? 2 : 1)), kURLNetworkErr);
   EXPECT_EQ(fMessage, Message(kBlastConnectionItem)) << fDetail;
+  EXPECT_NE(FailureAlert().find("Could not connect to the BLAST service"), std::string::npos);
 }
 
 TEST_F(Blast, CancelStopsTheSearchAtOnce) {

@@ -61,6 +61,8 @@ const char* Reason(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 307:
+      return "Temporary Redirect";
     case 404:
       return "Not Found";
     case 500:
@@ -171,9 +173,15 @@ void HTTPSTestServer::Answer(int client) {
   const TestResponse response = fHandler(request);
   for (int waited = 0; waited < response.delayMs && !fStop; waited += 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (response.noAnswer) {
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+    return;
+  }
   const std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) +
                            "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(response.body.size()) +
-                           "\r\nConnection: close\r\n\r\n";
+                           "\r\nConnection: close\r\n" +
+                           (response.location.empty() ? std::string() : "Location: " + response.location + "\r\n") + "\r\n";
   const std::string body = response.cutShort ? response.body.substr(0, response.body.size() / 2) : response.body;
   const std::string out = head + body;
   SSL_write(ssl, out.data(), int(out.size()));

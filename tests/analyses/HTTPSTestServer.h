@@ -26,6 +26,8 @@ struct TestResponse {
   int delayMs = 0;        // wait before answering
   bool cutShort = false;  // announce the whole body, send half of it and close
   int holdOpenMs = 0;     // after answering, keep the connection open this long before closing it
+  bool noAnswer = false;  // read the request, then close the connection without a word
+  std::string location = {};  // a Location header (for a redirection)
 };
 
 class HTTPSTestServer {

@@ -133,7 +133,7 @@ TEST_F(PhysChar, TheTableOfTheSingleResidueKShowsAPositiveCharge) {
                                       "net charge at pH = 7", "1 microgram =", "1 A(280 nm) ="}));
   // N-terminal 0.989, C-terminal -1.000, lysine +1.000; a lone residue loses no water.
   const std::vector<std::string> values = Values(*run);
-  EXPECT_EQ(values[0], "0.0 A(280 nm)/mole");
+  EXPECT_EQ(values[0], "0.0 M-1 cm-1");
   EXPECT_EQ(values[1], "1 amino acids");
   EXPECT_EQ(values[2], "146.2 daltons");
   EXPECT_EQ(values[4], "+0.99");
@@ -148,7 +148,7 @@ TEST_F(PhysChar, ExtinctionComesFromCWAndYAndItsAbsenceGivesAnInfiniteConversion
   TAnalysis* run = Run(kPhysCharID, "MDEKLAGHHH");
   ASSERT_NE(run, nullptr);
   std::vector<std::string> values = Values(*run);
-  EXPECT_EQ(values[0], "0.0 A(280 nm)/mole");
+  EXPECT_EQ(values[0], "0.0 M-1 cm-1");
   EXPECT_EQ(values[6], "infinite");
   EXPECT_EQ(values[3].find('.'), values[3].size() - 3) << values[3];
   EXPECT_EQ(values[4].substr(0, 1), "-");
@@ -156,7 +156,7 @@ TEST_F(PhysChar, ExtinctionComesFromCWAndYAndItsAbsenceGivesAnInfiniteConversion
   run = Run(kPhysCharID, "CWYA");
   ASSERT_NE(run, nullptr);
   values = Values(*run);
-  EXPECT_EQ(values[0], "6811.0 A(280 nm)/mole");
+  EXPECT_EQ(values[0], "6811.0 M-1 cm-1");
   // 121.15 + 204.24 + 181.19 + 89.09 - 3 x 18.01 = 541.64
   EXPECT_EQ(values[2], "541.6 daltons");
   EXPECT_EQ(values[6], "0.1 mg/ml");

@@ -236,6 +236,13 @@ TEST_F(ProteinTablesOnScreen, ThePanelsHoldTheirControlsAndShowTheMotifsAndProte
       auto* available = dynamic_cast<TTextListView*>(panel->FindSubView('enzL'));
       ASSERT_NE(available, nullptr);
       EXPECT_GE(available->GetItemCount(), 25);  // the shipped list, chosen for a new analysis
+      // Nothing chosen: the panel asks for a protease, in that word.
+      auto* chooser = dynamic_cast<TNameChooserView*>(panel->FindSubView('args'));
+      ASSERT_NE(chooser, nullptr);
+      ASSERT_EQ(chooser->GetChosenList()->GetCount(), 0);
+      EXPECT_FALSE(chooser->ValidateChoice());
+      EXPECT_EQ(fAlerts, std::vector<std::string>{"Please choose at least one protease."});
+      fAlerts.clear();
     }
     window->Open();
     Save(window.get(), "panel-" + std::to_string(id));

@@ -103,6 +103,11 @@ TEST_F(RestrictionOnScreen, ThePanelOffersTheShippedListsAndReadsTheChoiceBack) 
   EXPECT_EQ(chooser->GetSetName(), "Commercial Enzymes");
   ASSERT_NE(chooser->GetAvailableList(), nullptr);
   EXPECT_EQ(chooser->GetAvailableList()->GetCount(), int32_t(LoadEnzymeList("Commercial Enzymes").size()));
+  // Nothing chosen: the panel asks for an enzyme, in that word.
+  ASSERT_EQ(chooser->GetChosenList()->GetCount(), 0);
+  EXPECT_FALSE(chooser->ValidateChoice());
+  EXPECT_EQ(fAlerts, std::vector<std::string>{"Please choose at least one enzyme."});
+  fAlerts.clear();
   // Two enzymes chosen and the table of cut positions: read back into the parameters.
   chooser->GetChosenList()->AddName("HindIII");
   chooser->GetChosenList()->AddName("BamHI");

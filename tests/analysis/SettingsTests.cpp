@@ -84,6 +84,13 @@ std::vector<std::string> Items(TPopup& popup) {
   return items;
 }
 
+// What the popup shows of its items.
+std::vector<std::string> Labels(TPopup& popup) {
+  std::vector<std::string> labels;
+  for (int16_t i = 1; i <= popup.CountItems(); ++i) labels.push_back(popup.GetItemLabel(i));
+  return labels;
+}
+
 }  // namespace
 
 TEST_F(Settings, ParametersStoreTheirFieldsInOrder) {
@@ -225,6 +232,9 @@ TEST_F(Settings, TheTablePopupListsRememberedTablesBySection) {
   args->FillTableMenu(&popup, 5);
   EXPECT_EQ(Items(popup), (std::vector<std::string>{"User Tables", "Mine", "-", "Standard Tables", "Code 1 Standard.tb4",
                                                      "Code 2 Vertebrate Mito.tb4", "-", "Other Table\xC9"}));
+  // Tables are shown by name, without their files' extension.
+  EXPECT_EQ(Labels(popup), (std::vector<std::string>{"User Tables", "Mine", "-", "Standard Tables", "Code 1 Standard",
+                                                      "Code 2 Vertebrate Mito", "-", "Other Table\xC9"}));
   EXPECT_EQ(popup.GetCurrentItem(), 6);
   EXPECT_EQ(popup.GetItemReference(2), kUserTablesKey);
   EXPECT_EQ(popup.GetItemIndent(2), 1);

@@ -218,6 +218,19 @@ TEST_F(SpecifierPane, AddingThroughTheChooserRemovingAndRemovingAll) {
   EXPECT_FALSE(In<TControl>(panel, 'clus')->IsEnabled());
 }
 
+// A sequence without residues is refused once, by name and reason: the panel says it in one
+// alert, not in a second, vaguer one after it.
+TEST_F(SpecifierPane, AnEmptySequenceIsReportedInOneAlertThatNamesIt) {
+  TSequence* empty = Add(*fDocument, "no residues", "");
+  fAlerts.clear();
+  Panel({fPlain, empty});
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_EQ(fAlerts.front(), "The range chosen in no residues cannot be used: the sequence is empty.");
+  fAlerts.clear();
+  EXPECT_FALSE(fInput->CheckAllSpecifiers());
+  EXPECT_EQ(fAlerts.size(), 1u);
+}
+
 TEST_F(SpecifierPane, APositionOfZeroIsRefusedAndReplacedByOne) {
   TSequenceSpecifierView* panel = Panel({fPlain});
   In<TCluster>(panel, 'clus')->SelectById('segm', false);

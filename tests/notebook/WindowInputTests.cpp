@@ -15,8 +15,11 @@
 #include "platform/framework/Events.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
+#include "platform/gfx/Pictures.h"
+#include "platform/gfx/Text.h"
 #include "platform/qt/QtTestInput.h"
 #include "tests/notebook/NotebookTestSupport.h"
+#include "ui/Magnification.h"
 
 namespace quillon::test {
 namespace {
@@ -251,6 +254,46 @@ TEST_F(NotebookWindow, TheZoomDialogShowsTheNotebookAtThePercentageTyped) {
     fApp->MenuCommandChosen(cZoom);
     EXPECT_EQ(prompt, "Zoom to (per cent):");
     EXPECT_EQ(view->GetScale(), c.scale);
+  }
+}
+
+// The ruler numbers its inches as far apart as they need: at every zoom, a space stays between
+// one number and the next, fewer inches being numbered when they are narrow.
+TEST_F(NotebookWindow, TheRulersInchNumbersKeepASpaceBetweenThemAtEveryZoom) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  TWindow* window = WindowOf(document);
+  auto* ruler = dynamic_cast<TProseRulerView*>(window->FindSubView(kRulerViewID));
+  ASSERT_NE(ruler, nullptr);
+  struct Numbers : MPictureVisitor {
+    void DrawText(const CPictureState& state, Point pen, const std::string& text) override {
+      TextFont(state.txFont);
+      TextSize(state.txSize);
+      placed.push_back({text, pen.h, TextWidth(text.data(), 0, int16_t(text.size()))});
+    }
+    struct Number {
+      std::string text;
+      int32_t h, width;
+    };
+    std::vector<Number> placed;
+  };
+  for (const double divisor : {1.0, 4.0, 8.0, 11.0, 14.0, 20.0}) {
+    SCOPED_TRACE(divisor);
+    view->SetScale(MakeMagnificationCode(divisor), true);
+    qttest::Settle();
+    // Recorded as drawing, so that the numbers are read as text.
+    ASSERT_TRUE(ruler->Focus());
+    PicHandle picture = ruler->RenderDrawingPicture(ruler->ViewToQDRect(ruler->GetExtent()));
+    ASSERT_NE(picture, nullptr);
+    Numbers numbers;
+    ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(reinterpret_cast<Handle>(picture)), numbers);
+    KillPicture(picture);
+    ASSERT_FALSE(numbers.placed.empty());
+    for (size_t i = 1; i < numbers.placed.size(); ++i) {
+      const auto& a = numbers.placed[i - 1];
+      const auto& b = numbers.placed[i];
+      EXPECT_GE(b.h - (a.h + a.width), 3) << a.text << " and " << b.text;
+    }
   }
 }
 

@@ -465,12 +465,15 @@ TEST_F(SequenceFiles, BadFilesGiveAClearMessage) {
     std::string text;
     int32_t format;
     int16_t item;
+    std::string named = "bad.txt";  // the file, or the entry the message is about
   };
   const Case cases[] = {
       {"", kSeqFormatPlain, kNoEntriesItem},
       {"nothing of the sort\n", kSeqFormatUnrecognised, kNoEntriesItem},
       {std::string(">x\nACGT\0\0\x01" "ACGT\n", 14), kSeqFormatFASTA, kNoEntriesItem},
-      {"LOCUS       A\nDEFINITION x\n", kSeqFormatGenBank, kNoEntriesItem},
+      // Entries without residues are named, once.
+      {"LOCUS       A\nDEFINITION x\n", kSeqFormatGenBank, kEntryWithoutResiduesItem, "A"},
+      {">empty only a title\n", kSeqFormatFASTA, kEntryWithoutResiduesItem, "empty"},
       // Peptide entries read into a nucleotide tree.
       {">P1;X\npep\nMKLVWWEF*\n", kSeqFormatNBRF, kNoEntriesOfKindItem},
   };
@@ -478,15 +481,20 @@ TEST_F(SequenceFiles, BadFilesGiveAClearMessage) {
     SCOPED_TRACE(c.text);
     const auto path = Write("bad.txt", c.text);
     TSequenceTree tree(kSequenceKindNucleotide, &Host());
-    ClearLastAlert();
+    std::vector<std::string> alerts;
+    SetAlertPresenter([&](const AlertContent& alert) {
+      alerts.push_back(alert.message);
+      return alert.defaultButton;
+    });
     try {
       tree.ReadTextFile(SpecFromPath(path), c.format);
       ADD_FAILURE() << "read without failing";
     } catch (const CException_AC& e) {
       EXPECT_EQ(e.GetError(), 0);
     }
+    SetAlertPresenter({});
     EXPECT_EQ(GetLastAlert().id, 1002);
-    EXPECT_EQ(GetLastAlert().text, GetIndString(11007, c.item) + "bad.txt");
+    EXPECT_EQ(alerts, std::vector<std::string>{GetIndString(11007, c.item) + c.named});
     EXPECT_EQ(tree.GetCount(), 0);
   }
   // A missing file or a folder is the file system's error.
@@ -521,6 +529,19 @@ TEST_F(SequenceFiles, CutShortFilesAreReadAndReported) {
   other.ReadTextFile(SpecFromPath(DataPath("sequence/bio-no_end_marker.gb")), kSeqFormatGenBank);
   EXPECT_EQ(other.GetCount(), 1);
   EXPECT_EQ(GetLastAlert().id, 1002);
+}
+
+// An entry without residues is no sequence: it is named, and the entries after it are read.
+TEST_F(SequenceFiles, AnEntryWithoutResiduesIsNamedAndTheRestIsRead) {
+  const auto path = Write("gap.fasta", ">first\nACGT\n>hollow no residues\n>last\nGGCC\n");
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  ClearLastAlert();
+  tree.ReadTextFile(SpecFromPath(path), kSeqFormatFASTA);
+  ASSERT_EQ(tree.GetCount(), 2);
+  EXPECT_EQ(tree.SequenceAt(1)->GetName(), "first");
+  EXPECT_EQ(tree.SequenceAt(2)->GetName(), "last");
+  EXPECT_EQ(GetLastAlert().id, 1002);
+  EXPECT_EQ(GetLastAlert().text, GetIndString(11007, kEntryWithoutResiduesItem) + "hollow");
 }
 
 TEST_F(SequenceFiles, MixedKindsKeepOnlyTheTreesKind) {

@@ -15,7 +15,9 @@
 #include "sequence_editor/FeatureArrays.h"
 #include "sequence_editor/FeatureText.h"
 #include "platform/gfx/Drawing.h"
+#include "platform/gfx/Pictures.h"
 #include "platform/gfx/Ports.h"
+#include "platform/gfx/Text.h"
 #include "tables/CodonTable.h"
 #include "ui/FormatDefinition.h"
 #include "ui/FormatString.h"
@@ -471,6 +473,59 @@ TEST_F(FeatureArrays, RegionsTranslateInChunksAndCoverWholeCodons) {
   TranslationCursor bigCursor(whole, big, nullptr);
   EXPECT_THROW(bigCursor.TranslateChunk(letters, 0, 3), std::logic_error);  // not a building cursor
   EXPECT_THROW(bigCursor.GetCodonRowText(letters, 257), std::logic_error);
+}
+
+// A codon that a group's gap parts keeps its name whole: its three letters are drawn side by
+// side over its residues and the gap, never "M" and "et" on either side of the gap.
+TEST_F(FeatureArrays, ACodonAcrossAGroupGapKeepsItsNameWhole) {
+  StandardCode code;
+  code.Set("ATG", 12);
+  code.Set("GCT", 0);
+  code.Set("TAA", 20);
+  // Groups of 10: the fourth codon (residues 9 to 11) spans the gap after residue 10.
+  const std::string residues = "ATGGCTTAAATGGCTTAA";
+  TFeatureSegments grouped = Segments({{18, 1, 10, 0x03}});
+  FeatureRegion region;
+  region.start = 0, region.end = 18;
+  TranslateRegion(grouped, region, code, [&](int32_t from, int32_t to, uint8_t* out) {
+    for (int32_t p = from; p < to; ++p) out[p - from] = uint8_t(residues[size_t(p)]);
+  });
+  struct Letters : MPictureVisitor {
+    void DrawText(const CPictureState&, Point pen, const std::string& text) override {
+      for (const char c : text) {
+        placed.emplace_back(c, pen.h);
+        pen.h = int16_t(pen.h + CharWidth(uint8_t(c)));
+      }
+    }
+    std::vector<std::pair<char, int16_t>> placed;
+  } letters;
+  CGrafPtr port = CreateNewPort();
+  {
+    CPortSaver saver(port);
+    const Rect frame{0, 0, 40, 400};
+    PicHandle picture = OpenPicture(&frame);
+    TranslationCursor drawing(grouped, region, nullptr);
+    int32_t counter = 0;
+    MoveTo(10, 20);
+    drawing.DrawCodonRow(0, 18, counter, false, false, 0);
+    Point pen;
+    GetPen(&pen);
+    EXPECT_EQ(pen.h, 10 + 18 * 7 + 2 * 7);  // the pen ends after the residues and both groups' gaps
+    ClosePicture();
+    ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), letters);
+    KillPicture(picture);
+  }
+  DisposePort(port);
+  ASSERT_EQ(letters.placed.size(), 18u);
+  std::string text;
+  for (const auto& [c, h] : letters.placed) text += c;
+  EXPECT_EQ(text, "MetAlaTerMetAlaTer");
+  // Each letter a cell (7) after the one before within a codon, give or take its centring.
+  for (size_t codon = 0; codon < 6; ++codon)
+    for (size_t k = 1; k < 3; ++k) {
+      const int step = letters.placed[3 * codon + k].second - letters.placed[3 * codon + k - 1].second;
+      EXPECT_NEAR(step, 7, 3) << "codon " << codon << " letter " << k;
+    }
 }
 
 }  // namespace

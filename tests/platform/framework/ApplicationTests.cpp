@@ -422,6 +422,17 @@ TEST_F(ApplicationTest, FailuresReachingTheLoopShowTheErrorAlertExceptSilentOnes
   ASSERT_EQ(fAlerts.size(), 1u);
   EXPECT_EQ(fAlerts[0].id, kErrorAlertID);
   EXPECT_EQ(fAlerts[0].message, "The operation could not be completed.\rThe file or folder was not found (missing.seq).");
+  // An internal failure is said to be one, in plain words; its own words go to standard error.
+  fAlerts.clear();
+  testing::internal::CaptureStderr();
+  fApp->MenuCommandChosen(6002);
+  const std::string logged = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_EQ(fAlerts[0].id, kErrorAlertID);
+  EXPECT_EQ(fAlerts[0].message.rfind("The operation could not be completed because of an internal error.", 0), 0u)
+      << fAlerts[0].message;
+  EXPECT_EQ(fAlerts[0].message.find("equire_throw"), std::string::npos) << fAlerts[0].message;
+  EXPECT_NE(logged.find("internal error: require_throw"), std::string::npos) << logged;
 }
 
 TEST_F(ApplicationTest, AContextualClickPopsUpTheViewsMenu) {

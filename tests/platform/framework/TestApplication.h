@@ -141,6 +141,7 @@ class TTestApplication : public TApplication {
     }
     if (c == 6000) ThrowCException(fnfErr, 0, "missing.seq");
     if (c == 6001) ThrowCException(userCanceledErr);
+    if (c == 6002) RequireThrow();  // a broken internal contract
     return TApplication::DoMenuCommand(c);
   }
   void EnableMenuCommands() override {
@@ -148,13 +149,14 @@ class TTestApplication : public TApplication {
     Enable(cAppCommand, true);
     Enable(6000, true);
     Enable(6001, true);
+    Enable(6002, true);
   }
 };
 
 // A menu holding the test commands, put in the bar.
 inline void AddTestMenu() {
   auto* menu = new TMenu(300, "Test");
-  for (CommandNumber c : {cViewCommand, cDocumentCommand, cBehaviorCommand, cAppCommand, cTwiceHandled, 5999, 6000, 6001})
+  for (CommandNumber c : {cViewCommand, cDocumentCommand, cBehaviorCommand, cAppCommand, cTwiceHandled, 5999, 6000, 6001, 6002})
     menu->AppendItem("Test " + std::to_string(c), c);
   AddMenuToTable(menu);
   InsertMenu(menu, 0);

@@ -114,7 +114,11 @@ TEST_F(DesktopOpener, TheAddressIsTheOpenersOneArgumentAndSuccessIsNotReported) 
                 "\"; exit 0");
   std::optional<OSStatus> late;
   const std::string url = "https://example.org/a%20b?q=1&r=$(touch%20x);";
+  testing::internal::CaptureStderr();
   EXPECT_EQ(Open(url, late), noErr);
+  // Starting the opener is quiet: no warning of the process layer about its channels.
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("QProcess"), std::string::npos) << said;
   ASSERT_TRUE(fs::exists(Done()));
   EXPECT_FALSE(late);
   EXPECT_EQ(quillon::test::ReadFileBytes(fBin.Path() / "args"), "1|" + url + "|");
