@@ -1,8 +1,13 @@
 #include "sequence/ResidueTables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
@@ -237,4 +242,40 @@ RandomGenerator& ResidueRandomGenerator() {
     return g;
   }();
   return generator;
+}
+
+// ---- Finding marked bytes -------------------------------------------------------------------------
+
+CMarkedBytes::CMarkedBytes(const uint8_t* table) : fTable(table) {
+  for (int b = 0; b < 256 && fFoldedCount <= 16; ++b) {
+    if (table[b] == 0) continue;
+    const uint8_t folded = uint8_t(b | 0x20);
+    if (std::find(fFolded, fFolded + std::min(fFoldedCount, 16), folded) != fFolded + std::min(fFoldedCount, 16)) continue;
+    if (fFoldedCount < 16) fFolded[fFoldedCount] = folded;
+    ++fFoldedCount;
+  }
+}
+
+int32_t CMarkedBytes::FindFirst(const uint8_t* bytes, int32_t n) const {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  if (fFoldedCount <= 16) {
+    __m128i keys[16];
+    for (int32_t k = 0; k < fFoldedCount; ++k) keys[k] = _mm_set1_epi8(char(fFolded[k]));
+    const __m128i fold = _mm_set1_epi8(0x20);
+    for (; i + 16 <= n; i += 16) {
+      // Bit 0x20 set in every byte: a marked byte and its other case (and a few other bytes)
+      // match; the block is then looked at byte by byte.
+      const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), fold);
+      __m128i hit = _mm_setzero_si128();
+      for (int32_t k = 0; k < fFoldedCount; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, keys[k]));
+      if (_mm_movemask_epi8(hit) == 0) continue;
+      for (int32_t j = i; j < i + 16; ++j)
+        if (fTable[bytes[j]] != 0) return j;
+    }
+  }
+#endif
+  for (; i < n; ++i)
+    if (fTable[bytes[i]] != 0) return i;
+  return n;
 }

@@ -18,7 +18,10 @@
 // ---- The line reader ------------------------------------------------------------------------------
 
 namespace {
-constexpr int32_t kReaderBufferSize = 1 << 16;
+// The reader's block. The pieces handed out by ReadEntryResiduePieces, the kind guess's reads and
+// the binary test of a file's start keep their 64 KB.
+constexpr int32_t kReaderBufferSize = 1 << 18;
+constexpr int32_t kPieceSize = 1 << 16;
 constexpr int32_t kMaxLineBytes = 255;
 constexpr int32_t kNameTokenLimit = 254;
 constexpr int32_t kNumberTokenLimit = 8;
@@ -72,15 +75,7 @@ bool CTextLineReader::Fill() {
   }
 }
 
-namespace {
-// The index of the first CR or LF among the n bytes, or n.
-int32_t LineEndIn(const uint8_t* p, int32_t n) {
-  const void* lf = std::memchr(p, '\n', size_t(n));
-  const int32_t limit = lf != nullptr ? int32_t(static_cast<const uint8_t*>(lf) - p) : n;
-  const void* cr = std::memchr(p, '\r', size_t(limit));
-  return cr != nullptr ? int32_t(static_cast<const uint8_t*>(cr) - p) : limit;
-}
-}  // namespace
+using sequence_text_detail::LineEndIn;
 
 int32_t CTextLineReader::ReadLine(char* out, int32_t max) {
   int32_t stored = 0;
@@ -128,36 +123,47 @@ void CTextLineReader::Ensure(int32_t want) {
 }
 
 bool CTextLineReader::SkipToPieceBeginning(std::initializer_list<const char*> prefixes, int32_t max) {
-  for (;;) {
-    // A whole piece and the byte after its line ending are at hand (or the file's end).
-    Ensure(max + 2);
-    const uint8_t* p = fBuffer.get() + fBufferPos;
-    const int32_t available = fBufferLength - fBufferPos;
-    if (available <= 0) return false;
-    const int32_t room = std::min(available, max);
-    const int32_t end = LineEndIn(p, room);
-    // The piece as NextLine trims it: blanks left out at both ends.
-    int32_t last = end;
-    while (last > 0 && (p[last - 1] < 0x21 || p[last - 1] >= 0x80)) --last;
-    int32_t lead = 0;
-    while (lead < last && (p[lead] < 0x21 || p[lead] >= 0x80)) ++lead;
-    for (const char* prefix : prefixes) {
-      const size_t prefixLength = std::strlen(prefix);
-      if (size_t(last - lead) >= prefixLength && std::memcmp(p + lead, prefix, prefixLength) == 0) return true;
-    }
-    if (end < room) {
-      // The line ending: CR, LF, or CR LF taken together.
-      fBufferPos += end + 1;
-      if (p[end] == '\r' && end + 1 < available && p[end + 1] == '\n') ++fBufferPos;
-    } else {
-      fBufferPos += room;  // a piece of max bytes; the line goes on in the next one
-    }
+  return PassPieces(
+      max,
+      [&](const uint8_t* text, int32_t length, int32_t) {
+        for (const char* prefix : prefixes) {
+          const size_t prefixLength = std::strlen(prefix);
+          if (size_t(length) >= prefixLength && std::memcmp(text, prefix, prefixLength) == 0) return true;
+        }
+        return false;
+      },
+      [](const uint8_t*, int32_t) {});
+}
+
+const uint8_t* CTextLineReader::NextPiece(int32_t max, int32_t& length) {
+  // A whole piece and the byte after its line ending are at hand (or the file's end).
+  Ensure(max + 2);
+  const uint8_t* p = fBuffer.get() + fBufferPos;
+  const int32_t available = fBufferLength - fBufferPos;
+  if (available <= 0) {
+    length = -1;
+    return nullptr;
   }
+  const int32_t room = std::min(available, max);
+  const int32_t end = LineEndIn(p, room);
+  length = end;
+  if (end < room) {
+    // The line ending: CR, LF, or CR LF taken together.
+    fBufferPos += end + 1;
+    if (p[end] == '\r' && end + 1 < available && p[end + 1] == '\n') ++fBufferPos;
+  } else {
+    fBufferPos += room;  // a piece of max bytes; the line goes on in the next one
+  }
+  return p;
 }
 
 int64_t CTextLineReader::ReadAt(int64_t offset, void* buffer, int64_t count) {
-  int64_t done = 0;
   auto* out = static_cast<uint8_t*>(buffer);
+  if (offset >= fBufferStart && count >= 0 && offset + count <= fBufferStart + fBufferLength) {
+    std::memcpy(out, fBuffer.get() + (offset - fBufferStart), size_t(count));
+    return count;
+  }
+  int64_t done = 0;
   while (done < count) {
     ssize_t n = ::pread(fFD, out + done, size_t(count - done), offset + done);
     if (n < 0 && errno == EINTR) continue;
@@ -172,14 +178,14 @@ int64_t CTextLineReader::ReadAt(int64_t offset, void* buffer, int64_t count) {
 
 namespace {
 
-inline bool IsBlank(uint8_t c) { return c < 0x21 || c >= 0x80; }
+inline bool IsBlank(uint8_t c) { return sequence_text_detail::IsBlankByte(c); }
 
 // Reads the next line into the scanner: offset, trimmed text and prefix. False at the end.
 bool NextLine(SequenceTextScanner& s) {
   s.lineOffset = s.file->Tell();
   s.cursor = 0;
-  char raw[kMaxLineBytes + 1];
-  int32_t n = s.file->ReadLine(raw, kMaxLineBytes);
+  int32_t n = 0;
+  const uint8_t* raw = s.file->NextPiece(kMaxLineBytes, n);
   if (n < 0) {
     s.line[0] = 0;
     s.lineLength = 0;
@@ -200,6 +206,8 @@ bool NextLine(SequenceTextScanner& s) {
 }
 
 bool BeginsWith(const SequenceTextScanner& s, const char* text) {
+  // Most lines fail at their first character.
+  if (text[0] != 0 && (s.lineLength == 0 || s.line[0] != text[0])) return false;
   const size_t n = std::strlen(text);
   return size_t(s.lineLength) >= n && std::memcmp(s.line, text, n) == 0;
 }
@@ -277,6 +285,65 @@ int64_t HereOrEnd(const SequenceTextScanner& s, bool haveLine) {
   return haveLine ? s.lineOffset : s.file->Size();
 }
 
+// ---- Passing over residues ------------------------------------------------------------------------
+
+// The decision of every byte for the kind guess: 1 a character only nucleotides have, 2 one only
+// peptides have; blanks and bytes from 0x80 up decide nothing. Made once per scanner.
+bool MakeKindDecisions(SequenceTextScanner& s) {
+  if (s.kindDecisionsMade) return true;
+  if (gDNAResidueTable == nullptr || gRNAResidueTable == nullptr || gPeptideResidueTable == nullptr) return false;
+  s.kindDecisions.fill(0);
+  for (int c = 0x21; c < 0x80; ++c) {
+    const bool nucleic = gDNAResidueTable[c] != 0 || gRNAResidueTable[c] != 0;
+    const bool peptide = gPeptideResidueTable[c] != 0;
+    s.kindDecisions[size_t(c)] = nucleic && !peptide ? 1 : peptide && !nucleic ? 2 : 0;
+  }
+  s.kindDecisionsMade = true;
+  return true;
+}
+
+// The pass over an entry's residues begins at start (the reader is put there).
+void BeginResiduePass(SequenceTextScanner& s, int64_t start) {
+  MakeKindDecisions(s);
+  s.file->Seek(start);
+  s.passStart = s.passEnd = start;
+  s.passKind = s.passType = 0;
+}
+
+// The decision of the first byte among the n whose decision is not 0, or 0. Most of a nucleotide
+// sequence decides nothing of the kind, and is passed over sixteen bytes at a time.
+uint8_t FirstDecision(const std::array<uint8_t, 256>& decision, const uint8_t* p, int32_t n) {
+  const int32_t at = CMarkedBytes(decision.data()).FindFirst(p, n);
+  return at < n ? decision[p[at]] : 0;
+}
+
+// Bytes of the residue range passed over, in order: what decides the kind and the type is noted,
+// and the bytes go to the residue sink.
+void TakeResidueBytes(SequenceTextScanner& s, const uint8_t* p, int32_t n) {
+  if (s.passKind == 0 && s.kindDecisionsMade) s.passKind = FirstDecision(s.kindDecisions, p, n);
+  if (s.passType == 0) {
+    const auto* t = static_cast<const uint8_t*>(std::memchr(p, 'T', size_t(n)));
+    const auto* u = static_cast<const uint8_t*>(std::memchr(p, 'U', size_t(t != nullptr ? t - p : n)));
+    s.passType = u != nullptr ? 2 : t != nullptr ? 1 : 0;
+  }
+  s.passEnd += n;
+  if (s.residueSink) s.residueSink(p, n);
+}
+
+// Passes over the residue lines from start (whose first line is tested too) to the first line
+// piece for which ends is true; the reader stops at that piece. False at the end of the file.
+template <class Ends>
+bool PassResidueLines(SequenceTextScanner& s, int64_t start, Ends ends) {
+  BeginResiduePass(s, start);
+  return s.file->PassPieces(kMaxLineBytes, ends, [&](const uint8_t* p, int32_t n) { TakeResidueBytes(s, p, n); });
+}
+
+// Passes over the residues from start to the end of the file.
+void PassResiduesToEnd(SequenceTextScanner& s, int64_t start) {
+  BeginResiduePass(s, start);
+  s.file->PassToEnd([&](const uint8_t* p, int32_t n) { TakeResidueBytes(s, p, n); });
+}
+
 // After the residues' end marker line: the scan resumes at the following line.
 void ResumeAfterCurrent(SequenceTextScanner& s) {
   bool more = NextLine(s);
@@ -289,11 +356,16 @@ void MarkUnterminated(SequenceTextScanner& s, int64_t residuesStart) {
   s.resumeOffset = s.file->Size();
 }
 
-// The residues run from residuesStart to the "//" line (the current line included); the scan
-// resumes after it.
+// The residues run from residuesStart, the current line's offset, to the "//" line (the current
+// line included); the scan resumes after it.
 void FinishAtEndMarker(SequenceTextScanner& s, int64_t residuesStart) {
   // The residue lines are passed over without being read as lines; the marker line is read.
-  const bool found = BeginsWith(s, "//") || (s.file->SkipToPieceBeginning("//", kMaxLineBytes) && NextLine(s));
+  const bool found =
+      PassResidueLines(s, residuesStart,
+                       [](const uint8_t* text, int32_t length, int32_t) {
+                         return length >= 2 && text[0] == '/' && text[1] == '/';
+                       }) &&
+      NextLine(s);
   if (!found) {
     MarkUnterminated(s, residuesStart);
     return;
@@ -477,8 +549,10 @@ void ScanFASTA(SequenceTextScanner& s) {
     s.resumeOffset = s.lineOffset;
     return;
   }
+  // The residues run to the next '>' line (the current line is none).
   const int64_t residuesStart = s.lineOffset;
-  more = SkipTo(s, [&] { return FirstIs(s, '>'); });
+  PassResidueLines(s, residuesStart, [](const uint8_t* text, int32_t length, int32_t) { return length > 0 && text[0] == '>'; });
+  more = NextLine(s);
   SetResidues(s, residuesStart, HereOrEnd(s, more));
   s.resumeOffset = HereOrEnd(s, more);
 }
@@ -538,7 +612,9 @@ void ScanGCG(SequenceTextScanner& s) {
   if (!SkipTo(s, [&] { return EndsWith(s, ".."); })) return;
   if (!NextLine(s)) return;
   SetHeader(s, headerStart, s.lineOffset);
-  SetResidues(s, s.lineOffset, end);
+  const int64_t residuesStart = s.lineOffset;
+  PassResiduesToEnd(s, residuesStart);
+  SetResidues(s, residuesStart, end);
 }
 
 void ScanFitch(SequenceTextScanner& s) {
@@ -587,7 +663,11 @@ void ScanTagged(SequenceTextScanner& s) {
     if (!NextLine(s)) return;
   }
   const int64_t residuesStart = s.lineOffset;
-  if (!SkipToFromCurrent(s, [&] { return FirstIs(s, '!') || FirstIs(s, '&'); })) {
+  const bool ended = PassResidueLines(s, residuesStart, [](const uint8_t* text, int32_t length, int32_t) {
+    return length > 0 && (text[0] == '!' || text[0] == '&');
+  });
+  NextLine(s);  // the line that ended them
+  if (!ended) {
     MarkUnterminated(s, residuesStart);
     return;
   }
@@ -607,6 +687,7 @@ void ScanTagged(SequenceTextScanner& s) {
 void ScanPlain(SequenceTextScanner& s) {
   const int64_t end = s.file->Size();
   if (s.resumeOffset != 0) return;
+  PassResiduesToEnd(s, 0);
   SetResidues(s, 0, end);
   s.resumeOffset = end;
 }
@@ -616,12 +697,11 @@ void ScanPlain(SequenceTextScanner& s) {
 // reading it line by line would leave out decide nothing (their decision is 0), so the answer is
 // the one the residue lines give, for the price of one quick pass.
 uint8_t FirstDecidingByte(SequenceTextScanner& s, const std::array<uint8_t, 256>& decision) {
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kReaderBufferSize]);
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kPieceSize]);
   for (int64_t at = s.residuesStart; at < s.residuesEnd;) {
-    const int64_t n = std::min<int64_t>(kReaderBufferSize, s.residuesEnd - at);
+    const int64_t n = std::min<int64_t>(kPieceSize, s.residuesEnd - at);
     const int64_t got = s.file->ReadAt(at, buffer.get(), n);
-    for (int64_t i = 0; i < got; ++i)
-      if (const uint8_t d = decision[buffer[size_t(i)]]; d != 0) return d;
+    if (const uint8_t d = FirstDecision(decision, buffer.get(), int32_t(got)); d != 0) return d;
     if (got < n) break;
     at += n;
   }
@@ -629,17 +709,9 @@ uint8_t FirstDecidingByte(SequenceTextScanner& s, const std::array<uint8_t, 256>
 }
 
 void GuessEntryKind(SequenceTextScanner& s) {
-  Require(gDNAResidueTable != nullptr && gRNAResidueTable != nullptr &&
-          gPeptideResidueTable != nullptr);
-  // 1 a character only nucleotides have, 2 one only peptides have; blanks and bytes from 0x80 up
-  // decide nothing.
-  std::array<uint8_t, 256> decision{};
-  for (int c = 0x21; c < 0x80; ++c) {
-    const bool nucleic = gDNAResidueTable[c] != 0 || gRNAResidueTable[c] != 0;
-    const bool peptide = gPeptideResidueTable[c] != 0;
-    decision[size_t(c)] = nucleic && !peptide ? 1 : peptide && !nucleic ? 2 : 0;
-  }
-  const uint8_t kind = FirstDecidingByte(s, decision);
+  Require(MakeKindDecisions(s));
+  // The scan's pass over the residues decided it already, or reading them does.
+  const uint8_t kind = ResiduesPassedOver(s) ? s.passKind : FirstDecidingByte(s, s.kindDecisions);
   s.entryKind = kind == 2 ? 2 : 1;
   s.entryFlags |= kEntryHasKind;
 }
@@ -708,7 +780,7 @@ void OpenSequenceTextScanner(SequenceTextScanner& scanner, const FSSpec& fileSpe
 
 bool SequenceTextLooksBinary(SequenceTextScanner& s) {
   RequireFile(s);
-  uint8_t head[kReaderBufferSize];
+  uint8_t head[kPieceSize];
   const int64_t n = s.file->ReadAt(0, head, sizeof head);
   return std::memchr(head, 0, size_t(n)) != nullptr;
 }
@@ -809,6 +881,8 @@ bool ScanNextSequenceEntry(SequenceTextScanner& s, int32_t& kind) {
   s.circular = 0;
   s.residuesStart = s.residuesEnd = 0;
   s.headerStart = s.headerEnd = 0;
+  s.passStart = s.passEnd = -1;
+  s.passKind = s.passType = 0;
   s.searchStart = s.resumeOffset;
   s.file->Seek(s.resumeOffset);
   switch (s.formatCode) {
@@ -864,11 +938,12 @@ bool GetEntryFirstNumber(SequenceTextScanner& s, int32_t& number) {
 bool GetEntryNucleotideType(SequenceTextScanner& s, int16_t& type) {
   RequireFile(s);
   if ((s.entryFlags & kEntryHasNucleotideType) == 0 && (s.entryFlags & kEntryHasResidues) != 0) {
-    // The first 'U' or 'T' (upper case only) decides.
+    // The first 'U' or 'T' (upper case only) decides: as the scan's pass over the residues found
+    // it, or as reading them finds it.
     std::array<uint8_t, 256> decision{};
     decision['U'] = 2;
     decision['T'] = 1;
-    if (const uint8_t d = FirstDecidingByte(s, decision); d != 0) {
+    if (const uint8_t d = ResiduesPassedOver(s) ? s.passType : FirstDecidingByte(s, decision); d != 0) {
       s.nucleotideType = d == 2 ? 1 : 0;
       s.entryFlags |= kEntryHasNucleotideType;
     }
@@ -898,9 +973,9 @@ bool ReadEntryResiduePieces(SequenceTextScanner& s,
                             const std::function<void(const uint8_t*, int32_t)>& piece) {
   RequireFile(s);
   if ((s.entryFlags & kEntryHasResidues) == 0) return false;
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kReaderBufferSize]);
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kPieceSize]);
   for (int64_t at = s.residuesStart; at < s.residuesEnd;) {
-    const int64_t n = std::min<int64_t>(kReaderBufferSize, s.residuesEnd - at);
+    const int64_t n = std::min<int64_t>(kPieceSize, s.residuesEnd - at);
     if (s.file->ReadAt(at, buffer.get(), n) != n) ThrowCException(eofErr);
     piece(buffer.get(), int32_t(n));
     at += n;
@@ -909,6 +984,20 @@ bool ReadEntryResiduePieces(SequenceTextScanner& s,
 }
 
 void CloseSequenceTextScanner(SequenceTextScanner& s) { s.file.reset(); }
+
+bool ResiduesPassedOver(const SequenceTextScanner& s) {
+  return (s.entryFlags & kEntryHasResidues) != 0 && s.passStart >= 0 && s.passStart == s.residuesStart &&
+         s.passEnd == s.residuesEnd;
+}
+
+int32_t KindDecidedSoFar(const SequenceTextScanner& s) {
+  return (s.entryFlags & kEntryHasKind) != 0 ? s.entryKind : s.passKind;
+}
+
+int16_t NucleotideTypeDecidedSoFar(const SequenceTextScanner& s) {
+  if ((s.entryFlags & kEntryHasNucleotideType) != 0) return s.nucleotideType;
+  return s.passType == 0 ? int16_t(-1) : s.passType == 2 ? int16_t(1) : int16_t(0);
+}
 
 int32_t ClassifySequenceFile(OSType fileType, const FSSpec& fileSpec) {
   if (fileType == 0) {

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
@@ -35,6 +37,8 @@ constexpr int32_t kWrongKindErr = -20006;
 // grows, so memory stays near the cache window whatever the sequence's length, and appending at
 // the end brings the position table up to date over the new residues only.
 constexpr size_t kAppendBatch = size_t(256) << 10;
+// The residue bytes of a file's entry held while its kind or its nucleotide type is not known yet.
+constexpr size_t kHeldResidueBytes = size_t(64) << 10;
 
 void ShowMessage(ResID list, int16_t item, const std::string& p1 = {}, const std::string& p2 = {},
                  const std::string& p3 = {}) {
@@ -87,6 +91,13 @@ ImportedEntryFields CollectEntryFields(Reader& reader, Handle commentBuffer,
   entry.hasType = type(reader, entry.type);
   entry.hasCircular = circular(reader, entry.circular);
   return entry;
+}
+
+// Whether residue lines hold something besides blanks and numbers.
+bool HoldsText(const uint8_t* bytes, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (bytes[i] > ' ' && bytes[i] < 0x80 && !(bytes[i] >= '0' && bytes[i] <= '9')) return true;
+  return false;
 }
 
 }  // namespace
@@ -483,22 +494,95 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
   std::string unterminated;
   std::string withoutResidues;
   int32_t kind = 0;
-  while (ScanNextSequenceEntry(scanner, kind) && kind != 0) {
-    ++found;
-    if (kind != fKind) continue;
-    TSequence* sequence = AddNewSequence(0, defaultName, kTreeNewEntryFlags, 0);
+  // Each entry's residues are taken while the scanner passes over them, so that the file is read
+  // once. The entry's sequence is made once the entry is known to be of the tree's kind (and, in
+  // a nucleotide tree, its type known); until then the first bytes are held. An entry whose first
+  // 64 KB decide neither: a nucleotide tree makes its sequence then, and drops it should a
+  // peptide-only letter come before any nucleotide-only one (the ids it took are not given back);
+  // a peptide tree stops taking and reads the residues again once the scan has found the entry to
+  // be a peptide. An RNA type found only after appending began is read again too. Formats whose
+  // residues the scanner does not pass over are read after the scan.
+  TSequence* sequence = nullptr;
+  std::optional<CResidueAppender> appender;
+  std::vector<uint8_t> held;
+  bool taking = true;
+  bool typeKnownWhenMade = false;
+  bool text = false;  // the residue lines hold something besides blanks and numbers
+  auto make = [&] {
+    sequence = AddNewSequence(0, defaultName, kTreeNewEntryFlags, 0);
+    const int16_t type = NucleotideTypeDecidedSoFar(scanner);
+    typeKnownWhenMade = type >= 0;
+    if (auto* nucleotide = dynamic_cast<TNucleotideSequence*>(sequence); nucleotide != nullptr && type >= 0)
+      nucleotide->SetNucleicType(type);
+  };
+  scanner.residueSink = [&](const uint8_t* bytes, int32_t n) {
+    if (!text) text = HoldsText(bytes, n);
+    if (!taking) return;
+    const int32_t kindSoFar = KindDecidedSoFar(scanner);
+    if (kindSoFar != 0 && kindSoFar != fKind) {
+      taking = false;  // not of this tree
+      held.clear();
+      return;
+    }
+    if (sequence == nullptr) {
+      held.insert(held.end(), bytes, bytes + n);
+      const bool settled = kindSoFar != 0 && (fKind != kSequenceKindNucleotide || NucleotideTypeDecidedSoFar(scanner) >= 0);
+      if (!settled && held.size() < kHeldResidueBytes) return;
+      if (kindSoFar == 0 && fKind != kSequenceKindNucleotide) {
+        taking = false;
+        held.clear();
+        return;
+      }
+      make();
+      appender.emplace(sequence);
+      appender->Append(held.data(), int32_t(held.size()));
+      held.clear();
+      return;
+    }
+    if (fKind == kSequenceKindNucleotide && !typeKnownWhenMade && NucleotideTypeDecidedSoFar(scanner) == 1) {
+      taking = false;  // RNA: the residues go through the RNA alphabet, read again
+      return;
+    }
+    appender->Append(bytes, n);
+  };
+  for (;;) {
+    sequence = nullptr;
+    appender.reset();
+    held.clear();
+    taking = true;
+    text = false;
     try {
+      if (!ScanNextSequenceEntry(scanner, kind) || kind == 0) {
+        if (sequence != nullptr) RemoveEntry(GetCount());
+        break;
+      }
+      ++found;
+      if (kind != fKind) {
+        // A sequence made for an entry that turned out not to be of this tree's kind goes.
+        if (sequence != nullptr) RemoveEntry(GetCount());
+        continue;
+      }
+      const bool passedOver = ResiduesPassedOver(scanner) && taking;
+      if (sequence == nullptr) {
+        sequence = AddNewSequence(0, defaultName, kTreeNewEntryFlags, 0);
+      } else if (!passedOver) {
+        appender.reset();
+        sequence->DeleteRange(0, sequence->GetLength(0), 0);
+      }
       FillFromEntry(sequence, CollectEntryFields(scanner, comment.Get(), GetEntryName,
                                                  GetEntryComment, GetEntryFirstNumber,
                                                  GetEntryNucleotideType, GetEntryCircular));
-      CResidueAppender appender(sequence);
-      bool text = false;  // the residue lines hold something besides blanks and numbers
-      ReadEntryResiduePieces(scanner, [&](const uint8_t* bytes, int32_t n) {
-        for (int32_t i = 0; i < n && !text; ++i)
-          text = bytes[i] > ' ' && bytes[i] < 0x80 && !(bytes[i] >= '0' && bytes[i] <= '9');
-        appender.Append(bytes, n);
-      });
-      appender.Finish();
+      if (!appender) appender.emplace(sequence);
+      if (passedOver) {
+        appender->Append(held.data(), int32_t(held.size()));
+      } else {
+        text = false;
+        ReadEntryResiduePieces(scanner, [&](const uint8_t* bytes, int32_t n) {
+          if (!text) text = HoldsText(bytes, n);
+          appender->Append(bytes, n);
+        });
+      }
+      appender->Finish();
       if ((scanner.entryFlags & kEntryUnterminated) != 0 && unterminated.empty())
         unterminated = sequence->GetName();
       // Lines where the residues should be that give none are not the residues of this format:
@@ -508,7 +592,7 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
       ++taken;
     } catch (...) {
       // The entry being read goes; the ones read before it stay in the tree.
-      RemoveEntry(GetCount());
+      if (sequence != nullptr) RemoveEntry(GetCount());
       throw;
     }
   }
