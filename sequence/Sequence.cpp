@@ -1006,9 +1006,10 @@ void TSequence::ShiftResidues(int32_t p, int32_t n) {
   ShiftStyleRuns(fStyleRuns, p, n);
 }
 
-// Room is filled through the cache window in pieces of 64 KB: the residue stream then takes whole
-// blocks, which it need not read before overwriting them (pieces of a block's size, which never
-// line up with the blocks when the room begins inside one, would have it read every block).
+// Room is filled through the cache window in pieces that end on multiples of 64 KB in the stream:
+// the residue stream then takes whole blocks (every block size divides 64 KB), which it need not
+// read before overwriting them. A piece that ended inside a block would have the stream read that
+// block's old bytes first, once for every piece.
 constexpr int32_t kFillPieceSize = 1 << 16;
 
 template <class Fill>
@@ -1016,7 +1017,7 @@ void TSequence::FillRoom(int32_t position, int32_t count, Fill fill) {
   ShiftResidues(position, count);
   const int32_t end = position + count;
   for (int32_t a = position; a < end;) {
-    int32_t m = std::min(a + kFillPieceSize, end);
+    int32_t m = int32_t(std::min<int64_t>((int64_t(a) / kFillPieceSize + 1) * kFillPieceSize, end));
     uint8_t* p = LockRange(a, m, false);
     try {
       fill(p, a - position, m - a);

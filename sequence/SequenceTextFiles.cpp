@@ -205,14 +205,16 @@ bool NextLine(SequenceTextScanner& s) {
   return true;
 }
 
-bool BeginsWith(const SequenceTextScanner& s, const char* text) {
+// The line tests run on every line of the format pass: inlined, their texts' lengths are known
+// when compiling.
+[[gnu::always_inline]] inline bool BeginsWith(const SequenceTextScanner& s, const char* text) {
   // Most lines fail at their first character.
   if (text[0] != 0 && (s.lineLength == 0 || s.line[0] != text[0])) return false;
   const size_t n = std::strlen(text);
   return size_t(s.lineLength) >= n && std::memcmp(s.line, text, n) == 0;
 }
 
-bool EndsWith(const SequenceTextScanner& s, const char* text) {
+[[gnu::always_inline]] inline bool EndsWith(const SequenceTextScanner& s, const char* text) {
   const size_t n = std::strlen(text);
   return size_t(s.lineLength) >= n && std::memcmp(s.line + s.lineLength - n, text, n) == 0;
 }

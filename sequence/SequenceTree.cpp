@@ -120,41 +120,53 @@ CResidueAppender::CResidueAppender(TSequence* sequence) : fSequence(sequence) {
   Require(sequence != nullptr && gGapTable != nullptr && sequence->GetResidueTable() != nullptr);
   const uint8_t* residues = sequence->GetResidueTable();
   for (int b = 0; b < 256; ++b) fKeep[size_t(b)] = gGapTable[b] != 1 && residues[b] != 0 ? 1 : 0;
-  fPending.reserve(kAppendBatch);
+  fPending.resize(kAppendBatch);
 }
 
 void CResidueAppender::Append(const uint8_t* bytes, int32_t count) {
   // One pass: each byte that is a residue of the sequence's alphabet (and no gap) is copied into
-  // the batch buffer, which is handed to the sequence when it is full.
+  // the batch buffer, which is handed to the sequence when it is half full. Eight bytes that are
+  // all kept (most of a residue line) are copied at once.
   const uint8_t* keep = fKeep.data();
   const int32_t total = count;
   int32_t kept = 0;
   while (count > 0) {
-    size_t used = fPending.size();
-    const int32_t take = int32_t(std::min<size_t>(size_t(count), kAppendBatch - used));
-    fPending.resize(used + size_t(take));
-    uint8_t* out = fPending.data() + used;
+    const int32_t take = int32_t(std::min<size_t>(size_t(count), kAppendBatch - fUsed));
+    uint8_t* out = fPending.data() + fUsed;
     int32_t n = 0;
-    for (int32_t i = 0; i < take; ++i) {
+    int32_t i = 0;
+    for (; i + 8 <= take; i += 8) {
+      const uint8_t* b = bytes + i;
+      if ((keep[b[0]] & keep[b[1]] & keep[b[2]] & keep[b[3]] & keep[b[4]] & keep[b[5]] & keep[b[6]] & keep[b[7]]) != 0) {
+        std::memcpy(out + n, b, 8);
+        n += 8;
+        continue;
+      }
+      for (int k = 0; k < 8; ++k) {
+        out[n] = b[k];
+        n += keep[b[k]];
+      }
+    }
+    for (; i < take; ++i) {
       const uint8_t b = bytes[i];
       out[n] = b;
       n += keep[b];
     }
-    fPending.resize(used + size_t(n));
+    fUsed += size_t(n);
     kept += n;
     bytes += take;
     count -= take;
-    if (fPending.size() >= kAppendBatch / 2) Finish();
+    if (fUsed >= kAppendBatch / 2) Finish();
   }
   fDropped += total - kept;
 }
 
 void CResidueAppender::Finish() {
-  if (fPending.empty()) return;
-  if (fKept + int64_t(fPending.size()) > INT32_MAX) ThrowCException(memFullErr);
-  fSequence->InsertResidues(fSequence->GetLength(0), fPending.data(), int32_t(fPending.size()));
-  fKept += int64_t(fPending.size());
-  fPending.clear();
+  if (fUsed == 0) return;
+  if (fKept + int64_t(fUsed) > INT32_MAX) ThrowCException(memFullErr);
+  fSequence->InsertResidues(fSequence->GetLength(0), fPending.data(), int32_t(fUsed));
+  fKept += int64_t(fUsed);
+  fUsed = 0;
 }
 
 Str255 SafeExportFileName(const Str255& name, size_t maxLength) {
