@@ -7,7 +7,8 @@
 //   bench_sequence_editor --read IN [RUNS]                  IN read RUNS times (default 5) into a new
 //                                                           document each, as File > Import reads it
 //                                                           (format found, entries read); prints the
-//                                                           median and best MB/s of the file, the bytes
+//                                                           median and best MB/s of the file, the MB/s
+//                                                           of the median processor time, the bytes
 //                                                           read from it per run and the peak memory
 //                                                           (read_genomes.sh)
 //   bench_sequence_editor --copy-bandwidth [MB]             the machine's memory copy bandwidth: a
@@ -107,28 +108,40 @@ double Median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Reads a genome file runs times, each into a new document.
+// The processor time of this process so far (user and system), in milliseconds.
+double CpuMillisecondsSoFar() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Reads a genome file runs times, each into a new document. The wall time and the processor time
+// (user and system) of each reading are kept: on a shared machine the processor time says what
+// the reading costs when the wall time includes waiting for a processor.
 int ReadMode(const std::string& in, int runs) {
   PrepareProgramForBench();
   const double megabytes = double(fs::file_size(in)) / 1e6;
   const long before = PeakKilobytes();
-  std::vector<double> ms;
+  std::vector<double> ms, cpu;
   int64_t residues = 0;
   int64_t readPerRun = 0;
   for (int run = 0; run < std::max(runs, 1); ++run) {
     const int64_t read0 = BytesReadSoFar();
+    const double cpu0 = CpuMillisecondsSoFar();
     const auto t0 = std::chrono::steady_clock::now();
     residues = ReadIntoDocument(in);
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    cpu.push_back(CpuMillisecondsSoFar() - cpu0);
     readPerRun = BytesReadSoFar() - read0;
   }
-  const double median = Median(ms), best = *std::min_element(ms.begin(), ms.end());
+  const double median = Median(ms), best = *std::min_element(ms.begin(), ms.end()), medianCpu = Median(cpu);
   std::printf("quillon: %s, %.1f MB, %lld residues: median %.1f ms (%.0f MB/s), best %.1f ms (%.0f MB/s) of %zu "
-              "runs; %.2f MB read from files per run (%.2f times the file); peak memory %ld KB (%ld KB before "
-              "reading)\n",
+              "runs, median processor time %.1f ms (%.0f MB/s); %.2f MB read from files per run (%.2f times the "
+              "file); peak memory %ld KB (%ld KB before reading)\n",
               fs::path(in).filename().c_str(), megabytes, static_cast<long long>(residues), median, megabytes / median * 1000,
-              best, megabytes / best * 1000, ms.size(), double(readPerRun) / 1e6, double(readPerRun) / 1e6 / megabytes,
-              PeakKilobytes(), before);
+              best, megabytes / best * 1000, ms.size(), medianCpu, megabytes / medianCpu * 1000, double(readPerRun) / 1e6,
+              double(readPerRun) / 1e6 / megabytes, PeakKilobytes(), before);
   return residues > 0 ? 0 : 1;
 }
 
