@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
@@ -123,12 +125,16 @@ void CTextLineReader::Ensure(int32_t want) {
 }
 
 bool CTextLineReader::SkipToPieceBeginning(std::initializer_list<const char*> prefixes, int32_t max) {
+  // The prefixes' lengths are taken once: every line of a long header or feature table is tested,
+  // and most fail at their first byte.
+  std::vector<std::string_view> wanted(prefixes.begin(), prefixes.end());
   return PassPieces(
       max,
       [&](const uint8_t* text, int32_t length, int32_t) {
-        for (const char* prefix : prefixes) {
-          const size_t prefixLength = std::strlen(prefix);
-          if (size_t(length) >= prefixLength && std::memcmp(text, prefix, prefixLength) == 0) return true;
+        for (const std::string_view prefix : wanted) {
+          if (size_t(length) >= prefix.size() && (prefix.empty() || text[0] == uint8_t(prefix[0])) &&
+              std::memcmp(text, prefix.data(), prefix.size()) == 0)
+            return true;
         }
         return false;
       },
