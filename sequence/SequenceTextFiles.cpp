@@ -211,26 +211,55 @@ bool NextLine(SequenceTextScanner& s) {
   return true;
 }
 
-// The line tests run on every line of the format pass: inlined, their texts' lengths are known
-// when compiling.
-[[gnu::always_inline]] inline bool BeginsWith(const SequenceTextScanner& s, const char* text) {
+// A line of the format pass, trimmed as NextLine trims it but left where the reader holds it
+// (valid until the next read): the pass tests every line of a file and keeps none.
+struct PassedLine {
+  const char* line = "";
+  int32_t lineLength = 0;
+  const char* prefix = "";
+  int32_t prefixLength = 0;
+};
+
+// The next line as a PassedLine. False at the end of the file.
+bool NextPassedLine(SequenceTextScanner& s, PassedLine& l) {
+  int32_t n = 0;
+  const uint8_t* raw = s.file->NextPiece(kMaxLineBytes, n);
+  if (n < 0) return false;
+  while (n > 0 && IsBlank(uint8_t(raw[n - 1]))) --n;
+  int32_t lead = 0;
+  while (lead < n && IsBlank(uint8_t(raw[lead]))) ++lead;
+  l.prefix = reinterpret_cast<const char*>(raw);
+  l.prefixLength = lead;
+  l.line = reinterpret_cast<const char*>(raw + lead);
+  l.lineLength = n - lead;
+  return true;
+}
+
+// The line tests, on the scanner's line or a passed one. They run on every line of the format
+// pass: inlined, their texts' lengths are known when compiling.
+template <class Line>
+[[gnu::always_inline]] inline bool BeginsWith(const Line& s, const char* text) {
   // Most lines fail at their first character.
   if (text[0] != 0 && (s.lineLength == 0 || s.line[0] != text[0])) return false;
   const size_t n = std::strlen(text);
   return size_t(s.lineLength) >= n && std::memcmp(s.line, text, n) == 0;
 }
 
-[[gnu::always_inline]] inline bool EndsWith(const SequenceTextScanner& s, const char* text) {
+template <class Line>
+[[gnu::always_inline]] inline bool EndsWith(const Line& s, const char* text) {
   const size_t n = std::strlen(text);
   return size_t(s.lineLength) >= n && std::memcmp(s.line + s.lineLength - n, text, n) == 0;
 }
 
-bool Contains(const SequenceTextScanner& s, const char* text) {
+template <class Line>
+bool Contains(const Line& s, const char* text) {
   return std::string_view(s.line, size_t(s.lineLength)).find(text) != std::string_view::npos;
 }
 
-bool FirstIs(const SequenceTextScanner& s, char c) { return s.lineLength > 0 && s.line[0] == c; }
-bool LastIs(const SequenceTextScanner& s, const char* set) {
+template <class Line>
+bool FirstIs(const Line& s, char c) { return s.lineLength > 0 && s.line[0] == c; }
+template <class Line>
+bool LastIs(const Line& s, const char* set) {
   return s.lineLength > 0 && std::strchr(set, s.line[s.lineLength - 1]) != nullptr;
 }
 
@@ -809,47 +838,48 @@ int32_t DetectSequenceFormat(SequenceTextScanner& s) {
   // tests neither end the pass nor outrank it.
   int lineNumber = 0;
   bool ownTagged = false;
-  while (NextLine(s)) {
-    if (s.lineLength == 0) continue;
+  PassedLine l;
+  while (NextPassedLine(s, l)) {
+    if (l.lineLength == 0) continue;
     ++lineNumber;
-    if (lineNumber == 1) ownTagged = BeginsWith(s, "$");
-    else if (lineNumber == 2 && ownTagged) ownTagged = FirstIs(s, '%') || FirstIs(s, '#') || FirstIs(s, '@');
+    if (lineNumber == 1) ownTagged = BeginsWith(l, "$");
+    else if (lineNumber == 2 && ownTagged) ownTagged = FirstIs(l, '%') || FirstIs(l, '#') || FirstIs(l, '@');
     bool stop = false;
     // GenBank
-    if (genBank == 0 && BeginsWith(s, "LOCUS")) genBank = 1;
-    else if (genBank == 1 && BeginsWith(s, "ORIGIN")) genBank = 2;
-    else if (genBank == 2 && BeginsWith(s, "//")) genBank = 3, stop = true;
+    if (genBank == 0 && BeginsWith(l, "LOCUS")) genBank = 1;
+    else if (genBank == 1 && BeginsWith(l, "ORIGIN")) genBank = 2;
+    else if (genBank == 2 && BeginsWith(l, "//")) genBank = 3, stop = true;
     // PIR
-    if (pir == 0 && BeginsWith(s, "ENTRY")) pir = 1;
-    else if (pir == 1 && BeginsWith(s, "TITLE")) pir = 2;
-    else if (pir == 2 && BeginsWith(s, "SEQUENCE")) pir = 3;
-    else if (pir == 3 && BeginsWith(s, "//")) pir = 4, stop = true;
+    if (pir == 0 && BeginsWith(l, "ENTRY")) pir = 1;
+    else if (pir == 1 && BeginsWith(l, "TITLE")) pir = 2;
+    else if (pir == 2 && BeginsWith(l, "SEQUENCE")) pir = 3;
+    else if (pir == 3 && BeginsWith(l, "//")) pir = 4, stop = true;
     // NBRF
-    if (nbrf == 0 && s.lineLength >= 4 && s.line[0] == '>' && s.line[3] == ';') nbrf = 1;
-    else if (nbrf == 1 && EndsWith(s, "*")) nbrf = 2, stop = true;
+    if (nbrf == 0 && l.lineLength >= 4 && l.line[0] == '>' && l.line[3] == ';') nbrf = 1;
+    else if (nbrf == 1 && EndsWith(l, "*")) nbrf = 2, stop = true;
     // DNA Strider
-    if (strider == 0 && BeginsWith(s, ";")) strider = 1;
-    else if (strider == 1 && BeginsWith(s, "//")) strider = 2, stop = true;
+    if (strider == 0 && BeginsWith(l, ";")) strider = 1;
+    else if (strider == 1 && BeginsWith(l, "//")) strider = 2, stop = true;
     // EMBL
-    if (embl == 0 && BeginsWith(s, "ID   ")) embl = 1;
-    else if (embl == 1 && BeginsWith(s, "SQ   ")) embl = 2;
-    else if (embl == 2 && BeginsWith(s, "//")) embl = 3, stop = true;
+    if (embl == 0 && BeginsWith(l, "ID   ")) embl = 1;
+    else if (embl == 1 && BeginsWith(l, "SQ   ")) embl = 2;
+    else if (embl == 2 && BeginsWith(l, "//")) embl = 3, stop = true;
     // GCG: the first line ending with ".." decides whether the pass can stop here.
-    if (!gcgFound && EndsWith(s, "..")) {
+    if (!gcgFound && EndsWith(l, "..")) {
       gcgFound = true;
-      stop = Contains(s, "Check:");
+      stop = Contains(l, "Check:");
     }
     // IG
-    if (ig == 0 && BeginsWith(s, ";")) ig = 1;
-    else if (ig == 1 && !BeginsWith(s, ";") && LastIs(s, "12")) ig = 2, stop = true;
+    if (ig == 0 && BeginsWith(l, ";")) ig = 1;
+    else if (ig == 1 && !BeginsWith(l, ";") && LastIs(l, "12")) ig = 2, stop = true;
     // Pearson / FASTA
-    if (!fastaFound && s.line[0] == '>' && !(s.lineLength >= 4 && s.line[3] == ';')) fastaFound = true;
+    if (!fastaFound && l.line[0] == '>' && !(l.lineLength >= 4 && l.line[3] == ';')) fastaFound = true;
     // Fitch
-    if (fitch == 0 && s.prefixLength == 0) fitch = 1;
-    else if (fitch == 1 && s.prefixLength == 1 && s.prefix[0] == ' ') fitch = 2;
+    if (fitch == 0 && l.prefixLength == 0) fitch = 1;
+    else if (fitch == 1 && l.prefixLength == 1 && l.prefix[0] == ' ') fitch = 2;
     // Tagged text
-    if (tagged == 0 && BeginsWith(s, "$")) tagged = 1;
-    else if (tagged == 1 && BeginsWith(s, "&")) tagged = 2, stop = true;
+    if (tagged == 0 && BeginsWith(l, "$")) tagged = 1;
+    else if (tagged == 1 && BeginsWith(l, "&")) tagged = 2, stop = true;
     if (ownTagged) stop = tagged == 2;
     if (stop) break;
   }
