@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUILLON_WIDE_MARKED_SEARCH 1
+#endif
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
@@ -256,8 +260,44 @@ CMarkedBytes::CMarkedBytes(const uint8_t* table) : fTable(table) {
   }
 }
 
+#if defined(QUILLON_WIDE_MARKED_SEARCH)
+namespace {
+
+// Whether the processor has AVX2, asked once.
+bool HasWideMarkedSearch() {
+  static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+  return wide;
+}
+
+// FindFirst's search thirty-two bytes at a time, from i on, for processors with AVX2: the index of
+// the first marked byte, or -1 with i left where fewer than thirty-two bytes remain.
+__attribute__((target("avx2"))) int32_t FindFoldedWide(const uint8_t* bytes, int32_t n, const uint8_t* folded,
+                                                       int32_t count, const uint8_t* table, int32_t& i) {
+  __m256i keys[16];
+  for (int32_t k = 0; k < count; ++k) keys[k] = _mm256_set1_epi8(char(folded[k]));
+  const __m256i fold = _mm256_set1_epi8(0x20);
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)), fold);
+    __m256i hit = _mm256_setzero_si256();
+    for (int32_t k = 0; k < count; ++k) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, keys[k]));
+    if (_mm256_movemask_epi8(hit) == 0) continue;
+    for (int32_t j = i; j < i + 32; ++j)
+      if (table[bytes[j]] != 0) return j;
+  }
+  return -1;
+}
+
+}  // namespace
+#endif
+
 int32_t CMarkedBytes::FindFirst(const uint8_t* bytes, int32_t n) const {
   int32_t i = 0;
+#if defined(QUILLON_WIDE_MARKED_SEARCH)
+  if (fFoldedCount <= 16 && HasWideMarkedSearch()) {
+    const int32_t at = FindFoldedWide(bytes, n, fFolded, fFoldedCount, fTable, i);
+    if (at >= 0) return at;
+  }
+#endif
 #if defined(__SSE2__)
   if (fFoldedCount <= 16) {
     __m128i keys[16];

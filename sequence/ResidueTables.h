@@ -125,7 +125,7 @@ RandomGenerator& ResidueRandomGenerator();
 
 // The bytes a 256-entry table marks (entry not 0), made ready for finding them fast in long
 // residue texts, where most bytes are unmarked: up to sixteen letters, upper and lower case taken
-// as one, are tested sixteen bytes at a time.
+// as one, are tested sixteen bytes at a time (thirty-two where the processor has AVX2).
 class CMarkedBytes {
  public:
   explicit CMarkedBytes(const uint8_t* table);
