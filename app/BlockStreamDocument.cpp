@@ -59,6 +59,9 @@ std::unique_ptr<CRandomAccessStream_AC> TBlockStreamDocument::NewScratchStream(c
   auto stream = std::make_unique<AutoFileStream>(file);
   owner.release();
   stream->RemoveFilters();  // scratch files hold raw bytes
+  // The working file takes a block at a time as streams fill them; the node file a node at a
+  // time. Writes that follow one another go to the disk together.
+  stream->GatherWrites();
   return stream;
 }
 

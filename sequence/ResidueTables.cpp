@@ -1,8 +1,17 @@
 #include "sequence/ResidueTables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUILLON_WIDE_MARKED_SEARCH 1
+#endif
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
@@ -237,4 +246,76 @@ RandomGenerator& ResidueRandomGenerator() {
     return g;
   }();
   return generator;
+}
+
+// ---- Finding marked bytes -------------------------------------------------------------------------
+
+CMarkedBytes::CMarkedBytes(const uint8_t* table) : fTable(table) {
+  for (int b = 0; b < 256 && fFoldedCount <= 16; ++b) {
+    if (table[b] == 0) continue;
+    const uint8_t folded = uint8_t(b | 0x20);
+    if (std::find(fFolded, fFolded + std::min(fFoldedCount, 16), folded) != fFolded + std::min(fFoldedCount, 16)) continue;
+    if (fFoldedCount < 16) fFolded[fFoldedCount] = folded;
+    ++fFoldedCount;
+  }
+}
+
+#if defined(QUILLON_WIDE_MARKED_SEARCH)
+namespace {
+
+// Whether the processor has AVX2, asked once.
+bool HasWideMarkedSearch() {
+  static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+  return wide;
+}
+
+// FindFirst's search thirty-two bytes at a time, from i on, for processors with AVX2: the index of
+// the first marked byte, or -1 with i left where fewer than thirty-two bytes remain.
+__attribute__((target("avx2"))) int32_t FindFoldedWide(const uint8_t* bytes, int32_t n, const uint8_t* folded,
+                                                       int32_t count, const uint8_t* table, int32_t& i) {
+  __m256i keys[16];
+  for (int32_t k = 0; k < count; ++k) keys[k] = _mm256_set1_epi8(char(folded[k]));
+  const __m256i fold = _mm256_set1_epi8(0x20);
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)), fold);
+    __m256i hit = _mm256_setzero_si256();
+    for (int32_t k = 0; k < count; ++k) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, keys[k]));
+    if (_mm256_movemask_epi8(hit) == 0) continue;
+    for (int32_t j = i; j < i + 32; ++j)
+      if (table[bytes[j]] != 0) return j;
+  }
+  return -1;
+}
+
+}  // namespace
+#endif
+
+int32_t CMarkedBytes::FindFirst(const uint8_t* bytes, int32_t n) const {
+  int32_t i = 0;
+#if defined(QUILLON_WIDE_MARKED_SEARCH)
+  if (fFoldedCount <= 16 && HasWideMarkedSearch()) {
+    const int32_t at = FindFoldedWide(bytes, n, fFolded, fFoldedCount, fTable, i);
+    if (at >= 0) return at;
+  }
+#endif
+#if defined(__SSE2__)
+  if (fFoldedCount <= 16) {
+    __m128i keys[16];
+    for (int32_t k = 0; k < fFoldedCount; ++k) keys[k] = _mm_set1_epi8(char(fFolded[k]));
+    const __m128i fold = _mm_set1_epi8(0x20);
+    for (; i + 16 <= n; i += 16) {
+      // Bit 0x20 set in every byte: a marked byte and its other case (and a few other bytes)
+      // match; the block is then looked at byte by byte.
+      const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), fold);
+      __m128i hit = _mm_setzero_si128();
+      for (int32_t k = 0; k < fFoldedCount; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, keys[k]));
+      if (_mm_movemask_epi8(hit) == 0) continue;
+      for (int32_t j = i; j < i + 16; ++j)
+        if (fTable[bytes[j]] != 0) return j;
+    }
+  }
+#endif
+  for (; i < n; ++i)
+    if (fTable[bytes[i]] != 0) return i;
+  return n;
 }

@@ -120,3 +120,20 @@ void InitRandomGenerator(RandomGenerator& generator);
 int32_t RandomInteger(RandomGenerator& generator, int32_t n);
 // The generator of random residues, seeded when the program starts.
 RandomGenerator& ResidueRandomGenerator();
+
+// ---- Finding marked bytes -------------------------------------------------------------------
+
+// The bytes a 256-entry table marks (entry not 0), made ready for finding them fast in long
+// residue texts, where most bytes are unmarked: up to sixteen letters, upper and lower case taken
+// as one, are tested sixteen bytes at a time (thirty-two where the processor has AVX2).
+class CMarkedBytes {
+ public:
+  explicit CMarkedBytes(const uint8_t* table);
+  // The index of the first marked byte among the n, or n.
+  int32_t FindFirst(const uint8_t* bytes, int32_t n) const;
+
+ private:
+  const uint8_t* fTable;
+  uint8_t fFolded[16] = {};  // the marked bytes with bit 0x20 set, each once
+  int32_t fFoldedCount = 0;  // 17: more than sixteen, tested byte by byte
+};

@@ -536,6 +536,10 @@ int32_t TSequence::ResiduesBeforeByScan(int32_t raw) const {
 void TSequence::ReadStoredResidues(int32_t start, int32_t end, uint8_t* out) const {
   Require(fResidueStream != nullptr && start >= 0 && start <= end);
   if (start == end) return;
+  if (fJustInserted != nullptr && start >= fJustInsertedRange.start && end <= fJustInsertedRange.end) {
+    std::memcpy(out, fJustInserted + (start - fJustInsertedRange.start), size_t(end - start));
+    return;
+  }
   // What was changed in the window goes to the stream first; the window itself stays as it is.
   const_cast<TSequence*>(this)->WriteBackDirty();
   Require(end <= GetStoredLength());
@@ -1002,12 +1006,18 @@ void TSequence::ShiftResidues(int32_t p, int32_t n) {
   ShiftStyleRuns(fStyleRuns, p, n);
 }
 
+// Room is filled through the cache window in pieces that end on multiples of 64 KB in the stream:
+// the residue stream then takes whole blocks (every block size divides 64 KB), which it need not
+// read before overwriting them. A piece that ended inside a block would have the stream read that
+// block's old bytes first, once for every piece.
+constexpr int32_t kFillPieceSize = 1 << 16;
+
 template <class Fill>
 void TSequence::FillRoom(int32_t position, int32_t count, Fill fill) {
   ShiftResidues(position, count);
   const int32_t end = position + count;
   for (int32_t a = position; a < end;) {
-    int32_t m = std::min(a + kResiduePieceSize, end);
+    int32_t m = int32_t(std::min<int64_t>((int64_t(a) / kFillPieceSize + 1) * kFillPieceSize, end));
     uint8_t* p = LockRange(a, m, false);
     try {
       fill(p, a - position, m - a);
@@ -1027,7 +1037,17 @@ void TSequence::InsertResidues(int32_t position, const void* bytes, int32_t coun
   const auto* src = static_cast<const uint8_t*>(bytes);
   FillRoom(position, count,
            [src](uint8_t* p, int32_t offset, int32_t n) { std::memcpy(p, src + offset, size_t(n)); });
-  RebuildPositions();
+  // The table's scan of the new residues reads them from the caller's bytes, which the stream now
+  // holds at [position, position + count).
+  fJustInserted = src;
+  fJustInsertedRange = {position, position + count};
+  try {
+    RebuildPositions();
+  } catch (...) {
+    fJustInserted = nullptr;
+    throw;
+  }
+  fJustInserted = nullptr;
 }
 
 void TSequence::InsertResiduesFromStream(CStream_AC& stream, int32_t position, int32_t count,

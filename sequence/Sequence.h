@@ -237,6 +237,10 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   std::unique_ptr<TSequenceInfo> fInfo;
   std::unique_ptr<TSequencePositions> fPositions;
   bool fPositionsDeferred = false;  // the residues changed since the table was built
+  // The bytes InsertResidues has just stored, while it brings the position table up to date: the
+  // table's scan takes them from here rather than reading them back from the stream.
+  const uint8_t* fJustInserted = nullptr;
+  ResidueRange fJustInsertedRange;
   SequenceStyleRuns fStyleRuns;
   MSequenceHost* fDocument = nullptr;
   int32_t fFirstNumber = 1;

@@ -1,6 +1,7 @@
 #include "sequence/SequencePositions.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/core/Exceptions.h"
 #include "sequence/ResidueTables.h"
@@ -55,12 +56,24 @@ void TSequencePositions::ScanRuns(int32_t from, int32_t to, int32_t& ungapped,
     inRun = gGapTable[before] == 0;
     runIsStop = before == stop;
   }
-  std::vector<uint8_t> piece(size_t(std::min(kResiduePieceSize, std::max(to - from, 0))));
-  for (int32_t a = from; a < to; a += kResiduePieceSize) {
-    const int32_t m = std::min(a + kResiduePieceSize, to);
+  // Inside a run of residues that are not stops only a gap or a stop matters: those stretches are
+  // passed over sixteen bytes at a time.
+  std::array<uint8_t, 256> gapOrStop{};
+  for (int b = 0; b < 256; ++b) gapOrStop[size_t(b)] = gGapTable[b] != 0 || b == stop ? 1 : 0;
+  const CMarkedBytes gapsAndStops(gapOrStop.data());
+  constexpr int32_t kScanPieceSize = 1 << 16;
+  std::vector<uint8_t> piece(size_t(std::min(kScanPieceSize, std::max(to - from, 0))));
+  for (int32_t a = from; a < to; a += kScanPieceSize) {
+    const int32_t m = std::min(a + kScanPieceSize, to);
     fSequence->ReadStoredResidues(a, m, piece.data());
     const uint8_t* p = piece.data();
     for (int32_t i = 0; i < m - a; ++i) {
+      if (inRun && !runIsStop) {
+        const int32_t next = i + gapsAndStops.FindFirst(p + i, m - a - i);
+        ungapped += next - i;
+        i = next;
+        if (i == m - a) break;
+      }
       const uint8_t b = p[i];
       if (gGapTable[b] != 0) {
         inRun = false;

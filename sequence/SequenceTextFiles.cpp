@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
@@ -18,7 +20,10 @@
 // ---- The line reader ------------------------------------------------------------------------------
 
 namespace {
-constexpr int32_t kReaderBufferSize = 1 << 16;
+// The reader's block. The pieces handed out by ReadEntryResiduePieces, the kind guess's reads and
+// the binary test of a file's start keep their 64 KB.
+constexpr int32_t kReaderBufferSize = 1 << 18;
+constexpr int32_t kPieceSize = 1 << 16;
 constexpr int32_t kMaxLineBytes = 255;
 constexpr int32_t kNameTokenLimit = 254;
 constexpr int32_t kNumberTokenLimit = 8;
@@ -72,15 +77,7 @@ bool CTextLineReader::Fill() {
   }
 }
 
-namespace {
-// The index of the first CR or LF among the n bytes, or n.
-int32_t LineEndIn(const uint8_t* p, int32_t n) {
-  const void* lf = std::memchr(p, '\n', size_t(n));
-  const int32_t limit = lf != nullptr ? int32_t(static_cast<const uint8_t*>(lf) - p) : n;
-  const void* cr = std::memchr(p, '\r', size_t(limit));
-  return cr != nullptr ? int32_t(static_cast<const uint8_t*>(cr) - p) : limit;
-}
-}  // namespace
+using sequence_text_detail::LineEndIn;
 
 int32_t CTextLineReader::ReadLine(char* out, int32_t max) {
   int32_t stored = 0;
@@ -128,36 +125,51 @@ void CTextLineReader::Ensure(int32_t want) {
 }
 
 bool CTextLineReader::SkipToPieceBeginning(std::initializer_list<const char*> prefixes, int32_t max) {
-  for (;;) {
-    // A whole piece and the byte after its line ending are at hand (or the file's end).
-    Ensure(max + 2);
-    const uint8_t* p = fBuffer.get() + fBufferPos;
-    const int32_t available = fBufferLength - fBufferPos;
-    if (available <= 0) return false;
-    const int32_t room = std::min(available, max);
-    const int32_t end = LineEndIn(p, room);
-    // The piece as NextLine trims it: blanks left out at both ends.
-    int32_t last = end;
-    while (last > 0 && (p[last - 1] < 0x21 || p[last - 1] >= 0x80)) --last;
-    int32_t lead = 0;
-    while (lead < last && (p[lead] < 0x21 || p[lead] >= 0x80)) ++lead;
-    for (const char* prefix : prefixes) {
-      const size_t prefixLength = std::strlen(prefix);
-      if (size_t(last - lead) >= prefixLength && std::memcmp(p + lead, prefix, prefixLength) == 0) return true;
-    }
-    if (end < room) {
-      // The line ending: CR, LF, or CR LF taken together.
-      fBufferPos += end + 1;
-      if (p[end] == '\r' && end + 1 < available && p[end + 1] == '\n') ++fBufferPos;
-    } else {
-      fBufferPos += room;  // a piece of max bytes; the line goes on in the next one
-    }
+  // The prefixes' lengths are taken once: every line of a long header or feature table is tested,
+  // and most fail at their first byte.
+  std::vector<std::string_view> wanted(prefixes.begin(), prefixes.end());
+  return PassPieces(
+      max,
+      [&](const uint8_t* text, int32_t length, int32_t) {
+        for (const std::string_view prefix : wanted) {
+          if (size_t(length) >= prefix.size() && (prefix.empty() || text[0] == uint8_t(prefix[0])) &&
+              std::memcmp(text, prefix.data(), prefix.size()) == 0)
+            return true;
+        }
+        return false;
+      },
+      [](const uint8_t*, int32_t) {});
+}
+
+const uint8_t* CTextLineReader::NextPiece(int32_t max, int32_t& length) {
+  // A whole piece and the byte after its line ending are at hand (or the file's end).
+  Ensure(max + 2);
+  const uint8_t* p = fBuffer.get() + fBufferPos;
+  const int32_t available = fBufferLength - fBufferPos;
+  if (available <= 0) {
+    length = -1;
+    return nullptr;
   }
+  const int32_t room = std::min(available, max);
+  const int32_t end = LineEndIn(p, room);
+  length = end;
+  if (end < room) {
+    // The line ending: CR, LF, or CR LF taken together.
+    fBufferPos += end + 1;
+    if (p[end] == '\r' && end + 1 < available && p[end + 1] == '\n') ++fBufferPos;
+  } else {
+    fBufferPos += room;  // a piece of max bytes; the line goes on in the next one
+  }
+  return p;
 }
 
 int64_t CTextLineReader::ReadAt(int64_t offset, void* buffer, int64_t count) {
-  int64_t done = 0;
   auto* out = static_cast<uint8_t*>(buffer);
+  if (offset >= fBufferStart && count >= 0 && offset + count <= fBufferStart + fBufferLength) {
+    std::memcpy(out, fBuffer.get() + (offset - fBufferStart), size_t(count));
+    return count;
+  }
+  int64_t done = 0;
   while (done < count) {
     ssize_t n = ::pread(fFD, out + done, size_t(count - done), offset + done);
     if (n < 0 && errno == EINTR) continue;
@@ -172,14 +184,14 @@ int64_t CTextLineReader::ReadAt(int64_t offset, void* buffer, int64_t count) {
 
 namespace {
 
-inline bool IsBlank(uint8_t c) { return c < 0x21 || c >= 0x80; }
+inline bool IsBlank(uint8_t c) { return sequence_text_detail::IsBlankByte(c); }
 
 // Reads the next line into the scanner: offset, trimmed text and prefix. False at the end.
 bool NextLine(SequenceTextScanner& s) {
   s.lineOffset = s.file->Tell();
   s.cursor = 0;
-  char raw[kMaxLineBytes + 1];
-  int32_t n = s.file->ReadLine(raw, kMaxLineBytes);
+  int32_t n = 0;
+  const uint8_t* raw = s.file->NextPiece(kMaxLineBytes, n);
   if (n < 0) {
     s.line[0] = 0;
     s.lineLength = 0;
@@ -199,22 +211,55 @@ bool NextLine(SequenceTextScanner& s) {
   return true;
 }
 
-bool BeginsWith(const SequenceTextScanner& s, const char* text) {
+// A line of the format pass, trimmed as NextLine trims it but left where the reader holds it
+// (valid until the next read): the pass tests every line of a file and keeps none.
+struct PassedLine {
+  const char* line = "";
+  int32_t lineLength = 0;
+  const char* prefix = "";
+  int32_t prefixLength = 0;
+};
+
+// The next line as a PassedLine. False at the end of the file.
+bool NextPassedLine(SequenceTextScanner& s, PassedLine& l) {
+  int32_t n = 0;
+  const uint8_t* raw = s.file->NextPiece(kMaxLineBytes, n);
+  if (n < 0) return false;
+  while (n > 0 && IsBlank(uint8_t(raw[n - 1]))) --n;
+  int32_t lead = 0;
+  while (lead < n && IsBlank(uint8_t(raw[lead]))) ++lead;
+  l.prefix = reinterpret_cast<const char*>(raw);
+  l.prefixLength = lead;
+  l.line = reinterpret_cast<const char*>(raw + lead);
+  l.lineLength = n - lead;
+  return true;
+}
+
+// The line tests, on the scanner's line or a passed one. They run on every line of the format
+// pass: inlined, their texts' lengths are known when compiling.
+template <class Line>
+[[gnu::always_inline]] inline bool BeginsWith(const Line& s, const char* text) {
+  // Most lines fail at their first character.
+  if (text[0] != 0 && (s.lineLength == 0 || s.line[0] != text[0])) return false;
   const size_t n = std::strlen(text);
   return size_t(s.lineLength) >= n && std::memcmp(s.line, text, n) == 0;
 }
 
-bool EndsWith(const SequenceTextScanner& s, const char* text) {
+template <class Line>
+[[gnu::always_inline]] inline bool EndsWith(const Line& s, const char* text) {
   const size_t n = std::strlen(text);
   return size_t(s.lineLength) >= n && std::memcmp(s.line + s.lineLength - n, text, n) == 0;
 }
 
-bool Contains(const SequenceTextScanner& s, const char* text) {
+template <class Line>
+bool Contains(const Line& s, const char* text) {
   return std::string_view(s.line, size_t(s.lineLength)).find(text) != std::string_view::npos;
 }
 
-bool FirstIs(const SequenceTextScanner& s, char c) { return s.lineLength > 0 && s.line[0] == c; }
-bool LastIs(const SequenceTextScanner& s, const char* set) {
+template <class Line>
+bool FirstIs(const Line& s, char c) { return s.lineLength > 0 && s.line[0] == c; }
+template <class Line>
+bool LastIs(const Line& s, const char* set) {
   return s.lineLength > 0 && std::strchr(set, s.line[s.lineLength - 1]) != nullptr;
 }
 
@@ -277,6 +322,65 @@ int64_t HereOrEnd(const SequenceTextScanner& s, bool haveLine) {
   return haveLine ? s.lineOffset : s.file->Size();
 }
 
+// ---- Passing over residues ------------------------------------------------------------------------
+
+// The decision of every byte for the kind guess: 1 a character only nucleotides have, 2 one only
+// peptides have; blanks and bytes from 0x80 up decide nothing. Made once per scanner.
+bool MakeKindDecisions(SequenceTextScanner& s) {
+  if (s.kindDecisionsMade) return true;
+  if (gDNAResidueTable == nullptr || gRNAResidueTable == nullptr || gPeptideResidueTable == nullptr) return false;
+  s.kindDecisions.fill(0);
+  for (int c = 0x21; c < 0x80; ++c) {
+    const bool nucleic = gDNAResidueTable[c] != 0 || gRNAResidueTable[c] != 0;
+    const bool peptide = gPeptideResidueTable[c] != 0;
+    s.kindDecisions[size_t(c)] = nucleic && !peptide ? 1 : peptide && !nucleic ? 2 : 0;
+  }
+  s.kindDecisionsMade = true;
+  return true;
+}
+
+// The pass over an entry's residues begins at start (the reader is put there).
+void BeginResiduePass(SequenceTextScanner& s, int64_t start) {
+  MakeKindDecisions(s);
+  s.file->Seek(start);
+  s.passStart = s.passEnd = start;
+  s.passKind = s.passType = 0;
+}
+
+// The decision of the first byte among the n whose decision is not 0, or 0. Most of a nucleotide
+// sequence decides nothing of the kind, and is passed over sixteen bytes at a time.
+uint8_t FirstDecision(const std::array<uint8_t, 256>& decision, const uint8_t* p, int32_t n) {
+  const int32_t at = CMarkedBytes(decision.data()).FindFirst(p, n);
+  return at < n ? decision[p[at]] : 0;
+}
+
+// Bytes of the residue range passed over, in order: what decides the kind and the type is noted,
+// and the bytes go to the residue sink.
+void TakeResidueBytes(SequenceTextScanner& s, const uint8_t* p, int32_t n) {
+  if (s.passKind == 0 && s.kindDecisionsMade) s.passKind = FirstDecision(s.kindDecisions, p, n);
+  if (s.passType == 0) {
+    const auto* t = static_cast<const uint8_t*>(std::memchr(p, 'T', size_t(n)));
+    const auto* u = static_cast<const uint8_t*>(std::memchr(p, 'U', size_t(t != nullptr ? t - p : n)));
+    s.passType = u != nullptr ? 2 : t != nullptr ? 1 : 0;
+  }
+  s.passEnd += n;
+  if (s.residueSink) s.residueSink(p, n);
+}
+
+// Passes over the residue lines from start (whose first line is tested too) to the first line
+// piece for which ends is true; the reader stops at that piece. False at the end of the file.
+template <class Ends>
+bool PassResidueLines(SequenceTextScanner& s, int64_t start, Ends ends) {
+  BeginResiduePass(s, start);
+  return s.file->PassPieces(kMaxLineBytes, ends, [&](const uint8_t* p, int32_t n) { TakeResidueBytes(s, p, n); });
+}
+
+// Passes over the residues from start to the end of the file.
+void PassResiduesToEnd(SequenceTextScanner& s, int64_t start) {
+  BeginResiduePass(s, start);
+  s.file->PassToEnd([&](const uint8_t* p, int32_t n) { TakeResidueBytes(s, p, n); });
+}
+
 // After the residues' end marker line: the scan resumes at the following line.
 void ResumeAfterCurrent(SequenceTextScanner& s) {
   bool more = NextLine(s);
@@ -289,11 +393,16 @@ void MarkUnterminated(SequenceTextScanner& s, int64_t residuesStart) {
   s.resumeOffset = s.file->Size();
 }
 
-// The residues run from residuesStart to the "//" line (the current line included); the scan
-// resumes after it.
+// The residues run from residuesStart, the current line's offset, to the "//" line (the current
+// line included); the scan resumes after it.
 void FinishAtEndMarker(SequenceTextScanner& s, int64_t residuesStart) {
   // The residue lines are passed over without being read as lines; the marker line is read.
-  const bool found = BeginsWith(s, "//") || (s.file->SkipToPieceBeginning("//", kMaxLineBytes) && NextLine(s));
+  const bool found =
+      PassResidueLines(s, residuesStart,
+                       [](const uint8_t* text, int32_t length, int32_t) {
+                         return length >= 2 && text[0] == '/' && text[1] == '/';
+                       }) &&
+      NextLine(s);
   if (!found) {
     MarkUnterminated(s, residuesStart);
     return;
@@ -477,8 +586,10 @@ void ScanFASTA(SequenceTextScanner& s) {
     s.resumeOffset = s.lineOffset;
     return;
   }
+  // The residues run to the next '>' line (the current line is none).
   const int64_t residuesStart = s.lineOffset;
-  more = SkipTo(s, [&] { return FirstIs(s, '>'); });
+  PassResidueLines(s, residuesStart, [](const uint8_t* text, int32_t length, int32_t) { return length > 0 && text[0] == '>'; });
+  more = NextLine(s);
   SetResidues(s, residuesStart, HereOrEnd(s, more));
   s.resumeOffset = HereOrEnd(s, more);
 }
@@ -538,7 +649,9 @@ void ScanGCG(SequenceTextScanner& s) {
   if (!SkipTo(s, [&] { return EndsWith(s, ".."); })) return;
   if (!NextLine(s)) return;
   SetHeader(s, headerStart, s.lineOffset);
-  SetResidues(s, s.lineOffset, end);
+  const int64_t residuesStart = s.lineOffset;
+  PassResiduesToEnd(s, residuesStart);
+  SetResidues(s, residuesStart, end);
 }
 
 void ScanFitch(SequenceTextScanner& s) {
@@ -587,7 +700,11 @@ void ScanTagged(SequenceTextScanner& s) {
     if (!NextLine(s)) return;
   }
   const int64_t residuesStart = s.lineOffset;
-  if (!SkipToFromCurrent(s, [&] { return FirstIs(s, '!') || FirstIs(s, '&'); })) {
+  const bool ended = PassResidueLines(s, residuesStart, [](const uint8_t* text, int32_t length, int32_t) {
+    return length > 0 && (text[0] == '!' || text[0] == '&');
+  });
+  NextLine(s);  // the line that ended them
+  if (!ended) {
     MarkUnterminated(s, residuesStart);
     return;
   }
@@ -607,6 +724,7 @@ void ScanTagged(SequenceTextScanner& s) {
 void ScanPlain(SequenceTextScanner& s) {
   const int64_t end = s.file->Size();
   if (s.resumeOffset != 0) return;
+  PassResiduesToEnd(s, 0);
   SetResidues(s, 0, end);
   s.resumeOffset = end;
 }
@@ -616,12 +734,11 @@ void ScanPlain(SequenceTextScanner& s) {
 // reading it line by line would leave out decide nothing (their decision is 0), so the answer is
 // the one the residue lines give, for the price of one quick pass.
 uint8_t FirstDecidingByte(SequenceTextScanner& s, const std::array<uint8_t, 256>& decision) {
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kReaderBufferSize]);
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kPieceSize]);
   for (int64_t at = s.residuesStart; at < s.residuesEnd;) {
-    const int64_t n = std::min<int64_t>(kReaderBufferSize, s.residuesEnd - at);
+    const int64_t n = std::min<int64_t>(kPieceSize, s.residuesEnd - at);
     const int64_t got = s.file->ReadAt(at, buffer.get(), n);
-    for (int64_t i = 0; i < got; ++i)
-      if (const uint8_t d = decision[buffer[size_t(i)]]; d != 0) return d;
+    if (const uint8_t d = FirstDecision(decision, buffer.get(), int32_t(got)); d != 0) return d;
     if (got < n) break;
     at += n;
   }
@@ -629,17 +746,9 @@ uint8_t FirstDecidingByte(SequenceTextScanner& s, const std::array<uint8_t, 256>
 }
 
 void GuessEntryKind(SequenceTextScanner& s) {
-  Require(gDNAResidueTable != nullptr && gRNAResidueTable != nullptr &&
-          gPeptideResidueTable != nullptr);
-  // 1 a character only nucleotides have, 2 one only peptides have; blanks and bytes from 0x80 up
-  // decide nothing.
-  std::array<uint8_t, 256> decision{};
-  for (int c = 0x21; c < 0x80; ++c) {
-    const bool nucleic = gDNAResidueTable[c] != 0 || gRNAResidueTable[c] != 0;
-    const bool peptide = gPeptideResidueTable[c] != 0;
-    decision[size_t(c)] = nucleic && !peptide ? 1 : peptide && !nucleic ? 2 : 0;
-  }
-  const uint8_t kind = FirstDecidingByte(s, decision);
+  Require(MakeKindDecisions(s));
+  // The scan's pass over the residues decided it already, or reading them does.
+  const uint8_t kind = ResiduesPassedOver(s) ? s.passKind : FirstDecidingByte(s, s.kindDecisions);
   s.entryKind = kind == 2 ? 2 : 1;
   s.entryFlags |= kEntryHasKind;
 }
@@ -708,7 +817,7 @@ void OpenSequenceTextScanner(SequenceTextScanner& scanner, const FSSpec& fileSpe
 
 bool SequenceTextLooksBinary(SequenceTextScanner& s) {
   RequireFile(s);
-  uint8_t head[kReaderBufferSize];
+  uint8_t head[kPieceSize];
   const int64_t n = s.file->ReadAt(0, head, sizeof head);
   return std::memchr(head, 0, size_t(n)) != nullptr;
 }
@@ -729,47 +838,48 @@ int32_t DetectSequenceFormat(SequenceTextScanner& s) {
   // tests neither end the pass nor outrank it.
   int lineNumber = 0;
   bool ownTagged = false;
-  while (NextLine(s)) {
-    if (s.lineLength == 0) continue;
+  PassedLine l;
+  while (NextPassedLine(s, l)) {
+    if (l.lineLength == 0) continue;
     ++lineNumber;
-    if (lineNumber == 1) ownTagged = BeginsWith(s, "$");
-    else if (lineNumber == 2 && ownTagged) ownTagged = FirstIs(s, '%') || FirstIs(s, '#') || FirstIs(s, '@');
+    if (lineNumber == 1) ownTagged = BeginsWith(l, "$");
+    else if (lineNumber == 2 && ownTagged) ownTagged = FirstIs(l, '%') || FirstIs(l, '#') || FirstIs(l, '@');
     bool stop = false;
     // GenBank
-    if (genBank == 0 && BeginsWith(s, "LOCUS")) genBank = 1;
-    else if (genBank == 1 && BeginsWith(s, "ORIGIN")) genBank = 2;
-    else if (genBank == 2 && BeginsWith(s, "//")) genBank = 3, stop = true;
+    if (genBank == 0 && BeginsWith(l, "LOCUS")) genBank = 1;
+    else if (genBank == 1 && BeginsWith(l, "ORIGIN")) genBank = 2;
+    else if (genBank == 2 && BeginsWith(l, "//")) genBank = 3, stop = true;
     // PIR
-    if (pir == 0 && BeginsWith(s, "ENTRY")) pir = 1;
-    else if (pir == 1 && BeginsWith(s, "TITLE")) pir = 2;
-    else if (pir == 2 && BeginsWith(s, "SEQUENCE")) pir = 3;
-    else if (pir == 3 && BeginsWith(s, "//")) pir = 4, stop = true;
+    if (pir == 0 && BeginsWith(l, "ENTRY")) pir = 1;
+    else if (pir == 1 && BeginsWith(l, "TITLE")) pir = 2;
+    else if (pir == 2 && BeginsWith(l, "SEQUENCE")) pir = 3;
+    else if (pir == 3 && BeginsWith(l, "//")) pir = 4, stop = true;
     // NBRF
-    if (nbrf == 0 && s.lineLength >= 4 && s.line[0] == '>' && s.line[3] == ';') nbrf = 1;
-    else if (nbrf == 1 && EndsWith(s, "*")) nbrf = 2, stop = true;
+    if (nbrf == 0 && l.lineLength >= 4 && l.line[0] == '>' && l.line[3] == ';') nbrf = 1;
+    else if (nbrf == 1 && EndsWith(l, "*")) nbrf = 2, stop = true;
     // DNA Strider
-    if (strider == 0 && BeginsWith(s, ";")) strider = 1;
-    else if (strider == 1 && BeginsWith(s, "//")) strider = 2, stop = true;
+    if (strider == 0 && BeginsWith(l, ";")) strider = 1;
+    else if (strider == 1 && BeginsWith(l, "//")) strider = 2, stop = true;
     // EMBL
-    if (embl == 0 && BeginsWith(s, "ID   ")) embl = 1;
-    else if (embl == 1 && BeginsWith(s, "SQ   ")) embl = 2;
-    else if (embl == 2 && BeginsWith(s, "//")) embl = 3, stop = true;
+    if (embl == 0 && BeginsWith(l, "ID   ")) embl = 1;
+    else if (embl == 1 && BeginsWith(l, "SQ   ")) embl = 2;
+    else if (embl == 2 && BeginsWith(l, "//")) embl = 3, stop = true;
     // GCG: the first line ending with ".." decides whether the pass can stop here.
-    if (!gcgFound && EndsWith(s, "..")) {
+    if (!gcgFound && EndsWith(l, "..")) {
       gcgFound = true;
-      stop = Contains(s, "Check:");
+      stop = Contains(l, "Check:");
     }
     // IG
-    if (ig == 0 && BeginsWith(s, ";")) ig = 1;
-    else if (ig == 1 && !BeginsWith(s, ";") && LastIs(s, "12")) ig = 2, stop = true;
+    if (ig == 0 && BeginsWith(l, ";")) ig = 1;
+    else if (ig == 1 && !BeginsWith(l, ";") && LastIs(l, "12")) ig = 2, stop = true;
     // Pearson / FASTA
-    if (!fastaFound && s.line[0] == '>' && !(s.lineLength >= 4 && s.line[3] == ';')) fastaFound = true;
+    if (!fastaFound && l.line[0] == '>' && !(l.lineLength >= 4 && l.line[3] == ';')) fastaFound = true;
     // Fitch
-    if (fitch == 0 && s.prefixLength == 0) fitch = 1;
-    else if (fitch == 1 && s.prefixLength == 1 && s.prefix[0] == ' ') fitch = 2;
+    if (fitch == 0 && l.prefixLength == 0) fitch = 1;
+    else if (fitch == 1 && l.prefixLength == 1 && l.prefix[0] == ' ') fitch = 2;
     // Tagged text
-    if (tagged == 0 && BeginsWith(s, "$")) tagged = 1;
-    else if (tagged == 1 && BeginsWith(s, "&")) tagged = 2, stop = true;
+    if (tagged == 0 && BeginsWith(l, "$")) tagged = 1;
+    else if (tagged == 1 && BeginsWith(l, "&")) tagged = 2, stop = true;
     if (ownTagged) stop = tagged == 2;
     if (stop) break;
   }
@@ -809,6 +919,8 @@ bool ScanNextSequenceEntry(SequenceTextScanner& s, int32_t& kind) {
   s.circular = 0;
   s.residuesStart = s.residuesEnd = 0;
   s.headerStart = s.headerEnd = 0;
+  s.passStart = s.passEnd = -1;
+  s.passKind = s.passType = 0;
   s.searchStart = s.resumeOffset;
   s.file->Seek(s.resumeOffset);
   switch (s.formatCode) {
@@ -864,11 +976,12 @@ bool GetEntryFirstNumber(SequenceTextScanner& s, int32_t& number) {
 bool GetEntryNucleotideType(SequenceTextScanner& s, int16_t& type) {
   RequireFile(s);
   if ((s.entryFlags & kEntryHasNucleotideType) == 0 && (s.entryFlags & kEntryHasResidues) != 0) {
-    // The first 'U' or 'T' (upper case only) decides.
+    // The first 'U' or 'T' (upper case only) decides: as the scan's pass over the residues found
+    // it, or as reading them finds it.
     std::array<uint8_t, 256> decision{};
     decision['U'] = 2;
     decision['T'] = 1;
-    if (const uint8_t d = FirstDecidingByte(s, decision); d != 0) {
+    if (const uint8_t d = ResiduesPassedOver(s) ? s.passType : FirstDecidingByte(s, decision); d != 0) {
       s.nucleotideType = d == 2 ? 1 : 0;
       s.entryFlags |= kEntryHasNucleotideType;
     }
@@ -898,9 +1011,9 @@ bool ReadEntryResiduePieces(SequenceTextScanner& s,
                             const std::function<void(const uint8_t*, int32_t)>& piece) {
   RequireFile(s);
   if ((s.entryFlags & kEntryHasResidues) == 0) return false;
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kReaderBufferSize]);
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kPieceSize]);
   for (int64_t at = s.residuesStart; at < s.residuesEnd;) {
-    const int64_t n = std::min<int64_t>(kReaderBufferSize, s.residuesEnd - at);
+    const int64_t n = std::min<int64_t>(kPieceSize, s.residuesEnd - at);
     if (s.file->ReadAt(at, buffer.get(), n) != n) ThrowCException(eofErr);
     piece(buffer.get(), int32_t(n));
     at += n;
@@ -909,6 +1022,20 @@ bool ReadEntryResiduePieces(SequenceTextScanner& s,
 }
 
 void CloseSequenceTextScanner(SequenceTextScanner& s) { s.file.reset(); }
+
+bool ResiduesPassedOver(const SequenceTextScanner& s) {
+  return (s.entryFlags & kEntryHasResidues) != 0 && s.passStart >= 0 && s.passStart == s.residuesStart &&
+         s.passEnd == s.residuesEnd;
+}
+
+int32_t KindDecidedSoFar(const SequenceTextScanner& s) {
+  return (s.entryFlags & kEntryHasKind) != 0 ? s.entryKind : s.passKind;
+}
+
+int16_t NucleotideTypeDecidedSoFar(const SequenceTextScanner& s) {
+  if ((s.entryFlags & kEntryHasNucleotideType) != 0) return s.nucleotideType;
+  return s.passType == 0 ? int16_t(-1) : s.passType == 2 ? int16_t(1) : int16_t(0);
+}
 
 int32_t ClassifySequenceFile(OSType fileType, const FSSpec& fileSpec) {
   if (fileType == 0) {

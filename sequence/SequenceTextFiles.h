@@ -6,18 +6,28 @@
 // The scanner never copies an entry when it finds it: it records byte offsets, and each accessor
 // reads its piece from the file when asked. Turning the raw residue text into a sequence
 // (dropping gaps, digits, blanks and everything else that is not a residue) is the caller's work
-// (TSequenceTree::ReadTextFile).
+// (TSequenceTree::ReadTextFile). The file is read in large blocks. Where an entry's residues end
+// at a line that marks their end (GenBank, EMBL, PIR, DNA Strider, FASTA, tagged text) or at the
+// end of the file (GCG, plain text), the scan passes over them once: on that pass it notes what
+// decides the entry's kind and nucleotide type, and hands the residue bytes to the scanner's
+// residue sink when one is set, so that a reader that takes them there reads each byte once.
 //
 // Lines: at most 255 bytes each (a longer physical line arrives as several lines); CR, LF and
 // CR LF all end one line. Bytes below 0x21 and from 0x80 up are blanks: trailing blanks are
 // dropped and leading blanks move into the line's prefix.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/core/Handles.h"
 #include "platform/core/Types.h"
@@ -95,7 +105,29 @@ struct SequenceTextScanner {
   int64_t lineOffset = 0;      // file offset at which the current line began
   char prefix[257] = {};       // the blanks removed from the front of the current line
   int32_t prefixLength = 0;
+
+  // Handed the bytes of an entry's residue range, in order and in pieces, while the scan passes
+  // over them (formats whose residues the scan passes over only; see ResiduesPassedOver). Set by
+  // the caller; null: nothing is handed on.
+  std::function<void(const uint8_t*, int32_t)> residueSink;
+  // What the scan's pass over [passStart, passEnd) found: the first byte that decides the kind
+  // (1 nucleotide, 2 peptide) and the first 'T' (1) or 'U' (2); 0 while none did.
+  int64_t passStart = -1;
+  int64_t passEnd = -1;
+  uint8_t passKind = 0;
+  uint8_t passType = 0;
+  std::array<uint8_t, 256> kindDecisions{};  // the decision of each byte, made once per scanner
+  bool kindDecisionsMade = false;
 };
+
+// Whether the last scan passed over exactly the entry's residue range: its residue sink then had
+// every byte of them, and the kind and the nucleotide type need no reading of their own.
+bool ResiduesPassedOver(const SequenceTextScanner& scanner);
+// The entry's kind as far as the residues passed over so far decide it: stated by the file, or
+// the first deciding byte's; 0 while undecided.
+int32_t KindDecidedSoFar(const SequenceTextScanner& scanner);
+// The nucleotide type as far as stated or decided so far: 0 DNA, 1 RNA, -1 undecided.
+int16_t NucleotideTypeDecidedSoFar(const SequenceTextScanner& scanner);
 
 // Opens the file for reading. A file-system error while locating the file's folder is thrown;
 // a file that cannot be opened leaves the scanner without a file, and every later scan or
@@ -128,7 +160,8 @@ int32_t ClassifySequenceFile(OSType fileType, const FSSpec& fileSpec);
 
 // ---- The line reader (exposed for the tests and the importers) ------------------------------
 
-// A buffered byte reader over a file with line reads, seek and tell.
+// A buffered byte reader over a file with line reads, seek and tell. It reads the file in blocks of
+// 256 KB.
 class CTextLineReader {
  public:
   ~CTextLineReader();
@@ -140,7 +173,11 @@ class CTextLineReader {
   // Reads one physical line piece of at most max bytes; CR, LF and CR LF end a line (the ending
   // is included in the count but not stored). Answers the bytes stored, or -1 at the end.
   int32_t ReadLine(char* out, int32_t max);
-  // Reads count bytes at the offset; answers the bytes read.
+  // The next line piece as ReadLine(max) gives it, without copying: its bytes stay valid until
+  // the reader is next used. length receives its byte count, -1 at the end (then null).
+  const uint8_t* NextPiece(int32_t max, int32_t& length);
+  // Reads count bytes at the offset; answers the bytes read. Bytes still in the reader's block are
+  // taken from there.
   int64_t ReadAt(int64_t offset, void* buffer, int64_t count);
   // Passes over the line pieces that ReadLine(max) would give until one whose text, trimmed of
   // its blanks as the scanner trims lines, begins with prefix (or one of the prefixes), without
@@ -149,6 +186,16 @@ class CTextLineReader {
   // lines of a long entry are skipped this way on the search for its end marker.
   bool SkipToPieceBeginning(const char* prefix, int32_t max) { return SkipToPieceBeginning({prefix}, max); }
   bool SkipToPieceBeginning(std::initializer_list<const char*> prefixes, int32_t max);
+  // Passes over the line pieces that ReadLine(max) would give until one for which ends(text,
+  // length, prefixLength) is true, text being the piece trimmed of its blanks at both ends and
+  // prefixLength the blanks cut from its front; hands every byte passed over (line endings
+  // included) to take(bytes, count) in order, in pieces as large as the reader's block. Leaves
+  // the reader at that piece's start and answers true, or answers false at the end of the file.
+  template <class Ends, class Take>
+  bool PassPieces(int32_t max, Ends ends, Take take);
+  // Hands every byte from the position to the end of the file to take, in blocks.
+  template <class Take>
+  void PassToEnd(Take take);
 
  private:
   CTextLineReader() = default;
@@ -162,3 +209,69 @@ class CTextLineReader {
   int32_t fBufferLength = 0;
   int32_t fBufferPos = 0;
 };
+
+namespace sequence_text_detail {
+// The index of the first CR or LF among the n bytes, or n (sixteen bytes at a time).
+inline int32_t LineEndIn(const uint8_t* p, int32_t n) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    if (ends != 0) return i + __builtin_ctz(unsigned(ends));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '\n' || p[i] == '\r') return i;
+  return n;
+}
+inline bool IsBlankByte(uint8_t c) { return c < 0x21 || c >= 0x80; }
+}  // namespace sequence_text_detail
+
+template <class Ends, class Take>
+bool CTextLineReader::PassPieces(int32_t max, Ends ends, Take take) {
+  using sequence_text_detail::IsBlankByte;
+  int32_t run = fBufferPos;  // the start of the bytes passed over and not yet handed on
+  for (;;) {
+    // A whole piece and the byte after its line ending are at hand (or the file's end).
+    if (fBufferLength - fBufferPos < max + 2 && fBufferStart + fBufferLength < fSize) {
+      if (fBufferPos > run) take(fBuffer.get() + run, fBufferPos - run);
+      Ensure(max + 2);
+      run = fBufferPos;
+    }
+    const uint8_t* p = fBuffer.get() + fBufferPos;
+    const int32_t available = fBufferLength - fBufferPos;
+    if (available <= 0) {
+      if (fBufferPos > run) take(fBuffer.get() + run, fBufferPos - run);
+      return false;
+    }
+    const int32_t room = available < max ? available : max;
+    const int32_t end = sequence_text_detail::LineEndIn(p, room);
+    // The piece as the scanner trims it: blanks left out at both ends.
+    int32_t last = end;
+    while (last > 0 && IsBlankByte(p[last - 1])) --last;
+    int32_t lead = 0;
+    while (lead < last && IsBlankByte(p[lead])) ++lead;
+    if (ends(p + lead, last - lead, lead)) {
+      if (fBufferPos > run) take(fBuffer.get() + run, fBufferPos - run);
+      return true;
+    }
+    if (end < room) {
+      // The line ending: CR, LF, or CR LF taken together.
+      fBufferPos += end + 1;
+      if (p[end] == '\r' && end + 1 < available && p[end + 1] == '\n') ++fBufferPos;
+    } else {
+      fBufferPos += room;  // a piece of max bytes; the line goes on in the next one
+    }
+  }
+}
+
+template <class Take>
+void CTextLineReader::PassToEnd(Take take) {
+  for (;;) {
+    if (fBufferPos >= fBufferLength && !Fill()) return;
+    take(fBuffer.get() + fBufferPos, fBufferLength - fBufferPos);
+    fBufferPos = fBufferLength;
+  }
+}

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
@@ -35,6 +37,8 @@ constexpr int32_t kWrongKindErr = -20006;
 // grows, so memory stays near the cache window whatever the sequence's length, and appending at
 // the end brings the position table up to date over the new residues only.
 constexpr size_t kAppendBatch = size_t(256) << 10;
+// The residue bytes of a file's entry held while its kind or its nucleotide type is not known yet.
+constexpr size_t kHeldResidueBytes = size_t(64) << 10;
 
 void ShowMessage(ResID list, int16_t item, const std::string& p1 = {}, const std::string& p2 = {},
                  const std::string& p3 = {}) {
@@ -89,6 +93,13 @@ ImportedEntryFields CollectEntryFields(Reader& reader, Handle commentBuffer,
   return entry;
 }
 
+// Whether residue lines hold something besides blanks and numbers.
+bool HoldsText(const uint8_t* bytes, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (bytes[i] > ' ' && bytes[i] < 0x80 && !(bytes[i] >= '0' && bytes[i] <= '9')) return true;
+  return false;
+}
+
 }  // namespace
 
 bool TreeFilterMatches(uint16_t flags, uint16_t filter) {
@@ -109,41 +120,53 @@ CResidueAppender::CResidueAppender(TSequence* sequence) : fSequence(sequence) {
   Require(sequence != nullptr && gGapTable != nullptr && sequence->GetResidueTable() != nullptr);
   const uint8_t* residues = sequence->GetResidueTable();
   for (int b = 0; b < 256; ++b) fKeep[size_t(b)] = gGapTable[b] != 1 && residues[b] != 0 ? 1 : 0;
-  fPending.reserve(kAppendBatch);
+  fPending.resize(kAppendBatch);
 }
 
 void CResidueAppender::Append(const uint8_t* bytes, int32_t count) {
   // One pass: each byte that is a residue of the sequence's alphabet (and no gap) is copied into
-  // the batch buffer, which is handed to the sequence when it is full.
+  // the batch buffer, which is handed to the sequence when it is half full. Eight bytes that are
+  // all kept (most of a residue line) are copied at once.
   const uint8_t* keep = fKeep.data();
   const int32_t total = count;
   int32_t kept = 0;
   while (count > 0) {
-    size_t used = fPending.size();
-    const int32_t take = int32_t(std::min<size_t>(size_t(count), kAppendBatch - used));
-    fPending.resize(used + size_t(take));
-    uint8_t* out = fPending.data() + used;
+    const int32_t take = int32_t(std::min<size_t>(size_t(count), kAppendBatch - fUsed));
+    uint8_t* out = fPending.data() + fUsed;
     int32_t n = 0;
-    for (int32_t i = 0; i < take; ++i) {
+    int32_t i = 0;
+    for (; i + 8 <= take; i += 8) {
+      const uint8_t* b = bytes + i;
+      if ((keep[b[0]] & keep[b[1]] & keep[b[2]] & keep[b[3]] & keep[b[4]] & keep[b[5]] & keep[b[6]] & keep[b[7]]) != 0) {
+        std::memcpy(out + n, b, 8);
+        n += 8;
+        continue;
+      }
+      for (int k = 0; k < 8; ++k) {
+        out[n] = b[k];
+        n += keep[b[k]];
+      }
+    }
+    for (; i < take; ++i) {
       const uint8_t b = bytes[i];
       out[n] = b;
       n += keep[b];
     }
-    fPending.resize(used + size_t(n));
+    fUsed += size_t(n);
     kept += n;
     bytes += take;
     count -= take;
-    if (fPending.size() >= kAppendBatch / 2) Finish();
+    if (fUsed >= kAppendBatch / 2) Finish();
   }
   fDropped += total - kept;
 }
 
 void CResidueAppender::Finish() {
-  if (fPending.empty()) return;
-  if (fKept + int64_t(fPending.size()) > INT32_MAX) ThrowCException(memFullErr);
-  fSequence->InsertResidues(fSequence->GetLength(0), fPending.data(), int32_t(fPending.size()));
-  fKept += int64_t(fPending.size());
-  fPending.clear();
+  if (fUsed == 0) return;
+  if (fKept + int64_t(fUsed) > INT32_MAX) ThrowCException(memFullErr);
+  fSequence->InsertResidues(fSequence->GetLength(0), fPending.data(), int32_t(fUsed));
+  fKept += int64_t(fUsed);
+  fUsed = 0;
 }
 
 Str255 SafeExportFileName(const Str255& name, size_t maxLength) {
@@ -484,32 +507,104 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
   std::string withoutResidues;
   std::string withoutAny;  // the first entry that holds no residues at all
   int32_t kind = 0;
-  while (ScanNextSequenceEntry(scanner, kind)) {
-    if (kind == 0) {
-      // An entry without residues (a FASTA title line alone) is no sequence: it is named in a
-      // message, and the entries after it are still read.
-      if (withoutAny.empty()) {
-        Str255 name;
-        withoutAny = GetEntryName(scanner, name) && !name.empty() ? name : defaultName;
-      }
-      if (scanner.resumeOffset <= scanner.searchStart) break;  // the scan did not move on
-      continue;
+  // Each entry's residues are taken while the scanner passes over them, so that the file is read
+  // once. The entry's sequence is made once the entry is known to be of the tree's kind (and, in
+  // a nucleotide tree, its type known); until then the first bytes are held. An entry whose first
+  // 64 KB decide neither: a nucleotide tree makes its sequence then, and drops it should a
+  // peptide-only letter come before any nucleotide-only one (the ids it took are not given back);
+  // a peptide tree stops taking and reads the residues again once the scan has found the entry to
+  // be a peptide. An RNA type found only after appending began is read again too. Formats whose
+  // residues the scanner does not pass over are read after the scan.
+  TSequence* sequence = nullptr;
+  std::optional<CResidueAppender> appender;
+  std::vector<uint8_t> held;
+  bool taking = true;
+  bool typeKnownWhenMade = false;
+  bool text = false;  // the residue lines hold something besides blanks and numbers
+  auto make = [&] {
+    sequence = AddNewSequence(0, defaultName, kTreeNewEntryFlags, 0);
+    const int16_t type = NucleotideTypeDecidedSoFar(scanner);
+    typeKnownWhenMade = type >= 0;
+    if (auto* nucleotide = dynamic_cast<TNucleotideSequence*>(sequence); nucleotide != nullptr && type >= 0)
+      nucleotide->SetNucleicType(type);
+  };
+  scanner.residueSink = [&](const uint8_t* bytes, int32_t n) {
+    if (!text) text = HoldsText(bytes, n);
+    if (!taking) return;
+    const int32_t kindSoFar = KindDecidedSoFar(scanner);
+    if (kindSoFar != 0 && kindSoFar != fKind) {
+      taking = false;  // not of this tree
+      held.clear();
+      return;
     }
-    ++found;
-    if (kind != fKind) continue;
-    TSequence* sequence = AddNewSequence(0, defaultName, kTreeNewEntryFlags, 0);
+    if (sequence == nullptr) {
+      held.insert(held.end(), bytes, bytes + n);
+      const bool settled = kindSoFar != 0 && (fKind != kSequenceKindNucleotide || NucleotideTypeDecidedSoFar(scanner) >= 0);
+      if (!settled && held.size() < kHeldResidueBytes) return;
+      if (kindSoFar == 0 && fKind != kSequenceKindNucleotide) {
+        taking = false;
+        held.clear();
+        return;
+      }
+      make();
+      appender.emplace(sequence);
+      appender->Append(held.data(), int32_t(held.size()));
+      held.clear();
+      return;
+    }
+    if (fKind == kSequenceKindNucleotide && !typeKnownWhenMade && NucleotideTypeDecidedSoFar(scanner) == 1) {
+      taking = false;  // RNA: the residues go through the RNA alphabet, read again
+      return;
+    }
+    appender->Append(bytes, n);
+  };
+  for (;;) {
+    sequence = nullptr;
+    appender.reset();
+    held.clear();
+    taking = true;
+    text = false;
     try {
+      const bool more = ScanNextSequenceEntry(scanner, kind);
+      if (!more || kind == 0) {
+        if (sequence != nullptr) RemoveEntry(GetCount());
+        if (!more) break;
+        // An entry without residues (a FASTA title line alone) is no sequence: it is named in a
+        // message, and the entries after it are still read.
+        if (withoutAny.empty()) {
+          Str255 name;
+          withoutAny = GetEntryName(scanner, name) && !name.empty() ? name : defaultName;
+        }
+        if (scanner.resumeOffset <= scanner.searchStart) break;  // the scan did not move on
+        continue;
+      }
+      ++found;
+      if (kind != fKind) {
+        // A sequence made for an entry that turned out not to be of this tree's kind goes.
+        if (sequence != nullptr) RemoveEntry(GetCount());
+        continue;
+      }
+      const bool passedOver = ResiduesPassedOver(scanner) && taking;
+      if (sequence == nullptr) {
+        sequence = AddNewSequence(0, defaultName, kTreeNewEntryFlags, 0);
+      } else if (!passedOver) {
+        appender.reset();
+        sequence->DeleteRange(0, sequence->GetLength(0), 0);
+      }
       FillFromEntry(sequence, CollectEntryFields(scanner, comment.Get(), GetEntryName,
                                                  GetEntryComment, GetEntryFirstNumber,
                                                  GetEntryNucleotideType, GetEntryCircular));
-      CResidueAppender appender(sequence);
-      bool text = false;  // the residue lines hold something besides blanks and numbers
-      ReadEntryResiduePieces(scanner, [&](const uint8_t* bytes, int32_t n) {
-        for (int32_t i = 0; i < n && !text; ++i)
-          text = bytes[i] > ' ' && bytes[i] < 0x80 && !(bytes[i] >= '0' && bytes[i] <= '9');
-        appender.Append(bytes, n);
-      });
-      appender.Finish();
+      if (!appender) appender.emplace(sequence);
+      if (passedOver) {
+        appender->Append(held.data(), int32_t(held.size()));
+      } else {
+        text = false;
+        ReadEntryResiduePieces(scanner, [&](const uint8_t* bytes, int32_t n) {
+          if (!text) text = HoldsText(bytes, n);
+          appender->Append(bytes, n);
+        });
+      }
+      appender->Finish();
       if ((scanner.entryFlags & kEntryUnterminated) != 0 && unterminated.empty())
         unterminated = sequence->GetName();
       // Lines where the residues should be that give none are not the residues of this format:
@@ -519,7 +614,7 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
       ++taken;
     } catch (...) {
       // The entry being read goes; the ones read before it stay in the tree.
-      RemoveEntry(GetCount());
+      if (sequence != nullptr) RemoveEntry(GetCount());
       throw;
     }
   }

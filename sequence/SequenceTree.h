@@ -193,7 +193,8 @@ class CResidueAppender {
  private:
   TSequence* fSequence;
   std::array<uint8_t, 256> fKeep{};  // 1 for the bytes that are kept
-  std::vector<uint8_t> fPending;
+  std::vector<uint8_t> fPending;  // the batch buffer; its first fUsed bytes are taken
+  size_t fUsed = 0;
   int64_t fDropped = 0;
   int64_t fKept = 0;
 };

@@ -126,7 +126,10 @@ class CAcquired {
 TTempSequenceFileStream::TTempSequenceFileStream(const MSequenceSource* source, int32_t mode)
     : FileStream(MakeTempFile()),
       fSource(source != nullptr ? source->CloneSource() : nullptr),
-      fMode(mode) {}
+      fMode(mode) {
+  // The residues are written a piece at a time: they go to the disk together.
+  GatherWrites();
+}
 
 TTempSequenceFileStream::~TTempSequenceFileStream() {
   if (fMode != kTempStreamInput && !fWrittenBack) {
@@ -142,6 +145,7 @@ TTempSequenceFileStream::~TTempSequenceFileStream() {
   }
   fStart = fEnd = 0;
   fSource.reset();
+  FileRep().WriteOutQuietly();  // nothing gathered may outlive the file
   delete fFile;  // closes and removes the temporary file
   fFile = nullptr;
 }

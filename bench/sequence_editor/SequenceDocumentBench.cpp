@@ -1,8 +1,19 @@
-// Whole genomes in sequence documents: a GenBank genome imported into a new sequence document and
-// saved (the file's format found first, as the import dialog finds it), and a genome read and
-// written in another interchange format. The residues live in the document's block streams
-// behind the sequence's cache window.
+// Whole genomes in sequence documents: a genome file read alone into a new sequence document's
+// storage, a GenBank genome imported into a new sequence document and saved (the file's format
+// found first, as the import dialog finds it), and a genome read and written in another
+// interchange format. The residues live in the document's block streams behind the sequence's
+// cache window.
 //
+//   bench_sequence_editor --read IN [RUNS]                  IN read RUNS times (default 5) into a new
+//                                                           document each, as File > Import reads it
+//                                                           (format found, entries read); prints the
+//                                                           median and best MB/s of the file, the MB/s
+//                                                           of the median processor time, the bytes
+//                                                           read from it per run and the peak memory
+//                                                           (read_genomes.sh)
+//   bench_sequence_editor --copy-bandwidth [MB]             the machine's memory copy bandwidth: a
+//                                                           memcpy of MB megabytes (default 512), the
+//                                                           median of 5, for the reading's MB/s
 //   bench_sequence_editor --import-save IN.gbk OUT.nuc      one timed run with peak memory, for the
 //                                                           run beside Biopython (compare_biopython.sh)
 //   bench_sequence_editor --convert IN FORMAT OUT           read IN, write OUT in FORMAT (embl, fasta,
@@ -14,14 +25,17 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/sequence_editor/BenchProgram.h"
 #include "bench/support/BenchSupport.h"
@@ -36,7 +50,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
 
 int32_t FormatNamed(const std::string& name) {
   static const std::map<std::string, int32_t> formats = {
@@ -61,6 +74,98 @@ int64_t ImportAndSave(const std::string& in, const std::string& out) {
   return residues;
 }
 
+long PeakKilobytes() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Reads the file into a new document as File > Import does: its format found from the file, then
+// its entries read into the document's tree and storage. Answers the residues read.
+int64_t ReadIntoDocument(const std::string& in) {
+  TSequenceDocument document(nullptr, kDNASequenceDocument);
+  const FSSpec file = SpecFromPath(in);
+  document.ImportFile(file, ClassifySequenceFile('TEXT', file));
+  int64_t residues = 0;
+  for (int32_t i = 1; i <= document.GetTree().GetCount(); ++i) residues += document.GetTree().SequenceAt(i)->GetLength(0);
+  return residues;
+}
+
+// The bytes this process has read through read system calls so far (from the page cache or the
+// disk alike), or -1 where the system does not say.
+int64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The processor time of this process so far (user and system), in milliseconds.
+double CpuMillisecondsSoFar() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Reads a genome file runs times, each into a new document. The wall time and the processor time
+// (user and system) of each reading are kept: on a shared machine the processor time says what
+// the reading costs when the wall time includes waiting for a processor.
+int ReadMode(const std::string& in, int runs) {
+  PrepareProgramForBench();
+  const double megabytes = double(fs::file_size(in)) / 1e6;
+  const long before = PeakKilobytes();
+  std::vector<double> ms, cpu;
+  int64_t residues = 0;
+  int64_t readPerRun = 0;
+  for (int run = 0; run < std::max(runs, 1); ++run) {
+    const int64_t read0 = BytesReadSoFar();
+    const double cpu0 = CpuMillisecondsSoFar();
+    const auto t0 = std::chrono::steady_clock::now();
+    residues = ReadIntoDocument(in);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    cpu.push_back(CpuMillisecondsSoFar() - cpu0);
+    readPerRun = BytesReadSoFar() - read0;
+  }
+  const double median = Median(ms), best = *std::min_element(ms.begin(), ms.end()), medianCpu = Median(cpu);
+  std::printf("quillon: %s, %.1f MB, %lld residues: median %.1f ms (%.0f MB/s), best %.1f ms (%.0f MB/s) of %zu "
+              "runs, median processor time %.1f ms (%.0f MB/s); %.2f MB read from files per run (%.2f times the "
+              "file); peak memory %ld KB (%ld KB before reading)\n",
+              fs::path(in).filename().c_str(), megabytes, static_cast<long long>(residues), median, megabytes / median * 1000,
+              best, megabytes / best * 1000, ms.size(), medianCpu, megabytes / medianCpu * 1000, double(readPerRun) / 1e6,
+              double(readPerRun) / 1e6 / megabytes, PeakKilobytes(), before);
+  return residues > 0 ? 0 : 1;
+}
+
+// The memory copy bandwidth: both buffers touched first, then the median of five copies.
+double CopyBandwidthGBs(size_t bytes) {
+  std::vector<char> from(bytes, 'A'), to(bytes, 0);
+  std::vector<double> seconds;
+  for (int i = 0; i < 5; ++i) {
+    from[size_t(i)] = char('A' + i);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return double(bytes) / Median(seconds) / 1e9;
+}
+
+int CopyBandwidthMode(int megabytes) {
+  const size_t bytes = size_t(std::max(megabytes, 1)) << 20;
+  std::printf("memcpy of %d MB: %.1f GB/s (median of 5)\n", megabytes, CopyBandwidthGBs(bytes));
+  return 0;
+}
+
 // Reads the file into a document's tree and writes every sequence in the format.
 int64_t Convert(const std::string& in, int32_t format, const std::string& out) {
   TSequenceDocument document(nullptr, kDNASequenceDocument);
@@ -74,11 +179,6 @@ int64_t Convert(const std::string& in, int32_t format, const std::string& out) {
   return residues;
 }
 
-long PeakKilobytes() {
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 template <class Run>
 int Timed(const char* what, Run run) {
@@ -130,10 +230,47 @@ void BM_GenomeToEMBL(benchmark::State& state) {
 }
 BENCHMARK(BM_GenomeToEMBL)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The genome read alone into a new document's storage, in bytes of the file per second.
+void BM_ReadGenomeIntoDocument(benchmark::State& state) {
+  const char* genome = quillon::bench::SmallInputs() ? QUILLON_SMALL_GENBANK : std::getenv("QUILLON_GENOME");
+  if (genome == nullptr) {
+    state.SkipWithError("set QUILLON_GENOME to a genome file (GenBank, EMBL or FASTA)");
+    return;
+  }
+  int64_t residues = 0;
+  try {
+    PrepareProgramForBench();
+    for (auto _ : state) residues = ReadIntoDocument(genome);
+  } catch (const std::exception& e) {
+    state.SkipWithError((std::string("failed: ") + e.what()).c_str());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(genome)));
+  state.counters["residues"] = double(residues);
+  state.counters["peak_KB"] = double(PeakKilobytes());
+}
+BENCHMARK(BM_ReadGenomeIntoDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The memory copy that the reading's bytes per second are set beside (512 MB; 8 MB with --small).
+void BM_MemoryCopy(benchmark::State& state) {
+  const size_t bytes = quillon::bench::Sized<size_t>(512, 8) << 20;
+  std::vector<char> from(bytes, 'A'), to(bytes, 0);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--read") == 0)
+      return ReadMode(argv[2], argc == 4 ? std::atoi(argv[3]) : 5);
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "--copy-bandwidth") == 0)
+      return CopyBandwidthMode(argc == 3 ? std::atoi(argv[2]) : 512);
     if (argc == 4 && std::strcmp(argv[1], "--import-save") == 0)
       return Timed("imported and saved", [&] { return ImportAndSave(argv[2], argv[3]); });
     if (argc == 5 && std::strcmp(argv[1], "--convert") == 0) {

@@ -1,15 +1,55 @@
 #include "platform/files/FileStream.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/core/Exceptions.h"
 
+namespace {
+constexpr size_t kGatherSize = size_t(64) << 10;
+}  // namespace
+
+CFileStreamRep_AC::~CFileStreamRep_AC() { WriteOutQuietly(); }
+
+void CFileStreamRep_AC::WriteOut() {
+  if (fGathered.empty()) return;
+  int64_t count = int64_t(fGathered.size());
+  const OSErr err = fFile->WriteDataAt(fGatheredAt, fGathered.data(), count);
+  fGathered.clear();
+  FailFileError(err, *fFile);
+}
+
+void CFileStreamRep_AC::WriteOutQuietly() noexcept {
+  try {
+    WriteOut();
+  } catch (...) {
+    fGathered.clear();
+  }
+}
+
 int64_t CFileStreamRep_AC::ReadSome(void* buffer, int64_t count) {
+  WriteOut();
   OSErr err = fFile->ReadData(buffer, count);
   if (err != noErr && err != eofErr) FailFileError(err, *fFile);
   return count;
 }
 
 void CFileStreamRep_AC::Write(const void* buffer, int64_t count) {
-  FailFileError(fFile->WriteData(buffer, count), *fFile);
+  const int64_t mark = fFile->GetDataMark();
+  if (!fGathered.empty() && fGatheredAt + int64_t(fGathered.size()) != mark) WriteOut();
+  if (!fGathers || count >= int64_t(kGatherSize) || !fFile->IsWritable() || count < 0) {
+    WriteOut();
+    FailFileError(fFile->WriteData(buffer, count), *fFile);
+    return;
+  }
+  if (fGathered.empty()) {
+    fGathered.reserve(kGatherSize);
+    fGatheredAt = mark;
+  }
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  fGathered.insert(fGathered.end(), bytes, bytes + count);
+  FailFileError(fFile->SetDataMark(mark + count), *fFile);
+  if (fGathered.size() >= kGatherSize) WriteOut();
 }
 
 void CFileStreamRep_AC::SetPosition(int64_t position) {
@@ -19,14 +59,17 @@ void CFileStreamRep_AC::SetPosition(int64_t position) {
 int64_t CFileStreamRep_AC::GetLength() const {
   int64_t length = 0;
   FailFileError(fFile->GetDataLength(length), *fFile);
-  return length;
+  // The gathered bytes count as written.
+  return fGathered.empty() ? length : std::max(length, fGatheredAt + int64_t(fGathered.size()));
 }
 
 void CFileStreamRep_AC::SetLength(int64_t length) {
+  WriteOut();
   FailFileError(fFile->SetDataLength(length), *fFile);
 }
 
 void CFileStreamRep_AC::Flush() {
+  WriteOut();
   if (fFile->IsWritable()) FailFileError(fFile->FlushData(), *fFile);
 }
 
@@ -45,6 +88,8 @@ FileStream::FileStream(TFile* file)
 
 FileStream::~FileStream() = default;
 
+void FileStream::GatherWrites() { FileRep().GatherWrites(); }
+
 namespace {
 TFile* OpenForStream(TFile* file) {
   Require(file != nullptr);
@@ -55,9 +100,15 @@ TFile* OpenForStream(TFile* file) {
 
 AutoFileStream::AutoFileStream(TFile*& file) : FileStream(OpenForStream(file)) { file = nullptr; }
 
-AutoFileStream::~AutoFileStream() { delete fFile; }
+AutoFileStream::~AutoFileStream() {
+  // The file goes before the stream's representation: what was gathered goes to it first.
+  FileRep().WriteOutQuietly();
+  delete fFile;
+}
 
 TFile* GetStreamFile(CStream_AC& stream) {
   auto* fileStream = dynamic_cast<FileStream*>(&stream);
-  return fileStream != nullptr ? fileStream->GetFile() : nullptr;
+  if (fileStream == nullptr) return nullptr;
+  fileStream->FileRep().WriteOut();
+  return fileStream->GetFile();
 }

@@ -2,12 +2,17 @@
 // not plain text is read and written through one.
 //
 // FileStream uses an open file object and leaves it to the caller; its position is the file's
-// mark, its size the data fork's length. Reading past the end fails with eofErr; other file
+// mark, its size the data fork's length. A stream may gather its writes (GatherWrites): writes
+// that follow one another are then kept in memory and written to the file in pieces of 64 KB,
+// which a writer of many small pieces (a block-stream document's working files) needs; the bytes
+// written and where they go are the same. Reading past the end fails with eofErr; other file
 // system errors are thrown as CException_AC with the file's name as detail.
 // AutoFileStream takes the file object over: it opens the file and, when that fails, throws and
 // leaves the object with the caller; on success it clears the caller's pointer and deletes the
 // object with the stream (a temporary file is thereby closed and removed from the disk).
 #pragma once
+
+#include <vector>
 
 #include "platform/core/Streams.h"
 #include "platform/files/File.h"
@@ -15,6 +20,8 @@
 class CFileStreamRep_AC : public CRandomAccessStreamRep_AC {
  public:
   explicit CFileStreamRep_AC(TFile* file) : fFile(file) {}
+  // Writes out what was gathered; an error here is lost, so writers write out (or flush) first.
+  ~CFileStreamRep_AC() override;
   int64_t ReadSome(void* buffer, int64_t count) override;
   void Write(const void* buffer, int64_t count) override;
   int64_t GetPosition() const override { return fFile->GetDataMark(); }
@@ -24,8 +31,21 @@ class CFileStreamRep_AC : public CRandomAccessStreamRep_AC {
   void Flush() override;
   TFile* GetFile() const { return fFile; }
 
+  // From now on, writes that continue the previous one are gathered into pieces of up to 64 KB. A
+  // piece goes to the file when it is full, when a write goes elsewhere, and before the file is
+  // read, measured, cut, flushed or handed out through the stream (GetStreamFile); the file's
+  // mark moves with every write as before.
+  void GatherWrites() { fGathers = true; }
+  // Writes what was gathered. File-system errors are thrown.
+  void WriteOut();
+  // Writes what was gathered, or drops it when the file refuses it (for a file about to go).
+  void WriteOutQuietly() noexcept;
+
  private:
   TFile* fFile;
+  bool fGathers = false;
+  std::vector<uint8_t> fGathered;
+  int64_t fGatheredAt = 0;  // the file offset of fGathered[0]
 };
 
 class FileStream : public CRandomAccessStream_AC {
@@ -33,6 +53,9 @@ class FileStream : public CRandomAccessStream_AC {
   explicit FileStream(TFile* file);  // the file must be open
   ~FileStream() override;
   TFile* GetFile() const { return fFile; }
+  // See CFileStreamRep_AC::GatherWrites.
+  void GatherWrites();
+  CFileStreamRep_AC& FileRep() const { return *static_cast<CFileStreamRep_AC*>(fRep); }
 
  protected:
   TFile* fFile;
@@ -44,5 +67,6 @@ class AutoFileStream : public FileStream {
   ~AutoFileStream() override;
 };
 
-// The file of a stream when it is a file stream, else null.
+// The file of a stream when it is a file stream, else null. What the stream gathered is written to
+// the file first, since the caller may use the file itself.
 TFile* GetStreamFile(CStream_AC& stream);

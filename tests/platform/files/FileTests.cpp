@@ -4,7 +4,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
+#include <string>
 
 #include "platform/core/Dates.h"
 #include "platform/core/Exceptions.h"
@@ -190,6 +193,79 @@ TEST(FileStream, BigEndianNumbersAndEndOfFile) {
   TFile closed;
   closed.SpecifyPath(dir.Path() / "numbers");
   EXPECT_THROW(FileStream unopened(&closed), CException_AC);
+}
+
+// A stream that gathers its writes leaves the same bytes in the file as one that writes each at
+// once, and answers every read, size and position alike, whatever the writes, seeks, reads,
+// cuts and flushes between them; the file handed out through the stream holds every byte.
+TEST(FileStream, GatheredWritesLeaveTheSameBytes) {
+  TempDir dir;
+  std::mt19937 random(53);
+  for (int round = 0; round < 40; ++round) {
+    TFile plainFile, gatheredFile;
+    plainFile.SpecifyPath(dir.Path() / "plain");
+    gatheredFile.SpecifyPath(dir.Path() / "gathered");
+    for (TFile* f : {&plainFile, &gatheredFile}) {
+      f->DeleteFile();
+      ASSERT_EQ(f->CreateFile(), noErr);
+      ASSERT_EQ(f->OpenFile(), noErr);
+    }
+    {
+      FileStream plain(&plainFile), gathered(&gatheredFile);
+      gathered.GatherWrites();
+      for (int step = 0; step < 300; ++step) {
+        const uint32_t what = random() % 20;
+        if (what < 12) {  // a write: small ones mostly, some larger than a gathered piece
+          const size_t n = what == 0 ? 70000 + random() % 1000 : random() % 2000;
+          std::string bytes(n, '\0');
+          for (char& c : bytes) c = char(random());
+          plain.WriteBytes(bytes.data(), int64_t(n));
+          gathered.WriteBytes(bytes.data(), int64_t(n));
+        } else if (what < 15) {  // a seek, within or past the end
+          const int64_t to = int64_t(random() % uint32_t(plain.GetSize() + 3000));
+          plain.SetPosition(to);
+          gathered.SetPosition(to);
+        } else if (what < 17) {  // a read from somewhere
+          const int64_t size = plain.GetSize();
+          const int64_t at = size == 0 ? 0 : int64_t(random() % uint32_t(size));
+          const int64_t n = std::min<int64_t>(size - at, random() % 3000);
+          std::string a(size_t(n), '\0'), b(size_t(n), '\0');
+          plain.SetPosition(at);
+          gathered.SetPosition(at);
+          plain.ReadBytes(a.data(), n);
+          gathered.ReadBytes(b.data(), n);
+          ASSERT_EQ(a, b) << round << " " << step;
+        } else if (what == 17) {
+          const int64_t to = int64_t(random() % uint32_t(plain.GetSize() + 1));
+          plain.SetSize(to);
+          gathered.SetSize(to);
+        } else if (what == 18) {
+          ASSERT_EQ(GetStreamFile(gathered), &gatheredFile);
+          int64_t length = 0;
+          ASSERT_EQ(gatheredFile.GetDataLength(length), noErr);
+          ASSERT_EQ(length, plain.GetSize()) << round << " " << step;
+        } else {
+          plain.Flush();
+          gathered.Flush();
+        }
+        ASSERT_EQ(gathered.GetSize(), plain.GetSize()) << round << " " << step;
+        ASSERT_EQ(gathered.GetPosition(), plain.GetPosition()) << round << " " << step;
+      }
+    }
+    plainFile.CloseFile();
+    gatheredFile.CloseFile();
+    ASSERT_EQ(ReadFileBytes(dir.Path() / "gathered"), ReadFileBytes(dir.Path() / "plain")) << round;
+  }
+  // A stream that owns its file writes what it gathered before the file goes.
+  TFile* owned = new TFile;
+  owned->SpecifyPath(dir.Path() / "owned");
+  ASSERT_EQ(owned->CreateFile(), noErr);
+  {
+    AutoFileStream stream(owned);
+    stream.GatherWrites();
+    stream.WriteLong(0x01020304);
+  }
+  EXPECT_EQ(quillon::test::ToHex(ReadFileBytes(dir.Path() / "owned")), "01 02 03 04");
 }
 
 TEST(AutoFileStream, OwnsTheFileOnlyWhenItOpens) {
