@@ -11,8 +11,10 @@
 #include "app/GeneralInfo.h"
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/Events.h"
 #include "platform/gfx/QuickDraw.h"
 #include "sequence/SequenceSpecifier.h"
@@ -545,6 +547,13 @@ void TResultsView::SelectAllParts() {
     if (!part->IsPartSelected()) part->SetPartSelected(true);
 }
 
+std::string TResultsView::TextToCopy() {
+  CHandleOwner bytes(NewHandle(0));
+  CHandleStream_AC stream(bytes.Get());
+  WriteText(stream);
+  return HandleToString(bytes.Get());
+}
+
 bool TResultsView::EditResultsFormat() {
   TAnalysisResults* first = fAnalysis != nullptr ? fAnalysis->GetResultsItem(1) : nullptr;
   const int32_t part = ResultsFormatPart();
@@ -789,4 +798,16 @@ void RegisterResultsViewClasses() {
   RegisterClass<TOutputView>("TOutputView");
   RegisterClass<TOutputGroup>("TOutputGroup");
   RegisterClass<TResultsView>("TResultsView");
+}
+
+// ---- TResultsCopyCommand --------------------------------------------------------------------------
+
+TResultsCopyCommand::TResultsCopyCommand(TResultsView* view) : TCommand(cCopy, view, false, false), fView(view) {
+  SetChangesClipboard(true);
+}
+
+void TResultsCopyCommand::Perform() {
+  const std::string text = fView != nullptr ? fView->TextToCopy() : std::string();
+  ClearCurrentScrap();
+  PutScrapFlavor(kTextFlavor, 0, text);
 }

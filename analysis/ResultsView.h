@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "analysis/AnalysisResults.h"
+#include "platform/framework/Command.h"
 #include "platform/framework/CommandNumbers.h"
 #include "ui/AnalysisView.h"
 #include "ui/DocumentView.h"
@@ -220,6 +221,9 @@ class TResultsView : public TAnalysisView, public MResultsView {
   int16_t GetViewMenuID() override { return GetResultsMenuID(); }
   virtual void SelectAllParts();
   virtual bool EditResultsFormat();
+  // What Edit > Copy puts on the clipboard while the view's parts are being worked in: the text
+  // the view writes for the clipboard.
+  virtual std::string TextToCopy();
   void HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) override;
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
@@ -268,6 +272,17 @@ class TResultsView : public TAnalysisView, public MResultsView {
   std::unique_ptr<TAnalysis, RunDisposer> fAnalysis;
   std::unique_ptr<TFormatString> fFormatCache;
   bool fFormatStale = true;
+};
+
+// Puts the text a results view gives to copy (TResultsView::TextToCopy) on the clipboard in place
+// of what was there: Edit > Copy of a view whose parts are being worked in; not undoable.
+class TResultsCopyCommand : public TCommand {
+ public:
+  explicit TResultsCopyCommand(TResultsView* view);
+  void Perform() override;
+
+ private:
+  TResultsView* fView;
 };
 
 void RegisterResultsViewClasses();

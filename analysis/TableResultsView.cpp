@@ -363,7 +363,7 @@ bool TTableResultsView::HandleMenuCommand(CommandNumber command) {
                                              table->GetPrinter()->DoMenuCommand(command))
     return true;
   if (command == cCopy) {
-    PostCommand(new TTableResultsCopyCommand(this));
+    PostCommand(new TResultsCopyCommand(this));
     return true;
   }
   if (command == cToggleTableDisplay) {
@@ -542,19 +542,6 @@ void TTableResultsView::EndEditing() {
 bool TTableResultsView::IsEditing() const {
   TResultTableView* table = TableView();
   return table != nullptr && table->HasScrollBars();
-}
-
-// ---- TTableResultsCopyCommand --------------------------------------------------------------------
-
-TTableResultsCopyCommand::TTableResultsCopyCommand(TTableResultsView* view)
-    : TCommand(cCopy, view, false, false), fView(view) {
-  SetChangesClipboard(true);
-}
-
-void TTableResultsCopyCommand::Perform() {
-  const std::string text = fView != nullptr ? fView->SelectionText() : std::string();
-  ClearCurrentScrap();
-  PutScrapFlavor('TEXT', 0, text);
 }
 
 // ---- TSummaryResultsView -------------------------------------------------------------------------

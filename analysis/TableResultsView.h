@@ -117,6 +117,8 @@ class TTableResultsView : public TResultsView {
   TTableObject* GetTableObject();
   // The text a copy of the selection puts on the clipboard (Mac OS Roman, CR line ends).
   std::string SelectionText();
+  // Copy takes the selected title and cells.
+  std::string TextToCopy() override { return SelectionText(); }
 
   // The formatting window with the residue axis format and the title format of the results;
   // answers false (the window's items tell their own changes).
@@ -146,16 +148,6 @@ class TTextTableResultsView : public TTableResultsView {
   TTextTableResultsView(const TTextTableResultsView& other, TEventHandler* handler) : TTableResultsView(other, handler) {}
   MCopyable* Clone(TEventHandler* handler) const override;
   int16_t GetResultsMenuID() override { return kResultsMenuID; }
-};
-
-// Copies the selected title and cells of a table results view as text; not undoable.
-class TTableResultsCopyCommand : public TCommand {
- public:
-  explicit TTableResultsCopyCommand(TTableResultsView* view);
-  void Perform() override;
-
- private:
-  TTableResultsView* fView;
 };
 
 
