@@ -224,9 +224,9 @@ void TGlobalAlignResultsView::EnableMenuCommands() {
   enableChecked(cShowAlignment, present && plot->Styles().showAlignment);
   enableChecked(cShowClassSymbols, present && plot->Styles().showSymbols);
   Enable(cAlignmentColors, present && plot->GetAlignment() != nullptr && plot->GetArgs() != nullptr);
-  // Worked in place, the view is the target, not the notebook that copies figures: it copies its
-  // text itself.
-  if (IsEditing()) Enable(cCopy, true);
+  // Double-clicked, the view is the target in place of the notebook that copies selected figures:
+  // Copy takes the alignment's text.
+  Enable(cCopy, present);
   if (present)
     if (auto* printer = dynamic_cast<TStdPrintHandler*>(plot->GetBehaviorWithIdentifier('prnt')))
       printer->EnablePrintCommands();
@@ -237,7 +237,7 @@ bool TGlobalAlignResultsView::HandleMenuCommand(CommandNumber command) {
   if (plot != nullptr)
     if (auto* printer = dynamic_cast<TStdPrintHandler*>(plot->GetBehaviorWithIdentifier('prnt')))
       if (printer->HandlePrintCommand(command)) return true;
-  if (command == cCopy && IsEditing()) {
+  if (command == cCopy && plot != nullptr) {
     PostCommand(new TResultsCopyCommand(this));
     return true;
   }

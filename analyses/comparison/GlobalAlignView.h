@@ -1,10 +1,10 @@
 // The notebook view of a global alignment: a title band and a container whose scroller holds the
 // alignment plot. The view's menu switches the parameters, the alignment and the class symbols on
 // and off and opens the colours dialog; the view gives the clipboard and text export the alignment
-// as text (Edit > Copy also while the alignment is worked in place), prints the plot with page
-// breaks between blocks, and, while edited in place, shows scroll bars so that a long alignment
-// can be scrolled inside the notebook. When a run finishes
-// the view grows to show the whole alignment, within the height of a page.
+// as text (Edit > Copy also while the alignment is double-clicked to be worked in), prints the
+// plot with page breaks between blocks, and, while edited in place, shows scroll bars so that a
+// long alignment can be scrolled inside the notebook. When a run finishes the view grows to show
+// the whole alignment, within the height of a page.
 #pragma once
 
 #include <cstdint>

@@ -687,15 +687,13 @@ TEST_F(GlobalAlignmentOnScreen, LinesHold20To100ResiduesAndPagesBreakBetweenBloc
   EXPECT_EQ(plot->CountLines(kMinAlignedPerLine), 14 + 12 * 3 + 1);
 }
 
-// Worked in place (double-clicked, with scroll bars), the alignment is the target in place of the
-// notebook: Edit > Copy stays enabled and puts the alignment's text on the clipboard.
-TEST_F(GlobalAlignmentOnScreen, CopyWhileWorkedInPlacePutsTheAlignmentOnTheClipboard) {
+// Double-clicked, the alignment is the window's target in place of the notebook (whose Copy takes
+// selected figures): Edit > Copy stays enabled and puts the alignment's text on the clipboard.
+TEST_F(GlobalAlignmentOnScreen, CopyOfTheAlignmentAsTargetPutsItsTextOnTheClipboard) {
   TAnalysis* run = AlignTable("ACGTACGTTTACGTACGTTT", "GTACGTTTACGAACG", 1, "", 2.5f, 0.3f, false);
   ASSERT_EQ(run->GetState(), kRunFinished);
   auto* view = dynamic_cast<TGlobalAlignResultsView*>(fNotebooks.placed.back().get());
   ASSERT_NE(view, nullptr);
-  view->BeginEditing();
-  ASSERT_TRUE(view->IsEditing());
   static std::map<CommandNumber, bool> enabled;
   enabled.clear();
   TEventHandler::SetCommandEnabler([](CommandNumber command, bool on) { enabled[command] = on; });
@@ -710,7 +708,6 @@ TEST_F(GlobalAlignmentOnScreen, CopyWhileWorkedInPlacePutsTheAlignmentOnTheClipb
   view->WriteText(text);
   EXPECT_EQ(clipped, Bytes(text));
   EXPECT_NE(clipped.find("Identity: "), std::string::npos) << clipped;
-  view->EndEditing();
 }
 
 }  // namespace
