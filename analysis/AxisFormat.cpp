@@ -216,18 +216,21 @@ void TAxisFormat::ResetRange() {
   RecomputeTicks();
 }
 
-void TAxisFormat::RecomputeTicks() {
-  fMajorStep = 2.0f;
-  fMinorCount = 2;
-  if (fShownMin == fShownMax) return;
-  const double c = std::fabs(double(fShownMax - fShownMin) * 0.25);
-  if (!std::isfinite(c)) return;
+float AutomaticMajorStep(float minimum, float maximum) {
+  if (minimum == maximum) return 2.0f;
+  const double c = std::fabs(double(maximum - minimum) * 0.25);
+  if (!std::isfinite(c)) return 2.0f;
   const double p = std::pow(10.0, std::floor(std::log10(c)));
   float m = float(c / p);
   if (m >= 5) m = 5;
   else if (m >= 2.5f) m = 2.5f;
   else if (m >= 1) m = 1;
-  fMajorStep = float(p * m);
+  return float(p * m);
+}
+
+void TAxisFormat::RecomputeTicks() {
+  fMajorStep = AutomaticMajorStep(fShownMin, fShownMax);
+  fMinorCount = 2;
 }
 
 bool TAxisFormat::IsRangeValid() const { return fFullMin >= fShownMin && fShownMax >= fFullMax; }

@@ -1,6 +1,7 @@
 #include "analysis/GraphAxes.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "analysis/AxisFormat.h"
 #include "analysis/GraphResults.h"
@@ -9,6 +10,18 @@
 #include "ui/WorkPort.h"
 
 namespace {
+
+// Whether a fixed-point label of a numeric axis shows its tick's value rounded (0.75 written 0.8
+// with one digit): such a label misstates where the tick stands, so it takes more digits too.
+bool RoundsItsValue(const AxisTick& tick, const CAxisTickIterator& ticks, const NumericFormat& format,
+                    const TAxisFormat& axis) {
+  if (format.style != kFixedNumbers || dynamic_cast<const CLinearTickIterator*>(&ticks) == nullptr) return false;
+  const double scale = std::pow(10.0, std::clamp<int>(format.digits, 0, kMaxAxisLabelDigits));
+  const double shown = std::round(double(tick.value) * scale) / scale;
+  // Far below a tick step: what float steps add up to is not a rounding of the label.
+  const double tolerance = 1e-3 * std::max(std::fabs(double(axis.GetMajorStep())), 1e-9);
+  return std::fabs(shown - double(tick.value)) > tolerance;
+}
 
 constexpr int16_t kLabelGap = 5;
 constexpr int16_t kVerticalLabelSizeWithoutFormat = 30;
@@ -91,7 +104,7 @@ int16_t TGraphAxis::GetLabelSize() {
       ticks->GetTickAndNext(tick);
       if (!LabelShown(*fFormat, tick)) continue;
       widest = std::max(widest, StringWidth(tick.label));
-      if (tick.label == previous && mayRaise) {
+      if ((tick.label == previous || RoundsItsValue(tick, *ticks, fWorking, *fFormat)) && mayRaise) {
         ++fWorking.digits;
         raised = true;
         break;

@@ -5,7 +5,9 @@
 // fill what is left, so the plot rectangle, the axis line and the grid line up.
 //
 // Tick labels of a vertical axis get as many digits as it takes for neighbouring labels to differ
-// (the stored numeric format keeps its digits; only the working one is raised), up to
+// and, on a numeric axis in fixed notation, for no label to round its tick's value (ticks at 0.25
+// apart read 0.75, not 0.8) (the stored numeric format keeps its digits; only the working one is
+// raised), up to
 // kMaxAxisLabelDigits: labels that no number of digits tells apart (two ticks of one residue, two
 // equal text labels) stop the search there.
 //

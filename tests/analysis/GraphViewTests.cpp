@@ -494,9 +494,9 @@ TEST_F(GraphViews, VerticalLabelsRaiseTheirDigitsUpToTheCap) {
   Show(*view, results);
   auto* yAxis = Part<TGeneralAxis>(*view, 'yaxs');
   TAxisFormat* y = results->GetYAxis();
-  y->fMinorLabels = true;  // 0, 0.125, 0.25, ...: "0", "0", ... without digits, one tells them apart
+  y->fMinorLabels = true;  // 0, 0.125, 0.25, ...: "0", "0", ... without digits, three write them exactly
   EXPECT_GT(yAxis->GetThickness(), 0);
-  EXPECT_EQ(yAxis->GetWorkingFormat().digits, 1);
+  EXPECT_EQ(yAxis->GetWorkingFormat().digits, 3);
   EXPECT_EQ(yAxis->GetNumericFormat().digits, 0);
   // Mended: a residue axis on the left with half-residue ticks labels two ticks alike whatever
   // the digits; the search stops at the cap.
@@ -525,6 +525,28 @@ TEST_F(GraphViews, VerticalLabelsRaiseTheirDigitsUpToTheCap) {
   EXPECT_GT(thickness, 0);
   EXPECT_EQ(yAxis->GetWorkingFormat().digits, kMaxAxisLabelDigits);
   EXPECT_LE(residues->fPasses, kMaxAxisLabelDigits + 1);
+}
+
+// A label never rounds its tick's value: ticks 0.25 apart are written 0.25 and 0.75, not 0.3 and
+// 0.8 (which neighbours would still tell apart); ticks 0.1 apart keep one digit however their
+// float steps add up; whole steps none.
+TEST_F(GraphViews, VerticalLabelsWriteTheirTicksExactly) {
+  const struct {
+    float minimum, maximum;
+    int16_t digits;
+  } cases[] = {{0, 1, 2}, {0.5f, 1.75f, 2}, {0, 0.4f, 1}, {0, 40, 0}, {0, 0.004f, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maximum);
+    TResultsView* view = MakeView(kGraphViewID, VRect{0, 0, 300, 500});
+    ASSERT_NE(view, nullptr);
+    TResidueResults* results = MakeProfile(100, c.minimum, c.maximum, Rise);
+    results->GetYAxis()->SetFullRange(c.minimum, c.maximum);
+    results->GetYAxis()->ResetRange();
+    Show(*view, results);
+    auto* yAxis = Part<TGeneralAxis>(*view, 'yaxs');
+    EXPECT_GT(yAxis->GetThickness(), 0);
+    EXPECT_EQ(yAxis->GetWorkingFormat().digits, c.digits);
+  }
 }
 
 // The position axis of a long sequence (17.7 Mb: labels of seven and eight digits every 2.5 Mb)
