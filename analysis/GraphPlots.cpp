@@ -11,6 +11,7 @@
 #include "analysis/DataSets.h"
 #include "analysis/GraphAxes.h"
 #include "analysis/GraphResults.h"
+#include "analysis/ResultsView.h"
 #include "app/BlockStream.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
@@ -251,6 +252,7 @@ void TGraphPlot::DrawPoints(bool all, const VRect& area) {
 void TGraphPlot::Draw(const VRect& area) {
   try {
     DrawPoints(true, area);
+    DrawNothingFoundNote();
   } catch (const CException_AC& failure) {
     if (failure.GetError() != eofErr) throw;
     // The point set's stream ended early: the view shows what it could draw, and the user hears
@@ -260,6 +262,15 @@ void TGraphPlot::Draw(const VRect& area) {
       ShowAnalysisError(kPlotDataUnreadableError, fAnalysis->GetArgsName());
     }
   }
+}
+
+void TGraphPlot::DrawNothingFoundNote() {
+  // The result's first point set is its curve (later ones hold marks, which may well be empty).
+  TGraphResults* graph = AsGraphResults(fItem);
+  if (graph == nullptr || fPoints == nullptr || fPoints->GetCount() != 0 || graph->DataSets().GetCount() < 1 ||
+      graph->GetDataSet(1) != fPoints)
+    return;
+  DrawFigureNote(NothingFoundNote(fAnalysis, fItem), ExtentLessOverhang());
 }
 
 void TGraphPlot::GetIndexRange(const Rect& area, int32_t& first, int32_t& last) {

@@ -1,6 +1,7 @@
 #include "analysis/ResultsView.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisArgs.h"
@@ -30,6 +31,7 @@ MRecalculator* gRecalculator = nullptr;
 constexpr IDType kLegendID = 'Lege';
 constexpr IDType kFirstPlotID = 'grph';
 constexpr int16_t kStatusFontSize = 9;
+constexpr int16_t kNoteFontSize = 10;
 constexpr int16_t kBadgeWidth = 35;
 constexpr int16_t kBadgeHeight = 12;
 
@@ -90,6 +92,58 @@ int32_t& ResultsFormatPart() {
 MRecalculator::~MRecalculator() = default;
 void SetRecalculator(MRecalculator* recalculator) { gRecalculator = recalculator; }
 MRecalculator* GetRecalculator() { return gRecalculator; }
+
+Str255 NothingFoundNote(TAnalysis* run, const TAnalysisResults* item) {
+  if (run == nullptr || item == nullptr || run->GetState() != kRunFinished || run->GetArgs() == nullptr)
+    return Str255();
+  return run->GetArgs()->DescribeNothingFound(*item);
+}
+
+void DrawFigureNote(const Str255& text, const Rect& box) {
+  if (text.empty() || box.right <= box.left || box.bottom <= box.top) return;
+  PenNormal();
+  TextMode(srcOr);
+  int16_t geneva = 0;
+  GetFNum("geneva", &geneva);
+  TextFont(geneva);
+  TextSize(kNoteFontSize);
+  TextFace(italic);
+  ForeColor(blackColor);
+  FontInfo info;
+  GetFontInfo(&info);
+  const int16_t lineHeight = int16_t(info.ascent + info.descent + info.leading);
+  // Word-wrapped to the box's width, as many lines as the box holds, centred both ways.
+  const int16_t width = int16_t(std::max(box.right - box.left - 8, 1));
+  std::vector<Str255> lines;
+  Str255 line;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    const Str255 word = text.substr(at, end - at);
+    const Str255 longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && StringWidth(longer) > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+    at = end + 1;
+  }
+  if (!line.empty()) lines.push_back(line);
+  const auto fit = size_t(std::max((box.bottom - box.top) / std::max<int16_t>(lineHeight, 1), 1));
+  if (lines.size() > fit) {
+    lines.resize(fit);
+    lines.back() += "...";
+  }
+  for (Str255& shown : lines) TruncateStringToWidth(shown, width, true, true);
+  int16_t top = int16_t(box.top + (box.bottom - box.top - int32_t(lines.size()) * lineHeight) / 2);
+  for (const Str255& shown : lines) {
+    const Rect row{top, box.left, int16_t(top + lineHeight), box.right};
+    DrawJustifiedString(shown, row, info.ascent, 1, 0, true);
+    top = int16_t(top + lineHeight);
+  }
+  TextFace(normal);
+}
 
 // ---- TOutputView ----------------------------------------------------------------------------------
 

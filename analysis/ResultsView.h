@@ -77,6 +77,13 @@ constexpr const char* kIncompleteText = " Incomplete: use recalculate to start o
 // 4 plot or thresholds); a double-click on a part sets it, and the command resets it to 1.
 int32_t& ResultsFormatPart();
 
+// The note that a part of a finished run's figure shows where its result holds nothing
+// (TAnalysisArgs::DescribeNothingFound); empty while the run goes on, when it failed, and without
+// a run.
+Str255 NothingFoundNote(TAnalysis* run, const TAnalysisResults* item);
+// Draws a figure's note centred in the box, in small italic type wrapped to the box's width.
+void DrawFigureNote(const Str255& text, const Rect& box);
+
 // What runs an analysis again (the analysis server): the run with its output settings pointing
 // at the view's place; with the panel the user may change the parameters first. Installed by the
 // program at start-up; without it recalculation answers false.

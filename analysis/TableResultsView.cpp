@@ -197,6 +197,19 @@ void TTableObject::LayoutChildren() {
     fMoreRowsNote = VRect{frame.bottom - kMoreRowsNoteHeight, frame.left, frame.bottom, frame.right};
     frame.bottom = fMoreRowsNote.top;
   }
+  // A finished run's table without rows says, under its titles, what was not found: a bare
+  // header reads as a result not shown.
+  const VRect oldNothing = fNothingFoundNote;
+  fNothingFoundNote = VRect{};
+  if (ShowsNothingFound()) {
+    const int32_t top = std::min(frame.top + TableNaturalHeight(*table), frame.bottom);
+    fNothingFoundNote = VRect{top, frame.left, top + kNothingFoundNoteHeight, frame.right};
+    frame.bottom = top;
+  }
+  if (fNothingFoundNote != oldNothing) {
+    if (!oldNothing.IsEmpty()) InvalidateVRect(oldNothing);
+    if (!fNothingFoundNote.IsEmpty()) InvalidateVRect(fNothingFoundNote);
+  }
   table->SetFrame(frame, true);
   if (fMoreRowsNote != oldNote) {
     if (!oldNote.IsEmpty()) InvalidateVRect(oldNote);
@@ -204,9 +217,17 @@ void TTableObject::LayoutChildren() {
   }
 }
 
+bool TTableObject::ShowsNothingFound() {
+  return fResults != nullptr && fDrawer != nullptr && fDrawer->CountRows() == 0 &&
+         !NothingFoundNote(fAnalysis, fResults).empty();
+}
+
 int32_t TTableObject::GetNaturalHeight() {
   TResultTableView* table = GetTableView();
   if (table == nullptr) return GetExtent().Height();
+  // A table without rows ends at its titles, with the note that nothing was found below them.
+  if (ShowsNothingFound())
+    return table->GetFrame().top - GetExtent().top + TableNaturalHeight(*table) + kNothingFoundNoteHeight;
   const int32_t around = GetExtent().Height() - table->GetFrame().Height() - fMoreRowsNote.Height();
   return around + TableNaturalHeight(*table);
 }
@@ -228,6 +249,8 @@ int32_t TTableObject::CountRowsNotShown() {
 void TTableObject::Draw(const VRect& area) {
   TOutputGroup::Draw(area);
   VRect note;
+  if (!fNothingFoundNote.IsEmpty() && SectVRect(fNothingFoundNote, area, note))
+    DrawFigureNote(NothingFoundNote(fAnalysis, fResults), ViewToQDRect(fNothingFoundNote));
   if (fMoreRowsNote.IsEmpty() || !SectVRect(fMoreRowsNote, area, note)) return;
   const int32_t hidden = CountRowsNotShown();
   if (hidden <= 0) return;

@@ -39,6 +39,7 @@ constexpr IDType kTitlePartID = 'titl';
 // for more, ^0 the number).
 constexpr ResID kTableNoteTexts = 23810;
 constexpr int16_t kMoreRowsNoteHeight = 14;
+constexpr int16_t kNothingFoundNoteHeight = 22;
 // The tallest a table results figure is made to show its rows outside any page layout.
 constexpr int32_t kMaxFittedTableHeight = 720;
 
@@ -91,11 +92,16 @@ class TTableObject : public TOutputGroup {
   // The note under a table that does not show all its rows: how many more follow.
   void Draw(const VRect& area) override;
   const VRect& GetMoreRowsNote() const { return fMoreRowsNote; }
+  // The strip under the column titles of a finished run's table without rows, which says what
+  // was not found; empty otherwise.
+  const VRect& GetNothingFoundNote() const { return fNothingFoundNote; }
+  bool ShowsNothingFound();
 
  private:
   TResultCellDrawer* fDrawer = nullptr;  // owned by the table view
   TTableResults* fResults = nullptr;     // owned by the run
   VRect fMoreRowsNote;                   // the note's strip at the bottom; empty when all rows show
+  VRect fNothingFoundNote;               // the note's strip under the titles of a table without rows
 };
 
 class TTableResultsView : public TResultsView {

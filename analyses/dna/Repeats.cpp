@@ -10,6 +10,7 @@
 #include "app/Copyable.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/EditText.h"
 #include "platform/resources/Alerts.h"
@@ -286,6 +287,12 @@ void TFindDnaRepeatsArgs::CreateResults() {
                                                       fKind == 0, entries, fSettings.inverted);
   GetRunResults()->Append(results.get());
   fResults = results.release();
+}
+
+Str255 TFindDnaRepeatsArgs::DescribeNothingFound(const TAnalysisResults&) {
+  const int16_t item = fKind != 0 ? kNoPeptideRepeatsItem : fSettings.inverted ? kNoInvertedRepeatsItem : kNoDirectRepeatsItem;
+  const std::string params[4] = {std::to_string(fSettings.wordLength), std::to_string(fSettings.mismatches), {}, {}};
+  return TruncatePString(SubstituteParams(GetIndString(kNothingFoundSearchTexts, item), params));
 }
 
 void TFindDnaRepeatsArgs::Compute() {
