@@ -15,6 +15,8 @@
 #include "platform/core/Handles.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
+#include "platform/resources/Resources.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Events.h"
 #include "platform/gfx/QuickDraw.h"
@@ -505,8 +507,14 @@ Str255 TResultsView::GetStatusMessage() {
   if (fAnalysis == nullptr) return Str255();
   const int32_t state = fAnalysis->GetState();
   if (state == kRunFinished) return Str255();
-  if (state == kRunCopied || state == kRunSaved || state == kRunSavedRequest || state == kRunFailed)
-    return (fAnalysis->GetArgsName() + kIncompleteText).substr(0, kMaxPString);
+  if (state == kRunCopied || state == kRunSaved || state == kRunSavedRequest || state == kRunFailed) {
+    // The message says how the run ended, where the badge would stand apart from it.
+    const int16_t item = state == kRunCopied           ? kRunCopiedItem
+                         : state == kRunFailed         ? (fAnalysis->WasCancelled() ? kRunCancelledItem : kRunFailedItem)
+                                                       : kRunSavedItem;
+    const std::string params[4] = {fAnalysis->GetArgsName(), {}, {}, {}};
+    return TruncatePString(SubstituteParams(GetIndString(kUnfinishedRunTexts, item), params));
+  }
   if (CanDrawPartialResults()) return Str255();
   return (fAnalysis->GetTitle() + kWorkInProgressText).substr(0, kMaxPString);
 }
@@ -557,7 +565,9 @@ void TResultsView::GetStatusBadgeRect(Rect& rect) const {
 }
 
 void TResultsView::DrawStatusBadge(bool frame) {
-  if (fAnalysis == nullptr || fAnalysis->GetState() == kRunFinished) return;
+  // Only a run that goes shows its progress there; how an unfinished run ended is in the view's
+  // message (a lone "failed" in the corner of a figure without a frame reads as stray text).
+  if (fAnalysis == nullptr || fAnalysis->GetState() >= kRunFinished) return;
   FocusSaver focus;
   if (!IsFocused() && !Focus()) return;
   PenState pen;

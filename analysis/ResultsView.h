@@ -4,9 +4,9 @@
 // run has finished it shows the run's title followed by " Work in progress." (or, when its user
 // value allows partial drawing, its parts as far as they go), with a small status badge in its
 // top-right corner; then it lays out and draws a stack of output parts (titles, labels, axes,
-// legends, graphs, tables), each showing one result object of the run. A run stored while it was
-// still going, copied, or failed shows " Incomplete: use recalculate to start over." after the
-// parameters' name. The view recalculates on request, carries its parts' formatting over a
+// legends, graphs, tables), each showing one result object of the run. A run that was cancelled,
+// failed, or was stored or copied while it was still going says so in its place, with the
+// parameters' name and the advice to recalculate, and draws no badge. The view recalculates on request, carries its parts' formatting over a
 // recalculation and over saving, and stores the whole run with itself.
 //
 // TOutputView is the base of every part and part group: it knows the run whose results it shows
@@ -71,7 +71,9 @@ constexpr int16_t kResultsMenuID = 38;
 constexpr int16_t kTableResultsMenuID = 35;
 // The texts a results view shows in place of its parts.
 constexpr const char* kWorkInProgressText = " Work in progress.";
-constexpr const char* kIncompleteText = " Incomplete: use recalculate to start over.";
+// How a run ended before it finished (string list 23812, ^0 the parameters' name).
+constexpr ResID kUnfinishedRunTexts = 23812;
+enum : int16_t { kRunCancelledItem = 1, kRunFailedItem = 2, kRunSavedItem = 3, kRunCopiedItem = 4 };
 
 // The part whose format the next edit-results-format command opens (1 title, 2 x axis, 3 y axis,
 // 4 plot or thresholds); a double-click on a part sets it, and the command resets it to 1.

@@ -261,8 +261,7 @@ TEST_F(GraphViews, HugeProfilesDrawFromTheirBlockSummary) {
 }
 
 // A run's view shows its title and " Work in progress." while the run goes, then its parts; a
-// view stored while its run went shows the parameters' name and " Incomplete: use recalculate to
-// start over." until recalculated.
+// view stored while its run went says so, with the parameters' name, until recalculated.
 TEST_F(GraphViews, TheViewTellsWhereItsRunIs) {
   TResultsView* view = PostRun();
   ASSERT_NE(view, nullptr);
@@ -283,8 +282,8 @@ TEST_F(GraphViews, TheViewTellsWhereItsRunIs) {
   reopened->ReadFrom(*stream);
   ASSERT_NE(reopened->GetAnalysis(), nullptr);
   EXPECT_EQ(reopened->GetAnalysis()->GetState(), kRunSaved);
-  EXPECT_EQ(reopened->GetStatusMessage(), "Composition Incomplete: use recalculate to start over.");
-  EXPECT_TRUE(Record(*reopened).HasText("Composition Incomplete: use recalculate to start over."));
+  EXPECT_EQ(reopened->GetStatusMessage(), "Composition was saved before it finished. Use Recalculate to run it again.");
+  EXPECT_TRUE(Record(*reopened).HasText("Composition was saved before it finished. Use Recalculate to run it again."));
   reopened.reset();
   DeleteBlockStream(*stream);
   // The run ends: the parts are drawn.
@@ -305,6 +304,27 @@ TEST_F(GraphViews, TheViewTellsWhereItsRunIs) {
   EXPECT_EQ(badge.bottom - badge.top, 12);
 }
 
+// A run that ended before it finished says how in the view's own message, next to the analysis's
+// name: a cancelled run says that it was cancelled (not that it failed), and no status badge is
+// drawn apart from the message in the figure's corner.
+TEST_F(GraphViews, AnUnfinishedRunSaysHowItEndedInTheViewsMessage) {
+  TResultsView* view = PostRun();
+  ASSERT_NE(view, nullptr);
+  TAnalysis* run = view->GetAnalysis();
+  EXPECT_TRUE(Record(*view).HasText("0 %"));  // the badge while the run goes
+  run->Abort();
+  PerformDelayedNotifies();
+  ASSERT_EQ(run->GetState(), kRunFailed);
+  EXPECT_TRUE(run->WasCancelled());
+  const std::string message = "Composition was cancelled before it finished. Use Recalculate to run it again.";
+  EXPECT_EQ(view->GetStatusMessage(), message);
+  CRecordedDrawing drawing = Record(*view);
+  EXPECT_TRUE(drawing.HasText(message));
+  std::string all;
+  for (const auto& text : drawing.texts) all += text.text;
+  EXPECT_EQ(all, message);  // nothing else: no badge
+}
+
 TEST_F(GraphViews, PartialDrawingShowsThePartsWhileTheRunGoes) {
   TTestArgs::ViewKind() = 20;
   TTestArgs::ResultsMaker() = [](TBlockStreamDocument* owner) -> TNotebookResults* {
@@ -320,7 +340,7 @@ TEST_F(GraphViews, PartialDrawingShowsThePartsWhileTheRunGoes) {
   EXPECT_TRUE(Record(*view).HasText("Sequence Position"));
   // Stored while going, it is incomplete all the same.
   view->GetAnalysis()->SetState(kRunSaved);
-  EXPECT_EQ(view->GetStatusMessage(), "Composition Incomplete: use recalculate to start over.");
+  EXPECT_EQ(view->GetStatusMessage(), "Composition was saved before it finished. Use Recalculate to run it again.");
   view->GetAnalysis()->SetState(kRunStarted);
   RunTasks();
   PerformDelayedNotifies();
