@@ -32,6 +32,17 @@ bool LabelShown(const TAxisFormat& format, const AxisTick& tick) {
   return tick.major ? format.fMajorLabels : format.fMinorLabels;
 }
 
+// Whether a tick lies within the shown range: the first tick of a step above 1 is aligned to a
+// round value that may lie below the range, and drawn there it would stand beside the next part
+// of the figure, apart from its axis.
+bool TickInRange(const TAxisFormat& format, const AxisTick& tick) {
+  float minimum = 0, maximum = 0;
+  format.GetRange(minimum, maximum);
+  const double low = std::min(minimum, maximum), high = std::max(minimum, maximum);
+  const double slack = 1e-4 * std::max(high - low, 1e-9);
+  return tick.value >= low - slack && tick.value <= high + slack;
+}
+
 }  // namespace
 
 // ---- TGraphAxis -----------------------------------------------------------------------------------
@@ -102,7 +113,7 @@ int16_t TGraphAxis::GetLabelSize() {
     AxisTick tick;
     while (ticks->HasMore()) {
       ticks->GetTickAndNext(tick);
-      if (!LabelShown(*fFormat, tick)) continue;
+      if (!LabelShown(*fFormat, tick) || !TickInRange(*fFormat, tick)) continue;
       widest = std::max(widest, StringWidth(tick.label));
       if ((tick.label == previous || RoundsItsValue(tick, *ticks, fWorking, *fFormat)) && mayRaise) {
         ++fWorking.digits;
@@ -280,6 +291,17 @@ void TGeneralAxis::DrawCurrentTick() {
   AxisTick tick;
   fTicks->GetTickAndNext(tick);
   const int16_t p = fFormat->PositionToPixel(tick.value);
+  if (!TickInRange(*fFormat, tick)) {
+    // Not drawn, but its label keeps its place in the spacing of the labels, so that the labels
+    // drawn stay on the round values the ticks were aligned to.
+    if (LabelShown(*fFormat, tick)) {
+      Rect box;
+      int32_t start = 0, end = 0;
+      PlaceTickLabel(p, tick.label, tick.major, box, start, end);
+      ClaimLabelSpace(start, end);
+    }
+    return;
+  }
   const bool showTick = tick.major ? fFormat->fMajorTicks : fFormat->fMinorTicks;
   if (showTick) DrawTick(p, tick.major);
   if (LabelShown(*fFormat, tick)) DrawTickLabel(p, tick.label, tick.major);
@@ -296,13 +318,12 @@ void TGeneralAxis::DrawTick(int16_t pixel, bool major) {
   }
 }
 
-void TGeneralAxis::DrawTickLabel(int16_t pixel, const Str255& label, bool major) {
+void TGeneralAxis::PlaceTickLabel(int16_t pixel, const Str255& label, bool major, Rect& box, int32_t& start,
+                                  int32_t& end) {
   const bool ticksShown = major ? fFormat->fMajorTicks : fFormat->fMinorTicks;
   const int16_t gap = int16_t(kLabelGap + (ticksShown ? (major ? fFormat->fMajorTickLength : fFormat->fMinorTickLength) : 0));
-  Rect box;
   // The span the label takes along the axis: centred on its tick, across the box on a
   // horizontal axis, the font's height on a vertical one.
-  int32_t start = 0, end = 0;
   if (IsHorizontalCode()) {
     box.top = int16_t(fLinePosition + gap);
     box.bottom = int16_t(box.top + 2 * fHalfFontHeight);
@@ -320,12 +341,22 @@ void TGeneralAxis::DrawTickLabel(int16_t pixel, const Str255& label, bool major)
     start = box.top;
     end = box.bottom;
   }
+}
+
+bool TGeneralAxis::ClaimLabelSpace(int32_t start, int32_t end) {
   const int32_t space = CharWidth('0');
-  if (fHasDrawnLabel && start < fDrawnLabelEnd + space && end + space > fDrawnLabelStart) return;
+  if (fHasDrawnLabel && start < fDrawnLabelEnd + space && end + space > fDrawnLabelStart) return false;
   fHasDrawnLabel = true;
   fDrawnLabelStart = start;
   fDrawnLabelEnd = end;
-  DrawStringInBox(label, box, IsHorizontalCode() ? 1 : -1);
+  return true;
+}
+
+void TGeneralAxis::DrawTickLabel(int16_t pixel, const Str255& label, bool major) {
+  Rect box;
+  int32_t start = 0, end = 0;
+  PlaceTickLabel(pixel, label, major, box, start, end);
+  if (ClaimLabelSpace(start, end)) DrawStringInBox(label, box, IsHorizontalCode() ? 1 : -1);
 }
 
 // ---- TGraphGrid -----------------------------------------------------------------------------------

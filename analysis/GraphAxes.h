@@ -89,10 +89,16 @@ class TGeneralAxis : public TGraphAxis {
   void DrawAxisLine() override;
   virtual void DrawTick(int16_t pixel, bool major);
   // A label that would come nearer than a digit's width to the label drawn before it is left out
-  // (its tick stays): long axes, whose labels are wide, keep them apart.
+  // (its tick stays): long axes, whose labels are wide, keep them apart. Ticks outside the shown
+  // range (the first of a round alignment) are not drawn, but their labels take their places in
+  // that spacing.
   virtual void DrawTickLabel(int16_t pixel, const Str255& label, bool major);
 
  private:
+  // The box a tick's label is drawn in, and the span it takes along the axis.
+  void PlaceTickLabel(int16_t pixel, const Str255& label, bool major, Rect& box, int32_t& start, int32_t& end);
+  // Takes the span for a label unless it comes too near the last one taken.
+  bool ClaimLabelSpace(int32_t start, int32_t end);
   int16_t fHalfFontHeight = 0;
   int16_t fLinePosition = 0;
   std::unique_ptr<CAxisTickIterator> fTicks;

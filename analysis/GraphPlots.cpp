@@ -655,6 +655,13 @@ void TAmbiguousPlot::DrawRange(int32_t first, int32_t last) {
 
 void TColoredLinePlot::SetUpMapping() {
   TGraphPlot::SetUpMapping();
+  // The chain keeps a margin inside its part: its runs reach the ends of its ranges, and drawn
+  // to the edge they would touch the title above, the legend below and the figure's sides.
+  if (fPlotRect.right - fPlotRect.left > 4 * kChainMargin && fPlotRect.bottom - fPlotRect.top > 4 * kChainMargin) {
+    InsetRect(&fPlotRect, kChainMargin, kChainMargin);
+    fXAxis->SetPixelSpan(fPlotRect, true);
+    fYAxis->SetPixelSpan(fPlotRect, false);
+  }
   for (int32_t n = 1; n <= 4; ++n) fSources[n - 1] = FindGroupPlot(this, n);
 }
 

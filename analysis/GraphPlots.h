@@ -206,8 +206,11 @@ class TAmbiguousPlot : public TGraphPlot {
   bool CanDrawByArea() override { return false; }
 };
 
+// The chain of a secondary-structure prediction drawn as squiggles, each run in the colour of its
+// state's curve, kept kChainMargin pixels inside its part.
 class TColoredLinePlot : public TGraphPlot {
  public:
+  static constexpr int16_t kChainMargin = 8;
   TColoredLinePlot() = default;
   TColoredLinePlot(const TColoredLinePlot& other, TEventHandler* handler) : TGraphPlot(other, handler) {}
   MCopyable* Clone(TEventHandler* handler) const override { return new TColoredLinePlot(*this, handler); }

@@ -569,6 +569,46 @@ TEST_F(GraphViews, VerticalLabelsWriteTheirTicksExactly) {
   }
 }
 
+// Ticks are aligned to round values: one that falls outside the shown range (0 on an axis from 1
+// to 330 in steps of 50) is neither drawn nor labelled, so that nothing stands beyond the ends of
+// its axis, beside the next part of the figure.
+TEST_F(GraphViews, TicksOutsideTheRangeAreLeftOut) {
+  TResultsView* view = MakeView(kGraphViewID, VRect{0, 0, 300, 500});
+  ASSERT_NE(view, nullptr);
+  auto* results = new TGraphResults(fHostDocument.get(), 21, "Prediction", 1, 1, 330, 50, 150, 1, 1);
+  fResults.emplace_back(results);
+  for (int32_t x = 1; x <= 330; ++x)
+    static_cast<TGraphPoints*>(results->GetDataSet(1))->AddPoint(GraphPoint{float(x), float(50 + x % 100), 0});
+  Show(*view, results);
+  const CRecordedDrawing drawing = Record(*view);
+  auto labelled = [&](const std::string& label) {
+    return std::any_of(drawing.texts.begin(), drawing.texts.end(), [&](const auto& t) { return t.text == label; });
+  };
+  for (const char* label : {"50", "100", "300", "150"}) EXPECT_TRUE(labelled(label)) << label;
+  EXPECT_FALSE(labelled("0"));
+  // The axis lines are the longest across and down; every tick of one stands between its ends.
+  using Line = CRecordedDrawing::Line;
+  auto length = [](const Line& l) { return std::abs(l.to.h - l.from.h) + std::abs(l.to.v - l.from.v); };
+  const Line* across = nullptr;
+  const Line* down = nullptr;
+  for (const Line& l : drawing.lines) {
+    const Line*& longest = l.from.v == l.to.v ? across : down;
+    if (longest == nullptr || length(l) > length(*longest)) longest = &l;
+  }
+  ASSERT_TRUE(across != nullptr && down != nullptr);
+  for (const Line& l : drawing.lines) {
+    if (&l == across || &l == down || length(l) > 10) continue;
+    SCOPED_TRACE(testing::Message() << "a tick from " << l.from.h << "," << l.from.v << " to " << l.to.h << "," << l.to.v);
+    if (l.from.h == l.to.h) {
+      EXPECT_GE(l.from.h, std::min(across->from.h, across->to.h));
+      EXPECT_LE(l.from.h, std::max(across->from.h, across->to.h));
+    } else {
+      EXPECT_GE(l.from.v, std::min(down->from.v, down->to.v));
+      EXPECT_LE(l.from.v, std::max(down->from.v, down->to.v));
+    }
+  }
+}
+
 // The position axis of a long sequence (17.7 Mb: labels of seven and eight digits every 2.5 Mb)
 // in a narrow view: labels that would run into the one before are left out, so that those drawn
 // stay a digit's width apart; a wide view draws them all.
@@ -808,7 +848,8 @@ TEST_F(GraphViews, HorizontalBarsTicksAndAVerticalReference) {
 }
 
 // A coloured line takes, point by point, the pen of the plot of the group its tag names (1 to 3,
-// any other tag the fourth group's), stepping across or up so that the pen stays in the plot.
+// any other tag the fourth group's), stepping across or up so that the pen stays in the plot, and
+// keeps a margin inside its part.
 TEST_F(GraphViews, ColouredLinesTakeThePenOfTheGroupTheTagNames) {
   TResultsView* view = MakeView(kColouredLineViewID, VRect{0, 0, 300, 500});
   ASSERT_NE(view, nullptr);
@@ -830,7 +871,9 @@ TEST_F(GraphViews, ColouredLinesTakeThePenOfTheGroupTheTagNames) {
   plotOf('grp3')->SetPen(blue, solid, 2);
   auto* coloured = dynamic_cast<TColoredLinePlot*>(plotOf('grp4'));
   ASSERT_NE(coloured, nullptr);
-  const CRecordedDrawing drawing = DrawAlone(*coloured, results, 100, 40);
+  // The chain keeps its margin inside the part: 100 x 40 pixels of plot, kChainMargin in.
+  constexpr int16_t m = TColoredLinePlot::kChainMargin;
+  const CRecordedDrawing drawing = DrawAlone(*coloured, results, 100 + 2 * m, 40 + 2 * m);
   struct Step {
     Point from, to;
     RGBColor color;
@@ -838,10 +881,10 @@ TEST_F(GraphViews, ColouredLinesTakeThePenOfTheGroupTheTagNames) {
   };
   // (10, 30) in red; across to (30, 30) with a 3-pixel pen lifted by 1; up to (30, 10) with a
   // 2-pixel pen moved left by 1; across to (50, 10) in the fourth group's black.
-  const std::vector<Step> steps{{{30, 10}, {30, 10}, red, {1, 1}},
-                                {{29, 10}, {29, 30}, green, {3, 1}},
-                                {{30, 29}, {10, 29}, blue, {1, 2}},
-                                {{10, 30}, {10, 50}, RGBColor{0, 0, 0}, {1, 1}}};
+  const std::vector<Step> steps{{{30 + m, 10 + m}, {30 + m, 10 + m}, red, {1, 1}},
+                                {{29 + m, 10 + m}, {29 + m, 30 + m}, green, {3, 1}},
+                                {{30 + m, 29 + m}, {10 + m, 29 + m}, blue, {1, 2}},
+                                {{10 + m, 30 + m}, {10 + m, 50 + m}, RGBColor{0, 0, 0}, {1, 1}}};
   ASSERT_EQ(drawing.lines.size(), steps.size());
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
