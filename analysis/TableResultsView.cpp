@@ -232,6 +232,13 @@ int32_t TTableObject::GetNaturalHeight() {
   return around + TableNaturalHeight(*table);
 }
 
+int32_t TTableObject::GetNaturalWidth() {
+  TResultTableView* table = GetTableView();
+  if (table == nullptr) return GetExtent().Width();
+  const int32_t around = GetExtent().Width() - table->GetFrame().Width();
+  return around + table->GetContentExtent().left + std::max(table->GetPanesNaturalSize().h, table->GetMeasuredWidth());
+}
+
 int32_t TTableObject::CountRowsNotShown() {
   TResultTableView* table = GetTableView();
   TTablePane* cells = table != nullptr ? table->GetCellsPane() : nullptr;
@@ -435,7 +442,11 @@ void TTableResultsView::FitToTable(bool redraw) {
   const int32_t wanted = around + group->GetNaturalHeight();
   // No further than the bottom of the page the figure starts on (the first page that ends below
   // its top), so that it prints whole.
+  // Wider, never narrower, to show every column whole (a long motif name or pattern), no further
+  // than the right of that page.
+  const int32_t wantedWidth = bounds.Width() - group->GetFrame().Width() + group->GetNaturalWidth();
   int32_t limit = kMaxFittedTableHeight;
+  int32_t widthLimit = kMaxFittedTableWidth;
   if (MFigureContainer* parent = GetParent()) {
     std::vector<VRect> pages;
     int32_t gap = 0;
@@ -443,16 +454,19 @@ void TTableResultsView::FitToTable(bool redraw) {
     for (const VRect& page : pages)
       if (page.bottom > bounds.top && bounds.left < page.right && bounds.right > page.left) {
         limit = page.bottom - bounds.top;
+        widthLimit = page.right - bounds.left;
         break;
       }
   }
   // A figure too near the page's end to show much keeps room for its title and a few rows.
   const int32_t height = std::max(std::min(wanted, limit), std::min(wanted, bounds.Height()));
-  if (height == bounds.Height()) {
+  const int32_t width = std::max(bounds.Width(), std::min(wantedWidth, widthLimit));
+
+  if (height == bounds.Height() && width == bounds.Width()) {
     group->LayoutChildren();  // the note follows the filled table
     return;
   }
-  SetBounds(VRect{bounds.top, bounds.left, bounds.top + height, bounds.right}, redraw);
+  SetBounds(VRect{bounds.top, bounds.left, bounds.top + height, bounds.left + width}, redraw);
 }
 
 void TTableResultsView::DoActivate(bool active) {

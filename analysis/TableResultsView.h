@@ -42,6 +42,8 @@ constexpr int16_t kMoreRowsNoteHeight = 14;
 constexpr int16_t kNothingFoundNoteHeight = 22;
 // The tallest a table results figure is made to show its rows outside any page layout.
 constexpr int32_t kMaxFittedTableHeight = 720;
+// The widest a table results figure is made to show its columns outside any page layout.
+constexpr int32_t kMaxFittedTableWidth = 1000;
 
 class TTableObject : public TOutputGroup {
  public:
@@ -87,6 +89,8 @@ class TTableObject : public TOutputGroup {
 
   // The height the group needs to show the title and every row of the table.
   int32_t GetNaturalHeight();
+  // The width the group needs to show every column whole.
+  int32_t GetNaturalWidth();
   // Rows below the last one the table view shows (none while it has scroll bars).
   int32_t CountRowsNotShown();
   // The note under a table that does not show all its rows: how many more follow.
@@ -139,7 +143,8 @@ class TTableResultsView : public TResultsView {
   bool IsEditing() const override;
   // Sizes the figure to show every row of its table: from its top down to the end of the table,
   // no further than the bottom of the page it starts on (or kMaxFittedTableHeight without pages);
-  // a table taller than that shows how many rows follow.
+  // a table taller than that shows how many rows follow. A figure narrower than its columns is
+  // widened to show them whole, no further than the right of that page (or kMaxFittedTableWidth).
   void FitToTable(bool redraw);
 
  private:
