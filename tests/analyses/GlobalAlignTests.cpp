@@ -321,6 +321,16 @@ TEST(ShuffleCodes, EveryCopyIsAFreshPermutation) {
 
 // ---- Through the framework ------------------------------------------------------------------------
 
+// The proteins and DNA the comparisons with needle were made on, by name; and Quillon's table for
+// each of needle's matrix names.
+std::map<std::string, std::string> ComparisonSequences() {
+  std::map<std::string, std::string> sequences = ReadFastaFile("analyses/comparison-proteins.fasta");
+  for (auto& [name, residues] : ReadFastaFile("analyses/comparison-dna.fasta")) sequences[name] = residues;
+  return sequences;
+}
+const std::map<std::string, std::string> kNeedleTables = {
+    {"BLOSUM62", "BLOSUM62"}, {"BLOSUM45", "BLOSUM45"}, {"PAM250", "PAM250"}, {"NUC.4.4", "IUB DNA"}};
+
 class GlobalAlignment : public ComparisonTest {
  protected:
   static TGlobalAlignResults& Results(TAnalysis& run) {
@@ -346,11 +356,9 @@ class GlobalAlignment : public ComparisonTest {
 };
 
 TEST_F(GlobalAlignment, ScoresEqualThoseOfNeedleAndBiopython) {
-  std::map<std::string, std::string> sequences = ReadFastaFile("analyses/comparison-proteins.fasta");
-  for (auto& [name, residues] : ReadFastaFile("analyses/comparison-dna.fasta")) sequences[name] = residues;
+  std::map<std::string, std::string> sequences = ComparisonSequences();
   std::istringstream rows(ReadFileBytes(DataPath("analyses/global-align-scores.tsv")));
-  const std::map<std::string, std::string> tables = {
-      {"BLOSUM62", "BLOSUM62"}, {"BLOSUM45", "BLOSUM45"}, {"PAM250", "PAM250"}, {"NUC.4.4", "IUB DNA"}};
+  const std::map<std::string, std::string>& tables = kNeedleTables;
   int checked = 0;
   for (std::string line; std::getline(rows, line);) {
     if (line.empty() || line[0] == '#') continue;
@@ -580,11 +588,9 @@ TEST_F(GlobalAlignment, TheViewExportsTheAlignmentAsText) {
 // EMBOSS needle counted them for the same pairs and settings (global-align-counts.tsv); the
 // figure's parameters and the text give them as needle does, count over length and percentage.
 TEST_F(GlobalAlignment, IdentitiesSimilaritiesAndGapsAreCountedAsNeedleCountsThem) {
-  std::map<std::string, std::string> sequences = ReadFastaFile("analyses/comparison-proteins.fasta");
-  for (auto& [name, residues] : ReadFastaFile("analyses/comparison-dna.fasta")) sequences[name] = residues;
+  std::map<std::string, std::string> sequences = ComparisonSequences();
   std::istringstream rows(ReadFileBytes(DataPath("analyses/global-align-counts.tsv")));
-  const std::map<std::string, std::string> tables = {
-      {"BLOSUM62", "BLOSUM62"}, {"BLOSUM45", "BLOSUM45"}, {"PAM250", "PAM250"}, {"NUC.4.4", "IUB DNA"}};
+  const std::map<std::string, std::string>& tables = kNeedleTables;
   int checked = 0;
   for (std::string line; std::getline(rows, line);) {
     if (line.empty() || line[0] == '#') continue;
