@@ -179,7 +179,10 @@ bool TAnalysis::IsInternetRequest() const { return fArgs != nullptr && fArgs->Is
 void TAnalysis::GetStatusText(Str255& text, int32_t& color) const {
   color = kStatusRed;
   switch (fState) {
-    case kRunFailed: text = "failed"; return;
+    case kRunFailed:
+      if (fCancelled) color = kStatusBlack;
+      text = fCancelled ? "cancelled" : "failed";
+      return;
     case kRunSaved: text = "saved"; return;
     case kRunCopied: text = "copied"; return;
     default: break;
@@ -413,6 +416,7 @@ void TAnalysis::Run() {
 
 void TAnalysis::Execute() {
   fState = kRunRunning;
+  fCancelled = false;
   if (gAnalysisScheduler != nullptr) gAnalysisScheduler->NotifyRunChanged(this, false);
   try {
     if (fArgs != nullptr && fArgs->IsSummaryMode()) RunSummary();
@@ -420,6 +424,7 @@ void TAnalysis::Execute() {
     if (fInputArgs != nullptr) fInputArgs->RecordInputDates();
   } catch (const CException_AC& e) {
     fState = kRunFailed;
+    fCancelled = e.GetError() == 0;
     if (fResults != nullptr) fResults->DeleteAll();
     if (e.GetError() != 0 && !fDisposeWhenDone) ShowRunFailure(e);
   } catch (...) {
@@ -440,6 +445,7 @@ void TAnalysis::Abort() {
   if (fTask != nullptr) fTask->RequestStop();
   if (fState <= kRunSuspended) {
     fState = kRunFailed;
+    fCancelled = true;
     if (gAnalysisScheduler != nullptr) gAnalysisScheduler->RemoveRun(this);
     PostDelayedNotify(kRunFailedChange, this, this);
   }

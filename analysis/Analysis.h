@@ -115,10 +115,14 @@ class TAnalysis : public TObject, public MCopyable, public MStreamable_AC, publi
   Str255 GetTableName() const;
   bool ProducesNotebookResults() const;
   bool IsInternetRequest() const;
-  // "failed", "saved" or "copied" in red; else "-" for a network request or the percent in black.
+  // "failed", "saved" or "copied" in red, "cancelled" in black for a run the user stopped; else
+  // "-" for a network request or the percent in black.
   void GetStatusText(Str255& text, int32_t& color) const;
 
   int32_t GetState() const { return fState; }
+  // The run ended failed because it was asked to stop, not because something went wrong (known
+  // while the program runs; not stored).
+  bool WasCancelled() const { return fState == kRunFailed && fCancelled; }
   void SetState(int32_t state) { fState = state; }
   int32_t GetPriority() const { return fPriority; }
   void SetPriority(int32_t priority) { fPriority = priority; }
@@ -198,6 +202,7 @@ class TAnalysis : public TObject, public MCopyable, public MStreamable_AC, publi
   TBlockStreamDocument* fOutputDocument = nullptr;  // where the prepared run puts its data
   bool fExecuting = false;
   bool fDisposeWhenDone = false;
+  bool fCancelled = false;
 };
 
 // A holder of the input and output settings in files of stream version 7 and older; read only.

@@ -5,6 +5,7 @@
 
 #include "analysis/AnalysisErrors.h"
 #include "analysis/AnalysisRegistry.h"
+#include "analysis/GraphResults.h"
 #include "analysis/InputArgs.h"
 #include "app/AliasResolution.h"
 #include "app/Copyable.h"
@@ -231,6 +232,11 @@ Str255 TAnalysisArgs::GetArgsName() {
   Str255 name = GetName();
   if (fSummaryMode) name += GetIndString(kArgsStrings, kSummarySuffixItem);
   return name.substr(0, kMaxPString);
+}
+
+Str255 TAnalysisArgs::DescribeNothingFound(const TAnalysisResults& item) {
+  const bool graph = dynamic_cast<const TGraphResults*>(&item) != nullptr;
+  return GetIndString(kNothingFoundTexts, graph ? kNothingToPlotItem : kNothingFoundItem);
 }
 
 TView* TAnalysisArgs::PanelSubView(IDType id) const {

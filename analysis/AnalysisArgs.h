@@ -38,6 +38,7 @@
 #include "ui/ControlPanelItem.h"
 
 class TAnalysis;
+class TAnalysisResults;
 class TBlockStreamDocument;
 class TCloneableList;
 class TFile;
@@ -52,6 +53,10 @@ constexpr ClassID_AC kAnalysisArgsClassID = 0x20000;
 constexpr ClassID_AC kDoubleArgsClassID = 0x20001;
 constexpr ClassID_AC kMultiArgsClassID = 0x20002;
 constexpr ClassID_AC kSimpleArgsClassID = 0x20003;
+
+// The notes of results that hold nothing (string list 23811): 1 a table's, 2 a graph's.
+constexpr ResID kNothingFoundTexts = 23811;
+enum : int16_t { kNothingFoundItem = 1, kNothingToPlotItem = 2 };
 
 // Style choices: items of menu 29004.
 enum : int16_t { kDefaultStyle = 1, kStoredStyle = 2, kNoStyle = 3, kFirstNamedStyle = 4 };
@@ -121,6 +126,10 @@ class TAnalysisArgs : public TControlPanelItem {
   virtual bool IsPatternFind() { return false; }
   virtual bool IsInternetRequest() { return false; }
   virtual Str255 GetTableName() { return fTableName; }
+  // What the figure of a finished run shows where a result holds nothing (a table without rows, a
+  // graph without points): in plain words what was not found and, where the parameters tell,
+  // why. The default says that nothing was found (tables) or that there is nothing to plot.
+  virtual Str255 DescribeNothingFound(const TAnalysisResults& item);
   // A big-endian stream over the loaded table data; null when none is held.
   virtual std::unique_ptr<CStream_AC> OpenTableStream();
   // A stream over the table chosen in the panel's popup; null when none can be had.

@@ -216,9 +216,6 @@ void TAxisFormat::ResetRange() {
   RecomputeTicks();
 }
 
-namespace {
-
-// The major step that automatic ticks take for a shown range (the minor count is then 2).
 float AutomaticMajorStep(float minimum, float maximum) {
   if (minimum == maximum) return 2.0f;
   const double c = std::fabs(double(maximum - minimum) * 0.25);
@@ -230,8 +227,6 @@ float AutomaticMajorStep(float minimum, float maximum) {
   else if (m >= 1) m = 1;
   return float(p * m);
 }
-
-}  // namespace
 
 void TAxisFormat::RecomputeTicks() {
   fMajorStep = AutomaticMajorStep(fShownMin, fShownMax);

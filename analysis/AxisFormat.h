@@ -61,6 +61,10 @@ constexpr ChangeID_AC kAxisFormatChanged = 1201;
 // The message of a range whose ends are in the wrong order.
 constexpr const char* kRangeOrderMessage = "The left and right positions you have specified are incorrectly ordered.";
 
+// The major step of automatic ticks over a range: a quarter of it brought down to 1, 2.5 or 5
+// times a power of ten (0 to 100 gives 25, 0 to 1 gives 0.25); 2 for an empty range.
+float AutomaticMajorStep(float minimum, float maximum);
+
 class TAxisFormat : public TControlPanelItem {
  public:
   TAxisFormat();  // the empty object of the class registry: every field 0, axis id four blanks

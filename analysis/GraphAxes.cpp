@@ -1,6 +1,7 @@
 #include "analysis/GraphAxes.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "analysis/AxisFormat.h"
 #include "analysis/GraphResults.h"
@@ -10,6 +11,18 @@
 
 namespace {
 
+// Whether a fixed-point label of a numeric axis shows its tick's value rounded (0.75 written 0.8
+// with one digit): such a label misstates where the tick stands, so it takes more digits too.
+bool RoundsItsValue(const AxisTick& tick, const CAxisTickIterator& ticks, const NumericFormat& format,
+                    const TAxisFormat& axis) {
+  if (format.style != kFixedNumbers || dynamic_cast<const CLinearTickIterator*>(&ticks) == nullptr) return false;
+  const double scale = std::pow(10.0, std::clamp<int>(format.digits, 0, kMaxAxisLabelDigits));
+  const double shown = std::round(double(tick.value) * scale) / scale;
+  // Far below a tick step: what float steps add up to is not a rounding of the label.
+  const double tolerance = 1e-3 * std::max(std::fabs(double(axis.GetMajorStep())), 1e-9);
+  return std::fabs(shown - double(tick.value)) > tolerance;
+}
+
 constexpr int16_t kLabelGap = 5;
 constexpr int16_t kVerticalLabelSizeWithoutFormat = 30;
 // The fixed numeric format with which grids walk their ticks (labels are not drawn).
@@ -17,6 +30,17 @@ constexpr NumericFormat kGridNumericFormat{kNumbersAsEntered, 0, 3};
 
 bool LabelShown(const TAxisFormat& format, const AxisTick& tick) {
   return tick.major ? format.fMajorLabels : format.fMinorLabels;
+}
+
+// Whether a tick lies within the shown range: the first tick of a step above 1 is aligned to a
+// round value that may lie below the range, and drawn there it would stand beside the next part
+// of the figure, apart from its axis.
+bool TickInRange(const TAxisFormat& format, const AxisTick& tick) {
+  float minimum = 0, maximum = 0;
+  format.GetRange(minimum, maximum);
+  const double low = std::min(minimum, maximum), high = std::max(minimum, maximum);
+  const double slack = 1e-4 * std::max(high - low, 1e-9);
+  return tick.value >= low - slack && tick.value <= high + slack;
 }
 
 }  // namespace
@@ -89,9 +113,9 @@ int16_t TGraphAxis::GetLabelSize() {
     AxisTick tick;
     while (ticks->HasMore()) {
       ticks->GetTickAndNext(tick);
-      if (!LabelShown(*fFormat, tick)) continue;
+      if (!LabelShown(*fFormat, tick) || !TickInRange(*fFormat, tick)) continue;
       widest = std::max(widest, StringWidth(tick.label));
-      if (tick.label == previous && mayRaise) {
+      if ((tick.label == previous || RoundsItsValue(tick, *ticks, fWorking, *fFormat)) && mayRaise) {
         ++fWorking.digits;
         raised = true;
         break;
@@ -267,6 +291,17 @@ void TGeneralAxis::DrawCurrentTick() {
   AxisTick tick;
   fTicks->GetTickAndNext(tick);
   const int16_t p = fFormat->PositionToPixel(tick.value);
+  if (!TickInRange(*fFormat, tick)) {
+    // Not drawn, but its label keeps its place in the spacing of the labels, so that the labels
+    // drawn stay on the round values the ticks were aligned to.
+    if (LabelShown(*fFormat, tick)) {
+      Rect box;
+      int32_t start = 0, end = 0;
+      PlaceTickLabel(p, tick.label, tick.major, box, start, end);
+      ClaimLabelSpace(start, end);
+    }
+    return;
+  }
   const bool showTick = tick.major ? fFormat->fMajorTicks : fFormat->fMinorTicks;
   if (showTick) DrawTick(p, tick.major);
   if (LabelShown(*fFormat, tick)) DrawTickLabel(p, tick.label, tick.major);
@@ -283,13 +318,12 @@ void TGeneralAxis::DrawTick(int16_t pixel, bool major) {
   }
 }
 
-void TGeneralAxis::DrawTickLabel(int16_t pixel, const Str255& label, bool major) {
+void TGeneralAxis::PlaceTickLabel(int16_t pixel, const Str255& label, bool major, Rect& box, int32_t& start,
+                                  int32_t& end) {
   const bool ticksShown = major ? fFormat->fMajorTicks : fFormat->fMinorTicks;
   const int16_t gap = int16_t(kLabelGap + (ticksShown ? (major ? fFormat->fMajorTickLength : fFormat->fMinorTickLength) : 0));
-  Rect box;
   // The span the label takes along the axis: centred on its tick, across the box on a
   // horizontal axis, the font's height on a vertical one.
-  int32_t start = 0, end = 0;
   if (IsHorizontalCode()) {
     box.top = int16_t(fLinePosition + gap);
     box.bottom = int16_t(box.top + 2 * fHalfFontHeight);
@@ -307,12 +341,22 @@ void TGeneralAxis::DrawTickLabel(int16_t pixel, const Str255& label, bool major)
     start = box.top;
     end = box.bottom;
   }
+}
+
+bool TGeneralAxis::ClaimLabelSpace(int32_t start, int32_t end) {
   const int32_t space = CharWidth('0');
-  if (fHasDrawnLabel && start < fDrawnLabelEnd + space && end + space > fDrawnLabelStart) return;
+  if (fHasDrawnLabel && start < fDrawnLabelEnd + space && end + space > fDrawnLabelStart) return false;
   fHasDrawnLabel = true;
   fDrawnLabelStart = start;
   fDrawnLabelEnd = end;
-  DrawStringInBox(label, box, IsHorizontalCode() ? 1 : -1);
+  return true;
+}
+
+void TGeneralAxis::DrawTickLabel(int16_t pixel, const Str255& label, bool major) {
+  Rect box;
+  int32_t start = 0, end = 0;
+  PlaceTickLabel(pixel, label, major, box, start, end);
+  if (ClaimLabelSpace(start, end)) DrawStringInBox(label, box, IsHorizontalCode() ? 1 : -1);
 }
 
 // ---- TGraphGrid -----------------------------------------------------------------------------------

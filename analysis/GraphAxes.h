@@ -5,7 +5,9 @@
 // fill what is left, so the plot rectangle, the axis line and the grid line up.
 //
 // Tick labels of a vertical axis get as many digits as it takes for neighbouring labels to differ
-// (the stored numeric format keeps its digits; only the working one is raised), up to
+// and, on a numeric axis in fixed notation, for no label to round its tick's value (ticks at 0.25
+// apart read 0.75, not 0.8) (the stored numeric format keeps its digits; only the working one is
+// raised), up to
 // kMaxAxisLabelDigits: labels that no number of digits tells apart (two ticks of one residue, two
 // equal text labels) stop the search there.
 //
@@ -87,10 +89,16 @@ class TGeneralAxis : public TGraphAxis {
   void DrawAxisLine() override;
   virtual void DrawTick(int16_t pixel, bool major);
   // A label that would come nearer than a digit's width to the label drawn before it is left out
-  // (its tick stays): long axes, whose labels are wide, keep them apart.
+  // (its tick stays): long axes, whose labels are wide, keep them apart. Ticks outside the shown
+  // range (the first of a round alignment) are not drawn, but their labels take their places in
+  // that spacing.
   virtual void DrawTickLabel(int16_t pixel, const Str255& label, bool major);
 
  private:
+  // The box a tick's label is drawn in, and the span it takes along the axis.
+  void PlaceTickLabel(int16_t pixel, const Str255& label, bool major, Rect& box, int32_t& start, int32_t& end);
+  // Takes the span for a label unless it comes too near the last one taken.
+  bool ClaimLabelSpace(int32_t start, int32_t end);
   int16_t fHalfFontHeight = 0;
   int16_t fLinePosition = 0;
   std::unique_ptr<CAxisTickIterator> fTicks;

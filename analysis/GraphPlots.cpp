@@ -11,6 +11,7 @@
 #include "analysis/DataSets.h"
 #include "analysis/GraphAxes.h"
 #include "analysis/GraphResults.h"
+#include "analysis/ResultsView.h"
 #include "app/BlockStream.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
@@ -255,6 +256,7 @@ void TGraphPlot::DrawPoints(bool all, const VRect& area) {
 void TGraphPlot::Draw(const VRect& area) {
   try {
     DrawPoints(true, area);
+    DrawNothingFoundNote();
   } catch (const CException_AC& failure) {
     if (failure.GetError() != eofErr) throw;
     // The point set's stream ended early: the view shows what it could draw, and the user hears
@@ -264,6 +266,15 @@ void TGraphPlot::Draw(const VRect& area) {
       ShowAnalysisError(kPlotDataUnreadableError, fAnalysis->GetArgsName());
     }
   }
+}
+
+void TGraphPlot::DrawNothingFoundNote() {
+  // The result's first point set is its curve (later ones hold marks, which may well be empty).
+  TGraphResults* graph = AsGraphResults(fItem);
+  if (graph == nullptr || fPoints == nullptr || fPoints->GetCount() != 0 || graph->DataSets().GetCount() < 1 ||
+      graph->GetDataSet(1) != fPoints)
+    return;
+  DrawFigureNote(NothingFoundNote(fAnalysis, fItem), ExtentLessOverhang());
 }
 
 void TGraphPlot::GetIndexRange(const Rect& area, int32_t& first, int32_t& last) {
@@ -648,6 +659,13 @@ void TAmbiguousPlot::DrawRange(int32_t first, int32_t last) {
 
 void TColoredLinePlot::SetUpMapping() {
   TGraphPlot::SetUpMapping();
+  // The chain keeps a margin inside its part: its runs reach the ends of its ranges, and drawn
+  // to the edge they would touch the title above, the legend below and the figure's sides.
+  if (fPlotRect.right - fPlotRect.left > 4 * kChainMargin && fPlotRect.bottom - fPlotRect.top > 4 * kChainMargin) {
+    InsetRect(&fPlotRect, kChainMargin, kChainMargin);
+    fXAxis->SetPixelSpan(fPlotRect, true);
+    fYAxis->SetPixelSpan(fPlotRect, false);
+  }
   for (int32_t n = 1; n <= 4; ++n) fSources[n - 1] = FindGroupPlot(this, n);
 }
 

@@ -48,7 +48,9 @@ class TGraphPlot : public TOutputPart {
   // The plot rectangle less the x axis overhang, narrowed to the pixels of points from and to.
   virtual void GetPlotRect(Rect& rect, int32_t from, int32_t to);
   virtual void DrawPoints(bool all, const VRect& area);
+  // The points, and on the curve of a finished run that holds none, the note that says why.
   void Draw(const VRect& area) override;
+  void DrawNothingFoundNote();
   // One vertical stroke per pixel column from fromH to toH (plot coordinates).
   virtual void DrawCondensed(int16_t fromH, int16_t toH);
   virtual void DrawRange(int32_t first, int32_t last);
@@ -204,8 +206,11 @@ class TAmbiguousPlot : public TGraphPlot {
   bool CanDrawByArea() override { return false; }
 };
 
+// The chain of a secondary-structure prediction drawn as squiggles, each run in the colour of its
+// state's curve, kept kChainMargin pixels inside its part.
 class TColoredLinePlot : public TGraphPlot {
  public:
+  static constexpr int16_t kChainMargin = 8;
   TColoredLinePlot() = default;
   TColoredLinePlot(const TColoredLinePlot& other, TEventHandler* handler) : TGraphPlot(other, handler) {}
   MCopyable* Clone(TEventHandler* handler) const override { return new TColoredLinePlot(*this, handler); }

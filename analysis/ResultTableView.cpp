@@ -122,6 +122,7 @@ void TResultTableView::ApplyColumnWidths() {
 void TResultTableView::AutoSizeColumns() {
   if (fDrawer == nullptr) return;
   const int32_t rows = fDrawer->CountShownRows();
+  fMeasuredWidth = 0;
   for (int32_t column = 0; column <= fDrawer->CountColumns(); ++column) {
     int16_t width = 0;
     bool last = false;
@@ -131,9 +132,12 @@ void TResultTableView::AutoSizeColumns() {
       uint32_t extra = 0;
       int16_t justification = 0;
       if (PaneOfCell(cell) != nullptr) GetCellTextStyle(cell, style, extra, justification);
-      width = std::max(width, fDrawer->MeasureCell(TableCell{row == 0 ? 0 : fDrawer->GetShownRow(row), column}, style, last));
+      // Asked with the displayed row, as every cell question is: a drawer that hides rows maps it
+      // to its own row itself.
+      width = std::max(width, fDrawer->MeasureCell(cell, style, last));
     }
     SetColumnWidth(column, width);
+    if (column > 0 || GetRowsPane() != nullptr) fMeasuredWidth += width;
   }
 }
 

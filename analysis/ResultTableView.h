@@ -68,9 +68,13 @@ class TResultTableView : public TTableDataView {
   void ApplyColumnWidths();
   // Each column as wide as its widest measured cell (nothing is stored).
   void AutoSizeColumns();
+  // The widths of the columns as last measured by AutoSizeColumns, added up (0 before): a
+  // stretched last column may be cut to the view, and this is what the view needs.
+  int32_t GetMeasuredWidth() const { return fMeasuredWidth; }
 
  private:
   bool fSavesWidths = false;
+  int32_t fMeasuredWidth = 0;
   std::unique_ptr<TResultCellDrawer> fDrawer;
 };
 

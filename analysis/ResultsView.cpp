@@ -1,6 +1,7 @@
 #include "analysis/ResultsView.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisArgs.h"
@@ -11,8 +12,12 @@
 #include "app/GeneralInfo.h"
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
+#include "platform/resources/Resources.h"
+#include "platform/core/TextUtils.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/Events.h"
 #include "platform/gfx/QuickDraw.h"
 #include "sequence/SequenceSpecifier.h"
@@ -28,6 +33,7 @@ MRecalculator* gRecalculator = nullptr;
 constexpr IDType kLegendID = 'Lege';
 constexpr IDType kFirstPlotID = 'grph';
 constexpr int16_t kStatusFontSize = 9;
+constexpr int16_t kNoteFontSize = 10;
 constexpr int16_t kBadgeWidth = 35;
 constexpr int16_t kBadgeHeight = 12;
 
@@ -88,6 +94,58 @@ int32_t& ResultsFormatPart() {
 MRecalculator::~MRecalculator() = default;
 void SetRecalculator(MRecalculator* recalculator) { gRecalculator = recalculator; }
 MRecalculator* GetRecalculator() { return gRecalculator; }
+
+Str255 NothingFoundNote(TAnalysis* run, const TAnalysisResults* item) {
+  if (run == nullptr || item == nullptr || run->GetState() != kRunFinished || run->GetArgs() == nullptr)
+    return Str255();
+  return run->GetArgs()->DescribeNothingFound(*item);
+}
+
+void DrawFigureNote(const Str255& text, const Rect& box) {
+  if (text.empty() || box.right <= box.left || box.bottom <= box.top) return;
+  PenNormal();
+  TextMode(srcOr);
+  int16_t geneva = 0;
+  GetFNum("geneva", &geneva);
+  TextFont(geneva);
+  TextSize(kNoteFontSize);
+  TextFace(italic);
+  ForeColor(blackColor);
+  FontInfo info;
+  GetFontInfo(&info);
+  const int16_t lineHeight = int16_t(info.ascent + info.descent + info.leading);
+  // Word-wrapped to the box's width, as many lines as the box holds, centred both ways.
+  const int16_t width = int16_t(std::max(box.right - box.left - 8, 1));
+  std::vector<Str255> lines;
+  Str255 line;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    const Str255 word = text.substr(at, end - at);
+    const Str255 longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && StringWidth(longer) > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+    at = end + 1;
+  }
+  if (!line.empty()) lines.push_back(line);
+  const auto fit = size_t(std::max((box.bottom - box.top) / std::max<int16_t>(lineHeight, 1), 1));
+  if (lines.size() > fit) {
+    lines.resize(fit);
+    lines.back() += "...";
+  }
+  for (Str255& shown : lines) TruncateStringToWidth(shown, width, true, true);
+  int16_t top = int16_t(box.top + (box.bottom - box.top - int32_t(lines.size()) * lineHeight) / 2);
+  for (const Str255& shown : lines) {
+    const Rect row{top, box.left, int16_t(top + lineHeight), box.right};
+    DrawJustifiedString(shown, row, info.ascent, 1, 0, true);
+    top = int16_t(top + lineHeight);
+  }
+  TextFace(normal);
+}
 
 // ---- TOutputView ----------------------------------------------------------------------------------
 
@@ -449,8 +507,14 @@ Str255 TResultsView::GetStatusMessage() {
   if (fAnalysis == nullptr) return Str255();
   const int32_t state = fAnalysis->GetState();
   if (state == kRunFinished) return Str255();
-  if (state == kRunCopied || state == kRunSaved || state == kRunSavedRequest || state == kRunFailed)
-    return (fAnalysis->GetArgsName() + kIncompleteText).substr(0, kMaxPString);
+  if (state == kRunCopied || state == kRunSaved || state == kRunSavedRequest || state == kRunFailed) {
+    // The message says how the run ended, where the badge would stand apart from it.
+    const int16_t item = state == kRunCopied           ? kRunCopiedItem
+                         : state == kRunFailed         ? (fAnalysis->WasCancelled() ? kRunCancelledItem : kRunFailedItem)
+                                                       : kRunSavedItem;
+    const std::string params[4] = {fAnalysis->GetArgsName(), {}, {}, {}};
+    return TruncatePString(SubstituteParams(GetIndString(kUnfinishedRunTexts, item), params));
+  }
   if (CanDrawPartialResults()) return Str255();
   return (fAnalysis->GetTitle() + kWorkInProgressText).substr(0, kMaxPString);
 }
@@ -501,7 +565,9 @@ void TResultsView::GetStatusBadgeRect(Rect& rect) const {
 }
 
 void TResultsView::DrawStatusBadge(bool frame) {
-  if (fAnalysis == nullptr || fAnalysis->GetState() == kRunFinished) return;
+  // Only a run that goes shows its progress there; how an unfinished run ended is in the view's
+  // message (a lone "failed" in the corner of a figure without a frame reads as stray text).
+  if (fAnalysis == nullptr || fAnalysis->GetState() >= kRunFinished) return;
   FocusSaver focus;
   if (!IsFocused() && !Focus()) return;
   PenState pen;
@@ -543,6 +609,13 @@ void TResultsView::DrawStatusBadge(bool frame) {
 void TResultsView::SelectAllParts() {
   for (TOutputView* part : Parts())
     if (!part->IsPartSelected()) part->SetPartSelected(true);
+}
+
+std::string TResultsView::TextToCopy() {
+  CHandleOwner bytes(NewHandle(0));
+  CHandleStream_AC stream(bytes.Get());
+  WriteText(stream);
+  return HandleToString(bytes.Get());
 }
 
 bool TResultsView::EditResultsFormat() {
@@ -789,4 +862,16 @@ void RegisterResultsViewClasses() {
   RegisterClass<TOutputView>("TOutputView");
   RegisterClass<TOutputGroup>("TOutputGroup");
   RegisterClass<TResultsView>("TResultsView");
+}
+
+// ---- TResultsCopyCommand --------------------------------------------------------------------------
+
+TResultsCopyCommand::TResultsCopyCommand(TResultsView* view) : TCommand(cCopy, view, false, false), fView(view) {
+  SetChangesClipboard(true);
+}
+
+void TResultsCopyCommand::Perform() {
+  const std::string text = fView != nullptr ? fView->TextToCopy() : std::string();
+  ClearCurrentScrap();
+  PutScrapFlavor(kTextFlavor, 0, text);
 }

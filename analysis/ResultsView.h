@@ -4,9 +4,9 @@
 // run has finished it shows the run's title followed by " Work in progress." (or, when its user
 // value allows partial drawing, its parts as far as they go), with a small status badge in its
 // top-right corner; then it lays out and draws a stack of output parts (titles, labels, axes,
-// legends, graphs, tables), each showing one result object of the run. A run stored while it was
-// still going, copied, or failed shows " Incomplete: use recalculate to start over." after the
-// parameters' name. The view recalculates on request, carries its parts' formatting over a
+// legends, graphs, tables), each showing one result object of the run. A run that was cancelled,
+// failed, or was stored or copied while it was still going says so in its place, with the
+// parameters' name and the advice to recalculate, and draws no badge. The view recalculates on request, carries its parts' formatting over a
 // recalculation and over saving, and stores the whole run with itself.
 //
 // TOutputView is the base of every part and part group: it knows the run whose results it shows
@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "analysis/AnalysisResults.h"
+#include "platform/framework/Command.h"
 #include "platform/framework/CommandNumbers.h"
 #include "ui/AnalysisView.h"
 #include "ui/DocumentView.h"
@@ -70,11 +71,20 @@ constexpr int16_t kResultsMenuID = 38;
 constexpr int16_t kTableResultsMenuID = 35;
 // The texts a results view shows in place of its parts.
 constexpr const char* kWorkInProgressText = " Work in progress.";
-constexpr const char* kIncompleteText = " Incomplete: use recalculate to start over.";
+// How a run ended before it finished (string list 23812, ^0 the parameters' name).
+constexpr ResID kUnfinishedRunTexts = 23812;
+enum : int16_t { kRunCancelledItem = 1, kRunFailedItem = 2, kRunSavedItem = 3, kRunCopiedItem = 4 };
 
 // The part whose format the next edit-results-format command opens (1 title, 2 x axis, 3 y axis,
 // 4 plot or thresholds); a double-click on a part sets it, and the command resets it to 1.
 int32_t& ResultsFormatPart();
+
+// The note that a part of a finished run's figure shows where its result holds nothing
+// (TAnalysisArgs::DescribeNothingFound); empty while the run goes on, when it failed, and without
+// a run.
+Str255 NothingFoundNote(TAnalysis* run, const TAnalysisResults* item);
+// Draws a figure's note centred in the box, in small italic type wrapped to the box's width.
+void DrawFigureNote(const Str255& text, const Rect& box);
 
 // What runs an analysis again (the analysis server): the run with its output settings pointing
 // at the view's place; with the panel the user may change the parameters first. Installed by the
@@ -220,6 +230,9 @@ class TResultsView : public TAnalysisView, public MResultsView {
   int16_t GetViewMenuID() override { return GetResultsMenuID(); }
   virtual void SelectAllParts();
   virtual bool EditResultsFormat();
+  // What Edit > Copy puts on the clipboard while the view's parts are being worked in: the text
+  // the view writes for the clipboard.
+  virtual std::string TextToCopy();
   void HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) override;
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
@@ -268,6 +281,17 @@ class TResultsView : public TAnalysisView, public MResultsView {
   std::unique_ptr<TAnalysis, RunDisposer> fAnalysis;
   std::unique_ptr<TFormatString> fFormatCache;
   bool fFormatStale = true;
+};
+
+// Puts the text a results view gives to copy (TResultsView::TextToCopy) on the clipboard in place
+// of what was there: Edit > Copy of a view whose parts are being worked in; not undoable.
+class TResultsCopyCommand : public TCommand {
+ public:
+  explicit TResultsCopyCommand(TResultsView* view);
+  void Perform() override;
+
+ private:
+  TResultsView* fView;
 };
 
 void RegisterResultsViewClasses();

@@ -234,6 +234,19 @@ void TTableObject::LayoutChildren() {
     frame.bottom -= CutRowHeight(*table);
     fMoreRowsNote = VRect{frame.bottom, frame.left, frame.bottom + kMoreRowsNoteHeight, frame.right};
   }
+  // A finished run's table without rows says, under its titles, what was not found: a bare
+  // header reads as a result not shown.
+  const VRect oldNothing = fNothingFoundNote;
+  fNothingFoundNote = VRect{};
+  if (ShowsNothingFound()) {
+    const int32_t top = std::min(frame.top + TableNaturalHeight(*table), frame.bottom);
+    fNothingFoundNote = VRect{top, frame.left, top + kNothingFoundNoteHeight, frame.right};
+    frame.bottom = top;
+  }
+  if (fNothingFoundNote != oldNothing) {
+    if (!oldNothing.IsEmpty()) InvalidateVRect(oldNothing);
+    if (!fNothingFoundNote.IsEmpty()) InvalidateVRect(fNothingFoundNote);
+  }
   table->SetFrame(frame, true);
   if (fMoreRowsNote != oldNote) {
     if (!oldNote.IsEmpty()) InvalidateVRect(oldNote);
@@ -241,11 +254,26 @@ void TTableObject::LayoutChildren() {
   }
 }
 
+bool TTableObject::ShowsNothingFound() {
+  return fResults != nullptr && fDrawer != nullptr && fDrawer->CountRows() == 0 &&
+         !NothingFoundNote(fAnalysis, fResults).empty();
+}
+
 int32_t TTableObject::GetNaturalHeight() {
   TResultTableView* table = GetTableView();
   if (table == nullptr) return GetExtent().Height();
+  // A table without rows ends at its titles, with the note that nothing was found below them.
+  if (ShowsNothingFound())
+    return table->GetFrame().top - GetExtent().top + TableNaturalHeight(*table) + kNothingFoundNoteHeight;
   const int32_t around = GetExtent().Height() - table->GetFrame().Height() - fMoreRowsNote.Height();
   return around + TableNaturalHeight(*table);
+}
+
+int32_t TTableObject::GetNaturalWidth() {
+  TResultTableView* table = GetTableView();
+  if (table == nullptr) return GetExtent().Width();
+  const int32_t around = GetExtent().Width() - table->GetFrame().Width();
+  return around + table->GetContentExtent().left + std::max(table->GetPanesNaturalSize().h, table->GetMeasuredWidth());
 }
 
 TTableObject::RowsNotShown TTableObject::CountRowsNotShown() {
@@ -268,6 +296,8 @@ TTableObject::RowsNotShown TTableObject::CountRowsNotShown() {
 void TTableObject::Draw(const VRect& area) {
   TOutputGroup::Draw(area);
   VRect note;
+  if (!fNothingFoundNote.IsEmpty() && SectVRect(fNothingFoundNote, area, note))
+    DrawFigureNote(NothingFoundNote(fAnalysis, fResults), ViewToQDRect(fNothingFoundNote));
   if (fMoreRowsNote.IsEmpty() || !SectVRect(fMoreRowsNote, area, note)) return;
   const RowsNotShown hidden = CountRowsNotShown();
   if (!hidden.Any()) return;
@@ -391,7 +421,7 @@ bool TTableResultsView::HandleMenuCommand(CommandNumber command) {
                                              table->GetPrinter()->DoMenuCommand(command))
     return true;
   if (command == cCopy) {
-    PostCommand(new TTableResultsCopyCommand(this));
+    PostCommand(new TResultsCopyCommand(this));
     return true;
   }
   if (command == cToggleTableDisplay) {
@@ -440,7 +470,11 @@ void TTableResultsView::FitToTable(bool redraw) {
   const int32_t wanted = around + group->GetNaturalHeight();
   // No further than the bottom of the page the figure starts on (the first page that ends below
   // its top), so that it prints whole.
+  // Wider, never narrower, to show every column whole (a long motif name or pattern), no further
+  // than the right of that page.
+  const int32_t wantedWidth = bounds.Width() - group->GetFrame().Width() + group->GetNaturalWidth();
   int32_t limit = kMaxFittedTableHeight;
+  int32_t widthLimit = kMaxFittedTableWidth;
   if (MFigureContainer* parent = GetParent()) {
     std::vector<VRect> pages;
     int32_t gap = 0;
@@ -448,6 +482,7 @@ void TTableResultsView::FitToTable(bool redraw) {
     for (const VRect& page : pages)
       if (page.bottom > bounds.top && bounds.left < page.right && bounds.right > page.left) {
         limit = page.bottom - bounds.top;
+        widthLimit = page.right - bounds.left;
         break;
       }
   }
@@ -456,11 +491,13 @@ void TTableResultsView::FitToTable(bool redraw) {
   limit = std::min(limit, RoomAboveFigureBelow());
   // A figure too near the page's end to show much keeps room for its title and a few rows.
   const int32_t height = std::max(std::min(wanted, limit), std::min(wanted, bounds.Height()));
-  if (height == bounds.Height()) {
+  const int32_t width = std::max(bounds.Width(), std::min(wantedWidth, widthLimit));
+
+  if (height == bounds.Height() && width == bounds.Width()) {
     group->LayoutChildren();  // the note follows the filled table
     return;
   }
-  SetBounds(VRect{bounds.top, bounds.left, bounds.top + height, bounds.right}, redraw);
+  SetBounds(VRect{bounds.top, bounds.left, bounds.top + height, bounds.left + width}, redraw);
 }
 
 int32_t TTableResultsView::RoomAboveFigureBelow() const {
@@ -588,19 +625,6 @@ void TTableResultsView::EndEditing() {
 bool TTableResultsView::IsEditing() const {
   TResultTableView* table = TableView();
   return table != nullptr && table->HasScrollBars();
-}
-
-// ---- TTableResultsCopyCommand --------------------------------------------------------------------
-
-TTableResultsCopyCommand::TTableResultsCopyCommand(TTableResultsView* view)
-    : TCommand(cCopy, view, false, false), fView(view) {
-  SetChangesClipboard(true);
-}
-
-void TTableResultsCopyCommand::Perform() {
-  const std::string text = fView != nullptr ? fView->SelectionText() : std::string();
-  ClearCurrentScrap();
-  PutScrapFlavor('TEXT', 0, text);
 }
 
 // ---- TSummaryResultsView -------------------------------------------------------------------------

@@ -41,8 +41,11 @@ constexpr IDType kTitlePartID = 'titl';
 // rows).
 constexpr ResID kTableNoteTexts = 23810;
 constexpr int16_t kMoreRowsNoteHeight = 14;
+constexpr int16_t kNothingFoundNoteHeight = 22;
 // The tallest a table results figure is made to show its rows outside any page layout.
 constexpr int32_t kMaxFittedTableHeight = 720;
+// The widest a table results figure is made to show its columns outside any page layout.
+constexpr int32_t kMaxFittedTableWidth = 1000;
 
 class TTableObject : public TOutputGroup {
  public:
@@ -88,6 +91,8 @@ class TTableObject : public TOutputGroup {
 
   // The height the group needs to show the title and every row of the table.
   int32_t GetNaturalHeight();
+  // The width the group needs to show every column whole.
+  int32_t GetNaturalWidth();
   // What the table view does not show of its rows (nothing while it has scroll bars): the rows
   // below the last one it shows, and whether that one is cut (only a row taller than the whole
   // table is: the table otherwise ends at the bottom of its last whole row).
@@ -100,11 +105,16 @@ class TTableObject : public TOutputGroup {
   // The note under the rows of a table that does not show them all: what follows.
   void Draw(const VRect& area) override;
   const VRect& GetMoreRowsNote() const { return fMoreRowsNote; }
+  // The strip under the column titles of a finished run's table without rows, which says what
+  // was not found; empty otherwise.
+  const VRect& GetNothingFoundNote() const { return fNothingFoundNote; }
+  bool ShowsNothingFound();
 
  private:
   TResultCellDrawer* fDrawer = nullptr;  // owned by the table view
   TTableResults* fResults = nullptr;     // owned by the run
   VRect fMoreRowsNote;                   // the note's strip below the rows; empty when all rows show
+  VRect fNothingFoundNote;               // the note's strip under the titles of a table without rows
 };
 
 class TTableResultsView : public TResultsView {
@@ -126,6 +136,8 @@ class TTableResultsView : public TResultsView {
   TTableObject* GetTableObject();
   // The text a copy of the selection puts on the clipboard (Mac OS Roman, CR line ends).
   std::string SelectionText();
+  // Copy takes the selected title and cells.
+  std::string TextToCopy() override { return SelectionText(); }
 
   // The formatting window with the residue axis format and the title format of the results;
   // answers false (the window's items tell their own changes).
@@ -140,7 +152,9 @@ class TTableResultsView : public TResultsView {
   bool IsEditing() const override;
   // Sizes the figure to show every row of its table: from its top down to the end of the table,
   // no further than the bottom of the page it starts on (or kMaxFittedTableHeight without pages)
-  // nor over a figure below it; a table taller than that says what follows.
+  // nor over a figure below it; a table taller than that says what follows. A figure narrower than
+  // its columns is widened to show them whole, no further than the right of that page (or
+  // kMaxFittedTableWidth).
   void FitToTable(bool redraw);
 
  private:
@@ -159,16 +173,6 @@ class TTextTableResultsView : public TTableResultsView {
   TTextTableResultsView(const TTextTableResultsView& other, TEventHandler* handler) : TTableResultsView(other, handler) {}
   MCopyable* Clone(TEventHandler* handler) const override;
   int16_t GetResultsMenuID() override { return kResultsMenuID; }
-};
-
-// Copies the selected title and cells of a table results view as text; not undoable.
-class TTableResultsCopyCommand : public TCommand {
- public:
-  explicit TTableResultsCopyCommand(TTableResultsView* view);
-  void Perform() override;
-
- private:
-  TTableResultsView* fView;
 };
 
 

@@ -2,6 +2,7 @@
 #include "analyses/comparison/GlobalAlign.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "analyses/comparison/AlignmentMatrix.h"
@@ -88,6 +89,34 @@ T* Sub(TView* panel, IDType id) {
 }
 
 
+
+// The letter a pair is scored by: an RNA text shows U where the sequence holds T, which scores
+// (and counts as identical) as T.
+uint8_t ScoredLetter(bool dna, uint8_t letter) {
+  if (!dna) return letter;
+  return letter == 'U' ? 'T' : letter == 'u' ? 't' : letter;
+}
+
+// Hands the two aligned texts to `take` in pieces of equal length from their start, as far as the
+// shorter reaches.
+template <class Take>
+void ForEachPieceOfColumns(TGlobalAlignResults& results, Take take) {
+  if (results.FirstText() == nullptr || results.SecondText() == nullptr) return;
+  TBlockStream& first = results.FirstText()->DataStream();
+  TBlockStream& second = results.SecondText()->DataStream();
+  const int64_t n = std::min(first.GetSize(), second.GetSize());
+  first.SetPosition(0);
+  second.SetPosition(0);
+  std::vector<uint8_t> a, b;
+  for (int64_t at = 0; at < n; at += kClassPiece) {
+    const auto count = size_t(std::min<int64_t>(kClassPiece, n - at));
+    a.resize(count);
+    b.resize(count);
+    first.ReadBytes(a.data(), int64_t(count));
+    second.ReadBytes(b.data(), int64_t(count));
+    take(a, b);
+  }
+}
 
 }  // namespace
 
@@ -257,6 +286,7 @@ void TGlobalAlignArgs::Compute() {
   fMatrix->DropTraceback();
   fTraceback.reset();
   ClassifyColumns(*result);
+  result->fCounts.reset();
   result->fMean = result->fDeviation = result->fZScore = 0;
   result->fCountAbove = 0;
   if (fSettings.significance) RunSignificanceTest(*result, *first, *second);
@@ -294,42 +324,48 @@ void TGlobalAlignArgs::RunSignificanceTest(TGlobalAlignResults& results, TAbstra
 
 void TGlobalAlignArgs::ClassifyColumns(TGlobalAlignResults& results) {
   if (results.FirstText() == nullptr || results.SecondText() == nullptr || results.Classes() == nullptr) return;
-  TBlockStream& first = results.FirstText()->DataStream();
-  TBlockStream& second = results.SecondText()->DataStream();
-  TBlockStream& classes = results.Classes()->DataStream();
-  const int64_t n = first.GetSize();
-  first.SetPosition(0);
-  second.SetPosition(0);
-  classes.SetPosition(0);
   std::unique_ptr<TScoringTable> table = MakeScoringTable();
   const bool dna = dynamic_cast<TDnaScoringTable*>(table.get()) != nullptr;
-  std::vector<uint8_t> a, b;
-  for (int64_t at = 0; at < n; at += kClassPiece) {
-    const auto count = size_t(std::min<int64_t>(kClassPiece, n - at));
-    a.resize(count);
-    b.resize(count);
-    first.ReadBytes(a.data(), int64_t(count));
-    second.ReadBytes(b.data(), int64_t(count));
-    for (size_t k = 0; k < count; ++k) {
-      uint8_t kind = 3;
-      if (a[k] != '-' && b[k] != '-') {
-        // An RNA text shows U where the sequence holds T: it scores as T.
-        auto base = [dna](uint8_t letter) -> uint8_t {
-          if (!dna) return letter;
-          return letter == 'U' ? 'T' : letter == 'u' ? 't' : letter;
-        };
-        const int32_t d = table->Score(base(a[k]), base(b[k]));
-        for (uint8_t i = 0; i < 3; ++i)
-          if (d >= fSettings.thresholds[i]) {
-            kind = i;
-            break;
-          }
-      }
-      a[k] = kind;
+  TBlockStream& classes = results.Classes()->DataStream();
+  classes.SetPosition(0);
+  std::vector<uint8_t> kinds;
+  ForEachPieceOfColumns(results, [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    kinds.assign(a.size(), 3);
+    for (size_t k = 0; k < a.size(); ++k) {
+      if (a[k] == '-' || b[k] == '-') continue;
+      const int32_t d = table->Score(ScoredLetter(dna, a[k]), ScoredLetter(dna, b[k]));
+      for (uint8_t i = 0; i < 3; ++i)
+        if (d >= fSettings.thresholds[i]) {
+          kinds[k] = i;
+          break;
+        }
     }
-    classes.WriteBytes(a.data(), int64_t(count));
-  }
+    if (!kinds.empty()) classes.WriteBytes(kinds.data(), int64_t(kinds.size()));
+  });
   classes.SetSize(classes.GetPosition());
+}
+
+AlignmentCounts TGlobalAlignArgs::CountColumns(TGlobalAlignResults& results) {
+  std::unique_ptr<TScoringTable> table = MakeScoringTable();
+  const bool dna = dynamic_cast<TDnaScoringTable*>(table.get()) != nullptr;
+  AlignmentCounts counts;
+  ForEachPieceOfColumns(results, [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    counts.length += int64_t(a.size());
+    for (size_t k = 0; k < a.size(); ++k) {
+      if (a[k] == '-' || b[k] == '-') {
+        ++counts.gaps;
+        continue;
+      }
+      const uint8_t x = ScoredLetter(dna, a[k]), y = ScoredLetter(dna, b[k]);
+      if (std::toupper(x) == std::toupper(y)) {
+        ++counts.identities;
+        ++counts.similarities;
+      } else if (table->Score(x, y) > 0) {
+        ++counts.similarities;
+      }
+    }
+  });
+  return counts;
 }
 
 void TGlobalAlignArgs::CleanUp() {

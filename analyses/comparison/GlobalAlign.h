@@ -32,6 +32,7 @@
 class AutoFileStream;
 class TAlignmentMatrix;
 class TGlobalAlignResults;
+struct AlignmentCounts;
 class TScoringTable;
 struct RandomGenerator;
 
@@ -96,6 +97,9 @@ class TGlobalAlignArgs : public TAnalysisArgs {
   std::unique_ptr<TScoringTable> MakeScoringTable();
   // Gives every aligned column of the results its class (the third data set).
   void ClassifyColumns(TGlobalAlignResults& results);
+  // Counts the identical pairs, the similar ones (a positive score in the table, identities
+  // included, as EMBOSS needle counts them) and the columns with a gap.
+  AlignmentCounts CountColumns(TGlobalAlignResults& results);
 
   GlobalAlignSettings& Settings() { return fSettings; }
   const GlobalAlignSettings& Settings() const { return fSettings; }

@@ -54,7 +54,13 @@ enum : int16_t {
   kDeviationLabel = 15,
   kShufflesAboveLabel = 16,
   kNotAvailableLabel = 17,
+  kIdentityLabel = 18,
+  kSimilarityLabel = 19,
+  kGapsLabel = 20,
 };
+
+// The lines of the column counts (identity, similarity, gaps) among the parameters.
+constexpr int32_t kCountLines = 3;
 
 constexpr IDType kThresholdFields[3] = {'thr0', 'thr1', 'thr2'};
 constexpr IDType kClassFields[4] = {'chr0', 'chr1', 'chr2', 'chr3'};
@@ -79,6 +85,16 @@ RGBColor ReadColor(const uint8_t* in) {
 void ReadPiece(TBlockStream& stream, std::vector<uint8_t>& out, int64_t count) {
   out.resize(size_t(std::max<int64_t>(0, std::min(count, stream.GetSize() - stream.GetPosition()))));
   if (!out.empty()) stream.ReadBytes(out.data(), int64_t(out.size()));
+}
+
+// A count over the alignment's length and as a percentage, as EMBOSS needle writes it:
+// "224/300 (74.7%)".
+Str255 FormatCount(int64_t count, int64_t length) {
+  char text[64];
+  const double percent = length > 0 ? 100.0 * double(count) / double(length) : 0.0;
+  std::snprintf(text, sizeof text, "%lld/%lld (%.1f%%)", static_cast<long long>(count),
+                static_cast<long long>(length), percent);
+  return text;
 }
 
 void WriteCString(CStream_AC& stream, const std::string& text) {
@@ -112,13 +128,15 @@ TGlobalAlignPlot::TGlobalAlignPlot() { fText.font = 1; fText.size = 12; }
 TGlobalAlignPlot::TGlobalAlignPlot(const TGlobalAlignPlot& other, TEventHandler* handler)
     : TOutputPart(other, handler), fStyles(other.fStyles), fText(other.fText) {}
 
-TGlobalAlignArgs* TGlobalAlignPlot::GetArgs() const {
+TAnalysis* TGlobalAlignPlot::GetRun() const {
   for (TView* v = GetSuperView(); v != nullptr; v = v->GetSuperView())
-    if (auto* results = dynamic_cast<TResultsView*>(v)) {
-      TAnalysis* analysis = results->GetAnalysis();
-      return analysis != nullptr ? dynamic_cast<TGlobalAlignArgs*>(analysis->GetArgs()) : nullptr;
-    }
+    if (auto* results = dynamic_cast<TResultsView*>(v)) return results->GetAnalysis();
   return nullptr;
+}
+
+TGlobalAlignArgs* TGlobalAlignPlot::GetArgs() const {
+  TAnalysis* analysis = GetRun();
+  return analysis != nullptr ? dynamic_cast<TGlobalAlignArgs*>(analysis->GetArgs()) : nullptr;
 }
 
 TGlobalAlignResults* TGlobalAlignPlot::GetAlignment() const { return dynamic_cast<TGlobalAlignResults*>(fItem); }
@@ -143,16 +161,35 @@ int32_t TGlobalAlignPlot::ResiduesPerLine(int32_t width) {
   return std::clamp((width - 2 * m.number) / m.letter, kMinAlignedPerLine, kMaxAlignedPerLine);
 }
 
+int32_t TGlobalAlignPlot::ParameterLineCount() {
+  TGlobalAlignArgs* args = GetArgs();
+  int32_t lines = 10;
+  if (args != nullptr && !args->Settings().useTable) ++lines;
+  if (args != nullptr && args->Settings().significance) lines += 4;
+  if (Counts() != nullptr) lines += kCountLines;
+  return lines;
+}
+
+const AlignmentCounts* TGlobalAlignPlot::Counts() {
+  TGlobalAlignResults* results = GetAlignment();
+  TGlobalAlignArgs* args = GetArgs();
+  if (results == nullptr) return nullptr;
+  // Only a finished run's texts are the alignment: counts of a run still going would stay behind.
+  if (!results->fCounts && args != nullptr && GetRun()->GetState() == kRunFinished) {
+    try {
+      results->fCounts = args->CountColumns(*results);
+    } catch (const std::exception&) {
+      // A table that cannot be read again leaves the counts out; the alignment still shows.
+    }
+  }
+  return results->fCounts ? &*results->fCounts : nullptr;
+}
+
 int32_t TGlobalAlignPlot::CountLines(int32_t residuesPerLine) {
   TGlobalAlignResults* results = GetAlignment();
   if (results == nullptr) return fItem != nullptr ? 1 : 0;  // the note that there is nothing to show
-  TGlobalAlignArgs* args = GetArgs();
   int32_t lines = 0;
-  if (fStyles.showParameters) {
-    lines = 10;
-    if (args != nullptr && !args->Settings().useTable) ++lines;
-    if (args != nullptr && args->Settings().significance) lines += 4;
-  }
+  if (fStyles.showParameters) lines = ParameterLineCount();
   if (fStyles.showAlignment) {
     const int64_t n = results->FirstText() != nullptr ? results->FirstText()->GetDataLength() : 0;
     const int64_t blocks = (n + residuesPerLine - 1) / residuesPerLine;
@@ -191,6 +228,11 @@ std::vector<std::pair<Str255, Str255>> TGlobalAlignPlot::ParameterLines() {
   lines.emplace_back(Label(kGapExtendLabel), FormatTwoDecimals(settings.gapExtend));
   lines.emplace_back(Label(settings.endGapsPenalised ? kEndGapsPenalisedLabel : kEndGapsFreeLabel), Str255());
   lines.emplace_back(Label(settings.upperPath ? kUpperPathLabel : kLowerPathLabel), Str255());
+  if (const AlignmentCounts* counts = Counts()) {
+    lines.emplace_back(Label(kIdentityLabel), FormatCount(counts->identities, counts->length));
+    lines.emplace_back(Label(kSimilarityLabel), FormatCount(counts->similarities, counts->length));
+    lines.emplace_back(Label(kGapsLabel), FormatCount(counts->gaps, counts->length));
+  }
   lines.emplace_back(Label(kScoreLabel), FormatTwoDecimals(results->fScore));
   // A z-score that is not a number counts as not 0.
   if (results->fZScore != 0 || std::isnan(results->fZScore)) {
@@ -451,13 +493,7 @@ VCoordinate TGlobalAlignPlot::AdjustPageBreak(VHSelect vhs, VCoordinate proposed
   const Measures m = Measure();
   VCoordinate b = proposed - proposed % m.line;
   if (fStyles.showAlignment) {
-    int32_t header = 0;
-    if (fStyles.showParameters) {
-      TGlobalAlignArgs* args = GetArgs();
-      header = 10 + ((args != nullptr && !args->Settings().useTable) ? 1 : 0) +
-               ((args != nullptr && args->Settings().significance) ? 4 : 0);
-      header *= m.line;
-    }
+    const int32_t header = fStyles.showParameters ? ParameterLineCount() * m.line : 0;
     const int32_t block = m.line * (3 + (fStyles.showSymbols ? 1 : 0));
     if (header < b) b -= (b - header) % block;
   }

@@ -1,8 +1,9 @@
 // The plot of a global alignment: a block of parameter lines (names, scores and penalties, the
-// score and, after a significance test, its figures), then the aligned pair in blocks of as many
-// columns as fit the width (20 to 100), each residue in the colour of its column's class, residue
-// numbers at both ends of every line and, optionally, a line of class symbols between the two
-// sequences. The same layout is written as plain text for the clipboard and text export. The
+// identities, similarities and gaps, each a count over the alignment's length and a percentage as
+// EMBOSS needle gives them, the score and, after a significance test, its figures), then the
+// aligned pair in blocks of as many columns as fit the width (20 to 100), each residue in the
+// colour of its column's class, residue numbers at both ends of every line and, optionally, a line
+// of class symbols between the two sequences. The same layout is written as plain text for the clipboard and text export. The
 // class colours, symbols and show switches are the part's format; the colours dialog edits them
 // together with the three class thresholds of the parameters and classifies the columns again.
 //
@@ -22,10 +23,12 @@
 #include "analysis/OutputParts.h"
 #include "ui/RequiredTextFields.h"
 
+class TAnalysis;
 class TGlobalAlignArgs;
 class TGlobalAlignResults;
+struct AlignmentCounts;
 
-// The strings of the parameter lines (labels 1-16) and the colours dialog's message (item 7).
+// The strings of the parameter lines (labels 1-16, 18-20) and the colours dialog's message (item 7).
 constexpr ResID kAlignmentLabels = 32207;
 constexpr ResID kAlignmentMessages = 32204;
 constexpr int16_t kThresholdsOutOfOrderItem = 7;
@@ -60,13 +63,19 @@ class TGlobalAlignPlot : public TOutputPart {
   void WriteFormatData(CStream_AC& stream, int16_t part) override;
   void Draw(const VRect& area) override;
 
-  // The parameters of the analysis that the enclosing results view shows; null without one.
+  // The run that the enclosing results view shows, and its parameters; null without one.
+  TAnalysis* GetRun() const;
   TGlobalAlignArgs* GetArgs() const;
   TGlobalAlignResults* GetAlignment() const;
   // Residues per line for an area of that width.
   int32_t ResiduesPerLine(int32_t width);
   // The number of lines the plot needs.
   int32_t CountLines(int32_t residuesPerLine);
+  // The lines of the parameters, the blank line after them included.
+  int32_t ParameterLineCount();
+  // The identities, similarities and gaps of the alignment, worked out on first use; null without
+  // the parameters of its run (whose table scores the pairs).
+  const AlignmentCounts* Counts();
   // Keeps the frame's top-left corner; takes the width and height the alignment needs in the area.
   void FitToWidth(const VRect& area);
   // The page break on the axis nearest above the proposed one that falls between parameter lines

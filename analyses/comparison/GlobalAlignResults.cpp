@@ -52,7 +52,8 @@ TGlobalAlignResults::TGlobalAlignResults(const TGlobalAlignResults& other, TBloc
     : TNotebookResults(other, newOwner), fFirstNumbering(other.fFirstNumbering),
       fSecondNumbering(other.fSecondNumbering), fFirstName(other.fFirstName), fSecondName(other.fSecondName),
       fTableName(other.fTableName), fScore(other.fScore), fMean(other.fMean), fDeviation(other.fDeviation),
-      fZScore(other.fZScore), fCountAbove(other.fCountAbove), fLineWidth(other.fLineWidth) {
+      fZScore(other.fZScore), fCountAbove(other.fCountAbove), fLineWidth(other.fLineWidth),
+      fCounts(other.fCounts) {
   TakeDataSets();
 }
 

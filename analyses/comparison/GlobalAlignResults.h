@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "analysis/AnalysisResults.h"
 #include "analysis/SequenceInputStream.h"
@@ -24,6 +25,15 @@ constexpr size_t kMaxAlignedNameLength = 63;
 constexpr int32_t kLastVersionWithShortLineWidth = 0x01507000;
 constexpr int32_t kFirstVersionWithListedAlignmentTexts = 0x01506001;
 constexpr int32_t kLastVersionWithAlignmentTitle = 7;
+
+// The columns of an alignment as biologists compare alignments: identical pairs, similar pairs
+// (identities included), columns with a gap in either sequence, out of all columns.
+struct AlignmentCounts {
+  int64_t length = 0;
+  int64_t identities = 0;
+  int64_t similarities = 0;
+  int64_t gaps = 0;
+};
 
 class TGlobalAlignResults : public TNotebookResults {
  public:
@@ -59,6 +69,8 @@ class TGlobalAlignResults : public TNotebookResults {
   float fZScore = 0;
   int32_t fCountAbove = 0;
   int32_t fLineWidth = kDefaultAlignmentLineWidth;
+  // Worked out from the texts and the scoring table when first shown; not stored.
+  std::optional<AlignmentCounts> fCounts;
 
  protected:
   TGlobalAlignResults(const TGlobalAlignResults& other, TBlockStreamDocument* newOwner);

@@ -1,6 +1,7 @@
 #include "analyses/comparison/GlobalAlignView.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "analyses/comparison/GlobalAlignPlot.h"
 #include "analyses/comparison/GlobalAlignResults.h"
@@ -72,6 +73,22 @@ void TGlobalAlignTitle::PlaceInLayout(const LayoutMargins& stacked, const Layout
 }
 
 // ---- TGlobalAlignContainer ------------------------------------------------------------------------
+
+TGlobalAlignContainer::TGlobalAlignContainer(const TGlobalAlignContainer& other, TEventHandler* handler)
+    : TOutputPart(other, handler) {
+  TScroller* scroller = other.GetScroller();
+  TGlobalAlignPlot* plot = other.GetPlot();
+  if (scroller == nullptr || plot == nullptr || GetPlot() != nullptr) return;
+  auto* copy = new TScroller(this, scroller->GetLocation(), scroller->GetSize(), scroller->GetSizeDeterminer(hSel),
+                             scroller->GetSizeDeterminer(vSel));
+  copy->SetIdentifier(scroller->GetIdentifier());
+  copy->fScrollUnit = scroller->fScrollUnit;
+  std::unique_ptr<MCopyable> plotCopy(plot->Clone(handler));
+  auto* view = dynamic_cast<TView*>(plotCopy.get());
+  if (view == nullptr) RequireThrow();
+  copy->AddSubView(view);
+  (void)plotCopy.release();
+}
 
 TGlobalAlignPlot* TGlobalAlignContainer::GetPlot() const {
   return FindFirst<TGlobalAlignPlot>(const_cast<TGlobalAlignContainer*>(this));
@@ -207,6 +224,9 @@ void TGlobalAlignResultsView::EnableMenuCommands() {
   enableChecked(cShowAlignment, present && plot->Styles().showAlignment);
   enableChecked(cShowClassSymbols, present && plot->Styles().showSymbols);
   Enable(cAlignmentColors, present && plot->GetAlignment() != nullptr && plot->GetArgs() != nullptr);
+  // Double-clicked, the view is the target in place of the notebook that copies selected figures:
+  // Copy takes the alignment's text.
+  Enable(cCopy, present);
   if (present)
     if (auto* printer = dynamic_cast<TStdPrintHandler*>(plot->GetBehaviorWithIdentifier('prnt')))
       printer->EnablePrintCommands();
@@ -217,6 +237,10 @@ bool TGlobalAlignResultsView::HandleMenuCommand(CommandNumber command) {
   if (plot != nullptr)
     if (auto* printer = dynamic_cast<TStdPrintHandler*>(plot->GetBehaviorWithIdentifier('prnt')))
       if (printer->HandlePrintCommand(command)) return true;
+  if (command == cCopy && plot != nullptr) {
+    PostCommand(new TResultsCopyCommand(this));
+    return true;
+  }
   bool handled = true;
   switch (command) {
     case cShowAlignmentParameters:

@@ -1,9 +1,10 @@
 // The notebook view of a global alignment: a title band and a container whose scroller holds the
 // alignment plot. The view's menu switches the parameters, the alignment and the class symbols on
 // and off and opens the colours dialog; the view gives the clipboard and text export the alignment
-// as text, prints the plot with page breaks between blocks, and, while edited in place, shows
-// scroll bars so that a long alignment can be scrolled inside the notebook. When a run finishes
-// the view grows to show the whole alignment, within the height of a page.
+// as text (Edit > Copy also while the alignment is double-clicked to be worked in), prints the
+// plot with page breaks between blocks, and, while edited in place, shows scroll bars so that a
+// long alignment can be scrolled inside the notebook. When a run finishes the view grows to show
+// the whole alignment, within the height of a page.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,10 @@ class TGlobalAlignTitle : public TOutputLabel {
 class TGlobalAlignContainer : public TOutputPart {
  public:
   TGlobalAlignContainer() = default;
-  TGlobalAlignContainer(const TGlobalAlignContainer& other, TEventHandler* handler) : TOutputPart(other, handler) {}
+  // The framework's scroller makes no copy of itself, so a copied container would lose the plot
+  // with it (a copied or pasted alignment showing and writing nothing): the copy makes the
+  // scroller again around a copy of the plot.
+  TGlobalAlignContainer(const TGlobalAlignContainer& other, TEventHandler* handler);
   MCopyable* Clone(TEventHandler* handler) const override { return new TGlobalAlignContainer(*this, handler); }
   void GetSelectionFormat(TFormatString& format, int16_t part) override;
   void ApplyFormat(const TFormatString* format, int16_t part, bool redraw) override;

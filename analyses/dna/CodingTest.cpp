@@ -245,8 +245,9 @@ void TTestCodeArgs::ProfileSequence(int32_t firstX) {
 void TGCCodingArgs::CreateResults() {
   std::unique_ptr<TResidueResults> profile = NewProfile(*this, kGCCodingViewKind, 4, 1.0f);
   if (TAxisFormat* y = profile->GetYAxis()) {
-    y->fShowAxis = true;
-    y->fShowTitle = y->fMajorLabels = y->fMinorLabels = false;
+    // The fractions at the major ticks can be read off; the position's name stands beside the axis.
+    y->fShowAxis = y->fMajorLabels = true;
+    y->fShowTitle = y->fMinorLabels = false;
     y->SetReferenceValue(0.5f);
   }
   if (TAxisFormat* x = profile->GetXAxis()) {

@@ -1,6 +1,7 @@
 #include "analyses/dna/CodonPreference.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "analysis/Analysis.h"
@@ -28,11 +29,13 @@ constexpr int32_t kCountChunk = 100;
 constexpr int32_t kBasesPerYield = 1000;
 constexpr int32_t kReadPiece = 65536;
 
-// The y axis shows only its line; the x axis nothing (the fourth item's shows the positions).
+// The y axis shows its line and the values at its major ticks, without a title (the frame's name
+// stands beside it), so that a preference can be read off the curve; the x axis nothing (the
+// fourth item's shows the positions).
 void HideCurveAxes(TGraphResults& result) {
   if (TAxisFormat* y = result.GetYAxis()) {
-    y->fShowAxis = true;
-    y->fShowTitle = y->fMajorLabels = y->fMinorLabels = false;
+    y->fShowAxis = y->fMajorLabels = true;
+    y->fShowTitle = y->fMinorLabels = false;
   }
   if (TAxisFormat* x = result.GetXAxis()) x->fShowAxis = x->fShowTitle = false;
 }
@@ -199,6 +202,12 @@ bool TCodonPreferenceArgs::Finish(TCloneableList* results) {
   }
   // Curves of a sequence too short for a window (0 and 1 each) leave the range 0 to 1.
   if (!(maximum > minimum)) maximum = minimum + 1;
+  // Widened to whole steps of the axes' ticks, which start at the range's minimum: the values at
+  // the ticks are round numbers (0.50, 0.75, ...) that can be read off.
+  if (const double step = AutomaticMajorStep(minimum, maximum); step > 0) {
+    minimum = float(std::floor(double(minimum) / step) * step);
+    maximum = float(std::ceil(double(maximum) / step) * step);
+  }
   for (int32_t item = 1; item <= 4; ++item) {
     auto* result = dynamic_cast<TGraphResults*>(results->At(item));
     if (result == nullptr) continue;

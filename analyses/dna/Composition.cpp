@@ -11,6 +11,7 @@
 #include "app/Copyable.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/View.h"
@@ -189,6 +190,18 @@ void TCompositionArgs::ReadIndexes(uint8_t* buffer, int32_t count) {
   TSequenceStream* input = GetInputStream(1);
   input->Read(buffer, count);
   for (int32_t i = 0; i < count; ++i) buffer[i] = DNACharToIndex(buffer[i]);
+}
+
+Str255 TCompositionArgs::DescribeNothingFound(const TAnalysisResults& item) {
+  const auto* graph = dynamic_cast<const TGraphResults*>(&item);
+  const TAxisFormat* x = graph != nullptr ? graph->GetXAxis() : nullptr;
+  if (x == nullptr) return TAnalysisArgs::DescribeNothingFound(item);
+  float first = 0, last = 0;
+  x->GetFullRange(first, last);
+  const auto length = int64_t(last - first) + 1;  // the residue axis runs from index 0 to length - 1
+  if (length > fWindow) return TAnalysisArgs::DescribeNothingFound(item);
+  const std::string params[4] = {std::to_string(std::max<int64_t>(length, 0)), std::to_string(fWindow), {}, {}};
+  return TruncatePString(SubstituteParams(CompositionText(kWindowDoesNotFitItem), params));
 }
 
 void TCompositionArgs::Compute() {

@@ -56,6 +56,7 @@ enum : ClassID_AC {
 // Texts of the composition analyses (string list 21001): 1 "Occurences", 2 "Percentage", 3
 // "Other", 4 the prefix of a percent axis title, 5 the separator of the bases in it.
 constexpr ResID kCompositionStrings = 21001;
+constexpr int16_t kWindowDoesNotFitItem = 6;
 // Items of the axis titles list (23800) the histograms use: the value axis of counts is titled
 // "Count" (item 5; item 8 names residues, which is not what that axis shows).
 constexpr int16_t kCategoryAxisTitle = 1;
@@ -103,6 +104,9 @@ class TCompositionArgs final : public TAnalysisArgs {
   // One residue graph (view kind 27) with one evenly spaced point set.
   void CreateResults() override;
   void Compute() override;
+  // A sequence no longer than the window has no window position to plot: the graph says so,
+  // with both lengths (item 6 of string list 21001).
+  Str255 DescribeNothingFound(const TAnalysisResults& item) override;
 
   // The y-axis title: the percent prefix when percent is set, then the chosen bases in the order
   // A C T G, separated; expected gets 25 for each chosen base.

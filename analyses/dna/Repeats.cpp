@@ -10,6 +10,7 @@
 #include "app/Copyable.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/EditText.h"
 #include "platform/resources/Alerts.h"
@@ -67,13 +68,14 @@ class RepeatScan {
   void Run() {
     const int32_t w = fSettings.wordLength;
     if (w < 1 || fLength < 1) return;
-    const bool circular = fInput.IsWholeCircle();
-    const int64_t last =
-        circular ? int64_t(fLength) - fSettings.minimum - w - 1 : int64_t(fLength) - fSettings.minimum - 2 * int64_t(w);
+    const int64_t last = LastWord();
     if (last < 0) return;
-    const int64_t d = fSettings.noMaximum ? fLength : fSettings.maximum;
-    const int64_t step = last / 100;
-    int64_t untilProgress = step;
+    // Progress follows the comparisons made, not the words: without a maximum separation the
+    // first words are compared with almost the whole sequence and the last with nothing, so a
+    // count of words would stand at 0 % for a long time on a genome.
+    int64_t total = 0;
+    for (int64_t n = 0; n <= last; ++n) total += Work(n);
+    int64_t done = 0;
     int32_t untilYield = kYieldWords;
     for (int64_t n = 0; n <= last; ++n) {
       ReadWord(n);
@@ -85,19 +87,16 @@ class RepeatScan {
         std::vector<uint8_t> word(fWord);
         ReverseComplementBytes(word.data(), fWord.data(), w);
       }
-      const int64_t s0 = n + fSettings.minimum + w;
-      const int64_t end = circular ? std::max<int64_t>(fLength - 1, n + fLength - d - w) : int64_t(fLength) - w;
-      const int64_t s1 = std::min(n + w + d - 1, end);
+      int64_t s0 = 0, s1 = 0;
+      CopyRange(n, s0, s1);
       if (s1 >= s0) {
         if (fInMemory)
           CompareInMemory(n, s0, s1);
         else
           CompareThroughStream(n, s0, s1);
       }
-      if (step > 0 && --untilProgress <= 0) {
-        if (fRun != nullptr) fRun->ReportProgress(int16_t((n + 1) * 100 / (last + 1)), true);
-        untilProgress = step;
-      }
+      done += Work(n);
+      if (fRun != nullptr) fRun->ReportProgress(int16_t(done * 100 / total), true);
       if (--untilYield <= 0) {
         if (fRun != nullptr) fRun->YieldAndCheckCancel();
         untilYield = kYieldWords;
@@ -106,6 +105,29 @@ class RepeatScan {
   }
 
  private:
+  // The last word start that can have a copy after it.
+  int64_t LastWord() const {
+    const int64_t w = fSettings.wordLength;
+    return fInput.IsWholeCircle() ? int64_t(fLength) - fSettings.minimum - w - 1
+                               : int64_t(fLength) - fSettings.minimum - 2 * w;
+  }
+
+  // The starts s0 .. s1 of the copies that word n is compared with (none when s1 < s0).
+  void CopyRange(int64_t n, int64_t& s0, int64_t& s1) const {
+    const int64_t w = fSettings.wordLength;
+    const int64_t d = fSettings.noMaximum ? fLength : fSettings.maximum;
+    s0 = n + fSettings.minimum + w;
+    const int64_t end = fInput.IsWholeCircle() ? std::max<int64_t>(fLength - 1, n + fLength - d - w) : int64_t(fLength) - w;
+    s1 = std::min(n + w + d - 1, end);
+  }
+
+  // The work of word n: reading it, and one comparison per copy.
+  int64_t Work(int64_t n) const {
+    int64_t s0 = 0, s1 = 0;
+    CopyRange(n, s0, s1);
+    return 1 + std::max<int64_t>(s1 - s0 + 1, 0);
+  }
+
   void ReadWord(int64_t n) {
     const int32_t w = fSettings.wordLength;
     if (fInMemory)
@@ -286,6 +308,12 @@ void TFindDnaRepeatsArgs::CreateResults() {
                                                       fKind == 0, entries, fSettings.inverted);
   GetRunResults()->Append(results.get());
   fResults = results.release();
+}
+
+Str255 TFindDnaRepeatsArgs::DescribeNothingFound(const TAnalysisResults&) {
+  const int16_t item = fKind != 0 ? kNoPeptideRepeatsItem : fSettings.inverted ? kNoInvertedRepeatsItem : kNoDirectRepeatsItem;
+  const std::string params[4] = {std::to_string(fSettings.wordLength), std::to_string(fSettings.mismatches), {}, {}};
+  return TruncatePString(SubstituteParams(GetIndString(kNothingFoundSearchTexts, item), params));
 }
 
 void TFindDnaRepeatsArgs::Compute() {

@@ -64,6 +64,8 @@ class TFindDnaRepeatsArgs : public TAnalysisArgs {
   void CreateResults() override;
   void Compute() override;
   void CleanUp() override;
+  // Names the kind of repeat, its word length and the differences allowed.
+  Str255 DescribeNothingFound(const TAnalysisResults& item) override;
 
   int32_t fKind = 0;  // 0 nucleotide, 1 peptide
   RepeatSettings fSettings;

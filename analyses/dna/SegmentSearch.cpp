@@ -548,6 +548,10 @@ void TFindDnaSequenceArgs::Compute() {
                  });
 }
 
+Str255 TFindDnaSequenceArgs::DescribeNothingFound(const TAnalysisResults&) {
+  return GetIndString(kNothingFoundSearchTexts, kNoSegmentChainItem);
+}
+
 void TFindDnaSequenceArgs::CleanUp() {
   fResults = nullptr;
   TAnalysisArgs::CleanUp();

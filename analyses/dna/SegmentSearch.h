@@ -49,6 +49,15 @@ constexpr int32_t kNoTypedMaximum = 2147483647;
 constexpr int16_t kFindResultsViewKind = 32;
 // Why a parameter set cannot be searched: the items of string list 32203 that say so.
 constexpr ResID kSegmentMessages = 32203;
+// What a search that found nothing says (string list 21060): 1 direct, 2 inverted, 3 peptide
+// repeats (^0 the word length, ^1 the differences allowed), 4 chains of segments.
+constexpr ResID kNothingFoundSearchTexts = 21060;
+enum : int16_t {
+  kNoDirectRepeatsItem = 1,
+  kNoInvertedRepeatsItem = 2,
+  kNoPeptideRepeatsItem = 3,
+  kNoSegmentChainItem = 4,
+};
 enum : int16_t {
   kEmptyPatternItem = 4,
   kUnusedMismatchesItem = 6,
@@ -156,6 +165,7 @@ class TFindDnaSequenceArgs : public TAnalysisArgs {
   void CreateResults() override;
   void Compute() override;
   void CleanUp() override;
+  Str255 DescribeNothingFound(const TAnalysisResults& item) override;
 
   int32_t fKind = 0;  // 0 nucleotide, 1 peptide
   std::unique_ptr<TSegmentList> fSegments;

@@ -23,7 +23,9 @@ namespace {
 
 constexpr char kFirstColumnTitle[] = "First aa";
 constexpr char kSecondColumnTitle[] = "Matching sequence";
-constexpr int16_t kLongestMeasuredText = 400;
+// The widest a matching sequence or a pattern makes its column; the figure is widened to its
+// columns no further than its page.
+constexpr int16_t kLongestMeasuredText = 1000;
 constexpr int16_t kDocumentationOffset = 16;
 
 }  // namespace
@@ -165,15 +167,16 @@ int16_t TPrositeCellDrawer::MeasureCell(TableCell cell, const CellTextStyle& sty
   last = true;
   if (cell.column == 1) return MeasuredTextWidth(kFirstColumnTitle, style);
   if (cell.column >= 2) {
-    // The matched texts of every row, so that none is cut short (the pattern on the first line
-    // may be as long as 254 residues: it is cut to the column).
+    // The pattern on the first line and the matched texts of every row, so that none is cut
+    // short; past kLongestMeasuredText (a pattern may be as long as 254 residues) the text is
+    // cut to the column.
     const int16_t title = MeasuredTextWidth(kSecondColumnTitle, style);
     last = cell.row >= CountShownRows();
     const int32_t entry = ShownEntry(cell.row);
     if (entry == 0 || !HasTextCells()) return title;
     std::vector<ProteinHit> hits;
     Results()->ReadHits(entry, hits);
-    int16_t widest = title;
+    int16_t widest = std::max(title, MeasuredTextWidth(Results()->ReadEntryHeader(entry).pattern, style));
     for (const ProteinHit& hit : hits) widest = std::max(widest, MeasuredTextWidth(hit.text, style));
     return std::min(widest, kLongestMeasuredText);
   }

@@ -28,7 +28,8 @@ constexpr float kGarnierInitialRange = 325.0f;
 
 // ---- Shared result making -------------------------------------------------------------------------
 
-// A graph of the prediction: only the first shows its title; the axes themselves are not drawn.
+// A graph of the prediction: only the first shows its title; its axes are not drawn (a curve's y
+// axis is shown again by NameCurve, the state strip's axes by LabelStates and ShowResidueAxis).
 void HideAxesAndTitle(TGraphResults& result, bool showTitle) {
   if (!showTitle)
     if (TTitleFormat* title = result.GetTitleFormat()) title->SetShown(false);
@@ -39,11 +40,16 @@ void HideAxesAndTitle(TGraphResults& result, bool showTitle) {
   if (TAxisFormat* y = result.GetYAxis()) y->fShowAxis = false;
 }
 
-// A sum or average curve: its y title names the state, its reference line marks the threshold.
+// A sum or average curve: its y title names the state, its reference line marks the threshold,
+// and its y axis gives the values at the major ticks, so that a curve's height (above 100, above
+// 0) can be read off.
 void NameCurve(TGraphResults& result, const char* name, float reference) {
   if (TAxisFormat* y = result.GetYAxis()) {
     y->SetTitle(name);
     y->fShowTitle = true;
+    y->fShowAxis = true;
+    y->fMajorLabels = true;
+    y->fMinorLabels = false;
     y->SetReferenceValue(reference);
   }
 }

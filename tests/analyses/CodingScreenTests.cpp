@@ -233,9 +233,11 @@ TEST_F(CodingOnScreen, TheCurvesStandAboveTheirORFsWithTheirPlotAreasLinedUp) {
     const char* name;
     std::vector<const char*> texts;
   } cases[] = {
-      {kCodonPreferenceID, "codon-preference", {"Codon Preference: NC_005816|", "Frame 1|", "Frame 3|"}},
-      {kTestCodeID, "coding-test", {"Coding Test: NC_005816|", "TESTCODE|", "+1|"}},
-      {kGCCodingID, "gc-coding", {"GC Coding: NC_005816|", "GC at position 1|", "GC at position 3|", "-3|"}},
+      // The curves' values can be read off their y axes, at round ticks written exactly.
+      {kCodonPreferenceID, "codon-preference", {"Codon Preference: NC_005816|", "Frame 1|", "Frame 3|", "0.75|", "1.00|"}},
+      {kTestCodeID, "coding-test", {"Coding Test: NC_005816|", "TESTCODE|", "+1|", "0.5|", "1.0|"}},
+      {kGCCodingID, "gc-coding",
+       {"GC Coding: NC_005816|", "GC at position 1|", "GC at position 3|", "-3|", "0.25|", "0.50|"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

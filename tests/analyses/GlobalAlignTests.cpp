@@ -23,17 +23,21 @@
 #include "analysis/DataSets.h"
 #include "analysis/TitleFormat.h"
 #include "app/TempFile.h"
+#include "app/ViewDocument.h"
 #include "app/BlockStream.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/files/FileStream.h"
 #include "platform/files/Files.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/EventHandler.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/SequenceStream.h"
+#include "ui/DocumentView.h"
 #include "tests/analyses/ComparisonTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -317,6 +321,16 @@ TEST(ShuffleCodes, EveryCopyIsAFreshPermutation) {
 
 // ---- Through the framework ------------------------------------------------------------------------
 
+// The proteins and DNA the comparisons with needle were made on, by name; and Quillon's table for
+// each of needle's matrix names.
+std::map<std::string, std::string> ComparisonSequences() {
+  std::map<std::string, std::string> sequences = ReadFastaFile("analyses/comparison-proteins.fasta");
+  for (auto& [name, residues] : ReadFastaFile("analyses/comparison-dna.fasta")) sequences[name] = residues;
+  return sequences;
+}
+const std::map<std::string, std::string> kNeedleTables = {
+    {"BLOSUM62", "BLOSUM62"}, {"BLOSUM45", "BLOSUM45"}, {"PAM250", "PAM250"}, {"NUC.4.4", "IUB DNA"}};
+
 class GlobalAlignment : public ComparisonTest {
  protected:
   static TGlobalAlignResults& Results(TAnalysis& run) {
@@ -342,11 +356,9 @@ class GlobalAlignment : public ComparisonTest {
 };
 
 TEST_F(GlobalAlignment, ScoresEqualThoseOfNeedleAndBiopython) {
-  std::map<std::string, std::string> sequences = ReadFastaFile("analyses/comparison-proteins.fasta");
-  for (auto& [name, residues] : ReadFastaFile("analyses/comparison-dna.fasta")) sequences[name] = residues;
+  std::map<std::string, std::string> sequences = ComparisonSequences();
   std::istringstream rows(ReadFileBytes(DataPath("analyses/global-align-scores.tsv")));
-  const std::map<std::string, std::string> tables = {
-      {"BLOSUM62", "BLOSUM62"}, {"BLOSUM45", "BLOSUM45"}, {"PAM250", "PAM250"}, {"NUC.4.4", "IUB DNA"}};
+  const std::map<std::string, std::string>& tables = kNeedleTables;
   int checked = 0;
   for (std::string line; std::getline(rows, line);) {
     if (line.empty() || line[0] == '#') continue;
@@ -572,6 +584,71 @@ TEST_F(GlobalAlignment, TheViewExportsTheAlignmentAsText) {
   EXPECT_TRUE(plot->Styles().showParameters);
 }
 
+// The identities, similarities (identities included) and gaps over the alignment's length, as
+// EMBOSS needle counted them for the same pairs and settings (global-align-counts.tsv); the
+// figure's parameters and the text give them as needle does, count over length and percentage.
+TEST_F(GlobalAlignment, IdentitiesSimilaritiesAndGapsAreCountedAsNeedleCountsThem) {
+  std::map<std::string, std::string> sequences = ComparisonSequences();
+  std::istringstream rows(ReadFileBytes(DataPath("analyses/global-align-counts.tsv")));
+  const std::map<std::string, std::string>& tables = kNeedleTables;
+  int checked = 0;
+  for (std::string line; std::getline(rows, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string a, b, matrix, go, ge, ends;
+    int64_t length = 0, identities = 0, similarities = 0, gaps = 0;
+    fields >> a >> b >> matrix >> go >> ge >> ends >> length >> identities >> similarities >> gaps;
+    SCOPED_TRACE(line);
+    const int32_t kind = sequences[a].find_first_not_of("ACGT") == std::string::npos ? 1 : 2;
+    TAnalysis* run = AlignTable(sequences[a], sequences[b], kind, tables.at(matrix), std::stof(go), std::stof(ge),
+                                ends == "penalised");
+    ASSERT_EQ(run->GetState(), kRunFinished);
+    const AlignmentCounts counts = dynamic_cast<TGlobalAlignArgs*>(run->GetArgs())->CountColumns(Results(*run));
+    EXPECT_EQ(counts.length, length);
+    EXPECT_EQ(counts.identities, identities);
+    EXPECT_EQ(counts.similarities, similarities);
+    EXPECT_EQ(counts.gaps, gaps);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 8);
+  // The first pair in its figure's text: after the penalties, before the score.
+  auto* view = dynamic_cast<TGlobalAlignResultsView*>(fNotebooks.placed.front().get());
+  ASSERT_NE(view, nullptr);
+  MemoryStream text;
+  view->WriteText(text);
+  std::string exported = Bytes(text);
+  std::replace(exported.begin(), exported.end(), '\r', '\n');
+  EXPECT_NE(exported.find("End gaps penalised\nGaps placed early in the first sequence among equal alignments\n"
+                          "Identity: 113/142 (79.6%)\nSimilarity: 119/142 (83.8%)\nGaps: 13/142 (9.2%)\n"
+                          "Score: 564.50\n"),
+            std::string::npos)
+      << exported;
+}
+
+// Edit > Copy of a selected alignment puts a copy of the figure on the clipboard: the copy holds
+// the plot with its alignment (the framework's scroller around it makes no copy of itself), and
+// its text on the clipboard is the whole alignment.
+TEST_F(GlobalAlignment, ACopiedAlignmentKeepsItsPlotAndPutsItsTextOnTheClipboard) {
+  TAnalysis* run = AlignTable("ACGTACGTTTACGTACGTTT", "GTACGTTTACGAACG", 1, "", 2.5f, 0.3f, false);
+  ASSERT_EQ(run->GetState(), kRunFinished);
+  auto* view = dynamic_cast<TGlobalAlignResultsView*>(fNotebooks.placed.front().get());
+  ASSERT_NE(view, nullptr);
+  MemoryStream original;
+  view->WriteText(original);
+  TViewDocument document(nullptr, kUnknownType);
+  auto* copy = dynamic_cast<TGlobalAlignResultsView*>(view->Clone(&document));
+  ASSERT_NE(copy, nullptr);
+  ClaimClipboard(copy);
+  ASSERT_NE(copy->GetPlot(), nullptr);
+  EXPECT_NE(copy->GetPlot()->GetAlignment(), nullptr);
+  std::string clipped;
+  ASSERT_EQ(GetScrapFlavorData(kTextFlavor, clipped), noErr);
+  EXPECT_EQ(clipped, Bytes(original));
+  EXPECT_NE(clipped.find("      1   ACGTACGTTTACGTACGTTT   20"), std::string::npos) << clipped;
+  EXPECT_NE(clipped.find("Identity: "), std::string::npos) << clipped;
+  ClearClipboardView();
+}
+
 // ---- The plot laid out ---------------------------------------------------------------------------
 
 class GlobalAlignmentOnScreen : public GlobalAlignment {
@@ -600,20 +677,43 @@ TEST_F(GlobalAlignmentOnScreen, LinesHold20To100ResiduesAndPagesBreakBetweenBloc
   ASSERT_NE(plot, nullptr);
   EXPECT_EQ(plot->ResiduesPerLine(10), kMinAlignedPerLine);
   EXPECT_EQ(plot->ResiduesPerLine(100000), kMaxAlignedPerLine);
-  // Laid out 20 residues a line: 10 parameter lines (and one for match and mismatch), 12 blocks of
-  // 4 lines and the line after them.
+  // Laid out 20 residues a line: 10 parameter lines (and one for match and mismatch, three for the
+  // identities, similarities and gaps), 12 blocks of 4 lines and the line after them.
   plot->FitToWidth(VRect{0, 0, 400, 10});
-  EXPECT_EQ(plot->CountLines(kMinAlignedPerLine), 11 + 12 * 4 + 1);
+  EXPECT_EQ(plot->CountLines(kMinAlignedPerLine), 14 + 12 * 4 + 1);
   const int32_t lineHeight = plot->GetFrame().Height() / plot->CountLines(kMinAlignedPerLine);
   ASSERT_GT(lineHeight, 0);
   // A break proposed inside the fifth block moves up to where that block starts.
-  const int32_t header = 11 * lineHeight;
+  const int32_t header = 14 * lineHeight;
   const int32_t proposed = header + 4 * 4 * lineHeight + 2 * lineHeight + lineHeight / 2;
   EXPECT_EQ(plot->AdjustPageBreak(vSel, proposed), header + 4 * 4 * lineHeight);
   EXPECT_EQ(plot->AdjustPageBreak(hSel, proposed), proposed);
   // Without the symbols a block is 3 lines.
   plot->Styles().showSymbols = false;
-  EXPECT_EQ(plot->CountLines(kMinAlignedPerLine), 11 + 12 * 3 + 1);
+  EXPECT_EQ(plot->CountLines(kMinAlignedPerLine), 14 + 12 * 3 + 1);
+}
+
+// Double-clicked, the alignment is the window's target in place of the notebook (whose Copy takes
+// selected figures): Edit > Copy stays enabled and puts the alignment's text on the clipboard.
+TEST_F(GlobalAlignmentOnScreen, CopyOfTheAlignmentAsTargetPutsItsTextOnTheClipboard) {
+  TAnalysis* run = AlignTable("ACGTACGTTTACGTACGTTT", "GTACGTTTACGAACG", 1, "", 2.5f, 0.3f, false);
+  ASSERT_EQ(run->GetState(), kRunFinished);
+  auto* view = dynamic_cast<TGlobalAlignResultsView*>(fNotebooks.placed.back().get());
+  ASSERT_NE(view, nullptr);
+  static std::map<CommandNumber, bool> enabled;
+  enabled.clear();
+  TEventHandler::SetCommandEnabler([](CommandNumber command, bool on) { enabled[command] = on; });
+  view->EnableMenuCommands();
+  TEventHandler::SetCommandEnabler(nullptr);
+  EXPECT_TRUE(enabled[cCopy]);
+  PutScrapFlavor(kTextFlavor, 0, "what was there");
+  fDispatcher->RunGuarded([&] { EXPECT_TRUE(view->HandleMenuCommand(cCopy)); });
+  std::string clipped;
+  ASSERT_EQ(GetScrapFlavorData(kTextFlavor, clipped), noErr);
+  MemoryStream text;
+  view->WriteText(text);
+  EXPECT_EQ(clipped, Bytes(text));
+  EXPECT_NE(clipped.find("Identity: "), std::string::npos) << clipped;
 }
 
 }  // namespace

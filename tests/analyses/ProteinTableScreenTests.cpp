@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -26,7 +27,9 @@
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/EditText.h"
+#include "platform/framework/ImageExport.h"
 #include "platform/framework/Window.h"
+#include "platform/gfx/Pictures.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
 #include "tests/analyses/AnalysesTestSupport.h"
@@ -358,6 +361,60 @@ TEST_F(ProteinTablesOnScreen, TheMotifFilterTakesItsBoundsAsTheyAreAndDocumentat
   EXPECT_NE(text->GetText().find("written for Quillon"), std::string::npos) << text->GetText();
   EXPECT_FALSE(text->fEditable);
   Save(documentation, "motif-documentation");
+}
+
+// The motif tables' columns are sized to what they hold, and the figure widened to its columns:
+// every shown motif's name and pattern is drawn whole, when motifs without hits leave rows out
+// (the sizing then asks for the rows shown, not for the entries behind them) and when a pattern
+// is wider than its matches, its title and the figure first placed.
+TEST_F(ProteinTablesOnScreen, TheMotifTablesColumnsHoldTheNamesAndPatternsWhole) {
+  InstallPrositeFiles(DataPath("analyses/prosite-test.dat"), DataPath("analyses/prosite-test.doc"));
+  const struct {
+    int32_t analysis;
+    const char* residues;  // empty: P39896
+    bool rowsLeftOut;
+  } cases[] = {{kPrositeMotifSearchID, "", true}, {kPrositeFindID, "MNGTANPSANKSVDEGHKALEAGAS", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.analysis);
+    TSequence* protein = NewSequence(*c.residues ? c.residues : ResiduesOfDataFile("sequence/bio-P39896.sp"), 2, "prot");
+    TAnalysis* run = RunAnalysis(c.analysis, DocumentOf(protein), protein, [](TAnalysisArgs& args) {
+      if (auto* find = dynamic_cast<TPrositeFindArgs*>(&args)) find->fPattern = "N-{P}-[ST]-x(2,6)-[DE]-x(0,3)-[GAS]-x-[KR]-x(0,4)-[LIVMFYWC]-{P}-[AGSTCNQDEKRH]-x(0,2)-{W}";
+      if (auto* motifs = dynamic_cast<TPrositeMotifArgs*>(&args))
+        for (int32_t n = 101; n <= 114; ++n) motifs->GetChosenGroup()->Insert(n);
+    });
+    ASSERT_EQ(run->GetState(), kRunFinished);
+    auto* view = dynamic_cast<TPrositeResultsView*>(fNotebooks.placed.back().get());
+    ASSERT_NE(view, nullptr);
+    TResultTableView* table = view->GetTableObject()->GetTableView();
+    auto* drawer = dynamic_cast<TPrositeCellDrawer*>(table->GetCellDrawer());
+    ASSERT_NE(drawer, nullptr);
+    auto* results = dynamic_cast<TPrositeResults*>(drawer->GetResults());
+    ASSERT_NE(results, nullptr);
+    ASSERT_GE(drawer->CountShownRows(), 1);
+    EXPECT_EQ(drawer->CountShownRows() < results->CountEntries(), c.rowsLeftOut);
+
+    TWindow window(VPoint{1000, 1400}, "Notebook");
+    window.AddSubView(view);
+    view->SetLocation(VPoint{10, 10}, false);
+    view->LayoutParts(false);
+    PicHandle picture = view->MakePictureOfArea(view->GetExtent());
+    window.RemoveSubView(view);
+    struct CTexts : MPictureVisitor {
+      void DrawText(const CPictureState&, Point, const std::string& text) override { drawn.insert(text); }
+      std::set<std::string> drawn;
+    } texts;
+    ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), texts);
+    if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES"))
+      ExportPictureAsImage(picture, std::filesystem::path(folder) / ("motif-table-" + std::to_string(c.analysis) + ".png"),
+                           "png", 1.0);
+    KillPicture(picture);
+    for (int32_t row = 1; row <= drawer->CountShownRows(); ++row) {
+      const PrositeEntryHeader header = results->ReadEntryHeader(drawer->ShownEntry(row));
+      SCOPED_TRACE(header.name);
+      if (!header.name.empty()) EXPECT_EQ(texts.drawn.count(header.name), 1u);
+      EXPECT_EQ(texts.drawn.count(header.pattern), 1u) << header.pattern;
+    }
+  }
 }
 
 // The documentation command is for database motifs: a motif search's selected row has it, the

@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "analyses/dna/Composition.h"
+#include "analyses/dna/Repeats.h"
+#include "analyses/dna/SegmentSearch.h"
+#include "analyses/protein/PrositeSearch.h"
 #include "analyses/protein/ProfileScales.h"
 #include "analysis/AnalysisRegistry.h"
 #include "analysis/ResultsView.h"
+#include "analysis/ResultTableView.h"
 #include "analysis/TableResultsView.h"
 #include "analysis/AxisFormat.h"
 #include "analysis/GraphResults.h"
@@ -169,6 +173,76 @@ TEST_F(AnalysesOnScreen, TheNumbersOfACompositionTableAreRightAligned) {
     ASSERT_EQ(places.starts[c.longer].size(), 1u);
     ASSERT_EQ(places.starts[c.shorter].size(), 3u);
     for (int16_t start : places.starts[c.shorter]) EXPECT_GT(start, places.starts[c.longer][0]);
+  }
+}
+
+// The tables of the segment search and the repeats open in the view they share with the pattern
+// find of PROSITE.
+class FindTablesOnScreen : public AnalysesOnScreen {
+ protected:
+  void RegisterArgsClasses() override {
+    AnalysesOnScreen::RegisterArgsClasses();
+    RegisterPrositeClasses();
+  }
+};
+
+// A finished run whose result holds nothing says so in its figure, in words that name what was
+// not found (and why, where the parameters tell): a table under its column titles (in a figure
+// made tall enough for the note), a graph in its plot area. A run that finds something shows its
+// rows and no note.
+TEST_F(FindTablesOnScreen, ResultsThatHoldNothingSayWhatWasNotFound) {
+  TSequence* bare = NewSequence(std::string(40, 'A'), 1, "polyA");
+  TSequence* palindromes = NewSequence("TTGAATTCAAAAGAATTCTT", 1, "palindromes");
+  const auto repeats = [](bool inverted) {
+    return [inverted](TAnalysisArgs& args) {
+      auto& settings = dynamic_cast<TFindDnaRepeatsArgs&>(args).fSettings;
+      settings.wordLength = 6;
+      settings.mismatches = 0;
+      settings.inverted = inverted;
+    };
+  };
+  RunAnalysis(41, DocumentOf(bare), bare, repeats(true));
+  RunAnalysis(39, DocumentOf(bare), bare, [](TAnalysisArgs& args) {
+    dynamic_cast<TFindDnaRepeatsArgs&>(args).fSettings.minimum = 100;  // no copy that far
+  });
+  RunAnalysis(30, DocumentOf(bare), bare, [](TAnalysisArgs& args) {
+    dynamic_cast<TFindDnaSequenceArgs&>(args).fSegments->Append(SearchSegment{{}, false, "GGCC"});
+  });
+  RunAnalysis(7, DocumentOf(bare), bare, [](TAnalysisArgs& args) { dynamic_cast<TCompositionArgs&>(args).fWindow = 200; });
+  RunAnalysis(41, DocumentOf(palindromes), palindromes, repeats(true));
+  ASSERT_EQ(fNotebooks.placed.size(), 5u);
+  const struct {
+    const char* name;
+    const char* note;  // null: the figure shows rows and no note
+  } cases[] = {
+      {"none-inverted", "No inverted repeats of 6 bases were found (differences allowed: 0)."},
+      {"none-direct", "No direct repeats of 8 bases were found (differences allowed: 1)."},
+      {"none-segments", "No chain of the segments was found."},
+      {"none-composition", "Nothing to plot: the window (200 bases) is not shorter than the sequence"},
+      {"inverted", nullptr},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    auto* view = dynamic_cast<TResultsView*>(fNotebooks.placed[i].get());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetAnalysis()->GetState(), kRunFinished);
+    const std::string texts = Picture(*view, cases[i].name);
+    if (cases[i].note != nullptr) {
+      EXPECT_NE(texts.find(cases[i].note), std::string::npos) << texts;
+    } else {
+      EXPECT_EQ(texts.find("found"), std::string::npos) << texts;
+      EXPECT_NE(texts.find("GAATTC"), std::string::npos) << texts;
+    }
+    auto* table = dynamic_cast<TTableResultsView*>(view);
+    if (table == nullptr) continue;
+    // The note stands under the titles, inside a figure made tall enough for it.
+    TTableObject* group = table->GetTableObject();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetNothingFoundNote().IsEmpty(), cases[i].note == nullptr);
+    if (cases[i].note == nullptr) continue;
+    table->FitToTable(false);
+    EXPECT_GE(group->GetExtent().bottom, group->GetNothingFoundNote().bottom);
+    EXPECT_EQ(group->GetNothingFoundNote().top, group->GetTableView()->GetFrame().bottom);
   }
 }
 

@@ -40,12 +40,14 @@ namespace {
 class CTexts : public MPictureVisitor {
  public:
   void DrawText(const CPictureState&, Point, const std::string& text) override { all += text + "|"; }
+  void DrawLine(const CPictureState&, Point from, Point to) override { lines.push_back({from, to}); }
   void DrawShape(const CPictureState&, GrafVerb verb, PicShape shape, const Rect&, int16_t, int16_t,
                  const Pattern*) override {
     if (verb == kQDGrafVerbFrame && shape == PicShape::kOval) ++framedCircles;
   }
   bool Has(const std::string& text) const { return all.find(text + "|") != std::string::npos; }
   std::string all;
+  std::vector<std::pair<Point, Point>> lines;
   int framedCircles = 0;
 };
 
@@ -92,13 +94,23 @@ class PredictionsOnScreen : public AnalysesTest {
     return view;
   }
   // The texts of the view's picture in a notebook-sized window, saved under the name.
-  static CTexts Picture(TResultsView& view, const std::string& name, VRect bounds = VRect{0, 0, 480, 560}) {
+  // With a part given, its frame in the view's coordinates is set into partFrame.
+  static CTexts Picture(TResultsView& view, const std::string& name, VRect bounds = VRect{0, 0, 480, 560},
+                        TView* part = nullptr, VRect* partFrame = nullptr) {
     TWindow window(VPoint{int16_t(bounds.bottom + 20), int16_t(bounds.right + 20)}, "Notebook");
     window.AddSubView(&view);
     view.SetLocation(VPoint{10, 10}, false);
     view.SetBounds(bounds, false);
     view.SetFrame(VRect{10, 10, 10 + bounds.bottom, 10 + bounds.right}, false);
     view.LayoutParts(false);
+    if (part != nullptr && partFrame != nullptr) {
+      VRect extent = view.GetExtent();
+      *partFrame = part->GetExtent();
+      view.LocalToWindow(extent);
+      part->LocalToWindow(*partFrame);
+      *partFrame = VRect{partFrame->top - extent.top, partFrame->left - extent.left, partFrame->bottom - extent.top,
+                         partFrame->right - extent.left};
+    }
     PicHandle picture = view.MakePictureOfArea(view.GetExtent());
     window.RemoveSubView(&view);
     if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES"))
@@ -133,7 +145,9 @@ TEST_F(PredictionsOnScreen, GarnierRobsonShowsItsGraphsOrItsSquiggles) {
       RunAndPlace(8, ResiduesOfDataFile("sequence/bio-P39896.sp")));
   ASSERT_NE(view, nullptr);
   CTexts graphs = Picture(*view, "garnier-robson-graphs");
-  for (const char* text : {"Alpha", "Beta", "Turn", "Coil", "C", "T", "B", "A"}) EXPECT_TRUE(graphs.Has(text)) << text;
+  // The curves' y axes give their values (the x axis runs from 1 to 330).
+  for (const char* text : {"Alpha", "Beta", "Turn", "Coil", "C", "T", "B", "A", "400", "-200"})
+    EXPECT_TRUE(graphs.Has(text)) << text;
   EXPECT_FALSE(graphs.Has("Helix")) << "the legend belongs to the squiggles";
   EXPECT_FALSE(view->AreSquigglesShown());
   view->SetSquigglesShown(true);
@@ -149,9 +163,45 @@ TEST_F(PredictionsOnScreen, ChouFasmanDrawsItsAveragesAndStates) {
   auto* view = dynamic_cast<TChouFasmanResultsView*>(RunAndPlace(24, ResiduesOfDataFile("sequence/bio-P39896.sp")));
   ASSERT_NE(view, nullptr);
   CTexts graphs = Picture(*view, "chou-fasman-graphs");
-  for (const char* text : {"Alpha", "Beta", "Turn", "T", "B", "A"}) EXPECT_TRUE(graphs.Has(text)) << text;
+  // The averages' y axes give their values, 100 (the x axis's are 1, 51, 101 ...) and its neighbours.
+  for (const char* text : {"Alpha", "Beta", "Turn", "T", "B", "A", "75", "125"}) EXPECT_TRUE(graphs.Has(text)) << text;
   view->SetSquigglesShown(true);
   EXPECT_TRUE(Picture(*view, "chou-fasman-squiggles").Has("Coil"));
+}
+
+// The squiggle chain keeps clear of the legend under it and of the figure's sides: no run comes
+// within a few pixels of them (the samples drawn inside the legend are the legend's own).
+TEST_F(PredictionsOnScreen, TheSquiggleChainKeepsClearOfItsLegend) {
+  for (int32_t id : {8, 24}) {
+    SCOPED_TRACE(id);
+    auto* view = dynamic_cast<TSecondaryStructureResultsView*>(
+        RunAndPlace(id, ResiduesOfDataFile("sequence/bio-P39896.sp")));
+    ASSERT_NE(view, nullptr);
+    view->SetSquigglesShown(true);
+    std::function<TSquigglesLegend*(TView*)> findLegend = [&](TView* in) -> TSquigglesLegend* {
+      for (TView* sub : in->GetSubViews()) {
+        if (auto* legend = dynamic_cast<TSquigglesLegend*>(sub); legend != nullptr && legend->IsShown()) return legend;
+        if (TSquigglesLegend* found = findLegend(sub)) return found;
+      }
+      return nullptr;
+    };
+    TSquigglesLegend* legend = findLegend(view);
+    ASSERT_NE(legend, nullptr);
+    VRect legendFrame{};
+    const CTexts drawn = Picture(*view, "squiggles-" + std::to_string(id), VRect{0, 0, 480, 560}, legend, &legendFrame);
+    ASSERT_TRUE(drawn.Has("Coil"));
+    int chainLines = 0;
+    for (const auto& [from, to] : drawn.lines) {
+      const bool inLegend = std::min(from.v, to.v) >= legendFrame.top && std::max(from.v, to.v) <= legendFrame.bottom;
+      if (inLegend) continue;
+      ++chainLines;
+      SCOPED_TRACE(testing::Message() << "a run from " << from.h << "," << from.v << " to " << to.h << "," << to.v);
+      EXPECT_LT(std::max(from.v, to.v), legendFrame.top - 3);
+      EXPECT_GT(std::min(from.h, to.h), 3);
+      EXPECT_LT(std::max(from.h, to.h), 560 - 3);
+    }
+    EXPECT_GT(chainLines, 20);
+  }
 }
 
 // The format dialog edits the x axis of the last graph (Chou-Fasman's result 4, Garnier-Robson's

@@ -678,6 +678,33 @@ TEST_F(FindTables, ARunOfMoreThanTwentySegmentsIsRefusedWithThePanelsMessage) {
   EXPECT_TRUE(runs.empty());
 }
 
+// Progress follows the comparisons made: without a maximum separation a word is compared with
+// every later start, so the first half of the words makes three quarters of the comparisons (a
+// count of words stood at 0 % for half a minute on a genome, then ran through the cheap rest).
+TEST_F(FindTables, RepeatProgressFollowsTheComparisonsMade) {
+  TAnalysis run(39, nullptr);
+  struct Probe {
+    TAnalysis* run;
+    int32_t middle;
+    int16_t percent = -1;
+  } probe{&run, 0};
+  const std::string residues(3000, 'A');
+  RepeatSettings settings{8, 0, 0, 1, true, false};
+  probe.middle = int32_t(residues.size() - 2 * 8) / 2;
+  for (bool stream : {false, true}) {
+    SCOPED_TRACE(stream);
+    probe.percent = -1;
+    run.ReportProgress(0, false);
+    quillon::test::Letters input(residues, false);
+    FindRepeats(input, settings, &run, &probe, [](void* data, const FindSegmentEntry* entries) {
+      auto* p = static_cast<Probe*>(data);
+      if (entries[0].position == p->middle && p->percent < 0) p->percent = p->run->GetPercentDone();
+    }, stream);
+    EXPECT_NEAR(probe.percent, 75, 2);
+    EXPECT_EQ(run.GetPercentDone(), 100);
+  }
+}
+
 TEST_F(FindTables, ASearchWithoutHitsGivesATitleRowOnly) {
   TSequence* sequence = NewSequence("AAAAAAAAAAAAAAAAAAAA");
   TAnalysis* run = RunAnalysis(30, DocumentOf(sequence), sequence, [](TAnalysisArgs& args) {

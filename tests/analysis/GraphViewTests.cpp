@@ -261,8 +261,7 @@ TEST_F(GraphViews, HugeProfilesDrawFromTheirBlockSummary) {
 }
 
 // A run's view shows its title and " Work in progress." while the run goes, then its parts; a
-// view stored while its run went shows the parameters' name and " Incomplete: use recalculate to
-// start over." until recalculated.
+// view stored while its run went says so, with the parameters' name, until recalculated.
 TEST_F(GraphViews, TheViewTellsWhereItsRunIs) {
   TResultsView* view = PostRun();
   ASSERT_NE(view, nullptr);
@@ -283,8 +282,8 @@ TEST_F(GraphViews, TheViewTellsWhereItsRunIs) {
   reopened->ReadFrom(*stream);
   ASSERT_NE(reopened->GetAnalysis(), nullptr);
   EXPECT_EQ(reopened->GetAnalysis()->GetState(), kRunSaved);
-  EXPECT_EQ(reopened->GetStatusMessage(), "Composition Incomplete: use recalculate to start over.");
-  EXPECT_TRUE(Record(*reopened).HasText("Composition Incomplete: use recalculate to start over."));
+  EXPECT_EQ(reopened->GetStatusMessage(), "Composition was saved before it finished. Use Recalculate to run it again.");
+  EXPECT_TRUE(Record(*reopened).HasText("Composition was saved before it finished. Use Recalculate to run it again."));
   reopened.reset();
   DeleteBlockStream(*stream);
   // The run ends: the parts are drawn.
@@ -305,6 +304,27 @@ TEST_F(GraphViews, TheViewTellsWhereItsRunIs) {
   EXPECT_EQ(badge.bottom - badge.top, 12);
 }
 
+// A run that ended before it finished says how in the view's own message, next to the analysis's
+// name: a cancelled run says that it was cancelled (not that it failed), and no status badge is
+// drawn apart from the message in the figure's corner.
+TEST_F(GraphViews, AnUnfinishedRunSaysHowItEndedInTheViewsMessage) {
+  TResultsView* view = PostRun();
+  ASSERT_NE(view, nullptr);
+  TAnalysis* run = view->GetAnalysis();
+  EXPECT_TRUE(Record(*view).HasText("0 %"));  // the badge while the run goes
+  run->Abort();
+  PerformDelayedNotifies();
+  ASSERT_EQ(run->GetState(), kRunFailed);
+  EXPECT_TRUE(run->WasCancelled());
+  const std::string message = "Composition was cancelled before it finished. Use Recalculate to run it again.";
+  EXPECT_EQ(view->GetStatusMessage(), message);
+  CRecordedDrawing drawing = Record(*view);
+  EXPECT_TRUE(drawing.HasText(message));
+  std::string all;
+  for (const auto& text : drawing.texts) all += text.text;
+  EXPECT_EQ(all, message);  // nothing else: no badge
+}
+
 TEST_F(GraphViews, PartialDrawingShowsThePartsWhileTheRunGoes) {
   TTestArgs::ViewKind() = 20;
   TTestArgs::ResultsMaker() = [](TBlockStreamDocument* owner) -> TNotebookResults* {
@@ -320,7 +340,7 @@ TEST_F(GraphViews, PartialDrawingShowsThePartsWhileTheRunGoes) {
   EXPECT_TRUE(Record(*view).HasText("Sequence Position"));
   // Stored while going, it is incomplete all the same.
   view->GetAnalysis()->SetState(kRunSaved);
-  EXPECT_EQ(view->GetStatusMessage(), "Composition Incomplete: use recalculate to start over.");
+  EXPECT_EQ(view->GetStatusMessage(), "Composition was saved before it finished. Use Recalculate to run it again.");
   view->GetAnalysis()->SetState(kRunStarted);
   RunTasks();
   PerformDelayedNotifies();
@@ -494,9 +514,9 @@ TEST_F(GraphViews, VerticalLabelsRaiseTheirDigitsUpToTheCap) {
   Show(*view, results);
   auto* yAxis = Part<TGeneralAxis>(*view, 'yaxs');
   TAxisFormat* y = results->GetYAxis();
-  y->fMinorLabels = true;  // 0, 0.125, 0.25, ...: "0", "0", ... without digits, one tells them apart
+  y->fMinorLabels = true;  // 0, 0.125, 0.25, ...: "0", "0", ... without digits, three write them exactly
   EXPECT_GT(yAxis->GetThickness(), 0);
-  EXPECT_EQ(yAxis->GetWorkingFormat().digits, 1);
+  EXPECT_EQ(yAxis->GetWorkingFormat().digits, 3);
   EXPECT_EQ(yAxis->GetNumericFormat().digits, 0);
   // Mended: a residue axis on the left with half-residue ticks labels two ticks alike whatever
   // the digits; the search stops at the cap.
@@ -525,6 +545,68 @@ TEST_F(GraphViews, VerticalLabelsRaiseTheirDigitsUpToTheCap) {
   EXPECT_GT(thickness, 0);
   EXPECT_EQ(yAxis->GetWorkingFormat().digits, kMaxAxisLabelDigits);
   EXPECT_LE(residues->fPasses, kMaxAxisLabelDigits + 1);
+}
+
+// A label never rounds its tick's value: ticks 0.25 apart are written 0.25 and 0.75, not 0.3 and
+// 0.8 (which neighbours would still tell apart); ticks 0.1 apart keep one digit however their
+// float steps add up; whole steps none.
+TEST_F(GraphViews, VerticalLabelsWriteTheirTicksExactly) {
+  const struct {
+    float minimum, maximum;
+    int16_t digits;
+  } cases[] = {{0, 1, 2}, {0.5f, 1.75f, 2}, {0, 0.4f, 1}, {0, 40, 0}, {0, 0.004f, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maximum);
+    TResultsView* view = MakeView(kGraphViewID, VRect{0, 0, 300, 500});
+    ASSERT_NE(view, nullptr);
+    TResidueResults* results = MakeProfile(100, c.minimum, c.maximum, Rise);
+    results->GetYAxis()->SetFullRange(c.minimum, c.maximum);
+    results->GetYAxis()->ResetRange();
+    Show(*view, results);
+    auto* yAxis = Part<TGeneralAxis>(*view, 'yaxs');
+    EXPECT_GT(yAxis->GetThickness(), 0);
+    EXPECT_EQ(yAxis->GetWorkingFormat().digits, c.digits);
+  }
+}
+
+// Ticks are aligned to round values: one that falls outside the shown range (0 on an axis from 1
+// to 330 in steps of 50) is neither drawn nor labelled, so that nothing stands beyond the ends of
+// its axis, beside the next part of the figure.
+TEST_F(GraphViews, TicksOutsideTheRangeAreLeftOut) {
+  TResultsView* view = MakeView(kGraphViewID, VRect{0, 0, 300, 500});
+  ASSERT_NE(view, nullptr);
+  auto* results = new TGraphResults(fHostDocument.get(), 21, "Prediction", 1, 1, 330, 50, 150, 1, 1);
+  fResults.emplace_back(results);
+  for (int32_t x = 1; x <= 330; ++x)
+    static_cast<TGraphPoints*>(results->GetDataSet(1))->AddPoint(GraphPoint{float(x), float(50 + x % 100), 0});
+  Show(*view, results);
+  const CRecordedDrawing drawing = Record(*view);
+  auto labelled = [&](const std::string& label) {
+    return std::any_of(drawing.texts.begin(), drawing.texts.end(), [&](const auto& t) { return t.text == label; });
+  };
+  for (const char* label : {"50", "100", "300", "150"}) EXPECT_TRUE(labelled(label)) << label;
+  EXPECT_FALSE(labelled("0"));
+  // The axis lines are the longest across and down; every tick of one stands between its ends.
+  using Line = CRecordedDrawing::Line;
+  auto length = [](const Line& l) { return std::abs(l.to.h - l.from.h) + std::abs(l.to.v - l.from.v); };
+  const Line* across = nullptr;
+  const Line* down = nullptr;
+  for (const Line& l : drawing.lines) {
+    const Line*& longest = l.from.v == l.to.v ? across : down;
+    if (longest == nullptr || length(l) > length(*longest)) longest = &l;
+  }
+  ASSERT_TRUE(across != nullptr && down != nullptr);
+  for (const Line& l : drawing.lines) {
+    if (&l == across || &l == down || length(l) > 10) continue;
+    SCOPED_TRACE(testing::Message() << "a tick from " << l.from.h << "," << l.from.v << " to " << l.to.h << "," << l.to.v);
+    if (l.from.h == l.to.h) {
+      EXPECT_GE(l.from.h, std::min(across->from.h, across->to.h));
+      EXPECT_LE(l.from.h, std::max(across->from.h, across->to.h));
+    } else {
+      EXPECT_GE(l.from.v, std::min(down->from.v, down->to.v));
+      EXPECT_LE(l.from.v, std::max(down->from.v, down->to.v));
+    }
+  }
 }
 
 // The position axis of a long sequence (17.7 Mb: labels of seven and eight digits every 2.5 Mb)
@@ -785,7 +867,8 @@ TEST_F(GraphViews, HorizontalBarsTicksAndAVerticalReference) {
 }
 
 // A coloured line takes, point by point, the pen of the plot of the group its tag names (1 to 3,
-// any other tag the fourth group's), stepping across or up so that the pen stays in the plot.
+// any other tag the fourth group's), stepping across or up so that the pen stays in the plot, and
+// keeps a margin inside its part.
 TEST_F(GraphViews, ColouredLinesTakeThePenOfTheGroupTheTagNames) {
   TResultsView* view = MakeView(kColouredLineViewID, VRect{0, 0, 300, 500});
   ASSERT_NE(view, nullptr);
@@ -807,7 +890,9 @@ TEST_F(GraphViews, ColouredLinesTakeThePenOfTheGroupTheTagNames) {
   plotOf('grp3')->SetPen(blue, solid, 2);
   auto* coloured = dynamic_cast<TColoredLinePlot*>(plotOf('grp4'));
   ASSERT_NE(coloured, nullptr);
-  const CRecordedDrawing drawing = DrawAlone(*coloured, results, 100, 40);
+  // The chain keeps its margin inside the part: 100 x 40 pixels of plot, kChainMargin in.
+  constexpr int16_t m = TColoredLinePlot::kChainMargin;
+  const CRecordedDrawing drawing = DrawAlone(*coloured, results, 100 + 2 * m, 40 + 2 * m);
   struct Step {
     Point from, to;
     RGBColor color;
@@ -815,10 +900,10 @@ TEST_F(GraphViews, ColouredLinesTakeThePenOfTheGroupTheTagNames) {
   };
   // (10, 30) in red; across to (30, 30) with a 3-pixel pen lifted by 1; up to (30, 10) with a
   // 2-pixel pen moved left by 1; across to (50, 10) in the fourth group's black.
-  const std::vector<Step> steps{{{30, 10}, {30, 10}, red, {1, 1}},
-                                {{29, 10}, {29, 30}, green, {3, 1}},
-                                {{30, 29}, {10, 29}, blue, {1, 2}},
-                                {{10, 30}, {10, 50}, RGBColor{0, 0, 0}, {1, 1}}};
+  const std::vector<Step> steps{{{30 + m, 10 + m}, {30 + m, 10 + m}, red, {1, 1}},
+                                {{29 + m, 10 + m}, {29 + m, 30 + m}, green, {3, 1}},
+                                {{30 + m, 29 + m}, {10 + m, 29 + m}, blue, {1, 2}},
+                                {{10 + m, 30 + m}, {10 + m, 50 + m}, RGBColor{0, 0, 0}, {1, 1}}};
   ASSERT_EQ(drawing.lines.size(), steps.size());
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);

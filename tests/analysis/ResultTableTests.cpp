@@ -246,7 +246,7 @@ TEST_F(ResultTables, CopyingGivesTabbedRowsEndedByReturns) {
             "R2\tr2c1\tr2c2\tr2c3\r"
             "R3\tr3c1\tr3c2\tr3c3\r");
   // The copy command puts it on the clipboard.
-  TTableResultsCopyCommand copy(fView.get());
+  TResultsCopyCommand copy(fView.get());
   copy.Perform();
   std::string clipboard;
   ASSERT_EQ(GetScrapFlavorData('TEXT', clipboard), noErr);

@@ -245,8 +245,9 @@ TEST_F(Runs, CancelEndsTheRunFailedWithoutAnAlert) {
   Str255 status;
   int32_t color = 0;
   run->GetStatusText(status, color);
-  EXPECT_EQ(status, "failed");
-  EXPECT_EQ(color, kStatusRed);
+  EXPECT_EQ(status, "cancelled");
+  EXPECT_EQ(color, kStatusBlack);
+  EXPECT_TRUE(run->WasCancelled());
 }
 
 TEST_F(Runs, AFailureShowsItsNumberInTheErrorAlert) {
@@ -261,6 +262,12 @@ TEST_F(Runs, AFailureShowsItsNumberInTheErrorAlert) {
   ASSERT_EQ(fAlerts.size(), 1u);
   EXPECT_NE(fAlerts[0].find("(error -34)"), std::string::npos) << fAlerts[0];
   EXPECT_EQ(GetLastAlert().id, 32100);
+  EXPECT_FALSE(runs.list[0]->WasCancelled());
+  Str255 status;
+  int32_t color = 0;
+  runs.list[0]->GetStatusText(status, color);
+  EXPECT_EQ(status, "failed");
+  EXPECT_EQ(color, kStatusRed);
 }
 
 TEST_F(Runs, AbortingAQueuedRunFailsItAtOnce) {
