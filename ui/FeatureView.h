@@ -124,6 +124,8 @@ class TFeatureView : public TDataView {
  private:
   TScroller* PaneScroller() const;
   void SetMenuFromPane();
+  // Gives a copy the other figure's pane scroller with a copy of its map pane inside.
+  void CopyPaneScroller(const TFeatureView& other, TEventHandler* handler);
 
   int16_t fMenuID = 0;
   TFeatureMapPane* fPane = nullptr;

@@ -37,7 +37,9 @@
 #include "sequence_editor/SequenceClipboard.h"
 #include "tests/notebook/NotebookTestSupport.h"
 #include "ui/ChildView.h"
+#include "ui/DocumentFormatTable.h"
 #include "ui/FeatureView.h"
+#include "ui/FormatDefinition.h"
 #include "ui/NameChooser.h"
 
 namespace quillon::test {
@@ -436,6 +438,78 @@ TEST_F(FeatureMaps, ANotebookKeepsTheMapItsFeaturesDisplayAndSelectionWhenReopen
   EXPECT_EQ(size, 3);
   EXPECT_EQ(map->GetLines().GetCount(), lineCount);
   EXPECT_EQ(map->GetLines().complementShift, 1);
+}
+
+// A copy of a map figure (Edit > Copy, then Paste) is a map of its own: the same sequence,
+// features, display settings and styles. Pasted into the same notebook, or into another after the
+// first has closed, it keeps its styles in the format table of the notebook it is in; both
+// notebooks save and reopen with their maps.
+TEST_F(FeatureMaps, ACopiedMapFigureKeepsItsMapThroughPasteSaveAndReopen) {
+  const std::filesystem::path first = fDir.Path() / "Copied.nbk", second = fDir.Path() / "Pasted.nbk";
+  std::string residues;
+  for (int i = 0; i < 6; ++i) residues += kInsert;
+  int32_t lineCount = 0;
+  FormatDefinition style;
+  auto sameMap = [&](TChildView* child, TNotebookDocument* document) {
+    auto* figure = dynamic_cast<TFeatureView*>(child);
+    ASSERT_NE(figure, nullptr);
+    auto* map = dynamic_cast<TSequenceFeatureView*>(figure->GetPane());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetScroller(), map->GetSuperView());
+    EXPECT_EQ(Residues(*map), residues);
+    EXPECT_EQ(SiteNames(*map).size(), 18u);
+    ASSERT_EQ(map->GetRegions().GetCount(), 1);
+    EXPECT_EQ(map->GetRegions().At(1).texts[2]->size(), 20u);
+    EXPECT_TRUE(map->GetDisplay().showComplement);
+    EXPECT_EQ(map->GetDisplay().leftMargin, 40);
+    EXPECT_EQ(map->GetLines().GetCount(), lineCount);
+    EXPECT_EQ(map->GetSegments().GetFormatTable(), &GetDocumentFormatArray(*document));
+    EXPECT_EQ(map->GetDefaultStyle().textFont, style.textFont);
+    EXPECT_EQ(map->GetDefaultStyle().textSize, style.textSize);
+  };
+  auto paste = [](TNotebookDocument* document) {
+    TNotebookView* notebook = ViewOf(document);
+    notebook->DeselectAll(false);
+    EXPECT_TRUE(notebook->HandleMenuCommand(cPaste));
+    qttest::Settle();
+    return notebook->GetChildren().back();
+  };
+  {
+    TNotebookDocument* document = NewNotebook();
+    TSequenceFeatureView* map = PasteSequence(document, residues);
+    ASSERT_NE(map, nullptr);
+    FindSites(*map, {"BamHI", "EcoRI"});
+    TTranslationCommand translate(map, "E. coli K12", 3, 63);
+    translate.Perform();
+    FeatureDisplaySettings settings = map->GetDisplay();
+    settings.showComplement = true;
+    settings.leftMargin = 40;
+    map->ApplyFeatureLayout(settings, false);
+    lineCount = map->GetLines().GetCount();
+    style = map->GetDefaultStyle();
+    TNotebookView* notebook = ViewOf(document);
+    notebook->SelectChild(notebook->GetChildren().back(), false, false, false);
+    ASSERT_TRUE(notebook->HandleMenuCommand(cCopy));
+    qttest::Settle();
+    sameMap(paste(document), document);
+    ASSERT_EQ(notebook->GetChildren().size(), 2u);
+    SaveAs(document, first);
+    Close(document);
+  }
+  {
+    TNotebookDocument* document = NewNotebook("Other");
+    sameMap(paste(document), document);
+    SaveAs(document, second);
+    Close(document);
+  }
+  for (const auto& [path, count] : {std::pair{first, size_t(2)}, std::pair{second, size_t(1)}}) {
+    SCOPED_TRACE(path.filename().string());
+    TNotebookDocument* document = OpenNotebook(path);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(ViewOf(document)->GetChildren().size(), count);
+    for (TChildView* child : ViewOf(document)->GetChildren()) sameMap(child, document);
+    Close(document);
+  }
 }
 
 }  // namespace
