@@ -367,5 +367,81 @@ TEST_F(SequenceFigures, CopiesOwnTheirSequencesAndBrokenStoredFiguresAreRefused)
   }
 }
 
+// A copy of a sequence figure (Edit > Copy, then Paste) shows its sequences in an editor of its
+// own with the panes, layout and selection of the one copied; pasted into the same notebook or
+// into another after the first has closed, it saves and reopens so.
+TEST_F(SequenceFigures, ACopiedFigureKeepsItsEditorThroughPasteSaveAndReopen) {
+  const std::filesystem::path first = fDir.Path() / "Copied.nbk", second = fDir.Path() / "Pasted.nbk";
+  const std::vector<std::string> residues{Repeat(kUnit, 3), Repeat("GATTACA", 9), "ACGTTGCA"};
+  SequenceEditorLayout saved;
+  VPoint content;
+  auto sameFigure = [&](TChildView* child) {
+    auto* figure = dynamic_cast<TSequenceView*>(child);
+    ASSERT_NE(figure, nullptr);
+    TSequenceViewer* viewer = figure->GetViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->GetFigure(), figure);
+    ASSERT_NE(viewer->GetResiduePane(), nullptr);
+    ASSERT_NE(viewer->GetScrollingView(), nullptr);
+    ASSERT_NE(viewer->GetNamePane(), nullptr);
+    ASSERT_EQ(viewer->GetTree(), figure->GetSequenceTree());
+    for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(Residues(*viewer->GetTree()->SequenceAt(i)), residues[size_t(i - 1)]);
+    EXPECT_EQ(ContentSize(*figure), content);
+    EXPECT_EQ(figure->GetSequenceFormat()->residuesPerLine, 30);
+    SequenceEditorLayout layout;
+    viewer->CaptureLayout(layout);
+    for (EditorPane pane : {EditorPane::kOverview, EditorPane::kRuler, EditorPane::kIndex, EditorPane::kName, EditorPane::kNumber}) {
+      EXPECT_EQ(layout.Pane(pane).present, saved.Pane(pane).present) << int(pane);
+      EXPECT_EQ(layout.Pane(pane).shown, saved.Pane(pane).shown) << int(pane);
+      EXPECT_EQ(layout.Pane(pane).width, saved.Pane(pane).width) << int(pane);
+    }
+    EXPECT_TRUE(viewer->IsSequenceSelected(2));
+    EXPECT_FALSE(viewer->IsSequenceSelected(1));
+  };
+  auto paste = [](TNotebookDocument* document) {
+    TNotebookView* notebook = ViewOf(document);
+    notebook->DeselectAll(false);
+    EXPECT_TRUE(notebook->HandleMenuCommand(cPaste));
+    qttest::Settle();
+    return notebook->GetChildren().back();
+  };
+  {
+    TNotebookDocument* document = NewNotebook();
+    auto* figure = dynamic_cast<TSequenceView*>(Paste(document, residues));
+    ASSERT_NE(figure, nullptr);
+    auto format = figure->GetSequenceFormat()->Clone();
+    format->residuesPerLine = 30;
+    format->ComputeMetrics();
+    figure->SetSequenceFormat(format);
+    TSequenceViewer* viewer = figure->GetViewer();
+    viewer->ToggleRuler();
+    viewer->SetSequenceSelected(2, true, false);
+    viewer->CaptureLayout(saved);
+    content = ContentSize(*figure);
+    TNotebookView* notebook = ViewOf(document);
+    notebook->SelectChild(figure, false, false, false);
+    ASSERT_TRUE(notebook->HandleMenuCommand(cCopy));
+    qttest::Settle();
+    sameFigure(paste(document));
+    ASSERT_EQ(notebook->GetChildren().size(), 2u);
+    SaveAs(document, first);
+    Close(document);
+  }
+  {
+    TNotebookDocument* document = NewNotebook("Other");
+    sameFigure(paste(document));
+    SaveAs(document, second);
+    Close(document);
+  }
+  for (const auto& [path, count] : {std::pair{first, size_t(2)}, std::pair{second, size_t(1)}}) {
+    SCOPED_TRACE(path.filename().string());
+    TNotebookDocument* document = OpenNotebook(path);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(ViewOf(document)->GetChildren().size(), count);
+    for (TChildView* child : ViewOf(document)->GetChildren()) sameFigure(child);
+    Close(document);
+  }
+}
+
 }  // namespace
 }  // namespace quillon::test
