@@ -445,7 +445,6 @@ TEST_F(FeatureMaps, ANotebookKeepsTheMapItsFeaturesDisplayAndSelectionWhenReopen
 // first has closed, it keeps its styles in the format table of the notebook it is in; both
 // notebooks save and reopen with their maps.
 TEST_F(FeatureMaps, ACopiedMapFigureKeepsItsMapThroughPasteSaveAndReopen) {
-  const std::filesystem::path first = fDir.Path() / "Copied.nbk", second = fDir.Path() / "Pasted.nbk";
   std::string residues;
   for (int i = 0; i < 6; ++i) residues += kInsert;
   int32_t lineCount = 0;
@@ -467,13 +466,6 @@ TEST_F(FeatureMaps, ACopiedMapFigureKeepsItsMapThroughPasteSaveAndReopen) {
     EXPECT_EQ(map->GetDefaultStyle().textFont, style.textFont);
     EXPECT_EQ(map->GetDefaultStyle().textSize, style.textSize);
   };
-  auto paste = [](TNotebookDocument* document) {
-    TNotebookView* notebook = ViewOf(document);
-    notebook->DeselectAll(false);
-    EXPECT_TRUE(notebook->HandleMenuCommand(cPaste));
-    qttest::Settle();
-    return notebook->GetChildren().back();
-  };
   {
     TNotebookDocument* document = NewNotebook();
     TSequenceFeatureView* map = PasteSequence(document, residues);
@@ -487,28 +479,7 @@ TEST_F(FeatureMaps, ACopiedMapFigureKeepsItsMapThroughPasteSaveAndReopen) {
     map->ApplyFeatureLayout(settings, false);
     lineCount = map->GetLines().GetCount();
     style = map->GetDefaultStyle();
-    TNotebookView* notebook = ViewOf(document);
-    notebook->SelectChild(notebook->GetChildren().back(), false, false, false);
-    ASSERT_TRUE(notebook->HandleMenuCommand(cCopy));
-    qttest::Settle();
-    sameMap(paste(document), document);
-    ASSERT_EQ(notebook->GetChildren().size(), 2u);
-    SaveAs(document, first);
-    Close(document);
-  }
-  {
-    TNotebookDocument* document = NewNotebook("Other");
-    sameMap(paste(document), document);
-    SaveAs(document, second);
-    Close(document);
-  }
-  for (const auto& [path, count] : {std::pair{first, size_t(2)}, std::pair{second, size_t(1)}}) {
-    SCOPED_TRACE(path.filename().string());
-    TNotebookDocument* document = OpenNotebook(path);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(ViewOf(document)->GetChildren().size(), count);
-    for (TChildView* child : ViewOf(document)->GetChildren()) sameMap(child, document);
-    Close(document);
+    CopyPasteSaveAndReopen(document, ViewOf(document)->GetChildren().back(), sameMap);
   }
 }
 

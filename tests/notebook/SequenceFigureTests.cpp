@@ -371,11 +371,10 @@ TEST_F(SequenceFigures, CopiesOwnTheirSequencesAndBrokenStoredFiguresAreRefused)
 // own with the panes, layout and selection of the one copied; pasted into the same notebook or
 // into another after the first has closed, it saves and reopens so.
 TEST_F(SequenceFigures, ACopiedFigureKeepsItsEditorThroughPasteSaveAndReopen) {
-  const std::filesystem::path first = fDir.Path() / "Copied.nbk", second = fDir.Path() / "Pasted.nbk";
   const std::vector<std::string> residues{Repeat(kUnit, 3), Repeat("GATTACA", 9), "ACGTTGCA"};
   SequenceEditorLayout saved;
   VPoint content;
-  auto sameFigure = [&](TChildView* child) {
+  auto sameFigure = [&](TChildView* child, TNotebookDocument*) {
     auto* figure = dynamic_cast<TSequenceView*>(child);
     ASSERT_NE(figure, nullptr);
     TSequenceViewer* viewer = figure->GetViewer();
@@ -398,13 +397,6 @@ TEST_F(SequenceFigures, ACopiedFigureKeepsItsEditorThroughPasteSaveAndReopen) {
     EXPECT_TRUE(viewer->IsSequenceSelected(2));
     EXPECT_FALSE(viewer->IsSequenceSelected(1));
   };
-  auto paste = [](TNotebookDocument* document) {
-    TNotebookView* notebook = ViewOf(document);
-    notebook->DeselectAll(false);
-    EXPECT_TRUE(notebook->HandleMenuCommand(cPaste));
-    qttest::Settle();
-    return notebook->GetChildren().back();
-  };
   {
     TNotebookDocument* document = NewNotebook();
     auto* figure = dynamic_cast<TSequenceView*>(Paste(document, residues));
@@ -418,28 +410,7 @@ TEST_F(SequenceFigures, ACopiedFigureKeepsItsEditorThroughPasteSaveAndReopen) {
     viewer->SetSequenceSelected(2, true, false);
     viewer->CaptureLayout(saved);
     content = ContentSize(*figure);
-    TNotebookView* notebook = ViewOf(document);
-    notebook->SelectChild(figure, false, false, false);
-    ASSERT_TRUE(notebook->HandleMenuCommand(cCopy));
-    qttest::Settle();
-    sameFigure(paste(document));
-    ASSERT_EQ(notebook->GetChildren().size(), 2u);
-    SaveAs(document, first);
-    Close(document);
-  }
-  {
-    TNotebookDocument* document = NewNotebook("Other");
-    sameFigure(paste(document));
-    SaveAs(document, second);
-    Close(document);
-  }
-  for (const auto& [path, count] : {std::pair{first, size_t(2)}, std::pair{second, size_t(1)}}) {
-    SCOPED_TRACE(path.filename().string());
-    TNotebookDocument* document = OpenNotebook(path);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(ViewOf(document)->GetChildren().size(), count);
-    for (TChildView* child : ViewOf(document)->GetChildren()) sameFigure(child);
-    Close(document);
+    CopyPasteSaveAndReopen(document, figure, sameFigure);
   }
 }
 
