@@ -113,6 +113,23 @@ class FeatureMaps : public NotebookTest {
                                map.GetSequence()->GetLength(0));
     command.Perform();
   }
+
+  // The residues pasted as a map with its BamHI and EcoRI sites found and residues 3 to 63
+  // translated (E. coli K12), shown with the complement (and separators when asked) and a left
+  // margin of 40; null when the paste made no map.
+  TSequenceFeatureView* PasteAnnotatedMap(TNotebookDocument* document, const std::string& residues, bool separators) {
+    TSequenceFeatureView* map = PasteSequence(document, residues);
+    if (map == nullptr) return nullptr;
+    FindSites(*map, {"BamHI", "EcoRI"});
+    TTranslationCommand translate(map, "E. coli K12", 3, 63);
+    translate.Perform();
+    FeatureDisplaySettings settings = map->GetDisplay();
+    settings.showComplement = true;
+    settings.showSeparators = separators;
+    settings.leftMargin = 40;
+    map->ApplyFeatureLayout(settings, false);
+    return map;
+  }
 };
 
 // 40 residues between and around two EcoRI sites (a palindrome) and a BamHI site.
@@ -397,16 +414,8 @@ TEST_F(FeatureMaps, ANotebookKeepsTheMapItsFeaturesDisplayAndSelectionWhenReopen
   int32_t lineCount = 0;
   {
     TNotebookDocument* document = NewNotebook();
-    TSequenceFeatureView* map = PasteSequence(document, residues);
+    TSequenceFeatureView* map = PasteAnnotatedMap(document, residues, true);
     ASSERT_NE(map, nullptr);
-    FindSites(*map, {"BamHI", "EcoRI"});
-    TTranslationCommand translate(map, "E. coli K12", 3, 63);
-    translate.Perform();
-    FeatureDisplaySettings settings = map->GetDisplay();
-    settings.showComplement = true;
-    settings.showSeparators = true;
-    settings.leftMargin = 40;
-    map->ApplyFeatureLayout(settings, false);
     map->SetSelectionKind(FeatureSelection::kText, false);
     map->SetTextSelection(20, 50, false);
     map->GetSegments().SetGroupSize(3, 1);
@@ -468,15 +477,8 @@ TEST_F(FeatureMaps, ACopiedMapFigureKeepsItsMapThroughPasteSaveAndReopen) {
   };
   {
     TNotebookDocument* document = NewNotebook();
-    TSequenceFeatureView* map = PasteSequence(document, residues);
+    TSequenceFeatureView* map = PasteAnnotatedMap(document, residues, false);
     ASSERT_NE(map, nullptr);
-    FindSites(*map, {"BamHI", "EcoRI"});
-    TTranslationCommand translate(map, "E. coli K12", 3, 63);
-    translate.Perform();
-    FeatureDisplaySettings settings = map->GetDisplay();
-    settings.showComplement = true;
-    settings.leftMargin = 40;
-    map->ApplyFeatureLayout(settings, false);
     lineCount = map->GetLines().GetCount();
     style = map->GetDefaultStyle();
     CopyPasteSaveAndReopen(document, ViewOf(document)->GetChildren().back(), sameMap);
