@@ -17,6 +17,7 @@ int16_t ItemOfCode(int32_t code) {
     case kNoInputError: return 3;
     case kPlotDataUnreadableError: return 4;
     case kSizeOutOfRangeError: return 5;
+    case kAnalysisInternalError: return 6;
     default: return 0;
   }
 }

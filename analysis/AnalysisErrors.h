@@ -1,6 +1,6 @@
 // The program's own error codes of the analysis framework and the alert that shows them. A code's
 // message comes from string list 29010 (item 1 for -24998, 2 for -29998, 3 for -29999, 4 for
-// -24999, 5 for -29997); its "^3"
+// -24999, 5 for -29997, 6 for -29996); its "^3"
 // stands for the parameter the caller gives (the failed run's error number, "Analysis", "Input
 // Sequence"). The alert is the application's error alert (32100).
 #pragma once
@@ -16,6 +16,7 @@ enum : int32_t {
   kNoTableChosenError = -29998,   // a table popup left on its last item; ^3 "Analysis"
   kNoInputError = -29999,         // an empty input; ^3 "Input Sequence"
   kSizeOutOfRangeError = -29997,  // a window, median or k-tuple size a panel cannot use; ^3 "Analysis"
+  kAnalysisInternalError = -29996,  // the runs could not be made for a fault of the program
 };
 
 constexpr ResID kAnalysisErrorStrings = 29010;

@@ -1,6 +1,7 @@
 #include "analysis/AnalysisSetup.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "analysis/Analysis.h"
@@ -161,7 +162,12 @@ void TAnalysisSetup::RunWithErrorAlert() {
     Run();
   } catch (const CException_AC& e) {
     if (e.GetError() != 0) ShowAnalysisError(kAnalysisFailedError, std::to_string(e.GetError()));
+  } catch (const std::bad_alloc&) {
+    ShowRunFailure(CException_AC(memFullErr));
   } catch (const std::exception&) {
+    // A fault of the program itself: the runs of this attempt are gone with it, and the user is
+    // told that nothing was made, never left waiting for results that do not come.
+    ShowAnalysisError(kAnalysisInternalError, Str255());
   }
 }
 

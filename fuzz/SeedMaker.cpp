@@ -335,8 +335,7 @@ void FeatureMapSeeds() {
     Save("feature_map", dna ? "dna-sites-region-groups" : "peptide-as-pasted",
          std::string(*bytes.Get(), GetHandleSize(bytes.Get())));
     if (dna) {
-      // The figure a paste of the sequence makes, as the clipboard carries it. (A copy of it loses
-      // its map: the input waits in fuzz/pending/private_clipboard until that is mended.)
+      // The figure a paste of the sequence makes, as the clipboard carries it.
       std::unique_ptr<TFeatureView> figure(MakeFeatureFigure(*clip, &document, VPoint{400, 600}));
       Save("private_clipboard", "feature-map", figure->PrivateFlavorBytes());
     }

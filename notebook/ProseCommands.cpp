@@ -35,6 +35,17 @@ StyledDoc ReadProseFlavor(const std::string& bytes) {
   return prose.TakeDocument();
 }
 
+// Another program's text (UTF-8) as the notebook keeps it, its Greek letters in the Symbol font;
+// the characters no font here shows are left out and the user told so.
+StoredText OtherProgramsText(const std::string& utf8, const char* what) {
+  StoredText text = UTF8ToStoredText(utf8);
+  if (const std::string lost = DescribeLeftOutCharacters(text, what); !lost.empty()) {
+    ParamText(lost);
+    CautionAlert(kMessageAlert);
+  }
+  return text;
+}
+
 }  // namespace
 
 // ---- the edit command -------------------------------------------------------------------------
@@ -198,11 +209,7 @@ TProsePasteCommand::TProsePasteCommand(TProseView* view) : TProseEditCommand(cPr
     // Another program's text: its Greek letters come in as the Symbol font's.
     std::string utf8;
     if (GetScrapFlavorData(kScrapFlavorTypeUnicodeText, utf8) != noErr) utf8 = MacRomanToUTF8(ClipboardText());
-    StoredText text = UTF8ToStoredText(utf8);
-    if (const std::string lost = DescribeLeftOutCharacters(text, "the pasted text"); !lost.empty()) {
-      ParamText(lost);
-      CautionAlert(kMessageAlert);
-    }
+    StoredText text = OtherProgramsText(utf8, "the pasted text");
     n = int32_t(text.text.size());
     SetNewPlainText(std::move(text));
   } else if (CanPaste(kTextFlavor)) {
@@ -405,6 +412,11 @@ TProseDragDropCommand::TProseDragDropCommand(CommandNumber number, TProseView* v
     } else {
       SetNewStyledText(styled);
     }
+  } else if (!view->FiltersInsertedText() && item.GetFlavorData(kScrapFlavorTypeUnicodeText, bytes)) {
+    // Another program's text: its Greek letters come in as the Symbol font's.
+    StoredText text = OtherProgramsText(bytes, "the dropped text");
+    n = int32_t(text.text.size());
+    SetNewPlainText(std::move(text));
   } else if (item.GetFlavorData(kTextFlavor, bytes)) {
     bool shortened = false;
     if (view->FiltersInsertedText()) shortened = FilterText(bytes);

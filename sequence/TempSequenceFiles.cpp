@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/DataFolderRegistry.h"
@@ -16,6 +17,17 @@ namespace {
 constexpr OSType kTokenFolderKey = 'Toke';
 constexpr size_t kMaxTokenName = 63;
 constexpr int32_t kResiduePiece = 1024;
+// How many numbered names are tried before a token file is given up.
+constexpr int32_t kMaxTokenNumber = 9999;
+
+// The n-th name tried for a token file: the name itself first, then the name with " 2", " 3" and
+// so on, shortened to leave room for the number.
+Str255 NumberedTokenName(const Str255& name, int32_t n) {
+  const Str255 whole = name.substr(0, kMaxTokenName);
+  if (n <= 1) return whole;
+  const std::string number = " " + std::to_string(n);
+  return whole.substr(0, kMaxTokenName - number.size()) + number;
+}
 
 }  // namespace
 
@@ -44,32 +56,30 @@ void CreateTokenFile(int32_t kind, const Str255& name, FSSpec& fileSpec) {
   int16_t vRefNum = 0;
   int32_t dirID = 0;
   LocateTokenFolder(vRefNum, dirID);
-  Str255 tokenName = name.substr(0, kMaxTokenName);
-  for (;;) {
+  for (int32_t n = 1; n <= kMaxTokenNumber; ++n) {
     FSSpec spec;
-    const OSErr made = FSMakeFSSpec(vRefNum, dirID, tokenName, spec);
+    const OSErr made = FSMakeFSSpec(vRefNum, dirID, NumberedTokenName(name, n), spec);
     if (made != noErr && made != fnfErr) FailOSErr(made);
     const OSErr err = FSpCreate(spec, kApplicationSignature, TokenFileType(kind));
     if (err == noErr) {
       fileSpec = spec;
       return;
     }
-    if (err != dupFNErr || tokenName.size() >= kMaxTokenName) FailOSErr(err);
-    tokenName.push_back(' ');
+    if (err != dupFNErr) FailOSErr(err);
   }
+  FailOSErr(dupFNErr);
 }
 
 void RenameTokenFile(FSSpec& fileSpec, const Str255& newName) {
-  Str255 name = newName.substr(0, kMaxTokenName);
-  for (;;) {
+  for (int32_t n = 1; n <= kMaxTokenNumber; ++n) {
+    const Str255 name = NumberedTokenName(newName, n);
     const OSErr err = FSpRename(fileSpec, name);
     if (err == noErr) {
       FSSpec renamed;
       if (FSMakeFSSpec(fileSpec.vRefNum, fileSpec.parID, name, renamed) == noErr) fileSpec = renamed;
       return;
     }
-    if (err != dupFNErr || name.size() >= kMaxTokenName) return;
-    name.push_back(' ');
+    if (err != dupFNErr) return;
   }
 }
 

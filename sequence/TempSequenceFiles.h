@@ -25,9 +25,10 @@ OSType SavedFileType(int32_t kind);  // 'SeqD', 'SeqP' or four blanks
 bool IsTokenFile(const FSSpec& fileSpec);
 void LocateTokenFolder(int16_t& vRefNum, int32_t& dirID);
 // Makes an empty token file named by the document's title (at most 63 characters), made unique
-// in the folder by appended blanks; dupFNErr once the name is 63 characters long.
+// in the folder by a number (" 2", " 3", ...; the title shortened to leave room for it); dupFNErr
+// once 9999 names are taken.
 void CreateTokenFile(int32_t kind, const Str255& name, FSSpec& fileSpec);
-// Renames, appending blanks while the name is taken; never fails visibly.
+// Renames, numbering the name as CreateTokenFile does while it is taken; never fails visibly.
 void RenameTokenFile(FSSpec& fileSpec, const Str255& newName);
 OSErr DeleteTokenFile(const FSSpec& fileSpec);
 // Deletes every token file a former run left in the token folder; answers how many.

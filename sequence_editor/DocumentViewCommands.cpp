@@ -127,6 +127,36 @@ void RemoveGapsKeepingStyles(TSequence& sequence, int32_t start, int32_t end, in
   sequence.MarkChanged(reason);
 }
 
+// Whether the tree holds no sequence of the user's (computed rows aside).
+bool HoldsNoSequence(const TSequenceTree& tree) {
+  for (int32_t i = 1; i <= tree.GetCount(); ++i)
+    if ((tree.Flags(i) & kTreeComputed) == 0) return false;
+  return true;
+}
+
+// Whether the view's document is one that was never saved and holds no sequence: closing it
+// loses nothing.
+bool IsEmptyUnsavedDocument(TSequenceDocumentView& view) {
+  auto* document = dynamic_cast<TFileBasedDocument*>(view.GetDocument());
+  return document != nullptr && !document->HasFileLocation() && view.GetTree() != nullptr &&
+         HoldsNoSequence(*view.GetTree());
+}
+
+// Closes the new document a multiple alignment made for its rows once the run failed before it
+// wrote any. Posted, so that it is done after the run has told all who depend on it: the
+// document owns the run and goes with it.
+class TCloseUnfilledAlignmentDocument : public TCommand {
+ public:
+  explicit TCloseUnfilledAlignmentDocument(TSequenceDocumentView* view) : TCommand(0, view), fView(view) {}
+  void Perform() override {
+    TCommand::Perform();
+    if (IsEmptyUnsavedDocument(*fView)) fView->GetDocument()->Close(true);
+  }
+
+ private:
+  TSequenceDocumentView* fView;
+};
+
 }  // namespace
 
 // ---- Confirmation ----
@@ -377,6 +407,9 @@ void TSequenceDocumentView::DoUpdate(ChangeID_AC change, MDependable_AC* changed
         clearTitle();
         // A run that failed while writing leaves what it wrote: Undo still puts it back.
         OfferAlignmentUndo();
+        // A new document made for the rows that received none is closed: an empty untitled
+        // window left behind would only be in the way.
+        if (IsEmptyUnsavedDocument(*this)) PostCommand(new TCloseUnfilledAlignmentDocument(this));
       }
       break;
     case kRunEnded: {

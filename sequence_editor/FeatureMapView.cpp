@@ -99,6 +99,9 @@ TSequenceFeatureView::TSequenceFeatureView(const TSequenceFeatureView& other, TE
     fRegions = other.fRegions->CloneFeatures();
     fSites = other.fSites->CloneFeatures();
     fColumns = other.fColumns->CloneFeatures();
+    // The copied styles are indices of the other document's format table: they move into this
+    // one's, which outlives the other (a clipboard's document goes with the next copy).
+    if (auto* document = dynamic_cast<TViewDocument*>(GetDocument())) BindFormatTable(&GetDocumentFormatArray(*document));
   }
   if (other.fSequence) {
     TDocument* document = GetDocument();
@@ -132,14 +135,18 @@ void TSequenceFeatureView::SetDocument(TDocument* document) {
   if (moved) {
     auto* viewDocument = dynamic_cast<TViewDocument*>(document);
     if (viewDocument == nullptr) RequireThrow();
-    TFormatArray* table = &GetDocumentFormatArray(*viewDocument);
-    fDefaultStyleIndex = table->FindOrAddDefinition(GetDefaultStyle());
-    fSegments->RebindFormatTable(table);
-    fRegions->RebindFormatTable(table);
-    fSites->RebindFormatTable(table);
-    fColumns->RebindFormatTable(table);
+    BindFormatTable(&GetDocumentFormatArray(*viewDocument));
   }
   TFeatureMapPane::SetDocument(document);
+}
+
+void TSequenceFeatureView::BindFormatTable(TFormatArray* table) {
+  if (table == fSegments->GetFormatTable()) return;
+  fDefaultStyleIndex = table->FindOrAddDefinition(fSegments->GetStyle(fDefaultStyleIndex));
+  fSegments->RebindFormatTable(table);
+  fRegions->RebindFormatTable(table);
+  fSites->RebindFormatTable(table);
+  fColumns->RebindFormatTable(table);
 }
 
 void TSequenceFeatureView::Need() const {

@@ -191,6 +191,8 @@ class TSequenceFeatureView : public TFeatureMapPane {
  private:
   TFormatArray& FormatTable() const;
   void MakeArrays(TFormatArray* table);
+  // Moves the view's own style and its arrays' styles into the table (equal definitions reused).
+  void BindFormatTable(TFormatArray* table);
   void Need() const;
   int32_t LineHeight(int32_t lineIndex) const;
   // Lines that meet the area, or false.

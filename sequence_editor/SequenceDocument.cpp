@@ -29,7 +29,9 @@
 namespace {
 
 // The name of a token file of a document without a title.
-constexpr const char* kUntitledTokenName = "woof";
+// The token files of documents without a title say what they hold.
+constexpr const char* kUntitledDNATokenName = "Unsaved DNA sequences";
+constexpr const char* kUntitledPeptideTokenName = "Unsaved protein sequences";
 // Old window-state records up to this version carry the layout in its old form.
 constexpr int32_t kLastOldLayoutVersion = 6;
 
@@ -144,7 +146,7 @@ void TSequenceDocument::MakeTokenFile() {
   const int32_t kind = GetKind();
   if (kind != kDNASequenceDocument && kind != kPeptideSequenceDocument) return;
   Str255 name = GetTitle();
-  if (name.empty()) name = kUntitledTokenName;
+  if (name.empty()) name = kind == kDNASequenceDocument ? kUntitledDNATokenName : kUntitledPeptideTokenName;
   // A title may hold what no file name can ('/'): the token takes a name fit for the folder.
   CreateTokenFile(kind, SafeExportFileName(name, 62), fTokenFile);
 }

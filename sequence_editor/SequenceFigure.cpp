@@ -66,8 +66,13 @@ MSequenceHost* HostOf(TDocument* document) { return document != nullptr ? &Seque
 TSequenceView::TSequenceView() { fFlags = int16_t(fFlags | kFigureLiveAt100 | kFigureOptionDragScrolls); }
 
 TSequenceView::TSequenceView(const TSequenceView& other, TEventHandler* handler) : TDataView(other, handler) {
-  fViewer = dynamic_cast<TSequenceViewer*>(FindSubView(kSequenceViewerID));
-  if (fViewer != nullptr) fViewer->SetFigure(this);
+  // The copied subviews hold a viewer without its panes: the scrollers that hold them copy none
+  // of their contents. The copy makes its viewer anew, as a figure read from a stream does, and
+  // shows its own copies of the sequences, settings and format in the other's layout.
+  if (TView* copied = FindSubView(kSequenceViewerID)) {
+    RemoveSubView(copied);
+    delete copied;
+  }
   TDocument* document = GetDocument();
   if (other.fTree != nullptr) {
     std::unique_ptr<TSequenceTree> tree(other.fTree->CloneForHandler(HostOf(document)));
@@ -76,12 +81,15 @@ TSequenceView::TSequenceView(const TSequenceView& other, TEventHandler* handler)
   }
   if (other.fAlignment) fAlignment = other.fAlignment->Clone();
   if (other.fFormat) fFormat = other.fFormat->Clone();
-  if (fViewer != nullptr && fTree != nullptr && fAlignment && fFormat) {
-    fViewer->SetDocument(document);
-    fViewer->SetSequenceTree(fTree);
-    fViewer->SetAlignmentInfo(fAlignment);
-    fViewer->SetSequenceFormat(fFormat);
-  }
+  if (other.fViewer == nullptr) return;
+  MakeViewer();
+  if (fTree == nullptr || !fAlignment || !fFormat) return;
+  fViewer->SetSequenceTree(fTree);
+  fViewer->SetAlignmentInfo(fAlignment);
+  fViewer->SetSequenceFormat(fFormat);
+  SequenceEditorLayout layout;
+  other.fViewer->CaptureLayout(layout);
+  ApplyViewerLayout(layout);
 }
 
 TSequenceView::~TSequenceView() {
@@ -118,6 +126,10 @@ TSequenceViewer& TSequenceView::NeedViewer() const {
 
 void TSequenceView::DidCreateFromResource() {
   TDataView::DidCreateFromResource();
+  MakeViewer();
+}
+
+void TSequenceView::MakeViewer() {
   std::unique_ptr<TView> made(DoCreateViews(kSequenceViewerView, GetDocument(), nullptr));
   auto* viewer = RequireCast<TSequenceViewer>(made.get());
   if (viewer == nullptr) RequireThrow();
@@ -126,6 +138,12 @@ void TSequenceView::DidCreateFromResource() {
   viewer->SetFigure(this);
   fViewer = viewer;
   viewer->SetFrame(VRect{0, 0, fBounds.Height(), fBounds.Width()}, false);
+}
+
+void TSequenceView::ApplyViewerLayout(const SequenceEditorLayout& layout) {
+  fViewer->ApplyLayout(layout);
+  fViewer->SetFrame(VRect{0, 0, fBounds.Height(), fBounds.Width()}, false);
+  fViewer->ComputeBars(false);
 }
 
 void TSequenceView::SetSequenceTree(TSequenceTree* tree) {
@@ -164,9 +182,7 @@ void TSequenceView::ReadFrom(CStream_AC& stream) {
   SetSequenceFormat(std::move(format));
   SequenceEditorLayout layout;
   ReadSequenceEditorLayout(stream, layout);
-  fViewer->ApplyLayout(layout);
-  fViewer->SetFrame(VRect{0, 0, fBounds.Height(), fBounds.Width()}, false);
-  fViewer->ComputeBars(false);
+  ApplyViewerLayout(layout);
 }
 
 void TSequenceView::WriteTo(CStream_AC& stream) {

@@ -52,8 +52,8 @@ enum : CommandNumber {
 class TSequenceView : public TDataView {
  public:
   TSequenceView();
-  // The data figure's copy with its own copies of the tree, settings and format, shown by the
-  // copied viewer.
+  // The data figure's copy with its own copies of the tree, settings and format, shown by a
+  // viewer of its own in the other's layout.
   TSequenceView(const TSequenceView& other, TEventHandler* handler);
   ~TSequenceView() override;
   MCopyable* Clone(TEventHandler* handler) const override { return new TSequenceView(*this, handler); }
@@ -117,6 +117,10 @@ class TSequenceView : public TDataView {
 
  private:
   TSequenceViewer& NeedViewer() const;
+  // The viewer made from its view resource, as the figure's subview at the figure's size.
+  void MakeViewer();
+  // The viewer's panes and selection as the layout gives them, at the figure's size.
+  void ApplyViewerLayout(const SequenceEditorLayout& layout);
   void ReleaseTree();
   // Grows (or with a negative amount shrinks) the bounds at the bottom and right while the
   // viewer keeps its own frame.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/ViewShape.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
@@ -65,6 +66,28 @@ TFeatureView::TFeatureView() { fFlags = int16_t(fFlags | kFigureLiveAt100 | kFig
 TFeatureView::TFeatureView(const TFeatureView& other, TEventHandler* handler)
     : TDataView(other, handler), fMenuID(other.fMenuID) {
   fPane = dynamic_cast<TFeatureMapPane*>(FindSubView('sqft'));
+  if (fPane == nullptr) CopyPaneScroller(other, handler);
+}
+
+void TFeatureView::CopyPaneScroller(const TFeatureView& other, TEventHandler* handler) {
+  // The framework's scroller makes no copy of itself, so the copied subviews above lack it and
+  // the map pane inside it: without them the copy would show, store and print no map. The copy
+  // gets a scroller of the same shape and scroll position holding a copy of the pane.
+  TScroller* from = other.PaneScroller();
+  if (from == nullptr) return;
+  std::unique_ptr<MCopyable> copied(other.fPane->Clone(handler));
+  auto* pane = dynamic_cast<TFeatureMapPane*>(copied.get());
+  if (pane == nullptr) RequireThrow();
+  copied.release();
+  std::unique_ptr<TFeatureMapPane> paneOwner(pane);
+  auto scroller = std::make_unique<TScroller>();
+  CopyViewShape(*from, *scroller);
+  scroller->fScrollUnit = from->fScrollUnit;
+  scroller->AddSubView(paneOwner.release());
+  scroller->SetScrollLimits(from->GetScrollLimit(), false);
+  scroller->ScrollTo(from->GetTranslation(), false);
+  AddSubView(scroller.release());
+  fPane = pane;
 }
 
 TFeatureView::~TFeatureView() { fPane = nullptr; }

@@ -149,6 +149,8 @@ class TFeatureView : public TDataView {
   void SetMenuFromPane();
   // The pane's scroller frame (at 100 %) and the note under it; true when either changed.
   bool LayOutPane();
+  // Gives a copy the other figure's pane scroller with a copy of its map pane inside.
+  void CopyPaneScroller(const TFeatureView& other, TEventHandler* handler);
 
   int16_t fMenuID = 0;
   TFeatureMapPane* fPane = nullptr;

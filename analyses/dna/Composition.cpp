@@ -219,7 +219,8 @@ void TCompositionArgs::Compute() {
   if (window < 1 || length <= window) return;
   int32_t firstX = 0;
   int32_t slides = 0;
-  if (input->IsCircular()) {
+  // Only the whole molecule wraps: a range of a circular sequence is linear, its ends no neighbours.
+  if (input->IsWholeCircle()) {
     input->SetPosition(-((window - 1) / 2));
     slides = length;
   } else {

@@ -6,10 +6,11 @@
 // with the columns "Occurences" and "Percentage".
 //
 // Composition along the sequence: window W, sequence length L. A linear sequence gives window
-// positions x = (W + 1) / 2 ... (W + 1) / 2 + L - W, a circular one x = 0 ... L (its windows near
-// 0 take residues from the end); every step-th position from the first is plotted. A sequence no
-// longer than the window gives no point. The window's counts are kept by adding the entering and
-// removing the leaving base, so every residue is read once.
+// positions x = (W + 1) / 2 ... (W + 1) / 2 + L - W, a whole circular one x = 0 ... L (its windows
+// near 0 take residues from the end; a range of a circular sequence is linear); every step-th
+// position from the first is plotted. A sequence no longer than the window gives no point. The
+// window's counts are kept by adding the entering and removing the leaving base, so every residue
+// is read once.
 //
 // Oligonucleotide counters: 4^n + 1 of them. Counter 0 counts oligos holding a letter that is no
 // base ("Other"); counter i >= 1 the oligo whose letters are the n base-4 digits of i - 1, most

@@ -49,6 +49,11 @@ TDragSession& SessionFor(TWindow* window, QDropEvent* e) {
       data.AddFlavor(type, std::string(bytes.constData(), size_t(bytes.size())));
       any = true;
     }
+    // Text keeps every character as UTF-8 beside the Mac OS Roman form (which has no Greek).
+    if (mime->hasText() && !data.HasFlavor(kScrapFlavorTypeUnicodeText)) {
+      data.AddFlavor(kScrapFlavorTypeUnicodeText, mime->text().toStdString());
+      any = true;
+    }
     if (mime->hasText() && !data.HasFlavor('TEXT')) {
       std::string text = UTF8ToMacRoman(mime->text().toStdString());
       for (char& c : text)

@@ -158,6 +158,46 @@ TEST_F(Composition, ACircularSequenceIsReadAcrossItsOrigin) {
   EXPECT_EQ(points.front().y, points.back().y);
 }
 
+// Only the whole molecule wraps: a range of a circular sequence (through its origin or not) is
+// linear, its end is no neighbour of its start; the whole sequence from another origin wraps.
+TEST_F(Composition, ARangeOfACircularSequenceIsLinearAndOnlyTheWholeMoleculeWraps) {
+  const std::string dna = RandomBases(50, 13);
+  struct Case {
+    int32_t start, end;
+    bool whole;
+    std::string read;  // the residues the run reads, from its first
+  };
+  const Case cases[] = {
+      {10, 40, false, dna.substr(10, 30)},
+      {40, 10, false, dna.substr(40) + dna.substr(0, 10)},
+      {20, 20, true, dna.substr(20) + dna.substr(0, 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << (c.whole ? " whole" : ""));
+    TSequence* sequence = NewSequence(dna);
+    static_cast<TNucleotideSequence*>(sequence)->SetCircular(true);
+    TAnalysis* run = RunRange(kCompositionAlongID, sequence, c.start, c.end, [](TAnalysisArgs& args) {
+      dynamic_cast<TCompositionArgs&>(args).fWindow = 9;
+    }, c.whole);
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(run->GetState(), kRunFinished);
+    const std::vector<GraphPoint> points = Points(*run);
+    const int64_t length = int64_t(c.read.size());
+    if (c.whole) {
+      ASSERT_EQ(points.size(), size_t(length + 1));  // x = 0 ... L, windows across the origin
+      for (const GraphPoint& p : points) EXPECT_EQ(p.y, float(CountIn(c.read, int64_t(p.x) - 4, 9, "CG"))) << p.x;
+    } else {
+      ASSERT_EQ(points.size(), size_t(length - 9 + 1));  // x = 5 ... 5 + L - 9, every window inside
+      EXPECT_EQ(points.front().x, 5.0f);
+      for (const GraphPoint& p : points) {
+        const int64_t from = int64_t(p.x) - 5;
+        ASSERT_LE(from + 9, length) << p.x;
+        EXPECT_EQ(p.y, float(CountIn(c.read, from, 9, "CG"))) << p.x;
+      }
+    }
+  }
+}
+
 TEST_F(Composition, ASequenceNoLongerThanTheWindowGivesNoPoint) {
   for (size_t length : {20u, 15u}) {
     SCOPED_TRACE(length);

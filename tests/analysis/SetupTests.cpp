@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "analysis/AnalysisServer.h"
@@ -305,6 +308,55 @@ TEST_F(Setups, AnInputThatCanNoLongerBeReadIsSaidAndNothingRuns) {
   EXPECT_TRUE(setup.GetRuns().empty());
   ASSERT_EQ(fAlerts.size(), 1u);
   EXPECT_NE(fAlerts[0].find("can no longer be found"), std::string::npos) << fAlerts[0];
+}
+
+// A setup whose runs cannot be made is said in an alert and leaves no run behind, whatever went
+// wrong: the program's failures, a lack of memory, a fault of the program itself. Only a
+// cancelled one (error 0) says nothing more.
+TEST_F(Setups, AFailureToMakeTheRunsIsAlwaysSaid) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    const char* said;  // nullptr: no alert
+  };
+  const Case cases[] = {
+      {"read error", [] { throw CException_AC(ioErr); }, "could not be completed (error -36)"},
+      {"cancelled", [] { throw CException_AC(0); }, nullptr},
+      {"out of memory", [] { throw std::bad_alloc(); }, "not enough memory"},
+      {"fault", [] { throw std::logic_error("require_throw"); }, "fault in the program"},
+      {"other", [] { throw std::runtime_error("x"); }, "fault in the program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSequenceDocument& document = OpenDocument(std::string("failing-") + c.name);
+    TSequence* a = Add(document, "a", "ACGTACGTACGT");
+    TSequence* b = Add(document, "b", "GGGGCCCCAAAA");
+    TAnalysisSetup setup(1, true);
+    auto analysis = std::make_unique<TAnalysis>(kEachSequenceID, InputOf(document, {a, b}).release());
+    analysis->SetOutputArgs(OutputToNotebook());
+    setup.AddAnalysis(std::move(analysis));
+    // The first run is made, the second fails.
+    int made = 0;
+    TTestArgs::ResultsMaker() = [&](TBlockStreamDocument* owner) -> TNotebookResults* {
+      if (++made == 2) c.fail();
+      auto result = std::make_unique<TNotebookResults>(owner, TTestArgs::ViewKind(), "Test results");
+      result->DataSets().Append(new T2DGraphPoints(owner));
+      return result.release();
+    };
+    fAlerts.clear();
+    setup.RunWithErrorAlert();
+    TTestArgs::ResultsMaker() = nullptr;
+    EXPECT_EQ(made, 2);
+    EXPECT_TRUE(setup.GetRuns().empty());
+    EXPECT_TRUE(fScheduler->GetDisplayRuns().empty());
+    if (c.said == nullptr) {
+      EXPECT_TRUE(fAlerts.empty());
+    } else {
+      ASSERT_EQ(fAlerts.size(), 1u);
+      EXPECT_NE(fAlerts[0].find(c.said), std::string::npos) << fAlerts[0];
+    }
+    RunTasks();
+  }
 }
 
 TEST_F(Setups, RecalculatingReplacesTheRunInItsPlace) {

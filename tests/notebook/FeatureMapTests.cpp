@@ -41,7 +41,9 @@
 #include "sequence_editor/SequenceClipboard.h"
 #include "tests/notebook/NotebookTestSupport.h"
 #include "ui/ChildView.h"
+#include "ui/DocumentFormatTable.h"
 #include "ui/FeatureView.h"
+#include "ui/FormatDefinition.h"
 #include "ui/NameChooser.h"
 
 namespace quillon::test {
@@ -114,6 +116,23 @@ class FeatureMaps : public NotebookTest {
     TSiteSearchCommand command(&map, 1, LoadChosenSites(1, "REBASE Enzymes", chosen), 0,
                                map.GetSequence()->GetLength(0));
     command.Perform();
+  }
+
+  // The residues pasted as a map with its BamHI and EcoRI sites found and residues 3 to 63
+  // translated (E. coli K12), shown with the complement (and separators when asked) and a left
+  // margin of 40; null when the paste made no map.
+  TSequenceFeatureView* PasteAnnotatedMap(TNotebookDocument* document, const std::string& residues, bool separators) {
+    TSequenceFeatureView* map = PasteSequence(document, residues);
+    if (map == nullptr) return nullptr;
+    FindSites(*map, {"BamHI", "EcoRI"});
+    TTranslationCommand translate(map, "E. coli K12", 3, 63);
+    translate.Perform();
+    FeatureDisplaySettings settings = map->GetDisplay();
+    settings.showComplement = true;
+    settings.showSeparators = separators;
+    settings.leftMargin = 40;
+    map->ApplyFeatureLayout(settings, false);
+    return map;
   }
 };
 
@@ -451,16 +470,8 @@ TEST_F(FeatureMaps, ANotebookKeepsTheMapItsFeaturesDisplayAndSelectionWhenReopen
   int32_t lineCount = 0;
   {
     TNotebookDocument* document = NewNotebook();
-    TSequenceFeatureView* map = PasteSequence(document, residues);
+    TSequenceFeatureView* map = PasteAnnotatedMap(document, residues, true);
     ASSERT_NE(map, nullptr);
-    FindSites(*map, {"BamHI", "EcoRI"});
-    TTranslationCommand translate(map, "E. coli K12", 3, 63);
-    translate.Perform();
-    FeatureDisplaySettings settings = map->GetDisplay();
-    settings.showComplement = true;
-    settings.showSeparators = true;
-    settings.leftMargin = 40;
-    map->ApplyFeatureLayout(settings, false);
     map->SetSelectionKind(FeatureSelection::kText, false);
     map->SetTextSelection(20, 50, false);
     map->GetSegments().SetGroupSize(3, 1);
@@ -492,6 +503,42 @@ TEST_F(FeatureMaps, ANotebookKeepsTheMapItsFeaturesDisplayAndSelectionWhenReopen
   EXPECT_EQ(size, 3);
   EXPECT_EQ(map->GetLines().GetCount(), lineCount);
   EXPECT_EQ(map->GetLines().complementShift, 1);
+}
+
+// A copy of a map figure (Edit > Copy, then Paste) is a map of its own: the same sequence,
+// features, display settings and styles. Pasted into the same notebook, or into another after the
+// first has closed, it keeps its styles in the format table of the notebook it is in; both
+// notebooks save and reopen with their maps.
+TEST_F(FeatureMaps, ACopiedMapFigureKeepsItsMapThroughPasteSaveAndReopen) {
+  std::string residues;
+  for (int i = 0; i < 6; ++i) residues += kInsert;
+  int32_t lineCount = 0;
+  FormatDefinition style;
+  auto sameMap = [&](TChildView* child, TNotebookDocument* document) {
+    auto* figure = dynamic_cast<TFeatureView*>(child);
+    ASSERT_NE(figure, nullptr);
+    auto* map = dynamic_cast<TSequenceFeatureView*>(figure->GetPane());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetScroller(), map->GetSuperView());
+    EXPECT_EQ(Residues(*map), residues);
+    EXPECT_EQ(SiteNames(*map).size(), 18u);
+    ASSERT_EQ(map->GetRegions().GetCount(), 1);
+    EXPECT_EQ(map->GetRegions().At(1).texts[2]->size(), 20u);
+    EXPECT_TRUE(map->GetDisplay().showComplement);
+    EXPECT_EQ(map->GetDisplay().leftMargin, 40);
+    EXPECT_EQ(map->GetLines().GetCount(), lineCount);
+    EXPECT_EQ(map->GetSegments().GetFormatTable(), &GetDocumentFormatArray(*document));
+    EXPECT_EQ(map->GetDefaultStyle().textFont, style.textFont);
+    EXPECT_EQ(map->GetDefaultStyle().textSize, style.textSize);
+  };
+  {
+    TNotebookDocument* document = NewNotebook();
+    TSequenceFeatureView* map = PasteAnnotatedMap(document, residues, false);
+    ASSERT_NE(map, nullptr);
+    lineCount = map->GetLines().GetCount();
+    style = map->GetDefaultStyle();
+    CopyPasteSaveAndReopen(document, ViewOf(document)->GetChildren().back(), sameMap);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/DocumentKinds.h"
 #include "platform/files/Files.h"
+#include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
@@ -51,6 +52,37 @@ void NotebookTest::SaveAs(TNotebookDocument* document, const std::filesystem::pa
 void NotebookTest::Close(TNotebookDocument* document) {
   document->Close(true);
   qttest::Settle();
+}
+
+void NotebookTest::CopyPasteSaveAndReopen(TNotebookDocument* document, TChildView* figure, const FigureCheck& same) {
+  const std::filesystem::path first = fDir.Path() / "Copied.nbk", second = fDir.Path() / "Pasted.nbk";
+  auto paste = [](TNotebookDocument* into) {
+    TNotebookView* notebook = ViewOf(into);
+    notebook->DeselectAll(false);
+    EXPECT_TRUE(notebook->HandleMenuCommand(cPaste));
+    qttest::Settle();
+    return notebook->GetChildren().back();
+  };
+  TNotebookView* notebook = ViewOf(document);
+  notebook->SelectChild(figure, false, false, false);
+  ASSERT_TRUE(notebook->HandleMenuCommand(cCopy));
+  qttest::Settle();
+  same(paste(document), document);
+  ASSERT_EQ(notebook->GetChildren().size(), 2u);
+  SaveAs(document, first);
+  Close(document);
+  TNotebookDocument* other = NewNotebook("Other");
+  same(paste(other), other);
+  SaveAs(other, second);
+  Close(other);
+  for (const auto& [path, count] : {std::pair{first, size_t(2)}, std::pair{second, size_t(1)}}) {
+    SCOPED_TRACE(path.filename().string());
+    TNotebookDocument* reopened = OpenNotebook(path);
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(ViewOf(reopened)->GetChildren().size(), count);
+    for (TChildView* child : ViewOf(reopened)->GetChildren()) same(child, reopened);
+    Close(reopened);
+  }
 }
 
 TWindow* NotebookTest::WindowOf(TNotebookDocument* document) { return document->GetMainWindow(); }

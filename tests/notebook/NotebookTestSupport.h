@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,13 @@ class NotebookTest : public ::testing::Test {
   void SaveAs(TNotebookDocument* document, const std::filesystem::path& path);
   // Closes the document without asking.
   void Close(TNotebookDocument* document);
+
+  // Checks a figure of the notebook it is in.
+  using FigureCheck = std::function<void(TChildView* figure, TNotebookDocument* document)>;
+  // The figure copied (Edit > Copy) and pasted (Edit > Paste) into its own notebook, then into a
+  // new notebook after the first closed, both saved and reopened: `same` checks each copy as
+  // pasted and every figure of both notebooks reopened. The figure's notebook is closed after.
+  void CopyPasteSaveAndReopen(TNotebookDocument* document, TChildView* figure, const FigureCheck& same);
 
   static TNotebookView* ViewOf(TNotebookDocument* document) { return document->GetNotebookView(); }
   static TWindow* WindowOf(TNotebookDocument* document);

@@ -442,5 +442,52 @@ TEST_F(SequenceFigures, CopiesOwnTheirSequencesAndBrokenStoredFiguresAreRefused)
   }
 }
 
+// A copy of a sequence figure (Edit > Copy, then Paste) shows its sequences in an editor of its
+// own with the panes, layout and selection of the one copied; pasted into the same notebook or
+// into another after the first has closed, it saves and reopens so.
+TEST_F(SequenceFigures, ACopiedFigureKeepsItsEditorThroughPasteSaveAndReopen) {
+  const std::vector<std::string> residues{Repeat(kUnit, 3), Repeat("GATTACA", 9), "ACGTTGCA"};
+  SequenceEditorLayout saved;
+  VPoint content;
+  auto sameFigure = [&](TChildView* child, TNotebookDocument*) {
+    auto* figure = dynamic_cast<TSequenceView*>(child);
+    ASSERT_NE(figure, nullptr);
+    TSequenceViewer* viewer = figure->GetViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->GetFigure(), figure);
+    ASSERT_NE(viewer->GetResiduePane(), nullptr);
+    ASSERT_NE(viewer->GetScrollingView(), nullptr);
+    ASSERT_NE(viewer->GetNamePane(), nullptr);
+    ASSERT_EQ(viewer->GetTree(), figure->GetSequenceTree());
+    for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(Residues(*viewer->GetTree()->SequenceAt(i)), residues[size_t(i - 1)]);
+    EXPECT_EQ(ContentSize(*figure), content);
+    EXPECT_EQ(figure->GetSequenceFormat()->residuesPerLine, 30);
+    SequenceEditorLayout layout;
+    viewer->CaptureLayout(layout);
+    for (EditorPane pane : {EditorPane::kOverview, EditorPane::kRuler, EditorPane::kIndex, EditorPane::kName, EditorPane::kNumber}) {
+      EXPECT_EQ(layout.Pane(pane).present, saved.Pane(pane).present) << int(pane);
+      EXPECT_EQ(layout.Pane(pane).shown, saved.Pane(pane).shown) << int(pane);
+      EXPECT_EQ(layout.Pane(pane).width, saved.Pane(pane).width) << int(pane);
+    }
+    EXPECT_TRUE(viewer->IsSequenceSelected(2));
+    EXPECT_FALSE(viewer->IsSequenceSelected(1));
+  };
+  {
+    TNotebookDocument* document = NewNotebook();
+    auto* figure = dynamic_cast<TSequenceView*>(Paste(document, residues));
+    ASSERT_NE(figure, nullptr);
+    auto format = figure->GetSequenceFormat()->Clone();
+    format->residuesPerLine = 30;
+    format->ComputeMetrics();
+    figure->SetSequenceFormat(format);
+    TSequenceViewer* viewer = figure->GetViewer();
+    viewer->ToggleRuler();
+    viewer->SetSequenceSelected(2, true, false);
+    viewer->CaptureLayout(saved);
+    content = ContentSize(*figure);
+    CopyPasteSaveAndReopen(document, figure, sameFigure);
+  }
+}
+
 }  // namespace
 }  // namespace quillon::test

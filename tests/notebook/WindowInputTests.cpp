@@ -366,6 +366,48 @@ TEST_F(NotebookWindow, SelectedTextDraggedAfterTheLastWordMovesThere) {
   EXPECT_EQ(AllText(view), "alpha beta gamma");
 }
 
+// Greek letters (kept in the Symbol font) stay Greek when dragged within the notebook, and Greek
+// text dropped from another program comes in Greek, as a paste of it does.
+TEST_F(NotebookWindow, GreekLettersStayGreekWhenDraggedAndWhenDroppedFromAnotherProgram) {
+  EditingPreferences.textDragAndDrop = 1;
+  TypeIntoNewNotebook("\xCE\xB1-helix and \xCE\xB2-sheet");
+  TNotebookView* view = fView;
+  TWindow* window = fWindow;
+  auto utf8 = [&] { return view->GetTextUTF8(0, view->GetTextLength()); };
+  auto middleOf = [&](int32_t from, int32_t to) {
+    LongRect bounds;
+    EXPECT_TRUE(ProseRangeBounds(view->GetDoc(), from, to, bounds));
+    const VRect rect = view->EngineToView(bounds);
+    return InWindow(view, VPoint{(rect.top + rect.bottom) / 2, (rect.left + rect.right) / 2});
+  };
+  auto endOf = [&](int32_t offset) {
+    LongRect bounds;
+    EXPECT_TRUE(ProseRangeBounds(view->GetDoc(), offset - 1, offset, bounds));
+    const VRect rect = view->EngineToView(bounds);
+    return InWindow(view, VPoint{(rect.top + rect.bottom) / 2, rect.right + 2});
+  };
+  // "β-sheet" dragged before "α".
+  view->SetSelection(12, 19, true);
+  qttest::Settle();
+  const VPoint from = middleOf(14, 15), to = middleOf(0, 1);
+  qttest::Later([&] {
+    qttest::MoveTo(window, VPoint{from.v, from.h - 8});
+    qttest::Later([&] {
+      qttest::MoveTo(window, VPoint{to.v, (from.h + to.h) / 2});
+      qttest::MoveTo(window, VPoint{to.v, to.h - 3});
+      qttest::Release(window, VPoint{to.v, to.h - 3});
+    });
+  });
+  qttest::Press(window, from);
+  qttest::Settle();
+  EXPECT_EQ(utf8(), "\xCE\xB2-sheet\xCE\xB1-helix and ");
+  // Another program's Greek text dropped after the last word.
+  const int32_t end = view->GetTextLength();
+  EXPECT_TRUE(qttest::DropFromOtherProgram(window, endOf(end), "\xCE\xB3\xCE\xB4 T cells"));
+  qttest::Settle();
+  EXPECT_EQ(utf8(), "\xCE\xB2-sheet\xCE\xB1-helix and \xCE\xB3\xCE\xB4 T cells");
+}
+
 // A word typed beside a figure that grows too wide for the stretch of line left of the figure
 // goes whole to the stretch right of it; the window shows it there, as a full redraw does, with
 // nothing left behind.

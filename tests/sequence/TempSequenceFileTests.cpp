@@ -45,31 +45,33 @@ class TokenFiles : public SequenceFileTest {
   std::string fSavedBundle, fSavedConfig;
 };
 
-TEST_F(TokenFiles, SameTitlesGetBlanksAndTheLimitIsReported) {
+TEST_F(TokenFiles, SameTitlesAreNumbered) {
   FSSpec first, second;
   CreateTokenFile(1, "Plasmid", first);
   CreateTokenFile(2, "Plasmid", second);
   EXPECT_EQ(first.name, "Plasmid");
-  EXPECT_EQ(second.name, "Plasmid ");
+  EXPECT_EQ(second.name, "Plasmid 2");
   EXPECT_TRUE(IsTokenFile(first));
   FInfo info;
   ASSERT_EQ(FSpGetFInfo(second, info), noErr);
   EXPECT_EQ(info.fdType, OSType('TmpP'));
   EXPECT_EQ(info.fdCreator, OSType('Quil'));
   EXPECT_EQ(fs::file_size(fFolder / "Plasmid"), 0u);
-  // A 63-character title whose name is taken cannot grow.
+  // A 63-character title whose name is taken is shortened to leave room for the number.
   const std::string title(63, 't');
-  FSSpec a, b;
+  FSSpec a, b, c;
   CreateTokenFile(1, title, a);
-  try {
-    CreateTokenFile(1, title, b);
-    ADD_FAILURE();
-  } catch (const CException_AC& e) {
-    EXPECT_EQ(e.GetError(), dupFNErr);
-  }
-  // Renaming onto a taken name appends a blank.
+  CreateTokenFile(1, title, b);
+  CreateTokenFile(1, title, c);
+  EXPECT_EQ(a.name, title);
+  EXPECT_EQ(b.name, title.substr(0, 61) + " 2");
+  EXPECT_EQ(c.name, title.substr(0, 61) + " 3");
+  // Renaming onto a taken name numbers it too.
   RenameTokenFile(second, "Plasmid");
-  EXPECT_EQ(second.name, "Plasmid ");
+  EXPECT_EQ(second.name, "Plasmid 2");
+  RenameTokenFile(a, "Plasmid");
+  EXPECT_EQ(a.name, "Plasmid 3");
+  EXPECT_TRUE(IsTokenFile(first));
   RenameTokenFile(second, "Other");
   EXPECT_EQ(second.name, "Other");
   EXPECT_TRUE(fs::exists(fFolder / "Other"));

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/Analysis.h"
 #include "app/DocumentKinds.h"
@@ -293,6 +295,41 @@ TEST_F(Manipulation, AnAlignmentRunLocksTheRealSequencesAndShowsItsProgress) {
   TAnalysis::Dispose(later);
   EXPECT_EQ(view->GetAlignmentInfo()->GetAlignmentRun(), nullptr);
   EXPECT_EQ(lockedRows(), "---");
+}
+
+// A multiple alignment that fails closes the new untitled document made for its rows when none
+// came into it (nothing of the user's is in it); a document whose own rows were being aligned
+// stays open.
+TEST_F(Manipulation, AFailedAlignmentClosesOnlyTheEmptyNewDocumentMadeForItsRows) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> sequences;
+    bool closed;
+  };
+  const Case cases[] = {
+      {"new document for the rows", {}, true},
+      {"aligned in place", {{"a", "ACGTACGT"}, {"b", "ACG-ACGT"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSequenceDocument* document = NewDNAWindow(c.name, c.sequences);
+    TSequenceDocumentView* view = EditorIn(document);
+    auto isOpen = [&] {
+      const std::vector<TDocument*>& open = fApp->GetDocuments();
+      return std::find(open.begin(), open.end(), document) != open.end();
+    };
+    // The document keeps the run, as one made for a run's rows does.
+    auto* run = new TAnalysis();
+    run->AddDependent(view);
+    run->SetState(kRunRunning);
+    run->Changed(kResultsPosted, run);
+    ASSERT_EQ(view->GetAlignmentInfo()->GetAlignmentRun(), run);
+    // The run fails; the program tells the document so while it handles its events.
+    run->SetState(kRunFailed);
+    TDispatcher::Get()->RunGuarded([&] { run->Changed(kRunFailedChange, run); });
+    qttest::Settle();
+    EXPECT_EQ(isOpen(), !c.closed);
+  }
 }
 
 // The Info window of a selected sequence tells the editor of the edits it applies, and the

@@ -444,14 +444,39 @@ TEST_F(SequenceWindows, TokenFilesFollowTheDocumentsTitle) {
   EXPECT_EQ(named->GetTokenFileSpec().name, "Renamed");
   EXPECT_FALSE(FSpExists(token));
   EXPECT_EQ(named->GetMainWindow()->GetTitle(), "Renamed");
-  // Documents without a title take "woof", then "woof " and so on; a title that no file name can
-  // hold gives a name that can.
-  auto first = std::make_unique<TSequenceDocument>(nullptr, kDNASequenceDocument);
-  first->MakeViews(false);
-  auto second = std::make_unique<TSequenceDocument>(nullptr, kDNASequenceDocument);
-  second->MakeViews(false);
-  EXPECT_EQ(first->GetTokenFileSpec().name, "woof");
-  EXPECT_EQ(second->GetTokenFileSpec().name, "woof ");
+  // Documents of one name each get a file of their own, named for what they hold: without a
+  // title by their kind, numbered from the second; a title too long for a file name is shortened
+  // to leave room for the number.
+  const std::string longTitle(70, 'x');
+  struct Case {
+    const char* title;  // nullptr: none
+    int32_t kind;
+    std::string first, second;
+  };
+  const Case cases[] = {
+      {nullptr, kDNASequenceDocument, "Unsaved DNA sequences", "Unsaved DNA sequences 2"},
+      {nullptr, kPeptideSequenceDocument, "Unsaved protein sequences", "Unsaved protein sequences 2"},
+      {longTitle.c_str(), kDNASequenceDocument, longTitle.substr(0, 62), longTitle.substr(0, 61) + " 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    std::vector<std::unique_ptr<TSequenceDocument>> documents;
+    for (int i = 0; i < 2; ++i) {
+      documents.push_back(std::make_unique<TSequenceDocument>(nullptr, c.kind));
+      if (c.title != nullptr) documents.back()->SetTitle(c.title);
+      documents.back()->MakeViews(false);
+    }
+    EXPECT_EQ(documents[0]->GetTokenFileSpec().name, c.first);
+    EXPECT_EQ(documents[1]->GetTokenFileSpec().name, c.second);
+    for (const auto& document : documents) EXPECT_TRUE(IsTokenFile(document->GetTokenFileSpec()));
+    // Renamed to a name another's file has, a document's file takes a number and leaves the
+    // other's alone.
+    documents[0]->SetTitle("Renamed");
+    EXPECT_EQ(documents[0]->GetTokenFileSpec().name, "Renamed 2");
+    EXPECT_TRUE(IsTokenFile(documents[0]->GetTokenFileSpec()));
+    EXPECT_TRUE(IsTokenFile(named->GetTokenFileSpec()));
+  }
+  EXPECT_EQ(named->GetTokenFileSpec().name, "Renamed");
   TSequenceDocument* slashed = NewWindowDocument("a/b: c");
   EXPECT_TRUE(FSpExists(slashed->GetTokenFileSpec()));
   // Closing deletes the token file; a second close deletes nothing.
