@@ -89,8 +89,8 @@ configure_sanitized() {
   fi
 }
 
-# Only what the sanitized run uses: the suites and the fuzz replay driver (not the program, the
-# build tools excepted, nor the seed writer).
+# Only what the sanitized run uses: the suites, the fuzz replay driver and the program (its
+# installation is checked there too), not the fuzz seed writer.
 build_sanitized() {
   (sanitizer_environment &&
      cmake --build "$sanitized" --parallel "$(job_count)" --target quillon_test_programs)
