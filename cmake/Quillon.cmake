@@ -17,6 +17,7 @@ include(GoogleTest)
 function(quillon_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(test_${name} ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY QUILLON_TEST_PROGRAMS test_${name})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} ql_testsupport)
   # GoogleTest and the common standard headers, compiled once for every suite.
   target_precompile_headers(test_${name} REUSE_FROM ql_testpch)

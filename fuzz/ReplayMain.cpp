@@ -1,9 +1,10 @@
-// The plain driver of a fuzz target: runs every file named on the command line, and every file
-// of every folder named (in name order, hidden files and notes ending in ".md" left out), through
-// the target once. Built with the ordinary compiler and registered with CTest, so the seed corpus
+// The plain driver of the fuzz targets: `quillon-fuzz-replay <target> <file or folder>...` runs
+// every file named on the command line, and every file of every folder named (in name order,
+// hidden files and notes ending in ".md" left out), through the named target once. Built with the ordinary compiler and registered with CTest, so the seed corpus
 // and every saved reproducer are replayed by each test run: a mended fault stays mended.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ReplayTargets.h"
 
 namespace fs = std::filesystem;
 
@@ -36,12 +38,25 @@ std::vector<fs::path> InputsOf(const fs::path& argument) {
   return inputs;
 }
 
+const quillon::fuzz::ReplayTarget* TargetNamed(const char* name) {
+  for (const auto& target : quillon::fuzz::ReplayTargets())
+    if (std::strcmp(target.name, name) == 0) return &target;
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const quillon::fuzz::ReplayTarget* target = argc > 1 ? TargetNamed(argv[1]) : nullptr;
+  if (target == nullptr) {
+    std::fprintf(stderr, "usage: %s <target> <file or folder>...\ntargets:", argv[0]);
+    for (const auto& known : quillon::fuzz::ReplayTargets()) std::fprintf(stderr, " %s", known.name);
+    std::fprintf(stderr, "\n");
+    return 2;
+  }
   LLVMFuzzerInitialize(&argc, &argv);
   int count = 0;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     for (const fs::path& input : InputsOf(argv[i])) {
       std::ifstream in(input, std::ios::binary);
       const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -50,7 +65,7 @@ int main(int argc, char** argv) {
         return 2;
       }
       std::fprintf(stderr, "replay: %s\n", input.c_str());
-      LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      target->run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       ++count;
     }
   }

@@ -3,12 +3,12 @@
 #   scripts/quillon.sh run [file ...]  install what is missing, build, start Quillon (needs a
 #                                      display) with the files to open
 #   scripts/quillon.sh test   install what is missing, build, and run every test headless: each
-#                             test case on its own, each suite once more in shuffled order (the
-#                             seed is printed; QUILLON_TEST_SEED=N repeats an order), and each
-#                             benchmark once over small inputs; then every suite once more, whole,
-#                             built with AddressSanitizer, LeakSanitizer and UBSan (in build-asan,
-#                             built alongside the plain tree; QUILLON_SANITIZED_TESTS=off leaves
-#                             that part out)
+#                             test case on its own and each benchmark once over small inputs; then
+#                             every suite once more, whole and in shuffled order (the seed is
+#                             printed; QUILLON_TEST_SEED=N repeats an order), built with
+#                             AddressSanitizer, LeakSanitizer and UBSan (in build-asan, built
+#                             alongside the plain tree). QUILLON_SANITIZED_TESTS=off leaves the
+#                             sanitized part out and runs the shuffled suites in the plain tree
 #   scripts/quillon.sh build  install what is missing and build
 #   scripts/quillon.sh sanitize [ctest options]
 #                             only the sanitized part: build build-asan and run every suite there,
@@ -47,11 +47,15 @@ install_missing() {
 # hand is kept as it is.
 unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
 
+# Line tables only (-g1): a debugger and every crash's stack still name file and line, and the
+# objects are a fraction of the size that full debug information makes them, which the compiler,
+# the assembler and every link pay for.
 configure() {
   # The benchmarks are part of every build (a build directory made before they were is set up
   # again).
   if [ ! -f "$build/build.ninja" ] || ! grep -q '^QUILLON_BENCH:BOOL=ON' "$build/CMakeCache.txt"; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_BENCH=ON "${unity[@]}"
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_BENCH=ON \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "${unity[@]}"
   fi
 }
 
@@ -85,8 +89,11 @@ configure_sanitized() {
   fi
 }
 
+# Only what the sanitized run uses: the suites, the fuzz replay driver and the program (its
+# installation is checked there too), not the fuzz seed writer.
 build_sanitized() {
-  (sanitizer_environment && cmake --build "$sanitized" --parallel "$(job_count)")
+  (sanitizer_environment &&
+     cmake --build "$sanitized" --parallel "$(job_count)" --target quillon_test_programs)
 }
 
 # Every suite of the sanitized tree once, whole, in one process (the single cases are left out:
@@ -142,8 +149,15 @@ case "$action" in
     seed=${QUILLON_TEST_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}
     echo "Suites run shuffled with seed $seed (QUILLON_TEST_SEED=$seed $0 test repeats the order)"
     export GTEST_RANDOM_SEED=$seed
+    # The sanitized run below runs every suite whole and shuffled with the same seed, so the plain
+    # tree then runs the cases one by one only: a second shuffled run without the sanitizers would
+    # find nothing that the sanitized one does not.
+    plain_only=()
+    if [ "$with_sanitized" != off ]; then
+      plain_only=(--label-exclude '^shuffled$')
+    fi
     (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \
-       --parallel "$(job_count)")
+       --parallel "$(job_count)" "${plain_only[@]}")
     if [ "$with_sanitized" != off ]; then
       echo "Every suite once more, whole, under AddressSanitizer, LeakSanitizer and UBSan:"
       test_sanitized
