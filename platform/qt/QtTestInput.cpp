@@ -99,6 +99,8 @@ void Click(TWindow* window, VPoint where, uint16_t modifiers) {
   Settle();
 }
 
+void ActivateThroughWindowSystem(TWindow* window) { W(window)->activateWindow(); }
+
 void ClickThroughWindowSystem(TWindow* window, VPoint where, uint16_t modifiers) {
   QWindow* native = W(window)->windowHandle();
   if (native == nullptr) throw std::logic_error("require_throw");

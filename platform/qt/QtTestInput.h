@@ -20,6 +20,9 @@ void Click(TWindow* window, VPoint where, uint16_t modifiers = 0);
 // it meets what the window system does with input first, so that a window a modal window blocks
 // never gets it.
 void ClickThroughWindowSystem(TWindow* window, VPoint where, uint16_t modifiers = 0);
+// Asks the window system to activate the window and returns at once: the activation is reported
+// to the window later, from the event loop, as a window system may report it late.
+void ActivateThroughWindowSystem(TWindow* window);
 void DoubleClick(TWindow* window, VPoint where, uint16_t modifiers = 0);
 // Press at from, move through `steps` points to to, release there.
 void Drag(TWindow* window, VPoint from, VPoint to, int steps = 4, uint16_t modifiers = 0);

@@ -328,8 +328,12 @@ class CWindowWidget : public QWidget {
       QPointer<QWidget> guard(widget);
       QTimer::singleShot(0, widget, [guard] {
         if (!guard) return;
-        guard->raise();
-        guard->activateWindow();
+        // A dialog posed over the lender since (a table browser it opened) keeps the front: the
+        // activation goes to it, never to the lender behind it.
+        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* to = modal != nullptr ? modal : guard.data();
+        to->raise();
+        to->activateWindow();
       });
     }
     return true;

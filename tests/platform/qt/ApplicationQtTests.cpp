@@ -450,6 +450,37 @@ TEST_F(QtApplicationTest, AModalWindowWithCommandsInTheMenusLendsItTheMenuBar) {
   EXPECT_EQ(doc->fText, "") << "the document window took no key while it waited";
 }
 
+// A dialog the set-up poses over itself (the table browser of a popup) keeps the front while it is
+// up: a window that waits for the set-up hands an activation it gets back to the set-up, and when
+// the window system reports that activation only once the dialog is posed (as it may, late), the
+// dialog keeps the front.
+TEST_F(QtApplicationTest, ADialogPosedOverTheLendingWindowKeepsTheFront) {
+  TWindow* document = NewDocumentWindow();
+  ASSERT_NE(document, nullptr);
+  auto* setup = new TLendingWindow;
+  auto* browser = new TWindow(VPoint{100, 200}, "Browser", kModalWindow);
+  browser->AddBehavior(new TDialogBehavior(kOKItem, kCancelItem));
+  TWindow* frontInDialog = nullptr;
+  TWindow* activeInDialog = nullptr;
+  qttest::Later([&] {
+    qttest::ActivateThroughWindowSystem(document);
+    qttest::Later([&] {
+      qttest::Settle();
+      frontInDialog = TDispatcher::Get()->GetFrontWindow();
+      activeInDialog = fApp->GetActiveWindow();
+      qttest::Key(browser, "Escape");
+    }, 20);
+    EXPECT_EQ(PoseModally(browser), kCancelItem);
+    browser->Close();
+    qttest::Key(setup, "Escape");
+  }, 20);
+  EXPECT_EQ(PoseModally(setup), kCancelItem);
+  setup->Close();
+  qttest::Settle();
+  EXPECT_EQ(frontInDialog, browser);
+  EXPECT_EQ(activeInDialog, browser);
+}
+
 TEST_F(QtApplicationTest, OnlyDocumentWindowsAreResizable) {
   const std::pair<WindowKind, bool> kinds[] = {
       {kDocumentWindow, true}, {kDialogWindow, false}, {kModalWindow, false}, {kFloatingWindow, false}};
