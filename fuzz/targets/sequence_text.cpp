@@ -58,7 +58,12 @@ void ReadThroughAccessors(const FSSpec& spec, int32_t format, TSequenceTree& tre
   OpenSequenceTextScanner(scanner, spec, format);
   if (scanner.file == nullptr) return;
   int32_t kind = 0;
-  while (ScanNextSequenceEntry(scanner, kind) && kind != 0) {
+  while (ScanNextSequenceEntry(scanner, kind)) {
+    // An entry without residues is passed over, and the entries after it are read.
+    if (kind == 0) {
+      if (scanner.resumeOffset <= scanner.searchStart) break;
+      continue;
+    }
     if (kind != tree.GetKind()) continue;
     TSequence* sequence = tree.AddNewSequence(0, "", 0, 0);
     Str255 name;
