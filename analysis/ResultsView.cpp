@@ -105,11 +105,7 @@ void DrawFigureNote(const Str255& text, const Rect& box) {
   if (text.empty() || box.right <= box.left || box.bottom <= box.top) return;
   PenNormal();
   TextMode(srcOr);
-  int16_t geneva = 0;
-  GetFNum("geneva", &geneva);
-  TextFont(geneva);
-  TextSize(kNoteFontSize);
-  TextFace(italic);
+  UseGenevaFont(kNoteFontSize, italic);
   ForeColor(blackColor);
   FontInfo info;
   GetFontInfo(&info);
@@ -530,11 +526,7 @@ void TResultsView::Draw(const VRect& area) {
     InsetRect(&box, 10, int16_t(half - 20));
     PenNormal();
     TextMode(srcOr);
-    TextFace(normal);
-    int16_t geneva = 0;
-    GetFNum("geneva", &geneva);
-    TextFont(geneva);
-    TextSize(kStatusFontSize);
+    UseGenevaFont(kStatusFontSize, normal);
     EraseRect(&box);
     ForeColor(blackColor);
     FontInfo info;
@@ -585,11 +577,7 @@ void TResultsView::DrawStatusBadge(bool frame) {
   Str255 text;
   int32_t color = kStatusBlack;
   fAnalysis->GetStatusText(text, color);
-  int16_t geneva = 0;
-  GetFNum("geneva", &geneva);
-  TextFont(geneva);
-  TextFace(normal);
-  TextSize(kStatusFontSize);
+  UseGenevaFont(kStatusFontSize, normal);
   TextMode(srcOr);
   ForeColor(color);
   InsetRect(&r, 6, 1);

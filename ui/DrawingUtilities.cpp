@@ -189,20 +189,18 @@ void DrawCenteredChar(uint8_t ch, int16_t width, TextDecorationFlags flags, int1
   MoveTo(int16_t(start.h + width), start.v);
 }
 
-namespace {
-void UseFigureNoteFont() {
+void UseGenevaFont(int16_t size, StyleParameter face) {
   int16_t geneva = 0;
   GetFNum("geneva", &geneva);
   TextFont(geneva);
-  TextSize(9);
-  TextFace(italic);
+  TextSize(size);
+  TextFace(face);
 }
-}  // namespace
 
 void DrawFigureNote(const Rect& box, const std::vector<Str255>& lines) {
   PenNormal();
   TextMode(srcOr);
-  UseFigureNoteFont();
+  UseGenevaFont(9, italic);
   ForeColor(blackColor);
   EraseRect(&box);
   FontInfo info;

@@ -72,6 +72,8 @@ constexpr int32_t kFigureNoteHeight = 26;
 // (port coordinates) erased, then each line in Geneva 9 italic, black, flush left 4 pixels in; a
 // line the box is too narrow for is shortened with the ellipsis.
 void DrawFigureNote(const Rect& box, const std::vector<Str255>& lines);
+// Sets the port's text to Geneva of this size and face (the font of figure notes and badges).
+void UseGenevaFont(int16_t size, StyleParameter face);
 
 // Shortens a string wider than maxWidth with the ellipsis, keeping its start or its end.
 void TruncateStringToWidth(Str255& text, int16_t maxWidth, bool keepStart, bool outlinePreferred);
