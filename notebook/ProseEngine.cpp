@@ -252,7 +252,9 @@ std::vector<TextRun> ProseFontRuns(StyledDoc doc, int32_t from, int32_t to, int1
   StyleWalkScope scope(doc, from, false);
   StyleWalker& walker = scope.Walker();
   for (;;) {
-    const int32_t start = std::max(walker.offset, from), end = std::min(walker.nextStyleRun->start, to);
+    // The run records are packed: their start is copied, never bound to a reference.
+    const int32_t runEnd = walker.nextStyleRun->start;
+    const int32_t start = std::max(walker.offset, from), end = std::min(runEnd, to);
     const FontInfo* font = walker.font;
     // The family the run is drawn with (the style install hook's choice).
     const int16_t drawn = font == nullptr ? 0 : (font->flags & 0x0004) != 0 ? font->family : font->altFamily;

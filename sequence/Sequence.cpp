@@ -15,9 +15,11 @@
 // ---- Hosts and stream versions ---------------------------------------------------------------
 
 namespace {
+// Never destroyed: documents freed at exit (the clipboard's, holding a copied figure) still
+// unregister their hosts after the other statics are gone.
 std::map<const TDocument*, MSequenceHost*>& Hosts() {
-  static std::map<const TDocument*, MSequenceHost*> hosts;
-  return hosts;
+  static auto* hosts = new std::map<const TDocument*, MSequenceHost*>;
+  return *hosts;
 }
 StreamVersionProvider gVersionProvider = nullptr;
 // The version a record written now carries.

@@ -248,7 +248,9 @@ void TAlignmentMatrix::FillRows(int32_t alignmentIndex) {
                            (horizontalOpensV ? kOpenerOfVerticalIsHorizontal : 0));
     };
     for (int32_t j = 1; j <= lastRegular; ++j) cell(j, go, ge);
-    if (lastRegular < fL2) cell(fL2, 0, 0);
+    // With free end gaps the last column has its own penalties; an empty second sequence has
+    // no column but column 0, which is set above.
+    if (lastRegular < fL2 && fL2 > 0) cell(fL2, 0, 0);
     if constexpr (Trace) fTraceback->WriteBytes(trace, int64_t(width));
     ReportProgress(0, i, alignmentIndex);
   }
