@@ -151,6 +151,9 @@ void TApplication::AddHelpMenuItem(const std::string& text, CommandNumber comman
     AddMenuToTable(help);
   }
   if (!IsMenuInBar(kHelpMenuID)) InsertMenu(help, 0);
+  // The menu table outlives one application set-up (a second in one process finds the Help menu
+  // it left): an item already there is not added twice.
+  if (help->FindCommand(command) > 0) return;
   help->AppendItem(text, command);
   MarkMenusNeedSetup();
   MenuBarChanged();

@@ -242,6 +242,9 @@ TEST_F(ApplicationTest, MenusComeFromTheResourcesWithSubstitutedTexts) {
   const int16_t resourceItems = GetMenuById(kHelpMenuID)->CountItems();
   fApp->AddHelpMenuItem("Manual (PDF)", 1001);
   EXPECT_EQ(GetMenuById(kHelpMenuID)->GetItem(resourceItems + 1).text, "Manual (PDF)");
+  // Added again (the menu bar set up once more in the same process), it is not doubled.
+  fApp->AddHelpMenuItem("Manual (PDF)", 1001);
+  EXPECT_EQ(GetMenuById(kHelpMenuID)->CountItems(), resourceItems + 1);
 
   // A damaged resource is refused.
   TMenu m(1, "");
