@@ -13,9 +13,8 @@
 # 297); codon preference over 30 codons with the E. coli usage table (syco -window 30 -cfile
 # Eecoli.cut); TESTCODE over 200 bases (tcode -window 200; Quillon uses its 198 in whole codons).
 # Quillon's start is that of its benchmark programs (bench/sequence_editor/BenchProgram.cpp): a
-# first start on every run, fresh data folders made and the shipped data copied into them, each
-# file flushed to the disk, which a user's later start does not repeat; its processor time shows
-# the work better than its wall time.
+# user's later start, the preferences and data folders made once (by the warm-up run) and found
+# made on every counted run.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
