@@ -98,11 +98,13 @@ build_sanitized() {
 
 # Every suite of the sanitized tree once, whole, in one process (the single cases are left out:
 # a process each costs more under the sanitizers than the cases do), the fuzz targets' replays and
-# the installation check.
+# the installation check. LeakSanitizer's own tracer now and then dies at a process's exit on a
+# loaded machine ("Tracer caught signal 11") after every case has passed: a suite that fails is
+# run once more, and its first run's output stays in the log.
 test_sanitized() {
   (sanitizer_environment && cd "$sanitized" &&
      QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error --label-exclude '^case$' \
-       --parallel "$(job_count)" "$@")
+       --repeat until-pass:2 --parallel "$(job_count)" "$@")
 }
 
 case "$action" in
