@@ -1,19 +1,26 @@
 # Helpers shared by the module CMake files.
 
 include(GoogleTest)
+set(QUILLON_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestGroups.cmake)
 
 # quillon_add_test(<name> SOURCES <files...> LIBS <libraries...> [TIMEOUT <seconds>])
 # One GoogleTest executable per module. The common test main (tests/support) runs every test
-# headless and in a throw-away home. CTest sees each test case on its own (<name>.<Suite>.<Test>,
-# each run in a process of its own, so a test that leans on another one's set-up fails there), and
-# the whole suite once more in one process in shuffled order (<name>.shuffled): the seed is
-# printed at its start and taken from GTEST_RANDOM_SEED when that is set. The single cases carry
-# the label "case" (one label only: the discovery script flattens a list of them), so that a run
-# can leave them out and run each suite whole only once (the sanitized run does: a process per
-# case costs more there than the cases themselves); `-R '^app\.'` picks one suite's cases.
+# headless and in a throw-away home. CTest knows each suite's cases three ways, each with a label of
+# its own (one label only: the discovery script flattens a list of them), so that a run picks one:
+#   group     <name>.<Suite>: the cases of one GoogleTest test suite (a fixture, or one TEST
+#             name) in a process of their own, shuffled. A case that leans on another suite's
+#             case fails there every time, and on an earlier case of its own suite in most
+#             shuffled orders. This is what the test command runs without the sanitizers.
+#   case      <name>.<Suite>.<Test>: each case alone in a process of its own, which also catches
+#             leaning on an earlier case of the same suite every time, at about 0.2 s of processor
+#             time per case to start the process and set up the program's folders
+#             (QUILLON_TEST_CASES=each in the test command, or `ctest -L '^case$'`;
+#             `-R '^app\.'` picks one suite's cases).
+#   shuffled  <name>.shuffled: the whole suite in one process in shuffled order; the seed is
+#             printed at its start and taken from GTEST_RANDOM_SEED when that is set.
 #
-# The test cases are listed when CTest runs (PRE_TEST), not when the suite is linked: listing
-# starts no window system, and a build never runs a test program.
+# The cases and groups are listed when CTest runs (PRE_TEST), not when the suite is linked:
+# listing starts no window system, and a build never runs a test program.
 function(quillon_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(test_${name} ${ARG_SOURCES})
@@ -36,6 +43,22 @@ function(quillon_add_test name)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
       PROPERTIES ENVIRONMENT "${data}" TIMEOUT ${timeout} LABELS case)
+  set(groups_file "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_groups.cmake")
+  set(groups_include "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_groups_include.cmake")
+  set(program "$<TARGET_FILE:test_${name}>")
+  file(GENERATE OUTPUT "${groups_include}" CONTENT
+"if(EXISTS [==[${program}]==])
+  if(NOT EXISTS [==[${groups_file}]==] OR [==[${program}]==] IS_NEWER_THAN [==[${groups_file}]==])
+    include([==[${QUILLON_TEST_GROUPS_SCRIPT}]==])
+    quillon_write_test_groups([==[${program}]==] [==[${name}.]==] [==[${groups_file}]==]
+        [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${data}]==] ${timeout})
+  endif()
+  include([==[${groups_file}]==])
+else()
+  add_test([==[${name}.groups_NOT_BUILT]==] [==[${name}.groups_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${groups_include}")
   add_test(NAME ${name}.shuffled COMMAND test_${name} --gtest_shuffle)
   set_tests_properties(${name}.shuffled PROPERTIES
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -2,13 +2,16 @@
 # Sets up, builds, runs or tests Quillon on Debian 12.
 #   scripts/quillon.sh run [file ...]  install what is missing, build, start Quillon (needs a
 #                                      display) with the files to open
-#   scripts/quillon.sh test   install what is missing, build, and run every test headless: each
-#                             test case on its own and each benchmark once over small inputs; then
-#                             every suite once more, whole and in shuffled order (the seed is
-#                             printed; QUILLON_TEST_SEED=N repeats an order), built with
-#                             AddressSanitizer, LeakSanitizer and UBSan (in build-asan, built
-#                             alongside the plain tree). QUILLON_SANITIZED_TESTS=off leaves the
-#                             sanitized part out and runs the shuffled suites in the plain tree
+#   scripts/quillon.sh test   install what is missing, build, and run every test headless: the
+#                             cases of each GoogleTest test suite in a process of their own,
+#                             shuffled, and each benchmark once over small inputs; then every
+#                             suite once more, whole and in shuffled order (the seed is printed;
+#                             QUILLON_TEST_SEED=N repeats an order), built with AddressSanitizer,
+#                             LeakSanitizer and UBSan (in build-asan, built alongside the plain
+#                             tree). QUILLON_SANITIZED_TESTS=off leaves the sanitized part out and
+#                             runs the shuffled suites in the plain tree; QUILLON_TEST_CASES=each
+#                             runs each case alone in a process of its own in place of the
+#                             suites' groups
 #   scripts/quillon.sh build  install what is missing and build
 #   scripts/quillon.sh sanitize [ctest options]
 #                             only the sanitized part: build build-asan and run every suite there,
@@ -96,14 +99,14 @@ build_sanitized() {
      cmake --build "$sanitized" --parallel "$(job_count)" --target quillon_test_programs)
 }
 
-# Every suite of the sanitized tree once, whole, in one process (the single cases are left out:
-# a process each costs more under the sanitizers than the cases do), the fuzz targets' replays and
-# the installation check. LeakSanitizer's own tracer now and then dies at a process's exit on a
-# loaded machine ("Tracer caught signal 11") after every case has passed: a suite that fails is
-# run once more, and its first run's output stays in the log.
+# Every suite of the sanitized tree once, whole, in one process (the groups and single cases are
+# left out: a process each costs more under the sanitizers than the cases do), the fuzz targets'
+# replays and the installation check. LeakSanitizer's own tracer now and then dies at a process's
+# exit on a loaded machine ("Tracer caught signal 11") after every case has passed: a suite that
+# fails is run once more, and its first run's output stays in the log.
 test_sanitized() {
   (sanitizer_environment && cd "$sanitized" &&
-     QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error --label-exclude '^case$' \
+     QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error --label-exclude '^(case|group)$' \
        --repeat until-pass:2 --parallel "$(job_count)" "$@")
 }
 
@@ -151,15 +154,20 @@ case "$action" in
     seed=${QUILLON_TEST_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}
     echo "Suites run shuffled with seed $seed (QUILLON_TEST_SEED=$seed $0 test repeats the order)"
     export GTEST_RANDOM_SEED=$seed
-    # The sanitized run below runs every suite whole and shuffled with the same seed, so the plain
-    # tree then runs the cases one by one only: a second shuffled run without the sanitizers would
-    # find nothing that the sanitized one does not.
-    plain_only=()
+    # The plain tree runs each suite's cases in groups, a process per GoogleTest test suite
+    # (label "group"), or each case alone (label "case") when asked. The sanitized run below runs
+    # every suite whole and shuffled with the same seed, so the plain tree then leaves its own
+    # shuffled whole suites out: a second shuffled run without the sanitizers would find nothing
+    # that the sanitized one does not.
+    left_out=case
+    if [ "${QUILLON_TEST_CASES:-groups}" = each ]; then
+      left_out=group
+    fi
     if [ "$with_sanitized" != off ]; then
-      plain_only=(--label-exclude '^shuffled$')
+      left_out="$left_out|shuffled"
     fi
     (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \
-       --parallel "$(job_count)" "${plain_only[@]}")
+       --parallel "$(job_count)" --label-exclude "^($left_out)\$")
     if [ "$with_sanitized" != off ]; then
       echo "Every suite once more, whole, under AddressSanitizer, LeakSanitizer and UBSan:"
       test_sanitized
