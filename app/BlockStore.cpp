@@ -185,7 +185,11 @@ int32_t CBlockStore::TakeWorkingSpace(int32_t count) {
 }
 
 void CBlockStore::EmptyWorkingFile() {
-  fWorking->SetSize(0);
+  // A new working file is empty already and is left untouched. Truncating it would change nothing
+  // in it, but on ext4 a truncation to length 0 marks the file to be written to the disk when it is
+  // closed (a guard for files rewritten in place), and deleting the working file on closing the
+  // document then waits for that write: milliseconds per megabyte the document ever held.
+  if (fWorking->GetSize() != 0) fWorking->SetSize(0);
   fWorkingEnd = 0;
   fWorkingReserved = 0;
 }

@@ -315,6 +315,36 @@ TEST(BlockStore, EmptyDocumentSavesHeaderEmptyTreeAndEmptyTable) {
   EXPECT_EQ(ToHex(bytes), ToHex(expected));
 }
 
+// A memory stream that counts the times it is cut to length 0.
+class TruncationCountingStream : public CMemoryStream_AC {
+ public:
+  void SetSize(int64_t size) override {
+    if (size == 0) ++fTruncations;
+    CMemoryStream_AC::SetSize(size);
+  }
+  int fTruncations = 0;
+};
+
+// An empty working file is not truncated when a store is made over it or reads a saved file: on
+// ext4 a truncation to length 0 makes closing the file write it to the disk, and deleting it wait
+// for that. One that holds bytes is emptied.
+TEST(BlockStore, EmptyWorkingFileIsLeftUntouchedAndAFullOneIsEmptied) {
+  const std::string saved = SaveBytes(*NewStore(), false);
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "working file holding bytes" : "empty working file");
+    auto working = std::make_unique<TruncationCountingStream>();
+    if (full) working->WriteLong(42);
+    TruncationCountingStream* seen = working.get();
+    CBlockStore store(std::move(working), Memory());
+    EXPECT_EQ(seen->fTruncations, full ? 1 : 0);
+    EXPECT_EQ(seen->GetSize(), 0);
+    auto file = std::make_unique<CMemoryStream_AC>(saved);
+    file->SetPosition(8);
+    store.ReadFile(std::move(file), 0x01509005, Memory());
+    EXPECT_EQ(seen->fTruncations, full ? 1 : 0);
+  }
+}
+
 TEST(BlockStore, StreamWalkingSkipsPools) {
   auto store = NewStore();
   for (uint16_t id : {3, 4, 7}) {
