@@ -6,7 +6,6 @@
 #include <unistd.h>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "platform/core/Exceptions.h"
 #include "platform/files/SafeWrite.h"
@@ -102,12 +101,16 @@ ResourceFileImage ResourceFileImage::Parse(const std::string& b) {
 ResourceFileImage ResourceFileImage::Load(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) ThrowCException(fnfErr, 0, path.string());
-  std::ifstream in(path, std::ios::binary);
+  // Read whole in one piece of the file's size: the program's own resource file is most of a
+  // megabyte, and a string stream would grow (and copy) its buffer step by step on every start.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) ThrowCException(permErr, 0, path.string());
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) ThrowCException(ioErr, 0, path.string());
-  return Parse(ss.str());
+  const std::streamoff size = in.tellg();
+  if (size < 0 || !in.seekg(0)) ThrowCException(ioErr, 0, path.string());
+  std::string bytes(size_t(size), '\0');
+  in.read(bytes.data(), size);
+  if (in.gcount() != size) ThrowCException(ioErr, 0, path.string());
+  return Parse(bytes);
 }
 
 std::string ResourceFileImage::Serialize() const {
