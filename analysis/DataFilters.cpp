@@ -73,7 +73,9 @@ TDataFilter::TDataFilter(int32_t window, int32_t startPosition, int32_t step, bo
 TDataFilter::~TDataFilter() = default;
 
 size_t TDataFilter::Slot(int32_t k) const {
-  int32_t slot = fCursor - k % fWindow;
+  // k is nearly always inside the window: the division is left to the rare k beyond it (it costs
+  // more than the rest of a short window's step).
+  int32_t slot = fCursor - (k >= 0 && k < fWindow ? k : k % fWindow);
   if (slot < 0) slot += fWindow;
   return size_t(slot);
 }
@@ -275,8 +277,12 @@ void TModeFilter::Flush(int32_t stages) {
 TORFFilter::TORFFilter(int32_t frame, int32_t length, int32_t minimumCodons, bool noStart, bool forward,
                        TGraphPoints* points, const TCodonMapper* mapper)
     : TUCharFilter(3, frame - 3, 1), fLength(length), fMinimum(minimumCodons), fNoStart(noStart), fForward(forward),
-      fPoints(points), fMapper(mapper), fWaiting(!noStart), fORFStart(frame) {
+      fPoints(points), fWaiting(!noStart), fORFStart(frame) {
   Require(mapper != nullptr);
+  for (int codon = 0; codon < 64; ++codon)
+    fCodonKinds[size_t(codon)] = uint8_t((mapper->IsRareCodon(codon) ? kRare : 0) |
+                                         (mapper->IsStartCodon(codon) ? kStart : 0) |
+                                         (mapper->IsStopCodon(codon) ? kStop : 0));
 }
 
 void TORFFilter::AddResidue(uint8_t letter) {
@@ -297,22 +303,22 @@ void TORFFilter::EmitAt(int32_t position) {
     fUnknown = false;
     return;
   }
-  const int codon = WindowValue(0) * 16 + WindowValue(1) * 4 + WindowValue(2);
+  const uint8_t kind = fCodonKinds[size_t(WindowValue(0) * 16 + WindowValue(1) * 4 + WindowValue(2)) & 63];
   // Codons that begin before the origin are read for the first time, also the one or two that
   // straddle it (only the wrap pass reads those). From the origin on the wrap pass reads the
   // molecule again, only to close the ORF open there: nothing read again is a rare codon or the
   // start of an ORF, else a frame would list what another frame listed before the origin.
   const bool firstReading = fContinue || position < fLength;
-  if (firstReading && fMapper->IsRareCodon(codon)) {
+  if (firstReading && (kind & kRare) != 0) {
     const int32_t at = fForward ? position : fLength - position;
     AddPoint(fPoints, at, float(at));
   }
   if (fWaiting) {
-    if (firstReading && fMapper->IsStartCodon(codon)) {
+    if (firstReading && (kind & kStart) != 0) {
       fORFStart = position;
       fWaiting = false;
     }
-  } else if (fMapper->IsStopCodon(codon)) {
+  } else if ((kind & kStop) != 0) {
     if ((position - fORFStart) / 3 >= fMinimum - 1) AddORF(position);
     if (!firstReading) {
       fFinished = true;

@@ -16,6 +16,7 @@
 // the turn and flexibility tables' columns.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -174,7 +175,7 @@ class TModeFilter : public TFloatFilter {
   std::unique_ptr<TModeFilter> fNext;
 };
 
-class TORFFilter : public TUCharFilter {
+class TORFFilter final : public TUCharFilter {
  public:
   TORFFilter(int32_t frame, int32_t length, int32_t minimumCodons, bool noStart, bool forward, TGraphPoints* points,
              const TCodonMapper* mapper);
@@ -190,12 +191,15 @@ class TORFFilter : public TUCharFilter {
  private:
   void AddORF(int32_t end);
 
+  // What the mapper says of each of the 64 codons, asked once: every codon of every frame is
+  // looked up.
+  enum : uint8_t { kRare = 1, kStart = 2, kStop = 4 };
+  std::array<uint8_t, 64> fCodonKinds{};
   int32_t fLength;
   int32_t fMinimum;
   bool fNoStart;
   bool fForward;
   TGraphPoints* fPoints;
-  const TCodonMapper* fMapper;
   bool fWaiting;
   int32_t fORFStart;
   bool fContinue = true;
