@@ -24,7 +24,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QUILLON_BUILD_DIR:-$here/build}
 action=${1:-run}
 
-packages=(g++ cmake ninja-build ccache pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev libgtest-dev
+packages=(g++ cmake ninja-build ccache mold pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev libgtest-dev
           libgmock-dev libbenchmark-dev libssl-dev fonts-dejavu-core fonts-liberation2 xvfb xauth espeak-ng)
 
 as_root() {
