@@ -141,28 +141,6 @@ bool CTextLineReader::SkipToPieceBeginning(std::initializer_list<const char*> pr
       [](const uint8_t*, int32_t) {});
 }
 
-const uint8_t* CTextLineReader::NextPiece(int32_t max, int32_t& length) {
-  // A whole piece and the byte after its line ending are at hand (or the file's end).
-  Ensure(max + 2);
-  const uint8_t* p = fBuffer.get() + fBufferPos;
-  const int32_t available = fBufferLength - fBufferPos;
-  if (available <= 0) {
-    length = -1;
-    return nullptr;
-  }
-  const int32_t room = std::min(available, max);
-  const int32_t end = LineEndIn(p, room);
-  length = end;
-  if (end < room) {
-    // The line ending: CR, LF, or CR LF taken together.
-    fBufferPos += end + 1;
-    if (p[end] == '\r' && end + 1 < available && p[end + 1] == '\n') ++fBufferPos;
-  } else {
-    fBufferPos += room;  // a piece of max bytes; the line goes on in the next one
-  }
-  return p;
-}
-
 int64_t CTextLineReader::ReadAt(int64_t offset, void* buffer, int64_t count) {
   auto* out = static_cast<uint8_t*>(buffer);
   if (offset >= fBufferStart && count >= 0 && offset + count <= fBufferStart + fBufferLength) {
@@ -199,9 +177,8 @@ bool NextLine(SequenceTextScanner& s) {
     s.prefixLength = 0;
     return false;
   }
-  while (n > 0 && IsBlank(uint8_t(raw[n - 1]))) --n;
   int32_t lead = 0;
-  while (lead < n && IsBlank(uint8_t(raw[lead]))) ++lead;
+  n = sequence_text_detail::TrimBlanks(raw, n, lead);
   std::memcpy(s.prefix, raw, size_t(lead));
   s.prefix[lead] = 0;
   s.prefixLength = lead;
@@ -225,9 +202,8 @@ bool NextPassedLine(SequenceTextScanner& s, PassedLine& l) {
   int32_t n = 0;
   const uint8_t* raw = s.file->NextPiece(kMaxLineBytes, n);
   if (n < 0) return false;
-  while (n > 0 && IsBlank(uint8_t(raw[n - 1]))) --n;
   int32_t lead = 0;
-  while (lead < n && IsBlank(uint8_t(raw[lead]))) ++lead;
+  n = sequence_text_detail::TrimBlanks(raw, n, lead);
   l.prefix = reinterpret_cast<const char*>(raw);
   l.prefixLength = lead;
   l.line = reinterpret_cast<const char*>(raw + lead);

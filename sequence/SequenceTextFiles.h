@@ -227,42 +227,64 @@ inline int32_t LineEndIn(const uint8_t* p, int32_t n) {
   return n;
 }
 inline bool IsBlankByte(uint8_t c) { return c < 0x21 || c >= 0x80; }
+// The n bytes of a line piece trimmed as the scanner trims lines: lead receives the count of
+// blanks at the front; answers the end of what is left (lead when nothing is).
+inline int32_t TrimBlanks(const uint8_t* p, int32_t n, int32_t& lead) {
+  while (n > 0 && IsBlankByte(p[n - 1])) --n;
+  lead = 0;
+  while (lead < n && IsBlankByte(p[lead])) ++lead;
+  return n;
+}
 }  // namespace sequence_text_detail
+
+inline const uint8_t* CTextLineReader::NextPiece(int32_t max, int32_t& length) {
+  // A whole piece and the byte after its line ending are at hand (or the file's end).
+  if (fBufferLength - fBufferPos < max + 2) Ensure(max + 2);
+  const uint8_t* p = fBuffer.get() + fBufferPos;
+  const int32_t available = fBufferLength - fBufferPos;
+  if (available <= 0) {
+    length = -1;
+    return nullptr;
+  }
+  const int32_t room = available < max ? available : max;
+  const int32_t end = sequence_text_detail::LineEndIn(p, room);
+  length = end;
+  if (end < room) {
+    // The line ending: CR, LF, or CR LF taken together.
+    fBufferPos += end + 1;
+    if (p[end] == '\r' && end + 1 < available && p[end + 1] == '\n') ++fBufferPos;
+  } else {
+    fBufferPos += room;  // a piece of max bytes; the line goes on in the next one
+  }
+  return p;
+}
 
 template <class Ends, class Take>
 bool CTextLineReader::PassPieces(int32_t max, Ends ends, Take take) {
-  using sequence_text_detail::IsBlankByte;
   int32_t run = fBufferPos;  // the start of the bytes passed over and not yet handed on
+  auto handOn = [&] {
+    if (fBufferPos > run) take(fBuffer.get() + run, fBufferPos - run);
+  };
   for (;;) {
-    // A whole piece and the byte after its line ending are at hand (or the file's end).
+    // The bytes passed over go on before the block moves to take in more of the file.
     if (fBufferLength - fBufferPos < max + 2 && fBufferStart + fBufferLength < fSize) {
-      if (fBufferPos > run) take(fBuffer.get() + run, fBufferPos - run);
+      handOn();
       Ensure(max + 2);
       run = fBufferPos;
     }
-    const uint8_t* p = fBuffer.get() + fBufferPos;
-    const int32_t available = fBufferLength - fBufferPos;
-    if (available <= 0) {
-      if (fBufferPos > run) take(fBuffer.get() + run, fBufferPos - run);
+    const int32_t at = fBufferPos;
+    int32_t length = 0;
+    const uint8_t* p = NextPiece(max, length);
+    if (p == nullptr) {
+      handOn();
       return false;
     }
-    const int32_t room = available < max ? available : max;
-    const int32_t end = sequence_text_detail::LineEndIn(p, room);
-    // The piece as the scanner trims it: blanks left out at both ends.
-    int32_t last = end;
-    while (last > 0 && IsBlankByte(p[last - 1])) --last;
     int32_t lead = 0;
-    while (lead < last && IsBlankByte(p[lead])) ++lead;
+    const int32_t last = sequence_text_detail::TrimBlanks(p, length, lead);
     if (ends(p + lead, last - lead, lead)) {
-      if (fBufferPos > run) take(fBuffer.get() + run, fBufferPos - run);
+      fBufferPos = at;  // the reader stays at the piece's start
+      handOn();
       return true;
-    }
-    if (end < room) {
-      // The line ending: CR, LF, or CR LF taken together.
-      fBufferPos += end + 1;
-      if (p[end] == '\r' && end + 1 < available && p[end + 1] == '\n') ++fBufferPos;
-    } else {
-      fBufferPos += room;  // a piece of max bytes; the line goes on in the next one
     }
   }
 }

@@ -54,7 +54,7 @@ class Maker {
     std::string out;
     for (size_t at = 0; at < residues.size(); at += width) {
       if (numbered) {
-        char number[16];
+        char number[24];
         std::snprintf(number, sizeof number, "%9zu ", at + 1);
         out += number;
       }
