@@ -45,9 +45,14 @@ CBenchProgram::CBenchProgram(const std::function<void()>& registerClasses, Bench
     fHome = MakeThrowAwayFolder((std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string());
     if (fHome.empty()) throw std::runtime_error("no scratch folder");
     setenv("XDG_CONFIG_HOME", fHome.c_str(), 1);
-  } else if (home == BenchHome::kWhenUnset && std::getenv("XDG_CONFIG_HOME") == nullptr) {
-    fHome = MakeThrowAwayFolder("/tmp/quillon-bench-XXXXXX");
-    if (!fHome.empty()) setenv("XDG_CONFIG_HOME", fHome.c_str(), 1);
+  } else if (home == BenchHome::kNamed) {
+    const char* named = std::getenv("QUILLON_BENCH_HOME");
+    if (named == nullptr || *named == 0) {
+      fHome = MakeThrowAwayFolder((std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string());
+      if (fHome.empty()) throw std::runtime_error("no scratch folder");
+      named = fHome.c_str();
+    }
+    setenv("XDG_CONFIG_HOME", named, 1);
   }
   fViews = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
   RegisterCopyableClasses();

@@ -27,7 +27,8 @@ std::string ShippedTableBytes(const std::string& name);
 // Where the program's settings and data folders live during a benchmark.
 enum class BenchHome {
   kNone,       // no data folders: the run needs none
-  kWhenUnset,  // the caller's $XDG_CONFIG_HOME, else a throw-away folder in /tmp
+  kNamed,      // the folder $QUILLON_BENCH_HOME names (a comparison script's own), else a
+               // throw-away one: never the user's own settings ($XDG_CONFIG_HOME)
   kScratch,    // always a throw-away folder in the temporary folder
 };
 

@@ -13,8 +13,8 @@
 //                                           process's start: imports the file as File > Import
 //                                           does, searches its first sequence into a scratch
 //                                           notebook and writes every hit to OUT
-// The data folder is the one of $XDG_CONFIG_HOME (the script gives the program one of its own);
-// without these variables a throw-away one is used.
+// The data folder is the one of $QUILLON_BENCH_HOME (the script gives the program one of its
+// own), never the user's; without it a throw-away one is used.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -104,8 +104,8 @@ void GenerateProsite(int n, std::string& dat, std::string& doc) {
   doc = t.str();
 }
 
-// The program's set-up for a run: a data folder (the caller's $XDG_CONFIG_HOME, else a throw-away
-// one), the views resource file and the classes.
+// The program's set-up for a run: a data folder (the one $QUILLON_BENCH_HOME names, else a
+// throw-away one), the views resource file and the classes.
 struct CProgram : quillon::bench::CBenchProgram {
   CProgram()
       : CBenchProgram(
@@ -113,7 +113,7 @@ struct CProgram : quillon::bench::CBenchProgram {
               RegisterPrositeClasses();
               RegisterCleavageClasses();
             },
-            quillon::bench::BenchHome::kWhenUnset) {}
+            quillon::bench::BenchHome::kNamed) {}
 };
 
 // Every motif number of the installed motif file.

@@ -41,8 +41,8 @@ namespace {
 constexpr char kListName[] = "REBASE Enzymes";
 
 // The program's resources, classes and data folders (the shipped enzyme lists installed): those of
-// $XDG_CONFIG_HOME, as a user's later start finds them (compare_restrict.sh gives the program a
-// home of its own, made by its first run), else of a throw-away home removed at the end.
+// $QUILLON_BENCH_HOME, as a user's later start finds them (compare_restrict.sh gives the program
+// a home of its own, made by its first run), else of a throw-away home removed at the end.
 struct CProgram {
   // Made first and let go last, as the documents a person has open outlive a run.
   quillon::bench::CBenchSequences sequences;
@@ -50,7 +50,7 @@ struct CProgram {
                                           RegisterNameChooserClasses();
                                           RegisterRestrictionClasses();
                                         },
-                                        quillon::bench::BenchHome::kWhenUnset};
+                                        quillon::bench::BenchHome::kNamed};
 };
 
 CProgram& Program() {

@@ -21,9 +21,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/prosite" "$work/emboss/PROSITE" "$work/home"
 python3 "$here/bench/random_fasta.py" "$work/protein.fa" protein ARNDCQEGHILKMFPSTWYV 30000 11
-# Each side's own data: Quillon's data folders in $XDG_CONFIG_HOME, EMBOSS's motif index in
+# Each side's own data: Quillon's data folders in $QUILLON_BENCH_HOME, EMBOSS's motif index in
 # $EMBOSS_DATA (neither program reads the other's variable).
-export XDG_CONFIG_HOME="$work/home" EMBOSS_DATA="$work/emboss" QT_QPA_PLATFORM=offscreen
+export QUILLON_BENCH_HOME="$work/home" EMBOSS_DATA="$work/emboss" QT_QPA_PLATFORM=offscreen
 QUILLON_BENCH_WRITE_PROSITE="$work/prosite" "$bench"
 prosextract -prositedir "$work/prosite" -auto >/dev/null
 QUILLON_BENCH_INSTALL_PROSITE="$work/prosite" "$bench"

@@ -40,7 +40,7 @@ awk -F'\t' -v names="$work/names.txt" -v emboss="$work/enzymes.dat" '
     printf "%s\t%s\t%d\t2\t%d\t%d\t%d\t0\t0\n", $1, $2, length($2), ($3 == $4), $3, $4 > emboss }
 ' "$here/data/enzymes/REBASE-enzymes.txt"
 # Quillon's data folders, made by its first run (the warm-up).
-export XDG_CONFIG_HOME="$work/home"
+export QUILLON_BENCH_HOME="$work/home"
 cat > "$work/biopython.py" <<'PY'
 # Bio.Restriction over a FASTA file: python3 biopython.py genome.fa names.txt out.txt
 import sys
