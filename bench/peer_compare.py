@@ -111,7 +111,10 @@ def run(label, command):
     """Runs the command once; answers (wall s, cpu s, peak KB) from its wait4."""
     with tempfile.TemporaryFile("w+") as errors:
         start = time.perf_counter()
-        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
+        try:
+            process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
+        except OSError as error:  # not installed, not a program
+            raise RunFailed(f"{label}: cannot start {command[0]}: {error.strerror}") from None
         _, status, usage = os.wait4(process.pid, 0)
         wall = time.perf_counter() - start
         process.returncode = os.waitstatus_to_exitcode(status)

@@ -180,8 +180,10 @@ int FileMode(int32_t analysisID, const char* fasta, const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--hydropathy") == 0) return FileMode(kHydropathyID, argv[2], argv[3]);
-  if (argc == 4 && std::strcmp(argv[1], "--composition-along") == 0) return FileMode(kCompositionAlongID, argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "--hydropathy") == 0)
+    return quillon::bench::RunFileMode("bench_analyses", [&] { return FileMode(kHydropathyID, argv[2], argv[3]); });
+  if (argc == 4 && std::strcmp(argv[1], "--composition-along") == 0)
+    return quillon::bench::RunFileMode("bench_analyses", [&] { return FileMode(kCompositionAlongID, argv[2], argv[3]); });
   const int status = quillon::bench::RunBenchmarks(argc, argv);
   // The inputs close their resource file now, while the resource manager is still there (not
   // among the static objects destroyed after it).

@@ -17,6 +17,7 @@
 #include "app/BlockStreamDocument.h"
 #include "app/DocumentAlias.h"
 #include "app/StyledCommentCodec.h"
+#include "platform/core/Exceptions.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 #include "sequence/BlockDocumentSequenceHost.h"
@@ -97,7 +98,12 @@ class CBenchSequences : public MSequenceDocumentServices {
     const FSSpec file = SpecFromPath(path);
     int32_t format = ClassifySequenceFile('TEXT', file);
     if (format == kSeqFormatNone) format = kSeqFormatUnrecognised;
-    document.fTree.ImportFile(file, format);
+    try {
+      document.fTree.ImportFile(file, format);
+    } catch (const CException_AC&) {
+      // The import told its reason in an alert, which a benchmark has no one to show to.
+      throw std::runtime_error("no sequence read from " + path + ": not readable, or not a sequence file");
+    }
     std::vector<const TSequenceReference*> imported;
     for (int32_t i = before + 1; i <= document.fTree.GetCount(); ++i) {
       const int32_t id = document.fTree.SequenceAt(i)->GetUniqueID();
