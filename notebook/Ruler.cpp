@@ -173,8 +173,10 @@ void TProseRulerView::DrawScale(const VRect& area) {
   const int32_t last = (UnscaleX(fTextView, area.right) - fOrigin) / 9 + 1;
   // Inches are numbered every step of 1, 2, 5, 10, 20, ... inches, the smallest at which the
   // widest number of the ruler, set 2 pixels after its mark, keeps a space before the next one:
-  // at small scales the numbers never run together.
-  const std::string widest = std::to_string(std::max(1, last / 8));
+  // at small scales the numbers never run together. The widest number is that of the whole
+  // ruler, so that a redraw of a part of it numbers the same inches.
+  const int32_t lastOfRuler = (UnscaleX(fTextView, GetExtent().right) - fOrigin) / 9 + 1;
+  const std::string widest = std::to_string(std::max(1, lastOfRuler / 8));
   const int32_t room = TextWidth(widest.data(), 0, int16_t(widest.size())) + 2 + 4;
   constexpr int32_t kNumberSteps[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
   int32_t numberStep = kNumberSteps[std::size(kNumberSteps) - 1];

@@ -258,7 +258,8 @@ TEST_F(NotebookWindow, TheZoomDialogShowsTheNotebookAtThePercentageTyped) {
 }
 
 // The ruler numbers its inches as far apart as they need: at every zoom, a space stays between
-// one number and the next, fewer inches being numbered when they are narrow.
+// one number and the next, fewer inches being numbered when they are narrow; a redraw of a part
+// of the ruler numbers the same inches as the whole ruler does.
 TEST_F(NotebookWindow, TheRulersInchNumbersKeepASpaceBetweenThemAtEveryZoom) {
   TNotebookDocument* document = NewNotebook();
   TNotebookView* view = ViewOf(document);
@@ -282,13 +283,26 @@ TEST_F(NotebookWindow, TheRulersInchNumbersKeepASpaceBetweenThemAtEveryZoom) {
     view->SetScale(MakeMagnificationCode(divisor), true);
     qttest::Settle();
     // Recorded as drawing, so that the numbers are read as text.
-    ASSERT_TRUE(ruler->Focus());
-    PicHandle picture = ruler->RenderDrawingPicture(ruler->ViewToQDRect(ruler->GetExtent()));
-    ASSERT_NE(picture, nullptr);
-    Numbers numbers;
-    ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(reinterpret_cast<Handle>(picture)), numbers);
-    KillPicture(picture);
+    auto numbersIn = [&](const VRect& area) {
+      Numbers numbers;
+      if (!ruler->Focus()) return numbers;
+      PicHandle picture = ruler->RenderDrawingPicture(ruler->ViewToQDRect(area));
+      if (picture == nullptr) return numbers;
+      ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(reinterpret_cast<Handle>(picture)), numbers);
+      KillPicture(picture);
+      return numbers;
+    };
+    const VRect whole = ruler->GetExtent();
+    const Numbers numbers = numbersIn(whole);
     ASSERT_FALSE(numbers.placed.empty());
+    VRect left = whole;
+    left.right = left.left + (whole.right - whole.left) / 6;
+    for (const auto& number : numbersIn(left).placed) {
+      const bool alsoInWhole = std::any_of(numbers.placed.begin(), numbers.placed.end(), [&](const auto& n) {
+        return n.text == number.text && n.h == number.h;
+      });
+      EXPECT_TRUE(alsoInWhole) << number.text << " drawn only when the left part is redrawn";
+    }
     for (size_t i = 1; i < numbers.placed.size(); ++i) {
       const auto& a = numbers.placed[i - 1];
       const auto& b = numbers.placed[i];
