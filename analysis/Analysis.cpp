@@ -76,7 +76,8 @@ TAnalysis::TAnalysis(const TAnalysis& other, TEventHandler* handler)
       fState(other.fState == kRunRunning ? kRunCopied : other.fState),
       fPriority(other.fPriority),
       fAutoRecalc(other.fAutoRecalc),
-      fYielder(other.fYielder) {
+      fYielder(other.fYielder),
+      fCancelled(other.fCancelled) {
   if (other.fArgs != nullptr) fArgs.reset(other.fArgs->Clone(handler));
   if (other.fInputArgs != nullptr) fInputArgs.reset(other.fInputArgs->Clone(handler));
   if (other.fOutputArgs != nullptr) fOutputArgs.reset(other.fOutputArgs->Clone(handler));

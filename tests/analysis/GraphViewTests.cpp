@@ -323,6 +323,9 @@ TEST_F(GraphViews, AnUnfinishedRunSaysHowItEndedInTheViewsMessage) {
   std::string all;
   for (const auto& text : drawing.texts) all += text.text;
   EXPECT_EQ(all, message);  // nothing else: no badge
+  // A copy of the figure's run (copied or duplicated) says the same.
+  const std::unique_ptr<TAnalysis> copy(run->Clone(nullptr));
+  EXPECT_TRUE(copy->WasCancelled());
 }
 
 TEST_F(GraphViews, PartialDrawingShowsThePartsWhileTheRunGoes) {
