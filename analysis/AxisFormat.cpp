@@ -228,6 +228,19 @@ float AutomaticMajorStep(float minimum, float maximum) {
   return float(p * m);
 }
 
+void WidenToWholeMajorSteps(float& minimum, float& maximum) {
+  // The step only grows as the range widens: a few rounds settle it.
+  for (int round = 0; round < 8; ++round) {
+    const double step = AutomaticMajorStep(minimum, maximum);
+    if (!(step > 0)) return;
+    const float low = float(std::floor(double(minimum) / step) * step);
+    const float high = float(std::ceil(double(maximum) / step) * step);
+    if (low == minimum && high == maximum) return;
+    minimum = low;
+    maximum = high;
+  }
+}
+
 void TAxisFormat::RecomputeTicks() {
   fMajorStep = AutomaticMajorStep(fShownMin, fShownMax);
   fMinorCount = 2;

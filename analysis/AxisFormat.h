@@ -64,6 +64,10 @@ constexpr const char* kRangeOrderMessage = "The left and right positions you hav
 // The major step of automatic ticks over a range: a quarter of it brought down to 1, 2.5 or 5
 // times a power of ten (0 to 100 gives 25, 0 to 1 gives 0.25); 2 for an empty range.
 float AutomaticMajorStep(float minimum, float maximum);
+// Widens the range to whole steps of its automatic major ticks, which start at its minimum, so
+// that every tick falls on a round value; the step is taken again over the widened range until
+// it holds (0.35 to 1.32 gives 0.25 to 1.5, not 0.3 to 1.4, whose step is 0.25).
+void WidenToWholeMajorSteps(float& minimum, float& maximum);
 
 class TAxisFormat : public TControlPanelItem {
  public:

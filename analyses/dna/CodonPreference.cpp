@@ -202,12 +202,9 @@ bool TCodonPreferenceArgs::Finish(TCloneableList* results) {
   }
   // Curves of a sequence too short for a window (0 and 1 each) leave the range 0 to 1.
   if (!(maximum > minimum)) maximum = minimum + 1;
-  // Widened to whole steps of the axes' ticks, which start at the range's minimum: the values at
-  // the ticks are round numbers (0.50, 0.75, ...) that can be read off.
-  if (const double step = AutomaticMajorStep(minimum, maximum); step > 0) {
-    minimum = float(std::floor(double(minimum) / step) * step);
-    maximum = float(std::ceil(double(maximum) / step) * step);
-  }
+  // Widened to whole steps of the axes' ticks: the values at the ticks are round numbers (0.50,
+  // 0.75, ...) that can be read off.
+  WidenToWholeMajorSteps(minimum, maximum);
   for (int32_t item = 1; item <= 4; ++item) {
     auto* result = dynamic_cast<TGraphResults*>(results->At(item));
     if (result == nullptr) continue;

@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/AxisFormat.h"
@@ -57,6 +59,24 @@ ResidueNumbering NumberedFrom(int32_t first, int32_t length) {
 }
 
 }  // namespace
+
+// A range widened to whole major steps has its automatic ticks on round values, also where the
+// widening changes the step (0.35 to 1.32: a step of 0.1, then of 0.25 over 0.3 to 1.4).
+TEST(AxisRanges, AWidenedRangeHasItsTicksOnWholeSteps) {
+  const std::pair<float, float> cases[] = {{0.35f, 1.32f}, {0.0f, 1.0f}, {-0.7f, 2.2f}, {13.0f, 987.0f}, {0.92f, 1.08f}};
+  for (auto [minimum, maximum] : cases) {
+    SCOPED_TRACE(std::to_string(minimum) + " to " + std::to_string(maximum));
+    const float first = minimum, last = maximum;
+    WidenToWholeMajorSteps(minimum, maximum);
+    EXPECT_LE(minimum, first);
+    EXPECT_GE(maximum, last);
+    const double step = AutomaticMajorStep(minimum, maximum);
+    for (const float end : {minimum, maximum}) {
+      const double steps = double(end) / step;
+      EXPECT_NEAR(steps, std::round(steps), 1e-4) << end << " is not a whole number of steps of " << step;
+    }
+  }
+}
 
 TEST_F(AxisFormats, AutomaticStepsFollowTheShownRange) {
   struct Case {
