@@ -37,8 +37,6 @@
 
 namespace {
 
-// The room the notebook leaves between figures it places one below the other.
-constexpr int32_t kSpaceBetweenFigures = 8;
 constexpr uint16_t kPlainTextOptions = 0x03;  // stretched last column, column titles apart
 constexpr int16_t kModeZeroText = 10;
 constexpr char kTab = '\t';
@@ -486,11 +484,12 @@ void TTableResultsView::FitToTable(bool redraw) {
         break;
       }
   }
-  // Nor over a figure below it (one placed while this figure's run was still going, when it was
-  // smaller): it stops short of it by the room the notebook leaves between figures.
-  limit = std::min(limit, RoomAboveFigureBelow());
+  // Nor over a figure below it or beside it (one placed while this figure's run was still going,
+  // when it was smaller): it stops short of it by the room the notebook leaves between figures.
+  limit = std::min(limit, RoomBeforeFigure(true, 0));
   // A figure too near the page's end to show much keeps room for its title and a few rows.
   const int32_t height = std::max(std::min(wanted, limit), std::min(wanted, bounds.Height()));
+  widthLimit = std::min(widthLimit, RoomBeforeFigure(false, height));
   const int32_t width = std::max(bounds.Width(), std::min(wantedWidth, widthLimit));
 
   if (height == bounds.Height() && width == bounds.Width()) {
@@ -500,8 +499,11 @@ void TTableResultsView::FitToTable(bool redraw) {
   SetBounds(VRect{bounds.top, bounds.left, bounds.top + height, bounds.left + width}, redraw);
 }
 
-int32_t TTableResultsView::RoomAboveFigureBelow() const {
+int32_t TTableResultsView::RoomBeforeFigure(bool below, int32_t height) const {
   const VRect bounds = GetBounds(), outer = GetOuterBounds();
+  // The outer bounds the figure would have at its new height (beside) or as they are (below).
+  VRect reach = outer;
+  if (!below) reach.bottom = outer.bottom - bounds.bottom + bounds.top + height;
   int32_t room = INT32_MAX;
   TView* container = GetSuperView();
   if (container == nullptr || GetParent() == nullptr) return room;
@@ -509,8 +511,13 @@ int32_t TTableResultsView::RoomAboveFigureBelow() const {
     auto* figure = dynamic_cast<TChildView*>(view);
     if (figure == nullptr || figure == this) continue;
     const VRect other = figure->GetOuterBounds();
-    if (other.top < outer.bottom || other.left >= outer.right || other.right <= outer.left) continue;
-    room = std::min(room, other.top - kSpaceBetweenFigures - (outer.bottom - bounds.bottom) - bounds.top);
+    if (below) {
+      if (other.top < reach.bottom || other.left >= reach.right || other.right <= reach.left) continue;
+      room = std::min(room, other.top - kFigureSpacing - (outer.bottom - bounds.bottom) - bounds.top);
+    } else {
+      if (other.left < reach.right || other.top >= reach.bottom || other.bottom <= reach.top) continue;
+      room = std::min(room, other.left - kFigureSpacing - (outer.right - bounds.right) - bounds.left);
+    }
   }
   return room;
 }

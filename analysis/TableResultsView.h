@@ -159,10 +159,11 @@ class TTableResultsView : public TResultsView {
 
  private:
   TResultTableView* TableView() const;
-  // The most the figure's bounds may reach below their top without coming nearer than the
-  // notebook's spacing to a figure wholly below them that they overlap across (INT32_MAX without
-  // one).
-  int32_t RoomAboveFigureBelow() const;
+  // The most the figure's bounds may reach below their top (below) or right of their left side
+  // (beside, at the given height) without coming nearer than the notebook's spacing to a figure
+  // wholly below them that they overlap across, or wholly right of them that they overlap down
+  // (INT32_MAX without one).
+  int32_t RoomBeforeFigure(bool below, int32_t height) const;
   // The figure grows by delta while the table view keeps its own size rules out of the change.
   void ResizeKeepingTable(const VPoint& delta);
 };

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int32_t kFirstColumnDrop = 20;
-constexpr int32_t kFigureSpacing = 8;
 
 TChildView* AsFigure(TView* view) { return dynamic_cast<TChildView*>(view); }
 

@@ -61,6 +61,8 @@ enum : int16_t {
   kFigureOpenInOwnWindow = 0x4000,
 };
 constexpr int16_t kDefaultFigureFlags = 7;
+// The room a notebook leaves between the figures it places below or beside one another.
+constexpr int32_t kFigureSpacing = 8;
 // A figure edited in place shows scroll bars: it grows by this much right and down for them.
 constexpr int32_t kFigureScrollBarRoom = 15;
 

@@ -214,6 +214,44 @@ TEST_F(ProteinTablesOnScreen, ATableFigureDoesNotGrowOverTheFigureBelowIt) {
   EXPECT_GT(view->GetTableObject()->CountRowsNotShown().rows, 0);
 }
 
+// A table figure widened to show its columns whole stops short of a figure beside it (one placed
+// while the run went on) rather than grow over it.
+TEST_F(ProteinTablesOnScreen, ATableFigureDoesNotWidenOverTheFigureBesideIt) {
+  InstallPrositeFiles(DataPath("analyses/prosite-test.dat"), DataPath("analyses/prosite-test.doc"));
+  // A pattern find whose pattern column is wider than the figure first placed.
+  auto findOnPage = [&](Page& page, int32_t& placedWidth) -> TTableResultsView* {
+    auto place = fNotebooks.place;
+    fNotebooks.place = [&, place](TView* view) {
+      if (auto* figure = dynamic_cast<TShapeView*>(view)) placedWidth = figure->GetBounds().Width();
+      place(view);
+    };
+    TSequence* protein = NewSequence("MNGTANPSANKSVDEGHKALEAGAS", 2, "prot");
+    TAnalysis* run = RunAnalysis(kPrositeFindID, DocumentOf(protein), protein, [](TAnalysisArgs& args) {
+      dynamic_cast<TPrositeFindArgs&>(args).fPattern =
+          "N-{P}-[ST]-x(2,6)-[DE]-x(0,3)-[GAS]-x-[KR]-x(0,4)-[LIVMFYWC]-{P}-[AGSTCNQDEKRH]-x(0,2)-{W}";
+    });
+    EXPECT_EQ(run->GetState(), kRunFinished);
+    const std::vector<TChildView*> figures = page.host->Figures();
+    return figures.empty() ? nullptr : dynamic_cast<TTableResultsView*>(figures.back());
+  };
+  // With nothing beside it, the figure grows to the right.
+  int32_t placedWidth = 0;
+  std::unique_ptr<Page> free = OpenPage();
+  TTableResultsView* alone = findOnPage(*free, placedWidth);
+  ASSERT_NE(alone, nullptr);
+  const int32_t grownWidth = alone->GetBounds().Width();
+  ASSERT_GT(grownWidth, placedWidth + 60) << "the case needs a table that widens";
+  // A figure in the room it grew into.
+  std::unique_ptr<Page> page = OpenPage();
+  auto* beside = new TRectView();
+  beside->SetBounds(VRect{10, 10 + placedWidth + 30, 60, 10 + grownWidth + 30}, false);
+  page->host->AddFigure(beside);
+  TTableResultsView* view = findOnPage(*page, placedWidth);
+  ASSERT_NE(view, nullptr);
+  EXPECT_GT(view->GetBounds().Width(), placedWidth);
+  EXPECT_LE(view->GetOuterBounds().right + kFigureSpacing, beside->GetOuterBounds().left);
+}
+
 TEST_F(ProteinTablesOnScreen, ThePanelsHoldTheirControlsAndShowTheMotifsAndProteases) {
   InstallPrositeFiles(DataPath("analyses/prosite-test.dat"), DataPath("analyses/prosite-test.doc"));
   for (int32_t id : {kPrositeFindID, kPrositeMotifSearchID, kProteinCleavageID}) {
