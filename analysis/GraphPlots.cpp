@@ -274,7 +274,7 @@ void TGraphPlot::DrawNothingFoundNote() {
   if (graph == nullptr || fPoints == nullptr || fPoints->GetCount() != 0 || graph->DataSets().GetCount() < 1 ||
       graph->GetDataSet(1) != fPoints)
     return;
-  DrawFigureNote(NothingFoundNote(fAnalysis, fItem), ExtentLessOverhang());
+  DrawCentredNote(NothingFoundNote(fAnalysis, fItem), ExtentLessOverhang());
 }
 
 void TGraphPlot::GetIndexRange(const Rect& area, int32_t& first, int32_t& last) {

@@ -101,7 +101,7 @@ Str255 NothingFoundNote(TAnalysis* run, const TAnalysisResults* item) {
   return run->GetArgs()->DescribeNothingFound(*item);
 }
 
-void DrawFigureNote(const Str255& text, const Rect& box) {
+void DrawCentredNote(const Str255& text, const Rect& box) {
   if (text.empty() || box.right <= box.left || box.bottom <= box.top) return;
   PenNormal();
   TextMode(srcOr);

@@ -84,7 +84,7 @@ int32_t& ResultsFormatPart();
 // a run.
 Str255 NothingFoundNote(TAnalysis* run, const TAnalysisResults* item);
 // Draws a figure's note centred in the box, in small italic type wrapped to the box's width.
-void DrawFigureNote(const Str255& text, const Rect& box);
+void DrawCentredNote(const Str255& text, const Rect& box);
 
 // What runs an analysis again (the analysis server): the run with its output settings pointing
 // at the view's place; with the panel the user may change the parameters first. Installed by the

@@ -295,7 +295,7 @@ void TTableObject::Draw(const VRect& area) {
   TOutputGroup::Draw(area);
   VRect note;
   if (!fNothingFoundNote.IsEmpty() && SectVRect(fNothingFoundNote, area, note))
-    DrawFigureNote(NothingFoundNote(fAnalysis, fResults), ViewToQDRect(fNothingFoundNote));
+    DrawCentredNote(NothingFoundNote(fAnalysis, fResults), ViewToQDRect(fNothingFoundNote));
   if (fMoreRowsNote.IsEmpty() || !SectVRect(fMoreRowsNote, area, note)) return;
   const RowsNotShown hidden = CountRowsNotShown();
   if (!hidden.Any()) return;

@@ -389,14 +389,6 @@ bool TChildView::OriginalIsUnplaced() {
          original->GetDocument() == GetDocument();
 }
 
-namespace {
-
-bool Overlap(const VRect& a, const VRect& b) {
-  return a.top < b.bottom && b.top < a.bottom && a.left < b.right && b.left < a.right;
-}
-
-}  // namespace
-
 void TChildView::MoveBelowFiguresItMeets(TChildView& figure, TView& container) {
   // Each step moves the figure below one it met: as many steps as there are figures at most.
   const std::vector<TView*> others = container.GetSubViews();
@@ -405,7 +397,8 @@ void TChildView::MoveBelowFiguresItMeets(TChildView& figure, TView& container) {
     const TChildView* met = nullptr;
     for (TView* view : others) {
       auto* other = dynamic_cast<TChildView*>(view);
-      if (other != nullptr && other != &figure && Overlap(mine, other->GetOuterBounds())) met = other;
+      VRect common;
+      if (other != nullptr && other != &figure && SectVRect(mine, other->GetOuterBounds(), common)) met = other;
     }
     if (met == nullptr) return;
     // As the first place is taken: the gap below the other figure's frame.

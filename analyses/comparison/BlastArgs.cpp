@@ -92,8 +92,7 @@ const std::vector<std::string>& BlastMatrixNames() {
 }
 
 bool IsPublicBlastService(const std::string& host) {
-  std::string name = host.substr(0, host.find(':'));
-  for (char& c : name) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string name = MacRomanLowerString(host.substr(0, host.find(':')));
   constexpr std::string_view kDomain = "ncbi.nlm.nih.gov";
   return name == kDomain || (name.size() > kDomain.size() && name.ends_with(kDomain) &&
                              name[name.size() - kDomain.size() - 1] == '.');

@@ -295,13 +295,19 @@ bool TNavDialog::Shows(const NavItem& item) const {
 }
 
 NavItem TNavDialog::ItemAt(const fs::path& path) {
+  std::error_code ignored;
+  return ItemAt(fs::directory_entry(path, ignored));
+}
+
+NavItem TNavDialog::ItemAt(const fs::directory_entry& entry) {
   NavItem item;
-  item.path = path;
+  item.path = entry.path();
+  // A folder listing's entry knows its kind already (a link's target is looked at).
   std::error_code kindError;
-  item.isFolder = fs::is_directory(path, kindError);
+  item.isFolder = entry.is_directory(kindError);
   if (!item.isFolder) {
     FInfo info;
-    if (FSpGetFInfo(SpecFromPath(path), info) == noErr) item.fileType = info.fdType;
+    if (FSpGetFInfo(SpecFromPath(item.path), info) == noErr) item.fileType = info.fdType;
   }
   return item;
 }
@@ -313,7 +319,7 @@ void TNavDialog::Refill() {
     const fs::path path = it->path();
     // Hidden, unless the user typed its path.
     if (path.filename().string().rfind('.', 0) == 0 && path.filename().string() != fRevealName) continue;
-    NavItem item = ItemAt(path);
+    NavItem item = ItemAt(*it);
     if (Shows(item)) fItems.push_back(std::move(item));
   }
   std::sort(fItems.begin(), fItems.end(), [](const NavItem& a, const NavItem& b) { return LowerName(a) < LowerName(b); });

@@ -182,6 +182,7 @@ class TNavDialog : public THIWindow {
   void Refill();
   // The item a path is (a folder, or a file with its type).
   static NavItem ItemAt(const std::filesystem::path& path);
+  static NavItem ItemAt(const std::filesystem::directory_entry& entry);
   bool Shows(const NavItem& item) const;
   void SelectionChanged(int32_t clickCount);
   void Finish(NavUserAction action);

@@ -115,8 +115,6 @@ class TStripes : public TView {
   VRect fLast;
 };
 
-// A cell revealed (a row found by typing its name, or reached with the arrow keys) shows whole,
-// not just its edge at the scroller's border.
 // A view tree drawn offscreen (into a picture, a cache or a printed page) counts as shown in
 // full from the view drawn down, but every subview is still cut by its superviews as on the
 // screen: a pane taller than its scroller draws nothing below it. (Subviews drew their whole
@@ -147,6 +145,8 @@ TEST_F(ViewTest, ViewsDrawnOffscreenAreCutByTheirSuperviews) {
   delete w;
 }
 
+// A cell revealed (a row found by typing its name, or reached with the arrow keys) shows whole,
+// not just its edge at the scroller's border.
 TEST_F(ViewTest, ARevealedGridCellShowsWhole) {
   auto* w = new TWindow(VPoint{100, 100}, "List");
   auto* s = new TScroller(w, VPoint{0, 0}, VPoint{60, 100});
