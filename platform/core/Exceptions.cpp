@@ -64,7 +64,7 @@ std::string DescribeKnownError(int32_t error) {
     case kURLTimedOutErr: return "the server did not answer in time";
     case kURLServerErr: return "the server answered with an error";
     case kURLSecurityErr: return "the server's certificate is not trusted, or it belongs to another server";
-    case kURLConnectionEndedErr: return "the server ended the connection before its answer was complete";
+    case kURLConnectionEndedErr: return "the server ended the connection before its whole answer came";
     default: break;
   }
   return {};

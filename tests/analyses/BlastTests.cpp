@@ -420,7 +420,7 @@ TEST_F(Blast, FailuresOfTheServiceFailTheRunWithTheirMessage) {
        },
        kURLServerErr, kBlastHTTPStatusItem, "The server answered with an error."},
       {"a body cut short", [](const TestRequest&, int) { return TestResponse{200, Info("RID = CUT1") + std::string(400, 'x'), 0, true}; },
-       kURLConnectionEndedErr, kBlastCutShortItem, "The server ended the connection before its answer was complete."},
+       kURLConnectionEndedErr, kBlastCutShortItem, "The server ended the connection before its whole answer came."},
       {"a connection closed without an answer", [&](const TestRequest&, int) { return noAnswer(); },
        kURLConnectionEndedErr, kBlastNoAnswerItem, "It was not sent again"},
       {"a connection closed without an answer while polling",
