@@ -44,16 +44,6 @@ namespace {
 constexpr int32_t kCompositionAlongID = 7;
 constexpr int32_t kHydropathyID = 14;
 
-// The sequence of the kind from the file named by the variable (its first, imported as File >
-// Import reads it), or count random letters of the alphabet.
-const TSequenceReference& Input(quillon::bench::CBenchSequences& sequences, int32_t kind, const char* variable,
-                                size_t count, const char* alphabet, uint32_t seed) {
-  if (const char* path = std::getenv(variable)) return sequences.ImportFirst(kind, path);
-  const std::string residues = quillon::bench::RandomResidues(count, alphabet, seed);
-  return sequences.Add(kind, kind == 1 ? "genome" : "protein",
-                       [&](TSequence& s) { quillon::bench::AppendResidues(s, residues); });
-}
-
 struct CBench {
   // The sequences come from sequence files when named (the file modes) or from the variables,
   // else they are random.
@@ -68,12 +58,12 @@ struct CBench {
     if (genomeFile != nullptr) setenv("QUILLON_BENCH_GENOME", genomeFile, 1);
     const bool fileMode = proteinFile != nullptr || genomeFile != nullptr;
     if (!fileMode || proteinFile != nullptr) {
-      proteinRef = &Input(sequences, 2, "QUILLON_BENCH_PROTEIN", quillon::bench::Sized<size_t>(30000, 3000),
+      proteinRef = &quillon::bench::FileOrRandomSequence(sequences, 2, "QUILLON_BENCH_PROTEIN", quillon::bench::Sized<size_t>(30000, 3000),
                           "ARNDCQEGHILKMFPSTWYV", 5);
       proteinLength = sequences.LengthOf(*proteinRef);
     }
     if (!fileMode || genomeFile != nullptr) {
-      genomeRef = &Input(sequences, 1, "QUILLON_BENCH_GENOME", quillon::bench::Sized<size_t>(5000000, 50000), "ACGT", 7);
+      genomeRef = &quillon::bench::FileOrRandomSequence(sequences, 1, "QUILLON_BENCH_GENOME", quillon::bench::Sized<size_t>(5000000, 50000), "ACGT", 7);
       genomeLength = sequences.LengthOf(*genomeRef);
     }
     // The scale as the parameters hold it after their panel loaded it.

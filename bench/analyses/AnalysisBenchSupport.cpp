@@ -39,6 +39,13 @@ std::string MakeThrowAwayFolder(const std::string& pattern) {
 
 }  // namespace
 
+const TSequenceReference& FileOrRandomSequence(CBenchSequences& sequences, int32_t kind, const char* variable,
+                                               size_t count, const char* alphabet, uint32_t seed) {
+  if (const char* path = std::getenv(variable)) return sequences.ImportFirst(kind, path);
+  const std::string residues = RandomResidues(count, alphabet, seed);
+  return sequences.Add(kind, kind == 1 ? "genome" : "protein", [&](TSequence& s) { AppendResidues(s, residues); });
+}
+
 CBenchProgram::CBenchProgram(const std::function<void()>& registerClasses, BenchHome home) : fHomeChoice(home) {
   if (home != BenchHome::kNone) setenv("QUILLON_BUNDLE", QUILLON_BUNDLE_DIR, 0);
   if (home == BenchHome::kScratch) {

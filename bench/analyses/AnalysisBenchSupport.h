@@ -20,6 +20,12 @@ namespace quillon::bench {
 // the same seed, so that runs compare).
 std::string RandomResidues(size_t count, const char* alphabet, uint32_t seed);
 
+// The sequence of the kind (1 DNA, 2 protein) from the file the variable names (its first,
+// imported as File > Import reads it), else count random letters of the alphabet, named "genome"
+// or "protein".
+const TSequenceReference& FileOrRandomSequence(CBenchSequences& sequences, int32_t kind, const char* variable,
+                                               size_t count, const char* alphabet, uint32_t seed);
+
 // The bytes of a shipped table file (Tables/<name> of the shared-support folder); empty when it
 // is not there.
 std::string ShippedTableBytes(const std::string& name);

@@ -155,12 +155,8 @@ struct CBench {
     std::ofstream(gDataFolderRegistry->LocateFolderPath(kEnzymeListsFolder) / kPrositeDataName, std::ios::binary)
         .write(data.data(), std::streamsize(data.size()));
     motifs = AllMotifs();
-    if (const char* fasta = std::getenv("QUILLON_BENCH_PROTEIN")) {
-      proteinRef = &sequences.ImportFirst(2, fasta);
-    } else {
-      const std::string protein = quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(30000, 3000), kAminoAcids, 5);
-      proteinRef = &sequences.Add(2, "protein", [&](TSequence& s) { quillon::bench::AppendResidues(s, protein); });
-    }
+    proteinRef = &quillon::bench::FileOrRandomSequence(sequences, 2, "QUILLON_BENCH_PROTEIN",
+                                                         quillon::bench::Sized<size_t>(30000, 3000), kAminoAcids, 5);
     proteinLength = sequences.LengthOf(*proteinRef);
   }
   // The sequences first: they open and close the views file once for their alphabets.

@@ -90,11 +90,8 @@ std::vector<Str255> AllEnzymes() {
 
 void BM_RestrictionMapAllEnzymes(benchmark::State& state) {
   CProgram& program = Program();
-  static const TSequenceReference& input = [&]() -> const TSequenceReference& {
-    if (const char* fasta = std::getenv("QUILLON_BENCH_GENOME")) return program.sequences.ImportFirst(1, fasta);
-    const std::string genome = quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(5000000, 50000), "ACGT", 7);
-    return program.sequences.Add(1, "genome", [&](TSequence& s) { quillon::bench::AppendResidues(s, genome); });
-  }();
+  static const TSequenceReference& input = quillon::bench::FileOrRandomSequence(
+      program.sequences, 1, "QUILLON_BENCH_GENOME", quillon::bench::Sized<size_t>(5000000, 50000), "ACGT", 7);
   static const int64_t length = program.sequences.LengthOf(input);
   static const std::vector<Str255> enzymes = AllEnzymes();
   int64_t sites = 0;
