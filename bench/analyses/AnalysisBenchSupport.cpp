@@ -75,20 +75,48 @@ CBenchProgram::~CBenchProgram() {
   if (!fHome.empty()) std::filesystem::remove_all(fHome, ignored);
 }
 
-void RunIntoScratchNotebook(int32_t analysisID, const TSequenceReference& input,
-                            const std::function<void(TAnalysisArgs&)>& setup,
-                            const std::function<void(TCloneableList&)>& inspect, FinishRun finish) {
+namespace {
+
+// One run into a scratch notebook, its input given to the parameters by bind.
+void RunScratch(int32_t analysisID,
+                const std::function<void(TAnalysisArgs&, TAnalysis&, TBlockStreamDocument&, TCloneableList&)>& bind,
+                const std::function<void(TAnalysisArgs&)>& setup, const std::function<void(TCloneableList&)>& inspect,
+                FinishRun finish) {
   TAnalysis run(analysisID, nullptr);
   TAnalysisArgs& args = *run.GetArgs();
   setup(args);
   TBlockStreamDocument notebook(nullptr);
   TCloneableList results;
-  args.SetRunDataForSequence(&run, &notebook, input, &results);
+  bind(args, run, notebook, results);
   args.CreateResults();
   args.Analyse();
   if (finish == FinishRun::kYes) args.Finish(&results);
   inspect(results);
   PerformDelayedNotifies();
+}
+
+}  // namespace
+
+void RunIntoScratchNotebook(int32_t analysisID, const TSequenceReference& input,
+                            const std::function<void(TAnalysisArgs&)>& setup,
+                            const std::function<void(TCloneableList&)>& inspect, FinishRun finish) {
+  RunScratch(
+      analysisID,
+      [&](TAnalysisArgs& args, TAnalysis& run, TBlockStreamDocument& notebook, TCloneableList& results) {
+        args.SetRunDataForSequence(&run, &notebook, input, &results);
+      },
+      setup, inspect, finish);
+}
+
+void RunIntoScratchNotebook(int32_t analysisID, const TSequenceSpecifierList& inputs,
+                            const std::function<void(TAnalysisArgs&)>& setup,
+                            const std::function<void(TCloneableList&)>& inspect, FinishRun finish) {
+  RunScratch(
+      analysisID,
+      [&](TAnalysisArgs& args, TAnalysis& run, TBlockStreamDocument& notebook, TCloneableList& results) {
+        args.SetRunData(&run, &notebook, &results, &inputs);
+      },
+      setup, inspect, finish);
 }
 
 }  // namespace quillon::bench

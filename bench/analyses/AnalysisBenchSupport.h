@@ -65,6 +65,10 @@ enum class FinishRun { kNo, kYes };
 void RunIntoScratchNotebook(int32_t analysisID, const TSequenceReference& input,
                             const std::function<void(TAnalysisArgs&)>& setup,
                             const std::function<void(TCloneableList&)>& inspect, FinishRun finish = FinishRun::kNo);
+// The same over several sequences (a pair, or the sequences of a multiple alignment).
+void RunIntoScratchNotebook(int32_t analysisID, const TSequenceSpecifierList& inputs,
+                            const std::function<void(TAnalysisArgs&)>& setup,
+                            const std::function<void(TCloneableList&)>& inspect, FinishRun finish = FinishRun::kNo);
 
 // A protein in an open sequence document of the benchmark, with the program set up by Program:
 // made of the residues given, or the first protein of a sequence file imported as File > Import

@@ -130,16 +130,9 @@ CBench& Bench() {
 // One run of the analysis over the pair, in a scratch notebook; `check` reads its first result.
 void RunOnce(int32_t analysisID, const TSequenceSpecifierList& pair, const std::function<void(TAnalysisArgs&)>& setup,
              const std::function<void(TAnalysisResults&)>& check) {
-  TAnalysis run(analysisID, nullptr);
-  TAnalysisArgs& args = *run.GetArgs();
-  setup(args);
-  TBlockStreamDocument notebook(nullptr);
-  TCloneableList results;
-  args.SetRunData(&run, &notebook, &results, &pair);
-  args.CreateResults();
-  args.Analyse();
-  check(*static_cast<TAnalysisResults*>(results.At(1)));
-  PerformDelayedNotifies();
+  quillon::bench::RunIntoScratchNotebook(analysisID, pair, setup, [&](TCloneableList& results) {
+    check(*static_cast<TAnalysisResults*>(results.At(1)));
+  });
 }
 
 // The global alignment as the peer runs it: the IUB table, gap opening 10, extension 0.5, and the

@@ -181,19 +181,15 @@ int AlignFile(const char* input, const char* output, bool dna) {
   TSequenceSpecifierList inputs;
   for (const TSequenceReference* reference : program.sequences.Import(kind, input))
     inputs.AppendSpecifier(static_cast<TSequenceSpecifier*>(reference->Clone(nullptr)));
-  TAnalysis run(dna ? kDnaMultipleAlignID : kPeptideMultipleAlignID, nullptr);
-  TAnalysisArgs& args = *run.GetArgs();
-  if (!dna) {
-    const std::string table = TableBytes();
-    args.SetTableData(NewHandleFromBytes(table.data(), table.size()));
-    args.SetTableListKey(kCachedTableKey);
-  }
-  TBlockStreamDocument notebook(nullptr);
-  TCloneableList results;
-  args.SetRunData(&run, &notebook, &results, &inputs);
-  args.CreateResults();
-  args.Analyse();
-  PerformDelayedNotifies();
+  quillon::bench::RunIntoScratchNotebook(
+      dna ? kDnaMultipleAlignID : kPeptideMultipleAlignID, inputs,
+      [&](TAnalysisArgs& args) {
+        if (dna) return;
+        const std::string table = TableBytes();
+        args.SetTableData(NewHandleFromBytes(table.data(), table.size()));
+        args.SetTableListKey(kCachedTableKey);
+      },
+      [](TCloneableList&) {});
   program.sequences.ExportAll(kind, output, kSeqFormatFASTA);
   return 0;
 }
