@@ -230,39 +230,6 @@ void BM_GenomeToEMBL(benchmark::State& state) {
 }
 BENCHMARK(BM_GenomeToEMBL)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The genome read alone into a new document's storage, in bytes of the file per second.
-void BM_ReadGenomeIntoDocument(benchmark::State& state) {
-  const char* genome = quillon::bench::SmallInputs() ? QUILLON_SMALL_GENBANK : std::getenv("QUILLON_GENOME");
-  if (genome == nullptr) {
-    state.SkipWithError("set QUILLON_GENOME to a genome file (GenBank, EMBL or FASTA)");
-    return;
-  }
-  int64_t residues = 0;
-  try {
-    PrepareProgramForBench();
-    for (auto _ : state) residues = ReadIntoDocument(genome);
-  } catch (const std::exception& e) {
-    state.SkipWithError((std::string("failed: ") + e.what()).c_str());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(genome)));
-  state.counters["residues"] = double(residues);
-  state.counters["peak_KB"] = double(PeakKilobytes());
-}
-BENCHMARK(BM_ReadGenomeIntoDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The memory copy that the reading's bytes per second are set beside (512 MB; 8 MB with --small).
-void BM_MemoryCopy(benchmark::State& state) {
-  const size_t bytes = quillon::bench::Sized<size_t>(512, 8) << 20;
-  std::vector<char> from(bytes, 'A'), to(bytes, 0);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-}
-BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 }  // namespace
 
 int main(int argc, char** argv) {
