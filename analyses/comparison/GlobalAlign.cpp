@@ -285,8 +285,9 @@ void TGlobalAlignArgs::Compute() {
   // The traceback is not needed any more: its disk space is given back before the shuffles.
   fMatrix->DropTraceback();
   fTraceback.reset();
-  ClassifyColumns(*result);
+  // The counts come from the classes' pass over the aligned texts (none when it cannot be made).
   result->fCounts.reset();
+  ClassifyColumns(*result);
   result->fMean = result->fDeviation = result->fZScore = 0;
   result->fCountAbove = 0;
   if (fSettings.significance) RunSignificanceTest(*result, *first, *second);
@@ -322,6 +323,29 @@ void TGlobalAlignArgs::RunSignificanceTest(TGlobalAlignResults& results, TAbstra
   results.fCountAbove = above;
 }
 
+namespace {
+
+// Counts one piece of aligned columns into counts: its gaps, identities and similar pairs.
+void CountPiece(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const TScoringTable& table, bool dna,
+                AlignmentCounts& counts) {
+  counts.length += int64_t(a.size());
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (a[k] == '-' || b[k] == '-') {
+      ++counts.gaps;
+      continue;
+    }
+    const uint8_t x = ScoredLetter(dna, a[k]), y = ScoredLetter(dna, b[k]);
+    if (std::toupper(x) == std::toupper(y)) {
+      ++counts.identities;
+      ++counts.similarities;
+    } else if (table.Score(x, y) > 0) {
+      ++counts.similarities;
+    }
+  }
+}
+
+}  // namespace
+
 void TGlobalAlignArgs::ClassifyColumns(TGlobalAlignResults& results) {
   if (results.FirstText() == nullptr || results.SecondText() == nullptr || results.Classes() == nullptr) return;
   std::unique_ptr<TScoringTable> table = MakeScoringTable();
@@ -329,6 +353,7 @@ void TGlobalAlignArgs::ClassifyColumns(TGlobalAlignResults& results) {
   TBlockStream& classes = results.Classes()->DataStream();
   classes.SetPosition(0);
   std::vector<uint8_t> kinds;
+  AlignmentCounts counts;
   ForEachPieceOfColumns(results, [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     kinds.assign(a.size(), 3);
     for (size_t k = 0; k < a.size(); ++k) {
@@ -341,8 +366,10 @@ void TGlobalAlignArgs::ClassifyColumns(TGlobalAlignResults& results) {
         }
     }
     if (!kinds.empty()) classes.WriteBytes(kinds.data(), int64_t(kinds.size()));
+    CountPiece(a, b, *table, dna, counts);
   });
   classes.SetSize(classes.GetPosition());
+  results.fCounts = counts;
 }
 
 AlignmentCounts TGlobalAlignArgs::CountColumns(TGlobalAlignResults& results) {
@@ -350,20 +377,7 @@ AlignmentCounts TGlobalAlignArgs::CountColumns(TGlobalAlignResults& results) {
   const bool dna = dynamic_cast<TDnaScoringTable*>(table.get()) != nullptr;
   AlignmentCounts counts;
   ForEachPieceOfColumns(results, [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    counts.length += int64_t(a.size());
-    for (size_t k = 0; k < a.size(); ++k) {
-      if (a[k] == '-' || b[k] == '-') {
-        ++counts.gaps;
-        continue;
-      }
-      const uint8_t x = ScoredLetter(dna, a[k]), y = ScoredLetter(dna, b[k]);
-      if (std::toupper(x) == std::toupper(y)) {
-        ++counts.identities;
-        ++counts.similarities;
-      } else if (table->Score(x, y) > 0) {
-        ++counts.similarities;
-      }
-    }
+    CountPiece(a, b, *table, dna, counts);
   });
   return counts;
 }

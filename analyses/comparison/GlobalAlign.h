@@ -95,10 +95,12 @@ class TGlobalAlignArgs : public TAnalysisArgs {
   virtual std::unique_ptr<TScoringTable> NewScoringTable() const = 0;
   // A scoring table filled from the loaded table (table mode) or from match and mismatch.
   std::unique_ptr<TScoringTable> MakeScoringTable();
-  // Gives every aligned column of the results its class (the third data set).
+  // Gives every aligned column of the results its class (the third data set) and, in the same
+  // pass, sets the results' counts.
   void ClassifyColumns(TGlobalAlignResults& results);
   // Counts the identical pairs, the similar ones (a positive score in the table, identities
-  // included, as EMBOSS needle counts them) and the columns with a gap.
+  // included, as EMBOSS needle counts them) and the columns with a gap (for an alignment read
+  // from a file, whose counts are not stored).
   AlignmentCounts CountColumns(TGlobalAlignResults& results);
 
   GlobalAlignSettings& Settings() { return fSettings; }
