@@ -164,9 +164,11 @@ void TAnalysisSetup::RunWithErrorAlert() {
     if (e.GetError() != 0) ShowAnalysisError(kAnalysisFailedError, std::to_string(e.GetError()));
   } catch (const std::bad_alloc&) {
     ShowRunFailure(CException_AC(memFullErr));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A fault of the program itself: the runs of this attempt are gone with it, and the user is
-    // told that nothing was made, never left waiting for results that do not come.
+    // told that nothing was made, never left waiting for results that do not come; the fault's
+    // own words go to standard error.
+    LogProgramFault(e);
     ShowAnalysisError(kAnalysisInternalError, Str255());
   }
 }

@@ -3,6 +3,21 @@
 include(GoogleTest)
 set(QUILLON_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestGroups.cmake)
 
+# In a sanitized tree every test program runs through scripts/sanitized-test.sh, which runs it once
+# more only when LeakSanitizer's own tracer died at its exit (and says so); CTest puts a target's
+# CROSSCOMPILING_EMULATOR in front of it in every test that runs it, listing the cases included.
+set(QUILLON_SANITIZED_TEST_LAUNCHER_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/sanitized-test.sh)
+if(QUILLON_SANITIZE)
+  set(QUILLON_TEST_LAUNCHER ${QUILLON_SANITIZED_TEST_LAUNCHER_SCRIPT})
+else()
+  set(QUILLON_TEST_LAUNCHER "")
+endif()
+function(quillon_launch_tests_through_launcher target)
+  if(QUILLON_TEST_LAUNCHER)
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${QUILLON_TEST_LAUNCHER})
+  endif()
+endfunction()
+
 # quillon_add_test(<name> SOURCES <files...> LIBS <libraries...> [TIMEOUT <seconds>])
 # One GoogleTest executable per module. The common test main (tests/support) runs every test
 # headless and in a throw-away home. CTest knows each suite's cases three ways, each with a label of
@@ -26,6 +41,7 @@ function(quillon_add_test name)
   add_executable(test_${name} ${ARG_SOURCES})
   set_property(GLOBAL APPEND PROPERTY QUILLON_TEST_PROGRAMS test_${name})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} ql_testsupport)
+  quillon_launch_tests_through_launcher(test_${name})
   # GoogleTest and the common standard headers, compiled once for every suite.
   target_precompile_headers(test_${name} REUSE_FROM ql_testpch)
   # A test case that hangs is stopped after 10 minutes (the slowest take seconds), the whole

@@ -102,7 +102,15 @@ set(QUILLON_COMPILED_ALONE
     tests/ui/PopupAndPaletteTests.cpp)
 
 # A source file's properties belong to the folder whose CMakeLists.txt adds it to its target.
+# A file of a folder that this configuration does not add (the suites without QUILLON_TESTS, the
+# fuzz targets without QUILLON_TESTS or QUILLON_FUZZ) has no target to leave it out of, and naming
+# a folder CMake never read is an error.
 foreach(file IN LISTS QUILLON_COMPILED_ALONE)
+  string(REGEX MATCH "^[^/]+" top "${file}")
+  if((top STREQUAL "tests" AND NOT QUILLON_TESTS) OR
+     (top STREQUAL "fuzz" AND NOT (QUILLON_TESTS OR QUILLON_FUZZ)))
+    continue()
+  endif()
   get_filename_component(folder ${PROJECT_SOURCE_DIR}/${file} DIRECTORY)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/${file} DIRECTORY ${folder}
       PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

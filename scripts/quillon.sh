@@ -5,18 +5,20 @@
 #   scripts/quillon.sh test   install what is missing, build, and run every test headless: the
 #                             cases of each GoogleTest test suite in a process of their own,
 #                             shuffled, and each benchmark once over small inputs; then every
-#                             suite once more, whole and in shuffled order (the seed is printed;
-#                             QUILLON_TEST_SEED=N repeats an order), built with AddressSanitizer,
-#                             LeakSanitizer and UBSan (in build-asan, built alongside the plain
-#                             tree). QUILLON_SANITIZED_TESTS=off leaves the sanitized part out and
-#                             runs the shuffled suites in the plain tree; QUILLON_TEST_CASES=each
-#                             runs each case alone in a process of its own in place of the
-#                             suites' groups
+#                             suite once more, whole and shuffled in another order, built with
+#                             AddressSanitizer, LeakSanitizer and UBSan (in build-asan, built
+#                             alongside the plain tree), with the fuzz targets' replays and the
+#                             installation check. Both seeds are printed; QUILLON_TEST_SEED=N
+#                             repeats both orders. QUILLON_SANITIZED_TESTS=off leaves the
+#                             sanitized part out and runs the shuffled suites in the plain tree;
+#                             QUILLON_TEST_CASES=each runs each case alone in a process of its
+#                             own in place of the suites' groups
 #   scripts/quillon.sh build  install what is missing and build
 #   scripts/quillon.sh sanitize [ctest options]
 #                             only the sanitized part: build build-asan and run every suite there,
 #                             whole, and the fuzz targets over their seeds and reproducers; a fault
-#                             stops the program that meets it, so the run fails
+#                             stops the program that meets it, so the run fails (a run is retried
+#                             only when LeakSanitizer's tracer died at exit, and that is said)
 # Idempotent: packages are installed only when missing; the build is incremental.
 set -euo pipefail
 
@@ -101,13 +103,21 @@ build_sanitized() {
 
 # Every suite of the sanitized tree once, whole, in one process (the groups and single cases are
 # left out: a process each costs more under the sanitizers than the cases do), the fuzz targets'
-# replays and the installation check. LeakSanitizer's own tracer now and then dies at a process's
-# exit on a loaded machine ("Tracer caught signal 11") after every case has passed: a suite that
-# fails is run once more, and its first run's output stays in the log.
+# replays and the installation check. Any failure fails the run, with one exception: LeakSanitizer's
+# own tracer now and then dies at a process's exit on a loaded machine ("Tracer caught signal 11")
+# after every case has passed, and only such a run is made once more, by the launcher every test
+# of the tree runs through (scripts/sanitized-test.sh); the tests so retried are listed at the end.
 test_sanitized() {
   (sanitizer_environment && cd "$sanitized" &&
-     QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error --label-exclude '^(case|group)$' \
-       --repeat until-pass:2 --parallel "$(job_count)" "$@")
+     export QUILLON_RETRIED_LOG=$sanitized/retried-tests.log && rm -f "$QUILLON_RETRIED_LOG" &&
+     status=0 &&
+     { QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error --label-exclude '^(case|group)$' \
+         --parallel "$(job_count)" "$@" || status=$?; } &&
+     if [ -s "$QUILLON_RETRIED_LOG" ]; then
+       echo "Run once more after LeakSanitizer's tracer died at their exit (their first output is in the log above only if the retry failed):"
+       sed 's/^/  /' "$QUILLON_RETRIED_LOG"
+     fi &&
+     exit "$status")
 }
 
 case "$action" in
@@ -150,15 +160,19 @@ case "$action" in
         exit 1
       fi
     fi
-    # The shuffled runs of the whole suites take their order from this seed.
+    # The shuffled runs take their orders from two seeds, one for the plain tree and one for the
+    # sanitized run, so that the cases of each suite run in two orders: a case that leans on an
+    # earlier case of its own suite is caught more often than by one order. Both come from one
+    # number, which repeats both orders.
     seed=${QUILLON_TEST_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}
-    echo "Suites run shuffled with seed $seed (QUILLON_TEST_SEED=$seed $0 test repeats the order)"
-    export GTEST_RANDOM_SEED=$seed
+    plain_seed=$seed
+    sanitized_seed=$(( seed % 99999 + 1 ))
+    echo "Suites run shuffled with seed $plain_seed in the plain tree and $sanitized_seed in the sanitized one (QUILLON_TEST_SEED=$seed $0 test repeats both orders)"
     # The plain tree runs each suite's cases in groups, a process per GoogleTest test suite
     # (label "group"), or each case alone (label "case") when asked. The sanitized run below runs
-    # every suite whole and shuffled with the same seed, so the plain tree then leaves its own
-    # shuffled whole suites out: a second shuffled run without the sanitizers would find nothing
-    # that the sanitized one does not.
+    # every suite whole and shuffled, so the plain tree then leaves its own shuffled whole suites
+    # out: a second shuffled run of the same suites without the sanitizers would find little that
+    # the sanitized one does not.
     left_out=case
     if [ "${QUILLON_TEST_CASES:-groups}" = each ]; then
       left_out=group
@@ -166,11 +180,11 @@ case "$action" in
     if [ "$with_sanitized" != off ]; then
       left_out="$left_out|shuffled"
     fi
-    (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \
-       --parallel "$(job_count)" --label-exclude "^($left_out)\$")
+    (cd "$build" && GTEST_RANDOM_SEED=$plain_seed QT_QPA_PLATFORM=offscreen ctest --output-on-failure \
+       --no-tests=error --parallel "$(job_count)" --label-exclude "^($left_out)\$")
     if [ "$with_sanitized" != off ]; then
-      echo "Every suite once more, whole, under AddressSanitizer, LeakSanitizer and UBSan:"
-      test_sanitized
+      echo "Every suite once more, whole, under AddressSanitizer, LeakSanitizer and UBSan (seed $sanitized_seed):"
+      GTEST_RANDOM_SEED=$sanitized_seed test_sanitized
     fi
     ;;
   sanitize)

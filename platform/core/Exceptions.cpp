@@ -30,6 +30,10 @@ void Require(bool condition) {
 
 void RequireThrow() { throw std::logic_error("require_throw"); }
 
+void LogProgramFault(const std::exception& e) noexcept {
+  std::fprintf(stderr, "Quillon: internal error: %s\n", e.what());
+}
+
 std::string DescribeError(int32_t error) {
   std::string known = DescribeKnownError(error);
   return !known.empty() ? known : "error " + std::to_string(error);

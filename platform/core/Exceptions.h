@@ -47,6 +47,11 @@ T* RequireCast(U* p) {
   return t;
 }
 
+// A fault of the program itself (a broken internal contract, an exception nobody expected) means
+// nothing to the user, whose alert only says that one happened: its own words go to standard error
+// here, where a developer finds them. Every handler that turns such a fault into an alert calls it.
+void LogProgramFault(const std::exception& e) noexcept;
+
 // A short readable text for an error number, for logs and alerts when no string list has one;
 // "error N" for a number it has no words for.
 std::string DescribeError(int32_t error);

@@ -652,8 +652,8 @@ void TApplication::ReportFailure(const std::exception& e) {
     return;
   }
   // A broken internal contract ("require_throw", say) means nothing to the user: the alert says an
-  // internal error occurred, and its own words go to standard error, where a developer finds them.
-  std::fprintf(stderr, "Quillon: internal error: %s\n", e.what());
+  // internal error occurred, and its own words go to standard error.
+  LogProgramFault(e);
   ShowError(0, (int32_t(kFrameworkStringsID) << 16) | kStrInternalError);
 }
 

@@ -318,13 +318,15 @@ TEST_F(Setups, AFailureToMakeTheRunsIsAlwaysSaid) {
     const char* name;
     std::function<void()> fail;
     const char* said;  // nullptr: no alert
+    const char* logged;  // on standard error; nullptr: nothing
   };
   const Case cases[] = {
-      {"read error", [] { throw CException_AC(ioErr); }, "could not be completed (error -36)"},
-      {"cancelled", [] { throw CException_AC(0); }, nullptr},
-      {"out of memory", [] { throw std::bad_alloc(); }, "not enough memory"},
-      {"fault", [] { throw std::logic_error("require_throw"); }, "fault in the program"},
-      {"other", [] { throw std::runtime_error("x"); }, "fault in the program"},
+      {"read error", [] { throw CException_AC(ioErr); }, "could not be completed (error -36)", nullptr},
+      {"cancelled", [] { throw CException_AC(0); }, nullptr, nullptr},
+      {"out of memory", [] { throw std::bad_alloc(); }, "not enough memory", nullptr},
+      {"fault", [] { throw std::logic_error("require_throw"); }, "fault in the program",
+       "internal error: require_throw"},
+      {"other", [] { throw std::runtime_error("x"); }, "fault in the program", "internal error: x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -344,8 +346,15 @@ TEST_F(Setups, AFailureToMakeTheRunsIsAlwaysSaid) {
       return result.release();
     };
     fAlerts.clear();
+    testing::internal::CaptureStderr();
     setup.RunWithErrorAlert();
+    const std::string logged = testing::internal::GetCapturedStderr();
     TTestArgs::ResultsMaker() = nullptr;
+    if (c.logged == nullptr) {
+      EXPECT_EQ(logged.find("internal error"), std::string::npos) << logged;
+    } else {
+      EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+    }
     EXPECT_EQ(made, 2);
     EXPECT_TRUE(setup.GetRuns().empty());
     EXPECT_TRUE(fScheduler->GetDisplayRuns().empty());
