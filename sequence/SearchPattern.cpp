@@ -181,8 +181,12 @@ void SearchSequenceStream(TAbstractSequenceStream& stream, int32_t patternLength
   // least as long as the pattern, so that a pattern of up to 255 letters always has its letters
   // in view (64 residues suffice for patterns of up to 65 letters).
   const int32_t kBuffer = std::max<int32_t>(64, patternLength);
-  std::vector<uint8_t> storage(2 * size_t(kBuffer + 1));
-  uint8_t* buffers[2] = {storage.data(), storage.data() + kBuffer + 1};
+  // On a circle the last buffer read is followed, in the same buffer, by the sequence's first
+  // residues: a position in the buffer before it reads through the origin too, however few
+  // residues the last buffer holds.
+  const int32_t origin = circular ? std::min(std::max(patternLength, 0), n) : 0;
+  std::vector<uint8_t> storage(2 * size_t(kBuffer + origin + 1));
+  uint8_t* buffers[2] = {storage.data(), storage.data() + kBuffer + origin + 1};
   buffers[0][0] = 0;
   int32_t first = std::min(kBuffer, n);
   stream.Read(buffers[1], first);
@@ -200,6 +204,11 @@ void SearchSequenceStream(TAbstractSequenceStream& stream, int32_t patternLength
         count = std::min(kBuffer, remaining);
         stream.Read(refill, count);
         remaining -= count;
+        if (remaining == 0 && origin > 0) {
+          stream.SetPosition(0);
+          stream.Read(refill + count, origin);
+          count += origin;
+        }
       } else if (circular) {
         stream.SetPosition(0);
         count = std::min(std::min(patternLength, n), kBuffer);

@@ -15,6 +15,7 @@
 #include "platform/framework/View.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
+#include "sequence/PatternSetScan.h"
 #include "sequence/SearchPattern.h"
 #include "sequence/SequenceStream.h"
 
@@ -205,7 +206,7 @@ class FindHitBuffer {
 namespace {
 
 struct ScanState {
-  std::vector<SearchPattern> patterns;
+  const std::vector<SearchPattern>* patterns = nullptr;
   int32_t kind = 0;
   bool rna = false;
   FindHitBuffer* forward = nullptr;
@@ -214,49 +215,31 @@ struct ScanState {
   std::vector<int64_t> reverseHits;
   TAnalysis* run = nullptr;
   int64_t length = 0;
-  int64_t progressStep = 0;
-  int64_t progressCountdown = 0;
-  int32_t yieldCountdown = kYieldSteps;
 };
 
-bool ScanPosition(void* userData, const uint8_t* text, const uint8_t* continuation, int32_t position) {
+// Hits come in order of position, then of segment: each buffer gets its records in that order.
+void FileHit(void* userData, const PatternScanHit& hit) {
   auto& state = *static_cast<ScanState*>(userData);
-  const int32_t n = int32_t(state.patterns.size());
-  Str255 matched;
-  int16_t mismatches = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const SearchPattern& pattern = state.patterns[size_t(i)];
-    if (state.kind != 0) {
-      if (MatchPeptideSearchPattern(pattern, text, continuation, mismatches, &matched)) {
-        state.forward->Append(int16_t(i + 1), mismatches, position, matched);
-        ++state.forwardHits[size_t(i)];
-      }
-      continue;
-    }
-    if (state.forward != nullptr && MatchSearchPatternForward(pattern, text, continuation, mismatches, &matched)) {
-      if (state.rna) ConvertTextToRNA(matched);
-      state.forward->Append(int16_t(i + 1), mismatches, position, matched);
-      ++state.forwardHits[size_t(i)];
-    }
-    if (state.reverse != nullptr && MatchSearchPatternReverse(pattern, text, continuation, mismatches, &matched)) {
-      if (state.rna) ConvertTextToRNA(matched);
-      // Filed under its last residue on the given strand: its first on the reverse strand.
-      state.reverse->Append(int16_t(i + 1), mismatches, position + GetSearchPatternLength(pattern) - 1, matched);
-      ++state.reverseHits[size_t(i)];
-    }
+  const size_t i = size_t(hit.pattern);
+  Str255 matched = *hit.matched;
+  if (state.kind == 0 && state.rna) ConvertTextToRNA(matched);
+  if (!hit.reverse) {
+    state.forward->Append(int16_t(i + 1), hit.mismatches, hit.position, matched);
+    ++state.forwardHits[i];
+    return;
   }
-  state.progressCountdown -= n;
-  if (state.progressCountdown < 1) {
-    if (state.run != nullptr)
-      state.run->ReportProgress(int16_t(int64_t(position) * 80 / std::max<int64_t>(state.length, 1)), true);
-    state.progressCountdown = state.progressStep;
-  }
-  state.yieldCountdown -= n;
-  if (state.yieldCountdown <= 0) {
-    if (state.run != nullptr) state.run->YieldAndCheckCancel();
-    state.yieldCountdown = kYieldSteps;
-  }
-  return true;
+  // Filed under its last residue on the given strand: its first on the reverse strand.
+  const int32_t length = GetSearchPatternLength((*state.patterns)[i]);
+  state.reverse->Append(int16_t(i + 1), hit.mismatches, hit.position + length - 1, matched);
+  ++state.reverseHits[i];
+}
+
+// The scan takes the first 80 % of the run's progress.
+void ReportScan(void* userData, int32_t scanned) {
+  auto& state = *static_cast<ScanState*>(userData);
+  if (state.run == nullptr) return;
+  state.run->ReportProgress(int16_t(int64_t(scanned) * 80 / std::max<int64_t>(state.length, 1)), true);
+  state.run->YieldAndCheckCancel();
 }
 
 // The chaining of the hits of one strand (see the header). Records are read in the order they
@@ -407,14 +390,7 @@ void SearchSegments(TAbstractSequenceStream& input, std::vector<SearchSegment> s
   if (n < 1) return;
   if (n > kMaxSearchSegments) ThrowCException(paramErr, (int32_t(kSegmentMessages) << 16) | kTooManySegmentsItem);
   const int32_t length = input.GetLength();
-  ScanState state;
-  state.kind = kind;
-  state.rna = input.IsRNA();
-  state.run = run;
-  state.length = length;
-  state.progressStep = int64_t(length) * n / 100;
-  state.progressCountdown = state.progressStep;
-  int32_t longest = 0;
+  std::vector<SearchPattern> patterns;
   for (SearchSegment& segment : segments) {
     SearchPattern pattern;
     ClearSearchPattern(pattern);
@@ -423,19 +399,29 @@ void SearchSegments(TAbstractSequenceStream& input, std::vector<SearchSegment> s
     if (kind == 0) PrepareReverseComplementPattern(pattern, 0);
     segment.reverseComplement = pattern.reverseComplement;
     segment.palindrome = pattern.palindromic != 0;
-    longest = std::max(longest, GetSearchPatternLength(pattern));
-    state.patterns.push_back(std::move(pattern));
+    patterns.push_back(std::move(pattern));
   }
+  const PatternStrands searched = kind != 0      ? PatternStrands::kGiven
+                                  : strands == 2 ? PatternStrands::kReverse
+                                  : strands == 3 ? PatternStrands::kBoth
+                                                 : PatternStrands::kGiven;
+  const CPatternSetScan scan(patterns, kind == 0 ? PatternAlphabet::kNucleotide : PatternAlphabet::kPeptide, searched);
   std::unique_ptr<FindHitBuffer> forward;
   std::unique_ptr<FindHitBuffer> reverse;
-  if (kind != 0 || strands != 2) forward = std::make_unique<FindHitBuffer>(longest);
-  if (kind == 0 && (strands == 2 || strands == 3)) reverse = std::make_unique<FindHitBuffer>(longest);
+  if (searched != PatternStrands::kReverse) forward = std::make_unique<FindHitBuffer>(scan.GetLongest());
+  if (searched != PatternStrands::kGiven) reverse = std::make_unique<FindHitBuffer>(scan.GetLongest());
+  ScanState state;
+  state.patterns = &patterns;
+  state.kind = kind;
+  state.rna = input.IsRNA();
+  state.run = run;
+  state.length = length;
   state.forward = forward.get();
   state.reverse = reverse.get();
   state.forwardHits.assign(size_t(n), 0);
   state.reverseHits.assign(size_t(n), 0);
   const bool circular = input.IsWholeCircle();
-  SearchSequenceStream(input, longest, circular, &state, &ScanPosition);
+  scan.Scan(input, circular, &state, &FileHit, &ReportScan);
   // A strand on which a segment was not found has no chain: its partial chains are not tried.
   auto everySegmentFound = [](const std::vector<int64_t>& hits) {
     return std::all_of(hits.begin(), hits.end(), [](int64_t count) { return count > 0; });

@@ -1,7 +1,8 @@
 // Sequence benchmarks: sequential reading and random edits of a 100 Mb sequence kept in a saved
 // document file (peak memory reported: it stays at the cache window and the block buffers, not the
 // sequence's length), and pattern search over 5 Mb with the PROSITE-style matcher and the
-// ambiguity-code search patterns.
+// ambiguity-code search patterns (the one-pass pattern-set scan beside every position offered to
+// the per-position matchers).
 //
 // With --small the sequence is 1 Mb and the searched texts 50 kb, each benchmark run once.
 //
@@ -9,7 +10,8 @@
 // file as File > Import reads it, searches it once and writes every hit to OUT (first and last
 // residue, strand, matched text), for the side-by-side run against EMBOSS fuzzpro and fuzznuc
 // (compare_emboss.sh, which times the whole process, as it does EMBOSS's): a PROSITE pattern
-// (with '-') goes to the matcher, a word to the nucleotide search with its reverse complement.
+// (with '-') goes to the matcher, a word to the pattern-set scan of the segment search, on both
+// strands.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/BlockStreamDocument.h"
 #include "bench/analysis/BenchSequences.h"
@@ -31,6 +34,7 @@
 #include "sequence/BlockDocumentSequenceHost.h"
 #include "sequence/NucleotideSequence.h"
 #include "sequence/PatternMatcher.h"
+#include "sequence/PatternSetScan.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/SearchPattern.h"
 
@@ -232,6 +236,9 @@ class StringStream : public TAbstractSequenceStream {
   int32_t fPos = 0;
 };
 
+// The word searched on both strands, each position offered to the per-position matchers in turn
+// (as the feature map's site search does), or in one pass of the pattern-set scan (as the segment
+// search does). A palindromic word's reverse hits are its given ones.
 struct NucleotideSearch {
   SearchPattern pattern;
   int64_t hits = 0;
@@ -245,13 +252,31 @@ bool NucleotideHit(void* user, const uint8_t* text, const uint8_t* continuation,
   return true;
 }
 
-int64_t SearchNucleotides(const std::string& residues, const std::string& word, int16_t budget) {
+SearchPattern BothStrandsWord(const std::string& word, int16_t budget) {
+  SearchPattern pattern;
+  pattern.pattern = word;
+  pattern.mismatchBudget = budget;
+  PrepareReverseComplementPattern(pattern, 0);
+  return pattern;
+}
+
+int64_t SearchEveryPosition(const std::string& residues, const std::string& word, int16_t budget) {
   NucleotideSearch search;
-  search.pattern.pattern = word;
-  search.pattern.mismatchBudget = budget;
-  PrepareReverseComplementPattern(search.pattern, 0);
+  search.pattern = BothStrandsWord(word, budget);
   StringStream stream(residues);
   SearchSequenceStream(stream, int32_t(word.size()), false, &search, &NucleotideHit);
+  return search.hits;
+}
+
+int64_t ScanNucleotides(const std::string& residues, const std::string& word, int16_t budget) {
+  const std::vector<SearchPattern> patterns{BothStrandsWord(word, budget)};
+  const CPatternSetScan scan(patterns, PatternAlphabet::kNucleotide, PatternStrands::kBoth);
+  NucleotideSearch search{patterns.front()};
+  StringStream stream(residues);
+  scan.Scan(stream, false, &search, [](void* user, const PatternScanHit& hit) {
+    auto* s = static_cast<NucleotideSearch*>(user);
+    if (!hit.reverse || !s->pattern.palindromic) ++s->hits;
+  });
   return search.hits;
 }
 
@@ -265,16 +290,19 @@ void BM_PrositeSearch5Mb(benchmark::State& state) {
 }
 BENCHMARK(BM_PrositeSearch5Mb)->Unit(benchmark::kMillisecond);
 
-void BM_AmbiguitySearch5Mb(benchmark::State& state) {
+void AmbiguitySearch(benchmark::State& state, int64_t (*search)(const std::string&, const std::string&, int16_t)) {
   Prepare();
   const std::string dna = RandomResidues(SearchLength(), "ACGT", 4);
   int64_t hits = 0;
-  for (auto _ : state) hits = SearchNucleotides(dna, "GGNCCRYw", 1);
+  for (auto _ : state) hits = search(dna, "GGNCCRYw", 1);
   if (hits <= 0) state.SkipWithError("the search found nothing");
   state.counters["hits"] = double(hits);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dna.size()));
 }
+void BM_AmbiguitySearch5Mb(benchmark::State& state) { AmbiguitySearch(state, &ScanNucleotides); }
+void BM_AmbiguitySearchEveryPosition5Mb(benchmark::State& state) { AmbiguitySearch(state, &SearchEveryPosition); }
 BENCHMARK(BM_AmbiguitySearch5Mb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmbiguitySearchEveryPosition5Mb)->Unit(benchmark::kMillisecond);
 
 // The hits of the search mode, written as lines: first and last residue (from 1), strand and the
 // matched text.
@@ -297,15 +325,10 @@ struct NucleotideWriter {
   HitWriter* writer = nullptr;
 };
 
-bool WriteNucleotideHit(void* user, const uint8_t* text, const uint8_t* continuation, int32_t index) {
+void WriteNucleotideHit(void* user, const PatternScanHit& hit) {
   auto* s = static_cast<NucleotideWriter*>(user);
-  int16_t mismatches = 0;
-  Str255 matched;
-  if (MatchSearchPatternForward(s->pattern, text, continuation, mismatches, &matched))
-    s->writer->Write(index, matched.size(), '+', matched);
-  if (!s->pattern.palindromic && MatchSearchPatternReverse(s->pattern, text, continuation, mismatches, &matched))
-    s->writer->Write(index, matched.size(), '-', matched);
-  return true;
+  if (hit.reverse && s->pattern.palindromic) return;
+  s->writer->Write(hit.position, hit.matched->size(), hit.reverse ? '-' : '+', *hit.matched);
 }
 
 // The search mode: the first sequence of the file imported as File > Import reads it, searched for
@@ -326,12 +349,11 @@ int SearchMode(const char* path, const std::string& pattern, const char* out) {
     FeedPatternMatcher(m, reinterpret_cast<const uint8_t*>(residues.data()), int32_t(residues.size()));
     FinishPatternMatcher(m);
   } else {
-    NucleotideWriter search;
-    search.pattern.pattern = pattern;
-    search.writer = &writer;
-    PrepareReverseComplementPattern(search.pattern, 0);
+    const std::vector<SearchPattern> patterns{BothStrandsWord(pattern, 0)};
+    const CPatternSetScan scan(patterns, PatternAlphabet::kNucleotide, PatternStrands::kBoth);
+    NucleotideWriter search{patterns.front(), &writer};
     StringStream stream(residues);
-    SearchSequenceStream(stream, int32_t(pattern.size()), false, &search, &WriteNucleotideHit);
+    scan.Scan(stream, false, &search, &WriteNucleotideHit);
   }
   return std::fclose(writer.file) == 0 ? 0 : 1;
 }

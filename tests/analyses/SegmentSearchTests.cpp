@@ -33,28 +33,12 @@
 #include "sequence/ResidueTables.h"
 #include "sequence/SequenceStream.h"
 #include "tests/analyses/AnalysesTestSupport.h"
+#include "tests/sequence/ResidueTextStream.h"
 
 namespace quillon::test {
 namespace {
 
-class Letters final : public TAbstractSequenceStream {
- public:
-  Letters(std::string s, bool circular, bool rna = false) : TAbstractSequenceStream(1, circular, rna), fS(std::move(s)) {}
-  int32_t GetPosition() const override { return fPos; }
-  void SetPosition(int32_t p) override { fPos = p; }
-  int32_t GetLength() const override { return int32_t(fS.size()); }
-  bool AtEnd() const override { return fPos >= GetLength(); }
-  void Read(void* buffer, int32_t count) override {
-    if (fPos + count > GetLength()) throw std::logic_error("read past the end");
-    std::memcpy(buffer, fS.data() + fPos, size_t(count));
-    fPos += count;
-  }
-  uint8_t ReadResidue() override { return uint8_t(fS[size_t(fPos++)]); }
-
- private:
-  std::string fS;
-  int32_t fPos = 0;
-};
+using Letters = ResidueTextStream;
 
 // One row as the tests compare them: strand, mismatches, first, last, then per segment position,
 // separation and text.
@@ -269,6 +253,29 @@ TEST_F(SegmentSearch, HitsEqualABruteForceEnumeratorForOneToThreeSegmentsBothStr
     rowsSeen += int32_t(found.size());
   }
   EXPECT_GT(rowsSeen, 200);  // the trials found chains to compare
+}
+
+// Genome-like lengths: the scan reads the sequence in pieces, and hits of different lengths on
+// both strands come from it in the order the chaining reads them.
+TEST_F(SegmentSearch, HitsEqualABruteForceEnumeratorOverSequencesOfManyScanPieces) {
+  std::mt19937 random(777);
+  const std::vector<std::string> patterns = {"TTGACA", "tATaAT", "GGNCCRY", "CaCGTG", "ACgTN", "RGATCY"};
+  std::uniform_int_distribution<size_t> pickPattern(0, patterns.size() - 1);
+  int32_t rowsSeen = 0;
+  for (int trial = 0; trial < 6; ++trial) {
+    const bool circular = trial % 2 == 1;
+    const std::string seq = RandomSequence(random, 40000 + 7 * trial);
+    std::vector<SearchSegment> segments;
+    for (int32_t k = 0; k < 2 + trial % 2; ++k) {
+      const std::string pattern = patterns[pickPattern(random)];
+      const bool lower = std::any_of(pattern.begin(), pattern.end(), [](char c) { return islower(c) && c != 'n'; });
+      segments.push_back(Segment(pattern, lower ? 1 : 0, 5 * k, 40 + 300 * k, trial % 4 == 0));
+    }
+    const std::vector<Row> expected = Reference(seq, circular, segments, 3);
+    ASSERT_EQ(Search(seq, circular, segments, 3), expected) << "trial " << trial;
+    rowsSeen += int32_t(expected.size());
+  }
+  EXPECT_GT(rowsSeen, 100);
 }
 
 TEST_F(SegmentSearch, GapLimitsAreInclusive) {

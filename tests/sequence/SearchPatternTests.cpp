@@ -7,6 +7,7 @@
 #include "sequence/ResidueTables.h"
 #include "sequence/SearchPattern.h"
 #include "sequence/SequenceStream.h"
+#include "tests/sequence/ResidueTextStream.h"
 #include "tests/sequence/SequenceTestSupport.h"
 
 namespace {
@@ -136,25 +137,7 @@ TEST_F(SearchPatterns, ResidueChecksAndWildcards) {
   EXPECT_EQ(CountMismatchPositions(1, "mxKx"), 1);
 }
 
-// A sequence stream over a string, for the scan.
-class StringStream : public TAbstractSequenceStream {
- public:
-  StringStream(std::string s, bool circular) : TAbstractSequenceStream(1, circular, false), fS(s) {}
-  int32_t GetPosition() const override { return fPos; }
-  void SetPosition(int32_t p) override { fPos = p; }
-  int32_t GetLength() const override { return int32_t(fS.size()); }
-  bool AtEnd() const override { return fPos >= GetLength(); }
-  void Read(void* buffer, int32_t count) override {
-    ASSERT_LE(fPos + count, GetLength());
-    std::memcpy(buffer, fS.data() + fPos, size_t(count));
-    fPos += count;
-  }
-  uint8_t ReadResidue() override { return uint8_t(fS[size_t(fPos++)]); }
-
- private:
-  std::string fS;
-  int32_t fPos = 0;
-};
+using StringStream = quillon::test::ResidueTextStream;
 
 struct Offered {
   std::vector<std::string> texts;
@@ -201,6 +184,26 @@ TEST_F(SearchPatterns, ScanOffersEveryPositionAndWrapsCircularSequences) {
   Offered e;
   SearchSequenceStream(empty, 4, false, &e, &Record);
   EXPECT_TRUE(e.texts.empty());
+}
+
+// Every position of a circle reads on through the origin, also from the buffer before a last
+// buffer with fewer residues than the pattern.
+TEST_F(SearchPatterns, ScanReadsThroughTheOriginFromEveryPositionOfACircle) {
+  constexpr int32_t kPattern = 12;
+  for (int32_t n : {64 * 2 + 2, 64 * 3 + 11, 200}) {
+    std::string residues;
+    for (int32_t i = 0; i < n; ++i) residues.push_back(char('A' + i % 26));
+    StringStream circle(residues, true);
+    Offered o;
+    SearchSequenceStream(circle, kPattern, true, &o, &Record);
+    ASSERT_EQ(int32_t(o.texts.size()), n);
+    const std::string around = residues + residues.substr(0, kPattern);
+    for (int32_t i = 0; i < n; ++i) {
+      const std::string& t = o.texts[size_t(i)];
+      const std::string joined = t.substr(0, t.find('|')) + t.substr(t.find('|') + 1);
+      ASSERT_EQ(joined.substr(0, kPattern), around.substr(size_t(i), kPattern)) << n << " residues, at " << i;
+    }
+  }
 }
 
 TEST(SearchList, HoldsRecordsPastThe16BitRange) {
