@@ -276,6 +276,17 @@ TEST_F(SegmentSearch, HitsEqualABruteForceEnumeratorOverSequencesOfManyScanPiece
     rowsSeen += int32_t(expected.size());
   }
   EXPECT_GT(rowsSeen, 100);
+  // A circle whose length leaves 2 residues after its last 64: a hit that begins before them
+  // runs on through the origin.
+  std::string circle = RandomSequence(random, 64 * 40 + 2);
+  const std::string site = "GGATCCAAGCTT";
+  for (size_t j = 0; j < site.size(); ++j) circle[(circle.size() - 9 + j) % circle.size()] = site[j];
+  const std::vector<SearchSegment> one = {Segment(site)};
+  const std::vector<Row> expected = Reference(circle, true, one, 3);
+  EXPECT_EQ(Search(circle, true, one, 3), expected);
+  EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [&](const Row& row) {
+    return std::get<0>(row) && std::get<2>(row) == int32_t(circle.size()) - 9;
+  }));
 }
 
 TEST_F(SegmentSearch, GapLimitsAreInclusive) {
