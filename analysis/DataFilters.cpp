@@ -44,8 +44,8 @@ float ColumnMean(const float (&table)[20][Columns], int column) {
   return sum / 20;
 }
 
-void AddPoint(TGraphPoints* points, int32_t x, float y) {
-  if (points != nullptr) points->AddPoint(GraphPoint{float(x), y, 0});
+void AddPoint(TGraphPoints* points, int32_t x, double y) {
+  if (points != nullptr) points->AddPoint(GraphPoint{double(x), y, 0});
 }
 
 }  // namespace
@@ -293,8 +293,8 @@ void TORFFilter::AddResidue(uint8_t letter) {
 }
 
 void TORFFilter::AddORF(int32_t end) {
-  if (fForward) AddPoint(fPoints, fORFStart, float(end + 2));
-  else AddPoint(fPoints, fLength - 3 - end, float(fLength - 1 - fORFStart));
+  if (fForward) AddPoint(fPoints, fORFStart, end + 2);
+  else AddPoint(fPoints, fLength - 3 - end, fLength - 1 - fORFStart);
 }
 
 void TORFFilter::EmitAt(int32_t position) {
@@ -311,7 +311,7 @@ void TORFFilter::EmitAt(int32_t position) {
   const bool firstReading = fContinue || position < fLength;
   if (firstReading && (kind & kRare) != 0) {
     const int32_t at = fForward ? position : fLength - position;
-    AddPoint(fPoints, at, float(at));
+    AddPoint(fPoints, at, at);
   }
   if (fWaiting) {
     if (firstReading && (kind & kStart) != 0) {

@@ -217,104 +217,313 @@ TDataSet* ReadDataSetFromStream(CStream_AC& stream) {
   return set;
 }
 
+// ---- Point forms ---------------------------------------------------------------------------------
+
+namespace {
+
+// A packed set is decoded from a mark: the data offset of every kMarkStride-th point and the x of
+// the point before it. Marks are kept in memory only, made while points are appended or read.
+constexpr int32_t kMarkStride = 256;
+// Whole numbers a double holds with every whole number below them: the packed form keeps to them.
+constexpr double kLargestWhole = 9007199254740992.0;  // 2^53
+// An unsigned LEB128 number of 64 bits takes at most 10 bytes.
+constexpr int kMostNumberBytes = 10;
+constexpr int64_t kPackedReadPiece = 16384;
+
+void PutBigEndian64(uint8_t* p, uint64_t v) {
+  PutBigEndian32(p, uint32_t(v >> 32));
+  PutBigEndian32(p + 4, uint32_t(v));
+}
+
+uint64_t GetBigEndian64(const uint8_t* p) { return uint64_t(GetBigEndian32(p)) << 32 | GetBigEndian32(p + 4); }
+
+uint64_t ZigZag(int64_t v) { return uint64_t(v) << 1 ^ uint64_t(v >> 63); }
+int64_t UnZigZag(uint64_t u) { return int64_t(u >> 1) ^ -int64_t(u & 1); }
+
+uint8_t* PutNumber(uint8_t* out, uint64_t v) {
+  for (; v >= 0x80; v >>= 7) *out++ = uint8_t(v | 0x80);
+  *out++ = uint8_t(v);
+  return out;
+}
+
+// Reads the numbers of packed data forward from an offset, in pieces of the data.
+class CPackedReader {
+ public:
+  CPackedReader(TBlockStream& data, int64_t offset) : fData(data), fOffset(offset), fEnd(data.GetSize()) {}
+  uint64_t Next() {
+    uint64_t v = 0;
+    for (int shift = 0; shift < 7 * kMostNumberBytes; shift += 7) {
+      const uint8_t b = Byte();
+      v |= uint64_t(b & 0x7F) << shift;
+      if ((b & 0x80) == 0) return v;
+    }
+    ThrowCException(badFileFormat);  // longer than any number the writer makes
+  }
+  // The offset of the next byte.
+  int64_t Offset() const { return fOffset - (fLimit - fNext); }
+
+ private:
+  uint8_t Byte() {
+    if (fNext == fLimit) Refill();
+    return *fNext++;
+  }
+  void Refill() {
+    // Points the count promises but the data does not hold: a damaged document.
+    if (fOffset >= fEnd) ThrowCException(badFileFormat);
+    const int64_t n = std::min(kPackedReadPiece, fEnd - fOffset);
+    fBuffer.resize(size_t(n));
+    fData.SetPosition(fOffset);
+    fData.ReadBytes(fBuffer.data(), n);
+    fOffset += n;
+    fNext = fBuffer.data();
+    fLimit = fNext + n;
+  }
+
+  TBlockStream& fData;
+  int64_t fOffset;  // of the byte after the buffer
+  int64_t fEnd;
+  std::vector<uint8_t> fBuffer;
+  const uint8_t* fNext = nullptr;
+  const uint8_t* fLimit = nullptr;
+};
+
+bool IsStorableWhole(double v) { return v == std::trunc(v) && std::fabs(v) <= kLargestWhole; }
+
+}  // namespace
+
+class CPackedMarks {
+ public:
+  struct Mark {
+    int64_t offset;
+    int64_t previousX;
+  };
+  std::vector<Mark> marks;  // mark k: point k * kMarkStride + 1
+  int32_t walked = 0;       // points passed from the start of the data
+  int64_t endOffset = 0;    // the offset after point `walked`
+  int64_t lastX = 0;        // the x of point `walked` (0 before the first)
+};
+
 // ---- TGraphPoints --------------------------------------------------------------------------------
 
 TGraphPoints::TGraphPoints() : fMinX(FLT_MAX), fMaxX(-FLT_MAX), fMinY(FLT_MAX), fMaxY(-FLT_MAX) {}
 
-TGraphPoints::TGraphPoints(TBlockStreamDocument* owner, int32_t blockKind, float minX, float maxX, float minY,
-                           float maxY)
-    : TDataSet(owner, blockKind), fMinX(minX), fMaxX(maxX), fMinY(minY), fMaxY(maxY) {}
+TGraphPoints::TGraphPoints(PointForm form) : TGraphPoints() {
+  Require(form != PointForm::kPacked);  // tags are not packed
+  fForm = form;
+}
+
+TGraphPoints::TGraphPoints(TBlockStreamDocument* owner, int32_t blockKind, double minX, double maxX, double minY,
+                           double maxY)
+    : TDataSet(owner, blockKind), fForm(PointForm::kExact), fMinX(minX), fMaxX(maxX), fMinY(minY), fMaxY(maxY) {}
 
 TGraphPoints::TGraphPoints(const TGraphPoints& other, TBlockStreamDocument* newOwner)
-    : TDataSet(other, newOwner), fCount(other.fCount), fMinX(other.fMinX), fMaxX(other.fMaxX),
+    : TDataSet(other, newOwner), fForm(other.fForm), fCount(other.fCount), fMinX(other.fMinX), fMaxX(other.fMaxX),
       fMinY(other.fMinY), fMaxY(other.fMaxY) {}
+
+TGraphPoints::~TGraphPoints() = default;
 
 TDataSet* TGraphPoints::MakeCopy(TBlockStreamDocument* newOwner) const { return new TGraphPoints(*this, newOwner); }
 
+ClassID_AC TGraphPoints::GetClassID() const {
+  return fForm == PointForm::kSingle ? kGraphPointsClassID : kExactGraphPointsClassID;
+}
+
+void TGraphPoints::WriteReal(CStream_AC& stream, double value) const {
+  if (fForm == PointForm::kSingle) stream.WriteFloat(float(value));
+  else stream.WriteDouble(value);
+}
+
+double TGraphPoints::ReadReal(CStream_AC& stream) const {
+  return fForm == PointForm::kSingle ? double(stream.ReadFloat()) : stream.ReadDouble();
+}
+
 void TGraphPoints::ReadFrom(CStream_AC& stream) {
   TDataSet::ReadFrom(stream);
-  fMaxX = stream.ReadFloat();
-  fMaxY = stream.ReadFloat();
-  fMinX = stream.ReadFloat();
-  fMinY = stream.ReadFloat();
+  fMaxX = ReadReal(stream);
+  fMaxY = ReadReal(stream);
+  fMinX = ReadReal(stream);
+  fMinY = ReadReal(stream);
   fCount = stream.ReadLong();
   FailDamaged(fCount >= 0);
+  fMarks.reset();
 }
 
 void TGraphPoints::WriteTo(CStream_AC& stream) const {
   TDataSet::WriteTo(stream);
-  stream.WriteFloat(fMaxX);
-  stream.WriteFloat(fMaxY);
-  stream.WriteFloat(fMinX);
-  stream.WriteFloat(fMinY);
+  WriteReal(stream, fMaxX);
+  WriteReal(stream, fMaxY);
+  WriteReal(stream, fMinX);
+  WriteReal(stream, fMinY);
   stream.WriteLong(fCount);
 }
 
-void TGraphPoints::Widen(float x, float y) {
+void TGraphPoints::Widen(double x, double y) {
   if (x < fMinX) fMinX = x;
   if (x > fMaxX) fMaxX = x;
   if (y < fMinY) fMinY = y;
   if (y > fMaxY) fMaxY = y;
 }
 
-// Points of 12 bytes keep their tag; those of 8 bytes (T2DGraphPoints) do not.
-void TGraphPoints::AddPoint(const GraphPoint& point) {
-  SeekToEnd();
-  TBlockStream& data = DataStream();
-  data.WriteFloat(point.x);
-  data.WriteFloat(point.y);
-  if (PointSize() == 12) data.WriteLong(point.tag);
-  ++fCount;
-  Widen(point.x, point.y);
+// The fixed-size forms: x (float32 or float64), y (float32), then the tag when kept.
+uint8_t* TGraphPoints::PutPoint(uint8_t* out, const GraphPoint& point) const {
+  if (fForm == PointForm::kSingle) {
+    PutBigEndian32(out, std::bit_cast<uint32_t>(float(point.x)));
+    out += 4;
+  } else {
+    PutBigEndian64(out, std::bit_cast<uint64_t>(point.x));
+    out += 8;
+  }
+  PutBigEndian32(out, std::bit_cast<uint32_t>(float(point.y)));
+  out += 4;
+  if (KeepsTags()) {
+    PutBigEndian32(out, uint32_t(point.tag));
+    out += 4;
+  }
+  return out;
 }
+
+const uint8_t* TGraphPoints::TakePoint(const uint8_t* in, GraphPoint& point) const {
+  if (fForm == PointForm::kSingle) {
+    point.x = std::bit_cast<float>(GetBigEndian32(in));
+    in += 4;
+  } else {
+    point.x = std::bit_cast<double>(GetBigEndian64(in));
+    in += 8;
+  }
+  point.y = std::bit_cast<float>(GetBigEndian32(in));
+  in += 4;
+  if (KeepsTags()) {
+    point.tag = int32_t(GetBigEndian32(in));
+    in += 4;
+  }
+  return in;
+}
+
+void TGraphPoints::AddPoint(const GraphPoint& point) { AddPoints(&point, 1); }
 
 void TGraphPoints::AddPoints(const GraphPoint* points, int32_t count) {
   if (count <= 0) return;
-  // One write of the points in their stored form (big-endian floats, then the tag when kept).
-  const int32_t size = PointSize();
-  std::vector<uint8_t> bytes(size_t(count) * size_t(size));
+  if (fForm == PointForm::kPacked) return AppendPacked(points, count);
+  // One write of the points in their stored form.
+  std::vector<uint8_t> bytes(size_t(count) * size_t(PointSize()));
   uint8_t* out = bytes.data();
-  auto put = [&out](uint32_t v) {
-    v = __builtin_bswap32(v);  // stored big-endian; the program runs on little-endian machines
-    std::memcpy(out, &v, 4);
-    out += 4;
-  };
+  for (int32_t i = 0; i < count; ++i) out = PutPoint(out, points[i]);
+  AppendBytes(bytes.data(), int64_t(bytes.size()));
+  // The bounds as the points were stored (the single form rounds).
+  GraphPoint stored;
+  for (const uint8_t* in = bytes.data(); in < out;) {
+    in = TakePoint(in, stored);
+    Widen(stored.x, stored.y);
+  }
+  fCount += count;
+}
+
+void TGraphPoints::AppendPacked(const GraphPoint* points, int32_t count) {
+  if (fMarks == nullptr) fMarks = std::make_unique<CPackedMarks>();
+  CPackedMarks& marks = *fMarks;
+  std::vector<GraphPoint> last;
+  if (marks.walked < fCount) GetPackedPoints(fCount, 1, last);  // the end of a set read from a document
+  // Bytes after the last point (left by a write that failed) would be read as points.
+  if (GetDataLength() != marks.endOffset) DataStream().SetSize(marks.endOffset);
+  std::vector<uint8_t> bytes(size_t(count) * 2 * kMostNumberBytes);
+  std::vector<CPackedMarks::Mark> added;
+  uint8_t* out = bytes.data();
+  int64_t x = marks.lastX;
   for (int32_t i = 0; i < count; ++i) {
     const GraphPoint& p = points[i];
-    put(std::bit_cast<uint32_t>(p.x));
-    put(std::bit_cast<uint32_t>(p.y));
-    if (size == 12) put(uint32_t(p.tag));
-    Widen(p.x, p.y);
+    // Only whole numbers within 2^53 are packed: a caller's broken contract, never the user's data.
+    Require(IsStorableWhole(p.x) && IsStorableWhole(p.y));
+    if ((int64_t(fCount) + i) % kMarkStride == 0) added.push_back({marks.endOffset + (out - bytes.data()), x});
+    const auto px = int64_t(p.x), py = int64_t(p.y);
+    out = PutNumber(out, ZigZag(px - x) << 1 | (py != px ? 1 : 0));
+    if (py != px) out = PutNumber(out, ZigZag(py - px));
+    x = px;
   }
-  AppendBytes(bytes.data(), int64_t(bytes.size()));
+  const int64_t length = out - bytes.data();
+  AppendBytes(bytes.data(), length);
+  marks.marks.insert(marks.marks.end(), added.begin(), added.end());
+  marks.walked = fCount + count;
+  marks.endOffset += length;
+  marks.lastX = x;
+  for (int32_t i = 0; i < count; ++i) Widen(points[i].x, points[i].y);
   fCount += count;
+}
+
+void TGraphPoints::GetPackedPoints(int32_t first, int32_t n, std::vector<GraphPoint>& out) {
+  if (fMarks == nullptr) fMarks = std::make_unique<CPackedMarks>();
+  CPackedMarks& marks = *fMarks;
+  const int32_t last = first + n - 1;
+  // From the mark at or before the first point asked for, else from where the last walk stopped.
+  const size_t k = size_t((first - 1) / kMarkStride);
+  int32_t point = marks.walked + 1;
+  int64_t offset = marks.endOffset, x = marks.lastX;
+  if (k < marks.marks.size()) {
+    point = int32_t(k) * kMarkStride + 1;
+    offset = marks.marks[k].offset;
+    x = marks.marks[k].previousX;
+  }
+  CPackedReader reader(DataStream(), offset);
+  out.resize(size_t(n));
+  for (; point <= last; ++point) {
+    const bool fresh = point > marks.walked;
+    if (fresh && (point - 1) % kMarkStride == 0) marks.marks.push_back({reader.Offset(), x});
+    const uint64_t u = reader.Next();
+    // Wrapping sums: damaged data gives wrong numbers, never undefined behaviour.
+    x = int64_t(uint64_t(x) + uint64_t(UnZigZag(u >> 1)));
+    int64_t y = x;
+    if ((u & 1) != 0) y = int64_t(uint64_t(x) + uint64_t(UnZigZag(reader.Next())));
+    if (fresh) {
+      marks.walked = point;
+      marks.endOffset = reader.Offset();
+      marks.lastX = x;
+    }
+    if (point >= first) out[size_t(point - first)] = GraphPoint{double(x), double(y), 0};
+  }
 }
 
 GraphPoint TGraphPoints::GetPoint(int32_t n) {
   Require(n >= 1 && n <= fCount);
+  if (fForm == PointForm::kPacked) {
+    std::vector<GraphPoint> one;
+    GetPackedPoints(n, 1, one);
+    return one[0];
+  }
+  uint8_t bytes[20];
   TBlockStream& data = DataStream();
   data.SetPosition(int64_t(n - 1) * PointSize());
+  data.ReadBytes(bytes, PointSize());
   GraphPoint p;
-  p.x = data.ReadFloat();
-  p.y = data.ReadFloat();
-  if (PointSize() == 12) p.tag = data.ReadLong();
+  TakePoint(bytes, p);
   return p;
 }
 
+void TGraphPoints::GetPoints(int32_t first, int32_t n, std::vector<GraphPoint>& out) {
+  Require(n >= 0 && first >= 1 && int64_t(first) + n - 1 <= fCount);
+  if (n == 0) return out.clear();
+  if (fForm == PointForm::kPacked) return GetPackedPoints(first, n, out);
+  std::vector<uint8_t> bytes(size_t(n) * size_t(PointSize()));
+  TBlockStream& data = DataStream();
+  data.SetPosition(int64_t(first - 1) * PointSize());
+  data.ReadBytes(bytes.data(), int64_t(bytes.size()));
+  out.resize(size_t(n));
+  const uint8_t* in = bytes.data();
+  for (GraphPoint& p : out) in = TakePoint(in, p);
+}
+
 void TGraphPoints::GetYRange(int32_t first, int32_t end, float& minimum, float& maximum) {
-  minimum = maximum = GetPoint(first).y;
+  minimum = maximum = float(GetPoint(first).y);
   if (end <= first + 1) return;
   int32_t i = (end - first) % 2 != 0 ? first + 1 : first;
   for (; i + 1 <= end - 1; i += 2) {
-    float a = GetPoint(i).y;
-    float b = GetPoint(i + 1).y;
+    auto a = float(GetPoint(i).y);
+    auto b = float(GetPoint(i + 1).y);
     if (a > b) std::swap(a, b);
     if (a < minimum) minimum = a;
     if (b > maximum) maximum = b;
   }
 }
 
-int32_t TGraphPoints::BisectX(float x) {
+int32_t TGraphPoints::BisectX(double x) {
   if (fCount == 0) return 0;
   if (x <= GetPoint(1).x) return 1;
   if (x >= GetPoint(fCount).x) return fCount;
@@ -327,12 +536,13 @@ int32_t TGraphPoints::BisectX(float x) {
   return low;
 }
 
-int32_t TGraphPoints::FindIndexOfX(float x) { return BisectX(x); }
+int32_t TGraphPoints::FindIndexOfX(double x) { return BisectX(x); }
 
 void TGraphPoints::Clear() {
   fCount = 0;
   fMinX = fMinY = FLT_MAX;
   fMaxX = fMaxY = -FLT_MAX;
+  fMarks.reset();
   DataStream().SetSize(0);
 }
 
@@ -340,8 +550,12 @@ void TGraphPoints::Clear() {
 
 T2DGraphPoints::T2DGraphPoints() = default;
 
-T2DGraphPoints::T2DGraphPoints(TBlockStreamDocument* owner, int32_t blockKind)
-    : TGraphPoints(owner, blockKind, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX) {}
+T2DGraphPoints::T2DGraphPoints(PointForm form) { fForm = form; }
+
+T2DGraphPoints::T2DGraphPoints(TBlockStreamDocument* owner, int32_t blockKind, PointForm form)
+    : TGraphPoints(owner, blockKind, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX) {
+  fForm = form;
+}
 
 T2DGraphPoints::T2DGraphPoints(const T2DGraphPoints& other, TBlockStreamDocument* newOwner)
     : TGraphPoints(other, newOwner), fXStep(other.fXStep) {}
@@ -350,20 +564,32 @@ TDataSet* T2DGraphPoints::MakeCopy(TBlockStreamDocument* newOwner) const {
   return new T2DGraphPoints(*this, newOwner);
 }
 
+ClassID_AC T2DGraphPoints::GetClassID() const {
+  switch (fForm) {
+    case PointForm::kSingle:
+      return k2DGraphPointsClassID;
+    case PointForm::kExact:
+      return kExact2DGraphPointsClassID;
+    case PointForm::kPacked:
+      return kPacked2DGraphPointsClassID;
+  }
+  return k2DGraphPointsClassID;
+}
+
 void T2DGraphPoints::ReadFrom(CStream_AC& stream) {
   TGraphPoints::ReadFrom(stream);
-  fXStep = stream.ReadFloat();
+  fXStep = ReadReal(stream);
 }
 
 void T2DGraphPoints::WriteTo(CStream_AC& stream) const {
   TGraphPoints::WriteTo(stream);
-  stream.WriteFloat(fXStep);
+  WriteReal(stream, fXStep);
 }
 
-int32_t T2DGraphPoints::FindIndexOfX(float x) {
+int32_t T2DGraphPoints::FindIndexOfX(double x) {
   if (!(fXStep > 0) || !std::isfinite(fXStep)) return BisectX(x);
   if (fCount == 0) return 0;
-  const double index = std::trunc((double(x) - fMinX) / fXStep) + 1;
+  const double index = std::trunc((x - fMinX) / fXStep) + 1;
   // A NaN (in the position asked for, or a stored minimum) names the first point, as bisecting
   // does, instead of reaching the integer conversion.
   if (!(index == index)) return 1;
@@ -374,9 +600,10 @@ int32_t T2DGraphPoints::FindIndexOfX(float x) {
 
 T3DGraphPoints::T3DGraphPoints() = default;
 
-T3DGraphPoints::T3DGraphPoints(TBlockStreamDocument* owner, float minX, float maxX, float minY, float maxY)
+T3DGraphPoints::T3DGraphPoints(TBlockStreamDocument* owner, double minX, double maxX, double minY, double maxY)
     : TGraphPoints(owner, kLargeDataSetBlockKind, minX, maxX, minY, maxY) {
-  const double length = std::trunc(double(maxY) - minY + 1);
+  fForm = PointForm::kSingle;
+  const double length = std::trunc(maxY - minY + 1);
   fRowLength = int32_t(std::clamp<double>(length, 0, INT32_MAX / 4));
   fRowBytes = 4 * fRowLength;
 }
@@ -415,16 +642,23 @@ void T3DGraphPoints::AddRow(const int32_t* values) {
 GraphPoint T3DGraphPoints::GetPoint(int32_t n) {
   Require(n >= 1 && n <= fCount && fRowLength > 0);
   GraphPoint p;
-  p.x = fMinX + float((n - 1) / fRowLength);
-  p.y = fMinY + float((n - 1) % fRowLength);
+  // Rows and columns past 2^24 stay apart: the sums are taken in double.
+  p.x = fMinX + double((n - 1) / fRowLength);
+  p.y = fMinY + double((n - 1) % fRowLength);
   TBlockStream& data = DataStream();
   data.SetPosition(int64_t(n - 1) * 4);
   p.tag = data.ReadLong();
   return p;
 }
 
-void T3DGraphPoints::GetRow(float x, int32_t* values) {
-  const double d = std::trunc(double(x) - fMinX);
+void T3DGraphPoints::GetPoints(int32_t first, int32_t n, std::vector<GraphPoint>& out) {
+  Require(n >= 0 && first >= 1 && int64_t(first) + n - 1 <= fCount);
+  out.resize(size_t(n));
+  for (int32_t i = 0; i < n; ++i) out[size_t(i)] = GetPoint(first + i);
+}
+
+void T3DGraphPoints::GetRow(double x, int32_t* values) {
+  const double d = std::trunc(x - fMinX);
   if (!(d >= 0 && d < double(INT32_MAX))) return;  // NaN and positions outside the rows included
   Require(values != nullptr || fRowLength == 0);
   TBlockStream& data = DataStream();
@@ -660,6 +894,22 @@ void RegisterDataSetClasses() {
   RegisterClass<T2DGraphPoints>("T2DGraphPoints", k2DGraphPointsClassID);
   RegisterClass<T3DGraphPoints>("T3DGraphPoints", k3DGraphPointsClassID);
   RegisterClass<TIndexedStream>("TIndexedStream", kIndexedStreamClassID);
+  // The exact and packed point forms: the same classes under ids of their own.
+  const struct {
+    const char* name;
+    ClassID_AC id;
+    ObjectCreator create;
+  } forms[] = {
+      {"TExactGraphPoints", kExactGraphPointsClassID, []() -> TObject* { return new TGraphPoints(PointForm::kExact); }},
+      {"TExact2DGraphPoints", kExact2DGraphPointsClassID,
+       []() -> TObject* { return new T2DGraphPoints(PointForm::kExact); }},
+      {"TPacked2DGraphPoints", kPacked2DGraphPointsClassID,
+       []() -> TObject* { return new T2DGraphPoints(PointForm::kPacked); }},
+  };
+  for (const auto& form : forms) {
+    RegisterStreamableClass(form.name, form.create);
+    RegisterClassSignature(form.name, form.id);
+  }
   RegisterClass<TPoints>("TPoints");
   RegisterClass<TwoDSet>("TwoDSet");
   RegisterClass<ThreeDFloatSet>("ThreeDFloatSet");

@@ -10,16 +10,32 @@
 // that is already being destroyed is left alone. Every append goes to the end of the data,
 // wherever the stream was last positioned, so a view may read between two steps of a run.
 //
-// Stored forms (after the object record header; big-endian; floats 4-byte IEEE):
+// Stored forms (after the object record header; big-endian; float32 and float64 IEEE):
 //   TDataSet        int16 stream id; on a self-contained stream then int32 length and the bytes
-//   TGraphPoints    data set; float max x, max y, min x, min y; int32 count
-//   T2DGraphPoints  graph points; float x step
-//   T3DGraphPoints  graph points; int32 row bytes; int32 row length
+//   TGraphPoints    data set; max x, max y, min x, min y (float32 in the single form, float64 in
+//                   the others); int32 count
+//   T2DGraphPoints  graph points; x step (float32 in the single form, float64 in the others)
+//   T3DGraphPoints  graph points (single form); int32 row bytes; int32 row length
 //   TMatchList      data set; int32 record count; int32 record size; (to version 0x01507FFF: 4
 //                   bytes, skipped); int32 n + 1, then n + 1 int32 column offsets
 //   TIndexedStream  data set; int32 entry count
 //   TLabelData      data set; int32 label count
 //   TDataSetList    int32 count, then each data set as an object record
+//
+// Point forms. Positions of a point set (residue indexes) must stay whole at any sequence length,
+// and a float32 holds every whole number only up to 2^24 (16,777,216): past it an odd position
+// would turn even. Older versions wrote every point set in the single form; point sets made now
+// take a form that keeps them, and the class id written with a set names its form, so older
+// documents read as they were written:
+//   single  float32 x, y (then the int32 tag of a TGraphPoints): 0x40003, 0x40005; what older
+//           versions wrote, and the form of the dot matrix's grid (int32 cells, 0x40006)
+//   exact   float64 x, float32 y (then the tag): 0x4000B (TGraphPoints), 0x4000C (T2DGraphPoints)
+//   packed  T2DGraphPoints of whole-number points (0x4000D), such as the ORF scan's ORFs and rare
+//           codons: every point, from the first, is an unsigned LEB128 number
+//           u = zigzag(x - x of the point before, 0 before the first) x 2 + (1 when y differs
+//           from x), followed, when y differs, by zigzag(y - x) as a second one (zigzag maps 0, -1,
+//           1, -2, ... to 0, 1, 2, 3, ...). The neighbouring rare codons of a frame take a byte or
+//           two instead of 8, an ORF four to six, and both stay exact.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +62,13 @@ enum : ClassID_AC {
   k2DGraphPointsClassID = 0x40005,
   k3DGraphPointsClassID = 0x40006,
   kIndexedStreamClassID = 0x40007,
+  // The same classes written in the exact and packed point forms (see above).
+  kExactGraphPointsClassID = 0x4000B,
+  kExact2DGraphPointsClassID = 0x4000C,
+  kPacked2DGraphPointsClassID = 0x4000D,
 };
+
+enum class PointForm : uint8_t { kSingle, kExact, kPacked };
 
 // Block-size kinds of data streams (0: 1024-byte blocks; 3: 8192-byte blocks for grids and
 // match tables).
@@ -121,19 +143,27 @@ class TDataSetList : public TemplateAutoList_AC<TDataSet> {
   void AdoptElementsOf(TemplateAutoList_AC<MCopyable>& list);
 };
 
+// A point as the program handles it: positions exact at any sequence length (whatever the form
+// of the set that stores it).
 struct GraphPoint {
-  float x = 0;
-  float y = 0;
+  double x = 0;
+  double y = 0;
   int32_t tag = 0;
 };
 
-// Points {float x, float y, int32 tag}, 12 bytes each, in ascending x where the views search.
+class CPackedMarks;
+
+// Points {x, y, int32 tag} in ascending x where the views search; the form (above) decides how
+// they are stored: 12 bytes each in the single form, 16 in the exact form.
 class TGraphPoints : public TDataSet {
  public:
-  TGraphPoints();
-  TGraphPoints(TBlockStreamDocument* owner, int32_t blockKind, float minX, float maxX, float minY,
-               float maxY);
-  ClassID_AC GetClassID() const override { return kGraphPointsClassID; }
+  TGraphPoints();  // for reading the single form
+  explicit TGraphPoints(PointForm form);  // for reading the form a class id names
+  // A new set for results: the exact form.
+  TGraphPoints(TBlockStreamDocument* owner, int32_t blockKind, double minX, double maxX, double minY,
+               double maxY);
+  ~TGraphPoints() override;
+  ClassID_AC GetClassID() const override;
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) const override;
 
@@ -142,70 +172,93 @@ class TGraphPoints : public TDataSet {
   virtual void AddPoints(const GraphPoint* points, int32_t count);
   // Point n, 1 to count (another n is the logic error).
   virtual GraphPoint GetPoint(int32_t n);
+  // Points first to first + n - 1 (all within 1 to count) in one read of the data.
+  virtual void GetPoints(int32_t first, int32_t n, std::vector<GraphPoint>& out);
   // The smallest and largest y of points first to end - 1.
   virtual void GetYRange(int32_t first, int32_t end, float& minimum, float& maximum);
   virtual int32_t GetCount() const { return fCount; }
-  virtual void SetXStep(float step) { (void)step; }
+  virtual void SetXStep(double step) { (void)step; }
   // The last point whose x lies below the value (1 and count at the ends).
-  virtual int32_t FindIndexOfX(float x);
-  virtual float GetMinX() const { return fMinX; }
-  virtual float GetMaxX() const { return fMaxX; }
-  virtual float GetMinY() const { return fCount == 0 ? 0.0f : fMinY; }
-  virtual float GetMaxY() const { return fCount == 0 ? 1.0f : fMaxY; }
+  virtual int32_t FindIndexOfX(double x);
+  virtual double GetMinX() const { return fMinX; }
+  virtual double GetMaxX() const { return fMaxX; }
+  virtual double GetMinY() const { return fCount == 0 ? 0.0 : fMinY; }
+  virtual double GetMaxY() const { return fCount == 0 ? 1.0 : fMaxY; }
   virtual void Clear();
+  PointForm GetForm() const { return fForm; }
 
  protected:
   TGraphPoints(const TGraphPoints& other, TBlockStreamDocument* newOwner);
   TDataSet* MakeCopy(TBlockStreamDocument* newOwner) const override;
-  void Widen(float x, float y);
-  virtual int32_t PointSize() const { return 12; }
-  int32_t BisectX(float x);
+  void Widen(double x, double y);
+  // Whether a stored point carries its tag (T2DGraphPoints' do not).
+  virtual bool KeepsTags() const { return true; }
+  // Bytes a point takes in the fixed-size forms.
+  int32_t PointSize() const { return (fForm == PointForm::kSingle ? 8 : 12) + (KeepsTags() ? 4 : 0); }
+  int32_t BisectX(double x);
+  // A bound or step as the form stores it.
+  void WriteReal(CStream_AC& stream, double value) const;
+  double ReadReal(CStream_AC& stream) const;
 
+  PointForm fForm = PointForm::kSingle;
   int32_t fCount = 0;
-  float fMinX;
-  float fMaxX;
-  float fMinY;
-  float fMaxY;
+  double fMinX;
+  double fMaxX;
+  double fMinY;
+  double fMaxY;
+
+ private:
+  uint8_t* PutPoint(uint8_t* out, const GraphPoint& point) const;
+  const uint8_t* TakePoint(const uint8_t* in, GraphPoint& point) const;
+  void AppendPacked(const GraphPoint* points, int32_t count);
+  void GetPackedPoints(int32_t first, int32_t n, std::vector<GraphPoint>& out);
+  // Where decoding of a packed set can start; made again from the data when needed.
+  std::unique_ptr<CPackedMarks> fMarks;
 };
 
-// Points {float x, float y}, 8 bytes each, with an optional even spacing.
+// Points {x, y}, stored without the tag, with an optional even spacing.
 class T2DGraphPoints : public TGraphPoints {
  public:
-  T2DGraphPoints();
-  // Sets of a point per residue of a genome take the large blocks (kLargeDataSetBlockKind).
-  explicit T2DGraphPoints(TBlockStreamDocument* owner, int32_t blockKind = kDataSetBlockKind);
-  ClassID_AC GetClassID() const override { return k2DGraphPointsClassID; }
+  T2DGraphPoints();  // for reading the single form
+  explicit T2DGraphPoints(PointForm form);  // for reading the form a class id names
+  // Sets of a point per residue of a genome take the large blocks (kLargeDataSetBlockKind); sets
+  // of whole-number points (positions alone) may take the packed form.
+  explicit T2DGraphPoints(TBlockStreamDocument* owner, int32_t blockKind = kDataSetBlockKind,
+                          PointForm form = PointForm::kExact);
+  ClassID_AC GetClassID() const override;
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) const override;
   // Points are read with a tag of 0.
-  void SetXStep(float step) override { fXStep = step; }
-  virtual float GetXStep() const { return fXStep; }
-  int32_t FindIndexOfX(float x) override;
+  void SetXStep(double step) override { fXStep = step; }
+  virtual double GetXStep() const { return fXStep; }
+  int32_t FindIndexOfX(double x) override;
 
  protected:
   T2DGraphPoints(const T2DGraphPoints& other, TBlockStreamDocument* newOwner);
   TDataSet* MakeCopy(TBlockStreamDocument* newOwner) const override;
-  int32_t PointSize() const override { return 8; }
+  bool KeepsTags() const override { return false; }
 
  private:
-  float fXStep = 0;
+  double fXStep = 0;
 };
 
-// A grid of int32 over integral x (rows) and y (values of a row), stored row by row.
+// A grid of int32 over integral x (rows) and y (values of a row), stored row by row. Its rows and
+// columns are counted exactly; its bounds are stored in the single form.
 class T3DGraphPoints : public TGraphPoints {
  public:
   T3DGraphPoints();
-  T3DGraphPoints(TBlockStreamDocument* owner, float minX, float maxX, float minY, float maxY);
+  T3DGraphPoints(TBlockStreamDocument* owner, double minX, double maxX, double minY, double maxY);
   ClassID_AC GetClassID() const override { return k3DGraphPointsClassID; }
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) const override;
   void AddPoint(const GraphPoint&) override {}
   void AddPoints(const GraphPoint*, int32_t) override {}
   GraphPoint GetPoint(int32_t n) override;
+  void GetPoints(int32_t first, int32_t n, std::vector<GraphPoint>& out) override;
   // Appends one row of row-length values.
   virtual void AddRow(const int32_t* values);
   // Reads the row of x (nothing for x below the grid).
-  virtual void GetRow(float x, int32_t* values);
+  virtual void GetRow(double x, int32_t* values);
   virtual int32_t GetRowLength() const { return fRowLength; }
 
  protected:

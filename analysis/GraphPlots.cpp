@@ -51,23 +51,23 @@ class CPointSummary {
     std::vector<GraphPoint> block;
     for (int32_t first = start * kBlockPoints + 1; first <= count; first += kBlockPoints) {
       const int32_t n = std::min(kBlockPoints, count - first + 1);
-      ReadPoints(points, first, n, block);
-      float low = block[0].y, high = block[0].y;
+      points.GetPoints(first, n, block);
+      auto low = float(block[0].y), high = low;
       for (const GraphPoint& p : block) {
-        low = std::min(low, p.y);
-        high = std::max(high, p.y);
+        low = std::min(low, float(p.y));
+        high = std::max(high, float(p.y));
       }
       fFirstX.push_back(block[0].x);
       fMinY.push_back(low);
       fMaxY.push_back(high);
-      fLastY.push_back(block.back().y);
+      fLastY.push_back(float(block.back().y));
     }
     fCount = count;
   }
 
   int32_t BlockCount() const { return int32_t(fFirstX.size()); }
   // The first block from `from` on whose first x is not below the value.
-  int32_t FirstBlockAtOrAbove(float x, int32_t from) const {
+  int32_t FirstBlockAtOrAbove(double x, int32_t from) const {
     return int32_t(std::lower_bound(fFirstX.begin() + from, fFirstX.end(), x) - fFirstX.begin());
   }
   float MinY(int32_t b) const { return fMinY[size_t(b)]; }
@@ -75,30 +75,10 @@ class CPointSummary {
   float LastY(int32_t b) const { return fLastY[size_t(b)]; }
 
  private:
-  // Points first .. first + n - 1 in one read of the data stream where the layout is known.
-  static void ReadPoints(TGraphPoints& points, int32_t first, int32_t n, std::vector<GraphPoint>& out) {
-    out.resize(size_t(n));
-    int32_t size = 0;
-    if (dynamic_cast<T3DGraphPoints*>(&points) == nullptr)
-      size = dynamic_cast<T2DGraphPoints*>(&points) != nullptr ? 8 : 12;
-    if (size == 0) {
-      for (int32_t i = 0; i < n; ++i) out[size_t(i)] = points.GetPoint(first + i);
-      return;
-    }
-    std::vector<uint8_t> bytes(size_t(n) * size_t(size));
-    TBlockStream& data = points.DataStream();
-    data.SetPosition(int64_t(first - 1) * size);
-    data.ReadBytes(bytes.data(), int64_t(bytes.size()));
-    for (int32_t i = 0; i < n; ++i) {
-      const uint8_t* p = bytes.data() + size_t(i) * size_t(size);
-      out[size_t(i)].x = std::bit_cast<float>(GetBigEndian32(p));
-      out[size_t(i)].y = std::bit_cast<float>(GetBigEndian32(p + 4));
-    }
-  }
-
   TGraphPoints* fPoints = nullptr;
   int32_t fCount = 0;
-  std::vector<float> fFirstX, fMinY, fMaxY, fLastY;
+  std::vector<double> fFirstX;
+  std::vector<float> fMinY, fMaxY, fLastY;
 };
 
 namespace {
@@ -330,8 +310,8 @@ void TGraphPlot::DrawCondensed(int16_t fromH, int16_t toH) {
     float low = last.y, high = last.y;
     while (i < count && last.x < threshold) {
       last = fPoints->GetPoint(i);
-      low = std::min(low, last.y);
-      high = std::max(high, last.y);
+      low = std::min(low, float(last.y));
+      high = std::max(high, float(last.y));
       ++i;
     }
     DrawSegment(int16_t(left + c), int16_t(fPlotRect.bottom - YPixel(low)), int16_t(fPlotRect.bottom - YPixel(high)));

@@ -893,14 +893,21 @@ void DnaResultsSeeds() {
   ResidueNumbering numbering;
   InitDefaultResidueNumbering(numbering);
   // Frame +1: an ORF and a rare codon; frame -2: an ORF of the reverse strand; frame +3: one across
-  // the origin of a circular sequence (its end past the length).
-  TORFResults orfs(&notebook, "ORFs: pDemo", numbering, 300, true);
-  auto frame = [&](int32_t n) { return dynamic_cast<TGraphPoints*>(orfs.GetDataSet(n)); };
-  frame(1)->AddPoint(GraphPoint{12, 150, 0});
-  frame(1)->AddPoint(GraphPoint{90, 90, 0});
-  frame(5)->AddPoint(GraphPoint{240, 100, 0});
-  frame(3)->AddPoint(GraphPoint{280, 330, 0});
-  Save("dna_results", "orfs", std::string(1, '\0') + clip(orfs));
+  // the origin of a circular sequence (its end past the length). In the packed form the results
+  // are made in, and in the single form of older versions.
+  for (PointForm form : {PointForm::kPacked, PointForm::kSingle}) {
+    TORFResults orfs(&notebook, "ORFs: pDemo", numbering, 300, true);
+    if (form == PointForm::kSingle) {
+      orfs.DataSets().DeleteAll();
+      for (int32_t n = 1; n <= 6; ++n) orfs.DataSets().Append(new T2DGraphPoints(&notebook, kLargeDataSetBlockKind, form));
+    }
+    auto frame = [&](int32_t n) { return dynamic_cast<TGraphPoints*>(orfs.GetDataSet(n)); };
+    frame(1)->AddPoint(GraphPoint{12, 150, 0});
+    frame(1)->AddPoint(GraphPoint{90, 90, 0});
+    frame(5)->AddPoint(GraphPoint{240, 100, 0});
+    frame(3)->AddPoint(GraphPoint{280, 330, 0});
+    Save("dna_results", form == PointForm::kPacked ? "orfs" : "orfs-single", std::string(1, '\0') + clip(orfs));
+  }
   std::vector<FindSegmentEntry> boxes(2);
   boxes[0].text = "ttgaca";
   boxes[1].text = "tataat";

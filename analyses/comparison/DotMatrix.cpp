@@ -555,8 +555,8 @@ TDotMatrixResults::TDotMatrixResults(TBlockStreamDocument* owner, int16_t viewKi
                                      const ResidueNumbering& yNumbering, int32_t yLength, int16_t dotSize,
                                      int16_t window)
     : TGraphResults(owner, viewKind, title), fDotSize(dotSize), fWindow(window) {
-  const float h = float(window / 2);
-  DataSets().Append(new T3DGraphPoints(owner, h, h + float(xLength - window), h, h + float(yLength - window)));
+  const double h = window / 2;
+  DataSets().Append(new T3DGraphPoints(owner, h, h + double(xLength - window), h, h + double(yLength - window)));
   SetAxis(false, new TResidueAxisFormat(xNumbering, xLength, true));
   SetAxis(true, new TResidueYAxisFormat(yNumbering, yLength));
   if (GetPointSet() == nullptr) RequireThrow();

@@ -205,17 +205,18 @@ void TDotMatrixShortPlot::Render() {
   const TThresholdArray& thresholds = args->GetThresholds();
   if (points == nullptr || points->GetCount() == 0 || thresholds.IsEmpty() || dot <= 0) return;
   const int32_t rowLength = points->GetRowLength();
-  const float firstRow = points->GetMinX();
+  // Rows and columns are counted in doubles: past 2^24 a float would merge neighbouring ones.
+  const double firstRow = points->GetMinX();
   const int32_t rowCount = points->GetCount() / std::max(rowLength, 1);
   // The rows and columns the shown ranges reach.
   float xFrom, xTo, yA, yB;
   xAxis->GetRange(xFrom, xTo);
   yAxis->GetRange(yA, yB);
-  const int32_t r0 = int32_t(std::max(std::floor(std::min(xFrom, xTo)), firstRow));
-  const int32_t r1 = int32_t(std::min(std::ceil(std::max(xFrom, xTo)), firstRow + float(rowCount - 1)));
-  const float y0 = points->GetMinY();
-  const int32_t c0 = int32_t(std::max(std::min(yA, yB), y0));
-  const int32_t c1 = int32_t(std::min(std::max(yA, yB), y0 + float(rowLength)));
+  const int32_t r0 = int32_t(std::max(std::floor(double(std::min(xFrom, xTo))), firstRow));
+  const int32_t r1 = int32_t(std::min(std::ceil(double(std::max(xFrom, xTo))), firstRow + double(rowCount - 1)));
+  const double y0 = points->GetMinY();
+  const int32_t c0 = int32_t(std::max(double(std::min(yA, yB)), y0));
+  const int32_t c1 = int32_t(std::min(double(std::max(yA, yB)), y0 + double(rowLength)));
   const float lowest = thresholds.At(thresholds.GetCount()).value;
   std::vector<int32_t> bits(static_cast<size_t>(rowLength));
   const uint32_t deadline = TickCount() + kBusyTicks;
@@ -230,7 +231,7 @@ void TDotMatrixShortPlot::Render() {
   for (int32_t r = r0; r <= r1; ++r) {
     const int32_t xPixel = xAxis->PositionToPixel(float(r));
     if (xPixel < 0 || xPixel >= width) continue;
-    points->GetRow(float(r), bits.data());
+    points->GetRow(r, bits.data());
     for (int32_t c = c0; c < c1; ++c) {
       float v;
       std::memcpy(&v, &bits[size_t(c - int32_t(y0))], sizeof v);

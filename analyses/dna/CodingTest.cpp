@@ -143,7 +143,7 @@ void TTestCodeArgs::FlushProfile() {
   for (auto& buffer : fProfile) buffer->Flush();
 }
 
-void TTestCodeArgs::AddProfilePoint(size_t n, float x, float y) {
+void TTestCodeArgs::AddProfilePoint(size_t n, double x, float y) {
   Require(n < fProfile.size());
   fProfile[n]->AddPoint(GraphPoint{x, y, 0});
 }
@@ -175,7 +175,7 @@ void TTestCodeArgs::Compute() {
 }
 
 void TTestCodeArgs::ScoreWindow(int32_t x, const CodingCounters& counts, int32_t codonWindow) {
-  AddProfilePoint(0, float(x), TestCodeScore(counts, codonWindow));
+  AddProfilePoint(0, x, TestCodeScore(counts, codonWindow));
 }
 
 void TTestCodeArgs::ProfileSequence(int32_t firstX) {
@@ -235,7 +235,7 @@ void TTestCodeArgs::ProfileSequence(int32_t firstX) {
         run->YieldAndCheckCancel();
       }
     }
-    if (marked) AddProfilePoint(marks, float(x), 0.0f);
+    if (marked) AddProfilePoint(marks, x, 0.0f);
     ScoreWindow(x, counts, window);
   }
 }
@@ -274,16 +274,16 @@ void TGCCodingArgs::ScoreWindow(int32_t x, const CodingCounters& counts, int32_t
   const float w = float(fWindow);
   auto gc = [&](int32_t j) { return float(uint32_t(counts[At(j, 2)]) + uint32_t(counts[At(j, 3)])) / w; };
   // Point sets 1, 2, 3: codon positions 3, 1, 2.
-  AddProfilePoint(0, float(x), gc(2));
-  AddProfilePoint(1, float(x), gc(0));
-  AddProfilePoint(2, float(x), gc(1));
+  AddProfilePoint(0, x, gc(2));
+  AddProfilePoint(1, x, gc(0));
+  AddProfilePoint(2, x, gc(1));
 }
 
 // ---- Staden variants ------------------------------------------------------------------------------
 
 void TStadenArgs::ScoreWindow(int32_t x, const CodingCounters& counts, int32_t codonWindow) {
   (void)codonWindow;
-  AddProfilePoint(0, float(x), StadenDeviation(counts));
+  AddProfilePoint(0, x, StadenDeviation(counts));
 }
 
 bool TStadenArgs::Finish(TCloneableList* results) {

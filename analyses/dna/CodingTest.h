@@ -80,7 +80,7 @@ class TTestCodeArgs : public TWindowedORFArgs {
  protected:
   explicit TTestCodeArgs(int32_t window) : TWindowedORFArgs(window) {}
   // Appends a point to the run's buffered point set n (profile and marks; GC coding's curves).
-  void AddProfilePoint(size_t n, float x, float y);
+  void AddProfilePoint(size_t n, double x, float y);
   // The run's point sets of the profile, buffered; made by CreateResults' users at Compute.
   std::vector<std::unique_ptr<TBufferedPoints>> fProfile;
   // The sets the profile buffers write to, set up by Compute (0: profile, last: the marks).

@@ -197,8 +197,8 @@ bool TCodonPreferenceArgs::Finish(TCloneableList* results) {
     auto* result = dynamic_cast<TGraphResults*>(results->At(item));
     auto* curve = result != nullptr ? dynamic_cast<TGraphPoints*>(result->GetDataSet(1)) : nullptr;
     if (curve == nullptr) continue;
-    minimum = std::min(minimum, curve->GetMinY());
-    maximum = std::max(maximum, curve->GetMaxY());
+    minimum = std::min(minimum, float(curve->GetMinY()));
+    maximum = std::max(maximum, float(curve->GetMaxY()));
   }
   // Curves of a sequence too short for a window (0 and 1 each) leave the range 0 to 1.
   if (!(maximum > minimum)) maximum = minimum + 1;

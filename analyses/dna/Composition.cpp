@@ -245,7 +245,7 @@ void TCompositionArgs::FlushPoints() {
 void TCompositionArgs::CountFirstWindow(Counters& counters, uint8_t* buffer, int32_t x) {
   ReadIndexes(buffer, fWindow);
   for (int32_t i = 0; i < fWindow; ++i) ++counters[buffer[i]];
-  AddPoint(float(x), counters, fWindow);
+  AddPoint(x, counters, fWindow);
 }
 
 void TCompositionArgs::SlideWindow(int32_t x, Counters& counters, uint8_t* buffer, int32_t slides) {
@@ -265,8 +265,8 @@ void TCompositionArgs::SlideWindow(int32_t x, Counters& counters, uint8_t* buffe
   for (int i = 1; i <= 4; ++i) sum += fWeights[i] * counters[i];
   const float scale = fPercent ? 100.0f / float(window) : 1.0f;
   int32_t cursor = 0;
-  // The x of the next window position, counted in integers: a float that is only ever increased
-  // by 1 stops growing at 2^24 (16.7 Mb), where a chromosome's positions would all pile up.
+  // The x of the next window position, counted in integers (a float that is only ever increased
+  // by 1 stops growing at 2^24, 16.7 Mb) and kept exactly in the point.
   int64_t position = x;
   // One slide: the leaving residue out of the window, the entering one in, and the point of the
   // position when it is a step-th one.
@@ -283,7 +283,7 @@ void TCompositionArgs::SlideWindow(int32_t x, Counters& counters, uint8_t* buffe
       --fPointCountdown;
     } else {
       fPointCountdown = fStep - 1;
-      fPending[fPendingCount++] = GraphPoint{float(position), fPercent ? float(sum) * scale : float(sum), 0};
+      fPending[fPendingCount++] = GraphPoint{double(position), fPercent ? float(sum) * scale : float(sum), 0};
       if (fPendingCount == kPendingPoints) FlushPoints();
     }
     ++position;
@@ -330,7 +330,7 @@ void TCompositionArgs::SlideWindow(int32_t x, Counters& counters, uint8_t* buffe
   fReadBuffer.clear();
 }
 
-void TCompositionArgs::AddPoint(float x, const Counters& counters, int32_t window) {
+void TCompositionArgs::AddPoint(double x, const Counters& counters, int32_t window) {
   if (fPointCountdown != 0) {
     --fPointCountdown;
     return;

@@ -118,7 +118,7 @@ class TCompositionArgs final : public TAnalysisArgs {
   // Adds the point of a window position (every step-th); points reach the point set in pieces,
   // always before the run reports progress or yields, and at the end. SlideWindow keeps the
   // window's sum itself and adds its points the same way.
-  virtual void AddPoint(float x, const Counters& counters, int32_t window);
+  virtual void AddPoint(double x, const Counters& counters, int32_t window);
   void FlushPoints();
 
   int32_t fBaseFlags = kBaseC | kBaseG;

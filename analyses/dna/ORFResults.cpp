@@ -1,7 +1,6 @@
 #include "analyses/dna/ORFResults.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "analyses/dna/ORFSearch.h"
@@ -17,8 +16,10 @@
 #include "app/BlockStream.h"
 #include "app/BlockStreamDocument.h"
 #include "app/Copyable.h"
+#include "app/InfoView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/framework/Controls.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Menus.h"
 #include "platform/gfx/QuickDraw.h"
@@ -39,7 +40,7 @@ class CORFRowCache {
     TGraphPoints* set = nullptr;
     int32_t count = 0;
     std::vector<GraphPoint> orfs;  // x and y of each ORF, in scan order
-    std::vector<float> ticks;      // rare codons, ascending once sorted
+    std::vector<double> ticks;     // rare codons, ascending once sorted
     bool sorted = true;
   };
 
@@ -50,7 +51,7 @@ class CORFRowCache {
     if (count > row.count) {
       std::vector<GraphPoint> points;
       for (int32_t first = row.count + 1; first <= count; first += kPiece) {
-        ReadPoints(*set, first, std::min(kPiece, count - first + 1), points);
+        set->GetPoints(first, std::min(kPiece, count - first + 1), points);
         for (const GraphPoint& p : points) {
           if (p.x == p.y) row.ticks.push_back(p.x);
           else row.orfs.push_back(p);
@@ -68,22 +69,6 @@ class CORFRowCache {
 
  private:
   static constexpr int32_t kPiece = 8192;
-
-  static void ReadPoints(TGraphPoints& set, int32_t first, int32_t n, std::vector<GraphPoint>& out) {
-    out.resize(size_t(n));
-    if (dynamic_cast<T2DGraphPoints*>(&set) == nullptr) {
-      for (int32_t i = 0; i < n; ++i) out[size_t(i)] = set.GetPoint(first + i);
-      return;
-    }
-    std::vector<uint8_t> bytes(size_t(n) * 8);
-    TBlockStream& data = set.DataStream();
-    data.SetPosition(int64_t(first - 1) * 8);
-    data.ReadBytes(bytes.data(), int64_t(bytes.size()));
-    for (int32_t i = 0; i < n; ++i) {
-      const uint8_t* p = bytes.data() + size_t(i) * 8;
-      out[size_t(i)] = GraphPoint{std::bit_cast<float>(GetBigEndian32(p)), std::bit_cast<float>(GetBigEndian32(p + 4)), 0};
-    }
-  }
 
   Row fRows[6];
 };
@@ -110,11 +95,11 @@ constexpr int32_t kExportRefreshReason = 0;
 
 // The x pixel of a position, held within three plot widths of the shown range: positions far off
 // a zoomed axis would not fit the 16-bit pixels.
-int16_t SafePixel(const TAxisFormat& axis, float value) {
+int16_t SafePixel(const TAxisFormat& axis, double value) {
   float lo = 0, hi = 0;
   axis.GetRange(lo, hi);
-  const float span = std::fabs(hi - lo) + 1;
-  return axis.PositionToPixel(std::clamp(value, std::min(lo, hi) - span, std::max(lo, hi) + span));
+  const double span = std::fabs(double(hi) - lo) + 1;
+  return axis.PositionToPixel(float(std::clamp(value, std::min(lo, hi) - span, std::max(lo, hi) + span)));
 }
 
 bool Inside(const Rect& r, Point p) { return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right; }
@@ -186,8 +171,10 @@ TORFResults::TORFResults(TBlockStreamDocument* owner, const Str255& title, const
                          int32_t length, bool showRareCodons)
     : TResidueResults(owner, kORFResultsViewKind, title, 0, numbering, length, 0.0f, 0.0f),
       fShowRareCodons(showRareCodons) {
-  // A genome's rare codons run into hundreds of thousands of points: large blocks.
-  for (int32_t i = 0; i < kFrameCount; ++i) DataSets().Append(new T2DGraphPoints(owner, kLargeDataSetBlockKind));
+  // A genome's rare codons run into hundreds of thousands of points: large blocks, and points of
+  // whole positions packed (exact at any length, a byte or two for most rare codons).
+  for (int32_t i = 0; i < kFrameCount; ++i)
+    DataSets().Append(new T2DGraphPoints(owner, kLargeDataSetBlockKind, PointForm::kPacked));
 }
 
 TORFResults* TORFResults::Clone(TEventHandler* handler) const {
@@ -225,12 +212,13 @@ void LayOutORFRows(const Rect& plot, Rect rows[6]) {
   }
 }
 
-void ComputeORFRects(const TAxisFormat& xAxis, const Rect& row, float x, float y, bool forward, Rect& first,
+void ComputeORFRects(const TAxisFormat& xAxis, const Rect& row, double x, double y, bool forward, Rect& first,
                      Rect& second) {
   first = second = row;
-  float lo = 0, m = 0;
-  xAxis.GetFullRange(lo, m);
-  auto px = [&](float v) { return int16_t(row.left + SafePixel(xAxis, v)); };
+  float lo = 0, full = 0;
+  xAxis.GetFullRange(lo, full);
+  const double m = full;
+  auto px = [&](double v) { return int16_t(row.left + SafePixel(xAxis, v)); };
   if (forward) {
     first.left = px(x);
     if (y < m) {
@@ -281,7 +269,7 @@ void TORFPlot::DidCreateFromResource() {
 }
 
 void TORFPlot::SetResultsItem(TAnalysisResults* item) {
-  fSelection.DeleteAll();
+  ForgetSelection();
   fCache.reset();
   TGraphPlot::SetResultsItem(item);
 }
@@ -343,7 +331,7 @@ void TORFPlot::DrawORFs(const VRect& area) {
   EndDraw();
 }
 
-void TORFPlot::DrawTicks(const std::vector<float>& ticks, const Rect& row, int16_t height, const Rect& clip) {
+void TORFPlot::DrawTicks(const std::vector<double>& ticks, const Rect& row, int16_t height, const Rect& clip) {
   if (ticks.empty() || height <= 0) return;
   // One tick per pixel column that holds any rare codon, from the first column of the area on.
   const float from = fXAxis->PixelToPosition(int32_t(clip.left) - row.left - 1);
@@ -410,7 +398,7 @@ bool TORFPlot::HandleMouseDown(const VPoint& where, TToolboxEvent* event, const 
     return true;
   }
   SetPartHighlight(false);
-  fSelection.DeleteAll();
+  ForgetSelection();
   PostCommand(new TGraphSelector(this, where, shift));
   return true;
 }
@@ -430,8 +418,32 @@ void TORFPlot::DeselectAll(bool redraw) {
   TGraphPlot::DeselectAll(redraw);
   if (!fExtend) {
     if (fSelection.GetCount() > 0) ForceRedraw();
-    fSelection.DeleteAll();
+    ForgetSelection();
   }
+}
+
+void TORFPlot::ForgetSelection() {
+  fSelection.DeleteAll();
+  fAllSelected = false;
+}
+
+void TORFPlot::SelectAllORFs() {
+  if (fItem == nullptr || AsGraphResults(fItem) == nullptr) return;
+  ForgetSelection();
+  SetUpMappingQuietly();
+  for (int32_t row = 0; row < kFrameCount; ++row) {
+    const bool forward = row < 3;
+    for (const GraphPoint& orf : Cache().Update(row, RowPoints(row)).orfs) {
+      ORFRecord record;
+      ComputeORFRects(*fXAxis, fRows[row], orf.x, orf.y, forward, record.first, record.second);
+      record.from = int32_t(forward ? orf.x : orf.y);
+      record.to = int32_t(forward ? orf.y : orf.x);
+      fSelection.Append(record);
+    }
+  }
+  fAllSelected = fSelection.GetCount() > 0;
+  SetPartHighlight(true);
+  ForceRedraw();
 }
 
 bool TORFPlot::HasSelection() { return IsPartHighlighted() && fSelection.GetCount() == 0; }
@@ -445,7 +457,8 @@ void TORFPlot::SetPartHighlight(bool on) {
 }
 
 void TORFPlot::GetHighlightRegion(RgnHandle region) {
-  if (fSelection.GetCount() == 0) return TGraphPlot::GetHighlightRegion(region);
+  // Every ORF selected (a genome's thousands): the plot is highlighted as a whole.
+  if (fSelection.GetCount() == 0 || fAllSelected) return TGraphPlot::GetHighlightRegion(region);
   SetEmptyRgn(region);
   RgnHandle piece = NewRgn();
   for (int32_t n = 1; n <= fSelection.GetCount(); ++n) {
@@ -549,24 +562,39 @@ void TSingleORFPlot::AddORFAt(const VPoint& where) {
   if (fSelection.FindORFAt(p, false) || fItem == nullptr || fPoints == nullptr) return;
   SetUpMappingQuietly();
   if (!Inside(fPlotRect, p)) return;
-  CORFRowCache::Row& row = Cache().Update(0, fPoints);
-  const ResidueNumbering* numbering = nullptr;
-  if (auto* residues = dynamic_cast<TResidueAxisFormat*>(fXAxis)) numbering = &residues->GetNumbering();
-  for (const GraphPoint& orf : row.orfs) {
+  for (const GraphPoint& orf : Cache().Update(0, fPoints).orfs) {
     Rect first, second;
     ComputeORFRects(*fXAxis, fPlotRect, orf.x, orf.y, true, first, second);
     if (!Inside(first, p) && !Inside(second, p)) continue;
-    ORFRecord record{first, second, int32_t(orf.x), int32_t(orf.y)};
-    // Positions past the origin go back into the range (the export reads them from the range's
-    // start and wraps them itself, so an ORF across the origin keeps from < to by its length).
-    if (numbering != nullptr) {
-      const int32_t length = record.to - record.from;
-      record.from = WrapResidueIndex(*numbering, record.from);
-      record.to = record.from + length;
-    }
-    AppendSelected(record);
+    AppendSelected(RecordOf(orf, first, second));
     return;
   }
+}
+
+ORFRecord TSingleORFPlot::RecordOf(const GraphPoint& orf, const Rect& first, const Rect& second) const {
+  ORFRecord record{first, second, int32_t(orf.x), int32_t(orf.y)};
+  // Positions past the origin go back into the range (the export reads them from the range's
+  // start and wraps them itself, so an ORF across the origin keeps from < to by its length).
+  if (auto* residues = dynamic_cast<TResidueAxisFormat*>(fXAxis)) {
+    const int32_t length = record.to - record.from;
+    record.from = WrapResidueIndex(residues->GetNumbering(), record.from);
+    record.to = record.from + length;
+  }
+  return record;
+}
+
+void TSingleORFPlot::SelectAllORFs() {
+  if (fItem == nullptr || fPoints == nullptr || AsGraphResults(fItem) == nullptr) return;
+  ForgetSelection();
+  SetUpMappingQuietly();
+  for (const GraphPoint& orf : Cache().Update(0, fPoints).orfs) {
+    Rect first, second;
+    ComputeORFRects(*fXAxis, fPlotRect, orf.x, orf.y, true, first, second);
+    fSelection.Append(RecordOf(orf, first, second));
+  }
+  fAllSelected = fSelection.GetCount() > 0;
+  SetPartHighlight(true);
+  ForceRedraw();
 }
 
 bool TSingleORFPlot::HitsORF(const VPoint& where) {
@@ -742,6 +770,66 @@ bool EditSharedXAxis(TAnalysis& run, int32_t axisItem, int32_t lastItem) {
   return true;
 }
 
+void TORFResultsView::SelectAllParts() {
+  TResultsView::SelectAllParts();
+  for (TORFPlot* plot : ExportPlots()) plot->SelectAllORFs();
+}
+
+void TORFResultsView::MakeInfo() { fInfo = std::make_unique<TORFInfo>(this); }
+
+std::array<int32_t, 6> CountORFsByFrame(TORFResults& results) {
+  std::array<int32_t, 6> counts{};
+  std::vector<GraphPoint> piece;
+  constexpr int32_t kPiece = 65536;
+  for (int32_t frame = 0; frame < kFrameCount && frame < results.DataSets().GetCount(); ++frame) {
+    auto* set = dynamic_cast<TGraphPoints*>(results.GetDataSet(frame + 1));
+    if (set == nullptr) continue;
+    for (int32_t first = 1; first <= set->GetCount(); first += kPiece) {
+      set->GetPoints(first, std::min(kPiece, set->GetCount() - first + 1), piece);
+      for (const GraphPoint& p : piece) counts[size_t(frame)] += p.x != p.y ? 1 : 0;
+    }
+  }
+  return counts;
+}
+
+namespace {
+
+// A count with its thousands apart: 12,345.
+std::string Grouped(int64_t n) {
+  std::string digits = std::to_string(n);
+  for (auto at = int64_t(digits.size()) - 3; at > 0; at -= 3) digits.insert(size_t(at), ",");
+  return digits;
+}
+
+}  // namespace
+
+Str255 DescribeORFCounts(TGeneralInfo* info) {
+  auto* figure = info == nullptr ? nullptr : dynamic_cast<TResultsView*>(info->GetOwner());
+  TAnalysis* run = figure == nullptr ? nullptr : figure->GetAnalysis();
+  const int32_t items = run != nullptr && run->GetResults() != nullptr ? run->GetResults()->GetCount() : 0;
+  // The ORFs are the last results item (after the curves of the coding analyses).
+  auto* results = items > 0 ? dynamic_cast<TORFResults*>(run->GetResultsItem(items)) : nullptr;
+  if (results == nullptr) return "Not Available";
+  const std::array<int32_t, 6> counts = CountORFsByFrame(*results);
+  std::string text;
+  int64_t all = 0;
+  for (size_t frame = 0; frame < 3; ++frame) {
+    text += "+" + std::to_string(frame + 1) + ": " + Grouped(counts[frame]) + "      -" + std::to_string(frame + 1) +
+            ": " + Grouped(counts[frame + 3]) + "\r";
+    all += int64_t(counts[frame]) + counts[frame + 3];
+  }
+  return (text + Grouped(all) + " in all").substr(0, kMaxPString);
+}
+
+TInfoView* TORFInfo::MakeInfoView() { return MakeInfoViewOfClass<TORFInfoView>(*this, kORFInfoWindow); }
+
+void TORFInfoView::ShowAll(bool redraw) {
+  TAnalysisInfoView::ShowAll(redraw);
+  const Str255 text = DescribeORFCounts(GetInfo());
+  if (auto* field = dynamic_cast<TStaticText*>(FindSubView('ORFn')); field != nullptr && field->GetText() != text)
+    field->SetText(text, redraw);
+}
+
 bool TORFResultsView::EditResultsFormat() {
   TAnalysis* run = GetAnalysis();
   if (run == nullptr || run->GetResults() == nullptr || run->GetResults()->GetCount() == 0) return false;
@@ -884,4 +972,5 @@ void RegisterORFResultsClasses() {
   RegisterClass<TSingleORFPlot>("TSingleORFPlot");
   RegisterClass<TORFResultsView>("TORFResultsView");
   RegisterClass<TORFFrameLabels>("TORFFrameLabels");
+  RegisterClass<TORFInfoView>("TORFInfoView");
 }

@@ -13,9 +13,11 @@
 // costs what the pixels cost.
 //
 // Selection. A click on an ORF selects it (shift adds to the selection); a click elsewhere in the
-// plot selects the plot for a range, a double click opens the format window. A selected ORF keeps
-// the pixels of its pieces and its positions: from < to for the forward strand, from > to for the
-// reverse strand (positions as the scan recorded them, 0-based in the input range).
+// plot selects the plot for a range, a double click opens the format window; Select All selects
+// every ORF of the plot (the plot is highlighted whole). A selected ORF keeps the pixels of its
+// pieces and its positions: from < to for the forward strand, from > to for the reverse strand
+// (positions as the scan recorded them, 0-based in the input range). The figure's Info window
+// says how many ORFs each frame holds.
 //
 // Export. Each selected ORF becomes one sequence of a new document, in selection order: "ORF n"
 // (its translation, from the reverse complement for a reverse ORF) or "Segment n" (its DNA as it
@@ -28,6 +30,7 @@
 // byte show rare codons (non-zero reads as true).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -45,6 +48,9 @@ enum : CommandNumber { cExportORFSegments = 21018, cExportORFTranslations = 2101
 // segment's, 3-6 the keys (first and last residue, input name, strand), 7 and 8 the strands, 9
 // and 10 the command names.
 constexpr ResID kORFExportStrings = 21012;
+// The Info window of the figures that show ORFs: the analysis figure's fields and 'ORFn', the ORFs
+// of each frame.
+constexpr ResID kORFInfoWindow = 21601;
 
 class TORFResults : public TResidueResults {
  public:
@@ -99,7 +105,7 @@ void LayOutORFRows(const Rect& plot, Rect rows[6]);
 // The pieces of one ORF point in a row (forward or reverse), with px the x axis's pixel of a
 // position and fullMaximum the axis's full maximum (L - 1).
 class TAxisFormat;
-void ComputeORFRects(const TAxisFormat& xAxis, const Rect& row, float x, float y, bool forward, Rect& first,
+void ComputeORFRects(const TAxisFormat& xAxis, const Rect& row, double x, double y, bool forward, Rect& first,
                      Rect& second);
 
 class CORFRowCache;
@@ -133,6 +139,8 @@ class TORFPlot : public TGraphPlot {
   virtual void SelectORFAt(const VPoint& where, bool extend);
   virtual void AddORFAt(const VPoint& where);
   virtual bool HitsORF(const VPoint& where);
+  // Every ORF of the plot becomes selected; the plot is highlighted whole.
+  virtual void SelectAllORFs();
   bool HasSelectedORFs() const { return fSelection.GetCount() > 0; }
   // The plot rectangle, the x axis's pixels and the rows, without drawing (for hit tests).
   virtual void SetUpMappingQuietly();
@@ -149,13 +157,16 @@ class TORFPlot : public TGraphPlot {
   // The first ORF of the row under the point, with its pieces; false when none is hit.
   bool FindORFInRow(int32_t row, const Rect& rowRect, bool forward, Point p, ORFRecord& record);
   // One tick per pixel column that holds rare codons, within the clip's columns.
-  void DrawTicks(const std::vector<float>& ticks, const Rect& row, int16_t height, const Rect& clip);
+  void DrawTicks(const std::vector<double>& ticks, const Rect& row, int16_t height, const Rect& clip);
   // Appends to the selection; an ORF joining others is inverted at once.
   void AppendSelected(const ORFRecord& record);
+  // The selection emptied (and no longer all of the plot's ORFs).
+  void ForgetSelection();
 
   TCRectList fSelection;
   Rect fRows[6] = {};
   bool fExtend = false;
+  bool fAllSelected = false;  // Select All: the highlight is the plot's, not each ORF's pieces
   std::unique_ptr<CORFRowCache> fCache;
 };
 
@@ -171,6 +182,11 @@ class TSingleORFPlot : public TORFPlot {
   void AddORFAt(const VPoint& where) override;
   void SetUpMappingQuietly() override;
   bool HitsORF(const VPoint& where) override;
+  void SelectAllORFs() override;
+
+ private:
+  // The record of one ORF of the set, its positions wrapped back into the range.
+  ORFRecord RecordOf(const GraphPoint& orf, const Rect& first, const Rect& second) const;
 };
 
 // The names of an ORF plot's rows ("+1" to "-3"), in a strip at the left of the plot area.
@@ -201,6 +217,9 @@ class TORFResultsView : public TResultsView {
   // The x axis of the last results item and the title of item 1; a confirmed range and tick
   // settings go to the x axis of every item.
   bool EditResultsFormat() override;
+  // Every part, and every ORF of the plots the commands export.
+  void SelectAllParts() override;
+  void MakeInfo() override;
 
   // The ORF plots whose selections the commands export (part 1 here).
   virtual std::vector<TORFPlot*> ExportPlots() const;
@@ -226,6 +245,25 @@ void FollowCodingViewChange(TResultsView& view, ChangeID_AC change);
 // The translations read the run's codon table (a run without one fails with the no-table error).
 void ExportORFTranslations(const TORFPlot& plot, TAnalysis& run);
 void ExportORFSegments(const TORFPlot& plot, TAnalysis& run);
+
+// The ORFs (not the rare codons) of each frame of ORF results: forward frames 1-3, then reverse
+// frames 1-3 (0 for a frame without a point set).
+std::array<int32_t, 6> CountORFsByFrame(TORFResults& results);
+// The lines of the Info window's 'ORFn': each frame's ORFs and their sum, or "Not Available" when
+// the figure's run holds no ORF results.
+Str255 DescribeORFCounts(TGeneralInfo* info);
+
+class TORFInfo : public TAnalysisInfo {
+ public:
+  explicit TORFInfo(TChildView* figure = nullptr) : TAnalysisInfo(figure, Str255()) {}
+  TGeneralInfo* Clone() const override { return new TORFInfo(*this); }
+  TInfoView* MakeInfoView() override;
+};
+
+class TORFInfoView : public TAnalysisInfoView {
+ public:
+  void ShowAll(bool redraw) override;
+};
 
 // Where an ORF of a run lies in its sequence: the start index (0-based, ungapped) and the number
 // of residues, from the input range's start (origin) and the sequence length. An ORF longer than a

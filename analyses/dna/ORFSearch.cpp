@@ -6,7 +6,6 @@
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisErrors.h"
 #include "analysis/AnalysisRegistry.h"
-#include "analysis/DataFilters.h"
 #include "analysis/DataSets.h"
 #include "analysis/GraphResults.h"
 #include "analysis/SequenceInputStream.h"
@@ -18,6 +17,7 @@
 #include "platform/framework/View.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
+#include "sequence/ResidueTables.h"
 #include "tables/CodonTable.h"
 #include "tables/TableFile.h"
 #include "ui/DependentControls.h"
@@ -26,8 +26,13 @@
 namespace {
 
 constexpr ResID kMessageAlert = 1002;
-// Progress is reported, and the run yields, after every this many bases of the main pass.
-constexpr int32_t kBasesPerReport = 51;
+// Progress is reported, the points so far reach their point sets and the run yields after every
+// this many bases of the main pass: a few microseconds of scanning, so a cancel still takes
+// effect at once, while the points go out in runs rather than a few at a time.
+constexpr int32_t kBasesPerReport = 4096;
+// Three bits a letter: A, C, G, T (either case) are 0 to 3, anything else 4.
+constexpr uint32_t kNoBase = 4;
+constexpr uint32_t kNoCodon = kNoBase << 6 | kNoBase << 3 | kNoBase;
 constexpr const char* kORFTitlePrefix = "ORFs : ";
 // What one frame filter appends to. In a whole circular sequence the frame's first ORF that lies
 // before the origin is held back: the wrap pass may close an ORF through the origin (in any frame,
@@ -63,10 +68,10 @@ class TORFFrameSink : public TBufferedPoints {
   }
 
  private:
-  bool Crosses(const GraphPoint& p) const { return fForward ? p.y >= float(fLength) : p.x < 0; }
+  bool Crosses(const GraphPoint& p) const { return fForward ? p.y >= fLength : p.x < 0; }
   // An ORF run once round the whole circle without meeting a stop has none.
   bool HasStop(const GraphPoint& p) const {
-    return fForward ? p.y < float(2 * int64_t(fLength) - 1) : p.x > -float(fLength);
+    return fForward ? p.y < double(2 * int64_t(fLength) - 1) : p.x > -double(fLength);
   }
   // The first base of its stop codon on the forward-strand axis (as recorded).
   int32_t StopOf(const GraphPoint& p) const { return fForward ? int32_t(p.y) - 2 : int32_t(p.x); }
@@ -109,6 +114,90 @@ const uint8_t* TInvertFilter::ReadBases(int32_t count, int32_t& got) {
   const uint8_t* at = fNext;
   fNext += got;
   return at;
+}
+
+// ---- CORFFrames -----------------------------------------------------------------------------------
+
+CORFFrames::CORFFrames(int32_t length, int32_t minimumCodons, bool stopToStop, bool forward, const TCodonMapper& mapper,
+                       const std::array<TGraphPoints*, 3>& points)
+    : fLength(length), fMinimum(minimumCodons), fStopToStop(stopToStop), fForward(forward), fCodon(kNoCodon) {
+  for (int codon = 0; codon < 64; ++codon) {
+    const auto kind = uint8_t((mapper.IsRareCodon(codon) ? kRare : 0) | (mapper.IsStartCodon(codon) ? kStart : 0) |
+                              (mapper.IsStopCodon(codon) ? kStop : 0));
+    fKinds[size_t((codon >> 4) << 6 | ((codon >> 2) & 3) << 3 | (codon & 3))] = kind;
+  }
+  // With stop-to-stop every frame starts inside an ORF at its first codon.
+  for (int32_t i = 0; i < 3; ++i) fFrames[size_t(i)] = Frame{points[size_t(i)], i, !stopToStop, false};
+}
+
+void CORFFrames::Feed(const uint8_t* bases, int32_t count) {
+  static const std::array<uint8_t, 256> codes = [] {
+    std::array<uint8_t, 256> table{};
+    for (int letter = 0; letter < 256; ++letter) {
+      const int base = DNACharToIndex(uint8_t(letter));
+      table[size_t(letter)] = uint8_t(base == 0 ? kNoBase : uint32_t(base - 1));
+    }
+    return table;
+  }();
+  uint32_t codon = fCodon;
+  int32_t frame = fNextFrame;
+  for (int32_t k = 0; k < count; ++k) {
+    codon = (codon << 3 | codes[bases[k]]) & 511;
+    // The codon that ends with this base (the first two bases complete none: the codes before
+    // them are no bases).
+    if (const uint8_t kind = fKinds[codon]; kind != 0) {
+      Frame& reading = fFrames[size_t(frame)];
+      if (!reading.finished) Codon(reading, kind, fRead + k - 2);
+    }
+    frame = frame == 2 ? 0 : frame + 1;
+  }
+  fCodon = codon;
+  fNextFrame = frame;
+  fRead += count;
+}
+
+// TORFFilter::EmitAt for a codon that is rare, a start or a stop, at the position of its first base.
+void CORFFrames::Codon(Frame& frame, uint8_t kind, int64_t position) {
+  // From the origin on, the wrap pass reads only to close the ORF open there.
+  const bool firstReading = fContinue || position < fLength;
+  if (firstReading && (kind & kRare) != 0) {
+    const int64_t at = fForward ? position : fLength - position;
+    Add(frame, at, at);
+  }
+  if (frame.waiting) {
+    if (firstReading && (kind & kStart) != 0) {
+      frame.orfStart = position;
+      frame.waiting = false;
+    }
+  } else if ((kind & kStop) != 0) {
+    if ((position - frame.orfStart) / 3 >= fMinimum - 1) AddORF(frame, position);
+    if (!firstReading) {
+      frame.finished = true;
+      frame.waiting = true;
+    } else if (fStopToStop && position + 3 < fLength) {
+      frame.orfStart = position + 3;
+    } else {
+      frame.waiting = true;
+    }
+  }
+}
+
+void CORFFrames::Finish() {
+  // Where every frame's reading stands (TORFFilter's position after its last base).
+  const int64_t end = fRead - 3;
+  for (Frame& frame : fFrames) {
+    if (frame.finished || frame.waiting || frame.orfStart > end) continue;
+    if ((end - frame.orfStart) / 3 >= fMinimum - 1) AddORF(frame, end);
+  }
+}
+
+void CORFFrames::AddORF(Frame& frame, int64_t end) {
+  if (fForward) Add(frame, frame.orfStart, end + 2);
+  else Add(frame, fLength - 3 - end, fLength - 1 - frame.orfStart);
+}
+
+void CORFFrames::Add(Frame& frame, int64_t x, int64_t y) {
+  if (frame.points != nullptr) frame.points->AddPoint(GraphPoint{double(x), double(y), 0});
 }
 
 // ---- TORFArgs -------------------------------------------------------------------------------------
@@ -282,57 +371,41 @@ void TORFArgs::ScanStrand(bool forward, TGraphResults& results) {
   // Each frame's points gather here and reach their data set in pieces, so that a genome's
   // hundreds of thousands of rare codons are not written one by one.
   std::vector<std::unique_ptr<TORFFrameSink>> buffers;
-  std::vector<std::unique_ptr<TORFFilter>> frames;
+  std::array<TGraphPoints*, 3> sinks{};
   for (int32_t i = 0; i < 3; ++i) {
     auto* set = dynamic_cast<TGraphPoints*>(results.GetDataSet(forward ? 1 + i : 4 + i));
     if (set == nullptr) RequireThrow();
     buffers.push_back(std::make_unique<TORFFrameSink>(*set, wrap, forward, length));
-    frames.push_back(std::make_unique<TORFFilter>(i, length, fMinimumCodons, fStopToStop, forward,
-                                                  buffers.back().get(), fMapper.get()));
+    sinks[size_t(i)] = buffers.back().get();
   }
+  CORFFrames frames(length, fMinimumCodons, fStopToStop, forward, *fMapper, sinks);
   auto flush = [&] {
     for (auto& buffer : buffers) buffer->Flush();
   };
-  const uint8_t b0 = strand.ReadBase();
-  const uint8_t b1 = strand.ReadBase();
-  frames[0]->AddResidue(b0);
-  frames[0]->AddResidue(b1);
-  frames[1]->AddResidue(b1);
-
   TAnalysis* run = GetRunAnalysis();
   const int32_t span = ProgressSpan();
   const int32_t offset = ProgressOffset(forward);
-  int32_t read = 2;
-  int32_t untilReport = kBasesPerReport;
-  for (int32_t left = length - 2; left > 0;) {
-    int32_t got = 0;
-    const uint8_t* bases = strand.ReadBases(std::min(left, untilReport), got);
-    for (int32_t k = 0; k < got; ++k)
-      for (auto& frame : frames) frame->AddResidue(bases[k]);
-    left -= got;
-    read += got;
-    untilReport -= got;
-    if (untilReport == 0) {
-      untilReport = kBasesPerReport;
-      if (run != nullptr) {
+  // Reads count bases through the frames; the main pass reports progress as it goes.
+  auto scan = [&](int32_t count, bool report) {
+    for (int32_t read = 0; read < count;) {
+      int32_t got = 0;
+      const uint8_t* bases = strand.ReadBases(std::min(count - read, kBasesPerReport), got);
+      frames.Feed(bases, got);
+      read += got;
+      if (report && run != nullptr) {
         flush();
         run->ReportProgress(int16_t((int64_t(read) * span) / length + offset), true);
         run->YieldAndCheckCancel();
       }
     }
-  }
+  };
+  scan(length, true);
   if (wrap) {
     // Once more through the origin, only to close the ORFs open there.
-    for (auto& frame : frames) frame->StopAfterNextORF();
-    for (int32_t left = length; left > 0;) {
-      int32_t got = 0;
-      const uint8_t* bases = strand.ReadBases(left, got);
-      for (int32_t k = 0; k < got; ++k)
-        for (auto& frame : frames) frame->AddResidue(bases[k]);
-      left -= got;
-    }
+    frames.StopAfterNextORF();
+    scan(length, false);
   }
-  for (auto& frame : frames) frame->FlushOpenORF();
+  frames.Finish();
   std::vector<int32_t> crossing;
   for (auto& buffer : buffers) crossing.insert(crossing.end(), buffer->CrossingStops().begin(), buffer->CrossingStops().end());
   for (auto& buffer : buffers) buffer->Resolve(crossing);

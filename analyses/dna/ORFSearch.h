@@ -5,9 +5,10 @@
 //
 // The scan reads each strand once through a TInvertFilter, which hands out the bases of the
 // forward strand or of the reverse complement from a buffer filled by large reads (never one
-// letter per seek). Each base goes to the three frame filters of the strand (TORFFilter), which
-// classify codons through the codon mapper of the chosen codon frequency table (start codons
-// class 1, stop codons class 2, rare codons below the rare threshold).
+// letter per seek). The bases go to the strand's three reading frames at once (CORFFrames), which
+// follow the frame rules of TORFFilter codon by codon: one table says of every codon whether it
+// is rare, a start or a stop (asked once of the codon mapper of the chosen codon frequency
+// table), and a codon that is none of these, as most are, costs a look-up and no more.
 //
 // What the six point sets hold (forward frames 1-3, then reverse frames 1-3), all positions
 // 0-based indices into the input range:
@@ -34,6 +35,7 @@
 // cannot give (a minimum length below 1, a threshold outside 0-100) are refused as damage.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -116,6 +118,46 @@ class TInvertFilter {
   std::vector<uint8_t> fBuffer;
   const uint8_t* fNext = nullptr;
   const uint8_t* fEnd = nullptr;
+};
+
+// The three reading frames of one strand, read together: what the three TORFFilter frames of a
+// strand make from the same bases (frame 0 from the first base, frame 1 from the second, frame 2
+// from the third), the same points in the same order for each frame, appended to the frame's
+// point set. A base that is no A, C, G or T (either case) makes its codons count for nothing.
+class CORFFrames {
+ public:
+  CORFFrames(int32_t length, int32_t minimumCodons, bool stopToStop, bool forward, const TCodonMapper& mapper,
+             const std::array<TGraphPoints*, 3>& points);
+  // The next bases of the strand, in reading order.
+  void Feed(const uint8_t* bases, int32_t count);
+  // The wrap pass of a whole circle begins (TORFFilter::StopAfterNextORF of each frame).
+  void StopAfterNextORF() { fContinue = false; }
+  // The ORFs still open are reported (TORFFilter::FlushOpenORF of frames 0, 1, 2).
+  void Finish();
+
+ private:
+  struct Frame {
+    TGraphPoints* points = nullptr;
+    int64_t orfStart = 0;
+    bool waiting = false;
+    bool finished = false;
+  };
+  enum : uint8_t { kRare = 1, kStart = 2, kStop = 4 };
+  void Codon(Frame& frame, uint8_t kind, int64_t position);
+  void AddORF(Frame& frame, int64_t end);
+  void Add(Frame& frame, int64_t x, int64_t y);
+
+  // What each codon is, by its three letter codes of 3 bits (4: no base); 0 when any is no base.
+  std::array<uint8_t, 512> fKinds{};
+  std::array<Frame, 3> fFrames;
+  int64_t fLength;
+  int32_t fMinimum;
+  bool fStopToStop;
+  bool fForward;
+  bool fContinue = true;
+  uint32_t fCodon;   // the codes of the last three bases
+  int64_t fRead = 0;  // bases fed so far
+  int32_t fNextFrame = 1;  // the frame of the codon the next base completes
 };
 
 class TORFArgs : public TAnalysisArgs {

@@ -118,10 +118,10 @@ void CSquigglePen::Reset() {
 
 GraphPoint CSquigglePen::Step(Conformation state) {
   if (state == Conformation::kTurn) {
-    fY += 4.0f;
+    fY += 4.0;
     fForward = !fForward;
   } else {
-    fX += fForward ? 1.0f : -1.0f;
+    fX += fForward ? 1.0 : -1.0;
   }
   return GraphPoint{fX, fY, std::bit_cast<int32_t>(CodeOf(state))};
 }
@@ -500,7 +500,7 @@ void TGarnierRobsonArgs::TakePointSets() {
   fSquigglePoints = FirstPoints(*results, 6);
 }
 
-void TGarnierRobsonArgs::ScoreWindow(float x, int start) {
+void TGarnierRobsonArgs::ScoreWindow(double x, int start) {
   int16_t sums[4] = {0, 0, 0, 0};
   for (int j = 0; j < kGarnierWindow; ++j) {
     const GarnierTable& table = *fRing[size_t((start + j) % kGarnierWindow)];
@@ -531,7 +531,7 @@ void TGarnierRobsonArgs::Compute() {
     const GarnierTable* table = GarnierTableOf(input->ReadResidue());
     fRing[size_t(i)] = table != nullptr ? table : alanine;
   }
-  ScoreWindow(float(first + kGarnierHalfWindow), 0);
+  ScoreWindow(double(first) + kGarnierHalfWindow, 0);
   fRingPosition = 0;
   TAnalysis* run = GetRunAnalysis();
   uint8_t piece[kGarnierPiece];
@@ -539,7 +539,7 @@ void TGarnierRobsonArgs::Compute() {
     const int32_t count = std::min(kGarnierPiece, n - i);
     input->Read(piece, count);
     for (int32_t k = 0; k < count; ++k, ++i) {
-      const float x = float(first + i - kGarnierHalfWindow);
+      const double x = double(first) + i - kGarnierHalfWindow;
       const GarnierTable* table = GarnierTableOf(piece[k]);
       if (table == nullptr) {
         fMarkPoints->AddPoint(GraphPoint{x, 0, 0});
@@ -564,8 +564,8 @@ bool TGarnierRobsonArgs::Finish(TCloneableList* results) {
   for (int32_t n = 1; n <= 4; ++n) {
     TGraphPoints* points = FirstPoints(*results, n);
     if (points->GetCount() == 0) continue;
-    lowest = std::min(lowest, points->GetMinY());
-    highest = std::max(highest, points->GetMaxY());
+    lowest = std::min(lowest, float(points->GetMinY()));
+    highest = std::max(highest, float(points->GetMaxY()));
   }
   // Without a window (fewer than 17 residues) the graphs keep the range they were made with.
   if (lowest <= highest)

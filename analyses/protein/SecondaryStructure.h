@@ -72,8 +72,9 @@ class CSquigglePen {
   static float StateBitsOf(Conformation state) { return float(1 << int(state)); }
 
  private:
-  float fX = 0;
-  float fY = 0;
+  // Doubles: a float increased by 1 stops growing at 2^24.
+  double fX = 0;
+  double fY = 0;
   bool fForward = true;
 };
 
@@ -149,7 +150,7 @@ class TGarnierRobsonArgs : public TAnalysisArgs {
  private:
   void TakePointSets();
   // Scores the window whose oldest residue's table sits at ring[start]; centre x.
-  void ScoreWindow(float x, int start);
+  void ScoreWindow(double x, int start);
 
   std::array<const GarnierTable*, kGarnierWindow> fRing{};
   int fRingPosition = 0;

@@ -16,6 +16,7 @@
 // (syco -window 30 with Eecoli.cut); the coding test over 200 bases (tcode -window 200).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -25,8 +26,10 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "analyses/dna/CodingTest.h"
+#include "analyses/dna/ORFResults.h"
 #include "analysis/Analysis.h"
 #include "analysis/DataSets.h"
 #include "analysis/GraphResults.h"
@@ -110,9 +113,17 @@ void SetUp(int32_t analysisID, TAnalysisArgs& args) {
   if (analysisID == kTestCodeID) dynamic_cast<TTestCodeArgs&>(args).fWindow = 200;
 }
 
-// One run into the notebook; answers the number of points made.
-int64_t RunOnce(int32_t analysisID, const TSequenceReference& input, TBlockStreamDocument& notebook,
-                TCloneableList& results) {
+// What a run made: every point, and of the ORF results' points the ORFs (x < y, or x > y through
+// the origin) and the rare codons (x = y).
+struct CRunPoints {
+  int64_t points = 0;
+  int64_t orfs = 0;
+  int64_t rareCodons = 0;
+};
+
+// One run into the notebook.
+CRunPoints RunOnce(int32_t analysisID, const TSequenceReference& input, TBlockStreamDocument& notebook,
+                   TCloneableList& results) {
   TAnalysis run(analysisID, nullptr);
   TAnalysisArgs& args = *run.GetArgs();
   SetUp(analysisID, args);
@@ -120,12 +131,23 @@ int64_t RunOnce(int32_t analysisID, const TSequenceReference& input, TBlockStrea
   args.CreateResults();
   args.Analyse();
   PerformDelayedNotifies();
-  int64_t points = 0;
-  for (int32_t n = 1; n <= results.GetCount(); ++n)
-    if (auto* graph = dynamic_cast<TGraphResults*>(results.At(n)))
-      for (int32_t s = 1; s <= graph->DataSets().GetCount(); ++s)
-        if (auto* set = dynamic_cast<TGraphPoints*>(graph->GetDataSet(s))) points += set->GetCount();
-  return points;
+  CRunPoints made;
+  std::vector<GraphPoint> piece;
+  for (int32_t n = 1; n <= results.GetCount(); ++n) {
+    auto* graph = dynamic_cast<TGraphResults*>(results.At(n));
+    if (graph == nullptr) continue;
+    for (int32_t s = 1; s <= graph->DataSets().GetCount(); ++s) {
+      auto* set = dynamic_cast<TGraphPoints*>(graph->GetDataSet(s));
+      if (set == nullptr) continue;
+      made.points += set->GetCount();
+      if (dynamic_cast<TORFResults*>(graph) == nullptr) continue;
+      for (int32_t first = 1; first <= set->GetCount(); first += 65536) {
+        set->GetPoints(first, std::min(65536, set->GetCount() - first + 1), piece);
+        for (const GraphPoint& p : piece) ++(p.x == p.y ? made.rareCodons : made.orfs);
+      }
+    }
+  }
+  return made;
 }
 
 const TSequenceReference& BenchGenome(int64_t& length) {
@@ -150,7 +172,7 @@ void RunBenchmark(benchmark::State& state, int32_t analysisID) {
   for (auto _ : state) {
     TBlockStreamDocument notebook(nullptr);
     TCloneableList results;
-    points = RunOnce(analysisID, genome, notebook, results);
+    points = RunOnce(analysisID, genome, notebook, results).points;
   }
   if (points == 0) state.SkipWithError("the run made no points");
   state.counters["bases"] = double(length);
@@ -178,13 +200,16 @@ int RunFileToFile(const std::string& what, const std::string& in, const std::str
   std::filesystem::remove(out);
   CResultsFile notebook;
   TCloneableList results;
-  const int64_t points = RunOnce(id, genome, notebook, results);
+  const CRunPoints made = RunOnce(id, genome, notebook, results);
   notebook.fResults = &results;
   notebook.SaveAs(SpecFromPath(out));
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("quillon %s: %lld points in %.0f ms (reading, analysis and saving, start-up not counted)\n",
-              what.c_str(), static_cast<long long>(points), ms);
-  return points > 0 ? 0 : 1;
+  // The ORFs stand beside the ORFs of the peer; the rare codons marked are said apart.
+  std::printf("quillon %s: %lld ORFs, %lld rare codons, %lld points in all in %.0f ms (reading, analysis and saving, "
+              "start-up not counted)\n",
+              what.c_str(), static_cast<long long>(made.orfs), static_cast<long long>(made.rareCodons),
+              static_cast<long long>(made.points), ms);
+  return made.points > 0 ? 0 : 1;
 }
 
 }  // namespace

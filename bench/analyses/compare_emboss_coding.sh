@@ -33,8 +33,9 @@ for analysis in "${analyses[@]}"; do
       compare --title "ORFs from stop to stop, at least 100 codons; each side a whole process, GenBank file to results file" \
         quillon -- "$bench" --run orfs "$work/genome.gbk" "$work/orfs.nbk" \
         :: "getorf -find 0" -- getorf -sequence "$work/genome.gbk" -find 0 -minsize 297 -outseq "$work/getorf.fa" -auto
-      echo "  results: $("$bench" --run orfs "$work/genome.gbk" "$work/orfs.nbk" | sed 's/ in .*//')," \
-           "getorf $(grep -c '^>' "$work/getorf.fa") ORFs" ;;
+      quillon=$("$bench" --run orfs "$work/genome.gbk" "$work/orfs.nbk")
+      echo "  ORFs: quillon $(sed 's/^[^:]*: \([0-9]*\) ORFs.*/\1/' <<< "$quillon"), getorf $(grep -c '^>' "$work/getorf.fa");" \
+           "quillon also marked $(sed 's/^[^,]*, \([0-9]*\) rare codons.*/\1/' <<< "$quillon") rare codons" ;;
     codonpref)
       compare --title "Codon preference over 30 codons, E. coli usage; each side a whole process, GenBank file to results file" \
         quillon -- "$bench" --run codonpref "$work/genome.gbk" "$work/codonpref.nbk" \

@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <numeric>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "analyses/dna/CodingTest.h"
 #include "analysis/AxisFormat.h"
+#include "app/InfoView.h"
 #include "platform/core/Handles.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/ImageExport.h"
@@ -188,6 +193,66 @@ TEST_F(CodingOnScreen, ClickingSelectsORFsThatTheResultsMenuExports) {
   const Rect row = plot.GetRowRect(2);
   plot.HandleMouseDown(plot.QDToViewPt(Point{int16_t(row.bottom - 2), int16_t(row.left + 1)}), &empty, VPoint{});
   EXPECT_EQ(plot.GetSelectedORFs().GetCount(), 0);
+  Release(view);
+}
+
+// Select All selects every ORF of the map, not only the plot: the export commands come on and
+// export them all; a click then selects one again. The figure's Info window says how many ORFs
+// each frame holds.
+TEST_F(CodingOnScreen, SelectAllSelectsEveryORFAndTheInfoWindowCountsThem) {
+  TSequence* plasmid = NewSequence(ResiduesOfDataFile("sequence/bio-NC_005816.gb"), 1, "NC_005816");
+  RunAnalysis(kORFID, DocumentOf(plasmid), plasmid, [](TAnalysisArgs& args) { UseTable(args, ShippedTable("E. coli K12")); });
+  auto& view = dynamic_cast<TORFResultsView&>(Shown(260));
+  auto& results = dynamic_cast<TORFResults&>(*view.GetAnalysis()->GetResultsItem(1));
+  std::array<int32_t, 6> counts{};
+  for (int32_t set = 0; set < 6; ++set) {
+    auto& points = dynamic_cast<TGraphPoints&>(*results.GetDataSet(set + 1));
+    for (int32_t n = 1; n <= points.GetCount(); ++n) counts[size_t(set)] += points.GetPoint(n).x != points.GetPoint(n).y;
+  }
+  const int32_t all = std::accumulate(counts.begin(), counts.end(), 0);
+  ASSERT_GT(all, 6);
+  EXPECT_EQ(CountORFsByFrame(results), counts);
+  static std::map<CommandNumber, bool> enabled;
+  TEventHandler::SetCommandEnabler([](CommandNumber c, bool on) { enabled[c] = on; });
+  ScopeGuard noEnabler([] { TEventHandler::SetCommandEnabler(nullptr); });
+  view.DoActivate(true);
+  view.EnableMenuCommands();
+  EXPECT_FALSE(enabled[cExportORFSegments]);
+  EXPECT_TRUE(view.HandleMenuCommand(cSelectAll));
+  TORFPlot& plot = *view.ExportPlots().at(0);
+  EXPECT_EQ(plot.GetSelectedORFs().GetCount(), all);
+  EXPECT_TRUE(plot.IsPartHighlighted());
+  EXPECT_FALSE(plot.HasSelection());  // ORFs, not a range
+  view.EnableMenuCommands();
+  EXPECT_TRUE(enabled[cExportORFSegments]);
+  EXPECT_TRUE(enabled[cExportORFTranslations]);
+  EXPECT_TRUE(view.HandleMenuCommand(cExportORFTranslations));
+  ASSERT_EQ(fMadeDocuments.size(), 1u);
+  EXPECT_EQ(fMadeDocuments[0]->fTree.GetCount(), all);
+  // The highlight is the plot's own, not thousands of pieces.
+  RgnHandle region = NewRgn();
+  plot.GetHighlightRegion(region);
+  Rect box;
+  GetRegionBounds(region, &box);
+  DisposeRgn(region);
+  EXPECT_EQ(box, plot.ViewToQDRect(plot.GetExtent()));
+  view.DoActivate(false);
+  // The Info window: each frame's ORFs and their sum.
+  view.MakeInfo();
+  auto* info = dynamic_cast<TORFInfo*>(view.GetInfo());
+  ASSERT_NE(info, nullptr);
+  TInfoView* pane = info->MakeInfoView();
+  ASSERT_NE(pane, nullptr);
+  std::unique_ptr<TWindow> infoWindow(pane->GetWindow());
+  pane->ShowAll(false);
+  auto* shown = dynamic_cast<TStaticText*>(pane->FindSubView('ORFn'));
+  ASSERT_NE(shown, nullptr);
+  std::string expected;
+  for (size_t frame = 0; frame < 3; ++frame)
+    expected += "+" + std::to_string(frame + 1) + ": " + std::to_string(counts[frame]) + "      -" +
+                std::to_string(frame + 1) + ": " + std::to_string(counts[frame + 3]) + "\r";
+  EXPECT_EQ(shown->GetText(), expected + std::to_string(all) + " in all");
+  EXPECT_EQ(DescribeORFCounts(nullptr), "Not Available");
   Release(view);
 }
 

@@ -4,6 +4,7 @@
 
 #include "analyses/dna/CodingTest.h"
 #include "analysis/AnalysisRegistry.h"
+#include "app/InfoView.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "sequence/ResidueTables.h"
@@ -49,6 +50,7 @@ void CodingTest::TearDown() {
 void CodingTest::RegisterArgsClasses() {
   AnalysesTest::RegisterArgsClasses();
   RegisterCodingRegionClasses();
+  RegisterInfoViewClasses();  // the figures' Info window
 }
 
 std::string CodingTest::TestTable(const std::function<void(TCodonFrequencyTable&)>& edit) {

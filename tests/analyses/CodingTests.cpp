@@ -231,8 +231,8 @@ TEST_F(Coding, TheStadenVariantsScoreTheDeviationOfEachBaseAndFitTheirAxis) {
       for (int32_t j = 0; j < 3; ++j) deviation += std::fabs(at[j] - third);
     }
     ASSERT_NEAR(curve[k].y, deviation, 1e-4) << k;
-    low = std::min(low, curve[k].y);
-    high = std::max(high, curve[k].y);
+    low = std::min(low, float(curve[k].y));
+    high = std::max(high, float(curve[k].y));
   }
   float minimum = 0, maximum = 0;
   dynamic_cast<TGraphResults&>(*run->GetResultsItem(1)).GetYAxis()->GetRange(minimum, maximum);

@@ -208,17 +208,17 @@ TEST_F(Composition, ASequenceNoLongerThanTheWindowGivesNoPoint) {
 }
 
 TEST_F(Composition, PositionsBeyond16MbStayWhereTheirWindowsAre) {
-  // A float raised by 1 at every position stops at 2^24; a chromosome's curve must go on.
+  // A float raised by 1 at every position stops at 2^24, and one that holds a position past it
+  // turns an odd one even: a chromosome's curve goes on, every point at its window's position.
   constexpr int32_t kLength = 16780000;
   std::string chromosome(size_t(kLength), 'A');
   for (size_t i = 0; i < chromosome.size(); i += 7) chromosome[i] = 'G';
-  TAnalysis* run = Along(chromosome, [](TCompositionArgs& args) { args.fStep = 1000; });
+  TAnalysis* run = Along(chromosome, [](TCompositionArgs& args) { args.fStep = 1001; });
   ASSERT_EQ(run->GetState(), kRunFinished);
   const std::vector<GraphPoint> points = Points(*run);
-  ASSERT_EQ(points.size(), size_t((kLength - 20) / 1000 + 1));
-  EXPECT_EQ(points.front().x, 10.0f);
-  EXPECT_EQ(points.back().x, 16779010.0f);
-  EXPECT_EQ(points[points.size() - 2].x, 16778010.0f);
+  ASSERT_EQ(points.size(), size_t((kLength - 20) / 1001 + 1));
+  for (size_t k = 0; k < points.size(); ++k) ASSERT_EQ(points[k].x, 10.0 + 1001.0 * double(k)) << k;
+  EXPECT_EQ(points.back().x, 16779773.0);  // odd, past 2^24
 }
 
 TEST_F(Composition, StoredSettingsReadBackAndUnusableSizesAreRefused) {

@@ -19,6 +19,7 @@
 #include "analysis/AnalysisErrors.h"
 #include "analysis/AnalysisRegistry.h"
 #include "analysis/AxisFormat.h"
+#include "analysis/DataFilters.h"
 #include "analysis/SequenceInputStream.h"
 #include "app/Copyable.h"
 #include "app/VersionStamp.h"
@@ -165,6 +166,118 @@ TEST_F(ORFs, TheReverseStrandIsReadInLargePieces) {
   for (char& c : expected) c = char(gComplementTable[uint8_t(c)]);
   EXPECT_EQ(read, expected);
   EXPECT_LT(stream->CountFileReads() - before, 100);
+}
+
+// The three frames read together make, frame by frame, the points that three frame filters make
+// from the same bases, as the scan once fed them: random strands with letters that are no bases
+// and lower case, both directions, both modes, several minimum lengths and thresholds, with and
+// without the wrap pass of a whole circle, fed in pieces of any size.
+TEST_F(ORFs, TheFramesReadTogetherMakeWhatTheFrameFiltersMake) {
+  auto mapperOf = [](float threshold) {
+    CMemoryStream_AC table(ShippedTable("E. coli K12"));
+    auto mapper = std::make_unique<TCodonMapper>();
+    mapper->ReadWithThreshold(table, threshold);
+    return mapper;
+  };
+  const std::unique_ptr<TCodonMapper> mappers[] = {mapperOf(10), mapperOf(35)};
+  auto pointsOf = [](TGraphPoints& set) {
+    std::vector<Point2> list;
+    for (int32_t n = 1; n <= set.GetCount(); ++n) list.push_back({int32_t(set.GetPoint(n).x), int32_t(set.GetPoint(n).y)});
+    return list;
+  };
+  std::mt19937 random(1789);
+  for (int trial = 0; trial < 80; ++trial) {
+    const auto length = int32_t(3 + random() % 900);
+    std::string bases(size_t(length), 'A');
+    for (char& c : bases) c = "ACGTACGTACGTACGTacgtNRx-"[random() % 24];
+    const bool stopToStop = trial % 2 == 0, forward = trial % 3 != 0, wrap = trial % 4 == 1;
+    const auto minimum = int32_t(1 + random() % 6);
+    const TCodonMapper& mapper = *mappers[trial % 2];
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", length " << length << ", minimum " << minimum
+                                    << (stopToStop ? ", stop to stop" : "") << (forward ? "" : ", reverse")
+                                    << (wrap ? ", wrap pass" : ""));
+    const std::string strand = wrap ? bases + bases : bases;
+    std::vector<std::unique_ptr<T2DGraphPoints>> byFilters, together;
+    std::vector<std::unique_ptr<TORFFilter>> filters;
+    for (int32_t i = 0; i < 3; ++i) {
+      byFilters.push_back(std::make_unique<T2DGraphPoints>(fNotebook.get()));
+      together.push_back(std::make_unique<T2DGraphPoints>(fNotebook.get()));
+      filters.push_back(std::make_unique<TORFFilter>(i, length, minimum, stopToStop, forward, byFilters.back().get(), &mapper));
+    }
+    filters[0]->AddResidue(uint8_t(strand[0]));
+    filters[0]->AddResidue(uint8_t(strand[1]));
+    filters[1]->AddResidue(uint8_t(strand[1]));
+    for (size_t k = 2; k < strand.size(); ++k) {
+      if (k == size_t(length))
+        for (auto& filter : filters) filter->StopAfterNextORF();
+      for (auto& filter : filters) filter->AddResidue(uint8_t(strand[k]));
+    }
+    for (auto& filter : filters) filter->FlushOpenORF();
+    CORFFrames frames(length, minimum, stopToStop, forward, mapper, {together[0].get(), together[1].get(), together[2].get()});
+    for (int32_t pass = 0; pass < (wrap ? 2 : 1); ++pass) {
+      if (pass == 1) frames.StopAfterNextORF();
+      const auto* letters = reinterpret_cast<const uint8_t*>(strand.data()) + size_t(pass) * size_t(length);
+      for (int32_t fed = 0; fed < length;) {
+        const auto piece = std::min(length - fed, int32_t(1 + random() % 97));
+        frames.Feed(letters + fed, piece);
+        fed += piece;
+      }
+    }
+    frames.Finish();
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(pointsOf(*together[i]), pointsOf(*byFilters[i])) << "frame " << i;
+  }
+}
+
+// Positions past 2^24, where a float32 turns an odd whole number even, are exact in the scan's
+// points, in the results stored and read again, and in what Select All selects and the export
+// reads: a chromosome of 16.8 million bases with two ORFs and a rare codon around 2^24.
+TEST_F(ORFs, PositionsPast2To24AreExactFromTheScanToTheExport) {
+  constexpr int32_t kFirst = 16776915, kFirstStop = 16777215;  // frame +1, to 16777217 = 2^24 + 1
+  constexpr int32_t kSecond = 16777221, kRare = 16777233, kSecondStop = 16777251;
+  std::string residues(16777600, 'C');
+  for (const auto& [at, codon] : {std::pair{kFirst, "ATG"}, {kFirstStop, "TAG"}, {kSecond, "ATG"}, {kRare, "AAA"},
+                                  {kSecondStop, "TAG"}})
+    residues.replace(size_t(at), 3, codon);
+  const std::string table = TestTable([](TCodonFrequencyTable& t) {
+    t.SetCellText({CodonToIndex("AAA") + 1, 2}, "1");
+    t.SetCellText({CodonToIndex("AAG") + 1, 2}, "99");
+  });
+  TAnalysis* run = Scan(residues, false, 1, false, table);
+  ASSERT_NE(run, nullptr);
+  ASSERT_EQ(run->GetState(), kRunFinished);
+  const std::vector<Point2> frame1 = {{kFirst, kFirstStop + 2}, {kRare, kRare}, {kSecond, kSecondStop + 2}};
+  EXPECT_EQ(SetsOf(*run)[0], frame1);
+  // Stored as a notebook stores results, and read again.
+  auto& results = dynamic_cast<TORFResults&>(*run->GetResultsItem(1));
+  std::unique_ptr<TORFResults> copy(results.Clone(fNotebook.get()));
+  uint16_t id = 0;
+  std::unique_ptr<TBlockStream> stream = fNotebook->NewStream(id, 0);
+  stream->WriteObject(copy.get());
+  for (int32_t set = 1; set <= 6; ++set) copy->GetDataSet(set)->ReleaseStream();  // the copy read owns them
+  stream->SetPosition(0);
+  std::unique_ptr<TORFResults> back(dynamic_cast<TORFResults*>(stream->ReadObject()));
+  ASSERT_NE(back, nullptr);
+  auto* stored = dynamic_cast<TGraphPoints*>(back->GetDataSet(1));
+  ASSERT_NE(stored, nullptr);
+  std::vector<Point2> read;
+  for (int32_t n = 1; n <= stored->GetCount(); ++n) read.push_back({int32_t(stored->GetPoint(n).x), int32_t(stored->GetPoint(n).y)});
+  EXPECT_EQ(read, frame1);
+  // Select All, then the ORFs' DNA: the forward frame's two ORFs come first, whole.
+  auto* view = dynamic_cast<TORFResultsView*>(fNotebooks.placed.back().get());
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->HandleMenuCommand(cSelectAll));
+  const TCRectList& selected = view->ExportPlots().at(0)->GetSelectedORFs();
+  ASSERT_GE(selected.GetCount(), 2);
+  EXPECT_EQ(selected.At(1).to, kFirstStop + 2);
+  EXPECT_EQ(selected.At(2).to, kSecondStop + 2);
+  EXPECT_TRUE(view->HandleMenuCommand(cExportORFSegments));
+  ASSERT_EQ(fMadeDocuments.size(), 1u);
+  TSequenceTree& segments = fMadeDocuments[0]->fTree;
+  ASSERT_EQ(segments.GetCount(), selected.GetCount());
+  EXPECT_EQ(Letters(segments.SequenceAt(1)), "ATG" + std::string(297, 'C') + "TAG");
+  EXPECT_EQ(segments.SequenceAt(1)->GetFirstNumber(), kFirst + 1);
+  EXPECT_EQ(Letters(segments.SequenceAt(2)), "ATG" + std::string(9, 'C') + "AAA" + std::string(15, 'C') + "TAG");
+  EXPECT_EQ(segments.SequenceAt(2)->GetFirstNumber(), kSecond + 1);
 }
 
 // ---- Whole circular sequences against a plain enumeration ---------------------------------------

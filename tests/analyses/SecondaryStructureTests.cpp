@@ -203,8 +203,8 @@ TEST_F(SecondaryStructure, GarnierRobsonFinishGivesTheSumsOneRangeAndTheSquiggle
   float lo = 1e9f, hi = -1e9f;
   for (int32_t n = 1; n <= 4; ++n)
     for (const GraphPoint& p : PointsOf(*run, n)) {
-      lo = std::min(lo, p.y);
-      hi = std::max(hi, p.y);
+      lo = std::min(lo, float(p.y));
+      hi = std::max(hi, float(p.y));
     }
   for (int32_t n = 1; n <= 4; ++n) {
     float minimum = 0, maximum = 0;
@@ -216,8 +216,8 @@ TEST_F(SecondaryStructure, GarnierRobsonFinishGivesTheSumsOneRangeAndTheSquiggle
   ASSERT_EQ(path.size(), PointsOf(*run, 5).size());
   float xmin = 1e9f, xmax = -1e9f;
   for (const GraphPoint& p : path) {
-    xmin = std::min(xmin, p.x);
-    xmax = std::max(xmax, p.x);
+    xmin = std::min(xmin, float(p.x));
+    xmax = std::max(xmax, float(p.x));
   }
   float minimum = 0, maximum = 0;
   dynamic_cast<TGraphResults&>(*run->GetResultsItem(6)).GetXAxis()->GetRange(minimum, maximum);

@@ -7,7 +7,9 @@
 
 #include <cfloat>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
 #include <stdexcept>
 
 #include "analysis/AnalysisResults.h"
@@ -95,7 +97,7 @@ TEST_F(DataSets, PointSetsKeepTheirBoundsAndFindX) {
   even.SetXStep(1);
   EXPECT_EQ(even.FindIndexOfX(3), 3);
   EXPECT_EQ(even.GetPoint(2).tag, 0);
-  EXPECT_EQ(even.GetDataLength(), 40);
+  EXPECT_EQ(even.GetDataLength(), 60);  // float64 x, float32 y
   // A NaN asked for, or a NaN step stored in a document, names the first point as bisecting does;
   // it never reaches the integer conversion.
   EXPECT_EQ(even.FindIndexOfX(NAN), 1);
@@ -103,6 +105,161 @@ TEST_F(DataSets, PointSetsKeepTheirBoundsAndFindX) {
   even.SetXStep(NAN);
   EXPECT_EQ(even.FindIndexOfX(3.5f), 3);
   EXPECT_EQ(even.FindIndexOfX(NAN), 1);
+}
+
+// Positions past 2^24, where a float32 turns an odd whole number even, stay exact in every form a
+// point set is made in: read back point by point and in runs, from a notebook saved and opened
+// again, and from the clipboard. The packed form keeps y as exactly as x.
+TEST_F(DataSets, PositionsPast2To24StayExactSavedAndPasted) {
+  constexpr double kOdd = 16777217;  // 2^24 + 1
+  const std::vector<GraphPoint> points = {
+      {kOdd, 5, 3}, {kOdd + 2, kOdd + 2, 0}, {kOdd - 6, kOdd + 296, 0}, {2147483647.0, 7, 0}, {-kOdd, kOdd, 0}};
+  const fs::path path = Dir() / "Exact.nbk";
+  auto check = [&](TGraphPoints& set, bool exactY, const char* where) {
+    SCOPED_TRACE(where);
+    ASSERT_EQ(set.GetCount(), int32_t(points.size()));
+    std::vector<GraphPoint> run;
+    set.GetPoints(2, 4, run);
+    for (int32_t n = 1; n <= set.GetCount(); ++n) {
+      const GraphPoint want = points[size_t(n - 1)], got = set.GetPoint(n);
+      EXPECT_EQ(got.x, want.x) << n;
+      EXPECT_EQ(got.y, exactY ? want.y : double(float(want.y))) << n;
+      if (n >= 2) EXPECT_EQ(run[size_t(n - 2)].x, want.x) << n;
+    }
+    EXPECT_EQ(set.GetMinX(), -kOdd);
+    EXPECT_EQ(set.GetMaxX(), 2147483647.0);
+  };
+  const struct {
+    const char* name;
+    std::function<TGraphPoints*(TBlockStreamDocument&)> make;
+    ClassID_AC id;
+    bool exactY;
+  } forms[] = {
+      {"exact", [](TBlockStreamDocument& d) { return new TGraphPoints(&d, 0, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX); },
+       kExactGraphPointsClassID, false},
+      {"exact 2D", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d); }, kExact2DGraphPointsClassID, false},
+      {"packed 2D", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d, 0, PointForm::kPacked); },
+       kPacked2DGraphPointsClassID, true},
+  };
+  {
+    TResultsDocument notebook;
+    notebook.fResults = std::make_unique<TNotebookResults>(&notebook, 17, "Exact");
+    for (const auto& form : forms) {
+      TGraphPoints* set = form.make(notebook);
+      set->AddPoint(points[0]);
+      set->AddPoints(points.data() + 1, int32_t(points.size() - 1));
+      EXPECT_EQ(set->GetClassID(), form.id) << form.name;
+      check(*set, form.exactY, form.name);
+      notebook.fResults->DataSets().Append(set);
+    }
+    // Pasted into another notebook, the sets carry their bytes and forms.
+    TResultsDocument target;
+    CHandleOwner bytes(NewHandle(0));
+    {
+      TClippingStream clip(bytes.Get(), &notebook);
+      clip.WriteObject(notebook.fResults.get());
+    }
+    TClippingStream paste(bytes.Get(), &target);
+    paste.SetPosition(0);
+    std::unique_ptr<TNotebookResults> pasted(dynamic_cast<TNotebookResults*>(paste.ReadObject()));
+    ASSERT_NE(pasted, nullptr);
+    for (int32_t n = 1; n <= 3; ++n)
+      check(*dynamic_cast<TGraphPoints*>(pasted->GetDataSet(n)), forms[n - 1].exactY, "pasted");
+    notebook.SaveAs(SpecFromPath(path));
+  }
+  TResultsDocument reopened(path);
+  reopened.Open();
+  ASSERT_EQ(reopened.fResults->DataSets().GetCount(), 3);
+  for (int32_t n = 1; n <= 3; ++n) {
+    auto* set = dynamic_cast<TGraphPoints*>(reopened.fResults->GetDataSet(n));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->GetClassID(), forms[n - 1].id);
+    check(*set, forms[n - 1].exactY, forms[n - 1].name);
+  }
+  EXPECT_NE(dynamic_cast<T2DGraphPoints*>(reopened.fResults->GetDataSet(3)), nullptr);
+}
+
+// The single form older versions wrote (float32 x and y, class 0x40005) still reads, as it was
+// written; a set of that form is written back in it.
+TEST_F(DataSets, TheSingleFormOfOlderDocumentsStillReads) {
+  const fs::path path = Dir() / "Older.nbk";
+  {
+    TResultsDocument notebook;
+    notebook.fResults = std::make_unique<TNotebookResults>(&notebook, 17, "Older");
+    auto* set = new T2DGraphPoints(&notebook, 0, PointForm::kSingle);
+    set->AddPoint(GraphPoint{1.5, 2, 0});
+    set->AddPoint(GraphPoint{16777217, 4, 0});  // as an older version kept it: rounded
+    set->SetXStep(3);
+    notebook.fResults->DataSets().Append(set);
+    // The bytes of the data are those older versions wrote: float32 x, float32 y.
+    std::vector<uint8_t> data(8);
+    set->DataStream().SetPosition(0);
+    set->DataStream().ReadBytes(data.data(), 8);
+    EXPECT_EQ(data, (std::vector<uint8_t>{0x3F, 0xC0, 0, 0, 0x40, 0, 0, 0}));
+    notebook.SaveAs(SpecFromPath(path));
+  }
+  TResultsDocument reopened(path);
+  reopened.Open();
+  auto* set = dynamic_cast<T2DGraphPoints*>(reopened.fResults->GetDataSet(1));
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->GetForm(), PointForm::kSingle);
+  EXPECT_EQ(set->GetClassID(), k2DGraphPointsClassID);
+  EXPECT_EQ(set->GetXStep(), 3);
+  EXPECT_EQ(set->GetPoint(1).x, 1.5);
+  EXPECT_EQ(set->GetPoint(2).x, 16777216);
+  EXPECT_EQ(set->GetMaxX(), 16777216);
+}
+
+// A packed set reads any point directly, across the marks it keeps every 256 points, after being
+// read from a document too, where appending goes on from its last point; data that ends early or
+// holds a number longer than any the writer makes is a damaged document.
+TEST_F(DataSets, PackedPointsReadAnywhereAndRefuseDamage) {
+  const fs::path path = Dir() / "Packed.nbk";
+  std::mt19937 random(7);
+  std::vector<GraphPoint> points;
+  double x = 16777000;
+  for (int32_t i = 0; i < 1000; ++i) {
+    x += double(int32_t(random() % 400) - 100);
+    points.push_back(GraphPoint{x, i % 3 == 0 ? x + double(random() % 5000) : x, 0});
+  }
+  {
+    TResultsDocument notebook;
+    notebook.fResults = std::make_unique<TNotebookResults>(&notebook, 17, "Packed");
+    auto* set = new T2DGraphPoints(&notebook, kLargeDataSetBlockKind, PointForm::kPacked);
+    for (size_t at = 0; at < 700; at += 100) set->AddPoints(points.data() + at, 100);
+    notebook.fResults->DataSets().Append(set);
+    notebook.SaveAs(SpecFromPath(path));
+  }
+  TResultsDocument reopened(path);
+  reopened.Open();
+  auto* set = dynamic_cast<T2DGraphPoints*>(reopened.fResults->GetDataSet(1));
+  ASSERT_NE(set, nullptr);
+  set->AddPoints(points.data() + 700, 300);
+  ASSERT_EQ(set->GetCount(), 1000);
+  for (int32_t n : {1000, 1, 257, 256, 513, 700, 701, 999, 300}) {
+    EXPECT_EQ(set->GetPoint(n).x, points[size_t(n - 1)].x) << n;
+    EXPECT_EQ(set->GetPoint(n).y, points[size_t(n - 1)].y) << n;
+  }
+  std::vector<GraphPoint> run;
+  set->GetPoints(250, 600, run);
+  for (size_t i = 0; i < run.size(); ++i) EXPECT_EQ(run[i].y, points[249 + i].y) << i;
+  // A fraction cannot be packed: a broken contract of the caller.
+  EXPECT_THROW(set->AddPoint(GraphPoint{0.5, 1, 0}), std::logic_error);
+  // Damage: fewer points than the count says, and a number of eleven bytes.
+  for (const std::vector<uint8_t>& data : {std::vector<uint8_t>{0x04}, std::vector<uint8_t>(11, 0x80)}) {
+    T2DGraphPoints damaged(fNotebook.get(), 0, PointForm::kPacked);
+    damaged.AddPoints(points.data(), 2);
+    damaged.DataStream().SetSize(0);
+    damaged.DataStream().SetPosition(0);
+    damaged.DataStream().WriteBytes(data.data(), int64_t(data.size()));
+    std::unique_ptr<TDataSet> reread(damaged.Clone(fNotebook.get()));
+    try {
+      dynamic_cast<T2DGraphPoints&>(*reread).GetPoint(2);
+      FAIL() << "damage read";
+    } catch (const CException_AC& failure) {
+      EXPECT_EQ(failure.GetError(), badFileFormat);
+    }
+  }
 }
 
 TEST_F(DataSets, GridsMatchTablesIndexesAndLabels) {
