@@ -12,6 +12,7 @@
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "ui/FormatString.h"
 
@@ -287,7 +288,9 @@ class CPackedReader {
   const uint8_t* fLimit = nullptr;
 };
 
-bool IsStorableWhole(double v) { return v == std::trunc(v) && std::fabs(v) <= kLargestWhole; }
+// A whole number the packed form keeps (a NaN or a fraction is not; the range is checked before
+// the conversion, which is undefined beyond int64).
+bool IsStorableWhole(double v) { return std::fabs(v) <= kLargestWhole && double(int64_t(v)) == v; }
 
 }  // namespace
 
@@ -308,7 +311,7 @@ class CPackedMarks {
 TGraphPoints::TGraphPoints() : fMinX(FLT_MAX), fMaxX(-FLT_MAX), fMinY(FLT_MAX), fMaxY(-FLT_MAX) {}
 
 TGraphPoints::TGraphPoints(PointForm form) : TGraphPoints() {
-  Require(form != PointForm::kPacked);  // tags are not packed
+  Require(form != PointForm::kPacked && form != PointForm::kWhole);  // forms of 2D points only
   fForm = form;
 }
 
@@ -369,6 +372,9 @@ uint8_t* TGraphPoints::PutPoint(uint8_t* out, const GraphPoint& point) const {
   if (fForm == PointForm::kSingle) {
     PutBigEndian32(out, std::bit_cast<uint32_t>(float(point.x)));
     out += 4;
+  } else if (fForm == PointForm::kWhole) {
+    PutBigEndian32(out, uint32_t(int32_t(point.x)));
+    out += 4;
   } else {
     PutBigEndian64(out, std::bit_cast<uint64_t>(point.x));
     out += 8;
@@ -385,6 +391,9 @@ uint8_t* TGraphPoints::PutPoint(uint8_t* out, const GraphPoint& point) const {
 const uint8_t* TGraphPoints::TakePoint(const uint8_t* in, GraphPoint& point) const {
   if (fForm == PointForm::kSingle) {
     point.x = std::bit_cast<float>(GetBigEndian32(in));
+    in += 4;
+  } else if (fForm == PointForm::kWhole) {
+    point.x = int32_t(GetBigEndian32(in));
     in += 4;
   } else {
     point.x = std::bit_cast<double>(GetBigEndian64(in));
@@ -404,6 +413,7 @@ void TGraphPoints::AddPoint(const GraphPoint& point) { AddPoints(&point, 1); }
 void TGraphPoints::AddPoints(const GraphPoint* points, int32_t count) {
   if (count <= 0) return;
   if (fForm == PointForm::kPacked) return AppendPacked(points, count);
+  if (fForm == PointForm::kWhole) TakeExactFormFor(points, count);
   // One write of the points in their stored form.
   std::vector<uint8_t> bytes(size_t(count) * size_t(PointSize()));
   uint8_t* out = bytes.data();
@@ -418,6 +428,24 @@ void TGraphPoints::AddPoints(const GraphPoint* points, int32_t count) {
   fCount += count;
 }
 
+void TGraphPoints::TakeExactFormFor(const GraphPoint* points, int32_t count) {
+  auto whole = [](double x) { return x >= INT32_MIN && x <= INT32_MAX && double(int32_t(x)) == x; };
+  if (std::all_of(points, points + count, [&](const GraphPoint& p) { return whole(p.x); })) return;
+  std::vector<GraphPoint> kept;
+  if (fCount > 0) GetPoints(1, fCount, kept);
+  // The data is replaced whole: a failure leaves the set in the form its data has.
+  fForm = PointForm::kExact;
+  ScopeGuard back([this] { fForm = PointForm::kWhole; });
+  std::vector<uint8_t> bytes(kept.size() * size_t(PointSize()));
+  uint8_t* out = bytes.data();
+  for (const GraphPoint& p : kept) out = PutPoint(out, p);
+  TBlockStream& data = DataStream();
+  data.SetPosition(0);
+  data.WriteBytes(bytes.data(), int64_t(bytes.size()));
+  data.SetSize(int64_t(bytes.size()));
+  back.Disarm();
+}
+
 void TGraphPoints::AppendPacked(const GraphPoint* points, int32_t count) {
   if (fMarks == nullptr) fMarks = std::make_unique<CPackedMarks>();
   CPackedMarks& marks = *fMarks;
@@ -429,6 +457,7 @@ void TGraphPoints::AppendPacked(const GraphPoint* points, int32_t count) {
   std::vector<CPackedMarks::Mark> added;
   uint8_t* out = bytes.data();
   int64_t x = marks.lastX;
+  GraphPoint low = points[0], high = points[0];
   for (int32_t i = 0; i < count; ++i) {
     const GraphPoint& p = points[i];
     // Only whole numbers within 2^53 are packed: a caller's broken contract, never the user's data.
@@ -438,6 +467,8 @@ void TGraphPoints::AppendPacked(const GraphPoint* points, int32_t count) {
     out = PutNumber(out, ZigZag(px - x) << 1 | (py != px ? 1 : 0));
     if (py != px) out = PutNumber(out, ZigZag(py - px));
     x = px;
+    low = GraphPoint{std::min(low.x, p.x), std::min(low.y, p.y), 0};
+    high = GraphPoint{std::max(high.x, p.x), std::max(high.y, p.y), 0};
   }
   const int64_t length = out - bytes.data();
   AppendBytes(bytes.data(), length);
@@ -445,7 +476,8 @@ void TGraphPoints::AppendPacked(const GraphPoint* points, int32_t count) {
   marks.walked = fCount + count;
   marks.endOffset += length;
   marks.lastX = x;
-  for (int32_t i = 0; i < count; ++i) Widen(points[i].x, points[i].y);
+  Widen(low.x, low.y);
+  Widen(high.x, high.y);
   fCount += count;
 }
 
@@ -572,6 +604,8 @@ ClassID_AC T2DGraphPoints::GetClassID() const {
       return kExact2DGraphPointsClassID;
     case PointForm::kPacked:
       return kPacked2DGraphPointsClassID;
+    case PointForm::kWhole:
+      return kWhole2DGraphPointsClassID;
   }
   return k2DGraphPointsClassID;
 }
@@ -905,6 +939,8 @@ void RegisterDataSetClasses() {
        []() -> TObject* { return new T2DGraphPoints(PointForm::kExact); }},
       {"TPacked2DGraphPoints", kPacked2DGraphPointsClassID,
        []() -> TObject* { return new T2DGraphPoints(PointForm::kPacked); }},
+      {"TWhole2DGraphPoints", kWhole2DGraphPointsClassID,
+       []() -> TObject* { return new T2DGraphPoints(PointForm::kWhole); }},
   };
   for (const auto& form : forms) {
     RegisterStreamableClass(form.name, form.create);

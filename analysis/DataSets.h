@@ -29,6 +29,10 @@
 // documents read as they were written:
 //   single  float32 x, y (then the int32 tag of a TGraphPoints): 0x40003, 0x40005; what older
 //           versions wrote, and the form of the dot matrix's grid (int32 cells, 0x40006)
+//   whole   int32 x, float32 y: T2DGraphPoints whose x are whole numbers (0x4000E), as residue
+//           positions are: the size of the single form. A new T2DGraphPoints starts in it, and its
+//           first x that is no whole int32 turns the set into the exact form (its points so far
+//           written again), so a curve over pH values or fractions loses nothing.
 //   exact   float64 x, float32 y (then the tag): 0x4000B (TGraphPoints), 0x4000C (T2DGraphPoints)
 //   packed  T2DGraphPoints of whole-number points (0x4000D), such as the ORF scan's ORFs and rare
 //           codons: every point, from the first, is an unsigned LEB128 number
@@ -66,9 +70,10 @@ enum : ClassID_AC {
   kExactGraphPointsClassID = 0x4000B,
   kExact2DGraphPointsClassID = 0x4000C,
   kPacked2DGraphPointsClassID = 0x4000D,
+  kWhole2DGraphPointsClassID = 0x4000E,
 };
 
-enum class PointForm : uint8_t { kSingle, kExact, kPacked };
+enum class PointForm : uint8_t { kSingle, kExact, kPacked, kWhole };
 
 // Block-size kinds of data streams (0: 1024-byte blocks; 3: 8192-byte blocks for grids and
 // match tables).
@@ -194,7 +199,9 @@ class TGraphPoints : public TDataSet {
   // Whether a stored point carries its tag (T2DGraphPoints' do not).
   virtual bool KeepsTags() const { return true; }
   // Bytes a point takes in the fixed-size forms.
-  int32_t PointSize() const { return (fForm == PointForm::kSingle ? 8 : 12) + (KeepsTags() ? 4 : 0); }
+  int32_t PointSize() const {
+    return (fForm == PointForm::kSingle || fForm == PointForm::kWhole ? 8 : 12) + (KeepsTags() ? 4 : 0);
+  }
   int32_t BisectX(double x);
   // A bound or step as the form stores it.
   void WriteReal(CStream_AC& stream, double value) const;
@@ -211,6 +218,8 @@ class TGraphPoints : public TDataSet {
   uint8_t* PutPoint(uint8_t* out, const GraphPoint& point) const;
   const uint8_t* TakePoint(const uint8_t* in, GraphPoint& point) const;
   void AppendPacked(const GraphPoint* points, int32_t count);
+  // A whole-x set given an x that is no whole int32 becomes an exact one, its points rewritten.
+  void TakeExactFormFor(const GraphPoint* points, int32_t count);
   void GetPackedPoints(int32_t first, int32_t n, std::vector<GraphPoint>& out);
   // Where decoding of a packed set can start; made again from the data when needed.
   std::unique_ptr<CPackedMarks> fMarks;
@@ -224,7 +233,7 @@ class T2DGraphPoints : public TGraphPoints {
   // Sets of a point per residue of a genome take the large blocks (kLargeDataSetBlockKind); sets
   // of whole-number points (positions alone) may take the packed form.
   explicit T2DGraphPoints(TBlockStreamDocument* owner, int32_t blockKind = kDataSetBlockKind,
-                          PointForm form = PointForm::kExact);
+                          PointForm form = PointForm::kWhole);
   ClassID_AC GetClassID() const override;
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) const override;

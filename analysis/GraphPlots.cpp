@@ -12,7 +12,6 @@
 #include "analysis/GraphAxes.h"
 #include "analysis/GraphResults.h"
 #include "analysis/ResultsView.h"
-#include "app/BlockStream.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Toolbox.h"

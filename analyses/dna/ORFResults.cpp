@@ -13,7 +13,6 @@
 #include "analysis/InputArgs.h"
 #include "analysis/SequenceInputStream.h"
 #include "analysis/TitleFormat.h"
-#include "app/BlockStream.h"
 #include "app/BlockStreamDocument.h"
 #include "app/Copyable.h"
 #include "app/InfoView.h"

@@ -27,9 +27,10 @@ namespace {
 
 constexpr ResID kMessageAlert = 1002;
 // Progress is reported, the points so far reach their point sets and the run yields after every
-// this many bases of the main pass: a few microseconds of scanning, so a cancel still takes
-// effect at once, while the points go out in runs rather than a few at a time.
-constexpr int32_t kBasesPerReport = 4096;
+// this many bases of the main pass (a piece of the strand's reads): well under a millisecond of
+// scanning, so a cancel still takes effect at once, while the points go out in runs of hundreds
+// rather than a few at a time.
+constexpr int32_t kBasesPerReport = TInvertFilter::kPiece;
 // Three bits a letter: A, C, G, T (either case) are 0 to 3, anything else 4.
 constexpr uint32_t kNoBase = 4;
 constexpr uint32_t kNoCodon = kNoBase << 6 | kNoBase << 3 | kNoBase;
@@ -140,17 +141,26 @@ void CORFFrames::Feed(const uint8_t* bases, int32_t count) {
     return table;
   }();
   uint32_t codon = fCodon;
-  int32_t frame = fNextFrame;
-  for (int32_t k = 0; k < count; ++k) {
+  // Base k completes the codon of the frame given (the first two bases complete none: the codes
+  // before them are no bases). Most codons are nothing to the scan and cost a look-up.
+  auto take = [&](int32_t k, int32_t frame) {
     codon = (codon << 3 | codes[bases[k]]) & 511;
-    // The codon that ends with this base (the first two bases complete none: the codes before
-    // them are no bases).
     if (const uint8_t kind = fKinds[codon]; kind != 0) {
       Frame& reading = fFrames[size_t(frame)];
       if (!reading.finished) Codon(reading, kind, fRead + k - 2);
     }
-    frame = frame == 2 ? 0 : frame + 1;
+  };
+  auto next = [](int32_t frame) { return frame == 2 ? 0 : frame + 1; };
+  int32_t frame = fNextFrame;
+  int32_t k = 0;
+  for (; k < count && frame != 0; ++k, frame = next(frame)) take(k, frame);
+  // Three bases at a time, one for each frame in turn.
+  for (; k + 3 <= count; k += 3) {
+    take(k, 0);
+    take(k + 1, 1);
+    take(k + 2, 2);
   }
+  for (; k < count; ++k, frame = next(frame)) take(k, frame);
   fCodon = codon;
   fNextFrame = frame;
   fRead += count;

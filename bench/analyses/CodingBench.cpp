@@ -10,6 +10,10 @@
 //                                      block-stream file OUT as a notebook stores results (the
 //                                      result objects in the main stream, each point set in a
 //                                      stream of its own)
+//   bench_coding --run WHAT IN OUT --count
+//                                      the same, then the ORF results' points read back and told
+//                                      apart: the ORFs (beside the peer's) and the rare codons
+//                                      (not in a timed run: no user's run reads them all back)
 //
 // The settings are those of the EMBOSS runs beside them: ORFs from stop to stop of at least 100
 // codons with the E. coli table (getorf -find 0 -minsize 297); codon preference over 30 codons
@@ -121,9 +125,11 @@ struct CRunPoints {
   int64_t rareCodons = 0;
 };
 
+enum class CountORFs { kNo, kYes };
+
 // One run into the notebook.
 CRunPoints RunOnce(int32_t analysisID, const TSequenceReference& input, TBlockStreamDocument& notebook,
-                   TCloneableList& results) {
+                   TCloneableList& results, CountORFs count = CountORFs::kNo) {
   TAnalysis run(analysisID, nullptr);
   TAnalysisArgs& args = *run.GetArgs();
   SetUp(analysisID, args);
@@ -140,7 +146,7 @@ CRunPoints RunOnce(int32_t analysisID, const TSequenceReference& input, TBlockSt
       auto* set = dynamic_cast<TGraphPoints*>(graph->GetDataSet(s));
       if (set == nullptr) continue;
       made.points += set->GetCount();
-      if (dynamic_cast<TORFResults*>(graph) == nullptr) continue;
+      if (count == CountORFs::kNo || dynamic_cast<TORFResults*>(graph) == nullptr) continue;
       for (int32_t first = 1; first <= set->GetCount(); first += 65536) {
         set->GetPoints(first, std::min(65536, set->GetCount() - first + 1), piece);
         for (const GraphPoint& p : piece) ++(p.x == p.y ? made.rareCodons : made.orfs);
@@ -188,7 +194,7 @@ BENCHMARK(BM_CodonPreferenceOfGenome)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodingTestOfGenome)->Unit(benchmark::kMillisecond);
 
 // One whole run, file to file.
-int RunFileToFile(const std::string& what, const std::string& in, const std::string& out) {
+int RunFileToFile(const std::string& what, const std::string& in, const std::string& out, CountORFs count) {
   const int32_t id = what == "orfs" ? kORFID : what == "codonpref" ? kCodonPreferenceID : what == "tcode" ? kTestCodeID : 0;
   if (id == 0) {
     std::fprintf(stderr, "unknown analysis %s (orfs, codonpref, tcode)\n", what.c_str());
@@ -200,14 +206,17 @@ int RunFileToFile(const std::string& what, const std::string& in, const std::str
   std::filesystem::remove(out);
   CResultsFile notebook;
   TCloneableList results;
-  const CRunPoints made = RunOnce(id, genome, notebook, results);
+  const CRunPoints made = RunOnce(id, genome, notebook, results, count);
   notebook.fResults = &results;
   notebook.SaveAs(SpecFromPath(out));
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   // The ORFs stand beside the ORFs of the peer; the rare codons marked are said apart.
-  std::printf("quillon %s: %lld ORFs, %lld rare codons, %lld points in all in %.0f ms (reading, analysis and saving, "
-              "start-up not counted)\n",
-              what.c_str(), static_cast<long long>(made.orfs), static_cast<long long>(made.rareCodons),
+  if (count == CountORFs::kYes)
+    std::printf("quillon %s: %lld ORFs, %lld rare codons, ", what.c_str(), static_cast<long long>(made.orfs),
+                static_cast<long long>(made.rareCodons));
+  else
+    std::printf("quillon %s: ", what.c_str());
+  std::printf("%lld points in all in %.0f ms (reading, analysis and saving, start-up not counted)\n",
               static_cast<long long>(made.points), ms);
   return made.points > 0 ? 0 : 1;
 }
@@ -215,9 +224,10 @@ int RunFileToFile(const std::string& what, const std::string& in, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--run") == 0) {
+  const bool counting = argc == 6 && std::strcmp(argv[5], "--count") == 0;
+  if ((argc == 5 || counting) && std::strcmp(argv[1], "--run") == 0) {
     try {
-      return RunFileToFile(argv[2], argv[3], argv[4]);
+      return RunFileToFile(argv[2], argv[3], argv[4], counting ? CountORFs::kYes : CountORFs::kNo);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "failed: %s\n", e.what());
       return 1;

@@ -11,7 +11,9 @@
 #   bench/analyses/compare_emboss_coding.sh [build-dir] [genome.gbk or .gbk.gz] [orfs codonpref tcode]
 # The analyses named last are the ones compared (all three when none is named): `... "" orfs`
 # sets the ORFs alone beside getorf, the results notebook flushed to the disk and renamed into
-# place, getorf's FASTA written in place.
+# place, getorf's FASTA written in place; then the ORFs of both sides are counted side by side
+# (Quillon's read back from its results by a run of its own, which also counts the rare codons it
+# marked).
 # The settings match: ORFs from stop to stop of at least 100 codons (getorf -find 0 -minsize
 # 297); codon preference over 30 codons with the E. coli usage table (syco -window 30 -cfile
 # Eecoli.cut); TESTCODE over 200 bases (tcode -window 200; Quillon uses its 198 in whole codons).
@@ -33,7 +35,7 @@ for analysis in "${analyses[@]}"; do
       compare --title "ORFs from stop to stop, at least 100 codons; each side a whole process, GenBank file to results file" \
         quillon -- "$bench" --run orfs "$work/genome.gbk" "$work/orfs.nbk" \
         :: "getorf -find 0" -- getorf -sequence "$work/genome.gbk" -find 0 -minsize 297 -outseq "$work/getorf.fa" -auto
-      quillon=$("$bench" --run orfs "$work/genome.gbk" "$work/orfs.nbk")
+      quillon=$("$bench" --run orfs "$work/genome.gbk" "$work/orfs.nbk" --count)
       echo "  ORFs: quillon $(sed 's/^[^:]*: \([0-9]*\) ORFs.*/\1/' <<< "$quillon"), getorf $(grep -c '^>' "$work/getorf.fa");" \
            "quillon also marked $(sed 's/^[^,]*, \([0-9]*\) rare codons.*/\1/' <<< "$quillon") rare codons" ;;
     codonpref)

@@ -97,7 +97,14 @@ TEST_F(DataSets, PointSetsKeepTheirBoundsAndFindX) {
   even.SetXStep(1);
   EXPECT_EQ(even.FindIndexOfX(3), 3);
   EXPECT_EQ(even.GetPoint(2).tag, 0);
-  EXPECT_EQ(even.GetDataLength(), 60);  // float64 x, float32 y
+  EXPECT_EQ(even.GetDataLength(), 40);  // int32 x, float32 y: whole x
+  // A first x that is no whole number turns the set exact, its points kept.
+  even.AddPoint(GraphPoint{5.5, 1, 0});
+  EXPECT_EQ(even.GetForm(), PointForm::kExact);
+  EXPECT_EQ(even.GetDataLength(), 72);
+  EXPECT_EQ(even.GetPoint(5).x, 5.0);
+  EXPECT_EQ(even.GetPoint(6).x, 5.5);
+  EXPECT_EQ(even.GetMaxX(), 5.5);
   // A NaN asked for, or a NaN step stored in a document, names the first point as bisecting does;
   // it never reaches the integer conversion.
   EXPECT_EQ(even.FindIndexOfX(NAN), 1);
@@ -137,7 +144,9 @@ TEST_F(DataSets, PositionsPast2To24StayExactSavedAndPasted) {
   } forms[] = {
       {"exact", [](TBlockStreamDocument& d) { return new TGraphPoints(&d, 0, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX); },
        kExactGraphPointsClassID, false},
-      {"exact 2D", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d); }, kExact2DGraphPointsClassID, false},
+      {"whole 2D", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d); }, kWhole2DGraphPointsClassID, false},
+      {"exact 2D", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d, 0, PointForm::kExact); },
+       kExact2DGraphPointsClassID, false},
       {"packed 2D", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d, 0, PointForm::kPacked); },
        kPacked2DGraphPointsClassID, true},
   };
@@ -163,20 +172,20 @@ TEST_F(DataSets, PositionsPast2To24StayExactSavedAndPasted) {
     paste.SetPosition(0);
     std::unique_ptr<TNotebookResults> pasted(dynamic_cast<TNotebookResults*>(paste.ReadObject()));
     ASSERT_NE(pasted, nullptr);
-    for (int32_t n = 1; n <= 3; ++n)
+    for (int32_t n = 1; n <= 4; ++n)
       check(*dynamic_cast<TGraphPoints*>(pasted->GetDataSet(n)), forms[n - 1].exactY, "pasted");
     notebook.SaveAs(SpecFromPath(path));
   }
   TResultsDocument reopened(path);
   reopened.Open();
-  ASSERT_EQ(reopened.fResults->DataSets().GetCount(), 3);
-  for (int32_t n = 1; n <= 3; ++n) {
+  ASSERT_EQ(reopened.fResults->DataSets().GetCount(), 4);
+  for (int32_t n = 1; n <= 4; ++n) {
     auto* set = dynamic_cast<TGraphPoints*>(reopened.fResults->GetDataSet(n));
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->GetClassID(), forms[n - 1].id);
     check(*set, forms[n - 1].exactY, forms[n - 1].name);
   }
-  EXPECT_NE(dynamic_cast<T2DGraphPoints*>(reopened.fResults->GetDataSet(3)), nullptr);
+  EXPECT_NE(dynamic_cast<T2DGraphPoints*>(reopened.fResults->GetDataSet(4)), nullptr);
 }
 
 // The single form older versions wrote (float32 x and y, class 0x40005) still reads, as it was
