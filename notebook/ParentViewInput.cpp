@@ -238,8 +238,13 @@ void TParentView::EnableMenuCommands() {
 // ---- keys -------------------------------------------------------------------------------------
 
 bool TParentView::HandleKeyDown(TToolboxEvent* event) {
-  if (CountSelectedChildren() == 0 || IsTextMode()) return TProseView::HandleKeyDown(event);
   const uint8_t c = event->fCharacter;
+  // Escape ends the work in a figure (begun with a double-click): the figure stays selected.
+  if (c == kEscapeCharCode && fTargetChild != nullptr) {
+    SelectChild(fTargetChild, false, false, true);
+    return true;
+  }
+  if (CountSelectedChildren() == 0 || IsTextMode()) return TProseView::HandleKeyDown(event);
   if (c == kBackspaceCharCode || c == kDeleteCharCode) {
     PostCommand(new TClearCommand(cProseClear, this));
     return true;

@@ -204,9 +204,20 @@ std::string TProse::PlainTextUTF8() const {
   return StoredTextToUTF8(text, runs);
 }
 
-void TProse::SetSymbolFontRuns(int32_t offset, const std::vector<TextRun>& runs, int16_t drawMode) {
+std::string SymbolFontName() {
   Str255 name;
   GetFontName(kFontIDSymbol, name);
+  return name;
+}
+
+bool IsSymbolFont(const ProseStyle& style) {
+  int16_t family = 0;
+  GetFNum(style.fontName, &family);
+  return style.fontUniform && family == kFontIDSymbol;
+}
+
+void TProse::SetSymbolFontRuns(int32_t offset, const std::vector<TextRun>& runs, int16_t drawMode) {
+  const std::string name = SymbolFontName();
   for (const TextRun& run : runs) SetProseFont(fDoc, offset + run.start, offset + run.end, name, drawMode);
 }
 

@@ -138,6 +138,11 @@ class TProse {
 // source names the text ("“notes.txt”", "the pasted text").
 std::string DescribeLeftOutCharacters(const StoredText& text, const std::string& source);
 
+// The Symbol font, which shows the Greek letters of the text (kept as the Latin bytes that show
+// them in it): its name, and whether a style's font is it throughout.
+std::string SymbolFontName();
+bool IsSymbolFont(const ProseStyle& style);
+
 // Face bits and the engine's face entries: entries 1 to 32 of a 33-entry array get -1 or 0.
 void FaceBitsToStyleArray(uint32_t bits, int16_t entries[33]);
 uint32_t StyleArrayToFaceBits(const int16_t entries[33]);

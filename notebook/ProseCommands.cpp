@@ -274,6 +274,8 @@ void TProseTypingCommand::AddKey(const TToolboxEvent& key) {
   ObscureCursor();
   uint8_t character = key.fCharacter;
   const bool backspace = character == kBackspaceCharCode;
+  const bool forwardDelete = character == kDeleteCharCode;
+  if (!fSymbolChosen) fSymbolChosen = SymbolFontChosenAtCaret();
   if (backspace) {
     int32_t start = 0;
     int32_t end = 0;
@@ -295,9 +297,12 @@ void TProseTypingCommand::AddKey(const TToolboxEvent& key) {
   if (symbol >= 0) {
     character = uint8_t(symbol);
     TypeInSymbolFont(character, draw);
+  } else if (forwardDelete) {
+    DeleteForward(draw);
   } else {
-    // A character the keyboard typed shows as itself, also after a Greek letter.
-    if (!key.fText.empty() && character >= 0x20 && !backspace) KeepTypingOutOfSymbolFont();
+    // A character the keyboard typed shows as itself, also after a Greek letter, unless the user
+    // chose the Symbol font to type in.
+    if (!key.fText.empty() && character >= 0x20 && !backspace && !fSymbolChosen) KeepTypingOutOfSymbolFont();
     InsertProseText(fDoc, &character, 1, -1, kProseInsertTyped, 0, draw);
   }
   if (!(backspace && !fReportRefused)) fView->DidTypeChar(character, &event);
@@ -318,18 +323,51 @@ void TProseTypingCommand::AddKey(const TToolboxEvent& key) {
 
 void TProseTypingCommand::TypeInSymbolFont(uint8_t character, int16_t draw) {
   // A Latin letter typed next leaves the Symbol font again (KeepTypingOutOfSymbolFont).
-  Str255 symbolFont;
-  GetFontName(kFontIDSymbol, symbolFont);
-  SetProseFont(fDoc, -1, -1, symbolFont, kProseDrawNone);
+  SetProseFont(fDoc, -1, -1, SymbolFontName(), kProseDrawNone);
   InsertProseText(fDoc, &character, 1, -1, kProseInsertTyped, 0, draw);
 }
 
+bool TProseTypingCommand::SymbolFontChosenAtCaret() const {
+  int32_t start = 0, end = 0;
+  fView->GetSelection(start, end);
+  return start == end && start == fView->GetFontChosenAt() && IsSymbolFont(GetProseStyle(fDoc, -1, -1));
+}
+
+bool TProseTypingCommand::SelectionInSymbolFont() const {
+  if (fOldEnd <= fOldStart) return false;
+  const std::vector<TextRun> runs = ProseFontRuns(fDoc, fOldStart, fOldEnd, kFontIDSymbol);
+  return runs.size() == 1 && runs[0].start == 0 && runs[0].end == fOldEnd - fOldStart;
+}
+
+void TProseTypingCommand::DeleteForward(int16_t draw) {
+  int32_t caret = 0, end = 0;
+  fView->GetSelection(caret, end);
+  const int32_t length = ProseTextLength(fDoc);
+  if (caret != end || caret >= length) return;
+  // What the key may remove is kept before it goes; the key's own rules say how much it removes.
+  const int32_t reach = std::clamp(ProseStepRightOfCaret(fDoc), caret + 1, length);
+  StyledDoc reachable = CopyProseRange(fDoc, caret, reach);
+  ScopeGuard dispose([&] { DisposeProseDoc(reachable); });
+  const uint8_t key = kDeleteCharCode;
+  InsertProseText(fDoc, &key, 1, -1, kProseInsertTyped, 0, draw);
+  const int32_t removed = length - ProseTextLength(fDoc);
+  if (removed <= 0 || reachable == nullptr) return;
+  if (removed > ProseTextLength(reachable)) RequireThrow();
+  StyledDoc gone = removed == ProseTextLength(reachable) ? reachable : CopyProseRange(reachable, 0, removed);
+  if (gone == reachable) dispose.Disarm();
+  // The removed characters followed the replaced range: they join its end.
+  if (fOldText == nullptr) {
+    fOldText = gone;
+  } else {
+    PasteProseDoc(fOldText, gone, ProseTextLength(fOldText), kProseDrawNone);
+    DisposeProseDoc(gone);
+  }
+  fOldEnd += removed;
+}
+
 void TProseTypingCommand::KeepTypingOutOfSymbolFont() {
-  const ProseStyle typing = GetProseStyle(fDoc, -1, -1);
-  int16_t family = 0;
-  GetFNum(typing.fontName, &family);
   TProse* prose = fView->GetProse();
-  if (!typing.fontUniform || family != kFontIDSymbol || prose == nullptr) return;
+  if (!IsSymbolFont(GetProseStyle(fDoc, -1, -1)) || prose == nullptr) return;
   int32_t start = 0, end = 0;
   fView->GetSelection(start, end);
   SetProseFont(fDoc, -1, -1, prose->RomanFontBefore(start), kProseDrawNone);
@@ -341,17 +379,22 @@ void TProseTypingCommand::EndTyping() {
 
 void TProseTypingCommand::Perform() {
   const bool rangeSelected = fOldEnd > fOldStart;
-  // The selection the first key replaces goes first (a backspace replaces it with nothing).
+  const bool deletes = fKey.fCharacter == kBackspaceCharCode || fKey.fCharacter == kDeleteCharCode;
+  // A letter typed over a selection all in the Symbol font takes that font, as typing over a
+  // selection takes its style in every editor.
+  fSymbolChosen = !deletes && SelectionInSymbolFont();
+  // The selection the first key replaces goes first (a deleting key replaces it with nothing).
   if (fOldText != nullptr) {
     const int32_t before = fView->GetTextHeight(false);
     DeleteProseRange(fDoc, fOldStart, fOldEnd, fView->EditDrawMode());
     SetProseSelection(fDoc, fOldStart, fOldStart, kProseDrawNone);
+    if (fSymbolChosen) SetProseFont(fDoc, -1, -1, SymbolFontName(), kProseDrawNone);
     if (fView->GetTextHeight(false) != before) fView->HeightChanged();
     fHeight = fView->GetTextHeight(false);
   }
   fNewEnd = fNewStart;
   TCommand::Perform();
-  if (!(rangeSelected && fKey.fCharacter == kBackspaceCharCode)) {
+  if (!(rangeSelected && deletes)) {
     AddKey(fKey);
   } else {
     fView->NoteChange(fCommandNumber);

@@ -98,11 +98,18 @@ class TProseTypingCommand : public TProseEditCommand {
   // Where the next character would take the Symbol font (the caret after a Greek letter), it
   // takes the font of the text before the Greek letters instead.
   void KeepTypingOutOfSymbolFont();
+  // Whether the user chose the Symbol font for what is typed: with the Font menu at the caret, or
+  // by typing over a selection that is all in it. Latin keys then give its Greek letters.
+  bool SymbolFontChosenAtCaret() const;
+  bool SelectionInSymbolFont() const;
+  // The forward-delete key: what it removes after the caret joins the text Undo puts back.
+  void DeleteForward(int16_t draw);
 
   TToolboxEvent fKey;
   int32_t fHeight;
   bool fFilterTyped;
   bool fReportRefused;
+  bool fSymbolChosen = false;
 };
 
 class TProseDragMoveCommand : public TProseEditCommand {

@@ -359,6 +359,16 @@ void TrackProseClick(StyledDoc doc, const LongPoint& point, int16_t phase, int16
   TrackTextClick(doc, point, phase, flags, 0, 0);
 }
 
+void MoveProseCaret(StyledDoc doc, ProseCaretUnit unit, bool extend, int16_t drawMode) {
+  constexpr int16_t kExtendVerb = int16_t(0x8000);
+  MoveCaretToUnit(doc, int16_t(int16_t(unit) | (extend ? kExtendVerb : 0)), drawMode);
+}
+
+int32_t ProseStepRightOfCaret(StyledDoc doc) {
+  if (CountSelectionRanges(doc) != 0) RequireThrow();
+  return MoveCaretByChar(doc, 1, 0, 0);
+}
+
 void BlinkProseCaret(StyledDoc doc) { BlinkCaret(doc); }
 
 int32_t ProseOffsetAtPoint(StyledDoc doc, const LongPoint& point) {

@@ -45,8 +45,19 @@ enum : int16_t { kProseDrawNone = 0, kProseDrawEngine = 1, kProseDrawOr = 3 };
 enum : int16_t { kProseInsertTyped = 0, kProseInsertData = 2 };
 // Highlight states: 1 active, 2 inactive, 0 unchanged.
 enum : int16_t { kProseHighlightUnchanged = 0, kProseHighlightActive = 1, kProseHighlightInactive = 2 };
-// Click modifiers of TrackProseClick.
+// Click modifiers of TrackProseClick; the first is the extend modifier of typed arrow keys too,
+// which the second one of these makes move by words.
 enum : int16_t { kProseClickExtend = 1, kProseClickWords = 2, kProseClickLines = 4 };
+constexpr int16_t kProseArrowByWord = 0x0200;
+// What the caret keys move the caret by.
+enum class ProseCaretUnit : int16_t {
+  kTextStart = 0,
+  kTextEnd = 1,
+  kLineStart = 2,
+  kLineEnd = 3,
+  kNextWord = 4,
+  kPreviousWord = 5,
+};
 // Document attributes the notebook passes on to its figures.
 constexpr uint32_t kProseShowInvisibles = 0x80;
 constexpr uint32_t kProseHideHidden = 0x40;
@@ -105,6 +116,11 @@ void SetProseHighlightStates(StyledDoc doc, int16_t selection, int16_t caret, in
 void GetProseHighlightStates(StyledDoc doc, int16_t& selection, int16_t& caret);
 bool IsProseCaretShown(StyledDoc doc);
 void TrackProseClick(StyledDoc doc, const LongPoint& point, int16_t phase, int16_t modifiers);
+// Moves the caret by the unit, or, extending, the selection's free end (the other end stays).
+void MoveProseCaret(StyledDoc doc, ProseCaretUnit unit, bool extend, int16_t drawMode);
+// Where the caret's step to the right ends, which is also what the forward-delete key removes up
+// to (a character, with what may not be stood on after it); the caret's offset at the text end.
+int32_t ProseStepRightOfCaret(StyledDoc doc);
 void BlinkProseCaret(StyledDoc doc);
 int32_t ProseOffsetAtPoint(StyledDoc doc, const LongPoint& point);
 // The rectangle of the line that holds an offset (document coordinates).

@@ -219,7 +219,19 @@ class TProseView : public TDocumentView {
 
   // ---- Input (keys, mouse, menus) ----
   bool DoKeyEvent(TToolboxEvent* event) override;
+  // Keys that are no text (Escape, function keys, other control characters) answer false, so that
+  // they travel on along the handler chain.
   virtual bool HandleKeyDown(TToolboxEvent* event);
+  // The caret keys: Home and End (with Ctrl the text's start and end), Ctrl with Left and Right
+  // (words), Page Up and Page Down (a window's height); extending moves the selection's free end.
+  void MoveCaret(ProseCaretUnit unit, bool extend);
+  void MoveCaretByPage(int16_t direction, bool extend);
+  // Ctrl+Backspace and Ctrl+Delete: the word before (after) the caret, or the selection, goes as
+  // one undoable command.
+  void DeleteWord(bool forwards, const TToolboxEvent& event);
+  // A font chosen (the Font menu, the font panel) while the selection is a caret: the caret's
+  // offset then, else -1. Letters typed there take that font also where it is the Symbol font.
+  int32_t GetFontChosenAt() const { return fFontChosenAt; }
   bool HandleMouseDown(const VPoint& where, TToolboxEvent* event, const VPoint& clickParam) override;
   bool DoMouseCommand(const VPoint& where, TToolboxEvent* event, const VPoint& hysteresis) override;
   virtual void ClickInText(const VPoint& where, TToolboxEvent* event);
@@ -291,6 +303,10 @@ class TProseView : public TDocumentView {
   void PrepareDevice();
   // Applies the format attributes of the abilities to the range selected now.
   void ApplyFormatToSelection(const TFormatString& format);
+  // A typed key goes to the typing command, or starts one.
+  void TypeKey(TToolboxEvent& key);
+  // Shows the selection's end that moved (its end moving forwards, its start backwards).
+  void RevealMovedEnd(bool forwards);
   // The selection saved over an operation on the whole text.
   struct SavedSelection {
     int32_t start = 0, end = 0;
@@ -305,6 +321,7 @@ class TProseView : public TDocumentView {
   VRect fTextInsets{4, 4, -4, -4};
   int32_t fApplicableFaces = -1;
   int32_t fChangeCount = 0;
+  int32_t fFontChosenAt = -1;
   int32_t fZoom = kMagnification100;
   // A text read from a stream is laid out as it is shown and, piece by piece, at idle time; this
   // is how far the idle layout has come (-1 when it has nothing left to do).

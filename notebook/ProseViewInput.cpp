@@ -16,11 +16,22 @@
 
 namespace {
 
-bool IsNavigationKey(uint8_t c) {
-  return c == kHomeCharCode || c == kEndCharCode || c == kPageUpCharCode || c == kPageDownCharCode;
+bool IsArrowKey(uint8_t c) { return c >= kLeftArrowCharCode && c <= kDownArrowCharCode; }
+
+// The keys that edit the text with Ctrl held, as in every Linux text editor (Ctrl with a letter is
+// the menus').
+bool IsCtrlEditingKey(uint8_t c) {
+  return c == kHomeCharCode || c == kEndCharCode || c == kLeftArrowCharCode || c == kRightArrowCharCode ||
+         c == kBackspaceCharCode || c == kDeleteCharCode;
 }
 
-bool IsArrowKey(uint8_t c) { return c >= kLeftArrowCharCode && c <= kDownArrowCharCode; }
+// Whether a key types its character into the text. Keys that are no text (Escape, the function
+// and help keys, any other control character) never reach it: they would go in as invisible
+// characters, replacing the selection, and be saved and exported with the text.
+bool TypesText(uint8_t c) {
+  return c >= kSpaceCharCode || c == kTabCharCode || c == kReturnCharCode || c == kEnterCharCode ||
+         c == kBackspaceCharCode;
+}
 
 // Puts a flavour on the scrap when it has bytes.
 void PutFlavor(OSType flavor, const std::string& bytes) {
@@ -50,39 +61,65 @@ int TProseView::SymbolFontByteOfKey(const TToolboxEvent& key) {
 
 bool TProseView::DoKeyEvent(TToolboxEvent* event) {
   if (event == nullptr || GetDoc() == nullptr) return TDocumentView::DoKeyEvent(event);
-  // Command keys are the menus'. A key without a Mac OS Roman character may still type one the
-  // Symbol font shows.
-  if ((event->fModifiers & cmdKey) != 0 || (event->fCharacter == 0 && SymbolFontByteOfKey(*event) < 0))
+  const bool command = (event->fModifiers & (cmdKey | controlKey)) != 0;
+  if (command && !((event->fModifiers & cmdKey) != 0 && IsCtrlEditingKey(event->fCharacter)))
     return TDocumentView::DoKeyEvent(event);
+  // A key without a Mac OS Roman character may still type one the Symbol font shows.
+  if (event->fCharacter == 0 && SymbolFontByteOfKey(*event) < 0) return TDocumentView::DoKeyEvent(event);
   return HandleKeyDown(event);
 }
 
 bool TProseView::HandleKeyDown(TToolboxEvent* event) {
   StyledDoc doc = GetDoc();
   const uint8_t c = event->fCharacter;
-  if (IsNavigationKey(c)) {
-    EndTyping();
-    if (TScroller* scroller = GetScroller(true)) {
-      const VPoint size = scroller->GetSize();
-      if (c == kHomeCharCode) scroller->ScrollTo(VPoint{0, scroller->GetTranslation().h}, true);
-      else if (c == kEndCharCode) scroller->ScrollTo(VPoint{scroller->GetScrollLimit().v, scroller->GetTranslation().h}, true);
-      else scroller->ScrollBy(VPoint{c == kPageUpCharCode ? -size.v : size.v, 0}, true);
+  const bool ctrl = (event->fModifiers & cmdKey) != 0;
+  const bool shift = (event->fModifiers & shiftKey) != 0;
+  switch (c) {
+    case kHomeCharCode:
+      MoveCaret(ctrl ? ProseCaretUnit::kTextStart : ProseCaretUnit::kLineStart, shift);
       return true;
-    }
-    return TDocumentView::DoKeyEvent(event);
+    case kEndCharCode:
+      MoveCaret(ctrl ? ProseCaretUnit::kTextEnd : ProseCaretUnit::kLineEnd, shift);
+      return true;
+    case kPageUpCharCode:
+    case kPageDownCharCode:
+      MoveCaretByPage(c == kPageUpCharCode ? -1 : 1, shift);
+      return true;
+    default:
+      break;
   }
   if (IsArrowKey(c)) {
+    // Ctrl with up and down has no meaning in the text.
+    if (ctrl && (c == kUpArrowCharCode || c == kDownArrowCharCode)) return false;
     EndTyping();
     const int16_t draw = EditDrawMode();
-    const int16_t modifiers = (event->fModifiers & shiftKey) != 0 ? kProseClickExtend : 0;
+    const int16_t modifiers = int16_t((shift ? kProseClickExtend : 0) | (ctrl ? kProseArrowByWord : 0));
     InsertProseText(doc, &c, 1, -1, kProseInsertTyped, modifiers, draw);
     InvalidateCursor();
     RevealSelection(true);
     if (TWindow* window = GetWindow()) window->UpdateNow();
     return true;
   }
+  if (!TypesText(c) && c != kDeleteCharCode && SymbolFontByteOfKey(*event) < 0) return false;
+  // The text takes no typing while it is not the active part of its window (a figure is worked
+  // in): the key would replace the selection kept from before.
+  int16_t selectionState = 0, caretState = 0;
+  GetProseHighlightStates(doc, selectionState, caretState);
+  if (selectionState == kProseHighlightInactive || caretState == kProseHighlightInactive) return false;
   if (!fEditable) return true;
+  if (ctrl) {
+    DeleteWord(c == kDeleteCharCode, *event);
+    return true;
+  }
   TToolboxEvent key = *event;
+  // The keypad's Enter breaks the line, as Return does.
+  if (c == kEnterCharCode) key.fCharacter = kReturnCharCode;
+  TypeKey(key);
+  return true;
+}
+
+void TProseView::TypeKey(TToolboxEvent& key) {
+  const uint8_t c = key.fCharacter;
   if (fTypingCommand != nullptr) {
     fTypingCommand->AddKey(key);
   } else if (!fFilterTypedChars || c == kBackspaceCharCode || AcceptsTypedChar(c, &key)) {
@@ -92,7 +129,67 @@ bool TProseView::HandleKeyDown(TToolboxEvent* event) {
   } else if (fReportRefusedChars) {
     RejectedTypedChar(c, &key);
   }
-  return true;
+}
+
+void TProseView::MoveCaret(ProseCaretUnit unit, bool extend) {
+  StyledDoc doc = GetDoc();
+  EndTyping();
+  MoveProseCaret(doc, unit, extend, EditDrawMode());
+  InvalidateCursor();
+  const bool forwards = unit == ProseCaretUnit::kTextEnd || unit == ProseCaretUnit::kLineEnd ||
+                        unit == ProseCaretUnit::kNextWord;
+  RevealMovedEnd(forwards);
+}
+
+void TProseView::RevealMovedEnd(bool forwards) {
+  int32_t start = 0, end = 0;
+  GetSelection(start, end);
+  RevealOffset(forwards ? end : start, false, true);
+  if (TWindow* window = GetWindow()) window->UpdateNow();
+}
+
+void TProseView::MoveCaretByPage(int16_t direction, bool extend) {
+  StyledDoc doc = GetDoc();
+  EndTyping();
+  VRect visible;
+  if (!GetVisibleRect(visible)) return;
+  TScroller* scroller = GetScroller(true);
+  const int32_t page = std::max(1, scroller != nullptr ? scroller->GetSize().v : visible.Height());
+  int32_t start = 0, end = 0;
+  GetSelection(start, end);
+  const int32_t from = direction > 0 ? end : start;
+  int32_t to = from;
+  {
+    FocusSaver saver;
+    if (!Focus()) return;
+    // The point a window's height below (or above) the caret, where the caret is drawn.
+    const LongRect caret = ProseCaretRect(doc, from);
+    const LongPoint target{(caret.top + caret.bottom) / 2 + direction * page, caret.left};
+    to = ProseOffsetAtPoint(doc, target);
+    // With no line there, the caret goes to the text's end (its start).
+    const LongRect was = ProseLineBoundsAt(doc, from), now = ProseLineBoundsAt(doc, to);
+    if (direction > 0 ? now.top <= was.top : now.top >= was.top) to = direction > 0 ? GetTextLength() : 0;
+  }
+  const int32_t anchor = direction > 0 ? start : end;
+  if (scroller != nullptr) scroller->ScrollBy(VPoint{direction * page, 0}, true);
+  if (extend) SetSelection(std::min(anchor, to), std::max(anchor, to), true);
+  else SetSelection(to, to, true);
+  InvalidateCursor();
+  RevealMovedEnd(direction > 0);
+}
+
+void TProseView::DeleteWord(bool forwards, const TToolboxEvent& event) {
+  EndTyping();
+  if (GetSelectionLength() == 0)
+    MoveProseCaret(GetDoc(), forwards ? ProseCaretUnit::kNextWord : ProseCaretUnit::kPreviousWord, true, EditDrawMode());
+  if (GetSelectionLength() == 0) return;
+  // The word goes as a selection goes with Backspace: one command that Undo puts back.
+  TToolboxEvent key = event;
+  key.fCharacter = kBackspaceCharCode;
+  key.fModifiers = uint16_t(key.fModifiers & ~cmdKey);
+  key.fText.clear();
+  TypeKey(key);
+  EndTyping();
 }
 
 TProseTypingCommand* TProseView::NewTypingCommand(const TToolboxEvent& key) {
@@ -233,6 +330,9 @@ void TProseView::ApplyFormatToSelection(const TFormatString& format) {
     Str255 name;
     GetFontName(font, name);
     if (!name.empty()) SetProseFont(doc, -1, -1, name, draw);
+    int32_t start = 0, end = 0;
+    GetSelection(start, end);
+    fFontChosenAt = start == end ? start : -1;
   }
   ProseStyle style;
   bool any = false;

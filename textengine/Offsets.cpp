@@ -371,6 +371,11 @@ bool IsSecondByte(StyledDoc doc, int32_t offset) {
 void MoveCaretToUnit(StyledDoc doc, int16_t verb, int16_t draw) {
   StyledDocRecord* d = DocRecord(doc);
   d->hooks.preparePort(doc, 0);
+  // Drawn, the old caret or highlight goes before the selection moves and the new one shows
+  // after: nothing of the old one may stay on the screen.
+  const bool drawing = draw != 0 && (d->attributes & (kAttrSelectionInactive | kAttrCaretInactive)) == 0;
+  if (drawing) RedrawSelectionRange(doc, 1, nullptr, 4);
+  d = DocRecord(doc);
   const int32_t u = verb & 0xFFF;
   const bool extend = (verb & 0x8000) != 0;
   const int32_t length = d->textLength;
@@ -449,6 +454,13 @@ void MoveCaretToUnit(StyledDoc doc, int16_t verb, int16_t draw) {
       break;
   }
   MarkSelectionsStale(doc);
-  (void)draw;  // the caret is shown again by the selection layer
+  if (drawing) {
+    RedrawSelectionRange(doc, 0, nullptr, 8);
+    if (DocRecord(doc)->rangeCount == 0) {
+      DocRecord(doc)->caretAnchor[0] = DocRecord(doc)->caretAnchor[1] = 0;
+      SignalCaretHook(doc, 3);
+    }
+  }
+  if (DocRecord(doc)->rangeCount == 0) RefreshInsertionStyle(doc);
   DocRecord(doc)->hooks.preparePort(doc, 1);
 }

@@ -59,7 +59,8 @@ bool KeyNamed(const std::string& key, Qt::Key& out) {
       {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},
       {"Home", Qt::Key_Home},     {"End", Qt::Key_End},       {"PageUp", Qt::Key_PageUp},
       {"PageDown", Qt::Key_PageDown}, {"Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space},
-      {"F4", Qt::Key_F4}, {"F10", Qt::Key_F10},
+      {"F1", Qt::Key_F1}, {"F4", Qt::Key_F4}, {"F5", Qt::Key_F5}, {"F10", Qt::Key_F10}, {"F12", Qt::Key_F12},
+      {"Insert", Qt::Key_Insert}, {"Help", Qt::Key_Help},
   };
   for (const auto& [name, k] : kKeys)
     if (key == name) {

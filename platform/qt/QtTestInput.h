@@ -32,7 +32,8 @@ void Release(TWindow* window, VPoint where, uint16_t modifiers = 0);
 // Types UTF-8 text, one key per character.
 void Type(TWindow* window, const std::string& utf8);
 // A named key: "Return", "Tab", "Escape", "Backspace", "Delete", "Left", "Right", "Up", "Down",
-// "Home", "End", "PageUp", "PageDown", "Enter", "Space", "F4", "F10", or a single character.
+// "Home", "End", "PageUp", "PageDown", "Enter", "Space", "Insert", "Help", "F1", "F4", "F5", "F10",
+// "F12", or a single character.
 void Key(TWindow* window, const std::string& key, uint16_t modifiers = 0);
 // Turns the wheel by notches (positive scrolls down).
 void Wheel(TWindow* window, VPoint where, int notches);
