@@ -10,6 +10,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
+#include "platform/files/FileTypes.h"
 #include "platform/files/Files.h"
 #include "platform/files/SafeWrite.h"
 #include "platform/framework/Application.h"
@@ -245,11 +246,7 @@ void TNotebookDocument::ImportTextFile(CommandNumber, TFile& file) {
   }
 }
 
-std::string TNotebookDocument::DefaultExportName() const {
-  std::string name = GetTitle().substr(0, 255);
-  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0) name += ".txt";
-  return name;
-}
+std::string TNotebookDocument::DefaultExportName() const { return NameWithExtension(GetTitle().substr(0, 251), "txt"); }
 
 void TNotebookDocument::WriteTextExport(const std::filesystem::path& file) {
   if (fNotebookView == nullptr) RequireThrow();

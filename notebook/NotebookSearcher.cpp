@@ -1,6 +1,9 @@
 #include "notebook/NotebookSearcher.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "notebook/DrawingTools.h"
 #include "notebook/NotebookView.h"
@@ -28,6 +31,7 @@ constexpr EventNumber kCheckBoxHit = 4;
 constexpr ResID kMessageAlert = 1002;
 constexpr int16_t kEmptySelectionItem = 6;
 constexpr int16_t kSelectionTooLongItem = 7;
+constexpr size_t kLongestText = 255;
 constexpr size_t kLongestShownText = 31;
 constexpr size_t kShownTextCut = 30;
 constexpr char kEllipsis = '\xC9';  // "…" in the Mac OS Roman character set
@@ -35,10 +39,34 @@ constexpr int32_t kClearOfThePalette = 40;  // room for the find window's title 
 
 TNotebookSearcher* gSearcher = nullptr;
 
-// A text of 32 or more characters is shown as its first 30 and an ellipsis.
-std::string ShownText(const std::string& text) {
-  if (text.size() <= kLongestShownText) return text;
-  return text.substr(0, kShownTextCut) + kEllipsis;
+// A Greek letter (a Symbol font byte) as a message shows it: messages are Mac OS Roman, so it is
+// that character where Mac OS Roman has it (pi, Omega), else its name ("alpha").
+std::string ShownGreekLetter(uint8_t byte) {
+  static const char* const kNames[] = {
+      "Alpha", "Beta",  "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta", "Iota", "Kappa", "Lambda",
+      "Mu",    "Nu",    "Xi",    "Omicron", "Pi",    "Rho",  "sigma", "Sigma", "Tau", "Upsilon", "Phi",
+      "Chi",   "Psi",   "Omega"};
+  constexpr char32_t kCapitalAlpha = 0x391, kCapitalOmega = 0x3A9, kAlpha = 0x3B1, kOmega = 0x3C9;
+  const char32_t c = SymbolToUnicode(byte);
+  const int roman = UnicodeToMacRoman(c);
+  if (roman >= 0 && MacRomanToUnicode(uint8_t(roman)) == c) return std::string(1, char(roman));
+  if (c >= kCapitalAlpha && c <= kCapitalOmega) return kNames[c - kCapitalAlpha];
+  if (c >= kAlpha && c <= kOmega) return MacRomanLowerString(kNames[c - kAlpha]);
+  return DescribeCodePoints(std::u32string(1, c));
+}
+
+// A find or replace text as the Replace All messages show it: its Greek letters readable, and a
+// text of 32 or more characters as its first 30 and an ellipsis.
+std::string ShownText(const std::string& text, const std::vector<TextRun>& greek) {
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool isGreek = std::any_of(greek.begin(), greek.end(), [&](const TextRun& run) {
+      return int32_t(i) >= run.start && int32_t(i) < run.end;
+    });
+    shown += isGreek ? ShownGreekLetter(uint8_t(text[i])) : std::string(1, text[i]);
+  }
+  if (shown.size() <= kLongestShownText) return shown;
+  return shown.substr(0, kShownTextCut) + kEllipsis;
 }
 
 // The window of the find dialog, which tells its content when it closes.
@@ -107,6 +135,9 @@ void TNotebookSearcher::ShowFindWindow() {
     }
     fFindView = view;
     view->SetSearcher(this);
+    // The texts may hold Greek letters, as the notebook does.
+    for (IDType field : {IDType('text'), IDType('subs')})
+      if (TEditText* edit = EditText(view, field)) edit->fTakesGreek = true;
     view->WriteState(fState, true);
     view->EnableButtons(fTarget != nullptr, false);
     if (fState.fLocation.v != 0 || fState.fLocation.h != 0) window->SetScreenLocation(fState.fLocation);
@@ -174,7 +205,7 @@ void TNotebookSearcher::Replace(bool findAfter) {
   if (fTarget == nullptr) RequireThrow();
   ReadWindow();
   BringTargetForward();
-  fTarget->PostCommand(new TReplaceCommand(cReplaceAndFindNext, fTarget, this, findAfter, fState.fReplaceText));
+  fTarget->PostCommand(new TReplaceCommand(cReplaceAndFindNext, fTarget, this, findAfter, ReplaceText()));
 }
 
 int32_t TNotebookSearcher::ReplacePass(int32_t start, int32_t limit, int32_t& last) {
@@ -186,6 +217,10 @@ int32_t TNotebookSearcher::ReplacePass(int32_t start, int32_t limit, int32_t& la
   while (found >= 0) {
     ++count;
     fTarget->ReplaceText(found, found + findLength, replacement, replaceLength, false, false);
+    // The replacement shows as itself: its Greek letters in the Symbol font, its Latin letters
+    // not, also where it took the font of a Greek letter before it.
+    if (TProse* prose = fTarget->GetProse())
+      prose->SetFontsOfInsertedText(found, replaceLength, fState.fReplaceSymbolRuns, kProseDrawNone);
     last = found;
     if (fState.fBackwards) {
       found = Search(found - findLength, limit);
@@ -205,8 +240,8 @@ int32_t TNotebookSearcher::ReplaceAll() {
   const auto findLength = int32_t(fState.fFindText.size());
   const auto replaceLength = int32_t(fState.fReplaceText.size());
   if (findLength == 0) return 0;
-  const std::string shownFind = ShownText(fState.fFindText);
-  const std::string shownReplace = ShownText(fState.fReplaceText);
+  const std::string shownFind = ShownText(fState.fFindText, fState.fFindSymbolRuns);
+  const std::string shownReplace = ShownText(fState.fReplaceText, fState.fReplaceSymbolRuns);
   ParamText(shownFind, shownReplace);
   if (Alert(kReplaceAllConfirmAlert) != 1) return -1;
   int32_t start = 0, end = 0;
@@ -236,7 +271,7 @@ int32_t TNotebookSearcher::ReplaceAll() {
     fTarget->SetSelection(last, last + replaceLength, redraw);
     fTarget->RevealSelection(redraw);
   }
-  ParamText(shownFind, shownReplace, std::to_string(count));
+  ParamText(shownFind, shownReplace, count == 1 ? "1 occurrence" : std::to_string(count) + " occurrences");
   Alert(kReplaceAllDoneAlert);
   return count;
 }
@@ -247,7 +282,10 @@ void TNotebookSearcher::EnterSelection() {
   fTarget->GetSelection(start, end);
   const int32_t length = end - start;
   if (length > 0 && length < 256) {
-    fState.fFindText = fTarget->GetText(start, end);
+    StoredText selected;
+    if (const TProse* prose = fTarget->GetProse()) selected = prose->GetStoredText(start, end);
+    fState.fFindText = selected.text;
+    fState.fFindSymbolRuns = selected.symbolRuns;
     if (fFindView != nullptr) fFindView->WriteState(fState, true);
     FindNext();
     return;
@@ -296,8 +334,19 @@ bool TNotebookSearcher::SelectionMatches() {
   if (FindOtherNotebookView(nullptr) != fTarget) return false;
   int32_t start = 0, end = 0;
   fTarget->GetSelection(start, end);
-  if (end - start < 1 || end - start > 255 || fState.fFindText.empty()) return false;
-  return EqualString(fTarget->GetText(start, end), fState.fFindText, fState.fCaseSensitive, true);
+  if (end - start != int32_t(fState.fFindText.size()) || end - start > 255 || fState.fFindText.empty()) return false;
+  // The selection is the find text, Greek letters for Greek letters (whole words or not).
+  CNotebookSearchState exact = fState;
+  exact.fWholeWords = false;
+  exact.fBackwards = false;
+  return fTarget->FindText(start, start, exact) == start;
+}
+
+StoredText TNotebookSearcher::ReplaceText() const {
+  StoredText text;
+  text.text = fState.fReplaceText;
+  text.symbolRuns = fState.fReplaceSymbolRuns;
+  return text;
 }
 
 // ---- the find window ----
@@ -317,8 +366,17 @@ void TFindDialogView::EnableButtons(bool hasTarget, bool redraw) {
 }
 
 void TFindDialogView::ReadState(CNotebookSearchState& state) {
-  if (const TEditText* text = EditText(this, 'text')) state.fFindText = text->GetText().substr(0, 255);
-  if (const TEditText* replace = EditText(this, 'subs')) state.fReplaceText = replace->GetText().substr(0, 255);
+  auto read = [this](IDType id, std::string& text, std::vector<TextRun>& greek) {
+    const TEditText* field = EditText(this, id);
+    if (field == nullptr) return;
+    StoredText stored = field->GetStoredText();
+    text = stored.text.substr(0, kLongestText);
+    greek.clear();
+    for (const TextRun& run : stored.symbolRuns)
+      if (run.start < int32_t(text.size())) greek.push_back(TextRun{run.start, std::min(run.end, int32_t(text.size()))});
+  };
+  read('text', state.fFindText, state.fFindSymbolRuns);
+  read('subs', state.fReplaceText, state.fReplaceSymbolRuns);
   if (const TCheckBox* box = CheckBox(this, 'word')) state.fWholeWords = box->IsOn();
   if (const TCheckBox* box = CheckBox(this, 'case')) state.fCaseSensitive = box->IsOn();
   if (const TCheckBox* box = CheckBox(this, 'wrap')) state.fWrapAround = box->IsOn();
@@ -327,8 +385,9 @@ void TFindDialogView::ReadState(CNotebookSearchState& state) {
 }
 
 void TFindDialogView::WriteState(const CNotebookSearchState& state, bool redraw) {
-  if (TEditText* text = EditText(this, 'text')) text->SetText(state.fFindText, redraw);
-  if (TEditText* replace = EditText(this, 'subs')) replace->SetText(state.fReplaceText, redraw);
+  if (TEditText* text = EditText(this, 'text')) text->SetStoredText(StoredText{state.fFindText, state.fFindSymbolRuns}, redraw);
+  if (TEditText* replace = EditText(this, 'subs'))
+    replace->SetStoredText(StoredText{state.fReplaceText, state.fReplaceSymbolRuns}, redraw);
   if (TCheckBox* box = CheckBox(this, 'word')) box->SetOn(state.fWholeWords, redraw);
   if (TCheckBox* box = CheckBox(this, 'case')) box->SetOn(state.fCaseSensitive, redraw);
   if (TCheckBox* box = CheckBox(this, 'wrap')) box->SetOn(state.fWrapAround, redraw);
@@ -378,9 +437,9 @@ void TFindDialogView::WindowClosing() {
 // ---- the replace command ----
 
 TReplaceCommand::TReplaceCommand(CommandNumber number, TProseView* view, TNotebookSearcher* searcher, bool findAfter,
-                                 const std::string& replaceText)
+                                 StoredText replaceText)
     : TProseEditCommand(number, view), fSearcher(searcher), fFindAfter(findAfter) {
-  SetNewPlainText(replaceText);
+  SetNewPlainText(std::move(replaceText));
 }
 
 void TReplaceCommand::Perform() {

@@ -11,8 +11,9 @@
 // searching backwards) it wraps around only when asked and otherwise beeps and leaves the
 // selection as it is. Replace is one undoable edit; Replace All asks first, replaces directly
 // (not undoable) and tells how many it replaced. With an empty find text nothing is searched:
-// the commands and buttons that search are disabled. The stored whole-words setting has no
-// control and is not applied.
+// the commands and buttons that search are disabled. The texts may hold Greek letters, kept as
+// the notebook keeps them (in the Symbol font): a Greek letter finds only itself, a Latin letter
+// only a Latin one (SearchTextExaminer), and a replacement's letters show as they were typed.
 #pragma once
 
 #include <cstdint>
@@ -68,8 +69,10 @@ class TNotebookSearcher {
  private:
   // The open find window's settings into the state.
   void ReadWindow();
-  // The target's search for the state's find text (the whole-words setting left out).
+  // The target's search for the state's find text.
   int32_t Search(int32_t from, int32_t to) const;
+  // The replace text with its Greek letters.
+  StoredText ReplaceText() const;
   void BringTargetForward();
   int32_t ReplacePass(int32_t start, int32_t limit, int32_t& last);
 
@@ -107,7 +110,7 @@ class TFindDialogView : public TView {
 class TReplaceCommand : public TProseEditCommand {
  public:
   TReplaceCommand(CommandNumber number, TProseView* view, TNotebookSearcher* searcher, bool findAfter,
-                  const std::string& replaceText);
+                  StoredText replaceText);
   void Perform() override;
 
  private:

@@ -177,17 +177,24 @@ std::string DescribeLeftOutCharacters(const StoredText& text, const std::string&
 }
 
 std::string TProse::GetTextUTF8(int32_t from, int32_t to) const {
+  const StoredText text = GetStoredText(from, to);
+  return StoredTextToUTF8(text.text, text.symbolRuns);
+}
+
+StoredText TProse::GetStoredText(int32_t from, int32_t to) const {
   const int32_t length = GetTextLength();
   from = std::clamp(from, 0, length);
   to = std::clamp(to, from, length);
   // Symbol runs and the text around them are copied apart: a copy leaves out what styles exclude,
   // so the runs' offsets would not hold in one copy of the whole range.
-  std::string out;
+  StoredText out;
   int32_t at = from;
   auto copyUpTo = [&](int32_t end, bool symbol) {
     if (at >= end) return;
     const std::string bytes = CopyProseText(fDoc, at, end, 1);
-    out += symbol ? StoredTextToUTF8(bytes, {TextRun{0, int32_t(bytes.size())}}) : MacRomanToUTF8(bytes);
+    const auto start = int32_t(out.text.size());
+    out.text += bytes;
+    if (symbol && !bytes.empty()) out.symbolRuns.push_back(TextRun{start, int32_t(out.text.size())});
     at = end;
   };
   for (const TextRun& run : ProseFontRuns(fDoc, from, to, kFontIDSymbol)) {
@@ -331,7 +338,20 @@ CProseTextExaminer::CProseTextExaminer(StyledDoc doc) : fDoc(doc), fLength(Prose
 
 CProseTextExaminer::~CProseTextExaminer() = default;
 
-void CProseTextExaminer::MoveCacheTo(int32_t index) { fBlock = ProseBlockAt(fDoc, index, fBlockStart); }
+void CProseTextExaminer::MoveCacheTo(int32_t index) {
+  fBlock = ProseBlockAt(fDoc, index, fBlockStart);
+  fBlockSymbolRuns = ProseFontRuns(fDoc, fBlockStart, fBlockStart + int32_t(fBlock.size()), kFontIDSymbol);
+}
+
+bool CProseTextExaminer::InSymbolFont(int32_t index) {
+  if (index < 0 || index >= fLength) return false;
+  if (index < fBlockStart || index >= fBlockStart + int32_t(fBlock.size()))
+    return !ProseFontRuns(fDoc, index, index + 1, kFontIDSymbol).empty();
+  const int32_t at = index - fBlockStart;
+  for (const TextRun& run : fBlockSymbolRuns)
+    if (at >= run.start && at < run.end) return true;
+  return false;
+}
 
 uint8_t CProseTextExaminer::CharAt(int32_t index) {
   if (index < 0 || index >= fLength) return 0;
@@ -350,6 +370,39 @@ uint8_t CProseTextExaminer::NextChar(bool forward) {
   return c;
 }
 
+namespace {
+
+// A character of a text as the search compares it: its byte, and whether it is the Symbol font's
+// (a Greek letter) rather than the Mac OS Roman one.
+struct SearchedChar {
+  uint8_t byte = 0;
+  bool symbol = false;
+};
+
+// The lower-case Greek letter of a Greek capital, final sigma as sigma; other characters as they are.
+char32_t FoldGreek(char32_t c) {
+  constexpr char32_t kCapitalAlpha = 0x391, kCapitalOmega = 0x3A9, kFinalSigma = 0x3C2, kSigma = 0x3C3;
+  if (c >= kCapitalAlpha && c <= kCapitalOmega) return c + 0x20;
+  return c == kFinalSigma ? kSigma : c;
+}
+
+bool SameChar(const SearchedChar& a, const SearchedChar& b, bool caseSensitive) {
+  if (a.symbol != b.symbol) return false;
+  if (a.byte == b.byte) return true;
+  if (caseSensitive) return false;
+  if (a.symbol) return FoldGreek(SymbolToUnicode(a.byte)) == FoldGreek(SymbolToUnicode(b.byte));
+  return EqualString(std::string(1, char(a.byte)), std::string(1, char(b.byte)), false, true);
+}
+
+bool IsWordChar(const SearchedChar& c) {
+  if (!c.symbol) return MacRomanIsLetter(c.byte) || MacRomanIsDigit(c.byte);
+  constexpr char32_t kFirstGreek = 0x391, kLastGreek = 0x3D6;
+  const char32_t u = SymbolToUnicode(c.byte);
+  return u >= kFirstGreek && u <= kLastGreek;
+}
+
+}  // namespace
+
 int32_t SearchTextExaminer(CProseTextExaminer& examiner, int32_t from, int32_t to,
                            const CNotebookSearchState& settings) {
   const auto length = int32_t(settings.fFindText.size());
@@ -363,30 +416,42 @@ int32_t SearchTextExaminer(CProseTextExaminer& examiner, int32_t from, int32_t t
   const int64_t low = std::max<int64_t>(settings.fBackwards ? to : from, 0);
   const int64_t high = std::min<int64_t>(settings.fBackwards ? from : to, last);
   if (low > high) return -1;
-  std::string window(size_t(length), '\0');
-  // With whole words only, a match must not have a letter or digit just before or just after it.
-  auto isWordChar = [](uint8_t c) { return MacRomanIsLetter(c) || MacRomanIsDigit(c); };
+  auto find = std::vector<SearchedChar>(size_t(length));
+  for (int32_t i = 0; i < length; ++i) find[size_t(i)].byte = uint8_t(settings.fFindText[size_t(i)]);
+  for (const TextRun& run : settings.fFindSymbolRuns)
+    for (int32_t i = std::max(run.start, 0); i < std::min(run.end, length); ++i) find[size_t(i)].symbol = true;
+  auto charAt = [&](int64_t index) {
+    return SearchedChar{examiner.CharAt(int32_t(index)), examiner.InSymbolFont(int32_t(index))};
+  };
+  // The characters of the candidate at `at` (kept as the window slides).
+  auto window = std::vector<SearchedChar>(size_t(length));
   auto matchesAt = [&](int64_t at) {
-    if (!EqualString(window, settings.fFindText, settings.fCaseSensitive, true)) return false;
+    for (int32_t i = 0; i < length; ++i)
+      if (!SameChar(window[size_t(i)], find[size_t(i)], settings.fCaseSensitive)) return false;
     if (!settings.fWholeWords) return true;
-    return !isWordChar(examiner.CharAt(int32_t(at) - 1)) && !isWordChar(examiner.CharAt(int32_t(at) + length));
+    return (at == 0 || !IsWordChar(charAt(at - 1))) && (at + length >= textLength || !IsWordChar(charAt(at + length)));
+  };
+  auto read = [&](bool forward) {
+    const int32_t index = examiner.GetPosition();
+    const uint8_t byte = examiner.NextChar(forward);
+    return SearchedChar{byte, examiner.InSymbolFont(index)};
   };
   if (!settings.fBackwards) {
     examiner.SetPosition(int32_t(low));
-    for (auto& c : window) c = char(examiner.NextChar(true));
+    for (auto& c : window) c = read(true);
     for (int64_t i = low; i <= high; ++i) {
       if (matchesAt(i)) return int32_t(i);
-      window.erase(0, 1);
-      window.push_back(char(examiner.NextChar(true)));
+      window.erase(window.begin());
+      window.push_back(read(true));
     }
     return -1;
   }
   examiner.SetPosition(int32_t(high) + length - 1);
-  for (int32_t k = length - 1; k >= 0; --k) window[size_t(k)] = char(examiner.NextChar(false));
+  for (int32_t k = length - 1; k >= 0; --k) window[size_t(k)] = read(false);
   for (int64_t i = high; i >= low; --i) {
     if (matchesAt(i)) return int32_t(i);
     window.pop_back();
-    window.insert(window.begin(), char(examiner.NextChar(false)));
+    window.insert(window.begin(), read(false));
   }
   return -1;
 }

@@ -38,9 +38,10 @@ struct ProseTextStyle {
 };
 
 // The find settings of the notebook: the search flags and the texts (Mac OS Roman, at most 255
-// characters each). Stored (big-endian): the four flag bytes, int32 v and h of the find window's
-// location, a four-character code ('rear'), the find text and the replace text as length-prefixed
-// strings.
+// characters each), their Greek letters kept as the text keeps them: the bytes that show them in
+// the Symbol font, listed in the texts' Symbol runs. Stored (big-endian): the four flag bytes,
+// int32 v and h of the find window's location, a four-character code ('rear'), the find text and
+// the replace text as length-prefixed strings (their bytes only: the runs are not stored).
 class CNotebookSearchState : public CSearchState {
  public:
   void ReadFrom(CStream_AC& stream) override;
@@ -49,6 +50,8 @@ class CNotebookSearchState : public CSearchState {
   OSType fCode = 'rear';
   std::string fFindText;
   std::string fReplaceText;
+  std::vector<TextRun> fFindSymbolRuns;
+  std::vector<TextRun> fReplaceSymbolRuns;
 };
 
 class TProse {
@@ -97,6 +100,8 @@ class TProse {
   // as the characters it shows.
   // The characters of [from, to) (both limited to the length) as UTF-8.
   std::string GetTextUTF8(int32_t from, int32_t to) const;
+  // The characters of [from, to) with the runs of them in the Symbol font.
+  StoredText GetStoredText(int32_t from, int32_t to) const;
   // The plain text as WritePlainText writes it, as UTF-8.
   std::string PlainTextUTF8() const;
   // Sets the ranges, counted from the offset, in the Symbol font.
@@ -123,8 +128,7 @@ class TProse {
   void SetJustification(int32_t from, int32_t to, uint8_t formatCode, int16_t drawMode);
 
   // ---- Search ----
-  // The offset where the find text starts, or -1. Whole-word searches are not supported (a logic
-  // error "Searching for whole words is not yet supported!").
+  // The offset where the find text starts, or -1 (SearchTextExaminer).
   int32_t FindText(int32_t from, int32_t to, const CNotebookSearchState& settings) const;
 
  private:
@@ -186,6 +190,8 @@ class CProseTextExaminer {
   virtual uint8_t CharAt(int32_t index);
   // The character at the position (0 outside), then one step forwards or backwards.
   virtual uint8_t NextChar(bool forward);
+  // Whether the character at an index is in the Symbol font (a Greek letter, not the Latin one).
+  virtual bool InSymbolFont(int32_t index);
 
  private:
   void MoveCacheTo(int32_t index);
@@ -194,7 +200,13 @@ class CProseTextExaminer {
   int32_t fPosition = 0;
   std::string fBlock;  // the cached characters
   int32_t fBlockStart = 0;
+  std::vector<TextRun> fBlockSymbolRuns;  // of the cached characters, counted from the block start
 };
 
+// The first start of the find text between from and to (both included; backwards from from down
+// to to when the settings say so), or -1. A character matches one of the find text only when both
+// are Latin (Mac OS Roman) or both are the Symbol font's (Greek letters): a Latin "a" never finds
+// an alpha. Case is ignored unless asked, for Greek letters too; with whole words only, a match
+// has no letter or digit (Greek letters are letters) just before or just after it.
 int32_t SearchTextExaminer(CProseTextExaminer& examiner, int32_t from, int32_t to,
                            const CNotebookSearchState& settings);

@@ -451,6 +451,8 @@ void TProseView::SetSelection(int32_t start, int32_t end, bool redraw) {
   GetSelection(s, e);
   const int32_t length = GetTextLength();
   if (s == std::clamp(start, 0, length) && e == std::clamp(end, 0, length)) return;
+  // What is typed at a new selection is a new command: the one before knows only its own place.
+  EndTyping();
   const int16_t draw = redraw ? EditDrawMode() : kProseDrawNone;
   SetProseSelection(doc, start, end, draw);
   InvalidateCursor();

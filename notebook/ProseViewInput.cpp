@@ -47,17 +47,7 @@ std::string HandleBytes(Handle handle) { return std::string(*handle, GetHandleSi
 
 // ---- keys -------------------------------------------------------------------------------------
 
-int TProseView::SymbolFontByteOfKey(const TToolboxEvent& key) {
-  if (key.fText.empty()) return -1;
-  size_t at = 0;
-  const char32_t typed = DecodeUTF8(key.fText, at);
-  // One character beyond ASCII that the key's Mac OS Roman byte is not exactly.
-  if (at != key.fText.size() || typed < 0x80) return -1;
-  // Mac OS Roman has the character itself: the key types that byte.
-  const int roman = UnicodeToMacRoman(typed);
-  if (roman >= 0 && MacRomanToUnicode(uint8_t(roman)) == typed) return -1;
-  return UnicodeToSymbol(typed);
-}
+int TProseView::SymbolFontByteOfKey(const TToolboxEvent& key) { return SymbolByteOfTypedCharacter(key.fText); }
 
 bool TProseView::DoKeyEvent(TToolboxEvent* event) {
   if (event == nullptr || GetDoc() == nullptr) return TDocumentView::DoKeyEvent(event);

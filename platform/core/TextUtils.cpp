@@ -214,6 +214,14 @@ int UnicodeToSymbol(char32_t c) {
   return it == SymbolBytes().end() ? -1 : it->second;
 }
 
+int SymbolByteOfTypedCharacter(std::string_view utf8) {
+  size_t at = 0;
+  const char32_t typed = utf8.empty() ? 0 : DecodeUTF8(utf8, at);
+  // One character beyond ASCII that is not exactly a Mac OS Roman byte.
+  if (at != utf8.size() || typed < 0x80 || ExactMacRoman(typed) >= 0) return -1;
+  return UnicodeToSymbol(typed);
+}
+
 StoredText UTF8ToStoredText(std::string_view utf8) {
   StoredText out;
   out.text.reserve(utf8.size());

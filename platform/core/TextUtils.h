@@ -26,6 +26,10 @@ void AppendUTF8(std::string& out, char32_t c);
 char32_t SymbolToUnicode(uint8_t c);
 // The Symbol font byte of a code point, or -1 when the font does not show it.
 int UnicodeToSymbol(char32_t c);
+// The Symbol font byte of one typed character (UTF-8) that Mac OS Roman lacks but that font shows
+// (a Greek letter, the multiplication sign; the Greek mu, which Mac OS Roman only has a
+// look-alike of), else -1.
+int SymbolByteOfTypedCharacter(std::string_view utf8);
 
 // Byte ranges [start, end) of a text that are set in the Symbol font.
 struct TextRun {

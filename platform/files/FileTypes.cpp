@@ -78,6 +78,14 @@ OSType FileTypeForName(const std::string& nativeName) {
   return 0;
 }
 
+std::string NameWithExtension(const std::string& name, const std::string& extension, const std::string& fallback) {
+  std::string base = name;
+  // Only an extension the program knows goes: "E. coli K-12" keeps its dots.
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0 && FileTypeForName(base) != 0) base.erase(dot);
+  return (base.empty() ? fallback : base) + "." + extension;
+}
+
 OSType GuessFileType(const std::filesystem::path& path) {
   OSType t = FileTypeForName(path.filename().string());
   if (t != 0) return t;

@@ -24,6 +24,12 @@ const std::vector<FileTypeRow>& GetFileTypeTable();
 // web pages, tables as text). 0 when the extension says nothing.
 OSType FileTypeForName(const std::string& nativeName);
 
+// A name for a file made from a document (its title, a file name) in another form: the name with
+// an extension the program knows ("gel.nbk", "notes.txt") replaced by the extension, any other
+// name ("E. coli K-12") with the extension added; `fallback` and the extension for an empty name.
+std::string NameWithExtension(const std::string& name, const std::string& extension,
+                              const std::string& fallback = "untitled");
+
 // The type a file without stored codes is taken to have: by its extension, else 'TEXT' when its
 // first bytes look like text, else 0.
 OSType GuessFileType(const std::filesystem::path& path);

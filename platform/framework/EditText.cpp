@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include "platform/core/TextUtils.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Window.h"
 #include "platform/framework/WindowSystem.h"
+#include "platform/gfx/Ports.h"
 #include "platform/gfx/QuickDraw.h"
+#include "platform/gfx/Text.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 
@@ -31,6 +34,40 @@ class CMeasuring {
   CPortSaver fSaver;
 };
 
+// The Symbol font in the current port while it lives (for the Greek letters of a field).
+class CGreekFont {
+ public:
+  CGreekFont() {
+    GrafPtr port = nullptr;
+    GetPort(&port);
+    fSaved = GetPortTextFont(port);
+    TextFont(kFontIDSymbol);
+  }
+  ~CGreekFont() { TextFont(fSaved); }
+  CGreekFont(const CGreekFont&) = delete;
+  CGreekFont& operator=(const CGreekFont&) = delete;
+
+ private:
+  int16_t fSaved = 0;
+};
+
+// Calls piece(start, end, greek) for each stretch of [from, to) whose characters are all Greek
+// letters or all not.
+template <typename Piece>
+void ForEachStretch(const std::vector<bool>& greek, size_t from, size_t to, Piece piece) {
+  while (from < to) {
+    const bool kind = from < greek.size() && greek[from];
+    size_t end = from + 1;
+    while (end < to && (end < greek.size() && greek[end]) == kind) ++end;
+    piece(from, end, kind);
+    from = end;
+  }
+}
+
+// The Greek letters of the text last copied within the program (with no system clipboard), one
+// flag per byte, so that a field taking them pastes them back as they were.
+std::vector<bool> gLocalClipboardGreek;
+
 }  // namespace
 
 void SetTextClipboardHandlers(TextClipboardHandlers handlers) { gClipboard = std::move(handlers); }
@@ -38,6 +75,7 @@ void SetTextClipboardHandlers(TextClipboardHandlers handlers) { gClipboard = std
 std::string GetClipboardText() { return gClipboard.get ? gClipboard.get() : gLocalClipboard; }
 
 void PutClipboardText(const std::string& text) {
+  gLocalClipboardGreek.clear();
   if (gClipboard.put) gClipboard.put(text);
   else gLocalClipboard = text;
 }
@@ -73,6 +111,7 @@ void TTEView::ReadViewFields(const CViewFields& fields) {
   fMaxChars = std::max(0, fields.GetInt(kFieldMaxChars, fMaxChars));
   fMultiLine = fields.GetInt(kFieldMultiLine, fMultiLine ? 1 : 0) != 0;
   fText = fields.GetText(kFieldText, fText);
+  fGreek.clear();
   if (int32_t(fText.size()) > fMaxChars) fText.resize(size_t(fMaxChars));
   fSelStart = fSelEnd = fAnchor = fText.size();
   InvalidateLayout();
@@ -80,6 +119,7 @@ void TTEView::ReadViewFields(const CViewFields& fields) {
 
 void TTEView::SetText(const std::string& text, bool redraw) {
   fText = text;
+  fGreek.clear();
   fSelStart = fSelEnd = fAnchor = fText.size();
   fScrollH = 0;
   InvalidateLayout();
@@ -98,10 +138,15 @@ void TTEView::SetSelection(size_t start, size_t end, bool redraw) {
 }
 
 void TTEView::ReplaceSelection(const std::string& text, TToolboxEvent* event) {
+  ReplaceSelectionWith(text, false, event);
+}
+
+void TTEView::ReplaceSelectionWith(const std::string& text, bool greek, TToolboxEvent* event) {
   std::string in;
   for (char c : text) {
     uint8_t u = uint8_t(c);
-    if ((u == '\r' || u == '\n') && fMultiLine) in.push_back('\r');
+    if (greek) in.push_back(c);
+    else if ((u == '\r' || u == '\n') && fMultiLine) in.push_back('\r');
     else if (u == '\t' || u == '\r' || u == '\n') in.push_back(' ');
     else if (IsValidChar(u)) in.push_back(c);
   }
@@ -110,9 +155,61 @@ void TTEView::ReplaceSelection(const std::string& text, TToolboxEvent* event) {
     in.resize(room);
     Beep();
   }
+  if (greek || !fGreek.empty()) {
+    fGreek.resize(fText.size(), false);
+    fGreek.erase(fGreek.begin() + std::ptrdiff_t(fSelStart), fGreek.begin() + std::ptrdiff_t(fSelEnd));
+    fGreek.insert(fGreek.begin() + std::ptrdiff_t(fSelStart), in.size(), greek);
+  }
   fText.replace(fSelStart, fSelEnd - fSelStart, in);
   fSelStart = fSelEnd = fAnchor = fSelStart + in.size();
   TextChanged(event);
+}
+
+StoredText TTEView::GetStoredText() const {
+  StoredText stored;
+  stored.text = fText;
+  ForEachStretch(fGreek, 0, fText.size(), [&](size_t from, size_t to, bool greek) {
+    if (greek) stored.symbolRuns.push_back(TextRun{int32_t(from), int32_t(to)});
+  });
+  return stored;
+}
+
+void TTEView::SetStoredText(const StoredText& text, bool redraw) {
+  SetText(text.text, redraw);
+  if (!fTakesGreek || text.symbolRuns.empty()) return;
+  fGreek.assign(fText.size(), false);
+  for (const TextRun& run : text.symbolRuns)
+    for (int32_t i = std::max(run.start, 0); i < std::min(run.end, int32_t(fText.size())); ++i) fGreek[size_t(i)] = true;
+}
+
+int32_t TTEView::WidthOf(size_t from, size_t to) const {
+  int32_t width = 0;
+  ForEachStretch(fGreek, from, to, [&](size_t start, size_t end, bool greek) {
+    std::optional<CGreekFont> font;
+    if (greek) font.emplace();
+    width += TextWidth(fText.data(), int16_t(start), int16_t(std::min<size_t>(end - start, 32767)));
+  });
+  return width;
+}
+
+void TTEView::PositionsOf(size_t from, size_t to, int32_t* positions) const {
+  positions[0] = 0;
+  ForEachStretch(fGreek, from, to, [&](size_t start, size_t end, bool greek) {
+    std::optional<CGreekFont> font;
+    if (greek) font.emplace();
+    int32_t* at = positions + (start - from);
+    const int32_t base = *at;
+    TextPositions(fText.data() + start, int16_t(std::min<size_t>(end - start, 32767)), at);
+    for (size_t i = 0; i <= end - start; ++i) at[i] += base;
+  });
+}
+
+void TTEView::DrawRange(size_t from, size_t to) const {
+  ForEachStretch(fGreek, from, to, [&](size_t start, size_t end, bool greek) {
+    std::optional<CGreekFont> font;
+    if (greek) font.emplace();
+    DrawText(fText.data(), int16_t(start), int16_t(std::min<size_t>(end - start, 32767)));
+  });
 }
 
 void TTEView::TextChanged(TToolboxEvent* event) {
@@ -175,7 +272,7 @@ size_t TTEView::OffsetAt(const VPoint& where) {
   CMeasuring m(fTextStyle);
   int32_t x = where.h - tr.left + fScrollH;
   std::vector<int32_t> pos(e - s + 1);
-  TextPositions(fText.data() + s, int16_t(std::min<size_t>(e - s, 32767)), pos.data());
+  PositionsOf(s, e, pos.data());
   for (size_t i = 0; i < e - s; ++i)
     if (x < (pos[i] + pos[i + 1]) / 2) return s + i;
   // Past a wrapped line's end: before its trailing space, so the caret stays on the line.
@@ -190,7 +287,7 @@ VPoint TTEView::PointOf(size_t offset) {
   (void)e;
   CMeasuring m(fTextStyle);
   VRect tr = TextRect();
-  int32_t w = TextWidth(fText.data(), int16_t(s), int16_t(std::min<size_t>(offset - s, 32767)));
+  int32_t w = WidthOf(s, offset);
   return VPoint{tr.top + int32_t(li) * LineHeight(), tr.left + w - fScrollH};
 }
 
@@ -203,8 +300,8 @@ void TTEView::RevealCaret() {
   VRect tr = TextRect();
   size_t caret = fAnchor == fSelStart ? fSelEnd : fSelStart;
   CMeasuring m(fTextStyle);
-  int32_t x = TextWidth(fText.data(), 0, int16_t(std::min<size_t>(caret, 32767)));
-  int32_t full = TextWidth(fText.data(), 0, int16_t(std::min<size_t>(fText.size(), 32767)));
+  int32_t x = WidthOf(0, caret);
+  int32_t full = WidthOf(0, fText.size());
   int32_t width = std::max(1, tr.Width() - 1);
   if (x - fScrollH > width) fScrollH = x - width;
   if (x < fScrollH) fScrollH = std::max(0, x - width / 3);
@@ -228,19 +325,29 @@ bool TTEView::DoKeyEvent(TToolboxEvent* event) {
     switch (ch) {
       case 'a': SelectAll(true); return true;
       case 'c':
-        if (fSelEnd > fSelStart) PutClipboardText(GetSelectedText());
+        if (fSelEnd > fSelStart) CopySelection();
         return true;
       case 'x':
         if (fSelEnd > fSelStart) {
-          PutClipboardText(GetSelectedText());
+          CopySelection();
           if (fEditable) ReplaceSelection({}, event);
         }
         return true;
       case 'v':
-        if (fEditable) ReplaceSelection(GetClipboardText(), event);
+        if (fEditable) Paste(event);
         return true;
       default: return false;
     }
+  }
+  // A Greek letter typed into a field that takes them.
+  if (const int greek = ch == 0 && fTakesGreek ? SymbolByteOfTypedCharacter(event->fText) : -1; greek >= 0) {
+    if (!fEditable) return false;
+    if (int32_t(fText.size() - (fSelEnd - fSelStart)) >= fMaxChars) {
+      Beep();
+      return true;
+    }
+    ReplaceSelectionWith(std::string(1, char(greek)), true, event);
+    return true;
   }
   size_t caret = fAnchor == fSelStart ? fSelEnd : fSelStart;
   auto moveTo = [&](size_t to) {
@@ -325,6 +432,26 @@ bool TTEView::DoKeyEvent(TToolboxEvent* event) {
   return true;
 }
 
+void TTEView::CopySelection() {
+  PutClipboardText(GetSelectedText());
+  if (!gClipboard.put && !fGreek.empty())
+    gLocalClipboardGreek.assign(fGreek.begin() + std::ptrdiff_t(fSelStart), fGreek.begin() + std::ptrdiff_t(fSelEnd));
+}
+
+void TTEView::Paste(TToolboxEvent* event) {
+  const std::string text = GetClipboardText();
+  const bool copiedHere = !gClipboard.get && gLocalClipboardGreek.size() == text.size();
+  if (!fTakesGreek || !copiedHere) {
+    ReplaceSelection(text, event);
+    return;
+  }
+  // The Greek letters copied within the program come back as Greek letters, stretch by stretch.
+  const std::vector<bool> greek = gLocalClipboardGreek;
+  ForEachStretch(greek, 0, text.size(), [&](size_t from, size_t to, bool isGreek) {
+    ReplaceSelectionWith(text.substr(from, to - from), isGreek, event);
+  });
+}
+
 bool TTEView::DoMouseCommand(const VPoint& where, TToolboxEvent* event, const VPoint&) {
   if (!IsEnabled()) return false;
   if (WantsToBeTarget() && !IsWindowTarget() && !BecomeTarget()) return true;
@@ -402,8 +529,8 @@ void TTEView::DrawTextContent() {
       auto [s, e] = lines[i];
       size_t a = std::max(s, fSelStart), b = std::min(e, fSelEnd);
       if (a > b || (a == b && !(b == e && fSelEnd > e))) continue;
-      int32_t x1 = TextWidth(fText.data(), int16_t(s), int16_t(a - s));
-      int32_t x2 = TextWidth(fText.data(), int16_t(s), int16_t(b - s));
+      int32_t x1 = WidthOf(s, a);
+      int32_t x2 = WidthOf(s, b);
       if (fSelEnd > e && i + 1 < lines.size()) x2 = std::max(x2 + 4, x2);
       int32_t top = tr.top + int32_t(i) * lh;
       Rect r = ViewToQDRect(VRect{top, tr.left + x1 - fScrollH, top + lh, tr.left + x2 - fScrollH});
@@ -422,7 +549,7 @@ void TTEView::DrawTextContent() {
     while (shown > s && (fText[shown - 1] == '\r' || fText[shown - 1] == '\n')) --shown;
     Point p = ViewToQDPt(VPoint{base, tr.left - fScrollH});
     MoveTo(p.h, p.v);
-    DrawText(fText.data(), int16_t(s), int16_t(std::min<size_t>(shown - s, 32767)));
+    DrawRange(s, shown);
   }
   if (target && active && fSelStart == fSelEnd && fCaretOn && fEditable) {
     VPoint c = PointOf(fSelStart);

@@ -6,7 +6,9 @@
 // (with Shift they extend the selection), Ctrl-A selects all, Ctrl-C, Ctrl-X and Ctrl-V copy, cut
 // and paste plain text. A click places the caret, a drag selects, a double click selects a word,
 // a Shift-click extends. Every change sends event 7 (mEditTextHit) up the handler chain.
-// Texts are Mac OS Roman; offsets are byte offsets from 0.
+// Texts are Mac OS Roman; offsets are byte offsets from 0. A field that takes Greek letters
+// (fTakesGreek) keeps each as the byte that shows it in the Symbol font, as stored text keeps it
+// (TextUtils.h), and shows it in that font.
 #pragma once
 
 #include <functional>
@@ -14,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 
 // Where copied and pasted plain text goes (Mac OS Roman). The clipboard layer installs the
@@ -42,10 +45,15 @@ class TTEView : public TView, public MReadsViewFields {
   // Replaces the selection by the text (filtered and cut to the maximum length, as typing would)
   // and places the caret after it; sends event 7.
   void ReplaceSelection(const std::string& text, TToolboxEvent* event = nullptr);
+  // The text with its Greek letters (the Symbol font's bytes, listed in symbolRuns), and setting
+  // it so (a field that takes no Greek letters keeps only the bytes).
+  StoredText GetStoredText() const;
+  void SetStoredText(const StoredText& text, bool redraw);
 
   int32_t fMaxChars = 32000;
   bool fMultiLine = true;
   bool fEditable = true;
+  bool fTakesGreek = false;
   ControlTextStyle fTextStyle;
   // Space between the view's edges and the text.
   VPoint fInset{0, 0};
@@ -84,8 +92,20 @@ class TTEView : public TView, public MReadsViewFields {
   size_t WordStart(size_t offset) const;
   size_t WordEnd(size_t offset) const;
   size_t LineOf(size_t offset);
+  // Measuring and drawing [from, to) of the text, its Greek letters in the Symbol font, in the
+  // port's text style: the width, the positions (count + 1, from 0) and the characters drawn at
+  // the pen.
+  int32_t WidthOf(size_t from, size_t to) const;
+  void PositionsOf(size_t from, size_t to, int32_t* positions) const;
+  void DrawRange(size_t from, size_t to) const;
+  // The selection replaced by characters, all of them Greek letters (Symbol bytes) or none.
+  void ReplaceSelectionWith(const std::string& text, bool greek, TToolboxEvent* event);
+  // The clipboard keys: the selection copied, and pasted over (with the Greek letters it had).
+  void CopySelection();
+  void Paste(TToolboxEvent* event);
 
   std::string fText;
+  std::vector<bool> fGreek;  // per byte of the text: a Greek letter (empty when there is none)
   size_t fSelStart = 0, fSelEnd = 0;
   size_t fAnchor = 0;  // the fixed end while the selection is extended
   int32_t fScrollH = 0;

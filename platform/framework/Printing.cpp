@@ -182,13 +182,7 @@ void TStdPrintHandler::SetPrintInfo(const TPrintInfo& info) {
   if (fDocument) fDocument->Changed(cPrintInfoChanged, this);
 }
 
-std::string PDFNameForJob(const std::string& jobName) {
-  std::string name = jobName;
-  // Only an extension the program knows goes: "E. coli K-12" keeps its dots.
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0 && FileTypeForName(name) != 0) name.erase(dot);
-  return name.empty() ? "untitled.pdf" : name + ".pdf";
-}
+std::string PDFNameForJob(const std::string& jobName) { return NameWithExtension(jobName, "pdf"); }
 
 std::string TStdPrintHandler::GetJobName() {
   std::string name = fDocument ? fDocument->GetTitle() : std::string();

@@ -66,6 +66,25 @@ TEST_F(NotebookDocument, ExportWritesThePlainTextAsUtf8Lines) {
   EXPECT_EQ(GetLastAlert().id, 0);
 }
 
+// Mend: Export Text proposed "gel.nbk.txt" for a notebook saved as "gel.nbk". An extension the
+// program knows is replaced; other dots stay.
+TEST_F(NotebookDocument, ExportProposesTheNotebooksNameWithTxtInPlaceOfItsExtension) {
+  TNotebookDocument* saved = NewNotebook("Gel");
+  SetText(ViewOf(saved), "Lane 1: ladder");
+  SaveAs(saved, fDir.Path() / "gel.nbk");
+  CSaveAnswer answer(fDir.Path() / "gel.txt");
+  saved->ExportAsText();
+  EXPECT_EQ(answer.fProposed, "gel.txt");
+  const std::pair<const char*, const char*> titles[] = {
+      {"Digest.NBK", "Digest.txt"}, {"notes.txt", "notes.txt"}, {"E. coli K-12", "E. coli K-12.txt"}, {"", "untitled.txt"}};
+  for (const auto& [title, proposed] : titles) {
+    SCOPED_TRACE(title);
+    TNotebookDocument* document = NewNotebook(title);
+    document->ExportAsText();
+    EXPECT_EQ(answer.fProposed, proposed);
+  }
+}
+
 // Mend: a failed export is reported in an alert, not swallowed.
 TEST_F(NotebookDocument, AnExportThatCannotBeWrittenIsShownInAnAlert) {
   TNotebookDocument* document = NewNotebook("Gel");

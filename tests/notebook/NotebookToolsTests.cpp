@@ -24,6 +24,7 @@
 #include "platform/framework/Events.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
+#include "platform/gfx/Text.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
@@ -39,7 +40,8 @@ class NotebookFind : public NotebookTest {
  protected:
   void SetUp() override {
     NotebookTest::SetUp();
-    fView = ViewOf(NewNotebook("Search"));
+    fDocument = NewNotebook("Search");
+    fView = ViewOf(fDocument);
     fSearcher = GetNotebookSearcher();
     ASSERT_NE(fSearcher, nullptr);
     fSearcher->SetTarget(fView);
@@ -72,6 +74,7 @@ class NotebookFind : public NotebookTest {
     return {s, e};
   }
 
+  TNotebookDocument* fDocument = nullptr;
   TNotebookView* fView = nullptr;
   TNotebookSearcher* fSearcher = nullptr;
   std::vector<AlertContent> fAlerts;
@@ -194,6 +197,160 @@ TEST_F(NotebookFind, TheFindWindowStaysInFrontOfTheNotebookItSearched) {
   EXPECT_EQ(find->GetOwnerWindow(), fView->GetWindow());
   find->Close();
   qttest::Settle();
+}
+
+// A text with Greek letters as the notebook keeps them: "~a" is the Greek letter of the byte a
+// (the byte in the Symbol font).
+class NotebookFindGreek : public NotebookFind {
+ protected:
+  void PrepareGreek(const std::string& marked, const std::string& find, const std::string& replace = {}) {
+    std::string text;
+    std::vector<TextRun> runs;
+    for (size_t i = 0; i < marked.size(); ++i) {
+      if (marked[i] == '~' && i + 1 < marked.size()) {
+        runs.push_back(TextRun{int32_t(text.size()), int32_t(text.size()) + 1});
+        text += marked[++i];
+        continue;
+      }
+      text += marked[i];
+    }
+    Prepare(text, 0, 0, find, replace);
+    Str255 font;
+    GetFontName(applFont, font);
+    SetProseFont(fView->GetDoc(), 0, fView->GetTextLength(), font, kProseDrawNone);
+    GetFontName(kFontIDSymbol, font);
+    for (const TextRun& run : runs) SetProseFont(fView->GetDoc(), run.start, run.end, font, kProseDrawNone);
+  }
+  // The text with its Greek letters marked as PrepareGreek takes them.
+  std::string Marked() const {
+    const std::string text = Text();
+    std::string out;
+    const std::vector<TextRun> runs = ProseFontRuns(fView->GetDoc(), 0, int32_t(text.size()), kFontIDSymbol);
+    for (size_t i = 0; i < text.size(); ++i) {
+      for (const TextRun& run : runs)
+        if (int32_t(i) >= run.start && int32_t(i) < run.end) out += '~';
+      out += text[i];
+    }
+    return out;
+  }
+};
+
+// Mend: a Latin find text matched Greek letters (kept as Latin bytes in the Symbol font):
+// Replace All of "a" in "TNF-α binds a receptor" gave "TNF-one binds one receptor".
+TEST_F(NotebookFindGreek, ALatinFindTextDoesNotMatchGreekLetters) {
+  PrepareGreek("TNF-~a binds a receptor", "a", "one");
+  fSearcher->GetState().fWholeWords = true;
+  EXPECT_TRUE(fSearcher->FindNext());
+  EXPECT_EQ(Selection(), std::make_pair(12, 13));
+  EXPECT_TRUE(fSearcher->SelectionMatches());
+  fView->SetSelection(4, 5, false);
+  EXPECT_FALSE(fSearcher->SelectionMatches()) << "the selected alpha is no a";
+  fView->SetSelection(0, 0, false);
+  fAlerts.clear();
+  EXPECT_EQ(fSearcher->ReplaceAll(), 1);
+  EXPECT_EQ(Marked(), "TNF-~a binds one receptor");
+  ASSERT_EQ(fAlerts.size(), 2u);
+  EXPECT_NE(fAlerts[1].message.find("1 occurrence of"), std::string::npos) << fAlerts[1].message;
+
+  // Case is ignored alike; Greek letters find Greek letters only, with whole words or without.
+  struct Case {
+    const char* text;
+    const char* find;
+    bool greekFind;  // the find text is Greek
+    bool wholeWords;
+    int32_t count;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"~a and a and A and ~A", "a", false, true, 2, "~a and X and X and ~A"},
+      {"~a and a and A and ~A", "a", true, true, 2, "X and a and A and X"},
+      {"~a~b ab", "a", false, false, 1, "~a~b Xb"},
+      {"~b~a ba~b~a", "ba", true, false, 2, "X baX"},
+      {"~b~a ba~b~a", "ba", true, true, 1, "X ba~b~a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.find);
+    PrepareGreek(c.text, c.find, "X");
+    fSearcher->GetState().fWholeWords = c.wholeWords;
+    if (c.greekFind) fSearcher->GetState().fFindSymbolRuns = {TextRun{0, int32_t(std::string(c.find).size())}};
+    fAlerts.clear();
+    EXPECT_EQ(fSearcher->ReplaceAll(), c.count);
+    EXPECT_EQ(Marked(), c.after);
+    fSearcher->GetState().fFindSymbolRuns.clear();
+  }
+}
+
+// A Greek letter typed into the Find field finds that Greek letter, never the Latin one, and one
+// typed into the Replace field goes in as a Greek letter; Use Selection for Find takes a selected
+// Greek letter as one. The Replace All messages name the Greek letters.
+TEST_F(NotebookFindGreek, TheFindWindowsFieldsHoldGreekLetters) {
+  PrepareGreek("TNF-~a binds a receptor, IL-~b binds a receptor", "", "");
+  fSearcher->ShowFindWindow();
+  TFindDialogView* find = fSearcher->GetFindView();
+  ASSERT_NE(find, nullptr);
+  TWindow* window = find->GetWindow();
+  window->Select();
+  qttest::Settle();
+  auto& findField = dynamic_cast<TEditText&>(*find->FindSubView('text'));
+  auto& replaceField = dynamic_cast<TEditText&>(*find->FindSubView('subs'));
+  findField.BecomeTarget();
+  qttest::Type(window, "\xCE\xB1");
+  replaceField.BecomeTarget();
+  qttest::Type(window, "\xCE\xB3-");
+  EXPECT_EQ(findField.GetStoredText().text, "a");
+  EXPECT_EQ(findField.GetStoredText().symbolRuns, (std::vector<TextRun>{{0, 1}}));
+  fAlerts.clear();
+  EXPECT_EQ(fSearcher->ReplaceAll(), 1);
+  EXPECT_EQ(Marked(), "TNF-~g- binds a receptor, IL-~b binds a receptor");
+  ASSERT_EQ(fAlerts.size(), 2u);
+  for (const char* shown : {"Replaced 1 occurrence of", "alpha", "gamma-"})
+    EXPECT_NE(fAlerts[1].message.find(shown), std::string::npos) << fAlerts[1].message;
+  // Use Selection for Find with the selected beta: Find Next finds the next beta, not a "b".
+  fView->SetSelection(28, 29, false);
+  fSearcher->EnterSelection();
+  EXPECT_EQ(findField.GetStoredText().symbolRuns, (std::vector<TextRun>{{0, 1}}));
+  fView->SetSelection(0, 0, false);
+  EXPECT_TRUE(fSearcher->FindNext());
+  EXPECT_EQ(Selection(), std::make_pair(28, 29));
+  window->Close();
+  qttest::Settle();
+}
+
+// Mend: after Replace All a Greek letter later in the line was drawn over the letter before it
+// until the notebook was opened again. The window shows the text as it shows it opened again.
+TEST_F(NotebookFindGreek, AfterReplaceAllTheGreekLettersAreDrawnAsAfterOpening) {
+  PrepareGreek("TNF-~a binds a receptor, IL-~b binds a receptor", "a", "alpha");
+  fSearcher->GetState().fFindSymbolRuns = {TextRun{0, 1}};
+  // What the window shows of the text, the first character selected (no caret blinks).
+  const auto shown = [](TNotebookDocument* document) {
+    TWindow* window = WindowOf(document);
+    window->Select();
+    ViewOf(document)->SetSelection(0, 1, true);
+    window->ForceRedraw();
+    window->UpdateNow();
+    qttest::Settle();
+    int width = 0, height = 0;
+    return qttest::GrabWindow(window, width, height);
+  };
+  (void)shown(fDocument);
+  // Replace All from the Greek letter Find Next found.
+  fView->SetSelection(0, 0, true);
+  EXPECT_TRUE(fSearcher->FindNext());
+  EXPECT_EQ(Selection(), std::make_pair(4, 5));
+  fAlerts.clear();
+  EXPECT_EQ(fSearcher->ReplaceAll(), 1);
+  EXPECT_EQ(Marked(), "TNF-alpha binds a receptor, IL-~b binds a receptor");
+  const std::vector<uint32_t> replaced = shown(fDocument);
+  const std::filesystem::path path = fDir.Path() / "replaced.nbk";
+  SaveAs(fDocument, path);
+  TNotebookDocument* reopened = OpenNotebook(path);
+  ASSERT_NE(reopened, nullptr);
+  const std::vector<uint32_t> opened = shown(reopened);
+  ASSERT_EQ(replaced.size(), opened.size());
+  int32_t differing = 0;
+  for (size_t i = 0; i < replaced.size(); ++i)
+    if (replaced[i] != opened[i]) ++differing;
+  EXPECT_EQ(differing, 0) << "the notebook shows its text otherwise than when it is opened again";
 }
 
 TEST_F(NotebookFind, CancellingReplaceAllChangesNothing) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "notebook/NotebookSearcher.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ProseEngine.h"
 #include "platform/framework/Events.h"
@@ -271,6 +272,26 @@ TEST_F(TextKeys, LettersTypedInAChosenSymbolFontStayGreek) {
   qttest::Type(fWindow, "d");
   EXPECT_EQ(TextUTF8(), "\xCE\xB4");
   EXPECT_EQ(SavedAndReopened("symbol.nbk"), "\xCE\xB4");
+}
+
+// Mend: typing after Find Next had selected a match went on with the typing before it, so that
+// Undo took out the wrong characters. What Find selects starts a new typing command.
+TEST_F(TextKeys, TypingOverWhatFindSelectedIsUndoneByItself) {
+  NewNotebookWith("");
+  qttest::Type(fWindow, "gene locus gene");
+  TNotebookSearcher* searcher = GetNotebookSearcher();
+  ASSERT_NE(searcher, nullptr);
+  searcher->SetTarget(fView);
+  searcher->GetState().fFindText = "locus";
+  fView->SetSelection(0, 0, true);
+  ASSERT_TRUE(searcher->FindNext());
+  ASSERT_EQ(Selection(), std::make_pair(5, 10));
+  qttest::Type(fWindow, "site");
+  EXPECT_EQ(Text(), "gene site gene");
+  qttest::Key(fWindow, "z", cmdKey);
+  EXPECT_EQ(Text(), "gene locus gene");
+  qttest::Key(fWindow, "z", cmdKey | shiftKey);
+  EXPECT_EQ(Text(), "gene site gene");
 }
 
 }  // namespace
