@@ -21,6 +21,7 @@
 #include "sequence/ConstructFiles.h"
 #include "sequence/InterchangeFormats.h"
 #include "sequence/NucleotideSequence.h"
+#include "sequence/PastedSequenceText.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/SequenceExport.h"
 #include "sequence/SequenceHost.h"
@@ -657,18 +658,31 @@ void TSequenceTree::ReadConstructFile(TFile& file) {
   }
 }
 
-void TSequenceTree::ImportResidues(CStream_AC& stream) {
-  const int64_t offered = stream.GetRemaining();
-  TSequence* sequence = AddNewSequence(0, DefaultSequenceName(), kTreeNewEntryFlags, 0);
-  sequence->ImportResidues(stream);
-  const int64_t kept = sequence->GetLength(0);
-  if (kept != offered) {
-    // "<n> characters that are not residues were left out of <name>".
-    ParamText(std::to_string(offered - kept), GetIndString(kSequenceNames, kDroppedCharactersItem),
-              sequence->GetName(), {});
+int32_t TSequenceTree::AddPastedText(std::string_view text, bool keepGaps) {
+  const PastedText pasted = ReadPastedText(text);
+  const int32_t before = GetCount();
+  int64_t dropped = 0;
+  Str255 losing;  // the one sequence that lost characters; empty when several did
+  int32_t losers = 0;
+  for (const PastedRecord& record : pasted.records) {
+    TSequence* sequence = AddNewSequence(0, DefaultSequenceName(), kTreeNewEntryFlags, 0);
+    const int64_t lost = FillPastedSequence(*sequence, record, keepGaps);
+    if (lost == 0) continue;
+    dropped += lost;
+    if (++losers == 1) losing = sequence->GetName();
+  }
+  if (losers == 1) {
+    // "<n> characters that are not residues were left out of the sequence <name>".
+    ParamText(std::to_string(dropped), GetIndString(kSequenceNames, kDroppedCharactersItem), losing, {});
+    Alert(kMessageAlert);
+  } else if (losers > 1) {
+    ParamText(std::to_string(dropped), GetIndString(kSequenceFileMessages, kDroppedFromPastedItem), {}, {});
     Alert(kMessageAlert);
   }
+  return GetCount() - before;
 }
+
+void TSequenceTree::ImportResidues(CStream_AC& stream) { AddPastedText(ReadPastedStream(stream), false); }
 
 void TSequenceTree::ExportResidues(CStream_AC& stream) {
   for (const auto& e : fEntries) {

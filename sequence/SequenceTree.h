@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Handles.h"
@@ -73,6 +74,7 @@ enum : int16_t {
   kDuplicateExportNameItem = 39,
   kNoResiduesReadItem = 42,
   kEntryWithoutResiduesItem = 43,
+  kDroppedFromPastedItem = 65,
   kDefaultSequenceNameItem = 1,
   kDroppedCharactersItem = 7,
 };
@@ -159,6 +161,11 @@ class TSequenceTree {
   void ImportFile(const FSSpec& file, int32_t formatCode);
   void ReadTextFile(const FSSpec& file, int32_t formatCode);
   void ReadConstructFile(TFile& file);
+  // A pasted or dropped text (the stream's bytes) as new sequences at the end: one for each
+  // record of the text (PastedSequenceText.h), a FASTA text's sequences named by their headers,
+  // the others by DefaultSequenceName; gaps go unless kept. One alert tells of the characters
+  // that were left out. Answers the number of sequences added.
+  int32_t AddPastedText(std::string_view text, bool keepGaps);
   void ImportResidues(CStream_AC& stream);
   void ExportResidues(CStream_AC& stream);
   void ExportFile(const FSSpec& file, int32_t formatCode, uint16_t filter);

@@ -1,6 +1,7 @@
 #include "sequence_editor/FeatureMapView.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "app/VersionStamp.h"
@@ -21,10 +22,12 @@
 #include "platform/resources/Resources.h"
 #include "sequence/BlockDocumentSequenceHost.h"
 #include "sequence/NucleotideSequence.h"
+#include "sequence/PastedSequenceText.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequencePositions.h"
 #include "sequence_editor/FeatureMapCommands.h"
+#include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceFormat.h"
 #include "ui/DocumentFormatTable.h"
 #include "ui/FormatDefinition.h"
@@ -1091,7 +1094,12 @@ void TSequenceFeatureView::ReadFrom(CStream_AC& stream) {
 
 void TSequenceFeatureView::PasteText(CStream_AC& stream) {
   Need();
-  fSequence->ImportResidues(stream);
+  // A FASTA record's header and comment lines are no residues; several records are refused.
+  std::string text = ReadPastedStream(stream);
+  const std::optional<std::string> header = TakeOneFASTARecord(text);
+  CMemoryStream_AC residues(text);
+  fSequence->ImportResidues(residues);
+  AlertResiduesLeftOut(header, 0);
   // The residues are new: one default segment covers them, and features past the end go.
   const int32_t length = fSequence->GetLength(0);
   fSegments->ResetToLength(length);

@@ -10,11 +10,37 @@
 #include "platform/core/Streams.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/ViewServer.h"
+#include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
+#include "sequence/PastedSequenceText.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceFigure.h"
 #include "sequence_editor/SequenceFormat.h"
+
+namespace {
+
+// String list 11007: what a paste or drop into one sequence could not take.
+constexpr ResID kEditorMessages = 11007;
+enum : int16_t {
+  kNotResiduesItem = 54,         // " characters were left out: only residues go into a sequence …"
+  kSeveralRecordsItem = 66,      // several FASTA records for one sequence (^0 the count)
+  kHeaderLeftOutItem = 67,       // a FASTA record's header left out (^0 the header)
+  kOthersLeftOutItem = 68,       // with it, other characters left out (^0 the count)
+};
+constexpr ResID kMessageAlert = 1002;
+// A cancelled command that has told the user why already: error 0, message item 130 of 0 (0x0082).
+constexpr int32_t kCancelledMessage = 0x00820000;
+// The most of a header an alert shows.
+constexpr size_t kLongestHeaderShown = 60;
+
+Str255 WithNumber(Str255 text, const std::string& value) {
+  if (const size_t at = text.find("^0"); at != std::string::npos) text.replace(at, 2, value);
+  return text.substr(0, 255);
+}
+
+}  // namespace
 
 OSType SequenceFlavorOfKind(int32_t kind) { return kind == kSequenceKindPeptide ? kPeptideTreeFlavor : kNucleotideTreeFlavor; }
 
@@ -199,4 +225,32 @@ TView* MakeSequenceClipViewFromScrap() {
     }
   }
   return nullptr;
+}
+
+// ---- Text pasted or dropped into one sequence's residues ----
+
+std::optional<std::string> TakeOneFASTARecord(std::string& text) {
+  PastedText pasted = ReadPastedText(text);
+  if (!pasted.fasta) return std::nullopt;
+  if (pasted.records.size() > 1) {
+    ParamText(WithNumber(GetIndString(kEditorMessages, kSeveralRecordsItem), std::to_string(pasted.records.size())));
+    Alert(kMessageAlert);
+    ThrowCException(0, kCancelledMessage);
+  }
+  // Comment lines alone (no header, no residues) leave no record: nothing goes in.
+  PastedRecord record = pasted.records.empty() ? PastedRecord{} : std::move(pasted.records.front());
+  text = std::move(record.residues);
+  return std::move(record.header);
+}
+
+void AlertResiduesLeftOut(const std::optional<std::string>& header, int64_t removed) {
+  if (!header) {
+    if (removed <= 0) return;
+    ParamText(std::to_string(removed), GetIndString(kEditorMessages, kNotResiduesItem));
+  } else {
+    std::string shown = header->size() > kLongestHeaderShown ? header->substr(0, kLongestHeaderShown) + "\xC9" : *header;
+    ParamText(WithNumber(GetIndString(kEditorMessages, kHeaderLeftOutItem), shown),
+              removed > 0 ? WithNumber(GetIndString(kEditorMessages, kOthersLeftOutItem), std::to_string(removed)) : Str255());
+  }
+  Alert(kMessageAlert);
 }

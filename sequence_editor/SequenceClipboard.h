@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/ViewDocument.h"
@@ -125,3 +126,16 @@ TView* MakeSequenceClipViewFromScrap();
 // The clip view of a dropped sequence flavour's bytes (the caller owns it); null for another
 // flavour or data that holds no clip.
 TView* ReadDroppedSequenceClip(OSType flavor, const std::string& bytes);
+
+// ---- Text pasted or dropped into one sequence's residues ----
+
+// A FASTA text (sequence/PastedSequenceText.h) gives one sequence only the residue lines of its
+// one record: the text becomes them, and the record's header is answered so that the user can be
+// told it was left out. A FASTA text of several records (or of residues before a header and a
+// record) is refused with an alert and a silent cancel: those are sequences of their own, which a
+// paste makes as new rows. A text that is not FASTA stays as it is (nothing is answered).
+std::optional<std::string> TakeOneFASTARecord(std::string& text);
+// Tells, in one alert, what a paste or drop into a sequence left out: a FASTA record's header and
+// comment lines (the header shown), and the removed characters that are not residues. Nothing is
+// said when nothing was left out.
+void AlertResiduesLeftOut(const std::optional<std::string>& header, int64_t removed);

@@ -7,8 +7,6 @@
 #include "platform/core/Streams.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/DragDrop.h"
-#include "platform/resources/Alerts.h"
-#include "platform/resources/Resources.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
@@ -20,9 +18,6 @@ namespace {
 
 constexpr uint16_t kFilterRealRows = uint16_t(kFilterNone) | uint16_t(kTreeComputed);
 constexpr uint16_t kSwitchedOnBits = kTreeShown | kTreeSelected | kTreeSwitchedOn;
-// String list 1007: the default name of a new sequence, and the text of left-out characters.
-constexpr ResID kSequenceNameStrings = 1007;
-constexpr ResID kMessageAlert = 1002;
 // A drag item without the flavour asked for.
 constexpr OSErr kBadDragFlavorErr = -1852;
 
@@ -37,8 +32,6 @@ void SetRowBits(TSequenceTree& tree, const TSequence* row, bool on) {
   const uint16_t flags = tree.Flags(index);
   tree.SetFlags(index, on ? uint16_t(flags | kSwitchedOnBits) : uint16_t(flags & ~kSwitchedOnBits));
 }
-
-bool IsBlank(uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
 
 }  // namespace
 
@@ -106,27 +99,7 @@ void TSequenceEditCommand::TakeClipSequences(TSequenceClipView& clip) {
 
 void TSequenceEditCommand::TakeText(const std::string& text, bool keepGaps) {
   fAdded = fEditor->NewEmptyTree();
-  TSequence* sequence = fAdded->AddNewSequence(0, TSequenceTree::DefaultSequenceName(), kTreeNewEntryFlags, 0);
-  std::vector<uint8_t> kept;
-  kept.reserve(text.size());
-  int64_t dropped = 0;
-  for (char c : text) {
-    const uint8_t b = uint8_t(c);
-    if (sequence->IsGap(b)) {
-      if (keepGaps) kept.push_back(b);
-    } else if (sequence->IsValidResidue(b)) {
-      kept.push_back(b);
-    } else if (!IsBlank(b)) {
-      ++dropped;  // line ends and blanks only lay the text out
-    }
-  }
-  if (kept.size() > size_t(INT32_MAX)) ThrowCException(memFullErr);
-  sequence->InsertResidues(0, kept.data(), int32_t(kept.size()));
-  if (dropped > 0) {
-    // "<n> characters that are not residues were left out of <name>".
-    ParamText(std::to_string(dropped), GetIndString(kSequenceNameStrings, kDroppedCharactersItem), sequence->GetName(), {});
-    Alert(kMessageAlert);
-  }
+  fAdded->AddPastedText(text, keepGaps);
 }
 
 void TSequenceEditCommand::ComputedRowsFollow(bool restoring) {

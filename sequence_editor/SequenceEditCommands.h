@@ -55,8 +55,10 @@ class TSequenceEditCommand : public TCommand {
   // The sequences of a clip view: its ordinary entries into a tree that has entries; every entry
   // with the clip's alignment settings into an empty one.
   void TakeClipSequences(TSequenceClipView& clip);
-  // One sequence of the residues of a text: characters that are neither residues nor gaps are
-  // left out (and counted in a message, blanks and line ends aside); gaps go too unless keepGaps.
+  // The sequences of a text: one of plain residues, or one for each record of a FASTA text,
+  // named by its header (whose letters never become residues). Characters that are neither
+  // residues nor gaps are left out (and counted in a message, blanks and line ends aside); gaps
+  // go too unless keepGaps.
   void TakeText(const std::string& text, bool keepGaps);
   bool HasChanges() const;
 

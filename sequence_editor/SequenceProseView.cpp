@@ -1,6 +1,7 @@
 #include "sequence_editor/SequenceProseView.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/ClippingStream.h"
 #include "app/VersionStamp.h"
@@ -39,7 +40,6 @@ namespace {
 // String list 11007.
 enum : int16_t {
   kSeveralSequencesItem = 53,  // a paste of more than one sequence into a sequence
-  kNotResiduesItem = 54,       // " characters that are not residues were left out."
 };
 constexpr ResID kMessageAlert = 1002;
 // A cancelled command that has told the user why already: error 0, message item 130 of 0 (0x0082).
@@ -349,10 +349,7 @@ int32_t TSequenceProseView::FilterInsertedText(std::string& text) {
   return int32_t(text.size());
 }
 
-void TSequenceProseView::AlertTextTooLong(int32_t removed) {
-  ParamText(std::to_string(removed), GetIndString(kEditorStrings, kNotResiduesItem));
-  Alert(kMessageAlert);
-}
+void TSequenceProseView::AlertTextTooLong(int32_t removed) { AlertResiduesLeftOut(std::nullopt, removed); }
 
 TSequenceMonitor* TSequenceProseView::MonitorOfSequence() const {
   // The monitor follows the active document's text-mode sequence; keys typed into any other
@@ -758,24 +755,26 @@ TSegmentPasteCommand::TSegmentPasteCommand(TSequenceProseView* pane, bool keepGa
     });
     if (source != nullptr) {
       std::string plain = CopyProseText(source, 0, ProseTextLength(source), 1);
+      const std::optional<std::string> header = TakeOneFASTARecord(plain);
       const int32_t removed = pane->FilterResidueText(plain, true);
       n = int32_t(plain.size());
-      if (removed == 0) {
+      if (removed == 0 && !header) {
         StyledDoc copy = CopyProseRange(source, 0, ProseTextLength(source));
         if (copy == nullptr) copy = NewProseDoc();
         PrepareResidueText(copy, editor);
         SetNewStyledText(copy);
       } else {
-        pane->AlertTextTooLong(removed);
+        AlertResiduesLeftOut(header, removed);
         SetNewPlainText(std::move(plain));
       }
     }
   } else if (CanPaste(kTextFlavor)) {
     std::string text = ClipboardText();
+    const std::optional<std::string> header = TakeOneFASTARecord(text);
     // Gap characters go unless Shift is held: pasted text is most often residues from elsewhere,
     // with spaces and dashes between them.
     const int32_t removed = pane->FilterResidueText(text, keepGaps);
-    if (removed > 0) pane->AlertTextTooLong(removed);
+    AlertResiduesLeftOut(header, removed);
     n = int32_t(text.size());
     SetNewPlainText(std::move(text));
   }
@@ -820,9 +819,10 @@ TSegmentDragDropCommand::TSegmentDragDropCommand(TSequenceProseView* pane, TDrag
     ScopeGuard release([&] { DisposeProseDoc(styled); });
     PrepareResidueText(styled, editor);
     std::string plain = CopyProseText(styled, 0, ProseTextLength(styled), 1);
+    const std::optional<std::string> header = TakeOneFASTARecord(plain);
     const int32_t removed = FilterForSequence(*fTarget, plain, keepGaps);
-    if (removed > 0) {
-      pane->AlertTextTooLong(removed);
+    if (removed > 0 || header) {
+      AlertResiduesLeftOut(header, removed);
       n = int32_t(plain.size());
       SetNewPlainText(std::move(plain));
     } else {
@@ -831,12 +831,13 @@ TSegmentDragDropCommand::TSegmentDragDropCommand(TSequenceProseView* pane, TDrag
       release.Disarm();
     }
   } else if (item.GetFlavorData(kTextFlavor, bytes)) {
+    const std::optional<std::string> header = TakeOneFASTARecord(bytes);
     const int32_t removed = FilterForSequence(*fTarget, bytes, keepGaps);
-    if (removed > 0) pane->AlertTextTooLong(removed);
+    AlertResiduesLeftOut(header, removed);
     n = int32_t(bytes.size());
     SetNewPlainText(std::move(bytes));
     std::string styl;
-    if (removed == 0 && item.HasFlavor(kStylFlavor) && item.GetFlavorData(kStylFlavor, styl)) fStyleData = styl;
+    if (removed == 0 && !header && item.HasFlavor(kStylFlavor) && item.GetFlavorData(kStylFlavor, styl)) fStyleData = styl;
   }
   fNewEnd = offset + n;
 }

@@ -240,6 +240,42 @@ TEST_F(EditCommands, PastedTextLosesItsGapsUnlessShiftIsHeld) {
   }
 }
 
+// A FASTA record copied from another program: its header names the new sequence, and the
+// header's letters that are residue codes (m y s a s t d) never become residues.
+TEST_F(EditCommands, PastedOrDroppedFASTATextMakesOneNamedSequencePerRecord) {
+  const std::string fasta = ">myseq pasted\nACGT\nTTGA\n;a comment\n>second one\nGGCC\n";
+  struct Case {
+    const char* path;
+    std::function<void(TSequenceDocument*)> act;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"paste",
+            [&](TSequenceDocument* d) {
+              qttest::SetSystemClipboardText(fasta);
+              Run(d, kSequencePasteCommand);
+            }},
+           {"drop", [&](TSequenceDocument* d) {
+              TDragItem item(1);
+              item.AddFlavor(kTextFlavor, fasta);
+              TDispatcher::Get()->PostCommand(new TSequenceDragDropCommand(EditorOf(d), 1, item, false));
+              qttest::Settle();
+            }}}) {
+    SCOPED_TRACE(c.path);
+    TSequenceDocument* document = NewWindowDocument(c.path);
+    ClearLastAlert();
+    c.act(document);
+    TSequenceTree& tree = document->GetTree();
+    EXPECT_EQ(Names(tree), "myseq second");
+    ASSERT_EQ(tree.GetCount(), 2);
+    EXPECT_EQ(ResiduesOf(*tree.SequenceAt(1)), "ACGTTTGA");
+    EXPECT_EQ(ResiduesOf(*tree.SequenceAt(2)), "GGCC");
+    // Nothing that was meant as residues was left out: nothing to report.
+    EXPECT_EQ(GetLastAlert().id, 0) << GetLastAlert().text;
+    Undo();
+    EXPECT_EQ(tree.GetCount(), 0);
+  }
+}
+
 TEST_F(EditCommands, MovingTheFirstTwoOfFiveBelowTheFourthInsertsThemAtIndexThree) {
   TSequenceDocument* document = NewWindowDocument("Five");
   for (const char* name : {"1", "2", "3", "4", "5"}) AddSequence(*document, name, "ACGT");

@@ -4,6 +4,7 @@
 // residue drags of the residue pane.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "notebook/ProseEngine.h"
@@ -282,6 +283,59 @@ TEST_F(TextMode, APasteOfSeveralSequencesIsRefusedWithoutAChange) {
   }
   EXPECT_EQ(Residues(1), "AAAA");
   EXPECT_NE(GetParamText(0).find("one sequence"), std::string::npos);
+}
+
+// A FASTA text pasted or dropped into a sequence's residues: one record gives only its residues,
+// and the alert says its header was left out; several records are sequences of their own, so the
+// text is refused and nothing changes.
+TEST_F(TextMode, AFASTATextGivesASequenceOnlyItsOneRecordsResidues) {
+  Open({{"dna", "AAAA"}});
+  struct Text {
+    const char* text;
+    const char* residues;
+    const char* said;  // a part of the alert's text
+  };
+  const std::vector<Text> texts = {
+      {">myseq pasted\nCCGG\n;made by hand\n", "AACCGGAA", ">myseq pasted"},
+      {">myseq pasted\nC9C\n", "AACCAA", "left out as well: 1."},
+      {">one\nCC\n>two\nGG\n", "AAAA", "2 FASTA records"},
+  };
+  using Path = std::function<void(const std::string&)>;
+  const std::vector<std::pair<const char*, Path>> paths = {
+      {"paste",
+       [&](const std::string& text) {
+         qttest::SetSystemClipboardText(text);
+         Edit(1, 2, 2);
+         Pane()->HandleMenuCommand(105);
+       }},
+      {"drop", [&](const std::string& text) {
+         Editor()->SetTextEditSequence(0, false);
+         TDragItem item(1);
+         item.AddFlavor(kTextFlavor, text);
+         TDispatcher::Get()->PostCommand(new TSegmentDragDropCommand(Pane(), item, 1, 2, true));
+       }}};
+  for (const auto& [name, path] : paths) {
+    for (const Text& t : texts) {
+      SCOPED_TRACE(std::string(name) + ": " + t.text);
+      ClearLastAlert();
+      bool refused = false;
+      try {
+        path(t.text);
+      } catch (const CException_AC& e) {
+        EXPECT_EQ(e.GetError(), 0);  // told already: a silent cancel
+        refused = true;
+      }
+      qttest::Settle();
+      Editor()->SetTextEditSequence(0, false);
+      EXPECT_EQ(Residues(1), t.residues);
+      EXPECT_NE(GetLastAlert().text.find(t.said), std::string::npos) << GetLastAlert().text;
+      if (refused) continue;
+      fApp->UndoLastCommand();
+      qttest::Settle();
+      Editor()->SetTextEditSequence(0, false);
+      EXPECT_EQ(Residues(1), "AAAA");
+    }
+  }
 }
 
 TEST_F(TextMode, CutAndCopyPutTheSelectedResiduesOnTheClipboard) {
