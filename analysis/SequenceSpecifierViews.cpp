@@ -335,10 +335,12 @@ bool TSequencePositionView::ApplyRangeToSpecifier() {
   }
   if (isWhole == fSpecifier->IsWholeRange() && start == fSpecifier->GetRangeStart() && end == fSpecifier->GetRangeEnd())
     return false;
-  if (isWhole || start < end) {
-    fSpecifier->SetRange(isWhole, start, end);
-    if (fListView != nullptr) fListView->ObjectChanged(fSpecifier);
-  }
+  // The specifier takes the segment the fields show, whatever its order, so that the row and the
+  // run never differ from the fields: on a circular sequence a first position after the last runs
+  // through the origin; on a linear one the row says the range does not fit and the run refuses
+  // it with a message naming the sequence.
+  fSpecifier->SetRange(isWhole, start, end);
+  if (fListView != nullptr) fListView->ObjectChanged(fSpecifier);
   return true;
 }
 

@@ -3,8 +3,10 @@
 // ('add '), remove the selected one ('remo') or all ('rall'), and a range pane ('onef') in which
 // the residue range of the selected one-sequence specifier is the whole sequence ('whol') or a
 // segment between two position numbers ('segm', with 'begn' and 'endn'); a circular DNA sequence
-// may start its whole range elsewhere ('strt'). The pane works on the input settings' own list:
-// every add, remove and range change acts on it at once. View resources 20204 (DNA) and 20205
+// may start its whole range elsewhere ('strt'), and its segment from a position after the last
+// runs through the origin. The pane works on the input settings' own list: every add, remove and
+// range change acts on it at once, as the fields show it (a linear sequence's segment that ends
+// before it starts is stored too; its row says it does not fit, and a run refuses it). View resources 20204 (DNA) and 20205
 // (peptides).
 //
 // Positions are the sequence's own numbers (there is no position 0); indexes are 0-based, an end

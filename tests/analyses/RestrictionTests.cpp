@@ -79,6 +79,16 @@ class Restriction : public AnalysesTest {
       for (const std::string& name : enzymes) args.GetChosen().AddName(name);
     });
   }
+  // A run of EcoRI over start..end (indexes) of the residues as a circular sequence.
+  TAnalysis* EcoRIOverCircleRange(const std::string& residues, int32_t start, int32_t end) {
+    TSequence* sequence = NewSequence(residues);
+    static_cast<TNucleotideSequence*>(sequence)->SetCircular(true);
+    return RunRange(kRestrictionAnalysisID, sequence, start, end, [](TAnalysisArgs& a) {
+      auto& args = dynamic_cast<TDnaRestrictionArgs&>(a);
+      args.fEnzymeFile = "REBASE Enzymes";
+      args.GetChosen().AddName("EcoRI");
+    });
+  }
   static TDnaRestrictionResults& Results(TAnalysis& run) {
     auto* results = dynamic_cast<TDnaRestrictionResults*>(run.GetResultsItem(1));
     if (results == nullptr) throw std::logic_error("the run made no restriction results");
@@ -239,22 +249,25 @@ TEST_F(Restriction, ASiteAcrossTheOriginIsFoundOnlyWhenTheSequenceIsCircular) {
   EXPECT_EQ(Cuts(ByName(*linear)["EcoRI"]), (std::vector<int32_t>{1416, 8207}));
 }
 
-// A part of a circle is linear: over 10..30 of a 40-base circle the range's last residues (GAA)
-// and its first (TTC) are not neighbours in the molecule, and there is no EcoRI site.
-TEST_F(Restriction, ARangeOfACircleIsNotJoinedEndToStart) {
-  std::string dna(40, 'C');
-  dna.replace(27, 3, "GAA");
-  dna.replace(10, 3, "TTC");
-  TSequence* sequence = NewSequence(dna);
-  static_cast<TNucleotideSequence*>(sequence)->SetCircular(true);
-  TAnalysis* run = RunRange(kRestrictionAnalysisID, sequence, 10, 30, [](TAnalysisArgs& a) {
-    auto& args = dynamic_cast<TDnaRestrictionArgs&>(a);
-    args.fEnzymeFile = "REBASE Enzymes";
-    args.GetChosen().AddName("EcoRI");
-  });
-  ASSERT_NE(run, nullptr);
-  ASSERT_EQ(run->GetState(), kRunFinished);
-  EXPECT_TRUE(ByName(*run)["EcoRI"].sites.empty());
+// A part of a circle is linear, except where it runs through the origin. Over 10..30 of a
+// 40-base circle the range's last residues (GAA) and its first (TTC) are not neighbours in the
+// molecule: no EcoRI site. Over 31..10 of a circle whose GAA is at 38..40 and TTC at 1..3 the map
+// reads 31..40 then 1..10 and finds the site, 8 residues into the range.
+TEST_F(Restriction, ARangeOfACircleJoinsItsPartsOnlyThroughTheOrigin) {
+  struct Case {
+    int32_t gaa, ttc, start, end;
+    std::vector<Site> sites;
+  };
+  for (const Case& c : {Case{27, 10, 10, 30, {}}, Case{37, 0, 30, 10, {{7, 8}}}}) {
+    SCOPED_TRACE(c.start);
+    std::string dna(40, 'C');
+    dna.replace(size_t(c.gaa), 3, "GAA");
+    dna.replace(size_t(c.ttc), 3, "TTC");
+    TAnalysis* run = EcoRIOverCircleRange(dna, c.start, c.end);
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(run->GetState(), kRunFinished);
+    EXPECT_EQ(ByName(*run)["EcoRI"].sites, c.sites);
+  }
 }
 
 // FokI (GGATG, cutting 9 and 13 residues after its site) near both ends of 40 residues: on the

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/InputArgs.h"
+#include "analysis/SequenceInputStream.h"
 #include "analysis/SequenceSpecifierViews.h"
 #include "app/PanelScrollers.h"
 #include "platform/core/TextUtils.h"
@@ -18,6 +19,7 @@
 #include "platform/framework/ViewServer.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
+#include "platform/resources/Resources.h"
 #include "sequence/NucleotideSequence.h"
 #include "sequence/SequenceSupport.h"
 #include "tests/analysis/AnalysisWindowSupport.h"
@@ -122,7 +124,7 @@ TEST_F(SpecifierPane, TheLocationLineShowsThePathOfTheSequences) {
   EXPECT_EQ(shown.substr(shown.size() - 9), "/plasmids") << shown;
 }
 
-TEST_F(SpecifierPane, SegmentsAreStoredWhenInOrderAndTheRangeMovesWithTheSelection) {
+TEST_F(SpecifierPane, SegmentsAreStoredAsTypedAndTheRangeMovesWithTheSelection) {
   TSequenceSpecifierView* panel = Panel({fPlain, fMinus});
   TSequenceSpecifier* plain = fInput->GetSpecifiers()->SpecifierAt(1);
   auto* segment = In<TDependentRadio>(panel, 'segm');
@@ -134,10 +136,16 @@ TEST_F(SpecifierPane, SegmentsAreStoredWhenInOrderAndTheRangeMovesWithTheSelecti
   EXPECT_EQ(plain->GetRangeEnd(), 10);
   TypePosition(panel, 'begn', 8);
   EXPECT_EQ(plain->GetRangeStart(), 7);
-  // First position after the last: not stored, the row keeps its range.
+  // First position after the last of a linear sequence: stored as the fields show it, the row
+  // says it does not fit, and a run refuses it with a message naming the sequence.
   TypePosition(panel, 'endn', 3);
   EXPECT_EQ(plain->GetRangeStart(), 7);
-  EXPECT_EQ(plain->GetRangeEnd(), 10);
+  EXPECT_EQ(plain->GetRangeEnd(), 3);
+  EXPECT_EQ(panel->GetListView()->GetText(GridCell{1, 1}), "plain" + GetIndString(32205, 7));
+  ClearLastAlert();
+  EXPECT_FALSE(fInput->Validate());
+  EXPECT_NE(GetLastAlert().text.find("plain"), std::string::npos) << GetLastAlert().text;
+  EXPECT_NE(GetLastAlert().text.find("not circular"), std::string::npos) << GetLastAlert().text;
   // A segment of one position is stored.
   TypePosition(panel, 'endn', 8);
   EXPECT_FALSE(plain->IsWholeRange());
@@ -165,6 +173,30 @@ TEST_F(SpecifierPane, ACircularSequenceStartsItsWholeRangeWhereTyped) {
   Panel({fPlain});
   EXPECT_FALSE(In<TSequencePositionText>(fInput->GetView(), 'strt')->IsEnabled());
   EXPECT_EQ(In<TStaticText>(fInput->GetView(), 'styp')->GetText(), "Linear sequence");
+}
+
+// From a position after the last on a circular sequence: the segment runs through the origin,
+// and the row, the fields and the residues an analysis reads all agree.
+TEST_F(SpecifierPane, ACircularSegmentFromAfterItsEndRunsThroughTheOrigin) {
+  TSequenceSpecifierView* panel = Panel({fCircle});
+  In<TCluster>(panel, 'clus')->SelectById('segm', false);
+  In<TDependentRadio>(panel, 'segm')->AnnounceState(nullptr);
+  TypePosition(panel, 'begn', 17);
+  TypePosition(panel, 'endn', 3);
+  TSequenceSpecifier* circle = fInput->GetSpecifiers()->SpecifierAt(1);
+  EXPECT_FALSE(circle->IsWholeRange());
+  EXPECT_EQ(circle->GetRangeStart(), 16);
+  EXPECT_EQ(circle->GetRangeEnd(), 3);
+  EXPECT_EQ(panel->GetListView()->GetText(GridCell{1, 1}), "circle  (17 : 3)");
+  EXPECT_EQ(In<TSequencePositionText>(panel, 'begn')->GetValue(), 17);
+  EXPECT_EQ(In<TSequencePositionText>(panel, 'endn')->GetValue(), 3);
+  EXPECT_TRUE(fInput->Validate());
+  // Positions 17..20, then 1..3.
+  std::unique_ptr<TSequenceStream> stream = TSequenceStream::NewFromSpecifier(*circle);
+  std::string read(size_t(stream->GetLength()), '\0');
+  stream->Read(read.data(), stream->GetLength());
+  EXPECT_EQ(read, "ACGT" "ACG");
+  EXPECT_EQ(stream->GetWrapLength(), 3);
 }
 
 TEST_F(SpecifierPane, AddingThroughTheChooserRemovingAndRemovingAll) {
