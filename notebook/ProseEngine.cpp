@@ -341,6 +341,25 @@ void SetProseSelection(StyledDoc doc, int32_t start, int32_t end, int16_t drawMo
 void GetProseSelection(StyledDoc doc, int32_t& start, int32_t& end) { GetStyledDocSelection(doc, &start, &end); }
 int16_t CountProseSelectionRanges(StyledDoc doc) { return CountSelectionRanges(doc); }
 
+std::vector<std::pair<int32_t, int32_t>> GetProseSelectionRanges(StyledDoc doc) {
+  const StyledDocRecord* d = DocRecord(doc);
+  const auto* records = RecordsOf<SelectionRecord>(d->selection);
+  std::vector<std::pair<int32_t, int32_t>> ranges;
+  for (int32_t i = 0; i < d->rangeCount && 2 * i + 1 < d->selection->count; ++i)
+    ranges.emplace_back(records[2 * i].offset, records[2 * i + 1].offset);
+  return ranges;
+}
+
+void AddProseSelectionRange(StyledDoc doc, int32_t start, int32_t end, int16_t drawMode) {
+  const int32_t length = GetStyledDocTextLength(doc);
+  start = std::clamp(start, 0, length);
+  end = std::clamp(end, 0, length);
+  // Drawn, a new selection first takes the old one's highlight away, and with it its ranges: the
+  // range is added quietly, and its lines drawn again with every range's highlight.
+  SetStyledDocSelection(doc, start, end, kSelectAddRange, 0);
+  RedisplayStyledDoc(doc, std::min(start, end), std::max(start, end), drawMode);
+}
+
 void SetProseHighlightStates(StyledDoc doc, int16_t selection, int16_t caret, int16_t drawMode) {
   SetHighlightStates(doc, selection, caret, drawMode);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Handles.h"
@@ -112,6 +113,10 @@ void ReadProseKeyedData(StyledDoc doc, CStream_AC& stream, int64_t end);
 void SetProseSelection(StyledDoc doc, int32_t start, int32_t end, int16_t drawMode);
 void GetProseSelection(StyledDoc doc, int32_t& start, int32_t& end);
 int16_t CountProseSelectionRanges(StyledDoc doc);
+// The selection's ranges as they were made (start and end of each, in order); none for a caret.
+std::vector<std::pair<int32_t, int32_t>> GetProseSelectionRanges(StyledDoc doc);
+// Adds a range to the selection: the ranges selected already stay.
+void AddProseSelectionRange(StyledDoc doc, int32_t start, int32_t end, int16_t drawMode);
 void SetProseHighlightStates(StyledDoc doc, int16_t selection, int16_t caret, int16_t drawMode);
 void GetProseHighlightStates(StyledDoc doc, int16_t& selection, int16_t& caret);
 bool IsProseCaretShown(StyledDoc doc);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "platform/core/Dates.h"
 #include "platform/core/Exceptions.h"
@@ -1161,6 +1162,28 @@ int16_t TSequence::FindPattern(const MSequenceSearchPattern& pattern, int32_t fr
     }
   } while (result == 1 && to - from >= d);
   return result;
+}
+
+int16_t TSequence::FindPatternThroughOrigin(const MSequenceSearchPattern& pattern, int32_t firstStart,
+                                            int32_t lastStart, int32_t& position) {
+  const int32_t d = std::max<int32_t>(1, pattern.MinimumLength());
+  const int16_t flags = pattern.UsesWrittenU() ? kLockAnalysis : kLockAnalysisT;
+  const int32_t length = GetLength(flags);
+  if (!IsCircular() || d < 2 || length < d) return 1;
+  // Only a start in the last d - 1 residues reaches past the end.
+  firstStart = std::max(firstStart, length - d + 1);
+  lastStart = std::min(lastStart, length - 1);
+  if (firstStart > lastStart) return 1;
+  // The residues from the first start round through the origin to the last start's match end.
+  const int32_t tail = length - firstStart;
+  const int32_t head = lastStart + d - length;
+  std::string text(size_t(tail + head), '\0');
+  GetResidues(text.data(), tail, firstStart, flags);
+  GetResidues(text.data() + tail, head, 0, flags);
+  int32_t found = 0;
+  if (pattern.Search(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), found) != 0) return 1;
+  position = firstStart + found;
+  return 0;
 }
 
 // ---- Quick sequence stream -----------------------------------------------------------------------

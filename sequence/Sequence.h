@@ -199,6 +199,12 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   // ---- Search ----
   virtual int16_t FindPattern(const MSequenceSearchPattern& pattern, int32_t from, int32_t to,
                               bool backwards, int32_t& position);
+  // The matches of a circular sequence that run on through its origin: those that start at an
+  // ungapped index in [firstStart, lastStart] (at most minimum length - 1 before the end) and
+  // end in its first residues, the first in the pattern's own direction. 0 found (position: the
+  // match's start), 1 none (always for a linear sequence, or one shorter than the match).
+  int16_t FindPatternThroughOrigin(const MSequenceSearchPattern& pattern, int32_t firstStart,
+                                   int32_t lastStart, int32_t& position);
 
  protected:
   TSequence(const TSequence& source, int);  // the copy every Clone starts from

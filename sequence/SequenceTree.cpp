@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -779,32 +780,46 @@ bool TSequenceTree::FindInTree(const TreeSearchPattern& search, TreeSearchPositi
     const TSequencePositions* table = s->GetPositions();
     return table != nullptr ? UngappedToGapped(*table, index) : index;
   };
-  auto searchEntry = [&](int32_t index, int32_t from, int32_t to) {
+  // Searches the matches of the entry that start at an ungapped index in [first, last]. On a
+  // circular sequence a match may start in its last residues and run on through the origin: it
+  // comes after the others in the search's direction, and its end lies before its start.
+  auto searchEntry = [&](int32_t index, int32_t first, int32_t last) {
     const auto& e = At(index);
     if (e.sequence == nullptr || !TreeFilterMatches(uint16_t(e.flags), search.filter)) return false;
-    if (to - from < minimum) return false;
+    TSequence* s = e.sequence;
+    const int32_t length = s->GetLength(kLockAnalysis);
     int32_t hit = 0;
-    if (e.sequence->FindPattern(*search.pattern, from, to, search.backwards, hit) != 0) return false;
-    position = {index, gapped(e.sequence, hit), gapped(e.sequence, hit + minimum)};
+    auto inside = [&] {
+      const int32_t from = std::max(first, 0);
+      const int32_t to = std::min(last + minimum, length);
+      return to - from >= minimum && s->FindPattern(*search.pattern, from, to, search.backwards, hit) == 0;
+    };
+    auto across = [&] { return s->FindPatternThroughOrigin(*search.pattern, first, last, hit) == 0; };
+    if (!(search.backwards ? across() || inside() : inside() || across())) return false;
+    const int32_t end = hit + minimum;
+    position = {index, gapped(s, hit), gapped(s, end > length ? end - length : end)};
     return true;
   };
+  // The current match: its start, and the first start after it (one past its start, also for a
+  // match through the origin, whose end lies before its start).
+  TSequence* here = At(current).sequence;
+  const int32_t hereStart = here != nullptr ? ungapped(here, position.start) : 0;
+  const int32_t nextStart = here == nullptr                   ? 0
+                            : position.end < position.start ? hereStart + 1
+                                                            : std::min(ungapped(here, position.end), hereStart + 1);
+  const int32_t anywhere = std::numeric_limits<int32_t>::max() / 2;
   // The stretch from the current match on, in the search direction.
   auto forwardPart = [&] {
     for (int32_t k = 0; k < count; ++k) {
       const int32_t index = search.backwards ? current - k : current + k;
       if (index < 1 || index > count) break;
-      TSequence* s = At(index).sequence;
-      if (s == nullptr) continue;
-      const int32_t length = s->GetLength(kLockAnalysis);
-      int32_t from = 0, to = length;
+      if (At(index).sequence == nullptr) continue;
+      int32_t first = 0, last = anywhere;
       if (index == current) {
-        if (search.backwards) {
-          to = std::min(length, ungapped(s, position.start) + minimum - 1);
-        } else {
-          from = std::min(ungapped(s, position.end), ungapped(s, position.start) + 1);
-        }
+        if (search.backwards) last = hereStart - 1;
+        else first = nextStart;
       }
-      if (searchEntry(index, std::min(from, to), to)) return true;
+      if (searchEntry(index, first, last)) return true;
     }
     return false;
   };
@@ -813,18 +828,13 @@ bool TSequenceTree::FindInTree(const TreeSearchPattern& search, TreeSearchPositi
     for (int32_t k = 0; k < count; ++k) {
       const int32_t index = search.backwards ? count - k : 1 + k;
       if (search.backwards ? index < current : index > current) break;
-      TSequence* s = At(index).sequence;
-      if (s == nullptr) continue;
-      const int32_t length = s->GetLength(kLockAnalysis);
-      int32_t from = 0, to = length;
+      if (At(index).sequence == nullptr) continue;
+      int32_t first = 0, last = anywhere;
       if (index == current) {
-        if (search.backwards) {
-          from = std::min(ungapped(s, position.end), ungapped(s, position.start) + 1);
-        } else {
-          to = std::min(length, ungapped(s, position.start) + minimum - 1);
-        }
+        if (search.backwards) first = nextStart;
+        else last = hereStart - 1;
       }
-      if (searchEntry(index, std::min(from, to), to)) return true;
+      if (searchEntry(index, first, last)) return true;
     }
     return false;
   };

@@ -174,6 +174,11 @@ bool IsConfirmedCommand(CommandNumber command) {
   return command == 9501 || menu == 93 || menu == 95;
 }
 
+bool ChangesSelectedResidues(CommandNumber command) {
+  return command == kReverseComplementCommand || command == kRemoveSelectedGapsCommand ||
+         command == kUnknownResiduesCommand || command == kRandomResiduesCommand;
+}
+
 bool AskConfirmChange(int16_t item) {
   ParamText(GetIndString(kConfirmStrings, item));
   return Alert(kConfirmAlert) == 1;

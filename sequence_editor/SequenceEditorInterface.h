@@ -21,7 +21,8 @@ struct AdornmentSettings;
 struct SequenceEditorLayout;
 
 // A text-mode selection: the tree index of the sequence being edited as text and the selection
-// in it.
+// in it. An end before the start is a selection through the origin of a circular sequence: from
+// the start to the sequence's end, then from its first residue to the end.
 struct SavedTextSelection {
   int32_t treeIndex = 0;
   int32_t start = 0;

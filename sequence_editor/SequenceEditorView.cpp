@@ -355,7 +355,7 @@ bool TSequenceEditorView::SaveTextSelection(SavedTextSelection& saved) {
   if (fTextEditIndex == 0) return false;
   Require(fTextPane != nullptr);
   saved.treeIndex = fTextEditIndex;
-  fTextPane->GetSelection(saved.start, saved.end);
+  if (!fTextPane->GetSelectionThroughOrigin(saved.start, saved.end)) fTextPane->GetSelection(saved.start, saved.end);
   return true;
 }
 
@@ -365,7 +365,12 @@ void TSequenceEditorView::RestoreTextSelection(const SavedTextSelection& saved, 
   DeselectAll(redraw);
   SetTextEditSequence(saved.treeIndex, redraw);
   if (fTextEditIndex != saved.treeIndex) return;  // the score row is never edited as text
-  const SavedTextSelection clamped = ClampTextSelection(saved, fTextPane->GetTextLength());
+  const int32_t length = fTextPane->GetTextLength();
+  if (saved.end < saved.start && saved.start < length) {
+    fTextPane->SelectThroughOrigin(saved.start, saved.end, redraw);  // a plain range on a linear sequence
+    return;
+  }
+  const SavedTextSelection clamped = ClampTextSelection(saved, length);
   fTextPane->SetSelection(clamped.start, clamped.end, redraw);
 }
 

@@ -501,6 +501,9 @@ void SetConfirmSequenceChanges(bool on);
 bool AskConfirmSequenceChanges();
 // Commands of the text-format menus (93, 95) and 9501 change residues' styles: they are confirmed.
 bool IsConfirmedCommand(CommandNumber command);
+// The Sequence menu's commands that change the selected residues in place: reverse complement,
+// remove the gaps of the selection, insert unspecified or random residues.
+bool ChangesSelectedResidues(CommandNumber command);
 // Asks to go on with a change (alert 1001 with item of string list 11011; true for OK).
 bool AskConfirmChange(int16_t item);
 

@@ -40,6 +40,7 @@ namespace {
 // String list 11007.
 enum : int16_t {
   kSeveralSequencesItem = 53,  // a paste of more than one sequence into a sequence
+  kOriginSelectionItem = 69,   // a selection through the origin is not changed as one piece
 };
 constexpr ResID kMessageAlert = 1002;
 // A cancelled command that has told the user why already: error 0, message item 130 of 0 (0x0082).
@@ -48,6 +49,11 @@ constexpr int32_t kCancelledPasteMessage = 0x00820000;
 // The pane's faces (the Style menu) and format abilities (face and colour only).
 constexpr int32_t kResidueTextFaces = 0x00098A0F;
 constexpr int16_t kResidueTextAbilities = kFormatAbilityFace | kFormatAbilityColor;
+
+// A key that types or deletes (printable characters, Backspace, forward Delete, Return, Tab).
+bool IsEditingKey(uint8_t c) {
+  return c >= 0x20 || c == kBackspaceCharCode || c == kReturnCharCode || c == kTabCharCode;
+}
 
 bool IsNavigationKey(uint8_t c) {
   return c == kHomeCharCode || c == kEndCharCode || c == kPageUpCharCode || c == kPageDownCharCode ||
@@ -331,10 +337,28 @@ void TSequenceProseView::RevealSelection(bool redraw) {
   }
   int32_t start = 0;
   int32_t end = 0;
-  GetSelection(start, end);
+  // A selection through the origin shows where it starts, near the end.
+  if (!GetSelectionThroughOrigin(start, end)) GetSelection(start, end);
   // The cell after the caret (the last cell at the end of the sequence).
   const int32_t residue = std::max(0, std::min(start, GetTextLength() - (start == GetTextLength() ? 1 : 0)));
   pane->RevealResidue(fEditor->GetTextEditIndex(), residue, redraw);
+}
+
+void TSequenceProseView::KeepSelectionShown(bool keep) {
+  fKeepSelectionShown = keep;
+  if (keep) SetHighlightStates(kProseHighlightActive, kProseHighlightUnchanged, true);
+  else if (TWindow* window = GetWindow(); window == nullptr || !window->IsActiveWindow())
+    SetHighlightStates(kProseHighlightInactive, kProseHighlightUnchanged, true);
+}
+
+void TSequenceProseView::ActivationChanged(bool active) {
+  if (!active && fKeepSelectionShown) return;
+  TProseView::ActivationChanged(active);
+}
+
+void TSequenceProseView::HighlightSelection(HLState from, HLState to) {
+  if (to != hlOn && fKeepSelectionShown) return;
+  TProseView::HighlightSelection(from, to);
 }
 
 // ---- editing ----------------------------------------------------------------------------------
@@ -402,6 +426,8 @@ void TSequenceProseView::DidEditText(int32_t command) {
 }
 
 void TSequenceProseView::InvalidateCursor() {
+  // Another selection than the match the Find window showed: the window shows it as usual.
+  fKeepSelectionShown = false;
   TProseView::InvalidateCursor();
   if (fEditor == nullptr) throw std::logic_error("require_throw");
   // The residues selected here are the ones the sequence's references name (analyses, commands).
@@ -414,10 +440,57 @@ void TSequenceProseView::InvalidateCursor() {
   fEditor->SelectionChanged();
 }
 
+// ---- a selection through the origin ----------------------------------------------------------
+
+void TSequenceProseView::SelectThroughOrigin(int32_t start, int32_t end, bool redraw) {
+  StyledDoc doc = GetDoc();
+  if (doc == nullptr) return;
+  const int32_t length = GetTextLength();
+  start = std::clamp(start, 0, length);
+  end = std::clamp(end, 0, length);
+  if (fSequence == nullptr || !fSequence->IsCircular() || end == 0 || end >= start || start == length) {
+    SetSelection(start, start, redraw);
+    return;
+  }
+  const int16_t draw = redraw ? EditDrawMode() : kProseDrawNone;
+  SetProseSelection(doc, 0, end, draw);
+  AddProseSelectionRange(doc, start, length, draw);
+  InvalidateCursor();
+}
+
+bool TSequenceProseView::GetSelectionThroughOrigin(int32_t& start, int32_t& end) const {
+  StyledDoc doc = GetDoc();
+  if (doc == nullptr || fSequence == nullptr || !fSequence->IsCircular()) return false;
+  std::vector<std::pair<int32_t, int32_t>> ranges = GetProseSelectionRanges(doc);
+  if (ranges.size() != 2) return false;
+  for (auto& r : ranges)
+    if (r.first > r.second) std::swap(r.first, r.second);
+  std::sort(ranges.begin(), ranges.end());
+  if (ranges[0].first != 0 || ranges[1].second != GetTextLength() || ranges[0].second >= ranges[1].first) return false;
+  start = ranges[1].first;
+  end = ranges[0].second;
+  return true;
+}
+
+namespace {
+
+// The user asked to change a selection through the origin: it is left as it is, and said why.
+void AlertOriginSelection() {
+  ParamText(GetIndString(kEditorStrings, kOriginSelectionItem));
+  Alert(kMessageAlert);
+}
+
+}  // namespace
+
 // ---- keys, menus and formats ------------------------------------------------------------------
 
 bool TSequenceProseView::HandleKeyDown(TToolboxEvent* event) {
   const uint8_t c = event->fCharacter;
+  int32_t start = 0, end = 0;
+  if (IsEditingKey(c) && (event->fModifiers & cmdKey) == 0 && GetSelectionThroughOrigin(start, end)) {
+    AlertOriginSelection();
+    return true;
+  }
   TSequenceMonitor* monitor = GetSequenceMonitor();
   if (monitor != nullptr && fProofreadingKeys && !IsNavigationKey(c)) {
     monitor->HandleMonitorKey(c, event->fModifiers);
@@ -435,6 +508,12 @@ void TSequenceProseView::EnableMenuCommands() {
 }
 
 bool TSequenceProseView::HandleMenuCommand(CommandNumber command) {
+  int32_t start = 0, end = 0;
+  if ((command == cProseCut || command == cProsePaste || command == cProseClear || ChangesSelectedResidues(command)) &&
+      GetSelectionThroughOrigin(start, end)) {
+    AlertOriginSelection();
+    return true;
+  }
   switch (command) {
     case cProseCut:
     case cProseCopy:
@@ -486,6 +565,12 @@ bool TSequenceProseView::CanAcceptDrop(TDragSession& drag) {
   // Whole sequences dragged within the editor move as rows: the editor takes them.
   if (drag.GetSourceView() == fEditor) return false;
   return TProseView::CanAcceptDrop(drag);
+}
+
+std::vector<VRect> TSequenceProseView::GetDragRegion() {
+  int32_t start = 0, end = 0;
+  if (GetSelectionThroughOrigin(start, end)) return {};
+  return TProseView::GetDragRegion();
 }
 
 TDragTracker* TSequenceProseView::MakeDragTracker(const VPoint& where, std::vector<TDragItem> items) {
@@ -637,9 +722,17 @@ std::unique_ptr<TSequenceClipView> MakeSegmentClipView(TSequenceProseView& pane)
   if (document == nullptr) throw std::logic_error("require_throw");
   int32_t start = 0;
   int32_t end = 0;
-  pane.GetSelection(start, end);
+  const bool throughOrigin = pane.GetSelectionThroughOrigin(start, end);
+  if (!throughOrigin) pane.GetSelection(start, end);
   TSequenceTree& clipTree = document->GetTree();
-  tree.CopyRangeEntry(editor->GetTextEditIndex(), start, end, 0, clipTree, &document->GetSequenceHost());
+  tree.CopyRangeEntry(editor->GetTextEditIndex(), start, throughOrigin ? pane.GetTextLength() : end, 0, clipTree,
+                      &document->GetSequenceHost());
+  if (throughOrigin && end > 0) {
+    // The piece after the origin follows the piece before it, as the molecule runs.
+    const std::string first = pane.GetText(0, end);
+    TSequence* copy = clipTree.SequenceAt(clipTree.GetCount());
+    copy->InsertResidues(copy->GetLength(0), first.data(), int32_t(first.size()));
+  }
   clipTree.SetFlags(clipTree.GetCount(), uint16_t((clipTree.Flags(clipTree.GetCount()) | kTreeNewEntryFlags) & ~kTreeTextPane));
   if (editor->GetFormat() != nullptr) document->GetSequenceFormat()->Assign(*editor->GetFormat());
   clip->SetSequenceFormat(document->GetSequenceFormat());

@@ -69,6 +69,12 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout {
   bool ContainsMouse(const VPoint& where) const override;
   int16_t GetCursorId(const VPoint& where) const override;
   void RevealSelection(bool redraw) override;
+  // While its window is behind the Find window that searched it, the pane keeps showing the match
+  // it selected (keep on): the highlight stays when the window is deactivated, until the selection
+  // changes or keep is turned off (the Find window closed or turned to another document).
+  void KeepSelectionShown(bool keep);
+  void ActivationChanged(bool active) override;
+  void HighlightSelection(HLState from, HLState to) override;
 
   // ---- Editing ----
   int32_t FilterInsertedText(std::string& text) override;
@@ -85,6 +91,17 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout {
   // sequence's type wants them; gap characters go too unless keepGaps. Answers the removed count.
   int32_t FilterResidueText(std::string& text, bool keepGaps);
 
+  // ---- A selection through the origin of a circular sequence ----
+  // Selects from start to the sequence's end and from its first residue to end (end before
+  // start): a match that runs through the origin, shown in its two pieces. Any other pair, or a
+  // linear sequence (one made linear since), gives a caret at start.
+  void SelectThroughOrigin(int32_t start, int32_t end, bool redraw);
+  // Whether the selection is one through the origin: its start (near the end) and its end (near
+  // the first residue). Such a selection is copied as one piece (the end's residues, then the
+  // first ones); it is never changed as one: typing, cutting, pasting, clearing, dragging and the
+  // sequence commands say so and leave it as it is.
+  bool GetSelectionThroughOrigin(int32_t& start, int32_t& end) const;
+
   // ---- Keys, menus, formats ----
   bool HandleKeyDown(TToolboxEvent* event) override;
   void EnableMenuCommands() override;
@@ -96,6 +113,8 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout {
   bool CanAcceptDrop(TDragSession& drag) override;
   TDragTracker* MakeDragTracker(const VPoint& where, std::vector<TDragItem> items) override;
   TCommand* MakeDropCommand(CommandNumber number, TDragSession& drag) override;
+  // None while the selection runs through the origin: a click there only selects.
+  std::vector<VRect> GetDragRegion() override;
 
   // ---- MResidueTextLayout ----
   bool GetResidueMetrics(ResidueTextMetrics& metrics) const override;
@@ -115,6 +134,7 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout {
   TSequenceEditorView* fEditor = nullptr;
   TSequence* fSequence = nullptr;
   bool fProofreadingKeys = false;
+  bool fKeepSelectionShown = false;
   // What the sequence sees of the text while it is attached.
   std::unique_ptr<CProseSequenceText> fTextAdapter;
   // The corridor's height when last laid out: a change means new lines.
@@ -128,7 +148,8 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout {
 void ApplySequenceFormatToText(StyledDoc doc, const TSequenceFormat* format, int16_t drawMode);
 
 // A sequence clip view holding the residues of the pane's selection (the text-mode sequence's
-// [selection start, selection end)), titled "<document> (start:end)".
+// [selection start, selection end); for a selection through the origin, the residues from its
+// start to the end and then those before its end), titled "<document> (start:end)".
 std::unique_ptr<TSequenceClipView> MakeSegmentClipView(TSequenceProseView& pane);
 
 // What every command of the pane shares: the sequence it edits, so that undo and redo put the pane

@@ -1,6 +1,8 @@
 #include "sequence_editor/SequenceSearch.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Application.h"
@@ -53,6 +55,11 @@ enum : int16_t {
   kExactPeptideItem = 25,
   kAmbiguityDNAItem = 26,
   kAmbiguityPeptideItem = 27,
+  kNotFoundItem = 70,          // "^0 was not found in ^1."
+  kNotFoundAfterItem = 71,     // … after the selection (no wrap around)
+  kNotFoundBeforeItem = 72,    // … before the selection (backwards, no wrap around)
+  kAmbiguousResidueNotFoundItem = 73,
+  kNothingEditedItem = 74,     // the edited sequence alone, and none is
 };
 constexpr ResID kPatternMessages = 32203;
 enum : int16_t { kBudgetUnusedItem = 6, kMatchesAnythingItem = 8 };
@@ -187,6 +194,11 @@ TSequenceSearcher::~TSequenceSearcher() {
 TView* TSequenceSearcher::DialogView() const { return fDialog; }
 
 void TSequenceSearcher::SetTargetView(TSequenceDocumentView* view) {
+  // The document the Find window leaves shows its selection as any window behind another does
+  // (one closing is left alone).
+  const std::vector<TSequenceDocumentView*>& open = OpenSequenceDocumentViews();
+  if (fTarget != nullptr && fTarget != view && std::find(open.begin(), open.end(), fTarget) != open.end())
+    if (TSequenceProseView* pane = fTarget->GetTextPane()) pane->KeepSelectionShown(false);
   fTarget = view;
   fPattern.kind = view != nullptr && view->GetTree() != nullptr ? view->GetTree()->GetKind() : 0;
   if (fDialog != nullptr) {
@@ -277,8 +289,9 @@ bool TSequenceSearcher::FindNext() {
   search.filter = fPattern.scope;
   // The residues typed last are read, not those cached before them.
   if (TSequence* typed = fTarget->GetTextEditSequence()) typed->ResetCache();
+  const bool fromSelection = position.entry != 0;
   if (!fTarget->GetTree()->FindInTree(search, position)) {
-    SysBeep(1);
+    AlertNotFound(fromSelection);
     return false;
   }
   fTarget->RestoreTextSelection(SavedTextSelection{position.entry, position.start, position.end}, true);
@@ -290,24 +303,50 @@ bool TSequenceSearcher::FindNext() {
     TDispatcher* dispatcher = TDispatcher::Get();
     if (dispatcher != nullptr && dispatcher->GetFrontWindow() != window) window->Select();
   }
+  // The match shows at once and stays shown: the Find window keeps (or takes back) the keys, and
+  // the document's window behind it would show its text selection only once clicked.
+  if (TSequenceProseView* pane = fTarget->GetTextPane()) pane->KeepSelectionShown(true);
   return true;
+}
+
+void TSequenceSearcher::AlertNotFound(bool fromSelection) {
+  const Str255 what = fPattern.mode == SearchMode::kAmbiguousResidue
+                          ? GetIndString(kEditorStrings, kAmbiguousResidueNotFoundItem)
+                          : Str255(1, kOpenQuote) + fPattern.pattern + kCloseQuote;
+  const bool editedOnly = fPattern.scope == kSearchTextModeSequence;
+  const Str255 where = editedOnly ? GetActiveSequenceName() : GetTargetTitle();
+  // Without wrap around only the part after (or before) the selection was searched.
+  const int16_t item = editedOnly && where.empty()        ? kNothingEditedItem
+                       : !fromSelection || fPattern.wrap ? kNotFoundItem
+                       : fPattern.backward               ? kNotFoundBeforeItem
+                                                         : kNotFoundAfterItem;
+  Str255 text = GetIndString(kEditorStrings, item);
+  for (const auto& [mark, value] : {std::pair<const char*, Str255>{"^0", what}, {"^1", kOpenQuote + where + kCloseQuote}})
+    if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
+  ParamText(text.substr(0, 255));
+  Alert(kMessageAlert);
 }
 
 void TSequenceSearcher::FindSelection() {
   if (fTarget == nullptr || fTarget->GetTree() == nullptr) throw std::logic_error("require_throw");
   int32_t index = 0, start = 0, end = 0;
   GetTargetSelection(index, start, end);
-  if (end <= start) {
+  // A selection through the origin of a circular sequence: from its start to the end, then on.
+  const bool throughOrigin = end < start;
+  TSequenceProseView* pane = fTarget->GetTextPane();
+  if (throughOrigin && pane == nullptr) throw std::logic_error("require_throw");
+  const int32_t length = throughOrigin ? pane->GetTextLength() - start + end : end - start;
+  if (length <= 0) {
     Alert1002(kSelectionMessages, kNoSelectionItem);
     return;
   }
-  if (end - start > kLongestPattern) {
+  if (length > kLongestPattern) {
     Alert1002(kSelectionMessages, kSelectionTooLongItem);
     return;
   }
-  TSequenceProseView* pane = fTarget->GetTextPane();
   if (pane == nullptr) throw std::logic_error("require_throw");
-  fPattern.pattern = pane->GetText(start, end);
+  fPattern.pattern = throughOrigin ? pane->GetText(start, pane->GetTextLength()) + pane->GetText(0, end)
+                                   : pane->GetText(start, end);
   if (fDialog != nullptr) LoadDialog(true);
   FindNext();
 }
@@ -345,6 +384,8 @@ void TSequenceSearcher::OpenDialog() {
 void TSequenceSearcher::DialogClosed(TSearchDialogView* dialog) {
   if (dialog != fDialog) return;
   ReadDialog();
+  if (fTarget != nullptr)
+    if (TSequenceProseView* pane = fTarget->GetTextPane()) pane->KeepSelectionShown(false);
   fDialog = nullptr;
   fDialogWindow = nullptr;
 }

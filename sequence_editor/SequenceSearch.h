@@ -82,7 +82,9 @@ class TSequenceSearcher {
   void EnableMenuCommands();
   bool DoMenuCommand(CommandNumber command);
   void OpenDialog();
-  // False when the pattern was refused or nothing was found (after a beep).
+  // False when the pattern was refused (after a beep or an alert) or nothing was found (after an
+  // alert that says what was searched for where). On a circular sequence a match may run through
+  // its origin: it is selected in its two pieces.
   bool FindNext();
   void FindSelection();
   bool ValidatePattern();
@@ -104,6 +106,9 @@ class TSequenceSearcher {
 
  private:
   TView* DialogView() const;
+  // Says that the pattern was not found, and where it was looked for (only after or before the
+  // selection when it was searched from one without wrap around).
+  void AlertNotFound(bool fromSelection);
   SequenceSearchPattern fPattern;
   TSequenceDocumentView* fTarget = nullptr;
   TSearchDialogView* fDialog = nullptr;

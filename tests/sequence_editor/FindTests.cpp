@@ -3,10 +3,15 @@
 // selecting each in the text-mode pane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "notebook/ProseEngine.h"
 #include "platform/core/Exceptions.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/EditText.h"
@@ -15,8 +20,10 @@
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
+#include "sequence/NucleotideSequence.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
+#include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceProseView.h"
@@ -167,16 +174,103 @@ TEST_F(Find, OverlappingHitsAreFoundOneAfterTheOther) {
     EXPECT_EQ(s.start, h.start);
     EXPECT_EQ(s.end, h.start + 3);
   }
-  // Nothing after the last one without wrap: a beep, the selection stays.
-  const uint32_t beeps = SysBeepCount();
+  // Nothing after the last one without wrap: the alert says so, the selection stays.
+  ClearLastAlert();
   EXPECT_FALSE(Searcher().FindNext());
-  EXPECT_EQ(SysBeepCount(), beeps + 1);
+  EXPECT_EQ(GetLastAlert().text, "\xD2" "AAA\xD3 was not found in \xD2Search\xD3 after the selection. Check Wrap around "
+                                 "to search the rest too.");
   EXPECT_EQ(Selection().treeIndex, 2);
   // With wrap it starts again from the first.
   Searcher().GetPattern().wrap = true;
   ASSERT_TRUE(Searcher().FindNext());
   EXPECT_EQ(Selection().treeIndex, 1);
   EXPECT_EQ(Selection().start, 2);
+}
+
+// pBR322's only EcoRI site runs through its origin (GAA at its end, TTC at its start), as here.
+TEST_F(Find, AMatchThroughTheOriginOfACircularSequenceIsSelectedInItsTwoPieces) {
+  const std::string plasmid = "TTCTCATGAGAATTCGGCCGAA";  // one site inside, one through the origin
+  const int32_t length = int32_t(plasmid.size());
+  OpenDocument({{"pBR", plasmid}});
+  auto* dna = dynamic_cast<TNucleotideSequence*>(fDocument->GetTree().SequenceAt(1));
+  dna->SetCircular(true);
+  Set("GAATTC", SearchMode::kAmbiguity, kSearchAllSequences);
+  Searcher().GetPattern().wrap = true;
+  struct Hit {
+    int32_t start, end;
+  };
+  // Forwards: the one inside, then the one through the origin (its end before its start), then
+  // round again.
+  for (const Hit& h : {Hit{9, 15}, Hit{length - 3, 3}, Hit{9, 15}}) {
+    ASSERT_TRUE(Searcher().FindNext()) << h.start;
+    EXPECT_EQ(Selection().start, h.start);
+    EXPECT_EQ(Selection().end, h.end);
+  }
+  // Backwards from there: the one through the origin first.
+  Searcher().GetPattern().backward = true;
+  ASSERT_TRUE(Searcher().FindNext());
+  EXPECT_EQ(Selection().start, length - 3);
+  // Selected in its two pieces, it is copied as the site reads.
+  TSequenceProseView* pane = EditorIn(fDocument)->GetTextPane();
+  int32_t start = 0, end = 0;
+  ASSERT_TRUE(pane->GetSelectionThroughOrigin(start, end));
+  std::vector<std::pair<int32_t, int32_t>> ranges = GetProseSelectionRanges(pane->GetDoc());
+  std::sort(ranges.begin(), ranges.end());
+  EXPECT_EQ(ranges, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {length - 3, length}}));
+  ASSERT_TRUE(pane->HandleMenuCommand(104));
+  qttest::Settle();
+  auto* clip = dynamic_cast<TSequenceClipView*>(GetClipboardView());
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(ResiduesOf(*clip->GetTree()->SequenceAt(1)), "GAATTC");
+  // Not changed as one piece: typing and cutting are refused and say why.
+  for (CommandNumber command : {CommandNumber(103), CommandNumber(106)}) {
+    ClearLastAlert();
+    EXPECT_TRUE(pane->HandleMenuCommand(command));
+    qttest::Settle();
+    EXPECT_EQ(GetLastAlert().text, GetIndString(11007, 69));
+  }
+  ClearLastAlert();
+  qttest::Type(fDocument->GetMainWindow(), "A");
+  qttest::Settle();
+  EXPECT_EQ(GetLastAlert().text, GetIndString(11007, 69));
+  // Use Selection for Find takes it as one piece too.
+  Searcher().GetPattern().pattern.clear();
+  Searcher().FindSelection();
+  EXPECT_EQ(Searcher().GetPattern().pattern, "GAATTC");
+  EditorIn(fDocument)->SetTextEditSequence(0, false);
+  EXPECT_EQ(ResiduesOf(*dna), plasmid);
+  // A linear sequence has no site through its origin.
+  dna->SetCircular(false);
+  Searcher().GetPattern().backward = false;
+  EditorIn(fDocument)->RestoreTextSelection(SavedTextSelection{1, 10, 10}, false);
+  ASSERT_TRUE(Searcher().FindNext());
+  EXPECT_EQ(Selection().start, 9);
+  ClearLastAlert();
+  Searcher().GetPattern().wrap = false;
+  EXPECT_FALSE(Searcher().FindNext());
+  EXPECT_NE(GetLastAlert().text.find("was not found"), std::string::npos);
+}
+
+// The Find window keeps the keys; the document's window behind it shows the match at once.
+TEST_F(Find, TheMatchShowsAtOnceWhileTheFindWindowIsInFront) {
+  OpenDocument({{"gene", "CCCATGCCCATGCC"}});
+  EditorIn(fDocument)->RestoreTextSelection(SavedTextSelection{1, 0, 0}, true);
+  Set("ATG", SearchMode::kExact, kSearchAllSequences);
+  Searcher().OpenDialog();
+  qttest::Settle();
+  TSequenceProseView* pane = EditorIn(fDocument)->GetTextPane();
+  int16_t selection = 0, caret = 0;
+  pane->GetHighlightStates(selection, caret);
+  ASSERT_EQ(selection, kProseHighlightInactive);  // its window is not the active one
+  ASSERT_TRUE(Searcher().FindNext());
+  // The Find window keeps (or takes back) the keys, as the window system gives them back to it.
+  Searcher().GetDialog()->GetWindow()->Select();
+  qttest::Settle();
+  EXPECT_FALSE(fDocument->GetMainWindow()->IsActiveWindow());
+  EXPECT_EQ(Selection().start, 3);
+  pane->GetHighlightStates(selection, caret);
+  EXPECT_EQ(selection, kProseHighlightActive);
+  EXPECT_FALSE(ProseSelectionHighlight(pane->GetDoc()).empty());
 }
 
 TEST_F(Find, AUGFindsATGInADNADocument) {
@@ -193,8 +287,10 @@ TEST_F(Find, AUGFindsATGInADNADocument) {
 TEST_F(Find, TheEditedSequenceAloneIsSearchedWhenAskedFor) {
   OpenDocument({{"first", "TTTT"}, {"second", "GGAC"}});
   Set("AC", SearchMode::kExact, kSearchTextModeSequence);
-  // No sequence in text mode: nothing is found.
+  // No sequence in text mode: nothing is found, and the alert says why.
+  ClearLastAlert();
   EXPECT_FALSE(Searcher().FindNext());
+  EXPECT_EQ(GetLastAlert().text, GetIndString(11007, 74));
   EditorIn(fDocument)->RestoreTextSelection(SavedTextSelection{1, 0, 0}, false);
   EXPECT_FALSE(Searcher().FindNext());
   EditorIn(fDocument)->RestoreTextSelection(SavedTextSelection{2, 0, 0}, false);
