@@ -7,8 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "notebook/Prose.h"
 #include "notebook/ProseEngine.h"
+#include "notebook/ProseView.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Dispatcher.h"
@@ -312,6 +315,17 @@ TEST_F(TextMode, AFASTATextGivesASequenceOnlyItsOneRecordsResidues) {
          Editor()->SetTextEditSequence(0, false);
          TDragItem item(1);
          item.AddFlavor(kTextFlavor, text);
+         TDispatcher::Get()->PostCommand(new TSegmentDragDropCommand(Pane(), item, 1, 2, true));
+       }},
+      // Styled text dragged from a notebook.
+      {"styled drop", [&](const std::string& text) {
+         Editor()->SetTextEditSequence(0, false);
+         TProse prose;
+         prose.ReplaceText(0, 0, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), kProseDrawNone);
+         CHandleOwner styled(NewHandle(0));
+         prose.WriteToHandle(styled.Get());
+         TDragItem item(1);
+         item.AddFlavor(kProseFlavor, std::string(*styled.Get(), GetHandleSize(styled.Get())));
          TDispatcher::Get()->PostCommand(new TSegmentDragDropCommand(Pane(), item, 1, 2, true));
        }}};
   for (const auto& [name, path] : paths) {
