@@ -135,6 +135,10 @@ void TNotebookView::ReadFrom(CStream_AC& stream) {
     // The count is read again by the list.
     stream.SetPosition(stream.GetPosition() - 2);
     MakeAppendixes().ReadFrom(stream, GetDocument());
+    // Appendixes stored open in their windows open again, now that each is read whole.
+    for (int32_t n = 1; n <= fAppendixes->GetCount(); ++n)
+      if (TChildView* figure = fAppendixes->GetAppendix(n); figure != nullptr && figure->TakeStoredOpenState())
+        figure->RevealInWindow(false);
   }
   ShowRuler(stream.ReadByte() != 0, false);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "app/PanelScrollers.h"
 #include "app/VersionStamp.h"
@@ -19,6 +21,7 @@
 #include "platform/framework/Window.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/resources/Resources.h"
+#include "ui/Shapes.h"
 #include "ui/ViewKinds.h"
 
 namespace {
@@ -150,6 +153,9 @@ void TParentView::ReadFrom(CStream_AC& stream) {
     for (int16_t i = 0; i < count; ++i) {
       std::unique_ptr<TChildView> child(MakeStoredFigure(stream.ReadShort(), GetDocument()));
       child->ReadFrom(stream);
+      // A figure saved while open in its own window comes back where its placeholder stood.
+      if (auto* placeholder = dynamic_cast<TSubstituteView*>(child.get()))
+        if (std::unique_ptr<TChildView> original = placeholder->TakeStoredOriginal()) child = std::move(original);
       child->SetDocument(GetDocument());
       AddSubView(child.release());
     }

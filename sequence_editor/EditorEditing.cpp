@@ -118,22 +118,8 @@ void TSequenceEditorView::ReadFrom(CStream_AC& stream) {
 // ---- Keys and the Edit menu ----
 
 bool TSequenceEditorView::ScrollByKey(const TToolboxEvent& event) {
-  const uint8_t c = event.fCharacter;
-  if (c != kHomeCharCode && c != kEndCharCode && c != kPageUpCharCode && c != kPageDownCharCode) return false;
   TScroller* scroller = GetScrollingView();
-  if (scroller == nullptr) return false;
-  // Home and End (with or without Ctrl) go to the first and the last line; a page keeps a strip of
-  // the lines it leaves in sight, so that the reader keeps their place.
-  constexpr int32_t kPageOverlap = 16;
-  const VPoint at = scroller->GetTranslation();
-  const int32_t page = std::max(1, scroller->GetSize().v - kPageOverlap);
-  switch (c) {
-    case kHomeCharCode: scroller->ScrollTo(VPoint{0, 0}, true); break;
-    case kEndCharCode: scroller->ScrollTo(VPoint{scroller->GetScrollLimit().v, 0}, true); break;
-    case kPageUpCharCode: scroller->ScrollTo(VPoint{std::max(0, at.v - page), at.h}, true); break;
-    default: scroller->ScrollTo(VPoint{std::min(scroller->GetScrollLimit().v, at.v + page), at.h}, true); break;
-  }
-  return true;
+  return scroller != nullptr && scroller->ScrollForNavigationKey(event.fCharacter);
 }
 
 bool TSequenceEditorView::DoKeyEvent(TToolboxEvent* event) {

@@ -947,6 +947,10 @@ bool TSequenceFeatureView::DoMouseCommand(const VPoint& where, TToolboxEvent* ev
 }
 
 bool TSequenceFeatureView::DoKeyEvent(TToolboxEvent* event) {
+  // Home, End and the page keys scroll the map (in its own window, or edited in place).
+  if (TScroller* scroller = GetScroller(true); event != nullptr && scroller != nullptr &&
+                                              scroller->ScrollForNavigationKey(event->fCharacter))
+    return true;
   if (event != nullptr && event->fCharacter == kBackspaceCharCode && fSegments) {
     if (fSelectionKind == FeatureSelection::kSites) return HandleMenuCommand(cClear);
     if (fSelectionKind == FeatureSelection::kRegions) return HandleMenuCommand(cClear);

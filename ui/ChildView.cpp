@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 #include <stdexcept>
 
@@ -265,12 +266,15 @@ void TChildView::ReadFrom(CStream_AC& stream) {
   SetMagnification(code, false);
   if (!fInfo) MakeInfo();
   fInfo->ReadFrom(stream);
-  if ((fFlags & kFigureOpenInOwnWindow) != 0) {
-    // Reopened below as the flag says; the flag itself is set again when the window is made.
-    fFlags = int16_t(fFlags & ~kFigureOpenInOwnWindow);
-    RevealInWindow(false);
-  }
+  // A figure stored while open in its own window is not reopened here: the rest of its data (a
+  // subclass's, such as a map's sequence) is still to be read, and its window would be laid out
+  // for a figure without it. The reader that stored it decides once it is whole
+  // (TakeStoredOpenState); the flag is set again when a window is made.
+  fStoredOpen = (fFlags & kFigureOpenInOwnWindow) != 0;
+  fFlags = int16_t(fFlags & ~kFigureOpenInOwnWindow);
 }
+
+bool TChildView::TakeStoredOpenState() { return std::exchange(fStoredOpen, false); }
 
 // ---------------------------------------------------------------------------------------------
 // Geometry
@@ -517,6 +521,9 @@ TWindow* TChildView::OpenOwnWindow() {
               false);
   TWindow* window = NewTemplateWindow(kFigureWindowView, GetDocument());
   if (window == nullptr) RequireThrow();
+  // The window is one of the document's: closing the document closes it first, which puts the
+  // figure back in its place, rather than leave it showing a figure of a document that is gone.
+  if (TDocument* document = GetDocument()) document->AddWindow(window);
   const VRect content = GetContentBounds();
   window->Resize(VPoint{content.Height(), content.Width()}, false);
   fFlags = int16_t(fFlags | kFigureOpenInOwnWindow);
@@ -862,6 +869,8 @@ TChildView* CChildViewIterator::NextChild() {
 void TFigureWindow::Close() {
   for (TView* sub : std::vector<TView*>(GetSubViews()))
     if (auto* figure = dynamic_cast<TChildView*>(sub)) figure->Close();
+  // Closed by its figure or its list rather than by its document, it leaves the document's list.
+  if (TDocument* document = GetDocument()) document->ForgetWindow(this);
   TWindow::Close();
 }
 

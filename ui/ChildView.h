@@ -21,7 +21,8 @@
 //
 // The figure's own window (view 10202) holds the figure as a direct subview; while a figure opened
 // from a container is in it, a placeholder stands in the container at its bounds. Closing the
-// window puts the figure back at the placeholder's place.
+// window, or the document, puts the figure back at the placeholder's place; so does reading a
+// container stored while the figure was open.
 #pragma once
 
 #include <cstdint>
@@ -190,6 +191,10 @@ class TChildView : public TDocumentView {
   // The text a reference figure shows (nothing for other figures).
   virtual void SetAliasTitle(const Str255& title) { (void)title; }
   virtual bool OpenOriginal();
+  // Whether the figure read last was stored while open in its own window; the answer is given
+  // once. The reader of a list of figures that live in windows of their own (appendixes) reopens
+  // them with RevealInWindow once they are whole.
+  bool TakeStoredOpenState();
   TChildView* GetPlaceholder() const { return fPlaceholder; }
   // The placeholder's link back to the figure it stands for (set by the placeholder).
   void SetPlaceholderLink(TChildView* placeholder) { fPlaceholder = placeholder; }
@@ -314,6 +319,7 @@ class TChildView : public TDocumentView {
   uint8_t fTextFlow = kTextWrapsFigure;
   TChildView* fPlaceholder = nullptr;  // owned while the figure is open from a container
   bool fAcceptsDrops = false;
+  bool fStoredOpen = false;  // read with the open-in-own-window flag; not stored
 };
 
 // The tracker a press on a selectable figure posts: once the mouse moves, a selected draggable
@@ -365,8 +371,9 @@ class CChildViewIterator {
   TChildView* fCurrent = nullptr;
 };
 
-// The window a figure opens in: closing it closes the figures it holds first (each goes back to
-// its placeholder, or leaves the window), so they are not deleted with it.
+// The window a figure opens in, one of the figure's document's windows (so that closing the
+// document closes it first): closing it closes the figures it holds first (each goes back to its
+// placeholder, or leaves the window), so they are not deleted with it.
 class TFigureWindow : public TWindow {
  public:
   TFigureWindow() = default;

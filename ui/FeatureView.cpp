@@ -128,7 +128,7 @@ void TFeatureView::ReadFrom(CStream_AC& stream) {
   if (scroller == nullptr) RequireThrow();
   VRect frame = GetShapeRect();
   ScaleLongRect(fMagnification, true, frame);
-  scroller->SetFrame(frame, false);
+  SetScrollerFrame(frame);
   SetMenuFromPane();
 }
 
@@ -266,8 +266,27 @@ bool TFeatureView::LayOutPane() {
   const bool changed = fNote != oldNote;
   if (fMagnification != kMagnification100) return changed;
   if (frame == scroller->GetFrame()) return changed;
-  scroller->SetFrame(frame, false);
+  SetScrollerFrame(frame);
   return true;
+}
+
+void TFeatureView::SetScrollerFrame(const VRect& frame) {
+  TScroller* scroller = PaneScroller();
+  if (scroller == nullptr) RequireThrow();
+  scroller->SetFrame(frame, false);
+  // The scroll range is what of the map the new frame leaves out, and the bars keep to the
+  // frame's right and bottom edges: left where they were, they would lie over the map, which
+  // would run on under them and take the clicks meant for them.
+  fPane->UpdateScrollerLimits(false);
+  PlaceScrollBars();
+}
+
+void TFeatureView::PlaceScrollBars() {
+  TScroller* scroller = PaneScroller();
+  if (scroller == nullptr) return;
+  const VRect frame = scroller->GetFrame();
+  if (fVBar != nullptr) fVBar->SetFrame(VRect{frame.top - 1, frame.right, frame.bottom + 1, frame.right + 16}, false);
+  if (fHBar != nullptr) fHBar->SetFrame(VRect{frame.bottom, frame.left - 1, frame.bottom + 16, frame.right + 1}, false);
 }
 
 void TFeatureView::PaneHeightChanged() {
@@ -295,23 +314,21 @@ void TFeatureView::BeginEditing() {
   // Edited, the map shows whole, scrolled; the note goes.
   if (!fNote.IsEmpty()) {
     fNote = VRect{};
-    scroller->SetFrame(GetShapeRect(), false);
+    SetScrollerFrame(GetShapeRect());
   }
-  const VRect frame = scroller->GetFrame();
-  auto makeBar = [&](VHSelect axis, const VRect& barFrame) {
+  auto makeBar = [&](VHSelect axis) {
     auto* bar = new TScrollBar();
     AddSubView(bar);
-    bar->SetFrame(barFrame, false);
+    bar->SetFrame(VRect{0, 0, axis == vSel ? 32 : 16, axis == vSel ? 16 : 32}, false);
     bar->SetSizeDeterminer(sizeVariable, sizeVariable);
     bar->SetMaximum(axis == vSel ? scroller->GetScrollLimit().v : scroller->GetScrollLimit().h, false);
     bar->SetScroller(scroller, axis);
     bar->SetValue(axis == vSel ? scroller->GetTranslation().v : scroller->GetTranslation().h, false);
     return bar;
   };
-  if (fVBar == nullptr)
-    fVBar = makeBar(vSel, VRect{frame.top - 1, frame.left + frame.Width(), frame.bottom + 1, frame.left + frame.Width() + 16});
-  if (fHBar == nullptr)
-    fHBar = makeBar(hSel, VRect{frame.top + frame.Height(), frame.left - 1, frame.top + frame.Height() + 16, frame.right + 1});
+  if (fVBar == nullptr) fVBar = makeBar(vSel);
+  if (fHBar == nullptr) fHBar = makeBar(hSel);
+  PlaceScrollBars();
 }
 
 void TFeatureView::EndEditing() {

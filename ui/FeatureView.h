@@ -149,6 +149,11 @@ class TFeatureView : public TDataView {
   void SetMenuFromPane();
   // The pane's scroller frame (at 100 %) and the note under it; true when either changed.
   bool LayOutPane();
+  // Gives the pane's scroller its frame (the figure's coordinates); the scroll range and the scroll
+  // bars follow it.
+  void SetScrollerFrame(const VRect& frame);
+  // The bars beside the scroller's right and bottom edges.
+  void PlaceScrollBars();
   // Gives a copy the other figure's pane scroller with a copy of its map pane inside.
   void CopyPaneScroller(const TFeatureView& other, TEventHandler* handler);
 

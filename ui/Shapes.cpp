@@ -263,9 +263,12 @@ void TGroupView::SetBounds(const VRect& bounds, bool redraw) {
   const VRect old = fBounds;
   TShapeView::SetBounds(bounds, redraw);
   if (old.Height() == bounds.Height() && old.Width() == bounds.Width()) return;
+  // A group without members has no geometry to keep: the group command sizes the group before
+  // its members move in, and a block saved then would hold nothing to restore them from.
+  if (GetSubViews().empty()) return;
   VRect from{0, 0, old.Height(), old.Width()};
   const VRect to{0, 0, bounds.Height(), bounds.Width()};
-  if (fSaved != nullptr) {
+  if (SavedBoundsFitMembers()) {
     RestoreMemberBounds(false);
     from = fReference;
   } else {
@@ -281,6 +284,15 @@ void TGroupView::SaveMemberBounds() {
   Handle block = NewHandleFromBytes(stream.Bytes().data(), stream.Bytes().size());
   DisposeHandle(fSaved);
   fSaved = block;
+}
+
+bool TGroupView::SavedBoundsFitMembers() {
+  if (fSaved == nullptr) return false;
+  // Groups stored by earlier versions may keep a block saved before their members moved in: one
+  // that does not hold exactly the members' bounds is taken as none, and saved afresh.
+  CMemoryStream_AC stream;
+  for (TChildView* member : GetMembers()) member->WriteBounds(stream);
+  return GetHandleSize(fSaved) == stream.Bytes().size();
 }
 
 void TGroupView::RestoreMemberBounds(bool redraw) {
@@ -347,17 +359,28 @@ void TSubstituteView::WriteTo(CStream_AC& stream) {
 void TSubstituteView::ReadFrom(CStream_AC& stream) {
   TShapeView::ReadFrom(stream);
   ReadFormatData(stream, 0, false);
+  fStoredOriginal.reset();
+  fOriginal = nullptr;
   if (stream.ReadByte() != 1) return;
   std::unique_ptr<TChildView> original(MakeStoredFigure(stream.ReadShort(), GetDocument()));
-  original->SetPlaceholderLink(this);
-  fOriginal = original.get();
   original->ReadFrom(stream);
-  // The original lives in its own window from now on (its stored flags reopen it).
-  if (original->GetSuperView() == nullptr) {
-    fOriginal = nullptr;
-    return;
-  }
-  original.release();
+  // Stored while open in its window, the original goes back in its place when its container
+  // takes it (TakeStoredOriginal); it is not reopened half-read, nor dropped when it was stored
+  // closed.
+  (void)original->TakeStoredOpenState();
+  fStoredOriginal = std::move(original);
+  fOriginal = fStoredOriginal.get();
+}
+
+std::unique_ptr<TChildView> TSubstituteView::TakeStoredOriginal() {
+  if (!fStoredOriginal) return nullptr;
+  std::unique_ptr<TChildView> original = std::move(fStoredOriginal);
+  fOriginal = nullptr;
+  // Where this placeholder stands, as closing the original's window would put it.
+  original->SetSizeDeterminer(sizeVariable, sizeVariable);
+  original->SetMagnification(fMagnification, false);
+  original->MapBounds(original->GetBounds(), fBounds, false);
+  return original;
 }
 
 void TSubstituteView::GetSelectionFormat(TFormatString& format, int16_t part) {

@@ -17,8 +17,12 @@
 // Placeholders: the original's bounds and graphic frame with its name drawn inside. Stream: the
 // shape figure's, the format data (graphic frame, int16 font, face as 3 x int32, int16 size, RGB,
 // uint8 justification: 80 + 23 bytes), uint8 1 when an original with a kind follows, then its
-// int16 kind and its own stream.
+// int16 kind and its own stream. Read back, the placeholder holds its original until the
+// container puts the original in its place: a notebook saved while a figure was open in its own
+// window opens with the figure where it stood.
 #pragma once
+
+#include <memory>
 
 #include "ui/FormatString.h"
 #include "ui/ShapeView.h"
@@ -111,6 +115,8 @@ class TGroupView : public TShapeView {
 
   virtual void SaveMemberBounds();
   virtual void RestoreMemberBounds(bool redraw);
+  // Whether the saved block holds the bounds of every member as they write them.
+  bool SavedBoundsFitMembers();
   const VRect& GetReferenceRect() const { return fReference; }
   bool HasSavedMemberBounds() const { return fSaved != nullptr; }
   // The members (the group's subviews), in order.
@@ -138,9 +144,14 @@ class TSubstituteView : public TShapeView {
   void SetOriginal(TChildView* figure) override;
   TChildView* GetOriginal() override { return fOriginal != nullptr ? fOriginal : this; }
   void DrawShape() override;
+  // The original read with this placeholder, given the placeholder's place (bounds and
+  // magnification) for the container to put in the placeholder's stead; null when none was read
+  // or it was taken.
+  std::unique_ptr<TChildView> TakeStoredOriginal();
 
  private:
-  TChildView* fOriginal = nullptr;  // not owned
+  TChildView* fOriginal = nullptr;  // not owned, but for one read and not yet taken
+  std::unique_ptr<TChildView> fStoredOriginal;
   int16_t fFont = 1;
   TextFaceRecord fFace{127, 2, 0xFFFFFFFF};
   int16_t fSize = 9;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/framework/Events.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/QuickDraw.h"
 
@@ -136,6 +137,20 @@ bool TScroller::DoMouseWheel(const VPoint& where, TToolboxEvent* event) {
   ScrollBy(event->fWheelDelta, true);
   if (before == fTranslation) return TView::DoMouseWheel(where, event);  // at the end: the outer one
   return true;
+}
+
+bool TScroller::ScrollForNavigationKey(uint8_t character) {
+  constexpr int32_t kPageOverlap = 16;
+  const int32_t page = std::max(1, fSize.v - kPageOverlap);
+  switch (character) {
+    case kHomeCharCode: ScrollTo(VPoint{0, 0}, true); return true;
+    case kEndCharCode: ScrollTo(VPoint{fScrollLimit.v, 0}, true); return true;
+    case kPageUpCharCode: ScrollTo(VPoint{std::max(0, fTranslation.v - page), fTranslation.h}, true); return true;
+    case kPageDownCharCode:
+      ScrollTo(VPoint{std::min(fScrollLimit.v, fTranslation.v + page), fTranslation.h}, true);
+      return true;
+    default: return false;
+  }
 }
 
 void TScroller::SuperViewChangedSize(const VPoint& delta, bool invalidate) {

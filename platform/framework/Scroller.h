@@ -59,6 +59,10 @@ class TScroller : public TView {
 
   bool DoMouseWheel(const VPoint& where, TToolboxEvent* event) override;
   void SuperViewChangedSize(const VPoint& delta, bool invalidate) override;
+  // Scrolls for a navigation key: Home and End (with or without Ctrl) to the first and the last
+  // line, Page Up and Page Down by a page that keeps a strip of the lines it leaves in sight (so
+  // that the reader keeps their place). False for any other character.
+  bool ScrollForNavigationKey(uint8_t character);
 
  protected:
   // Moves the pixels and invalidates what came into view (the translation is already set).

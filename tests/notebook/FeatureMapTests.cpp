@@ -49,16 +49,8 @@
 namespace quillon::test {
 namespace {
 
-class FeatureMaps : public NotebookTest {
+class FeatureMaps : public BundledNotebookTest {
  protected:
-  void SetUp() override {
-    // The shipped enzyme lists and codon tables of the build's bundle.
-    setenv("QUILLON_BUNDLE", QUILLON_TEST_BUNDLE, 1);
-    NotebookTest::SetUp();
-    // Again with the bundle set, in place of the ones the program's start made.
-    FreePreferencesAndDataFolders();
-    InitPreferencesAndDataFolders();
-  }
   // Pastes one sequence (DNA unless the kind says peptide) into the notebook as File > Paste
   // does; answers the map.
   TSequenceFeatureView* PasteSequence(TNotebookDocument* document, const std::string& residues,
@@ -68,12 +60,7 @@ class FeatureMaps : public NotebookTest {
     s->InsertResidues(0, residues.data(), int32_t(residues.size()));
     clip->FitFrame();
     ClaimClipboard(clip.release());
-    TNotebookView* notebook = ViewOf(document);
-    const size_t before = notebook->GetChildren().size();
-    EXPECT_TRUE(notebook->HandleMenuCommand(cPaste));
-    qttest::Settle();
-    if (notebook->GetChildren().size() != before + 1) return nullptr;
-    auto* figure = dynamic_cast<TFeatureView*>(notebook->GetChildren().back());
+    auto* figure = dynamic_cast<TFeatureView*>(PasteIntoNotebook(document));
     if (figure == nullptr) return nullptr;
     return dynamic_cast<TSequenceFeatureView*>(figure->GetPane());
   }

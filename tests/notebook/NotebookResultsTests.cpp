@@ -23,6 +23,7 @@
 #include "notebook/Sidebar.h"
 #include "notebook/ViewPlacement.h"
 #include "platform/files/Files.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
@@ -95,6 +96,18 @@ class NotebookResults : public GraphViewTest {
       return nullptr;
     }
     return dynamic_cast<TResultsView*>(notebook->GetChildren().back());
+  }
+  // Opens the view in a window of its own: from its place (a placeholder left there) or as an
+  // appendix.
+  static void OpenInItsWindow(TNotebookView* notebook, TResultsView* view, bool appendix) {
+    if (appendix) {
+      ASSERT_TRUE(view->RemoveFromParent(false, Str255{}));
+      notebook->MakeAppendixes().AddAppendix("Hydropathy of p53", view);
+      view->RevealInWindow(true);
+    } else {
+      ASSERT_TRUE(view->OpenInOwnWindow());
+    }
+    qttest::Settle();
   }
   static bool Overlap(const VRect& a, const VRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -174,14 +187,7 @@ TEST_F(NotebookResults, AViewInItsOwnWindowIsDetachedAndItsPlaceTakenByTheNewVie
     TNotebookView* notebook = document->GetNotebookView();
     TResultsView* old = RunInto(notebook);
     ASSERT_NE(old, nullptr);
-    if (c.appendix) {
-      ASSERT_TRUE(old->RemoveFromParent(false, Str255{}));
-      notebook->MakeAppendixes().AddAppendix("Hydropathy of p53", old);
-      old->RevealInWindow(true);
-    } else {
-      ASSERT_TRUE(old->OpenInOwnWindow());
-    }
-    qttest::Settle();
+    OpenInItsWindow(notebook, old, c.appendix);
     TWindow* window = old->GetWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_NE(window, notebook->GetWindow());
@@ -224,6 +230,23 @@ TEST_F(NotebookResults, AViewInItsOwnWindowIsDetachedAndItsPlaceTakenByTheNewVie
     delete old;
     document->Close(true);
     qttest::Settle();
+  }
+}
+
+// Closing a notebook closes the windows its results views are open in, whether a placeholder
+// stands for the view in the notebook or the view is an appendix.
+TEST_F(NotebookResults, ClosingTheNotebookClosesTheWindowsOfItsResults) {
+  for (const bool appendix : {false, true}) {
+    SCOPED_TRACE(appendix ? "as an appendix" : "with a placeholder");
+    TNotebookDocument* document = NewNotebook();
+    TNotebookView* notebook = document->GetNotebookView();
+    TResultsView* view = RunInto(notebook);
+    ASSERT_NE(view, nullptr);
+    OpenInItsWindow(notebook, view, appendix);
+    ASSERT_NE(view->GetWindow(), notebook->GetWindow());
+    document->Close(true);
+    qttest::Settle();
+    for (TWindow* window : TDispatcher::Get()->GetWindows()) EXPECT_EQ(dynamic_cast<TFigureWindow*>(window), nullptr);
   }
 }
 

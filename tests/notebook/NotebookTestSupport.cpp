@@ -1,6 +1,9 @@
 #include "tests/notebook/NotebookTestSupport.h"
 
+#include <cstdlib>
+
 #include "app/DocumentKinds.h"
+#include "app/Preferences.h"
 #include "platform/files/Files.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Menus.h"
@@ -97,6 +100,23 @@ VPoint NotebookTest::PointOfOffset(TProseView* view, int32_t offset) {
   if (!ProseRangeBounds(view->GetDoc(), offset, offset + 1, bounds)) return VPoint{};
   const VRect r = view->EngineToView(bounds);
   return VPoint{(r.top + r.bottom) / 2, r.left + 1};
+}
+
+void BundledNotebookTest::SetUp() {
+  setenv("QUILLON_BUNDLE", QUILLON_TEST_BUNDLE, 1);
+  NotebookTest::SetUp();
+  // Again with the bundle set, in place of the ones the program's start made.
+  FreePreferencesAndDataFolders();
+  InitPreferencesAndDataFolders();
+}
+
+TChildView* PasteIntoNotebook(TNotebookDocument* document) {
+  TNotebookView* notebook = document->GetNotebookView();
+  const size_t before = notebook->GetChildren().size();
+  EXPECT_TRUE(notebook->HandleMenuCommand(cPaste));
+  qttest::Settle();
+  if (notebook->GetChildren().size() != before + 1) return nullptr;
+  return notebook->GetChildren().back();
 }
 
 void ClickAsAPerson(TWindow* window, VPoint where) {

@@ -52,6 +52,17 @@ class NotebookTest : public ::testing::Test {
   std::unique_ptr<TQuillon> fApp;
 };
 
+// Notebooks of a program that reads the shipped enzyme lists and codon tables of the build's
+// bundle (feature maps find sites and translate with them).
+class BundledNotebookTest : public NotebookTest {
+ protected:
+  void SetUp() override;
+};
+
+// Pastes what the clipboard holds into the notebook as Edit > Paste does; the new figure, or null
+// when the paste added none.
+TChildView* PasteIntoNotebook(TNotebookDocument* document);
+
 // A click with the mouse as a person makes it: the press waits to see whether the mouse moves (a
 // drag) while the release comes from the event loop.
 void ClickAsAPerson(TWindow* window, VPoint where);

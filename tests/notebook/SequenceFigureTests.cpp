@@ -67,12 +67,7 @@ class SequenceFigures : public NotebookTest {
   TChildView* Paste(TNotebookDocument* document, const std::vector<std::string>& residues,
                     const std::string& title = "Alignment", int16_t kind = 1) {
     ClaimClipboard(Clip(residues, title, kind).release());
-    TNotebookView* notebook = ViewOf(document);
-    const size_t before = notebook->GetChildren().size();
-    EXPECT_TRUE(notebook->HandleMenuCommand(cPaste));
-    qttest::Settle();
-    if (notebook->GetChildren().size() != before + 1) return nullptr;
-    return notebook->GetChildren().back();
+    return PasteIntoNotebook(document);
   }
 
   static std::string Residues(TSequence& sequence) {

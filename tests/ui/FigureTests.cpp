@@ -459,6 +459,43 @@ TEST_F(Figures, AGroupResizedAwayAndBackRestoresItsMembersExactly) {
   EXPECT_EQ(group->GetReferenceRect(), (VRect{0, 0, 100, 100}));
 }
 
+// The group command sizes a new group before its members move in: nothing is saved then, and the
+// first resize with members keeps their geometry. A group stored with a block that does not hold
+// its members' bounds (saved before they moved in) resizes as one that saved none.
+TEST_F(Figures, AGroupSizedBeforeItsMembersMovedInResizesThem) {
+  auto makeMembers = [&](TGroupView& group) {
+    auto* a = Make<TRectView>(kRectViewKind);
+    auto* b = Make<TRectView>(kRectViewKind);
+    a->SetBounds(VRect{0, 0, 50, 100}, false);
+    b->SetBounds(VRect{50, 100, 100, 200}, false);
+    group.AddSubView(a);
+    group.AddSubView(b);
+  };
+  auto* grouped = Make<TGroupView>(kGroupViewKind);
+  grouped->SetBounds(VRect{100, 100, 200, 300}, false);
+  EXPECT_FALSE(grouped->HasSavedMemberBounds());
+  makeMembers(*grouped);
+  Host().AddFigure(grouped);
+
+  auto* stored = new TGroupView(VRect{0, 0, 100, 200}, kMagnification100);
+  makeMembers(*stored);
+  std::string bytes = StreamOf(*stored);
+  delete stored;
+  bytes.replace(bytes.size() - 4, 4, std::string(4, '\0'));  // an empty saved block
+  auto* read = Make<TGroupView>(kGroupViewKind);
+  CMemoryStream_AC in(bytes);
+  read->ReadFrom(in);
+  ASSERT_TRUE(read->HasSavedMemberBounds());
+  Host().AddFigure(read);
+
+  for (TGroupView* group : {grouped, read}) {
+    const VRect b = group->GetBounds();
+    ASSERT_NO_THROW(group->SetBounds(VRect{b.top, b.left, b.top + 200, b.left + 400}, false));
+    EXPECT_EQ(group->GetMembers()[1]->GetBounds(), (VRect{100, 200, 200, 400}));
+    EXPECT_EQ(group->GetReferenceRect(), (VRect{0, 0, 100, 200}));
+  }
+}
+
 TEST_F(Figures, AGroupTakesTheFrameAndPassesTheRestToItsMembers) {
   auto* group = new TGroupView(VRect{0, 0, 100, 100}, kMagnification100);
   auto* a = Make<TRectView>(kRectViewKind);
