@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 #include <filesystem>
 
@@ -209,6 +210,48 @@ ResidueSums SumResidues(int32_t count, const ResidueReader& read, bool gcg) {
   return sums;
 }
 
+MoleculeKind KindOf(const MoleculeFacts& molecule, ResidueKindGuess guess) {
+  if (molecule.kind != MoleculeKind::kGuess) return molecule.kind;
+  switch (guess) {
+    case ResidueKindGuess::kPeptide: return MoleculeKind::kProtein;
+    case ResidueKindGuess::kRNA: return MoleculeKind::kRNA;
+    default: return MoleculeKind::kDNA;
+  }
+}
+
+std::string LeftAligned(const std::string& text, size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+// The LOCUS line in GenBank's columns (1-based): the name from 13 and the length right-aligned
+// to 40, "bp" or "aa" at 42, the molecule at 48, the topology at 57, the division at 65, the
+// date at 69. Names longer than 16 characters take the length's leading blanks; one that leaves
+// no blank before the length pushes the rest of the line right, one blank after it, as GenBank
+// lays out its own long names. The division is GenBank's for unannotated entries.
+std::string LocusLine(const std::string& name, int32_t length, MoleculeKind kind, bool circular,
+                      const std::string& date) {
+  constexpr size_t kNameAndLengthColumns = 28;
+  const std::string digits = std::to_string(length);
+  std::string nameAndLength = name + ' ' + digits;
+  if (nameAndLength.size() < kNameAndLengthColumns)
+    nameAndLength = name + std::string(kNameAndLengthColumns - name.size() - digits.size(), ' ') + digits;
+  const bool protein = kind == MoleculeKind::kProtein;
+  const char* molecule = protein ? "" : kind == MoleculeKind::kRNA ? "RNA" : "DNA";
+  return "LOCUS       " + nameAndLength + (protein ? " aa    " : " bp    ") + LeftAligned(molecule, 7) + ' ' +
+         LeftAligned(circular ? "circular" : "linear", 8) + " UNA " + date;
+}
+
+// The ID line of the EMBL layout: accession (the name), sequence version, topology, molecule,
+// data class, taxonomic division and length, separated by "; ". A ';' of the name would make
+// one field two.
+std::string IdLine(std::string name, int32_t length, MoleculeKind kind, bool circular) {
+  std::replace(name.begin(), name.end(), ';', '_');
+  const bool protein = kind == MoleculeKind::kProtein;
+  const char* molecule = protein ? "protein" : kind == MoleculeKind::kRNA ? "unassigned RNA" : "unassigned DNA";
+  return "ID   " + name + "; SV 1; " + (circular ? "circular" : "linear") + "; " + molecule + "; STD; UNC; " +
+         std::to_string(length) + (protein ? " AA." : " BP.");
+}
+
 }  // namespace
 
 int16_t InterchangeWriterForFormat(int32_t formatCode) {
@@ -284,16 +327,25 @@ std::string InterchangeWord(const std::string& identifierText) {
   return identifierText.substr(0, end);
 }
 
+std::string LocusDate(int64_t unixSeconds) {
+  static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  const std::time_t time = std::time_t(unixSeconds);
+  std::tm day{};
+  if (localtime_r(&time, &day) == nullptr) return "01-JAN-1970";
+  return Format("%02d-%s-%04d", day.tm_mday, kMonths[std::clamp(day.tm_mon, 0, 11)], day.tm_year + 1900);
+}
+
 int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, int32_t count,
-                                 int16_t writer, const std::string& identifier) {
+                                 int16_t writer, const std::string& identifier, const MoleculeFacts& molecule) {
   Require(count >= 0 && (residues != nullptr || count == 0));
   return WriteInterchangeSequence(
       stream, count, [residues](int32_t start, int32_t n, uint8_t* out) { std::memcpy(out, residues + start, size_t(n)); },
-      writer, identifier);
+      writer, identifier, molecule);
 }
 
 int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const ResidueReader& read, int16_t writer,
-                                 const std::string& identifier, MoleculeShape shape) {
+                                 const std::string& identifier, const MoleculeFacts& molecule) {
   Require(count >= 0);
   const ResidueLayout layout = LayoutOf(writer, count);
   const std::string id = InterchangeIdentifierText(identifier);
@@ -303,7 +355,8 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const Residu
   const int len = int(count);
   const ResidueSums sums = SumResidues(count, read, writer == kWriterGCG);
   const unsigned crc = sums.crc;
-  const bool circular = shape == MoleculeShape::kCircular;
+  const bool circular = molecule.shape == MoleculeShape::kCircular;
+  const MoleculeKind kind = KindOf(molecule, sums.kind);
   CLineSink sink(stream);
   switch (writer) {
     case kWriterIG:
@@ -311,8 +364,7 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const Residu
       sink.Line(word);
       break;
     case kWriterGenBank:
-      sink.Line(Format("LOCUS       %s       %d bp", wordc, len) +
-                (circular ? (sums.kind == ResidueKindGuess::kRNA ? "    RNA     circular" : "    DNA     circular") : ""));
+      sink.Line(LocusLine(word, count, kind, circular, molecule.date.empty() ? LocusDate(std::time(nullptr)) : molecule.date));
       sink.Line(Format("DEFINITION  %s, %d bases, %X checksum.", idc, len, crc));
       sink.Line("ORIGIN      ");
       break;
@@ -323,7 +375,7 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const Residu
       sink.Line(Format("%s, %d bases, %X checksum.", idc, len, crc));
       break;
     case kWriterEMBL:
-      sink.Line(Format("ID   %s", wordc) + (circular ? "; circular" : ""));
+      sink.Line(IdLine(word, count, kind, circular));
       sink.Line(Format("DE   %s, %d bases, %X checksum.", idc, len, crc));
       sink.Line(Format("SQ             %d BP", len));
       break;
@@ -402,11 +454,11 @@ void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, const uint
 }
 
 void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, int32_t count, const ResidueReader& read,
-                              const Str255& name, MoleculeShape shape) {
+                              const Str255& name, const MoleculeFacts& molecule) {
   const int16_t writer = InterchangeWriterForFormat(formatCode);
   Require(writer != 0);
   AppendToTextFile(file, true, [&](CStream_AC& stream, bool wasEmpty) {
     if (formatCode == 11 && wasEmpty) stream.WriteBytes("\\\\\\\n", 4);
-    WriteInterchangeSequence(stream, count, read, writer, name, shape);
+    WriteInterchangeSequence(stream, count, read, writer, name, molecule);
   });
 }

@@ -49,19 +49,35 @@ std::string InterchangeWord(const std::string& identifierText);
 // sequence of any length is written without a copy of it in memory.
 using ResidueReader = std::function<void(int32_t start, int32_t count, uint8_t* out)>;
 
-// The molecule's shape, for the formats whose header has a place for it.
+// What the GenBank LOCUS line and the EMBL ID line say of the molecule besides its name and
+// length. A kind left to guess is taken from the residues (GuessResidueKind: peptide letters make a
+// protein, more U than T an RNA, else DNA).
 enum class MoleculeShape { kLinear, kCircular };
+enum class MoleculeKind { kGuess, kDNA, kRNA, kProtein };
+struct MoleculeFacts {
+  MoleculeKind kind = MoleculeKind::kGuess;
+  MoleculeShape shape = MoleculeShape::kLinear;
+  std::string date;  // the LOCUS line's date, "DD-MON-YYYY"; empty: today
+};
+
+// The date as the LOCUS line gives it ("07-MAR-2024"), of the local day of the given time.
+std::string LocusDate(int64_t unixSeconds);
 
 // Writes the header lines and the residue lines of one sequence; answers the lines written.
-// Lines end with a line feed. A circular molecule says so where the format has a place for it:
-// on the GenBank LOCUS line ("... 4361 bp    DNA     circular") and the EMBL ID line
-// ("ID   pBR322; circular"), so that reading the file again keeps the shape. A linear one is
-// written as before, without the word.
+// Lines end with a line feed. The GenBank LOCUS line and the EMBL ID line are laid out as the two
+// formats define them, so that other programs read the name, the length, the molecule and its
+// topology back:
+//   LOCUS       pBR322                  4361 bp    DNA     circular UNA 07-MAR-2024
+//   ID   pBR322; SV 1; circular; unassigned DNA; STD; UNC; 4361 BP.
+// (a protein: "aa" and no molecule on the LOCUS line, "protein" and "AA." on the ID line; a
+// LOCUS name too long for its columns moves the rest of the line right, a blank after it; a ';'
+// of a name becomes '_' on the ID line, where it separates the fields).
 int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const ResidueReader& read,
                                  int16_t writerNumber, const std::string& identifier,
-                                 MoleculeShape shape = MoleculeShape::kLinear);
+                                 const MoleculeFacts& molecule = {});
 int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, int32_t count,
-                                 int16_t writerNumber, const std::string& identifier);
+                                 int16_t writerNumber, const std::string& identifier,
+                                 const MoleculeFacts& molecule = {});
 
 // Appends one sequence to a text file (made, type 'TEXT', when missing). A PIR file gets the
 // line of three backslashes first when it is empty. Every failure (the folder, opening, writing)
@@ -76,6 +92,6 @@ void AppendToTextFile(const FSSpec& file, bool createWhenMissing,
 
 void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, int32_t count,
                               const ResidueReader& read, const Str255& name,
-                              MoleculeShape shape = MoleculeShape::kLinear);
+                              const MoleculeFacts& molecule = {});
 void AppendSequenceToTextFile(const FSSpec& file, int32_t formatCode, const uint8_t* residues,
                               int32_t count, const Str255& name);

@@ -12,8 +12,14 @@ std::string SequenceExportIdentifier(const TSequence& sequence) {
   return id;
 }
 
-MoleculeShape SequenceShape(const TSequence& sequence) {
-  return sequence.IsCircular() ? MoleculeShape::kCircular : MoleculeShape::kLinear;
+MoleculeFacts SequenceMolecule(const TSequence& sequence) {
+  MoleculeFacts molecule;
+  if (sequence.GetKind() == kSequenceKindPeptide)
+    molecule.kind = MoleculeKind::kProtein;
+  else if (sequence.GetKind() == kSequenceKindNucleotide)
+    molecule.kind = sequence.IsRNA() ? MoleculeKind::kRNA : MoleculeKind::kDNA;
+  molecule.shape = sequence.IsCircular() ? MoleculeShape::kCircular : MoleculeShape::kLinear;
+  return molecule;
 }
 
 ResidueReader RawResidueReader(TSequence& sequence) {
@@ -22,7 +28,7 @@ ResidueReader RawResidueReader(TSequence& sequence) {
 
 void ExportSequenceToFile(TSequence& sequence, const FSSpec& file, int32_t formatCode) {
   AppendSequenceToTextFile(file, formatCode, sequence.GetStoredLength(), RawResidueReader(sequence),
-                           SequenceExportIdentifier(sequence), SequenceShape(sequence));
+                           SequenceExportIdentifier(sequence), SequenceMolecule(sequence));
 }
 
 void AppendSequenceText(TSequence& sequence, const FSSpec& file) {

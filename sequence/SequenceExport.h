@@ -14,8 +14,9 @@ class TSequence;
 
 // The identifier the interchange writers take: the sequence's name with every blank as '_'.
 std::string SequenceExportIdentifier(const TSequence& sequence);
-// Circular for a circular nucleotide sequence, else linear.
-MoleculeShape SequenceShape(const TSequence& sequence);
+// The molecule as the interchange headers state it: DNA, RNA or protein by the sequence's kind and
+// type, circular for a circular nucleotide sequence, else linear; dated today.
+MoleculeFacts SequenceMolecule(const TSequence& sequence);
 // Reads the stored bytes of the residues, gaps included, in pieces (the sequence must hold its
 // residues and outlive the reader).
 ResidueReader RawResidueReader(TSequence& sequence);

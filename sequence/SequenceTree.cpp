@@ -704,7 +704,7 @@ void WriteSequenceAs(CStream_AC& out, TSequence& sequence, int32_t formatCode) {
   }
   WriteInterchangeSequence(out, sequence.GetStoredLength(), RawResidueReader(sequence),
                            InterchangeWriterForFormat(formatCode), SequenceExportIdentifier(sequence),
-                           SequenceShape(sequence));
+                           SequenceMolecule(sequence));
 }
 
 // Writes a new file safely (platform/files/SafeWrite.h), so that a failed export leaves an older

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <optional>
 // Export in every interchange format and the tagged text, read back; the writers' exact lines;
@@ -38,10 +39,12 @@ class SequenceExport : public SequenceFileTest {
     s->InsertResidues(0, residues.data(), int32_t(residues.size()));
     return s;
   }
-  std::string WriteOne(int16_t writer, const std::string& residues, const std::string& id) {
+  std::string WriteOne(int16_t writer, const std::string& residues, const std::string& id,
+                       MoleculeFacts molecule = {}) {
+    if (molecule.date.empty()) molecule.date = "07-MAR-2024";
     CMemoryStream_AC out(false);
     WriteInterchangeSequence(out, reinterpret_cast<const uint8_t*>(residues.data()),
-                             int32_t(residues.size()), writer, id);
+                             int32_t(residues.size()), writer, id, molecule);
     return out.BytesAsString();
   }
 };
@@ -122,14 +125,115 @@ TEST_F(SequenceExport, AMoleculesShapeIsReadFromTheLocusAndIdLinesAndWrittenTher
     const fs::path path = Dir() / ("circular" + std::to_string(format) + ".txt");
     tree.ExportFile(SpecFromPath(path), format, kFilterOrdinary);
     const std::string text = ReadFileBytes(path);
-    EXPECT_EQ(text.substr(0, text.find('\n')),
-              format == kSeqFormatGenBank ? "LOCUS       pUC       11 bp    DNA     circular" : "ID   pUC; circular");
+    const std::string header = text.substr(0, text.find('\n'));
+    if (format == kSeqFormatGenBank) {
+      // Dated the day of the export.
+      EXPECT_EQ(header.substr(0, 68), "LOCUS       pUC                       11 bp    DNA     circular UNA ");
+      EXPECT_EQ(header.size(), 79u);
+    } else {
+      EXPECT_EQ(header, "ID   pUC; SV 1; circular; unassigned DNA; STD; UNC; 11 BP.");
+    }
     TSequenceTree back(kSequenceKindNucleotide, &Host());
     back.ReadTextFile(SpecFromPath(path), format);
     ASSERT_EQ(back.GetCount(), 1);
     EXPECT_TRUE(back.SequenceAt(1)->IsCircular());
     EXPECT_EQ(Letters(back.SequenceAt(1)), "TTCACGTAGAA");
   }
+  // The lines written before the columns were kept still read back with their shape.
+  for (const char* header : {"LOCUS       pUC       11 bp    DNA     circular", "ID   pUC; circular"}) {
+    SCOPED_TRACE(header);
+    const bool genBank = header[0] == 'L';
+    const fs::path path = Dir() / "older.txt";
+    WriteFileBytes(path, std::string(header) + (genBank ? "\nORIGIN      \n       1  TTCACGTAGA A\n//\n"
+                                                        : "\nSQ             11 BP\n     TTCACGTAGA A\n//\n"));
+    TSequenceTree back(kSequenceKindNucleotide, &Host());
+    back.ReadTextFile(SpecFromPath(path), genBank ? kSeqFormatGenBank : kSeqFormatEMBL);
+    ASSERT_EQ(back.GetCount(), 1);
+    EXPECT_EQ(back.SequenceAt(1)->GetName(), "pUC");
+    EXPECT_TRUE(back.SequenceAt(1)->IsCircular());
+  }
+}
+
+// Keeps the first bytes written and counts the rest: the header of a very long export.
+class HeadStream : public CStream_AC {
+ public:
+  int64_t GetPosition() const override { return fSize; }
+  void SetPosition(int64_t) override {}
+  int64_t GetSize() const override { return fSize; }
+  void SetSize(int64_t) override {}
+  int64_t ReadSomeBytes(void*, int64_t) override { return 0; }
+  void WriteBytes(const void* bytes, int64_t count) override {
+    const int64_t kept = std::min<int64_t>(count, int64_t(kHead) - int64_t(fHead.size()));
+    if (kept > 0) fHead.append(static_cast<const char*>(bytes), size_t(kept));
+    fSize += count;
+  }
+  std::string FirstLine() const { return fHead.substr(0, fHead.find('\n')); }
+
+ private:
+  static constexpr size_t kHead = 4096;
+  std::string fHead;
+  int64_t fSize = 0;
+};
+
+// The LOCUS and ID lines in the columns and fields of their formats, as Biopython 1.80 and EMBOSS
+// 6.6 read them (their molecule and topology included): DNA, RNA and protein, names that fill and
+// overrun the name's columns, and a length of nine digits.
+TEST_F(SequenceExport, LocusAndIdLinesAreLaidOutAsTheirFormatsDefine) {
+  const std::string name30 = Repeat("abcdefghij", 3);
+  const struct {
+    const char* what;
+    std::string name;
+    int32_t length;
+    MoleculeFacts molecule;
+    const char* locus;
+    const char* id;
+  } cases[] = {
+      {"circular DNA", "pBR322", 4361, {MoleculeKind::kDNA, MoleculeShape::kCircular, "07-MAR-2024"},
+       "LOCUS       pBR322                  4361 bp    DNA     circular UNA 07-MAR-2024",
+       "ID   pBR322; SV 1; circular; unassigned DNA; STD; UNC; 4361 BP."},
+      {"linear RNA", "tRNA-Phe", 76, {MoleculeKind::kRNA, MoleculeShape::kLinear, "29-FEB-2000"},
+       "LOCUS       tRNA-Phe                  76 bp    RNA     linear   UNA 29-FEB-2000",
+       "ID   tRNA-Phe; SV 1; linear; unassigned RNA; STD; UNC; 76 BP."},
+      {"protein", "INS_HUMAN", 110, {MoleculeKind::kProtein, MoleculeShape::kLinear, "01-JAN-2024"},
+       "LOCUS       INS_HUMAN                110 aa            linear   UNA 01-JAN-2024",
+       "ID   INS_HUMAN; SV 1; linear; protein; STD; UNC; 110 AA."},
+      {"name over 16 characters, in the length's blanks", "abcdefghijklmnopqrst", 5386,
+       {MoleculeKind::kDNA, MoleculeShape::kCircular, "07-MAR-2024"},
+       "LOCUS       abcdefghijklmnopqrst    5386 bp    DNA     circular UNA 07-MAR-2024",
+       "ID   abcdefghijklmnopqrst; SV 1; circular; unassigned DNA; STD; UNC; 5386 BP."},
+      {"name of 30 characters: the rest moves right", name30, 4, {MoleculeKind::kDNA, MoleculeShape::kLinear, "07-MAR-2024"},
+       "LOCUS       abcdefghijabcdefghijabcdefghij 4 bp    DNA     linear   UNA 07-MAR-2024",
+       "ID   abcdefghijabcdefghijabcdefghij; SV 1; linear; unassigned DNA; STD; UNC; 4 BP."},
+      {"a semicolon of the name", "a;b", 4, {MoleculeKind::kDNA, MoleculeShape::kLinear, "07-MAR-2024"},
+       "LOCUS       a;b                        4 bp    DNA     linear   UNA 07-MAR-2024",
+       "ID   a_b; SV 1; linear; unassigned DNA; STD; UNC; 4 BP."},
+      {"nine-digit length with an 18-character name", "chromosome_XVI_abc", 123456789,
+       {MoleculeKind::kDNA, MoleculeShape::kLinear, "07-MAR-2024"},
+       "LOCUS       chromosome_XVI_abc 123456789 bp    DNA     linear   UNA 07-MAR-2024",
+       "ID   chromosome_XVI_abc; SV 1; linear; unassigned DNA; STD; UNC; 123456789 BP."},
+  };
+  const ResidueReader adenines = [](int32_t, int32_t n, uint8_t* out) { std::memset(out, 'A', size_t(n)); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int16_t writer : {kWriterGenBank, kWriterEMBL}) {
+      HeadStream out;
+      WriteInterchangeSequence(out, c.length, adenines, writer, c.name, c.molecule);
+      EXPECT_EQ(out.FirstLine(), writer == kWriterGenBank ? c.locus : c.id);
+    }
+  }
+  // A kind left to guess follows the residues.
+  auto firstLine = [](const std::string& text) { return text.substr(0, text.find('\n')); };
+  EXPECT_EQ(firstLine(WriteOne(kWriterGenBank, "MKWVTFISLLFLFSSAYS", "p")),
+            "LOCUS       p                         18 aa            linear   UNA 07-MAR-2024");
+  EXPECT_EQ(firstLine(WriteOne(kWriterEMBL, "ACGUUUA", "r")), "ID   r; SV 1; linear; unassigned RNA; STD; UNC; 7 BP.");
+  // Exported sequences state their own kind, whatever their residues look like.
+  TSequenceTree proteins(kSequenceKindPeptide, &Host());
+  TSequence* protein = Add(proteins, "acgt protein", "ACGTACGT");
+  const fs::path path = Dir() / "protein.gb";
+  ExportSequenceToFile(*protein, SpecFromPath(path), kSeqFormatGenBank);
+  EXPECT_EQ(firstLine(ReadFileBytes(path)).substr(0, 68), "LOCUS       acgt_protein               8 aa            linear   UNA ");
+  EXPECT_EQ(LocusDate(0).size(), 11u);
+  EXPECT_EQ(LocusDate(1709812800), "07-MAR-2024");  // noon UTC: that day in all but the farthest time zones
 }
 
 TEST_F(SequenceExport, TaggedTextKeepsNameNumberingFlagsAndComment) {
@@ -240,11 +344,11 @@ TEST_F(SequenceExport, WritersLayOutTheirLines) {
   char sum[16];
   std::snprintf(sum, sizeof sum, "%X", crc);
   EXPECT_EQ(WriteOne(kWriterGenBank, r60, "seq_1"),
-            "LOCUS       seq_1       60 bp\nDEFINITION  seq_1, 60 bases, " + std::string(sum) +
+            "LOCUS       seq_1                     60 bp    DNA     linear   UNA 07-MAR-2024\nDEFINITION  seq_1, 60 bases, " + std::string(sum) +
                 " checksum.\nORIGIN      \n       1  ACGTACGTAC ACGTACGTAC ACGTACGTAC ACGTACGTAC "
                 "ACGTACGTAC\n      51  ACGTACGTAC\n//\n");
   EXPECT_EQ(WriteOne(kWriterEMBL, r60, "s"),
-            "ID   s\nDE   s, 60 bases, " + std::string(sum) + " checksum.\nSQ             60 BP\n"
+            "ID   s; SV 1; linear; unassigned DNA; STD; UNC; 60 BP.\nDE   s, 60 bases, " + std::string(sum) + " checksum.\nSQ             60 BP\n"
             "     ACGTACGTAC ACGTACGTAC ACGTACGTAC ACGTACGTAC ACGTACGTAC ACGTACGTAC\n//\n");
   const std::string pir = WriteOne(kWriterPIR, r60.substr(0, 31), "p");
   EXPECT_NE(pir.find("SEQUENCE        \n                5        10        15        20        25"
@@ -277,7 +381,7 @@ TEST_F(SequenceExport, WriterEdgeCases) {
   // A 40-character name: whole in the description, cut to 30 as the word.
   const std::string name40 = Repeat("abcdefghij", 4);
   const std::string gb = WriteOne(kWriterGenBank, "ACGT", name40);
-  EXPECT_NE(gb.find("LOCUS       " + name40.substr(0, 30) + "       4 bp\n"), std::string::npos);
+  EXPECT_NE(gb.find("LOCUS       " + name40.substr(0, 30) + " 4 bp "), std::string::npos);
   EXPECT_NE(gb.find("DEFINITION  " + name40 + ", 4 bases"), std::string::npos);
   // An identifier that already carries a description is not described twice.
   EXPECT_EQ(InterchangeIdentifierText("  name, 4 bases, 1A checksum."), "name");
