@@ -1,14 +1,21 @@
 #include "analyses/protein/PrositeConvert.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <random>
 #include <sstream>
 
 #include "app/DataFolderRegistry.h"
 #include "app/Preferences.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/TextUtils.h"
+#include "platform/files/Files.h"
 #include "platform/files/SafeWrite.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/resources/Alerts.h"
@@ -36,6 +43,7 @@ enum : int16_t {
   kTooLargeItem = 12,
   kCutShortItem = 13,     // ^0 the entry
   kBadPatternItem = 14,   // ^0 the entry, ^1 where, ^2 why
+  kDocCutShortItem = 15,  // ^0 the documentation entry
 };
 constexpr ResID kMessageAlert = 1002;
 constexpr ResID kInstallPromptAlert = 21013;  // "Install Files…" is item 1
@@ -194,20 +202,25 @@ std::string EntryLabel(const DatEntry& entry, size_t index) {
   return label;
 }
 
-// The documentation texts by PDOC number, in file order.
-void ParseDoc(const std::string& doc, std::vector<std::string>& texts, std::map<int32_t, int32_t>& indexOf) {
+// The documentation texts by PDOC number, in file order. Answers false when the text ends inside
+// an entry (after its {PDOC} line and before its {END}); entry is then that entry's number.
+[[nodiscard]] bool ParseDoc(const std::string& doc, std::vector<std::string>& texts,
+                            std::map<int32_t, int32_t>& indexOf, int32_t& entry) {
   int32_t number = -1;
+  bool inEntry = false;
   bool inText = false;
   std::string text;
   for (std::string_view line : Lines(doc)) {
     const std::string_view trimmed = TrimmedRight(line);
     if (!inText && trimmed.substr(0, 5) == "{PDOC") {
       number = AccessionNumber(trimmed.substr(1), "PDOC");
+      inEntry = true;
     } else if (!inText && trimmed == "{BEGIN}") {
       inText = true;
       text.clear();
     } else if (inText && trimmed == "{END}") {
       inText = false;
+      inEntry = false;
       if (number >= 0 && indexOf.count(number) == 0) {
         while (!text.empty() && text.back() == '\r') text.pop_back();
         texts.push_back(ToMacRoman(text));
@@ -219,6 +232,8 @@ void ParseDoc(const std::string& doc, std::vector<std::string>& texts, std::map<
       text += '\r';
     }
   }
+  entry = number;
+  return !inEntry && !inText;
 }
 
 std::string ClosingText(const DatEntry& entry) {
@@ -267,8 +282,14 @@ PrositeConversion ConvertProsite(const std::string& dat, const std::string& doc)
   // installed without the lines that were lost, and the motifs installed before would go.
   if (!ParseDat(dat, entries, release))
     ThrowCException(badFileFormat, 0, Text(kCutShortItem, EntryLabel(entries.back(), entries.size() - 1)));
+  // So is a prosite.doc cut short: every motif documented after the cut would lose its text.
   std::map<int32_t, int32_t> textIndex;
-  ParseDoc(doc, out.texts, textIndex);
+  int32_t lastDocEntry = -1;
+  if (!ParseDoc(doc, out.texts, textIndex, lastDocEntry)) {
+    char label[32] = "";
+    if (lastDocEntry >= 0) std::snprintf(label, sizeof label, "PDOC%05d", lastDocEntry);
+    ThrowCException(badFileFormat, 0, Text(kDocCutShortItem, label));
+  }
 
   std::vector<const DatEntry*> patterns;
   for (size_t e = 0; e < entries.size(); ++e) {
@@ -297,7 +318,7 @@ PrositeConversion ConvertProsite(const std::string& dat, const std::string& doc)
     if (entry->accession > 0 && entry->accession <= kFirstAccessionAbove) highest = std::max(highest, entry->accession);
   std::map<int32_t, bool> used;
   out.data.title = Cut(ToMacRoman(release.empty() ? std::string(kDefaultTitle) : "PROSITE " + release),
-                       size_t(kPrositeTitleLimit));
+                       size_t(kPrositeStampedTitleLimit));
   for (const DatEntry* entry : patterns) {
     int32_t number = entry->accession;
     if (number <= 0 || number > kFirstAccessionAbove || used.count(number) != 0) {
@@ -329,22 +350,79 @@ PrositeConversion ConvertProsite(const std::string& dat, const std::string& doc)
   return out;
 }
 
+namespace {
+
+// A generation no installation before this one is likely to have had, never 0 (the files of no
+// generation).
+uint32_t NewGeneration() {
+  std::random_device random;
+  uint32_t generation = 0;
+  while (generation == 0) generation = uint32_t(random()) ^ uint32_t(std::time(nullptr));
+  return generation;
+}
+
+// Puts the new motif files in place so that both change or neither does. Each is first written
+// whole into its scratch file beside the old one (a full disk fails here, before anything
+// changed). Then the comments file takes its place (or, without documentation, the old one goes),
+// the old one kept under a scratch name, and the data file takes its place last: should that
+// fail, the old comments file comes back. A crash between the two leaves files of two
+// generations, which the readers do not pair.
+void PlacePrositeFiles(const fs::path& folder, const std::string& data, const std::string* comments) {
+  auto writeWhole = [](CSafeFileWrite& write, const std::string& bytes) {
+    int64_t count = int64_t(bytes.size());
+    FailFileError(write.File().WriteDataAt(0, bytes.data(), count), write.GetTarget());
+  };
+  CSafeFileWrite dataWrite(folder / kPrositeDataName, kPrositeDataType, kProgramCreator);
+  writeWhole(dataWrite, data);
+  const fs::path commentsPath = folder / kPrositeCommentsName;
+  std::unique_ptr<CSafeFileWrite> commentsWrite;
+  if (comments != nullptr) {
+    commentsWrite = std::make_unique<CSafeFileWrite>(commentsPath, kPrositeCommentsType, kProgramCreator);
+    writeWhole(*commentsWrite, *comments);
+  }
+  // The old comments file, kept under a name the start-up clearing removes after a crash.
+  const fs::path kept = folder / SaveScratchName(std::string(kPrositeCommentsName) + ".old", long(::getpid()), 0);
+  std::error_code ec;
+  fs::remove(kept, ec);
+  const bool hadComments = fs::exists(commentsPath, ec);
+  if (hadComments) {
+    // Kept by a second link while a new one takes its place, so that the folder never lacks it.
+    if (comments != nullptr) {
+      fs::create_hard_link(commentsPath, kept, ec);
+      if (ec) fs::copy_file(commentsPath, kept, ec);
+    } else {
+      fs::rename(commentsPath, kept, ec);
+    }
+    if (ec) FailFileError(OSErrFromErrno(ec.value()), commentsPath);
+  }
+  ScopeGuard restore([&] {
+    std::error_code ignored;
+    if (hadComments)
+      fs::rename(kept, commentsPath, ignored);
+    else
+      fs::remove(commentsPath, ignored);
+  });
+  if (commentsWrite != nullptr) commentsWrite->Commit();
+  dataWrite.Commit();
+  restore.Disarm();
+  fs::remove(kept, ec);
+}
+
+}  // namespace
+
 PrositeConversion InstallPrositeFiles(const fs::path& dat, const fs::path& doc) {
   const std::string datBytes = ReadWholeFile(dat);
   const std::string docBytes = doc.empty() ? std::string() : ReadWholeFile(doc);
   PrositeConversion conversion = ConvertProsite(datBytes, docBytes);
   Require(gDataFolderRegistry != nullptr);
   const fs::path folder = gDataFolderRegistry->LocateFolderPath(kEnzymeListsFolder);
+  conversion.data.generation = NewGeneration();
   const std::string data = WritePrositeData(conversion.data);
-  const fs::path commentsPath = folder / kPrositeCommentsName;
-  if (!conversion.texts.empty()) {
-    const std::string comments = WritePrositeComments(conversion.data.title, conversion.texts);
-    WriteFileSafely(commentsPath, comments.data(), comments.size(), kPrositeCommentsType, kProgramCreator);
-  } else {
-    std::error_code ec;
-    fs::remove(commentsPath, ec);
-  }
-  WriteFileSafely(folder / kPrositeDataName, data.data(), data.size(), kPrositeDataType, kProgramCreator);
+  const std::string comments =
+      conversion.texts.empty() ? std::string()
+                               : WritePrositeComments(conversion.data.title, conversion.texts, conversion.data.generation);
+  // Without documentation an old comments file goes: its texts belong to the motifs it came with.
+  PlacePrositeFiles(folder, data, conversion.texts.empty() ? nullptr : &comments);
   return conversion;
 }
 

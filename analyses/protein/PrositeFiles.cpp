@@ -30,17 +30,37 @@ constexpr int kMotifNameReadLimit = 31;
 constexpr int kMotifTextReadLimit = 255;
 
 // A title in its fixed 64-byte field: the Pstring (at most 62 characters; 63 or more fail with
-// paramErr, as the readers' limit says), then the padding up to 63 characters.
-Str255 ReadTitleField(CStream_AC& stream) {
+// paramErr, as the readers' limit says), then the padding up to 63 characters, whose last eight
+// bytes hold the generation stamp when the title leaves room for it.
+constexpr char kGenerationTag[4] = {'G', 'e', 'n', '#'};
+constexpr int kGenerationStampSize = 8;
+
+Str255 ReadTitleField(CStream_AC& stream, uint32_t& generation) {
+  generation = 0;
   Str255 title = stream.ReadPString(kPrositeTitleField - 1);
-  stream.Skip(int64_t(kPrositeTitleField - 1) - int64_t(title.size()));
+  const int64_t padding = int64_t(kPrositeTitleField - 1) - int64_t(title.size());
+  // A file cut inside its title field is left to fail where its header is checked, as before.
+  if (title.size() > size_t(kPrositeStampedTitleLimit) || stream.GetRemaining() < padding) {
+    stream.Skip(padding);
+    return title;
+  }
+  stream.Skip(padding - kGenerationStampSize);
+  uint8_t stamp[kGenerationStampSize];
+  stream.ReadBytes(stamp, kGenerationStampSize);
+  if (std::memcmp(stamp, kGenerationTag, sizeof kGenerationTag) == 0)
+    generation = uint32_t(stamp[4]) << 24 | uint32_t(stamp[5]) << 16 | uint32_t(stamp[6]) << 8 | stamp[7];
   return title;
 }
 
-void WriteTitleField(CStream_AC& stream, const Str255& title) {
-  Require(title.size() <= size_t(kPrositeTitleLimit));
+void WriteTitleField(CStream_AC& stream, const Str255& title, uint32_t generation) {
+  Require(title.size() <= size_t(generation != 0 ? kPrositeStampedTitleLimit : kPrositeTitleLimit));
   stream.WritePString(title);
-  const std::string padding(size_t(kPrositeTitleField - 1) - title.size(), '\0');
+  std::string padding(size_t(kPrositeTitleField - 1) - title.size(), '\0');
+  if (generation != 0) {
+    char* stamp = padding.data() + padding.size() - kGenerationStampSize;
+    std::memcpy(stamp, kGenerationTag, sizeof kGenerationTag);
+    for (int i = 0; i < 4; ++i) stamp[4 + i] = char(generation >> (24 - 8 * i));
+  }
   stream.WriteBytes(padding.data(), int64_t(padding.size()));
 }
 
@@ -90,13 +110,13 @@ std::unique_ptr<FileStream> OpenListFile(const char* name, OSType type) {
 void PrositeDataHeader::ReadFrom(CStream_AC& stream) {
   entryCount = stream.ReadLong();
   motifListOffset = stream.ReadLong();
-  title = ReadTitleField(stream);
+  title = ReadTitleField(stream, generation);
 }
 
 void PrositeDataHeader::WriteTo(CStream_AC& stream) const {
   stream.WriteLong(entryCount);
   stream.WriteLong(motifListOffset);
-  WriteTitleField(stream, title);
+  WriteTitleField(stream, title, generation);
 }
 
 void PrositeDataIndex::ReadFrom(CStream_AC& stream) {
@@ -111,12 +131,12 @@ void PrositeDataIndex::WriteTo(CStream_AC& stream) const {
 
 void PrositeCommentHeader::ReadFrom(CStream_AC& stream) {
   textCount = stream.ReadLong();
-  title = ReadTitleField(stream);
+  title = ReadTitleField(stream, generation);
 }
 
 void PrositeCommentHeader::WriteTo(CStream_AC& stream) const {
   stream.WriteLong(textCount);
-  WriteTitleField(stream, title);
+  WriteTitleField(stream, title, generation);
 }
 
 void PrositeMotifRecord::ReadFrom(CStream_AC& stream) {
@@ -291,6 +311,14 @@ std::string AssemblePrositeDocumentation(const PrositeMotifRecord& record) {
   return text;
 }
 
+uint32_t ReadPrositeCommentsGeneration(CStream_AC& stream) {
+  stream.SetPosition(0);
+  SkipVersionStamp(stream);
+  PrositeCommentHeader header;
+  header.ReadFrom(stream);
+  return header.generation;
+}
+
 bool ReadPrositeComment(CStream_AC& stream, int32_t k, std::string& text) {
   stream.SetPosition(0);
   SkipVersionStamp(stream);
@@ -313,15 +341,20 @@ bool ReadPrositeRecord(int32_t entry, std::string& text, Str255& title) {
   title.clear();
   PrositeMotifRecord record;
   bool hasRecord = false;
+  uint32_t generation = 0;
   {
     std::unique_ptr<FileStream> data = OpenPrositeData();
     if (data == nullptr) return false;
+    generation = ReadPrositeDataHeader(*data).generation;
     hasRecord = ReadPrositeEntry(*data, entry, record);
   }
   if (!hasRecord) return true;  // no documentation
   title = record.name;
+  // The texts of another installation's comments file are numbered for other motifs.
   std::unique_ptr<FileStream> comments = OpenPrositeComments();
-  if (comments != nullptr && ReadPrositeComment(*comments, record.commentIndex, text)) return true;
+  if (comments != nullptr && ReadPrositeCommentsGeneration(*comments) == generation &&
+      ReadPrositeComment(*comments, record.commentIndex, text))
+    return true;
   text = AssemblePrositeDocumentation(record);
   return true;
 }
@@ -334,6 +367,7 @@ std::string WritePrositeData(const PrositeDataContent& content) {
   PrositeDataHeader header;
   header.entryCount = int32_t(content.entries.size());
   header.title = content.title;
+  header.generation = content.generation;
   const int64_t headerAt = stream.GetPosition();
   header.WriteTo(stream);
   const int64_t indexAt = stream.GetPosition();
@@ -359,12 +393,13 @@ std::string WritePrositeData(const PrositeDataContent& content) {
   return stream.BytesAsString();
 }
 
-std::string WritePrositeComments(const Str255& title, const std::vector<std::string>& texts) {
+std::string WritePrositeComments(const Str255& title, const std::vector<std::string>& texts, uint32_t generation) {
   CMemoryStream_AC stream;
   WriteFileVersionStamp(stream, kCurrentStreamVersion, kOldestFileReader);
   PrositeCommentHeader header;
   header.textCount = int32_t(texts.size());
   header.title = title;
+  header.generation = generation;
   header.WriteTo(stream);
   const int64_t tableAt = stream.GetPosition();
   std::vector<int32_t> offsets(texts.size(), 0);

@@ -29,6 +29,14 @@
 //   S+68   4T   int32 offset of text k (1-based) at S + 68 + 4 (k - 1)
 //   text at its offset: int32 length L, then the L bytes (CR line ends)
 //
+// The title field's last eight bytes carry the installation's generation: the tag 'Gen#' and an
+// int32, the same in the two files of one installation and different from one installation to the
+// next. The files are put in place one after the other, so a crash between the two could leave a
+// data file of one installation beside the comments of another, whose text numbers would name
+// other motifs' texts: a comments file of another generation than the data file is read as
+// missing. Titles of more than 54 characters leave no room for the stamp; files written before
+// the stamp have zeros there: both are generation 0, and two such files still make a pair.
+//
 // Reading never leaves the file: an entry number outside 1..N, a comment index outside 1..T, an
 // offset outside the file or a length running past its end is taken as "no documentation" (or,
 // for the motif readers, as a damaged file: badFileFormat), never as a place to read from.
@@ -71,6 +79,7 @@ constexpr int kMotifNameLimit = 27;
 constexpr int kMotifNameField = 28;  // the name's length byte and up to 27 characters
 constexpr int kMotifTextLimit = 254;
 constexpr int kPrositeTitleLimit = 62;
+constexpr int kPrositeStampedTitleLimit = 54;  // a title that leaves room for the generation stamp
 constexpr int kPrositeTitleField = 64;
 constexpr int kMotifDisplayNameLimit = 62;
 
@@ -81,6 +90,7 @@ struct PrositeDataHeader {
   int32_t entryCount = 0;
   int32_t motifListOffset = 0;
   Str255 title;
+  uint32_t generation = 0;  // written only with a title of at most 54 characters
   // After the stamp: the three fields, the title field's padding skipped.
   void ReadFrom(CStream_AC& stream);
   void WriteTo(CStream_AC& stream) const;
@@ -96,6 +106,7 @@ struct PrositeDataIndex {
 struct PrositeCommentHeader {
   int32_t textCount = 0;
   Str255 title;
+  uint32_t generation = 0;
   void ReadFrom(CStream_AC& stream);
   void WriteTo(CStream_AC& stream) const;
 };
@@ -180,13 +191,16 @@ void ReadPrositeGroupList(TPrositeList& list, CStream_AC* stream, const TGroupLi
 // The record of entry e (1-based) of a data stream; false when e is outside 1..N or the entry has
 // no record.
 bool ReadPrositeEntry(CStream_AC& stream, int32_t entry, PrositeMotifRecord& record);
+// The generation stamp of a comments stream.
+uint32_t ReadPrositeCommentsGeneration(CStream_AC& stream);
 // Text k (1-based) of a comments stream; false (nothing read) when k is not one of its texts or
 // the text would lie outside the file.
 bool ReadPrositeComment(CStream_AC& stream, int32_t k, std::string& text);
 // The documentation of entry e: the motif's name in title and its text (Mac OS Roman, CR line
 // ends). False when the data file cannot be opened (already reported): text and title empty. An
 // entry outside the index, or a comment index outside the comments file, gives "no documentation":
-// the text assembled from the record when there is one, else an empty text.
+// the text assembled from the record when there is one, else an empty text. So does a comments
+// file of another generation than the data file.
 bool ReadPrositeRecord(int32_t entry, std::string& text, Str255& title);
 // The documentation text assembled from a record (used without a comments file).
 std::string AssemblePrositeDocumentation(const PrositeMotifRecord& record);
@@ -195,6 +209,7 @@ std::string AssemblePrositeDocumentation(const PrositeMotifRecord& record);
 
 struct PrositeDataContent {
   Str255 title;
+  uint32_t generation = 0;
   struct Entry {
     int16_t motifNumber = 0;
     bool hasRecord = true;  // false writes the record offset 0
@@ -207,6 +222,7 @@ struct PrositeDataContent {
 // The two files' bytes, stamped; strings longer than the format allows are the logic error (the
 // converter cuts them first).
 std::string WritePrositeData(const PrositeDataContent& content);
-std::string WritePrositeComments(const Str255& title, const std::vector<std::string>& texts);
+std::string WritePrositeComments(const Str255& title, const std::vector<std::string>& texts,
+                                 uint32_t generation = 0);
 
 void RegisterPrositeFileClasses();

@@ -23,6 +23,7 @@
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/FileStream.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/resources/Alerts.h"
@@ -239,35 +240,48 @@ TEST_F(Prosite, FilesThatAreNoPrositeAreRefusedWithAMessageAndInstallingAsksForB
 }
 
 // A damaged prosite.dat (cut short inside an entry, or with a pattern line the engine cannot read)
-// is refused with a message that names the entry; the motifs installed before stay as they were.
-TEST_F(Prosite, ADamagedPrositeDatIsRefusedNamingItsEntryAndTheInstalledMotifsStay) {
+// or a prosite.doc cut short inside an entry is refused with a message that names the entry; the
+// motifs installed before stay as they were.
+TEST_F(Prosite, ADamagedPrositeFileIsRefusedNamingItsEntryAndTheInstalledMotifsStay) {
   InstallTestMotifs();
   const std::string data = ReadFileBytes(Folder() / kPrositeDataName);
   const std::string comments = ReadFileBytes(Folder() / kPrositeCommentsName);
   const std::string dat = ReadFileBytes(DataPath("analyses/prosite-test.dat"));
-  auto cutAfter = [&dat](const std::string& text) { return dat.substr(0, dat.find(text) + text.size()); };
+  const std::string doc = ReadFileBytes(DataPath("analyses/prosite-test.doc"));
+  auto cutAfter = [](const std::string& bytes, const std::string& text) {
+    return bytes.substr(0, bytes.find(text) + text.size());
+  };
   auto replaced = [&dat](const std::string& from, const std::string& to) {
     std::string bytes = dat;
     return bytes.replace(bytes.find(from), from.size(), to);
   };
   const struct {
     const char* what;
-    std::string bytes;
+    std::string datBytes;
+    std::string docBytes;
     std::string message;
   } cases[] = {
-      {"cut inside a pattern line", cutAfter("PA   [KR]-"),
+      {"cut inside a pattern line", cutAfter(dat, "PA   [KR]-"), doc,
        "prosite.dat ends in the middle of the entry TEST_BASIC_PAIR (PS00102): the file is incomplete."},
-      {"cut before the last entry's end", dat.substr(0, dat.rfind("//")),
+      {"cut before the last entry's end", dat.substr(0, dat.rfind("//")), doc,
        "prosite.dat ends in the middle of the entry TEST_RULE (PS60001)"},
-      {"junk in a pattern line", replaced("PA   [DE](2)-x-[DE].", "PA   [DE](2)-x-#[DE]."),
+      {"junk in a pattern line", replaced("PA   [DE](2)-x-[DE].", "PA   [DE](2)-x-#[DE]."), doc,
        "The pattern of the entry TEST_ACIDIC (PS00108) in prosite.dat cannot be read (at character 11): " +
            GetIndString(kPatternErrorStrings, kPatternBadLetter + 1) + " The motifs installed before are kept."},
+      {"documentation cut inside a text", dat, cutAfter(doc, "what the motif TEST_BASIC_PAIR"),
+       "prosite.doc ends in the middle of the entry PDOC00202: the file is incomplete. Download it again. "
+       "The motifs installed before are kept."},
+      {"documentation cut before a text begins", dat, cutAfter(doc, "{PS00103; TEST_GLYCINE_LOOP}\n"),
+       "prosite.doc ends in the middle of the entry PDOC00203"},
+      {"documentation cut before the last end", dat, doc.substr(0, doc.rfind("{END}")),
+       "prosite.doc ends in the middle of the entry PDOC"},
   };
   TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFileBytes(dir.Path() / "prosite.dat", c.bytes);
-    ChosenFiles chosen({dir.Path() / "prosite.dat", DataPath("analyses/prosite-test.doc")});
+    WriteFileBytes(dir.Path() / "prosite.dat", c.datBytes);
+    WriteFileBytes(dir.Path() / "prosite.doc", c.docBytes);
+    ChosenFiles chosen({dir.Path() / "prosite.dat", dir.Path() / "prosite.doc"});
     SetFileDialogs(&chosen);
     EXPECT_FALSE(RunInstallPrositeCommand());
     ASSERT_EQ(fAlerts.size(), 1u);
@@ -277,6 +291,108 @@ TEST_F(Prosite, ADamagedPrositeDatIsRefusedNamingItsEntryAndTheInstalledMotifsSt
     EXPECT_EQ(ReadFileBytes(Folder() / kPrositeDataName), data);
     EXPECT_EQ(ReadFileBytes(Folder() / kPrositeCommentsName), comments);
   }
+}
+
+// An installation whose data file cannot take its place (a full disk when it is flushed, a
+// folder where it would go) changes neither file: the motifs installed before keep their own
+// documentation, and the alert says the install failed.
+TEST_F(Prosite, AnInstallThatFailsHalfWayChangesNeitherFile) {
+  TempDir dir;
+  const std::string doc = ReadFileBytes(DataPath("analyses/prosite-test.doc"));
+  // The installed pair: documentation without the text of PDOC00201, so that the texts after it
+  // have other numbers in the new pair.
+  const size_t first = doc.find("{PDOC00201}"), end = doc.find("{END}", first) + 6;
+  WriteFileBytes(dir.Path() / "older.doc", doc.substr(0, first) + doc.substr(end));
+  ASSERT_NO_THROW(InstallPrositeFiles(DataPath("analyses/prosite-test.dat"), dir.Path() / "older.doc"));
+  std::string text;
+  Str255 title;
+  ASSERT_TRUE(ReadPrositeRecord(2, text, title));
+  const std::string oldText = text;
+  EXPECT_NE(oldText.find("what the motif TEST_BASIC_PAIR stands for"), std::string::npos) << oldText;
+  const std::string data = ReadFileBytes(Folder() / kPrositeDataName);
+  const std::string comments = ReadFileBytes(Folder() / kPrositeCommentsName);
+  const fs::path dataPath = Folder() / kPrositeDataName;
+  enum class Failure { kFullDisk, kFolderInTheWay };
+  for (Failure failure : {Failure::kFullDisk, Failure::kFolderInTheWay}) {
+    SCOPED_TRACE(int(failure));
+    if (failure == Failure::kFullDisk) {
+      SetSyncObserver([&](const fs::path& flushed) {
+        if (flushed.filename().string().find(kPrositeDataName) != std::string::npos) ThrowCException(dskFulErr);
+      });
+    } else {
+      fs::remove(dataPath);
+      fs::create_directories(dataPath / "inside");
+    }
+    ChosenFiles chosen({DataPath("analyses/prosite-test.dat"), DataPath("analyses/prosite-test.doc")});
+    SetFileDialogs(&chosen);
+    EXPECT_FALSE(RunInstallPrositeCommand());
+    SetSyncObserver({});
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(fAlerts[0].rfind("The PROSITE files could not be installed: ", 0), 0u) << fAlerts[0];
+    fAlerts.clear();
+    EXPECT_EQ(ReadFileBytes(Folder() / kPrositeCommentsName), comments);
+    if (failure == Failure::kFullDisk) {
+      EXPECT_EQ(ReadFileBytes(dataPath), data);
+      ASSERT_TRUE(ReadPrositeRecord(2, text, title));
+      EXPECT_EQ(text, oldText);
+    }
+    // No scratch file is left behind.
+    for (const auto& entry : fs::directory_iterator(Folder()))
+      EXPECT_EQ(entry.path().filename().string().find(".saving"), std::string::npos) << entry.path();
+  }
+  fs::remove_all(dataPath);
+}
+
+// The two files of one installation carry one generation stamp. A data file beside the comments
+// of another installation (a crash between putting the two in place) shows the documentation made
+// from its records, never another motif's text; files without stamps (written before them) still
+// make a pair.
+TEST_F(Prosite, ADataFileIsNeverPairedWithTheCommentsOfAnotherInstallation) {
+  const std::string release = "PROSITE Release 2099_01 of 01-Jan-2099";
+  InstallTestMotifs();
+  const std::string firstData = ReadFileBytes(Folder() / kPrositeDataName);
+  const std::string firstComments = ReadFileBytes(Folder() / kPrositeCommentsName);
+  std::string text;
+  Str255 title;
+  ASSERT_TRUE(ReadPrositeRecord(2, text, title));
+  EXPECT_NE(text.find("what the motif TEST_BASIC_PAIR stands for"), std::string::npos) << text;
+  InstallTestMotifs();
+  const std::string secondComments = ReadFileBytes(Folder() / kPrositeCommentsName);
+  ASSERT_NE(secondComments, firstComments);  // the same texts, another generation
+  const std::string assembled = "Two basic residues in a row.\r\rPattern: [KR]-[KR].\r\rPROSITE PS00102, "
+                                "documentation PDOC00202.\r\r" + GetIndString(kPrositeStrings, kPrositeDocumentEndItem);
+  // Either file of the first installation beside the other of the second.
+  for (bool oldData : {true, false}) {
+    SCOPED_TRACE(oldData);
+    InstallTestMotifs();
+    WriteFileBytes(Folder() / (oldData ? kPrositeDataName : kPrositeCommentsName), oldData ? firstData : firstComments);
+    ASSERT_TRUE(ReadPrositeRecord(2, text, title));
+    EXPECT_EQ(title, "TEST_BASIC_PAIR");
+    EXPECT_EQ(text, assembled);
+  }
+  // Files without a stamp pair as before; a stamped file does not pair with an unstamped one.
+  PrositeDataContent content;
+  content.title = release;
+  content.entries.push_back({5, true, PrositeMotifRecord{1, "ONE", "A.", "d", "c"}});
+  const struct {
+    uint32_t dataGeneration, commentsGeneration;
+    bool paired;
+  } cases[] = {{0, 0, true}, {7, 7, true}, {7, 0, false}, {0, 7, false}, {7, 8, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dataGeneration) + " " + std::to_string(c.commentsGeneration));
+    content.generation = c.dataGeneration;
+    WriteFileBytes(Folder() / kPrositeDataName, WritePrositeData(content));
+    WriteFileBytes(Folder() / kPrositeCommentsName, WritePrositeComments(release, {"the text"}, c.commentsGeneration));
+    ASSERT_TRUE(ReadPrositeRecord(1, text, title));
+    EXPECT_EQ(text == "the text", c.paired) << text;
+    std::unique_ptr<FileStream> data = OpenPrositeData();
+    EXPECT_EQ(ReadPrositeDataHeader(*data).generation, c.dataGeneration);
+    EXPECT_EQ(ReadPrositeTitle(*data), release);
+  }
+  // The stamp sits in the last eight bytes of the title field, after the padding.
+  content.generation = 0x01020304;
+  const std::string bytes = WritePrositeData(content);
+  EXPECT_EQ(bytes.substr(8 + 8 + 56, 8), std::string("Gen#\x01\x02\x03\x04", 8));
 }
 
 // ---- The motif search ----------------------------------------------------------------------------
