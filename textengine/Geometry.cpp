@@ -1,6 +1,7 @@
 #include "textengine/Geometry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,8 @@
 namespace {
 
 LongRect* Rects(RectShape shape) { return RecordsOf<LongRect>(shape); }
+
+int32_t PinToInt32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // The rectangles 1..n of a shape.
 std::vector<LongRect> ShapeRects(RectShape shape) {
@@ -197,8 +200,10 @@ int32_t EffectiveScaleCode(int32_t code) {
 void MapValueThroughScale(int32_t code, int32_t origin, int32_t* value) {
   code = EffectiveScaleCode(code);
   if (code == 0) return;
-  int32_t o = *value >= 0 ? origin : -origin;
-  int32_t v = *value - o;
+  // A stored origin and value may lie anywhere in 32 bits: the differences and sums are taken in
+  // 64 bits and pinned to 32, as the fixed-point products are.
+  const int64_t o = *value >= 0 ? int64_t(origin) : -int64_t(origin);
+  const int32_t v = PinToInt32(int64_t(*value) - o);
   int32_t r;
   if (code > 0) {
     r = FixMul(FixRatio(int16_t(code >> 16), int16_t(code & 0xFFFF)), v);
@@ -206,7 +211,7 @@ void MapValueThroughScale(int32_t code, int32_t origin, int32_t* value) {
     int32_t c = -code;
     r = FixDiv(v, FixRatio(int16_t(c >> 16), int16_t(c & 0xFFFF)));
   }
-  *value = r + o;
+  *value = PinToInt32(int64_t(r) + o);
 }
 
 void MapShortThroughScale(int32_t code, int32_t origin, int16_t* value) {

@@ -355,3 +355,46 @@ TEST_F(EngineTest, StoredRowWidthsAtTheirLimitsLayOut) {
     DisposeStyledDoc(doc);
   }
 }
+
+// A stored document whose drawing origin and page area lie far apart in 32 bits is rescaled on
+// reading (it was stored at another resolution) without overflowing: halved, every edge of the page
+// moves toward its centre of scaling (the origin, negated for a negative edge, as the scale mapping
+// has it), pinned where the arithmetic would leave 32 bits.
+TEST_F(KeyedData, APageFarFromTheStoredOriginIsRescaledWithoutOverflowing) {
+  const struct {
+    const char* what;
+    LongPoint origin;  // v, h
+    LongRect page;     // top, left, bottom, right
+  } cases[] = {
+      {"edges far above a negative origin", {-2000000000, -2000000000}, {0, 0, 200000000, 2100000000}},
+      {"edges far below a negative origin", {-2000000000, -2000000000}, {-2000000000, -2100000000, -100, -1}},
+      {"origins and edges at the ends", {INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StyledDoc doc = NewStyledDoc(&fGlobals);
+    SetText(doc, "Some text\r");
+    StyledDocRecord* d = DocRecord(doc);
+    SetRectShape(d->pageArea, &c.page);
+    d->device.origin = c.origin;
+    // Stored at twice the resolution of the device that reads it.
+    const uint32_t resolution = GetDeviceResolution(&d->device);
+    d->deviceResolution = (resolution >> 16) * 2 << 16 | (resolution & 0xFFFF);
+    const std::string bytes = Write(doc);
+    DisposeStyledDoc(doc);
+
+    StyledDoc copy = NewStyledDoc(&fGlobals);
+    ASSERT_EQ(Read(copy, bytes), 0);
+    LongRect page;
+    GetRectShapeBounds(DocRecord(copy)->pageArea, &page);
+    auto towardCentre = [](int32_t origin, int32_t before, int32_t after) {
+      const int64_t centre = before >= 0 ? int64_t(origin) : -int64_t(origin);
+      return std::min<int64_t>(centre, before) <= after && after <= std::max<int64_t>(centre, before);
+    };
+    EXPECT_TRUE(towardCentre(c.origin.v, c.page.top, page.top)) << page.top;
+    EXPECT_TRUE(towardCentre(c.origin.h, c.page.left, page.left)) << page.left;
+    EXPECT_TRUE(towardCentre(c.origin.v, c.page.bottom, page.bottom)) << page.bottom;
+    EXPECT_TRUE(towardCentre(c.origin.h, c.page.right, page.right)) << page.right;
+    DisposeStyledDoc(copy);
+  }
+}
