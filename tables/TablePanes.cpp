@@ -55,8 +55,12 @@ Str255 TTablePane::GetCellText(const GridCell& cell) const {
 }
 
 void TTablePane::UpdateScrollerLimits(bool redraw) {
+  // The far edges in 64 bits, pinned: a pane as wide as the 32-bit coordinates go (tens of
+  // thousands of wide columns) overflowed when its slack was added.
+  auto edge = [](int64_t far) { return VCoordinate(std::min<int64_t>(far, INT32_MAX)); };
   if (TScroller* scroller = GetScroller(true))
-    scroller->SetContentSize(VPoint{fLocation.v + fSize.v, fLocation.h + fSize.h + (HasSlack() ? kPaneSlack : 0)},
+    scroller->SetContentSize(VPoint{edge(int64_t(fLocation.v) + fSize.v),
+                                    edge(int64_t(fLocation.h) + fSize.h + (HasSlack() ? kPaneSlack : 0))},
                              redraw);
 }
 

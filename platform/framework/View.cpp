@@ -15,7 +15,13 @@ framework::FocusPortOverride gFocusOverride;
 framework::OffscreenDrawingState gOffscreen;
 bool gIntoPicture = false;
 
-int32_t FloorTo(int32_t v, int32_t step) { return v >= 0 ? (v / step) * step : -((-v + step - 1) / step) * step; }
+// In 64 bits: a view near the far end of the 32-bit coordinates (past a grid as wide as they go)
+// overflowed the rounding. The result lies between INT32_MIN, itself a multiple of the steps
+// used, and v.
+int32_t FloorTo(int32_t v, int32_t step) {
+  const int64_t w = v;
+  return int32_t(w >= 0 ? (w / step) * step : -((-w + step - 1) / step) * step);
+}
 }  // namespace
 
 namespace framework {

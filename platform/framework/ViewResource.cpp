@@ -134,6 +134,13 @@ ViewTemplate ReadView(CReader& r, int depth) {
   v.flags = uint16_t(r.U(2));
   v.userValue = r.I32();
   v.fields = ReadFields(r);
+  // A grid's row height and column width are sizes too, and its counts of rows and columns are
+  // held to as many: a grid laid out as thousands of columns each thousands of pixels wide had its
+  // edge at the 32-bit limit, and the margins and locations added to it overflowed.
+  for (OSType key : {kFieldRowHeight, kFieldColumnWidth, kFieldRows, kFieldColumns}) {
+    const int32_t c = v.fields.GetInt(key, 0);
+    if (c < 0 || c > INT16_MAX) CReader::Bad();
+  }
   size_t nb = r.Count(7);
   for (size_t i = 0; i < nb; ++i) {
     BehaviorTemplate b;

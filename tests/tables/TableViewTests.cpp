@@ -575,6 +575,21 @@ TEST_F(TableViewTest, PrintedTablesHonourForcedPageBreaks) {
   w->Close();
 }
 
+// A cells pane as wide as the 32-bit coordinates go (tens of thousands of columns at the widest
+// width) gives its scroller a content edge pinned there: adding the pane's slack to it overflowed.
+TEST_F(TableViewTest, APaneAsWideAsTheCoordinatesGoCanStillBeScrolledAcross) {
+  TWindow* w = MakeWindow(NumberedTable(1, 2));
+  TTableCellsView* cells = View(w)->GetCellsPane();
+  ASSERT_NE(cells, nullptr);
+  cells->InsColBefore(cells->GetNumberOfColumns() + 1, 70000, 0x7FFF);
+  cells->AdjustFrame();
+  EXPECT_EQ(cells->GetSize().h, INT32_MAX);
+  TScroller* scroller = cells->GetScroller(true);
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_EQ(scroller->GetScrollLimit().h, INT32_MAX - scroller->GetSize().h);
+  w->Close();
+}
+
 // ---- The view's stream ---------------------------------------------------------------------------
 
 // A stored view of an empty table (no cells at all: rows and columns -1), read into a view that

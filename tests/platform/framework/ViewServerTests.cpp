@@ -140,6 +140,24 @@ TEST_F(ViewServerTest, DamagedLayoutsAreRefused) {
   edges.location = VPoint{-32768, 32767};
   edges.size = VPoint{32767, 0};
   EXPECT_NO_THROW(ParseViewResource(WriteViewResource(edges)));
+  // So are a grid's row heights, column widths and counts of rows and columns: a grid of 65536
+  // columns 40000 pixels wide had its right edge pinned at the 32-bit limit, and the margin and
+  // location added to it overflowed.
+  for (OSType key : {kFieldRowHeight, kFieldColumnWidth, kFieldRows, kFieldColumns}) {
+    for (int32_t value : {-1, 32768, 40000, INT32_MAX, INT32_MIN}) {
+      ViewTemplate grid;
+      grid.className = "TTextGridView";
+      grid.fields.SetInt(key, value);
+      EXPECT_EQ(ErrorOf([&] { ParseViewResource(WriteViewResource(grid)); }), badFileFormat)
+          << std::string(reinterpret_cast<const char*>(&key), 4) << " " << value;
+    }
+    for (int32_t value : {0, 32767}) {
+      ViewTemplate grid;
+      grid.className = "TTextGridView";
+      grid.fields.SetInt(key, value);
+      EXPECT_NO_THROW(ParseViewResource(WriteViewResource(grid))) << value;
+    }
+  }
   // Nesting deeper than the reader allows.
   ViewTemplate deep;
   deep.className = "TView";

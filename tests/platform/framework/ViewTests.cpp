@@ -169,6 +169,24 @@ TEST_F(ViewTest, ARevealedGridCellShowsWhole) {
   w->Close();
 }
 
+// A view placed near the far ends of the 32-bit coordinates (past a grid as wide as they go)
+// draws from an origin at or before its window's corner in its own coordinates, rounded down to
+// the drawing's step; the rounding overflowed there.
+TEST_F(ViewTest, ViewsAtTheFarEndsOfTheCoordinatesDrawFromAnOriginBeforeThem) {
+  auto* w = new TWindow(VPoint{100, 60}, "Far");
+  for (const VPoint& location : {VPoint{0, INT32_MAX - 100}, VPoint{INT32_MAX - 1, 0}, VPoint{INT32_MAX, INT32_MAX}}) {
+    auto* far = new TView(w, location, VPoint{10, 10});
+    const VPoint origin = far->GetQDOrigin();
+    // The window's top-left, in the view's coordinates.
+    const int64_t cornerV = -int64_t(location.v), cornerH = -int64_t(location.h);
+    EXPECT_LE(origin.v, cornerV) << location.v;
+    EXPECT_GT(origin.v, cornerV - 1024) << location.v;
+    EXPECT_LE(origin.h, cornerH) << location.h;
+    EXPECT_GT(origin.h, cornerH - 1024) << location.h;
+  }
+  w->Close();
+}
+
 TEST_F(ViewTest, TallViewsScrollPastSixteenBitCoordinates) {
   auto* w = new TWindow(VPoint{100, 60}, "Tall");
   auto* s = new TScroller(w, VPoint{0, 0}, VPoint{100, 60}, sizeSuperView, sizeSuperView);
