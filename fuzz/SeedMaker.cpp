@@ -735,6 +735,12 @@ void ProteinSeeds() {
   const PrositeConversion conversion = ConvertProsite(dat, doc);
   Save("prosite_files", "data", std::string(1, '\0') + WritePrositeData(conversion.data));
   Save("prosite_files", "comments", std::string(1, '\1') + WritePrositeComments(conversion.data.title, conversion.texts));
+  // The two files as an installation writes them: stamped with its generation.
+  PrositeDataContent stamped = conversion.data;
+  stamped.generation = 0x5EED0001;
+  Save("prosite_files", "data-stamped", std::string(1, '\0') + WritePrositeData(stamped));
+  Save("prosite_files", "comments-stamped",
+       std::string(1, '\1') + WritePrositeComments(stamped.title, conversion.texts, stamped.generation));
   const std::string source = SourceFile("data/proteases/proteases.txt");
   Save("protease_list", "shipped-list", std::string(1, '\0') + WriteProteaseListFile(ParseProteaseSource(source)));
   Save("protease_list", "source", std::string(1, '\1') + source);

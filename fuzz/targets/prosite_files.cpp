@@ -1,7 +1,7 @@
 // The program's motif files as their readers meet them (a file of the data folder may be damaged
 // or of another version): byte 0 even, "PrositeData.ls2" read by every reader (header and title,
 // the chooser's list, the chosen-motif reader over every number the index names, each entry's
-// record); odd, "PrositeComments.ls3" with each of its texts.
+// record); odd, "PrositeComments.ls3" with its generation stamp and each of its texts.
 #include <string>
 
 #include "analyses/protein/PrositeFiles.h"
@@ -36,6 +36,7 @@ void ReadData(const std::string& bytes) {
 
 void ReadComments(const std::string& bytes) {
   CMemoryStream_AC stream(bytes);
+  RunReader([&] { ReadPrositeCommentsGeneration(stream); });
   std::string text;
   for (int32_t k = 1; k <= kMostRead && ReadPrositeComment(stream, k, text); ++k) {
   }
