@@ -355,9 +355,9 @@ namespace {
 // A generation no installation before this one is likely to have had, never 0 (the files of no
 // generation).
 uint32_t NewGeneration() {
-  std::random_device random;
+  std::random_device device;
   uint32_t generation = 0;
-  while (generation == 0) generation = uint32_t(random()) ^ uint32_t(std::time(nullptr));
+  while (generation == 0) generation = uint32_t(device()) ^ uint32_t(std::time(nullptr));
   return generation;
 }
 
@@ -374,14 +374,16 @@ void PlacePrositeFiles(const fs::path& folder, const std::string& data, const st
   };
   CSafeFileWrite dataWrite(folder / kPrositeDataName, kPrositeDataType, kProgramCreator);
   writeWhole(dataWrite, data);
-  const fs::path commentsPath = folder / kPrositeCommentsName;
   std::unique_ptr<CSafeFileWrite> commentsWrite;
   if (comments != nullptr) {
-    commentsWrite = std::make_unique<CSafeFileWrite>(commentsPath, kPrositeCommentsType, kProgramCreator);
+    commentsWrite = std::make_unique<CSafeFileWrite>(folder / kPrositeCommentsName, kPrositeCommentsType, kProgramCreator);
     writeWhole(*commentsWrite, *comments);
   }
-  // The old comments file, kept under a name the start-up clearing removes after a crash.
-  const fs::path kept = folder / SaveScratchName(std::string(kPrositeCommentsName) + ".old", long(::getpid()), 0);
+  // The file the new comments replace (a link's target, as the safe write replaces it), and the
+  // old one kept beside it under a name the start-up clearing removes after a crash.
+  const fs::path commentsPath = commentsWrite != nullptr ? commentsWrite->GetTarget() : folder / kPrositeCommentsName;
+  const fs::path kept = commentsPath.parent_path() /
+                        SaveScratchName(std::string(kPrositeCommentsName) + ".old", long(::getpid()), 0);
   std::error_code ec;
   fs::remove(kept, ec);
   const bool hadComments = fs::exists(commentsPath, ec);

@@ -312,10 +312,12 @@ TEST_F(Prosite, AnInstallThatFailsHalfWayChangesNeitherFile) {
   const std::string data = ReadFileBytes(Folder() / kPrositeDataName);
   const std::string comments = ReadFileBytes(Folder() / kPrositeCommentsName);
   const fs::path dataPath = Folder() / kPrositeDataName;
-  enum class Failure { kFullDisk, kFolderInTheWay };
-  for (Failure failure : {Failure::kFullDisk, Failure::kFolderInTheWay}) {
+  // A full disk with and without new documentation (which would remove the old comments file),
+  // then a folder in the data file's place.
+  enum class Failure { kFullDisk, kFullDiskWithoutDocumentation, kFolderInTheWay };
+  for (Failure failure : {Failure::kFullDisk, Failure::kFullDiskWithoutDocumentation, Failure::kFolderInTheWay}) {
     SCOPED_TRACE(int(failure));
-    if (failure == Failure::kFullDisk) {
+    if (failure != Failure::kFolderInTheWay) {
       SetSyncObserver([&](const fs::path& flushed) {
         if (flushed.filename().string().find(kPrositeDataName) != std::string::npos) ThrowCException(dskFulErr);
       });
@@ -323,7 +325,9 @@ TEST_F(Prosite, AnInstallThatFailsHalfWayChangesNeitherFile) {
       fs::remove(dataPath);
       fs::create_directories(dataPath / "inside");
     }
-    ChosenFiles chosen({DataPath("analyses/prosite-test.dat"), DataPath("analyses/prosite-test.doc")});
+    std::vector<fs::path> files{DataPath("analyses/prosite-test.dat")};
+    if (failure != Failure::kFullDiskWithoutDocumentation) files.push_back(DataPath("analyses/prosite-test.doc"));
+    ChosenFiles chosen(files);
     SetFileDialogs(&chosen);
     EXPECT_FALSE(RunInstallPrositeCommand());
     SetSyncObserver({});
@@ -331,7 +335,7 @@ TEST_F(Prosite, AnInstallThatFailsHalfWayChangesNeitherFile) {
     EXPECT_EQ(fAlerts[0].rfind("The PROSITE files could not be installed: ", 0), 0u) << fAlerts[0];
     fAlerts.clear();
     EXPECT_EQ(ReadFileBytes(Folder() / kPrositeCommentsName), comments);
-    if (failure == Failure::kFullDisk) {
+    if (failure != Failure::kFolderInTheWay) {
       EXPECT_EQ(ReadFileBytes(dataPath), data);
       ASSERT_TRUE(ReadPrositeRecord(2, text, title));
       EXPECT_EQ(text, oldText);
