@@ -265,6 +265,8 @@ void MapRectAboutOffset(const ScaleRecord* scale, const LongPoint* offset, LongR
   }
 }
 
+bool IsStoredCoordinate(int32_t value) { return value >= -kMaxStoredCoordinate && value <= kMaxStoredCoordinate; }
+int32_t PinStoredCoordinate(int32_t value) { return std::clamp(value, -kMaxStoredCoordinate, kMaxStoredCoordinate); }
 int32_t PinCoordinate16(int32_t value) { return std::clamp(value, -16380, 16380); }
 int32_t AbsLong(int32_t value) { return value < 0 ? -value : value; }
 

@@ -95,6 +95,13 @@ void CopyMappedLongRect(const ScaleRecord* scale, const LongRect& source, LongRe
                         const LongPoint* offset);
 void MapRectAboutOffset(const ScaleRecord* scale, const LongPoint* offset, LongRect* rect,
                         int16_t after);
+// The stored coordinates a document's geometry is built from (its drawing origin, the corners of
+// its page and exclusion areas) lie within ±2^28: far beyond the pages of any notebook, and near
+// enough to zero that an origin, an area and a scroll added together stay inside 32 bits. A stored
+// document outside them is damaged; an area rescaled past them is pinned to them.
+constexpr int32_t kMaxStoredCoordinate = 1 << 28;
+bool IsStoredCoordinate(int32_t value);
+int32_t PinStoredCoordinate(int32_t value);
 int32_t PinCoordinate16(int32_t value);
 int32_t AbsLong(int32_t value);
 bool IsAllZero16(const void* block, int32_t byteLength);

@@ -360,8 +360,14 @@ void ScaleRectShape(StyledDoc doc, RectShape shape, int16_t newFactor, int16_t o
   if (IsRectShapeEmpty(shape)) return;
   StyledDocRecord* d = DocRecord(doc);
   ScaleRecord scale{d->device.origin.v, d->device.origin.h, MakeScaleCode(newFactor, oldFactor)};
-  for (int32_t i = 1; i < shape->count; ++i)
-    MapRectThroughScale(scale, nullptr, &RecordsOf<LongRect>(shape)[i]);
+  for (int32_t i = 1; i < shape->count; ++i) {
+    LongRect& r = RecordsOf<LongRect>(shape)[i];
+    MapRectThroughScale(scale, nullptr, &r);
+    // A large area scaled up (a document stored at a far lower resolution) stays where the
+    // engine's sums of coordinates cannot overflow.
+    r = LongRect{PinStoredCoordinate(r.top), PinStoredCoordinate(r.left), PinStoredCoordinate(r.bottom),
+                 PinStoredCoordinate(r.right)};
+  }
   RecomputeShapeBounds(shape);
 }
 

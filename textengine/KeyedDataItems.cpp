@@ -416,6 +416,8 @@ void ReadDocumentItem(StyledDoc doc, Reader& r) {
     d->backgroundSpare = uint16_t(r.N());
     d->device.origin.v = r.N32();
     d->device.origin.h = r.N32();
+    if (!IsStoredCoordinate(d->device.origin.v) || !IsStoredCoordinate(d->device.origin.h))
+      ThrowStyledError(r.memory, kStyledBadData, nullptr);
   }
   d->textDirection = r.N32();
   d->layoutWord = r.N32();
@@ -1100,7 +1102,12 @@ int16_t DefaultReadDataKey(StyledDoc doc, int16_t key, const uint8_t* data, int3
         break;
       }
       ResizeRecordArray(shape, count);
-      for (int32_t i = 0; i < count; ++i) ReadLongRect(r, &RecordsOf<LongRect>(shape)[i]);
+      for (int32_t i = 0; i < count; ++i) {
+        LongRect& rect = RecordsOf<LongRect>(shape)[i];
+        ReadLongRect(r, &rect);
+        for (int32_t c : {rect.top, rect.left, rect.bottom, rect.right})
+          if (!IsStoredCoordinate(c)) ThrowStyledError(r.memory, kStyledBadData, nullptr);
+      }
       break;
     }
     case 12: {

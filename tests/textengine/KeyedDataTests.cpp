@@ -356,45 +356,74 @@ TEST_F(EngineTest, StoredRowWidthsAtTheirLimitsLayOut) {
   }
 }
 
-// A stored document whose drawing origin and page area lie far apart in 32 bits is rescaled on
-// reading (it was stored at another resolution) without overflowing: halved, every edge of the page
-// moves toward its centre of scaling (the origin, negated for a negative edge, as the scale mapping
-// has it), pinned where the arithmetic would leave 32 bits.
-TEST_F(KeyedData, APageFarFromTheStoredOriginIsRescaledWithoutOverflowing) {
+// A stored document's drawing origin and the corners of its page area lie within ±2^28; outside,
+// the document is damaged and refused (a page far from an absurd origin overflowed 32 bits when it
+// was rescaled on reading, and the sums of origin and page when it was laid out). Within them, an
+// area rescaled on reading (it was stored at another resolution) moves toward its centre of scaling
+// when shrunk (the origin, negated for a negative edge, as the scale mapping has it) and stays
+// within them when grown.
+TEST_F(KeyedData, AStoredPageAndOriginAreBoundedAndRescaledWithinTheirBounds) {
+  constexpr int32_t kFar = kMaxStoredCoordinate;
+  // The stored resolution as a multiple of the reading device's: 2 shrinks the page by half, 1/4
+  // (written as -4) grows it fourfold.
+  auto stored = [&](LongPoint origin, LongRect page, int32_t resolutionTimes) {
+    StyledDoc doc = NewStyledDoc(&fGlobals);
+    SetText(doc, "Some text\r");
+    StyledDocRecord* d = DocRecord(doc);
+    SetRectShape(d->pageArea, &page);
+    d->device.origin = origin;
+    const uint32_t resolution = GetDeviceResolution(&d->device);
+    const uint32_t dpi = resolution >> 16;
+    d->deviceResolution = (resolutionTimes > 0 ? dpi * uint32_t(resolutionTimes) : dpi / uint32_t(-resolutionTimes)) << 16 |
+                          (resolution & 0xFFFF);
+    const std::string bytes = Write(doc);
+    DisposeStyledDoc(doc);
+    return bytes;
+  };
   const struct {
     const char* what;
     LongPoint origin;  // v, h
     LongRect page;     // top, left, bottom, right
-  } cases[] = {
-      {"edges far above a negative origin", {-2000000000, -2000000000}, {0, 0, 200000000, 2100000000}},
-      {"edges far below a negative origin", {-2000000000, -2000000000}, {-2000000000, -2100000000, -100, -1}},
-      {"origins and edges at the ends", {INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
+  } refused[] = {
+      {"origin far below", {-2000000000, 0}, {0, 0, 100, 100}},
+      {"origin at the end", {0, INT32_MIN}, {0, 0, 100, 100}},
+      {"page corner far out", {0, 0}, {0, 0, 2100000000, 100}},
+      {"page just past the bound", {0, 0}, {-kFar - 1, 0, 100, 100}},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : refused) {
     SCOPED_TRACE(c.what);
-    StyledDoc doc = NewStyledDoc(&fGlobals);
-    SetText(doc, "Some text\r");
-    StyledDocRecord* d = DocRecord(doc);
-    SetRectShape(d->pageArea, &c.page);
-    d->device.origin = c.origin;
-    // Stored at twice the resolution of the device that reads it.
-    const uint32_t resolution = GetDeviceResolution(&d->device);
-    d->deviceResolution = (resolution >> 16) * 2 << 16 | (resolution & 0xFFFF);
-    const std::string bytes = Write(doc);
-    DisposeStyledDoc(doc);
-
     StyledDoc copy = NewStyledDoc(&fGlobals);
-    ASSERT_EQ(Read(copy, bytes), 0);
+    EXPECT_NE(Read(copy, stored(c.origin, c.page, 2)), 0);
+    DisposeStyledDoc(copy);
+  }
+  const struct {
+    const char* what;
+    LongPoint origin;
+    LongRect page;
+    int32_t resolutionTimes;
+  } rescaled[] = {
+      {"edges above a negative origin, halved", {-kFar, -kFar}, {0, 0, kFar / 2, kFar}, 2},
+      {"edges below a negative origin, halved", {-kFar, -kFar}, {-kFar, -kFar, -100, -1}, 2},
+      {"edges at the bounds, grown fourfold", {-kFar, kFar}, {-kFar, -kFar, kFar, kFar}, -4},
+      {"a page far from its origin, grown fourfold", {1, -1}, {0, 0, kFar, kFar}, -4},
+  };
+  for (const auto& c : rescaled) {
+    SCOPED_TRACE(c.what);
+    StyledDoc copy = NewStyledDoc(&fGlobals);
+    ASSERT_EQ(Read(copy, stored(c.origin, c.page, c.resolutionTimes)), 0);
     LongRect page;
     GetRectShapeBounds(DocRecord(copy)->pageArea, &page);
-    auto towardCentre = [](int32_t origin, int32_t before, int32_t after) {
-      const int64_t centre = before >= 0 ? int64_t(origin) : -int64_t(origin);
-      return std::min<int64_t>(centre, before) <= after && after <= std::max<int64_t>(centre, before);
-    };
-    EXPECT_TRUE(towardCentre(c.origin.v, c.page.top, page.top)) << page.top;
-    EXPECT_TRUE(towardCentre(c.origin.h, c.page.left, page.left)) << page.left;
-    EXPECT_TRUE(towardCentre(c.origin.v, c.page.bottom, page.bottom)) << page.bottom;
-    EXPECT_TRUE(towardCentre(c.origin.h, c.page.right, page.right)) << page.right;
+    for (int32_t edge : {page.top, page.left, page.bottom, page.right}) EXPECT_TRUE(IsStoredCoordinate(edge)) << edge;
+    if (c.resolutionTimes > 0) {
+      auto towardCentre = [](int32_t origin, int32_t before, int32_t after) {
+        const int64_t centre = before >= 0 ? int64_t(origin) : -int64_t(origin);
+        return std::min<int64_t>(centre, before) <= after && after <= std::max<int64_t>(centre, before);
+      };
+      EXPECT_TRUE(towardCentre(c.origin.v, c.page.top, page.top)) << page.top;
+      EXPECT_TRUE(towardCentre(c.origin.h, c.page.left, page.left)) << page.left;
+      EXPECT_TRUE(towardCentre(c.origin.v, c.page.bottom, page.bottom)) << page.bottom;
+      EXPECT_TRUE(towardCentre(c.origin.h, c.page.right, page.right)) << page.right;
+    }
     DisposeStyledDoc(copy);
   }
 }

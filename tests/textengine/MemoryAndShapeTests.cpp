@@ -145,7 +145,9 @@ TEST(Geometry, ScaleMappingTable) {
   struct Case {
     int32_t code, origin, value, expected;
   } cases[] = {{0x00020001, 0, 10, 20}, {-0x00020001, 0, 20, 10}, {0x00020001, 5, 10, 15},
-               {0, 7, 10, 10}, {0x00FF00FF, 0, 123, 123}};
+               {0, 7, 10, 10}, {0x00FF00FF, 0, 123, 123},
+               // Far values pin to the 32-bit ends instead of wrapping past them.
+               {0x00480001, 1, 1 << 28, INT32_MAX}, {0x00480001, 1, -(1 << 28), INT32_MIN}};
   for (const Case& c : cases) {
     int32_t v = c.value;
     MapValueThroughScale(c.code, c.origin, &v);
