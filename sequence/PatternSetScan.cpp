@@ -21,7 +21,6 @@ constexpr int32_t kWordBits = 64;
 constexpr int32_t kMostFollowedDifferences = 3;
 constexpr int32_t kMostLevels = kMostFollowedDifferences + 1;
 
-inline bool IsLowerAscii(uint8_t c) { return c >= 'a' && c <= 'z'; }
 
 // For each pattern letter, the text bytes it matches as a one-letter pattern without a difference
 // allowed: the per-position matcher's own answer, so that the automaton counts every byte as it

@@ -34,7 +34,6 @@ namespace {
 
 inline uint8_t UpperAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 0x20) : c; }
 inline uint8_t LowerAscii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c + 0x20) : c; }
-inline bool IsLowerAscii(uint8_t c) { return c >= 'a' && c <= 'z'; }
 
 // For each upper-case pattern code, the text letters (either case) it stands for beyond itself.
 struct AmbiguityMatches {

@@ -46,6 +46,8 @@ bool ValidatePatternResidues(const Str255& pattern, int16_t kind, PatternErrorRe
 // True when the pattern matches at every position: all wildcards (N or X), or no more other
 // letters than the budget, all of them lower case.
 bool PatternMatchesAnything(int16_t kind, const Str255& pattern, int16_t budget);
+// A lower-case pattern letter is one the match may let differ from the text.
+inline bool IsLowerAscii(uint8_t c) { return c >= 'a' && c <= 'z'; }
 // The lower-case letters other than the lower-case wildcard.
 int32_t CountMismatchPositions(int16_t kind, const Str255& pattern);
 

@@ -673,10 +673,14 @@ int32_t TSequenceTree::AddPastedText(std::string_view text, bool keepGaps) {
     if (++losers == 1) losing = sequence->GetName();
   }
   if (losers == 1) {
-    // "<n> characters that are not residues were left out of the sequence <name>".
-    ParamText(std::to_string(dropped), GetIndString(kSequenceNames, kDroppedCharactersItem), losing, {});
+    // "<n> characters that are not residues were left out of the sequence <name>", or "1 character
+    // that is not a residue was ...".
+    ParamText(std::to_string(dropped),
+              GetIndString(kSequenceNames, dropped == 1 ? kOneDroppedCharacterItem : kDroppedCharactersItem),
+              losing, {});
     Alert(kMessageAlert);
   } else if (losers > 1) {
+    // Several sequences lost characters: at least two in all.
     ParamText(std::to_string(dropped), GetIndString(kSequenceFileMessages, kDroppedFromPastedItem), {}, {});
     Alert(kMessageAlert);
   }

@@ -77,6 +77,7 @@ enum : int16_t {
   kDroppedFromPastedItem = 65,
   kDefaultSequenceNameItem = 1,
   kDroppedCharactersItem = 7,
+  kOneDroppedCharacterItem = 15,
 };
 
 // What an imported entry states about its sequence.

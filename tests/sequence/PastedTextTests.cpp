@@ -99,6 +99,7 @@ TEST_F(PastedText, CharactersLeftOutAreCountedInOneAlert) {
   ClearLastAlert();
   tree.AddPastedText(">one\nAC9T\n>two\nGG\n", false);
   EXPECT_EQ(GetParamText(0), "1");
+  EXPECT_EQ(GetParamText(1), " character that is not a residue was left out of the sequence ");
   EXPECT_EQ(GetParamText(2), "one");
   // In several: one alert for all of them.
   ClearLastAlert();
