@@ -54,6 +54,7 @@ set(QUILLON_COMPILED_ALONE
     sequence_editor/LetterSounds.cpp
     sequence_editor/ResidueRenderer.cpp
     sequence_editor/ResidueTextHooks.cpp
+    sequence_editor/SequenceClipboard.cpp
     sequence_editor/SequenceDocumentServices.cpp
     sequence_editor/SequenceEditCommands.cpp
     sequence_editor/SequenceFormat.cpp
@@ -87,9 +88,11 @@ set(QUILLON_COMPILED_ALONE
     tests/app/StyledCommentCodecTests.cpp
     tests/app/ViewDocumentTests.cpp
     tests/notebook/NotebookToolsTests.cpp
+    tests/notebook/OwnWindowTests.cpp
     tests/notebook/ProseTests.cpp
     tests/notebook/WindowInputTests.cpp
     tests/platform/qt/QtTests.cpp
+    tests/sequence/PatternSetScanTests.cpp
     tests/sequence/SequenceModel.cpp
     tests/sequence/SequenceTextViewTests.cpp
     tests/sequence_editor/FindTests.cpp
