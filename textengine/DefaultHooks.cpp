@@ -342,45 +342,39 @@ void Line(CStyledTextPort* port, int32_t h1, int32_t v1, int32_t h2, int32_t v2)
   port->LineTo(h2, v2);
 }
 
-// Text drawn under a magnification: the port takes the mapped size and character extra, and the
-// difference between the run's width at the style's size, mapped, and its width at the mapped size
-// is spread over its characters, so that the run ends where the layout (kept in document units and
-// mapped for drawing) puts its end. The port's size and extra are put back when the run is drawn.
-class CScaledRunSettings {
- public:
-  CScaledRunSettings(StyledDoc doc, CStyledTextPort* port, const uint16_t* chars, int32_t count)
-      : fPort(port), fSize(port->GetTextSize()), fExtra(port->GetCharExtra()) {
-    const int32_t code = EffectiveScaleCode(DocRecord(doc)->scale.code);
-    if (code == 0 || count <= 0) return;
-    fScaled = true;
-    std::vector<int32_t> positions(size_t(count) + 1, 0);
-    port->MeasureChars(chars, count, positions.data());
-    int32_t wanted = positions[size_t(count)];
-    MapValueThroughScale(code, 0, &wanted);
-    int32_t size = fSize;
-    MapValueThroughScale(code, 0, &size);
-    Fixed extra = fExtra;
-    MapValueThroughScale(code, 0, &extra);
-    port->SetTextSize(int16_t(std::clamp(size, 1, 0x7FFF)));
-    port->SetCharExtra(extra);
-    port->MeasureChars(chars, count, positions.data());
-    const int64_t correction = (int64_t(wanted - positions[size_t(count)]) << 16) / count;
-    port->SetCharExtra(Fixed(std::clamp<int64_t>(int64_t(extra) + correction, INT32_MIN, INT32_MAX)));
+// Draws a run from the pen. Under a magnification each character is drawn at the mapped size
+// where the layout (kept in document units, measured at the style's size) puts it, mapped: the
+// reduced glyphs' own advances, whole pixels, differ from the mapped ones, and drawn one after the
+// other they drifted from the places the caret and the highlight use, closing the spaces between
+// words. The pen ends at the run's mapped end; the port's size is put back.
+void DrawRunAsLaidOut(StyledDoc doc, CStyledTextPort* port, const uint16_t* chars, int32_t count) {
+  const int32_t code = EffectiveScaleCode(DocRecord(doc)->scale.code);
+  if (code == 0 || count <= 0) {
+    port->DrawChars(chars, count);
+    return;
   }
-  ~CScaledRunSettings() {
-    if (!fScaled) return;
-    fPort->SetTextSize(fSize);
-    fPort->SetCharExtra(fExtra);
+  std::vector<int32_t> positions(size_t(count) + 1, 0);
+  port->MeasureChars(chars, count, positions.data());
+  const LongPoint start = port->GetPen();
+  const auto placeOf = [&](int32_t i) {
+    int32_t h = positions[size_t(i)];
+    MapValueThroughScale(code, 0, &h);
+    return start.h + h;
+  };
+  const int16_t size = port->GetTextSize();
+  const Fixed extra = port->GetCharExtra();
+  int32_t mapped = size;
+  MapValueThroughScale(code, 0, &mapped);
+  port->SetTextSize(int16_t(std::clamp(mapped, 1, 0x7FFF)));
+  port->SetCharExtra(0);
+  for (int32_t i = 0; i < count; ++i) {
+    port->MoveTo(placeOf(i), start.v);
+    port->DrawChars(chars + i, 1);
   }
-  CScaledRunSettings(const CScaledRunSettings&) = delete;
-  CScaledRunSettings& operator=(const CScaledRunSettings&) = delete;
-
- private:
-  CStyledTextPort* fPort;
-  int16_t fSize;
-  Fixed fExtra;
-  bool fScaled = false;
-};
+  port->MoveTo(placeOf(count), start.v);
+  port->SetTextSize(size);
+  port->SetCharExtra(extra);
+}
 
 }  // namespace
 
@@ -431,10 +425,7 @@ void DefaultDrawTextHook(StyledDoc doc, StyleWalker* walker, const uint8_t* text
     port->MoveTo(PinCoordinate16(h - slant), PinCoordinate16(record->pen.v));
     std::vector<uint16_t> wide(size_t(std::max(seg.count, 1)));
     for (int32_t i = 0; i < seg.count; ++i) wide[size_t(i)] = uint16_t(MacRomanToUnicode(shown[size_t(seg.start + i)]));
-    {
-      CScaledRunSettings scaled(doc, port, wide.data(), seg.count);
-      port->DrawChars(wide.data(), seg.count);
-    }
+    DrawRunAsLaidOut(doc, port, wide.data(), seg.count);
     h = port->GetPen().h + slant;
     if (seg.companion && walker != nullptr)
       walker->style->hooks.install(doc, walker->style, walker->font, nullptr, walker->overlay, 0);
@@ -444,7 +435,7 @@ void DefaultDrawTextHook(StyledDoc doc, StyleWalker* walker, const uint8_t* text
       record->block != nullptr && offset + count >= (record->line + 1)->offset) {
     uint16_t hyphen = uint16_t(MacRomanToUnicode(uint8_t(SpecialStringChar(g, kStrHyphen))));
     port->MoveTo(PinCoordinate16(h), PinCoordinate16(record->pen.v));
-    port->DrawChars(&hyphen, 1);
+    DrawRunAsLaidOut(doc, port, &hyphen, 1);
     h = port->GetPen().h;
   }
   record->pen.h = h;

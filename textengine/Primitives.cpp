@@ -269,13 +269,16 @@ bool CheckClipCache(StyledDoc doc, int16_t store) {
   return changed;
 }
 
-void IntersectPageMargins(StyledDoc doc, int32_t page, const LongRect& pageRect, RegionHandle region) {
+void IntersectPageMargins(StyledDoc doc, int32_t page, const LongRect& pageRect, const ScaleRecord* scale,
+                          const LongPoint& offset, RegionHandle region) {
   StyledDocRecord* d = DocRecord(doc);
   LongRect insets{};
   d->hooks.pageInsets(doc, int16_t(page + 1), &insets);
   if (insets.top == 0 && insets.left == 0 && insets.bottom == 0 && insets.right == 0) return;
-  LongRect r{pageRect.top + insets.top, pageRect.left + insets.left, pageRect.bottom - insets.bottom,
-             pageRect.right - insets.right};
+  const LongRect inside{pageRect.top + insets.top, pageRect.left + insets.left, pageRect.bottom - insets.bottom,
+                        pageRect.right - insets.right};
+  LongRect r;
+  CopyMappedLongRect(scale, inside, &r, &offset);
   CStyledTextPort* port = DevicePort(&d->device, d->globals);
   RegionHandle margins = port->NewRegion();
   port->SetRegionToRect(margins, r);
@@ -294,7 +297,16 @@ void PageAreaRegion(StyledDoc doc, const ScaleRecord* scale, RegionHandle region
   port->SetRegionToRect(region, LongRect{});
   LongRect visible;
   GetRectShapeBounds(d->visibleArea, &visible);
-  LongPoint topLeft{visible.top - offset.v, visible.left - offset.h};
+  // The page under the visible top-left is found in document units: the visible bounds are
+  // device pixels, which a magnification puts nearer together than the pages they show.
+  LongPoint topLeft{visible.top, visible.left};
+  if (scale != nullptr && scale->code != 0) {
+    ScaleRecord inverse = *scale;
+    inverse.code = -inverse.code;
+    MapPointThroughScale(inverse, nullptr, &topLeft);
+  }
+  topLeft.v -= offset.v;
+  topLeft.h -= offset.h;
   LongPoint step{0, 0};
   int32_t page = PageIndexAtPoint(doc, topLeft, &step);
   int32_t n = std::max(1, CountShapeRects(d->pageArea));
@@ -304,10 +316,12 @@ void PageAreaRegion(StyledDoc doc, const ScaleRecord* scale, RegionHandle region
     PageRepeatOffset(doc, page + k * n, &repeat);
     LongRect bounds;
     GetRectShapeBounds(d->pageArea, &bounds);
-    OffsetLongRect(&bounds, repeat.h + offset.h, repeat.v + offset.v);
-    if (bounds.top > visible.bottom || bounds.left > visible.right) break;
+    OffsetLongRect(&bounds, repeat.h, repeat.v);
+    LongRect shown;
+    CopyMappedLongRect(scale, bounds, &shown, &offset);
+    if (shown.top > visible.bottom || shown.left > visible.right) break;
     RectShapeToRegion(port, d->pageArea, repeat.h + offset.h, repeat.v + offset.v, scale, 0, nullptr, piece);
-    if (CountShapeRects(d->pageArea) == 1) IntersectPageMargins(doc, page + k * n, bounds, piece);
+    if (CountShapeRects(d->pageArea) == 1) IntersectPageMargins(doc, page + k * n, bounds, scale, offset, piece);
     port->UnionRegions(region, piece, region);
   }
   port->DisposeRegion(piece);
@@ -317,9 +331,10 @@ bool ExclusionAreaRegion(StyledDoc doc, const ScaleRecord* scale, RegionHandle r
   StyledDocRecord* d = DocRecord(doc);
   CStyledTextPort* port = DevicePort(&d->device, d->globals);
   LongPoint offset = DrawingOffset(doc);
+  LongRect area;
+  GetRectShapeBounds(d->exclusionArea, &area);
   LongRect bounds;
-  GetRectShapeBounds(d->exclusionArea, &bounds);
-  OffsetLongRect(&bounds, offset.h, offset.v);
+  CopyMappedLongRect(scale, area, &bounds, &offset);
   LongRect visible;
   GetRectShapeBounds(d->visibleArea, &visible);
   LongRect meet;
@@ -348,16 +363,18 @@ void SetDocumentClip(StyledDoc doc, int16_t mode, RectShape shape) {
     made = true;
   } else if (mode == 0 && CheckClipCache(doc, 1)) {
     port->SetRegionToRect(region, r);
+    // The page and exclusion areas are in document units, as the lines are: they are mapped
+    // through the magnification the lines are drawn at, whatever the visible area's units, so
+    // that the clip lets through all of a reduced line and keeps its figures free.
     if ((d->info.flags & 0x44) == 0x4 && !IsRectShapeEmpty(d->pageArea)) {
       RegionHandle pages = port->NewRegion();
-      PageAreaRegion(doc, (d->attributes & kAttrScaledHits) != 0 ? &device.lastScale : nullptr, pages);
+      PageAreaRegion(doc, &device.lastScale, pages);
       port->IntersectRegions(region, pages, region);
       port->DisposeRegion(pages);
     }
     if (!IsRectShapeEmpty(d->exclusionArea)) {
       RegionHandle excluded = port->NewRegion();
-      if (ExclusionAreaRegion(doc, (d->attributes & kAttrScaledHits) != 0 ? &device.lastScale : nullptr, excluded))
-        port->DiffRegions(region, excluded, region);
+      if (ExclusionAreaRegion(doc, &device.lastScale, excluded)) port->DiffRegions(region, excluded, region);
       port->DisposeRegion(excluded);
     }
   }

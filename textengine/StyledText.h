@@ -638,7 +638,10 @@ void SetDocumentClip(StyledDoc doc, int16_t mode, RectShape shape);
 bool CheckClipCache(StyledDoc doc, int16_t store);
 void PageAreaRegion(StyledDoc doc, const ScaleRecord* scale, RegionHandle region);
 bool ExclusionAreaRegion(StyledDoc doc, const ScaleRecord* scale, RegionHandle region);
-void IntersectPageMargins(StyledDoc doc, int32_t page, const LongRect& pageRect, RegionHandle region);
+// The page rectangle (document units, its repetition applied) less the page's margins, mapped
+// through the scale about the offset, intersected with the region.
+void IntersectPageMargins(StyledDoc doc, int32_t page, const LongRect& pageRect, const ScaleRecord* scale,
+                          const LongPoint& offset, RegionHandle region);
 void RectShapeToRegion(CStyledTextPort* port, RectShape shape, int32_t dh, int32_t dv,
                        const ScaleRecord* scale, int16_t inset, const LongRect* limit, RegionHandle region);
 void BeginOffscreenDrawing(StyledDoc doc, const LongRect* band, LongRect* bandOut, LongPoint* offsetOut,

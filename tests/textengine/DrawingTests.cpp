@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -87,15 +88,16 @@ class DrawingTest : public ::testing::Test {
     SetOffscreenPortProc(nullptr);
     SetFontBackend(nullptr);
   }
-  void SetSize(int32_t points) {
+  void SetSize(int32_t points) { SetSizeOf(fDoc, points); }
+  void SetSizeOf(StyledDoc doc, int32_t points) {
     StyleInfo style;
     FillStyleInfo(&style, 0);
     style.pointSize = points << 16;
     StyleMask mask;
     FillStyleInfo(&mask, 0);
     mask.pointSize = -1;
-    int32_t all[2] = {0, GetStyledDocTextLength(fDoc)};
-    SetStyleInfoOverRange(fDoc, all, &style, &mask, 0);
+    int32_t all[2] = {0, GetStyledDocTextLength(doc)};
+    SetStyleInfoOverRange(doc, all, &style, &mask, 0);
   }
   void SetAttribute(int32_t start, int32_t end, int attribute) { SetAttributeOverRange(fDoc, start, end, attribute, 1); }
   Image Snapshot() {
@@ -134,6 +136,24 @@ class DrawingTest : public ::testing::Test {
       WritePPM(name + ".actual.ppm", actual);
       ADD_FAILURE() << name << " differs from its golden image; the drawing is in " << name << ".actual.ppm";
     }
+  }
+  // A document drawn into the whole canvas, on one page rectangle that repeats downwards gap
+  // apart when a gap is given.
+  StyledDoc NewDocumentOn(CGrafCanvas& canvas, const LongRect& page, int32_t repeatGap = -1) {
+    const LongRect visible{0, 0, canvas.Height(), canvas.Width()};
+    RectShape pageShape = NewRectShape(&fMemory, &page);
+    RectShape visibleShape = NewRectShape(&fMemory, &visible);
+    StyledDoc doc = NewStyledDocWithAreas(&fGlobals, canvas.TextPort(), visibleShape, pageShape, nullptr, 0);
+    DisposeRectShape(pageShape);
+    DisposeRectShape(visibleShape);
+    if (repeatGap >= 0) {
+      StyledDocInfo info;
+      GetStyledDocInfo(doc, &info);
+      info.flags = kInfoRepeatDown | kInfoFixedSize;
+      info.vRepeatGap = repeatGap;
+      SetStyledDocInfo(doc, &info, 1, 0);
+    }
+    return doc;
   }
   // The width of characters through the font backend itself, at the paragraph's size.
   int32_t BackendWidth(const std::string& text, bool bold) {
@@ -231,6 +251,84 @@ TEST_F(DrawingTest, ZoomedOutTextIsDrawnAtTheReducedSize) {
   EXPECT_NEAR(reduced.bottom - reduced.top, (full.bottom - full.top) / 2, 3);
 }
 
+// Reduced, text that runs beside a figure (an exclusion rectangle), below it and on the pages
+// after it is drawn whole where the layout, mapped, puts it: the page and exclusion areas that
+// clip the drawing are mapped as the lines are, so every letter keeps its ink, and the figure's
+// place stays free of text.
+TEST_F(DrawingTest, ZoomedOutTextBesideAndBelowAFigureIsDrawnWhole) {
+  CGrafCanvas window(300, 300);
+  StyledDoc doc = NewDocumentOn(window, LongRect{4, 6, 150, 294}, 20);
+  const LongRect figure{10, 6, 100, 180};
+  InsertExclusionRect(doc, &figure, 0, 1, 0);
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "Note HBB beta sheet line " + std::to_string(i) + " of plain words.\r";
+  InsertStyledText(doc, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), 0, kInsertData, 0, 0);
+  ScaleRecord half{};
+  half.code = 0x00FF0000 + 255 * 2;  // shown at 1/2
+  SetStyledDocScale(doc, &half, 0);
+  DrawStyledDoc(doc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+  const auto inkIn = [&](const LongRect& r) {
+    for (int32_t y = std::max(0, r.top); y < std::min(window.Height(), r.bottom); ++y)
+      for (int32_t x = std::max(0, r.left); x < std::min(window.Width(), r.right); ++x)
+        if (window.Pixel(x, y) != 0xFFFFFFu) return true;
+    return false;
+  };
+  int32_t lettersSeen = 0;
+  for (int32_t offset = 0; offset < int32_t(text.size()); ++offset) {
+    if (!std::isalnum(static_cast<unsigned char>(text[size_t(offset)]))) continue;
+    LongRect r;
+    GetCharBoundsAt(doc, offset, 1, 1, &r);
+    if (r.bottom > window.Height()) break;
+    ASSERT_TRUE(inkIn(r)) << "no ink for '" << text[size_t(offset)] << "' at offset " << offset << " (" << r.top
+                          << ", " << r.left << ", " << r.bottom << ", " << r.right << ")";
+    ++lettersSeen;
+  }
+  // Beside the figure, below it and on the third page (which starts at 168 pixels).
+  EXPECT_GT(lettersSeen, 200);
+  LongRect shown = figure;
+  MapRectThroughScale(half, nullptr, &shown);
+  InsetLongRect(&shown, 1, 1);
+  EXPECT_FALSE(inkIn(shown));
+  DisposeStyledDoc(doc);
+}
+
+// Reduced, every word starts where the layout, mapped, puts it: the characters keep their laid-out
+// places (squeezed into the run's width, the reduced glyphs drifted by pixels and words ran into
+// the spaces between them).
+TEST_F(DrawingTest, ZoomedOutWordsStartWhereTheLayoutPutsThem) {
+  CGrafCanvas window(300, 200);
+  StyledDoc doc = NewDocumentOn(window, LongRect{4, 6, 1000, 294});
+  const std::string text = "beta sheet content of the protein is low according to both predictions run earlier";
+  InsertStyledText(doc, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), 0, kInsertData, 0, 0);
+  SetSizeOf(doc, 24);
+  ScaleRecord half{};
+  half.code = 0x00FF0000 + 255 * 2;  // shown at 1/2
+  SetStyledDocScale(doc, &half, 0);
+  DrawStyledDoc(doc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
+  int32_t words = 0;
+  for (int32_t offset = 1; offset < int32_t(text.size()); ++offset) {
+    if (text[size_t(offset - 1)] != ' ') continue;
+    LongRect r;
+    GetCharBoundsAt(doc, offset, 1, 1, &r);
+    const auto inkAt = [&](int32_t x) {
+      for (int32_t y = r.top; y < r.bottom; ++y)
+        if (window.Pixel(x, y) != 0xFFFFFFu) return true;
+      return false;
+    };
+    // Where the word's ink begins: left of the place while the column has ink, else right of it.
+    int32_t x = r.left;
+    if (inkAt(x)) {
+      while (x > 0 && inkAt(x - 1)) --x;
+    } else {
+      while (x < r.right && !inkAt(x)) ++x;
+    }
+    EXPECT_NEAR(x, r.left, 1) << "the word at offset " << offset;
+    ++words;
+  }
+  EXPECT_GT(words, 10);
+  DisposeStyledDoc(doc);
+}
+
 TEST_F(DrawingTest, TypingMatchesDrawingTheWholeLineAgain) {
   SetCaretOffset(fDoc, 12);
   DrawStyledDoc(fDoc, nullptr, nullptr, nullptr, nullptr, kDrawCopy);
@@ -271,24 +369,8 @@ TEST_F(DrawingTest, TypingManyCharactersMatchesDrawingTheWholeWindowAgain) { Typ
 void DrawingTest::TypeManyAndCompare() {
   // A taller window with forty more paragraphs below the first.
   CGrafCanvas window(300, 400);
-  LongRect page{4, 6, 2000, 294};
-  LongRect visible{0, 0, 400, 300};
-  RectShape pageShape = NewRectShape(&fMemory, &page);
-  RectShape visibleShape = NewRectShape(&fMemory, &visible);
-  StyledDoc doc = NewStyledDocWithAreas(&fGlobals, window.TextPort(), visibleShape, pageShape, nullptr, 0);
-  DisposeRectShape(pageShape);
-  DisposeRectShape(visibleShape);
-  if (fRepeatingPages) {
-    StyledDocInfo info;
-    GetStyledDocInfo(doc, &info);
-    info.flags = kInfoRepeatDown | kInfoFixedSize;
-    info.vRepeatGap = 20;
-    SetStyledDocInfo(doc, &info, 1, 0);
-    LongRect small{4, 6, 150, 294};
-    RectShape smallPage = NewRectShape(&fMemory, &small);
-    SetStyledDocAreas(doc, nullptr, smallPage, nullptr);
-    DisposeRectShape(smallPage);
-  }
+  StyledDoc doc = fRepeatingPages ? NewDocumentOn(window, LongRect{4, 6, 150, 294}, 20)
+                                  : NewDocumentOn(window, LongRect{4, 6, 2000, 294});
   std::string text;
   for (int i = 0; i < fParagraphs; ++i) text += "Paragraph " + std::to_string(i) + " of plain words.\r";
   InsertStyledText(doc, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), 0, kInsertData, 0, 0);
