@@ -524,9 +524,24 @@ int32_t TTableResultsView::RoomBeforeFigure(bool below, int32_t height) const {
 
 void TTableResultsView::DoActivate(bool active) {
   TResultsView::DoActivate(active);
-  if (active || GetAnalysis() == nullptr || GetAnalysis()->GetState() != kRunFinished) return;
+  if (active) return;
+  // No longer worked in, the figure shows its rows from the first again, as the note under them
+  // counts them and as it prints.
+  if (GetParent() != nullptr) ShowRowsFromTheFirst();
+  if (GetAnalysis() == nullptr || GetAnalysis()->GetState() != kRunFinished) return;
   if (TTableObject* group = GetTableObject())
     if (TResultTableView* table = group->GetTableView()) table->SaveColumnWidths();
+}
+
+void TTableResultsView::ShowRowsFromTheFirst() {
+  TResultTableView* table = TableView();
+  TTablePane* cells = table != nullptr ? table->GetCellsPane() : nullptr;
+  TScroller* scroller = cells != nullptr ? static_cast<TView*>(cells)->GetScroller(true) : nullptr;
+  if (scroller == nullptr || scroller->GetTranslation() == VPoint{}) return;
+  // The title panes follow the cells pane's scroller.
+  scroller->ScrollTo(VPoint{}, false);
+  DiscardCachedPicture();
+  ForceRedraw();
 }
 
 void TTableResultsView::SelectAllParts() {

@@ -156,6 +156,8 @@ class TTableResultsView : public TResultsView {
   // its columns is widened to show them whole, no further than the right of that page (or
   // kMaxFittedTableWidth).
   void FitToTable(bool redraw);
+  // The table scrolled back to its first row and column.
+  void ShowRowsFromTheFirst();
 
  private:
   TResultTableView* TableView() const;

@@ -153,6 +153,8 @@ class TChildView : public TDocumentView {
   bool ProvidesFlavor(OSType flavor) override;
   int16_t GetClipboardKind() override { return 1; }
   bool DispatchClicksToSubviews() override;
+  // Only a figure being worked in (or alone in its own window) lets the wheel scroll its contents.
+  bool PassesWheelToSubviews() override { return fParent == nullptr || IsInTargetChain(); }
 
   // ---- Identity and information ----
   virtual void MakeInfo();

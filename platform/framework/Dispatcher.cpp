@@ -255,6 +255,9 @@ void TDispatcher::DispatchWheel(TToolboxEvent& event) {
   if (w == nullptr) return;
   TView* v = w->DeepestViewAt(event.fWhere);
   if (v == nullptr) return;
+  // The outermost view that keeps the turns from its subviews takes them.
+  for (TView* above = v->GetSuperView(); above != nullptr; above = above->GetSuperView())
+    if (!above->PassesWheelToSubviews()) v = above;
   VPoint p = event.fWhere;
   v->WindowToLocal(p);
   v->DoMouseWheel(p, &event);

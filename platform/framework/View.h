@@ -198,6 +198,10 @@ class TView : public TEventHandler {
   virtual bool DoMouseCommand(const VPoint& where, TToolboxEvent* event, const VPoint& hysteresis);
   // Wheel turns: the default passes them to the superview (scrollers scroll).
   virtual bool DoMouseWheel(const VPoint& where, TToolboxEvent* event);
+  // Whether wheel turns over a subview start at that subview (and scroll what it holds) or at
+  // this view, which then passes them on to what holds it: a figure that is not being worked in
+  // keeps them from the scrollers inside it, so that the wheel scrolls the page it lies on.
+  virtual bool PassesWheelToSubviews() { return true; }
   // The cursor for a point (view coordinates): answers a cursor id, or -1 for the arrow.
   virtual int16_t GetCursorId(const VPoint& where) const;
   // ---- Clipboard ----

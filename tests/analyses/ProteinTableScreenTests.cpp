@@ -5,6 +5,7 @@
 // windows are saved there for looking at.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
@@ -250,6 +251,56 @@ TEST_F(ProteinTablesOnScreen, ATableFigureDoesNotWidenOverTheFigureBesideIt) {
   ASSERT_NE(view, nullptr);
   EXPECT_GT(view->GetBounds().Width(), placedWidth);
   EXPECT_LE(view->GetOuterBounds().right + kFigureSpacing, beside->GetOuterBounds().left);
+}
+
+// The wheel over a table figure that is not being worked in leaves its rows alone (it scrolled
+// them, and the page then printed a protease's cut sites without its name): the figure shows and
+// prints its rows from the first. Worked in, the wheel scrolls its rows; left, the figure shows
+// them from the first again.
+TEST_F(ProteinTablesOnScreen, TheWheelScrollsATableFiguresRowsOnlyWhileItIsWorkedIn) {
+  std::unique_ptr<Page> page = OpenPage();
+  const std::string protein = ResiduesOfDataFile("sequence/bio-P39896.sp");
+  TTableResultsView* view = DigestOnPage(*page, protein + protein,
+                                         {"Arg-C", "Asp-N", "BNPS-skatole", "Chymotrypsin", "CNBr", "Trypsin"});
+  ASSERT_NE(view, nullptr);
+  ASSERT_GT(view->GetTableObject()->CountRowsNotShown().rows, 0) << "the case needs rows below the figure";
+  TTablePane* cells = view->GetTableObject()->GetTableView()->GetCellsPane();
+  ASSERT_NE(cells, nullptr);
+  TScroller* rows = static_cast<TView*>(cells)->GetScroller(true);
+  ASSERT_NE(rows, nullptr);
+  const VRect frame = view->GetFrame();
+  VPoint middle{(frame.top + frame.bottom) / 2, (frame.left + frame.right) / 2};
+  page->host->LocalToWindow(middle);
+  // The first row's title is drawn inside the figure (drawn scrolled, it lies above it, clipped).
+  const auto showsTheFirstRow = [&] {
+    struct CFirstTitle : MPictureVisitor {
+      void DrawText(const CPictureState&, Point pen, const std::string& text) override {
+        if (text == "Arg-C") v = pen.v;
+      }
+      int32_t v = INT32_MIN;
+    } first;
+    PicHandle picture = view->MakePictureOfArea(view->GetExtent());
+    ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), first);
+    KillPicture(picture);
+    const Rect shown = view->ViewToQDRect(view->GetExtent());
+    return first.v > shown.top && first.v < shown.bottom;
+  };
+  ASSERT_TRUE(showsTheFirstRow());
+
+  qttest::Wheel(page->window, middle, 3);
+  qttest::Settle();
+  EXPECT_EQ(rows->GetTranslation().v, 0);
+  EXPECT_TRUE(showsTheFirstRow());
+
+  qttest::DoubleClick(page->window, middle);
+  ASSERT_EQ(page->host->GetTargetChild(), view);
+  qttest::Wheel(page->window, middle, 3);
+  qttest::Settle();
+  EXPECT_GT(rows->GetTranslation().v, 0);
+
+  page->host->SetTargetChild(nullptr);
+  EXPECT_EQ(rows->GetTranslation().v, 0);
+  EXPECT_TRUE(showsTheFirstRow());
 }
 
 TEST_F(ProteinTablesOnScreen, ThePanelsHoldTheirControlsAndShowTheMotifsAndProteases) {
