@@ -654,9 +654,9 @@ void TParentView::UpdatePageArea() {
   SetProsePageRepeat(doc, fLayout.pageHeight + fLayout.pageGap - bounds.Height());
 }
 
-VRect TParentView::GetNaturalFrame() const {
+VPoint TParentView::GetContentSize() const {
   StyledDoc doc = GetDoc();
-  if (doc == nullptr) return TProseView::GetNaturalFrame();
+  if (doc == nullptr) return VPoint{};
   const LongRect page = GetProsePageAreaBounds(doc);
   int32_t height = page.top + ProseTextHeight(doc, false);
   int32_t width = page.right;
@@ -669,6 +669,12 @@ VRect TParentView::GetNaturalFrame() const {
   height = RoundUp(height, fLayout.pageHeight + fLayout.pageGap);
   VPoint size{height, width};
   if (fZoom != kMagnification100) ScaleLongPoint(fZoom, true, size);
+  return size;
+}
+
+VRect TParentView::GetNaturalFrame() const {
+  if (GetDoc() == nullptr) return TProseView::GetNaturalFrame();
+  VPoint size = GetContentSize();
   if (TView* super = GetSuperView()) {
     size.v = std::max(size.v, super->GetSize().v);
     size.h = std::max(size.h, super->GetSize().h);
@@ -683,7 +689,16 @@ void TParentView::AdjustFrame() {
   const VRect natural = GetNaturalFrame();
   const VRect frame{fLocation.v, fLocation.h, fLocation.v + natural.Height(), fLocation.h + natural.Width()};
   if (frame != GetFrame()) SetFrame(frame, true);
+  CentrePages();
   UpdateScrollerLimits(false);
+}
+
+void TParentView::CentrePages() {
+  const int32_t content = GetDoc() != nullptr && GetSuperView() != nullptr ? GetContentSize().h : fSize.h;
+  const VPoint centred{fTranslation.v, std::max(0, (fSize.h - content) / 2)};
+  if (centred == fTranslation) return;
+  SetTranslation(centred, CanFocusContainer());
+  if (TProseRulerView* ruler = GetRulerView()) ruler->AdjustFrame(fRulerShown && CanFocusContainer());
 }
 
 void TParentView::SetFrame(const VRect& frame, bool invalidate) {

@@ -17,6 +17,10 @@
 // standoff; 3 text only to its left (the exclusion reaches the right edge of the text columns it
 // meets), 4 only to its right, 5 only on the wider side, 6 only above and below.
 //
+// Shown narrower than the window (reduced, or in a wide window), the pages stand in the middle of
+// it: the view's translation puts its coordinate origin, the top-left of the first page, that far
+// in; every coordinate of the view, the text and the figures stays as it is.
+//
 // Stream (big-endian): the PageLayout, the DisplayPrefs, the text view's stored form, int16 n (the
 // children of a clipboard kind other than 0), then per such child in list order its int16 kind
 // and its own stream. Read back, each child is made from the view resource of its kind (older
@@ -148,6 +152,10 @@ class TParentView : public TProseView, public MFigureContainer {
   VRect GetPageRect(int16_t page, bool scaled) const override;
   std::vector<LongRect> MakePageArea() const override;
   void UpdatePageArea() override;
+  // The scaled size of the pages and the figures, which the frame is at least; the frame is also
+  // at least as large as the scroller, and a frame wider than the pages centres them in it (the
+  // view's translation), so that reduced pages stand in the middle of a wide window.
+  VPoint GetContentSize() const;
   VRect GetNaturalFrame() const override;
   void AdjustFrame() override;
   void SetFrame(const VRect& frame, bool invalidate) override;
@@ -211,6 +219,8 @@ class TParentView : public TProseView, public MFigureContainer {
   void UpdateChildExclusion(TChildView* child, bool draw, bool invalidate);
   int32_t FindExclusionIndex(int32_t id) const;
   bool CanFocusContainer();
+  // The translation that centres the pages in the frame, and the ruler's that follows it.
+  void CentrePages();
 
   PageLayout fLayout;
   DisplayPrefs fDisplayPrefs;

@@ -643,10 +643,11 @@ void TProseView::RevealOffset(int32_t offset, bool direct, bool redraw) {
   }
   TScroller* scroller = GetScroller(true);
   if (scroller == nullptr) return;
-  // What the scroller shows, in this view's coordinates: its extent moved by its scroll.
+  // What the scroller shows, in this view's coordinates: its extent moved by its scroll, less
+  // where this view lies in it.
   VRect extent = scroller->GetExtent();
   const VPoint scrolled = scroller->GetSubViewTranslation();
-  OffsetVRect(extent, scrolled.h - fLocation.h, scrolled.v - fLocation.v);
+  OffsetVRect(extent, scrolled.h - fLocation.h - fTranslation.h, scrolled.v - fLocation.v - fTranslation.v);
   auto axis = [](int32_t bStart, int32_t bEnd, int32_t eStart, int32_t eEnd) {
     const int32_t s = std::min(bEnd - bStart, eEnd - eStart);
     if (bStart + s - eEnd > 0) return bStart + s - eEnd;

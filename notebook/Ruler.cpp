@@ -135,6 +135,10 @@ void TProseRulerView::Update(bool redraw) {
 
 void TProseRulerView::AdjustFrame(bool redraw) {
   if (fTextView == nullptr) return;
+  // The ruler's coordinates are the text view's across: as wide, with the origin as far in (the
+  // text view centres narrow pages).
+  const VPoint translation{GetTranslation().v, fTextView->GetTranslation().h};
+  if (!(translation == GetTranslation())) SetTranslation(translation, redraw);
   const VRect frame = GetFrame();
   const VRect wanted{frame.top, frame.left, frame.bottom, frame.left + fTextView->GetFrame().Width()};
   if (wanted != frame) {

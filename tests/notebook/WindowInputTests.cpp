@@ -26,17 +26,23 @@ namespace {
 
 class NotebookWindow : public NotebookTest {
  protected:
-  // A new notebook with the text typed into its text view through the window.
-  void TypeIntoNewNotebook(const std::string& text) {
+  // A new notebook in its window, with its ruler.
+  void OpenNewNotebook() {
     fDocument = NewNotebook();
     fView = ViewOf(fDocument);
     fWindow = WindowOf(fDocument);
+    fRuler = dynamic_cast<TProseRulerView*>(fWindow->FindSubView(kRulerViewID));
+  }
+  // A new notebook with the text typed into its text view through the window.
+  void TypeIntoNewNotebook(const std::string& text) {
+    OpenNewNotebook();
     qttest::Click(fWindow, InWindow(fView, VPoint{60, 100}));
     qttest::Type(fWindow, text);
   }
   TNotebookDocument* fDocument = nullptr;
   TNotebookView* fView = nullptr;
   TWindow* fWindow = nullptr;
+  TProseRulerView* fRuler = nullptr;
 };
 
 std::string AllText(TProseView* view) { return view->GetText(0, view->GetTextLength()); }
@@ -261,10 +267,9 @@ TEST_F(NotebookWindow, TheZoomDialogShowsTheNotebookAtThePercentageTyped) {
 // one number and the next, fewer inches being numbered when they are narrow; a redraw of a part
 // of the ruler numbers the same inches as the whole ruler does.
 TEST_F(NotebookWindow, TheRulersInchNumbersKeepASpaceBetweenThemAtEveryZoom) {
-  TNotebookDocument* document = NewNotebook();
-  TNotebookView* view = ViewOf(document);
-  TWindow* window = WindowOf(document);
-  auto* ruler = dynamic_cast<TProseRulerView*>(window->FindSubView(kRulerViewID));
+  OpenNewNotebook();
+  TNotebookView* view = fView;
+  TProseRulerView* ruler = fRuler;
   ASSERT_NE(ruler, nullptr);
   struct Numbers : MPictureVisitor {
     void DrawText(const CPictureState& state, Point pen, const std::string& text) override {
@@ -308,6 +313,31 @@ TEST_F(NotebookWindow, TheRulersInchNumbersKeepASpaceBetweenThemAtEveryZoom) {
       const auto& b = numbers.placed[i];
       EXPECT_GE(b.h - (a.h + a.width), 3) << a.text << " and " << b.text;
     }
+  }
+}
+
+// Pages narrower than the window (at Fit in Window, reduced, or at actual size in a wide window)
+// stand in the middle of it, not in a column at its left; the ruler's inches stay over them.
+TEST_F(NotebookWindow, PagesNarrowerThanTheWindowStandInItsMiddle) {
+  OpenNewNotebook();
+  TNotebookView* view = fView;
+  ASSERT_NE(fRuler, nullptr);
+  TScroller* scroller = view->GetScroller(true);
+  ASSERT_NE(scroller, nullptr);
+  VRect shown = scroller->GetFrame();
+  scroller->GetSuperView()->LocalToWindow(shown);
+  const int32_t fit = view->GetFitScale();
+  ASSERT_GT(fit, kMagnification100) << "the page must be larger than the test window";
+  for (const int32_t zoom : {fit, MakeMagnificationCode(2.0), kMagnification100}) {
+    SCOPED_TRACE(zoom);
+    view->SetScale(zoom, true);
+    qttest::Settle();
+    VRect page = GetPageRectOfLayout(view->GetPageLayout(), 1);
+    ScaleLongRect(zoom, true, page);
+    ASSERT_LT(page.Width(), shown.Width()) << "the page must be narrower than the test window";
+    view->LocalToWindow(page);
+    EXPECT_NEAR(page.left - shown.left, shown.right - page.right, 1);
+    EXPECT_EQ(InWindow(fRuler, VPoint{0, 0}).h, InWindow(view, VPoint{0, 0}).h);
   }
 }
 
