@@ -120,9 +120,11 @@ class TAnalysis : public TObject, public MCopyable, public MStreamable_AC, publi
   void GetStatusText(Str255& text, int32_t& color) const;
 
   int32_t GetState() const { return fState; }
-  // The run ended failed because it was asked to stop, not because something went wrong (known
-  // while the program runs; not stored).
+  // The run ended failed because it was asked to stop, not because something went wrong. Not in
+  // the run's stored form: the results view that owns the run stores it with itself and marks the
+  // run read back.
   bool WasCancelled() const { return fState == kRunFailed && fCancelled; }
+  void MarkCancelled() { fCancelled = true; }
   void SetState(int32_t state) { fState = state; }
   int32_t GetPriority() const { return fPriority; }
   void SetPriority(int32_t priority) { fPriority = priority; }

@@ -36,6 +36,8 @@ constexpr int16_t kStatusFontSize = 9;
 constexpr int16_t kNoteFontSize = 10;
 constexpr int16_t kBadgeWidth = 35;
 constexpr int16_t kBadgeHeight = 12;
+// Bit of the stored view's flag byte: its run failed because the user cancelled it.
+constexpr uint8_t kStoredRunCancelled = 0x01;
 
 TOutputView* AsOutputView(TView* view) {
   auto* output = dynamic_cast<TOutputView*>(view);
@@ -825,20 +827,23 @@ int16_t TResultsView::GetToolIconID() {
 
 void TResultsView::WriteTo(CStream_AC& stream) {
   CaptureStylesIntoArgs();
-  stream.WriteByte(0);
+  const bool cancelled = fAnalysis != nullptr && fAnalysis->WasCancelled();
+  stream.WriteByte(cancelled ? kStoredRunCancelled : 0);
   stream.WriteObject(fAnalysis.get());
   TAnalysisView::WriteTo(stream);
 }
 
 void TResultsView::ReadFrom(CStream_AC& stream) {
   fFormatStale = true;
-  stream.ReadByte();
+  const uint8_t flags = stream.ReadByte();
   std::unique_ptr<TObject> object(stream.ReadObject());
   auto* run = dynamic_cast<TAnalysis*>(object.get());
   if (run != nullptr) object.release();
   DeleteRun();
   fAnalysis.reset(run);
   TAnalysisView::ReadFrom(stream);
+  // A failed run says again that the user stopped it, rather than that it went wrong.
+  if (run != nullptr && (flags & kStoredRunCancelled) != 0) run->MarkCancelled();
   if (run != nullptr) {
     run->AddDependent(this);
     run->Changed(kResultsPosted, run);

@@ -21,9 +21,10 @@
 // shows, its low 16 bits the data set; plots and axes read theirs as their part code.
 //
 // Stored form (after what precedes the view in the notebook): the parts' styles are first captured
-// into the parameters; byte 0 (reserved, ignored when read); the run as an object record (the
-// empty record for none); the data figure's stream. Reading a run makes the view its dependent
-// and replays changes 1101 and 1106, so the view attaches it again.
+// into the parameters; a flag byte (bit 0: the run failed because the user cancelled it; the
+// other bits 0; older writers always wrote 0 there, and older readers ignore the byte); the run
+// as an object record (the empty record for none); the data figure's stream. Reading a run makes
+// the view its dependent and replays changes 1101 and 1106, so the view attaches it again.
 //
 // Destroying: the run is ended through TAnalysis::Dispose, never deleted directly (its body may
 // be on the stack). When the run is destroyed by anyone else the view forgets it and, when it

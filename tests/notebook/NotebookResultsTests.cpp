@@ -25,7 +25,9 @@
 #include "platform/files/Files.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/Printing.h"
 #include "platform/framework/Window.h"
+#include "platform/gfx/Pictures.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Resources.h"
 #include "sequence/SequenceSupport.h"
@@ -77,18 +79,24 @@ class NotebookResults : public GraphViewTest {
     qttest::Settle();
     return document;
   }
-  // One run of the test analysis over the sequence into the notebook; its view once placed.
-  TResultsView* RunInto(TNotebookView* notebook) {
+  // One run of the test analysis over the sequence into the notebook, started (its results view
+  // is placed when its first results are posted).
+  TAnalysis* StartRunInto(TNotebookView* notebook) {
     auto analysis = std::make_unique<TAnalysis>(kEachSequenceID, InputOf(*fSequences, {fSequence}).release());
     auto output = std::make_unique<TOutputArgs>(false, true);
     ViewPlacement placement;
     PlaceInContainer(placement, notebook);
     output->SetLocation(placement);
     analysis->SetOutputArgs(std::move(output));
-    const size_t before = notebook->GetChildren().size();
     std::vector<TAnalysis*> runs;
     analysis->RunForInputs(runs, analysis->GetInputArgs(), analysis->GetOutputArgs());
     EXPECT_EQ(runs.size(), 1u);
+    return runs.empty() ? nullptr : runs[0];
+  }
+  // One run of the test analysis over the sequence into the notebook; its view once placed.
+  TResultsView* RunInto(TNotebookView* notebook) {
+    const size_t before = notebook->GetChildren().size();
+    StartRunInto(notebook);
     RunTasks();
     PerformDelayedNotifies();
     if (notebook->GetChildren().size() != before + 1) {
@@ -108,6 +116,15 @@ class NotebookResults : public GraphViewTest {
       ASSERT_TRUE(view->OpenInOwnWindow());
     }
     qttest::Settle();
+  }
+  // The notebook saved under the path, closed and opened again.
+  TNotebookDocument* SaveCloseAndOpen(TNotebookDocument* document, const std::filesystem::path& path) {
+    document->SaveAs(SpecFromPath(path));
+    document->Close(true);
+    qttest::Settle();
+    TFile* file = fApp->MakeFile(kOpenCommand);
+    file->SpecifyPath(path);
+    return dynamic_cast<TNotebookDocument*>(fApp->OpenOld(kOpenCommand, file));
   }
   static bool Overlap(const VRect& a, const VRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -255,8 +272,8 @@ TEST_F(NotebookResults, ANotebookWithTextFiguresAndResultsReopensAsItWasSaved) {
   const std::filesystem::path second = Dir() / "Assay again.nbk";
   std::string savedText;
   VRect rectBounds, boxBounds, resultsBounds;
+  TNotebookDocument* document = NewNotebook();
   {
-    TNotebookDocument* document = NewNotebook();
     TNotebookView* notebook = document->GetNotebookView();
     const std::string text = "Hydropathy of p53 before and after the mutation.\rThe plot follows.";
     notebook->ReplaceText(0, 0, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), true, false);
@@ -280,13 +297,8 @@ TEST_F(NotebookResults, ANotebookWithTextFiguresAndResultsReopensAsItWasSaved) {
     rectBounds = rect->GetBounds();
     boxBounds = box->GetBounds();
     resultsBounds = results->GetBounds();
-    document->SaveAs(SpecFromPath(first));
-    document->Close(true);
-    qttest::Settle();
+    document = SaveCloseAndOpen(document, first);
   }
-  TFile* file = fApp->MakeFile(kOpenCommand);
-  file->SpecifyPath(first);
-  auto* document = dynamic_cast<TNotebookDocument*>(fApp->OpenOld(kOpenCommand, file));
   ASSERT_NE(document, nullptr);
   TNotebookView* notebook = document->GetNotebookView();
   EXPECT_EQ(notebook->GetText(0, notebook->GetTextLength()), savedText);
@@ -316,6 +328,47 @@ TEST_F(NotebookResults, ANotebookWithTextFiguresAndResultsReopensAsItWasSaved) {
   const std::string a = FileBytes(first), b = FileBytes(second);
   EXPECT_EQ(a.size(), b.size());
   EXPECT_TRUE(a == b) << "the second save differs";
+}
+
+// A run the user cancelled says so in its figure, also after the notebook was saved, closed and
+// opened again (it then said that the run failed), on the page as it prints.
+TEST_F(NotebookResults, ACancelledRunsFigureSaysSoAfterTheNotebookIsSavedAndOpenedAgain) {
+  const std::filesystem::path path = Dir() / "Cancelled.nbk";
+  const std::string message = "Composition was cancelled before it finished. Use Recalculate to run it again.";
+  TNotebookDocument* document = NewNotebook();
+  {
+    TNotebookView* notebook = document->GetNotebookView();
+    TAnalysis* run = StartRunInto(notebook);
+    ASSERT_NE(run, nullptr);
+    PerformDelayedNotifies();
+    ASSERT_EQ(notebook->GetChildren().size(), 1u);
+    run->Abort();
+    PerformDelayedNotifies();
+    auto* view = dynamic_cast<TResultsView*>(notebook->GetChildren().back());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetStatusMessage(), message);
+    document = SaveCloseAndOpen(document, path);
+  }
+  ASSERT_NE(document, nullptr);
+  TNotebookView* notebook = document->GetNotebookView();
+  ASSERT_EQ(notebook->GetChildren().size(), 1u);
+  auto* view = dynamic_cast<TResultsView*>(notebook->GetChildren().back());
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->GetAnalysis(), nullptr);
+  EXPECT_EQ(view->GetAnalysis()->GetState(), kRunFailed);
+  EXPECT_EQ(view->GetStatusMessage(), message);
+  // The page shows it as it prints.
+  auto* printer = dynamic_cast<TStdPrintHandler*>(notebook->GetBehaviorWithIdentifier('prnt'));
+  ASSERT_NE(printer, nullptr);
+  PicHandle page = printer->DrawPagePicture(1);
+  ASSERT_NE(page, nullptr);
+  struct CDrawnTexts : MPictureVisitor {
+    void DrawText(const CPictureState&, Point, const std::string& text) override { all += text + "|"; }
+    std::string all;
+  } texts;
+  ReadPicture(reinterpret_cast<const uint8_t*>(*page), GetHandleSize(page), texts);
+  KillPicture(page);
+  EXPECT_NE(texts.all.find(message + "|"), std::string::npos) << texts.all;
 }
 
 // The residues of a sequence handed to a text view while they are edited as text, and taken back
