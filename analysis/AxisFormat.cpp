@@ -197,6 +197,11 @@ int16_t TAxisFormat::PositionToPixel(float value) const {
   return int16_t(int32_t(std::clamp(pixel, double(INT32_MIN), double(INT32_MAX))));
 }
 
+double TAxisFormat::PositionToExactPixel(float value) const {
+  const double pixel = double(value - fShownMin) * double(fPixelsPerUnit);
+  return pixel == pixel ? std::clamp(pixel, double(INT16_MIN), double(INT16_MAX)) : 0.0;
+}
+
 float TAxisFormat::PixelToPosition(int32_t pixel) const { return float(pixel) * fUnitsPerPixel + fShownMin; }
 
 float TAxisFormat::ClampToFullRange(float value) const {

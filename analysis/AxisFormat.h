@@ -100,6 +100,8 @@ class TAxisFormat : public TControlPanelItem {
   // Pixels along the rectangle (width when horizontal, else height); sets the two factors.
   int32_t SetPixelSpan(const Rect& rect, bool horizontal);
   int16_t PositionToPixel(float value) const;
+  // The pixel of the value, not truncated: where a curve's point lies between pixels.
+  double PositionToExactPixel(float value) const;
   float PixelToPosition(int32_t pixel) const;
   float ClampToFullRange(float value) const;
 

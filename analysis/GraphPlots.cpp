@@ -15,6 +15,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Toolbox.h"
+#include "platform/gfx/FineLines.h"
 #include "platform/gfx/QuickDraw.h"
 #include "ui/PictView.h"
 
@@ -184,6 +185,11 @@ void TGraphPlot::GetPlotRect(Rect& rect, int32_t from, int32_t to) {
   const int16_t left = rect.left;
   rect.left = int16_t(left + fXAxis->PositionToPixel(fPoints->GetPoint(from).x));
   rect.right = int16_t(left + fXAxis->PositionToPixel(fPoints->GetPoint(to).x));
+}
+
+FinePoint TGraphPlot::ExactPixelOf(const GraphPoint& point) const {
+  return FinePoint{fPlotRect.bottom - fYAxis->PositionToExactPixel(point.y),
+                   fPlotRect.left + fXAxis->PositionToExactPixel(point.x)};
 }
 
 int16_t TGraphPlot::XPixel(float x) const { return fXAxis->PositionToPixel(x); }
@@ -420,6 +426,18 @@ void TLinePlot::GetIndexRange(const Rect& area, int32_t& first, int32_t& last) {
 }
 
 void TLinePlot::DrawPoint(int16_t h, int16_t v) { LineTo(h, v); }
+
+void TLinePlot::DrawRange(int32_t first, int32_t last) {
+  RequireGraph();
+  // As the plain plot draws them: from the first point's pixel, a line to each point's pixel.
+  CFinePolyline line;
+  const GraphPoint start = fPoints->GetPoint(first);
+  line.MoveTo(PixelOf(start), ExactPixelOf(start));
+  for (int32_t i = first; i <= last; ++i) {
+    const GraphPoint p = fPoints->GetPoint(i);
+    line.LineTo(PixelOf(p), ExactPixelOf(p));
+  }
+}
 
 namespace {
 

@@ -29,6 +29,7 @@ class TAxisFormat;
 class TGraphPoints;
 struct GraphPoint;
 class CPointSummary;
+struct FinePoint;
 
 // Patterns of reference lines (1 horizontal, 2 vertical).
 constexpr ResID kReferenceLinePatterns = 1001;
@@ -84,8 +85,9 @@ class TGraphPlot : public TOutputPart {
   const Rect& GetPlotRectangle() const { return fPlotRect; }
 
  protected:
-  // The point's pixel position in the plot.
+  // The point's pixel position in the plot, and its exact position between pixels.
   Point PixelOf(const GraphPoint& point) const;
+  FinePoint ExactPixelOf(const GraphPoint& point) const;
   int16_t XPixel(float x) const;
   int16_t YPixel(float y) const;
   TGraphResults& RequireGraph() const;
@@ -112,6 +114,9 @@ class TLinePlot : public TGraphPlot {
   MCopyable* Clone(TEventHandler* handler) const override { return new TLinePlot(*this, handler); }
   void GetIndexRange(const Rect& area, int32_t& first, int32_t& last) override;
   void DrawPoint(int16_t h, int16_t v) override;
+  // The line through the points' pixels; a picture being recorded (a printed page) also keeps
+  // their exact places, so that the curve prints as smoothly as the printer draws.
+  void DrawRange(int32_t first, int32_t last) override;
 };
 
 class TThinLinePlot : public TLinePlot {

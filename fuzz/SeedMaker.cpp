@@ -57,6 +57,7 @@
 #include "notebook/Sidebar.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
+#include "platform/gfx/FineLines.h"
 #include "platform/gfx/Offscreen.h"
 #include "platform/gfx/Pictures.h"
 #include "platform/gfx/QuickDraw.h"
@@ -173,6 +174,23 @@ std::string Picture(bool scene) {
     ClosePoly();
     PaintPoly(poly);
     KillPoly(poly);
+  }
+  ClosePicture();
+  std::string bytes = HandleToString(picture);
+  KillPicture(picture);
+  return bytes;
+}
+
+// A curve with its exact points beside its pixel lines, as a printed plot records it.
+std::string CurvePicture() {
+  OffscreenGWorld world(32, Rect{0, 0, 40, 40});
+  Rect frame{0, 0, 40, 40};
+  PicHandle picture = OpenPicture(&frame);
+  {
+    CFinePolyline curve;
+    curve.MoveTo(Point{30, 2}, FinePoint{30.5, 2.25});
+    for (int16_t h = 4; h < 38; h += 4)
+      curve.LineTo(Point{int16_t(30 - h / 2), h}, FinePoint{30.5 - h / 2.0 - 0.25, h + 0.75});
   }
   ClosePicture();
   std::string bytes = HandleToString(picture);
@@ -1308,6 +1326,7 @@ int main(int argc, char** argv) {
     Save("block_stream", "three-streams", BlockStreamFile());
     Save("picture", "rect.pict", Picture(false));
     Save("picture", "scene.pict", Picture(true));
+    Save("picture", "curve.pict", CurvePicture());
     const std::string comment = StyledComment("A styled note\rwith two paragraphs.");
     Save("keyed_text", "comment", comment);
     // The engine's own keyed data: the comment without its end position.

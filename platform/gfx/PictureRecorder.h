@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/Streams.h"
 #include "platform/gfx/Pictures.h"
@@ -10,6 +11,7 @@
 #include "platform/gfx/Regions.h"
 
 class CGrafPort;
+struct FinePoint;
 
 class CPictureRecorder {
  public:
@@ -27,6 +29,8 @@ class CPictureRecorder {
   // A pixel image given as 32-bit pixels (or 1-bit rows) of the source rectangle.
   void Bits(CGrafPort& p, const CPictureBits& bits);
   void Comment(CGrafPort& p, int16_t kind, const uint8_t* data, int32_t size);
+  // The comment that ends a curve's exact points (FineLines.h), its points moved as the lines'.
+  void FinePoints(CGrafPort& p, const std::vector<FinePoint>& points);
   // Writes the end record and the header's byte count into the picture's handle.
   void Finish();
 

@@ -5,6 +5,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/gfx/Drawing.h"
+#include "platform/gfx/FineLines.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Offscreen.h"
 #include "platform/gfx/PictureRecorder.h"
@@ -374,6 +375,24 @@ void CPictureRecorder::Comment(CGrafPort&, int16_t kind, const uint8_t* data, in
   fStream.WriteLong(size);
   if (size > 0) fStream.WriteBytes(data, size);
   EndRecord();
+}
+
+void CPictureRecorder::FinePoints(CGrafPort& p, const std::vector<FinePoint>& points) {
+  // The points stand where the lines drawn for them stand: in the coordinates of the port when
+  // the picture was opened (ToPic).
+  const double dv = p.portRect.top - fOpenOrigin.v, dh = p.portRect.left - fOpenOrigin.h;
+  std::vector<FinePoint> moved = points;
+  for (FinePoint& point : moved) {
+    point.v -= dv;
+    point.h -= dh;
+  }
+  const std::string data = WriteFinePoints(moved);
+  Comment(p, kFineLinesEndComment, reinterpret_cast<const uint8_t*>(data.data()), int32_t(data.size()));
+}
+
+void RecordFinePoints(const std::vector<FinePoint>& points) {
+  CGrafPort& p = *GetQDGlobalsThePort();
+  for (CPictureRecorder* r = p.picSave; r != nullptr; r = r->Outer()) r->FinePoints(p, points);
 }
 
 void CPictureRecorder::Finish() {
@@ -755,8 +774,10 @@ class CDrawVisitor : public MPictureVisitor {
     else if (kind == kTextEndComment)
       fTurnedText = false;
     if (fPort.picSave) {
-      Handle h = NewHandleFromBytes(data.data(), data.size());
-      PicComment(kind, int16_t(std::min<size_t>(data.size(), 32767)), h);
+      // The exact points of a curve move with the lines that stand for them.
+      const std::string kept = kind == kFineLinesEndComment ? MapFinePoints(data) : data;
+      Handle h = NewHandleFromBytes(kept.data(), kept.size());
+      PicComment(kind, int16_t(std::min<size_t>(kept.size(), 32767)), h);
       DisposeHandle(h);
     }
     if (gCommentHandler) (*gCommentHandler)(kind, data);
@@ -770,6 +791,17 @@ class CDrawVisitor : public MPictureVisitor {
       return Point{ClampToShort(int32_t(p.v) - fFrame.top + fTo.top), ClampToShort(int32_t(p.h) - fFrame.left + fTo.left)};
     return Point{ClampToShort(MapCoord(p.v, fFrame.top, fFrame.bottom, fTo.top, fTo.bottom)),
                  ClampToShort(MapCoord(p.h, fFrame.left, fFrame.right, fTo.left, fTo.right))};
+  }
+  std::string MapFinePoints(const std::string& data) const {
+    std::vector<FinePoint> points = ReadFinePoints(data);
+    auto map = [](double c, int32_t lo, int32_t hi, int32_t dlo, int32_t dhi) {
+      return hi == lo ? c - lo + dlo : (c - lo) * (dhi - dlo) / (hi - lo) + dlo;
+    };
+    for (FinePoint& p : points) {
+      p.v = map(p.v, fFrame.top, fIdentity ? fFrame.top + 1 : fFrame.bottom, fTo.top, fIdentity ? fTo.top + 1 : fTo.bottom);
+      p.h = map(p.h, fFrame.left, fIdentity ? fFrame.left + 1 : fFrame.right, fTo.left, fIdentity ? fTo.left + 1 : fTo.right);
+    }
+    return WriteFinePoints(points);
   }
   Rect Map(const Rect& r) const {
     Point tl = Map(Point{r.top, r.left}), br = Map(Point{r.bottom, r.right});

@@ -22,6 +22,7 @@
 #include "platform/core/Handles.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/SafeWrite.h"
+#include "platform/gfx/FineLines.h"
 #include "platform/gfx/Offscreen.h"
 #include "platform/gfx/Pictures.h"
 #include "platform/gfx/Ports.h"
@@ -124,30 +125,35 @@ class CPainterVisitor : public MPictureVisitor {
   void End() override { fPainter.restore(); }
 
   void DrawLine(const CPictureState& s, Point from, Point to) override {
-    QColor c;
-    if (s.penSize.h <= 0 || s.penSize.v <= 0 || !PatternColor(s, s.penPat, s.penMode, c)) return;
-    Clip(s);
-    double w = s.penSize.h, h = s.penSize.v;
-    std::vector<QPointF> pts;
-    for (Point p : {from, to}) {
-      pts.emplace_back(p.h, p.v);
-      pts.emplace_back(p.h + w, p.v);
-      pts.emplace_back(p.h, p.v + h);
-      pts.emplace_back(p.h + w, p.v + h);
+    // The whole-pixel lines of a curve whose exact points follow are left for those points.
+    if (fInFineLines) {
+      fFineState = s;
+      fFineStateSeen = true;
+      return;
     }
-    QPainterPath path;
-    path.addPolygon(Hull(pts));
-    fPainter.fillPath(path, c);
+    DrawPolyline(s, {QPointF(from.h, from.v), QPointF(to.h, to.v)});
   }
 
   // Text between the rotation comments of turned text (150 with the angle 270 ... 151) is drawn
   // turned a quarter turn counter-clockwise, reading upwards, as vector text; the bitmap that
-  // stands for it in readers without the comments is skipped.
+  // stands for it in readers without the comments is skipped. A curve between the fine-line
+  // comments is drawn through its exact points, at the printer's resolution, with the pen of the
+  // lines that stand for it.
   void Comment(int16_t kind, const std::string& data) override {
     if (kind == kTextBeginComment && data.size() >= 4)
       fTurned = ((uint8_t(data[2]) << 8) | uint8_t(data[3])) == kTurnedTextAngle;
     else if (kind == kTextEndComment)
       fTurned = false;
+    else if (kind == kFineLinesBeginComment) {
+      fInFineLines = true;
+      fFineStateSeen = false;
+    } else if (kind == kFineLinesEndComment && fInFineLines) {
+      fInFineLines = false;
+      if (!fFineStateSeen) return;
+      std::vector<QPointF> points;
+      for (const FinePoint& p : ReadFinePoints(data)) points.emplace_back(p.h, p.v);
+      DrawPolyline(fFineState, points);
+    }
   }
 
   void DrawText(const CPictureState& s, Point pen, const std::string& text) override {
@@ -280,6 +286,30 @@ class CPainterVisitor : public MPictureVisitor {
   }
 
  private:
+  // The lines through the points with the state's pen: the area its rectangle (pen size, hanging
+  // below and right of the point) sweeps along each of them, filled once, so that joints of a
+  // pattern's shade are not drawn twice.
+  void DrawPolyline(const CPictureState& s, const std::vector<QPointF>& points) {
+    QColor c;
+    if (points.size() < 2 || s.penSize.h <= 0 || s.penSize.v <= 0 || !PatternColor(s, s.penPat, s.penMode, c)) return;
+    Clip(s);
+    const double w = s.penSize.h, h = s.penSize.v;
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (size_t i = 1; i < points.size(); ++i) {
+      std::vector<QPointF> pts;
+      for (const QPointF& p : {points[i - 1], points[i]}) {
+        pts.emplace_back(p.x(), p.y());
+        pts.emplace_back(p.x() + w, p.y());
+        pts.emplace_back(p.x(), p.y() + h);
+        pts.emplace_back(p.x() + w, p.y() + h);
+      }
+      path.addPolygon(Hull(pts));
+      path.closeSubpath();
+    }
+    fPainter.fillPath(path, c);
+  }
+
   // The picture's clip (with the frame) for the next record.
   void Clip(const CPictureState& s) {
     fPainter.setClipRect(fFrame);
@@ -338,6 +368,9 @@ class CPainterVisitor : public MPictureVisitor {
   QRectF fDest;
   QRectF fFrame;
   bool fTurned = false;
+  bool fInFineLines = false;
+  bool fFineStateSeen = false;
+  CPictureState fFineState;
 };
 
 QPageLayout LayoutOf(const TPrintInfo& info) {

@@ -10,6 +10,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/BoxFont.h"
+#include "platform/gfx/FineLines.h"
 #include "platform/gfx/FontBackend.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/gfx/Raster.h"
@@ -179,6 +180,115 @@ TEST_F(PictureTest, CommentsAreKeptAndPassedOn) {
   KillPicture(copy);
   KillPicture(pic);
   DisposeHandle(data);
+}
+
+// The records of a picture in order: lines as "L v,h-v,h", fine-line comments as "B" and
+// "E" with their points.
+class CLineRecords : public MPictureVisitor {
+ public:
+  void DrawLine(const CPictureState&, Point a, Point b) override {
+    records.push_back("L " + std::to_string(a.v) + "," + std::to_string(a.h) + "-" + std::to_string(b.v) + "," +
+                      std::to_string(b.h));
+  }
+  void Comment(int16_t kind, const std::string& data) override {
+    if (kind == kFineLinesBeginComment) records.push_back("B");
+    if (kind == kFineLinesEndComment) {
+      records.push_back("E");
+      ends.push_back(ReadFinePoints(data));
+    }
+  }
+  std::vector<std::string> records;
+  std::vector<std::vector<FinePoint>> ends;
+};
+
+CLineRecords ReadLines(PicHandle pic) {
+  CLineRecords lines;
+  ReadPicture(reinterpret_cast<const uint8_t*>(*pic), GetHandleSize(pic), lines);
+  return lines;
+}
+
+// A curve drawn through whole pixels on the screen keeps, in a picture being recorded, its exact
+// points after the lines that stand for them; replayed elsewhere into another recording they move
+// with the lines; a long curve goes into several comments that join up.
+TEST_F(PictureTest, ACurveKeepsItsExactPointsBesideItsPixelLines) {
+  World w(32, 60, 60);
+  const std::vector<FinePoint> exact = {{10.25, 5.5}, {12.75, 20.125}, {30.5, 40.0}};
+  auto draw = [&] {
+    CFinePolyline line;
+    line.MoveTo(Point{10, 5}, exact[0]);
+    line.LineTo(Point{12, 20}, exact[1]);
+    line.LineTo(Point{30, 40}, exact[2]);
+  };
+  draw();
+  const std::vector<uint32_t> screen = w.Snapshot();
+  Rect clear{0, 0, 60, 60};
+  EraseRect(&clear);
+  Rect frame{0, 0, 60, 60};
+  PicHandle pic = OpenPicture(&frame);
+  draw();
+  ClosePicture();
+  EXPECT_EQ(w.Snapshot(), screen) << "the screen shows the pixel lines either way";
+  CLineRecords lines = ReadLines(pic);
+  EXPECT_EQ(lines.records, (std::vector<std::string>{"B", "L 10,5-12,20", "L 12,20-30,40", "E"}));
+  ASSERT_EQ(lines.ends.size(), 1u);
+  ASSERT_EQ(lines.ends[0].size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(lines.ends[0][i].v, exact[i].v);
+    EXPECT_DOUBLE_EQ(lines.ends[0][i].h, exact[i].h);
+  }
+  // Replayed 7 down and 3 right into a recording: the points move as the lines do.
+  PicHandle moved = OpenPicture(&frame);
+  Rect shifted{7, 3, 67, 63};
+  DrawPicture(pic, &shifted);
+  ClosePicture();
+  CLineRecords copy = ReadLines(moved);
+  EXPECT_EQ(copy.records, (std::vector<std::string>{"B", "L 17,8-19,23", "L 19,23-37,43", "E"}));
+  ASSERT_EQ(copy.ends.size(), 1u);
+  ASSERT_EQ(copy.ends[0].size(), 3u);
+  EXPECT_DOUBLE_EQ(copy.ends[0][1].v, 19.75);
+  EXPECT_DOUBLE_EQ(copy.ends[0][1].h, 23.125);
+  KillPicture(moved);
+  KillPicture(pic);
+  // Drawn after the port's origin moved (as views focus), the points move with the lines into
+  // the coordinates the picture was opened in.
+  PicHandle focused = OpenPicture(&frame);
+  SetOrigin(-10, -5);
+  draw();
+  SetOrigin(0, 0);
+  ClosePicture();
+  CLineRecords fromOrigin = ReadLines(focused);
+  EXPECT_EQ(fromOrigin.records, (std::vector<std::string>{"B", "L 15,15-17,30", "L 17,30-35,50", "E"}));
+  ASSERT_EQ(fromOrigin.ends.size(), 1u);
+  ASSERT_EQ(fromOrigin.ends[0].size(), 3u);
+  EXPECT_DOUBLE_EQ(fromOrigin.ends[0][0].v, 15.25);
+  EXPECT_DOUBLE_EQ(fromOrigin.ends[0][0].h, 15.5);
+  KillPicture(focused);
+  // Not recorded, nothing but the lines is made.
+  {
+    CFinePolyline line;
+    line.MoveTo(Point{1, 1}, FinePoint{1.5, 1.5});
+    line.LineTo(Point{2, 2}, FinePoint{2.5, 2.5});
+  }
+  // A curve of more points than a comment holds: several pairs, each from the last point of the
+  // one before.
+  PicHandle longCurve = OpenPicture(&frame);
+  {
+    CFinePolyline line;
+    line.MoveTo(Point{0, 0}, FinePoint{0, 0});
+    for (int32_t i = 1; i <= kMostFinePointsPerComment + 10; ++i)
+      line.LineTo(Point{int16_t(i % 50), 1}, FinePoint{i % 50 + 0.5, 1.5});
+  }
+  ClosePicture();
+  CLineRecords parts = ReadLines(longCurve);
+  ASSERT_EQ(parts.ends.size(), 2u);
+  EXPECT_EQ(int32_t(parts.ends[0].size()), kMostFinePointsPerComment);
+  EXPECT_EQ(int32_t(parts.ends[1].size()), 12);
+  EXPECT_DOUBLE_EQ(parts.ends[1].front().v, parts.ends[0].back().v);
+  EXPECT_EQ(std::count(parts.records.begin(), parts.records.end(), "B"), 2);
+  KillPicture(longCurve);
+  // Damaged comment data gives no points.
+  EXPECT_TRUE(ReadFinePoints(std::string("\0\0\0\x05", 4)).empty());
+  EXPECT_TRUE(ReadFinePoints(WriteFinePoints(std::vector<FinePoint>(3))).size() == 3u);
 }
 
 TEST_F(PictureTest, NestedPicturesBothRecord) {

@@ -12,6 +12,7 @@
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Printing.h"
 #include "platform/framework/Window.h"
+#include "platform/gfx/FineLines.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/qt/QtPlatform.h"
 #include "tests/support/TestSupport.h"
@@ -123,6 +124,40 @@ TEST(QtPrintingText, TheSymbolFontPrintsGreekLetters) {
   window->Close();
   std::smatch mapped;
   EXPECT_TRUE(std::regex_search(text, mapped, std::regex("<03[bB]2>"))) << "no glyph stands for the beta";
+}
+
+// A curve drawn through whole pixels on the screen prints through its exact points: at 72 points
+// to the inch its pixel lines would print as stair steps. The PDF's path goes through the points
+// between pixels (quarters of a point here), where the pixel lines have whole coordinates only.
+TEST(QtPrintingCurves, ACurvePrintsThroughItsExactPointsNotItsPixels) {
+  InitQtPlatformForTests();
+  class TCurveView : public TView {
+   public:
+    explicit TCurveView(TView* super) : TView(super, VPoint{0, 0}, VPoint{200, 300}) {}
+    void Draw(const VRect&) override {
+      CFinePolyline curve;
+      for (int i = 0; i <= 40; ++i) {
+        const FinePoint exact{150 - 0.0625 * i * i + 0.25, 20 + 6.5 * i + 0.25};
+        const Point pixel = ViewToQDPt(VPoint{VCoordinate(exact.v), VCoordinate(exact.h)});
+        const Point offset{int16_t(pixel.v - VCoordinate(exact.v)), int16_t(pixel.h - VCoordinate(exact.h))};
+        const FinePoint at{exact.v + offset.v, exact.h + offset.h};
+        if (i == 0) curve.MoveTo(pixel, at);
+        else curve.LineTo(pixel, at);
+      }
+    }
+  };
+  TDispatcher dispatcher;
+  auto* window = new TWindow(VPoint{200, 300}, "Curve");
+  auto* view = new TCurveView(window);
+  window->Open();
+  auto* printer = new TStdPrintHandler(nullptr, view, true, true);
+  quillon::test::TempDir dir;
+  printer->PrintToPDF(dir.Path() / "curve.pdf");
+  const std::string text = InflatedStreams(quillon::test::ReadFileBytes(dir.Path() / "curve.pdf"));
+  window->Close();
+  std::regex between("[0-9]\\.(25|75)0*[^0-9]");
+  const auto found = std::distance(std::sregex_iterator(text.begin(), text.end(), between), std::sregex_iterator());
+  EXPECT_GT(found, 40) << text.substr(0, 2000);
 }
 
 TEST_F(QtPrinting, APdfFileIsWrittenSafely) {
