@@ -487,6 +487,24 @@ void TGlobalAlignPlot::ReadFormatData(CStream_AC& stream, int16_t part, bool red
   if (redraw) ForceRedraw();
 }
 
+TGlobalAlignPlot::BlockLayout TGlobalAlignPlot::GetBlockLayout() {
+  BlockLayout layout;
+  TGlobalAlignResults* results = GetAlignment();
+  if (results == nullptr || !fStyles.showAlignment || results->FirstText() == nullptr) return layout;
+  // As Draw lays them out: the parameter lines, a line and a descent after them, then each block's
+  // first baseline a line and an ascent below the top of the line above it.
+  const Measures m = Measure();
+  const int32_t header = fStyles.showParameters ? int32_t(ParameterLines().size()) * m.line + m.line + m.descent : 0;
+  const int32_t rows = fStyles.showSymbols ? 3 : 2;
+  layout.first = header + (m.line - m.descent) + m.line - m.ascent;
+  layout.step = m.line * (rows + 1);
+  layout.text = (rows - 1) * m.line + m.ascent + m.descent;
+  layout.perLine = ResiduesPerLine(GetExtent().Width());
+  layout.columns = results->FirstText()->GetDataLength();
+  layout.count = (layout.columns + layout.perLine - 1) / layout.perLine;
+  return layout;
+}
+
 VCoordinate TGlobalAlignPlot::AdjustPageBreak(VHSelect vhs, VCoordinate proposed) {
   const VRect extent = GetExtent();
   if (vhs != vSel || proposed >= extent.bottom) return proposed;

@@ -78,6 +78,17 @@ class TGlobalAlignPlot : public TOutputPart {
   const AlignmentCounts* Counts();
   // Keeps the frame's top-left corner; takes the width and height the alignment needs in the area.
   void FitToWidth(const VRect& area);
+  // Where the blocks of the aligned pair lie, from the plot's top at its width: block k (from 0)
+  // has its lines from first + k x step, text lines high; perLine columns each, columns in all.
+  struct BlockLayout {
+    int32_t first = 0;
+    int32_t step = 1;
+    int32_t text = 0;
+    int64_t count = 0;
+    int32_t perLine = 1;
+    int64_t columns = 0;
+  };
+  BlockLayout GetBlockLayout();
   // The page break on the axis nearest above the proposed one that falls between parameter lines
   // or between blocks of the alignment.
   VCoordinate AdjustPageBreak(VHSelect vhs, VCoordinate proposed);

@@ -10,12 +10,15 @@
 #include "analysis/TitleFormat.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Scroller.h"
+#include "platform/resources/Resources.h"
 #include "ui/ChildView.h"
 #include "ui/ControlPanelWindow.h"
+#include "ui/DrawingUtilities.h"
 #include "app/GeneralInfo.h"
 
 namespace {
@@ -23,6 +26,10 @@ namespace {
 constexpr IDType kPlotPartID = 'plot';
 constexpr IDType kTitlePartID = 'titl';
 constexpr int32_t kScrollBarThickness = 16;
+// The notes of an alignment cut by its figure (string list 21039): which columns show (^0 to ^1
+// of ^2), that none does, and how to see them all.
+constexpr ResID kGlobalAlignTexts = 21039;
+enum : int16_t { kColumnsShownText = 2, kNoColumnShownText = 3, kSeeAllColumnsText = 4 };
 
 // The first subview at any depth of the class.
 template <class T>
@@ -163,11 +170,54 @@ void TGlobalAlignContainer::LayoutPlot() {
   if (scroller != nullptr) frame = VRect{0, 0, frame.Height(), frame.Width()};
   plot->SetFrame(frame, false);
   plot->FitToWidth(inner);
+  const VRect oldNote = fCutNote;
+  fCutNote = VRect{};
   if (scroller != nullptr) {
     const VRect placed = plot->GetFrame();
     scroller->SetContentSize(VPoint{placed.Height(), placed.Width()}, true);
+    // Not edited in place, the figure shows only what its frame holds: it ends at the last block
+    // it shows whole, and a note under it says which columns those are, so that nobody takes
+    // them (on screen or on paper) for the whole alignment.
+    const int32_t room = area.Height() - kFigureNoteHeight;
+    const TGlobalAlignPlot::BlockLayout blocks = plot->GetBlockLayout();
+    const VCoordinate scrolled = scroller->GetTranslation().v;
+    if (!(results != nullptr && results->IsEditing()) && blocks.count > 0 && room > kFigureNoteHeight &&
+        (placed.Height() - scrolled > area.Height() || scrolled > 0)) {
+      // Blocks from the first whose top shows to the last whose text ends within the room.
+      const int64_t first = std::clamp<int64_t>((int64_t(scrolled) - blocks.first + blocks.step - 1) / blocks.step, 0, blocks.count);
+      const int64_t end = int64_t(scrolled) + room - blocks.first - blocks.text;
+      const int64_t last = end < 0 ? -1 : std::min<int64_t>(end / blocks.step, blocks.count - 1);
+      VCoordinate height = room;
+      if (last >= first) height = VCoordinate(std::min<int64_t>(room, blocks.first + (last + 1) * blocks.step - scrolled));
+      VRect shown = area;
+      shown.bottom = shown.top + height;
+      scroller->SetFrame(shown, true);
+      fCutNote = VRect{shown.bottom, area.left, shown.bottom + kFigureNoteHeight, area.right};
+      fColumns = blocks.columns;
+      fFirstShownColumn = last >= first ? first * blocks.perLine + 1 : 0;
+      fLastShownColumn = last >= first ? std::min<int64_t>((last + 1) * blocks.perLine, blocks.columns) : 0;
+    }
+  }
+  if (fCutNote != oldNote) {
+    if (!oldNote.IsEmpty()) InvalidateVRect(oldNote);
+    if (!fCutNote.IsEmpty()) InvalidateVRect(fCutNote);
   }
   if (results != nullptr) results->DiscardCachedPicture();
+}
+
+std::vector<Str255> TGlobalAlignContainer::CutNoteLines() const {
+  if (fCutNote.IsEmpty()) return {};
+  const std::string params[4] = {std::to_string(fFirstShownColumn), std::to_string(fLastShownColumn),
+                                 std::to_string(fColumns), {}};
+  const int16_t shown = fFirstShownColumn > 0 ? kColumnsShownText : kNoColumnShownText;
+  return {TruncatePString(SubstituteParams(GetIndString(kGlobalAlignTexts, shown), params)),
+          GetIndString(kGlobalAlignTexts, kSeeAllColumnsText)};
+}
+
+void TGlobalAlignContainer::Draw(const VRect& area) {
+  TOutputPart::Draw(area);
+  VRect note;
+  if (!fCutNote.IsEmpty() && SectVRect(fCutNote, area, note)) DrawFigureNote(ViewToQDRect(fCutNote), CutNoteLines());
 }
 
 // ---- TGlobalAlignPrinter --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "analysis/OutputParts.h"
 #include "analysis/ResultsView.h"
@@ -60,8 +61,21 @@ class TGlobalAlignContainer : public TOutputPart {
   TGlobalAlignPlot* GetPlot() const;
   TScroller* GetScroller() const;
   // The scroller fills the container (less the scroll bar's room while edited in place); the plot
-  // takes the width and height of the alignment in it.
+  // takes the width and height of the alignment in it. An alignment taller than the container (not
+  // edited in place) shows the blocks that fit whole, and a note under them says which columns
+  // they are and how to see the others.
   void LayoutPlot();
+  void Draw(const VRect& area) override;
+  // The note's strip (container coordinates), empty while the whole alignment shows.
+  const VRect& GetCutNote() const { return fCutNote; }
+  // The note's two lines; empty while the whole alignment shows.
+  std::vector<Str255> CutNoteLines() const;
+
+ private:
+  VRect fCutNote;
+  int64_t fFirstShownColumn = 0;  // from 1
+  int64_t fLastShownColumn = 0;
+  int64_t fColumns = 0;
 };
 
 // Prints the plot, breaking pages between its lines and blocks.

@@ -27,12 +27,14 @@
 #include "app/BlockStream.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "platform/files/FileStream.h"
 #include "platform/files/Files.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/EventHandler.h"
+#include "platform/gfx/Pictures.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
 #include "sequence/ResidueTables.h"
@@ -691,6 +693,70 @@ TEST_F(GlobalAlignmentOnScreen, LinesHold20To100ResiduesAndPagesBreakBetweenBloc
   // Without the symbols a block is 3 lines.
   plot->Styles().showSymbols = false;
   EXPECT_EQ(plot->CountLines(kMinAlignedPerLine), 14 + 12 * 3 + 1);
+}
+
+// The texts a picture draws, each followed by '|'.
+class CDrawnTexts : public MPictureVisitor {
+ public:
+  void DrawText(const CPictureState&, Point, const std::string& text) override { texts += text + "|"; }
+  std::string texts;
+};
+
+std::string DrawnTexts(TView& view) {
+  PicHandle picture = dynamic_cast<TDocumentView&>(view).MakePictureOfArea(view.GetExtent());
+  CDrawnTexts collector;
+  ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), collector);
+  KillPicture(picture);
+  return collector.texts;
+}
+
+// Two DNA sequences of 518 and 402 bases in a figure half a page high: it shows the blocks it holds
+// whole and says under them which columns those are, on screen as in print (the view's picture);
+// grown to the alignment's height, it shows every column and says nothing.
+TEST_F(GlobalAlignmentOnScreen, AFigureTooSmallForTheAlignmentSaysWhichColumnsItShows) {
+  std::mt19937 random(518);
+  std::string a, b;
+  for (int i = 0; i < 518; ++i) a += "ACGT"[random() % 4];
+  for (int i = 0; i < 402; ++i) b += a[size_t(i) + random() % 100 / 50];
+  TAnalysis* run = AlignTable(a, b, 1, "", 10.0f, 0.5f, false);
+  ASSERT_EQ(run->GetState(), kRunFinished);
+  auto* view = dynamic_cast<TGlobalAlignResultsView*>(fNotebooks.placed.back().get());
+  ASSERT_NE(view, nullptr);
+  // A figure on its page, not edited in place (a figure in a window of its own scrolls instead).
+  TakeOutOfOwnWindow(view);
+  ASSERT_FALSE(view->IsEditing());
+  TGlobalAlignContainer* container = view->GetContainer();
+  TGlobalAlignPlot* plot = view->GetPlot();
+  ASSERT_NE(container, nullptr);
+  ASSERT_NE(plot, nullptr);
+  auto layOut = [&](int32_t height) {
+    view->SetBounds(VRect{0, 0, height, 500}, false);
+    view->LayoutParts(false);
+  };
+  layOut(400);
+  const TGlobalAlignPlot::BlockLayout blocks = plot->GetBlockLayout();
+  ASSERT_GT(blocks.count, 3);
+  const int64_t columns = blocks.columns;
+  ASSERT_GE(columns, 518);
+  // The scroller ends below the last block whose text it holds whole; the note lies under it.
+  const VRect shown = container->GetScroller()->GetFrame();
+  ASSERT_FALSE(container->GetCutNote().IsEmpty());
+  EXPECT_EQ(container->GetCutNote().top, shown.bottom);
+  const int64_t whole = (shown.Height() - blocks.first - blocks.text) / blocks.step + 1;
+  ASSERT_GT(whole, 0);
+  ASSERT_LT(whole, blocks.count);
+  const std::string last = std::to_string(whole * blocks.perLine);
+  const std::vector<Str255> lines = container->CutNoteLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Shown: columns 1 to " + last + " of " + std::to_string(columns) + ".");
+  const std::string drawn = DrawnTexts(*view);
+  EXPECT_NE(drawn.find(lines[0] + "|"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find(lines[1] + "|"), std::string::npos) << drawn;
+  // Grown to hold the whole alignment, the figure has no note.
+  layOut(plot->GetFrame().Height() + (view->GetExtent().Height() - container->GetExtent().Height()));
+  EXPECT_TRUE(container->GetCutNote().IsEmpty());
+  EXPECT_TRUE(container->CutNoteLines().empty());
+  EXPECT_EQ(DrawnTexts(*view).find("Shown:"), std::string::npos);
 }
 
 // Double-clicked, the alignment is the window's target in place of the notebook (whose Copy takes
