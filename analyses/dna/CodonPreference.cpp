@@ -214,6 +214,14 @@ bool TCodonPreferenceArgs::Finish(TCloneableList* results) {
   return true;
 }
 
+Str255 TCodonPreferenceArgs::DescribeNothingFound(const TAnalysisResults& item) {
+  // The frames' items hold a curve and its marks; the shared axes' item, alone with one point
+  // set, is drawn under the frames and must not read as a frame without a curve.
+  const auto* graph = dynamic_cast<const TGraphResults*>(&item);
+  if (graph != nullptr && graph->DataSets().GetCount() == 1) return Str255();
+  return TWindowedORFArgs::DescribeNothingFound(item);
+}
+
 // ---- Results view ---------------------------------------------------------------------------------
 
 void TCodonPrefResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {

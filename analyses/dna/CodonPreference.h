@@ -63,6 +63,9 @@ class TCodonPreferenceArgs : public TWindowedORFArgs {
   void Compute() override;
   // The common y range of the three curves on the y axes of items 1 to 4.
   bool Finish(TCloneableList* results) override;
+  // Nothing for item 4, which only carries the axes the curves share (its one point set stays
+  // empty); the base's note for a curve without points.
+  Str255 DescribeNothingFound(const TAnalysisResults& item) override;
 };
 
 // The notebook view of codon preference (view kind 29): three curves, each with the ORFs of its

@@ -311,6 +311,9 @@ TEST_F(CodingOnScreen, TheCurvesStandAboveTheirORFsWithTheirPlotAreasLinedUp) {
     TResultsView& view = Shown(560);
     const std::string texts = Texts(view, c.name);
     for (const char* text : c.texts) EXPECT_NE(texts.find(text), std::string::npos) << text << " in " << texts;
+    // Every curve has its points: no part says that it has none (codon preference's shared axes,
+    // an item without points by design, under the frames included).
+    EXPECT_EQ(texts.find("nothing to plot"), std::string::npos) << texts;
     // Every flexible part's plot starts and ends at the same pixel.
     std::vector<VRect> plots;
     for (TOutputView* part : view.Parts())
