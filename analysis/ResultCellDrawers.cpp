@@ -44,6 +44,18 @@ int16_t MeasureStyledTextWidth(const Str255& text, const CellTextStyle& style) {
   return int16_t(std::min<int32_t>(width + kCellTextMargin, INT16_MAX));
 }
 
+int16_t MeasureResidueNumbers(const TTableResults& results, const CellTextStyle& style) {
+  const ResidueNumbering& numbering = results.GetNumbering();
+  const int32_t count = results.GetResidueCount();
+  // Numbers rise through each part of the numbering, so the widest stands at an end of a part.
+  int16_t widest = MeasureStyledTextWidth("0", style);
+  for (int64_t index : {int64_t(0), int64_t(numbering.firstPartLength) - 1, int64_t(numbering.firstPartLength),
+                        int64_t(count) - 1})
+    if (index >= 0 && index < count)
+      widest = std::max(widest, MeasureStyledTextWidth(std::to_string(ResidueNumberAt(numbering, int32_t(index))), style));
+  return widest;
+}
+
 void ApplyCellTextStyle(const CellTextStyle& style) {
   TextFont(style.font);
   TextFace(StyleParameter(style.face));

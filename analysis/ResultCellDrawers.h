@@ -36,6 +36,10 @@ void ApplyCellTextStyle(const CellTextStyle& style);
 // measured in the work port.
 int16_t MeasureStyleLineHeight(const CellTextStyle& style);
 int16_t MeasureStyledTextWidth(const Str255& text, const CellTextStyle& style);
+// The width in the style, plus the cell margin, of the widest residue number of the results' input
+// in their numbering (the numbers at the ends of its parts): a column of positions that wide shows
+// every position whole, however long the sequence (up to ten digits and a sign).
+int16_t MeasureResidueNumbers(const TTableResults& results, const CellTextStyle& style);
 
 class TResultCellDrawer {
  public:

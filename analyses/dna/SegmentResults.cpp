@@ -22,6 +22,8 @@ constexpr uint8_t kNucleotideBit = 1;
 constexpr uint8_t kInvertedBit = 2;
 constexpr int16_t kAxisTitleGap = 5;
 constexpr uint16_t kBaselineGrey = 0x7FBC;
+// The rows whose words size the word columns of a repeat table.
+constexpr int32_t kMeasuredRepeatRows = 1000;
 
 Str255 NumberText(int64_t value) { return std::to_string(value); }
 
@@ -236,17 +238,18 @@ int16_t TFindCellDrawer::MeasureCell(TableCell cell, const CellTextStyle& style,
     last = true;
     return 200;
   }
-  // A column is as wide as its title. The texts of a segment are as long as its pattern, whose
-  // lower-case letters are shown upper case where they match: the pattern in upper case is as
-  // wide as the widest of them.
+  // A column is as wide as its title, and a column of numbers as wide as the widest residue number
+  // too (a title as short as "First nt" would cut seven digits). The texts of a segment are as
+  // long as its pattern, whose lower-case letters are shown upper case where they match: the
+  // pattern in upper case is as wide as the widest of them.
   last = true;
   Str255 title = CellText(TableCell{0, cell.column});
   int16_t width = MeasureStyledTextWidth(title, style);
   if (cell.column % 2 == 0) {
     for (char& c : title) c = char(std::toupper(static_cast<unsigned char>(c)));
-    width = std::max(width, MeasureStyledTextWidth(title, style));
+    return std::max(width, MeasureStyledTextWidth(title, style));
   }
-  return width;
+  return std::max(width, MeasureResidueNumbers(*Results(), style));
 }
 
 void TFindCellDrawer::DrawCell(TableCell cell, const Rect& rect, const CellTextStyle& style, uint32_t extraStyleBits,
@@ -329,6 +332,35 @@ int16_t TFindRepeatCellDrawer::GetRowHeight(TableCell cell, const CellTextStyle&
   if (Results() == nullptr || Results()->HasTextCells()) return MeasureStyleLineHeight(style);
   if (cell.row == 0 && cell.column >= 1) return AxisTitleHeight(*Results(), style);
   return 1;
+}
+
+int16_t TFindRepeatCellDrawer::MeasureCell(TableCell cell, const CellTextStyle& style, bool& last) {
+  TCompundFindResults* results = Results();
+  // The row numbers and the columns of positions (1 and 3) are sized as in the segment search.
+  if (cell.column == 0 || results == nullptr || !results->HasTextCells() || cell.column == 1 || cell.column == 3)
+    return TFindCellDrawer::MeasureCell(cell, style, last);
+  // A column of repeated words is as wide as its title and the words. The words of a search are
+  // all as long as its word length and differ only in their letters: the first rows' longest
+  // word written in the widest letter met in them is as wide as any word of the table.
+  last = true;
+  const Str255 title = CellText(TableCell{0, cell.column});
+  const int32_t rows = std::min(results->CountMatches(), kMeasuredRepeatRows);
+  size_t longest = 0;
+  Str255 letters;
+  for (int32_t row = 1; row <= rows; ++row) {
+    const Str255 text = CellText(TableCell{row, cell.column});
+    longest = std::max(longest, text.size());
+    for (char c : text)
+      if (letters.find(c) == Str255::npos) letters += c;
+  }
+  char widest = 0;
+  int16_t widestWidth = 0;
+  for (char c : letters) {
+    const int16_t w = MeasureStyledTextWidth(Str255(1, c), style);
+    if (w > widestWidth) widest = c, widestWidth = w;
+  }
+  const int16_t words = longest > 0 ? MeasureStyledTextWidth(Str255(longest, widest), style) : 0;
+  return std::max(MeasureStyledTextWidth(title, style), words);
 }
 
 Str255 TFindRepeatCellDrawer::CellText(TableCell cell) {

@@ -126,6 +126,7 @@ class TFindRepeatCellDrawer : public TFindCellDrawer {
       : TFindCellDrawer(results), fInverted(results != nullptr && results->IsInverted()) {}
   int32_t CountColumns() override;
   int16_t GetRowHeight(TableCell cell, const CellTextStyle& style) override;
+  int16_t MeasureCell(TableCell cell, const CellTextStyle& style, bool& last) override;
 
  protected:
   Str255 CellText(TableCell cell) override;

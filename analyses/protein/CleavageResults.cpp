@@ -19,7 +19,7 @@ constexpr char kCutTitle[] = "Cut site";
 constexpr char kRecognitionTitle[] = "Recognition site";
 // The row titles' column is as wide as this name needs (every row's name is measured too).
 constexpr char kWidestNameSample[] = "armillaria mellea protease";
-// A residue number's box is as wide as nine digits.
+// A residue number's box is at least as wide as nine digits.
 constexpr char kNumberBoxSample[] = "000000000";
 constexpr int16_t kNarrowestColumn = 10;
 
@@ -122,9 +122,16 @@ Str255 TProteinCleavageCellDrawer::ColumnTitle(int32_t column) {
   return Results() != nullptr && !Results()->fCutPresentation ? kRecognitionTitle : kCutTitle;
 }
 
+int16_t TProteinCleavageCellDrawer::NumberBoxWidth(const CellTextStyle& style) {
+  // Nine digits, or the widest residue number of the input with the cells' margin between it and
+  // the next, so that no position of a long sequence is cut.
+  const int16_t sample = int16_t(MeasuredTextWidth(kNumberBoxSample, style) - 8);
+  const int16_t numbers = Results() != nullptr ? MeasureResidueNumbers(*Results(), style) : 0;
+  return std::max<int16_t>({sample, numbers, 1});
+}
+
 int32_t TProteinCleavageCellDrawer::NumbersPerLine(int16_t columnWidth, const CellTextStyle& style) {
-  const int16_t box = std::max<int16_t>(int16_t(MeasuredTextWidth(kNumberBoxSample, style) - 8), 1);
-  return std::max<int32_t>(columnWidth / box, 1);
+  return std::max<int32_t>(columnWidth / NumberBoxWidth(style), 1);
 }
 
 void TProteinCleavageCellDrawer::DrawBodyCell(int32_t entry, int32_t column, const Rect& rect,
@@ -143,7 +150,7 @@ void TProteinCleavageCellDrawer::DrawBodyCell(int32_t entry, int32_t column, con
     DrawCellText(std::to_string(Results()->ReadEntryHeader(entry).sites), first, justification);
     return;
   }
-  const int16_t box = int16_t(std::max<int32_t>(MeasuredTextWidth(kNumberBoxSample, style) - 8, 1));
+  const int16_t box = NumberBoxWidth(style);
   const int32_t perLine = NumbersPerLine(int16_t(rect.right - rect.left), style);
   int32_t n = 0;
   for (int64_t position : Results()->ShownPositions(entry)) {

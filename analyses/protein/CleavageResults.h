@@ -102,6 +102,8 @@ class TProteinCleavageCellDrawer : public THitTableDrawer {
   CleavageEntryHeader ReadRowEntry(int32_t row);
   // Residue numbers a line of a column of that width holds (at least 1).
   int32_t NumbersPerLine(int16_t columnWidth, const CellTextStyle& style);
+  // The width of the box each position of a row stands in.
+  int16_t NumberBoxWidth(const CellTextStyle& style);
 
  protected:
   int32_t CountEntries() override { return Results()->CountEntries(); }

@@ -165,7 +165,10 @@ int16_t TPrositeCellDrawer::GetRowHeight(TableCell cell, const CellTextStyle& st
 
 int16_t TPrositeCellDrawer::MeasureCell(TableCell cell, const CellTextStyle& style, bool& last) {
   last = true;
-  if (cell.column == 1) return MeasuredTextWidth(kFirstColumnTitle, style);
+  // The positions: as wide as the title and the widest residue number of the input.
+  if (cell.column == 1)
+    return std::max(MeasuredTextWidth(kFirstColumnTitle, style),
+                    Results() != nullptr ? MeasureResidueNumbers(*Results(), style) : int16_t(0));
   if (cell.column >= 2) {
     // The pattern on the first line and the matched texts of every row, so that none is cut
     // short; past kLongestMeasuredText (a pattern may be as long as 254 residues) the text is

@@ -19,6 +19,8 @@
 #include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
 #include "analysis/DataSets.h"
+#include "analysis/ResultCellDrawers.h"
+#include "analysis/TableResults.h"
 #include "analysis/SummaryResults.h"
 #include "app/BlockStream.h"
 #include "app/BlockStreamDocument.h"
@@ -580,6 +582,58 @@ TEST_F(FindTables, SegmentTablesShowResidueNumbersSeparationsAndPatterns) {
   results.CollectSummary(count, &locations);
   EXPECT_EQ(count, "1");
   EXPECT_EQ(locations.Positions(), std::vector<int32_t>{3});
+}
+
+// Every text cell of the table is as wide as its column allows, as the table view sizes its
+// columns: each column as wide as the widest width its cells answer, row by row until one says it
+// is the last.
+void ExpectEveryCellWhole(TResultCellDrawer& drawer) {
+  const CellTextStyle style;
+  for (int32_t column = 1; column <= drawer.CountColumns(); ++column) {
+    int16_t width = 0;
+    bool last = false;
+    for (int32_t row = 0; !last && row <= drawer.CountRows(); ++row)
+      width = std::max(width, drawer.MeasureCell(TableCell{row, column}, style, last));
+    for (int32_t row = 0; row <= drawer.CountRows(); ++row) {
+      Str255 text;
+      drawer.GetCellString(TableCell{row, column}, text);
+      EXPECT_GE(width, MeasureStyledTextWidth(text, style)) << "row " << row << ", column " << column << ": " << text;
+    }
+  }
+}
+
+// Positions of seven digits (a sequence numbered from 2,595,890, as a stretch of a genome is) and
+// repeated words of 25 letters show whole: no column is only as wide as its title.
+TEST_F(FindTables, ColumnsOfPositionsAndWordsShowTheirWholeTexts) {
+  TSequence* sequence = NewSequence("CCCTTGACAATTAATCATCGGCTCGTATAATGTGTGG");
+  sequence->SetFirstNumber(2595890);
+  TAnalysis* find = RunAnalysis(30, DocumentOf(sequence), sequence, [](TAnalysisArgs& args) {
+    auto& segments = dynamic_cast<TFindDnaSequenceArgs&>(args);
+    segments.fSegments->Append(Segment("ttgaca", 1, 15, 19, false));
+    segments.fSegments->Append(Segment("tataat", 1));
+  });
+  ASSERT_NE(find, nullptr);
+  ASSERT_EQ(find->GetState(), kRunFinished);
+  std::unique_ptr<TResultCellDrawer> drawer = dynamic_cast<TTableResults&>(*find->GetResultsItem(1)).MakeCellDrawer();
+  Str255 first;
+  drawer->GetCellString(TableCell{1, 1}, first);
+  EXPECT_EQ(first, "2595893");
+  ExpectEveryCellWhole(*drawer);
+
+  const std::string word = "GATTACAGGCTTAACCGTAGCATGC";
+  TSequence* repeated = NewSequence("AAAA" + word + "CCCCCCCC" + word + "TTTT");
+  repeated->SetFirstNumber(2595890);
+  TAnalysis* repeats = RunAnalysis(39, DocumentOf(repeated), repeated, [](TAnalysisArgs& args) {
+    dynamic_cast<TFindDnaRepeatsArgs&>(args).fSettings.wordLength = 25;
+  });
+  ASSERT_NE(repeats, nullptr);
+  ASSERT_EQ(repeats->GetState(), kRunFinished);
+  drawer = dynamic_cast<TTableResults&>(*repeats->GetResultsItem(1)).MakeCellDrawer();
+  ASSERT_GE(drawer->CountRows(), 1);
+  Str255 text;
+  drawer->GetCellString(TableCell{1, 2}, text);
+  EXPECT_EQ(text.size(), word.size());
+  ExpectEveryCellWhole(*drawer);
 }
 
 TEST_F(FindTables, InvertedRepeatTablesKeepTheirReverseComplementColumnWhenStoredAndReadAgain) {
