@@ -15,6 +15,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Controls.h"
+#include "platform/resources/Resources.h"
 #include "sequence/SequenceSupport.h"
 #include "tables/PeptideScorer.h"
 
@@ -25,6 +26,8 @@ constexpr int32_t kResiduesPerYield = 1000;
 // new points come once per piece.
 constexpr int32_t kGarnierPiece = 50;
 constexpr float kGarnierInitialRange = 325.0f;
+// The title of axes along residue numbers (item 8 of the axis titles, "Residue").
+constexpr int16_t kResidueAxisTitle = 8;
 
 // ---- Shared result making -------------------------------------------------------------------------
 
@@ -72,6 +75,14 @@ void LabelStates(TGraphResults& result, std::initializer_list<const char*> lette
 // The state strip, the lowest graph, carries the residue positions for all of them.
 void ShowResidueAxis(TGraphResults& result) {
   if (TAxisFormat* x = result.GetXAxis()) x->fShowAxis = true;
+}
+
+// The squiggle of the states along the residue numbers first to last; its axes are not drawn.
+std::unique_ptr<TTripletResults> NewSquiggle(TBlockStreamDocument* owner, int32_t first, int32_t last) {
+  auto squiggle = std::make_unique<TTripletResults>(owner, 1, float(first), float(last), 0, 4);
+  if (TAxisFormat* x = squiggle->GetXAxis()) x->SetTitle(GetIndString(kAxisTitlesList, kResidueAxisTitle));
+  HideAxesAndTitle(*squiggle, false);
+  return squiggle;
 }
 
 TGraphPoints* FirstPoints(TCloneableList& results, int32_t n, int32_t set = 1) {
@@ -195,8 +206,7 @@ void TChouFasmanArgs::CreateResults() {
   NameCurve(*turn, "Turn", 100);
   int32_t first = 1, last = 1;
   if (input != nullptr) input->GetFirstLastResidueNumbers(first, last);
-  auto squiggle = std::make_unique<TTripletResults>(owner, 1, float(first), float(last), 0, 4);
-  HideAxesAndTitle(*squiggle, false);
+  std::unique_ptr<TTripletResults> squiggle = NewSquiggle(owner, first, last);
   for (TGraphResults* result : {static_cast<TGraphResults*>(alpha.get()), static_cast<TGraphResults*>(beta.get()),
                                 static_cast<TGraphResults*>(bend.get()), static_cast<TGraphResults*>(turn.get())})
     if (auto* points = RequireCast<TGraphPoints>(result->GetDataSet(1))) points->SetXStep(1.0f);
@@ -467,7 +477,7 @@ void TGarnierRobsonArgs::CreateResults() {
   TBlockStreamDocument* owner = GetOutputDocument();
   const auto graph = [&](const Str255& title, int32_t sets, float yMin, float yMax) {
     auto result = std::make_unique<TGraphResults>(owner, kGarnierRobsonViewKind, title, sets, float(first), float(last),
-                                                  yMin, yMax, 1, 1);
+                                                  yMin, yMax, kResidueAxisTitle, 1);
     HideAxesAndTitle(*result, !title.empty());
     return result;
   };
@@ -482,8 +492,7 @@ void TGarnierRobsonArgs::CreateResults() {
   for (int i = 0; i < 4; ++i) NameCurve(*made[i], names[i], 0);
   LabelStates(*made[4], {"C", "T", "B", "A"});
   ShowResidueAxis(*made[4]);
-  auto squiggle = std::make_unique<TTripletResults>(owner, 1, float(first), float(last), 0, 4);
-  HideAxesAndTitle(*squiggle, false);
+  std::unique_ptr<TTripletResults> squiggle = NewSquiggle(owner, first, last);
   for (auto& result : made) {
     if (auto* points = RequireCast<TGraphPoints>(result->GetDataSet(1))) points->SetXStep(1.0f);
     results->Append(result.release());

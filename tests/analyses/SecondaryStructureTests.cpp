@@ -212,6 +212,9 @@ TEST_F(SecondaryStructure, GarnierRobsonFinishGivesTheSumsOneRangeAndTheSquiggle
     EXPECT_EQ(minimum, lo);
     EXPECT_EQ(maximum, hi);
   }
+  // The axes along the residues are titled so in the Format dialog, not "Value".
+  for (int32_t n = 1; n <= 6; ++n)
+    EXPECT_EQ(dynamic_cast<TGraphResults&>(*run->GetResultsItem(n)).GetXAxis()->GetTitle(), "Residue") << n;
   const std::vector<GraphPoint> path = PointsOf(*run, 6);
   ASSERT_EQ(path.size(), PointsOf(*run, 5).size());
   float xmin = 1e9f, xmax = -1e9f;

@@ -223,6 +223,18 @@ TEST_F(AxisFormats, PixelsAndRanges) {
   EXPECT_EQ(TAxisFormat(kHorizontalAxisID, 0, 1, kAxisTitlesList, 2).GetTitle(), "Sequence Position");
 }
 
+// Every axis item of the Format dialog shows an icon beside its name, as its other items do.
+TEST_F(AxisFormats, EveryAxisItemShowsAnIcon) {
+  for (const OSType id : {kHorizontalAxisID, kVerticalAxisID, kHistogramYAxisID, kHistogramXAxisID, kPositionAxisID,
+                          kResidueAxisID, kResidueYAxisID}) {
+    TAxisFormat axis(id, 0, 1, kAxisTitlesList, 1);
+    axis.MakeView(false);
+    bool colour = false;
+    EXPECT_NE(axis.GetIcon(colour), nullptr) << axis.GetName();
+    axis.DisposeView();
+  }
+}
+
 // Residue axes hold whole residue indexes, which the panel and the labels convert to integers: a
 // stored end that is NaN or beyond 32 bits is damage.
 TEST_F(AxisFormats, StoredResidueAxesWithEndsNoIndexCanBeAreRefused) {

@@ -7,6 +7,7 @@ reduced to the icon's palette. Run it after changing a drawing; the .qrs file is
   25000 a DNA sequence (a double helix)      25001 a protein sequence (a chain of residues)
   25002 a sequence file (a page of lines)    25003 a folder of sequence files
   25010 analysis results (a page with bars)  25011 a results title (a page with a heading)
+  25012 a horizontal axis (ticks and labels) 25013 a vertical axis (ticks and labels)
 """
 import math
 import os
@@ -142,6 +143,26 @@ def title():
     return c
 
 
+def axis(vertical):
+    """An axis with major and minor ticks, coloured labels at the major ones and a curve beside it;
+    drawn across, then turned a quarter turn for the vertical axis (labels on its left)."""
+    c = Canvas()
+    at = (lambda x, y: (32 - y, x)) if vertical else (lambda x, y: (x, y))
+    def line(x0, y0, x1, y1, width, colour):
+        (a, b), (d, e) = at(x0, y0), at(x1, y1)
+        c.line(a, b, d, e, width, colour)
+    line(3, 20, 29, 20, 2, 1)
+    for i, x in enumerate(range(4, 29, 4)):
+        major = i % 2 == 0
+        line(x, 20, x, 20 - (6 if major else 3.5), 1.5 if major else 1, 1)
+        if major:
+            (a, b), (d, e) = at(x - 1.5, 24), at(x + 1.5, 27)
+            c.rect(min(a, d), min(b, e), max(a, d), max(b, e), (2, 3, 8, 7)[(i // 2) % 4])
+    for (x0, y0), (x1, y1) in (((5, 12), (12, 7)), ((12, 7), (19, 10)), ((19, 10), (27, 4))):
+        line(x0, y0, x1, y1, 1.5, 2)
+    return c
+
+
 ICONS = [
     (25000, "DNA sequence", dna),
     (25001, "Protein sequence", protein),
@@ -149,6 +170,8 @@ ICONS = [
     (25003, "Folder of sequence files", folder),
     (25010, "Analysis results", results),
     (25011, "Results title", title),
+    (25012, "Horizontal axis", lambda: axis(False)),
+    (25013, "Vertical axis", lambda: axis(True)),
 ]
 
 
