@@ -583,14 +583,16 @@ void TDnaRestrictionArgs::ScanBatch(TAbstractSequenceStream& input, bool circula
     const int32_t count = std::min(kScanChunk, length - start);
     input.SetPosition(start);
     input.Read(buffer.data(), count);
-    int32_t after = 0;
-    if (start + count < length) {
-      after = std::min(look, length - start - count);
-      input.Read(buffer.data() + count, after);
-    } else if (circular) {
-      after = std::min(look, length);
+    // The letters after the chunk: those up to the end, then, on a circle, its first letters, so
+    // that a site that starts in any chunk can run through the origin (a last chunk shorter than
+    // a site leaves the one before it fewer than look letters up to the end).
+    int32_t after = std::min(look, length - start - count);
+    if (after > 0) input.Read(buffer.data() + count, after);
+    if (circular && after < look) {
+      const int32_t wrapped = std::min(look - after, length);
       input.SetPosition(0);
-      input.Read(buffer.data() + count, after);
+      input.Read(buffer.data() + count + after, wrapped);
+      after += wrapped;
     }
     std::memset(buffer.data() + count + after, 0, 5);
     // A cut beyond the ends of a linear sequence is taken as far as the record holds (the results

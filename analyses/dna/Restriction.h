@@ -259,7 +259,11 @@ class TDnaRestrictionCellDrawer : public TResultCellDrawer {
  private:
   bool IsCutSiteTable() const;
   int32_t CutNumber(int32_t cut) const;
+  // The cuts among the sites of the row read last (its sites are read to their end).
+  int32_t CountCuts();
   int32_t NumbersPerLine(int32_t width, const CellTextStyle& style) const;
+  // The width of the box each cut position of a row stands in.
+  int16_t NumberBoxWidth(const CellTextStyle& style) const;
   void DrawCutSites(TableCell cell, const Rect& rect, const CellTextStyle& style, int16_t justification,
                     const Str255& name, int16_t kind, int32_t count);
 

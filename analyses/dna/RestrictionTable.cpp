@@ -12,6 +12,7 @@
 #include "analysis/ResultTableView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/Document.h"
@@ -35,6 +36,10 @@ enum : int16_t {
   kWidestNumberText = 5,
   kNameMeasureText = 6,
   kMoreCutsText = 7,
+  kSitesWithoutCutText = 11,
+  kSitesWithOneCutText = 12,
+  kSitesWithCutsText = 13,
+  kNoCutText = 14,
 };
 
 constexpr int16_t kCellTextMargin = 8;
@@ -70,6 +75,15 @@ int16_t MeasureLineHeight(const CellTextStyle& style) {
 
 bool IsNotInList(const Str255& name, int16_t kind) { return kind == kEnzymeNotInList && !name.empty(); }
 
+// The number of sites, with the number of cuts beside it when some sites cut outside the
+// molecule (near the ends of a linear sequence or range): "2 (no cut)", "3 (1 cut)".
+Str255 SitesText(int32_t sites, int32_t cuts) {
+  if (cuts >= sites) return std::to_string(sites);
+  const int16_t item = cuts == 0 ? kSitesWithoutCutText : cuts == 1 ? kSitesWithOneCutText : kSitesWithCutsText;
+  const std::string params[4] = {std::to_string(sites), std::to_string(cuts), {}, {}};
+  return TruncatePString(SubstituteParams(Text(item), params));
+}
+
 }  // namespace
 
 TDnaRestrictionCellDrawer::TDnaRestrictionCellDrawer(TDnaRestrictionResults* results)
@@ -101,9 +115,16 @@ int32_t TDnaRestrictionCellDrawer::CutNumber(int32_t cut) const {
   return ResidueNumberAt(fResults->GetNumbering(), cut);
 }
 
+int16_t TDnaRestrictionCellDrawer::NumberBoxWidth(const CellTextStyle& style) const {
+  // Nine digits, or the widest residue number of the input and a digit's room before the next, so
+  // that the cuts of a sequence of any length show whole.
+  const int16_t sample = TextWidthIn(Text(kWidestNumberText), style);
+  const int16_t numbers = int16_t(MeasureResidueNumbers(*fResults, style) - kCellTextMargin + TextWidthIn("0", style));
+  return std::max<int16_t>({sample, numbers, 1});
+}
+
 int32_t TDnaRestrictionCellDrawer::NumbersPerLine(int32_t width, const CellTextStyle& style) const {
-  const int16_t number = std::max<int16_t>(TextWidthIn(Text(kWidestNumberText), style), 1);
-  return std::max(width / number, 1);
+  return std::max(width / NumberBoxWidth(style), 1);
 }
 
 void TDnaRestrictionCellDrawer::DrawCell(TableCell cell, const Rect& rect, const CellTextStyle& style,
@@ -148,7 +169,10 @@ int16_t TDnaRestrictionCellDrawer::MeasureCell(TableCell cell, const CellTextSty
   const Str255 text = cell.column == 1   ? Text(kNumberOfSitesText)
                       : cell.column == 0 ? Text(kNameMeasureText)
                                          : Text(kRecognitionSiteText);
-  return int16_t(std::max(TextWidthIn(text, style) + kCellTextMargin, 10));
+  const int16_t width = int16_t(std::max(TextWidthIn(text, style) + kCellTextMargin, 10));
+  // The cuts' column holds at least one cut position whole.
+  if (cell.column >= 2 && IsCutSiteTable()) return std::max<int16_t>(width, int16_t(NumberBoxWidth(style) + kCellTextMargin));
+  return width;
 }
 
 void TDnaRestrictionCellDrawer::GetCellString(TableCell cell, Str255& text) {
@@ -176,7 +200,7 @@ void TDnaRestrictionCellDrawer::GetCellString(TableCell cell, Str255& text) {
     return;
   }
   if (cell.column == 1) {
-    text = std::to_string(count);
+    text = SitesText(count, CountCuts());
     return;
   }
   int32_t position = 0, cut = 0;
@@ -185,6 +209,14 @@ void TDnaRestrictionCellDrawer::GetCellString(TableCell cell, Str255& text) {
     if (!text.empty()) text += '/';
     text += std::to_string(CutNumber(cut));
   }
+  if (text.empty() && count > 0) text = Text(kNoCutText);
+}
+
+int32_t TDnaRestrictionCellDrawer::CountCuts() {
+  int32_t cuts = 0;
+  for (int32_t position = 0, cut = 0; fResults->ReadNextSite(position, cut);)
+    if (IsStoredCut(cut)) ++cuts;
+  return cuts;
 }
 
 int16_t TDnaRestrictionCellDrawer::PositionToPixel(const Rect& rect, int32_t position) const {
@@ -280,10 +312,11 @@ void TDnaRestrictionCellDrawer::DrawCutSites(TableCell cell, const Rect& rect, c
     return;
   }
   if (cell.column == 1) {
-    DrawTextFittedInRect(std::to_string(count), first, justification, true);
+    DrawTextFittedInRect(SitesText(count, CountCuts()), first, justification, true);
     return;
   }
-  const int16_t width = std::max<int16_t>(StringWidth(Text(kWidestNumberText)), 1);
+  const int16_t width = NumberBoxWidth(style);
+  ApplyCellTextStyle(style);
   const int32_t perLine = (rect.right - rect.left) / width;
   const int32_t lines = std::max((rect.bottom - rect.top) / std::max<int16_t>(line, 1), 1);
   const int32_t room = std::max(perLine, 1) * lines;
@@ -294,6 +327,12 @@ void TDnaRestrictionCellDrawer::DrawCutSites(TableCell cell, const Rect& rect, c
   int32_t position = 0, cut = 0;
   while (int32_t(cuts.size()) <= room && fResults->ReadNextSite(position, cut))
     if (IsStoredCut(cut)) cuts.push_back(cut);
+  // Sites that all cut outside the molecule: the cell says so, where a blank would read as a
+  // list not drawn.
+  if (cuts.empty() && count > 0) {
+    DrawTextFittedInRect(Text(kNoCutText), first, justification, true);
+    return;
+  }
   for (int32_t k = 1; k <= int32_t(cuts.size()); ++k) {
     // The last place of a full cell says that more cuts follow than it shows.
     if (k == room && k < int32_t(cuts.size())) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -72,12 +73,26 @@ class Restriction : public AnalysesTest {
                  const Str255& list = "REBASE Enzymes", int16_t display = kCutSiteDisplay) {
     TSequence* sequence = NewSequence(residues);
     static_cast<TNucleotideSequence*>(sequence)->SetCircular(circular);
-    return RunAnalysis(kRestrictionAnalysisID, DocumentOf(sequence), sequence, [&](TAnalysisArgs& a) {
+    return RunAnalysis(kRestrictionAnalysisID, DocumentOf(sequence), sequence, Choose(enzymes, list, display));
+  }
+  // The parameters of a map of the named enzymes of the list.
+  static std::function<void(TAnalysisArgs&)> Choose(const std::vector<std::string>& enzymes,
+                                                    const Str255& list = "REBASE Enzymes",
+                                                    int16_t display = kCutSiteDisplay) {
+    return [=](TAnalysisArgs& a) {
       auto& args = dynamic_cast<TDnaRestrictionArgs&>(a);
       args.fEnzymeFile = list;
       args.fDisplayMode = display;
       for (const std::string& name : enzymes) args.GetChosen().AddName(name);
-    });
+    };
+  }
+  // The texts of a row of the cut-site table: its number of sites and its cuts.
+  static std::pair<Str255, Str255> Row(TAnalysis& run, int32_t row) {
+    std::unique_ptr<TResultCellDrawer> drawer = Results(run).MakeCellDrawer();
+    std::pair<Str255, Str255> texts;
+    drawer->GetCellString(TableCell{row, 1}, texts.first);
+    drawer->GetCellString(TableCell{row, 2}, texts.second);
+    return texts;
   }
   // A run of EcoRI over start..end (indexes) of the residues as a circular sequence.
   TAnalysis* EcoRIOverCircleRange(const std::string& residues, int32_t start, int32_t end) {
@@ -249,6 +264,21 @@ TEST_F(Restriction, ASiteAcrossTheOriginIsFoundOnlyWhenTheSequenceIsCircular) {
   EXPECT_EQ(Cuts(ByName(*linear)["EcoRI"]), (std::vector<int32_t>{1416, 8207}));
 }
 
+// The scan reads the sequence a megabase at a time. On a circle two residues longer than a
+// megabase, an EcoRI site starting three residues before the end of the first piece runs through
+// the two residues of the last piece and on into the first residues of the circle.
+TEST_F(Restriction, ASiteThroughTheOriginIsFoundWhenTheLastPieceIsShorterThanTheSite) {
+  constexpr int32_t kPiece = 1 << 20;
+  std::string dna(size_t(kPiece) + 2, 'C');
+  const int32_t at = kPiece - 1;
+  dna.replace(size_t(at), 3, "GAA");
+  dna.replace(0, 3, "TTC");
+  TAnalysis* circular = Map(dna, {"EcoRI"}, true);
+  EXPECT_EQ(ByName(*circular)["EcoRI"].sites, (std::vector<Site>{{at, at + 1}}));
+  TAnalysis* linear = Map(dna, {"EcoRI"}, false);
+  EXPECT_TRUE(ByName(*linear)["EcoRI"].sites.empty());
+}
+
 // A part of a circle is linear, except where it runs through the origin. Over 10..30 of a
 // 40-base circle the range's last residues (GAA) and its first (TTC) are not neighbours in the
 // molecule: no EcoRI site. Over 31..10 of a circle whose GAA is at 38..40 and TTC at 1..3 the map
@@ -280,14 +310,41 @@ TEST_F(Restriction, CutsBeyondTheEndsOfALinearMoleculeAreNotListed) {
   TAnalysis* linear = Map(dna, {"FokI"});
   EXPECT_EQ(ByName(*linear)["FokI"].sites,
             (std::vector<Site>{{5, kNoCutInMolecule}, {15, 29}, {33, kNoCutInMolecule}}));
-  std::unique_ptr<TResultCellDrawer> drawer = Results(*linear).MakeCellDrawer();
-  Str255 text;
-  drawer->GetCellString(TableCell{1, 1}, text);
-  EXPECT_EQ(text, "3");
-  drawer->GetCellString(TableCell{1, 2}, text);
-  EXPECT_EQ(text, "30");
+  // A digest planner reads the number of cuts beside the sites.
+  EXPECT_EQ(Row(*linear, 1), (std::pair<Str255, Str255>{"3 (1 cut)", "30"}));
   TAnalysis* circular = Map(dna, {"FokI"}, true);
   EXPECT_EQ(ByName(*circular)["FokI"].sites, (std::vector<Site>{{5, 27}, {15, 29}, {33, 7}}));
+}
+
+// FokI sites at 112 and 133 of a linear range 105..145, as in pBR322: the one read on the
+// complementary strand cuts before the range, the other after it. The row says that neither cuts,
+// where a count of 2 and an empty list read as two cuts. Whole, the sequence is cut twice.
+TEST_F(Restriction, SitesThatCutOutsideALinearRangeAreCountedWithoutCuts) {
+  std::string dna(200, 'A');
+  dna.replace(107, 5, "CATCC");
+  dna.replace(132, 5, "GGATG");
+  TAnalysis* range = RunRange(kRestrictionAnalysisID, NewSequence(dna), 104, 145, Choose({"FokI"}));
+  ASSERT_NE(range, nullptr);
+  ASSERT_EQ(range->GetState(), kRunFinished);
+  EXPECT_EQ(ByName(*range)["FokI"].sites, (std::vector<Site>{{8, kNoCutInMolecule}, {28, kNoCutInMolecule}}));
+  EXPECT_EQ(Row(*range, 1), (std::pair<Str255, Str255>{"2 (no cut)", "None: the sites cut outside the sequence"}));
+  EXPECT_EQ(Row(*Map(dna, {"FokI"}), 1), (std::pair<Str255, Str255>{"2", "95/147"}));
+}
+
+// A sequence numbered near the largest number a position can have: its cut positions have ten
+// digits, and the cuts' column is wide enough for one whole.
+TEST_F(Restriction, TheCutsColumnHoldsACutPositionOfTenDigits) {
+  std::string dna(60, 'C');
+  dna.replace(20, 6, "GAATTC");
+  TSequence* sequence = NewSequence(dna);
+  sequence->SetFirstNumber(2147483000);
+  TAnalysis* run = RunAnalysis(kRestrictionAnalysisID, DocumentOf(sequence), sequence, Choose({"EcoRI"}));
+  ASSERT_NE(run, nullptr);
+  const Str255 cut = Row(*run, 1).second;
+  EXPECT_EQ(cut, "2147483021");
+  const CellTextStyle style;
+  bool last = false;
+  EXPECT_GE(Results(*run).MakeCellDrawer()->MeasureCell(TableCell{0, 2}, style, last), MeasureStyledTextWidth(cut, style));
 }
 
 // ---- The scan ------------------------------------------------------------------------------------
