@@ -83,7 +83,7 @@ void TToolsMenuView::ShowPalette(bool show) {
     // as the tools cuts that to "To… n". The palette is widened and the tools centred in it.
     const VPoint fitted = palette->GetSize();
     if (fitted.h < kNarrowestPalette) {
-      palette->Resize(VPoint{fitted.v, kNarrowestPalette}, false);
+      palette->ResizeInPlace(VPoint{fitted.v, kNarrowestPalette});
       SetLocation(VPoint{0, (kNarrowestPalette - GetSize().h) / 2}, false);
     }
     window = made.release();

@@ -5,6 +5,7 @@
 
 #include "notebook/ProseView.h"
 #include "platform/core/Exceptions.h"
+#include "platform/framework/Environments.h"
 #include "platform/framework/View.h"
 #include "sequence/StyleRuns.h"
 #include "textengine/StyledTextStream.h"
@@ -57,8 +58,12 @@ std::unique_ptr<MCommentPane> MakeProseCommentPane(TView* view) {
   prose->SetIdentifier(view->GetIdentifier());
   prose->fWantsTarget = true;
   prose->SetTextInsets(VRect{3, 4, -3, -4});
-  for (int32_t i = 1; i <= view->CountAdorners(); ++i)
-    prose->AddAdorner(view->GetAdornerAt(i), int16_t(i - 1), false);
+  // The adorners keep their places around the drawing: the background before the text, the
+  // border after it, so that no line of a long comment is drawn over the box's lower edge.
+  for (int32_t i = 1; i <= view->CountAdorners(); ++i) {
+    TAdorner* adorner = view->GetAdornerAt(i);
+    prose->AddAdorner(adorner, AdornerPriority(adorner, prose), false);
+  }
   super->InsertSubViewBefore(prose, view);
   super->RemoveSubView(view);
   delete view;

@@ -238,9 +238,15 @@ void MenuWindow::AdjustFrame() {
   const VRect frame = GetSubViewsFrame();
   const VPoint size{std::max(1, frame.bottom), std::max(1, frame.right)};
   if (size == GetSize()) return;
-  SetFrame(VRect{GetScreenLocation().v, GetScreenLocation().h, GetScreenLocation().v + size.v,
-                 GetScreenLocation().h + size.h},
-           true);
+  ResizeInPlace(size);
+  ForceRedraw();
+}
+
+void MenuWindow::ResizeInPlace(const VPoint& size) {
+  const bool unplaced = HasAutomaticPlacement();
+  const VPoint at = GetScreenLocation();
+  SetFrame(VRect{at.v, at.h, at.v + size.v, at.h + size.h}, false);
+  SetAutomaticPlacement(unplaced);
 }
 
 void MenuWindow::ChildFrameChanged(TView* child, const VRect& oldFrame) {

@@ -103,6 +103,9 @@ class MenuWindow : public TFloatWindow {
   VRect GetSubViewsFrame() const;
   // Takes the size of GetSubViewsFrame.
   void AdjustFrame();
+  // Takes the content size where the window stands. A window not placed yet keeps its placement
+  // for when it first shows (beside the front document): a resize is no placement.
+  void ResizeInPlace(const VPoint& size);
 };
 
 // Registers MenuWindow by name for view resources.

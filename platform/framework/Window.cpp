@@ -43,6 +43,28 @@ TWindow::~TWindow() {
   DisposePort(fPort);
 }
 
+namespace {
+
+// Where a palette that nothing placed goes: beside the front document window, clear of the
+// palettes showing (WindowPlacement.h).
+VRect PlacePalette(const TWindow& palette, const DesktopLayout& desk) {
+  VRect front;
+  std::vector<VRect> palettes;
+  auto bounds = [](const TWindow* w) {
+    const VPoint at = w->GetScreenLocation(), size = w->GetSize();
+    return VRect{at.v, at.h, at.v + size.v, at.h + size.h};
+  };
+  if (TDispatcher* d = TDispatcher::Get())
+    for (TWindow* w : d->GetWindows()) {
+      if (w == &palette || w->GetHost() == nullptr || !w->IsShown()) continue;
+      if (w->IsFloating()) palettes.push_back(bounds(w));
+      else if (w->GetKind() == kDocumentWindow && front.IsEmpty()) front = bounds(w);
+    }
+  return PaletteBounds(desk, palette.GetSize(), front, palettes);
+}
+
+}  // namespace
+
 void TWindow::MakeHost() {
   if (fHost) return;
   if (MWindowSystem* ws = GetWindowSystem()) {
@@ -82,6 +104,8 @@ void TWindow::PlaceOnTheDesktop(const MWindowSystem& windowSystem) {
   }
   else if (fKind == kDocumentWindow)
     placed = ClearOfShownWindows(desk, now, fMinSize, taken);
+  else if (automatic && fKind == kFloatingWindow)
+    placed = PlacePalette(*this, desk);
   else
     placed = ClearOfTheMenuBar(desk, now, fMinSize);
   if (!(placed == now)) SetFrame(placed, false);

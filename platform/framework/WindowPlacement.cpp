@@ -125,6 +125,46 @@ VRect ClearOfShownWindows(const DesktopLayout& desk, const VRect& content, const
   return placed;
 }
 
+VRect PaletteBounds(const DesktopLayout& desk, const VPoint& size, const VRect& front, const std::vector<VRect>& palettes) {
+  const VRect& m = desk.frameMargins;
+  const VPoint outer = Outer(desk, size);
+  auto frameOf = [&](const VRect& content) {
+    return VRect{content.top - m.top, content.left - m.left, content.bottom + m.bottom, content.right + m.right};
+  };
+  std::vector<VRect> others;
+  for (const VRect& palette : palettes) others.push_back(frameOf(palette));
+  const VRect room = RoomFor(desk, outer.v);
+  // The frame's corner moved down past the palettes it would cover; false when it then leaves
+  // the room.
+  auto clearOfPalettes = [&](VPoint& corner) {
+    for (bool moved = true; moved;) {
+      moved = false;
+      const VRect frame{corner.v, corner.h, corner.v + outer.v, corner.h + outer.h};
+      for (const VRect& other : others) {
+        const bool overlaps = frame.top < other.bottom && other.top < frame.bottom && frame.left < other.right &&
+                              other.left < frame.right;
+        if (!overlaps) continue;
+        corner.v = other.bottom + kPaletteGap;
+        moved = true;
+      }
+    }
+    return corner.v + outer.v <= room.bottom;
+  };
+  std::vector<VPoint> corners;
+  if (!front.IsEmpty()) {
+    const VRect document = frameOf(front);
+    const VCoordinate top = std::max(document.top, room.top);
+    if (document.right + kPaletteGap + outer.h <= desk.freeArea.right) corners.push_back(VPoint{top, document.right + kPaletteGap});
+    if (document.left - kPaletteGap - outer.h >= desk.freeArea.left)
+      corners.push_back(VPoint{top, document.left - kPaletteGap - outer.h});
+  }
+  const VPoint edge{room.top, desk.freeArea.right - outer.h};
+  corners.push_back(edge);
+  for (VPoint corner : corners)
+    if (clearOfPalettes(corner)) return ClearOfTheMenuBar(desk, ContentAt(desk, corner, size), size);
+  return ClearOfTheMenuBar(desk, ContentAt(desk, edge, size), size);
+}
+
 VRect MaximisedWindowBounds(const DesktopLayout& desk, const VPoint& minSize) {
   const VRect& m = desk.frameMargins;
   VRect room = desk.freeArea;

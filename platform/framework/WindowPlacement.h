@@ -56,6 +56,17 @@ VRect ClearOfTheMenuBar(const DesktopLayout& desk, const VRect& content, const V
 // free cascade slot.
 VRect ClearOfShownWindows(const DesktopLayout& desk, const VRect& content, const VPoint& minSize,
                           const std::vector<VPoint>& taken);
+// The content bounds of a palette (a floating window) that nothing has placed, of the content
+// size: beside the front document window (its content bounds `front`; empty when none shows),
+// right of it where the screen has room, else left of it, its top level with the document's, so
+// that it covers none of the document; where neither side has room, at the right edge of the
+// screen below the main window. Palettes showing already (their content bounds in `palettes`)
+// stay uncovered: the palette goes below them. Always wholly on the screen and off the menu bar.
+// Modal dialogs and alerts, centred across the screen, stay clear of a palette at either side.
+VRect PaletteBounds(const DesktopLayout& desk, const VPoint& size, const VRect& front, const std::vector<VRect>& palettes);
+// The gap between a palette and what it stands beside.
+constexpr VCoordinate kPaletteGap = 8;
+
 // The content bounds of a document window the user maximises: all of the room below the main
 // window, so that the menu bar stays in sight (below the menu bar when the room below the main
 // window is lower than the window's smallest height); the whole free area when the main window

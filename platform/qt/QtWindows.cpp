@@ -152,6 +152,18 @@ class CWindowWidget : public QWidget {
         handle->setTransientParent(windowHandle());
       if (framed->isVisible()) framed->raise();
     }
+    RaiseModalWindows();
+  }
+
+  // Modal dialogs and alerts stay in front of the palettes: a palette raised or shown while one is
+  // up (a document window activated behind the Save dialog on quitting) must not cover it.
+  static void RaiseModalWindows() {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* framed = dynamic_cast<CWindowWidget*>(w);
+      if (framed != nullptr && framed->isVisible() && framed->Window() != nullptr && framed->Window()->IsModal())
+        framed->raise();
+    }
   }
 
  protected:
@@ -456,6 +468,7 @@ class CQtWindowHost : public MWindowHost {
         if (auto* active = dynamic_cast<CWindowWidget*>(QtWidgetOf(front)); active != nullptr && active != fWidget)
           active->RaiseFloatingWindows();
     fWidget->setVisible(visible);
+    if (visible && fWidget->Window() != nullptr && fWidget->Window()->IsFloating()) CWindowWidget::RaiseModalWindows();
   }
   void Raise() override {
     if (!fWidget) return;

@@ -20,6 +20,8 @@
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
+#include "platform/gfx/PixelBuffer.h"
+#include "platform/gfx/Ports.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "sequence_editor/SequenceDocument.h"
@@ -237,6 +239,33 @@ TEST_F(NotebookDocument, TheInfoWindowEditsTheCommentAsStyledText) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(GetProseStyle(again->GetDoc(), 8, 17).faceBits & 1, 1);
   EXPECT_EQ(GetProseStyle(again->GetDoc(), 0, 7).faceBits & 1, 0);
+  info->CloseInfoWindow();
+}
+
+// A comment longer than its box (a GenBank header) is drawn inside the box's border: the line the
+// box cuts at its foot is not drawn over the box's lower edge, which stays whole.
+TEST_F(NotebookDocument, TheInfoWindowsCommentBoxKeepsItsLowerEdgeUnderALongComment) {
+  TNotebookDocument* document = NewNotebook("Gel");
+  TChildView* figure = MakeRectangleFigure(ViewOf(document), VRect{100, 100, 150, 200});
+  TGeneralInfo* info = figure->GetInfo();
+  ASSERT_NE(info, nullptr);
+  std::string comment;
+  for (int line = 0; line < 40; ++line) comment += "SOURCE      Yersinia pestis biovar Microtus WWWWW\r";
+  info->SetCommentText(comment.data(), int32_t(comment.size()));
+  info->OpenInfoWindow();
+  TWindow* window = info->GetInfoView()->GetWindow();
+  auto* pane = dynamic_cast<TProseView*>(window->FindSubView('comm'));
+  ASSERT_NE(pane, nullptr);
+  window->UpdateNow();
+  qttest::Settle();
+  VRect box = pane->GetExtent();
+  pane->LocalToWindow(box);
+  CPixelBuffer* pixels = window->GetPort()->Pixels();
+  ASSERT_NE(pixels, nullptr);
+  int32_t notBorder = 0;
+  for (int32_t x = box.left + 1; x < box.right - 1; ++x)
+    if ((pixels->GetPixel32(x, box.bottom - 1) & 0xFFFFFF) != 0x808080) ++notBorder;
+  EXPECT_EQ(notBorder, 0) << "pixels of the lower edge drawn over by the text";
   info->CloseInfoWindow();
 }
 

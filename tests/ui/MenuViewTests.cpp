@@ -11,12 +11,15 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/ViewResource.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
+#include "platform/resources/Resources.h"
+#include "tools/rescomp/ResourceCompiler.h"
 #include "ui/MenuView.h"
 
 namespace {
@@ -224,6 +227,27 @@ TEST_F(MenuPalette, TornOffThePaletteIsAWindowThatChoosesCommandsAndLeavesKeysTo
   qttest::Settle();
   for (TWindow* w : fApp->GetWindows()) EXPECT_NE(w, palette);
   document->Close();
+}
+
+// A palette window from a view resource that names no place is placed when it first shows
+// (beside the front document). Sizing it to its view before then, as the tools palette is sized
+// and widened, keeps its place and leaves it to be placed: it does not jump to the screen's
+// corner over the documents.
+TEST_F(MenuPalette, APaletteSizedBeforeItShowsIsStillPlacedWhenItShows) {
+  RegisterMenuWindowClasses();
+  ResourceFileImage image;
+  CompileResourceText("resource 'View' 128 { view MenuWindow 'WIND' { size 60 160  kind floating } }", ".", "views.qrs",
+                      image);
+  std::unique_ptr<TView> window(gViewServer->CreateViews(ParseViewResource(image.Find('View', 128)->data), nullptr, nullptr));
+  auto* palette = dynamic_cast<MenuWindow*>(window.get());
+  ASSERT_NE(palette, nullptr);
+  ASSERT_TRUE(palette->HasAutomaticPlacement());
+  const VPoint place = palette->GetScreenLocation();
+  palette->AddSubView(new TSwatchMenuView());
+  palette->ResizeInPlace(VPoint{palette->GetSize().v, 300});
+  EXPECT_TRUE(palette->HasAutomaticPlacement());
+  EXPECT_EQ(palette->GetScreenLocation(), place);
+  EXPECT_EQ(palette->GetSize().h, 300);
 }
 
 }  // namespace

@@ -239,4 +239,50 @@ TEST(WindowPlacement, ADocumentsWindowOpensLargeAndAPaletteOffTheMenuBar) {
   for (TWindow* w : {document, next, saved, palette}) w->Close();
 }
 
+// Palettes that nothing placed stand beside the front document, where they cover none of it, or
+// at the right edge of the screen; a palette showing already is not covered by the next.
+TEST(WindowPlacement, APaletteStandsBesideTheFrontDocumentOrAtTheScreensEdge) {
+  const VPoint palette{60, 300};
+  const VRect atEdge = Bounds(180, 979, palette);
+  struct Case {
+    const char* what;
+    VRect front;
+    std::vector<VRect> palettes;
+    VRect expected;
+  };
+  const Case cases[] = {
+      {"right of the document", Bounds(180, 1, VPoint{560, 720}), {}, Bounds(180, 731, palette)},
+      {"left of a document at the right", Bounds(200, 700, VPoint{500, 560}), {}, Bounds(200, 390, palette)},
+      {"a document as wide as the screen: the edge", Bounds(180, 1, VPoint{560, 1100}), {}, atEdge},
+      {"no document: the edge", VRect{}, {}, atEdge},
+      {"below the palette beside the document", Bounds(180, 1, VPoint{560, 720}), {Bounds(180, 731, palette)},
+       Bounds(273, 731, palette)},
+      {"below the palette at the edge", VRect{}, {atEdge}, Bounds(273, 979, palette)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const VRect placed = PaletteBounds(Desk(), palette, c.front, c.palettes);
+    EXPECT_EQ(placed, c.expected);
+    // Off the menu bar, wholly on the screen.
+    EXPECT_GE(placed.top - 20, 156);
+    EXPECT_LE(placed.right + 1, 1280);
+  }
+}
+
+TEST(WindowPlacement, APaletteOpensBesideTheFrontDocument) {
+  RegisterFrameworkViewClasses();
+  FakeDesktop desktop;
+  TDispatcher dispatcher;
+  TWindow* document = WindowFrom("view TWindow 'WIND' { size 300 400  kind document }");
+  document->Open();
+  ASSERT_EQ(document->GetScreenLocation(), (VPoint{180, 1}));
+  TWindow* tools = WindowFrom("view TWindow 'WIND' { size 60 300  kind floating }");
+  tools->Open();
+  EXPECT_EQ(tools->GetScreenLocation(), (VPoint{180, 411}));
+  TWindow* monitor = WindowFrom("view TWindow 'WIND' { size 240 300  kind floating }");
+  monitor->Open();
+  EXPECT_EQ(monitor->GetScreenLocation(), (VPoint{273, 411}));
+  for (TWindow* w : {monitor, tools, document}) w->Close();
+}
+
 }  // namespace
