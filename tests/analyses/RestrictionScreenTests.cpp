@@ -146,6 +146,26 @@ TEST_F(RestrictionOnScreen, TheTableOfCutPositionsAndTheMapDrawTheirSites) {
   EXPECT_EQ(map.find("Work in progress"), std::string::npos) << map;
 }
 
+// Cut positions of ten digits (a sequence numbered from 2,147,483,000) are drawn whole, each in a
+// box as wide as the longest, not cut to the nine digits of the usual box.
+TEST_F(RestrictionOnScreen, CutPositionsOfTenDigitsAreDrawnWhole) {
+  std::string dna(200, 'C');
+  for (size_t at : {20, 90, 160}) dna.replace(at, 6, "GAATTC");
+  TSequence* sequence = NewSequence(dna, 1, "far");
+  sequence->SetFirstNumber(2147483000);
+  RunAnalysis(kRestrictionAnalysisID, DocumentOf(sequence), sequence, [](TAnalysisArgs& a) {
+    auto& args = dynamic_cast<TDnaRestrictionArgs&>(a);
+    args.fEnzymeFile = "REBASE Enzymes";
+    args.fDisplayMode = kCutSiteDisplay;
+    args.GetChosen().AddName("EcoRI");
+  });
+  auto* view = dynamic_cast<TRestrictionResultsView*>(fNotebooks.placed.back().get());
+  ASSERT_NE(view, nullptr);
+  if (view->IsEditing()) view->EndEditing();
+  const std::string table = Picture(*view, "restriction-ten-digits");
+  EXPECT_NE(table.find("|3|2147483021|2147483091|2147483161|"), std::string::npos) << table;
+}
+
 TEST_F(RestrictionOnScreen, TheFilterDialogChangesTheFilterOnlyWhenConfirmed) {
   TRestrictionResultsView& view = MapPlasmid(kCutSiteDisplay);
   auto* drawer = dynamic_cast<TDnaRestrictionCellDrawer*>(view.GetTableObject()->GetTableView()->GetCellDrawer());
