@@ -34,6 +34,7 @@
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/EventHandler.h"
+#include "platform/framework/ImageExport.h"
 #include "platform/gfx/Pictures.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
@@ -702,8 +703,10 @@ class CDrawnTexts : public MPictureVisitor {
   std::string texts;
 };
 
-std::string DrawnTexts(TView& view) {
+std::string DrawnTexts(TView& view, const std::string& name) {
   PicHandle picture = dynamic_cast<TDocumentView&>(view).MakePictureOfArea(view.GetExtent());
+  if (const char* folder = std::getenv("QUILLON_SAVE_IMAGES"))
+    ExportPictureAsImage(picture, std::filesystem::path(folder) / (name + ".png"), "png", 1.0);
   CDrawnTexts collector;
   ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), collector);
   KillPicture(picture);
@@ -749,14 +752,14 @@ TEST_F(GlobalAlignmentOnScreen, AFigureTooSmallForTheAlignmentSaysWhichColumnsIt
   const std::vector<Str255> lines = container->CutNoteLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Shown: columns 1 to " + last + " of " + std::to_string(columns) + ".");
-  const std::string drawn = DrawnTexts(*view);
+  const std::string drawn = DrawnTexts(*view, "global-alignment-cut");
   EXPECT_NE(drawn.find(lines[0] + "|"), std::string::npos) << drawn;
   EXPECT_NE(drawn.find(lines[1] + "|"), std::string::npos) << drawn;
   // Grown to hold the whole alignment, the figure has no note.
   layOut(plot->GetFrame().Height() + (view->GetExtent().Height() - container->GetExtent().Height()));
   EXPECT_TRUE(container->GetCutNote().IsEmpty());
   EXPECT_TRUE(container->CutNoteLines().empty());
-  EXPECT_EQ(DrawnTexts(*view).find("Shown:"), std::string::npos);
+  EXPECT_EQ(DrawnTexts(*view, "global-alignment-whole").find("Shown:"), std::string::npos);
 }
 
 // Double-clicked, the alignment is the window's target in place of the notebook (whose Copy takes
