@@ -235,8 +235,10 @@ VRect MenuWindow::GetSubViewsFrame() const {
 }
 
 void MenuWindow::AdjustFrame() {
+  // The margins left and above the subviews are kept right and below them too: subviews centred
+  // in a palette wider than they are (widened for its title) stay centred.
   const VRect frame = GetSubViewsFrame();
-  const VPoint size{std::max(1, frame.bottom), std::max(1, frame.right)};
+  const VPoint size{std::max(1, frame.bottom + std::max(0, frame.top)), std::max(1, frame.right + std::max(0, frame.left))};
   if (size == GetSize()) return;
   ResizeInPlace(size);
   ForceRedraw();

@@ -101,7 +101,8 @@ class MenuWindow : public TFloatWindow {
   void ChildAdded(TView* child) override;
   // The union of the subviews' frames.
   VRect GetSubViewsFrame() const;
-  // Takes the size of GetSubViewsFrame.
+  // Takes the size of GetSubViewsFrame, with its margins on the left and top kept on the right and
+  // bottom.
   void AdjustFrame();
   // Takes the content size where the window stands. A window not placed yet keeps its placement
   // for when it first shows (beside the front document): a resize is no placement.

@@ -243,11 +243,17 @@ TEST_F(MenuPalette, APaletteSizedBeforeItShowsIsStillPlacedWhenItShows) {
   ASSERT_NE(palette, nullptr);
   ASSERT_TRUE(palette->HasAutomaticPlacement());
   const VPoint place = palette->GetScreenLocation();
-  palette->AddSubView(new TSwatchMenuView());
+  auto* swatches = new TSwatchMenuView();
+  palette->AddSubView(swatches);
+  swatches->Resize(VPoint{40, 120}, false);
   palette->ResizeInPlace(VPoint{palette->GetSize().v, 300});
   EXPECT_TRUE(palette->HasAutomaticPlacement());
   EXPECT_EQ(palette->GetScreenLocation(), place);
   EXPECT_EQ(palette->GetSize().h, 300);
+  // Moved to the middle of the widened palette, the view stays in the middle: the palette keeps
+  // the margin on its left on its right too, and its width.
+  swatches->SetLocation(VPoint{0, 90}, false);
+  EXPECT_EQ(palette->GetSize(), (VPoint{40, 300}));
 }
 
 }  // namespace
