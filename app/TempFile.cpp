@@ -44,6 +44,19 @@ long CreatorOfName(const std::string& rest) {
   return pid;
 }
 
+// Below this much room beside a document its scratch files go to the temporary folder when that
+// has more: opening a document writes its blocks tree into a node file at once, and edits go to
+// the working file, so a document on a full disk could not even be opened from beside it.
+constexpr uint64_t kScratchRoomWanted = uint64_t(16) << 20;
+
+// Whether the near folder has room enough for scratch files, or at least as much as the temporary
+// folder. A folder whose room cannot be told is taken to have it.
+bool RoomForScratchFiles(const fs::path& nearFolder, const fs::path& temporary) {
+  uint64_t nearRoom = 0, temporaryRoom = 0;
+  if (GetFreeSpace(nearFolder, nearRoom) != noErr || nearRoom >= kScratchRoomWanted) return true;
+  return GetFreeSpace(temporary, temporaryRoom) != noErr || nearRoom >= temporaryRoom;
+}
+
 bool SameFileSystem(const fs::path& a, const fs::path& b) {
   struct stat sa, sb;
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
@@ -118,7 +131,8 @@ int32_t TTempFile::GetCount() { return gTempFileCount; }
 void TTempFile::Make(const fs::path& nearFolder, const std::string& suffix) {
   fs::path temporary;
   const OSErr found = FindFolderPath(kTemporaryFolderType, true, temporary);
-  if (!nearFolder.empty() && (found != noErr || !SameFileSystem(nearFolder, temporary)) &&
+  if (!nearFolder.empty() &&
+      (found != noErr || (!SameFileSystem(nearFolder, temporary) && RoomForScratchFiles(nearFolder, temporary))) &&
       MakeIn(nearFolder, true, suffix) == noErr)
     return;
   if (found != noErr) ThrowCException(found, 0, temporary.string());

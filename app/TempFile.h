@@ -7,8 +7,9 @@
 // (mode 0700, FindFolder 'temp') serves when it lies on that file system. Otherwise the file goes
 // into the near file's folder (the 'Itch' folder) under a hidden name, so that a large document's
 // working copy stays on the document's own disk: not in memory on a tmpfs /tmp, and not on a disk
-// that the free-space check of a save does not look at. A folder there that cannot be written
-// falls back to the private temporary folder. Scratch files are created exclusively and may be
+// that the free-space check of a save does not look at. A folder there that cannot be written,
+// or whose disk is (nearly) full while the temporary folder has more room, falls back to the
+// private temporary folder: a document on a full disk opens and is edited from there. Scratch files are created exclusively and may be
 // read and written by their owner only.
 //
 // A name is the prefix of string list 27000 item 2, the number of the creating process, "-", four

@@ -1,4 +1,5 @@
 #include "platform/files/Files.h"
+#include "platform/files/FreeSpace.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -521,7 +522,14 @@ OSErr FindFolder(int16_t vRefNum, OSType folderType, bool createFolder, int16_t*
   return noErr;
 }
 
+namespace {
+FreeSpaceProbe gFreeSpaceProbe = nullptr;
+}  // namespace
+
+void SetFreeSpaceProbe(FreeSpaceProbe probe) { gFreeSpaceProbe = probe; }
+
 OSErr GetFreeSpace(const fs::path& path, uint64_t& bytes) {
+  if (gFreeSpaceProbe != nullptr) return gFreeSpaceProbe(path, bytes);
   struct statvfs v;
   if (::statvfs(path.c_str(), &v) != 0) return OSErrFromErrno(errno);
   bytes = uint64_t(v.f_bavail) * uint64_t(v.f_frsize);

@@ -18,7 +18,9 @@
 #include "app/TempFile.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/files/FileStream.h"
+#include "platform/files/FreeSpace.h"
 #include "platform/files/SafeWrite.h"
 #include "platform/resources/Alerts.h"
 #include "tests/app/AppTestSupport.h"
@@ -503,6 +505,68 @@ TEST(BlockStreamDocument, WorkingFilesLieOnTheFileSystemOfTheDocument) {
     EXPECT_EQ(FilesIn(elsewhere.Folder()).size(), 4u);
   }
   EXPECT_TRUE(FilesIn(elsewhere.Folder()).empty());
+}
+
+// The folder whose disk the free-space probe says is full (a full disk cannot be made without
+// root); every other folder has the room the file system says.
+fs::path gFullFolder;
+
+OSErr FullDiskProbe(const fs::path& path, uint64_t& bytes) {
+  std::error_code ec;
+  if (fs::equivalent(path, gFullFolder, ec)) {
+    bytes = 0;
+    return noErr;
+  }
+  SetFreeSpaceProbe(nullptr);
+  const OSErr err = GetFreeSpace(path, bytes);
+  SetFreeSpaceProbe(FullDiskProbe);
+  return err;
+}
+
+// A document whose folder lies on a full disk opens, is edited and read from scratch files in the
+// temporary folder; saving there says that the disk is full and leaves the file as it was.
+TEST(BlockStreamDocument, DocumentOnAFullDiskOpensWithItsWorkingFilesInTheTemporaryFolder) {
+  quillon::test::TemporaryFolderElsewhere elsewhere;
+  if (!elsewhere.Active()) GTEST_SKIP() << "needs /dev/shm on another file system than the home";
+  TempDir dir;
+  const fs::path path = dir.Path() / "Genome";
+  uint16_t id = 0;
+  {
+    TTestDocument doc(path);
+    doc.fText = "saved";
+    WriteStream(doc, id, 3, ContentOf(1, 300000));
+    doc.Save();
+  }
+  const std::string before = ReadFileBytes(path);
+  gFullFolder = dir.Path();
+  SetFreeSpaceProbe(FullDiskProbe);
+  ScopeGuard restore([] { SetFreeSpaceProbe(nullptr); });
+  TTestDocument reopened(path);
+  reopened.Open();
+  EXPECT_EQ(reopened.fText, "saved");
+  EXPECT_TRUE(WorkingFilesIn(dir.Path()).empty());
+  EXPECT_EQ(FilesIn(elsewhere.Folder()).size(), 2u);  // the working file and the node file
+  std::string edited = ContentOf(1, 300000);
+  {
+    auto s = reopened.NewStream(id, 0);
+    s->SetPosition(1000);
+    s->WriteBytes("changed", 7);
+  }
+  edited.replace(1000, 7, "changed");
+  EXPECT_TRUE(SameBytes(ReadStream(reopened, id), edited));
+  reopened.fText = "new text";
+  reopened.Changed();
+  EXPECT_EQ(ErrorOf([&] { reopened.Save(); }), dskFulErr);
+  EXPECT_TRUE(SameBytes(ReadFileBytes(path), before));
+  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"Genome"});
+  EXPECT_EQ(reopened.GetChangeCount(), 1);
+  // With room again, the save goes through.
+  SetFreeSpaceProbe(nullptr);
+  reopened.Save();
+  TTestDocument again(path);
+  again.Open();
+  EXPECT_EQ(again.fText, "new text");
+  EXPECT_TRUE(SameBytes(ReadStream(again, id), edited));
 }
 
 TEST(BlockStreamDocument, OpeningRemovesWhatKilledSavesAndRunsLeftBesideIt) {
