@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include <unicode/uchar.h>
+
 namespace {
 
 // Code points of Mac OS Roman 0x80..0xFF.
@@ -260,13 +262,43 @@ std::string StoredTextToUTF8(std::string_view macRoman, const std::vector<TextRu
   return out;
 }
 
+namespace {
+
+// The character's Unicode name as a message says it ("superscript six", "cjk unified
+// ideograph-4E2D"): words of letters in lower case, words with digits as they are. Empty for a
+// character without a name (unassigned, private use, controls).
+std::string CharacterName(char32_t c) {
+  char name[128];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length = u_charName(UChar32(c), U_UNICODE_CHAR_NAME, name, int32_t(sizeof name), &status);
+  if (U_FAILURE(status) || length <= 0 || size_t(length) >= sizeof name) return {};
+  std::string text(name, size_t(length));
+  size_t wordStart = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != ' ' && text[i] != '-') continue;
+    const auto word = text.begin() + std::ptrdiff_t(wordStart);
+    const auto end = text.begin() + std::ptrdiff_t(i);
+    if (std::none_of(word, end, [](char ch) { return ch >= '0' && ch <= '9'; }))
+      std::transform(word, end, word, [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; });
+    wordStart = i + 1;
+  }
+  return text;
+}
+
+}  // namespace
+
+// Each character by its Unicode name and its code: "snowman (U+2603), grinning face (U+1F600)";
+// the code alone for a character without a name.
 std::string DescribeCodePoints(std::u32string_view characters) {
   std::string out;
   for (const char32_t c : characters) {
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
     if (!out.empty()) out += ", ";
-    out += code;
+    // Mac OS Roman cannot show the character itself (that is why it is named): its name says
+    // what it looks like, the code finds it in a character table.
+    const std::string name = CharacterName(c);
+    out += name.empty() ? std::string(code) : name + " (" + code + ")";
   }
   return out;
 }

@@ -178,7 +178,7 @@ TEST_F(NotebookDocument, GreekLettersSurviveImportSaveOpenAndExport) {
   EXPECT_EQ(view->GetText(0, view->GetTextLength()).find('?'), std::string::npos);
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message,
-            "3 characters of \xD2" "assay.txt\xD3 cannot be stored in this program's text and were left out: U+2603, U+1F600 "
+            "3 characters of \xD2" "assay.txt\xD3 cannot be stored in this program's text and were left out: snowman (U+2603), grinning face (U+1F600) "
             "(the first on line 4).");
   // The page shows the file's four lines, one under the other, none wider than the page.
   const LaidOutLines lines = LinesOf(view);

@@ -149,7 +149,10 @@ TEST(TextUtils, UTF8BecomesStoredTextWithSymbolRunsAndComesBackTheSame) {
   EXPECT_EQ(lost.symbolRuns, (std::vector<TextRun>{{5, 6}}));
   EXPECT_EQ(lost.leftOutCount, 3);
   EXPECT_EQ(lost.firstLeftOutLine, 2);
-  EXPECT_EQ(DescribeCodePoints(lost.leftOut), "U+2603, U+1F600");
+  // Named as they look, and by code; a character without a name by its code alone.
+  EXPECT_EQ(DescribeCodePoints(lost.leftOut), "snowman (U+2603), grinning face (U+1F600)");
+  EXPECT_EQ(DescribeCodePoints(U"\u2076\u4E2D\uE000"),
+            "superscript six (U+2076), cjk unified ideograph-4E2D (U+4E2D), U+E000");
   // A byte that starts no character is left out too.
   EXPECT_EQ(UTF8ToStoredText("a\xFF" "b").text, "ab");
   // Every character the Symbol font shows comes back from its byte.
