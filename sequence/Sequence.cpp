@@ -456,20 +456,29 @@ int32_t TSequence::GetLength(int16_t flags) const {
 
 // ---- Text-edit view -------------------------------------------------------------------------------
 
+std::unique_ptr<CStream_AC> TSequence::CopyTextToBlockStream() {
+  Require(fDocument != nullptr && fTextEditView != nullptr);
+  int16_t id = fResidueStreamID;
+  std::unique_ptr<CStream_AC> blocks(fDocument->NewBlockStream(id, kSequenceBlockKind));
+  fResidueStreamID = id;
+  blocks->SetSize(fTextEditView->TextLength());
+  blocks->SetPosition(0);
+  ExportResidues(*blocks);
+  TakeStyleRunsFromText(fStyleRuns, *fTextEditView);
+  FitStyleRuns(fStyleRuns, int32_t(blocks->GetSize()), fDefaultStyle);
+  return blocks;
+}
+
+void TSequence::StoreTextEditResidues() {
+  if (fTextEditView != nullptr) CopyTextToBlockStream();
+}
+
 void TSequence::SetTextEditView(MSequenceTextView* view) {
   if (fTextEditView != nullptr) {
     // The residues go back out of the text into the document's block stream.
     MSequenceTextView* old = fTextEditView;
     old->SetHighlightStates(0, 2);
-    Require(fDocument != nullptr);
-    int16_t id = fResidueStreamID;
-    std::unique_ptr<CStream_AC> blocks(fDocument->NewBlockStream(id, kSequenceBlockKind));
-    fResidueStreamID = id;
-    blocks->SetSize(old->TextLength());
-    blocks->SetPosition(0);
-    ExportResidues(*blocks);
-    TakeStyleRunsFromText(fStyleRuns, *old);
-    FitStyleRuns(fStyleRuns, int32_t(blocks->GetSize()), fDefaultStyle);
+    std::unique_ptr<CStream_AC> blocks = CopyTextToBlockStream();
     DropWindow();
     fDirty = {};
     fResidueStream->SetSize(0);

@@ -137,6 +137,11 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   // its faces the residue styles), or with none takes them back into the document's block stream.
   virtual void SetTextEditView(MSequenceTextView* view);
   MSequenceTextView* GetTextEditView() const { return fTextEditView; }
+  // While a text view edits the sequence: copies its residues and styles into the document's
+  // block stream, as taking them back would, and leaves the view on the sequence. A document is
+  // written so without closing and reopening the view (which copies the residues out of the text
+  // and back in and lays the text out again). Nothing without a text view.
+  void StoreTextEditResidues();
   // The text-edit view's text changed by its own editing (typing, a paste, a drop) at the offset:
   // characters inserted (distance > 0) or -distance removed there. The cache window goes and the
   // position table notes the shift, to bring itself up to date over the changed part only.
@@ -217,6 +222,9 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   const uint8_t* fResidueTable = nullptr;
 
  private:
+  // The text-edit view's residues and styles copied into the sequence's block stream, which is
+  // answered, open.
+  std::unique_ptr<CStream_AC> CopyTextToBlockStream();
   template <class Fill>
   void FillRoom(int32_t position, int32_t count, Fill fill);
   void WriteWindow(int32_t start, int32_t end);

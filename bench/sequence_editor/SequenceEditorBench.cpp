@@ -5,6 +5,8 @@
 //   bench_sequence_editor_view   runs them and prints the goals: opening the 100 Mb document at
 //                                most twice the 10 kb one, a scroll step and a keystroke each
 //                                under one frame (16 ms)
+// Saving a changed 5.8 Mb genome in its window costs the same whether or not residues are being
+// typed into it (goal: at most 1.5 times).
 // A keystroke is timed from the key event to the window drawn again: the residue typed into the
 // sequence and its text, the consensus and score of the columns in view (and a screen beyond)
 // recomputed, the window updated. The consensus of the columns further on is brought up to date
@@ -224,6 +226,63 @@ void BM_ConsensusCaughtUpAfterKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_ConsensusCaughtUpAfterKeystroke)->Unit(benchmark::kMillisecond);
 
+// Ctrl+S on a changed 5.8 Mb genome in its window (one residue typed, then taken back, between
+// saves: untimed), with the residue pane's selection or with the text pane on the genome (a
+// residue typed in it last). The second must cost no more than the first: the typed residues go
+// into the document as they are, the text pane is neither closed nor opened again.
+struct SavingScene {
+  fs::path saved = SavedDocument(quillon::bench::Sized(5800 * 1000, 58 * 1000));
+  std::unique_ptr<TSequenceDocument> document = OpenAndDraw(saved);
+  TSequenceDocumentView* editor = dynamic_cast<TSequenceDocumentView*>(document->GetMainWindow()->FindSubView(kEditorViewID));
+  ~SavingScene() {
+    document->CloseWindows();
+    document.reset();
+    std::error_code ec;
+    fs::remove(saved, ec);
+  }
+};
+
+void SaveBench(benchmark::State& state, bool typing) {
+  try {
+    TheScene();
+    SavingScene scene;
+    TSequence* genome = scene.document->GetTree().SequenceAt(1);
+    const int32_t middle = genome->GetLength(0) / 2;
+    if (typing) scene.editor->RestoreTextSelection(SavedTextSelection{1, middle, middle}, true);
+    bool insert = true;
+    for (auto _ : state) {
+      state.PauseTiming();
+      if (typing) {
+        TToolboxEvent event;
+        event.fWhat = keyDown;
+        event.fCharacter = insert ? 'A' : uint8_t(kBackspaceCharCode);
+        if (insert) event.fText = "A";
+        event.fWindow = scene.document->GetMainWindow();
+        event.fWhen = TickCount();
+        TDispatcher::Get()->HandleToolboxEvent(event);
+      } else if (insert) {
+        genome->InsertResidues(middle, "A", 1);
+      } else {
+        genome->DeleteRange(middle, 1, 0);
+      }
+      scene.document->Changed();
+      scene.document->GetMainWindow()->UpdateNow();
+      insert = !insert;
+      state.ResumeTiming();
+      scene.document->Save();
+      scene.document->GetMainWindow()->UpdateNow();
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError((std::string("failed: ") + e.what()).c_str());
+  }
+}
+
+void BM_SaveChanged6MbGenomeInItsWindow(benchmark::State& state) { SaveBench(state, false); }
+BENCHMARK(BM_SaveChanged6MbGenomeInItsWindow)->Unit(benchmark::kMillisecond);
+
+void BM_SaveChanged6MbGenomeWhileTypingInIt(benchmark::State& state) { SaveBench(state, true); }
+BENCHMARK(BM_SaveChanged6MbGenomeWhileTypingInIt)->Unit(benchmark::kMillisecond);
+
 void PrintGoals(const CTimingReporter& reporter) {
   const double small = reporter.Time("BM_OpenAndDraw10kb"), large = reporter.Time("BM_OpenAndDraw100Mb");
   if (small > 0 && large > 0)
@@ -238,6 +297,12 @@ void PrintGoals(const CTimingReporter& reporter) {
     std::printf("A keystroke in the middle of a %s sequence of a 100-sequence alignment, consensus kept updated, "
                 "takes %.2f ms (goal: under 16 ms): %s\n", quillon::bench::Sized("5 Mb", "50 kb"), key * 1000,
                 key < 0.016 ? "met" : "NOT met");
+  const double save = reporter.Time("BM_SaveChanged6MbGenomeInItsWindow");
+  const double typingSave = reporter.Time("BM_SaveChanged6MbGenomeWhileTypingInIt");
+  if (save > 0 && typingSave > 0)
+    std::printf("Saving while typing in the genome costs %.2f times the save of the genome in its window "
+                "(%.1f ms; goal: at most 1.5): %s\n", typingSave / save, typingSave * 1000,
+                typingSave <= 1.5 * save ? "met" : "NOT met");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // residue drags of the residue pane.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "notebook/ProseView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
+#include "platform/files/Files.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Dispatcher.h"
@@ -41,6 +43,7 @@
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 
 using namespace quillon::test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -186,6 +189,39 @@ TEST_F(TextMode, TypingIntoAGenomeKeepsEveryResidueInItsPlace) {
   }
   Editor()->SetTextEditSequence(0, false);
   EXPECT_EQ(Residues(1), genome);
+}
+
+// Saving while residues are typed into a sequence writes them and leaves the text pane as it is:
+// the pane is not closed and opened again (which copied a genome out of the text and back and
+// redrew the window: seconds of a save that takes milliseconds), and typing goes on.
+TEST_F(TextMode, SavingWhileTypingWritesTheResiduesAndLeavesThePaneAsItIs) {
+  Open({{"dna", "ACGTACGT"}, {"other", "TTTT"}});
+  Edit(1, 4, 4);
+  Type("G");
+  qttest::Settle();
+  ASSERT_FALSE(Window()->NeedsUpdate());
+  const fs::path file = Dir() / "typed.nuc";
+  fDocument->SaveAs(SpecFromPath(file));
+  EXPECT_FALSE(fDocument->IsChanged());
+  EXPECT_FALSE(Window()->NeedsUpdate()) << "nothing of the window changed";
+  EXPECT_EQ(Editor()->GetTextEditIndex(), 1);
+  EXPECT_TRUE(fDocument->GetTree().Flags(1) & kTreeTextPane);
+  int32_t start = 0, end = 0;
+  Pane()->GetSelection(start, end);
+  EXPECT_EQ(start, 5);
+  EXPECT_EQ(end, 5);
+  Type("T");
+  EXPECT_EQ(Residues(1), "ACGTGTACGT");
+  {
+    const std::unique_ptr<TSequenceDocument> saved = OpenDocument(file, kDNASequenceDocument);
+    ASSERT_EQ(saved->GetTree().GetCount(), 2);
+    EXPECT_EQ(ResiduesOf(*saved->GetTree().SequenceAt(1)), "ACGTGACGT");
+    EXPECT_FALSE(saved->GetTree().Flags(1) & kTreeTextPane) << "the pane is no state of the file";
+  }
+  // The typing before and after the save is one command, as if no save had come between.
+  fApp->UndoLastCommand();
+  qttest::Settle();
+  EXPECT_EQ(Residues(1), "ACGTACGT");
 }
 
 // Closing the window runs while a key is dispatched: the window goes only after the document has
