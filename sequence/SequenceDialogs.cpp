@@ -5,9 +5,11 @@
 #include <filesystem>
 
 #include "app/BundleInfo.h"
+#include "app/Preferences.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/TextUtils.h"
+#include "platform/files/FileTypes.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
@@ -38,6 +40,10 @@ constexpr std::array<int32_t, 13> kImportFormats = {
     kSeqFormatFASTA,   kSeqFormatPIR,     kSeqFormatPlain};
 // Export popup index (from 0) to format code.
 constexpr std::array<int32_t, 11> kExportFormats = {3, 4, 5, 6, 7, 2, 8, 9, 10, 11, 12};
+// The extension of an exported file, by the export popup's index: the one other programs know
+// the format by, else "txt".
+constexpr std::array<const char*, 11> kExportExtensions = {"txt", "embl", "txt", "gcg", "gb", "txt",
+                                                           "ig",  "nbrf", "fasta", "pir", "txt"};
 
 // Control ids of the nibs.
 enum : int32_t {
@@ -129,6 +135,22 @@ int32_t ExportIndexForFormat(int32_t formatCode) {
   return 0;
 }
 
+std::string ExportNameForFormat(const std::string& name, int32_t formatCode, ExportTarget target) {
+  std::string base = name;
+  // Only an extension the program knows goes ("E. coli K-12" keeps its dots).
+  if (const size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0 && FileTypeForName(base) != 0)
+    base.erase(dot);
+  if (target == ExportTarget::kFolder) return base;
+  return base + "." + kExportExtensions[size_t(ExportIndexForFormat(formatCode))];
+}
+
+int32_t RememberedExportFormat() {
+  uint8_t code = 0;
+  if (gPreferencesHolder == nullptr || ReadPreferenceBlock(&code, 1, kExportFormatBlock) != 0) return kSeqFormatTagged;
+  const bool known = std::find(kExportFormats.begin(), kExportFormats.end(), int32_t(code)) != kExportFormats.end();
+  return known ? int32_t(code) : kSeqFormatTagged;
+}
+
 std::string RemoveTrailingExtension(const std::string& name) {
   const size_t length = name.size();
   if (length < 2) return name;
@@ -160,9 +182,14 @@ void SequenceImporter::RunImporter() {
   options.actionButtonLabel = "Import";
   options.message = "Select sequence files to import into a sequence document:";
   const std::vector<OSType> types = {'****', 'TEXT', 'WLMc', 'WLMs', 'FRWB'};
-  TNavDialog* dialog = TNavDialog::NewGetFile(options, types, [this](TNavDialog& d, NavMessage m, NavCallbackData& data) {
-    HandleNavEvent(d, m, data);
-  });
+  // "Readable Files" lists the text files whose start the readers recognise, not every text file
+  // (a PDF's text, an alignment report); "All Files" lists the rest.
+  auto readable = [](const NavItem& item) {
+    return item.isFolder || item.fileType != 'TEXT' || SequenceFileStartRecognised(item.path.string());
+  };
+  TNavDialog* dialog = TNavDialog::NewGetFile(
+      options, types, [this](TNavDialog& d, NavMessage m, NavCallbackData& data) { HandleNavEvent(d, m, data); },
+      readable);
   fDialog = dialog;
   try {
     dialog->Run();
@@ -347,12 +374,13 @@ SequenceExporter::SequenceExporter(TSequenceTree* tree, uint16_t filter, TWindow
     : fTree(tree), fFilter(filter), fParentWindow(parentWindow), fProposedName(proposedName.substr(0, 255)) {
   Require(fTree != nullptr);
   CheckExportName();
+  fFormat = RememberedExportFormat();
   NavDialogOptions options;
   options.flags = uint32_t(kNavSelectDefaultLocation) | kNavPreserveSaveFileExtension;
   options.clientName = ApplicationName();
   options.windowTitle = "Export Sequences";
   options.actionButtonLabel = "Export";
-  options.saveFileName = fProposedName;
+  options.saveFileName = NameForFormat(fProposedName);
   options.message = "Export sequences...";
   options.modality = parentWindow != nullptr ? NavModality::kWindowModal : NavModality::kApplicationModal;
   options.parentWindow = parentWindow;
@@ -388,7 +416,11 @@ void SequenceExporter::HandleNavEvent(TNavDialog& dialog, NavMessage message, Na
         popup->SetCurrentItem(int16_t(ExportIndexForFormat(fFormat) + 1), false);
       return;
     case NavMessage::kPopupMenuSelect:
-      ReportingDialogFailures([&] { fFormat = ExportFormatForIndex(data.popupIndex); });
+      ReportingDialogFailures([&] {
+        fFormat = ExportFormatForIndex(data.popupIndex);
+        // The name's extension follows the format shown.
+        dialog.SetSaveFileName(NameForFormat(dialog.GetSaveFileName()));
+      });
       return;
     case NavMessage::kUserAction:
       if (data.action == NavUserAction::kSaveAs) ReportingDialogFailures([&] { Export(dialog); });
@@ -407,6 +439,18 @@ void SequenceExporter::Export(TNavDialog& dialog) {
   if (!reply.valid || reply.selection.empty()) return;
   fChosenFile = SpecFromPath(reply.selection.front().path / MacRomanToUTF8(reply.saveFileName));
   fTree->ExportFile(fChosenFile, fFormat, fFilter);
+  // The next export starts with this format.
+  if (gPreferencesHolder == nullptr) return;
+  try {
+    SetPreferenceByte(uint8_t(fFormat), kExportFormatBlock);
+  } catch (const CException_AC&) {
+    // A full disk or a read-only preferences file: the next export starts at tagged text.
+  }
+}
+
+std::string SequenceExporter::NameForFormat(const std::string& name) const {
+  const bool folder = (fFormat == kSeqFormatGCG || fFormat == kSeqFormatPlain) && fTree->CountEntries(fFilter) != 1;
+  return ExportNameForFormat(name, fFormat, folder ? ExportTarget::kFolder : ExportTarget::kFile);
 }
 
 // ---- SequenceChooser ----

@@ -41,6 +41,8 @@ constexpr ResID kExportFormatMenu = 11001;
 constexpr ResID kExportNameDialog = 1108;
 constexpr int16_t kExportNameTooLongItem = 61;  // string list 11007
 constexpr size_t kMaxExportNameLength = 31;
+// Preference block: one byte, the format code of the last export (the export dialog starts there).
+constexpr ResID kExportFormatBlock = 11001;
 
 // The handler identifiers of the sequence document kinds.
 constexpr OSType kDNAHandlerID = 'nucl';
@@ -56,6 +58,14 @@ int32_t ImportFormatForItem(int16_t item);
 int32_t ExportFormatForIndex(int32_t index);
 // The export popup's index (from 0) that writes the format.
 int32_t ExportIndexForFormat(int32_t formatCode);
+// The name an export of the format proposes: the name with the format's extension ("fasta",
+// "gb", "txt" for the formats without one of their own) in place of an extension the program
+// knows; without one when the export makes a folder of one file per sequence.
+enum class ExportTarget { kFile, kFolder };
+std::string ExportNameForFormat(const std::string& name, int32_t formatCode, ExportTarget target);
+// The format the export dialog starts with: the one exported last (kept in the preferences),
+// tagged text when none is kept.
+int32_t RememberedExportFormat();
 
 // Cuts the name before the first full stop among its fifth-last to second-last characters (an
 // extension of one to four characters); other names are left as they are.
@@ -120,8 +130,9 @@ class SequenceImporter : public NibWindow, public CommandHandler {
 
 class SequenceExporter : public CommandHandler {
  public:
-  // Stores its arguments, proposes tagged text and at once runs the save dialog on the window.
-  // A proposed name the user will not shorten to 31 characters cancels silently (thrown).
+  // Stores its arguments, proposes the format exported last (tagged text the first time) with a
+  // name of its extension, and at once runs the save dialog on the window. A proposed name the
+  // user will not shorten to 31 characters cancels silently (thrown).
   SequenceExporter(TSequenceTree* tree, uint16_t filter, TWindow* parentWindow, const Str255& proposedName);
   ~SequenceExporter() override;
 
@@ -134,6 +145,9 @@ class SequenceExporter : public CommandHandler {
   void CheckExportName();
   void HandleNavEvent(TNavDialog& dialog, NavMessage message, NavCallbackData& data);
   void Export(TNavDialog& dialog);
+  // The name proposed for the format: a file's, or the folder's that GCG and plain text make of
+  // several sequences.
+  std::string NameForFormat(const std::string& name) const;
 
   TSequenceTree* fTree;
   uint16_t fFilter;

@@ -1031,3 +1031,92 @@ int32_t ClassifySequenceFile(OSType fileType, const FSSpec& fileSpec) {
   CloseSequenceTextScanner(scanner);
   return code;
 }
+
+// ---- Recognising a file by its start ---------------------------------------------------------------
+
+namespace {
+
+// One line of a file's start: its leading blanks apart, trailing blanks dropped.
+struct StartLine {
+  std::string_view text;
+  size_t indent = 0;
+};
+
+// The lines of the start, blank ones left out; the last is dropped when the start was cut inside it.
+std::vector<StartLine> StartLines(std::string_view start, bool cut) {
+  std::vector<StartLine> lines;
+  size_t at = 0;
+  while (at < start.size()) {
+    const size_t end = start.find_first_of("\r\n", at);
+    if (end == std::string_view::npos && cut) break;
+    std::string_view line = start.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    at = end == std::string_view::npos ? start.size() : end + 1;
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) continue;
+    const size_t last = line.find_last_not_of(" \t");
+    lines.push_back(StartLine{line.substr(first, last + 1 - first), first});
+  }
+  return lines;
+}
+
+bool StartsWithText(std::string_view line, std::string_view text) { return line.substr(0, text.size()) == text; }
+
+// A line of residues as sequence files lay them out: letters, gaps, stops, numbers and blanks,
+// with a run of at least ten letters, or letters in groups of one length (the last one may be
+// shorter), not the words of a sentence.
+bool IsResidueLine(std::string_view line) {
+  std::vector<size_t> runs;
+  size_t run = 0;
+  for (const char c : line) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letter && !(c >= '0' && c <= '9') && c != ' ' && c != '\t' && c != '-' && c != '.' && c != '*' && c != '~')
+      return false;
+    if (letter) ++run;
+    if (!letter && run > 0) runs.push_back(run), run = 0;
+  }
+  if (run > 0) runs.push_back(run);
+  if (runs.empty()) return false;
+  constexpr size_t kResidueRun = 10, kGroupsSeen = 3;
+  if (*std::max_element(runs.begin(), runs.end()) >= kResidueRun) return true;
+  if (runs.size() == 1) return true;  // a short sequence alone on its line
+  const bool grouped = std::all_of(runs.begin(), runs.end() - 1, [&](size_t n) { return n == runs[0]; }) &&
+                       runs.back() <= runs[0];
+  return grouped && runs.size() >= kGroupsSeen;
+}
+
+}  // namespace
+
+bool SequenceTextStartRecognised(const uint8_t* bytes, size_t count) {
+  std::string_view start(reinterpret_cast<const char*>(bytes), count);
+  // No text holds NUL bytes.
+  if (start.find('\0') != std::string_view::npos) return false;
+  if (StartsWithText(start, "\xEF\xBB\xBF")) start.remove_prefix(3);
+  const std::vector<StartLine> lines = StartLines(start, count >= kRecognisedStartBytes);
+  if (lines.empty()) return false;
+  const std::string_view first = lines[0].text;
+  for (const char* opening : {"LOCUS", "ID   ", "ENTRY", "\\\\\\", ">", ";", "$", "!!NA_SEQUENCE", "!!AA_SEQUENCE"})
+    if (lines[0].indent == 0 && StartsWithText(first, opening)) return true;
+  for (const StartLine& line : lines)
+    if (line.text.size() >= 2 && line.text.substr(line.text.size() - 2) == ".." &&
+        line.text.find("Check:") != std::string_view::npos)
+      return true;
+  // Fitch: a name, then indented residues.
+  if (lines[0].indent == 0 && lines.size() >= 2 && lines[1].indent > 0 && IsResidueLine(lines[1].text)) return true;
+  // Plain residues: the first lines all hold residues.
+  constexpr size_t kPlainLinesLooked = 5;
+  for (size_t i = 0; i < std::min(lines.size(), kPlainLinesLooked); ++i)
+    if (!IsResidueLine(lines[i].text)) return false;
+  return true;
+}
+
+bool SequenceFileStartRecognised(const std::string& nativePath) {
+  const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  std::array<uint8_t, kRecognisedStartBytes> start{};
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, start.data(), start.size());
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  return n > 0 && SequenceTextStartRecognised(start.data(), size_t(n));
+}

@@ -158,6 +158,17 @@ bool SequenceTextLooksBinary(SequenceTextScanner& scanner);
 // when the type is 0) give 1; 'TEXT' is detected (13 when it cannot be opened); others give 0.
 int32_t ClassifySequenceFile(OSType fileType, const FSSpec& fileSpec);
 
+// Whether a text opens as a sequence file the readers take: the first line that is not blank
+// opens an entry of a format ("LOCUS", "ID   ", "ENTRY", '>', ';', '$', "!!NA_SEQUENCE"), a GCG
+// "Check: .." line comes, a Fitch name line is followed by an indented line of residues, or the
+// lines hold residues only (the plain-text reader takes them). Only the start is looked at (what
+// a file list can afford for every file it shows); a PDF's text or an alignment program's report
+// is not taken. bytes: the text's start, as much of it as is at hand.
+bool SequenceTextStartRecognised(const uint8_t* bytes, size_t count);
+// The same for the start of a file (kRecognisedStartBytes of it); false when it cannot be read.
+constexpr size_t kRecognisedStartBytes = 4096;
+bool SequenceFileStartRecognised(const std::string& nativePath);
+
 // ---- The line reader (exposed for the tests and the importers) ------------------------------
 
 // A buffered byte reader over a file with line reads, seek and tell. It reads the file in blocks of

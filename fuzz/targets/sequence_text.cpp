@@ -1,10 +1,12 @@
-// Sequence text files (FASTA, GenBank, EMBL, GCG, tagged text and the rest): the format detector,
+// Sequence text files (FASTA, GenBank, EMBL, GCG, tagged text and the rest): the recogniser of a
+// file's start that the import dialog's list uses, the format detector,
 // the importer of whole files into trees of either kind, and the entry scanner of every format
 // over the same bytes with each accessor asked. The import takes each entry's residues while the
 // scan passes over them; every tree it makes must hold what the scanner's accessors give when
 // asked afterwards (the entries of the tree's kind, their names and residues).
 #include "fuzz/FuzzSequenceHost.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,6 +109,8 @@ void ImportAndCheck(const FSSpec& spec, int32_t format, int16_t kind) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // As the import dialog's file list judges a file by its start.
+  SequenceTextStartRecognised(data, std::min(size, kRecognisedStartBytes));
   const FSSpec spec = SpecFromPath(WriteScratchFile(data, size, "input.txt"));
   // As the import command does: the detected format, the whole file into a tree.
   int32_t format = kSeqFormatNone;

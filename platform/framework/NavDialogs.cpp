@@ -291,6 +291,8 @@ void TNavDialog::SetLocation(const fs::path& folder) {
 bool TNavDialog::Shows(const NavItem& item) const {
   if (!item.isFolder && !fAllFiles && std::find(fTypes.begin(), fTypes.end(), item.fileType) == fTypes.end())
     return false;
+  // "All Files" in the type popup shows every file: the filter only narrows the readable ones.
+  if (!item.isFolder && fAllFiles && fTypePopup != nullptr) return true;
   return !fFilter || fFilter(item);
 }
 
@@ -465,6 +467,10 @@ bool TNavDialog::SelectItemNamed(const std::string& nativeName) {
 }
 
 std::string TNavDialog::GetSaveFileName() const { return fName != nullptr ? fName->GetText() : std::string(); }
+
+void TNavDialog::SetSaveFileName(const std::string& name) {
+  if (fName != nullptr) fName->SetText(name, true);
+}
 
 NavReply TNavDialog::GetReply() const {
   NavReply reply;

@@ -124,7 +124,9 @@ using NavObjectFilter = std::function<bool(const NavItem& item)>;
 
 class TNavDialog : public THIWindow {
  public:
-  // types: the file types a get-file dialog shows (empty: every file).
+  // types: the file types a get-file dialog shows (empty: every file); the filter narrows them
+  // further. With a type popup, its "Readable Files" shows what both let through and its "All
+  // Files" every file.
   static TNavDialog* NewGetFile(const NavDialogOptions& options, std::vector<OSType> types, NavEventProc proc,
                                 NavObjectFilter filter = {});
   static TNavDialog* NewPutFile(const NavDialogOptions& options, OSType fileType, OSType creator, NavEventProc proc);
@@ -152,6 +154,8 @@ class TNavDialog : public THIWindow {
   bool SelectItemNamed(const std::string& nativeName);
   NavReply GetReply() const;
   std::string GetSaveFileName() const;  // Mac OS Roman
+  // Puts the name into the save dialog's name field (a format chosen changes its extension).
+  void SetSaveFileName(const std::string& name);
   void SetActionState(uint32_t state) { fActionState = state; }
   // The path field (the save dialog's name field) takes the keyboard, holding the character typed
   // (0: as it was, all selected).

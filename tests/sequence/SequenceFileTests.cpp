@@ -122,6 +122,47 @@ TEST_F(SequenceFiles, DetectionFollowsTheFormatPriorities) {
   EXPECT_EQ(ClassifyText(binary), kSeqFormatUnrecognised);
 }
 
+// The import dialog's "Readable Files" look at each file's start only: every corpus file of a
+// recognised format is taken by its start, other texts are not.
+TEST_F(SequenceFiles, SequenceFilesAreRecognisedByTheirStart) {
+  std::map<std::string, int32_t> formats;
+  for (const auto& e : LoadExpected()) formats[e.file] = e.format;
+  for (const auto& [file, format] : formats) {
+    if (format == kSeqFormatUnrecognised || (file.size() > 3 && file.compare(file.size() - 3, 3, ".gz") == 0)) continue;
+    EXPECT_TRUE(SequenceFileStartRecognised(DataPath("sequence/" + file).string())) << file;
+  }
+  auto recognised = [](const std::string& text) {
+    return SequenceTextStartRecognised(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  };
+  struct Case {
+    std::string text;
+    bool recognised;
+  };
+  const Case cases[] = {
+      {"\n\nLOCUS       A 4 bp\n", true},  // blank lines before the entry
+      {"\xEF\xBB\xBF>X\r\nACGT\r\n", true},
+      {"\\\\\\\nENTRY           X\n", true},
+      {"!!NA_SEQUENCE 1.0\nsome words of a title\n", true},
+      {"a title\nof two lines\n  X  Length: 4  Check: 12  ..\n 1 ACGT\n", true},
+      {"X, 6 bases\n   ACG TAC GGA TTA\n", true},                            // Fitch
+      {"ACGTACGTACGTACGTACGT\nACGTACGTAC\nACG\n", true},                     // plain residues
+      {"        1 acgtacgtac gtacgtacgt\n       21 acgt\n", true},          // numbered plain residues
+      {"########################################\n# Program: needle\n# Rundate: today\n", false},
+      {"Journal of Molecular Biology\n\nAbstract\nWe describe a plasmid that\n", false},
+      {"Dear colleague,\nthe plasmid is on its way.\n", false},
+      {"Results\n   of the run are below\n", false},                      // indented prose is no Fitch
+      {"%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", false},
+      {std::string(">X\nAC\0GT\n", 10), false},                              // NUL bytes: no text
+      {"", false},
+      {"\n \n\t\n", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(recognised(c.text), c.recognised) << c.text;
+  // A start cut inside a line judges the whole lines before it.
+  std::string longResidues = "ACGTACGTACGTACGTACGT\n" + std::string(kRecognisedStartBytes, 'A');
+  EXPECT_TRUE(recognised(longResidues.substr(0, kRecognisedStartBytes)));
+  EXPECT_FALSE(SequenceFileStartRecognised((Dir() / "missing.fasta").string()));
+}
+
 TEST_F(SequenceFiles, ClassifiesByFileTypeAndName) {
   FSSpec spec = SpecFromPath(Dir() / "drawing.wlc");
   EXPECT_EQ(ClassifySequenceFile(0, spec), kSeqFormatConstruct);

@@ -8,9 +8,11 @@
 
 #include "app/DocumentKinds.h"
 #include "app/Quillon.h"
+#include "app/Preferences.h"
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/files/File.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dispatcher.h"
@@ -67,6 +69,11 @@ TNavDialog* FrontNavDialog() { return dynamic_cast<TNavDialog*>(TDispatcher::Get
 
 class SequenceWindows : public SequenceWindowTest {
  protected:
+  void SetUp() override {
+    SequenceWindowTest::SetUp();
+    // The export dialog starts with the format exported last: tagged text, as in a first run.
+    if (gPreferencesHolder != nullptr) SetPreferenceByte(uint8_t(kSeqFormatTagged), kExportFormatBlock);
+  }
   // A new DNA document of the application, with a window, titled.
   TSequenceDocument* NewWindowDocument(const std::string& title, int32_t kind = kDNASequenceDocument) {
     return RequireCast<TSequenceDocument>(fApp->NewDocumentWithTitle(
@@ -91,12 +98,25 @@ class SequenceWindows : public SequenceWindowTest {
       if (auto* s = dynamic_cast<TSequenceDocument*>(d)) out.push_back(s);
     return out;
   }
+  // Chooses "All Files" in the dialog's type popup.
+  static void ShowAllFiles(TNavDialog& dialog) {
+    auto* types = FindIn<TPopup>(&dialog, kNavTypePopupID);
+    types->SetCurrentItem(2, true);
+    types->SendControlEvent(nullptr);  // as a choice in the popup tells it
+  }
+  // The names the dialog lists.
+  static std::vector<std::string> Listed(const TNavDialog& dialog) {
+    std::vector<std::string> names;
+    for (const NavItem& item : dialog.GetListedItems()) names.push_back(item.path.filename().string());
+    return names;
+  }
   // Runs File > Import for the kind: the "user" selects the file and pushes a button.
   void Import(CommandNumber command, const fs::path& file, const std::function<void(TNavDialog&)>& user = {}) {
     qttest::Later([=] {
       TNavDialog* dialog = FrontNavDialog();
       ASSERT_NE(dialog, nullptr);
       dialog->SetLocation(file.parent_path());
+      if (!dialog->SelectItemNamed(file.filename().string())) ShowAllFiles(*dialog);  // not a readable file
       ASSERT_TRUE(dialog->SelectItemNamed(file.filename().string()));
       if (user) user(*dialog);
       SnapshotWindow(dialog, "ImportDialog.png");
@@ -184,6 +204,32 @@ TEST_F(SequenceWindows, FilesThatAreNoSequencesAreToldAndLeaveNoDocument) {
   EXPECT_TRUE(SequenceDocuments().empty());
 }
 
+// The import dialog's "Readable Files" lists the sequence files, recognised by their start, and
+// not every text file; "All Files" lists the others too.
+TEST_F(SequenceWindows, TheImportDialogListsTheFilesTheReadersRecognise) {
+  const fs::path folder = Dir() / "mixed";
+  fs::create_directories(folder / "plasmids");
+  fs::copy_file(DataPath("sequence/bio-NC_005816.gb"), folder / "plasmid.gb");
+  WriteFileBytes(folder / "reads.fa", ">read 1\nACGTTGCA\n");
+  WriteFileBytes(folder / "insert.seq", "GATTACAGATTACAGATTACA\nGATTACA\n");
+  WriteFileBytes(folder / "needle.txt", "########################################\n# Program: needle\n# Rundate: today\n");
+  WriteFileBytes(folder / "paper.txt", "Journal of Molecular Biology\n\nAbstract\nWe describe a plasmid.\n");
+  std::vector<std::string> readable, all;
+  qttest::Later([&] {
+    TNavDialog* dialog = FrontNavDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetLocation(folder);
+    readable = Listed(*dialog);
+    ShowAllFiles(*dialog);
+    all = Listed(*dialog);
+    ClickView(dialog, kNavCancelID);
+  });
+  fApp->MenuCommandChosen(kImportDNACommand);
+  qttest::Settle();
+  EXPECT_EQ(readable, (std::vector<std::string>{"insert.seq", "plasmid.gb", "plasmids", "reads.fa"}));
+  EXPECT_EQ(all, (std::vector<std::string>{"insert.seq", "needle.txt", "paper.txt", "plasmid.gb", "plasmids", "reads.fa"}));
+}
+
 // Several files selected in the import dialog (from the keyboard: a name's first letter, then
 // Shift and the arrow) go into one new document, each read in the format found in it.
 TEST_F(SequenceWindows, SeveralFilesImportIntoOneDocumentEachInItsOwnFormat) {
@@ -246,7 +292,6 @@ void ExportThroughSheet(TSequenceDocument* document, CommandNumber command, cons
   EXPECT_EQ(sheet->GetDialogKind(), NavDialogKind::kPutFile);
   if (proposed != nullptr) *proposed = FindIn<TEditText>(sheet, kNavNameID)->GetText();
   auto* format = FindIn<TPopup>(sheet, kNavFormatPopupID);
-  EXPECT_EQ(format->GetItemText(format->GetCurrentItem()), "Quillon Tagged Text");
   format->SetCurrentItem(item, true);
   format->SendControlEvent(nullptr);  // as a choice in the popup tells it
   FindIn<TEditText>(sheet, kNavNameID)->SetText(name, true);
@@ -276,11 +321,11 @@ TEST_F(SequenceWindows, ExportsInEveryFormatReadBackAsTheSameResidues) {
     ASSERT_GE(back.GetTree().GetCount(), 1);
     EXPECT_EQ(LettersOf(*back.GetTree().SequenceAt(1)), LettersOf(*document->GetTree().SequenceAt(1)));
   }
-  EXPECT_EQ(proposed, "Clones");  // the title without its extension
+  EXPECT_EQ(proposed, "Clones.txt");  // the title with the extension of the format: tagged text
   // The selection alone, proposed by the one sequence's name.
   document->GetTree().SetFlags(2, document->GetTree().Flags(2) | kTreeSelected);
   ExportThroughSheet(document, kExportSelectedCommand, "selected.fasta", 9, &proposed);
-  EXPECT_EQ(proposed, "second");
+  EXPECT_EQ(proposed, "second.txt");
   TSequenceDocument back(nullptr, kDNASequenceDocument);
   back.GetTree().ImportFile(SpecFromPath(Dir() / "selected.fasta"), kSeqFormatFASTA);
   ASSERT_EQ(back.GetTree().GetCount(), 1);
@@ -305,6 +350,59 @@ TEST_F(SequenceWindows, ExportWritesToAPathTypedAsTheName) {
   EXPECT_FALSE(fs::exists(Dir() / "no such folder"));
   TNavDialog* sheet = FrontNavDialog();
   ASSERT_NE(sheet, nullptr) << "the sheet stays for another name";
+  ClickView(sheet, kNavCancelID);
+  qttest::Settle();
+}
+
+// The export sheet starts with the format exported last, also in a later run, and the name it
+// proposes carries the extension of the format shown; a folder of one file per sequence has none.
+TEST_F(SequenceWindows, ExportStartsWithTheFormatUsedLastAndTheNameFollowsTheFormat) {
+  ASSERT_NE(gPreferencesHolder, nullptr);
+  TSequenceDocument* document = NewWindowDocument("Clones.nuc");
+  AddSequence(*document, "first", "ACGTACGTAC");
+  AddSequence(*document, "second", "GATTACA");
+  document->SequencesAdded();
+  // Opens the sheet and answers what its popup shows and its name field proposes.
+  auto openSheet = [&](std::string& shownFormat) {
+    document->GetMainWindow()->Select();
+    EXPECT_TRUE(document->DoMenuCommand(kExportAllCommand));
+    TNavDialog* sheet = FrontNavDialog();
+    auto* popup = FindIn<TPopup>(sheet, kNavFormatPopupID);
+    shownFormat = popup->GetItemText(popup->GetCurrentItem());
+    return sheet;
+  };
+  auto choose = [](TNavDialog* sheet, int16_t item) {
+    auto* popup = FindIn<TPopup>(sheet, kNavFormatPopupID);
+    popup->SetCurrentItem(item, true);
+    popup->SendControlEvent(nullptr);
+    return FindIn<TEditText>(sheet, kNavNameID)->GetText();
+  };
+  std::string shown;
+  TNavDialog* sheet = openSheet(shown);
+  EXPECT_EQ(shown, "Quillon Tagged Text");
+  EXPECT_EQ(FindIn<TEditText>(sheet, kNavNameID)->GetText(), "Clones.txt");
+  EXPECT_EQ(choose(sheet, 5), "Clones.gb");
+  EXPECT_EQ(choose(sheet, 4), "Clones") << "GCG writes a folder of one file per sequence";
+  EXPECT_EQ(choose(sheet, 9), "Clones.fasta");
+  // A name the user typed keeps its own part; an extension the program knows is replaced.
+  FindIn<TEditText>(sheet, kNavNameID)->SetText("run 7.fa", true);
+  EXPECT_EQ(choose(sheet, 2), "run 7.embl");
+  EXPECT_EQ(choose(sheet, 9), "run 7.fasta");
+  ClickView(sheet, kNavActionID);
+  qttest::Settle();
+  ASSERT_TRUE(fs::exists(Dir() / "run 7.fasta"));
+  EXPECT_EQ(ClassifySequenceFile('TEXT', SpecFromPath(Dir() / "run 7.fasta")), kSeqFormatFASTA);
+
+  sheet = openSheet(shown);
+  EXPECT_EQ(shown, "FASTA (Pearson)");
+  EXPECT_EQ(FindIn<TEditText>(sheet, kNavNameID)->GetText(), "Clones.fasta");
+  ClickView(sheet, kNavCancelID);  // a cancelled export leaves the format kept as it was
+  qttest::Settle();
+  // The next run starts there too.
+  FreePreferencesAndDataFolders();
+  InitPreferencesAndDataFolders();
+  sheet = openSheet(shown);
+  EXPECT_EQ(shown, "FASTA (Pearson)");
   ClickView(sheet, kNavCancelID);
   qttest::Settle();
 }
@@ -343,7 +441,7 @@ TEST_F(SequenceWindows, ALongProposedNameIsShortenedBeforeTheSheetOpens) {
   EXPECT_EQ(asked, "A title that runs to forty characters!!");
   TNavDialog* sheet = FrontNavDialog();
   ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(FindIn<TEditText>(sheet, kNavNameID)->GetText(), "Short");
+  EXPECT_EQ(FindIn<TEditText>(sheet, kNavNameID)->GetText(), "Short.txt");
   ClickView(sheet, kNavCancelID);
   qttest::Settle();
   // Cancelling the name dialog cancels silently: no sheet.
