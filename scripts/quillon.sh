@@ -27,7 +27,7 @@ build=${QUILLON_BUILD_DIR:-$here/build}
 action=${1:-run}
 
 packages=(g++ cmake ninja-build ccache mold pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev libgtest-dev
-          libgmock-dev libbenchmark-dev libssl-dev fonts-dejavu-core fonts-liberation2 xvfb xauth espeak-ng)
+          libgmock-dev libbenchmark-dev libssl-dev libicu-dev fonts-dejavu-core fonts-liberation2 xvfb xauth espeak-ng)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
