@@ -403,25 +403,66 @@ void TAnalysis::ExecuteTask(const std::shared_ptr<CAnalysisTask>& task) {
     // Nothing of a run's failure goes further than its body.
   }
   run->fExecuting = false;
-  task->ForgetRun();
+  if (!task->IsWaiting()) task->ForgetRun();
   if (run->fDisposeWhenDone) delete run;
+}
+
+bool TAnalysis::ContinueTask(const std::shared_ptr<CAnalysisTask>& task) {
+  TAnalysis* run = task->GetRun();
+  if (run == nullptr) return false;
+  run->fExecuting = true;
+  bool waiting = false;
+  try {
+    waiting = run->ExecuteStep(BodyPart::kContinue) == ComputeStep::kWaiting;
+    if (!waiting) run->FinishRun();
+  } catch (...) {
+    waiting = false;
+  }
+  run->fExecuting = false;
+  if (!waiting) {
+    task->EndWaiting();
+    task->ForgetRun();
+    run->fTask.reset();
+  }
+  if (run->fDisposeWhenDone) {
+    delete run;  // its task forgets it
+    return false;
+  }
+  return waiting;
 }
 
 void TAnalysis::Run() {
   if (fTask != nullptr && !fTask->IsStopRequested()) {
-    Execute();
+    if (Execute() == ComputeStep::kWaiting) {
+      // The work goes on from the scheduler's idle time; the run keeps its task meanwhile.
+      fTask->StartWaiting();
+      Scheduler().AddWaitingTask(fTask);
+      return;
+    }
     FinishRun();
   }
   fTask.reset();
 }
 
-void TAnalysis::Execute() {
+bool TAnalysis::ComputesInSteps() const {
+  return fArgs != nullptr && !fArgs->IsSummaryMode() && fArgs->ComputesInSteps();
+}
+
+ComputeStep TAnalysis::Execute() {
   fState = kRunRunning;
   fCancelled = false;
   if (gAnalysisScheduler != nullptr) gAnalysisScheduler->NotifyRunChanged(this, false);
+  return ExecuteStep(BodyPart::kBegin);
+}
+
+ComputeStep TAnalysis::ExecuteStep(BodyPart part) {
   try {
-    if (fArgs != nullptr && fArgs->IsSummaryMode()) RunSummary();
+    ComputeStep step = ComputeStep::kDone;
+    if (part == BodyPart::kContinue) step = fArgs->ContinueAnalyse();
+    else if (ComputesInSteps()) step = fArgs->BeginAnalyse();
+    else if (fArgs != nullptr && fArgs->IsSummaryMode()) RunSummary();
     else if (fArgs != nullptr) fArgs->Analyse();
+    if (step == ComputeStep::kWaiting) return step;
     if (fInputArgs != nullptr) fInputArgs->RecordInputDates();
   } catch (const CException_AC& e) {
     fState = kRunFailed;
@@ -432,6 +473,7 @@ void TAnalysis::Execute() {
     fState = kRunFailed;
     if (fResults != nullptr) fResults->DeleteAll();
   }
+  return ComputeStep::kDone;
 }
 
 void TAnalysis::FinishRun() {
@@ -475,6 +517,10 @@ bool TAnalysis::OutputClosed() const {
 
 void TAnalysis::YieldAndCheckCancel() {
   if (fYielder != nullptr) fYielder->YieldIfDue();
+  CheckCancel();
+}
+
+void TAnalysis::CheckCancel() {
   if (fTask != nullptr && !fTask->IsStopRequested() && OutputClosed()) fTask->RequestStop();
   if (fTask != nullptr && fTask->IsStopRequested()) ThrowCException(0, 0);
 }

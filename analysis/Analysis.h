@@ -11,6 +11,12 @@
 // point and the run ends failed, without an alert. A run whose output notebook was closed meanwhile
 // stops the same way.
 //
+// A run whose parameters compute in steps (a network request, which waits minutes for its
+// service) does not keep the main thread while it waits: its body begins the work and returns, the
+// run keeps its task and stays in the queues, and the scheduler looks in on the work from the event
+// loop's idle time (ContinueTask) until it is done, when the run ends as any other. Meanwhile the
+// local runs execute, and a stop request ends the work at the next look.
+//
 // Destroying a run: use Dispose. A run whose body is on the stack (the notebook was closed while
 // it yielded) cannot be freed there: Dispose asks it to stop, detaches it from everything that
 // could still reach it, and the run is deleted when its body has unwound. Any other run is
@@ -41,6 +47,7 @@
 class CAnalysisTask;
 class CAnalysisYielder;
 class TAnalysisArgs;
+enum class ComputeStep : uint8_t;
 class TAnalysisResults;
 class TBlockStreamDocument;
 class TInputArgs;
@@ -156,15 +163,23 @@ class TAnalysis : public TObject, public MCopyable, public MStreamable_AC, publi
   void PrepareSummaryRun();
   void PostResults(TCloneableList* results);
   void StartTask();
-  // The body: unless stopped, Execute then FinishRun; the task is let go at the end.
+  // The body: unless stopped, Execute then FinishRun; the task is let go at the end. When the
+  // work goes on in steps, the run keeps its task and the scheduler continues it.
   virtual void Run();
-  void Execute();
+  // Runs the analysis (state running); a failure ends it failed, with an alert unless it was
+  // cancelled. Answers kWaiting when the work goes on in steps.
+  ComputeStep Execute();
+  // Whether the parameters compute in steps (a run in summary mode computes in one call).
+  bool ComputesInSteps() const;
   void FinishRun();
   void Abort();
   // Records the percent (a summary run scales it over every sequence); when it changed and
   // notify is set, tells the dependents and the scheduler, then yields and checks for cancel.
   void ReportProgress(int16_t percent, bool notify);
   void YieldAndCheckCancel();
+  // The check of YieldAndCheckCancel without the yield: the silent cancel when the run was asked
+  // to stop or its notebook was closed.
+  void CheckCancel();
 
   bool HasTask() const { return fTask != nullptr; }
   CAnalysisTask* GetTask() const { return fTask.get(); }
@@ -185,6 +200,12 @@ class TAnalysis : public TObject, public MCopyable, public MStreamable_AC, publi
   void Detach();
   // What the run's task executes (the remote call of the old system).
   static void ExecuteTask(const std::shared_ptr<CAnalysisTask>& task);
+  // Looks in on the work of a run that waits (next step, or the end of the run); answers whether
+  // it still waits.
+  static bool ContinueTask(const std::shared_ptr<CAnalysisTask>& task);
+  enum class BodyPart : uint8_t { kBegin, kContinue };
+  // The part of the work with the failure handling of Execute.
+  ComputeStep ExecuteStep(BodyPart part);
 
   int32_t fState = kRunNoInput;
   int32_t fPriority = 0;

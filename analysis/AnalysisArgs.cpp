@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "analysis/Analysis.h"
 #include "analysis/AnalysisErrors.h"
 #include "analysis/AnalysisRegistry.h"
 #include "analysis/GraphResults.h"
@@ -454,6 +455,38 @@ void TAnalysisArgs::Analyse() {
     throw;
   }
   CleanUp();
+}
+
+namespace {
+
+// One step of the work; once the work is done, Finish and CleanUp (CleanUp also on a failure).
+template <class Step>
+ComputeStep AnalyseStep(TAnalysisArgs& args, Step step) {
+  try {
+    if (step() == ComputeStep::kWaiting) return ComputeStep::kWaiting;
+    args.Finish(args.GetRunResults());
+  } catch (...) {
+    args.CleanUp();
+    throw;
+  }
+  args.CleanUp();
+  return ComputeStep::kDone;
+}
+
+}  // namespace
+
+ComputeStep TAnalysisArgs::BeginAnalyse() {
+  return AnalyseStep(*this, [this] {
+    Prepare();
+    return BeginCompute();
+  });
+}
+
+ComputeStep TAnalysisArgs::ContinueAnalyse() {
+  return AnalyseStep(*this, [this] {
+    if (fRunAnalysis != nullptr) fRunAnalysis->CheckCancel();
+    return ContinueCompute();
+  });
 }
 
 void TAnalysisArgs::CleanUp() {

@@ -13,6 +13,13 @@
 // fills its results, reports progress through the run and calls its YieldAndCheckCancel in long
 // loops; a cancel arrives as CException_AC with error 0.
 //
+// An analysis that waits on something outside the program (a network request waits minutes for
+// its service) computes in steps instead, so that the main thread is free while it waits and the
+// other runs go on: BeginCompute starts the work and ContinueCompute looks in on it, each
+// answering kWaiting until the work is done, neither ever waiting itself. The run calls them from
+// the event loop's idle time through BeginAnalyse and ContinueAnalyse, which wrap them as Analyse
+// wraps Compute (Prepare first; Finish and CleanUp once done; CleanUp on a failure).
+//
 // Remembered tables: one dictionary per table kind under "AllAnalysisTablePrefs" (0),
 // "PeptideScoreTablePrefs", "CodonFrequencyTablePrefs", "DNASimTablePrefs",
 // "PeptideSimTablePrefs", "CodonMapTablePrefs" (1-5), holding "CurrentName", "CurrentLocation",
@@ -69,6 +76,9 @@ constexpr OSType kNoTableWanted = 0xFFFFFFFF;
 // String list 29003: item 4 follows the name of an analysis run in summary mode.
 constexpr ResID kArgsStrings = 29003;
 constexpr int16_t kSummarySuffixItem = 4;
+
+// How far a computation in steps has come.
+enum class ComputeStep : uint8_t { kDone, kWaiting };
 
 // Inside a class of analysis parameters: its copy for a new owner (Clone, as the panel and a run
 // make one, typed as the class itself) and the class id it is stored under. The class has
@@ -147,6 +157,19 @@ class TAnalysisArgs : public TControlPanelItem {
     return true;
   }
   virtual bool KeepsTableData() { return false; }
+
+  // ---- Computing in steps (see above) ----
+  virtual bool ComputesInSteps() { return false; }
+  // By default the whole computation: Compute.
+  virtual ComputeStep BeginCompute() {
+    Compute();
+    return ComputeStep::kDone;
+  }
+  virtual ComputeStep ContinueCompute() { return ComputeStep::kDone; }
+  // Prepare, then BeginCompute.
+  ComputeStep BeginAnalyse();
+  // The run's cancel check (a stop request fails with the silent cancel), then ContinueCompute.
+  ComputeStep ContinueAnalyse();
 
   // ---- Table popup ----
   virtual void AddChosenTableToMenu(TPopup* popup, TFile* tableFile);

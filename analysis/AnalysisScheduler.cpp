@@ -16,6 +16,8 @@ namespace {
 
 // Idle every 10 seconds when there is nothing to do: queue changes and notifications wake it.
 constexpr int32_t kRestingIdleFrequency = 600;
+// Work in steps is looked in on every tick: its transfers end on a thread of their own.
+constexpr int32_t kWaitingIdleFrequency = 1;
 
 void WakeScheduler() {
   if (gAnalysisScheduler != nullptr) gAnalysisScheduler->WakeUp();
@@ -56,6 +58,8 @@ TAnalysisScheduler::~TAnalysisScheduler() {
   fTimer.reset();
   for (const auto& task : fPendingTasks) task->ForgetRun();
   fPendingTasks.clear();
+  for (const auto& task : fWaitingTasks) task->ForgetRun();
+  fWaitingTasks.clear();
   CancelDelayedNotifies(this);
   SetDelayedNotifyWaker(nullptr);
   if (gAnalysisScheduler == this) gAnalysisScheduler = nullptr;
@@ -112,20 +116,56 @@ void TAnalysisScheduler::QueueTask(std::shared_ptr<CAnalysisTask> task) {
   WakeUp();
 }
 
+std::shared_ptr<CAnalysisTask> TAnalysisScheduler::TakeTaskDue() {
+  auto due = fPendingTasks.begin();
+  if (fRunningBody) {
+    // Only a run in steps begins beside a body that yields: its step never yields in turn.
+    due = std::find_if(fPendingTasks.begin(), fPendingTasks.end(), [](const auto& task) {
+      return task->GetRun() != nullptr && task->GetRun()->ComputesInSteps();
+    });
+  }
+  if (due == fPendingTasks.end()) return nullptr;
+  std::shared_ptr<CAnalysisTask> task = std::move(*due);
+  fPendingTasks.erase(due);
+  return task;
+}
+
 int32_t TAnalysisScheduler::RunPendingTasks() {
-  if (fRunningBody) return 0;
+  if (fRunningStep) return 0;
   int32_t count = 0;
   PerformDelayedNotifies();
-  while (!fPendingTasks.empty() && !fRunningBody) {
-    std::shared_ptr<CAnalysisTask> task = std::move(fPendingTasks.front());
-    fPendingTasks.pop_front();
-    fRunningBody = true;
+  while (std::shared_ptr<CAnalysisTask> task = TakeTaskDue()) {
+    // A task of a run in steps runs its first step; any other, a whole body.
+    bool& running = task->GetRun() != nullptr && task->GetRun()->ComputesInSteps() ? fRunningStep : fRunningBody;
+    running = true;
     TAnalysis::ExecuteTask(task);
-    fRunningBody = false;
+    running = false;
     ++count;
     PerformDelayedNotifies();
   }
   return count;
+}
+
+void TAnalysisScheduler::AddWaitingTask(std::shared_ptr<CAnalysisTask> task) {
+  fWaitingTasks.push_back(std::move(task));
+  WakeUp();
+}
+
+int32_t TAnalysisScheduler::ContinueWaitingTasks() {
+  if (fRunningStep) return int32_t(fWaitingTasks.size());
+  // Steps may add tasks (a request ends and the next one starts): the pass walks a copy.
+  const std::vector<std::shared_ptr<CAnalysisTask>> waiting = std::move(fWaitingTasks);
+  fWaitingTasks.clear();
+  std::vector<std::shared_ptr<CAnalysisTask>> still;
+  for (const auto& task : waiting) {
+    fRunningStep = true;
+    const bool more = TAnalysis::ContinueTask(task);
+    fRunningStep = false;
+    if (more) still.push_back(task);
+    PerformDelayedNotifies();
+  }
+  fWaitingTasks.insert(fWaitingTasks.begin(), still.begin(), still.end());
+  return int32_t(fWaitingTasks.size());
 }
 
 void TAnalysisScheduler::Install() {
@@ -142,6 +182,12 @@ void TAnalysisScheduler::WakeUp() {
 
 void TAnalysisScheduler::DoIdleWork() {
   RunPendingTasks();
+  ContinueWaitingTasks();
   PerformDelayedNotifies();
-  if (fPendingTasks.empty() && fTimer != nullptr) fTimer->SetIdleFreq(kRestingIdleFrequency);
+  RestIdle();
+}
+
+void TAnalysisScheduler::RestIdle() {
+  if (fTimer == nullptr || !fPendingTasks.empty()) return;
+  fTimer->SetIdleFreq(fWaitingTasks.empty() ? kRestingIdleFrequency : kWaitingIdleFrequency);
 }

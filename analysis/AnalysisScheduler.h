@@ -9,9 +9,15 @@
 // time (or when RunPendingTasks is called, as tests and tools without an event loop do). One body
 // runs at a time: a task due while another body yields waits until that body has returned.
 //
+// Runs that compute in steps (the network requests) never hold the main thread: their body only
+// begins the work, and the scheduler then looks in on it at every idle time (ContinueWaitingTasks)
+// until it is done. So a request that waits minutes for its service keeps no local run waiting,
+// and the event loop stays free. Their steps never yield, so they may also begin and go on while a
+// local body yields; no step or body begins while a step runs (a step's alert is modal).
+//
 // The scheduler also delivers the program's delayed change notifications from its idle time.
-// Its idle time comes from a timer that idles every 10 seconds while there is nothing to do, and
-// at once when a task or a notification is waiting.
+// Its idle time comes from a timer that idles every 10 seconds while there is nothing to do, every
+// tick while work in steps waits, and at once when a task or a notification is waiting.
 //
 // Change codes it posts to its dependents (the monitor), delayed: 1302 the queues changed (with
 // the display list), 1506 a run's progress (with the run), 1507 a run's state (with the run).
@@ -44,11 +50,16 @@ class CAnalysisTask {
   bool IsStopRequested() const { return fStopRequested; }
   bool HasStarted() const { return fStarted; }
   void MarkStarted() { fStarted = true; }
+  // The body began work in steps, which the scheduler continues.
+  bool IsWaiting() const { return fWaiting; }
+  void StartWaiting() { fWaiting = true; }
+  void EndWaiting() { fWaiting = false; }
 
  private:
   TAnalysis* fRun;
   bool fStopRequested = false;
   bool fStarted = false;
+  bool fWaiting = false;
 };
 
 // Yields at most once every interval (12 ticks); shared by a run and its copies.
@@ -83,18 +94,25 @@ class TAnalysisScheduler : public TEventHandler {
 
   // A task asks for its run's body to be executed.
   void QueueTask(std::shared_ptr<CAnalysisTask> task);
-  // Executes the bodies of the tasks waiting, in order (nothing while a body runs); answers how
-  // many ran. Delayed notifications are delivered before and after each.
+  // Executes the bodies of the tasks due, in order, and answers how many ran: nothing while a
+  // step runs, and while a body yields only those of runs in steps. Delayed notifications are
+  // delivered before and after each.
   int32_t RunPendingTasks();
   bool HasPendingTasks() const { return !fPendingTasks.empty(); }
   bool IsRunningBody() const { return fRunningBody; }
+  // A run's body began work in steps: the task waits until the work is done.
+  void AddWaitingTask(std::shared_ptr<CAnalysisTask> task);
+  // Looks in on the work of every waiting task once (nothing while a step runs); the tasks whose
+  // runs ended, or went, stop waiting. Answers how many still wait.
+  int32_t ContinueWaitingTasks();
+  bool HasWaitingTasks() const { return !fWaitingTasks.empty(); }
 
   // Gives the scheduler idle time of the application's event loop (through a timer of its own,
   // which the application does not delete), in which it runs the waiting tasks.
   void Install();
   // Asks the event loop for idle time soon.
   void WakeUp();
-  // What the idle time does: notifications, then the tasks waiting.
+  // What the idle time does: notifications, the tasks due, then the work that waits.
   void DoIdleWork();
 
  private:
@@ -102,12 +120,18 @@ class TAnalysisScheduler : public TEventHandler {
   void Schedule();
   void RebuildDisplayList();
   void PostChange(ChangeID_AC change, void* data);
+  // The next task that may execute now (null when none): the first one, or while a body yields
+  // the first of a run in steps. It leaves the list.
+  std::shared_ptr<CAnalysisTask> TakeTaskDue();
+  void RestIdle();
 
   std::vector<TAnalysis*> fForegroundRuns;
   std::vector<TAnalysis*> fBackgroundRuns;
   std::vector<TAnalysis*> fDisplayRuns;
   std::deque<std::shared_ptr<CAnalysisTask>> fPendingTasks;
-  bool fRunningBody = false;
+  std::vector<std::shared_ptr<CAnalysisTask>> fWaitingTasks;
+  bool fRunningBody = false;  // a body is on the stack (it may yield)
+  bool fRunningStep = false;  // a step of a run in steps is on the stack
   std::unique_ptr<TTimer> fTimer;
 };
 

@@ -14,6 +14,7 @@
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Object.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/core/Ticks.h"
@@ -264,6 +265,18 @@ uint32_t TBLASTArgs::PollTicks() const {
   return IsPublicBlastService(ServiceHost()) ? std::max(fTiming.pollTicks, kPublicServicePollTicks) : fTiming.pollTicks;
 }
 
+// The search under way: the transfer in flight (none while waiting for the next status request),
+// which kind of request it is, when the next status request is due and the search's deadline.
+struct TBLASTArgs::CSearch {
+  std::string host;
+  std::unique_ptr<MHTTPTransfer> transfer;
+  BlastExchange exchange = BlastExchange::kSubmit;
+  uint32_t deadline = 0;
+  uint32_t nextPoll = 0;
+  uint32_t step = 0;
+  std::string statusURL;
+};
+
 void TBLASTArgs::Wait() {
   if (fWaitHook) {
     fWaitHook();
@@ -272,80 +285,126 @@ void TBLASTArgs::Wait() {
   }
 }
 
-std::string TBLASTArgs::Transfer(CHTTPRequest request, uint32_t deadline, BlastExchange exchange) {
-  const std::string host = ServiceHost();
+void TBLASTArgs::StartTransfer(CHTTPRequest request, BlastExchange exchange) {
+  CSearch& search = *fSearch;
   // No transfer may outlast the search's deadline.
   const uint32_t now = TickCount();
-  if (Reached(now, deadline)) Fail(kURLTimedOutErr, kBlastDeadlineItem, host);
-  const uint64_t leftMs = uint64_t(deadline - now) * 1000 / 60;
+  if (Reached(now, search.deadline)) Fail(kURLTimedOutErr, kBlastDeadlineItem, search.host);
+  const uint64_t leftMs = uint64_t(search.deadline - now) * 1000 / 60;
   request.totalTimeoutMs = uint32_t(std::min<uint64_t>(request.totalTimeoutMs, std::max<uint64_t>(leftMs, 1)));
-  std::unique_ptr<MHTTPTransfer> transfer = StartHTTPTransfer(request);
-  // A cancel thrown by the wait leaves here: the transfer is cancelled as it is destroyed.
-  while (!transfer->Wait(kWaitSliceMs)) Wait();
+  search.exchange = exchange;
+  search.transfer = StartHTTPTransfer(request);
+}
+
+std::string TBLASTArgs::EndTransfer() {
+  CSearch& search = *fSearch;
+  const std::unique_ptr<MHTTPTransfer> transfer = std::move(search.transfer);
   const CHTTPResult& result = transfer->Result();
-  if (result.failure == HTTPFailure::kTimedOut && Reached(TickCount(), deadline))
-    Fail(kURLTimedOutErr, kBlastDeadlineItem, host);
-  FailTransfer(result, host, exchange);
+  if (result.failure == HTTPFailure::kTimedOut && Reached(TickCount(), search.deadline))
+    Fail(kURLTimedOutErr, kBlastDeadlineItem, search.host);
+  FailTransfer(result, search.host, search.exchange);
   return result.body;
 }
 
 void TBLASTArgs::Compute() {
+  // The steps, one after the other, waiting between them on the main thread (the search's
+  // transfers go on by themselves). The search ends with this call, also when a wait throws.
+  ScopeGuard endSearch([this] { fSearch.reset(); });
+  ComputeStep step = BeginCompute();
+  while (step == ComputeStep::kWaiting) {
+    Wait();
+    if (fSearch->transfer != nullptr) (void)fSearch->transfer->Wait(kWaitSliceMs);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
+    step = ContinueCompute();
+  }
+}
+
+ComputeStep TBLASTArgs::BeginCompute() {
   TCloneableList* results = GetRunResults();
   Require(results != nullptr && results->GetCount() >= 1);
-  auto* page = RequireCast<TWebPageResults>(results->At(1));
+  (void)RequireCast<TWebPageResults>(results->At(1));
   TSequenceStream* input = GetInputStream(1);
   Require(input != nullptr);
   const std::string query = MakeQueryText(*input);
   if (query.empty()) Fail(kNoInputError, kBlastEmptyQueryItem, input->GetName());
-  const std::string host = ServiceHost();
   fPollCount = 0;
   fRequestID.clear();
+  fSearch = std::make_unique<CSearch>();
+  fSearch->host = ServiceHost();
   const CHTTPRequest submit = MakeSubmitRequest(query);
-  const uint32_t deadline = TickCount() + fTiming.deadlineTicks;
+  fSearch->deadline = TickCount() + fTiming.deadlineTicks;
+  LogExchange("submit", fSearch->host, {});
+  StartTransfer(submit, BlastExchange::kSubmit);
+  return ComputeStep::kWaiting;
+}
 
-  LogExchange("submit", host, {});
-  const std::string reply = Transfer(submit, deadline, BlastExchange::kSubmit);
+ComputeStep TBLASTArgs::ContinueCompute() {
+  Require(fSearch != nullptr);
+  CSearch& search = *fSearch;
+  if (search.transfer != nullptr) {
+    if (!search.transfer->Wait(0)) return ComputeStep::kWaiting;
+    const BlastExchange exchange = search.exchange;
+    const std::string reply = EndTransfer();
+    return exchange == BlastExchange::kSubmit ? Submitted(reply) : Polled(reply);
+  }
+  if (!Reached(TickCount(), search.nextPoll)) {
+    if (Reached(TickCount(), search.deadline)) Fail(kURLTimedOutErr, kBlastDeadlineItem, search.host);
+    return ComputeStep::kWaiting;
+  }
+  CHTTPRequest status;
+  status.url = search.statusURL;
+  status.idleTimeoutMs = fTiming.transferIdleMs;
+  status.totalTimeoutMs = fTiming.transferTotalMs;
+  ++fPollCount;
+  LogExchange("status", search.host, fRequestID);
+  search.nextPoll = TickCount() + search.step;
+  StartTransfer(status, BlastExchange::kStatus);
+  return ComputeStep::kWaiting;
+}
+
+ComputeStep TBLASTArgs::Submitted(const std::string& reply) {
+  CSearch& search = *fSearch;
+  auto* page = RequireCast<TWebPageResults>(GetRunResults()->At(1));
   const QBlastReplyMap info = ParseQBlastInfo(reply);
   const auto rid = info.find(kQBlastRID);
   if (rid == info.end() || rid->second.empty()) {
     // The service answered with a page of its own (a message about the query): it is kept and
     // shown as the result.
+    fSearch.reset();
     page->StorePage(reply);
     (void)page->OpenSavedPage();
-    return;
+    return ComputeStep::kDone;
   }
   // The request id goes into every later address: only plain letters and digits are taken.
   if (!IsValidRequestID(rid->second)) Fail(paramErr, kBlastBadRIDItem, rid->second.substr(0, 64));
   fRequestID = rid->second;
-  LogExchange("request", host, fRequestID);
-
-  const std::string statusURL = MakeStatusURL();
+  LogExchange("request", search.host, fRequestID);
+  search.statusURL = MakeStatusURL();
   // The first status request waits for the service's own estimate of the search's time; each
   // later one is counted from the one before, so that two never come closer than a step, also
   // after a slow answer.
-  const uint32_t step = PollTicks();
-  uint32_t when = TickCount() + std::max(step, EstimateTicks(info));
-  for (;;) {
-    while (!Reached(TickCount(), when)) {
-      if (Reached(TickCount(), deadline)) Fail(kURLTimedOutErr, kBlastDeadlineItem, host);
-      Wait();
-      std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
-    }
-    CHTTPRequest status;
-    status.url = statusURL;
-    status.idleTimeoutMs = fTiming.transferIdleMs;
-    status.totalTimeoutMs = fTiming.transferTotalMs;
-    ++fPollCount;
-    LogExchange("status", host, fRequestID);
-    when = TickCount() + step;
-    const QBlastReplyMap polled = ParseQBlastInfo(Transfer(status, deadline, BlastExchange::kStatus));
-    const auto state = polled.find(kQBlastStatus);
-    std::string word = state != polled.end() ? state->second : std::string();
-    for (char& c : word) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    if (QBlastKeywordIndex(word) != kQBlastWaiting) break;
-  }
+  search.step = PollTicks();
+  search.nextPoll = TickCount() + std::max(search.step, EstimateTicks(info));
+  return ComputeStep::kWaiting;
+}
+
+ComputeStep TBLASTArgs::Polled(const std::string& reply) {
+  const QBlastReplyMap polled = ParseQBlastInfo(reply);
+  const auto state = polled.find(kQBlastStatus);
+  std::string word = state != polled.end() ? state->second : std::string();
+  for (char& c : word) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (QBlastKeywordIndex(word) == kQBlastWaiting) return ComputeStep::kWaiting;
+  const std::string statusURL = fSearch->statusURL;
+  fSearch.reset();
+  auto* page = RequireCast<TWebPageResults>(GetRunResults()->At(1));
   page->StoreURL(statusURL);
   (void)page->OpenInBrowser();
+  return ComputeStep::kDone;
+}
+
+void TBLASTArgs::CleanUp() {
+  fSearch.reset();  // a transfer still in flight is cancelled
+  TInternetArgs::CleanUp();
 }
 
 // ---- Panel ----

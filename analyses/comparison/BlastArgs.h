@@ -5,14 +5,16 @@
 // The exchange is over HTTPS to the configured host: the query is submitted once in a POST body
 // with every value percent-encoded (never sent again by itself, so that the service never runs a
 // search twice), then the status address is polled until the status is no longer WAITING. The
+// search computes in steps: a run started by the scheduler only looks in on its transfers and
+// its poll schedule now and then, so it never keeps the main thread or other runs waiting. The
 // first status request waits for the time the service estimates for the search (RTOE in its
 // answer) and at least one step; each later one comes a step after the one before. A step is 3
 // seconds, and at least a minute at the public service (ncbi.nlm.nih.gov), whose usage rules
 // allow one status request a minute for a search. Each transfer has its own time limits and the
 // whole search a deadline; a transfer that fails, an answer other than 2xx, a body cut short, a
 // request id that is not plain letters and digits or a search that outlives its deadline fails
-// the run with a message. The main thread only waits between yields, so the program stays live
-// and the run can be cancelled at any moment.
+// the run with a message. A stop request ends the search at the next step, cancelling the
+// transfer in flight.
 //
 // Stored record (class ids 0x20040 DNA, 0x20041 protein), after the network-request record:
 // int16 program item; byte alignments flag; int32 alignments; byte filter; byte spare; int32
@@ -23,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,8 +108,17 @@ class TBLASTArgs : public TInternetArgs {
   void MakeView(bool makePanel) override;
   // One web page result titled with the run's title.
   void CreateResults() override;
-  // Submits, polls and stores the outcome in the web page result; see above.
+  // The whole search in one call (every step, waiting between them through the wait hook):
+  // submits, polls and stores the outcome in the web page result; see above.
   void Compute() override;
+  bool ComputesInSteps() override { return true; }
+  // Makes the query from the input and starts the submit.
+  ComputeStep BeginCompute() override;
+  // Takes the answer of a transfer that has ended (a failure fails the run with its message),
+  // sends the status request that is due, or stores the outcome once the search is done.
+  ComputeStep ContinueCompute() override;
+  // Ends the search under way (its transfer is cancelled), then the base's.
+  void CleanUp() override;
   void HandleControlEvent(TInternetArgsView* view, EventNumber eventNumber, TEventHandler* source,
                           TEvent* event) override;
 
@@ -175,10 +187,18 @@ class TBLASTArgs : public TInternetArgs {
   TBLASTArgs(const TBLASTArgs& other, TEventHandler* handler);
 
  private:
+  struct CSearch;
+
   [[nodiscard]] std::string ServiceHost() const;
-  // Runs the request to its end, waiting through the hook; failures are thrown with their
-  // message. Answers the body of a 2xx answer.
-  std::string Transfer(CHTTPRequest request, uint32_t deadline, BlastExchange exchange);
+  // Starts the request of the search, its time limit cut to the search's deadline (a search past
+  // its deadline fails).
+  void StartTransfer(CHTTPRequest request, BlastExchange exchange);
+  // The transfer that ended: failures are thrown with their message. Answers the body of a 2xx
+  // answer.
+  std::string EndTransfer();
+  // The answers to the submit and to a status request: the next step.
+  ComputeStep Submitted(const std::string& reply);
+  ComputeStep Polled(const std::string& reply);
   void Wait();
   void SetPopupMenu(TPopup* popup, ResID menuID, bool redraw);
   // The programs of this kind of sequence, from the program list, into 'quer'.
@@ -188,6 +208,7 @@ class TBLASTArgs : public TInternetArgs {
   BlastTiming fTiming;
   std::function<void()> fWaitHook;
   int32_t fPollCount = 0;
+  std::unique_ptr<CSearch> fSearch;  // while a search is under way
 };
 
 class TNucleicBLASTArgs : public TBLASTArgs {

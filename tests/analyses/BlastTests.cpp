@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -39,6 +40,7 @@ namespace quillon::test {
 namespace {
 
 constexpr int32_t kAminoBlastID = 55;
+constexpr int32_t kAminoCompositionID = 2;
 
 // ---- Reply reader ----
 
@@ -394,6 +396,104 @@ TEST_F(Blast, ARunFromTheMenuPlacesItsFigureOrFailsWithAMessage) {
             std::string::npos)
       << fAlerts[0];
   fAlerts.clear();
+}
+
+// A request waits minutes for its service; the local runs queued beside it go on meanwhile. Its
+// waiting never keeps the program's idle time: each pass of the scheduler returns while the
+// service has not answered. A request whose service never answers ends when it is cancelled or
+// its notebook is closed; one that answers late ends with its result after the local runs.
+TEST_F(Blast, LocalRunsGoOnWhileARequestWaitsForItsService) {
+  enum class Service { kNeverAnswersCancelled, kNeverAnswersNotebookClosed, kAnswersLate };
+  for (const Service service :
+       {Service::kNeverAnswersCancelled, Service::kNeverAnswersNotebookClosed, Service::kAnswersLate}) {
+    SCOPED_TRACE(int(service));
+    const bool late = service == Service::kAnswersLate;
+    HTTPSTestServer server([&](const TestRequest& request) {
+      if (request.method != "POST") return TestResponse{200, Info("STATUS = READY")};
+      TestResponse response{200, Info("RID = LATE1")};
+      response.delayMs = late ? 1500 : 60000;  // the server gives up its wait when the test ends
+      return response;
+    });
+    ASSERT_TRUE(QtTrustCertificates(server.CertificatePEM()));
+    SetNetworkSetting(NetworkSetting::kBlastHost, server.Host());
+    FakeSequenceDocument& proteins = OpenDocument("proteins" + std::to_string(int(service)), 2);
+    std::vector<TSequence*> sequences;
+    for (const char* residues : {"MKVLAAGIWST", "MSTNPKPQRKTKRNTNRRPQDVKFPGG", "MAHHHHHHVDDDDK"})
+      sequences.push_back(Add(proteins, "p" + std::to_string(sequences.size() + 1), residues));
+
+    // The request first, then one local run for each protein.
+    auto blast = std::make_unique<TAnalysis>(kAminoBlastID, InputOf(proteins, {sequences[0]}).release());
+    blast->SetOutputArgs(OutputToNotebook());
+    BlastTiming timing = Fast();
+    timing.transferIdleMs = 30000;
+    timing.transferTotalMs = 30000;
+    dynamic_cast<TBLASTArgs&>(*blast->GetArgs()).SetTiming(timing);
+    std::vector<TAnalysis*> requests, locals;
+    blast->RunForInputs(requests, blast->GetInputArgs(), blast->GetOutputArgs());
+    auto composition = std::make_unique<TAnalysis>(kAminoCompositionID, InputOf(proteins, sequences).release());
+    composition->SetOutputArgs(OutputToNotebook());
+    composition->RunForInputs(locals, composition->GetInputArgs(), composition->GetOutputArgs());
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(locals.size(), 3u);
+    TAnalysis* request = requests[0];
+    auto localsDone = [&] {
+      return std::all_of(locals.begin(), locals.end(), [](TAnalysis* run) { return run->GetState() == kRunFinished; });
+    };
+
+    // The event loop's idle time, pass after pass.
+    int32_t passes = 0;
+    for (; passes < 50 && !localsDone(); ++passes) {
+      fScheduler->DoIdleWork();
+      EXPECT_EQ(request->GetState(), kRunRunning) << "pass " << passes;
+    }
+    EXPECT_TRUE(localsDone()) << passes << " passes";
+    // The submit reaches the service, whose answer does not come meanwhile.
+    const auto submitted = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.Requests().empty() && std::chrono::steady_clock::now() < submitted) {
+      fScheduler->DoIdleWork();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(request->GetState(), kRunRunning);
+    // The monitor lists the request alone, at work, without a percentage.
+    EXPECT_EQ(fScheduler->GetDisplayRuns(), std::vector<TAnalysis*>{request});
+    Str255 status;
+    int32_t color = 0;
+    request->GetStatusText(status, color);
+    EXPECT_EQ(status, "-");
+
+    if (service == Service::kNeverAnswersCancelled) {
+      request->Abort();  // the monitor's Cancel
+      fScheduler->DoIdleWork();
+      EXPECT_EQ(request->GetState(), kRunFailed);
+      EXPECT_TRUE(request->WasCancelled());
+      EXPECT_FALSE(request->HasTask());
+    } else if (service == Service::kNeverAnswersNotebookClosed) {
+      // The notebook goes with the request's figure, which disposes of its run.
+      auto figure = std::find_if(fNotebooks.placed.begin(), fNotebooks.placed.end(), [&](const auto& view) {
+        auto* page = dynamic_cast<TWebPageResultsView*>(view.get());
+        return page != nullptr && page->GetAnalysis() == request;
+      });
+      ASSERT_NE(figure, fNotebooks.placed.end());
+      fNotebooks.placed.erase(figure);
+      fScheduler->DoIdleWork();
+    } else {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (request->GetState() == kRunRunning && std::chrono::steady_clock::now() < until) {
+        fScheduler->DoIdleWork();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      EXPECT_EQ(request->GetState(), kRunFinished);
+      ASSERT_EQ(fOpened.size(), 1u);
+      EXPECT_NE(fOpened[0].find("RID=LATE1"), std::string::npos) << fOpened[0];
+      EXPECT_EQ(server.Requests().size(), 2u);
+    }
+    EXPECT_FALSE(fScheduler->HasWaitingTasks());
+    EXPECT_TRUE(fScheduler->GetDisplayRuns().empty());
+    EXPECT_TRUE(fAlerts.empty()) << (fAlerts.empty() ? std::string() : fAlerts[0]);
+    fOpened.clear();
+    QtForgetTrustedCertificates();
+  }
 }
 
 // Each failure says what happened: its message, and a reason line that fits it (never that the

@@ -1,5 +1,8 @@
 #include "tests/analysis/AnalysisTestSupport.h"
 
+#include <chrono>
+#include <thread>
+
 #include "analyses/dna/ShuffleTransforms.h"
 #include "analysis/NotebookPlacement.h"
 #include "analysis/SequenceInputStream.h"
@@ -249,6 +252,16 @@ std::unique_ptr<TInputArgs> AnalysisTest::InputOf(FakeSequenceDocument& document
   TSequenceSpecifierList list;
   for (TSequence* s : sequences) list.AppendSpecifier(Reference(document, s).release());
   return std::make_unique<TInputArgs>(&list, document.GetSequenceKind());
+}
+
+int32_t AnalysisTest::RunTasks() {
+  int32_t count = fScheduler->RunPendingTasks();
+  // Work in steps waits on transfers that end on threads of their own.
+  while (fScheduler->ContinueWaitingTasks() > 0 || fScheduler->HasPendingTasks()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    count += fScheduler->RunPendingTasks();
+  }
+  return count;
 }
 
 std::unique_ptr<TOutputArgs> AnalysisTest::OutputToNotebook() {

@@ -124,8 +124,9 @@ class AnalysisTest : public SequenceFileTest {
   std::unique_ptr<TInputArgs> InputOf(FakeSequenceDocument& document, const std::vector<TSequence*>& sequences);
   // Output settings placing results in the stand-in notebook.
   std::unique_ptr<TOutputArgs> OutputToNotebook();
-  // The runs' bodies executed as the event loop would.
-  int32_t RunTasks() { return fScheduler->RunPendingTasks(); }
+  // The runs' bodies executed as the event loop would, and the work of runs in steps continued
+  // until it is done; answers how many bodies ran.
+  int32_t RunTasks();
 
   std::unique_ptr<FakeServices> fServices;
   std::vector<std::unique_ptr<FakeSequenceDocument>> fDocuments;
