@@ -343,11 +343,19 @@ void TDocumentAlias::ReadFrom(CStream_AC& stream) {
 
 Str255 TDocumentAlias::GetName() {
   if (TargetIsUntitled()) return Cut(fTarget->ReferencedDocument().GetTitle(), 63);
+  // An open document is named by its own file, not by a file that stands for it while it is open
+  // (which GetFileSpec may give).
+  if (HasTarget()) return Cut(fTarget->ReferencedDocument().GetFile()->GetSpec().name, 63);
   return TMinimalAlias::GetName();
 }
 
 Str255 TDocumentAlias::GetDisplayName() {
   if (TargetIsUntitled()) return Cut(fTarget->ReferencedDocument().GetTitle(), 255);
+  if (HasTarget()) {
+    Str255 path;
+    FailOSErr(GetDisplayPathName(fTarget->ReferencedDocument().GetFile()->GetSpec(), path));
+    return path;
+  }
   return TMinimalAlias::GetDisplayName();
 }
 

@@ -45,6 +45,33 @@ FSSpec ReadTokenSpec(CStream_AC& stream, int32_t version) {
   return spec;
 }
 
+// A specifier whose file is the token file of an open document is attached to that document: it
+// follows the document, and its stored form names the document's saved file (or, for a document
+// never saved, its token file as an untitled document's), never the token file itself, which goes
+// when the document closes.
+void FollowOpenDocument(TSequenceSpecifier& specifier) {
+  // Only a token file can name an open document; without open sequence documents there is none.
+  MSequenceDocumentServices* services = GetSequenceDocumentServices();
+  if (specifier.HasTarget() || !specifier.HasAliasRecord() || services == nullptr ||
+      services->OpenSequenceDocuments().empty())
+    return;
+  FSSpec file;
+  try {
+    file = specifier.TDocumentAlias::GetFileSpec(false);
+  } catch (const CException_AC&) {
+    return;  // a file that cannot be found is no open document's token
+  }
+  if (file.name.empty()) return;
+  MSequenceDocument* document = FindDocumentOfTokenFile(file);
+  if (document == nullptr) return;
+  try {
+    if (!IsTokenFile(file)) return;
+  } catch (const CException_AC&) {
+    return;
+  }
+  specifier.AttachToOpenDocument(document->GetDocumentReferences());
+}
+
 }  // namespace
 
 // ---- Construction ---------------------------------------------------------------------------------
@@ -54,6 +81,7 @@ TSequenceSpecifier::TSequenceSpecifier() : TDocumentAlias(nullptr) {}
 TSequenceSpecifier::TSequenceSpecifier(int32_t kind, const FSSpec& file, int32_t sequenceId)
     : TDocumentAlias(nullptr), fSequenceId(sequenceId), fKind(kind) {
   SetFileSpec(file);
+  FollowOpenDocument(*this);
   ApplyRangeRule(sequenceId);
 }
 
@@ -218,6 +246,9 @@ void TSequenceSpecifier::WriteTo(CStream_AC& stream) const {
 void TSequenceSpecifier::ReadFrom(CStream_AC& stream) {
   const int32_t version = gStreamVersion;
   TDocumentAlias::ReadFrom(stream);
+  // An older stored form may name a token file: while its document is open, the specifier follows
+  // the document.
+  FollowOpenDocument(*this);
   fSequenceId = stream.ReadLong();
   fModificationDate = stream.ReadUnsignedLong();
   if (version < kVersionWithFields) return;

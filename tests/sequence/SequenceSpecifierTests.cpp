@@ -58,11 +58,22 @@ class Specifiers : public SequenceFileTest {
     fServices->documents.push_back(fDocuments.back().get());
     return *fDocuments.back();
   }
+  // Gives the open document a saved file holding a copy of its first sequence (filled into the
+  // tree given, whose sequences live in fFileHost); answers the file.
+  FSSpec SaveDocument(FakeSequenceDocument& document, const std::string& name, TSequenceTree& stored) {
+    stored.InsertEntry(1, document.fTree.SequenceAt(1)->CloneForHandler(&fFileHost), kTreeNewEntryFlags, 0);
+    const FSSpec file = SavedFile(name, stored);
+    auto* own = new TFile('SeqD', 'Quil');
+    EXPECT_EQ(own->SpecifyPath(PathOfSpec(file)), noErr);
+    document.SetFile(own);
+    return file;
+  }
   TSequence* Add(TSequenceTree& tree, const std::string& name, const std::string& residues) {
     TSequence* s = tree.AddNewSequence(0, name, kTreeNewEntryFlags, 0);
     s->InsertResidues(0, residues.data(), int32_t(residues.size()));
     return s;
   }
+  MemorySequenceHost fFileHost;  // the sequences of the saved files' trees
   std::unique_ptr<FakeServices> fServices;
   std::vector<std::unique_ptr<FakeSequenceDocument>> fDocuments;
 };
@@ -154,6 +165,81 @@ TEST_F(Specifiers, UntitledOpenDocumentComesBackWhileOpen) {
   closed.Detach();
   back.Detach();
   spec.Detach();
+}
+
+// A sequence chosen in the token folder (the chooser lists open documents there by their token
+// files) follows its document: a setup stores it as the document's saved file, which finds it
+// after the document and its token file have gone, or as an untitled document, which finds the
+// document while it is open. A stored form that names a token file (as older setups do) still
+// reads, and follows the document while it is open.
+TEST_F(Specifiers, AChosenTokenFileIsStoredAsItsDocument) {
+  FakeSequenceDocument& untitled = OpenDocument("Untitled 1");
+  const int32_t draft = Add(untitled.fTree, "draft", "ACGTTT")->GetUniqueID();
+  FakeSequenceDocument& saved = OpenDocument("plasmid");
+  TSequence* live = Add(saved.fTree, "plasmid", "ACGTACGTAA");
+  const int32_t id = live->GetUniqueID();
+  TSequenceTree stored(kSequenceKindNucleotide, &fFileHost);
+  const FSSpec file = SaveDocument(saved, "plasmid.nuc", stored);
+
+  auto write = [](TSequenceSpecifier& specifier) {
+    CMemoryStream_AC stream;
+    specifier.WriteTo(stream);
+    return stream.BytesAsString();
+  };
+  auto read = [](const std::string& bytes, int32_t version = kCurrentVersion) {
+    CMemoryStream_AC stream;
+    stream.WriteBytes(bytes.data(), int32_t(bytes.size()));
+    stream.SetPosition(0);
+    gStreamVersion = version;
+    auto specifier = std::make_unique<TSequenceSpecifier>();
+    specifier->ReadFrom(stream);
+    gStreamVersion = kCurrentVersion;
+    return specifier;
+  };
+  TSequenceSpecifier chosen(1, saved.GetTokenFileSpec(), id);
+  TSequenceSpecifier chosenUntitled(1, untitled.GetTokenFileSpec(), draft);
+  EXPECT_EQ(chosen.GetState(), kAliasOpen);
+  // It shows as the document's file, as the document's own references do.
+  std::unique_ptr<TSequenceReference> reference(ReferenceForSequence(saved.GetTokenFileSpec(), id));
+  for (TSequenceSpecifier* attached : {static_cast<TSequenceSpecifier*>(reference.get()), &chosen}) {
+    const std::string shown = attached->GetDisplayName();
+    EXPECT_EQ(shown.rfind(PathOfSpec(file).string() + ", \"plasmid\"", 0), 0u) << shown;
+  }
+  TSequenceSpecifier wholeDocument(1, saved.GetDocumentReferences(), 0);
+  EXPECT_EQ(wholeDocument.GetName(), "plasmid.nuc");
+  const std::string savedBytes = write(chosen);
+  const std::string untitledBytes = write(chosenUntitled);
+  // An older setup's form: the token file's own record, then the sequence id and date.
+  CMemoryStream_AC old;
+  TDocumentAlias tokenAlias(nullptr);
+  tokenAlias.SetFileSpec(saved.GetTokenFileSpec());
+  tokenAlias.WriteTo(old);
+  old.WriteLong(id);
+  old.WriteUnsignedLong(0);
+  const std::unique_ptr<TSequenceSpecifier> oldWhileOpen = read(old.BytesAsString(), 7);
+  EXPECT_EQ(oldWhileOpen->GetState(), kAliasOpen);
+  EXPECT_EQ(PathOfSpec(read(write(*oldWhileOpen))->GetFileSpec(false)), PathOfSpec(file));
+  // The untitled document is found while it is open.
+  const std::unique_ptr<TSequenceSpecifier> draftBack = read(untitledBytes);
+  EXPECT_EQ(draftBack->GetState(), kAliasOpen);
+  EXPECT_EQ(draftBack->GetName(), "draft");
+
+  // Both documents close: their token files go.
+  fServices->documents.clear();
+  for (FakeSequenceDocument* document : {&saved, &untitled}) fs::remove(PathOfSpec(document->GetTokenFileSpec()));
+  const std::unique_ptr<TSequenceSpecifier> back = read(savedBytes);
+  EXPECT_EQ(back->GetState(), kAliasSaved);
+  EXPECT_EQ(PathOfSpec(back->GetFileSpec(false)), PathOfSpec(file));
+  SequenceSummary summary;
+  ASSERT_TRUE(back->DescribeSequence(summary));
+  EXPECT_EQ(summary.name, "plasmid");
+  EXPECT_EQ(back->GetEffectiveLength(), 10);
+  EXPECT_NE(read(untitledBytes)->GetState(), kAliasOpen);
+  const std::unique_ptr<TSequenceSpecifier> oldClosed = read(old.BytesAsString(), 7);
+  EXPECT_FALSE(oldClosed->DescribeSequence(summary));  // its token file is gone
+  for (TSequenceSpecifier* attached :
+       {&chosen, &chosenUntitled, oldWhileOpen.get(), draftBack.get(), &wholeDocument, static_cast<TSequenceSpecifier*>(reference.get())})
+    attached->Detach();
 }
 
 // ---- Ranges -------------------------------------------------------------------------------------
@@ -307,13 +393,8 @@ TEST_F(Specifiers, ASavedFileOpenInAnEditorIsReadAsItStandsThere) {
   FakeSequenceDocument& document = OpenDocument("plasmid.nuc");
   TSequence* live = Add(document.fTree, "plasmid", "ACGTACGTAA");
   const int32_t id = live->GetUniqueID();
-  MemorySequenceHost fileHost;
-  TSequenceTree stored(kSequenceKindNucleotide, &fileHost);
-  stored.InsertEntry(1, live->CloneForHandler(&fileHost), kTreeNewEntryFlags, 0);
-  const FSSpec file = SavedFile("plasmid.nuc", stored);
-  auto* own = new TFile('SeqD', 'Quil');
-  ASSERT_EQ(own->SpecifyPath(PathOfSpec(file)), noErr);
-  document.SetFile(own);
+  TSequenceTree stored(kSequenceKindNucleotide, &fFileHost);
+  const FSSpec file = SaveDocument(document, "plasmid.nuc", stored);
   // Changed since: the sequence made circular, and one more imported.
   static_cast<TNucleotideSequence*>(live)->SetCircular(true);
   const int32_t imported = Add(document.fTree, "imported", "GGGGCCCC")->GetUniqueID();
