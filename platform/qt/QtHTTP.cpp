@@ -1,12 +1,14 @@
 #include "platform/qt/QtHTTP.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QIODevice>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QThread>
@@ -17,8 +19,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -34,10 +39,56 @@ struct CTransferState {
 std::mutex gTrustMutex;
 QList<QSslCertificate> gTrusted;
 
+// The authorities that the environment names, as OpenSSL reads SSL_CERT_FILE and SSL_CERT_DIR.
+struct CEnvironmentAuthorities {
+  bool systemStore = true;  // false when both variables stand in for the system's places
+  QList<QSslCertificate> named;
+};
+
+// Says on standard error what a variable gave, so that a site's setting can be checked.
+void LogAuthorities(const char* variable, const QString& place, qsizetype count) {
+  std::fprintf(stderr, "Quillon: %s %s: %lld certificate authorit%s\n", variable, place.toLocal8Bit().constData(),
+               static_cast<long long>(count), count == 1 ? "y" : "ies");
+}
+
+// The certificates of a folder under the names OpenSSL looks them up by: the hash of the subject
+// as eight hexadecimal digits, a dot and a number ("openssl rehash" and c_rehash make them).
+QList<QSslCertificate> HashedCertificatesOf(const QString& folder) {
+  static const QRegularExpression hashed(QStringLiteral("^[0-9a-f]{8}\\.[0-9]+$"));
+  const QDir dir(folder);
+  QList<QSslCertificate> certificates;
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Readable, QDir::Name))
+    if (hashed.match(name).hasMatch()) certificates += QSslCertificate::fromPath(dir.filePath(name), QSsl::Pem);
+  return certificates;
+}
+
+CEnvironmentAuthorities ReadEnvironmentAuthorities() {
+  CEnvironmentAuthorities authorities;
+  const char* file = std::getenv("SSL_CERT_FILE");
+  const char* folders = std::getenv("SSL_CERT_DIR");
+  const bool hasFile = file != nullptr && *file != 0;
+  const bool hasFolders = folders != nullptr && *folders != 0;
+  if (hasFile) {
+    const QString path = QString::fromLocal8Bit(file);
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(path, QSsl::Pem);
+    LogAuthorities("SSL_CERT_FILE", path, certificates.size());
+    authorities.named += certificates;
+  }
+  if (hasFolders) {
+    for (const QString& folder : QString::fromLocal8Bit(folders).split(u':', Qt::SkipEmptyParts)) {
+      const QList<QSslCertificate> certificates = HashedCertificatesOf(folder);
+      LogAuthorities("SSL_CERT_DIR", folder, certificates.size());
+      authorities.named += certificates;
+    }
+  }
+  authorities.systemStore = !(hasFile && hasFolders);
+  return authorities;
+}
+
 // The thread that runs every transfer, with its access manager (made and used only there).
 class CNetworkThread {
  public:
-  CNetworkThread() {
+  CNetworkThread() : fEnvironment(ReadEnvironmentAuthorities()) {
     fThread.setObjectName(QStringLiteral("Quillon network"));
     fThread.start();
     fContext = new QObject;
@@ -65,8 +116,25 @@ class CNetworkThread {
     if (fManager == nullptr) fManager = new QNetworkAccessManager;
     return *fManager;
   }
+  const CEnvironmentAuthorities& Environment() const { return fEnvironment; }
+  // On the network thread: the authorities a connection trusts when the environment names some
+  // (the system's store, unless both variables replace it, and the named ones); none when it
+  // names none, and Qt's own default (the system's store) holds.
+  const std::optional<QList<QSslCertificate>>& Authorities() {
+    if (!fAuthorities && (!fEnvironment.named.isEmpty() || !fEnvironment.systemStore)) {
+      // Qt trusts the system's store only as long as no list of its own is given: the list
+      // given holds the system's authorities too.
+      QList<QSslCertificate> list;
+      if (fEnvironment.systemStore) list = QSslConfiguration::systemCaCertificates();
+      list += fEnvironment.named;
+      fAuthorities = std::move(list);
+    }
+    return fAuthorities;
+  }
 
  private:
+  const CEnvironmentAuthorities fEnvironment;
+  std::optional<QList<QSslCertificate>> fAuthorities;
   QThread fThread;
   QObject* fContext = nullptr;
   QNetworkAccessManager* fManager = nullptr;
@@ -162,14 +230,17 @@ void Run(const std::shared_ptr<CTransferState>& state, const CHTTPRequest& reque
   qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   qrequest.setMaximumRedirectsAllowed(5);
   QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-  ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);  // the chain, and the name against the host
+  CNetworkThread& thread = NetworkThread();
+  if (const std::optional<QList<QSslCertificate>>& authorities = thread.Authorities())
+    ssl.setCaCertificates(*authorities);
   {
     std::lock_guard lock(gTrustMutex);
     if (!gTrusted.isEmpty()) ssl.addCaCertificates(gTrusted);
   }
   qrequest.setSslConfiguration(ssl);
   qrequest.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Quillon"));
-  QNetworkAccessManager& manager = NetworkThread().Manager();
+  QNetworkAccessManager& manager = thread.Manager();
   QNetworkReply* reply = nullptr;
   if (request.method == CHTTPRequest::Method::kPost) {
     qrequest.setHeader(QNetworkRequest::ContentTypeHeader, QString::fromStdString(request.contentType));
@@ -293,4 +364,13 @@ void QtStopNetwork() {
     thread = std::move(gThread);
   }
   thread.reset();
+}
+
+QtTrustedAuthorities QtDescribeTrustedAuthorities() {
+  const CEnvironmentAuthorities& environment = NetworkThread().Environment();
+  QtTrustedAuthorities trusted;
+  trusted.systemStore = environment.systemStore;
+  for (const QSslCertificate& certificate : environment.named)
+    trusted.named.push_back(certificate.subjectDisplayName().toStdString());
+  return trusted;
 }

@@ -14,14 +14,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace quillon::test {
 
 namespace {
 
-// A new P-256 key and a self-signed certificate for 127.0.0.1, valid for a day.
-bool MakeCertificate(EVP_PKEY*& key, X509*& certificate) {
+// A new P-256 key and a certificate for it, valid for a day: signed by the issuer (key and
+// certificate), or by itself when there is none. An authority's has CA:TRUE; a server's the
+// subject alternative name given (a self-signed server certificate is its own authority).
+bool MakeCertificate(EVP_PKEY*& key, X509*& certificate, const char* commonName, const char* altName, bool authority,
+                     EVP_PKEY* issuerKey = nullptr, X509* issuer = nullptr) {
   key = EVP_EC_gen("P-256");
   certificate = X509_new();
   if (key == nullptr || certificate == nullptr) return false;
@@ -31,20 +37,33 @@ bool MakeCertificate(EVP_PKEY*& key, X509*& certificate) {
   X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
   X509_set_pubkey(certificate, key);
   X509_NAME* name = X509_get_subject_name(certificate);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-  X509_set_issuer_name(certificate, name);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+  if (issuer == nullptr) {
+    issuer = certificate;
+    issuerKey = key;
+  }
+  X509_set_issuer_name(certificate, X509_get_subject_name(issuer));
   X509V3_CTX context;
   X509V3_set_ctx_nodb(&context);
-  X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
-  for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
-                                   std::pair{NID_basic_constraints, "critical,CA:TRUE"},
-                                   std::pair{NID_key_usage, "critical,digitalSignature,keyCertSign"}}) {
+  X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
+  std::vector<std::pair<int, const char*>> extensions = {{NID_subject_key_identifier, "hash"}};
+  if (issuer != certificate) extensions.push_back({NID_authority_key_identifier, "keyid:always"});
+  if (altName != nullptr) extensions.push_back({NID_subject_alt_name, altName});
+  if (authority) {
+    extensions.push_back({NID_basic_constraints, "critical,CA:TRUE"});
+    extensions.push_back({NID_key_usage, "critical,digitalSignature,keyCertSign"});
+  } else {
+    extensions.push_back({NID_basic_constraints, "critical,CA:FALSE"});
+    extensions.push_back({NID_key_usage, "critical,digitalSignature"});
+    extensions.push_back({NID_ext_key_usage, "serverAuth"});
+  }
+  for (const auto& [nid, value] : extensions) {
     X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
     if (extension == nullptr) return false;
     X509_add_ext(certificate, extension, -1);
     X509_EXTENSION_free(extension);
   }
-  return X509_sign(certificate, key, EVP_sha256()) > 0;
+  return X509_sign(certificate, issuerKey, EVP_sha256()) > 0;
 }
 
 std::string ToPEM(X509* certificate) {
@@ -76,12 +95,46 @@ const char* Reason(int status) {
 
 }  // namespace
 
+TestAuthority::TestAuthority() {
+  EVP_PKEY* key = nullptr;
+  X509* certificate = nullptr;
+  const bool made = MakeCertificate(key, certificate, "Quillon Test Authority", nullptr, true);
+  fKey = key;
+  fCertificate = certificate;
+  if (made) fCertificatePEM = ToPEM(certificate);
+}
+
+TestAuthority::~TestAuthority() {
+  X509_free(static_cast<X509*>(fCertificate));
+  EVP_PKEY_free(static_cast<EVP_PKEY*>(fKey));
+}
+
+std::string TestAuthority::HashedFileName() const {
+  char name[16];
+  std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(static_cast<X509*>(fCertificate)));
+  return name;
+}
+
 HTTPSTestServer::HTTPSTestServer(Handler handler, int maxConnections) : fHandler(std::move(handler)) {
+  Start(nullptr, maxConnections);
+}
+
+HTTPSTestServer::HTTPSTestServer(Handler handler, const IssuedCertificate& certificate, int maxConnections)
+    : fHandler(std::move(handler)) {
+  Start(&certificate, maxConnections);
+}
+
+void HTTPSTestServer::Start(const IssuedCertificate* issued, int maxConnections) {
   EVP_PKEY* key = nullptr;
   X509* certificate = nullptr;
   SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-  const bool made = context != nullptr && MakeCertificate(key, certificate) &&
-                    SSL_CTX_use_certificate(context, certificate) == 1 && SSL_CTX_use_PrivateKey(context, key) == 1;
+  const bool made =
+      context != nullptr &&
+      (issued == nullptr ? MakeCertificate(key, certificate, "127.0.0.1", "IP:127.0.0.1", true)
+                         : MakeCertificate(key, certificate, "Quillon test server", issued->altName.c_str(), false,
+                                           static_cast<EVP_PKEY*>(issued->issuer.Key()),
+                                           static_cast<X509*>(issued->issuer.Certificate()))) &&
+      SSL_CTX_use_certificate(context, certificate) == 1 && SSL_CTX_use_PrivateKey(context, key) == 1;
   if (made) fCertificatePEM = ToPEM(certificate);
   X509_free(certificate);
   EVP_PKEY_free(key);

@@ -1,8 +1,10 @@
 // A small HTTPS server of the test suite on 127.0.0.1 (a port of the system's choosing) that plays
 // a web service: each request is answered by the test's handler. Its certificate is made when the
 // server starts (a new key, self-signed, for the address 127.0.0.1) and is trusted by the test
-// alone, through the Qt transport's list of extra authorities. It serves one connection at a time
-// and stops when destroyed; a bounded number of connections at most.
+// alone, through the Qt transport's list of extra authorities; or it is issued by a certificate
+// authority the test made, for the name the test gives, as a site's own authority issues its
+// servers' certificates. It serves one connection at a time and stops when destroyed; a bounded
+// number of connections at most.
 #pragma once
 
 #include <atomic>
@@ -30,10 +32,39 @@ struct TestResponse {
   std::string location = {};  // a Location header (for a redirection)
 };
 
+// A throw-away certificate authority: a new key and a self-signed certificate for signing.
+class TestAuthority {
+ public:
+  TestAuthority();
+  ~TestAuthority();
+  TestAuthority(const TestAuthority&) = delete;
+  TestAuthority& operator=(const TestAuthority&) = delete;
+  bool IsValid() const { return !fCertificatePEM.empty(); }
+  const std::string& CertificatePEM() const { return fCertificatePEM; }
+  // The name OpenSSL looks the authority up by in a folder of certificates, as "openssl rehash"
+  // makes it: the hash of its subject in eight hexadecimal digits, then ".0".
+  std::string HashedFileName() const;
+  void* Key() const { return fKey; }                  // EVP_PKEY
+  void* Certificate() const { return fCertificate; }  // X509
+
+ private:
+  void* fKey = nullptr;
+  void* fCertificate = nullptr;
+  std::string fCertificatePEM;
+};
+
+// The server's certificate issued by the authority for the subject alternative name given
+// ("IP:127.0.0.1", "DNS:blast.example.org").
+struct IssuedCertificate {
+  const TestAuthority& issuer;
+  std::string altName = "IP:127.0.0.1";
+};
+
 class HTTPSTestServer {
  public:
   using Handler = std::function<TestResponse(const TestRequest&)>;
   explicit HTTPSTestServer(Handler handler, int maxConnections = 64);
+  HTTPSTestServer(Handler handler, const IssuedCertificate& certificate, int maxConnections = 64);
   ~HTTPSTestServer();
   HTTPSTestServer(const HTTPSTestServer&) = delete;
   HTTPSTestServer& operator=(const HTTPSTestServer&) = delete;
@@ -45,6 +76,7 @@ class HTTPSTestServer {
   std::vector<TestRequest> Requests() const;
 
  private:
+  void Start(const IssuedCertificate* certificate, int maxConnections);
   void Serve(int maxConnections);
   void Answer(int client);
 
