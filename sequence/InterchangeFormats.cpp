@@ -118,6 +118,10 @@ struct ResidueLayout {
   bool blankEach;        // a blank before every residue (PIR)
   int prefixWidth;       // the position number's columns (0: no number); -1: four blanks
   const char* closing;   // after the last residue
+  // The column (1-based) at which the position of a line's last residue ends, right-aligned after
+  // the residues (0: none). A short last line is padded to the width of a full one first, so the
+  // numbers stand in one column.
+  int endNumberColumn = 0;
 };
 
 ResidueLayout LayoutOf(int16_t writer, int32_t count) {
@@ -125,7 +129,7 @@ ResidueLayout LayoutOf(int16_t writer, int32_t count) {
     case kWriterIG: return {50, 0, false, 0, "1"};
     case kWriterGenBank: return {50, 10, false, 8, "\n//"};
     case kWriterNBRF: return {50, 10, false, 0, "*\n"};
-    case kWriterEMBL: return {60, 10, false, -1, "\n//"};
+    case kWriterEMBL: return {60, 10, false, -1, "\n//", 80};
     case kWriterGCG: {
       int digits = 1;
       for (int32_t n = count; n >= 10; n /= 10) ++digits;
@@ -138,6 +142,25 @@ ResidueLayout LayoutOf(int16_t writer, int32_t count) {
     case kWriterPIR: return {30, 0, true, 7, "\n///"};
     default: RequireThrow();
   }
+}
+
+// The characters of a residue line of n residues, before any number at its end.
+int32_t ResidueLineWidth(const ResidueLayout& layout, int32_t n) {
+  const int32_t prefix = layout.prefixWidth > 0 ? layout.prefixWidth + 1 : layout.prefixWidth < 0 ? 4 : 0;
+  const int32_t blanks = layout.blankEach ? n : layout.group > 0 ? (n + layout.group - 1) / layout.group : 0;
+  return prefix + n + blanks;
+}
+
+// The position of the line's last residue, right-aligned to end at the layout's column after blanks
+// that fill a short line to the width of a full one. A number too wide for its columns still gets
+// one blank before it, so that it never runs into the residues.
+void AppendEndNumber(CLineSink& sink, const ResidueLayout& layout, int32_t residuesOnLine, int32_t position) {
+  char number[16];
+  const int digits = std::snprintf(number, sizeof number, "%d", int(position));
+  const int32_t written = ResidueLineWidth(layout, residuesOnLine);
+  const int32_t blanks = std::max<int32_t>(1, layout.endNumberColumn - written - digits);
+  for (int32_t i = 0; i < blanks; ++i) sink.Append(' ');
+  sink.Append(number, size_t(std::clamp(digits, 0, int(sizeof number) - 1)));
 }
 
 // The residue lines, read from the source in pieces of whole lines and laid out straight into
@@ -172,6 +195,7 @@ void WriteResidueLines(CLineSink& sink, int32_t count, const ResidueReader& read
       } else {
         sink.Append(reinterpret_cast<const char*>(residues), size_t(last - first));
       }
+      if (layout.endNumberColumn > 0) AppendEndNumber(sink, layout, last - first, last);
       if (last == count) sink.Append(layout.closing, std::strlen(layout.closing));
       sink.EndLine();
     }

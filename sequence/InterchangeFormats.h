@@ -71,7 +71,10 @@ std::string LocusDate(int64_t unixSeconds);
 //   ID   pBR322; SV 1; circular; unassigned DNA; STD; UNC; 4361 BP.
 // (a protein: "aa" and no molecule on the LOCUS line, "protein" and "AA." on the ID line; a
 // LOCUS name too long for its columns moves the rest of the line right, a blank after it; a ';'
-// of a name becomes '_' on the ID line, where it separates the fields).
+// of a name becomes '_' on the ID line, where it separates the fields). EMBL residue lines end
+// with the position of their last residue, right-aligned to column 80, the last line too:
+//        gatcaatgag gatcaatgag gatcaatgag gatcaatgag gatcaatgag gatcaatgag        60
+//        gatca                                                                    65
 int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const ResidueReader& read,
                                  int16_t writerNumber, const std::string& identifier,
                                  const MoleculeFacts& molecule = {});

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <vector>
 // Export in every interchange format and the tagged text, read back; the writers' exact lines;
 // export names and failures; the construct-file reader on bytes written from its layout.
 #include <gtest/gtest.h>
@@ -151,6 +152,7 @@ TEST_F(SequenceExport, AMoleculesShapeIsReadFromTheLocusAndIdLinesAndWrittenTher
     ASSERT_EQ(back.GetCount(), 1);
     EXPECT_EQ(back.SequenceAt(1)->GetName(), "pUC");
     EXPECT_TRUE(back.SequenceAt(1)->IsCircular());
+    EXPECT_EQ(Letters(back.SequenceAt(1)), "TTCACGTAGAA");
   }
 }
 
@@ -349,7 +351,7 @@ TEST_F(SequenceExport, WritersLayOutTheirLines) {
                 "ACGTACGTAC\n      51  ACGTACGTAC\n//\n");
   EXPECT_EQ(WriteOne(kWriterEMBL, r60, "s"),
             "ID   s; SV 1; linear; unassigned DNA; STD; UNC; 60 BP.\nDE   s, 60 bases, " + std::string(sum) + " checksum.\nSQ             60 BP\n"
-            "     ACGTACGTAC ACGTACGTAC ACGTACGTAC ACGTACGTAC ACGTACGTAC ACGTACGTAC\n//\n");
+            "     ACGTACGTAC ACGTACGTAC ACGTACGTAC ACGTACGTAC ACGTACGTAC ACGTACGTAC        60\n//\n");
   const std::string pir = WriteOne(kWriterPIR, r60.substr(0, 31), "p");
   EXPECT_NE(pir.find("SEQUENCE        \n                5        10        15        20        25"
                      "        30\n      1  A C G T"),
@@ -367,6 +369,38 @@ TEST_F(SequenceExport, WritersLayOutTheirLines) {
                      "  ..\n  1  ACGTACGTAC"),
             std::string::npos);
   EXPECT_NE(gcg.find("\n 51  ACGTACGTAC\n\n"), std::string::npos);
+}
+
+// EMBL residue lines end with the position of their last residue, right-aligned to column 80, a
+// short last line padded to the full width first (the layout Biopython and EMBOSS write and read).
+TEST_F(SequenceExport, EmblResidueLinesEndWithTheirLastResiduesPosition) {
+  const std::string full = "     gatcaatgag gatcaatgag gatcaatgag gatcaatgag gatcaatgag gatcaatgag";
+  // A line of 80 columns: the residue text, the number at the end.
+  auto line80 = [](const std::string& residues, const std::string& number) {
+    return residues + std::string(80 - residues.size() - number.size(), ' ') + number;
+  };
+  const struct {
+    int32_t count;
+    std::vector<std::string> lines;  // the residue lines, "//" closing the last
+  } cases[] = {
+      {1, {line80("     g", "1"), "//"}},
+      {10, {line80("     gatcaatgag", "10"), "//"}},
+      {11, {line80("     gatcaatgag g", "11"), "//"}},
+      {60, {full + "        60", "//"}},
+      {125, {full + "        60", full + "       120", line80("     gatca", "125"), "//"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    const std::string text = WriteOne(kWriterEMBL, Repeat("gatcaatgag", 13).substr(0, size_t(c.count)), "e");
+    std::string expected;
+    for (const std::string& line : c.lines) expected += line + "\n";
+    const size_t residues = text.find("\n", text.find("\nSQ ") + 1) + 1;
+    EXPECT_EQ(text.substr(residues), expected);
+    for (size_t i = 0; i + 1 < c.lines.size(); ++i) EXPECT_EQ(c.lines[i].size(), 80u);
+  }
+  // No residues: no residue line and no closing, as before.
+  const std::string empty = WriteOne(kWriterEMBL, "", "e");
+  EXPECT_EQ(empty.substr(empty.find("\nSQ ")), "\nSQ             0 BP\n");
 }
 
 TEST_F(SequenceExport, WriterEdgeCases) {
