@@ -343,15 +343,24 @@ void TFeatureView::EndEditing() {
 }
 
 void TFeatureView::SetParent(MFigureContainer* parent) {
+  bool scrolledBack = false;
   if (parent != nullptr) {
     if (fPane != nullptr) fPane->RemoveAdorner(&gSelectionAdorner, false);
     TShapeView::SetParent(parent);
+    scrolledBack = ScrollPaneToStart();
   } else {
     TShapeView::SetParent(nullptr);
     if (fPane != nullptr) fPane->AddAdorner(&gSelectionAdorner, 127, false);
   }
   // In a notebook a map taller than the figure has its note; alone it shows whole.
-  if (fPane != nullptr && LayOutPane()) DiscardCachedPicture();
+  if (fPane != nullptr && (LayOutPane() || scrolledBack)) DiscardCachedPicture();
+}
+
+bool TFeatureView::ScrollPaneToStart() {
+  TScroller* scroller = PaneScroller();
+  if (scroller == nullptr || scroller->GetTranslation() == VPoint{}) return false;
+  scroller->ScrollTo(VPoint{}, false);
+  return true;
 }
 
 void TFeatureView::SetBounds(const VRect& bounds, bool redraw) {

@@ -65,6 +65,14 @@ class FeatureMaps : public BundledNotebookTest {
     return dynamic_cast<TSequenceFeatureView*>(figure->GetPane());
   }
 
+  // Opens the notebook as File > Open does; its one figure, a feature map, or null.
+  TFeatureView* OpenSoleMap(const std::filesystem::path& path, TNotebookDocument** opened = nullptr) {
+    TNotebookDocument* document = OpenNotebook(path);
+    if (opened != nullptr) *opened = document;
+    if (document == nullptr || ViewOf(document)->GetChildren().size() != 1) return nullptr;
+    return dynamic_cast<TFeatureView*>(ViewOf(document)->GetChildren().front());
+  }
+
   static std::string Residues(TSequenceFeatureView& map) {
     CMemoryStream_AC out;
     map.WriteText(out);
@@ -170,6 +178,18 @@ struct CDrawnTexts : MPictureVisitor {
   std::string all;
 };
 
+// The texts the notebook prints on its first page, each followed by "|".
+std::string MapFirstPageTexts(TNotebookView* notebook) {
+  auto* printer = dynamic_cast<TStdPrintHandler*>(notebook->GetBehaviorWithIdentifier('prnt'));
+  if (printer == nullptr) return {};
+  PicHandle page = printer->DrawPagePicture(1);
+  if (page == nullptr) return {};
+  CDrawnTexts texts;
+  ReadPicture(reinterpret_cast<const uint8_t*>(*page), GetHandleSize(page), texts);
+  KillPicture(page);
+  return texts.all;
+}
+
 // A map taller than a page column (4,368 residues, 88 lines) ends with the column it lands in,
 // at the bottom of its last whole line, and says under it which residues it shows; its page
 // prints that note and its first line. (It was made as tall as a page from the top of the page,
@@ -199,21 +219,91 @@ TEST_F(FeatureMaps, AMapTallerThanItsColumnEndsWithItAndSaysWhichResiduesItShows
   const std::string shownTo = std::to_string(map->GetLines().GetLineEnd(lastShown));
   const std::string expected = "Shown: residues 1 to " + shownTo + " of 1 to 4368.|Open the map in its window to see them all.";
   // Printed, the page holds the map's first and last shown lines and the note.
-  auto* printer = dynamic_cast<TStdPrintHandler*>(notebook->GetBehaviorWithIdentifier('prnt'));
-  ASSERT_NE(printer, nullptr);
-  PicHandle page = printer->DrawPagePicture(1);
-  ASSERT_NE(page, nullptr);
-  CDrawnTexts texts;
-  ReadPicture(reinterpret_cast<const uint8_t*>(*page), GetHandleSize(page), texts);
-  KillPicture(page);
-  EXPECT_NE(texts.all.find(expected + "|"), std::string::npos) << texts.all.substr(0, 300);
-  EXPECT_NE(texts.all.find("|1|"), std::string::npos);
-  EXPECT_NE(texts.all.find("|" + shownTo + "|"), std::string::npos);
+  const std::string printed = MapFirstPageTexts(notebook);
+  EXPECT_NE(printed.find(expected + "|"), std::string::npos) << printed.substr(0, 300);
+  EXPECT_NE(printed.find("|1|"), std::string::npos);
+  EXPECT_NE(printed.find("|" + shownTo + "|"), std::string::npos);
   // Edited in place it shows the whole map, scrolled, without the note; done, the note is back.
   figure->BeginEditing();
   EXPECT_TRUE(figure->GetNote().IsEmpty());
   figure->EndEditing();
   EXPECT_EQ(figure->GetNote(), note);
+}
+
+// A map scrolled down in its own window and put back into the notebook (its window closed, or
+// returned from the appendixes) shows and prints from its first line, as a map pasted there does;
+// so does a map read from a notebook stored with its map scrolled. (It kept the window's scroll
+// position: the notebook and the printed page showed the map with its first lines cut.)
+TEST_F(FeatureMaps, AMapBackInTheNotebookShowsAndPrintsFromItsFirstLine) {
+  std::string residues;
+  for (int i = 0; i < 104; ++i) residues += kInsert;
+  // The map shows its first residue, and (when printed) its page holds that residue's line and
+  // the note that says so.
+  auto showsFirstLine = [](TNotebookDocument* document, TFeatureView* figure, bool printed) {
+    TScroller* scroller = figure->GetPane()->GetScroller();
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->GetTranslation(), VPoint{});
+    ASSERT_FALSE(figure->GetNote().IsEmpty());
+    TFeatureMapPane::ShownResidues shown;
+    ASSERT_TRUE(figure->GetPane()->GetShownResidues(0, scroller->GetSize().v, shown));
+    EXPECT_EQ(shown.first, 1);
+    if (!printed) return;
+    const std::string page = MapFirstPageTexts(ViewOf(document));
+    EXPECT_NE(page.find("Shown: residues 1 to " + std::to_string(shown.last) + " of 1 to 4368.|"), std::string::npos)
+        << page.substr(0, 300);
+    EXPECT_NE(page.find("|1|"), std::string::npos) << page.substr(0, 600);
+  };
+  for (const bool appendix : {false, true}) {
+    SCOPED_TRACE(appendix ? "returned from the appendixes" : "window closed");
+    TNotebookDocument* document = NewNotebook();
+    ASSERT_NE(PasteSequence(document, residues), nullptr);
+    TNotebookView* notebook = ViewOf(document);
+    auto* figure = dynamic_cast<TFeatureView*>(notebook->GetChildren().back());
+    ASSERT_NE(figure, nullptr);
+    if (appendix) {
+      ASSERT_TRUE(figure->RemoveFromParent(false, Str255{}));
+      notebook->MakeAppendixes().AddAppendix("pUC", figure);
+      figure->RevealInWindow(true);
+    } else {
+      notebook->DeselectAll(false);
+      notebook->SelectChild(figure, false, false, false);
+      ASSERT_TRUE(notebook->HandleMenuCommand(cOpenInWindow));
+    }
+    qttest::Settle();
+    TWindow* window = figure->GetWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window, notebook->GetWindow());
+    qttest::Key(window, "End", cmdKey);
+    qttest::Settle();
+    ASSERT_GT(figure->GetPane()->GetScroller()->GetTranslation().v, 0);
+    if (appendix) {
+      figure->PlaceInParent(notebook, nullptr);
+      notebook->GetAppendixes()->ReleaseItem(notebook->GetAppendixes()->IndexOfFigure(figure));
+    }
+    window->Close();
+    qttest::Settle();
+    ASSERT_EQ(figure->GetParent(), notebook);
+    // (A returned appendix is placed in the middle of what the window shows, which may lie above
+    // the page's margin: its print is not this test's concern.)
+    showsFirstLine(document, figure, !appendix);
+    Close(document);
+  }
+  // A notebook stored with its map scrolled (as earlier versions stored a map put back from its
+  // window) opens with the map at its first line.
+  const std::filesystem::path path = fDir.Path() / "Scrolled.nbk";
+  {
+    TNotebookDocument* document = NewNotebook();
+    TSequenceFeatureView* map = PasteSequence(document, residues);
+    ASSERT_NE(map, nullptr);
+    map->GetScroller()->ScrollTo(VPoint{600, 0}, false);
+    ASSERT_GT(map->GetScroller()->GetTranslation().v, 0);
+    SaveAs(document, path);
+    Close(document);
+  }
+  TNotebookDocument* document = nullptr;
+  TFeatureView* figure = OpenSoleMap(path, &document);
+  ASSERT_NE(figure, nullptr);
+  showsFirstLine(document, figure, true);
 }
 
 TEST_F(FeatureMaps, RestrictionSitesComeFromTheShippedListOncePerOccurrenceAndKeepTheirNames) {
@@ -467,10 +557,7 @@ TEST_F(FeatureMaps, ANotebookKeepsTheMapItsFeaturesDisplayAndSelectionWhenReopen
     SaveAs(document, path);
     Close(document);
   }
-  TNotebookDocument* document = OpenNotebook(path);
-  ASSERT_NE(document, nullptr);
-  ASSERT_EQ(ViewOf(document)->GetChildren().size(), 1u);
-  auto* figure = dynamic_cast<TFeatureView*>(ViewOf(document)->GetChildren().front());
+  TFeatureView* figure = OpenSoleMap(path);
   ASSERT_NE(figure, nullptr);
   auto* map = dynamic_cast<TSequenceFeatureView*>(figure->GetPane());
   ASSERT_NE(map, nullptr);
