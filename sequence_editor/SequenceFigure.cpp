@@ -316,15 +316,18 @@ void TSequenceView::SetActive(bool active) {
 }
 
 void TSequenceView::SetParent(MFigureContainer* parent) {
+  bool scrolledBack = false;
   if (parent != nullptr) {
     if (fViewer != nullptr) fViewer->RemoveAdorner(GetEmbeddedSelectionAdorner(), false);
     TShapeView::SetParent(parent);
+    // Put back from its own window (or read scrolled), the editor shows from its first line.
+    if (fViewer != nullptr) scrolledBack = ScrollFigureContentToStart(fViewer->GetScrollingView());
   } else {
     TShapeView::SetParent(nullptr);
     if (fViewer != nullptr) fViewer->AddAdorner(GetEmbeddedSelectionAdorner(), 127, false);
   }
   // In a notebook a figure shorter than its content has its note; alone it shows whole.
-  if (LayOutViewer()) DiscardCachedPicture();
+  if (LayOutViewer() || scrolledBack) DiscardCachedPicture();
 }
 
 void TSequenceView::DoActivate(bool active) {

@@ -74,6 +74,12 @@ TChildView* MakeStoredFigure(int16_t stored, TDocument* document) {
   return figure;
 }
 
+bool ScrollFigureContentToStart(TScroller* scroller) {
+  if (scroller == nullptr || scroller->GetTranslation() == VPoint{}) return false;
+  scroller->ScrollTo(VPoint{}, false);
+  return true;
+}
+
 int32_t ReadFigureCoordinate(CStream_AC& stream) {
   const int32_t value = stream.ReadLong();
   if (value < -kMaxFigureCoordinate || value > kMaxFigureCoordinate) ThrowCException(badFileFormat);

@@ -36,6 +36,7 @@
 #include "ui/Magnification.h"
 
 class TChildView;
+class TScroller;
 class TViewDocument;
 
 using AlignmentRule = std::function<void(VRect&)>;
@@ -391,6 +392,12 @@ TChildView* MakeFigureOfKind(int32_t kind, TDocument* document);
 // The figure of a stored child (a kind, or an old resource id in streams of version 7 or older),
 // made from its view resource; a value that names no figure is a damaged file (badFileFormat).
 TChildView* MakeStoredFigure(int16_t stored, TDocument* document);
+
+// A figure placed in a container shows its content from the start, as one pasted there does: the
+// scroll position its content kept in the figure's own window (or was stored with) would cut the
+// first lines from the figure and from the printed page. Scrolls the scroller back to (0, 0)
+// without redrawing; true when it was scrolled (a cached picture of the figure is then stale).
+bool ScrollFigureContentToStart(TScroller* scroller);
 
 // Stored figure coordinates: a figure's geometry is added to, scaled and grown by frames and
 // handles, so a stored value beyond +/-0x1FFFFFFF (far beyond any page) is a damaged file

@@ -347,7 +347,7 @@ void TFeatureView::SetParent(MFigureContainer* parent) {
   if (parent != nullptr) {
     if (fPane != nullptr) fPane->RemoveAdorner(&gSelectionAdorner, false);
     TShapeView::SetParent(parent);
-    scrolledBack = ScrollPaneToStart();
+    scrolledBack = ScrollFigureContentToStart(PaneScroller());
   } else {
     TShapeView::SetParent(nullptr);
     if (fPane != nullptr) fPane->AddAdorner(&gSelectionAdorner, 127, false);
@@ -356,12 +356,6 @@ void TFeatureView::SetParent(MFigureContainer* parent) {
   if (fPane != nullptr && (LayOutPane() || scrolledBack)) DiscardCachedPicture();
 }
 
-bool TFeatureView::ScrollPaneToStart() {
-  TScroller* scroller = PaneScroller();
-  if (scroller == nullptr || scroller->GetTranslation() == VPoint{}) return false;
-  scroller->ScrollTo(VPoint{}, false);
-  return true;
-}
 
 void TFeatureView::SetBounds(const VRect& bounds, bool redraw) {
   TDataView::SetBounds(bounds, redraw);

@@ -154,11 +154,6 @@ class TFeatureView : public TDataView {
   void SetScrollerFrame(const VRect& frame);
   // The bars beside the scroller's right and bottom edges.
   void PlaceScrollBars();
-  // A map placed in a container (put back from its own window, returned from the appendixes, or
-  // read with the scroll position it was stored with) shows from its first line, as a map pasted
-  // there does: the place it was scrolled to elsewhere would cut its first lines from the figure
-  // and from the printed page. True when it was scrolled.
-  bool ScrollPaneToStart();
   // Gives a copy the other figure's pane scroller with a copy of its map pane inside.
   void CopyPaneScroller(const TFeatureView& other, TEventHandler* handler);
 

@@ -260,19 +260,17 @@ TEST_F(FeatureMaps, AMapBackInTheNotebookShowsAndPrintsFromItsFirstLine) {
     TNotebookView* notebook = ViewOf(document);
     auto* figure = dynamic_cast<TFeatureView*>(notebook->GetChildren().back());
     ASSERT_NE(figure, nullptr);
+    TWindow* window = nullptr;
     if (appendix) {
       ASSERT_TRUE(figure->RemoveFromParent(false, Str255{}));
       notebook->MakeAppendixes().AddAppendix("pUC", figure);
       figure->RevealInWindow(true);
+      qttest::Settle();
+      window = figure->GetWindow();
     } else {
-      notebook->DeselectAll(false);
-      notebook->SelectChild(figure, false, false, false);
-      ASSERT_TRUE(notebook->HandleMenuCommand(cOpenInWindow));
+      window = OpenFigureWindow(document, figure);
     }
-    qttest::Settle();
-    TWindow* window = figure->GetWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_NE(window, notebook->GetWindow());
     qttest::Key(window, "End", cmdKey);
     qttest::Settle();
     ASSERT_GT(figure->GetPane()->GetScroller()->GetTranslation().v, 0);

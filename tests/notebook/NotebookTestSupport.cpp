@@ -110,6 +110,16 @@ void BundledNotebookTest::SetUp() {
   InitPreferencesAndDataFolders();
 }
 
+TWindow* OpenFigureWindow(TNotebookDocument* document, TChildView* figure) {
+  TNotebookView* notebook = document->GetNotebookView();
+  notebook->DeselectAll(false);
+  notebook->SelectChild(figure, false, false, false);
+  EXPECT_TRUE(notebook->HandleMenuCommand(cOpenInWindow));
+  qttest::Settle();
+  TWindow* window = figure->GetWindow();
+  return window != notebook->GetWindow() ? window : nullptr;
+}
+
 TChildView* PasteIntoNotebook(TNotebookDocument* document) {
   TNotebookView* notebook = document->GetNotebookView();
   const size_t before = notebook->GetChildren().size();

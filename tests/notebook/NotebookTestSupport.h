@@ -63,6 +63,10 @@ class BundledNotebookTest : public NotebookTest {
 // when the paste added none.
 TChildView* PasteIntoNotebook(TNotebookDocument* document);
 
+// Selects the figure alone and opens it as Notebook > Open in Window does; its own window, or null
+// when it is shown in none but the notebook's.
+TWindow* OpenFigureWindow(TNotebookDocument* document, TChildView* figure);
+
 // A click with the mouse as a person makes it: the press waits to see whether the mouse moves (a
 // drag) while the release comes from the event loop.
 void ClickAsAPerson(TWindow* window, VPoint where);

@@ -73,14 +73,8 @@ class OwnWindows : public BundledNotebookTest {
 
   // The figure selected alone and opened as Notebook > Open in Window opens it; its window.
   static TWindow* OpenInWindow(TNotebookDocument* document, TChildView* figure) {
-    TNotebookView* notebook = ViewOf(document);
-    notebook->DeselectAll(false);
-    notebook->SelectChild(figure, false, false, false);
-    EXPECT_TRUE(notebook->HandleMenuCommand(cOpenInWindow));
-    qttest::Settle();
-    TWindow* window = figure->GetWindow();
+    TWindow* window = OpenFigureWindow(document, figure);
     EXPECT_NE(window, nullptr);
-    EXPECT_NE(window, WindowOf(document));
     return window;
   }
 
