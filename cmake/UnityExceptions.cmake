@@ -79,6 +79,7 @@ set(QUILLON_COMPILED_ALONE
     textengine/mac/GrafTextPort.cpp
     ui/ShapeView.cpp
     ui/StyleSheetManager.cpp
+    tests/analyses/BlastTests.cpp
     tests/analyses/CodingTests.cpp
     tests/analyses/RestrictionScreenTests.cpp
     tests/analyses/ScreenTests.cpp
