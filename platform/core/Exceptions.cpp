@@ -52,6 +52,7 @@ std::string DescribeKnownError(int32_t error) {
     case opWrErr: return "the file is already open for writing";
     case ioErr: return "a read or write error occurred";
     case dskFulErr: return "the disk is full";
+    case fsDataTooBigErr: return "the file is too large: it would pass the largest size a file may have here";
     case permErr: case wrPermErr: return "permission was denied";
     case dirNFErr: return "the folder was not found";
     case bdNamErr: return "the name is not valid";

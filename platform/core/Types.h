@@ -36,6 +36,8 @@ enum : int32_t {
   opWrErr = -49,
   ioErr = -36,
   dskFulErr = -34,
+  // A file would grow past the largest size the system lets it have (EFBIG: a file-size limit).
+  fsDataTooBigErr = -1310,
   permErr = -54,
   wrPermErr = -61,
   dirNFErr = -120,

@@ -29,7 +29,26 @@ bool TakeWriteLock(int fd) {
   return !(errno == EAGAIN || errno == EACCES);
 }
 
+FileWriteFaults gWriteFaults;
+int64_t gCountedWrites = 0;
+
+// Counts a write or a growth while faults are set; answers the error it must fail with (noErr
+// when it goes through).
+OSErr NextWriteFault() {
+  if (gWriteFaults.failAt <= 0) return noErr;
+  const int64_t n = ++gCountedWrites;
+  const bool fails = n >= gWriteFaults.failAt && n - gWriteFaults.failAt < gWriteFaults.failCount;
+  return fails ? gWriteFaults.error : OSErr(noErr);
+}
+
 }  // namespace
+
+void SetFileWriteFaults(const FileWriteFaults& faults) {
+  gWriteFaults = faults;
+  gCountedWrites = 0;
+}
+
+int64_t CountedFileWrites() { return gCountedWrites; }
 
 TFile::TFile(OSType fileType, OSType creator, bool usesDataFork, bool usesRsrcFork,
              bool keepsDataOpen)
@@ -289,14 +308,21 @@ OSErr TFile::WriteDataAt(int64_t position, const void* buffer, int64_t& count) {
   DropReadAhead();
   const auto* in = static_cast<const uint8_t*>(buffer);
   int64_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pwrite(fFD, in + done, size_t(count - done), off_t(position + done));
+  const OSErr fault = NextWriteFault();
+  int64_t wanted = count;
+  if (fault != noErr) wanted = count / 2;
+  while (done < wanted) {
+    ssize_t n = ::pwrite(fFD, in + done, size_t(wanted - done), off_t(position + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       count = done;
       return OSErrFromErrno(errno);
     }
     done += n;
+  }
+  if (fault != noErr) {
+    count = done;
+    return fault;
   }
   return noErr;
 }
@@ -338,6 +364,12 @@ OSErr TFile::SetDataLength(int64_t length) {
   if (!fWritable) return wrPermErr;
   if (length < 0) return paramErr;
   DropReadAhead();
+  if (gWriteFaults.failAt > 0) {
+    struct stat st;
+    if (::fstat(fFD, &st) == 0 && length > int64_t(st.st_size)) {
+      if (OSErr fault = NextWriteFault(); fault != noErr) return fault;
+    }
+  }
   if (::ftruncate(fFD, off_t(length)) != 0) return OSErrFromErrno(errno);
   return noErr;
 }

@@ -113,6 +113,21 @@ class TFile : public TObject {
 void FailFileError(OSErr err, const TFile& file);
 void FailFileError(OSErr err, const std::filesystem::path& path);
 
+// Failing writes on purpose, for tests of what a full disk or a file-size limit does to the
+// program. Once faults are set, the writes to data forks (WriteData, WriteDataAt) and the growths
+// of their length (SetDataLength past the end) of every file are counted from 1; those counted
+// from failAt on, failCount of them, fail with error. A failing write first writes the first half
+// of its bytes, as a write cut short by a full disk does; a failing growth changes nothing.
+// Setting faults again starts the count again; the default value (failAt 0) fails nothing.
+struct FileWriteFaults {
+  int64_t failAt = 0;
+  int64_t failCount = INT64_MAX;
+  OSErr error = dskFulErr;
+};
+void SetFileWriteFaults(const FileWriteFaults& faults);
+// The writes and growths counted since the faults were last set.
+int64_t CountedFileWrites();
+
 // Whether another open file description (of this run or another) holds a write lock on the
 // file, as every file opened for writing by TFile does.
 bool IsFileOpenForWriting(const std::filesystem::path& path);

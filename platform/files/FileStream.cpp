@@ -14,9 +14,10 @@ CFileStreamRep_AC::~CFileStreamRep_AC() { WriteOutQuietly(); }
 void CFileStreamRep_AC::WriteOut() {
   if (fGathered.empty()) return;
   int64_t count = int64_t(fGathered.size());
-  const OSErr err = fFile->WriteDataAt(fGatheredAt, fGathered.data(), count);
+  // Bytes the file refused stay gathered: dropping them would lose writes that the writer was
+  // told had been made, and a later write-out would leave stale bytes in their place.
+  FailFileError(fFile->WriteDataAt(fGatheredAt, fGathered.data(), count), *fFile);
   fGathered.clear();
-  FailFileError(err, *fFile);
 }
 
 void CFileStreamRep_AC::WriteOutQuietly() noexcept {
@@ -111,4 +112,12 @@ TFile* GetStreamFile(CStream_AC& stream) {
   if (fileStream == nullptr) return nullptr;
   fileStream->FileRep().WriteOut();
   return fileStream->GetFile();
+}
+
+void WriteOutGatheredWrites(CStream_AC& stream) {
+  if (auto* fileStream = dynamic_cast<FileStream*>(&stream)) fileStream->FileRep().WriteOut();
+}
+
+void DropGatheredWrites(CStream_AC& stream) noexcept {
+  if (auto* fileStream = dynamic_cast<FileStream*>(&stream)) fileStream->FileRep().DropGathered();
 }

@@ -36,10 +36,14 @@ class CFileStreamRep_AC : public CRandomAccessStreamRep_AC {
   // read, measured, cut, flushed or handed out through the stream (GetStreamFile); the file's
   // mark moves with every write as before.
   void GatherWrites() { fGathers = true; }
-  // Writes what was gathered. File-system errors are thrown.
+  // Writes what was gathered. File-system errors are thrown, and the gathered bytes are kept: they
+  // were written as far as the writer knows, so a later write-out tries them again (a writer that
+  // takes its writes back drops them with DropGathered).
   void WriteOut();
   // Writes what was gathered, or drops it when the file refuses it (for a file about to go).
   void WriteOutQuietly() noexcept;
+  // Forgets what was gathered without writing it (the writer took those writes back).
+  void DropGathered() noexcept { fGathered.clear(); }
 
  private:
   TFile* fFile;
@@ -70,3 +74,7 @@ class AutoFileStream : public FileStream {
 // The file of a stream when it is a file stream, else null. What the stream gathered is written to
 // the file first, since the caller may use the file itself.
 TFile* GetStreamFile(CStream_AC& stream);
+// What a file stream gathered goes to its file (thrown errors keep it gathered), or is dropped;
+// other streams gather nothing.
+void WriteOutGatheredWrites(CStream_AC& stream);
+void DropGatheredWrites(CStream_AC& stream) noexcept;

@@ -544,6 +544,7 @@ OSErr OSErrFromErrno(int err) {
     case EACCES: case EPERM: return permErr;
     case EROFS: return wPrErr;
     case ENOSPC: case EDQUOT: return dskFulErr;
+    case EFBIG: return fsDataTooBigErr;
     case EISDIR: return notAFileErr;
     case ENOTDIR: return dirNFErr;
     case ENAMETOOLONG: return bdNamErr;

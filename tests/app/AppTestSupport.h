@@ -8,20 +8,11 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "tests/support/Failures.h"  // ErrorOf
 
 namespace quillon::test {
 
 std::filesystem::path BundlePath();
-
-// The error number of the CException_AC that f throws, 0 when it throws none.
-inline int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const CException_AC& e) {
-    return e.GetError();
-  }
-  return 0;
-}
 
 // Every byte of a stream, read from its start.
 inline std::string ReadAll(CStream_AC& stream) {

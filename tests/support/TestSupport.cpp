@@ -126,4 +126,12 @@ std::string ToHex(const std::string& bytes) {
   return out;
 }
 
+::testing::AssertionResult SameBytes(const std::string& got, const std::string& expected) {
+  if (got == expected) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << "lengths " << got.size() << " and " << expected.size()
+                                       << ", first difference at " << at;
+}
+
 }  // namespace quillon::test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace quillon::test {
 
 // A fresh directory under the suite's throw-away home, removed when the object goes.
@@ -54,6 +56,8 @@ std::filesystem::path SourcePath(const std::string& relative = {});
 // The folder of checked-in test data (tests/data).
 std::filesystem::path DataPath(const std::string& relative = {});
 std::string ReadFileBytes(const std::filesystem::path& p);
+// Compares long byte strings, telling where they first differ instead of printing them.
+::testing::AssertionResult SameBytes(const std::string& got, const std::string& expected);
 void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes);
 // Bytes from a text of hex digits ("00 1A ff"), blanks ignored.
 std::string HexBytes(const std::string& hex);

@@ -16,9 +16,11 @@
 #include "platform/files/File.h"
 #include "platform/files/FileStream.h"
 #include "platform/files/FileTypes.h"
+#include "tests/support/Failures.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
+using quillon::test::ErrorOf;
 using quillon::test::ReadFileBytes;
 using quillon::test::TempDir;
 using quillon::test::WriteFileBytes;
@@ -266,6 +268,73 @@ TEST(FileStream, GatheredWritesLeaveTheSameBytes) {
     stream.WriteLong(0x01020304);
   }
   EXPECT_EQ(quillon::test::ToHex(ReadFileBytes(dir.Path() / "owned")), "01 02 03 04");
+}
+
+// A new file at the path, open for reading and writing.
+void CreateAndOpen(TFile& file, const fs::path& path) {
+  file.SpecifyPath(path);
+  ASSERT_EQ(file.CreateFile(), noErr);
+  ASSERT_EQ(file.OpenFile(), noErr);
+}
+
+// Bytes gathered for a file that refuses them (a full disk) are not lost: the stream keeps them,
+// and once the file takes writes again they all reach it, the half written before the refusal
+// overwritten with the same bytes.
+TEST(FileStream, GatheredBytesTheFileRefusedStayForTheNextWriteOut) {
+  TempDir dir;
+  TFile file;
+  CreateAndOpen(file, dir.Path() / "working");
+  std::string bytes(3000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char('a' + i % 26);
+  {
+    FileStream stream(&file);
+    stream.GatherWrites();
+    stream.WriteBytes(bytes.data(), 1000);
+    stream.WriteBytes(bytes.data() + 1000, 2000);
+    {
+      quillon::test::FailingWrites full(1);
+      EXPECT_EQ(ErrorOf([&] { stream.Flush(); }), dskFulErr);
+      EXPECT_EQ(ErrorOf([&] { stream.SetPosition(0), stream.ReadLong(); }), dskFulErr);
+    }
+    EXPECT_EQ(stream.GetSize(), 3000);
+    stream.Flush();
+    // A writer that takes its writes back drops what it gathered instead.
+    stream.SetPosition(3000);
+    stream.WriteBytes("zz", 2);
+    DropGatheredWrites(stream);
+  }
+  file.CloseFile();
+  EXPECT_TRUE(quillon::test::SameBytes(ReadFileBytes(dir.Path() / "working"), bytes));
+}
+
+// The injected failures count writes and growths; a failing write leaves half of its bytes, a
+// failing growth nothing. A real file-size limit (EFBIG) reads as a file that is too large.
+TEST(TFile, FailingWritesAndTheFileSizeLimit) {
+  TempDir dir;
+  TFile file;
+  CreateAndOpen(file, dir.Path() / "data");
+  int64_t length = 0;
+  {
+    quillon::test::FailingWrites second(2, 2, ioErr);
+    int64_t n = 4;
+    EXPECT_EQ(file.WriteDataAt(0, "abcd", n), noErr);
+    n = 4;
+    EXPECT_EQ(file.WriteDataAt(4, "efgh", n), ioErr);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(file.SetDataLength(100), ioErr);
+    ASSERT_EQ(file.GetDataLength(length), noErr);
+    EXPECT_EQ(length, 6);
+    n = 2;
+    EXPECT_EQ(file.WriteDataAt(6, "ij", n), noErr);  // the fourth: past the failing ones
+    EXPECT_EQ(CountedFileWrites(), 4);
+  }
+  {
+    quillon::test::FileSizeLimit limit(16);
+    int64_t n = 32;
+    const std::string big(32, 'x');
+    EXPECT_EQ(file.WriteDataAt(0, big.data(), n), fsDataTooBigErr);
+  }
+  EXPECT_NE(DescribeError(fsDataTooBigErr).find("too large"), std::string::npos);
 }
 
 TEST(AutoFileStream, OwnsTheFileOnlyWhenItOpens) {
