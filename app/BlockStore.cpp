@@ -6,12 +6,16 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/BlockStream.h"
 #include "app/StorageErrors.h"
+#include "app/StoreChange.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/FileStream.h"
+#include "platform/framework/Document.h"
 
 namespace {
 
@@ -47,6 +51,22 @@ CBlockStore::PendingSave::PendingSave(PendingSave&&) noexcept = default;
 CBlockStore::PendingSave& CBlockStore::PendingSave::operator=(PendingSave&&) noexcept = default;
 CBlockStore::PendingSave::~PendingSave() = default;
 
+struct CBlockStore::ChangeState {
+  int depth = 1;
+  // The first failure of a part of the change: the change can only be rolled back.
+  std::exception_ptr failure;
+  // What the store was when the change began.
+  int64_t workingEnd = 0;
+  int64_t workingReserved = 0;
+  uint32_t nextID = 0;
+  int32_t changeCount = 0;
+  // Free blocks of the working file that the change took from the pool: written over freely.
+  std::unordered_set<int32_t> taken;
+  // Blocks the change moved or freed that lay in the working file before it: free once it is kept.
+  std::vector<std::pair<BlockLocation, int32_t>> freeWhenKept;
+  std::vector<MStoreChangeParticipant*> participants;
+};
+
 CBlockStore::CBlockStore(std::unique_ptr<CRandomAccessStream_AC> workingFile,
                          std::unique_ptr<CRandomAccessStream_AC> nodeFile, TDocument* document)
     : fDocument(document), fWorking(std::move(workingFile)) {
@@ -55,7 +75,12 @@ CBlockStore::CBlockStore(std::unique_ptr<CRandomAccessStream_AC> workingFile,
   EmptyWorkingFile();
 }
 
-CBlockStore::~CBlockStore() { DetachStreams(); }
+CBlockStore::~CBlockStore() {
+  // A change still open when the document goes is neither kept nor taken back: its participants
+  // go with the document.
+  fChange.reset();
+  DetachStreams();
+}
 
 void CBlockStore::DetachStreams() {
   for (BlockStreamRep* rep : fOpenStreams) rep->Detach();
@@ -67,11 +92,205 @@ void CBlockStore::FlushStreams() {
 }
 
 uint16_t CBlockStore::TakeNextStreamID() {
+  CheckNotFailed();
   if (fNextID > kLastStreamID) FailStorageLimit(kMsgTooManyStreams);
   return uint16_t(fNextID++);
 }
 
+// ---- Changes made whole or not at all ----
+
+void CBlockStore::RunChange(const std::function<void()>& change, const std::function<bool()>& stillThere,
+                            int32_t message) {
+  try {
+    BeginChange();
+  } catch (...) {
+    RethrowRolledBack(std::current_exception(), message);  // nothing was changed
+  }
+  try {
+    change();
+  } catch (...) {
+    if ((!stillThere || stillThere()) && AbandonChange()) RethrowRolledBack(std::current_exception(), message);
+    throw;
+  }
+  if (stillThere && !stillThere()) return;
+  try {
+    EndChange();
+  } catch (...) {
+    RethrowRolledBack(std::current_exception(), message);
+  }
+}
+
+void CBlockStore::BeginChange() {
+  if (fChange != nullptr) {
+    CheckNotFailed();
+    ++fChange->depth;
+    return;
+  }
+  // The change starts from what the files hold: everything cached goes out first.
+  FlushStreams();
+  WriteOutGatheredWrites(*fWorking);
+  auto change = std::make_unique<ChangeState>();
+  change->workingEnd = fWorkingEnd;
+  change->workingReserved = fWorkingReserved;
+  change->nextID = fNextID;
+  change->changeCount = fDocument != nullptr ? fDocument->GetChangeCount() : 0;
+  fTree->BeginCheckpoint();
+  fChange = std::move(change);
+}
+
+void CBlockStore::EndChange() {
+  Require(fChange != nullptr);
+  if (fChange->depth > 1) {
+    --fChange->depth;
+    return;
+  }
+  try {
+    if (fChange->failure) std::rethrow_exception(fChange->failure);
+    WriteOutChange();
+  } catch (...) {
+    RollBackChange();
+    throw;
+  }
+  fTree->EndCheckpoint();
+  std::unique_ptr<ChangeState> change = std::move(fChange);
+  for (MStoreChangeParticipant* participant : change->participants) participant->StoreChangeEnded();
+}
+
+bool CBlockStore::AbandonChange() noexcept {
+  if (fChange == nullptr) return false;
+  if (fChange->depth > 1) {
+    --fChange->depth;
+    NoteFailure();
+    return false;
+  }
+  RollBackChange();
+  return true;
+}
+
+void CBlockStore::JoinChange(MStoreChangeParticipant& participant) {
+  Require(fChange != nullptr);
+  fChange->participants.push_back(&participant);
+}
+
+void CBlockStore::LeaveChange(MStoreChangeParticipant& participant) noexcept {
+  if (fChange == nullptr) return;
+  auto& list = fChange->participants;
+  list.erase(std::remove(list.begin(), list.end(), &participant), list.end());
+}
+
+void CBlockStore::SettleChange() {
+  if (fChange == nullptr) return;
+  try {
+    CheckNotFailed();
+    WriteOutChange();
+    fTree->EndCheckpoint();
+    std::vector<MStoreChangeParticipant*> settled;
+    settled.swap(fChange->participants);
+    for (MStoreChangeParticipant* participant : settled) participant->StoreChangeEnded();
+    // The change goes on from here: what was kept is where a failure now takes it back to.
+    fChange->workingEnd = fWorkingEnd;
+    fChange->workingReserved = fWorkingReserved;
+    fChange->nextID = fNextID;
+    fChange->changeCount = fDocument != nullptr ? fDocument->GetChangeCount() : 0;
+    fChange->taken.clear();
+    fTree->BeginCheckpoint();
+  } catch (...) {
+    NoteFailure();
+    throw;
+  }
+}
+
+void CBlockStore::RethrowRolledBack(std::exception_ptr failure, int32_t message) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const CException_AC& e) {
+    if (e.GetMessage() != 0 || e.GetError() == noErr || e.GetError() == userCanceledErr) throw;
+    ThrowCException(e.GetError(), message != 0 ? message : StorageMessageNumber(kMsgChangeNotMade));
+  }
+}
+
+void CBlockStore::NoteFailure() noexcept {
+  if (fChange == nullptr || fChange->failure) return;
+  fChange->failure = std::current_exception();
+  if (!fChange->failure) fChange->failure = std::make_exception_ptr(CException_AC(ioErr));
+}
+
+void CBlockStore::CheckNotFailed() const {
+  if (fChange != nullptr && fChange->failure) std::rethrow_exception(fChange->failure);
+}
+
+bool CBlockStore::KeepsUntilChangeEnds(int32_t offset) const {
+  return fChange != nullptr && offset < fChange->workingEnd && fChange->taken.count(offset) == 0;
+}
+
+int32_t CBlockStore::TakeChangeSpace(int32_t size) {
+  BlockLocation location;
+  if (fTree->Remove(MakeBlockKey(kPoolWorkingFile, uint16_t(size)), &location)) {
+    NoteTakenFromPool(location.offset);
+    return location.offset;
+  }
+  return TakeWorkingSpace(size);
+}
+
+void CBlockStore::NoteTakenFromPool(int32_t offset) {
+  if (fChange != nullptr && offset < fChange->workingEnd) fChange->taken.insert(offset);
+}
+
+void CBlockStore::FreeWhenChangeKept(const BlockLocation& location, int32_t size) {
+  Require(fChange != nullptr);
+  fChange->freeWhenKept.emplace_back(location, size);
+}
+
+void CBlockStore::WriteOutChange() {
+  ChangeState& change = *fChange;
+  // A participant may join others while it writes out; the list is walked by index.
+  for (size_t i = 0; i < change.participants.size(); ++i) change.participants[i]->StoreChangeCommitting();
+  FlushStreams();
+  // The places the change's blocks left are free now. Pooling them changes the tree, still under
+  // the checkpoint, so that a failure here takes back the whole change too.
+  for (const auto& [location, size] : change.freeWhenKept)
+    fTree->Insert(MakeBlockKey(kPoolWorkingFile, uint16_t(size)), location);
+  change.freeWhenKept.clear();
+  fTree->NodeFile().WriteBackAll();
+  WriteOutGatheredWrites(*fWorking);
+  WriteOutGatheredWrites(fTree->NodeFile().File());
+}
+
+void CBlockStore::RollBackChange() noexcept {
+  std::unique_ptr<ChangeState> change = std::move(fChange);
+  // What the change gathered for the working file lies past its old end or in free blocks.
+  DropGatheredWrites(*fWorking);
+  fTree->RollBackToCheckpoint();
+  fWorkingEnd = change->workingEnd;
+  fNextID = change->nextID;
+  try {
+    fWorking->SetSize(change->workingReserved);
+    fWorkingReserved = change->workingReserved;
+  } catch (...) {
+    // The file stays longer; the store reuses it from its end as counted.
+  }
+  // Every open stream reads its header again; one that the change made is no longer there.
+  std::vector<BlockStreamRep*> open(fOpenStreams.begin(), fOpenStreams.end());
+  for (BlockStreamRep* rep : open) {
+    if (!rep->Reload()) {
+      rep->Detach();
+      fOpenStreams.erase(rep);
+    }
+  }
+  if (fDocument != nullptr) fDocument->SetChangeCount(change->changeCount);
+  for (MStoreChangeParticipant* participant : change->participants) participant->StoreChangeRolledBack();
+  for (MStoreChangeParticipant* participant : change->participants) participant->StoreChangeEnded();
+  if (fRollbackNotice) {
+    try {
+      fRollbackNotice();
+    } catch (...) {
+      // Only the windows' layout is late.
+    }
+  }
+}
+
 std::unique_ptr<TBlockStream> CBlockStore::OpenStream(uint16_t id, int32_t blockSizeIfNew) {
+  CheckNotFailed();
   // An id chosen by the caller (read from the document's own data) is never handed out again.
   if (id >= fNextID) fNextID = std::min<uint32_t>(uint32_t(id) + 1, kLastStreamID + 1u);
   return std::make_unique<TBlockStream>(new BlockStreamRep(*this, id, blockSizeIfNew));
@@ -196,6 +415,7 @@ void CBlockStore::EmptyWorkingFile() {
 
 void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_t fileVersion,
                            std::unique_ptr<CRandomAccessStream_AC> nodeFile) {
+  if (fChange != nullptr) ThrowCException(fBsyErr);
   FailNIL(saved.get());
   const int64_t size = saved->GetSize();
   if (size < kBlockFileHeaderSize)
@@ -419,7 +639,7 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
 }
 
 void CBlockStore::CommitSave(PendingSave&& pending, std::unique_ptr<CRandomAccessStream_AC> saved) {
-  Require(saved != nullptr && pending.fTree != nullptr);
+  Require(saved != nullptr && pending.fTree != nullptr && fChange == nullptr);
   fTree->Swap(*pending.fTree);
   fSaved = std::move(saved);
   fSavedDataEnd = pending.fTreeOffset;

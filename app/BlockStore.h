@@ -8,6 +8,13 @@
 // the document changes over to the new file only once that file is safely in place, and hands out
 // the stream objects.
 //
+// Changes are made whole or not at all (RunChange). At the start of a change everything cached is
+// written out; during it the tree notes every node before it changes, and no block that lay in the
+// working file before the change is written over: a block written again takes fresh space, and its
+// old place is freed only when the change is kept. A change that fails is then taken back by
+// putting the tree, the working file's length and the stream ids back and reading every open
+// stream's header again; nothing of it needs a write that could fail in turn.
+//
 // Block-stream file, big-endian, after the 8-byte version stamp:
 //   8  int16  next stream id
 //  10  int32  offset of the tree area
@@ -18,6 +25,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -26,6 +35,7 @@
 
 class TBlockStream;
 class BlockStreamRep;
+class MStoreChangeParticipant;
 
 namespace Common {
 // A run of bytes in a file.
@@ -126,6 +136,43 @@ class CBlockStore {
   // Flushes every open stream.
   void FlushStreams();
 
+  // ---- Changes made whole or not at all ----
+  // Runs change as one change of the storage. When it fails (or when a failure inside it was
+  // caught and passed over), the tree, the working file, the stream ids, every open stream, the
+  // document's change count and the participants are as they were before it, and the failure
+  // passes on; a file-system failure then carries the message that the change was not made.
+  // Changes nest: an inner change is part of the outermost one, which alone keeps or rolls back;
+  // once a part has failed, the store refuses all work until the outermost change has ended.
+  // Reading a document file (ReadFile) and saving one (WriteFile, CommitSave) are not changes.
+  // stillThere, when given, answers whether the store still exists once change has run (a change
+  // may close the document that owns it): a store that is gone is not touched. message, when not
+  // 0, is the message a file-system failure carries instead (see RethrowRolledBack).
+  void RunChange(const std::function<void()>& change, const std::function<bool()>& stillThere = {},
+                 int32_t message = 0);
+  // The same in parts, for callers whose change outlives a call: BeginChange (writes everything
+  // cached out first; a failure there changes nothing), then EndChange (the outermost one keeps
+  // the change, or rolls it back and throws) or, when the change failed, AbandonChange (the
+  // outermost one rolls back and answers true).
+  void BeginChange();
+  void EndChange();
+  bool AbandonChange() noexcept;
+  bool IsChanging() const { return fChange != nullptr; }
+  // A participant joins the change in progress, once, before it alters its own state; it is told
+  // how the change ends. One that goes away before that leaves first.
+  void JoinChange(MStoreChangeParticipant& participant);
+  void LeaveChange(MStoreChangeParticipant& participant) noexcept;
+  // Keeps what the change did so far, as the outermost change's end would, and goes on with the
+  // change from there: for a step that nothing could take back (the residues of a text pane
+  // going into their stream, after which the pane lets go of them). A failure throws and fails
+  // the whole change, which its outermost end then rolls back.
+  void SettleChange();
+  // Called after a change was rolled back (the document lays its windows out again).
+  void SetRollbackNotice(std::function<void()> notice) { fRollbackNotice = std::move(notice); }
+  // Throws failure, the failure of a change that was rolled back: a file-system failure without a
+  // message of its own gets the message (by default that the change was not made and the document
+  // is as it was); the name of a scratch file, which means nothing to the user, is left out.
+  [[noreturn]] static void RethrowRolledBack(std::exception_ptr failure, int32_t message = 0);
+
   // The range of a stream's bytes in a saved file, read from its stream table; stream is
   // positioned after the version stamp. Fails silently (error 0, message 0) when the id is not
   // in the table; refuses a table that does not fit the file.
@@ -137,6 +184,26 @@ class CBlockStore {
 
  private:
   friend class BlockStreamRep;
+
+  struct ChangeState;
+
+  // ---- Changes (for the streams) ----
+  // A step of the change failed: the change can only be rolled back now.
+  void NoteFailure() noexcept;
+  // Refuses work after a failed step of the change.
+  void CheckNotFailed() const;
+  // Whether the working-file block at offset must not be written over: it lay in the working file
+  // before the change in progress.
+  bool KeepsUntilChangeEnds(int32_t offset) const;
+  // Space for a block written again during a change: a free block of the size, else the end.
+  int32_t TakeChangeSpace(int32_t size);
+  // A free block of the working file was taken from its pool during a change.
+  void NoteTakenFromPool(int32_t offset);
+  // A block that must be kept until the change ends is free once it is kept.
+  void FreeWhenChangeKept(const BlockLocation& location, int32_t size);
+  // Writes out what the change left cached, as its last part.
+  void WriteOutChange();
+  void RollBackChange() noexcept;
 
   // Reads or writes bytes of a block at its location; locations are checked against the files.
   void CheckBlockBytes(const BlockLocation& location, int32_t count) const;
@@ -157,4 +224,6 @@ class CBlockStore {
   int64_t fWorkingReserved = 0;       // the working file's length on disk (grown in steps)
   int32_t fSavedDataEnd = 0;          // blocks of the saved file lie before this offset
   std::set<BlockStreamRep*> fOpenStreams;
+  std::unique_ptr<ChangeState> fChange;  // the change in progress
+  std::function<void()> fRollbackNotice;
 };

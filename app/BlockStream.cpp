@@ -34,16 +34,19 @@ BlockStreamRep::BlockStreamRep(CBlockStore& store, uint16_t id, int32_t blockSiz
     : fStore(&store), fID(id) {
   // Ids 0 and 1 name the free-space pools: a stream id read from a file that names one is damage.
   if (id < kMainStreamID) FailDamagedDocument(StreamText(id) + " is reserved");
+  Store();
   BlockLocation header;
   if (store.Tree().Lookup(KeyOf(0), &header)) {
     ReadStreamHeader();
   } else {
     Require(blockSizeIfNew > 0 && blockSizeIfNew <= 0xFFFF);
-    AllocateHeaderBlock();
-    fLength = 0;
-    fBlockSize = blockSizeIfNew;
-    fBlockCount = 0;
-    WriteStreamHeader();
+    Changing([&] {
+      AllocateHeaderBlock();
+      fLength = 0;
+      fBlockSize = blockSizeIfNew;
+      fBlockCount = 0;
+      WriteStreamHeader();
+    });
   }
   try {
     fBlock.assign(size_t(fBlockSize), 0);
@@ -71,7 +74,45 @@ BlockStreamRep::~BlockStreamRep() {
 
 CBlockStore& BlockStreamRep::Store() const {
   Require(fStore != nullptr && fID != 0);
+  fStore->CheckNotFailed();
   return *fStore;
+}
+
+template <class F>
+void BlockStreamRep::Changing(F f) {
+  try {
+    f();
+  } catch (...) {
+    // The tree or this stream may be half changed: only rolling the change back mends them.
+    if (fStore != nullptr) fStore->NoteFailure();
+    throw;
+  }
+}
+
+void BlockStreamRep::EnsurePositioned() {
+  if (fPosition < 0) SetPosition(fPendingPosition);
+}
+
+bool BlockStreamRep::Reload() noexcept {
+  fPendingPosition = int32_t(GetPosition());
+  fBlockChanged = false;
+  fHeaderChanged = false;
+  fCurrentBlock = 0;
+  fOffsetInBlock = 0;
+  fPosition = -1;
+  if (fStore == nullptr || fID == 0) return false;
+  try {
+    BlockLocation header;
+    if (!fStore->Tree().Lookup(KeyOf(0), &header)) return false;
+    const int32_t size = fBlockSize;
+    ReadStreamHeader();
+    // The buffer holds one block of the size the stream had; a stream keeps its size for life.
+    if (fBlockSize != size) return false;
+  } catch (...) {
+    return false;
+  }
+  fPendingPosition = std::min(fPendingPosition, fLength);
+  return true;
 }
 
 void BlockStreamRep::ReadStreamHeader() {
@@ -115,6 +156,8 @@ void BlockStreamRep::AllocateHeaderBlock() {
   BlockLocation location;
   if (!Store().Tree().Remove(MakeBlockKey(kPoolWorkingFile, kStreamHeaderSize), &location))
     location = BlockLocation{0, 0, Store().TakeWorkingSpace(kStreamHeaderSize)};
+  else
+    Store().NoteTakenFromPool(location.offset);
   Store().Tree().Insert(KeyOf(0), location);
 }
 
@@ -122,7 +165,16 @@ int32_t BlockStreamRep::EnsureInWorkingFile(int32_t block, int32_t size) {
   BlocksTree& tree = Store().Tree();
   BlockLocation location;
   if (!tree.Lookup(KeyOf(block), &location)) FailDamagedDocument(BlockText(fID, block) + " is missing");
-  if (!location.inSavedFile) return location.offset;
+  if (!location.inSavedFile) {
+    if (!Store().KeepsUntilChangeEnds(location.offset)) return location.offset;
+    // A change in progress does not write over a block that was in the working file before it:
+    // the block goes to fresh space, and its old place, where a rollback finds the old bytes, is
+    // freed once the change is kept.
+    const int32_t offset = Store().TakeChangeSpace(size);
+    Store().FreeWhenChangeKept(location, size);
+    tree.Update(KeyOf(block), BlockLocation{0, 0, offset});
+    return offset;
+  }
   // The block still lies in the saved file: that place is listed as no longer used, and the block
   // takes fresh space at the end of the working file.
   const int32_t offset = Store().TakeWorkingSpace(size);
@@ -141,6 +193,8 @@ void BlockStreamRep::AppendBlocks(int32_t count) {
     if (poolEmpty || !tree.Remove(MakeBlockKey(kPoolWorkingFile, uint16_t(fBlockSize)), &location)) {
       poolEmpty = true;
       location = BlockLocation{0, 0, Store().TakeWorkingSpace(fBlockSize)};
+    } else {
+      Store().NoteTakenFromPool(location.offset);
     }
     tree.Insert(KeyOf(fBlockCount + 1), location);
     fBlockCount += 1;
@@ -153,6 +207,10 @@ void BlockStreamRep::FreeBlock(int32_t block) {
   BlockLocation location;
   if (!tree.Remove(KeyOf(block), &location)) return;
   const uint16_t size = uint16_t(block == 0 ? kStreamHeaderSize : fBlockSize);
+  if (!location.inSavedFile && Store().KeepsUntilChangeEnds(location.offset)) {
+    Store().FreeWhenChangeKept(location, size);
+    return;
+  }
   tree.Insert(MakeBlockKey(location.inSavedFile ? kPoolSavedFile : kPoolWorkingFile, size), location);
 }
 
@@ -166,14 +224,14 @@ void BlockStreamRep::FlushBlock() {
 // Loads data block b. A block that the writer is about to cover from its start over everything it
 // holds is not read.
 void BlockStreamRep::LoadBlock(int32_t block, int32_t overwriteFromStart) {
-  FlushBlock();
+  Changing([&] { FlushBlock(); });
   BlocksTree& tree = Store().Tree();
   BlockLocation location;
   if (!tree.Lookup(KeyOf(block), &location)) {
     // A missing block other than the first means the document is damaged: reading on would leave
     // another block's bytes in the buffer for a later flush to write back.
     if (block != 1) FailDamagedDocument(BlockText(fID, block) + " is missing");
-    AppendBlocks(1);
+    Changing([&] { AppendBlocks(1); });
     if (!tree.Lookup(KeyOf(block), &location)) FailDamagedDocument(BlockText(fID, block) + " is missing");
   }
   fCurrentBlock = 0;
@@ -187,7 +245,7 @@ void BlockStreamRep::LoadBlock(int32_t block, int32_t overwriteFromStart) {
   fCurrentBlock = block;
 }
 
-int64_t BlockStreamRep::GetPosition() const { return std::max(fPosition, 0); }
+int64_t BlockStreamRep::GetPosition() const { return fPosition < 0 ? fPendingPosition : fPosition; }
 
 void BlockStreamRep::SetPosition(int64_t position) {
   Store();
@@ -203,6 +261,7 @@ void BlockStreamRep::SetPosition(int64_t position) {
 
 int64_t BlockStreamRep::ReadSome(void* buffer, int64_t count) {
   Store();
+  EnsurePositioned();
   if (count <= 0) return 0;
   if (count > int64_t(fLength) - fPosition) ThrowCException(eofErr);
   auto* out = static_cast<uint8_t*>(buffer);
@@ -224,7 +283,12 @@ int64_t BlockStreamRep::ReadSome(void* buffer, int64_t count) {
 
 void BlockStreamRep::Write(const void* buffer, int64_t count) {
   Store();
+  EnsurePositioned();
   if (count <= 0) return;
+  Changing([&] { WriteAtPosition(buffer, count); });
+}
+
+void BlockStreamRep::WriteAtPosition(const void* buffer, int64_t count) {
   if (count > int64_t(fLength) - fPosition) {
     SetLength(int64_t(fPosition) + count);
   } else {
@@ -249,10 +313,15 @@ void BlockStreamRep::Write(const void* buffer, int64_t count) {
 
 void BlockStreamRep::SetLength(int64_t length) {
   Store();
+  EnsurePositioned();
   if (length < 0) ThrowCException(paramErr);
   // The stored length is 32 bits and the block count 16 bits: refuse what would not fit.
   if (length > INT32_MAX || BlocksNeeded(length, fBlockSize) > kMaxDataBlocks)
     FailStorageLimit(kMsgStreamTooLong, StreamText(fID));
+  Changing([&] { ChangeLength(length); });
+}
+
+void BlockStreamRep::ChangeLength(int64_t length) {
   fHeaderChanged = true;
   if (length < fPosition) {
     SetPosition(length);
@@ -266,8 +335,12 @@ void BlockStreamRep::SetLength(int64_t length) {
 
 void BlockStreamRep::Flush() {
   if (fStore == nullptr || fID == 0) return;
-  FlushBlock();
-  if (fHeaderChanged) WriteStreamHeader();
+  if (!fBlockChanged && !fHeaderChanged) return;
+  Store();
+  Changing([&] {
+    FlushBlock();
+    if (fHeaderChanged) WriteStreamHeader();
+  });
 }
 
 void BlockStreamRep::DeleteStream() {
@@ -275,7 +348,9 @@ void BlockStreamRep::DeleteStream() {
   fBlockChanged = false;
   fHeaderChanged = false;
   CBlockStore* store = fStore;
-  for (int32_t block = 0; block <= fBlockCount; ++block) FreeBlock(block);
+  Changing([&] {
+    for (int32_t block = 0; block <= fBlockCount; ++block) FreeBlock(block);
+  });
   fID = 0;
   store->fOpenStreams.erase(this);
 }

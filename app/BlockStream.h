@@ -42,9 +42,21 @@ class BlockStreamRep : public CRandomAccessStreamRep_AC {
   void DeleteStream();
   // The store forgets this stream (it was reread or destroyed): further use is a broken contract.
   void Detach() { fStore = nullptr; }
+  // The store went back to where a failed change began: the stream drops its block, reads its
+  // header again and is positioned again when next used (at its position, or its new end).
+  // Answers false when the stream has no header there (the change made it).
+  bool Reload() noexcept;
 
  private:
+  // The store, which refuses work after a failed part of the change in progress.
   CBlockStore& Store() const;
+  // Runs a part of an operation that changes the store; a failure is the change's failure.
+  template <class F>
+  void Changing(F f);
+  // Positions the stream again after Reload.
+  void EnsurePositioned();
+  void WriteAtPosition(const void* buffer, int64_t count);
+  void ChangeLength(int64_t length);
   void LoadBlock(int32_t block, int32_t overwriteFromStart = 0);
   void FlushBlock();
   int32_t EnsureInWorkingFile(int32_t block, int32_t size);
@@ -66,6 +78,7 @@ class BlockStreamRep : public CRandomAccessStreamRep_AC {
   int32_t fBlockCount = 0;
   int32_t fLength = 0;
   int32_t fPosition = -1;      // -1 until first positioned
+  int32_t fPendingPosition = 0;  // where a reloaded stream is positioned when next used
 };
 
 class TBlockStream : public CRandomAccessStream_AC, public MStreamInfo {

@@ -39,6 +39,7 @@ std::vector<const TBlockStreamDocument*>& LiveDocuments() {
 TBlockStreamDocument::TBlockStreamDocument(TFile* file, OSType documentKind)
     : TFileBasedDocument(file, documentKind) {
   fStore = std::make_unique<CBlockStore>(NewScratchStream(), NewScratchStream(), this);
+  fStore->SetRollbackNotice([this] { ChangeRolledBack(); });
   LiveDocuments().push_back(this);
 }
 
@@ -102,8 +103,18 @@ void TBlockStreamDocument::ReadFile(TFile& file) {
   fStore->ReadFile(std::move(stream), gStreamVersion, NewScratchStream());
 }
 
+void TBlockStreamDocument::RunAtomically(const std::function<void()>& step) {
+  // The step may close and destroy the document, and its store with it.
+  const TBlockStreamDocument* self = this;
+  fStore->RunChange(step, [self] { return IsBlockStreamDocumentAlive(self); });
+}
+
 void TBlockStreamDocument::WriteToFile(TFile& file, bool makingCopy) {
-  WriteContent();
+  // A save in the middle of a change (from an event handled while a command waits) would put a
+  // half-made state in the file, and would change the store over to the new file under the change.
+  if (fStore->IsChanging()) ThrowCException(fBsyErr);
+  // The content goes into the streams as one change: a failure leaves them as they were.
+  fStore->RunChange([this] { WriteContent(); }, {}, StorageMessageNumber(kMsgSaveNotMade));
   WriteFile(file, makingCopy);
 }
 

@@ -45,11 +45,18 @@ class TBlockStreamDocument : public TFileBasedDocument {
 
   void ComputeDiskSpace(TFile& file, int64_t& dataBytes, int64_t& rsrcBytes) override;
 
+  // A command's step is one change of the store (CBlockStore::RunChange): when it fails, the
+  // document's data and change count are as they were before it, and the failure passes on.
+  void RunAtomically(const std::function<void()>& step) override;
+
  protected:
   // ReadFile, then ReadContent.
   void ReadFromFile(TFile& file, bool forPrinting) override;
-  // WriteContent, then WriteFile.
+  // WriteContent, as one change of the store (a failure takes it back), then WriteFile. Refused
+  // (the file is busy) while a change of the store is in progress.
   void WriteToFile(TFile& file, bool makingCopy) override;
+  // A change of the store was rolled back: the windows show what the document holds again.
+  virtual void ChangeRolledBack() { RelayoutWindows(); }
   void DidWriteFile(TFile& written, const TFile& target, bool makingCopy) override;
   void AbandonWrite(bool makingCopy) override;
 

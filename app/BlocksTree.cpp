@@ -7,6 +7,7 @@
 
 #include "app/StorageErrors.h"
 #include "platform/core/Exceptions.h"
+#include "platform/files/FileStream.h"
 
 // Node layout, the same offsets in the node file (machine order) and on disk (big-endian):
 //   byte 0 leaf flag (1 leaf, 0 interior), byte 1 reserved, bytes 2-3 int16 count.
@@ -154,15 +155,67 @@ void BlocksTreeNodeFile::WriteBack(Slot& slot) {
   fFile->SetPosition(int64_t(slot.node - 1) * kNodeSize);
   fFile->WriteBytes(slot.buffer.data(), kNodeSize);
   slot.changed = false;
+  fRestored.erase(slot.node);
 }
 
 void BlocksTreeNodeFile::ReadInto(Slot& slot, uint32_t node) {
   slot.node = 0;
   slot.changed = false;
-  fFile->SetPosition(int64_t(node - 1) * kNodeSize);
-  fFile->ReadBytes(slot.buffer.data(), kNodeSize);
+  if (auto restored = fRestored.find(node); restored != fRestored.end()) {
+    slot.buffer = restored->second;
+  } else {
+    fFile->SetPosition(int64_t(node - 1) * kNodeSize);
+    fFile->ReadBytes(slot.buffer.data(), kNodeSize);
+  }
   slot.node = node;
 }
+
+uint8_t* BlocksTreeNodeFile::HandOut(Slot& slot) {
+  if (fCheckpoint != nullptr && slot.node <= uint32_t(fCheckpoint->nodeCount))
+    fCheckpoint->before.try_emplace(slot.node, slot.buffer);
+  return slot.buffer.data();
+}
+
+void BlocksTreeNodeFile::WriteBackRestored() {
+  while (!fRestored.empty()) {
+    auto first = fRestored.begin();
+    fFile->SetPosition(int64_t(first->first - 1) * kNodeSize);
+    fFile->WriteBytes(first->second.data(), kNodeSize);
+    fRestored.erase(first);
+  }
+}
+
+void BlocksTreeNodeFile::BeginCheckpoint() {
+  Require(fCheckpoint == nullptr);
+  WriteBackAll();
+  WriteOutGatheredWrites(*fFile);
+  auto checkpoint = std::make_unique<Checkpoint>();
+  checkpoint->nodeCount = fNodeCount;
+  checkpoint->freeList = fFreeList;
+  fCheckpoint = std::move(checkpoint);
+}
+
+void BlocksTreeNodeFile::RollBack() noexcept {
+  if (fCheckpoint == nullptr) return;
+  // What the change gathered for the file and left in the slots goes; the nodes it touched come
+  // back from the notes. A node not noted was not touched: the file holds it as it was.
+  DropGatheredWrites(*fFile);
+  for (Slot* s : fOrder) {
+    s->node = 0;
+    s->changed = false;
+  }
+  for (auto& [node, bytes] : fCheckpoint->before) fRestored[node] = bytes;
+  fNodeCount = fCheckpoint->nodeCount;
+  fFreeList = std::move(fCheckpoint->freeList);
+  fCheckpoint.reset();
+  try {
+    fFile->SetSize(int64_t(fNodeCount) * kNodeSize);  // the nodes the change added go
+  } catch (...) {
+    // They stay in the file unused, beyond the count.
+  }
+}
+
+void BlocksTreeNodeFile::EndCheckpoint() noexcept { fCheckpoint.reset(); }
 
 uint32_t BlocksTreeNodeFile::AllocateNode() {
   if (!fFreeList.empty()) {
@@ -191,16 +244,16 @@ void BlocksTreeNodeFile::FreeNode(uint32_t node) {
 uint8_t* BlocksTreeNodeFile::AccessNode(uint32_t node) {
   Require(node != 0);
   int k = FindSlot(node);
-  if (k == 0 || k == 1) return fOrder[size_t(k)]->buffer.data();
+  if (k == 0 || k == 1) return HandOut(*fOrder[size_t(k)]);
   if (k > 1) {
     MoveSlot(k, 1);
-    return fOrder[1]->buffer.data();
+    return HandOut(*fOrder[1]);
   }
   MoveSlot(kSlots - 1, 1);
   Slot& s = *fOrder[1];
   WriteBack(s);
   ReadInto(s, node);
-  return s.buffer.data();
+  return HandOut(s);
 }
 
 uint8_t* BlocksTreeNodeFile::AccessRoot(uint32_t node) {
@@ -211,7 +264,7 @@ uint8_t* BlocksTreeNodeFile::AccessRoot(uint32_t node) {
     WriteBack(*fOrder[0]);
     ReadInto(*fOrder[0], node);
   }
-  return fOrder[0]->buffer.data();
+  return HandOut(*fOrder[0]);
 }
 
 void BlocksTreeNodeFile::MarkNodeChanged(uint32_t node) {
@@ -223,6 +276,7 @@ void BlocksTreeNodeFile::MarkNodeChanged(uint32_t node) {
 
 void BlocksTreeNodeFile::WriteBackAll() {
   for (Slot* s : fOrder) WriteBack(*s);
+  WriteBackRestored();
 }
 
 void BlocksTreeNodeFile::ForgetCache() {
@@ -233,6 +287,7 @@ void BlocksTreeNodeFile::ForgetCache() {
 }
 
 void BlocksTreeNodeFile::ReadNodes(uint32_t first, uint32_t count, uint8_t* buffer) {
+  Require(fRestored.empty());
   fFile->SetPosition(int64_t(first - 1) * kNodeSize);
   fFile->ReadBytes(buffer, int64_t(count) * kNodeSize);
 }
@@ -243,7 +298,9 @@ void BlocksTreeNodeFile::WriteNodes(uint32_t first, uint32_t count, const uint8_
 }
 
 void BlocksTreeNodeFile::Reset(int32_t nodeCount, std::vector<uint32_t> freeList) {
+  Require(fCheckpoint == nullptr);
   ForgetCache();
+  fRestored.clear();
   fNodeCount = nodeCount;
   fFreeList = std::move(freeList);
   fFile->SetSize(int64_t(nodeCount) * kNodeSize);
@@ -629,9 +686,23 @@ void BlocksTree::Load(CStream_AC& stream, int32_t fileVersion,
 }
 
 void BlocksTree::Swap(BlocksTree& other) {
+  Require(!fNodeFile->HasCheckpoint() && !other.fNodeFile->HasCheckpoint());
   std::swap(fNodeFile, other.fNodeFile);
   std::swap(fRoot, other.fRoot);
 }
+
+void BlocksTree::BeginCheckpoint() {
+  fNodeFile->BeginCheckpoint();
+  fCheckpointRoot = fRoot;
+}
+
+void BlocksTree::RollBackToCheckpoint() noexcept {
+  if (!fNodeFile->HasCheckpoint()) return;
+  fNodeFile->RollBack();
+  fRoot = fCheckpointRoot;
+}
+
+void BlocksTree::EndCheckpoint() noexcept { fNodeFile->EndCheckpoint(); }
 
 BlocksTree::Shape BlocksTree::CheckShape(bool requireFill) {
   CheckState state;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -67,6 +68,17 @@ class BlocksTreeNodeFile {
   void Reset(int32_t nodeCount, std::vector<uint32_t> freeList);
   CRandomAccessStream_AC& File() { return *fFile; }
 
+  // Checkpoints, so that a change of the tree that fails half-way can be taken back whole.
+  // BeginCheckpoint writes every changed node back; from then on each node of the file is noted
+  // as it is first accessed (before its caller can change it), and the node count and the free
+  // list are kept. RollBack brings all of it back and drops what was gathered for the file since:
+  // the nodes noted stand in for the file's bytes, from memory, until they are written back (by
+  // WriteBackAll), so taking back needs no write that could fail. EndCheckpoint keeps the changes.
+  void BeginCheckpoint();
+  void RollBack() noexcept;
+  void EndCheckpoint() noexcept;
+  bool HasCheckpoint() const { return fCheckpoint != nullptr; }
+
  private:
   struct Slot {
     uint32_t node = 0;  // 0: empty
@@ -78,8 +90,22 @@ class BlocksTreeNodeFile {
   void ReadInto(Slot& slot, uint32_t node);
   // Moves the slot at position from to position to, shifting the ones in between.
   void MoveSlot(int from, int to);
+  // The slot's node is about to be handed out: under a checkpoint its bytes are noted the first
+  // time.
+  uint8_t* HandOut(Slot& slot);
+  void WriteBackRestored();
+
+  using NodeBytes = std::array<uint8_t, kNodeSize>;
+  struct Checkpoint {
+    int32_t nodeCount = 0;
+    std::vector<uint32_t> freeList;
+    std::map<uint32_t, NodeBytes> before;  // nodes as they were, noted at first access
+  };
 
   std::unique_ptr<CRandomAccessStream_AC> fFile;
+  std::unique_ptr<Checkpoint> fCheckpoint;
+  // Nodes taken back by a rollback that are not yet written to the file again.
+  std::map<uint32_t, NodeBytes> fRestored;
   std::array<Slot, kSlots> fSlotStore;
   std::array<Slot*, kSlots> fOrder;  // fOrder[0] is the root's slot
   std::vector<uint32_t> fFreeList;
@@ -157,6 +183,11 @@ class BlocksTree {
   // Exchanges the node files and roots of two trees.
   void Swap(BlocksTree& other);
 
+  // Checkpoints of the tree (its node file's, with the root): see BlocksTreeNodeFile.
+  void BeginCheckpoint();
+  void RollBackToCheckpoint() noexcept;
+  void EndCheckpoint() noexcept;
+
   // The shape of the tree, checked from the root: throws the damaged-document error when a node
   // is out of order, out of range, reached twice or too deep; with requireFill also when a node
   // below the root holds fewer than the minimum. Answers the number of entries.
@@ -186,4 +217,5 @@ class BlocksTree {
 
   std::unique_ptr<BlocksTreeNodeFile> fNodeFile;
   uint32_t fRoot = 0;
+  uint32_t fCheckpointRoot = 0;
 };

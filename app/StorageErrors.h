@@ -16,6 +16,8 @@ enum StorageMessage : int16_t {
   kMsgTooManyStreams = 3,       // no stream id is left
   kMsgDocumentTooLarge = 4,     // a file offset would pass 2 GB
   kMsgNotBlockStreamFile = 5,   // the file is too short to be a document of this kind
+  kMsgChangeNotMade = 6,        // a change failed (the disk is full) and was taken back whole
+  kMsgSaveNotMade = 7,          // the content could not go into the storage for a save
 };
 
 constexpr int32_t StorageMessageNumber(StorageMessage item) {

@@ -1,5 +1,8 @@
 #include "platform/framework/Command.h"
 
+#include "platform/framework/Application.h"
+#include "platform/framework/Document.h"
+
 TCommand::TCommand(CommandNumber number, TEventHandler* context, bool canUndo, bool causesChange,
                    MDependable_AC* objectToNotify)
     : fCommandNumber(number),
@@ -18,20 +21,26 @@ void TCommand::Notify() {
   if (fCausesChange && fObjectToNotify) fObjectToNotify->Changed(fCommandNumber, this);
 }
 
+void TCommand::RunStep(const std::function<void()>& step) {
+  TDocument* document = TApplication::DocumentOf(fContext);
+  if (document != nullptr) document->RunAtomically(step);
+  else step();
+}
+
 void TCommand::DoPerform() {
-  Perform();
+  RunStep([this] { Perform(); });
   fDone = true;
   Notify();
 }
 
 void TCommand::DoUndo() {
-  Undo();
+  RunStep([this] { Undo(); });
   fDone = false;
   Notify();
 }
 
 void TCommand::DoRedo() {
-  Redo();
+  RunStep([this] { Redo(); });
   fDone = true;
   Notify();
 }

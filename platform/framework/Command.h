@@ -3,6 +3,8 @@
 // TDispatcher::CommandPerformed, which the application overrides with its command history.
 #pragma once
 
+#include <functional>
+
 #include "platform/core/Dependencies.h"
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
@@ -35,7 +37,9 @@ class TCommand : public TObject {
   // Called when the command can no longer be undone (a new command replaced it).
   virtual void Commit() {}
 
-  // The dispatcher's entry: Perform, then the change notice.
+  // The dispatcher's entry: Perform, then the change notice. The step itself runs through the
+  // context's document (TDocument::RunAtomically), so that a step that fails leaves the document's
+  // data as it was.
   void DoPerform();
   void DoUndo();
   void DoRedo();
@@ -50,5 +54,6 @@ class TCommand : public TObject {
   bool fDone = false;
 
  private:
+  void RunStep(const std::function<void()>& step);
   void Notify();
 };

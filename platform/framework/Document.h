@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,12 @@ class TDocument : public TEventHandler {
   // Counts one more change (an edit, or its undo).
   void Changed() { ++fChangeCount; }
   using MDependable_AC::Changed;
+
+  // Runs one step of a command of the document (its perform, undo or redo). A document that can
+  // take its data back to where it was (a block-stream document rolls its storage back) makes the
+  // step all or nothing: when the step fails, what it changed is taken back before the failure
+  // passes on. By default the step just runs. The step may destroy the document.
+  virtual void RunAtomically(const std::function<void()>& step) { step(); }
 
   // Hidden documents are left out when the framework walks the documents the user sees.
   bool IsHidden() const { return fHidden; }

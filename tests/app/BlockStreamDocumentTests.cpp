@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/BlockStreamDocument.h"
@@ -24,6 +26,7 @@
 #include "platform/files/SafeWrite.h"
 #include "platform/resources/Alerts.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/Failures.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -31,8 +34,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using quillon::test::ErrorOf;
+using quillon::test::FailureOf;
 using quillon::test::ReadAll;
 using quillon::test::ReadFileBytes;
+using quillon::test::SameBytes;
 using quillon::test::TempDir;
 using quillon::test::WriteFileBytes;
 
@@ -84,15 +89,6 @@ void WriteStream(TBlockStreamDocument& doc, uint16_t& id, int16_t kind, const st
   s->SetPosition(0);
   s->WriteBytes(bytes.data(), int64_t(bytes.size()));
   s->SetSize(int64_t(bytes.size()));
-}
-
-// Compares large byte strings, telling where they first differ instead of printing them.
-::testing::AssertionResult SameBytes(const std::string& got, const std::string& expected) {
-  if (got == expected) return ::testing::AssertionSuccess();
-  size_t at = 0;
-  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
-  return ::testing::AssertionFailure() << "lengths " << got.size() << " and " << expected.size()
-                                       << ", first difference at " << at;
 }
 
 // A new stream of the kind holding ContentOf(its id, length); answers the id.
@@ -301,6 +297,118 @@ TEST(BlockStreamDocument, FailedSaveKeepsOldFileAndOpenDocument) {
   reopened.Open();
   EXPECT_EQ(reopened.fText, "new text");
   EXPECT_TRUE(SameBytes(ReadStream(reopened, id), edited));
+}
+
+// Numbers from 1 to last: all of them when they are few, else an even spread from 1 to last.
+std::vector<int64_t> SpreadUpTo(int64_t last, int64_t most = 40) {
+  std::vector<int64_t> numbers;
+  const int64_t count = std::min(last, most);
+  for (int64_t k = 0; k < count; ++k) numbers.push_back(count == 1 ? 1 : 1 + k * (last - 1) / (count - 1));
+  return numbers;
+}
+
+// A change of the store that fails at any one of its writes, or at a file-size limit, is taken
+// back whole: the stream reads as before, a stream the change made is gone, the tree is sound, the
+// change count and the working file's length are as they were, and the failure says that the
+// change was not made. The same change made then holds exactly its bytes, saved and reopened. The
+// blocks the change writes again lie in the saved file, or, after an earlier change, in the
+// working file, where nothing may write over them.
+TEST(BlockStreamDocument, AChangeThatFailsAnywhereIsTakenBackWhole) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Genome";
+  const std::string original = ContentOf(7, 700'000);
+  uint16_t id = 0;
+  {
+    TTestDocument doc;
+    id = SaveNew(doc, path, "text", 2, original);
+  }
+  // 20000 bytes go in at 1000, the bytes after them move up, and a stream is made.
+  const std::string inserted = ContentOf(11, 20'000);
+  auto insert = [&](std::string bytes) {
+    bytes.insert(1000, inserted);
+    return bytes;
+  };
+  auto change = [&](TTestDocument& doc, const std::string& before) {
+    doc.Store().RunChange([&] {
+      const std::string after = insert(before);
+      auto s = doc.NewStream(id, 0);
+      s->SetPosition(1000);
+      s->WriteBytes(after.data() + 1000, int64_t(after.size() - 1000));
+      NewStreamOf(doc, 1, 3000);
+      doc.Changed();
+    });
+  };
+  // The saved document; an earlier change, kept, moves the stream's blocks into the working file.
+  auto open = [&](bool earlier, std::string& before) {
+    auto doc = std::make_unique<TTestDocument>(path);
+    doc->Open();
+    before = original;
+    if (earlier) {
+      before.replace(100, 600'000, 600'000, 'e');
+      WriteStream(*doc, id, 0, before);
+    }
+    return doc;
+  };
+  // What the change must leave as it was. Noting it reads the tree, which decides which of its
+  // nodes are cached: a count of the change's writes is made after the same reads.
+  struct Noted {
+    int32_t streams, changes;
+    int64_t working;
+  };
+  auto note = [](TTestDocument& doc) {
+    return Noted{doc.CountActiveStreams(), doc.GetChangeCount(), doc.Store().GetWorkingFileLength()};
+  };
+  // Fails the change as failing makes it fail, and checks that it was taken back.
+  auto failAndCheck = [&](TTestDocument& doc, const std::string& before, const std::function<void()>& failing,
+                          const std::string& what) {
+    const Noted was = note(doc);
+    const auto [error, message] = FailureOf(failing);
+    EXPECT_NE(error, 0) << what;
+    EXPECT_EQ(message, StorageMessageNumber(kMsgChangeNotMade)) << what;
+    EXPECT_TRUE(SameBytes(ReadStream(doc, id), before)) << what;
+    EXPECT_EQ(doc.CountActiveStreams(), was.streams) << what;
+    EXPECT_EQ(doc.GetChangeCount(), was.changes) << what;
+    EXPECT_EQ(doc.Store().GetWorkingFileLength(), was.working) << what;
+    EXPECT_NO_THROW(doc.Store().Tree().CheckShape(false)) << what;
+  };
+  for (bool earlier : {false, true}) {
+    const std::string state = earlier ? " after a change" : "";
+    int64_t writes = 0;
+    {
+      std::string before;
+      auto doc = open(earlier, before);
+      note(*doc);
+      quillon::test::CountingWrites counting;
+      change(*doc, before);
+      writes = counting.Count();
+    }
+    ASSERT_GT(writes, 5);
+    for (int64_t n : SpreadUpTo(writes)) {
+      std::string before;
+      auto doc = open(earlier, before);
+      failAndCheck(*doc, before, [&] {
+        quillon::test::FailingWrites full(n);
+        change(*doc, before);
+      }, "write " + std::to_string(n) + state);
+      // Made again, the change holds.
+      change(*doc, before);
+      ASSERT_TRUE(SameBytes(ReadStream(*doc, id), insert(before))) << n;
+      if (n == 1) {
+        doc->SaveAs(SpecFromPath(dir.Path() / "Edited"));
+        TTestDocument reopened(dir.Path() / "Edited");
+        reopened.Open();
+        EXPECT_TRUE(SameBytes(ReadStream(reopened, id), insert(before))) << n << state;
+        EXPECT_EQ(reopened.CountActiveStreams(), 3);
+      }
+    }
+    // A file-size limit stops the working file half-way through the change.
+    std::string before;
+    auto doc = open(earlier, before);
+    failAndCheck(*doc, before, [&] {
+      quillon::test::FileSizeLimit limit(earlier ? 1 << 20 : 200'000);
+      change(*doc, before);
+    }, "size limit" + state);
+  }
 }
 
 TEST(BlockStreamDocument, SaveKeepsPermissionsFollowsLinksAndSparesReadOnlyFiles) {
