@@ -118,6 +118,30 @@ CStream_AC* CBlockDocumentSequenceHost::MakeRoomInBlockStream(CStream_AC& stream
   return larger.release();
 }
 
+// While the document is being destroyed its store may be gone already (sequences of views that
+// go after it free their streams then): changes then just run, as they did before changes were
+// made whole.
+void CBlockDocumentSequenceHost::RunChange(const std::function<void()>& change) {
+  if (IsBlockStreamDocumentAlive(&fDocument)) fDocument.Store().RunChange(change);
+  else change();
+}
+
+bool CBlockDocumentSequenceHost::IsChanging() const {
+  return IsBlockStreamDocumentAlive(&fDocument) && fDocument.Store().IsChanging();
+}
+
+void CBlockDocumentSequenceHost::JoinChange(MStoreChangeParticipant& participant) {
+  if (IsBlockStreamDocumentAlive(&fDocument)) fDocument.Store().JoinChange(participant);
+}
+
+void CBlockDocumentSequenceHost::LeaveChange(MStoreChangeParticipant& participant) noexcept {
+  if (IsBlockStreamDocumentAlive(&fDocument)) fDocument.Store().LeaveChange(participant);
+}
+
+void CBlockDocumentSequenceHost::SettleChange() {
+  if (IsBlockStreamDocumentAlive(&fDocument)) fDocument.Store().SettleChange();
+}
+
 int32_t CBlockDocumentSequenceHost::NewUniqueID() {
   if (fViewDocument != nullptr) return fViewDocument->NewUniqueID();
   do {

@@ -36,6 +36,12 @@ class CBlockDocumentSequenceHost : public MSequenceHost {
   CStream_AC* CopyBlockStream(CStream_AC& source, int16_t& id) override;
   void FlushBlockStream(CStream_AC& stream) override;
   CStream_AC* MakeRoomInBlockStream(CStream_AC& stream, int16_t& id, int64_t length) override;
+  // Changes of the document's store.
+  void RunChange(const std::function<void()>& change) override;
+  bool IsChanging() const override;
+  void JoinChange(MStoreChangeParticipant& participant) override;
+  void LeaveChange(MStoreChangeParticipant& participant) noexcept override;
+  void SettleChange() override;
 
   // The view document's next id; else the next id of the host's 32-bit counter, which skips 0
   // (it wraps from 0xFFFFFFFF to 1).

@@ -67,20 +67,42 @@ void TNucleotideSequence::ConvertTU(uint8_t* buffer, int32_t length, bool toRNA)
 void TNucleotideSequence::ApplyNucleicType() {
   FollowTypeTable();
   if (!HasResidueStream()) return;
-  const int32_t length = GetStoredLength();
-  for (int32_t a = 0; a < length; a += kResiduePieceSize) {
-    const int32_t m = std::min(a + kResiduePieceSize, length);
-    uint8_t* p = LockRange(a, m, true);
-    ConvertTU(p, m - a, fNucleicType == kNucleicRNA);
-    UnlockRange(true);
-  }
+  // Every residue is converted, or (when the storage fails) none.
+  RunChange([this] {
+    const int32_t length = GetStoredLength();
+    for (int32_t a = 0; a < length; a += kResiduePieceSize) {
+      const int32_t m = std::min(a + kResiduePieceSize, length);
+      uint8_t* p = LockRange(a, m, true);
+      ConvertTU(p, m - a, fNucleicType == kNucleicRNA);
+      UnlockRange(true);
+    }
+  });
 }
 
 void TNucleotideSequence::SetNucleicType(int16_t type) {
   if (type == fNucleicType) return;
-  fNucleicType = type;
-  ApplyNucleicType();
-  MarkChanged(0);
+  RunChange([&] {
+    const int16_t previous = fNucleicType;
+    fNucleicType = type;
+    try {
+      ApplyNucleicType();
+    } catch (...) {
+      fNucleicType = previous;
+      FollowTypeTable();
+      throw;
+    }
+    MarkChanged(0);
+  });
+}
+
+int32_t TNucleotideSequence::GetKindState() const {
+  return int32_t(uint16_t(fNucleicType)) | (fCircular ? 0x10000 : 0);
+}
+
+void TNucleotideSequence::RestoreKindState(int32_t state) {
+  fNucleicType = int16_t(state & 0xFFFF);
+  fCircular = (state & 0x10000) != 0;
+  FollowTypeTable();
 }
 
 void TNucleotideSequence::SetCircular(bool circular) {

@@ -43,6 +43,9 @@ class TNucleotideSequence : public TSequence {
  protected:
   TNucleotideSequence(const TNucleotideSequence& source, int);
   TSequence* NewOfSameKind() const override;
+  // The type and the form.
+  int32_t GetKindState() const override;
+  void RestoreKindState(int32_t state) override;
 
  private:
   void FollowTypeTable();

@@ -95,14 +95,126 @@ TSequence::TSequence(const TSequence& s, int)
 }
 
 TSequence::~TSequence() {
+  if (fChangeSnapshot != nullptr && fDocument != nullptr) fDocument->LeaveChange(*this);
   if (fResidueStream != nullptr && fDocument != nullptr && !fWriteThrough) {
     try {
-      fDocument->DeleteBlockStream(fResidueStream.get());
+      fDocument->RunChange([this] { fDocument->DeleteBlockStream(fResidueStream.get()); });
     } catch (...) {
-      // The document is going too; its blocks are freed with it.
+      // The document is going too, or its storage refused: the blocks stay unused.
     }
   }
 }
+
+// ---- Changes made whole or not at all ---------------------------------------------------------
+
+struct TSequence::ChangeSnapshot {
+  int16_t streamID = 0;
+  int32_t firstNumber = 0;
+  int32_t selectionStart = 0;
+  int32_t selectionEnd = 0;
+  int32_t storedLength = 0;
+  int32_t ambiguityCount = 0;
+  bool containsStop = false;
+  bool direction = true;
+  uint32_t modificationDate = 0;
+  uint32_t previousModificationDate = 0;
+  SequenceStyleRuns styleRuns;
+  ResidueStyle defaultStyle;
+  int32_t kindState = 0;
+  // The window's dirty bytes (not yet in the store), in a buffer that can become the window.
+  ResidueRange dirty;
+  std::vector<uint8_t> dirtyBytes;
+};
+
+bool TSequence::KeepsResiduesInStore() const {
+  return fDocument != nullptr && fResidueStream != nullptr && !fWriteThrough;
+}
+
+void TSequence::JoinStoreChange() {
+  if (fChangeSnapshot != nullptr || !KeepsResiduesInStore() || !fDocument->IsChanging()) return;
+  auto snapshot = std::make_unique<ChangeSnapshot>();
+  snapshot->streamID = fResidueStreamID;
+  snapshot->firstNumber = fFirstNumber;
+  snapshot->selectionStart = fSelectionStart;
+  snapshot->selectionEnd = fSelectionEnd;
+  snapshot->storedLength = fStoredLength;
+  snapshot->ambiguityCount = fAmbiguityCount;
+  snapshot->containsStop = fContainsStop;
+  snapshot->direction = fDirection;
+  snapshot->modificationDate = fModificationDate;
+  snapshot->previousModificationDate = fPreviousModificationDate;
+  snapshot->styleRuns = fStyleRuns;
+  snapshot->defaultStyle = fDefaultStyle;
+  snapshot->kindState = GetKindState();
+  if (fDirty.start < fDirty.end) {
+    snapshot->dirty = fDirty;
+    const uint8_t* from = fWindow.data() + (fDirty.start - fCached.start);
+    snapshot->dirtyBytes.assign(from, from + (fDirty.end - fDirty.start));
+    // Large enough to serve as a window as it is: taking it back then allocates nothing.
+    snapshot->dirtyBytes.resize(std::max<size_t>(snapshot->dirtyBytes.size(), 1024));
+  }
+  fDocument->JoinChange(*this);
+  fChangeSnapshot = std::move(snapshot);
+}
+
+template <class Edit>
+void TSequence::Changing(Edit edit) {
+  if (!KeepsResiduesInStore()) {
+    edit();
+    return;
+  }
+  fDocument->RunChange([&] {
+    JoinStoreChange();
+    edit();
+  });
+}
+
+void TSequence::RunChange(const std::function<void()>& change) { Changing(change); }
+
+void TSequence::StoreChangeCommitting() {
+  if (KeepsResiduesInStore()) WriteBackDirty();
+}
+
+void TSequence::StoreChangeRolledBack() noexcept {
+  if (fChangeSnapshot == nullptr) return;
+  ChangeSnapshot& was = *fChangeSnapshot;
+  if (fResidueStreamID != was.streamID && fDocument != nullptr) {
+    // The edit moved the residues into another stream (one with larger blocks), which the
+    // rollback took away: the old stream is there again.
+    try {
+      int16_t id = was.streamID;
+      std::unique_ptr<CStream_AC> stream(fDocument->NewBlockStream(id, kSequenceBlockKind));
+      fResidueStream = std::move(stream);
+      fResidueStreamID = id;
+    } catch (...) {
+      // The stream object left cannot be used; reading the residues fails and says so.
+    }
+  }
+  fFirstNumber = was.firstNumber;
+  fSelectionStart = was.selectionStart;
+  fSelectionEnd = was.selectionEnd;
+  fStoredLength = was.storedLength;
+  fAmbiguityCount = was.ambiguityCount;
+  fContainsStop = was.containsStop;
+  fDirection = was.direction;
+  fModificationDate = was.modificationDate;
+  fPreviousModificationDate = was.previousModificationDate;
+  fStyleRuns = std::move(was.styleRuns);
+  fDefaultStyle = was.defaultStyle;
+  RestoreKindState(was.kindState);
+  fLocked = {};
+  fJustInserted = nullptr;
+  if (was.dirty.start < was.dirty.end) {
+    fWindow = std::move(was.dirtyBytes);
+    fCached = fDirty = was.dirty;
+  } else {
+    fCached = fDirty = {};
+  }
+  NoteAllResiduesChanged();
+  fPositionsDeferred = fKeepsPositions;
+}
+
+void TSequence::StoreChangeEnded() noexcept { fChangeSnapshot.reset(); }
 
 TSequence* TSequence::NewOfSameKind() const { return new TSequence(*this, 0); }
 
@@ -135,9 +247,11 @@ TSequence* TSequence::CloneForHandler(MSequenceHost* host) const {
   copy->fUniqueID = fUniqueID;
   copy->fAmbiguityCount = fAmbiguityCount;
   if (fResidueStream != nullptr) {
-    int16_t id = 0;
-    copy->fResidueStream.reset(host->CopyBlockStream(*fResidueStream, id));
-    copy->fResidueStreamID = id;
+    host->RunChange([&] {
+      int16_t id = 0;
+      copy->fResidueStream.reset(host->CopyBlockStream(*fResidueStream, id));
+      copy->fResidueStreamID = id;
+    });
   }
   copy->fDocument = host;
   copy->TakeUniqueIDFrom(host);
@@ -181,21 +295,23 @@ TSequence* TSequence::CopyRange(MSequenceHost* host, int32_t start, int32_t end,
     if (!runs.empty()) runs.front().start = 0;
   }
   FlushCache();
-  int16_t id = 0;
-  copy->fResidueStream.reset(host->NewBlockStream(id, kSequenceBlockKind));
-  copy->fResidueStreamID = id;
-  copy->fDocument = host;
-  copy->fUniqueID = host->NewUniqueID();
-  copy->fResidueStream->SetSize(0);
-  copy->SetStoredLength(end - start);
-  uint8_t piece[kResiduePieceSize];
-  for (int32_t a = start; a < end;) {
-    int32_t n = std::min(kResiduePieceSize, end - a);
-    GetResidues(piece, n, a, flags);
-    copy->fResidueStream->SetPosition(a - start);
-    copy->fResidueStream->WriteBytes(piece, n);
-    a += n;
-  }
+  host->RunChange([&] {
+    int16_t id = 0;
+    copy->fResidueStream.reset(host->NewBlockStream(id, kSequenceBlockKind));
+    copy->fResidueStreamID = id;
+    copy->fDocument = host;
+    copy->fUniqueID = host->NewUniqueID();
+    copy->fResidueStream->SetSize(0);
+    copy->SetStoredLength(end - start);
+    uint8_t piece[kResiduePieceSize];
+    for (int32_t a = start; a < end;) {
+      int32_t n = std::min(kResiduePieceSize, end - a);
+      GetResidues(piece, n, a, flags);
+      copy->fResidueStream->SetPosition(a - start);
+      copy->fResidueStream->WriteBytes(piece, n);
+      a += n;
+    }
+  });
   copy->fStoredLength = end - start;
   MergeStyleRuns(copy->fStyleRuns);
   FitStyleRuns(copy->fStyleRuns, end - start, fDefaultStyle);
@@ -374,10 +490,12 @@ void TSequence::ReadFrom(CStream_AC& stream) {
     Require(host != nullptr && fResidueStream == nullptr);
     fDocument = host;
     TakeUniqueIDFrom(host);
-    int16_t id = 0;
-    fResidueStream.reset(host->NewBlockStream(id, kSequenceBlockKind));
-    fResidueStreamID = id;
-    fResidueStream->SetSize(0);
+    host->RunChange([&] {
+      int16_t id = 0;
+      fResidueStream.reset(host->NewBlockStream(id, kSequenceBlockKind));
+      fResidueStreamID = id;
+      fResidueStream->SetSize(0);
+    });
     NoteAllResiduesChanged();
     const int32_t count = stream.ReadLong();
     if (count < 0 || count > stream.GetRemaining()) ThrowCException(badFileFormat);
@@ -418,7 +536,8 @@ void TSequence::ExportText(CStream_AC& stream) {
 void TSequence::AttachToDocument(MSequenceHost* host) {
   if (host == nullptr) return;
   int16_t id = fResidueStreamID;
-  std::unique_ptr<CStream_AC> stream(host->NewBlockStream(id, kSequenceBlockKind));
+  std::unique_ptr<CStream_AC> stream;
+  host->RunChange([&] { stream.reset(host->NewBlockStream(id, kSequenceBlockKind)); });
   fResidueStreamID = id;
   DropWindow();
   fDirty = {};
@@ -459,11 +578,17 @@ int32_t TSequence::GetLength(int16_t flags) const {
 std::unique_ptr<CStream_AC> TSequence::CopyTextToBlockStream() {
   Require(fDocument != nullptr && fTextEditView != nullptr);
   int16_t id = fResidueStreamID;
-  std::unique_ptr<CStream_AC> blocks(fDocument->NewBlockStream(id, kSequenceBlockKind));
+  std::unique_ptr<CStream_AC> blocks;
+  // The text's residues go into the stream whole or not at all. When the pane lets go of its text
+  // afterwards, nothing could take this step back: a change it is part of keeps it at once.
+  fDocument->RunChange([&] {
+    blocks.reset(fDocument->NewBlockStream(id, kSequenceBlockKind));
+    blocks->SetSize(fTextEditView->TextLength());
+    blocks->SetPosition(0);
+    ExportResidues(*blocks);
+    fDocument->SettleChange();
+  });
   fResidueStreamID = id;
-  blocks->SetSize(fTextEditView->TextLength());
-  blocks->SetPosition(0);
-  ExportResidues(*blocks);
   TakeStyleRunsFromText(fStyleRuns, *fTextEditView);
   FitStyleRuns(fStyleRuns, int32_t(blocks->GetSize()), fDefaultStyle);
   return blocks;
@@ -479,13 +604,8 @@ void TSequence::SetTextEditView(MSequenceTextView* view) {
     MSequenceTextView* old = fTextEditView;
     old->SetHighlightStates(0, 2);
     std::unique_ptr<CStream_AC> blocks = CopyTextToBlockStream();
-    DropWindow();
-    fDirty = {};
     fResidueStream->SetSize(0);
-    fResidueStream = std::move(blocks);
-    fWriteThrough = false;
-    fTextEditView = nullptr;
-    NoteAllResiduesChanged();
+    HoldResiduesIn(std::move(blocks), nullptr);
   }
   if (view == nullptr) return;
   view->SetActive(false, false);
@@ -500,6 +620,9 @@ void TSequence::SetTextEditView(MSequenceTextView* view) {
       text->AddBigEndianFilter();
       if (HasResidueStream()) {
         FlushCache();
+        // From here the pane holds the residues: what a change in progress did to them so far
+        // is kept, since taking it back would no longer reach them.
+        if (KeepsResiduesInStore() && fDocument->IsChanging()) fDocument->SettleChange();
         ExportResidues(*text);
       }
     } catch (...) {
@@ -508,19 +631,37 @@ void TSequence::SetTextEditView(MSequenceTextView* view) {
     }
     view->SetTextGrowth(growth);
     ApplyStyleRunsToText(fStyleRuns, *view);
-    DropWindow();
-    fDirty = {};
     // The block stream object closes; its blocks stay in the document for the way back.
-    fResidueStream = std::move(text);
-    fWriteThrough = true;
-    fTextEditView = view;
-    NoteAllResiduesChanged();
+    HoldResiduesIn(std::move(text), view);
   } catch (...) {
     view->SetActive(true, true);
     throw;
   }
   view->SetActive(true, true);
   view->SetHighlightStates(0, 1);
+}
+
+void TSequence::DropTextEditView() {
+  if (fTextEditView == nullptr) return;
+  std::unique_ptr<CStream_AC> blocks;
+  if (fDocument != nullptr) {
+    try {
+      int16_t id = fResidueStreamID;
+      blocks.reset(fDocument->NewBlockStream(id, kSequenceBlockKind));
+    } catch (...) {
+      // Without its stream the sequence holds no residues; it is about to go.
+    }
+  }
+  HoldResiduesIn(std::move(blocks), nullptr);
+}
+
+void TSequence::HoldResiduesIn(std::unique_ptr<CStream_AC> stream, MSequenceTextView* view) {
+  DropWindow();
+  fDirty = {};
+  fResidueStream = std::move(stream);
+  fWriteThrough = view != nullptr;
+  fTextEditView = view;
+  NoteAllResiduesChanged();
 }
 
 int32_t TSequence::GetStoredLength() const {
@@ -553,7 +694,8 @@ void TSequence::ReadStoredResidues(int32_t start, int32_t end, uint8_t* out) con
     return;
   }
   // What was changed in the window goes to the stream first; the window itself stays as it is.
-  const_cast<TSequence*>(this)->WriteBackDirty();
+  auto* self = const_cast<TSequence*>(this);
+  if (fDirty.start < fDirty.end) self->Changing([self] { self->WriteBackDirty(); });
   Require(end <= GetStoredLength());
   fResidueStream->SetPosition(start);
   fResidueStream->ReadBytes(out, end - start);
@@ -672,31 +814,49 @@ void TSequence::DropWindow() {
   fCached = {};
 }
 
+void TSequence::WriteBackOutside(int32_t start, int32_t end) {
+  if (fDirty.start < start) {
+    int32_t e = std::min(fDirty.end, start);
+    WriteWindow(fDirty.start, e);
+    fDirty.start = e;
+  }
+  if (end < fDirty.end) {
+    int32_t s = std::max(end, fDirty.start);
+    WriteWindow(s, fDirty.end);
+    fDirty.end = s;
+  }
+  if (fDirty.start >= fDirty.end) fDirty = {};
+}
+
+void TSequence::KeepOnlyDirtyBytes(int32_t windowStart) noexcept {
+  fLocked = {};
+  if (fDirty.start >= fDirty.end) {
+    fCached = fDirty = {};
+    return;
+  }
+  std::memmove(fWindow.data(), fWindow.data() + (fDirty.start - windowStart), size_t(fDirty.end - fDirty.start));
+  fCached = fDirty;
+}
+
 uint8_t* TSequence::LockRange(int32_t start, int32_t end, bool read) {
   Require(fResidueStream != nullptr && start >= 0 && start <= end);
+  JoinStoreChange();
+  const int32_t W = end - start > 1023 ? end - start : 1024;
+  int32_t c = start, d = end;
+  const int32_t cs = fCached.start, ce = fCached.end;
+  const bool haveCache = cs < ce;
+  // Reuse cached bytes next to the request, within one window.
+  if (haveCache && cs < c && c <= ce) c = std::min(c, std::max(cs, d - W));
+  if (haveCache && cs <= d && d < ce) d = std::min(ce, std::max(d, c + W));
+  // The dirty bytes that fall outside the new window are written back first, as a change: when
+  // that fails, the window is as it was, dirty bytes and all.
+  if (fDirty.start < fDirty.end && (fDirty.start < c || d < fDirty.end))
+    Changing([&] { WriteBackOutside(c, d); });
+  // The stream position of the window's first byte, for putting the dirty bytes back in order
+  // when a later step fails.
+  int32_t windowStart = haveCache ? cs : c;
   try {
     fLocked = {start, end};
-    const int32_t W = end - start > 1023 ? end - start : 1024;
-    int32_t c = start, d = end;
-    const int32_t cs = fCached.start, ce = fCached.end;
-    const bool haveCache = cs < ce;
-    // Reuse cached bytes next to the request, within one window.
-    if (haveCache && cs < c && c <= ce) c = std::min(c, std::max(cs, d - W));
-    if (haveCache && cs <= d && d < ce) d = std::min(ce, std::max(d, c + W));
-    // Write back the dirty bytes that fall outside the new window.
-    if (fDirty.start < fDirty.end) {
-      if (fDirty.start < c) {
-        int32_t e = std::min(fDirty.end, c);
-        WriteWindow(fDirty.start, e);
-        fDirty.start = e;
-      }
-      if (d < fDirty.end) {
-        int32_t s = std::max(d, fDirty.start);
-        WriteWindow(s, fDirty.end);
-        fDirty.end = s;
-      }
-      if (fDirty.start >= fDirty.end) fDirty = {};
-    }
     if (fWindow.size() < size_t(W)) fWindow.resize(size_t(W));
     uint8_t* w = fWindow.data();
     if (haveCache) {
@@ -710,6 +870,7 @@ uint8_t* TSequence::LockRange(int32_t start, int32_t end, bool read) {
         std::memmove(w + (cs - c), w, size_t(ce - cs));
       }
     }
+    windowStart = c;
     if (fWindow.size() > size_t(W)) {
       fWindow.resize(size_t(W));
       if (fWindow.capacity() > 2 * size_t(W)) fWindow.shrink_to_fit();
@@ -732,10 +893,9 @@ uint8_t* TSequence::LockRange(int32_t start, int32_t end, bool read) {
     }
     return fWindow.data() + (fLocked.start - c);
   } catch (...) {
+    // The bytes read are not to be trusted, but the dirty ones are not in the store yet.
     fLockCount = 0;
-    fLocked = {};
-    fCached = {};
-    fDirty = {};
+    KeepOnlyDirtyBytes(windowStart);
     throw;
   }
 }
@@ -764,18 +924,22 @@ void TSequence::WriteBackDirty() {
 
 void TSequence::FlushCache() {
   if (fResidueStream == nullptr) return;
-  WriteBackDirty();
+  if (fDirty.start < fDirty.end) Changing([this] { WriteBackDirty(); });
   if (fDocument != nullptr && !fWriteThrough) {
     try {
       fDocument->FlushBlockStream(*fResidueStream);
     } catch (...) {
-      // A failed flush of the document's stream leaves the bytes in its cache; the next save
-      // writes them.
+      // A failed flush of the document's stream leaves the bytes in its cache (and fails the
+      // change in progress, which is then taken back): nothing is lost.
     }
   }
 }
 
 void TSequence::SetStoredLength(int32_t length) {
+  Changing([&] { ChangeStoredLength(length); });
+}
+
+void TSequence::ChangeStoredLength(int32_t length) {
   Require(fResidueStream != nullptr && length >= 0);
   const int64_t current = fResidueStream->GetSize();
   if (length > current && fDocument != nullptr && !fWriteThrough) {
@@ -907,29 +1071,31 @@ int32_t TSequence::ExportResidues(CStream_AC& stream) {
 }
 
 void TSequence::ImportResidues(CStream_AC& stream) {
-  Require(fResidueStream != nullptr && fResidueTable != nullptr);
-  InvalidateCache();
-  SetStoredLength(0);
-  int64_t remaining = stream.GetRemaining();
-  int32_t kept = 0;
-  uint8_t piece[kResiduePieceSize];
-  while (remaining > 0) {
-    int32_t n = int32_t(std::min<int64_t>(kResiduePieceSize, remaining));
-    stream.ReadBytes(piece, n);
-    remaining -= n;
-    int32_t k = CompactByTable(piece, n, fResidueTable, 0);
-    if (k == 0) continue;
-    SetStoredLength(kept + k);
-    uint8_t* p = LockRange(kept, kept + k, false);
-    std::memcpy(p, piece, size_t(k));
-    UnlockRange(true);
-    kept += k;
-  }
-  FlushCache();
-  ResetStyleRuns(fStyleRuns, kept, fDefaultStyle);
-  fStoredLength = kept;
-  fAmbiguityCount = -1;  // all residues replaced: counted again when asked
-  RebuildPositions();
+  Changing([&] {
+    Require(fResidueStream != nullptr && fResidueTable != nullptr);
+    InvalidateCache();
+    SetStoredLength(0);
+    int64_t remaining = stream.GetRemaining();
+    int32_t kept = 0;
+    uint8_t piece[kResiduePieceSize];
+    while (remaining > 0) {
+      int32_t n = int32_t(std::min<int64_t>(kResiduePieceSize, remaining));
+      stream.ReadBytes(piece, n);
+      remaining -= n;
+      int32_t k = CompactByTable(piece, n, fResidueTable, 0);
+      if (k == 0) continue;
+      SetStoredLength(kept + k);
+      uint8_t* p = LockRange(kept, kept + k, false);
+      std::memcpy(p, piece, size_t(k));
+      UnlockRange(true);
+      kept += k;
+    }
+    FlushCache();
+    ResetStyleRuns(fStyleRuns, kept, fDefaultStyle);
+    fStoredLength = kept;
+    fAmbiguityCount = -1;  // all residues replaced: counted again when asked
+    RebuildPositions();
+  });
 }
 
 int32_t TSequence::StripGaps(uint8_t* buffer, int32_t length) const {
@@ -980,42 +1146,46 @@ int32_t TSequence::MoveResidues(int32_t start, int32_t end, int32_t shift) {
     LockRange(a, b, true);
   };
   const bool noted = fQuietEdits == 0;
-  QuietEdit([&] {
-    if (shift < 0) {
-      for (int32_t a = start; a < end;) {
-        int32_t m = std::min(a + kMovePieceSize, end);
-        lockPiece(a, m);
-        relabel();
-        a = m;
+  Changing([&] {
+    QuietEdit([&] {
+      if (shift < 0) {
+        for (int32_t a = start; a < end;) {
+          int32_t m = std::min(a + kMovePieceSize, end);
+          lockPiece(a, m);
+          relabel();
+          a = m;
+        }
+      } else if (shift > 0) {
+        for (int32_t b = end; b > start;) {
+          int32_t a = std::max(b - kMovePieceSize, start);
+          lockPiece(a, b);
+          relabel();
+          b = a;
+        }
       }
-    } else if (shift > 0) {
-      for (int32_t b = end; b > start;) {
-        int32_t a = std::max(b - kMovePieceSize, start);
-        lockPiece(a, b);
-        relabel();
-        b = a;
-      }
-    }
+    });
   });
   if (noted) NoteResiduesChanged(std::min(start, start + shift), std::max(end, end + shift));
   return start + shift;
 }
 
 void TSequence::ShiftResidues(int32_t p, int32_t n) {
-  Require(fResidueStream != nullptr);
-  const int32_t L = GetStoredLength();
-  Require(p >= 0 && p <= L && (n >= 0 || p + n >= 0));
-  QuietEdit([&] {
-    if (n > 0) SetStoredLength(L + n);
-    if (p < L && n != 0) MoveResidues(p, L, n);
-    if (n < 0) SetStoredLength(L + n);
+  Changing([&] {
+    Require(fResidueStream != nullptr);
+    const int32_t L = GetStoredLength();
+    Require(p >= 0 && p <= L && (n >= 0 || p + n >= 0));
+    QuietEdit([&] {
+      if (n > 0) SetStoredLength(L + n);
+      if (p < L && n != 0) MoveResidues(p, L, n);
+      if (n < 0) SetStoredLength(L + n);
+    });
+    NoteResiduesShifted(p, n);
+    // Residues came or went: the cached count of ambiguous ones no longer holds (a sequence read
+    // from a file would otherwise keep the 0 it was made with, whatever its residues).
+    if (n != 0) fAmbiguityCount = -1;
+    FitStyleRuns(fStyleRuns, fStyleRuns.length, fDefaultStyle);
+    ShiftStyleRuns(fStyleRuns, p, n);
   });
-  NoteResiduesShifted(p, n);
-  // Residues came or went: the cached count of ambiguous ones no longer holds (a sequence read
-  // from a file would otherwise keep the 0 it was made with, whatever its residues).
-  if (n != 0) fAmbiguityCount = -1;
-  FitStyleRuns(fStyleRuns, fStyleRuns.length, fDefaultStyle);
-  ShiftStyleRuns(fStyleRuns, p, n);
 }
 
 // Room is filled through the cache window in pieces that end on multiples of 64 KB in the stream:
@@ -1043,100 +1213,112 @@ void TSequence::FillRoom(int32_t position, int32_t count, Fill fill) {
 }
 
 void TSequence::InsertResidues(int32_t position, const void* bytes, int32_t count) {
-  Require(fResidueStream != nullptr && position >= 0 && position <= GetStoredLength() &&
-          count >= 0 && (bytes != nullptr || count == 0));
-  if (count == 0) return;
-  const auto* src = static_cast<const uint8_t*>(bytes);
-  FillRoom(position, count,
-           [src](uint8_t* p, int32_t offset, int32_t n) { std::memcpy(p, src + offset, size_t(n)); });
-  // The table's scan of the new residues reads them from the caller's bytes, which the stream now
-  // holds at [position, position + count).
-  fJustInserted = src;
-  fJustInsertedRange = {position, position + count};
-  try {
-    RebuildPositions();
-  } catch (...) {
+  Changing([&] {
+    Require(fResidueStream != nullptr && position >= 0 && position <= GetStoredLength() &&
+            count >= 0 && (bytes != nullptr || count == 0));
+    if (count == 0) return;
+    const auto* src = static_cast<const uint8_t*>(bytes);
+    FillRoom(position, count,
+             [src](uint8_t* p, int32_t offset, int32_t n) { std::memcpy(p, src + offset, size_t(n)); });
+    // The table's scan of the new residues reads them from the caller's bytes, which the stream now
+    // holds at [position, position + count).
+    fJustInserted = src;
+    fJustInsertedRange = {position, position + count};
+    try {
+      RebuildPositions();
+    } catch (...) {
+      fJustInserted = nullptr;
+      throw;
+    }
     fJustInserted = nullptr;
-    throw;
-  }
-  fJustInserted = nullptr;
+  });
 }
 
 void TSequence::InsertResiduesFromStream(CStream_AC& stream, int32_t position, int32_t count,
                                          int16_t flags) {
-  Require(fResidueStream != nullptr && count >= 0);
-  if ((flags & kLockUngapped) != 0 && Positions() != nullptr && position > 0)
-    position = UngappedToGapped(*Positions(), position);
-  Require(position >= 0 && position <= GetStoredLength());
-  if (count > 0) {
-    FillRoom(position, count,
-             [&stream](uint8_t* p, int32_t, int32_t n) { stream.ReadBytes(p, n); });
-  }
-  RebuildPositions();
+  Changing([&] {
+    Require(fResidueStream != nullptr && count >= 0);
+    if ((flags & kLockUngapped) != 0 && Positions() != nullptr && position > 0)
+      position = UngappedToGapped(*Positions(), position);
+    Require(position >= 0 && position <= GetStoredLength());
+    if (count > 0) {
+      FillRoom(position, count,
+               [&stream](uint8_t* p, int32_t, int32_t n) { stream.ReadBytes(p, n); });
+    }
+    RebuildPositions();
+  });
 }
 
 void TSequence::DeleteRange(int32_t start, int32_t count, int16_t flags) {
-  Require(fResidueStream != nullptr && start >= 0 && count >= 0);
-  int32_t end = start + count;
-  if ((flags & kLockUngapped) != 0 && Positions() != nullptr) {
-    const int32_t ungapped = Positions()->UngappedLength();
-    Require(end <= ungapped);
-    if (start > 0) start = UngappedToGapped(*Positions(), start);
-    end = end < ungapped ? UngappedToGapped(*Positions(), end) : GetStoredLength();
-  }
-  Require(end <= GetStoredLength() && start <= end);
-  if (end > start) ShiftResidues(end, start - end);
-  RebuildPositions();
+  Changing([&] {
+    Require(fResidueStream != nullptr && start >= 0 && count >= 0);
+    int32_t end = start + count;
+    if ((flags & kLockUngapped) != 0 && Positions() != nullptr) {
+      const int32_t ungapped = Positions()->UngappedLength();
+      Require(end <= ungapped);
+      if (start > 0) start = UngappedToGapped(*Positions(), start);
+      end = end < ungapped ? UngappedToGapped(*Positions(), end) : GetStoredLength();
+    }
+    Require(end <= GetStoredLength() && start <= end);
+    if (end > start) ShiftResidues(end, start - end);
+    RebuildPositions();
+  });
 }
 
 void TSequence::InsertFill(int32_t position, uint8_t byte, int32_t count) {
-  Require(fResidueStream != nullptr && position >= 0 && position <= GetStoredLength() &&
-          count >= 0);
-  if (count == 0) return;
-  FillRoom(position, count, [byte](uint8_t* p, int32_t, int32_t n) { std::memset(p, byte, size_t(n)); });
+  Changing([&] {
+    Require(fResidueStream != nullptr && position >= 0 && position <= GetStoredLength() &&
+            count >= 0);
+    if (count == 0) return;
+    FillRoom(position, count, [byte](uint8_t* p, int32_t, int32_t n) { std::memset(p, byte, size_t(n)); });
+  });
 }
 
 void TSequence::InsertRandomResidues(int32_t position, int32_t count) {
-  Require(fResidueStream != nullptr && position >= 0 && position <= GetStoredLength() &&
-          count >= 0);
-  if (count == 0) return;
-  FillRoom(position, count, [this](uint8_t* p, int32_t, int32_t n) { FillRandomResidues(p, n); });
+  Changing([&] {
+    Require(fResidueStream != nullptr && position >= 0 && position <= GetStoredLength() &&
+            count >= 0);
+    if (count == 0) return;
+    FillRoom(position, count, [this](uint8_t* p, int32_t, int32_t n) { FillRandomResidues(p, n); });
+  });
 }
 
 void TSequence::RemoveGaps(int32_t start, int32_t end) {
-  Require(fResidueStream != nullptr && gGapTable != nullptr);
-  Require(start >= 0 && end <= GetStoredLength());
-  if (start < end) {
-    FlushCache();
-    int32_t removed = 0;
-    for (int32_t a = start; a < end;) {
-      const int32_t m = std::min(a + kResiduePieceSize, end);
-      WriteBackDirty();
-      DropWindow();
-      uint8_t* p = LockRange(a, m, true);
-      const int32_t k = CompactByTable(p, m - a, gGapTable, 1);
-      if (removed == 0 && k == m - a) {
-        UnlockRange(false);
-      } else {
-        // The k kept bytes are now the positions from a - removed on.
-        const int32_t dropped = m - a - k;
-        fLocked.start -= removed;
-        fCached.start -= removed;
-        fLocked.end -= removed + dropped;
-        fCached.end -= removed + dropped;
-        if (fDirty.start < fDirty.end) {
-          fDirty.start = std::max(fDirty.start, fCached.start);
-          fDirty.end = std::min(fDirty.end, fCached.end);
-          if (fDirty.start >= fDirty.end) fDirty = {};
+  Changing([&] {
+    Require(fResidueStream != nullptr && gGapTable != nullptr);
+    Require(start >= 0 && end <= GetStoredLength());
+    if (start < end) {
+      FlushCache();
+      int32_t removed = 0;
+      for (int32_t a = start; a < end;) {
+        const int32_t m = std::min(a + kResiduePieceSize, end);
+        WriteBackDirty();
+        DropWindow();
+        uint8_t* p = LockRange(a, m, true);
+        const int32_t k = CompactByTable(p, m - a, gGapTable, 1);
+        if (removed == 0 && k == m - a) {
+          UnlockRange(false);
+        } else {
+          // The k kept bytes are now the positions from a - removed on.
+          const int32_t dropped = m - a - k;
+          fLocked.start -= removed;
+          fCached.start -= removed;
+          fLocked.end -= removed + dropped;
+          fCached.end -= removed + dropped;
+          if (fDirty.start < fDirty.end) {
+            fDirty.start = std::max(fDirty.start, fCached.start);
+            fDirty.end = std::min(fDirty.end, fCached.end);
+            if (fDirty.start >= fDirty.end) fDirty = {};
+          }
+          removed += dropped;
+          UnlockRange(true);
         }
-        removed += dropped;
-        UnlockRange(true);
+        a = m;
       }
-      a = m;
+      if (removed > 0) ShiftResidues(end, -removed);
     }
-    if (removed > 0) ShiftResidues(end, -removed);
-  }
-  RebuildPositions();
+    RebuildPositions();
+  });
 }
 
 // ---- Search -------------------------------------------------------------------------------------

@@ -3,9 +3,17 @@
 // (normally a block stream of the owning document) reached only by locking a range into one cache
 // window per sequence; writes collect in a dirty range and are written back when the window moves
 // or is flushed, so memory stays at one window whatever the sequence's length.
+//
+// Every edit of the residues is made whole or not at all (RunChange): it runs as one change of the
+// document's storage, which the sequence joins before it alters anything, noting its length,
+// styles, dates and the dirty bytes of its window. When the edit fails (the disk is full), the
+// storage is taken back and so is all of that: the residues are as they were and the failure
+// passes on. Writing back dirty bytes is a change of its own, so bytes the disk refuses stay in the
+// window rather than being lost.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,7 +64,7 @@ struct ResidueRange {
   bool Empty() const { return start >= end; }
 };
 
-class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
+class TSequence : public TObject, public MDependable_AC, public MStreamable_AC, private MStoreChangeParticipant {
  public:
   explicit TSequence(const Str255& name = {});
   ~TSequence() override;
@@ -136,6 +144,10 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   // Attaches a text view that edits the residues as text (its text becomes the residue stream and
   // its faces the residue styles), or with none takes them back into the document's block stream.
   virtual void SetTextEditView(MSequenceTextView* view);
+  // Lets go of the text-edit view without taking its text back: the residues are again those its
+  // block stream kept from before the text took them (for a document that closes or reverts when
+  // taking the text back failed).
+  void DropTextEditView();
   MSequenceTextView* GetTextEditView() const { return fTextEditView; }
   // While a text view edits the sequence: copies its residues and styles into the document's
   // block stream, as taking them back would, and leaves the view on the sequence. A document is
@@ -192,6 +204,11 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   int32_t StripInvalidResidues(uint8_t* buffer, int32_t length) const;
 
   // ---- Editing ----
+  // Runs change, edits of this sequence (and of others of its document), as one change of the
+  // document's storage: when it fails, every sequence it touched is as it was before it, and the
+  // failure passes on. Each edit below is one such change by itself; inside another, it is part
+  // of that one. A sequence without a document just runs it.
+  void RunChange(const std::function<void()>& change);
   void ShiftResidues(int32_t position, int32_t count);
   int32_t MoveResidues(int32_t start, int32_t end, int32_t shift);
   void InsertResidues(int32_t position, const void* bytes, int32_t count);
@@ -219,12 +236,36 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   // Marks the last lock's window as altered, so that unlocking drops it.
   void SetLockAltered() { fLockAltered = true; }
   bool LockAltered() const { return fLockAltered; }
+  // What a kind of sequence keeps about its residues beyond the base's (a nucleotide sequence's
+  // type, which decides its T or U): noted when the sequence joins a change and put back when the
+  // change is rolled back.
+  virtual int32_t GetKindState() const { return 0; }
+  virtual void RestoreKindState(int32_t) {}
   const uint8_t* fResidueTable = nullptr;
 
  private:
   // The text-edit view's residues and styles copied into the sequence's block stream, which is
   // answered, open.
   std::unique_ptr<CStream_AC> CopyTextToBlockStream();
+  struct ChangeSnapshot;
+  // The participant's side of a change (app/StoreChange.h).
+  void StoreChangeCommitting() override;
+  void StoreChangeRolledBack() noexcept override;
+  void StoreChangeEnded() noexcept override;
+  // Whether the residues live in the document's storage (not in a text pane, not free-standing).
+  bool KeepsResiduesInStore() const;
+  // Joins the document's change in progress, once, noting the state a rollback brings back.
+  void JoinStoreChange();
+  // Runs an edit as a change of the document's storage (see RunChange), this sequence joined.
+  template <class Edit>
+  void Changing(Edit edit);
+  void ChangeStoredLength(int32_t length);
+  // The residues are now those of the stream: a text view's (written through) or a block stream.
+  void HoldResiduesIn(std::unique_ptr<CStream_AC> stream, MSequenceTextView* view);
+  // Writes back the dirty bytes outside [start, end) (LockRange's new window).
+  void WriteBackOutside(int32_t start, int32_t end);
+  // A lock failed half-way: the window keeps its dirty bytes only, which lie windowStart-based.
+  void KeepOnlyDirtyBytes(int32_t windowStart) noexcept;
   template <class Fill>
   void FillRoom(int32_t position, int32_t count, Fill fill);
   void WriteWindow(int32_t start, int32_t end);
@@ -290,6 +331,8 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC {
   int32_t fQuietEdits = 0;
   // Above 0 while the sequence writes its residue stream itself.
   int32_t fOwnWrites = 0;
+  // What the sequence was when it joined the change in progress (null when it has not).
+  std::unique_ptr<ChangeSnapshot> fChangeSnapshot;
 };
 
 // Unlocks residues on every path out of a scope.

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+#include "app/StoreChange.h"
 
 class CStream_AC;
 class TSequence;
@@ -30,6 +33,17 @@ class MSequenceHost {
   // stream's blocks are freed. Answers the new stream (the caller owns it and deletes the old
   // object), or null when the stream has room as it is.
   virtual CStream_AC* MakeRoomInBlockStream(CStream_AC&, int16_t&, int64_t) { return nullptr; }
+  // Changes of the residues made whole or not at all (CBlockStore::RunChange): the change runs
+  // as one change of the document's storage, which a failure takes back (with the sequences that
+  // joined it) before it passes on. A host without such storage just runs it.
+  virtual void RunChange(const std::function<void()>& change) { change(); }
+  // Whether a change of the storage is in progress; a sequence then joins it (once) before it
+  // alters anything, and leaves it if it goes away first.
+  virtual bool IsChanging() const { return false; }
+  virtual void JoinChange(MStoreChangeParticipant&) {}
+  virtual void LeaveChange(MStoreChangeParticipant&) noexcept {}
+  // Keeps what the change in progress did so far (CBlockStore::SettleChange).
+  virtual void SettleChange() {}
   virtual int32_t NewUniqueID() = 0;
   virtual bool IsUniqueIDUsed(int32_t id) = 0;
   // Change 1001: a sequence's information changed; the document counts it as a modification.

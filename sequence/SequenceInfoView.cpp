@@ -154,9 +154,7 @@ bool TNucleotideInfoView::ApplyEdits(bool& sizesChanged) {
   if (typeChosen) {
     const int16_t nucleicType = type == 'dna ' ? kNucleicDNA : kNucleicRNA;
     if (nucleicType != sequence->GetNucleicType()) {
-      sequence->SetNucleicTypeField(nucleicType);
-      sequence->ApplyNucleicType();
-      sequence->MarkChanged(0);
+      sequence->SetNucleicType(nucleicType);  // the residues follow, all or none
       applied = true;
     }
   }

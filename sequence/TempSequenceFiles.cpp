@@ -212,21 +212,24 @@ void TTempSequenceFileStream::WriteBack() {
   TSequence* s = acquired.Get();
   Require(s->GetLength(kLockAnalysisT) >= fEnd && fEnd >= fStart && fStart >= 0);
   SetPosition(0);
-  s->DeleteRange(fStart, fEnd - fStart, kLockAnalysisT);
   const int64_t total = GetSize();
   Require(total <= INT32_MAX);
-  // Ungapped index to the raw position where the residues go.
-  const TSequencePositions* table = s->GetPositions();
-  int32_t at = table != nullptr ? UngappedToGapped(*table, fStart) : fStart;
-  std::vector<uint8_t> piece(kResiduePiece);
-  for (int64_t done = 0; done < total;) {
-    const int32_t n = int32_t(std::min<int64_t>(kResiduePiece, total - done));
-    ReadBytes(piece.data(), n);
-    s->InsertResidues(at, piece.data(), n);
-    at += n;
-    done += n;
-  }
-  s->FlushCache();
+  // The range is replaced whole, or (when the storage fails) stays as it was.
+  s->RunChange([&] {
+    s->DeleteRange(fStart, fEnd - fStart, kLockAnalysisT);
+    // Ungapped index to the raw position where the residues go.
+    const TSequencePositions* table = s->GetPositions();
+    int32_t at = table != nullptr ? UngappedToGapped(*table, fStart) : fStart;
+    std::vector<uint8_t> piece(kResiduePiece);
+    for (int64_t done = 0; done < total;) {
+      const int32_t n = int32_t(std::min<int64_t>(kResiduePiece, total - done));
+      ReadBytes(piece.data(), n);
+      s->InsertResidues(at, piece.data(), n);
+      at += n;
+      done += n;
+    }
+    s->FlushCache();
+  });
 }
 
 TTempSequenceFileStream* NewTempSequenceFileStream(const MSequenceSource* source, int32_t mode,

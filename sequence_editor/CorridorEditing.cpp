@@ -192,19 +192,24 @@ TCorridorEditCommand::TCorridorEditCommand(CommandNumber number, TSequenceCodonV
   TSequenceTree& tree = pane->NeedTree();
   MSequenceHost* host = tree.GetDocument();
   Require(host != nullptr);
-  fSaved = host->NewBlockStream(fSavedID, kSequenceBlockKind);
+  // The saved columns go into the document as one change: a failure leaves no half-written stream.
+  std::unique_ptr<CStream_AC> saved;
+  host->RunChange([&] {
+    saved.reset(host->NewBlockStream(fSavedID, kSequenceBlockKind));
+    saved->SetSize(0);
+    saved->SetPosition(0);
+    for (int32_t i = 1; i <= tree.GetCount(); ++i) {
+      TSequence* s = tree.SequenceAt(i);
+      const ResidueSpan span = Clipped(fRange, s->GetLength(0));
+      saved->WriteLong(span.end - span.start);
+      if (span.end > span.start) s->CopyResiduesToStream(*saved, span.start, span.end - span.start, 0);
+    }
+    // The style runs are read back in the form they are written in: the stamp says which.
+    WriteCurrentVersionStamp(*saved);
+    for (int32_t i = 1; i <= tree.GetCount(); ++i) tree.SequenceAt(i)->WriteStyleRuns(*saved);
+  });
+  fSaved = saved.release();
   fSavedHost = host;
-  fSaved->SetSize(0);
-  fSaved->SetPosition(0);
-  for (int32_t i = 1; i <= tree.GetCount(); ++i) {
-    TSequence* s = tree.SequenceAt(i);
-    const ResidueSpan span = Clipped(fRange, s->GetLength(0));
-    fSaved->WriteLong(span.end - span.start);
-    if (span.end > span.start) s->CopyResiduesToStream(*fSaved, span.start, span.end - span.start, 0);
-  }
-  // The style runs are read back in the form they are written in: the stamp says which.
-  WriteCurrentVersionStamp(*fSaved);
-  for (int32_t i = 1; i <= tree.GetCount(); ++i) tree.SequenceAt(i)->WriteStyleRuns(*fSaved);
 }
 
 TCorridorEditCommand::~TCorridorEditCommand() {

@@ -331,15 +331,20 @@ bool TSequenceDocumentView::HandleSequenceCommand(CommandNumber command, bool& h
 
 void TSequenceDocumentView::RemoveGaps(CommandNumber command) {
   TSequenceTree& tree = *GetTree();
-  for (int32_t i = 1; i <= tree.GetCount(); ++i) {
-    if (IsComputedRow(i)) continue;
-    if (command == kRemoveSelectedGapsCommand &&
-        !(TreeFilterMatches(tree.Flags(i), kFilterShownAndSelected) && IsSequenceEditable(i)))
-      continue;
-    TSequence& sequence = *tree.SequenceAt(i);
-    RemoveGapsKeepingStyles(sequence, 0, sequence.GetLength(0), command);
-    InvalidateSequence(i);
-  }
+  // The gaps go from every sequence, or (when the disk refuses a change) from none.
+  auto removeAll = [&] {
+    for (int32_t i = 1; i <= tree.GetCount(); ++i) {
+      if (IsComputedRow(i)) continue;
+      if (command == kRemoveSelectedGapsCommand &&
+          !(TreeFilterMatches(tree.Flags(i), kFilterShownAndSelected) && IsSequenceEditable(i)))
+        continue;
+      TSequence& sequence = *tree.SequenceAt(i);
+      RemoveGapsKeepingStyles(sequence, 0, sequence.GetLength(0), command);
+      InvalidateSequence(i);
+    }
+  };
+  if (TDocument* document = GetDocument()) document->RunAtomically(removeAll);
+  else removeAll();
   RelayoutPanes();
   UpdateConsensus(true);
   TellDocument(command);

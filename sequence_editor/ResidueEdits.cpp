@@ -57,22 +57,25 @@ void ReverseComplementResidues(TSequence& sequence, int32_t start, int32_t end) 
   const uint8_t* complement = ComplementTableOf(sequence);
   Require(complement != nullptr && start >= 0 && start <= end && end <= sequence.GetLength(0));
   std::vector<uint8_t> low(2 * kPiece), high(kPiece);  // the middle takes up to two pieces
-  int32_t lo = start, hi = end;
-  // Pieces from both ends change places, each reverse-complemented.
-  while (hi - lo > 2 * kPiece) {
-    ReadPiece(sequence, lo, kPiece, low.data());
-    ReadPiece(sequence, hi - kPiece, kPiece, high.data());
-    WriteReverseComplement(sequence, lo, kPiece, high.data(), complement);
-    WriteReverseComplement(sequence, hi - kPiece, kPiece, low.data(), complement);
-    lo += kPiece;
-    hi -= kPiece;
-  }
-  // What is left in the middle turns in place.
-  if (hi > lo) {
-    ReadPiece(sequence, lo, hi - lo, low.data());
-    WriteReverseComplement(sequence, lo, hi - lo, low.data(), complement);
-  }
-  sequence.FlushCache();
+  // The whole range turns, or (when the storage fails) none of it.
+  sequence.RunChange([&] {
+    int32_t lo = start, hi = end;
+    // Pieces from both ends change places, each reverse-complemented.
+    while (hi - lo > 2 * kPiece) {
+      ReadPiece(sequence, lo, kPiece, low.data());
+      ReadPiece(sequence, hi - kPiece, kPiece, high.data());
+      WriteReverseComplement(sequence, lo, kPiece, high.data(), complement);
+      WriteReverseComplement(sequence, hi - kPiece, kPiece, low.data(), complement);
+      lo += kPiece;
+      hi -= kPiece;
+    }
+    // What is left in the middle turns in place.
+    if (hi > lo) {
+      ReadPiece(sequence, lo, hi - lo, low.data());
+      WriteReverseComplement(sequence, lo, hi - lo, low.data(), complement);
+    }
+    sequence.FlushCache();
+  });
 }
 
 void InsertUnknownResidues(TSequence& sequence, int32_t position, int32_t count) {

@@ -121,6 +121,13 @@ void TSequenceDocument::RelayoutWindows() {
   TViewDocument::RelayoutWindows();
 }
 
+void TSequenceDocument::ChangeRolledBack() {
+  MSequenceEditor* editor = GetEditorView();
+  if (editor == nullptr) return;
+  editor->RelayoutPanes();
+  editor->AsView()->ForceRedraw();
+}
+
 TScroller* TSequenceDocument::GetScrollingView() {
   MSequenceEditor* editor = GetEditorView();
   return editor != nullptr ? editor->GetScrollingView() : nullptr;
@@ -170,10 +177,24 @@ void TSequenceDocument::Close(bool doNotAsk) {
   DeleteTokenFile();
 }
 
+namespace {
+
+// Ends text-mode editing of a document that closes or reverts. When the typed residues cannot go
+// back into their sequence (the disk is full), they go: the document is being let go of.
+void EndTextEditingForGood(MSequenceEditor& editor, bool reveal) {
+  try {
+    editor.SetTextEditSequence(0, reveal);
+  } catch (...) {
+    editor.DropTextEditSequence();
+  }
+}
+
+}  // namespace
+
 void TSequenceDocument::CloseWindows() {
   // A window closed while an event is dispatched is deleted only afterwards, when FreeData has
   // freed the sequences: the text pane hands its sequence back now, while both are whole.
-  if (MSequenceEditor* editor = GetEditorView()) editor->SetTextEditSequence(0, false);
+  if (MSequenceEditor* editor = GetEditorView()) EndTextEditingForGood(*editor, false);
   if (auto* view = dynamic_cast<TSequenceDocumentView*>(GetEditorView())) view->ViewClosed();
   TViewDocument::CloseWindows();
 }
@@ -181,7 +202,7 @@ void TSequenceDocument::CloseWindows() {
 void TSequenceDocument::FreeData() {
   Require(fTree != nullptr);
   if (MSequenceEditor* editor = GetEditorView()) {
-    editor->SetTextEditSequence(0, true);
+    EndTextEditingForGood(*editor, true);
     editor->ForgetComputedRows();
   }
   fTree->RemoveAll();

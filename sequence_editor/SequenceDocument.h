@@ -79,6 +79,9 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   TView* GetMainEditorView() override;
   // Binds the tree, the settings and the format to the editor again, then the framework's relayout.
   void RelayoutWindows() override;
+  // A failed change was taken back: the editor lays its rows out for the residues as they are
+  // again and redraws.
+  void ChangeRolledBack() override;
   TScroller* GetScrollingView() override;
   bool IsUniqueIDUsed(int32_t id) override;
 

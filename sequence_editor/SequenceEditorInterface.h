@@ -53,6 +53,10 @@ class MSequenceEditor {
   // the one edited before go back into its sequence. With reveal, the new one's selection is
   // scrolled into view.
   virtual void SetTextEditSequence(int32_t treeIndex, bool reveal) = 0;
+  // Ends text-mode editing without taking the residues typed back into their sequence, which then
+  // holds what it held when the editing began: for a document that closes or reverts when giving
+  // them back failed (the disk is full).
+  virtual void DropTextEditSequence() {}
   // The current text-mode selection; false when no sequence is edited as text.
   virtual bool SaveTextSelection(SavedTextSelection& saved) = 0;
   virtual void RestoreTextSelection(const SavedTextSelection& saved, bool redraw) = 0;

@@ -208,6 +208,13 @@ void TSequenceEditorView::SetSequenceTree(TSequenceTree* tree) {
     if ((tree->Flags(i) & kTreeComputed) == 0) tree->SetFlags(i, uint16_t(tree->Flags(i) & ~kTreeLocked));
 }
 
+void TSequenceEditorView::DropTextEditSequence() {
+  if (fTree != nullptr && fTextEditIndex != 0 && fTextEditIndex <= fTree->GetCount())
+    fTree->SetFlags(fTextEditIndex, uint16_t(fTree->Flags(fTextEditIndex) & ~kTreeTextPane));
+  fTextEditIndex = 0;
+  if (fTextPane != nullptr) fTextPane->DropSequence();
+}
+
 TSequence* TSequenceEditorView::FindComputedRow(int32_t& id, TSequence* current, bool score) {
   TSequence* found = id != 0 ? fTree->FindSequenceById(id) : nullptr;
   if (id != 0 && found == nullptr) {
@@ -312,6 +319,9 @@ void TSequenceEditorView::SetTextEditSequence(int32_t treeIndex, bool reveal) {
   if (treeIndex != 0) Require(fTextPane != nullptr);
   if (fTree == nullptr || treeIndex == fTextEditIndex) return;
   if (treeIndex < 0 || treeIndex > fTree->GetCount()) treeIndex = 0;
+  // The sequence edited as text goes back into its storage first. When that fails (the disk is
+  // full), it stays in the text pane, still edited there, and nothing else changes.
+  if (fTextPane != nullptr && fTextPane->GetSequence() != nullptr) fTextPane->SetSequence(nullptr);
   if (fTextEditIndex != 0 && fTextEditIndex <= fTree->GetCount()) {
     fTree->SetFlags(fTextEditIndex, uint16_t(fTree->Flags(fTextEditIndex) & ~kTreeTextPane));
     ForceRedraw();

@@ -153,6 +153,7 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // the keys, editable unless the entry is locked or computed; with reveal, its selection scrolls
   // into view.
   void SetTextEditSequence(int32_t treeIndex, bool reveal) override;
+  void DropTextEditSequence() override;
   bool SaveTextSelection(SavedTextSelection& saved) override;
   void RestoreTextSelection(const SavedTextSelection& saved, bool redraw) override;
   void ForgetComputedRows() override;

@@ -196,6 +196,18 @@ void TSequenceProseView::SetSequenceFormat(const TSequenceFormat* format, bool r
   ApplySequenceFormatToText(doc, format, redraw && IsVisible() ? EditDrawMode() : int16_t(kProseDrawNone));
 }
 
+void TSequenceProseView::DropSequence() {
+  if (fSequence == nullptr) return;
+  TSequence* old = fSequence;
+  fSequence = nullptr;
+  old->DropTextEditView();
+  old->SetStoredSelection(0, 0);
+  if (StyledDoc doc = GetDoc()) {
+    SetProseVisibleShape(doc, {});
+    if (GetTextLength() > 0) DeleteProseRange(doc, 0, GetTextLength(), kProseDrawNone);
+  }
+}
+
 void TSequenceProseView::SetSequence(TSequence* sequence) {
   StyledDoc doc = GetDoc();
   if (doc == nullptr) throw std::logic_error("require_throw");
@@ -203,7 +215,15 @@ void TSequenceProseView::SetSequence(TSequence* sequence) {
   if (fSequence != nullptr) {
     TSequence* old = fSequence;
     fSequence = nullptr;
-    old->SetTextEditView(nullptr);
+    try {
+      old->SetTextEditView(nullptr);
+    } catch (...) {
+      // The residues could not go back into the sequence's storage (the disk is full): they are
+      // still in this text, and the sequence is still edited here. Letting go of it would empty
+      // the text they live in.
+      fSequence = old;
+      throw;
+    }
     // Its text selection no longer marks residues.
     old->SetStoredSelection(0, 0);
   }

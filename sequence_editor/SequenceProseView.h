@@ -51,6 +51,8 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout {
   // Makes the sequence the one edited here (its residues move into the text), or with none
   // empties the text (and the sequence takes its residues back).
   void SetSequence(TSequence* sequence);
+  // Lets go of the sequence without giving it the residues typed (TSequence::DropTextEditView).
+  void DropSequence();
   TSequence* GetSequence() const { return fSequence; }
   // The typing monitor's proofreading takes the keys while set.
   void SetMonitorMode(bool on) { fProofreadingKeys = on; }

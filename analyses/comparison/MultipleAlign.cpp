@@ -94,12 +94,15 @@ void WriteInPlace(TSequenceStream& stream, const std::string& row) {
   SaveStyleRunsUngapped(styles, sequence);
   ScopeGuard restore([&] { RestoreStyleRunsGapped(styles); });
   const int32_t start = stream.GetStart(), count = stream.GetLength();
-  // The range's residues go with the gaps among them (a whole sequence loses its end gaps too).
-  sequence->DeleteRange(start, count, kLockUngapped);
-  const TSequencePositions* table = sequence->GetPositions();
-  const int32_t at = start == 0 ? 0 : table != nullptr ? UngappedToGapped(*table, start) : start;
-  sequence->InsertResidues(at, row.data(), int32_t(row.size()));
-  sequence->FlushCache();
+  // The row takes the range's place whole, or (when the storage fails) the range stays.
+  sequence->RunChange([&] {
+    // The range's residues go with the gaps among them (a whole sequence loses its end gaps too).
+    sequence->DeleteRange(start, count, kLockUngapped);
+    const TSequencePositions* table = sequence->GetPositions();
+    const int32_t at = start == 0 ? 0 : table != nullptr ? UngappedToGapped(*table, start) : start;
+    sequence->InsertResidues(at, row.data(), int32_t(row.size()));
+    sequence->FlushCache();
+  });
   sequence->RebuildPositions();
 }
 
@@ -292,11 +295,21 @@ void TMultipleAlignArgs::WriteAlignment(const multialign::Work& work, const std:
   if (!newDocument)
     for (TSequenceStream* stream : inputs)
       if (stream->GetWrapLength() > 0) Fail(kWrappedRangeItem);
+  if (!newDocument && !inputs.empty()) {
+    // The rows go into their sequences as one change of the document: when the disk refuses one,
+    // no sequence is changed.
+    TSequenceSpecifier* firstSpecifier = inputs.front()->GetSpecifier();
+    Require(firstSpecifier != nullptr);
+    TSequence* first = firstSpecifier->AcquireSequence();
+    ScopeGuard release([&] { firstSpecifier->ReleaseSequence(first); });
+    first->RunChange([&] {
+      for (size_t i = 0; i < inputs.size(); ++i) WriteInPlace(*inputs[i], rows[i]);
+    });
+  }
   for (size_t i = 0; i < inputs.size(); ++i) {
     if (newDocument) {
       WriteToNewDocument(result->GetDocumentFile(), *inputs[i], rows[i]);
     } else {
-      WriteInPlace(*inputs[i], rows[i]);
       TSequenceSpecifier* specifier = inputs[i]->GetSpecifier();
       RefreshSequenceInFile(specifier->GetFileSpec(false), specifier->GetSequenceId(), kAlignedChange, true, true);
     }

@@ -1,9 +1,12 @@
 // Sequences whose residues live in the block streams of real document files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "sequence/SequenceInfo.h"
 #include "tests/sequence/SequenceModel.h"
 #include "tests/sequence/SequenceTestSupport.h"
+#include "tests/support/Failures.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -303,6 +307,212 @@ TEST_F(SequenceDocuments, MovesIntoLargerBlocksAsItGrows) {
   reopened.Open();
   EXPECT_EQ(reopened.CountActiveStreams(), streams - 1);  // the main stream goes once read
   EXPECT_EQ(AllResidues(reopened.At(0)), model);
+}
+
+using quillon::test::ErrorOf;
+using quillon::test::SameBytes;
+
+// A saved document of one sequence of the residues.
+void SaveSequence(const fs::path& path, const std::string& residues) {
+  TSequenceTestDocument doc;
+  doc.Add(residues);
+  doc.SaveAs(SpecFromPath(path));
+}
+
+// The residues of the first sequence of the document saved at the path.
+std::string SavedResidues(const fs::path& path) {
+  TSequenceTestDocument saved(path);
+  saved.Open();
+  return AllResidues(saved.At(0));
+}
+
+std::string RandomResidues(std::mt19937& random, size_t length, bool gaps) {
+  std::string residues(length, 'a');
+  for (char& c : residues) c = (gaps ? "ACGTacgt--" : "ACGTacgt")[random() % (gaps ? 10 : 8)];
+  return residues;
+}
+
+// Every edit of a long sequence that the disk refuses part-way, at any of its writes, leaves the
+// sequence as it was: its residues, length, style runs and numbering, and its document's change
+// count; saved and reopened, the document holds the old sequence. Made again, the edit holds. The
+// sequences are those of saved documents of 3 Mb (and one just short of the 1 MB at which a
+// sequence moves into larger blocks); 20000 to 80000 residues go in near the start, which moves
+// every residue after them.
+TEST_F(SequenceDocuments, EditsTheDiskRefusesPartWayLeaveTheSequenceAsItWas) {
+  std::mt19937 random(58);
+  const std::string inserted = RandomResidues(random, 50'000, false);
+  const std::string replacement = RandomResidues(random, 80'000, false);
+  struct Case {
+    std::string name;
+    size_t length;
+    std::function<void(TNucleotideSequence&)> edit;
+    std::function<void(std::string&)> model;
+  };
+  const std::vector<Case> cases = {
+      {"insert", 3'000'000, [&](TNucleotideSequence& s) { s.InsertResidues(1234, inserted.data(), int32_t(inserted.size())); },
+       [&](std::string& m) { m.insert(1234, inserted); }},
+      {"delete", 3'000'000, [](TNucleotideSequence& s) { s.DeleteRange(500, 30'000, 0); },
+       [](std::string& m) { m.erase(500, 30'000); }},
+      {"replace", 3'000'000,
+       [&](TNucleotideSequence& s) {
+         s.RunChange([&] {
+           s.DeleteRange(700, 100, 0);
+           s.InsertResidues(700, replacement.data(), int32_t(replacement.size()));
+         });
+       },
+       [&](std::string& m) { m.replace(700, 100, replacement); }},
+      {"remove gaps", 3'000'000, [](TNucleotideSequence& s) { s.RemoveGaps(0, s.GetLength(0)); },
+       [](std::string& m) { m.erase(std::remove(m.begin(), m.end(), '-'), m.end()); }},
+      {"make RNA", 3'000'000, [](TNucleotideSequence& s) { s.SetNucleicType(kNucleicRNA); },
+       [](std::string& m) { std::replace(m.begin(), m.end(), 'T', 'U'), std::replace(m.begin(), m.end(), 't', 'u'); }},
+      {"grow into larger blocks", (1 << 20) - 1000,
+       [&](TNucleotideSequence& s) { s.InsertResidues(100, inserted.data(), 20'000); },
+       [&](std::string& m) { m.insert(100, inserted, 0, 20'000); }},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = dir.Path() / c.name;
+    const std::string model = RandomResidues(random, c.length, true);
+    {
+      TSequenceTestDocument doc;
+      TNucleotideSequence& s = doc.Add(model);
+      s.SetStoredSelection(10, 5000);
+      s.ApplySelectionFormat(true, kFaceBold, kFaceBold, false, {});
+      doc.SaveAs(SpecFromPath(path));
+    }
+    std::string edited = model;
+    c.model(edited);
+    // What the edit must leave as it was. Noting it reads the sequence, which decides what is
+    // cached: the edit's writes are counted after the same reads.
+    struct Noted {
+      std::vector<StyleRun> runs;
+      int32_t residues, number, changes;
+    };
+    auto note = [&](TSequenceTestDocument& doc) {
+      TNucleotideSequence& s = doc.At(0);
+      return Noted{s.GetStyleRuns().runs, s.GetLength(kLockUngapped), s.IndexToNumber(int32_t(c.length / 2)),
+                   doc.GetChangeCount()};
+    };
+    int64_t writes = 0;
+    {
+      TSequenceTestDocument doc(path);
+      doc.Open();
+      note(doc);
+      quillon::test::CountingWrites counting;
+      c.edit(doc.At(0));
+      writes = counting.Count();
+      ASSERT_TRUE(SameBytes(AllResidues(doc.At(0)), edited)) << c.name;
+    }
+    ASSERT_GT(writes, 2) << c.name;
+    for (int64_t n = 1; n <= writes; n += std::max<int64_t>(1, writes / 5)) {
+      const std::string what = c.name + ", write " + std::to_string(n) + " of " + std::to_string(writes);
+      TSequenceTestDocument doc(path);
+      doc.Open();
+      TNucleotideSequence& s = doc.At(0);
+      const Noted was = note(doc);
+      {
+        quillon::test::FailingWrites full(n);
+        EXPECT_NE(ErrorOf([&] { c.edit(s); }), noErr) << what;
+      }
+      EXPECT_TRUE(SameBytes(AllResidues(s), model)) << what;
+      EXPECT_EQ(s.GetStyleRuns().runs, was.runs) << what;
+      EXPECT_EQ(s.GetLength(kLockUngapped), was.residues) << what;
+      EXPECT_EQ(s.IndexToNumber(int32_t(c.length / 2)), was.number) << what;
+      EXPECT_FALSE(s.IsRNA()) << what;
+      EXPECT_EQ(doc.GetChangeCount(), was.changes) << what;
+      if (n == 1) {
+        // What a save then writes is the sequence as it was.
+        doc.Save();
+        EXPECT_TRUE(SameBytes(SavedResidues(path), model)) << what;
+      } else {
+        c.edit(s);
+        EXPECT_TRUE(SameBytes(AllResidues(s), edited)) << what;
+      }
+    }
+  }
+}
+
+// Residues inserted near the start of a saved 3 Mb sequence, again and again, under a file-size
+// limit: every insert is made whole until one fails, which leaves the residues as the inserts
+// before it made them, and a save then keeps exactly those.
+TEST_F(SequenceDocuments, InsertsUnderAFileSizeLimitAreWholeUntilOneFails) {
+  std::mt19937 random(34);
+  const fs::path path = dir.Path() / "limited";
+  std::string model = RandomResidues(random, 3'000'000, true);
+  SaveSequence(path, model);
+  TSequenceTestDocument doc(path);
+  doc.Open();
+  TNucleotideSequence& s = doc.At(0);
+  int32_t error = noErr;
+  {
+    quillon::test::FileSizeLimit limit(5 << 20);
+    for (int i = 0; i < 30 && error == noErr; ++i) {
+      const std::string inserted = RandomResidues(random, 20'000 + 3'000 * size_t(i), false);
+      error = ErrorOf([&] { s.InsertResidues(1000 + i, inserted.data(), int32_t(inserted.size())); });
+      if (error == noErr) model.insert(1000 + size_t(i), inserted);
+    }
+  }
+  EXPECT_EQ(error, fsDataTooBigErr);
+  EXPECT_TRUE(SameBytes(AllResidues(s), model));
+  doc.Save();
+  EXPECT_TRUE(SameBytes(SavedResidues(path), model));
+}
+
+// Changed residues still in a sequence's window that the disk refuses when they are written back
+// stay in the window: a later write puts them in place.
+TEST_F(SequenceDocuments, ChangedResiduesTheDiskRefusesStayInTheWindow) {
+  const fs::path path = dir.Path() / "window";
+  std::string model(200'000, 'a');
+  SaveSequence(path, model);
+  TSequenceTestDocument doc(path);
+  doc.Open();
+  TNucleotideSequence& s = doc.At(0);
+  std::memset(s.LockRange(100, 110, true), 'G', 10);
+  s.UnlockRange(true);
+  std::memset(s.LockRange(50'000, 50'010, true), 'C', 10);  // the first ten go back now
+  s.UnlockRange(true);
+  model.replace(100, 10, 10, 'G');
+  model.replace(50'000, 10, 10, 'C');
+  {
+    quillon::test::FailingWrites full(1);
+    EXPECT_NE(ErrorOf([&] {
+      s.LockRange(150'000, 150'010, true);
+      s.UnlockRange(false);
+    }), noErr);
+  }
+  EXPECT_TRUE(SameBytes(AllResidues(s), model));
+  doc.Save();
+  EXPECT_TRUE(SameBytes(SavedResidues(path), model));
+}
+
+// A save that fails at any of its writes leaves the saved file and the open document as they
+// were; the save made once the disk takes writes again holds the document.
+TEST_F(SequenceDocuments, ASaveThatFailsAnywhereLeavesTheFileAsItWas) {
+  std::mt19937 random(81);
+  const fs::path path = dir.Path() / "saved";
+  std::string model = RandomResidues(random, 1'500'000, true);
+  SaveSequence(path, model);
+  const std::string saved = quillon::test::ReadFileBytes(path);
+  TSequenceTestDocument doc(path);
+  doc.Open();
+  TNucleotideSequence& s = doc.At(0);
+  s.InsertResidues(100, "GATTACA", 7);
+  model.insert(100, "GATTACA");
+  doc.Changed();  // as the editor's command counts it
+  int32_t error = noErr;
+  int64_t n = 1;
+  for (; n < 200; ++n) {
+    {
+      quillon::test::FailingWrites full(n);
+      error = ErrorOf([&] { doc.Save(); });
+    }
+    if (error == noErr) break;
+    ASSERT_TRUE(SameBytes(quillon::test::ReadFileBytes(path), saved)) << "write " << n;
+    ASSERT_TRUE(SameBytes(AllResidues(s), model)) << "write " << n;
+    ASSERT_TRUE(doc.IsChanged()) << "write " << n;
+  }
+  EXPECT_GT(n, 2);
+  EXPECT_EQ(error, noErr);
+  EXPECT_TRUE(SameBytes(SavedResidues(path), model));
 }
 
 }  // namespace

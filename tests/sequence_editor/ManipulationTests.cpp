@@ -38,6 +38,7 @@
 #include "sequence_editor/SequenceFormat.h"
 #include "sequence_editor/CorridorEditing.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
+#include "tests/support/Failures.h"
 
 using namespace quillon::test;
 
@@ -123,6 +124,47 @@ TEST_F(Manipulation, InsertedResiduesGoAtTheEndOrInPlaceOfTheColumns) {
   EXPECT_EQ(r.substr(0, 4), "AC--");
   EXPECT_EQ(r.substr(9), "TAC");
   EXPECT_EQ(r.substr(4, 5).find_first_not_of("ACGT"), std::string::npos);
+}
+
+// Residues inserted into two sequences that the disk refuses part-way go into neither: the
+// command is taken back whole (the first sequence's insertion too), the document does not count
+// as changed, and the alert says that the change was not made.
+TEST_F(Manipulation, InsertedResiduesTheDiskRefusesGoIntoNoSequence) {
+  const std::string a(300'000, 'A'), b(200'000, 'c');
+  auto insert = [&](TSequenceDocument* document) {
+    Editor(document)->SelectAllSequences(false);
+    AnswerCount(30'000);
+    Menu(kUnknownResiduesCommand);
+  };
+  int64_t writes = 0;
+  {
+    TSequenceDocument* document = Document({a, b}, "Counted");
+    quillon::test::CountingWrites counting;
+    insert(document);
+    writes = counting.Count();
+    ASSERT_TRUE(SameBytes(Residues(document, 1), a + std::string(30'000, 'n')));
+    ASSERT_TRUE(SameBytes(Residues(document, 2), b + std::string(30'000, 'n')));
+  }
+  ASSERT_GT(writes, 2);
+  std::string alert;
+  SetAlertPresenter([&](const AlertContent& content) {
+    alert = content.message;
+    return int16_t(1);
+  });
+  for (int64_t n = 1; n <= writes; n += std::max<int64_t>(1, writes / 6)) {
+    TSequenceDocument* document = Document({a, b}, "Refused " + std::to_string(n));
+    const int32_t changes = document->GetChangeCount();
+    alert.clear();
+    {
+      quillon::test::FailingWrites full(n);
+      insert(document);
+    }
+    EXPECT_TRUE(SameBytes(Residues(document, 1), a)) << n;
+    EXPECT_TRUE(SameBytes(Residues(document, 2), b)) << n;
+    EXPECT_EQ(document->GetChangeCount(), changes) << n;
+    EXPECT_NE(alert.find("The change could not be made"), std::string::npos) << alert;
+    EXPECT_NE(alert.find("The disk is full"), std::string::npos) << alert;
+  }
 }
 
 TEST_F(Manipulation, NothingMarkedChangesNothing) {

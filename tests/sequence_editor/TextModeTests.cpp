@@ -41,6 +41,7 @@
 #include "sequence_editor/SequenceProseView.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
+#include "tests/support/Failures.h"
 
 using namespace quillon::test;
 namespace fs = std::filesystem;
@@ -241,6 +242,47 @@ TEST_F(TextMode, ClosingTheWindowAfterTypingFreesTheDocumentWithoutHarm) {
   SetAlertPresenter({});
   fDocument = nullptr;
   EXPECT_EQ(asked, 1);
+  EXPECT_EQ(fApp->CountDocuments(), 0);
+}
+
+// Residues typed in text mode that the disk refuses when they go back into the sequence's storage
+// stay in the text: the sequence is still edited there, and going on to another sequence once the
+// disk takes writes again keeps every residue of both.
+TEST_F(TextMode, ResiduesTheDiskRefusesOnLeavingTheTextStayInIt) {
+  const std::string genome = Repeat("ACGTTGCAAT", 100000);
+  Open({{"genome", genome}, {"other", "ACGT"}});
+  Edit(1, 10, 10);
+  Type("GGG");
+  std::string expected = genome;
+  expected.insert(10, "GGG");
+  {
+    quillon::test::FailingWrites full(1);
+    EXPECT_THROW(Editor()->SetTextEditSequence(2, false), CException_AC);
+  }
+  EXPECT_EQ(Editor()->GetTextEditIndex(), 1);
+  EXPECT_EQ(Pane()->GetSequence(), Sequence(1));
+  EXPECT_TRUE(SameBytes(Residues(1), expected));
+  Edit(2, 0, 0);
+  Type("T");
+  Editor()->SetTextEditSequence(0, false);
+  EXPECT_TRUE(SameBytes(Residues(1), expected));
+  EXPECT_EQ(Residues(2), "TACGT");
+}
+
+// A document closed without saving its typed residues closes also when they cannot go back into
+// their sequence (the disk is full): they go, as the user chose.
+TEST_F(TextMode, ClosingWithoutSavingClosesWhenTheTypedResiduesCannotGoBack) {
+  Open({{"dna", Repeat("ACGTTGCAAT", 10000)}, {"other", "TTTT"}});
+  Edit(1, 4, 4);
+  Type("G");
+  SetAlertPresenter([&](const AlertContent&) { return int16_t(2); });  // Don't Save
+  {
+    quillon::test::FailingWrites full(1);
+    qttest::Key(Window(), "w", cmdKey);
+    qttest::Settle();
+  }
+  SetAlertPresenter({});
+  fDocument = nullptr;
   EXPECT_EQ(fApp->CountDocuments(), 0);
 }
 
