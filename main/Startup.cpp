@@ -1,6 +1,7 @@
 #include "main/Startup.h"
 #include "ui/FigureRegistration.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -241,10 +242,13 @@ void RegisterProgramClasses() {
   //   TTableListView joins here.
 }
 
+void ReportWritesPastTheFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
+
 namespace {
 
 int RunSteps(int argc, char** argv) {
   std::unique_ptr<TQuillon> application;
+  ReportWritesPastTheFileSizeLimit();
   try {
     // 1. The framework: the window system, the alerts in windows, the framework's view classes.
     InitQtPlatform(argc, argv);

@@ -27,6 +27,10 @@ constexpr const char* kStartAndQuitOption = "--start-and-quit";
 int RunQuillon(int argc, char** argv);
 
 // The start-up steps, in order, for the entry and its tests.
+// A write that would take a file past the process's file-size limit (ulimit -f) fails with an
+// error the program reports, instead of its signal ending the program with the user's unsaved
+// work.
+void ReportWritesPastTheFileSizeLimit();
 // Reads the bundle's name (memFullErr when it has none).
 void ReadProgramBundleName();
 // The image files of the program's icon in the bundle (Resources/icons/quillon-<size>.png) that

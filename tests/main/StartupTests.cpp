@@ -2,6 +2,13 @@
 // a whole run that shows its menus and quits with Ctrl-Q.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cerrno>
+
 #include <filesystem>
 #include <string>
 
@@ -54,6 +61,32 @@ StartupOutcome RunOnBundle(const fs::path& bundle) {
   outcome.alert = GetLastAlert().id;
   qttest::Settle();
   return outcome;
+}
+
+// A write past the file-size limit fails with an error the program can report, instead of its
+// signal ending the program (tried in a child process, which the signal would end).
+TEST(Startup, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
+  quillon::test::TempDir dir;
+  const std::string path = (dir.Path() / "limited").string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    ReportWritesPastTheFileSizeLimit();
+    struct rlimit limit {16, RLIM_INFINITY};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    FILE* file = std::fopen(path.c_str(), "w");
+    char bytes[64] = {};
+    const bool refused = file != nullptr && (std::fwrite(bytes, 1, sizeof bytes, file) < sizeof bytes || std::fflush(file) != 0) &&
+                         errno == EFBIG;
+    ::_exit(refused ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Startup, EachFailureEndsWithItsAlertAndStatusOne) {
