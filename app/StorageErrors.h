@@ -18,6 +18,7 @@ enum StorageMessage : int16_t {
   kMsgNotBlockStreamFile = 5,   // the file is too short to be a document of this kind
   kMsgChangeNotMade = 6,        // a change failed (the disk is full) and was taken back whole
   kMsgSaveNotMade = 7,          // the content could not go into the storage for a save
+  kMsgTypedResiduesKept = 8,    // residues typed as text could not go back into the storage
 };
 
 constexpr int32_t StorageMessageNumber(StorageMessage item) {

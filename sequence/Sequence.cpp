@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "app/StorageErrors.h"
 #include "platform/core/Dates.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
@@ -581,13 +582,21 @@ std::unique_ptr<CStream_AC> TSequence::CopyTextToBlockStream() {
   std::unique_ptr<CStream_AC> blocks;
   // The text's residues go into the stream whole or not at all. When the pane lets go of its text
   // afterwards, nothing could take this step back: a change it is part of keeps it at once.
-  fDocument->RunChange([&] {
-    blocks.reset(fDocument->NewBlockStream(id, kSequenceBlockKind));
-    blocks->SetSize(fTextEditView->TextLength());
-    blocks->SetPosition(0);
-    ExportResidues(*blocks);
-    fDocument->SettleChange();
-  });
+  try {
+    fDocument->RunChange([&] {
+      blocks.reset(fDocument->NewBlockStream(id, kSequenceBlockKind));
+      blocks->SetSize(fTextEditView->TextLength());
+      blocks->SetPosition(0);
+      ExportResidues(*blocks);
+      fDocument->SettleChange();
+    });
+  } catch (const CException_AC& e) {
+    // The residues stay in the text, still edited there and shown as typed: the alert says so,
+    // not that the document is as it was before the typing.
+    if (e.GetMessage() == StorageMessageNumber(kMsgChangeNotMade))
+      ThrowCException(e.GetError(), StorageMessageNumber(kMsgTypedResiduesKept));
+    throw;
+  }
   fResidueStreamID = id;
   TakeStyleRunsFromText(fStyleRuns, *fTextEditView);
   FitStyleRuns(fStyleRuns, int32_t(blocks->GetSize()), fDefaultStyle);

@@ -136,9 +136,11 @@ TEST_F(Manipulation, InsertedResiduesTheDiskRefusesGoIntoNoSequence) {
     AnswerCount(30'000);
     Menu(kUnknownResiduesCommand);
   };
+  // The first command after an earlier one may write what that one left (a clipboard it claimed):
+  // the edit's own writes are those of the second of two counted inserts.
   int64_t writes = 0;
-  {
-    TSequenceDocument* document = Document({a, b}, "Counted");
+  for (const char* name : {"Counted first", "Counted"}) {
+    TSequenceDocument* document = Document({a, b}, name);
     quillon::test::CountingWrites counting;
     insert(document);
     writes = counting.Count();

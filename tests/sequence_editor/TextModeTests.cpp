@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/StorageErrors.h"
 #include "notebook/Prose.h"
 #include "notebook/ProseEngine.h"
 #include "notebook/ProseView.h"
@@ -38,6 +39,7 @@
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFormat.h"
+#include "app/StorageErrors.h"
 #include "sequence_editor/SequenceProseView.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
@@ -247,7 +249,8 @@ TEST_F(TextMode, ClosingTheWindowAfterTypingFreesTheDocumentWithoutHarm) {
 
 // Residues typed in text mode that the disk refuses when they go back into the sequence's storage
 // stay in the text: the sequence is still edited there, and going on to another sequence once the
-// disk takes writes again keeps every residue of both.
+// disk takes writes again keeps every residue of both. The failure says that the residues stay in
+// the text (not that the document is as it was before the typing).
 TEST_F(TextMode, ResiduesTheDiskRefusesOnLeavingTheTextStayInIt) {
   const std::string genome = Repeat("ACGTTGCAAT", 100000);
   Open({{"genome", genome}, {"other", "ACGT"}});
@@ -257,7 +260,9 @@ TEST_F(TextMode, ResiduesTheDiskRefusesOnLeavingTheTextStayInIt) {
   expected.insert(10, "GGG");
   {
     quillon::test::FailingWrites full(1);
-    EXPECT_THROW(Editor()->SetTextEditSequence(2, false), CException_AC);
+    const auto [error, message] = FailureOf([&] { Editor()->SetTextEditSequence(2, false); });
+    EXPECT_EQ(error, dskFulErr);
+    EXPECT_EQ(message, StorageMessageNumber(kMsgTypedResiduesKept));
   }
   EXPECT_EQ(Editor()->GetTextEditIndex(), 1);
   EXPECT_EQ(Pane()->GetSequence(), Sequence(1));
