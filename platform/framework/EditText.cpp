@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/core/TextUtils.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Window.h"
 #include "platform/framework/WindowSystem.h"
@@ -15,9 +16,6 @@
 #include "platform/resources/Resources.h"
 
 namespace {
-
-std::string gLocalClipboard;
-TextClipboardHandlers gClipboard;
 
 void Beep() {
   if (MWindowSystem* ws = GetWindowSystem()) ws->Beep();
@@ -64,20 +62,32 @@ void ForEachStretch(const std::vector<bool>& greek, size_t from, size_t to, Piec
   }
 }
 
-// The Greek letters of the text last copied within the program (with no system clipboard), one
-// flag per byte, so that a field taking them pastes them back as they were.
-std::vector<bool> gLocalClipboardGreek;
-
 }  // namespace
 
-void SetTextClipboardHandlers(TextClipboardHandlers handlers) { gClipboard = std::move(handlers); }
-
-std::string GetClipboardText() { return gClipboard.get ? gClipboard.get() : gLocalClipboard; }
+std::string GetClipboardText() {
+  std::string text;
+  if (GetScrapFlavorData(kScrapFlavorTypeText, text) != noErr) text.clear();
+  return text;
+}
 
 void PutClipboardText(const std::string& text) {
-  gLocalClipboardGreek.clear();
-  if (gClipboard.put) gClipboard.put(text);
-  else gLocalClipboard = text;
+  StoredText plain;
+  plain.text = text;
+  PutClipboardStoredText(plain);
+}
+
+StoredText GetClipboardStoredText() {
+  std::string utf8;
+  if (GetScrapFlavorData(kScrapFlavorTypeUnicodeText, utf8) == noErr) return UTF8ToStoredText(utf8);
+  StoredText plain;
+  plain.text = GetClipboardText();
+  return plain;
+}
+
+void PutClipboardStoredText(const StoredText& text) {
+  ClearCurrentScrap();
+  PutScrapFlavor(kScrapFlavorTypeText, 0, text.text);
+  PutScrapFlavor(kScrapFlavorTypeUnicodeText, 0, StoredTextToUTF8(text.text, text.symbolRuns));
 }
 
 // ---- Selection tracking ----
@@ -433,22 +443,24 @@ bool TTEView::DoKeyEvent(TToolboxEvent* event) {
 }
 
 void TTEView::CopySelection() {
-  PutClipboardText(GetSelectedText());
-  if (!gClipboard.put && !fGreek.empty())
-    gLocalClipboardGreek.assign(fGreek.begin() + std::ptrdiff_t(fSelStart), fGreek.begin() + std::ptrdiff_t(fSelEnd));
+  StoredText selected;
+  selected.text = GetSelectedText();
+  ForEachStretch(fGreek, fSelStart, fSelEnd, [&](size_t from, size_t to, bool greek) {
+    if (greek) selected.symbolRuns.push_back(TextRun{int32_t(from - fSelStart), int32_t(to - fSelStart)});
+  });
+  PutClipboardStoredText(selected);
 }
 
 void TTEView::Paste(TToolboxEvent* event) {
-  const std::string text = GetClipboardText();
-  const bool copiedHere = !gClipboard.get && gLocalClipboardGreek.size() == text.size();
-  if (!fTakesGreek || !copiedHere) {
-    ReplaceSelection(text, event);
-    return;
-  }
-  // The Greek letters copied within the program come back as Greek letters, stretch by stretch.
-  const std::vector<bool> greek = gLocalClipboardGreek;
-  ForEachStretch(greek, 0, text.size(), [&](size_t from, size_t to, bool isGreek) {
-    ReplaceSelectionWith(text.substr(from, to - from), isGreek, event);
+  const StoredText pasted = GetClipboardStoredText();
+  std::vector<bool> greek(pasted.text.size(), false);
+  for (const TextRun& run : pasted.symbolRuns)
+    for (int32_t i = std::max(run.start, 0); i < std::min(run.end, int32_t(greek.size())); ++i) greek[size_t(i)] = true;
+  // Greek letters go in as Greek letters where the field takes them and are left out elsewhere,
+  // as typing them would; the rest is filtered as typed text is.
+  ForEachStretch(greek, 0, pasted.text.size(), [&](size_t from, size_t to, bool isGreek) {
+    if (isGreek && !fTakesGreek) return;
+    ReplaceSelectionWith(pasted.text.substr(from, to - from), isGreek, event);
   });
 }
 

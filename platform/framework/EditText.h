@@ -11,7 +11,6 @@
 // (TextUtils.h), and shows it in that font.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,15 +18,14 @@
 #include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 
-// Where copied and pasted plain text goes (Mac OS Roman). The clipboard layer installs the
-// system's clipboard; until then the text stays within the program.
-struct TextClipboardHandlers {
-  std::function<std::string()> get;
-  std::function<void(const std::string&)> put;
-};
-void SetTextClipboardHandlers(TextClipboardHandlers handlers);
+// Plain text on the system clipboard (the scrap): put as 'TEXT' (Mac OS Roman) and beside it as
+// 'utf8' (its Greek letters, the Symbol font's bytes of symbolRuns, as themselves), so other
+// programs get it too. Read back from 'utf8' when the clipboard has it (another program's text:
+// Greek letters become the Symbol font's bytes, what neither holds is left out), else from 'TEXT'.
 std::string GetClipboardText();
 void PutClipboardText(const std::string& text);
+StoredText GetClipboardStoredText();
+void PutClipboardStoredText(const StoredText& text);
 
 class TTEView : public TView, public MReadsViewFields {
  public:

@@ -206,6 +206,45 @@ TEST_F(DialogTest, TypingEditsTheFieldAndTabMovesToTheNextOne) {
   EXPECT_GE(edits, 8u);
 }
 
+TEST_F(DialogTest, FieldsCopyAndPasteThroughTheSystemClipboard) {
+  TEditText* name = Find<TEditText>('name');
+  TEditText* greek = new TEditText(fWindow, VPoint{150, 100}, VPoint{26, 120}, "");
+  greek->fTakesGreek = true;
+  std::string copied, cut, copiedGreek;
+  qttest::Later([&] {
+    // Another program's text: the line end and the tab become spaces in a one-line field, the
+    // Greek letter it cannot hold is left out as typing it would be.
+    qttest::SetSystemClipboardText("GAATTC\t\xCE\xB2-lactamase\n");
+    qttest::Key(fWindow, "v", cmdKey);
+    qttest::Key(fWindow, "Home");
+    for (int i = 0; i < 6; ++i) qttest::Key(fWindow, "Right", shiftKey);
+    qttest::Key(fWindow, "c", cmdKey);
+    copied = qttest::SystemClipboardText();
+    qttest::Key(fWindow, "Right");
+    qttest::Key(fWindow, "End", shiftKey);
+    qttest::Key(fWindow, "x", cmdKey);
+    cut = qttest::SystemClipboardText();
+    // A field that takes Greek letters keeps them, both ways.
+    greek->BecomeTarget();
+    qttest::SetSystemClipboardText("\xCE\xB1-helix");
+    qttest::Key(fWindow, "v", cmdKey);
+    greek->SelectAll(false);
+    qttest::Key(fWindow, "c", cmdKey);
+    copiedGreek = qttest::SystemClipboardText();
+    qttest::Key(fWindow, "Escape");
+  });
+  EXPECT_EQ(PoseModally(fWindow), IDType('cncl'));
+  EXPECT_EQ(copied, "GAATTC");
+  EXPECT_EQ(cut, " -lactamase ");
+  EXPECT_EQ(name->GetText(), "GAATTC");
+  const StoredText held = greek->GetStoredText();
+  EXPECT_EQ(held.text, "a-helix");
+  ASSERT_EQ(held.symbolRuns.size(), 1u);
+  EXPECT_EQ(held.symbolRuns[0].start, 0);
+  EXPECT_EQ(held.symbolRuns[0].end, 1);
+  EXPECT_EQ(copiedGreek, "\xCE\xB1-helix");
+}
+
 TEST_F(DialogTest, TabVisitsEveryControlAndSpaceWorksTheOneThatHoldsTheKeyboard) {
   // A popup that holds the keyboard would open its menu on Space: this one answers at once.
   SetPopupMenuChooser([](const std::vector<std::string>&, int16_t) -> int16_t { return 3; });
