@@ -52,6 +52,7 @@ class TGraphAxis : public TOutputPart {
   virtual void DrawAxisLine() {}
 
   void SetResultsItem(TAnalysisResults* item) override;
+  bool TakesResults(TAnalysisResults* item) override { return IsGraphResultsOrNone(item); }
   int16_t GetSelectionKind() override { return IsHorizontalCode() ? 2 : 3; }
   bool ReserveLayoutSpace(LayoutMargins& stacked, LayoutMargins& overhang) override;
   void PlaceInLayout(const LayoutMargins& stacked, const LayoutMargins& overhang) override;
@@ -121,6 +122,7 @@ class TGraphGrid : public TOutputPart {
   virtual void DrawGrid(const VRect& area, bool highlighted);
 
   void SetResultsItem(TAnalysisResults* item) override;
+  bool TakesResults(TAnalysisResults* item) override { return IsGraphResultsOrNone(item); }
   void GetContentRect(Rect& rect) override;
   // Clicks pass through the grid to the plot under it.
   bool ContainsPoint(const VPoint& where) override { (void)where; return false; }

@@ -65,6 +65,7 @@ class TGraphPlot : public TOutputPart {
 
   void DidCreateFromResource() override;
   void SetResultsItem(TAnalysisResults* item) override;
+  bool TakesResults(TAnalysisResults* item) override { return IsGraphResultsOrNone(item); }
   void PlaceInLayout(const LayoutMargins& stacked, const LayoutMargins& overhang) override;
   int16_t GetSelectionKind() override { return 4; }
   void GetSelectionFormat(TFormatString& format, int16_t part) override;

@@ -51,6 +51,10 @@ TGraphResults* AsGraphResults(TAnalysisResults* item) {
   return graph;
 }
 
+bool IsGraphResultsOrNone(TAnalysisResults* item) {
+  return item == nullptr || dynamic_cast<TGraphResults*>(item) != nullptr;
+}
+
 VRect ContainerRect(TView* container) {
   if (container == nullptr) return VRect{};
   if (auto* shape = dynamic_cast<TShapeView*>(container)) return shape->GetShapeRect();

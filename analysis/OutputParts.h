@@ -33,6 +33,8 @@ void DrawStringInBox(const Str255& text, const Rect& box, int16_t justification)
 int16_t MeasureLineHeight(int16_t font, int16_t size, Style face);
 // The checked cast of a result to a graph result: null passes, another class is the logic error.
 TGraphResults* AsGraphResults(TAnalysisResults* item);
+// Whether the item is a graph result or null: what the graph parts take.
+bool IsGraphResultsOrNone(TAnalysisResults* item);
 
 // Colours and patterns in the parts' format data records: int16 red, green, blue; a pattern as its
 // flag byte (read back as 0 or 1) and its 8 bytes.
@@ -168,6 +170,7 @@ class TAxisLabel : public TOutputLabel {
   TAxisLabel(const TAxisLabel& other, TEventHandler* handler) : TOutputLabel(other, handler), fFormat(other.fFormat) {}
   MCopyable* Clone(TEventHandler* handler) const override { return new TAxisLabel(*this, handler); }
   void SetResultsItem(TAnalysisResults* item) override;
+  bool TakesResults(TAnalysisResults* item) override { return IsGraphResultsOrNone(item); }
   Str255 GetText() override;
   bool IsLabelShown() override;
   int16_t GetSelectionKind() override { return IsHorizontalCode() ? 2 : 3; }

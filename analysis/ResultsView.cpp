@@ -224,6 +224,12 @@ void TOutputGroup::SetResultsItem(TAnalysisResults* item) {
   for (TOutputView* child : OutputSubviews()) child->SetResultsItem(item);
 }
 
+bool TOutputGroup::TakesResults(TAnalysisResults* item) {
+  for (TOutputView* child : OutputSubviews())
+    if (!child->TakesResults(item)) return false;
+  return true;
+}
+
 void TOutputGroup::SetPartSelected(bool on) {
   for (TOutputView* child : OutputSubviews()) child->SetPartSelected(on);
 }
@@ -838,6 +844,11 @@ void TResultsView::ReadFrom(CStream_AC& stream) {
   const uint8_t flags = stream.ReadByte();
   std::unique_ptr<TObject> object(stream.ReadObject());
   auto* run = dynamic_cast<TAnalysis*>(object.get());
+  // Results the parts cannot show (another analysis's, in a damaged document or clipboard) make
+  // the view unreadable.
+  if (run != nullptr)
+    for (TOutputView* part : Parts())
+      if (!part->TakesResults(run->GetResultsItem(part->GetResultsIndex()))) ThrowCException(badFileFormat);
   if (run != nullptr) object.release();
   DeleteRun();
   fAnalysis.reset(run);

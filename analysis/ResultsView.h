@@ -108,6 +108,12 @@ class TOutputView : public TDocumentView {
   virtual int32_t GetResultsIndex() { return 1; }
   virtual void SetAnalysis(TAnalysis* analysis) { fAnalysis = analysis; }
   virtual void SetResultsItem(TAnalysisResults* item) { (void)item; }
+  // Whether the part can show the item (null: no results). A damaged document or clipboard may
+  // give a view another analysis's results, which its parts must not be given.
+  virtual bool TakesResults(TAnalysisResults* item) {
+    (void)item;
+    return true;
+  }
   // A fixed part adds its extent to one of the records and answers true.
   virtual bool ReserveLayoutSpace(LayoutMargins& stacked, LayoutMargins& overhang) {
     (void)stacked;
@@ -159,6 +165,7 @@ class TOutputGroup : public TOutputView {
   // Becomes a dependent of the run's parameters (error -108 without), then tells every child.
   void SetAnalysis(TAnalysis* analysis) override;
   void SetResultsItem(TAnalysisResults* item) override;
+  bool TakesResults(TAnalysisResults* item) override;  // when every child takes it
   void CollectParts(std::vector<TOutputView*>& parts) override;
   // A group is never selected itself: selecting it selects its parts.
   void SetPartSelected(bool on) override;

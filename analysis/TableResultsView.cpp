@@ -134,6 +134,10 @@ TResultTableView* TTableObject::GetTableView() { return dynamic_cast<TResultTabl
 
 TOutputTitle* TTableObject::GetTitlePart() { return dynamic_cast<TOutputTitle*>(FindSubView(kTitlePartID)); }
 
+bool TTableObject::TakesResults(TAnalysisResults* item) {
+  return item == nullptr || dynamic_cast<TTableResults*>(item) != nullptr;
+}
+
 void TTableObject::SetResultsItem(TAnalysisResults* item) {
   auto* results = dynamic_cast<TTableResults*>(item);
   if (item != nullptr && results == nullptr) RequireThrow();

@@ -56,6 +56,7 @@ class TTableObject : public TOutputGroup {
   // The item must be table results (or none): the drawer is made and given to the table view,
   // which is then configured and reset.
   void SetResultsItem(TAnalysisResults* item) override;
+  bool TakesResults(TAnalysisResults* item) override;
   void LayoutChildren() override;
   // Besides its title part it holds the table view, which is no part.
   bool HoldsOtherViews() const override { return true; }

@@ -72,6 +72,10 @@ void THelicalPlot::DidCreateFromResource() {
   fOptions = std::make_unique<THelicalPrefs>();
 }
 
+bool THelicalPlot::TakesResults(TAnalysisResults* item) {
+  return item == nullptr || dynamic_cast<THelicalResults*>(item) != nullptr;
+}
+
 THelicalResults* THelicalPlot::Results() const { return RequireCast<THelicalResults>(fItem); }
 
 void THelicalPlot::SetResultsItem(TAnalysisResults* item) {
@@ -234,6 +238,10 @@ void THelicalPlot::MarkEdited() {
 }
 
 // ---- Legend entries -------------------------------------------------------------------------------
+
+bool THelicalLegend::TakesResults(TAnalysisResults* item) {
+  return item == nullptr || dynamic_cast<THelicalResults*>(item) != nullptr;
+}
 
 THelicalResults* THelicalLegend::HelicalResults() const { return RequireCast<THelicalResults>(fItem); }
 

@@ -41,6 +41,7 @@ class THelicalPlot : public TOutputPart {
 
   void DidCreateFromResource() override;
   void SetResultsItem(TAnalysisResults* item) override;
+  bool TakesResults(TAnalysisResults* item) override;
   void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
   void Draw(const VRect& area) override;
   int16_t GetSelectionKind() override { return kFormatPlotPart; }
@@ -86,6 +87,7 @@ class THelicalLegend : public TOutputLabel {
   MCopyable* Clone(TEventHandler* handler) const override { return new THelicalLegend(*this, handler); }
 
   void SetResultsItem(TAnalysisResults* item) override;
+  bool TakesResults(TAnalysisResults* item) override;
   bool ReserveLayoutSpace(LayoutMargins& stacked, LayoutMargins& overhang) override;
   void PlaceInLayout(const LayoutMargins& stacked, const LayoutMargins& overhang) override;
   void GetContentRect(Rect& rect) override { rect = ViewToQDRect(GetExtent()); }

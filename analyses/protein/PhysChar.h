@@ -161,6 +161,7 @@ class TPHPILegend : public TGraphLegend {
   TPHPILegend(const TPHPILegend& other, TEventHandler* handler) : TGraphLegend(other, handler) {}
   MCopyable* Clone(TEventHandler* handler) const override { return new TPHPILegend(*this, handler); }
   int32_t GetEntryCount() override;
+  bool TakesResults(TAnalysisResults* item) override { return IsGraphResultsOrNone(item); }
   ResID GetStringListID() override { return kTitrationCurveNames; }
 };
 
