@@ -151,6 +151,13 @@ bool TNotebookView::DispatchClicksToSubviews() {
   return TParentView::DispatchClicksToSubviews() && !DrawingToolChosen();
 }
 
+bool TNotebookView::DoesFirstClick() const {
+  // A tool chosen from the menu bar leaves the activation with the window that holds the menu
+  // bar: the drag that follows on the page is meant to draw, not only to bring the window back.
+  const TToolsMenuView* palette = GetToolsPalette();
+  return palette != nullptr && palette->GetCurrentTool() != kSelectionTool;
+}
+
 void TNotebookView::FollowTool() {
   TToolsMenuView* palette = GetToolsPalette();
   const int16_t cursor = int16_t(kSelectionToolCursor + (palette != nullptr ? palette->GetCurrentTool() : 0));

@@ -96,6 +96,8 @@ class TNotebookView : public TParentView {
   void WriteTo(CStream_AC& stream) override;
   void DidCreateFromResource() override;
   bool DispatchClicksToSubviews() override;
+  // With a drawing tool chosen, the click that brings the window forward draws too.
+  bool DoesFirstClick() const override;
   void ClickInText(const VPoint& where, TToolboxEvent* event) override;
   bool DoIdle(IdlePhase phase) override;
   void HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) override;

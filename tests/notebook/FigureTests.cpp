@@ -12,6 +12,7 @@
 #include "notebook/ProseEngine.h"
 #include "notebook/Sidebar.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
@@ -78,6 +79,34 @@ TEST_F(NotebookFigures, ARectangleAndATextBoxAreSketchedWithTheirTools) {
   qttest::Type(window, "In the box");
   EXPECT_EQ(box->GetPane()->GetText(0, box->GetPane()->GetTextLength()), "In the box");
   EXPECT_EQ(view->GetTextLength(), 0);
+}
+
+// A tool chosen from the menu bar leaves the activation with the window that holds the menu bar:
+// the drag that brings the notebook forward draws the text box, and what is typed at once goes
+// into the box, not into the notebook's text.
+TEST_F(NotebookFigures, ATextBoxDrawnAsItsWindowComesForwardTakesTheTypingAtOnce) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  TWindow* window = WindowOf(document);
+  window->Select();
+  qttest::Settle();
+  qttest::Type(window, "Notes");
+  view->HandleMenuCommand(MenuItemCommand(kToolsMenu, 2));  // the text box
+  auto* other = new TWindow(VPoint{120, 200});
+  other->Open();
+  other->Select();
+  qttest::Settle();
+  ASSERT_NE(TDispatcher::Get()->GetActiveWindow(), window);
+  qttest::Drag(window, InWindow(view, VPoint{300, 60}), InWindow(view, VPoint{360, 260}), 6);
+  qttest::Type(window, "Box");
+  qttest::Settle();
+  ASSERT_EQ(view->GetChildren().size(), 1u);
+  auto* box = dynamic_cast<TSidebarView*>(view->GetChildren()[0]);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetPane()->GetText(0, box->GetPane()->GetTextLength()), "Box");
+  EXPECT_EQ(view->GetText(0, view->GetTextLength()), "Notes");
+  other->Close();
+  qttest::Settle();
 }
 
 // A text box grows by the lines typed into it and shrinks back as they are deleted, never below
