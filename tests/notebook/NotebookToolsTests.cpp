@@ -353,6 +353,73 @@ TEST_F(NotebookFindGreek, AfterReplaceAllTheGreekLettersAreDrawnAsAfterOpening) 
   EXPECT_EQ(differing, 0) << "the notebook shows its text otherwise than when it is opened again";
 }
 
+// Replace All that changes the length of the text before Greek letters on the same line (longer and
+// shorter, several on a line, whole words, a line that wraps again, a Greek replacement) leaves the
+// window showing the text as the notebook opened again shows it.
+TEST_F(NotebookFindGreek, ReplaceAllBeforeGreekLettersDrawsAsOpenedAgain) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* find;
+    const char* replace;
+    bool wholeWords;
+    bool greekReplace;
+  };
+  const std::string longLine =
+      "The receptor binds TNF-~a and IL-~b in cells, and the ligand binds TNF-~a again, then the receptor "
+      "binds IL-~b and the ~g chain of it, and the receptor turns over ~a ~b ~g ~d in the cells";
+  const Case cases[] = {
+      {"longer", "a receptor binds TNF-~a, IL-~b", "receptor", "much longer receptor", false, false},
+      {"shorter", "a receptor binds TNF-~a, IL-~b", "receptor", "R", false, false},
+      {"several on a line", "ab ~a ab ~b ab ~g ab ~d", "ab", "abcdef", false, false},
+      {"several shorter", "abcd ~a abcd ~b abcd ~g", "abcd", "x", false, false},
+      {"whole words", "bind binds ~a bind ~b binding ~g", "bind", "attach", true, false},
+      {"a line that wraps again", longLine.c_str(), "receptor", "very long receptor protein", false, false},
+      {"a line that unwraps", longLine.c_str(), "receptor", "R", false, false},
+      {"a Greek replacement", "a receptor binds TNF-~a, IL-~b", "receptor", "abg", false, true},
+      {"right before the Greek letter", "TNF-~a and IL-~b", "-", "---", false, false},
+  };
+  // What the window shows of the text, the first character selected (no caret blinks).
+  const auto shown = [](TNotebookDocument* document) {
+    TWindow* window = WindowOf(document);
+    window->Select();
+    ViewOf(document)->SetSelection(0, 1, true);
+    window->ForceRedraw();
+    window->UpdateNow();
+    qttest::Settle();
+    int width = 0, height = 0;
+    return qttest::GrabWindow(window, width, height);
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrepareGreek(c.text, c.find, c.replace);
+    fSearcher->GetState().fWholeWords = c.wholeWords;
+    if (c.greekReplace) fSearcher->GetState().fReplaceSymbolRuns = {TextRun{0, int32_t(std::string(c.replace).size())}};
+    (void)shown(fDocument);
+    fView->SetSelection(0, 0, true);
+    fAlerts.clear();
+    EXPECT_GT(fSearcher->ReplaceAll(), 0);
+    fSearcher->GetState().fReplaceSymbolRuns.clear();
+    const std::vector<uint32_t> replaced = shown(fDocument);
+    // Saved, then a copy of the file opened: another document, laid out afresh.
+    const std::filesystem::path path = fDir.Path() / ("replaced" + std::to_string(++n) + ".nbk");
+    const std::filesystem::path copy = fDir.Path() / ("copy" + std::to_string(n) + ".nbk");
+    SaveAs(fDocument, path);
+    std::filesystem::copy_file(path, copy);
+    TNotebookDocument* reopened = OpenNotebook(copy);
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_NE(reopened, fDocument);
+    const std::vector<uint32_t> opened = shown(reopened);
+    ASSERT_EQ(replaced.size(), opened.size());
+    int32_t differing = 0;
+    for (size_t i = 0; i < replaced.size(); ++i)
+      if (replaced[i] != opened[i]) ++differing;
+    EXPECT_EQ(differing, 0) << "the notebook shows its text otherwise than when it is opened again";
+    Close(reopened);
+  }
+}
+
 TEST_F(NotebookFind, CancellingReplaceAllChangesNothing) {
   Prepare("ab ab", 0, 0, "ab", "c");
   SetAlertPresenter([](const AlertContent&) { return int16_t(2); });
