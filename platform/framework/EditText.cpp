@@ -452,7 +452,10 @@ void TTEView::CopySelection() {
 }
 
 void TTEView::Paste(TToolboxEvent* event) {
-  const StoredText pasted = GetClipboardStoredText();
+  StoredText pasted = GetClipboardStoredText();
+  // The line end of a copied line is no part of what a one-line field holds.
+  while (!fMultiLine && !pasted.text.empty() && (pasted.text.back() == '\r' || pasted.text.back() == '\n'))
+    pasted.text.pop_back();
   std::vector<bool> greek(pasted.text.size(), false);
   for (const TextRun& run : pasted.symbolRuns)
     for (int32_t i = std::max(run.start, 0); i < std::min(run.end, int32_t(greek.size())); ++i) greek[size_t(i)] = true;

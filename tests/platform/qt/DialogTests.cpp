@@ -212,8 +212,8 @@ TEST_F(DialogTest, FieldsCopyAndPasteThroughTheSystemClipboard) {
   greek->fTakesGreek = true;
   std::string copied, cut, copiedGreek;
   qttest::Later([&] {
-    // Another program's text: the line end and the tab become spaces in a one-line field, the
-    // Greek letter it cannot hold is left out as typing it would be.
+    // Another program's line: its line end is left out and the tab becomes a space in a one-line
+    // field, the Greek letter it cannot hold is left out as typing it would be.
     qttest::SetSystemClipboardText("GAATTC\t\xCE\xB2-lactamase\n");
     qttest::Key(fWindow, "v", cmdKey);
     qttest::Key(fWindow, "Home");
@@ -235,7 +235,7 @@ TEST_F(DialogTest, FieldsCopyAndPasteThroughTheSystemClipboard) {
   });
   EXPECT_EQ(PoseModally(fWindow), IDType('cncl'));
   EXPECT_EQ(copied, "GAATTC");
-  EXPECT_EQ(cut, " -lactamase ");
+  EXPECT_EQ(cut, " -lactamase");
   EXPECT_EQ(name->GetText(), "GAATTC");
   const StoredText held = greek->GetStoredText();
   EXPECT_EQ(held.text, "a-helix");
