@@ -341,10 +341,13 @@ TEST_F(NotebookFindGreek, AfterReplaceAllTheGreekLettersAreDrawnAsAfterOpening) 
   EXPECT_EQ(fSearcher->ReplaceAll(), 1);
   EXPECT_EQ(Marked(), "TNF-alpha binds a receptor, IL-~b binds a receptor");
   const std::vector<uint32_t> replaced = shown(fDocument);
-  const std::filesystem::path path = fDir.Path() / "replaced.nbk";
+  // Saved, then a copy of the file opened (the saved file itself would bring back this document).
+  const std::filesystem::path path = fDir.Path() / "replaced.nbk", copy = fDir.Path() / "copy.nbk";
   SaveAs(fDocument, path);
-  TNotebookDocument* reopened = OpenNotebook(path);
+  std::filesystem::copy_file(path, copy);
+  TNotebookDocument* reopened = OpenNotebook(copy);
   ASSERT_NE(reopened, nullptr);
+  ASSERT_NE(reopened, fDocument);
   const std::vector<uint32_t> opened = shown(reopened);
   ASSERT_EQ(replaced.size(), opened.size());
   int32_t differing = 0;
