@@ -336,8 +336,13 @@ class CCustomMenuWidget : public QWidget {
     if (!release || fHot == 0) return;
     const CommandNumber command = menu->GetItemCommand(fHot);
     fHot = 0;
+    // The whole menu closes, the menus it was opened from too (as choosing a plain item closes
+    // them): a menu left open would take the next click on a window only to close itself and keep
+    // the keyboard from the window the command acts on.
     for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget())
       if (auto* m = qobject_cast<QMenu*>(w)) m->hide();
+    for (int open = 0; open < 16 && QApplication::activePopupWidget() != nullptr; ++open)
+      QApplication::activePopupWidget()->close();
     Chosen(command);
   }
 

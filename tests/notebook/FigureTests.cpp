@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "app/EditingPreferences.h"
@@ -15,6 +16,7 @@
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Window.h"
+#include "platform/qt/QtMenus.h"
 #include "platform/qt/QtTestInput.h"
 #include "tests/notebook/NotebookTestSupport.h"
 #include "ui/ShapeView.h"
@@ -107,6 +109,37 @@ TEST_F(NotebookFigures, ATextBoxDrawnAsItsWindowComesForwardTakesTheTypingAtOnce
   EXPECT_EQ(view->GetText(0, view->GetTextLength()), "Notes");
   other->Close();
   qttest::Settle();
+}
+
+// A tool chosen from the menu bar's Drawing Tool menu closes the Notebook menu it was opened from
+// too: left open, that menu took the next press on the page only to close itself, so the drag drew
+// nothing and what was typed next went into the notebook's text.
+TEST_F(NotebookFigures, AToolChosenFromTheMenuBarClosesEveryMenu) {
+  TNotebookDocument* document = NewNotebook();
+  WindowOf(document)->Select();
+  qttest::Settle();
+  std::string mnemonic;
+  for (const std::string& title : qttest::MenuTextsWithMnemonics("")) {
+    std::string plain = title;
+    plain.erase(std::remove(plain.begin(), plain.end(), '&'), plain.end());
+    if (plain == "Notebook" && title.find('&') != std::string::npos)
+      mnemonic = std::string(1, char(std::tolower(title[title.find('&') + 1])));
+  }
+  ASSERT_FALSE(mnemonic.empty());
+  qttest::ShowMainWindow();
+  qttest::MainWindowKey(mnemonic, optionKey);
+  ASSERT_EQ(qttest::OpenMenuTitle(), "Notebook");
+  qttest::OpenMenuKey("d");  // Drawing Tool
+  qttest::Settle();
+  CQtMenuBarHost* host = GetQtMenuBarHost();
+  ASSERT_NE(host, nullptr);
+  const Point textBox{int16_t(2 + kToolCellHeight / 2), int16_t(2 + kToolCellWidth + kToolCellWidth / 2)};
+  host->MouseInCustomMenu(kToolsMenu, textBox, false);
+  host->MouseInCustomMenu(kToolsMenu, textBox, true);
+  qttest::Settle();
+  EXPECT_EQ(GetToolsPalette()->GetCurrentTool(), 1);
+  EXPECT_EQ(qttest::OpenMenuTitle(), "");
+  GetToolsPalette()->ChooseTool(kSelectionTool);
 }
 
 // A text box grows by the lines typed into it and shrinks back as they are deleted, never below
