@@ -1,24 +1,27 @@
 #include "platform/resources/ResourceFile.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <fstream>
+
+#include <cerrno>
+#include <filesystem>
 #include <map>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/files/SafeWrite.h"
 
 namespace {
 
 constexpr int64_t kHeaderSpace = 256;
 
-uint32_t Get32(const std::string& b, int64_t at) {
+uint32_t Get32(std::string_view b, int64_t at) {
   return (uint32_t(uint8_t(b[size_t(at)])) << 24) | (uint32_t(uint8_t(b[size_t(at + 1)])) << 16) |
          (uint32_t(uint8_t(b[size_t(at + 2)])) << 8) | uint32_t(uint8_t(b[size_t(at + 3)]));
 }
-uint16_t Get16(const std::string& b, int64_t at) {
+uint16_t Get16(std::string_view b, int64_t at) {
   return uint16_t((uint8_t(b[size_t(at)]) << 8) | uint8_t(b[size_t(at + 1)]));
 }
 void Put32(std::string& b, uint32_t v) {
@@ -46,7 +49,7 @@ void Need(bool ok, const char* what) {
 
 }  // namespace
 
-ResourceFileImage ResourceFileImage::Parse(const std::string& b) {
+ResourceFileImage ResourceFileImage::Parse(std::string_view b) {
   ResourceFileImage image;
   if (b.empty()) return image;
   const int64_t size = int64_t(b.size());
@@ -99,18 +102,22 @@ ResourceFileImage ResourceFileImage::Parse(const std::string& b) {
 }
 
 ResourceFileImage ResourceFileImage::Load(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) ThrowCException(fnfErr, 0, path.string());
-  // Read whole in one piece of the file's size: the program's own resource file is most of a
-  // megabyte, and a string stream would grow (and copy) its buffer step by step on every start.
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) ThrowCException(permErr, 0, path.string());
-  const std::streamoff size = in.tellg();
-  if (size < 0 || !in.seekg(0)) ThrowCException(ioErr, 0, path.string());
-  std::string bytes(size_t(size), '\0');
-  in.read(bytes.data(), size);
-  if (in.gcount() != size) ThrowCException(ioErr, 0, path.string());
-  return Parse(bytes);
+  // The file is mapped and parsed in place: the program's own resource file is most of a
+  // megabyte, read on every start, and a copy of it in memory would cost a page fault per 4 KB
+  // (the mapping shares the pages of the system's file cache) and then be thrown away.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowCException(errno == ENOENT || errno == ENOTDIR ? fnfErr : permErr, 0, path.string());
+  ScopeGuard closing([fd] { ::close(fd); });
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) ThrowCException(ioErr, 0, path.string());
+  if (!S_ISREG(status.st_mode)) ThrowCException(ioErr, 0, path.string());
+  const auto size = size_t(status.st_size);
+  if (size == 0) return Parse({});
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped == MAP_FAILED) ThrowCException(ioErr, 0, path.string());
+  ScopeGuard unmapping([mapped, size] { ::munmap(mapped, size); });
+  // Parse copies every resource out of the mapping before it goes.
+  return Parse(std::string_view(static_cast<const char*>(mapped), size));
 }
 
 std::string ResourceFileImage::Serialize() const {

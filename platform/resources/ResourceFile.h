@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/PathForward.h"
@@ -34,8 +35,8 @@ class ResourceFileImage {
  public:
   // Parses a whole file's bytes; throws CException_AC(mapReadErr) when they are not a valid
   // resource file. An empty image (0 bytes) is an empty resource file.
-  static ResourceFileImage Parse(const std::string& bytes);
-  static ResourceFileImage Load(const std::filesystem::path& path);  // fnfErr, ioErr, mapReadErr
+  static ResourceFileImage Parse(std::string_view bytes);
+  static ResourceFileImage Load(const std::filesystem::path& path);  // fnfErr, permErr, ioErr, mapReadErr
   // The bytes of the file: resources grouped by type in first-seen order, 256 bytes of header
   // space as the classic layout reserves.
   std::string Serialize() const;

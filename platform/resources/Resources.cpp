@@ -141,17 +141,24 @@ Handle FindIn(const std::vector<OpenFile*>& files, ResType type, Pred pred) {
 
 OSErr ResError() { return M().error; }
 
-ResFileRefNum OpenResourceFile(const std::filesystem::path& path, int8_t permission) {
+ResFileRefNum OpenResFileAt(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
   if (ec) canonical = path;
-  for (auto& f : M().chain) {
-    if (f->path == canonical) {
-      M().current = f->refNum;
-      SetError(noErr);
-      return f->refNum;
-    }
+  for (auto& f : M().chain)
+    if (f->path == canonical) return f->refNum;
+  return kResFileNotOpened;
+}
+
+ResFileRefNum OpenResourceFile(const std::filesystem::path& path, int8_t permission) {
+  if (const ResFileRefNum open = OpenResFileAt(path); open != kResFileNotOpened) {
+    M().current = open;
+    SetError(noErr);
+    return open;
   }
+  std::error_code ec;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+  if (ec) canonical = path;
   try {
     auto f = std::make_unique<OpenFile>();
     f->image = ResourceFileImage::Load(canonical);

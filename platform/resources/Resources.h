@@ -38,6 +38,8 @@ void UpdateResFile(ResFileRefNum refNum);
 void UseResFile(ResFileRefNum refNum);
 ResFileRefNum CurResFile();
 std::filesystem::path ResFilePath(ResFileRefNum refNum);
+// The number of the file at the path when it is open, else kResFileNotOpened (ResError untouched).
+ResFileRefNum OpenResFileAt(const std::filesystem::path& path);
 
 // Looking up. GetResource searches the chain from the current file; the Get1 forms look only in
 // the current file. A missing resource answers null with ResError resNotFound. The handle belongs

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
 #include "platform/resources/ResourceFile.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/TestSupport.h"
@@ -88,6 +90,11 @@ TEST(ResourceManager, ChainSearchCurrentFileAndWriteBack) {
   ASSERT_NE(lowRef, kResFileNotOpened);
   ASSERT_NE(upRef, kResFileNotOpened);
   EXPECT_EQ(CurResFile(), upRef);
+  // An open file is found by any path that leads to it; asking changes neither the current file
+  // nor the error of the last call.
+  EXPECT_EQ(OpenResFileAt(dir.Path() / "." / "lower.rsrc"), lowRef);
+  EXPECT_EQ(OpenResFileAt(dir.Path() / "other.rsrc"), kResFileNotOpened);
+  EXPECT_EQ(CurResFile(), upRef);
 
   // Found through the chain, not in the current file alone.
   EXPECT_NE(GetResource('STR#', 27000), nullptr);
@@ -119,6 +126,7 @@ TEST(ResourceManager, ChainSearchCurrentFileAndWriteBack) {
   CloseResFile(upRef);
   CloseResFile(lowRef);
   EXPECT_EQ(CurResFile(), kResFileNotOpened);
+  EXPECT_EQ(OpenResFileAt(lower), kResFileNotOpened);
   ResourceFileImage written = ResourceFileImage::Load(upper);
   ASSERT_NE(written.Find('aPrf', 3002), nullptr);
   EXPECT_EQ(written.Find('aPrf', 3002)->data, std::string("\x02", 1));
@@ -133,6 +141,25 @@ TEST(ResourceManager, OpeningMissingOrDamagedFilesReportsTheError) {
   EXPECT_EQ(OpenResourceFile(dir.Path() / "junk.rsrc", fsRdPerm), kResFileNotOpened);
   EXPECT_EQ(ResError(), mapReadErr);
   EXPECT_THROW(OpenResourceFileOrThrow(dir.Path() / "junk.rsrc", fsRdPerm), CException_AC);
+  // A folder is no resource file; an empty file is an empty one.
+  std::filesystem::create_directory(dir.Path() / "folder.rsrc");
+  EXPECT_EQ(OpenResourceFile(dir.Path() / "folder.rsrc", fsRdPerm), kResFileNotOpened);
+  EXPECT_EQ(ResError(), ioErr);
+  WriteFileBytes(dir.Path() / "empty.rsrc", "");
+  const ResFileRefNum empty = OpenResourceFile(dir.Path() / "empty.rsrc", fsRdPerm);
+  ASSERT_NE(empty, kResFileNotOpened);
+  EXPECT_EQ(Count1Types(), 0);
+  CloseResFile(empty);
+  // What a file holds is read at once: the file may change or go while it stays open.
+  SampleImage().Save(dir.Path() / "gone.rsrc");
+  const ResFileRefNum gone = OpenResourceFile(dir.Path() / "gone.rsrc", fsRdPerm);
+  ASSERT_NE(gone, kResFileNotOpened);
+  std::filesystem::resize_file(dir.Path() / "gone.rsrc", 0);
+  std::filesystem::remove(dir.Path() / "gone.rsrc");
+  Handle view = Get1Resource('View', -5);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(HandleToString(view), std::string(70000, 'v'));
+  CloseResFile(gone);
 }
 
 }  // namespace
