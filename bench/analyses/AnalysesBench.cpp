@@ -48,8 +48,6 @@ struct CBench {
   // The sequences come from sequence files when named (the file modes) or from the variables,
   // else they are random.
   explicit CBench(const char* proteinFile = nullptr, const char* genomeFile = nullptr) {
-    // The parameters' names (the run titles) come from the views resource file.
-    views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
     RegisterCopyableClasses();
     RegisterAnalysisFrameworkClasses();
     RegisterCompositionClasses();
@@ -72,8 +70,10 @@ struct CBench {
     scale.assign(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>());
   }
   ~CBench() { CloseResFile(views); }
+  // The parameters' names (the run titles) come from the views resource file, opened before the
+  // documents so that their set-up finds it open (as in the program) and does not read it again.
+  ResFileRefNum views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
   quillon::bench::CBenchSequences sequences;
-  ResFileRefNum views = kResFileNotOpened;
   const TSequenceReference* proteinRef = nullptr;
   const TSequenceReference* genomeRef = nullptr;
   int64_t proteinLength = 0;

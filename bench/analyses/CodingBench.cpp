@@ -99,7 +99,7 @@ struct CBench {
   // the open documents of the benchmark, which take the place of the program's.
   bool prepared = (PrepareProgramForBench(), true);
   quillon::bench::CBenchSequences sequences;
-  // Open again: the documents' set-up closes the views resource file when it is done with it.
+  // The views resource file the start-up opened (the documents' set-up leaves it open).
   ResFileRefNum views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
   std::string ecoli;
 };

@@ -80,7 +80,6 @@ constexpr const char* kAminoAcids = "ARNDCQEGHILKMFPSTWYV";
 
 struct CBench {
   explicit CBench(const CInputs& in) {
-    views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
     RegisterCopyableClasses();
     RegisterAnalysisFrameworkClasses();
     RegisterComparisonClasses();
@@ -112,8 +111,9 @@ struct CBench {
   static void Append(const TSequenceReference& reference, TSequenceSpecifierList& list) {
     list.AppendSpecifier(static_cast<TSequenceSpecifier*>(reference.Clone(nullptr)));
   }
+  // Opened before the documents, whose set-up then finds it open and does not read it again.
+  ResFileRefNum views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
   quillon::bench::CBenchSequences sequences;
-  ResFileRefNum views = kResFileNotOpened;
   TSequenceSpecifierList alignPair;
   TSequenceSpecifierList storedPair;
   std::string dotRows, dotColumns;

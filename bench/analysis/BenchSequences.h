@@ -53,9 +53,11 @@ class CBenchSequences : public MSequenceDocumentServices {
  public:
   CBenchSequences() {
     BuildResidueTables();
+    // The views file is left open when the program's start-up opened it, as the program keeps it.
+    const bool viewsOpen = OpenResFileAt(QUILLON_VIEWS_RSRC) != kResFileNotOpened;
     const ResFileRefNum views = OpenResourceFileOrThrow(QUILLON_VIEWS_RSRC, fsRdPerm);
     LoadAlphabetTables();
-    CloseResFile(views);
+    if (!viewsOpen) CloseResFile(views);
     fFolder = std::filesystem::temp_directory_path() / ("quillon-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(fFolder);
     for (int32_t kind : {1, 2}) {
