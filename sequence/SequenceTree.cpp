@@ -122,7 +122,7 @@ CResidueAppender::CResidueAppender(TSequence* sequence) : fSequence(sequence) {
   Require(sequence != nullptr && gGapTable != nullptr && sequence->GetResidueTable() != nullptr);
   const uint8_t* residues = sequence->GetResidueTable();
   for (int b = 0; b < 256; ++b) fKeep[size_t(b)] = gGapTable[b] != 1 && residues[b] != 0 ? 1 : 0;
-  fPending.resize(kAppendBatch);
+  fPending.reset(new uint8_t[kAppendBatch]);
 }
 
 void CResidueAppender::Append(const uint8_t* bytes, int32_t count) {
@@ -134,7 +134,7 @@ void CResidueAppender::Append(const uint8_t* bytes, int32_t count) {
   int32_t kept = 0;
   while (count > 0) {
     const int32_t take = int32_t(std::min<size_t>(size_t(count), kAppendBatch - fUsed));
-    uint8_t* out = fPending.data() + fUsed;
+    uint8_t* out = fPending.get() + fUsed;
     int32_t n = 0;
     int32_t i = 0;
     for (; i + 8 <= take; i += 8) {
@@ -166,7 +166,7 @@ void CResidueAppender::Append(const uint8_t* bytes, int32_t count) {
 void CResidueAppender::Finish() {
   if (fUsed == 0) return;
   if (fKept + int64_t(fUsed) > INT32_MAX) ThrowCException(memFullErr);
-  fSequence->InsertResidues(fSequence->GetLength(0), fPending.data(), int32_t(fUsed));
+  fSequence->InsertResidues(fSequence->GetLength(0), fPending.get(), int32_t(fUsed));
   fKept += int64_t(fUsed);
   fUsed = 0;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -201,7 +202,9 @@ class CResidueAppender {
  private:
   TSequence* fSequence;
   std::array<uint8_t, 256> fKeep{};  // 1 for the bytes that are kept
-  std::vector<uint8_t> fPending;  // the batch buffer; its first fUsed bytes are taken
+  // The batch buffer, left uninitialised: its first fUsed bytes are taken, and a short text
+  // touches only the pages it fills.
+  std::unique_ptr<uint8_t[]> fPending;
   size_t fUsed = 0;
   int64_t fDropped = 0;
   int64_t fKept = 0;
