@@ -1,10 +1,13 @@
 #include "app/DataFolderRegistry.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "app/Preferences.h"
+#include "platform/core/Dates.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/SmallFunctions.h"
 #include "platform/core/Streams.h"
@@ -188,7 +191,7 @@ void DataFolderRegistry::CarryOverDataFiles(const fs::path& previous) {
     if (ListFolder(DirIDForPath(from), files) != noErr) continue;
     for (const CatalogInfo& f : files) {
       if (!IsVisibleFile(f)) continue;
-      if (OSErr err = InstallFile(from / f.nativeName, to); err != noErr)
+      if (OSErr err = InstallFile(from / f.nativeName, f, to); err != noErr)
         std::fprintf(stderr, "Quillon: %s could not be copied to %s (%s).\n", (from / f.nativeName).c_str(), to.c_str(),
                      DescribeError(err).c_str());
     }
@@ -428,22 +431,18 @@ void DataFolderRegistry::InstallDataFiles() {
     fs::path source = PathOfSpec(shipped);
     fs::path destination = PathOfSpec(folder);
     for (const CatalogInfo& f : files)
-      if (IsVisibleFile(f)) InstallFile(source / f.nativeName, destination);
+      if (IsVisibleFile(f)) InstallFile(source / f.nativeName, f, destination);
   }
 }
 
-OSErr DataFolderRegistry::InstallFile(const fs::path& source, const fs::path& folder) {
-  FSSpec sourceSpec = SpecFromPath(source);
-  FInfo finder;
-  uint32_t sourceDate = 0;
-  if (OSErr err = FSpGetFInfo(sourceSpec, finder); err != noErr) return err;
-  if (OSErr err = FSpGetModDate(sourceSpec, sourceDate); err != noErr) return err;
+OSErr DataFolderRegistry::InstallFile(const fs::path& source, const CatalogInfo& listed, const fs::path& folder) {
+  const FInfo& finder = listed.finderInfo;
+  const uint32_t sourceDate = listed.modDate;
   fs::path destination = folder / source.filename();
-  FSSpec destinationSpec = SpecFromPath(destination);
-  if (FSpExists(destinationSpec)) {
-    uint32_t installedDate = 0;
-    if (FSpGetModDate(destinationSpec, installedDate) == noErr && sourceDate <= installedDate) return noErr;
-  }
+  // The installed copy's date straight from the file system: most starts find every copy current.
+  struct stat installed {};
+  if (::stat(destination.c_str(), &installed) == 0 && sourceDate <= MacSecondsFromUnix(installed.st_mtim.tv_sec))
+    return noErr;
   TFile in(finder.fdType, finder.fdCreator);
   in.SpecifyPath(source);
   in.SetPermissions(fsRdPerm, fsRdPerm);
