@@ -14,6 +14,8 @@
 // the composition, from 1), the composition as the count of G and C in the window.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "analyses/dna/Composition.h"
 #include "analyses/protein/ProfileScales.h"
@@ -141,6 +144,30 @@ void BM_GCCompositionAlongGenome(benchmark::State& state) {
 BENCHMARK(BM_HydropathyProfile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GCCompositionAlongGenome)->Unit(benchmark::kMillisecond);
 
+// Writes a line per point, "x<tab>y" (x with no decimals, y with six, as printf's %.0f and %.6f
+// write them), read from the set in pieces and formatted without the C library's printf.
+void WritePoints(TGraphPoints& points, double shift, std::FILE* file) {
+  constexpr int32_t kPiece = 1024;
+  std::vector<GraphPoint> piece;
+  std::string text;
+  char number[64];
+  auto put = [&](double value, int decimals) {
+    const std::to_chars_result end = std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, decimals);
+    text.append(number, end.ptr);
+  };
+  for (int32_t first = 1; first <= points.GetCount(); first += kPiece) {
+    points.GetPoints(first, std::min(kPiece, points.GetCount() - first + 1), piece);
+    text.clear();
+    for (const GraphPoint& p : piece) {
+      put(double(p.x) + shift, 0);
+      text.push_back('\t');
+      put(double(p.y), 6);
+      text.push_back('\n');
+    }
+    std::fwrite(text.data(), 1, text.size(), file);
+  }
+}
+
 // The file modes: one run from the FASTA file to the text file of its points.
 int FileMode(int32_t analysisID, const char* fasta, const char* out) {
   const bool profile = analysisID == kHydropathyID;
@@ -156,13 +183,9 @@ int FileMode(int32_t analysisID, const char* fasta, const char* out) {
   const double shift = profile ? 0.0 : -9.0;
   const int32_t count = RunOnce(analysisID, profile ? *b.proteinRef : *b.genomeRef,
                                 profile ? std::function<void(TAnalysisArgs&)>(HydropathySetup) : [](TAnalysisArgs&) {},
-                                [&](TGraphPoints& points) {
-                                  for (int32_t i = 1; i <= points.GetCount(); ++i) {
-                                    const GraphPoint p = points.GetPoint(i);
-                                    std::fprintf(file, "%.0f\t%.6f\n", double(p.x) + shift, double(p.y));
-                                  }
-                                });
-  const bool written = std::fclose(file) == 0;
+                                [&](TGraphPoints& points) { WritePoints(points, shift, file); });
+  const bool failedWriting = std::ferror(file) != 0;
+  const bool written = std::fclose(file) == 0 && !failedWriting;
   gBench.reset();
   return count > 0 && written ? 0 : 1;
 }
