@@ -85,6 +85,18 @@ CEnvironmentAuthorities ReadEnvironmentAuthorities() {
   return authorities;
 }
 
+// The authorities a connection trusts when the environment names some (the system's store, unless
+// both variables replace it, and the named ones); none when it names none, and Qt's own default
+// (the system's store) holds. Qt trusts the system's store only as long as no list of its own is
+// given, so the list given holds the system's authorities too.
+std::optional<QList<QSslCertificate>> AuthorityList(const CEnvironmentAuthorities& environment) {
+  if (environment.named.isEmpty() && environment.systemStore) return std::nullopt;
+  QList<QSslCertificate> list;
+  if (environment.systemStore) list = QSslConfiguration::systemCaCertificates();
+  list += environment.named;
+  return list;
+}
+
 // The thread that runs every transfer, with its access manager (made and used only there).
 class CNetworkThread {
  public:
@@ -121,14 +133,7 @@ class CNetworkThread {
   // (the system's store, unless both variables replace it, and the named ones); none when it
   // names none, and Qt's own default (the system's store) holds.
   const std::optional<QList<QSslCertificate>>& Authorities() {
-    if (!fAuthorities && (!fEnvironment.named.isEmpty() || !fEnvironment.systemStore)) {
-      // Qt trusts the system's store only as long as no list of its own is given: the list
-      // given holds the system's authorities too.
-      QList<QSslCertificate> list;
-      if (fEnvironment.systemStore) list = QSslConfiguration::systemCaCertificates();
-      list += fEnvironment.named;
-      fAuthorities = std::move(list);
-    }
+    if (!fAuthorities) fAuthorities = AuthorityList(fEnvironment);
     return fAuthorities;
   }
 
@@ -373,4 +378,9 @@ QtTrustedAuthorities QtDescribeTrustedAuthorities() {
   for (const QSslCertificate& certificate : environment.named)
     trusted.named.push_back(certificate.subjectDisplayName().toStdString());
   return trusted;
+}
+
+void QtTrustEnvironmentAuthorities(QSslConfiguration& ssl) {
+  if (const std::optional<QList<QSslCertificate>> authorities = AuthorityList(ReadEnvironmentAuthorities()))
+    ssl.setCaCertificates(*authorities);
 }

@@ -1,7 +1,7 @@
 // The Qt layer's web transport, installed as the framework's HTTP transfer starter: Qt Network
 // on a thread of its own, so the program's main thread never waits on a transfer. HTTPS is
 // checked as browsers do (certificate chain and host name); redirections are followed only to
-// addresses at least as safe. No Qt type here.
+// addresses at least as safe. No Qt type here but the one that QtTrustEnvironmentAuthorities sets.
 //
 // The certificate authorities trusted are the system's and, as in other programs on Linux (those
 // built on OpenSSL), those of the file that SSL_CERT_FILE names (PEM, one certificate or many)
@@ -33,3 +33,9 @@ struct QtTrustedAuthorities {
   std::vector<std::string> named;
 };
 [[nodiscard]] QtTrustedAuthorities QtDescribeTrustedAuthorities();
+
+class QSslConfiguration;
+// Makes a connection of another fetcher (the update check's) trust what a transfer trusts, the
+// environment read again: the authorities SSL_CERT_FILE and SSL_CERT_DIR name beside (or in place
+// of) the system's.
+void QtTrustEnvironmentAuthorities(QSslConfiguration& ssl);

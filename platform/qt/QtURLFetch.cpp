@@ -4,10 +4,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
 
 #include "platform/framework/LaunchServices.h"
+#include "platform/qt/QtHTTP.h"
 
 namespace {
 
@@ -39,6 +42,11 @@ OSStatus QtFetchURL(const std::string& url, std::string& data) {
   QNetworkAccessManager manager;
   QNetworkRequest request(address);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  // Checked as every transfer is, trusting the authorities the environment names too.
+  QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+  ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  QtTrustEnvironmentAuthorities(ssl);
+  request.setSslConfiguration(ssl);
   QNetworkReply* reply = manager.get(request);
   QEventLoop loop;
   QTimer timeout;

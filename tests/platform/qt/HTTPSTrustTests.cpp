@@ -13,6 +13,7 @@
 #include "platform/framework/HTTPTransfer.h"
 #include "platform/qt/QtHTTP.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtURLFetch.h"
 #include "tests/analyses/HTTPSTestServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -105,6 +106,19 @@ TEST_F(HTTPSTrust, TheHostIsCheckedAgainstACertificateOfATrustedAuthority) {
   SetTrustEnvironment(Path("site-ca.pem"), std::nullopt);
   EXPECT_EQ(Fetch(server), HTTPFailure::kSecurity);
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// The update check fetches through a fetcher of its own, which trusts the same authorities.
+TEST_F(HTTPSTrust, TheUpdateCheckTrustsWhatTheEnvironmentNamesToo) {
+  HTTPSTestServer server([](const TestRequest&) { return TestResponse{200, "hello"}; }, IssuedCertificate{fAuthority});
+  ASSERT_TRUE(server.IsRunning());
+  const std::string url = "https://" + server.Host() + "/";
+  std::string data;
+  SetTrustEnvironment(std::nullopt, std::nullopt);
+  EXPECT_NE(QtFetchURL(url, data), noErr);
+  SetTrustEnvironment(Path("site-ca.pem"), std::nullopt);
+  EXPECT_EQ(QtFetchURL(url, data), noErr);
+  EXPECT_EQ(data, "hello");
 }
 
 }  // namespace
