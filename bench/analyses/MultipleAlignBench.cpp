@@ -166,9 +166,10 @@ BENCHMARK(BM_MultipleAlignDna)->Unit(benchmark::kMillisecond);
 
 // The program's set-up for a run: the views resource file, the classes and the open documents.
 struct CProgram {
-  // The documents first: they open and close the views file once for their alphabets.
-  quillon::bench::CBenchSequences sequences;
+  // The program first, as a person's start opens the views file before any document: the
+  // documents' set-up then finds it open and does not read it again.
   quillon::bench::CBenchProgram program{RegisterComparisonClasses};
+  quillon::bench::CBenchSequences sequences;
 };
 
 // The whole program's work on a file, as a person does it: the file imported into an open

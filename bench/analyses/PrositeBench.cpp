@@ -233,8 +233,9 @@ int RunScriptMode() {
 // a line per motif with hits (its name, pattern and number of hits), then a line per hit (its
 // first residue, from 1, and the residues it matched).
 int SearchFile(const char* fasta, const char* out) {
-  quillon::bench::CBenchSequences sequences;
+  // The program first: the documents' set-up then finds the views file open, as in the program.
   CProgram program;
+  quillon::bench::CBenchSequences sequences;
   const TSequenceReference& input = sequences.ImportFirst(2, fasta);
   const std::vector<int32_t> motifs = AllMotifs();
   std::ofstream file(out);

@@ -80,9 +80,10 @@ void BM_ThreeSegmentSearch(benchmark::State& state) {
 // The program's set-up for a run of the analysis: the views resource file, the classes and the
 // open documents.
 struct CProgram {
-  // The documents first: they open and close the views file once for their alphabets.
-  quillon::bench::CBenchSequences sequences;
+  // The program first, as a person's start opens the views file before any document: the
+  // documents' set-up then finds it open and does not read it again.
   quillon::bench::CBenchProgram program{RegisterSegmentSearchClasses};
+  quillon::bench::CBenchSequences sequences;
 };
 
 constexpr int32_t kFindDnaSegmentsID = 30;
