@@ -221,6 +221,38 @@ class NotebookFindGreek : public NotebookFind {
     GetFontName(kFontIDSymbol, font);
     for (const TextRun& run : runs) SetProseFont(fView->GetDoc(), run.start, run.end, font, kProseDrawNone);
   }
+  // What the window shows of the text, the first character selected (no caret blinks).
+  static std::vector<uint32_t> Shown(TNotebookDocument* document) {
+    TWindow* window = WindowOf(document);
+    window->Select();
+    ViewOf(document)->SetSelection(0, 1, true);
+    window->ForceRedraw();
+    window->UpdateNow();
+    qttest::Settle();
+    int width = 0, height = 0;
+    return qttest::GrabWindow(window, width, height);
+  }
+  // The pixels of the window that differ from those of a copy of the notebook, saved under the
+  // name and opened again (the saved file itself would bring back this document), laid out afresh.
+  int32_t PixelsDifferingFromACopyOpenedAgain(const std::string& name) {
+    const std::vector<uint32_t> replaced = Shown(fDocument);
+    const std::filesystem::path path = fDir.Path() / (name + ".nbk"), copy = fDir.Path() / (name + "-copy.nbk");
+    SaveAs(fDocument, path);
+    std::filesystem::copy_file(path, copy);
+    TNotebookDocument* reopened = OpenNotebook(copy);
+    if (reopened == nullptr || reopened == fDocument) {
+      ADD_FAILURE() << "the copy did not open as a document of its own";
+      return -1;
+    }
+    const std::vector<uint32_t> opened = Shown(reopened);
+    int32_t differing = 0;
+    if (replaced.size() != opened.size()) differing = -1;
+    else
+      for (size_t i = 0; i < replaced.size(); ++i)
+        if (replaced[i] != opened[i]) ++differing;
+    Close(reopened);
+    return differing;
+  }
   // The text with its Greek letters marked as PrepareGreek takes them.
   std::string Marked() const {
     const std::string text = Text();
@@ -321,18 +353,7 @@ TEST_F(NotebookFindGreek, TheFindWindowsFieldsHoldGreekLetters) {
 TEST_F(NotebookFindGreek, AfterReplaceAllTheGreekLettersAreDrawnAsAfterOpening) {
   PrepareGreek("TNF-~a binds a receptor, IL-~b binds a receptor", "a", "alpha");
   fSearcher->GetState().fFindSymbolRuns = {TextRun{0, 1}};
-  // What the window shows of the text, the first character selected (no caret blinks).
-  const auto shown = [](TNotebookDocument* document) {
-    TWindow* window = WindowOf(document);
-    window->Select();
-    ViewOf(document)->SetSelection(0, 1, true);
-    window->ForceRedraw();
-    window->UpdateNow();
-    qttest::Settle();
-    int width = 0, height = 0;
-    return qttest::GrabWindow(window, width, height);
-  };
-  (void)shown(fDocument);
+  (void)Shown(fDocument);
   // Replace All from the Greek letter Find Next found.
   fView->SetSelection(0, 0, true);
   EXPECT_TRUE(fSearcher->FindNext());
@@ -340,20 +361,8 @@ TEST_F(NotebookFindGreek, AfterReplaceAllTheGreekLettersAreDrawnAsAfterOpening) 
   fAlerts.clear();
   EXPECT_EQ(fSearcher->ReplaceAll(), 1);
   EXPECT_EQ(Marked(), "TNF-alpha binds a receptor, IL-~b binds a receptor");
-  const std::vector<uint32_t> replaced = shown(fDocument);
-  // Saved, then a copy of the file opened (the saved file itself would bring back this document).
-  const std::filesystem::path path = fDir.Path() / "replaced.nbk", copy = fDir.Path() / "copy.nbk";
-  SaveAs(fDocument, path);
-  std::filesystem::copy_file(path, copy);
-  TNotebookDocument* reopened = OpenNotebook(copy);
-  ASSERT_NE(reopened, nullptr);
-  ASSERT_NE(reopened, fDocument);
-  const std::vector<uint32_t> opened = shown(reopened);
-  ASSERT_EQ(replaced.size(), opened.size());
-  int32_t differing = 0;
-  for (size_t i = 0; i < replaced.size(); ++i)
-    if (replaced[i] != opened[i]) ++differing;
-  EXPECT_EQ(differing, 0) << "the notebook shows its text otherwise than when it is opened again";
+  EXPECT_EQ(PixelsDifferingFromACopyOpenedAgain("replaced"), 0)
+      << "the notebook shows its text otherwise than when it is opened again";
 }
 
 // Replace All that changes the length of the text before Greek letters on the same line (longer and
@@ -382,44 +391,19 @@ TEST_F(NotebookFindGreek, ReplaceAllBeforeGreekLettersDrawsAsOpenedAgain) {
       {"a Greek replacement", "a receptor binds TNF-~a, IL-~b", "receptor", "abg", false, true},
       {"right before the Greek letter", "TNF-~a and IL-~b", "-", "---", false, false},
   };
-  // What the window shows of the text, the first character selected (no caret blinks).
-  const auto shown = [](TNotebookDocument* document) {
-    TWindow* window = WindowOf(document);
-    window->Select();
-    ViewOf(document)->SetSelection(0, 1, true);
-    window->ForceRedraw();
-    window->UpdateNow();
-    qttest::Settle();
-    int width = 0, height = 0;
-    return qttest::GrabWindow(window, width, height);
-  };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PrepareGreek(c.text, c.find, c.replace);
     fSearcher->GetState().fWholeWords = c.wholeWords;
     if (c.greekReplace) fSearcher->GetState().fReplaceSymbolRuns = {TextRun{0, int32_t(std::string(c.replace).size())}};
-    (void)shown(fDocument);
+    (void)Shown(fDocument);
     fView->SetSelection(0, 0, true);
     fAlerts.clear();
     EXPECT_GT(fSearcher->ReplaceAll(), 0);
     fSearcher->GetState().fReplaceSymbolRuns.clear();
-    const std::vector<uint32_t> replaced = shown(fDocument);
-    // Saved, then a copy of the file opened: another document, laid out afresh.
-    const std::filesystem::path path = fDir.Path() / ("replaced" + std::to_string(++n) + ".nbk");
-    const std::filesystem::path copy = fDir.Path() / ("copy" + std::to_string(n) + ".nbk");
-    SaveAs(fDocument, path);
-    std::filesystem::copy_file(path, copy);
-    TNotebookDocument* reopened = OpenNotebook(copy);
-    ASSERT_NE(reopened, nullptr);
-    ASSERT_NE(reopened, fDocument);
-    const std::vector<uint32_t> opened = shown(reopened);
-    ASSERT_EQ(replaced.size(), opened.size());
-    int32_t differing = 0;
-    for (size_t i = 0; i < replaced.size(); ++i)
-      if (replaced[i] != opened[i]) ++differing;
-    EXPECT_EQ(differing, 0) << "the notebook shows its text otherwise than when it is opened again";
-    Close(reopened);
+    EXPECT_EQ(PixelsDifferingFromACopyOpenedAgain("replaced" + std::to_string(++n)), 0)
+        << "the notebook shows its text otherwise than when it is opened again";
   }
 }
 
