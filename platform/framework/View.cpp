@@ -1,6 +1,7 @@
 #include "platform/framework/View.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Dispatcher.h"
@@ -59,11 +60,20 @@ bool VPtInRect(const VPoint& p, const VRect& r) {
   return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
 }
 
+// A coordinate moved by a distance, pinned to the coordinates' range: a view laid out to the far
+// end of the range (a table as wide as they go) keeps its edge there when it is moved into its
+// window's coordinates, instead of wrapping round to the other end.
+static VCoordinate MovedCoordinate(VCoordinate c, VCoordinate by) {
+  const int64_t moved = int64_t(c) + by;
+  return VCoordinate(std::clamp<int64_t>(moved, std::numeric_limits<VCoordinate>::min(),
+                                         std::numeric_limits<VCoordinate>::max()));
+}
+
 void OffsetVRect(VRect& r, VCoordinate dh, VCoordinate dv) {
-  r.left += dh;
-  r.right += dh;
-  r.top += dv;
-  r.bottom += dv;
+  r.left = MovedCoordinate(r.left, dh);
+  r.right = MovedCoordinate(r.right, dh);
+  r.top = MovedCoordinate(r.top, dv);
+  r.bottom = MovedCoordinate(r.bottom, dv);
 }
 
 void InsetVRect(VRect& r, VCoordinate dh, VCoordinate dv) {
