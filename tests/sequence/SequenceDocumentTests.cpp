@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/BlockStreamDocument.h"
@@ -327,8 +328,9 @@ std::string SavedResidues(const fs::path& path) {
 }
 
 std::string RandomResidues(std::mt19937& random, size_t length, bool gaps) {
+  const std::string_view letters = gaps ? std::string_view("ACGTacgt--") : std::string_view("ACGTacgt");
   std::string residues(length, 'a');
-  for (char& c : residues) c = (gaps ? "ACGTacgt--" : "ACGTacgt")[random() % (gaps ? 10 : 8)];
+  for (char& c : residues) c = letters[random() % letters.size()];
   return residues;
 }
 
