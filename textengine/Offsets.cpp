@@ -387,10 +387,8 @@ void MoveCaretToUnit(StyledDoc doc, int16_t verb, int16_t draw) {
   // Extending, the free end moves (the end that is not the anchor), whichever way it goes.
   if (range && extend) c = anchor == low ? high : low;
   // The record the line keys start from: the free end's when extending (its line-end state says
-  // on which line it shows); else the second with a range at End.
-  int32_t recordIndex = (verb & 0x8FFF) == 0x8003 && range ? 1 : 0;
-  if (range && extend) recordIndex = sel[1].offset == c ? 1 : 0;
-  SelectionRecord record = sel[recordIndex];
+  // on which line it shows), else the range's start, where the caret goes.
+  const SelectionRecord record = sel[range && sel[1].offset == (extend ? c : low) ? 1 : 0];
   // Drawn, the old caret or highlight goes before the selection moves and the new one shows
   // after: nothing of the old one may stay on the screen.
   const bool drawing = draw != 0 && (d->attributes & (kAttrSelectionInactive | kAttrCaretInactive)) == 0;
@@ -434,7 +432,6 @@ void MoveCaretToUnit(StyledDoc doc, int16_t verb, int16_t draw) {
     case 2:
     case 3: {
       SelectionRecord s = record;
-      if (range && extend) s.offset = c;
       ComputeCaretPosition(doc, &s);
       int32_t index = 0;
       TextBlock* block = FindTextBlock(doc, s.offset, &index, 1, 1);
