@@ -6,6 +6,7 @@
 
 #include "app/DocumentKinds.h"
 #include "notebook/NotebookView.h"
+#include "notebook/ProseCommands.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
@@ -235,9 +236,12 @@ void TNotebookDocument::ImportTextFile(CommandNumber, TFile& file) {
   int64_t count = length;
   if (length > 0) FailFileError(file.ReadDataAt(0, bytes.data(), count), file);
   const StoredText text = FromImportedText(bytes);
-  fNotebookView->AppendStoredText(text, true);
-  // The import is no undoable command: the change is counted here, so closing offers to save it.
-  Changed();
+  // An edit of the text as typing and pasting are: Undo takes it out again, and what Redo could do
+  // before it (an undone step at an offset the imported text may now hold) ends. The command
+  // counts the change, so closing offers to save it.
+  TApplication* application = GetApplication();
+  if (application == nullptr) RequireThrow();
+  application->PerformCommand(new TProseAppendCommand(kImportNotebookCommand, fNotebookView, text));
   Changed(kTextImportedChange, this);
   const std::string lost = DescribeLeftOutCharacters(text, "\xD2" + file.GetName() + "\xD3");
   if (!lost.empty()) {
