@@ -1,5 +1,6 @@
 // The ORF scan, codon preference and the coding test over a bacterial genome, as a run computes
-// them: from the input specifier to the filled point sets in a scratch notebook.
+// them: from the input specifier to the filled point sets in a scratch notebook; and the ORF map
+// of the genome redrawn.
 //
 //   bench_coding                       Google Benchmark over $QUILLON_GENOME (a GenBank or FASTA
 //                                      file) or a random 5 Mb genome (with --small: 50 kb)
@@ -45,6 +46,7 @@
 #include "bench/support/BenchSupport.h"
 #include "platform/core/Handles.h"
 #include "platform/files/File.h"
+#include "platform/gfx/Offscreen.h"
 #include "platform/resources/Resources.h"
 #include "sequence/SequenceSupport.h"
 #include "sequence/SequenceTextFiles.h"
@@ -55,8 +57,12 @@ constexpr int32_t kORFID = 23;
 constexpr int32_t kCodonPreferenceID = 31;
 constexpr int32_t kTestCodeID = 38;
 
+struct CBench;
+CBench& Bench();
+
 // The residues of the first sequence of a sequence file, read with the program's readers.
 std::string ReadGenome(const std::string& path) {
+  Bench();  // the readers need the program's start-up (its resources and preferences)
   const std::filesystem::path token = std::filesystem::temp_directory_path() / "quillon-bench-coding-import";
   std::ofstream(token.string()).close();
   quillon::bench::CBenchDocument scratch(SpecFromPath(token), 1);
@@ -192,6 +198,37 @@ void BM_CodingTestOfGenome(benchmark::State& state) { RunBenchmark(state, kTestC
 BENCHMARK(BM_ORFsOfGenome)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodonPreferenceOfGenome)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodingTestOfGenome)->Unit(benchmark::kMillisecond);
+
+// The ORF map of the whole genome redrawn as scrolling and resizing redraw it: six rows in a plot
+// 1000 pixels wide in an offscreen world, every ORF drawn (most narrower than a pixel), the rare
+// codons as one tick per pixel column. The first drawing, which reads the points, comes before.
+void BM_DrawORFMapOfGenome(benchmark::State& state) {
+  int64_t length = 0;
+  const TSequenceReference& genome = BenchGenome(length);
+  TBlockStreamDocument notebook(nullptr);
+  TCloneableList results;
+  const int64_t orfs = RunOnce(kORFID, genome, notebook, results, CountORFs::kYes).orfs;
+  auto* map = dynamic_cast<TORFResults*>(results.At(1));
+  if (map == nullptr) {
+    state.SkipWithError("the run made no ORF results");
+    return;
+  }
+  constexpr Rect kArea{0, 0, 300, 1000};
+  TORFPlot plot;
+  plot.DidCreateFromResource();
+  plot.fUserValue = 1;
+  plot.SetFrame(VRect{kArea.top, kArea.left, kArea.bottom, kArea.right}, false);
+  plot.SetResultsItem(map);
+  OffscreenGWorld world(32, kArea);
+  plot.DrawPoints(true, plot.GetExtent());
+  for (auto _ : state) {
+    world.Erase();
+    plot.DrawPoints(true, plot.GetExtent());
+  }
+  state.counters["bases"] = double(length);
+  state.counters["ORFs"] = double(orfs);
+}
+BENCHMARK(BM_DrawORFMapOfGenome)->Unit(benchmark::kMillisecond);
 
 // One whole run, file to file.
 int RunFileToFile(const std::string& what, const std::string& in, const std::string& out, CountORFs count) {
