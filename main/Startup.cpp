@@ -19,6 +19,7 @@
 #include "analyses/protein/HelicalWheel.h"
 #include "analyses/protein/ProfileScales.h"
 #include "analyses/protein/SecondaryStructure.h"
+#include "analyses/protein/PrositeConvert.h"
 #include "analyses/protein/PrositeSearch.h"
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisChooser.h"
@@ -264,8 +265,10 @@ int RunSteps(int argc, char** argv) {
     OpenViewsResourceFile();
     // 4. The framework's services: the default print settings.
     GetDefaultPrintInfo();
-    // 5. The preferences file and the data folders.
+    // 5. The preferences file and the data folders, with what a run killed part-way left there:
+    //    the leftovers of safe writes cleared, a PROSITE installation's old files put back.
     InitPreferencesAndDataFolders();
+    RecoverInterruptedPrositeInstall();
     // 6. The classes of every unit, and the hooks through which the lower modules reach the
     //    higher ones.
     RegisterProgramClasses();
