@@ -50,6 +50,8 @@ cp "$doc" "$work/prosite/prosite.doc"
 export QUILLON_BENCH_HOME="$work/home" EMBOSS_DATA="$work/emboss" QT_QPA_PLATFORM=offscreen
 prosextract -prositedir "$work/prosite" -auto >/dev/null
 QUILLON_BENCH_INSTALL_PROSITE="$work/prosite" "$bench"
+# A number with its thousands marked: 1,282.
+grouped() { echo "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
 patterns=$(grep -c '^ID .*; *PATTERN' "$work/prosite/prosite.dat")
 release=$(sed -n 's/^CC   Release \([^ ]*\).*/\1/p' "$work/prosite/prosite.dat" | head -1)
 echo "patterns: $patterns of PROSITE ${release:-(release unknown)}, from $dat; documentation from $doc"
@@ -123,7 +125,7 @@ with open(sys.argv[2], "w") as out:
 PY
   echo
   python3 "$here/bench/peer_compare.py" \
-    --title "PROSITE motif search, the $(printf "%'d" "$patterns") patterns of PROSITE ${release:-} over $(printf "%'d" "$size") residues of E. coli K-12's proteins; each side a whole process, FASTA file to every hit" \
+    --title "PROSITE motif search, the $(grouped "$patterns") patterns of PROSITE ${release:-} over $(grouped "$size") residues of E. coli K-12's proteins; each side a whole process, FASTA file to every hit" \
     quillon -- "$bench" --search "$work/protein.fa" "$work/quillon.txt" \
     :: patmatmotifs -- patmatmotifs -sequence "$work/protein.fa" -noprune \
          -outfile "$work/emboss.txt" -auto
