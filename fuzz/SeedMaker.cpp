@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -750,6 +751,12 @@ void ProteinSeeds() {
   const std::string doc = SourceFile("tests/data/analyses/prosite-test.doc");
   Save("prosite_text", "test-motifs", dat + std::string(1, '\0') + doc);
   Save("prosite_text", "patterns-only", dat);
+  // The test motifs with real proteins in the documentation's place, for the patterns to find.
+  std::string proteins;
+  std::istringstream fasta(SourceFile("tests/data/analyses/comparison-proteins.fasta"));
+  for (std::string line; std::getline(fasta, line);)
+    if (!line.empty() && line[0] != '>') proteins += line;
+  Save("prosite_text", "motifs-and-proteins", dat + std::string(1, '\0') + proteins.substr(0, 4096));
   const PrositeConversion conversion = ConvertProsite(dat, doc);
   Save("prosite_files", "data", std::string(1, '\0') + WritePrositeData(conversion.data));
   Save("prosite_files", "comments", std::string(1, '\1') + WritePrositeComments(conversion.data.title, conversion.texts));

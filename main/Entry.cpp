@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "analyses/protein/PrositeConvert.h"
 #include "app/BundleInfo.h"
 #include "app/Preferences.h"
 #include "app/Quillon.h"
@@ -88,8 +89,10 @@ int RunSteps(int argc, char** argv) {
     OpenViewsResourceFile();
     // 4. The framework's services: the default print settings.
     GetDefaultPrintInfo();
-    // 5. The preferences file and the data folders.
+    // 5. The preferences file and the data folders, with what a run killed part-way left there:
+    //    the leftovers of safe writes cleared, a PROSITE installation's old files put back.
     InitPreferencesAndDataFolders();
+    RecoverInterruptedPrositeInstall();
     // 6. The classes of every unit, and the hooks through which the lower modules reach the
     //    higher ones.
     RegisterProgramClasses();
