@@ -1,6 +1,7 @@
 #include "sequence/PatternMatcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -459,11 +460,13 @@ bool MayBegin(const PatternStartFilter& filter, const uint8_t* residues, int32_t
   return true;
 }
 
+std::atomic<StartSearch> gStartSearch{StartSearch::kWidest};
+
 #if defined(QUILLON_WIDE_START_SEARCH)
-// Whether the processor has AVX2, asked once.
+// Whether the processor has AVX2 (asked once) and the widest search is to be used.
 bool HasWideStartSearch() {
   static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
-  return wide;
+  return wide && gStartSearch.load(std::memory_order_relaxed) == StartSearch::kWidest;
 }
 
 // NextStart's search 32 starts at a time by the first Probes probes, for processors with AVX2: the
@@ -533,6 +536,8 @@ int32_t NextStart(const PatternStartFilter& filter, const uint8_t* residues, int
 }
 
 }  // namespace
+
+void UseStartSearch(StartSearch search) { gStartSearch.store(search, std::memory_order_relaxed); }
 
 // ---- Matcher ----------------------------------------------------------------------------------
 

@@ -121,4 +121,10 @@ void FeedPatternMatcher(PatternMatcher& matcher, uint8_t c);
 void FeedPatternMatcher(PatternMatcher& matcher, const uint8_t* residues, int32_t count);
 // Feeds the end mark twice.
 void FinishPatternMatcher(PatternMatcher& matcher);
+
+// The search for the starts where a hit may begin, over a run of residues: the processor's widest
+// (32 starts at a time where the processor has AVX2) or the plain one every processor runs. Both
+// find the same starts; tests try each, as a machine without AVX2 runs only the plain one.
+enum class StartSearch : uint8_t { kWidest, kPlain };
+void UseStartSearch(StartSearch search);
 void FreePatternMatcher(PatternMatcher& matcher);

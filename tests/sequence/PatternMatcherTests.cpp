@@ -237,8 +237,12 @@ TEST(PatternMatcher, FeedingARunFindsWhatFeedingEachResidueFinds) {
     if (round % 4 == 1) residues[size_t(pick(int(residues.size())))] = char(0x80 + pick(128));
     SCOPED_TRACE(expression);
     const std::vector<Hit> one = feed(expression, residues, 1, cut);
-    for (size_t piece : {size_t(5), size_t(64), size_t(700), residues.size()})
-      EXPECT_EQ(feed(expression, residues, piece, cut), one) << "pieces of " << piece;
+    for (const StartSearch search : {StartSearch::kWidest, StartSearch::kPlain}) {
+      UseStartSearch(search);
+      for (size_t piece : {size_t(5), size_t(64), size_t(700), residues.size()})
+        EXPECT_EQ(feed(expression, residues, piece, cut), one) << "pieces of " << piece << ", search " << int(search);
+    }
+    UseStartSearch(StartSearch::kWidest);
   }
 }
 
