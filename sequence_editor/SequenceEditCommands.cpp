@@ -9,6 +9,7 @@
 #include "platform/framework/DragDrop.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/Sequence.h"
+#include "sequence/SequenceHost.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceClipboard.h"
@@ -122,8 +123,26 @@ void TSequenceEditCommand::ComputedRowsFollow(bool restoring) {
   if ((fConsensusShown || fScoreShown) && keep) fEditor->UpdateConsensus(true);
 }
 
+void TSequenceEditCommand::StepOrNothing(const std::function<void()>& step) {
+  const TSequenceEditorView::RowState before = fEditor->TakeRowState();
+  try {
+    step();
+    // What the step changed in the storage is kept now, while a failure to write it out can still
+    // put the rows back: the change that the step is part of has nothing left to fail on after it.
+    if (MSequenceHost* host = fEditor->GetTree()->GetDocument(); host != nullptr && host->IsChanging()) host->SettleChange();
+  } catch (...) {
+    // The sequences the command brings in (or takes away) are its own again, outside the tree.
+    fEditor->RestoreRowState(before);
+    fEditor->ForceRedraw();
+    throw;
+  }
+  fEditor->ForceRedraw();
+  fEditor->RelayoutPanes();
+}
+
 void TSequenceEditCommand::Perform() {
-  if (HasChanges()) {
+  if (!HasChanges()) return;
+  StepOrNothing([this] {
     TSequenceTree& tree = *fEditor->GetTree();
     if (fRemoved && fRemoved->GetCount() > 0) tree.RemoveEntriesOf(*fRemoved);
     if (fAdded && fAdded->GetCount() > 0) {
@@ -133,20 +152,17 @@ void TSequenceEditCommand::Perform() {
     }
     if (fSettingsAfter) fEditor->SetAlignmentInfo(fSettingsAfter);
     ComputedRowsFollow(false);
-    fEditor->ForceRedraw();
-    fEditor->RelayoutPanes();
-  }
+  });
 }
 
 void TSequenceEditCommand::Undo() {
-  if (HasChanges()) {
+  if (!HasChanges()) return;
+  StepOrNothing([this] {
     RestoreTreeEntries(*fEditor->GetTree(), *fBefore);
     if (fRemoved && fRemoved->GetCount() > 0) fEditor->SelectSequencesOf(*fRemoved, false);
     if (fSettingsBefore) fEditor->SetAlignmentInfo(fSettingsBefore);
     ComputedRowsFollow(true);
-    fEditor->ForceRedraw();
-    fEditor->RelayoutPanes();
-  }
+  });
 }
 
 // ---- Cut, copy, paste, clear, drop ----------------------------------------------------------------

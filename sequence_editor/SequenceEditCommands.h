@@ -10,10 +10,13 @@
 // the document while it lives: the removed ones while it stands done, the added ones while it
 // stands undone, and frees them when it goes. Consensus and score rows are never cut, cleared
 // or dragged away, and come in from a clip only into an empty editor (with the clip's alignment
-// settings, which undo takes back).
+// settings, which undo takes back). A step that fails (the disk refuses the consensus rows that a
+// kept-updated alignment writes) leaves the tree, its selection and the settings as they were,
+// while the document takes its storage back; the command stands as it stood.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -75,6 +78,9 @@ class TSequenceEditCommand : public TCommand {
 
  private:
   void ComputedRowsFollow(bool restoring);
+  // Runs a step; when it fails, the editor's rows and settings are put back as they were before
+  // it and the failure passes on.
+  void StepOrNothing(const std::function<void()>& step);
 };
 
 // Cut (103) and Copy (104): the selection goes to the clipboard as a clip view; Cut then takes

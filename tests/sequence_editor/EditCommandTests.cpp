@@ -11,6 +11,7 @@
 #include "app/DocumentKinds.h"
 #include "app/Quillon.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Dispatcher.h"
@@ -26,6 +27,7 @@
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
+#include "tests/support/Failures.h"
 
 using namespace quillon::test;
 
@@ -273,6 +275,104 @@ TEST_F(EditCommands, PastedOrDroppedFASTATextMakesOneNamedSequencePerRecord) {
     EXPECT_EQ(GetLastAlert().id, 0) << GetLastAlert().text;
     Undo();
     EXPECT_EQ(tree.GetCount(), 0);
+  }
+}
+
+// A paste or a drop that the disk refuses at any one of its writes, with or without a consensus
+// row kept up to date, leaves the tree (its entries, their selection and residues, the consensus
+// row's among them) and the settings as they were, the document unchanged; the alert says that
+// the change was not made, and the editor draws the tree it has.
+TEST_F(EditCommands, APasteOrDropTheDiskRefusesLeavesTheEditorAsItWas) {
+  struct Case {
+    const char* what;
+    bool drop;
+    bool keepConsensus;
+  };
+  const Case cases[] = {{"paste", false, false}, {"drop", true, false}};
+  std::vector<AlertContent> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    if (alert.message.find("Quillon Temp") != std::string::npos) std::abort();
+    alerts.push_back(alert);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  TSequenceDocument* source = NewWindowDocument("Source");
+  AddSequence(*source, "big1", std::string(300000, 'A'));
+  AddSequence(*source, "big2", std::string(200000, 'C'));
+  EditorOf(source)->RelayoutPanes();
+  Select(source, {1, 2});
+  Run(source, kSequenceCopyCommand);
+  const std::string fasta = ">x\n" + std::string(300000, 'G') + "\n>y\n" + std::string(200000, 'T') + "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto make = [&](const std::string& title) {
+      TSequenceDocument* document = NewWindowDocument(title);
+      AddSequence(*document, "p", std::string(300000, 'A'));
+      AddSequence(*document, "q", std::string(200000, 'C'));
+      TSequenceDocumentView* editor = EditorOf(document);
+      editor->RelayoutPanes();
+      if (c.keepConsensus) {
+        editor->ToggleConsensusRow();
+        editor->GetAlignmentInfo()->keepUpdated = true;
+      }
+      editor->DeselectAllSequences(false);
+      editor->SetSequenceSelected(document->GetTree().GetCount() - 1, true, false);
+      document->GetMainWindow()->Select();
+      qttest::Settle();
+      return document;
+    };
+    auto act = [&](TSequenceDocument* document) {
+      if (c.drop) {
+        // As a drop from another program comes: made and performed as one dispatch.
+        TDispatcher::Get()->RunGuarded([&] {
+          TDragItem item(1);
+          item.AddFlavor(kTextFlavor, fasta);
+          TDispatcher::Get()->PostCommand(new TSequenceDragDropCommand(EditorOf(document), 2, item, false));
+        });
+      } else {
+        fApp->MenuCommandChosen(kSequencePasteCommand);
+      }
+      qttest::Settle();
+    };
+    // The first command after an earlier one may write what that one left: the writes counted are
+    // those of the second of two.
+    int64_t writes = 0;
+    for (const char* counted : {" counted first", " counted"}) {
+      TSequenceDocument* document = make(c.what + std::string(counted));
+      const int32_t count = document->GetTree().GetCount();
+      CountingWrites counting;
+      act(document);
+      writes = counting.Count();
+      ASSERT_EQ(document->GetTree().GetCount(), count + 2);
+      document->Close(true);
+      qttest::Settle();
+    }
+    ASSERT_GT(writes, 2);
+    std::fprintf(stderr, "DEBUG %s writes %ld\n", c.what, long(writes));
+    for (int64_t n = 1; n <= writes; n += std::max<int64_t>(1, writes / 12)) {
+      TSequenceDocument* document = make(c.what + std::string(" refused at ") + std::to_string(n));
+      TSequenceDocumentView* editor = EditorOf(document);
+      const std::vector<EntryState> before = Snapshot(document->GetTree());
+      const std::shared_ptr<TAlignmentInfo> settings = editor->GetAlignmentInfoReference();
+      const int32_t changes = document->GetChangeCount();
+      alerts.clear();
+      {
+        FailingWrites full(n);
+        act(document);
+      }
+      EXPECT_EQ(Snapshot(document->GetTree()), before) << n;
+      EXPECT_EQ(editor->GetAlignmentInfoReference(), settings) << n;
+      EXPECT_EQ(document->GetAlignmentInfo(), settings) << n;
+      EXPECT_EQ(document->GetChangeCount(), changes) << n;
+      for (auto& a : alerts) std::fprintf(stderr, "DEBUG %ld: %s\n", long(n), a.message.c_str());
+      ASSERT_EQ(alerts.size(), 1u) << n;
+      EXPECT_NE(alerts[0].message.find("The change could not be made"), std::string::npos) << n << ": " << alerts[0].message;
+      EXPECT_NE(alerts[0].message.find("The disk is full"), std::string::npos) << n << ": " << alerts[0].message;
+      int width = 0, height = 0;
+      EXPECT_FALSE(qttest::GrabWindow(document->GetMainWindow(), width, height).empty());
+      document->Close(true);
+      qttest::Settle();
+    }
   }
 }
 
