@@ -75,6 +75,16 @@ void TSequenceEditCommand::TakeRemovableSelection() {
 }
 
 void TSequenceEditCommand::TakeClipSequences(TSequenceClipView& clip) {
+  fMakeAdded = [this, &clip] { CopyClipSequences(clip); };
+}
+
+void TSequenceEditCommand::TakeClipSequences(std::unique_ptr<TSequenceClipView> clip) {
+  Require(clip != nullptr);
+  fClip = std::move(clip);
+  fMakeAdded = [this] { CopyClipSequences(*fClip); };
+}
+
+void TSequenceEditCommand::CopyClipSequences(TSequenceClipView& clip) {
   TSequenceTree& tree = *fEditor->GetTree();
   TSequenceTree* clipTree = clip.GetTree();
   Require(clipTree != nullptr);
@@ -99,8 +109,10 @@ void TSequenceEditCommand::TakeClipSequences(TSequenceClipView& clip) {
 }
 
 void TSequenceEditCommand::TakeText(const std::string& text, bool keepGaps) {
-  fAdded = fEditor->NewEmptyTree();
-  fAdded->AddPastedText(text, keepGaps);
+  fMakeAdded = [this, text, keepGaps] {
+    fAdded = fEditor->NewEmptyTree();
+    fAdded->AddPastedText(text, keepGaps);
+  };
 }
 
 void TSequenceEditCommand::ComputedRowsFollow(bool restoring) {
@@ -123,7 +135,7 @@ void TSequenceEditCommand::ComputedRowsFollow(bool restoring) {
   if ((fConsensusShown || fScoreShown) && keep) fEditor->UpdateConsensus(true);
 }
 
-void TSequenceEditCommand::StepOrNothing(const std::function<void()>& step) {
+void TSequenceEditCommand::StepOrNothing(const std::function<void()>& step, bool makesAdded) {
   const TSequenceEditorView::RowState before = fEditor->TakeRowState();
   try {
     step();
@@ -133,6 +145,12 @@ void TSequenceEditCommand::StepOrNothing(const std::function<void()>& step) {
   } catch (...) {
     // The sequences the command brings in (or takes away) are its own again, outside the tree.
     fEditor->RestoreRowState(before);
+    // Those made by this step go within its change, which takes back what they wrote: a command
+    // that was never done goes, and nothing is left for later to write.
+    if (makesAdded && fAdded) {
+      fAdded->ReleaseAll();
+      fAdded.reset();
+    }
     fEditor->ForceRedraw();
     throw;
   }
@@ -141,8 +159,16 @@ void TSequenceEditCommand::StepOrNothing(const std::function<void()>& step) {
 }
 
 void TSequenceEditCommand::Perform() {
-  if (!HasChanges()) return;
+  const bool makesAdded = static_cast<bool>(fMakeAdded);
+  if (!makesAdded && !HasChanges()) return;
   StepOrNothing([this] {
+    if (fMakeAdded) {
+      const std::function<void()> make = std::move(fMakeAdded);
+      fMakeAdded = nullptr;
+      make();
+      fClip.reset();
+      if (!HasChanges()) return;
+    }
     TSequenceTree& tree = *fEditor->GetTree();
     if (fRemoved && fRemoved->GetCount() > 0) tree.RemoveEntriesOf(*fRemoved);
     if (fAdded && fAdded->GetCount() > 0) {
@@ -152,7 +178,7 @@ void TSequenceEditCommand::Perform() {
     }
     if (fSettingsAfter) fEditor->SetAlignmentInfo(fSettingsAfter);
     ComputedRowsFollow(false);
-  });
+  }, makesAdded);
 }
 
 void TSequenceEditCommand::Undo() {
@@ -217,7 +243,7 @@ TSequenceDragDropCommand::TSequenceDragDropCommand(TSequenceEditorView* editor, 
     std::string bytes;
     if (!item.GetFlavorData(flavor, bytes)) ThrowCException(kBadDragFlavorErr);
     std::unique_ptr<TSequenceClipView> clip = ReadSequenceClipView(bytes, kind);
-    if (clip) TakeClipSequences(*clip);
+    if (clip) TakeClipSequences(std::move(clip));
     return;
   }
   std::string text;

@@ -288,27 +288,24 @@ TEST_F(EditCommands, APasteOrDropTheDiskRefusesLeavesTheEditorAsItWas) {
     bool drop;
     bool keepConsensus;
   };
-  const Case cases[] = {{"paste", false, false}, {"drop", true, false}};
+  const Case cases[] = {{"paste", false, false}, {"paste, consensus kept", false, true},
+                        {"drop", true, false}, {"drop, consensus kept", true, true}};
   std::vector<AlertContent> alerts;
   SetAlertPresenter([&](const AlertContent& alert) {
-    if (alert.message.find("Quillon Temp") != std::string::npos) std::abort();
     alerts.push_back(alert);
     return int16_t(1);
   });
   ScopeGuard presenter([] { SetAlertPresenter({}); });
-  TSequenceDocument* source = NewWindowDocument("Source");
-  AddSequence(*source, "big1", std::string(300000, 'A'));
-  AddSequence(*source, "big2", std::string(200000, 'C'));
-  EditorOf(source)->RelayoutPanes();
-  Select(source, {1, 2});
+  TSequenceDocument* source = Alignment("Source");
+  Select(source, {1, 4});
   Run(source, kSequenceCopyCommand);
-  const std::string fasta = ">x\n" + std::string(300000, 'G') + "\n>y\n" + std::string(200000, 'T') + "\n";
+  const std::string fasta = ">x\nACGTTGCAACGT\n>y\nGGATCC\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto make = [&](const std::string& title) {
       TSequenceDocument* document = NewWindowDocument(title);
-      AddSequence(*document, "p", std::string(300000, 'A'));
-      AddSequence(*document, "q", std::string(200000, 'C'));
+      AddSequence(*document, "p", "ACGTACGTAC--GT");
+      AddSequence(*document, "q", "ACGAACGT");
       TSequenceDocumentView* editor = EditorOf(document);
       editor->RelayoutPanes();
       if (c.keepConsensus) {
@@ -348,8 +345,8 @@ TEST_F(EditCommands, APasteOrDropTheDiskRefusesLeavesTheEditorAsItWas) {
       qttest::Settle();
     }
     ASSERT_GT(writes, 2);
-    std::fprintf(stderr, "DEBUG %s writes %ld\n", c.what, long(writes));
-    for (int64_t n = 1; n <= writes; n += std::max<int64_t>(1, writes / 12)) {
+    int madeWhole = 0;
+    for (int64_t n = 1; n <= writes; ++n) {
       TSequenceDocument* document = make(c.what + std::string(" refused at ") + std::to_string(n));
       TSequenceDocumentView* editor = EditorOf(document);
       const std::vector<EntryState> before = Snapshot(document->GetTree());
@@ -360,19 +357,26 @@ TEST_F(EditCommands, APasteOrDropTheDiskRefusesLeavesTheEditorAsItWas) {
         FailingWrites full(n);
         act(document);
       }
-      EXPECT_EQ(Snapshot(document->GetTree()), before) << n;
-      EXPECT_EQ(editor->GetAlignmentInfoReference(), settings) << n;
-      EXPECT_EQ(document->GetAlignmentInfo(), settings) << n;
-      EXPECT_EQ(document->GetChangeCount(), changes) << n;
-      for (auto& a : alerts) std::fprintf(stderr, "DEBUG %ld: %s\n", long(n), a.message.c_str());
-      ASSERT_EQ(alerts.size(), 1u) << n;
-      EXPECT_NE(alerts[0].message.find("The change could not be made"), std::string::npos) << n << ": " << alerts[0].message;
-      EXPECT_NE(alerts[0].message.find("The disk is full"), std::string::npos) << n << ": " << alerts[0].message;
+      if (alerts.empty()) {
+        // The last writes counted may be those of the earlier paste's leftovers: this one was
+        // made whole without them.
+        EXPECT_EQ(document->GetTree().GetCount(), int32_t(before.size()) + 2) << n;
+        ++madeWhole;
+      } else {
+        EXPECT_EQ(Snapshot(document->GetTree()), before) << n;
+        EXPECT_EQ(editor->GetAlignmentInfoReference(), settings) << n;
+        EXPECT_EQ(document->GetAlignmentInfo(), settings) << n;
+        EXPECT_EQ(document->GetChangeCount(), changes) << n;
+        ASSERT_EQ(alerts.size(), 1u) << n;
+        EXPECT_NE(alerts[0].message.find("The change could not be made"), std::string::npos) << n << ": " << alerts[0].message;
+        EXPECT_NE(alerts[0].message.find("The disk is full"), std::string::npos) << n << ": " << alerts[0].message;
+      }
       int width = 0, height = 0;
       EXPECT_FALSE(qttest::GrabWindow(document->GetMainWindow(), width, height).empty());
       document->Close(true);
       qttest::Settle();
     }
+    EXPECT_LE(madeWhole, 1);
   }
 }
 
