@@ -287,9 +287,11 @@ TEST_F(EditCommands, APasteOrDropTheDiskRefusesLeavesTheEditorAsItWas) {
     const char* what;
     bool drop;
     bool keepConsensus;
+    bool large;  // an alignment of 60,000 and 40,000 residues pasted into itself: every few writes
   };
-  const Case cases[] = {{"paste", false, false}, {"paste, consensus kept", false, true},
-                        {"drop", true, false}, {"drop, consensus kept", true, true}};
+  const Case cases[] = {{"paste", false, false, false}, {"paste, consensus kept", false, true, false},
+                        {"drop", true, false, false}, {"drop, consensus kept", true, true, false},
+                        {"large paste", false, false, true}};
   std::vector<AlertContent> alerts;
   SetAlertPresenter([&](const AlertContent& alert) {
     alerts.push_back(alert);
@@ -304,10 +306,14 @@ TEST_F(EditCommands, APasteOrDropTheDiskRefusesLeavesTheEditorAsItWas) {
     SCOPED_TRACE(c.what);
     auto make = [&](const std::string& title) {
       TSequenceDocument* document = NewWindowDocument(title);
-      AddSequence(*document, "p", "ACGTACGTAC--GT");
-      AddSequence(*document, "q", "ACGAACGT");
+      AddSequence(*document, "p", c.large ? std::string(60'000, 'A') : "ACGTACGTAC--GT");
+      AddSequence(*document, "q", c.large ? std::string(40'000, 'c') : "ACGAACGT");
       TSequenceDocumentView* editor = EditorOf(document);
       editor->RelayoutPanes();
+      if (c.large) {
+        Select(document, {1, 2});
+        Run(document, kSequenceCopyCommand);
+      }
       if (c.keepConsensus) {
         editor->ToggleConsensusRow();
         editor->GetAlignmentInfo()->keepUpdated = true;
@@ -346,7 +352,7 @@ TEST_F(EditCommands, APasteOrDropTheDiskRefusesLeavesTheEditorAsItWas) {
     }
     ASSERT_GT(writes, 2);
     int madeWhole = 0;
-    for (int64_t n = 1; n <= writes; ++n) {
+    for (int64_t n = 1; n <= writes; n += c.large ? std::max<int64_t>(1, writes / 8) : 1) {
       TSequenceDocument* document = make(c.what + std::string(" refused at ") + std::to_string(n));
       TSequenceDocumentView* editor = EditorOf(document);
       const std::vector<EntryState> before = Snapshot(document->GetTree());
