@@ -359,9 +359,15 @@ std::string InterchangeIdentifierText(const std::string& identifier) {
          (uint8_t(identifier[start]) <= 0x20 || uint8_t(identifier[start]) >= 0x80))
     ++start;
   std::string text = identifier.substr(start, 128);
-  const size_t bases = text.find("bases");
-  if (text.find("checksum") != std::string::npos && bases != std::string::npos && bases > 0) {
-    const size_t comma = text.rfind(',', bases - 1);
+  if (text.find("checksum") == std::string::npos) return text;
+  // The length this writer added: "bases", or " aa," after the number in a protein's FASTA header.
+  size_t counted = text.find("bases");
+  if (counted == std::string::npos) {
+    for (size_t aa = text.find(" aa,"); aa != std::string::npos && counted == std::string::npos; aa = text.find(" aa,", aa + 1))
+      if (aa > 0 && text[aa - 1] >= '0' && text[aa - 1] <= '9') counted = aa;
+  }
+  if (counted != std::string::npos && counted > 0) {
+    const size_t comma = text.rfind(',', counted - 1);
     if (comma != std::string::npos) text.resize(comma);
   }
   return text;
@@ -439,7 +445,9 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const Residu
       sink.Line(Format("%s, %d bases, %X checksum.", idc, len, crc));
       break;
     case kWriterFASTA:
-      sink.Line(Format(">%s, %d bases, %X checksum.", idc, len, crc));
+      // A protein's length is counted in amino acids, as the LOCUS and ID lines count it.
+      sink.Line(Format(kind == MoleculeKind::kProtein ? ">%s, %d aa, %X checksum." : ">%s, %d bases, %X checksum.",
+                       idc, len, crc));
       break;
     case kWriterPlain:
       break;
