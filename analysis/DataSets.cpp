@@ -389,6 +389,9 @@ void TGraphPoints::ReadFrom(CStream_AC& stream) {
   fMinY = ReadReal(stream);
   fCount = stream.ReadLong();
   FailDamaged(fCount >= 0);
+  // The bounds are what the axes show (an empty set's are float32's extremes): a NaN, an infinity
+  // or a value past float32's range is no bound this program writes.
+  for (double bound : {fMaxX, fMaxY, fMinX, fMinY}) FailDamaged(std::fabs(bound) <= FLT_MAX);
   fMarks.reset();
 }
 
@@ -402,10 +405,16 @@ void TGraphPoints::WriteTo(CStream_AC& stream) const {
 }
 
 void TGraphPoints::Widen(double x, double y) {
-  if (x < fMinX) fMinX = x;
-  if (x > fMaxX) fMaxX = x;
-  if (y < fMinY) fMinY = y;
-  if (y > fMaxY) fMaxY = y;
+  // Only values an axis can show widen the bounds: a point at an infinity (a product of scores
+  // that overflowed, say) or a NaN is drawn at the plot's edge, not made its range.
+  if (std::fabs(x) <= FLT_MAX) {
+    if (x < fMinX) fMinX = x;
+    if (x > fMaxX) fMaxX = x;
+  }
+  if (std::fabs(y) <= FLT_MAX) {
+    if (y < fMinY) fMinY = y;
+    if (y > fMaxY) fMaxY = y;
+  }
 }
 
 // The fixed-size forms: x (float32, int32 or float64), y (float32), then the tag when kept.
@@ -758,6 +767,11 @@ void T3DGraphPoints::ReadFrom(CStream_AC& stream) {
   fRowBytes = stream.ReadLong();
   fRowLength = stream.ReadLong();
   FailDamaged(fRowLength >= 0 && fRowLength <= INT32_MAX / 4 && fRowBytes == 4 * fRowLength);
+  // Rows and columns are residue positions counted from the first in int32 (what the view draws
+  // and the alignment of a selection takes): a grid that starts or ends past them is damaged.
+  const double rows = fRowLength > 0 ? std::ceil(double(fCount) / fRowLength) : 0;
+  auto position = [](double v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  FailDamaged(position(fMinX) && position(fMinX + rows) && position(fMinY) && position(fMinY + fRowLength));
 }
 
 void T3DGraphPoints::WriteTo(CStream_AC& stream) const {

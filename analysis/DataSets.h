@@ -45,6 +45,10 @@
 //           from x), followed, when y differs, by zigzag(y - x) as a second one (zigzag maps 0, -1,
 //           1, -2, ... to 0, 1, 2, 3, ...). The neighbouring rare codons of a frame take a byte or
 //           two instead of 8, an ORF four to six, and both stay exact.
+//
+// Bounds read from a document must be what an axis can show (finite, within float32's range; an
+// empty set's are float32's extremes), and a grid's rows and columns must lie within int32
+// positions: a stored set beyond them is damaged.
 #pragma once
 
 #include <cstdint>

@@ -363,6 +363,69 @@ TEST_F(DataSets, PackedPointsReadAnywhereAndRefuseDamage) {
   }
 }
 
+// Bounds read from a document must be what an axis shows, and a grid's rows and columns residue
+// positions in int32: a stored set beyond them is a damaged document (the dot matrix's view counts
+// its rows and columns from them). An empty set's bounds are float32's extremes, and read.
+TEST_F(DataSets, StoredBoundsBeyondWhatTheAxesShowAreDamage) {
+  enum Kind { kTagged, kEven, kGrid };
+  const struct {
+    const char* name;
+    Kind kind;
+    bool exact;
+    double maxX, maxY, minX, minY;
+    int32_t count, rowLength;
+    bool read;
+  } cases[] = {
+      {"points", kTagged, false, 71, 7, 4, -2, 3, 0, true},
+      {"empty", kEven, false, -FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX, 0, 0, true},
+      {"exact past 2^24", kEven, true, 2147483647.0, 1, -16777217, 0, 2, 0, true},
+      {"a NaN", kTagged, false, 71, 7, 4, NAN, 3, 0, false},
+      {"an infinity", kEven, false, INFINITY, 7, 4, 1, 3, 0, false},
+      {"past float32", kEven, true, 1e39, 7, 4, 1, 3, 0, false},
+      {"grid", kGrid, false, 71, 71, 4, 4, 4624, 68, true},
+      {"grid far off", kGrid, false, 71, 71, 4, 2.77e20, 4624, 68, false},
+      {"grid rows past int32", kGrid, false, 2147483000.0, 71, 2147483000.0, 4, 68 * 1000, 68, false},
+      {"grid columns past int32", kGrid, false, 71, 2147483600.0, 4, 2147483600.0, 68, 68, false},
+      {"grid before int32", kGrid, false, 71, 71, -3e9, 4, 68, 68, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMemoryStream_AC stored;
+    stored.WriteShort(0);
+    for (double bound : {c.maxX, c.maxY, c.minX, c.minY}) {
+      if (c.exact) stored.WriteDouble(bound);
+      else stored.WriteFloat(float(bound));
+    }
+    stored.WriteLong(c.count);
+    if (c.kind == kEven) {
+      if (c.exact) stored.WriteDouble(1);
+      else stored.WriteFloat(1);
+    }
+    if (c.kind == kGrid) {
+      stored.WriteLong(4 * c.rowLength);
+      stored.WriteLong(c.rowLength);
+    }
+    uint16_t streamID = 0;
+    std::unique_ptr<TBlockStream> block = fNotebook->NewStream(streamID, 0);
+    block->WriteBytes(stored.Bytes().data(), int64_t(stored.Bytes().size()));
+    block->SetPosition(0);
+    const PointForm form = c.exact ? PointForm::kExact : PointForm::kSingle;
+    std::unique_ptr<TGraphPoints> set(c.kind == kGrid    ? new T3DGraphPoints
+                                      : c.kind == kEven ? static_cast<TGraphPoints*>(new T2DGraphPoints(form))
+                                                        : new TGraphPoints(form));
+    try {
+      set->ReadFrom(*block);
+      EXPECT_TRUE(c.read) << "read";
+      EXPECT_EQ(set->GetMinY(), c.count > 0 ? double(c.exact ? c.minY : float(c.minY)) : 0.0);
+    } catch (const CException_AC& failure) {
+      EXPECT_FALSE(c.read) << "refused";
+      EXPECT_EQ(failure.GetError(), badFileFormat);
+    }
+    set->ReleaseStream();
+    DeleteBlockStream(*block);
+  }
+}
+
 TEST_F(DataSets, GridsMatchTablesIndexesAndLabels) {
   T3DGraphPoints grid(fNotebook.get(), 10, 12, 0, 3);
   ASSERT_EQ(grid.GetRowLength(), 4);
