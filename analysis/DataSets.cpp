@@ -322,6 +322,9 @@ bool FloatHolds(double v) { return !(std::fabs(v) <= FLT_MAX) ? !std::isfinite(v
 
 bool IsWholeInt32(double x) { return x >= INT32_MIN && x <= INT32_MAX && double(int32_t(x)) == x; }
 
+// A whole number of less than 2^24 in size: float32 holds it, and it packs.
+bool IsSmallWhole(double v) { return std::fabs(v) < 16777216.0 && double(int32_t(v)) == v; }
+
 // Points read and written again at a time when a set changes its form.
 constexpr int32_t kReformPiece = 65536;
 
@@ -418,22 +421,25 @@ void TGraphPoints::Widen(double x, double y) {
 }
 
 // The fixed-size forms: x (float32, int32 or float64), y (float32), then the tag when kept.
-uint8_t* TGraphPoints::PutPoint(uint8_t* out, const GraphPoint& point, PointForm form) const {
-  if (form == PointForm::kSingle) {
-    PutBigEndian32(out, std::bit_cast<uint32_t>(float(point.x)));
+uint8_t* TGraphPoints::PutPoints(const GraphPoint* points, int32_t count, PointForm form, uint8_t* out) const {
+  const bool tags = KeepsTags();
+  for (const GraphPoint* point = points; point < points + count; ++point) {
+    if (form == PointForm::kSingle) {
+      PutBigEndian32(out, std::bit_cast<uint32_t>(float(point->x)));
+      out += 4;
+    } else if (form == PointForm::kWhole) {
+      PutBigEndian32(out, uint32_t(int32_t(point->x)));
+      out += 4;
+    } else {
+      PutBigEndian64(out, std::bit_cast<uint64_t>(point->x));
+      out += 8;
+    }
+    PutBigEndian32(out, std::bit_cast<uint32_t>(float(point->y)));
     out += 4;
-  } else if (form == PointForm::kWhole) {
-    PutBigEndian32(out, uint32_t(int32_t(point.x)));
-    out += 4;
-  } else {
-    PutBigEndian64(out, std::bit_cast<uint64_t>(point.x));
-    out += 8;
-  }
-  PutBigEndian32(out, std::bit_cast<uint32_t>(float(point.y)));
-  out += 4;
-  if (KeepsTags()) {
-    PutBigEndian32(out, uint32_t(point.tag));
-    out += 4;
+    if (tags) {
+      PutBigEndian32(out, uint32_t(point->tag));
+      out += 4;
+    }
   }
   return out;
 }
@@ -466,14 +472,14 @@ void TGraphPoints::AddPoints(const GraphPoint* points, int32_t count) {
   if (fForm == PointForm::kPacked) return AppendPacked(points, count);
   // One write of the points in their stored form.
   std::vector<uint8_t> bytes(size_t(count) * size_t(PointSize()));
-  uint8_t* out = bytes.data();
-  for (int32_t i = 0; i < count; ++i) out = PutPoint(out, points[i], fForm);
+  PutPoints(points, count, fForm, bytes.data());
   AppendBytes(bytes.data(), int64_t(bytes.size()));
   // The bounds as the points were stored (float32 rounds y, and x in a set kept single).
-  GraphPoint stored;
-  for (const uint8_t* in = bytes.data(); in < out;) {
-    in = TakePoint(in, stored);
-    Widen(stored.x, stored.y);
+  for (const GraphPoint* p = points; p < points + count; ++p) {
+    const double x = fForm == PointForm::kSingle ? double(float(p->x))
+                     : fForm == PointForm::kWhole ? double(int32_t(p->x))
+                                                  : p->x;
+    Widen(x, double(float(p->y)));
   }
   fCount += count;
 }
@@ -486,6 +492,8 @@ void TGraphPoints::TakeFormFor(const GraphPoint* points, int32_t count) {
     bool holds = true;
     for (int32_t i = 0; i < count; ++i) {
       const GraphPoint& p = points[i];
+      // Positions below 2^24 first: float32 holds them, and they pack.
+      if (IsSmallWhole(p.x) && (!packs || IsSmallWhole(p.y))) continue;
       // Only whole numbers within 2^53 are packed: a caller's broken contract, never the user's
       // data (checked here too, so that a set breaks it in whichever form it is).
       if (packs) Require(IsStorableWhole(p.x) && IsStorableWhole(p.y));
@@ -527,8 +535,7 @@ void TGraphPoints::Reform(PointForm form) {
         out = PackPoints(piece.data(), n, *marks, bytes.data());
       } else {
         bytes.resize(size_t(n) * size_t(PointSize(form)));
-        out = bytes.data();
-        for (const GraphPoint& p : piece) out = PutPoint(out, p, form);
+        out = PutPoints(piece.data(), n, form, bytes.data());
       }
       to.WriteBytes(bytes.data(), out - bytes.data());
     }

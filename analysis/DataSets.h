@@ -238,7 +238,8 @@ class TGraphPoints : public TDataSet {
   double fMaxY;
 
  private:
-  uint8_t* PutPoint(uint8_t* out, const GraphPoint& point, PointForm form) const;
+  // Writes the points in a fixed-size form; answers the end of the bytes.
+  uint8_t* PutPoints(const GraphPoint* points, int32_t count, PointForm form, uint8_t* out) const;
   const uint8_t* TakePoint(const uint8_t* in, GraphPoint& point) const;
   void AppendPacked(const GraphPoint* points, int32_t count);
   // Packs the points after the marks' last point into out (room for 2 x 10 bytes a point); the
