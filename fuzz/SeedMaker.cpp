@@ -925,9 +925,10 @@ void DnaResultsSeeds() {
   InitDefaultResidueNumbering(numbering);
   // Frame +1: an ORF and a rare codon; frame -2: an ORF of the reverse strand; frame +3: one across
   // the origin of a circular sequence (its end past the length). In the packed form the results
-  // are made in, and in the single form of older versions.
+  // take past 2^24 (frame +2: an ORF at a long genome's far end), and in the single form of older
+  // versions, which the results keep below it.
   for (PointForm form : {PointForm::kPacked, PointForm::kSingle}) {
-    TORFResults orfs(&notebook, "ORFs: pDemo", numbering, 300, true);
+    TORFResults orfs(&notebook, "ORFs: pDemo", numbering, form == PointForm::kPacked ? 16777600 : 300, true);
     if (form == PointForm::kSingle) {
       orfs.DataSets().DeleteAll();
       for (int32_t n = 1; n <= 6; ++n) orfs.DataSets().Append(new T2DGraphPoints(&notebook, kLargeDataSetBlockKind, form));
@@ -937,6 +938,7 @@ void DnaResultsSeeds() {
     frame(1)->AddPoint(GraphPoint{90, 90, 0});
     frame(5)->AddPoint(GraphPoint{240, 100, 0});
     frame(3)->AddPoint(GraphPoint{280, 330, 0});
+    if (form == PointForm::kPacked) frame(2)->AddPoint(GraphPoint{16777301, 16777451, 0});
     Save("dna_results", form == PointForm::kPacked ? "orfs" : "orfs-single", std::string(1, '\0') + clip(orfs));
   }
   std::vector<FindSegmentEntry> boxes(2);
