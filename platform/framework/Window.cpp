@@ -138,7 +138,11 @@ void TWindow::SetScreenLocation(const VPoint& location) {
 void TWindow::Open() {
   if (!fOpen) {
     fOpen = true;
-    if (TDispatcher* d = TDispatcher::Get()) d->WindowOpened(this);
+    if (TDispatcher* d = TDispatcher::Get()) {
+      if (fOwner == nullptr && !IsModal() && !IsFloating())
+        if (TWindow* modal = d->GetFrontModalWindow(); modal != nullptr && modal != this) SetOwnerWindow(modal);
+      d->WindowOpened(this);
+    }
     MakeHost();
   }
   Show(true, true);

@@ -74,7 +74,10 @@ class TWindow : public TView {
   VPoint GetMinSize() const { return fMinSize; }
   VPoint GetMaxSize() const { return fMaxSize; }
 
-  // Opens the window (its native window is made) and brings it to the front.
+  // Opens the window (its native window is made) and brings it to the front. A window opened
+  // while a modal window is posed (a documentation window that a dialog's button opens) belongs
+  // to that window unless it has an owner already: modal windows stay in front of the other
+  // windows, and only what belongs to them comes in front of them (and takes input meanwhile).
   virtual void Open();
   bool IsOpen() const { return fOpen; }
   // Hides the window and deletes it (later, when it is in the middle of handling an event).
