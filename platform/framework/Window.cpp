@@ -94,20 +94,20 @@ void TWindow::PlaceOnTheDesktop(const MWindowSystem& windowSystem) {
     for (TWindow* w : d->GetWindows())
       if (w != this && w->fHost != nullptr && w->fShown && w->fKind == kDocumentWindow) taken.push_back(w->fScreenLocation);
   VRect placed;
-  if (automatic && fKind == kDocumentWindow) {
+  if (automatic && (fKind == kFloatingWindow || fOpeningPlace == OpeningPlace::kBesideTheFrontDocument)) {
+    placed = PlacePalette(*this, desk);
+  } else if (automatic && fKind == kDocumentWindow) {
     VPoint size = fSize;
     if (fOpeningSize == OpeningSize::kUsesTheScreen) {
       size = RoomyWindowSize(desk, fSize);
       size = VPoint{std::min(size.v, fMaxSize.v), std::min(size.h, fMaxSize.h)};
     }
     placed = CascadedWindowBounds(desk, size, fMinSize, FirstFreeCascadeSlot(desk, size, fMinSize, taken));
-  }
-  else if (fKind == kDocumentWindow)
+  } else if (fKind == kDocumentWindow) {
     placed = ClearOfShownWindows(desk, now, fMinSize, taken);
-  else if (automatic && fKind == kFloatingWindow)
-    placed = PlacePalette(*this, desk);
-  else
+  } else {
     placed = ClearOfTheMenuBar(desk, now, fMinSize);
+  }
   if (!(placed == now)) SetFrame(placed, false);
 }
 
