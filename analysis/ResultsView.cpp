@@ -855,7 +855,9 @@ void TResultsView::WriteTo(CStream_AC& stream) {
   CaptureStylesIntoArgs();
   const bool cancelled = fAnalysis != nullptr && fAnalysis->WasCancelled();
   uint8_t flags = cancelled ? kStoredRunCancelled : 0;
-  if (fAnalysis != nullptr && fAnalysis->GetResultsItem(1) == nullptr)
+  // A run that has not finished may come back without results (stored while it went), or have
+  // lost them (cancelled, failed): its kind goes with the view.
+  if (fAnalysis != nullptr && (fAnalysis->GetState() != kRunFinished || fAnalysis->GetResultsItem(1) == nullptr))
     flags = uint8_t(flags | ((fViewKind << kStoredViewKindShift) & kStoredViewKindMask));
   stream.WriteByte(flags);
   stream.WriteObject(fAnalysis.get());

@@ -22,16 +22,16 @@
 //
 // Stored form (after what precedes the view in the notebook): the parts' styles are first captured
 // into the parameters; a flag byte (bit 0: the run failed because the user cancelled it; bits 1
-// to 6: the view kind, written only while the run holds no result that tells it; bit 7 0; older
-// writers always wrote 0 there, and older readers ignore the byte); the run as an object record
-// (the empty record for none); the data figure's stream. Reading a run makes the view its
-// dependent and replays changes 1101 and 1106, so the view attaches it again.
+// to 6: the view kind, written for a run that has not finished or holds no result that tells
+// it; bit 7 0; older writers always wrote 0 there, and older readers ignore the byte); the run
+// as an object record (the empty record for none); the data figure's stream. Reading a run makes
+// the view its dependent and replays changes 1101 and 1106, so the view attaches it again.
 //
 // The view kind. A figure is stored under the kind of its run's first result (the container
-// stores no figure of kind 0). A run that was cancelled or failed has lost its results, so the
-// view keeps the kind it last learnt from them: its figure, with its message and its setup for
-// Recalculate, is stored, copied and read back as it was. How a run ends (cancelled, failed,
-// finished) changes its document.
+// stores no figure of kind 0). A run that was cancelled or failed has lost its results, and one
+// stored while it went comes back without them, so the view keeps the kind it last learnt from
+// them: its figure, with its message and its setup for Recalculate, is stored, copied and read
+// back as it was. How a run ends (cancelled, failed, finished) changes its document.
 //
 // Destroying: the run is ended through TAnalysis::Dispose, never deleted directly (its body may
 // be on the stack). When the run is destroyed by anyone else the view forgets it and, when it

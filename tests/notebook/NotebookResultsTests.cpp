@@ -436,6 +436,30 @@ TEST_F(NotebookResults, ARunThatEndedUnfinishedKeepsItsFigureMessageAndSetupThro
   }
 }
 
+// A figure stored while its run went comes back saying so, without the results its run had not
+// finished; saved again from there, it is stored again, as it was, and not left out of the file
+// for want of the results that told its kind.
+TEST_F(NotebookResults, AFigureSavedWhileItsRunWentIsKeptWhenSavedAgain) {
+  const std::filesystem::path first = Dir() / "Going.nbk", second = Dir() / "Again.nbk";
+  const std::string message = "Composition was saved before it finished. Use Recalculate to run it again.";
+  TNotebookDocument* document = NewNotebook();
+  TAnalysis* run = StartRunInto(document->GetNotebookView());
+  ASSERT_NE(run, nullptr);
+  PerformDelayedNotifies();
+  ASSERT_EQ(document->GetNotebookView()->GetChildren().size(), 1u);
+  document = SaveCloseAndOpen(document, first);
+  for (const std::filesystem::path& path : {second, first}) {
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->GetNotebookView()->GetChildren().size(), 1u);
+    auto* view = dynamic_cast<TResultsView*>(document->GetNotebookView()->GetChildren().back());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetStatusMessage(), message);
+    document = SaveCloseAndOpen(document, path);
+  }
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->GetNotebookView()->GetChildren().size(), 1u);
+}
+
 // The residues of a sequence handed to a text view while they are edited as text, and taken back
 // with what was written over them.
 TEST_F(NotebookResults, ASequencesResiduesGoIntoATextViewAndComeBackEdited) {
