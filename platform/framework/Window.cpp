@@ -165,6 +165,13 @@ void TWindow::CloseByUser() { Close(); }
 void TWindow::Show(bool state, bool redraw) {
   if (state && !fHost) MakeHost();
   const bool wasShown = fShown;
+  // The windows a modal window holds (those opened while it was posed) leave it before it goes,
+  // while it is still in front: leaving its layer shows them again, which must not take the
+  // activation from the window worked in next (a document window that its button opened).
+  if (!state && wasShown && IsModal())
+    if (TDispatcher* d = TDispatcher::Get())
+      for (TWindow* w : d->GetWindows())
+        if (w->fOwner == this) w->SetOwnerWindow(nullptr);
   fShown = state;
   if (fHost) fHost->Show(state);
   if (state && redraw) ForceRedraw();
