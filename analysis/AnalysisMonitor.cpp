@@ -111,6 +111,9 @@ TAnalysisMonitorView::~TAnalysisMonitorView() {
 void TAnalysisMonitorView::DidCreateFromResource() {
   TPrimaryWindow::DidCreateFromResource();
   fFreeOnClosing = false;
+  // It watches the documents' runs: it opens beside the document worked in, as the palettes do,
+  // not over its ruler and text.
+  SetOpeningPlace(OpeningPlace::kBesideTheFrontDocument);
   fList = RequireCast<TMonitorListView>(FindSubView(kMonitorListID));
   FailNIL(fList);
   fList->AddDependent(this);

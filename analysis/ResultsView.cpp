@@ -25,6 +25,7 @@
 #include "ui/FormatString.h"
 #include "ui/StyleSheet.h"
 #include "ui/StyleSheetManager.h"
+#include "ui/ViewKinds.h"
 
 namespace {
 
@@ -36,8 +37,11 @@ constexpr int16_t kStatusFontSize = 9;
 constexpr int16_t kNoteFontSize = 10;
 constexpr int16_t kBadgeWidth = 35;
 constexpr int16_t kBadgeHeight = 12;
-// Bit of the stored view's flag byte: its run failed because the user cancelled it.
+// Bits of the stored view's flag byte: its run failed because the user cancelled it; the view
+// kind of a run that holds no result to tell it.
 constexpr uint8_t kStoredRunCancelled = 0x01;
+constexpr uint8_t kStoredViewKindMask = 0x7E;
+constexpr int kStoredViewKindShift = 1;
 
 TOutputView* AsOutputView(TView* view) {
   auto* output = dynamic_cast<TOutputView*>(view);
@@ -290,7 +294,8 @@ TResultsView::TResultsView(const TResultsView& other, TEventHandler* handler)
     : TAnalysisView(other, handler),
       fHoldsOtherViews(other.fHoldsOtherViews),
       fFormatCache(std::make_unique<TFormatString>()),
-      fFormatStale(other.fFormatStale) {
+      fFormatStale(other.fFormatStale),
+      fViewKind(other.fViewKind) {
   fFormatCache->Assign(*other.fFormatCache);
   if (other.fAnalysis != nullptr) {
     fAnalysis.reset(other.fAnalysis->Clone(handler));
@@ -377,7 +382,17 @@ void TResultsView::AttachAnalysis(TAnalysis* analysis, bool adoptStyles) {
   RetargetInputAliases(GetDocument());
 }
 
+void TResultsView::NoteViewKind(TAnalysis* analysis) {
+  auto* first = analysis != nullptr ? dynamic_cast<TNotebookResults*>(analysis->GetResultsItem(1)) : nullptr;
+  if (first != nullptr && first->GetViewKind() != 0) fViewKind = first->GetViewKind();
+}
+
+void TResultsView::NoteRunEnded() {
+  if (TDocument* document = GetDocument()) document->Changed();
+}
+
 void TResultsView::DistributeResults(TAnalysis* analysis) {
+  NoteViewKind(analysis);
   for (TOutputView* part : Parts()) {
     TAnalysisResults* item = analysis != nullptr ? analysis->GetResultsItem(part->GetResultsIndex()) : nullptr;
     part->SetAnalysis(analysis);
@@ -400,10 +415,14 @@ void TResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, v
       if (TGeneralInfo* info = GetInfo()) info->TouchAndRefresh(true, false);
       return;
     case kRunFailedChange:
-      if (fAnalysis != nullptr && fAnalysis->GetState() == kRunFailed) DistributeResults(nullptr);
+      if (fAnalysis != nullptr && fAnalysis->GetState() == kRunFailed) {
+        DistributeResults(nullptr);
+        NoteRunEnded();
+      }
       ForceRedraw();
       return;
     case kRunEnded:
+      NoteRunEnded();
       TAnalysisView::DoUpdate(change, changedObject, changeData);
       RevealInWindow(true);
       DiscardCachedPicture();
@@ -761,8 +780,9 @@ bool TResultsView::GetStyleSheetAbilities(bool& canDefine, bool& canApply) {
 }
 
 int16_t TResultsView::GetClipboardKind() {
-  auto* first = fAnalysis != nullptr ? dynamic_cast<TNotebookResults*>(fAnalysis->GetResultsItem(1)) : nullptr;
-  return first != nullptr ? first->GetViewKind() : 0;
+  if (fAnalysis == nullptr) return 0;
+  auto* first = dynamic_cast<TNotebookResults*>(fAnalysis->GetResultsItem(1));
+  return first != nullptr ? first->GetViewKind() : fViewKind;
 }
 
 void TResultsView::CaptureStylesIntoArgs() {
@@ -834,7 +854,12 @@ int16_t TResultsView::GetToolIconID() {
 void TResultsView::WriteTo(CStream_AC& stream) {
   CaptureStylesIntoArgs();
   const bool cancelled = fAnalysis != nullptr && fAnalysis->WasCancelled();
-  stream.WriteByte(cancelled ? kStoredRunCancelled : 0);
+  uint8_t flags = cancelled ? kStoredRunCancelled : 0;
+  // A run that has not finished may come back without results (stored while it went), or have
+  // lost them (cancelled, failed): its kind goes with the view.
+  if (fAnalysis != nullptr && (fAnalysis->GetState() != kRunFinished || fAnalysis->GetResultsItem(1) == nullptr))
+    flags = uint8_t(flags | ((fViewKind << kStoredViewKindShift) & kStoredViewKindMask));
+  stream.WriteByte(flags);
   stream.WriteObject(fAnalysis.get());
   TAnalysisView::WriteTo(stream);
 }
@@ -852,6 +877,10 @@ void TResultsView::ReadFrom(CStream_AC& stream) {
   if (run != nullptr) object.release();
   DeleteRun();
   fAnalysis.reset(run);
+  // A kind outside the results views' is no kind (a damaged byte): the view then keeps what its
+  // run's results tell, as views stored by older writers do.
+  const int16_t kind = int16_t((flags & kStoredViewKindMask) >> kStoredViewKindShift);
+  if (kind >= kFirstResultsViewKind && kind <= kLastViewKind) fViewKind = kind;
   TAnalysisView::ReadFrom(stream);
   // A failed run says again that the user stopped it, rather than that it went wrong.
   if (run != nullptr && (flags & kStoredRunCancelled) != 0) run->MarkCancelled();

@@ -21,10 +21,17 @@
 // shows, its low 16 bits the data set; plots and axes read theirs as their part code.
 //
 // Stored form (after what precedes the view in the notebook): the parts' styles are first captured
-// into the parameters; a flag byte (bit 0: the run failed because the user cancelled it; the
-// other bits 0; older writers always wrote 0 there, and older readers ignore the byte); the run
+// into the parameters; a flag byte (bit 0: the run failed because the user cancelled it; bits 1
+// to 6: the view kind, written for a run that has not finished or holds no result that tells
+// it; bit 7 0; older writers always wrote 0 there, and older readers ignore the byte); the run
 // as an object record (the empty record for none); the data figure's stream. Reading a run makes
 // the view its dependent and replays changes 1101 and 1106, so the view attaches it again.
+//
+// The view kind. A figure is stored under the kind of its run's first result (the container
+// stores no figure of kind 0). A run that was cancelled or failed has lost its results, and one
+// stored while it went comes back without them, so the view keeps the kind it last learnt from
+// them: its figure, with its message and its setup for Recalculate, is stored, copied and read
+// back as it was. How a run ends (cancelled, failed, finished) changes its document.
 //
 // Destroying: the run is ended through TAnalysis::Dispose, never deleted directly (its body may
 // be on the stack). When the run is destroyed by anyone else the view forgets it and, when it
@@ -286,9 +293,15 @@ class TResultsView : public TAnalysisView, public MResultsView {
   struct RunDisposer {
     void operator()(TAnalysis* run) const;
   };
+  // Learns the view kind from the run's first result, when it has one.
+  void NoteViewKind(TAnalysis* analysis);
+  // The run ended (or failed): the document holds something new to save.
+  void NoteRunEnded();
+
   std::unique_ptr<TAnalysis, RunDisposer> fAnalysis;
   std::unique_ptr<TFormatString> fFormatCache;
   bool fFormatStale = true;
+  int16_t fViewKind = 0;  // the kind of the results shown; kept when the run loses them
 };
 
 // Puts the text a results view gives to copy (TResultsView::TextToCopy) on the clipboard in place

@@ -554,35 +554,53 @@ void TTableResultsView::SelectAllParts() {
 }
 
 std::string TTableResultsView::SelectionText() {
+  TTableObject* group = GetTableObject();
+  if (group == nullptr) return {};
+  TOutputTitle* title = group->GetTitlePart();
+  TResultTableView* table = group->GetTableView();
+  return CellsText(title != nullptr && title->IsPartSelected(), table != nullptr ? table->GetSelection() : TGridViewDesignator());
+}
+
+std::string TTableResultsView::TableText() {
+  TTableObject* group = GetTableObject();
+  if (group == nullptr) return {};
+  TResultTableView* table = group->GetTableView();
+  return CellsText(group->GetTitlePart() != nullptr, table != nullptr ? table->CellsOfSelectAll() : TGridViewDesignator());
+}
+
+void TTableResultsView::WriteText(CStream_AC& stream) {
+  const std::string text = TableText();
+  stream.WriteBytes(text.data(), int64_t(text.size()));
+}
+
+std::string TTableResultsView::CellsText(bool withTitle, const TGridViewDesignator& cells) {
   std::string text;
   TTableObject* group = GetTableObject();
   if (group == nullptr) return text;
-  if (TOutputTitle* title = group->GetTitlePart(); title != nullptr && title->IsPartSelected()) text += title->GetText();
+  if (TOutputTitle* title = group->GetTitlePart(); withTitle && title != nullptr) text += title->GetText();
   TResultTableView* table = group->GetTableView();
-  if (table == nullptr) return text;
-  const TGridViewDesignator& selection = table->GetSelection();
-  if (selection.IsEmpty()) return text;
-  const GridCellRect bounds = selection.Bounds();
+  if (table == nullptr || cells.IsEmpty()) return text;
+  const GridCellRect bounds = cells.Bounds();
   TResultCellDrawer* drawer = table->GetCellDrawer();
-  std::string cells;
-  if (!text.empty()) cells += kReturn;
+  std::string lines;
+  if (!text.empty()) lines += kReturn;
   // The corner is never selected: a TAB stands for it when the bounds start there.
-  if (bounds.top == 0 && bounds.left == 0) cells += kTab;
+  if (bounds.top == 0 && bounds.left == 0) lines += kTab;
   for (int32_t row = bounds.top; row < bounds.bottom; ++row) {
     bool first = true;
     for (int32_t column = bounds.left; column < bounds.right; ++column) {
-      if (!selection.Contains(row, column)) continue;
+      if (!cells.Contains(row, column)) continue;
       // Cells are separated by TABs: a TAB goes before every cell but the row's first, so that no
       // line ends with one (the corner's TAB above is the title line's separator).
-      if (!first) cells += kTab;
+      if (!first) lines += kTab;
       first = false;
       Str255 cell;
       if (drawer != nullptr) drawer->GetCellString(TableCell{row, column}, cell);
-      cells += cell;
+      lines += cell;
     }
-    cells += kReturn;
+    lines += kReturn;
   }
-  return text + cells;
+  return text + lines;
 }
 
 TResultTableView* TTableResultsView::TableView() const {

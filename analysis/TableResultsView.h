@@ -9,7 +9,7 @@
 // each row of the selection's bounds gives its selected cells separated by TAB and ends with CR;
 // a selection whose bounds start at the corner (row 0 and column 0, as after select-all) starts
 // its first line with one TAB standing for the corner, which is never selected. No line ends with
-// a TAB.
+// a TAB. The figure copied while only selected gives, as 'TEXT', what select-all and copy give.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "analysis/ResultsView.h"
+#include "platform/core/GridDesignator.h"
 #include "ui/AnalysisView.h"
 #include "platform/framework/Command.h"
 
@@ -139,6 +140,12 @@ class TTableResultsView : public TResultsView {
   std::string SelectionText();
   // Copy takes the selected title and cells.
   std::string TextToCopy() override { return SelectionText(); }
+  // The text of the title and of every row, as Select All and Copy give it while the view is
+  // worked in: what the figure puts on the clipboard as 'TEXT' when it is copied while only
+  // selected (beside its picture and its private form).
+  std::string TableText();
+  bool ProvidesFlavor(OSType flavor) override { return flavor == kTextFlavor || TResultsView::ProvidesFlavor(flavor); }
+  void WriteText(CStream_AC& stream) override;
 
   // The formatting window with the residue axis format and the title format of the results;
   // answers false (the window's items tell their own changes).
@@ -162,6 +169,8 @@ class TTableResultsView : public TResultsView {
 
  private:
   TResultTableView* TableView() const;
+  // The title (withTitle: when the view has one) and the cells of the set as copied text.
+  std::string CellsText(bool withTitle, const TGridViewDesignator& cells);
   // The most the figure's bounds may reach below their top (below) or right of their left side
   // (beside, at the given height) without coming nearer than the notebook's spacing to a figure
   // wholly below them that they overlap across, or wholly right of them that they overlap down

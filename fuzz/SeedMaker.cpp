@@ -1213,7 +1213,8 @@ void NotebookFileSeed() {
 // The private clipboard flavour ('QUIL') of views of several kinds, as a copy puts it there (the
 // private_clipboard target): figures, a text box, a table figure, and results views showing finished
 // runs of analyses over sequences of saved documents (a dot matrix, Garnier-Robson, ORFs, a
-// segment search) and the exchange of an older network request.
+// segment search), a Garnier-Robson run cancelled while it computed, and the exchange of an older
+// network request.
 void ClipboardSeeds() {
   quillon::fuzz::PrepareProgramClasses();
   const fs::path folder = fs::temp_directory_path() / "quillon-clipboard-seeds";
@@ -1261,8 +1262,9 @@ void ClipboardSeeds() {
   }
   // A finished run of the analysis over the input (DNA or protein), shown by a results view of the
   // kind.
+  enum class RunEnd { kFinished, kCancelledComputing };
   auto resultsView = [&](const std::string& name, int32_t analysisID, int16_t kind, bool dna,
-                         const std::function<void(TAnalysisArgs&)>& setup) {
+                         const std::function<void(TAnalysisArgs&)>& setup, RunEnd end = RunEnd::kFinished) {
     std::unique_ptr<TAnalysis> run = TAnalysis::NewWithDefaults(analysisID);
     TSequenceSpecifierList list;
     list.AppendSpecifier(static_cast<TSequenceSpecifier*>(inputs[dna ? 0 : 1]->Clone(nullptr)));
@@ -1280,6 +1282,15 @@ void ClipboardSeeds() {
     view->SetResultsTitle(run->GetTitle());
     view->AttachAnalysis(run.release(), false);
     view->SetBounds(VRect{0, 0, 300, 500}, false);
+    if (end == RunEnd::kCancelledComputing) {
+      // As the run's body leaves a run cancelled while it computed: failed, its results gone; the
+      // view keeps the kind it had learnt from them.
+      TAnalysis* cancelled = view->GetAnalysis();
+      cancelled->SetState(kRunFailed);
+      cancelled->MarkCancelled();
+      cancelled->GetResults()->DeleteAll();
+      view->DistributeResults(nullptr);
+    }
     PerformDelayedNotifies();  // while the run and its view are there
     save(name, *view);
   };
@@ -1293,6 +1304,7 @@ void ClipboardSeeds() {
     args.LoadChosenTable();
   });
   resultsView("garnier-robson", 8, kGarnierRobsonViewKind, false, nullptr);
+  resultsView("garnier-robson-cancelled", 8, kGarnierRobsonViewKind, false, nullptr, RunEnd::kCancelledComputing);
   resultsView("orfs", 23, kORFResultsViewKind, true, [](TAnalysisArgs& args) {
     args.SetTableName("Code 1 Standard.tb4");
     args.SetTableListKey(kShippedTablesKey);

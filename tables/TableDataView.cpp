@@ -51,6 +51,12 @@ TGridViewDesignator Within(const TGridViewDesignator& cells, const GridCellRect&
   return cells.Intersection(TGridViewDesignator(r));
 }
 
+// The parts of a table's cells that its panes show: the row titles (column 0), the column titles
+// (row 0) and the body; the corner {0, 0} belongs to none.
+GridCellRect RowTitleCells(const TableRange& range) { return GridCellRect{1, 0, range.bottom, 1}; }
+GridCellRect ColumnTitleCells(const TableRange& range) { return GridCellRect{0, 1, 1, range.right}; }
+GridCellRect BodyCells(const TableRange& range) { return GridCellRect{1, 1, range.bottom, range.right}; }
+
 // Moves every rectangle of a designator.
 TGridViewDesignator Moved(const TGridViewDesignator& cells, int32_t dv, int32_t dh) {
   TGridViewDesignator moved;
@@ -573,7 +579,7 @@ void TTableDataView::SetSelection(const TGridViewDesignator& cells, bool redraw)
     if (d.IsEmpty() || bounds.left != 0) {
       fRows->DeselectAll(redraw);
     } else {
-      TGridViewDesignator part = Moved(Within(d, GridCellRect{1, 0, range.bottom, 1}), 0, 1);
+      TGridViewDesignator part = Moved(Within(d, RowTitleCells(range)), 0, 1);
       if (!part.IsEmpty()) fRows->SetSelection(part, false, redraw);
     }
   }
@@ -581,7 +587,7 @@ void TTableDataView::SetSelection(const TGridViewDesignator& cells, bool redraw)
     if (d.IsEmpty() || bounds.top != 0) {
       fColumns->DeselectAll(redraw);
     } else {
-      TGridViewDesignator part = Moved(Within(d, GridCellRect{0, 1, 1, range.right}), 1, 0);
+      TGridViewDesignator part = Moved(Within(d, ColumnTitleCells(range)), 1, 0);
       if (!part.IsEmpty()) fColumns->SetSelection(part, false, redraw);
     }
   }
@@ -589,7 +595,7 @@ void TTableDataView::SetSelection(const TGridViewDesignator& cells, bool redraw)
     if (d.IsEmpty() || bounds.bottom <= 1 || bounds.right <= 1) {
       fCells->DeselectAll(redraw);
     } else {
-      TGridViewDesignator part = Within(d, GridCellRect{1, 1, range.bottom, range.right});
+      TGridViewDesignator part = Within(d, BodyCells(range));
       if (!part.IsEmpty()) fCells->SetSelection(part, false, redraw);
     }
   }
@@ -597,6 +603,16 @@ void TTableDataView::SetSelection(const TGridViewDesignator& cells, bool redraw)
 }
 
 void TTableDataView::SelectAll(bool redraw) { SetSelection(TGridViewDesignator(GetTableRange()), redraw); }
+
+TGridViewDesignator TTableDataView::CellsOfSelectAll() const {
+  const TableRange range = GetTableRange();
+  const TGridViewDesignator d = SelectableCellsWithin(TGridViewDesignator(range));
+  TGridViewDesignator all;
+  if (fRows != nullptr && IsRowsPaneShown()) all.Add(Within(d, RowTitleCells(range)));
+  if (fColumns != nullptr && IsColumnsPaneShown()) all.Add(Within(d, ColumnTitleCells(range)));
+  if (fCells != nullptr && fCells->IsShown()) all.Add(Within(d, BodyCells(range)));
+  return all;
+}
 
 void TTableDataView::SelectCell(TableCell cell, bool extend, bool hilite, bool select) {
   if (!extend && hilite) DeselectAll(select);

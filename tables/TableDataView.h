@@ -177,6 +177,9 @@ class TTableDataView : public TDocumentView, public MTableFileView {
   const TGridViewDesignator& GetSelection() const;
   void SetSelection(const TGridViewDesignator& cells, bool redraw);
   void SelectAll(bool redraw);
+  // The cells Select All selects (the cells its panes show; the corner is none of them), without
+  // selecting them.
+  TGridViewDesignator CellsOfSelectAll() const;
   void SelectCell(TableCell cell, bool extend, bool hilite, bool select);
   bool IsCellSelected(TableCell cell) const;
   bool IsCellEditable(TableCell cell) const;

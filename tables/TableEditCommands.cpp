@@ -140,14 +140,28 @@ void TTableEditCommand::Redo() {
 TTableCutCopyCommand::TTableCutCopyCommand(CommandNumber number, TTableDataView* view)
     : TTableEditCommand(number, view) {}
 
+namespace {
+
+// A block of the cells' bounds holding the texts of the cells of the set.
+std::unique_ptr<TTextTableData> CopyOfCells(const TTableDataView& from, const TGridViewDesignator& cells) {
+  const GridCellRect bounds = cells.Bounds();
+  auto block = std::make_unique<TTextTableData>(std::max(0, bounds.bottom - bounds.top), std::max(0, bounds.right - bounds.left));
+  ForEachCell(cells, bounds, [&](int32_t row, int32_t column) {
+    block->SetCellText(BlockCell(bounds, row, column), from.GetCellText(TableCell{row, column}));
+  });
+  return block;
+}
+
+}  // namespace
+
+void WriteCellsAsText(const TTableDataView& from, const TGridViewDesignator& cells, CStream_AC& stream) {
+  if (!cells.IsEmpty()) CopyOfCells(from, cells)->ExportText(stream);
+}
+
 TTableDataView* MakeClipboardTableView(TTableDataView& from) {
   const TGridViewDesignator& selection = from.GetSelection();
   const GridCellRect bounds = selection.Bounds();
-  auto* block = new TTextTableData(std::max(0, bounds.bottom - bounds.top), std::max(0, bounds.right - bounds.left));
-  ForEachCell(selection, bounds, [&](int32_t row, int32_t column) {
-    block->SetCellText(BlockCell(bounds, row, column), from.GetCellText(TableCell{row, column}));
-  });
-  TTableDataView* clip = NewTableViewFromResource(kClipboardTableView, block);
+  TTableDataView* clip = NewTableViewFromResource(kClipboardTableView, CopyOfCells(from, selection).release());
   clip->ShowHeaderPanes(false, false, false);
   clip->SetSelection(Moved(selection, 1 - bounds.top, 1 - bounds.left), false);
   return clip;

@@ -91,3 +91,7 @@ class TTablePasteCommand : public TTableEditCommand {
 // A clipboard table view for the selected cells of a view (its own table, header panes hidden,
 // the copied selection selected from {1, 1}); the caller owns it.
 TTableDataView* MakeClipboardTableView(TTableDataView& from);
+// The text a copy of the cells puts on the clipboard, as the clipboard table view of the cells
+// writes it: the cells of their bounds, TAB between cells, CR after each row (a cell of the bounds
+// outside the set empty).
+void WriteCellsAsText(const TTableDataView& from, const TGridViewDesignator& cells, CStream_AC& stream);

@@ -21,6 +21,7 @@
 #include "platform/gfx/Text.h"
 #include "platform/resources/Resources.h"
 #include "tables/TableDataView.h"
+#include "tables/TableEditCommands.h"
 #include "tables/TableGridView.h"
 #include "tables/TablePanes.h"
 #include "ui/ColorState.h"
@@ -124,7 +125,10 @@ void TTableView::ReadFrom(CStream_AC& stream) {
   view.SetFrame(AtOrigin(fBounds), false);
 }
 
-void TTableView::WriteText(CStream_AC& stream) { RequireTableView().WriteText(stream); }
+void TTableView::WriteText(CStream_AC& stream) {
+  const TTableDataView& view = RequireTableView();
+  WriteCellsAsText(view, view.CellsOfSelectAll(), stream);
+}
 
 void TTableView::GetSelectionFormat(TFormatString& format, int16_t part) {
   TShapeView::GetSelectionFormat(format, part);

@@ -51,10 +51,14 @@ class TTableView : public TDataView {
   int16_t GetViewMenuID() override { return kTableFigureMenu; }
   int16_t GetToolIconID() override { return 10104; }
   Str255 GetDescription() override;
-  bool ProvidesFlavor(OSType flavor) override { return flavor == 'TABL' || TAbstractPictView::ProvidesFlavor(flavor); }
+  bool ProvidesFlavor(OSType flavor) override {
+    return flavor == 'TABL' || flavor == kTextFlavor || TAbstractPictView::ProvidesFlavor(flavor);
+  }
   void DidCreateFromResource() override;
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) override;
+  // The figure copied while only selected: the text its table copies after Select All (its titles
+  // and every row, tab-separated), as when it is worked in.
   void WriteText(CStream_AC& stream) override;
 
   void GetSelectionFormat(TFormatString& format, int16_t part) override;

@@ -43,6 +43,12 @@ TWindow* TDispatcher::GetFrontWindow() const {
   return nullptr;
 }
 
+TWindow* TDispatcher::GetFrontModalWindow() const {
+  for (TWindow* w : fWindows)
+    if (w->IsShown() && w->IsModal()) return w;
+  return nullptr;
+}
+
 void TDispatcher::WindowOpened(TWindow* window) {
   if (std::find(fWindows.begin(), fWindows.end(), window) == fWindows.end()) fWindows.insert(fWindows.begin(), window);
 }

@@ -30,6 +30,8 @@ class TDispatcher : public TEventHandler {
   const std::vector<TWindow*>& GetWindows() const { return fWindows; }
   // The frontmost visible window that is not floating.
   TWindow* GetFrontWindow() const;
+  // The frontmost shown modal window (a dialog or alert being posed), or null.
+  TWindow* GetFrontModalWindow() const;
   TWindow* GetActiveWindow() const { return fActiveWindow; }
   void WindowOpened(TWindow* window);
   virtual void WindowClosing(TWindow* window);

@@ -94,20 +94,20 @@ void TWindow::PlaceOnTheDesktop(const MWindowSystem& windowSystem) {
     for (TWindow* w : d->GetWindows())
       if (w != this && w->fHost != nullptr && w->fShown && w->fKind == kDocumentWindow) taken.push_back(w->fScreenLocation);
   VRect placed;
-  if (automatic && fKind == kDocumentWindow) {
+  if (automatic && (fKind == kFloatingWindow || fOpeningPlace == OpeningPlace::kBesideTheFrontDocument)) {
+    placed = PlacePalette(*this, desk);
+  } else if (automatic && fKind == kDocumentWindow) {
     VPoint size = fSize;
     if (fOpeningSize == OpeningSize::kUsesTheScreen) {
       size = RoomyWindowSize(desk, fSize);
       size = VPoint{std::min(size.v, fMaxSize.v), std::min(size.h, fMaxSize.h)};
     }
     placed = CascadedWindowBounds(desk, size, fMinSize, FirstFreeCascadeSlot(desk, size, fMinSize, taken));
-  }
-  else if (fKind == kDocumentWindow)
+  } else if (fKind == kDocumentWindow) {
     placed = ClearOfShownWindows(desk, now, fMinSize, taken);
-  else if (automatic && fKind == kFloatingWindow)
-    placed = PlacePalette(*this, desk);
-  else
+  } else {
     placed = ClearOfTheMenuBar(desk, now, fMinSize);
+  }
   if (!(placed == now)) SetFrame(placed, false);
 }
 
@@ -138,7 +138,11 @@ void TWindow::SetScreenLocation(const VPoint& location) {
 void TWindow::Open() {
   if (!fOpen) {
     fOpen = true;
-    if (TDispatcher* d = TDispatcher::Get()) d->WindowOpened(this);
+    if (TDispatcher* d = TDispatcher::Get()) {
+      if (fOwner == nullptr && !IsModal() && !IsFloating())
+        if (TWindow* modal = d->GetFrontModalWindow(); modal != nullptr && modal != this) SetOwnerWindow(modal);
+      d->WindowOpened(this);
+    }
     MakeHost();
   }
   Show(true, true);
@@ -161,6 +165,13 @@ void TWindow::CloseByUser() { Close(); }
 void TWindow::Show(bool state, bool redraw) {
   if (state && !fHost) MakeHost();
   const bool wasShown = fShown;
+  // The windows a modal window holds (those opened while it was posed) leave it before it goes,
+  // while it is still in front: leaving its layer shows them again, which must not take the
+  // activation from the window worked in next (a document window that its button opened).
+  if (!state && wasShown && IsModal())
+    if (TDispatcher* d = TDispatcher::Get())
+      for (TWindow* w : d->GetWindows())
+        if (w->fOwner == this) w->SetOwnerWindow(nullptr);
   fShown = state;
   if (fHost) fHost->Show(state);
   if (state && redraw) ForceRedraw();

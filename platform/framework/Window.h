@@ -66,6 +66,12 @@ class TWindow : public TView {
   // using the screen (RoomyWindowSize, WindowPlacement.h), as a document's main window does.
   enum class OpeningSize { kAsMade, kUsesTheScreen };
   void SetOpeningSize(OpeningSize size) { fOpeningSize = size; }
+  // Where a window with automatic placement opens: a document window in the cascade below the
+  // main window, a palette beside the front document window (PaletteBounds, WindowPlacement.h).
+  // A window that watches the documents rather than being one (the analysis monitor) opens
+  // beside the front document as a palette does, so that it covers none of the document.
+  enum class OpeningPlace { kByKind, kBesideTheFrontDocument };
+  void SetOpeningPlace(OpeningPlace place) { fOpeningPlace = place; }
 
   // The smallest and largest content size the user may resize the window to (by default 1 x 1
   // and kMaxWindowSize in each direction).
@@ -74,7 +80,10 @@ class TWindow : public TView {
   VPoint GetMinSize() const { return fMinSize; }
   VPoint GetMaxSize() const { return fMaxSize; }
 
-  // Opens the window (its native window is made) and brings it to the front.
+  // Opens the window (its native window is made) and brings it to the front. A window opened
+  // while a modal window is posed (a documentation window that a dialog's button opens) belongs
+  // to that window unless it has an owner already: modal windows stay in front of the other
+  // windows, and only what belongs to them comes in front of them (and takes input meanwhile).
   virtual void Open();
   bool IsOpen() const { return fOpen; }
   // Hides the window and deletes it (later, when it is in the middle of handling an event).
@@ -161,6 +170,7 @@ class TWindow : public TView {
   bool fOpen = false;
   bool fAutomaticPlacement = false;
   OpeningSize fOpeningSize = OpeningSize::kAsMade;
+  OpeningPlace fOpeningPlace = OpeningPlace::kByKind;
   bool fActiveWindow = false;
   TEventHandler* fTarget = nullptr;
   TWindow* fOwner = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/core/TextUtils.h"
 #include "platform/files/FileTypes.h"
 #include "platform/qt/QtFileDialogs.h"
+#include "platform/qt/QtInternal.h"
 
 namespace {
 
@@ -90,9 +91,9 @@ bool CQtFileDialogs::ChooseFilesToOpen(const CFileDialogOptions& o, std::vector<
   QStringList chosen;
   QString filters = Filters(o).join(QLatin1String(";;"));
   if (o.flags & kNavAllowMultipleFiles) {
-    chosen = QFileDialog::getOpenFileNames(nullptr, Caption(o), StartPlace(o), filters);
+    chosen = QFileDialog::getOpenFileNames(QtDialogParent(), Caption(o), StartPlace(o), filters);
   } else {
-    QString one = QFileDialog::getOpenFileName(nullptr, Caption(o), StartPlace(o), filters);
+    QString one = QFileDialog::getOpenFileName(QtDialogParent(), Caption(o), StartPlace(o), filters);
     if (!one.isEmpty()) chosen << one;
   }
   for (const QString& f : chosen) files.emplace_back(f.toStdString());
@@ -111,14 +112,14 @@ bool CQtFileDialogs::ChooseSaveFile(const CFileDialogOptions& o, std::filesystem
     QStringList filters = Filters(typed);
     filter = filters.join(QLatin1String(";;"));
   }
-  QString chosen = QFileDialog::getSaveFileName(nullptr, Caption(o), StartPlace(o, name), filter);
+  QString chosen = QFileDialog::getSaveFileName(QtDialogParent(), Caption(o), StartPlace(o, name), filter);
   if (chosen.isEmpty()) return false;
   file = chosen.toStdString();
   return true;
 }
 
 bool CQtFileDialogs::ChooseFolder(const CFileDialogOptions& o, std::filesystem::path& folder) {
-  QString chosen = QFileDialog::getExistingDirectory(nullptr, Caption(o), StartPlace(o));
+  QString chosen = QFileDialog::getExistingDirectory(QtDialogParent(), Caption(o), StartPlace(o));
   if (chosen.isEmpty()) return false;
   folder = chosen.toStdString();
   return true;

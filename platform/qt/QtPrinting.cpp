@@ -34,6 +34,7 @@
 #include "platform/gfx/QuickDraw.h"
 #include "platform/gfx/Text.h"
 #include "platform/qt/QtPrinting.h"
+#include "platform/qt/QtInternal.h"
 
 namespace {
 
@@ -602,7 +603,7 @@ bool CQtPrintHost::HasPrinter() { return !QPrinterInfo::availablePrinterNames().
 bool CQtPrintHost::RunPageSetupDialog(TPrintInfo& info) {
   QPrinter printer;
   SetUpPrinter(printer, info);
-  QPageSetupDialog dialog(&printer);
+  QPageSetupDialog dialog(&printer, QtDialogParent());
   if (dialog.exec() != QDialog::Accepted) return false;
   ApplyLayout(printer.pageLayout(), info);
   return true;
@@ -612,7 +613,7 @@ bool CQtPrintHost::RunPrintDialog(TPrintInfo& info, CPrintJobSettings& settings)
   QPrinter printer;
   SetUpPrinter(printer, info);
   printer.setDocName(QString::fromStdString(MacRomanToUTF8(settings.jobName)));
-  QPrintDialog dialog(&printer);
+  QPrintDialog dialog(&printer, QtDialogParent());
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
   if (dialog.exec() != QDialog::Accepted) return false;
   ApplyLayout(printer.pageLayout(), info);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,7 +17,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/Events.h"
+#include "platform/framework/Window.h"
 #include "platform/qt/QtInternal.h"
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtWindows.h"
@@ -351,5 +354,47 @@ bool IsResizable(TWindow* window) {
 bool IsActiveOnScreen(TWindow* window) { return W(window)->isActiveWindow(); }
 
 int CountBeeps() { return CQtWindowSystem::CountBeeps(); }
+
+namespace {
+
+// The program's window shown by the widget, or null.
+TWindow* FrameworkWindowOf(const QWidget* widget) {
+  if (widget == nullptr || TDispatcher::Get() == nullptr) return nullptr;
+  for (TWindow* window : TDispatcher::Get()->GetWindows())
+    if (QtWidgetOf(window) == widget) return window;
+  return nullptr;
+}
+
+// The window system's dialog showing now: the modal widget in front that is none of the
+// program's windows.
+QDialog* SystemDialog() {
+  auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  return dialog != nullptr && FrameworkWindowOf(dialog) == nullptr ? dialog : nullptr;
+}
+
+}  // namespace
+
+bool KeptAboveOtherWindows(TWindow* window) { return W(window)->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+TWindow* WindowKeptInFrontOf(TWindow* window) {
+  QWindow* handle = W(window)->windowHandle();
+  QWindow* parent = handle != nullptr ? handle->transientParent() : nullptr;
+  if (parent == nullptr || TDispatcher::Get() == nullptr) return nullptr;
+  for (TWindow* other : TDispatcher::Get()->GetWindows())
+    if (QWidget* widget = QtWidgetOf(other); widget != nullptr && widget->windowHandle() == parent)
+      return KeptAboveOtherWindows(other) == KeptAboveOtherWindows(window) ? other : nullptr;
+  return nullptr;
+}
+
+bool SystemDialogShows(TWindow*& keptInFrontOf) {
+  QDialog* dialog = SystemDialog();
+  keptInFrontOf = dialog != nullptr && dialog->parentWidget() != nullptr ? FrameworkWindowOf(dialog->parentWidget()->window())
+                                                                         : nullptr;
+  return dialog != nullptr;
+}
+
+void CancelSystemDialog() {
+  if (QDialog* dialog = SystemDialog()) dialog->reject();
+}
 
 }  // namespace qttest

@@ -98,4 +98,17 @@ bool IsActiveOnScreen(TWindow* window);
 // Beeps the window system has sounded since the program started.
 int CountBeeps();
 
+// The window the window system keeps the window in front of: its native window's transient
+// parent, when the two stand in the same layer (a window kept above the others covers the
+// windows of the layers below it, its transient ones too); null for none.
+TWindow* WindowKeptInFrontOf(TWindow* window);
+// Whether the window system keeps the window above the other windows (as it keeps palettes and
+// modal dialogs).
+bool KeptAboveOtherWindows(TWindow* window);
+// Of the window system's own dialog showing now (a file or print dialog): the program's window
+// it stays in front of, or null when it stands alone; false when no such dialog shows.
+bool SystemDialogShows(TWindow*& keptInFrontOf);
+// Closes the window system's dialog showing now as its Cancel button would.
+void CancelSystemDialog();
+
 }  // namespace qttest

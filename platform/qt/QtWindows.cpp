@@ -156,14 +156,22 @@ class CWindowWidget : public QWidget {
   }
 
   // Modal dialogs and alerts stay in front of the palettes: a palette raised or shown while one is
-  // up (a document window activated behind the Save dialog on quitting) must not cover it.
+  // up (a document window activated behind the Save dialog on quitting) must not cover it. The
+  // windows that belong to a modal window (opened from it, or its palettes) come in front of it
+  // again after it.
   static void RaiseModalWindows() {
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* framed = dynamic_cast<CWindowWidget*>(w);
-      if (framed != nullptr && framed->isVisible() && framed->Window() != nullptr && framed->Window()->IsModal())
-        framed->raise();
-    }
+    auto raiseWhere = [](auto&& which) {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* framed = dynamic_cast<CWindowWidget*>(w);
+        if (framed != nullptr && framed->isVisible() && framed->Window() != nullptr && which(*framed->Window()))
+          framed->raise();
+      }
+    };
+    raiseWhere([](const TWindow& window) { return window.IsModal(); });
+    raiseWhere([](const TWindow& window) {
+      return !window.IsModal() && window.GetOwnerWindow() != nullptr && window.GetOwnerWindow()->IsModal();
+    });
   }
 
  protected:
@@ -439,6 +447,7 @@ class CQtWindowHost : public MWindowHost {
       case kPlainWindow: flags = Qt::Tool | Qt::FramelessWindowHint; break;
     }
     fWidget = new CWindowWidget(window, nullptr, flags);
+    fKeptAboveByKind = (flags & Qt::WindowStaysOnTopHint) != 0;
     fResizable = window->GetKind() == kDocumentWindow;
     fFramed = window->GetKind() != kPlainWindow;
     // A window that lends the menu bar blocks the other windows itself (WindowLendingTheMenuBar).
@@ -495,20 +504,30 @@ class CQtWindowHost : public MWindowHost {
     if (!fWidget) return;
     auto* ownerHost = dynamic_cast<CQtWindowHost*>(owner);
     QWidget* ownerWidget = ownerHost != nullptr ? ownerHost->Widget() : nullptr;
+    // A window kept above the others (a modal dialog) covers every window below its layer, its
+    // transient ones too (the window system keeps a document window's transient link to itself):
+    // a window that belongs to one stands in its layer while it does, so that it comes in front
+    // of it (a documentation window that a dialog's button opens), and leaves the layer with it.
+    const bool keptAbove =
+        fKeptAboveByKind || (ownerWidget != nullptr && ownerWidget->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const bool layerChanges = fWidget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != keptAbove;
     // A modal window blocks input to every window but those it is the transient parent of: a
     // palette whose transient parent is its dialog takes clicks while the dialog is up. Both
     // native windows are made now, so that the link holds from the palette's first showing.
     if (ownerWidget != nullptr) ownerWidget->winId();
     fWidget->winId();
-    QWindow* mine = fWidget->windowHandle();
     QWindow* theirs = ownerWidget != nullptr ? ownerWidget->windowHandle() : nullptr;
-    if (mine == nullptr || mine->transientParent() == theirs) return;
-    mine->setTransientParent(theirs);
-    // The window system reads the link when the window is shown: a window showing now is shown
-    // again (in its place) so that it stays in front of its new owner (a Find window of the
-    // notebook it searched).
-    if (fWidget->isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
-      const QRect place = fWidget->geometry();
+    if (fWidget->windowHandle() == nullptr || (fWidget->windowHandle()->transientParent() == theirs && !layerChanges)) return;
+    const bool shown = fWidget->isVisible();
+    const QRect place = fWidget->geometry();
+    // Changing the layer hides the window and may make its native window anew.
+    if (layerChanges) fWidget->setWindowFlag(Qt::WindowStaysOnTopHint, keptAbove);
+    fWidget->winId();
+    if (QWindow* mine = fWidget->windowHandle()) mine->setTransientParent(theirs);
+    // The window system reads the link and the layer when the window is shown: a window showing
+    // now is shown again (in its place) so that it stays in front of its new owner (a Find window
+    // of the notebook it searched).
+    if (shown && (layerChanges || QGuiApplication::platformName() != QLatin1String("offscreen"))) {
       fWidget->hide();
       fWidget->setGeometry(place);
       fWidget->show();
@@ -537,6 +556,7 @@ class CQtWindowHost : public MWindowHost {
   QPointer<CWindowWidget> fWidget;
   bool fResizable = true;
   bool fFramed = true;
+  bool fKeptAboveByKind = false;  // its kind keeps it above the other windows (modal, palette)
 };
 
 }  // namespace
@@ -545,6 +565,11 @@ QWidget* QtWidgetOf(TWindow* window) {
   if (window == nullptr || window->GetHost() == nullptr) return nullptr;
   auto* host = dynamic_cast<CQtWindowHost*>(window->GetHost());
   return host ? host->Widget() : nullptr;
+}
+
+QWidget* QtDialogParent() {
+  TDispatcher* dispatcher = TDispatcher::Get();
+  return dispatcher != nullptr ? QtWidgetOf(dispatcher->GetFrontModalWindow()) : nullptr;
 }
 
 struct CQtWindowSystem::Impl {

@@ -23,9 +23,11 @@
 #include "analyses/comparison/WebPageView.h"
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisErrors.h"
+#include "app/ClippingStream.h"
 #include "app/NetworkSettings.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Ticks.h"
 #include "platform/framework/Controls.h"
@@ -36,6 +38,7 @@
 #include "sequence/SequenceSupport.h"
 #include "tests/analyses/ComparisonTestSupport.h"
 #include "tests/analyses/HTTPSTestServer.h"
+#include "ui/ChildView.h"
 
 namespace quillon::test {
 namespace {
@@ -151,6 +154,15 @@ class Blast : public ComparisonTest {
     return timing;
   }
   static int32_t Message(int16_t item) { return (int32_t(kBlastMessages) << 16) | item; }
+  // The scheduler's idle time, pass after pass, until the submit has reached the server (ten
+  // seconds at the most); the service's answer need not come.
+  void IdleUntilSubmitted(HTTPSTestServer& server) {
+    const auto submitted = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.Requests().empty() && std::chrono::steady_clock::now() < submitted) {
+      fScheduler->DoIdleWork();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
 
   std::vector<std::string> fOpened;
   std::unique_ptr<TAnalysis> fRun;
@@ -449,11 +461,7 @@ TEST_F(Blast, LocalRunsGoOnWhileARequestWaitsForItsService) {
     }
     EXPECT_TRUE(localsDone()) << passes << " passes";
     // The submit reaches the service, whose answer does not come meanwhile.
-    const auto submitted = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (server.Requests().empty() && std::chrono::steady_clock::now() < submitted) {
-      fScheduler->DoIdleWork();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    IdleUntilSubmitted(server);
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(request->GetState(), kRunRunning);
     // The monitor lists the request alone, at work, without a percentage.
@@ -493,6 +501,77 @@ TEST_F(Blast, LocalRunsGoOnWhileARequestWaitsForItsService) {
     EXPECT_TRUE(fScheduler->GetDisplayRuns().empty());
     EXPECT_TRUE(fAlerts.empty()) << (fAlerts.empty() ? std::string() : fAlerts[0]);
     fOpened.clear();
+    QtForgetTrustedCertificates();
+  }
+}
+
+// A request that ended before its answer came (cancelled while it waited on the service, or
+// failed when the service stopped answering) keeps its figure: the figure keeps its kind, by which
+// a notebook stores its figures and a copy carries them, and read back it says how the run ended
+// and keeps its setup for Recalculate. (The failure took the run's results, and with them the
+// kind: the notebook left the figure out of its file.)
+TEST_F(Blast, ARequestThatEndedUnfinishedKeepsItsFigureWhenStored) {
+  enum class End { kCancelledWhileWaiting, kServiceStoppedAnswering };
+  for (const End end : {End::kCancelledWhileWaiting, End::kServiceStoppedAnswering}) {
+    SCOPED_TRACE(int(end));
+    const bool cancel = end == End::kCancelledWhileWaiting;
+    HTTPSTestServer server([&](const TestRequest& request) {
+      TestResponse response{200, Info("RID = GONE1")};
+      if (request.method == "POST" && cancel) response.delayMs = 60000;  // the server gives up when the test ends
+      if (request.method != "POST") response.noAnswer = true;
+      return response;
+    });
+    ASSERT_TRUE(QtTrustCertificates(server.CertificatePEM()));
+    SetNetworkSetting(NetworkSetting::kBlastHost, server.Host());
+    TSequence* protein = NewSequence("MKVLAAGIWST", 2, "kinase" + std::to_string(int(end)));
+    auto blast = std::make_unique<TAnalysis>(kAminoBlastID, InputOf(DocumentOf(protein), {protein}).release());
+    blast->SetOutputArgs(OutputToNotebook());
+    BlastTiming timing = Fast();
+    timing.transferIdleMs = 30000;
+    timing.transferTotalMs = 30000;
+    dynamic_cast<TBLASTArgs&>(*blast->GetArgs()).SetTiming(timing);
+    std::vector<TAnalysis*> runs;
+    blast->RunForInputs(runs, blast->GetInputArgs(), blast->GetOutputArgs());
+    ASSERT_EQ(runs.size(), 1u);
+    TAnalysis* request = runs[0];
+    if (cancel) {
+      // Cancelled once the submit has reached the service, whose answer does not come.
+      IdleUntilSubmitted(server);
+      ASSERT_EQ(server.Requests().size(), 1u);
+      EXPECT_EQ(request->GetState(), kRunRunning);
+      request->Abort();  // the monitor's Cancel Runs
+    }
+    RunTasks();
+    PerformDelayedNotifies();
+    ASSERT_EQ(request->GetState(), kRunFailed);
+    EXPECT_EQ(request->WasCancelled(), cancel);
+    auto placed = std::find_if(fNotebooks.placed.begin(), fNotebooks.placed.end(), [&](const auto& view) {
+      auto* page = dynamic_cast<TWebPageResultsView*>(view.get());
+      return page != nullptr && page->GetAnalysis() == request;
+    });
+    ASSERT_NE(placed, fNotebooks.placed.end());
+    auto* figure = dynamic_cast<TWebPageResultsView*>(placed->get());
+    const std::string message = cancel ? "BLAST (Protein) was cancelled before it finished. Use Recalculate to run it again."
+                                       : "BLAST (Protein) failed. Use Recalculate to run it again.";
+    EXPECT_EQ(figure->GetStatusMessage(), message);
+    // Stored as a notebook stores its figures (their kind, then their own stream) and read back.
+    const std::string stored = figure->PrivateFlavorBytes();
+    ASSERT_FALSE(stored.empty());
+    CHandleOwner bytes(StringToHandle(stored));
+    TClippingStream stream(bytes.Get(), fNotebook.get());
+    ReadCurrentVersionStamp(stream);
+    std::unique_ptr<TChildView> read(MakeStoredFigure(stream.ReadShort(), fNotebook.get()));
+    read->ReadFrom(stream);
+    auto* again = dynamic_cast<TWebPageResultsView*>(read.get());
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->GetAnalysis(), nullptr);
+    EXPECT_EQ(again->GetAnalysis()->GetState(), kRunFailed);
+    EXPECT_EQ(again->GetStatusMessage(), message);
+    EXPECT_NE(dynamic_cast<TBLASTArgs*>(again->GetAnalysis()->GetArgs()), nullptr);
+    EXPECT_EQ(again->GetAnalysis()->GetInputName(), "kinase" + std::to_string(int(end)));
+    EXPECT_EQ(again->GetClipboardKind(), figure->GetClipboardKind());  // and so stored again
+    EXPECT_EQ(fAlerts.size(), cancel ? 0u : 1u);
+    fAlerts.clear();
     QtForgetTrustedCertificates();
   }
 }

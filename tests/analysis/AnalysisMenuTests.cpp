@@ -43,6 +43,8 @@
 #include "sequence/SequenceSupport.h"
 #include "tests/analysis/AnalysisWindowSupport.h"
 #include "tests/app/WindowTestSupport.h"
+#include "platform/framework/WindowPlacement.h"
+#include "tests/platform/framework/FakeWindowSystem.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ControlPanelWindow.h"
 #include "ui/NameChooser.h"
@@ -136,6 +138,41 @@ TEST_F(AnalysisMenu, TheMonitorCommandShowsTheMonitorAndHidesItWhenInFront) {
   EXPECT_FALSE(monitor->IsShown());
   IsEnabled(cShowAnalysisMonitor);
   EXPECT_EQ(GetMenuCommandText(cShowAnalysisMonitor), "Show Analysis Monitor");
+}
+
+// The monitor watches the documents' runs: it opens beside the document worked in, as a palette
+// does, and covers none of it. (It opened where a new document would, over the document's ruler
+// and text.)
+TEST_F(AnalysisMenu, TheMonitorOpensBesideTheFrontDocument) {
+  // A 1600 x 1000 desktop whose main window holds the menu bar at its top; frames with a title bar
+  // of 20 and borders of 1 (5 at the bottom).
+  struct CDesktop : frameworktest::FakeWindowSystem {
+    bool GetDesktopLayout(DesktopLayout& desk) const override {
+      desk.freeArea = VRect{0, 0, 1000, 1600};
+      desk.mainFrame = VRect{0, 0, 130, 640};
+      desk.menuBarBottom = 40;
+      desk.frameMargins = VRect{20, 1, 5, 1};
+      return true;
+    }
+  };
+  MWindowSystem* qt = GetWindowSystem();
+  {
+    CDesktop desktop;
+    auto* document = new TWindow(VPoint{700, 900}, "Notebook", kDocumentWindow);
+    document->SetScreenLocation(VPoint{160, 10});
+    document->Open();
+    Choose(cShowAnalysisMonitor);
+    TAnalysisMonitorView* monitor = fServer->GetMonitorWindow();
+    ASSERT_TRUE(monitor->IsShown());
+    const VPoint at = monitor->GetScreenLocation(), size = monitor->GetSize();
+    VRect overlap;
+    EXPECT_FALSE(SectVRect(VRect{at.v, at.h, at.v + size.v, at.h + size.h}, VRect{160, 10, 860, 910}, overlap));
+    // Right of the document, past its frame and a gap, level with its top.
+    EXPECT_EQ(at, (VPoint{160, 920}));
+    fServer->HideMonitor();
+    document->Close();
+  }
+  SetWindowSystem(qt);
 }
 
 TEST_F(AnalysisMenu, TheChooserListsTheRegisteredAnalysesByKindAndFilter) {

@@ -253,6 +253,34 @@ TEST_F(ResultTables, CopyingGivesTabbedRowsEndedByReturns) {
   EXPECT_EQ(clipboard.substr(0, 4), "\tC1\t");
 }
 
+// A table figure copied while it is only selected (not worked in) puts on the clipboard, beside
+// its picture, the text of its title and every row: what Select All and Copy give when it is
+// worked in; the selection inside it stays as it was. (It put no text there.)
+TEST_F(ResultTables, AFigureCopiedWhileOnlySelectedGivesTheTextOfSelectAllAndCopy) {
+  std::unique_ptr<TTextTableResults> results = MakeText(fNotebook.get());
+  TTableObject* group = ShowInView(*results);
+  TResultTableView* table = group->GetTableView();
+  const TGridViewDesignator inside(GridCellRect{2, 2, 3, 3});
+  table->SetSelection(inside, false);
+  ClearCurrentScrap();
+  fView->CopyToClipboard();  // as a copy of the selected figure puts it on the clipboard
+  std::string copied, picture;
+  ASSERT_EQ(GetScrapFlavorData('TEXT', copied), noErr);
+  EXPECT_EQ(GetScrapFlavorData('PICT', picture), noErr);
+  EXPECT_EQ(copied,
+            "Sites\r"
+            "\tC1\tC2\tC3\r"
+            "R1\tr1c1\tr1c2\tr1c3\r"
+            "R2\tr2c1\tr2c2\tr2c3\r"
+            "R3\tr3c1\tr3c2\tr3c3\r");
+  EXPECT_TRUE(table->GetSelection() == inside);
+  fView->SelectAllParts();
+  TResultsCopyCommand(fView.get()).Perform();
+  std::string workedIn;
+  ASSERT_EQ(GetScrapFlavorData('TEXT', workedIn), noErr);
+  EXPECT_EQ(copied, workedIn);
+}
+
 TEST_F(ResultTables, ASummaryOfThreeSequencesHasARowForEachAndThreeColumns) {
   FakeSequenceDocument& document = OpenDocument("summary-doc");
   TSequence* a = Add(document, "alpha", "ACGTACGTAC");

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "analysis/Analysis.h"
+#include "analysis/AnalysisYield.h"
 #include "analysis/GraphResults.h"
 #include "analysis/NotebookPlacement.h"
 #include "analysis/ResultsView.h"
@@ -26,6 +29,8 @@
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Printing.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/core/Ticks.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/Pictures.h"
 #include "platform/qt/QtTestInput.h"
@@ -330,45 +335,129 @@ TEST_F(NotebookResults, ANotebookWithTextFiguresAndResultsReopensAsItWasSaved) {
   EXPECT_TRUE(a == b) << "the second save differs";
 }
 
-// A run the user cancelled says so in its figure, also after the notebook was saved, closed and
-// opened again (it then said that the run failed), on the page as it prints.
-TEST_F(NotebookResults, ACancelledRunsFigureSaysSoAfterTheNotebookIsSavedAndOpenedAgain) {
-  const std::filesystem::path path = Dir() / "Cancelled.nbk";
-  const std::string message = "Composition was cancelled before it finished. Use Recalculate to run it again.";
-  TNotebookDocument* document = NewNotebook();
-  {
+// A run that ended before it finished (cancelled while queued or while it computed, or failed)
+// keeps its figure: the end counts as a change of the notebook (saved before, it asks to be saved
+// again), and after Save, Close and Open the figure is where it was, with its message, on the
+// page as it prints, and with its setup for Recalculate; so it is after a second save too. (The
+// figure of a run that had lost its results was left out of the file and the text closed up over
+// its place; the cancel did not count as a change.)
+TEST_F(NotebookResults, ARunThatEndedUnfinishedKeepsItsFigureMessageAndSetupThroughSaveAndOpen) {
+  enum class End { kCancelledQueued, kCancelledRunning, kFailed };
+  const std::string cancelled = "Composition was cancelled before it finished. Use Recalculate to run it again.";
+  const std::string failed = "Composition failed. Use Recalculate to run it again.";
+  struct Case {
+    End end;
+    const char* what;
+    const std::string& message;
+  };
+  for (const Case& c : {Case{End::kCancelledQueued, "cancelled while queued", cancelled},
+                        Case{End::kCancelledRunning, "cancelled while it computed", cancelled},
+                        Case{End::kFailed, "failed", failed}}) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path path = Dir() / "Unfinished.nbk";
+    TNotebookDocument* document = NewNotebook();
+    {
+      TNotebookView* notebook = document->GetNotebookView();
+      TAnalysis* run = StartRunInto(notebook);
+      ASSERT_NE(run, nullptr);
+      PerformDelayedNotifies();
+      ASSERT_EQ(notebook->GetChildren().size(), 1u);
+      const VRect bounds = notebook->GetChildren().back()->GetBounds();
+      // Saved while the run is queued: nothing is left to save.
+      document->SaveAs(SpecFromPath(path));
+      ASSERT_FALSE(document->IsChanged());
+      // What happens at the first yield of the run's body, once it computes.
+      std::function<void()> atYield;
+      if (c.end == End::kCancelledRunning) atYield = [run] { run->Abort(); };  // the monitor's Cancel Runs
+      if (c.end == End::kFailed) atYield = [] { ThrowCException(dskFulErr); };
+      SetAnalysisYieldFunction([&atYield] {
+        if (std::function<void()> now = std::exchange(atYield, nullptr)) now();
+      });
+      ScopeGuard restoreYield([] { SetAnalysisYieldFunction({}); });
+      // The run yields at its first check, its yielder being due by then.
+      const uint32_t due = TickCount() + kAnalysisYieldInterval + 1;
+      while (TickCount() < due) Delay(1);
+      if (c.end == End::kCancelledQueued) run->Abort();
+      RunTasks();
+      PerformDelayedNotifies();
+      ASSERT_EQ(run->GetState(), kRunFailed);
+      EXPECT_TRUE(document->IsChanged());
+      auto* view = dynamic_cast<TResultsView*>(notebook->GetChildren().back());
+      ASSERT_NE(view, nullptr);
+      ASSERT_EQ(view->GetStatusMessage(), c.message);
+      // Saved, closed and opened twice: the second time from what the first reading gave.
+      for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        document = SaveCloseAndOpen(document, path);
+        ASSERT_NE(document, nullptr);
+        notebook = document->GetNotebookView();
+        ASSERT_EQ(notebook->GetChildren().size(), 1u);
+        EXPECT_EQ(notebook->GetChildren().back()->GetBounds(), bounds);
+        EXPECT_EQ(CountProseExclusions(notebook->GetDoc()), 1);  // the text still flows round it
+        view = dynamic_cast<TResultsView*>(notebook->GetChildren().back());
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->GetAnalysis(), nullptr);
+        EXPECT_EQ(view->GetAnalysis()->GetState(), kRunFailed);
+        EXPECT_EQ(view->GetStatusMessage(), c.message);
+        EXPECT_FALSE(document->IsChanged());
+      }
+    }
     TNotebookView* notebook = document->GetNotebookView();
-    TAnalysis* run = StartRunInto(notebook);
-    ASSERT_NE(run, nullptr);
-    PerformDelayedNotifies();
-    ASSERT_EQ(notebook->GetChildren().size(), 1u);
-    run->Abort();
-    PerformDelayedNotifies();
     auto* view = dynamic_cast<TResultsView*>(notebook->GetChildren().back());
+    // The page shows it as it prints.
+    auto* printer = dynamic_cast<TStdPrintHandler*>(notebook->GetBehaviorWithIdentifier('prnt'));
+    ASSERT_NE(printer, nullptr);
+    PicHandle page = printer->DrawPagePicture(1);
+    ASSERT_NE(page, nullptr);
+    struct CDrawnTexts : MPictureVisitor {
+      void DrawText(const CPictureState&, Point, const std::string& text) override { all += text + "|"; }
+      std::string all;
+    } texts;
+    ReadPicture(reinterpret_cast<const uint8_t*>(*page), GetHandleSize(page), texts);
+    KillPicture(page);
+    EXPECT_NE(texts.all.find(c.message + "|"), std::string::npos) << texts.all;
+    // Recalculate… opens the setup the run was made with.
+    struct CRecorder : MRecalculator {
+      std::vector<std::pair<Str255, bool>> runs;
+      bool RunAgain(TAnalysis& run, bool withPanel) override {
+        runs.emplace_back(run.GetTitle(), withPanel);
+        return true;
+      }
+    } recorder;
+    MRecalculator* installed = GetRecalculator();
+    SetRecalculator(&recorder);
+    view->RecalculateWithPanel();
+    SetRecalculator(installed);
+    ASSERT_EQ(recorder.runs.size(), 1u);
+    EXPECT_EQ(recorder.runs[0].first, "Composition: p53");
+    EXPECT_TRUE(recorder.runs[0].second);
+    document->Close(true);
+    qttest::Settle();
+  }
+}
+
+// A figure stored while its run went comes back saying so, without the results its run had not
+// finished; saved again from there, it is stored again, as it was, and not left out of the file
+// for want of the results that told its kind.
+TEST_F(NotebookResults, AFigureSavedWhileItsRunWentIsKeptWhenSavedAgain) {
+  const std::filesystem::path first = Dir() / "Going.nbk", second = Dir() / "Again.nbk";
+  const std::string message = "Composition was saved before it finished. Use Recalculate to run it again.";
+  TNotebookDocument* document = NewNotebook();
+  TAnalysis* run = StartRunInto(document->GetNotebookView());
+  ASSERT_NE(run, nullptr);
+  PerformDelayedNotifies();
+  ASSERT_EQ(document->GetNotebookView()->GetChildren().size(), 1u);
+  document = SaveCloseAndOpen(document, first);
+  for (const std::filesystem::path& path : {second, first}) {
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->GetNotebookView()->GetChildren().size(), 1u);
+    auto* view = dynamic_cast<TResultsView*>(document->GetNotebookView()->GetChildren().back());
     ASSERT_NE(view, nullptr);
-    ASSERT_EQ(view->GetStatusMessage(), message);
+    EXPECT_EQ(view->GetStatusMessage(), message);
     document = SaveCloseAndOpen(document, path);
   }
   ASSERT_NE(document, nullptr);
-  TNotebookView* notebook = document->GetNotebookView();
-  ASSERT_EQ(notebook->GetChildren().size(), 1u);
-  auto* view = dynamic_cast<TResultsView*>(notebook->GetChildren().back());
-  ASSERT_NE(view, nullptr);
-  ASSERT_NE(view->GetAnalysis(), nullptr);
-  EXPECT_EQ(view->GetAnalysis()->GetState(), kRunFailed);
-  EXPECT_EQ(view->GetStatusMessage(), message);
-  // The page shows it as it prints.
-  auto* printer = dynamic_cast<TStdPrintHandler*>(notebook->GetBehaviorWithIdentifier('prnt'));
-  ASSERT_NE(printer, nullptr);
-  PicHandle page = printer->DrawPagePicture(1);
-  ASSERT_NE(page, nullptr);
-  struct CDrawnTexts : MPictureVisitor {
-    void DrawText(const CPictureState&, Point, const std::string& text) override { all += text + "|"; }
-    std::string all;
-  } texts;
-  ReadPicture(reinterpret_cast<const uint8_t*>(*page), GetHandleSize(page), texts);
-  KillPicture(page);
-  EXPECT_NE(texts.all.find(message + "|"), std::string::npos) << texts.all;
+  EXPECT_EQ(document->GetNotebookView()->GetChildren().size(), 1u);
 }
 
 // The residues of a sequence handed to a text view while they are edited as text, and taken back

@@ -964,6 +964,42 @@ TEST_F(TableViewTest, ATableFigureIsStoredAndReadBackWithItsTitlesAndCells) {
   EXPECT_EQ(view->GetCellText({2, 3}), "seven");
 }
 
+// A table figure copied while it is only selected (not worked in) puts on the clipboard, beside
+// its picture, the text its table copies after Select All: its titles and every row, as far as
+// its title panes show; the selection inside it stays as it was. (It put no text there.)
+TEST_F(TableViewTest, ATableFigureCopiedWhileOnlySelectedGivesTheTextOfSelectAllAndCopy) {
+  RegisterFigureClasses();
+  struct Case {
+    bool rowTitles;
+    bool columnTitles;
+    const char* text;
+  };
+  for (const Case& c : {Case{true, true, "\tGene\t\nR1\tEcoRI\t\n\t\t3.5\n"},
+                        Case{false, true, "Gene\t\nEcoRI\t\n\t3.5\n"},
+                        Case{false, false, "EcoRI\t\n\t3.5\n"}}) {
+    SCOPED_TRACE(c.text);
+    std::unique_ptr<TTableView> figure(MakeTableFigurePrototype(nullptr));
+    TTableDataView* view = figure->GetTableView();
+    view->SetTableSize({2, 2});
+    (void)view->SetCellText({0, 1}, "Gene", false);
+    (void)view->SetCellText({1, 0}, "R1", false);
+    (void)view->SetCellText({1, 1}, "EcoRI", false);
+    (void)view->SetCellText({2, 2}, "3.5", false);
+    figure->SetTitlesShown(c.rowTitles, c.columnTitles, false);
+    const TGridViewDesignator inside(Cells(2, 2, 3, 3));
+    view->SetSelection(inside, false);
+    SetClipboardText("");
+    figure->CopyToClipboard();  // as a copy of the selected figure puts it on the clipboard
+    const std::string copied = ClipboardText();
+    EXPECT_EQ(copied, c.text);
+    EXPECT_TRUE(view->GetSelection() == inside);
+    // The same as the figure worked in gives: Select All, then Copy.
+    view->SelectAll(false);
+    fApp->PerformCommand(new TTableCutCopyCommand(cTableCopy, view));
+    EXPECT_EQ(ClipboardText(), copied);
+  }
+}
+
 TEST_F(TableViewTest, ATableFigureDeletesExactlyTheSelectedRows) {
   RegisterFigureClasses();
   std::unique_ptr<TTableView> figure(MakeTableFigurePrototype(nullptr));

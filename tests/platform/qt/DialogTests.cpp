@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "platform/core/Exceptions.h"
@@ -11,6 +12,7 @@
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/EditText.h"
+#include "platform/framework/FileDialogs.h"
 #include "platform/framework/GridViews.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
@@ -364,6 +366,48 @@ TEST_F(DialogTest, ClosingTheWindowEndsTheDialogAsACancel) {
   fWindow = nullptr;
   qttest::Later([&] { w->Close(); });
   EXPECT_EQ(PoseModally(w), IDType('cncl'));
+}
+
+// Modal dialogs stay in front of the other windows (palettes never cover them): a window opened
+// from one (a documentation window, the file dialog that a button of it opens) belongs to it, so
+// that it comes in front of the dialog, and takes the clicks the dialog holds back from the rest.
+// A palette opened meanwhile stays the program's own. (They opened behind the dialog.)
+TEST_F(DialogTest, WindowsOpenedFromADialogComeInFrontOfIt) {
+  TWindow* documentation = nullptr;
+  TWindow* palette = nullptr;
+  bool fileDialogShown = false;
+  TWindow* fileDialogInFrontOf = nullptr;
+  qttest::Later([&] {
+    documentation = new TWindow(VPoint{200, 300}, "Documentation", kDocumentWindow);
+    documentation->Open();
+    palette = new TWindow(VPoint{100, 80}, "Tools", kFloatingWindow);
+    palette->Open();
+    qttest::Later([&] {
+      fileDialogShown = qttest::SystemDialogShows(fileDialogInFrontOf);
+      qttest::CancelSystemDialog();
+    });
+    std::vector<std::filesystem::path> files;
+    EXPECT_FALSE(ChooseFilesToOpen(CFileDialogOptions{}, files));
+    fWindow->Select();
+    qttest::Click(fWindow, Centre('cncl'));
+  });
+  EXPECT_EQ(PoseModally(fWindow), IDType('cncl'));
+  ASSERT_NE(documentation, nullptr);
+  EXPECT_EQ(documentation->GetOwnerWindow(), fWindow);
+  EXPECT_EQ(qttest::WindowKeptInFrontOf(documentation), fWindow);
+  EXPECT_EQ(palette->GetOwnerWindow(), nullptr);
+  EXPECT_TRUE(fileDialogShown);
+  EXPECT_EQ(fileDialogInFrontOf, fWindow);
+  // Once the dialog has gone, the window stays, on its own, among the other windows again.
+  fWindow->Close();
+  fWindow = nullptr;
+  qttest::Settle();
+  EXPECT_EQ(documentation->GetOwnerWindow(), nullptr);
+  EXPECT_TRUE(documentation->IsShown());
+  EXPECT_FALSE(qttest::KeptAboveOtherWindows(documentation));
+  EXPECT_TRUE(qttest::KeptAboveOtherWindows(palette));
+  documentation->Close();
+  palette->Close();
 }
 
 TEST_F(DialogTest, AWindowWithoutADialogBehaviourCannotBePosed) {
