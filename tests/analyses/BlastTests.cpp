@@ -154,10 +154,11 @@ class Blast : public ComparisonTest {
     return timing;
   }
   static int32_t Message(int16_t item) { return (int32_t(kBlastMessages) << 16) | item; }
-  // The scheduler's idle time, pass after pass, until the submit has reached the server (ten
-  // seconds at the most); the service's answer need not come.
+  // The scheduler's idle time, pass after pass, until the submit has reached the server (two
+  // minutes at the most, a guard against a hang that a loaded machine never comes near); the
+  // service's answer need not come.
   void IdleUntilSubmitted(HTTPSTestServer& server) {
-    const auto submitted = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto submitted = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (server.Requests().empty() && std::chrono::steady_clock::now() < submitted) {
       fScheduler->DoIdleWork();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -487,7 +488,7 @@ TEST_F(Blast, LocalRunsGoOnWhileARequestWaitsForItsService) {
       fNotebooks.placed.erase(figure);
       fScheduler->DoIdleWork();
     } else {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
       while (request->GetState() == kRunRunning && std::chrono::steady_clock::now() < until) {
         fScheduler->DoIdleWork();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
