@@ -352,4 +352,9 @@ bool IsActiveOnScreen(TWindow* window) { return W(window)->isActiveWindow(); }
 
 int CountBeeps() { return CQtWindowSystem::CountBeeps(); }
 
+int CountNativeWindows() {
+  Settle();
+  return int(QApplication::topLevelWidgets().size());
+}
+
 }  // namespace qttest

@@ -97,5 +97,7 @@ bool IsResizable(TWindow* window);
 bool IsActiveOnScreen(TWindow* window);
 // Beeps the window system has sounded since the program started.
 int CountBeeps();
+// The native windows the program holds, shown or hidden, once the deletions waiting are done.
+int CountNativeWindows();
 
 }  // namespace qttest

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "platform/core/Exceptions.h"
@@ -75,6 +76,17 @@ class TEventRecorder : public TBehavior {
     return false;
   }
   std::vector<std::pair<EventNumber, IDType>> events;
+};
+
+// Runs its action each time a check box of the window is clicked, as a button of a modal window
+// (the analysis set-up's Run) poses an alert over it.
+class TPoseOnClick : public TBehavior {
+ public:
+  bool DoEvent(EventNumber n, TEventHandler*, TEvent*) override {
+    if (n == mCheckBoxHit && pose) pose();
+    return false;
+  }
+  std::function<void()> pose;
 };
 
 class DialogTest : public ::testing::Test {
@@ -393,6 +405,55 @@ TEST_F(DialogTest, TheDialogLooksNative) {
   EXPECT_GT(dark, 300u) << "the texts were drawn";
   if (const char* dir = std::getenv("QUILLON_SCREENSHOT_DIR"))
     EXPECT_TRUE(qttest::SaveWindowImage(fWindow, std::string(dir) + "/dialog.png"));
+}
+
+TEST_F(DialogTest, AlertsPosedByAClickInADialogGoWhenTheyAreDismissed) {
+  InstallWindowedAlertPresenter();
+  auto* poser = new TPoseOnClick;
+  fWindow->AddBehavior(poser);
+  poser->pose = [] {
+    qttest::Later([] { qttest::Key(GetAlertWindow(), "Return"); }, 20);
+    StopAlert(2100);
+  };
+  int before = -1, after = -1;
+  qttest::Later([&] {
+    before = qttest::CountNativeWindows();
+    for (int i = 0; i < 5; ++i) qttest::ClickThroughWindowSystem(fWindow, Centre('show'));
+    after = qttest::CountNativeWindows();
+    qttest::Key(fWindow, "Escape");
+  });
+  EXPECT_EQ(PoseModally(fWindow), IDType('cncl'));
+  // Each alert's native window went with it, not when the dialog under it ends.
+  EXPECT_GT(before, 0);
+  EXPECT_LE(after, before);
+  fWindow->RemoveBehavior(poser);
+  delete poser;
+}
+
+TEST_F(DialogTest, AlertsBetweenPosingsOfADialogGoWhenTheyAreDismissed) {
+  // As the analysis set-up does when Run finds something missing: an alert, then the dialog
+  // posed again, all in the one dispatch (a menu command's) that runs the session.
+  InstallWindowedAlertPresenter();
+  int before = -1, after = -1;
+  qttest::Later([&] {
+    fDispatcher->RunGuarded([&] {
+      auto pose = [this] {
+        qttest::Later([this] { qttest::Key(fWindow, "Return"); }, 20);
+        PoseModally(fWindow);
+      };
+      pose();
+      before = qttest::CountNativeWindows();
+      for (int i = 0; i < 5; ++i) {
+        qttest::Later([] { qttest::Key(GetAlertWindow(), "Return"); }, 20);
+        StopAlert(2100);
+        pose();
+      }
+      after = qttest::CountNativeWindows();
+    });
+  });
+  fDispatcher->RunModalLoop([&] { return after >= 0; });
+  EXPECT_GT(before, 0);
+  EXPECT_LE(after, before);
 }
 
 TEST_F(DialogTest, AlertsShowTheirTextWithParametersAndAnswerTheButton) {
