@@ -170,9 +170,12 @@ class CWindowWidget : public QWidget {
 
  protected:
   bool event(QEvent* e) override {
+    // The widget may be gone when the event returns: Qt deletes it while handling its deferred
+    // deletion.
+    QPointer<CWindowWidget> self(this);
     ++fEventsHandled;
     const bool handled = QWidget::event(e);
-    --fEventsHandled;
+    if (self) --fEventsHandled;
     return handled;
   }
 

@@ -430,6 +430,21 @@ TEST_F(DialogTest, AlertsPosedByAClickInADialogGoWhenTheyAreDismissed) {
   delete poser;
 }
 
+TEST_F(DialogTest, AWindowClosedByAClickInItGoesOnceTheClickIsHandled) {
+  // The window goes at the end of the click's dispatch, while its native window still handles
+  // the click: that one must go after it (the sanitized build catches one freed too soon).
+  fWindow->Open();
+  auto* closer = new TPoseOnClick;
+  closer->pose = [this] { fWindow->Close(); };
+  fWindow->AddBehavior(closer);
+  const int before = qttest::CountNativeWindows();
+  TWindow* window = fWindow;
+  const VPoint where = Centre('show');
+  qttest::ClickThroughWindowSystem(window, where);
+  fWindow = nullptr;
+  EXPECT_EQ(qttest::CountNativeWindows(), before - 1);
+}
+
 TEST_F(DialogTest, AlertsBetweenPosingsOfADialogGoWhenTheyAreDismissed) {
   // As the analysis set-up does when Run finds something missing: an alert, then the dialog
   // posed again, all in the one dispatch (a menu command's) that runs the session.
