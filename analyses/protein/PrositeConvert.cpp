@@ -144,12 +144,20 @@ struct DatEntry {
   bool skipFlag = false;
 };
 
-// The release of the header's CC lines: "Release 2023_05 of 03-May-2023".
+// The release of the header's CC lines: "Release 2023_05 of 03-May-2023", "Release 14.0 of
+// November 1997 [a remark]". It ends with its sentence (a full stop before a space or the line's
+// end; the dot of a number such as 14.0 belongs to it), at the header box's '*' or where a remark
+// in brackets begins.
 std::string ReleaseTitle(std::string_view content) {
   const size_t at = content.find("Release ");
   if (at == std::string_view::npos) return std::string();
   std::string_view rest = content.substr(at);
-  const size_t end = rest.find_first_of(".*");
+  size_t end = 0;
+  for (; end < rest.size(); ++end) {
+    const char c = rest[end];
+    if (c == '*' || c == '[') break;
+    if (c == '.' && (end + 1 == rest.size() || rest[end + 1] == ' ' || rest[end + 1] == '\t')) break;
+  }
   return std::string(Trimmed(rest.substr(0, end)));
 }
 

@@ -241,8 +241,10 @@ int16_t PresentAlertInWindow(const AlertContent& alert) {
     throw;
   }
   gAlertWindow = previous;
-  bool stillOpen = WindowStillOpen(window);
-  if (stillOpen) window->Close();
+  if (WindowStillOpen(window)) window->Close();
+  // Nothing holds the alert once its loop is over: it goes now, not when the dispatch that asked
+  // for it returns, which may be long (the analysis set-up shows its alerts between two posings).
+  TDispatcher::Get()->DeleteWaitingWindow(window);
   for (size_t i = 0; i < titles.size(); ++i)
     if (ButtonID(i) == dismisser) return int16_t(i + 1);
   // Closed some other way: the cancel button, else the default one.

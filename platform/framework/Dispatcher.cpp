@@ -108,6 +108,16 @@ void TDispatcher::DeleteWindowSoon(TWindow* window) {
   }
 }
 
+void TDispatcher::DeleteWaitingWindow(TWindow* window) {
+  // A command waiting to be performed, or a tracker to be started, may name the window: it then
+  // goes when they have run, as any other window does.
+  if (!fPosted.empty() || fPendingTracker != nullptr) return;
+  auto it = std::find(fDeferredDeletes.begin(), fDeferredDeletes.end(), window);
+  if (it == fDeferredDeletes.end()) return;
+  fDeferredDeletes.erase(it);
+  delete window;
+}
+
 void TDispatcher::DeleteDeferredWindows() {
   while (!fDeferredDeletes.empty()) {
     TWindow* w = fDeferredDeletes.back();

@@ -44,6 +44,11 @@ class TDispatcher : public TEventHandler {
   void WindowHidden(TWindow* window);
   // Deletes a window now, or after the event being handled when one is.
   void DeleteWindowSoon(TWindow* window);
+  // Deletes now a closed window that waits to be deleted (DeleteWindowSoon), however deep the
+  // dispatch runs: for the code that made and posed the window, once nothing else holds it (an
+  // alert whose loop is over; a modal session may go on for long after it). While commands wait
+  // to be performed it waits with them. Any other window is left alone.
+  void DeleteWaitingWindow(TWindow* window);
 
   // ---- Input from the window system ----
   // Mouse down/up/moved, keys, wheel; fWindow and fWhere set for mouse events.

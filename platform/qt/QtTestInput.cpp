@@ -397,4 +397,9 @@ void CancelSystemDialog() {
   if (QDialog* dialog = SystemDialog()) dialog->reject();
 }
 
+int CountNativeWindows() {
+  Settle();
+  return int(QApplication::topLevelWidgets().size());
+}
+
 }  // namespace qttest

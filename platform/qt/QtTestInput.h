@@ -97,6 +97,8 @@ bool IsResizable(TWindow* window);
 bool IsActiveOnScreen(TWindow* window);
 // Beeps the window system has sounded since the program started.
 int CountBeeps();
+// The native windows the program holds, shown or hidden, once the deletions waiting are done.
+int CountNativeWindows();
 
 // The window the window system keeps the window in front of: its native window's transient
 // parent, when the two stand in the same layer (a window kept above the others covers the

@@ -138,6 +138,8 @@ class CWindowWidget : public QWidget {
   // The window is going away: the widget no longer reports to it.
   void Detach() { fWindow = nullptr; }
   TWindow* Window() const { return fWindow; }
+  // Whether one of the widget's own events is being handled (the widget must then outlive it).
+  bool IsHandlingAnEvent() const { return fEventsHandled > 0; }
 
   // Palettes float over the window the user works in: each becomes a transient of this window
   // (the one just activated), and is raised without taking the activation.
@@ -175,6 +177,16 @@ class CWindowWidget : public QWidget {
   }
 
  protected:
+  bool event(QEvent* e) override {
+    // The widget may be gone when the event returns: Qt deletes it while handling its deferred
+    // deletion.
+    QPointer<CWindowWidget> self(this);
+    ++fEventsHandled;
+    const bool handled = QWidget::event(e);
+    if (self) --fEventsHandled;
+    return handled;
+  }
+
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
     if (fWindow == nullptr) {
@@ -399,6 +411,7 @@ class CWindowWidget : public QWidget {
   }
 
   TWindow* fWindow;
+  int fEventsHandled = 0;
   QRect fBeforeMaximised;  // where the window was before it took the room below the main window
   int fClickCount = 0;
   uint64_t fLastClickMs = 0;
@@ -426,8 +439,8 @@ QCursor CursorFor(int16_t id) {
   }
 }
 
-// The host the framework window holds; the widget is deleted later by Qt, so that a window may
-// go while one of its widget's events is being handled.
+// The host the framework window holds. The widget goes with it, or, when the window goes while
+// one of the widget's own events is being handled, once Qt is done with that event.
 class CQtWindowHost : public MWindowHost {
  public:
   explicit CQtWindowHost(TWindow* window) {
@@ -456,11 +469,14 @@ class CQtWindowHost : public MWindowHost {
       fWidget->setAttribute(Qt::WA_ShowWithoutActivating);
   }
   ~CQtWindowHost() override {
-    if (fWidget) {
-      fWidget->Detach();
-      fWidget->hide();
-      fWidget->deleteLater();
-    }
+    if (!fWidget) return;
+    fWidget->Detach();
+    fWidget->hide();
+    // Qt deletes a widget handed to it only when the event loop that was running is left, and a
+    // modal session (the analysis set-up posed again after each alert) runs one of the same
+    // level for long: each alert of the session would leave its hidden native window behind.
+    if (fWidget->IsHandlingAnEvent()) fWidget->deleteLater();
+    else delete fWidget.data();
   }
   void SetTitle(const std::string& utf8) override {
     if (fWidget) fWidget->setWindowTitle(QString::fromStdString(utf8));

@@ -147,6 +147,24 @@ TEST_F(Prosite, TheUsersFilesBecomeTheMotifFilesWithTheirPatternsListAndDocument
   EXPECT_NE(text.find("TEST_SER_ACID, TEST_SER_BASIC stand for.\rIt has a second line."), std::string::npos) << text;
 }
 
+// The header's release line makes the title whole: the dot of a release number and of a date
+// belong to it; it ends at its full stop, the header box's border or a remark in brackets.
+TEST_F(Prosite, TheReleaseLineMakesTheWholeTitle) {
+  const struct {
+    const char* line;
+    const char* title;
+  } cases[] = {
+      {"CC   Release 14.0 of November 1997 [plus SEALS updates via web]", "PROSITE Release 14.0 of November 1997"},
+      {"CC   ** Release 20.0 of 4.Nov.2006.            **", "PROSITE Release 20.0 of 4.Nov.2006"},
+      {"CC   Release 2023_05 of 03-May-2023. Patterns only.", "PROSITE Release 2023_05 of 03-May-2023"},
+      {"CC   Release 2023_05 of 03-May-2023", "PROSITE Release 2023_05 of 03-May-2023"},
+  };
+  for (const auto& c : cases) {
+    const std::string dat = std::string(c.line) + "\n//\nID   ONE; PATTERN.\nAC   PS00001;\nPA   N-{P}.\n//\n";
+    EXPECT_EQ(ConvertProsite(dat, "").data.title, c.title) << c.line;
+  }
+}
+
 TEST_F(Prosite, DocumentationOutsideTheFilesIsNoDocumentationAndWithoutProsDocItIsMadeFromTheRecord) {
   InstallTestMotifs(false);
   EXPECT_FALSE(fs::exists(Folder() / kPrositeCommentsName));

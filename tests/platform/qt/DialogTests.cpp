@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/core/Exceptions.h"
@@ -77,6 +78,17 @@ class TEventRecorder : public TBehavior {
     return false;
   }
   std::vector<std::pair<EventNumber, IDType>> events;
+};
+
+// Runs its action each time a check box of the window is clicked, as a button of a modal window
+// (the analysis set-up's Run) poses an alert over it.
+class TPoseOnClick : public TBehavior {
+ public:
+  bool DoEvent(EventNumber n, TEventHandler*, TEvent*) override {
+    if (n == mCheckBoxHit && pose) pose();
+    return false;
+  }
+  std::function<void()> pose;
 };
 
 class DialogTest : public ::testing::Test {
@@ -437,6 +449,70 @@ TEST_F(DialogTest, TheDialogLooksNative) {
   EXPECT_GT(dark, 300u) << "the texts were drawn";
   if (const char* dir = std::getenv("QUILLON_SCREENSHOT_DIR"))
     EXPECT_TRUE(qttest::SaveWindowImage(fWindow, std::string(dir) + "/dialog.png"));
+}
+
+TEST_F(DialogTest, AlertsPosedByAClickInADialogGoWhenTheyAreDismissed) {
+  InstallWindowedAlertPresenter();
+  auto* poser = new TPoseOnClick;
+  fWindow->AddBehavior(poser);
+  poser->pose = [] {
+    qttest::Later([] { qttest::Key(GetAlertWindow(), "Return"); }, 20);
+    StopAlert(2100);
+  };
+  int before = -1, after = -1;
+  qttest::Later([&] {
+    before = qttest::CountNativeWindows();
+    for (int i = 0; i < 5; ++i) qttest::ClickThroughWindowSystem(fWindow, Centre('show'));
+    after = qttest::CountNativeWindows();
+    qttest::Key(fWindow, "Escape");
+  });
+  EXPECT_EQ(PoseModally(fWindow), IDType('cncl'));
+  // Each alert's native window went with it, not when the dialog under it ends.
+  EXPECT_GT(before, 0);
+  EXPECT_LE(after, before);
+  fWindow->RemoveBehavior(poser);
+  delete poser;
+}
+
+TEST_F(DialogTest, AWindowClosedByAClickInItGoesOnceTheClickIsHandled) {
+  // The window goes at the end of the click's dispatch, while its native window still handles
+  // the click: that one must go after it (the sanitized build catches one freed too soon).
+  fWindow->Open();
+  auto* closer = new TPoseOnClick;
+  closer->pose = [this] { fWindow->Close(); };
+  fWindow->AddBehavior(closer);
+  const int before = qttest::CountNativeWindows();
+  TWindow* window = fWindow;
+  const VPoint where = Centre('show');
+  qttest::ClickThroughWindowSystem(window, where);
+  fWindow = nullptr;
+  EXPECT_EQ(qttest::CountNativeWindows(), before - 1);
+}
+
+TEST_F(DialogTest, AlertsBetweenPosingsOfADialogGoWhenTheyAreDismissed) {
+  // As the analysis set-up does when Run finds something missing: an alert, then the dialog
+  // posed again, all in the one dispatch (a menu command's) that runs the session.
+  InstallWindowedAlertPresenter();
+  int before = -1, after = -1;
+  qttest::Later([&] {
+    fDispatcher->RunGuarded([&] {
+      auto pose = [this] {
+        qttest::Later([this] { qttest::Key(fWindow, "Return"); }, 20);
+        PoseModally(fWindow);
+      };
+      pose();
+      before = qttest::CountNativeWindows();
+      for (int i = 0; i < 5; ++i) {
+        qttest::Later([] { qttest::Key(GetAlertWindow(), "Return"); }, 20);
+        StopAlert(2100);
+        pose();
+      }
+      after = qttest::CountNativeWindows();
+    });
+  });
+  fDispatcher->RunModalLoop([&] { return after >= 0; });
+  EXPECT_GT(before, 0);
+  EXPECT_LE(after, before);
 }
 
 TEST_F(DialogTest, AlertsShowTheirTextWithParametersAndAnswerTheButton) {
