@@ -24,7 +24,7 @@ constexpr int32_t kTextBlock = 60;
 // The traceback reads the file in pieces of at most this many cells of a row.
 constexpr int64_t kTracePiece = 64;
 
-int32_t Hundredths(double value) { return int32_t(std::trunc(value * 100.0)); }
+int32_t Hundredths(double value) { return WholeHundredths(value * 100.0); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <thread>
@@ -180,6 +181,9 @@ void TBLASTArgs::ReadFrom(CStream_AC& stream) {
   fMatrix = stream.ReadPString();
   fGapOpen = stream.ReadFloat();
   fGapExtension = stream.ReadFloat();
+  // The costs go to the service as whole numbers: no number, or one beyond 32 bits, is damage.
+  for (const float cost : {fGapOpen, fGapExtension})
+    if (!(std::fabs(cost) < 2147483648.0f)) ThrowCException(badFileFormat);
 }
 
 std::string TBLASTArgs::GetProgramName() const { return GetIndString(GetProgramListID(), fProgramItem).substr(0, 255); }

@@ -15,9 +15,13 @@ inline Str255 FormatTwoDecimals(double value) {
   return text;
 }
 
-// A score given as a real, in hundredths truncated toward zero (the product in single precision,
-// as the settings keep floats); a value that is no number counts as 0.
-inline int32_t ScoreHundredths(float value) {
-  const float scaled = value * 100.0f;
-  return std::isfinite(scaled) ? int32_t(std::clamp(std::trunc(scaled), -1.0e9f, 1.0e9f)) : 0;
+// Hundredths of a score as a whole number, truncated toward zero: held within +-10^9, where costs
+// summed in 64 bits stay far from overflow, and a value that is no number (or an infinity, as a
+// damaged document may store) counts as 0.
+inline int32_t WholeHundredths(double scaled) {
+  return std::isfinite(scaled) ? int32_t(std::clamp(std::trunc(scaled), -1.0e9, 1.0e9)) : 0;
 }
+
+// A score given as a real, in hundredths (the product in single precision, as the settings keep
+// floats).
+inline int32_t ScoreHundredths(float value) { return WholeHundredths(double(value * 100.0f)); }

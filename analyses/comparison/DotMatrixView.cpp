@@ -52,6 +52,14 @@ constexpr uint32_t kBusyTicks = 15;
 // Images wider or higher than a pixel map's row can say are not made.
 constexpr int32_t kMaxImageSide = 8000;
 
+// A position of an axis as a whole int32 (truncated): the shown and full ranges are floats a
+// document stores, and one far off the residues (or no number) is held at int32's ends (0 for a
+// NaN) before the conversion.
+int32_t WholePosition(float value) {
+  const double whole = std::trunc(double(value));
+  return whole == whole ? int32_t(std::clamp(whole, double(INT32_MIN), double(INT32_MAX))) : 0;
+}
+
 uint32_t ColorPixel(const RGBColor& color) {
   return (uint32_t(color.red >> 8) << 16) | (uint32_t(color.green >> 8) << 8) | uint32_t(color.blue >> 8);
 }
@@ -314,10 +322,10 @@ void TDotMatrixShortPlot::GetSelectionRange(int32_t& xFrom, int32_t& xTo, int32_
   if (fMarker == nullptr) return;
   float xLeft, xRight, yTop, yBottom;
   AxisValuesOf(fMarker->GetRect(), xLeft, xRight, yTop, yBottom);
-  xFrom = int32_t(xLeft);
-  xTo = int32_t(xRight);
-  yFrom = int32_t(yTop);
-  yTo = int32_t(yBottom);
+  xFrom = WholePosition(xLeft);
+  xTo = WholePosition(xRight);
+  yFrom = WholePosition(yTop);
+  yTo = WholePosition(yBottom);
 }
 
 void TDotMatrixShortPlot::ZoomToSelection() {
@@ -449,7 +457,11 @@ void TDotMatrixResultsView::AttachAnalysis(TAnalysis* analysis, bool adoptStyles
   const int32_t h = extent.bottom - extent.top;
   const int32_t w = extent.right - extent.left;
   const double yRange = double(y1) - y2;
-  int32_t c = yRange > 0 ? int32_t(double(x2 - x1) * h / yRange) : 0;
+  // The width that keeps the cells square, held to what a figure's 16-bit pixels can be before
+  // it becomes a whole number: the ranges are a document's floats, and a long sequence against a
+  // short one asks for more.
+  const double square = yRange > 0 ? (double(x2) - x1) * h / yRange : 0;
+  int32_t c = square > 0 ? int32_t(std::min(square, double(INT16_MAX))) : 0;
   if (c <= 0) c = w;
   VRect bounds = GetBounds();
   int32_t right = bounds.right + c - w;
@@ -590,8 +602,8 @@ void TDotMatrixResultsView::AlignSelection() {
     specifiers->Append(static_cast<TSequenceSpecifier*>(xSpecifier->Clone(nullptr)));
     ySpecifier = specifiers->SpecifierAt(specifiers->GetCount());
   }
-  setRange(xSpecifier, xFrom, xTo, int32_t(xMax));
-  setRange(ySpecifier, yFrom, yTo, int32_t(yMax));
+  setRange(xSpecifier, xFrom, xTo, WholePosition(xMax));
+  setRange(ySpecifier, yFrom, yTo, WholePosition(yMax));
   const int32_t id = dotArgs->GetSequenceKind() == 1 ? kDnaGlobalAlignID : kPeptideGlobalAlignID;
   auto align = std::make_unique<TAnalysis>(id, input.release());
   if (TOutputArgs* output = align->GetOutputArgs()) output->SetReplaceMode(false);

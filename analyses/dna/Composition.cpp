@@ -198,9 +198,12 @@ Str255 TCompositionArgs::DescribeNothingFound(const TAnalysisResults& item) {
   if (x == nullptr) return TAnalysisArgs::DescribeNothingFound(item);
   float first = 0, last = 0;
   x->GetFullRange(first, last);
-  const auto length = int64_t(last - first) + 1;  // the residue axis runs from index 0 to length - 1
-  if (length > fWindow) return TAnalysisArgs::DescribeNothingFound(item);
-  const std::string params[4] = {std::to_string(std::max<int64_t>(length, 0)), std::to_string(fWindow), {}, {}};
+  // The residue axis runs from index 0 to length - 1. A range no window fits in, or no number at
+  // all (a damaged document), is told as nothing plotted; the length is made a whole number only
+  // once it is known to lie within the window.
+  const double length = std::trunc(double(last - first)) + 1;
+  if (!(length <= double(fWindow))) return TAnalysisArgs::DescribeNothingFound(item);
+  const std::string params[4] = {std::to_string(int64_t(std::max(length, 0.0))), std::to_string(fWindow), {}, {}};
   return TruncatePString(SubstituteParams(CompositionText(kWindowDoesNotFitItem), params));
 }
 

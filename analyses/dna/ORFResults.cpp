@@ -33,6 +33,12 @@
 
 // What a plot draws of each row, read from the point sets in large reads and extended as the
 // points grow: the ORFs in scan order and the rare-codon positions sorted.
+//
+// Every point read must be a position the scan records over the range the x axis spans (its full
+// range runs from 0 to the range's length L - 1): whole numbers from -(L + 3) (a reverse ORF
+// through the origin of a circle) to 2L (a forward one through it). A point beyond them is a
+// damaged document, refused before it becomes a selected ORF's positions or the residues an
+// export reads.
 class CORFRowCache {
  public:
   struct Row {
@@ -43,21 +49,31 @@ class CORFRowCache {
     bool sorted = true;
   };
 
-  Row& Update(int32_t index, TGraphPoints* set) {
+  Row& Update(int32_t index, TGraphPoints* set, const TAxisFormat& axis) {
     Row& row = fRows[size_t(index)];
     const int32_t count = set != nullptr ? set->GetCount() : 0;
     if (set != row.set || count < row.count) row = Row{set, 0, {}, {}, true};
     if (count > row.count) {
+      float start = 0, end = 0;
+      axis.GetFullRange(start, end);
+      // The length as the axis keeps it in float32 (past 2^24 a little off the range's), widened
+      // by that rounding.
+      const double length = (std::fabs(double(end) - double(start)) + 1) * (1 + 0x1p-23);
+      const double lowest = -(length + 3), highest = 2 * length;
+      auto recorded = [&](double v) { return v >= lowest && v <= highest && std::trunc(v) == v; };
+      row.sorted = false;
       std::vector<GraphPoint> points;
       for (int32_t first = row.count + 1; first <= count; first += kPiece) {
         set->GetPoints(first, std::min(kPiece, count - first + 1), points);
+        // A piece joins the row whole or not at all.
+        for (const GraphPoint& p : points)
+          if (!recorded(p.x) || !recorded(p.y)) ThrowCException(badFileFormat);
         for (const GraphPoint& p : points) {
           if (p.x == p.y) row.ticks.push_back(p.x);
           else row.orfs.push_back(p);
         }
+        row.count = first + int32_t(points.size()) - 1;
       }
-      row.count = count;
-      row.sorted = false;
     }
     if (!row.sorted) {
       std::sort(row.ticks.begin(), row.ticks.end());
@@ -352,7 +368,7 @@ void TORFPlot::DrawORFs(const VRect& area) {
   const Rect clip = ViewToQDRect(area);
   const int16_t tick = int16_t((int32_t(fRows[0].bottom) - fRows[0].top) / 4);
   for (int32_t r = 0; r < kFrameCount; ++r) {
-    CORFRowCache::Row& row = Cache().Update(r, RowPoints(r));
+    CORFRowCache::Row& row = Cache().Update(r, RowPoints(r), *fXAxis);
     const Rect& rect = fRows[r];
     const bool forward = r < 3;
     if (results->ShowsRareCodons()) DrawTicks(row.ticks, rect, tick, clip);
@@ -401,7 +417,9 @@ void TORFPlot::Draw(const VRect& area) {
   try {
     DrawORFs(area);
   } catch (const CException_AC& failure) {
-    if (failure.GetError() != eofErr) throw;
+    // Points the data does not hold, or points no scan records (a damaged document): the rows
+    // read so far stay drawn, and the user hears of it once.
+    if (failure.GetError() != eofErr && failure.GetError() != badFileFormat) throw;
     if (fAnalysis != nullptr && fAnalysis->GetState() != kRunFailed) {
       fAnalysis->SetState(kRunFailed);
       ShowAnalysisError(kPlotDataUnreadableError, fAnalysis->GetArgsName());
@@ -482,11 +500,11 @@ void TORFPlot::SelectAllORFs() {
   SetUpMappingQuietly();
   for (int32_t row = 0; row < kFrameCount; ++row) {
     const bool forward = row < 3;
-    for (const GraphPoint& orf : Cache().Update(row, RowPoints(row)).orfs) {
+    for (const GraphPoint& orf : Cache().Update(row, RowPoints(row), *fXAxis).orfs) {
       ORFRecord record;
       ComputeORFRects(*fXAxis, fRows[row], orf.x, orf.y, forward, record.first, record.second);
-      record.from = int32_t(forward ? orf.x : orf.y);
-      record.to = int32_t(forward ? orf.y : orf.x);
+      record.from = int64_t(forward ? orf.x : orf.y);
+      record.to = int64_t(forward ? orf.y : orf.x);
       fSelection.Append(record);
     }
   }
@@ -521,15 +539,15 @@ void TORFPlot::GetHighlightRegion(RgnHandle region) {
 }
 
 bool TORFPlot::FindORFInRow(int32_t row, const Rect& rowRect, bool forward, Point p, ORFRecord& record) {
-  CORFRowCache::Row& cached = Cache().Update(row, RowPoints(row));
+  CORFRowCache::Row& cached = Cache().Update(row, RowPoints(row), *fXAxis);
   for (const GraphPoint& orf : cached.orfs) {
     Rect first, second;
     ComputeORFRects(*fXAxis, rowRect, orf.x, orf.y, forward, first, second);
     if (!Inside(first, p) && !Inside(second, p)) continue;
     record.first = first;
     record.second = second;
-    record.from = int32_t(forward ? orf.x : orf.y);
-    record.to = int32_t(forward ? orf.y : orf.x);
+    record.from = int64_t(forward ? orf.x : orf.y);
+    record.to = int64_t(forward ? orf.y : orf.x);
     return true;
   }
   return false;
@@ -595,7 +613,7 @@ void TSingleORFPlot::DrawORFs(const VRect& area) {
   if (results == nullptr || fXAxis == nullptr || fPoints == nullptr) return;
   SetUpMapping();
   const Rect clip = ViewToQDRect(area);
-  CORFRowCache::Row& row = Cache().Update(0, fPoints);
+  CORFRowCache::Row& row = Cache().Update(0, fPoints, *fXAxis);
   if (results->ShowsRareCodons())
     DrawTicks(row.ticks, fPlotRect, int16_t((int32_t(fPlotRect.bottom) - fPlotRect.top) / 4), clip);
   CSamePieces same;
@@ -612,7 +630,7 @@ void TSingleORFPlot::AddORFAt(const VPoint& where) {
   if (fSelection.FindORFAt(p, false) || fItem == nullptr || fPoints == nullptr) return;
   SetUpMappingQuietly();
   if (!Inside(fPlotRect, p)) return;
-  for (const GraphPoint& orf : Cache().Update(0, fPoints).orfs) {
+  for (const GraphPoint& orf : Cache().Update(0, fPoints, *fXAxis).orfs) {
     Rect first, second;
     ComputeORFRects(*fXAxis, fPlotRect, orf.x, orf.y, true, first, second);
     if (!Inside(first, p) && !Inside(second, p)) continue;
@@ -622,13 +640,15 @@ void TSingleORFPlot::AddORFAt(const VPoint& where) {
 }
 
 ORFRecord TSingleORFPlot::RecordOf(const GraphPoint& orf, const Rect& first, const Rect& second) const {
-  ORFRecord record{first, second, int32_t(orf.x), int32_t(orf.y)};
-  // Positions past the origin go back into the range (the export reads them from the range's
-  // start and wraps them itself, so an ORF across the origin keeps from < to by its length).
+  ORFRecord record{first, second, int64_t(orf.x), int64_t(orf.y)};
+  // Positions past the origin go back into the range, as WrapResidueIndex moves them (the export
+  // reads them from the range's start and wraps them itself, so an ORF across the origin keeps
+  // from < to by its length).
   if (auto* residues = dynamic_cast<TResidueAxisFormat*>(fXAxis)) {
-    const int32_t length = record.to - record.from;
-    record.from = WrapResidueIndex(residues->GetNumbering(), record.from);
-    record.to = record.from + length;
+    const int64_t total = residues->GetNumbering().totalLength;
+    const int64_t shift = record.from < 0 ? total : record.from >= total ? -total : 0;
+    record.from += shift;
+    record.to += shift;
   }
   return record;
 }
@@ -637,7 +657,7 @@ void TSingleORFPlot::SelectAllORFs() {
   if (fItem == nullptr || fPoints == nullptr || AsGraphResults(fItem) == nullptr) return;
   ForgetSelection();
   SetUpMappingQuietly();
-  for (const GraphPoint& orf : Cache().Update(0, fPoints).orfs) {
+  for (const GraphPoint& orf : Cache().Update(0, fPoints, *fXAxis).orfs) {
     Rect first, second;
     ComputeORFRects(*fXAxis, fPlotRect, orf.x, orf.y, true, first, second);
     fSelection.Append(RecordOf(orf, first, second));
@@ -653,7 +673,7 @@ bool TSingleORFPlot::HitsORF(const VPoint& where) {
   if (fItem == nullptr || fPoints == nullptr || AsGraphResults(fItem) == nullptr) return false;
   SetUpMappingQuietly();
   if (!Inside(fPlotRect, p)) return false;
-  for (const GraphPoint& orf : Cache().Update(0, fPoints).orfs) {
+  for (const GraphPoint& orf : Cache().Update(0, fPoints, *fXAxis).orfs) {
     Rect first, second;
     ComputeORFRects(*fXAxis, fPlotRect, orf.x, orf.y, true, first, second);
     if (Inside(first, p) || Inside(second, p)) return true;
@@ -902,7 +922,7 @@ void FollowCodingViewChange(TResultsView& view, ChangeID_AC change) {
 
 // ---- Export ---------------------------------------------------------------------------------------
 
-ORFSpan ORFSpanInSequence(int32_t from, int32_t to, int32_t rangeStart, int32_t sequenceLength) {
+ORFSpan ORFSpanInSequence(int64_t from, int64_t to, int32_t rangeStart, int32_t sequenceLength) {
   const int64_t lo = std::min(from, to), hi = std::max(from, to);
   ORFSpan span;
   int64_t length = hi - lo + 1;
@@ -945,10 +965,10 @@ CExportSource ExportSourceOf(TAnalysis& run) {
 std::unique_ptr<TSequenceStream> StreamOverORF(const CExportSource& source, const ORFRecord& orf) {
   const int32_t length = source.summary.length;
   const ORFSpan span = ORFSpanInSequence(orf.from, orf.to, source.rangeStart, length);
-  int32_t end = span.start + span.length;
+  int64_t end = int64_t(span.start) + span.length;
   if (end > length) end -= length;  // through the origin of a circular sequence
   std::unique_ptr<TSequenceReference> range(source.reference->Clone(nullptr));
-  range->SetRange(false, span.start, end);
+  range->SetRange(false, span.start, int32_t(end));
   return TSequenceStream::NewFromSpecifier(*range);
 }
 

@@ -12,7 +12,10 @@
 // the foot of the row when the result shows them. A genome has hundreds of thousands of rare
 // codons: the plot keeps each row's ORFs and sorted tick positions in memory (read once from the
 // point sets, in large reads) and draws one tick per pixel column that holds any, so a redraw
-// costs what the pixels cost.
+// costs what the pixels cost. A point no scan records over the range the x axis spans (0 to
+// L - 1), a fraction or a position beyond -(L + 3) .. 2L, is a damaged document: drawing stops
+// at its row and says once that the results could not be read, and a click or Select All that
+// reads its row fails with badFileFormat.
 //
 // Selection. A click on an ORF selects it (shift adds to the selection); a click elsewhere in the
 // plot selects the plot for a range, a double click opens the format window; Select All selects
@@ -78,12 +81,13 @@ class TORFResults : public TResidueResults {
 };
 
 // One selected ORF: its two pieces in the plot's pixels (the second empty unless it passes the
-// origin) and its positions.
+// origin) and its positions (a forward ORF through the origin of a circle ends past the length,
+// up to twice an int32 length).
 struct ORFRecord {
   Rect first{0, 0, 0, 0};
   Rect second{0, 0, 0, 0};
-  int32_t from = 0;
-  int32_t to = 0;
+  int64_t from = 0;
+  int64_t to = 0;
 };
 
 // The selected ORFs of one plot, in selection order.
@@ -276,6 +280,6 @@ struct ORFSpan {
   int32_t start = 0;
   int32_t length = 0;
 };
-ORFSpan ORFSpanInSequence(int32_t from, int32_t to, int32_t rangeStart, int32_t sequenceLength);
+ORFSpan ORFSpanInSequence(int64_t from, int64_t to, int32_t rangeStart, int32_t sequenceLength);
 
 void RegisterORFResultsClasses();

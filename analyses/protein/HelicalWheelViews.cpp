@@ -6,6 +6,7 @@
 #include "analyses/protein/HelicalWheel.h"
 #include "analysis/Analysis.h"
 #include "analysis/GraphResults.h"
+#include "analysis/SequenceInputStream.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/QuickDraw.h"
@@ -164,7 +165,9 @@ int16_t DrawHelicalWheel(const Rect& box, T2DGraphPoints& points, THelicalResult
       DrawMark(circle, black, nullptr);
     }
     if (!options.fNumbers) continue;
-    const Str255 number = std::to_string(results.fFirst + i - 1);
+    // The residue's own number, counted from the first as the sequence counts (no 0), and held
+    // within int32 whatever first number a document stores.
+    const Str255 number = std::to_string(IndexToResidueNumber(results.fFirst, i - 1, false));
     const int16_t width = StringWidth(number);
     Rect where;
     if (options.fNumbersOnMarks) {

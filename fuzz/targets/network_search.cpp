@@ -3,7 +3,7 @@
 // parameters, web page results, the older requests' internet results and the parameters of the
 // FASTA, GRAIL, SIGNALP and BLOCKS requests as notebooks keep them (a class byte, a version byte,
 // then the record). What a class accepted must read back from what it writes; a request's
-// parameters must also make its request text.
+// parameters must also make its request text, and BLAST parameters the fields a search submits.
 #include <memory>
 #include <string>
 
@@ -21,6 +21,7 @@
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/StoredReadBack.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 
 using namespace quillon::fuzz;
@@ -48,6 +49,16 @@ void ReadRequest(TBlockStreamDocument& document, TBlockStream& stream) {
   ReadUseAndReadBack<T>(document, stream, [](T& args) { (void)args.BuildRequestText(nullptr); });
 }
 
+// Makes the fields a BLAST search submits from what was read; a program or matrix the service
+// does not offer is refused with a message, as a search from the menu refuses it.
+template <class T>
+void SubmitFields(T& args) {
+  try {
+    (void)args.SubmitFields("M");
+  } catch (const CException_AC&) {
+  }
+}
+
 void Read(Kind kind, int32_t version, const std::string& bytes) {
   if (kind == Kind::kReply) return ReadReply(bytes);
   TBlockStreamDocument document(nullptr);
@@ -55,10 +66,10 @@ void Read(Kind kind, int32_t version, const std::string& bytes) {
   gStreamVersion = version;
   switch (kind) {
     case Kind::kNucleicArgs:
-      ReadAndReadBack<TNucleicBLASTArgs>(document, *stream);
+      ReadUseAndReadBack<TNucleicBLASTArgs>(document, *stream, SubmitFields<TNucleicBLASTArgs>);
       break;
     case Kind::kAminoArgs:
-      ReadAndReadBack<TAminoBLASTArgs>(document, *stream);
+      ReadUseAndReadBack<TAminoBLASTArgs>(document, *stream, SubmitFields<TAminoBLASTArgs>);
       break;
     case Kind::kWebPage: {
       ReadUseAndReadBack<TWebPageResults>(document, *stream, [](TWebPageResults& results) {

@@ -3,10 +3,13 @@
 // from its view resource, for every kind of view the program has (figures, text boxes, table and
 // sequence figures, feature maps, the results views of every analysis, the network request's
 // exchange). What is read is pasted as a notebook pastes it (a copy of a figure), drawn (its
-// picture) and written as text; its 'QUIL' bytes must read back into another view of that kind.
+// picture) and written as text, and a results view has every part selected as Select All selects
+// them (each ORF of a map among them); its 'QUIL' bytes must read back into another view of that
+// kind.
 #include <memory>
 #include <string>
 
+#include "analysis/ResultsView.h"
 #include "app/ClippingStream.h"
 #include "app/QuillonServices.h"
 #include "app/VersionStamp.h"
@@ -40,6 +43,11 @@ void DrawAndWrite(TDocumentView& view) {
   if (view.ProvidesFlavor(kTextFlavor)) view.WriteText(text);
 }
 
+// Select All on a results view: every part, and the ORFs of an ORF map.
+void SelectAll(TDocumentView& view) {
+  if (auto* results = dynamic_cast<TResultsView*>(&view)) results->SelectAllParts();
+}
+
 void Paste(TViewDocument* document, const std::string& bytes) {
   std::unique_ptr<TView> clip = ReadClipboardView(*document, bytes);
   auto* view = dynamic_cast<TDocumentView*>(clip.get());
@@ -53,6 +61,7 @@ void Paste(TViewDocument* document, const std::string& bytes) {
     pasted->SetDocument(document);
     DrawAndWrite(*pasted);
   }
+  SelectAll(pasted != nullptr ? *pasted : *view);
   const std::string again = (pasted != nullptr ? pasted.get() : view)->PrivateFlavorBytes();
   if (again.empty()) return;
   MustReadAgain([&] {

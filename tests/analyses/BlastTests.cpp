@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <fstream>
@@ -267,6 +268,22 @@ TEST_F(Blast, StoredRecordKeepsTheServiceNumberLeastSignificantByteFirst) {
   EXPECT_EQ(early.fMatrix, "BLOSUM62");
   EXPECT_EQ(early.fGapOpen, 11.0f);
   EXPECT_EQ(early.fGapExtension, 1.0f);
+
+  // Gap costs are sent as whole numbers: a stored cost of no number, or one no int32 holds, is a
+  // damaged record.
+  for (const float cost : {std::nanf(""), 1.0e30f, -3.0e9f}) {
+    TAminoBLASTArgs damaged;
+    damaged.fGapExtension = cost;
+    const std::string damagedBytes = StoredBytes(damaged);
+    std::unique_ptr<TBlockStream> damagedStream = NotebookStream(damagedBytes);
+    TAminoBLASTArgs refused;
+    try {
+      refused.ReadFrom(*damagedStream);
+      ADD_FAILURE() << "a gap cost of " << cost << " was read";
+    } catch (const CException_AC& e) {
+      EXPECT_EQ(e.GetError(), badFileFormat) << cost;
+    }
+  }
 }
 
 // ---- Whole searches against the local service ----

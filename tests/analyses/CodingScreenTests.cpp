@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <numeric>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "analyses/dna/CodingTest.h"
 #include "analysis/AxisFormat.h"
+#include "analysis/DataSets.h"
 #include "app/InfoView.h"
 #include "platform/core/Handles.h"
 #include "platform/core/ScopeGuard.h"
@@ -263,6 +265,65 @@ TEST_F(CodingOnScreen, SelectAllSelectsEveryORFAndTheInfoWindowCountsThem) {
                 std::to_string(frame + 1) + ": " + std::to_string(counts[frame + 3]) + "\r";
   EXPECT_EQ(shown->GetText(), expected + std::to_string(all) + " in all");
   EXPECT_EQ(DescribeORFCounts(nullptr), "Not Available");
+  Release(view);
+}
+
+// ORF points no scan records over the run's range of L residues (a damaged notebook or paste):
+// past int32, beyond twice the length or before -(L + 3), a fraction or no number. Select All
+// fails as a damaged document instead of making int32 positions of them, and the map drawn says
+// once that the results could not be read. An ORF through the origin of a circle, which ends
+// before 2L, is taken.
+TEST_F(CodingOnScreen, ORFPositionsNoScanRecordsAreDamage) {
+  TSequence* dna = NewSequence("CCATGAAACCCGGGTTTAAACCCGGGTAGCCATGCCCTGACC");
+  RunAnalysis(kORFID, DocumentOf(dna), dna, [](TAnalysisArgs& args) { UseTable(args, TestTable()); });
+  auto& view = dynamic_cast<TORFResultsView&>(Shown(260));
+  TORFPlot& plot = *view.ExportPlots().at(0);
+  auto& results = dynamic_cast<TORFResults&>(*view.GetAnalysis()->GetResultsItem(1));
+  const double length = 42;
+  // Forward frame 1 holds one ORF at the points given.
+  auto holdOnly = [&](double x, double y) {
+    auto* set = new T2DGraphPoints(results.GetOwner(), kDataSetBlockKind, PointForm::kExact);
+    set->AddPoint(GraphPoint{x, y, 0});
+    results.DataSets().DeleteElementAt(1);
+    results.DataSets().InsertBefore(1, set);
+    plot.SetResultsItem(&results);
+  };
+  const struct {
+    const char* name;
+    double x, y;
+    bool damaged;
+  } cases[] = {
+      {"through the origin", 10, 2 * length - 1, false},
+      {"past int32", 1e30, 40, true},
+      {"past twice the length", 10, 2 * length + 1, true},
+      {"before a reverse ORF's reach", -(length + 4), 10, true},
+      {"a fraction", 10.5, 40, true},
+      {"no number", NAN, 40, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    holdOnly(c.x, c.y);
+    try {
+      plot.SelectAllORFs();
+      ASSERT_FALSE(c.damaged) << "taken";
+      ASSERT_EQ(plot.GetSelectedORFs().GetCount(), 1);
+      EXPECT_EQ(plot.GetSelectedORFs().At(1).from, int64_t(c.x));
+      EXPECT_EQ(plot.GetSelectedORFs().At(1).to, int64_t(c.y));
+    } catch (const CException_AC& failure) {
+      EXPECT_TRUE(c.damaged) << "refused";
+      EXPECT_EQ(failure.GetError(), badFileFormat);
+    }
+  }
+  // Drawn, the map tells once that the results could not be read; the run is marked failed.
+  holdOnly(1e30, 40);
+  for (int drawing = 0; drawing < 2; ++drawing) {
+    PicHandle picture = view.MakePictureOfArea(view.GetExtent());
+    KillPicture(picture);
+  }
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts[0].find("could not be read"), std::string::npos) << fAlerts[0];
+  EXPECT_EQ(view.GetAnalysis()->GetState(), kRunFailed);
+  fAlerts.clear();
   Release(view);
 }
 

@@ -198,12 +198,38 @@ TEST_F(Composition, ARangeOfACircularSequenceIsLinearAndOnlyTheWholeMoleculeWrap
   }
 }
 
+// The figure says why: the window of 20 does not fit the length. The length is read off the x
+// axis, which a damaged document may give a range of no number or one far past any residue:
+// such a range is said to have nothing plotted, or a length of 0, instead of being made a whole
+// number as it is.
 TEST_F(Composition, ASequenceNoLongerThanTheWindowGivesNoPoint) {
   for (size_t length : {20u, 15u}) {
     SCOPED_TRACE(length);
     TAnalysis* run = Along(RandomBases(length, 1));
     ASSERT_EQ(run->GetState(), kRunFinished);
     EXPECT_TRUE(Points(*run).empty());
+    TAnalysisArgs& args = *run->GetArgs();
+    TGraphResults& graph = Graph(*run);
+    const std::string said = args.DescribeNothingFound(graph);
+    EXPECT_NE(said.find(std::to_string(length)), std::string::npos) << said;
+    EXPECT_NE(said.find("20"), std::string::npos) << said;
+    if (length != 15) continue;
+    const Str255 nothing = args.TAnalysisArgs::DescribeNothingFound(graph);
+    const Str255 fits = args.DescribeNothingFound(graph);
+    const struct {
+      float first, last;
+      bool lengthTold;
+    } ranges[] = {{0, 1e30f, false}, {-1e30f, 1e30f, false}, {0, NAN, false}, {NAN, 14, false},
+                  {0, INFINITY, false},  {1e30f, 0, true},      {0, 14, true}};
+    for (const auto& r : ranges) {
+      SCOPED_TRACE(std::to_string(r.first) + " .. " + std::to_string(r.last));
+      graph.GetXAxis()->SetFullRange(r.first, r.last);
+      const Str255 text = args.DescribeNothingFound(graph);
+      if (r.lengthTold) EXPECT_NE(text, nothing);
+      else EXPECT_EQ(text, nothing);
+      if (r.first == 1e30f) EXPECT_NE(text.find("(0 bases)"), std::string::npos) << text;
+      if (r.first == 0 && r.last == 14) EXPECT_EQ(text, fits);
+    }
   }
 }
 

@@ -438,6 +438,48 @@ TEST_F(DotMatrixOnScreen, AGridFarOffTheAxesDrawsNothing) {
   TakeBack(view);
 }
 
+// Axis ranges a document stores become the selection's positions and the figure's width: a
+// range reaching far past int32 (or no number) gives int32's nearest positions (0 for a NaN), and
+// a comparison far longer than high widens its figure to the page, not to a width past int32.
+TEST_F(DotMatrixOnScreen, RangesPastInt32GiveTheNearestPositionsAndWidths) {
+  struct CPage : MFigureContainer {
+    TDocumentView* GetContainerView() override { return nullptr; }
+    TChildView* GetTargetChild() override { return nullptr; }
+    void GetPageAreas(std::vector<VRect>& pages, int32_t& pageGap) override {
+      pages = {VRect{0, 0, 2000, 600}};
+      pageGap = 0;
+    }
+  };
+  TAnalysis* run = Run("ACGTACGTACGTACGTACGT", "ACGTACGTACGTACGTACGT", 1, "DNA identity", 2, {{2, kRed}});
+  ASSERT_EQ(run->GetState(), kRunFinished);
+  TDotMatrixResultsView* view = PlacedView();
+  TDotMatrixShortPlot* plot = view->GetPlot();
+  TDotMatrixResults& results = Results(*run);
+  const VRect extent = plot->GetExtent();
+  plot->SetSelectionMarker(true, VRect{extent.top + 10, extent.left + 10, extent.top + 60, extent.left + 80});
+  const struct {
+    float from, to;
+    int32_t position;
+  } ranges[] = {{0, 1e30f, INT32_MAX}, {-1e30f, -1e29f, INT32_MIN}, {NAN, NAN, 0}};
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(r.from);
+    results.GetXAxis()->SetRange(r.from, r.to);
+    int32_t xFrom, xTo, yFrom, yTo;
+    plot->GetSelectionRange(xFrom, xTo, yFrom, yTo);
+    EXPECT_EQ(xFrom, r.position);
+    EXPECT_EQ(xTo, r.position);
+  }
+  // A billion positions across against one down, on a page 600 wide.
+  results.GetXAxis()->SetRange(0, 1e9f);
+  results.GetYAxis()->SetRange(1, 0);
+  CPage page;
+  view->SetParent(&page);
+  view->AttachAnalysis(run, false);
+  EXPECT_EQ(view->GetBounds().right, 600);
+  view->SetParent(nullptr);
+  TakeBack(view);
+}
+
 TEST_F(DotMatrixOnScreen, ZoomingShowsPartOfTheMatrixUntilTheWholeIsAskedFor) {
   TAnalysis* run = Run("ACGTACGTACGTACGTACGT", "ACGTACGTACGTACGTACGT", 1, "DNA identity", 2, {{2, kRed}});
   ASSERT_EQ(run->GetState(), kRunFinished);

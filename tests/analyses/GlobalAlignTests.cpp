@@ -294,6 +294,15 @@ TEST_F(ScoringTables, IdentityAndAmbiguityScores) {
   EXPECT_EQ(pep.Score('W', 'W'), 300);
   EXPECT_EQ(pep.Cell(22, 22), 0);
   EXPECT_EQ(pep.ResidueCode('B'), 22);
+  // Match and mismatch scores as a damaged document stores them: held where the gap penalties
+  // are, no number counting as 0.
+  TDnaScoringTable damaged;
+  damaged.FillIdentity(1.0e30, std::nan(""));
+  EXPECT_EQ(damaged.Score('A', 'A'), 1000000000);
+  EXPECT_EQ(damaged.Score('A', 'C'), 0);
+  damaged.FillIdentity(-std::numeric_limits<double>::infinity(), -3.0e9);
+  EXPECT_EQ(damaged.Score('G', 'G'), 0);
+  EXPECT_EQ(damaged.Score('G', 'T'), -1000000000);
 }
 
 TEST(ShuffleCodes, EveryCopyIsAFreshPermutation) {

@@ -172,6 +172,42 @@ TEST_F(HelicalWheel, EveryRingOfALongProteinLiesInsideThePlot) {
   DisposeGWorld(offscreen);
 }
 
+// The wheel numbers its residues as their sequence does, from the first number the results keep:
+// no 0 after -1, and no number past int32's end whatever first number a document stores.
+TEST_F(HelicalWheel, TheNumbersCountOnFromTheFirstAsTheSequenceCounts) {
+  struct CTexts : MPictureVisitor {
+    void DrawText(const CPictureState&, Point, const std::string& text) override { texts += text + "|"; }
+    std::string texts;
+  };
+  OffscreenGWorld world(32, Rect{0, 0, 400, 400});
+  THelicalPrefs options;
+  options.fNumbers = true;
+  options.fNumbersOnMarks = true;
+  const struct {
+    int32_t first;
+    const char* numbers;
+  } cases[] = {
+      {1, "1|2|3|4|"},
+      {-2, "-2|-1|1|2|"},
+      {INT32_MAX - 1, "2147483646|2147483647|2147483647|2147483647|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    TBlockStreamDocument notebook(nullptr);
+    THelicalResults results(&notebook, "Helical Wheel: protein", "Hydrophobic", "Hydrophilic");
+    for (int32_t i = 0; i < 4; ++i) results.GetPoints()->AddPoint(GraphPoint{4.5f, 1.0f, 0});
+    results.fFirst = c.first;
+    const Rect box{0, 0, 400, 400};
+    PicHandle picture = OpenPicture(&box);
+    (void)DrawHelicalWheel(box, *results.GetPoints(), results, options, CPartTextStyle::OfSize(9));
+    ClosePicture();
+    CTexts drawn;
+    ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), drawn);
+    KillPicture(picture);
+    EXPECT_EQ(drawn.texts, c.numbers);
+  }
+}
+
 TEST_F(HelicalWheel, ALetterMissingFromTheScaleScoresZeroAndABrokenTableIsRefused) {
   // The Kyte-Doolittle file with its tryptophan cell renamed to a letter no residue uses.
   TAnalysis* run = Wheel("WWAIW", [](TAnalysisArgs& args) {
