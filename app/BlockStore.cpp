@@ -85,10 +85,16 @@ CBlockStore::~CBlockStore() {
 void CBlockStore::DetachStreams() {
   for (BlockStreamRep* rep : fOpenStreams) rep->Detach();
   fOpenStreams.clear();
+  fUnflushedStreams.clear();
 }
 
 void CBlockStore::FlushStreams() {
-  for (BlockStreamRep* rep : fOpenStreams) rep->Flush();
+  // A stream whose flush fails stays listed.
+  while (!fUnflushedStreams.empty()) {
+    BlockStreamRep* rep = *fUnflushedStreams.begin();
+    rep->Flush();
+    fUnflushedStreams.erase(rep);
+  }
 }
 
 uint16_t CBlockStore::TakeNextStreamID() {
@@ -275,6 +281,7 @@ void CBlockStore::RollBackChange() noexcept {
     if (!rep->Reload()) {
       rep->Detach();
       fOpenStreams.erase(rep);
+      fUnflushedStreams.erase(rep);
     }
   }
   if (fDocument != nullptr) fDocument->SetChangeCount(change->changeCount);

@@ -224,6 +224,10 @@ class CBlockStore {
   int64_t fWorkingReserved = 0;       // the working file's length on disk (grown in steps)
   int32_t fSavedDataEnd = 0;          // blocks of the saved file lie before this offset
   std::set<BlockStreamRep*> fOpenStreams;
+  // The open streams whose current block or header changed since they were last flushed: what a
+  // change flushes first. A document of thousands of sequences keeps a stream open for each, and
+  // only the few just written have anything to flush.
+  std::set<BlockStreamRep*> fUnflushedStreams;
   std::unique_ptr<ChangeState> fChange;  // the change in progress
   std::function<void()> fRollbackNotice;
 };

@@ -223,16 +223,20 @@ TSequenceTree* TSequenceTree::Clone() const {
   return copy;
 }
 
+// Both look from the end: a program that adds sequences one by one names each one right after it
+// appended it, and a document of thousands is then made in time that grows as their number does.
 int32_t TSequenceTree::IndexOf(const TSequence* sequence) const {
-  for (size_t i = 0; i < fEntries.size(); ++i) {
-    if (fEntries[i].sequence == sequence) return int32_t(i + 1);
+  for (size_t i = fEntries.size(); i > 0; --i) {
+    if (fEntries[i - 1].sequence == sequence) return int32_t(i);
   }
   return 0;
 }
 
+// The ids of a tree's sequences differ (the document gives each new one an id no other holds).
 TSequence* TSequenceTree::FindSequenceById(int32_t id) const {
-  for (const auto& e : fEntries) {
-    if (e.sequence != nullptr && e.sequence->GetUniqueID() == id) return e.sequence;
+  for (size_t i = fEntries.size(); i > 0; --i) {
+    TSequence* sequence = fEntries[i - 1].sequence;
+    if (sequence != nullptr && sequence->GetUniqueID() == id) return sequence;
   }
   return nullptr;
 }
