@@ -232,11 +232,26 @@ int32_t TSequenceTree::IndexOf(const TSequence* sequence) const {
   return 0;
 }
 
-// The ids of a tree's sequences differ (the document gives each new one an id no other holds).
+// The ids of a tree's sequences differ (the document gives each new one an id no other holds). The
+// last entry (the one a program just added) is looked at first, then the entry where the id was
+// recorded, which must still hold it; otherwise the entries are searched, and when the id is
+// found there the record of every entry's id is made again, so that a loop over many sequences
+// finds each at once.
 TSequence* TSequenceTree::FindSequenceById(int32_t id) const {
-  for (size_t i = fEntries.size(); i > 0; --i) {
-    TSequence* sequence = fEntries[i - 1].sequence;
-    if (sequence != nullptr && sequence->GetUniqueID() == id) return sequence;
+  auto held = [&](size_t index) {
+    TSequence* sequence = index < fEntries.size() ? fEntries[index].sequence : nullptr;
+    return sequence != nullptr && sequence->GetUniqueID() == id ? sequence : nullptr;
+  };
+  if (!fEntries.empty())
+    if (TSequence* last = held(fEntries.size() - 1)) return last;
+  if (auto it = fIdEntries.find(id); it != fIdEntries.end())
+    if (TSequence* recorded = held(it->second)) return recorded;
+  for (size_t i = 0; i < fEntries.size(); ++i) {
+    if (held(i) == nullptr) continue;
+    fIdEntries.clear();
+    for (size_t k = 0; k < fEntries.size(); ++k)
+      if (const TSequence* sequence = fEntries[k].sequence) fIdEntries.emplace(sequence->GetUniqueID(), k);
+    return held(i);
   }
   return nullptr;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Handles.h"
@@ -183,6 +184,8 @@ class TSequenceTree {
   void OutdentDescendants(int32_t index);
 
   std::vector<CSequenceTreeElement> fEntries;
+  // Where FindSequenceById found each id (an entry index from 0), checked before it is used.
+  mutable std::unordered_map<int32_t, size_t> fIdEntries;
   int32_t fKind;
   MSequenceHost* fDocument;
   bool fOwnsSequences = true;

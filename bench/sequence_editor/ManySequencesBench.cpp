@@ -8,8 +8,8 @@
 //                                 document, until its window is drawn
 //   BM_ExportDialogPreparation    File > Export All Sequences… on the document: the menus set up and
 //                                 the dialog shown (then cancelled, untimed)
-//   BM_DoubleClickName            a double-click on a name in the name column (the sequence opened
-//                                 in the text pane) and the window drawn
+//   BM_DoubleClickName            a double-click on a name in the name column (its Info window
+//                                 opened) and the windows drawn
 //   BM_CloseDocument              Ctrl+W: the window closed and the document freed
 //
 // QUILLON_MANY_SEQUENCES=N sets another count. The work a document of N sequences asks is to grow
@@ -214,6 +214,10 @@ void BM_DoubleClickName(benchmark::State& state) {
     TSequenceDocumentView* editor = EditorOf(document);
     TView* names = editor->GetNamePane();
     Require(names != nullptr);
+    // The pasted sequences are selected: a double-click opens the Info window of each selected
+    // sequence, so the name clicked is to be the only one.
+    editor->DeselectAllSequences(true);
+    Draw(document);
     int32_t row = 0;
     for (auto _ : state) {
       // A name in the first screen's rows, another each time.
