@@ -109,6 +109,30 @@ void TDataSet::ReleaseStream() {
   fStreamID = 0;
 }
 
+void TDataSet::RewriteData(const std::function<void(TBlockStream& to)>& write) {
+  Require(fOwner != nullptr && IsBlockStreamDocumentAlive(fOwner));
+  DataStream();  // open before the new stream is made: it is read while that one is written
+  uint16_t id = 0;
+  std::unique_ptr<TBlockStream> fresh = OpenOwnerStream(*fOwner, id, fBlockKind);
+  ScopeGuard drop([&fresh] {
+    try {
+      DeleteBlockStream(*fresh);
+    } catch (...) {
+      // Its blocks stay in the working copy, unused.
+    }
+  });
+  write(*fresh);
+  fresh->Flush();
+  drop.Disarm();
+  std::swap(fStream, fresh);
+  fStreamID = int16_t(id);
+  try {
+    DeleteBlockStream(*fresh);
+  } catch (...) {
+    // The old blocks stay in the working copy, unused; the data is whole in its new stream.
+  }
+}
+
 int64_t TDataSet::SeekToEnd() {
   TBlockStream& data = DataStream();
   const int64_t end = data.GetSize();
@@ -292,6 +316,18 @@ class CPackedReader {
 // the conversion, which is undefined beyond int64).
 bool IsStorableWhole(double v) { return std::fabs(v) <= kLargestWhole && double(int64_t(v)) == v; }
 
+// Whether float32 holds the value as it is (NaN and the infinities included; a finite value past
+// float32's range is checked before the conversion, which is undefined there).
+bool FloatHolds(double v) { return !(std::fabs(v) <= FLT_MAX) ? !std::isfinite(v) : double(float(v)) == v; }
+
+bool IsWholeInt32(double x) { return x >= INT32_MIN && x <= INT32_MAX && double(int32_t(x)) == x; }
+
+// A whole number of less than 2^24 in size: float32 holds it, and it packs.
+bool IsSmallWhole(double v) { return std::fabs(v) < 16777216.0 && double(int32_t(v)) == v; }
+
+// Points read and written again at a time when a set changes its form.
+constexpr int32_t kReformPiece = 65536;
+
 }  // namespace
 
 class CPackedMarks {
@@ -317,11 +353,14 @@ TGraphPoints::TGraphPoints(PointForm form) : TGraphPoints() {
 
 TGraphPoints::TGraphPoints(TBlockStreamDocument* owner, int32_t blockKind, double minX, double maxX, double minY,
                            double maxY)
-    : TDataSet(owner, blockKind), fForm(PointForm::kExact), fMinX(minX), fMaxX(maxX), fMinY(minY), fMaxY(maxY) {}
+    : TDataSet(owner, blockKind), fMinX(minX), fMaxX(maxX), fMinY(minY), fMaxY(maxY) {
+  for (double bound : {minX, maxX, minY, maxY})
+    if (!FloatHolds(bound)) fForm = PointForm::kExact;
+}
 
 TGraphPoints::TGraphPoints(const TGraphPoints& other, TBlockStreamDocument* newOwner)
-    : TDataSet(other, newOwner), fForm(other.fForm), fCount(other.fCount), fMinX(other.fMinX), fMaxX(other.fMaxX),
-      fMinY(other.fMinY), fMaxY(other.fMaxY) {}
+    : TDataSet(other, newOwner), fForm(other.fForm), fWideForm(other.fWideForm), fCount(other.fCount),
+      fMinX(other.fMinX), fMaxX(other.fMaxX), fMinY(other.fMinY), fMaxY(other.fMaxY) {}
 
 TGraphPoints::~TGraphPoints() = default;
 
@@ -340,6 +379,11 @@ double TGraphPoints::ReadReal(CStream_AC& stream) const {
   return fForm == PointForm::kSingle ? double(stream.ReadFloat()) : stream.ReadDouble();
 }
 
+void TGraphPoints::KeepReal(double value) {
+  if (fForm != PointForm::kSingle || fWideForm == PointForm::kSingle || FloatHolds(value)) return;
+  Reform(fWideForm == PointForm::kWhole && !AllXWhole(nullptr, 0) ? PointForm::kExact : fWideForm);
+}
+
 void TGraphPoints::ReadFrom(CStream_AC& stream) {
   TDataSet::ReadFrom(stream);
   fMaxX = ReadReal(stream);
@@ -348,6 +392,9 @@ void TGraphPoints::ReadFrom(CStream_AC& stream) {
   fMinY = ReadReal(stream);
   fCount = stream.ReadLong();
   FailDamaged(fCount >= 0);
+  // The bounds are what the axes show (an empty set's are float32's extremes): a NaN, an infinity
+  // or a value past float32's range is no bound this program writes.
+  for (double bound : {fMaxX, fMaxY, fMinX, fMinY}) FailDamaged(std::fabs(bound) <= FLT_MAX);
   fMarks.reset();
 }
 
@@ -361,29 +408,38 @@ void TGraphPoints::WriteTo(CStream_AC& stream) const {
 }
 
 void TGraphPoints::Widen(double x, double y) {
-  if (x < fMinX) fMinX = x;
-  if (x > fMaxX) fMaxX = x;
-  if (y < fMinY) fMinY = y;
-  if (y > fMaxY) fMaxY = y;
+  // Only values an axis can show widen the bounds: a point at an infinity (a product of scores
+  // that overflowed, say) or a NaN is drawn at the plot's edge, not made its range.
+  if (std::fabs(x) <= FLT_MAX) {
+    if (x < fMinX) fMinX = x;
+    if (x > fMaxX) fMaxX = x;
+  }
+  if (std::fabs(y) <= FLT_MAX) {
+    if (y < fMinY) fMinY = y;
+    if (y > fMaxY) fMaxY = y;
+  }
 }
 
-// The fixed-size forms: x (float32 or float64), y (float32), then the tag when kept.
-uint8_t* TGraphPoints::PutPoint(uint8_t* out, const GraphPoint& point) const {
-  if (fForm == PointForm::kSingle) {
-    PutBigEndian32(out, std::bit_cast<uint32_t>(float(point.x)));
+// The fixed-size forms: x (float32, int32 or float64), y (float32), then the tag when kept.
+uint8_t* TGraphPoints::PutPoints(const GraphPoint* points, int32_t count, PointForm form, uint8_t* out) const {
+  const bool tags = KeepsTags();
+  for (const GraphPoint* point = points; point < points + count; ++point) {
+    if (form == PointForm::kSingle) {
+      PutBigEndian32(out, std::bit_cast<uint32_t>(float(point->x)));
+      out += 4;
+    } else if (form == PointForm::kWhole) {
+      PutBigEndian32(out, uint32_t(int32_t(point->x)));
+      out += 4;
+    } else {
+      PutBigEndian64(out, std::bit_cast<uint64_t>(point->x));
+      out += 8;
+    }
+    PutBigEndian32(out, std::bit_cast<uint32_t>(float(point->y)));
     out += 4;
-  } else if (fForm == PointForm::kWhole) {
-    PutBigEndian32(out, uint32_t(int32_t(point.x)));
-    out += 4;
-  } else {
-    PutBigEndian64(out, std::bit_cast<uint64_t>(point.x));
-    out += 8;
-  }
-  PutBigEndian32(out, std::bit_cast<uint32_t>(float(point.y)));
-  out += 4;
-  if (KeepsTags()) {
-    PutBigEndian32(out, uint32_t(point.tag));
-    out += 4;
+    if (tags) {
+      PutBigEndian32(out, uint32_t(point->tag));
+      out += 4;
+    }
   }
   return out;
 }
@@ -412,73 +468,127 @@ void TGraphPoints::AddPoint(const GraphPoint& point) { AddPoints(&point, 1); }
 
 void TGraphPoints::AddPoints(const GraphPoint* points, int32_t count) {
   if (count <= 0) return;
+  TakeFormFor(points, count);
   if (fForm == PointForm::kPacked) return AppendPacked(points, count);
-  if (fForm == PointForm::kWhole) TakeExactFormFor(points, count);
   // One write of the points in their stored form.
   std::vector<uint8_t> bytes(size_t(count) * size_t(PointSize()));
-  uint8_t* out = bytes.data();
-  for (int32_t i = 0; i < count; ++i) out = PutPoint(out, points[i]);
+  PutPoints(points, count, fForm, bytes.data());
   AppendBytes(bytes.data(), int64_t(bytes.size()));
-  // The bounds as the points were stored (the single form rounds).
-  GraphPoint stored;
-  for (const uint8_t* in = bytes.data(); in < out;) {
-    in = TakePoint(in, stored);
-    Widen(stored.x, stored.y);
+  // The bounds as the points were stored (float32 rounds y, and x in a set kept single).
+  for (const GraphPoint* p = points; p < points + count; ++p) {
+    const double x = fForm == PointForm::kSingle ? double(float(p->x))
+                     : fForm == PointForm::kWhole ? double(int32_t(p->x))
+                                                  : p->x;
+    Widen(x, double(float(p->y)));
   }
   fCount += count;
 }
 
-void TGraphPoints::TakeExactFormFor(const GraphPoint* points, int32_t count) {
-  auto whole = [](double x) { return x >= INT32_MIN && x <= INT32_MAX && double(int32_t(x)) == x; };
-  if (std::all_of(points, points + count, [&](const GraphPoint& p) { return whole(p.x); })) return;
-  std::vector<GraphPoint> kept;
-  if (fCount > 0) GetPoints(1, fCount, kept);
-  // The data is replaced whole: a failure leaves the set in the form its data has.
-  fForm = PointForm::kExact;
-  ScopeGuard back([this] { fForm = PointForm::kWhole; });
-  std::vector<uint8_t> bytes(kept.size() * size_t(PointSize()));
-  uint8_t* out = bytes.data();
-  for (const GraphPoint& p : kept) out = PutPoint(out, p);
-  TBlockStream& data = DataStream();
-  data.SetPosition(0);
-  data.WriteBytes(bytes.data(), int64_t(bytes.size()));
-  data.SetSize(int64_t(bytes.size()));
-  back.Disarm();
+void TGraphPoints::TakeFormFor(const GraphPoint* points, int32_t count) {
+  PointForm form = fForm;
+  if (fForm == PointForm::kSingle) {
+    if (fWideForm == PointForm::kSingle) return;
+    const bool packs = fWideForm == PointForm::kPacked;
+    bool holds = true;
+    for (int32_t i = 0; i < count; ++i) {
+      const GraphPoint& p = points[i];
+      // Positions below 2^24 first: float32 holds them, and they pack.
+      if (IsSmallWhole(p.x) && (!packs || IsSmallWhole(p.y))) continue;
+      // Only whole numbers within 2^53 are packed: a caller's broken contract, never the user's
+      // data (checked here too, so that a set breaks it in whichever form it is).
+      if (packs) Require(IsStorableWhole(p.x) && IsStorableWhole(p.y));
+      holds = holds && FloatHolds(p.x) && (!packs || FloatHolds(p.y));
+    }
+    if (holds) return;
+    form = fWideForm == PointForm::kWhole && !AllXWhole(points, count) ? PointForm::kExact : fWideForm;
+  } else if (fForm == PointForm::kWhole) {
+    if (std::all_of(points, points + count, [](const GraphPoint& p) { return IsWholeInt32(p.x); })) return;
+    form = PointForm::kExact;
+  } else {
+    return;
+  }
+  Reform(form);
+}
+
+bool TGraphPoints::AllXWhole(const GraphPoint* points, int32_t count) {
+  auto whole = [](const GraphPoint& p) { return IsWholeInt32(p.x); };
+  if (!std::all_of(points, points + count, whole)) return false;
+  std::vector<GraphPoint> piece;
+  for (int32_t first = 1; first <= fCount; first += kReformPiece) {
+    GetPoints(first, std::min(kReformPiece, fCount - first + 1), piece);
+    if (!std::all_of(piece.begin(), piece.end(), whole)) return false;
+  }
+  return true;
+}
+
+void TGraphPoints::Reform(PointForm form) {
+  auto marks = std::make_unique<CPackedMarks>();
+  RewriteData([&](TBlockStream& to) {
+    std::vector<GraphPoint> piece;
+    std::vector<uint8_t> bytes;
+    for (int32_t first = 1; first <= fCount; first += kReformPiece) {
+      GetPoints(first, std::min(kReformPiece, fCount - first + 1), piece);
+      const auto n = int32_t(piece.size());
+      uint8_t* out = nullptr;
+      if (form == PointForm::kPacked) {
+        bytes.resize(size_t(n) * 2 * kMostNumberBytes);
+        out = PackPoints(piece.data(), n, *marks, bytes.data());
+      } else {
+        bytes.resize(size_t(n) * size_t(PointSize(form)));
+        out = PutPoints(piece.data(), n, form, bytes.data());
+      }
+      to.WriteBytes(bytes.data(), out - bytes.data());
+    }
+  });
+  fForm = form;
+  fMarks = form == PointForm::kPacked ? std::move(marks) : nullptr;
 }
 
 void TGraphPoints::AppendPacked(const GraphPoint* points, int32_t count) {
   if (fMarks == nullptr) fMarks = std::make_unique<CPackedMarks>();
-  CPackedMarks& marks = *fMarks;
   std::vector<GraphPoint> last;
-  if (marks.walked < fCount) GetPackedPoints(fCount, 1, last);  // the end of a set read from a document
+  if (fMarks->walked < fCount) GetPackedPoints(fCount, 1, last);  // the end of a set read from a document
   // Bytes after the last point (left by a write that failed) would be read as points.
-  if (GetDataLength() != marks.endOffset) DataStream().SetSize(marks.endOffset);
+  if (GetDataLength() != fMarks->endOffset) DataStream().SetSize(fMarks->endOffset);
   std::vector<uint8_t> bytes(size_t(count) * 2 * kMostNumberBytes);
-  std::vector<CPackedMarks::Mark> added;
-  uint8_t* out = bytes.data();
-  int64_t x = marks.lastX;
+  // The marks move on only once the bytes are in the data.
+  CPackedMarks moved;
+  moved.walked = fMarks->walked;
+  moved.endOffset = fMarks->endOffset;
+  moved.lastX = fMarks->lastX;
+  const int64_t length = PackPoints(points, count, moved, bytes.data()) - bytes.data();
+  AppendBytes(bytes.data(), length);
+  fMarks->marks.insert(fMarks->marks.end(), moved.marks.begin(), moved.marks.end());
+  fMarks->walked = moved.walked;
+  fMarks->endOffset = moved.endOffset;
+  fMarks->lastX = moved.lastX;
   GraphPoint low = points[0], high = points[0];
+  for (int32_t i = 1; i < count; ++i) {
+    low = GraphPoint{std::min(low.x, points[i].x), std::min(low.y, points[i].y), 0};
+    high = GraphPoint{std::max(high.x, points[i].x), std::max(high.y, points[i].y), 0};
+  }
+  Widen(low.x, low.y);
+  Widen(high.x, high.y);
+  fCount += count;
+}
+
+uint8_t* TGraphPoints::PackPoints(const GraphPoint* points, int32_t count, CPackedMarks& marks, uint8_t* out) const {
+  const uint8_t* start = out;
+  int64_t x = marks.lastX;
   for (int32_t i = 0; i < count; ++i) {
     const GraphPoint& p = points[i];
     // Only whole numbers within 2^53 are packed: a caller's broken contract, never the user's data.
     Require(IsStorableWhole(p.x) && IsStorableWhole(p.y));
-    if ((int64_t(fCount) + i) % kMarkStride == 0) added.push_back({marks.endOffset + (out - bytes.data()), x});
+    if ((marks.walked + i) % kMarkStride == 0) marks.marks.push_back({marks.endOffset + (out - start), x});
     const auto px = int64_t(p.x), py = int64_t(p.y);
     out = PutNumber(out, ZigZag(px - x) << 1 | (py != px ? 1 : 0));
     if (py != px) out = PutNumber(out, ZigZag(py - px));
     x = px;
-    low = GraphPoint{std::min(low.x, p.x), std::min(low.y, p.y), 0};
-    high = GraphPoint{std::max(high.x, p.x), std::max(high.y, p.y), 0};
   }
-  const int64_t length = out - bytes.data();
-  AppendBytes(bytes.data(), length);
-  marks.marks.insert(marks.marks.end(), added.begin(), added.end());
-  marks.walked = fCount + count;
-  marks.endOffset += length;
+  marks.walked += count;
+  marks.endOffset += out - start;
   marks.lastX = x;
-  Widen(low.x, low.y);
-  Widen(high.x, high.y);
-  fCount += count;
+  return out;
 }
 
 void TGraphPoints::GetPackedPoints(int32_t first, int32_t n, std::vector<GraphPoint>& out) {
@@ -571,22 +681,27 @@ int32_t TGraphPoints::BisectX(double x) {
 int32_t TGraphPoints::FindIndexOfX(double x) { return BisectX(x); }
 
 void TGraphPoints::Clear() {
+  DataStream().SetSize(0);
   fCount = 0;
   fMinX = fMinY = FLT_MAX;
   fMaxX = fMaxY = -FLT_MAX;
   fMarks.reset();
-  DataStream().SetSize(0);
+  fForm = PointForm::kSingle;
 }
 
 // ---- T2DGraphPoints ------------------------------------------------------------------------------
 
-T2DGraphPoints::T2DGraphPoints() = default;
+T2DGraphPoints::T2DGraphPoints() { fWideForm = PointForm::kWhole; }
 
-T2DGraphPoints::T2DGraphPoints(PointForm form) { fForm = form; }
+T2DGraphPoints::T2DGraphPoints(PointForm form) {
+  fForm = form;
+  // A set read in the single form widens as a new one does: whole x, exact at a fraction.
+  fWideForm = form == PointForm::kSingle ? PointForm::kWhole : form;
+}
 
 T2DGraphPoints::T2DGraphPoints(TBlockStreamDocument* owner, int32_t blockKind, PointForm form)
     : TGraphPoints(owner, blockKind, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX) {
-  fForm = form;
+  fWideForm = form;
 }
 
 T2DGraphPoints::T2DGraphPoints(const T2DGraphPoints& other, TBlockStreamDocument* newOwner)
@@ -615,6 +730,11 @@ void T2DGraphPoints::ReadFrom(CStream_AC& stream) {
   fXStep = ReadReal(stream);
 }
 
+void T2DGraphPoints::SetXStep(double step) {
+  KeepReal(step);
+  fXStep = step;
+}
+
 void T2DGraphPoints::WriteTo(CStream_AC& stream) const {
   TGraphPoints::WriteTo(stream);
   WriteReal(stream, fXStep);
@@ -632,11 +752,11 @@ int32_t T2DGraphPoints::FindIndexOfX(double x) {
 
 // ---- T3DGraphPoints ------------------------------------------------------------------------------
 
-T3DGraphPoints::T3DGraphPoints() = default;
+T3DGraphPoints::T3DGraphPoints() { fWideForm = PointForm::kSingle; }
 
 T3DGraphPoints::T3DGraphPoints(TBlockStreamDocument* owner, double minX, double maxX, double minY, double maxY)
     : TGraphPoints(owner, kLargeDataSetBlockKind, minX, maxX, minY, maxY) {
-  fForm = PointForm::kSingle;
+  fForm = fWideForm = PointForm::kSingle;
   const double length = std::trunc(maxY - minY + 1);
   fRowLength = int32_t(std::clamp<double>(length, 0, INT32_MAX / 4));
   fRowBytes = 4 * fRowLength;
@@ -654,6 +774,11 @@ void T3DGraphPoints::ReadFrom(CStream_AC& stream) {
   fRowBytes = stream.ReadLong();
   fRowLength = stream.ReadLong();
   FailDamaged(fRowLength >= 0 && fRowLength <= INT32_MAX / 4 && fRowBytes == 4 * fRowLength);
+  // Rows and columns are residue positions counted from the first in int32 (what the view draws
+  // and the alignment of a selection takes): a grid that starts or ends past them is damaged.
+  const double rows = fRowLength > 0 ? std::ceil(double(fCount) / fRowLength) : 0;
+  auto position = [](double v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  FailDamaged(position(fMinX) && position(fMinX + rows) && position(fMinY) && position(fMinY + fRowLength));
 }
 
 void T3DGraphPoints::WriteTo(CStream_AC& stream) const {

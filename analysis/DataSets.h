@@ -24,25 +24,35 @@
 //
 // Point forms. Positions of a point set (residue indexes) must stay whole at any sequence length,
 // and a float32 holds every whole number only up to 2^24 (16,777,216): past it an odd position
-// would turn even. Older versions wrote every point set in the single form; point sets made now
-// take a form that keeps them, and the class id written with a set names its form, so older
-// documents read as they were written:
+// would turn even. Older versions wrote every point set in the single form, and read no other; a
+// set keeps that form, and the class ids older versions know, while float32 holds its points (a
+// sequence's positions below 2^24, pH values made as floats), so that older versions read what is
+// saved now. Its first point that float32 would change turns it into its wide form, its points so
+// far written again into a new stream that takes the old one's place only when all are in it. The
+// class id written with a set names its form, so documents read as they were written:
 //   single  float32 x, y (then the int32 tag of a TGraphPoints): 0x40003, 0x40005; what older
 //           versions wrote, and the form of the dot matrix's grid (int32 cells, 0x40006)
 //   whole   int32 x, float32 y: T2DGraphPoints whose x are whole numbers (0x4000E), as residue
-//           positions are: the size of the single form. A new T2DGraphPoints starts in it, and its
+//           positions are: the size of the single form, the wide form of a T2DGraphPoints. Its
 //           first x that is no whole int32 turns the set into the exact form (its points so far
 //           written again), so a curve over pH values or fractions loses nothing.
-//   exact   float64 x, float32 y (then the tag): 0x4000B (TGraphPoints), 0x4000C (T2DGraphPoints)
+//   exact   float64 x, float32 y (then the tag): 0x4000B (TGraphPoints), 0x4000C (T2DGraphPoints);
+//           the wide form of a TGraphPoints
 //   packed  T2DGraphPoints of whole-number points (0x4000D), such as the ORF scan's ORFs and rare
-//           codons: every point, from the first, is an unsigned LEB128 number
+//           codons, which leave the single form at their first x or y that float32 would change:
+//           every point, from the first, is an unsigned LEB128 number
 //           u = zigzag(x - x of the point before, 0 before the first) x 2 + (1 when y differs
 //           from x), followed, when y differs, by zigzag(y - x) as a second one (zigzag maps 0, -1,
 //           1, -2, ... to 0, 1, 2, 3, ...). The neighbouring rare codons of a frame take a byte or
 //           two instead of 8, an ORF four to six, and both stay exact.
+//
+// Bounds read from a document must be what an axis can show (finite, within float32's range; an
+// empty set's are float32's extremes), and a grid's rows and columns must lie within int32
+// positions: a stored set beyond them is damaged.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +134,10 @@ class TDataSet : public TObject, public MCopyable, public MStreamable_AC, public
   int64_t SeekToEnd();
   // The copy made by Clone before its data is copied (each class makes its own).
   virtual TDataSet* MakeCopy(TBlockStreamDocument* newOwner) const;
+  // Writes the data again: `write` fills a new stream of the owner while the data's stream stays
+  // readable, and the new stream takes its place (the old one's blocks freed) only when `write`
+  // returns. A failure leaves the data as it was, and the new stream's blocks are freed.
+  void RewriteData(const std::function<void(TBlockStream& to)>& write);
 
  private:
   void CopyDataTo(TDataSet& copy) const;
@@ -164,7 +178,8 @@ class TGraphPoints : public TDataSet {
  public:
   TGraphPoints();  // for reading the single form
   explicit TGraphPoints(PointForm form);  // for reading the form a class id names
-  // A new set for results: the exact form.
+  // A new set for results: the single form while float32 holds its points and bounds, then the
+  // exact form.
   TGraphPoints(TBlockStreamDocument* owner, int32_t blockKind, double minX, double maxX, double minY,
                double maxY);
   ~TGraphPoints() override;
@@ -189,8 +204,11 @@ class TGraphPoints : public TDataSet {
   virtual double GetMaxX() const { return fMaxX; }
   virtual double GetMinY() const { return fCount == 0 ? 0.0 : fMinY; }
   virtual double GetMaxY() const { return fCount == 0 ? 1.0 : fMaxY; }
+  // No points, in the single form again (left again at the first point it cannot hold).
   virtual void Clear();
   PointForm GetForm() const { return fForm; }
+  // The form the set takes when the single form cannot hold a point (kSingle: it never does).
+  PointForm GetWideForm() const { return fWideForm; }
 
  protected:
   TGraphPoints(const TGraphPoints& other, TBlockStreamDocument* newOwner);
@@ -199,15 +217,20 @@ class TGraphPoints : public TDataSet {
   // Whether a stored point carries its tag (T2DGraphPoints' do not).
   virtual bool KeepsTags() const { return true; }
   // Bytes a point takes in the fixed-size forms.
-  int32_t PointSize() const {
-    return (fForm == PointForm::kSingle || fForm == PointForm::kWhole ? 8 : 12) + (KeepsTags() ? 4 : 0);
+  int32_t PointSize(PointForm form) const {
+    return (form == PointForm::kSingle || form == PointForm::kWhole ? 8 : 12) + (KeepsTags() ? 4 : 0);
   }
+  int32_t PointSize() const { return PointSize(fForm); }
   int32_t BisectX(double x);
   // A bound or step as the form stores it.
   void WriteReal(CStream_AC& stream, double value) const;
   double ReadReal(CStream_AC& stream) const;
+  // Leaves the single form for the wide form when the value (a bound or step the form stores)
+  // is one that float32 would change.
+  void KeepReal(double value);
 
   PointForm fForm = PointForm::kSingle;
+  PointForm fWideForm = PointForm::kExact;
   int32_t fCount = 0;
   double fMinX;
   double fMaxX;
@@ -215,11 +238,20 @@ class TGraphPoints : public TDataSet {
   double fMaxY;
 
  private:
-  uint8_t* PutPoint(uint8_t* out, const GraphPoint& point) const;
+  // Writes the points in a fixed-size form; answers the end of the bytes.
+  uint8_t* PutPoints(const GraphPoint* points, int32_t count, PointForm form, uint8_t* out) const;
   const uint8_t* TakePoint(const uint8_t* in, GraphPoint& point) const;
   void AppendPacked(const GraphPoint* points, int32_t count);
-  // A whole-x set given an x that is no whole int32 becomes an exact one, its points rewritten.
-  void TakeExactFormFor(const GraphPoint* points, int32_t count);
+  // Packs the points after the marks' last point into out (room for 2 x 10 bytes a point); the
+  // marks move on past them. Answers the end of the bytes.
+  uint8_t* PackPoints(const GraphPoint* points, int32_t count, CPackedMarks& marks, uint8_t* out) const;
+  // A single-form set given a point that float32 would change takes its wide form; a whole-x set
+  // given an x that is no whole int32 becomes an exact one. Its points so far are rewritten.
+  void TakeFormFor(const GraphPoint* points, int32_t count);
+  // Whether every point of the set and of the run has a whole int32 x.
+  bool AllXWhole(const GraphPoint* points, int32_t count);
+  // Writes the points again in the form (see RewriteData), in pieces.
+  void Reform(PointForm form);
   void GetPackedPoints(int32_t first, int32_t n, std::vector<GraphPoint>& out);
   // Where decoding of a packed set can start; made again from the data when needed.
   std::unique_ptr<CPackedMarks> fMarks;
@@ -231,14 +263,16 @@ class T2DGraphPoints : public TGraphPoints {
   T2DGraphPoints();  // for reading the single form
   explicit T2DGraphPoints(PointForm form);  // for reading the form a class id names
   // Sets of a point per residue of a genome take the large blocks (kLargeDataSetBlockKind); sets
-  // of whole-number points (positions alone) may take the packed form.
+  // of whole-number points (positions alone) may take the packed form. The form is the wide form:
+  // a new set starts in the single form and takes it at the first point that needs more (kSingle:
+  // the set keeps to the single form, as older versions did, and float32 rounds its points).
   explicit T2DGraphPoints(TBlockStreamDocument* owner, int32_t blockKind = kDataSetBlockKind,
                           PointForm form = PointForm::kWhole);
   ClassID_AC GetClassID() const override;
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) const override;
   // Points are read with a tag of 0.
-  void SetXStep(double step) override { fXStep = step; }
+  void SetXStep(double step) override;
   virtual double GetXStep() const { return fXStep; }
   int32_t FindIndexOfX(double x) override;
 

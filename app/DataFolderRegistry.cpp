@@ -430,8 +430,14 @@ void DataFolderRegistry::InstallDataFiles() {
     FailOSErr(ListFolder(info.dirID, files));
     fs::path source = PathOfSpec(shipped);
     fs::path destination = PathOfSpec(folder);
-    for (const CatalogInfo& f : files)
-      if (IsVisibleFile(f)) InstallFile(source / f.nativeName, f, destination);
+    // A file that cannot be copied (a full disk, a file-size limit) is said, and tried again at
+    // the next start, which finds it missing.
+    for (const CatalogInfo& f : files) {
+      if (!IsVisibleFile(f)) continue;
+      if (OSErr failed = InstallFile(source / f.nativeName, f, destination); failed != noErr)
+        std::fprintf(stderr, "Quillon: the shipped file %s could not be installed in %s (%s).\n",
+                     (source / f.nativeName).c_str(), destination.c_str(), DescribeError(failed).c_str());
+    }
   }
 }
 

@@ -95,7 +95,7 @@ class DataFolderRegistry {
   // by the shipped one, a newer or equally old one kept. The copy is a safe write
   // (platform/files/SafeWrite.h). The source's type, creator and date are taken from its entry
   // in its folder's listing, so that a start reads each shipped file's information once.
-  OSErr InstallFile(const std::filesystem::path& source, const CatalogInfo& listed, const std::filesystem::path& folder);
+  [[nodiscard]] OSErr InstallFile(const std::filesystem::path& source, const CatalogInfo& listed, const std::filesystem::path& folder);
   // Copies the visible files of the data folders under previous into this location's folders (a
   // missing or older copy replaced, as shipped files are), all but the temporary sequence files.
   void CarryOverDataFiles(const std::filesystem::path& previous);

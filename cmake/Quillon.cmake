@@ -117,3 +117,13 @@ function(quillon_add_bench name)
     quillon_set_bench_test_properties(bench.${name})
   endif()
 endfunction()
+
+# quillon_without_window_system(<target>)
+# A program that works from file to file without windows (the benchmark programs that the
+# comparisons with peer tools run as whole processes) starts as the program does, through
+# ql_program, but loads no shared library it never calls: the Qt libraries, which every module
+# has on its link line through ql_platform, and the dozens they bring would cost it more at start
+# than a small run's work.
+function(quillon_without_window_system target)
+  target_link_options(${target} PRIVATE -Wl,--as-needed)
+endfunction()

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -750,6 +751,12 @@ void ProteinSeeds() {
   const std::string doc = SourceFile("tests/data/analyses/prosite-test.doc");
   Save("prosite_text", "test-motifs", dat + std::string(1, '\0') + doc);
   Save("prosite_text", "patterns-only", dat);
+  // The test motifs with real proteins in the documentation's place, for the patterns to find.
+  std::string proteins;
+  std::istringstream fasta(SourceFile("tests/data/analyses/comparison-proteins.fasta"));
+  for (std::string line; std::getline(fasta, line);)
+    if (!line.empty() && line[0] != '>') proteins += line;
+  Save("prosite_text", "motifs-and-proteins", dat + std::string(1, '\0') + proteins.substr(0, 4096));
   const PrositeConversion conversion = ConvertProsite(dat, doc);
   Save("prosite_files", "data", std::string(1, '\0') + WritePrositeData(conversion.data));
   Save("prosite_files", "comments", std::string(1, '\1') + WritePrositeComments(conversion.data.title, conversion.texts));
@@ -918,9 +925,10 @@ void DnaResultsSeeds() {
   InitDefaultResidueNumbering(numbering);
   // Frame +1: an ORF and a rare codon; frame -2: an ORF of the reverse strand; frame +3: one across
   // the origin of a circular sequence (its end past the length). In the packed form the results
-  // are made in, and in the single form of older versions.
+  // take past 2^24 (frame +2: an ORF at a long genome's far end), and in the single form of older
+  // versions, which the results keep below it.
   for (PointForm form : {PointForm::kPacked, PointForm::kSingle}) {
-    TORFResults orfs(&notebook, "ORFs: pDemo", numbering, 300, true);
+    TORFResults orfs(&notebook, "ORFs: pDemo", numbering, form == PointForm::kPacked ? 16777600 : 300, true);
     if (form == PointForm::kSingle) {
       orfs.DataSets().DeleteAll();
       for (int32_t n = 1; n <= 6; ++n) orfs.DataSets().Append(new T2DGraphPoints(&notebook, kLargeDataSetBlockKind, form));
@@ -930,6 +938,7 @@ void DnaResultsSeeds() {
     frame(1)->AddPoint(GraphPoint{90, 90, 0});
     frame(5)->AddPoint(GraphPoint{240, 100, 0});
     frame(3)->AddPoint(GraphPoint{280, 330, 0});
+    if (form == PointForm::kPacked) frame(2)->AddPoint(GraphPoint{16777301, 16777451, 0});
     Save("dna_results", form == PointForm::kPacked ? "orfs" : "orfs-single", std::string(1, '\0') + clip(orfs));
   }
   std::vector<FindSegmentEntry> boxes(2);

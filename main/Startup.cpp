@@ -51,7 +51,6 @@
 #include "platform/framework/Printing.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/ViewServer.h"
-#include "platform/qt/QtPlatform.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "sequence/NucleotideSequence.h"
@@ -85,51 +84,6 @@
 #include "ui/PrimaryWindow.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Whether alerts can be shown in windows yet.
-bool gAlertsReady = false;
-
-// The start-up alerts as they are shown when the views resource file, which holds them, could
-// not be read.
-AlertContent StartupAlertFallback(short id) {
-  AlertContent alert;
-  alert.kind = kStopAlert;
-  alert.buttons = {"Quit"};
-  alert.message = id == kStartupMemoryAlert
-                      ? "Quillon cannot start: there is not enough memory, or the information file of its bundle "
-                        "(Info.plist) is missing or has no name in it.\r^0"
-                      : "Quillon cannot start because a part of it is missing or damaged. Installing it again may "
-                        "help.\r^0";
-  return alert;
-}
-
-// The reason shown in a start-up alert: the error's description and what it concerns.
-std::string FailureReason(int32_t error, const std::string& detail) {
-  std::string reason = error != 0 ? DescribeError(error) : std::string();
-  if (!detail.empty()) reason = reason.empty() ? detail : reason + " (" + detail + ")";
-  if (!reason.empty()) {
-    reason[0] = char(std::toupper(uint8_t(reason[0])));
-    if (reason.back() != '.' && reason.back() != ')') reason += '.';
-  }
-  return UTF8ToMacRoman(reason);
-}
-
-void ReportStartupFailure(short alertID, const std::string& reason) {
-  std::fprintf(stderr, "Quillon cannot start (alert %d): %s\n", int(alertID), MacRomanToUTF8(reason).c_str());
-  if (!gAlertsReady) {
-    SysBeep(2);
-    return;
-  }
-  // Before the application exists, a plain framework application hosts the alert's modal loop.
-  std::unique_ptr<TApplication> host;
-  if (TDispatcher::Get() == nullptr) host = std::make_unique<TApplication>();
-  ParamText(reason);
-  AlertOrFallback(alertID, StartupAlertFallback(alertID));
-}
-
-}  // namespace
 
 void ReadProgramBundleName() { ReadBundleName(); }
 
@@ -243,75 +197,3 @@ void RegisterProgramClasses() {
 }
 
 void ReportWritesPastTheFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
-
-namespace {
-
-int RunSteps(int argc, char** argv) {
-  std::unique_ptr<TQuillon> application;
-  ReportWritesPastTheFileSizeLimit();
-  try {
-    // 1. The framework: the window system, the alerts in windows, the framework's view classes.
-    InitQtPlatform(argc, argv);
-    InstallWindowedAlertPresenter();
-    InstallMenuTablePopupLoader();
-    gAlertsReady = true;
-    RegisterFrameworkViewClasses();
-    RegisterHIViewClasses();
-    // 2. The bundle's name, which the desktop shows for the program, with its icon.
-    ReadProgramBundleName();
-    SetQtProgramIdentity(MacRomanToUTF8(GetBundleName()), kDesktopEntryName, ProgramIconFiles());
-    // 3. The views resource file, which holds every view, string and alert of the program.
-    OpenViewsResourceFile();
-    // 4. The framework's services: the default print settings.
-    GetDefaultPrintInfo();
-    // 5. The preferences file and the data folders.
-    InitPreferencesAndDataFolders();
-    // 6. The classes of every unit, and the hooks through which the lower modules reach the
-    //    higher ones.
-    RegisterProgramClasses();
-    InstallProgramHooks();
-    // 7. The signature of the control ids of the program's dialogs.
-    SetProgramControlSignature(kApplicationSignature);
-    // 8. The application.
-    application = std::make_unique<TQuillon>();
-    application->SetLaunchFiles(TApplication::FilesFromCommandLine(argc, argv));
-    if (AsksToQuitOnceStarted(argc, argv)) application->PostQuitEvent();
-    // 9. The event loop, until the user quits.
-    application->RunApplication();
-    // 10. The application and the managers it made.
-    application.reset();
-    // 11. The sequence tree kept from the last file read.
-    FreeTreeCache();
-    //   12. The list of sequence document views (sequence editor) is freed here once it exists.
-  } catch (const CException_AC& e) {
-    application.reset();
-    if (e.GetError() == memFullErr)  // the alert's text says it all; the detail names the file
-      ReportStartupFailure(kStartupMemoryAlert, FailureReason(0, e.GetDetail()));
-    else
-      ReportStartupFailure(kStartupFailureAlert, FailureReason(e.GetError(), e.GetDetail()));
-    return 1;
-  } catch (const std::exception& e) {
-    application.reset();
-    ReportStartupFailure(kStartupFailureAlert, UTF8ToMacRoman(e.what()));
-    return 1;
-  } catch (...) {
-    application.reset();
-    ReportStartupFailure(kStartupFailureAlert, {});
-    return 1;
-  }
-  // 14. The default print settings are let go.
-  GetDefaultPrintInfo().Reset();
-  RemoveProgramHooks();
-  return 0;
-}
-
-}  // namespace
-
-int RunQuillon(int argc, char** argv) {
-  const int status = RunSteps(argc, argv);
-  // The window system goes while Qt still runs (not in the process's exit handlers, where Qt's
-  // own state may already be gone).
-  gAlertsReady = false;
-  ShutdownQtPlatform();
-  return status;
-}

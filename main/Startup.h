@@ -24,6 +24,8 @@ constexpr const char* kDesktopEntryName = "quillon";
 constexpr const char* kStartAndQuitOption = "--start-and-quit";
 
 // Runs the program. Arguments after the program's name are files to open once the loop runs.
+// The entry (Entry.cpp, library ql_main) is the part that brings the window system up; the steps
+// below (Startup.cpp, library ql_program) need no window system.
 int RunQuillon(int argc, char** argv);
 
 // The start-up steps, in order, for the entry and its tests.

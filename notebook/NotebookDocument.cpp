@@ -6,6 +6,8 @@
 
 #include "app/DocumentKinds.h"
 #include "notebook/NotebookView.h"
+#include "notebook/ProseEngine.h"
+#include "notebook/ProseCommands.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
@@ -74,6 +76,24 @@ void TNotebookPrinter::SetPrintInfo(const TPrintInfo& info) {
   fNotebook->PrintSetupChanged();
 }
 
+TPrintInfo TNotebookPrinter::GetJobPrintInfo() {
+  TPrintInfo info = GetPrintInfo();
+  const PageLayout& layout = fNotebook->GetPageLayout();
+  const VRect paper = info.GetPaperRect();
+  if (paper.Height() != layout.paperHeight || paper.Width() != layout.paperWidth) {
+    // Another paper: its name is the printing system's to give.
+    const bool landscape = layout.paperWidth > layout.paperHeight;
+    info.SetOrientation(landscape ? TPrintInfo::kLandscape : TPrintInfo::kPortrait);
+    info.SetPaper(std::string(), landscape ? layout.paperWidth : layout.paperHeight,
+                  landscape ? layout.paperHeight : layout.paperWidth);
+  }
+  info.SetMargins(std::max(0, layout.insets.top), std::max(0, layout.insets.left), std::max(0, -layout.insets.bottom),
+                  std::max(0, -layout.insets.right));
+  info.SetScale(100);
+  info.Validate();
+  return info;
+}
+
 void TNotebookPrinter::Print(const CPrintJobSettings& settings) {
   const int32_t zoom = fNotebook->GetScale();
   if (zoom != kMagnification100) {
@@ -84,6 +104,10 @@ void TNotebookPrinter::Print(const CPrintJobSettings& settings) {
     if (fSavedMagnification != 0 && fSavedMagnification != kMagnification100) fNotebook->SetScale(fSavedMagnification, false);
     fSavedMagnification = 0;
   });
+  // The pages are counted from the whole text laid out, not from the height estimated for the
+  // part not shown yet, which may leave the last pages unprinted.
+  if (StyledDoc doc = fNotebook->GetDoc()) ProseTextHeight(doc, true);
+  fNotebook->AdjustFrame();
   TStdPrintHandler::Print(settings);
 }
 
@@ -235,9 +259,12 @@ void TNotebookDocument::ImportTextFile(CommandNumber, TFile& file) {
   int64_t count = length;
   if (length > 0) FailFileError(file.ReadDataAt(0, bytes.data(), count), file);
   const StoredText text = FromImportedText(bytes);
-  fNotebookView->AppendStoredText(text, true);
-  // The import is no undoable command: the change is counted here, so closing offers to save it.
-  Changed();
+  // An edit of the text as typing and pasting are: Undo takes it out again, and what Redo could do
+  // before it (an undone step at an offset the imported text may now hold) ends. The command
+  // counts the change, so closing offers to save it.
+  TApplication* application = GetApplication();
+  if (application == nullptr) RequireThrow();
+  application->PerformCommand(new TProseAppendCommand(kImportNotebookCommand, fNotebookView, text));
   Changed(kTextImportedChange, this);
   const std::string lost = DescribeLeftOutCharacters(text, "\xD2" + file.GetName() + "\xD3");
   if (!lost.empty()) {

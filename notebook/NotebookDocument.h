@@ -37,6 +37,12 @@ class TNotebookPrinter : public TStdPrintHandler {
   VRect GetPageArea(int16_t page) override;
   void SetCurrentPage(int16_t page) override;
   void SetPrintInfo(const TPrintInfo& info) override;
+  // The settings with the paper and printable area of the notebook's page layout, at 100 per
+  // cent: each page prints one sheet whole at its place on the paper, as the notebook shows it,
+  // also when the layout was made for other settings than the handler holds (a stored notebook
+  // whose print settings are the defaults, a style's stored layout taken in the Page Layout
+  // dialog).
+  TPrintInfo GetJobPrintInfo() override;
   void Print(const CPrintJobSettings& settings) override;
   bool HandlePrintCommand(CommandNumber command) override;
   void EnablePrintCommands() override;

@@ -194,6 +194,9 @@ int32_t PrintableWidth(const PageLayout& l) { return l.paperWidth - HorizontalIn
 int32_t PrintableHeight(const PageLayout& l) { return l.paperHeight - VerticalInsets(l); }
 
 bool SetPaperSize(PageLayout& layout, int32_t height, int32_t width) {
+  // The same paper again leaves the page as it is (the ratio taken and applied again could lose
+  // a point to rounding).
+  if (height == layout.paperHeight && width == layout.paperWidth) return IsPageLayoutSound(layout);
   PageLayout l = layout;
   const int32_t hIns = HorizontalInsets(l);
   const int32_t vIns = VerticalInsets(l);
@@ -211,6 +214,7 @@ bool SetPaperSize(PageLayout& layout, int32_t height, int32_t width) {
 }
 
 bool SetPrinterInsets(PageLayout& layout, const VRect& insets) {
+  if (insets == layout.insets) return IsPageLayoutSound(layout);
   PageLayout l = layout;
   double rw = 1.0;
   double rh = 1.0;

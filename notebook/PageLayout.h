@@ -84,7 +84,8 @@ int32_t HorizontalInsets(const PageLayout& layout);  // hIns
 int32_t VerticalInsets(const PageLayout& layout);    // vIns
 int32_t PrintableWidth(const PageLayout& layout);    // pw
 int32_t PrintableHeight(const PageLayout& layout);   // ph
-// A new print setup; an unsound result keeps the layout as it was (answers false).
+// A new print setup; an unsound result keeps the layout as it was (answers false), and so does
+// the paper or the insets the layout has already.
 bool SetPaperSize(PageLayout& layout, int32_t height, int32_t width);
 bool SetPrinterInsets(PageLayout& layout, const VRect& insets);
 void UpdatePageCount(PageLayout& layout, int32_t contentHeight);

@@ -221,6 +221,17 @@ TProsePasteCommand::TProsePasteCommand(TProseView* view) : TProseEditCommand(cPr
   fNewEnd = fNewStart + n;
 }
 
+// ---- appended text ----------------------------------------------------------------------------
+
+TProseAppendCommand::TProseAppendCommand(CommandNumber number, TProseView* view, StoredText text)
+    : TProseEditCommand(number, view) {
+  // Nothing of the selection goes: the text goes after the last character.
+  DropOldText();
+  fOldStart = fOldEnd = fNewStart = view->GetTextLength();
+  fNewEnd = fNewStart + int32_t(text.text.size());
+  SetNewPlainText(std::move(text));
+}
+
 std::string ClipboardText() {
   std::string text;
   OSStatus error = noErr;

@@ -1,8 +1,9 @@
 // The undoable edits of a text view and its trackers. Every change the user makes to the text of
 // a TProseView goes through TProseEditCommand, which keeps the text it removes and the text it
 // inserts as engine documents: cut and copy (103, 104), paste (105), clear (106, and 350: the
-// selection dragged out of the view), typing (120), a move of the selection inside the view (352)
-// and a drop from elsewhere (351). Undo puts the removed text back; redo exchanges them again.
+// selection dragged out of the view), typing (120), a move of the selection inside the view (352),
+// a drop from elsewhere (351) and text appended by a command of the document (an import, 25).
+// Undo puts the removed text back; redo exchanges them again.
 //
 // TProseSelector tracks a click in the text (121, not undoable). TProseDragTracker is the source
 // side of a drag of the view's selection: it supplies the 'PROS', 'TEXT' and 'styl' flavours;
@@ -125,6 +126,14 @@ class TProseDragDropCommand : public TProseEditCommand {
   // Data of the drag's item inserted at the offset (nothing removed).
   TProseDragDropCommand(CommandNumber number, TProseView* view, TDragItem& item, int32_t offset);
   void Perform() override;
+};
+
+// Text put after the last character of the view's text by a command of its document (File >
+// Import Text into Notebook…, 25): an edit as the others are, so that it ends what Redo could do
+// before it, and Undo takes the text out again.
+class TProseAppendCommand : public TProseEditCommand {
+ public:
+  TProseAppendCommand(CommandNumber number, TProseView* view, StoredText text);
 };
 
 // Tracks a click in the text: click mode 1 extends (shift), plus 2 (double click, words) or 4

@@ -339,6 +339,19 @@ void SetProseSelection(StyledDoc doc, int32_t start, int32_t end, int16_t drawMo
 }
 
 void GetProseSelection(StyledDoc doc, int32_t& start, int32_t& end) { GetStyledDocSelection(doc, &start, &end); }
+
+int32_t GetProseSelectionAnchor(StyledDoc doc) {
+  int32_t start = 0, end = 0;
+  GetStyledDocSelection(doc, &start, &end);
+  return DocRecord(doc)->storedPair[1] == end ? end : start;
+}
+
+void SetProseSelectionAnchor(StyledDoc doc, int32_t anchor) {
+  int32_t start = 0, end = 0;
+  GetStyledDocSelection(doc, &start, &end);
+  if (anchor == start || anchor == end) DocRecord(doc)->storedPair[1] = anchor;
+}
+
 int16_t CountProseSelectionRanges(StyledDoc doc) { return CountSelectionRanges(doc); }
 
 std::vector<std::pair<int32_t, int32_t>> GetProseSelectionRanges(StyledDoc doc) {

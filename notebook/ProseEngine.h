@@ -112,6 +112,11 @@ void ReadProseKeyedData(StyledDoc doc, CStream_AC& stream, int64_t end);
 
 void SetProseSelection(StyledDoc doc, int32_t start, int32_t end, int16_t drawMode);
 void GetProseSelection(StyledDoc doc, int32_t& start, int32_t& end);
+// The end of the selection that the extending keys keep (the other, free end moves): the caret
+// without a range.
+int32_t GetProseSelectionAnchor(StyledDoc doc);
+// Makes the end of the range at the offset its anchor (nothing when the offset is no end of it).
+void SetProseSelectionAnchor(StyledDoc doc, int32_t anchor);
 int16_t CountProseSelectionRanges(StyledDoc doc);
 // The selection's ranges as they were made (start and end of each, in order); none for a caret.
 std::vector<std::pair<int32_t, int32_t>> GetProseSelectionRanges(StyledDoc doc);

@@ -147,7 +147,10 @@ void TProseView::MoveCaretByPage(int16_t direction, bool extend) {
   const int32_t page = std::max(1, scroller != nullptr ? scroller->GetSize().v : visible.Height());
   int32_t start = 0, end = 0;
   GetSelection(start, end);
-  const int32_t from = direction > 0 ? end : start;
+  // Extending, the free end moves a page and the anchor stays, whichever way the selection was
+  // made; else the caret leaves from the selection's end the key points to.
+  const int32_t anchor = GetProseSelectionAnchor(doc);
+  const int32_t from = extend ? (anchor == start ? end : start) : direction > 0 ? end : start;
   int32_t to = from;
   {
     FocusSaver saver;
@@ -160,10 +163,13 @@ void TProseView::MoveCaretByPage(int16_t direction, bool extend) {
     const LongRect was = ProseLineBoundsAt(doc, from), now = ProseLineBoundsAt(doc, to);
     if (direction > 0 ? now.top <= was.top : now.top >= was.top) to = direction > 0 ? GetTextLength() : 0;
   }
-  const int32_t anchor = direction > 0 ? start : end;
   if (scroller != nullptr) scroller->ScrollBy(VPoint{direction * page, 0}, true);
-  if (extend) SetSelection(std::min(anchor, to), std::max(anchor, to), true);
-  else SetSelection(to, to, true);
+  if (extend) {
+    SetSelection(std::min(anchor, to), std::max(anchor, to), true);
+    SetProseSelectionAnchor(doc, anchor);
+  } else {
+    SetSelection(to, to, true);
+  }
   InvalidateCursor();
   RevealMovedEnd(direction > 0);
 }

@@ -151,16 +151,40 @@ int32_t ResidueLineWidth(const ResidueLayout& layout, int32_t n) {
   return prefix + n + blanks;
 }
 
+// The decimal digits of a position (at least 0), written to end just before `end`: answers where
+// they begin. A genome's residue lines number each line; formatting them through printf cost more
+// than the residues.
+char* PositionDigits(char* end, int32_t position) {
+  uint32_t value = uint32_t(std::max(position, 0));
+  do {
+    *--end = char('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return end;
+}
+
 // The position of the line's last residue, right-aligned to end at the layout's column after blanks
 // that fill a short line to the width of a full one. A number too wide for its columns still gets
 // one blank before it, so that it never runs into the residues.
 void AppendEndNumber(CLineSink& sink, const ResidueLayout& layout, int32_t residuesOnLine, int32_t position) {
   char number[16];
-  const int digits = std::snprintf(number, sizeof number, "%d", int(position));
+  const char* digits = PositionDigits(number + sizeof number, position);
+  const int32_t width = int32_t(number + sizeof number - digits);
   const int32_t written = ResidueLineWidth(layout, residuesOnLine);
-  const int32_t blanks = std::max<int32_t>(1, layout.endNumberColumn - written - digits);
+  const int32_t blanks = std::max<int32_t>(1, layout.endNumberColumn - written - width);
   for (int32_t i = 0; i < blanks; ++i) sink.Append(' ');
-  sink.Append(number, size_t(std::clamp(digits, 0, int(sizeof number) - 1)));
+  sink.Append(digits, size_t(width));
+}
+
+// The position that opens a line, right-aligned in `width` columns (wider when it needs more),
+// and a blank.
+void AppendLineNumber(CLineSink& sink, int width, int32_t position) {
+  char number[16];
+  const char* digits = PositionDigits(number + sizeof number, position);
+  const int32_t used = int32_t(number + sizeof number - digits);
+  for (int32_t i = used; i < width; ++i) sink.Append(' ');
+  sink.Append(digits, size_t(used));
+  sink.Append(' ');
 }
 
 // The residue lines, read from the source in pieces of whole lines and laid out straight into
@@ -169,14 +193,12 @@ void AppendEndNumber(CLineSink& sink, const ResidueLayout& layout, int32_t resid
 void WriteResidueLines(CLineSink& sink, int32_t count, const ResidueReader& read, const ResidueLayout& layout) {
   const int32_t linesPerPiece = std::max<int32_t>(1, kResiduePiece / layout.perLine);
   std::vector<uint8_t> piece(size_t(linesPerPiece) * size_t(layout.perLine));
-  char number[16];
   for (int32_t pieceStart = 0; pieceStart < count;) {
     const int32_t pieceCount = std::min<int32_t>(int32_t(piece.size()), count - pieceStart);
     read(pieceStart, pieceCount, piece.data());
     for (int32_t first = pieceStart; first < pieceStart + pieceCount; first += layout.perLine) {
       if (layout.prefixWidth > 0) {
-        const int n = std::snprintf(number, sizeof number, "%*d ", layout.prefixWidth, int(first + 1));
-        sink.Append(number, size_t(std::clamp(n, 0, int(sizeof number) - 1)));
+        AppendLineNumber(sink, layout.prefixWidth, first + 1);
       } else if (layout.prefixWidth < 0) {
         sink.Append("    ", 4);
       }
@@ -337,9 +359,15 @@ std::string InterchangeIdentifierText(const std::string& identifier) {
          (uint8_t(identifier[start]) <= 0x20 || uint8_t(identifier[start]) >= 0x80))
     ++start;
   std::string text = identifier.substr(start, 128);
-  const size_t bases = text.find("bases");
-  if (text.find("checksum") != std::string::npos && bases != std::string::npos && bases > 0) {
-    const size_t comma = text.rfind(',', bases - 1);
+  if (text.find("checksum") == std::string::npos) return text;
+  // The length this writer added: "bases", or " aa," after the number in a protein's FASTA header.
+  size_t counted = text.find("bases");
+  if (counted == std::string::npos) {
+    for (size_t aa = text.find(" aa,"); aa != std::string::npos && counted == std::string::npos; aa = text.find(" aa,", aa + 1))
+      if (aa > 0 && text[aa - 1] >= '0' && text[aa - 1] <= '9') counted = aa;
+  }
+  if (counted != std::string::npos && counted > 0) {
+    const size_t comma = text.rfind(',', counted - 1);
     if (comma != std::string::npos) text.resize(comma);
   }
   return text;
@@ -417,7 +445,9 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const Residu
       sink.Line(Format("%s, %d bases, %X checksum.", idc, len, crc));
       break;
     case kWriterFASTA:
-      sink.Line(Format(">%s, %d bases, %X checksum.", idc, len, crc));
+      // A protein's length is counted in amino acids, as the LOCUS and ID lines count it.
+      sink.Line(Format(kind == MoleculeKind::kProtein ? ">%s, %d aa, %X checksum." : ">%s, %d bases, %X checksum.",
+                       idc, len, crc));
       break;
     case kWriterPlain:
       break;

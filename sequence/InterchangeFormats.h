@@ -1,6 +1,9 @@
 // Writing sequences into plain-text files in the formats of other sequence programs: IG,
 // GenBank, NBRF, EMBL, GCG, DNA Strider, Fitch, Pearson/FASTA, plain text and PIR. Each call
 // writes one sequence; several sequences go into one file by one call each, in order.
+//
+// The description lines give the length in bases; a FASTA header gives a protein's in amino
+// acids ("187 aa"), as the LOCUS and ID lines do.
 #pragma once
 
 #include <cstdint>

@@ -50,6 +50,14 @@ bool TNucleotideSequence::IsAmbiguous(uint8_t c) const {
   return gNucleotideAmbiguityTable != nullptr && gNucleotideAmbiguityTable[c] != 0;
 }
 
+int32_t TNucleotideSequence::CountAmbiguous(const uint8_t* buffer, int32_t length) const {
+  const auto* table = gNucleotideAmbiguityTable;
+  if (table == nullptr) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < length; ++i) n += table[buffer[i]] != 0 ? 1 : 0;
+  return n;
+}
+
 void TNucleotideSequence::FillRandomResidues(uint8_t* buffer, int32_t length) {
   Require(gRandomNucleotideLetters != nullptr);
   RandomGenerator& g = ResidueRandomGenerator();

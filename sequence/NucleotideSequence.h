@@ -22,6 +22,9 @@ class TNucleotideSequence : public TSequence {
   bool IsCircular() const override { return fCircular; }
   bool IsRNA() const override { return fNucleicType == kNucleicRNA; }
   bool IsAmbiguous(uint8_t c) const override;
+  // The same answer as IsAmbiguous residue by residue, read straight from the ambiguity table (a
+  // genome's millions of residues are counted when an analysis first describes it).
+  int32_t CountAmbiguous(const uint8_t* buffer, int32_t length) const override;
   void FillRandomResidues(uint8_t* buffer, int32_t length) override;
 
   int16_t GetNucleicType() const { return fNucleicType; }

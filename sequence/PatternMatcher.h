@@ -84,6 +84,10 @@ bool CheckPattern(const Str255& expression, PatternErrorRecord& error, bool allo
 using PatternHitProc = void (*)(void* userData, int32_t patternId, int32_t position,
                                 int32_t cutOffset, const Str255& matched);
 
+// What lets a run of residues pass over the starts where no hit can begin (see FeedPatternMatcher),
+// made from the nodes when the matcher starts.
+struct PatternStartFilter;
+
 struct PatternMatcher {
   PatternHitProc hitProc = nullptr;
   void* userData = nullptr;
@@ -96,8 +100,9 @@ struct PatternMatcher {
   uint8_t matched[kMaxPatternSpan + 1] = {};
   int16_t matchedLength = 0;
   int32_t cutOffset = 0;
+  std::unique_ptr<PatternStartFilter> startFilter;  // null: no start is passed over
 
-  PatternMatcher() = default;
+  PatternMatcher();
   PatternMatcher(const PatternMatcher&) = delete;
   PatternMatcher& operator=(const PatternMatcher&) = delete;
   ~PatternMatcher();
@@ -109,8 +114,17 @@ void InitPatternMatcher(PatternMatcher& matcher, void* userData, int32_t pattern
 // not compile the matcher stays empty and feeding it does nothing; the answer says which.
 bool StartPatternMatcher(PatternMatcher& matcher, const Str255& expression, bool allowCutMark);
 void FeedPatternMatcher(PatternMatcher& matcher, uint8_t c);
-// Feeds a run of residues.
+// Feeds a run of residues. Between attempts (nothing matched), the starts where the residues of the
+// run show that no hit can begin are passed over at once: each such attempt would end without a
+// hit and move on by one position, and so would the matcher fed one residue at a time. The hits
+// are those of feeding the residues one at a time, in the same order.
 void FeedPatternMatcher(PatternMatcher& matcher, const uint8_t* residues, int32_t count);
 // Feeds the end mark twice.
 void FinishPatternMatcher(PatternMatcher& matcher);
+
+// The search for the starts where a hit may begin, over a run of residues: the processor's widest
+// (32 starts at a time where the processor has AVX2) or the plain one every processor runs. Both
+// find the same starts; tests try each, as a machine without AVX2 runs only the plain one.
+enum class StartSearch : uint8_t { kWidest, kPlain };
+void UseStartSearch(StartSearch search);
 void FreePatternMatcher(PatternMatcher& matcher);

@@ -11,6 +11,7 @@
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequencePositions.h"
 #include "sequence/SequenceTree.h"
+#include "sequence/TempSequenceFiles.h"
 
 namespace {
 
@@ -46,6 +47,14 @@ void SetSequenceDocumentServices(MSequenceDocumentServices* services) { gService
 MSequenceDocumentServices* GetSequenceDocumentServices() { return gServices; }
 
 OSType SequenceFileTypeOf(const FSSpec& file) {
+  // The token of an open document stands for the document, which answers for it: its sequences
+  // are found whether or not another program took the file away.
+  if (!file.name.empty()) {
+    if (MSequenceDocument* document = FindDocumentOfTokenFile(file)) {
+      const OSType token = TokenFileType(document->GetSequenceKind());
+      if (token == 'TmpD' || token == 'TmpP') return token;
+    }
+  }
   FInfo info;
   FailOSErr(FSpGetFInfo(file, info));
   switch (info.fdType) {

@@ -99,7 +99,8 @@ void SetSequenceDocumentServices(MSequenceDocumentServices* services);
 MSequenceDocumentServices* GetSequenceDocumentServices();
 
 // The file type of a sequence file: 'SeqD', 'SeqP', 'TmpD' or 'TmpP'; another type fails with
-// fnfErr, a file-system error is thrown.
+// fnfErr, a file-system error is thrown. An open document's token answers its kind's token type
+// without the file system, so that the document's sequences never depend on the file.
 OSType SequenceFileTypeOf(const FSSpec& file);
 // The open sequence document of a token file, or null.
 MSequenceDocument* FindDocumentOfTokenFile(const FSSpec& tokenFile);

@@ -846,7 +846,8 @@ bool TSequenceTree::FindInTree(const TreeSearchPattern& search, TreeSearchPositi
     }
     return false;
   };
-  // The stretch before it, wrapping around.
+  // The stretch before it, wrapping around, up to the current match itself: when it is the only
+  // one, it is found again, as a text editor selects its only match again.
   auto backwardPart = [&] {
     for (int32_t k = 0; k < count; ++k) {
       const int32_t index = search.backwards ? count - k : 1 + k;
@@ -854,8 +855,8 @@ bool TSequenceTree::FindInTree(const TreeSearchPattern& search, TreeSearchPositi
       if (At(index).sequence == nullptr) continue;
       int32_t first = 0, last = anywhere;
       if (index == current) {
-        if (search.backwards) first = nextStart;
-        else last = hereStart - 1;
+        if (search.backwards) first = hereStart;
+        else last = hereStart;
       }
       if (searchEntry(index, first, last)) return true;
     }

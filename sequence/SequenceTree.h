@@ -173,6 +173,9 @@ class TSequenceTree {
   void ExportResidues(CStream_AC& stream);
   void ExportFile(const FSSpec& file, int32_t formatCode, uint16_t filter);
 
+  // The next match after (or before) the position's range among the entries of the filter; with
+  // wrap around the search goes on from the other end of the tree up to the range itself, so that
+  // a match that is the only one is found again. False when there is none.
   bool FindInTree(const TreeSearchPattern& pattern, TreeSearchPosition& position);
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "app/Preferences.h"
 #include "app/TempFile.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
+#include "platform/files/SafeWrite.h"
 #include "sequence/Sequence.h"
 
 namespace {
@@ -52,7 +55,7 @@ void LocateTokenFolder(int16_t& vRefNum, int32_t& dirID) {
   gDataFolderRegistry->LocateFolder(kTokenFolderKey, vRefNum, dirID);
 }
 
-void CreateTokenFile(int32_t kind, const Str255& name, FSSpec& fileSpec) {
+std::unique_ptr<TFile> CreateTokenFile(int32_t kind, const Str255& name, FSSpec& fileSpec) {
   int16_t vRefNum = 0;
   int32_t dirID = 0;
   LocateTokenFolder(vRefNum, dirID);
@@ -60,14 +63,37 @@ void CreateTokenFile(int32_t kind, const Str255& name, FSSpec& fileSpec) {
     FSSpec spec;
     const OSErr made = FSMakeFSSpec(vRefNum, dirID, NumberedTokenName(name, n), spec);
     if (made != noErr && made != fnfErr) FailOSErr(made);
-    const OSErr err = FSpCreate(spec, kApplicationSignature, TokenFileType(kind));
+    auto file = std::make_unique<TFile>(TokenFileType(kind), kApplicationSignature);
+    FailOSErr(file->Specify(spec));
+    // Made and locked in one step: no run that starts meanwhile takes it for a leftover.
+    const OSErr err = file->CreateAndOpen();
     if (err == noErr) {
       fileSpec = spec;
-      return;
+      return file;
     }
     if (err != dupFNErr) FailOSErr(err);
   }
-  FailOSErr(dupFNErr);
+  ThrowCException(dupFNErr);
+}
+
+void RemakeMissingTokenFile(int32_t kind, FSSpec& fileSpec, std::unique_ptr<TFile>& lock) {
+  if (fileSpec.name.empty()) return;
+  FInfo info;
+  if (FSpGetFInfo(fileSpec, info) == noErr && info.fdType == TokenFileType(kind)) return;
+  try {
+    lock.reset();
+    auto file = std::make_unique<TFile>(TokenFileType(kind), kApplicationSignature);
+    if (file->Specify(fileSpec) == noErr && file->CreateAndOpen() == noErr) {
+      lock = std::move(file);
+      return;
+    }
+    FSSpec renewed;
+    lock = CreateTokenFile(kind, fileSpec.name, renewed);
+    fileSpec = renewed;
+  } catch (const CException_AC& e) {
+    std::fprintf(stderr, "Quillon: the token file %s could not be made again (error %d).\n",
+                 MacRomanToUTF8(fileSpec.name).c_str(), int(e.GetError()));
+  }
 }
 
 void RenameTokenFile(FSSpec& fileSpec, const Str255& newName) {
@@ -86,26 +112,13 @@ void RenameTokenFile(FSSpec& fileSpec, const Str255& newName) {
 OSErr DeleteTokenFile(const FSSpec& fileSpec) { return FSpDelete(fileSpec); }
 
 int32_t DeleteLeftoverTokenFiles() {
-  int16_t vRefNum = 0;
-  int32_t dirID = 0;
-  LocateTokenFolder(vRefNum, dirID);
-  int32_t deleted = 0;
-  for (int16_t index = 1;;) {
-    CatalogInfo info;
-    if (GetCatInfo(vRefNum, dirID, {}, index, info) != noErr) break;
-    const bool token = !info.isDirectory &&
-                       (info.finderInfo.fdType == 'TmpD' || info.finderInfo.fdType == 'TmpP');
-    if (token) {
-      FSSpec spec;
-      FSMakeFSSpec(vRefNum, dirID, info.name, spec);
-      if (FSpDelete(spec) == noErr) {
-        ++deleted;
-        continue;  // the entries after it moved down by one
-      }
-    }
-    ++index;
-  }
-  return deleted;
+  Require(gDataFolderRegistry != nullptr);
+  const std::filesystem::path folder = gDataFolderRegistry->LocateFolderPath(kTokenFolderKey);
+  // A token names no process: a run still going is told by the lock of its open token.
+  return RemoveLeftoverFiles(folder, [&](const std::string& name) -> long {
+    const OSType type = ReadFinderInfo(folder / name).fdType;
+    return type == 'TmpD' || type == 'TmpP' ? 0 : -1;
+  });
 }
 
 // ---- Temporary sequence streams -----------------------------------------------------------------

@@ -2,7 +2,10 @@
 //
 // Token files are empty marker files, one per open sequence document, in the 'Toke' data folder:
 // they give an open document, saved or not, a file identity that a sequence specifier can name
-// like any sequence file. Types 'TmpD' (DNA) and 'TmpP' (peptide), creator 'Quil'.
+// like any sequence file. Types 'TmpD' (DNA) and 'TmpP' (peptide), creator 'Quil'. Several runs
+// of the program share the folder: a run keeps each of its tokens open for writing while the
+// document is open, and the write lock of the open file tells a run that starts which tokens are
+// in use and which an ended run left behind.
 //
 // TTempSequenceFileStream is a stream over a temporary working file holding the ungapped residues
 // of one sequence range, upper case, U written as T. An input stream is filled when made; an
@@ -15,6 +18,7 @@
 #include "platform/files/FileStream.h"
 #include "platform/files/Files.h"
 
+class TFile;
 class TSequence;
 
 // ---- Token files ----
@@ -26,12 +30,19 @@ bool IsTokenFile(const FSSpec& fileSpec);
 void LocateTokenFolder(int16_t& vRefNum, int32_t& dirID);
 // Makes an empty token file named by the document's title (at most 63 characters), made unique
 // in the folder by a number (" 2", " 3", ...; the title shortened to leave room for it); dupFNErr
-// once 9999 names are taken.
-void CreateTokenFile(int32_t kind, const Str255& name, FSSpec& fileSpec);
+// once 9999 names are taken. The file is made open for writing: the answered file object holds
+// its write lock while the caller keeps it (it only holds the lock; the token's name is the one
+// fileSpec gives, which RenameTokenFile keeps up to date).
+std::unique_ptr<TFile> CreateTokenFile(int32_t kind, const Str255& name, FSSpec& fileSpec);
+// Makes the token file again, open for writing as CreateTokenFile makes it, when it is gone (a
+// program took it away): under its name, else under a new numbered one (fileSpec follows). Never
+// fails visibly: an open document's sequences are found without its token file.
+void RemakeMissingTokenFile(int32_t kind, FSSpec& fileSpec, std::unique_ptr<TFile>& lock);
 // Renames, numbering the name as CreateTokenFile does while it is taken; never fails visibly.
 void RenameTokenFile(FSSpec& fileSpec, const Str255& newName);
 OSErr DeleteTokenFile(const FSSpec& fileSpec);
-// Deletes every token file a former run left in the token folder; answers how many.
+// Deletes the token files that ended runs left in the token folder: those of this user that no
+// run holds open (the tokens of the documents open in runs still going stay); answers how many.
 int32_t DeleteLeftoverTokenFiles();
 
 // ---- Temporary sequence streams ----

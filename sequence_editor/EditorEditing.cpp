@@ -51,6 +51,35 @@ void TSequenceEditorView::SelectSequencesOf(const TSequenceTree& tree, bool redr
   SelectionChanged();
 }
 
+TSequenceEditorView::RowState TSequenceEditorView::TakeRowState() const {
+  Require(fTree != nullptr);
+  RowState state;
+  state.entries.reset(fTree->Clone());
+  state.settings = fAlignment;
+  state.consensus = fConsensus;
+  state.score = fScore;
+  state.agreement = fAgreement;
+  state.consensusFrom = fConsensusFrom;
+  state.consensusEnd = fConsensusEnd;
+  state.consensusRedraw = fConsensusRedraw;
+  state.chunkAgreement = fChunkAgreement;
+  return state;
+}
+
+void TSequenceEditorView::RestoreRowState(const RowState& state) {
+  Require(fTree != nullptr && state.entries != nullptr);
+  RestoreTreeEntries(*fTree, *state.entries);
+  fAlignment = state.settings;
+  fConsensus = state.consensus;
+  fScore = state.score;
+  fAgreement = state.agreement;
+  fConsensusFrom = state.consensusFrom;
+  fConsensusEnd = state.consensusEnd;
+  fConsensusRedraw = state.consensusRedraw;
+  fChunkAgreement = state.chunkAgreement;
+  SetIdleFreq(fConsensusFrom >= 0 ? 0 : kMaxIdleTime);
+}
+
 std::unique_ptr<TSequenceTree> TSequenceEditorView::NewEmptyTree() const {
   Require(fTree != nullptr && fTree->GetDocument() != nullptr);
   std::unique_ptr<TSequenceTree> tree(fTree->Clone());

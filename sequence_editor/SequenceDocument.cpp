@@ -155,11 +155,16 @@ void TSequenceDocument::MakeTokenFile() {
   Str255 name = GetTitle();
   if (name.empty()) name = kind == kDNASequenceDocument ? kUntitledDNATokenName : kUntitledPeptideTokenName;
   // A title may hold what no file name can ('/'): the token takes a name fit for the folder.
-  CreateTokenFile(kind, SafeExportFileName(name, 62), fTokenFile);
+  fTokenLock = CreateTokenFile(kind, SafeExportFileName(name, 62), fTokenFile);
+}
+
+void TSequenceDocument::KeepTokenFile() {
+  if (HasToken(fTokenFile)) RemakeMissingTokenFile(GetKind(), fTokenFile, fTokenLock);
 }
 
 void TSequenceDocument::DeleteTokenFile() {
   if (!HasToken(fTokenFile)) return;
+  fTokenLock.reset();
   ::DeleteTokenFile(fTokenFile);
   fTokenFile = FSSpec();
 }
@@ -169,7 +174,9 @@ void TSequenceDocument::SetTitle(const Str255& title) {
   TViewDocument::SetTitle(title);
   for (TWindow* window : GetWindows())
     if (window->GetTitle() == oldTitle) window->SetTitle(GetTitle());
-  if (HasToken(fTokenFile)) RenameTokenFile(fTokenFile, SafeExportFileName(GetTitle().substr(0, 255), 62));
+  if (!HasToken(fTokenFile)) return;
+  KeepTokenFile();
+  RenameTokenFile(fTokenFile, SafeExportFileName(GetTitle().substr(0, 255), 62));
 }
 
 void TSequenceDocument::Close(bool doNotAsk) {
@@ -322,6 +329,7 @@ void TSequenceDocument::ExportSequences(CommandNumber command) {
 }
 
 void TSequenceDocument::EnableMenuCommands() {
+  KeepTokenFile();
   TViewDocument::EnableMenuCommands();
   if (fTree && fTree->GetCount() >= 1) {
     Enable(kExportCommand, true);

@@ -13,7 +13,9 @@
 // The document has one window (view 11001) whose subview 'seed' shows the sequences
 // (MSequenceEditor) and whose subview 'prnt' is the view it prints. While it is open it owns a
 // token file ('TmpD', 'TmpP') named after its title, which stands for it when an analysis names
-// its sequences; the file is renamed with the document and deleted when it closes.
+// its sequences; the file is renamed with the document and deleted when it closes. The document
+// holds its token open (TempSequenceFiles.h), and makes it again when its menus are set up and
+// finds it gone; its sequences are found without it, so that saving never depends on it.
 //
 // Commands: 1201 exports the shown and selected sequences, 1202 every sequence (the export
 // dialog); 1200 is enabled with them. Files dropped on the document's window are imported into it.
@@ -117,6 +119,7 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   void ExportSequences(CommandNumber command);
   // The name the export proposes: the one sequence's name, else the title without its extension.
   Str255 DefaultExportName(uint16_t filter) const;
+  // Also makes the token file again when it is gone.
   void EnableMenuCommands() override;
   bool DoMenuCommand(CommandNumber command) override;
 
@@ -133,6 +136,7 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
  private:
   void BindEditor(MSequenceEditor& editor);
   void MakeTokenFile();
+  void KeepTokenFile();  // makes the token again when it is gone
   void DeleteTokenFile();
 
   int32_t fLayoutDeferrals = 0;
@@ -143,6 +147,7 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   std::shared_ptr<TSequenceFormat> fFormat;
   std::unique_ptr<SequenceEditorLayout> fLayout;
   FSSpec fTokenFile;
+  std::unique_ptr<TFile> fTokenLock;  // the token open for writing, while there is one
 };
 
 // The document makers of the DNA and peptide kinds, for the application's document commands.

@@ -9,6 +9,7 @@
 #include "platform/framework/DragDrop.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/Sequence.h"
+#include "sequence/SequenceHost.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceClipboard.h"
@@ -74,6 +75,16 @@ void TSequenceEditCommand::TakeRemovableSelection() {
 }
 
 void TSequenceEditCommand::TakeClipSequences(TSequenceClipView& clip) {
+  fMakeAdded = [this, &clip] { CopyClipSequences(clip); };
+}
+
+void TSequenceEditCommand::TakeClipSequences(std::unique_ptr<TSequenceClipView> clip) {
+  Require(clip != nullptr);
+  fClip = std::move(clip);
+  fMakeAdded = [this] { CopyClipSequences(*fClip); };
+}
+
+void TSequenceEditCommand::CopyClipSequences(TSequenceClipView& clip) {
   TSequenceTree& tree = *fEditor->GetTree();
   TSequenceTree* clipTree = clip.GetTree();
   Require(clipTree != nullptr);
@@ -98,8 +109,10 @@ void TSequenceEditCommand::TakeClipSequences(TSequenceClipView& clip) {
 }
 
 void TSequenceEditCommand::TakeText(const std::string& text, bool keepGaps) {
-  fAdded = fEditor->NewEmptyTree();
-  fAdded->AddPastedText(text, keepGaps);
+  fMakeAdded = [this, text, keepGaps] {
+    fAdded = fEditor->NewEmptyTree();
+    fAdded->AddPastedText(text, keepGaps);
+  };
 }
 
 void TSequenceEditCommand::ComputedRowsFollow(bool restoring) {
@@ -122,8 +135,40 @@ void TSequenceEditCommand::ComputedRowsFollow(bool restoring) {
   if ((fConsensusShown || fScoreShown) && keep) fEditor->UpdateConsensus(true);
 }
 
+void TSequenceEditCommand::StepOrNothing(const std::function<void()>& step, bool makesAdded) {
+  const TSequenceEditorView::RowState before = fEditor->TakeRowState();
+  try {
+    step();
+    // What the step changed in the storage is kept now, while a failure to write it out can still
+    // put the rows back: the change that the step is part of has nothing left to fail on after it.
+    if (MSequenceHost* host = fEditor->GetTree()->GetDocument(); host != nullptr && host->IsChanging()) host->SettleChange();
+  } catch (...) {
+    // The sequences the command brings in (or takes away) are its own again, outside the tree.
+    fEditor->RestoreRowState(before);
+    // Those made by this step go within its change, which takes back what they wrote: a command
+    // that was never done goes, and nothing is left for later to write.
+    if (makesAdded && fAdded) {
+      fAdded->ReleaseAll();
+      fAdded.reset();
+    }
+    fEditor->ForceRedraw();
+    throw;
+  }
+  fEditor->ForceRedraw();
+  fEditor->RelayoutPanes();
+}
+
 void TSequenceEditCommand::Perform() {
-  if (HasChanges()) {
+  const bool makesAdded = static_cast<bool>(fMakeAdded);
+  if (!makesAdded && !HasChanges()) return;
+  StepOrNothing([this] {
+    if (fMakeAdded) {
+      const std::function<void()> make = std::move(fMakeAdded);
+      fMakeAdded = nullptr;
+      make();
+      fClip.reset();
+      if (!HasChanges()) return;
+    }
     TSequenceTree& tree = *fEditor->GetTree();
     if (fRemoved && fRemoved->GetCount() > 0) tree.RemoveEntriesOf(*fRemoved);
     if (fAdded && fAdded->GetCount() > 0) {
@@ -133,20 +178,17 @@ void TSequenceEditCommand::Perform() {
     }
     if (fSettingsAfter) fEditor->SetAlignmentInfo(fSettingsAfter);
     ComputedRowsFollow(false);
-    fEditor->ForceRedraw();
-    fEditor->RelayoutPanes();
-  }
+  }, makesAdded);
 }
 
 void TSequenceEditCommand::Undo() {
-  if (HasChanges()) {
+  if (!HasChanges()) return;
+  StepOrNothing([this] {
     RestoreTreeEntries(*fEditor->GetTree(), *fBefore);
     if (fRemoved && fRemoved->GetCount() > 0) fEditor->SelectSequencesOf(*fRemoved, false);
     if (fSettingsBefore) fEditor->SetAlignmentInfo(fSettingsBefore);
     ComputedRowsFollow(true);
-    fEditor->ForceRedraw();
-    fEditor->RelayoutPanes();
-  }
+  });
 }
 
 // ---- Cut, copy, paste, clear, drop ----------------------------------------------------------------
@@ -201,7 +243,7 @@ TSequenceDragDropCommand::TSequenceDragDropCommand(TSequenceEditorView* editor, 
     std::string bytes;
     if (!item.GetFlavorData(flavor, bytes)) ThrowCException(kBadDragFlavorErr);
     std::unique_ptr<TSequenceClipView> clip = ReadSequenceClipView(bytes, kind);
-    if (clip) TakeClipSequences(*clip);
+    if (clip) TakeClipSequences(std::move(clip));
     return;
   }
   std::string text;

@@ -10,10 +10,13 @@
 // the document while it lives: the removed ones while it stands done, the added ones while it
 // stands undone, and frees them when it goes. Consensus and score rows are never cut, cleared
 // or dragged away, and come in from a clip only into an empty editor (with the clip's alignment
-// settings, which undo takes back).
+// settings, which undo takes back). A step that fails (the disk refuses the consensus rows that a
+// kept-updated alignment writes) leaves the tree, its selection and the settings as they were,
+// while the document takes its storage back; the command stands as it stood.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,12 +56,15 @@ class TSequenceEditCommand : public TCommand {
   // The selected sequences that may be taken away (cut, clear, drag away).
   void TakeRemovableSelection();
   // The sequences of a clip view: its ordinary entries into a tree that has entries; every entry
-  // with the clip's alignment settings into an empty one.
+  // with the clip's alignment settings into an empty one. They are made when the command is first
+  // done, as a part of its step: a clip given by reference lives until then, one given whole is
+  // kept until then.
   void TakeClipSequences(TSequenceClipView& clip);
+  void TakeClipSequences(std::unique_ptr<TSequenceClipView> clip);
   // The sequences of a text: one of plain residues, or one for each record of a FASTA text,
   // named by its header (whose letters never become residues). Characters that are neither
   // residues nor gaps are left out (and counted in a message, blanks and line ends aside); gaps
-  // go too unless keepGaps.
+  // go too unless keepGaps. They too are made when the command is first done.
   void TakeText(const std::string& text, bool keepGaps);
   bool HasChanges() const;
 
@@ -74,7 +80,15 @@ class TSequenceEditCommand : public TCommand {
   bool fScoreShown = false;
 
  private:
+  void CopyClipSequences(TSequenceClipView& clip);
   void ComputedRowsFollow(bool restoring);
+  // Runs a step; when it fails, the editor's rows and settings are put back as they were before
+  // it, the sequences it made (makesAdded) go, and the failure passes on.
+  void StepOrNothing(const std::function<void()>& step, bool makesAdded = false);
+
+  // Makes the sequences brought in; cleared once they are made.
+  std::function<void()> fMakeAdded;
+  std::unique_ptr<TSequenceClipView> fClip;
 };
 
 // Cut (103) and Copy (104): the selection goes to the clipboard as a clip view; Cut then takes

@@ -1205,6 +1205,13 @@ void TSequenceDocumentView::SetAlignmentInfo(std::shared_ptr<TAlignmentInfo> inf
   if (document->GetAlignmentInfo() != GetAlignmentInfoReference()) document->AdoptAlignmentInfo(GetAlignmentInfoReference());
 }
 
+void TSequenceDocumentView::RestoreRowState(const RowState& state) {
+  TSequenceEditorView::RestoreRowState(state);
+  if (GetDocument() == nullptr) return;
+  auto* document = RequireCast<TSequenceDocument>(GetDocument());
+  if (document->GetAlignmentInfo() != GetAlignmentInfoReference()) document->AdoptAlignmentInfo(GetAlignmentInfoReference());
+}
+
 void TSequenceDocumentView::SetSequenceFormat(std::shared_ptr<TSequenceFormat> format) {
   TSequenceEditorView::SetSequenceFormat(format);
   if (GetDocument() == nullptr) return;

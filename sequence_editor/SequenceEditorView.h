@@ -308,6 +308,23 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   void CollectRemovableSequences(TSequenceTree& tree) const;
   // A clip view holding copies of the shown and selected sequences.
   std::unique_ptr<class TSequenceClipView> CopySelectionToClipView();
+  // What a step of a whole-row edit changes in the editor beside the stored residues: the tree's
+  // entries (order, depths and flags, the selection among them), the settings, the computed rows
+  // and the state of their rebuild. Taken before the step and put back when it fails, computing
+  // and writing nothing: the failed change of the storage takes the rows' residues back itself.
+  struct RowState {
+    std::unique_ptr<TSequenceTree> entries;
+    std::shared_ptr<TAlignmentInfo> settings;
+    TSequence* consensus = nullptr;
+    TSequence* score = nullptr;
+    int32_t agreement = -1;
+    int32_t consensusFrom = -1;
+    int32_t consensusEnd = 0;
+    bool consensusRedraw = false;
+    std::vector<int64_t> chunkAgreement;
+  };
+  RowState TakeRowState() const;
+  virtual void RestoreRowState(const RowState& state);
   // The editor's stream: the scroll position, the tree, the alignment settings, the format.
   void WriteTo(CStream_AC& stream) override;
   void ReadFrom(CStream_AC& stream) override;
@@ -451,6 +468,8 @@ class TSequenceDocumentView : public TSequenceEditorView {
   // The editor's, then the document takes the same settings and format.
   void SetAlignmentInfo(std::shared_ptr<TAlignmentInfo> info) override;
   void SetSequenceFormat(std::shared_ptr<TSequenceFormat> format) override;
+  // The editor's, then the document takes the settings put back.
+  void RestoreRowState(const RowState& state) override;
   // Files dragged from the desktop are imported into the document (Quillon documents among them
   // are opened).
   bool WillAcceptDrag(TDragSession& drag) override;

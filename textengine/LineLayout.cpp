@@ -327,6 +327,11 @@ int32_t DefaultLineHook(StyledDoc doc, LineLayoutState* state) {
   if (d->currentSubDoc == nullptr) MoveAnchoredExclusions(doc, state);
 
   state->spanCursor = -1;
+  // The block's first line may go on from the previous block's last line, after what that holds.
+  // The block boundary is no break point: when nothing up to a break point of this block fits
+  // there, the line starts afresh below, so that a word at the boundary wraps whole.
+  bool continuing = s == 0 && state->inRow == 0 && (state->flags & kLineContinues) != 0 &&
+                    state->available.top == state->previousBox.top;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     LineRecord* R = LinesBase(state) + rIndex;
     state->savedFlags = state->flags;
@@ -362,6 +367,9 @@ int32_t DefaultLineHook(StyledDoc doc, LineLayoutState* state) {
     }
     LongRect line = state->available;
     ApplyParagraphIndents(state, doc, &line, R);
+    // Going on after the previous block's part, the line starts where that ends: its left
+    // indent (and the borders' and bullet's room) lies before that part already.
+    if (continuing) line.left = state->available.left;
     line.bottom = line.top;
     state->line = line;
     state->lineHeight = 0;
@@ -436,7 +444,7 @@ int32_t DefaultLineHook(StyledDoc doc, LineLayoutState* state) {
         int32_t b = i + 1;
         hyphenWidth = 0;
         hyphen = d->hooks.lineEnd(doc, block, walker, chars, s, &b, P, T, &hyphenWidth,
-                                  int16_t(usingSpans ? 1 : 0));
+                                  int16_t(usingSpans || continuing ? 1 : 0));
         b = std::min(b, end);
         while (b < end) {
           uint32_t info = InfoAt(doc, walker, block, b, 0x449);
@@ -471,7 +479,7 @@ int32_t DefaultLineHook(StyledDoc doc, LineLayoutState* state) {
         i = b;
       }
       lastOverhang = overhang;
-      if (e <= s && !usingSpans) {
+      if (e <= s && !usingSpans && !continuing) {
         MoveStyleWalkTo(walker, block->start + s);
         e = std::min(end, s + UnitOf(walker));
       }
@@ -634,6 +642,16 @@ int32_t DefaultLineHook(StyledDoc doc, LineLayoutState* state) {
 
     StartNextLine(state, LinesBase(state) + rIndex + int32_t(state->recordCount), s, e);
 
+    if (continuing && e == s) {
+      // Nothing fits after the previous block's part of the line: a line of its own below it.
+      RestoreLineLayoutState(state);
+      state->line = state->previousBox;
+      state->spanCursor = -1;
+      AdvanceToNextLine(doc, state);
+      continuing = false;
+      continue;
+    }
+
     // Exclusions.
     if (usingSpans) {
       if (e > s) return state->lineLength;
@@ -658,6 +676,10 @@ int32_t DefaultLineHook(StyledDoc doc, LineLayoutState* state) {
       state->available.top = std::max(state->available.top + 1, nearest);
       MoveToUsableContainer(doc, state);
       state->spanCursor = -1;
+      continuing = false;
+    } else if (continuing) {
+      // Tried again around the exclusions, still after the previous block's part of the line.
+      state->available.left = state->previousBox.right;
     }
   }
   return state->lineLength;

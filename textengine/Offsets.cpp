@@ -344,7 +344,8 @@ void GetLineBounds(StyledDoc doc, int32_t offset, int32_t* start, int32_t* end) 
 
 namespace {
 
-// A caret at offset, or a range from the anchor to it (extend).
+// A caret at offset, or a range from the anchor to it (extend). The state goes to the record at
+// offset: the caret's, or the moving end's (0x02 shows it at the end of its line).
 void PlaceSelection(StyledDoc doc, int32_t anchor, int32_t offset, bool extend, uint16_t state) {
   StyledDocRecord* d = DocRecord(doc);
   offset = std::clamp(offset, 0, d->textLength);
@@ -353,6 +354,7 @@ void PlaceSelection(StyledDoc doc, int32_t anchor, int32_t offset, bool extend, 
     SetSelectionRanges(doc, pair, 1, 0, 0);
     d = DocRecord(doc);
     d->storedPair[1] = anchor;
+    RecordsOf<SelectionRecord>(d->selection)[offset < anchor ? 0 : 1].state |= state;
     return;
   }
   int32_t pair[2] = {offset, offset};
@@ -371,30 +373,35 @@ bool IsSecondByte(StyledDoc doc, int32_t offset) {
 void MoveCaretToUnit(StyledDoc doc, int16_t verb, int16_t draw) {
   StyledDocRecord* d = DocRecord(doc);
   d->hooks.preparePort(doc, 0);
+  const int32_t u = verb & 0xFFF;
+  const bool extend = (verb & 0x8000) != 0;
+  const int32_t length = d->textLength;
+  // The selection is read before the old highlight goes: taking it away collapses a range to its
+  // start, and an extending key would then start from there, its anchor lost.
+  const SelectionRecord* sel = RecordsOf<SelectionRecord>(d->selection);
+  const bool range = d->rangeCount > 0;
+  const int32_t low = range ? std::min(sel[0].offset, sel[1].offset) : sel[0].offset;
+  const int32_t high = range ? std::max(sel[0].offset, sel[1].offset) : sel[0].offset;
+  int32_t c = GetCaretOffset(doc);
+  const int32_t anchor = range ? (d->storedPair[1] == high ? high : low) : c;
+  // Extending, the free end moves (the end that is not the anchor), whichever way it goes.
+  if (range && extend) c = anchor == low ? high : low;
+  // The record the line keys start from: the free end's when extending (its line-end state says
+  // on which line it shows), else the range's start, where the caret goes.
+  const SelectionRecord record = sel[range && sel[1].offset == (extend ? c : low) ? 1 : 0];
   // Drawn, the old caret or highlight goes before the selection moves and the new one shows
   // after: nothing of the old one may stay on the screen.
   const bool drawing = draw != 0 && (d->attributes & (kAttrSelectionInactive | kAttrCaretInactive)) == 0;
   if (drawing) RedrawSelectionRange(doc, 1, nullptr, 4);
   d = DocRecord(doc);
-  const int32_t u = verb & 0xFFF;
-  const bool extend = (verb & 0x8000) != 0;
-  const int32_t length = d->textLength;
-  const SelectionRecord* sel = RecordsOf<SelectionRecord>(d->selection);
-  const bool range = d->rangeCount > 0;
-  int32_t low = range ? std::min(sel[0].offset, sel[1].offset) : sel[0].offset;
-  int32_t high = range ? std::max(sel[0].offset, sel[1].offset) : sel[0].offset;
-  int32_t c = GetCaretOffset(doc);
-  int32_t anchor = range ? (d->storedPair[1] == high ? high : low) : c;
-  if (range && extend) c = anchor == low ? high : low;
   switch (u) {
     case 0:
       PlaceSelection(doc, anchor, 0, extend, 0);
       break;
     case 1:
-      PlaceSelection(doc, anchor, length, extend && c != length, 0);
+      PlaceSelection(doc, anchor, length, extend, 0);
       break;
     case 4: {
-      if (extend && range) c = high;
       int32_t target = std::min(length, c + 1);
       while (target < length && IsSecondByte(doc, target)) ++target;
       int32_t us = 0;
@@ -424,8 +431,7 @@ void MoveCaretToUnit(StyledDoc doc, int16_t verb, int16_t draw) {
     }
     case 2:
     case 3: {
-      SelectionRecord s = RecordsOf<SelectionRecord>(d->selection)[(verb & 0x8FFF) == 0x8003 && range ? 1 : 0];
-      if (range && extend) s.offset = c;
+      SelectionRecord s = record;
       ComputeCaretPosition(doc, &s);
       int32_t index = 0;
       TextBlock* block = FindTextBlock(doc, s.offset, &index, 1, 1);

@@ -411,8 +411,13 @@ int16_t DefaultLineFitHook(StyledDoc doc, LineLayoutState* state) {
   if (tookChars) {
     if (d->currentSubDoc != nullptr) return 1;
     if ((d->info.flags & kInfoFixedSize) == 0) return 1;
-    // Placed on a fresh page (its container's insets are not the ones fetched last).
-    if (state->repeating != 0 && state->inRow == 0 && state->container != state->insetContainer)
+    // Placed on a fresh page (its container's insets are not the ones fetched last): taken there
+    // when it starts at the page's top, or when no page could hold it. Below a figure, or after
+    // other lines of the page, it is judged as any line: the inset container stays behind once a
+    // line moved on was computed again, and a line taken for it alone would run past the foot.
+    if (state->repeating != 0 && state->inRow == 0 && state->container != state->insetContainer &&
+        (state->line.top <= state->currentRect.top + state->insets.top ||
+         state->line.Height() > limit - state->currentRect.top - state->insets.top))
       return 1;
     // A row of a repeating page area is judged whole, by the lowest of its cells, when its last
     // line is done.

@@ -207,16 +207,20 @@ void TDotMatrixShortPlot::Render() {
   const int32_t rowLength = points->GetRowLength();
   // Rows and columns are counted in doubles: past 2^24 a float would merge neighbouring ones.
   const double firstRow = points->GetMinX();
+  const double firstColumn = points->GetMinY();
   const int32_t rowCount = points->GetCount() / std::max(rowLength, 1);
-  // The rows and columns the shown ranges reach.
+  // The rows and columns the shown ranges reach, as indexes into the grid (from 0): held to the
+  // grid in doubles before any conversion, so that a range far off the grid, or none at all (a
+  // NaN), draws nothing instead of reading past a row.
   float xFrom, xTo, yA, yB;
   xAxis->GetRange(xFrom, xTo);
   yAxis->GetRange(yA, yB);
-  const int32_t r0 = int32_t(std::max(std::floor(double(std::min(xFrom, xTo))), firstRow));
-  const int32_t r1 = int32_t(std::min(std::ceil(double(std::max(xFrom, xTo))), firstRow + double(rowCount - 1)));
-  const double y0 = points->GetMinY();
-  const int32_t c0 = int32_t(std::max(double(std::min(yA, yB)), y0));
-  const int32_t c1 = int32_t(std::min(double(std::max(yA, yB)), y0 + double(rowLength)));
+  const double rowFrom = std::max(std::floor(double(std::min(xFrom, xTo))) - firstRow, 0.0);
+  const double rowTo = std::min(std::ceil(double(std::max(xFrom, xTo))) - firstRow, double(rowCount - 1));
+  const double columnFrom = std::max(std::trunc(double(std::min(yA, yB))) - firstColumn, 0.0);
+  const double columnTo = std::min(std::trunc(double(std::max(yA, yB))) - firstColumn, double(rowLength));
+  if (!(rowFrom <= rowTo) || !(columnFrom < columnTo)) return;
+  const auto r0 = int32_t(rowFrom), r1 = int32_t(rowTo), c0 = int32_t(columnFrom), c1 = int32_t(columnTo);
   const float lowest = thresholds.At(thresholds.GetCount()).value;
   std::vector<int32_t> bits(static_cast<size_t>(rowLength));
   const uint32_t deadline = TickCount() + kBusyTicks;
@@ -229,16 +233,16 @@ void TDotMatrixShortPlot::Render() {
   std::vector<uint32_t> colors;
   for (const ThresholdPair& pair : thresholds) colors.push_back(ColorPixel(pair.color));
   for (int32_t r = r0; r <= r1; ++r) {
-    const int32_t xPixel = xAxis->PositionToPixel(float(r));
+    const int32_t xPixel = xAxis->PositionToPixel(float(firstRow + r));
     if (xPixel < 0 || xPixel >= width) continue;
-    points->GetRow(r, bits.data());
+    points->GetRow(firstRow + r, bits.data());
     for (int32_t c = c0; c < c1; ++c) {
       float v;
-      std::memcpy(&v, &bits[size_t(c - int32_t(y0))], sizeof v);
+      std::memcpy(&v, &bits[size_t(c)], sizeof v);
       if (!(v >= lowest)) continue;
       int32_t k = 0;
       while (thresholds.At(k + 1).value > v) ++k;
-      const int32_t yPixel = height - yAxis->PositionToPixel(float(c));
+      const int32_t yPixel = height - yAxis->PositionToPixel(float(firstColumn + c));
       if (yPixel < 0 || yPixel >= height) continue;
       const uint32_t pixel = colors[size_t(k)];
       for (int32_t dy = 0; dy < dot; ++dy) {

@@ -103,6 +103,25 @@ int16_t SafePixel(const TAxisFormat& axis, double value) {
   return axis.PositionToPixel(float(std::clamp(value, std::min(lo, hi) - span, std::max(lo, hi) + span)));
 }
 
+// The pieces of the ORF drawn last in a row. A row's ORFs come in the order of their positions,
+// so the ORFs that fall into one pixel column of a genome seen whole (several, for a bacterial
+// genome in a plot a few hundred pixels wide) follow one another with the same pieces: the first
+// draws them all.
+class CSamePieces {
+ public:
+  bool AsBefore(const Rect& first, const Rect& second) {
+    const bool same = fAny && first == fFirst && second == fSecond;
+    fAny = true;
+    fFirst = first;
+    fSecond = second;
+    return same;
+  }
+
+ private:
+  bool fAny = false;
+  Rect fFirst{}, fSecond{};
+};
+
 bool Inside(const Rect& r, Point p) { return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right; }
 bool IsEmptyPiece(const Rect& r) { return r.right <= r.left; }
 
@@ -111,6 +130,17 @@ void DrawORFArrow(const Rect& r, bool right, const Pattern& fill) {
   const int32_t h = int32_t(r.bottom) - r.top;
   const int32_t d = (h + 1) / 6 + 1;
   const int32_t m = r.bottom - (h + 1) / 2;
+  if (r.right - r.left <= 1) {
+    // A piece one pixel wide (most ORFs of a genome seen whole) is all head: the head's base, as
+    // high as the head, on one pixel column and its tip, half as high, on the next, as the head's
+    // polygon covers them, in two rectangles of the pen (a fraction of a polygon's cost).
+    const int16_t base = right ? r.left : r.right, tip = right ? r.right : r.left;
+    const Rect baseBar{int16_t(m - d), base, int16_t(m + d + 1), int16_t(base + 1)};
+    const Rect tipBar{int16_t(m - d / 2), tip, int16_t(m + d / 2 + 1), int16_t(tip + 1)};
+    PaintRect(&baseBar);
+    PaintRect(&tipBar);
+    return;
+  }
   const int32_t tip = right ? r.right : r.left;
   // The head stays within the ORF's piece: an ORF narrower than a head (a genome seen whole) is
   // a narrow spike rather than a head that covers its neighbours.
@@ -242,6 +272,13 @@ void ComputeORFRects(const TAxisFormat& xAxis, const Rect& row, double x, double
   }
   if (IsEmptyPiece(first)) first.right = first.left;
   if (IsEmptyPiece(second)) second.right = second.left;
+  // An ORF narrower than a pixel (a genome seen whole) keeps one pixel of the piece its arrow is
+  // drawn in, the first forward and the second reverse, so that it shows as an arrow head and can
+  // be clicked; the other piece stays empty.
+  if (IsEmptyPiece(first) && IsEmptyPiece(second)) {
+    Rect& own = forward ? first : second;
+    own.right = int16_t(own.left + 1);
+  }
 }
 
 // ---- TORFPlot -------------------------------------------------------------------------------------
@@ -321,12 +358,13 @@ void TORFPlot::DrawORFs(const VRect& area) {
     const Rect& rect = fRows[r];
     const bool forward = r < 3;
     if (results->ShowsRareCodons()) DrawTicks(row.ticks, rect, tick, clip);
+    CSamePieces same;
     for (auto it = row.orfs.rbegin(); it != row.orfs.rend(); ++it) {
       Rect first, second;
       ComputeORFRects(*fXAxis, rect, it->x, it->y, forward, first, second);
       const bool visible = (!IsEmptyPiece(first) && first.right >= clip.left && first.left <= clip.right) ||
                            (!IsEmptyPiece(second) && second.right >= clip.left && second.left <= clip.right);
-      if (visible) DrawORF(first, second, forward);
+      if (visible && !same.AsBefore(first, second)) DrawORF(first, second, forward);
     }
   }
   EndDraw();
@@ -335,18 +373,30 @@ void TORFPlot::DrawORFs(const VRect& area) {
 void TORFPlot::DrawTicks(const std::vector<double>& ticks, const Rect& row, int16_t height, const Rect& clip) {
   if (ticks.empty() || height <= 0) return;
   // One tick per pixel column that holds any rare codon, from the first column of the area on.
+  // The ticks of neighbouring columns (a genome's rows are full of them) are painted together,
+  // as one rectangle of the pen over the columns.
+  int32_t runFrom = 0, runTo = -1;  // the columns of the ticks not painted yet
+  auto paintRun = [&] {
+    if (runTo < runFrom) return;
+    const Rect run{int16_t(row.bottom - height), int16_t(runFrom), row.bottom, int16_t(runTo + 1)};
+    PaintRect(&run);
+  };
   const float from = fXAxis->PixelToPosition(int32_t(clip.left) - row.left - 1);
   auto it = std::lower_bound(ticks.begin(), ticks.end(), from);
   while (it != ticks.end()) {
     const int16_t p = SafePixel(*fXAxis, *it);
     const int32_t h = row.left + p;
     if (h > clip.right) break;
-    MoveTo(int16_t(h), int16_t(row.bottom - 1));
-    LineTo(int16_t(h), int16_t(row.bottom - height));
+    if (h != runTo + 1) {
+      paintRun();
+      runFrom = h;
+    }
+    runTo = h;
     auto next = std::lower_bound(it, ticks.end(), fXAxis->PixelToPosition(int32_t(p) + 1));
     while (next != ticks.end() && SafePixel(*fXAxis, *next) <= p) ++next;
     it = std::max(next, it + 1);
   }
+  paintRun();
 }
 
 void TORFPlot::Draw(const VRect& area) {
@@ -550,10 +600,11 @@ void TSingleORFPlot::DrawORFs(const VRect& area) {
   CORFRowCache::Row& row = Cache().Update(0, fPoints);
   if (results->ShowsRareCodons())
     DrawTicks(row.ticks, fPlotRect, int16_t((int32_t(fPlotRect.bottom) - fPlotRect.top) / 4), clip);
+  CSamePieces same;
   for (auto it = row.orfs.rbegin(); it != row.orfs.rend(); ++it) {
     Rect first, second;
     ComputeORFRects(*fXAxis, fPlotRect, it->x, it->y, true, first, second);
-    DrawORF(first, second, true);
+    if (!same.AsBefore(first, second)) DrawORF(first, second, true);
   }
   EndDraw();
 }

@@ -6,7 +6,9 @@
 //
 // Drawing. Rows are framed from the bottom up: rows 0-2 (top) forward frames 1-3, rows 3-5 reverse
 // frames 1-3. An ORF is an arrow in the reading direction; one that passes the origin of a
-// circular sequence is drawn in two pieces, a plain line and the arrow. Rare codons are ticks at
+// circular sequence is drawn in two pieces, a plain line and the arrow. An ORF narrower than a
+// pixel keeps a piece one pixel wide, so that every ORF of a genome seen whole shows (many ORFs in
+// one column draw one arrow head there). Rare codons are ticks at
 // the foot of the row when the result shows them. A genome has hundreds of thousands of rare
 // codons: the plot keeps each row's ORFs and sorted tick positions in memory (read once from the
 // point sets, in large reads) and draws one tick per pixel column that holds any, so a redraw
@@ -103,7 +105,9 @@ class TCRectList {
 // sharing their border line.
 void LayOutORFRows(const Rect& plot, Rect rows[6]);
 // The pieces of one ORF point in a row (forward or reverse), with px the x axis's pixel of a
-// position and fullMaximum the axis's full maximum (L - 1).
+// position and fullMaximum the axis's full maximum (L - 1). A piece without width is empty
+// (right = left), except that an ORF narrower than a pixel keeps one pixel of the piece
+// its arrow goes in: the first forward, the second reverse.
 class TAxisFormat;
 void ComputeORFRects(const TAxisFormat& xAxis, const Rect& row, double x, double y, bool forward, Rect& first,
                      Rect& second);

@@ -192,6 +192,11 @@ void CORFFrames::Codon(Frame& frame, uint8_t kind, int64_t position) {
   }
 }
 
+bool CORFFrames::WrapPassDone() const {
+  if (fContinue || fRead < fLength + 2) return false;
+  return std::all_of(fFrames.begin(), fFrames.end(), [](const Frame& f) { return f.finished || f.waiting; });
+}
+
 void CORFFrames::Finish() {
   // Where every frame's reading stands (TORFFilter's position after its last base).
   const int64_t end = fRead - 3;
@@ -395,9 +400,12 @@ void TORFArgs::ScanStrand(bool forward, TGraphResults& results) {
   TAnalysis* run = GetRunAnalysis();
   const int32_t span = ProgressSpan();
   const int32_t offset = ProgressOffset(forward);
-  // Reads count bases through the frames; the main pass reports progress as it goes.
+  // Reads count bases through the frames; the main pass reports progress as it goes, and the wrap
+  // pass ends once it has closed the ORFs open at the origin (a circle's second reading costs the
+  // first ORF's length, not a genome).
   auto scan = [&](int32_t count, bool report) {
     for (int32_t read = 0; read < count;) {
+      if (!report && frames.WrapPassDone()) break;
       int32_t got = 0;
       const uint8_t* bases = strand.ReadBases(std::min(count - read, kBasesPerReport), got);
       frames.Feed(bases, got);

@@ -134,6 +134,9 @@ class CORFFrames {
   void StopAfterNextORF() { fContinue = false; }
   // The ORFs still open are reported (TORFFilter::FlushOpenORF of frames 0, 1, 2).
   void Finish();
+  // Whether the wrap pass is past every codon that begins before the origin and no frame holds an
+  // open ORF any more: nothing the frames are fed from then on adds a point.
+  bool WrapPassDone() const;
 
  private:
   struct Frame {

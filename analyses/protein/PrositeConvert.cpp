@@ -12,8 +12,10 @@
 
 #include "app/DataFolderRegistry.h"
 #include "app/Preferences.h"
+#include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/Files.h"
 #include "platform/files/SafeWrite.h"
@@ -361,33 +363,66 @@ uint32_t NewGeneration() {
   return generation;
 }
 
+PrositeStepObserver gStepObserver;
+
+void WillTakeStep() {
+  if (gStepObserver) gStepObserver();
+}
+
+// The name of the old comments file kept aside while a process puts new motif files in place:
+// ".PrositeComments.ls3-<process>.kept". Not a safe write's scratch name, which the clearing of
+// leftovers at start-up would remove before the recovery could put it back.
+constexpr char kKeptSuffix[] = ".kept";
+
+std::string KeptCommentsName(long process) {
+  return "." + std::string(kPrositeCommentsName) + "-" + std::to_string(process) + kKeptSuffix;
+}
+
+// The process a kept name names; -1 when the name is not one.
+long ProcessOfKeptCommentsName(const std::string& name) {
+  const std::string prefix = "." + std::string(kPrositeCommentsName) + "-";
+  const size_t suffix = sizeof kKeptSuffix - 1;
+  if (name.size() <= prefix.size() + suffix || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kKeptSuffix) != 0)
+    return -1;
+  const std::string digits = name.substr(prefix.size(), name.size() - suffix - prefix.size());
+  if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return -1;
+  const long process = std::stol(digits);
+  return process > 0 ? process : -1;
+}
+
 // Puts the new motif files in place so that both change or neither does. Each is first written
 // whole into its scratch file beside the old one (a full disk fails here, before anything
 // changed). Then the comments file takes its place (or, without documentation, the old one goes),
-// the old one kept under a scratch name, and the data file takes its place last: should that
-// fail, the old comments file comes back. A crash between the two leaves files of two
-// generations, which the readers do not pair.
+// the old one kept under a name of its own, and the data file takes its place last: should that
+// fail, the old comments file comes back. A process killed between the two leaves the old data
+// file beside the new comments (or none) and the old comments kept: the next start puts them back
+// (RecoverInterruptedPrositeInstall).
 void PlacePrositeFiles(const fs::path& folder, const std::string& data, const std::string* comments) {
   auto writeWhole = [](CSafeFileWrite& write, const std::string& bytes) {
     int64_t count = int64_t(bytes.size());
     FailFileError(write.File().WriteDataAt(0, bytes.data(), count), write.GetTarget());
   };
+  WillTakeStep();
   CSafeFileWrite dataWrite(folder / kPrositeDataName, kPrositeDataType, kProgramCreator);
   writeWhole(dataWrite, data);
   std::unique_ptr<CSafeFileWrite> commentsWrite;
   if (comments != nullptr) {
+    WillTakeStep();
     commentsWrite = std::make_unique<CSafeFileWrite>(folder / kPrositeCommentsName, kPrositeCommentsType, kProgramCreator);
     writeWhole(*commentsWrite, *comments);
   }
   // The file the new comments replace (a link's target, as the safe write replaces it), and the
-  // old one kept beside it under a name the start-up clearing removes after a crash.
+  // old one kept beside it.
   const fs::path commentsPath = commentsWrite != nullptr ? commentsWrite->GetTarget() : folder / kPrositeCommentsName;
-  const fs::path kept = commentsPath.parent_path() /
-                        SaveScratchName(std::string(kPrositeCommentsName) + ".old", long(::getpid()), 0);
+  const fs::path kept = commentsPath.parent_path() / KeptCommentsName(long(::getpid()));
   std::error_code ec;
+  WillTakeStep();
   fs::remove(kept, ec);
   const bool hadComments = fs::exists(commentsPath, ec);
   if (hadComments) {
+    WillTakeStep();
     // Kept by a second link while a new one takes its place, so that the folder never lacks it.
     if (comments != nullptr) {
       fs::create_hard_link(commentsPath, kept, ec);
@@ -404,10 +439,37 @@ void PlacePrositeFiles(const fs::path& folder, const std::string& data, const st
     else
       fs::remove(commentsPath, ignored);
   });
+  WillTakeStep();
   if (commentsWrite != nullptr) commentsWrite->Commit();
+  WillTakeStep();
   dataWrite.Commit();
   restore.Disarm();
+  WillTakeStep();
   fs::remove(kept, ec);
+}
+
+// The generation of the motif file at path; false when it cannot be read.
+bool GenerationOf(const fs::path& path, bool comments, uint32_t& generation) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(256, '\0');
+  in.read(head.data(), std::streamsize(head.size()));
+  head.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
+  try {
+    CMemoryStream_AC stream(head);
+    SkipVersionStamp(stream);
+    if (comments) {
+      PrositeCommentHeader header;
+      header.ReadFrom(stream);
+      generation = header.generation;
+    } else {
+      PrositeDataHeader header;
+      header.ReadFrom(stream);
+      generation = header.generation;
+    }
+    return true;
+  } catch (const CException_AC&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -427,6 +489,63 @@ PrositeConversion InstallPrositeFiles(const fs::path& dat, const fs::path& doc) 
   PlacePrositeFiles(folder, data, conversion.texts.empty() ? nullptr : &comments);
   return conversion;
 }
+
+void RecoverInterruptedPrositeInstall() {
+  if (gDataFolderRegistry == nullptr) return;
+  fs::path folder;
+  try {
+    folder = gDataFolderRegistry->LocateFolderPath(kEnzymeListsFolder);
+  } catch (const CException_AC&) {
+    return;
+  }
+  const fs::path comments = folder / kPrositeCommentsName;
+  std::error_code ec;
+  // A kept copy lies beside the comments file it was kept for: in the folder, or beside the
+  // target of a link in the comments file's place.
+  std::vector<std::pair<fs::path, fs::path>> places{{folder, comments}};
+  if (fs::is_symlink(fs::symlink_status(comments, ec))) {
+    const fs::path target = fs::weakly_canonical(comments, ec);
+    if (!ec && target.parent_path() != folder) places.emplace_back(target.parent_path(), target);
+  }
+  struct Kept {
+    fs::path path;
+    fs::path keptFor;
+  };
+  std::vector<Kept> kept;
+  for (const auto& [place, keptFor] : places) {
+    for (fs::directory_iterator it(place, ec), end; !ec && it != end; it.increment(ec)) {
+      const long process = ProcessOfKeptCommentsName(it->path().filename().string());
+      if (process < 0 || process == long(::getpid()) || ProcessIsRunning(process)) continue;
+      const fs::file_type type = fs::symlink_status(it->path(), ec).type();
+      if (type == fs::file_type::regular || type == fs::file_type::symlink) kept.push_back({it->path(), keptFor});
+    }
+    ec.clear();
+  }
+  if (kept.empty()) return;
+  uint32_t dataGeneration = 0;
+  const fs::path data = folder / kPrositeDataName;
+  const bool hasData = fs::exists(data, ec);
+  // A data file that cannot be read now says nothing of which comments belong to it: the kept
+  // copies wait for a later start.
+  if (hasData && !GenerationOf(data, false, dataGeneration)) return;
+  uint32_t commentsGeneration = 0;
+  bool paired = fs::exists(comments, ec) && GenerationOf(comments, true, commentsGeneration) &&
+                commentsGeneration == dataGeneration;
+  for (const Kept& copy : kept) {
+    uint32_t generation = 0;
+    if (hasData && !paired && GenerationOf(copy.path, true, generation) && generation == dataGeneration) {
+      fs::rename(copy.path, copy.keptFor, ec);
+      if (!ec) {
+        SyncFolder(copy.keptFor.parent_path());
+        paired = true;
+        continue;
+      }
+    }
+    fs::remove(copy.path, ec);
+  }
+}
+
+void SetPrositeStepObserver(PrositeStepObserver observer) { gStepObserver = std::move(observer); }
 
 namespace {
 

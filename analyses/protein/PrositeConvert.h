@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,23 @@ bool LooksLikePrositeDocumentation(const std::string& bytes);
 // (the old ones stay until the new ones are complete); a conversion that fails writes nothing, so
 // the motifs installed before stay. Without documentation an old comments file
 // is removed (its texts belong to the motifs it was made with). Throws on failure.
+// The comments file takes its place first, the old one kept aside under a name of its own
+// (".PrositeComments.ls3-<process>.kept"), then the data file, then the kept copy goes.
 PrositeConversion InstallPrositeFiles(const std::filesystem::path& dat, const std::filesystem::path& doc);
+
+// Run when the program starts, after its data folders are set up: an installation killed between
+// putting its comments file in place and its data file left the old data file beside new comments
+// (or none) and the old comments kept aside; they are put back, so that the old motifs keep their
+// own documentation until the user installs again. Kept copies of an installation killed before
+// or after that stretch are removed. Only copies of processes that have ended are touched; while
+// the data file cannot be read they all stay.
+void RecoverInterruptedPrositeInstall();
+
+// For the tests: called before each step that changes the data folder while motif files are put
+// in place (the flushes of each safe write are told by platform/files/SafeWrite.h's
+// SetSyncObserver); none by default.
+using PrositeStepObserver = std::function<void()>;
+void SetPrositeStepObserver(PrositeStepObserver observer);
 
 // The command: explains where PROSITE comes from, asks for prosite.dat and prosite.doc (both may
 // be chosen at once in the file dialog), installs them and says what was installed. Answers

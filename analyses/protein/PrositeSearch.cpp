@@ -131,9 +131,13 @@ void TPrositeMotifArgs::CloseData() { fData.reset(); }
 
 void TPrositeMotifArgs::OpenDataOrFail() {
   CloseData();
-  fData = OpenPrositeData();
+  std::unique_ptr<FileStream> file = OpenPrositeData();
   // The file has gone since the motifs were chosen: the alert has said so; the run ends.
-  if (fData == nullptr) ThrowCException(0);
+  if (file == nullptr) ThrowCException(0);
+  // Read whole at once and closed: the readers then take their few bytes at a time from memory.
+  std::vector<uint8_t> bytes(size_t(file->GetSize()));
+  if (!bytes.empty()) file->ReadBytes(bytes.data(), int64_t(bytes.size()));
+  fData = std::make_unique<CMemoryStream_AC>(std::move(bytes));
 }
 
 void TPrositeMotifArgs::LoadChosenMotifs() {

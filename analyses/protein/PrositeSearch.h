@@ -13,10 +13,11 @@
 //   TPrositeFindArgs   the pattern as a Pstring
 // A count the rest of the record cannot hold is a damaged document.
 //
-// The motif data file is opened for each batch and closed before the sequence is scanned; when
-// it has gone (deleted or replaced by a failed installation) the run says so (alert 1002) and
-// fails. Checking the chosen patterns before a run asks (alert 32016) about the first pattern the
-// engine refuses; the user may search with it anyway (it will find nothing) or stop there.
+// The motif data file is opened for each batch, read whole and closed before the sequence is
+// scanned; when it has gone (deleted or replaced by a failed installation) the run says so (alert
+// 1002) and fails. Checking the chosen patterns before a run asks (alert 32016) about the first
+// pattern the engine refuses; the user may search with it anyway (it will find nothing) or stop
+// there.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,7 @@
 #include "analysis/AnalysisArgs.h"
 #include "sequence/PatternMatcher.h"
 
-class FileStream;
+class CMemoryStream_AC;
 class TPrositeResults;
 
 enum : ClassID_AC {
@@ -90,7 +91,7 @@ class TPrositeMotifArgs : public TAnalysisArgs {
   std::unique_ptr<TGroupList> fChosen;
   std::unique_ptr<TPrositeList> fRunList;  // run-time
   std::vector<MotifMatcher> fBatch;        // run-time
-  std::unique_ptr<FileStream> fData;       // run-time: open only while a reader needs it
+  std::unique_ptr<CMemoryStream_AC> fData;  // run-time: the data file's bytes while a reader needs them
   TPrositeResults* fResults = nullptr;     // run-time; owned by the run's results list
   int64_t fProgressCountdown = 0;
   int32_t fYieldCountdown = 0;

@@ -183,23 +183,23 @@ void FeedInputToBatch(TAbstractSequenceStream& input, const std::vector<PatternM
   const int32_t n = int32_t(batch.size());
   const int64_t done = int64_t(counters.length) * (first - 1);
   const int64_t all = int64_t(counters.length) * counters.total;
-  // The residues are read in pieces; each is fed to every matcher before the next is.
-  constexpr int32_t kPiece = 4096;
-  uint8_t buffer[kPiece];
+  // The residues are read in pieces; each piece is fed to every matcher in turn.
+  constexpr int32_t kPiece = 16384;
+  std::vector<uint8_t> buffer(size_t(std::min(kPiece, std::max(counters.length, 1))));
   input.SetPosition(0);
   for (int32_t start = 0; start < counters.length; start += kPiece) {
     const int32_t count = std::min(kPiece, counters.length - start);
-    input.Read(buffer, count);
-    for (int32_t i = 0; i < count; ++i) {
-      for (PatternMatcher* matcher : batch) FeedPatternMatcher(*matcher, buffer[i]);
+    input.Read(buffer.data(), count);
+    for (int32_t j = 0; j < n; ++j) {
+      FeedPatternMatcher(*batch[size_t(j)], buffer.data(), count);
       if (run == nullptr) continue;
-      counters.progressCountdown -= n;
+      counters.progressCountdown -= count;
       if (counters.progressCountdown <= 0) {
-        const int64_t p = start + i;
-        run->ReportProgress(int16_t((done + n * p) * counters.percentScale / all), true);
+        const int64_t steps = int64_t(n) * start + int64_t(j + 1) * count;
+        run->ReportProgress(int16_t((done + steps) * counters.percentScale / all), true);
         counters.progressCountdown = counters.progressStep;
       }
-      counters.yieldCountdown -= n;
+      counters.yieldCountdown -= count;
       if (counters.yieldCountdown <= 0) {
         run->YieldAndCheckCancel();
         counters.yieldCountdown = 1000;

@@ -124,7 +124,8 @@ class TAnalysis;
 
 // The counters of a search over T patterns of an input of length L: progress is reported about
 // every hundredth of the L x T residue-pattern steps, as a share of `scale` percent, and the run
-// yields every 1000 steps (10000 before its first yield).
+// yields once 1000 steps have gone since it last did (10000 before its first yield), when a
+// matcher has been fed a piece of the input.
 struct PatternScanCounters {
   PatternScanCounters(int32_t inputLength, int32_t patterns, int32_t scale);
   int64_t progressStep;
@@ -135,8 +136,10 @@ struct PatternScanCounters {
   int32_t percentScale;
 };
 
-// Feeds the input, from its start to its length, residue by residue to every matcher of the batch
-// in order; the batch holds patterns first to first + n - 1 of the search (1-based). With a run,
-// progress is reported and the run yields as the counters say (a cancel is thrown from there).
+// Feeds the input, from its start to its length, to every matcher of the batch: a piece of the
+// input (16384 residues) to each matcher in order, then the next piece. Each matcher's hits are
+// those of being fed residue by residue; the batch holds patterns first to first + n - 1 of the
+// search (1-based). With a run, progress is reported and the run yields as the counters say
+// (a cancel is thrown from there).
 void FeedInputToBatch(TAbstractSequenceStream& input, const std::vector<PatternMatcher*>& batch, int32_t first,
                       PatternScanCounters& counters, TAnalysis* run);

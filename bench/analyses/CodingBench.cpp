@@ -1,12 +1,15 @@
 // The ORF scan, codon preference and the coding test over a bacterial genome, as a run computes
-// them: from the input specifier to the filled point sets in a scratch notebook.
+// them: from the input specifier to the filled point sets in a scratch notebook; and the ORF map
+// of the genome redrawn.
 //
 //   bench_coding                       Google Benchmark over $QUILLON_GENOME (a GenBank or FASTA
 //                                      file) or a random 5 Mb genome (with --small: 50 kb)
 //   bench_coding --run WHAT IN OUT     one whole run, file to file, for the run beside EMBOSS
-//                                      (compare_emboss_coding.sh): the genome file IN read with the
-//                                      program's readers, the analysis WHAT (orfs, codonpref,
-//                                      tcode) run over it, and its whole result written into the
+//                                      (compare_emboss_coding.sh): the genome file IN imported
+//                                      into an open DNA document as File > Import reads it (and
+//                                      read as linear, as EMBOSS reads it), the analysis WHAT
+//                                      (orfs, codonpref, tcode) run over that sequence, and its
+//                                      whole result written into the
 //                                      block-stream file OUT as a notebook stores results (the
 //                                      result objects in the main stream, each point set in a
 //                                      stream of its own)
@@ -25,7 +28,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -45,7 +47,9 @@
 #include "bench/support/BenchSupport.h"
 #include "platform/core/Handles.h"
 #include "platform/files/File.h"
+#include "platform/gfx/Offscreen.h"
 #include "platform/resources/Resources.h"
+#include "sequence/NucleotideSequence.h"
 #include "sequence/SequenceSupport.h"
 #include "sequence/SequenceTextFiles.h"
 
@@ -54,25 +58,6 @@ namespace {
 constexpr int32_t kORFID = 23;
 constexpr int32_t kCodonPreferenceID = 31;
 constexpr int32_t kTestCodeID = 38;
-
-// The residues of the first sequence of a sequence file, read with the program's readers.
-std::string ReadGenome(const std::string& path) {
-  const std::filesystem::path token = std::filesystem::temp_directory_path() / "quillon-bench-coding-import";
-  std::ofstream(token.string()).close();
-  quillon::bench::CBenchDocument scratch(SpecFromPath(token), 1);
-  const FSSpec file = SpecFromPath(path);
-  scratch.fTree.ImportFile(file, ClassifySequenceFile('TEXT', file));
-  std::string residues;
-  if (scratch.fTree.GetCount() > 0) {
-    TSequence* sequence = scratch.fTree.SequenceAt(1);
-    const int32_t length = sequence->GetLength(kLockUngapped);
-    const uint8_t* letters = sequence->LockResidues(0, length, kLockAnalysisT);
-    residues.assign(reinterpret_cast<const char*>(letters), size_t(length));
-    sequence->UnlockResidues();
-  }
-  std::filesystem::remove(token);
-  return residues;
-}
 
 // A notebook's block streams on disk: the run's results in the main stream, their point sets in
 // streams of their own.
@@ -94,6 +79,14 @@ struct CBench {
   ~CBench() { CloseResFile(views); }
   const TSequenceReference& Genome(const std::string& residues) {
     return sequences.Add(1, "genome", [&](TSequence& s) { quillon::bench::AppendResidues(s, residues); });
+  }
+  // The first sequence of a genome file imported into the open DNA document as File > Import
+  // reads it, then read as linear whatever its entry says, as getorf reads it (a circle's wrap
+  // pass would add the ORFs through the origin).
+  const TSequenceReference& ImportGenome(const std::string& path) {
+    const TSequenceReference& genome = sequences.ImportFirst(1, path);
+    if (auto* dna = dynamic_cast<TNucleotideSequence*>(&sequences.SequenceOf(genome))) dna->SetCircular(false);
+    return genome;
   }
   // The program's start-up first (resources, preferences of the run's own, classes, hooks), then
   // the open documents of the benchmark, which take the place of the program's.
@@ -161,11 +154,11 @@ const TSequenceReference& BenchGenome(int64_t& length) {
   static int64_t genomeLength = 0;
   if (reference == nullptr) {
     const char* path = std::getenv("QUILLON_GENOME");
-    const std::string residues = path != nullptr && !quillon::bench::SmallInputs()
-                                     ? ReadGenome(path)
-                                     : quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(5000000, 50000), "ACGT", 35);
-    genomeLength = int64_t(residues.size());
-    reference = &Bench().Genome(residues);
+    if (path != nullptr && !quillon::bench::SmallInputs())
+      reference = &Bench().ImportGenome(path);
+    else
+      reference = &Bench().Genome(quillon::bench::RandomResidues(quillon::bench::Sized<size_t>(5000000, 50000), "ACGT", 35));
+    genomeLength = Bench().sequences.LengthOf(*reference);
   }
   length = genomeLength;
   return *reference;
@@ -193,6 +186,37 @@ BENCHMARK(BM_ORFsOfGenome)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodonPreferenceOfGenome)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodingTestOfGenome)->Unit(benchmark::kMillisecond);
 
+// The ORF map of the whole genome redrawn as scrolling and resizing redraw it: six rows in a plot
+// 1000 pixels wide in an offscreen world, every ORF drawn (most narrower than a pixel), the rare
+// codons as one tick per pixel column. The first drawing, which reads the points, comes before.
+void BM_DrawORFMapOfGenome(benchmark::State& state) {
+  int64_t length = 0;
+  const TSequenceReference& genome = BenchGenome(length);
+  TBlockStreamDocument notebook(nullptr);
+  TCloneableList results;
+  const int64_t orfs = RunOnce(kORFID, genome, notebook, results, CountORFs::kYes).orfs;
+  auto* map = dynamic_cast<TORFResults*>(results.At(1));
+  if (map == nullptr) {
+    state.SkipWithError("the run made no ORF results");
+    return;
+  }
+  constexpr Rect kArea{0, 0, 300, 1000};
+  TORFPlot plot;
+  plot.DidCreateFromResource();
+  plot.fUserValue = 1;
+  plot.SetFrame(VRect{kArea.top, kArea.left, kArea.bottom, kArea.right}, false);
+  plot.SetResultsItem(map);
+  OffscreenGWorld world(32, kArea);
+  plot.DrawPoints(true, plot.GetExtent());
+  for (auto _ : state) {
+    world.Erase();
+    plot.DrawPoints(true, plot.GetExtent());
+  }
+  state.counters["bases"] = double(length);
+  state.counters["ORFs"] = double(orfs);
+}
+BENCHMARK(BM_DrawORFMapOfGenome)->Unit(benchmark::kMillisecond);
+
 // One whole run, file to file.
 int RunFileToFile(const std::string& what, const std::string& in, const std::string& out, CountORFs count) {
   const int32_t id = what == "orfs" ? kORFID : what == "codonpref" ? kCodonPreferenceID : what == "tcode" ? kTestCodeID : 0;
@@ -202,7 +226,7 @@ int RunFileToFile(const std::string& what, const std::string& in, const std::str
   }
   CBench& bench = Bench();
   const auto t0 = std::chrono::steady_clock::now();
-  const TSequenceReference& genome = bench.Genome(ReadGenome(in));
+  const TSequenceReference& genome = bench.ImportGenome(in);
   std::filesystem::remove(out);
   CResultsFile notebook;
   TCloneableList results;

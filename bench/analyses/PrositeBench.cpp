@@ -6,9 +6,10 @@
 // With --small: 130 patterns over 3,000 residues.
 //
 // compare_prosite.sh measures the motif search beside EMBOSS patmatmotifs, whole process against
-// whole process over the same files. It uses three modes of this program, chosen by variables:
-//   QUILLON_BENCH_WRITE_PROSITE=<folder>    writes the generated prosite.dat and prosite.doc there
-//   QUILLON_BENCH_INSTALL_PROSITE=<folder>  installs that folder's files as the user would
+// whole process over the same files, with the real PROSITE patterns. It uses two modes of this
+// program:
+//   QUILLON_BENCH_INSTALL_PROSITE=<folder>  installs that folder's prosite.dat and prosite.doc as
+//                                           the user would
 //   bench_prosite --search IN.fa OUT        one motif search with every motif, from the
 //                                           process's start: imports the file as File > Import
 //                                           does, searches its first sequence into a scratch
@@ -210,15 +211,8 @@ void BM_ProteinCleavageShippedList(benchmark::State& state) {
 BENCHMARK(BM_PrositeMotifSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProteinCleavageShippedList)->Unit(benchmark::kMillisecond);
 
-// The modes of compare_prosite.sh; answers -1 when none is asked for.
+// The install mode of compare_prosite.sh; answers -1 when it is not asked for.
 int RunScriptMode() {
-  if (const char* folder = std::getenv("QUILLON_BENCH_WRITE_PROSITE")) {
-    std::string dat, doc;
-    GenerateProsite(1300, dat, doc);
-    std::ofstream(fs::path(folder) / "prosite.dat") << dat;
-    std::ofstream(fs::path(folder) / "prosite.doc") << doc;
-    return 0;
-  }
   if (const char* folder = std::getenv("QUILLON_BENCH_INSTALL_PROSITE")) {
     CProgram program;
     const PrositeConversion conversion = InstallPrositeFiles(fs::path(folder) / "prosite.dat", fs::path(folder) / "prosite.doc");

@@ -133,6 +133,13 @@ class CBenchSequences : public MSequenceDocumentServices {
     return residues;
   }
   int64_t LengthOf(const TSequenceReference& reference) { return SequenceOf(reference).GetLength(0); }
+  // The sequence of a reference made here.
+  TSequence& SequenceOf(const TSequenceReference& reference) {
+    CBenchDocument& document = *fDocuments.at(size_t(reference.GetSequenceKind() - 1));
+    TSequence* sequence = document.fTree.FindSequenceById(reference.GetSequenceId());
+    if (sequence == nullptr) throw std::logic_error("no such sequence");
+    return *sequence;
+  }
 
   std::vector<MSequenceDocument*> OpenSequenceDocuments() override {
     std::vector<MSequenceDocument*> out;
@@ -145,13 +152,6 @@ class CBenchSequences : public MSequenceDocumentServices {
   void AttachToSavedFile(TSequence*, const TSequence&, const FSSpec&) override {}
 
  private:
-  TSequence& SequenceOf(const TSequenceReference& reference) {
-    CBenchDocument& document = *fDocuments.at(size_t(reference.GetSequenceKind() - 1));
-    TSequence* sequence = document.fTree.FindSequenceById(reference.GetSequenceId());
-    if (sequence == nullptr) throw std::logic_error("no such sequence");
-    return *sequence;
-  }
-
   std::filesystem::path fFolder;
   std::vector<std::unique_ptr<CBenchDocument>> fDocuments;
   std::vector<std::unique_ptr<TSequenceReference>> fReferences;

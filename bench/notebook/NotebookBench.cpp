@@ -8,6 +8,8 @@
 //                            text, from its start, with the redraw that follows (the two alerts
 //                            answered at once)
 //   BM_OpenNotebookWith500Figures  opens a 50-page notebook holding 500 figures and shows it
+//   BM_ImportLongText        File > Import Text into Notebook… of a 200-page text file into a new
+//                            notebook shown in its window, with the redraw that follows
 // Goals, printed at the end: the first page on screen in under a tenth of a full layout; a
 // keystroke with its redraw under one frame (16 ms); Replace All and opening the notebook of 500
 // figures each under a second (a command a person waits for).
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -232,6 +235,35 @@ void BM_OpenNotebookWith500Figures(benchmark::State& state) {
   state.counters["figures"] = Sized(500, 10);
 }
 BENCHMARK(BM_OpenNotebookWith500Figures)->Unit(benchmark::kMillisecond);
+
+void BM_ImportLongText(benchmark::State& state) {
+  const std::filesystem::path source = gFolder / "long.txt";
+  {
+    auto* scratch = dynamic_cast<TNotebookDocument*>(gApp->NewDocumentWithTitle(kNewNotebookCommand, "Scratch"));
+    std::string text = LongText(scratch->GetNotebookView(), Pages());
+    scratch->Close(true);
+    for (char& c : text)
+      if (c == '\r') c = '\n';
+    std::ofstream(source, std::ios::binary) << text;
+  }
+  int32_t characters = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* document = dynamic_cast<TNotebookDocument*>(gApp->NewDocumentWithTitle(kNewNotebookCommand, "Imported"));
+    TFile file('TEXT', kUnknownType);
+    file.SpecifyPath(source);
+    state.ResumeTiming();
+    document->ImportTextFile(kImportNotebookCommand, file);
+    document->GetMainWindow()->UpdateNow();
+    state.PauseTiming();
+    characters = document->GetNotebookView()->GetTextLength();
+    gApp->EmptyCommandHistory();
+    document->Close(true);
+    state.ResumeTiming();
+  }
+  state.counters["characters"] = characters;
+}
+BENCHMARK(BM_ImportLongText)->Unit(benchmark::kMillisecond);
 
 void PrintGoals(const CTimingReporter& reporter) {
   const double open = reporter.Time("BM_OpenAndShowFirstPage"), layout = reporter.Time("BM_FullLayout"),

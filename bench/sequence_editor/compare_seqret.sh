@@ -12,7 +12,9 @@
 #   bench/sequence_editor/compare_seqret.sh [build-dir] [genome.gbk or .gbk.gz]
 # Quillon's start is that of its benchmark programs (bench/sequence_editor/BenchProgram.cpp): a
 # user's later start, the preferences and data folders made once (by the warm-up run) and found
-# made on every counted run.
+# made on every counted run. The benchmark program is built from the program's own start-up steps
+# and modules without the window system (ql_program): it loads no Qt library, which a run from
+# file to file does not use.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)

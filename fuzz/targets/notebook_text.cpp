@@ -18,7 +18,8 @@
 #include "platform/core/Streams.h"
 #include "platform/files/File.h"
 #include "platform/files/Files.h"
-#include "platform/framework/Dispatcher.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/resources/Alerts.h"
 #include "tests/platform/framework/FakeWindowSystem.h"
@@ -31,6 +32,8 @@ namespace {
 void ImportInto(const std::string& path) {
   TNotebookDocument document(nullptr);
   document.MakeViews(false);
+  // The import is an undoable command the application keeps; it goes before the document does.
+  ScopeGuard forget([] { GetApplication()->EmptyCommandHistory(); });
   TFile text('TEXT', kApplicationSignature);
   FailOSErr(text.SpecifyPath(std::filesystem::path(path)));
   document.ImportTextFile(kImportNotebookCommand, text);
@@ -58,7 +61,7 @@ void ImportInto(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static frameworktest::FakeWindowSystem windows;
-  static TDispatcher dispatcher;
+  static TApplication application(kNotebookFileType, kApplicationSignature);
   static const bool registered = (RegisterFrameworkViewClasses(), RegisterFigureClasses(), RegisterNotebookClasses(),
                                   SetAlertPresenter([](const AlertContent&) { return int16_t(1); }), true);
   (void)registered;

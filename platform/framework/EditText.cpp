@@ -23,6 +23,20 @@ void Beep() {
 
 bool IsWordChar(uint8_t c) { return MacRomanIsLetter(c) || MacRomanIsDigit(c) || c == '_'; }
 
+// Where Ctrl with the right and left arrows takes the caret: the start of the next word, of this
+// word or of the one before.
+size_t NextWordStart(const std::string& text, size_t offset) {
+  while (offset < text.size() && IsWordChar(uint8_t(text[offset]))) ++offset;
+  while (offset < text.size() && !IsWordChar(uint8_t(text[offset]))) ++offset;
+  return offset;
+}
+
+size_t PreviousWordStart(const std::string& text, size_t offset) {
+  while (offset > 0 && !IsWordChar(uint8_t(text[offset - 1]))) --offset;
+  while (offset > 0 && IsWordChar(uint8_t(text[offset - 1]))) --offset;
+  return offset;
+}
+
 // Sets the port's text style for measuring outside drawing.
 class CMeasuring {
  public:
@@ -331,8 +345,25 @@ size_t TTEView::WordEnd(size_t offset) const {
 bool TTEView::DoKeyEvent(TToolboxEvent* event) {
   uint8_t ch = event->fCharacter;
   bool shift = event->IsShiftKeyPressed();
+  // The caret keys move the caret, or with Shift the selection's free end: the anchor stays.
+  size_t caret = fAnchor == fSelStart ? fSelEnd : fSelStart;
+  auto moveTo = [&](size_t to) {
+    if (shift) {
+      size_t anchor = fAnchor;
+      SetSelection(anchor, to, true);
+      fAnchor = anchor;
+    } else {
+      SetSelection(to, to, true);
+    }
+  };
   if (event->IsCommandKeyPressed()) {
     switch (ch) {
+      // With Ctrl the caret keys go by words and to the text's start and end, as in every Linux
+      // text editor.
+      case kLeftArrowCharCode: moveTo(PreviousWordStart(fText, caret)); return true;
+      case kRightArrowCharCode: moveTo(NextWordStart(fText, caret)); return true;
+      case kHomeCharCode: moveTo(0); return true;
+      case kEndCharCode: moveTo(fText.size()); return true;
       case 'a': SelectAll(true); return true;
       case 'c':
         if (fSelEnd > fSelStart) CopySelection();
@@ -359,16 +390,6 @@ bool TTEView::DoKeyEvent(TToolboxEvent* event) {
     ReplaceSelectionWith(std::string(1, char(greek)), true, event);
     return true;
   }
-  size_t caret = fAnchor == fSelStart ? fSelEnd : fSelStart;
-  auto moveTo = [&](size_t to) {
-    if (shift) {
-      size_t anchor = fAnchor;
-      SetSelection(anchor, to, true);
-      fAnchor = anchor;
-    } else {
-      SetSelection(to, to, true);
-    }
-  };
   switch (ch) {
     case kLeftArrowCharCode:
       if (!shift && fSelEnd > fSelStart) moveTo(fSelStart);

@@ -334,11 +334,12 @@ void TStdPrintHandler::Print(const CPrintJobSettings& requested) {
   int16_t count = CountPages();
   int16_t first = std::max<int16_t>(1, settings.firstPage), last = std::min(count, settings.lastPage);
   if (first > last) return;
-  std::unique_ptr<MPrintJob> job = host->StartJob(fPrintInfo, settings);
+  const TPrintInfo info = GetJobPrintInfo();
+  std::unique_ptr<MPrintJob> job = host->StartJob(info, settings);
   CYielder yielder;
   try {
-    const VRect page = fPrintInfo.GetPageRect();
-    const int32_t scale = fPrintInfo.GetScale();
+    const VRect page = info.GetPageRect();
+    const int32_t scale = info.GetScale();
     for (int16_t p = first; p <= last; ++p) {
       SetCurrentPage(p);
       VRect area = GetPageArea(p);
@@ -375,16 +376,16 @@ bool TStdPrintHandler::HandlePrintCommand(CommandNumber command) {
   MPrintHost* host = GetPrintHost();
   switch (command) {
     case cPageSetup: {
-      TPrintInfo info = fPrintInfo;
+      TPrintInfo info = GetJobPrintInfo();
       if (host && host->RunPageSetupDialog(info)) SetPrintInfo(info);
       return true;
     }
     case cPrint: {
       CPrintJobSettings settings;
       settings.jobName = GetJobName();
-      TPrintInfo info = fPrintInfo;
+      TPrintInfo info = GetJobPrintInfo();
       if (host == nullptr || !host->RunPrintDialog(info, settings)) return true;
-      if (!(info == fPrintInfo)) SetPrintInfo(info);
+      if (!(info == GetJobPrintInfo())) SetPrintInfo(info);
       Print(settings);
       return true;
     }

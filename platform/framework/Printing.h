@@ -124,6 +124,10 @@ class TStdPrintHandler : public TBehavior {
   TPrintInfo& GetPrintInfo() { return fPrintInfo; }
   // New settings: the view is fitted and the document's dependents are told (change 42).
   virtual void SetPrintInfo(const TPrintInfo& info);
+  // The settings the print commands show in their dialogs and print with: the handler's own. A
+  // handler whose view lays itself out on pages of its own answers the paper and printable area
+  // the view is laid out on, so that every page prints whole.
+  virtual TPrintInfo GetJobPrintInfo() { return fPrintInfo; }
   virtual std::string GetJobName();
 
   // ---- Pages ----
@@ -151,7 +155,8 @@ class TStdPrintHandler : public TBehavior {
   bool IsPrinting() const { return fPrinting; }
 
   // ---- Printing ----
-  // The standard print: the pages of the settings' range, each drawn at the page rectangle.
+  // The standard print: the pages of the settings' range, each drawn at the page rectangle of
+  // the job's settings (GetJobPrintInfo).
   virtual void Print(const CPrintJobSettings& settings);
   void PrintToPDF(const std::filesystem::path& file);
   virtual bool HandlePrintCommand(CommandNumber command);

@@ -8,6 +8,8 @@
 #include <QtGlobal>
 #include <QUrl>
 
+#include <csignal>
+
 namespace {
 
 // The freedesktop opener hands the address to the user's chosen application for it.
@@ -49,6 +51,10 @@ OSStatus QtOpenURLOnDesktop(const std::string& url, const URLOpenFailed& failed)
   process->setProgram(opener);
   process->setArguments({address.toString(QUrl::FullyEncoded)});
   process->setStandardInputFile(QProcess::nullDevice());
+  // The program ignores the file-size limit's signal for its own writes (it reports them); the
+  // opener and the browser it starts get the signal's usual action, as any program started from
+  // the desktop has it.
+  process->setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_DFL); });
   process->setProcessChannelMode(QProcess::ForwardedChannels);
   // The opener may wait for the application it starts (a browser run in the foreground): its end
   // is awaited in the event loop, never here.

@@ -1,7 +1,9 @@
 // Printing through Qt: pages go to a PDF file (QPdfWriter) or a printer (QPrinter); each page's
 // picture is replayed onto the painter as vector drawing (lines, shapes, regions, text at the
 // whole-pixel positions the screen uses, pixel images). XOR and inversion have no place on paper
-// and are left out.
+// and are left out. A filled area's pattern prints as its shade; a line drawn with a pattern (a
+// dashed or dotted marker line) prints the pattern's cells the screen lays along it, each a
+// square of the picture's pixel, so that its dashes stay dashes.
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -17,6 +19,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
@@ -74,6 +79,98 @@ bool PatternColor(const CPictureState& s, const Pattern& pat, int16_t mode, QCol
     default:
       return false;
   }
+}
+
+// The pattern and transfer mode a pen draws a line with, as paper takes them: the pattern with the
+// "not" forms turned over, and the colour its set bits put down (none for XOR, which leaves the
+// paper as it is); the bits that are not set put down the background in the copy modes only.
+struct LineInk {
+  Pattern pattern;
+  QColor set;
+  bool clearsToBackground = false;
+};
+
+bool LineInkOf(const CPictureState& s, LineInk& ink) {
+  int16_t m = s.penMode >= patCopy ? int16_t(s.penMode - patCopy) : s.penMode;
+  ink.pattern = s.penPat;
+  if (m >= 4) {
+    for (uint8_t& row : ink.pattern.pat) row = uint8_t(~row);
+    m = int16_t(m - 4);
+  }
+  switch (m) {
+    case 0:
+      ink.set = ToQColor(s.fg);
+      ink.clearsToBackground = true;
+      return true;
+    case 1:
+      ink.set = ToQColor(s.fg);
+      return true;
+    case 3:
+      ink.set = ToQColor(s.bg);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the pattern's bit is set at a whole pixel of the picture: the pattern repeats from the
+// picture's alignment, as the screen lays it.
+bool PatternBit(const Pattern& pattern, Point align, int64_t x, int64_t y) {
+  return ((pattern.pat[size_t((y + align.v) & 7)] >> (7 - ((x + align.h) & 7))) & 1) != 0;
+}
+
+// The least and most x of a convex polygon within the band of rows top..bottom; false when it has
+// no part there.
+bool BandExtent(const QPolygonF& hull, double top, double bottom, double& low, double& high) {
+  low = INFINITY;
+  high = -INFINITY;
+  auto take = [&](double x) {
+    low = std::min(low, x);
+    high = std::max(high, x);
+  };
+  for (qsizetype i = 0; i < hull.size(); ++i) {
+    const QPointF a = hull[i], b = hull[(i + 1) % hull.size()];
+    if (a.y() >= top && a.y() <= bottom) take(a.x());
+    for (double edge : {top, bottom})
+      if ((a.y() - edge) * (b.y() - edge) < 0) take(a.x() + (b.x() - a.x()) * (edge - a.y()) / (b.y() - a.y()));
+  }
+  return low <= high;
+}
+
+// Pattern cells of a line beyond this count print as the pattern's shade instead.
+constexpr int64_t kMostLineCells = 1 << 20;
+
+// The pixels of the picture within the hulls (convex polygons) whose pattern bit is set, as one
+// rectangle for each run of them along a row: what the pen lays down on the screen. False when
+// there would be more than kMostLineCells.
+bool PatternRuns(const Pattern& pattern, Point align, const std::vector<QPolygonF>& hulls, QPainterPath& runs) {
+  std::map<int64_t, std::vector<std::pair<int64_t, int64_t>>> rows;  // cells [first, end) of each row
+  int64_t cells = 0;
+  for (const QPolygonF& hull : hulls) {
+    const QRectF box = hull.boundingRect();
+    for (auto y = int64_t(std::floor(box.top())); y < int64_t(std::ceil(box.bottom())); ++y) {
+      double low = 0, high = 0;
+      if (!BandExtent(hull, double(y), double(y + 1), low, high)) continue;
+      const auto first = int64_t(std::floor(low)), end = std::max(int64_t(std::ceil(high)), first + 1);
+      rows[y].emplace_back(first, end);
+      if ((cells += end - first) > kMostLineCells) return false;
+    }
+  }
+  for (auto& [y, spans] : rows) {
+    std::sort(spans.begin(), spans.end());
+    int64_t done = INT64_MIN;  // cells before this one are drawn
+    for (const auto& [first, end] : spans) {
+      for (int64_t x = std::max(first, done); x < end; ++x) {
+        if (!PatternBit(pattern, align, x, y)) continue;
+        int64_t last = x;
+        while (last + 1 < end && PatternBit(pattern, align, last + 1, y)) ++last;
+        runs.addRect(QRectF(double(x), double(y), double(last + 1 - x), 1));
+        x = last;
+      }
+      done = std::max(done, end);
+    }
+  }
+  return true;
 }
 
 QRectF ToQRectF(const Rect& r) { return QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top); }
@@ -287,15 +384,18 @@ class CPainterVisitor : public MPictureVisitor {
 
  private:
   // The lines through the points with the state's pen: the area its rectangle (pen size, hanging
-  // below and right of the point) sweeps along each of them, filled once, so that joints of a
-  // pattern's shade are not drawn twice.
+  // below and right of the point) sweeps along each of them, filled once, so that joints are not
+  // drawn twice. A pen of one colour fills it; a pen whose pattern mixes set and clear bits puts
+  // down the cells of the pattern that fall in it (the background under it first in the copy
+  // modes), as the screen does.
   void DrawPolyline(const CPictureState& s, const std::vector<QPointF>& points) {
-    QColor c;
-    if (points.size() < 2 || s.penSize.h <= 0 || s.penSize.v <= 0 || !PatternColor(s, s.penPat, s.penMode, c)) return;
+    LineInk ink;
+    if (points.size() < 2 || s.penSize.h <= 0 || s.penSize.v <= 0 || !LineInkOf(s, ink)) return;
     Clip(s);
     const double w = s.penSize.h, h = s.penSize.v;
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
+    std::vector<QPolygonF> hulls;
     for (size_t i = 1; i < points.size(); ++i) {
       std::vector<QPointF> pts;
       for (const QPointF& p : {points[i - 1], points[i]}) {
@@ -304,10 +404,20 @@ class CPainterVisitor : public MPictureVisitor {
         pts.emplace_back(p.x(), p.y() + h);
         pts.emplace_back(p.x() + w, p.y() + h);
       }
-      path.addPolygon(Hull(pts));
+      hulls.push_back(Hull(pts));
+      path.addPolygon(hulls.back());
       path.closeSubpath();
     }
-    fPainter.fillPath(path, c);
+    const double density = Density(ink.pattern);
+    QPainterPath runs;
+    if (density > 0 && density < 1 && PatternRuns(ink.pattern, s.patAlign, hulls, runs)) {
+      if (ink.clearsToBackground) fPainter.fillPath(path, ToQColor(s.bg));
+      fPainter.setClipPath(path, Qt::IntersectClip);
+      fPainter.fillPath(runs, ink.set);
+      return;
+    }
+    QColor c;
+    if (PatternColor(s, s.penPat, s.penMode, c)) fPainter.fillPath(path, c);
   }
 
   // The picture's clip (with the frame) for the next record.

@@ -115,6 +115,11 @@ void DoubleClick(TWindow* window, VPoint where, uint16_t modifiers) {
   Settle();
 }
 
+void PressAgain(TWindow* window, VPoint where, uint16_t modifiers) {
+  QTest::mouseDClick(W(window), Qt::LeftButton, QtModifiers(modifiers), Pt(where));
+  Settle();
+}
+
 void Press(TWindow* window, VPoint where, uint16_t modifiers) {
   QTest::mousePress(W(window), Qt::LeftButton, QtModifiers(modifiers), Pt(where));
   Settle();

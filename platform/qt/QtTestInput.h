@@ -24,6 +24,9 @@ void ClickThroughWindowSystem(TWindow* window, VPoint where, uint16_t modifiers 
 // to the window later, from the event loop, as a window system may report it late.
 void ActivateThroughWindowSystem(TWindow* window);
 void DoubleClick(TWindow* window, VPoint where, uint16_t modifiers = 0);
+// The second press of a double click, as the window system reports it; the release is the
+// test's, for a press that follows the mouse until it comes.
+void PressAgain(TWindow* window, VPoint where, uint16_t modifiers = 0);
 // Press at from, move through `steps` points to to, release there.
 void Drag(TWindow* window, VPoint from, VPoint to, int steps = 4, uint16_t modifiers = 0);
 void Press(TWindow* window, VPoint where, uint16_t modifiers = 0);

@@ -373,11 +373,16 @@ class CWindowWidget : public QWidget {
     if (what != kMouseMovedEvent && e->button() == Qt::RightButton) ev.fModifiers |= controlKey;  // a contextual click
     if (what != kMouseMovedEvent && e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
     if (what == mouseDown) {
-      // Successive clicks close in time and place count up (double and triple clicks).
-      uint32_t now = ev.fWhen;
-      bool near = std::abs(ev.fGlobal.h - fLastClick.h) <= 4 && std::abs(ev.fGlobal.v - fLastClick.v) <= 4;
-      fClickCount = (near && now - fLastClickTime <= GetDoubleTime()) ? fClickCount + 1 : 1;
-      fLastClickTime = now;
+      // Successive clicks close in time and place count up (double and triple clicks). Their time
+      // is the window system's stamp of each press, not when the program got round to it, so that
+      // a busy program still takes a quick double click for one; a press the window system itself
+      // reports as a double click is one.
+      const uint64_t pressedMs = e->timestamp();
+      const bool near = std::abs(ev.fGlobal.h - fLastClick.h) <= 4 && std::abs(ev.fGlobal.v - fLastClick.v) <= 4;
+      const bool quick = e->type() == QEvent::MouseButtonDblClick ||
+                         pressedMs - fLastClickMs <= uint64_t(GetDoubleTime()) * 1000 / 60;
+      fClickCount = near && quick ? fClickCount + 1 : 1;
+      fLastClickMs = pressedMs;
       fLastClick = ev.fGlobal;
       ev.fClickCount = int16_t(fClickCount);
     }
@@ -388,7 +393,7 @@ class CWindowWidget : public QWidget {
   TWindow* fWindow;
   QRect fBeforeMaximised;  // where the window was before it took the room below the main window
   int fClickCount = 0;
-  uint32_t fLastClickTime = 0;
+  uint64_t fLastClickMs = 0;
   Point fLastClick{-1000, -1000};
 };
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -511,6 +512,13 @@ TEST_F(Blast, FailuresOfTheServiceFailTheRunWithTheirMessage) {
     response.noAnswer = true;
     return response;
   };
+  // A server that stays silent (or keeps the connection open) until it is stopped: the transfer's
+  // own idle time is the only thing that can end it, however slowly the machine runs.
+  constexpr int kUntilStopped = 600000;
+  // Polls of a search still waiting: each comes at least a step after the one before, so no more
+  // than this many fit before a one-second deadline at a step of 3 ticks. A search that is still
+  // polling after that has missed its deadline, and the service then says the search is done.
+  constexpr int kPollsBeforeTheDeadline = 60 / 3 + 1;
   const std::vector<Case> cases = {
       {"an error status on submit", [](const TestRequest&, int) { return TestResponse{500, "<p>down</p>"}; },
        kURLServerErr, kBlastHTTPStatusItem, "(HTTP status 500) did not take the request."},
@@ -527,7 +535,7 @@ TEST_F(Blast, FailuresOfTheServiceFailTheRunWithTheirMessage) {
        [&](const TestRequest& r, int) { return r.method == "POST" ? TestResponse{200, Info("RID = SHUT1")} : noAnswer(); },
        kURLConnectionEndedErr, kBlastStatusNoAnswerItem, "without saying whether the search was done"},
       {"a body cut short on a connection kept open",
-       [](const TestRequest&, int) { return TestResponse{200, Info("RID = CUT2") + std::string(400, 'x'), 0, true, 3000}; },
+       [](const TestRequest&, int) { return TestResponse{200, Info("RID = CUT2") + std::string(400, 'x'), 0, true, kUntilStopped}; },
        kURLTimedOutErr, kBlastTimedOutItem, "The server did not answer in time."},
       {"a redirection status that is not followed (multiple choices)",
        [](const TestRequest&, int) { return TestResponse{300, Info("RID = MOVED1")}; }, kURLServerErr,
@@ -536,11 +544,12 @@ TEST_F(Blast, FailuresOfTheServiceFailTheRunWithTheirMessage) {
        [](const TestRequest&, int) { return TestResponse{200, Info("RID = ../../evil?x=1")}; }, paramErr, kBlastBadRIDItem,
        "request id that is not valid"},
       {"a reply slower than the transfer's time",
-       [](const TestRequest&, int) { return TestResponse{200, Info("RID = SLOW"), 1500}; }, kURLTimedOutErr, kBlastTimedOutItem,
+       [](const TestRequest&, int) { return TestResponse{200, Info("RID = SLOW"), kUntilStopped}; }, kURLTimedOutErr, kBlastTimedOutItem,
        "The server did not answer in time."},
       {"a search still waiting at the deadline",
-       [](const TestRequest& r, int) {
-         return TestResponse{200, Info(r.method == "POST" ? "RID = LONG1" : "STATUS = WAITING")};
+       [](const TestRequest& r, int count) {
+         if (r.method == "POST") return TestResponse{200, Info("RID = LONG1")};
+         return TestResponse{200, Info(count <= kPollsBeforeTheDeadline + 1 ? "STATUS = WAITING" : "STATUS = READY")};
        },
        kURLTimedOutErr, kBlastDeadlineItem, "had not finished the search in the time allowed"},
   };
@@ -551,13 +560,13 @@ TEST_F(Blast, FailuresOfTheServiceFailTheRunWithTheirMessage) {
     TAminoBLASTArgs args;
     BlastTiming timing = Fast();
     timing.transferIdleMs = 500;
-    timing.deadlineTicks = 60;  // one second
+    // The deadline is under test in its own case; elsewhere it lies far beyond any transfer's time,
+    // so that a slow machine never meets it first.
+    timing.deadlineTicks = c.item == kBlastDeadlineItem ? 60 : 60 * 600;
     args.SetTiming(timing);
     fMessage = 0;
-    const uint32_t start = TickCount();
     EXPECT_EQ(Search(args, server.Host()), c.error) << c.what;
     EXPECT_EQ(fMessage, Message(c.item)) << c.what << ": " << fDetail;
-    EXPECT_LT(TickCount() - start, 60u * 4) << c.what;  // the polls stop at the deadline
     EXPECT_TRUE(fOpened.empty()) << c.what;
     EXPECT_EQ(Page().GetURL(), "") << c.what;
     const std::string alert = FailureAlert();
@@ -622,24 +631,34 @@ TEST_F(Blast, AServerWhoseCertificateIsNotTrustedGetsNothing) {
 }
 
 TEST_F(Blast, CancelStopsTheSearchAtOnce) {
-  // A cancel while the submit's answer is on its way, and one while waiting between polls.
+  // A cancel while the submit's answer is on its way, and one while waiting between polls. The
+  // service takes long to answer the submit (or, between polls, answers at once), and the next
+  // status request is due only minutes later. The search must end before the delayed answer goes
+  // out: a search that waited for it would end only after it.
   for (const bool duringTransfer : {true, false}) {
+    std::atomic<bool> answered{false};
     HTTPSTestServer server([&](const TestRequest& r) {
-      if (duringTransfer) return TestResponse{200, Info("RID = Z9"), 4000};
-      return TestResponse{200, Info(r.method == "POST" ? "RID = Z9" : "STATUS = WAITING")};
+      TestResponse response{200, Info(r.method == "POST" ? "RID = Z9" : "STATUS = WAITING"), duringTransfer ? 20000 : 0};
+      response.answering = [&answered] { answered = true; };
+      return response;
     });
     ASSERT_TRUE(QtTrustCertificates(server.CertificatePEM()));
     TAminoBLASTArgs args;
     BlastTiming timing = Fast();
-    timing.pollTicks = 600;  // ten seconds between polls
+    timing.pollTicks = 60 * 600;
+    timing.deadlineTicks = 60 * 1200;
+    timing.transferIdleMs = 600000;  // only the cancel can end the submit's transfer
+    timing.transferTotalMs = 600000;
     args.SetTiming(timing);
-    const auto started = std::chrono::steady_clock::now();
+    // The cancel comes once the submit has reached the service, or once its answer has been read.
     args.SetWaitHook([&] {
-      if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(300)) ThrowCException(0);
+      if (duringTransfer ? !server.Requests().empty() : !args.GetRequestID().empty()) ThrowCException(0);
     });
     EXPECT_EQ(Search(args, server.Host()), 0) << duringTransfer;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000)) << duringTransfer;
+    EXPECT_EQ(answered.load(), !duringTransfer);  // the submit's answer never came before the end
+    EXPECT_EQ(args.GetRequestID().empty(), duringTransfer);
     EXPECT_EQ(args.GetPollCount(), 0);
+    EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_TRUE(fOpened.empty());
     QtForgetTrustedCertificates();
   }

@@ -23,6 +23,8 @@
 #include "platform/framework/ImageExport.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
+#include "platform/gfx/Drawing.h"
+#include "platform/gfx/Offscreen.h"
 #include "platform/gfx/Pictures.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
@@ -33,10 +35,18 @@
 namespace quillon::test {
 namespace {
 
-class CLineCounter : public MPictureVisitor {
+// Counts the drawing records of a picture and the pixel columns its painted rectangles cover.
+class CRecordCounter : public MPictureVisitor {
  public:
-  void DrawLine(const CPictureState&, Point, Point) override { ++lines; }
-  int32_t lines = 0;
+  void DrawLine(const CPictureState&, Point, Point) override { ++records; }
+  void DrawShape(const CPictureState&, GrafVerb verb, PicShape shape, const Rect& r, int16_t, int16_t,
+                 const Pattern*) override {
+    ++records;
+    if (verb == kQDGrafVerbPaint && shape == PicShape::kRect) paintedColumns += r.right - r.left;
+  }
+  void DrawPoly(const CPictureState&, GrafVerb, const std::vector<Point>&, const Pattern*) override { ++records; }
+  int32_t records = 0;
+  int32_t paintedColumns = 0;
 };
 
 class CTextCollector : public MPictureVisitor {
@@ -270,12 +280,62 @@ TEST_F(CodingOnScreen, AMillionRareCodonsDrawAsOneTickPerColumn) {
   ASSERT_NE(results, nullptr);
   ASSERT_EQ(dynamic_cast<TGraphPoints*>(results->GetDataSet(1))->GetCount(), 300000 + 1);
   PicHandle picture = view.MakePictureOfArea(view.GetExtent());
-  CLineCounter counter;
+  CRecordCounter counter;
   ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), counter);
   KillPicture(picture);
-  // Three rows of ticks across a plot some 500 pixels wide, the ORFs, rows and axis.
-  EXPECT_GT(counter.lines, 3 * 400);
-  EXPECT_LT(counter.lines, 3 * 600 + 500);
+  // Three rows of ticks across a plot some 500 pixels wide (neighbouring columns' ticks painted
+  // together), the ORFs, rows and axis: a few hundred records, not one per codon.
+  EXPECT_GT(counter.paintedColumns, 3 * 400);
+  EXPECT_LT(counter.records, 3 * 600 + 500);
+  Release(view);
+}
+
+// A genome seen whole: every ORF, though narrower than a pixel, shows in its frame's row at its
+// place (an arrow head at least one pixel wide), and the stretches between the ORFs stay empty.
+// Here 48 stretches of 120 codons without a stop in any frame lie in 600 kb whose every frame
+// meets a stop every fourth codon: 48 ORFs in each row, each about a third of a pixel wide.
+TEST_F(CodingOnScreen, EveryORFOfAGenomeSeenWholeShowsInItsRow) {
+  std::string residues;
+  for (int32_t n = 0; n < 37500; ++n) residues += "TAATTAATTAATTAAT";  // TAA in every frame, on both strands
+  std::vector<size_t> places;
+  for (size_t n = 0; n < 48; ++n) places.push_back(9000 + n * 12000 + (n * n * 37) % 4000);
+  for (auto it = places.rbegin(); it != places.rend(); ++it) residues.insert(*it, std::string(360, 'C'));
+  TSequence* genome = NewSequence(residues, 1, "genome");
+  RunAnalysis(kORFID, DocumentOf(genome), genome, [](TAnalysisArgs& args) { UseTable(args, TestTable()); });
+  auto& view = dynamic_cast<TORFResultsView&>(Shown(260));
+  TORFPlot& plot = *view.ExportPlots().at(0);
+  auto& results = dynamic_cast<TORFResults&>(*view.GetAnalysis()->GetResultsItem(1));
+  plot.SetUpMappingQuietly();
+  const Rect plotRect = plot.ViewToQDRect(plot.GetExtent());
+  OffscreenGWorld world(32, Rect{0, 0, int16_t(plotRect.bottom + 10), int16_t(plotRect.right + 10)});
+  plot.Draw(plot.GetExtent());
+  const TAxisFormat& axis = *results.GetXAxis();
+  for (int32_t row = 0; row < 6; ++row) {
+    SCOPED_TRACE(row);
+    const Rect r = plot.GetRowRect(row);
+    // Whether any pixel of the column between the row's frame lines is dark.
+    auto marked = [&](int32_t h) {
+      for (int32_t v = r.top + 1; v < r.bottom - 1; ++v)
+        if (GetPixel(int16_t(h), int16_t(v))) return true;
+      return false;
+    };
+    auto& points = dynamic_cast<TGraphPoints&>(*results.GetDataSet(row + 1));
+    ASSERT_EQ(points.GetCount(), 48);
+    std::vector<bool> near(size_t(r.right), false);
+    for (int32_t n = 1; n <= points.GetCount(); ++n) {
+      const GraphPoint orf = points.GetPoint(n);
+      const int32_t from = r.left + axis.PositionToPixel(orf.x), to = r.left + axis.PositionToPixel(orf.y);
+      ASSERT_LE(to - from, 1) << "ORF " << n << " is no narrower than a pixel";
+      bool shown = false;
+      for (int32_t h = from; h <= to + 1; ++h) shown = shown || marked(h);
+      EXPECT_TRUE(shown) << "ORF " << n << " from " << orf.x << " to " << orf.y << " at column " << from;
+      for (int32_t h = std::max(from - 2, 0); h <= to + 3 && h < r.right; ++h) near[size_t(h)] = true;
+    }
+    // Nothing between them (the frame's left and right lines aside).
+    for (int32_t h = r.left + 1; h < r.right - 2; ++h) {
+      if (!near[size_t(h)]) EXPECT_FALSE(marked(h)) << "column " << h;
+    }
+  }
   Release(view);
 }
 

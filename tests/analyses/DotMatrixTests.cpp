@@ -1,9 +1,11 @@
 // The dot matrix: its score thresholds, the window scores against naive sums and against the runs
 // of windows EMBOSS dotmatcher drew for the same pairs (tests/data/analyses/dotmatcher-*.dat), the
 // orientation of the matrix, the refusal of a matrix a notebook cannot hold, the stored forms, and
-// the plot's image: colours by threshold, dots at the edges, zoom and the whole matrix again.
+// the plot's image: colours by threshold, dots at the edges, zoom and the whole matrix again, and
+// nothing drawn of a grid far off the axes.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -403,6 +405,36 @@ TEST_F(DotMatrixOnScreen, CellsArePaintedInTheColourOfTheirThreshold) {
   plot->Render();
   for (int32_t v = 0; v < extent.Height(); v += 7)
     for (int32_t h = 0; h < extent.Width(); h += 7) ASSERT_EQ(plot->ImagePixel(h, v), 0xFFFFFFu);
+  TakeBack(view);
+}
+
+// A grid whose rows or columns lie far off the axes' ranges (a document's reader refuses such a
+// grid; the view does not count on it) draws nothing: its rows and columns are held to the grid
+// before they become indexes, and no row is read past its end.
+TEST_F(DotMatrixOnScreen, AGridFarOffTheAxesDrawsNothing) {
+  TAnalysis* run = Run("AACCGGTTAC", "AACCGGTTAC", 1, "DNA identity", 1, {{1, kRed}});
+  ASSERT_EQ(run->GetState(), kRunFinished);
+  TDotMatrixResultsView* view = PlacedView();
+  TDotMatrixShortPlot* plot = view->GetPlot();
+  TDotMatrixResults& results = Results(*run);
+  const struct {
+    double minX, minY;
+  } grids[] = {{0, 2.77e20}, {2.77e20, 0}, {0, -2.77e20}, {-3e9, 0}};
+  for (const auto& g : grids) {
+    SCOPED_TRACE(std::to_string(g.minX) + ", " + std::to_string(g.minY));
+    results.DataSets().DeleteAll();
+    auto* grid = new T3DGraphPoints(results.GetOwner(), g.minX, g.minX + 9, g.minY, g.minY + 9);
+    const std::vector<int32_t> row(size_t(grid->GetRowLength()), std::bit_cast<int32_t>(5.0f));
+    for (int32_t r = 0; r < 10; ++r) grid->AddRow(row.data());
+    results.DataSets().Append(grid);
+    plot->SetResultsItem(&results);
+    plot->DropImage();
+    plot->Render();
+    ASSERT_TRUE(plot->HasImage());
+    const VRect extent = plot->GetExtent();
+    for (int32_t v = 0; v < extent.Height(); v += 5)
+      for (int32_t h = 0; h < extent.Width(); h += 5) ASSERT_EQ(plot->ImagePixel(h, v), 0xFFFFFFu) << h << ", " << v;
+  }
   TakeBack(view);
 }
 

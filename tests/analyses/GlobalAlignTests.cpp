@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "analyses/comparison/AlignmentMatrix.h"
 #include "analyses/comparison/GlobalAlign.h"
@@ -320,6 +321,51 @@ TEST(ShuffleCodes, EveryCopyIsAFreshPermutation) {
   ShuffleCodes(again, 1, 40, generator);
   ShuffleCodes(again, 1, 40, generator);
   EXPECT_NE(again, twice);
+}
+
+// Where each residue lands. Copies of a 24-residue sequence are shuffled one after another, as the
+// significance test shuffles them, from the generator's fixed state (so the counts are the same on
+// every run): each copy is a permutation of the one before, the permutations drawn all differ,
+// and every position sends its residue to every position alike, within a bound on the chi-square
+// statistic of each position's 24 destinations. The program's generator is coarse (its first
+// generator wraps at 32 bits and comes back to a state after 5,508 steps, so a draw of 0..23 is
+// off by up to 15%): through it the real shuffle gives statistics of 22 to 213 here, where an even
+// generator gives about 23. A shuffle that leaves the lower half mostly in place gives 144,000 for
+// a position there, one that never leaves a residue where it was (Fisher-Yates drawing from one
+// too few) over 1,000 for every position, one permutation used again 552,000; the bound lies
+// between.
+TEST(ShuffleCodes, EveryResidueLandsEverywhereAlikeInFreshPermutations) {
+  constexpr int32_t kLength = 24, kCopies = 24000;
+  constexpr double kExpected = double(kCopies) / kLength, kBound = 500;
+  RandomGenerator generator;
+  InitRandomGenerator(generator);
+  std::vector<uint8_t> codes(kLength + 1);
+  for (int32_t i = 1; i <= kLength; ++i) codes[size_t(i)] = uint8_t(i);
+  std::vector<std::vector<int32_t>> lands(kLength + 1, std::vector<int32_t>(kLength + 1, 0));
+  std::set<std::vector<int32_t>> drawn;
+  std::vector<int32_t> where(kLength + 1);  // the position of each residue before the copy's shuffle
+  for (int32_t copy = 0; copy < kCopies; ++copy) {
+    for (int32_t i = 1; i <= kLength; ++i) where[codes[size_t(i)]] = i;
+    ShuffleCodes(codes, 1, kLength, generator);
+    ASSERT_EQ(codes[0], 0) << "outside the range";
+    std::vector<int32_t> moves(kLength + 1, 0);  // from each position to where its residue went
+    for (int32_t i = 1; i <= kLength; ++i) {
+      const uint8_t residue = codes[size_t(i)];
+      ASSERT_TRUE(residue >= 1 && residue <= kLength && moves[size_t(where[residue])] == 0) << "copy " << copy;
+      moves[size_t(where[residue])] = i;
+      ++lands[size_t(where[residue])][size_t(i)];
+    }
+    drawn.insert(moves);
+  }
+  EXPECT_EQ(drawn.size(), size_t(kCopies)) << "permutations drawn again";
+  for (int32_t from = 1; from <= kLength; ++from) {
+    double statistic = 0;
+    for (int32_t to = 1; to <= kLength; ++to) {
+      const double d = lands[size_t(from)][size_t(to)] - kExpected;
+      statistic += d * d / kExpected;
+    }
+    EXPECT_LT(statistic, kBound) << "position " << from << " stays " << lands[size_t(from)][size_t(from)] << " times";
+  }
 }
 
 // ---- Through the framework ------------------------------------------------------------------------

@@ -237,6 +237,7 @@ void HTTPSTestServer::Answer(int client) {
                            (response.location.empty() ? std::string() : "Location: " + response.location + "\r\n") + "\r\n";
   const std::string body = response.cutShort ? response.body.substr(0, response.body.size() / 2) : response.body;
   const std::string out = head + body;
+  if (response.answering) response.answering();
   SSL_write(ssl, out.data(), int(out.size()));
   for (int waited = 0; waited < response.holdOpenMs && !fStop; waited += 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

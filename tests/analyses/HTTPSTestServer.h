@@ -30,6 +30,7 @@ struct TestResponse {
   int holdOpenMs = 0;     // after answering, keep the connection open this long before closing it
   bool noAnswer = false;  // read the request, then close the connection without a word
   std::string location = {};  // a Location header (for a redirection)
+  std::function<void()> answering = {};  // called on the server's thread as the answer goes out
 };
 
 // A throw-away certificate authority: a new key and a self-signed certificate for signing.

@@ -217,7 +217,8 @@ TEST_F(ORFs, TheFramesReadTogetherMakeWhatTheFrameFiltersMake) {
     for (int32_t pass = 0; pass < (wrap ? 2 : 1); ++pass) {
       if (pass == 1) frames.StopAfterNextORF();
       const auto* letters = reinterpret_cast<const uint8_t*>(strand.data()) + size_t(pass) * size_t(length);
-      for (int32_t fed = 0; fed < length;) {
+      // The wrap pass ends where the scan ends it: once nothing more can come of it.
+      for (int32_t fed = 0; fed < length && !(pass == 1 && frames.WrapPassDone());) {
         const auto piece = std::min(length - fed, int32_t(1 + random() % 97));
         frames.Feed(letters + fed, piece);
         fed += piece;

@@ -3,7 +3,10 @@
 // a run, a data file that goes away), the pattern find, the results stored and read back, and
 // their table.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -345,6 +348,88 @@ TEST_F(Prosite, AnInstallThatFailsHalfWayChangesNeitherFile) {
       EXPECT_EQ(entry.path().filename().string().find(".saving"), std::string::npos) << entry.path();
   }
   fs::remove_all(dataPath);
+}
+
+// An installation killed at any step of putting the motif files in place (its process ended by
+// SIGKILL before each change of the data folder and each flush of a safe write, one step further
+// each time) leaves, once the next start has cleared the leftovers and recovered, the old motifs
+// with their own documentation or the new ones with theirs, never old motifs showing text made up
+// from their records; nothing is left behind. With new documentation and without (which takes
+// the old comments file away).
+TEST_F(Prosite, AnInstallKilledAtAnyStepLeavesTheOldOrTheNewMotifsAfterTheNextStart) {
+  TempDir dir;
+  const fs::path dat = DataPath("analyses/prosite-test.dat");
+  const std::string doc = ReadFileBytes(DataPath("analyses/prosite-test.doc"));
+  // The old documentation lacks the text of PDOC00201: its motif's text differs between the two.
+  const size_t first = doc.find("{PDOC00201}"), end = doc.find("{END}", first) + 6;
+  WriteFileBytes(dir.Path() / "older.doc", doc.substr(0, first) + doc.substr(end));
+  // Every motif's documentation as the files in place give it.
+  auto documentation = [] {
+    int32_t entries = 0;
+    if (std::unique_ptr<FileStream> data = OpenPrositeData(true)) entries = ReadPrositeDataHeader(*data).entryCount;
+    std::vector<std::string> texts;
+    for (int32_t e = 1; e <= entries; ++e) {
+      std::string text;
+      Str255 title;
+      EXPECT_TRUE(ReadPrositeRecord(e, text, title));
+      texts.push_back(text);
+    }
+    return texts;
+  };
+  const fs::path dataPath = Folder() / kPrositeDataName;
+  for (bool withDocumentation : {true, false}) {
+    SCOPED_TRACE(withDocumentation ? "with documentation" : "without documentation");
+    const fs::path newDoc = withDocumentation ? DataPath("analyses/prosite-test.doc") : fs::path();
+    InstallPrositeFiles(dat, newDoc);
+    const std::vector<std::string> newTexts = documentation();
+    InstallPrositeFiles(dat, dir.Path() / "older.doc");
+    const std::vector<std::string> oldTexts = documentation();
+    ASSERT_EQ(oldTexts.size(), newTexts.size());
+    ASSERT_NE(oldTexts, newTexts);
+    int oldAfterKill = 0, newAfterKill = 0;
+    for (int step = 1;; ++step) {
+      SCOPED_TRACE("killed at step " + std::to_string(step));
+      InstallPrositeFiles(dat, dir.Path() / "older.doc");
+      const std::string oldData = ReadFileBytes(dataPath);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        int taken = 0;
+        auto take = [&] {
+          if (++taken == step) ::raise(SIGKILL);
+        };
+        SetPrositeStepObserver(take);
+        SetSyncObserver([&](const fs::path&) { take(); });
+        try {
+          InstallPrositeFiles(dat, newDoc);
+        } catch (...) {
+          ::_exit(2);
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+      // The next start: the leftovers of safe writes cleared, then the recovery.
+      gDataFolderRegistry->RemoveLeftoverSaveFiles();
+      RecoverInterruptedPrositeInstall();
+      const bool old = ReadFileBytes(dataPath) == oldData;
+      const std::vector<std::string> texts = documentation();
+      EXPECT_TRUE(texts == (old ? oldTexts : newTexts))
+          << (old ? "the old" : "the new") << " motifs; the second's documentation: " << texts.at(1).substr(0, 80);
+      (old ? oldAfterKill : newAfterKill) += killed ? 1 : 0;
+      for (const auto& entry : fs::directory_iterator(Folder()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+      if (!killed) {
+        EXPECT_FALSE(old);
+        break;
+      }
+    }
+    // Kills fell on both sides of the data file's taking its place.
+    EXPECT_GT(oldAfterKill, 2);
+    EXPECT_GT(newAfterKill, 0);
+  }
 }
 
 // The two files of one installation carry one generation stamp. A data file beside the comments

@@ -15,6 +15,7 @@
 #include "analysis/AnalysisResults.h"
 #include "analysis/DataSets.h"
 #include "analysis/TitleFormat.h"
+#include "app/BlockStream.h"
 #include "app/BlockStreamDocument.h"
 #include "app/ClippingStream.h"
 #include "app/VersionStamp.h"
@@ -97,13 +98,18 @@ TEST_F(DataSets, PointSetsKeepTheirBoundsAndFindX) {
   even.SetXStep(1);
   EXPECT_EQ(even.FindIndexOfX(3), 3);
   EXPECT_EQ(even.GetPoint(2).tag, 0);
-  EXPECT_EQ(even.GetDataLength(), 40);  // int32 x, float32 y: whole x
-  // A first x that is no whole number turns the set exact, its points kept.
+  EXPECT_EQ(even.GetForm(), PointForm::kSingle);  // float32 x, float32 y: what older versions read
+  EXPECT_EQ(even.GetDataLength(), 40);
+  // A fraction that float32 holds keeps the single form; the first x that it would change turns the
+  // set exact (a fraction: not whole), its points kept.
   even.AddPoint(GraphPoint{5.5, 1, 0});
+  EXPECT_EQ(even.GetForm(), PointForm::kSingle);
+  even.AddPoint(GraphPoint{5.1, 1, 0});
   EXPECT_EQ(even.GetForm(), PointForm::kExact);
-  EXPECT_EQ(even.GetDataLength(), 72);
+  EXPECT_EQ(even.GetDataLength(), 84);
   EXPECT_EQ(even.GetPoint(5).x, 5.0);
   EXPECT_EQ(even.GetPoint(6).x, 5.5);
+  EXPECT_EQ(even.GetPoint(7).x, 5.1);
   EXPECT_EQ(even.GetMaxX(), 5.5);
   // A NaN asked for, or a NaN step stored in a document, names the first point as bisecting does;
   // it never reaches the integer conversion.
@@ -219,6 +225,92 @@ TEST_F(DataSets, TheSingleFormOfOlderDocumentsStillReads) {
   EXPECT_EQ(set->GetMaxX(), 16777216);
 }
 
+// A new set keeps the single form, under the class ids older versions read, while float32 holds
+// its points (and its step): what it writes for a sequence below 2^24 is what older versions
+// wrote. The first point that float32 would change (a position past 2^24, a fraction it rounds, for
+// the packed ORF sets a y too) turns it into its wide form, its points so far written again into
+// a stream that replaces the old one (whose blocks are freed); saved and opened again, every point
+// and bound comes back exactly. Cleared, a set starts in the single form again.
+TEST_F(DataSets, ASetKeepsTheSingleFormUntilAPointNeedsMore) {
+  const fs::path path = Dir() / "Widened.nbk";
+  const struct {
+    const char* name;
+    std::function<TGraphPoints*(TBlockStreamDocument&)> make;
+    ClassID_AC single, wide;
+    GraphPoint needing;  // the first point float32 cannot hold
+    double step;         // set before the points (0: none)
+  } kinds[] = {
+      {"tagged", [](TBlockStreamDocument& d) { return new TGraphPoints(&d, 0, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX); },
+       kGraphPointsClassID, kExactGraphPointsClassID, {16777217, 3, 5}, 0},
+      {"positions", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d, kLargeDataSetBlockKind); },
+       k2DGraphPointsClassID, kWhole2DGraphPointsClassID, {16777219, 2, 0}, 1},
+      {"fractions", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d); }, k2DGraphPointsClassID,
+       kExact2DGraphPointsClassID, {12.1, 7, 0}, 0.04f},
+      {"packed by x", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d, 0, PointForm::kPacked); },
+       k2DGraphPointsClassID, kPacked2DGraphPointsClassID, {16777219, 16777220, 0}, 0},
+      {"packed by y", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d, 0, PointForm::kPacked); },
+       k2DGraphPointsClassID, kPacked2DGraphPointsClassID, {900, 16777221, 0}, 0},
+      {"by its step", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d); }, k2DGraphPointsClassID,
+       kWhole2DGraphPointsClassID, {16, 1, 0}, 1.0 / 3},
+  };
+  std::vector<std::vector<GraphPoint>> written;
+  {
+    TResultsDocument notebook;
+    notebook.fResults = std::make_unique<TNotebookResults>(&notebook, 17, "Widened");
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(kind.name);
+      TGraphPoints* set = kind.make(notebook);
+      notebook.fResults->DataSets().Append(set);
+      std::vector<GraphPoint> points;
+      for (int32_t i = 0; i < 700; ++i) points.push_back(GraphPoint{double(16776500 + i), double(i) + 0.5, i});
+      if (kind.wide != kExactGraphPointsClassID) {
+        for (GraphPoint& p : points) p.tag = 0;  // 2D points carry none
+        if (kind.wide == kPacked2DGraphPointsClassID) for (GraphPoint& p : points) p.y = p.x + 9;
+      }
+      if (kind.step != 0) set->SetXStep(kind.step);
+      set->AddPoints(points.data(), 300);
+      for (int32_t i = 300; i < 700; ++i) set->AddPoint(points[size_t(i)]);
+      const bool stepNeedsMore = kind.step != 0 && double(float(kind.step)) != kind.step;
+      EXPECT_EQ(set->GetClassID(), stepNeedsMore ? kind.wide : kind.single);
+      // What older versions wrote: float32 x and y (then the tag).
+      if (!stepNeedsMore) EXPECT_EQ(set->GetDataLength(), 700 * (kind.single == kGraphPointsClassID ? 12 : 8));
+      const int32_t streams = notebook.CountActiveStreams();
+      set->AddPoint(kind.needing);
+      points.push_back(kind.needing);
+      EXPECT_EQ(set->GetClassID(), kind.wide);
+      EXPECT_EQ(notebook.CountActiveStreams(), streams) << "the old stream is freed";
+      for (int32_t n : {1, 256, 257, 700, 701}) {
+        EXPECT_EQ(set->GetPoint(n).x, points[size_t(n - 1)].x) << n;
+        EXPECT_EQ(set->GetPoint(n).y, points[size_t(n - 1)].y) << n;
+        EXPECT_EQ(set->GetPoint(n).tag, points[size_t(n - 1)].tag) << n;
+      }
+      written.push_back(points);
+    }
+    notebook.SaveAs(SpecFromPath(path));
+  }
+  TResultsDocument reopened(path);
+  reopened.Open();
+  for (int32_t k = 1; k <= int32_t(std::size(kinds)); ++k) {
+    SCOPED_TRACE(kinds[k - 1].name);
+    auto* set = dynamic_cast<TGraphPoints*>(reopened.fResults->GetDataSet(k));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->GetClassID(), kinds[k - 1].wide);
+    const std::vector<GraphPoint>& points = written[size_t(k - 1)];
+    std::vector<GraphPoint> read;
+    set->GetPoints(1, set->GetCount(), read);
+    ASSERT_EQ(read.size(), points.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(read[i].x, points[i].x) << i;
+      EXPECT_EQ(read[i].y, points[i].y) << i;
+    }
+    EXPECT_EQ(set->GetMaxX(), std::max(points.back().x, points[699].x));
+    if (auto* even = dynamic_cast<T2DGraphPoints*>(set)) EXPECT_EQ(even->GetXStep(), kinds[k - 1].step);
+    set->Clear();
+    set->AddPoint(GraphPoint{1, 2, 0});
+    EXPECT_EQ(set->GetClassID(), kinds[k - 1].single);
+  }
+}
+
 // A packed set reads any point directly, across the marks it keeps every 256 points, after being
 // read from a document too, where appending goes on from its last point; data that ends early or
 // holds a number longer than any the writer makes is a damaged document.
@@ -268,6 +360,69 @@ TEST_F(DataSets, PackedPointsReadAnywhereAndRefuseDamage) {
     } catch (const CException_AC& failure) {
       EXPECT_EQ(failure.GetError(), badFileFormat);
     }
+  }
+}
+
+// Bounds read from a document must be what an axis shows, and a grid's rows and columns residue
+// positions in int32: a stored set beyond them is a damaged document (the dot matrix's view counts
+// its rows and columns from them). An empty set's bounds are float32's extremes, and read.
+TEST_F(DataSets, StoredBoundsBeyondWhatTheAxesShowAreDamage) {
+  enum Kind { kTagged, kEven, kGrid };
+  const struct {
+    const char* name;
+    Kind kind;
+    bool exact;
+    double maxX, maxY, minX, minY;
+    int32_t count, rowLength;
+    bool read;
+  } cases[] = {
+      {"points", kTagged, false, 71, 7, 4, -2, 3, 0, true},
+      {"empty", kEven, false, -FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX, 0, 0, true},
+      {"exact past 2^24", kEven, true, 2147483647.0, 1, -16777217, 0, 2, 0, true},
+      {"a NaN", kTagged, false, 71, 7, 4, NAN, 3, 0, false},
+      {"an infinity", kEven, false, INFINITY, 7, 4, 1, 3, 0, false},
+      {"past float32", kEven, true, 1e39, 7, 4, 1, 3, 0, false},
+      {"grid", kGrid, false, 71, 71, 4, 4, 4624, 68, true},
+      {"grid far off", kGrid, false, 71, 71, 4, 2.77e20, 4624, 68, false},
+      {"grid rows past int32", kGrid, false, 2147483000.0, 71, 2147483000.0, 4, 68 * 1000, 68, false},
+      {"grid columns past int32", kGrid, false, 71, 2147483600.0, 4, 2147483600.0, 68, 68, false},
+      {"grid before int32", kGrid, false, 71, 71, -3e9, 4, 68, 68, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMemoryStream_AC stored;
+    stored.WriteShort(0);
+    for (double bound : {c.maxX, c.maxY, c.minX, c.minY}) {
+      if (c.exact) stored.WriteDouble(bound);
+      else stored.WriteFloat(float(bound));
+    }
+    stored.WriteLong(c.count);
+    if (c.kind == kEven) {
+      if (c.exact) stored.WriteDouble(1);
+      else stored.WriteFloat(1);
+    }
+    if (c.kind == kGrid) {
+      stored.WriteLong(4 * c.rowLength);
+      stored.WriteLong(c.rowLength);
+    }
+    uint16_t streamID = 0;
+    std::unique_ptr<TBlockStream> block = fNotebook->NewStream(streamID, 0);
+    block->WriteBytes(stored.Bytes().data(), int64_t(stored.Bytes().size()));
+    block->SetPosition(0);
+    const PointForm form = c.exact ? PointForm::kExact : PointForm::kSingle;
+    std::unique_ptr<TGraphPoints> set(c.kind == kGrid    ? new T3DGraphPoints
+                                      : c.kind == kEven ? static_cast<TGraphPoints*>(new T2DGraphPoints(form))
+                                                        : new TGraphPoints(form));
+    try {
+      set->ReadFrom(*block);
+      EXPECT_TRUE(c.read) << "read";
+      EXPECT_EQ(set->GetMinY(), c.count > 0 ? double(c.exact ? c.minY : float(c.minY)) : 0.0);
+    } catch (const CException_AC& failure) {
+      EXPECT_FALSE(c.read) << "refused";
+      EXPECT_EQ(failure.GetError(), badFileFormat);
+    }
+    set->ReleaseStream();
+    DeleteBlockStream(*block);
   }
 }
 

@@ -77,13 +77,15 @@ VPoint ORFToClick(TORFPlot& plot, TORFResults& results, int32_t row) {
 
 // A click in a notebook as a person makes it: the press waits to see whether the mouse moves (a
 // drag) while the release comes from the event loop.
-void ClickInNotebook(TWindow* window, VPoint where, uint16_t modifiers = 0) {
+// A second press at once is the window system's double click.
+void ClickInNotebook(TWindow* window, VPoint where, uint16_t modifiers = 0,
+                     void (*press)(TWindow*, VPoint, uint16_t) = &qttest::Press) {
   bool released = false;
   qttest::Later([&] {
     qttest::Release(window, where, modifiers);
     released = true;
   });
-  qttest::Press(window, where, modifiers);
+  press(window, where, modifiers);
   while (!released) qttest::Settle();
 }
 
@@ -150,9 +152,9 @@ TEST(Road, TheORFsOfAGenomeAreClickedAndExportedAndItsCodingStatisticsAreSavedRe
       window->UpdateNow();
       VPoint title{6, view->GetSize().h / 2};
       view->LocalToWindow(title);
+      // A double click works in the figure.
       ClickInNotebook(window, title);
-      ClickInNotebook(window, title);
-      ClickInNotebook(window, title);
+      ClickInNotebook(window, title, 0, &qttest::PressAgain);
       step = 2;
     });
     // After the double-click interval, the ORFs.

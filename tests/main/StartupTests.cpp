@@ -64,29 +64,37 @@ StartupOutcome RunOnBundle(const fs::path& bundle) {
 }
 
 // A write past the file-size limit fails with an error the program can report, instead of its
-// signal ending the program (tried in a child process, which the signal would end).
+// signal ending the program. The program itself is started under a limit of a few hundred bytes,
+// as a fresh process with the signal's default action, on a first start that copies the shipped
+// data files (each larger than the limit) into new data folders.
 TEST(Startup, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
-  quillon::test::TempDir dir;
-  const std::string path = (dir.Path() / "limited").string();
+  TempDir home;
+  const fs::path output = home.Path() / "output";
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    std::signal(SIGXFSZ, SIG_DFL);
-    ReportWritesPastTheFileSizeLimit();
-    struct rlimit limit {16, RLIM_INFINITY};
+    std::signal(SIGXFSZ, SIG_DFL);  // the test's own process ignores it; a new program does not
+    struct rlimit limit {};
     ::getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = 16;
+    limit.rlim_cur = 600;
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    FILE* file = std::fopen(path.c_str(), "w");
-    char bytes[64] = {};
-    const bool refused = file != nullptr && (std::fwrite(bytes, 1, sizeof bytes, file) < sizeof bytes || std::fflush(file) != 0) &&
-                         errno == EFBIG;
-    ::_exit(refused ? 0 : 3);
+    ::setenv("HOME", home.Path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home.Path() / "config").c_str(), 1);
+    ::setenv("TMPDIR", home.Path().c_str(), 1);
+    ::setenv("QUILLON_BUNDLE", QUILLON_TEST_BUNDLE, 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (std::freopen(output.c_str(), "w", stderr) == nullptr) ::_exit(4);
+    ::execl(QUILLON_PROGRAM, QUILLON_PROGRAM, kStartAndQuitOption, static_cast<char*>(nullptr));
+    ::_exit(5);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The shipped files it could not copy are named, with the reason.
+  const std::string said = quillon::test::ReadFileBytes(output);
+  EXPECT_NE(said.find("could not be installed"), std::string::npos) << said;
+  EXPECT_NE(said.find("too large"), std::string::npos) << said;
 }
 
 TEST(Startup, EachFailureEndsWithItsAlertAndStatusOne) {

@@ -147,8 +147,7 @@ TEST_F(InternetResultsFigure, TheMenuShowsAndHidesSectionsWithTextsThatFollowThe
   VPoint middle{(view->GetFrame().top + view->GetFrame().bottom) / 2, (view->GetFrame().left + view->GetFrame().right) / 2};
   window->Select();
   qttest::Settle();
-  ClickAsAPerson(window, InWindow(ViewOf(document), middle));
-  ClickAsAPerson(window, InWindow(ViewOf(document), middle));
+  DoubleClickAsAPerson(window, InWindow(ViewOf(document), middle));
   ASSERT_EQ(ViewOf(document)->GetTargetChild(), view);
   EXPECT_TRUE(view->GetTextView()->IsTarget());
   ASSERT_TRUE(IsMenuInBar(kInternetResultsMenuID));

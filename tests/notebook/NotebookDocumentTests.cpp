@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/DocumentKinds.h"
 #include "app/InfoView.h"
 #include "notebook/NotebookDocument.h"
+#include "notebook/NotebookSearcher.h"
 #include "notebook/ProseAdapters.h"
 #include "notebook/ProseEngine.h"
 #include "platform/core/Handles.h"
@@ -129,6 +131,65 @@ TEST_F(NotebookDocument, ImportedTextIsAppendedInTheProgramsCharacters) {
   missing.SpecifyPath(fDir.Path() / "missing.txt");
   EXPECT_THROW(document->ImportTextFile(kImportNotebookCommand, missing), CException_AC);
   EXPECT_EQ(view->GetTextLength(), 31);
+}
+
+// Mend: after a typing step was undone, File > Import Text into Notebook… left Redo in place, and
+// Redo typed the old characters at their old offset, inside the imported text. A change made
+// outside typing ends what Redo could do; the import itself is undone and redone whole.
+TEST_F(NotebookDocument, AChangeAfterAnUndoneTypingStepLeavesNothingToRedo) {
+  const std::filesystem::path source = fDir.Path() / "protocol.txt";
+  WriteFileBytes(source, "Incubate at 37\xC2\xB0" "C");
+  SetAlertPresenter([](const AlertContent&) { return int16_t(1); });
+  struct Case {
+    const char* name;
+    std::function<void(TNotebookDocument*)> change;
+    const char* after;
+    bool undone;  // Undo takes the change back
+  };
+  const Case cases[] = {
+      {"File > Import Text into Notebook",
+       [&](TNotebookDocument* document) {
+         TFile file('TEXT', kUnknownType);
+         file.SpecifyPath(source);
+         document->ImportTextFile(kImportNotebookCommand, file);
+       },
+       "Notes: Incubate at 37\xA1" "C", true},
+      {"Replace All",
+       [](TNotebookDocument* document) {
+         TNotebookSearcher* searcher = GetNotebookSearcher();
+         searcher->SetTarget(ViewOf(document));
+         searcher->GetState().fWrapAround = true;
+         searcher->GetState().fFindText = "Notes";
+         searcher->GetState().fReplaceText = "Lanes";
+         EXPECT_EQ(searcher->ReplaceAll(), 1);
+       },
+       "Lanes: ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TNotebookDocument* document = NewNotebook("Gel");
+    TNotebookView* view = ViewOf(document);
+    TWindow* window = WindowOf(document);
+    qttest::Click(window, InWindow(view, VPoint{60, 100}));
+    SetText(view, "Notes: ");
+    view->SetSelection(7, 7, true);
+    qttest::Type(window, "ladder");
+    qttest::Key(window, "z", cmdKey);
+    ASSERT_EQ(view->GetText(0, view->GetTextLength()), "Notes: ");
+    c.change(document);
+    EXPECT_EQ(view->GetText(0, view->GetTextLength()), c.after);
+    qttest::Key(window, "z", cmdKey | shiftKey);
+    EXPECT_EQ(view->GetText(0, view->GetTextLength()), c.after);
+    if (c.undone) {
+      qttest::Key(window, "z", cmdKey);
+      EXPECT_EQ(view->GetText(0, view->GetTextLength()), "Notes: ");
+      qttest::Key(window, "z", cmdKey | shiftKey);
+      EXPECT_EQ(view->GetText(0, view->GetTextLength()), c.after);
+    }
+    EXPECT_TRUE(document->IsChanged());
+    Close(document);
+  }
+  SetAlertPresenter({});
 }
 
 // Where each paragraph's first line starts and how far the widest line reaches.

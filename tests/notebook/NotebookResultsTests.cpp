@@ -429,8 +429,7 @@ TEST_F(NotebookResults, AClickSelectsAResultsViewAndADoubleClickActivatesItsMenu
   EXPECT_EQ(recorder.runs[0].first, view->GetAnalysis());
   EXPECT_TRUE(recorder.runs[0].second);
 
-  ClickAsAPerson(window, onView);
-  ClickAsAPerson(window, onView);
+  DoubleClickAsAPerson(window, onView);
   EXPECT_EQ(notebook->GetTargetChild(), view);
   EXPECT_TRUE(IsMenuInBar(kResultsMenuID));
   fApp->SetUpMenus();

@@ -129,14 +129,25 @@ TChildView* PasteIntoNotebook(TNotebookDocument* document) {
   return notebook->GetChildren().back();
 }
 
-void ClickAsAPerson(TWindow* window, VPoint where) {
+namespace {
+
+void PressAndReleaseLater(TWindow* window, VPoint where, void (*press)(TWindow*, VPoint, uint16_t)) {
   bool released = false;
   qttest::Later([&] {
     qttest::Release(window, where);
     released = true;
   });
-  qttest::Press(window, where);
+  press(window, where, 0);
   while (!released) qttest::Settle();
+}
+
+}  // namespace
+
+void ClickAsAPerson(TWindow* window, VPoint where) { PressAndReleaseLater(window, where, &qttest::Press); }
+
+void DoubleClickAsAPerson(TWindow* window, VPoint where) {
+  ClickAsAPerson(window, where);
+  PressAndReleaseLater(window, where, &qttest::PressAgain);
 }
 
 TChildView* MakeRectangleFigure(TParentView* container, const VRect& frame) {

@@ -70,6 +70,8 @@ TWindow* OpenFigureWindow(TNotebookDocument* document, TChildView* figure);
 // A click with the mouse as a person makes it: the press waits to see whether the mouse moves (a
 // drag) while the release comes from the event loop.
 void ClickAsAPerson(TWindow* window, VPoint where);
+// Two such clicks, the second one the window system's double click.
+void DoubleClickAsAPerson(TWindow* window, VPoint where);
 
 // A rectangle figure of the drawing tools' prototype, its frame the rectangle.
 TChildView* MakeRectangleFigure(TParentView* container, const VRect& frame);

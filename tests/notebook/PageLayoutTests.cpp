@@ -153,6 +153,20 @@ TEST(PageLayoutRecords, ANewPaperSizeKeepsThePageSizeInPrintableAreas) {
   EXPECT_EQ(l.pageWidth, 2 * 595);
 }
 
+// Mend: the same print setup given again leaves the page as it is; taking the ratio of the page to
+// the printable area and applying it again lost a point to rounding at some sizes.
+TEST(PageLayoutRecords, TheSamePaperAndInsetsAgainKeepThePageSize) {
+  PageLayout l = Letter();
+  ASSERT_TRUE(SetPaperSize(l, 842, 595));
+  ASSERT_TRUE(SetPrinterInsets(l, VRect{36, 36, -36, -36}));
+  l.pageWidth = 72 + 791;  // 791 / 523 of the printable width
+  l.pageHeight = 72 + 2 * 770;
+  const PageLayout before = l;
+  EXPECT_TRUE(SetPaperSize(l, 842, 595));
+  EXPECT_TRUE(SetPrinterInsets(l, VRect{36, 36, -36, -36}));
+  EXPECT_EQ(l, before);
+}
+
 using PageLayoutDialog = NotebookTest;
 
 TView* RadioOf(TWindow* dialog, IDType id) { return dialog->FindSubView(id); }

@@ -7,6 +7,7 @@
 #include "notebook/PageLayout.h"
 #include "notebook/ProseEngine.h"
 #include "tests/notebook/NotebookTestSupport.h"
+#include "ui/FormatString.h"
 
 namespace quillon::test {
 namespace {
@@ -157,6 +158,79 @@ TEST_F(TextFlow, RemovingAFigureGivesItsPlaceBackToTheText) {
   bool inside = false;
   for (const VRect& box : CharacterBoxes()) inside = inside || Meets(box, e);
   EXPECT_TRUE(inside);
+}
+
+// Mend: a line that did not fit beside a figure at the foot of a page went on to the next page,
+// and the lines there were taken without asking whether they fit: the last line of that page lay
+// across its foot, shown on the screen and cut in half in print. With figures beside and below the
+// lines at the foot of a page, and on top of the next page, every line lies within its page's text
+// column, whatever its font size and line spacing.
+TEST_F(TextFlow, EveryLineBesideOrBelowAFigureNearTheFootOfAPageLiesWithinTheColumn) {
+  std::string words;
+  for (int i = 0; i < 2400; ++i)
+    words += (i % 7 == 0 ? "Sequence" : i % 3 == 0 ? "of" : "lanes") + std::to_string(i % 10) + " ";
+  fView->ReplaceText(0, fView->GetTextLength(), reinterpret_cast<const uint8_t*>(words.data()), int32_t(words.size()),
+                     false, false);
+  const VRect column = fView->GetPageRect(1, false);
+  struct Figure {
+    const char* name;
+    int32_t top, left, bottom, right;  // from the column's foot (top, bottom) and left edge
+  };
+  const Figure figures[] = {
+      {"beside the foot, on the left", -70, 0, -4, 200},
+      {"beside the foot, in the middle", -50, 200, -12, 340},
+      {"ending above the foot, full width", -90, 0, -21, 540},
+      {"beside, the next page's top covered", -40, 300, -8, 540},
+  };
+  struct Text {
+    int16_t size;
+    Fixed spacing;
+  };
+  const Text texts[] = {{9, 0x10000}, {12, 0x10000}, {14, 0x18000}, {18, 0x10000}, {24, 0x20000}, {11, 0x14000}};
+  for (const Figure& f : figures) {
+    for (int32_t shift = 0; shift < 24; shift += 4) {
+      TChildView* figure = MakeRectangleFigure(
+          fView, VRect{column.bottom + f.top - shift, column.left + f.left, column.bottom + f.bottom - shift,
+                       column.left + f.right});
+      // A figure across the next page's top, beside which nothing fits.
+      const VRect next = fView->GetPageRect(2, false);
+      TChildView* top = std::string(f.name).find("next page") != std::string::npos
+                            ? MakeRectangleFigure(fView, VRect{next.top, next.left, next.top + 30, next.right})
+                            : nullptr;
+      for (const Text& t : texts) {
+        SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(shift) + " up, size " + std::to_string(t.size) +
+                     ", spacing " + std::to_string(t.spacing));
+        TFormatString format;
+        SetFormatShort(format, kFormatSize, t.size);
+        SetFormatLong(format, kFormatLineSpacing, t.spacing);
+        fView->ApplyFormat(&format, 0, false);
+        LayOutProseThrough(fView->GetDoc(), fView->GetTextLength(), false);
+        // The first and last letters of each word on the first two pages lie in their page's
+        // column (every line starts or ends with one).
+        const std::string text = fView->GetText(0, fView->GetTextLength());
+        const int32_t secondFoot = fView->GetPageRect(2, false).bottom;
+        bool inside = true;
+        for (size_t i = 0; i < text.size() && inside; i = text.find(' ', i) + 1) {
+          const auto last = int32_t(std::min(text.find(' ', i), text.size())) - 1;
+          for (const int32_t at : {int32_t(i), last}) {
+            LongRect r;
+            if (!ProseRangeBounds(fView->GetDoc(), at, at + 1, r) || r.top >= secondFoot || !inside) continue;
+            const int16_t page = r.top >= fView->GetPageRect(1, false).bottom ? 2 : 1;
+            const VRect c = fView->GetPageRect(page, false);
+            inside = r.top >= c.top && r.bottom <= c.bottom;
+            EXPECT_TRUE(inside) << "the letter at " << at << " lies at " << r.top << "-" << r.bottom
+                                << ", the column of page " << page << " at " << c.top << "-" << c.bottom;
+          }
+          if (text.find(' ', i) == std::string::npos) break;
+        }
+      }
+      for (TChildView* v : {figure, top}) {
+        if (v == nullptr) continue;
+        fView->RemoveSubView(v);
+        delete v;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -205,6 +205,77 @@ TEST_F(TextKeys, TheCaretKeysMoveAsInEveryLinuxTextEditor) {
   EXPECT_EQ(Selection(), std::make_pair(0, 0));
 }
 
+// Presses keys written as "S-Up" (Shift), "C-Right" (Ctrl), "CS-End" (both), "Delete", one after
+// the other, separated by spaces.
+void PressKeys(TWindow* window, const std::string& keys) {
+  size_t at = 0;
+  while (at < keys.size()) {
+    size_t end = keys.find(' ', at);
+    if (end == std::string::npos) end = keys.size();
+    std::string key = keys.substr(at, end - at);
+    uint16_t modifiers = 0;
+    if (const size_t dash = key.find('-'); dash != std::string::npos) {
+      for (char m : key.substr(0, dash)) modifiers = uint16_t(modifiers | (m == 'S' ? shiftKey : cmdKey));
+      key = key.substr(dash + 1);
+    }
+    qttest::Key(window, key, modifiers);
+    at = end + 1;
+  }
+}
+
+// Mend: Ctrl+Shift+Right after Ctrl+Shift+Left selected only the word passed (the anchor jumped to
+// the selection's other end), Ctrl+Shift+End pressed again dropped the selection, and Shift+Page
+// Down, Shift+Home and Shift+End after a selection made upwards anchored it at its far end. Each
+// press moves the selection's free end and keeps its anchor, in both directions across it; what
+// Delete then removes is what the user selected.
+TEST_F(TextKeys, ShiftedCaretKeysMoveTheFreeEndAndKeepTheAnchor) {
+  // Lines at 0-25, 26-51, 52-77 and 78-96; the words of the second line start at 26, 31, 35, 41, 45.
+  const std::string text = "Lane one holds the ladder\rLane two holds the digest\rLane three holds a marker\r"
+                           "Lane four is empty";
+  NewNotebookWith(text);
+  struct Case {
+    int32_t caret;      // where the caret is before the keys
+    const char* keys;
+    int32_t start, end;  // the selection after them
+  };
+  const Case cases[] = {
+      {90, "S-Up S-Up S-Up S-Home", 0, 90},
+      {90, "S-Up S-Up S-Up S-End", 25, 90},
+      {90, "S-Up S-Up S-Up S-Home S-End", 25, 90},
+      {3, "S-Down S-Down S-End", 3, 77},
+      {3, "S-Down S-Down S-Home", 3, 52},
+      {60, "S-Left S-Left S-Left S-Right S-Right S-Right S-Right S-Right", 60, 62},
+      {60, "S-Right S-Right S-Home", 52, 60},
+      {60, "S-Home S-End", 60, 77},
+      {60, "S-Home S-End S-Home", 52, 60},
+      {26, "CS-Right CS-Right", 26, 35},
+      {44, "CS-Left CS-Left CS-Right", 41, 44},
+      {41, "CS-Right CS-Left CS-Left", 35, 41},
+      {44, "CS-Left CS-Left CS-Right CS-Right", 44, 45},
+      {10, "S-Right CS-End", 10, 96},
+      {10, "S-Right CS-End CS-End", 10, 96},
+      {10, "S-Right CS-End CS-Home", 0, 10},
+      {10, "S-Left CS-Home CS-Home CS-End", 10, 96},
+      {90, "S-Up S-PageDown", 90, 96},
+      {10, "S-Down S-PageUp", 0, 10},
+      {10, "S-Down S-PageUp S-PageDown", 10, 96},
+      {64, "S-Up CS-Left S-End", 51, 64},
+      {38, "S-Down S-Home CS-Left CS-Left S-End", 38, 51},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.caret) + ": " + c.keys);
+    SetText(text);
+    Select(c.caret, c.caret);
+    PressKeys(fWindow, c.keys);
+    EXPECT_EQ(Selection(), std::make_pair(c.start, c.end));
+    // Delete removes the selection; Undo puts it back.
+    qttest::Key(fWindow, "Delete");
+    EXPECT_EQ(Text(), text.substr(0, size_t(c.start)) + text.substr(size_t(c.end)));
+    qttest::Key(fWindow, "z", cmdKey);
+    EXPECT_EQ(Text(), text);
+  }
+}
+
 // Mend: Delete after typing removed the character after the caret for good: Undo did not bring
 // it back (and with a selection, Delete removed the next character as well). Ctrl+Backspace and
 // Ctrl+Delete remove a word, undone as one.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,71 @@ TEST(PatternMatcher, EmptyOnBadExpressionAndLongInput) {
   residues[99990] = 'W';
   residues[99991] = 'C';
   EXPECT_EQ(Match("W-C", residues), (std::vector<Hit>{{99990, 0, "WC"}}));
+}
+
+// A run of residues fed at once passes over the starts that cannot begin a hit; the hits are
+// those of feeding one residue at a time, in the same order, whatever the pieces the run comes in.
+// Generated patterns of every kind of element (anchors, sets, exclusions, repeats and ranges,
+// ranges from 0 at the start, fixed beginnings longer than 64 residues, a cut mark) over residues
+// of a few letters, so that hits are many, with now and then a zero byte (fed as one would be) or
+// a byte above 127.
+TEST(PatternMatcher, FeedingARunFindsWhatFeedingEachResidueFinds) {
+  std::mt19937 random(2024);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  const std::string letters = "ACKST";
+  auto letter = [&] { return letters[size_t(pick(int(letters.size())))]; };
+  auto element = [&]() -> std::string {
+    switch (pick(9)) {
+      case 0: case 1: case 2: return std::string(1, letter());
+      case 3: return std::string("[") + letter() + letter() + "]";
+      case 4: return std::string("{") + letter() + "}";
+      case 5: return "x";
+      case 6: return std::string(1, letter()) + "(" + std::to_string(1 + pick(3)) + ")";
+      case 7: return "x(" + std::to_string(pick(2)) + "," + std::to_string(2 + pick(3)) + ")";
+      default: return std::string("[") + letter() + ">]";
+    }
+  };
+  auto feed = [](const std::string& expression, const std::string& residues, size_t piece, bool cut) {
+    std::vector<Hit> hits;
+    PatternMatcher m;
+    InitPatternMatcher(m, &hits, 3, &Collect);
+    EXPECT_TRUE(StartPatternMatcher(m, expression, cut)) << expression;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(residues.data());
+    for (size_t at = 0; at < residues.size(); at += piece) {
+      const size_t count = std::min(piece, residues.size() - at);
+      if (piece == 0 || count == 1) FeedPatternMatcher(m, bytes[at]);
+      else FeedPatternMatcher(m, bytes + at, int32_t(count));
+    }
+    FinishPatternMatcher(m);
+    return hits;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::string expression = pick(10) == 0 ? "<" : "";
+    const int elements = 1 + pick(7);
+    std::string body;
+    for (int e = 0; e < elements; ++e) {
+      std::string next = element();
+      if (next.find('>') != std::string::npos && e + 1 < elements) next = "x";
+      body += (e > 0 ? "-" : "") + next;
+    }
+    if (round % 25 == 0) body = Elements(66, "[ACKST]") + "-" + body;  // a beginning beyond 64
+    if (round % 10 == 3) body = "x(0,2)-" + body;                     // nothing fixed at the start
+    const bool cut = round % 7 == 0 && body.find(',') == std::string::npos;
+    if (cut) body = "'" + body;
+    expression += body + (pick(15) == 0 && body.back() != ']' ? ">" : "");
+    std::string residues;
+    for (int i = 300 + pick(3000); i > 0; --i) residues += letter();
+    if (round % 9 == 0) residues[size_t(pick(int(residues.size())))] = '\0';
+    if (round % 4 == 1) residues[size_t(pick(int(residues.size())))] = char(0x80 + pick(128));
+    SCOPED_TRACE(expression);
+    const std::vector<Hit> one = feed(expression, residues, 1, cut);
+    for (const StartSearch search : {StartSearch::kWidest, StartSearch::kPlain}) {
+      UseStartSearch(search);
+      for (size_t piece : {size_t(5), size_t(64), size_t(700), residues.size()})
+        EXPECT_EQ(feed(expression, residues, piece, cut), one) << "pieces of " << piece << ", search " << int(search);
+    }
+    UseStartSearch(StartSearch::kWidest);
+  }
 }
 
 }  // namespace

@@ -371,6 +371,41 @@ TEST_F(SequenceExport, WritersLayOutTheirLines) {
   EXPECT_NE(gcg.find("\n 51  ACGTACGTAC\n\n"), std::string::npos);
 }
 
+// A FASTA header counts a protein's length in amino acids, as the LOCUS line does, and a nucleic
+// acid's in bases; the kind is the one stated, else the residues'. The header read back as the
+// identifier of a new export is not described twice.
+TEST_F(SequenceExport, FastaHeadersCountAProteinsLengthInAminoAcids) {
+  const struct {
+    const char* residues;
+    MoleculeKind kind;
+    const char* length;
+  } cases[] = {
+      {"MKWVTFISLLFLFSSAYS", MoleculeKind::kGuess, "18 aa"},
+      {"ACGTACGT", MoleculeKind::kProtein, "8 aa"},
+      {"ACGTACGT", MoleculeKind::kGuess, "8 bases"},
+      {"ACGUUUA", MoleculeKind::kRNA, "7 bases"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.residues);
+    char sum[16];
+    std::snprintf(sum, sizeof sum, "%X",
+                  ResidueCRC32(reinterpret_cast<const uint8_t*>(c.residues), int32_t(std::strlen(c.residues))));
+    MoleculeFacts molecule;
+    molecule.kind = c.kind;
+    const std::string text = WriteOne(kWriterFASTA, c.residues, "Maa 2", molecule);
+    const std::string header = text.substr(0, text.find('\n'));
+    EXPECT_EQ(header, ">Maa 2, " + std::string(c.length) + ", " + sum + " checksum.");
+    EXPECT_EQ(InterchangeIdentifierText(header.substr(1)), "Maa 2");
+  }
+  // A protein exported from a peptide document.
+  TSequenceTree proteins(kSequenceKindPeptide, &Host());
+  TSequence* protein = Add(proteins, "kinase", "MKWVTFISLL");
+  const fs::path path = Dir() / "protein.fasta";
+  ExportSequenceToFile(*protein, SpecFromPath(path), kSeqFormatFASTA);
+  const std::string text = ReadFileBytes(path);
+  EXPECT_EQ(text.substr(0, text.find(',', text.find(',') + 1)), ">kinase, 10 aa");
+}
+
 // EMBL residue lines end with the position of their last residue, right-aligned to column 80, a
 // short last line padded to the full width first (the layout Biopython and EMBOSS write and read).
 TEST_F(SequenceExport, EmblResidueLinesEndWithTheirLastResiduesPosition) {

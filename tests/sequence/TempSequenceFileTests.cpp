@@ -8,6 +8,7 @@
 #include "app/Preferences.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
+#include "platform/files/File.h"
 #include "sequence/NucleotideSequence.h"
 #include "sequence/TempSequenceFiles.h"
 #include "tests/sequence/SequenceFileTestSupport.h"
@@ -81,11 +82,14 @@ TEST_F(TokenFiles, SameTitlesAreNumbered) {
   EXPECT_EQ(SavedFileType(2), OSType('SeqP'));
 }
 
+// The tokens of ended runs go when a run starts; those that a run still going holds open stay.
 TEST_F(TokenFiles, LeftoversGoAtStartUpAndOtherFilesStay) {
   FSSpec spec;
   CreateTokenFile(1, "a", spec);
   CreateTokenFile(2, "b", spec);
   CreateTokenFile(1, "c", spec);
+  FSSpec open;
+  std::unique_ptr<TFile> held = CreateTokenFile(2, "open", open);
   WriteFileBytes(fFolder / "keep.txt", "x");
   fs::create_directory(fFolder / "sub");
   EXPECT_EQ(DeleteLeftoverTokenFiles(), 3);
@@ -93,6 +97,32 @@ TEST_F(TokenFiles, LeftoversGoAtStartUpAndOtherFilesStay) {
   EXPECT_TRUE(fs::exists(fFolder / "sub"));
   EXPECT_FALSE(fs::exists(fFolder / "a"));
   EXPECT_FALSE(fs::exists(fFolder / "b"));
+  EXPECT_TRUE(IsTokenFile(open));
+  held.reset();
+  EXPECT_EQ(DeleteLeftoverTokenFiles(), 1);
+  EXPECT_FALSE(FSpExists(open));
+}
+
+// A token taken away is made again, held open, under its name or, when another file took that,
+// under a numbered one; one that is there is left as it is.
+TEST_F(TokenFiles, ATokenTakenAwayIsMadeAgain) {
+  FSSpec spec;
+  std::unique_ptr<TFile> held = CreateTokenFile(1, "Plasmid", spec);
+  const FSSpec first = spec;
+  RemakeMissingTokenFile(1, spec, held);
+  EXPECT_TRUE(SameSpec(spec, first));
+  ASSERT_EQ(FSpDelete(spec), noErr);
+  RemakeMissingTokenFile(1, spec, held);
+  EXPECT_TRUE(SameSpec(spec, first));
+  EXPECT_TRUE(IsTokenFile(spec));
+  EXPECT_EQ(DeleteLeftoverTokenFiles(), 0);
+  // Another file took the name.
+  ASSERT_EQ(FSpDelete(spec), noErr);
+  WriteFileBytes(fFolder / "Plasmid", "someone else's");
+  RemakeMissingTokenFile(1, spec, held);
+  EXPECT_EQ(spec.name, "Plasmid 2");
+  EXPECT_TRUE(IsTokenFile(spec));
+  EXPECT_EQ(ReadFileBytes(fFolder / "Plasmid"), "someone else's");
 }
 
 // A source over one sequence that counts its acquisitions and releases.

@@ -11,6 +11,7 @@
 #include "app/DocumentKinds.h"
 #include "app/Quillon.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Dispatcher.h"
@@ -26,6 +27,7 @@
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
+#include "tests/support/Failures.h"
 
 using namespace quillon::test;
 
@@ -273,6 +275,114 @@ TEST_F(EditCommands, PastedOrDroppedFASTATextMakesOneNamedSequencePerRecord) {
     EXPECT_EQ(GetLastAlert().id, 0) << GetLastAlert().text;
     Undo();
     EXPECT_EQ(tree.GetCount(), 0);
+  }
+}
+
+// A paste or a drop that the disk refuses at any one of its writes, with or without a consensus
+// row kept up to date, leaves the tree (its entries, their selection and residues, the consensus
+// row's among them) and the settings as they were, the document unchanged; the alert says that
+// the change was not made, and the editor draws the tree it has.
+TEST_F(EditCommands, APasteOrDropTheDiskRefusesLeavesTheEditorAsItWas) {
+  struct Case {
+    const char* what;
+    bool drop;
+    bool keepConsensus;
+    bool large;  // an alignment of 60,000 and 40,000 residues pasted into itself: every few writes
+  };
+  const Case cases[] = {{"paste", false, false, false}, {"paste, consensus kept", false, true, false},
+                        {"drop", true, false, false}, {"drop, consensus kept", true, true, false},
+                        {"large paste", false, false, true}};
+  std::vector<AlertContent> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  TSequenceDocument* source = Alignment("Source");
+  Select(source, {1, 4});
+  Run(source, kSequenceCopyCommand);
+  const std::string fasta = ">x\nACGTTGCAACGT\n>y\nGGATCC\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto make = [&](const std::string& title) {
+      TSequenceDocument* document = NewWindowDocument(title);
+      AddSequence(*document, "p", c.large ? std::string(60'000, 'A') : "ACGTACGTAC--GT");
+      AddSequence(*document, "q", c.large ? std::string(40'000, 'c') : "ACGAACGT");
+      TSequenceDocumentView* editor = EditorOf(document);
+      editor->RelayoutPanes();
+      if (c.large) {
+        Select(document, {1, 2});
+        Run(document, kSequenceCopyCommand);
+      }
+      if (c.keepConsensus) {
+        editor->ToggleConsensusRow();
+        editor->GetAlignmentInfo()->keepUpdated = true;
+      }
+      editor->DeselectAllSequences(false);
+      editor->SetSequenceSelected(document->GetTree().GetCount() - 1, true, false);
+      document->GetMainWindow()->Select();
+      qttest::Settle();
+      return document;
+    };
+    auto act = [&](TSequenceDocument* document) {
+      if (c.drop) {
+        // As a drop from another program comes: made and performed as one dispatch.
+        TDispatcher::Get()->RunGuarded([&] {
+          TDragItem item(1);
+          item.AddFlavor(kTextFlavor, fasta);
+          TDispatcher::Get()->PostCommand(new TSequenceDragDropCommand(EditorOf(document), 2, item, false));
+        });
+      } else {
+        fApp->MenuCommandChosen(kSequencePasteCommand);
+      }
+      qttest::Settle();
+    };
+    // The first command after an earlier one may write what that one left: the writes counted are
+    // those of the second of two.
+    int64_t writes = 0;
+    for (const char* counted : {" counted first", " counted"}) {
+      TSequenceDocument* document = make(c.what + std::string(counted));
+      const int32_t count = document->GetTree().GetCount();
+      CountingWrites counting;
+      act(document);
+      writes = counting.Count();
+      ASSERT_EQ(document->GetTree().GetCount(), count + 2);
+      document->Close(true);
+      qttest::Settle();
+    }
+    ASSERT_GT(writes, 2);
+    int madeWhole = 0;
+    for (int64_t n = 1; n <= writes; n += c.large ? std::max<int64_t>(1, writes / 8) : 1) {
+      TSequenceDocument* document = make(c.what + std::string(" refused at ") + std::to_string(n));
+      TSequenceDocumentView* editor = EditorOf(document);
+      const std::vector<EntryState> before = Snapshot(document->GetTree());
+      const std::shared_ptr<TAlignmentInfo> settings = editor->GetAlignmentInfoReference();
+      const int32_t changes = document->GetChangeCount();
+      alerts.clear();
+      {
+        FailingWrites full(n);
+        act(document);
+      }
+      if (alerts.empty()) {
+        // The last writes counted may be those of the earlier paste's leftovers: this one was
+        // made whole without them.
+        EXPECT_EQ(document->GetTree().GetCount(), int32_t(before.size()) + 2) << n;
+        ++madeWhole;
+      } else {
+        EXPECT_EQ(Snapshot(document->GetTree()), before) << n;
+        EXPECT_EQ(editor->GetAlignmentInfoReference(), settings) << n;
+        EXPECT_EQ(document->GetAlignmentInfo(), settings) << n;
+        EXPECT_EQ(document->GetChangeCount(), changes) << n;
+        ASSERT_EQ(alerts.size(), 1u) << n;
+        EXPECT_NE(alerts[0].message.find("The change could not be made"), std::string::npos) << n << ": " << alerts[0].message;
+        EXPECT_NE(alerts[0].message.find("The disk is full"), std::string::npos) << n << ": " << alerts[0].message;
+      }
+      int width = 0, height = 0;
+      EXPECT_FALSE(qttest::GrabWindow(document->GetMainWindow(), width, height).empty());
+      document->Close(true);
+      qttest::Settle();
+    }
+    EXPECT_LE(madeWhole, 1);
   }
 }
 

@@ -251,6 +251,36 @@ TEST_F(Find, AMatchThroughTheOriginOfACircularSequenceIsSelectedInItsTwoPieces) 
   EXPECT_NE(GetLastAlert().text.find("was not found"), std::string::npos);
 }
 
+// With wrap around, a match that is the only one is selected again when Find is chosen again, as a
+// text editor does; no alert says that it was not found. pBR322's only EcoRI site runs through
+// its origin; a linear sequence has its site inside.
+TEST_F(Find, WithWrapAroundTheOnlyMatchIsSelectedAgain) {
+  struct Case {
+    const char* what;
+    std::string residues;
+    bool circular;
+    int32_t start, end;
+  };
+  for (const Case& c : {Case{"inside", "TTCTCATGAGAATTCGGCCGA", false, 9, 15},
+                        Case{"through the origin", "TTCTCATGAGCGGCCGAA", true, 15, 3}}) {
+    for (const bool backward : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (backward ? ", backwards" : ", forwards"));
+      OpenDocument({{"pBR", c.residues}});
+      dynamic_cast<TNucleotideSequence*>(fDocument->GetTree().SequenceAt(1))->SetCircular(c.circular);
+      Set("GAATTC", SearchMode::kAmbiguity, kSearchAllSequences);
+      Searcher().GetPattern().wrap = true;
+      Searcher().GetPattern().backward = backward;
+      ClearLastAlert();
+      for (int time = 1; time <= 2; ++time) {
+        ASSERT_TRUE(Searcher().FindNext()) << time;
+        EXPECT_EQ(Selection().start, c.start) << time;
+        EXPECT_EQ(Selection().end, c.end) << time;
+      }
+      EXPECT_EQ(GetLastAlert().id, 0) << GetLastAlert().text;
+    }
+  }
+}
+
 // The Find window keeps the keys; the document's window behind it shows the match at once.
 TEST_F(Find, TheMatchShowsAtOnceWhileTheFindWindowIsInFront) {
   OpenDocument({{"gene", "CCCATGCCCATGCC"}});

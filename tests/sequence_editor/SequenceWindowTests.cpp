@@ -14,6 +14,7 @@
 #include "platform/core/Handles.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/files/File.h"
+#include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/EditText.h"
@@ -32,6 +33,7 @@
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceEntryRows.h"
+#include "sequence_editor/SequenceManipulation.h"
 #include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SidePanes.h"
 #include "sequence_editor/SequencePrinter.h"
@@ -582,6 +584,71 @@ TEST_F(SequenceWindows, TokenFilesFollowTheDocumentsTitle) {
   named->Close(true);
   qttest::Settle();
   EXPECT_FALSE(FSpExists(renamed));
+}
+
+// Another run of the program that starts (a file opened from a file manager starts one) deletes
+// the token files that ended runs left and leaves those of the documents open here alone. A token
+// taken away all the same (by a program that knows no better) is made again, and the document's
+// commands, saving and closing never depend on it.
+TEST_F(SequenceWindows, AnotherRunsStartLeavesTheTokensInUseAndNothingDependsOnThem) {
+  TSequenceDocument* document = NewWindowDocument("Clones");
+  AddSequence(*document, "one", "AAACCG");
+  AddSequence(*document, "two", "GGGTCA");
+  document->SequencesAdded();
+  const FSSpec token = document->GetTokenFileSpec();
+  FSSpec leftover;
+  ASSERT_EQ(FSMakeFSSpec(token.vRefNum, token.parID, "Left over", leftover), fnfErr);
+  ASSERT_EQ(FSpCreate(leftover, kApplicationSignature, 'TmpD'), noErr);
+  EXPECT_EQ(DeleteLeftoverTokenFiles(), 1);
+  EXPECT_FALSE(FSpExists(leftover));
+  EXPECT_TRUE(IsTokenFile(token));
+
+  std::vector<AlertContent> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert);
+    return int16_t(1);  // Save, when closing asks
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  auto command = [&](CommandNumber number) {
+    document->GetMainWindow()->Select();
+    fApp->MenuCommandChosen(number);
+    qttest::Settle();
+  };
+  auto reverseComplement = [&] {
+    EditorOf(document)->SelectAllSequences(false);
+    command(kReverseComplementCommand);
+  };
+  // The residue commands work; setting up the menus for one makes the token again.
+  ASSERT_EQ(FSpDelete(token), noErr);
+  reverseComplement();
+  EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(1)), "CGGTTT");
+  EXPECT_TRUE(IsTokenFile(token));
+  // Save As.
+  const fs::path path = Dir() / "clones.nuc";
+  ASSERT_EQ(FSpDelete(token), noErr);
+  {
+    CSaveAnswer answer(path);
+    command(cSaveAs);
+  }
+  EXPECT_EQ(document->GetTitle(), "clones.nuc");
+  EXPECT_FALSE(document->IsChanged());
+  EXPECT_TRUE(IsTokenFile(document->GetTokenFileSpec()));
+  // Save.
+  reverseComplement();
+  ASSERT_EQ(FSpDelete(document->GetTokenFileSpec()), noErr);
+  command(cSave);
+  EXPECT_FALSE(document->IsChanged());
+  EXPECT_EQ(ResiduesOf(*OpenDocument(path, kDNASequenceDocument)->GetTree().SequenceAt(2)), "GGGTCA");
+  // Closing with the changes saved.
+  reverseComplement();
+  const FSSpec last = document->GetTokenFileSpec();
+  ASSERT_EQ(FSpDelete(last), noErr);
+  command(cClose);
+  EXPECT_EQ(fApp->CountDocuments(), 0);
+  EXPECT_EQ(ResiduesOf(*OpenDocument(path, kDNASequenceDocument)->GetTree().SequenceAt(2)), "TGACCC");
+  EXPECT_FALSE(FSpExists(last));
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].id, kSaveChangesAlertID) << alerts[0].message;
 }
 
 TEST_F(SequenceWindows, FilesDroppedOnTheWindowAreImported) {

@@ -444,6 +444,66 @@ TEST_F(LayoutTest, TallerBlockMovesLaterBlocksWithoutBreakingThem) {
   EXPECT_EQ(BlocksOf(blocks)[2].bounds.top, oldTop2 + 13);
 }
 
+// Long paragraphs that the block upkeep cuts into many blocks (after a blank), laid out at many
+// widths: a line goes on in the next block right after what it holds there (not after a second
+// left indent, nor over it when a figure stands beside the line), and a word is broken only when
+// it is wider than the line, also when a block starts with it (the block boundary is no break
+// point: the word moves to the next line whole).
+TEST_F(LayoutTest, WordsAtBlockBoundariesWrapWhole) {
+  const char pe = char(Special(kCharParagraphEnd));
+  fGlobals.machine.limits[1] = 200;
+  const std::string words[] = {"Sequence", "lanes", "of", "a", "restriction", "EcoRI", "GAATTCGG", "at"};
+  std::string text;
+  uint32_t seed = 7;
+  for (int i = 0; i < 2500; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    text += words[(seed >> 16) % 8] + std::to_string(i % 10);
+    text += (seed >> 8) % 89 == 0 ? pe : ' ';
+  }
+  auto inWord = [&](int32_t p) { return text[size_t(p)] != ' ' && text[size_t(p)] != pe; };
+  const struct {
+    const char* name;
+    int32_t indent;
+    bool figures;  // exclusions beside the middle of the lines now and then
+  } cases[] = {{"plain", 0, false}, {"indented", 21, false}, {"beside figures", 0, true}};
+  for (const auto& c : cases) {
+    DisposeStyledDoc(fDoc);
+    fDoc = NewStyledDoc(&fGlobals);
+    SetText(fDoc, text);
+    ParagraphInfo paragraph = DefaultParagraph();
+    paragraph.leftIndent = c.indent;
+    SetParagraph(paragraph);
+    ASSERT_GT(DocRecord(fDoc)->textBlocks->count, 50);
+    for (int32_t width = 40; width <= 400; width += 9) {
+      SCOPED_TRACE(std::string(c.name) + ", width " + std::to_string(width));
+      SetPage({LongRect{0, 0, 1000000, width}});
+      while (c.figures && CountShapeRects(DocRecord(fDoc)->exclusionArea) > 0) DeleteExclusionRect(fDoc, 1, 0);
+      for (int32_t top = 100; c.figures && top < 40000; top += 700) {
+        LongRect figure{top, width / 2, top + 300, width / 2 + 20};
+        InsertExclusionRect(fDoc, &figure, 0, 0, 0);
+      }
+      const std::vector<LineInfo> lines = Lines();
+      for (size_t k = 0; k + 1 < lines.size(); ++k) {
+        const LineInfo& line = lines[k];
+        const LineInfo& next = lines[k + 1];
+        if ((line.flags & kLineContinues) != 0 && next.box.top == line.box.top) {
+          // Past a figure the line may go on further right.
+          if (c.figures) EXPECT_GE(next.box.left, line.box.right) << "the line going on at " << next.start;
+          else EXPECT_EQ(next.box.left, line.box.right) << "the line going on at " << next.start;
+          continue;
+        }
+        const int32_t p = next.start;
+        if (p <= 0 || p >= int32_t(text.size()) || !inWord(p - 1) || !inWord(p)) continue;
+        int32_t start = p, end = p;
+        while (start > 0 && inWord(start - 1)) --start;
+        while (end < int32_t(text.size()) && inWord(end)) ++end;
+        EXPECT_GT((end - start) * 7, width - c.indent)
+            << "\"" << text.substr(size_t(start), size_t(end - start)) << "\" broken at " << p;
+      }
+    }
+  }
+}
+
 // ---- offsets and points -----------------------------------------------------------------------------
 
 TEST_F(LayoutTest, OffsetsAndPointsAgreeOnAScaledScrolledDocument) {

@@ -283,6 +283,55 @@ TEST_F(ViewServerTest, EditFieldsKeepTheirMaximumLength) {
   w->Close();
 }
 
+// Mend: Ctrl with the arrows, Home and End did nothing in a field, with Shift or without. The caret
+// keys move the caret (Ctrl: by words, to the text's start and end); with Shift each press moves
+// the selection's free end and keeps its anchor, in both directions across it, and Delete then
+// removes what the user selected.
+TEST_F(ViewServerTest, CaretKeysOfAFieldMoveTheFreeEndAndKeepTheAnchor) {
+  auto* w = new TWindow(VPoint{100, 300});
+  const std::string text = "Lane one holds the ladder";  // words at 0, 5, 9, 15, 19
+  auto* field = new TEditText(w, VPoint{10, 10}, VPoint{24, 280}, text);
+  w->Open();
+  ASSERT_TRUE(field->BecomeTarget());
+  struct Case {
+    size_t caret;
+    std::vector<std::pair<uint8_t, uint16_t>> keys;
+    size_t start, end;
+  };
+  const uint16_t shift = shiftKey, ctrlShift = shiftKey | cmdKey;
+  const uint8_t left = kLeftArrowCharCode, right = kRightArrowCharCode, home = kHomeCharCode, end = kEndCharCode;
+  const Case cases[] = {
+      {10, {{right, cmdKey}}, 15, 15},
+      {10, {{left, cmdKey}}, 9, 9},
+      {9, {{left, cmdKey}}, 5, 5},
+      {10, {{end, cmdKey}}, 25, 25},
+      {10, {{home, cmdKey}}, 0, 0},
+      {10, {{left, shift}, {left, shift}, {right, shift}, {right, shift}, {right, shift}}, 10, 11},
+      {10, {{right, ctrlShift}, {right, ctrlShift}}, 10, 19},
+      {10, {{left, ctrlShift}, {left, ctrlShift}, {right, ctrlShift}}, 9, 10},
+      {10, {{right, ctrlShift}, {left, ctrlShift}, {left, ctrlShift}}, 5, 10},
+      {10, {{right, shift}, {end, ctrlShift}, {end, ctrlShift}}, 10, 25},
+      {10, {{left, shift}, {home, ctrlShift}, {end, ctrlShift}}, 10, 25},
+      {10, {{kUpArrowCharCode, shift}, {end, shift}}, 10, 25},
+      {10, {{kDownArrowCharCode, shift}, {home, shift}}, 0, 10},
+      {10, {{home, shift}, {right, ctrlShift}, {end, shift}}, 10, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.caret) + ", " + std::to_string(c.keys.size()) + " keys to " + std::to_string(c.start) +
+                 "-" + std::to_string(c.end));
+    field->SetText(text, false);
+    field->SetSelection(c.caret, c.caret, false);
+    for (const auto& [key, modifiers] : c.keys) SendKey(w, key, modifiers);
+    EXPECT_EQ(field->GetSelStart(), c.start);
+    EXPECT_EQ(field->GetSelEnd(), c.end);
+    SendKey(w, kDeleteCharCode);
+    if (c.end > c.start) {
+      EXPECT_EQ(field->GetText(), text.substr(0, c.start) + text.substr(c.end));
+    }
+  }
+  w->Close();
+}
+
 TEST_F(ViewServerTest, ListsSelectWithClicksShiftAndCommand) {
   auto* w = new TWindow(VPoint{200, 200});
   auto* list = new TTextListView;

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -122,6 +124,25 @@ TEST_F(DesktopOpener, TheAddressIsTheOpenersOneArgumentAndSuccessIsNotReported) 
   ASSERT_TRUE(fs::exists(Done()));
   EXPECT_FALSE(late);
   EXPECT_EQ(quillon::test::ReadFileBytes(fBin.Path() / "args"), "1|" + url + "|");
+}
+
+// The program ignores the file-size limit's signal for its own writes; a program it starts gets
+// the signal's usual action back.
+TEST_F(DesktopOpener, TheOpenerGetsTheFileSizeSignalsUsualAction) {
+  const auto previous = ::signal(SIGXFSZ, SIG_IGN);  // as the program's start sets it
+  ScopeGuard restore([previous] { ::signal(SIGXFSZ, previous); });
+  // The test's PATH holds the opener alone: the shell's own words read the process's status.
+  InstallOpener("while read -r key value; do [ \"$key\" = SigIgn: ] && echo \"$key $value\"; done < /proc/$$/status > \"" +
+                (fBin.Path() / "ignored").string() + "\"; : > \"" + Done().string() + "\"; exit 0");
+  std::optional<OSStatus> late;
+  EXPECT_EQ(Open("https://example.org/", late), noErr);
+  ASSERT_TRUE(fs::exists(Done()));
+  // The line is "SigIgn:" and the mask of ignored signals in hexadecimal; signal n is bit n - 1.
+  const std::string line = quillon::test::ReadFileBytes(fBin.Path() / "ignored");
+  const size_t digits = line.find_first_of("0123456789abcdef", line.find(':'));
+  ASSERT_NE(digits, std::string::npos) << line;
+  const uint64_t ignored = std::stoull(line.substr(digits), nullptr, 16);
+  EXPECT_EQ(ignored & (uint64_t(1) << (SIGXFSZ - 1)), 0u) << line;
 }
 
 TEST_F(DesktopOpener, WithoutTheDesktopOpenerTheUsersBrowserListIsTried) {

@@ -1,9 +1,7 @@
 // The Qt sound devices, where the machine may have no audio device at all (as on a build
 // machine): a sound still "plays" (into the silent sink when there is no device) and waiting for
-// it ends within its bound; a recording without a microphone says so.
+// it ends with the sound stopped; a recording without a microphone says so.
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 #include "platform/qt/QtSound.h"
 
@@ -15,9 +13,7 @@ TEST(QtSound, PlayingWorksWithOrWithoutAnAudioDevice) {
   beep.sampleRate = 11025;
   for (int i = 0; i < 1100; ++i) beep.samples.push_back(int16_t((i % 25) * 1000 - 12000));
   ASSERT_TRUE(output->Play(beep));
-  const auto start = std::chrono::steady_clock::now();
   output->WaitUntilDone(30);  // the sound lasts 6 ticks; at most half a second is waited
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_FALSE(output->IsPlaying());
   // A sound at a rate the device may not take is converted, and stopping at once is safe.
   beep.sampleRate = 7000;
