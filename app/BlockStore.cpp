@@ -86,6 +86,18 @@ void CBlockStore::DetachStreams() {
   for (BlockStreamRep* rep : fOpenStreams) rep->Detach();
   fOpenStreams.clear();
   fUnflushedStreams.clear();
+  fOpenStreamIDs.clear();
+}
+
+void CBlockStore::StreamOpened(BlockStreamRep* rep) {
+  fOpenStreams.insert(rep);
+  ++fOpenStreamIDs[rep->GetID()];
+}
+
+void CBlockStore::StreamGone(BlockStreamRep* rep, uint16_t id) {
+  if (fOpenStreams.erase(rep) == 0) return;
+  fUnflushedStreams.erase(rep);
+  if (auto it = fOpenStreamIDs.find(id); it != fOpenStreamIDs.end() && --it->second == 0) fOpenStreamIDs.erase(it);
 }
 
 void CBlockStore::FlushStreams() {
@@ -280,8 +292,7 @@ void CBlockStore::RollBackChange() noexcept {
   for (BlockStreamRep* rep : open) {
     if (!rep->Reload()) {
       rep->Detach();
-      fOpenStreams.erase(rep);
-      fUnflushedStreams.erase(rep);
+      StreamGone(rep, rep->GetID());
     }
   }
   if (fDocument != nullptr) fDocument->SetChangeCount(change->changeCount);
@@ -316,8 +327,7 @@ std::unique_ptr<TBlockStream> CBlockStore::MainStream() {
 }
 
 bool CBlockStore::IsStreamOpen(uint16_t id) const {
-  return std::any_of(fOpenStreams.begin(), fOpenStreams.end(),
-                     [id](const BlockStreamRep* rep) { return rep->GetID() == id; });
+  return fOpenStreamIDs.count(id) != 0;
 }
 
 int32_t CBlockStore::CountActiveStreams() {

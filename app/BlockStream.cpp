@@ -53,12 +53,11 @@ BlockStreamRep::BlockStreamRep(CBlockStore& store, uint16_t id, int32_t blockSiz
   } catch (const std::bad_alloc&) {
     ThrowCException(memFullErr);
   }
-  store.fOpenStreams.insert(this);
+  store.StreamOpened(this);
   try {
     SetPosition(0);
   } catch (...) {
-    store.fOpenStreams.erase(this);
-    store.fUnflushedStreams.erase(this);
+    store.StreamGone(this, fID);
     throw;
   }
 }
@@ -70,8 +69,7 @@ BlockStreamRep::~BlockStreamRep() {
   } catch (...) {
     // Nothing can be reported from here; callers that must know flush explicitly.
   }
-  fStore->fOpenStreams.erase(this);
-  fStore->fUnflushedStreams.erase(this);
+  fStore->StreamGone(this, fID);
 }
 
 CBlockStore& BlockStreamRep::Store() const {
@@ -361,9 +359,8 @@ void BlockStreamRep::DeleteStream() {
   Changing([&] {
     for (int32_t block = 0; block <= fBlockCount; ++block) FreeBlock(block);
   });
+  store->StreamGone(this, fID);
   fID = 0;
-  store->fOpenStreams.erase(this);
-  store->fUnflushedStreams.erase(this);
 }
 
 TBlockStream::TBlockStream(BlockStreamRep* rep) : CRandomAccessStream_AC(rep) {}

@@ -341,13 +341,35 @@ void TSequenceTree::ReleaseAll() {
   for (auto& e : entries) delete e.sequence;
 }
 
+// In one pass, as removing the other tree's entries one by one would leave it: each of them goes
+// (the last entry holding its sequence, as IndexOf finds it), and every entry left rises one level
+// for each removed entry it descended from.
 void TSequenceTree::RemoveEntriesOf(const TSequenceTree& other) {
-  for (const auto& e : other.fEntries) {
-    const int32_t index = IndexOf(e.sequence);
-    if (index == 0 || e.sequence == nullptr) continue;
-    OutdentDescendants(index);
-    fEntries.erase(fEntries.begin() + (index - 1));
+  std::unordered_map<const TSequence*, int32_t> going;
+  for (const auto& e : other.fEntries)
+    if (e.sequence != nullptr) ++going[e.sequence];
+  if (going.empty()) return;
+  std::vector<bool> removed(fEntries.size(), false);
+  for (size_t i = fEntries.size(); i > 0; --i) {
+    auto it = going.find(fEntries[i - 1].sequence);
+    if (it == going.end() || it->second == 0) continue;
+    --it->second;
+    removed[i - 1] = true;
   }
+  // The entry's ancestors: their depths, and how many of them and it go.
+  std::vector<std::pair<int16_t, int32_t>> ancestors;
+  size_t kept = 0;
+  for (size_t i = 0; i < fEntries.size(); ++i) {
+    const int16_t depth = fEntries[i].depth;
+    while (!ancestors.empty() && ancestors.back().first >= depth) ancestors.pop_back();
+    const int32_t above = ancestors.empty() ? 0 : ancestors.back().second;
+    ancestors.emplace_back(depth, above + (removed[i] ? 1 : 0));
+    if (removed[i]) continue;
+    CSequenceTreeElement entry = fEntries[i];
+    entry.depth = int16_t(depth - above);
+    fEntries[kept++] = entry;
+  }
+  fEntries.resize(kept);
 }
 
 void TSequenceTree::InsertTree(int32_t position, int16_t requestedDepth, TSequenceTree& other) {

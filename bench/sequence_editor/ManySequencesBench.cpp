@@ -6,6 +6,10 @@
 //                                 window is drawn
 //   BM_PasteFASTA                 Edit > Paste of a FASTA text of the sequences into a new DNA
 //                                 document, until its window is drawn
+//   BM_SaveDocument               File > Save As… of the pasted document to a new file
+//   BM_OpenDocument               File > Open… of that file, until its window is drawn
+//   BM_SelectAll                  Edit > Select All in the name column, and the window drawn
+//   BM_CutAll                     Edit > Cut of every sequence, and the window drawn
 //   BM_ExportDialogPreparation    File > Export All Sequences… on the document: the menus set up and
 //                                 the dialog shown (then cancelled, untimed)
 //   BM_DoubleClickName            a double-click on a name in the name column (its Info window
@@ -21,10 +25,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "analyses/dna/ORFResults.h"
 #include "analysis/Analysis.h"
@@ -34,7 +41,10 @@
 #include "bench/sequence_editor/BenchProgram.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/TimingReporter.h"
+#include "platform/files/File.h"
+#include "platform/files/Files.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/NavDialogs.h"
@@ -188,6 +198,93 @@ void BM_PasteFASTA(benchmark::State& state) {
 }
 BENCHMARK(BM_PasteFASTA)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The pasted document saved once to a file of its own (for opening).
+std::string SavedPath() {
+  static const std::string path = [] {
+    const std::string at = (std::filesystem::temp_directory_path() /
+                            ("quillon-bench-many-" + std::to_string(SequenceCount()) + "-" + std::to_string(getpid()) + ".nuc"))
+                               .string();
+    TSequenceDocument* document = PastedDocument();
+    document->SaveAs(SpecFromPath(at));
+    CloseDocument(document);
+    return at;
+  }();
+  return path;
+}
+
+void BM_SaveDocument(benchmark::State& state) {
+  Guarded(state, [&] {
+    const std::string path = SavedPath() + ".again";
+    for (auto _ : state) {
+      state.PauseTiming();
+      TSequenceDocument* document = PastedDocument();
+      state.ResumeTiming();
+      document->SaveAs(SpecFromPath(path));
+      state.PauseTiming();
+      CloseDocument(document);
+      std::filesystem::remove(path);
+      state.ResumeTiming();
+    }
+  });
+}
+BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OpenDocument(benchmark::State& state) {
+  Guarded(state, [&] {
+    const std::string path = SavedPath();
+    for (auto _ : state) {
+      auto* file = new TFile('SeqD', kApplicationSignature);
+      file->SpecifyPath(path);
+      auto* document = RequireCast<TSequenceDocument>(TheScene().app->OpenOld(cOpen, file));
+      Draw(document);
+      state.PauseTiming();
+      Require(document->GetTree().GetCount() == SequenceCount());
+      CloseDocument(document);
+      state.ResumeTiming();
+    }
+    std::filesystem::remove(path);
+  });
+}
+BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SelectAll(benchmark::State& state) {
+  Guarded(state, [&] {
+    TSequenceDocument* document = PastedDocument();
+    TSequenceDocumentView* editor = EditorOf(document);
+    for (auto _ : state) {
+      state.PauseTiming();
+      editor->DeselectAllSequences(true);
+      Draw(document);
+      state.ResumeTiming();
+      Require(editor->HandleMenuCommand(cSelectAll));
+      Draw(document);
+    }
+    Require(editor->CountSelectedSequences() == SequenceCount());
+    CloseDocument(document);
+  });
+}
+BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CutAll(benchmark::State& state) {
+  Guarded(state, [&] {
+    for (auto _ : state) {
+      state.PauseTiming();
+      TSequenceDocument* document = PastedDocument();
+      TSequenceDocumentView* editor = EditorOf(document);
+      editor->SelectAllSequences(true);
+      Draw(document);
+      state.ResumeTiming();
+      Require(editor->HandleMenuCommand(kSequenceCutCommand));
+      Draw(document);
+      state.PauseTiming();
+      Require(document->GetTree().GetCount() == 0);
+      CloseDocument(document);
+      state.ResumeTiming();
+    }
+  });
+}
+BENCHMARK(BM_CutAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_ExportDialogPreparation(benchmark::State& state) {
   Guarded(state, [&] {
     TSequenceDocument* document = PastedDocument();
@@ -246,6 +343,8 @@ BENCHMARK(BM_CloseDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
 void PrintGoals(const CTimingReporter& reporter) {
   std::printf("\n%d sequences:\n", SequenceCount());
   for (const char* name : {"BM_NewDNADocumentFromORFs/iterations:1", "BM_PasteFASTA/iterations:1",
+                           "BM_SaveDocument/iterations:1", "BM_OpenDocument/iterations:1",
+                           "BM_SelectAll/iterations:3", "BM_CutAll/iterations:1",
                            "BM_ExportDialogPreparation/iterations:3", "BM_DoubleClickName/iterations:5",
                            "BM_CloseDocument/iterations:1"}) {
     const double seconds = reporter.Time(name);
