@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
@@ -237,23 +238,34 @@ int32_t TSequenceTree::IndexOf(const TSequence* sequence) const {
 // recorded, which must still hold it; otherwise the entries are searched, and when the id is
 // found there the record of every entry's id is made again, so that a loop over many sequences
 // finds each at once.
-TSequence* TSequenceTree::FindSequenceById(int32_t id) const {
+size_t TSequenceTree::EntryOfId(int32_t id) const {
+  const size_t none = fEntries.size();
   auto held = [&](size_t index) {
-    TSequence* sequence = index < fEntries.size() ? fEntries[index].sequence : nullptr;
-    return sequence != nullptr && sequence->GetUniqueID() == id ? sequence : nullptr;
+    const TSequence* sequence = index < fEntries.size() ? fEntries[index].sequence : nullptr;
+    return sequence != nullptr && sequence->GetUniqueID() == id;
   };
-  if (!fEntries.empty())
-    if (TSequence* last = held(fEntries.size() - 1)) return last;
-  if (auto it = fIdEntries.find(id); it != fIdEntries.end())
-    if (TSequence* recorded = held(it->second)) return recorded;
+  if (!fEntries.empty() && held(fEntries.size() - 1)) return fEntries.size() - 1;
+  const auto it = fIdEntries.find(id);
+  if (it != fIdEntries.end() && held(it->second)) return it->second;
+  if (fReading) return none;
   for (size_t i = 0; i < fEntries.size(); ++i) {
-    if (held(i) == nullptr) continue;
+    if (!held(i)) continue;
     fIdEntries.clear();
     for (size_t k = 0; k < fEntries.size(); ++k)
       if (const TSequence* sequence = fEntries[k].sequence) fIdEntries.emplace(sequence->GetUniqueID(), k);
-    return held(i);
+    return i;
   }
-  return nullptr;
+  return none;
+}
+
+TSequence* TSequenceTree::FindSequenceById(int32_t id) const {
+  const size_t entry = EntryOfId(id);
+  return entry < fEntries.size() ? fEntries[entry].sequence : nullptr;
+}
+
+int32_t TSequenceTree::IndexOfId(int32_t id) const {
+  const size_t entry = EntryOfId(id);
+  return entry < fEntries.size() ? int32_t(entry + 1) : 0;
 }
 
 int32_t TSequenceTree::DescendantCount(int32_t index) const {
@@ -477,6 +489,14 @@ void TSequenceTree::ReadFrom(CStream_AC& stream) {
   if (count < 0 || int64_t(count) * 8 > stream.GetRemaining()) ThrowCException(eofErr);
   const bool old = StreamVersionBeingRead() <= 5;
   fEntries.reserve(fEntries.size() + size_t(count));
+  // A sequence read takes a new id when its own is held already (its document asks this tree):
+  // while the entries are read the record of ids is kept whole, and a stored document of
+  // thousands of sequences is read in time that grows as their number does.
+  fIdEntries.clear();
+  for (size_t k = 0; k < fEntries.size(); ++k)
+    if (const TSequence* sequence = fEntries[k].sequence) fIdEntries.emplace(sequence->GetUniqueID(), k);
+  fReading = true;
+  ScopeGuard reading([this] { fReading = false; });
   for (int32_t i = 0; i < count; ++i) {
     uint16_t flags = stream.ReadUnsignedShort();
     const int16_t depth = stream.ReadShort();
@@ -485,6 +505,7 @@ void TSequenceTree::ReadFrom(CStream_AC& stream) {
     sequence->ReadFrom(stream);
     if (old) flags |= kTreeOrdinary;
     flags &= ~kTreeTransient;
+    fIdEntries.emplace(sequence->GetUniqueID(), fEntries.size());
     fEntries.push_back(CSequenceTreeElement{int16_t(flags), depth, sequence.release()});
   }
 }

@@ -218,6 +218,9 @@ TEST_F(SequenceTrees, CopiesAndNameTrees) {
   EXPECT_EQ(names.GetId(1), tree.SequenceAt(1)->GetUniqueID());
   EXPECT_EQ(tree.MaxLength(0), 6);
   EXPECT_EQ(tree.FindSequenceById(tree.SequenceAt(3)->GetUniqueID()), tree.SequenceAt(3));
+  EXPECT_EQ(tree.IndexOfId(tree.SequenceAt(3)->GetUniqueID()), 3);
+  EXPECT_EQ(tree.IndexOfId(tree.SequenceAt(1)->GetUniqueID()), 1);
+  EXPECT_EQ(tree.IndexOfId(-12345), 0);
 }
 
 // Finds a literal text of residues.
