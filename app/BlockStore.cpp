@@ -85,10 +85,28 @@ CBlockStore::~CBlockStore() {
 void CBlockStore::DetachStreams() {
   for (BlockStreamRep* rep : fOpenStreams) rep->Detach();
   fOpenStreams.clear();
+  fUnflushedStreams.clear();
+  fOpenStreamIDs.clear();
+}
+
+void CBlockStore::StreamOpened(BlockStreamRep* rep) {
+  fOpenStreams.insert(rep);
+  ++fOpenStreamIDs[rep->GetID()];
+}
+
+void CBlockStore::StreamGone(BlockStreamRep* rep, uint16_t id) {
+  if (fOpenStreams.erase(rep) == 0) return;
+  fUnflushedStreams.erase(rep);
+  if (auto it = fOpenStreamIDs.find(id); it != fOpenStreamIDs.end() && --it->second == 0) fOpenStreamIDs.erase(it);
 }
 
 void CBlockStore::FlushStreams() {
-  for (BlockStreamRep* rep : fOpenStreams) rep->Flush();
+  // A stream whose flush fails stays listed.
+  while (!fUnflushedStreams.empty()) {
+    BlockStreamRep* rep = *fUnflushedStreams.begin();
+    rep->Flush();
+    fUnflushedStreams.erase(rep);
+  }
 }
 
 uint16_t CBlockStore::TakeNextStreamID() {
@@ -274,7 +292,7 @@ void CBlockStore::RollBackChange() noexcept {
   for (BlockStreamRep* rep : open) {
     if (!rep->Reload()) {
       rep->Detach();
-      fOpenStreams.erase(rep);
+      StreamGone(rep, rep->GetID());
     }
   }
   if (fDocument != nullptr) fDocument->SetChangeCount(change->changeCount);
@@ -309,8 +327,7 @@ std::unique_ptr<TBlockStream> CBlockStore::MainStream() {
 }
 
 bool CBlockStore::IsStreamOpen(uint16_t id) const {
-  return std::any_of(fOpenStreams.begin(), fOpenStreams.end(),
-                     [id](const BlockStreamRep* rep) { return rep->GetID() == id; });
+  return fOpenStreamIDs.count(id) != 0;
 }
 
 int32_t CBlockStore::CountActiveStreams() {

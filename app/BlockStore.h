@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "app/BlocksTree.h"
 #include "platform/core/Streams.h"
@@ -213,6 +214,9 @@ class CBlockStore {
   int32_t TakeWorkingSpace(int32_t count);
   void EmptyWorkingFile();
   void DetachStreams();
+  // A stream object opened, and one that goes (closed, deleted or detached) with the id it had.
+  void StreamOpened(BlockStreamRep* rep);
+  void StreamGone(BlockStreamRep* rep, uint16_t id);
 
   TDocument* fDocument;
   // Destroyed in this order: the tree (its node file goes), the working file, the saved file.
@@ -224,6 +228,13 @@ class CBlockStore {
   int64_t fWorkingReserved = 0;       // the working file's length on disk (grown in steps)
   int32_t fSavedDataEnd = 0;          // blocks of the saved file lie before this offset
   std::set<BlockStreamRep*> fOpenStreams;
+  // How many objects of each stream id are open: what IsStreamOpen answers at once, as a document
+  // of thousands of sequences asks it for every sequence it reads.
+  std::unordered_map<uint16_t, int32_t> fOpenStreamIDs;
+  // The open streams whose current block or header changed since they were last flushed: what a
+  // change flushes first. A document of thousands of sequences keeps a stream open for each, and
+  // only the few just written have anything to flush.
+  std::set<BlockStreamRep*> fUnflushedStreams;
   std::unique_ptr<ChangeState> fChange;  // the change in progress
   std::function<void()> fRollbackNotice;
 };

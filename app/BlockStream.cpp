@@ -53,11 +53,11 @@ BlockStreamRep::BlockStreamRep(CBlockStore& store, uint16_t id, int32_t blockSiz
   } catch (const std::bad_alloc&) {
     ThrowCException(memFullErr);
   }
-  store.fOpenStreams.insert(this);
+  store.StreamOpened(this);
   try {
     SetPosition(0);
   } catch (...) {
-    store.fOpenStreams.erase(this);
+    store.StreamGone(this, fID);
     throw;
   }
 }
@@ -69,7 +69,7 @@ BlockStreamRep::~BlockStreamRep() {
   } catch (...) {
     // Nothing can be reported from here; callers that must know flush explicitly.
   }
-  fStore->fOpenStreams.erase(this);
+  fStore->StreamGone(this, fID);
 }
 
 CBlockStore& BlockStreamRep::Store() const {
@@ -87,6 +87,10 @@ void BlockStreamRep::Changing(F f) {
     if (fStore != nullptr) fStore->NoteFailure();
     throw;
   }
+}
+
+void BlockStreamRep::NoteUnflushed() {
+  if (fStore != nullptr) fStore->fUnflushedStreams.insert(this);
 }
 
 void BlockStreamRep::EnsurePositioned() {
@@ -200,6 +204,7 @@ void BlockStreamRep::AppendBlocks(int32_t count) {
     fBlockCount += 1;
   }
   fHeaderChanged = true;
+  NoteUnflushed();
 }
 
 void BlockStreamRep::FreeBlock(int32_t block) {
@@ -293,6 +298,7 @@ void BlockStreamRep::WriteAtPosition(const void* buffer, int64_t count) {
     SetLength(int64_t(fPosition) + count);
   } else {
     fHeaderChanged = true;
+    NoteUnflushed();
   }
   auto* in = static_cast<const uint8_t*>(buffer);
   int64_t remaining = count;
@@ -303,6 +309,7 @@ void BlockStreamRep::WriteAtPosition(const void* buffer, int64_t count) {
     }
     const int32_t n = int32_t(std::min<int64_t>(remaining, fBlockSize - fOffsetInBlock));
     std::memcpy(fBlock.data() + fOffsetInBlock, in, size_t(n));
+    if (!fBlockChanged) NoteUnflushed();
     fBlockChanged = true;
     in += n;
     remaining -= n;
@@ -323,6 +330,7 @@ void BlockStreamRep::SetLength(int64_t length) {
 
 void BlockStreamRep::ChangeLength(int64_t length) {
   fHeaderChanged = true;
+  NoteUnflushed();
   if (length < fPosition) {
     SetPosition(length);
     for (int32_t block = fBlockCount; block > fCurrentBlock; --block) FreeBlock(block);
@@ -351,8 +359,8 @@ void BlockStreamRep::DeleteStream() {
   Changing([&] {
     for (int32_t block = 0; block <= fBlockCount; ++block) FreeBlock(block);
   });
+  store->StreamGone(this, fID);
   fID = 0;
-  store->fOpenStreams.erase(this);
 }
 
 TBlockStream::TBlockStream(BlockStreamRep* rep) : CRandomAccessStream_AC(rep) {}

@@ -55,6 +55,8 @@ class BlockStreamRep : public CRandomAccessStreamRep_AC {
   void Changing(F f);
   // Positions the stream again after Reload.
   void EnsurePositioned();
+  // The block or the header changed: the store lists the stream among those to flush.
+  void NoteUnflushed();
   void WriteAtPosition(const void* buffer, int64_t count);
   void ChangeLength(int64_t length);
   void LoadBlock(int32_t block, int32_t overwriteFromStart = 0);

@@ -62,15 +62,25 @@ Str255 LastKnownPath(AliasHandle alias, const Str255& folderPath) {
 MDocumentReferences::~MDocumentReferences() = default;
 
 void MDocumentReferences::AddDocumentReference(TDocumentAlias* alias) {
+  if (alias == nullptr || fPlaces.count(alias) != 0) return;
   if (!fReferences) fReferences = std::make_unique<std::vector<TDocumentAlias*>>();
-  if (std::find(fReferences->begin(), fReferences->end(), alias) == fReferences->end())
-    fReferences->push_back(alias);
+  fPlaces.emplace(alias, fReferences->size());
+  fReferences->push_back(alias);
 }
 
 void MDocumentReferences::RemoveDocumentReference(TDocumentAlias* alias) {
-  if (!fReferences) return;
-  std::erase(*fReferences, alias);
-  if (fReferences->empty()) fReferences.reset();
+  auto it = fPlaces.find(alias);
+  if (it == fPlaces.end()) return;
+  (*fReferences)[it->second] = nullptr;
+  fPlaces.erase(it);
+  if (fPlaces.empty()) fReferences.reset();
+}
+
+const std::vector<TDocumentAlias*>* MDocumentReferences::GetDocumentReferences() const {
+  if (!fReferences || fReferences->size() == fPlaces.size()) return fReferences.get();
+  std::erase(*fReferences, nullptr);
+  for (size_t i = 0; i < fReferences->size(); ++i) fPlaces[(*fReferences)[i]] = i;
+  return fReferences.get();
 }
 
 MDocumentOpener::~MDocumentOpener() = default;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "app/Copyable.h"
@@ -55,10 +56,15 @@ class MDocumentReferences {
   void AddDocumentReference(TDocumentAlias* alias);
   void RemoveDocumentReference(TDocumentAlias* alias);
   // The references listed, null when there are none.
-  const std::vector<TDocumentAlias*>* GetDocumentReferences() const { return fReferences.get(); }
+  const std::vector<TDocumentAlias*>* GetDocumentReferences() const;
 
  private:
-  std::unique_ptr<std::vector<TDocumentAlias*>> fReferences;
+  // The list in the order the references were added. A removed one leaves a hole (null) that
+  // goes when the list is next read, and each listed one's place is kept: a document whose
+  // thousands of sequences are referred to (the menus over a selection of all) adds and removes
+  // each reference at once.
+  mutable std::unique_ptr<std::vector<TDocumentAlias*>> fReferences;
+  mutable std::unordered_map<TDocumentAlias*, size_t> fPlaces;
 };
 
 // Filled by the application: the open document of a file, and opening one (the open command).

@@ -212,12 +212,13 @@ bool DescribeSequenceInFile(const FSSpec& file, int32_t sequenceId, SequenceSumm
     TSequenceTree* found = GetTreeForFile(file);
     if (found == nullptr) return false;
     CTreeHolder tree(found);
-    TSequence* s = tree.Get()->FindSequenceById(sequenceId);
-    if (s == nullptr) return false;
+    const int32_t index = tree.Get()->IndexOfId(sequenceId);
+    if (index == 0) return false;
+    TSequence* s = tree.Get()->SequenceAt(index);
     summary = {};
     summary.kind = s->GetKind();
     summary.file = file;
-    summary.treeIndex = tree.Get()->IndexOf(s);
+    summary.treeIndex = index;
     summary.name = s->GetName().substr(0, 63);
     summary.length = s->GetLength(kLockAnalysisT);
     summary.modificationDate = s->GetModificationDate();

@@ -64,6 +64,22 @@ class MSequenceDocument {
   // Nothing happens without an editor or when the sequence is not in the document (so a document
   // that never has one need not answer it).
   virtual void RevealSequence(int32_t sequenceId) { (void)sequenceId; }
+  // A program about to add many sequences one by one defers the editor's layout (true), and ends
+  // that when it is done (false): in between SequencesAdded and SequenceRefreshed leave the layout,
+  // which grows with the sequences, to the end, where it is done once. Calls nest.
+  virtual void DeferLayout(bool defer) { (void)defer; }
+};
+
+// Defers the document's layout for its lifetime (MSequenceDocument::DeferLayout).
+class CDeferredLayout {
+ public:
+  explicit CDeferredLayout(MSequenceDocument& document) : fDocument(document) { fDocument.DeferLayout(true); }
+  ~CDeferredLayout() { fDocument.DeferLayout(false); }
+  CDeferredLayout(const CDeferredLayout&) = delete;
+  CDeferredLayout& operator=(const CDeferredLayout&) = delete;
+
+ private:
+  MSequenceDocument& fDocument;
 };
 
 class MSequenceDocumentServices {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
@@ -223,18 +224,48 @@ TSequenceTree* TSequenceTree::Clone() const {
   return copy;
 }
 
+// Both look from the end: a program that adds sequences one by one names each one right after it
+// appended it, and a document of thousands is then made in time that grows as their number does.
 int32_t TSequenceTree::IndexOf(const TSequence* sequence) const {
-  for (size_t i = 0; i < fEntries.size(); ++i) {
-    if (fEntries[i].sequence == sequence) return int32_t(i + 1);
+  for (size_t i = fEntries.size(); i > 0; --i) {
+    if (fEntries[i - 1].sequence == sequence) return int32_t(i);
   }
   return 0;
 }
 
-TSequence* TSequenceTree::FindSequenceById(int32_t id) const {
-  for (const auto& e : fEntries) {
-    if (e.sequence != nullptr && e.sequence->GetUniqueID() == id) return e.sequence;
+// The ids of a tree's sequences differ (the document gives each new one an id no other holds). The
+// last entry (the one a program just added) is looked at first, then the entry where the id was
+// recorded, which must still hold it; otherwise the entries are searched, and when the id is
+// found there the record of every entry's id is made again, so that a loop over many sequences
+// finds each at once.
+size_t TSequenceTree::EntryOfId(int32_t id) const {
+  const size_t none = fEntries.size();
+  auto held = [&](size_t index) {
+    const TSequence* sequence = index < fEntries.size() ? fEntries[index].sequence : nullptr;
+    return sequence != nullptr && sequence->GetUniqueID() == id;
+  };
+  if (!fEntries.empty() && held(fEntries.size() - 1)) return fEntries.size() - 1;
+  const auto it = fIdEntries.find(id);
+  if (it != fIdEntries.end() && held(it->second)) return it->second;
+  if (fReading) return none;
+  for (size_t i = 0; i < fEntries.size(); ++i) {
+    if (!held(i)) continue;
+    fIdEntries.clear();
+    for (size_t k = 0; k < fEntries.size(); ++k)
+      if (const TSequence* sequence = fEntries[k].sequence) fIdEntries.emplace(sequence->GetUniqueID(), k);
+    return i;
   }
-  return nullptr;
+  return none;
+}
+
+TSequence* TSequenceTree::FindSequenceById(int32_t id) const {
+  const size_t entry = EntryOfId(id);
+  return entry < fEntries.size() ? fEntries[entry].sequence : nullptr;
+}
+
+int32_t TSequenceTree::IndexOfId(int32_t id) const {
+  const size_t entry = EntryOfId(id);
+  return entry < fEntries.size() ? int32_t(entry + 1) : 0;
 }
 
 int32_t TSequenceTree::DescendantCount(int32_t index) const {
@@ -322,13 +353,35 @@ void TSequenceTree::ReleaseAll() {
   for (auto& e : entries) delete e.sequence;
 }
 
+// In one pass, as removing the other tree's entries one by one would leave it: each of them goes
+// (the last entry holding its sequence, as IndexOf finds it), and every entry left rises one level
+// for each removed entry it descended from.
 void TSequenceTree::RemoveEntriesOf(const TSequenceTree& other) {
-  for (const auto& e : other.fEntries) {
-    const int32_t index = IndexOf(e.sequence);
-    if (index == 0 || e.sequence == nullptr) continue;
-    OutdentDescendants(index);
-    fEntries.erase(fEntries.begin() + (index - 1));
+  std::unordered_map<const TSequence*, int32_t> going;
+  for (const auto& e : other.fEntries)
+    if (e.sequence != nullptr) ++going[e.sequence];
+  if (going.empty()) return;
+  std::vector<bool> removed(fEntries.size(), false);
+  for (size_t i = fEntries.size(); i > 0; --i) {
+    auto it = going.find(fEntries[i - 1].sequence);
+    if (it == going.end() || it->second == 0) continue;
+    --it->second;
+    removed[i - 1] = true;
   }
+  // The entry's ancestors: their depths, and how many of them and it go.
+  std::vector<std::pair<int16_t, int32_t>> ancestors;
+  size_t kept = 0;
+  for (size_t i = 0; i < fEntries.size(); ++i) {
+    const int16_t depth = fEntries[i].depth;
+    while (!ancestors.empty() && ancestors.back().first >= depth) ancestors.pop_back();
+    const int32_t above = ancestors.empty() ? 0 : ancestors.back().second;
+    ancestors.emplace_back(depth, above + (removed[i] ? 1 : 0));
+    if (removed[i]) continue;
+    CSequenceTreeElement entry = fEntries[i];
+    entry.depth = int16_t(depth - above);
+    fEntries[kept++] = entry;
+  }
+  fEntries.resize(kept);
 }
 
 void TSequenceTree::InsertTree(int32_t position, int16_t requestedDepth, TSequenceTree& other) {
@@ -436,6 +489,14 @@ void TSequenceTree::ReadFrom(CStream_AC& stream) {
   if (count < 0 || int64_t(count) * 8 > stream.GetRemaining()) ThrowCException(eofErr);
   const bool old = StreamVersionBeingRead() <= 5;
   fEntries.reserve(fEntries.size() + size_t(count));
+  // A sequence read takes a new id when its own is held already (its document asks this tree):
+  // while the entries are read the record of ids is kept whole, and a stored document of
+  // thousands of sequences is read in time that grows as their number does.
+  fIdEntries.clear();
+  for (size_t k = 0; k < fEntries.size(); ++k)
+    if (const TSequence* sequence = fEntries[k].sequence) fIdEntries.emplace(sequence->GetUniqueID(), k);
+  fReading = true;
+  ScopeGuard reading([this] { fReading = false; });
   for (int32_t i = 0; i < count; ++i) {
     uint16_t flags = stream.ReadUnsignedShort();
     const int16_t depth = stream.ReadShort();
@@ -444,6 +505,7 @@ void TSequenceTree::ReadFrom(CStream_AC& stream) {
     sequence->ReadFrom(stream);
     if (old) flags |= kTreeOrdinary;
     flags &= ~kTreeTransient;
+    fIdEntries.emplace(sequence->GetUniqueID(), fEntries.size());
     fEntries.push_back(CSequenceTreeElement{int16_t(flags), depth, sequence.release()});
   }
 }

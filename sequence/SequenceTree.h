@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Handles.h"
@@ -124,6 +125,8 @@ class TSequenceTree {
   bool IsExpanded(int32_t index) const { return (Flags(index) & kTreeExpanded) != 0; }
   int32_t IndexOf(const TSequence* sequence) const;
   TSequence* FindSequenceById(int32_t id) const;
+  // The index (from 1) of the entry holding the sequence of the id, 0 when none does.
+  int32_t IndexOfId(int32_t id) const;
   int32_t DescendantCount(int32_t index) const;
   int32_t ParentOf(int32_t index) const;
   bool HasChildren(int32_t index) const;
@@ -186,6 +189,13 @@ class TSequenceTree {
   void OutdentDescendants(int32_t index);
 
   std::vector<CSequenceTreeElement> fEntries;
+  // Where FindSequenceById found each id (an entry index from 0), checked before it is used.
+  mutable std::unordered_map<int32_t, size_t> fIdEntries;
+  // While ReadFrom reads the entries, the ids of every entry, complete: whether an id read is
+  // taken already is answered at once.
+  bool fReading = false;
+  // The entry index (from 0) of the id, or fEntries.size() when no entry holds it.
+  size_t EntryOfId(int32_t id) const;
   int32_t fKind;
   MSequenceHost* fDocument;
   bool fOwnsSequences = true;

@@ -43,6 +43,7 @@ void TSequenceEditorView::GetInsertionIndex(int32_t& index, int16_t& depth) cons
 void TSequenceEditorView::SelectSequencesOf(const TSequenceTree& tree, bool redraw) {
   Require(fTree != nullptr);
   if (tree.GetCount() > 0) SetTextEditSequence(0, redraw);
+  const std::shared_ptr<void> frozen = FreezePaneRows();
   std::unordered_set<const TSequence*> wanted;
   for (int32_t i = 1; i <= tree.GetCount(); ++i) wanted.insert(tree.SequenceAt(i));
   for (int32_t i = 1; i <= fTree->GetCount(); ++i)

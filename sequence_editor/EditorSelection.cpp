@@ -81,6 +81,7 @@ bool TSequenceEditorView::HasSelectedSequence() const { return CountSelectedSequ
 void TSequenceEditorView::SelectSubtree(int32_t treeIndex, bool selected, bool redraw) {
   Require(fTree != nullptr);
   const int32_t end = SubtreeEnd(*fTree, treeIndex);
+  const std::shared_ptr<void> frozen = FreezePaneRows();
   for (int32_t i = treeIndex; i <= end; ++i) SetSequenceSelected(i, selected, redraw);
   SelectionChanged();
 }

@@ -352,7 +352,8 @@ bool TSequenceDocument::SequencesAdded() {
   MSequenceEditor* editor = GetEditorView();
   Changed();
   if (editor == nullptr) return false;
-  editor->RelayoutPanes();
+  if (fLayoutDeferrals > 0) fLayoutPending = true;
+  else editor->RelayoutPanes();
   return true;
 }
 
@@ -360,8 +361,23 @@ void TSequenceDocument::SequenceRefreshed(TSequence* sequence, int32_t reason, b
   Changed(reason, this);
   MSequenceEditor* editor = GetEditorView();
   if (editor == nullptr) return;
+  // The layout at the end redraws every row.
+  if (fLayoutDeferrals > 0) {
+    fLayoutPending = true;
+    return;
+  }
   editor->RelayoutPanes();
   if (redrawRows) editor->InvalidateSequence(fTree->IndexOf(sequence));
+}
+
+void TSequenceDocument::DeferLayout(bool defer) {
+  if (defer) {
+    ++fLayoutDeferrals;
+    return;
+  }
+  if (fLayoutDeferrals == 0 || --fLayoutDeferrals > 0 || !fLayoutPending) return;
+  fLayoutPending = false;
+  if (MSequenceEditor* editor = GetEditorView()) editor->RelayoutPanes();
 }
 
 void TSequenceDocument::RevealSequence(int32_t sequenceId) {

@@ -131,6 +131,7 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   bool SequencesAdded() override;
   void SequenceRefreshed(TSequence* sequence, int32_t reason, bool redrawRows, bool updateConsensus) override;
   void RevealSequence(int32_t sequenceId) override;
+  void DeferLayout(bool defer) override;
 
  private:
   void BindEditor(MSequenceEditor& editor);
@@ -138,6 +139,8 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   void KeepTokenFile();  // makes the token again when it is gone
   void DeleteTokenFile();
 
+  int32_t fLayoutDeferrals = 0;
+  bool fLayoutPending = false;  // sequences were added or refreshed while the layout was deferred
   CBlockDocumentSequenceHost fHost;
   std::unique_ptr<TSequenceTree> fTree;
   std::shared_ptr<TAlignmentInfo> fAlignment;

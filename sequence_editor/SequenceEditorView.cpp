@@ -421,8 +421,17 @@ void TSequenceEditorView::SetSequenceSelected(int32_t treeIndex, bool selected, 
   if (redraw && (flags & kTreeShown) != 0) HighlightSequence(treeIndex, selected);
 }
 
+std::shared_ptr<void> TSequenceEditorView::FreezePaneRows() const {
+  auto scopes = std::make_shared<std::vector<std::unique_ptr<TSequenceCorridorView::CFrozenRows>>>();
+  for (TSequenceCorridorView* pane : {static_cast<TSequenceCorridorView*>(fResidues), fIndex, fName, fNumber,
+                                      static_cast<TSequenceCorridorView*>(fOverview)})
+    if (pane != nullptr) scopes->push_back(std::make_unique<TSequenceCorridorView::CFrozenRows>(pane));
+  return scopes;
+}
+
 void TSequenceEditorView::SelectAllSequences(bool redraw) {
   Require(fTree != nullptr);
+  const std::shared_ptr<void> frozen = FreezePaneRows();
   DeactivatePanes(redraw);
   for (int32_t i = 1; i <= fTree->GetCount(); ++i)
     if ((fTree->Flags(i) & kTreeShown) != 0) SetSequenceSelected(i, true, redraw);
@@ -431,6 +440,7 @@ void TSequenceEditorView::SelectAllSequences(bool redraw) {
 
 void TSequenceEditorView::DeselectAllSequences(bool redraw) {
   Require(fTree != nullptr);
+  const std::shared_ptr<void> frozen = FreezePaneRows();
   for (int32_t i = 1; i <= fTree->GetCount(); ++i) SetSequenceSelected(i, false, redraw);
   SelectionChanged();
 }

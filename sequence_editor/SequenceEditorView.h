@@ -167,6 +167,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
 
   // ---- Selection ----
   void DeselectAllSequences(bool redraw);
+  // The rows of the corridor panes stand still until the answer goes (TSequenceCorridorView::
+  // CFrozenRows): for loops that select or highlight many sequences.
+  std::shared_ptr<void> FreezePaneRows() const;
   void DeselectAll(bool redraw) override;
   // The panes lose their active highlight and the residue selections collapse.
   void DeactivatePanes(bool redraw);

@@ -152,7 +152,50 @@ void TSequenceCorridorView::ForEachShown(F&& f) const {
       if (!f(i, ++row)) return;
 }
 
+TSequenceCorridorView::CFrozenRows::CFrozenRows(const TSequenceCorridorView* pane) : fPane(pane) {
+  if (fPane != nullptr) ++fPane->fFrozen;
+}
+
+TSequenceCorridorView::CFrozenRows::~CFrozenRows() {
+  if (fPane == nullptr || --fPane->fFrozen > 0) return;
+  fPane->fRowOfIndex.clear();
+  fPane->fIndexOfRow.clear();
+  fPane->fKeptLongest = -1;
+}
+
+void TSequenceCorridorView::KeepRows() const {
+  if (!fIndexOfRow.empty() || !fRowOfIndex.empty()) return;
+  const TSequenceTree& tree = NeedTree();
+  fRowOfIndex.assign(size_t(tree.GetCount()) + 1, 0);
+  fIndexOfRow.assign(1, 0);
+  ForEachShown([&](int32_t index, int32_t row) {
+    fRowOfIndex[size_t(index)] = row;
+    fIndexOfRow.push_back(index);
+    return true;
+  });
+}
+
+int32_t TSequenceCorridorView::ShownRowCount() const {
+  const TSequenceTree* tree = GetTree();
+  if (tree == nullptr) return 0;
+  if (fFrozen == 0) return tree->CountEntries(kTreeShown);
+  KeepRows();
+  return int32_t(fIndexOfRow.size()) - 1;
+}
+
+int32_t TSequenceCorridorView::LongestShownLength() const {
+  const TSequenceTree* tree = GetTree();
+  if (tree == nullptr) return 0;
+  if (fFrozen == 0) return tree->MaxLength(kTreeShown);
+  if (fKeptLongest < 0) fKeptLongest = tree->MaxLength(kTreeShown);
+  return fKeptLongest;
+}
+
 int32_t TSequenceCorridorView::IndexToRow(int32_t treeIndex) const {
+  if (fFrozen > 0) {
+    KeepRows();
+    return treeIndex >= 1 && size_t(treeIndex) < fRowOfIndex.size() ? fRowOfIndex[size_t(treeIndex)] : 0;
+  }
   int32_t found = 0;
   ForEachShown([&](int32_t index, int32_t row) {
     if (index == treeIndex) found = row;
@@ -164,6 +207,10 @@ int32_t TSequenceCorridorView::IndexToRow(int32_t treeIndex) const {
 int32_t TSequenceCorridorView::RowToIndex(int32_t wanted) const {
   int32_t found = 0;
   if (wanted < 1) return 0;
+  if (fFrozen > 0) {
+    KeepRows();
+    return size_t(wanted) < fIndexOfRow.size() ? fIndexOfRow[size_t(wanted)] : 0;
+  }
   ForEachShown([&](int32_t index, int32_t row) {
     if (row == wanted) found = index;
     return row < wanted;
@@ -178,9 +225,9 @@ CorridorGeometry TSequenceCorridorView::GetGeometry() const {
   g.residuesPerLine = format != nullptr ? format->residuesPerLine : 100;
   Require(g.residuesPerLine > 0);
   g.rowHeight = format != nullptr ? format->lineHeight : 9;
-  g.rowCount = tree != nullptr ? tree->CountEntries(kTreeShown) : 0;
+  g.rowCount = tree != nullptr ? ShownRowCount() : 0;
   g.lineHeight = g.rowCount * g.rowHeight + (g.rowCount > 1 ? 1 : 0);
-  const int32_t longest = tree != nullptr ? tree->MaxLength(kTreeShown) : 0;
+  const int32_t longest = tree != nullptr ? LongestShownLength() : 0;
   g.lineCount = longest <= 0 ? 1 : (longest - 1) / g.residuesPerLine + 1;
   g.width = GetSize().h;
   return g;
@@ -234,6 +281,7 @@ VRect TSequenceCorridorView::GetSequenceBounds(int32_t treeIndex) const {
 // ---- Drawing ----
 
 void TSequenceCorridorView::DrawContent(const VRect& area) {
+  CFrozenRows frozen(this);
   RowTextStyle style;
   GetRowTextStyle(0, style);
   ApplyRowTextStyle(style);
@@ -326,6 +374,7 @@ void TSequenceCorridorView::DrawRowHighlight(const VRect& rowRect, HLState from,
 }
 
 void TSequenceCorridorView::HighlightPane(HLState from, HLState to) {
+  CFrozenRows frozen(this);
   if (IsPaneActive()) DrawPaneHighlight(from, to);
   ForEachShown([&](int32_t index, int32_t) {
     if ((GetTree()->Flags(index) & kTreeSelected) != 0) HighlightSequence(index, from, to);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 #include <string>
 
 #include "sequence_editor/CorridorGeometry.h"
@@ -161,9 +162,27 @@ class TSequenceCorridorView : public TSequencePartView {
   virtual int16_t GetPaneCursorId(const VPoint& where) const;
   int16_t GetCursorId(const VPoint& where) const override { return GetPaneCursorId(where); }
 
+  // While one lives, the pane's rows stand still (no entry is shown or hidden, added or removed,
+  // no sequence changes its length): the row of each entry, the number of rows and the longest
+  // shown sequence are worked out once and kept, so that drawing or highlighting every row of
+  // thousands costs time that grows as their number does. Scopes nest.
+  class CFrozenRows {
+   public:
+    explicit CFrozenRows(const TSequenceCorridorView* pane);
+    ~CFrozenRows();
+    CFrozenRows(const CFrozenRows&) = delete;
+    CFrozenRows& operator=(const CFrozenRows&) = delete;
+
+   private:
+    const TSequenceCorridorView* fPane;
+  };
+
  protected:
   TSequenceCorridorView(const TSequenceCorridorView& other, TEventHandler* handler)
       : TSequencePartView(other, handler) {}
+  // The number of shown entries and the longest shown sequence (kept while the rows are frozen).
+  int32_t ShownRowCount() const;
+  int32_t LongestShownLength() const;
   // The visible extent of the pane (its extent while it draws into a picture).
   VRect VisibleExtent() const;
   // The shown entries' tree indexes, in row order.
@@ -172,4 +191,13 @@ class TSequenceCorridorView : public TSequencePartView {
   // The sequence's row rectangles in the bands of the visible extent.
   template <typename F>
   void ForEachVisibleRowRect(int32_t treeIndex, F&& f) const;
+
+ private:
+  // The kept rows while frozen: the row of each tree index (from 1; 0 when not shown) and the
+  // index of each row; -1 counts until worked out.
+  void KeepRows() const;
+  mutable int32_t fFrozen = 0;
+  mutable std::vector<int32_t> fRowOfIndex;
+  mutable std::vector<int32_t> fIndexOfRow;
+  mutable int32_t fKeptLongest = -1;
 };

@@ -258,10 +258,10 @@ TSequenceOverView::~TSequenceOverView() = default;
 CorridorGeometry TSequenceOverView::GetGeometry() const {
   CorridorGeometry g;
   const TSequenceTree* tree = GetTree();
-  g.rowCount = tree != nullptr ? ShownCount(*tree) : 0;
+  g.rowCount = tree != nullptr ? ShownRowCount() : 0;
   g.rowHeight = kOverviewRowHeight;
   g.width = GetSize().h;
-  fLongest = tree != nullptr ? tree->MaxLength(kTreeShown) : 0;
+  fLongest = tree != nullptr ? LongestShownLength() : 0;
   g.residuesPerLine = fLongest;  // every sequence fits one line
   g.lineCount = 1;
   g.lineHeight = g.rowCount * kOverviewRowHeight + 4;

@@ -21,6 +21,7 @@
 #include "platform/framework/Controls.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/WorkProgress.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/resources/Resources.h"
 #include "sequence/SequenceAcquisition.h"
@@ -103,6 +104,7 @@ enum : int16_t {
   kReverseWord = 8,
   kTranslationsCommandName = 9,
   kSegmentsCommandName = 10,
+  kProgressLine = 11,
 };
 constexpr const char* kTranslationPrefix = "ORF";
 constexpr const char* kSegmentPrefix = "Segment";
@@ -972,29 +974,51 @@ std::unique_ptr<TSequenceStream> StreamOverORF(const CExportSource& source, cons
   return TSequenceStream::NewFromSpecifier(*range);
 }
 
-// Makes the document and one sequence per selected ORF; `fill` writes each sequence.
+// Makes the document and one sequence per selected ORF; `fill` writes each sequence. The editor is
+// laid out once, at the end, so the time grows as the number of ORFs does. An export that lasts
+// longer than a moment shows how far it has come, with a Cancel button; a cancelled or failed one
+// closes the half-made document, and the user is left with no document or a whole one.
 template <class Fill>
-void ExportSelection(const TORFPlot& plot, TAnalysis& run, int32_t kind, const char* prefix, Fill fill) {
-  const TCRectList& selection = plot.GetSelectedORFs();
+void ExportSelection(const TCRectList& selection, TAnalysis& run, int32_t kind, const char* prefix, Fill fill) {
   if (selection.GetCount() == 0) return;
   CExportSource source = ExportSourceOf(run);
   FSSpec token;
   MSequenceDocument* document = NewSequenceDocumentForKind(kind, Str255(), token);
   Require(document != nullptr);
-  for (int32_t n = 1; n <= selection.GetCount(); ++n) {
-    const ORFRecord& orf = selection.At(n);
-    const bool forward = orf.from < orf.to;
-    std::unique_ptr<TSequenceStream> stream = StreamOverORF(source, orf);
-    const int32_t id = fill(*stream, source, orf, forward, token, Str255(prefix + std::to_string(n)));
-    RefreshSequenceInFile(token, id, kExportRefreshReason, true, false);
-    if (n == selection.GetCount()) document->RevealSequence(id);
+  int32_t last = 0;
+  try {
+    CDeferredLayout deferred(*document);
+    CWorkProgress progress(
+        [](int64_t done, int64_t total) {
+          std::string line = ExportText(kProgressLine);
+          ReplaceAll(line, "^done", GroupedCount(done));
+          ReplaceAll(line, "^total", GroupedCount(total));
+          return line;
+        },
+        selection.GetCount());
+    for (int32_t n = 1; n <= selection.GetCount(); ++n) {
+      progress.Step(n - 1);
+      const ORFRecord& orf = selection.At(n);
+      const bool forward = orf.from < orf.to;
+      std::unique_ptr<TSequenceStream> stream = StreamOverORF(source, orf);
+      last = fill(*stream, source, orf, forward, token, Str255(prefix + std::to_string(n)));
+      RefreshSequenceInFile(token, last, kExportRefreshReason, true, false);
+    }
+  } catch (...) {
+    if (MDocumentReferences* references = document->GetDocumentReferences()) references->ReferencedDocument().Close(true);
+    throw;
   }
+  document->RevealSequence(last);
 }
 
 }  // namespace
 
-void ExportORFTranslations(const TORFPlot& plot, TAnalysis& run) {
-  if (!plot.HasSelectedORFs()) return;
+void ExportORFTranslations(const TORFPlot& plot, TAnalysis& run) { ExportORFTranslations(plot.GetSelectedORFs(), run); }
+
+void ExportORFSegments(const TORFPlot& plot, TAnalysis& run) { ExportORFSegments(plot.GetSelectedORFs(), run); }
+
+void ExportORFTranslations(const TCRectList& orfs, TAnalysis& run) {
+  if (orfs.GetCount() == 0) return;
   TAnalysisArgs* args = run.GetArgs();
   Require(args != nullptr);
   args->LoadChosenTable();
@@ -1002,7 +1026,7 @@ void ExportORFTranslations(const TORFPlot& plot, TAnalysis& run) {
   if (table == nullptr) ThrowCException(kNoTableChosenError);
   TCodonMapper mapper;
   mapper.ReadWithThreshold(*table, 0);
-  ExportSelection(plot, run, 2, kTranslationPrefix,
+  ExportSelection(orfs, run, 2, kTranslationPrefix,
                   [&](TSequenceStream& stream, const CExportSource& source, const ORFRecord&, bool forward,
                       const FSSpec& token, const Str255& name) {
                     const int32_t id = AddSequenceToTempDocument(token, 0, name, 1, 0, false);
@@ -1018,8 +1042,8 @@ void ExportORFTranslations(const TORFPlot& plot, TAnalysis& run) {
                   });
 }
 
-void ExportORFSegments(const TORFPlot& plot, TAnalysis& run) {
-  ExportSelection(plot, run, 1, kSegmentPrefix,
+void ExportORFSegments(const TCRectList& orfs, TAnalysis& run) {
+  ExportSelection(orfs, run, 1, kSegmentPrefix,
                   [&](TSequenceStream& stream, const CExportSource& source, const ORFRecord& orf, bool forward,
                       const FSSpec& token, const Str255& name) {
                     const ORFSpan span = ORFSpanInSequence(orf.from, orf.to, source.rangeStart, source.summary.length);

@@ -253,6 +253,9 @@ void FollowCodingViewChange(TResultsView& view, ChangeID_AC change);
 // The translations read the run's codon table (a run without one fails with the no-table error).
 void ExportORFTranslations(const TORFPlot& plot, TAnalysis& run);
 void ExportORFSegments(const TORFPlot& plot, TAnalysis& run);
+// The same for a list of ORFs (the plot's selection), in its order.
+void ExportORFTranslations(const TCRectList& orfs, TAnalysis& run);
+void ExportORFSegments(const TCRectList& orfs, TAnalysis& run);
 
 // The ORFs (not the rare codons) of each frame of ORF results: forward frames 1-3, then reverse
 // frames 1-3 (0 for a frame without a point set).

@@ -25,6 +25,7 @@
 #include "platform/framework/ImageExport.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
+#include "platform/framework/WorkProgress.h"
 #include "platform/gfx/Drawing.h"
 #include "platform/gfx/Offscreen.h"
 #include "platform/gfx/Pictures.h"
@@ -205,6 +206,47 @@ TEST_F(CodingOnScreen, ClickingSelectsORFsThatTheResultsMenuExports) {
   const Rect row = plot.GetRowRect(2);
   plot.HandleMouseDown(plot.QDToViewPt(Point{int16_t(row.bottom - 2), int16_t(row.left + 1)}), &empty, VPoint{});
   EXPECT_EQ(plot.GetSelectedORFs().GetCount(), 0);
+  Release(view);
+}
+
+// New DNA Document from Selected ORFs says how far it has come once it lasts (here at once), and
+// Escape in its window stops it: the half-made document is closed. Left alone, it runs to the end.
+TEST_F(CodingOnScreen, ExportingORFsShowsItsProgressAndCancelLeavesNoDocument) {
+  TSequence* plasmid = NewSequence(ResiduesOfDataFile("sequence/bio-NC_005816.gb"), 1, "NC_005816");
+  RunAnalysis(kORFID, DocumentOf(plasmid), plasmid, [](TAnalysisArgs& args) { UseTable(args, ShippedTable("E. coli K12")); });
+  auto& view = dynamic_cast<TORFResultsView&>(Shown(260));
+  view.DoActivate(true);
+  ASSERT_TRUE(view.HandleMenuCommand(cSelectAll));
+  const int32_t all = view.ExportPlots().at(0)->GetSelectedORFs().GetCount();
+  ASSERT_GT(all, 6);
+  CWorkProgress::SetTiming(0, 0);
+  ScopeGuard timing([] { CWorkProgress::SetTiming(30, 12); });
+  std::string shown;
+  qttest::Later([&] {
+    TWindow* front = TDispatcher::Get()->GetFrontWindow();
+    ASSERT_NE(front, nullptr);
+    shown = front->GetTitle();
+    qttest::Key(front, "Escape");
+  });
+  bool cancelled = false;
+  try {
+    view.HandleMenuCommand(cExportORFSegments);
+  } catch (const CException_AC& e) {
+    cancelled = e.GetError() == userCanceledErr && e.IsSilent();
+  }
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(shown, "Working");
+  ASSERT_EQ(fMadeDocuments.size(), 1u);
+  EXPECT_TRUE(fMadeDocuments[0]->closed) << "the half-made document is left open";
+  EXPECT_LT(fMadeDocuments[0]->fTree.GetCount(), all);
+  qttest::Settle();
+  const TWindow* front = TDispatcher::Get()->GetFrontWindow();
+  EXPECT_TRUE(front == nullptr || front->GetTitle() != "Working") << "the progress window stays";
+  EXPECT_TRUE(view.HandleMenuCommand(cExportORFSegments));
+  ASSERT_EQ(fMadeDocuments.size(), 2u);
+  EXPECT_FALSE(fMadeDocuments[1]->closed);
+  EXPECT_EQ(fMadeDocuments[1]->fTree.GetCount(), all);
+  view.DoActivate(false);
   Release(view);
 }
 

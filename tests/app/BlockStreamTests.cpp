@@ -176,6 +176,30 @@ TEST(BlockStream, FreedHeaderIsReusedByTheNextStream) {
   EXPECT_EQ(CountPool(*store, kPoolWorkingFile, 1024), 0);  // block 1 came from the pool too
 }
 
+// A stream is open while any object of its id is: two objects of one id, one of them gone, leave
+// it open; a deleted stream is open no more, nor one whose objects all went.
+TEST(BlockStream, AStreamIsOpenWhileAnObjectOfItsIdIs) {
+  auto store = NewStore();
+  uint16_t id = 0, other = 0;
+  auto a = store->NewStream(id, 0);
+  auto b = store->NewStream(other, 0);
+  EXPECT_TRUE(store->IsStreamOpen(id));
+  uint16_t same = id;
+  auto again = store->NewStream(same, 0);
+  a.reset();
+  EXPECT_TRUE(store->IsStreamOpen(id));
+  again.reset();
+  EXPECT_FALSE(store->IsStreamOpen(id));
+  EXPECT_TRUE(store->IsStreamOpen(other));
+  DeleteBlockStream(*b);
+  EXPECT_FALSE(store->IsStreamOpen(other));
+  b.reset();
+  EXPECT_FALSE(store->IsStreamOpen(other));
+  uint16_t third = 0;
+  auto c = store->NewStream(third, 0);
+  EXPECT_TRUE(store->IsStreamOpen(third));
+}
+
 TEST(BlockStream, DeletingTheMainStreamAlsoThroughItsOpenObject) {
   for (bool keepOpen : {false, true}) {
     SCOPED_TRACE(keepOpen);

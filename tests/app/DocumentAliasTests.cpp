@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -219,6 +220,28 @@ TEST(DocumentAlias, ListsFollowAttachingDetachingAndDestruction) {
   EXPECT_EQ(owner.CountReferences(), 0u);
   EXPECT_EQ(target.CountReferences(), 0u);
   EXPECT_EQ(owner.GetDocumentReferences(), nullptr);  // the empty list goes
+}
+
+// A document lists the references to it in the order they came, once each, also after some in
+// the middle went and one came back.
+TEST(DocumentAlias, TheListKeepsTheOrderReferencesCameIn) {
+  TRefDocument target;
+  std::vector<TDocumentAlias*> aliases;
+  for (int i = 0; i < 4; ++i) aliases.push_back(reinterpret_cast<TDocumentAlias*>(std::intptr_t(16 * (i + 1))));
+  for (TDocumentAlias* alias : aliases) target.AddDocumentReference(alias);
+  target.AddDocumentReference(aliases[0]);
+  target.RemoveDocumentReference(aliases[1]);
+  target.RemoveDocumentReference(aliases[2]);
+  target.RemoveDocumentReference(aliases[2]);
+  target.AddDocumentReference(aliases[1]);
+  ASSERT_NE(target.GetDocumentReferences(), nullptr);
+  EXPECT_EQ(*target.GetDocumentReferences(), (std::vector<TDocumentAlias*>{aliases[0], aliases[3], aliases[1]}));
+  target.RemoveDocumentReference(aliases[0]);
+  EXPECT_EQ(*target.GetDocumentReferences(), (std::vector<TDocumentAlias*>{aliases[3], aliases[1]}));
+  target.AddDocumentReference(aliases[0]);
+  EXPECT_EQ(*target.GetDocumentReferences(), (std::vector<TDocumentAlias*>{aliases[3], aliases[1], aliases[0]}));
+  for (TDocumentAlias* alias : aliases) target.RemoveDocumentReference(alias);
+  EXPECT_EQ(target.GetDocumentReferences(), nullptr);
 }
 
 // A document moved together with the file it refers to still finds it, and the record is brought

@@ -34,7 +34,12 @@ class FakeSequenceDocument : public TFileBasedDocument,
   bool SequencesAdded() override { return hasEditor; }
   void SequenceRefreshed(TSequence*, int32_t reason, bool, bool) override { lastReason = reason; }
   void RevealSequence(int32_t sequenceId) override { revealed.push_back(sequenceId); }
+  void Close(bool doNotAsk) override {
+    closed = true;
+    TFileBasedDocument::Close(doNotAsk);
+  }
   std::vector<int32_t> revealed;
+  bool closed = false;
   bool hasEditor = true;
   int32_t lastReason = 0;
   TSequenceTree fTree;

@@ -2,6 +2,10 @@
 // stored form of older streams, copies and the find across entries.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/core/Streams.h"
 #include "sequence/NucleotideSequence.h"
 #include "sequence/SequenceTree.h"
@@ -52,6 +56,37 @@ TEST_F(SequenceTrees, RemovingAnEntryMovesItsDescendantsUp) {
   EXPECT_EQ(tree.ParentOf(2), 1);
   EXPECT_TRUE(tree.HasChildren(1));
   EXPECT_EQ(tree.DescendantCount(1), 1);
+}
+
+// Cut and Clear take out the entries of the selection's tree: each goes, and what descended from
+// it moves up a level for each ancestor that went, as removing them one by one leaves it.
+TEST_F(SequenceTrees, RemovingTheEntriesOfAnotherTreeMovesTheirDescendantsUp) {
+  struct Case {
+    std::initializer_list<int16_t> depths;
+    std::string going;  // the names of the entries the other tree holds
+    std::string outline;
+  };
+  const Case cases[] = {
+      {{0, 1, 2, 1, 0}, "a", "b0 c1 d0 e0 "},
+      {{0, 1, 2, 1, 0}, "ab", "c0 d0 e0 "},
+      {{0, 1, 2, 1, 0}, "ac", "b0 d0 e0 "},
+      {{0, 1, 2, 3, 0, 1}, "bd", "a0 c1 e0 f1 "},
+      {{0, 2, 1, 2}, "a", "b1 c0 d1 "},  // a jump of two levels keeps its step
+      {{0, 1, 0, 1}, "abcd", ""},
+      {{0, 1, 0, 1}, "", "a0 b1 c0 d1 "},
+  };
+  for (const Case& c : cases) {
+    TSequenceTree tree(kSequenceKindNucleotide, &Host());
+    Build(tree, c.depths);
+    std::unique_ptr<TSequenceTree> other(tree.Clone());  // shares the sequences
+    for (int32_t i = other->GetCount(); i >= 1; --i)
+      if (c.going.find(other->SequenceAt(i)->GetName()) == std::string::npos) other->RemoveEntry(i);
+    std::vector<TSequence*> removed;
+    for (int32_t i = 1; i <= other->GetCount(); ++i) removed.push_back(other->SequenceAt(i));
+    tree.RemoveEntriesOf(*other);
+    EXPECT_EQ(Outline(tree), c.outline) << "removing " << c.going;
+    for (TSequence* s : removed) delete s;  // the tree gave them up
+  }
 }
 
 TEST_F(SequenceTrees, CollapseHidesAndExpandShowsDownToCollapsedChildren) {
@@ -183,6 +218,9 @@ TEST_F(SequenceTrees, CopiesAndNameTrees) {
   EXPECT_EQ(names.GetId(1), tree.SequenceAt(1)->GetUniqueID());
   EXPECT_EQ(tree.MaxLength(0), 6);
   EXPECT_EQ(tree.FindSequenceById(tree.SequenceAt(3)->GetUniqueID()), tree.SequenceAt(3));
+  EXPECT_EQ(tree.IndexOfId(tree.SequenceAt(3)->GetUniqueID()), 3);
+  EXPECT_EQ(tree.IndexOfId(tree.SequenceAt(1)->GetUniqueID()), 1);
+  EXPECT_EQ(tree.IndexOfId(-12345), 0);
 }
 
 // Finds a literal text of residues.

@@ -224,6 +224,30 @@ TEST_F(SequenceEditor, TheLayoutFollowsTheFormat) {
   }
 }
 
+// A program that adds many sequences one by one (New DNA Document from Selected ORFs) defers the
+// editor's layout: the panes keep their size while it adds and refreshes them, and take every row
+// once, when the outermost deferral ends.
+TEST_F(SequenceEditor, SequencesAddedUnderADeferredLayoutAreLaidOutAtItsEnd) {
+  TSequenceDocument* document = WithSequences(NewWindowDocument("deferred"), {"ACGT"});
+  TSequenceDocumentView* editor = EditorOf(document);
+  const int16_t one = editor->GetNamePane()->GetSize().v;
+  {
+    CDeferredLayout outer(*document);
+    {
+      CDeferredLayout inner(*document);
+      AddSequence(*document, "two", "ACGA");
+      document->SequencesAdded();
+      TSequence* three = AddSequence(*document, "three", "ACGG");
+      document->SequenceRefreshed(three, 0, true, false);
+    }
+    EXPECT_EQ(editor->GetNamePane()->GetSize().v, one);
+  }
+  const int16_t three = editor->GetNamePane()->GetSize().v;
+  EXPECT_GT(three, one);
+  editor->RelayoutPanes();
+  EXPECT_EQ(editor->GetNamePane()->GetSize().v, three);
+}
+
 TEST_F(SequenceEditor, ARelayoutKeepsTheSameRowsInView) {
   TSequenceDocument* document = NewWindowDocument("anchor");
   AddSequence(*document, "genome", std::string(50000, 'G'));

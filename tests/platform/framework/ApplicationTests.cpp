@@ -9,6 +9,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
@@ -21,6 +23,8 @@
 #include "platform/framework/View.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/WorkProgress.h"
 #include "platform/framework/Yield.h"
 #include "platform/core/Ticks.h"
 #include "platform/resources/Alerts.h"
@@ -519,6 +523,46 @@ TEST(Yield, YieldsHandleWaitingEventsOnceAndHonourTheCancelFlag) {
     EXPECT_EQ(e.GetError(), userCanceledErr);
   }
   EXPECT_EQ(system.processed, 2);
+}
+
+// Long work says how far it has come once its window is due (here at once, and updated at every
+// step), lets the events in only from then on, and stops at the step after Cancel was pushed; the
+// window goes with the work. Before the window is due nothing yields.
+TEST(Yield, LongWorkShowsItsProgressAndStopsAtCancel) {
+  YieldingSystem system;
+  TTestApplication app;
+  auto describe = [](int64_t done, int64_t total) { return std::to_string(done) + " of " + GroupedCount(total); };
+  {
+    CWorkProgress::SetTiming(1000000, 0);
+    CWorkProgress quiet(describe, 3);
+    quiet.Step(1);
+    EXPECT_FALSE(quiet.IsShown());
+    EXPECT_EQ(system.processed, 0) << "short work yields to nothing";
+  }
+  CWorkProgress::SetTiming(0, 0);
+  std::vector<std::string> lines;
+  try {
+    CWorkProgress progress(describe, 12345);
+    for (int64_t done = 0; done < 12345; ++done) {
+      progress.Step(done);
+      ASSERT_TRUE(progress.IsShown());
+      lines.push_back(progress.GetLine());
+      if (done == 2)
+        system.pending = [&] {
+          TWindow* window = progress.GetWindow();
+          window->HandleEvent(mButtonHit, window->FindSubView('cncl'), nullptr);
+        };
+    }
+    ADD_FAILURE() << "the cancelled work went on";
+  } catch (const CException_AC& e) {
+    EXPECT_TRUE(e.IsSilent());
+    EXPECT_EQ(e.GetError(), userCanceledErr);
+  }
+  CWorkProgress::SetTiming(30, 12);
+  EXPECT_EQ(lines, (std::vector<std::string>{"0 of 12,345", "1 of 12,345", "2 of 12,345"}));
+  EXPECT_EQ(system.processed, 4);  // a yield at each step, the fourth heard the Cancel
+  app.DoIdleTime();
+  EXPECT_TRUE(app.GetWindows().empty()) << "the progress window went with the work";
 }
 
 TEST(Yield, ATimerRunsFromIdleTimeUntilStopped) {
