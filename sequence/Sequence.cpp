@@ -1157,6 +1157,13 @@ int32_t TSequence::MoveResidues(int32_t start, int32_t end, int32_t shift) {
   const bool noted = fQuietEdits == 0;
   Changing([&] {
     QuietEdit([&] {
+      if (KeepsResiduesInStore()) {
+        // The document's block stream moves the residues where they lie, each block read and
+        // written once, without passing them through the window.
+        WriteBackDirty();
+        DropWindow();
+        if (fDocument->MoveBlockStreamBytes(*fResidueStream, start, end, shift)) return;
+      }
       if (shift < 0) {
         for (int32_t a = start; a < end;) {
           int32_t m = std::min(a + kMovePieceSize, end);
