@@ -246,6 +246,12 @@ uint16_t SaveNew(TTestDocument& doc, const fs::path& path, const std::string& te
   return id;
 }
 
+// SaveNew in a document of its own, which then goes.
+uint16_t SaveNew(const fs::path& path, int16_t kind, const std::string& bytes) {
+  TTestDocument doc;
+  return SaveNew(doc, path, "text", kind, bytes);
+}
+
 // A save that fails keeps the old file as it was, leaves nothing behind and keeps the open
 // document, which then saves once the cause is gone.
 TEST(BlockStreamDocument, FailedSaveKeepsOldFileAndOpenDocument) {
@@ -429,11 +435,7 @@ TEST(BlockStreamDocument, AChangeThatFailsAnywhereIsTakenBackWhole) {
 TEST(BlockStreamDocument, OldBytesTheDiskRefusesToTakeBackGoBackBeforeTheBlocksAreUsed) {
   TempDir dir;
   const fs::path path = dir.Path() / "Refusing";
-  uint16_t id = 0;
-  {
-    TTestDocument doc;
-    id = SaveNew(doc, path, "text", 2, ContentOf(5, 300'000));
-  }
+  uint16_t id = SaveNew(path, 2, ContentOf(5, 300'000));
   const std::string saved = ReadFileBytes(path);
   TTestDocument doc(path);
   doc.Open();
@@ -479,6 +481,61 @@ TEST(BlockStreamDocument, OldBytesTheDiskRefusesToTakeBackGoBackBeforeTheBlocksA
   TTestDocument reopened(path);
   reopened.Open();
   EXPECT_TRUE(SameBytes(ReadStream(reopened, id), before));
+}
+
+// A change taken back leaves the tree nodes it touched to be written back to the node file by the
+// next change. When the disk refuses that too, the next change says that it was not made, and
+// nothing of the nodes is left half written: the stream reads as it was while the disk refuses
+// every write, a change then says again that it was not made, and once the disk takes writes a
+// change holds, saved and reopened. The first change fails at each of a few of its writes.
+TEST(BlockStreamDocument, TreeNodesAChangeTookBackThatTheDiskRefusesAreNotLeftHalfWritten) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Nodes";
+  uint16_t id = SaveNew(path, 2, ContentOf(5, 400'000));
+  const std::string before = ContentOf(5, 400'000), after = ContentOf(6, 400'000);
+  auto change = [&](TTestDocument& doc) {
+    doc.Store().RunChange([&] {
+      WriteStream(doc, id, 0, after);
+      NewStreamOf(doc, 1, 3000);
+      doc.Changed();
+    });
+  };
+  int64_t writes = 0;
+  {
+    TTestDocument doc(path);
+    doc.Open();
+    quillon::test::CountingWrites counting;
+    change(doc);
+    writes = counting.Count();
+  }
+  for (int64_t n : SpreadUpTo(writes, 6)) {
+    const std::string what = "write " + std::to_string(n) + " of " + std::to_string(writes);
+    TTestDocument doc(path);
+    doc.Open();
+    {
+      quillon::test::FailingWrites once(n, 1);
+      ASSERT_NE(ErrorOf([&] { change(doc); }), noErr) << what;
+    }
+    {
+      quillon::test::FailingWrites full(1);
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto [error, message] = FailureOf([&] { change(doc); });
+        EXPECT_NE(error, noErr) << what;
+        EXPECT_EQ(message, StorageMessageNumber(kMsgChangeNotMade)) << what;
+        std::string read;
+        EXPECT_EQ(ErrorOf([&] { read = ReadStream(doc, id); }), noErr) << what;
+        EXPECT_TRUE(SameBytes(read, before)) << what;
+      }
+    }
+    EXPECT_NO_THROW(doc.Store().Tree().CheckShape(false)) << what;
+    change(doc);
+    const fs::path copy = dir.Path() / "Copy";
+    doc.SaveAs(SpecFromPath(copy));
+    TTestDocument reopened(copy);
+    reopened.Open();
+    EXPECT_TRUE(SameBytes(ReadStream(reopened, id), after)) << what;
+    EXPECT_EQ(reopened.CountActiveStreams(), 3) << what;
+  }
 }
 
 // A change that writes over more of the working file than its journal keeps in memory (every byte
