@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "app/BlockJournal.h"
 #include "app/BlockStream.h"
 #include "app/StorageErrors.h"
 #include "app/StoreChange.h"
@@ -62,9 +64,31 @@ struct CBlockStore::ChangeState {
   int32_t changeCount = 0;
   // Free blocks of the working file that the change took from the pool: written over freely.
   std::unordered_set<int32_t> taken;
-  // Blocks the change moved or freed that lay in the working file before it: free once it is kept.
+  // Blocks the change moved or freed that it must be able to bring back: free once it is kept.
   std::vector<std::pair<BlockLocation, int32_t>> freeWhenKept;
   std::vector<MStoreChangeParticipant*> participants;
+  // The way back of the blocks written in place.
+  std::unique_ptr<CBlockJournal> journal;
+  // The length of each stream the change wrote, as it was before: bytes written past it need no
+  // note, since the rollback takes the length back.
+  std::unordered_map<uint16_t, int32_t> lengths;
+  // Blocks a move of the change wrote, which that move's way back reads: every later write to
+  // them is noted in full.
+  std::unordered_set<int32_t> movedInto;
+  // The bytes of each block noted since the last move (the span from, to), by working offset: a
+  // move starts a new round, since taking the move back needs the bytes as it left them.
+  struct Noted {
+    uint32_t round = 0;
+    int32_t from = 0, to = 0;
+  };
+  std::unordered_map<int32_t, Noted> noted;
+  uint32_t round = 1;
+};
+
+// A change rolled back whose journal could not all be written back yet.
+struct CBlockStore::PendingUndo {
+  std::unique_ptr<CBlockJournal> journal;
+  int64_t workingReserved = 0;  // the working file's length on disk once it is written back
 };
 
 CBlockStore::CBlockStore(std::unique_ptr<CRandomAccessStream_AC> workingFile,
@@ -79,6 +103,7 @@ CBlockStore::~CBlockStore() {
   // A change still open when the document goes is neither kept nor taken back: its participants
   // go with the document.
   fChange.reset();
+  fPendingUndo.reset();
   DetachStreams();
 }
 
@@ -144,10 +169,13 @@ void CBlockStore::BeginChange() {
     ++fChange->depth;
     return;
   }
-  // The change starts from what the files hold: everything cached goes out first.
+  // The change starts from what the files hold: everything cached goes out first, and what an
+  // earlier change taken back left to write back.
+  CheckUsable();
   FlushStreams();
   WriteOutGatheredWrites(*fWorking);
   auto change = std::make_unique<ChangeState>();
+  change->journal = std::make_unique<CBlockJournal>(*fWorking, fJournalFileMaker);
   change->workingEnd = fWorkingEnd;
   change->workingReserved = fWorkingReserved;
   change->nextID = fNextID;
@@ -211,6 +239,10 @@ void CBlockStore::SettleChange() {
     fChange->nextID = fNextID;
     fChange->changeCount = fDocument != nullptr ? fDocument->GetChangeCount() : 0;
     fChange->taken.clear();
+    fChange->journal = std::make_unique<CBlockJournal>(*fWorking, fJournalFileMaker);
+    fChange->lengths.clear();
+    fChange->movedInto.clear();
+    fChange->noted.clear();
     fTree->BeginCheckpoint();
   } catch (...) {
     NoteFailure();
@@ -237,9 +269,70 @@ void CBlockStore::CheckNotFailed() const {
   if (fChange != nullptr && fChange->failure) std::rethrow_exception(fChange->failure);
 }
 
+void CBlockStore::CheckUsable() {
+  CheckNotFailed();
+  if (fPendingUndo != nullptr) FinishTakingBack();
+}
+
+void CBlockStore::FinishTakingBack() {
+  fPendingUndo->journal->Undo();
+  // The space the change took at the end of the file goes only now: taking back moves read it.
+  try {
+    fWorking->SetSize(fPendingUndo->workingReserved);
+    fWorkingReserved = fPendingUndo->workingReserved;
+  } catch (...) {
+    // The file stays longer; the store reuses it from its end as counted.
+  }
+  fPendingUndo.reset();
+}
+
 bool CBlockStore::KeepsUntilChangeEnds(int32_t offset) const {
   return fChange != nullptr && offset < fChange->workingEnd && fChange->taken.count(offset) == 0;
 }
+
+bool CBlockStore::MustBringBack(int32_t offset) const {
+  return KeepsUntilChangeEnds(offset) || (fChange != nullptr && fChange->movedInto.count(offset) != 0);
+}
+
+void CBlockStore::NoteStreamLength(uint16_t id, int32_t length) {
+  if (fChange != nullptr) fChange->lengths.try_emplace(id, length);
+}
+
+void CBlockStore::NoteBlockWrite(uint16_t id, int64_t blockStart, int32_t offset, int32_t from, int32_t to) {
+  if (fChange == nullptr || from >= to) return;
+  ChangeState& change = *fChange;
+  const bool moved = change.movedInto.count(offset) != 0;
+  if (!moved && !KeepsUntilChangeEnds(offset)) return;
+  if (!moved) {
+    // Bytes past the length the stream had before the change are only appended.
+    auto length = change.lengths.find(id);
+    if (length != change.lengths.end())
+      to = int32_t(std::min<int64_t>(to, std::max<int64_t>(0, length->second - blockStart)));
+    if (from >= to) return;
+  }
+  ChangeState::Noted& noted = change.noted[offset];
+  if (noted.round != change.round || noted.from >= noted.to) {
+    change.journal->NoteOldBytes(offset + from, to - from);
+    noted = ChangeState::Noted{change.round, from, to};
+    return;
+  }
+  // Only what lies outside the span noted so far, and any gap between, is noted again.
+  const int32_t low = std::min(from, noted.from), high = std::max(to, noted.to);
+  change.journal->NoteOldBytes(offset + low, noted.from - low);
+  noted.from = low;
+  change.journal->NoteOldBytes(offset + noted.to, high - noted.to);
+  noted.to = high;
+}
+
+CBlockJournal* CBlockStore::Journal() { return fChange != nullptr ? fChange->journal.get() : nullptr; }
+
+void CBlockStore::MoveWritten(const std::vector<int32_t>& offsets) {
+  if (fChange == nullptr) return;
+  fChange->movedInto.insert(offsets.begin(), offsets.end());
+  ++fChange->round;
+}
+
+void CBlockStore::WriteOutWorking() { WriteOutGatheredWrites(*fWorking); }
 
 int32_t CBlockStore::TakeChangeSpace(int32_t size) {
   BlockLocation location;
@@ -276,16 +369,19 @@ void CBlockStore::WriteOutChange() {
 
 void CBlockStore::RollBackChange() noexcept {
   std::unique_ptr<ChangeState> change = std::move(fChange);
-  // What the change gathered for the working file lies past its old end or in free blocks.
+  // What the change gathered for the working file and did not write yet goes: the journal puts
+  // back what it wrote over, and a move's journal holds the part it was writing.
   DropGatheredWrites(*fWorking);
   fTree->RollBackToCheckpoint();
   fWorkingEnd = change->workingEnd;
   fNextID = change->nextID;
+  fPendingUndo = std::make_unique<PendingUndo>();
+  fPendingUndo->journal = std::move(change->journal);
+  fPendingUndo->workingReserved = change->workingReserved;
   try {
-    fWorking->SetSize(change->workingReserved);
-    fWorkingReserved = change->workingReserved;
+    FinishTakingBack();
   } catch (...) {
-    // The file stays longer; the store reuses it from its end as counted.
+    // The disk refuses the old bytes for now: they are written before the blocks are next used.
   }
   // Every open stream reads its header again; one that the change made is no longer there.
   std::vector<BlockStreamRep*> open(fOpenStreams.begin(), fOpenStreams.end());
@@ -470,6 +566,8 @@ void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_
   for (BlockKey key : orphans) tree->Remove(key, nullptr);
 
   DetachStreams();
+  // The working file is emptied: nothing of it need come back.
+  fPendingUndo.reset();
   fTree = std::move(tree);
   fSaved = std::move(saved);
   fSavedDataEnd = treeOffset;
@@ -597,6 +695,8 @@ struct StreamTableEntry {
 
 CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
                                                 std::unique_ptr<CRandomAccessStream_AC> nodeFile) {
+  // A change taken back whose old bytes are not all in the working file yet is no state to save.
+  CheckUsable();
   FlushStreams();
   target.WriteShort(int16_t(uint16_t(fNextID)));
   const int64_t offsetsAt = target.GetPosition();

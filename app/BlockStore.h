@@ -9,11 +9,19 @@
 // the stream objects.
 //
 // Changes are made whole or not at all (RunChange). At the start of a change everything cached is
-// written out; during it the tree notes every node before it changes, and no block that lay in the
-// working file before the change is written over: a block written again takes fresh space, and its
-// old place is freed only when the change is kept. A change that fails is then taken back by
-// putting the tree, the working file's length and the stream ids back and reading every open
-// stream's header again; nothing of it needs a write that could fail in turn.
+// written out; during it the tree notes every node before it changes, and the blocks of the working
+// file are written where they lie, with a journal of what taking them back needs (BlockJournal.h):
+// the old bytes a change writes over for the first time, and the moves of a stream's bytes (a tail
+// shifted by an insert or a deletion, moved in place). Blocks still in the saved file take fresh
+// space at their first write (the saved file keeps their old bytes), appended blocks cost nothing
+// to take back, and blocks that lay in the working file before the change (or that a move reads
+// back) are freed only when the change is kept; stream headers, 8 bytes each, take fresh space
+// when a change writes them again. A change that fails is then taken back by putting the tree, the
+// working file's length and the stream ids back, writing the journal's old bytes back and reading
+// every open stream's header again. Writing back can fail in turn (a disk that refuses every
+// write): the store then keeps the journal and goes on with it before anything else reads or
+// changes its blocks, failing that work until the working file holds the old bytes again; the
+// headers, the tree and the lengths are back at once.
 //
 // Block-stream file, big-endian, after the 8-byte version stamp:
 //   8  int16  next stream id
@@ -30,12 +38,14 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "app/BlocksTree.h"
 #include "platform/core/Streams.h"
 
 class TBlockStream;
 class BlockStreamRep;
+class CBlockJournal;
 class MStoreChangeParticipant;
 
 namespace Common {
@@ -169,6 +179,14 @@ class CBlockStore {
   void SettleChange();
   // Called after a change was rolled back (the document lays its windows out again).
   void SetRollbackNotice(std::function<void()> notice) { fRollbackNotice = std::move(notice); }
+  // Makes the scratch file that a change's journal keeps old bytes in beyond what it keeps in
+  // memory; without one, all of them stay in memory.
+  void SetJournalFileMaker(std::function<std::unique_ptr<CRandomAccessStream_AC>()> maker) {
+    fJournalFileMaker = std::move(maker);
+  }
+  // Whether a change that was rolled back has old bytes still to write back to the working file
+  // (the disk refused them so far); the next work on the blocks writes them first.
+  bool IsTakingBackChange() const { return fPendingUndo != nullptr; }
   // Throws failure, the failure of a change that was rolled back: a file-system failure without a
   // message of its own gets the message (by default that the change was not made and the document
   // is as it was); the name of a scratch file, which means nothing to the user, is left out.
@@ -193,10 +211,31 @@ class CBlockStore {
   void NoteFailure() noexcept;
   // Refuses work after a failed step of the change.
   void CheckNotFailed() const;
-  // Whether the working-file block at offset must not be written over: it lay in the working file
-  // before the change in progress.
+  // Refuses work after a failed step of the change, and first writes back what a change taken
+  // back left to write (refusing the work when the disk still refuses that).
+  void CheckUsable();
+  void FinishTakingBack();
+  // Whether the working-file block at offset lay in the working file before the change in
+  // progress (and was not free then).
   bool KeepsUntilChangeEnds(int32_t offset) const;
-  // Space for a block written again during a change: a free block of the size, else the end.
+  // Whether the change in progress must be able to bring back the bytes of the working-file block
+  // at offset: it lay there before the change, or a move of the change reads it back.
+  bool MustBringBack(int32_t offset) const;
+  // ---- The journal (BlockJournal.h), during a change ----
+  // A stream is about to change: its length now is the one a rollback brings back.
+  void NoteStreamLength(uint16_t id, int32_t length);
+  // Bytes [from, to) of the working-file block at offset, of stream id, whose bytes start at the
+  // stream's position blockStart, are about to be written over: their old bytes are noted when the
+  // change must bring them back.
+  void NoteBlockWrite(uint16_t id, int64_t blockStart, int32_t offset, int32_t from, int32_t to);
+  // The journal of the change in progress; null outside a change.
+  CBlockJournal* Journal();
+  // A move noted in the journal has written its blocks: later writes to them are noted again.
+  void MoveWritten(const std::vector<int32_t>& offsets);
+  // Writes what the working file gathered.
+  void WriteOutWorking();
+  // Space for a stream header written again during a change: a free block of the size, else the
+  // end.
   int32_t TakeChangeSpace(int32_t size);
   // A free block of the working file was taken from its pool during a change.
   void NoteTakenFromPool(int32_t offset);
@@ -237,4 +276,8 @@ class CBlockStore {
   std::set<BlockStreamRep*> fUnflushedStreams;
   std::unique_ptr<ChangeState> fChange;  // the change in progress
   std::function<void()> fRollbackNotice;
+  std::function<std::unique_ptr<CRandomAccessStream_AC>()> fJournalFileMaker;
+  // The journal of a change rolled back whose old bytes are not all written back yet.
+  struct PendingUndo;
+  std::unique_ptr<PendingUndo> fPendingUndo;
 };

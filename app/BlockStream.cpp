@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "app/BlockJournal.h"
 #include "app/StorageErrors.h"
 #include "platform/core/Exceptions.h"
 
@@ -34,12 +35,14 @@ BlockStreamRep::BlockStreamRep(CBlockStore& store, uint16_t id, int32_t blockSiz
     : fStore(&store), fID(id) {
   // Ids 0 and 1 name the free-space pools: a stream id read from a file that names one is damage.
   if (id < kMainStreamID) FailDamagedDocument(StreamText(id) + " is reserved");
-  Store();
+  store.CheckNotFailed();
   BlockLocation header;
-  if (store.Tree().Lookup(KeyOf(0), &header)) {
+  const bool exists = store.Tree().Lookup(KeyOf(0), &header);
+  if (exists) {
     ReadStreamHeader();
   } else {
     Require(blockSizeIfNew > 0 && blockSizeIfNew <= 0xFFFF);
+    Store();  // a new stream takes space: what a change taken back left to write goes first
     Changing([&] {
       AllocateHeaderBlock();
       fLength = 0;
@@ -54,6 +57,10 @@ BlockStreamRep::BlockStreamRep(CBlockStore& store, uint16_t id, int32_t blockSiz
     ThrowCException(memFullErr);
   }
   store.StreamOpened(this);
+  // While a change taken back still has old bytes to write back, the stream is opened from its
+  // header alone (a sequence taking its state back opens its stream then) and reads its first
+  // block when it is first used.
+  if (exists && store.IsTakingBackChange()) return;
   try {
     SetPosition(0);
   } catch (...) {
@@ -74,7 +81,7 @@ BlockStreamRep::~BlockStreamRep() {
 
 CBlockStore& BlockStreamRep::Store() const {
   Require(fStore != nullptr && fID != 0);
-  fStore->CheckNotFailed();
+  fStore->CheckUsable();
   return *fStore;
 }
 
@@ -120,17 +127,21 @@ bool BlockStreamRep::Reload() noexcept {
 }
 
 void BlockStreamRep::ReadStreamHeader() {
+  // Headers never lie where a change taken back writes old bytes back: reading one needs nothing
+  // of that written first.
+  Require(fStore != nullptr && fID != 0);
+  CBlockStore& store = *fStore;
   BlockLocation location;
-  if (!Store().Tree().Lookup(KeyOf(0), &location)) FailDamagedDocument(BlockText(fID, 0) + " is missing");
+  if (!store.Tree().Lookup(KeyOf(0), &location)) FailDamagedDocument(BlockText(fID, 0) + " is missing");
   uint8_t bytes[kStreamHeaderSize];
-  Store().ReadBlockBytes(location, bytes, kStreamHeaderSize);
+  store.ReadBlockBytes(location, bytes, kStreamHeaderSize);
   const int32_t length = int32_t(GetBig32(bytes));
   const int32_t size = GetBig16(bytes + 4);
   // The data blocks the tree holds must run from 1 without a gap. Their number is the count: files
   // of earlier versions may count fewer (a stream opened but never written counts none while its
   // block 1 exists), and growing the stream must never make a second block of a number.
   int32_t held = 0, last = 0;
-  Store().Tree().TraverseFrom(KeyOf(1), [&](BlockKey key, const BlockLocation&) {
+  store.Tree().TraverseFrom(KeyOf(1), [&](BlockKey key, const BlockLocation&) {
     if (StreamIDOfKey(key) != fID) return false;
     ++held;
     last = BlockOfKey(key);
@@ -165,15 +176,16 @@ void BlockStreamRep::AllocateHeaderBlock() {
   Store().Tree().Insert(KeyOf(0), location);
 }
 
-int32_t BlockStreamRep::EnsureInWorkingFile(int32_t block, int32_t size) {
+int32_t BlockStreamRep::EnsureInWorkingFile(int32_t block, int32_t size, bool* relocated) {
   BlocksTree& tree = Store().Tree();
   BlockLocation location;
   if (!tree.Lookup(KeyOf(block), &location)) FailDamagedDocument(BlockText(fID, block) + " is missing");
   if (!location.inSavedFile) {
-    if (!Store().KeepsUntilChangeEnds(location.offset)) return location.offset;
-    // A change in progress does not write over a block that was in the working file before it:
-    // the block goes to fresh space, and its old place, where a rollback finds the old bytes, is
-    // freed once the change is kept.
+    // A data block is written where it lies: the change's journal notes what it must bring back.
+    if (block != 0 || !Store().KeepsUntilChangeEnds(location.offset)) return location.offset;
+    // A header that was in the working file before the change goes to fresh space instead, so
+    // that a rollback reads every open stream's header again at once, before the journal's old
+    // bytes are back; its old place is freed once the change is kept.
     const int32_t offset = Store().TakeChangeSpace(size);
     Store().FreeWhenChangeKept(location, size);
     tree.Update(KeyOf(block), BlockLocation{0, 0, offset});
@@ -184,6 +196,7 @@ int32_t BlockStreamRep::EnsureInWorkingFile(int32_t block, int32_t size) {
   const int32_t offset = Store().TakeWorkingSpace(size);
   tree.Insert(MakeBlockKey(kPoolSavedFile, uint16_t(size)), location);
   tree.Update(KeyOf(block), BlockLocation{0, 0, offset});
+  if (relocated != nullptr) *relocated = true;
   return offset;
 }
 
@@ -212,7 +225,7 @@ void BlockStreamRep::FreeBlock(int32_t block) {
   BlockLocation location;
   if (!tree.Remove(KeyOf(block), &location)) return;
   const uint16_t size = uint16_t(block == 0 ? kStreamHeaderSize : fBlockSize);
-  if (!location.inSavedFile && Store().KeepsUntilChangeEnds(location.offset)) {
+  if (!location.inSavedFile && Store().MustBringBack(location.offset)) {
     Store().FreeWhenChangeKept(location, size);
     return;
   }
@@ -221,9 +234,16 @@ void BlockStreamRep::FreeBlock(int32_t block) {
 
 void BlockStreamRep::FlushBlock() {
   if (!fBlockChanged) return;
-  const int32_t offset = EnsureInWorkingFile(fCurrentBlock, fBlockSize);
+  bool relocated = false;
+  const int32_t offset = EnsureInWorkingFile(fCurrentBlock, fBlockSize, &relocated);
+  // A block written in place: the bytes it changes are noted first, where the change must be able
+  // to bring them back. (One that left the saved file just now keeps its old bytes there.)
+  if (!relocated)
+    Store().NoteBlockWrite(fID, int64_t(fCurrentBlock - 1) * fBlockSize, offset, fChangedFrom, fChangedTo);
   Store().WriteWorkingBytes(offset, fBlock.data(), fBlockSize);
   fBlockChanged = false;
+  fChangedFrom = fBlockSize;
+  fChangedTo = 0;
 }
 
 // Loads data block b. A block that the writer is about to cover from its start over everything it
@@ -241,13 +261,16 @@ void BlockStreamRep::LoadBlock(int32_t block, int32_t overwriteFromStart) {
   }
   fCurrentBlock = 0;
   const int64_t held = std::min<int64_t>(fBlockSize, int64_t(fLength) - int64_t(fBlockSize) * (block - 1));
+  int32_t read = 0;
   if (held > 0 && overwriteFromStart < held) {
     Store().ReadBlockBytes(location, fBlock.data(), int32_t(held));
-    std::fill(fBlock.begin() + held, fBlock.end(), 0);
-  } else {
-    std::fill(fBlock.begin(), fBlock.end(), 0);
+    read = int32_t(held);
   }
+  std::fill(fBlock.begin() + read, fBlock.end(), 0);
   fCurrentBlock = block;
+  // The bytes not read are zeros here, whatever the file holds.
+  fChangedFrom = read;
+  fChangedTo = read < fBlockSize ? fBlockSize : 0;
 }
 
 int64_t BlockStreamRep::GetPosition() const { return fPosition < 0 ? fPendingPosition : fPosition; }
@@ -290,7 +313,10 @@ void BlockStreamRep::Write(const void* buffer, int64_t count) {
   Store();
   EnsurePositioned();
   if (count <= 0) return;
-  Changing([&] { WriteAtPosition(buffer, count); });
+  Changing([&] {
+    fStore->NoteStreamLength(fID, fLength);
+    WriteAtPosition(buffer, count);
+  });
 }
 
 void BlockStreamRep::WriteAtPosition(const void* buffer, int64_t count) {
@@ -311,6 +337,8 @@ void BlockStreamRep::WriteAtPosition(const void* buffer, int64_t count) {
     std::memcpy(fBlock.data() + fOffsetInBlock, in, size_t(n));
     if (!fBlockChanged) NoteUnflushed();
     fBlockChanged = true;
+    fChangedFrom = std::min(fChangedFrom, fOffsetInBlock);
+    fChangedTo = std::max(fChangedTo, fOffsetInBlock + n);
     in += n;
     remaining -= n;
     fOffsetInBlock += n;
@@ -325,7 +353,10 @@ void BlockStreamRep::SetLength(int64_t length) {
   // The stored length is 32 bits and the block count 16 bits: refuse what would not fit.
   if (length > INT32_MAX || BlocksNeeded(length, fBlockSize) > kMaxDataBlocks)
     FailStorageLimit(kMsgStreamTooLong, StreamText(fID));
-  Changing([&] { ChangeLength(length); });
+  Changing([&] {
+    fStore->NoteStreamLength(fID, fLength);
+    ChangeLength(length);
+  });
 }
 
 void BlockStreamRep::ChangeLength(int64_t length) {
@@ -339,6 +370,140 @@ void BlockStreamRep::ChangeLength(int64_t length) {
     AppendBlocks(int32_t(BlocksNeeded(length, fBlockSize) - fBlockCount));
   }
   fLength = int32_t(length);
+}
+
+void BlockStreamRep::MoveBytes(int64_t start, int64_t end, int64_t shift) {
+  Store();
+  EnsurePositioned();
+  Require(start >= 0 && start <= end && end <= fLength && start + shift >= 0 && end + shift <= fLength);
+  if (start == end || shift == 0) return;
+  Changing([&] {
+    fStore->NoteStreamLength(fID, fLength);
+    FlushBlock();
+    // The block in memory may be one the move writes: it is read again when next used.
+    fPendingPosition = fPosition;
+    fPosition = -1;
+    fCurrentBlock = 0;
+    MoveBlocks(start, end, shift);
+  });
+}
+
+namespace {
+// A move reads and writes a part of about this many bytes at a time.
+constexpr int64_t kMovePart = int64_t(1) << 20;
+}  // namespace
+
+void BlockStreamRep::MoveBlocks(int64_t start, int64_t end, int64_t shift) {
+  CBlockStore& store = Store();
+  BlocksTree& tree = store.Tree();
+  const int64_t size = fBlockSize;
+  const int64_t destStart = start + shift, destEnd = end + shift;
+  // The blocks of every byte the move reads or writes, in order.
+  const int32_t first = int32_t(std::min(start, destStart) / size) + 1;
+  const int32_t last = int32_t((std::max(end, destEnd) - 1) / size) + 1;
+  std::vector<BlockLocation> at;
+  at.reserve(size_t(last - first + 1));
+  tree.TraverseFrom(KeyOf(first), [&](BlockKey key, const BlockLocation& location) {
+    if (StreamIDOfKey(key) != fID || BlockOfKey(key) != first + int32_t(at.size())) return false;
+    at.push_back(location);
+    return BlockOfKey(key) < last;
+  });
+  if (int32_t(at.size()) != last - first + 1) FailDamagedDocument(StreamText(fID) + " is missing blocks");
+  auto location = [&](int64_t block) -> BlockLocation& { return at[size_t(block - first)]; };
+  // Reads the stream's bytes [from, to): a run of blocks that lie side by side in one file at once.
+  auto read = [&](int64_t from, int64_t to, uint8_t* out) {
+    while (from < to) {
+      const int64_t block = from / size + 1;
+      const BlockLocation& begin = location(block);
+      int64_t n = std::min(to, block * size) - from;
+      for (int64_t next = block + 1; from + n < to && n < kMovePart; ++next) {
+        const BlockLocation& l = location(next);
+        if (l.inSavedFile != begin.inSavedFile || l.offset != begin.offset + (next - block) * size) break;
+        n = std::min(to, next * size) - from;
+      }
+      store.ReadBlockBytes(BlockLocation{begin.inSavedFile, 0, int32_t(begin.offset + from % size)}, out,
+                           int32_t(n));
+      out += n, from += n;
+    }
+  };
+  const int32_t destFirst = int32_t(destStart / size) + 1, destLast = int32_t((destEnd - 1) / size) + 1;
+
+  // In a change, the move is noted before it writes anything (BlockJournal.h).
+  CBlockJournal::Move* note = nullptr;
+  if (CBlockJournal* journal = store.Journal()) {
+    CBlockJournal::Move move;
+    move.blockSize = fBlockSize;
+    move.base = int64_t(destFirst - 1) * size;
+    move.start = start, move.end = end, move.shift = shift;
+    move.done = shift > 0 ? destEnd : destStart;
+    for (int32_t block = destFirst; block <= destLast; ++block) {
+      const BlockLocation& l = location(block);
+      move.offsets.push_back(l.inSavedFile ? -1 : l.offset);
+      move.restore.push_back(!l.inSavedFile && store.MustBringBack(l.offset) ? 1 : 0);
+    }
+    // The positions the move writes over without moving their bytes away; their old bytes are
+    // kept where a block must come back.
+    int64_t overFrom = shift > 0 ? std::max(end, destStart) : destStart;
+    const int64_t overTo = shift > 0 ? destEnd : std::min(start, destEnd);
+    bool needed = false;
+    for (int64_t block = overFrom / size + 1; overFrom < overTo && block <= (overTo - 1) / size + 1 && !needed;
+         ++block)
+      needed = move.restore[size_t(block - destFirst)] != 0;
+    if (!needed) overFrom = overTo;
+    note = &journal->NoteMove(std::move(move), overFrom, overTo, read);
+  }
+
+  const int64_t perPart = std::max<int64_t>(1, kMovePart / size);
+  std::vector<uint8_t> bytes;
+  // Against the direction of the move, so that no part reads what a part before it wrote.
+  int64_t next = shift > 0 ? destLast : destFirst;
+  while (shift > 0 ? next >= destFirst : next <= destLast) {
+    int64_t k0 = next, k1 = next;
+    if (shift > 0) {
+      k0 = std::max<int64_t>(destFirst, next - perPart + 1);
+      next = k0 - 1;
+    } else {
+      k1 = std::min<int64_t>(destLast, next + perPart - 1);
+      next = k1 + 1;
+    }
+    const int64_t base = (k0 - 1) * size, top = k1 * size;
+    const int64_t from = std::max(destStart, base), to = std::min(destEnd, top);
+    bytes.resize(size_t(top - base));
+    // A block the part writes only in part keeps its other bytes.
+    if (from > base) read(base, base + size, bytes.data());
+    if (to < top && (k1 != k0 || from == base)) read(top - size, top, bytes.data() + (top - size - base));
+    read(from - shift, to - shift, bytes.data() + (from - base));
+    // Blocks still in the saved file take fresh space at the end of the working file.
+    for (int64_t block = k0; block <= k1; ++block) {
+      BlockLocation& l = location(block);
+      if (!l.inSavedFile) continue;
+      const int32_t offset = store.TakeWorkingSpace(fBlockSize);
+      tree.Insert(MakeBlockKey(kPoolSavedFile, uint16_t(fBlockSize)), l);
+      l = BlockLocation{0, 0, offset};
+      tree.Update(KeyOf(int32_t(block)), l);
+      if (note != nullptr) note->offsets[size_t(block - destFirst)] = offset;
+    }
+    if (note != nullptr) {
+      // From here the part's blocks may lie half written: the way back takes the bytes from here.
+      note->done = shift > 0 ? from : to;
+      note->partFrom = from, note->partTo = to, note->partBase = base;
+      note->partBytes.swap(bytes);
+    }
+    const uint8_t* out = note != nullptr ? note->partBytes.data() : bytes.data();
+    // A run of blocks that lie side by side in the working file is written at once.
+    for (int64_t block = k0; block <= k1;) {
+      int64_t after = block + 1;
+      while (after <= k1 && location(after).offset == location(block).offset + (after - block) * size) ++after;
+      store.WriteWorkingBytes(location(block).offset, out + (block - k0) * size, int32_t((after - block) * size));
+      block = after;
+    }
+    store.WriteOutWorking();
+    if (note != nullptr) {
+      note->partFrom = note->partTo = 0;
+      note->partBytes.swap(bytes);
+    }
+  }
+  if (note != nullptr) store.MoveWritten(note->offsets);
 }
 
 void BlockStreamRep::Flush() {
@@ -377,6 +542,10 @@ uint16_t GetBlockStreamID(const TBlockStream& stream) { return stream.Rep().GetI
 int32_t GetBlockStreamBlockSize(const TBlockStream& stream) { return stream.Rep().GetBlockSize(); }
 
 void DeleteBlockStream(TBlockStream& stream) { stream.Rep().DeleteStream(); }
+
+void MoveBlockStreamBytes(TBlockStream& stream, int64_t start, int64_t end, int64_t shift) {
+  stream.Rep().MoveBytes(start, end, shift);
+}
 
 std::unique_ptr<TBlockStream> CopyBlockStreamToStore(TBlockStream& source, CBlockStore& target) {
   const int32_t size = GetBlockStreamBlockSize(source);

@@ -40,6 +40,11 @@ class BlockStreamRep : public CRandomAccessStreamRep_AC {
 
   // Frees the header and every data block; the stream must not be used afterwards.
   void DeleteStream();
+  // Moves the bytes [start, end) to start + shift, where the stream already has room for them;
+  // the bytes moved off keep what they held. The blocks are written in place, a part of about
+  // 1 MB at a time, each read once and written once; in a change, the move is noted in the
+  // store's journal so that it can be taken back. The position is kept.
+  void MoveBytes(int64_t start, int64_t end, int64_t shift);
   // The store forgets this stream (it was reread or destroyed): further use is a broken contract.
   void Detach() { fStore = nullptr; }
   // The store went back to where a failed change began: the stream drops its block, reads its
@@ -48,7 +53,8 @@ class BlockStreamRep : public CRandomAccessStreamRep_AC {
   bool Reload() noexcept;
 
  private:
-  // The store, which refuses work after a failed part of the change in progress.
+  // The store, which refuses work after a failed part of the change in progress, and first writes
+  // back what a change taken back left to write (refusing the work while the disk refuses that).
   CBlockStore& Store() const;
   // Runs a part of an operation that changes the store; a failure is the change's failure.
   template <class F>
@@ -59,9 +65,12 @@ class BlockStreamRep : public CRandomAccessStreamRep_AC {
   void NoteUnflushed();
   void WriteAtPosition(const void* buffer, int64_t count);
   void ChangeLength(int64_t length);
+  void MoveBlocks(int64_t start, int64_t end, int64_t shift);
   void LoadBlock(int32_t block, int32_t overwriteFromStart = 0);
   void FlushBlock();
-  int32_t EnsureInWorkingFile(int32_t block, int32_t size);
+  // The working-file offset that block (of size bytes) is written at: a block of the saved file
+  // takes fresh space first (and relocated says so), a header written again in a change too.
+  int32_t EnsureInWorkingFile(int32_t block, int32_t size, bool* relocated = nullptr);
   void AppendBlocks(int32_t count);
   void FreeBlock(int32_t block);
   void AllocateHeaderBlock();
@@ -74,6 +83,10 @@ class BlockStreamRep : public CRandomAccessStreamRep_AC {
   bool fHeaderChanged = false;
   std::vector<uint8_t> fBlock;
   bool fBlockChanged = false;
+  // The bytes of the block in memory that differ from the block's bytes in its file, as far as
+  // the stream knows (those it wrote, and those past what it read): [fChangedFrom, fChangedTo).
+  int32_t fChangedFrom = 0;
+  int32_t fChangedTo = 0;
   int32_t fCurrentBlock = 0;   // 0: none loaded
   int32_t fOffsetInBlock = 0;
   int32_t fBlockSize = 0;
@@ -99,6 +112,8 @@ int32_t GetBlockStreamBlockSize(const TBlockStream& stream);
 // Frees every block of the stream and sets its id to 0; the object must not be used further
 // (destroying it writes nothing). The id is not handed out again.
 void DeleteBlockStream(TBlockStream& stream);
+// Moves the stream's bytes [start, end) to start + shift in place (BlockStreamRep::MoveBytes).
+void MoveBlockStreamBytes(TBlockStream& stream, int64_t start, int64_t end, int64_t shift);
 // A new stream of the target store with the next id, the source's block size and a copy of its
 // bytes; the source's position is kept. The new stream carries no filter.
 std::unique_ptr<TBlockStream> CopyBlockStreamToStore(TBlockStream& source, CBlockStore& target);

@@ -40,6 +40,9 @@ TBlockStreamDocument::TBlockStreamDocument(TFile* file, OSType documentKind)
     : TFileBasedDocument(file, documentKind) {
   fStore = std::make_unique<CBlockStore>(NewScratchStream(), NewScratchStream(), this);
   fStore->SetRollbackNotice([this] { ChangeRolledBack(); });
+  // A change that rewrites much of the working file in place keeps the old bytes it must be able
+  // to bring back in a scratch file beside the others, past what it keeps in memory.
+  fStore->SetJournalFileMaker([this] { return NewScratchStream(); });
   LiveDocuments().push_back(this);
 }
 

@@ -176,13 +176,24 @@ uint8_t* BlocksTreeNodeFile::HandOut(Slot& slot) {
   return slot.buffer.data();
 }
 
+// The restored nodes go to the file together, and are forgotten only once the file took them all:
+// when it refuses them, what was gathered of them is dropped and they go on standing in for the
+// file's bytes, so that nothing left gathered makes a later read of the file fail, or is dropped
+// by a later rollback after the nodes were forgotten.
 void BlocksTreeNodeFile::WriteBackRestored() {
-  while (!fRestored.empty()) {
-    auto first = fRestored.begin();
-    fFile->SetPosition(int64_t(first->first - 1) * kNodeSize);
-    fFile->WriteBytes(first->second.data(), kNodeSize);
-    fRestored.erase(first);
+  if (fRestored.empty()) return;
+  WriteOutGatheredWrites(*fFile);  // what came before is not dropped with them
+  try {
+    for (const auto& [node, bytes] : fRestored) {
+      fFile->SetPosition(int64_t(node - 1) * kNodeSize);
+      fFile->WriteBytes(bytes.data(), kNodeSize);
+    }
+    WriteOutGatheredWrites(*fFile);
+  } catch (...) {
+    DropGatheredWrites(*fFile);
+    throw;
   }
+  fRestored.clear();
 }
 
 void BlocksTreeNodeFile::BeginCheckpoint() {

@@ -118,6 +118,14 @@ CStream_AC* CBlockDocumentSequenceHost::MakeRoomInBlockStream(CStream_AC& stream
   return larger.release();
 }
 
+bool CBlockDocumentSequenceHost::MoveBlockStreamBytes(CStream_AC& stream, int32_t start, int32_t end,
+                                                      int32_t shift) {
+  auto* blocks = dynamic_cast<TBlockStream*>(&stream);
+  if (blocks == nullptr) return false;
+  ::MoveBlockStreamBytes(*blocks, start, end, shift);
+  return true;
+}
+
 // While the document is being destroyed its store may be gone already (sequences of views that
 // go after it free their streams then): changes then just run, as they did before changes were
 // made whole.

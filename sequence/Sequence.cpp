@@ -576,18 +576,48 @@ int32_t TSequence::GetLength(int16_t flags) const {
 
 // ---- Text-edit view -------------------------------------------------------------------------------
 
+// The text's residues go to the block stream in pieces of this size, straight from the text's
+// stream: the text is read once, not a window at a time.
+constexpr int32_t kTextCopyPieceSize = 1 << 16;
+
 std::unique_ptr<CStream_AC> TSequence::CopyTextToBlockStream() {
   Require(fDocument != nullptr && fTextEditView != nullptr);
   int16_t id = fResidueStreamID;
   std::unique_ptr<CStream_AC> blocks;
+  int32_t ambiguous = 0;
   // The text's residues go into the stream whole or not at all. When the pane lets go of its text
-  // afterwards, nothing could take this step back: a change it is part of keeps it at once.
+  // afterwards, nothing could take this step back: a change it is part of keeps it at once. They
+  // are counted on the way (a document written next stores the count of ambiguous residues, which
+  // would otherwise read the text again).
   try {
     fDocument->RunChange([&] {
       blocks.reset(fDocument->NewBlockStream(id, kSequenceBlockKind));
-      blocks->SetSize(fTextEditView->TextLength());
-      blocks->SetPosition(0);
-      ExportResidues(*blocks);
+      const int32_t length = GetStoredLength();
+      // What the stream holds from before the text took the residues, or from the last time they
+      // were stored: a piece it holds already is left as it is (after a few keystrokes, most of a
+      // long sequence is), so that its blocks are neither written nor copied into the working file.
+      const int64_t held = std::min<int64_t>(blocks->GetSize(), length);
+      blocks->SetSize(length);
+      FlushCache();  // nothing of the window is held back: the text's stream is written through
+      std::vector<uint8_t> piece(size_t(std::min(length, kTextCopyPieceSize)));
+      std::vector<uint8_t> stored(piece.size());
+      for (int32_t a = 0; a < length;) {
+        const int32_t n = std::min(kTextCopyPieceSize, length - a);
+        fResidueStream->SetPosition(a);
+        fResidueStream->ReadBytes(piece.data(), n);
+        ambiguous += CountAmbiguous(piece.data(), n);
+        blocks->SetPosition(a);
+        if (a + n <= held) {
+          blocks->ReadBytes(stored.data(), n);
+          if (std::memcmp(stored.data(), piece.data(), size_t(n)) == 0) {
+            a += n;
+            continue;
+          }
+          blocks->SetPosition(a);
+        }
+        blocks->WriteBytes(piece.data(), n);
+        a += n;
+      }
       fDocument->SettleChange();
     });
   } catch (const CException_AC& e) {
@@ -598,6 +628,7 @@ std::unique_ptr<CStream_AC> TSequence::CopyTextToBlockStream() {
     throw;
   }
   fResidueStreamID = id;
+  fAmbiguityCount = ambiguous;
   TakeStyleRunsFromText(fStyleRuns, *fTextEditView);
   FitStyleRuns(fStyleRuns, int32_t(blocks->GetSize()), fDefaultStyle);
   return blocks;
@@ -1157,6 +1188,13 @@ int32_t TSequence::MoveResidues(int32_t start, int32_t end, int32_t shift) {
   const bool noted = fQuietEdits == 0;
   Changing([&] {
     QuietEdit([&] {
+      if (KeepsResiduesInStore()) {
+        // The document's block stream moves the residues where they lie, each block read and
+        // written once, without passing them through the window.
+        WriteBackDirty();
+        DropWindow();
+        if (fDocument->MoveBlockStreamBytes(*fResidueStream, start, end, shift)) return;
+      }
       if (shift < 0) {
         for (int32_t a = start; a < end;) {
           int32_t m = std::min(a + kMovePieceSize, end);

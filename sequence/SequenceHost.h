@@ -33,6 +33,11 @@ class MSequenceHost {
   // stream's blocks are freed. Answers the new stream (the caller owns it and deletes the old
   // object), or null when the stream has room as it is.
   virtual CStream_AC* MakeRoomInBlockStream(CStream_AC&, int16_t&, int64_t) { return nullptr; }
+  // Moves the stream's bytes [start, end) to start + shift (within its length) where they lie, when
+  // it is one of the document's block streams, and answers true; false leaves the move to the
+  // caller. A block stream moves each block once, and within a change of the storage the move
+  // costs no copy to take back (CBlockStore's journal).
+  virtual bool MoveBlockStreamBytes(CStream_AC&, int32_t, int32_t, int32_t) { return false; }
   // Changes of the residues made whole or not at all (CBlockStore::RunChange): the change runs
   // as one change of the document's storage, which a failure takes back (with the sequences that
   // joined it) before it passes on. A host without such storage just runs it.

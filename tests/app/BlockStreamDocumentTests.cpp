@@ -246,6 +246,12 @@ uint16_t SaveNew(TTestDocument& doc, const fs::path& path, const std::string& te
   return id;
 }
 
+// SaveNew in a document of its own, which then goes.
+uint16_t SaveNew(const fs::path& path, int16_t kind, const std::string& bytes) {
+  TTestDocument doc;
+  return SaveNew(doc, path, "text", kind, bytes);
+}
+
 // A save that fails keeps the old file as it was, leaves nothing behind and keeps the open
 // document, which then saves once the cause is gone.
 TEST(BlockStreamDocument, FailedSaveKeepsOldFileAndOpenDocument) {
@@ -312,7 +318,8 @@ std::vector<int64_t> SpreadUpTo(int64_t last, int64_t most = 40) {
 // change count and the working file's length are as they were, and the failure says that the
 // change was not made. The same change made then holds exactly its bytes, saved and reopened. The
 // blocks the change writes again lie in the saved file, or, after an earlier change, in the
-// working file, where nothing may write over them.
+// working file, where the change writes over them in place. The bytes after the insert move up by
+// being written again, or by a move of the stream's bytes in place.
 TEST(BlockStreamDocument, AChangeThatFailsAnywhereIsTakenBackWhole) {
   TempDir dir;
   const fs::path path = dir.Path() / "Genome";
@@ -328,12 +335,20 @@ TEST(BlockStreamDocument, AChangeThatFailsAnywhereIsTakenBackWhole) {
     bytes.insert(1000, inserted);
     return bytes;
   };
+  bool moving = false;
   auto change = [&](TTestDocument& doc, const std::string& before) {
     doc.Store().RunChange([&] {
       const std::string after = insert(before);
       auto s = doc.NewStream(id, 0);
-      s->SetPosition(1000);
-      s->WriteBytes(after.data() + 1000, int64_t(after.size() - 1000));
+      if (moving) {
+        s->SetSize(int64_t(after.size()));
+        MoveBlockStreamBytes(*s, 1000, int64_t(before.size()), int64_t(inserted.size()));
+        s->SetPosition(1000);
+        s->WriteBytes(inserted.data(), int64_t(inserted.size()));
+      } else {
+        s->SetPosition(1000);
+        s->WriteBytes(after.data() + 1000, int64_t(after.size() - 1000));
+      }
       NewStreamOf(doc, 1, 3000);
       doc.Changed();
     });
@@ -371,8 +386,9 @@ TEST(BlockStreamDocument, AChangeThatFailsAnywhereIsTakenBackWhole) {
     EXPECT_EQ(doc.Store().GetWorkingFileLength(), was.working) << what;
     EXPECT_NO_THROW(doc.Store().Tree().CheckShape(false)) << what;
   };
-  for (bool earlier : {false, true}) {
-    const std::string state = earlier ? " after a change" : "";
+  for (const bool earlier : {false, true}) for (const bool move : {false, true}) {
+    moving = move;
+    const std::string state = std::string(move ? ", moved" : ", written") + (earlier ? " after a change" : "");
     int64_t writes = 0;
     {
       std::string before;
@@ -405,9 +421,158 @@ TEST(BlockStreamDocument, AChangeThatFailsAnywhereIsTakenBackWhole) {
     std::string before;
     auto doc = open(earlier, before);
     failAndCheck(*doc, before, [&] {
-      quillon::test::FileSizeLimit limit(earlier ? 1 << 20 : 200'000);
+      quillon::test::FileSizeLimit limit(earlier ? 710'000 : 200'000);
       change(*doc, before);
     }, "size limit" + state);
+  }
+}
+
+// A change the disk refuses part-way, whose old bytes it then refuses to take back as well (it
+// refuses every write), is taken back all the same: the tree, the lengths and the change count at
+// once, and the old bytes are written back before anything reads or changes the stream's blocks
+// again. Until the disk takes them, reading the stream, another change and a save fail, and the
+// saved file stays as it was; then a stream opened before the change reads on where it was.
+TEST(BlockStreamDocument, OldBytesTheDiskRefusesToTakeBackGoBackBeforeTheBlocksAreUsed) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Refusing";
+  uint16_t id = SaveNew(path, 2, ContentOf(5, 300'000));
+  const std::string saved = ReadFileBytes(path);
+  TTestDocument doc(path);
+  doc.Open();
+  // An earlier change puts the stream's blocks into the working file.
+  std::string before = ContentOf(5, 300'000);
+  before.replace(50, 200'000, 200'000, 'e');
+  doc.Store().RunChange([&] { WriteStream(doc, id, 0, before); });
+  auto reader = doc.NewStream(id, 0);
+  reader->SetPosition(150'000);
+  const int32_t changes = doc.GetChangeCount();
+  // The bytes after 10 move up in place, and 7 go in.
+  auto change = [&] {
+    doc.Store().RunChange([&] {
+      auto s = doc.NewStream(id, 0);
+      s->SetSize(int64_t(before.size()) + 7);
+      MoveBlockStreamBytes(*s, 10, int64_t(before.size()), 7);
+      s->SetPosition(10);
+      s->WriteBytes("GATTACA", 7);
+      doc.Changed();
+    });
+  };
+  {
+    quillon::test::FailingWrites full(1);  // the move's first write, then every write
+    EXPECT_NE(ErrorOf(change), noErr);
+    ASSERT_TRUE(doc.Store().IsTakingBackChange());
+    EXPECT_EQ(doc.GetChangeCount(), changes);
+    EXPECT_NO_THROW(doc.Store().Tree().CheckShape(false));
+    EXPECT_NE(ErrorOf([&] { ReadStream(doc, id); }), noErr);
+    EXPECT_NE(ErrorOf(change), noErr);
+    EXPECT_NE(ErrorOf([&] { doc.Save(); }), noErr);
+    EXPECT_TRUE(doc.Store().IsTakingBackChange());
+  }
+  EXPECT_TRUE(SameBytes(ReadFileBytes(path), saved));
+  std::string rest(before.size() - 150'000, '\0');
+  reader->ReadBytes(rest.data(), int64_t(rest.size()));
+  EXPECT_TRUE(SameBytes(rest, before.substr(150'000)));
+  EXPECT_FALSE(doc.Store().IsTakingBackChange());
+  EXPECT_TRUE(SameBytes(ReadStream(doc, id), before));
+  reader.reset();
+  change();
+  before.insert(10, "GATTACA");
+  doc.Save();
+  TTestDocument reopened(path);
+  reopened.Open();
+  EXPECT_TRUE(SameBytes(ReadStream(reopened, id), before));
+}
+
+// A change taken back leaves the tree nodes it touched to be written back to the node file by the
+// next change. When the disk refuses that too, the next change says that it was not made, and
+// nothing of the nodes is left half written: the stream reads as it was while the disk refuses
+// every write, a change then says again that it was not made, and once the disk takes writes a
+// change holds, saved and reopened. The first change fails at each of a few of its writes.
+TEST(BlockStreamDocument, TreeNodesAChangeTookBackThatTheDiskRefusesAreNotLeftHalfWritten) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Nodes";
+  uint16_t id = SaveNew(path, 2, ContentOf(5, 400'000));
+  const std::string before = ContentOf(5, 400'000), after = ContentOf(6, 400'000);
+  auto change = [&](TTestDocument& doc) {
+    doc.Store().RunChange([&] {
+      WriteStream(doc, id, 0, after);
+      NewStreamOf(doc, 1, 3000);
+      doc.Changed();
+    });
+  };
+  int64_t writes = 0;
+  {
+    TTestDocument doc(path);
+    doc.Open();
+    quillon::test::CountingWrites counting;
+    change(doc);
+    writes = counting.Count();
+  }
+  for (int64_t n : SpreadUpTo(writes, 6)) {
+    const std::string what = "write " + std::to_string(n) + " of " + std::to_string(writes);
+    TTestDocument doc(path);
+    doc.Open();
+    {
+      quillon::test::FailingWrites once(n, 1);
+      ASSERT_NE(ErrorOf([&] { change(doc); }), noErr) << what;
+    }
+    {
+      quillon::test::FailingWrites full(1);
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto [error, message] = FailureOf([&] { change(doc); });
+        EXPECT_NE(error, noErr) << what;
+        EXPECT_EQ(message, StorageMessageNumber(kMsgChangeNotMade)) << what;
+        std::string read;
+        EXPECT_EQ(ErrorOf([&] { read = ReadStream(doc, id); }), noErr) << what;
+        EXPECT_TRUE(SameBytes(read, before)) << what;
+      }
+    }
+    EXPECT_NO_THROW(doc.Store().Tree().CheckShape(false)) << what;
+    change(doc);
+    const fs::path copy = dir.Path() / "Copy";
+    doc.SaveAs(SpecFromPath(copy));
+    TTestDocument reopened(copy);
+    reopened.Open();
+    EXPECT_TRUE(SameBytes(ReadStream(reopened, id), after)) << what;
+    EXPECT_EQ(reopened.CountActiveStreams(), 3) << what;
+  }
+}
+
+// A change that writes over more of the working file than its journal keeps in memory (every byte
+// of a 9 MB stream that an earlier change put there) keeps the rest of the old bytes in a scratch
+// file: failing at any of its writes, those to that file included, it is taken back whole.
+TEST(BlockStreamDocument, AChangeWritingOverMegabytesInPlaceIsTakenBackWhole) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Large";
+  constexpr size_t kLength = 9 << 20;
+  uint16_t id = 0;
+  {
+    TTestDocument doc;
+    id = SaveNew(doc, path, "text", 4, ContentOf(3, kLength));
+  }
+  const std::string before = ContentOf(4, kLength), after = ContentOf(5, kLength);
+  auto open = [&] {
+    auto doc = std::make_unique<TTestDocument>(path);
+    doc->Open();
+    doc->Store().RunChange([&] { WriteStream(*doc, id, 4, before); });
+    return doc;
+  };
+  auto change = [&](TTestDocument& doc) { doc.Store().RunChange([&] { WriteStream(doc, id, 4, after); }); };
+  int64_t writes = 0;
+  {
+    auto doc = open();
+    quillon::test::CountingWrites counting;
+    change(*doc);
+    writes = counting.Count();
+    EXPECT_TRUE(SameBytes(ReadStream(*doc, id), after));
+  }
+  for (int64_t n : SpreadUpTo(writes, 12)) {
+    auto doc = open();
+    EXPECT_NE(ErrorOf([&] {
+      quillon::test::FailingWrites full(n);
+      change(*doc);
+    }), noErr) << n;
+    EXPECT_TRUE(SameBytes(ReadStream(*doc, id), before)) << "write " << n << " of " << writes;
   }
 }
 

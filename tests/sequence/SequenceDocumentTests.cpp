@@ -339,11 +339,15 @@ std::string RandomResidues(std::mt19937& random, size_t length, bool gaps) {
 // count; saved and reopened, the document holds the old sequence. Made again, the edit holds. The
 // sequences are those of saved documents of 3 Mb (and one just short of the 1 MB at which a
 // sequence moves into larger blocks); 20000 to 80000 residues go in near the start, which moves
-// every residue after them.
+// every residue after them. Each edit is refused in the document just opened, whose residues the
+// edit takes out of its saved file, and after an earlier edit that was kept, which put every
+// residue after its place into the working file: the refused edit then writes over them where they
+// lie, and the document must be as the earlier edit left it.
 TEST_F(SequenceDocuments, EditsTheDiskRefusesPartWayLeaveTheSequenceAsItWas) {
   std::mt19937 random(58);
   const std::string inserted = RandomResidues(random, 50'000, false);
   const std::string replacement = RandomResidues(random, 80'000, false);
+  const std::string kept = RandomResidues(random, 500, false);
   struct Case {
     std::string name;
     size_t length;
@@ -371,9 +375,10 @@ TEST_F(SequenceDocuments, EditsTheDiskRefusesPartWayLeaveTheSequenceAsItWas) {
        [&](TNucleotideSequence& s) { s.InsertResidues(100, inserted.data(), 20'000); },
        [&](std::string& m) { m.insert(100, inserted, 0, 20'000); }},
   };
-  for (const Case& c : cases) {
-    const fs::path path = dir.Path() / c.name;
-    const std::string model = RandomResidues(random, c.length, true);
+  for (const Case& c : cases) for (const bool afterAnEdit : {false, true}) {
+    const std::string name = c.name + (afterAnEdit ? " after an edit" : "");
+    const fs::path path = dir.Path() / name;
+    std::string model = RandomResidues(random, c.length, true);
     {
       TSequenceTestDocument doc;
       TNucleotideSequence& s = doc.Add(model);
@@ -381,6 +386,12 @@ TEST_F(SequenceDocuments, EditsTheDiskRefusesPartWayLeaveTheSequenceAsItWas) {
       s.ApplySelectionFormat(true, kFaceBold, kFaceBold, false, {});
       doc.SaveAs(SpecFromPath(path));
     }
+    // The document as it is opened, with the earlier edit made when there is one.
+    auto open = [&](TSequenceTestDocument& doc) {
+      doc.Open();
+      if (afterAnEdit) doc.At(0).InsertResidues(321, kept.data(), int32_t(kept.size()));
+    };
+    if (afterAnEdit) model.insert(321, kept);
     std::string edited = model;
     c.model(edited);
     // What the edit must leave as it was. Noting it reads the sequence, which decides what is
@@ -397,18 +408,21 @@ TEST_F(SequenceDocuments, EditsTheDiskRefusesPartWayLeaveTheSequenceAsItWas) {
     int64_t writes = 0;
     {
       TSequenceTestDocument doc(path);
-      doc.Open();
+      open(doc);
       note(doc);
       quillon::test::CountingWrites counting;
       c.edit(doc.At(0));
       writes = counting.Count();
-      ASSERT_TRUE(SameBytes(AllResidues(doc.At(0)), edited)) << c.name;
+      ASSERT_TRUE(SameBytes(AllResidues(doc.At(0)), edited)) << name;
     }
-    ASSERT_GT(writes, 2) << c.name;
+    ASSERT_GT(writes, 2) << name;
     for (int64_t n = 1; n <= writes; n += std::max<int64_t>(1, writes / 5)) {
-      const std::string what = c.name + ", write " + std::to_string(n) + " of " + std::to_string(writes);
-      TSequenceTestDocument doc(path);
-      doc.Open();
+      const std::string what = name + ", write " + std::to_string(n) + " of " + std::to_string(writes);
+      // A copy of the saved document, which the save below writes over.
+      const fs::path copy = dir.Path() / (name + " copy");
+      fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+      TSequenceTestDocument doc(copy);
+      open(doc);
       TNucleotideSequence& s = doc.At(0);
       const Noted was = note(doc);
       {
@@ -424,7 +438,7 @@ TEST_F(SequenceDocuments, EditsTheDiskRefusesPartWayLeaveTheSequenceAsItWas) {
       if (n == 1) {
         // What a save then writes is the sequence as it was.
         doc.Save();
-        EXPECT_TRUE(SameBytes(SavedResidues(path), model)) << what;
+        EXPECT_TRUE(SameBytes(SavedResidues(copy), model)) << what;
       } else {
         c.edit(s);
         EXPECT_TRUE(SameBytes(AllResidues(s), edited)) << what;
@@ -433,30 +447,41 @@ TEST_F(SequenceDocuments, EditsTheDiskRefusesPartWayLeaveTheSequenceAsItWas) {
   }
 }
 
-// Residues inserted near the start of a saved 3 Mb sequence, again and again, under a file-size
-// limit: every insert is made whole until one fails, which leaves the residues as the inserts
-// before it made them, and a save then keeps exactly those.
+// Residues inserted near the start of a saved 3 Mb sequence, again and again (30 inserts, 1.9 Mb
+// in all), under a file-size limit: every insert is made whole until one fails, which leaves the
+// residues as the inserts before it made them, and a save then keeps exactly those. Below the
+// sequence's size the first insert, which moves every residue after it into the working file,
+// fails; at 5 MB the working file holds the sequence grown by all of them, and each is made.
 TEST_F(SequenceDocuments, InsertsUnderAFileSizeLimitAreWholeUntilOneFails) {
-  std::mt19937 random(34);
-  const fs::path path = dir.Path() / "limited";
-  std::string model = RandomResidues(random, 3'000'000, true);
-  SaveSequence(path, model);
-  TSequenceTestDocument doc(path);
-  doc.Open();
-  TNucleotideSequence& s = doc.At(0);
-  int32_t error = noErr;
-  {
-    quillon::test::FileSizeLimit limit(5 << 20);
-    for (int i = 0; i < 30 && error == noErr; ++i) {
-      const std::string inserted = RandomResidues(random, 20'000 + 3'000 * size_t(i), false);
-      error = ErrorOf([&] { s.InsertResidues(1000 + i, inserted.data(), int32_t(inserted.size())); });
-      if (error == noErr) model.insert(1000 + size_t(i), inserted);
+  struct Case {
+    long limit;
+    int made;
+  };
+  for (const Case c : {Case{2 << 20, 0}, Case{5 << 20, 30}}) {
+    const std::string what = "limit " + std::to_string(c.limit);
+    std::mt19937 random(34);
+    const fs::path path = dir.Path() / ("limited " + std::to_string(c.limit));
+    std::string model = RandomResidues(random, 3'000'000, true);
+    SaveSequence(path, model);
+    TSequenceTestDocument doc(path);
+    doc.Open();
+    TNucleotideSequence& s = doc.At(0);
+    int32_t error = noErr;
+    int made = 0;
+    {
+      quillon::test::FileSizeLimit limit(c.limit);
+      for (int i = 0; i < 30 && error == noErr; ++i) {
+        const std::string inserted = RandomResidues(random, 20'000 + 3'000 * size_t(i), false);
+        error = ErrorOf([&] { s.InsertResidues(1000 + i, inserted.data(), int32_t(inserted.size())); });
+        if (error == noErr) model.insert(1000 + size_t(i), inserted), ++made;
+      }
     }
+    EXPECT_EQ(made, c.made) << what;
+    EXPECT_EQ(error, c.made < 30 ? fsDataTooBigErr : noErr) << what;
+    EXPECT_TRUE(SameBytes(AllResidues(s), model)) << what;
+    doc.Save();
+    EXPECT_TRUE(SameBytes(SavedResidues(path), model)) << what;
   }
-  EXPECT_EQ(error, fsDataTooBigErr);
-  EXPECT_TRUE(SameBytes(AllResidues(s), model));
-  doc.Save();
-  EXPECT_TRUE(SameBytes(SavedResidues(path), model));
 }
 
 // Changed residues still in a sequence's window that the disk refuses when they are written back

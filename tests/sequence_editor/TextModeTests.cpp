@@ -4,9 +4,12 @@
 // residue drags of the residue pane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/StorageErrors.h"
 #include "notebook/Prose.h"
@@ -225,6 +228,42 @@ TEST_F(TextMode, SavingWhileTypingWritesTheResiduesAndLeavesThePaneAsItIs) {
   fApp->UndoLastCommand();
   qttest::Settle();
   EXPECT_EQ(Residues(1), "ACGTACGT");
+}
+
+// Saving again and again while typing stores each time exactly what the text holds, with the count
+// of its ambiguous residues: residues typed over a selection, typed in, and cleared at the start,
+// at the end, in the middle and where the pieces the text is stored in meet (every 64 kb), the
+// sequence growing and shrinking between the saves.
+TEST_F(TextMode, SavingAgainAndAgainWhileTypingStoresWhatTheTextHolds) {
+  std::string residues = Repeat("ACGTTGCAAT", 30000);
+  Open({{"dna", residues}, {"other", "TTTT"}});
+  const fs::path file = Dir() / "typed.nuc";
+  struct Step {
+    int32_t start, end;  // the selection, which the keys replace (none: Backspace clears it)
+    std::string keys;
+  };
+  const std::vector<Step> steps = {{150000, 150000, "G"}, {0, 1, "N"},           {65535, 65537, "CR"},
+                                   {65536, 65536, "YY"},  {131072, 131075, ""},  {0, 0, "KA"},
+                                   {299998, 300001, ""},  {299990, 299990, "NNT"}, {196607, 196608, "A"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.start) + " " + step.keys);
+    Edit(1, step.start, step.end);
+    if (step.keys.empty()) {
+      qttest::Key(Window(), "Backspace");
+      qttest::Settle();
+    } else {
+      Type(step.keys);
+    }
+    residues.replace(size_t(step.start), size_t(step.end - step.start), step.keys);
+    ASSERT_EQ(Residues(1), residues);
+    fDocument->SaveAs(SpecFromPath(file));
+    const std::unique_ptr<TSequenceDocument> saved = OpenDocument(file, kDNASequenceDocument);
+    TSequence& stored = *saved->GetTree().SequenceAt(1);
+    EXPECT_EQ(ResiduesOf(stored), residues);
+    EXPECT_EQ(stored.GetAmbiguityCount(), int32_t(std::count_if(residues.begin(), residues.end(), [](char c) {
+                return std::string_view("NRYK").find(c) != std::string_view::npos;
+              })));
+  }
 }
 
 // Closing the window runs while a key is dispatched: the window goes only after the document has
