@@ -324,7 +324,7 @@ TEST_F(EditCommands, APasteOrDropTheDiskRefusesLeavesTheEditorAsItWas) {
       qttest::Settle();
       return document;
     };
-    auto act = [&](TSequenceDocument* document) {
+    auto act = [&](TSequenceDocument* document, bool settle = true) {
       if (c.drop) {
         // As a drop from another program comes: made and performed as one dispatch.
         TDispatcher::Get()->RunGuarded([&] {
@@ -335,7 +335,7 @@ TEST_F(EditCommands, APasteOrDropTheDiskRefusesLeavesTheEditorAsItWas) {
       } else {
         fApp->MenuCommandChosen(kSequencePasteCommand);
       }
-      qttest::Settle();
+      if (settle) qttest::Settle();
     };
     // The first command after an earlier one may write what that one left: the writes counted are
     // those of the second of two.
@@ -360,9 +360,13 @@ TEST_F(EditCommands, APasteOrDropTheDiskRefusesLeavesTheEditorAsItWas) {
       const int32_t changes = document->GetChangeCount();
       alerts.clear();
       {
+        // The disk refuses the command's writes from the n-th on; the editor then draws what it
+        // holds. A change taken back writes old bytes only where the working file holds bytes
+        // already, which a full disk takes: the draw comes after the refusals, as on a full disk.
         FailingWrites full(n);
-        act(document);
+        act(document, false);
       }
+      qttest::Settle();
       if (alerts.empty()) {
         // The last writes counted may be those of the earlier paste's leftovers: this one was
         // made whole without them.
@@ -373,7 +377,11 @@ TEST_F(EditCommands, APasteOrDropTheDiskRefusesLeavesTheEditorAsItWas) {
         EXPECT_EQ(editor->GetAlignmentInfoReference(), settings) << n;
         EXPECT_EQ(document->GetAlignmentInfo(), settings) << n;
         EXPECT_EQ(document->GetChangeCount(), changes) << n;
-        ASSERT_EQ(alerts.size(), 1u) << n;
+        ASSERT_EQ(alerts.size(), 1u) << n << ": " << [&] {
+          std::string all;
+          for (const AlertContent& alert : alerts) all += "\n" + alert.message;
+          return all;
+        }();
         EXPECT_NE(alerts[0].message.find("The change could not be made"), std::string::npos) << n << ": " << alerts[0].message;
         EXPECT_NE(alerts[0].message.find("The disk is full"), std::string::npos) << n << ": " << alerts[0].message;
       }
