@@ -15,6 +15,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
@@ -116,6 +117,31 @@ class QuillonTest : public ::testing::Test {
   std::unique_ptr<TQuillon> fApp;
   quillon::test::TempDir fDir;
 };
+
+// The picture a Cut promised is made as the program quits, while it can still be drawn.
+TEST_F(QuillonTest, TheClipboardsPromisesAreKeptAsTheProgramQuits) {
+  class TPromisingView : public TView {
+   public:
+    explicit TPromisingView(int& made) : fMade(made) {}
+    void PutOnScrap() override {
+      PromiseScrapFlavor('PICT', [this] {
+        ++fMade;
+        return std::string("picture");
+      });
+    }
+    int& fMade;
+  };
+  int made = 0;
+  ClaimClipboard(new TPromisingView(made));
+  EXPECT_EQ(made, 0);
+  fApp.reset();
+  EXPECT_EQ(made, 1);
+  std::string bytes;
+  ASSERT_EQ(GetScrapFlavorData('PICT', bytes), noErr);
+  EXPECT_EQ(bytes, "picture");
+  EXPECT_EQ(made, 1);
+  ClearClipboardView();
+}
 
 TEST_F(QuillonTest, TheNewDialogMakesATitledDocumentOfTheKindChosen) {
   IDType shownKind = 0;
