@@ -30,6 +30,7 @@
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/PromisingClipView.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -120,19 +121,8 @@ class QuillonTest : public ::testing::Test {
 
 // The picture a Cut promised is made as the program quits, while it can still be drawn.
 TEST_F(QuillonTest, TheClipboardsPromisesAreKeptAsTheProgramQuits) {
-  class TPromisingView : public TView {
-   public:
-    explicit TPromisingView(int& made) : fMade(made) {}
-    void PutOnScrap() override {
-      PromiseScrapFlavor('PICT', [this] {
-        ++fMade;
-        return std::string("picture");
-      });
-    }
-    int& fMade;
-  };
   int made = 0;
-  ClaimClipboard(new TPromisingView(made));
+  ClaimClipboard(new quillon::test::TPromisingClipView(made, [] { return std::string("picture"); }));
   EXPECT_EQ(made, 0);
   fApp.reset();
   EXPECT_EQ(made, 1);

@@ -21,6 +21,7 @@
 #include "platform/gfx/QuickDraw.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
+#include "tests/support/PromisingClipView.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -129,26 +130,13 @@ TEST_F(QtClipboardTest, WhatAnotherProgramCopiesReplacesTheClipboardView) {
 // clipboard view that goes while the scrap still holds its promise makes it first, and one whose
 // scrap was replaced is never asked.
 TEST_F(QtClipboardTest, APromisedPictureIsMadeWhenFirstAskedFor) {
-  class TPromisingView : public TView {
-   public:
-    explicit TPromisingView(int& made) : fMade(made) {}
-    void PutOnScrap() override {
-      PromiseScrapFlavor('PICT', [this] {
-        ++fMade;
-        PicHandle pic = RedBoxPicture();
-        std::string bytes = HandleToString(pic);
-        KillPicture(pic);
-        return bytes;
-      });
-      PutScrapFlavor('TEXT', 0, "ACGT");
-    }
-    int& fMade;
-  };
   PicHandle box = RedBoxPicture();
   const std::string boxBytes = HandleToString(box);
   KillPicture(box);
+  using TPromisingView = quillon::test::TPromisingClipView;
+  auto picture = [&] { return boxBytes; };
   int made = 0;
-  ClaimClipboard(new TPromisingView(made));
+  ClaimClipboard(new TPromisingView(made, picture, "ACGT"));
   qttest::Settle();
   EXPECT_EQ(made, 0);
   EXPECT_TRUE(CanPaste('PICT'));
@@ -164,7 +152,7 @@ TEST_F(QtClipboardTest, APromisedPictureIsMadeWhenFirstAskedFor) {
   EXPECT_EQ(made, 1);
 
   int second = 0;
-  ClaimClipboard(new TPromisingView(second));
+  ClaimClipboard(new TPromisingView(second, picture, "ACGT"));
   ClearClipboardView();
   EXPECT_EQ(second, 1) << "made before its view went";
   ASSERT_EQ(GetScrapFlavorData('PICT', bytes), noErr);
@@ -173,9 +161,9 @@ TEST_F(QtClipboardTest, APromisedPictureIsMadeWhenFirstAskedFor) {
   EXPECT_EQ(second, 1);
 
   int replaced = 0;
-  ClaimClipboard(new TPromisingView(replaced));
+  ClaimClipboard(new TPromisingView(replaced, picture, "ACGT"));
   int next = 0;
-  ClaimClipboard(new TPromisingView(next));
+  ClaimClipboard(new TPromisingView(next, picture, "ACGT"));
   qttest::SetSystemClipboardText("another program's");
   qttest::Settle();
   EXPECT_EQ(GetClipboardView(), nullptr);
