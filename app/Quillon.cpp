@@ -71,9 +71,6 @@ TQuillon::TQuillon() : TApplication(kDNAFileType, kApplicationSignature) {
 }
 
 TQuillon::~TQuillon() {
-  // What the clipboard promised is made while everything it is drawn with is still here: the
-  // system's clipboard may ask for it as the program quits, to keep it after.
-  GetScrapHost()->KeepPromises();
   GetQuillonServices().DeleteServices(*this);
   // The clipboard view made from the scrap belongs to the clipboard document: it goes first.
   if (fClipboardDocument) {

@@ -15,7 +15,6 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
-#include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
@@ -30,7 +29,6 @@
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/support/PromisingClipView.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -118,20 +116,6 @@ class QuillonTest : public ::testing::Test {
   std::unique_ptr<TQuillon> fApp;
   quillon::test::TempDir fDir;
 };
-
-// The picture a Cut promised is made as the program quits, while it can still be drawn.
-TEST_F(QuillonTest, TheClipboardsPromisesAreKeptAsTheProgramQuits) {
-  int made = 0;
-  ClaimClipboard(new quillon::test::TPromisingClipView(made, [] { return std::string("picture"); }));
-  EXPECT_EQ(made, 0);
-  fApp.reset();
-  EXPECT_EQ(made, 1);
-  std::string bytes;
-  ASSERT_EQ(GetScrapFlavorData('PICT', bytes), noErr);
-  EXPECT_EQ(bytes, "picture");
-  EXPECT_EQ(made, 1);
-  ClearClipboardView();
-}
 
 TEST_F(QuillonTest, TheNewDialogMakesATitledDocumentOfTheKindChosen) {
   IDType shownKind = 0;
