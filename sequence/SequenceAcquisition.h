@@ -66,7 +66,9 @@ class MSequenceDocument {
   virtual void RevealSequence(int32_t sequenceId) { (void)sequenceId; }
   // A program about to add many sequences one by one defers the editor's layout (true), and ends
   // that when it is done (false): in between SequencesAdded and SequenceRefreshed leave the layout,
-  // which grows with the sequences, to the end, where it is done once. Calls nest.
+  // which grows with the sequences, to the end, where it is done once; and the document's tree
+  // keeps a whole record of its ids (TSequenceTree::KeepIdsWhole), so that the id each new
+  // sequence takes is known to be free at once. Calls nest.
   virtual void DeferLayout(bool defer) { (void)defer; }
 };
 

@@ -247,7 +247,7 @@ size_t TSequenceTree::EntryOfId(int32_t id) const {
   if (!fEntries.empty() && held(fEntries.size() - 1)) return fEntries.size() - 1;
   const auto it = fIdEntries.find(id);
   if (it != fIdEntries.end() && held(it->second)) return it->second;
-  if (fReading) return none;
+  if (fWholeIds > 0 && fHeldIds.count(id) == 0) return none;
   for (size_t i = 0; i < fEntries.size(); ++i) {
     if (!held(i)) continue;
     fIdEntries.clear();
@@ -256,6 +256,26 @@ size_t TSequenceTree::EntryOfId(int32_t id) const {
     return i;
   }
   return none;
+}
+
+void TSequenceTree::KeepIdsWhole(bool keep) {
+  if (!keep) {
+    if (fWholeIds > 0 && --fWholeIds == 0) fHeldIds.clear();
+    return;
+  }
+  if (fWholeIds++ > 0) return;
+  fHeldIds.clear();
+  for (const auto& e : fEntries) Entered(e);
+}
+
+void TSequenceTree::Entered(const CSequenceTreeElement& entry) {
+  if (fWholeIds > 0 && entry.sequence != nullptr) ++fHeldIds[entry.sequence->GetUniqueID()];
+}
+
+void TSequenceTree::Left(const CSequenceTreeElement& entry) {
+  if (fWholeIds == 0 || entry.sequence == nullptr) return;
+  const auto it = fHeldIds.find(entry.sequence->GetUniqueID());
+  if (it != fHeldIds.end() && --it->second == 0) fHeldIds.erase(it);
 }
 
 TSequence* TSequenceTree::FindSequenceById(int32_t id) const {
@@ -311,6 +331,7 @@ void TSequenceTree::InsertEntry(int32_t position, TSequence* sequence, uint16_t 
   const int32_t depth = std::min(previous + 1, std::max<int32_t>(next, requestedDepth));
   fEntries.insert(fEntries.begin() + (position - 1),
                   CSequenceTreeElement{int16_t(flags), int16_t(depth), sequence});
+  Entered(fEntries[size_t(position - 1)]);
 }
 
 TSequence* TSequenceTree::NewSequence(const Str255& name) const {
@@ -339,6 +360,7 @@ void TSequenceTree::OutdentDescendants(int32_t index) {
 void TSequenceTree::RemoveEntry(int32_t index) {
   OutdentDescendants(index);
   TSequence* sequence = At(index).sequence;
+  Left(At(index));
   fEntries.erase(fEntries.begin() + (index - 1));
   if (fOwnsSequences) delete sequence;
 }
@@ -350,7 +372,13 @@ void TSequenceTree::RemoveAll() {
 void TSequenceTree::ReleaseAll() {
   std::vector<CSequenceTreeElement> entries;
   entries.swap(fEntries);
+  fHeldIds.clear();
   for (auto& e : entries) delete e.sequence;
+}
+
+void TSequenceTree::DetachAll() {
+  fEntries.clear();
+  fHeldIds.clear();
 }
 
 // In one pass, as removing the other tree's entries one by one would leave it: each of them goes
@@ -376,7 +404,10 @@ void TSequenceTree::RemoveEntriesOf(const TSequenceTree& other) {
     while (!ancestors.empty() && ancestors.back().first >= depth) ancestors.pop_back();
     const int32_t above = ancestors.empty() ? 0 : ancestors.back().second;
     ancestors.emplace_back(depth, above + (removed[i] ? 1 : 0));
-    if (removed[i]) continue;
+    if (removed[i]) {
+      Left(fEntries[i]);
+      continue;
+    }
     CSequenceTreeElement entry = fEntries[i];
     entry.depth = int16_t(depth - above);
     fEntries[kept++] = entry;
@@ -395,6 +426,7 @@ void TSequenceTree::InsertTree(int32_t position, int16_t requestedDepth, TSequen
     e.depth = int16_t(e.depth + base - minimum);
   }
   fEntries.insert(fEntries.begin() + (position - 1), other.fEntries.begin(), other.fEntries.end());
+  for (const auto& e : other.fEntries) Entered(e);
 }
 
 void TSequenceTree::Indent(int32_t index) {
@@ -448,6 +480,7 @@ void TSequenceTree::CopyEntries(uint16_t filter, bool entriesOnly, TSequenceTree
     CSequenceTreeElement copy = e;
     copy.sequence = e.sequence != nullptr ? e.sequence->CloneForHandler(document) : nullptr;
     destination.fEntries.push_back(copy);
+    destination.Entered(copy);
   };
   for (int32_t i = 1; i <= GetCount(); ++i) {
     const auto& e = At(i);
@@ -465,9 +498,13 @@ void TSequenceTree::CollectEntries(uint16_t filter, bool entriesOnly,
     const auto& e = At(i);
     if (!TreeFilterMatches(uint16_t(e.flags), filter)) continue;
     destination.fEntries.push_back(e);
+    destination.Entered(e);
     if (entriesOnly || (e.flags & kTreeExpanded) != 0) continue;
     const int32_t n = DescendantCount(i);
-    for (int32_t k = i + 1; k <= i + n; ++k) destination.fEntries.push_back(At(k));
+    for (int32_t k = i + 1; k <= i + n; ++k) {
+      destination.fEntries.push_back(At(k));
+      destination.Entered(At(k));
+    }
   }
 }
 
@@ -479,6 +516,7 @@ void TSequenceTree::CopyRangeEntry(int32_t index, int32_t start, int32_t end,
   TSequence* copy = e.sequence->CopyRange(document, start, end, numberingFlag);
   destination.fEntries.push_back(
       CSequenceTreeElement{int16_t(e.flags & ~kTreeTextPane), e.depth, copy});
+  destination.Entered(destination.fEntries.back());
 }
 
 // ---- Stored form --------------------------------------------------------------------------------
@@ -495,8 +533,8 @@ void TSequenceTree::ReadFrom(CStream_AC& stream) {
   fIdEntries.clear();
   for (size_t k = 0; k < fEntries.size(); ++k)
     if (const TSequence* sequence = fEntries[k].sequence) fIdEntries.emplace(sequence->GetUniqueID(), k);
-  fReading = true;
-  ScopeGuard reading([this] { fReading = false; });
+  KeepIdsWhole(true);
+  ScopeGuard reading([this] { KeepIdsWhole(false); });
   for (int32_t i = 0; i < count; ++i) {
     uint16_t flags = stream.ReadUnsignedShort();
     const int16_t depth = stream.ReadShort();
@@ -507,6 +545,7 @@ void TSequenceTree::ReadFrom(CStream_AC& stream) {
     flags &= ~kTreeTransient;
     fIdEntries.emplace(sequence->GetUniqueID(), fEntries.size());
     fEntries.push_back(CSequenceTreeElement{int16_t(flags), depth, sequence.release()});
+    Entered(fEntries.back());
   }
 }
 

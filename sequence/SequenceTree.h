@@ -125,6 +125,12 @@ class TSequenceTree {
   bool IsExpanded(int32_t index) const { return (Flags(index) & kTreeExpanded) != 0; }
   int32_t IndexOf(const TSequence* sequence) const;
   TSequence* FindSequenceById(int32_t id) const;
+  // While kept (calls nest), the tree records the id of every entry's sequence as entries come
+  // and go, and an id that no entry holds is answered at once instead of after a look at every
+  // entry: a program adding thousands of new sequences, each of which takes an id no other holds,
+  // does so in time that grows as their number does. Meanwhile the ids of the sequences in the
+  // tree are to change only by their entries coming and going.
+  void KeepIdsWhole(bool keep);
   // The index (from 1) of the entry holding the sequence of the id, 0 when none does.
   int32_t IndexOfId(int32_t id) const;
   int32_t DescendantCount(int32_t index) const;
@@ -141,7 +147,7 @@ class TSequenceTree {
   void RemoveEntry(int32_t index);
   void RemoveAll();
   // Empties the tree without deleting any sequence (a tree that lends its entries to another).
-  void DetachAll() { fEntries.clear(); }
+  void DetachAll();
   // Deletes every entry's sequence, whether the tree owns them or not, and empties the tree.
   void ReleaseAll();
   void RemoveEntriesOf(const TSequenceTree& other);
@@ -191,9 +197,11 @@ class TSequenceTree {
   std::vector<CSequenceTreeElement> fEntries;
   // Where FindSequenceById found each id (an entry index from 0), checked before it is used.
   mutable std::unordered_map<int32_t, size_t> fIdEntries;
-  // While ReadFrom reads the entries, the ids of every entry, complete: whether an id read is
-  // taken already is answered at once.
-  bool fReading = false;
+  // While KeepIdsWhole keeps them (fWholeIds > 0), how many entries hold each id, complete.
+  int32_t fWholeIds = 0;
+  std::unordered_map<int32_t, int32_t> fHeldIds;
+  void Entered(const CSequenceTreeElement& entry);
+  void Left(const CSequenceTreeElement& entry);
   // The entry index (from 0) of the id, or fEntries.size() when no entry holds it.
   size_t EntryOfId(int32_t id) const;
   int32_t fKind;

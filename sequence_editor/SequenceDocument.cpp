@@ -373,9 +373,12 @@ void TSequenceDocument::SequenceRefreshed(TSequence* sequence, int32_t reason, b
 void TSequenceDocument::DeferLayout(bool defer) {
   if (defer) {
     ++fLayoutDeferrals;
+    if (fTree) fTree->KeepIdsWhole(true);
     return;
   }
-  if (fLayoutDeferrals == 0 || --fLayoutDeferrals > 0 || !fLayoutPending) return;
+  if (fLayoutDeferrals == 0) return;
+  if (fTree) fTree->KeepIdsWhole(false);
+  if (--fLayoutDeferrals > 0 || !fLayoutPending) return;
   fLayoutPending = false;
   if (MSequenceEditor* editor = GetEditorView()) editor->RelayoutPanes();
 }

@@ -335,17 +335,22 @@ void TDocumentView::CopyToClipboard() {
     if (err != 0) ThrowCException(err);
   };
   put(kPrivateFlavor, PrivateFlavorBytes());
-  CHandleOwner bytes(NewHandle(0));
-  TClippingStream stream(bytes.Get(), GetDocument());
-  if (ProvidesFlavor(kPictureFlavor)) {
-    stream.SetSize(0);
-    stream.SetPosition(0);
+  auto picture = [this] {
+    CHandleOwner bytes(NewHandle(0));
+    TClippingStream stream(bytes.Get(), GetDocument());
     WritePicture(stream);
-    put(kPictureFlavor, HandleToString(bytes.Get()));
+    return HandleToString(bytes.Get());
+  };
+  if (ProvidesFlavor(kPictureFlavor)) {
+    // The picture (a bitmap of the whole view, large for a view of many rows) is drawn for the
+    // framework's scrap only when it is asked for, when this view is the clipboard's, which
+    // keeps it until then.
+    if (scrap != nullptr || !IsClipboardView(this)) put(kPictureFlavor, picture());
+    else if (const OSStatus err = PromiseScrapFlavor(kPictureFlavor, picture); err != 0) ThrowCException(err);
   }
   if (ProvidesFlavor(kTextFlavor)) {
-    stream.SetSize(0);
-    stream.SetPosition(0);
+    CHandleOwner bytes(NewHandle(0));
+    TClippingStream stream(bytes.Get(), GetDocument());
     WriteText(stream);
     put(kTextFlavor, HandleToString(bytes.Get()));
   }

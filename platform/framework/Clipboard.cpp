@@ -14,17 +14,27 @@ class CMemoryScrap : public MScrapHost {
  public:
   void Clear() override {
     fFlavors.clear();
+    fPromised.clear();
     ++fChanges;
   }
   void PutFlavor(OSType type, const std::string& bytes) override {
+    fPromised.erase(type);
     auto it = std::find_if(fFlavors.begin(), fFlavors.end(), [&](auto& f) { return f.first == type; });
     if (it != fFlavors.end()) it->second = bytes;
     else fFlavors.emplace_back(type, bytes);
     ++fChanges;
   }
+  void PromiseFlavor(OSType type, std::function<std::string()> make) override {
+    PutFlavor(type, {});
+    fPromised[type] = std::move(make);
+  }
+  void KeepPromises() override {
+    for (auto& f : fFlavors) Keep(f);
+  }
   bool GetFlavor(OSType type, std::string& bytes) override {
     for (auto& f : fFlavors)
       if (f.first == type) {
+        Keep(f);
         bytes = f.second;
         return true;
       }
@@ -38,7 +48,17 @@ class CMemoryScrap : public MScrapHost {
   uint32_t GetChangeCount() override { return fChanges; }
 
  private:
+  // A promised flavour's bytes, made the first time they are wanted.
+  void Keep(std::pair<OSType, std::string>& flavor) {
+    const auto it = fPromised.find(flavor.first);
+    if (it == fPromised.end()) return;
+    const std::function<std::string()> make = std::move(it->second);
+    fPromised.erase(it);
+    flavor.second = make();
+  }
+
   std::vector<std::pair<OSType, std::string>> fFlavors;
+  std::map<OSType, std::function<std::string()>> fPromised;
   uint32_t fChanges = 0;
 };
 
@@ -81,6 +101,11 @@ OSStatus PutScrapFlavor(OSType type, uint32_t, const std::string& bytes) {
   return noErr;
 }
 
+OSStatus PromiseScrapFlavor(OSType type, std::function<std::string()> make) {
+  GetScrapHost()->PromiseFlavor(type, std::move(make));
+  return noErr;
+}
+
 OSStatus GetScrapFlavorSize(OSType type, int64_t& size) {
   std::string bytes;
   size = 0;
@@ -101,11 +126,21 @@ bool ScrapHasFlavor(OSType type) {
 
 std::vector<OSType> GetScrapFlavors() { return GetScrapHost()->GetFlavors(); }
 
+// The clipboard view goes: the flavours it promised are made first, when the scrap still holds
+// them (the scrap's own content never depends on a view that is gone).
+static void DropClipboardView(ClipboardState& c) {
+  if (c.view) GetScrapHost()->KeepPromises();
+  c.view.reset();
+  c.claimed = false;
+}
+
 void ClaimClipboard(TView* view) {
   ClipboardState& c = Clip();
-  c.view.reset(view);
+  std::unique_ptr<TView> claimed(view);
+  ClearCurrentScrap();  // before the previous view goes: its promises are let go unmade
+  DropClipboardView(c);
+  c.view = std::move(claimed);
   c.claimed = view != nullptr;
-  ClearCurrentScrap();
   if (view) view->PutOnScrap();
   c.changeCount = GetScrapHost()->GetChangeCount();
 }
@@ -115,12 +150,13 @@ TView* GetClipboardView() {
   uint32_t now = GetScrapHost()->GetChangeCount();
   if (c.view && now == c.changeCount) return c.view.get();
   // The scrap changed elsewhere: what the program had is no longer the clipboard.
-  c.view.reset();
-  c.claimed = false;
+  DropClipboardView(c);
   c.changeCount = now;
   if (TApplication* app = GetApplication()) c.view.reset(app->MakeViewForClipboard());
   return c.view.get();
 }
+
+bool IsClipboardView(const TView* view) { return view != nullptr && Clip().view.get() == view; }
 
 bool CanPaste(OSType type) {
   TView* view = GetClipboardView();
@@ -128,7 +164,4 @@ bool CanPaste(OSType type) {
   return ScrapHasFlavor(type);
 }
 
-void ClearClipboardView() {
-  Clip().view.reset();
-  Clip().claimed = false;
-}
+void ClearClipboardView() { DropClipboardView(Clip()); }

@@ -13,6 +13,7 @@
 // CanPaste for the flavours it takes and reads them from the clipboard view or the scrap.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ class MScrapHost {
   virtual void Clear() = 0;
   // Adds a flavour to what was put since the last Clear.
   virtual void PutFlavor(OSType type, const std::string& bytes) = 0;
+  // Adds a flavour whose bytes are made only when they are first asked for, by this program or
+  // another (a picture of thousands of sequences is drawn only if something takes it); once made
+  // they are kept. A host that cannot wait makes them at once.
+  virtual void PromiseFlavor(OSType type, std::function<std::string()> make) { PutFlavor(type, make()); }
+  // What the promised flavours are made from is about to go: those still on the scrap are made
+  // now, and the makers are let go.
+  virtual void KeepPromises() {}
   virtual bool GetFlavor(OSType type, std::string& bytes) = 0;
   virtual std::vector<OSType> GetFlavors() = 0;
   // A number that changes whenever the scrap's content changes, by this program or another.
@@ -51,6 +59,9 @@ MScrapHost* GetScrapHost();
 // The classic calls over the host.
 OSStatus ClearCurrentScrap();
 OSStatus PutScrapFlavor(OSType type, uint32_t flags, const std::string& bytes);
+// A flavour made when it is asked for (MScrapHost::PromiseFlavor); the clipboard view keeps its
+// promises before it goes.
+OSStatus PromiseScrapFlavor(OSType type, std::function<std::string()> make);
 // noTypeErr when the scrap has no such flavour.
 OSStatus GetScrapFlavorSize(OSType type, int64_t& size);
 OSStatus GetScrapFlavorData(OSType type, std::string& bytes);
@@ -64,6 +75,8 @@ void ClaimClipboard(TView* view);
 // The clipboard view: the one claimed while the scrap has not changed since, else one the
 // application makes from the scrap (null when it makes none).
 TView* GetClipboardView();
+// Whether the view is the clipboard view claimed last (the clipboard owns it).
+bool IsClipboardView(const TView* view);
 // Whether a paste can have the flavour: from the clipboard view, or from the scrap.
 bool CanPaste(OSType type);
 // Deletes the clipboard view (at quit; tests).

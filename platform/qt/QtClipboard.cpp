@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <system_error>
 
 #include "platform/core/Handles.h"
@@ -61,6 +63,87 @@ CPixelImage FromQImage(const QImage& source) {
   return image;
 }
 
+constexpr const char* kQtImageMime = "application/x-qt-image";
+
+// A flavour whose bytes are made when first wanted; the image other programs get of a promised
+// picture is made from them, once, too.
+struct CPromisedFlavor {
+  OSType type = 0;
+  std::function<std::string()> make;
+  bool made = false;
+  std::string bytes;
+  bool imageMade = false;
+  QImage image;
+
+  const std::string& Bytes() {
+    if (!made && make) {
+      const std::function<std::string()> maker = std::move(make);
+      make = nullptr;
+      bytes = maker();
+      made = true;
+    }
+    return bytes;
+  }
+  // The picture drawn as an image (null when it cannot be).
+  const QImage& Image() {
+    if (!imageMade) {
+      imageMade = true;
+      try {
+        Handle h = StringToHandle(Bytes());
+        try {
+          CPixelImage drawn = RenderPictureImage(h, 1.0);
+          if (!drawn.pixels.empty()) image = ToQImage(drawn);
+        } catch (...) {
+        }
+        DisposeHandle(h);
+      } catch (...) {
+      }
+    }
+    return image;
+  }
+};
+
+// The program's data on the system clipboard, with the promised flavours made only when another
+// program (or this one) reads them.
+class CPromisingMimeData : public QMimeData {
+ public:
+  explicit CPromisingMimeData(std::vector<std::shared_ptr<CPromisedFlavor>> promised)
+      : fPromised(std::move(promised)) {}
+
+  QStringList formats() const override {
+    QStringList out = QMimeData::formats();
+    for (const auto& p : fPromised) {
+      out.append(QString::fromStdString(ScrapFlavorMimeType(p->type)));
+      if (p->type == kScrapFlavorTypePicture) out.append(QString::fromLatin1(kQtImageMime));
+    }
+    return out;
+  }
+  bool hasFormat(const QString& mime) const override { return formats().contains(mime); }
+
+ protected:
+  QVariant retrieveData(const QString& mime, QMetaType type) const override {
+    for (const auto& p : fPromised) {
+      if (mime == QString::fromStdString(ScrapFlavorMimeType(p->type))) {
+        try {
+          const std::string& bytes = p->Bytes();
+          return QByteArray(bytes.data(), qsizetype(bytes.size()));
+        } catch (...) {
+          return {};
+        }
+      }
+      if (p->type == kScrapFlavorTypePicture && mime == QLatin1String(kQtImageMime)) {
+        const QImage& image = p->Image();
+        if (image.isNull()) return {};
+        return image;
+      }
+    }
+    return QMimeData::retrieveData(mime, type);
+  }
+
+ private:
+  std::vector<std::shared_ptr<CPromisedFlavor>> fPromised;
+};
+
 }  // namespace
 
 std::string ScrapFlavorMimeType(OSType type) {
@@ -97,12 +180,29 @@ OSType ScrapFlavorFromMimeType(const std::string& mime) {
 struct CQtScrapHost::Impl {
   QObject context;
   std::vector<std::pair<OSType, std::string>> put;  // what the program put since its last Clear
+  std::vector<std::shared_ptr<CPromisedFlavor>> promised;  // and promised, apart from put
   const QMimeData* lastSet = nullptr;
   uint32_t changes = 0;
   bool setting = false;
 
+  void Forget(OSType type) {
+    put.erase(std::remove_if(put.begin(), put.end(), [&](auto& f) { return f.first == type; }), put.end());
+    ForgetPromise(type);
+  }
+  void ForgetPromise(OSType type) {
+    for (auto& p : promised)
+      if (p->type == type) p->make = nullptr;  // a mime data still holding it answers nothing
+    promised.erase(std::remove_if(promised.begin(), promised.end(), [&](auto& p) { return p->type == type; }),
+                   promised.end());
+  }
+
+  void LetPromisesGo() {
+    for (auto& p : promised) p->make = nullptr;
+    promised.clear();
+  }
+
   void Publish() {
-    auto* mime = new QMimeData;
+    auto* mime = new CPromisingMimeData(promised);
     // The UTF-8 flavour, when put, is the plain text: it keeps what Mac OS Roman cannot.
     const bool unicode = std::any_of(put.begin(), put.end(), [](auto& f) { return f.first == kScrapFlavorTypeUnicodeText; });
     for (auto& [type, bytes] : put) {
@@ -141,14 +241,33 @@ CQtScrapHost::~CQtScrapHost() = default;
 
 void CQtScrapHost::Clear() {
   fImpl->put.clear();
+  fImpl->LetPromisesGo();
   fImpl->Publish();
 }
 
 void CQtScrapHost::PutFlavor(OSType type, const std::string& bytes) {
+  fImpl->ForgetPromise(type);
   auto it = std::find_if(fImpl->put.begin(), fImpl->put.end(), [&](auto& f) { return f.first == type; });
   if (it != fImpl->put.end()) it->second = bytes;
   else fImpl->put.emplace_back(type, bytes);
   fImpl->Publish();
+}
+
+void CQtScrapHost::PromiseFlavor(OSType type, std::function<std::string()> make) {
+  fImpl->Forget(type);
+  auto promise = std::make_shared<CPromisedFlavor>();
+  promise->type = type;
+  promise->make = std::move(make);
+  fImpl->promised.push_back(std::move(promise));
+  fImpl->Publish();
+}
+
+void CQtScrapHost::KeepPromises() {
+  // Made now while the system holds what the program put; otherwise no one can ask for them.
+  if (QGuiApplication::clipboard()->mimeData() == fImpl->lastSet) {
+    for (auto& p : fImpl->promised) p->Bytes();
+  }
+  fImpl->LetPromisesGo();
 }
 
 bool CQtScrapHost::GetFlavor(OSType type, std::string& bytes) {
@@ -162,6 +281,11 @@ bool CQtScrapHost::GetFlavor(OSType type, std::string& bytes) {
       bytes = it->second;
       return true;
     }
+    for (auto& p : fImpl->promised)
+      if (p->type == type) {
+        bytes = p->Bytes();
+        return true;
+      }
   }
   if (type == kScrapFlavorTypeText || type == kScrapFlavorTypeUnicodeText) {
     if (!mime->hasText()) return false;

@@ -20,6 +20,8 @@ class CQtScrapHost : public MScrapHost {
   ~CQtScrapHost() override;
   void Clear() override;
   void PutFlavor(OSType type, const std::string& bytes) override;
+  void PromiseFlavor(OSType type, std::function<std::string()> make) override;
+  void KeepPromises() override;
   bool GetFlavor(OSType type, std::string& bytes) override;
   std::vector<OSType> GetFlavors() override;
   uint32_t GetChangeCount() override;

@@ -223,6 +223,56 @@ TEST_F(SequenceTrees, CopiesAndNameTrees) {
   EXPECT_EQ(tree.IndexOfId(-12345), 0);
 }
 
+// While a tree keeps its ids whole it answers every id as a look at each entry would, however
+// its entries came and went.
+TEST_F(SequenceTrees, IdsKeptWholeAreAnsweredAsTheEntriesHoldThem) {
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  TSequenceTree other(kSequenceKindNucleotide, &Host());
+  Build(tree, {0, 1, 0});
+  Build(other, {0, 0});
+  // The newest ids first: a hit makes the tree look at every entry, which would hide a new one
+  // missing from the record.
+  auto answersAsEntries = [](const TSequenceTree& t, const char* step) {
+    for (int32_t id = 40; id >= -1; --id) {
+      TSequence* held = nullptr;
+      for (int32_t i = 1; i <= t.GetCount() && held == nullptr; ++i)
+        if (t.SequenceAt(i)->GetUniqueID() == id) held = t.SequenceAt(i);
+      EXPECT_EQ(t.FindSequenceById(id), held) << step << ", id " << id;
+    }
+  };
+  tree.KeepIdsWhole(true);
+  tree.KeepIdsWhole(true);
+  tree.KeepIdsWhole(false);  // calls nest: still kept
+  answersAsEntries(tree, "kept");
+  tree.AddNewSequence(2, "d", kTreeNewEntryFlags, 0);
+  tree.InsertEntry(1, NewSequenceOfKind(1, "e"), kTreeNewEntryFlags, 0);
+  answersAsEntries(tree, "added");
+  tree.RemoveEntry(3);
+  answersAsEntries(tree, "removed");
+  std::unique_ptr<TSequenceTree> moved(other.CloneForHandler(&Host()));
+  tree.InsertTree(2, 0, *moved);
+  moved->DetachAll();
+  answersAsEntries(tree, "tree inserted");
+  std::unique_ptr<TSequenceTree> lent(tree.Clone());  // shares the sequences
+  lent->RemoveEntry(1);
+  tree.RemoveEntriesOf(*lent);
+  for (int32_t i = 1; i <= lent->GetCount(); ++i) delete lent->SequenceAt(i);  // no longer the tree's
+  answersAsEntries(tree, "entries of another removed");
+  other.CopyEntries(0, true, tree, &Host());
+  other.CopyRangeEntry(1, 0, 0, kLockUngapped, tree, &Host());
+  other.CollectEntries(0, true, tree);
+  answersAsEntries(tree, "copied in");
+  tree.RemoveEntriesOf(other);
+  answersAsEntries(tree, "shared ones given back");
+  tree.RemoveAll();
+  answersAsEntries(tree, "emptied");
+  Build(tree, {0});
+  answersAsEntries(tree, "refilled");
+  tree.KeepIdsWhole(false);
+  Build(tree, {0});
+  answersAsEntries(tree, "no longer kept");
+}
+
 // Finds a literal text of residues.
 class LiteralPattern : public MSequenceSearchPattern {
  public:

@@ -42,6 +42,11 @@ class TCellsView : public TDocumentView {
   int16_t GetClipboardKind() override { return fKind; }
   bool ProvidesFlavor(OSType flavor) override { return flavor == kTextFlavor || TDocumentView::ProvidesFlavor(flavor); }
   void WriteText(CStream_AC& stream) override { stream.WriteBytes(fText.data(), int64_t(fText.size())); }
+  void WritePicture(CStream_AC& stream) override {
+    ++fPictures;
+    TDocumentView::WritePicture(stream);
+  }
+  int fPictures = 0;  // how often the picture was drawn
 
   void WriteTo(CStream_AC& stream) override {
     TDocumentView::WriteTo(stream);
@@ -172,6 +177,13 @@ TEST_F(DocumentViewTest, AClipboardViewPutsItsFlavoursOnTheFrameworksScrap) {
   EXPECT_EQ(GetClipboardView(), view);
   EXPECT_TRUE(CanPaste(kPictureFlavor));
   EXPECT_TRUE(CanPaste(kTextFlavor));
+  // The picture is drawn when it is read, not before, and then once.
+  EXPECT_EQ(view->fPictures, 0);
+  std::string picture;
+  ASSERT_EQ(GetScrapFlavorData(kPictureFlavor, picture), noErr);
+  EXPECT_TRUE(IsPicture(picture.data(), picture.size()));
+  ASSERT_EQ(GetScrapFlavorData(kPictureFlavor, picture), noErr);
+  EXPECT_EQ(view->fPictures, 1);
   std::string text, quil;
   EXPECT_EQ(GetScrapFlavorData(kTextFlavor, text), noErr);
   EXPECT_EQ(text, "two cells");

@@ -21,6 +21,7 @@
 #include "platform/gfx/QuickDraw.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
+#include "tests/support/PromisingClipView.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -123,6 +124,50 @@ TEST_F(QtClipboardTest, WhatAnotherProgramCopiesReplacesTheClipboardView) {
   ASSERT_EQ(image.pixels.size(), 84u);
   EXPECT_EQ(image.pixels[40] & 0xFFFFFF, 0x00FF00u);
   DisposeHandle(pic);
+}
+
+// A promised picture is drawn only when it is read, by this program or another, and once; a
+// clipboard view that goes while the scrap still holds its promise makes it first, and one whose
+// scrap was replaced is never asked.
+TEST_F(QtClipboardTest, APromisedPictureIsMadeWhenFirstAskedFor) {
+  PicHandle box = RedBoxPicture();
+  const std::string boxBytes = HandleToString(box);
+  KillPicture(box);
+  using TPromisingView = quillon::test::TPromisingClipView;
+  auto picture = [&] { return boxBytes; };
+  int made = 0;
+  ClaimClipboard(new TPromisingView(made, picture, "ACGT"));
+  qttest::Settle();
+  EXPECT_EQ(made, 0);
+  EXPECT_TRUE(CanPaste('PICT'));
+  EXPECT_EQ(qttest::SystemClipboardText(), "ACGT");
+  EXPECT_EQ(made, 0) << "reading the text draws no picture";
+  int w = 0, h = 0;
+  ASSERT_TRUE(qttest::SystemClipboardImageSize(w, h));
+  EXPECT_EQ(w, 40);
+  EXPECT_EQ(h, 30);
+  std::string bytes;
+  ASSERT_EQ(GetScrapFlavorData('PICT', bytes), noErr);
+  EXPECT_EQ(bytes, boxBytes);
+  EXPECT_EQ(made, 1);
+
+  int second = 0;
+  ClaimClipboard(new TPromisingView(second, picture, "ACGT"));
+  ClearClipboardView();
+  EXPECT_EQ(second, 1) << "made before its view went";
+  ASSERT_EQ(GetScrapFlavorData('PICT', bytes), noErr);
+  EXPECT_EQ(bytes, boxBytes);
+  ASSERT_TRUE(qttest::SystemClipboardImageSize(w, h));
+  EXPECT_EQ(second, 1);
+
+  int replaced = 0;
+  ClaimClipboard(new TPromisingView(replaced, picture, "ACGT"));
+  int next = 0;
+  ClaimClipboard(new TPromisingView(next, picture, "ACGT"));
+  qttest::SetSystemClipboardText("another program's");
+  qttest::Settle();
+  EXPECT_EQ(GetClipboardView(), nullptr);
+  EXPECT_EQ(replaced + next, 0) << "a promise no longer on the scrap is not kept";
 }
 
 // Greek letters have no Mac OS Roman byte: the UTF-8 flavour carries them both ways. Put beside
