@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
 #include "platform/framework/Application.h"
@@ -531,6 +532,8 @@ TEST(Yield, YieldsHandleWaitingEventsOnceAndHonourTheCancelFlag) {
 TEST(Yield, LongWorkShowsItsProgressAndStopsAtCancel) {
   YieldingSystem system;
   TTestApplication app;
+  // The usual timing comes back however the test ends, for the cases run after it.
+  ScopeGuard timing([] { CWorkProgress::SetTiming(30, 12); });
   auto describe = [](int64_t done, int64_t total) { return std::to_string(done) + " of " + GroupedCount(total); };
   {
     CWorkProgress::SetTiming(1000000, 0);
@@ -558,7 +561,6 @@ TEST(Yield, LongWorkShowsItsProgressAndStopsAtCancel) {
     EXPECT_TRUE(e.IsSilent());
     EXPECT_EQ(e.GetError(), userCanceledErr);
   }
-  CWorkProgress::SetTiming(30, 12);
   EXPECT_EQ(lines, (std::vector<std::string>{"0 of 12,345", "1 of 12,345", "2 of 12,345"}));
   EXPECT_EQ(system.processed, 4);  // a yield at each step, the fourth heard the Cancel
   app.DoIdleTime();
