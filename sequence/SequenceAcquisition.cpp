@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <vector>
 
 #include "app/DocumentAlias.h"
 #include "platform/core/Exceptions.h"
@@ -193,15 +194,21 @@ TSequence* AcquireSequenceInFile(const FSSpec& file, int32_t sequenceId) {
 void ReleaseAcquiredSequence(TSequence* sequence) {
   if (sequence == nullptr) return;
   if (sequence->GetDocument() != nullptr) {
-    // A document's own sequence: it must be one of an open sequence document.
-    bool found = false;
-    if (gServices != nullptr) {
-      for (MSequenceDocument* document : gServices->OpenSequenceDocuments()) {
+    // A document's own sequence: it must be one of an open sequence document. The trees of the
+    // sequence's own document are looked through first, so that releasing a sequence does not
+    // look at every entry of every other open document (a program that reads one sequence while
+    // it fills a document of thousands would otherwise take time that grows as their square).
+    const std::vector<MSequenceDocument*> documents =
+        gServices != nullptr ? gServices->OpenSequenceDocuments() : std::vector<MSequenceDocument*>{};
+    auto held = [&](bool own) {
+      for (MSequenceDocument* document : documents) {
         TSequenceTree* tree = document != nullptr ? document->GetSequenceTree() : nullptr;
-        if (tree != nullptr && tree->IndexOf(sequence) != 0) found = true;
+        if (tree != nullptr && (tree->GetDocument() == sequence->GetDocument()) == own && tree->IndexOf(sequence) != 0)
+          return true;
       }
-    }
-    Require(found);
+      return false;
+    };
+    Require(held(true) || held(false));
     return;
   }
   delete sequence;
