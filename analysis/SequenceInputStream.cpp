@@ -260,12 +260,18 @@ void TSequenceStream::ReadReverseComplement(void* buffer, int32_t count) {
 
 // ---- Numbering -----------------------------------------------------------------------------------
 
-void TSequenceStream::GetResidueNumbering(ResidueNumbering& numbering) const {
-  const int32_t total = GetLength();
-  numbering.firstNumber = NumberInPart(fFirstNumber, fStart);
+ResidueNumbering NumberingOfRange(int32_t first, int32_t start, int32_t firstPart, int32_t wrapLength) {
+  ResidueNumbering numbering;
+  const int32_t total = firstPart + wrapLength;
+  numbering.firstNumber = NumberInPart(first, start);
   numbering.totalLength = total;
-  numbering.secondStart = fWrapLength > 0 ? fFirstNumber : numbering.firstNumber;
-  numbering.firstPartLength = fWrapLength > 0 ? fFirstPartLength : total;
+  numbering.secondStart = wrapLength > 0 ? first : numbering.firstNumber;
+  numbering.firstPartLength = wrapLength > 0 ? firstPart : total;
+  return numbering;
+}
+
+void TSequenceStream::GetResidueNumbering(ResidueNumbering& numbering) const {
+  numbering = NumberingOfRange(fFirstNumber, fStart, fFirstPartLength, fWrapLength);
 }
 
 void TSequenceStream::GetFirstLastResidueNumbers(int32_t& first, int32_t& last) const {

@@ -59,6 +59,10 @@ int32_t ResidueIndexOf(const ResidueNumbering& numbering, int32_t number);
 bool NumberingContains(const ResidueNumbering& numbering, int32_t number);
 // An index moved by one total length into the range when it lies before or beyond it (once).
 int32_t WrapResidueIndex(const ResidueNumbering& numbering, int32_t index);
+// The numbering of a range that starts at index start of a sequence whose first residue has the
+// number first, firstPart residues long and then wrapLength more from the sequence's start (a
+// range through the origin of a circular sequence): the numbering a stream over it answers.
+ResidueNumbering NumberingOfRange(int32_t first, int32_t start, int32_t firstPart, int32_t wrapLength);
 // An index counted from a first number (from 1 when oneBased) to a number and back; no 0.
 int32_t IndexToResidueNumber(int32_t first, int32_t index, bool oneBased);
 int32_t ResidueNumberToIndex(int32_t first, int32_t number, bool oneBased);

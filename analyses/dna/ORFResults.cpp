@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "analyses/dna/ORFSearch.h"
 #include "analysis/Analysis.h"
@@ -24,8 +26,10 @@
 #include "platform/framework/WorkProgress.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/resources/Resources.h"
+#include "sequence/Sequence.h"
 #include "sequence/SequenceAcquisition.h"
 #include "sequence/SequenceSpecifier.h"
+#include "sequence/SequenceTree.h"
 #include "sequence/TempSequenceFiles.h"
 #include "tables/CodonTable.h"
 #include "ui/ControlPanelWindow.h"
@@ -198,10 +202,9 @@ void ReplaceAll(std::string& text, const std::string& key, const std::string& va
     text.replace(at, key.size(), value);
 }
 
-// A comment from its template with the exported range, the input's name and the strand.
-std::string MakeExportComment(int16_t templateItem, TSequenceStream& stream, const Str255& inputName, bool forward) {
-  int32_t first = 0, last = 0;
-  stream.GetFirstLastResidueNumbers(first, last);
+// A comment from its template with the exported range (the numbers of its first and last
+// residues), the input's name and the strand.
+std::string MakeExportComment(int16_t templateItem, int32_t first, int32_t last, const Str255& inputName, bool forward) {
   std::string text = ExportText(templateItem);
   ReplaceAll(text, ExportText(kFirstKey), std::to_string(first));
   ReplaceAll(text, ExportText(kLastKey), std::to_string(last));
@@ -963,16 +966,79 @@ CExportSource ExportSourceOf(TAnalysis& run) {
   return source;
 }
 
-// A stream over the residues of one selected ORF in its sequence.
-std::unique_ptr<TSequenceStream> StreamOverORF(const CExportSource& source, const ORFRecord& orf) {
+// A reference to the residues of one selected ORF in its sequence.
+void SetRangeOfORF(TSequenceReference& range, const CExportSource& source, const ORFRecord& orf) {
   const int32_t length = source.summary.length;
   const ORFSpan span = ORFSpanInSequence(orf.from, orf.to, source.rangeStart, length);
   int64_t end = int64_t(span.start) + span.length;
   if (end > length) end -= length;  // through the origin of a circular sequence
+  range.SetRange(false, span.start, int32_t(end));
+}
+
+// A stream over the residues of one selected ORF in its sequence.
+std::unique_ptr<TSequenceStream> StreamOverORF(const CExportSource& source, const ORFRecord& orf) {
   std::unique_ptr<TSequenceReference> range(source.reference->Clone(nullptr));
-  range->SetRange(false, span.start, int32_t(end));
+  SetRangeOfORF(*range, source, orf);
   return TSequenceStream::NewFromSpecifier(*range);
 }
+
+std::string MakeExportComment(int16_t templateItem, const TSequenceStream& stream, const Str255& inputName, bool forward) {
+  int32_t first = 0, last = 0;
+  stream.GetFirstLastResidueNumbers(first, last);
+  return MakeExportComment(templateItem, first, last, inputName, forward);
+}
+
+// Copies the residues of one ORF after another out of the run's input sequence into sequences of
+// their own. The input sequence is acquired once for them all (the export is modal: nothing
+// changes it meanwhile), and the residues go from it straight into each new sequence: the same
+// residues a stream over the ORF reads (ungapped, upper case, U as T), without the working file
+// each such stream fills.
+class CORFResidueCopier {
+ public:
+  explicit CORFResidueCopier(const CExportSource& source)
+      : fSource(source), fRange(source.reference->Clone(nullptr)), fSequence(fRange->AcquireSequence()) {
+    Require(fSequence != nullptr);
+  }
+  ~CORFResidueCopier() { fRange->ReleaseSequence(fSequence); }
+  CORFResidueCopier(const CORFResidueCopier&) = delete;
+  CORFResidueCopier& operator=(const CORFResidueCopier&) = delete;
+
+  // The part of the sequence the ORF covers, as a stream over it would take it.
+  EffectiveRange RangeOf(const ORFRecord& orf) {
+    SetRangeOfORF(*fRange, fSource, orf);
+    EffectiveRange range = fRange->GetEffectiveRange();
+    range.wrapLength = std::max(range.wrapLength, 0);
+    return range;
+  }
+
+  // Appends the residues of the range to the sequence, as one change of its document's storage.
+  void CopyInto(const EffectiveRange& range, TSequence& target) {
+    target.RunChange([&] {
+      Append(range.start, range.length, target);
+      Append(0, range.wrapLength, target);
+      target.FlushCache();
+    });
+  }
+
+ private:
+  // Bounded pieces, so that the memory an ORF the length of a genome takes stays small.
+  static constexpr int32_t kPiece = 1 << 20;
+
+  void Append(int32_t start, int32_t count, TSequence& target) {
+    for (int32_t done = 0; done < count;) {
+      const int32_t n = std::min(kPiece, count - done);
+      fPiece.resize(size_t(n));
+      fSequence->GetResidues(fPiece.data(), n, start + done, kLockAnalysisT);
+      target.InsertResidues(target.GetStoredLength(), fPiece.data(), n);
+      done += n;
+    }
+  }
+
+  const CExportSource& fSource;
+  std::unique_ptr<TSequenceReference> fRange;
+  TSequence* fSequence;
+  std::vector<uint8_t> fPiece;
+};
 
 // Makes the document and one sequence per selected ORF; `fill` writes each sequence. The editor is
 // laid out once, at the end, so the time grows as the number of ORFs does. An export that lasts
@@ -999,9 +1065,7 @@ void ExportSelection(const TCRectList& selection, TAnalysis& run, int32_t kind, 
     for (int32_t n = 1; n <= selection.GetCount(); ++n) {
       progress.Step(n - 1);
       const ORFRecord& orf = selection.At(n);
-      const bool forward = orf.from < orf.to;
-      std::unique_ptr<TSequenceStream> stream = StreamOverORF(source, orf);
-      last = fill(*stream, source, orf, forward, token, Str255(prefix + std::to_string(n)));
+      last = fill(source, orf, orf.from < orf.to, *document, token, Str255(prefix + std::to_string(n)));
       RefreshSequenceInFile(token, last, kExportRefreshReason, true, false);
     }
   } catch (...) {
@@ -1027,8 +1091,10 @@ void ExportORFTranslations(const TCRectList& orfs, TAnalysis& run) {
   TCodonMapper mapper;
   mapper.ReadWithThreshold(*table, 0);
   ExportSelection(orfs, run, 2, kTranslationPrefix,
-                  [&](TSequenceStream& stream, const CExportSource& source, const ORFRecord&, bool forward,
+                  [&](const CExportSource& source, const ORFRecord& orf, bool forward, MSequenceDocument&,
                       const FSSpec& token, const Str255& name) {
+                    std::unique_ptr<TSequenceStream> over = StreamOverORF(source, orf);
+                    TSequenceStream& stream = *over;
                     const int32_t id = AddSequenceToTempDocument(token, 0, name, 1, 0, false);
                     SetSequenceCommentInFile(token, id,
                                              MakeExportComment(kTranslationTemplate, stream, source.inputName, forward));
@@ -1043,19 +1109,25 @@ void ExportORFTranslations(const TCRectList& orfs, TAnalysis& run) {
 }
 
 void ExportORFSegments(const TCRectList& orfs, TAnalysis& run) {
+  std::unique_ptr<CORFResidueCopier> copier;  // made at the first ORF
   ExportSelection(orfs, run, 1, kSegmentPrefix,
-                  [&](TSequenceStream& stream, const CExportSource& source, const ORFRecord& orf, bool forward,
+                  [&](const CExportSource& source, const ORFRecord& orf, bool forward, MSequenceDocument& document,
                       const FSSpec& token, const Str255& name) {
+                    if (copier == nullptr) copier = std::make_unique<CORFResidueCopier>(source);
                     const ORFSpan span = ORFSpanInSequence(orf.from, orf.to, source.rangeStart, source.summary.length);
                     const int32_t first = IndexToResidueNumber(source.summary.firstNumber, span.start, false);
                     const int32_t id = AddSequenceToTempDocument(token, 0, name, first, source.summary.nucleotideType, false);
-                    SetSequenceCommentInFile(token, id,
-                                             MakeExportComment(kSegmentTemplate, stream, source.inputName, forward));
-                    std::unique_ptr<TSequenceReference> made(ReferenceForSequence(token, id));
-                    std::unique_ptr<TTempSequenceFileStream> out(
-                        NewTempSequenceFileStream(made.get(), kTempStreamOutput, 0, 0));
-                    stream.CopyToStream(out.get(), false);
-                    out->WriteBack();
+                    const EffectiveRange range = copier->RangeOf(orf);
+                    const ResidueNumbering numbering =
+                        NumberingOfRange(source.summary.firstNumber, range.start, range.length, range.wrapLength);
+                    SetSequenceCommentInFile(
+                        token, id,
+                        MakeExportComment(kSegmentTemplate, ResidueNumberAt(numbering, 0),
+                                          ResidueNumberAt(numbering, numbering.totalLength - 1), source.inputName, forward));
+                    TSequenceTree* tree = document.GetSequenceTree();
+                    TSequence* made = tree != nullptr ? tree->FindSequenceById(id) : nullptr;
+                    Require(made != nullptr);
+                    copier->CopyInto(range, *made);
                     return id;
                   });
 }

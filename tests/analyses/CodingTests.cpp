@@ -397,6 +397,13 @@ TEST_F(Coding, APanelRefusesAWindowWithoutAWholeCodon) {
 
 // ---- Exports of selected ORFs ---------------------------------------------------------------------
 
+std::string CommentOf(TSequence* sequence) {
+  Handle comment = sequence->GetInfo()->GetCommentText();
+  const std::string text(*comment, size_t(GetHandleSize(comment)));
+  DisposeHandle(comment);
+  return text;
+}
+
 // An ORF plot whose selection a test sets.
 class TSelectingPlot : public TORFPlot {
  public:
@@ -426,12 +433,13 @@ TEST_F(Coding, ExportsReadTheORFsWhereTheyLieInTheSequence) {
   EXPECT_EQ(Letters(translations.SequenceAt(1)), "MK");  // and the stop mark
   EXPECT_EQ(translations.SequenceAt(1)->GetLength(0), 3);
   EXPECT_EQ(Letters(translations.SequenceAt(2)), "MK");  // read from the reverse complement
-  // The comment names the residues in the sequence's own numbers and the strand.
-  Handle comment = translations.SequenceAt(2)->GetInfo()->GetCommentText();
-  const std::string text(*comment, size_t(GetHandleSize(comment)));
-  DisposeHandle(comment);
-  EXPECT_NE(text.find("residues 19 to 27 of seq1"), std::string::npos) << text;
-  EXPECT_NE(text.find("reverse strand"), std::string::npos) << text;
+  // The comments name the residues in the sequence's own numbers and the strand.
+  for (TSequenceTree* tree : {&translations, &segments}) {
+    const std::string text = CommentOf(tree->SequenceAt(2));
+    EXPECT_NE(text.find("esidues 19 to 27 of seq1"), std::string::npos) << text;
+    EXPECT_NE(text.find("reverse strand"), std::string::npos) << text;
+  }
+  EXPECT_NE(CommentOf(segments.SequenceAt(1)).find("Residues 6 to 14 of seq1"), std::string::npos);
 }
 
 TEST_F(Coding, AnORFThroughTheOriginIsFoundAndExportedWhole) {
@@ -463,6 +471,10 @@ TEST_F(Coding, AnORFThroughTheOriginIsFoundAndExportedWhole) {
     ExportORFTranslations(plot, *run);
     ASSERT_EQ(fMadeDocuments.size(), made + 2);
     EXPECT_EQ(Letters(fMadeDocuments[made]->fTree.SequenceAt(1)), "ATGCCCCCCAAATAG");
+    // Both name the residues in the numbers of the stored letters, through the origin too.
+    const std::string residues = origin == 10 ? "esidues 2 to 16 of" : "esidues 16 to 6 of";
+    for (size_t document : {made, made + 1})
+      EXPECT_NE(CommentOf(fMadeDocuments[document]->fTree.SequenceAt(1)).find(residues), std::string::npos);
     EXPECT_EQ(Letters(fMadeDocuments[made + 1]->fTree.SequenceAt(1)), "MPPK");
   }
 }
