@@ -2,7 +2,6 @@
 #include "textengine/KeyedData.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -33,10 +32,29 @@ void FlushRepeats(PackState* s) {
   s->pendingRepeat = 0;
 }
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Upper-case hexadecimal digits without leading zeros ("0" for 0), as "%llX" writes them; done by
+// hand because every number of every keyed item goes through here.
 void EmitHex(PackState* s, uint64_t v) {
-  char digits[17];
-  int n = std::snprintf(digits, sizeof digits, "%llX", static_cast<unsigned long long>(v));
-  for (int i = 0; i < n; ++i) Emit(s, uint8_t(digits[i]));
+  char digits[16];
+  int n = 0;
+  do {
+    digits[n++] = kHexDigits[v & 0xF];
+    v >>= 4;
+  } while (v != 0);
+  while (n > 0) Emit(s, uint8_t(digits[--n]));
+}
+
+// The 20 hexadecimal digits of an item's header: key, length and element information.
+void FormatItemHeader(char (&header)[21], int16_t key, uint32_t length, uint32_t elementInfo) {
+  auto put = [&](int at, int width, uint32_t v) {
+    for (int i = at + width - 1; i >= at; --i, v >>= 4) header[i] = kHexDigits[v & 0xF];
+  };
+  put(0, 4, uint16_t(key));
+  put(4, 8, length);
+  put(12, 8, elementInfo);
+  header[20] = 0;
 }
 
 bool IsHexDigit(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
@@ -417,8 +435,7 @@ void WriteDataItem(StyledDoc doc, const WriteContext& w, const DataKeyHandler& h
   int32_t length = data->count;
   if (length <= 0) return;
   char header[21];
-  std::snprintf(header, sizeof header, "%04X%08X%08X", unsigned(uint16_t(key)), unsigned(length),
-                unsigned(elementInfo));
+  FormatItemHeader(header, key, uint32_t(length), uint32_t(elementInfo));
   int32_t start = *position;
   int32_t headerLength = 20;
   StyledIOProc headerIO = w.io != nullptr ? w.io : WriteFileIOProc;
@@ -430,8 +447,7 @@ void WriteDataItem(StyledDoc doc, const WriteContext& w, const DataKeyHandler& h
   if (err != 0) ThrowStyledError(memory, ReportDataError(doc, w.handlers, err, 1, data), nullptr);
   if (*position != expectedEnd) {
     int32_t actual = data->count + (*position - expectedEnd);
-    std::snprintf(header, sizeof header, "%04X%08X%08X", unsigned(uint16_t(key)), unsigned(actual),
-                  unsigned(elementInfo));
+    FormatItemHeader(header, key, uint32_t(actual), uint32_t(elementInfo));
     int32_t at = start;
     int32_t n = 20;
     err = headerIO(header, 0, &at, &n, w.reference);
