@@ -202,16 +202,32 @@ void ReplaceAll(std::string& text, const std::string& key, const std::string& va
     text.replace(at, key.size(), value);
 }
 
-// A comment from its template with the exported range (the numbers of its first and last
-// residues), the input's name and the strand.
-std::string MakeExportComment(int16_t templateItem, int32_t first, int32_t last, const Str255& inputName, bool forward) {
-  std::string text = ExportText(templateItem);
-  ReplaceAll(text, ExportText(kFirstKey), std::to_string(first));
-  ReplaceAll(text, ExportText(kLastKey), std::to_string(last));
-  ReplaceAll(text, ExportText(kNameKey), inputName);
-  ReplaceAll(text, ExportText(kStrandKey), ExportText(forward ? kForwardWord : kReverseWord));
-  return text;
-}
+// The comments of exported sequences: each made from its template with the exported range (the
+// numbers of its first and last residues), the input's name and the strand. The texts are read
+// once for a whole export.
+class CExportComment {
+ public:
+  explicit CExportComment(int16_t templateItem)
+      : fTemplate(ExportText(templateItem)),
+        fFirstKey(ExportText(kFirstKey)),
+        fLastKey(ExportText(kLastKey)),
+        fNameKey(ExportText(kNameKey)),
+        fStrandKey(ExportText(kStrandKey)),
+        fForward(ExportText(kForwardWord)),
+        fReverse(ExportText(kReverseWord)) {}
+
+  std::string Make(int32_t first, int32_t last, const Str255& inputName, bool forward) const {
+    std::string text = fTemplate;
+    ReplaceAll(text, fFirstKey, std::to_string(first));
+    ReplaceAll(text, fLastKey, std::to_string(last));
+    ReplaceAll(text, fNameKey, inputName);
+    ReplaceAll(text, fStrandKey, forward ? fForward : fReverse);
+    return text;
+  }
+
+ private:
+  std::string fTemplate, fFirstKey, fLastKey, fNameKey, fStrandKey, fForward, fReverse;
+};
 
 }  // namespace
 
@@ -982,12 +998,6 @@ std::unique_ptr<TSequenceStream> StreamOverORF(const CExportSource& source, cons
   return TSequenceStream::NewFromSpecifier(*range);
 }
 
-std::string MakeExportComment(int16_t templateItem, const TSequenceStream& stream, const Str255& inputName, bool forward) {
-  int32_t first = 0, last = 0;
-  stream.GetFirstLastResidueNumbers(first, last);
-  return MakeExportComment(templateItem, first, last, inputName, forward);
-}
-
 // Copies the residues of one ORF after another out of the run's input sequence into sequences of
 // their own. The input sequence is acquired once for them all (the export is modal: nothing
 // changes it meanwhile), and the residues go from it straight into each new sequence: the same
@@ -1090,14 +1100,16 @@ void ExportORFTranslations(const TCRectList& orfs, TAnalysis& run) {
   if (table == nullptr) ThrowCException(kNoTableChosenError);
   TCodonMapper mapper;
   mapper.ReadWithThreshold(*table, 0);
+  const CExportComment comment(kTranslationTemplate);
   ExportSelection(orfs, run, 2, kTranslationPrefix,
                   [&](const CExportSource& source, const ORFRecord& orf, bool forward, MSequenceDocument&,
                       const FSSpec& token, const Str255& name) {
                     std::unique_ptr<TSequenceStream> over = StreamOverORF(source, orf);
                     TSequenceStream& stream = *over;
                     const int32_t id = AddSequenceToTempDocument(token, 0, name, 1, 0, false);
-                    SetSequenceCommentInFile(token, id,
-                                             MakeExportComment(kTranslationTemplate, stream, source.inputName, forward));
+                    int32_t first = 0, last = 0;
+                    stream.GetFirstLastResidueNumbers(first, last);
+                    SetSequenceCommentInFile(token, id, comment.Make(first, last, source.inputName, forward));
                     std::unique_ptr<TSequenceReference> made(ReferenceForSequence(token, id));
                     std::unique_ptr<TTempSequenceFileStream> out(
                         NewTempSequenceFileStream(made.get(), kTempStreamOutput, 0, 0));
@@ -1110,6 +1122,7 @@ void ExportORFTranslations(const TCRectList& orfs, TAnalysis& run) {
 
 void ExportORFSegments(const TCRectList& orfs, TAnalysis& run) {
   std::unique_ptr<CORFResidueCopier> copier;  // made at the first ORF
+  const CExportComment comment(kSegmentTemplate);
   ExportSelection(orfs, run, 1, kSegmentPrefix,
                   [&](const CExportSource& source, const ORFRecord& orf, bool forward, MSequenceDocument& document,
                       const FSSpec& token, const Str255& name) {
@@ -1120,10 +1133,10 @@ void ExportORFSegments(const TCRectList& orfs, TAnalysis& run) {
                     const EffectiveRange range = copier->RangeOf(orf);
                     const ResidueNumbering numbering =
                         NumberingOfRange(source.summary.firstNumber, range.start, range.length, range.wrapLength);
-                    SetSequenceCommentInFile(
-                        token, id,
-                        MakeExportComment(kSegmentTemplate, ResidueNumberAt(numbering, 0),
-                                          ResidueNumberAt(numbering, numbering.totalLength - 1), source.inputName, forward));
+                    SetSequenceCommentInFile(token, id,
+                                             comment.Make(ResidueNumberAt(numbering, 0),
+                                                          ResidueNumberAt(numbering, numbering.totalLength - 1),
+                                                          source.inputName, forward));
                     TSequenceTree* tree = document.GetSequenceTree();
                     TSequence* made = tree != nullptr ? tree->FindSequenceById(id) : nullptr;
                     Require(made != nullptr);
