@@ -1006,7 +1006,7 @@ std::unique_ptr<TSequenceStream> StreamOverORF(const CExportSource& source, cons
 class CORFResidueCopier {
  public:
   explicit CORFResidueCopier(const CExportSource& source)
-      : fSource(source), fRange(source.reference->Clone(nullptr)), fSequence(fRange->AcquireSequence()) {
+      : fRange(source.reference->Clone(nullptr)), fSequence(fRange->AcquireSequence()) {
     Require(fSequence != nullptr);
   }
   ~CORFResidueCopier() { fRange->ReleaseSequence(fSequence); }
@@ -1014,8 +1014,8 @@ class CORFResidueCopier {
   CORFResidueCopier& operator=(const CORFResidueCopier&) = delete;
 
   // The part of the sequence the ORF covers, as a stream over it would take it.
-  EffectiveRange RangeOf(const ORFRecord& orf) {
-    SetRangeOfORF(*fRange, fSource, orf);
+  EffectiveRange RangeOf(const CExportSource& source, const ORFRecord& orf) {
+    SetRangeOfORF(*fRange, source, orf);
     EffectiveRange range = fRange->GetEffectiveRange();
     range.wrapLength = std::max(range.wrapLength, 0);
     return range;
@@ -1044,7 +1044,6 @@ class CORFResidueCopier {
     }
   }
 
-  const CExportSource& fSource;
   std::unique_ptr<TSequenceReference> fRange;
   TSequence* fSequence;
   std::vector<uint8_t> fPiece;
@@ -1130,7 +1129,7 @@ void ExportORFSegments(const TCRectList& orfs, TAnalysis& run) {
                     const ORFSpan span = ORFSpanInSequence(orf.from, orf.to, source.rangeStart, source.summary.length);
                     const int32_t first = IndexToResidueNumber(source.summary.firstNumber, span.start, false);
                     const int32_t id = AddSequenceToTempDocument(token, 0, name, first, source.summary.nucleotideType, false);
-                    const EffectiveRange range = copier->RangeOf(orf);
+                    const EffectiveRange range = copier->RangeOf(source, orf);
                     const ResidueNumbering numbering =
                         NumberingOfRange(source.summary.firstNumber, range.start, range.length, range.wrapLength);
                     SetSequenceCommentInFile(token, id,
