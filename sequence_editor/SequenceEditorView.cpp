@@ -883,8 +883,13 @@ void TSequenceEditorView::ComputeConsensusColumns(int32_t from, int32_t to) {
   }
   std::vector<std::string> columns(contributing.size());
   std::string consensus, score;
-  uint16_t counts[256] = {};
-  std::vector<uint8_t> touched;
+  // The letters of a block of columns are counted row by row, along each row's residues as they
+  // lie in memory, and then weighed column by column: the letter most rows agree on wins, and a
+  // tie for the most loses to the unknown letter (so the order the letters are weighed in does not
+  // matter).
+  constexpr int32_t kCountedColumns = 64;
+  std::vector<uint16_t> counts(size_t(kCountedColumns) * 256, 0);
+  std::vector<uint8_t> letters;
   for (int32_t c = from; c < to; c += kAgreementChunk) {
     const int32_t end = std::min(to, c + kAgreementChunk);
     for (size_t k = 0; k < contributing.size(); ++k) {
@@ -900,31 +905,43 @@ void TSequenceEditorView::ComputeConsensusColumns(int32_t from, int32_t to) {
     consensus.assign(size_t(end - c), char(unknown));
     score.assign(size_t(end - c), '\0');
     int64_t agreement = 0;
-    for (int32_t i = 0; i < end - c; ++i) {
-      touched.clear();
+    for (int32_t first = 0; first < end - c; first += kCountedColumns) {
+      const int32_t width = std::min(kCountedColumns, end - c - first);
+      bool seen[256] = {};
+      letters.clear();
       for (const std::string& column : columns) {
-        if (size_t(i) >= column.size()) continue;
-        const uint8_t b = uint8_t(column[size_t(i)]);
-        if (gap[b]) continue;
-        const uint8_t folded = uint8_t(b & 0xDF);
-        if (counts[folded]++ == 0) touched.push_back(folded);
-      }
-      // The letter most rows agree on; a tie for the most loses to the unknown letter.
-      uint8_t winner = unknown;
-      int32_t best = 0;
-      for (uint8_t k : touched) {
-        if (counts[k] > best) {
-          winner = k;
-          best = counts[k];
-        } else if (counts[k] == best) {
-          winner = unknown;
+        const int32_t held = std::min(width, int32_t(column.size()) - first);
+        const auto* p = reinterpret_cast<const uint8_t*>(column.data()) + first;
+        for (int32_t j = 0; j < held; ++j) {
+          const uint8_t b = p[j];
+          if (gap[b]) continue;
+          const uint8_t folded = uint8_t(b & 0xDF);
+          if (!seen[folded]) {
+            seen[folded] = true;
+            letters.push_back(folded);
+          }
+          ++counts[size_t(j) * 256 + folded];
         }
-        counts[k] = 0;
       }
-      const int32_t s = winner == unknown ? 0 : best;
-      consensus[size_t(i)] = char(winner);
-      score[size_t(i)] = char(real > 0 ? s * 255 / real : 0);
-      agreement += s;
+      for (int32_t j = 0; j < width; ++j) {
+        uint16_t* counted = &counts[size_t(j) * 256];
+        uint8_t winner = unknown;
+        int32_t best = 0;
+        for (uint8_t letter : letters) {
+          const int32_t n = counted[letter];
+          counted[letter] = 0;
+          if (n > best) {
+            winner = letter;
+            best = n;
+          } else if (n == best) {
+            winner = unknown;
+          }
+        }
+        const int32_t s = winner == unknown ? 0 : best;
+        consensus[size_t(first + j)] = char(winner);
+        score[size_t(first + j)] = char(real > 0 ? s * 255 / real : 0);
+        agreement += s;
+      }
     }
     const size_t chunk = size_t(c / kAgreementChunk);
     if (fChunkAgreement.size() <= chunk) fChunkAgreement.resize(chunk + 1, 0);

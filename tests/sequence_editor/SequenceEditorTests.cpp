@@ -384,6 +384,26 @@ TEST_F(SequenceEditor, TheConsensusTakesTheLetterMostRowsAgreeOn) {
   EXPECT_EQ(tree.GetCount(), 5);
 }
 
+// Columns are counted in blocks: the letters of one block must not reach the next, and rows of
+// different lengths end where they end.
+TEST_F(SequenceEditor, TheConsensusOfLongRowsTakesEachColumnsOwnLetters) {
+  const std::string a64(64, 'A');
+  const std::string rows[] = {a64 + std::string(10, 'C') + "g", std::string(64, 'a') + std::string(10, 'C'),
+                              std::string(64, 'G') + "TTTTTTTTTT-"};
+  TSequenceDocument* document =
+      WithSequences(NewWindowDocument("long consensus"), {rows[0].c_str(), rows[1].c_str(), rows[2].c_str()});
+  TSequenceDocumentView* editor = EditorOf(document);
+  editor->ToggleScoreRow();
+  editor->ToggleConsensusRow();
+  ASSERT_NE(editor->GetConsensusSequence(), nullptr);
+  EXPECT_EQ(ResiduesOf(*editor->GetConsensusSequence()), a64 + std::string(10, 'C') + "G");
+  const std::string score = ResiduesOf(*editor->GetScoreSequence());
+  ASSERT_EQ(score.size(), 75u);
+  EXPECT_EQ(uint8_t(score[0]), 170);
+  EXPECT_EQ(uint8_t(score[64]), 170);
+  EXPECT_EQ(uint8_t(score[74]), 85);
+}
+
 TEST_F(SequenceEditor, SwitchingAnAdornmentOnMakesTheComputedRows) {
   TSequenceDocument* document = WithSequences(NewWindowDocument("adorned"), {"ACGT", "ACGA"});
   TSequenceDocumentView* editor = EditorOf(document);
