@@ -474,8 +474,9 @@ void TSequenceTree::Collapse(int32_t index) {
   }
 }
 
-void TSequenceTree::CopyEntries(uint16_t filter, bool entriesOnly, TSequenceTree& destination,
-                                MSequenceHost* document) const {
+void TSequenceTree::CopyEntries(uint16_t filter, bool entriesOnly, TSequenceTree& destination, MSequenceHost* document,
+                                const std::function<void(int32_t done)>& beforeEach) const {
+  int32_t done = 0;
   auto copyOne = [&](const CSequenceTreeElement& e) {
     CSequenceTreeElement copy = e;
     copy.sequence = e.sequence != nullptr ? e.sequence->CloneForHandler(document) : nullptr;
@@ -485,6 +486,7 @@ void TSequenceTree::CopyEntries(uint16_t filter, bool entriesOnly, TSequenceTree
   for (int32_t i = 1; i <= GetCount(); ++i) {
     const auto& e = At(i);
     if (!TreeFilterMatches(uint16_t(e.flags), filter)) continue;
+    if (beforeEach) beforeEach(done++);
     copyOne(e);
     if (entriesOnly || (e.flags & kTreeExpanded) != 0) continue;
     const int32_t n = DescendantCount(i);
