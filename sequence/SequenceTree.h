@@ -196,6 +196,9 @@ class TSequenceTree {
   void AppendImported(TSequence* sequence);
   void FillFromEntry(TSequence* sequence, const ImportedEntryFields& entry);
   void OutdentDescendants(int32_t index);
+  // Runs a deletion of the tree's sequences as one change of the document's storage; a failure
+  // there deletes them all the same.
+  void DeleteInOneChange(const std::function<void()>& deletion) const;
 
   std::vector<CSequenceTreeElement> fEntries;
   // Where FindSequenceById found each id (an entry index from 0), checked before it is used.
