@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Exceptions.h"
@@ -192,7 +193,9 @@ TSequenceTree::TSequenceTree(int32_t kind, MSequenceHost* document)
 
 TSequenceTree::~TSequenceTree() {
   if (fOwnsSequences) {
-    for (auto& e : fEntries) delete e.sequence;
+    DeleteInOneChange([this] {
+      for (auto& e : fEntries) delete std::exchange(e.sequence, nullptr);
+    });
   }
 }
 
@@ -365,15 +368,34 @@ void TSequenceTree::RemoveEntry(int32_t index) {
   if (fOwnsSequences) delete sequence;
 }
 
+void TSequenceTree::DeleteInOneChange(const std::function<void()>& deletion) const {
+  // A sequence deleted alone frees its stream in a change of its own: thousands of them would
+  // each write the storage out.
+  try {
+    if (fDocument != nullptr) {
+      fDocument->RunChange(deletion);
+      return;
+    }
+  } catch (...) {
+    // The storage refused: the blocks of the streams freed in the change stay unused, as those
+    // of a sequence deleted alone do when it refuses.
+  }
+  deletion();  // what the change did not get to
+}
+
 void TSequenceTree::RemoveAll() {
-  while (!fEntries.empty()) RemoveEntry(GetCount());
+  DeleteInOneChange([this] {
+    while (!fEntries.empty()) RemoveEntry(GetCount());
+  });
 }
 
 void TSequenceTree::ReleaseAll() {
   std::vector<CSequenceTreeElement> entries;
   entries.swap(fEntries);
   fHeldIds.clear();
-  for (auto& e : entries) delete e.sequence;
+  DeleteInOneChange([&entries] {
+    for (auto& e : entries) delete std::exchange(e.sequence, nullptr);
+  });
 }
 
 void TSequenceTree::DetachAll() {
@@ -474,8 +496,9 @@ void TSequenceTree::Collapse(int32_t index) {
   }
 }
 
-void TSequenceTree::CopyEntries(uint16_t filter, bool entriesOnly, TSequenceTree& destination,
-                                MSequenceHost* document) const {
+void TSequenceTree::CopyEntries(uint16_t filter, bool entriesOnly, TSequenceTree& destination, MSequenceHost* document,
+                                const std::function<void(int32_t done)>& beforeEach) const {
+  int32_t done = 0;
   auto copyOne = [&](const CSequenceTreeElement& e) {
     CSequenceTreeElement copy = e;
     copy.sequence = e.sequence != nullptr ? e.sequence->CloneForHandler(document) : nullptr;
@@ -485,6 +508,7 @@ void TSequenceTree::CopyEntries(uint16_t filter, bool entriesOnly, TSequenceTree
   for (int32_t i = 1; i <= GetCount(); ++i) {
     const auto& e = At(i);
     if (!TreeFilterMatches(uint16_t(e.flags), filter)) continue;
+    if (beforeEach) beforeEach(done++);
     copyOne(e);
     if (entriesOnly || (e.flags & kTreeExpanded) != 0) continue;
     const int32_t n = DescendantCount(i);

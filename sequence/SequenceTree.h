@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <cstdint>
 #include <string>
@@ -158,8 +159,10 @@ class TSequenceTree {
   void Collapse(int32_t index);
 
   // ---- Copying entries into another tree ----
-  void CopyEntries(uint16_t filter, bool entriesOnly, TSequenceTree& destination,
-                   MSequenceHost* document) const;
+  // beforeEach, when given, is called before each entry of the filter is copied, with the number
+  // of them copied so far (a caller's progress; a failure it throws ends the copy there).
+  void CopyEntries(uint16_t filter, bool entriesOnly, TSequenceTree& destination, MSequenceHost* document,
+                   const std::function<void(int32_t done)>& beforeEach = {}) const;
   void CollectEntries(uint16_t filter, bool entriesOnly, TSequenceTree& destination) const;
   void CopyRangeEntry(int32_t index, int32_t start, int32_t end, int16_t numberingFlag,
                       TSequenceTree& destination, MSequenceHost* document) const;
@@ -193,6 +196,9 @@ class TSequenceTree {
   void AppendImported(TSequence* sequence);
   void FillFromEntry(TSequence* sequence, const ImportedEntryFields& entry);
   void OutdentDescendants(int32_t index);
+  // Runs a deletion of the tree's sequences as one change of the document's storage; a failure
+  // there deletes them all the same.
+  void DeleteInOneChange(const std::function<void()>& deletion) const;
 
   std::vector<CSequenceTreeElement> fEntries;
   // Where FindSequenceById found each id (an entry index from 0), checked before it is used.

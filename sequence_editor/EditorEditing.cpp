@@ -99,12 +99,13 @@ void TSequenceEditorView::CollectRemovableSequences(TSequenceTree& tree) const {
     if ((tree.Flags(i) & kTreeComputed) != 0) tree.RemoveEntry(i);
 }
 
-std::unique_ptr<TSequenceClipView> TSequenceEditorView::CopySelectionToClipView() {
+std::unique_ptr<TSequenceClipView> TSequenceEditorView::CopySelectionToClipView(
+    const std::function<void(int32_t done)>& beforeEach) {
   Require(fTree != nullptr && fFormat != nullptr);
   std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(fTree->GetKind());
   TSequenceClipDocument& document = *clip->GetClipDocument();
   TSequenceTree& clipTree = document.GetTree();
-  fTree->CopyEntries(kFilterShownAndSelected, false, clipTree, &document.GetSequenceHost());
+  fTree->CopyEntries(kFilterShownAndSelected, false, clipTree, &document.GetSequenceHost(), beforeEach);
   document.GetSequenceFormat()->Assign(*fFormat);
   clip->SetSequenceFormat(document.GetSequenceFormat());
   if (clipTree.GetCount() < 2 && clipTree.GetCount() > 0 && (clipTree.Flags(1) & kTreeComputed) != 0) {

@@ -2,6 +2,7 @@
 #include "sequence_editor/FeatureMapView.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/ClippingStream.h"
 #include "app/VersionStamp.h"
@@ -156,9 +157,18 @@ void TSequenceClipView::CopyToClipboard() {
     const OSStatus err = writer != nullptr ? writer->PutScrapFlavor(flavor, bytes) : ::PutScrapFlavor(flavor, 0, bytes);
     if (err != 0) ThrowCException(err);
   };
-  const std::string data = ClipDataBytes();
-  put(GetSequenceFlavor(*this), data);
-  if (GetTree() != nullptr && GetTree()->GetCount() == 1) put(GetSingleSequenceFlavor(*this), data);
+  std::vector<OSType> flavors{GetSequenceFlavor(*this)};
+  if (GetTree() != nullptr && GetTree()->GetCount() == 1) flavors.push_back(GetSingleSequenceFlavor(*this));
+  if (writer == nullptr && IsClipboardView(this)) {
+    // The clip data (every residue of every sequence) is made for the framework's scrap only when
+    // something asks for it: a paste in this program takes the clipboard view itself, which keeps
+    // the sequences until then.
+    for (OSType flavor : flavors)
+      if (const OSStatus err = PromiseScrapFlavor(flavor, [this] { return ClipDataBytes(); }); err != 0) ThrowCException(err);
+  } else {
+    const std::string data = ClipDataBytes();
+    for (OSType flavor : flavors) put(flavor, data);
+  }
   TSequenceEditorView::CopyToClipboard();  // 'PICT' and 'TEXT'
 }
 

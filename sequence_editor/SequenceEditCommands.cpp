@@ -7,6 +7,8 @@
 #include "platform/core/Streams.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/DragDrop.h"
+#include "platform/framework/WorkProgress.h"
+#include "platform/resources/Resources.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceHost.h"
@@ -16,6 +18,10 @@
 #include "sequence_editor/SequenceEditorView.h"
 
 namespace {
+
+// The progress lines of a long Cut and Copy (string list kEditorStrings).
+constexpr int16_t kCuttingProgressItem = 75;
+constexpr int16_t kCopyingProgressItem = 76;
 
 constexpr uint16_t kFilterRealRows = uint16_t(kFilterNone) | uint16_t(kTreeComputed);
 constexpr uint16_t kSwitchedOnBits = kTreeShown | kTreeSelected | kTreeSwitchedOn;
@@ -200,7 +206,19 @@ TSequenceCutCopyCommand::TSequenceCutCopyCommand(CommandNumber number, TSequence
 }
 
 void TSequenceCutCopyCommand::Perform() {
-  ClaimClipboard(fEditor->CopySelectionToClipView().release());
+  // Copying thousands of sequences to the clipboard takes a while: it says how far it has come and
+  // can be cancelled, which leaves the clipboard and the document as they were.
+  std::unique_ptr<TSequenceClipView> clip;
+  {
+    const bool cut = GetCommandNumber() == kSequenceCutCommand;
+    CWorkProgress progress(
+        [cut](int64_t done, int64_t total) {
+          return CountedProgressLine(GetIndString(kEditorStrings, cut ? kCuttingProgressItem : kCopyingProgressItem), done, total);
+        },
+        fEditor->GetTree()->CountEntries(kFilterShownAndSelected));
+    clip = fEditor->CopySelectionToClipView([&progress](int32_t done) { progress.Step(done); });
+  }
+  ClaimClipboard(clip.release());
   TSequenceEditCommand::Perform();
 }
 

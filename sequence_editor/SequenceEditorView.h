@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -306,8 +307,11 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // the removable ones leave out the computed rows.
   void CollectSelectedSequences(TSequenceTree& tree) const;
   void CollectRemovableSequences(TSequenceTree& tree) const;
-  // A clip view holding copies of the shown and selected sequences.
-  std::unique_ptr<class TSequenceClipView> CopySelectionToClipView();
+  // A clip view holding copies of the shown and selected sequences. beforeEach, when given, is
+  // called before each selected entry is copied, with the number copied so far (TSequenceTree::
+  // CopyEntries); a failure it throws ends the copy, and the copies made so far go with it.
+  std::unique_ptr<class TSequenceClipView> CopySelectionToClipView(
+      const std::function<void(int32_t done)>& beforeEach = {});
   // What a step of a whole-row edit changes in the editor beside the stored residues: the tree's
   // entries (order, depths and flags, the selection among them), the settings, the computed rows
   // and the state of their rebuild. Taken before the step and put back when it fails, computing

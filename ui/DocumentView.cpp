@@ -1,6 +1,7 @@
 #include "ui/DocumentView.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/BlockStreamDocument.h"
@@ -341,19 +342,22 @@ void TDocumentView::CopyToClipboard() {
     WritePicture(stream);
     return HandleToString(bytes.Get());
   };
-  if (ProvidesFlavor(kPictureFlavor)) {
-    // The picture (a bitmap of the whole view, large for a view of many rows) is drawn for the
-    // framework's scrap only when it is asked for, when this view is the clipboard's, which
-    // keeps it until then.
-    if (scrap != nullptr || !IsClipboardView(this)) put(kPictureFlavor, picture());
-    else if (const OSStatus err = PromiseScrapFlavor(kPictureFlavor, picture); err != 0) ThrowCException(err);
-  }
-  if (ProvidesFlavor(kTextFlavor)) {
+  auto text = [this] {
     CHandleOwner bytes(NewHandle(0));
     TClippingStream stream(bytes.Get(), GetDocument());
     WriteText(stream);
-    put(kTextFlavor, HandleToString(bytes.Get()));
-  }
+    return HandleToString(bytes.Get());
+  };
+  // The picture (a bitmap of the whole view, large for a view of many rows) and the text (as
+  // large as what the view holds) are made for the framework's scrap only when they are asked
+  // for, when this view is the clipboard's, which keeps what they are made of until then.
+  const bool promise = scrap == nullptr && IsClipboardView(this);
+  auto offer = [&](OSType flavor, const std::function<std::string()>& make) {
+    if (!promise) put(flavor, make());
+    else if (const OSStatus err = PromiseScrapFlavor(flavor, make); err != 0) ThrowCException(err);
+  };
+  if (ProvidesFlavor(kPictureFlavor)) offer(kPictureFlavor, picture);
+  if (ProvidesFlavor(kTextFlavor)) offer(kTextFlavor, text);
 }
 
 int32_t TDocumentView::WriteFlavorData(Handle handle, OSType flavor) {

@@ -10,6 +10,9 @@
 //   BM_OpenDocument               File > Open… of that file, until its window is drawn
 //   BM_SelectAll                  Edit > Select All in the name column, and the window drawn
 //   BM_CutAll                     Edit > Cut of every sequence, and the window drawn
+//   BM_UndoCutAll                 Edit > Undo of that Cut, and the window drawn
+//   BM_PasteCutSequences          Edit > Paste of the cut sequences into a new DNA document, until
+//                                 its window is drawn
 //   BM_ExportDialogPreparation    File > Export All Sequences… on the document: the menus set up and
 //                                 the dialog shown (then cancelled, untimed)
 //   BM_DoubleClickName            a double-click on a name in the name column (its Info window
@@ -185,15 +188,17 @@ void BM_NewDNADocumentFromORFs(benchmark::State& state) {
 }
 BENCHMARK(BM_NewDNADocumentFromORFs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Untimed: the document holds every sequence of the scene, and is closed.
+void CloseWholeDocument(benchmark::State& state, TSequenceDocument* document) {
+  state.PauseTiming();
+  Require(document->GetTree().GetCount() == SequenceCount());
+  CloseDocument(document);
+  state.ResumeTiming();
+}
+
 void BM_PasteFASTA(benchmark::State& state) {
   Guarded(state, [&] {
-    for (auto _ : state) {
-      TSequenceDocument* document = PastedDocument();
-      state.PauseTiming();
-      Require(document->GetTree().GetCount() == SequenceCount());
-      CloseDocument(document);
-      state.ResumeTiming();
-    }
+    for (auto _ : state) CloseWholeDocument(state, PastedDocument());
   });
 }
 BENCHMARK(BM_PasteFASTA)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -285,6 +290,50 @@ void BM_CutAll(benchmark::State& state) {
 }
 BENCHMARK(BM_CutAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The pasted document with every sequence cut (the Cut command stands done, the clipboard holds
+// the sequences).
+TSequenceDocument* CutDocument() {
+  TSequenceDocument* document = PastedDocument();
+  TSequenceDocumentView* editor = EditorOf(document);
+  editor->SelectAllSequences(true);
+  Require(editor->HandleMenuCommand(kSequenceCutCommand));
+  Draw(document);
+  Require(document->GetTree().GetCount() == 0);
+  return document;
+}
+
+void BM_UndoCutAll(benchmark::State& state) {
+  Guarded(state, [&] {
+    for (auto _ : state) {
+      state.PauseTiming();
+      TSequenceDocument* document = CutDocument();
+      state.ResumeTiming();
+      TheScene().app->UndoLastCommand();
+      Draw(document);
+      CloseWholeDocument(state, document);
+    }
+  });
+}
+BENCHMARK(BM_UndoCutAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PasteCutSequences(benchmark::State& state) {
+  Guarded(state, [&] {
+    for (auto _ : state) {
+      state.PauseTiming();
+      TSequenceDocument* from = CutDocument();
+      TSequenceDocument* document = NewDNAWindow("pasted again");
+      state.ResumeTiming();
+      Require(EditorOf(document)->HandleMenuCommand(kSequencePasteCommand));
+      Draw(document);
+      CloseWholeDocument(state, document);
+      state.PauseTiming();
+      CloseDocument(from);
+      state.ResumeTiming();
+    }
+  });
+}
+BENCHMARK(BM_PasteCutSequences)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_ExportDialogPreparation(benchmark::State& state) {
   Guarded(state, [&] {
     TSequenceDocument* document = PastedDocument();
@@ -344,7 +393,8 @@ void PrintGoals(const CTimingReporter& reporter) {
   std::printf("\n%d sequences:\n", SequenceCount());
   for (const char* name : {"BM_NewDNADocumentFromORFs/iterations:1", "BM_PasteFASTA/iterations:1",
                            "BM_SaveDocument/iterations:1", "BM_OpenDocument/iterations:1",
-                           "BM_SelectAll/iterations:3", "BM_CutAll/iterations:1",
+                           "BM_SelectAll/iterations:3", "BM_CutAll/iterations:1", "BM_UndoCutAll/iterations:1",
+                           "BM_PasteCutSequences/iterations:1",
                            "BM_ExportDialogPreparation/iterations:3", "BM_DoubleClickName/iterations:5",
                            "BM_CloseDocument/iterations:1"}) {
     const double seconds = reporter.Time(name);

@@ -1,5 +1,7 @@
 #include "platform/framework/WorkProgress.h"
 
+#include <utility>
+
 #include "platform/core/Exceptions.h"
 #include "platform/core/Ticks.h"
 #include "platform/framework/Controls.h"
@@ -45,6 +47,15 @@ std::string GroupedCount(int64_t n) {
   std::string digits = std::to_string(n < 0 ? -n : n);
   for (auto at = int64_t(digits.size()) - 3; at > 0; at -= 3) digits.insert(size_t(at), ",");
   return n < 0 ? "-" + digits : digits;
+}
+
+std::string CountedProgressLine(std::string text, int64_t done, int64_t total) {
+  for (const auto& [key, count] : {std::pair<std::string, int64_t>{"^done", done}, {"^total", total}}) {
+    const std::string value = GroupedCount(count);
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+      text.replace(at, key.size(), value);
+  }
+  return text;
 }
 
 void CWorkProgress::SetTiming(uint32_t showAfterTicks, uint32_t updateEveryTicks) {

@@ -54,3 +54,5 @@ class CWorkProgress {
 
 // "12,345": a count with its thousands apart, as the progress lines show counts.
 std::string GroupedCount(int64_t n);
+// A progress line from a text that names the counts ^done and ^total, each grouped.
+std::string CountedProgressLine(std::string text, int64_t done, int64_t total);

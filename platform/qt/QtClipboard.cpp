@@ -103,26 +103,43 @@ struct CPromisedFlavor {
   }
 };
 
+bool IsTextFlavor(OSType type) { return type == kScrapFlavorTypeText || type == kScrapFlavorTypeUnicodeText; }
+
+constexpr const char* kPlainTextMime = "text/plain";
+
 // The program's data on the system clipboard, with the promised flavours made only when another
-// program (or this one) reads them.
+// program (or this one) reads them. A promised text is the plain text (made from the UTF-8
+// flavour when that is the one promised, else from 'TEXT').
 class CPromisingMimeData : public QMimeData {
  public:
-  explicit CPromisingMimeData(std::vector<std::shared_ptr<CPromisedFlavor>> promised)
-      : fPromised(std::move(promised)) {}
+  CPromisingMimeData(std::vector<std::shared_ptr<CPromisedFlavor>> promised, std::shared_ptr<CPromisedFlavor> text)
+      : fPromised(std::move(promised)), fText(std::move(text)) {}
 
   QStringList formats() const override {
     QStringList out = QMimeData::formats();
     for (const auto& p : fPromised) {
+      if (IsTextFlavor(p->type)) continue;
       out.append(QString::fromStdString(ScrapFlavorMimeType(p->type)));
       if (p->type == kScrapFlavorTypePicture) out.append(QString::fromLatin1(kQtImageMime));
     }
+    if (fText) out.append(QString::fromLatin1(kPlainTextMime));
     return out;
   }
   bool hasFormat(const QString& mime) const override { return formats().contains(mime); }
 
  protected:
   QVariant retrieveData(const QString& mime, QMetaType type) const override {
+    if (fText && mime == QLatin1String(kPlainTextMime)) {
+      try {
+        const std::string& bytes = fText->Bytes();
+        return QString::fromStdString(
+            ToSystemLines(fText->type == kScrapFlavorTypeUnicodeText ? bytes : MacRomanToUTF8(bytes)));
+      } catch (...) {
+        return {};
+      }
+    }
     for (const auto& p : fPromised) {
+      if (IsTextFlavor(p->type)) continue;
       if (mime == QString::fromStdString(ScrapFlavorMimeType(p->type))) {
         try {
           const std::string& bytes = p->Bytes();
@@ -142,6 +159,7 @@ class CPromisingMimeData : public QMimeData {
 
  private:
   std::vector<std::shared_ptr<CPromisedFlavor>> fPromised;
+  std::shared_ptr<CPromisedFlavor> fText;
 };
 
 }  // namespace
@@ -202,9 +220,14 @@ struct CQtScrapHost::Impl {
   }
 
   void Publish() {
-    auto* mime = new CPromisingMimeData(promised);
-    // The UTF-8 flavour, when put, is the plain text: it keeps what Mac OS Roman cannot.
-    const bool unicode = std::any_of(put.begin(), put.end(), [](auto& f) { return f.first == kScrapFlavorTypeUnicodeText; });
+    // The UTF-8 flavour, when put or promised, is the plain text: it keeps what Mac OS Roman
+    // cannot.
+    const bool unicode =
+        std::any_of(put.begin(), put.end(), [](auto& f) { return f.first == kScrapFlavorTypeUnicodeText; }) ||
+        std::any_of(promised.begin(), promised.end(), [](auto& p) { return p->type == kScrapFlavorTypeUnicodeText; });
+    const OSType textType = unicode ? kScrapFlavorTypeUnicodeText : kScrapFlavorTypeText;
+    const auto text = std::find_if(promised.begin(), promised.end(), [&](auto& p) { return p->type == textType; });
+    auto* mime = new CPromisingMimeData(promised, text != promised.end() ? *text : nullptr);
     for (auto& [type, bytes] : put) {
       if (type == kScrapFlavorTypeText || type == kScrapFlavorTypeUnicodeText) {
         if ((type == kScrapFlavorTypeUnicodeText) == unicode)

@@ -16,7 +16,9 @@
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/DragDrop.h"
+#include "platform/framework/Controls.h"
 #include "platform/framework/Window.h"
+#include "platform/framework/WorkProgress.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/Sequence.h"
@@ -192,6 +194,45 @@ TEST_F(EditCommands, CopyAndPasteBetweenTwoDocumentsGoThroughTheSystemClipboard)
   Run(to, kSequencePasteCommand);
   EXPECT_EQ(Names(to->GetTree()), "x a d a d");
   EXPECT_EQ(ResiduesOf(*to->GetTree().SequenceAt(5)), "GGGCCC");
+}
+
+// A Cut that takes a while says how far it has come; its Cancel leaves the document, its undo
+// and the clipboard as they were, and says nothing. Done again, it cuts everything.
+TEST_F(EditCommands, ALongCutShowsProgressAndItsCancelChangesNothing) {
+  TSequenceDocument* document = Alignment("Long");
+  TSequenceTree& tree = document->GetTree();
+  EditorOf(document)->SelectAllSequences(false);
+  const std::vector<EntryState> before = Snapshot(tree);
+  const uint32_t changes = document->GetChangeCount();
+  qttest::SetSystemClipboardText("kept");
+  CWorkProgress::SetTiming(0, 0);
+  ScopeGuard timing([] { CWorkProgress::SetTiming(30, 12); });
+  std::string title, line;
+  qttest::Later([&] {
+    TWindow* front = TDispatcher::Get()->GetFrontWindow();
+    ASSERT_NE(front, nullptr);
+    title = front->GetTitle();
+    for (TView* view : front->GetSubViews())
+      if (auto* text = dynamic_cast<TStaticText*>(view)) line = text->GetText();
+    qttest::Key(front, "Escape");
+  });
+  ClearLastAlert();
+  Run(document, kSequenceCutCommand);
+  EXPECT_EQ(title, "Working");
+  EXPECT_EQ(line, "Cutting sequence 0 of 4\xC9");  // the ellipsis in Mac OS Roman
+  EXPECT_EQ(GetLastAlert().id, 0) << GetLastAlert().text;
+  EXPECT_EQ(Snapshot(tree), before);
+  EXPECT_EQ(document->GetChangeCount(), changes);
+  EXPECT_EQ(qttest::SystemClipboardText(), "kept");
+  EXPECT_EQ(dynamic_cast<TSequenceClipView*>(GetClipboardView()), nullptr);
+  const TWindow* front = TDispatcher::Get()->GetFrontWindow();
+  EXPECT_TRUE(front == nullptr || front->GetTitle() != "Working") << "the progress window stays";
+
+  Run(document, kSequenceCutCommand);
+  EXPECT_EQ(Names(tree), "");
+  EXPECT_EQ(qttest::SystemClipboardText(), "ACGT-ACGT\nACGAAC--T\nTTG\nGGGCCC\n");
+  Undo();
+  EXPECT_EQ(Snapshot(tree), before);
 }
 
 TEST_F(EditCommands, PastingIntoAnEmptyEditorBringsTheComputedRowsAndSettings) {
