@@ -74,6 +74,7 @@ void ReportStartupFailure(short alertID, const std::string& reason) {
 int RunSteps(int argc, char** argv) {
   std::unique_ptr<TQuillon> application;
   ReportWritesPastTheFileSizeLimit();
+  KeepFreedMemoryForReuse();
   try {
     // 1. The framework: the window system, the alerts in windows, the framework's view classes.
     InitQtPlatform(argc, argv);

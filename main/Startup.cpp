@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <system_error>
 
@@ -197,3 +198,8 @@ void RegisterProgramClasses() {
 }
 
 void ReportWritesPastTheFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
+
+void KeepFreedMemoryForReuse() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}

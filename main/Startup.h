@@ -33,6 +33,11 @@ int RunQuillon(int argc, char** argv);
 // error the program reports, instead of its signal ending the program with the user's unsaved
 // work.
 void ReportWritesPastTheFileSizeLimit();
+// Memory a command frees is kept for the next: blocks up to 32 MB come from the heap and up to
+// 64 MB of freed heap stays with the process (what the C library settles on by itself only after
+// the first large block it frees), so that how long a command takes does not depend on whether
+// an earlier one happened to free a large block.
+void KeepFreedMemoryForReuse();
 // Reads the bundle's name (memFullErr when it has none).
 void ReadProgramBundleName();
 // The image files of the program's icon in the bundle (Resources/icons/quillon-<size>.png) that

@@ -49,6 +49,7 @@ void MakeBenchHome(const fs::path& home) {
 void PrepareProgramForBench() {
   static bool done = false;
   if (done) return;
+  KeepFreedMemoryForReuse();
   if (std::getenv("QUILLON_BUNDLE") == nullptr) setenv("QUILLON_BUNDLE", QUILLON_BUNDLE_PATH, 1);
   ReadProgramBundleName();
   OpenViewsResourceFile();
