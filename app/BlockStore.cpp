@@ -358,7 +358,12 @@ void CBlockStore::WriteOutChange() {
   for (size_t i = 0; i < change.participants.size(); ++i) change.participants[i]->StoreChangeCommitting();
   FlushStreams();
   // The places the change's blocks left are free now. Pooling them changes the tree, still under
-  // the checkpoint, so that a failure here takes back the whole change too.
+  // the checkpoint, so that a failure here takes back the whole change too. They go in size by
+  // size: each size's entries share one key and one end of the pool, so consecutive insertions
+  // meet the nodes the last one left in the cache instead of two far ends of the tree in turn. A
+  // stable order keeps the entries of each key as they came, so the tree holds the same entries.
+  std::stable_sort(change.freeWhenKept.begin(), change.freeWhenKept.end(),
+                   [](const auto& a, const auto& b) { return a.second < b.second; });
   for (const auto& [location, size] : change.freeWhenKept)
     fTree->Insert(MakeBlockKey(kPoolWorkingFile, uint16_t(size)), location);
   change.freeWhenKept.clear();
