@@ -1064,12 +1064,7 @@ void ExportSelection(const TCRectList& selection, TAnalysis& run, int32_t kind, 
   try {
     CDeferredLayout deferred(*document);
     CWorkProgress progress(
-        [](int64_t done, int64_t total) {
-          std::string line = ExportText(kProgressLine);
-          ReplaceAll(line, "^done", GroupedCount(done));
-          ReplaceAll(line, "^total", GroupedCount(total));
-          return line;
-        },
+        [](int64_t done, int64_t total) { return CountedProgressLine(ExportText(kProgressLine), done, total); },
         selection.GetCount());
     for (int32_t n = 1; n <= selection.GetCount(); ++n) {
       progress.Step(n - 1);
