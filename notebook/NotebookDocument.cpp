@@ -95,6 +95,24 @@ TPrintInfo TNotebookPrinter::GetJobPrintInfo() {
 }
 
 void TNotebookPrinter::Print(const CPrintJobSettings& settings) {
+  // A figure being worked in shows what the work needs (scroll bars over its edges) in place of
+  // what it shows otherwise (a map's note of the residues it shows), and is drawn over the text:
+  // the notebook prints as it shows with no figure worked in, and the figure is worked in again
+  // after, with its selection as it was.
+  TChildView* worked = fNotebook->GetTargetChild();
+  std::string selection;
+  if (worked != nullptr) {
+    CMemoryStream_AC saved;
+    worked->WriteSelection(saved);
+    selection = saved.BytesAsString();
+    fNotebook->SetTargetChild(nullptr);
+  }
+  ScopeGuard workAgain([&] {
+    if (worked == nullptr) return;
+    fNotebook->SetTargetChild(worked);
+    CMemoryStream_AC saved(selection);
+    worked->ReadSelection(saved, true);
+  });
   const int32_t zoom = fNotebook->GetScale();
   if (zoom != kMagnification100) {
     fSavedMagnification = zoom;

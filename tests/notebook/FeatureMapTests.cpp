@@ -230,6 +230,92 @@ TEST_F(FeatureMaps, AMapTallerThanItsColumnEndsWithItAndSaysWhichResiduesItShows
   EXPECT_EQ(figure->GetNote(), note);
 }
 
+// Takes print jobs in place of the printing system and keeps, for each page, every record of its
+// picture as a line of text: what is drawn and where.
+class CPrintedRecords : public MPrintHost, public MPictureVisitor {
+ public:
+  CPrintedRecords() : fPrevious(GetPrintHost()) { SetPrintHost(this); }
+  ~CPrintedRecords() override { SetPrintHost(fPrevious); }
+  bool HasPrinter() override { return true; }
+  bool RunPageSetupDialog(TPrintInfo&) override { return false; }
+  bool RunPrintDialog(TPrintInfo&, CPrintJobSettings&) override { return true; }
+  std::unique_ptr<MPrintJob> StartJob(const TPrintInfo&, const CPrintJobSettings&) override {
+    printed.clear();
+    return std::make_unique<Job>(this);
+  }
+  void Begin(const Rect& frame, Fixed, Fixed) override { printed += "page " + Of(frame) + "\n"; }
+  void DrawLine(const CPictureState&, Point from, Point to) override {
+    printed += "line " + Of(from) + " " + Of(to) + "\n";
+  }
+  void DrawText(const CPictureState&, Point pen, const std::string& text) override {
+    printed += "text " + Of(pen) + " " + text + "\n";
+  }
+  void DrawShape(const CPictureState&, GrafVerb verb, PicShape shape, const Rect& r, int16_t, int16_t,
+                 const Pattern*) override {
+    printed += "shape " + std::to_string(int(verb)) + " " + std::to_string(int(shape)) + " " + Of(r) + "\n";
+  }
+  void DrawPoly(const CPictureState&, GrafVerb verb, const std::vector<Point>& points, const Pattern*) override {
+    printed += "polygon " + std::to_string(int(verb));
+    for (Point p : points) printed += " " + Of(p);
+    printed += "\n";
+  }
+  void DrawRgn(const CPictureState&, GrafVerb verb, const MacRegion&, const Pattern*) override {
+    printed += "region " + std::to_string(int(verb)) + "\n";
+  }
+  void DrawBits(const CPictureState&, const CPictureBits& bits) override { printed += "image " + Of(bits.dstRect) + "\n"; }
+  std::string printed;
+
+ private:
+  static std::string Of(Point p) { return std::to_string(p.h) + "," + std::to_string(p.v); }
+  static std::string Of(const Rect& r) { return Of(Point{r.top, r.left}) + "-" + Of(Point{r.bottom, r.right}); }
+  class Job : public MPrintJob {
+   public:
+    explicit Job(CPrintedRecords* host) : fHost(host) {}
+    void BeginPage() override {}
+    void DrawPicture(PicHandle picture, const VRect&) override {
+      ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), *fHost);
+    }
+    void EndPage() override {}
+    void Finish() override {}
+    void Abort() override {}
+
+   private:
+    CPrintedRecords* fHost;
+  };
+  MPrintHost* fPrevious;
+};
+
+// A notebook prints the same whether or not a figure in it is being worked in: a map worked in
+// prints without its scroll bars and with the note that says which residues it shows, and is
+// worked in again after. (It printed its scroll bar over the residue numbers and no note.)
+TEST_F(FeatureMaps, ANotebookPrintsTheSameWhileAMapInItIsWorkedIn) {
+  TNotebookDocument* document = NewNotebook();
+  std::string residues;
+  for (int i = 0; i < 104; ++i) residues += kInsert;
+  TSequenceFeatureView* map = PasteSequence(document, residues);
+  ASSERT_NE(map, nullptr);
+  TNotebookView* notebook = ViewOf(document);
+  auto* figure = dynamic_cast<TFeatureView*>(notebook->GetChildren().back());
+  ASSERT_NE(figure, nullptr);
+  auto* printer = dynamic_cast<TStdPrintHandler*>(notebook->GetBehaviorWithIdentifier('prnt'));
+  ASSERT_NE(printer, nullptr);
+  CPrintedRecords host;
+  printer->PrintToPDF(fDir.Path() / "Notes.pdf");
+  const std::string alone = host.printed;
+  ASSERT_NE(alone.find("Shown: residues 1 to "), std::string::npos);
+  figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+  ASSERT_TRUE(figure->IsEditing());
+  map->SetTextSelection(20, 30, true);
+  printer->PrintToPDF(fDir.Path() / "Notes.pdf");
+  EXPECT_EQ(host.printed, alone);
+  // Worked in as before, with its selection.
+  EXPECT_TRUE(figure->IsEditing());
+  EXPECT_EQ(notebook->GetTargetChild(), figure);
+  int32_t start = 0, end = 0;
+  map->GetTextSelection(start, end);
+  EXPECT_EQ(std::pair(start, end), std::pair(20, 30));
+}
+
 // A map scrolled down in its own window and put back into the notebook (its window closed, or
 // returned from the appendixes) shows and prints from its first line, as a map pasted there does;
 // so does a map read from a notebook stored with its map scrolled. (It kept the window's scroll
