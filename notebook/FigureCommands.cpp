@@ -8,6 +8,7 @@
 #include "app/ViewDocument.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ParentView.h"
+#include "notebook/ProseCommands.h"
 #include "notebook/Sidebar.h"
 #include "notebook/ViewPlacement.h"
 #include "platform/core/Exceptions.h"
@@ -65,6 +66,20 @@ bool ClipboardData(OSType flavor, std::string& bytes) {
   if (error == noTypeErr) return false;
   if (error < 0 && (error & 0xFFFF) != 0) ThrowCException(error);
   return error == noErr;
+}
+
+// The clipboard's plain text as the notebook keeps it: from the UTF-8 flavour when the clipboard
+// has one, so that another program's Greek letters and multiplication sign are kept (in the
+// Symbol font), else from 'TEXT'. False when the clipboard holds no text.
+bool ClipboardPlainText(StoredText& text) {
+  std::string bytes;
+  if (CanPaste(kScrapFlavorTypeUnicodeText) && ClipboardData(kScrapFlavorTypeUnicodeText, bytes)) {
+    text = OtherProgramsText(bytes, "the pasted text");
+    return true;
+  }
+  if (!ClipboardData(kTextFlavor, bytes)) return false;
+  text = StoredText{bytes};
+  return true;
 }
 
 // A picture figure of picture bytes at 100 per cent.
@@ -256,16 +271,16 @@ TPasteCommand::TPasteCommand(CommandNumber number, TParentView* container)
   }
   if (fAdd.empty()) {
     std::string bytes;
+    StoredText text;
     if (pictureAsked || !CanPaste(kTextFlavor)) {
       if (CanPaste(kPictureFlavor) && !textAsked && ClipboardData(kPictureFlavor, bytes))
         fAdd.push_back(MakePictureFigure(bytes, target));
-    } else if (ClipboardData(kTextFlavor, bytes)) {
+    } else if (ClipboardPlainText(text)) {
       TChildView* box = MakeFigureOfKind(kSidebarViewKind, target);
       auto* sidebar = RequireCast<TSidebarView>(box);
       if (sidebar == nullptr) RequireThrow();
       fAdd.push_back(sidebar);
-      CHandleOwner text(StringToHandle(bytes));
-      sidebar->SetTextFromHandle(text.Get(), false);
+      sidebar->SetStoredText(text, false);
     }
   }
   VRect u;

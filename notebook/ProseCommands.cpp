@@ -35,8 +35,8 @@ StyledDoc ReadProseFlavor(const std::string& bytes) {
   return prose.TakeDocument();
 }
 
-// Another program's text (UTF-8) as the notebook keeps it, its Greek letters in the Symbol font;
-// the characters no font here shows are left out and the user told so.
+}  // namespace
+
 StoredText OtherProgramsText(const std::string& utf8, const char* what) {
   StoredText text = UTF8ToStoredText(utf8);
   if (const std::string lost = DescribeLeftOutCharacters(text, what); !lost.empty()) {
@@ -45,8 +45,6 @@ StoredText OtherProgramsText(const std::string& utf8, const char* what) {
   }
   return text;
 }
-
-}  // namespace
 
 // ---- the edit command -------------------------------------------------------------------------
 

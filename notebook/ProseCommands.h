@@ -172,5 +172,10 @@ class TProseDragTracker : public TDragTracker {
 // to read it is thrown.
 std::string ClipboardText();
 
+// Another program's text (UTF-8) as the notebook keeps it, its Greek letters and multiplication
+// sign in the Symbol font; the characters no font here shows are left out and the user is told so
+// (`what` names the text: "the pasted text").
+StoredText OtherProgramsText(const std::string& utf8, const char* what);
+
 // The 'PROS' bytes of a styled copy of the view's selection.
 std::string SelectionProseFlavor(TProseView* view);

@@ -252,6 +252,9 @@ class TProseView : public TDocumentView {
   // ---- Clipboard ----
   bool ProvidesFlavor(OSType flavor) override;
   void CopyToClipboard() override;
+  // Puts the whole text on the scrap as 'utf8', the plain text other programs read: the Symbol
+  // font's Greek letters as Greek letters.
+  void PutUnicodeTextOnScrap();
   void PasteText(CStream_AC& stream) override;
   void WriteText(CStream_AC& stream) override;
   int32_t WriteFlavorData(Handle handle, OSType flavor) override;

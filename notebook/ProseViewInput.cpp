@@ -475,8 +475,11 @@ void TProseView::CopyToClipboard() {
   PutFlavor(kTextFlavor, HandleBytes(handle.Get()));
   fProse->WriteStylToHandle(handle.Get());
   PutFlavor(kStylFlavor, HandleBytes(handle.Get()));
-  // Other programs read the plain text as UTF-8, the Symbol font's Greek letters as Greek letters.
-  PutFlavor(kScrapFlavorTypeUnicodeText, fProse->GetTextUTF8(0, fProse->GetTextLength()));
+  PutUnicodeTextOnScrap();
+}
+
+void TProseView::PutUnicodeTextOnScrap() {
+  if (fProse) PutFlavor(kScrapFlavorTypeUnicodeText, fProse->GetTextUTF8(0, fProse->GetTextLength()));
 }
 
 int32_t TProseView::WriteFlavorData(Handle handle, OSType flavor) {

@@ -309,9 +309,17 @@ void TSidebarView::WriteSelection(CStream_AC& stream) {
   if (fPane != nullptr) fPane->WriteSelection(stream);
 }
 
-void TSidebarView::SetTextFromHandle(Handle handle, bool redraw) {
-  if (fPane != nullptr) fPane->SetTextFromHandle(handle, redraw);
+void TSidebarView::SetStoredText(const StoredText& text, bool redraw) {
+  if (fPane != nullptr) {
+    fPane->ReplaceText(0, fPane->GetTextLength(), nullptr, 0, false, false);
+    fPane->AppendStoredText(text, redraw);
+  }
   GrowToFit();
+}
+
+void TSidebarView::CopyToClipboard() {
+  TShapeView::CopyToClipboard();
+  if (fPane != nullptr) fPane->PutUnicodeTextOnScrap();
 }
 
 void TSidebarView::EnableMenuCommands() {

@@ -29,6 +29,9 @@ class TSidebarView : public TShapeView {
 
   int32_t GetClassID() const override { return kSidebarClassID; }
   int16_t GetClipboardKind() override { return 3; }
+  // Besides the figure, the box's text: 'TEXT' and, for other programs, 'utf8'.
+  bool ProvidesFlavor(OSType flavor) override { return flavor == kTextFlavor || TShapeView::ProvidesFlavor(flavor); }
+  void CopyToClipboard() override;
   int16_t GetViewMenuID() override { return 111; }
   int16_t GetToolIconID() override { return 10102; }
   Str255 GetDescription() override;
@@ -77,7 +80,8 @@ class TSidebarView : public TShapeView {
   void WriteText(CStream_AC& stream) override;
   void ReadSelection(CStream_AC& stream, bool redraw) override;
   void WriteSelection(CStream_AC& stream) override;
-  void SetTextFromHandle(Handle handle, bool redraw);
+  // Replaces the box's text by plain text, its Symbol runs in the Symbol font.
+  void SetStoredText(const StoredText& text, bool redraw);
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
   void HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) override;

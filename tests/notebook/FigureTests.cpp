@@ -290,6 +290,23 @@ TEST_F(FigureCommands, CopyLeavesTheDocumentAndPasteIsUndoneExactly) {
   EXPECT_EQ(fView->GetChildren(), (Children{fA, fB, fC}));
 }
 
+// Another program's plain text pasted while a figure is selected becomes a text box that keeps its
+// Greek letters and multiplication sign; a text box copied gives other programs its text.
+TEST_F(FigureCommands, PlainTextComesInAsATextBoxAndATextBoxGoesOutAsText) {
+  const std::string text = "\xCE\xB1-helix, \xCE\xB2-sheet \xC3\x97 2";
+  qttest::SetSystemClipboardText(text);
+  fView->SelectChild(fB, false, false, true);
+  Command(cProsePaste);
+  ASSERT_EQ(fView->GetChildren().size(), 4u);
+  auto* box = dynamic_cast<TSidebarView*>(fView->GetChildren()[3]);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetPane()->GetTextUTF8(0, box->GetPane()->GetTextLength()), text);
+  qttest::SetSystemClipboardText("something else");
+  fView->SelectChild(box, false, false, true);
+  Command(cProseCopy);
+  EXPECT_EQ(qttest::SystemClipboardText(), text);
+}
+
 TEST_F(FigureCommands, ThreeArrowKeysMoveTheFiguresAndOneUndoTakesThemBack) {
   fView->SelectChild(fA, false, false, true);
   fView->SelectChild(fB, true, false, true);
