@@ -1,6 +1,7 @@
 // Printing a notebook: each printed page is one sheet of the notebook's page layout, whole, at its
 // place on the paper the layout is made for, whatever paper, margins, columns and binding it has,
-// also when the layout was made for other print settings than the notebook holds.
+// also when the layout was made for other print settings than the notebook holds, and at 100 per
+// cent whatever scale its stored print settings hold.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -86,6 +87,7 @@ TEST_F(NotebookPrinting, EveryPagePrintsOneSheetWholeOnThePaperOfTheLayout) {
     int32_t height, width;  // portrait
     bool landscape;
     VRect margins;  // top, left, bottom, right of the print settings
+    int16_t scale;  // of the print settings; other than 100, the notebook is saved and opened
     std::function<void(PageLayout&)> choose;  // the notebook's own layout
     bool otherLayout;  // the layout is made for US Letter without insets, the notebook saved and opened
   };
@@ -93,17 +95,17 @@ TEST_F(NotebookPrinting, EveryPagePrintsOneSheetWholeOnThePaperOfTheLayout) {
     return [m](PageLayout& l) { l.margins = VRect{m, m, -m, -m}; };
   };
   const Case cases[] = {
-      {"A4", "A4", 842, 595, false, VRect{36, 36, 36, 36}, margins(36), false},
-      {"US Letter", "Letter", 792, 612, false, VRect{18, 18, 18, 18}, margins(36), false},
-      {"custom size", "", 600, 480, false, VRect{10, 12, 14, 16}, margins(24), false},
-      {"landscape, two columns", "A4", 842, 595, true, VRect{36, 36, 36, 36},
+      {"A4", "A4", 842, 595, false, VRect{36, 36, 36, 36}, 100, margins(36), false},
+      {"US Letter", "Letter", 792, 612, false, VRect{18, 18, 18, 18}, 100, margins(36), false},
+      {"custom size", "", 600, 480, false, VRect{10, 12, 14, 16}, 100, margins(24), false},
+      {"landscape, two columns", "A4", 842, 595, true, VRect{36, 36, 36, 36}, 100,
        [](PageLayout& l) {
          l.margins = VRect{36, 36, -36, -36};
          l.columns = 2;
          l.columnSpacing = 18;
        },
        false},
-      {"double page with a binding", "Letter", 792, 612, false, VRect{36, 36, 36, 36},
+      {"double page with a binding", "Letter", 792, 612, false, VRect{36, 36, 36, 36}, 100,
        [](PageLayout& l) {
          l.margins = VRect{36, 36, -36, -36};
          l.style = kDoublePageStyle;
@@ -111,7 +113,8 @@ TEST_F(NotebookPrinting, EveryPagePrintsOneSheetWholeOnThePaperOfTheLayout) {
          l.binding = 36;
        },
        false},
-      {"A4 settings, a layout for US Letter", "A4", 842, 595, false, VRect{36, 36, 36, 36}, margins(36), true},
+      {"A4 settings, a layout for US Letter", "A4", 842, 595, false, VRect{36, 36, 36, 36}, 100, margins(36), true},
+      {"stored settings at 50 per cent", "A4", 842, 595, false, VRect{36, 36, 36, 36}, 50, margins(36), false},
   };
   std::string text;
   for (int i = 0; i < 700; ++i) text += "lanes" + std::to_string(i % 10) + (i % 60 == 59 ? "\r" : " Sequence ");
@@ -126,6 +129,7 @@ TEST_F(NotebookPrinting, EveryPagePrintsOneSheetWholeOnThePaperOfTheLayout) {
     if (c.landscape) settings.SetOrientation(TPrintInfo::kLandscape);
     settings.SetPaper(c.paper, c.height, c.width);
     settings.SetMargins(c.margins.top, c.margins.left, c.margins.bottom, c.margins.right);
+    settings.SetScale(c.scale);
     printer->SetPrintInfo(settings);
     PageLayout layout = ViewOf(document)->GetPageLayout();
     if (c.otherLayout) {
@@ -137,13 +141,17 @@ TEST_F(NotebookPrinting, EveryPagePrintsOneSheetWholeOnThePaperOfTheLayout) {
     ViewOf(document)->SetPageLayout(layout);
     ViewOf(document)->ReplaceText(0, ViewOf(document)->GetTextLength(), reinterpret_cast<const uint8_t*>(text.data()),
                                   int32_t(text.size()), true, false);
-    if (c.otherLayout) {
+    if (c.otherLayout || c.scale != 100) {
       SaveAs(document, fDir.Path() / "Other paper.nbk");
       Close(document);
       document = OpenNotebook(fDir.Path() / "Other paper.nbk");
       ASSERT_NE(document, nullptr);
       printer = dynamic_cast<TNotebookPrinter*>(ViewOf(document)->GetBehaviorWithIdentifier('prnt'));
       ASSERT_NE(printer, nullptr);
+      // The notebook keeps its print settings' scale, and prints at 100 per cent all the same.
+      ASSERT_EQ(printer->GetPrintInfo().GetScale(), c.scale);
+    }
+    if (c.otherLayout) {
       ASSERT_EQ(ViewOf(document)->GetPageLayout().paperWidth, 612);
       // The print dialog offers the paper the notebook is laid out on.
       ASSERT_TRUE(printer->HandlePrintCommand(cPrint));
