@@ -411,35 +411,41 @@ class TSelectingPlot : public TORFPlot {
 };
 
 TEST_F(Coding, ExportsReadTheORFsWhereTheyLieInTheSequence) {
-  // In the range 5..14 of a linear sequence the ORF ATGAAATAG lies at 0..8 of the range.
-  TSequence* sequence = NewSequence("GGGGGATGAAATAGGGGGCTATTTCATGG");
-  TAnalysis* run = RunRange(kORFID, sequence, 5, 27, [](TAnalysisArgs& args) { UseTable(args, TestTable()); });
-  ASSERT_NE(run, nullptr);
-  TSelectingPlot plot;
-  plot.Select(0, 8);    // forward
-  plot.Select(21, 13);  // reverse: CTATTTCAT at 18..26 of the sequence, 13..21 of the range
-  ExportORFSegments(plot, *run);
-  ExportORFTranslations(plot, *run);
-  ASSERT_EQ(fMadeDocuments.size(), 2u);
-  TSequenceTree& segments = fMadeDocuments[0]->fTree;
-  TSequenceTree& translations = fMadeDocuments[1]->fTree;
-  ASSERT_EQ(segments.GetCount(), 2);
-  ASSERT_EQ(translations.GetCount(), 2);
-  EXPECT_EQ(segments.SequenceAt(1)->GetName(), "Segment1");
-  EXPECT_EQ(Letters(segments.SequenceAt(1)), "ATGAAATAG");
-  EXPECT_EQ(segments.SequenceAt(1)->GetFirstNumber(), 6);
-  EXPECT_EQ(Letters(segments.SequenceAt(2)), "CTATTTCAT");
-  EXPECT_EQ(translations.SequenceAt(1)->GetName(), "ORF1");
-  EXPECT_EQ(Letters(translations.SequenceAt(1)), "MK");  // and the stop mark
-  EXPECT_EQ(translations.SequenceAt(1)->GetLength(0), 3);
-  EXPECT_EQ(Letters(translations.SequenceAt(2)), "MK");  // read from the reverse complement
-  // The comments name the residues in the sequence's own numbers and the strand.
-  for (TSequenceTree* tree : {&translations, &segments}) {
-    const std::string text = CommentOf(tree->SequenceAt(2));
-    EXPECT_NE(text.find("esidues 19 to 27 of seq1"), std::string::npos) << text;
-    EXPECT_NE(text.find("reverse strand"), std::string::npos) << text;
+  // In the range 5..14 of a linear sequence the ORF ATGAAATAG lies at 0..8 of the range. An RNA
+  // sequence's ORFs come out as DNA, with T where the RNA has U.
+  for (const bool rna : {false, true}) {
+    SCOPED_TRACE(rna ? "RNA" : "DNA");
+    TSequence* sequence = NewSequence("GGGGGATGAAATAGGGGGCTATTTCATGG");
+    if (rna) static_cast<TNucleotideSequence*>(sequence)->SetNucleicType(kNucleicRNA);
+    TAnalysis* run = RunRange(kORFID, sequence, 5, 27, [](TAnalysisArgs& args) { UseTable(args, TestTable()); });
+    ASSERT_NE(run, nullptr);
+    TSelectingPlot plot;
+    plot.Select(0, 8);    // forward
+    plot.Select(21, 13);  // reverse: CTATTTCAT at 18..26 of the sequence, 13..21 of the range
+    const size_t made = fMadeDocuments.size();
+    ExportORFSegments(plot, *run);
+    ExportORFTranslations(plot, *run);
+    ASSERT_EQ(fMadeDocuments.size(), made + 2);
+    TSequenceTree& segments = fMadeDocuments[made]->fTree;
+    TSequenceTree& translations = fMadeDocuments[made + 1]->fTree;
+    ASSERT_EQ(segments.GetCount(), 2);
+    ASSERT_EQ(translations.GetCount(), 2);
+    EXPECT_EQ(segments.SequenceAt(1)->GetName(), "Segment1");
+    EXPECT_EQ(Letters(segments.SequenceAt(1)), "ATGAAATAG");
+    EXPECT_EQ(segments.SequenceAt(1)->GetFirstNumber(), 6);
+    EXPECT_EQ(Letters(segments.SequenceAt(2)), "CTATTTCAT");
+    EXPECT_EQ(translations.SequenceAt(1)->GetName(), "ORF1");
+    EXPECT_EQ(Letters(translations.SequenceAt(1)), "MK");  // and the stop mark
+    EXPECT_EQ(translations.SequenceAt(1)->GetLength(0), 3);
+    EXPECT_EQ(Letters(translations.SequenceAt(2)), "MK");  // read from the reverse complement
+    // The comments name the residues in the sequence's own numbers and the strand.
+    for (TSequenceTree* tree : {&translations, &segments}) {
+      const std::string text = CommentOf(tree->SequenceAt(2));
+      EXPECT_NE(text.find("esidues 19 to 27 of seq1"), std::string::npos) << text;
+      EXPECT_NE(text.find("reverse strand"), std::string::npos) << text;
+    }
+    EXPECT_NE(CommentOf(segments.SequenceAt(1)).find("Residues 6 to 14 of seq1"), std::string::npos);
   }
-  EXPECT_NE(CommentOf(segments.SequenceAt(1)).find("Residues 6 to 14 of seq1"), std::string::npos);
 }
 
 TEST_F(Coding, AnORFThroughTheOriginIsFoundAndExportedWhole) {
