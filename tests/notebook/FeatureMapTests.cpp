@@ -65,6 +65,9 @@ class FeatureMaps : public BundledNotebookTest {
     return dynamic_cast<TSequenceFeatureView*>(figure->GetPane());
   }
 
+  // A map taller than a page column (4,368 residues, 88 lines) pasted into the notebook; its figure.
+  TFeatureView* PasteTallMap(TNotebookDocument* document);
+
   // Opens the notebook as File > Open does; its one figure, a feature map, or null.
   TFeatureView* OpenSoleMap(const std::filesystem::path& path, TNotebookDocument** opened = nullptr) {
     TNotebookDocument* document = OpenNotebook(path);
@@ -134,6 +137,13 @@ class FeatureMaps : public BundledNotebookTest {
 // 40 residues between and around two EcoRI sites (a palindrome) and a BamHI site.
 const std::string kInsert = "ACGTACGTAAGAATTCTTACGTACGGATCCACGTGAATTCAA";
 
+TFeatureView* FeatureMaps::PasteTallMap(TNotebookDocument* document) {
+  std::string residues;
+  for (int i = 0; i < 104; ++i) residues += kInsert;
+  if (PasteSequence(document, residues) == nullptr) return nullptr;
+  return dynamic_cast<TFeatureView*>(ViewOf(document)->GetChildren().back());
+}
+
 TEST_F(FeatureMaps, APastedSequenceBecomesAMapInWholeGroupsWithNumbersBeside) {
   TNotebookDocument* document = NewNotebook();
   std::string residues;
@@ -196,13 +206,10 @@ std::string MapFirstPageTexts(TNotebookView* notebook) {
 // above the printable area, and printed cut at the page's end without a word.)
 TEST_F(FeatureMaps, AMapTallerThanItsColumnEndsWithItAndSaysWhichResiduesItShows) {
   TNotebookDocument* document = NewNotebook();
-  std::string residues;
-  for (int i = 0; i < 104; ++i) residues += kInsert;
-  TSequenceFeatureView* map = PasteSequence(document, residues);
-  ASSERT_NE(map, nullptr);
-  TNotebookView* notebook = ViewOf(document);
-  auto* figure = dynamic_cast<TFeatureView*>(notebook->GetChildren().back());
+  TFeatureView* figure = PasteTallMap(document);
   ASSERT_NE(figure, nullptr);
+  auto* map = dynamic_cast<TSequenceFeatureView*>(figure->GetPane());
+  TNotebookView* notebook = ViewOf(document);
   VRect column;
   ASSERT_TRUE(FindColumnAt(notebook, VPoint{figure->GetBounds().top, figure->GetBounds().left}, column));
   EXPECT_GE(figure->GetOuterBounds().top, column.top);
@@ -290,15 +297,12 @@ class CPrintedRecords : public MPrintHost, public MPictureVisitor {
 // worked in again after. (It printed its scroll bar over the residue numbers and no note.)
 TEST_F(FeatureMaps, ANotebookPrintsTheSameWhileAMapInItIsWorkedIn) {
   TNotebookDocument* document = NewNotebook();
-  std::string residues;
-  for (int i = 0; i < 104; ++i) residues += kInsert;
-  TSequenceFeatureView* map = PasteSequence(document, residues);
-  ASSERT_NE(map, nullptr);
   TNotebookView* notebook = ViewOf(document);
-  auto* figure = dynamic_cast<TFeatureView*>(notebook->GetChildren().back());
-  ASSERT_NE(figure, nullptr);
   auto* printer = dynamic_cast<TStdPrintHandler*>(notebook->GetBehaviorWithIdentifier('prnt'));
   ASSERT_NE(printer, nullptr);
+  TFeatureView* figure = PasteTallMap(document);
+  ASSERT_NE(figure, nullptr);
+  auto* map = dynamic_cast<TSequenceFeatureView*>(figure->GetPane());
   CPrintedRecords host;
   printer->PrintToPDF(fDir.Path() / "Notes.pdf");
   const std::string alone = host.printed;
