@@ -254,6 +254,9 @@ void TORFResults::WriteTo(CStream_AC& stream) const {
 
 void TORFResults::ReadFrom(CStream_AC& stream) {
   TResidueResults::ReadFrom(stream);
+  // The map places every ORF and rare codon along its x axis and lays its rows out with both:
+  // results without them (a damaged document or clipboard) are no map.
+  if (GetXAxis() == nullptr || GetYAxis() == nullptr) ThrowCException(badFileFormat);
   fShowRareCodons = stream.ReadByte() != 0;
 }
 

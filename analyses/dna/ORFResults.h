@@ -32,7 +32,8 @@
 // passes the origin is exported whole.
 //
 // Stored form of TORFResults (class id 0x6000C, big-endian): the graph results' record, then one
-// byte show rare codons (non-zero reads as true).
+// byte show rare codons (non-zero reads as true). Results read without both axis formats are a
+// damaged file.
 #pragma once
 
 #include <array>
