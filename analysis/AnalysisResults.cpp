@@ -25,14 +25,24 @@ constexpr int32_t kLastVersionWithoutDataSets = 0x01506000;
 constexpr int32_t kLastVersionWithCloneableDataSets = 0x01507FFF;
 constexpr int32_t kLastVersionWithViewResourceIDs = 7;
 
+// Results name the view that shows them: one of the results views, or none. A kind of another
+// view (a table figure, say) would be written again with the view, so that Copy gave bytes a
+// paste refuses and a saved notebook could not be opened again: it is a damaged file.
+int16_t ResultsViewKind(int32_t kind) {
+  if (kind != kNoViewKind && (kind < kFirstResultsViewKind || kind > kLastViewKind)) ThrowCException(badFileFormat);
+  return int16_t(kind);
+}
+
 // The old stored form kept the results view's resource id; a damaged id is a damaged file.
 int16_t ViewKindOfLegacyResource(int16_t id, int16_t current) {
   if (id == 0) return current;
+  int32_t kind = kNoViewKind;
   try {
-    return int16_t(ResourceIDToViewKind(MapLegacyViewResourceID(id)));
+    kind = ResourceIDToViewKind(MapLegacyViewResourceID(id));
   } catch (const std::logic_error&) {
     ThrowCException(badFileFormat);
   }
+  return ResultsViewKind(kind);
 }
 
 // Reads one stored cloneable list (or nothing of use).
@@ -131,8 +141,7 @@ void TNotebookResults::ReadFrom(CStream_AC& stream) {
     fViewKind = ViewKindOfLegacyResource(kind, fViewKind);
     return;
   }
-  if (kind < 0 || kind > kLastViewKind) ThrowCException(badFileFormat);
-  fViewKind = kind;
+  fViewKind = ResultsViewKind(kind);
   fTitleFormat.reset(ReadTitleFormatObject(stream));
 }
 

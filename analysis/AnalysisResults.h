@@ -4,8 +4,9 @@
 // the results view stores the whole run, results included, in the notebook.
 //
 // TNotebookResults are shown by a results view in a notebook: they keep the document whose block
-// streams hold their data sets (the notebook), the view kind of their results view (1-38; 0: no
-// view), a title format and the data sets. TStreamResults hold text in memory and show it in a
+// streams hold their data sets (the notebook), the view kind of their results view (17-38, the
+// results views' kinds; 0: no view; a stored kind of another view is a damaged file), a title
+// format and the data sets. TStreamResults hold text in memory and show it in a
 // window of its own; TSequenceResults are a new sequence document.
 //
 // Stored forms (big-endian): TAnalysisResults, TStreamResults and TSequenceResults store nothing.

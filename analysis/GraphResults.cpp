@@ -139,6 +139,10 @@ void TGraphResults::ReadFrom(CStream_AC& stream) {
   }
   fAxes.Set(false, ReadAxisFormatObject(stream));
   fAxes.Set(true, ReadAxisFormatObject(stream));
+  // Every data set of a graph is a point set its plots draw: a stored set of another class in
+  // its place (a damaged document or clipboard) leaves a plot nothing it can draw.
+  for (ArrayIndex_AC i = 1; i <= DataSets().GetCount(); ++i)
+    if (dynamic_cast<TGraphPoints*>(GetDataSet(i)) == nullptr) ThrowCException(badFileFormat);
 }
 
 // ---- TResidueResults and TTripletResults ----------------------------------------------------------

@@ -6,7 +6,8 @@
 //
 // Stored form (big-endian), after the notebook-results part: byte stored flag (1 for results an
 // analysis made); int16 reserved (0); int32 0; the x-axis format and the y-axis format as object
-// records (the empty record for none). Streams of version 0x01506000 or older then hold an old
+// records (the empty record for none). Every data set read must be a point set, or the results
+// are a damaged file. Streams of version 0x01506000 or older then hold an old
 // data-set list (its sets go behind those of the notebook part) before the axes, and those of
 // version 7 or older a title format after that list.
 #pragma once

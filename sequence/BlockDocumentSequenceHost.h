@@ -19,6 +19,11 @@ class TBlockStream;
 class TBlockStreamDocument;
 class TViewDocument;
 
+// The most sequences a new document holds: each keeps its residues in a block stream of its own,
+// a document numbers its streams in 16 bits (65,532 ids for streams of its own), and a view
+// document takes three more when it is saved (its window state, print settings and format table).
+constexpr int32_t kMaxSequencesPerDocument = 65529;
+
 class CBlockDocumentSequenceHost : public MSequenceHost {
  public:
   explicit CBlockDocumentSequenceHost(TBlockStreamDocument& document);

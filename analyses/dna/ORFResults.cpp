@@ -24,8 +24,11 @@
 #include "platform/framework/Events.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/WorkProgress.h"
+#include "platform/core/TextUtils.h"
 #include "platform/gfx/QuickDraw.h"
+#include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
+#include "sequence/BlockDocumentSequenceHost.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceAcquisition.h"
 #include "sequence/SequenceSpecifier.h"
@@ -109,7 +112,9 @@ enum : int16_t {
   kTranslationsCommandName = 9,
   kSegmentsCommandName = 10,
   kProgressLine = 11,
+  kTooManyORFs = 12,
 };
+constexpr ResID kExportAlert = 1002;  // the message alert
 constexpr const char* kTranslationPrefix = "ORF";
 constexpr const char* kSegmentPrefix = "Segment";
 constexpr int32_t kExportRefreshReason = 0;
@@ -254,6 +259,9 @@ void TORFResults::WriteTo(CStream_AC& stream) const {
 
 void TORFResults::ReadFrom(CStream_AC& stream) {
   TResidueResults::ReadFrom(stream);
+  // The map places every ORF and rare codon along its x axis and lays its rows out with both:
+  // results without them (a damaged document or clipboard) are no map.
+  if (GetXAxis() == nullptr || GetYAxis() == nullptr) ThrowCException(badFileFormat);
   fShowRareCodons = stream.ReadByte() != 0;
 }
 
@@ -1079,6 +1087,17 @@ void ExportSelection(const TCRectList& selection, TAnalysis& run, int32_t kind, 
   document->RevealSequence(last);
 }
 
+// Each sequence of a document keeps its residues in a stream of its own, and a document has only
+// so many: a selection of more ORFs than a new document can hold is told so before anything is
+// made, rather than failing part-way through the export with the storage's message.
+bool FitsInOneDocument(const TCRectList& orfs) {
+  if (orfs.GetCount() <= kMaxSequencesPerDocument) return true;
+  const std::string params[4] = {Grouped(kMaxSequencesPerDocument), Grouped(orfs.GetCount()), {}, {}};
+  ParamText(SubstituteParams(ExportText(kTooManyORFs), params));
+  Alert(kExportAlert);
+  return false;
+}
+
 }  // namespace
 
 void ExportORFTranslations(const TORFPlot& plot, TAnalysis& run) { ExportORFTranslations(plot.GetSelectedORFs(), run); }
@@ -1086,7 +1105,7 @@ void ExportORFTranslations(const TORFPlot& plot, TAnalysis& run) { ExportORFTran
 void ExportORFSegments(const TORFPlot& plot, TAnalysis& run) { ExportORFSegments(plot.GetSelectedORFs(), run); }
 
 void ExportORFTranslations(const TCRectList& orfs, TAnalysis& run) {
-  if (orfs.GetCount() == 0) return;
+  if (orfs.GetCount() == 0 || !FitsInOneDocument(orfs)) return;
   TAnalysisArgs* args = run.GetArgs();
   Require(args != nullptr);
   args->LoadChosenTable();
@@ -1115,6 +1134,7 @@ void ExportORFTranslations(const TCRectList& orfs, TAnalysis& run) {
 }
 
 void ExportORFSegments(const TCRectList& orfs, TAnalysis& run) {
+  if (!FitsInOneDocument(orfs)) return;
   std::unique_ptr<CORFResidueCopier> copier;  // made at the first ORF
   const CExportComment comment(kSegmentTemplate);
   ExportSelection(orfs, run, 1, kSegmentPrefix,

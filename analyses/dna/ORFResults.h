@@ -29,10 +29,13 @@
 // stands on the forward strand). Positions are turned into the sequence's own indexes by adding the
 // input range's start (the origin of a whole circular sequence) and wrapping modulo the sequence
 // length, so a partial range or a circular origin exports the right residues and an ORF that
-// passes the origin is exported whole.
+// passes the origin is exported whole. More ORFs than a document holds sequences
+// (kMaxSequencesPerDocument) make nothing: an alert says how many it holds and how many are
+// selected.
 //
 // Stored form of TORFResults (class id 0x6000C, big-endian): the graph results' record, then one
-// byte show rare codons (non-zero reads as true).
+// byte show rare codons (non-zero reads as true). Results read without both axis formats are a
+// damaged file.
 #pragma once
 
 #include <array>
@@ -51,7 +54,8 @@ enum : ClassID_AC { kORFResultsClassID = 0x6000C };
 enum : CommandNumber { cExportORFSegments = 21018, cExportORFTranslations = 21019 };
 // The texts of the exports' comments (string list 21012): 1 the translation's template, 2 the
 // segment's, 3-6 the keys (first and last residue, input name, strand), 7 and 8 the strands, 9
-// and 10 the command names.
+// and 10 the command names, 11 the progress line, 12 the alert of a selection too large for a
+// document.
 constexpr ResID kORFExportStrings = 21012;
 // The Info window of the figures that show ORFs: the analysis figure's fields and 'ORFn', the ORFs
 // of each frame.

@@ -14,6 +14,7 @@
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/EditText.h"
+#include "sequence/BlockDocumentSequenceHost.h"
 #include "sequence/NucleotideSequence.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/ResidueTables.h"
@@ -446,6 +447,23 @@ TEST_F(Coding, ExportsReadTheORFsWhereTheyLieInTheSequence) {
     }
     EXPECT_NE(CommentOf(segments.SequenceAt(1)).find("Residues 6 to 14 of seq1"), std::string::npos);
   }
+}
+
+// Each sequence of a document takes a stream of its own: more ORFs selected than a new document
+// holds are refused with the most it holds and the number selected, before any document is made.
+TEST_F(Coding, MoreORFsThanADocumentHoldsMakeNoDocument) {
+  TSequence* sequence = NewSequence("GGGGGATGAAATAGGGGGCTATTTCATGG");
+  TAnalysis* run = RunRange(kORFID, sequence, 5, 27, [](TAnalysisArgs& args) { UseTable(args, TestTable()); });
+  ASSERT_NE(run, nullptr);
+  TSelectingPlot plot;
+  for (int32_t n = 0; n <= kMaxSequencesPerDocument; ++n) plot.Select(0, 8);
+  ExportORFSegments(plot, *run);
+  ExportORFTranslations(plot, *run);
+  EXPECT_TRUE(fMadeDocuments.empty());
+  ASSERT_EQ(fAlerts.size(), 2u);
+  for (const std::string& alert : fAlerts)
+    EXPECT_EQ(alert, "A document holds at most 65,529 sequences; 65,530 ORFs are selected. Select fewer ORFs.");
+  fAlerts.clear();
 }
 
 TEST_F(Coding, AnORFThroughTheOriginIsFoundAndExportedWhole) {

@@ -472,18 +472,22 @@ TEST_F(Settings, ResultObjectsStoreWhatTheirClassesKeep) {
   // A view kind of 0 posts no view.
   TOutputArgs output(false, true);
   EXPECT_EQ(bare.MakeView(&output, "t"), nullptr);
-  // Version 7: the view's resource id becomes its kind and no title format follows; version
-  // 0x01506000 holds no data sets.
+  // Version 7: the view's resource id (renumbered since) becomes its kind and no title format
+  // follows; version 0x01506000 holds no data sets. The id of a view that shows no results (a
+  // text box) is a damaged file.
   stream->SetSize(0);
   stream->SetPosition(0);
-  stream->WriteShort(10102);
+  stream->WriteShort(21016);
   stream->WriteLong(0x11223344);
+  stream->WriteShort(10102);
   stream->SetPosition(0);
   gStreamVersion = 7;
   TNotebookResults old;
   old.ReadFrom(*stream);
-  EXPECT_EQ(old.GetViewKind(), 3);
+  EXPECT_EQ(old.GetViewKind(), 17);
   EXPECT_EQ(stream->ReadLong(), 0x11223344);
+  TNotebookResults figure;
+  EXPECT_THROW(figure.ReadFrom(*stream), CException_AC);
   // Stream and sequence results store nothing; stream results cannot be copied.
   gStreamVersion = kCurrentStreamVersion;
   CMemoryStream_AC empty;
