@@ -10,6 +10,7 @@
 #include "notebook/NotebookSearcher.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ProseEngine.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/Text.h"
@@ -363,6 +364,37 @@ TEST_F(TextKeys, TypingOverWhatFindSelectedIsUndoneByItself) {
   EXPECT_EQ(Text(), "gene locus gene");
   qttest::Key(fWindow, "z", cmdKey | shiftKey);
   EXPECT_EQ(Text(), "gene site gene");
+}
+
+// With Wrap around, Find Next on the only match finds it again, forwards and backwards: the
+// notebook comes forward and shows it highlighted, also when the Find window was in front.
+TEST_F(TextKeys, FindNextWithWrapAroundFindsTheOnlyMatchAgainAndShowsIt) {
+  NewNotebookWith("");
+  qttest::Type(fWindow, "gene locus gene");
+  TNotebookSearcher* searcher = GetNotebookSearcher();
+  ASSERT_NE(searcher, nullptr);
+  searcher->SetTarget(fView);
+  for (const bool backwards : {false, true}) {
+    SCOPED_TRACE(backwards);
+    CNotebookSearchState& state = searcher->GetState();
+    state.fFindText = "locus";
+    state.fWrapAround = true;
+    state.fBackwards = backwards;
+    fView->SetSelection(5, 10, true);
+    searcher->ShowFindWindow();
+    qttest::Settle();
+    TWindow* find = TDispatcher::Get()->GetActiveWindow();
+    ASSERT_NE(find, fWindow);
+    int16_t selection = 0, caret = 0;
+    fView->GetHighlightStates(selection, caret);
+    ASSERT_EQ(selection, kProseHighlightInactive);
+    ASSERT_TRUE(searcher->FindNext());
+    EXPECT_EQ(Selection(), std::make_pair(5, 10));
+    fView->GetHighlightStates(selection, caret);
+    EXPECT_EQ(selection, kProseHighlightActive);
+    find->Close();
+    qttest::Settle();
+  }
 }
 
 }  // namespace
