@@ -47,6 +47,21 @@ int32_t ColumnNumberAt(const PageLayout& layout, const VPoint& point) {
   return 0;
 }
 
+// The number of the text column a figure whose top-left is the point stands in: the one across
+// the point's h that starts nearest above it (a figure moved down may start in the margin below
+// the column); 0 when none does.
+int32_t ColumnStartedAbove(const PageLayout& layout, const VPoint& point) {
+  const int32_t perPage = ColumnsPerPage(layout);
+  const int32_t page = GetPageNumberAt(layout, point.v);
+  int32_t found = 0;
+  for (int32_t n = std::max(1, (page - 2) * perPage + 1); n <= (page + 1) * perPage; ++n) {
+    const VRect c = ColumnRect(layout, n);
+    if (c.top <= point.v && c.left <= point.h && point.h < c.right && (found == 0 || c.top >= ColumnRect(layout, found).top))
+      found = n;
+  }
+  return found;
+}
+
 VPoint PinInRect(VPoint p, const VRect& r) {
   p.v = std::clamp(p.v, r.top, std::max(r.top, r.bottom));
   p.h = std::clamp(p.h, r.left, std::max(r.left, r.right));
@@ -238,7 +253,7 @@ void MakeRoomBelowFigure(TParentView* notebook, TChildView* grown) {
         continue;
       }
       // Moved past the end of its column: to the top of the next one, when it fits in one.
-      const int32_t n = mine == was[figure] ? 0 : ColumnNumberAt(layout, VPoint{mine.top, mine.left});
+      const int32_t n = mine == was[figure] ? 0 : ColumnStartedAbove(layout, VPoint{mine.top, mine.left});
       if (n == 0) break;
       const VRect column = ColumnRect(layout, n);
       if (mine.bottom <= column.bottom || mine.top == column.top || mine.Height() > column.Height()) break;

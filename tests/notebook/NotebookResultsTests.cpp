@@ -197,21 +197,32 @@ TEST_F(NotebookResults, FindingAPlaceEndsWhenNoColumnHasRoom) {
 }
 
 // Figures below a results view that its run's end made taller over them move down clear of it
-// (and the figures under those in turn), as a new view's place is kept clear of the others; the
-// text flows around them where they went.
+// (and the figures under those in turn), as a new view's place is kept clear of the others: one
+// that no longer fits in its column goes to the top of the next. The text flows around them where
+// they went.
 TEST_F(NotebookResults, FiguresBelowAResultsViewMakeRoomWhenItsRunEnds) {
   TNotebookDocument* document = NewNotebook();
   TNotebookView* notebook = document->GetNotebookView();
   TResultsView* view = RunInto(notebook);
   ASSERT_NE(view, nullptr);
-  // Where the taller view now stands: a figure over its lower half, another right under that one.
+  VRect column, next;
+  ASSERT_TRUE(FindColumnAt(notebook, VPoint{view->GetBounds().top, view->GetBounds().left}, column));
+  // The view grown to the foot of its column; where it now stands, a figure, another right under
+  // that one and a third beside the first, near the foot.
+  view->SetBounds(VRect{view->GetBounds().top, view->GetBounds().left, column.bottom - 4, view->GetBounds().right}, false);
   const VRect b = view->GetBounds();
-  TChildView* covered = MakeRectangleFigure(notebook, VRect{b.top + b.Height() / 2, b.left + 20, b.bottom + 20, b.left + 120});
+  const int32_t middle = b.top + b.Height() / 2;
+  TChildView* covered = MakeRectangleFigure(notebook, VRect{middle, b.left + 20, middle + 40, b.left + 120});
   const VRect c = covered->GetOuterBounds();
   TChildView* under = MakeRectangleFigure(notebook, VRect{c.bottom + 20, b.left, c.bottom + 60, b.left + 60});
+  TChildView* beside = MakeRectangleFigure(notebook, VRect{b.bottom - 40, b.left + 200, b.bottom - 10, b.left + 300});
   ASSERT_TRUE(Overlap(covered->GetOuterBounds(), view->GetOuterBounds()));
   view->GetAnalysis()->Changed(kRunEnded, view->GetAnalysis());
-  EXPECT_GE(covered->GetOuterBounds().top, view->GetOuterBounds().bottom + kFigureSpacing);
+  ASSERT_TRUE(FindColumnAt(notebook, VPoint{notebook->GetPageRect(2, false).top + 1, b.left}, next));
+  for (TChildView* moved : {covered, beside}) {
+    EXPECT_EQ(moved->GetOuterBounds().top, next.top);
+    EXPECT_GE(moved->GetOuterBounds().top, view->GetOuterBounds().bottom + kFigureSpacing);
+  }
   EXPECT_EQ(covered->GetBounds().left, b.left + 20);
   EXPECT_GE(under->GetOuterBounds().top, covered->GetOuterBounds().bottom + kFigureSpacing);
   StyledDoc doc = notebook->GetDoc();

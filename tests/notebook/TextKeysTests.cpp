@@ -32,6 +32,15 @@ class TextKeys : public NotebookTest {
     qttest::Click(fWindow, InWindow(fView, VPoint{60, 100}));
     SetText(text);
   }
+  // A new notebook holding "gene locus gene" as typed, searched by the notebooks' searcher.
+  TNotebookSearcher* SearchTypedLocus() {
+    NewNotebookWith("");
+    qttest::Type(fWindow, "gene locus gene");
+    TNotebookSearcher* searcher = GetNotebookSearcher();
+    EXPECT_NE(searcher, nullptr);
+    if (searcher != nullptr) searcher->SetTarget(fView);
+    return searcher;
+  }
   void SetText(const std::string& text) {
     fView->ReplaceText(0, fView->GetTextLength(), reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()),
                        true, true);
@@ -349,11 +358,8 @@ TEST_F(TextKeys, LettersTypedInAChosenSymbolFontStayGreek) {
 // Mend: typing after Find Next had selected a match went on with the typing before it, so that
 // Undo took out the wrong characters. What Find selects starts a new typing command.
 TEST_F(TextKeys, TypingOverWhatFindSelectedIsUndoneByItself) {
-  NewNotebookWith("");
-  qttest::Type(fWindow, "gene locus gene");
-  TNotebookSearcher* searcher = GetNotebookSearcher();
+  TNotebookSearcher* searcher = SearchTypedLocus();
   ASSERT_NE(searcher, nullptr);
-  searcher->SetTarget(fView);
   searcher->GetState().fFindText = "locus";
   fView->SetSelection(0, 0, true);
   ASSERT_TRUE(searcher->FindNext());
@@ -369,11 +375,8 @@ TEST_F(TextKeys, TypingOverWhatFindSelectedIsUndoneByItself) {
 // With Wrap around, Find Next on the only match finds it again, forwards and backwards: the
 // notebook comes forward and shows it highlighted, also when the Find window was in front.
 TEST_F(TextKeys, FindNextWithWrapAroundFindsTheOnlyMatchAgainAndShowsIt) {
-  NewNotebookWith("");
-  qttest::Type(fWindow, "gene locus gene");
-  TNotebookSearcher* searcher = GetNotebookSearcher();
+  TNotebookSearcher* searcher = SearchTypedLocus();
   ASSERT_NE(searcher, nullptr);
-  searcher->SetTarget(fView);
   for (const bool backwards : {false, true}) {
     SCOPED_TRACE(backwards);
     CNotebookSearchState& state = searcher->GetState();
