@@ -23,6 +23,7 @@
 #include "sequence/SequenceSpecifier.h"
 #include "ui/DrawingUtilities.h"
 #include "ui/FormatString.h"
+#include "ui/Magnification.h"
 #include "ui/StyleSheet.h"
 #include "ui/StyleSheetManager.h"
 #include "ui/ViewKinds.h"
@@ -429,6 +430,7 @@ void TResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, v
       UpdateRecalcBadge();
       LayoutParts(true);
       ForceRedraw();
+      MakeRoomBelow();
       return;
     case kResultsViewResized:
       ForceRedraw();
@@ -473,6 +475,10 @@ void TResultsView::RetargetInputAliases(TDocument* document) {
 }
 
 // ---- Parts and layout ----
+
+void TResultsView::MakeRoomBelow() {
+  if (MFigureContainer* parent = GetParent()) parent->MakeRoomBelow(this);
+}
 
 void TResultsView::LayoutParts(bool invalidate) {
   LayoutMargins a, b;
@@ -548,12 +554,16 @@ void TResultsView::Draw(const VRect& area) {
   TAnalysisView::Draw(area);
   const Str255 message = GetStatusMessage();
   if (!message.empty()) {
+    // Laid out at 100 % and shown at the figure's magnification, as the rest of the page is.
+    const int32_t zoom = GetMagnification();
     Rect box = GetQDDisplayRect();
+    int16_t across = 10, halfHeight = 20, size = kStatusFontSize;
+    for (int16_t* value : {&across, &halfHeight, &size}) ScaleShortValue(zoom, true, *value);
     const int16_t half = int16_t((box.bottom - box.top) / 2);
-    InsetRect(&box, 10, int16_t(half - 20));
+    InsetRect(&box, across, int16_t(half - halfHeight));
     PenNormal();
     TextMode(srcOr);
-    UseGenevaFont(kStatusFontSize, normal);
+    UseGenevaFont(std::max<int16_t>(1, size), normal);
     EraseRect(&box);
     ForeColor(blackColor);
     FontInfo info;

@@ -221,6 +221,8 @@ class TResultsView : public TAnalysisView, public MResultsView {
   virtual int32_t GetMinimumPartHeight() { return 38; }
   virtual bool CanDrawPartialResults() { return fUserValue > 65535; }
   virtual void LayoutParts(bool invalidate);
+  // After the run's results grew the view: the figures below it in its container make room.
+  void MakeRoomBelow();
   // The group whose user value is high * 65536 + low (another kind of view is the logic error).
   TOutputGroup* FindPartByID(int32_t high, int32_t low) const;
   void SetBounds(const VRect& bounds, bool redraw) override;

@@ -188,8 +188,9 @@ bool TNotebookSearcher::FindNext() {
   // A selection as long as the find text is taken to be the last match: it is not found again.
   if (end - start == length) from = backwards ? start - 1 : start + 1;
   int32_t found = Search(from, backwards ? 0 : fTarget->GetTextLength());
+  // Wrapped around, the search comes back to the selection itself: the only match is found again.
   if (found < 0 && fState.fWrapAround)
-    found = backwards ? Search(fTarget->GetTextLength(), start + 1) : Search(0, start - 1);
+    found = backwards ? Search(fTarget->GetTextLength(), start) : Search(0, start);
   if (found < 0) {
     SysBeep(4);
     return false;

@@ -11,6 +11,7 @@
 #include "notebook/FigureTrackers.h"
 #include "notebook/PageLayoutViews.h"
 #include "notebook/Ruler.h"
+#include "notebook/ViewPlacement.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
@@ -257,6 +258,10 @@ void TParentView::ChildRemoved(TView* view) {
     }
     AdjustFrame();
   }
+}
+
+void TParentView::MakeRoomBelow(TChildView* figure) {
+  if (figure != nullptr && figure->GetParent() == this) MakeRoomBelowFigure(this, figure);
 }
 
 void TParentView::ChildFrameChanged(TView* view, const VRect& oldFrame) {

@@ -1,6 +1,8 @@
 #include "notebook/ViewPlacement.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "app/DocumentKinds.h"
 #include "notebook/NotebookDocument.h"
@@ -32,6 +34,32 @@ VRect ColumnRect(const PageLayout& layout, int32_t n) {
 
 int32_t ColumnsPerPage(const PageLayout& layout) {
   return layout.columns * (layout.columnsPerSheet ? CountSheetsAcross(layout) : 1);
+}
+
+// The number of the text column that holds the point, looked for on the page at the point and
+// its neighbours, also on pages the notebook does not have yet (a figure placed below its last
+// page makes it grow); 0 when none holds it.
+int32_t ColumnNumberAt(const PageLayout& layout, const VPoint& point) {
+  const int32_t perPage = ColumnsPerPage(layout);
+  const int32_t page = GetPageNumberAt(layout, point.v);
+  for (int32_t n = std::max(1, (page - 2) * perPage + 1); n <= (page + 1) * perPage; ++n)
+    if (VPtInRect(point, ColumnRect(layout, n))) return n;
+  return 0;
+}
+
+// The number of the text column a figure whose top-left is the point stands in: the one across
+// the point's h that starts nearest above it (a figure moved down may start in the margin below
+// the column); 0 when none does.
+int32_t ColumnStartedAbove(const PageLayout& layout, const VPoint& point) {
+  const int32_t perPage = ColumnsPerPage(layout);
+  const int32_t page = GetPageNumberAt(layout, point.v);
+  int32_t found = 0;
+  for (int32_t n = std::max(1, (page - 2) * perPage + 1); n <= (page + 1) * perPage; ++n) {
+    const VRect c = ColumnRect(layout, n);
+    if (c.top <= point.v && c.left <= point.h && point.h < c.right && (found == 0 || c.top >= ColumnRect(layout, found).top))
+      found = n;
+  }
+  return found;
 }
 
 VPoint PinInRect(VPoint p, const VRect& r) {
@@ -182,21 +210,58 @@ void FindFreeFigurePlace(TNotebookView* notebook, VRect& bounds, const VRect& ma
   bounds = VRect{r.top - margins.top, r.left - margins.left, r.bottom - margins.bottom, r.right - margins.right};
 }
 
-bool FindColumnAt(TNotebookView* notebook, const VPoint& point, VRect& column) {
-  // The columns of the page at the point and of its neighbours, also of pages the notebook does
-  // not have yet (a figure placed below its last page makes it grow).
+bool FindColumnAt(TParentView* notebook, const VPoint& point, VRect& column) {
+  const int32_t n = ColumnNumberAt(notebook->GetPageLayout(), point);
+  column = n != 0 ? ColumnRect(notebook->GetPageLayout(), n) : VRect{};
+  return n != 0;
+}
+
+void MakeRoomBelowFigure(TParentView* notebook, TChildView* grown) {
+  if (notebook == nullptr || grown == nullptr) return;
   const PageLayout& layout = notebook->GetPageLayout();
-  const int32_t perPage = ColumnsPerPage(layout);
-  const int32_t page = GetPageNumberAt(layout, point.v);
-  for (int32_t n = std::max(1, (page - 2) * perPage + 1); n <= (page + 1) * perPage; ++n) {
-    const VRect c = ColumnRect(layout, n);
-    if (VPtInRect(point, c)) {
-      column = c;
-      return true;
+  const std::vector<TChildView*> children = notebook->GetChildren();
+  std::map<TChildView*, VRect> was;
+  for (TChildView* child : children) was[child] = child->GetOuterBounds();
+  // Top to bottom, so that a figure moved down is settled before the ones it may push in turn.
+  std::vector<TChildView*> below;
+  for (TChildView* child : children)
+    if (child != grown && child->GetBounds().top >= grown->GetBounds().top) below.push_back(child);
+  std::stable_sort(below.begin(), below.end(),
+                   [&](TChildView* a, TChildView* b) { return was[a].top < was[b].top; });
+  std::set<TChildView*> unsettled(below.begin(), below.end());
+  auto meets = [](const VRect& outer, const VRect& other) {
+    VRect probe = outer, common;
+    probe.top -= kFigureSpacing;
+    probe.bottom += kFigureSpacing;
+    return SectVRect(probe, other, common);
+  };
+  for (TChildView* figure : below) {
+    // Every step moves the figure down past a figure or on to a later column.
+    const size_t steps = 4 * (children.size() + 2);
+    for (size_t step = 0; step < steps; ++step) {
+      const VRect mine = figure->GetOuterBounds();
+      const TChildView* met = nullptr;
+      for (TChildView* other : children) {
+        if (other == figure || unsettled.count(other) != 0 || !meets(mine, other->GetOuterBounds())) continue;
+        if (other == grown || !meets(was[figure], was[other])) {
+          met = other;
+          break;
+        }
+      }
+      if (met != nullptr) {
+        figure->MoveBy(VPoint{met->GetOuterBounds().bottom + kFigureSpacing - mine.top, 0}, false);
+        continue;
+      }
+      // Moved past the end of its column: to the top of the next one, when it fits in one.
+      const int32_t n = mine == was[figure] ? 0 : ColumnStartedAbove(layout, VPoint{mine.top, mine.left});
+      if (n == 0) break;
+      const VRect column = ColumnRect(layout, n);
+      if (mine.bottom <= column.bottom || mine.top == column.top || mine.Height() > column.Height()) break;
+      const VRect next = ColumnRect(layout, n + 1);
+      figure->MoveBy(VPoint{next.top - mine.top, next.left - column.left}, false);
     }
+    unsettled.erase(figure);
   }
-  column = VRect{};
-  return false;
 }
 
 void RestorePlacedView(ViewPlacement& placement, TView* view) {

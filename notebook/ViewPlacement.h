@@ -14,6 +14,8 @@
 #include "analysis/NotebookPlacement.h"
 
 class TNotebookView;
+class TParentView;
+class TChildView;
 class TView;
 
 // Change told to the notebook's document when a results view was placed.
@@ -31,7 +33,12 @@ void RestorePlacedView(ViewPlacement& placement, TView* view);
 // figure taller than a column goes to the top of the first column with room at its top.
 void FindFreeFigurePlace(TNotebookView* notebook, VRect& bounds, const VRect& margins);
 // The text column (unscaled) that holds the point; false when none does.
-bool FindColumnAt(TNotebookView* notebook, const VPoint& point, VRect& column);
+bool FindColumnAt(TParentView* notebook, const VPoint& point, VRect& column);
+// The figure grew where it stands: each figure below it that it now meets moves down below it,
+// and each figure a moved one then meets moves below that one, as the free place of a new figure
+// is found; a figure that no longer fits in its column goes to the top of the next one. Figures
+// that met each other before stay as they were to each other.
+void MakeRoomBelowFigure(TParentView* notebook, TChildView* grown);
 
 class CNotebookServices : public MNotebookServices {
  public:

@@ -398,6 +398,7 @@ void TGlobalAlignResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* chang
     LayoutParts(true);
     FitHeightToAlignment();
     DiscardCachedPicture();
+    MakeRoomBelow();
   }
 }
 

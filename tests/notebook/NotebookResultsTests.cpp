@@ -33,6 +33,8 @@
 #include "platform/core/Ticks.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/Pictures.h"
+#include "ui/Magnification.h"
+#include "platform/gfx/Offscreen.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Resources.h"
 #include "sequence/SequenceSupport.h"
@@ -192,6 +194,42 @@ TEST_F(NotebookResults, FindingAPlaceEndsWhenNoColumnHasRoom) {
   VRect wide{0, 0, 100, 5000};
   FindFreeFigurePlace(notebook, wide, VRect{});
   EXPECT_GE(wide.top, big->GetBounds().bottom);
+}
+
+// Figures below a results view that its run's end made taller over them move down clear of it
+// (and the figures under those in turn), as a new view's place is kept clear of the others: one
+// that no longer fits in its column goes to the top of the next. The text flows around them where
+// they went.
+TEST_F(NotebookResults, FiguresBelowAResultsViewMakeRoomWhenItsRunEnds) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* notebook = document->GetNotebookView();
+  TResultsView* view = RunInto(notebook);
+  ASSERT_NE(view, nullptr);
+  VRect column, next;
+  ASSERT_TRUE(FindColumnAt(notebook, VPoint{view->GetBounds().top, view->GetBounds().left}, column));
+  // The view grown to the foot of its column; where it now stands, a figure, another right under
+  // that one and a third beside the first, near the foot.
+  view->SetBounds(VRect{view->GetBounds().top, view->GetBounds().left, column.bottom - 4, view->GetBounds().right}, false);
+  const VRect b = view->GetBounds();
+  const int32_t middle = b.top + b.Height() / 2;
+  TChildView* covered = MakeRectangleFigure(notebook, VRect{middle, b.left + 20, middle + 40, b.left + 120});
+  const VRect c = covered->GetOuterBounds();
+  TChildView* under = MakeRectangleFigure(notebook, VRect{c.bottom + 20, b.left, c.bottom + 60, b.left + 60});
+  TChildView* beside = MakeRectangleFigure(notebook, VRect{b.bottom - 40, b.left + 200, b.bottom - 10, b.left + 300});
+  ASSERT_TRUE(Overlap(covered->GetOuterBounds(), view->GetOuterBounds()));
+  view->GetAnalysis()->Changed(kRunEnded, view->GetAnalysis());
+  ASSERT_TRUE(FindColumnAt(notebook, VPoint{notebook->GetPageRect(2, false).top + 1, b.left}, next));
+  for (TChildView* moved : {covered, beside}) {
+    EXPECT_EQ(moved->GetOuterBounds().top, next.top);
+    EXPECT_GE(moved->GetOuterBounds().top, view->GetOuterBounds().bottom + kFigureSpacing);
+  }
+  EXPECT_EQ(covered->GetBounds().left, b.left + 20);
+  EXPECT_GE(under->GetOuterBounds().top, covered->GetOuterBounds().bottom + kFigureSpacing);
+  StyledDoc doc = notebook->GetDoc();
+  int32_t flowTop = -1;
+  for (int32_t n = 1; n <= CountProseExclusions(doc); ++n)
+    if (GetProseExclusionRef(doc, n) == covered->GetID()) flowTop = GetProseExclusion(doc, n).top;
+  EXPECT_EQ(flowTop, notebook->GetChildExclusionRect(covered).top);
 }
 
 // A results view open in a window of its own is taken out of its place and a new view put in the
@@ -433,6 +471,55 @@ TEST_F(NotebookResults, ARunThatEndedUnfinishedKeepsItsFigureMessageAndSetupThro
     EXPECT_TRUE(recorder.runs[0].second);
     document->Close(true);
     qttest::Settle();
+  }
+}
+
+// The message of a figure whose run was cancelled is laid out at 100 % and shown at the notebook's
+// zoom, as the rest of the page is: smaller at 50 %, larger at 200 %.
+TEST_F(NotebookResults, TheMessageOfACancelledRunIsShownAtTheNotebooksZoom) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* notebook = document->GetNotebookView();
+  TAnalysis* run = StartRunInto(notebook);
+  ASSERT_NE(run, nullptr);
+  PerformDelayedNotifies();
+  run->Abort();
+  RunTasks();
+  PerformDelayedNotifies();
+  auto* view = dynamic_cast<TResultsView*>(notebook->GetChildren().back());
+  ASSERT_NE(view, nullptr);
+  const std::string message = view->GetStatusMessage();
+  ASSERT_FALSE(message.empty());
+  struct Case {
+    double divisor;
+    int16_t size;
+  };
+  for (const Case& c : {Case{1.0, 9}, Case{2.0, 5}, Case{0.5, 18}}) {
+    SCOPED_TRACE(c.divisor);
+    notebook->SetScale(MakeMagnificationCode(c.divisor), false);
+    const Rect frame = view->GetQDDisplayRect();
+    PicHandle drawn = nullptr;
+    {
+      OffscreenGWorld world(32, frame);
+      drawn = OpenPicture(&frame);
+      view->Draw(view->GetExtent());
+      ClosePicture();
+    }
+    ASSERT_NE(drawn, nullptr);
+    struct CMessage : MPictureVisitor {
+      void DrawText(const CPictureState& state, Point pen, const std::string& text) override {
+        if (text != shown) return;
+        size = state.txSize;
+        at = pen;
+      }
+      std::string shown;
+      int16_t size = 0;
+      Point at{};
+    } seen;
+    seen.shown = message;
+    ReadPicture(reinterpret_cast<const uint8_t*>(*drawn), GetHandleSize(drawn), seen);
+    KillPicture(drawn);
+    EXPECT_EQ(seen.size, c.size);
+    EXPECT_GE(seen.at.h, frame.left);
   }
 }
 

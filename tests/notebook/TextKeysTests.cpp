@@ -10,6 +10,7 @@
 #include "notebook/NotebookSearcher.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ProseEngine.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/Text.h"
@@ -30,6 +31,15 @@ class TextKeys : public NotebookTest {
     fWindow = WindowOf(fDocument);
     qttest::Click(fWindow, InWindow(fView, VPoint{60, 100}));
     SetText(text);
+  }
+  // A new notebook holding "gene locus gene" as typed, searched by the notebooks' searcher.
+  TNotebookSearcher* SearchTypedLocus() {
+    NewNotebookWith("");
+    qttest::Type(fWindow, "gene locus gene");
+    TNotebookSearcher* searcher = GetNotebookSearcher();
+    EXPECT_NE(searcher, nullptr);
+    if (searcher != nullptr) searcher->SetTarget(fView);
+    return searcher;
   }
   void SetText(const std::string& text) {
     fView->ReplaceText(0, fView->GetTextLength(), reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()),
@@ -348,11 +358,8 @@ TEST_F(TextKeys, LettersTypedInAChosenSymbolFontStayGreek) {
 // Mend: typing after Find Next had selected a match went on with the typing before it, so that
 // Undo took out the wrong characters. What Find selects starts a new typing command.
 TEST_F(TextKeys, TypingOverWhatFindSelectedIsUndoneByItself) {
-  NewNotebookWith("");
-  qttest::Type(fWindow, "gene locus gene");
-  TNotebookSearcher* searcher = GetNotebookSearcher();
+  TNotebookSearcher* searcher = SearchTypedLocus();
   ASSERT_NE(searcher, nullptr);
-  searcher->SetTarget(fView);
   searcher->GetState().fFindText = "locus";
   fView->SetSelection(0, 0, true);
   ASSERT_TRUE(searcher->FindNext());
@@ -363,6 +370,34 @@ TEST_F(TextKeys, TypingOverWhatFindSelectedIsUndoneByItself) {
   EXPECT_EQ(Text(), "gene locus gene");
   qttest::Key(fWindow, "z", cmdKey | shiftKey);
   EXPECT_EQ(Text(), "gene site gene");
+}
+
+// With Wrap around, Find Next on the only match finds it again, forwards and backwards: the
+// notebook comes forward and shows it highlighted, also when the Find window was in front.
+TEST_F(TextKeys, FindNextWithWrapAroundFindsTheOnlyMatchAgainAndShowsIt) {
+  TNotebookSearcher* searcher = SearchTypedLocus();
+  ASSERT_NE(searcher, nullptr);
+  for (const bool backwards : {false, true}) {
+    SCOPED_TRACE(backwards);
+    CNotebookSearchState& state = searcher->GetState();
+    state.fFindText = "locus";
+    state.fWrapAround = true;
+    state.fBackwards = backwards;
+    fView->SetSelection(5, 10, true);
+    searcher->ShowFindWindow();
+    qttest::Settle();
+    TWindow* find = TDispatcher::Get()->GetActiveWindow();
+    ASSERT_NE(find, fWindow);
+    int16_t selection = 0, caret = 0;
+    fView->GetHighlightStates(selection, caret);
+    ASSERT_EQ(selection, kProseHighlightInactive);
+    ASSERT_TRUE(searcher->FindNext());
+    EXPECT_EQ(Selection(), std::make_pair(5, 10));
+    fView->GetHighlightStates(selection, caret);
+    EXPECT_EQ(selection, kProseHighlightActive);
+    find->Close();
+    qttest::Settle();
+  }
 }
 
 }  // namespace
