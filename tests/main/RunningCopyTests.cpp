@@ -96,6 +96,7 @@ void Kill(pid_t& process) {
 // one that takes connections but never reads or answers (a copy that hangs). Answers the
 // descriptor, which the caller closes.
 int MakeSocketAt(const fs::path& path, bool listens) {
+  fs::remove(path);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
