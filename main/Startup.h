@@ -6,11 +6,11 @@
 // Arguments: files to open; "--start-and-quit" starts the program as usual and quits as soon as
 // its event loop runs (an installation's check that the program starts).
 //
-// One copy runs per user, as with other desktop programs: a start with files only (the desktop
-// opening documents with the program) that finds a copy running hands that copy its files, which
-// it opens as File > Open does and comes to the front, and ends with status 0. A start with
-// options (--start-and-quit, the window system's own) keeps its own process, as does a start
-// beside a copy that does not answer.
+// One copy runs per user, as with other desktop programs: a start without options (the desktop
+// opening documents with the program, or starting it again) that finds a copy running hands that
+// copy its files, which it opens as File > Open does, brings it to the front and ends with status
+// 0. A start with options (--start-and-quit, the window system's own) keeps its own process, as
+// does a start beside a copy that does not answer.
 //
 // Exit status: 0 after a run (also when the application's services could not be set up and the
 // loop was skipped); 1 when the start-up failed, after alert 143 (error memFullErr: no memory, or

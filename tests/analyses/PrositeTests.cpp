@@ -64,6 +64,14 @@ class Prosite : public AnalysesTest {
     AnalysesTest::TearDown();
   }
   static fs::path Folder() { return gDataFolderRegistry->LocateFolderPath(kEnzymeListsFolder); }
+  // The test documentation without the text of PDOC00201 (which documents TEST_NXST), written into
+  // the folder.
+  static fs::path DocumentationLackingOneText(const fs::path& folder, const std::string& name) {
+    const std::string doc = ReadFileBytes(DataPath("analyses/prosite-test.doc"));
+    const size_t first = doc.find("{PDOC00201}"), end = doc.find("{END}", first) + 6;
+    WriteFileBytes(folder / name, doc.substr(0, first) + doc.substr(end));
+    return folder / name;
+  }
   static PrositeConversion InstallTestMotifs(bool withDocumentation = true) {
     return InstallPrositeFiles(DataPath("analyses/prosite-test.dat"),
                                withDocumentation ? DataPath("analyses/prosite-test.doc") : fs::path());
@@ -382,10 +390,8 @@ TEST_F(Prosite, AnInstallThatFailsHalfWayChangesNeitherFile) {
 TEST_F(Prosite, AnInstallKilledAtAnyStepLeavesTheOldOrTheNewMotifsAfterTheNextStart) {
   TempDir dir;
   const fs::path dat = DataPath("analyses/prosite-test.dat");
-  const std::string doc = ReadFileBytes(DataPath("analyses/prosite-test.doc"));
   // The old documentation lacks the text of PDOC00201: its motif's text differs between the two.
-  const size_t first = doc.find("{PDOC00201}"), end = doc.find("{END}", first) + 6;
-  WriteFileBytes(dir.Path() / "older.doc", doc.substr(0, first) + doc.substr(end));
+  DocumentationLackingOneText(dir.Path(), "older.doc");
   // Every motif's documentation as the files in place give it.
   auto documentation = [] {
     int32_t entries = 0;
@@ -461,9 +467,7 @@ TEST_F(Prosite, AnInstallKilledAtAnyStepLeavesTheOldOrTheNewMotifsAfterTheNextSt
 TEST_F(Prosite, TwoInstallationsAtOnceLeaveTheFilesOfOneOfThem) {
   TempDir dir;
   const fs::path dat = DataPath("analyses/prosite-test.dat");
-  const std::string doc = ReadFileBytes(DataPath("analyses/prosite-test.doc"));
-  const size_t first = doc.find("{PDOC00201}"), end = doc.find("{END}", first) + 6;
-  WriteFileBytes(dir.Path() / "older.doc", doc.substr(0, first) + doc.substr(end));
+  DocumentationLackingOneText(dir.Path(), "older.doc");
   const std::thread::id firstThread = std::this_thread::get_id();
   std::mutex mutex;
   std::condition_variable changed;
@@ -510,10 +514,7 @@ TEST_F(Prosite, TwoInstallationsAtOnceLeaveTheFilesOfOneOfThem) {
 // for how many of the motifs it found documentation.
 TEST_F(Prosite, WhatTheInstalledDocumentationLacksIsSaidAsItIs) {
   TempDir dir;
-  const std::string doc = ReadFileBytes(DataPath("analyses/prosite-test.doc"));
-  const size_t first = doc.find("{PDOC00201}"), end = doc.find("{END}", first) + 6;
-  WriteFileBytes(dir.Path() / "partial.doc", doc.substr(0, first) + doc.substr(end));
-  ChosenFiles chosen({DataPath("analyses/prosite-test.dat"), dir.Path() / "partial.doc"});
+  ChosenFiles chosen({DataPath("analyses/prosite-test.dat"), DocumentationLackingOneText(dir.Path(), "partial.doc")});
   SetFileDialogs(&chosen);
   EXPECT_TRUE(RunInstallPrositeCommand());
   ASSERT_EQ(fAlerts.size(), 1u);
