@@ -6,8 +6,11 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "analyses/protein/PrositeConvert.h"
 #include "app/BundleInfo.h"
@@ -24,7 +27,9 @@
 #include "platform/framework/Printing.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/ViewServer.h"
+#include "platform/files/RunningCopy.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtRunningCopy.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/SequenceAcquisition.h"
 
@@ -32,6 +37,30 @@ namespace {
 
 // Whether alerts can be shown in windows yet.
 bool gAlertsReady = false;
+
+// Files that later starts handed over before the application was made: it opens them after those
+// of its own command line.
+std::vector<std::filesystem::path> gFilesHandedOverEarly;
+
+// Files a later start handed over: opened as File > Open opens them, once the event loop gets to
+// them; the program comes to the front.
+void OpenFilesHandedOver(const std::vector<std::filesystem::path>& files) {
+  if (TApplication* application = TApplication::Get())
+    application->PostOpenDocumentsEvent(files);
+  else
+    gFilesHandedOverEarly.insert(gFilesHandedOverEarly.end(), files.begin(), files.end());
+  QtBringProgramToFront();
+}
+
+// Whether a copy of the program that runs already took this start's files (the start is then
+// done). Otherwise this start, unless it keeps its own process, takes the files of later ones.
+bool HandedOverToTheRunningCopy(bool ownProcess, int argc, char** argv) {
+  gFilesHandedOverEarly.clear();
+  if (ownProcess) return false;
+  const std::optional<std::filesystem::path> folder = RunningCopyFolder();
+  if (!folder) return false;
+  return QtHandOverOrServe(*folder, CommandLineFiles(argc, argv), &OpenFilesHandedOver) == StartOutcome::kHandedOver;
+}
 
 // The start-up alerts as they are shown when the views resource file, which holds them, could
 // not be read.
@@ -75,9 +104,14 @@ int RunSteps(int argc, char** argv) {
   std::unique_ptr<TQuillon> application;
   ReportWritesPastTheFileSizeLimit();
   KeepFreedMemoryForReuse();
+  // Read before the window system takes its own options out of the arguments.
+  const bool ownProcess = KeepsItsOwnProcess(argc, argv);
   try {
     // 1. The framework: the window system, the alerts in windows, the framework's view classes.
     InitQtPlatform(argc, argv);
+    //    A copy of the program running already takes this start's files, and the start ends
+    //    before it touches the preferences or the data folders.
+    if (HandedOverToTheRunningCopy(ownProcess, argc, argv)) return 0;
     InstallWindowedAlertPresenter();
     InstallMenuTablePopupLoader();
     gAlertsReady = true;
@@ -103,9 +137,13 @@ int RunSteps(int argc, char** argv) {
     // 8. The application.
     application = std::make_unique<TQuillon>();
     application->SetLaunchFiles(TApplication::FilesFromCommandLine(argc, argv));
+    application->PostOpenDocumentsEvent(gFilesHandedOverEarly);
+    gFilesHandedOverEarly.clear();
     if (AsksToQuitOnceStarted(argc, argv)) application->PostQuitEvent();
     // 9. The event loop, until the user quits.
     application->RunApplication();
+    // Later starts no longer find this copy: they run on their own.
+    QtStopServing();
     // 10. The application and the managers it made.
     application.reset();
     // 11. The sequence tree kept from the last file read.

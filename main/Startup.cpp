@@ -107,6 +107,25 @@ bool AsksToQuitOnceStarted(int argc, char** argv) {
   return false;
 }
 
+bool KeepsItsOwnProcess(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--") break;
+    if (argument.size() > 1 && argument[0] == '-') return true;
+  }
+  return false;
+}
+
+std::vector<fs::path> CommandLineFiles(int argc, char** argv) {
+  std::vector<fs::path> files;
+  for (const fs::path& file : TApplication::FilesFromCommandLine(argc, argv)) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec);
+    files.push_back(ec ? file : absolute);
+  }
+  return files;
+}
+
 void OpenViewsResourceFile() {
   const fs::path resources = GetBundleResourcesFolder();
   std::error_code ec;

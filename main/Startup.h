@@ -6,6 +6,12 @@
 // Arguments: files to open; "--start-and-quit" starts the program as usual and quits as soon as
 // its event loop runs (an installation's check that the program starts).
 //
+// One copy runs per user, as with other desktop programs: a start without options (the desktop
+// opening documents with the program, or starting it again) that finds a copy running hands that
+// copy its files, which it opens as File > Open does, brings it to the front and ends with status
+// 0. A start with options (--start-and-quit, the window system's own) keeps its own process, as
+// does a start beside a copy that does not answer.
+//
 // Exit status: 0 after a run (also when the application's services could not be set up and the
 // loop was skipped); 1 when the start-up failed, after alert 143 (error memFullErr: no memory, or
 // a bundle without a name) or alert 144 (anything else: a missing views resource file, a folder
@@ -15,6 +21,8 @@
 
 #include <string>
 #include <vector>
+
+#include "platform/core/PathForward.h"
 
 constexpr short kStartupMemoryAlert = 143;
 constexpr short kStartupFailureAlert = 144;
@@ -45,6 +53,11 @@ void ReadProgramBundleName();
 std::vector<std::string> ProgramIconFiles();
 // Whether the arguments ask to quit once started (before a "--", after which all are files).
 bool AsksToQuitOnceStarted(int argc, char** argv);
+// Whether the start keeps a process of its own rather than handing its files to a running copy:
+// when its arguments hold an option (before a "--").
+bool KeepsItsOwnProcess(int argc, char** argv);
+// The files of the command line as absolute paths, relative ones taken from the working folder.
+std::vector<std::filesystem::path> CommandLineFiles(int argc, char** argv);
 // Opens the views resource file of the bundle's resources folder read-only and makes it the
 // current resource file; a missing folder or file throws fnfErr naming it.
 void OpenViewsResourceFile();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -17,6 +18,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
+#include "platform/files/FileLock.h"
 #include "platform/files/Files.h"
 #include "platform/files/SafeWrite.h"
 #include "platform/framework/FileDialogs.h"
@@ -34,7 +36,7 @@ enum : int16_t {
   kDialogTitleItem = 1,
   kDialogMessageItem = 2,
   kInstalledItem = 3,        // ^0 motifs, ^1 the title
-  kWithDocumentationItem = 4,
+  kWithDocumentationItem = 4,  // ^0 motifs documented of ^1
   kWithoutDocumentationItem = 5,
   kOtherEntriesItem = 6,     // ^0 entries
   kTooLongItem = 7,          // ^0 patterns
@@ -346,6 +348,7 @@ PrositeConversion ConvertProsite(const std::string& dat, const std::string& doc)
     item.record.closing = ClosingText(*entry);
     auto text = textIndex.find(entry->documentation);
     item.record.commentIndex = text != textIndex.end() ? text->second : 0;
+    if (item.record.commentIndex != 0) ++out.documented;
     out.data.entries.push_back(std::move(item));
     PrositeListItem row;
     row.motifNumber = int16_t(number);
@@ -407,7 +410,12 @@ long ProcessOfKeptCommentsName(const std::string& name) {
 // fail, the old comments file comes back. A process killed between the two leaves the old data
 // file beside the new comments (or none) and the old comments kept: the next start puts them back
 // (RecoverInterruptedPrositeInstall).
+//
+// Another installation into the folder (by another copy of the program, or another start) waits
+// until this one is done: were their steps to interleave, one's data file could end up beside the
+// other's comments.
 void PlacePrositeFiles(const fs::path& folder, const std::string& data, const std::string* comments) {
+  const CExclusiveLock installing(folder, CExclusiveLock::Target::kFolder);
   auto writeWhole = [](CSafeFileWrite& write, const std::string& bytes) {
     int64_t count = int64_t(bytes.size());
     FailFileError(write.File().WriteDataAt(0, bytes.data(), count), write.GetTarget());
@@ -530,6 +538,13 @@ void RecoverInterruptedPrositeInstall() {
     ec.clear();
   }
   if (kept.empty()) return;
+  // Not while an installation puts its files in place.
+  std::optional<CExclusiveLock> installing;
+  try {
+    installing.emplace(folder, CExclusiveLock::Target::kFolder);
+  } catch (const CException_AC&) {
+    return;
+  }
   uint32_t dataGeneration = 0;
   const fs::path data = folder / kPrositeDataName;
   const bool hasData = fs::exists(data, ec);
@@ -560,7 +575,9 @@ namespace {
 void ReportInstalled(const PrositeConversion& conversion) {
   const std::string params[4] = {std::to_string(conversion.patterns), conversion.data.title, {}, {}};
   std::string message = SubstituteParams(GetIndString(kInstallStrings, kInstalledItem), params);
-  message += Text(conversion.texts.empty() ? kWithoutDocumentationItem : kWithDocumentationItem);
+  message += conversion.texts.empty() ? Text(kWithoutDocumentationItem)
+                                      : Text(kWithDocumentationItem, std::to_string(conversion.documented),
+                                             std::to_string(conversion.patterns));
   if (conversion.otherEntries > 0) message += Text(kOtherEntriesItem, std::to_string(conversion.otherEntries));
   if (conversion.tooLong > 0) message += Text(kTooLongItem, std::to_string(conversion.tooLong));
   ParamText(message);

@@ -31,6 +31,7 @@ struct PrositeConversion {
   PrositeDataContent data;
   std::vector<std::string> texts;  // the comments file's texts
   int32_t patterns = 0;            // motifs converted
+  int32_t documented = 0;          // of them, those with a text in the documentation
   int32_t otherEntries = 0;        // profiles and rules left out
   int32_t tooLong = 0;             // patterns longer than the format holds, left out
 };
@@ -49,15 +50,18 @@ bool LooksLikePrositeDocumentation(const std::string& bytes);
 // the motifs installed before stay. Without documentation an old comments file
 // is removed (its texts belong to the motifs it was made with). Throws on failure.
 // The comments file takes its place first, the old one kept aside under a name of its own
-// (".PrositeComments.ls3-<process>.kept"), then the data file, then the kept copy goes.
+// (".PrositeComments.ls3-<process>.kept"), then the data file, then the kept copy goes. Two
+// installations at once (two copies of the program, or threads) go one after the other, each
+// holding the lock of the data folder (platform/files/FileLock.h) through its steps, so that the
+// two files in place always come from one installation.
 PrositeConversion InstallPrositeFiles(const std::filesystem::path& dat, const std::filesystem::path& doc);
 
 // Run when the program starts, after its data folders are set up: an installation killed between
 // putting its comments file in place and its data file left the old data file beside new comments
 // (or none) and the old comments kept aside; they are put back, so that the old motifs keep their
 // own documentation until the user installs again. Kept copies of an installation killed before
-// or after that stretch are removed. Only copies of processes that have ended are touched; while
-// the data file cannot be read they all stay.
+// or after that stretch are removed. Only copies of processes that have ended are touched, under
+// the installations' lock; while the data file cannot be read they all stay.
 void RecoverInterruptedPrositeInstall();
 
 // For the tests: called before each step that changes the data folder while motif files are put

@@ -299,7 +299,7 @@ bool ReadPrositeEntry(CStream_AC& stream, int32_t entry, PrositeMotifRecord& rec
   return true;
 }
 
-std::string AssemblePrositeDocumentation(const PrositeMotifRecord& record) {
+std::string AssemblePrositeDocumentation(const PrositeMotifRecord& record, PrositeDocumentation installed) {
   // The pieces are separated by blank lines; the program's texts end their lines with CR.
   const std::string blank = "\r\r";
   std::string text = record.description;
@@ -307,7 +307,8 @@ std::string AssemblePrositeDocumentation(const PrositeMotifRecord& record) {
   text += (GetIndString(kPrositeStrings, kPrositePatternLineItem) + record.pattern).substr(0, kMaxPString);
   text += (blank + record.closing).substr(0, kMaxPString);
   text += blank;
-  text += GetIndString(kPrositeStrings, kPrositeDocumentEndItem);
+  text += GetIndString(kPrositeStrings, installed == PrositeDocumentation::kNoEntry ? kPrositeNoEntryEndItem
+                                                                                   : kPrositeDocumentEndItem);
   return text;
 }
 
@@ -352,10 +353,11 @@ bool ReadPrositeRecord(int32_t entry, std::string& text, Str255& title) {
   title = record.name;
   // The texts of another installation's comments file are numbered for other motifs.
   std::unique_ptr<FileStream> comments = OpenPrositeComments();
-  if (comments != nullptr && ReadPrositeCommentsGeneration(*comments) == generation &&
-      ReadPrositeComment(*comments, record.commentIndex, text))
-    return true;
-  text = AssemblePrositeDocumentation(record);
+  const bool ownComments = comments != nullptr && ReadPrositeCommentsGeneration(*comments) == generation;
+  if (ownComments && ReadPrositeComment(*comments, record.commentIndex, text)) return true;
+  // Index 0: the prosite.doc installed with the motif had no entry for it.
+  text = AssemblePrositeDocumentation(record, ownComments && record.commentIndex == 0 ? PrositeDocumentation::kNoEntry
+                                                                                      : PrositeDocumentation::kNotInstalled);
   return true;
 }
 

@@ -68,10 +68,11 @@ constexpr int32_t kOldestListFileReader = 0;
 constexpr ResID kPrositeStrings = 32204;
 enum : int16_t {
   kPrositeMissingItem = 3,       // the data file is missing: what to do about it
-  kPrositeDocumentEndItem = 4,   // ends documentation assembled from a record
+  kPrositeDocumentEndItem = 4,   // ends documentation assembled from a record: none installed
   kPrositeNoMotifsItem = 5,      // the chooser's label without a data file
   kPrositePatternLineItem = 6,   // begins the pattern line of such documentation
   kPrositeNoDocumentationItem = 8,  // a motif the installed files do not document
+  kPrositeNoEntryEndItem = 10,   // ends documentation assembled from a record: no entry for it
 };
 
 // Limits of the format (the readers' string limits).
@@ -200,10 +201,17 @@ bool ReadPrositeComment(CStream_AC& stream, int32_t k, std::string& text);
 // ends). False when the data file cannot be opened (already reported): text and title empty. An
 // entry outside the index, or a comment index outside the comments file, gives "no documentation":
 // the text assembled from the record when there is one, else an empty text. So does a comments
-// file of another generation than the data file.
+// file of another generation than the data file. Text assembled for a motif whose own comments
+// file has no text for it says so; otherwise it says to install prosite.doc.
 bool ReadPrositeRecord(int32_t entry, std::string& text, Str255& title);
-// The documentation text assembled from a record (used without a comments file).
-std::string AssemblePrositeDocumentation(const PrositeMotifRecord& record);
+// What the installed documentation holds for a motif whose text is assembled from its record.
+enum class PrositeDocumentation {
+  kNotInstalled,  // no comments file was installed with the motifs
+  kNoEntry,       // the comments file installed with them has no text for the motif
+};
+// The documentation text assembled from a record (used where the comments file gives none).
+std::string AssemblePrositeDocumentation(const PrositeMotifRecord& record,
+                                         PrositeDocumentation installed = PrositeDocumentation::kNotInstalled);
 
 // ---- Writing (the converter and the tests) ------------------------------------------------------
 

@@ -22,6 +22,7 @@
 #include "platform/qt/QtHTTP.h"
 #include "platform/qt/QtURLFetch.h"
 #include "platform/qt/QtPrinting.h"
+#include "platform/qt/QtRunningCopy.h"
 #include "platform/qt/QtSound.h"
 #include "platform/qt/QtWindows.h"
 
@@ -119,6 +120,7 @@ void InitQtPlatformForTests() {
 }
 
 void ShutdownQtPlatform() {
+  QtStopServing();
   if (&GetSoundOutput() == gSoundOutput.get()) SetSoundOutput(nullptr);
   gSoundOutput.reset();
   if (GetSoundInput() == gSoundInput.get()) SetSoundInput(nullptr);

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 #include "analyses/protein/PrositeChooser.h"
@@ -25,6 +28,8 @@
 #include "app/Preferences.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/files/FileLock.h"
 #include "platform/files/FileStream.h"
 #include "platform/files/SafeWrite.h"
 #include "platform/framework/EditText.h"
@@ -59,6 +64,14 @@ class Prosite : public AnalysesTest {
     AnalysesTest::TearDown();
   }
   static fs::path Folder() { return gDataFolderRegistry->LocateFolderPath(kEnzymeListsFolder); }
+  // The test documentation without the text of PDOC00201 (which documents TEST_NXST), written into
+  // the folder.
+  static fs::path DocumentationLackingOneText(const fs::path& folder, const std::string& name) {
+    const std::string doc = ReadFileBytes(DataPath("analyses/prosite-test.doc"));
+    const size_t first = doc.find("{PDOC00201}"), end = doc.find("{END}", first) + 6;
+    WriteFileBytes(folder / name, doc.substr(0, first) + doc.substr(end));
+    return folder / name;
+  }
   static PrositeConversion InstallTestMotifs(bool withDocumentation = true) {
     return InstallPrositeFiles(DataPath("analyses/prosite-test.dat"),
                                withDocumentation ? DataPath("analyses/prosite-test.doc") : fs::path());
@@ -377,10 +390,8 @@ TEST_F(Prosite, AnInstallThatFailsHalfWayChangesNeitherFile) {
 TEST_F(Prosite, AnInstallKilledAtAnyStepLeavesTheOldOrTheNewMotifsAfterTheNextStart) {
   TempDir dir;
   const fs::path dat = DataPath("analyses/prosite-test.dat");
-  const std::string doc = ReadFileBytes(DataPath("analyses/prosite-test.doc"));
   // The old documentation lacks the text of PDOC00201: its motif's text differs between the two.
-  const size_t first = doc.find("{PDOC00201}"), end = doc.find("{END}", first) + 6;
-  WriteFileBytes(dir.Path() / "older.doc", doc.substr(0, first) + doc.substr(end));
+  DocumentationLackingOneText(dir.Path(), "older.doc");
   // Every motif's documentation as the files in place give it.
   auto documentation = [] {
     int32_t entries = 0;
@@ -448,6 +459,85 @@ TEST_F(Prosite, AnInstallKilledAtAnyStepLeavesTheOldOrTheNewMotifsAfterTheNextSt
     EXPECT_GT(oldAfterKill, 2);
     EXPECT_GT(newAfterKill, 0);
   }
+}
+
+// Two installations at once (two copies of the program installing at the same moment): the
+// second starts at each step of the first in turn, and the files in place are always the two of
+// one installation, never one's motifs beside the other's documentation.
+TEST_F(Prosite, TwoInstallationsAtOnceLeaveTheFilesOfOneOfThem) {
+  TempDir dir;
+  const fs::path dat = DataPath("analyses/prosite-test.dat");
+  DocumentationLackingOneText(dir.Path(), "older.doc");
+  const std::thread::id firstThread = std::this_thread::get_id();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool secondWaitsOrIsDone = false;
+  auto secondGotAsFarAsItCan = [&] {
+    std::lock_guard<std::mutex> hold(mutex);
+    secondWaitsOrIsDone = true;
+    changed.notify_all();
+  };
+  SetExclusiveLockWaitObserver(secondGotAsFarAsItCan);
+  ScopeGuard reset([] {
+    SetExclusiveLockWaitObserver(nullptr);
+    SetPrositeStepObserver(nullptr);
+  });
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("the second starts at step " + std::to_string(step));
+    InstallTestMotifs();  // the files the two replace
+    int taken = 0;
+    std::thread second;
+    secondWaitsOrIsDone = false;
+    SetPrositeStepObserver([&] {
+      if (std::this_thread::get_id() != firstThread || ++taken != step) return;
+      second = std::thread([&] {
+        EXPECT_NO_THROW(InstallPrositeFiles(dat, dir.Path() / "older.doc"));
+        secondGotAsFarAsItCan();
+      });
+      // The first goes on once the second has done all it can before the first is done.
+      std::unique_lock<std::mutex> hold(mutex);
+      changed.wait(hold, [&] { return secondWaitsOrIsDone; });
+    });
+    InstallPrositeFiles(dat, DataPath("analyses/prosite-test.doc"));
+    SetPrositeStepObserver(nullptr);
+    if (!second.joinable()) break;  // the first had fewer steps
+    second.join();
+    std::unique_ptr<FileStream> data = OpenPrositeData(true);
+    std::unique_ptr<FileStream> comments = OpenPrositeComments();
+    ASSERT_TRUE(data != nullptr && comments != nullptr);
+    EXPECT_EQ(ReadPrositeDataHeader(*data).generation, ReadPrositeCommentsGeneration(*comments));
+  }
+}
+
+// The documentation says what is so: a motif that the prosite.doc installed with it has no entry
+// for says that, and one installed without prosite.doc says to install it; the installation says
+// for how many of the motifs it found documentation.
+TEST_F(Prosite, WhatTheInstalledDocumentationLacksIsSaidAsItIs) {
+  TempDir dir;
+  ChosenFiles chosen({DataPath("analyses/prosite-test.dat"), DocumentationLackingOneText(dir.Path(), "partial.doc")});
+  SetFileDialogs(&chosen);
+  EXPECT_TRUE(RunInstallPrositeCommand());
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_NE(fAlerts[0].find("Installed 17 PROSITE motifs (PROSITE Release 2099_01"), std::string::npos) << fAlerts[0];
+  EXPECT_NE(fAlerts[0].find(" Documentation was found for 16 of the 17 motifs."), std::string::npos) << fAlerts[0];
+  fAlerts.clear();
+  auto textOfFirstMotif = [] {
+    std::string text;
+    Str255 title;
+    EXPECT_TRUE(ReadPrositeRecord(1, text, title));
+    EXPECT_EQ(title, "TEST_NXST");  // documented in PDOC00201
+    return text;
+  };
+  const std::string noEntry = GetIndString(kPrositeStrings, kPrositeNoEntryEndItem);
+  EXPECT_EQ(noEntry,
+            "This text was made from the motif's entry in prosite.dat: the prosite.doc installed with it has no entry "
+            "for this motif.");
+  std::string text = textOfFirstMotif();
+  EXPECT_EQ(text.substr(text.size() - std::min(text.size(), noEntry.size())), noEntry) << text;
+  // Installed without prosite.doc: where the documentation comes from.
+  InstallTestMotifs(false);
+  text = textOfFirstMotif();
+  EXPECT_NE(text.find("install prosite.doc too"), std::string::npos) << text;
 }
 
 // The two files of one installation carry one generation stamp. A data file beside the comments

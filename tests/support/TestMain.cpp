@@ -1,10 +1,12 @@
 // The main of every test suite: runs headless, with a fixed scale factor, in a throw-away home
-// directory so that no test reads or writes the user's own settings and data folders.
+// directory so that no test reads or writes the user's own settings and data folders, and with a
+// runtime folder of its own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The Qt layer's teardown (platform/qt/QtPlatform.h), present in the suites that link the layer
@@ -26,6 +28,10 @@ int main(int argc, char** argv) {
     setenv("XDG_CACHE_HOME", (h + "/cache").c_str(), 1);
     setenv("TMPDIR", (h + "/tmp").c_str(), 1);
     std::filesystem::create_directories(h + "/tmp");
+    // A runtime folder of the suite's own: a copy of the program that a test runs listens there
+    // for later starts, and must never meet the user's running copy nor another suite's.
+    setenv("XDG_RUNTIME_DIR", (h + "/runtime").c_str(), 1);
+    mkdir((h + "/runtime").c_str(), 0700);
   }
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();

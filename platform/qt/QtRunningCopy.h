@@ -1,0 +1,31 @@
+// One running copy of the program per user: a start finds the copy that runs already and hands it
+// its files (platform/files/RunningCopy.h gives the meeting place and the request), or becomes the
+// copy that later starts hand theirs to. This header holds no Qt type.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/core/PathForward.h"
+
+enum class StartOutcome {
+  kHandedOver,  // a running copy took the files: this start is done
+  kServing,     // no copy runs: this start runs and takes the files of later starts
+  kOnItsOwn,    // this start runs, but neither hands over nor takes files
+};
+using FilesReceiver = std::function<void(const std::vector<std::filesystem::path>& files)>;
+
+// After InitQtPlatform. Two starts at once decide one after the other, under the lock file of the
+// meeting place in folder. When a copy listens there, it is sent the files (absolute paths) and
+// this start is handed over once that copy has answered that it has them. When none does (no
+// socket, or one that a killed copy left behind, which is removed), this start listens: each later
+// start's files are passed to received in the event loop as they arrive. A copy that does not
+// answer within a few seconds (it hangs, or is stopped), a folder where no socket can be made, or
+// more files than a request holds: on its own.
+StartOutcome QtHandOverOrServe(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& files,
+                               FilesReceiver received);
+// Stops listening; the socket goes. Nothing when not listening.
+void QtStopServing();
+// Brings the program's windows in front of other programs' windows and activates its front
+// window (the main window when it has none).
+void QtBringProgramToFront();
