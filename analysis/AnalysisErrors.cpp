@@ -5,6 +5,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/Command.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 
@@ -35,6 +37,25 @@ Str255 AnalysisErrorMessage(int32_t code, const Str255& parameter) {
 void ShowAnalysisError(int32_t code, const Str255& parameter) {
   ParamText(AnalysisErrorMessage(code, parameter), "", "", parameter);
   Alert(kErrorAlertID);
+}
+
+namespace {
+
+class TAnalysisErrorReport : public TCommand {
+ public:
+  TAnalysisErrorReport(int32_t code, const Str255& parameter) : fCode(code), fParameter(parameter) {}
+  void Perform() override { ShowAnalysisError(fCode, fParameter); }
+
+ private:
+  int32_t fCode;
+  Str255 fParameter;
+};
+
+}  // namespace
+
+void ShowAnalysisErrorAfterDrawing(int32_t code, const Str255& parameter) {
+  if (TDispatcher* dispatcher = TDispatcher::Get()) dispatcher->PostCommand(new TAnalysisErrorReport(code, parameter));
+  else ShowAnalysisError(code, parameter);
 }
 
 void ShowRunFailure(const CException_AC& failure) {

@@ -24,6 +24,10 @@ constexpr ResID kAnalysisErrorStrings = 29010;
 // The message of the code with ^3 replaced by the parameter.
 Str255 AnalysisErrorMessage(int32_t code, const Str255& parameter);
 void ShowAnalysisError(int32_t code, const Str255& parameter);
+// The same alert for a failure found while a view draws, posed once the event being handled is
+// over: an alert posed from inside a drawing would come up in the drawing's state (drawn into the
+// picture or image the figure is drawn into, its own window left blank).
+void ShowAnalysisErrorAfterDrawing(int32_t code, const Str255& parameter);
 
 class CException_AC;
 // The alert of a failed run: what failed (the failure's own message, list << 16 | item, when it

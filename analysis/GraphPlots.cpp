@@ -246,11 +246,14 @@ void TGraphPlot::Draw(const VRect& area) {
     if (failure.GetError() != eofErr) throw;
     // The point set's stream ended early: the view shows what it could draw, and the user hears
     // of it once.
-    if (fAnalysis != nullptr && fAnalysis->GetState() != kRunFailed) {
-      fAnalysis->SetState(kRunFailed);
-      ShowAnalysisError(kPlotDataUnreadableError, fAnalysis->GetArgsName());
-    }
+    TellUnreadablePointsOnce();
   }
+}
+
+void TGraphPlot::TellUnreadablePointsOnce() {
+  if (fAnalysis == nullptr || fAnalysis->GetState() == kRunFailed) return;
+  fAnalysis->SetState(kRunFailed);
+  ShowAnalysisErrorAfterDrawing(kPlotDataUnreadableError, fAnalysis->GetArgsName());
 }
 
 void TGraphPlot::DrawNothingFoundNote() {

@@ -92,6 +92,9 @@ class TGraphPlot : public TOutputPart {
   int16_t XPixel(float x) const;
   int16_t YPixel(float y) const;
   TGraphResults& RequireGraph() const;
+  // Points that could not be read while drawing (a damaged document): the run is marked failed and
+  // the user told once, when the drawing is over (ShowAnalysisErrorAfterDrawing).
+  void TellUnreadablePointsOnce();
   // The plot's extent in QuickDraw coordinates, less the overhang of the x axis beside it.
   Rect ExtentLessOverhang() const;
   void ForgetData();

@@ -7,7 +7,6 @@
 
 #include "analyses/dna/ORFSearch.h"
 #include "analysis/Analysis.h"
-#include "analysis/AnalysisErrors.h"
 #include "analysis/AxisFormat.h"
 #include "analysis/DataSets.h"
 #include "analysis/GraphAxes.h"
@@ -449,10 +448,7 @@ void TORFPlot::Draw(const VRect& area) {
     // Points the data does not hold, or points no scan records (a damaged document): the rows
     // read so far stay drawn, and the user hears of it once.
     if (failure.GetError() != eofErr && failure.GetError() != badFileFormat) throw;
-    if (fAnalysis != nullptr && fAnalysis->GetState() != kRunFailed) {
-      fAnalysis->SetState(kRunFailed);
-      ShowAnalysisError(kPlotDataUnreadableError, fAnalysis->GetArgsName());
-    }
+    TellUnreadablePointsOnce();
   }
 }
 

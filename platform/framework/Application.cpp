@@ -479,13 +479,15 @@ void TApplication::BuildWindowsMenu() {
 
 void TApplication::SetUpMenus() {
   DisableAllMenuItems();
-  for (TEventHandler* h : std::vector<TEventHandler*>(GetCohandlers())) h->EnableMenuCommands();
+  // While a dialog or an alert is posed, the windows behind it and the application wait: only the
+  // posed window and its views offer commands (TWindow::EnableMenuCommands stops the chain there).
+  // A command run from behind it would run inside its loop, and pose its own windows over it.
+  const bool posed = GetFrontModalWindow() != nullptr;
+  if (!posed)
+    for (TEventHandler* h : std::vector<TEventHandler*>(GetCohandlers())) h->EnableMenuCommands();
   TEventHandler* target = GetTarget();
   if (target) target->EnableMenuCommands();
-  // A modal window that lends the menu bar offers its own commands only (TWindow::KeepsTheMenuBar).
-  const TWindow* active = GetActiveWindow();
-  const bool lent = active != nullptr && active->LendsTheMenuBarNow();
-  if (!lent && !ChainReaches(target, this)) EnableMenuCommands();
+  if (!posed && !ChainReaches(target, this)) EnableMenuCommands();
   MenusWereSetUp();
   MenuBarChanged();
 }

@@ -85,8 +85,11 @@ ClipboardState& Clip() {
 MScrapHost::~MScrapHost() = default;
 
 void SetScrapHost(MScrapHost* host) {
-  gHost = host;
+  // The clipboard view goes while the host that holds its promises is still in place: that host
+  // makes them and lets their makers go (at quit, the window system's clipboard keeps what the
+  // program put on it, and asks no view that is gone).
   ClearClipboardView();
+  gHost = host;
 }
 
 MScrapHost* GetScrapHost() { return gHost ? gHost : &MemoryScrap(); }

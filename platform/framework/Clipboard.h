@@ -52,7 +52,8 @@ class MScrapHost {
   // A number that changes whenever the scrap's content changes, by this program or another.
   virtual uint32_t GetChangeCount() = 0;
 };
-// Installs the host (not owned); null restores the in-memory scrap.
+// Installs the host (not owned); null restores the in-memory scrap. The clipboard view goes
+// first, its promises kept by the host it made them to.
 void SetScrapHost(MScrapHost* host);
 MScrapHost* GetScrapHost();
 

@@ -274,12 +274,13 @@ bool TWindow::DoKeyEvent(TToolboxEvent* event) {
 }
 
 void TWindow::EnableMenuCommands() {
-  if (!LendsTheMenuBarNow()) {
+  const TDispatcher* d = TDispatcher::Get();
+  if (!LendsTheMenuBarNow() && (d == nullptr || d->GetFrontModalWindow() == nullptr)) {
     TView::EnableMenuCommands();
     return;
   }
   // The window's own behaviours, but not the handlers after it: the document and the application
-  // would offer commands (New, Open…) whose windows could not be used until this one is gone.
+  // would offer commands (New, Open…) whose windows could not be used until the posed one is gone.
   for (TBehavior* b : std::vector<TBehavior*>(GetBehaviors()))
     if (b->IsEnabled()) b->EnableMenuCommands();
 }

@@ -111,7 +111,8 @@ class TWindow : public TView {
   // Tab (Shift-Tab) while nothing holds the keyboard gives it to the first (last) Tab stop of
   // the window; the fields and controls move it on from there themselves.
   bool DoKeyEvent(TToolboxEvent* event) override;
-  // While the window lends the menu bar (above), the enabling stops at the window.
+  // While the window lends the menu bar (above), or any modal window is posed, the enabling stops
+  // at the window.
   void EnableMenuCommands() override;
 
   // Invalid area (window coordinates), redrawn by UpdateNow.

@@ -356,12 +356,19 @@ TEST_F(CodingOnScreen, ORFPositionsNoScanRecordsAreDamage) {
       EXPECT_EQ(failure.GetError(), badFileFormat);
     }
   }
-  // Drawn, the map tells once that the results could not be read; the run is marked failed.
+  // Drawn, the map tells once that the results could not be read; the run is marked failed. It
+  // tells it when the event that drew it is over, not from inside the drawing (an alert posed
+  // there would be drawn into the picture and come up blank).
   holdOnly(1e30, 40);
-  for (int drawing = 0; drawing < 2; ++drawing) {
-    PicHandle picture = view.MakePictureOfArea(view.GetExtent());
-    KillPicture(picture);
-  }
+  int toldWhileDrawing = 0;
+  for (int drawing = 0; drawing < 2; ++drawing)
+    fDispatcher->RunGuarded([&] {
+      const size_t before = fAlerts.size();
+      PicHandle picture = view.MakePictureOfArea(view.GetExtent());
+      KillPicture(picture);
+      if (fAlerts.size() != before) ++toldWhileDrawing;
+    });
+  EXPECT_EQ(toldWhileDrawing, 0);
   ASSERT_EQ(fAlerts.size(), 1u);
   EXPECT_NE(fAlerts[0].find("could not be read"), std::string::npos) << fAlerts[0];
   EXPECT_EQ(view.GetAnalysis()->GetState(), kRunFailed);

@@ -23,6 +23,7 @@
 #include "analysis/TitleFormat.h"
 #include "app/BlockStream.h"
 #include "app/VersionStamp.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/gfx/QuickDraw.h"
@@ -648,7 +649,7 @@ TEST_F(GraphViews, LongAxesKeepTheirLabelsApart) {
   }
 }
 
-// A plot whose data ends early shows the error once and marks its run failed.
+// A plot whose data ends early shows the error once, after the drawing, and marks its run failed.
 TEST_F(GraphViews, UnreadablePointsFailTheRunOnce) {
   std::vector<std::string> alerts;
   SetAlertPresenter([&](const AlertContent& alert) {
@@ -665,8 +666,16 @@ TEST_F(GraphViews, UnreadablePointsFailTheRunOnce) {
   ASSERT_GT(points->GetCount(), 0);
   points->DataStream().SetSize(4);  // the data cut short
   auto* plot = Part<TGraphPlot>(*view, 'grph');
-  plot->Draw(plot->GetExtent());
-  plot->Draw(plot->GetExtent());
+  // Told when the event that drew it is over, not from inside the drawing.
+  TDispatcher dispatcher;
+  int toldWhileDrawing = 0;
+  for (int drawing = 0; drawing < 2; ++drawing)
+    dispatcher.RunGuarded([&] {
+      const size_t before = alerts.size();
+      plot->Draw(plot->GetExtent());
+      if (alerts.size() != before) ++toldWhileDrawing;
+    });
+  EXPECT_EQ(toldWhileDrawing, 0);
   EXPECT_EQ(view->GetAnalysis()->GetState(), kRunFailed);
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_NE(alerts[0].find("Composition"), std::string::npos);

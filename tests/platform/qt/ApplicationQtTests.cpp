@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/framework/Dialogs.h"
+#include "platform/framework/EditText.h"
 #include "platform/framework/Window.h"
 #include "platform/framework/WindowSystem.h"
 #include "platform/framework/Yield.h"
@@ -386,6 +387,63 @@ TEST_F(QtApplicationTest, TheMenuBarActsOnTheDocumentWindowAndGivesItBackTheKeyb
     EXPECT_EQ(fApp->GetActiveWindow(), window);
     EXPECT_TRUE(qttest::IsActiveOnScreen(window)) << "the document window has the keyboard again";
   }
+}
+
+// While an alert or a modal dialog is up, the commands of the windows behind it and of the
+// application wait: their keys typed into it and their items chosen from the bar run nothing (a
+// command run inside its loop would pose its own windows over it, and neither could then be used).
+// A field of a modal dialog still takes the clipboard's keys.
+TEST_F(QtApplicationTest, WhileAnAlertIsUpTheCommandsBehindItWait) {
+  TWindow* window = NewDocumentWindow();
+  ASSERT_NE(window, nullptr);
+  auto* doc = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+  ASSERT_NE(doc, nullptr);
+  InstallWindowedAlertPresenter();
+  struct Typed {
+    const char* key;
+    uint16_t modifiers;
+  };
+  // New, Cut (the document view's), Undo, Close.
+  const Typed keys[] = {{"n", cmdKey}, {"x", cmdKey}, {"z", cmdKey}, {"w", cmdKey}};
+  std::vector<std::string> chosen;
+  qttest::Later([&] {
+    TWindow* alert = GetAlertWindow();
+    if (alert == nullptr) return;
+    for (const Typed& k : keys) qttest::Key(alert, k.key, k.modifiers);
+    for (CommandNumber c : {cViewCommand, cDocumentCommand, cAppCommand})
+      if (GetQtMenuBarHost()->ChooseItem("Test", "Test " + std::to_string(c))) chosen.push_back(std::to_string(c));
+    if (GetQtMenuBarHost()->ChooseItem("File", "New")) chosen.push_back("New");
+    alert->Select();
+    qttest::Key(alert, "Return");
+  }, 20);
+  ParamText("pBR322", "closing");
+  EXPECT_EQ(CautionAlert(kSaveChangesAlertID), 1);
+  qttest::Settle();
+  EXPECT_EQ(chosen, std::vector<std::string>{}) << "items chosen from the bar";
+  EXPECT_EQ(fLog, std::vector<std::string>{});
+  ASSERT_EQ(fApp->CountDocuments(), 1);
+  ASSERT_EQ(fApp->GetFrontDocument(), doc);
+  EXPECT_EQ(doc->fText, "");
+  EXPECT_FALSE(doc->IsChanged());
+
+  // A modal dialog's field: Ctrl+V pastes into it, Ctrl+C copies from it.
+  auto* dialog = new TWindow(VPoint{60, 240}, "Name", kModalWindow);
+  dialog->AddBehavior(new TDialogBehavior(kOKItem, kCancelItem));
+  auto* field = new TEditText(dialog, VPoint{10, 10}, VPoint{24, 200}, "");
+  PutClipboardText("pUC19");
+  qttest::Later([&] {
+    qttest::Key(dialog, "v", cmdKey);
+    qttest::Key(dialog, "a", cmdKey);
+    qttest::Key(dialog, "x", cmdKey);
+    qttest::Key(dialog, "v", cmdKey);
+    qttest::Key(dialog, "v", cmdKey);
+    qttest::Key(dialog, "Escape");
+  }, 20);
+  EXPECT_EQ(PoseModally(dialog), kCancelItem);
+  EXPECT_EQ(field->GetText(), "pUC19pUC19");
+  dialog->Close();
+  qttest::Settle();
+  EXPECT_EQ(doc->fText, "") << "the document took none of the dialog's keys";
 }
 
 // A modal window whose own commands are in the menus (the analysis set-up's Add Analysis…).

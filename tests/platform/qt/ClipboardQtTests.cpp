@@ -170,6 +170,36 @@ TEST_F(QtClipboardTest, APromisedPictureIsMadeWhenFirstAskedFor) {
   EXPECT_EQ(replaced + next, 0) << "a promise no longer on the scrap is not kept";
 }
 
+// At quit the window system goes after the program's windows: the clipboard view's promised text
+// is made before the scrap host goes, and what other programs read from the system clipboard
+// afterwards is that text, never a call into the view that is gone.
+TEST_F(QtClipboardTest, PromisesAreKeptBeforeTheWindowSystemGoesAtQuit) {
+  static std::set<const TView*> live;
+  static int askedWhenGone = 0;
+  class TPromisedTextView : public TView {
+   public:
+    TPromisedTextView() { live.insert(this); }
+    ~TPromisedTextView() override { live.erase(this); }
+    void PutOnScrap() override {
+      PromiseScrapFlavor(kScrapFlavorTypeText, [this]() -> std::string {
+        if (live.count(this) == 0) {
+          ++askedWhenGone;
+          return {};
+        }
+        return "GATTACA\rTAG";
+      });
+    }
+  };
+  askedWhenGone = 0;
+  ClaimClipboard(new TPromisedTextView);
+  qttest::Settle();
+  ShutdownQtPlatform();  // the quit order: the scrap host goes, then the windows and the rest
+  EXPECT_TRUE(live.empty()) << "the clipboard view went with the host";
+  EXPECT_EQ(qttest::SystemClipboardText(), "GATTACA\nTAG");
+  EXPECT_EQ(askedWhenGone, 0);
+  InitQtPlatformForTests();
+}
+
 // Greek letters have no Mac OS Roman byte: the UTF-8 flavour carries them both ways. Put beside
 // 'TEXT', it is the plain text other programs get; their text is offered as it too.
 TEST_F(QtClipboardTest, TheUTF8FlavourCarriesGreekLettersToAndFromOtherPrograms) {
