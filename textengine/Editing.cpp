@@ -169,7 +169,9 @@ int32_t MoveCaretByChar(StyledDoc doc, int16_t direction, int16_t modifiers, int
     SetStyledDocSelection(doc, direction < 0 ? low : high, direction < 0 ? low : high, 0, 0);
     DocRecord(doc)->hooks.preparePort(doc, 1);
     // A range collapses to the end the key points to, and the caret goes no further.
-    return direction < 0 ? low : high;
+    caret = direction < 0 ? low : high;
+    SetStyledDocSelection(doc, caret, caret, 0, 1);
+    return caret;
   }
   d = DocRecord(doc);
   const int32_t length = d->textLength;
