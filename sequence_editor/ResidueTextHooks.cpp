@@ -323,3 +323,16 @@ void InstallResidueTextHooks(StyledDoc doc) {
 }
 
 void LayOutResidueTextThrough(StyledDoc doc, int32_t offset) { LayOutStyledDocThrough(doc, offset, 0); }
+
+std::vector<int32_t> BlockStartsInsideResidueLines(StyledDoc doc, int32_t from, int32_t to) {
+  std::vector<int32_t> starts;
+  ResidueTextMetrics m;
+  if (doc == nullptr || OwnerWithMetrics(doc, m) == nullptr) return starts;
+  RecordArray blocks = DocRecord(doc)->textBlocks;
+  for (int32_t i = 1; i < blocks->count; ++i) {
+    const int32_t start = BlocksOf(blocks)[i].start;
+    if (start >= to) break;
+    if (start > from && start % m.residuesPerLine != 0) starts.push_back(start);
+  }
+  return starts;
+}

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "notebook/ProseEngine.h"
 #include "platform/core/Types.h"
@@ -73,3 +74,8 @@ void InstallSequenceStyleHooks(StyledDoc doc);
 void InstallResidueTextHooks(StyledDoc doc);
 // Lays the text out through the offset without laying out the rest.
 void LayOutResidueTextThrough(StyledDoc doc, int32_t offset);
+// The residue lines in [from, to) that a text block starts inside (an edit before a block moves
+// its start off the residue lines' ends), by the offset of the block's start. Such a line is two
+// text lines, one in each block, in the same row; each is drawn in a band that is erased whole
+// first, so that the one drawn last wipes the other's residues.
+std::vector<int32_t> BlockStartsInsideResidueLines(StyledDoc doc, int32_t from, int32_t to);

@@ -442,7 +442,26 @@ void TSequenceProseView::DidEditText(int32_t command) {
   }
   // A sequence that grew into a new line (or lost one) changes the corridor.
   if (GetNaturalHeight() != fContentHeight) HeightChanged();
+  RedrawRowsSplitByBlocks(firstChange);
   fEditor->SequenceEdited(firstChange);
+}
+
+void TSequenceProseView::RedrawRowsSplitByBlocks(int32_t firstChange) {
+  VRect visible;
+  if (fSequence == nullptr || TextRow() == 0 || !GetVisibleRect(visible)) return;
+  // The edit redrew its line and those after it one text line at a time: where a block starts
+  // inside a residue line, the band of one of its two text lines wiped the residues the other had
+  // drawn in the row. Those rows in view are drawn again whole.
+  const CorridorGeometry g = ResiduePaneOf(fEditor)->GetGeometry();
+  const int32_t first = std::max(1, g.HitTest(visible.top).line);
+  const int32_t last = std::max(first, g.HitTest(visible.bottom).line);
+  // The edited line itself counts: its text line in the later block was drawn after the other.
+  const int32_t from = std::max(g.LineResidueRange(g.LineOfResidue(firstChange)).start, g.LineResidueRange(first).start);
+  const int32_t to = g.LineResidueRange(last).end;
+  for (const int32_t start : BlockStartsInsideResidueLines(GetDoc(), from, to)) {
+    LongRect row;
+    if (GetTextRowRect(LineOfResidue(start), row)) InvalidateVRect(VRect{row.top, row.left, row.bottom, row.right});
+  }
 }
 
 void TSequenceProseView::InvalidateCursor() {

@@ -131,6 +131,9 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout {
   int32_t TextRow() const;
   // The typing monitor when its current sequence is this pane's, else none.
   TSequenceMonitor* MonitorOfSequence() const;
+  // After an edit from the offset on: the rows in view that a text block starts inside are
+  // redrawn whole.
+  void RedrawRowsSplitByBlocks(int32_t firstChange);
   void ApplySettings();
 
   TSequenceEditorView* fEditor = nullptr;

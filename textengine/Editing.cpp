@@ -168,7 +168,10 @@ int32_t MoveCaretByChar(StyledDoc doc, int16_t direction, int16_t modifiers, int
     RedrawSelectionRange(doc, 1, nullptr, 4);
     SetStyledDocSelection(doc, direction < 0 ? low : high, direction < 0 ? low : high, 0, 0);
     DocRecord(doc)->hooks.preparePort(doc, 1);
+    // A range collapses to the end the key points to, and the caret goes no further.
     caret = direction < 0 ? low : high;
+    SetStyledDocSelection(doc, caret, caret, 0, 1);
+    return caret;
   }
   d = DocRecord(doc);
   const int32_t length = d->textLength;
@@ -282,7 +285,9 @@ void HandleEditingKey(StyledDoc doc, const uint8_t* chars, int32_t index, int16_
                       int16_t drawMode) {
   StyledDocRecord* d = DocRecord(doc);
   const uint8_t key = chars[index];
-  Selection(doc)[0].state &= uint16_t(~0x2);
+  // A caret shown at the end of a wrapped line stays on that line for the line keys; every other
+  // key takes it at its offset.
+  if (key != Special(doc, kCharUp) && key != Special(doc, kCharDown)) Selection(doc)[0].state &= uint16_t(~0x2);
   const int32_t caret = Selection(doc)[0].offset;
   const int32_t length = d->textLength;
   auto signalCaret = [&]() {

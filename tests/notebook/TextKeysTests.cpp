@@ -172,6 +172,8 @@ TEST_F(TextKeys, TheCaretKeysMoveAsInEveryLinuxTextEditor) {
       {"Ctrl+Shift+Home", 31, 31, "Home", cmdKey | shiftKey, 0, 31},
       {"Ctrl+Shift+End", 3, 3, "End", cmdKey | shiftKey, 3, 51},
       {"Home over a selection", 28, 35, "Home", 0, 26, 26},
+      {"Right over a selection", 28, 35, "Right", 0, 35, 35},
+      {"Left over a selection", 28, 35, "Left", 0, 28, 28},
       {"Ctrl+Right", 0, 0, "Right", cmdKey, 5, 5},
       {"Ctrl+Left", 9, 9, "Left", cmdKey, 5, 5},
       {"Ctrl+Shift+Right", 0, 0, "Right", cmdKey | shiftKey, 0, 5},

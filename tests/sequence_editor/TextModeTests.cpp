@@ -671,4 +671,80 @@ TEST_F(TextMode, GoToPositionSelectsTheNumberedResidueSkippingGaps) {
   }
 }
 
+// Go to Position selects the residue; Right then puts the caret after it and Left before it, and
+// the letters typed go in there.
+TEST_F(TextMode, RightAndLeftAfterGoToPositionLeaveTheCaretAtTheResidue) {
+  const std::string residues = Repeat("ACGTA", 10);
+  Open({{"one", residues}});
+  struct Case {
+    const char* key;
+    int32_t caret;
+  };
+  for (const Case& c : {Case{"Right", 20}, Case{"Left", 19}}) {
+    SCOPED_TRACE(c.key);
+    Edit(1, 0, 0);
+    qttest::Later([&] {
+      auto* field = dynamic_cast<TNumberText*>(TDispatcher::Get()->GetFrontWindow()->FindSubView('bmun'));
+      ASSERT_NE(field, nullptr) << "no number dialog";
+      field->SetValue(20, false);
+      ClickView(TDispatcher::Get()->GetFrontWindow(), 'ok  ');
+    });
+    fApp->MenuCommandChosen(11005);
+    qttest::Settle();
+    qttest::Key(Window(), c.key);
+    qttest::Settle();
+    int32_t start = 0, end = 0;
+    Pane()->GetSelection(start, end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(c.caret, c.caret));
+    Type("g");
+    std::string expected = residues;
+    expected.insert(size_t(c.caret), "g");
+    EXPECT_EQ(Residues(1), expected);
+    fApp->UndoLastCommand();
+    qttest::Settle();
+  }
+}
+
+// An edit moves the residues after it, and the text blocks' starts with them: a block then starts
+// inside a residue line (the one numbered 1651 here, the first of the second block). After typing
+// before it or after it, the window shows what a whole redraw shows.
+TEST_F(TextMode, TypingShowsWhatAWholeRedrawShows) {
+  const std::string plasmid = Repeat("TTCTCATGTTTGACAGCTTATCATCG", 168).substr(0, 4361);
+  Open({{"pBR322", plasmid}});
+  Window()->Resize(VPoint{900, 780}, false);
+  qttest::Settle();
+  // The pixels of the residue pane that differ from what a whole redraw shows.
+  auto differing = [&] {
+    Window()->UpdateNow();
+    int width = 0, height = 0;
+    const std::vector<uint32_t> shown = qttest::GrabWindow(Window(), width, height);
+    Window()->ForceRedraw();
+    Window()->UpdateNow();
+    int width2 = 0, height2 = 0;
+    const std::vector<uint32_t> redrawn = qttest::GrabWindow(Window(), width2, height2);
+    VRect pane;
+    if (width != width2 || height != height2 || !Editor()->GetResiduePane()->GetVisibleRect(pane)) return -1;
+    Editor()->GetResiduePane()->LocalToWindow(pane);
+    int32_t count = 0;
+    for (int32_t y = std::max(0, pane.top); y < std::min(height, pane.bottom); ++y)
+      for (int32_t x = std::max(0, pane.left); x < std::min(width, pane.right); ++x)
+        if (shown[size_t(y) * size_t(width) + size_t(x)] != redrawn[size_t(y) * size_t(width) + size_t(x)]) ++count;
+    return count;
+  };
+  struct Case {
+    int32_t at;
+    const char* keys;
+  };
+  for (const Case& c : {Case{55, "gat"}, Case{1620, "g"}, Case{1651, "ca"}, Case{1660, "ga"}, Case{1900, "c"}}) {
+    SCOPED_TRACE(std::to_string(c.at) + " " + c.keys);
+    Edit(1, c.at, c.at);
+    ASSERT_EQ(differing(), 0);
+    Type(c.keys);
+    EXPECT_EQ(differing(), 0);
+    qttest::Key(Window(), "Backspace");
+    qttest::Settle();
+    EXPECT_EQ(differing(), 0);
+  }
+}
+
 }  // namespace

@@ -190,6 +190,45 @@ TEST_F(EditingTest, UpAndDownArrowsKeepTheColumn) {
   EXPECT_EQ(Caret(), 15);
 }
 
+// A caret at the end of a wrapped line (as End leaves it) stays on that line: Up and Down, with
+// Shift or without, go from there to the lines above and below it.
+TEST_F(EditingTest, ACaretAtASoftLineEndMovesFromItsOwnLine) {
+  const char pe = char(SpecialCharCode(&fGlobals, kCharParagraphEnd));
+  std::string text = std::string("0123456789") + pe;
+  for (int i = 0; i < 12; ++i) text += "abcdefghi ";
+  // The second paragraph's lines: [11, 61), [61, 111), [111, 131).
+  Insert(text);
+  struct Case {
+    SpecialChar key;
+    int16_t modifiers;
+    std::pair<int32_t, int32_t> expected;
+    int32_t caretTop;  // of the line the caret shows on (-1 for a range)
+  };
+  // Lines 13 pixels tall: the first paragraph's at 0, the second's at 13, 26 and 39.
+  const Case cases[] = {
+      {kCharUp, 0, {10, 10}, 0},
+      {kCharDown, 0, {111, 111}, 26},
+      {kCharUp, kSelectExtend, {10, 61}, -1},
+      {kCharDown, kSelectExtend, {61, 111}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key == kCharUp ? "up" : "down") + (c.modifiers != 0 ? " with shift" : ""));
+    SetCaretOffset(fDoc, 30);
+    MoveCaretToUnit(fDoc, 3, 0);
+    ASSERT_EQ(Caret(), 61);
+    Key(c.key, c.modifiers);
+    int32_t lo = 0;
+    int32_t hi = 0;
+    GetStyledDocSelection(fDoc, &lo, &hi);
+    EXPECT_EQ(std::make_pair(lo, hi), c.expected);
+    if (c.caretTop >= 0) {
+      LongRect caret;
+      GetCaretRect(fDoc, -1, &caret);
+      EXPECT_EQ(caret.top, c.caretTop);
+    }
+  }
+}
+
 std::vector<int32_t> gShifts;
 
 TEST_F(EditingTest, TenThousandCharactersGoInAsBlocksOfAtMostTheBlockLength) {
