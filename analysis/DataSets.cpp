@@ -470,10 +470,17 @@ void TGraphPoints::AddPoints(const GraphPoint* points, int32_t count) {
   if (count <= 0) return;
   TakeFormFor(points, count);
   if (fForm == PointForm::kPacked) return AppendPacked(points, count);
-  // One write of the points in their stored form.
-  std::vector<uint8_t> bytes(size_t(count) * size_t(PointSize()));
-  PutPoints(points, count, fForm, bytes.data());
-  AppendBytes(bytes.data(), int64_t(bytes.size()));
+  // One write of the points in their stored form. A short run (a point per residue, as most
+  // analyses add them) is put together on the stack: appending a point allocates nothing.
+  constexpr int32_t kStackPoints = 64;
+  uint8_t stackBytes[kStackPoints * 20];
+  std::vector<uint8_t> heapBytes;
+  uint8_t* bytes = stackBytes;
+  if (count > kStackPoints) {
+    heapBytes.resize(size_t(count) * size_t(PointSize()));
+    bytes = heapBytes.data();
+  }
+  AppendBytes(bytes, PutPoints(points, count, fForm, bytes) - bytes);
   // The bounds as the points were stored (float32 rounds y, and x in a set kept single).
   for (const GraphPoint* p = points; p < points + count; ++p) {
     const double x = fForm == PointForm::kSingle ? double(float(p->x))

@@ -110,6 +110,7 @@ CBlockStore::~CBlockStore() {
 void CBlockStore::DetachStreams() {
   for (BlockStreamRep* rep : fOpenStreams) rep->Detach();
   fOpenStreams.clear();
+  for (BlockStreamRep* rep : fUnflushedStreams) rep->fUnflushedSlot = -1;
   fUnflushedStreams.clear();
   fOpenStreamIDs.clear();
 }
@@ -121,16 +122,32 @@ void CBlockStore::StreamOpened(BlockStreamRep* rep) {
 
 void CBlockStore::StreamGone(BlockStreamRep* rep, uint16_t id) {
   if (fOpenStreams.erase(rep) == 0) return;
-  fUnflushedStreams.erase(rep);
+  UnlistUnflushed(rep);
   if (auto it = fOpenStreamIDs.find(id); it != fOpenStreamIDs.end() && --it->second == 0) fOpenStreamIDs.erase(it);
 }
 
+void CBlockStore::ListUnflushed(BlockStreamRep* rep) {
+  fUnflushedStreams.push_back(rep);
+  rep->fUnflushedSlot = int32_t(fUnflushedStreams.size() - 1);
+}
+
+void CBlockStore::UnlistUnflushed(BlockStreamRep* rep) noexcept {
+  const int32_t slot = rep->fUnflushedSlot;
+  if (slot < 0) return;
+  // The last stream of the list takes the place of the one that goes.
+  BlockStreamRep* last = fUnflushedStreams.back();
+  fUnflushedStreams[size_t(slot)] = last;
+  last->fUnflushedSlot = slot;
+  fUnflushedStreams.pop_back();
+  rep->fUnflushedSlot = -1;
+}
+
 void CBlockStore::FlushStreams() {
-  // A stream whose flush fails stays listed.
+  // A stream whose flush fails stays listed; one written after its flush is listed again.
   while (!fUnflushedStreams.empty()) {
-    BlockStreamRep* rep = *fUnflushedStreams.begin();
+    BlockStreamRep* rep = fUnflushedStreams.back();
     rep->Flush();
-    fUnflushedStreams.erase(rep);
+    UnlistUnflushed(rep);
   }
 }
 

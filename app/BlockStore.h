@@ -256,6 +256,10 @@ class CBlockStore {
   // A stream object opened, and one that goes (closed, deleted or detached) with the id it had.
   void StreamOpened(BlockStreamRep* rep);
   void StreamGone(BlockStreamRep* rep, uint16_t id);
+  // Lists a stream among those to flush (it is not listed yet), and takes one off the list (when
+  // it is on it).
+  void ListUnflushed(BlockStreamRep* rep);
+  void UnlistUnflushed(BlockStreamRep* rep) noexcept;
 
   TDocument* fDocument;
   // Destroyed in this order: the tree (its node file goes), the working file, the saved file.
@@ -272,8 +276,10 @@ class CBlockStore {
   std::unordered_map<uint16_t, int32_t> fOpenStreamIDs;
   // The open streams whose current block or header changed since they were last flushed: what a
   // change flushes first. A document of thousands of sequences keeps a stream open for each, and
-  // only the few just written have anything to flush.
-  std::set<BlockStreamRep*> fUnflushedStreams;
+  // only the few just written have anything to flush. Each listed stream knows its place in the
+  // list, so that a stream written many times in a row is listed once, at its first write, and
+  // goes from the list without a search.
+  std::vector<BlockStreamRep*> fUnflushedStreams;
   std::unique_ptr<ChangeState> fChange;  // the change in progress
   std::function<void()> fRollbackNotice;
   std::function<std::unique_ptr<CRandomAccessStream_AC>()> fJournalFileMaker;

@@ -96,10 +96,6 @@ void BlockStreamRep::Changing(F f) {
   }
 }
 
-void BlockStreamRep::NoteUnflushed() {
-  if (fStore != nullptr) fStore->fUnflushedStreams.insert(this);
-}
-
 void BlockStreamRep::EnsurePositioned() {
   if (fPosition < 0) SetPosition(fPendingPosition);
 }

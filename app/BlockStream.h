@@ -61,8 +61,11 @@ class BlockStreamRep : public CRandomAccessStreamRep_AC {
   void Changing(F f);
   // Positions the stream again after Reload.
   void EnsurePositioned();
-  // The block or the header changed: the store lists the stream among those to flush.
-  void NoteUnflushed();
+  // The block or the header changed: the store lists the stream among those to flush, unless it
+  // is listed already.
+  void NoteUnflushed() {
+    if (fUnflushedSlot < 0 && fStore != nullptr) fStore->ListUnflushed(this);
+  }
   void WriteAtPosition(const void* buffer, int64_t count);
   void ChangeLength(int64_t length);
   void MoveBlocks(int64_t start, int64_t end, int64_t shift);
@@ -78,7 +81,11 @@ class BlockStreamRep : public CRandomAccessStreamRep_AC {
   void WriteStreamHeader();
   BlockKey KeyOf(int32_t block) const { return MakeBlockKey(fID, uint16_t(block)); }
 
+  friend class CBlockStore;
+
   CBlockStore* fStore;
+  // The stream's place in the store's list of streams to flush; -1 while it is not listed.
+  int32_t fUnflushedSlot = -1;
   uint16_t fID;
   bool fHeaderChanged = false;
   std::vector<uint8_t> fBlock;

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Garnier-Robson over a 30,000-residue protein beside EMBOSS garnier on the same FASTA file, whole
-# process against whole process, measured alike by bench/peer_compare.py (the sides alternated, a
-# warm-up run each, then 5 rounds; medians of wall, CPU and peak memory, and of the round-by-round
-# ratios).
+# Garnier-Robson beside EMBOSS garnier on the same FASTA file, whole process against whole process,
+# measured alike by bench/peer_compare.py (the sides alternated, a warm-up run each, then 5 rounds;
+# medians of wall, CPU and peak memory, and of the round-by-round ratios), over a random protein of
+# 30,000 residues, then over real proteins: the translations of the CDS of E. coli K-12
+# (tests/data/sequence/cct-NC_000913.gbk.gz, read by Biopython) joined, their first 313,144
+# residues.
 #   - Quillon (bench_predictions --garnier): starts, imports the file as File > Import does, runs
 #     Garnier-Robson into a scratch notebook (the four sum curves, the state strip and the
 #     squiggle) and writes every residue's predicted state.
 #   - garnier: starts, reads the file, predicts the four states of every residue and writes its
 #     report.
 # Then the states of the residues that centre a whole window (all but the first and last 8) are
-# compared. Needs the Debian packages emboss and time, and a build with -DQUILLON_BENCH=ON:
+# compared. Needs the Debian packages emboss, python3-biopython and time, and a build with
+# -DQUILLON_BENCH=ON:
 #   bench/analyses/compare_garnier.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -19,12 +22,28 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Headless, as every benchmark program runs.
 export QT_QPA_PLATFORM=offscreen
-python3 "$here/bench/random_fasta.py" "$work/protein.fa" protein ARNDCQEGHILKMFPSTWYV 30000 13
-python3 "$here/bench/peer_compare.py" \
-  --title "Garnier-Robson over 30,000 residues; each side a whole process, FASTA file to predicted states" \
-  quillon -- "$bench" --garnier "$work/protein.fa" "$work/quillon.txt" \
-  :: garnier -- garnier -sequence "$work/protein.fa" -outfile "$work/emboss.garnier" -auto
-python3 - "$work" <<'PY'
+python3 "$here/bench/random_fasta.py" "$work/random.fa" protein ARNDCQEGHILKMFPSTWYV 30000 13
+/usr/bin/python3 - "$here/tests/data/sequence/cct-NC_000913.gbk.gz" "$work/proteins.fa" 313144 <<'PY'
+import gzip, sys
+from Bio import SeqIO
+record = SeqIO.read(gzip.open(sys.argv[1], "rt"), "genbank")
+joined = "".join(f.qualifiers["translation"][0] for f in record.features
+                 if f.type == "CDS" and "translation" in f.qualifiers)[:int(sys.argv[3])]
+with open(sys.argv[2], "w") as out:
+    out.write(">proteins\n")
+    for i in range(0, len(joined), 60):
+        out.write(joined[i:i + 60] + "\n")
+PY
+for input in random proteins; do
+  case $input in
+    random) title="Garnier-Robson over 30,000 residues" ;;
+    proteins) title="Garnier-Robson over 313,144 residues of E. coli K-12's proteins (CDS translations joined)" ;;
+  esac
+  python3 "$here/bench/peer_compare.py" \
+    --title "$title; each side a whole process, FASTA file to predicted states" \
+    quillon -- "$bench" --garnier "$work/$input.fa" "$work/quillon.txt" \
+    :: garnier -- garnier -sequence "$work/$input.fa" -outfile "$work/emboss.garnier" -auto
+  python3 - "$work" <<'PY'
 import sys
 d = sys.argv[1]
 # Quillon: a state line (9 blanks, then H E T C or '.') after each residue line.
@@ -51,3 +70,4 @@ same = sum(ours[i] == theirs[i] for i in common)
 print(f"  states of the {len(common)} residues that centre a window: {same} the same "
       f"({100.0 * same / max(len(common), 1):.2f} %); quillon {len(ours)} residues, garnier {len(theirs)}")
 PY
+done

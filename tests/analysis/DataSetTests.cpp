@@ -311,6 +311,61 @@ TEST_F(DataSets, ASetKeepsTheSingleFormUntilAPointNeedsMore) {
   }
 }
 
+// Points appended one at a time, in runs of every length and in one long run are stored alike,
+// byte for byte, in every form, with the same bounds.
+TEST_F(DataSets, PointsAppendedInRunsOfAnyLengthAreStoredAlike) {
+  constexpr double k2To24 = 16777216;
+  const struct {
+    const char* name;
+    std::function<TGraphPoints*(TBlockStreamDocument&)> make;
+    std::function<GraphPoint(int32_t)> point;
+    PointForm form;
+  } kinds[] = {
+      {"single, tagged", [](TBlockStreamDocument& d) { return new TGraphPoints(&d, 0, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX); },
+       [](int32_t i) { return GraphPoint{1000.0 + i, i * 0.25, i}; }, PointForm::kSingle},
+      {"exact, tagged", [](TBlockStreamDocument& d) { return new TGraphPoints(&d, 0, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX); },
+       [](int32_t i) { return GraphPoint{k2To24 + 1 + i, i * 0.25, -i}; }, PointForm::kExact},
+      {"single", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d); },
+       [](int32_t i) { return GraphPoint{1.0 + i, i * 0.5, 0}; }, PointForm::kSingle},
+      {"whole", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d); },
+       [](int32_t i) { return GraphPoint{k2To24 + 1 + i, -i * 0.5, 0}; }, PointForm::kWhole},
+      {"exact", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d, 0, PointForm::kExact); },
+       [](int32_t i) { return GraphPoint{0.1 + i, i * 0.5, 0}; }, PointForm::kExact},
+      {"packed", [](TBlockStreamDocument& d) { return new T2DGraphPoints(&d, 0, PointForm::kPacked); },
+       [](int32_t i) { return GraphPoint{k2To24 + 1 + 3 * i, k2To24 + 10 + 3 * i, 0}; }, PointForm::kPacked},
+  };
+  auto bytesOf = [](TGraphPoints& set) {
+    std::string bytes(size_t(set.GetDataLength()), '\0');
+    set.DataStream().SetPosition(0);
+    set.DataStream().ReadBytes(bytes.data(), int64_t(bytes.size()));
+    return bytes;
+  };
+  // Runs of 1 to 107 points, 300 in all.
+  const int32_t runs[] = {1, 63, 64, 65, 107};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    std::vector<GraphPoint> points;
+    for (int32_t i = 0; i < 300; ++i) points.push_back(kind.point(i));
+    std::unique_ptr<TGraphPoints> single(kind.make(*fNotebook)), inRuns(kind.make(*fNotebook)),
+        whole(kind.make(*fNotebook));
+    for (const GraphPoint& p : points) single->AddPoint(p);
+    int32_t at = 0;
+    for (int32_t n : runs) {
+      inRuns->AddPoints(points.data() + at, n);
+      at += n;
+    }
+    whole->AddPoints(points.data(), int32_t(points.size()));
+    for (TGraphPoints* set : {single.get(), inRuns.get(), whole.get()}) {
+      EXPECT_EQ(set->GetForm(), kind.form);
+      EXPECT_EQ(set->GetCount(), 300);
+      EXPECT_EQ(bytesOf(*set), bytesOf(*single));
+      EXPECT_EQ(set->GetMinX(), single->GetMinX());
+      EXPECT_EQ(set->GetMaxY(), single->GetMaxY());
+      EXPECT_EQ(set->GetPoint(300).x, points.back().x);
+    }
+  }
+}
+
 // A packed set reads any point directly, across the marks it keeps every 256 points, after being
 // read from a document too, where appending goes on from its last point; data that ends early or
 // holds a number longer than any the writer makes is a damaged document.

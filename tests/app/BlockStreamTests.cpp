@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -323,6 +324,51 @@ TEST(BlockStream, FormatLimitsAreRefusedNotWrapped) {
   // Ids 0 and 1 key the pools; a stream id read from a file naming one is damage.
   uint16_t pool = kPoolSavedFile;
   EXPECT_EQ(ErrorOf([&] { store->NewStream(pool, 0); }), badFileFormat);
+}
+
+// A stream that the store flushed and that is written again is flushed again, however the store
+// flushed it (alone, at the end of a change kept, or at the start of one taken back): a save made
+// while the stream is still open holds the later write, whether it wrote inside the block in
+// memory, began another block or lengthened the stream.
+TEST(BlockStore, AStreamWrittenAfterAFlushIsFlushedAgain) {
+  const std::string first = Pattern(3000, 3);
+  const struct {
+    const char* name;
+    int64_t at;
+    int64_t count;
+  } writes[] = {{"inside the block", 2100, 40}, {"in another block", 100, 50}, {"past the end", 2990, 30}};
+  enum class Flush { kAlone, kKeptChange, kChangeTakenBack };
+  for (Flush flush : {Flush::kAlone, Flush::kKeptChange, Flush::kChangeTakenBack}) {
+    for (const auto& write : writes) {
+      SCOPED_TRACE(std::string(write.name) + ", flush " + std::to_string(int(flush)));
+      auto store = NewStore();
+      uint16_t id = 0;
+      auto s = store->NewStream(id, 0);
+      s->WriteBytes(first.data(), int64_t(first.size()));
+      std::string expected = first;
+      if (flush == Flush::kAlone) {
+        store->FlushStreams();
+      } else {
+        const bool keep = flush == Flush::kKeptChange;
+        EXPECT_EQ(ErrorOf([&] {
+                    store->RunChange([&] {
+                      s->SetPosition(2500);
+                      s->WriteBytes("kept", 4);
+                      if (!keep) ThrowCException(ioErr);
+                    });
+                  }),
+                  keep ? noErr : ioErr);
+        if (keep) expected.replace(2500, 4, "kept");
+      }
+      const std::string later = Pattern(size_t(write.count), 4);
+      s->SetPosition(write.at);
+      s->WriteBytes(later.data(), write.count);
+      expected.resize(std::max(expected.size(), size_t(write.at + write.count)));
+      expected.replace(size_t(write.at), later.size(), later);
+      auto reopened = Open(SaveBytes(*store, false));
+      EXPECT_EQ(ReadAll(*reopened->OpenStream(id, 1024)), expected);
+    }
+  }
 }
 
 TEST(BlockStore, EmptyDocumentSavesHeaderEmptyTreeAndEmptyTable) {
