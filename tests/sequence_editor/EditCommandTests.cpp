@@ -445,7 +445,7 @@ TEST_F(EditCommands, ACutTheDiskRefusesLeavesTheClipboardAsItWas) {
     return int16_t(1);
   });
   ScopeGuard presenter([] { SetAlertPresenter({}); });
-  // The residues, names and styles; a column selection may end collapsed.
+  // The tree's data is compared: a refused cut of columns may leave their selection collapsed.
   auto WithoutColumnMarks = [](std::vector<EntryState> entries) {
     for (EntryState& entry : entries) entry.flags = uint16_t(entry.flags & ~kTreeCodonMark);
     return entries;
