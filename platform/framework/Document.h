@@ -61,9 +61,9 @@ class TDocument : public TEventHandler {
   // The history's count of a command performed, redone (+1) or undone (-1).
   void CountCommandChange(int32_t delta) { fChangeCount += delta; }
   // Counts one more change made outside the command history. It adds nothing while a step of a
-  // command that the history counts runs on this document (the history counts that step once,
-  // however many of its parts tell of changed data), nor while data derived from what is counted
-  // is brought up to date (NotCountingChanges).
+  // command that the history counts runs on this document (NotCountingChanges): the history counts
+  // that step once, however many of its parts tell of changed data, so that an undo after a save
+  // is a change and the redo back to what was saved is none.
   void Changed();
   using MDependable_AC::Changed;
   // What the count is (a failed change puts it back as it was).
