@@ -61,7 +61,7 @@ struct CBlockStore::ChangeState {
   int64_t workingEnd = 0;
   int64_t workingReserved = 0;
   uint32_t nextID = 0;
-  int32_t changeCount = 0;
+  TDocument::ChangeMark changeMark;
   // Free blocks of the working file that the change took from the pool: written over freely.
   std::unordered_set<int32_t> taken;
   // Blocks the change moved or freed that it must be able to bring back: free once it is kept.
@@ -196,7 +196,7 @@ void CBlockStore::BeginChange() {
   change->workingEnd = fWorkingEnd;
   change->workingReserved = fWorkingReserved;
   change->nextID = fNextID;
-  change->changeCount = fDocument != nullptr ? fDocument->GetChangeCount() : 0;
+  change->changeMark = fDocument != nullptr ? fDocument->GetChangeMark() : TDocument::ChangeMark{};
   fTree->BeginCheckpoint();
   fChange = std::move(change);
 }
@@ -254,7 +254,7 @@ void CBlockStore::SettleChange() {
     fChange->workingEnd = fWorkingEnd;
     fChange->workingReserved = fWorkingReserved;
     fChange->nextID = fNextID;
-    fChange->changeCount = fDocument != nullptr ? fDocument->GetChangeCount() : 0;
+    fChange->changeMark = fDocument != nullptr ? fDocument->GetChangeMark() : TDocument::ChangeMark{};
     fChange->taken.clear();
     fChange->journal = std::make_unique<CBlockJournal>(*fWorking, fJournalFileMaker);
     fChange->lengths.clear();
@@ -413,7 +413,7 @@ void CBlockStore::RollBackChange() noexcept {
       StreamGone(rep, rep->GetID());
     }
   }
-  if (fDocument != nullptr) fDocument->SetChangeCount(change->changeCount);
+  if (fDocument != nullptr) fDocument->RestoreChangeMark(change->changeMark);
   for (MStoreChangeParticipant* participant : change->participants) participant->StoreChangeRolledBack();
   for (MStoreChangeParticipant* participant : change->participants) participant->StoreChangeEnded();
   if (fRollbackNotice) {

@@ -276,7 +276,7 @@ TCorridorCutCopyCommand::TCorridorCutCopyCommand(CommandNumber number, TSequence
     : TCorridorEditCommand(number, pane) {}
 
 void TCorridorCutCopyCommand::Perform() {
-  ClaimClipboard(CopyColumnsToClipView(*fPane).release());
+  ClaimClipboardWhenDone(CopyColumnsToClipView(*fPane));
   TCorridorEditCommand::Perform();
 }
 

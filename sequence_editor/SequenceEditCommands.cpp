@@ -218,7 +218,8 @@ void TSequenceCutCopyCommand::Perform() {
         fEditor->GetTree()->CountEntries(kFilterShownAndSelected));
     clip = fEditor->CopySelectionToClipView([&progress](int32_t done) { progress.Step(done); });
   }
-  ClaimClipboard(clip.release());
+  // The clipboard is the clip's once the removal is made whole.
+  ClaimClipboardWhenDone(std::move(clip));
   TSequenceEditCommand::Perform();
 }
 

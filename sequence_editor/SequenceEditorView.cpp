@@ -1,6 +1,7 @@
 #include "sequence_editor/SequenceEditorView.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -949,10 +950,15 @@ void TSequenceEditorView::ComputeConsensusColumns(int32_t from, int32_t to) {
     for (TSequence* row : {fConsensus, fScore}) {
       if (row == nullptr) continue;
       const std::string& bytes = row == fConsensus ? consensus : score;
-      if (row->GetLength(0) < end) row->SetStoredLength(end);
-      uint8_t* p = row->LockRange(c, end, false);
-      std::copy(bytes.begin(), bytes.end(), p);
-      row->UnlockRange(true);
+      if (row->GetLength(0) < end) {
+        row->SetStoredLength(end);
+        fConsensusRowsDiffer = true;
+      }
+      uint8_t* p = row->LockRange(c, end, true);
+      const bool same = std::memcmp(p, bytes.data(), bytes.size()) == 0;
+      if (!same) std::copy(bytes.begin(), bytes.end(), p);
+      row->UnlockRange(!same);
+      fConsensusRowsDiffer = fConsensusRowsDiffer || !same;
     }
   }
 }
@@ -995,13 +1001,19 @@ void TSequenceEditorView::ContinueConsensus(int32_t through) {
 
 void TSequenceEditorView::FinishConsensus(bool redraw) {
   const int32_t longest = LongestRealRow();
-  for (TSequence* row : {fConsensus, fScore})
-    if (row != nullptr && row->GetLength(0) != longest) row->SetStoredLength(longest);
+  for (TSequence* row : {fConsensus, fScore}) {
+    if (row != nullptr && row->GetLength(0) != longest) {
+      row->SetStoredLength(longest);
+      fConsensusRowsDiffer = true;
+    }
+  }
   fChunkAgreement.resize(size_t((longest + kAgreementChunk - 1) / kAgreementChunk), 0);
   fConsensusFrom = -1;
   SetIdleFreq(kMaxIdleTime);
-  for (TSequence* row : {fConsensus, fScore})
-    if (row != nullptr) row->MarkChanged(kUpdateConsensusCommand);
+  if (fConsensusRowsDiffer)
+    for (TSequence* row : {fConsensus, fScore})
+      if (row != nullptr) row->MarkChanged(kUpdateConsensusCommand);
+  fConsensusRowsDiffer = false;
   const int32_t real = fTree->GetCount() - (fConsensus != nullptr ? 1 : 0) - (fScore != nullptr ? 1 : 0);
   int64_t agreement = 0;
   for (int64_t sum : fChunkAgreement) agreement += sum;
@@ -1314,8 +1326,16 @@ bool TSequenceDocumentView::HandleMenuCommand(CommandNumber command) {
     case kToggleIndexCommand: ToggleIndexColumn(); return true;
     case kToggleNamesCommand: ToggleNameColumn(); return true;
     case kToggleNumbersCommand: ToggleNumberColumn(); return true;
-    case kToggleConsensusCommand: ToggleConsensusRow(); return true;
-    case kToggleScoreCommand: ToggleScoreRow(); return true;
+    // The rows shown and the setting to keep them up to date are kept in the file: changes to
+    // save, whether or not the rows' residues come out new.
+    case kToggleConsensusCommand:
+      ToggleConsensusRow();
+      TellDocument(command);
+      return true;
+    case kToggleScoreCommand:
+      ToggleScoreRow();
+      TellDocument(command);
+      return true;
     case kToggleShadingCommand: ToggleScoreShading(command); return true;
     case kUpdateConsensusCommand:
       if (GetTree() != nullptr && GetTree()->GetCount() > 0) RebuildConsensus(true);
@@ -1324,6 +1344,7 @@ bool TSequenceDocumentView::HandleMenuCommand(CommandNumber command) {
       if (TAlignmentInfo* info = GetAlignmentInfo()) {
         info->keepUpdated = !info->keepUpdated;
         if (info->keepUpdated) UpdateConsensus(true);
+        TellDocument(command);
       }
       return true;
     case kEditAdornmentCommand: EditAdornment(command); return true;

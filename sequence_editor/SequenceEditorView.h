@@ -451,6 +451,10 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   int32_t fConsensusFrom = -1;
   int32_t fConsensusEnd = 0;
   bool fConsensusRedraw = false;
+  // Whether the rebuild wrote other bytes, or another length, into the computed rows since it last
+  // finished: a rebuild that comes to what the rows held (opening a document whose rows were kept
+  // up to date) changes nothing in the document.
+  bool fConsensusRowsDiffer = false;
   std::vector<int64_t> fChunkAgreement;
   uint8_t fGapFactor = 1;
   int32_t fDropIndex = 0;

@@ -809,8 +809,7 @@ TSegmentCutCopyCommand::TSegmentCutCopyCommand(CommandNumber number, TSequencePr
 
 void TSegmentCutCopyCommand::Perform() {
   auto* pane = static_cast<TSequenceProseView*>(fView);
-  std::unique_ptr<TSequenceClipView> clip = MakeSegmentClipView(*pane);
-  ClaimClipboard(clip.release());
+  ClaimClipboardWhenDone(MakeSegmentClipView(*pane));
   if (fCommandNumber == cProseCopy) {
     DropOldText();
     TCommand::Perform();

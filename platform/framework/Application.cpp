@@ -536,7 +536,7 @@ void TApplication::DispatchMouseDown(TToolboxEvent& event) {
 namespace {
 void CountChange(TCommand* command, int32_t delta) {
   if (!command->CausesChange()) return;
-  if (TDocument* d = TApplication::DocumentOf(command->GetContext())) d->SetChangeCount(d->GetChangeCount() + delta);
+  if (TDocument* d = TApplication::DocumentOf(command->GetContext())) d->CountCommandChange(delta);
 }
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "platform/framework/Command.h"
 
 #include "platform/framework/Application.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/View.h"
 
 TCommand::TCommand(CommandNumber number, TEventHandler* context, bool canUndo, bool causesChange,
                    MDependable_AC* objectToNotify)
@@ -13,6 +15,8 @@ TCommand::TCommand(CommandNumber number, TEventHandler* context, bool canUndo, b
 
 TCommand::~TCommand() = default;
 
+void TCommand::ClaimClipboardWhenDone(std::unique_ptr<TView> view) { fClipToClaim = std::move(view); }
+
 void TCommand::Perform() {}
 void TCommand::Undo() {}
 void TCommand::Redo() { Perform(); }
@@ -21,26 +25,32 @@ void TCommand::Notify() {
   if (fCausesChange && fObjectToNotify) fObjectToNotify->Changed(fCommandNumber, this);
 }
 
-void TCommand::RunStep(const std::function<void()>& step) {
+void TCommand::RunStep(const std::function<void()>& step, bool done) {
   TDocument* document = TApplication::DocumentOf(fContext);
-  if (document != nullptr) document->RunAtomically(step);
-  else step();
+  // The history counts a step of a command that causes a change once (TApplication): what the
+  // step's parts tell the document of its changed data adds nothing more, or an undo would
+  // count as a change made and taken back at once.
+  TDocument::NotCountingChanges counted(fCausesChange ? document : nullptr);
+  try {
+    if (document != nullptr) document->RunAtomically(step);
+    else step();
+  } catch (...) {
+    fClipToClaim.reset();
+    throw;
+  }
+  if (fClipToClaim) ClaimClipboard(fClipToClaim.release());
+  fDone = done;
+  Notify();
 }
 
 void TCommand::DoPerform() {
-  RunStep([this] { Perform(); });
-  fDone = true;
-  Notify();
+  RunStep([this] { Perform(); }, true);
 }
 
 void TCommand::DoUndo() {
-  RunStep([this] { Undo(); });
-  fDone = false;
-  Notify();
+  RunStep([this] { Undo(); }, false);
 }
 
 void TCommand::DoRedo() {
-  RunStep([this] { Redo(); });
-  fDone = true;
-  Notify();
+  RunStep([this] { Redo(); }, true);
 }

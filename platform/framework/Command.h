@@ -4,12 +4,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "platform/core/Dependencies.h"
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
 
 class TEventHandler;
+class TView;
 
 class TCommand : public TObject {
  public:
@@ -45,6 +47,11 @@ class TCommand : public TObject {
   void DoRedo();
 
  protected:
+  // Makes the view the clipboard once the step that is running (a perform or redo) has been made
+  // whole, the command owning it until then: a cut whose removal fails (the disk refuses it)
+  // leaves the clipboard as it was.
+  void ClaimClipboardWhenDone(std::unique_ptr<TView> view);
+
   CommandNumber fCommandNumber;
   TEventHandler* fContext;
   bool fCanUndo;
@@ -54,6 +61,9 @@ class TCommand : public TObject {
   bool fDone = false;
 
  private:
-  void RunStep(const std::function<void()>& step);
+  // Runs a step through the context's document, then marks the command done or not and tells.
+  void RunStep(const std::function<void()>& step, bool done);
   void Notify();
+
+  std::unique_ptr<TView> fClipToClaim;
 };

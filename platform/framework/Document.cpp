@@ -25,9 +25,31 @@ static std::string FrameworkText(int16_t item, const char* fallback) {
   return s.empty() ? std::string(fallback) : s;
 }
 
+namespace {
+// The documents whose changes are not counted now, innermost last. A document destroyed while it
+// is here leaves a null in its place, so that another one made at its address is counted.
+std::vector<const TDocument*>& NotCounting() {
+  static std::vector<const TDocument*> documents;
+  return documents;
+}
+}  // namespace
+
+TDocument::NotCountingChanges::NotCountingChanges(const TDocument* document) { NotCounting().push_back(document); }
+
+TDocument::NotCountingChanges::~NotCountingChanges() { NotCounting().pop_back(); }
+
+void TDocument::Changed() {
+  const std::vector<const TDocument*>& notCounting = NotCounting();
+  if (std::find(notCounting.begin(), notCounting.end(), this) != notCounting.end()) return;
+  ++fChangeCount;
+  fChangedOutsideHistory = true;
+}
+
 TDocument::TDocument(OSType documentKind) : TEventHandler(nullptr), fDocumentKind(documentKind) {}
 
 TDocument::~TDocument() {
+  std::replace(NotCounting().begin(), NotCounting().end(), static_cast<const TDocument*>(this),
+               static_cast<const TDocument*>(nullptr));
   for (TStdPrintHandler* h : fPrintHandlers) h->fDocument = nullptr;
   fPrintHandlers.clear();
   std::vector<TWindow*> windows;

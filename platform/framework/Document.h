@@ -45,13 +45,46 @@ class TDocument : public TEventHandler {
   virtual Str255 GetTitle() const { return fTitle; }
   virtual void SetTitle(const Str255& title) { fTitle = title; }
 
-  // The change count: 0 when the document holds what its file holds.
+  // The change count: 0 when the document holds what its file holds. The command history keeps
+  // it: a command's perform and redo add one, its undo takes one off, so that undoing back to
+  // what was saved (or redoing after an undo past the save) brings it back to 0, and an undo
+  // after a save leaves it at -1, changed. A change made outside the history (Changed) cannot be
+  // undone back to the file: it leaves the document changed until it is saved or reverted, even
+  // when the count comes back to 0.
   int32_t GetChangeCount() const { return fChangeCount; }
-  void SetChangeCount(int32_t count) { fChangeCount = count; }
-  bool IsChanged() const { return fChangeCount != 0; }
-  // Counts one more change (an edit, or its undo).
-  void Changed() { ++fChangeCount; }
+  // Sets the count, as a save, an open or a revert does (0: what the file holds).
+  void SetChangeCount(int32_t count) {
+    fChangeCount = count;
+    fChangedOutsideHistory = false;
+  }
+  bool IsChanged() const { return fChangeCount != 0 || fChangedOutsideHistory; }
+  // The history's count of a command performed, redone (+1) or undone (-1).
+  void CountCommandChange(int32_t delta) { fChangeCount += delta; }
+  // Counts one more change made outside the command history. It adds nothing while a step of a
+  // command that the history counts runs on this document (NotCountingChanges): the history counts
+  // that step once, however many of its parts tell of changed data, so that an undo after a save
+  // is a change and the redo back to what was saved is none.
+  void Changed();
   using MDependable_AC::Changed;
+  // What the count is (a failed change puts it back as it was).
+  struct ChangeMark {
+    int32_t count = 0;
+    bool outsideHistory = false;
+  };
+  ChangeMark GetChangeMark() const { return {fChangeCount, fChangedOutsideHistory}; }
+  void RestoreChangeMark(const ChangeMark& mark) {
+    fChangeCount = mark.count;
+    fChangedOutsideHistory = mark.outsideHistory;
+  }
+  // While one lives, Changed() adds nothing to the document's count. The document may be
+  // destroyed while it lives (a command's step may close it): it is never reached through then.
+  class NotCountingChanges {
+   public:
+    explicit NotCountingChanges(const TDocument* document);
+    ~NotCountingChanges();
+    NotCountingChanges(const NotCountingChanges&) = delete;
+    NotCountingChanges& operator=(const NotCountingChanges&) = delete;
+  };
 
   // Runs one step of a command of the document (its perform, undo or redo). A document that can
   // take its data back to where it was (a block-stream document rolls its storage back) makes the
@@ -120,6 +153,7 @@ class TDocument : public TEventHandler {
   OSType fDocumentKind;
   Str255 fTitle;
   int32_t fChangeCount = 0;
+  bool fChangedOutsideHistory = false;
   bool fHidden = false;
   std::vector<TWindow*> fWindows;
 };

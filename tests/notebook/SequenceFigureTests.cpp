@@ -34,6 +34,7 @@
 #include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFigure.h"
 #include "sequence_editor/SequenceFormat.h"
@@ -303,6 +304,29 @@ TEST_F(SequenceFigures, FitToContentEnlargesASmallFigureAndMarksTheNotebookChang
   EXPECT_GT(content.v, 40);
   EXPECT_GT(content.h, 70);
   EXPECT_TRUE(document->IsChanged());
+}
+
+// After the notebook is saved, undoing an edit of its figure's sequences leaves it changed, and
+// redoing it back to what was saved leaves it unchanged.
+TEST_F(SequenceFigures, AfterASaveUndoingAFiguresEditIsAChangeAndTheRedoBackIsNone) {
+  TNotebookDocument* document = NewNotebook();
+  auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {Repeat(kUnit, 2), kUnit}));
+  ASSERT_NE(figure, nullptr);
+  figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+  TSequenceViewer* viewer = figure->GetViewer();
+  viewer->DeselectAllSequences(false);
+  viewer->SetSequenceSelected(1, true, false);
+  ASSERT_TRUE(viewer->HandleMenuCommand(kSequenceClearCommand));
+  qttest::Settle();
+  ASSERT_EQ(figure->GetSequenceTree()->GetCount(), 1);
+  SaveAs(document, fDir.Path() / "figure.notebook");
+  ASSERT_FALSE(document->IsChanged());
+  fApp->UndoLastCommand();
+  ASSERT_EQ(figure->GetSequenceTree()->GetCount(), 2);
+  EXPECT_TRUE(document->IsChanged());
+  fApp->RedoLastCommand();
+  ASSERT_EQ(figure->GetSequenceTree()->GetCount(), 1);
+  EXPECT_FALSE(document->IsChanged());
 }
 
 TEST_F(SequenceFigures, EditedInPlaceTheFigureHasScrollBarsAndIsFifteenLarger) {

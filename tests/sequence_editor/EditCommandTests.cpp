@@ -25,6 +25,7 @@
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceClipboard.h"
+#include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
@@ -428,6 +429,77 @@ TEST_F(EditCommands, APasteOrDropTheDiskRefusesLeavesTheEditorAsItWas) {
       }
       int width = 0, height = 0;
       EXPECT_FALSE(qttest::GrabWindow(document->GetMainWindow(), width, height).empty());
+      document->Close(true);
+      qttest::Settle();
+    }
+    EXPECT_LE(madeWhole, 1);
+  }
+}
+
+// A cut of sequences or of columns that the disk refuses at any one of its writes leaves the
+// clipboard as it was, and the tree; the alert says that the change was not made.
+TEST_F(EditCommands, ACutTheDiskRefusesLeavesTheClipboardAsItWas) {
+  std::vector<AlertContent> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  // The tree's data is compared: a refused cut of columns may leave their selection collapsed.
+  auto WithoutColumnMarks = [](std::vector<EntryState> entries) {
+    for (EntryState& entry : entries) entry.flags = uint16_t(entry.flags & ~kTreeCodonMark);
+    return entries;
+  };
+  for (const bool columns : {false, true}) {
+    SCOPED_TRACE(columns ? "columns" : "sequences");
+    auto make = [&](const std::string& title) {
+      TSequenceDocument* document = Alignment(title);
+      document->GetMainWindow()->Select();
+      if (columns) EditorOf(document)->GetResiduePane()->SetColumnSelection(ResidueSpan{2, 6}, false);
+      else Select(document, {1, 2});
+      qttest::Settle();
+      qttest::SetSystemClipboardText("kept");
+      return document;
+    };
+    auto cut = [&](TSequenceDocument* document) {
+      document->GetMainWindow()->Select();
+      fApp->MenuCommandChosen(kSequenceCutCommand);
+    };
+    // The first command after an earlier one may write what that one left: the writes counted are
+    // those of the second of two.
+    int64_t writes = 0;
+    for (const char* counted : {"counted first", "counted"}) {
+      TSequenceDocument* document = make(counted);
+      const std::vector<EntryState> before = Snapshot(document->GetTree());
+      CountingWrites counting;
+      cut(document);
+      qttest::Settle();
+      writes = counting.Count();
+      ASSERT_NE(Snapshot(document->GetTree()), before);
+      ASSERT_NE(dynamic_cast<TSequenceClipView*>(GetClipboardView()), nullptr);
+      document->Close(true);
+      qttest::Settle();
+    }
+    ASSERT_GT(writes, 1);
+    int madeWhole = 0;
+    for (int64_t n = 1; n <= writes; ++n) {
+      TSequenceDocument* document = make("refused at " + std::to_string(n));
+      const std::vector<EntryState> before = Snapshot(document->GetTree());
+      alerts.clear();
+      {
+        FailingWrites full(n);
+        cut(document);
+      }
+      qttest::Settle();
+      if (alerts.empty()) {
+        ++madeWhole;  // the last writes counted were the earlier command's leftovers
+      } else {
+        EXPECT_EQ(WithoutColumnMarks(Snapshot(document->GetTree())), WithoutColumnMarks(before)) << n;
+        EXPECT_EQ(qttest::SystemClipboardText(), "kept") << n;
+        EXPECT_EQ(dynamic_cast<TSequenceClipView*>(GetClipboardView()), nullptr) << n;
+        ASSERT_EQ(alerts.size(), 1u) << n;
+        EXPECT_NE(alerts[0].message.find("The change could not be made"), std::string::npos) << n << ": " << alerts[0].message;
+      }
       document->Close(true);
       qttest::Settle();
     }

@@ -38,6 +38,7 @@
 #include "sequence_editor/SidePanes.h"
 #include "sequence_editor/SequencePrinter.h"
 #include "sequence/SequenceInfo.h"
+#include "sequence_editor/SequenceEditCommands.h"
 #include "tables/SavedTableWindow.h"
 #include "tables/SavedTables.h"
 #include "tables/SequenceTranslation.h"
@@ -533,6 +534,112 @@ TEST_F(SequenceWindows, RevertReadsTheSavedSequencesAgain) {
   EXPECT_EQ(document->GetTree().SequenceAt(1)->GetName(), "kept");
   EXPECT_EQ(RowsOf(document), 1);
   EXPECT_FALSE(document->IsChanged());
+}
+
+// After a save, an undo leaves every kind of sequence document changed (Save and Revert enabled,
+// closing asks to save) and the redo back to what was saved leaves it unchanged, for the commands
+// that change residues and those that take sequences away, a kept consensus row among the rows.
+TEST_F(SequenceWindows, AfterASaveAnUndoIsAChangeAndTheRedoBackIsNone) {
+  struct Case {
+    const char* what;
+    int32_t kind;
+    bool consensusKept;
+    CommandNumber command;
+  };
+  const Case cases[] = {{"DNA, reverse complement", kDNASequenceDocument, false, kReverseComplementCommand},
+                        {"DNA, clear", kDNASequenceDocument, false, kSequenceClearCommand},
+                        {"protein, cut", kPeptideSequenceDocument, false, kSequenceCutCommand},
+                        {"alignment, reverse complement", kDNASequenceDocument, true, kReverseComplementCommand},
+                        {"alignment, cut", kDNASequenceDocument, true, kSequenceCutCommand}};
+  std::vector<AlertContent> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert);
+    return int16_t(3);  // Cancel, when closing asks
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  int saved = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSequenceDocument* document = NewWindowDocument(c.what, c.kind);
+    AddSequence(*document, "one", "ACGTTGCA");
+    AddSequence(*document, "two", "AAGTTCCA");
+    document->SequencesAdded();
+    TSequenceDocumentView* editor = EditorOf(document);
+    if (c.consensusKept) {
+      editor->ToggleConsensusRow();
+      editor->GetAlignmentInfo()->keepUpdated = true;
+    }
+    auto command = [&](CommandNumber number) {
+      document->GetMainWindow()->Select();
+      fApp->MenuCommandChosen(number);
+      qttest::Settle();
+    };
+    editor->DeselectAllSequences(false);
+    editor->SetSequenceSelected(document->GetTree().GetCount() - 1, true, false);  // "one"
+    command(c.command);
+    ASSERT_TRUE(document->IsChanged());
+    {
+      CSaveAnswer answer(Dir() / ("saved " + std::to_string(++saved)));
+      command(cSaveAs);
+    }
+    ASSERT_FALSE(document->IsChanged());
+    auto expectChanged = [&](bool changed) {
+      EXPECT_EQ(document->IsChanged(), changed);
+      document->GetMainWindow()->Select();
+      EXPECT_EQ(IsEnabled(cSave), changed);
+      EXPECT_EQ(IsEnabled(cRevert), changed);
+    };
+    command(cUndo);
+    expectChanged(true);
+    command(cRedo);
+    expectChanged(false);
+    command(cUndo);
+    alerts.clear();
+    command(cClose);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].id, kSaveChangesAlertID);
+    document->Close(true);
+    qttest::Settle();
+  }
+}
+
+// An alignment saved with its computed rows kept up to date opens unchanged: bringing the rows up
+// to date again makes what the file holds. Choosing to keep them up to date, or no longer, is a
+// change to save.
+TEST_F(SequenceWindows, AnAlignmentWithItsConsensusKeptUpdatedOpensUnchanged) {
+  for (const bool score : {false, true}) {
+    SCOPED_TRACE(score ? "consensus and score" : "consensus");
+    TSequenceDocument* document = NewWindowDocument("kept");
+    AddSequence(*document, "one", "ACGTTGCA");
+    AddSequence(*document, "two", "AAGTTCCA");
+    AddSequence(*document, "three", "ACGATCC");
+    document->SequencesAdded();
+    TSequenceDocumentView* editor = EditorOf(document);
+    editor->ToggleConsensusRow();
+    if (score) editor->ToggleScoreRow();
+    editor->GetAlignmentInfo()->keepUpdated = true;
+    const fs::path path = Dir() / (score ? "scored.nuc" : "kept.nuc");
+    document->SaveAs(SpecFromPath(path));
+    document->Close(true);
+    qttest::Settle();
+    auto* file = new TFile('SeqD', kApplicationSignature);
+    file->SpecifyPath(path);
+    auto* reopened = RequireCast<TSequenceDocument>(fApp->OpenOld(20, file));
+    qttest::Settle();
+    ASSERT_TRUE(EditorOf(reopened)->GetAlignmentInfo()->keepUpdated);
+    EXPECT_FALSE(reopened->IsChanged());
+    for (const bool keep : {false, true}) {
+      reopened->GetMainWindow()->Select();
+      fApp->MenuCommandChosen(kKeepConsensusUpdatedCommand);
+      qttest::Settle();
+      EXPECT_EQ(EditorOf(reopened)->GetAlignmentInfo()->keepUpdated, keep);
+      EXPECT_TRUE(reopened->IsChanged());
+      reopened->Save();
+      ASSERT_FALSE(reopened->IsChanged());
+    }
+    reopened->Close(true);
+    qttest::Settle();
+  }
 }
 
 TEST_F(SequenceWindows, TokenFilesFollowTheDocumentsTitle) {

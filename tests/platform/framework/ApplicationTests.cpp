@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/files/File.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Menus.h"
@@ -169,6 +171,67 @@ TEST_F(ApplicationTest, UndoAndRedoTheLastCommandNamedInTheMenu) {
   fApp->MenuCommandChosen(cCut);
   EXPECT_EQ(doc->fText, "ab");
   EXPECT_EQ(doc->fView->fCommits, 1);
+}
+
+namespace {
+// Appends a letter as TAppendCommand does, and tells the document of its changed data a number
+// of times in each step, as the parts of a real edit do.
+class TTellingAppendCommand : public TAppendCommand {
+ public:
+  TTellingAppendCommand(TTextDocument* document, int tells)
+      : TAppendCommand(document->fView, &document->fText, 'x', &fCommitted), fDocument(document), fTells(tells) {}
+  void Perform() override { Tell([this] { TAppendCommand::Perform(); }); }
+  void Undo() override { Tell([this] { TAppendCommand::Undo(); }); }
+  void Redo() override { Tell([this] { TAppendCommand::Redo(); }); }
+
+ private:
+  void Tell(const std::function<void()>& step) {
+    step();
+    for (int i = 0; i < fTells; ++i) fDocument->Changed();
+  }
+  TTextDocument* fDocument;
+  int fTells;
+  int fCommitted = 0;
+};
+}  // namespace
+
+// After a save, an undo leaves the document changed (Save and Revert enabled, closing asks) and
+// the redo back to what was saved leaves it unchanged, however often the step tells the document
+// of its changed data; a change made outside the history since the save stays a change.
+TEST_F(ApplicationTest, AnUndoAfterASaveIsAChangeAndTheRedoBackIsNone) {
+  struct Case {
+    int tells;
+    bool changedOutside;
+  };
+  for (const Case c : {Case{0, false}, Case{1, false}, Case{3, false}, Case{1, true}}) {
+    SCOPED_TRACE(std::to_string(c.tells) + (c.changedOutside ? " told, changed outside" : " told"));
+    TTextDocument* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    TDispatcher::Get()->PostCommand(new TTellingAppendCommand(doc, c.tells));
+    fDialogs.saveAnswer = fDir.Path() / ("saved" + std::to_string(c.tells) + (c.changedOutside ? "o" : ""));
+    fApp->MenuCommandChosen(cSave);
+    ASSERT_FALSE(doc->IsChanged());
+    if (c.changedOutside) doc->Changed();
+    auto expectChanged = [&](bool changed) {
+      EXPECT_EQ(doc->IsChanged(), changed);
+      fApp->SetUpMenus();
+      EXPECT_EQ(IsCommandEnabled(cSave), changed);
+      EXPECT_EQ(IsCommandEnabled(cRevert), changed);
+    };
+    fApp->MenuCommandChosen(cUndo);
+    EXPECT_EQ(doc->fText, "");
+    expectChanged(true);
+    fApp->MenuCommandChosen(cRedo);
+    EXPECT_EQ(doc->fText, "x");
+    expectChanged(c.changedOutside);
+    fApp->MenuCommandChosen(cUndo);
+    fAlerts.clear();
+    fAlertAnswer = 3;  // Cancel
+    fApp->MenuCommandChosen(cClose);
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(fAlerts[0].id, kSaveChangesAlertID);
+    doc->Close(true);
+  }
 }
 
 TEST_F(ApplicationTest, KeyEquivalentsReachTheirHandlers) {
