@@ -107,6 +107,9 @@ void TPanelPrimaryScroller::SetScrollBar(VHSelect axis, TScrollBar* bar) {
   fScrollBars[axis] = bar;
   if (bar != nullptr) {
     AddDependent(bar);
+    // The scroller places and sizes its bars: a bar that also followed its superview's size
+    // would grow past the main area (and out of its window) when the window grows.
+    bar->SetSizeDeterminer(sizeFixed, sizeFixed);
     bar->SetScroller(this, axis);
   }
   SyncScrollBars(true);

@@ -40,7 +40,8 @@ class TPanelPrimaryScroller : public TPrimaryScroller, public MReadsViewFields {
   void RemoveSecondaryScroller(TScroller* panel);
   const std::vector<TScroller*>& GetPanels() const { return fPanels; }
 
-  // The scroll bar of an axis (not owned; a view beside the scroller), linked to this scroller.
+  // The scroll bar of an axis (not owned; a view beside the scroller), linked to this scroller,
+  // which places and sizes it from then on (the bar's own size rules are set to fixed).
   void SetScrollBar(VHSelect axis, TScrollBar* bar);
   TScrollBar* GetScrollBar(VHSelect axis) const { return fScrollBars[axis]; }
   // Start and end insets of the bars: top and bottom for the vertical bar, left and right for the

@@ -20,6 +20,7 @@ TScroller::~TScroller() {
 }
 
 void TScroller::SetScrollLimits(const VPoint& limit, bool redraw) {
+  ++fLimitsSet;
   VPoint l{std::max(0, limit.v), std::max(0, limit.h)};
   fScrollLimit = l;
   // A translation past the new limit comes back within it.
@@ -155,8 +156,13 @@ bool TScroller::ScrollForNavigationKey(uint8_t character) {
 
 void TScroller::SuperViewChangedSize(const VPoint& delta, bool invalidate) {
   VPoint oldSize = fSize;
+  const uint32_t limitsSetBefore = fLimitsSet;
   TView::SuperViewChangedSize(delta, invalidate);
-  // The scroll range keeps the same content bottom-right.
+  // Content that set the limits while the scroller took its new size (a view that follows its
+  // scroller's size) set them for that size already: taking the growth off again would leave the
+  // end of the content out of reach.
+  if (fLimitsSet != limitsSetBefore) return;
+  // Otherwise the scroll range keeps the same content bottom-right.
   VPoint grow{fSize.v - oldSize.v, fSize.h - oldSize.h};
   if (grow.v || grow.h) SetScrollLimits(VPoint{fScrollLimit.v - grow.v, fScrollLimit.h - grow.h}, invalidate);
 }

@@ -44,6 +44,10 @@ class PanelScrollerViews : public ::testing::Test {
     new TView(panel, VPoint{0, 0}, contents);
     return panel;
   }
+  // A view of a layout: its class, identifier, place and size.
+  static ViewTemplate Template(const char* className, IDType id, VPoint location, VPoint size) {
+    return ViewTemplate{.className = className, .id = id, .location = location, .size = size};
+  }
   // Row headers left of the main area and column headers above it, both joined to it.
   std::pair<TPanelSecondaryScroller*, TPanelSecondaryScroller*> AddHeaders() {
     auto* rows = Panel(VRect{20, 0, 220, 40}, VPoint{1000, 40}, sizeFixed, sizeFixed);
@@ -162,31 +166,15 @@ TEST_F(PanelScrollerViews, ViewsMayGoInAnyOrder) {
 }
 
 TEST_F(PanelScrollerViews, ALayoutFromAViewResourceLinksItsBarsAndPanels) {
-  ViewTemplate root;
-  root.className = "TView";
-  root.size = VPoint{300, 400};
-  ViewTemplate main;
-  main.className = "TPanelPrimaryScroller";
-  main.id = 'main';
-  main.location = VPoint{30, 60};
-  main.size = VPoint{200, 300};
+  ViewTemplate root = Template("TView", kNoIdentifier, VPoint{0, 0}, VPoint{300, 400});
+  ViewTemplate main = Template("TPanelPrimaryScroller", 'main', VPoint{30, 60}, VPoint{200, 300});
   main.fields.SetInt(kFieldVerticalBar, 'vbar');
-  ViewTemplate header;
-  header.className = "TPanelSecondaryScroller";
-  header.id = 'head';
-  header.location = VPoint{0, 60};
-  header.size = VPoint{30, 300};
+  ViewTemplate header = Template("TPanelSecondaryScroller", 'head', VPoint{0, 60}, VPoint{30, 300});
   header.vDeterminer = sizeVariable;
   header.fields.SetInt(kFieldPrimaryScroller, 'main');
   header.fields.SetInt(kFieldFollowsHorizontally, 1);
-  ViewTemplate cells;
-  cells.className = "TView";
-  cells.size = VPoint{24, 1000};
-  header.subviews.push_back(cells);
-  ViewTemplate bar;
-  bar.className = "TScrollBar";
-  bar.id = 'vbar';
-  bar.size = VPoint{10, 16};
+  header.subviews.push_back(Template("TView", kNoIdentifier, VPoint{0, 0}, VPoint{24, 1000}));
+  ViewTemplate bar = Template("TScrollBar", 'vbar', VPoint{0, 0}, VPoint{10, 16});
   root.subviews = {bar, header, main};
   TView* made = gViewServer->CreateViews(root, nullptr, fWindow);
   auto* primary = RequireCast<TPanelPrimaryScroller>(made->FindSubView('main'));
@@ -196,6 +184,26 @@ TEST_F(PanelScrollerViews, ALayoutFromAViewResourceLinksItsBarsAndPanels) {
   EXPECT_TRUE(panel->FollowsHorizontally());
   EXPECT_EQ(primary->GetScrollBarInsets(), (VRect{30, 0, 0, 0}));
   EXPECT_EQ(made->FindSubView('vbar')->GetFrame(), (VRect{29, 360, 231, 376}));
+}
+
+// Bars that a resource has follow the window's size, as a document window's bars do, are placed
+// by the scroller alone: grown with the window, they still end where the main area does.
+TEST_F(PanelScrollerViews, BarsThatFollowTheWindowsSizeStayBesideTheMainAreaAsItGrows) {
+  ViewTemplate root = Template("TView", kNoIdentifier, VPoint{0, 0}, VPoint{300, 400});
+  ViewTemplate main = Template("TPanelPrimaryScroller", 'main', VPoint{30, 0}, VPoint{254, 384});
+  main.hDeterminer = main.vDeterminer = sizeRelSuperView;
+  main.fields.SetInt(kFieldVerticalBar, 'vbar');
+  main.fields.SetInt(kFieldHorizontalBar, 'hbar');
+  ViewTemplate vbar = Template("TScrollBar", 'vbar', VPoint{29, 384}, VPoint{256, 16});
+  vbar.vDeterminer = sizeRelSuperView;
+  ViewTemplate hbar = Template("TScrollBar", 'hbar', VPoint{284, -1}, VPoint{16, 386});
+  hbar.hDeterminer = sizeRelSuperView;
+  root.subviews = {main, vbar, hbar};
+  TView* made = gViewServer->CreateViews(root, nullptr, fWindow);
+  made->Resize(VPoint{400, 600}, false);
+  EXPECT_EQ(made->FindSubView('main')->GetFrame(), (VRect{30, 0, 384, 584}));
+  EXPECT_EQ(made->FindSubView('vbar')->GetFrame(), (VRect{29, 584, 385, 600}));
+  EXPECT_EQ(made->FindSubView('hbar')->GetFrame(), (VRect{384, -1, 400, 585}));
 }
 
 }  // namespace

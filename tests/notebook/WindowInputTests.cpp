@@ -491,5 +491,33 @@ TEST_F(NotebookWindow, AWordTypedBesideAFigureIsDrawnWhereTheLayoutPutsIt) {
   EXPECT_EQ(differing, 0) << "what typing drew differs from a full redraw";
 }
 
+// A notebook whose last page holds only a figure, its window grown by the window system: the
+// vertical bar ends where the notebook's part of the window does, and its thumb dragged to the
+// bar's end shows the bottom of the last page.
+TEST_F(NotebookWindow, TheScrollBarsThumbDraggedToItsEndShowsTheBottomOfTheLastPage) {
+  OpenNewNotebook();
+  fView->SetScale(kMagnification100, false);
+  const VRect last = GetPageRectOfLayout(fView->GetPageLayout(), 5);
+  MakeRectangleFigure(fView, VRect{last.top + 100, last.left + 100, last.top + 300, last.left + 300});
+  fWindow->SizeChangedByHost(VPoint{fWindow->GetSize().v + 200, fWindow->GetSize().h + 300});
+  qttest::Settle();
+  ASSERT_EQ(fView->GetPageLayout().pageCount, 5);
+  TScroller* scroller = fView->GetScroller(true);
+  auto* bar = dynamic_cast<TScrollBar*>(fWindow->FindSubView('vbar'));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetLinkedScroller(), scroller);
+  EXPECT_EQ(InWindow(bar, VPoint{bar->GetSize().v, 0}).v, InWindow(scroller, VPoint{scroller->GetSize().v, 0}).v + 1);
+  scroller->ScrollTo(VPoint{0, 0}, true);
+  qttest::Settle();
+  // The thumb, just below the bar's up arrow, dragged down to the window's lowest row.
+  const VPoint thumb = InWindow(bar, VPoint{20, bar->GetSize().h / 2});
+  qttest::Drag(fWindow, thumb, VPoint{fWindow->GetSize().v - 1, thumb.h});
+  qttest::Settle();
+  EXPECT_EQ(scroller->GetTranslation().v, scroller->GetScrollLimit().v);
+  VRect shown;
+  ASSERT_TRUE(fView->GetVisibleRect(shown));
+  EXPECT_GE(shown.bottom, last.bottom);
+}
+
 }  // namespace
 }  // namespace quillon::test

@@ -217,6 +217,35 @@ TEST_F(ViewTest, TallViewsScrollPastSixteenBitCoordinates) {
   w->Close();
 }
 
+// Content that tells its scroller its size whenever the scroller's size changes, as a view of
+// pages does.
+class TReportingContent : public TView {
+ public:
+  using TView::TView;
+  void SuperViewChangedSize(const VPoint& delta, bool invalidate) override {
+    TView::SuperViewChangedSize(delta, invalidate);
+    UpdateScrollerLimits(false);
+  }
+};
+
+// A scroller grown with its window still scrolls to the end of its content, whether the content
+// set the limits for the new size as the scroller grew or left them to the scroller.
+TEST_F(ViewTest, AGrownScrollerStillScrollsToTheEndOfItsContent) {
+  for (const bool reports : {true, false}) {
+    SCOPED_TRACE(reports);
+    auto* w = new TWindow(VPoint{100, 60}, "Grown");
+    auto* s = new TScroller(w, VPoint{0, 0}, VPoint{100, 60}, sizeRelSuperView, sizeRelSuperView);
+    const VPoint content{1000, 60};
+    if (reports) new TReportingContent(s, VPoint{0, 0}, content);
+    else new TView(s, VPoint{0, 0}, content);
+    s->SetContentSize(content, false);
+    w->Open();
+    fDispatcher->WindowResized(w, VPoint{150, 60});
+    EXPECT_EQ(s->GetScrollLimit().v, 1000 - 150);
+    w->Close();
+  }
+}
+
 class TOrderAdorner : public TAdorner {
  public:
   TOrderAdorner(IDType id, std::string* log) : TAdorner(id), fLog(log) {}
