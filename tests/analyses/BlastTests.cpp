@@ -656,7 +656,10 @@ TEST_F(Blast, FailuresOfTheServiceFailTheRunWithTheirMessage) {
     ASSERT_TRUE(QtTrustCertificates(server.CertificatePEM()));
     TAminoBLASTArgs args;
     BlastTiming timing = Fast();
-    timing.transferIdleMs = 500;
+    // A transfer's idle time is under test where the server stays silent until it is stopped;
+    // elsewhere it lies far beyond any answer's time, so that a loaded machine never meets it
+    // before the failure under test.
+    timing.transferIdleMs = c.item == kBlastTimedOutItem ? 500 : 120000;
     // The deadline is under test in its own case; elsewhere it lies far beyond any transfer's time,
     // so that a slow machine never meets it first.
     timing.deadlineTicks = c.item == kBlastDeadlineItem ? 60 : 60 * 600;
