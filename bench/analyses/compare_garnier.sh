@@ -23,17 +23,7 @@ trap 'rm -rf "$work"' EXIT
 # Headless, as every benchmark program runs.
 export QT_QPA_PLATFORM=offscreen
 python3 "$here/bench/random_fasta.py" "$work/random.fa" protein ARNDCQEGHILKMFPSTWYV 30000 13
-/usr/bin/python3 - "$here/tests/data/sequence/cct-NC_000913.gbk.gz" "$work/proteins.fa" 313144 <<'PY'
-import gzip, sys
-from Bio import SeqIO
-record = SeqIO.read(gzip.open(sys.argv[1], "rt"), "genbank")
-joined = "".join(f.qualifiers["translation"][0] for f in record.features
-                 if f.type == "CDS" and "translation" in f.qualifiers)[:int(sys.argv[3])]
-with open(sys.argv[2], "w") as out:
-    out.write(">proteins\n")
-    for i in range(0, len(joined), 60):
-        out.write(joined[i:i + 60] + "\n")
-PY
+/usr/bin/python3 "$here/bench/proteins_fasta.py" "$here/tests/data/sequence/cct-NC_000913.gbk.gz" "$work/proteins.fa" 313144
 for input in random proteins; do
   case $input in
     random) title="Garnier-Robson over 30,000 residues" ;;

@@ -16,7 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int64_t kReadAheadSize = 8192;
+// Reads go through pages of this size, at most kCachedPages of them per open file (64 KB): a
+// blocks tree's nodes as a document appends to several streams at once fit, and a read of a page
+// or more goes to the file directly.
+constexpr int64_t kPageSize = 8192;
+constexpr size_t kCachedPages = 8;
 
 // Takes a write lock over the whole file; false when another open file description holds a lock.
 // File systems without locks are treated as unlocked.
@@ -254,18 +258,17 @@ OSErr TFile::ReadDataAt(int64_t position, void* buffer, int64_t& count) {
     return position < 0 ? OSErr(posErr) : OSErr(paramErr);
   }
   auto* out = static_cast<uint8_t*>(buffer);
-  int64_t wanted = count;
+  const int64_t wanted = count;
   int64_t done = 0;
   while (done < wanted) {
-    int64_t at = position + done;
-    if (at >= fCacheStart && at < fCacheStart + fCacheLength) {
-      int64_t n = std::min(wanted - done, fCacheStart + fCacheLength - at);
-      std::memcpy(out + done, fCache.data() + (at - fCacheStart), size_t(n));
-      done += n;
-      continue;
-    }
-    int64_t rest = wanted - done;
-    if (rest >= kReadAheadSize) {
+    const int64_t at = position + done;
+    const int64_t rest = wanted - done;
+    const int64_t pageStart = at - at % kPageSize;
+    CachedPage* page = FindPage(pageStart);
+    // A page that ends short of where the read is was read at the file's end then: the file may
+    // have grown since.
+    if (page != nullptr && at >= page->start + page->length) page = nullptr;
+    if (page == nullptr && rest >= kPageSize) {
       ssize_t n = ::pread(fFD, out + done, size_t(rest), off_t(at));
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -276,20 +279,74 @@ OSErr TFile::ReadDataAt(int64_t position, void* buffer, int64_t& count) {
       done += n;
       continue;
     }
-    fCache.resize(size_t(kReadAheadSize));
-    ssize_t n = ::pread(fFD, fCache.data(), size_t(kReadAheadSize), off_t(at));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      DropReadAhead();
-      count = done;
-      return OSErrFromErrno(errno);
+    if (page == nullptr) {
+      OSErr err = noErr;
+      page = LoadPage(pageStart, err);
+      if (err != noErr) {
+        count = done;
+        return err;
+      }
+      if (page == nullptr || at >= page->start + page->length) break;
     }
-    fCacheStart = at;
-    fCacheLength = n;
-    if (n == 0) break;
+    const int64_t n = std::min(rest, page->start + page->length - at);
+    std::memcpy(out + done, page->bytes.get() + (at - page->start), size_t(n));
+    page->lastUse = ++fPageClock;
+    done += n;
   }
   count = done;
   return done == wanted ? OSErr(noErr) : OSErr(eofErr);
+}
+
+TFile::CachedPage* TFile::FindPage(int64_t start) const {
+  for (CachedPage& page : fPages)
+    if (page.start == start) return &page;
+  return nullptr;
+}
+
+TFile::CachedPage* TFile::LoadPage(int64_t start, OSErr& err) const {
+  CachedPage* page = nullptr;
+  if (fPages.size() < kCachedPages) {
+    page = &fPages.emplace_back();
+  } else {
+    page = &fPages.front();
+    for (CachedPage& p : fPages)
+      if (p.start < 0 || p.lastUse < page->lastUse) page = &p;
+  }
+  if (!page->bytes) page->bytes = std::make_unique<uint8_t[]>(size_t(kPageSize));
+  page->start = -1;
+  for (;;) {
+    ssize_t n = ::pread(fFD, page->bytes.get(), size_t(kPageSize), off_t(start));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = OSErrFromErrno(errno);
+      return nullptr;
+    }
+    if (n == 0) return nullptr;
+    page->start = start;
+    page->length = n;
+    page->lastUse = ++fPageClock;
+    return page;
+  }
+}
+
+void TFile::CopyIntoPages(int64_t position, const uint8_t* bytes, int64_t count) {
+  const int64_t end = position + count;
+  for (CachedPage& page : fPages) {
+    if (page.start < 0 || page.start >= end || position >= page.start + kPageSize) continue;
+    // Bytes that would leave a gap after what the page holds are not known to it: the page goes.
+    if (position > page.start + page.length) {
+      page.start = -1;
+      continue;
+    }
+    const int64_t from = std::max(position, page.start);
+    const int64_t to = std::min(end, page.start + kPageSize);
+    std::memcpy(page.bytes.get() + (from - page.start), bytes + (from - position), size_t(to - from));
+    page.length = std::max(page.length, to - page.start);
+  }
+}
+
+void TFile::DropReadAhead() const {
+  for (CachedPage& page : fPages) page.start = -1;
 }
 
 OSErr TFile::WriteDataAt(int64_t position, const void* buffer, int64_t& count) {
@@ -305,7 +362,6 @@ OSErr TFile::WriteDataAt(int64_t position, const void* buffer, int64_t& count) {
     count = 0;
     return position < 0 ? OSErr(posErr) : OSErr(paramErr);
   }
-  DropReadAhead();
   const auto* in = static_cast<const uint8_t*>(buffer);
   int64_t done = 0;
   const OSErr fault = NextWriteFault();
@@ -315,11 +371,13 @@ OSErr TFile::WriteDataAt(int64_t position, const void* buffer, int64_t& count) {
     ssize_t n = ::pwrite(fFD, in + done, size_t(wanted - done), off_t(position + done));
     if (n < 0) {
       if (errno == EINTR) continue;
+      CopyIntoPages(position, in, done);
       count = done;
       return OSErrFromErrno(errno);
     }
     done += n;
   }
+  CopyIntoPages(position, in, done);
   if (fault != noErr) {
     count = done;
     return fault;
@@ -363,14 +421,23 @@ OSErr TFile::SetDataLength(int64_t length) {
   if (fFD < 0) return fnOpnErr;
   if (!fWritable) return wrPermErr;
   if (length < 0) return paramErr;
-  DropReadAhead();
   if (gWriteFaults.failAt > 0) {
     struct stat st;
     if (::fstat(fFD, &st) == 0 && length > int64_t(st.st_size)) {
       if (OSErr fault = NextWriteFault(); fault != noErr) return fault;
     }
   }
-  if (::ftruncate(fFD, off_t(length)) != 0) return OSErrFromErrno(errno);
+  if (::ftruncate(fFD, off_t(length)) != 0) {
+    DropReadAhead();
+    return OSErrFromErrno(errno);
+  }
+  // Pages past the new end go, the one it cuts is cut; one that ended at the old end may have
+  // grown by zeros and goes too.
+  for (CachedPage& page : fPages) {
+    if (page.start < 0) continue;
+    if (page.start >= length || page.length < kPageSize) page.start = -1;
+    else page.length = std::min(page.length, length - page.start);
+  }
   return noErr;
 }
 

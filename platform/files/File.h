@@ -3,8 +3,10 @@
 //
 // Opening for writing takes a write lock on the file (an open-file-description lock), so that a
 // second writer, in this run or another, is refused with opWrErr, as the classic system refused
-// a second writer. Reading never locks. Reads go through a small read-ahead buffer that the
-// object's own writes keep current, so that streams reading number by number stay fast.
+// a second writer. Reading never locks. Reads go through a few pages of the file kept in memory
+// (read ahead, and kept for readers that come back to the same places, as a document's blocks
+// tree does); the object's own writes go to the file first and then into the pages they touch,
+// so the pages always hold what the file holds.
 //
 // There is no resource fork: where a file's data would go to its resource fork, it goes to a
 // resource file beside it (GetResourceForkPath), which the file's rename and delete carry along.
@@ -73,8 +75,12 @@ class TFile : public TObject {
   bool IsOpen() const { return fFD >= 0; }
   bool IsWritable() const { return fFD >= 0 && fWritable; }
   // The open data fork's descriptor (-1 when closed), for copying between files in the kernel.
-  // Whoever writes through it sets the mark again afterwards.
-  int GetDescriptor() const { return fFD; }
+  // Whoever writes through it sets the mark again afterwards. The pages kept in memory are
+  // dropped, since what is written through it bypasses them.
+  int GetDescriptor() const {
+    DropReadAhead();
+    return fFD;
+  }
 
   // The data fork. Reading and writing start at the mark and move it; a short read answers
   // eofErr with count set to the bytes read.
@@ -89,7 +95,22 @@ class TFile : public TObject {
   OSErr FlushData();  // writes the file's data through to the disk
 
  private:
-  void DropReadAhead() { fCacheLength = 0; }
+  // A page of the data fork as last read or written: bytes [start, start + length) of the file,
+  // start a multiple of the page size; length is short of the page size only where the file
+  // ended.
+  struct CachedPage {
+    int64_t start = -1;  // -1: unused
+    int64_t length = 0;
+    uint64_t lastUse = 0;
+    std::unique_ptr<uint8_t[]> bytes;
+  };
+  void DropReadAhead() const;
+  CachedPage* FindPage(int64_t start) const;
+  // Reads the page that starts there into the least recently used slot; null at the end of the
+  // file (errors are in err).
+  CachedPage* LoadPage(int64_t start, OSErr& err) const;
+  // The bytes [position, position + count) just went to the file: the pages they touch take them.
+  void CopyIntoPages(int64_t position, const uint8_t* bytes, int64_t count);
   OSErr OpenWith(int flags);
 
   FSSpec fSpec;
@@ -104,9 +125,8 @@ class TFile : public TObject {
   int fFD = -1;
   bool fWritable = false;
   int64_t fMark = 0;
-  std::vector<uint8_t> fCache;
-  int64_t fCacheStart = 0;
-  int64_t fCacheLength = 0;
+  mutable std::vector<CachedPage> fPages;  // at most kCachedPages, made at the first read
+  mutable uint64_t fPageClock = 0;
 };
 
 // Throws the error as CException_AC with the file's name as detail when it is not noErr.

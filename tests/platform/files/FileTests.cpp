@@ -74,6 +74,97 @@ TEST(TFile, CreateWriteReadAtPositionsAndLength) {
   EXPECT_EQ(file.GetDataLength(length), noErr);  // also when closed
 }
 
+// Reads come from pages kept in memory, which the object's own writes, length changes and writes
+// through its descriptor must keep equal to the file: random reads, writes (short and long, in
+// place, extending, past a gap), cuts, growths and descriptor writes, each read checked against a
+// copy kept here, and the file checked at the end.
+TEST(TFile, ReadsSeeEveryWriteAndLengthChangeWhateverWasReadBefore) {
+  TempDir dir;
+  TFile file;
+  ASSERT_EQ(file.SpecifyPath(dir.Path() / "pages"), noErr);
+  ASSERT_EQ(file.CreateAndOpen(), noErr);
+  std::string model;
+  std::mt19937 random(7);
+  auto below = [&](int64_t n) { return int64_t(random() % uint64_t(std::max<int64_t>(n, 1))); };
+  auto bytes = [&](int64_t n) {
+    std::string s(size_t(n), '\0');
+    for (char& c : s) c = char('a' + random() % 26);
+    return s;
+  };
+  const int64_t lengths[] = {1, 7, 512, 4000, 8191, 8192, 8193, 20000};
+  for (int step = 0; step < 3000; ++step) {
+    const int64_t size = int64_t(model.size());
+    const int64_t length = lengths[below(8)];
+    switch (below(10)) {
+      case 0: case 1: case 2: {  // a write in or beyond the file, perhaps past a gap
+        const int64_t at = below(size + 9000);
+        const std::string data = bytes(length);
+        int64_t n = length;
+        ASSERT_EQ(file.WriteDataAt(at, data.data(), n), noErr);
+        if (int64_t(model.size()) < at + length) model.resize(size_t(at + length), '\0');
+        model.replace(size_t(at), size_t(length), data);
+        break;
+      }
+      case 3: {  // a cut or a growth by zeros
+        const int64_t to = below(size + 12000);
+        ASSERT_EQ(file.SetDataLength(to), noErr);
+        model.resize(size_t(to), '\0');
+        break;
+      }
+      case 4: {  // bytes written through the descriptor, as a copy in the kernel writes them
+        const int64_t at = below(size + 100);
+        const std::string data = bytes(length);
+        ASSERT_EQ(::pwrite(file.GetDescriptor(), data.data(), data.size(), off_t(at)), ssize_t(length));
+        if (int64_t(model.size()) < at + length) model.resize(size_t(at + length), '\0');
+        model.replace(size_t(at), size_t(length), data);
+        break;
+      }
+      default: {  // a read anywhere, past the end too
+        const int64_t at = below(size + 100);
+        std::string got(size_t(length), '\0');
+        int64_t n = length;
+        const OSErr err = file.ReadDataAt(at, got.data(), n);
+        const int64_t expected = std::clamp<int64_t>(size - at, 0, length);
+        ASSERT_EQ(err, expected == length ? OSErr(noErr) : OSErr(eofErr)) << "step " << step;
+        ASSERT_EQ(n, expected) << "step " << step;
+        if (n > 0) ASSERT_EQ(got.substr(0, size_t(n)), model.substr(size_t(at), size_t(n))) << "step " << step;
+      }
+    }
+  }
+  EXPECT_EQ(file.CloseFile(), noErr);
+  EXPECT_EQ(ReadFileBytes(dir.Path() / "pages"), model);
+}
+
+// A write that the disk cuts short leaves in the pages what reached the file, and a later read of
+// those places reads the file.
+TEST(TFile, AWriteCutShortLeavesThePagesAsTheFile) {
+  TempDir dir;
+  TFile file;
+  ASSERT_EQ(file.SpecifyPath(dir.Path() / "short"), noErr);
+  ASSERT_EQ(file.CreateAndOpen(), noErr);
+  const std::string before(10000, 'o');
+  int64_t n = int64_t(before.size());
+  ASSERT_EQ(file.WriteDataAt(0, before.data(), n), noErr);
+  std::string got(10000, '\0');
+  for (int64_t at = 0; at < 10000; at += 1000) {  // every page read, and kept
+    n = 1000;
+    ASSERT_EQ(file.ReadDataAt(at, got.data() + at, n), noErr);
+  }
+  const std::string after(4000, 'n');
+  SetFileWriteFaults({.failAt = 1, .failCount = 1, .error = dskFulErr});
+  n = 4000;
+  EXPECT_EQ(file.WriteDataAt(6000, after.data(), n), dskFulErr);
+  SetFileWriteFaults({});
+  EXPECT_EQ(n, 2000);
+  for (int64_t at = 0; at < 10000; at += 1000) {
+    n = 1000;
+    ASSERT_EQ(file.ReadDataAt(at, got.data() + at, n), noErr);
+  }
+  EXPECT_EQ(got, std::string(6000, 'o') + std::string(2000, 'n') + std::string(2000, 'o'));
+  EXPECT_EQ(file.CloseFile(), noErr);
+  EXPECT_EQ(ReadFileBytes(dir.Path() / "short"), got);
+}
+
 TEST(TFile, SecondWriterIsRefusedReadersAreNot) {
   TempDir dir;
   fs::path p = dir.Path() / "doc";
