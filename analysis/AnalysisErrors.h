@@ -25,8 +25,9 @@ constexpr ResID kAnalysisErrorStrings = 29010;
 Str255 AnalysisErrorMessage(int32_t code, const Str255& parameter);
 void ShowAnalysisError(int32_t code, const Str255& parameter);
 // The same alert for a failure found while a view draws, posed once the event being handled is
-// over: an alert posed from inside a drawing would come up in the drawing's state (drawn into the
-// picture or image the figure is drawn into, its own window left blank).
+// over (at once when no event is being handled): an alert posed from inside a drawing would come
+// up in the drawing's state (drawn into the picture or image the figure is drawn into, its own
+// window left blank).
 void ShowAnalysisErrorAfterDrawing(int32_t code, const Str255& parameter);
 
 class CException_AC;

@@ -473,10 +473,11 @@ void TGraphPoints::AddPoints(const GraphPoint* points, int32_t count) {
   // One write of the points in their stored form. A short run (a point per residue, as most
   // analyses add them) is put together on the stack: appending a point allocates nothing.
   constexpr int32_t kStackPoints = 64;
-  uint8_t stackBytes[kStackPoints * 20];
+  constexpr int32_t kWidestPoint = 16;  // the exact form's 12 bytes and a tag
+  uint8_t stackBytes[kStackPoints * kWidestPoint];
   std::vector<uint8_t> heapBytes;
   uint8_t* bytes = stackBytes;
-  if (count > kStackPoints) {
+  if (count > kStackPoints || PointSize() > kWidestPoint) {
     heapBytes.resize(size_t(count) * size_t(PointSize()));
     bytes = heapBytes.data();
   }

@@ -150,6 +150,8 @@ int RunSteps(int argc, char** argv) {
     FreeTreeCache();
     //   12. The list of sequence document views (sequence editor) is freed here once it exists.
   } catch (const CException_AC& e) {
+    // A copy that cannot start takes no files from later starts: they run on their own.
+    QtStopServing();
     application.reset();
     if (e.GetError() == memFullErr)  // the alert's text says it all; the detail names the file
       ReportStartupFailure(kStartupMemoryAlert, FailureReason(0, e.GetDetail()));
@@ -157,10 +159,12 @@ int RunSteps(int argc, char** argv) {
       ReportStartupFailure(kStartupFailureAlert, FailureReason(e.GetError(), e.GetDetail()));
     return 1;
   } catch (const std::exception& e) {
+    QtStopServing();
     application.reset();
     ReportStartupFailure(kStartupFailureAlert, UTF8ToMacRoman(e.what()));
     return 1;
   } catch (...) {
+    QtStopServing();
     application.reset();
     ReportStartupFailure(kStartupFailureAlert, {});
     return 1;

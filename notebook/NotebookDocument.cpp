@@ -109,9 +109,14 @@ void TNotebookPrinter::Print(const CPrintJobSettings& settings) {
   }
   ScopeGuard workAgain([&] {
     if (worked == nullptr) return;
-    fNotebook->SetTargetChild(worked);
-    CMemoryStream_AC saved(selection);
-    worked->ReadSelection(saved, true);
+    // Runs while a failed print unwinds too: a figure that cannot be worked in again stays as it
+    // printed, which the user puts right with a click, rather than ending the program.
+    try {
+      fNotebook->SetTargetChild(worked);
+      CMemoryStream_AC saved(selection);
+      worked->ReadSelection(saved, true);
+    } catch (...) {
+    }
   });
   const int32_t zoom = fNotebook->GetScale();
   if (zoom != kMagnification100) {

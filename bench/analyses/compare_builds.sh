@@ -50,12 +50,10 @@ compare() {
   local this again
   this=$(sed -n 's/^  this \/ older: .* CPU \([0-9.]*\)x .*/\1/p' <<<"$report")
   again=$(sed -n 's/^  older again \/ older: .* CPU \([0-9.]*\)x .*/\1/p' <<<"$report")
-  if python3 -c "import sys; t, a = map(float, sys.argv[1:]); sys.exit(0 if t <= 1 + abs(a - 1) else 1)" "$this" "$again"; then
-    echo "  the same output; this build's processor time ${this}x the older's (the older's own second run ${again}x; goal: at most 1.00 give or take that): met"
-  else
-    echo "  the same output; this build's processor time ${this}x the older's (the older's own second run ${again}x; goal: at most 1.00 give or take that): NOT MET"
-    status=1
-  fi
+  local verdict=met
+  python3 -c "import sys; t, a = map(float, sys.argv[1:]); sys.exit(0 if t <= 1 + abs(a - 1) else 1)" \
+    "$this" "$again" || { verdict="NOT MET"; status=1; }
+  echo "  the same output; this build's processor time ${this}x the older's (the older's own second run ${again}x; goal: at most 1.00 give or take that): $verdict"
 }
 compare "Garnier-Robson over 313,144 residues of E. coli K-12's proteins" bench_predictions --garnier proteins.fa states.txt
 compare "Hydropathy (Kyte-Doolittle, window 19) over 30,000 residues" bench_analyses --hydropathy protein.fa hydropathy.txt

@@ -143,7 +143,7 @@ OSErr TFile::CreateAndOpen(FileAccess access) {
   fWritable = true;
   fDataPermission = fsRdWrPerm;
   fMark = 0;
-  DropReadAhead();
+  DropCachedPages();
   if (OSErr err = WriteTypeAndCreator(); err != noErr) {
     DeleteFile();
     return err;
@@ -217,7 +217,7 @@ OSErr TFile::OpenWith(int flags) {
   fFD = fd;
   fWritable = writable;
   fMark = 0;
-  DropReadAhead();
+  DropCachedPages();
   return noErr;
 }
 
@@ -244,7 +244,7 @@ OSErr TFile::CloseFile() {
   fFD = -1;
   fWritable = false;
   fMark = 0;
-  DropReadAhead();
+  DropCachedPages();
   return rc == 0 ? OSErr(noErr) : OSErrFromErrno(errno);
 }
 
@@ -345,7 +345,7 @@ void TFile::CopyIntoPages(int64_t position, const uint8_t* bytes, int64_t count)
   }
 }
 
-void TFile::DropReadAhead() const {
+void TFile::DropCachedPages() const {
   for (CachedPage& page : fPages) page.start = -1;
 }
 
@@ -428,7 +428,7 @@ OSErr TFile::SetDataLength(int64_t length) {
     }
   }
   if (::ftruncate(fFD, off_t(length)) != 0) {
-    DropReadAhead();
+    DropCachedPages();
     return OSErrFromErrno(errno);
   }
   // Pages past the new end go, the one it cuts is cut; one that ended at the old end may have

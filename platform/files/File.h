@@ -78,7 +78,7 @@ class TFile : public TObject {
   // Whoever writes through it sets the mark again afterwards. The pages kept in memory are
   // dropped, since what is written through it bypasses them.
   int GetDescriptor() const {
-    DropReadAhead();
+    DropCachedPages();
     return fFD;
   }
 
@@ -104,7 +104,7 @@ class TFile : public TObject {
     uint64_t lastUse = 0;
     std::unique_ptr<uint8_t[]> bytes;
   };
-  void DropReadAhead() const;
+  void DropCachedPages() const;
   CachedPage* FindPage(int64_t start) const;
   // Reads the page that starts there into the least recently used slot; null at the end of the
   // file (errors are in err).

@@ -45,8 +45,8 @@ class TDocument : public TEventHandler {
   virtual Str255 GetTitle() const { return fTitle; }
   virtual void SetTitle(const Str255& title) { fTitle = title; }
 
-  // The change count: 0 when the document holds what its file holds. The command history keeps
-  // it: a command's perform and redo add one, its undo takes one off, so that undoing back to
+  // The change count: 0 when the commands done and undone since the file was saved or read cancel
+  // out (IsChanged also counts changes made outside the history). The command history keeps it: a command's perform and redo add one, its undo takes one off, so that undoing back to
   // what was saved (or redoing after an undo past the save) brings it back to 0, and an undo
   // after a save leaves it at -1, changed. A change made outside the history (Changed) cannot be
   // undone back to the file: it leaves the document changed until it is saved or reverted, even

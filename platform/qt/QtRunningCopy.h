@@ -21,10 +21,11 @@ using FilesReceiver = std::function<void(const std::vector<std::filesystem::path
 // socket, or one that a killed copy left behind, which is removed), this start listens: each later
 // start's files are passed to received in the event loop as they arrive. A copy that does not
 // answer within a few seconds (it hangs, or is stopped), a folder where no socket can be made, or
-// more files than a request holds: on its own.
+// more files than a request holds: on its own. A start that listens keeps the lock until its event
+// loop first runs: later starts wait for it there.
 StartOutcome QtHandOverOrServe(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& files,
                                FilesReceiver received);
-// Stops listening; the socket goes. Nothing when not listening.
+// Stops listening; the socket goes, under the lock. Nothing when not listening.
 void QtStopServing();
 // Brings the program's windows in front of other programs' windows and activates its front
 // window (the main window when it has none).

@@ -499,9 +499,10 @@ TEST_F(Prosite, TwoInstallationsAtOnceLeaveTheFilesOfOneOfThem) {
       changed.wait(hold, [&] { return secondWaitsOrIsDone; });
     });
     InstallPrositeFiles(dat, DataPath("analyses/prosite-test.doc"));
+    const bool secondRan = second.joinable();
+    if (secondRan) second.join();  // before the observer it calls goes
     SetPrositeStepObserver(nullptr);
-    if (!second.joinable()) break;  // the first had fewer steps
-    second.join();
+    if (!secondRan) break;  // the first had fewer steps
     std::unique_ptr<FileStream> data = OpenPrositeData(true);
     std::unique_ptr<FileStream> comments = OpenPrositeComments();
     ASSERT_TRUE(data != nullptr && comments != nullptr);

@@ -1,9 +1,10 @@
 // One running copy per user: a start with files beside a running copy hands them over and ends,
 // and the copy opens them; a start with options keeps its own process; a copy that does not
 // answer, or a socket that a killed copy left, does not keep a start from running; of two starts
-// at once, one runs and the other hands over. The program's own processes are started here, each
-// test in the runtime folder of its own that the test main gives the suite's process; every wait
-// is for an event (a process ending, a document opening, an answer), with room to spare.
+// at once, one runs and the other hands over. The program's own processes are started here, in the
+// runtime folder that the test main gives the suite's process (each test first makes the socket
+// it needs there); every wait is for an event (a process ending, a document opening, an answer),
+// with room to spare.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -157,7 +158,7 @@ TEST(RunningCopy, AStartWithFilesHandsThemToTheRunningCopyWhichOpensThem) {
     Await([&] { return Ended(ownProcess, ownStatus); }, [&] {
       handing = StartProgram(dir.Path(), homes.Path() / "handing", {"handed.pep"});
       Await([&] { return Ended(handing, handingStatus); }, [&] {
-        // The files handed over are opened from the event loop, in the order they came.
+        // The file handed over is opened from the event loop.
         Await([&] { return IsOpen(handed); }, [&] {
           handedOpened = true;
           ownFileOpenedHere = IsOpen(ownFile);
@@ -206,7 +207,7 @@ TEST(RunningCopy, OfTwoStartsAtOnceOneRunsAndTheOtherHandsOver) {
     for (pid_t& start : starts) Kill(start);
   });
   {
-    // Both wait for the lock the test holds, and go at once when it lets go.
+    // Neither can decide before both have started: the test holds the lock until then.
     CExclusiveLock held(runtime / kRunningCopyLockName, CExclusiveLock::Target::kFile);
     for (int i = 0; i < 2; ++i) starts[i] = StartProgram(dir.Path(), homes.Path() / std::to_string(i), {});
   }

@@ -685,10 +685,12 @@ TEST_F(TextMode, RightAndLeftAfterGoToPositionLeaveTheCaretAtTheResidue) {
     SCOPED_TRACE(c.key);
     Edit(1, 0, 0);
     qttest::Later([&] {
-      auto* field = dynamic_cast<TNumberText*>(TDispatcher::Get()->GetFrontWindow()->FindSubView('bmun'));
-      ASSERT_NE(field, nullptr) << "no number dialog";
-      field->SetValue(20, false);
-      ClickView(TDispatcher::Get()->GetFrontWindow(), 'ok  ');
+      // A failure here still closes the dialog, so that the test fails instead of waiting on it.
+      TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+      auto* field = dynamic_cast<TNumberText*>(dialog->FindSubView('bmun'));
+      EXPECT_NE(field, nullptr) << "no number dialog";
+      if (field != nullptr) field->SetValue(20, false);
+      ClickView(dialog, 'ok  ');
     });
     fApp->MenuCommandChosen(11005);
     qttest::Settle();

@@ -3,6 +3,7 @@
 // runtime folder of its own.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,7 +21,13 @@ int main(int argc, char** argv) {
   setenv("LC_ALL", "C.UTF-8", 0);
   char pattern[] = "/tmp/quillon-test-XXXXXX";
   const char* home = mkdtemp(pattern);
-  if (home != nullptr) {
+  // Without a throw-away home the tests would use the user's own folders (and remove a running
+  // copy's socket): they do not run.
+  if (home == nullptr) {
+    std::perror("quillon tests: no throw-away home folder in /tmp");
+    return 1;
+  }
+  {
     std::string h = home;
     setenv("HOME", h.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
@@ -31,7 +38,10 @@ int main(int argc, char** argv) {
     // A runtime folder of the suite's own: a copy of the program that a test runs listens there
     // for later starts, and must never meet the user's running copy nor another suite's.
     setenv("XDG_RUNTIME_DIR", (h + "/runtime").c_str(), 1);
-    mkdir((h + "/runtime").c_str(), 0700);
+    if (mkdir((h + "/runtime").c_str(), 0700) != 0) {
+      std::perror("quillon tests: no runtime folder");
+      return 1;
+    }
   }
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
@@ -40,7 +50,7 @@ int main(int argc, char** argv) {
   // platform's table of backing stores among them), and a menu or window that was ever shown
   // would then write into freed memory.
   if (ShutdownQtPlatform != nullptr) ShutdownQtPlatform();
-  if (home != nullptr && std::getenv("QUILLON_KEEP_TEST_HOME") == nullptr) {
+  if (std::getenv("QUILLON_KEEP_TEST_HOME") == nullptr) {
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
   }

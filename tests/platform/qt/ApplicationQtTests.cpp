@@ -10,6 +10,11 @@
 #include <memory>
 #include <set>
 
+#include <filesystem>
+#include <optional>
+
+#include "platform/files/FileLock.h"
+#include "platform/files/RunningCopy.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/Window.h"
@@ -17,6 +22,7 @@
 #include "platform/framework/Yield.h"
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtRunningCopy.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
@@ -584,6 +590,39 @@ TEST(QtEventLoops, AQuitWithNoLoopRunningDoesNotEndTheNextLoop) {
   passes = 0;
   system->RunNestedLoop([&] { return ++passes >= 2; });
   EXPECT_EQ(passes, 2);
+}
+
+// The copy that serves keeps the start lock until its event loop has run once, so that a later
+// start waits for a copy still starting instead of timing out on its answer; and it removes its
+// socket under the lock when it stops, so that it never takes away the socket of a start that has
+// just decided to serve in its place.
+TEST(QtRunningCopyLock, TheServingCopyHoldsTheStartLockUntilItsLoopRunsAndStopsUnderIt) {
+  InitQtPlatformForTests();
+  quillon::test::TempDir dir;
+  const std::filesystem::path lockFile = dir.Path() / kRunningCopyLockName;
+  const std::filesystem::path socket = dir.Path() / kRunningCopySocketName;
+  ASSERT_EQ(QtHandOverOrServe(dir.Path(), {}, [](const std::vector<std::filesystem::path>&) {}),
+            StartOutcome::kServing);
+  int waits = 0;
+  SetExclusiveLockWaitObserver([&] {
+    ++waits;
+    GetWindowSystem()->ProcessPendingEvents();  // the copy's event loop runs once
+  });
+  { CExclusiveLock later(lockFile, CExclusiveLock::Target::kFile); }
+  EXPECT_EQ(waits, 1);
+  { CExclusiveLock later(lockFile, CExclusiveLock::Target::kFile); }
+  EXPECT_EQ(waits, 1) << "the lock stays free once the loop has run";
+
+  std::optional<CExclusiveLock> deciding(std::in_place, lockFile, CExclusiveLock::Target::kFile);
+  bool socketThereWhileWaiting = false;
+  SetExclusiveLockWaitObserver([&] {
+    socketThereWhileWaiting = std::filesystem::exists(socket);
+    deciding.reset();
+  });
+  QtStopServing();
+  SetExclusiveLockWaitObserver(nullptr);
+  EXPECT_TRUE(socketThereWhileWaiting);
+  EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
 }  // namespace
