@@ -29,7 +29,7 @@ constexpr int32_t kLastVersionWithViewResourceIDs = 7;
 // view (a table figure, say) would be written again with the view, so that Copy gave bytes a
 // paste refuses and a saved notebook could not be opened again: it is a damaged file.
 int16_t ResultsViewKind(int32_t kind) {
-  if (kind != kNoViewKind && (kind < kFirstResultsViewKind || kind > kLastViewKind)) ThrowCException(badFileFormat);
+  if (kind != kNoViewKind && !IsResultsViewKind(kind)) ThrowCException(badFileFormat);
   return int16_t(kind);
 }
 

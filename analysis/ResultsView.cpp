@@ -890,7 +890,7 @@ void TResultsView::ReadFrom(CStream_AC& stream) {
   // A kind outside the results views' is no kind (a damaged byte): the view then keeps what its
   // run's results tell, as views stored by older writers do.
   const int16_t kind = int16_t((flags & kStoredViewKindMask) >> kStoredViewKindShift);
-  if (kind >= kFirstResultsViewKind && kind <= kLastViewKind) fViewKind = kind;
+  if (IsResultsViewKind(kind)) fViewKind = kind;
   TAnalysisView::ReadFrom(stream);
   // A failed run says again that the user stopped it, rather than that it went wrong.
   if (run != nullptr && (flags & kStoredRunCancelled) != 0) run->MarkCancelled();

@@ -159,6 +159,8 @@ class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
   uint16_t GetWindowStateStreamID() const { return fWindowStateID; }
   uint16_t GetPrintSettingsStreamID() const { return fPrintSettingsID; }
   uint16_t GetFormatTableStreamID() const { return fFormatTableID; }
+  // The streams above, which a saved document keeps for itself.
+  static constexpr int32_t kOwnStreamCount = 3;
 
   // ---- Format table and print settings ----
   // Made empty on first use.

@@ -16,10 +16,8 @@
 namespace {
 
 constexpr ChangeID_AC kSequenceInfoChange = kInfoEditsApplied;
-// The streams a view document makes for itself when it is saved (app/ViewDocument.h).
-constexpr int32_t kViewDocumentOwnStreams = 3;
 static_assert(kMaxSequencesPerDocument ==
-              int32_t(kLastStreamID) - int32_t(kFirstStreamID) + 1 - kViewDocumentOwnStreams);
+              int32_t(kLastStreamID) - int32_t(kFirstStreamID) + 1 - TViewDocument::kOwnStreamCount);
 
 // The longest stream whose blocks of this size the 16-bit block count can number: a stream has a
 // data block for every position from 0 to its length.

@@ -37,6 +37,9 @@ enum : int32_t {
   kLastViewKind = 38,
 };
 
+// Whether a stored view kind names one of the results views.
+constexpr bool IsResultsViewKind(int32_t kind) { return kind >= kFirstResultsViewKind && kind <= kLastViewKind; }
+
 // Stream class identifiers of the figure classes (also their view class signatures).
 enum : ClassID_AC {
   kDocumentViewClassID = 0x100000,

@@ -5,7 +5,8 @@
 
 #include <cstdlib>
 #include <algorithm>
-#include <system_error>
+
+#include "platform/files/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -42,12 +43,9 @@ bool IsAcceptablePath(std::string_view path) {
 std::optional<fs::path> RunningCopyFolder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime))
     return fs::path(runtime);
-  std::error_code ec;
-  fs::path temporary = fs::temp_directory_path(ec);
-  if (ec) temporary = "/tmp";
-  const fs::path folder = temporary / ("quillon-" + std::to_string(::getuid()));
-  ::mkdir(folder.c_str(), 0700);  // one there already is checked like a new one
-  if (IsPrivateFolder(folder)) return folder;
+  // Else the program's own temporary folder, which is checked the same way.
+  fs::path folder;
+  if (FindFolderPath(kTemporaryFolderType, true, folder) == noErr) return folder;
   return std::nullopt;
 }
 

@@ -20,7 +20,9 @@ TScroller::~TScroller() {
 }
 
 void TScroller::SetScrollLimits(const VPoint& limit, bool redraw) {
-  ++fLimitsSet;
+  // The content's extent as the limit asked for it, before the limit is held at 0: what the
+  // limits keep when the scroller changes size.
+  fContentExtent = VPoint{limit.v + fSize.v, limit.h + fSize.h};
   VPoint l{std::max(0, limit.v), std::max(0, limit.h)};
   fScrollLimit = l;
   // A translation past the new limit comes back within it.
@@ -155,14 +157,12 @@ bool TScroller::ScrollForNavigationKey(uint8_t character) {
 }
 
 void TScroller::SuperViewChangedSize(const VPoint& delta, bool invalidate) {
-  VPoint oldSize = fSize;
-  const uint32_t limitsSetBefore = fLimitsSet;
+  const VPoint oldSize = fSize;
   TView::SuperViewChangedSize(delta, invalidate);
-  // Content that set the limits while the scroller took its new size (a view that follows its
-  // scroller's size) set them for that size already: taking the growth off again would leave the
-  // end of the content out of reach.
-  if (fLimitsSet != limitsSetBefore) return;
-  // Otherwise the scroll range keeps the same content bottom-right.
-  VPoint grow{fSize.v - oldSize.v, fSize.h - oldSize.h};
-  if (grow.v || grow.h) SetScrollLimits(VPoint{fScrollLimit.v - grow.v, fScrollLimit.h - grow.h}, invalidate);
+  if (fSize == oldSize) return;
+  // The limits keep the content's extent at any size (content that set them for the new size
+  // while the scroller took it, a view that follows its scroller, meets the same limits here).
+  // Limits never set keep the same content bottom-right.
+  const VPoint extent = fContentExtent.value_or(VPoint{fScrollLimit.v + oldSize.v, fScrollLimit.h + oldSize.h});
+  SetScrollLimits(VPoint{extent.v - fSize.v, extent.h - fSize.h}, invalidate);
 }

@@ -7,7 +7,7 @@
 // linked on an axis scroll with this one on that axis.
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/framework/View.h"
@@ -81,5 +81,5 @@ class TScroller : public TView {
   std::vector<MScrollerListener*> fListeners;
   std::vector<Link> fSecondaries;
   bool fFollowing = false;  // guards against loops of linked scrollers
-  uint32_t fLimitsSet = 0;  // counts the times the limits were set
+  std::optional<VPoint> fContentExtent;  // as the last limits set asked for it
 };

@@ -244,6 +244,16 @@ TEST_F(ViewTest, AGrownScrollerStillScrollsToTheEndOfItsContent) {
     EXPECT_EQ(s->GetScrollLimit().v, 1000 - 150);
     w->Close();
   }
+  // Content smaller than the scroller (its limit held at 0) keeps its own extent when the scroller
+  // shrinks: no scrolling past its end.
+  auto* w = new TWindow(VPoint{100, 60}, "Shrunk");
+  auto* s = new TScroller(w, VPoint{0, 0}, VPoint{100, 60}, sizeRelSuperView, sizeRelSuperView);
+  new TView(s, VPoint{0, 0}, VPoint{80, 60});
+  s->SetContentSize(VPoint{80, 60}, false);
+  w->Open();
+  fDispatcher->WindowResized(w, VPoint{50, 60});
+  EXPECT_EQ(s->GetScrollLimit().v, 80 - 50);
+  w->Close();
 }
 
 class TOrderAdorner : public TAdorner {
