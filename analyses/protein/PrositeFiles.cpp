@@ -307,8 +307,11 @@ std::string AssemblePrositeDocumentation(const PrositeMotifRecord& record, Prosi
   text += (GetIndString(kPrositeStrings, kPrositePatternLineItem) + record.pattern).substr(0, kMaxPString);
   text += (blank + record.closing).substr(0, kMaxPString);
   text += blank;
-  text += GetIndString(kPrositeStrings, installed == PrositeDocumentation::kNoEntry ? kPrositeNoEntryEndItem
-                                                                                   : kPrositeDocumentEndItem);
+  switch (installed) {
+    case PrositeDocumentation::kNotInstalled: text += GetIndString(kPrositeStrings, kPrositeDocumentEndItem); break;
+    case PrositeDocumentation::kNoEntry: text += GetIndString(kPrositeStrings, kPrositeNoEntryEndItem); break;
+    case PrositeDocumentation::kUnreadable: text += GetIndString(kPrositeStrings, kPrositeUnreadableEndItem); break;
+  }
   return text;
 }
 
@@ -355,9 +358,12 @@ bool ReadPrositeRecord(int32_t entry, std::string& text, Str255& title) {
   std::unique_ptr<FileStream> comments = OpenPrositeComments();
   const bool ownComments = comments != nullptr && ReadPrositeCommentsGeneration(*comments) == generation;
   if (ownComments && ReadPrositeComment(*comments, record.commentIndex, text)) return true;
-  // Index 0: the prosite.doc installed with the motif had no entry for it.
-  text = AssemblePrositeDocumentation(record, ownComments && record.commentIndex == 0 ? PrositeDocumentation::kNoEntry
-                                                                                      : PrositeDocumentation::kNotInstalled);
+  // Index 0: the prosite.doc installed with the motif had no entry for it; another index that
+  // cannot be read: the installed file is damaged (cut short, say).
+  PrositeDocumentation installed = PrositeDocumentation::kNotInstalled;
+  if (ownComments)
+    installed = record.commentIndex == 0 ? PrositeDocumentation::kNoEntry : PrositeDocumentation::kUnreadable;
+  text = AssemblePrositeDocumentation(record, installed);
   return true;
 }
 

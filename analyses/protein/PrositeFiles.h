@@ -73,6 +73,7 @@ enum : int16_t {
   kPrositePatternLineItem = 6,   // begins the pattern line of such documentation
   kPrositeNoDocumentationItem = 8,  // a motif the installed files do not document
   kPrositeNoEntryEndItem = 10,   // ends documentation assembled from a record: no entry for it
+  kPrositeUnreadableEndItem = 11,  // ends documentation assembled from a record: its text unreadable
 };
 
 // Limits of the format (the readers' string limits).
@@ -208,6 +209,7 @@ bool ReadPrositeRecord(int32_t entry, std::string& text, Str255& title);
 enum class PrositeDocumentation {
   kNotInstalled,  // no comments file was installed with the motifs
   kNoEntry,       // the comments file installed with them has no text for the motif
+  kUnreadable,    // the comments file installed with them has a text for it that cannot be read
 };
 // The documentation text assembled from a record (used where the comments file gives none).
 std::string AssemblePrositeDocumentation(const PrositeMotifRecord& record,

@@ -539,6 +539,18 @@ TEST_F(Prosite, WhatTheInstalledDocumentationLacksIsSaidAsItIs) {
   InstallTestMotifs(false);
   text = textOfFirstMotif();
   EXPECT_NE(text.find("install prosite.doc too"), std::string::npos) << text;
+  // Installed with it, which was then cut short: the texts that can no longer be read say so.
+  InstallTestMotifs();
+  const fs::path comments = Folder() / kPrositeCommentsName;
+  fs::resize_file(comments, fs::file_size(comments) / 2);
+  int unreadable = 0;
+  for (int32_t entry = 1; entry <= 17; ++entry) {
+    Str255 title;
+    ASSERT_TRUE(ReadPrositeRecord(entry, text, title));
+    EXPECT_EQ(text.find("install prosite.doc too"), std::string::npos) << text;
+    if (text.find("cannot be read (the file may be damaged)") != std::string::npos) ++unreadable;
+  }
+  EXPECT_GT(unreadable, 0);
 }
 
 // The two files of one installation carry one generation stamp. A data file beside the comments
