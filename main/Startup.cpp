@@ -98,22 +98,25 @@ std::vector<std::string> ProgramIconFiles() {
   return files;
 }
 
-bool AsksToQuitOnceStarted(int argc, char** argv) {
+namespace {
+// Whether an argument before "--" passes the test.
+template <class Test>
+bool AnOptionIs(int argc, char** argv, Test test) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--") break;
-    if (argument == kStartAndQuitOption) return true;
+    if (test(argument)) return true;
   }
   return false;
 }
+}  // namespace
+
+bool AsksToQuitOnceStarted(int argc, char** argv) {
+  return AnOptionIs(argc, argv, [](const std::string& argument) { return argument == kStartAndQuitOption; });
+}
 
 bool KeepsItsOwnProcess(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--") break;
-    if (argument.size() > 1 && argument[0] == '-') return true;
-  }
-  return false;
+  return AnOptionIs(argc, argv, [](const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; });
 }
 
 std::vector<fs::path> CommandLineFiles(int argc, char** argv) {

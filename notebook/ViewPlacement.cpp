@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "app/DocumentKinds.h"
 #include "notebook/NotebookDocument.h"
@@ -36,13 +37,18 @@ int32_t ColumnsPerPage(const PageLayout& layout) {
   return layout.columns * (layout.columnsPerSheet ? CountSheetsAcross(layout) : 1);
 }
 
-// The number of the text column that holds the point, looked for on the page at the point and
-// its neighbours, also on pages the notebook does not have yet (a figure placed below its last
-// page makes it grow); 0 when none holds it.
-int32_t ColumnNumberAt(const PageLayout& layout, const VPoint& point) {
+// The numbers of the text columns on the page at the point and its neighbours, also on pages the
+// notebook does not have yet (a figure placed below its last page makes it grow).
+std::pair<int32_t, int32_t> ColumnsAround(const PageLayout& layout, const VPoint& point) {
   const int32_t perPage = ColumnsPerPage(layout);
   const int32_t page = GetPageNumberAt(layout, point.v);
-  for (int32_t n = std::max(1, (page - 2) * perPage + 1); n <= (page + 1) * perPage; ++n)
+  return {std::max(1, (page - 2) * perPage + 1), (page + 1) * perPage};
+}
+
+// The number of the text column that holds the point; 0 when none does.
+int32_t ColumnNumberAt(const PageLayout& layout, const VPoint& point) {
+  const auto [first, last] = ColumnsAround(layout, point);
+  for (int32_t n = first; n <= last; ++n)
     if (VPtInRect(point, ColumnRect(layout, n))) return n;
   return 0;
 }
@@ -51,13 +57,15 @@ int32_t ColumnNumberAt(const PageLayout& layout, const VPoint& point) {
 // the point's h that starts nearest above it (a figure moved down may start in the margin below
 // the column); 0 when none does.
 int32_t ColumnStartedAbove(const PageLayout& layout, const VPoint& point) {
-  const int32_t perPage = ColumnsPerPage(layout);
-  const int32_t page = GetPageNumberAt(layout, point.v);
+  const auto [first, last] = ColumnsAround(layout, point);
   int32_t found = 0;
-  for (int32_t n = std::max(1, (page - 2) * perPage + 1); n <= (page + 1) * perPage; ++n) {
+  int32_t foundTop = 0;
+  for (int32_t n = first; n <= last; ++n) {
     const VRect c = ColumnRect(layout, n);
-    if (c.top <= point.v && c.left <= point.h && point.h < c.right && (found == 0 || c.top >= ColumnRect(layout, found).top))
+    if (c.top <= point.v && c.left <= point.h && point.h < c.right && (found == 0 || c.top >= foundTop)) {
       found = n;
+      foundTop = c.top;
+    }
   }
   return found;
 }
