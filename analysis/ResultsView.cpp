@@ -300,7 +300,10 @@ TResultsView::TResultsView(const TResultsView& other, TEventHandler* handler)
   fFormatCache->Assign(*other.fFormatCache);
   if (other.fAnalysis != nullptr) {
     fAnalysis.reset(other.fAnalysis->Clone(handler));
-    DistributeResults(fAnalysis.get());
+    // The parts keep the frames the original's own layout gave them: laid out here, while the copy
+    // is only a results view, they would lose what the view's kind lays out its own way (the
+    // Garnier-Robson state strip's double height and its state letters, a codon plot's rows).
+    HandResultsToParts(fAnalysis.get());
     fAnalysis->AddDependent(this);
     if (fAnalysis->GetState() != kRunFinished) DiscardCachedPicture();
   }
@@ -392,13 +395,17 @@ void TResultsView::NoteRunEnded() {
   if (TDocument* document = GetDocument()) document->Changed();
 }
 
-void TResultsView::DistributeResults(TAnalysis* analysis) {
+void TResultsView::HandResultsToParts(TAnalysis* analysis) {
   NoteViewKind(analysis);
   for (TOutputView* part : Parts()) {
     TAnalysisResults* item = analysis != nullptr ? analysis->GetResultsItem(part->GetResultsIndex()) : nullptr;
     part->SetAnalysis(analysis);
     part->SetResultsItem(item);
   }
+}
+
+void TResultsView::DistributeResults(TAnalysis* analysis) {
+  HandResultsToParts(analysis);
   LayoutParts(true);
 }
 
@@ -422,7 +429,8 @@ void TResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, v
       }
       ForceRedraw();
       return;
-    case kRunEnded:
+    case kRunEnded: {
+      const VRect before = GetOuterBounds();
       NoteRunEnded();
       TAnalysisView::DoUpdate(change, changedObject, changeData);
       RevealInWindow(true);
@@ -430,8 +438,9 @@ void TResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, v
       UpdateRecalcBadge();
       LayoutParts(true);
       ForceRedraw();
-      MakeRoomBelow();
+      MakeRoomBelow(before);
       return;
+    }
     case kResultsViewResized:
       ForceRedraw();
       return;
@@ -476,8 +485,8 @@ void TResultsView::RetargetInputAliases(TDocument* document) {
 
 // ---- Parts and layout ----
 
-void TResultsView::MakeRoomBelow() {
-  if (MFigureContainer* parent = GetParent()) parent->MakeRoomBelow(this);
+void TResultsView::MakeRoomBelow(const VRect& before) {
+  if (MFigureContainer* parent = GetParent()) parent->MakeRoomBelow(this, before);
 }
 
 void TResultsView::LayoutParts(bool invalidate) {

@@ -209,6 +209,7 @@ class TResultsView : public TAnalysisView, public MResultsView {
   // parameters' style sheet to the parts (with adoptStyles the stored sheet is then cleared),
   // makes the legend a dependent of the first plot, and points the input at the view's document.
   virtual void AttachAnalysis(TAnalysis* analysis, bool adoptStyles);
+  // Hands each part its results item and lays the parts out.
   virtual void DistributeResults(TAnalysis* analysis);
   TAnalysis* GetAnalysis() const { return fAnalysis.get(); }
   void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
@@ -221,14 +222,17 @@ class TResultsView : public TAnalysisView, public MResultsView {
   virtual int32_t GetMinimumPartHeight() { return 38; }
   virtual bool CanDrawPartialResults() { return fUserValue > 65535; }
   virtual void LayoutParts(bool invalidate);
-  // After the run's results grew the view: the figures below it in its container make room.
-  void MakeRoomBelow();
+  // After the run's results grew the view from its outer bounds before: the figures below it in
+  // its container make room.
+  void MakeRoomBelow(const VRect& before);
   // The group whose user value is high * 65536 + low (another kind of view is the logic error).
   TOutputGroup* FindPartByID(int32_t high, int32_t low) const;
   void SetBounds(const VRect& bounds, bool redraw) override;
   // The direct subviews as output views (another kind is the logic error, unless the view holds
   // other views beside its parts, such as the scroll bars of a view edited in its own window).
   std::vector<TOutputView*> Parts() const;
+  // Hands each part its results item (none without a run), leaving the layout as it is.
+  void HandResultsToParts(TAnalysis* analysis);
   // A field, not a virtual answer: copies and the destructor ask it while the view is only a
   // TResultsView.
   bool HoldsOtherViews() const { return fHoldsOtherViews; }

@@ -283,30 +283,30 @@ TPasteCommand::TPasteCommand(CommandNumber number, TParentView* container)
       sidebar->SetStoredText(text, false);
     }
   }
-  VRect u;
+  VRect u, outer;
   bool any = false;
   for (TChildView* figure : fAdd) {
     figure->SetMagnification(container->GetScale(), false);
     u = any ? UnionVRect(u, figure->GetBounds()) : figure->GetBounds();
+    outer = any ? UnionVRect(outer, figure->GetOuterBounds()) : figure->GetOuterBounds();
     any = true;
   }
   if (any) {
     VRect placed = u;
     int32_t columnBottom = 0;  // the bottom a figure cut to its column takes
     auto* notebook = dynamic_cast<TNotebookView*>(container);
-    if (madeFromSequences && notebook != nullptr && fAdd.size() == 1) {
-      // A map or figure made of pasted sequences is new to the notebook, as a results view is:
-      // it goes to a free place of a page, not over the figures in the middle of the window (nor
-      // beside the pages, where it would not print).
-      const VRect outer = fAdd.front()->GetOuterBounds();
+    if (notebook != nullptr) {
+      // Pasted figures are new to the notebook, as a results view is: they go together, as they
+      // stood to each other, to a free place of a page, not over the figures in the middle of the
+      // window (nor beside the pages, where they would not print).
       const VRect margins{outer.top - u.top, outer.left - u.left, outer.bottom - u.bottom, outer.right - u.right};
       FindFreeFigurePlace(notebook, placed, margins);
-      // One taller than the column it lands in would be cut by the page and printed cut at the
-      // page's end without a word: it ends with the column (a feature map then says which
-      // residues it shows).
+      // A map or figure made of pasted sequences taller than the column it lands in would be cut
+      // by the page and printed cut at the page's end without a word: it ends with the column (a
+      // feature map then says which residues it shows).
       VRect column;
-      if (FindColumnAt(notebook, VPoint{placed.top, placed.left}, column) && placed.bottom + margins.bottom > column.bottom &&
-          column.bottom - margins.bottom - placed.top > 2 * kFigureNoteHeight)
+      if (madeFromSequences && fAdd.size() == 1 && FindColumnAt(notebook, VPoint{placed.top, placed.left}, column) &&
+          placed.bottom + margins.bottom > column.bottom && column.bottom - margins.bottom - placed.top > 2 * kFigureNoteHeight)
         columnBottom = column.bottom - margins.bottom;
     } else {
       container->CenterContentInFrame(placed);

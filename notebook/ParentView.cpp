@@ -260,8 +260,8 @@ void TParentView::ChildRemoved(TView* view) {
   }
 }
 
-void TParentView::MakeRoomBelow(TChildView* figure) {
-  if (figure != nullptr && figure->GetParent() == this) MakeRoomBelowFigure(this, figure);
+void TParentView::MakeRoomBelow(TChildView* figure, const VRect& before) {
+  if (figure != nullptr && figure->GetParent() == this) MakeRoomBelowFigure(this, figure, before);
 }
 
 void TParentView::ChildFrameChanged(TView* view, const VRect& oldFrame) {

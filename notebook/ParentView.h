@@ -74,7 +74,7 @@ class TParentView : public TProseView, public MFigureContainer {
   void GetPageAreas(std::vector<VRect>& pages, int32_t& pageGap) override;
   void CenterContentInFrame(VRect& bounds) override;
   bool StartSelectionDrag(const VPoint& where, TToolboxEvent* event) override;
-  void MakeRoomBelow(TChildView* figure) override;
+  void MakeRoomBelow(TChildView* figure, const VRect& before) override;
 
   // ---- Document view ----
   int32_t GetClassID() const override { return kParentViewClassID; }

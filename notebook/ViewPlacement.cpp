@@ -224,24 +224,35 @@ bool FindColumnAt(TParentView* notebook, const VPoint& point, VRect& column) {
   return n != 0;
 }
 
-void MakeRoomBelowFigure(TParentView* notebook, TChildView* grown) {
+void MakeRoomBelowFigure(TParentView* notebook, TChildView* grown, const VRect& before) {
   if (notebook == nullptr || grown == nullptr) return;
   const PageLayout& layout = notebook->GetPageLayout();
+  const VRect now = grown->GetOuterBounds();
+  VRect kept;
+  // Not grown: it meets nothing it did not meet before.
+  if (SectVRect(now, before, kept) && kept == now) return;
   const std::vector<TChildView*> children = notebook->GetChildren();
   std::map<TChildView*, VRect> was;
   for (TChildView* child : children) was[child] = child->GetOuterBounds();
-  // Top to bottom, so that a figure moved down is settled before the ones it may push in turn.
-  std::vector<TChildView*> below;
-  for (TChildView* child : children)
-    if (child != grown && child->GetBounds().top >= grown->GetBounds().top) below.push_back(child);
-  std::stable_sort(below.begin(), below.end(),
-                   [&](TChildView* a, TChildView* b) { return was[a].top < was[b].top; });
-  std::set<TChildView*> unsettled(below.begin(), below.end());
   auto meets = [](const VRect& outer, const VRect& other) {
     VRect probe = outer, common;
     probe.top -= kFigureSpacing;
     probe.bottom += kFigureSpacing;
     return SectVRect(probe, other, common);
+  };
+  // Only figures that started below the figure as it was make room: one that starts on it was
+  // drawn over it. Top to bottom, so that a figure moved down is settled before the ones it may
+  // push in turn.
+  std::vector<TChildView*> below;
+  for (TChildView* child : children)
+    if (child != grown && was[child].top >= before.bottom) below.push_back(child);
+  std::stable_sort(below.begin(), below.end(),
+                   [&](TChildView* a, TChildView* b) { return was[a].top < was[b].top; });
+  std::set<TChildView*> unsettled(below.begin(), below.end());
+  // The grown figure pushes what it now meets, unless that met it as closely before and it grew
+  // no lower.
+  auto pushedByGrown = [&](TChildView* figure, const VRect& mine) {
+    return meets(mine, now) && (now.bottom > before.bottom || !meets(was[figure], before));
   };
   for (TChildView* figure : below) {
     // Every step moves the figure down past a figure or on to a later column.
@@ -250,8 +261,9 @@ void MakeRoomBelowFigure(TParentView* notebook, TChildView* grown) {
       const VRect mine = figure->GetOuterBounds();
       const TChildView* met = nullptr;
       for (TChildView* other : children) {
-        if (other == figure || unsettled.count(other) != 0 || !meets(mine, other->GetOuterBounds())) continue;
-        if (other == grown || !meets(was[figure], was[other])) {
+        if (other == figure || unsettled.count(other) != 0) continue;
+        if (other == grown ? pushedByGrown(figure, mine)
+                           : meets(mine, other->GetOuterBounds()) && !meets(was[figure], was[other])) {
           met = other;
           break;
         }

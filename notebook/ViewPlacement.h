@@ -34,11 +34,13 @@ void RestorePlacedView(ViewPlacement& placement, TView* view);
 void FindFreeFigurePlace(TNotebookView* notebook, VRect& bounds, const VRect& margins);
 // The text column (unscaled) that holds the point; false when none does.
 bool FindColumnAt(TParentView* notebook, const VPoint& point, VRect& column);
-// The figure grew where it stands: each figure below it that it now meets moves down below it,
-// and each figure a moved one then meets moves below that one, as the free place of a new figure
-// is found; a figure that no longer fits in its column goes to the top of the next one. Figures
-// that met each other before stay as they were to each other.
-void MakeRoomBelowFigure(TParentView* notebook, TChildView* grown);
+// The figure grew where it stands from the outer bounds before: each figure that lay below those
+// bounds and that the figure now meets moves down below it, and each figure a moved one then meets
+// moves below that one, as the free place of a new figure is found; a figure that no longer fits
+// in its column goes to the top of the next one. Figures that met each other before stay as they
+// were to each other, and figures drawn over the grown one (a frame around a motif, a note over a
+// peak) stay where the user put them: they are part of what it shows.
+void MakeRoomBelowFigure(TParentView* notebook, TChildView* grown, const VRect& before);
 
 class CNotebookServices : public MNotebookServices {
  public:

@@ -296,8 +296,11 @@ void TSequenceView::EndEditing() {
   if (!IsEditing()) return;
   fViewer->HideScrollBars();
   GrowBoundsHoldingViewer(-kFigureScrollBarRoom);
+  // Left in place, the editor shows and prints from its first line, as one put back from its own
+  // window does.
+  const bool scrolledBack = fParent != nullptr && ScrollFigureContentToStart(fViewer->GetScrollingView());
   // The viewer's panes follow its frame again (they were held while the bounds shrank).
-  if (LayOutViewer()) DiscardCachedPictureAndRedraw(true);
+  if (LayOutViewer() || scrolledBack) DiscardCachedPictureAndRedraw(true);
 }
 
 bool TSequenceView::IsEditing() const { return fViewer != nullptr && fViewer->HasScrollBars(); }

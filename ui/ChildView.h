@@ -111,9 +111,10 @@ class MFigureContainer {
     (void)where; (void)event;
     return false;
   }
-  // The figure grew where it stands (its run's results laid out): the figures below it that it
-  // now meets make room, as the place of a new figure is kept clear of the others.
-  virtual void MakeRoomBelow(TChildView* figure) { (void)figure; }
+  // The figure grew where it stands (its run's results laid out) from its outer bounds before:
+  // the figures below those bounds that it now meets make room, as the place of a new figure is
+  // kept clear of the others; figures drawn over it stay where they are.
+  virtual void MakeRoomBelow(TChildView* figure, const VRect& before) { (void)figure; (void)before; }
 };
 
 // The page of the container's layout that holds the vertical position (unscaled): the first whose

@@ -339,7 +339,10 @@ void TFeatureView::EndEditing() {
     delete *bar;
     *bar = nullptr;
   }
-  if (LayOutPane()) DiscardCachedPictureAndRedraw(true);
+  // Left in place, the map shows and prints whole lines from its first, as one put back from its
+  // own window does: the scroll it was worked at would cut its first line.
+  const bool scrolledBack = fParent != nullptr && ScrollFigureContentToStart(PaneScroller());
+  if (LayOutPane() || scrolledBack) DiscardCachedPictureAndRedraw(true);
 }
 
 void TFeatureView::SetParent(MFigureContainer* parent) {

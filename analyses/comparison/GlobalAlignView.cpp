@@ -393,12 +393,13 @@ void TGlobalAlignResultsView::FitHeightToAlignment() {
 }
 
 void TGlobalAlignResultsView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
+  const VRect before = GetOuterBounds();
   TResultsView::DoUpdate(change, changedObject, changeData);
   if (change == kRunEnded && GetAnalysis() != nullptr && GetAnalysis()->GetState() == kRunFinished) {
     LayoutParts(true);
     FitHeightToAlignment();
     DiscardCachedPicture();
-    MakeRoomBelow();
+    MakeRoomBelow(before);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "analysis/AxisFormat.h"
 #include "analysis/GraphResults.h"
 #include "analysis/ResultsView.h"
+#include "app/ViewDocument.h"
 #include "platform/core/Handles.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/ImageExport.h"
@@ -157,6 +158,28 @@ TEST_F(PredictionsOnScreen, GarnierRobsonShowsItsGraphsOrItsSquiggles) {
   EXPECT_FALSE(squiggles.Has("Alpha"));
   view->SetSquigglesShown(false);
   EXPECT_FALSE(Picture(*view, "garnier-robson-again").Has("Helix"));
+}
+
+// A copy of the figure (Edit > Copy, then Paste into a notebook) is laid out as the figure is:
+// the state strip keeps twice a curve's height and with it the letters of its states. (Laid out
+// while the copy was only a results view, every part took one share and the strip half its
+// height, until the notebook was read again.)
+TEST_F(PredictionsOnScreen, ACopiedGarnierRobsonFigureKeepsTheLayoutOfItsParts) {
+  auto* view = dynamic_cast<TGarnierRobsonResultsView*>(RunAndPlace(8, ResiduesOfDataFile("sequence/bio-P39896.sp")));
+  ASSERT_NE(view, nullptr);
+  view->SetBounds(VRect{0, 0, 480, 560}, false);
+  view->LayoutParts(false);
+  TViewDocument document(nullptr, kUnknownType);
+  std::unique_ptr<MCopyable> made(view->Clone(&document));
+  auto* copy = dynamic_cast<TGarnierRobsonResultsView*>(made.get());
+  ASSERT_NE(copy, nullptr);
+  const VRect curve = view->FindPartByID(1, 1)->GetFrame(), strip = view->FindPartByID(5, 1)->GetFrame();
+  ASSERT_GT(strip.Height(), curve.Height() * 3 / 2);
+  for (int32_t n = 1; n <= kSquigglePart; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_NE(copy->FindPartByID(n, 1), nullptr);
+    EXPECT_EQ(copy->FindPartByID(n, 1)->GetFrame(), view->FindPartByID(n, 1)->GetFrame());
+  }
 }
 
 TEST_F(PredictionsOnScreen, ChouFasmanDrawsItsAveragesAndStates) {

@@ -376,6 +376,29 @@ TEST_F(FeatureMaps, AMapBackInTheNotebookShowsAndPrintsFromItsFirstLine) {
     showsFirstLine(document, figure, !appendix);
     Close(document);
   }
+  // Scrolled with the wheel while worked in place and then left: it
+  // shows and prints from its first line too. (It kept the scroll, its first line cut in half.)
+  {
+    TNotebookDocument* document = NewNotebook();
+    TSequenceFeatureView* map = PasteSequence(document, residues);
+    ASSERT_NE(map, nullptr);
+    TNotebookView* notebook = ViewOf(document);
+    auto* figure = dynamic_cast<TFeatureView*>(notebook->GetChildren().back());
+    ASSERT_NE(figure, nullptr);
+    figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+    ASSERT_TRUE(figure->IsEditing());
+    qttest::Settle();
+    qttest::Wheel(WindowOf(document), InWindow(map, VPoint{20, 40}), 3);
+    qttest::Settle();
+    const int32_t top = map->GetScroller()->GetTranslation().v;
+    ASSERT_GT(top, 0);
+    notebook->SetTargetChild(nullptr);
+    qttest::Settle();
+    ASSERT_FALSE(figure->IsEditing());
+    SCOPED_TRACE("left after being worked in place");
+    showsFirstLine(document, figure, true);
+    Close(document);
+  }
   // A notebook stored with its map scrolled (as earlier versions stored a map put back from its
   // window) opens with the map at its first line.
   const std::filesystem::path path = fDir.Path() / "Scrolled.nbk";

@@ -290,6 +290,47 @@ TEST_F(FigureCommands, CopyLeavesTheDocumentAndPasteIsUndoneExactly) {
   EXPECT_EQ(fView->GetChildren(), (Children{fA, fB, fC}));
 }
 
+// Pasted figures are new to the notebook, as a results view is: they go to a free place of a page,
+// clear of the figures there, and several pasted together keep their places to each other. (They
+// landed over the figures in the middle of the window.)
+TEST_F(FigureCommands, PastedFiguresGoToAFreePlaceOfAPageTogether) {
+  auto meetsAny = [&](TChildView* figure) {
+    VRect probe = figure->GetOuterBounds(), common;
+    probe.top -= kFigureSpacing;
+    probe.bottom += kFigureSpacing;
+    for (TChildView* other : fView->GetChildren())
+      if (other != figure && SectVRect(probe, other->GetOuterBounds(), common)) return true;
+    return false;
+  };
+  const VRect page = fView->GetPageRect(1, false);
+  // A figure across what the window shows of the page, where a paste used to land.
+  VRect visible;
+  ASSERT_TRUE(fView->GetVisibleRect(visible));
+  MakeRectangleFigure(fView, VRect{std::max(visible.top, page.top) + 20, page.left + 10,
+                                   std::min(visible.bottom, page.bottom) - 40, page.right - 10});
+  fView->SelectChild(fB, false, false, true);
+  Command(cProseCopy);
+  Command(cProsePaste);
+  ASSERT_EQ(fView->GetChildren().size(), 5u);
+  TChildView* one = fView->GetChildren()[4];
+  EXPECT_FALSE(meetsAny(one)) << one->GetBounds().top << "," << one->GetBounds().left;
+  fView->SelectChild(fA, false, false, true);
+  fView->SelectChild(fC, true, false, true);
+  Command(cProseCopy);
+  Command(cProsePaste);
+  ASSERT_EQ(fView->GetChildren().size(), 7u);
+  TChildView* first = fView->GetChildren()[5];
+  TChildView* second = fView->GetChildren()[6];
+  EXPECT_EQ(second->GetBounds().top - first->GetBounds().top, 200);
+  EXPECT_EQ(second->GetBounds().left, first->GetBounds().left);
+  for (TChildView* pasted : {one, first, second}) {
+    EXPECT_FALSE(meetsAny(pasted)) << pasted->GetBounds().top << "," << pasted->GetBounds().left;
+    EXPECT_GE(pasted->GetBounds().top, page.top);
+    EXPECT_GE(pasted->GetBounds().left, page.left);
+    EXPECT_LE(pasted->GetBounds().right, page.right);
+  }
+}
+
 // Another program's plain text pasted while a figure is selected becomes a text box that keeps its
 // Greek letters and multiplication sign; a text box copied gives other programs its text.
 TEST_F(FigureCommands, PlainTextComesInAsATextBoxAndATextBoxGoesOutAsText) {

@@ -196,28 +196,36 @@ TEST_F(NotebookResults, FindingAPlaceEndsWhenNoColumnHasRoom) {
   EXPECT_GE(wide.top, big->GetBounds().bottom);
 }
 
-// Figures below a results view that its run's end made taller over them move down clear of it
-// (and the figures under those in turn), as a new view's place is kept clear of the others: one
-// that no longer fits in its column goes to the top of the next. The text flows around them where
-// they went.
-TEST_F(NotebookResults, FiguresBelowAResultsViewMakeRoomWhenItsRunEnds) {
+// Figures below a results view that grew over them move down clear of it (and the figures under
+// those in turn), as a new view's place is kept clear of the others: one that no longer fits in
+// its column goes to the top of the next. The text flows around them where they went. Figures
+// drawn over the view as it was (a frame around a motif, one crossing its foot) stay where the
+// user put them.
+TEST_F(NotebookResults, FiguresBelowAResultsViewThatGrewMakeRoomAndThoseOnItStay) {
   TNotebookDocument* document = NewNotebook();
   TNotebookView* notebook = document->GetNotebookView();
   TResultsView* view = RunInto(notebook);
   ASSERT_NE(view, nullptr);
   VRect column, next;
   ASSERT_TRUE(FindColumnAt(notebook, VPoint{view->GetBounds().top, view->GetBounds().left}, column));
-  // The view grown to the foot of its column; where it now stands, a figure, another right under
-  // that one and a third beside the first, near the foot.
-  view->SetBounds(VRect{view->GetBounds().top, view->GetBounds().left, column.bottom - 4, view->GetBounds().right}, false);
+  const VRect before = view->GetOuterBounds();
   const VRect b = view->GetBounds();
-  const int32_t middle = b.top + b.Height() / 2;
-  TChildView* covered = MakeRectangleFigure(notebook, VRect{middle, b.left + 20, middle + 40, b.left + 120});
+  // Below the view, in what it grows over: a figure, another right under that one and a third
+  // beside the first, near the foot of the column.
+  const int32_t lower = (b.bottom + column.bottom) / 2;
+  TChildView* covered = MakeRectangleFigure(notebook, VRect{lower, b.left + 20, lower + 40, b.left + 120});
   const VRect c = covered->GetOuterBounds();
   TChildView* under = MakeRectangleFigure(notebook, VRect{c.bottom + 20, b.left, c.bottom + 60, b.left + 60});
-  TChildView* beside = MakeRectangleFigure(notebook, VRect{b.bottom - 40, b.left + 200, b.bottom - 10, b.left + 300});
+  TChildView* beside =
+      MakeRectangleFigure(notebook, VRect{column.bottom - 50, b.left + 200, column.bottom - 20, b.left + 300});
+  // On the view: around a motif, and across its foot.
+  TChildView* onIt = MakeRectangleFigure(notebook, VRect{b.top + 10, b.left + 30, b.top + 40, b.left + 90});
+  TChildView* acrossFoot = MakeRectangleFigure(notebook, VRect{b.bottom - 20, b.left + 150, b.bottom + 20, b.left + 190});
+  const VRect onItWas = onIt->GetBounds(), acrossFootWas = acrossFoot->GetBounds();
+  // The view grows to the foot of its column.
+  view->SetBounds(VRect{b.top, b.left, column.bottom - 4, b.right}, false);
   ASSERT_TRUE(Overlap(covered->GetOuterBounds(), view->GetOuterBounds()));
-  view->GetAnalysis()->Changed(kRunEnded, view->GetAnalysis());
+  notebook->MakeRoomBelow(view, before);
   ASSERT_TRUE(FindColumnAt(notebook, VPoint{notebook->GetPageRect(2, false).top + 1, b.left}, next));
   for (TChildView* moved : {covered, beside}) {
     EXPECT_EQ(moved->GetOuterBounds().top, next.top);
@@ -225,11 +233,37 @@ TEST_F(NotebookResults, FiguresBelowAResultsViewMakeRoomWhenItsRunEnds) {
   }
   EXPECT_EQ(covered->GetBounds().left, b.left + 20);
   EXPECT_GE(under->GetOuterBounds().top, covered->GetOuterBounds().bottom + kFigureSpacing);
+  EXPECT_EQ(onIt->GetBounds(), onItWas);
+  EXPECT_EQ(acrossFoot->GetBounds(), acrossFootWas);
   StyledDoc doc = notebook->GetDoc();
   int32_t flowTop = -1;
   for (int32_t n = 1; n <= CountProseExclusions(doc); ++n)
     if (GetProseExclusionRef(doc, n) == covered->GetID()) flowTop = GetProseExclusion(doc, n).top;
   EXPECT_EQ(flowTop, notebook->GetChildExclusionRect(covered).top);
+}
+
+// Recalculate ends a view's run again: a view that keeps its size moves nothing, neither what the
+// user drew over it nor the figures close below it.
+TEST_F(NotebookResults, ARunEndingAgainLeavesTheDrawingsOnItsViewWhereTheyAre) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* notebook = document->GetNotebookView();
+  TResultsView* view = RunInto(notebook);
+  ASSERT_NE(view, nullptr);
+  const VRect b = view->GetBounds();
+  const VRect drawn[] = {
+      {b.top + 10, b.left + 30, b.top + 40, b.left + 90},                  // around a motif
+      {b.top + b.Height() / 3, b.left + 100, b.top + b.Height() / 3 + 25, b.left + 200},  // over a peak
+      {b.bottom - 20, b.left + 10, b.bottom + 30, b.left + 80},            // across its foot
+      {b.bottom + 4, b.left + 220, b.bottom + 30, b.left + 300},           // close below it
+  };
+  std::vector<std::pair<TChildView*, VRect>> figures;
+  for (const VRect& frame : drawn) {
+    TChildView* figure = MakeRectangleFigure(notebook, frame);
+    figures.emplace_back(figure, figure->GetBounds());
+  }
+  view->GetAnalysis()->Changed(kRunEnded, view->GetAnalysis());
+  EXPECT_EQ(view->GetBounds(), b);
+  for (const auto& [figure, was] : figures) EXPECT_EQ(figure->GetBounds(), was) << was.top << "," << was.left;
 }
 
 // A results view open in a window of its own is taken out of its place and a new view put in the

@@ -199,33 +199,50 @@ TEST_F(SequenceFigures, AFigureTallerThanItsColumnEndsWithItAndSaysWhichPosition
   EXPECT_NE(texts.all.find(expected), std::string::npos) << texts.all.substr(0, 300);
 }
 
-// A figure scrolled down in its own window and put back into the notebook shows and prints from
-// its first line, as a figure pasted there does. (It kept the window's scroll position: the
-// notebook and the printed page showed it with its first lines cut.)
-TEST_F(SequenceFigures, AFigureBackFromItsWindowShowsAndPrintsFromItsFirstLine) {
-  TNotebookDocument* document = NewNotebook();
-  TNotebookView* notebook = ViewOf(document);
-  auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {Repeat(kUnit, 40), Repeat("TTGACA", 200)}));
-  ASSERT_NE(figure, nullptr);
-  TWindow* window = OpenFigureWindow(document, figure);
-  ASSERT_NE(window, nullptr);
-  TScroller* scroller = figure->GetViewer()->GetScrollingView();
-  qttest::Key(window, "End", cmdKey);
-  qttest::Settle();
-  ASSERT_GT(scroller->GetTranslation().v, 0);
-  window->Close();
-  qttest::Settle();
-  ASSERT_EQ(figure->GetParent(), notebook);
-  EXPECT_EQ(scroller->GetTranslation(), VPoint{});
-  ASSERT_FALSE(figure->GetNote().IsEmpty());
-  auto* printer = dynamic_cast<TStdPrintHandler*>(notebook->GetBehaviorWithIdentifier('prnt'));
-  ASSERT_NE(printer, nullptr);
-  PicHandle page = printer->DrawPagePicture(1);
-  ASSERT_NE(page, nullptr);
-  CDrawnTexts texts;
-  ReadPicture(reinterpret_cast<const uint8_t*>(*page), GetHandleSize(page), texts);
-  KillPicture(page);
-  EXPECT_NE(texts.all.find("Shown: positions 1 to "), std::string::npos) << texts.all.substr(0, 300);
+// A figure scrolled down in its own window and put back into the notebook, or scrolled while
+// worked in place and then left, shows and prints from its first line, as a figure pasted there
+// does. (It kept the scroll position: the notebook and the printed page showed it with its first
+// lines cut.)
+TEST_F(SequenceFigures, AFigureBackFromItsWindowOrLeftShowsAndPrintsFromItsFirstLine) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "worked in place" : "in its own window");
+    TNotebookDocument* document = NewNotebook();
+    TNotebookView* notebook = ViewOf(document);
+    auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {Repeat(kUnit, 40), Repeat("TTGACA", 200)}));
+    ASSERT_NE(figure, nullptr);
+    TScroller* scroller = figure->GetViewer()->GetScrollingView();
+    if (inPlace) {
+      figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+      ASSERT_TRUE(figure->IsEditing());
+      qttest::Settle();
+      qttest::Wheel(WindowOf(document), InWindow(scroller, VPoint{20, 40}), 3);
+      qttest::Settle();
+      ASSERT_GT(scroller->GetTranslation().v, 0);
+      notebook->SetTargetChild(nullptr);
+      qttest::Settle();
+      ASSERT_FALSE(figure->IsEditing());
+    } else {
+      TWindow* window = OpenFigureWindow(document, figure);
+      ASSERT_NE(window, nullptr);
+      qttest::Key(window, "End", cmdKey);
+      qttest::Settle();
+      ASSERT_GT(scroller->GetTranslation().v, 0);
+      window->Close();
+      qttest::Settle();
+    }
+    ASSERT_EQ(figure->GetParent(), notebook);
+    EXPECT_EQ(scroller->GetTranslation(), VPoint{});
+    ASSERT_FALSE(figure->GetNote().IsEmpty());
+    auto* printer = dynamic_cast<TStdPrintHandler*>(notebook->GetBehaviorWithIdentifier('prnt'));
+    ASSERT_NE(printer, nullptr);
+    PicHandle page = printer->DrawPagePicture(1);
+    ASSERT_NE(page, nullptr);
+    CDrawnTexts texts;
+    ReadPicture(reinterpret_cast<const uint8_t*>(*page), GetHandleSize(page), texts);
+    KillPicture(page);
+    EXPECT_NE(texts.all.find("Shown: positions 1 to "), std::string::npos) << texts.all.substr(0, 300);
+    Close(document);
+  }
 }
 
 TEST_F(SequenceFigures, ANotebookKeepsTheSequencesSettingsFormatPanesAndSelectionWhenReopened) {
