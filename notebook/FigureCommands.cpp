@@ -167,7 +167,11 @@ void TParentEditCommand::DoPerform() {
     fContainer->AddSubView(figure);
     figure->ForceRedraw();
   }
-  if (!fAdd.empty()) fContainer->SelectChildren(&fAdd, false);
+  if (!fAdd.empty()) {
+    fContainer->SelectChildren(&fAdd, false);
+    // Pasted figures go to a free place, which may lie outside the window: it scrolls to them.
+    fAdd.front()->RevealSelf(true);
+  }
   fContainer->EndNudger();
 }
 
