@@ -314,6 +314,11 @@ TEST_F(FigureCommands, PastedFiguresGoToAFreePlaceOfAPageTogether) {
   ASSERT_EQ(fView->GetChildren().size(), 5u);
   TChildView* one = fView->GetChildren()[4];
   EXPECT_FALSE(meetsAny(one)) << one->GetBounds().top << "," << one->GetBounds().left;
+  // The window scrolled to it.
+  VRect shown, common;
+  ASSERT_TRUE(fView->GetVisibleRect(shown));
+  EXPECT_TRUE(SectVRect(shown, one->GetBounds(), common) && common == one->GetBounds())
+      << shown.top << "-" << shown.bottom << " " << one->GetBounds().top << "-" << one->GetBounds().bottom;
   fView->SelectChild(fA, false, false, true);
   fView->SelectChild(fC, true, false, true);
   Command(cProseCopy);
