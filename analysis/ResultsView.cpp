@@ -296,7 +296,8 @@ TResultsView::TResultsView(const TResultsView& other, TEventHandler* handler)
       fHoldsOtherViews(other.fHoldsOtherViews),
       fFormatCache(std::make_unique<TFormatString>()),
       fFormatStale(other.fFormatStale),
-      fViewKind(other.fViewKind) {
+      fViewKind(other.fViewKind),
+      fStoredKind(other.fStoredKind) {
   fFormatCache->Assign(*other.fFormatCache);
   if (other.fAnalysis != nullptr) {
     fAnalysis.reset(other.fAnalysis->Clone(handler));
@@ -800,8 +801,14 @@ bool TResultsView::GetStyleSheetAbilities(bool& canDefine, bool& canApply) {
 
 int16_t TResultsView::GetClipboardKind() {
   if (fAnalysis == nullptr) return 0;
+  // Results that name no view are shown by the view they came in.
   auto* first = dynamic_cast<TNotebookResults*>(fAnalysis->GetResultsItem(1));
-  return first != nullptr ? first->GetViewKind() : fViewKind;
+  return first != nullptr && first->GetViewKind() != kNoViewKind ? first->GetViewKind() : fViewKind;
+}
+
+void TResultsView::SetStoredKind(int16_t kind) {
+  fStoredKind = kind;
+  if (IsResultsViewKind(kind)) fViewKind = kind;
 }
 
 void TResultsView::CaptureStylesIntoArgs() {
@@ -893,12 +900,21 @@ void TResultsView::ReadFrom(CStream_AC& stream) {
   if (run != nullptr)
     for (TOutputView* part : Parts())
       if (!part->TakesResults(run->GetResultsItem(part->GetResultsIndex()))) ThrowCException(badFileFormat);
-  if (run != nullptr) object.release();
-  DeleteRun();
-  fAnalysis.reset(run);
   // A kind outside the results views' is no kind (a damaged byte): the view then keeps what its
   // run's results tell, as views stored by older writers do.
   const int16_t kind = int16_t((flags & kStoredViewKindMask) >> kStoredViewKindShift);
+  // Read for a stored kind, the view holds results of that kind only: results (or a kept kind)
+  // naming another results view would be stored again under that view's kind, which cannot read
+  // them (a Copy a paste refuses, a saved notebook that does not open). That is damage.
+  if (fStoredKind != kNoViewKind) {
+    if (IsResultsViewKind(kind) && kind != fStoredKind) ThrowCException(badFileFormat);
+    auto* first = run != nullptr ? dynamic_cast<TNotebookResults*>(run->GetResultsItem(1)) : nullptr;
+    if (first != nullptr && first->GetViewKind() != kNoViewKind && first->GetViewKind() != fStoredKind)
+      ThrowCException(badFileFormat);
+  }
+  if (run != nullptr) object.release();
+  DeleteRun();
+  fAnalysis.reset(run);
   if (IsResultsViewKind(kind)) fViewKind = kind;
   TAnalysisView::ReadFrom(stream);
   // A failed run says again that the user stopped it, rather than that it went wrong.

@@ -271,6 +271,7 @@ class TResultsView : public TAnalysisView, public MResultsView {
   bool TakesTextFormats() override { return true; }
   bool GetStyleSheetAbilities(bool& canDefine, bool& canApply) override;
   int16_t GetClipboardKind() override;
+  void SetStoredKind(int16_t kind) override;
   // A new sheet of the parts' formats stored in the parameters.
   void CaptureStylesIntoArgs();
 
@@ -308,6 +309,7 @@ class TResultsView : public TAnalysisView, public MResultsView {
   std::unique_ptr<TFormatString> fFormatCache;
   bool fFormatStale = true;
   int16_t fViewKind = 0;  // the kind of the results shown; kept when the run loses them
+  int16_t fStoredKind = 0;  // the kind it was made for from a stream (0: made otherwise)
 };
 
 // Puts the text a results view gives to copy (TResultsView::TextToCopy) on the clipboard in place

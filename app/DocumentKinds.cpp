@@ -267,6 +267,13 @@ void RefuseNewDocument(CommandNumber command) {
 
 void RefuseToOpenFile(CommandNumber refined, TFile& file) { ShowRefusal(DescribeFileRefusal(refined, file)); }
 
+DocumentRefusal DescribeDamagedFile(const TFile& file) {
+  const std::string name = file.GetName();
+  return {Line(kCannotOpenItem, name), Line(kNotADocumentItem, name)};
+}
+
+void RefuseDamagedFile(const TFile& file) { ShowRefusal(DescribeDamagedFile(file)); }
+
 // ---- The New dialog ----
 
 CommandNumber GetLastNewDocumentKind() { return gLastNewKind; }

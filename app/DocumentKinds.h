@@ -115,6 +115,9 @@ DocumentRefusal DescribeNewDocumentRefusal(CommandNumber command);
 // import; the format named by the program's services), a file named like a document that is not
 // one, or a file the program does not know.
 DocumentRefusal DescribeFileRefusal(CommandNumber refined, TFile& file);
+// A document file whose content cannot be read: it is named and called damaged, as files refused
+// for what they are (DescribeFileRefusal) are.
+DocumentRefusal DescribeDamagedFile(const TFile& file);
 // "Menu > Item" of the command in the menu bar (the item's ellipsis left out); empty when no
 // menu of the bar holds it.
 std::string MenuPathOfCommand(CommandNumber command);
@@ -123,6 +126,7 @@ std::string MenuPathOfCommand(CommandNumber command);
 // For a command of none of the kinds, kindNotAvailableErr is thrown instead.
 [[noreturn]] void RefuseNewDocument(CommandNumber command);
 [[noreturn]] void RefuseToOpenFile(CommandNumber refined, TFile& file);
+[[noreturn]] void RefuseDamagedFile(const TFile& file);
 
 // The New dialog (window 1201): its cluster 'clus' shows the kind chosen last in this run
 // ('note' 11 at start, 'dna ' 12, 'pept' 13), its field 'name' the framework's title for the

@@ -9,3 +9,5 @@ void FailDamagedDocument(std::string detail) {
 void FailStorageLimit(StorageMessage item, std::string detail) {
   ThrowCException(paramErr, StorageMessageNumber(item), std::move(detail));
 }
+
+void FailFigureNotStored() { ThrowCException(paramErr, StorageMessageNumber(kMsgFigureNotStored)); }

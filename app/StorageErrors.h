@@ -19,6 +19,7 @@ enum StorageMessage : int16_t {
   kMsgChangeNotMade = 6,        // a change failed (the disk is full) and was taken back whole
   kMsgSaveNotMade = 7,          // the content could not go into the storage for a save
   kMsgTypedResiduesKept = 8,    // residues typed as text could not go back into the storage
+  kMsgFigureNotStored = 9,      // a figure of no kind that can be stored: the save is not made
 };
 
 constexpr int32_t StorageMessageNumber(StorageMessage item) {
@@ -27,5 +28,7 @@ constexpr int32_t StorageMessageNumber(StorageMessage item) {
 
 // Throws badFileFormat with the damaged-document message; detail says what was found wrong.
 [[noreturn]] void FailDamagedDocument(std::string detail);
+// Throws paramErr with the message that a figure cannot be stored (a save is then not made).
+[[noreturn]] void FailFigureNotStored();
 // Throws paramErr with one of the format-limit messages.
 [[noreturn]] void FailStorageLimit(StorageMessage item, std::string detail = {});

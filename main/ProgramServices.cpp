@@ -185,6 +185,7 @@ TView* CProgramServices::MakeClipboardView(TDocument& document, int16_t viewKind
   if (viewKind < 1 || viewKind > kLastViewKind) return nullptr;
   std::unique_ptr<TDocumentView> view(MakeDocumentViewFromResource(ViewKindToResourceID(viewKind), &document));
   if (!view) return nullptr;
+  view->SetStoredKind(viewKind);
   view->ReadFrom(stream);
   return view.release();
 }

@@ -45,12 +45,8 @@ void TChildItemList::ReadFrom(CStream_AC& stream, TDocument* document) {
 void TChildItemList::WriteTo(CStream_AC& stream) const {
   std::vector<TChildView*> stored;
   for (int32_t n = 1; n <= GetCount(); ++n)
-    if (TChildView* figure = GetFigure(n); figure != nullptr && figure->GetClipboardKind() != 0) stored.push_back(figure);
-  stream.WriteShort(int16_t(stored.size()));
-  for (TChildView* figure : stored) {
-    stream.WriteShort(figure->GetClipboardKind());
-    figure->WriteTo(stream);
-  }
+    if (TChildView* figure = GetFigure(n)) stored.push_back(figure);
+  WriteStoredFigures(stream, stored);
 }
 
 int32_t TChildItemList::InsertNamed(const Str255& name, TChildView* figure) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "app/DocumentKinds.h"
+#include "app/StorageErrors.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ProseEngine.h"
 #include "notebook/ProseCommands.h"
@@ -166,6 +168,11 @@ TNotebookDocument::TNotebookDocument(TFile* file) : TViewDocument(file, kNoteboo
 
 TNotebookDocument::~TNotebookDocument() { CloseWindows(); }
 
+void TNotebookDocument::RefuseDamagedNotebook() {
+  if (TFile* file = GetFile(); file != nullptr && file->HasLocation()) RefuseDamagedFile(*file);
+  FailDamagedDocument("the notebook's pages cannot be read");
+}
+
 void TNotebookDocument::MakeViews(bool) {
   TWindow* window = NewTemplateWindow(kNotebookWindow, this);
   if (window == nullptr) ThrowCException(memFullErr);
@@ -183,8 +190,14 @@ void TNotebookDocument::MakeViews(bool) {
     uint16_t id = fNotebookStreamID;
     std::unique_ptr<TBlockStream> stream = NewBlockStream(id, kNotebookStreamKind);
     view->ReadFrom(*stream);
+  } catch (const CException_AC& e) {
+    // What the user was told already, and a lack of memory, are no damage.
+    if (e.IsSilent() || e.GetError() == memFullErr) throw;
+    RefuseDamagedNotebook();
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
-    ThrowCException(kNotebookUnreadableError, 0);
+    RefuseDamagedNotebook();
   }
 }
 

@@ -7,8 +7,9 @@
 // for the importer. 1202 is also the File menu's Export All Sequences: the notebook handles it but
 // does not enable it, so that item stays grey while a notebook is in front.
 //
-// A notebook view stream that cannot be opened or read makes the document fail to open with error
-// -20011. Exports and imports that fail are reported in an alert.
+// A notebook view stream that cannot be opened or read makes the document fail to open: the file
+// is named and called damaged, as other files that cannot be opened are (RefuseDamagedFile), and
+// the failure is then silent. Exports and imports that fail are reported in an alert.
 #pragma once
 
 #include <filesystem>
@@ -19,7 +20,6 @@
 class TNotebookView;
 
 constexpr ResID kNotebookWindow = 10001;
-constexpr int32_t kNotebookUnreadableError = -20011;
 constexpr ChangeID_AC kTextImportedChange = 1100;
 
 enum : CommandNumber {
@@ -84,6 +84,9 @@ class TNotebookDocument : public TViewDocument {
   std::string DefaultExportName() const;
 
  private:
+  // The notebook's pages cannot be read: its file is refused as damaged.
+  [[noreturn]] void RefuseDamagedNotebook();
+
   TNotebookView* fNotebookView = nullptr;
   uint16_t fNotebookStreamID = 0;
 };

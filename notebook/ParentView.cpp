@@ -129,14 +129,7 @@ void TParentView::WriteTo(CStream_AC& stream) {
   WritePageLayout(fLayout, stream);
   WriteDisplayPrefs(fDisplayPrefs, stream);
   TProseView::WriteTo(stream);
-  std::vector<TChildView*> stored;
-  for (TChildView* child : GetChildren())
-    if (child->GetClipboardKind() != 0) stored.push_back(child);
-  stream.WriteShort(int16_t(stored.size()));
-  for (TChildView* child : stored) {
-    stream.WriteShort(child->GetClipboardKind());
-    child->WriteTo(stream);
-  }
+  WriteStoredFigures(stream, GetChildren());
 }
 
 void TParentView::ReadFrom(CStream_AC& stream) {

@@ -174,6 +174,15 @@ void TSequenceDocument::SetTitle(const Str255& title) {
   TViewDocument::SetTitle(title);
   for (TWindow* window : GetWindows())
     if (window->GetTitle() == oldTitle) window->SetTitle(GetTitle());
+  RenameTokenToTitle();
+}
+
+void TSequenceDocument::SaveAs(const FSSpec& target) {
+  TViewDocument::SaveAs(target);
+  RenameTokenToTitle();
+}
+
+void TSequenceDocument::RenameTokenToTitle() {
   if (!HasToken(fTokenFile)) return;
   KeepTokenFile();
   RenameTokenFile(fTokenFile, SafeExportFileName(GetTitle().substr(0, 255), 62));

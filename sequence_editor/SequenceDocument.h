@@ -92,6 +92,9 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   TFile* MakeFileForCommand(CommandNumber command) override;
   // The token file follows the title.
   void SetTitle(const Str255& title) override;
+  // The document takes the name of its new file: so does its token file (the chooser lists open
+  // documents by their tokens' names).
+  void SaveAs(const FSSpec& target) override;
   // After the view document's close, the token file is deleted.
   void Close(bool doNotAsk = false) override;
   // The editor leaves the list of open views and stops hearing notices (of an alignment run, of
@@ -138,6 +141,7 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   void MakeTokenFile();
   void KeepTokenFile();  // makes the token again when it is gone
   void DeleteTokenFile();
+  void RenameTokenToTitle();  // a token that is there takes the document's title
 
   int32_t fLayoutDeferrals = 0;
   bool fLayoutPending = false;  // sequences were added or refreshed while the layout was deferred

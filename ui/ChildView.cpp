@@ -6,6 +6,7 @@
 #include <vector>
 #include <stdexcept>
 
+#include "app/StorageErrors.h"
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
@@ -71,7 +72,25 @@ TChildView* MakeStoredFigure(int16_t stored, TDocument* document) {
     delete view;
     ThrowCException(badFileFormat);
   }
+  // An old stream's resource id may name a view resource of no kind: the figure then goes by
+  // its class alone.
+  int32_t kind = kNoViewKind;
+  try {
+    kind = ResourceIDToViewKind(resource);
+  } catch (const std::logic_error&) {
+  }
+  if (kind != kNoViewKind) figure->SetStoredKind(int16_t(kind));
   return figure;
+}
+
+void WriteStoredFigures(CStream_AC& stream, const std::vector<TChildView*>& figures) {
+  for (TChildView* figure : figures)
+    if (figure->GetClipboardKind() == 0) FailFigureNotStored();
+  stream.WriteShort(int16_t(figures.size()));
+  for (TChildView* figure : figures) {
+    stream.WriteShort(figure->GetClipboardKind());
+    figure->WriteTo(stream);
+  }
 }
 
 bool ScrollFigureContentToStart(TScroller* scroller) {

@@ -395,7 +395,12 @@ TEventHandler* FigureContext(TView* figure);
 TChildView* MakeFigureOfKind(int32_t kind, TDocument* document);
 // The figure of a stored child (a kind, or an old resource id in streams of version 7 or older),
 // made from its view resource; a value that names no figure is a damaged file (badFileFormat).
+// The figure is told the kind it is made for (SetStoredKind) before it reads its stream.
 TChildView* MakeStoredFigure(int16_t stored, TDocument* document);
+// Writes the figures as a container stores them: their count, then each one's kind and stream. A
+// figure of no kind cannot be read again: the write fails before anything is written
+// (FailFigureNotStored), so that a save says so rather than leaving the figure out.
+void WriteStoredFigures(CStream_AC& stream, const std::vector<TChildView*>& figures);
 
 // A figure placed in a container shows its content from the start, as one pasted there does: the
 // scroll position its content kept in the figure's own window (or was stored with) would cut the

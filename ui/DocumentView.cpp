@@ -387,6 +387,7 @@ TDocumentView* ReadPrivateFlavor(const std::string& bytes, TDocument* document) 
   if (kind <= 0 || kind > kLastViewKind || !gViewMaker) return nullptr;
   std::unique_ptr<TDocumentView> view(gViewMaker(ViewKindToResourceID(kind), document));
   if (!view) return nullptr;
+  view->SetStoredKind(kind);
   view->ReadFrom(stream);
   return view.release();
 }

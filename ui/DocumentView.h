@@ -150,6 +150,10 @@ class TDocumentView : public MCopyable, public TView {
   virtual void WritePicture(CStream_AC& stream);
   virtual bool ProvidesFlavor(OSType flavor) { return flavor == kPictureFlavor; }
   virtual int16_t GetClipboardKind() { return 0; }
+  // The view was made from the resource of a stored kind (a container's child, the private
+  // clipboard flavour) and reads its stream next: what it reads must be of that kind. Views whose
+  // kind follows from their class alone need not know it.
+  virtual void SetStoredKind(int16_t kind) { (void)kind; }
   virtual void CopyToClipboard();
   // As the framework's clipboard view: the flavours ProvidesFlavor names, put by CopyToClipboard.
   bool HasScrapFlavor(OSType type) override { return ProvidesFlavor(type); }

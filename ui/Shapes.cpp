@@ -178,14 +178,7 @@ void TGroupView::AddMemorySize(int32_t& total, int32_t ignored, bool includeSelf
 
 void TGroupView::WriteTo(CStream_AC& stream) {
   TShapeView::WriteTo(stream);
-  std::vector<TChildView*> stored;
-  for (TChildView* member : GetMembers())
-    if (member->GetClipboardKind() != 0) stored.push_back(member);
-  stream.WriteShort(int16_t(stored.size()));
-  for (TChildView* member : stored) {
-    stream.WriteShort(member->GetClipboardKind());
-    member->WriteTo(stream);
-  }
+  WriteStoredFigures(stream, GetMembers());
   stream.WriteVRect(fReference);
   stream.WriteHandle(fSaved);
 }

@@ -18,6 +18,7 @@
 #include "notebook/ProseEngine.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/files/Files.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Menus.h"
@@ -359,5 +360,36 @@ TEST_F(NotebookDocument, ResiduesHandedToATextViewKeepTheirRunsOfFaceAndColour) 
   EXPECT_EQ(text.TextLength(), 0);
 }
 
+// A damaged notebook is refused as other files are: named, and called damaged (one byte of its
+// figure data changed: the count of figures, the kind of the first figure).
+TEST_F(NotebookDocument, ADamagedNotebookIsRefusedByNameAsDamaged) {
+  const std::string notes = quillon::test::ReadFileBytes(quillon::test::SourcePath("fuzz/corpus/notebook_file/notes.nbk"));
+  const struct {
+    size_t at;
+    uint8_t was;
+  } flips[] = {{0xBD9, 0x01}, {0xBDB, 0x08}};
+  for (const auto& flip : flips) {
+    SCOPED_TRACE(flip.at);
+    ASSERT_EQ(uint8_t(notes.at(flip.at)), flip.was);
+    std::string damaged = notes;
+    damaged[flip.at] = char(~flip.was);
+    const std::filesystem::path path = fDir.Path() / "digest.nbk";
+    quillon::test::WriteFileBytes(path, damaged);
+    TFile* file = fApp->MakeFile(kOpenCommand);
+    file->SpecifyPath(path);
+    ClearLastAlert();
+    try {
+      fApp->OpenOld(kOpenCommand, file);
+      ADD_FAILURE() << "the damaged notebook opened";
+    } catch (const CException_AC& failure) {
+      EXPECT_TRUE(failure.IsSilent()) << failure.GetError();
+    }
+    EXPECT_EQ(GetLastAlert().id, kCannotMakeOrOpenAlert);
+    EXPECT_EQ(MacRomanToUTF8(GetLastAlert().text),
+              "\u201Cdigest.nbk\u201D cannot be opened.\rIt is not a Quillon document, or it is damaged.");
+  }
+}
+
 }  // namespace
 }  // namespace quillon::test
+

@@ -693,6 +693,21 @@ TEST_F(SequenceWindows, TokenFilesFollowTheDocumentsTitle) {
   EXPECT_FALSE(FSpExists(renamed));
 }
 
+// The chooser lists the open documents by their token files: a document given a name by Save As
+// (its file's) is listed by that name, as one opened from its file is, and not by its first title.
+TEST_F(SequenceWindows, SaveAsNamesTheTokenFileAfterTheDocumentsFile) {
+  TSequenceDocument* document = NewWindowDocument("untitled 4");
+  AddSequence(*document, "pBR322", "TTCTCATGTTTGACAGCTTATC");
+  document->SequencesAdded();
+  const FSSpec first = document->GetTokenFileSpec();
+  ASSERT_EQ(first.name, "untitled 4");
+  document->SaveAs(SpecFromPath(Dir() / "pBR322.nuc"));
+  EXPECT_EQ(document->GetTitle(), "pBR322.nuc");
+  EXPECT_EQ(document->GetTokenFileSpec().name, "pBR322.nuc");
+  EXPECT_TRUE(IsTokenFile(document->GetTokenFileSpec()));
+  EXPECT_FALSE(FSpExists(first));
+}
+
 // Another run of the program that starts (a file opened from a file manager starts one) deletes
 // the token files that ended runs left and leaves those of the documents open here alone. A token
 // taken away all the same (by a program that knows no better) is made again, and the document's

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/GeneralInfo.h"
+#include "app/StorageErrors.h"
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
@@ -166,14 +167,16 @@ TEST_F(Figures, EveryKindRoundTripsWithItsExactStoredSize) {
   RoundTrip(*placeholder, StreamOf(*placeholder));
 }
 
-TEST_F(Figures, AGroupStoresItsMembersByKindAndDropsThoseWithoutOne) {
+// A member of no kind could not be read again: rather than leaving it out (a save that says it
+// succeeded but loses the figure), writing the group fails, with the message that the save was not
+// made, before any member is written.
+TEST_F(Figures, AGroupStoresItsMembersByKindAndRefusesToWriteOneWithout) {
   Host();
   auto* group = new TGroupView(VRect{0, 0, 100, 100}, kMagnification100);
   group->SetDocument(fDocument.get());
   auto* member = Make<TRectView>(kRectViewKind);
   member->SetBounds(VRect{10, 10, 40, 40}, false);
   group->AddSubView(member);
-  group->AddSubView(new TShapeView());  // kind 0
   Host().AddFigure(group);
   const std::string bytes = StreamOf(*group);
   const int64_t figure = kDocumentViewPart + kFigureFields + InfoSize();
@@ -184,6 +187,16 @@ TEST_F(Figures, AGroupStoresItsMembersByKindAndDropsThoseWithoutOne) {
   back->ReadFrom(stream);
   ASSERT_EQ(back->GetMembers().size(), 1u);
   EXPECT_EQ(back->GetMembers()[0]->GetBounds(), (VRect{10, 10, 40, 40}));
+
+  group->AddSubView(new TShapeView());  // kind 0
+  CMemoryStream_AC refused;
+  try {
+    group->WriteTo(refused);
+    ADD_FAILURE() << "a member of no kind was left out";
+  } catch (const CException_AC& failure) {
+    EXPECT_EQ(failure.GetMessage(), StorageMessageNumber(kMsgFigureNotStored));
+  }
+  EXPECT_EQ(int64_t(refused.GetSize()), kShapeFields + figure);  // the group's own part only
 }
 
 TEST_F(Figures, StoredCountsAreCheckedBeforeTheyMakeAnything) {
