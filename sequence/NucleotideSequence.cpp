@@ -1,6 +1,8 @@
 #include "sequence/NucleotideSequence.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
@@ -162,6 +164,20 @@ TPeptideSequence::TPeptideSequence(const Str255& name) : TSequence(name) {
 TSequence* TPeptideSequence::NewOfSameKind() const { return new TPeptideSequence(*this, 0); }
 
 void TPeptideSequence::GetTypeName(Str255& name) const { name = "Peptide Sequence"; }
+
+int32_t TPeptideSequence::CountAmbiguous(const uint8_t* buffer, int32_t length) const {
+  // Eight residues at a time: with bit 0x20 set in every byte, X and x are the bytes equal to 'x'.
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  int32_t n = 0;
+  int32_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, buffer + i, 8);
+    if (const uint64_t x = ZeroBytes((word | 0x20 * kOnes) ^ ('x' * kOnes)); x != 0) n += std::popcount(x);
+  }
+  for (; i < length; ++i) n += IsAmbiguous(buffer[i]) ? 1 : 0;
+  return n;
+}
 
 void TPeptideSequence::FillRandomResidues(uint8_t* buffer, int32_t length) {
   Require(gRandomAminoAcidLetters != nullptr);

@@ -66,6 +66,9 @@ class TPeptideSequence : public TSequence {
   uint8_t GetUnknownResidue() const override { return 'x'; }
   int16_t GetKind() const override { return kSequenceKindPeptide; }
   bool IsAmbiguous(uint8_t c) const override { return (c & ~0x20) == 'X'; }
+  // IsAmbiguous over a whole buffer, in one loop the compiler can widen (a proteome's millions of
+  // residues are counted when an analysis first describes it).
+  int32_t CountAmbiguous(const uint8_t* buffer, int32_t length) const override;
   void FillRandomResidues(uint8_t* buffer, int32_t length) override;
 
  protected:

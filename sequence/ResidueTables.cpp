@@ -54,7 +54,6 @@ void BuildResidueTables() {
 }
 
 uint8_t NucleotideToBaseMask(uint8_t letter) { return gBaseMaskTable[letter]; }
-uint8_t AminoAcidLetterToIndex(uint8_t letter) { return gAminoIndexTable[letter]; }
 uint8_t AminoAcidIndexToLetter(int index) {
   if (index < 0 || index > kAminoAcidUnreadable) index = kAminoAcidUnreadable;
   return uint8_t(kAminoAcidLetters[index]);

@@ -32,8 +32,26 @@ extern uint8_t gComplementTable[256];
 void BuildResidueTables();
 
 uint8_t NucleotideToBaseMask(uint8_t letter);       // 0-15
-uint8_t AminoAcidLetterToIndex(uint8_t letter);     // 0-22
+// 0-22; inline, as it is read once per residue by the composition counts.
+inline uint8_t AminoAcidLetterToIndex(uint8_t letter) { return gAminoIndexTable[letter]; }
 uint8_t AminoAcidIndexToLetter(int index);          // index outside 0-22 gives '?'
+
+// Eight residues read as one word (any byte order), for loops that pass over runs with nothing to
+// do: the high bit of each byte that is a lower-case ASCII letter, and no other bit. Each byte is
+// looked at alone (its low seven bits plus a constant never carry into the next).
+inline constexpr uint64_t LowerCaseLetterBytes(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  const uint64_t low7 = word & (0x7F * kOnes);
+  // A byte below 0x80 is at least 'a' when adding 0x80 - 'a' sets its high bit, and past 'z' when
+  // adding 0x80 - 'z' - 1 does.
+  return (low7 + (0x80 - 'a') * kOnes) & ~(low7 + (0x80 - 'z' - 1) * kOnes) & ~word & (0x80 * kOnes);
+}
+
+// The high bit of each of eight bytes that is zero, and no other bit.
+inline constexpr uint64_t ZeroBytes(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
 // A, C, G, T (either case) as 1 to 4; every other byte, U and the ambiguity codes included, 0.
 // A fixed table, usable before BuildResidueTables; the counting loops index it directly.
 inline constexpr std::array<uint8_t, 256> kDNAIndexTable = [] {

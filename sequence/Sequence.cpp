@@ -1031,6 +1031,32 @@ void TSequence::InvalidateCache() {
 
 // ---- Residue access --------------------------------------------------------------------------
 
+namespace {
+
+// Upper-cases the lower-case letters of the range that are no gap symbols. Only letters change:
+// clearing bit 0x20 of other bytes would turn the stop symbol and marks into unrelated characters.
+// Stored residues are mostly upper case already, so the range is looked at eight bytes at a time
+// and eight without a lower-case letter are passed over in one test.
+void UpperCaseLetters(uint8_t* p, int32_t count) {
+  const uint8_t* gaps = gGapTable;
+  auto change = [&](int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i) {
+      const uint8_t b = p[i];
+      if (uint8_t(b - 'a') < 26 && (gaps == nullptr || gaps[b] == 0)) p[i] = uint8_t(b - 0x20);
+    }
+  };
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (LowerCaseLetterBytes(word) != 0) change(i, i + 8);
+  }
+  change(i, count);
+}
+
+}  // namespace
+
+
 uint8_t* TSequence::LockResidues(int32_t start, int32_t end, int16_t flags) {
   Require(fResidueStream != nullptr);
   fLockAltered = false;
@@ -1048,14 +1074,7 @@ uint8_t* TSequence::LockResidues(int32_t start, int32_t end, int16_t flags) {
     int32_t kept = CompactByTable(p, e - s, gGapTable, 1);
     if (kept == e - s) recorded = int16_t(recorded & ~kLockUngapped);
   }
-  if ((flags & kLockUpperCase) != 0) {
-    // Only letters are upper-cased: clearing bit 0x20 of other bytes would turn the stop
-    // symbol and marks into unrelated characters.
-    for (int32_t i = 0; i < count; ++i) {
-      uint8_t b = p[i];
-      if (b >= 'a' && b <= 'z' && (gGapTable == nullptr || gGapTable[b] == 0)) p[i] = uint8_t(b - 0x20);
-    }
-  }
+  if ((flags & kLockUpperCase) != 0) UpperCaseLetters(p, count);
   fLastLockFlags = recorded;
   if ((recorded & kLockAnalysis) != 0) fLockAltered = true;
   return p;

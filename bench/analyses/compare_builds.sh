@@ -11,8 +11,9 @@
 #     (bench_analyses --hydropathy);
 #   - GC along a random 5 Mb sequence, window 20, every point written
 #     (bench_analyses --composition-along);
-#   - the pH titration of 2,000,000 random residues: three curves and the pI written
-#     (bench_physchar --titration);
+#   - the pH titration of 20,000,000 random residues: three curves and the pI written
+#     (bench_physchar --titration); a run of some 300 ms, most of it reading the file and counting
+#     the residues, long enough that the verdict does not turn on the spread of a short run;
 #   - the ORFs of E. coli K-12 (4.6 Mb GenBank) with its rare codons, stored as a notebook stores
 #     them (bench_coding --run orfs).
 # The two builds' outputs must be the same, byte for byte. The goal, for each: the processor time
@@ -29,7 +30,7 @@ source "$here/bench/genome_work.sh" ""
 export QT_QPA_PLATFORM=offscreen
 python3 "$here/bench/random_fasta.py" "$work/protein.fa" protein ARNDCQEGHILKMFPSTWYV 30000 11
 python3 "$here/bench/random_fasta.py" "$work/genome.fa" genome ACGT 5000000 12
-python3 "$here/bench/random_fasta.py" "$work/titration.fa" protein ARNDCQEGHILKMFPSTWYV 2000000 11
+python3 "$here/bench/random_fasta.py" "$work/titration.fa" protein ARNDCQEGHILKMFPSTWYV 20000000 11
 /usr/bin/python3 "$here/bench/proteins_fasta.py" "$work/genome.gbk" "$work/proteins.fa" 313144
 echo "older build: $old"
 echo "this build:  $new"
@@ -58,6 +59,6 @@ compare() {
 compare "Garnier-Robson over 313,144 residues of E. coli K-12's proteins" bench_predictions --garnier proteins.fa states.txt
 compare "Hydropathy (Kyte-Doolittle, window 19) over 30,000 residues" bench_analyses --hydropathy protein.fa hydropathy.txt
 compare "GC along 5 Mb, window 20" bench_analyses --composition-along genome.fa gc.txt
-compare "pH titration and pI of 2,000,000 residues" bench_physchar --titration titration.fa titration.txt
+compare "pH titration and pI of 20,000,000 residues" bench_physchar --titration titration.fa titration.txt
 compare "ORFs of E. coli K-12 with its rare codons, stored as a notebook stores them" bench_coding "--run orfs" genome.gbk orfs.nbk
 exit "$status"

@@ -249,3 +249,32 @@ TEST(IntegerText, Decimal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The word tests of eight residues answer for each byte alone, whatever its neighbours hold: every
+// byte value in every place, beside neighbours that are letters, 0x00, 0x7F and 0xFF.
+TEST(ResidueWords, EachByteIsJudgedAloneInEveryPlace) {
+  for (const uint8_t neighbour : {uint8_t('A'), uint8_t('z'), uint8_t(0x00), uint8_t(0x7F), uint8_t(0xFF)}) {
+    for (int place = 0; place < 8; ++place) {
+      for (int value = 0; value < 256; ++value) {
+        uint8_t bytes[8];
+        std::memset(bytes, neighbour, 8);
+        bytes[place] = uint8_t(value);
+        uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        uint8_t lower[8], zero[8];
+        const uint64_t lowerFlags = LowerCaseLetterBytes(word), zeroFlags = ZeroBytes(word);
+        std::memcpy(lower, &lowerFlags, 8);
+        std::memcpy(zero, &zeroFlags, 8);
+        for (int k = 0; k < 8; ++k) {
+          SCOPED_TRACE(testing::Message() << "byte " << int(bytes[k]) << " at " << k << " of " << value << " at " << place);
+          EXPECT_EQ(lower[k], bytes[k] >= 'a' && bytes[k] <= 'z' ? 0x80 : 0);
+          EXPECT_EQ(zero[k], bytes[k] == 0 ? 0x80 : 0);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

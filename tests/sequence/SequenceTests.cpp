@@ -121,6 +121,16 @@ TEST_F(Sequences, UngappedUpperCaseLocks) {
   // The stop bullet and gaps are left alone by upper-casing.
   auto p2 = Make("mk\xA5-a", 2);
   EXPECT_EQ(All(*p2, kLockUpperCase), "MK\xA5-A");
+  // Lower-case letters alone in long upper-case runs, at either end of a run of 32 and in the
+  // tail, and runs without any, are found wherever they lie.
+  std::string text(100, 'K');
+  for (int at : {0, 31, 32, 63, 64, 99}) text[size_t(at)] = 'w';
+  text[40] = 'x';
+  std::string upper = text;
+  for (char& c : upper) c = char(c == 'w' ? 'W' : c == 'x' ? 'X' : c);
+  auto p3 = Make(text, 2);
+  EXPECT_EQ(All(*p3, kLockUpperCase), upper);
+  EXPECT_EQ(p3->GetAmbiguityCount(), 1);
 }
 
 TEST_F(Sequences, FillsAndGapRemovalAcrossPieces) {
