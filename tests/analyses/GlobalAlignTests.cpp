@@ -822,16 +822,7 @@ TEST_F(GlobalAlignmentOnScreen, AFigureTooSmallForTheAlignmentSaysWhichColumnsIt
 // told to make room at its earlier height: they are told again once it has grown, so that those it
 // now meets move down clear of it (the notebook moves them, as for any results figure).
 TEST_F(GlobalAlignmentOnScreen, TheFiguresBelowMakeRoomOnceTheFigureFitsItsAlignment) {
-  struct CPage : MFigureContainer {
-    TDocumentView* GetContainerView() override { return nullptr; }
-    TChildView* GetTargetChild() override { return nullptr; }
-    void GetPageAreas(std::vector<VRect>& pages, int32_t& pageGap) override {
-      pages = {VRect{0, 0, 5000, 600}};
-      pageGap = 0;
-    }
-    void MakeRoomBelow(TChildView* figure) override { roomMadeFor.push_back(figure->GetBounds()); }
-    std::vector<VRect> roomMadeFor;
-  } page;
+  CFigurePage page(VRect{0, 0, 5000, 600});
   const std::string a(230, 'A'), b = std::string(100, 'A') + "GG" + std::string(128, 'A');
   TAnalysis* run = AlignTable(a, b, 1, "", 2.5f, 0.3f, true);
   ASSERT_EQ(run->GetState(), kRunFinished);
