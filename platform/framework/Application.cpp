@@ -536,9 +536,24 @@ void TApplication::DispatchMouseDown(TToolboxEvent& event) {
 namespace {
 void CountChange(TCommand* command, int32_t delta) {
   if (!command->CausesChange()) return;
-  if (TDocument* d = TApplication::DocumentOf(command->GetContext())) d->CountCommandChange(delta);
+  for (TDocument* d : TApplication::DocumentsOf(command, true)) d->CountCommandChange(delta);
+}
+
+bool ActsOn(const TCommand* command, const TDocument* document) {
+  const std::vector<TDocument*> documents = TApplication::DocumentsOf(command);
+  return std::find(documents.begin(), documents.end(), document) != documents.end();
 }
 }  // namespace
+
+std::vector<TDocument*> TApplication::DocumentsOf(const TCommand* command, bool changedOnly) {
+  std::vector<TDocument*> documents;
+  for (const TCommand* part : command->GetParts()) {
+    if (changedOnly && !part->CausesChange()) continue;
+    TDocument* d = DocumentOf(part->GetContext());
+    if (d != nullptr && std::find(documents.begin(), documents.end(), d) == documents.end()) documents.push_back(d);
+  }
+  return documents;
+}
 
 void TApplication::CommandPerformed(TCommand* command) {
   if (command == nullptr) return;
@@ -573,7 +588,7 @@ void TApplication::RedoLastCommand() {
 void TApplication::CommitLastCommand(TDocument* onlyOf) {
   TCommand* c = fLastCommand;
   if (c == nullptr) return;
-  if (onlyOf && DocumentOf(c->GetContext()) != onlyOf && c->GetContext() != onlyOf) return;
+  if (onlyOf && !ActsOn(c, onlyOf)) return;
   fLastCommand = nullptr;
   // An undone command is not committed: what it did is no longer there.
   try {
@@ -588,7 +603,7 @@ void TApplication::CommitLastCommand(TDocument* onlyOf) {
 void TApplication::EmptyCommandHistory(TDocument* onlyOf) {
   TCommand* c = fLastCommand;
   if (c == nullptr) return;
-  if (onlyOf && DocumentOf(c->GetContext()) != onlyOf && c->GetContext() != onlyOf) return;
+  if (onlyOf && !ActsOn(c, onlyOf)) return;
   fLastCommand = nullptr;
   delete c;
   MarkMenusNeedSetup();
@@ -596,7 +611,12 @@ void TApplication::EmptyCommandHistory(TDocument* onlyOf) {
 
 void TApplication::HandlerDestroyed(TEventHandler* handler) {
   TDispatcher::HandlerDestroyed(handler);
-  if (fLastCommand && fLastCommand->GetContext() == handler) {
+  // A command one of whose parts works in the handler goes with it.
+  const auto refersTo = [handler](const TCommand* c) {
+    const std::vector<const TCommand*> parts = c->GetParts();
+    return std::any_of(parts.begin(), parts.end(), [handler](const TCommand* p) { return p->GetContext() == handler; });
+  };
+  if (fLastCommand && refersTo(fLastCommand)) {
     delete fLastCommand;
     fLastCommand = nullptr;
   }

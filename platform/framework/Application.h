@@ -182,10 +182,13 @@ class TApplication : public TDispatcher {
   // Undoes or redoes the last command (Undo 101, Redo 102).
   void UndoLastCommand();
   void RedoLastCommand();
-  // Commits and deletes the last command; with a document, only when the command belongs to it.
+  // Commits and deletes the last command; with a document, only when the command acts on it.
   void CommitLastCommand(TDocument* onlyOf = nullptr);
   // Forgets the last command without committing it (the data it refers to has gone).
   void EmptyCommandHistory(TDocument* onlyOf = nullptr);
+  // The documents a command acts on, each once: those of its parts' contexts (TCommand::GetParts);
+  // with changedOnly, only those of the parts that cause a change (the ones the history counts).
+  static std::vector<TDocument*> DocumentsOf(const TCommand* command, bool changedOnly = false);
 
   // ---- Texts ----
   // "^appName" and other keys replaced in menu texts and alert parameters.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/core/Dependencies.h"
 #include "platform/core/Object.h"
@@ -38,6 +39,11 @@ class TCommand : public TObject {
   virtual void Redo();
   // Called when the command can no longer be undone (a new command replaced it).
   virtual void Commit() {}
+  // The commands this one is made of: itself, or the parts of a command that acts in more than
+  // one document (a move from one document's window into another's). What the history does with
+  // a command's context it does with each part's: it counts the change in each part's document,
+  // and a document that closes or reverts, or a context that goes, ends the whole command.
+  virtual std::vector<const TCommand*> GetParts() const { return {this}; }
 
   // The dispatcher's entry: Perform, then the change notice. The step itself runs through the
   // context's document (TDocument::RunAtomically), so that a step that fails leaves the document's

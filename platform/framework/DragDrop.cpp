@@ -206,13 +206,56 @@ TTracker* TDragTracker::RunTrackingLoop(TrackPhase phase, const VPoint& windowPo
   // command; a move into another window also removes the data at the source.
   bool within = fSession.IsWithinSourceWindow(window);
   CommandNumber number = within && !fSession.IsCopy() ? CommandNumber(cDragMove) : CommandNumber(cDrop);
-  TCommand* drop = destination->MakeDropCommand(number, fSession);
+  std::unique_ptr<TCommand> drop(destination->MakeDropCommand(number, fSession));
   if (drop == nullptr) return nullptr;
-  TCommand* removal = nullptr;
-  if (!within && !fSession.IsCopy()) removal = fView->MakeDropCommand(cDragRemove, fSession);
-  fView->PostCommand(drop);
-  if (removal) fView->PostCommand(removal);
+  std::unique_ptr<TCommand> removal;
+  if (!within && !fSession.IsCopy()) removal.reset(fView->MakeDropCommand(cDragRemove, fSession));
+  if (removal) fView->PostCommand(new TDragMoveCommand(std::move(drop), std::move(removal)));
+  else fView->PostCommand(drop.release());
   return nullptr;
+}
+
+// ---- A move into another window ----
+
+TDragMoveCommand::TDragMoveCommand(std::unique_ptr<TCommand> drop, std::unique_ptr<TCommand> removal)
+    : TCommand(cDrop, drop->GetContext(), drop->CanUndo() && removal->CanUndo(),
+               drop->CausesChange() || removal->CausesChange()),
+      fDrop(std::move(drop)),
+      fRemoval(std::move(removal)) {}
+
+TDragMoveCommand::~TDragMoveCommand() = default;
+
+void TDragMoveCommand::BothOrNeither(const std::function<void()>& first, const std::function<void()>& second,
+                                     const std::function<void()>& takeBackFirst) {
+  first();
+  try {
+    second();
+  } catch (...) {
+    try {
+      takeBackFirst();
+    } catch (...) {
+      // The first part's own step put its document back as it was before the taking back; the
+      // failure of the second part is the one reported.
+    }
+    throw;
+  }
+}
+
+void TDragMoveCommand::Perform() {
+  BothOrNeither([this] { fDrop->DoPerform(); }, [this] { fRemoval->DoPerform(); }, [this] { fDrop->DoUndo(); });
+}
+
+void TDragMoveCommand::Undo() {
+  BothOrNeither([this] { fRemoval->DoUndo(); }, [this] { fDrop->DoUndo(); }, [this] { fRemoval->DoRedo(); });
+}
+
+void TDragMoveCommand::Redo() {
+  BothOrNeither([this] { fDrop->DoRedo(); }, [this] { fRemoval->DoRedo(); }, [this] { fDrop->DoUndo(); });
+}
+
+void TDragMoveCommand::Commit() {
+  fDrop->Commit();
+  fRemoval->Commit();
 }
 
 // ---- Drags from other programs ----

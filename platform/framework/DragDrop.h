@@ -14,15 +14,18 @@
 // release the destination makes the drop command: 352 (cDragMove) when the drag ends in the window
 // where it started and is not a copy (the Option key, Alt, copies), else 351 (cDrop); for a move
 // into another window the source makes 350 (cDragRemove), which removes the data at the source
-// after the drop. The commands are posted, so that they go into the command history; the session
-// ends with the drag, so MakeDropCommand takes from it what the command will need.
+// after the drop; the two go into the command history as one command (TDragMoveCommand), so that
+// undo and redo act in both windows. The commands are posted; the session ends with the drag, so
+// MakeDropCommand takes from it what the command will need.
 //
 // From other programs (the Qt layer): files, text and images dragged in become a drag session
 // with the flavours 'hfs ' (the file's path, UTF-8), 'TEXT', 'PICT' and private types; files
 // dropped where no view takes them are opened as documents.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,30 @@ class TDragTracker : public TTracker {
   TDragSession fSession;
   TView* fDestination = nullptr;
   TWindow* fDestinationWindow = nullptr;
+};
+
+// A move into another window as one command: the drop at the destination, then the removal at
+// the source; undo takes them back the other way round. Each part runs as a step of its own
+// document (all or nothing there), and a part that fails takes back the part done before it, so
+// that the move is made in both documents or in neither. The history counts the change in each
+// document (GetParts). Its context is the drop's.
+class TDragMoveCommand : public TCommand {
+ public:
+  TDragMoveCommand(std::unique_ptr<TCommand> drop, std::unique_ptr<TCommand> removal);
+  ~TDragMoveCommand() override;
+  void Perform() override;
+  void Undo() override;
+  void Redo() override;
+  void Commit() override;
+  std::vector<const TCommand*> GetParts() const override { return {fDrop.get(), fRemoval.get()}; }
+
+ private:
+  // Does first then second; when second fails, first is taken back before the failure passes on.
+  static void BothOrNeither(const std::function<void()>& first, const std::function<void()>& second,
+                            const std::function<void()>& takeBackFirst);
+
+  std::unique_ptr<TCommand> fDrop;
+  std::unique_ptr<TCommand> fRemoval;
 };
 
 // The destination view under a screen point: the front shown window that contains it is asked

@@ -11,6 +11,7 @@
 #include "analysis/GraphResults.h"
 #include "analysis/ResultsView.h"
 #include "platform/gfx/Pictures.h"
+#include "ui/ChildView.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
 namespace quillon::test {
@@ -61,5 +62,20 @@ void ReadResultsViewPicture(TResultsView& view, const std::string& name, MPictur
 std::string ResiduesOfDataFile(const std::string& relative);
 // The numeric lines of an EMBOSS output in the test data: each line's fields.
 std::vector<std::vector<std::string>> EmbossRows(const std::string& relative);
+
+// A page standing in for a notebook's, for a figure put on it: one page area, no view. It notes the
+// bounds of each figure that asks the figures below it to make room.
+struct CFigurePage : MFigureContainer {
+  explicit CFigurePage(const VRect& page) : fPage(page) {}
+  TDocumentView* GetContainerView() override { return nullptr; }
+  TChildView* GetTargetChild() override { return nullptr; }
+  void GetPageAreas(std::vector<VRect>& pages, int32_t& pageGap) override {
+    pages = {fPage};
+    pageGap = 0;
+  }
+  void MakeRoomBelow(TChildView* figure) override { roomMadeFor.push_back(figure->GetBounds()); }
+  VRect fPage;
+  std::vector<VRect> roomMadeFor;
+};
 
 }  // namespace quillon::test

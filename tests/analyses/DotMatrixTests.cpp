@@ -442,14 +442,6 @@ TEST_F(DotMatrixOnScreen, AGridFarOffTheAxesDrawsNothing) {
 // range reaching far past int32 (or no number) gives int32's nearest positions (0 for a NaN), and
 // a comparison far longer than high widens its figure to the page, not to a width past int32.
 TEST_F(DotMatrixOnScreen, RangesPastInt32GiveTheNearestPositionsAndWidths) {
-  struct CPage : MFigureContainer {
-    TDocumentView* GetContainerView() override { return nullptr; }
-    TChildView* GetTargetChild() override { return nullptr; }
-    void GetPageAreas(std::vector<VRect>& pages, int32_t& pageGap) override {
-      pages = {VRect{0, 0, 2000, 600}};
-      pageGap = 0;
-    }
-  };
   TAnalysis* run = Run("ACGTACGTACGTACGTACGT", "ACGTACGTACGTACGTACGT", 1, "DNA identity", 2, {{2, kRed}});
   ASSERT_EQ(run->GetState(), kRunFinished);
   TDotMatrixResultsView* view = PlacedView();
@@ -472,7 +464,7 @@ TEST_F(DotMatrixOnScreen, RangesPastInt32GiveTheNearestPositionsAndWidths) {
   // A billion positions across against one down, on a page 600 wide.
   results.GetXAxis()->SetRange(0, 1e9f);
   results.GetYAxis()->SetRange(1, 0);
-  CPage page;
+  CFigurePage page(VRect{0, 0, 2000, 600});
   view->SetParent(&page);
   view->AttachAnalysis(run, false);
   EXPECT_EQ(view->GetBounds().right, 600);

@@ -21,6 +21,7 @@
 #include "analyses/comparison/GlobalAlignView.h"
 #include "analysis/AnalysisErrors.h"
 #include "analysis/AnalysisResults.h"
+#include "analysis/Analysis.h"
 #include "analysis/DataSets.h"
 #include "analysis/TitleFormat.h"
 #include "app/TempFile.h"
@@ -815,6 +816,27 @@ TEST_F(GlobalAlignmentOnScreen, AFigureTooSmallForTheAlignmentSaysWhichColumnsIt
   EXPECT_TRUE(container->GetCutNote().IsEmpty());
   EXPECT_TRUE(container->CutNoteLines().empty());
   EXPECT_EQ(DrawnTexts(*view, "global-alignment-whole").find("Shown:"), std::string::npos);
+}
+
+// At its run's end the figure grows to its alignment's height after the figures below it were
+// told to make room at its earlier height: they are told again once it has grown, so that those it
+// now meets move down clear of it (the notebook moves them, as for any results figure).
+TEST_F(GlobalAlignmentOnScreen, TheFiguresBelowMakeRoomOnceTheFigureFitsItsAlignment) {
+  CFigurePage page(VRect{0, 0, 5000, 600});
+  const std::string a(230, 'A'), b = std::string(100, 'A') + "GG" + std::string(128, 'A');
+  TAnalysis* run = AlignTable(a, b, 1, "", 2.5f, 0.3f, true);
+  ASSERT_EQ(run->GetState(), kRunFinished);
+  auto* view = dynamic_cast<TGlobalAlignResultsView*>(fNotebooks.placed.back().get());
+  ASSERT_NE(view, nullptr);
+  TakeOutOfOwnWindow(view);
+  view->SetParent(&page);
+  view->SetBounds(VRect{0, 0, 100, 500}, false);
+  view->LayoutParts(false);
+  view->DoUpdate(kRunEnded, run, nullptr);
+  view->SetParent(nullptr);
+  EXPECT_GT(view->GetBounds().bottom, 100);
+  ASSERT_FALSE(page.roomMadeFor.empty());
+  EXPECT_EQ(page.roomMadeFor.back(), view->GetBounds());
 }
 
 // Double-clicked, the alignment is the window's target in place of the notebook (whose Copy takes

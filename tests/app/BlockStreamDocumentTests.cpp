@@ -452,6 +452,33 @@ TEST(BlockStreamDocument, AStreamIdTakenByAChangeThatFailedIsNotHandedOutAgain) 
   EXPECT_TRUE(SameBytes(ReadStream(reopened, made), ContentOf(made, 500)));
 }
 
+// A change taken back puts back the whole change mark, not only the count: a document whose count
+// came back to 0 (Save, then the undo of an earlier command) but that was then changed outside the
+// command history differs from its file, and still reads changed after a change that the disk
+// refused.
+TEST(BlockStreamDocument, AChangeTakenBackPutsBackTheWholeChangeMark) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Marked";
+  uint16_t id = SaveNew(path, 0, "saved");
+  TTestDocument doc(path);
+  doc.Open();
+  doc.CountCommandChange(-1);  // the undo after the save
+  doc.Changed();               // and a change outside the history: the count is 0 again
+  ASSERT_EQ(doc.GetChangeCount(), 0);
+  ASSERT_TRUE(doc.IsChanged());
+  const auto [error, message] = FailureOf([&] {
+    doc.Store().RunChange([&] {
+      WriteStream(doc, id, 0, "refused");
+      doc.Changed();
+      ThrowCException(ioErr);
+    });
+  });
+  EXPECT_EQ(error, ioErr);
+  EXPECT_EQ(ReadStream(doc, id), "saved");
+  EXPECT_EQ(doc.GetChangeCount(), 0);
+  EXPECT_TRUE(doc.IsChanged());
+}
+
 // A change the disk refuses part-way, whose old bytes it then refuses to take back as well (it
 // refuses every write), is taken back all the same: the tree, the lengths and the change count at
 // once, and the old bytes are written back before anything reads or changes the stream's blocks

@@ -1,8 +1,8 @@
 // Selecting sequences in the editor's window with the mouse (Qt, headless): plain clicks,
 // Shift-clicks, Command-clicks and drags in the name column as a table of cases, Select All,
-// dragging selected sequences within the window and into another document, the row dragger's
-// copy (which keeps the editor's computed rows), the outline commands, and the text selection put
-// back into a shorter sequence.
+// dragging selected sequences within the window and into another document (undone and redone in
+// both), the row dragger's copy (which keeps the editor's computed rows), the outline commands,
+// and the text selection put back into a shorter sequence.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -125,7 +125,7 @@ TEST_F(Selection, DraggingSelectedRowsMovesThemWithinTheWindow) {
   EXPECT_EQ(Names(document->GetTree()), "abcde");
 }
 
-TEST_F(Selection, DraggingSelectedRowsIntoAnotherDocumentCopiesThemThereAndTakesThemAwayHere) {
+TEST_F(Selection, DraggingSelectedRowsIntoAnotherDocumentMovesThemAndUndoAndRedoActInBoth) {
   TSequenceDocument* from = NewWindowDocument("From", "abc");
   TSequenceDocument* to = NewWindowDocument("To", "xy");
   from->GetMainWindow()->SetScreenLocation(VPoint{40, 20});
@@ -142,6 +142,16 @@ TEST_F(Selection, DraggingSelectedRowsIntoAnotherDocumentCopiesThemThereAndTakes
   EXPECT_EQ(Names(to->GetTree()), "xyb");
   EXPECT_EQ(ResiduesOf(*to->GetTree().SequenceAt(3)), "ACGTACGTAC");
   EXPECT_EQ(Names(from->GetTree()), "ac");
+  // The move is one command: undo and redo act in both documents, and each counts the change.
+  auto state = [&] {
+    return Names(from->GetTree()) + "|" + Names(to->GetTree()) + "|" + std::to_string(from->GetChangeCount()) + " " +
+           std::to_string(to->GetChangeCount());
+  };
+  EXPECT_EQ(state(), "ac|xyb|1 1");
+  fApp->UndoLastCommand();
+  EXPECT_EQ(state(), "abc|xy|0 0");
+  fApp->RedoLastCommand();
+  EXPECT_EQ(state(), "ac|xyb|1 1");
 }
 
 TEST_F(Selection, TheRowDraggersCopyLeavesTheEditorsComputedRowsInPlace) {

@@ -139,6 +139,26 @@ TEST_F(ApplicationTest, CommandsTravelTheTargetChainWithBehavioursFirst) {
   EXPECT_FALSE(IsCommandEnabled(cDocumentCommand));
 }
 
+// While a modal window is posed, the menu chain of the active window stops at that window even
+// when it is not the posed one (a document window brought in front of an alert): its view's
+// commands are offered, the document's and the application's wait until the posed window is gone.
+TEST_F(ApplicationTest, WhileAModalWindowIsPosedTheActiveWindowsChainStopsAtIt) {
+  TTextDocument* doc = NewDocument();
+  ASSERT_NE(doc, nullptr);
+  auto* alert = new TWindow(VPoint{60, 240}, "Alert", kModalWindow);
+  alert->Open();
+  doc->GetMainWindow()->Select();
+  ASSERT_EQ(fApp->GetTarget(), doc->fView);
+  const std::vector<CommandNumber> waiting{cDocumentCommand, cAppCommand, cNew, cClose, cSaveAs};
+  fApp->SetUpMenus();
+  EXPECT_TRUE(IsCommandEnabled(cViewCommand));
+  for (CommandNumber c : waiting) EXPECT_FALSE(IsCommandEnabled(c)) << c;
+  alert->Close();
+  doc->GetMainWindow()->Select();
+  fApp->SetUpMenus();
+  for (CommandNumber c : waiting) EXPECT_TRUE(IsCommandEnabled(c)) << c;
+}
+
 TEST_F(ApplicationTest, UndoAndRedoTheLastCommandNamedInTheMenu) {
   TTextDocument* doc = NewDocument();
   ASSERT_NE(doc, nullptr);

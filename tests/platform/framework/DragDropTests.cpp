@@ -4,8 +4,10 @@
 // flavours supplied by the source, and drops from other programs.
 #include <gtest/gtest.h>
 
+#include "platform/core/Exceptions.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Document.h"
 #include "platform/framework/DragDrop.h"
 #include "platform/framework/Window.h"
 #include "tests/platform/framework/FakeWindowSystem.h"
@@ -17,10 +19,22 @@ namespace {
 std::vector<std::string>* gEvents = nullptr;
 void Note(const std::string& s) { gEvents->push_back(s); }
 
+// The step that fails (its log line), when one does.
+std::string gFailing;
+
+// An undoable change in its view's document that logs its steps: perform as its name, undo and
+// redo with the word before it.
 class TLoggedCommand : public TCommand {
  public:
-  TLoggedCommand(CommandNumber n, std::string what) : TCommand(n), fWhat(std::move(what)) {}
-  void Perform() override { Note(fWhat); }
+  TLoggedCommand(CommandNumber n, std::string what, TView* context = nullptr)
+      : TCommand(n, context, true, true), fWhat(std::move(what)) {}
+  void Perform() override { Step(fWhat); }
+  void Undo() override { Step("undo " + fWhat); }
+  void Redo() override { Step("redo " + fWhat); }
+  void Step(const std::string& line) {
+    if (line == gFailing) ThrowCException(ioErr);
+    Note(line);
+  }
   std::string fWhat;
 };
 
@@ -46,7 +60,7 @@ class TSourceView : public TView {
     return true;
   }
   TCommand* MakeDropCommand(CommandNumber n, TDragSession&) override {
-    return new TLoggedCommand(n, "source " + std::to_string(n));
+    return new TLoggedCommand(n, "source " + std::to_string(n), this);
   }
   class TPictSupplier : public TDragTracker {
    public:
@@ -80,8 +94,10 @@ class TTargetView : public TView {
     std::string text, pict;
     drag.GetItem(1).GetFlavorData('TEXT', text);
     drag.GetItem(1).GetFlavorData('PICT', pict);
-    return new TLoggedCommand(n, fName + " " + std::to_string(n) + " " + text + (drag.IsCopy() ? " copy" : "") +
-                                     (pict.empty() ? "" : " +pict"));
+    return new TLoggedCommand(n,
+                              fName + " " + std::to_string(n) + " " + text + (drag.IsCopy() ? " copy" : "") +
+                                  (pict.empty() ? "" : " +pict"),
+                              this);
   }
   std::string fName;
   bool fRound;
@@ -106,7 +122,10 @@ class DragDropTest : public ::testing::Test {
     fTargetWindow->Open();
     fSourceWindow->Open();
   }
-  void TearDown() override { gEvents = nullptr; }
+  void TearDown() override {
+    gEvents = nullptr;
+    gFailing.clear();
+  }
   // A drag from the source's (10, 10) to a point given in screen coordinates.
   void DragTo(VPoint global, uint16_t modifiers = 0) {
     VPoint start{10, 10};
@@ -137,6 +156,57 @@ TEST_F(DragDropTest, ADropInAnotherWindowGoesToTheInnermostAcceptingViewAndRemov
   EXPECT_EQ(fEvents, (std::vector<std::string>{"enter inner", "leave inner", "supplied PICT", "inner 351 ACGT +pict",
                                                "source 350"}));
   EXPECT_EQ(fInner->fAsked, 1);
+}
+
+TEST_F(DragDropTest, AMoveIntoAnotherDocumentIsUndoneAndRedoneInBothAndCountedInEach) {
+  TDocument sourceDocument, targetDocument;
+  fSourceWindow->SetDocument(&sourceDocument);
+  fTargetWindow->SetDocument(&targetDocument);
+  DragTo(VPoint{100 + 140, 400 + 140});
+  const std::string drop = "inner 351 ACGT +pict";
+  EXPECT_EQ(fEvents.back(), "source 350");
+  auto counts = [&] { return std::vector<int32_t>{sourceDocument.GetChangeCount(), targetDocument.GetChangeCount()}; };
+  EXPECT_EQ(counts(), (std::vector<int32_t>{1, 1}));
+  fEvents.clear();
+  fApp.UndoLastCommand();
+  EXPECT_EQ(fEvents, (std::vector<std::string>{"undo source 350", "undo " + drop}));
+  EXPECT_EQ(counts(), (std::vector<int32_t>{0, 0}));
+  fEvents.clear();
+  fApp.RedoLastCommand();
+  EXPECT_EQ(fEvents, (std::vector<std::string>{"redo " + drop, "redo source 350"}));
+  EXPECT_EQ(counts(), (std::vector<int32_t>{1, 1}));
+  // The source document closing (or reverting) ends the move, as the destination's does.
+  fApp.CommitLastCommand(&sourceDocument);
+  EXPECT_EQ(fApp.GetLastCommand(), nullptr);
+  fSourceWindow->SetDocument(nullptr);
+  fTargetWindow->SetDocument(nullptr);
+}
+
+TEST_F(DragDropTest, AMoveWhosePartFailsTakesBackThePartDoneBeforeIt) {
+  struct Case {
+    std::string failing;
+    void (TCommand::*step)();
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases{
+      {"source 350", &TCommand::DoPerform, {"drop", "undo drop"}},
+      {"undo drop", &TCommand::DoUndo, {"undo source 350", "redo source 350"}},
+      {"redo source 350", &TCommand::DoRedo, {"redo drop", "undo drop"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    TDragMoveCommand move(std::make_unique<TLoggedCommand>(cDrop, "drop", fInner),
+                          std::make_unique<TLoggedCommand>(cDragRemove, "source 350", fSource));
+    if (c.step != &TCommand::DoPerform) move.DoPerform();
+    if (c.step == &TCommand::DoRedo) move.DoUndo();
+    const bool doneBefore = move.IsDone();
+    fEvents.clear();
+    gFailing = c.failing;
+    EXPECT_THROW((move.*c.step)(), CException_AC);
+    EXPECT_EQ(fEvents, c.events);
+    EXPECT_EQ(move.IsDone(), doneBefore);
+    gFailing.clear();
+  }
 }
 
 TEST_F(DragDropTest, TheCornerOutsideTheCircleBelongsToTheOuterView) {
