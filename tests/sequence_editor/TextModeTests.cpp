@@ -708,6 +708,37 @@ TEST_F(TextMode, RightAndLeftAfterGoToPositionLeaveTheCaretAtTheResidue) {
   }
 }
 
+// The text measures where each residue lies once and keeps the measures while typing. An edit
+// moves the residues after it across the group gaps, which stay at their columns: a selection made
+// after typing (and the caret) stands on the cells of the residues it holds, as the residue pane
+// places them, at every group edge.
+TEST_F(TextMode, ASelectionAfterTypingLiesOnItsResidues) {
+  const std::string plasmid = Repeat("TTCTCATGTTTGACAGCTTATCATCG", 168).substr(0, 4361);
+  struct Case {
+    const char* key;  // typed, or a key pressed, at residue 27
+    int32_t start, end;
+  };
+  for (const Case& c : {Case{"a", 31, 40}, Case{"a", 30, 41}, Case{"Backspace", 29, 40}, Case{"Backspace", 50, 61}}) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.start));
+    Open({{"pBR322", plasmid}});
+    Edit(1, 27, 27);
+    StyledDoc doc = Pane()->GetDoc();
+    // Measured before the edit, as the blinking caret has it measured.
+    ProseCaretRect(doc, 27);
+    if (std::string(c.key) == "Backspace") qttest::Key(Window(), c.key);
+    else Type(c.key);
+    qttest::Settle();
+    TSequenceCodonView* residues = Editor()->GetResiduePane();
+    for (int32_t at = 26; at <= 62; ++at)
+      EXPECT_NEAR(ProseCaretRect(doc, at).left, residues->GetResidueRect(1, at).left, 1) << "caret before residue " << at;
+    Pane()->SetSelection(c.start, c.end, true);
+    const std::vector<LongRect> highlight = ProseSelectionHighlight(doc);
+    ASSERT_FALSE(highlight.empty());
+    EXPECT_NEAR(highlight.front().left, residues->GetResidueRect(1, c.start).left, 1);
+    EXPECT_NEAR(highlight.back().right, residues->GetResidueRect(1, c.end - 1).right, 1 + Editor()->GetFormat()->groupGap);
+  }
+}
+
 // An edit moves the residues after it, and the text blocks' starts with them: a block then starts
 // inside a residue line (the one numbered 1651 here, the first of the second block). After typing
 // before it or after it, the window shows what a whole redraw shows.
