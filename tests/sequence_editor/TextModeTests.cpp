@@ -46,6 +46,7 @@
 #include "app/StorageErrors.h"
 #include "sequence_editor/SequenceProseView.h"
 #include "tests/app/WindowTestSupport.h"
+#include "ui/FormatString.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 #include "tests/support/Failures.h"
 
@@ -736,6 +737,48 @@ TEST_F(TextMode, ASelectionAfterTypingLiesOnItsResidues) {
     ASSERT_FALSE(highlight.empty());
     EXPECT_NEAR(highlight.front().left, residues->GetResidueRect(1, c.start).left, 1);
     EXPECT_NEAR(highlight.back().right, residues->GetResidueRect(1, c.end - 1).right, 1 + Editor()->GetFormat()->groupGap);
+  }
+}
+
+// A size chosen from the Size menu while a sequence is edited as text, or before one is: the text
+// shows its residues in the cells the other rows and the column highlights use, in the size
+// chosen, as the residue pane draws the same row once the text is left.
+TEST_F(TextMode, TheTextShowsItsResiduesInTheSizeChosen) {
+  const std::string plasmid = Repeat("TTCTCATGTTTGACAGCTTATCATCG", 10);
+  for (const bool editing : {true, false}) {
+    SCOPED_TRACE(editing ? "while editing" : "before editing");
+    Open({{"pBR322", plasmid}});
+    if (editing) Edit(1, 0, 0);
+    TFormatString size;
+    const uint8_t points[2] = {0, 18};
+    size.SetAttribute(kFormatSize, 2, points);
+    Editor()->ApplyFormat(&size, 0, true);
+    ASSERT_EQ(Editor()->GetFormat()->size, 18);
+    if (!editing) Edit(1, 0, 0);
+    auto grab = [&] {
+      Window()->ForceRedraw();
+      Window()->UpdateNow();
+      int width = 0, height = 0;
+      return qttest::GrabWindow(Window(), width, height);
+    };
+    const std::vector<uint32_t> asText = grab();
+    Editor()->SetTextEditSequence(0, false);
+    const std::vector<uint32_t> asResidues = grab();
+    ASSERT_EQ(asText.size(), asResidues.size());
+    // The pixels of the sequence's rows that differ, but for the caret (a column of its own).
+    int width = 0, height = 0;
+    qttest::GrabWindow(Window(), width, height);
+    const CorridorGeometry g = Editor()->GetResiduePane()->GetGeometry();
+    std::set<int32_t> columns;
+    for (int32_t line = 1; line <= g.lineCount; ++line) {
+      VRect row = g.RowRect(line, 1);
+      Editor()->GetResiduePane()->LocalToWindow(row);
+      for (int32_t y = std::max(0, row.top); y < std::min(height, row.bottom); ++y)
+        for (int32_t x = std::max(0, row.left); x < std::min(width, row.right); ++x)
+          if (asText[size_t(y) * size_t(width) + size_t(x)] != asResidues[size_t(y) * size_t(width) + size_t(x)])
+            columns.insert(x);
+    }
+    EXPECT_LE(columns.size(), 1u) << "columns that differ from the residue pane's drawing";
   }
 }
 
