@@ -13,6 +13,7 @@
 #include "sequence_editor/CorridorEditing.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFormat.h"
+#include "sequence_editor/SequenceProseView.h"
 #include "sequence_editor/SidePanes.h"
 #include "ui/FormatString.h"
 
@@ -89,6 +90,9 @@ void TSequenceEditorView::ApplyFormat(const TFormatString* format, int16_t part,
   if (format == nullptr) return;
   const ResidueSelection saved = GetResidueSelection();
   if (fFormat->ApplyFormatAttributes(*format)) {
+    // The text-mode pane draws its residues in its text's own font and size: they take the new
+    // ones too (also while no sequence is edited there, for the next one).
+    if (fTextPane != nullptr) fTextPane->SetSequenceFormat(fFormat.get(), false);
     if (redraw) ForceRedraw();
     RelayoutPanes();
     ArrangePanes(redraw);

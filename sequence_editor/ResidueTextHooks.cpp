@@ -270,6 +270,12 @@ int16_t WholeTextParagraphHook(StyledDoc doc, int32_t* pair) {
 }
 
 void ResidueTextShiftedHook(StyledDoc doc, int32_t offset, int32_t distance) {
+  // The engine keeps its measured character positions through an edit by moving those after it
+  // by the edit's width. Group gaps stay at their columns while the residues move past them, so
+  // that would leave a residue moved across a gap a gap's width off: the positions are measured
+  // afresh instead (a pass of additions over the block, when next asked for).
+  ResidueTextMetrics m;
+  if (OwnerWithMetrics(doc, m) != nullptr && m.grouped) InvalidateDocPositions(doc);
   if (MResidueTextLayout* owner = GetResidueTextLayout(doc)) owner->ResidueTextShifted(offset, distance);
 }
 

@@ -49,9 +49,13 @@ void TScroller::ScrollBy(const VPoint& delta, bool redraw) {
   NotifyListeners(redraw);
   if (!fFollowing) {
     fFollowing = true;
+    // A secondary takes this scroller's translation on the axes it follows, not the same step: a
+    // secondary that was held at its own limit in between (its size changed before this
+    // scroller's did) comes back in step instead of keeping the difference from then on.
     for (const Link& link : std::vector<Link>(fSecondaries)) {
-      VPoint sd{link.v ? d.v : 0, link.h ? d.h : 0};
-      if (sd.v || sd.h) link.scroller->ScrollBy(sd, redraw);
+      if (!(link.v && d.v) && !(link.h && d.h)) continue;
+      const VPoint& at = link.scroller->GetTranslation();
+      link.scroller->ScrollTo(VPoint{link.v ? fTranslation.v : at.v, link.h ? fTranslation.h : at.h}, redraw);
     }
     fFollowing = false;
   }

@@ -9,6 +9,7 @@
 
 #include "app/DocumentKinds.h"
 #include "platform/core/Exceptions.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/ImageExport.h"
 #include "platform/framework/Scroller.h"
@@ -499,6 +500,47 @@ TEST_F(SequenceEditor, AnEditorWithoutAnOverviewScrolls) {
   EXPECT_FALSE(layout.Pane(EditorPane::kOverview).present);
   EXPECT_NO_THROW(editor->ApplyLayout(layout));
   EXPECT_THROW(editor->ToggleOverview(), std::logic_error);
+}
+
+// A window scrolled to its end and then grown (by a drag of its edge, or maximised) shows the
+// columns beside the rows they name: every column keeps the residue pane's scroll position, also
+// when scrolled on from there, and the last line is labelled with its own first position.
+TEST_F(SequenceEditor, AGrownWindowKeepsTheColumnsBesideTheirRows) {
+  struct Case {
+    VPoint from, to;
+  };
+  for (const Case& c : {Case{{500, 800}, {760, 1000}}, Case{{500, 800}, {1000, 1280}}, Case{{400, 600}, {420, 600}}}) {
+    SCOPED_TRACE(std::to_string(c.to.v) + "x" + std::to_string(c.to.h));
+    TSequenceDocument* document = NewWindowDocument("grown");
+    AddSequence(*document, "pBR322", std::string(4361, 'A'));
+    document->SequencesAdded();
+    TWindow* window = document->GetMainWindow();
+    TSequenceDocumentView* editor = EditorOf(document);
+    TScroller* scroller = editor->GetResiduePane()->GetScroller(true);
+    TDispatcher::Get()->WindowResized(window, c.from);
+    scroller->ScrollTo(scroller->GetScrollLimit(), true);
+    TDispatcher::Get()->WindowResized(window, c.to);
+    window->UpdateNow();
+    auto expectInStep = [&](const char* when) {
+      SCOPED_TRACE(when);
+      for (TSequenceCorridorView* column : {editor->GetIndexPane(), editor->GetNamePane(), editor->GetNumberPane()}) {
+        EXPECT_EQ(column->GetScroller(true)->GetTranslation().v, scroller->GetTranslation().v);
+        VRect shown, rows;
+        ASSERT_TRUE(column->GetVisibleRect(shown));
+        ASSERT_TRUE(editor->GetResiduePane()->GetVisibleRect(rows));
+        EXPECT_EQ(shown.top, rows.top);
+      }
+    };
+    expectInStep("grown");
+    const CorridorGeometry g = editor->GetResiduePane()->GetGeometry();
+    EXPECT_EQ(scroller->GetTranslation().v, scroller->GetScrollLimit().v) << "still at the end";
+    VRect numbers;
+    ASSERT_TRUE(editor->GetNumberPane()->GetVisibleRect(numbers));
+    const VRect lastRow = g.RowRect(g.lineCount, 1);
+    EXPECT_TRUE(lastRow.top >= numbers.top && lastRow.bottom <= numbers.bottom) << "the last line's number is in view";
+    scroller->ScrollBy(VPoint{-3 * g.lineHeight, 0}, true);
+    expectInStep("scrolled back");
+  }
 }
 
 // Home, End, Page Up and Page Down typed in the window scroll the panes together, also with Ctrl

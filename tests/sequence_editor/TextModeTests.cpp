@@ -46,6 +46,7 @@
 #include "app/StorageErrors.h"
 #include "sequence_editor/SequenceProseView.h"
 #include "tests/app/WindowTestSupport.h"
+#include "ui/FormatString.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 #include "tests/support/Failures.h"
 
@@ -705,6 +706,79 @@ TEST_F(TextMode, RightAndLeftAfterGoToPositionLeaveTheCaretAtTheResidue) {
     EXPECT_EQ(Residues(1), expected);
     fApp->UndoLastCommand();
     qttest::Settle();
+  }
+}
+
+// The text measures where each residue lies once and keeps the measures while typing. An edit
+// moves the residues after it across the group gaps, which stay at their columns: a selection made
+// after typing (and the caret) stands on the cells of the residues it holds, as the residue pane
+// places them, at every group edge.
+TEST_F(TextMode, ASelectionAfterTypingLiesOnItsResidues) {
+  const std::string plasmid = Repeat("TTCTCATGTTTGACAGCTTATCATCG", 168).substr(0, 4361);
+  struct Case {
+    const char* key;  // typed, or a key pressed, at residue 27
+    int32_t start, end;
+  };
+  for (const Case& c : {Case{"a", 31, 40}, Case{"a", 30, 41}, Case{"Backspace", 29, 40}, Case{"Backspace", 50, 61}}) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.start));
+    Open({{"pBR322", plasmid}});
+    Edit(1, 27, 27);
+    StyledDoc doc = Pane()->GetDoc();
+    // Measured before the edit, as the blinking caret has it measured.
+    ProseCaretRect(doc, 27);
+    if (std::string(c.key) == "Backspace") qttest::Key(Window(), c.key);
+    else Type(c.key);
+    qttest::Settle();
+    TSequenceCodonView* residues = Editor()->GetResiduePane();
+    for (int32_t at = 26; at <= 62; ++at)
+      EXPECT_NEAR(ProseCaretRect(doc, at).left, residues->GetResidueRect(1, at).left, 1) << "caret before residue " << at;
+    Pane()->SetSelection(c.start, c.end, true);
+    const std::vector<LongRect> highlight = ProseSelectionHighlight(doc);
+    ASSERT_FALSE(highlight.empty());
+    EXPECT_NEAR(highlight.front().left, residues->GetResidueRect(1, c.start).left, 1);
+    EXPECT_NEAR(highlight.back().right, residues->GetResidueRect(1, c.end - 1).right, 1 + Editor()->GetFormat()->groupGap);
+  }
+}
+
+// A size chosen from the Size menu while a sequence is edited as text, or before one is: the text
+// shows its residues in the cells the other rows and the column highlights use, in the size
+// chosen, as the residue pane draws the same row once the text is left.
+TEST_F(TextMode, TheTextShowsItsResiduesInTheSizeChosen) {
+  const std::string plasmid = Repeat("TTCTCATGTTTGACAGCTTATCATCG", 10);
+  for (const bool editing : {true, false}) {
+    SCOPED_TRACE(editing ? "while editing" : "before editing");
+    Open({{"pBR322", plasmid}});
+    if (editing) Edit(1, 0, 0);
+    TFormatString size;
+    const uint8_t points[2] = {0, 18};
+    size.SetAttribute(kFormatSize, 2, points);
+    Editor()->ApplyFormat(&size, 0, true);
+    ASSERT_EQ(Editor()->GetFormat()->size, 18);
+    if (!editing) Edit(1, 0, 0);
+    auto grab = [&] {
+      Window()->ForceRedraw();
+      Window()->UpdateNow();
+      int width = 0, height = 0;
+      return qttest::GrabWindow(Window(), width, height);
+    };
+    const std::vector<uint32_t> asText = grab();
+    Editor()->SetTextEditSequence(0, false);
+    const std::vector<uint32_t> asResidues = grab();
+    ASSERT_EQ(asText.size(), asResidues.size());
+    // The pixels of the sequence's rows that differ, but for the caret (a column of its own).
+    int width = 0, height = 0;
+    qttest::GrabWindow(Window(), width, height);
+    const CorridorGeometry g = Editor()->GetResiduePane()->GetGeometry();
+    std::set<int32_t> columns;
+    for (int32_t line = 1; line <= g.lineCount; ++line) {
+      VRect row = g.RowRect(line, 1);
+      Editor()->GetResiduePane()->LocalToWindow(row);
+      for (int32_t y = std::max(0, row.top); y < std::min(height, row.bottom); ++y)
+        for (int32_t x = std::max(0, row.left); x < std::min(width, row.right); ++x)
+          if (asText[size_t(y) * size_t(width) + size_t(x)] != asResidues[size_t(y) * size_t(width) + size_t(x)])
+            columns.insert(x);
+    }
+    EXPECT_LE(columns.size(), 1u) << "columns that differ from the residue pane's drawing";
   }
 }
 

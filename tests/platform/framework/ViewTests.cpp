@@ -256,6 +256,29 @@ TEST_F(ViewTest, AGrownScrollerStillScrollsToTheEndOfItsContent) {
   w->Close();
 }
 
+// A secondary scroller follows its primary to the same place, not by the same step: one held at
+// its own limit in between (it changed size first) comes back in step at the primary's next move
+// and stays in step after it.
+TEST_F(ViewTest, ASecondaryScrollerHeldAtItsLimitComesBackInStep) {
+  auto* w = new TWindow(VPoint{100, 60}, "Followed");
+  auto* primary = new TScroller(w, VPoint{0, 0}, VPoint{100, 30}, sizeFixed, sizeFixed);
+  auto* secondary = new TScroller(w, VPoint{0, 30}, VPoint{100, 30}, sizeFixed, sizeFixed);
+  for (TScroller* s : {primary, secondary}) s->SetContentSize(VPoint{1000, 30}, false);
+  primary->LinkSecondary(secondary, false, true);
+  primary->ScrollTo(VPoint{900, 0}, false);
+  ASSERT_EQ(secondary->GetTranslation().v, 900);
+  // The secondary grows first and is held at its new limit; then the primary grows.
+  secondary->Resize(VPoint{200, 30}, false);
+  secondary->SetContentSize(VPoint{1000, 30}, false);
+  primary->Resize(VPoint{200, 30}, false);
+  primary->SetContentSize(VPoint{1000, 30}, false);
+  EXPECT_EQ(primary->GetTranslation().v, 800);
+  EXPECT_EQ(secondary->GetTranslation().v, 800);
+  primary->ScrollBy(VPoint{-300, 0}, false);
+  EXPECT_EQ(secondary->GetTranslation().v, 500);
+  w->Close();
+}
+
 class TOrderAdorner : public TAdorner {
  public:
   TOrderAdorner(IDType id, std::string* log) : TAdorner(id), fLog(log) {}
