@@ -73,7 +73,7 @@ struct CFigurePage : MFigureContainer {
     pages = {fPage};
     pageGap = 0;
   }
-  void MakeRoomBelow(TChildView* figure) override { roomMadeFor.push_back(figure->GetBounds()); }
+  void MakeRoomBelow(TChildView* figure, const VRect&) override { roomMadeFor.push_back(figure->GetBounds()); }
   VRect fPage;
   std::vector<VRect> roomMadeFor;
 };
