@@ -480,7 +480,7 @@ TEST_F(QtApplicationTest, FilesHandedOverWhileAWindowIsPosedOpenOnceItIsGone) {
       qttest::Settle();
       documentsWhilePosed = fApp->CountDocuments();
       posedInFront = fApp->GetFrontWindow() == posed;
-      qttest::Key(posed, "Escape");
+      posed->Close();  // as its close box would: its loop ends
     }, 20);
     if (alert) {
       ParamText("pBR322", "closing");
@@ -489,7 +489,6 @@ TEST_F(QtApplicationTest, FilesHandedOverWhileAWindowIsPosedOpenOnceItIsGone) {
       auto* dialog = new TWindow(VPoint{60, 240}, "Go to Position", kModalWindow);
       dialog->AddBehavior(new TDialogBehavior(kOKItem, kCancelItem));
       EXPECT_EQ(PoseModally(dialog), kCancelItem);
-      dialog->Close();
     }
     EXPECT_EQ(documentsWhilePosed, 0);
     EXPECT_TRUE(posedInFront);
