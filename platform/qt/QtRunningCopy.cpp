@@ -48,8 +48,8 @@ struct CPendingRequest {
 // confirms, the connection ends and the files are passed on. A damaged request, or anything but
 // the confirmation after the answer, ends the connection and the request is dropped.
 void TakeBytesFrom(QLocalSocket* peer, CPendingRequest& request) {
+  if (!peer->isOpen() || peer->bytesAvailable() <= 0) return;  // ended here (abort) or nothing new
   const QByteArray chunk = peer->readAll();
-  if (chunk.isEmpty()) return;
   if (request.answered) {
     const bool confirmed = chunk.size() == 1 && chunk[0] == kOpenRequestConfirmed;
     const std::vector<fs::path> files = std::exchange(request.files, {});
