@@ -1,6 +1,7 @@
 #include "app/DocumentKinds.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "app/QuillonServices.h"
@@ -166,7 +167,32 @@ bool CanOpenFile(CommandNumber command, TFile& file) {
   return FileTypeFromName(file.GetName()) != 0;
 }
 
+namespace {
+// The reason item for what stands at the file's place when it is not an ordinary file (0 for a
+// file, or when nothing is there): no document is read from a folder, a pipe or a device, and
+// the open of a pipe would wait for a writer for ever. Looked at without opening it.
+int16_t NotAFileItem(const TFile& file) {
+  std::error_code ec;
+  switch (std::filesystem::status(file.GetPath(), ec).type()) {
+    case std::filesystem::file_type::regular:
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::none:
+      return 0;
+    case std::filesystem::file_type::directory:
+      return kIsAFolderItem;
+    case std::filesystem::file_type::fifo:
+      return kIsAPipeItem;
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+      return kIsADeviceItem;
+    default:
+      return ec ? 0 : kIsNotAFileItem;
+  }
+}
+}  // namespace
+
 CommandNumber CommandForOpeningFile(CommandNumber command, TFile& file) {
+  if (NotAFileItem(file) != 0) RefuseToOpenFile(0, file);
   const CommandNumber refined = CanOpenFile(command, file) ? RefineCommandForFile(command, &file) : 0;
   if (refined == 0 || !HasDocumentMaker(KindOfCommand(refined))) RefuseToOpenFile(refined, file);
   return refined;
@@ -229,6 +255,7 @@ DocumentRefusal DescribeNewDocumentRefusal(CommandNumber command) {
 
 DocumentRefusal DescribeFileRefusal(CommandNumber refined, TFile& file) {
   const std::string name = file.GetName();
+  if (const int16_t item = NotAFileItem(file); item != 0) return {Line(kCannotOpenItem, name), Line(item, name)};
   if (refined != 0 && KindOfCommand(refined) != DocumentKind::kNone)
     return {Line(kCannotOpenItem, name), Line(kIsAKindNotHereItem, name, KindName(KindOfCommand(refined)))};
   const OSType type = TypeOfFile(file);

@@ -69,6 +69,10 @@ enum : int16_t {
   kIsATableItem = 10,             // "“^0” is a ^1, …"
   kTablesThroughItem = 11,        // … through the ^2 menu
   kTablesNotHereItem = 12,        // … through the Tables menu, which this version does not have
+  kIsAFolderItem = 13,            // what stands at the file's place is a folder,
+  kIsAPipeItem = 14,              // a named pipe,
+  kIsADeviceItem = 15,            // a device,
+  kIsNotAFileItem = 16,           // or something else that is not a file (a socket)
 };
 // The commands by which sequence files and tables come in: the sequence imports (26, 27) and the
 // table menu's new-from-copy and edit commands.
@@ -109,7 +113,8 @@ struct DocumentRefusal {
 };
 // A new document of the command's kind cannot be made: the kind is not part of the program.
 DocumentRefusal DescribeNewDocumentRefusal(CommandNumber command);
-// The file cannot be opened as a document. refined is the command that would open it (0 when no
+// The file cannot be opened as a document. What stands at its place when it is not a file (a
+// folder, a named pipe, a device) is named first. Else refined is the command that would open it (0 when no
 // kind of document takes it): a kind the program does not have is named; otherwise the file is
 // looked at: a table of the table menus, a sequence file in a text format (which comes in by
 // import; the format named by the program's services), a file named like a document that is not

@@ -35,14 +35,16 @@ CTextLineReader::~CTextLineReader() {
 
 std::unique_ptr<CTextLineReader> CTextLineReader::Open(const std::string& path, int16_t& errorOut) {
   errorOut = noErr;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting on a named pipe, which is refused below with a folder or a device; reads of
+  // the ordinary file then wait as usual.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     errorOut = OSErrFromErrno(errno);
     return nullptr;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    errorOut = S_ISDIR(st.st_mode) ? int16_t(notAFileErr) : int16_t(ioErr);
+  if (const bool stated = ::fstat(fd, &st) == 0; !stated || !S_ISREG(st.st_mode)) {
+    errorOut = stated ? int16_t(notAFileErr) : int16_t(ioErr);
     ::close(fd);
     return nullptr;
   }

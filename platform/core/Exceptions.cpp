@@ -57,6 +57,7 @@ std::string DescribeKnownError(int32_t error) {
     case dirNFErr: return "the folder was not found";
     case bdNamErr: return "the name is not valid";
     case fnOpnErr: return "the file is not open";
+    case -1302: return "it is a folder, a named pipe or a device, not a file";  // notAFileErr (platform/files)
     case posErr: return "a position before the start of the file was asked for";
     case resNotFound: return "a resource was not found";
     case resFNotFound: return "the resource file was not found";

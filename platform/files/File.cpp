@@ -202,10 +202,15 @@ void TFile::SetPermissions(int8_t dataPermission, int8_t rsrcPermission) {
 OSErr TFile::OpenWith(int flags) {
   fs::path p = GetPath();
   if (p.empty()) return fHasLocation ? OSErr(bdNamErr) : OSErr(fnfErr);
-  int fd = ::open(p.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return OSErrFromErrno(errno);
+  // Only an ordinary file is taken: a folder, a named pipe or a device is refused before it is
+  // opened (a pipe's open would wait for a writer, for ever; a device's may act on the device).
+  // The open does not wait either, should the name have changed to one of them meanwhile; the
+  // file is then read and written as usual.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return notAFileErr;
+  int fd = ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENXIO ? OSErr(notAFileErr) : OSErrFromErrno(errno);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return notAFileErr;
   }

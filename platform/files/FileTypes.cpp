@@ -1,6 +1,7 @@
 #include "platform/files/FileTypes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,8 +91,15 @@ OSType GuessFileType(const std::filesystem::path& path) {
   OSType t = FileTypeForName(path.filename().string());
   if (t != 0) return t;
   // Text when the first bytes hold no zero byte and few control characters.
+  // Only an ordinary file's bytes are looked at: a pipe's would be taken from its writer, a
+  // device's from the device.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return 0;
+  }
   unsigned char buffer[512];
   ssize_t n = ::read(fd, buffer, sizeof buffer);
   ::close(fd);

@@ -31,7 +31,7 @@
 
 // Errors of the file system besides those in platform/core/Types.h.
 enum : int16_t {
-  notAFileErr = -1302,  // a folder where a file was expected
+  notAFileErr = -1302,  // a folder, a named pipe or a device where a file was expected
   dirFulErr = -33,
   afpAccessDenied = -5000,
 };

@@ -15,7 +15,11 @@
 //         per file: length      uint32 (1 to kMaxOpenRequestPath)
 //                   path        the bytes of an absolute path, no zero byte
 // and nothing after it. The running copy answers one byte, kOpenRequestAccepted, once it has the
-// request whole; the files are then its to open.
+// request whole; the start, if it still waits for that answer, confirms with one byte,
+// kOpenRequestConfirmed, and is then done: the files are the copy's to open. A start that has
+// given up waiting (the copy was busy for longer than it waits) runs on its own and sends no
+// confirmation; the copy drops a request whose connection ends unconfirmed, so that the files are
+// not opened twice, once in each copy.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +36,7 @@ constexpr uint32_t kMaxOpenRequestFiles = 10000;
 constexpr uint32_t kMaxOpenRequestPath = 4096;
 constexpr uint32_t kMaxOpenRequestBody = 4 * 1024 * 1024;
 constexpr char kOpenRequestAccepted = '\x06';
+constexpr char kOpenRequestConfirmed = '\x11';
 
 // The folder of the meeting place (see above); none when no folder fit for it can be had.
 std::optional<std::filesystem::path> RunningCopyFolder();

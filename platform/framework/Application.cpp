@@ -184,10 +184,18 @@ void TApplication::PostQuitEvent() {
   if (MWindowSystem* ws = GetWindowSystem()) ws->ScheduleIdle(0);
 }
 
+bool TApplication::MayHandleDesktopEvents() const {
+  return !fHandlingDesktopEvents && !fQuitting && !IsDispatching() && GetFrontModalWindow() == nullptr;
+}
+
+bool TApplication::HasIdleWorkDue() const { return !fDesktopEvents.empty() && MayHandleDesktopEvents(); }
+
 void TApplication::HandleDesktopEvents() {
-  if (fHandlingDesktopEvents) return;
+  if (!MayHandleDesktopEvents()) return;
   fHandlingDesktopEvents = true;
-  while (!fDesktopEvents.empty()) {
+  // Each event is handled guarded; one that poses a window (a file's alert) holds the next back
+  // until that window is gone.
+  while (!fDesktopEvents.empty() && GetFrontModalWindow() == nullptr) {
     DesktopEvent e = fDesktopEvents.front();
     fDesktopEvents.pop_front();
     RunGuarded([&] {
@@ -704,7 +712,7 @@ uint32_t TApplication::DoIdleTime(IdlePhase phase) {
   if (!IsDispatching()) DeleteDeferredWindows();
   if (CursorNeedsUpdate() && GetLastMouseWindow() && GetActiveTracker() == nullptr)
     UpdateCursor(GetLastMouseWindow(), GetLastMouseWindowPoint());
-  if (!fDesktopEvents.empty()) next = 0;
+  if (HasIdleWorkDue()) next = 0;
   return next;
 }
 

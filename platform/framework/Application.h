@@ -118,7 +118,11 @@ class TApplication : public TDispatcher {
   // File menu (the command travels the target chain, every changed document asks to be saved
   // and Cancel keeps the program running); without a Quit item in the menus, the quit event.
   virtual void MainWindowCloseRequested();
-  // Queues an event to be handled at the next idle pass of the loop.
+  // Queues an event to be handled at an idle pass of the loop. The events wait while a dialog or
+  // an alert is posed, or any other nested loop runs or an event is being handled: a document
+  // opened there would come in front of the posed window and take input while it waits, or be
+  // left out of the questions of a quit under way; they are handled once the last such loop is
+  // over.
   void PostOpenDocumentsEvent(const std::vector<std::filesystem::path>& files);
   void PostQuitEvent();
   // Whether documents are being closed for a quit.
@@ -206,6 +210,7 @@ class TApplication : public TDispatcher {
 
   // ---- Idle and the cursor ----
   uint32_t DoIdleTime(IdlePhase phase = idleContinue) override;
+  bool HasIdleWorkDue() const override;
   // Whether the cursor is worked out again at every idle pass.
   void SetAlwaysRecomputeCursor(bool always) { fAlwaysRecomputeCursor = always; }
   bool CursorNeedsUpdate() const override;
@@ -225,6 +230,8 @@ class TApplication : public TDispatcher {
   bool HandleUnclaimedKey(TToolboxEvent& event) override;
   void DispatchMouseDown(TToolboxEvent& event) override;
   void HandleDesktopEvents();
+  // Whether the desktop's events may be handled now (see PostOpenDocumentsEvent).
+  bool MayHandleDesktopEvents() const;
   // Adds a document made for a command and shows it: read from its file (fromFile) or given its
   // title and initial state; its views are made and its windows opened. A failure closes it.
   void AddAndShow(TDocument* document, bool fromFile);

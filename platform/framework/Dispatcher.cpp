@@ -150,6 +150,7 @@ void TDispatcher::RunGuarded(const std::function<void()>& f) {
 }
 
 uint32_t TDispatcher::TicksUntilIdle() const {
+  if (HasIdleWorkDue()) return 0;
   uint32_t now = TickCount(), next = 0xFFFFFFFFu;
   auto consider = [&](const TEventHandler* h) {
     if (h->GetIdleFreq() == kMaxIdleTime) return;
@@ -487,6 +488,8 @@ void TDispatcher::RunModalLoop(const std::function<bool()>& done) {
     throw;
   }
   --fNesting;
+  // Work that waited for the loop to end (files handed over meanwhile) gets its idle pass.
+  if (!IsDispatching()) ws->ScheduleIdle(TicksUntilIdle());
 }
 
 void TDispatcher::ProcessPendingEvents() {

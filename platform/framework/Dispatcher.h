@@ -91,7 +91,8 @@ class TDispatcher : public TEventHandler {
   // or, while the mouse is tracked, only to the tracker; answers the ticks until the next handler
   // wants idle time.
   virtual uint32_t DoIdleTime(IdlePhase phase = idleContinue);
-  // Ticks until some handler wants idle time (0xFFFFFFFF when none does).
+  // Ticks until some handler wants idle time (0xFFFFFFFF when none does; 0 while work of the
+  // dispatcher's own waits and may be done now).
   uint32_t TicksUntilIdle() const;
 
   // ---- Updates ----
@@ -135,6 +136,9 @@ class TDispatcher : public TEventHandler {
   // Whether an event is being handled or a nested loop runs (objects on the stack must then be
   // deleted later).
   bool IsDispatching() const { return fDispatchDepth > 0 || fNesting > 0; }
+  // Whether work of the dispatcher's own (not a handler's) waits for the next idle pass and may
+  // be done now.
+  virtual bool HasIdleWorkDue() const { return false; }
 
  protected:
   // Runs one dispatch with failures caught and deferred work done afterwards.

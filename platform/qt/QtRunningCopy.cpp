@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
@@ -35,31 +37,56 @@ fs::path gRunningCopyFolder;
 // (and while it stops serving).
 std::optional<CExclusiveLock> gStartLock;
 
-// Reads a later start's request as its bytes arrive; once it is whole, answers and passes the
-// files on. A damaged request ends the connection.
+// A later start's connection: its request as the bytes arrive, then its confirmation.
+struct CPendingRequest {
+  std::string received;
+  std::vector<fs::path> files;
+  bool answered = false;
+};
+
+// Takes the bytes that have arrived. Once the request is whole it is answered; once the start
+// confirms, the connection ends and the files are passed on. A damaged request, or anything but
+// the confirmation after the answer, ends the connection and the request is dropped.
+void TakeBytesFrom(QLocalSocket* peer, CPendingRequest& request) {
+  if (!peer->isOpen() || peer->bytesAvailable() <= 0) return;  // ended here (abort) or nothing new
+  const QByteArray chunk = peer->readAll();
+  if (request.answered) {
+    const bool confirmed = chunk.size() == 1 && chunk[0] == kOpenRequestConfirmed;
+    const std::vector<fs::path> files = std::exchange(request.files, {});
+    request.answered = false;  // nothing more is taken from this connection
+    peer->abort();
+    if (confirmed && gRunningCopyReceiver) gRunningCopyReceiver(files);
+    return;
+  }
+  request.received.append(chunk.constData(), size_t(chunk.size()));
+  switch (ReadOpenRequest(request.received, request.files)) {
+    case OpenRequestState::kIncomplete:
+      return;
+    case OpenRequestState::kDamaged:
+      request.received.clear();
+      peer->abort();
+      return;
+    case OpenRequestState::kComplete:
+      request.received.clear();
+      request.answered = true;
+      peer->write(&kOpenRequestAccepted, 1);
+      peer->flush();
+      return;
+  }
+}
+
+// Reads a later start's request and confirmation as they arrive. A connection that ends before
+// the confirmation (the start gave up waiting and runs on its own) opens nothing.
 void TakeRequestsFrom(QLocalSocket* peer) {
-  auto received = std::make_shared<std::string>();
-  QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-  QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, received] {
-    const QByteArray chunk = peer->readAll();
-    received->append(chunk.constData(), size_t(chunk.size()));
-    std::vector<fs::path> files;
-    switch (ReadOpenRequest(*received, files)) {
-      case OpenRequestState::kIncomplete:
-        return;
-      case OpenRequestState::kDamaged:
-        received->clear();
-        peer->abort();
-        return;
-      case OpenRequestState::kComplete:
-        received->clear();
-        peer->write(&kOpenRequestAccepted, 1);
-        peer->flush();
-        peer->disconnectFromServer();
-        if (gRunningCopyReceiver) gRunningCopyReceiver(files);
-        return;
-    }
+  auto request = std::make_shared<CPendingRequest>();
+  QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, request] { TakeBytesFrom(peer, *request); });
+  QObject::connect(peer, &QLocalSocket::disconnected, peer, [peer, request] {
+    // What arrived before the end still counts: a start confirms and ends at once.
+    TakeBytesFrom(peer, *request);
+    request->files.clear();
+    peer->deleteLater();
   });
+  TakeBytesFrom(peer, *request);
 }
 
 // The copy serves from now on. It keeps the start lock until its event loop first runs, so that a
@@ -83,7 +110,13 @@ bool SendRequest(QLocalSocket& peer, const std::string& request) {
   char answer = 0;
   while (peer.bytesAvailable() == 0)
     if (!peer.waitForReadyRead(kPeerAnswerWaitMilliseconds)) return false;
-  return peer.read(&answer, 1) == 1 && answer == kOpenRequestAccepted;
+  if (peer.read(&answer, 1) != 1 || answer != kOpenRequestAccepted) return false;
+  // The answer came in time: the start confirms, and the copy opens the files. (A start that
+  // gave up before it came sends nothing: the copy then drops the request.)
+  peer.write(&kOpenRequestConfirmed, 1);
+  while (peer.bytesToWrite() > 0)
+    if (!peer.waitForBytesWritten(kPeerAnswerWaitMilliseconds)) return false;
+  return true;
 }
 
 }  // namespace
@@ -139,7 +172,11 @@ void QtStopServing() {
 void QtBringProgramToFront() {
   QWidget* main = GetQtMenuBarHost() != nullptr ? GetQtMenuBarHost()->GetMainWindow() : nullptr;
   if (main != nullptr && main->isVisible()) main->raise();
-  TWindow* front = TDispatcher::Get() != nullptr ? TDispatcher::Get()->GetFrontWindow() : nullptr;
+  // A posed dialog or alert stays in front of the windows behind it, which wait for it.
+  TDispatcher* dispatcher = TDispatcher::Get();
+  TWindow* front = dispatcher == nullptr                             ? nullptr
+                   : dispatcher->GetFrontModalWindow() != nullptr ? dispatcher->GetFrontModalWindow()
+                                                                    : dispatcher->GetFrontWindow();
   QWidget* target = front != nullptr ? QtWidgetOf(front) : main;
   if (target == nullptr || !target->isVisible()) return;
   if (target->isMinimized()) target->setWindowState(target->windowState() & ~Qt::WindowMinimized);

@@ -17,11 +17,12 @@ using FilesReceiver = std::function<void(const std::vector<std::filesystem::path
 
 // After InitQtPlatform. Two starts at once decide one after the other, under the lock file of the
 // meeting place in folder. When a copy listens there, it is sent the files (absolute paths) and
-// this start is handed over once that copy has answered that it has them. When none does (no
-// socket, or one that a killed copy left behind, which is removed), this start listens: each later
-// start's files are passed to received in the event loop as they arrive. A copy that does not
-// answer within a few seconds (it hangs, or is stopped), a folder where no socket can be made, or
-// more files than a request holds: on its own. A start that listens keeps the lock until its event
+// this start is handed over once that copy has answered that it has them and the start has
+// confirmed. When none does (no socket, or one that a killed copy left behind, which is removed),
+// this start listens: each later start's files are passed to received in the event loop once that
+// start confirms (a start that gave up waiting sends no confirmation, and its files are dropped).
+// A copy that does not answer within a few seconds (it hangs, or is stopped), a folder where no
+// socket can be made, or more files than a request holds: on its own. A start that listens keeps the lock until its event
 // loop first runs: later starts wait for it there.
 StartOutcome QtHandOverOrServe(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& files,
                                FilesReceiver received);

@@ -105,7 +105,8 @@ ResourceFileImage ResourceFileImage::Load(const std::filesystem::path& path) {
   // The file is mapped and parsed in place: the program's own resource file is most of a
   // megabyte, read on every start, and a copy of it in memory would cost a page fault per 4 KB
   // (the mapping shares the pages of the system's file cache) and then be thrown away.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting on a named pipe that stands where the file should be: it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowCException(errno == ENOENT || errno == ENOTDIR ? fnfErr : permErr, 0, path.string());
   ScopeGuard closing([fd] { ::close(fd); });
   struct stat status {};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "app/DocumentKinds.h"
@@ -98,6 +100,32 @@ TEST(DocumentKinds, FilesOpenByTypeOrName) {
   EXPECT_EQ(RefineCommandForFile(kNewNotebookShortcutCommand, nullptr), kNewNotebookCommand);
   EXPECT_EQ(RefineCommandForFile(kImportDNACommand, nullptr), kImportDNACommand);
   EXPECT_EQ(RefineCommandForFile(999, nullptr), 0);
+}
+
+// What stands where a file is named but is not one is refused for what it is, named like a
+// document or not, and without being opened (the open of a pipe would wait for ever).
+TEST(DocumentKinds, AFolderAPipeOrADeviceIsRefusedForWhatItIs) {
+  CAllKinds kinds;
+  quillon::test::TempDir dir;
+  ASSERT_TRUE(fs::create_directory(dir.Path() / "Plasmids"));
+  ASSERT_TRUE(fs::create_directory(dir.Path() / "notes.nbk"));
+  ASSERT_EQ(::mkfifo((dir.Path() / "pipe.nbk").c_str(), 0600), 0);
+  const struct {
+    fs::path path;
+    const char* why;
+  } cases[] = {
+      {dir.Path() / "Plasmids", "It is a folder, not a document: open the documents in it."},
+      {dir.Path() / "notes.nbk", "It is a folder, not a document: open the documents in it."},
+      {dir.Path() / "pipe.nbk", "It is a named pipe, not a file: Quillon opens documents only from files."},
+      {"/dev/null", "It is a device, not a file: Quillon opens documents only from files."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    TFile file;
+    file.SpecifyPath(c.path);
+    EXPECT_EQ(RefusalOf([&] { CommandForOpeningFile(kOpenCommand, file); }),
+              "\u201C" + c.path.filename().string() + "\u201D cannot be opened.\r" + c.why);
+  }
 }
 
 // Services that know one file as a sequence file of a format.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "platform/core/Dates.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/Aliases.h"
 #include "platform/files/File.h"
@@ -183,6 +185,36 @@ TEST(TFile, SecondWriterIsRefusedReadersAreNot) {
   writer.CloseFile();
   EXPECT_FALSE(IsFileOpenForWriting(p));
   EXPECT_EQ(second.OpenFile(), noErr);
+}
+
+// What is not an ordinary file is not opened as one, and nothing waits on it: a named pipe (here
+// with the test's own end open, so that an open taking it would succeed instead of waiting for
+// ever) and a folder are refused, and the pipe's bytes are not taken to guess its type.
+TEST(TFile, APipeOrAFolderIsRefusedWithoutOpeningIt) {
+  TempDir dir;
+  const fs::path pipe = dir.Path() / "pipe", folder = dir.Path() / "folder.nbk";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directory(folder);
+  const int held = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ScopeGuard closing([held] { ::close(held); });
+  ASSERT_EQ(::write(held, "GATTACA\n", 8), 8);
+  for (const fs::path& path : {pipe, folder}) {
+    for (int8_t permission : {fsRdPerm, fsRdWrPerm, fsCurPerm}) {
+      SCOPED_TRACE(path.filename().string() + " " + std::to_string(permission));
+      TFile file;
+      file.SpecifyPath(path);
+      file.SetPermissions(permission);
+      EXPECT_EQ(file.OpenFile(), notAFileErr);
+      EXPECT_FALSE(file.IsOpen());
+    }
+  }
+  TFile typed;
+  typed.SpecifyPath(pipe);
+  typed.ReadTypeAndCreator();
+  EXPECT_NE(typed.GetFileType(), OSType('TEXT'));
+  char bytes[8];
+  EXPECT_EQ(::read(held, bytes, sizeof bytes), 8) << "the pipe's bytes are still there";
 }
 
 TEST(TFile, RenameAndDeleteCarryTheResourceFileBeside) {

@@ -6,6 +6,14 @@
 // on the main window and the alerts, and windows the user does not resize.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include <cctype>
 #include <memory>
 #include <set>
@@ -13,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/core/ScopeGuard.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/RunningCopy.h"
 #include "platform/framework/Dialogs.h"
@@ -452,6 +461,47 @@ TEST_F(QtApplicationTest, WhileAnAlertIsUpTheCommandsBehindItWait) {
   EXPECT_EQ(doc->fText, "") << "the document took none of the dialog's keys";
 }
 
+// Files handed over while an alert or a dialog is posed wait until it is gone: none comes in
+// front of the posed window or takes input while it waits (closed later without its question, or
+// left out of a quit's questions); then they open.
+TEST_F(QtApplicationTest, FilesHandedOverWhileAWindowIsPosedOpenOnceItIsGone) {
+  quillon::test::TempDir dir;
+  InstallWindowedAlertPresenter();
+  for (const bool alert : {true, false}) {
+    SCOPED_TRACE(alert ? "alert" : "dialog");
+    const std::filesystem::path path = dir.Path() / (alert ? "alert.tdoc" : "dialog.tdoc");
+    quillon::test::WriteFileBytes(path, "GATTACA");
+    int documentsWhilePosed = -1;
+    bool posedInFront = false;
+    qttest::Later([&] {
+      TWindow* posed = fApp->GetFrontModalWindow();
+      if (posed == nullptr) return;
+      fApp->PostOpenDocumentsEvent({path});
+      qttest::Settle();
+      documentsWhilePosed = fApp->CountDocuments();
+      posedInFront = fApp->GetFrontWindow() == posed;
+      posed->Close();  // as its close box would: its loop ends
+    }, 20);
+    if (alert) {
+      ParamText("pBR322", "closing");
+      CautionAlert(kSaveChangesAlertID);
+    } else {
+      auto* dialog = new TWindow(VPoint{60, 240}, "Go to Position", kModalWindow);
+      dialog->AddBehavior(new TDialogBehavior(kOKItem, kCancelItem));
+      EXPECT_EQ(PoseModally(dialog), kCancelItem);
+    }
+    EXPECT_EQ(documentsWhilePosed, 0);
+    EXPECT_TRUE(posedInFront);
+    qttest::Settle();
+    ASSERT_EQ(fApp->CountDocuments(), 1) << "the file opens once the posed window is gone";
+    auto* opened = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->fText, "GATTACA");
+    opened->Close(false);
+    qttest::Settle();
+  }
+}
+
 // A modal window whose own commands are in the menus (the analysis set-up's Add Analysis…).
 class TLendingWindow : public TWindow {
  public:
@@ -623,6 +673,62 @@ TEST(QtRunningCopyLock, TheServingCopyHoldsTheStartLockUntilItsLoopRunsAndStopsU
   SetExclusiveLockWaitObserver(nullptr);
   EXPECT_TRUE(socketThereWhileWaiting);
   EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+// A start that has given up waiting for the copy's answer runs on its own with its files: the
+// copy opens a start's files only once that start confirms after the answer. The start's side
+// ends before the copy reads the request, or after the answer without a confirmation: the copy
+// opens nothing; it confirms: the copy opens its file.
+TEST(QtRunningCopy, TheCopyOpensTheFilesOfAStartOnlyWhenItConfirmsAfterTheAnswer) {
+  InitQtPlatformForTests();
+  quillon::test::TempDir dir;
+  std::vector<std::filesystem::path> opened;
+  ASSERT_EQ(QtHandOverOrServe(dir.Path(), {},
+                              [&](const std::vector<std::filesystem::path>& files) {
+                                opened.insert(opened.end(), files.begin(), files.end());
+                              }),
+            StartOutcome::kServing);
+  ScopeGuard stop([] { QtStopServing(); });
+  // The byte the start reads once the copy's loop has taken what was sent (0 at the end of the
+  // connection, -1 when nothing comes).
+  auto readAfterTheCopy = [](int fd, char& byte) -> ssize_t {
+    for (int passes = 0; passes < 10000; ++passes) {
+      const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+      if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
+      GetWindowSystem()->ProcessPendingEvents();
+    }
+    return -1;
+  };
+  enum class Start { kGoneBeforeTheCopyReads, kGoneAfterTheAnswer, kConfirms };
+  for (const Start start : {Start::kGoneBeforeTheCopyReads, Start::kGoneAfterTheAnswer, Start::kConfirms}) {
+    SCOPED_TRACE(int(start));
+    const std::filesystem::path file = dir.Path() / ("handed" + std::to_string(int(start)) + ".tdoc");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    ScopeGuard closing([fd] { ::close(fd); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (dir.Path() / kRunningCopySocketName).c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string request = *WriteOpenRequest({file});
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    char byte = 0;
+    if (start == Start::kGoneBeforeTheCopyReads) {
+      ::shutdown(fd, SHUT_WR);
+    } else {
+      ASSERT_EQ(readAfterTheCopy(fd, byte), 1);
+      EXPECT_EQ(byte, kOpenRequestAccepted);
+      if (start == Start::kConfirms)
+        ::send(fd, &kOpenRequestConfirmed, 1, MSG_NOSIGNAL);
+      else
+        ::shutdown(fd, SHUT_WR);
+    }
+    // The copy is done with the connection when it ends it (after its answer, when it had not
+    // answered yet).
+    while (readAfterTheCopy(fd, byte) == 1) EXPECT_EQ(byte, kOpenRequestAccepted);
+    EXPECT_EQ(readAfterTheCopy(fd, byte), 0);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), file), start == Start::kConfirms ? 1 : 0);
+  }
 }
 
 }  // namespace
