@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
 #include "platform/framework/CommandNumbers.h"
@@ -63,6 +64,7 @@ TApplication::TApplication(OSType mainFileType, OSType creator) : fMainFileType(
 TApplication::~TApplication() {
   delete fLastCommand;
   fLastCommand = nullptr;
+  fLastCommandDocument = nullptr;
   std::vector<TDocument*> documents;
   documents.swap(fDocuments);
   for (TDocument* d : fClosedDocuments) documents.push_back(d);
@@ -542,16 +544,21 @@ void CountChange(TCommand* command, int32_t delta) {
 
 void TApplication::CommandPerformed(TCommand* command) {
   if (command == nullptr) return;
-  CountChange(command, +1);
+  {
+    // The command before is let go before this one is counted, also when its commit fails: its
+    // document's count then still tells whether the document holds what its file holds
+    // (TDocument::CommandHistoryLetGo). A change that cannot be undone ends what could be undone
+    // before it, as a new undoable command does.
+    ScopeGuard count([&] { CountChange(command, +1); });
+    if (fLastCommand != command && (command->CanUndo() || command->CausesChange())) CommitLastCommand();
+  }
   if (command->CanUndo()) {
     if (fLastCommand != command) {
-      CommitLastCommand();
       fLastCommand = command;
+      fLastCommandDocument = DocumentOf(command->GetContext());
     }
-  } else {
-    // A change that cannot be undone ends what could be undone before it.
-    if (command->CausesChange()) CommitLastCommand();
-    if (fLastCommand != command) delete command;
+  } else if (fLastCommand != command) {
+    delete command;
   }
   MarkMenusNeedSetup();
 }
@@ -570,11 +577,19 @@ void TApplication::RedoLastCommand() {
   MarkMenusNeedSetup();
 }
 
+TCommand* TApplication::ReleaseLastCommand() {
+  TCommand* c = fLastCommand;
+  fLastCommand = nullptr;
+  if (fLastCommandDocument != nullptr) fLastCommandDocument->CommandHistoryLetGo();
+  fLastCommandDocument = nullptr;
+  return c;
+}
+
 void TApplication::CommitLastCommand(TDocument* onlyOf) {
   TCommand* c = fLastCommand;
   if (c == nullptr) return;
   if (onlyOf && DocumentOf(c->GetContext()) != onlyOf && c->GetContext() != onlyOf) return;
-  fLastCommand = nullptr;
+  ReleaseLastCommand();
   // An undone command is not committed: what it did is no longer there.
   try {
     if (c->IsDone()) c->Commit();
@@ -589,17 +604,18 @@ void TApplication::EmptyCommandHistory(TDocument* onlyOf) {
   TCommand* c = fLastCommand;
   if (c == nullptr) return;
   if (onlyOf && DocumentOf(c->GetContext()) != onlyOf && c->GetContext() != onlyOf) return;
-  fLastCommand = nullptr;
-  delete c;
+  delete ReleaseLastCommand();
   MarkMenusNeedSetup();
+}
+
+void TApplication::DocumentSaved(TDocument* document) {
+  if (fLastCommand != nullptr && fLastCommandDocument == document) fLastCommand->EndExtending();
 }
 
 void TApplication::HandlerDestroyed(TEventHandler* handler) {
   TDispatcher::HandlerDestroyed(handler);
-  if (fLastCommand && fLastCommand->GetContext() == handler) {
-    delete fLastCommand;
-    fLastCommand = nullptr;
-  }
+  if (handler == fLastCommandDocument) fLastCommandDocument = nullptr;
+  if (fLastCommand && fLastCommand->GetContext() == handler) delete ReleaseLastCommand();
   if (auto* w = dynamic_cast<TWindow*>(handler))
     for (TDocument* d : fDocuments) d->ForgetWindow(w);
   auto drop = [&](std::vector<TDocument*>& list) {

@@ -186,6 +186,9 @@ class TApplication : public TDispatcher {
   void CommitLastCommand(TDocument* onlyOf = nullptr);
   // Forgets the last command without committing it (the data it refers to has gone).
   void EmptyCommandHistory(TDocument* onlyOf = nullptr);
+  // The document was saved: the last command, when it is the document's, takes no more parts
+  // into it (TCommand::EndExtending), so that what is typed after the save counts as a change.
+  void DocumentSaved(TDocument* document);
 
   // ---- Texts ----
   // "^appName" and other keys replaced in menu texts and alert parameters.
@@ -227,6 +230,10 @@ class TApplication : public TDispatcher {
   void AddAndShow(TDocument* document, bool fromFile);
 
  private:
+  // Takes the last command out of the history (the caller commits or deletes it); its document
+  // is told that the history let go of it (TDocument::CommandHistoryLetGo).
+  TCommand* ReleaseLastCommand();
+
   struct DesktopEvent {
     bool quit = false;
     std::vector<std::filesystem::path> files;
@@ -237,6 +244,8 @@ class TApplication : public TDispatcher {
   std::vector<TDocument*> fDocuments;
   std::vector<TDocument*> fClosedDocuments;  // deleted after the event being handled
   TCommand* fLastCommand = nullptr;
+  // The document the last command counts its changes in (null when none, or once it is gone).
+  TDocument* fLastCommandDocument = nullptr;
   std::map<std::string, std::string> fSubstitutions;
   std::deque<DesktopEvent> fDesktopEvents;
   bool fHandlingDesktopEvents = false;
