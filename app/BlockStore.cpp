@@ -60,7 +60,6 @@ struct CBlockStore::ChangeState {
   // What the store was when the change began.
   int64_t workingEnd = 0;
   int64_t workingReserved = 0;
-  uint32_t nextID = 0;
   TDocument::ChangeMark changeMark;
   // Free blocks of the working file that the change took from the pool: written over freely.
   std::unordered_set<int32_t> taken;
@@ -195,7 +194,6 @@ void CBlockStore::BeginChange() {
   change->journal = std::make_unique<CBlockJournal>(*fWorking, fJournalFileMaker);
   change->workingEnd = fWorkingEnd;
   change->workingReserved = fWorkingReserved;
-  change->nextID = fNextID;
   change->changeMark = fDocument != nullptr ? fDocument->GetChangeMark() : TDocument::ChangeMark{};
   fTree->BeginCheckpoint();
   fChange = std::move(change);
@@ -253,7 +251,6 @@ void CBlockStore::SettleChange() {
     // The change goes on from here: what was kept is where a failure now takes it back to.
     fChange->workingEnd = fWorkingEnd;
     fChange->workingReserved = fWorkingReserved;
-    fChange->nextID = fNextID;
     fChange->changeMark = fDocument != nullptr ? fDocument->GetChangeMark() : TDocument::ChangeMark{};
     fChange->taken.clear();
     fChange->journal = std::make_unique<CBlockJournal>(*fWorking, fJournalFileMaker);
@@ -396,7 +393,9 @@ void CBlockStore::RollBackChange() noexcept {
   DropGatheredWrites(*fWorking);
   fTree->RollBackToCheckpoint();
   fWorkingEnd = change->workingEnd;
-  fNextID = change->nextID;
+  // The stream ids the change took stay taken: the objects above the store may still hold them (a
+  // document's own streams, whose ids it keeps from save to save), and an id handed out again would
+  // make two holders write one stream. A stream of such an id is simply not there.
   fPendingUndo = std::make_unique<PendingUndo>();
   fPendingUndo->journal = std::move(change->journal);
   fPendingUndo->workingReserved = change->workingReserved;

@@ -16,12 +16,13 @@
 // space at their first write (the saved file keeps their old bytes), appended blocks cost nothing
 // to take back, and blocks that lay in the working file before the change (or that a move reads
 // back) are freed only when the change is kept; stream headers, 8 bytes each, take fresh space
-// when a change writes them again. A change that fails is then taken back by putting the tree, the
-// working file's length and the stream ids back, writing the journal's old bytes back and reading
-// every open stream's header again. Writing back can fail in turn (a disk that refuses every
-// write): the store then keeps the journal and goes on with it before anything else reads or
-// changes its blocks, failing that work until the working file holds the old bytes again; the
-// headers, the tree and the lengths are back at once.
+// when a change writes them again. A change that fails is then taken back by putting the tree and
+// the working file's length back, writing the journal's old bytes back and reading every open
+// stream's header again; the stream ids it took are not handed out again, since what holds one may
+// outlive the change. Writing back can fail in turn (a disk that refuses every write): the store
+// then keeps the journal and goes on with it before anything else reads or changes its blocks,
+// failing that work until the working file holds the old bytes again; the headers, the tree and
+// the lengths are back at once.
 //
 // Block-stream file, big-endian, after the 8-byte version stamp:
 //   8  int16  next stream id
@@ -149,9 +150,10 @@ class CBlockStore {
 
   // ---- Changes made whole or not at all ----
   // Runs change as one change of the storage. When it fails (or when a failure inside it was
-  // caught and passed over), the tree, the working file, the stream ids, every open stream, the
-  // document's change count and the participants are as they were before it, and the failure
-  // passes on; a file-system failure then carries the message that the change was not made.
+  // caught and passed over), the tree, the working file, every open stream, the document's change
+  // count and the participants are as they were before it (the stream ids it took stay taken: a
+  // stream of such an id is empty), and the failure passes on; a file-system failure then carries
+  // the message that the change was not made.
   // Changes nest: an inner change is part of the outermost one, which alone keeps or rolls back;
   // once a part has failed, the store refuses all work until the outermost change has ended.
   // Reading a document file (ReadFile) and saving one (WriteFile, CommitSave) are not changes.

@@ -427,6 +427,31 @@ TEST(BlockStreamDocument, AChangeThatFailsAnywhereIsTakenBackWhole) {
   }
 }
 
+// What took a stream id in a change that failed may hold it still (a document keeps the ids of
+// its own streams from save to save): the id is not handed out again, so that the next new stream
+// and the stream of the held id are two streams, saved and reopened as two.
+TEST(BlockStreamDocument, AStreamIdTakenByAChangeThatFailedIsNotHandedOutAgain) {
+  TempDir dir;
+  TTestDocument doc;
+  uint16_t held = 0;
+  EXPECT_EQ(ErrorOf([&] {
+    doc.Store().RunChange([&] {
+      WriteStream(doc, held, 1, "made by the change");
+      ThrowCException(ioErr);
+    });
+  }), ioErr);
+  ASSERT_NE(held, 0);
+  EXPECT_EQ(doc.CountActiveStreams(), 0);
+  const uint16_t made = NewStreamOf(doc, 1, 500);
+  EXPECT_NE(made, held);
+  WriteStream(doc, held, 1, "written by its holder");
+  doc.SaveAs(SpecFromPath(dir.Path() / "Two"));
+  TTestDocument reopened(dir.Path() / "Two");
+  reopened.Open();
+  EXPECT_EQ(ReadStream(reopened, held), "written by its holder");
+  EXPECT_TRUE(SameBytes(ReadStream(reopened, made), ContentOf(made, 500)));
+}
+
 // A change the disk refuses part-way, whose old bytes it then refuses to take back as well (it
 // refuses every write), is taken back all the same: the tree, the lengths and the change count at
 // once, and the old bytes are written back before anything reads or changes the stream's blocks

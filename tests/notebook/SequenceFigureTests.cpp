@@ -41,6 +41,7 @@
 #include "sequence_editor/SidePanes.h"
 #include "sequence_editor/TypingMonitor.h"
 #include "tests/notebook/NotebookTestSupport.h"
+#include "tests/support/Failures.h"
 #include "ui/ChildView.h"
 #include "ui/FeatureView.h"
 
@@ -287,6 +288,49 @@ TEST_F(SequenceFigures, ANotebookKeepsTheSequencesSettingsFormatPanesAndSelectio
   EXPECT_TRUE(viewer->IsSequenceSelected(2));
   EXPECT_FALSE(viewer->IsSequenceSelected(1));
   EXPECT_EQ(viewer->GetFormat(), figure->GetSequenceFormat());
+}
+
+// A Save As that the disk refuses, of a notebook that never had a file, leaves nothing behind
+// that a later save trips over: sequences pasted after it (new residue streams) and a Save As
+// that succeeds give a file that opens to the figures the notebook showed. The disk refuses the
+// first save at its 1st, 2nd, 3rd or 5th write.
+TEST_F(SequenceFigures, ASaveAsTheDiskRefusedLeavesTheNextSaveWhole) {
+  // The residues of every sequence figure, in the notebook's order.
+  auto figures = [](TNotebookDocument* document) {
+    std::vector<std::vector<std::string>> out;
+    for (TView* child : ViewOf(document)->GetChildren()) {
+      auto* figure = dynamic_cast<TSequenceView*>(child);
+      if (figure == nullptr) continue;
+      TSequenceTree* tree = figure->GetSequenceTree();
+      out.emplace_back();
+      for (int32_t i = 1; i <= tree->GetCount(); ++i) out.back().push_back(Residues(*tree->SequenceAt(i)));
+    }
+    return out;
+  };
+  for (const int64_t refused : {1, 2, 3, 5}) {
+    SCOPED_TRACE(refused);
+    TNotebookDocument* document = NewNotebook();
+    ASSERT_NE(dynamic_cast<TSequenceView*>(Paste(document, {Repeat(kUnit, 3), "ACGTTGCA"})), nullptr);
+    const std::filesystem::path path = fDir.Path() / ("refused at " + std::to_string(refused) + ".nbk");
+    {
+      FailingWrites full(refused);
+      EXPECT_EQ(ErrorOf([&] { SaveAs(document, path); }), dskFulErr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(document->IsChanged());
+    ASSERT_NE(dynamic_cast<TSequenceView*>(Paste(document, {Repeat("GATTACA", 9), Repeat(kUnit, 2)})), nullptr);
+    EXPECT_EQ(ErrorOf([&] { SaveAs(document, path); }), 0);
+    EXPECT_FALSE(document->IsChanged());
+    const std::vector<std::vector<std::string>> shown = figures(document);
+    ASSERT_EQ(shown.size(), 2u);
+    Close(document);
+    TNotebookDocument* reopened = nullptr;
+    EXPECT_EQ(ErrorOf([&] { reopened = OpenNotebook(path); }), 0);
+    if (reopened != nullptr) {
+      EXPECT_EQ(figures(reopened), shown);
+      Close(reopened);
+    }
+  }
 }
 
 TEST_F(SequenceFigures, FitToContentEnlargesASmallFigureAndMarksTheNotebookChanged) {

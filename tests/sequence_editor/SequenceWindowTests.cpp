@@ -45,6 +45,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
+#include "tests/support/Failures.h"
 
 using namespace quillon::test;
 namespace fs = std::filesystem;
@@ -92,6 +93,17 @@ class SequenceWindows : public SequenceWindowTest {
     for (int32_t i = 1; i <= tree.GetCount(); ++i)
       if (TreeFilterMatches(tree.Flags(i), kFilterShownAndSelected)) out.push_back(i);
     return out;
+  }
+  // Shows the consensus row and keeps it up to date.
+  static void KeepConsensusUpdated(TSequenceDocument* document) {
+    EditorOf(document)->ToggleConsensusRow();
+    EditorOf(document)->GetAlignmentInfo()->keepUpdated = true;
+  }
+  // Chooses the menu command with the document's window in front.
+  void Command(TSequenceDocument* document, CommandNumber number) {
+    document->GetMainWindow()->Select();
+    fApp->MenuCommandChosen(number);
+    qttest::Settle();
   }
   // The rows the editor's name column shows.
   static int32_t RowsOf(TSequenceDocument* document) { return EditorOf(document)->GetNamePane()->GetGeometry().rowCount; }
@@ -565,15 +577,8 @@ TEST_F(SequenceWindows, AfterASaveAnUndoIsAChangeAndTheRedoBackIsNone) {
     AddSequence(*document, "two", "AAGTTCCA");
     document->SequencesAdded();
     TSequenceDocumentView* editor = EditorOf(document);
-    if (c.consensusKept) {
-      editor->ToggleConsensusRow();
-      editor->GetAlignmentInfo()->keepUpdated = true;
-    }
-    auto command = [&](CommandNumber number) {
-      document->GetMainWindow()->Select();
-      fApp->MenuCommandChosen(number);
-      qttest::Settle();
-    };
+    if (c.consensusKept) KeepConsensusUpdated(document);
+    auto command = [&](CommandNumber number) { Command(document, number); };
     editor->DeselectAllSequences(false);
     editor->SetSequenceSelected(document->GetTree().GetCount() - 1, true, false);  // "one"
     command(c.command);
@@ -600,6 +605,83 @@ TEST_F(SequenceWindows, AfterASaveAnUndoIsAChangeAndTheRedoBackIsNone) {
     EXPECT_EQ(alerts[0].id, kSaveChangesAlertID);
     document->Close(true);
     qttest::Settle();
+  }
+}
+
+// A Save As that the disk refuses, of a document that never had a file, leaves nothing behind
+// that a later save trips over: after it, a cut and a paste (a new residue stream), and a Save As
+// to the same path that succeeds writes a file that opens to what the window showed. The disk
+// refuses the first save at its 1st, 2nd, 3rd or 5th write, with and without a kept consensus row.
+TEST_F(SequenceWindows, ASaveAsTheDiskRefusedLeavesTheNextSaveWhole) {
+  struct Entry {
+    std::string name, residues;
+    int16_t depth;
+    uint16_t flags;
+    bool operator==(const Entry&) const = default;
+  };
+  auto entries = [](TSequenceDocument& document) {
+    constexpr uint16_t kStored = kTreeShown | kTreeExpanded | kTreeOrdinary | kTreeComputedRow;
+    std::vector<Entry> out;
+    TSequenceTree& tree = document.GetTree();
+    for (int32_t i = 1; i <= tree.GetCount(); ++i) {
+      TSequence* s = tree.SequenceAt(i);
+      out.push_back({s->GetName(), ResiduesOf(*s), tree.Depth(i), uint16_t(tree.Flags(i) & kStored)});
+    }
+    return out;
+  };
+  std::vector<AlertContent> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  for (const bool consensus : {false, true}) {
+    for (const int64_t refused : {1, 2, 3, 5}) {
+      const std::string what = std::string(consensus ? "consensus kept, " : "") + "refused at " + std::to_string(refused);
+      SCOPED_TRACE(what);
+      TSequenceDocument* document = NewWindowDocument(what);
+      AddSequence(*document, "one", "ACGTTGCAAC");
+      AddSequence(*document, "two", "AAGTTCCA");
+      AddSequence(*document, "three", "ACGATCCGGT");
+      document->SequencesAdded();
+      TSequenceDocumentView* editor = EditorOf(document);
+      if (consensus) KeepConsensusUpdated(document);
+      auto command = [&](CommandNumber number) { Command(document, number); };
+      const fs::path path = Dir() / (what + ".nuc");
+      alerts.clear();
+      {
+        CSaveAnswer answer(path);
+        FailingWrites full(refused);
+        command(cSaveAs);
+      }
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_NE(alerts[0].message.find("The disk is full"), std::string::npos) << alerts[0].message;
+      EXPECT_FALSE(fs::exists(path));
+      EXPECT_FALSE(document->HasFileLocation());
+      EXPECT_TRUE(document->IsChanged());
+      // Sequence 1 cut and pasted back: its residues go into a new stream.
+      editor->DeselectAllSequences(false);
+      TSequenceTree& tree = document->GetTree();
+      for (int32_t i = 1; i <= tree.GetCount(); ++i)
+        if (tree.SequenceAt(i)->GetName() == "one") editor->SetSequenceSelected(i, true, false);
+      command(kSequenceCutCommand);
+      command(kSequencePasteCommand);
+      alerts.clear();
+      {
+        CSaveAnswer answer(path);
+        command(cSaveAs);
+      }
+      EXPECT_TRUE(alerts.empty()) << (alerts.empty() ? "" : alerts[0].message);
+      EXPECT_FALSE(document->IsChanged());
+      const std::vector<Entry> shown = entries(*document);
+      try {
+        EXPECT_EQ(entries(*OpenDocument(path, kDNASequenceDocument)), shown);
+      } catch (const CException_AC& e) {
+        ADD_FAILURE() << "the file is refused: " << e.GetError() << " " << e.GetDetail();
+      }
+      document->Close(true);
+      qttest::Settle();
+    }
   }
 }
 
