@@ -247,6 +247,10 @@ void TChildNudger::Undo() {
   TCommand::Undo();
 }
 
+void TChildNudger::EndExtending() {
+  if (fContainer->GetNudger() == this) fContainer->EndNudger();
+}
+
 void TChildNudger::Redo() {
   fContainer->SelectChildren(&fMoved, false);
   Move(fOffset);

@@ -72,6 +72,8 @@ class TChildNudger : public TCommand, public MViewCommand {
   void Perform() override;
   void Undo() override;
   void Redo() override;
+  // The next arrow key starts a new move.
+  void EndExtending() override;
   bool RefersToView(const TView* view) const override;
   // One unit in the key's direction, kept on the page.
   void Nudge(uint8_t key);

@@ -92,6 +92,8 @@ class TProseTypingCommand : public TProseEditCommand {
   virtual void ExtendBackward();
   virtual void AddKey(const TToolboxEvent& key);
   virtual void EndTyping();
+  // The next key starts a new typing command (the document was saved).
+  void EndExtending() override { EndTyping(); }
 
  private:
   // Types the byte at the selection in the Symbol font.

@@ -587,6 +587,10 @@ void TTableTypingCommand::Commit() {
   if (fField != nullptr) fField->TypingCommandEnded(this);
 }
 
+void TTableTypingCommand::EndExtending() {
+  if (fField != nullptr) fField->TypingCommandEnded(this);
+}
+
 void TTableTypingCommand::Restore(const Str255& text) {
   if (fView == nullptr || fField == nullptr) return;
   CMemoryStream_AC stream(fSavedSelection);

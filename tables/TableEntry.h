@@ -159,6 +159,8 @@ class TTableTypingCommand : public TCommand {
   void Undo() override;
   void Redo() override;
   void Commit() override;
+  // The next key typed into the field starts a new typing command.
+  void EndExtending() override;
   // The field's text after the latest key.
   void AddTypedText(const Str255& after);
   TableCell GetCell() const { return fCell; }

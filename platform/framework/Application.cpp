@@ -1,6 +1,7 @@
 #include "platform/framework/Application.h"
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <new>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
 #include "platform/framework/CommandNumbers.h"
@@ -63,6 +65,7 @@ TApplication::TApplication(OSType mainFileType, OSType creator) : fMainFileType(
 TApplication::~TApplication() {
   delete fLastCommand;
   fLastCommand = nullptr;
+  fLastCommandDocuments.clear();
   std::vector<TDocument*> documents;
   documents.swap(fDocuments);
   for (TDocument* d : fClosedDocuments) documents.push_back(d);
@@ -565,16 +568,21 @@ std::vector<TDocument*> TApplication::DocumentsOf(const TCommand* command, bool 
 
 void TApplication::CommandPerformed(TCommand* command) {
   if (command == nullptr) return;
-  CountChange(command, +1);
+  {
+    // The command before is let go before this one is counted, also when its commit fails: its
+    // document's count then still tells whether the document holds what its file holds
+    // (TDocument::CommandHistoryLetGo). A change that cannot be undone ends what could be undone
+    // before it, as a new undoable command does.
+    ScopeGuard count([&] { CountChange(command, +1); });
+    if (fLastCommand != command && (command->CanUndo() || command->CausesChange())) CommitLastCommand();
+  }
   if (command->CanUndo()) {
     if (fLastCommand != command) {
-      CommitLastCommand();
       fLastCommand = command;
+      fLastCommandDocuments = DocumentsOf(command);
     }
-  } else {
-    // A change that cannot be undone ends what could be undone before it.
-    if (command->CausesChange()) CommitLastCommand();
-    if (fLastCommand != command) delete command;
+  } else if (fLastCommand != command) {
+    delete command;
   }
   MarkMenusNeedSetup();
 }
@@ -593,11 +601,18 @@ void TApplication::RedoLastCommand() {
   MarkMenusNeedSetup();
 }
 
+TCommand* TApplication::ReleaseLastCommand() {
+  TCommand* c = fLastCommand;
+  fLastCommand = nullptr;
+  for (TDocument* document : std::exchange(fLastCommandDocuments, {})) document->CommandHistoryLetGo();
+  return c;
+}
+
 void TApplication::CommitLastCommand(TDocument* onlyOf) {
   TCommand* c = fLastCommand;
   if (c == nullptr) return;
   if (onlyOf && !ActsOn(c, onlyOf)) return;
-  fLastCommand = nullptr;
+  ReleaseLastCommand();
   // An undone command is not committed: what it did is no longer there.
   try {
     if (c->IsDone()) c->Commit();
@@ -612,22 +627,25 @@ void TApplication::EmptyCommandHistory(TDocument* onlyOf) {
   TCommand* c = fLastCommand;
   if (c == nullptr) return;
   if (onlyOf && !ActsOn(c, onlyOf)) return;
-  fLastCommand = nullptr;
-  delete c;
+  delete ReleaseLastCommand();
   MarkMenusNeedSetup();
+}
+
+void TApplication::DocumentSaved(TDocument* document) {
+  if (fLastCommand != nullptr && std::find(fLastCommandDocuments.begin(), fLastCommandDocuments.end(), document) !=
+                                     fLastCommandDocuments.end())
+    fLastCommand->EndExtending();
 }
 
 void TApplication::HandlerDestroyed(TEventHandler* handler) {
   TDispatcher::HandlerDestroyed(handler);
+  std::erase(fLastCommandDocuments, handler);
   // A command one of whose parts works in the handler goes with it.
   const auto refersTo = [handler](const TCommand* c) {
     const std::vector<const TCommand*> parts = c->GetParts();
     return std::any_of(parts.begin(), parts.end(), [handler](const TCommand* p) { return p->GetContext() == handler; });
   };
-  if (fLastCommand && refersTo(fLastCommand)) {
-    delete fLastCommand;
-    fLastCommand = nullptr;
-  }
+  if (fLastCommand && refersTo(fLastCommand)) delete ReleaseLastCommand();
   if (auto* w = dynamic_cast<TWindow*>(handler))
     for (TDocument* d : fDocuments) d->ForgetWindow(w);
   auto drop = [&](std::vector<TDocument*>& list) {

@@ -193,6 +193,9 @@ class TApplication : public TDispatcher {
   // The documents a command acts on, each once: those of its parts' contexts (TCommand::GetParts);
   // with changedOnly, only those of the parts that cause a change (the ones the history counts).
   static std::vector<TDocument*> DocumentsOf(const TCommand* command, bool changedOnly = false);
+  // The document was saved: the last command, when it is the document's, takes no more parts
+  // into it (TCommand::EndExtending), so that what is typed after the save counts as a change.
+  void DocumentSaved(TDocument* document);
 
   // ---- Texts ----
   // "^appName" and other keys replaced in menu texts and alert parameters.
@@ -237,6 +240,10 @@ class TApplication : public TDispatcher {
   void AddAndShow(TDocument* document, bool fromFile);
 
  private:
+  // Takes the last command out of the history (the caller commits or deletes it); its document
+  // is told that the history let go of it (TDocument::CommandHistoryLetGo).
+  TCommand* ReleaseLastCommand();
+
   struct DesktopEvent {
     bool quit = false;
     std::vector<std::filesystem::path> files;
@@ -247,6 +254,8 @@ class TApplication : public TDispatcher {
   std::vector<TDocument*> fDocuments;
   std::vector<TDocument*> fClosedDocuments;  // deleted after the event being handled
   TCommand* fLastCommand = nullptr;
+  // The documents the last command counts its changes in (each part's; none once they are gone).
+  std::vector<TDocument*> fLastCommandDocuments;
   std::map<std::string, std::string> fSubstitutions;
   std::deque<DesktopEvent> fDesktopEvents;
   bool fHandlingDesktopEvents = false;

@@ -44,6 +44,11 @@ class TCommand : public TObject {
   // a command's context it does with each part's: it counts the change in each part's document,
   // and a document that closes or reverts, or a context that goes, ends the whole command.
   virtual std::vector<const TCommand*> GetParts() const { return {this}; }
+  // A command that later parts join while it is the last one (the keys of a typing, the steps of
+  // an arrow-key move) takes no more: the next part makes a new command. The history calls it
+  // when the command's document is saved, so that a part added after the save counts as a change
+  // and an undo takes the document back to the saved state only.
+  virtual void EndExtending() {}
 
   // The dispatcher's entry: Perform, then the change notice. The step itself runs through the
   // context's document (TDocument::RunAtomically), so that a step that fails leaves the document's

@@ -364,4 +364,7 @@ void TFileBasedDocument::SafeSave(const FSSpec& targetSpec, bool makingCopy) {
     fFile = std::move(file);
   }
   SetChangeCount(0);
+  // What the user does next is a change from the saved file, also a key that would have joined
+  // the typing before the save.
+  if (TApplication* app = GetApplication()) app->DocumentSaved(this);
 }

@@ -60,6 +60,13 @@ class TDocument : public TEventHandler {
   bool IsChanged() const { return fChangeCount != 0 || fChangedOutsideHistory; }
   // The history's count of a command performed, redone (+1) or undone (-1).
   void CountCommandChange(int32_t delta) { fChangeCount += delta; }
+  // The history let go of the document's last command (committed, or dropped undone): the state
+  // on its other side can no longer be reached by Undo or Redo. A document that differs from its
+  // file now (count not 0) stays changed until it is saved or reverted: counting on from here
+  // could come back to 0 at a state the file does not hold (Save, Undo, then a new command).
+  void CommandHistoryLetGo() {
+    if (fChangeCount != 0) fChangedOutsideHistory = true;
+  }
   // Counts one more change made outside the command history. It adds nothing while a step of a
   // command that the history counts runs on this document (NotCountingChanges): the history counts
   // that step once, however many of its parts tell of changed data, so that an undo after a save

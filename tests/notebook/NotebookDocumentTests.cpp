@@ -12,14 +12,17 @@
 #include "app/GeneralInfo.h"
 #include "app/DocumentKinds.h"
 #include "app/InfoView.h"
+#include "notebook/ChildItemLists.h"
 #include "notebook/NotebookDocument.h"
 #include "notebook/NotebookSearcher.h"
 #include "notebook/ProseAdapters.h"
 #include "notebook/ProseEngine.h"
+#include "notebook/Sidebar.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/Files.h"
+#include "platform/framework/CommandNumbers.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
@@ -55,6 +58,83 @@ using NotebookDocument = NotebookTest;
 void SetText(TProseView* view, const std::string& text) {
   view->ReplaceText(0, view->GetTextLength(), reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), true,
                     false);
+}
+
+// Mend: keys typed after a save with the caret not moved joined the typing the history had
+// counted before the save, so the notebook read unchanged (Save grey, Close not asking) while its
+// file lacked them; so did arrow keys moving figures. A save ends the typing and the move: what
+// comes next is a change of its own, and its undo brings the notebook back to what was saved.
+TEST_F(NotebookDocument, WhatJoinsTheLastCommandAfterASaveIsAChange) {
+  struct Case {
+    const char* what;
+    // Makes what the parts go into, in the new notebook; answers the state the parts change.
+    std::function<std::function<std::string()>(TNotebookDocument*)> prepare;
+    const char* part;  // a key typed, or a key pressed
+  };
+  const auto text = [](TProseView* pane) { return [pane] { return pane->GetText(0, pane->GetTextLength()); }; };
+  const std::vector<Case> cases = {
+      {"the text",
+       [&](TNotebookDocument* d) {
+         qttest::Click(WindowOf(d), InWindow(ViewOf(d), VPoint{60, 100}));
+         SetText(ViewOf(d), "Notes: ");
+         ViewOf(d)->SetSelection(7, 7, true);
+         return text(ViewOf(d));
+       },
+       "a"},
+      {"a text box",
+       [&](TNotebookDocument* d) {
+         ViewOf(d)->HandleMenuCommand(MenuItemCommand(kToolsMenu, 2));
+         qttest::Drag(WindowOf(d), InWindow(ViewOf(d), VPoint{300, 60}), InWindow(ViewOf(d), VPoint{360, 260}), 6);
+         qttest::Settle();
+         auto* box = dynamic_cast<TSidebarView*>(ViewOf(d)->GetChildren().at(0));
+         EXPECT_NE(box, nullptr);
+         return box != nullptr ? text(box->GetPane()) : std::function<std::string()>([] { return std::string(); });
+       },
+       "a"},
+      {"a figure moved by arrow keys",
+       [](TNotebookDocument* d) {
+         TChildView* figure = MakeRectangleFigure(ViewOf(d), VRect{100, 100, 150, 200});
+         ViewOf(d)->SelectChild(figure, false, false, true);
+         return std::function<std::string()>([figure] { return std::to_string(figure->GetBounds().left); });
+       },
+       "Right"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TNotebookDocument* document = NewNotebook();
+    TWindow* window = WindowOf(document);
+    const std::function<std::string()> state = c.prepare(document);
+    auto press = [&] {
+      if (std::string(c.part).size() == 1) qttest::Type(window, c.part);
+      else qttest::Key(window, c.part);
+      qttest::Settle();
+    };
+    auto expectChanged = [&](bool changed) {
+      EXPECT_EQ(document->IsChanged(), changed);
+      fApp->SetUpMenus();
+      EXPECT_EQ(IsCommandEnabled(cSave), changed);
+      EXPECT_EQ(IsCommandEnabled(cRevert), changed);
+    };
+    for (int i = 0; i < 3; ++i) press();
+    SaveAs(document, fDir.Path() / (std::string(c.what) + ".nbk"));
+    const std::string saved = state();
+    expectChanged(false);
+    press();
+    ASSERT_NE(state(), saved);
+    expectChanged(true);
+    // The part after the save is undone by itself, back to what was saved.
+    qttest::Key(window, "z", cmdKey);
+    EXPECT_EQ(state(), saved);
+    expectChanged(false);
+    qttest::Key(window, "z", cmdKey | shiftKey);
+    expectChanged(true);
+    // Saved with Ctrl+S, the next part is a change again.
+    qttest::Key(window, "s", cmdKey);
+    expectChanged(false);
+    press();
+    expectChanged(true);
+    Close(document);
+  }
 }
 
 TEST_F(NotebookDocument, ExportWritesThePlainTextAsUtf8Lines) {

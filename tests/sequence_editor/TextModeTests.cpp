@@ -20,6 +20,7 @@
 #include "platform/core/Handles.h"
 #include "platform/files/Files.h"
 #include "platform/framework/Clipboard.h"
+#include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/DragDrop.h"
@@ -226,10 +227,18 @@ TEST_F(TextMode, SavingWhileTypingWritesTheResiduesAndLeavesThePaneAsItIs) {
     EXPECT_EQ(ResiduesOf(*saved->GetTree().SequenceAt(1)), "ACGTGACGT");
     EXPECT_FALSE(saved->GetTree().Flags(1) & kTreeTextPane) << "the pane is no state of the file";
   }
-  // The typing before and after the save is one command, as if no save had come between.
+  // Mend: the key after the save joined the typing counted before it, and the document read
+  // unchanged while its file lacked the key. The save ends the typing: the key is a change of its
+  // own, and its undo takes the document back to what was saved.
+  EXPECT_TRUE(fDocument->IsChanged());
+  EXPECT_TRUE(IsEnabled(cSave));
   fApp->UndoLastCommand();
   qttest::Settle();
-  EXPECT_EQ(Residues(1), "ACGTACGT");
+  EXPECT_EQ(Residues(1), "ACGTGACGT");
+  EXPECT_FALSE(fDocument->IsChanged());
+  Type("C");
+  EXPECT_EQ(Residues(1), "ACGTGCACGT");
+  EXPECT_TRUE(fDocument->IsChanged());
 }
 
 // Saving again and again while typing stores each time exactly what the text holds, with the count

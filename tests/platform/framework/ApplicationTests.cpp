@@ -254,6 +254,81 @@ TEST_F(ApplicationTest, AnUndoAfterASaveIsAChangeAndTheRedoBackIsNone) {
   }
 }
 
+// Mend: after a save and an undo (count -1), a new command dropped the undone one and counted
+// the document back to 0, unchanged, while it no longer held what its file holds. Once the
+// history lets go of a command past the saved state, in whichever way, the document stays
+// changed until it is saved or reverted.
+TEST_F(ApplicationTest, AfterAnUndoPastTheSaveTheDocumentStaysChangedOnceTheHistoryLetsGo) {
+  const std::vector<std::pair<std::string, std::function<void(TTextDocument*)>>> lettingGo = {
+      {"a new command", [](TTextDocument* d) {
+         TDispatcher::Get()->PostCommand(new TAppendCommand(d->fView, &d->fText, 'y', &d->fView->fCommits));
+       }},
+      {"a change that cannot be undone", [](TTextDocument* d) {
+         auto* c = new TAppendCommand(d->fView, &d->fText, 'y', &d->fView->fCommits);
+         c->SetCanUndo(false);
+         TDispatcher::Get()->PostCommand(c);
+       }},
+      {"an undoable command that changes nothing", [](TTextDocument* d) {
+         TDispatcher::Get()->PostCommand(new TCommand(cCopy, d->fView, true, false));
+       }},
+      {"the history emptied", [this](TTextDocument* d) { fApp->EmptyCommandHistory(d); }},
+  };
+  for (const auto& [what, letGo] : lettingGo) {
+    SCOPED_TRACE(what);
+    TTextDocument* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    TDispatcher::Get()->PostCommand(new TAppendCommand(doc->fView, &doc->fText, 'x', &doc->fView->fCommits));
+    const fs::path path = fDir.Path() / (what + ".tdoc");
+    fDialogs.saveAnswer = path;
+    fApp->MenuCommandChosen(cSave);
+    ASSERT_EQ(quillon::test::ReadFileBytes(path), "x");
+    fApp->MenuCommandChosen(cUndo);
+    auto expectChanged = [&](const char* step) {
+      SCOPED_TRACE(step);
+      ASSERT_NE(doc->fText, "x");
+      EXPECT_TRUE(doc->IsChanged());
+      fApp->SetUpMenus();
+      EXPECT_TRUE(IsCommandEnabled(cSave));
+      EXPECT_TRUE(IsCommandEnabled(cRevert));
+    };
+    letGo(doc);
+    expectChanged("let go");
+    // Counting on cannot bring it back to the file either.
+    TDispatcher::Get()->PostCommand(new TAppendCommand(doc->fView, &doc->fText, 'z', &doc->fView->fCommits));
+    expectChanged("a command more");
+    fApp->MenuCommandChosen(cUndo);
+    expectChanged("that command undone");
+    fAlerts.clear();
+    fAlertAnswer = 3;  // Cancel
+    fApp->MenuCommandChosen(cClose);
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(fAlerts[0].id, kSaveChangesAlertID);
+    // Saved, it is unchanged again.
+    fApp->MenuCommandChosen(cSave);
+    EXPECT_FALSE(doc->IsChanged());
+    EXPECT_EQ(quillon::test::ReadFileBytes(path), doc->fText);
+    doc->Close(true);
+  }
+}
+
+// An edit undone with no save in between leaves nothing behind: the next command is the only
+// change, and its undo brings the document back to its file.
+TEST_F(ApplicationTest, AnEditUndoneBeforeAnyOtherIsNoChangeOnceTheNextIsUndone) {
+  fs::path path = fDir.Path() / "kept.tdoc";
+  quillon::test::WriteFileBytes(path, "xy");
+  fApp->OpenDocumentsEvent({path});
+  auto* doc = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+  ASSERT_NE(doc, nullptr);
+  fApp->MenuCommandChosen(cCut);
+  fApp->MenuCommandChosen(cUndo);
+  EXPECT_FALSE(doc->IsChanged());
+  fApp->MenuCommandChosen(cCut);
+  EXPECT_TRUE(doc->IsChanged());
+  fApp->MenuCommandChosen(cUndo);
+  EXPECT_EQ(doc->fText, "xy");
+  EXPECT_FALSE(doc->IsChanged());
+}
+
 TEST_F(ApplicationTest, KeyEquivalentsReachTheirHandlers) {
   // Ctrl+N makes a document through the application's New command.
   SendKey(nullptr, 'n', cmdKey);
