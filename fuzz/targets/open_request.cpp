@@ -5,8 +5,7 @@
 //     byte for byte; any other answer leaves no files;
 //   - a prefix that reads complete is the request, and bytes after it are refused: the input
 //     with them reads damaged, as a copy that got them in one piece refuses them;
-//   - "damaged" is final: a prefix that reads damaged is never mended by the bytes after it;
-//   - an input whose every prefix reads incomplete reads incomplete whole.
+//   - "damaged" is final: a prefix that reads damaged is never mended by the bytes after it.
 #include <filesystem>
 #include <optional>
 #include <string>
