@@ -46,6 +46,7 @@ set(QUILLON_COMPILED_ALONE
     platform/framework/DragDrop.cpp
     platform/gfx/Pictures.cpp
     platform/gfx/Text.cpp
+    sequence/PastedSequenceText.cpp
     sequence/SequenceSpecifier.cpp
     sequence/SequenceTree.cpp
     sequence/TempSequenceFiles.cpp
@@ -88,6 +89,7 @@ set(QUILLON_COMPILED_ALONE
     tests/app/QuillonTests.cpp
     tests/app/StyledCommentCodecTests.cpp
     tests/app/ViewDocumentTests.cpp
+    tests/notebook/FeatureMapTests.cpp
     tests/notebook/NotebookToolsTests.cpp
     tests/notebook/OwnWindowTests.cpp
     tests/notebook/ProseTests.cpp

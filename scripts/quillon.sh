@@ -7,7 +7,8 @@
 #                             shuffled, and each benchmark once over small inputs; then every
 #                             suite once more, whole and shuffled in another order, built with
 #                             AddressSanitizer, LeakSanitizer and UBSan (in build-asan, built
-#                             alongside the plain tree), with the fuzz targets' replays and the
+#                             alongside the plain tree, its unity batches in the reverse order),
+#                             with the fuzz targets' replays and the
 #                             installation check. Both seeds are printed; QUILLON_TEST_SEED=N
 #                             repeats both orders. QUILLON_SANITIZED_TESTS=off leaves the
 #                             sanitized part out and runs the shuffled suites in the plain tree;
@@ -87,10 +88,18 @@ sanitizer_environment() {
 # (the sanitizers' advice: fast enough, and half the compile time of -O2) and line tables only
 # (-g1: every report's stack names file and line, at a fraction of the full debug information's
 # size and link time).
+# Its batches take each target's files in the reverse of the plain tree's order
+# (cmake/UnityOrder.cmake): a file that uses a header only a batch neighbour before it includes
+# compiles in one tree and fails in the other, as it fails in a build that compiles file by file
+# (the fuzzing build of fuzz/README.md). A sanitized unity tree made before is set to that order.
 configure_sanitized() {
   if [ ! -f "$sanitized/build.ninja" ]; then
     cmake -S "$here" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON \
-      -DQUILLON_BENCH=OFF -DQUILLON_FUZZ=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "${unity[@]}"
+      -DQUILLON_BENCH=OFF -DQUILLON_FUZZ=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "${unity[@]}" \
+      -DQUILLON_UNITY_ORDER=reversed
+  elif grep -q '^CMAKE_UNITY_BUILD:BOOL=ON' "$sanitized/CMakeCache.txt" &&
+       ! grep -q '^QUILLON_UNITY_ORDER:STRING=reversed' "$sanitized/CMakeCache.txt"; then
+    cmake -S "$here" -B "$sanitized" -DQUILLON_UNITY_ORDER=reversed
   fi
 }
 

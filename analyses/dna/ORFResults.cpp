@@ -7,6 +7,7 @@
 
 #include "analyses/dna/ORFSearch.h"
 #include "analysis/Analysis.h"
+#include "analysis/AnalysisErrors.h"
 #include "analysis/AxisFormat.h"
 #include "analysis/DataSets.h"
 #include "analysis/GraphAxes.h"

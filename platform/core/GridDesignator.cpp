@@ -180,6 +180,10 @@ void TGridViewDesignator::WriteTo(CStream_AC& stream) const {
   }
 }
 
+// The cells a stored rectangle may name; the rest of a rectangle, which no grid has, is dropped on
+// reading (a rectangle at the 32-bit edge overflowed when the table view moved its panes' cells).
+constexpr GridCellRect kStoredCellBounds{0, 0, kGridCellNumberLimit, kGridCellNumberLimit};
+
 void TGridViewDesignator::ReadFrom(CStream_AC& stream) {
   int16_t elementSize = stream.ReadShort();
   stream.ReadShort();  // size shift
@@ -192,6 +196,6 @@ void TGridViewDesignator::ReadFrom(CStream_AC& stream) {
   for (int32_t i = 0; i < count; ++i) {
     int32_t raw[4];
     stream.ReadBytes(raw, sizeof raw);
-    AppendRect({raw[0], raw[1], raw[2], raw[3]});
+    AppendRect(GridCellRect{raw[0], raw[1], raw[2], raw[3]}.Intersection(kStoredCellBounds));
   }
 }

@@ -7,9 +7,15 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class CStream_AC;
+
+// Cell numbers of a set lie from 0 (a table's titles) up to, not including, this limit: the cells
+// of any grid lie below it, and it stays one short of the 32-bit edge so that a set moved by a row
+// or column either way (a pane's cells taken to its table's, and back) stays in range.
+constexpr int32_t kGridCellNumberLimit = std::numeric_limits<int32_t>::max() - 1;
 
 struct GridCellRect {
   int32_t top = 0;
@@ -66,7 +72,8 @@ class TGridViewDesignator {
   // Stored form: int16 element size (16), int16 size shift (4), int32 growth increment, int32
   // rectangle count, then each rectangle as four int32 in the processor's byte order (raw bytes,
   // not passed through the stream's filters). Reading replaces the set; a count or element size
-  // that cannot be right fails with badFileFormat before anything is allocated.
+  // that cannot be right fails with badFileFormat before anything is allocated, and each rectangle
+  // keeps only its cells numbered below kGridCellNumberLimit, from 0 (no grid has others).
   void WriteTo(CStream_AC& stream) const;
   void ReadFrom(CStream_AC& stream);
 

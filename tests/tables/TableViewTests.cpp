@@ -3,8 +3,10 @@
 // table windows saved and read back.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <random>
+#include <vector>
 
 #include "app/DataFolderRegistry.h"
 #include "app/Preferences.h"
@@ -102,6 +104,38 @@ TEST_F(TableViewTest, AnEmptyTableKeepsItsCornerAndSelectsNothing) {
   EXPECT_EQ(view->GetTableRange(), Cells(0, 0, 1, 1));
   view->SelectAll(false);
   EXPECT_FALSE(view->HasSelection());
+  w->Close();
+}
+
+// A stored selection (the panes' in turn: cells, row titles, column titles) is read bounded to the
+// cell numbers a grid has, so that gathering it, which moves the title panes' cells by one, stays
+// within 32 bits.
+TEST_F(TableViewTest, AStoredSelectionKeepsOnlyTheCellsAGridCanNumber) {
+  TWindow* w = MakeWindow(NumberedTable(4, 3));
+  TTableDataView* view = View(w);
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  CMemoryStream_AC stored;
+  for (const std::vector<GridCellRect>& pane : std::vector<std::vector<GridCellRect>>{
+           {Cells(kMax - 3, 1, kMax, 3), Cells(-5, -5, 2, 2), Cells(kMin, kMin, -1, -1)},
+           {Cells(2, kMin, 3, 2)},
+           {Cells(kMin, 2, 2, 3)}}) {
+    TGridViewDesignator cells;
+    for (const GridCellRect& r : pane) cells.AppendRect(r);  // as stored, unchecked
+    stored.WriteByte(1);
+    cells.WriteTo(stored);
+  }
+  stored.SetPosition(0);
+  view->ReadSelection(stored, false);
+  EXPECT_EQ(view->GetCellsPane()->GetSelection().Rects(),
+            (std::vector<GridCellRect>{Cells(kMax - 3, 1, kGridCellNumberLimit, 3), Cells(0, 0, 2, 2)}));
+  EXPECT_EQ(Bounds(view->GetRowsPane()), Cells(2, 0, 3, 2));
+  EXPECT_EQ(Bounds(view->GetColumnsPane()), Cells(0, 2, 2, 3));
+  // The title panes' cells one column (row) over: row 2's title and column 2's title among them.
+  const TGridViewDesignator& selection = view->GetSelection();
+  EXPECT_TRUE(selection.Contains(2, 0));
+  EXPECT_TRUE(selection.Contains(0, 2));
+  EXPECT_EQ(selection.Bounds(), Cells(-1, -1, kGridCellNumberLimit, 3));
   w->Close();
 }
 
