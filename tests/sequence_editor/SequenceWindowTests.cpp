@@ -656,6 +656,8 @@ TEST_F(SequenceWindows, ASaveAsTheDiskRefusedLeavesTheNextSaveWhole) {
       }
       ASSERT_EQ(alerts.size(), 1u);
       EXPECT_NE(alerts[0].message.find("The disk is full"), std::string::npos) << alerts[0].message;
+      // The document never had a file: the alert speaks of none kept "as it was".
+      EXPECT_EQ(alerts[0].message.find("as it was"), std::string::npos) << alerts[0].message;
       EXPECT_FALSE(fs::exists(path));
       EXPECT_FALSE(document->HasFileLocation());
       EXPECT_TRUE(document->IsChanged());
