@@ -413,6 +413,10 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   TSequence* FindComputedRow(int32_t& id, TSequence* current, bool score);
   void SetNameHeaderTitle(const std::string& title, bool redraw);
   void ToggleComputedRow(bool score);
+  // After the tree changed: the text pane follows its sequence to its new index, or lets go of it
+  // when it left the tree (a cut, the undo of the paste that brought it, a revert), while it is
+  // still whole: the command that took it out may free it at any time.
+  void FollowTextEditSequence();
 
   VRect fBars[4];
   TSequenceOverView* fOverview = nullptr;

@@ -75,10 +75,6 @@ class ChainDocument {
   virtual std::string Edit(std::mt19937& random, bool refused) = 0;
   // The end of the kind's file names (what Open knows the kind by).
   virtual std::string Extension() const = 0;
-  // What comes before a revert. A sequence document leaves its text pane first: a revert while
-  // the pane is open leaves it on the freed sequence (the next selection change crashes in
-  // TSequenceProseView::GetSelectionThroughOrigin), a fault of its own that these chains leave out.
-  virtual void BeforeRevert() {}
   TWindow* Window() const { return Document()->GetMainWindow(); }
 };
 
@@ -95,7 +91,6 @@ class SequenceChainDocument : public ChainDocument {
   SequenceChainDocument(TSequenceDocument* document, TApplication& app) : fDocument(document), fApp(app) {}
   TFileBasedDocument* Document() const override { return fDocument; }
   std::string Extension() const override { return ".nuc"; }
-  void BeforeRevert() override { Editor()->DropTextEditSequence(); }
   TSequenceDocumentView* Editor() const {
     return RequireCast<TSequenceDocumentView>(fDocument->GetMainWindow()->FindSubView(kEditorViewID));
   }
@@ -332,7 +327,6 @@ class ChangeChains : public SequenceWindowTest {
         Menu(cRedo);
       } else if (what == 15) {
         did = "revert";
-        TDispatcher::Get()->RunGuarded([&] { chain->BeforeRevert(); });
         Menu(cRevert);
       } else {
         // A save, a save as or an edit that the disk refuses from one of its first writes on.

@@ -324,6 +324,49 @@ TEST_F(TextMode, ResiduesTheDiskRefusesOnLeavingTheTextStayInIt) {
   EXPECT_EQ(Residues(2), "TACGT");
 }
 
+// A sequence that leaves the tree while it is edited as text (the paste that brought it undone)
+// is let go of by the text pane at once, its typed residues in it: the command that took
+// it may free it (a revert empties the history), and the pane stayed on the freed sequence, which
+// the revert (or the next selection change, or the close) then used.
+TEST_F(TextMode, ASequenceLeavingTheTreeLeavesTheTextPane) {
+  Open({{"dna", "ACGTACGT"}, {"other", "TTTT"}});
+  const fs::path file = Dir() / "cut.nuc";
+  fDocument->SaveAs(SpecFromPath(file));
+  SetAlertPresenter([&](const AlertContent&) { return int16_t(1); });  // Revert
+  struct Case {
+    const char* what;
+    std::function<void()> takeOut;
+  };
+  const std::vector<Case> cases = {
+      {"the paste that brought it undone",
+       [&] {
+         Editor()->SetSequenceSelected(1, true, false);
+         fApp->MenuCommandChosen(kSequenceCopyCommand);
+         qttest::Settle();
+         fApp->MenuCommandChosen(kSequencePasteCommand);
+         qttest::Settle();
+         ASSERT_EQ(fDocument->GetTree().GetCount(), 3);
+         Edit(2, 0, 0);
+         fApp->MenuCommandChosen(cUndo);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.takeOut();
+    qttest::Settle();
+    EXPECT_EQ(Pane()->GetSequence(), nullptr);
+    EXPECT_EQ(Editor()->GetTextEditIndex(), 0);
+    fApp->MenuCommandChosen(cRevert);
+    qttest::Settle();
+    Editor()->DeselectAll(true);
+    Editor()->SetSequenceSelected(1, true, true);
+    qttest::Settle();
+    ASSERT_EQ(fDocument->GetTree().GetCount(), 2);
+    EXPECT_EQ(Residues(2), "TTTT");
+  }
+  SetAlertPresenter({});
+}
+
 // A document closed without saving its typed residues closes also when they cannot go back into
 // their sequence (the disk is full): they go, as the user chose.
 TEST_F(TextMode, ClosingWithoutSavingClosesWhenTheTypedResiduesCannotGoBack) {
