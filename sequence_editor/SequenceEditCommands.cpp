@@ -80,8 +80,10 @@ void TSequenceEditCommand::TakeRemovableSelection() {
   fEditor->CollectRemovableSequences(*fRemoved);
 }
 
-void TSequenceEditCommand::TakeClipSequences(TSequenceClipView& clip) {
-  fMakeAdded = [this, &clip] { CopyClipSequences(clip); };
+void TSequenceEditCommand::TakeClipboardSequences() {
+  fMakeAdded = [this] {
+    if (auto* clip = dynamic_cast<TSequenceClipView*>(GetClipboardView())) CopyClipSequences(*clip);
+  };
 }
 
 void TSequenceEditCommand::TakeClipSequences(std::unique_ptr<TSequenceClipView> clip) {
@@ -226,8 +228,8 @@ void TSequenceCutCopyCommand::Perform() {
 TSequencePasteCommand::TSequencePasteCommand(TSequenceEditorView* editor, bool keepGaps)
     : TSequenceEditCommand(kSequencePasteCommand, editor, true, true) {
   if (CanPaste(GetSequenceFlavor(*editor))) {
-    if (auto* clip = dynamic_cast<TSequenceClipView*>(GetClipboardView())) {
-      TakeClipSequences(*clip);
+    if (dynamic_cast<TSequenceClipView*>(GetClipboardView()) != nullptr) {
+      TakeClipboardSequences();
       return;
     }
   }
