@@ -998,7 +998,9 @@ int32_t TSequenceEditorView::LongestRealRow() const {
 }
 
 void TSequenceEditorView::BeginConsensus(int32_t fromColumn) {
-  // A sequence being typed in is read afresh; the consensus row itself is never typed in.
+  // A sequence being typed in is read afresh; the consensus row itself is never typed in. One that
+  // a command took out of the tree while it was typed in (a cut of its row) is let go of first.
+  FollowTextEditSequence();
   if (TSequence* typed = GetTextEditSequence()) {
     if (typed == fConsensus || typed == fScore) SetTextEditSequence(0, true);
     else typed->ResetCache();

@@ -110,10 +110,7 @@ class SequenceChainDocument : public ChainDocument {
     read.Open();
     return TreeHolds(read.GetTree());
   }
-  // Typing into the text pane is left out unless QUILLON_CHAIN_TEXT_MODE is set: mixed with
-  // the other edits, refused writes and pastes it leaves the pane in a state whose later edits
-  // fail with internal errors and whose close then crashes (seed 15 with the text pane), a fault
-  // of its own that these chains leave out. The typing after a save is guarded in TextModeTests.
+  // Typing into the text pane: at a new place, or on where the caret is.
   std::string Edit(std::mt19937& random, bool refused) override {
     TSequenceTree& tree = fDocument->GetTree();
     const int32_t count = tree.GetCount();
@@ -121,8 +118,7 @@ class SequenceChainDocument : public ChainDocument {
     qttest::Settle();
     if (count == 0) return Paste();
     const int32_t index = 1 + Pick(random, count);
-    const bool textMode = !refused && std::getenv("QUILLON_CHAIN_TEXT_MODE") != nullptr;
-    switch (Pick(random, textMode ? 7 : 5)) {
+    switch (Pick(random, refused ? 5 : 7)) {
       case 0:
         return SequencesCommand(index, kSequenceCutCommand, "cut");
       case 1:

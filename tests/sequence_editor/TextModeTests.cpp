@@ -619,6 +619,39 @@ TEST_F(TextMode, TypingKeepsTheConsensusUpToDate) {
   EXPECT_EQ(int32_t(incremental.size()), 12001);
 }
 
+// Cutting the row of the sequence being typed in, with a consensus kept up to date: the consensus
+// is rebuilt without it, the pane lets go of it (its typed residues in it, for the undo), and no
+// internal error is reported (the consensus read the text-mode sequence at an index the tree no
+// longer had).
+TEST_F(TextMode, CuttingTheRowBeingTypedInKeepsTheConsensus) {
+  Open({{"one", "ACGTACGT"}, {"two", "ACGAACGA"}, {"three", "TCGATCGA"}});
+  Editor()->ToggleConsensusRow();
+  Editor()->GetAlignmentInfo()->keepUpdated = true;
+  const int32_t three = IndexNamed("three");
+  Edit(three, 0, 0);
+  Type("G");
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.message);
+    return int16_t(1);
+  });
+  Editor()->DeselectAll(false);
+  Editor()->SetSequenceSelected(three, true, false);
+  Editor()->BecomeTarget();  // as a click on the row's name makes it
+  fApp->MenuCommandChosen(kSequenceCutCommand);
+  qttest::Settle();
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  EXPECT_EQ(IndexNamed("three"), 0);
+  EXPECT_EQ(Pane()->GetSequence(), nullptr);
+  EXPECT_EQ(Editor()->GetTextEditIndex(), 0);
+  fApp->UndoLastCommand();
+  qttest::Settle();
+  SetAlertPresenter({});
+  EXPECT_TRUE(alerts.empty());
+  ASSERT_NE(IndexNamed("three"), 0);
+  EXPECT_EQ(Residues(IndexNamed("three")), "GTCGATCGA");
+}
+
 TEST_F(TextMode, ResiduesDroppedOnARowGoIntoItsSequence) {
   Open({{"one", "AAAA"}, {"two", "CCCC"}});
   Editor()->SetTextEditSequence(0, false);
