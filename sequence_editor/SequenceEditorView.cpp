@@ -326,14 +326,10 @@ void TSequenceEditorView::FollowTextEditSequence() {
     fTextEditIndex = index;
     return;
   }
-  // The typed residues go back into the sequence, which an undo may bring back; when the disk
-  // refuses them they go with it (the text cannot stay on a sequence that is not shown).
+  // The typed residues go back into the sequence, which an undo may bring back. When the disk
+  // refuses them the pane keeps the sequence (SetSequence) and the failure goes on to the change.
+  fTextPane->SetSequence(nullptr);
   fTextEditIndex = 0;
-  try {
-    fTextPane->SetSequence(nullptr);
-  } catch (...) {
-    fTextPane->DropSequence();
-  }
   if (GetWindow() != nullptr && fTextPane->IsTarget()) BecomeTarget();
 }
 

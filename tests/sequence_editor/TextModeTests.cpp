@@ -652,6 +652,41 @@ TEST_F(TextMode, CuttingTheRowBeingTypedInKeepsTheConsensus) {
   EXPECT_EQ(Residues(IndexNamed("three")), "GTCGATCGA");
 }
 
+// A clear of the row being typed in that the disk refuses at any of its writes changes nothing:
+// the row stays with its typed residues, still edited as text. (The pane let go of the sequence
+// after the clear's change was settled, dropping the residues the disk refused, and a failure
+// after that left the rows cleared while the document read unchanged.)
+TEST_F(TextMode, ARefusedClearOfTheRowBeingTypedInChangesNothing) {
+  for (int64_t failAt = 1; failAt <= 6; ++failAt) {
+    SCOPED_TRACE("refused at write " + std::to_string(failAt));
+    Open({{"dna", "ACGTACGT"}, {"other", "TTTT"}});
+    Edit(1, 2, 2);
+    Type("G");
+    Editor()->DeselectAll(false);
+    Editor()->SetSequenceSelected(1, true, false);
+    Editor()->BecomeTarget();  // as a click on the row's name makes it
+    SetAlertPresenter([&](const AlertContent&) { return int16_t(1); });
+    {
+      FailingWrites full(failAt);
+      fApp->MenuCommandChosen(kSequenceClearCommand);
+      qttest::Settle();
+    }
+    SetAlertPresenter({});
+    if (fDocument->GetTree().GetCount() == 2) {
+      EXPECT_EQ(Residues(1), "ACGGTACGT");
+      EXPECT_EQ(Pane()->GetSequence(), Sequence(1));
+    } else {
+      // Done whole: its undo brings the typed residues back.
+      EXPECT_EQ(Residues(1), "TTTT");
+      fApp->UndoLastCommand();
+      qttest::Settle();
+      EXPECT_EQ(Residues(1), "ACGGTACGT");
+    }
+    fDocument->Close(true);
+    qttest::Settle();
+  }
+}
+
 TEST_F(TextMode, ResiduesDroppedOnARowGoIntoItsSequence) {
   Open({{"one", "AAAA"}, {"two", "CCCC"}});
   Editor()->SetTextEditSequence(0, false);
