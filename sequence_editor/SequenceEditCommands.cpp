@@ -80,8 +80,10 @@ void TSequenceEditCommand::TakeRemovableSelection() {
   fEditor->CollectRemovableSequences(*fRemoved);
 }
 
-void TSequenceEditCommand::TakeClipSequences(TSequenceClipView& clip) {
-  fMakeAdded = [this, &clip] { CopyClipSequences(clip); };
+void TSequenceEditCommand::TakeClipboardSequences() {
+  fMakeAdded = [this] {
+    if (auto* clip = dynamic_cast<TSequenceClipView*>(GetClipboardView())) CopyClipSequences(*clip);
+  };
 }
 
 void TSequenceEditCommand::TakeClipSequences(std::unique_ptr<TSequenceClipView> clip) {
@@ -145,6 +147,9 @@ void TSequenceEditCommand::StepOrNothing(const std::function<void()>& step, bool
   const TSequenceEditorView::RowState before = fEditor->TakeRowState();
   try {
     step();
+    // The text pane lets go of a sequence the step took out of the tree within the step, so that
+    // a refusal of its typed residues takes the step back whole.
+    fEditor->FollowTextEditSequence();
     // What the step changed in the storage is kept now, while a failure to write it out can still
     // put the rows back: the change that the step is part of has nothing left to fail on after it.
     if (MSequenceHost* host = fEditor->GetTree()->GetDocument(); host != nullptr && host->IsChanging()) host->SettleChange();
@@ -226,8 +231,8 @@ void TSequenceCutCopyCommand::Perform() {
 TSequencePasteCommand::TSequencePasteCommand(TSequenceEditorView* editor, bool keepGaps)
     : TSequenceEditCommand(kSequencePasteCommand, editor, true, true) {
   if (CanPaste(GetSequenceFlavor(*editor))) {
-    if (auto* clip = dynamic_cast<TSequenceClipView*>(GetClipboardView())) {
-      TakeClipSequences(*clip);
+    if (dynamic_cast<TSequenceClipView*>(GetClipboardView()) != nullptr) {
+      TakeClipboardSequences();
       return;
     }
   }

@@ -57,9 +57,10 @@ class TSequenceEditCommand : public TCommand {
   void TakeRemovableSelection();
   // The sequences of a clip view: its ordinary entries into a tree that has entries; every entry
   // with the clip's alignment settings into an empty one. They are made when the command is first
-  // done, as a part of its step: a clip given by reference lives until then, one given whole is
+  // done, as a part of its step: the clipboard's clip is looked up then (the clipboard may have
+  // made its view anew since the command was made, freeing the one it had), one given whole is
   // kept until then.
-  void TakeClipSequences(TSequenceClipView& clip);
+  void TakeClipboardSequences();
   void TakeClipSequences(std::unique_ptr<TSequenceClipView> clip);
   // The sequences of a text: one of plain residues, or one for each record of a FASTA text,
   // named by its header (whose letters never become residues). Characters that are neither

@@ -289,6 +289,7 @@ void TSequenceEditorView::RelayoutPanes() {
   ComputeBars(false);
   if (anchor != nullptr) anchor->RestoreScrollAnchor(offset, row, line);
   // The text-mode sequence's row may have moved, and the lines with the format.
+  FollowTextEditSequence();
   if (fTextPane != nullptr) fTextPane->CorridorChanged();
   UpdatePrintingLayout();
   ForceRedraw();
@@ -316,9 +317,27 @@ void TSequenceEditorView::UpdatePrintingLayout() {
 
 // ---- Text mode ----
 
+void TSequenceEditorView::FollowTextEditSequence() {
+  TSequence* edited = fTextPane != nullptr ? fTextPane->GetSequence() : nullptr;
+  if (edited == nullptr || fTree == nullptr) return;
+  const int32_t index = fTree->IndexOf(edited);
+  if (index == fTextEditIndex) return;
+  if (index != 0) {
+    fTextEditIndex = index;
+    return;
+  }
+  // The typed residues go back into the sequence, which an undo may bring back. When the disk
+  // refuses them the pane keeps the sequence (SetSequence) and the failure goes on to the change.
+  fTextPane->SetSequence(nullptr);
+  fTextEditIndex = 0;
+  if (GetWindow() != nullptr && fTextPane->IsTarget()) BecomeTarget();
+}
+
 void TSequenceEditorView::SetTextEditSequence(int32_t treeIndex, bool reveal) {
   if (treeIndex != 0) Require(fTextPane != nullptr);
-  if (fTree == nullptr || treeIndex == fTextEditIndex) return;
+  if (fTree == nullptr) return;
+  FollowTextEditSequence();
+  if (treeIndex == fTextEditIndex) return;
   if (treeIndex < 0 || treeIndex > fTree->GetCount()) treeIndex = 0;
   // The sequence edited as text goes back into its storage first. When that fails (the disk is
   // full), it stays in the text pane, still edited there, and nothing else changes.
@@ -975,7 +994,9 @@ int32_t TSequenceEditorView::LongestRealRow() const {
 }
 
 void TSequenceEditorView::BeginConsensus(int32_t fromColumn) {
-  // A sequence being typed in is read afresh; the consensus row itself is never typed in.
+  // A sequence being typed in is read afresh; the consensus row itself is never typed in. One that
+  // a command took out of the tree while it was typed in (a cut of its row) is let go of first.
+  FollowTextEditSequence();
   if (TSequence* typed = GetTextEditSequence()) {
     if (typed == fConsensus || typed == fScore) SetTextEditSequence(0, true);
     else typed->ResetCache();

@@ -155,6 +155,12 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // into view.
   void SetTextEditSequence(int32_t treeIndex, bool reveal) override;
   void DropTextEditSequence() override;
+  // After the tree changed: the text pane follows its sequence to its new index, or lets go of it
+  // when it left the tree (a cut, the undo of the paste that brought it), giving it its typed
+  // residues while it is still whole: the command that took it out may free it at any time. When
+  // the disk refuses them, the pane keeps the sequence and this fails, so that the change that
+  // took it out is taken back whole.
+  void FollowTextEditSequence();
   bool SaveTextSelection(SavedTextSelection& saved) override;
   void RestoreTextSelection(const SavedTextSelection& saved, bool redraw) override;
   void ForgetComputedRows() override;

@@ -75,10 +75,6 @@ class ChainDocument {
   virtual std::string Edit(std::mt19937& random, bool refused) = 0;
   // The end of the kind's file names (what Open knows the kind by).
   virtual std::string Extension() const = 0;
-  // What comes before a revert. A sequence document leaves its text pane first: a revert while
-  // the pane is open leaves it on the freed sequence (the next selection change crashes in
-  // TSequenceProseView::GetSelectionThroughOrigin), a fault of its own that these chains leave out.
-  virtual void BeforeRevert() {}
   TWindow* Window() const { return Document()->GetMainWindow(); }
 };
 
@@ -95,7 +91,6 @@ class SequenceChainDocument : public ChainDocument {
   SequenceChainDocument(TSequenceDocument* document, TApplication& app) : fDocument(document), fApp(app) {}
   TFileBasedDocument* Document() const override { return fDocument; }
   std::string Extension() const override { return ".nuc"; }
-  void BeforeRevert() override { Editor()->DropTextEditSequence(); }
   TSequenceDocumentView* Editor() const {
     return RequireCast<TSequenceDocumentView>(fDocument->GetMainWindow()->FindSubView(kEditorViewID));
   }
@@ -115,10 +110,7 @@ class SequenceChainDocument : public ChainDocument {
     read.Open();
     return TreeHolds(read.GetTree());
   }
-  // Typing into the text pane is left out unless QUILLON_CHAIN_TEXT_MODE is set: mixed with
-  // the other edits, refused writes and pastes it leaves the pane in a state whose later edits
-  // fail with internal errors and whose close then crashes (seed 15 with the text pane), a fault
-  // of its own that these chains leave out. The typing after a save is guarded in TextModeTests.
+  // Typing into the text pane: at a new place, or on where the caret is.
   std::string Edit(std::mt19937& random, bool refused) override {
     TSequenceTree& tree = fDocument->GetTree();
     const int32_t count = tree.GetCount();
@@ -126,8 +118,7 @@ class SequenceChainDocument : public ChainDocument {
     qttest::Settle();
     if (count == 0) return Paste();
     const int32_t index = 1 + Pick(random, count);
-    const bool textMode = !refused && std::getenv("QUILLON_CHAIN_TEXT_MODE") != nullptr;
-    switch (Pick(random, textMode ? 7 : 5)) {
+    switch (Pick(random, refused ? 5 : 7)) {
       case 0:
         return SequencesCommand(index, kSequenceCutCommand, "cut");
       case 1:
@@ -332,7 +323,6 @@ class ChangeChains : public SequenceWindowTest {
         Menu(cRedo);
       } else if (what == 15) {
         did = "revert";
-        TDispatcher::Get()->RunGuarded([&] { chain->BeforeRevert(); });
         Menu(cRevert);
       } else {
         // A save, a save as or an edit that the disk refuses from one of its first writes on.

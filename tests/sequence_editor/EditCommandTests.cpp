@@ -3,6 +3,7 @@
 // (residues, gaps, style runs, flags, depths and order), the clipboard between two documents
 // through the system clipboard, and the clip data of the sequence flavours.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <functional>
 #include <string>
@@ -195,6 +196,29 @@ TEST_F(EditCommands, CopyAndPasteBetweenTwoDocumentsGoThroughTheSystemClipboard)
   Run(to, kSequencePasteCommand);
   EXPECT_EQ(Names(to->GetTree()), "x a d a d");
   EXPECT_EQ(ResiduesOf(*to->GetTree().SequenceAt(5)), "GGGCCC");
+}
+
+// A paste takes the sequences of the clipboard as it is when the paste is done: the clipboard may
+// have made its view anew since the command was made (the scrap changed, or the view was dropped),
+// freeing the view the command was made with, which the paste then read (an internal error, or a
+// crash).
+TEST_F(EditCommands, APasteTakesTheClipboardAsItIsWhenItIsDone) {
+  TSequenceDocument* document = NewWindowDocument("Paste");
+  AddSequence(*document, "x", "CCCC");
+  EditorOf(document)->RelayoutPanes();
+  Select(document, {1});
+  Run(document, kSequenceCopyCommand);
+  auto* paste = new TSequencePasteCommand(EditorOf(document), false);
+  {
+    // What is freed is overwritten at once, so that a read of it shows without a sanitizer.
+    mallopt(M_PERTURB, 0xA5);
+    ClearClipboardView();
+    mallopt(M_PERTURB, 0);
+  }
+  TDispatcher::Get()->PostCommand(paste);
+  qttest::Settle();
+  EXPECT_EQ(Names(document->GetTree()), "x x");
+  EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(2)), "CCCC");
 }
 
 // A Cut that takes a while says how far it has come; its Cancel leaves the document, its undo

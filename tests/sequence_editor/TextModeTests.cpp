@@ -324,6 +324,49 @@ TEST_F(TextMode, ResiduesTheDiskRefusesOnLeavingTheTextStayInIt) {
   EXPECT_EQ(Residues(2), "TACGT");
 }
 
+// A sequence that leaves the tree while it is edited as text (the paste that brought it undone)
+// is let go of by the text pane at once, its typed residues in it: the command that took
+// it may free it (a revert empties the history), and the pane stayed on the freed sequence, which
+// the revert (or the next selection change, or the close) then used.
+TEST_F(TextMode, ASequenceLeavingTheTreeLeavesTheTextPane) {
+  Open({{"dna", "ACGTACGT"}, {"other", "TTTT"}});
+  const fs::path file = Dir() / "cut.nuc";
+  fDocument->SaveAs(SpecFromPath(file));
+  SetAlertPresenter([&](const AlertContent&) { return int16_t(1); });  // Revert
+  struct Case {
+    const char* what;
+    std::function<void()> takeOut;
+  };
+  const std::vector<Case> cases = {
+      {"the paste that brought it undone",
+       [&] {
+         Editor()->SetSequenceSelected(1, true, false);
+         fApp->MenuCommandChosen(kSequenceCopyCommand);
+         qttest::Settle();
+         fApp->MenuCommandChosen(kSequencePasteCommand);
+         qttest::Settle();
+         ASSERT_EQ(fDocument->GetTree().GetCount(), 3);
+         Edit(2, 0, 0);
+         fApp->MenuCommandChosen(cUndo);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.takeOut();
+    qttest::Settle();
+    EXPECT_EQ(Pane()->GetSequence(), nullptr);
+    EXPECT_EQ(Editor()->GetTextEditIndex(), 0);
+    fApp->MenuCommandChosen(cRevert);
+    qttest::Settle();
+    Editor()->DeselectAll(true);
+    Editor()->SetSequenceSelected(1, true, true);
+    qttest::Settle();
+    ASSERT_EQ(fDocument->GetTree().GetCount(), 2);
+    EXPECT_EQ(Residues(2), "TTTT");
+  }
+  SetAlertPresenter({});
+}
+
 // A document closed without saving its typed residues closes also when they cannot go back into
 // their sequence (the disk is full): they go, as the user chose.
 TEST_F(TextMode, ClosingWithoutSavingClosesWhenTheTypedResiduesCannotGoBack) {
@@ -574,6 +617,74 @@ TEST_F(TextMode, TypingKeepsTheConsensusUpToDate) {
   EXPECT_EQ(incremental, ResiduesOf(*Editor()->GetConsensusSequence()));
   EXPECT_EQ(percent, Editor()->GetAgreementPercent());
   EXPECT_EQ(int32_t(incremental.size()), 12001);
+}
+
+// Cutting the row of the sequence being typed in, with a consensus kept up to date: the consensus
+// is rebuilt without it, the pane lets go of it (its typed residues in it, for the undo), and no
+// internal error is reported (the consensus read the text-mode sequence at an index the tree no
+// longer had).
+TEST_F(TextMode, CuttingTheRowBeingTypedInKeepsTheConsensus) {
+  Open({{"one", "ACGTACGT"}, {"two", "ACGAACGA"}, {"three", "TCGATCGA"}});
+  Editor()->ToggleConsensusRow();
+  Editor()->GetAlignmentInfo()->keepUpdated = true;
+  const int32_t three = IndexNamed("three");
+  Edit(three, 0, 0);
+  Type("G");
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.message);
+    return int16_t(1);
+  });
+  Editor()->DeselectAll(false);
+  Editor()->SetSequenceSelected(three, true, false);
+  Editor()->BecomeTarget();  // as a click on the row's name makes it
+  fApp->MenuCommandChosen(kSequenceCutCommand);
+  qttest::Settle();
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  EXPECT_EQ(IndexNamed("three"), 0);
+  EXPECT_EQ(Pane()->GetSequence(), nullptr);
+  EXPECT_EQ(Editor()->GetTextEditIndex(), 0);
+  fApp->UndoLastCommand();
+  qttest::Settle();
+  SetAlertPresenter({});
+  EXPECT_TRUE(alerts.empty());
+  ASSERT_NE(IndexNamed("three"), 0);
+  EXPECT_EQ(Residues(IndexNamed("three")), "GTCGATCGA");
+}
+
+// A clear of the row being typed in that the disk refuses at any of its writes changes nothing:
+// the row stays with its typed residues, still edited as text. (The pane let go of the sequence
+// after the clear's change was settled, dropping the residues the disk refused, and a failure
+// after that left the rows cleared while the document read unchanged.)
+TEST_F(TextMode, ARefusedClearOfTheRowBeingTypedInChangesNothing) {
+  for (int64_t failAt = 1; failAt <= 6; ++failAt) {
+    SCOPED_TRACE("refused at write " + std::to_string(failAt));
+    Open({{"dna", "ACGTACGT"}, {"other", "TTTT"}});
+    Edit(1, 2, 2);
+    Type("G");
+    Editor()->DeselectAll(false);
+    Editor()->SetSequenceSelected(1, true, false);
+    Editor()->BecomeTarget();  // as a click on the row's name makes it
+    SetAlertPresenter([&](const AlertContent&) { return int16_t(1); });
+    {
+      FailingWrites full(failAt);
+      fApp->MenuCommandChosen(kSequenceClearCommand);
+      qttest::Settle();
+    }
+    SetAlertPresenter({});
+    if (fDocument->GetTree().GetCount() == 2) {
+      EXPECT_EQ(Residues(1), "ACGGTACGT");
+      EXPECT_EQ(Pane()->GetSequence(), Sequence(1));
+    } else {
+      // Done whole: its undo brings the typed residues back.
+      EXPECT_EQ(Residues(1), "TTTT");
+      fApp->UndoLastCommand();
+      qttest::Settle();
+      EXPECT_EQ(Residues(1), "ACGGTACGT");
+    }
+    fDocument->Close(true);
+    qttest::Settle();
+  }
 }
 
 TEST_F(TextMode, ResiduesDroppedOnARowGoIntoItsSequence) {
