@@ -72,6 +72,19 @@ void TDefaultSequencesCommand::Redo() {
   DoIt(false);
 }
 
+namespace {
+
+// A consensus or score row open in the text pane changes there, out of reach of the change that
+// a refusal takes back, and the consensus rebuilt after the edit lets the pane go of it within the
+// change, so that the half-made row would stay. The pane lets go of it before the edit instead.
+void LetPaneGoOfComputedRow(TSequenceEditorView& editor) {
+  TSequence* typed = editor.GetTextEditSequence();
+  if (typed != nullptr && (typed == editor.GetConsensusSequence() || typed == editor.GetScoreSequence()))
+    editor.SetTextEditSequence(0, true);
+}
+
+}  // namespace
+
 // ---- Reverse complement ----
 
 TSequenceManipulateCommand::TSequenceManipulateCommand(TSequenceEditorView* editor)
@@ -80,6 +93,7 @@ TSequenceManipulateCommand::TSequenceManipulateCommand(TSequenceEditorView* edit
 }
 
 void TSequenceManipulateCommand::DoIt(bool undoing) {
+  LetPaneGoOfComputedRow(*fEditor);
   for (const Target& target : Targets()) {
     TSequence& sequence = *target.sequence;
     // A whole sequence now reads along the other strand.
@@ -100,6 +114,7 @@ int32_t LongestShown(const TSequenceTree& tree) { return tree.MaxLength(kTreeSho
 }  // namespace
 
 void TRandomSequenceCommand::DoIt(bool undoing) {
+  LetPaneGoOfComputedRow(*fEditor);
   TSequenceTree& tree = *fEditor->GetTree();
   TSequenceOverView* overview = fEditor->GetOverview();
   const bool overviewShown = overview != nullptr && fEditor->IsPaneShown(overview);

@@ -687,6 +687,41 @@ TEST_F(TextMode, ARefusedClearOfTheRowBeingTypedInChangesNothing) {
   }
 }
 
+// A Reverse Complement over a kept consensus row open in the text pane, refused at any of its
+// writes, leaves the consensus row as it was, in step with the rows. (The row turned in the pane,
+// out of reach of the change; the consensus rebuilt after the edit let the pane go of it within
+// the change, and the refusal left the turned row while the document read unchanged.)
+TEST_F(TextMode, ARefusedReverseComplementLeavesTheKeptConsensusAsItWas) {
+  for (int64_t failAt = 1; failAt <= 6; ++failAt) {
+    SCOPED_TRACE("refused at write " + std::to_string(failAt));
+    Open({{"a", "ACGT--ACGTAC"}, {"b", "AC-TTGCA--GT"}});
+    Editor()->ToggleConsensusRow();
+    Editor()->GetAlignmentInfo()->keepUpdated = true;
+    qttest::Settle();
+    const int32_t consensus = IndexNamed(Editor()->GetConsensusSequence()->GetName());
+    const std::string before = Residues(consensus), rowBefore = Residues(IndexNamed("a"));
+    Edit(consensus, 0, 0);
+    Editor()->DeselectAll(false);
+    Editor()->GetResiduePane()->SetColumnSelection(ResidueSpan{0, 6}, false);
+    SetAlertPresenter([&](const AlertContent&) { return int16_t(1); });
+    {
+      FailingWrites full(failAt);
+      fApp->MenuCommandChosen(kReverseComplementCommand);
+      qttest::Settle();
+    }
+    if (Residues(IndexNamed("a")) != rowBefore) {
+      // Done whole: its undo brings the rows and the consensus back.
+      fApp->UndoLastCommand();
+      qttest::Settle();
+    }
+    SetAlertPresenter({});
+    EXPECT_EQ(Residues(IndexNamed("a")), rowBefore);
+    EXPECT_EQ(Residues(consensus), before);
+    fDocument->Close(true);
+    qttest::Settle();
+  }
+}
+
 TEST_F(TextMode, ResiduesDroppedOnARowGoIntoItsSequence) {
   Open({{"one", "AAAA"}, {"two", "CCCC"}});
   Editor()->SetTextEditSequence(0, false);
