@@ -74,13 +74,18 @@ void TDefaultSequencesCommand::Redo() {
 
 namespace {
 
-// A consensus or score row open in the text pane changes there, out of reach of the change that
-// a refusal takes back, and the consensus rebuilt after the edit lets the pane go of it within the
-// change, so that the half-made row would stay. The pane lets go of it before the edit instead.
-void LetPaneGoOfComputedRow(TSequenceEditorView& editor) {
+// A row open in the text pane changes there, out of reach of the change that a refusal takes back
+// (and the consensus rebuilt after the edit lets the pane go of a consensus row within the change),
+// so that the half-made row would stay. The pane lets go of a row the edit reaches before the edit.
+template <class Targets>
+void LetPaneGoOfTarget(TSequenceEditorView& editor, const Targets& targets) {
   TSequence* typed = editor.GetTextEditSequence();
-  if (typed != nullptr && (typed == editor.GetConsensusSequence() || typed == editor.GetScoreSequence()))
-    editor.SetTextEditSequence(0, true);
+  if (typed == nullptr) return;
+  for (const auto& target : targets)
+    if (target.sequence == typed) {
+      editor.SetTextEditSequence(0, true);
+      return;
+    }
 }
 
 }  // namespace
@@ -93,7 +98,7 @@ TSequenceManipulateCommand::TSequenceManipulateCommand(TSequenceEditorView* edit
 }
 
 void TSequenceManipulateCommand::DoIt(bool undoing) {
-  LetPaneGoOfComputedRow(*fEditor);
+  LetPaneGoOfTarget(*fEditor, Targets());
   for (const Target& target : Targets()) {
     TSequence& sequence = *target.sequence;
     // A whole sequence now reads along the other strand.
@@ -114,7 +119,7 @@ int32_t LongestShown(const TSequenceTree& tree) { return tree.MaxLength(kTreeSho
 }  // namespace
 
 void TRandomSequenceCommand::DoIt(bool undoing) {
-  LetPaneGoOfComputedRow(*fEditor);
+  LetPaneGoOfTarget(*fEditor, Targets());
   TSequenceTree& tree = *fEditor->GetTree();
   TSequenceOverView* overview = fEditor->GetOverview();
   const bool overviewShown = overview != nullptr && fEditor->IsPaneShown(overview);
