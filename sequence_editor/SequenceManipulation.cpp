@@ -72,6 +72,24 @@ void TDefaultSequencesCommand::Redo() {
   DoIt(false);
 }
 
+namespace {
+
+// A row open in the text pane changes there, out of reach of the change that a refusal takes back
+// (and the consensus rebuilt after the edit lets the pane go of a consensus row within the change),
+// so that the half-made row would stay. The pane lets go of a row the edit reaches before the edit.
+template <class Targets>
+void LetPaneGoOfTarget(TSequenceEditorView& editor, const Targets& targets) {
+  TSequence* typed = editor.GetTextEditSequence();
+  if (typed == nullptr) return;
+  for (const auto& target : targets)
+    if (target.sequence == typed) {
+      editor.SetTextEditSequence(0, true);
+      return;
+    }
+}
+
+}  // namespace
+
 // ---- Reverse complement ----
 
 TSequenceManipulateCommand::TSequenceManipulateCommand(TSequenceEditorView* editor)
@@ -80,6 +98,7 @@ TSequenceManipulateCommand::TSequenceManipulateCommand(TSequenceEditorView* edit
 }
 
 void TSequenceManipulateCommand::DoIt(bool undoing) {
+  LetPaneGoOfTarget(*fEditor, Targets());
   for (const Target& target : Targets()) {
     TSequence& sequence = *target.sequence;
     // A whole sequence now reads along the other strand.
@@ -100,6 +119,7 @@ int32_t LongestShown(const TSequenceTree& tree) { return tree.MaxLength(kTreeSho
 }  // namespace
 
 void TRandomSequenceCommand::DoIt(bool undoing) {
+  LetPaneGoOfTarget(*fEditor, Targets());
   TSequenceTree& tree = *fEditor->GetTree();
   TSequenceOverView* overview = fEditor->GetOverview();
   const bool overviewShown = overview != nullptr && fEditor->IsPaneShown(overview);

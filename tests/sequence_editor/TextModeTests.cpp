@@ -687,6 +687,51 @@ TEST_F(TextMode, ARefusedClearOfTheRowBeingTypedInChangesNothing) {
   }
 }
 
+// A Reverse Complement over a row open in the text pane (the kept consensus row, or an aligned
+// row), refused at any of its writes, leaves every row as it was, the consensus in step with the
+// rows. (The row turned in the pane, out of reach of the change that the refusal took back; for
+// the consensus row the rebuild after the edit let the pane go of it within the change, and the
+// turned row stayed while the document read unchanged.)
+TEST_F(TextMode, ARefusedReverseComplementOfTheRowInThePaneLeavesTheRowsAsTheyWere) {
+  auto rows = [&] {
+    std::string out;
+    for (int32_t i = 1; i <= fDocument->GetTree().GetCount(); ++i) out += Residues(i) + "\n";
+    return out;
+  };
+  for (const bool consensusInPane : {true, false})
+    for (int64_t failAt = 1; failAt <= 6; ++failAt) {
+      SCOPED_TRACE(std::string(consensusInPane ? "consensus" : "row a") + " in the pane, refused at write " +
+                   std::to_string(failAt));
+      Open({{"a", "ACGT--ACGTAC"}, {"b", "AC-TTGCA--GT"}});
+      Editor()->ToggleConsensusRow();
+      Editor()->GetAlignmentInfo()->keepUpdated = true;
+      qttest::Settle();
+      const std::string before = rows();
+      Edit(consensusInPane ? IndexNamed(Editor()->GetConsensusSequence()->GetName()) : IndexNamed("a"), 0, 0);
+      Editor()->DeselectAll(false);
+      Editor()->GetResiduePane()->SetColumnSelection(ResidueSpan{0, 6}, false);
+      bool refused = false;
+      SetAlertPresenter([&](const AlertContent&) {
+        refused = true;
+        return int16_t(1);
+      });
+      {
+        FailingWrites full(failAt);
+        fApp->MenuCommandChosen(kReverseComplementCommand);
+        qttest::Settle();
+      }
+      if (!refused) {
+        // Done whole: its undo brings the rows and the consensus back.
+        fApp->UndoLastCommand();
+        qttest::Settle();
+      }
+      SetAlertPresenter({});
+      EXPECT_EQ(rows(), before);
+      fDocument->Close(true);
+      qttest::Settle();
+    }
+}
+
 TEST_F(TextMode, ResiduesDroppedOnARowGoIntoItsSequence) {
   Open({{"one", "AAAA"}, {"two", "CCCC"}});
   Editor()->SetTextEditSequence(0, false);
