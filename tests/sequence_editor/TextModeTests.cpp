@@ -44,7 +44,7 @@
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFormat.h"
-#include "app/StorageErrors.h"
+#include "sequence_editor/SequenceManipulation.h"
 #include "sequence_editor/SequenceProseView.h"
 #include "tests/app/WindowTestSupport.h"
 #include "ui/FormatString.h"
