@@ -655,6 +655,10 @@ void TTableDataView::CommitEntry(bool redraw) {
   if (TTableEntryBehavior* entry = GetEntryBehavior()) entry->MoveEntryTo(kNullTableCell, redraw);
 }
 
+void TTableDataView::StorePendingEntry(bool redraw) {
+  if (TTableEntryBehavior* entry = GetEntryBehavior()) entry->StoreEntry(redraw);
+}
+
 void TTableDataView::RecomputeRowHeights() { PostToRowsPane(kTableAllRowHeightsEvent); }
 
 bool TTableDataView::HasSelection() {
@@ -670,7 +674,9 @@ void TTableDataView::DeselectAll(bool redraw) { SetSelection(TGridViewDesignator
 
 void TTableDataView::WriteTo(CStream_AC& stream) {
   TDocumentView::WriteTo(stream);
-  CommitEntry(true);
+  // What is being typed into a cell is written with the table; the entry stays where it is, as
+  // a save in the middle of typing must not take away the field the next keys go to.
+  StorePendingEntry(true);
   Require(fTable != nullptr);
   fTable->WriteCells(stream);
   WriteFormatData(stream, 0);

@@ -192,6 +192,8 @@ class TTableDataView : public TDocumentView, public MTableFileView {
   void MarkSelectionStale() { fSelectionStale = true; }
   // Stores a pending entry (the entry moves to no cell).
   void CommitEntry(bool redraw);
+  // Stores a pending entry and leaves the entry on its cell, so that keys typed next go on into it.
+  void StorePendingEntry(bool redraw);
   void RecomputeRowHeights();
 
   // ---- MTableFileView: the window part of a table file ----

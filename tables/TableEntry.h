@@ -60,6 +60,11 @@ class TTableEntryView : public TTEView {
   // Whether the field floats over the entry cell (the table figure's field) instead of standing
   // in a bar above the table.
   virtual bool FloatsInCell() const { return false; }
+  // Whether the field stands over the cell and shows its text in the cell's place.
+  virtual bool CoversCell(TableCell cell) const {
+    (void)cell;
+    return false;
+  }
   virtual TTableEntryBehavior* MakeEntryBehavior();
   // The table view of the field ('tabv' up the view tree; a view of another class there is a
   // broken contract).

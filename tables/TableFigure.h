@@ -139,6 +139,7 @@ class TTableCellEntryView : public TTableEntryView {
   // Moves the field over the cell (no cell: hides it).
   virtual void MoveToCell(TableCell cell);
   TableCell GetFloatingCell() const { return fFloatingCell; }
+  bool CoversCell(TableCell cell) const override { return fFloatingCell.row >= 0 && fFloatingCell == cell; }
 
  private:
   TableCell fFloatingCell = kNullTableCell;

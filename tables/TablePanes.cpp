@@ -6,11 +6,13 @@
 #include "platform/framework/Document.h"
 
 #include "platform/framework/Scroller.h"
+#include "platform/framework/View.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/Drawing.h"
 #include "platform/gfx/Ports.h"
 #include "platform/gfx/QuickDraw.h"
 #include "tables/TableDataView.h"
+#include "tables/TableEntry.h"
 #include "ui/ColorState.h"
 #include "ui/FormatString.h"
 
@@ -52,6 +54,19 @@ void TTablePane::SetSelection(const TGridViewDesignator& cells, bool extend, boo
 Str255 TTablePane::GetCellText(const GridCell& cell) const {
   if (fTableView == nullptr) return TStyleGridView::GetCellText(cell);
   return fTableView->GetCellText(ToTableCell(cell));
+}
+
+void TTablePane::DrawCell(const GridCell& cell, const VRect& rect) {
+  // The field does not paint over the cell (the cell's highlight shows through it), so the
+  // cell's stored text drawn under a different text being typed garbled both. Paper and
+  // pictures show no field: there the cell draws its text.
+  const TTableEntryView* field = fTableView != nullptr ? fTableView->GetEntryView() : nullptr;
+  const bool onScreen = framework::GetFocusPortOverride().port == nullptr && !framework::IsDrawingIntoPicture();
+  if (onScreen && field != nullptr && field->CoversCell(ToTableCell(cell))) {
+    DrawCellLines(rect);
+    return;
+  }
+  TStyleGridView::DrawCell(cell, rect);
 }
 
 void TTablePane::UpdateScrollerLimits(bool redraw) {

@@ -48,6 +48,8 @@ class TTablePane : public TStyleGridView {
   virtual void RemoveInvalidCells(TGridViewDesignator& cells) const { (void)cells; }
   void SetSelection(const TGridViewDesignator& cells, bool extend, bool highlight) override;
   Str255 GetCellText(const GridCell& cell) const override;
+  // A cell under a field that floats over it draws its lines only: the field shows the text.
+  void DrawCell(const GridCell& cell, const VRect& rect) override;
   void UpdateScrollerLimits(bool redraw) override;
   // With the table view's option 0x01 the pane takes its superview's width and its last column
   // fills it.

@@ -162,8 +162,14 @@ TView* GetClipboardView() {
 bool IsClipboardView(const TView* view) { return view != nullptr && Clip().view.get() == view; }
 
 bool CanPaste(OSType type) {
-  TView* view = GetClipboardView();
-  if (view && Clip().claimed && view->HasScrapFlavor(type)) return true;
+  // The program's own clipboard view answers for the flavours it has not put on the scrap yet;
+  // anything else is answered by the scrap. Nothing is read here: the menus ask this each time
+  // one is set up, and a private flavour that cannot be read (damaged, or written by another
+  // version) put up its alert at every menu opened and left the menus half enabled. The paste
+  // that reads it says what is wrong.
+  const ClipboardState& c = Clip();
+  if (c.view && c.claimed && c.changeCount == GetScrapHost()->GetChangeCount() && c.view->HasScrapFlavor(type))
+    return true;
   return ScrapHasFlavor(type);
 }
 

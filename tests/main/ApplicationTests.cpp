@@ -450,6 +450,30 @@ TEST_F(QuillonApplication, TheClipboardViewComesFromThePrivateFlavour) {
   ClearCurrentScrap();
 }
 
+// A private flavour the program cannot read (damaged, or written by another version) is told at
+// the paste that reads it. Asking whether a paste can be made, as the menus do each time one is
+// opened, raised the error there: an alert at every menu opened, the menus left half enabled.
+TEST_F(QuillonApplication, AnUnreadableClipboardIsToldAtThePasteNotWhileTheMenusAreSetUp) {
+  ClearCurrentScrap();
+  PutScrapFlavor(kPrivateClipboardFlavor, 0, "not the bytes of a copy");
+  PutScrapFlavor('TEXT', 0, "plain");
+  int alerts = 0;
+  SetAlertPresenter([&](const AlertContent&) {
+    ++alerts;
+    return int16_t(1);
+  });
+  bool canPasteText = false, canPastePrivate = false;
+  EXPECT_NO_THROW(canPasteText = CanPaste('TEXT'));
+  EXPECT_NO_THROW(canPastePrivate = CanPaste(kPrivateClipboardFlavor));
+  EXPECT_TRUE(canPasteText);
+  EXPECT_TRUE(canPastePrivate) << "the paste is offered, and tells what it finds";
+  EXPECT_EQ(alerts, 0);
+  EXPECT_THROW(GetClipboardView(), CException_AC);
+  EXPECT_EQ(alerts, 1) << "the paste's read tells";
+  SetAlertPresenter({});
+  ClearCurrentScrap();
+}
+
 TEST_F(QuillonApplication, TheHelpItemsOpenTheUserGuideAndTheWebPages) {
   std::vector<std::string> opened;
   OSStatus answer = noErr;

@@ -31,6 +31,9 @@
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "sequence_editor/SequenceDocument.h"
+#include "tables/TableDataView.h"
+#include "tables/TableEntry.h"
+#include "tables/TableFigure.h"
 #include "tests/notebook/NotebookTestSupport.h"
 
 namespace quillon::test {
@@ -64,6 +67,8 @@ void SetText(TProseView* view, const std::string& text) {
 // counted before the save, so the notebook read unchanged (Save grey, Close not asking) while its
 // file lacked them; so did arrow keys moving figures. A save ends the typing and the move: what
 // comes next is a change of its own, and its undo brings the notebook back to what was saved.
+// A table figure's cell being typed in keeps its field through the save (the save took the field
+// out of the cell, and the keys typed next went nowhere).
 TEST_F(NotebookDocument, WhatJoinsTheLastCommandAfterASaveIsAChange) {
   struct Case {
     const char* what;
@@ -98,6 +103,23 @@ TEST_F(NotebookDocument, WhatJoinsTheLastCommandAfterASaveIsAChange) {
          return std::function<std::string()>([figure] { return std::to_string(figure->GetBounds().left); });
        },
        "Right"},
+      {"a table figure's cell",
+       [](TNotebookDocument* d) {
+         TTableView* figure = MakeTableFigurePrototype(d);
+         figure->SetBounds(VRect{100, 100, 200, 300}, false);
+         ViewOf(d)->AddChild(figure, false, false);
+         ViewOf(d)->SetTargetChild(figure);
+         TTableDataView* table = figure->GetTableView();
+         const VRect cell = table->GetCellRect({1, 1});
+         VPoint at{(cell.top + cell.bottom) / 2, (cell.left + cell.right) / 2};
+         table->LocalToWindow(at);
+         qttest::Click(WindowOf(d), at);
+         EXPECT_EQ(table->GetEntryBehavior()->GetEntryCell(), (TableCell{1, 1}));
+         return std::function<std::string()>([table] {
+           return table->GetEntryView()->GetEntryText() + "|" + table->GetCellText({1, 1});
+         });
+       },
+       "a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

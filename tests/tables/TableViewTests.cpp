@@ -18,6 +18,8 @@
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/ViewServer.h"
+#include "platform/gfx/PixelBuffer.h"
+#include "platform/gfx/Ports.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "tables/CodonCells.h"
@@ -1055,6 +1057,44 @@ TEST_F(TableViewTest, ATableFigureDeletesExactlyTheSelectedRows) {
   EXPECT_EQ(field->GetScroller(true)->GetSuperView(), static_cast<TView*>(view->GetCellsPane())->GetScroller(true));
   view->DispatchEvent(kTableFigureInactiveEvent, figure.get(), nullptr);
   EXPECT_EQ(field->GetFloatingCell(), kNullTableCell);
+}
+
+// The field floating over a cell shows the text typed there alone: the cell's own text is not
+// drawn under it (a short text typed over a long one showed the rest of the long one through
+// the field, the two garbled where they met).
+TEST_F(TableViewTest, AFigureCellTypedOverShowsOnlyWhatIsTyped) {
+  RegisterFigureClasses();
+  CFigureHostWindow host(VPoint{400, 500});
+  host.window->Open();
+  TTableView* figure = MakeTableFigurePrototype(host.document.get());
+  figure->SetBounds(VRect{40, 40, 160, 300}, false);
+  host.host->AddFigure(figure);
+  host.host->SetTargetChild(figure);
+  TTableDataView* table = figure->GetTableView();
+  (void)table->SetCellText({1, 1}, "WWWWWWWWWW", false);
+  VRect cell = table->GetCellRect({1, 1});
+  table->LocalToWindow(cell);
+  qttest::Click(host.window, VPoint{(cell.top + cell.bottom) / 2, cell.left + 4});
+  ASSERT_EQ(EntryCell(table), (TableCell{1, 1}));
+  // Dark pixels in the cell right of where one narrow letter and the caret end.
+  auto darkPixelsPastTheFirstLetter = [&] {
+    host.window->UpdateNow();
+    CPixelBuffer* pixels = host.window->GetPort()->Pixels();
+    int32_t dark = 0;
+    for (int32_t y = cell.top + 2; y < cell.bottom - 2; ++y)
+      for (int32_t x = cell.left + 14; x < cell.right - 3; ++x) {
+        const uint32_t p = pixels->GetPixel32(x, y);
+        if (((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80) ++dark;
+      }
+    return dark;
+  };
+  EXPECT_GT(darkPixelsPastTheFirstLetter(), 0) << "the field shows the cell's text when the entry comes in";
+  qttest::Type(host.window, "i");  // over the whole text, which the entry selects
+  qttest::Settle();
+  ASSERT_EQ(table->GetEntryView()->GetEntryText(), "i");
+  EXPECT_EQ(table->GetCellText({1, 1}), "WWWWWWWWWW");
+  EXPECT_EQ(darkPixelsPastTheFirstLetter(), 0) << "the stored text shows under the field";
+  host.host->SetTargetChild(nullptr);
 }
 
 TEST_F(TableViewTest, TheTableToolCountsTheRowsAndColumnsThatFit) {
