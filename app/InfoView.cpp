@@ -289,6 +289,19 @@ void TInfoView::WindowClosing() {
   ForgetInfo();
 }
 
+void TInfoView::DoActivate(bool active) {
+  TView::DoActivate(active);
+  if (!active) ApplyPendingEdits();
+}
+
+void TInfoView::ApplyPendingEdits() {
+  if (fInfo == nullptr) return;
+  bool sizesChanged = false;
+  if (TEditText* field = NameField(); field != nullptr && NameEdited(sizesChanged))
+    SetWindowTitleFromName(field->GetText());
+  if (ApplyEdits(sizesChanged)) AfterEdit(sizesChanged);
+}
+
 void TInfoView::DidCreateFromResource() {
   TView::DidCreateFromResource();
   TWindow* window = GetWindow();
@@ -346,6 +359,10 @@ void TInfoWindow::Close() {
     }
   }
   TWindow::Close();
+}
+
+void TInfoWindow::ApplyPendingEdits() {
+  if (auto* view = dynamic_cast<TInfoView*>(FindSubView('info'))) view->ApplyPendingEdits();
 }
 
 void TInfoNameField::DoResignTarget() {

@@ -86,6 +86,11 @@ class TInfoView : public TView {
 
   // The window is closing: the edits are applied and the model forgets the view.
   virtual void WindowClosing();
+  // Applies what was edited and not yet applied (the title follows the name).
+  void ApplyPendingEdits();
+  // The window goes behind another: the edits are applied, so that the described object's
+  // document reads changed (and its Save and Close take them) when the user turns to it.
+  void DoActivate(bool active) override;
 
   // New resize limits from the layout: the comment pane takes what the window grows by.
   void DidCreateFromResource() override;
@@ -120,6 +125,7 @@ class TInfoWindow : public TWindow {
  public:
   TInfoWindow() = default;
   void Close() override;
+  void ApplyPendingEdits() override;
 };
 
 // The name field of an Info window: tells its superviews when the user leaves it.

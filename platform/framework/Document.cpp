@@ -10,6 +10,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Printing.h"
 #include "platform/framework/Window.h"
@@ -63,6 +64,12 @@ TDocument::~TDocument() {
 
 void TDocument::Close(bool doNotAsk) {
   TApplication* app = GetApplication();
+  if (!doNotAsk) {
+    // What another window holds edited for this document's objects (an Info window left in
+    // front, its comment typed) is applied first, so that the question knows of it.
+    if (TDispatcher* dispatcher = TDispatcher::Get())
+      for (TWindow* window : std::vector<TWindow*>(dispatcher->GetWindows())) window->ApplyPendingEdits();
+  }
   if (!doNotAsk && IsChanged() && !IsHidden() && !SaveBeforeClosing(app != nullptr && app->IsQuitting()))
     ThrowCException(userCanceledErr);
   if (app) app->CommitLastCommand(this);

@@ -88,6 +88,9 @@ class TWindow : public TView {
   bool IsOpen() const { return fOpen; }
   // Hides the window and deletes it (later, when it is in the middle of handling an event).
   virtual void Close();
+  // Applies what the window holds edited and not yet applied to what it shows (an Info window's
+  // name and comment), so that a document about to close knows of it. Nothing by default.
+  virtual void ApplyPendingEdits() {}
   // The user asked to close the window (the close box); the default closes it.
   virtual void CloseByUser();
   // Shows or hides the native window.

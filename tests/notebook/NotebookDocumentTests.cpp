@@ -159,6 +159,63 @@ TEST_F(NotebookDocument, WhatJoinsTheLastCommandAfterASaveIsAChange) {
   }
 }
 
+// Mend: a figure's comment edited in its Info window left the notebook reading unchanged (Save
+// grey, Close not asking), and an edit still held by the window when the notebook closed went with
+// it: the edit was lost. An edit applied to a figure's information is a change of its notebook; the
+// window applies its edits when it closes, when it goes behind another window, and when a document
+// is about to close.
+TEST_F(NotebookDocument, AFiguresInfoEditedIsAChangeTheNotebookSavesOrAsksAbout) {
+  struct Case {
+    const char* what;
+    std::function<void(TNotebookDocument*, TWindow* infoWindow)> then;
+    bool saveOffered;  // the notebook's Save is in the menu (it is not with the Info window in front)
+  };
+  const std::vector<Case> cases = {
+      {"the Info window closed", [](TNotebookDocument*, TWindow* info) { info->Close(); }, true},
+      {"the notebook brought to the front", [](TNotebookDocument* d, TWindow*) { WindowOf(d)->Select(); }, true},
+      {"the Info window left in front", [](TNotebookDocument*, TWindow*) {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path path = fDir.Path() / (std::string(c.what) + ".nbk");
+    TNotebookDocument* document = NewNotebook("Gel");
+    MakeRectangleFigure(ViewOf(document), VRect{100, 100, 150, 200});
+    SaveAs(document, path);
+    ASSERT_FALSE(document->IsChanged());
+    TGeneralInfo* info = ViewOf(document)->GetChildren().at(0)->GetInfo();
+    info->OpenInfoWindow();
+    qttest::Settle();
+    TWindow* infoWindow = info->GetInfoView()->GetWindow();
+    auto* pane = dynamic_cast<TView*>(infoWindow->FindSubView('comm'));
+    ASSERT_NE(pane, nullptr);
+    VRect box = pane->GetExtent();
+    pane->LocalToWindow(box);
+    qttest::Click(infoWindow, VPoint{box.top + 10, box.left + 10});
+    qttest::Type(infoWindow, "lane 3");
+    qttest::Settle();
+    c.then(document, infoWindow);
+    qttest::Settle();
+    fApp->SetUpMenus();
+    EXPECT_EQ(IsCommandEnabled(cSave), c.saveOffered);
+    // Closing asks, and Save keeps the comment.
+    std::vector<std::string> asked;
+    SetAlertPresenter([&](const AlertContent& alert) {
+      asked.push_back(alert.message);
+      return int16_t(1);  // Save
+    });
+    document->Close(false);
+    qttest::Settle();
+    SetAlertPresenter({});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("Save the changes"), std::string::npos) << asked[0];
+    TNotebookDocument* back = OpenNotebook(path);
+    ASSERT_NE(back, nullptr);
+    CHandleOwner comment(ViewOf(back)->GetChildren().at(0)->GetInfo()->GetCommentText());
+    EXPECT_EQ(HandleToString(comment.Get()), "lane 3");
+    Close(back);
+  }
+}
+
 TEST_F(NotebookDocument, ExportWritesThePlainTextAsUtf8Lines) {
   TNotebookDocument* document = NewNotebook("Gel");
   SetText(ViewOf(document), "Lane 1: ladder\rLane 2: 37\xA1" "C digest");
