@@ -26,6 +26,7 @@
 #include "sequence/NucleotideSequence.h"
 #include "sequence/PastedSequenceText.h"
 #include "sequence/ResidueTables.h"
+#include "sequence/Sequence.h"
 #include "sequence/SequenceExport.h"
 #include "sequence/SequenceHost.h"
 #include "sequence/SequenceInfo.h"
@@ -582,6 +583,20 @@ void TSequenceTree::WriteTo(CStream_AC& stream) const {
     Require(e.sequence != nullptr);
     e.sequence->WriteTo(stream);
   }
+}
+
+void TSequenceTree::WriteWithTypedResidues(CStream_AC& stream) {
+  std::vector<int32_t> textEdited;
+  ScopeGuard restoreFlags([&] {
+    for (const int32_t i : textEdited) SetFlags(i, uint16_t(Flags(i) | kTreeTextPane));
+  });
+  for (int32_t i = 1; i <= GetCount(); ++i) {
+    if ((Flags(i) & kTreeTextPane) == 0) continue;
+    SequenceAt(i)->StoreTextEditResidues();
+    SetFlags(i, uint16_t(Flags(i) & ~kTreeTextPane));
+    textEdited.push_back(i);
+  }
+  WriteTo(stream);
 }
 
 // ---- Reading files --------------------------------------------------------------------------------

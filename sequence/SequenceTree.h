@@ -170,6 +170,10 @@ class TSequenceTree {
   // ---- Stored form ----
   void ReadFrom(CStream_AC& stream);
   void WriteTo(CStream_AC& stream) const;
+  // Writes the tree as WriteTo does, the residues being typed in a text pane stored into their
+  // sequences first and each such entry written as with its pane closed. The panes stay open on
+  // their sequences: closing and reopening one would copy a genome out of the text and back.
+  void WriteWithTypedResidues(CStream_AC& stream);
 
   // ---- Files ----
   void ImportFile(const FSSpec& file, int32_t formatCode);

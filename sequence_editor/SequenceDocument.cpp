@@ -233,22 +233,8 @@ void TSequenceDocument::WriteDocumentData(CStream_AC& main) {
   TViewDocument::WriteDocumentData(main);
   Require(fTree && fAlignment && fFormat);
   // The residues being typed in the text pane go into their sequence's stream before it is
-  // written, and the tree is written as with the pane closed. The pane stays on its sequence:
-  // closing and reopening it would copy a genome out of the text and back and lay its text out
-  // again, seconds where the save itself takes milliseconds.
-  std::vector<int32_t> textEdited;
-  {
-    ScopeGuard restoreFlags([&] {
-      for (const int32_t i : textEdited) fTree->SetFlags(i, uint16_t(fTree->Flags(i) | kTreeTextPane));
-    });
-    for (int32_t i = 1; i <= fTree->GetCount(); ++i) {
-      if ((fTree->Flags(i) & kTreeTextPane) == 0) continue;
-      fTree->SequenceAt(i)->StoreTextEditResidues();
-      fTree->SetFlags(i, uint16_t(fTree->Flags(i) & ~kTreeTextPane));
-      textEdited.push_back(i);
-    }
-    fTree->WriteTo(main);
-  }
+  // written; the pane stays on its sequence.
+  fTree->WriteWithTypedResidues(main);
   WriteAlignmentInfo(*fAlignment, main);
   WriteSequenceFormat(*fFormat, main);
   for (int i = 0; i < 3; ++i) main.WriteLong(0);

@@ -200,7 +200,7 @@ void TSequenceView::WriteTo(CStream_AC& stream) {
   if (fTree == nullptr || !fAlignment || !fFormat) RequireThrow();
   if (fViewer != nullptr) fViewer->CompletePendingWork();
   stream.WriteByte(uint8_t(fTree->GetKind() == kSequenceKindPeptide ? kSequenceKindPeptide : kSequenceKindNucleotide));
-  fTree->WriteTo(stream);
+  fTree->WriteWithTypedResidues(stream);
   WriteAlignmentInfo(*fAlignment, stream);
   WriteSequenceFormat(*fFormat, stream);
   if (fViewer == nullptr) return;

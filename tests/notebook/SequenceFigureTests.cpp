@@ -598,5 +598,47 @@ TEST_F(SequenceFigures, ACopiedFigureKeepsItsEditorThroughPasteSaveAndReopen) {
   }
 }
 
+// Residues typed into a figure edited in place are in the notebook saved while the typing goes
+// on, and the typing goes on into the same sequence after the save: a second save keeps both.
+TEST_F(SequenceFigures, ResiduesTypedIntoAFigureAreSavedWithTheNotebook) {
+  const std::filesystem::path path = fDir.Path() / "Typed.nbk";
+  // A copy of the file as a save left it, read once the typing is over.
+  std::vector<std::filesystem::path> copies;
+  auto keepCopy = [&] {
+    copies.push_back(fDir.Path() / ("Copy " + std::to_string(copies.size() + 1) + ".nbk"));
+    std::filesystem::copy_file(path, copies.back());
+  };
+  auto residuesIn = [&](const std::filesystem::path& file) {
+    std::vector<std::string> out;
+    TNotebookDocument* reopened = OpenNotebook(file);
+    if (reopened == nullptr) return out;
+    for (TView* child : ViewOf(reopened)->GetChildren())
+      if (auto* figure = dynamic_cast<TSequenceView*>(child)) {
+        TSequenceTree* tree = figure->GetSequenceTree();
+        for (int32_t i = 1; i <= tree->GetCount(); ++i) out.push_back(Residues(*tree->SequenceAt(i)));
+      }
+    Close(reopened);
+    return out;
+  };
+  TNotebookDocument* document = NewNotebook();
+  auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {"MKV", "MKL"}, "Peptides", 2));
+  ASSERT_NE(figure, nullptr);
+  figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+  figure->GetViewer()->RestoreTextSelection(SavedTextSelection{1, 3, 3}, true);
+  qttest::Settle();
+  qttest::Type(WindowOf(document), "EW");
+  qttest::Settle();
+  SaveAs(document, path);
+  EXPECT_FALSE(document->IsChanged());
+  keepCopy();
+  qttest::Type(WindowOf(document), "Q");
+  qttest::Settle();
+  EXPECT_TRUE(document->IsChanged());
+  document->Save();
+  keepCopy();
+  EXPECT_EQ(residuesIn(copies[0]), (std::vector<std::string>{"MKVEW", "MKL"}));
+  EXPECT_EQ(residuesIn(copies[1]), (std::vector<std::string>{"MKVEWQ", "MKL"}));
+}
+
 }  // namespace
 }  // namespace quillon::test
