@@ -1,11 +1,13 @@
 // The notebook document's text export and import (Greek letters kept through both and through
 // saving), the failures of both shown in an alert, the Info window's comment edited as styled
-// text, and the text view residues are handed to.
+// text, the text view residues are handed to, and where keys go after a save or a trip behind
+// another window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/Files.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Menus.h"
@@ -30,11 +33,17 @@
 #include "platform/gfx/Ports.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditorInterface.h"
+#include "sequence_editor/SequenceFigure.h"
 #include "tables/TableDataView.h"
 #include "tables/TableEntry.h"
 #include "tables/TableFigure.h"
 #include "tests/notebook/NotebookTestSupport.h"
+#include "ui/ChildView.h"
 
 namespace quillon::test {
 namespace {
@@ -56,30 +65,35 @@ class CSaveAnswer : public MFileDialogs {
   std::string fProposed, fTitle;
 };
 
-using NotebookDocument = NotebookTest;
+// What keys go into in a notebook: the text, a text box, a figure moved by arrow keys, a table
+// figure's cell; each made in the new notebook, and the state the keys change.
+struct TypingCase {
+  const char* what;
+  // Makes what the parts go into, in the new notebook; answers the state the parts change.
+  std::function<std::function<std::string()>(TNotebookDocument*)> prepare;
+  const char* part;  // a key typed, or a key pressed
+};
+
+class NotebookDocument : public NotebookTest {
+ protected:
+  static std::vector<TypingCase> TypingCases();
+  // Runs the check over each typing case, in a new notebook of its own closed after it: the check
+  // gets the case, its notebook, the state its keys change and a press of its key.
+  using TypingCheck = std::function<void(const TypingCase&, TNotebookDocument*, const std::function<std::string()>& state,
+                                         const std::function<void()>& press)>;
+  void ForEachTypingCase(const TypingCheck& check);
+};
 
 void SetText(TProseView* view, const std::string& text) {
   view->ReplaceText(0, view->GetTextLength(), reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), true,
                     false);
 }
 
-// Mend: keys typed after a save with the caret not moved joined the typing the history had
-// counted before the save, so the notebook read unchanged (Save grey, Close not asking) while its
-// file lacked them; so did arrow keys moving figures. A save ends the typing and the move: what
-// comes next is a change of its own, and its undo brings the notebook back to what was saved.
-// A table figure's cell being typed in keeps its field through the save (the save took the field
-// out of the cell, and the keys typed next went nowhere).
-TEST_F(NotebookDocument, WhatJoinsTheLastCommandAfterASaveIsAChange) {
-  struct Case {
-    const char* what;
-    // Makes what the parts go into, in the new notebook; answers the state the parts change.
-    std::function<std::function<std::string()>(TNotebookDocument*)> prepare;
-    const char* part;  // a key typed, or a key pressed
-  };
+std::vector<TypingCase> NotebookDocument::TypingCases() {
   const auto text = [](TProseView* pane) { return [pane] { return pane->GetText(0, pane->GetTextLength()); }; };
-  const std::vector<Case> cases = {
+  return {
       {"the text",
-       [&](TNotebookDocument* d) {
+       [text](TNotebookDocument* d) {
          qttest::Click(WindowOf(d), InWindow(ViewOf(d), VPoint{60, 100}));
          SetText(ViewOf(d), "Notes: ");
          ViewOf(d)->SetSelection(7, 7, true);
@@ -87,7 +101,7 @@ TEST_F(NotebookDocument, WhatJoinsTheLastCommandAfterASaveIsAChange) {
        },
        "a"},
       {"a text box",
-       [&](TNotebookDocument* d) {
+       [text](TNotebookDocument* d) {
          ViewOf(d)->HandleMenuCommand(MenuItemCommand(kToolsMenu, 2));
          qttest::Drag(WindowOf(d), InWindow(ViewOf(d), VPoint{300, 60}), InWindow(ViewOf(d), VPoint{360, 260}), 6);
          qttest::Settle();
@@ -120,17 +134,57 @@ TEST_F(NotebookDocument, WhatJoinsTheLastCommandAfterASaveIsAChange) {
          });
        },
        "a"},
+      {"a sequence figure's residues",
+       [](TNotebookDocument* d) {
+         std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(kSequenceKindPeptide);
+         for (const char* name : {"p2", "p1"})  // two sequences: one alone would paste as a map
+           clip->GetClipDocument()->GetTree().AddNewSequence(0, name, kTreeNewEntryFlags, 0)->InsertResidues(0, "MKV", 3);
+         clip->SetTitle("Peptides");
+         clip->FitFrame();
+         ClaimClipboard(clip.release());
+         auto* figure = dynamic_cast<TSequenceView*>(PasteIntoNotebook(d));
+         EXPECT_NE(figure, nullptr);
+         if (figure == nullptr) return std::function<std::string()>([] { return std::string(); });
+         figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+         figure->GetViewer()->RestoreTextSelection(SavedTextSelection{1, 3, 3}, true);
+         qttest::Settle();
+         // What the pane shows: the residues typed are held there until the pane lets go.
+         return std::function<std::string()>([figure] {
+           TSequence* sequence = figure->GetSequenceTree()->SequenceAt(1);
+           std::string out(size_t(sequence->GetLength(0)), '\0');
+           out.resize(size_t(sequence->GetResidues(out.data(), int32_t(out.size()), 0, 0)));
+           return out;
+         });
+       },
+       "W"},
   };
-  for (const Case& c : cases) {
+}
+
+void NotebookDocument::ForEachTypingCase(const TypingCheck& check) {
+  for (const TypingCase& c : TypingCases()) {
     SCOPED_TRACE(c.what);
     TNotebookDocument* document = NewNotebook();
     TWindow* window = WindowOf(document);
     const std::function<std::string()> state = c.prepare(document);
-    auto press = [&] {
+    check(c, document, state, [&] {
       if (std::string(c.part).size() == 1) qttest::Type(window, c.part);
       else qttest::Key(window, c.part);
       qttest::Settle();
-    };
+    });
+    Close(document);
+  }
+}
+
+// Mend: keys typed after a save with the caret not moved joined the typing the history had
+// counted before the save, so the notebook read unchanged (Save grey, Close not asking) while its
+// file lacked them; so did arrow keys moving figures. A save ends the typing and the move: what
+// comes next is a change of its own, and its undo brings the notebook back to what was saved.
+// A table figure's cell being typed in keeps its field through the save (the save took the field
+// out of the cell, and the keys typed next went nowhere).
+TEST_F(NotebookDocument, WhatJoinsTheLastCommandAfterASaveIsAChange) {
+  ForEachTypingCase([&](const TypingCase& c, TNotebookDocument* document, const std::function<std::string()>& state,
+                        const std::function<void()>& press) {
+    TWindow* window = WindowOf(document);
     auto expectChanged = [&](bool changed) {
       EXPECT_EQ(document->IsChanged(), changed);
       fApp->SetUpMenus();
@@ -155,8 +209,23 @@ TEST_F(NotebookDocument, WhatJoinsTheLastCommandAfterASaveIsAChange) {
     expectChanged(false);
     press();
     expectChanged(true);
-    Close(document);
-  }
+  });
+}
+
+// Mend: keys typed into a sequence figure's residues went nowhere once the notebook's window had
+// been behind another and came back: the figure's editor took the keys from its own residue pane.
+// Whatever had the keys keeps them when its window comes back to the front.
+TEST_F(NotebookDocument, KeysGoOnWhereTheyWentWhenTheWindowComesBack) {
+  ForEachTypingCase([&](const TypingCase&, TNotebookDocument* document, const std::function<std::string()>& state,
+                        const std::function<void()>& press) {
+    press();
+    const std::string before = state();
+    Close(NewNotebook("Other"));
+    WindowOf(document)->Select();
+    qttest::Settle();
+    press();
+    EXPECT_NE(state(), before);
+  });
 }
 
 // Mend: a figure's comment edited in its Info window left the notebook reading unchanged (Save
