@@ -284,8 +284,7 @@ void TInfoView::AfterEdit(bool sizesChanged) {
 }
 
 void TInfoView::WindowClosing() {
-  bool sizesChanged = false;
-  if (ApplyEdits(sizesChanged)) AfterEdit(sizesChanged);
+  ApplyPendingEdits();
   ForgetInfo();
 }
 

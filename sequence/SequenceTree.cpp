@@ -574,29 +574,23 @@ void TSequenceTree::ReadFrom(CStream_AC& stream) {
   }
 }
 
-void TSequenceTree::WriteTo(CStream_AC& stream) const {
+void TSequenceTree::WriteTo(CStream_AC& stream) const { WriteEntries(stream, 0); }
+
+void TSequenceTree::WriteWithTypedResidues(CStream_AC& stream) const {
+  for (const auto& e : fEntries)
+    if ((e.flags & kTreeTextPane) != 0) e.sequence->StoreTextEditResidues();
+  WriteEntries(stream, kTreeTextPane);
+}
+
+void TSequenceTree::WriteEntries(CStream_AC& stream, uint16_t flagsLeftOut) const {
   stream.WriteLong(GetCount());
   for (const auto& e : fEntries) {
-    stream.WriteShort(e.flags);
+    stream.WriteShort(int16_t(e.flags & ~flagsLeftOut));
     stream.WriteShort(e.depth);
     stream.WriteLong(0);
     Require(e.sequence != nullptr);
     e.sequence->WriteTo(stream);
   }
-}
-
-void TSequenceTree::WriteWithTypedResidues(CStream_AC& stream) {
-  std::vector<int32_t> textEdited;
-  ScopeGuard restoreFlags([&] {
-    for (const int32_t i : textEdited) SetFlags(i, uint16_t(Flags(i) | kTreeTextPane));
-  });
-  for (int32_t i = 1; i <= GetCount(); ++i) {
-    if ((Flags(i) & kTreeTextPane) == 0) continue;
-    SequenceAt(i)->StoreTextEditResidues();
-    SetFlags(i, uint16_t(Flags(i) & ~kTreeTextPane));
-    textEdited.push_back(i);
-  }
-  WriteTo(stream);
 }
 
 // ---- Reading files --------------------------------------------------------------------------------

@@ -173,7 +173,7 @@ class TSequenceTree {
   // Writes the tree as WriteTo does, the residues being typed in a text pane stored into their
   // sequences first and each such entry written as with its pane closed. The panes stay open on
   // their sequences: closing and reopening one would copy a genome out of the text and back.
-  void WriteWithTypedResidues(CStream_AC& stream);
+  void WriteWithTypedResidues(CStream_AC& stream) const;
 
   // ---- Files ----
   void ImportFile(const FSSpec& file, int32_t formatCode);
@@ -194,6 +194,8 @@ class TSequenceTree {
   bool FindInTree(const TreeSearchPattern& pattern, TreeSearchPosition& position);
 
  private:
+  // Writes the entries, each with the flags given left out of its own.
+  void WriteEntries(CStream_AC& stream, uint16_t flagsLeftOut) const;
   CSequenceTreeElement& At(int32_t index);
   const CSequenceTreeElement& At(int32_t index) const;
   TSequence* NewSequence(const Str255& name) const;

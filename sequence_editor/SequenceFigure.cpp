@@ -333,25 +333,14 @@ void TSequenceView::SetParent(MFigureContainer* parent) {
   if (LayOutViewer() || scrolledBack) DiscardCachedPicture();
 }
 
-namespace {
-
-// Whether the target of the view's window is the view or one of the views inside it.
-bool TargetLiesWithin(TView& view) {
-  TWindow* window = view.GetWindow();
-  if (window == nullptr) return false;
-  for (auto* v = dynamic_cast<TView*>(window->GetTarget()); v != nullptr; v = v->GetSuperView())
-    if (v == &view) return true;
-  return false;
-}
-
-}  // namespace
-
 void TSequenceView::DoActivate(bool active) {
   TChildView::DoActivate(active);
   if (fViewer == nullptr) return;
   // Back in front, the editor's pane that had the keys (the residue text being typed in) keeps
   // them; the editor itself takes them only when none of its panes has them.
-  if (active && !TargetLiesWithin(*fViewer)) fViewer->BecomeTarget();
+  TWindow* window = GetWindow();
+  const bool paneHasKeys = window != nullptr && fViewer->Encloses(dynamic_cast<TView*>(window->GetTarget()));
+  if (active && !paneHasKeys) fViewer->BecomeTarget();
   else if (!active && fViewer->IsTarget()) fViewer->ResignTarget();
 }
 

@@ -148,10 +148,15 @@ void ClaimClipboard(TView* view) {
   c.changeCount = GetScrapHost()->GetChangeCount();
 }
 
+// Whether the view the program holds is still the clipboard: nothing changed the scrap since.
+static bool HeldViewIsCurrent(const ClipboardState& c) {
+  return c.view && c.changeCount == GetScrapHost()->GetChangeCount();
+}
+
 TView* GetClipboardView() {
   ClipboardState& c = Clip();
-  uint32_t now = GetScrapHost()->GetChangeCount();
-  if (c.view && now == c.changeCount) return c.view.get();
+  if (HeldViewIsCurrent(c)) return c.view.get();
+  const uint32_t now = GetScrapHost()->GetChangeCount();
   // The scrap changed elsewhere: what the program had is no longer the clipboard.
   DropClipboardView(c);
   c.changeCount = now;
@@ -168,7 +173,7 @@ bool CanPaste(OSType type) {
   // version) put up its alert at every menu opened and left the menus half enabled. The paste
   // that reads it says what is wrong.
   const ClipboardState& c = Clip();
-  if (c.view && c.claimed && c.changeCount == GetScrapHost()->GetChangeCount() && c.view->HasScrapFlavor(type))
+  if (c.claimed && HeldViewIsCurrent(c) && c.view->HasScrapFlavor(type))
     return true;
   return ScrapHasFlavor(type);
 }

@@ -24,13 +24,6 @@ bool WindowContains(TWindow* w, const VPoint& global) {
   return global.v >= loc.v && global.v < loc.v + size.v && global.h >= loc.h && global.h < loc.h + size.h;
 }
 
-// Whether inner lies inside outer in the view tree.
-bool IsInside(const TView* inner, const TView* outer) {
-  for (const TView* v = inner; v != nullptr; v = v->GetSuperView())
-    if (v == outer) return true;
-  return false;
-}
-
 // The drag from another program that is over a window now, and the view it is over.
 struct OutsideDrag {
   TWindow* window = nullptr;
@@ -139,7 +132,7 @@ TView* TWindow::FindListedViewAt(TDragSession& drag, const VPoint& global, VPoin
     if (!v->GetVisibleRect(visible) || !VPtInRect(local, visible) || !v->ContainsMouse(local)) continue;
     if (d.state == 2) d.state = v->WillAcceptDrag(drag) ? 0 : 1;
     if (d.state != 0) continue;
-    if (result == nullptr || IsInside(v, result)) {
+    if (result == nullptr || result->Encloses(v)) {
       result = v;
       where = local;
     }

@@ -46,11 +46,6 @@ bool IsCandidate(TView* view) {
   return target != nullptr && target->IsDropTarget() && view->IsShown() && view->IsEnabled();
 }
 
-bool IsInside(const TView* inner, const TView* outer) {
-  for (const TView* v = inner->GetSuperView(); v != nullptr; v = v->GetSuperView())
-    if (v == outer) return true;
-  return false;
-}
 }  // namespace
 
 TView* TDragWindow::FindListedViewAt(const CDragContents& drag, const VPoint& globalPoint, VPoint& where) {
@@ -75,7 +70,7 @@ TView* TDragWindow::SearchListedViews(const CDragContents& drag, const VPoint& g
     if (testShape && !e.view->ContainsMouse(p)) continue;
     if (e.state == kDragNotAsked)
       e.state = dynamic_cast<MDropTarget*>(e.view)->WillAcceptDrag(drag) ? kDragAccepts : kDragRefuses;
-    if (e.state == kDragAccepts && (result == nullptr || IsInside(e.view, result))) {
+    if (e.state == kDragAccepts && (result == nullptr || result->Encloses(e.view))) {
       result = e.view;
       where = p;
     }

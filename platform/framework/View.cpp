@@ -113,6 +113,12 @@ void TView::DeleteSubViews() {
   }
 }
 
+bool TView::Encloses(const TView* view) const {
+  for (const TView* v = view; v != nullptr; v = v->GetSuperView())
+    if (v == this) return true;
+  return false;
+}
+
 void TView::AddSubView(TView* view) {
   Require(view != nullptr && view != this);
   if (view->fSuperView) view->fSuperView->RemoveSubView(view);

@@ -54,6 +54,8 @@ class TView : public TEventHandler {
 
   // ---- The tree ----
   TView* GetSuperView() const { return fSuperView; }
+  // Whether the view is this one or lies inside it in the view tree.
+  bool Encloses(const TView* view) const;
   // Adds a subview at the front (end of the list); the view becomes its owner.
   virtual void AddSubView(TView* view);
   // Adds a subview (as AddSubView) and places it in the list directly before another subview, so
