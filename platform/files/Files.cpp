@@ -206,6 +206,22 @@ bool SameSpec(const FSSpec& a, const FSSpec& b) {
   return a.vRefNum == b.vRefNum && a.parID == b.parID && a.name == b.name;
 }
 
+namespace {
+// The path with its links and "." and ".." resolved as far as it leads through existing folders.
+fs::path ResolvedPath(const fs::path& path) {
+  std::error_code ec;
+  fs::path resolved = fs::weakly_canonical(path, ec);
+  return ec ? fs::absolute(path, ec).lexically_normal() : resolved;
+}
+}  // namespace
+
+bool IsSameFile(const fs::path& a, const fs::path& b) {
+  if (a.empty() || b.empty()) return false;
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return ResolvedPath(a) == ResolvedPath(b);
+}
+
 int32_t DirIDForPath(const fs::path& folder) {
   fs::path n = Normalize(folder);
   if (n == n.root_path()) return fsRtDirID;

@@ -60,6 +60,10 @@ struct FSSpec {
 };
 // Same volume, folder and name (byte for byte).
 bool SameSpec(const FSSpec& a, const FSSpec& b);
+// Whether two paths lead to one file: the same device and inode when both are there (a link, a
+// path through "..", a hard link count as the file), else the same canonical path (a file that is
+// not there yet, or no longer).
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 struct FInfo {
   OSType fdType = 0;

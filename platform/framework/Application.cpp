@@ -251,6 +251,15 @@ bool TApplication::QuitEvent() {
     throw;
   }
   fQuitting = false;
+  // Files handed to the program while the quit's questions were up (a later start hands its files
+  // over to this copy and ends, trusting it to open them) would be lost with the program: the quit
+  // stops short of ending it, and they are opened at the next idle pass.
+  const bool filesToOpen = std::any_of(fDesktopEvents.begin(), fDesktopEvents.end(),
+                                       [](const DesktopEvent& e) { return !e.quit && !e.files.empty(); });
+  if (filesToOpen) {
+    if (MWindowSystem* ws = GetWindowSystem()) ws->ScheduleIdle(0);
+    return false;
+  }
   Terminate();
   return true;
 }
@@ -296,11 +305,10 @@ TDocument* TApplication::GetFrontDocument() const {
 }
 
 TDocument* TApplication::FindDocumentForFile(const std::filesystem::path& path) const {
-  std::error_code ec;
   for (TDocument* d : fDocuments) {
     auto* fb = dynamic_cast<TFileBasedDocument*>(d);
     if (fb == nullptr || !fb->HasFileLocation()) continue;
-    if (std::filesystem::equivalent(fb->GetFile()->GetPath(), path, ec)) return d;
+    if (IsSameFile(fb->GetFile()->GetPath(), path)) return d;
   }
   return nullptr;
 }

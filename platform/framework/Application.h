@@ -37,6 +37,7 @@ enum : ResID {
   kErrorAlertID = 32100,      // ^0 what failed, ^1 why
   kSaveChangesAlertID = 32101, // ^0 the document's title, ^1 "closing" or "quitting"
   kRevertAlertID = 32102,      // ^0 the document's title
+  kFileIsOpenAlertID = 32103,  // ^0 the file's name, ^1 the program's, ^2 "" or " as “title”"
   kFrameworkStringsID = 32100, // 'STR#' of the framework's texts (items below)
 };
 enum : int16_t {
@@ -112,7 +113,9 @@ class TApplication : public TDispatcher {
   // and the others are still opened.
   virtual void OpenDocumentsEvent(const std::vector<std::filesystem::path>& files);
   // Quit: every document is closed (each changed one asking to save: Cancel stops the quit),
-  // then Terminate. Answers whether the program quits.
+  // then Terminate. Files to open that arrived meanwhile (PostOpenDocumentsEvent, while a question
+  // was up) stop the quit once the documents are closed, and are opened. Answers whether the
+  // program quits.
   virtual bool QuitEvent();
   // The user closed the program's main window: the program quits as when Quit is chosen from the
   // File menu (the command travels the target chain, every changed document asks to be saved
@@ -138,7 +141,8 @@ class TApplication : public TDispatcher {
   void DocumentClosed(TDocument* document);
   // The document of the front window; null when none.
   TDocument* GetFrontDocument() const;
-  // The open document whose file is at path; null when none.
+  // The open document whose file path leads to (IsSameFile: through a link, "..", or a hard link
+  // too); null when none.
   TDocument* FindDocumentForFile(const std::filesystem::path& path) const;
   // The document a handler belongs to (a document, a window or view of one); null when none.
   static TDocument* DocumentOf(TEventHandler* handler);

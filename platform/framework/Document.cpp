@@ -233,6 +233,9 @@ void TFileBasedDocument::SaveAsByUser(CommandNumber command) {
   std::unique_ptr<TFile> kind(MakeFileForCommand(command));
   if (kind) options.saveType = kind->GetFileType();
   if (HasFileLocation()) options.folder = fFile->GetPath().parent_path();
+  // Save As into the document's own file is a Save; a copy is never written over it (nor over
+  // another open document's file: the dialog refuses those).
+  if (HasFileLocation() && command != cSaveCopy) options.ownFile = fFile->GetPath();
   std::filesystem::path target;
   if (!ChooseSaveFile(options, target)) ThrowCException(userCanceledErr);
   if (command == cSaveCopy) {
@@ -351,8 +354,12 @@ void TFileBasedDocument::SafeSave(const FSSpec& targetSpec, bool makingCopy) {
   int64_t dataBytes = 0, rsrcBytes = 0;
   ComputeDiskSpace(target, dataBytes, rsrcBytes);
   uint64_t freeBytes = 0;
-  if (GetFreeSpace(targetPath.parent_path(), freeBytes) != noErr ||
-      freeBytes < uint64_t(std::max<int64_t>(dataBytes, 0) + std::max<int64_t>(rsrcBytes, 0)))
+  // A folder that cannot be asked (removed meanwhile, unreachable) is said to be so, by its path;
+  // only a real lack of room is a full disk.
+  const fs::path folder = targetPath.parent_path();
+  if (OSErr err = GetFreeSpace(folder, freeBytes); err != noErr)
+    ThrowCException(err == fnfErr ? OSErr(dirNFErr) : err, 0, folder.string());
+  if (freeBytes < uint64_t(std::max<int64_t>(dataBytes, 0) + std::max<int64_t>(rsrcBytes, 0)))
     ThrowCException(dskFulErr, 0, targetPath.filename().string());
 
   CSafeFileWrite written(targetPath, fileType, creator);

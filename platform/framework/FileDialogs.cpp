@@ -3,6 +3,12 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/core/TextUtils.h"
+#include "platform/files/Files.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/Document.h"
+#include "platform/resources/Alerts.h"
+
 namespace {
 MFileDialogs* gDialogs = nullptr;
 MDialogFolderMemory* gFolderMemory = nullptr;
@@ -121,11 +127,30 @@ bool ChooseFilesToOpen(const CFileDialogOptions& options, std::vector<std::files
   return true;
 }
 
+bool MayWriteChosenFile(const std::filesystem::path& file, const std::filesystem::path& ownFile) {
+  if (!ownFile.empty() && IsSameFile(file, ownFile)) return true;
+  TApplication* app = GetApplication();
+  TDocument* open = app != nullptr ? app->FindDocumentForFile(file) : nullptr;
+  if (open == nullptr) return true;
+  const std::string name = UTF8ToMacRoman(file.filename().string());
+  // The program's name as the menus show it, without the registered sign a sentence does not need.
+  std::string program = app->GetTextSubstitution("^appName");
+  if (!program.empty() && program.back() == '\xA8') program.pop_back();
+  if (program.empty()) program = "this program";
+  // A link or a hard link has a name of its own: the document is named as the user sees it.
+  const std::string title = open->GetTitle();
+  ParamText(name, program, title == name ? std::string() : " as \xD2" + title + "\xD3");
+  StopAlert(kFileIsOpenAlertID);
+  return false;
+}
+
 bool ChooseSaveFile(const CFileDialogOptions& options, std::filesystem::path& file) {
   file.clear();
   if (gDialogs == nullptr || !gDialogs->ChooseSaveFile(WithStartFolder(options), file) || file.empty()) return false;
   Remember(file, false);
-  return true;
+  if (MayWriteChosenFile(file, options.ownFile)) return true;
+  file.clear();
+  return false;
 }
 
 bool ChooseFolder(const CFileDialogOptions& options, std::filesystem::path& folder) {

@@ -28,6 +28,9 @@ struct CFileDialogOptions {
   std::vector<OSType> fileTypes;   // open: the types shown (empty: every file)
   std::string defaultName;         // save: the name proposed, Mac OS Roman
   OSType saveType = 0;             // save: the type of the file written
+  // Save: the file of the document that Save As saves, which it may be saved into again (a
+  // Save); empty for every other command. See MayWriteChosenFile.
+  std::filesystem::path ownFile;
   std::filesystem::path folder;    // where the dialog starts; empty for the last place
 };
 
@@ -75,7 +78,19 @@ class MFileDialogs {
 void SetFileDialogs(MFileDialogs* dialogs);  // not owned; null: every dialog is cancelled
 MFileDialogs* GetFileDialogs();
 
-// The dialogs through the installed interface (false when none is installed).
+// Whether a command the user gave (Save As, Save a Copy, an export, printing to a PDF file) may
+// write the file the user named. The file of a document open in the program may not be written
+// over: that document would still read saved while its file held something else, and its next
+// save would destroy what was written. Such a file is refused with an alert that names it and says
+// to close it first or to choose another name; ownFile (the document's own file, for Save As)
+// is allowed. Files are compared by identity (IsSameFile), so a link, a path through "..", or a
+// hard link to a document's file is refused too. Every chooser of a file to write asks it: the
+// save dialog here (ChooseSaveFile), the navigation dialog's save (NavDialogs.h) and the print
+// dialog's file (Printing.h).
+bool MayWriteChosenFile(const std::filesystem::path& file, const std::filesystem::path& ownFile = {});
+
+// The dialogs through the installed interface (false when none is installed). A file chosen to
+// save into that MayWriteChosenFile refuses is answered as a cancel, after its alert.
 bool ChooseFilesToOpen(const CFileDialogOptions& options, std::vector<std::filesystem::path>& files);
 bool ChooseSaveFile(const CFileDialogOptions& options, std::filesystem::path& file);
 bool ChooseFolder(const CFileDialogOptions& options, std::filesystem::path& folder);

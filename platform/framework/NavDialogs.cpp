@@ -558,6 +558,12 @@ void TNavDialog::DoAction() {
         SetLocation(target);
         return;
       }
+      // The file of an open document is refused before the question whether to replace it; the
+      // dialog stays for another name.
+      if (!MayWriteChosenFile(target)) {
+        fName->SelectAll(true);
+        return;
+      }
       if (fs::exists(target, ec) && !ConfirmReplace(name)) return;
       Finish(NavUserAction::kSaveAs);
       return;

@@ -15,7 +15,8 @@
 // the path field of the open and choose dialogs, which shows the folder listed, and into the
 // name field of the save dialog. A folder typed is listed; a file typed is selected (and opened
 // by the open dialog); the save dialog saves under the name typed in the folder typed. A path
-// that leads nowhere is said so in an alert, and the dialog stays.
+// that leads nowhere is said so in an alert, and the dialog stays. So does a save into the file of a
+// document open in the program (FileDialogs.h: MayWriteChosenFile).
 //
 // Every dialog starts in the last folder a dialog ended in (FileDialogs.h: LastDialogFolder,
 // kept across runs), else in the start folder (SetStartFolder), else in the home folder.

@@ -385,6 +385,8 @@ bool TStdPrintHandler::HandlePrintCommand(CommandNumber command) {
       settings.jobName = GetJobName();
       TPrintInfo info = GetJobPrintInfo();
       if (host == nullptr || !host->RunPrintDialog(info, settings)) return true;
+      // The print dialog's "print to file" names a file to write, as Print to PDF File does.
+      if (!settings.pdfFile.empty() && !MayWriteChosenFile(settings.pdfFile)) return true;
       if (!(info == GetJobPrintInfo())) SetPrintInfo(info);
       Print(settings);
       return true;

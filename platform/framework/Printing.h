@@ -108,7 +108,8 @@ std::string PDFNameForJob(const std::string& jobName);
 // The standard print handler: a behaviour of the printed view (deleted with it) that the document
 // also knows, so that the print commands reach it from any target of the document's windows:
 // Page Setup 176, Print 177, Print One 178 (no dialog), Print to PDF 179 (the save dialog asks
-// for the file), Show Page Breaks 201.
+// for the file), Show Page Breaks 201. A PDF file named in either dialog that is the file of an
+// open document is refused (FileDialogs.h: MayWriteChosenFile), and nothing is printed.
 //
 // Pages: the view's extent is divided by page breaks on each axis, a page interior apart (the
 // printable size divided by the scale), each break offered to AdjustPageBreak; pages are numbered

@@ -330,6 +330,63 @@ TEST_F(NotebookDocument, AnExportThatCannotBeWrittenIsShownInAnAlert) {
   EXPECT_FALSE(document->IsChanged());
 }
 
+// Mend: a notebook saved as the file of a document open in another window (a sequence document's
+// pbr2.nuc), or its text exported there, left two windows on one file, and the first save of either
+// destroyed the other. The file of an open document is refused in an alert that names it; nothing
+// is written, and the notebook keeps its title and its changes. Its own file takes no export
+// either: the notebook would read saved while its file held the text.
+TEST_F(NotebookDocument, SaveAsAndExportRefuseTheFileOfAnOpenDocument) {
+  auto* sequences = dynamic_cast<TFileBasedDocument*>(fApp->NewDocumentWithTitle(kNewDNACommand, "pbr2"));
+  ASSERT_NE(sequences, nullptr);
+  const std::filesystem::path nuc = fDir.Path() / "pbr2.nuc";
+  sequences->SaveAs(SpecFromPath(nuc));
+  const std::string before = ReadFileBytes(nuc);
+  TNotebookDocument* saved = NewNotebook("Gel");
+  SetText(ViewOf(saved), "Lane 1: ladder");
+  SaveAs(saved, fDir.Path() / "gel.nbk");
+  const std::string notebookBefore = ReadFileBytes(fDir.Path() / "gel.nbk");
+  TNotebookDocument* notes = NewNotebook("Notes");
+  qttest::Type(WindowOf(notes), "Lane 2");
+  qttest::Settle();
+  ASSERT_TRUE(notes->IsChanged());
+
+  const struct {
+    TNotebookDocument* document;
+    std::filesystem::path target;
+    CommandNumber command;
+  } cases[] = {
+      {notes, nuc, cSaveAs},
+      {notes, nuc, cSaveCopy},
+      {notes, nuc, cExportNotebookText},
+      {saved, nuc, cExportNotebookText},
+      {saved, fDir.Path() / "gel.nbk", cExportNotebookText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " " + c.target.string());
+    const Str255 title = c.document->GetTitle();
+    const bool changed = c.document->IsChanged();
+    CSaveAnswer answer(c.target);
+    ClearLastAlert();
+    WindowOf(c.document)->Select();
+    fApp->MenuCommandChosen(c.command);
+    qttest::Settle();
+    EXPECT_EQ(GetLastAlert().id, kFileIsOpenAlertID);
+    EXPECT_NE(GetLastAlert().text.find("\xD2" + c.target.filename().string() + "\xD3 is open in"), std::string::npos)
+        << GetLastAlert().text;
+    EXPECT_EQ(ReadFileBytes(nuc), before);
+    EXPECT_EQ(ReadFileBytes(fDir.Path() / "gel.nbk"), notebookBefore);
+    EXPECT_FALSE(sequences->IsChanged());
+    EXPECT_EQ(c.document->GetTitle(), title);
+    EXPECT_EQ(c.document->IsChanged(), changed);
+  }
+  // Another name is written.
+  CSaveAnswer answer(fDir.Path() / "notes.nbk");
+  WindowOf(notes)->Select();
+  fApp->MenuCommandChosen(cSaveAs);
+  EXPECT_EQ(notes->GetTitle(), "notes.nbk");
+  EXPECT_FALSE(notes->IsChanged());
+}
+
 // Mend: the File menu's Export All Sequences (1202, the number the notebook also answers) stays
 // grey while a notebook is in front; the notebook's own Export Text item is the one enabled.
 TEST_F(NotebookDocument, OnlyTheNotebooksOwnExportItemIsEnabled) {

@@ -369,6 +369,48 @@ TEST_F(SequenceWindows, ExportWritesToAPathTypedAsTheName) {
   qttest::Settle();
 }
 
+// Mend: the commands of a sequence window that write a file the user names wrote over the file of
+// a document open in another window (Export All Sequences as FASTA onto pbr2.nuc left 287 bytes of
+// FASTA text there; Print to PDF File a PDF), and that window still read saved and closed without
+// asking. Each refuses it in an alert that names the file; the export sheet stays for another name.
+TEST_F(SequenceWindows, CommandsWritingAFileRefuseTheFileOfAnotherOpenDocument) {
+  TSequenceDocument* open = NewWindowDocument("pbr2");
+  AddSequence(*open, "pBR322", "TTCTCATGTTTGACAGCTTATCATCG");
+  open->SequencesAdded();
+  const fs::path kept = Dir() / "pbr2.nuc";
+  {
+    CSaveAnswer answer(kept);
+    Command(open, cSaveAs);
+  }
+  ASSERT_EQ(open->GetTitle(), "pbr2.nuc");
+  ASSERT_FALSE(open->IsChanged());
+  const std::string before = ReadFileBytes(kept);
+  TSequenceDocument* writer = NewWindowDocument("clones");
+  AddSequence(*writer, "clone", "GATTACAGATTACA");
+  writer->SequencesAdded();
+  const auto unharmed = [&](const std::string& what) {
+    EXPECT_EQ(GetLastAlert().id, kFileIsOpenAlertID) << what;
+    EXPECT_NE(GetLastAlert().text.find("\xD2pbr2.nuc\xD3 is open in"), std::string::npos) << what << ": " << GetLastAlert().text;
+    EXPECT_EQ(ReadFileBytes(kept), before) << what;
+    EXPECT_FALSE(open->IsChanged()) << what;
+    EXPECT_EQ(writer->GetTitle(), "clones") << what;
+  };
+  // The export sheet, the file typed with its path as the name.
+  ClearLastAlert();
+  ExportThroughSheet(writer, kExportAllCommand, kept.string(), 9);
+  unharmed("export");
+  TNavDialog* sheet = FrontNavDialog();
+  ASSERT_NE(sheet, nullptr) << "the sheet stays for another name";
+  ClickView(sheet, kNavCancelID);
+  qttest::Settle();
+  for (CommandNumber command : {cSaveAs, cSaveCopy, cPrintToPDF}) {
+    ClearLastAlert();
+    CSaveAnswer answer(kept);
+    Command(writer, command);
+    unharmed(std::to_string(command));
+  }
+}
+
 // The export sheet starts with the format exported last, also in a later run, and the name it
 // proposes carries the extension of the format shown; a folder of one file per sequence has none.
 TEST_F(SequenceWindows, ExportStartsWithTheFormatUsedLastAndTheNameFollowsTheFormat) {

@@ -60,6 +60,38 @@ TEST(FileSpecs, PathsAndSpecsConvertBothWays) {
   EXPECT_EQ(PathOfSpec(root), fs::path("/"));
 }
 
+// Two paths lead to one file through a link, "..", or a hard link, and a file not there yet is
+// compared by where its path leads; another file with the same bytes is another file.
+TEST(FileSpecs, SameFileIsTheFileItselfHoweverItIsReached) {
+  TempDir dir;
+  const fs::path file = dir.Path() / "pbr2.nuc";
+  WriteFileBytes(file, "GATC");
+  WriteFileBytes(dir.Path() / "other.nuc", "GATC");
+  fs::create_directories(dir.Path() / "sub");
+  fs::create_symlink(file, dir.Path() / "link.nuc");
+  fs::create_directory_symlink(dir.Path(), dir.Path() / "sub" / "up");
+  fs::create_hard_link(file, dir.Path() / "hard.nuc");
+  const struct {
+    fs::path a, b;
+    bool same;
+  } cases[] = {
+      {file, file, true},
+      {file, dir.Path() / "link.nuc", true},
+      {file, dir.Path() / "sub" / ".." / "pbr2.nuc", true},
+      {file, dir.Path() / "sub" / "up" / "pbr2.nuc", true},
+      {file, dir.Path() / "hard.nuc", true},
+      {file, dir.Path() / "other.nuc", false},
+      {dir.Path() / "new.nuc", dir.Path() / "sub" / ".." / "new.nuc", true},
+      {dir.Path() / "new.nuc", dir.Path() / "sub" / "up" / "new.nuc", true},
+      {dir.Path() / "new.nuc", dir.Path() / "newer.nuc", false},
+      {file, fs::path(), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsSameFile(c.a, c.b), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(IsSameFile(c.b, c.a), c.same) << c.b << " " << c.a;
+  }
+}
+
 TEST(Catalogue, LookupsByNameIndexAndFolderId) {
   TempDir dir;
   fs::create_directories(dir.Path() / "b-folder");

@@ -23,6 +23,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/Printing.h"
 #include "platform/framework/View.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
@@ -30,6 +31,7 @@
 #include "platform/framework/WorkProgress.h"
 #include "platform/framework/Yield.h"
 #include "platform/core/Ticks.h"
+#include "platform/files/FreeSpace.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "tests/platform/framework/FakeWindowSystem.h"
@@ -526,6 +528,177 @@ TEST_F(ApplicationTest, QuitClosesEveryDocumentUnlessCancelled) {
   EXPECT_EQ(fApp->CountDocuments(), 0);
   EXPECT_TRUE(fSystem.quit);
   (void)doc;
+}
+
+// Mend: a file handed over while the quit's question is up (a later start hands its files to this
+// copy and ends) is opened: the quit stops once the documents are closed, rather than end the
+// program with the file unopened.
+TEST_F(ApplicationTest, AFileHandedOverWhileTheQuitAsksIsOpenedAndTheQuitStops) {
+  const fs::path handed = fDir.Path() / "handed.tdoc";
+  quillon::test::WriteFileBytes(handed, "ACGT");
+  NewDocument();
+  fApp->MenuCommandChosen(cCut);  // changed: the quit asks
+  SetAlertPresenter([&](const AlertContent& a) {
+    fAlerts.push_back(a);
+    if (a.id == kSaveChangesAlertID) fApp->PostOpenDocumentsEvent({handed});
+    return int16_t(2);  // Don't Save
+  });
+  EXPECT_FALSE(fApp->QuitEvent());
+  EXPECT_FALSE(fSystem.quit) << "the program goes on to open the file";
+  EXPECT_FALSE(fApp->IsQuitting());
+  EXPECT_EQ(fApp->CountDocuments(), 0) << "the documents were closed as the user answered";
+  fApp->DoIdleTime();
+  auto* opened = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->fText, "ACGT");
+  // With nothing handed over, the next quit ends the program.
+  EXPECT_TRUE(fApp->QuitEvent());
+  EXPECT_TRUE(fSystem.quit);
+}
+
+// Mend: a save into a folder that is no longer there said "The disk is full": it says what failed,
+// naming the folder; only a real lack of room is a full disk. The document stays changed and its
+// file as it was.
+namespace {
+OSErr NoRoomProbe(const fs::path&, uint64_t& bytes) {
+  bytes = 2;
+  return noErr;
+}
+OSErr UnreachableProbe(const fs::path&, uint64_t&) { return ioErr; }
+OSErr ClosedProbe(const fs::path&, uint64_t&) { return permErr; }
+}  // namespace
+
+TEST_F(ApplicationTest, ASaveIntoAMissingFolderSaysSoAndOnlyALackOfRoomIsAFullDisk) {
+  const fs::path folder = fDir.Path() / "results";
+  const struct {
+    const char* what;
+    FreeSpaceProbe probe;  // null: the file system answers, the folder having been removed
+    std::string message;
+  } cases[] = {
+      {"removed", nullptr, "The folder was not found (" + folder.string() + ")."},
+      {"unreachable", &UnreachableProbe, "A read or write error occurred (" + folder.string() + ")."},
+      {"closed", &ClosedProbe, "Permission was denied (" + folder.string() + ")."},
+      {"full", &NoRoomProbe, "The disk is full (notes.tdoc)."},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(folder);
+    const fs::path path = folder / "notes.tdoc";
+    quillon::test::WriteFileBytes(path, "xy");
+    fApp->OpenDocumentsEvent({path});
+    auto* doc = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+    ASSERT_NE(doc, nullptr);
+    fApp->MenuCommandChosen(cCut);
+    if (c.probe == nullptr) fs::remove_all(folder);
+    SetFreeSpaceProbe(c.probe);
+    ScopeGuard restore([] { SetFreeSpaceProbe(nullptr); });
+    fAlerts.clear();
+    fApp->MenuCommandChosen(cSave);
+    ASSERT_EQ(fAlerts.size(), 1u) << c.what;
+    EXPECT_EQ(fAlerts[0].message, "The operation could not be completed.\r" + c.message) << c.what;
+    EXPECT_TRUE(doc->IsChanged()) << c.what;
+    if (c.probe != nullptr) {
+      EXPECT_EQ(quillon::test::ReadFileBytes(path), "xy") << c.what;
+    }
+    doc->Close(true);
+    fs::remove_all(folder);
+  }
+}
+
+// A print host whose jobs write their PDF file (as the window system's does), and whose print
+// dialog answers "print to file" into the file the test sets.
+class CPdfFilePrintHost : public MPrintHost {
+ public:
+  CPdfFilePrintHost() { SetPrintHost(this); }
+  ~CPdfFilePrintHost() override { SetPrintHost(nullptr); }
+  class Job : public MPrintJob {
+   public:
+    explicit Job(fs::path file) : fFile(std::move(file)) {}
+    void BeginPage() override {}
+    void DrawPicture(PicHandle, const VRect&) override {}
+    void EndPage() override {}
+    void Finish() override {
+      if (!fFile.empty()) quillon::test::WriteFileBytes(fFile, "%PDF-1.4");
+    }
+    void Abort() override {}
+    fs::path fFile;
+  };
+  bool HasPrinter() override { return true; }
+  bool RunPageSetupDialog(TPrintInfo&) override { return false; }
+  bool RunPrintDialog(TPrintInfo&, CPrintJobSettings& settings) override {
+    settings.pdfFile = printToFile;
+    return true;
+  }
+  std::unique_ptr<MPrintJob> StartJob(const TPrintInfo&, const CPrintJobSettings& settings) override {
+    return std::make_unique<Job>(settings.pdfFile);
+  }
+  fs::path printToFile;
+};
+
+// Mend: every command that writes a file the user names refuses the file of another open
+// document, named by its path, through a link, through "..", or by a hard link: that document
+// would go on reading saved while its file held something else, and its next save would destroy
+// what was written. An alert names the file and says it is open; nothing is written, and the
+// document of the command keeps its own file and its changes. Its own file is a Save.
+TEST_F(ApplicationTest, CommandsWritingANamedFileRefuseTheFileOfAnotherOpenDocument) {
+  fApp->SetTextSubstitution("^appName", "Quillon");
+  CPdfFilePrintHost host;
+  const fs::path kept = fDir.Path() / "pbr2.tdoc";
+  quillon::test::WriteFileBytes(kept, "GATC");
+  fs::create_directories(fDir.Path() / "sub");
+  fs::create_symlink(kept, fDir.Path() / "link.tdoc");
+  fs::create_hard_link(kept, fDir.Path() / "hard.tdoc");
+  fApp->OpenDocumentsEvent({kept});
+  auto* open = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+  ASSERT_NE(open, nullptr);
+  const fs::path mine = fDir.Path() / "notes.tdoc";
+  quillon::test::WriteFileBytes(mine, "xy");
+  fApp->OpenDocumentsEvent({mine});
+  auto* writer = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+  ASSERT_NE(writer, nullptr);
+  ASSERT_NE(writer, open);
+  new TStdPrintHandler(writer, writer->fView, true, true);
+  fApp->MenuCommandChosen(cCut);
+  ASSERT_EQ(writer->fText, "xyc");
+
+  const struct {
+    fs::path path;
+    std::string said;  // what the alert says of it
+  } forms[] = {
+      {kept, "\xD2pbr2.tdoc\xD3 is open in Quillon, so"},
+      {fDir.Path() / "link.tdoc", "\xD2link.tdoc\xD3 is open in Quillon as \xD2pbr2.tdoc\xD3, so"},
+      {fDir.Path() / "sub" / ".." / "pbr2.tdoc", "\xD2pbr2.tdoc\xD3 is open in Quillon, so"},
+      {fDir.Path() / "hard.tdoc", "\xD2hard.tdoc\xD3 is open in Quillon as \xD2pbr2.tdoc\xD3, so"},
+  };
+  for (CommandNumber command : {cSaveAs, cSaveCopy, cPrintToPDF, cPrint}) {
+    for (const auto& form : forms) {
+      const std::string what = std::to_string(command) + " " + form.path.string();
+      fAlerts.clear();
+      fDialogs.saveAnswer = form.path;
+      host.printToFile = form.path;
+      fApp->MenuCommandChosen(command);
+      ASSERT_EQ(fAlerts.size(), 1u) << what;
+      EXPECT_EQ(fAlerts[0].id, kFileIsOpenAlertID) << what;
+      EXPECT_NE(fAlerts[0].message.find(form.said), std::string::npos) << what << ": " << fAlerts[0].message;
+      EXPECT_NE(fAlerts[0].message.find("Close it first, or choose another name."), std::string::npos) << what;
+      EXPECT_EQ(quillon::test::ReadFileBytes(kept), "GATC") << what;
+      EXPECT_FALSE(open->IsChanged()) << what;
+      EXPECT_EQ(writer->GetTitle(), "notes.tdoc") << what;
+      EXPECT_TRUE(writer->IsChanged()) << what;
+    }
+  }
+  // Save As into the document's own file, here through a link to it, is a Save.
+  fs::create_symlink(mine, fDir.Path() / "mine-link.tdoc");
+  fAlerts.clear();
+  fDialogs.saveAnswer = fDir.Path() / "mine-link.tdoc";
+  fApp->MenuCommandChosen(cSaveAs);
+  EXPECT_TRUE(fAlerts.empty());
+  EXPECT_EQ(quillon::test::ReadFileBytes(mine), "xyc");
+  EXPECT_FALSE(writer->IsChanged());
+  // A file that no document holds is written.
+  fDialogs.saveAnswer = fDir.Path() / "copy.tdoc";
+  fApp->MenuCommandChosen(cSaveCopy);
+  EXPECT_EQ(quillon::test::ReadFileBytes(fDir.Path() / "copy.tdoc"), "xyc");
+  EXPECT_TRUE(fAlerts.empty());
 }
 
 TEST_F(ApplicationTest, FileDialogsStartInTheHomeFolderThenInTheLastFolderUsed) {

@@ -110,6 +110,10 @@ class TTextDocument : public TFileBasedDocument {
     Enable(cDocumentCommand, true);
   }
   void FreeData() override { fText.clear(); }
+  void ComputeDiskSpace(TFile&, int64_t& dataBytes, int64_t& rsrcBytes) override {
+    dataBytes = int64_t(fText.size());
+    rsrcBytes = 0;
+  }
   std::string fText;
   TTextView* fView = nullptr;
 
