@@ -139,10 +139,40 @@ void TDispatcher::Guarded(F f) {
   --fDispatchDepth;
   if (fDispatchDepth == 0) {
     PerformPostedCommands();
-    if (fNesting == 0) DeleteDeferredWindows();
+    if (fNesting == 0) {
+      DeleteDeferredWindows();
+      ReportLateFailures();
+    }
     if (MWindowSystem* ws = GetWindowSystem()) ws->ScheduleIdle(TicksUntilIdle());
   }
   FlushWindows();
+}
+
+void TDispatcher::ReportFailureLater(std::exception_ptr failure) {
+  if (failure) fLateFailures.push_back(std::move(failure));
+}
+
+void TDispatcher::RunInDestructor(const std::function<void()>& f) noexcept {
+  try {
+    f();
+  } catch (...) {
+    if (gDispatcher != nullptr) gDispatcher->ReportFailureLater(std::current_exception());
+  }
+}
+
+void TDispatcher::ReportLateFailures() {
+  std::vector<std::exception_ptr> failures;
+  failures.swap(fLateFailures);
+  for (const std::exception_ptr& failure : failures) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const CException_AC& e) {
+      if (!e.IsSilent()) ReportFailure(e);
+    } catch (const std::exception& e) {
+      ReportFailure(e);
+    } catch (...) {
+    }
+  }
 }
 
 void TDispatcher::RunGuarded(const std::function<void()>& f) {
