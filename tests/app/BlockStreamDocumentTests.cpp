@@ -682,6 +682,10 @@ TEST(BlockStreamDocument, ARevertThatCannotReadTheFileChangesNothing) {
     std::function<void(const fs::path&)> apply;
     std::function<void(const fs::path&)> undo;
   };
+  // A document that lets go of its content before a revert reads the file, as every kind does.
+  struct TFreeingDocument : TTestDocument {
+    void FreeData() override { fText.clear(); }
+  };
   const std::string whole = "whole";
   const std::vector<Damage> damages = {
       {"cut short", [&](const fs::path& p) { fs::copy_file(p, p.string() + whole); fs::resize_file(p, fs::file_size(p) / 2); },
@@ -695,7 +699,7 @@ TEST(BlockStreamDocument, ARevertThatCannotReadTheFileChangesNothing) {
     SCOPED_TRACE(damage.what);
     TempDir dir;
     const fs::path path = dir.Path() / "Reverted";
-    TTestDocument doc;
+    TFreeingDocument doc;
     uint16_t id = SaveNew(doc, path, "saved", 0, "saved stream");
     WriteStream(doc, id, 0, "edited stream");
     doc.fText = "edited";
