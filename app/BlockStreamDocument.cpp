@@ -126,7 +126,13 @@ void TBlockStreamDocument::ReadFileInto(CBlockStore& store, TFile& file) {
 void TBlockStreamDocument::Revert() {
   Require(HasFileLocation());
   std::unique_ptr<CBlockStore> store = NewStore();
-  ReadFileInto(*store, *GetFile());
+  try {
+    ReadFileInto(*store, *GetFile());
+  } catch (const CException_AC& e) {
+    // Why the file cannot be read stays in the report; its first words say that nothing changed.
+    if (e.IsSilent()) throw;
+    ThrowCException(e.GetError(), StorageMessageNumber(kMsgRevertNotMade), e.GetDetail());
+  }
   fRevertVersion = gStreamVersion;
   fRevertStore = std::move(store);
   // A revert that fails later does not leave the store read for it to the next read.

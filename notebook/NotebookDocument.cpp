@@ -168,7 +168,7 @@ TNotebookDocument::TNotebookDocument(TFile* file) : TViewDocument(file, kNoteboo
 }
 
 TNotebookDocument::~TNotebookDocument() {
-  TDispatcher::RunInDestructor([this] { CloseWindows(); });
+  TDispatcher::RunReportingLater([this] { CloseWindows(); });
 }
 
 void TNotebookDocument::RefuseDamagedNotebook() {

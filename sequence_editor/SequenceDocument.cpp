@@ -74,9 +74,9 @@ TSequenceDocument::~TSequenceDocument() {
   auto& documents = Documents();
   documents.erase(std::remove(documents.begin(), documents.end(), this), documents.end());
   // The windows go first: the editor refers to the tree, the settings and the format.
-  TDispatcher::RunInDestructor([this] { CloseWindows(); });
-  TDispatcher::RunInDestructor([this] { DeleteTokenFile(); });
-  TDispatcher::RunInDestructor([this] { fTree->RemoveAll(); });
+  TDispatcher::RunReportingLater([this] { CloseWindows(); });
+  TDispatcher::RunReportingLater([this] { DeleteTokenFile(); });
+  TDispatcher::RunReportingLater([this] { fTree->RemoveAll(); });
   fLayout.reset();
   fFormat.reset();
   fAlignment.reset();

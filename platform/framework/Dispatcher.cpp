@@ -69,8 +69,10 @@ void TDispatcher::PassActivationOn(TWindow* window) {
   window->ActivateWindow(false);
   fActiveWindow = nullptr;
   // Selected on the screen too: the window system would give the keyboard to whichever window it
-  // likes (the main window, say), while the menus and keys belong to this one.
-  if (TWindow* next = GetFrontWindow()) next->Select();
+  // likes (the main window, say), while the menus and keys belong to this one. A window closes
+  // also from destructors (a document's, a figure's): what fails in the window activated next is
+  // told later and does not stop the close.
+  if (TWindow* next = GetFrontWindow()) RunReportingLater([next] { next->Select(); });
 }
 
 void TDispatcher::SelectWindow(TWindow* window) {
@@ -152,7 +154,7 @@ void TDispatcher::ReportFailureLater(std::exception_ptr failure) {
   if (failure) fLateFailures.push_back(std::move(failure));
 }
 
-void TDispatcher::RunInDestructor(const std::function<void()>& f) noexcept {
+void TDispatcher::RunReportingLater(const std::function<void()>& f) noexcept {
   try {
     f();
   } catch (...) {

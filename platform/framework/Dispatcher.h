@@ -129,8 +129,9 @@ class TDispatcher : public TEventHandler {
   // window letting go of what they hold): it is reported once the event being handled is done
   // and the windows closed meanwhile are deleted (with no event being handled, after the next).
   void ReportFailureLater(std::exception_ptr failure);
-  // Runs f, a step of a destructor: a failure is reported later (ReportFailureLater), never thrown.
-  static void RunInDestructor(const std::function<void()>& f) noexcept;
+  // Runs f, reporting a failure later (ReportFailureLater) instead of throwing it: for the steps
+  // of destructors, and of closing windows, that must go on whatever fails.
+  static void RunReportingLater(const std::function<void()>& f) noexcept;
 
   // A handler is being destroyed: forget every reference to it.
   virtual void HandlerDestroyed(TEventHandler* handler);

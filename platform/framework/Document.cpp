@@ -58,7 +58,7 @@ TDocument::~TDocument() {
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     (*it)->SetNextHandler(nullptr);
     (*it)->SetDocument(nullptr);
-    TDispatcher::RunInDestructor([w = *it] { w->Close(); });
+    TDispatcher::RunReportingLater([w = *it] { w->Close(); });
   }
 }
 

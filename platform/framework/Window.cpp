@@ -30,7 +30,7 @@ void TWindow::SetKind(WindowKind kind) {
 TWindow::~TWindow() {
   if (TDispatcher* d = TDispatcher::Get()) {
     // Passing the activation on may fail in the window activated next: that is told later.
-    TDispatcher::RunInDestructor([&] { d->WindowClosing(this); });
+    TDispatcher::RunReportingLater([&] { d->WindowClosing(this); });
     for (TWindow* w : d->GetWindows())
       if (w->fOwner == this) w->SetOwnerWindow(nullptr);
   }

@@ -807,6 +807,7 @@ TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
       qttest::Settle();
       SetAlertPresenter({});
       EXPECT_EQ(alerts.size(), 2u) << "the question, then the failure";
+      EXPECT_NE(alerts.back().find("the document is as it was"), std::string::npos) << alerts.back();
       EXPECT_EQ(fApp->CountDocuments(), 1);
       EXPECT_EQ(document->GetMainWindow(), window);
       EXPECT_TRUE(window != nullptr && window->IsShown());
