@@ -56,14 +56,23 @@ void FailDamaged(bool condition) {
 
 TDataSet::TDataSet() = default;
 
-TDataSet::TDataSet(TBlockStreamDocument* owner, int32_t blockKind) : fOwner(owner), fBlockKind(blockKind) {}
+TDataSet::TDataSet(TBlockStreamDocument* owner, int32_t blockKind) : fBlockKind(blockKind) { TakeOwner(owner); }
 
 TDataSet::TDataSet(const TDataSet& other, TBlockStreamDocument* newOwner)
     : TObject(other), MCopyable(other, nullptr), MStreamable_AC(other), MDependable_AC(other),
-      fOwner(newOwner), fBlockKind(other.fBlockKind) {}
+      fBlockKind(other.fBlockKind) {
+  TakeOwner(newOwner);
+}
+
+void TDataSet::TakeOwner(TBlockStreamDocument* owner) {
+  fOwner = owner;
+  fOwnerGeneration = owner != nullptr ? owner->GetStoreGeneration() : 0;
+}
 
 TDataSet::~TDataSet() {
   if (!IsBlockStreamDocumentAlive(fOwner)) return;  // its store is gone with it
+  // The owner reverted since: the store the data lay in went with the content let go of.
+  if (fOwner->GetStoreGeneration() != fOwnerGeneration) return;
   try {
     if (fStream == nullptr && fStreamID != 0) OpenDataStream();
     if (fStream != nullptr) DeleteBlockStream(*fStream);
@@ -148,7 +157,7 @@ int64_t TDataSet::AppendBytes(const void* bytes, int64_t count) {
 
 void TDataSet::ReadFrom(CStream_AC& stream) {
   fStreamID = stream.ReadShort();
-  fOwner = OwnerOfStream(stream);
+  TakeOwner(OwnerOfStream(stream));
   if (IsSelfContained(stream)) ReadData(stream);
 }
 

@@ -101,7 +101,7 @@ class TDataSet : public TObject, public MCopyable, public MStreamable_AC, public
   // A copy for the new owner (the handler, a block-stream document): the data goes into a new
   // stream of that document.
   TDataSet* Clone(TEventHandler* handler) const override;
-  virtual void SetOwner(TBlockStreamDocument* owner) { fOwner = owner; }
+  virtual void SetOwner(TBlockStreamDocument* owner) { TakeOwner(owner); }
   virtual ClassID_AC GetClassID() const { return kDataSetClassID; }
   ClassID_AC GetStreamSignature() const override { return GetClassID(); }
   void ReadFrom(CStream_AC& stream) override;
@@ -141,8 +141,12 @@ class TDataSet : public TObject, public MCopyable, public MStreamable_AC, public
 
  private:
   void CopyDataTo(TDataSet& copy) const;
+  void TakeOwner(TBlockStreamDocument* owner);
 
   TBlockStreamDocument* fOwner = nullptr;
+  // The owner's store generation when it became the owner: data of content that a revert let go
+  // of is not freed by id in the store read since (the id may name other data there).
+  uint32_t fOwnerGeneration = 0;
   std::unique_ptr<TBlockStream> fStream;
   int16_t fStreamID = 0;
   int32_t fBlockKind = 0;

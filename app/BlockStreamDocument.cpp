@@ -8,6 +8,7 @@
 #include "app/TempFile.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/FileStream.h"
 
@@ -38,12 +39,17 @@ std::vector<const TBlockStreamDocument*>& LiveDocuments() {
 
 TBlockStreamDocument::TBlockStreamDocument(TFile* file, OSType documentKind)
     : TFileBasedDocument(file, documentKind) {
-  fStore = std::make_unique<CBlockStore>(NewScratchStream(), NewScratchStream(), this);
-  fStore->SetRollbackNotice([this] { ChangeRolledBack(); });
+  fStore = NewStore();
+  LiveDocuments().push_back(this);
+}
+
+std::unique_ptr<CBlockStore> TBlockStreamDocument::NewStore() {
+  auto store = std::make_unique<CBlockStore>(NewScratchStream(), NewScratchStream(), this);
+  store->SetRollbackNotice([this] { ChangeRolledBack(); });
   // A change that rewrites much of the working file in place keeps the old bytes it must be able
   // to bring back in a scratch file beside the others, past what it keeps in memory.
-  fStore->SetJournalFileMaker([this] { return NewScratchStream(); });
-  LiveDocuments().push_back(this);
+  store->SetJournalFileMaker([this] { return NewScratchStream(); });
+  return store;
 }
 
 TBlockStreamDocument::~TBlockStreamDocument() {
@@ -96,6 +102,17 @@ void TBlockStreamDocument::ReadFromFile(TFile& file, bool) {
 }
 
 void TBlockStreamDocument::ReadFile(TFile& file) {
+  if (fRevertStore) {
+    // A revert read the file already: the content is read from that store.
+    fStore = std::move(fRevertStore);
+    ++fStoreGeneration;
+    gStreamVersion = fRevertVersion;
+    return;
+  }
+  ReadFileInto(*fStore, file);
+}
+
+void TBlockStreamDocument::ReadFileInto(CBlockStore& store, TFile& file) {
   // Runs that were killed left their working files beside the document.
   RemoveLeftoverTempFilesNear(file);
   std::unique_ptr<CRandomAccessStream_AC> stream = OpenFileForReading(file);
@@ -103,7 +120,24 @@ void TBlockStreamDocument::ReadFile(TFile& file) {
     ThrowCException(badFileFormat, StorageMessageNumber(kMsgNotBlockStreamFile),
                     MacRomanToUTF8(file.GetName()));
   ReadFileVersionStamp(*stream, 0, kCurrentStreamVersion);
-  fStore->ReadFile(std::move(stream), gStreamVersion, NewScratchStream());
+  store.ReadFile(std::move(stream), gStreamVersion, NewScratchStream());
+}
+
+void TBlockStreamDocument::Revert() {
+  Require(HasFileLocation());
+  std::unique_ptr<CBlockStore> store = NewStore();
+  try {
+    ReadFileInto(*store, *GetFile());
+  } catch (const CException_AC& e) {
+    // Why the file cannot be read stays in the report; its first words say that nothing changed.
+    if (e.IsSilent()) throw;
+    ThrowCException(e.GetError(), StorageMessageNumber(kMsgRevertNotMade), e.GetDetail());
+  }
+  fRevertVersion = gStreamVersion;
+  fRevertStore = std::move(store);
+  // A revert that fails later does not leave the store read for it to the next read.
+  ScopeGuard forget([this] { fRevertStore.reset(); });
+  TFileBasedDocument::Revert();
 }
 
 void TBlockStreamDocument::RunAtomically(const std::function<void()>& step) {

@@ -49,6 +49,16 @@ class TBlockStreamDocument : public TFileBasedDocument {
   // document's data and change count are as they were before it, and the failure passes on.
   void RunAtomically(const std::function<void()>& step) override;
 
+  // The file is read into a new store before the document lets go of anything (a file gone, cut
+  // short or damaged leaves the document, its windows and its history as they were); only then
+  // does the framework's revert drop the changes, and the new store takes the old one's place
+  // when the content is read (the old one goes, and stream objects still open on it are
+  // detached). Objects of the content dropped that outlive the revert (views of windows deleted
+  // after the event) must not free their streams by id then: GetStoreGeneration tells them.
+  void Revert() override;
+  // Counts the stores the document has read its file into in place of another (reverts).
+  uint32_t GetStoreGeneration() const { return fStoreGeneration; }
+
  protected:
   // ReadFile, then ReadContent.
   void ReadFromFile(TFile& file, bool forPrinting) override;
@@ -60,8 +70,11 @@ class TBlockStreamDocument : public TFileBasedDocument {
   void DidWriteFile(TFile& written, const TFile& target, bool makingCopy) override;
   void AbandonWrite(bool makingCopy) override;
 
-  // Reads the file's stamp, header and tree; the store continues from the file.
+  // Reads the file's stamp, header and tree; the store continues from the file (in a revert, the
+  // store the file was read into takes the document's store's place).
   void ReadFile(TFile& file);
+  // The same into the store given; a file that cannot be read leaves that store as it was.
+  void ReadFileInto(CBlockStore& store, TFile& file);
   // Writes the stamp and the store into file (open for writing).
   void WriteFile(TFile& file, bool makingCopy);
 
@@ -73,7 +86,14 @@ class TBlockStreamDocument : public TFileBasedDocument {
   std::unique_ptr<CRandomAccessStream_AC> NewScratchStream(const TFile* nearFile = nullptr);
 
  private:
+  // A new empty store over new scratch files, with the document's notices.
+  std::unique_ptr<CBlockStore> NewStore();
+
   std::unique_ptr<CBlockStore> fStore;
+  // The store a revert read the file into, until ReadFile puts it in place, and the file's version.
+  std::unique_ptr<CBlockStore> fRevertStore;
+  int32_t fRevertVersion = 0;
+  uint32_t fStoreGeneration = 0;
   std::optional<CBlockStore::PendingSave> fPendingSave;
   std::unique_ptr<CRandomAccessStream_AC> fPendingReader;
 };

@@ -20,6 +20,8 @@ enum StorageMessage : int16_t {
   kMsgSaveNotMade = 7,          // the content could not go into the storage for a save
   kMsgTypedResiduesKept = 8,    // residues typed as text could not go back into the storage
   kMsgFigureNotStored = 9,      // a figure of no kind that can be stored: the save is not made
+  kMsgTypedResiduesLost = 10,   // residues typed as text could not be stored as their window closed
+  kMsgRevertNotMade = 11,       // the saved file could not be read for a revert: nothing changed
 };
 
 constexpr int32_t StorageMessageNumber(StorageMessage item) {

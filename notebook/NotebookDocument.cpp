@@ -19,6 +19,7 @@
 #include "platform/files/SafeWrite.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/ViewServer.h"
@@ -166,7 +167,9 @@ TNotebookDocument::TNotebookDocument(TFile* file) : TViewDocument(file, kNoteboo
   SetIdentifier(kNotebookViewID);
 }
 
-TNotebookDocument::~TNotebookDocument() { CloseWindows(); }
+TNotebookDocument::~TNotebookDocument() {
+  TDispatcher::RunReportingLater([this] { CloseWindows(); });
+}
 
 void TNotebookDocument::RefuseDamagedNotebook() {
   if (TFile* file = GetFile(); file != nullptr && file->HasLocation()) RefuseDamagedFile(*file);
@@ -269,15 +272,26 @@ void TNotebookDocument::CloseWindows() {
   fNotebookView = nullptr;
 }
 
-void TNotebookDocument::Revert() {
-  if (TApplication* app = GetApplication()) app->EmptyCommandHistory(this);
+void TNotebookDocument::FreeData() {
+  // The notebook's pages are its views: they go with its windows.
   CloseWindows();
-  fNotebookView = nullptr;
+  TViewDocument::FreeData();
+}
+
+void TNotebookDocument::Revert() {
+  // The windows close (FreeData) only once the file was read into a new store, and are made again
+  // from what was read.
   TViewDocument::Revert();
-  if (fNotebookView == nullptr) {
+  if (fNotebookView != nullptr) return;
+  try {
     MakeViews(false);
-    ShowWindows();
+  } catch (...) {
+    // The pages cannot be shown again: the notebook, which holds nothing unsaved any more, closes
+    // rather than stay open without a window.
+    Close(true);
+    throw;
   }
+  ShowWindows();
 }
 
 bool TNotebookDocument::IsNotebookFile(TFile& file) {

@@ -71,6 +71,10 @@ class TNotebookDocument : public TViewDocument {
   void Close(bool doNotAsk = false) override;
   // The notebook view hands find and replace to another notebook before its window goes.
   void CloseWindows() override;
+  // The windows close: the notebook's pages are its views.
+  void FreeData() override;
+  // The windows close once the file was read again (TBlockStreamDocument::Revert) and are made
+  // again from what was read; a notebook whose pages cannot be read again closes.
   void Revert() override;
 
   static bool IsNotebookFile(TFile& file);

@@ -71,6 +71,11 @@ void CBlockDocumentSequenceHost::DeleteBlockStream(CStream_AC* stream) {
   ::DeleteBlockStream(*RequireCast<TBlockStream>(stream));
 }
 
+bool CBlockDocumentSequenceHost::HoldsBlockStream(const CStream_AC& stream) const {
+  const auto* blocks = dynamic_cast<const TBlockStream*>(&stream);
+  return blocks != nullptr && IsBlockStreamDocumentAlive(&fDocument) && blocks->Rep().GetStore() == &fDocument.Store();
+}
+
 CStream_AC* CBlockDocumentSequenceHost::CopyBlockStream(CStream_AC& source, int16_t& id) {
   std::unique_ptr<TBlockStream> copy;
   if (auto* blocks = dynamic_cast<TBlockStream*>(&source)) {

@@ -36,6 +36,8 @@ class CBlockDocumentSequenceHost : public MSequenceHost {
   CStream_AC* NewBlockStream(int16_t& id, int16_t blockKind) override;
   // The stream must be one of the document's block streams ("require_throw" otherwise).
   void DeleteBlockStream(CStream_AC* stream) override;
+  // A block stream open on the document's store as it is now (not one a revert let go of).
+  bool HoldsBlockStream(const CStream_AC& stream) const override;
   // A block stream of any document is copied with its block size; any other stream (a closed
   // file's part, a text pane's stream) into a new stream whose blocks hold its length.
   CStream_AC* CopyBlockStream(CStream_AC& source, int16_t& id) override;

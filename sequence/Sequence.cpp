@@ -97,7 +97,9 @@ TSequence::TSequence(const TSequence& s, int)
 
 TSequence::~TSequence() {
   if (fChangeSnapshot != nullptr && fDocument != nullptr) fDocument->LeaveChange(*this);
-  if (fResidueStream != nullptr && fDocument != nullptr && !fWriteThrough) {
+  // A stream of storage its document let go of (a revert read the file into new storage) is
+  // not freed: an id of the new storage may name another sequence's residues.
+  if (fResidueStream != nullptr && fDocument != nullptr && !fWriteThrough && fDocument->HoldsBlockStream(*fResidueStream)) {
     try {
       fDocument->RunChange([this] { fDocument->DeleteBlockStream(fResidueStream.get()); });
     } catch (...) {

@@ -22,6 +22,9 @@ class MSequenceHost {
   virtual CStream_AC* NewBlockStream(int16_t& id, int16_t blockKind) = 0;
   // Frees every block of the stream and releases its id; the caller deletes the object after.
   virtual void DeleteBlockStream(CStream_AC* stream) = 0;
+  // Whether the stream is one of the host's block streams as its storage stands now: a stream of
+  // storage the document let go of (a revert read its file into new storage) is no longer its.
+  virtual bool HoldsBlockStream(const CStream_AC& stream) const { (void)stream; return true; }
   // A new block stream holding a copy of the whole source (a stream of any document), with its
   // new id stored.
   virtual CStream_AC* CopyBlockStream(CStream_AC& source, int16_t& id) = 0;

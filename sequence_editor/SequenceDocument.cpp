@@ -12,6 +12,7 @@
 #include "platform/files/File.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
 #include "sequence/Sequence.h"
@@ -73,9 +74,9 @@ TSequenceDocument::~TSequenceDocument() {
   auto& documents = Documents();
   documents.erase(std::remove(documents.begin(), documents.end(), this), documents.end());
   // The windows go first: the editor refers to the tree, the settings and the format.
-  CloseWindows();
-  DeleteTokenFile();
-  fTree->RemoveAll();
+  TDispatcher::RunReportingLater([this] { CloseWindows(); });
+  TDispatcher::RunReportingLater([this] { DeleteTokenFile(); });
+  TDispatcher::RunReportingLater([this] { fTree->RemoveAll(); });
   fLayout.reset();
   fFormat.reset();
   fAlignment.reset();
@@ -193,32 +194,20 @@ void TSequenceDocument::Close(bool doNotAsk) {
   DeleteTokenFile();
 }
 
-namespace {
-
-// Ends text-mode editing of a document that closes or reverts. When the typed residues cannot go
-// back into their sequence (the disk is full), they go: the document is being let go of.
-void EndTextEditingForGood(MSequenceEditor& editor, bool reveal) {
-  try {
-    editor.SetTextEditSequence(0, reveal);
-  } catch (...) {
-    editor.DropTextEditSequence();
-  }
-}
-
-}  // namespace
-
 void TSequenceDocument::CloseWindows() {
   // A window closed while an event is dispatched is deleted only afterwards, when FreeData has
-  // freed the sequences: the text pane hands its sequence back now, while both are whole.
-  if (MSequenceEditor* editor = GetEditorView()) EndTextEditingForGood(*editor, false);
+  // freed the sequences: the text pane lets go of its sequence now, while both are whole. What
+  // was typed there was saved, or the user let it go: it is dropped, not written.
+  if (MSequenceEditor* editor = GetEditorView()) editor->DropTextEditSequence();
   if (auto* view = dynamic_cast<TSequenceDocumentView*>(GetEditorView())) view->ViewClosed();
   TViewDocument::CloseWindows();
 }
 
 void TSequenceDocument::FreeData() {
   Require(fTree != nullptr);
+  // The document closes or reverts: residues still typed in the text pane are dropped.
   if (MSequenceEditor* editor = GetEditorView()) {
-    EndTextEditingForGood(*editor, true);
+    editor->DropTextEditSequence();
     editor->ForgetComputedRows();
   }
   fTree->RemoveAll();

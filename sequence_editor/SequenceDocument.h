@@ -101,7 +101,8 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   // Info windows) before its window goes, whether the window is deleted at once or after the
   // event being handled.
   void CloseWindows() override;
-  // Ends text-mode editing, forgets the computed rows and empties the tree.
+  // Ends text-mode editing (the typed residues dropped), forgets the computed rows and empties the
+  // tree.
   void FreeData() override;
 
   // ---- Content ----

@@ -54,8 +54,8 @@ class MSequenceEditor {
   // scrolled into view.
   virtual void SetTextEditSequence(int32_t treeIndex, bool reveal) = 0;
   // Ends text-mode editing without taking the residues typed back into their sequence, which then
-  // holds what it held when the editing began: for a document that closes or reverts when giving
-  // them back failed (the disk is full).
+  // holds what it held when the editing began: for a document that closes or reverts, whose
+  // unsaved residues are let go of, not written.
   virtual void DropTextEditSequence() {}
   // The current text-mode selection; false when no sequence is edited as text.
   virtual bool SaveTextSelection(SavedTextSelection& saved) = 0;

@@ -7,8 +7,10 @@
 
 #include "app/DocumentKinds.h"
 #include "app/PanelScrollers.h"
+#include "app/StorageErrors.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/Command.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/DragDrop.h"
 #include "platform/files/Files.h"
@@ -108,8 +110,19 @@ TSequenceEditorView::TSequenceEditorView(const TSequenceEditorView& other, TEven
 }
 
 TSequenceEditorView::~TSequenceEditorView() {
-  // The panes go after the editor's own part: they must not reach back into it.
-  if (fTextPane != nullptr) fTextPane->SetEditor(nullptr);
+  // The panes go after the editor's own part: they must not reach back into it. The residues
+  // typed into the text pane go back into their sequence (a window closed while its document
+  // stays open); when that fails (the disk is full) they are dropped, and the loss is told once
+  // the window is gone: nothing may leave a destructor.
+  if (fTextPane != nullptr) {
+    try {
+      fTextPane->SetEditor(nullptr);
+    } catch (const CException_AC& e) {
+      LoseTypedResidues(e.GetError());
+    } catch (...) {
+      LoseTypedResidues(ioErr);
+    }
+  }
   ForEachPane([](TSequencePartView* pane) { pane->SetEditorView(nullptr); });
   if (fPrinting != nullptr && fPrinting->GetEditorView() == this) fPrinting->SetEditorView(nullptr);
   fFormat.reset();
@@ -213,7 +226,27 @@ void TSequenceEditorView::DropTextEditSequence() {
   if (fTree != nullptr && fTextEditIndex != 0 && fTextEditIndex <= fTree->GetCount())
     fTree->SetFlags(fTextEditIndex, uint16_t(fTree->Flags(fTextEditIndex) & ~kTreeTextPane));
   fTextEditIndex = 0;
-  if (fTextPane != nullptr) fTextPane->DropSequence();
+  if (fTextPane == nullptr) return;
+  fTextPane->DropSequence();
+  // The keys go to the editor again, as when text mode ends.
+  if (GetWindow() != nullptr && fTextPane->IsTarget()) BecomeTarget();
+}
+
+void TSequenceEditorView::LoseTypedResidues(int32_t error) noexcept {
+  if (TDispatcher* dispatcher = TDispatcher::Get())
+    dispatcher->ReportFailureLater(
+        std::make_exception_ptr(CException_AC(error, StorageMessageNumber(kMsgTypedResiduesLost))));
+  try {
+    fTextPane->DropSequence();
+    fTextPane->SetEditor(nullptr);
+  } catch (...) {
+    // The pane holds no sequence any more; only its text could not be emptied.
+  }
+}
+
+void TSequenceEditorView::DropPendingEdits() {
+  DropTextEditSequence();
+  TDocumentView::DropPendingEdits();
 }
 
 TSequence* TSequenceEditorView::FindComputedRow(int32_t& id, TSequence* current, bool score) {

@@ -155,6 +155,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // into view.
   void SetTextEditSequence(int32_t treeIndex, bool reveal) override;
   void DropTextEditSequence() override;
+  // Its document closes or reverts: the residues typed into the text pane are dropped
+  // (DropTextEditSequence), not written into their sequence's storage.
+  void DropPendingEdits() override;
   // After the tree changed: the text pane follows its sequence to its new index, or lets go of it
   // when it left the tree (a cut, the undo of the paste that brought it), giving it its typed
   // residues while it is still whole: the command that took it out may free it at any time. When
@@ -407,6 +410,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   void TellDocument(CommandNumber command);
 
  private:
+  // The text pane's residues could not go back into their sequence as the editor goes: they are
+  // dropped, and the loss is reported once the event being handled is done.
+  void LoseTypedResidues(int32_t error) noexcept;
   template <typename T>
   T* FindPane(EditorPaneID id);
   // Every pane, the headers and the columns included.

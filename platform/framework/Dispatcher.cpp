@@ -69,8 +69,10 @@ void TDispatcher::PassActivationOn(TWindow* window) {
   window->ActivateWindow(false);
   fActiveWindow = nullptr;
   // Selected on the screen too: the window system would give the keyboard to whichever window it
-  // likes (the main window, say), while the menus and keys belong to this one.
-  if (TWindow* next = GetFrontWindow()) next->Select();
+  // likes (the main window, say), while the menus and keys belong to this one. A window closes
+  // also from destructors (a document's, a figure's): what fails in the window activated next is
+  // told later and does not stop the close.
+  if (TWindow* next = GetFrontWindow()) RunReportingLater([next] { next->Select(); });
 }
 
 void TDispatcher::SelectWindow(TWindow* window) {
@@ -139,10 +141,40 @@ void TDispatcher::Guarded(F f) {
   --fDispatchDepth;
   if (fDispatchDepth == 0) {
     PerformPostedCommands();
-    if (fNesting == 0) DeleteDeferredWindows();
+    if (fNesting == 0) {
+      DeleteDeferredWindows();
+      ReportLateFailures();
+    }
     if (MWindowSystem* ws = GetWindowSystem()) ws->ScheduleIdle(TicksUntilIdle());
   }
   FlushWindows();
+}
+
+void TDispatcher::ReportFailureLater(std::exception_ptr failure) {
+  if (failure) fLateFailures.push_back(std::move(failure));
+}
+
+void TDispatcher::RunReportingLater(const std::function<void()>& f) noexcept {
+  try {
+    f();
+  } catch (...) {
+    if (gDispatcher != nullptr) gDispatcher->ReportFailureLater(std::current_exception());
+  }
+}
+
+void TDispatcher::ReportLateFailures() {
+  std::vector<std::exception_ptr> failures;
+  failures.swap(fLateFailures);
+  for (const std::exception_ptr& failure : failures) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const CException_AC& e) {
+      if (!e.IsSilent()) ReportFailure(e);
+    } catch (const std::exception& e) {
+      ReportFailure(e);
+    } catch (...) {
+    }
+  }
 }
 
 void TDispatcher::RunGuarded(const std::function<void()>& f) {

@@ -125,6 +125,13 @@ class TDispatcher : public TEventHandler {
   // A failure that reached the event loop. The default writes it to standard error; the
   // application shows an alert (silent failures show nothing).
   virtual void ReportFailure(const std::exception& e);
+  // A failure met where nothing may be reported nor thrown (a destructor: the views of a closing
+  // window letting go of what they hold): it is reported once the event being handled is done
+  // and the windows closed meanwhile are deleted (with no event being handled, after the next).
+  void ReportFailureLater(std::exception_ptr failure);
+  // Runs f, reporting a failure later (ReportFailureLater) instead of throwing it: for the steps
+  // of destructors, and of closing windows, that must go on whatever fails.
+  static void RunReportingLater(const std::function<void()>& f) noexcept;
 
   // A handler is being destroyed: forget every reference to it.
   virtual void HandlerDestroyed(TEventHandler* handler);
@@ -151,6 +158,8 @@ class TDispatcher : public TEventHandler {
   void CancelTracker();
   void PerformPostedCommands();
   virtual void DeleteDeferredWindows();
+  // Reports the failures kept by ReportFailureLater.
+  void ReportLateFailures();
   void UpdateCursor(TWindow* window, const VPoint& where);
   void FlushWindows();
   // The active window closed or was hidden: the frontmost visible window left is selected.
@@ -159,6 +168,7 @@ class TDispatcher : public TEventHandler {
  private:
   std::vector<TWindow*> fWindows;
   std::vector<TWindow*> fDeferredDeletes;
+  std::vector<std::exception_ptr> fLateFailures;
   std::vector<TEventHandler*> fCohandlers;
   std::deque<TCommand*> fPosted;
   TWindow* fActiveWindow = nullptr;

@@ -58,7 +58,7 @@ TDocument::~TDocument() {
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     (*it)->SetNextHandler(nullptr);
     (*it)->SetDocument(nullptr);
-    (*it)->Close();
+    TDispatcher::RunReportingLater([w = *it] { w->Close(); });
   }
 }
 
@@ -73,6 +73,8 @@ void TDocument::Close(bool doNotAsk) {
   if (!doNotAsk && IsChanged() && !IsHidden() && !SaveBeforeClosing(app != nullptr && app->IsQuitting()))
     ThrowCException(userCanceledErr);
   if (app) app->CommitLastCommand(this);
+  // What the views hold edited was saved above, or the user let it go: it is not written now.
+  DropPendingEdits();
   CloseWindows();
   FreeData();
   if (app) app->DocumentClosed(this);
@@ -99,6 +101,10 @@ void TDocument::ShowWindows() {
 
 void TDocument::RelayoutWindows() {
   for (TWindow* w : fWindows) w->ForceRedraw();
+}
+
+void TDocument::DropPendingEdits() {
+  for (TWindow* w : std::vector<TWindow*>(fWindows)) w->DropPendingEdits();
 }
 
 void TDocument::AddWindow(TWindow* window) {
@@ -207,6 +213,7 @@ void TFileBasedDocument::OpenFromFile(bool forPrinting) {
 void TFileBasedDocument::Revert() {
   Require(HasFileLocation());
   if (TApplication* app = GetApplication()) app->EmptyCommandHistory(this);
+  DropPendingEdits();
   FreeData();
   ReadFromFile(*fFile, false);
   SetChangeCount(0);

@@ -124,6 +124,9 @@ class TDocument : public TEventHandler {
   virtual void ShowWindows();
   // Lays the windows out again after the content changed under them (a revert).
   virtual void RelayoutWindows();
+  // The document closes or reverts: the views of its windows drop what they hold edited and not
+  // yet in its data (TView::DropPendingEdits), so that nothing of it is written afterwards.
+  void DropPendingEdits();
   // Adds a window: its document and next handler become this document.
   void AddWindow(TWindow* window);
   // Takes a window out of the list (it is closing).
@@ -190,8 +193,11 @@ class TFileBasedDocument : public TDocument {
   void Open();
   // The same, for a document that may be read for printing only.
   virtual void OpenFromFile(bool forPrinting);
-  // Reads the document again from its file, dropping the changes (FreeData, ReadFromFile); the
-  // windows are laid out again.
+  // Reads the document again from its file, dropping the changes: the command history goes, the
+  // windows' views drop what they hold edited (DropPendingEdits), FreeData, ReadFromFile; the
+  // windows are laid out again. A document that can read its file into a fresh state first does
+  // so before it lets go of anything, so that a file that cannot be read (gone, cut short,
+  // damaged) leaves the document, its windows and its history as they were.
   virtual void Revert();
   // Saves into the document's own file. The document must have a file location.
   virtual void Save();

@@ -506,6 +506,10 @@ void TView::Update(const VRect& area) {
 
 void TView::ForceRedraw() { InvalidateVRect(GetExtent()); }
 
+void TView::DropPendingEdits() {
+  for (TView* sub : std::vector<TView*>(GetSubViews())) sub->DropPendingEdits();
+}
+
 void TView::InvalidateVRect(const VRect& area) {
   TWindow* w = GetWindow();
   if (w == nullptr) return;

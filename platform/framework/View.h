@@ -264,6 +264,12 @@ class TView : public TEventHandler {
 
   // The window when this view is one (the root of a tree), else null.
   virtual TWindow* AsWindow() const { return nullptr; }
+
+  // The view's document closes or reverts: what the view holds edited and not yet in the
+  // document's data (residues typed into a pane, which go into their sequence's storage only
+  // when the typing ends) is dropped, never written, so that nothing of the view reaches the
+  // document's storage once the document lets go of it. By default the subviews drop theirs.
+  virtual void DropPendingEdits();
   // Deletes every subview.
   void DeleteSubViews();
 

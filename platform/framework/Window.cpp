@@ -29,7 +29,8 @@ void TWindow::SetKind(WindowKind kind) {
 
 TWindow::~TWindow() {
   if (TDispatcher* d = TDispatcher::Get()) {
-    d->WindowClosing(this);
+    // Passing the activation on may fail in the window activated next: that is told later.
+    TDispatcher::RunReportingLater([&] { d->WindowClosing(this); });
     for (TWindow* w : d->GetWindows())
       if (w->fOwner == this) w->SetOwnerWindow(nullptr);
   }

@@ -598,6 +598,32 @@ TEST_F(DataSets, DeletingADataSetFreesItsStreamOpenedOrNot) {
   orphan.reset();
 }
 
+// Mend: a data set of results that a revert let go of (a figure of a notebook window deleted
+// after the event) opened its stream by id in the store the revert had read, and freed it there,
+// where that id names the data of the results read again. Such a data set frees nothing.
+TEST_F(DataSets, ADataSetOfResultsARevertLetGoOfFreesNothing) {
+  const fs::path path = Dir() / "Reverted.nbk";
+  {
+    TResultsDocument notebook;
+    notebook.fResults = std::make_unique<TNotebookResults>(&notebook, 17, "t");
+    AddPoints(*notebook.fResults, notebook, 2000);
+    notebook.SaveAs(SpecFromPath(path));
+  }
+  TResultsDocument reopened(path);
+  reopened.Open();
+  // The results read before the revert outlive it, as the views of a closed window do.
+  std::unique_ptr<TNotebookResults> before = std::move(reopened.fResults);
+  ASSERT_FALSE(before->GetDataSet(1)->HasOpenStream());
+  reopened.Revert();
+  ASSERT_NE(reopened.fResults, nullptr);
+  const int32_t streams = reopened.CountActiveStreams();
+  before.reset();
+  EXPECT_EQ(reopened.CountActiveStreams(), streams);
+  auto* set = dynamic_cast<T2DGraphPoints*>(reopened.fResults->GetDataSet(1));
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->GetPoint(2000).x, 2000);
+}
+
 // On the clipboard a data set carries its bytes; pasted into another notebook it gets a stream
 // of that notebook, and the data set copied keeps its own.
 TEST_F(DataSets, OnTheClipboardDataTravelsInline) {

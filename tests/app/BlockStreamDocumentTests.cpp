@@ -672,6 +672,53 @@ TEST(BlockStreamDocument, RevertDropsTheChanges) {
   EXPECT_EQ(doc.GetChangeCount(), 0);
 }
 
+// Mend: a revert let go of the document's data before it read the file, so a file it could not
+// read left the document empty. The file is read into a new store first: a file cut short, gone
+// or renamed fails the revert with the document's content, its streams and its change count as
+// they were, and a revert once the file is back reads it.
+TEST(BlockStreamDocument, ARevertThatCannotReadTheFileChangesNothing) {
+  struct Damage {
+    const char* what;
+    std::function<void(const fs::path&)> apply;
+    std::function<void(const fs::path&)> undo;
+  };
+  // A document that lets go of its content before a revert reads the file, as every kind does.
+  struct TFreeingDocument : TTestDocument {
+    void FreeData() override { fText.clear(); }
+  };
+  const std::string whole = "whole";
+  const std::vector<Damage> damages = {
+      {"cut short", [&](const fs::path& p) { fs::copy_file(p, p.string() + whole); fs::resize_file(p, fs::file_size(p) / 2); },
+       [&](const fs::path& p) { fs::rename(p.string() + whole, p); }},
+      {"removed", [&](const fs::path& p) { fs::rename(p, p.string() + whole); },
+       [&](const fs::path& p) { fs::rename(p.string() + whole, p); }},
+      {"not a document", [](const fs::path& p) { fs::rename(p, p.string() + " moved"); WriteFileBytes(p, "plain text"); },
+       [](const fs::path& p) { fs::rename(p.string() + " moved", p); }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    TempDir dir;
+    const fs::path path = dir.Path() / "Reverted";
+    TFreeingDocument doc;
+    uint16_t id = SaveNew(doc, path, "saved", 0, "saved stream");
+    WriteStream(doc, id, 0, "edited stream");
+    doc.fText = "edited";
+    doc.Changed();
+    const int32_t count = doc.GetChangeCount();
+    damage.apply(path);
+    EXPECT_NE(ErrorOf([&] { doc.Revert(); }), 0);
+    EXPECT_EQ(doc.fText, "edited");
+    EXPECT_EQ(ReadStream(doc, id), "edited stream");
+    EXPECT_EQ(doc.GetChangeCount(), count);
+    EXPECT_TRUE(doc.IsChanged());
+    damage.undo(path);
+    doc.Revert();
+    EXPECT_EQ(doc.fText, "saved");
+    EXPECT_EQ(ReadStream(doc, id), "saved stream");
+    EXPECT_FALSE(doc.IsChanged());
+  }
+}
+
 TEST(BlockStreamDocument, ClosedFileStreamsAndTheirLimits) {
   TempDir dir;
   const fs::path path = dir.Path() / "Closed";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +26,10 @@
 #include "platform/framework/Menus.h"
 #include "platform/framework/Printing.h"
 #include "platform/framework/Scroller.h"
+#include "platform/files/Files.h"
 #include "platform/gfx/Pictures.h"
 #include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
@@ -76,6 +79,31 @@ class SequenceFigures : public NotebookTest {
     std::string out(size_t(sequence.GetLength(0)), '\0');
     out.resize(size_t(sequence.GetResidues(out.data(), int32_t(out.size()), 0, 0)));
     return out;
+  }
+
+  // The residues of every sequence figure, in the notebook's order.
+  static std::vector<std::vector<std::string>> FigureResidues(TNotebookDocument* document) {
+    std::vector<std::vector<std::string>> out;
+    if (ViewOf(document) == nullptr) return out;
+    for (TView* child : ViewOf(document)->GetChildren()) {
+      auto* figure = dynamic_cast<TSequenceView*>(child);
+      if (figure == nullptr) continue;
+      TSequenceTree* tree = figure->GetSequenceTree();
+      out.emplace_back();
+      for (int32_t i = 1; i <= tree->GetCount(); ++i) out.back().push_back(Residues(*tree->SequenceAt(i)));
+    }
+    return out;
+  }
+
+  // The notebook's first figure, pasted from two peptides, edited in place with the caret after
+  // the first one's residues.
+  TSequenceView* TypeableFigure(TNotebookDocument* document) {
+    auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {"MKV", "MKL"}, "Peptides", 2));
+    if (figure == nullptr) return nullptr;
+    figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+    figure->GetViewer()->RestoreTextSelection(SavedTextSelection{1, 3, 3}, true);
+    qttest::Settle();
+    return figure;
   }
 
   // The figure's size when it shows the residue pane's whole content with the panes beside it.
@@ -312,18 +340,7 @@ TEST_F(SequenceFigures, ANotebookKeepsTheSequencesSettingsFormatPanesAndSelectio
 // that succeeds give a file that opens to the figures the notebook showed. The disk refuses the
 // first save at its 1st, 2nd, 3rd or 5th write.
 TEST_F(SequenceFigures, ASaveAsTheDiskRefusedLeavesTheNextSaveWhole) {
-  // The residues of every sequence figure, in the notebook's order.
-  auto figures = [](TNotebookDocument* document) {
-    std::vector<std::vector<std::string>> out;
-    for (TView* child : ViewOf(document)->GetChildren()) {
-      auto* figure = dynamic_cast<TSequenceView*>(child);
-      if (figure == nullptr) continue;
-      TSequenceTree* tree = figure->GetSequenceTree();
-      out.emplace_back();
-      for (int32_t i = 1; i <= tree->GetCount(); ++i) out.back().push_back(Residues(*tree->SequenceAt(i)));
-    }
-    return out;
-  };
+  const auto figures = &FigureResidues;
   for (const int64_t refused : {1, 2, 3, 5}) {
     SCOPED_TRACE(refused);
     TNotebookDocument* document = NewNotebook();
@@ -638,6 +655,170 @@ TEST_F(SequenceFigures, ResiduesTypedIntoAFigureAreSavedWithTheNotebook) {
   keepCopy();
   EXPECT_EQ(residuesIn(copies[0]), (std::vector<std::string>{"MKVEW", "MKL"}));
   EXPECT_EQ(residuesIn(copies[1]), (std::vector<std::string>{"MKVEWQ", "MKL"}));
+}
+
+// Mend: File > Revert of a notebook while residues typed into one of its sequence figures were
+// held in the figure's pane ended the program: the old window, deleted after the event, handed
+// the typed residues back into the notebook's storage after the file had been read into it, where
+// the new figure held the same residue stream, and the refusal left a destructor. What the revert
+// throws away is dropped: the notebook shows its file again, unchanged, and saves it as it was.
+TEST_F(SequenceFigures, RevertingWhileResiduesAreTypedIntoAFigureShowsTheFileAgain) {
+  const std::filesystem::path path = fDir.Path() / "Reverted.nbk";
+  TNotebookDocument* document = NewNotebook();
+  ASSERT_NE(Paste(document, {"MKV", "MKL"}, "Peptides", 2), nullptr);
+  SaveAs(document, path);
+  Close(document);
+  document = OpenNotebook(path);
+  ASSERT_NE(document, nullptr);
+  auto* figure = dynamic_cast<TSequenceView*>(ViewOf(document)->GetChildren().at(0));
+  ASSERT_NE(figure, nullptr);
+  figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+  figure->GetViewer()->RestoreTextSelection(SavedTextSelection{1, 3, 3}, true);
+  qttest::Settle();
+  qttest::Type(WindowOf(document), "WW");
+  qttest::Settle();
+  ASSERT_EQ(FigureResidues(document), (std::vector<std::vector<std::string>>{{"MKVWW", "MKL"}}));
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.message);
+    return int16_t(1);  // Revert
+  });
+  fApp->MenuCommandChosen(cRevert);
+  qttest::Settle();
+  SetAlertPresenter({});
+  EXPECT_EQ(alerts.size(), 1u) << "only the question";
+  EXPECT_EQ(fApp->CountDocuments(), 1);
+  ASSERT_NE(WindowOf(document), nullptr);
+  EXPECT_FALSE(document->IsChanged());
+  EXPECT_EQ(FigureResidues(document), (std::vector<std::vector<std::string>>{{"MKV", "MKL"}}));
+  document->Save();
+  Close(document);
+  TNotebookDocument* reopened = OpenNotebook(path);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(FigureResidues(reopened), (std::vector<std::vector<std::string>>{{"MKV", "MKL"}}));
+  Close(reopened);
+}
+
+// Mend: a notebook closed without saving while residues typed into a figure were held in its pane
+// wrote them into its storage as the window was deleted after the event, and a disk that refused
+// them ended the program (the failure left the editor's destructor). What the close throws away
+// is dropped, never written.
+TEST_F(SequenceFigures, ClosingWithoutSavingDropsTheResiduesTypedIntoAFigure) {
+  TNotebookDocument* document = NewNotebook();
+  ASSERT_NE(TypeableFigure(document), nullptr);
+  qttest::Type(WindowOf(document), "WW");
+  qttest::Settle();
+  ASSERT_TRUE(document->IsChanged());
+  SetAlertPresenter([](const AlertContent&) { return int16_t(2); });  // Don't Save
+  {
+    FailingWrites full(1);
+    qttest::Key(WindowOf(document), "w", cmdKey);
+    qttest::Settle();
+  }
+  SetAlertPresenter({});
+  EXPECT_EQ(fApp->CountDocuments(), 0);
+}
+
+// Mend: a Revert that could not read the saved file (cut short, removed or renamed) had let go of
+// the document first: a sequence document's window showed nothing and Undo was grey, and a
+// notebook's window went while the notebook stayed open (its Save then wrote what the file held
+// at its last save). The file is read before anything is let go of: the failure is told, and the
+// document, its window, what was typed and its Undo stay as they were, still changed.
+TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
+  namespace fs = std::filesystem;
+  struct Damage {
+    const char* what;
+    std::function<void(const fs::path&)> apply;
+  };
+  const std::vector<Damage> damages = {
+      {"cut short", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }},
+      {"removed", [](const fs::path& p) { fs::remove(p); }},
+      {"renamed", [](const fs::path& p) { fs::rename(p, p.string() + " moved"); }},
+  };
+  // A document of the kind saved at the path, then typed in; what it shows.
+  struct Kind {
+    const char* what;
+    std::function<TDocument*(const fs::path&)> typedIn;
+    std::function<std::string(TDocument*)> shown;
+  };
+  auto notebookOf = [](TDocument* d) { return dynamic_cast<TNotebookDocument*>(d); };
+  const std::vector<Kind> kinds = {
+      {"a DNA document typed in as text",
+       [&](const fs::path& path) -> TDocument* {
+         auto* dna = dynamic_cast<TSequenceDocument*>(fApp->NewDocumentWithTitle(kNewDNACommand, "rev"));
+         if (dna == nullptr) return nullptr;
+         dna->GetTree().AddNewSequence(0, "dna", kTreeNewEntryFlags, 0)->InsertResidues(0, "ACGT", 4);
+         dna->SaveAs(SpecFromPath(path));
+         auto* editor = dynamic_cast<TSequenceDocumentView*>(dna->GetMainWindow()->FindSubView(kEditorViewID));
+         editor->RelayoutPanes();
+         dna->GetMainWindow()->Select();
+         qttest::Settle();
+         editor->RestoreTextSelection(SavedTextSelection{1, 4, 4}, true);
+         qttest::Settle();
+         qttest::Type(dna->GetMainWindow(), "ccc");
+         qttest::Settle();
+         return dna;
+       },
+       [](TDocument* d) {
+         auto* dna = dynamic_cast<TSequenceDocument*>(d);
+         return dna->GetTree().GetCount() > 0 ? Residues(*dna->GetTree().SequenceAt(1)) : std::string("(none)");
+       }},
+      {"a notebook typed in as text",
+       [&](const fs::path& path) -> TDocument* {
+         TNotebookDocument* notebook = NewNotebook();
+         qttest::Type(WindowOf(notebook), "abc");
+         qttest::Settle();
+         SaveAs(notebook, path);
+         qttest::Type(WindowOf(notebook), "def");
+         qttest::Settle();
+         return notebook;
+       },
+       [&](TDocument* d) { return ViewOf(notebookOf(d)) != nullptr ? ViewOf(notebookOf(d))->PlainTextUTF8() : std::string("(no window)"); }},
+      {"a notebook typed in a sequence figure",
+       [&](const fs::path& path) -> TDocument* {
+         TNotebookDocument* notebook = NewNotebook();
+         if (TypeableFigure(notebook) == nullptr) return nullptr;
+         SaveAs(notebook, path);
+         qttest::Type(WindowOf(notebook), "WW");
+         qttest::Settle();
+         return notebook;
+       },
+       [&](TDocument* d) {
+         const std::vector<std::vector<std::string>> figures = FigureResidues(notebookOf(d));
+         return figures.empty() ? std::string("(no window)") : figures[0][0];
+       }},
+  };
+  for (const Kind& kind : kinds)
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(std::string(kind.what) + ", its file " + damage.what);
+      const fs::path path = fDir.Path() / (std::string(kind.what) + " " + damage.what);
+      TDocument* document = kind.typedIn(path);
+      ASSERT_NE(document, nullptr);
+      TWindow* window = document->GetMainWindow();
+      const std::string typed = kind.shown(document);
+      ASSERT_TRUE(document->IsChanged());
+      damage.apply(path);
+      std::vector<std::string> alerts;
+      SetAlertPresenter([&](const AlertContent& alert) {
+        alerts.push_back(alert.message);
+        return int16_t(1);  // Revert, then OK
+      });
+      fApp->MenuCommandChosen(cRevert);
+      qttest::Settle();
+      SetAlertPresenter({});
+      EXPECT_EQ(alerts.size(), 2u) << "the question, then the failure";
+      EXPECT_NE(alerts.back().find("the document is as it was"), std::string::npos) << alerts.back();
+      EXPECT_EQ(fApp->CountDocuments(), 1);
+      EXPECT_EQ(document->GetMainWindow(), window);
+      EXPECT_TRUE(window != nullptr && window->IsShown());
+      EXPECT_TRUE(document->IsChanged());
+      EXPECT_EQ(kind.shown(document), typed);
+      fApp->SetUpMenus();
+      EXPECT_TRUE(IsCommandEnabled(cUndo));
+      EXPECT_TRUE(IsCommandEnabled(cRevert));
+      document->Close(true);
+      qttest::Settle();
+    }
 }
 
 }  // namespace

@@ -84,6 +84,13 @@ class TSequenceTestDocument : public TViewDocument {
   CBlockDocumentSequenceHost host{*this};
   std::vector<std::unique_ptr<TSequence>> sequences;
   int32_t takenID = 0;  // an id that another element of the document uses
+  int32_t rollbacks = 0;  // changes of the store rolled back
+
+ protected:
+  void ChangeRolledBack() override {
+    ++rollbacks;
+    TViewDocument::ChangeRolledBack();
+  }
 };
 
 std::string AllResidues(TSequence& s, int16_t flags = 0) {
@@ -166,6 +173,30 @@ TEST_F(SequenceDocuments, RecordsInTheDocumentKeepOnlyTheStreamID) {
   const int32_t streams = reopened.CountActiveStreams();
   copy.reset();
   EXPECT_EQ(reopened.CountActiveStreams(), streams - 1);
+}
+
+// Mend: a sequence read before a revert and kept past it (a figure of a window deleted after the
+// event) freed its residue stream through its document as it went: a change of the store the
+// revert read, which failed on the stream of the store let go of and was rolled back, laying the
+// document's windows out again. Such a sequence leaves the store read alone.
+TEST_F(SequenceDocuments, ASequenceARevertLetGoOfLeavesTheStoreReadAlone) {
+  const fs::path path = dir.Path() / "reverted";
+  {
+    TSequenceTestDocument doc;
+    doc.Add("ACGTACGT");
+    doc.Add(std::string(5000, 'g'));
+    doc.SaveAs(SpecFromPath(path));
+  }
+  TSequenceTestDocument reopened(path);
+  reopened.Open();
+  std::vector<std::unique_ptr<TSequence>> before = std::move(reopened.sequences);
+  reopened.Revert();
+  ASSERT_EQ(reopened.sequences.size(), 2u);
+  const int32_t streams = reopened.CountActiveStreams();
+  before.clear();
+  EXPECT_EQ(reopened.rollbacks, 0);
+  EXPECT_EQ(reopened.CountActiveStreams(), streams);
+  EXPECT_EQ(AllResidues(reopened.At(1)), std::string(5000, 'g'));
 }
 
 TEST_F(SequenceDocuments, CopiesBetweenDocuments) {

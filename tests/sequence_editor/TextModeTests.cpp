@@ -384,6 +384,32 @@ TEST_F(TextMode, ClosingWithoutSavingClosesWhenTheTypedResiduesCannotGoBack) {
   EXPECT_EQ(fApp->CountDocuments(), 0);
 }
 
+// Mend: the editor of a window closed while its document stays open (a hidden document's) hands
+// the residues typed in its text pane back into their sequence as it goes, and a disk that refused
+// them ended the program (the failure left the editor's destructor). They are dropped, the
+// sequence holds what it held before the typing, and the loss is told once the window is gone.
+TEST_F(TextMode, AWindowClosedWhileItsDocumentStaysTellsOfTypedResiduesItCouldNotKeep) {
+  const std::string residues = Repeat("ACGTTGCAAT", 10000);
+  Open({{"dna", residues}, {"other", "TTTT"}});
+  Edit(1, 4, 4);
+  Type("G");
+  fDocument->SetHidden(true);
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.message);
+    return int16_t(1);
+  });
+  {
+    quillon::test::FailingWrites full(1);
+    fApp->RunGuarded([&] { fDocument->CloseWindow(Window()); });
+  }
+  SetAlertPresenter({});
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].find("so they are lost"), std::string::npos) << alerts[0];
+  EXPECT_EQ(fDocument->GetMainWindow(), nullptr);
+  EXPECT_TRUE(SameBytes(Residues(1), residues));
+}
+
 TEST_F(TextMode, OnlyResiduesAndGapsAreTyped) {
   Open({{"dna", "ACGT"}});
   Edit(1, 4, 4);
