@@ -43,6 +43,7 @@
 #include "sequence_editor/SequenceEntryRows.h"
 #include "sequence_editor/SidePanes.h"
 #include "ui/ColorState.h"
+#include "ui/FormatCommands.h"
 
 namespace {
 
@@ -338,8 +339,11 @@ void TSequenceEditorView::EditBeginning(const TCommand* command) {
   if (fTree == nullptr || fTextPane == nullptr) return;
   FollowTextEditSequence();
   if (fTextPane->GetSequence() == nullptr) return;
-  // The pane's own edits (typing, its cut, paste, clear and drags) change the text itself.
+  // The pane's own edits (typing, its cut, paste, clear and drags, styles of its selection)
+  // change the text itself.
   if (const auto* edit = dynamic_cast<const TProseEditCommand*>(command); edit != nullptr && edit->GetView() == fTextPane) return;
+  if (const auto* format = dynamic_cast<const TViewFormatCommandBase*>(command); format != nullptr && format->GetView() == fTextPane)
+    return;
   if (const auto* view = command != nullptr ? dynamic_cast<const TView*>(command->GetContext()) : nullptr;
       view != nullptr && fTextPane->Encloses(view))
     return;

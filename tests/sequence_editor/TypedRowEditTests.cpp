@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/DocumentKinds.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/Files.h"
 #include "platform/framework/Clipboard.h"
@@ -29,9 +30,12 @@
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
 #include "sequence_editor/SequenceProseView.h"
+#include "sequence/StyleRuns.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 #include "tests/support/Failures.h"
+#include "ui/FormatManager.h"
+#include "ui/FormatMenus.h"
 
 using namespace quillon::test;
 namespace fs = std::filesystem;
@@ -53,6 +57,7 @@ struct EditCase {
   bool undoable = true;
   // A key pressed in place of the menu command (Backspace), when given.
   const char* key = nullptr;
+  int32_t kind = kDNASequenceDocument;
 };
 
 class TypedRowEdits : public SequenceWindowTest {
@@ -79,22 +84,35 @@ class TypedRowEdits : public SequenceWindowTest {
     }
     return out;
   }
-  static std::string FileRows(const fs::path& path) {
-    const std::unique_ptr<TSequenceDocument> read = OpenDocument(path, kDNASequenceDocument);
+  std::string FileRows(const fs::path& path) {
+    const std::unique_ptr<TSequenceDocument> read = OpenDocument(path, fKind);
     std::string out;
     TSequenceTree& tree = read->GetTree();
     for (int32_t i = 1; i <= tree.GetCount(); ++i) out += tree.SequenceAt(i)->GetName() + "=" + ResiduesOf(*tree.SequenceAt(i)) + "\n";
     return out;
   }
-  // Three gapped rows; "GAT" typed into sb after its third residue, the caret left there.
-  void OpenAndType(bool saved, const std::string& title) {
-    fDocument = NewDNAWindow(title, {{"sa", "ACGT--ACGTAC"}, {"sb", "AC-TTGCA--GT"}, {"sc", "ACGTTG-AACGT"}});
+  // Three gapped rows of the kind; "GAT" typed into sb after its third residue, the caret left
+  // there.
+  void OpenAndType(int32_t kind, bool saved, const std::string& title) {
+    fKind = kind;
+    const bool dna = kind == kDNASequenceDocument;
+    if (dna) {
+      fDocument = NewDNAWindow(title, {{"sa", "ACGT--ACGTAC"}, {"sb", "AC-TTGCA--GT"}, {"sc", "ACGTTG-AACGT"}});
+    } else {
+      fDocument = RequireCast<TSequenceDocument>(fApp->NewDocumentWithTitle(kNewPeptideCommand, title));
+      for (const auto& [name, residues] : {std::pair<std::string, std::string>{"sa", "MKVL--WGTHYR"},
+                                           {"sb", "MK-LLWGT--YR"}, {"sc", "MKVLLW-GTHYR"}})
+        AddSequence(*fDocument, name, residues);
+      Editor()->RelayoutPanes();
+      Window()->Select();
+      qttest::Settle();
+    }
     if (saved) fDocument->SaveAs(SpecFromPath(Dir() / (title + ".nuc")));
     Editor()->RestoreTextSelection(SavedTextSelection{2, 3, 3}, true);
     qttest::Settle();
     qttest::Type(Window(), "GAT");
     qttest::Settle();
-    ASSERT_EQ(ResiduesOf(*fDocument->GetTree().SequenceAt(2)), "AC-GATTTGCA--GT");
+    ASSERT_EQ(ResiduesOf(*fDocument->GetTree().SequenceAt(2)), dna ? "AC-GATTTGCA--GT" : "MK-GATLLWGT--YR");
     ASSERT_EQ(Editor()->GetTextPane()->GetSequence(), fDocument->GetTree().SequenceAt(2));
   }
   // The selection the case acts on, the caret still in sb: columns 6 to 8 over the rows, or the
@@ -127,6 +145,7 @@ class TypedRowEdits : public SequenceWindowTest {
   }
 
   TSequenceDocument* fDocument = nullptr;
+  int32_t fKind = kDNASequenceDocument;
 };
 
 const EditCase kCases[] = {
@@ -143,10 +162,12 @@ const EditCase kCases[] = {
     {"row unspecified residues", Selection::kRows, kUnknownResiduesCommand, false},
     {"row gaps of the selection removed", Selection::kRows, kRemoveSelectedGaps, false},
     {"every gap removed", Selection::kRows, kRemoveAllGaps, false},
+    {"protein column clear", Selection::kColumns, kSequenceClearCommand, true, nullptr, kPeptideSequenceDocument},
+    {"protein row cut", Selection::kRows, kSequenceCutCommand, true, nullptr, kPeptideSequenceDocument},
 };
 
-// Every edit of the table over the row being typed in, refused by the disk from each of its first
-// writes on, in a document never saved and in one saved: refused, it leaves the rows as they
+// Every edit of the table over the row being typed in (of a DNA or a protein document), refused by
+// the disk from each of its first writes on, in a document never saved and in one saved: refused, it leaves the rows as they
 // were (the typed residues with them), the change count as it was, and a document that reads
 // unchanged holds what its file holds; done whole, its undo gives the rows back. A copy saved
 // afterwards holds the rows the document shows. (A refused column clear dropped residues of the
@@ -166,7 +187,7 @@ TEST_F(TypedRowEdits, ARefusedEditOfTheRowBeingTypedInLeavesEveryRowAsItWas) {
         const std::string title = "typed " + std::to_string(++runs);
         SCOPED_TRACE(std::string(c.name) + (saved ? ", saved" : ", never saved") +
                      (failAt == 0 ? std::string(", not refused") : ", refused at write " + std::to_string(failAt)));
-        OpenAndType(saved, title);
+        OpenAndType(c.kind, saved, title);
         if (c.command == kSequencePasteCommand) {
           Editor()->DeselectAll(false);
           Editor()->SetSequenceSelected(3, true, false);
@@ -215,6 +236,45 @@ TEST_F(TypedRowEdits, ARefusedEditOfTheRowBeingTypedInLeavesEveryRowAsItWas) {
         qttest::Settle();
       }
     }
+}
+
+// Styling residues selected in the text pane is the pane's own edit: the pane keeps its row through
+// the style, its undo and its redo, and the style goes to the selected residues. (Every other
+// change lets the pane go of its row first.)
+TEST_F(TypedRowEdits, StylingResiduesSelectedInThePaneKeepsThePaneOnItsRow) {
+  MakeFormatMenus();
+  struct Menus {
+    ~Menus() { DeleteFormatMenus(); }
+  } menus;
+  OpenAndType(kDNASequenceDocument, false, "styled");
+  TSequence* sb = fDocument->GetTree().SequenceAt(2);
+  // The faces of sb's residues, one letter each: b bold, - plain.
+  auto faces = [&] {
+    std::string out;
+    for (int32_t r = 0; r < sb->GetLength(0); ++r) {
+      int32_t face = sb->GetDefaultStyle().face;
+      const SequenceStyleRuns& runs = sb->GetStyleRuns();
+      for (const auto& run : runs.runs)
+        if (run.start <= r) face = runs.styles[size_t(run.styleIndex)].face;
+      out += (face & 1) != 0 ? 'b' : '-';
+    }
+    return out;
+  };
+  Editor()->RestoreTextSelection(SavedTextSelection{2, 3, 6}, true);
+  qttest::Settle();
+  fApp->SetUpMenus();
+  fApp->MenuCommandChosen(cFirstStyleBit);  // bold
+  qttest::Settle();
+  EXPECT_EQ(Editor()->GetTextPane()->GetSequence(), sb);
+  fApp->UndoLastCommand();
+  qttest::Settle();
+  EXPECT_EQ(Editor()->GetTextPane()->GetSequence(), sb);
+  fApp->RedoLastCommand();
+  qttest::Settle();
+  EXPECT_EQ(Editor()->GetTextPane()->GetSequence(), sb);
+  Editor()->SetTextEditSequence(0, false);  // the styles go back into the sequence
+  EXPECT_EQ(ResiduesOf(*sb), "AC-GATTTGCA--GT");
+  EXPECT_EQ(faces(), "---bbb---------");
 }
 
 }  // namespace
