@@ -68,12 +68,13 @@ class TypedRowEdits : public SequenceWindowTest {
   }
   TSequenceDocumentView* Editor() { return EditorIn(fDocument); }
   TWindow* Window() { return fDocument->GetMainWindow(); }
-  std::string Rows() {
+  // Each row's name and residues.
+  static std::string TreeRows(TSequenceTree& tree) {
     std::string out;
-    TSequenceTree& tree = fDocument->GetTree();
     for (int32_t i = 1; i <= tree.GetCount(); ++i) out += tree.SequenceAt(i)->GetName() + "=" + ResiduesOf(*tree.SequenceAt(i)) + "\n";
     return out;
   }
+  std::string Rows() { return TreeRows(fDocument->GetTree()); }
   // The rows' names and lengths (random residues differ from run to run).
   static std::string Lengths(const std::string& rows) {
     std::string out;
@@ -86,10 +87,7 @@ class TypedRowEdits : public SequenceWindowTest {
   }
   std::string FileRows(const fs::path& path) {
     const std::unique_ptr<TSequenceDocument> read = OpenDocument(path, fKind);
-    std::string out;
-    TSequenceTree& tree = read->GetTree();
-    for (int32_t i = 1; i <= tree.GetCount(); ++i) out += tree.SequenceAt(i)->GetName() + "=" + ResiduesOf(*tree.SequenceAt(i)) + "\n";
-    return out;
+    return TreeRows(read->GetTree());
   }
   // Three gapped rows of the kind; "GAT" typed into sb after its third residue, the caret left
   // there.
@@ -215,7 +213,9 @@ TEST_F(TypedRowEdits, ARefusedEditOfTheRowBeingTypedInLeavesEveryRowAsItWas) {
           // stay where they were typed.
           const bool kept = alert.find("The residues typed could not be stored") == 0;
           EXPECT_TRUE(kept || alert.find("The change could not be made, so the document is as it was before it.") == 0) << alerts;
-          if (kept) EXPECT_EQ(Editor()->GetTextPane()->GetSequence(), fDocument->GetTree().SequenceAt(2));
+          if (kept) {
+            EXPECT_EQ(Editor()->GetTextPane()->GetSequence(), fDocument->GetTree().SequenceAt(2));
+          }
           EXPECT_EQ(Rows(), before) << alert;
           EXPECT_EQ(fDocument->GetChangeCount(), changes) << alert;
           if (saved && !fDocument->IsChanged()) {
@@ -223,7 +223,9 @@ TEST_F(TypedRowEdits, ARefusedEditOfTheRowBeingTypedInLeavesEveryRowAsItWas) {
           }
         } else if (!c.undoable) {
           EXPECT_EQ(Lengths(Rows()), Lengths(done));
-          if (c.command != kRandomResiduesCommand) EXPECT_EQ(Rows(), done);
+          if (c.command != kRandomResiduesCommand) {
+            EXPECT_EQ(Rows(), done);
+          }
         } else {
           fApp->UndoLastCommand();
           qttest::Settle();
