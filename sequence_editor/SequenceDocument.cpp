@@ -11,6 +11,7 @@
 #include "platform/core/Streams.h"
 #include "platform/files/File.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/Command.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/ViewServer.h"
@@ -127,6 +128,21 @@ void TSequenceDocument::ChangeRolledBack() {
   if (editor == nullptr) return;
   editor->RelayoutPanes();
   editor->AsView()->ForceRedraw();
+}
+
+void TSequenceDocument::RunEdit(const TCommand* command, const std::function<void()>& step) {
+  TViewDocument::RunAtomically([&] {
+    if (MSequenceEditor* editor = GetEditorView()) editor->EditBeginning(command);
+    step();
+  });
+}
+
+void TSequenceDocument::RunAtomically(const std::function<void()>& step) { RunEdit(nullptr, step); }
+
+void TSequenceDocument::RunCommandStep(const TCommand& command, const std::function<void()>& step) {
+  // Copies, selections and scrolling change nothing: the caret stays where it is typed.
+  if (!command.CausesChange()) TViewDocument::RunAtomically(step);
+  else RunEdit(&command, step);
 }
 
 TScroller* TSequenceDocument::GetScrollingView() {

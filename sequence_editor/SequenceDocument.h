@@ -84,6 +84,11 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   // A failed change was taken back: the editor lays its rows out for the residues as they are
   // again and redraws.
   void ChangeRolledBack() override;
+  // Every change of the data, a command's step or another edit, begins with the editor's text
+  // pane letting go of the row typed in (MSequenceEditor::EditBeginning) within the change; a
+  // command that causes no change, or one of the pane's own, leaves the pane as it is.
+  void RunAtomically(const std::function<void()>& step) override;
+  void RunCommandStep(const TCommand& command, const std::function<void()>& step) override;
   TScroller* GetScrollingView() override;
   bool IsUniqueIDUsed(int32_t id) override;
 
@@ -139,6 +144,8 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
 
  private:
   void BindEditor(MSequenceEditor& editor);
+  // An edit (the step of the command, or another when null) as one change of the storage.
+  void RunEdit(const TCommand* command, const std::function<void()>& step);
   void MakeTokenFile();
   void KeepTokenFile();  // makes the token again when it is gone
   void DeleteTokenFile();

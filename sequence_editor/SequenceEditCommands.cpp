@@ -127,20 +127,17 @@ void TSequenceEditCommand::ComputedRowsFollow(bool restoring) {
   TSequenceTree& tree = *fEditor->GetTree();
   TAlignmentInfo* info = fEditor->GetAlignmentInfo();
   const bool keep = info != nullptr && info->keepUpdated;
-  if (!restoring) {
-    if (tree.CountEntries(kFilterRealRows) == 0) {
-      if (fConsensusShown) SetRowBits(tree, fEditor->GetConsensusSequence(), false);
-      if (fScoreShown) SetRowBits(tree, fEditor->GetScoreSequence(), false);
-    } else if (keep) {
-      fEditor->UpdateConsensus(true);
-    }
-    return;
+  const bool rows = tree.CountEntries(kFilterRealRows) > 0;
+  if (!restoring && !rows) {
+    if (fConsensusShown) SetRowBits(tree, fEditor->GetConsensusSequence(), false);
+    if (fScoreShown) SetRowBits(tree, fEditor->GetScoreSequence(), false);
+  } else if (restoring && rows) {
+    // A row that the command hid comes back; one the restored tree shows keeps its selection.
+    if (fConsensusShown && !RowShown(tree, fEditor->GetConsensusSequence())) SetRowBits(tree, fEditor->GetConsensusSequence(), true);
+    if (fScoreShown && !RowShown(tree, fEditor->GetScoreSequence())) SetRowBits(tree, fEditor->GetScoreSequence(), true);
   }
-  if (tree.CountEntries(kFilterRealRows) == 0) return;
-  // A row that the command hid comes back; one the restored tree shows keeps its selection.
-  if (fConsensusShown && !RowShown(tree, fEditor->GetConsensusSequence())) SetRowBits(tree, fEditor->GetConsensusSequence(), true);
-  if (fScoreShown && !RowShown(tree, fEditor->GetScoreSequence())) SetRowBits(tree, fEditor->GetScoreSequence(), true);
-  if ((fConsensusShown || fScoreShown) && keep) fEditor->UpdateConsensus(true);
+  // Kept rows follow the rows after every step, hidden or not: those of no rows are empty.
+  if (keep) fEditor->UpdateConsensus(true);
 }
 
 void TSequenceEditCommand::StepOrNothing(const std::function<void()>& step, bool makesAdded) {

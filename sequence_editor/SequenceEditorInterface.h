@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+class TCommand;
 class TScroller;
 class TSequenceFormat;
 class TSequenceTree;
@@ -57,6 +58,13 @@ class MSequenceEditor {
   // holds what it held when the editing began: for a document that closes or reverts, whose
   // unsaved residues are let go of, not written.
   virtual void DropTextEditSequence() {}
+  // An edit of the document's data begins, within the change of its storage that a refusal takes
+  // back whole (command: the command whose step it is, null for another edit). Unless the edit is
+  // the text pane's own, the pane stores the residues typed into its row and lets go of it first,
+  // within that change: an edit reaching the row while the pane holds its residues would change
+  // them out of the change's reach. When the residues cannot be stored, the pane keeps them and
+  // the failure passes on.
+  virtual void EditBeginning(const TCommand* command) { (void)command; }
   // The current text-mode selection; false when no sequence is edited as text.
   virtual bool SaveTextSelection(SavedTextSelection& saved) = 0;
   virtual void RestoreTextSelection(const SavedTextSelection& saved, bool redraw) = 0;

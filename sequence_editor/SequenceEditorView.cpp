@@ -26,6 +26,7 @@
 #include "platform/gfx/QuickDraw.h"
 #include "platform/resources/Resources.h"
 #include "app/InfoView.h"
+#include "notebook/ProseCommands.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceTree.h"
@@ -44,6 +45,7 @@
 #include "sequence_editor/SequenceEntryRows.h"
 #include "sequence_editor/SidePanes.h"
 #include "ui/ColorState.h"
+#include "ui/FormatCommands.h"
 
 namespace {
 
@@ -364,6 +366,29 @@ void TSequenceEditorView::FollowTextEditSequence() {
   fTextPane->SetSequence(nullptr);
   fTextEditIndex = 0;
   if (GetWindow() != nullptr && fTextPane->IsTarget()) BecomeTarget();
+}
+
+void TSequenceEditorView::EditBeginning(const TCommand* command) {
+  if (fTree == nullptr || fTextPane == nullptr) return;
+  FollowTextEditSequence();
+  if (fTextPane->GetSequence() == nullptr) return;
+  // The pane's own edits (typing, its cut, paste, clear and drags, styles of its selection)
+  // change the text itself.
+  if (const auto* edit = dynamic_cast<const TProseEditCommand*>(command); edit != nullptr && edit->GetView() == fTextPane) return;
+  if (const auto* format = dynamic_cast<const TViewFormatCommandBase*>(command); format != nullptr && format->GetView() == fTextPane)
+    return;
+  if (const auto* view = command != nullptr ? dynamic_cast<const TView*>(command->GetContext()) : nullptr;
+      view != nullptr && fTextPane->Encloses(view))
+    return;
+  const bool hadKeys = fTextPane->IsTarget();
+  // The typed residues go into their sequence; when the disk refuses them, the pane keeps them.
+  fTextPane->SetSequence(nullptr);
+  if (fTextEditIndex != 0 && fTextEditIndex <= fTree->GetCount())
+    fTree->SetFlags(fTextEditIndex, uint16_t(fTree->Flags(fTextEditIndex) & ~kTreeTextPane));
+  fTextEditIndex = 0;
+  SelectionChanged();
+  ForceRedraw();
+  if (hadKeys && GetWindow() != nullptr) BecomeTarget();
 }
 
 void TSequenceEditorView::SetTextEditSequence(int32_t treeIndex, bool reveal) {
@@ -1127,22 +1152,24 @@ bool TSequenceEditorView::DoIdle(IdlePhase phase) {
   return TDocumentView::DoIdle(phase);
 }
 
-void TSequenceEditorView::UpdateConsensus(bool redraw) {
-  if (fTree == nullptr || fTree->GetCount() == 0 || fAlignment == nullptr) return;
+bool TSequenceEditorView::ComputedRowsNeeded() const {
+  if (fTree == nullptr || fTree->GetCount() == 0 || fAlignment == nullptr) return false;
   auto shown = [&](TSequence* row) {
     const int32_t index = row != nullptr ? fTree->IndexOf(row) : 0;
     return index != 0 && (fTree->Flags(index) & kTreeShown) != 0;
   };
-  if (fAlignment->adornment.flags != 0 || shown(fConsensus) || shown(fScore)) RebuildConsensus(redraw);
+  // Rows kept up to date are a part of the document, stored and compared with its file, whether
+  // they are shown or not (hidden, as when every other row was cleared).
+  const bool kept = fAlignment->keepUpdated && (fConsensus != nullptr || fScore != nullptr);
+  return kept || fAlignment->adornment.flags != 0 || shown(fConsensus) || shown(fScore);
+}
+
+void TSequenceEditorView::UpdateConsensus(bool redraw) {
+  if (ComputedRowsNeeded()) RebuildConsensus(redraw);
 }
 
 void TSequenceEditorView::UpdateConsensusFrom(int32_t column, bool redraw) {
-  if (fTree == nullptr || fTree->GetCount() == 0 || fAlignment == nullptr) return;
-  auto shown = [&](TSequence* row) {
-    const int32_t index = row != nullptr ? fTree->IndexOf(row) : 0;
-    return index != 0 && (fTree->Flags(index) & kTreeShown) != 0;
-  };
-  if (fAlignment->adornment.flags != 0 || shown(fConsensus) || shown(fScore)) RebuildConsensusFrom(column, redraw);
+  if (ComputedRowsNeeded()) RebuildConsensusFrom(column, redraw);
 }
 
 void TSequenceEditorView::SetAdornment(const AdornmentSettings& settings) {

@@ -158,6 +158,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // Its document closes or reverts: the residues typed into the text pane are dropped
   // (DropTextEditSequence), not written into their sequence's storage.
   void DropPendingEdits() override;
+  // The keys stay with the pane that has them (the residue pane's column range), unless the text
+  // pane had them: the editor takes them then.
+  void EditBeginning(const TCommand* command) override;
   // After the tree changed: the text pane follows its sequence to its new index, or lets go of it
   // when it left the tree (a cut, the undo of the paste that brought it), giving it its typed
   // residues while it is still whole: the command that took it out may free it at any time. When
@@ -456,6 +459,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // the longest length it works to, the agreement sum of each chunk of columns.
   static constexpr int32_t kAgreementChunk = 4096;
   int32_t LongestRealRow() const;
+  // Whether the computed rows are rebuilt after a change: kept up to date, shown, or read by the
+  // adornment.
+  bool ComputedRowsNeeded() const;
   void BeginConsensus(int32_t fromColumn);
   void ContinueConsensus(int32_t through);
   void FinishConsensus(bool redraw);

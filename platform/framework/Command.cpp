@@ -32,7 +32,7 @@ void TCommand::RunStep(const std::function<void()>& step, bool done) {
   // count as a change made and taken back at once.
   TDocument::NotCountingChanges counted(fCausesChange ? document : nullptr);
   try {
-    if (document != nullptr) document->RunAtomically(step);
+    if (document != nullptr) document->RunCommandStep(*this, step);
     else step();
   } catch (...) {
     fClipToClaim.reset();

@@ -51,8 +51,8 @@ class TCommand : public TObject {
   virtual void EndExtending() {}
 
   // The dispatcher's entry: Perform, then the change notice. The step itself runs through the
-  // context's document (TDocument::RunAtomically), so that a step that fails leaves the document's
-  // data as it was.
+  // context's document (TDocument::RunCommandStep, then RunAtomically), so that a step that fails
+  // leaves the document's data as it was.
   void DoPerform();
   void DoUndo();
   void DoRedo();

@@ -29,6 +29,7 @@
 #include "platform/files/File.h"
 #include "platform/framework/EventHandler.h"
 
+class TCommand;
 class TStdPrintHandler;
 class TWindow;
 
@@ -98,6 +99,13 @@ class TDocument : public TEventHandler {
   // step all or nothing: when the step fails, what it changed is taken back before the failure
   // passes on. By default the step just runs. The step may destroy the document.
   virtual void RunAtomically(const std::function<void()>& step) { step(); }
+  // The way every command's step runs (TCommand): through RunAtomically. A document whose views
+  // hold a part of its data while they edit it (a text pane's typed residues) brings that part in
+  // first, within the step's change, unless the command is that view's own.
+  virtual void RunCommandStep(const TCommand& command, const std::function<void()>& step) {
+    (void)command;
+    RunAtomically(step);
+  }
 
   // Hidden documents are left out when the framework walks the documents the user sees.
   bool IsHidden() const { return fHidden; }

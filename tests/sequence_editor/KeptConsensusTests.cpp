@@ -1,0 +1,119 @@
+// A consensus kept up to date (Qt, headless): after every change it is the consensus of the rows
+// shown, and it is a part of the document as Save, Undo and the change count see it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/files/Files.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/SequenceCodonView.h"
+#include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditCommands.h"
+#include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceManipulation.h"
+#include "tests/sequence_editor/SequenceEditorTestSupport.h"
+
+using namespace quillon::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::pair<std::string, std::string>> kRows = {
+    {"sa", "ACGT--ACGTAC"}, {"sb", "AC-TTGCA--GT"}, {"sc", "ACGTTG-AACGT"}};
+
+class KeptConsensus : public SequenceWindowTest {
+ protected:
+  TSequenceDocument* Open(const std::string& title, const std::vector<std::pair<std::string, std::string>>& rows) {
+    TSequenceDocument* document = NewDNAWindow(title, rows);
+    EditorIn(document)->ToggleConsensusRow();
+    EditorIn(document)->GetAlignmentInfo()->keepUpdated = true;
+    qttest::Settle();
+    return document;
+  }
+  void Menu(CommandNumber command) {
+    fApp->MenuCommandChosen(command);
+    qttest::Settle();
+  }
+  // Selects the rows of the names only.
+  void SelectRows(TSequenceDocument* document, const std::vector<std::string>& names) {
+    TSequenceDocumentView* editor = EditorIn(document);
+    TSequenceTree& tree = document->GetTree();
+    editor->DeselectAll(false);
+    for (const std::string& name : names)
+      for (int32_t i = 1; i <= tree.GetCount(); ++i)
+        if (tree.SequenceAt(i)->GetName() == name) editor->SetSequenceSelected(i, true, false);
+    editor->BecomeTarget();
+  }
+  // Every row of the tree (the consensus row among them), as its name and residues.
+  static std::string Rows(TSequenceTree& tree) {
+    std::string out;
+    for (int32_t i = 1; i <= tree.GetCount(); ++i) out += tree.SequenceAt(i)->GetName() + "=" + ResiduesOf(*tree.SequenceAt(i)) + "\n";
+    return out;
+  }
+  static std::string FileRows(const fs::path& path) {
+    const std::unique_ptr<TSequenceDocument> read = OpenDocument(path, kDNASequenceDocument);
+    return Rows(read->GetTree());
+  }
+  // The consensus row's residues once every column is done.
+  static std::string Consensus(TSequenceDocument* document) {
+    EditorIn(document)->CompleteConsensus();
+    return ResiduesOf(*EditorIn(document)->GetConsensusSequence());
+  }
+};
+
+// The rows cleared and one of them pasted back: the consensus is that of the row pasted, as in a
+// document that holds that row alone (of no rows, empty, while they are cleared), and Save writes
+// it. With the caret in the consensus row, a reverse complement of columns 1 to 4 (which rebuilds
+// the row) and its undo then leave a document that reads unchanged and holds what its file
+// holds. (The consensus row kept the cleared rows' consensus and Save wrote it; after the undo
+// the document read unchanged while its consensus row differed from the file's.)
+TEST_F(KeptConsensus, ClearingEveryRowAndPastingOneGivesTheConsensusOfThatRow) {
+  const std::string alone = Consensus(Open("sa alone", {kRows[0]}));
+  TSequenceDocument* document = Open("cleared", kRows);
+  TSequenceDocumentView* editor = EditorIn(document);
+  const std::string all = Consensus(document);
+  ASSERT_NE(all, alone);
+  SelectRows(document, {"sa"});
+  Menu(kSequenceCopyCommand);
+  SelectRows(document, {"sa", "sb", "sc"});
+  Menu(kSequenceClearCommand);
+  EXPECT_EQ(Consensus(document), "");
+  Menu(kSequencePasteCommand);
+  EXPECT_EQ(Consensus(document), alone);
+  fApp->UndoLastCommand();
+  qttest::Settle();
+  EXPECT_EQ(Consensus(document), "");
+  fApp->RedoLastCommand();
+  qttest::Settle();
+  EXPECT_EQ(Consensus(document), alone);
+
+  const fs::path file = Dir() / "cleared.nuc";
+  document->SaveAs(SpecFromPath(file));
+  const std::string saved = Rows(document->GetTree());
+  EXPECT_EQ(FileRows(file), saved);
+  const int32_t consensus = document->GetTree().IndexOf(editor->GetConsensusSequence());
+  editor->RestoreTextSelection(SavedTextSelection{consensus, 0, 0}, true);
+  qttest::Settle();
+  editor->DeselectAll(false);
+  editor->GetResiduePane()->SetColumnSelection(ResidueSpan{0, 4}, false);
+  Menu(kReverseComplementCommand);
+  EXPECT_TRUE(document->IsChanged());
+  fApp->UndoLastCommand();
+  qttest::Settle();
+  Consensus(document);
+  EXPECT_FALSE(document->IsChanged());
+  EXPECT_EQ(Rows(document->GetTree()), saved);
+  EXPECT_EQ(FileRows(file), Rows(document->GetTree()));
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The edits of the Edit and Sequence menus over a row whose residues are being typed in (they live
+// in the text pane until they are stored), with a column range or with rows selected, done whole
+// or refused by the disk at one of their writes (Qt, headless): a refused edit leaves every row
+// as it was, typed residues included, and the document as it reads (unchanged rows are those its
+// file holds); an edit done whole is undone to exactly those rows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/DocumentKinds.h"
+#include "platform/core/Exceptions.h"
+#include "platform/files/Files.h"
+#include "platform/framework/Clipboard.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/SequenceCodonView.h"
+#include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditCommands.h"
+#include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceManipulation.h"
+#include "sequence_editor/SequenceProseView.h"
+#include "sequence/StyleRuns.h"
+#include "tests/app/WindowTestSupport.h"
+#include "tests/sequence_editor/SequenceEditorTestSupport.h"
+#include "tests/support/Failures.h"
+#include "ui/FormatManager.h"
+#include "ui/FormatMenus.h"
+
+using namespace quillon::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sequence menu commands the table drives (the editor's own numbers).
+constexpr CommandNumber kRemoveAllGaps = 7502;
+constexpr CommandNumber kRemoveSelectedGaps = 7503;
+
+enum class Selection { kColumns, kRows };
+
+struct EditCase {
+  const char* name;
+  Selection selection;
+  CommandNumber command;
+  // Whether Undo takes the edit back (else its rows are compared with those the edit makes when
+  // nothing refuses it; random residues are compared by their length only).
+  bool undoable = true;
+  // A key pressed in place of the menu command (Backspace), when given.
+  const char* key = nullptr;
+  int32_t kind = kDNASequenceDocument;
+};
+
+class TypedRowEdits : public SequenceWindowTest {
+ protected:
+  void TearDown() override {
+    SetAlertPresenter({});
+    SequenceWindowTest::TearDown();
+  }
+  TSequenceDocumentView* Editor() { return EditorIn(fDocument); }
+  TWindow* Window() { return fDocument->GetMainWindow(); }
+  // Each row's name and residues.
+  static std::string TreeRows(TSequenceTree& tree) {
+    std::string out;
+    for (int32_t i = 1; i <= tree.GetCount(); ++i) out += tree.SequenceAt(i)->GetName() + "=" + ResiduesOf(*tree.SequenceAt(i)) + "\n";
+    return out;
+  }
+  std::string Rows() { return TreeRows(fDocument->GetTree()); }
+  // The rows' names and lengths (random residues differ from run to run).
+  static std::string Lengths(const std::string& rows) {
+    std::string out;
+    size_t from = 0;
+    for (size_t end = rows.find('\n'); end != std::string::npos; from = end + 1, end = rows.find('\n', from)) {
+      const size_t equals = rows.find('=', from);
+      out += rows.substr(from, equals - from) + ":" + std::to_string(end - equals - 1) + "\n";
+    }
+    return out;
+  }
+  std::string FileRows(const fs::path& path) {
+    const std::unique_ptr<TSequenceDocument> read = OpenDocument(path, fKind);
+    return TreeRows(read->GetTree());
+  }
+  // Three gapped rows of the kind; "GAT" typed into sb after its third residue, the caret left
+  // there.
+  void OpenAndType(int32_t kind, bool saved, const std::string& title) {
+    fKind = kind;
+    const bool dna = kind == kDNASequenceDocument;
+    if (dna) {
+      fDocument = NewDNAWindow(title, {{"sa", "ACGT--ACGTAC"}, {"sb", "AC-TTGCA--GT"}, {"sc", "ACGTTG-AACGT"}});
+    } else {
+      fDocument = RequireCast<TSequenceDocument>(fApp->NewDocumentWithTitle(kNewPeptideCommand, title));
+      for (const auto& [name, residues] : {std::pair<std::string, std::string>{"sa", "MKVL--WGTHYR"},
+                                           {"sb", "MK-LLWGT--YR"}, {"sc", "MKVLLW-GTHYR"}})
+        AddSequence(*fDocument, name, residues);
+      Editor()->RelayoutPanes();
+      Window()->Select();
+      qttest::Settle();
+    }
+    if (saved) fDocument->SaveAs(SpecFromPath(Dir() / (title + ".nuc")));
+    Editor()->RestoreTextSelection(SavedTextSelection{2, 3, 3}, true);
+    qttest::Settle();
+    qttest::Type(Window(), "GAT");
+    qttest::Settle();
+    ASSERT_EQ(ResiduesOf(*fDocument->GetTree().SequenceAt(2)), dna ? "AC-GATTTGCA--GT" : "MK-GATLLWGT--YR");
+    ASSERT_EQ(Editor()->GetTextPane()->GetSequence(), fDocument->GetTree().SequenceAt(2));
+  }
+  // The selection the case acts on, the caret still in sb: columns 6 to 8 over the rows, or the
+  // rows sa and sb (the one typed in among them).
+  void Select(Selection selection) {
+    if (selection == Selection::kColumns) {
+      Editor()->DeselectAll(false);
+      Editor()->GetResiduePane()->SetColumnSelection(ResidueSpan{5, 8}, false);
+      static_cast<TEventHandler*>(Editor()->GetResiduePane())->BecomeTarget();
+    } else {
+      Editor()->GetResiduePane()->SetColumnSelection(ResidueSpan{}, false);
+      Editor()->SetSequenceSelected(1, true, false);
+      Editor()->SetSequenceSelected(2, true, false);
+      Editor()->BecomeTarget();  // as a click on a row's name makes it
+    }
+    ASSERT_EQ(Editor()->GetTextPane()->GetSequence(), fDocument->GetTree().SequenceAt(2));
+  }
+  void Run(const EditCase& c) {
+    if (c.command == kUnknownResiduesCommand || c.command == kRandomResiduesCommand) {
+      qttest::Later([] {
+        TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+        if (dialog == nullptr || dialog->FindSubView('bmun') == nullptr) return;
+        RequireCast<TNumberText>(dialog->FindSubView('bmun'))->SetValue(2, false);
+        ClickView(dialog, 'ok  ');
+      });
+    }
+    if (c.key != nullptr) qttest::Key(Window(), c.key);
+    else fApp->MenuCommandChosen(c.command);
+    qttest::Settle();
+  }
+
+  TSequenceDocument* fDocument = nullptr;
+  int32_t fKind = kDNASequenceDocument;
+};
+
+const EditCase kCases[] = {
+    {"column clear", Selection::kColumns, kSequenceClearCommand},
+    {"column backspace", Selection::kColumns, 0, true, "Backspace"},
+    {"column cut", Selection::kColumns, kSequenceCutCommand},
+    {"column reverse complement", Selection::kColumns, kReverseComplementCommand},
+    {"column unspecified residues", Selection::kColumns, kUnknownResiduesCommand, false},
+    {"column random residues", Selection::kColumns, kRandomResiduesCommand, false},
+    {"row clear", Selection::kRows, kSequenceClearCommand},
+    {"row cut", Selection::kRows, kSequenceCutCommand},
+    {"row paste", Selection::kRows, kSequencePasteCommand},
+    {"row reverse complement", Selection::kRows, kReverseComplementCommand},
+    {"row unspecified residues", Selection::kRows, kUnknownResiduesCommand, false},
+    {"row gaps of the selection removed", Selection::kRows, kRemoveSelectedGaps, false},
+    {"every gap removed", Selection::kRows, kRemoveAllGaps, false},
+    {"protein column clear", Selection::kColumns, kSequenceClearCommand, true, nullptr, kPeptideSequenceDocument},
+    {"protein row cut", Selection::kRows, kSequenceCutCommand, true, nullptr, kPeptideSequenceDocument},
+};
+
+// Every edit of the table over the row being typed in (of a DNA or a protein document), refused by
+// the disk from each of its first writes on, in a document never saved and in one saved: refused, it leaves the rows as they
+// were (the typed residues with them), the change count as it was, and a document that reads
+// unchanged holds what its file holds; done whole, its undo gives the rows back. A copy saved
+// afterwards holds the rows the document shows. (A refused column clear dropped residues of the
+// typed row while the alert said that the document was as it was.)
+TEST_F(TypedRowEdits, ARefusedEditOfTheRowBeingTypedInLeavesEveryRowAsItWas) {
+  std::string alert, alerts;
+  SetAlertPresenter([&](const AlertContent& content) {
+    if (alert.empty()) alert = content.message;
+    alerts += content.message + " | ";
+    return int16_t(1);
+  });
+  int runs = 0;
+  for (const EditCase& c : kCases)
+    for (const bool saved : {false, true}) {
+      std::string done;  // the rows of the edit made whole, from the run where nothing refuses it
+      for (int64_t failAt = 0; failAt <= 9; ++failAt) {
+        const std::string title = "typed " + std::to_string(++runs);
+        SCOPED_TRACE(std::string(c.name) + (saved ? ", saved" : ", never saved") +
+                     (failAt == 0 ? std::string(", not refused") : ", refused at write " + std::to_string(failAt)));
+        OpenAndType(c.kind, saved, title);
+        if (c.command == kSequencePasteCommand) {
+          Editor()->DeselectAll(false);
+          Editor()->SetSequenceSelected(3, true, false);
+          Editor()->BecomeTarget();
+          fApp->MenuCommandChosen(kSequenceCopyCommand);
+          qttest::Settle();
+        }
+        Select(c.selection);
+        const std::string before = Rows();
+        const int32_t changes = fDocument->GetChangeCount();
+        alert.clear();
+        alerts.clear();
+        if (failAt == 0) {
+          Run(c);
+          ASSERT_TRUE(alert.empty()) << alert;
+          done = Rows();
+          ASSERT_NE(done, before);
+        } else {
+          FailingWrites full(failAt);
+          Run(c);
+        }
+        if (failAt == 0) {
+        } else if (!alert.empty()) {
+          // The change was taken back whole, or the typed residues could not be stored first and
+          // stay where they were typed.
+          const bool kept = alert.find("The residues typed could not be stored") == 0;
+          EXPECT_TRUE(kept || alert.find("The change could not be made, so the document is as it was before it.") == 0) << alerts;
+          if (kept) {
+            EXPECT_EQ(Editor()->GetTextPane()->GetSequence(), fDocument->GetTree().SequenceAt(2));
+          }
+          EXPECT_EQ(Rows(), before) << alert;
+          EXPECT_EQ(fDocument->GetChangeCount(), changes) << alert;
+          if (saved && !fDocument->IsChanged()) {
+            EXPECT_EQ(FileRows(Dir() / (title + ".nuc")), Rows());
+          }
+        } else if (!c.undoable) {
+          EXPECT_EQ(Lengths(Rows()), Lengths(done));
+          if (c.command != kRandomResiduesCommand) {
+            EXPECT_EQ(Rows(), done);
+          }
+        } else {
+          fApp->UndoLastCommand();
+          qttest::Settle();
+          EXPECT_EQ(Rows(), before) << "undone";
+        }
+        const fs::path copy = Dir() / (title + " copy.nuc");
+        fDocument->SaveAs(SpecFromPath(copy));
+        EXPECT_EQ(FileRows(copy), Rows());
+        fDocument->Close(true);
+        qttest::Settle();
+      }
+    }
+}
+
+// Styling residues selected in the text pane is the pane's own edit: the pane keeps its row through
+// the style, its undo and its redo, and the style goes to the selected residues. (Every other
+// change lets the pane go of its row first.)
+TEST_F(TypedRowEdits, StylingResiduesSelectedInThePaneKeepsThePaneOnItsRow) {
+  MakeFormatMenus();
+  struct Menus {
+    ~Menus() { DeleteFormatMenus(); }
+  } menus;
+  OpenAndType(kDNASequenceDocument, false, "styled");
+  TSequence* sb = fDocument->GetTree().SequenceAt(2);
+  // The faces of sb's residues, one letter each: b bold, - plain.
+  auto faces = [&] {
+    std::string out;
+    for (int32_t r = 0; r < sb->GetLength(0); ++r) {
+      int32_t face = sb->GetDefaultStyle().face;
+      const SequenceStyleRuns& runs = sb->GetStyleRuns();
+      for (const auto& run : runs.runs)
+        if (run.start <= r) face = runs.styles[size_t(run.styleIndex)].face;
+      out += (face & 1) != 0 ? 'b' : '-';
+    }
+    return out;
+  };
+  Editor()->RestoreTextSelection(SavedTextSelection{2, 3, 6}, true);
+  qttest::Settle();
+  fApp->SetUpMenus();
+  fApp->MenuCommandChosen(cFirstStyleBit);  // bold
+  qttest::Settle();
+  EXPECT_EQ(Editor()->GetTextPane()->GetSequence(), sb);
+  fApp->UndoLastCommand();
+  qttest::Settle();
+  EXPECT_EQ(Editor()->GetTextPane()->GetSequence(), sb);
+  fApp->RedoLastCommand();
+  qttest::Settle();
+  EXPECT_EQ(Editor()->GetTextPane()->GetSequence(), sb);
+  Editor()->SetTextEditSequence(0, false);  // the styles go back into the sequence
+  EXPECT_EQ(ResiduesOf(*sb), "AC-GATTTGCA--GT");
+  EXPECT_EQ(faces(), "---bbb---------");
+}
+
+}  // namespace
