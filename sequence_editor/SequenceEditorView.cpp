@@ -109,7 +109,20 @@ TSequenceEditorView::TSequenceEditorView(const TSequenceEditorView& other, TEven
 
 TSequenceEditorView::~TSequenceEditorView() {
   // The panes go after the editor's own part: they must not reach back into it.
-  if (fTextPane != nullptr) fTextPane->SetEditor(nullptr);
+  if (fTextPane != nullptr) {
+    try {
+      fTextPane->SetEditor(nullptr);
+    } catch (...) {
+      // The residues typed in the text pane could not go back into the sequence's storage (the
+      // document is closing, or the disk refuses them): the editor goes all the same, and the text
+      // pane lets go of the sequence without them. No failure may leave a destructor.
+      fTextPane->DropSequence();
+      try {
+        fTextPane->SetEditor(nullptr);
+      } catch (...) {
+      }
+    }
+  }
   ForEachPane([](TSequencePartView* pane) { pane->SetEditorView(nullptr); });
   if (fPrinting != nullptr && fPrinting->GetEditorView() == this) fPrinting->SetEditorView(nullptr);
   fFormat.reset();
