@@ -185,8 +185,8 @@ const std::string kDna = Repeat("ACGTACGTAAGAATTCTTACGTACGGATCCACGTGAATTCAA", 6)
 // Each command, done on a figure of a notebook that was saved, leaves the notebook changed (Save
 // enabled, Close asking) and is kept through Save and Open. (These commands told the notebook's
 // dependents of the change without counting it: the notebook read unchanged and closed without
-// asking, losing what they chose.) A restriction table's row filter is not stored with the
-// notebook, and is no change of it.
+// asking, losing what they chose.) A results format edit cancelled is no change, nor is a
+// restriction table's row filter, which the notebook does not store.
 TEST_F(FigureChanges, ADisplayOrFormatCommandOnAFigureIsAChangeKeptThroughSaveAndOpen) {
   struct Case {
     std::string name;
@@ -240,6 +240,19 @@ TEST_F(FigureChanges, ADisplayOrFormatCommandOnAFigureIsAChangeKeptThroughSaveAn
          return results != nullptr && results->GetTitleFormat() != nullptr &&
                 results->GetTitleFormat()->GetTitle() == "Wheel of the first turns";
        }},
+      {"Results > Edit Results Format cancelled on a composition graph", run(7, 1, {{"a", kDna}}),
+       [](TNotebookDocument* d) {
+         auto* view = SoleFigure<TResultsView>(d);
+         ASSERT_NE(view, nullptr);
+         ResultsFormatPart() = kFormatTitlePart;
+         WhenFrontHas('titl', [](TWindow* window) {
+           TypeIntoField(window, 'titl', "Never kept");
+           qttest::Key(window, "Escape");
+         });
+         EXPECT_TRUE(view->HandleMenuCommand(cEditResultsFormat));
+       },
+       [](TNotebookDocument*) { return true; },
+       false},
       {"Table > Show as Graphics on a PROSITE table", run(kPrositeFindID, 2, {{"P1", kProtein}},
            [](TAnalysisArgs& args) { dynamic_cast<TPrositeFindArgs&>(args).fPattern = "N-{P}-[ST]-{P}"; }),
        [&](TNotebookDocument* d) {
