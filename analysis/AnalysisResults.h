@@ -58,7 +58,8 @@ class TAnalysisResults : public TObject, public MCopyable, public MStreamable_AC
   TAnalysisResults() = default;
   ~TAnalysisResults() override;
   TAnalysisResults* Clone(TEventHandler* handler) const override;
-  // Lets the user edit the format of one part of the results; false here.
+  // Lets the user edit the format of one part of the results; true when the user confirmed the
+  // edit (a cancel changes nothing). False here.
   virtual bool EditFormat(int16_t part) {
     (void)part;
     return false;

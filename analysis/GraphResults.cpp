@@ -79,10 +79,10 @@ bool TGraphResults::EditFormat(int16_t part) {
   if (part == kFormatTitlePart) first = title;
   else if (part == kFormatXAxisPart) first = GetXAxis();
   else if (part == kFormatYAxisPart) first = GetYAxis();
-  window->RunModal(first);
+  const bool confirmed = window->RunModal(first);
   window.reset();
   Changed(kAxisFormatChanged, this);
-  return true;
+  return confirmed;
 }
 
 void TGraphResults::SetAxisRange(bool which, float minimum, float maximum, bool notify) {

@@ -658,8 +658,7 @@ bool TResultsView::EditResultsFormat() {
   const int32_t part = ResultsFormatPart();
   ResultsFormatPart() = 1;
   if (first == nullptr) return false;
-  first->EditFormat(int16_t(part));
-  return true;
+  return first->EditFormat(int16_t(part));
 }
 
 void TResultsView::HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) {
@@ -684,7 +683,7 @@ bool TResultsView::HandleMenuCommand(CommandNumber command) {
       return true;
     case cEditResultsFormat:
       if (EditResultsFormat()) {
-        if (TDocument* document = GetDocument()) document->Changed(cEditResultsFormat, this);
+        if (TDocument* document = GetDocument()) document->StoredDataChanged(cEditResultsFormat, this);
       }
       return true;
     case cRecalculateResults:

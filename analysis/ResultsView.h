@@ -250,6 +250,8 @@ class TResultsView : public TAnalysisView, public MResultsView {
   virtual int16_t GetResultsMenuID() { return kResultsMenuID; }
   int16_t GetViewMenuID() override { return GetResultsMenuID(); }
   virtual void SelectAllParts();
+  // Results > Edit Results Format…: edits the format of the part asked for (ResultsFormatPart);
+  // true when the user confirmed it, which counts as a change of the document.
   virtual bool EditResultsFormat();
   // What Edit > Copy puts on the clipboard while the view's parts are being worked in: the text
   // the view writes for the clipboard.

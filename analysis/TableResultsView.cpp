@@ -430,7 +430,7 @@ bool TTableResultsView::HandleMenuCommand(CommandNumber command) {
     TTableObject* group = GetTableObject();
     if (group == nullptr) return true;
     group->ToggleDisplayMode(true);
-    if (TDocument* document = GetDocument()) document->Changed(cToggleTableDisplay, this);
+    if (TDocument* document = GetDocument()) document->StoredDataChanged(cToggleTableDisplay, this);
     return true;
   }
   return TResultsView::HandleMenuCommand(command);
@@ -622,8 +622,7 @@ bool TTableResultsView::EditResultsFormat() {
   TControlPanelItem* shown = nullptr;
   if (part == kFormatTitleItem) shown = title;
   else if (part == kFormatAxisItem) shown = axis;
-  window->RunModal(shown);
-  return false;
+  return window->RunModal(shown);
 }
 
 void TTableResultsView::AttachPrintHandler() {

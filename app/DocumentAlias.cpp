@@ -370,7 +370,7 @@ Str255 TDocumentAlias::GetDisplayName() {
 }
 
 void TDocumentAlias::TargetChanged() {
-  if (fOwner != nullptr) fOwner->ReferencedDocument().Changed(kDocumentReferenceChanged, this);
+  if (fOwner != nullptr) fOwner->ReferencedDocument().TellDependents(kDocumentReferenceChanged, this);
 }
 
 void TDocumentAlias::SetOwnerDocument(MDocumentReferences* owner) {

@@ -51,8 +51,7 @@ void EmptyHistoryOf(TNotebookView* view) {
 void TellDocument(TNotebookView* view, CommandNumber change) {
   TDocument* document = view->GetDocument();
   if (document == nullptr) return;
-  document->Changed();
-  document->Changed(change, view);
+  document->StoredDataChanged(change, view);
 }
 
 // Rebuilds a menu's items after its fixed ones: the names as typed, enabled, the checked one.

@@ -315,7 +315,7 @@ void TNotebookDocument::ImportTextFile(CommandNumber, TFile& file) {
   TApplication* application = GetApplication();
   if (application == nullptr) RequireThrow();
   application->PerformCommand(new TProseAppendCommand(kImportNotebookCommand, fNotebookView, text));
-  Changed(kTextImportedChange, this);
+  TellDependents(kTextImportedChange, this);
   const std::string lost = DescribeLeftOutCharacters(text, "\xD2" + file.GetName() + "\xD3");
   if (!lost.empty()) {
     ParamText(lost);

@@ -360,11 +360,16 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
     searcher->DoCommand(command);
     return true;
   }
+  // A command that changes what the notebook stores (its display settings among them) counts as
+  // a change of it: Save is offered and closing asks.
+  auto changed = [&] {
+    if (GetDocument() != nullptr) GetDocument()->StoredDataChanged(command, this);
+  };
   DisplayPrefs prefs = GetDisplayPrefs();
   auto toggle = [&](bool DisplayPrefs::*field) {
     prefs.*field = !(prefs.*field);
     SetDisplayPrefs(prefs, true);
-    if (GetDocument() != nullptr) GetDocument()->Changed(command, this);
+    changed();
   };
   auto toggleAttribute = [&](uint32_t bit) {
     StyledDoc doc = GetDoc();
@@ -373,9 +378,6 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
     SetProseAttributes(doc, attributes);
     ForceRedraw();
     for (TChildView* child : GetChildren()) child->SetTextFlags(attributes, bit);
-  };
-  auto changed = [&] {
-    if (GetDocument() != nullptr) GetDocument()->Changed(command, this);
   };
   const double factor = GetMagnificationDivisor(fZoom);
   if (command >= cFirstTextFlow && command <= cLastTextFlow) {
@@ -461,6 +463,7 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
       return true;
     case cShowRuler:
       ShowRuler(!IsRulerShown(), true);
+      changed();  // the notebook keeps whether its ruler shows
       return true;
     case cShowSheetBreaks:
     case cShowBreaks:
@@ -482,7 +485,10 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
       toggleAttribute(kProseHideHidden);
       return true;
     case cDisplaySettings:
-      if (RunDisplayPrefsDialog(prefs)) SetDisplayPrefs(prefs, true);
+      if (RunDisplayPrefsDialog(prefs)) {
+        SetDisplayPrefs(prefs, true);
+        changed();  // the notebook keeps them, as it keeps what the toggles above choose
+      }
       return true;
     case cZoom: {
       int32_t code = fZoom;

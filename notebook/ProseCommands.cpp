@@ -279,6 +279,10 @@ void TProseTypingCommand::ExtendBackward() {
 }
 
 void TProseTypingCommand::AddKey(const TToolboxEvent& key) {
+  if (!fPerformed) {
+    fKeysBeforePerform.push_back(key);
+    return;
+  }
   if (!fView->Focus() && fView->GetWindow() != nullptr && fView->IsVisible()) return;
   ObscureCursor();
   uint8_t character = key.fCharacter;
@@ -403,12 +407,16 @@ void TProseTypingCommand::Perform() {
   }
   fNewEnd = fNewStart;
   TCommand::Perform();
+  fPerformed = true;
   if (!(rangeSelected && deletes)) {
     AddKey(fKey);
   } else {
     fView->NoteChange(fCommandNumber);
     fView->DidEditText(fCommandNumber);
   }
+  std::vector<TToolboxEvent> waiting;
+  waiting.swap(fKeysBeforePerform);
+  for (const TToolboxEvent& key : waiting) AddKey(key);
 }
 
 void TProseTypingCommand::Undo() {

@@ -109,6 +109,11 @@ class TProseTypingCommand : public TProseEditCommand {
   void DeleteForward(int16_t draw);
 
   TToolboxEvent fKey;
+  // Keys that came before the command was performed (while the event that posted it was still
+  // being handled): the perform types them after the first, so that they go in with it or, when
+  // it fails, not at all. Typed at once, they were in the text with no command to count them.
+  std::vector<TToolboxEvent> fKeysBeforePerform;
+  bool fPerformed = false;
   int32_t fHeight;
   bool fFilterTyped;
   bool fReportRefused;

@@ -337,8 +337,7 @@ void RestorePlacedView(ViewPlacement& placement, TView* view) {
       break;
   }
   if (TDocument* document = notebook->GetDocument()) {
-    document->Changed(kResultsViewPlacedChange, notebook);
-    document->Changed();  // the notebook has something new to save
+    document->StoredDataChanged(kResultsViewPlacedChange, notebook);  // the notebook has something new to save
   }
 }
 

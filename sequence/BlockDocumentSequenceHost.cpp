@@ -170,7 +170,6 @@ bool CBlockDocumentSequenceHost::IsUniqueIDUsed(int32_t id) {
 }
 
 void CBlockDocumentSequenceHost::SequenceInfoChanged(TSequence* sequence) {
-  fDocument.Changed();
   // The change carries the information object (a TGeneralInfo), by which views find the sequence.
-  fDocument.Changed(kSequenceInfoChange, static_cast<TGeneralInfo*>(sequence->GetInfo()));
+  fDocument.StoredDataChanged(kSequenceInfoChange, static_cast<TGeneralInfo*>(sequence->GetInfo()));
 }

@@ -802,7 +802,7 @@ void TSequenceFeatureView::DeselectAll(bool redraw) {
 }
 
 void TSequenceFeatureView::NotifyChange(CommandNumber command) {
-  if (TDocument* document = GetDocument()) document->Changed(command, this);
+  if (TDocument* document = GetDocument()) document->StoredDataChanged(command, this);
 }
 
 // ---- hit testing and input -------------------------------------------------------------------

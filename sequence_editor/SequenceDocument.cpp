@@ -293,7 +293,7 @@ void TSequenceDocument::ImportFile(const FSSpec& file, int32_t formatCode) {
   ScopeGuard finish([&] {
     if (fTree->GetCount() != before) Changed();
     if (MSequenceEditor* e = GetEditorView()) e->RelayoutPanes();
-    Changed(kSequencesImportedChange, this);
+    TellDependents(kSequencesImportedChange, this);
   });
   fTree->ImportFile(file, formatCode);
 }
@@ -358,7 +358,7 @@ bool TSequenceDocument::SequencesAdded() {
 }
 
 void TSequenceDocument::SequenceRefreshed(TSequence* sequence, int32_t reason, bool redrawRows, bool) {
-  Changed(reason, this);
+  TellDependents(reason, this);
   MSequenceEditor* editor = GetEditorView();
   if (editor == nullptr) return;
   // The layout at the end redraws every row.

@@ -1295,10 +1295,7 @@ void TSequenceEditorView::RedrawNow() {
 }
 
 void TSequenceEditorView::TellDocument(CommandNumber command) {
-  if (TDocument* document = GetDocument()) {
-    document->Changed();
-    document->Changed(ChangeID_AC(command), this);
-  }
+  if (TDocument* document = GetDocument()) document->StoredDataChanged(ChangeID_AC(command), this);
 }
 
 // ---- TSequenceDocumentView ----

@@ -428,10 +428,7 @@ void TSequenceView::EnableMenuCommands() {
 bool TSequenceView::HandleMenuCommand(CommandNumber command) {
   if (command != kFitSequenceFigureCommand) return TDocumentView::HandleMenuCommand(command);
   SizeToEditor(true);
-  if (TDocument* document = GetDocument()) {
-    document->Changed();
-    document->Changed(ChangeID_AC(kFitSequenceFigureCommand), this);
-  }
+  if (TDocument* document = GetDocument()) document->StoredDataChanged(ChangeID_AC(kFitSequenceFigureCommand), this);
   return true;
 }
 

@@ -148,8 +148,7 @@ void TChildInfo::MarkChanged(bool sizes, bool date) {
   if (TChildView* figure = GetFigure(); figure != nullptr && figure->GetDocument() != nullptr) {
     // A name or comment the user edited is a change of the document (the notebook reads changed
     // until it is saved), as a sequence's information edited is of its document.
-    figure->GetDocument()->Changed();
-    figure->GetDocument()->Changed(kInfoEditsApplied, this);
+    figure->GetDocument()->StoredDataChanged(kInfoEditsApplied, this);
   }
 }
 

@@ -185,7 +185,7 @@ void TFeatureView::EnableMenuCommands() {
 bool TFeatureView::HandleMenuCommand(CommandNumber command) {
   if (command != cFitFeatureMap) return TDocumentView::HandleMenuCommand(command);
   FitToContents(true);
-  if (GetDocument() != nullptr) GetDocument()->Changed(cFitFeatureMap, this);
+  if (GetDocument() != nullptr) GetDocument()->StoredDataChanged(cFitFeatureMap, this);
   return true;
 }
 

@@ -552,7 +552,7 @@ void TDotMatrixResultsView::RunFreezeDialog() {
   auto* box = dynamic_cast<TCheckBox*>(window->FindSubView(kGiveUpDataBox));
   if (dismissed != kCancelButton && box != nullptr && box->IsOn()) {
     Freeze();
-    if (TDocument* document = GetDocument()) document->Changed(cFreezeResults, this);
+    if (TDocument* document = GetDocument()) document->StoredDataChanged(cFreezeResults, this);
   }
 }
 

@@ -310,7 +310,7 @@ bool TGlobalAlignResultsView::HandleMenuCommand(CommandNumber command) {
     default:
       return TResultsView::HandleMenuCommand(command);
   }
-  if (TDocument* document = GetDocument()) document->Changed(command, this);
+  if (TDocument* document = GetDocument()) document->StoredDataChanged(command, this);
   LayoutParts(true);
   DiscardCachedPicture();
   ForceRedraw();

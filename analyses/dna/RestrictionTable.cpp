@@ -423,7 +423,9 @@ bool TRestrictionResultsView::FilterRows() {
   if (table == nullptr || !table->EditDrawOptions()) return false;
   table->ConfigureTable();
   table->ResetTable();
-  if (TDocument* document = GetDocument()) document->Changed(cFilterEnzymes, this);
+  // The filter belongs to the table's drawer and is not stored with the notebook: the rows shown
+  // change, the notebook does not.
+  if (TDocument* document = GetDocument()) document->TellDependents(cFilterEnzymes, this);
   return true;
 }
 

@@ -104,7 +104,7 @@ void TSecondaryStructureResultsView::SetSquigglesShown(bool shown) {
 bool TSecondaryStructureResultsView::HandleMenuCommand(CommandNumber command) {
   if (command != cToggleSquiggles) return TGraphResultsView::HandleMenuCommand(command);
   SetSquigglesShown(!AreSquigglesShown());
-  if (TDocument* document = GetDocument()) document->Changed(cToggleSquiggles, this);
+  if (TDocument* document = GetDocument()) document->StoredDataChanged(cToggleSquiggles, this);
   return true;
 }
 

@@ -46,6 +46,11 @@ void TDocument::Changed() {
   fChangedOutsideHistory = true;
 }
 
+void TDocument::StoredDataChanged(ChangeID_AC change, void* changeData) {
+  Changed();
+  MDependable_AC::Changed(change, changeData);
+}
+
 TDocument::TDocument(OSType documentKind) : TEventHandler(nullptr), fDocumentKind(documentKind) {}
 
 TDocument::~TDocument() {

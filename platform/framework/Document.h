@@ -73,7 +73,14 @@ class TDocument : public TEventHandler {
   // that step once, however many of its parts tell of changed data, so that an undo after a save
   // is a change and the redo back to what was saved is none.
   void Changed();
-  using MDependable_AC::Changed;
+  // A change of what the document stores, made outside the command history (a display or format
+  // choice that the document keeps, a figure fitted to its contents): counts it as Changed() does
+  // (Save and Revert are enabled, closing asks) and tells the dependents of it. Inside a counted
+  // command step it only tells them: the history counts the step.
+  void StoredDataChanged(ChangeID_AC change, void* changeData = nullptr);
+  // Tells the dependents of a change that alters nothing the document stores (a window closing,
+  // a notice that others must redraw): the count stays as it is.
+  void TellDependents(ChangeID_AC change, void* changeData = nullptr) { MDependable_AC::Changed(change, changeData); }
   // What the count is (a failed change puts it back as it was).
   struct ChangeMark {
     int32_t count = 0;
@@ -167,6 +174,12 @@ class TDocument : public TEventHandler {
   void EnableMenuCommands() override;
 
  private:
+  // The notifier's own form is not called on a document by name: each call says whether the
+  // change is one of what the document stores (StoredDataChanged) or a notice only
+  // (TellDependents), so that a stored change is never told without being counted by accident.
+  // (Code that holds the document as a plain dependable still reaches it: a command's notice.)
+  using MDependable_AC::Changed;
+
   std::vector<TStdPrintHandler*> fPrintHandlers;
   OSType fDocumentKind;
   Str255 fTitle;

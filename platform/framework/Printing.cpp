@@ -179,7 +179,7 @@ void TStdPrintHandler::SetPrintInfo(const TPrintInfo& info) {
   fPrintInfo.Validate();
   CalcPageBreaks();
   if (fShowBreaks) fView->ForceRedraw();
-  if (fDocument) fDocument->Changed(cPrintInfoChanged, this);
+  if (fDocument) fDocument->TellDependents(cPrintInfoChanged, this);
 }
 
 std::string PDFNameForJob(const std::string& jobName) { return NameWithExtension(jobName, "pdf"); }

@@ -26,6 +26,7 @@
 #include "platform/files/Files.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
@@ -43,6 +44,7 @@
 #include "tables/TableEntry.h"
 #include "tables/TableFigure.h"
 #include "tests/notebook/NotebookTestSupport.h"
+#include "tests/support/Failures.h"
 #include "ui/ChildView.h"
 
 namespace quillon::test {
@@ -548,6 +550,44 @@ TEST_F(NotebookDocument, GreekLettersSurviveImportSaveOpenAndExport) {
   CSaveAnswer answer(exported);
   document->ExportAsText();
   EXPECT_EQ(ReadFileBytes(exported), expected);
+}
+
+// Keys typed into a saved notebook's text while the disk refuses its writes, from each of the
+// first writes on: the notebook either holds the keys and reads changed, or holds what its file
+// holds. (A key that came before the typing command of the first one was performed went into the
+// text at once; when the command then failed, the text kept that key while the notebook read
+// unchanged, and closing lost it without a question.)
+TEST_F(NotebookDocument, KeysTypedWhileTheDiskRefusesAreTakenBackOrAChange) {
+  SetAlertPresenter([](const AlertContent&) { return int16_t(1); });
+  for (int64_t failAt = 1; failAt <= 6; ++failAt) {
+    SCOPED_TRACE("refused from write " + std::to_string(failAt));
+    TNotebookDocument* document = NewNotebook("Gel");
+    ViewOf(document)->TargetAndSelect(0, 0, true);
+    qttest::Type(WindowOf(document), "Lane 1 ladder");
+    qttest::Settle();
+    SaveAs(document, fDir.Path() / ("Gel " + std::to_string(failAt) + ".nbk"));
+    // A cut taken back by Revert, and Redo with nothing to redo.
+    ViewOf(document)->TargetAndSelect(2, 5, true);
+    fApp->MenuCommandChosen(cProseCut);
+    qttest::Settle();
+    fApp->MenuCommandChosen(cRevert);
+    qttest::Settle();
+    fApp->MenuCommandChosen(cRedo);
+    qttest::Settle();
+    ViewOf(document)->TargetAndSelect(2, 2, true);
+    {
+      // Both keys come while one event is handled: the typing command the first one posts is
+      // performed when the event ends.
+      FailingWrites full(failAt);
+      TDispatcher::Get()->RunGuarded([&] { qttest::Type(WindowOf(document), "TG"); });
+      qttest::Settle();
+    }
+    const std::string text = ViewOf(document)->GetText(0, ViewOf(document)->GetTextLength());
+    if (document->IsChanged()) EXPECT_EQ(text, "LaTGne 1 ladder");
+    else EXPECT_EQ(text, "Lane 1 ladder") << "the notebook reads unchanged";
+    Close(document);
+  }
+  SetAlertPresenter({});
 }
 
 TEST_F(NotebookDocument, TheInfoWindowEditsTheCommentAsStyledText) {

@@ -1,9 +1,10 @@
 // The rule every document keeps whatever the user does: a document that reads unchanged (Save and
 // Revert grey, Close and Quit not asking) holds what its file holds. Random chains of the user's
 // commands (seeded; the seed and the steps are printed on a failure) run on every kind of
-// document: sequence documents, alignments (gapped, with a kept consensus) and notebooks; edits,
-// typing (also on after a save, the caret not moved), paste, Save, Save As, Undo, Redo, Revert,
-// and saves and edits that the disk refuses. After every step the file is read afresh and
+// document: sequence documents, alignments (gapped, with a kept consensus) and notebooks (with a
+// table figure and a sequence figure typed in, or text only); edits, typing (also on after a save,
+// the caret not moved), paste, Save, Save As, Undo, Redo, Revert, and saves and edits (typing
+// among them) that the disk refuses. After every step the file is read afresh and
 // compared with what the document holds whenever the document reads unchanged.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/DocumentKinds.h"
@@ -22,6 +24,7 @@
 #include "notebook/ProseView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/Files.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/FileDialogs.h"
@@ -31,14 +34,20 @@
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceFigure.h"
 #include "sequence_editor/SequenceManipulation.h"
 #include "sequence_editor/SequenceProseView.h"
+#include "tables/TableDataView.h"
+#include "tables/TableEntry.h"
+#include "tables/TableFigure.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 #include "tests/support/Failures.h"
+#include "ui/ChildView.h"
 
 using namespace quillon::test;
 namespace fs = std::filesystem;
@@ -59,7 +68,7 @@ class CChosenSavePath : public MFileDialogs {
   fs::path fPath;
 };
 
-enum class Kind { kSequences, kAlignment, kNotebook };
+enum class Kind { kSequences, kAlignment, kNotebook, kNotebookWithFigures };
 
 // One kind of document as the chains drive it: how it is made, its edits, and what it holds (as
 // a text that two documents holding the same share).
@@ -180,13 +189,38 @@ class SequenceChainDocument : public ChainDocument {
   TApplication& fApp;
 };
 
+// A notebook: its text, and (with figures) a table figure and a sequence figure typed in.
 class NotebookChainDocument : public ChainDocument {
  public:
-  NotebookChainDocument(TNotebookDocument* document, TApplication& app) : fDocument(document), fApp(app) {}
+  NotebookChainDocument(TNotebookDocument* document, TApplication& app, bool figures)
+      : fDocument(document), fApp(app), fFigures(figures) {}
   TFileBasedDocument* Document() const override { return fDocument; }
   std::string Extension() const override { return ".nbk"; }
+  // The text, the number of figures, then each table figure's cells (the cell being typed in
+  // with what its field holds) and each sequence figure's residues.
   static std::string ViewHolds(TNotebookView* view) {
-    return view->GetText(0, view->GetTextLength()) + "|" + std::to_string(view->GetChildren().size());
+    std::string out = view->GetText(0, view->GetTextLength()) + "|" + std::to_string(view->GetChildren().size());
+    for (TChildView* child : view->GetChildren()) {
+      if (auto* table = dynamic_cast<TTableView*>(child)) out += "|table " + CellsOf(*table->GetTableView());
+      if (auto* figure = dynamic_cast<TSequenceView*>(child)) {
+        out += "|sequences";
+        TSequenceTree* tree = figure->GetSequenceTree();
+        for (int32_t i = 1; tree != nullptr && i <= tree->GetCount(); ++i) out += " " + ResiduesOf(*tree->SequenceAt(i));
+      }
+    }
+    return out;
+  }
+  static std::string CellsOf(TTableDataView& table) {
+    const TableRange range = table.GetTableRange();
+    TTableEntryBehavior* entry = table.GetEntryBehavior();
+    const bool typing = entry != nullptr && table.GetEntryView() != nullptr && entry->GetEntryCell() != TableCell{};
+    std::string out;
+    for (int32_t row = range.top; row < range.bottom && row <= 3; ++row)
+      for (int32_t column = range.left; column < range.right && column <= 3; ++column) {
+        const TableCell cell{row, column};
+        out += (typing && entry->GetEntryCell() == cell ? table.GetEntryView()->GetEntryText() : table.GetCellText(cell)) + ",";
+      }
+    return out;
   }
   std::string Holds() override { return ViewHolds(fDocument->GetNotebookView()); }
   std::string FileHolds(const fs::path& path) override {
@@ -204,22 +238,39 @@ class NotebookChainDocument : public ChainDocument {
     fs::remove(copy);
     return holds;
   }
+  // Puts a table figure and a sequence figure of two peptides into the notebook.
+  void AddFigures() {
+    TNotebookView* view = fDocument->GetNotebookView();
+    TTableView* table = MakeTableFigurePrototype(fDocument);
+    table->SetBounds(VRect{120, 100, 220, 300}, false);
+    view->AddChild(table, false, false);
+    std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(kSequenceKindPeptide);
+    for (const char* name : {"p2", "p1"})  // two sequences: one alone would paste as a map
+      clip->GetClipDocument()->GetTree().AddNewSequence(0, name, kTreeNewEntryFlags, 0)->InsertResidues(0, "MKVLA", 5);
+    clip->SetTitle("Peptides");
+    clip->FitFrame();
+    ClaimClipboard(clip.release());
+    view->SetTargetChild(nullptr);
+    view->TargetAndSelect(view->GetTextLength(), view->GetTextLength(), true);
+    Menu(cProsePaste);
+  }
   std::string Edit(std::mt19937& random, bool) override {
     TNotebookView* view = fDocument->GetNotebookView();
     Window()->Select();
     qttest::Settle();
     const int32_t length = view->GetTextLength();
     const int32_t a = Pick(random, length + 1), b = Pick(random, length + 1);
-    switch (Pick(random, 5)) {
+    const int what = Pick(random, fFigures ? 7 : 5);
+    // The text edits leave a figure being worked in first (the typing goes on in the text when
+    // nothing moved its caret).
+    if (what < 5 && view->GetTargetChild() != nullptr) view->SetTargetChild(nullptr);
+    switch (what) {
       case 0:
       case 1: {
         // Typing on where the caret is, or at a new place.
         if (!view->IsTarget()) view->BecomeTarget();
         if (Pick(random, 2) == 0) view->SetSelection(a, a, true);
-        const std::string keys = RandomResidues(random, 1 + Pick(random, 3));
-        qttest::Type(Window(), keys);
-        qttest::Settle();
-        return "type " + keys;
+        return "type " + TypeOn(random);
       }
       case 2:
         view->TargetAndSelect(std::min(a, b), std::max(a, b), true);
@@ -230,15 +281,53 @@ class NotebookChainDocument : public ChainDocument {
         qttest::SetSystemClipboardText(RandomResidues(random, 4));
         Menu(cProsePaste);
         return "paste at " + std::to_string(a);
-      default:
+      case 4:
         view->TargetAndSelect(std::min(a, b), std::max(a, b), true);
         qttest::Key(Window(), "Backspace");
         qttest::Settle();
         return "backspace " + std::to_string(std::min(a, b)) + "-" + std::to_string(std::max(a, b));
+      case 5: {
+        // Typing into a cell of the table figure (its field holds the keys until it lets go).
+        TTableView* figure = FindFigure<TTableView>(view);
+        if (figure == nullptr) return "nothing";
+        const TableCell cell{1 + Pick(random, 2), 1 + Pick(random, 2)};
+        view->SetTargetChild(figure);
+        TTableDataView* table = figure->GetTableView();
+        const VRect rect = table->GetCellRect(cell);
+        VPoint at{(rect.top + rect.bottom) / 2, (rect.left + rect.right) / 2};
+        table->LocalToWindow(at);
+        qttest::Click(Window(), at);
+        qttest::Settle();
+        return "type " + TypeOn(random) + " in cell " + std::to_string(cell.row) + "," + std::to_string(cell.column);
+      }
+      default: {
+        // Typing into the residues of a sequence of the sequence figure, worked in place.
+        TSequenceView* figure = FindFigure<TSequenceView>(view);
+        if (figure == nullptr) return "nothing";
+        const int32_t index = 1 + Pick(random, 2);
+        const int32_t at = Pick(random, figure->GetSequenceTree()->SequenceAt(index)->GetLength(0) + 1);
+        if (view->GetTargetChild() != figure) figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+        figure->GetViewer()->RestoreTextSelection(SavedTextSelection{index, at, at}, true);
+        qttest::Settle();
+        return "type " + TypeOn(random, "ACDEFGHIKLMNPQRSTVWY") + " in sequence " + std::to_string(index) + ":" + std::to_string(at);
+      }
     }
   }
 
  private:
+  template <class T>
+  static T* FindFigure(TNotebookView* view) {
+    for (TChildView* child : view->GetChildren())
+      if (auto* figure = dynamic_cast<T*>(child)) return figure;
+    return nullptr;
+  }
+  std::string TypeOn(std::mt19937& random, const std::string& letters = "ACGT") {
+    std::string keys;
+    for (int i = 1 + Pick(random, 3); i > 0; --i) keys.push_back(letters[size_t(Pick(random, int(letters.size())))]);
+    qttest::Type(Window(), keys);
+    qttest::Settle();
+    return keys;
+  }
   void Menu(CommandNumber command) {
     fApp.MenuCommandChosen(command);
     qttest::Settle();
@@ -246,6 +335,7 @@ class NotebookChainDocument : public ChainDocument {
 
   TNotebookDocument* fDocument;
   TApplication& fApp;
+  bool fFigures;
 };
 
 class ChangeChains : public SequenceWindowTest {
@@ -265,14 +355,16 @@ class ChangeChains : public SequenceWindowTest {
   }
 
   std::unique_ptr<ChainDocument> Make(Kind kind, const std::string& title) {
-    if (kind == Kind::kNotebook) {
+    if (kind == Kind::kNotebook || kind == Kind::kNotebookWithFigures) {
       auto* notebook = RequireCast<TNotebookDocument>(fApp->NewDocumentWithTitle(kNewNotebookCommand, title));
       notebook->GetMainWindow()->Select();
       qttest::Settle();
       notebook->GetNotebookView()->TargetAndSelect(0, 0, true);
       qttest::Type(notebook->GetMainWindow(), "Lane 1 ladder");
       qttest::Settle();
-      return std::make_unique<NotebookChainDocument>(notebook, *fApp);
+      auto chain = std::make_unique<NotebookChainDocument>(notebook, *fApp, kind == Kind::kNotebookWithFigures);
+      if (kind == Kind::kNotebookWithFigures) chain->AddFigures();
+      return chain;
     }
     const bool gapped = kind == Kind::kAlignment;
     TSequenceDocument* document =
@@ -375,17 +467,29 @@ class ChangeChains : public SequenceWindowTest {
   std::vector<std::string> fAlerts;
 };
 
-// The chains' seeds are 1 to 36, each kind taking every third; QUILLON_CHAIN_SEED runs one chain
-// again (QUILLON_CHAIN_LOG prints its steps as they go).
+// The chains run in CI: seeds 1 to 36, the first three kinds taking every third, and seeds 1 to
+// 12 on notebooks with figures. QUILLON_CHAIN_SEEDS=first-last runs every seed of the range on
+// every kind (to search further than CI does); QUILLON_CHAIN_SEED runs one seed again on every
+// kind (QUILLON_CHAIN_LOG prints its steps as they go).
 TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
-  std::vector<uint32_t> seeds;
-  if (const char* given = std::getenv("QUILLON_CHAIN_SEED")) seeds.push_back(uint32_t(std::strtoul(given, nullptr, 10)));
-  else
-    for (uint32_t seed = 1; seed <= 36; ++seed) seeds.push_back(seed);
-  const Kind kinds[3] = {Kind::kSequences, Kind::kAlignment, Kind::kNotebook};
-  for (uint32_t seed : seeds) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    RunChain(kinds[seed % 3], seed, 40);
+  const Kind kinds[4] = {Kind::kSequences, Kind::kAlignment, Kind::kNotebook, Kind::kNotebookWithFigures};
+  const char* names[4] = {"sequences", "alignment", "notebook", "notebook with figures"};
+  std::vector<std::pair<int, uint32_t>> chains;  // kind, seed
+  const char* one = std::getenv("QUILLON_CHAIN_SEED");
+  const char* range = std::getenv("QUILLON_CHAIN_SEEDS");
+  if (one != nullptr || range != nullptr) {
+    char* end = nullptr;
+    const uint32_t first = uint32_t(std::strtoul(one != nullptr ? one : range, &end, 10));
+    const uint32_t last = range != nullptr && end != nullptr && *end == '-' ? uint32_t(std::strtoul(end + 1, nullptr, 10)) : first;
+    for (uint32_t seed = first; seed <= last; ++seed)
+      for (int kind = 0; kind < 4; ++kind) chains.emplace_back(kind, seed);
+  } else {
+    for (uint32_t seed = 1; seed <= 36; ++seed) chains.emplace_back(int(seed % 3), seed);
+    for (uint32_t seed = 1; seed <= 12; ++seed) chains.emplace_back(3, seed);
+  }
+  for (const auto& [kind, seed] : chains) {
+    SCOPED_TRACE(std::string(names[kind]) + ", seed " + std::to_string(seed));
+    RunChain(kinds[kind], seed, 40);
   }
 }
 
