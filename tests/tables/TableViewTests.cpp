@@ -1094,6 +1094,13 @@ TEST_F(TableViewTest, AFigureCellTypedOverShowsOnlyWhatIsTyped) {
   ASSERT_EQ(table->GetEntryView()->GetEntryText(), "i");
   EXPECT_EQ(table->GetCellText({1, 1}), "WWWWWWWWWW");
   EXPECT_EQ(darkPixelsPastTheFirstLetter(), 0) << "the stored text shows under the field";
+  // Mend: with its window inactive (behind a question such as "Save the changes?") the figure
+  // hides its field, and the cell showed its stored text in place of what was typed into it.
+  host.window->ActivateWindow(false);
+  host.window->ForceRedraw();
+  EXPECT_EQ(darkPixelsPastTheFirstLetter(), 0) << "the stored text shows with the window inactive";
+  EXPECT_EQ(table->GetCellText({1, 1}), "WWWWWWWWWW");
+  host.window->ActivateWindow(true);
   host.host->SetTargetChild(nullptr);
 }
 
