@@ -236,6 +236,8 @@ TEST_F(DialogTest, TheFieldThatHoldsTheKeyboardOpensWithItsTextSelected) {
       {"a number given to a field made the target",  'wind',
        [](TEditText* f) {
          f->BecomeTarget();
+         // Limits wide enough for any number typed: a number out of them would pose an alert.
+         RequireCast<TNumberText>(f)->SetMaximum(1000000);
          RequireCast<TNumberText>(f)->SetValue(17, false);
        },
        "43"},
