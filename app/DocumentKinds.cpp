@@ -10,6 +10,7 @@
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
 #include "platform/files/FileTypes.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/Dispatcher.h"
@@ -140,7 +141,7 @@ CommandNumber RefineCommandForFile(CommandNumber command, TFile* file) {
     case kOpenCommand:
     case kOpenAnyCommand: {
       if (file == nullptr) return 0;
-      FailOSErr(file->ReadTypeAndCreator());
+      FailFileError(file->ReadTypeAndCreator(), *file);
       OSType type = file->GetFileType();
       if (type == kUnknownType || type == 0) type = FileTypeFromName(file->GetName());
       if (type == kNotebookFileType) return kOpenNotebookCommand;
@@ -170,24 +171,26 @@ bool CanOpenFile(CommandNumber command, TFile& file) {
 namespace {
 // The reason item for what stands at the file's place when it is not an ordinary file (0 for a
 // file, or when nothing is there): no document is read from a folder, a pipe or a device, and
-// the open of a pipe would wait for a writer for ever. Looked at without opening it.
+// the open of a pipe would wait for a writer for ever. Looked at without opening it. A link
+// that leads round to itself has nothing at its end: the system's answer for it ("too many levels
+// of links") was told as a file not found, without its name.
 int16_t NotAFileItem(const TFile& file) {
-  std::error_code ec;
-  switch (std::filesystem::status(file.GetPath(), ec).type()) {
-    case std::filesystem::file_type::regular:
-    case std::filesystem::file_type::not_found:
-    case std::filesystem::file_type::none:
+  switch (KindOfPlace(file.GetPath())) {
+    case PlaceKind::kNothing:
+    case PlaceKind::kFile:
       return 0;
-    case std::filesystem::file_type::directory:
+    case PlaceKind::kFolder:
       return kIsAFolderItem;
-    case std::filesystem::file_type::fifo:
+    case PlaceKind::kPipe:
       return kIsAPipeItem;
-    case std::filesystem::file_type::character:
-    case std::filesystem::file_type::block:
+    case PlaceKind::kDevice:
       return kIsADeviceItem;
-    default:
-      return ec ? 0 : kIsNotAFileItem;
+    case PlaceKind::kLinkLoop:
+      return kIsALinkLoopItem;
+    case PlaceKind::kOther:
+      break;
   }
+  return kIsNotAFileItem;
 }
 }  // namespace
 
@@ -297,6 +300,13 @@ void RefuseToOpenFile(CommandNumber refined, TFile& file) { ShowRefusal(Describe
 DocumentRefusal DescribeDamagedFile(const TFile& file) {
   const std::string name = file.GetName();
   return {Line(kCannotOpenItem, name), Line(kNotADocumentItem, name)};
+}
+
+DocumentRefusal DescribeFailedFile(const std::string& name, int32_t error, int32_t message, const std::string& detail) {
+  std::string why = message != 0 ? GetIndString(ResID(message >> 16), int16_t(message & 0xFFFF)) : std::string();
+  const std::string reason = TApplication::DescribeFailureReason(error, detail);
+  if (!reason.empty()) why = why.empty() ? reason : why + " " + reason;
+  return {Line(kCannotOpenItem, name), why};
 }
 
 void RefuseDamagedFile(const TFile& file) { ShowRefusal(DescribeDamagedFile(file)); }

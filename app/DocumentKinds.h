@@ -72,7 +72,8 @@ enum : int16_t {
   kIsAFolderItem = 13,            // what stands at the file's place is a folder,
   kIsAPipeItem = 14,              // a named pipe,
   kIsADeviceItem = 15,            // a device,
-  kIsNotAFileItem = 16,           // or something else that is not a file (a socket)
+  kIsNotAFileItem = 16,           // or something else that is not a file (a socket),
+  kIsALinkLoopItem = 17,          // or a symbolic link that leads round to itself
 };
 // The commands by which sequence files and tables come in: the sequence imports (26, 27) and the
 // table menu's new-from-copy and edit commands.
@@ -123,6 +124,9 @@ DocumentRefusal DescribeFileRefusal(CommandNumber refined, TFile& file);
 // A document file whose content cannot be read: it is named and called damaged, as files refused
 // for what they are (DescribeFileRefusal) are.
 DocumentRefusal DescribeDamagedFile(const TFile& file);
+// A file (named, Mac OS Roman) whose opening failed with an error that does not name it: the
+// file is named first, then the failure's message and reason, as the error alert gives them.
+DocumentRefusal DescribeFailedFile(const std::string& name, int32_t error, int32_t message, const std::string& detail);
 // "Menu > Item" of the command in the menu bar (the item's ellipsis left out); empty when no
 // menu of the bar holds it.
 std::string MenuPathOfCommand(CommandNumber command);

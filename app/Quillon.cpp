@@ -214,7 +214,15 @@ TDocument* TQuillon::OpenOld(CommandNumber command, TFile* file) {
   Require(file != nullptr && file->HasLocation());
   // A file no document of the program can be made from is refused with what it is.
   if (FindDocumentForFile(file->GetPath()) == nullptr) CommandForOpeningFile(command, *file);
-  return TApplication::OpenOld(command, owner.release());
+  const std::string name = file->GetName();
+  try {
+    return TApplication::OpenOld(command, owner.release());
+  } catch (const CException_AC& e) {
+    // A file that cannot be read is named: the reader's words ("the blocks tree lies outside the
+    // file") did not say which of several files opened at once was damaged.
+    if (e.IsSilent() || e.GetDetail().find(MacRomanToUTF8(name)) != std::string::npos) throw;
+    ShowRefusal(DescribeFailedFile(name, e.GetError(), e.GetMessage(), e.GetDetail()));
+  }
 }
 
 TDocument* TQuillon::OpenNewDocument(CommandNumber command) {

@@ -34,6 +34,54 @@ std::unique_ptr<TViewDocument>& ClipboardDocument() {
 
 VPoint gFigureDragStart;
 
+// New figures go together, as they stood to each other, to a free place of the notebook's pages.
+// A single map or figure made of sequences taller than the column it lands in would be cut by the
+// page and printed cut at the page's end without a word: it ends with the column (a feature map
+// then says which residues it shows).
+void MoveToAFreePlace(TNotebookView* notebook, const std::vector<TChildView*>& figures, bool madeFromSequences) {
+  if (figures.empty()) return;
+  VRect u = figures.front()->GetBounds(), outer = figures.front()->GetOuterBounds();
+  for (TChildView* figure : figures) {
+    u = UnionVRect(u, figure->GetBounds());
+    outer = UnionVRect(outer, figure->GetOuterBounds());
+  }
+  VRect placed = u;
+  const VRect margins{outer.top - u.top, outer.left - u.left, outer.bottom - u.bottom, outer.right - u.right};
+  FindFreeFigurePlace(notebook, placed, margins);
+  int32_t columnBottom = 0;  // the bottom a figure cut to its column takes
+  VRect column;
+  if (madeFromSequences && figures.size() == 1 && FindColumnAt(notebook, VPoint{placed.top, placed.left}, column) &&
+      placed.bottom + margins.bottom > column.bottom && column.bottom - margins.bottom - placed.top > 2 * kFigureNoteHeight)
+    columnBottom = column.bottom - margins.bottom;
+  const VPoint move{placed.top - u.top, placed.left - u.left};
+  for (TChildView* figure : figures) figure->MoveBy(move, false);
+  if (columnBottom != 0)
+    if (auto* shape = dynamic_cast<TShapeView*>(figures.front())) {
+      const VRect b = shape->GetBounds();
+      shape->SetBounds(VRect{b.top, b.left, columnBottom, b.right}, false);
+    }
+}
+
+// Whether the figure, where it was dropped, lies on a page: within one text column, clear of the
+// notebook's other figures. When it hangs past the column's right edge only, it is first moved
+// left into the column.
+bool SettleWhereDropped(TNotebookView* notebook, TChildView* figure) {
+  const VRect outer = figure->GetOuterBounds();
+  VRect column;
+  if (!FindColumnAt(notebook, VPoint{outer.top, outer.left}, column)) return false;
+  const int32_t shift = std::max(column.left - outer.left, std::min(0, column.right - outer.right));
+  VRect fitted = outer;
+  OffsetVRect(fitted, shift, 0);
+  if (fitted.left < column.left || fitted.right > column.right || fitted.top < column.top || fitted.bottom > column.bottom)
+    return false;
+  for (TChildView* other : notebook->GetChildren()) {
+    VRect meet;
+    if (other != figure && SectVRect(other->GetOuterBounds(), fitted, meet)) return false;
+  }
+  figure->MoveBy(VPoint{0, shift}, false);
+  return true;
+}
+
 TChildView* CloneFigure(TChildView* figure, TDocument* document) {
   MCopyable* copy = figure->Clone(document);
   auto* child = dynamic_cast<TChildView*>(copy);
@@ -287,41 +335,18 @@ TPasteCommand::TPasteCommand(CommandNumber number, TParentView* container)
       sidebar->SetStoredText(text, false);
     }
   }
-  VRect u, outer;
-  bool any = false;
-  for (TChildView* figure : fAdd) {
-    figure->SetMagnification(container->GetScale(), false);
-    u = any ? UnionVRect(u, figure->GetBounds()) : figure->GetBounds();
-    outer = any ? UnionVRect(outer, figure->GetOuterBounds()) : figure->GetOuterBounds();
-    any = true;
-  }
-  if (any) {
+  for (TChildView* figure : fAdd) figure->SetMagnification(container->GetScale(), false);
+  if (auto* notebook = dynamic_cast<TNotebookView*>(container)) {
+    // Pasted figures are new to the notebook, as a results view is: they go together, as they
+    // stood to each other, to a free place of a page, not over the figures in the middle of the
+    // window (nor beside the pages, where they would not print).
+    MoveToAFreePlace(notebook, fAdd, madeFromSequences);
+  } else if (!fAdd.empty()) {
+    VRect u = fAdd.front()->GetBounds();
+    for (TChildView* figure : fAdd) u = UnionVRect(u, figure->GetBounds());
     VRect placed = u;
-    int32_t columnBottom = 0;  // the bottom a figure cut to its column takes
-    auto* notebook = dynamic_cast<TNotebookView*>(container);
-    if (notebook != nullptr) {
-      // Pasted figures are new to the notebook, as a results view is: they go together, as they
-      // stood to each other, to a free place of a page, not over the figures in the middle of the
-      // window (nor beside the pages, where they would not print).
-      const VRect margins{outer.top - u.top, outer.left - u.left, outer.bottom - u.bottom, outer.right - u.right};
-      FindFreeFigurePlace(notebook, placed, margins);
-      // A map or figure made of pasted sequences taller than the column it lands in would be cut
-      // by the page and printed cut at the page's end without a word: it ends with the column (a
-      // feature map then says which residues it shows).
-      VRect column;
-      if (madeFromSequences && fAdd.size() == 1 && FindColumnAt(notebook, VPoint{placed.top, placed.left}, column) &&
-          placed.bottom + margins.bottom > column.bottom && column.bottom - margins.bottom - placed.top > 2 * kFigureNoteHeight)
-        columnBottom = column.bottom - margins.bottom;
-    } else {
-      container->CenterContentInFrame(placed);
-    }
-    const VPoint move{placed.top - u.top, placed.left - u.left};
-    for (TChildView* figure : fAdd) figure->MoveBy(move, false);
-    if (columnBottom != 0)
-      if (auto* shape = dynamic_cast<TShapeView*>(fAdd.front())) {
-        const VRect b = shape->GetBounds();
-        shape->SetBounds(VRect{b.top, b.left, columnBottom, b.right}, false);
-      }
+    container->CenterContentInFrame(placed);
+    for (TChildView* figure : fAdd) figure->MoveBy(VPoint{placed.top - u.top, placed.left - u.left}, false);
   }
   failed.Disarm();
 }
@@ -342,6 +367,7 @@ TParentDragDropCommand::TParentDragDropCommand(TParentView* container, TDragSess
   for (TDragItem& item : drag.GetItems()) {
     std::string bytes;
     TChildView* made = nullptr;
+    bool fromSequences = false;
     if (item.HasFlavor(kChildFlavor) && item.GetFlavorData(kChildFlavor, bytes) && !bytes.empty()) {
       CHandleOwner handle(StringToHandle(bytes));
       TClippingStream stream(handle.Get(), target);
@@ -359,6 +385,7 @@ TParentDragDropCommand::TParentDragDropCommand(TParentView* container, TDragSess
         made = flavor == 'NUC1' || flavor == 'PEP1' ? MakeFeatureFigureFromClip(clip.get(), target)
                                                     : MakeSequenceFigureFromClip(clip.get(), target);
         made->SetMagnification(container->GetScale(), false);
+        fromSequences = true;
       }
     } else if (item.HasFlavor(kPictureFlavor) && item.GetFlavorData(kPictureFlavor, bytes) && !bytes.empty()) {
       made = MakePictureFigure(bytes, target);
@@ -380,6 +407,12 @@ TParentDragDropCommand::TParentDragDropCommand(TParentView* container, TDragSess
     ScaleLongPoint(container->GetScale(), false, local);
     const VRect b = made->GetBounds();
     made->MoveBy(VPoint{local.v - b.top, local.h - b.left}, false);
+    // A figure made of dropped sequences is as wide as their lines: dropped where it hung past the
+    // page's right edge onto the desk, where it would not print, it goes to a free place of the
+    // pages as pasted sequences do.
+    if (auto* notebook = dynamic_cast<TNotebookView*>(container); notebook != nullptr && fromSequences &&
+                                                                  !SettleWhereDropped(notebook, made))
+      MoveToAFreePlace(notebook, {made}, true);
   }
   failed.Disarm();
 }

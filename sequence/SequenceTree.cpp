@@ -595,7 +595,33 @@ void TSequenceTree::WriteEntries(CStream_AC& stream, uint16_t flagsLeftOut) cons
 
 // ---- Reading files --------------------------------------------------------------------------------
 
+bool TSequenceTree::RefuseImportOfNonFile(const FSSpec& file) {
+  int16_t item = kImportedNonFileItem;
+  switch (KindOfPlace(PathOfSpec(file))) {
+    case PlaceKind::kNothing:
+    case PlaceKind::kFile:
+      return false;  // reading it says what is wrong
+    case PlaceKind::kPipe:
+      item = kImportedPipeItem;
+      break;
+    case PlaceKind::kFolder:
+      item = kImportedFolderItem;
+      break;
+    case PlaceKind::kDevice:
+      item = kImportedDeviceItem;
+      break;
+    case PlaceKind::kLinkLoop:  // a link that leads round to itself: no file at its end
+    case PlaceKind::kOther:
+      break;
+  }
+  ShowMessage(kSequenceFileMessages, item, file.name);
+  return true;
+}
+
 void TSequenceTree::ImportFile(const FSSpec& file, int32_t formatCode) {
+  // A named pipe was read as a text of no known format ("No sequence in a format that can be
+  // read"): it is refused for what it is.
+  if (RefuseImportOfNonFile(file)) FailSilently();
   if (formatCode == kSeqFormatConstruct) {
     TFile construct;
     FailFileError(construct.Specify(file), PathOfSpec(file));

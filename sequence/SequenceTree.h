@@ -77,6 +77,10 @@ enum : int16_t {
   kDuplicateExportNameItem = 39,
   kNoResiduesReadItem = 42,
   kEntryWithoutResiduesItem = 43,
+  kImportedPipeItem = 44,  // 44-47: a file imported is a named pipe, a folder, a device or another non-file
+  kImportedFolderItem = 45,
+  kImportedDeviceItem = 46,
+  kImportedNonFileItem = 47,
   kDroppedFromPastedItem = 65,
   kDefaultSequenceNameItem = 1,
   kDroppedCharactersItem = 7,
@@ -176,7 +180,11 @@ class TSequenceTree {
   void WriteWithTypedResidues(CStream_AC& stream) const;
 
   // ---- Files ----
+  // What stands at the file's place when it is not a file (a named pipe, a folder, a device) is
+  // refused for what it is, without being opened (a pipe's open waits for a writer).
   void ImportFile(const FSSpec& file, int32_t formatCode);
+  // When what stands at the file's place is not a file, says so, naming it, and answers true.
+  static bool RefuseImportOfNonFile(const FSSpec& file);
   void ReadTextFile(const FSSpec& file, int32_t formatCode);
   void ReadConstructFile(TFile& file);
   // A pasted or dropped text (the stream's bytes) as new sequences at the end: one for each

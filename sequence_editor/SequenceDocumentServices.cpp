@@ -117,6 +117,7 @@ void CSequenceImporterCaller::ImportChosenFile(SequenceImporter& importer) {
   const int32_t format = importer.ChosenFormatCode();
   if (format == kSeqFormatNone) {
     // Nothing is read: no document is made for it.
+    if (TSequenceTree::RefuseImportOfNonFile(importer.GetChosenFile())) return;
     ParamText(GetIndString(kSequenceFileMessages, kNoSequencesItem), importer.GetChosenFile().name);
     Alert(kMessageAlert);
     return;

@@ -378,7 +378,9 @@ Str255 TTableGridView::GetShownText(const GridCell& cell) const {
 
 void TTableGridView::Draw(const VRect& area) { TTextGridView::Draw(area); }
 
-void TTableGridView::DrawCell(const GridCell& cell, const VRect& rect) {
+void TTableGridView::DrawCell(const GridCell& cell, const VRect& rect) { DrawCellShowing(cell, rect, GetShownText(cell)); }
+
+void TTableGridView::DrawCellShowing(const GridCell& cell, const VRect& rect, Str255 text) {
   {
     SavedTextAndColors saved;
     SaveTextAndColors(saved);
@@ -386,7 +388,6 @@ void TTableGridView::DrawCell(const GridCell& cell, const VRect& rect) {
     uint32_t extra = 0;
     int16_t justification = 0;
     GetCellTextStyle(cell, style, extra, justification);
-    Str255 text = GetShownText(cell);
     if (!text.empty()) {
       ApplyTextStyle(style, extra);
       TextMode(srcOr);

@@ -156,6 +156,8 @@ class TTableGridView : public TTextGridView {
     return TTextGridView::DoMouseCommand(where, event, hysteresis);
   }
   void ApplyTextStyle(const CellTextStyle& style, uint32_t extraStyleBits) const;
+  // The cell drawn showing the text in its style, then its gridlines.
+  void DrawCellShowing(const GridCell& cell, const VRect& rect, Str255 text);
   // The gridlines of a cell: along its bottom and right edges, in the line colour.
   void DrawCellLines(const VRect& rect);
   // Recomputes the grid's line height and ascent from its text style.

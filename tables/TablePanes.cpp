@@ -66,6 +66,16 @@ void TTablePane::DrawCell(const GridCell& cell, const VRect& rect) {
     DrawCellLines(rect);
     return;
   }
+  // Where the floating field does not show (paper, a picture, a window behind a question, which
+  // hides it), the cell shows what was typed into it and not yet stored, as the field did: a
+  // page printed in the middle of typing, or the window seen behind "Save the changes?", showed
+  // the cell's older text.
+  const TTableEntryBehavior* entry = fTableView != nullptr ? fTableView->GetEntryBehavior() : nullptr;
+  if (field != nullptr && field->FloatsInCell() && entry != nullptr && entry->IsEdited() &&
+      entry->GetEntryCell() == ToTableCell(cell)) {
+    DrawCellShowing(cell, rect, field->GetEntryText());
+    return;
+  }
   TStyleGridView::DrawCell(cell, rect);
 }
 

@@ -42,11 +42,19 @@ void MarkUnreadable(TTEView& field, const NumericFormat& format) {
   field.SetSelection(std::min(caret, text.size()), text.size(), true);
 }
 
-// The limit or "???" put in place, selected, with the keyboard.
+// The limit put in place, selected, with the keyboard.
 void ReplaceAndSelect(TTEView& field, const Str255& text) {
   field.SetText(text, true);
   field.BecomeTarget();
   field.SelectAll(true);
+}
+
+// An empty field stays empty and takes the keyboard, so that what is typed next fills it: text
+// put in its place ("???") was no value, was read by whoever took the field afterwards and, typed
+// after, gave a number that could not be read.
+void KeepEmptyWithTheKeyboard(TTEView& field) {
+  field.SetText({}, true);
+  field.BecomeTarget();
 }
 
 }  // namespace
@@ -130,7 +138,7 @@ int32_t TNeedsCharsEditText::Validate() { return fText.empty() ? kEmptyField : T
 
 void TNeedsCharsEditText::ReportValidationError(int32_t code) {
   if (code != kEmptyField) return TEditText::ReportValidationError(code);
-  ReplaceAndSelect(*this, "???");
+  KeepEmptyWithTheKeyboard(*this);
   ReportWith(kEmptyEditText);
 }
 
@@ -168,7 +176,7 @@ void TNeedsCharsNumberText::ReportValidationError(int32_t code) {
       MarkUnreadable(*this, kDefaultNumericFormat);
       return ReportWith(code == kNonNumericCharacters ? kNotANumberText : kEmptyOrFractionText);
     case kEmptyField:
-      ReplaceAndSelect(*this, "???");
+      KeepEmptyWithTheKeyboard(*this);
       return ReportWith(kEmptyOrFractionText);
     default:
       TEditText::ReportValidationError(code);
@@ -217,7 +225,7 @@ void TNeedsCharsFloatText::ReportValidationError(int32_t code) {
       MarkUnreadable(*this, fFormat);
       return ReportWith(kNotANumberText);
     case kEmptyField:
-      ReplaceAndSelect(*this, "???");
+      KeepEmptyWithTheKeyboard(*this);
       return ReportWith(kEmptyDecimalText);
     default:
       TEditText::ReportValidationError(code);

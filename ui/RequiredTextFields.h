@@ -7,8 +7,8 @@
 //
 // Validation codes: 2 below the minimum, 3 above the maximum, 4 not a number, 6 empty, 7 a number
 // with a fractional part where a whole number is needed. A refused entry is reported by the field
-// itself: alert 1002 shows one text of string list 1008, the field puts the limit, the unchanged
-// text or "???" in place, selects it and takes the keyboard.
+// itself: alert 1002 shows one text of string list 1008, and the field takes the keyboard with
+// the limit put in place and selected, its unreadable text kept, or, empty, left empty.
 #pragma once
 
 #include "platform/framework/EditText.h"

@@ -552,6 +552,29 @@ OSErr GetFreeSpace(const fs::path& path, uint64_t& bytes) {
   return noErr;
 }
 
+PlaceKind KindOfPlace(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  // The system's answer for a link that leads round to itself is "too many levels of links".
+  if (ec == std::errc::too_many_symbolic_link_levels) return PlaceKind::kLinkLoop;
+  switch (status.type()) {
+    case fs::file_type::regular:
+      return PlaceKind::kFile;
+    case fs::file_type::directory:
+      return PlaceKind::kFolder;
+    case fs::file_type::fifo:
+      return PlaceKind::kPipe;
+    case fs::file_type::character:
+    case fs::file_type::block:
+      return PlaceKind::kDevice;
+    case fs::file_type::not_found:
+    case fs::file_type::none:
+      return PlaceKind::kNothing;
+    default:
+      return ec ? PlaceKind::kNothing : PlaceKind::kOther;
+  }
+}
+
 OSErr OSErrFromErrno(int err) {
   switch (err) {
     case 0: return noErr;

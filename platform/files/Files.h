@@ -86,6 +86,12 @@ FSSpec SpecFromPath(const std::filesystem::path& path);
 OSErr PathFromSpec(const FSSpec& spec, std::filesystem::path& path);
 std::filesystem::path PathOfSpec(const FSSpec& spec);  // empty when PathFromSpec fails
 
+// What stands at a path, looked at without opening it (the open of a named pipe waits for a
+// writer): nothing (or what cannot be looked at), an ordinary file, a folder, a named pipe, a
+// device, a symbolic link that leads round to itself, or something else (a socket).
+enum class PlaceKind { kNothing, kFile, kFolder, kPipe, kDevice, kLinkLoop, kOther };
+PlaceKind KindOfPlace(const std::filesystem::path& path);
+
 // The FSSpec of a name in a folder: noErr when the item exists, fnfErr when only the folder does
 // (the FSSpec is then filled in all the same), dirNFErr when the folder does not exist.
 OSErr FSMakeFSSpec(int16_t vRefNum, int32_t dirID, const Str255& name, FSSpec& spec);

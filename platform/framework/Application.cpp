@@ -713,10 +713,7 @@ void TApplication::ReportFailure(const std::exception& e) {
   ShowError(0, (int32_t(kFrameworkStringsID) << 16) | kStrInternalError);
 }
 
-void TApplication::ShowError(int32_t error, int32_t message, const std::string& detail) {
-  std::string what;
-  if (message != 0) what = GetIndString(ResID(message >> 16), int16_t(message & 0xFFFF));
-  if (what.empty()) what = FrameworkString(kStrCouldNotComplete, "The operation could not be completed.");
+std::string TApplication::DescribeFailureReason(int32_t error, const std::string& detail) {
   std::string why = error != 0 ? DescribeError(error) : std::string();
   std::string d = UTF8ToMacRoman(detail);
   if (!d.empty()) why = why.empty() ? d : why + " (" + d + ")";
@@ -724,6 +721,14 @@ void TApplication::ShowError(int32_t error, int32_t message, const std::string& 
     why[0] = char(std::toupper(uint8_t(why[0])));
     if (why.back() != '.') why += '.';
   }
+  return why;
+}
+
+void TApplication::ShowError(int32_t error, int32_t message, const std::string& detail) {
+  std::string what;
+  if (message != 0) what = GetIndString(ResID(message >> 16), int16_t(message & 0xFFFF));
+  if (what.empty()) what = FrameworkString(kStrCouldNotComplete, "The operation could not be completed.");
+  std::string why = DescribeFailureReason(error, detail);
   SubstituteText(what);
   SubstituteText(why);
   ParamText(what, why);

@@ -214,6 +214,9 @@ class TApplication : public TDispatcher {
   // The error alert for an error and a message number (list << 16 | item; 0 for the generic
   // text); detail names what failed (a file name).
   virtual void ShowError(int32_t error, int32_t message, const std::string& detail = {});
+  // The second line of that alert (Mac OS Roman): what the error means, with the detail in
+  // brackets, as a sentence; empty for neither.
+  static std::string DescribeFailureReason(int32_t error, const std::string& detail);
 
   // ---- Idle and the cursor ----
   uint32_t DoIdleTime(IdlePhase phase = idleContinue) override;

@@ -149,6 +149,11 @@ IDType PoseModally(TWindow* window) {
   if (auto* b = dynamic_cast<TButton*>(window->FindSubView(db->GetDefaultItem()))) b->SetDefault(true, false);
   window->Open();
   if (window->GetTarget() == window) SelectFirstTarget(window, db->GetDefaultItem());
+  // The field that holds the keyboard opens with its whole text selected, so that what is typed
+  // replaces it, as in every desktop dialog. A field made the target as the dialog was built and
+  // given its text (a number to go to, a count) afterwards had the caret at the text's end, and
+  // a number typed was appended to the one shown.
+  else if (auto* field = dynamic_cast<TEditText*>(window->GetTarget())) field->SelectAll(false);
   window->UpdateNow();
   bool closed = false;
   d->RunModalLoop([&] {

@@ -110,6 +110,7 @@ TEST(DocumentKinds, AFolderAPipeOrADeviceIsRefusedForWhatItIs) {
   ASSERT_TRUE(fs::create_directory(dir.Path() / "Plasmids"));
   ASSERT_TRUE(fs::create_directory(dir.Path() / "notes.nbk"));
   ASSERT_EQ(::mkfifo((dir.Path() / "pipe.nbk").c_str(), 0600), 0);
+  fs::create_symlink("loop.nbk", dir.Path() / "loop.nbk");
   const struct {
     fs::path path;
     const char* why;
@@ -118,6 +119,8 @@ TEST(DocumentKinds, AFolderAPipeOrADeviceIsRefusedForWhatItIs) {
       {dir.Path() / "notes.nbk", "It is a folder, not a document: open the documents in it."},
       {dir.Path() / "pipe.nbk", "It is a named pipe, not a file: Quillon opens documents only from files."},
       {"/dev/null", "It is a device, not a file: Quillon opens documents only from files."},
+      // Mend: told as a file not found, without its name.
+      {dir.Path() / "loop.nbk", "It is a link that leads round in a loop back to itself, so it holds no file to open."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.string());

@@ -16,6 +16,10 @@
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Printing.h"
 #include "platform/gfx/Pictures.h"
+#include "platform/qt/QtTestInput.h"
+#include "tables/TableDataView.h"
+#include "tables/TableEntry.h"
+#include "tables/TableFigure.h"
 #include "tests/notebook/NotebookTestSupport.h"
 
 namespace quillon::test {
@@ -28,6 +32,7 @@ class CPageRecorder : public MPrintHost {
   struct Page {
     Rect frame;
     VRect destination;
+    std::string text;  // every text the page draws, one after another
   };
   CPageRecorder() : fPrevious(GetPrintHost()) { SetPrintHost(this); }
   ~CPageRecorder() override { SetPrintHost(fPrevious); }
@@ -51,7 +56,9 @@ class CPageRecorder : public MPrintHost {
   class Frame : public MPictureVisitor {
    public:
     void Begin(const Rect& f, Fixed, Fixed) override { frame = f; }
+    void DrawText(const CPictureState&, Point, const std::string& bytes) override { text += bytes + "|"; }
     Rect frame{};
+    std::string text;
   };
   class Job : public MPrintJob {
    public:
@@ -60,7 +67,7 @@ class CPageRecorder : public MPrintHost {
     void DrawPicture(PicHandle picture, const VRect& destination) override {
       Frame frame;
       ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), frame);
-      fHost->pages.back() = Page{frame.frame, destination};
+      fHost->pages.back() = Page{frame.frame, destination, frame.text};
     }
     void EndPage() override {}
     void Finish() override {}
@@ -196,6 +203,40 @@ TEST_F(NotebookPrinting, EveryPagePrintsOneSheetWholeOnThePaperOfTheLayout) {
     }
     Close(document);
   }
+}
+
+// Mend: a table figure's cell being typed in printed its older text, for the field that shows
+// what is typed floats over the cell on the screen only. The page shows what the screen shows.
+TEST_F(NotebookPrinting, ACellBeingTypedInPrintsWhatIsTyped) {
+  CPageRecorder recorder;
+  TNotebookDocument* document = NewNotebook();
+  ASSERT_NE(document, nullptr);
+  TTableView* figure = MakeTableFigurePrototype(document);
+  figure->SetBounds(VRect{100, 100, 200, 300}, false);
+  ViewOf(document)->AddChild(figure, false, false);
+  ViewOf(document)->SetTargetChild(figure);
+  TTableDataView* table = figure->GetTableView();
+  ASSERT_EQ(table->SetCellText({1, 1}, "Stored", false), kCellTextStored);
+  const VRect cell = table->GetCellRect({1, 1});
+  VPoint at{(cell.top + cell.bottom) / 2, (cell.left + cell.right) / 2};
+  table->LocalToWindow(at);
+  qttest::Click(WindowOf(document), at);
+  ASSERT_EQ(table->GetEntryBehavior()->GetEntryCell(), (TableCell{1, 1}));
+  qttest::Type(WindowOf(document), "Typed");
+  qttest::Settle();
+  ASSERT_EQ(table->GetEntryView()->GetEntryText(), "Typed");
+  ASSERT_EQ(table->GetCellText({1, 1}), "Stored");
+  auto* printer = dynamic_cast<TNotebookPrinter*>(ViewOf(document)->GetBehaviorWithIdentifier('prnt'));
+  ASSERT_NE(printer, nullptr);
+  printer->PrintToPDF(fDir.Path() / "Notes.pdf");
+  ASSERT_FALSE(recorder.pages.empty());
+  const std::string& printed = recorder.pages.front().text;
+  EXPECT_NE(printed.find("Typed"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Stored"), std::string::npos) << printed;
+  // Printing neither stored the entry nor took the field from the cell.
+  EXPECT_EQ(table->GetCellText({1, 1}), "Stored");
+  EXPECT_EQ(table->GetEntryView()->GetEntryText(), "Typed");
+  Close(document);
 }
 
 }  // namespace

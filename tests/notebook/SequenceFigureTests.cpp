@@ -495,6 +495,60 @@ TEST_F(SequenceFigures, DroppedSequencesBecomeAFigureAndOneSequenceAMap) {
   EXPECT_EQ(notebook->GetChildren().size(), before);
 }
 
+// Mend: sequences dropped near a page's right edge, or beside the page, made a figure whose left
+// edge stood where they were dropped, hanging past the page onto the desk, where it does not
+// print. The figure lands on a page: where it was dropped when it fits there, moved left into the
+// column when it hangs past the column's edge only, else at a free place as pasted sequences go.
+TEST_F(SequenceFigures, DroppedSequencesLandOnThePage) {
+  const std::string bytes = Clip({kUnit, "GGGCCC", "TTAA"}, "Dragged")->ClipDataBytes();
+  enum class Where { kAsDropped, kMovedLeft, kOnThePage };
+  const struct {
+    const char* name;
+    VPoint down;  // from the column's top left
+    bool fromRight;  // the point's h from the column's right edge instead
+    Where where;
+  } cases[] = {
+      {"well inside the column", {300, 4}, false, Where::kAsDropped},
+      {"near the column's right edge", {300, -30}, true, Where::kMovedLeft},
+      {"beside the page", {300, 150}, true, Where::kOnThePage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TNotebookDocument* document = NewNotebook();
+    TNotebookView* notebook = ViewOf(document);
+    VRect column;
+    ASSERT_TRUE(FindColumnAt(notebook, VPoint{200, 200}, column));
+    const VPoint at{column.top + c.down.v, (c.fromRight ? column.right : column.left) + c.down.h};
+    {
+      TDragSession drag;
+      TDragItem item(1);
+      item.AddFlavor('NUCL', bytes);
+      drag.AddItem(item);
+      VPoint global = at;
+      notebook->LocalToGlobal(global);
+      drag.SetLocation(global, 0);
+      TParentDragDropCommand command(notebook, drag);
+      command.Perform();
+    }
+    ASSERT_EQ(notebook->GetChildren().size(), 1u);
+    TChildView* figure = notebook->GetChildren().back();
+    const VRect outer = figure->GetOuterBounds();
+    ASSERT_LT(outer.Width(), column.Width()) << "the figure fits a column";
+    VRect on;
+    ASSERT_TRUE(FindColumnAt(notebook, VPoint{outer.top, outer.left}, on));
+    EXPECT_TRUE(outer.left >= on.left && outer.right <= on.right && outer.top >= on.top && outer.bottom <= on.bottom)
+        << outer.top << ", " << outer.left << ", " << outer.bottom << ", " << outer.right << " in " << on.top << ", "
+        << on.left << ", " << on.bottom << ", " << on.right;
+    const VRect bounds = figure->GetBounds();
+    if (c.where == Where::kAsDropped) EXPECT_EQ((VPoint{bounds.top, bounds.left}), at);
+    if (c.where == Where::kMovedLeft) {
+      EXPECT_EQ(bounds.top, at.v);
+      EXPECT_EQ(outer.right, column.right);
+    }
+    Close(document);
+  }
+}
+
 // The typing monitor follows the DNA document in text mode; keys typed into a protein figure of
 // a notebook are that protein's: E is an amino acid, and 3 is no monitor key there.
 TEST_F(SequenceFigures, KeysTypedIntoAFigureAreJudgedByItsOwnSequence) {

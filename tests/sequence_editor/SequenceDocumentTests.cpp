@@ -3,6 +3,7 @@
 // tree is read from closed files; damaged files are refused cleanly; a whole genome imports,
 // saves and reopens with its residues behind the cache window.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <random>
@@ -305,6 +306,35 @@ TEST_F(SequenceDocuments, FilesThatHoldNoSequencesAreReportedAndAddNothing) {
   document->ImportFiles({SpecFromPath(DataPath("sequence/emboss-dna.embl"))});
   EXPECT_EQ(document->GetTree().GetCount(), 1);
   EXPECT_TRUE(document->IsChanged());
+}
+
+// Mend: a named pipe imported was read as a text of no known format ("No sequence in a format
+// that can be read was found in this file"). What is not a file is refused for what it is, named,
+// without being opened (the open of a pipe waits for a writer).
+TEST_F(SequenceDocuments, WhatIsNotAFileIsRefusedForWhatItIs) {
+  auto document = NewDocument(kDNASequenceDocument);
+  const fs::path pipe = Dir() / "reads.fasta";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path folder = Dir() / "clones.fasta";
+  ASSERT_TRUE(fs::create_directory(folder));
+  const fs::path loop = Dir() / "loop.fasta";
+  fs::create_symlink("loop.fasta", loop);
+  const struct {
+    fs::path path;
+    std::string told;
+  } cases[] = {
+      {pipe, "This is a named pipe, not a file, so no sequences can be imported from it: reads.fasta"},
+      {folder, "This is a folder, not a file, so no sequences can be imported from it: clones.fasta"},
+      {"/dev/null", "This is a device, not a file, so no sequences can be imported from it: null"},
+      {loop, "This is not a file, so no sequences can be imported from it: loop.fasta"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    ClearLastAlert();
+    document->ImportFiles({SpecFromPath(c.path)});
+    EXPECT_EQ(document->GetTree().GetCount(), 0);
+    EXPECT_EQ(GetLastAlert().text, c.told);
+  }
 }
 
 // Cut-short and bit-flipped files are refused with a clear error, or read; nothing crashes.

@@ -13,6 +13,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Controls.h"
@@ -573,6 +574,34 @@ TEST_F(SequenceWindows, TheOldWindowStateCarriesTheLayout) {
   WriteSequenceEditorLayout(stream, layout);
   stream.SetPosition(0);
   EXPECT_THROW(windowless->ReadWindowState(7, stream), std::logic_error);
+}
+
+// Mend: a damaged sequence document opened together with another file was told as "The document
+// is damaged: … (the blocks tree lies outside the file)", which did not say which of the files it
+// was. The file is named; the other one opens.
+TEST_F(SequenceWindows, ADamagedDocumentOpenedWithAnotherFileIsNamed) {
+  TSequenceDocument* document = NewWindowDocument("whole");
+  AddSequence(*document, "kept", "ACGTACGTAC");
+  const fs::path whole = Dir() / "whole.nuc";
+  document->SaveAs(SpecFromPath(whole));
+  const std::string bytes = ReadFileBytes(whole);
+  const fs::path damaged = Dir() / "cut short.nuc";
+  WriteFileBytes(damaged, bytes.substr(0, bytes.size() / 2));
+  const fs::path other = Dir() / "other.nuc";
+  WriteFileBytes(other, bytes);
+  std::vector<std::string> shown;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    shown.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const size_t before = SequenceDocuments().size();
+  fApp->OpenDocumentsEvent({damaged, other});
+  qttest::Settle();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("\u201Ccut short.nuc\u201D cannot be opened.\r", 0), 0u) << shown[0];
+  EXPECT_NE(shown[0].find("damaged"), std::string::npos) << shown[0];
+  EXPECT_EQ(SequenceDocuments().size(), before + 1) << "the other file opens";
 }
 
 TEST_F(SequenceWindows, RevertReadsTheSavedSequencesAgain) {

@@ -1094,6 +1094,17 @@ TEST_F(TableViewTest, AFigureCellTypedOverShowsOnlyWhatIsTyped) {
   ASSERT_EQ(table->GetEntryView()->GetEntryText(), "i");
   EXPECT_EQ(table->GetCellText({1, 1}), "WWWWWWWWWW");
   EXPECT_EQ(darkPixelsPastTheFirstLetter(), 0) << "the stored text shows under the field";
+  // Mend: with its window inactive (behind a question such as "Save the changes?") the figure
+  // hides its field, and the cell showed its stored text in place of what was typed into it.
+  // The figure is made inactive with its window, as a notebook makes its target figure.
+  host.window->ActivateWindow(false);
+  figure->DoActivate(false);
+  ASSERT_EQ(static_cast<TTableCellEntryView*>(table->GetEntryView())->GetFloatingCell(), kNullTableCell);
+  host.window->ForceRedraw();
+  EXPECT_EQ(darkPixelsPastTheFirstLetter(), 0) << "the stored text shows with the window inactive";
+  EXPECT_EQ(table->GetCellText({1, 1}), "WWWWWWWWWW");
+  host.window->ActivateWindow(true);
+  figure->DoActivate(true);
   host.host->SetTargetChild(nullptr);
 }
 

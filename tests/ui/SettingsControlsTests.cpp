@@ -184,20 +184,26 @@ TEST_F(RequiredFields, NumberFieldCodes) {
   EXPECT_EQ(defaults.Validate(), kValueTooLarge);
 }
 
-TEST_F(RequiredFields, EmptyFieldsShowQuestionMarks) {
+// Mend: an empty field refused was filled with "???", which no one can read as a value (the dot
+// matrix set-up's threshold showed it after Run). It stays empty, and the message says what to type.
+TEST_F(RequiredFields, EmptyFieldsAreRefusedAndStayEmpty) {
   TNeedsCharsEditText text;
-  EXPECT_EQ(text.Validate(), kEmptyField);
-  text.ReportValidationError(kEmptyField);
-  EXPECT_EQ(text.GetText(), "???");
-  EXPECT_EQ(text.GetSelStart(), 0u);
-  EXPECT_EQ(text.GetSelEnd(), 3u);
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0], GetIndString(kFieldMessagesList, 4));
+  TNeedsCharsNumberText number;
   TNeedsCharsFloatText decimal;
-  EXPECT_EQ(decimal.Validate(), kEmptyField);
-  decimal.ReportValidationError(kEmptyField);
-  EXPECT_EQ(decimal.GetText(), "???");
-  EXPECT_EQ(alerts.back(), GetIndString(kFieldMessagesList, 6));
+  const struct {
+    const char* name;
+    TEditText* field;
+    int16_t message;
+  } cases[] = {{"text", &text, 4}, {"whole number", &number, 5}, {"decimal number", &decimal, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts.clear();
+    EXPECT_EQ(c.field->Validate(), kEmptyField);
+    c.field->ReportValidationError(kEmptyField);
+    EXPECT_EQ(c.field->GetText(), "");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], GetIndString(kFieldMessagesList, c.message));
+  }
 }
 
 TEST_F(RequiredFields, UnreadableEntriesKeepTheirTextWithTheCaretAfterTheBadCharacter) {

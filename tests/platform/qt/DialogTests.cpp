@@ -220,6 +220,42 @@ TEST_F(DialogTest, TypingEditsTheFieldAndTabMovesToTheNextOne) {
   EXPECT_GE(edits, 8u);
 }
 
+// Mend: a field that took the keyboard as its dialog was built and was given its text before the
+// dialog was posed (Go to Position's number, Insert Unspecified Bases' count) opened with the caret
+// after its text, so "4" then "3" typed over a 17 gave 1743. It opens with its text selected, and
+// what is typed replaces it.
+TEST_F(DialogTest, TheFieldThatHoldsTheKeyboardOpensWithItsTextSelected) {
+  struct Case {
+    const char* name;
+    IDType field;
+    std::function<void(TEditText*)> give;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a text given to the first target", 'name', [](TEditText* f) { f->SetText("pAT153", false); }, "43"},
+      {"a number given to a field made the target",  'wind',
+       [](TEditText* f) {
+         f->BecomeTarget();
+         // Limits wide enough for any number typed: a number out of them would pose an alert.
+         RequireCast<TNumberText>(f)->SetMaximum(1000000);
+         RequireCast<TNumberText>(f)->SetValue(17, false);
+       },
+       "43"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TEditText* field = Find<TEditText>(c.field);
+    c.give(field);
+    qttest::Later([&] {
+      qttest::Type(fWindow, "4");
+      qttest::Type(fWindow, "3");
+      qttest::Key(fWindow, "Return");
+    });
+    EXPECT_EQ(PoseModally(fWindow), IDType('ok  '));
+    EXPECT_EQ(field->GetText(), c.expected);
+  }
+}
+
 TEST_F(DialogTest, FieldsCopyAndPasteThroughTheSystemClipboard) {
   TEditText* name = Find<TEditText>('name');
   TEditText* greek = new TEditText(fWindow, VPoint{150, 100}, VPoint{26, 120}, "");
