@@ -103,7 +103,7 @@ void TAntsTracker::DrawAntsFrame(const VRect& rect) {
 }
 
 void TAntsTracker::Advance() {
-  if (TickCount() < fNextAdvance) return;
+  if (TickCount() < fNextAdvance || !ClockDrawingMoves()) return;
   if (fFrameShown) {
     const VRect shown = fShownRect;
     DrawAntsFrame(shown);

@@ -91,14 +91,17 @@ sanitizer_environment() {
 # Its batches take each target's files in the reverse of the plain tree's order
 # (cmake/UnityOrder.cmake): a file that uses a header only a batch neighbour before it includes
 # compiles in one tree and fails in the other, as it fails in a build that compiles file by file
-# (the fuzzing build of fuzz/README.md). A sanitized unity tree made before is set to that order.
+# (the fuzzing build of fuzz/README.md). A sanitized unity tree made before is set to that order:
+# one this script made holds the unity switch untyped, as the command line set it
+# (CMAKE_UNITY_BUILD:UNINITIALIZED=ON), one made by hand may hold it typed and with any of
+# CMake's words for true.
 configure_sanitized() {
   if [ ! -f "$sanitized/build.ninja" ]; then
     cmake -S "$here" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON \
       -DQUILLON_BENCH=OFF -DQUILLON_FUZZ=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "${unity[@]}" \
       -DQUILLON_UNITY_ORDER=reversed
-  elif grep -q '^CMAKE_UNITY_BUILD:BOOL=ON' "$sanitized/CMakeCache.txt" &&
-       ! grep -q '^QUILLON_UNITY_ORDER:STRING=reversed' "$sanitized/CMakeCache.txt"; then
+  elif grep -Eiq '^CMAKE_UNITY_BUILD(:[A-Z]+)?=(ON|1|TRUE|YES|Y)$' "$sanitized/CMakeCache.txt" &&
+       ! grep -Eq '^QUILLON_UNITY_ORDER(:[A-Z]+)?=reversed$' "$sanitized/CMakeCache.txt"; then
     cmake -S "$here" -B "$sanitized" -DQUILLON_UNITY_ORDER=reversed
   fi
 }

@@ -134,7 +134,8 @@ TTracker* TCodonSelector::TrackMouse(TrackPhase phase, VPoint&, VPoint&, VPoint&
   if (phase == trackRelease) return nullptr;
   if (!mouseDidMove && phase != trackPress) {
     // A still mouse: the block's outline moves on every half caret time.
-    if (int32_t(TickCount() - fNextOutlineTick) >= 0 && !fPane->GetBlockSelection().Empty()) {
+    if (int32_t(TickCount() - fNextOutlineTick) >= 0 && !fPane->GetBlockSelection().Empty() &&
+        ClockDrawingMoves()) {
       fPane->StepSelectionOutline();
       fNextOutlineTick = TickCount() + std::max<uint32_t>(GetCaretTime() / 2, 1);
     }

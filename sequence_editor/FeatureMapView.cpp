@@ -969,7 +969,7 @@ bool TSequenceFeatureView::DoIdle(IdlePhase phase) {
   if (now >= fNextCaretTime) {
     int32_t s = 0, e = 0;
     fSegments->GetSelection(s, e);
-    if (s == e && IsHighlightOn() && Focus()) StepCaret(s);
+    if (s == e && IsHighlightOn() && ClockDrawingMoves() && Focus()) StepCaret(s);
     fNextCaretTime = now + half;
   }
   return false;

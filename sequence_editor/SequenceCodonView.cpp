@@ -126,7 +126,7 @@ void TSequenceCodonView::StepSelectionOutline() {
 }
 
 bool TSequenceCodonView::DoIdle(IdlePhase phase) {
-  if (phase == idleContinue && !fBlock.Empty()) StepSelectionOutline();
+  if (phase == idleContinue && !fBlock.Empty() && ClockDrawingMoves()) StepSelectionOutline();
   return TSequenceCorridorView::DoIdle(phase);
 }
 

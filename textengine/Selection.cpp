@@ -827,7 +827,8 @@ bool BlinkCaret(StyledDoc doc) {
   StyledDocRecord* d = DocRecord(doc);
   int16_t verb = 2;
   uint32_t now = TickCount();
-  if (now - uint32_t(d->caretBlinkTime) >= GetCaretTime()) {
+  // A caret blinks, and blinking text turns, only while what is drawn on the clock moves.
+  if (now - uint32_t(d->caretBlinkTime) >= GetCaretTime() && ClockDrawingMoves()) {
     gBlinkPhase = int16_t(1 - gBlinkPhase);
     d->caretBlinkTime = int32_t(now);
     verb = 1;

@@ -108,7 +108,7 @@ void TAntIdler::ToggleFrame() {
 }
 
 bool TAntIdler::DoIdle(IdlePhase phase) {
-  if (phase != idleContinue) return false;
+  if (phase != idleContinue || !ClockDrawingMoves()) return false;
   ToggleFrame();
   fPhase = int16_t(fPhase % kAntsPatternCount + 1);
   ToggleFrame();

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/core/TextUtils.h"
+#include "platform/core/Ticks.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Window.h"
@@ -508,7 +509,7 @@ bool TTEView::DoMouseCommand(const VPoint& where, TToolboxEvent* event, const VP
 }
 
 bool TTEView::DoIdle(IdlePhase phase) {
-  if (phase == idleContinue && IsWindowTarget() && fSelStart == fSelEnd) {
+  if (phase == idleContinue && IsWindowTarget() && fSelStart == fSelEnd && ClockDrawingMoves()) {
     fCaretOn = !fCaretOn;
     VPoint p = PointOf(fSelStart);
     InvalidateVRect(VRect{p.v, p.h - 1, p.v + LineHeight(), p.h + 2});

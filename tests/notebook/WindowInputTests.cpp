@@ -11,7 +11,9 @@
 #include "notebook/NotebookView.h"
 #include "notebook/ProseEngine.h"
 #include "notebook/Ruler.h"
+#include "platform/core/Ticks.h"
 #include "platform/framework/Controls.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
@@ -19,6 +21,7 @@
 #include "platform/gfx/Text.h"
 #include "platform/qt/QtTestInput.h"
 #include "tests/notebook/NotebookTestSupport.h"
+#include "tests/support/TestClock.h"
 #include "ui/Magnification.h"
 
 namespace quillon::test {
@@ -489,6 +492,34 @@ TEST_F(NotebookWindow, AWordTypedBesideAFigureIsDrawnWhereTheLayoutPutsIt) {
   for (size_t i = 0; i < typed.size(); ++i)
     if (typed[i] != redrawn[i]) ++differing;
   EXPECT_EQ(differing, 0) << "what typing drew differs from a full redraw";
+}
+
+// The caret does not blink in the suites (what is drawn on the clock is stopped), so two pictures
+// of a window agree however long passes between them; let move, the same time turns it.
+TEST_F(NotebookWindow, TheCaretIsDrawnAlikeHoweverLongPassesBetweenTwoPictures) {
+  TypeIntoNewNotebook("Gel run at 90 V");
+  const TestClock clock;
+  auto picture = [&] {
+    fWindow->UpdateNow();
+    int width = 0, height = 0;
+    return qttest::GrabWindow(fWindow, width, height);
+  };
+  const std::vector<uint32_t> first = picture();
+  // The number of pixels that differ from the first picture once one more blink period has passed
+  // and the window's handlers have had their idle time.
+  auto differingAfterAPeriod = [&] {
+    clock.Advance(GetCaretTime());
+    TDispatcher::Get()->DoIdleTime();
+    const std::vector<uint32_t> now = picture();
+    if (now.size() != first.size()) return -1;
+    int32_t differing = 0;
+    for (size_t i = 0; i < now.size(); ++i) differing += now[i] != first[i] ? 1 : 0;
+    return differing;
+  };
+  for (int period = 1; period <= 3; ++period)
+    EXPECT_EQ(differingAfterAPeriod(), 0) << "the caret turned after " << period << " blink periods";
+  const ClockDrawingMoving moving;
+  EXPECT_GT(differingAfterAPeriod(), 0) << "the clock moved on did not reach the caret";
 }
 
 // A notebook whose last page holds only a figure, its window grown by the window system: the

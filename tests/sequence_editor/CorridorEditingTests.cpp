@@ -23,6 +23,7 @@
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
+#include "tests/support/TestClock.h"
 #include "ui/PictView.h"
 
 using namespace quillon::test;
@@ -153,9 +154,10 @@ TEST_F(Corridor, BackspaceClearsTheColumns) {
 }
 
 
-// The block's outline moves one pattern on at each idle step, and after eight steps it is drawn
-// as it was; a pane without a block takes no idle time.
+// The block's outline moves one pattern on at each idle step (what is drawn on the clock let
+// move), and after eight steps it is drawn as it was; a pane without a block takes no idle time.
 TEST_F(Corridor, TheBlocksOutlineMarchesThroughItsEightPatterns) {
+  const ClockDrawingMoving moving;
   TSequenceCodonView* pane = Pane();
   TWindow* window = fDocument->GetMainWindow();
   EXPECT_EQ(pane->GetIdleFreq(), kMaxIdleTime);

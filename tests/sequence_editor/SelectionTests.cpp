@@ -5,12 +5,15 @@
 // and the text selection put back into a shorter sequence.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/DocumentKinds.h"
 #include "app/Quillon.h"
 #include "platform/core/Exceptions.h"
+#include "platform/files/Files.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/Events.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
@@ -19,6 +22,7 @@
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceManipulation.h"
 #include "sequence_editor/SequenceSelection.h"
 #include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SidePanes.h"
@@ -152,6 +156,36 @@ TEST_F(Selection, DraggingSelectedRowsIntoAnotherDocumentMovesThemAndUndoAndRedo
   EXPECT_EQ(state(), "abc|xy|0 0");
   fApp->RedoLastCommand();
   EXPECT_EQ(state(), "ac|xyb|1 1");
+}
+
+// The history lets go of a move between documents in both of them: the source, saved after the
+// move and then given its rows back by Undo, differs from its file, and still reads changed after
+// the next command ends the move (counting on from the undone move would come back to 0 while the
+// file lacks the rows).
+TEST_F(Selection, ASourceSavedAfterAMoveIntoAnotherDocumentAndUndoneReadsChangedAfterTheNextCommand) {
+  TSequenceDocument* from = NewWindowDocument("From", "abc");
+  TSequenceDocument* to = NewWindowDocument("To", "xy");
+  from->GetMainWindow()->SetScreenLocation(VPoint{40, 20});
+  to->GetMainWindow()->SetScreenLocation(VPoint{40, 820});
+  from->GetMainWindow()->Select();
+  qttest::Settle();
+  SelectOnly(from, "b");
+  VPoint target = RowPoint(to, 2);
+  target.h += 800;
+  target.v += 3;
+  qttest::Drag(from->GetMainWindow(), RowPoint(from, 2), target, 8);
+  qttest::Settle();
+  ASSERT_EQ(Names(from->GetTree()) + "|" + Names(to->GetTree()), "ac|xyb");
+  const std::filesystem::path path = Dir() / "from.nuc";
+  from->SaveAs(SpecFromPath(path));
+  fApp->UndoLastCommand();
+  ASSERT_EQ(Names(from->GetTree()) + "|" + Names(to->GetTree()), "abc|xy");
+  // Another command in the source: Reverse Complement of its first row.
+  SelectOnly(from, "a");
+  TDispatcher::Get()->PostCommand(new TSequenceManipulateCommand(Editor(from)));
+  qttest::Settle();
+  EXPECT_EQ(Names(OpenDocument(path, kDNASequenceDocument)->GetTree()), "ac");
+  EXPECT_TRUE(from->IsChanged()) << "the source reads as its file, which lacks row b";
 }
 
 TEST_F(Selection, TheRowDraggersCopyLeavesTheEditorsComputedRowsInPlace) {

@@ -758,6 +758,43 @@ TEST_F(TextMode, ARefusedReverseComplementOfTheRowInThePaneLeavesTheRowsAsTheyWe
     }
 }
 
+// Random or unspecified residues put in place of columns of the row open in the text pane,
+// refused at any of the first writes, leave every row as it was. (The row changed in the pane,
+// out of reach of the change that the refusal took back, and stayed changed.)
+TEST_F(TextMode, RefusedRandomOrUnspecifiedResiduesOverTheRowInThePaneLeaveTheRowsAsTheyWere) {
+  auto rows = [&] {
+    std::string out;
+    for (int32_t i = 1; i <= fDocument->GetTree().GetCount(); ++i) out += Residues(i) + "\n";
+    return out;
+  };
+  for (const bool unspecified : {false, true})
+    for (int64_t failAt = 1; failAt <= 3; ++failAt) {
+      SCOPED_TRACE(std::string(unspecified ? "unspecified" : "random") + " residues refused at write " +
+                   std::to_string(failAt));
+      Open({{"a", "ACGT--ACGTAC"}, {"b", "AC-TTGCA--GT"}});
+      const std::string before = rows();
+      Edit(IndexNamed("a"), 0, 0);
+      Editor()->DeselectAll(false);
+      Editor()->GetResiduePane()->SetColumnSelection(ResidueSpan{0, 6}, false);
+      bool refused = false;
+      SetAlertPresenter([&](const AlertContent&) {
+        refused = true;
+        return int16_t(1);
+      });
+      {
+        FailingWrites full(failAt);
+        TDispatcher::Get()->PostCommand(unspecified ? new TAmbiguousSequenceCommand(Editor(), 4)
+                                                    : new TRandomSequenceCommand(Editor(), 4));
+        qttest::Settle();
+      }
+      EXPECT_TRUE(refused) << "the disk refused no write: the case is not set up";
+      SetAlertPresenter({});
+      EXPECT_EQ(rows(), before);
+      fDocument->Close(true);
+      qttest::Settle();
+    }
+}
+
 TEST_F(TextMode, ResiduesDroppedOnARowGoIntoItsSequence) {
   Open({{"one", "AAAA"}, {"two", "CCCC"}});
   Editor()->SetTextEditSequence(0, false);
@@ -981,9 +1018,8 @@ TEST_F(TextMode, TypingShowsWhatAWholeRedrawShows) {
   Open({{"pBR322", plasmid}});
   Window()->Resize(VPoint{900, 780}, false);
   qttest::Settle();
-  // The pixels of the residue pane that differ from what a whole redraw shows, but for the caret:
-  // it blinks on the clock, which may turn it between the two pictures (a difference in one
-  // column alone).
+  // The pixels of the residue pane that differ from what a whole redraw shows (the caret among
+  // them: it does not blink in the suites, so it is drawn alike in both).
   auto differing = [&] {
     Window()->UpdateNow();
     int width = 0, height = 0;
@@ -996,14 +1032,10 @@ TEST_F(TextMode, TypingShowsWhatAWholeRedrawShows) {
     if (width != width2 || height != height2 || !Editor()->GetResiduePane()->GetVisibleRect(pane)) return -1;
     Editor()->GetResiduePane()->LocalToWindow(pane);
     int32_t count = 0;
-    std::set<int32_t> columns;
     for (int32_t y = std::max(0, pane.top); y < std::min(height, pane.bottom); ++y)
       for (int32_t x = std::max(0, pane.left); x < std::min(width, pane.right); ++x)
-        if (shown[size_t(y) * size_t(width) + size_t(x)] != redrawn[size_t(y) * size_t(width) + size_t(x)]) {
-          ++count;
-          columns.insert(x);
-        }
-    return columns.size() == 1 ? 0 : count;
+        if (shown[size_t(y) * size_t(width) + size_t(x)] != redrawn[size_t(y) * size_t(width) + size_t(x)]) ++count;
+    return count;
   };
   struct Case {
     int32_t at;

@@ -1,6 +1,8 @@
 // The main of every test suite: runs headless, with a fixed scale factor, in a throw-away home
-// directory so that no test reads or writes the user's own settings and data folders, and with a
-// runtime folder of its own.
+// directory so that no test reads or writes the user's own settings and data folders, with a
+// runtime folder of its own, and with what is drawn on the clock (a caret's blinking, a
+// selection's marching outline) stopped, so that no picture a test compares depends on when it
+// was taken.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,10 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/Ticks.h"
+
 // The Qt layer's teardown (platform/qt/QtPlatform.h), present in the suites that link the layer
 // and null in the others. A weak reference keeps this main free of Qt and still reaches every
 // suite that brings the layer up, whichever of its fixtures did.
 [[gnu::weak]] void ShutdownQtPlatform();
+// The switch of what is drawn on the clock (platform/core/Ticks.h), weak for the same reason: a
+// suite that links none of the platform has nothing drawn on the clock.
+[[gnu::weak]] void SetClockDrawing(ClockDrawing drawing);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -43,6 +50,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (SetClockDrawing != nullptr) SetClockDrawing(ClockDrawing::kStopped);
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   // The Qt layer's windows, the main window and the menus of its bar go here, while Qt is whole:

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -215,6 +217,49 @@ TEST(TFile, APipeOrAFolderIsRefusedWithoutOpeningIt) {
   EXPECT_NE(typed.GetFileType(), OSType('TEXT'));
   char bytes[8];
   EXPECT_EQ(::read(held, bytes, sizeof bytes), 8) << "the pipe's bytes are still there";
+}
+
+// A named pipe that nobody holds is refused for reading without being opened: an open taking it
+// would wait for a writer for ever. The open runs in a child process; the test watches, without
+// a clock, for either of two things: the child's answer, or the child among the pipe's readers (a
+// process waiting in its open is one already), whom the test's own end then lets go.
+TEST(TFile, APipeNobodyHoldsIsRefusedWithoutWaitingForAWriter) {
+  TempDir dir;
+  const fs::path pipe = dir.Path() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  int answer[2];
+  ASSERT_EQ(::pipe2(answer, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TFile file;
+    file.SpecifyPath(pipe);
+    file.SetPermissions(fsRdPerm);
+    const OSErr err = file.OpenFile();
+    const bool open = file.IsOpen();
+    file.CloseFile();
+    const int16_t told = open ? int16_t(1) : int16_t(err);
+    _exit(::write(answer[1], &told, sizeof told) == ssize_t(sizeof told) ? 0 : 1);
+  }
+  ::close(answer[1]);
+  ::fcntl(answer[0], F_SETFL, O_NONBLOCK);
+  int16_t told = 0;
+  bool answered = false, waited = false;
+  while (!answered && !waited) {
+    answered = ::read(answer[0], &told, sizeof told) == ssize_t(sizeof told);
+    if (answered) break;
+    // A writer's end opens without waiting only when a reader is there: the child, in its open.
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    waited = writer >= 0;
+    if (waited) ::close(writer);
+    else ::sched_yield();
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(answer[0]);
+  EXPECT_FALSE(waited) << "the open took the pipe and waited for a writer";
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(told, notAFileErr);
 }
 
 TEST(TFile, RenameAndDeleteCarryTheResourceFileBeside) {
