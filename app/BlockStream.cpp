@@ -43,6 +43,7 @@ BlockStreamRep::BlockStreamRep(CBlockStore& store, uint16_t id, int32_t blockSiz
   } else {
     Require(blockSizeIfNew > 0 && blockSizeIfNew <= 0xFFFF);
     Store();  // a new stream takes space: what a change taken back left to write goes first
+    store.NoteStreamMade(id);
     Changing([&] {
       AllocateHeaderBlock();
       fLength = 0;
@@ -521,6 +522,7 @@ void BlockStreamRep::DeleteStream() {
     for (int32_t block = 0; block <= fBlockCount; ++block) FreeBlock(block);
   });
   store->StreamGone(this, fID);
+  store->NoteStreamDeleted(fID);
   fID = 0;
 }
 

@@ -111,7 +111,9 @@ CFrameworkPrintSettings::CFrameworkPrintSettings() : fInfo(GetDefaultPrintInfo()
 // ---------------------------------------------------------------------------------------------
 // TViewDocument
 
-TViewDocument::TViewDocument(TFile* file, OSType documentKind) : TBlockStreamDocument(file, documentKind) {}
+TViewDocument::TViewDocument(TFile* file, OSType documentKind) : TBlockStreamDocument(file, documentKind) {
+  KeepIDsForOwnStreams();
+}
 
 TViewDocument::~TViewDocument() {
   fStationery.reset();
@@ -131,12 +133,14 @@ void TViewDocument::WriteContent() {
   WriteVersionStamp(*main, kCurrentStreamVersion, kOldestFileReader);
 
   {
+    TakeOwnStreamID(fWindowStateID);
     std::unique_ptr<TBlockStream> state = NewBlockStream(fWindowStateID, kWindowStateStreamKind);
     state->SetPosition(0);
     CurrentWindowState().WriteTo(*state);
     state->SetSize(state->GetPosition());
   }
   if (fPrintSettings) {
+    TakeOwnStreamID(fPrintSettingsID);
     std::unique_ptr<TBlockStream> print = NewBlockStream(fPrintSettingsID, kViewDocumentDataStreamKind);
     print->SetPosition(0);
     fPrintSettings->WriteTo(*print);
@@ -144,6 +148,7 @@ void TViewDocument::WriteContent() {
   }
   std::unique_ptr<TBlockStream> formats;
   if (fFormatTable) {
+    TakeOwnStreamID(fFormatTableID);
     formats = NewBlockStream(fFormatTableID, kViewDocumentDataStreamKind);
     fFormatTable->ClearSaveMarks();
   }
@@ -215,10 +220,22 @@ void TViewDocument::ReadContent() {
       }
     }
   }
+  for (uint16_t id : {fWindowStateID, fPrintSettingsID, fFormatTableID}) Store().HoldStreamID(id);
+  KeepIDsForOwnStreams();
   ReadDocumentData(*main);
   main.reset();
   // The main stream is written anew at every save.
   DeleteMainStream();
+}
+
+void TViewDocument::TakeOwnStreamID(uint16_t& id) {
+  if (id == 0) id = Store().TakeNextStreamID(CBlockStore::StreamIDUse::kKept);
+  Store().HoldStreamID(id);
+  KeepIDsForOwnStreams();
+}
+
+void TViewDocument::KeepIDsForOwnStreams() {
+  Store().SetKeptStreamIDs(int32_t(fWindowStateID == 0) + int32_t(fPrintSettingsID == 0) + int32_t(fFormatTableID == 0));
 }
 
 void TViewDocument::WriteDocumentData(CStream_AC& main) { main.WriteLong(fUniqueIDCounter); }

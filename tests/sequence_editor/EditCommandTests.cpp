@@ -592,4 +592,124 @@ TEST_F(EditCommands, EditorsRefuseTheOtherKindsSequences) {
   }
 }
 
+
+// The residues of the i-th of NumberedFasta's sequences: its number in base 4, eight digits.
+std::string NumberedResidues(int32_t i) {
+  std::string residues(8, 'A');
+  for (int32_t d = 7; d >= 0; --d, i /= 4) residues[size_t(d)] = "ACGT"[i % 4];
+  return residues;
+}
+
+// FASTA text of count sequences named s0, s1, ...
+std::string NumberedFasta(int32_t count) {
+  std::string fasta;
+  for (int32_t i = 0; i < count; ++i) fasta += ">s" + std::to_string(i) + "\n" + NumberedResidues(i) + "\n";
+  return fasta;
+}
+
+// How many of count entries of the tree from first on do not hold NumberedFasta's residues.
+int32_t CountWrongResidues(TSequenceTree& tree, int32_t first, int32_t count) {
+  int32_t wrong = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (first + i > tree.GetCount() || ResiduesOf(*tree.SequenceAt(first + i)) != NumberedResidues(i)) ++wrong;
+  return wrong;
+}
+
+// Each sequence keeps its residues in a numbered stream of the document, and the numbers of the
+// streams that sequences no longer need are given back: a document of two into which 20,000 were
+// pasted and cleared three times takes a fourth paste (more numbers than the file format has), and
+// its Undo and Redo, a Clear, a Save As while that Clear can be undone, and the Undo of the Clear
+// keep every sequence's residues.
+TEST_F(EditCommands, PastingAndClearingTwentyThousandSequencesAgainAndAgainGoesOn) {
+  std::vector<AlertContent> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  constexpr int32_t kPasted = 20'000;
+  TSequenceDocument* document = NewWindowDocument("Pasted and cleared");
+  AddSequence(*document, "a", "ACGTTGCA");
+  AddSequence(*document, "b", "GGATCC");
+  TSequenceTree& tree = document->GetTree();
+  auto expectFirstTwo = [&] {
+    EXPECT_EQ(ResiduesOf(*tree.SequenceAt(1)), "ACGTTGCA");
+    EXPECT_EQ(ResiduesOf(*tree.SequenceAt(2)), "GGATCC");
+  };
+  qttest::SetSystemClipboardText(NumberedFasta(kPasted));
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE(round);
+    Run(document, kSequencePasteCommand);
+    ASSERT_EQ(tree.GetCount(), 2 + kPasted) << (alerts.empty() ? std::string() : alerts[0].message);
+    EXPECT_EQ(CountWrongResidues(tree, 3, kPasted), 0);
+    if (round == 4) break;
+    Run(document, kSequenceClearCommand);
+    ASSERT_EQ(tree.GetCount(), 2);
+  }
+  Undo();
+  ASSERT_EQ(tree.GetCount(), 2);
+  expectFirstTwo();
+  Redo();
+  ASSERT_EQ(tree.GetCount(), 2 + kPasted);
+  EXPECT_EQ(CountWrongResidues(tree, 3, kPasted), 0);
+  Run(document, kSequenceClearCommand);
+  ASSERT_EQ(tree.GetCount(), 2);
+  document->SaveAs(SpecFromPath(Dir() / "pasted and cleared.nuc"));
+  Undo();
+  ASSERT_EQ(tree.GetCount(), 2 + kPasted);
+  expectFirstTwo();
+  EXPECT_EQ(CountWrongResidues(tree, 3, kPasted), 0);
+  EXPECT_TRUE(alerts.empty());
+}
+
+// A document whose streams took every number the file format has left refuses a paste whole,
+// with one alert that says plainly what to do; never saved, it is saved under a name all the
+// same, saved again, and reopens with its sequences, as full as it was.
+TEST_F(EditCommands, APastePastTheLastStreamNumberIsRefusedPlainlyAndTheDocumentStillSaves) {
+  std::vector<AlertContent> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  TSequenceDocument* document = NewWindowDocument("Full");
+  AddSequence(*document, "a", "ACGTTGCA");
+  AddSequence(*document, "b", "GGATCC");
+  // Streams of the document's own take every other number, as the sequences of earlier pastes
+  // would.
+  for (;;) {
+    uint16_t id = 0;
+    if (ErrorOf([&] { document->NewStream(id, 1); }) != 0) break;
+  }
+  qttest::SetSystemClipboardText(NumberedFasta(2));
+  auto pasteIsRefusedPlainly = [&](TSequenceDocument* into) {
+    alerts.clear();
+    Run(into, kSequencePasteCommand);
+    EXPECT_EQ(into->GetTree().GetCount(), 2);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].message.find("cannot hold any more parts"), std::string::npos) << alerts[0].message;
+    EXPECT_NE(alerts[0].message.find("copy its sequences into a new document"), std::string::npos) << alerts[0].message;
+    EXPECT_EQ(alerts[0].message.find("out of range"), std::string::npos) << alerts[0].message;
+  };
+  pasteIsRefusedPlainly(document);
+
+  const std::filesystem::path path = Dir() / "full.nuc";
+  alerts.clear();
+  document->SaveAs(SpecFromPath(path));
+  document->Changed();
+  document->Save();
+  EXPECT_TRUE(alerts.empty()) << alerts[0].message;
+  document->Close(true);
+  qttest::Settle();
+  TFile* file = fApp->MakeFile(kOpenCommand);
+  file->SpecifyPath(path);
+  auto* reopened = dynamic_cast<TSequenceDocument*>(fApp->OpenOld(kOpenCommand, file));
+  ASSERT_NE(reopened, nullptr);
+  qttest::Settle();
+  ASSERT_EQ(reopened->GetTree().GetCount(), 2);
+  EXPECT_EQ(ResiduesOf(*reopened->GetTree().SequenceAt(1)), "ACGTTGCA");
+  EXPECT_EQ(ResiduesOf(*reopened->GetTree().SequenceAt(2)), "GGATCC");
+  pasteIsRefusedPlainly(reopened);
+}
+
 }  // namespace
