@@ -593,6 +593,20 @@ TEST_F(EditCommands, EditorsRefuseTheOtherKindsSequences) {
 }
 
 
+// The alerts shown while it lives, each answered with its first button.
+struct ShownAlerts {
+  ShownAlerts() {
+    SetAlertPresenter([this](const AlertContent& alert) {
+      alerts.push_back(alert);
+      return int16_t(1);
+    });
+  }
+  ~ShownAlerts() { SetAlertPresenter({}); }
+  ShownAlerts(const ShownAlerts&) = delete;
+  ShownAlerts& operator=(const ShownAlerts&) = delete;
+  std::vector<AlertContent> alerts;
+};
+
 // The residues of the i-th of NumberedFasta's sequences: its number in base 4, eight digits.
 std::string NumberedResidues(int32_t i) {
   std::string residues(8, 'A');
@@ -621,12 +635,8 @@ int32_t CountWrongResidues(TSequenceTree& tree, int32_t first, int32_t count) {
 // its Undo and Redo, a Clear, a Save As while that Clear can be undone, and the Undo of the Clear
 // keep every sequence's residues.
 TEST_F(EditCommands, PastingAndClearingTwentyThousandSequencesAgainAndAgainGoesOn) {
-  std::vector<AlertContent> alerts;
-  SetAlertPresenter([&](const AlertContent& alert) {
-    alerts.push_back(alert);
-    return int16_t(1);
-  });
-  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  ShownAlerts shown;
+  std::vector<AlertContent>& alerts = shown.alerts;
   constexpr int32_t kPasted = 20'000;
   TSequenceDocument* document = NewWindowDocument("Pasted and cleared");
   AddSequence(*document, "a", "ACGTTGCA");
@@ -666,12 +676,8 @@ TEST_F(EditCommands, PastingAndClearingTwentyThousandSequencesAgainAndAgainGoesO
 // with one alert that says plainly what to do; never saved, it is saved under a name all the
 // same, saved again, and reopens with its sequences, as full as it was.
 TEST_F(EditCommands, APastePastTheLastStreamNumberIsRefusedPlainlyAndTheDocumentStillSaves) {
-  std::vector<AlertContent> alerts;
-  SetAlertPresenter([&](const AlertContent& alert) {
-    alerts.push_back(alert);
-    return int16_t(1);
-  });
-  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  ShownAlerts shown;
+  std::vector<AlertContent>& alerts = shown.alerts;
   TSequenceDocument* document = NewWindowDocument("Full");
   AddSequence(*document, "a", "ACGTTGCA");
   AddSequence(*document, "b", "GGATCC");
