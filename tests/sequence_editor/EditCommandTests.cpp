@@ -718,4 +718,39 @@ TEST_F(EditCommands, APastePastTheLastStreamNumberIsRefusedPlainlyAndTheDocument
   pasteIsRefusedPlainly(reopened);
 }
 
+// A document written before stream numbers were given back, by a program that had handed out
+// every number in it (its header keeps the next number past the last), opens with its sequences
+// and takes a paste, which Undo and Redo take away and bring back.
+TEST_F(EditCommands, AnOlderDocumentThatSpentEveryStreamNumberOpensAndTakesAPaste) {
+  ShownAlerts shown;
+  std::string bytes = ReadFileBytes(SourcePath("fuzz/corpus/sequence_document/dna-document"));
+  ASSERT_GT(bytes.size(), 10u);
+  // The next stream number follows the 8-byte version stamp, 16 bits big-endian.
+  bytes[8] = char(0xFF);
+  bytes[9] = char(0xFF);
+  const std::filesystem::path path = Dir() / "spent.nuc";
+  WriteFileBytes(path, bytes);
+  TFile* file = fApp->MakeFile(kOpenCommand);
+  file->SpecifyPath(path);
+  auto* document = dynamic_cast<TSequenceDocument*>(fApp->OpenOld(kOpenCommand, file));
+  ASSERT_NE(document, nullptr);
+  qttest::Settle();
+  TSequenceTree& tree = document->GetTree();
+  const std::vector<EntryState> read = Snapshot(tree);
+  ASSERT_FALSE(read.empty());
+  EXPECT_EQ(read[0].name, "pUC19 fragment");
+  qttest::SetSystemClipboardText(NumberedFasta(2));
+  EditorOf(document)->DeselectAllSequences(false);
+  Run(document, kSequencePasteCommand);
+  ASSERT_EQ(tree.GetCount(), int32_t(read.size()) + 2) << (shown.alerts.empty() ? std::string() : shown.alerts[0].message);
+  EXPECT_EQ(CountWrongResidues(tree, int32_t(read.size()) + 1, 2), 0);
+  Undo();
+  EXPECT_EQ(tree.GetCount(), int32_t(read.size()));
+  Redo();
+  ASSERT_EQ(tree.GetCount(), int32_t(read.size()) + 2);
+  EXPECT_EQ(CountWrongResidues(tree, int32_t(read.size()) + 1, 2), 0);
+  for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(ResiduesOf(*tree.SequenceAt(int32_t(i) + 1)), read[i].residues) << i;
+  EXPECT_TRUE(shown.alerts.empty());
+}
+
 }  // namespace
