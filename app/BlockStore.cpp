@@ -203,7 +203,7 @@ bool CBlockStore::MayReuseStreamID(uint16_t id) const {
 
 void CBlockStore::GatherReusableStreamIDs() {
   // One walk over the tree finds every id that has a block; the rest below the next id are gaps.
-  std::vector<bool> present(size_t(kLastStreamID) + 1, false);
+  std::vector<bool> present(size_t(0xFFFF) + 1, false);
   fTree->TraverseFrom(MakeBlockKey(kFirstStreamID, 0), [&present](BlockKey key, const BlockLocation&) {
     present[StreamIDOfKey(key)] = true;
     return true;
