@@ -19,10 +19,10 @@
 // when a change writes them again. A change that fails is then taken back by putting the tree and
 // the working file's length back, writing the journal's old bytes back and reading every open
 // stream's header again; the stream ids it took are not handed out again, since what holds one may
-// outlive the change (see below). Writing back can fail in turn (a disk that refuses every write): the store
-// then keeps the journal and goes on with it before anything else reads or changes its blocks,
-// failing that work until the working file holds the old bytes again; the headers, the tree and
-// the lengths are back at once.
+// outlive the change (see below). Writing back can fail in turn (a disk that refuses every write):
+// the store then keeps the journal and goes on with it before anything else reads or changes its
+// blocks, failing that work until the working file holds the old bytes again; the headers, the
+// tree and the lengths are back at once.
 //
 // Stream ids are 16 bits, and every stream ever made would spend one: ids are given back. New
 // streams take ids never handed out while there are any; after that, ids that no stream has now

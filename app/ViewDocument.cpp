@@ -235,7 +235,9 @@ void TViewDocument::TakeOwnStreamID(uint16_t& id) {
 }
 
 void TViewDocument::KeepIDsForOwnStreams() {
-  Store().SetKeptStreamIDs(int32_t(fWindowStateID == 0) + int32_t(fPrintSettingsID == 0) + int32_t(fFormatTableID == 0));
+  int32_t lacking = 0;
+  for (uint16_t id : {fWindowStateID, fPrintSettingsID, fFormatTableID}) lacking += id == 0 ? 1 : 0;
+  Store().SetKeptStreamIDs(lacking);
 }
 
 void TViewDocument::WriteDocumentData(CStream_AC& main) { main.WriteLong(fUniqueIDCounter); }

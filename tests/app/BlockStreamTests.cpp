@@ -68,8 +68,8 @@ int CountPool(CBlockStore& store, uint16_t pool, uint16_t size) {
 void FillEveryStreamID(CBlockStore& store) {
   for (;;) {
     uint16_t id = 0;
-    if (FailureOf([&] { store.NewStream(id, 1)->WriteShort(int16_t(id)); }).second == StorageMessageNumber(kMsgTooManyStreams))
-      return;
+    const auto failure = FailureOf([&] { store.NewStream(id, 1)->WriteShort(int16_t(id)); });
+    if (failure.second == StorageMessageNumber(kMsgTooManyStreams)) return;
   }
 }
 

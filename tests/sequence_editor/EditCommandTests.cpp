@@ -742,14 +742,15 @@ TEST_F(EditCommands, AnOlderDocumentThatSpentEveryStreamNumberOpensAndTakesAPast
   qttest::SetSystemClipboardText(NumberedFasta(2));
   EditorOf(document)->DeselectAllSequences(false);
   Run(document, kSequencePasteCommand);
-  ASSERT_EQ(tree.GetCount(), int32_t(read.size()) + 2) << (shown.alerts.empty() ? std::string() : shown.alerts[0].message);
-  EXPECT_EQ(CountWrongResidues(tree, int32_t(read.size()) + 1, 2), 0);
+  const int32_t count = int32_t(read.size());
+  ASSERT_EQ(tree.GetCount(), count + 2) << (shown.alerts.empty() ? std::string() : shown.alerts[0].message);
+  EXPECT_EQ(CountWrongResidues(tree, count + 1, 2), 0);
   Undo();
-  EXPECT_EQ(tree.GetCount(), int32_t(read.size()));
+  EXPECT_EQ(tree.GetCount(), count);
   Redo();
-  ASSERT_EQ(tree.GetCount(), int32_t(read.size()) + 2);
-  EXPECT_EQ(CountWrongResidues(tree, int32_t(read.size()) + 1, 2), 0);
-  for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(ResiduesOf(*tree.SequenceAt(int32_t(i) + 1)), read[i].residues) << i;
+  ASSERT_EQ(tree.GetCount(), count + 2);
+  EXPECT_EQ(CountWrongResidues(tree, count + 1, 2), 0);
+  for (int32_t i = 0; i < count; ++i) EXPECT_EQ(ResiduesOf(*tree.SequenceAt(i + 1)), read[size_t(i)].residues) << i;
   EXPECT_TRUE(shown.alerts.empty());
 }
 
