@@ -158,7 +158,7 @@ uint16_t CBlockStore::TakeNextStreamID(StreamIDUse use) {
   CheckNotFailed();
   const int32_t keep = use == StreamIDUse::kKept ? 0 : fKeptIDs;
   auto left = [this] { return CountFreshStreamIDs() + int32_t(fReusableIDs.size()); };
-  if (left() <= keep) GatherReusableStreamIDs();
+  if (left() <= keep && fGivesIDsBack) GatherReusableStreamIDs();
   for (;;) {
     if (left() <= keep) FailStorageLimit(kMsgTooManyStreams);
     uint16_t id = 0;
@@ -454,7 +454,11 @@ void CBlockStore::RollBackChange() noexcept {
   // The stream ids the change took stay taken: the objects above the store may still hold them (a
   // document's own streams, whose ids it keeps from save to save), and an id handed out again would
   // make two holders write one stream. A stream of such an id is simply not there.
-  for (uint16_t id : change->takenIDs) HoldStreamID(id);
+  try {
+    for (uint16_t id : change->takenIDs) HoldStreamID(id);
+  } catch (...) {
+    fGivesIDsBack = false;  // without the list of ids held, none is given back from now on
+  }
   fPendingUndo = std::make_unique<PendingUndo>();
   fPendingUndo->journal = std::move(change->journal);
   fPendingUndo->workingReserved = change->workingReserved;

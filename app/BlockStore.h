@@ -309,6 +309,7 @@ class CBlockStore {
   std::unique_ptr<BlocksTree> fTree;
   uint32_t fNextID = kFirstStreamID;  // 3 .. kLastStreamID + 1
   int32_t fKeptIDs = 0;
+  bool fGivesIDsBack = true;  // false once the ids held could not all be noted
   // Ids below fNextID that no stream had when last looked at, to hand out again (checked again
   // when handed out), and ids never to hand out again.
   std::set<uint16_t> fReusableIDs;

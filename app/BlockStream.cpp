@@ -518,11 +518,12 @@ void BlockStreamRep::DeleteStream() {
   fBlockChanged = false;
   fHeaderChanged = false;
   CBlockStore* store = fStore;
+  // Noted first: a deletion that fails half-way is taken back with the change.
+  store->NoteStreamDeleted(fID);
   Changing([&] {
     for (int32_t block = 0; block <= fBlockCount; ++block) FreeBlock(block);
   });
   store->StreamGone(this, fID);
-  store->NoteStreamDeleted(fID);
   fID = 0;
 }
 
