@@ -82,6 +82,10 @@ struct CBlockStore::ChangeState {
   };
   std::unordered_map<int32_t, Noted> noted;
   uint32_t round = 1;
+  // The stream ids the change took (held once it is taken back), and those of the streams it
+  // deleted (not handed out again while it can still be taken back).
+  std::vector<uint16_t> takenIDs;
+  std::unordered_set<uint16_t> deletedIDs;
 };
 
 // A change rolled back whose journal could not all be written back yet.
@@ -150,10 +154,62 @@ void CBlockStore::FlushStreams() {
   }
 }
 
-uint16_t CBlockStore::TakeNextStreamID() {
+uint16_t CBlockStore::TakeNextStreamID(StreamIDUse use) {
   CheckNotFailed();
-  if (fNextID > kLastStreamID) FailStorageLimit(kMsgTooManyStreams);
-  return uint16_t(fNextID++);
+  const int32_t keep = use == StreamIDUse::kKept ? 0 : fKeptIDs;
+  auto left = [this] { return CountFreshStreamIDs() + int32_t(fReusableIDs.size()); };
+  if (left() <= keep && fGivesIDsBack) GatherReusableStreamIDs();
+  for (;;) {
+    if (left() <= keep) FailStorageLimit(kMsgTooManyStreams);
+    uint16_t id = 0;
+    if (CountFreshStreamIDs() > 0) {
+      id = uint16_t(fNextID++);
+    } else {
+      id = *fReusableIDs.begin();
+      fReusableIDs.erase(fReusableIDs.begin());
+      BlockLocation header;
+      if (!MayReuseStreamID(id) || fTree->Lookup(MakeBlockKey(id, 0), &header)) continue;
+    }
+    // Until a stream of the id is made, its holder is whoever took it.
+    fUnmadeIDs.insert(id);
+    NoteStreamIDTaken(id);
+    return id;
+  }
+}
+
+void CBlockStore::HoldStreamID(uint16_t id) {
+  if (id < kFirstStreamID) return;
+  fHeldIDs.insert(id);
+  fReusableIDs.erase(id);
+}
+
+void CBlockStore::NoteStreamIDTaken(uint16_t id) {
+  if (fChange != nullptr && id >= kFirstStreamID) fChange->takenIDs.push_back(id);
+}
+
+void CBlockStore::NoteStreamMade(uint16_t id) {
+  fUnmadeIDs.erase(id);
+  NoteStreamIDTaken(id);
+}
+
+void CBlockStore::NoteStreamDeleted(uint16_t id) {
+  if (fChange != nullptr) fChange->deletedIDs.insert(id);
+}
+
+bool CBlockStore::MayReuseStreamID(uint16_t id) const {
+  return !IsStreamOpen(id) && fHeldIDs.count(id) == 0 && fUnmadeIDs.count(id) == 0 &&
+         (fChange == nullptr || fChange->deletedIDs.count(id) == 0);
+}
+
+void CBlockStore::GatherReusableStreamIDs() {
+  // One walk over the tree finds every id that has a block; the rest below the next id are gaps.
+  std::vector<bool> present(size_t(0xFFFF) + 1, false);
+  fTree->TraverseFrom(MakeBlockKey(kFirstStreamID, 0), [&present](BlockKey key, const BlockLocation&) {
+    present[StreamIDOfKey(key)] = true;
+    return true;
+  });
+  for (uint32_t id = kFirstStreamID; id < fNextID; ++id)
+    if (!present[id] && MayReuseStreamID(uint16_t(id))) fReusableIDs.insert(uint16_t(id));
 }
 
 // ---- Changes made whole or not at all ----
@@ -257,6 +313,8 @@ void CBlockStore::SettleChange() {
     fChange->lengths.clear();
     fChange->movedInto.clear();
     fChange->noted.clear();
+    fChange->takenIDs.clear();
+    fChange->deletedIDs.clear();
     fTree->BeginCheckpoint();
   } catch (...) {
     NoteFailure();
@@ -396,6 +454,11 @@ void CBlockStore::RollBackChange() noexcept {
   // The stream ids the change took stay taken: the objects above the store may still hold them (a
   // document's own streams, whose ids it keeps from save to save), and an id handed out again would
   // make two holders write one stream. A stream of such an id is simply not there.
+  try {
+    for (uint16_t id : change->takenIDs) HoldStreamID(id);
+  } catch (...) {
+    fGivesIDsBack = false;  // without the list of ids held, none is given back from now on
+  }
   fPendingUndo = std::make_unique<PendingUndo>();
   fPendingUndo->journal = std::move(change->journal);
   fPendingUndo->workingReserved = change->workingReserved;
@@ -428,6 +491,7 @@ std::unique_ptr<TBlockStream> CBlockStore::OpenStream(uint16_t id, int32_t block
   CheckNotFailed();
   // An id chosen by the caller (read from the document's own data) is never handed out again.
   if (id >= fNextID) fNextID = std::min<uint32_t>(uint32_t(id) + 1, kLastStreamID + 1u);
+  fReusableIDs.erase(id);
   return std::make_unique<TBlockStream>(new BlockStreamRep(*this, id, blockSizeIfNew));
 }
 
@@ -594,6 +658,8 @@ void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_
   fSavedDataEnd = treeOffset;
   fNextID = std::max<uint32_t>({storedNextID, uint32_t(maxID) + 1u, kFirstStreamID});
   fNextID = std::min<uint32_t>(fNextID, kLastStreamID + 1u);
+  // The gaps of this file are looked for when the ids never handed out run short.
+  fReusableIDs.clear();
   EmptyWorkingFile();
 }
 

@@ -19,10 +19,23 @@
 // when a change writes them again. A change that fails is then taken back by putting the tree and
 // the working file's length back, writing the journal's old bytes back and reading every open
 // stream's header again; the stream ids it took are not handed out again, since what holds one may
-// outlive the change. Writing back can fail in turn (a disk that refuses every write): the store
-// then keeps the journal and goes on with it before anything else reads or changes its blocks,
-// failing that work until the working file holds the old bytes again; the headers, the tree and
-// the lengths are back at once.
+// outlive the change (see below). Writing back can fail in turn (a disk that refuses every write):
+// the store then keeps the journal and goes on with it before anything else reads or changes its
+// blocks, failing that work until the working file holds the old bytes again; the headers, the
+// tree and the lengths are back at once.
+//
+// Stream ids are 16 bits, and every stream ever made would spend one: ids are given back. New
+// streams take ids never handed out while there are any; after that, ids that no stream has now
+// (no block of the id is in the tree and no object of it is open). Not given back are the ids of
+// streams deleted in the change in progress, which its rollback brings back with their holders'
+// state, and held ids (HoldStreamID): those a change taken back had handed out, whose holders may
+// still keep them (a document's own streams keep their ids from save to save), and those a document
+// names without keeping their streams open. Undo needs nothing more: a command that took sequences
+// out of a document keeps their objects, and so their open streams, for as long as it can be
+// undone; their ids come back only when it goes. A few ids are kept back from ordinary new streams
+// (SetKeptStreamIDs) for the streams a document makes only at its first save, so that a document
+// whose sequences took every other id can still be saved. Files are unchanged by this: the header
+// keeps the next id never handed out, as before.
 //
 // Block-stream file, big-endian, after the 8-byte version stamp:
 //   8  int16  next stream id
@@ -33,12 +46,14 @@
 //  table      int32 count S, then S x {uint16 id, int32 offset of data block 1, int32 length}
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/BlocksTree.h"
@@ -98,9 +113,20 @@ class CBlockStore {
   std::unique_ptr<TBlockStream> OpenStream(uint16_t id, int32_t blockSizeIfNew);
   // Whether a stream object of the id is open now.
   bool IsStreamOpen(uint16_t id) const;
-  // Takes the next stream id; refuses when every id is in use.
-  uint16_t TakeNextStreamID();
+  // Takes an id for a new stream: one never handed out while any is left, else one given back (see
+  // above). An ordinary stream leaves the ids kept back (SetKeptStreamIDs); a stream of those the
+  // ids were kept for may take them. Refuses, with the message that the document cannot hold any
+  // more parts, when no id is left to it.
+  enum class StreamIDUse { kOrdinary, kKept };
+  uint16_t TakeNextStreamID(StreamIDUse use = StreamIDUse::kOrdinary);
+  // The next id never handed out (kLastStreamID + 1 once every id was).
   uint16_t GetNextStreamID() const { return uint16_t(fNextID); }
+  // How many ids ordinary new streams leave for the streams that the document makes only when it
+  // is first saved (a view document's own streams).
+  void SetKeptStreamIDs(int32_t count) { fKeptIDs = std::max(count, 0); }
+  // The id is held above the store without its stream being open: it is never handed out again,
+  // whether its stream is there or not.
+  void HoldStreamID(uint16_t id);
 
   // The number of streams (runs of equal stream ids of 2 and above among the tree's keys).
   int32_t CountActiveStreams();
@@ -247,6 +273,19 @@ class CBlockStore {
   void WriteOutChange();
   void RollBackChange() noexcept;
 
+  // ---- Stream ids given back ----
+  // The id is taken, or a stream of it is made: a change taken back holds it from then on.
+  void NoteStreamIDTaken(uint16_t id);
+  void NoteStreamMade(uint16_t id);
+  // The stream of the id was deleted: its id is not given back before the change is kept.
+  void NoteStreamDeleted(uint16_t id);
+  // Whether the id may be handed out again now: no object of it is open, it is not held, it was
+  // not taken for a stream not made yet, and no change in progress deleted its stream.
+  bool MayReuseStreamID(uint16_t id) const;
+  // Lists the ids that no stream has now and that may be handed out again.
+  void GatherReusableStreamIDs();
+  int32_t CountFreshStreamIDs() const { return int32_t(kLastStreamID + 1u - fNextID); }
+
   // Reads or writes bytes of a block at its location; locations are checked against the files.
   void CheckBlockBytes(const BlockLocation& location, int32_t count) const;
   void ReadBlockBytes(const BlockLocation& location, void* buffer, int32_t count);
@@ -269,6 +308,14 @@ class CBlockStore {
   std::unique_ptr<CRandomAccessStream_AC> fWorking;
   std::unique_ptr<BlocksTree> fTree;
   uint32_t fNextID = kFirstStreamID;  // 3 .. kLastStreamID + 1
+  int32_t fKeptIDs = 0;
+  bool fGivesIDsBack = true;  // false once the ids held could not all be noted
+  // Ids below fNextID that no stream had when last looked at, to hand out again (checked again
+  // when handed out), and ids never to hand out again.
+  std::set<uint16_t> fReusableIDs;
+  std::unordered_set<uint16_t> fHeldIDs;
+  // Ids taken (TakeNextStreamID) whose streams are not made yet.
+  std::unordered_set<uint16_t> fUnmadeIDs;
   int64_t fWorkingEnd = 0;            // the working file's length as the store counts it
   int64_t fWorkingReserved = 0;       // the working file's length on disk (grown in steps)
   int32_t fSavedDataEnd = 0;          // blocks of the saved file lie before this offset

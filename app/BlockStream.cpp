@@ -43,6 +43,7 @@ BlockStreamRep::BlockStreamRep(CBlockStore& store, uint16_t id, int32_t blockSiz
   } else {
     Require(blockSizeIfNew > 0 && blockSizeIfNew <= 0xFFFF);
     Store();  // a new stream takes space: what a change taken back left to write goes first
+    store.NoteStreamMade(id);
     Changing([&] {
       AllocateHeaderBlock();
       fLength = 0;
@@ -517,6 +518,8 @@ void BlockStreamRep::DeleteStream() {
   fBlockChanged = false;
   fHeaderChanged = false;
   CBlockStore* store = fStore;
+  // Noted first: a deletion that fails half-way is taken back with the change.
+  store->NoteStreamDeleted(fID);
   Changing([&] {
     for (int32_t block = 0; block <= fBlockCount; ++block) FreeBlock(block);
   });

@@ -117,7 +117,8 @@ class TBlockStream : public CRandomAccessStream_AC, public MStreamInfo {
 uint16_t GetBlockStreamID(const TBlockStream& stream);
 int32_t GetBlockStreamBlockSize(const TBlockStream& stream);
 // Frees every block of the stream and sets its id to 0; the object must not be used further
-// (destroying it writes nothing). The id is not handed out again.
+// (destroying it writes nothing). The id may be handed out again once the change that deleted the
+// stream is kept (CBlockStore::TakeNextStreamID).
 void DeleteBlockStream(TBlockStream& stream);
 // Moves the stream's bytes [start, end) to start + shift in place (BlockStreamRep::MoveBytes).
 void MoveBlockStreamBytes(TBlockStream& stream, int64_t start, int64_t end, int64_t shift);

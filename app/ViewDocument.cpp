@@ -111,7 +111,9 @@ CFrameworkPrintSettings::CFrameworkPrintSettings() : fInfo(GetDefaultPrintInfo()
 // ---------------------------------------------------------------------------------------------
 // TViewDocument
 
-TViewDocument::TViewDocument(TFile* file, OSType documentKind) : TBlockStreamDocument(file, documentKind) {}
+TViewDocument::TViewDocument(TFile* file, OSType documentKind) : TBlockStreamDocument(file, documentKind) {
+  KeepIDsForOwnStreams();
+}
 
 TViewDocument::~TViewDocument() {
   fStationery.reset();
@@ -131,12 +133,14 @@ void TViewDocument::WriteContent() {
   WriteVersionStamp(*main, kCurrentStreamVersion, kOldestFileReader);
 
   {
+    TakeOwnStreamID(fWindowStateID);
     std::unique_ptr<TBlockStream> state = NewBlockStream(fWindowStateID, kWindowStateStreamKind);
     state->SetPosition(0);
     CurrentWindowState().WriteTo(*state);
     state->SetSize(state->GetPosition());
   }
   if (fPrintSettings) {
+    TakeOwnStreamID(fPrintSettingsID);
     std::unique_ptr<TBlockStream> print = NewBlockStream(fPrintSettingsID, kViewDocumentDataStreamKind);
     print->SetPosition(0);
     fPrintSettings->WriteTo(*print);
@@ -144,6 +148,7 @@ void TViewDocument::WriteContent() {
   }
   std::unique_ptr<TBlockStream> formats;
   if (fFormatTable) {
+    TakeOwnStreamID(fFormatTableID);
     formats = NewBlockStream(fFormatTableID, kViewDocumentDataStreamKind);
     fFormatTable->ClearSaveMarks();
   }
@@ -215,10 +220,24 @@ void TViewDocument::ReadContent() {
       }
     }
   }
+  for (uint16_t id : {fWindowStateID, fPrintSettingsID, fFormatTableID}) Store().HoldStreamID(id);
+  KeepIDsForOwnStreams();
   ReadDocumentData(*main);
   main.reset();
   // The main stream is written anew at every save.
   DeleteMainStream();
+}
+
+void TViewDocument::TakeOwnStreamID(uint16_t& id) {
+  if (id == 0) id = Store().TakeNextStreamID(CBlockStore::StreamIDUse::kKept);
+  Store().HoldStreamID(id);
+  KeepIDsForOwnStreams();
+}
+
+void TViewDocument::KeepIDsForOwnStreams() {
+  int32_t lacking = 0;
+  for (uint16_t id : {fWindowStateID, fPrintSettingsID, fFormatTableID}) lacking += id == 0 ? 1 : 0;
+  Store().SetKeptStreamIDs(lacking);
 }
 
 void TViewDocument::WriteDocumentData(CStream_AC& main) { main.WriteLong(fUniqueIDCounter); }

@@ -159,7 +159,9 @@ class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
   uint16_t GetWindowStateStreamID() const { return fWindowStateID; }
   uint16_t GetPrintSettingsStreamID() const { return fPrintSettingsID; }
   uint16_t GetFormatTableStreamID() const { return fFormatTableID; }
-  // The streams above, which a saved document keeps for itself.
+  // The streams above, which a saved document keeps for itself. Their ids are kept back from the
+  // document's other streams until its first save takes them, so that a document whose sequences
+  // took every other id can still be saved; from then on the document holds them.
   static constexpr int32_t kOwnStreamCount = 3;
 
   // ---- Format table and print settings ----
@@ -215,6 +217,11 @@ class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
   std::vector<std::pair<OSType, std::unique_ptr<MDocumentAttachment>>> fAttachments;
   // The record as it stands now: the main window's frame and the scrolling view's position.
   WindowStateRecord CurrentWindowState();
+  // One of the document's own streams takes an id of those kept back for them when it has none;
+  // the document holds the id.
+  void TakeOwnStreamID(uint16_t& id);
+  // Keeps back as many ids as the document's own streams still lack.
+  void KeepIDsForOwnStreams();
 
   uint16_t fWindowStateID = 0;
   uint16_t fPrintSettingsID = 0;

@@ -728,7 +728,10 @@ void TApplication::ShowError(int32_t error, int32_t message, const std::string& 
   std::string what;
   if (message != 0) what = GetIndString(ResID(message >> 16), int16_t(message & 0xFFFF));
   if (what.empty()) what = FrameworkString(kStrCouldNotComplete, "The operation could not be completed.");
-  std::string why = DescribeFailureReason(error, detail);
+  // paramErr is the program refusing a value: where a message says what was refused (a limit of a
+  // file format, say), the general words for it would only add a vague second reason.
+  const bool messageSaysWhy = error == paramErr && message != 0;
+  std::string why = DescribeFailureReason(messageSaysWhy ? 0 : error, detail);
   SubstituteText(what);
   SubstituteText(why);
   ParamText(what, why);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -17,6 +18,7 @@
 namespace {
 
 using quillon::test::ErrorOf;
+using quillon::test::FailureOf;
 using quillon::test::ReadAll;
 using quillon::test::ToHex;
 
@@ -60,6 +62,15 @@ int CountPool(CBlockStore& store, uint16_t pool, uint16_t size) {
     return true;
   });
   return n;
+}
+
+// Makes a stream (128-byte blocks) of every id the store has left, each holding its id.
+void FillEveryStreamID(CBlockStore& store) {
+  for (;;) {
+    uint16_t id = 0;
+    const auto failure = FailureOf([&] { store.NewStream(id, 1)->WriteShort(int16_t(id)); });
+    if (failure.second == StorageMessageNumber(kMsgTooManyStreams)) return;
+  }
 }
 
 bool HasBlock(CBlockStore& store, uint16_t id, uint16_t block) {
@@ -307,10 +318,9 @@ TEST(BlockStream, FormatLimitsAreRefusedNotWrapped) {
   EXPECT_EQ(ErrorOf([&] { s->WriteByte(1); }), paramErr);
   EXPECT_EQ(s->GetSize(), largest);
 
-  // Stream ids: the last one is handed out, then the document refuses.
+  // Stream ids: every one is handed out, then the document refuses.
   auto ids = NewStore();
-  uint16_t high = kLastStreamID;
-  ids->NewStream(high, 1);
+  FillEveryStreamID(*ids);
   uint16_t none = 0;
   try {
     ids->NewStream(none, 1);
@@ -324,6 +334,67 @@ TEST(BlockStream, FormatLimitsAreRefusedNotWrapped) {
   // Ids 0 and 1 key the pools; a stream id read from a file naming one is damage.
   uint16_t pool = kPoolSavedFile;
   EXPECT_EQ(ErrorOf([&] { store->NewStream(pool, 0); }), badFileFormat);
+}
+
+// Stream ids are given back once no stream has them and nothing can bring their streams back: a
+// store that handed out every id takes the id of a stream deleted outside a change or in one that
+// was kept, also after a save and a reopening; not that of a stream whose deletion is still in
+// progress or was taken back, nor an id that a change taken back had handed out, nor a held one.
+// Ids kept back go only to the streams they are kept for.
+TEST(BlockStore, StreamIDsAreGivenBackOnlyWhenNothingCanBringTheirStreamsBack) {
+  auto store = NewStore();
+  FillEveryStreamID(*store);
+  auto take = [&](CBlockStore::StreamIDUse use = CBlockStore::StreamIDUse::kOrdinary) {
+    uint16_t id = 0;
+    const auto failure = FailureOf([&] { id = store->TakeNextStreamID(use); });
+    EXPECT_TRUE(failure.second == 0 || failure.second == StorageMessageNumber(kMsgTooManyStreams));
+    return id;
+  };
+  auto remove = [&](uint16_t id) {
+    auto stream = store->NewStream(id, 1);
+    DeleteBlockStream(*stream);
+  };
+  auto failing = [&](const std::function<void()>& change) {
+    EXPECT_EQ(ErrorOf([&] {
+      store->RunChange([&] {
+        change();
+        ThrowCException(ioErr);
+      });
+    }), ioErr);
+  };
+  failing([&] { remove(10); });
+  EXPECT_EQ(take(), 0);
+  store->RunChange([&] {
+    remove(10);
+    EXPECT_EQ(take(), 0);
+  });
+  uint16_t id = 0;
+  auto reused = store->NewStream(id, 1);
+  EXPECT_EQ(id, 10);
+  EXPECT_EQ(reused->GetSize(), 0);
+  remove(20);
+  failing([&] { EXPECT_EQ(store->NewStream(id = 0, 1)->Rep().GetID(), 20); });
+  EXPECT_EQ(take(), 0);
+  remove(30);
+  store->HoldStreamID(30);
+  EXPECT_EQ(take(), 0);
+  remove(40);
+  remove(41);
+  store->SetKeptStreamIDs(1);
+  EXPECT_EQ(take(), 40);
+  EXPECT_EQ(take(), 0);
+  EXPECT_EQ(take(CBlockStore::StreamIDUse::kKept), 41);
+  EXPECT_EQ(take(CBlockStore::StreamIDUse::kKept), 0);
+  // Reopened, the store has every id without a stream to give back: nothing holds one any more.
+  remove(50);
+  store = Open(SaveBytes(*store, false));
+  for (uint16_t expected : {20, 30, 40, 41, 50}) EXPECT_EQ(take(), expected);
+  EXPECT_EQ(take(), 0);
+  // Every other stream holds what it held.
+  for (uint16_t other : {uint16_t(3), uint16_t(11), uint16_t(49), kLastStreamID}) {
+    auto stream = store->NewStream(id = other, 1);
+    EXPECT_EQ(stream->ReadShort(), int16_t(other)) << other;
+  }
 }
 
 // A stream that the store flushed and that is written again is flushed again, however the store

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/StorageErrors.h"
 #include "app/ViewDocument.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using quillon::test::ErrorOf;
+using quillon::test::FailureOf;
 using quillon::test::TempDir;
 
 constexpr OSType kTestType = 'QVDT';
@@ -387,6 +389,65 @@ TEST_F(ViewDocumentTest, UniqueIDsSkipZeroAndUsedIDs) {
   EXPECT_EQ(doc.NewUniqueID(), 1);
   doc.fUsedID = 2;
   EXPECT_EQ(doc.NewUniqueID(), 3);
+}
+
+// A view document whose streams took every id but those kept back for its own streams is saved
+// under a name although it was never saved, saved again, and reopens with every stream; reopened,
+// it refuses another stream and saves, and the ids of streams it deleted go to new streams.
+TEST_F(ViewDocumentTest, ADocumentWhoseStreamsTookEveryIDSavesAndReopens) {
+  const fs::path path = PathFor("Full");
+  // Makes streams holding their ids until the document refuses, which it says why; answers how many.
+  auto fill = [](TTestViewDocument& doc) {
+    for (int32_t made = 0;; ++made) {
+      uint16_t id = 0;
+      const auto failure = FailureOf([&] { doc.NewBlockStream(id, 1)->WriteShort(int16_t(id)); });
+      if (failure.first == 0) continue;
+      EXPECT_EQ(failure.second, StorageMessageNumber(kMsgTooManyStreams));
+      return made;
+    }
+  };
+  auto holdsItsID = [](TTestViewDocument& doc, uint16_t id) {
+    return doc.NewBlockStream(id, 1)->ReadShort() == int16_t(id);
+  };
+  constexpr int32_t kOthers = int32_t(kLastStreamID) - kFirstStreamID + 1 - TViewDocument::kOwnStreamCount;
+  {
+    TTestViewDocument doc;
+    doc.MakeWindow();
+    auto print = std::make_unique<CTestPrintSettings>();
+    print->fPaper = "A4";
+    doc.SetPrintSettings(std::move(print));
+    static_cast<CTestFormatTable&>(doc.GetFormatArray()).fEntries = {7};
+    EXPECT_EQ(fill(doc), kOthers);
+    doc.fText = "full";
+    doc.SaveAs(SpecFromPath(path));
+    EXPECT_NE(doc.GetWindowStateStreamID(), 0);
+    EXPECT_NE(doc.GetPrintSettingsStreamID(), 0);
+    EXPECT_NE(doc.GetFormatTableStreamID(), 0);
+    doc.fText = "saved again";
+    doc.Save();
+  }
+  {
+    TTestViewDocument doc(path);
+    doc.Open();
+    EXPECT_EQ(doc.fText, "saved again");
+    EXPECT_EQ(doc.CountActiveStreams(), kOthers + TViewDocument::kOwnStreamCount);
+    ASSERT_NE(doc.GetPrintSettings(), nullptr);
+    EXPECT_EQ(static_cast<CTestPrintSettings*>(doc.GetPrintSettings())->fPaper, "A4");
+    EXPECT_EQ(static_cast<CTestFormatTable&>(doc.GetFormatArray()).fEntries, (std::vector<int32_t>{7}));
+    EXPECT_EQ(fill(doc), 0);
+    for (uint16_t id : {uint16_t(kFirstStreamID + 10), uint16_t(kLastStreamID - 10)}) {
+      ASSERT_TRUE(holdsItsID(doc, id)) << id;
+      uint16_t open = id;
+      DeleteBlockStream(*doc.NewBlockStream(open, 1));
+    }
+    doc.Save();
+  }
+  TTestViewDocument doc(path);
+  doc.Open();
+  EXPECT_EQ(fill(doc), 2);
+  for (uint16_t id : {uint16_t(kFirstStreamID), uint16_t(kFirstStreamID + 10), uint16_t(kLastStreamID - 10),
+                      uint16_t(kLastStreamID - TViewDocument::kOwnStreamCount)})
+    EXPECT_TRUE(holdsItsID(doc, id)) << id;
 }
 
 TEST_F(ViewDocumentTest, LegacyWindowStateFromResources) {

@@ -592,4 +592,166 @@ TEST_F(EditCommands, EditorsRefuseTheOtherKindsSequences) {
   }
 }
 
+
+// The alerts shown while it lives, each answered with its first button.
+struct ShownAlerts {
+  ShownAlerts() {
+    SetAlertPresenter([this](const AlertContent& alert) {
+      alerts.push_back(alert);
+      return int16_t(1);
+    });
+  }
+  ~ShownAlerts() { SetAlertPresenter({}); }
+  ShownAlerts(const ShownAlerts&) = delete;
+  ShownAlerts& operator=(const ShownAlerts&) = delete;
+  std::vector<AlertContent> alerts;
+};
+
+// The residues of the i-th of NumberedFasta's sequences: its number in base 4, eight digits.
+std::string NumberedResidues(int32_t i) {
+  std::string residues(8, 'A');
+  for (int32_t d = 7; d >= 0; --d, i /= 4) residues[size_t(d)] = "ACGT"[i % 4];
+  return residues;
+}
+
+// FASTA text of count sequences named s0, s1, ...
+std::string NumberedFasta(int32_t count) {
+  std::string fasta;
+  for (int32_t i = 0; i < count; ++i) fasta += ">s" + std::to_string(i) + "\n" + NumberedResidues(i) + "\n";
+  return fasta;
+}
+
+// How many of count entries of the tree from first on do not hold NumberedFasta's residues.
+int32_t CountWrongResidues(TSequenceTree& tree, int32_t first, int32_t count) {
+  int32_t wrong = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (first + i > tree.GetCount() || ResiduesOf(*tree.SequenceAt(first + i)) != NumberedResidues(i)) ++wrong;
+  return wrong;
+}
+
+// Each sequence keeps its residues in a numbered stream of the document, and the numbers of the
+// streams that sequences no longer need are given back: a document of two into which 20,000 were
+// pasted and cleared three times takes a fourth paste (more numbers than the file format has), and
+// its Undo and Redo, a Clear, a Save As while that Clear can be undone, and the Undo of the Clear
+// keep every sequence's residues.
+TEST_F(EditCommands, PastingAndClearingTwentyThousandSequencesAgainAndAgainGoesOn) {
+  ShownAlerts shown;
+  std::vector<AlertContent>& alerts = shown.alerts;
+  constexpr int32_t kPasted = 20'000;
+  TSequenceDocument* document = NewWindowDocument("Pasted and cleared");
+  AddSequence(*document, "a", "ACGTTGCA");
+  AddSequence(*document, "b", "GGATCC");
+  TSequenceTree& tree = document->GetTree();
+  auto expectFirstTwo = [&] {
+    EXPECT_EQ(ResiduesOf(*tree.SequenceAt(1)), "ACGTTGCA");
+    EXPECT_EQ(ResiduesOf(*tree.SequenceAt(2)), "GGATCC");
+  };
+  qttest::SetSystemClipboardText(NumberedFasta(kPasted));
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE(round);
+    Run(document, kSequencePasteCommand);
+    ASSERT_EQ(tree.GetCount(), 2 + kPasted) << (alerts.empty() ? std::string() : alerts[0].message);
+    EXPECT_EQ(CountWrongResidues(tree, 3, kPasted), 0);
+    if (round == 4) break;
+    Run(document, kSequenceClearCommand);
+    ASSERT_EQ(tree.GetCount(), 2);
+  }
+  Undo();
+  ASSERT_EQ(tree.GetCount(), 2);
+  expectFirstTwo();
+  Redo();
+  ASSERT_EQ(tree.GetCount(), 2 + kPasted);
+  EXPECT_EQ(CountWrongResidues(tree, 3, kPasted), 0);
+  Run(document, kSequenceClearCommand);
+  ASSERT_EQ(tree.GetCount(), 2);
+  document->SaveAs(SpecFromPath(Dir() / "pasted and cleared.nuc"));
+  Undo();
+  ASSERT_EQ(tree.GetCount(), 2 + kPasted);
+  expectFirstTwo();
+  EXPECT_EQ(CountWrongResidues(tree, 3, kPasted), 0);
+  EXPECT_TRUE(alerts.empty());
+}
+
+// A document whose streams took every number the file format has left refuses a paste whole,
+// with one alert that says plainly what to do; never saved, it is saved under a name all the
+// same, saved again, and reopens with its sequences, as full as it was.
+TEST_F(EditCommands, APastePastTheLastStreamNumberIsRefusedPlainlyAndTheDocumentStillSaves) {
+  ShownAlerts shown;
+  std::vector<AlertContent>& alerts = shown.alerts;
+  TSequenceDocument* document = NewWindowDocument("Full");
+  AddSequence(*document, "a", "ACGTTGCA");
+  AddSequence(*document, "b", "GGATCC");
+  // Streams of the document's own take every other number, as the sequences of earlier pastes
+  // would.
+  for (;;) {
+    uint16_t id = 0;
+    if (ErrorOf([&] { document->NewStream(id, 1); }) != 0) break;
+  }
+  qttest::SetSystemClipboardText(NumberedFasta(2));
+  auto pasteIsRefusedPlainly = [&](TSequenceDocument* into) {
+    alerts.clear();
+    Run(into, kSequencePasteCommand);
+    EXPECT_EQ(into->GetTree().GetCount(), 2);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].message.find("cannot hold any more parts"), std::string::npos) << alerts[0].message;
+    EXPECT_NE(alerts[0].message.find("copy its sequences into a new document"), std::string::npos) << alerts[0].message;
+    EXPECT_EQ(alerts[0].message.find("out of range"), std::string::npos) << alerts[0].message;
+  };
+  pasteIsRefusedPlainly(document);
+
+  const std::filesystem::path path = Dir() / "full.nuc";
+  alerts.clear();
+  document->SaveAs(SpecFromPath(path));
+  document->Changed();
+  document->Save();
+  EXPECT_TRUE(alerts.empty()) << alerts[0].message;
+  document->Close(true);
+  qttest::Settle();
+  TFile* file = fApp->MakeFile(kOpenCommand);
+  file->SpecifyPath(path);
+  auto* reopened = dynamic_cast<TSequenceDocument*>(fApp->OpenOld(kOpenCommand, file));
+  ASSERT_NE(reopened, nullptr);
+  qttest::Settle();
+  ASSERT_EQ(reopened->GetTree().GetCount(), 2);
+  EXPECT_EQ(ResiduesOf(*reopened->GetTree().SequenceAt(1)), "ACGTTGCA");
+  EXPECT_EQ(ResiduesOf(*reopened->GetTree().SequenceAt(2)), "GGATCC");
+  pasteIsRefusedPlainly(reopened);
+}
+
+// A document written before stream numbers were given back, by a program that had handed out
+// every number in it (its header keeps the next number past the last), opens with its sequences
+// and takes a paste, which Undo and Redo take away and bring back.
+TEST_F(EditCommands, AnOlderDocumentThatSpentEveryStreamNumberOpensAndTakesAPaste) {
+  ShownAlerts shown;
+  std::string bytes = ReadFileBytes(SourcePath("fuzz/corpus/sequence_document/dna-document"));
+  ASSERT_GT(bytes.size(), 10u);
+  // The next stream number follows the 8-byte version stamp, 16 bits big-endian.
+  bytes[8] = char(0xFF);
+  bytes[9] = char(0xFF);
+  const std::filesystem::path path = Dir() / "spent.nuc";
+  WriteFileBytes(path, bytes);
+  TFile* file = fApp->MakeFile(kOpenCommand);
+  file->SpecifyPath(path);
+  auto* document = dynamic_cast<TSequenceDocument*>(fApp->OpenOld(kOpenCommand, file));
+  ASSERT_NE(document, nullptr);
+  qttest::Settle();
+  TSequenceTree& tree = document->GetTree();
+  const std::vector<EntryState> read = Snapshot(tree);
+  ASSERT_FALSE(read.empty());
+  EXPECT_EQ(read[0].name, "pUC19 fragment");
+  qttest::SetSystemClipboardText(NumberedFasta(2));
+  EditorOf(document)->DeselectAllSequences(false);
+  Run(document, kSequencePasteCommand);
+  const int32_t count = int32_t(read.size());
+  ASSERT_EQ(tree.GetCount(), count + 2) << (shown.alerts.empty() ? std::string() : shown.alerts[0].message);
+  EXPECT_EQ(CountWrongResidues(tree, count + 1, 2), 0);
+  Undo();
+  EXPECT_EQ(tree.GetCount(), count);
+  Redo();
+  ASSERT_EQ(tree.GetCount(), count + 2);
+  EXPECT_EQ(CountWrongResidues(tree, count + 1, 2), 0);
+  for (int32_t i = 0; i < count; ++i) EXPECT_EQ(ResiduesOf(*tree.SequenceAt(i + 1)), read[size_t(i)].residues) << i;
+  EXPECT_TRUE(shown.alerts.empty());
+}
+
 }  // namespace
