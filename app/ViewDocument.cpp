@@ -1,6 +1,7 @@
 #include "app/ViewDocument.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
@@ -219,6 +220,17 @@ void TViewDocument::ReadContent() {
   main.reset();
   // The main stream is written anew at every save.
   DeleteMainStream();
+}
+
+void TViewDocument::ExchangeContent(CContent& content) noexcept {
+  auto& held = static_cast<ViewContent&>(content);
+  std::swap(fWindowStateID, held.windowStateID);
+  std::swap(fPrintSettingsID, held.printSettingsID);
+  std::swap(fFormatTableID, held.formatTableID);
+  std::swap(fFormatTable, held.formatTable);
+  std::swap(fUniqueIDCounter, held.uniqueIDCounter);
+  std::swap(fWindowState, held.windowState);
+  std::swap(fPrintSettings, held.printSettings);
 }
 
 void TViewDocument::WriteDocumentData(CStream_AC& main) { main.WriteLong(fUniqueIDCounter); }
