@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "app/StorageErrors.h"
@@ -98,6 +100,11 @@ void TBlockStreamDocument::ComputeDiskSpace(TFile& file, int64_t& dataBytes, int
 
 void TBlockStreamDocument::ReadFromFile(TFile& file, bool) {
   ReadFile(file);
+  if (fRevertContent) {
+    // A revert read the content on the side: it takes the place of the content let go of.
+    ExchangeContent(*fRevertContent);
+    return;
+  }
   ReadContent();
 }
 
@@ -123,20 +130,45 @@ void TBlockStreamDocument::ReadFileInto(CBlockStore& store, TFile& file) {
   store.ReadFile(std::move(stream), gStreamVersion, NewScratchStream());
 }
 
+void TBlockStreamDocument::ReadContentInto(std::unique_ptr<CBlockStore>& store, CContent& content) {
+  // Objects made as the content is read belong to the new store: they take its generation.
+  std::swap(fStore, store);
+  ++fStoreGeneration;
+  ExchangeContent(content);
+  ScopeGuard back([&] {
+    ExchangeContent(content);
+    --fStoreGeneration;
+    std::swap(fStore, store);
+  });
+  ReadContentAside();
+}
+
 void TBlockStreamDocument::Revert() {
   Require(HasFileLocation());
+  // Declared first, the store goes after the content read from it when the revert fails.
   std::unique_ptr<CBlockStore> store = NewStore();
+  std::unique_ptr<CContent> content = NewContent();
   try {
     ReadFileInto(*store, *GetFile());
+    fRevertVersion = gStreamVersion;
+    if (content) ReadContentInto(store, *content);
   } catch (const CException_AC& e) {
     // Why the file cannot be read stays in the report; its first words say that nothing changed.
     if (e.IsSilent()) throw;
     ThrowCException(e.GetError(), StorageMessageNumber(kMsgRevertNotMade), e.GetDetail());
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    ThrowCException(badFileFormat, StorageMessageNumber(kMsgRevertNotMade), e.what());
   }
-  fRevertVersion = gStreamVersion;
   fRevertStore = std::move(store);
-  // A revert that fails later does not leave the store read for it to the next read.
-  ScopeGuard forget([this] { fRevertStore.reset(); });
+  fRevertContent = std::move(content);
+  // A revert that fails later does not leave what was read for it to the next read; the content
+  // held then is the one let go of.
+  ScopeGuard forget([this] {
+    fRevertContent.reset();
+    fRevertStore.reset();
+  });
   TFileBasedDocument::Revert();
 }
 

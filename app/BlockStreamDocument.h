@@ -43,6 +43,13 @@ class TBlockStreamDocument : public TFileBasedDocument {
   // Writes the content into its streams before the blocks are saved (nothing here).
   virtual void WriteContent() {}
 
+  // The members of a document that ReadContent sets, held outside the document while a revert
+  // reads the file's content on the side. Each kind's holder extends its base kind's.
+  class CContent {
+   public:
+    virtual ~CContent() = default;
+  };
+
   void ComputeDiskSpace(TFile& file, int64_t& dataBytes, int64_t& rsrcBytes) override;
 
   // A command's step is one change of the store (CBlockStore::RunChange): when it fails, the
@@ -50,11 +57,14 @@ class TBlockStreamDocument : public TFileBasedDocument {
   void RunAtomically(const std::function<void()>& step) override;
 
   // The file is read into a new store before the document lets go of anything (a file gone, cut
-  // short or damaged leaves the document, its windows and its history as they were); only then
-  // does the framework's revert drop the changes, and the new store takes the old one's place
-  // when the content is read (the old one goes, and stream objects still open on it are
-  // detached). Objects of the content dropped that outlive the revert (views of windows deleted
-  // after the event) must not free their streams by id then: GetStoreGeneration tells them.
+  // short or damaged leaves the document, its windows and its history as they were); a kind that
+  // holds its content in a holder (NewContent) has its content read from that store too, on the
+  // side, so that content damaged inside the file changes nothing either. Only then does the
+  // framework's revert drop the changes, and the new store and the content read take the old
+  // ones' place (the old store goes, and stream objects still open on it are detached). A kind
+  // without a holder reads its content after the changes were dropped. Objects of the content
+  // dropped that outlive the revert (views of windows deleted after the event) must not free
+  // their streams by id then: GetStoreGeneration tells them.
   void Revert() override;
   // Counts the stores the document has read its file into in place of another (reverts).
   uint32_t GetStoreGeneration() const { return fStoreGeneration; }
@@ -67,6 +77,16 @@ class TBlockStreamDocument : public TFileBasedDocument {
   void WriteToFile(TFile& file, bool makingCopy) override;
   // A change of the store was rolled back: the windows show what the document holds again.
   virtual void ChangeRolledBack() { RelayoutWindows(); }
+
+  // A holder of the content as a new document has it, before anything is read; null when the
+  // kind does not read its content on the side in a revert.
+  virtual std::unique_ptr<CContent> NewContent() { return nullptr; }
+  // Exchanges the members that ReadContent sets with those of the holder (one that NewContent of
+  // this document made). It cannot fail: a revert exchanges them back when the read fails.
+  virtual void ExchangeContent(CContent& content) noexcept { (void)content; }
+  // What a revert reads on the side, with the new store and a new content in the document's
+  // place: ReadContent. A kind whose content lives partly in its views reads them here too.
+  virtual void ReadContentAside() { ReadContent(); }
   void DidWriteFile(TFile& written, const TFile& target, bool makingCopy) override;
   void AbandonWrite(bool makingCopy) override;
 
@@ -88,11 +108,16 @@ class TBlockStreamDocument : public TFileBasedDocument {
  private:
   // A new empty store over new scratch files, with the document's notices.
   std::unique_ptr<CBlockStore> NewStore();
+  // With the store and the content given in the document's place, ReadContentAside; then (also
+  // when that fails) the document's own are in place again and the given ones hold what was read.
+  void ReadContentInto(std::unique_ptr<CBlockStore>& store, CContent& content);
 
   std::unique_ptr<CBlockStore> fStore;
   // The store a revert read the file into, until ReadFile puts it in place, and the file's version.
   std::unique_ptr<CBlockStore> fRevertStore;
   int32_t fRevertVersion = 0;
+  // The content a revert read from that store, when the kind reads it on the side.
+  std::unique_ptr<CContent> fRevertContent;
   uint32_t fStoreGeneration = 0;
   std::optional<CBlockStore::PendingSave> fPendingSave;
   std::unique_ptr<CRandomAccessStream_AC> fPendingReader;

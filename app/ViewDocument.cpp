@@ -1,6 +1,7 @@
 #include "app/ViewDocument.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
@@ -238,6 +239,17 @@ void TViewDocument::KeepIDsForOwnStreams() {
   int32_t lacking = 0;
   for (uint16_t id : {fWindowStateID, fPrintSettingsID, fFormatTableID}) lacking += id == 0 ? 1 : 0;
   Store().SetKeptStreamIDs(lacking);
+}
+
+void TViewDocument::ExchangeContent(CContent& content) noexcept {
+  auto& held = static_cast<ViewContent&>(content);
+  std::swap(fWindowStateID, held.windowStateID);
+  std::swap(fPrintSettingsID, held.printSettingsID);
+  std::swap(fFormatTableID, held.formatTableID);
+  std::swap(fFormatTable, held.formatTable);
+  std::swap(fUniqueIDCounter, held.uniqueIDCounter);
+  std::swap(fWindowState, held.windowState);
+  std::swap(fPrintSettings, held.printSettings);
 }
 
 void TViewDocument::WriteDocumentData(CStream_AC& main) { main.WriteLong(fUniqueIDCounter); }

@@ -212,6 +212,22 @@ class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
   void Revert() override;
   void Close(bool doNotAsk = false) override;
 
+ protected:
+  // The members ReadContent sets (the own streams' ids, the format table, the counter, the window
+  // state and the print settings), held outside the document while a revert reads on the side.
+  // A kind that reads members of its own extends it (and NewContent, ExchangeContent).
+  struct ViewContent : CContent {
+    uint16_t windowStateID = 0;
+    uint16_t printSettingsID = 0;
+    uint16_t formatTableID = 0;
+    std::unique_ptr<MDocumentFormatTable> formatTable;
+    int32_t uniqueIDCounter = 0;
+    std::unique_ptr<WindowStateRecord> windowState;
+    std::unique_ptr<MPrintSettings> printSettings;
+  };
+  std::unique_ptr<CContent> NewContent() override { return std::make_unique<ViewContent>(); }
+  void ExchangeContent(CContent& content) noexcept override;
+
  private:
   // First, so that it goes last: what the views rely on outlives them.
   std::vector<std::pair<OSType, std::unique_ptr<MDocumentAttachment>>> fAttachments;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <utility>
 
 #include "app/DocumentKinds.h"
 #include "app/StorageErrors.h"
@@ -176,23 +177,34 @@ void TNotebookDocument::RefuseDamagedNotebook() {
   FailDamagedDocument("the notebook's pages cannot be read");
 }
 
-void TNotebookDocument::MakeViews(bool) {
+TWindow* TNotebookDocument::NewNotebookWindow(TNotebookView*& view) {
   TWindow* window = NewTemplateWindow(kNotebookWindow, this);
   if (window == nullptr) ThrowCException(memFullErr);
-  AddWindow(window);
-  auto* view = dynamic_cast<TNotebookView*>(window->FindSubView(kNotebookViewID));
+  // Closing runs in a guard's destructor: what fails in it is told later.
+  ScopeGuard close([window] { TDispatcher::RunReportingLater([window] { window->Close(); }); });
+  view = dynamic_cast<TNotebookView*>(window->FindSubView(kNotebookViewID));
   if (view == nullptr) ThrowCException(memFullErr);
-  fNotebookView = view;
   new TNotebookPrinter(this, view);
+  close.Disarm();
+  return window;
+}
+
+void TNotebookDocument::ReadPages(TNotebookView& view) {
   if (fNotebookStreamID == 0) {
-    // A new notebook's pages take the paper and printable area of the print settings.
-    view->PrintSetupChanged();
+    view.PrintSetupChanged();
     return;
   }
+  uint16_t id = fNotebookStreamID;
+  std::unique_ptr<TBlockStream> stream = NewBlockStream(id, kNotebookStreamKind);
+  view.ReadFrom(*stream);
+}
+
+void TNotebookDocument::MakeViews(bool) {
+  TNotebookView* view = nullptr;
+  AddWindow(NewNotebookWindow(view));
+  fNotebookView = view;
   try {
-    uint16_t id = fNotebookStreamID;
-    std::unique_ptr<TBlockStream> stream = NewBlockStream(id, kNotebookStreamKind);
-    view->ReadFrom(*stream);
+    ReadPages(*view);
   } catch (const CException_AC& e) {
     // What the user was told already, and a lack of memory, are no damage.
     if (e.IsSilent() || e.GetError() == memFullErr) throw;
@@ -214,6 +226,26 @@ void TNotebookDocument::WriteDocumentData(CStream_AC& main) {
   }
   TViewDocument::WriteDocumentData(main);
   main.WriteShort(int16_t(fNotebookStreamID));
+}
+
+void TNotebookDocument::ExchangeContent(CContent& content) noexcept {
+  std::swap(fNotebookStreamID, static_cast<NotebookContent&>(content).notebookStreamID);
+  TViewDocument::ExchangeContent(content);
+}
+
+void TNotebookDocument::ReadContentAside() {
+  TViewDocument::ReadContentAside();
+  // The pages go into a window of their own; the document's window stays as it is meanwhile.
+  TNotebookView* view = nullptr;
+  TWindow* window = NewNotebookWindow(view);
+  ScopeGuard close([window] { TDispatcher::RunReportingLater([window] { window->Close(); }); });
+  // The view is the notebook's while it is read (the ids its figures hold are the document's).
+  TNotebookView* shown = std::exchange(fNotebookView, view);
+  ScopeGuard showing([this, shown] { fNotebookView = shown; });
+  ReadPages(*view);
+  close.Disarm();
+  fRevertWindow = window;
+  fRevertView = view;
 }
 
 void TNotebookDocument::ReadDocumentData(CStream_AC& main) {
@@ -279,18 +311,17 @@ void TNotebookDocument::FreeData() {
 }
 
 void TNotebookDocument::Revert() {
-  // The windows close (FreeData) only once the file was read into a new store, and are made again
-  // from what was read.
+  // A window of pages read for a revert that fails goes.
+  ScopeGuard drop([this] {
+    fRevertView = nullptr;
+    if (TWindow* window = std::exchange(fRevertWindow, nullptr))
+      TDispatcher::RunReportingLater([window] { window->Close(); });
+  });
   TViewDocument::Revert();
-  if (fNotebookView != nullptr) return;
-  try {
-    MakeViews(false);
-  } catch (...) {
-    // The pages cannot be shown again: the notebook, which holds nothing unsaved any more, closes
-    // rather than stay open without a window.
-    Close(true);
-    throw;
-  }
+  if (fRevertWindow == nullptr) return;
+  // The document's window closed with its data (FreeData): the pages read take its place.
+  AddWindow(std::exchange(fRevertWindow, nullptr));
+  fNotebookView = std::exchange(fRevertView, nullptr);
   ShowWindows();
 }
 

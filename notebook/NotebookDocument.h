@@ -73,8 +73,9 @@ class TNotebookDocument : public TViewDocument {
   void CloseWindows() override;
   // The windows close: the notebook's pages are its views.
   void FreeData() override;
-  // The windows close once the file was read again (TBlockStreamDocument::Revert) and are made
-  // again from what was read; a notebook whose pages cannot be read again closes.
+  // The file and the pages are read into a new window on the side (ReadContentAside) before
+  // anything is let go of: pages that cannot be read leave the notebook and its window as they
+  // were. The document's window closes with its data, and the new one takes its place.
   void Revert() override;
 
   static bool IsNotebookFile(TFile& file);
@@ -90,9 +91,29 @@ class TNotebookDocument : public TViewDocument {
  private:
   // The notebook's pages cannot be read: its file is refused as damaged.
   [[noreturn]] void RefuseDamagedNotebook();
+  // Window 10001 with its notebook view (stored in view) and the view's printer; not yet one of
+  // the document's windows.
+  TWindow* NewNotebookWindow(TNotebookView*& view);
+  // The pages from the notebook's stream into the view; a new notebook (no stream) takes the
+  // paper and printable area of the print settings.
+  void ReadPages(TNotebookView& view);
 
+ protected:
+  // The notebook stream's id is read on the side in a revert; so are the pages, into a new window
+  // kept until the revert puts it in place of the document's own.
+  struct NotebookContent : ViewContent {
+    uint16_t notebookStreamID = 0;
+  };
+  std::unique_ptr<CContent> NewContent() override { return std::make_unique<NotebookContent>(); }
+  void ExchangeContent(CContent& content) noexcept override;
+  void ReadContentAside() override;
+
+ private:
   TNotebookView* fNotebookView = nullptr;
   uint16_t fNotebookStreamID = 0;
+  // The window of the pages a revert read, and its view, until they take the old ones' place.
+  TWindow* fRevertWindow = nullptr;
+  TNotebookView* fRevertView = nullptr;
 };
 
 // Registers the notebook document maker for the document commands of notebooks.

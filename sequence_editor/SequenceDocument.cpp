@@ -2,6 +2,7 @@
 #include "sequence_editor/SequenceEditorView.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "app/DocumentKinds.h"
@@ -231,6 +232,23 @@ void TSequenceDocument::FreeData() {
 }
 
 // ---- Content ----
+
+std::unique_ptr<TBlockStreamDocument::CContent> TSequenceDocument::NewContent() {
+  auto content = std::make_unique<SequenceContent>();
+  content->tree = std::make_unique<TSequenceTree>(GetKind(), &fHost);
+  content->alignment = std::make_shared<TAlignmentInfo>();
+  content->format = std::make_shared<TSequenceFormat>(GetKind());
+  return content;
+}
+
+void TSequenceDocument::ExchangeContent(CContent& content) noexcept {
+  auto& held = static_cast<SequenceContent&>(content);
+  std::swap(fTree, held.tree);
+  std::swap(fAlignment, held.alignment);
+  std::swap(fFormat, held.format);
+  std::swap(fLayout, held.layout);
+  TViewDocument::ExchangeContent(content);
+}
 
 void TSequenceDocument::WriteDocumentData(CStream_AC& main) {
   MSequenceEditor* editor = GetEditorView();

@@ -142,6 +142,18 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   void RevealSequence(int32_t sequenceId) override;
   void DeferLayout(bool defer) override;
 
+ protected:
+  // A revert reads the tree, the settings, the format and the layout into new ones on the side;
+  // the editor stays bound to the document's own until they take their place.
+  struct SequenceContent : ViewContent {
+    std::unique_ptr<TSequenceTree> tree;
+    std::shared_ptr<TAlignmentInfo> alignment;
+    std::shared_ptr<TSequenceFormat> format;
+    std::unique_ptr<SequenceEditorLayout> layout;
+  };
+  std::unique_ptr<CContent> NewContent() override;
+  void ExchangeContent(CContent& content) noexcept override;
+
  private:
   void BindEditor(MSequenceEditor& editor);
   // An edit (the step of the command, or another when null) as one change of the storage.

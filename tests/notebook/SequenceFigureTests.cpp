@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -778,16 +779,41 @@ TEST_F(SequenceFigures, ClosingWithoutSavingDropsTheResiduesTypedIntoAFigure) {
 // notebook's window went while the notebook stayed open (its Save then wrote what the file held
 // at its last save). The file is read before anything is let go of: the failure is told, and the
 // document, its window, what was typed and its Undo stay as they were, still changed.
+// Mend: a file whose blocks read but whose content is damaged inside (the sequence tree, the
+// notebook's stream id, its pages) was read only after the document let go: the sequence
+// document showed empty, the notebook closed. The content is read on the side as well.
 TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
   namespace fs = std::filesystem;
+  // Two bytes 0xFF at a place of the file: a count or an id read there is negative.
+  auto overwrite = [](const fs::path& p, int64_t at) {
+    std::fstream file(p, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(at);
+    file.write("\xFF\xFF", 2);
+  };
+  // Whether the damage applies to the document's kind; when it does, the file is damaged.
   struct Damage {
     const char* what;
-    std::function<void(const fs::path&)> apply;
+    std::function<bool(const fs::path&, TDocument*)> apply;
   };
   const std::vector<Damage> damages = {
-      {"cut short", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }},
-      {"removed", [](const fs::path& p) { fs::remove(p); }},
-      {"renamed", [](const fs::path& p) { fs::rename(p, p.string() + " moved"); }},
+      {"cut short", [](const fs::path& p, TDocument*) { fs::resize_file(p, fs::file_size(p) / 2); return true; }},
+      {"removed", [](const fs::path& p, TDocument*) { return fs::remove(p); }},
+      {"renamed", [](const fs::path& p, TDocument*) { fs::rename(p, p.string() + " moved"); return true; }},
+      // The sequence tree's count, or the notebook stream's id, where the kind's data begins.
+      {"damaged inside its document data",
+       [&](const fs::path& p, TDocument*) {
+         overwrite(p, int64_t(LocateDocumentDataInFile(SpecFromPath(p)).start));
+         return true;
+       }},
+      // The count of appendixes, two bytes before the ruler's flag that ends the notebook's stream.
+      {"damaged inside its notebook's pages",
+       [&](const fs::path& p, TDocument* d) {
+         auto* notebook = dynamic_cast<TNotebookDocument*>(d);
+         if (notebook == nullptr) return false;
+         const Common::Range pages = LocateStreamInClosedFile(SpecFromPath(p), uint16_t(notebook->GetNotebookStreamID()));
+         overwrite(p, int64_t(pages.start + pages.length) - 3);
+         return true;
+       }},
   };
   // A document of the kind saved at the path, then typed in; what it shows.
   struct Kind {
@@ -851,7 +877,11 @@ TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
       TWindow* window = document->GetMainWindow();
       const std::string typed = kind.shown(document);
       ASSERT_TRUE(document->IsChanged());
-      damage.apply(path);
+      if (!damage.apply(path, document)) {
+        document->Close(true);
+        qttest::Settle();
+        continue;
+      }
       std::vector<std::string> alerts;
       SetAlertPresenter([&](const AlertContent& alert) {
         alerts.push_back(alert.message);
