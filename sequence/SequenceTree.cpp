@@ -282,6 +282,8 @@ void TSequenceTree::Left(const CSequenceTreeElement& entry) {
   if (it != fHeldIds.end() && --it->second == 0) fHeldIds.erase(it);
 }
 
+bool TSequenceTree::HoldsId(int32_t id) const { return EntryOfId(id) < fEntries.size(); }
+
 TSequence* TSequenceTree::FindSequenceById(int32_t id) const {
   const size_t entry = EntryOfId(id);
   return entry < fEntries.size() ? fEntries[entry].sequence : nullptr;
@@ -347,7 +349,10 @@ TSequence* TSequenceTree::NewSequence(const Str255& name) const {
 TSequence* TSequenceTree::AddNewSequence(int32_t position, const Str255& name, uint16_t flags,
                                          int16_t depth) {
   std::unique_ptr<TSequence> sequence(NewSequence(name));
-  if (fDocument != nullptr) sequence->AttachToDocument(fDocument);
+  if (fDocument != nullptr) {
+    sequence->AttachToDocument(fDocument);
+    sequence->TakeUniqueIDNotHeld(*fDocument, [this](int32_t id) { return HoldsId(id); });
+  }
   InsertEntry(position == 0 ? GetCount() + 1 : position, sequence.get(), flags, depth);
   return sequence.release();
 }
@@ -566,6 +571,10 @@ void TSequenceTree::ReadFrom(CStream_AC& stream) {
     stream.ReadLong();
     std::unique_ptr<TSequence> sequence(NewSequence({}));
     sequence->ReadFrom(stream);
+    // An id an entry read before holds (stored by a figure whose rows were given ids its pasted
+    // sequences held) is that entry's: the settings that name a row by its id find the first, the
+    // consensus and score rows, which stand above the sequences.
+    if (fDocument != nullptr) sequence->TakeUniqueIDNotHeld(*fDocument, [this](int32_t id) { return HoldsId(id); });
     if (old) flags |= kTreeOrdinary;
     flags &= ~kTreeTransient;
     fIdEntries.emplace(sequence->GetUniqueID(), fEntries.size());

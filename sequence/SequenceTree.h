@@ -143,6 +143,7 @@ class TSequenceTree {
 
   // ---- The outline ----
   void InsertEntry(int32_t position, TSequence* sequence, uint16_t flags, int16_t requestedDepth);
+  // A new sequence of the tree's document, with an id no entry holds.
   TSequence* AddNewSequence(int32_t position, const Str255& name, uint16_t flags, int16_t depth);
   static Str255 DefaultSequenceName();
   void RemoveEntry(int32_t index);
@@ -168,6 +169,8 @@ class TSequenceTree {
                       TSequenceTree& destination, MSequenceHost* document) const;
 
   // ---- Stored form ----
+  // Appends the stored entries. With a document, a sequence read whose id an entry holds already
+  // takes a new one, so that every entry's id is its own.
   void ReadFrom(CStream_AC& stream);
   void WriteTo(CStream_AC& stream) const;
   // Writes the tree as WriteTo does, the residues being typed in a text pane stored into their
@@ -216,6 +219,7 @@ class TSequenceTree {
   void Left(const CSequenceTreeElement& entry);
   // The entry index (from 0) of the id, or fEntries.size() when no entry holds it.
   size_t EntryOfId(int32_t id) const;
+  bool HoldsId(int32_t id) const;
   int32_t fKind;
   MSequenceHost* fDocument;
   bool fOwnsSequences = true;
