@@ -571,16 +571,37 @@ void TSequenceTree::ReadFrom(CStream_AC& stream) {
     stream.ReadLong();
     std::unique_ptr<TSequence> sequence(NewSequence({}));
     sequence->ReadFrom(stream);
-    // An id an entry read before holds (stored by a figure whose rows were given ids its pasted
-    // sequences held) is that entry's: the settings that name a row by its id find the first, the
-    // consensus and score rows, which stand above the sequences.
-    if (fDocument != nullptr) sequence->TakeUniqueIDNotHeld(*fDocument, [this](int32_t id) { return HoldsId(id); });
+    if (fDocument != nullptr) GiveSharedIdOnce(*sequence, flags);
     if (old) flags |= kTreeOrdinary;
     flags &= ~kTreeTransient;
     fIdEntries.emplace(sequence->GetUniqueID(), fEntries.size());
     fEntries.push_back(CSequenceTreeElement{int16_t(flags), depth, sequence.release()});
     Entered(fEntries.back());
   }
+}
+
+void TSequenceTree::GiveSharedIdOnce(TSequence& read, uint16_t flags) {
+  const size_t earlier = EntryOfId(read.GetUniqueID());
+  if (read.GetUniqueID() != 0 && earlier == fEntries.size()) return;
+  auto held = [this](int32_t id) { return HoldsId(id); };
+  // Two entries holding one id were stored by a figure whose consensus or score row was given
+  // the id of one of its pasted sequences. The settings name the row (an entry with the editor's
+  // mark) by its id: the row keeps it, the sequence takes a new one.
+  CSequenceTreeElement* other = earlier < fEntries.size() ? &fEntries[earlier] : nullptr;
+  if (other != nullptr && (flags & kTreeEditorMark) != 0 && (other->flags & kTreeEditorMark) == 0) {
+    const int32_t id = read.GetUniqueID();
+    Left(*other);
+    // A new id for the entry, one no other entry holds (it holds each it is given itself).
+    other->sequence->TakeUniqueIDNotHeld(*fDocument, [&](int32_t candidate) {
+      const size_t holder = EntryOfId(candidate);
+      return candidate == id || (holder < fEntries.size() && holder != earlier);
+    });
+    Entered(*other);
+    fIdEntries[other->sequence->GetUniqueID()] = earlier;
+    fIdEntries.erase(id);
+    return;
+  }
+  read.TakeUniqueIDNotHeld(*fDocument, held);
 }
 
 void TSequenceTree::WriteTo(CStream_AC& stream) const { WriteEntries(stream, 0); }

@@ -169,8 +169,9 @@ class TSequenceTree {
                       TSequenceTree& destination, MSequenceHost* document) const;
 
   // ---- Stored form ----
-  // Appends the stored entries. With a document, a sequence read whose id an entry holds already
-  // takes a new one, so that every entry's id is its own.
+  // Appends the stored entries. With a document, every entry's id is made its own: of two entries
+  // holding one, the one read later takes a new id, unless it is the one with the editor's mark
+  // (a consensus or score row, which the editor's settings name by its id).
   void ReadFrom(CStream_AC& stream);
   void WriteTo(CStream_AC& stream) const;
   // Writes the tree as WriteTo does, the residues being typed in a text pane stored into their
@@ -220,6 +221,10 @@ class TSequenceTree {
   // The entry index (from 0) of the id, or fEntries.size() when no entry holds it.
   size_t EntryOfId(int32_t id) const;
   bool HoldsId(int32_t id) const;
+  // While the entries are read: a sequence read whose id an entry holds already, or that has none,
+  // takes a new one; when it is a row with the editor's mark and the other entry is not, the
+  // other entry takes the new id instead.
+  void GiveSharedIdOnce(TSequence& read, uint16_t flags);
   int32_t fKind;
   MSequenceHost* fDocument;
   bool fOwnsSequences = true;
