@@ -894,11 +894,16 @@ void TResultsView::ReadFrom(CStream_AC& stream) {
   const uint8_t flags = stream.ReadByte();
   std::unique_ptr<TObject> object(stream.ReadObject());
   auto* run = dynamic_cast<TAnalysis*>(object.get());
+  // The view is stored with its run: a view without one has no kind and could be neither stored
+  // nor copied again, and its parts and the view itself need the run's parameters and input
+  // settings. A record of no run (a class this program does not know, an object of another class,
+  // the empty record) or a run without its parameters or input settings is a damaged document or
+  // clipboard, not a lack of memory later.
+  if (run == nullptr || run->GetArgs() == nullptr || run->GetInputArgs() == nullptr) ThrowCException(badFileFormat);
   // Results the parts cannot show (another analysis's, in a damaged document or clipboard) make
   // the view unreadable.
-  if (run != nullptr)
-    for (TOutputView* part : Parts())
-      if (!part->TakesResults(run->GetResultsItem(part->GetResultsIndex()))) ThrowCException(badFileFormat);
+  for (TOutputView* part : Parts())
+    if (!part->TakesResults(run->GetResultsItem(part->GetResultsIndex()))) ThrowCException(badFileFormat);
   // A kind outside the results views' is no kind (a damaged byte): the view then keeps what its
   // run's results tell, as views stored by older writers do.
   const int16_t kind = int16_t((flags & kStoredViewKindMask) >> kStoredViewKindShift);
@@ -907,22 +912,20 @@ void TResultsView::ReadFrom(CStream_AC& stream) {
   // them (a Copy a paste refuses, a saved notebook that does not open). That is damage.
   if (fStoredKind != kNoViewKind) {
     if (IsResultsViewKind(kind) && kind != fStoredKind) ThrowCException(badFileFormat);
-    auto* first = run != nullptr ? dynamic_cast<TNotebookResults*>(run->GetResultsItem(1)) : nullptr;
+    auto* first = dynamic_cast<TNotebookResults*>(run->GetResultsItem(1));
     if (first != nullptr && first->GetViewKind() != kNoViewKind && first->GetViewKind() != fStoredKind)
       ThrowCException(badFileFormat);
   }
-  if (run != nullptr) object.release();
+  object.release();
   DeleteRun();
   fAnalysis.reset(run);
   if (IsResultsViewKind(kind)) fViewKind = kind;
   TAnalysisView::ReadFrom(stream);
   // A failed run says again that the user stopped it, rather than that it went wrong.
-  if (run != nullptr && (flags & kStoredRunCancelled) != 0) run->MarkCancelled();
-  if (run != nullptr) {
-    run->AddDependent(this);
-    run->Changed(kResultsPosted, run);
-    run->Changed(kResultsViewResized, run);
-  }
+  if ((flags & kStoredRunCancelled) != 0) run->MarkCancelled();
+  run->AddDependent(this);
+  run->Changed(kResultsPosted, run);
+  run->Changed(kResultsViewResized, run);
 }
 
 void RegisterResultsViewClasses() {

@@ -24,8 +24,10 @@
 // into the parameters; a flag byte (bit 0: the run failed because the user cancelled it; bits 1
 // to 6: the view kind, written for a run that has not finished or holds no result that tells
 // it; bit 7 0; older writers always wrote 0 there, and older readers ignore the byte); the run
-// as an object record (the empty record for none); the data figure's stream. Reading a run makes
-// the view its dependent and replays changes 1101 and 1106, so the view attaches it again.
+// as an object record (the empty record for none, which no container or clipboard stores: a view
+// without a run has no kind); the data figure's stream. A view read without a run, or with a run
+// missing its parameters or input settings, is a damaged file (badFileFormat). Reading a
+// run makes the view its dependent and replays changes 1101 and 1106, so the view attaches it again.
 //
 // The view kind. A figure is stored under the kind of its run's first result (the container
 // stores no figure of kind 0). A run that was cancelled or failed has lost its results, and one

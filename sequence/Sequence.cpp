@@ -242,6 +242,10 @@ void TSequence::TakeUniqueIDFrom(MSequenceHost* host) {
     fUniqueID = host->NewUniqueID();
 }
 
+void TSequence::TakeUniqueIDNotHeld(MSequenceHost& host, const std::function<bool(int32_t id)>& held) {
+  while (fUniqueID == 0 || held(fUniqueID)) fUniqueID = host.NewUniqueID();
+}
+
 TSequence* TSequence::CloneForHandler(MSequenceHost* host) const {
   Require(host != nullptr);
   auto* self = const_cast<TSequence*>(this);

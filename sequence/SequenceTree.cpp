@@ -282,6 +282,8 @@ void TSequenceTree::Left(const CSequenceTreeElement& entry) {
   if (it != fHeldIds.end() && --it->second == 0) fHeldIds.erase(it);
 }
 
+bool TSequenceTree::HoldsId(int32_t id) const { return EntryOfId(id) < fEntries.size(); }
+
 TSequence* TSequenceTree::FindSequenceById(int32_t id) const {
   const size_t entry = EntryOfId(id);
   return entry < fEntries.size() ? fEntries[entry].sequence : nullptr;
@@ -347,7 +349,10 @@ TSequence* TSequenceTree::NewSequence(const Str255& name) const {
 TSequence* TSequenceTree::AddNewSequence(int32_t position, const Str255& name, uint16_t flags,
                                          int16_t depth) {
   std::unique_ptr<TSequence> sequence(NewSequence(name));
-  if (fDocument != nullptr) sequence->AttachToDocument(fDocument);
+  if (fDocument != nullptr) {
+    sequence->AttachToDocument(fDocument);
+    sequence->TakeUniqueIDNotHeld(*fDocument, [this](int32_t id) { return HoldsId(id); });
+  }
   InsertEntry(position == 0 ? GetCount() + 1 : position, sequence.get(), flags, depth);
   return sequence.release();
 }
@@ -566,12 +571,37 @@ void TSequenceTree::ReadFrom(CStream_AC& stream) {
     stream.ReadLong();
     std::unique_ptr<TSequence> sequence(NewSequence({}));
     sequence->ReadFrom(stream);
+    if (fDocument != nullptr) GiveSharedIdOnce(*sequence, flags);
     if (old) flags |= kTreeOrdinary;
     flags &= ~kTreeTransient;
     fIdEntries.emplace(sequence->GetUniqueID(), fEntries.size());
     fEntries.push_back(CSequenceTreeElement{int16_t(flags), depth, sequence.release()});
     Entered(fEntries.back());
   }
+}
+
+void TSequenceTree::GiveSharedIdOnce(TSequence& read, uint16_t flags) {
+  const size_t earlier = EntryOfId(read.GetUniqueID());
+  if (read.GetUniqueID() != 0 && earlier == fEntries.size()) return;
+  auto held = [this](int32_t id) { return HoldsId(id); };
+  // Two entries holding one id were stored by a figure whose consensus or score row was given
+  // the id of one of its pasted sequences. The settings name the row (an entry with the editor's
+  // mark) by its id: the row keeps it, the sequence takes a new one.
+  CSequenceTreeElement* other = earlier < fEntries.size() ? &fEntries[earlier] : nullptr;
+  if (other != nullptr && (flags & kTreeEditorMark) != 0 && (other->flags & kTreeEditorMark) == 0) {
+    const int32_t id = read.GetUniqueID();
+    Left(*other);
+    // A new id for the entry, one no other entry holds (it holds each it is given itself).
+    other->sequence->TakeUniqueIDNotHeld(*fDocument, [&](int32_t candidate) {
+      const size_t holder = EntryOfId(candidate);
+      return candidate == id || (holder < fEntries.size() && holder != earlier);
+    });
+    Entered(*other);
+    fIdEntries[other->sequence->GetUniqueID()] = earlier;
+    fIdEntries.erase(id);
+    return;
+  }
+  read.TakeUniqueIDNotHeld(*fDocument, held);
 }
 
 void TSequenceTree::WriteTo(CStream_AC& stream) const { WriteEntries(stream, 0); }

@@ -147,6 +147,7 @@ class TSequenceTree {
 
   // ---- The outline ----
   void InsertEntry(int32_t position, TSequence* sequence, uint16_t flags, int16_t requestedDepth);
+  // A new sequence of the tree's document, with an id no entry holds.
   TSequence* AddNewSequence(int32_t position, const Str255& name, uint16_t flags, int16_t depth);
   static Str255 DefaultSequenceName();
   void RemoveEntry(int32_t index);
@@ -172,6 +173,9 @@ class TSequenceTree {
                       TSequenceTree& destination, MSequenceHost* document) const;
 
   // ---- Stored form ----
+  // Appends the stored entries. With a document, every entry's id is made its own: of two entries
+  // holding one, the one read later takes a new id, unless it is the one with the editor's mark
+  // (a consensus or score row, which the editor's settings name by its id).
   void ReadFrom(CStream_AC& stream);
   void WriteTo(CStream_AC& stream) const;
   // Writes the tree as WriteTo does, the residues being typed in a text pane stored into their
@@ -224,6 +228,11 @@ class TSequenceTree {
   void Left(const CSequenceTreeElement& entry);
   // The entry index (from 0) of the id, or fEntries.size() when no entry holds it.
   size_t EntryOfId(int32_t id) const;
+  bool HoldsId(int32_t id) const;
+  // While the entries are read: a sequence read whose id an entry holds already, or that has none,
+  // takes a new one; when it is a row with the editor's mark and the other entry is not, the
+  // other entry takes the new id instead.
+  void GiveSharedIdOnce(TSequence& read, uint16_t flags);
   int32_t fKind;
   MSequenceHost* fDocument;
   bool fOwnsSequences = true;

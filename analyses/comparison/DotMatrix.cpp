@@ -583,6 +583,9 @@ void TDotMatrixResults::ReadFrom(CStream_AC& stream) {
   fDotSize = stream.ReadShort();
   fWindow = 0;
   if (fDotSize < 0 || fDotSize > kMaxDotSize) ThrowCException(badFileFormat);
+  // The view paints every cell where both axes place it: results without them (a damaged
+  // document or clipboard) are no matrix.
+  if (GetXAxis() == nullptr || GetYAxis() == nullptr) ThrowCException(badFileFormat);
   // The scores are a matrix of rows; a stored set of another kind is a damaged document.
   if (DataSets().GetCount() >= 1 && dynamic_cast<T3DGraphPoints*>(GetDataSet(1)) == nullptr)
     ThrowCException(badFileFormat);

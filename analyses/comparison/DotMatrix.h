@@ -21,7 +21,7 @@
 // Stored forms (big-endian): the parameters (class ids 0x2000e DNA, 0x2000f peptide): the
 // parameters' record, the threshold array as an object record, int16 window, int16 dot size. The
 // results (0x60007): the graph results' record, int16 dot size. A window below 1 or a dot size
-// outside 0 .. kMaxDotSize read from a document is damage.
+// outside 0 .. kMaxDotSize read from a document is damage, and so are results without both axes.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // exchange). What is read is pasted as a notebook pastes it (a copy of a figure), drawn (its
 // picture) and written as text, and a results view has every part selected as Select All selects
 // them (each ORF of a map among them); its 'QUIL' bytes must read back into another view of that
-// kind.
+// kind, and a figure pasted must write as a notebook stores it.
 #include <memory>
 #include <string>
 
@@ -18,6 +18,7 @@
 #include "fuzz/ProgramClasses.h"
 #include "fuzz/StoredReadBack.h"
 #include "fuzz/ViewReading.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "ui/ChildView.h"
@@ -43,6 +44,17 @@ void DrawAndWrite(TDocumentView& view) {
   if (view.ProvidesFlavor(kTextFlavor)) view.WriteText(text);
 }
 
+// Writes the figure as a notebook stores it; a failure is a figure taken that could not be saved.
+void MustWrite(TChildView& figure) {
+  CHandleOwner bytes(NewHandle(0));
+  TClippingStream stored(bytes.Get(), figure.GetDocument());
+  try {
+    WriteStoredFigures(stored, {&figure});
+  } catch (const CException_AC&) {
+    __builtin_trap();
+  }
+}
+
 // Select All on a results view: every part, and the ORFs of an ORF map.
 void SelectAll(TDocumentView& view) {
   if (auto* results = dynamic_cast<TResultsView*>(&view)) results->SelectAllParts();
@@ -56,10 +68,13 @@ void Paste(TViewDocument* document, const std::string& bytes) {
   // A notebook pastes a copy of a figure into itself.
   std::unique_ptr<TDocumentView> pasted;
   if (auto* figure = dynamic_cast<TChildView*>(view)) {
-    pasted.reset(dynamic_cast<TChildView*>(figure->Clone(document)));
+    auto* copy = dynamic_cast<TChildView*>(figure->Clone(document));
+    pasted.reset(copy);
     if (pasted == nullptr) __builtin_trap();
     pasted->SetDocument(document);
     DrawAndWrite(*pasted);
+    // The figure taken is in the notebook, which must be able to save it.
+    MustWrite(*copy);
   }
   SelectAll(pasted != nullptr ? *pasted : *view);
   const std::string again = (pasted != nullptr ? pasted.get() : view)->PrivateFlavorBytes();

@@ -2,7 +2,8 @@
 // stream (the data figure's bounds, frame and picture, a sequence kind byte, the sequence tree
 // with its residues inline, the alignment settings, the sequence format and the editor's layout).
 // What is accepted is sized to its editor, edited in place and back, written and read back into a
-// new figure, which must hold the same sequences, format and layout and read to its end.
+// new figure, which must hold the same sequences, format and layout and read to its end; in
+// both figures every entry's id is its own.
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/core/Streams.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/gfx/Ports.h"
+#include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/EditorLayout.h"
 #include "sequence_editor/SequenceDocumentServices.h"
@@ -83,7 +85,14 @@ void ReadFigure(const std::string& input, TViewDocument& document) {
     values.insert(values.end(), l.selection.begin(), l.selection.end());
     return values;
   };
-  const bool same = back.GetPosition() == int64_t(first.size()) && Text(*figure) == Text(*again) &&
+  // Each entry's id is its own: the alignment settings find the consensus and score rows by theirs.
+  auto idsOwn = [](TSequenceTree& tree) {
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if (tree.IndexOfId(tree.SequenceAt(i)->GetUniqueID()) != i) return false;
+    return true;
+  };
+  const bool same = idsOwn(*figure->GetSequenceTree()) && idsOwn(*again->GetSequenceTree()) &&
+                    back.GetPosition() == int64_t(first.size()) && Text(*figure) == Text(*again) &&
                     figure->GetSequenceTree()->GetCount() == again->GetSequenceTree()->GetCount() &&
                     figure->GetSequenceTree()->GetKind() == again->GetSequenceTree()->GetKind() &&
                     figure->GetSequenceFormat()->residuesPerLine == again->GetSequenceFormat()->residuesPerLine &&

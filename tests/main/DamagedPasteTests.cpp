@@ -89,6 +89,12 @@ TEST(DamagedPastes, ResultsNoResultsViewCanShowAreRefusedAsDamaged) {
       {"orfs-packed", "orf-map-without-an-axis"},
       // dot-matrix results naming the ORF map's kind
       {"dot-matrix", "results-naming-another-results-view"},
+      // dot-matrix results read without one of their axes
+      {"dot-matrix", "dot-matrix-without-an-axis"},
+      // the run's record of a class no program knows
+      {"orfs", "results-whose-run-is-of-no-known-class"},
+      // the run's parameters of a class no program knows
+      {"orfs", "run-whose-parameters-are-of-no-known-class"},
   };
   TViewDocument document(nullptr, 'Ntbk');
   for (const auto& c : cases) {
@@ -114,6 +120,35 @@ TEST(DamagedPastes, ResultsNamingAnotherResultsViewAreRefusedOnPasteAndInANotebo
       SCOPED_TRACE(std::string(seed.seed) + " naming kind " + std::to_string(other));
       std::string damaged = bytes;
       damaged[seed.kindByte] = char(other);
+      EXPECT_EQ(FailureOf([&] { PasteBytes(document, damaged); }), badFileFormat);
+      EXPECT_EQ(FailureOf([&] { ReadFigure(document, damaged); }), badFileFormat);
+    }
+  }
+}
+
+// A results view is read with its whole run. The clipboard seeds of every results view store,
+// after the view kind and the flag byte (and the dot matrix's one byte more), the run's record (a
+// tag, the class id, the length), whose body opens with the parameters' record: either of a class
+// no program knows is a damaged document, on paste and in a notebook, not a figure without a run
+// that no save can store, nor a lack of memory.
+TEST(DamagedPastes, ARunOrItsParametersOfNoKnownClassAreRefusedAsDamaged) {
+  quillon::test::PrepareProgram();
+  TViewDocument document(nullptr, 'Ntbk');
+  const struct {
+    const char* seed;
+    size_t runRecord;  // the place of the run record's tag
+  } cases[] = {{"dot-matrix", 12},      {"garnier-robson", 11}, {"garnier-robson-cancelled", 11},
+               {"orfs", 11},            {"segment-search", 11}, {"network-exchange", 11}};
+  for (const auto& c : cases) {
+    const std::string bytes = FuzzBytes(std::string("corpus/private_clipboard/") + c.seed);
+    const size_t runClass = c.runRecord + 4, parametersClass = c.runRecord + 13;  // low bytes
+    ASSERT_EQ(bytes.substr(c.runRecord, 5), std::string("\x01\x00\x01\x00\x00", 5)) << c.seed;
+    ASSERT_EQ(bytes.substr(c.runRecord + 9, 3), std::string("\x01\x00\x02", 3)) << c.seed;
+    EXPECT_NE(PasteBytes(document, bytes), nullptr) << c.seed;
+    for (size_t at : {runClass, parametersClass}) {
+      SCOPED_TRACE(std::string(c.seed) + " damaged at byte " + std::to_string(at));
+      std::string damaged = bytes;
+      damaged[at] = char(0xEE);
       EXPECT_EQ(FailureOf([&] { PasteBytes(document, damaged); }), badFileFormat);
       EXPECT_EQ(FailureOf([&] { ReadFigure(document, damaged); }), badFileFormat);
     }

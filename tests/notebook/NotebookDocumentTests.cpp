@@ -700,18 +700,7 @@ TEST_F(NotebookDocument, ADamagedNotebookIsRefusedByNameAsDamaged) {
     damaged[flip.at] = char(~flip.was);
     const std::filesystem::path path = fDir.Path() / "digest.nbk";
     quillon::test::WriteFileBytes(path, damaged);
-    TFile* file = fApp->MakeFile(kOpenCommand);
-    file->SpecifyPath(path);
-    ClearLastAlert();
-    try {
-      fApp->OpenOld(kOpenCommand, file);
-      ADD_FAILURE() << "the damaged notebook opened";
-    } catch (const CException_AC& failure) {
-      EXPECT_TRUE(failure.IsSilent()) << failure.GetError();
-    }
-    EXPECT_EQ(GetLastAlert().id, kCannotMakeOrOpenAlert);
-    EXPECT_EQ(MacRomanToUTF8(GetLastAlert().text),
-              "\u201Cdigest.nbk\u201D cannot be opened.\rIt is not a Quillon document, or it is damaged.");
+    ExpectRefusedAsDamaged(*fApp, path);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisYield.h"
@@ -405,6 +406,34 @@ TEST_F(NotebookResults, ANotebookWithTextFiguresAndResultsReopensAsItWasSaved) {
   const std::string a = FileBytes(first), b = FileBytes(second);
   EXPECT_EQ(a.size(), b.size());
   EXPECT_TRUE(a == b) << "the second save differs";
+}
+
+// A notebook whose results figure holds a run, or run parameters, of a class no program knows
+// (one byte of the file changed) is refused by name as damaged, as other damaged notebooks are:
+// not opened with a figure that no save could store, nor refused for a lack of memory.
+TEST_F(NotebookResults, ANotebookWhoseRunOrParametersAreOfNoKnownClassIsRefusedAsDamaged) {
+  const std::filesystem::path saved = Dir() / "Assay.nbk";
+  TNotebookDocument* document = NewNotebook();
+  ASSERT_NE(RunInto(document->GetNotebookView()), nullptr);
+  document->SaveAs(SpecFromPath(saved));
+  document->Close(true);
+  qttest::Settle();
+  const std::string bytes = FileBytes(saved);
+  // The run's record: tag 1, class id 0x10000, its length, then the parameters' record (tag 1).
+  const std::string run("\x01\x00\x01\x00\x00", 5);
+  std::vector<size_t> found;
+  for (size_t at = bytes.find(run); at != std::string::npos; at = bytes.find(run, at + 1))
+    if (at + 14 <= bytes.size() && bytes[at + 9] == '\x01') found.push_back(at);
+  ASSERT_EQ(found.size(), 1u);
+  const size_t at = found.front();
+  for (const size_t classByte : {at + 4, at + 13}) {
+    SCOPED_TRACE(classByte - at);
+    std::string damaged = bytes;
+    damaged[classByte] = char(0xEE);
+    const std::filesystem::path path = Dir() / "digest.nbk";
+    WriteFileBytes(path, damaged);
+    ExpectRefusedAsDamaged(*fApp, path);
+  }
 }
 
 // A run that ended before it finished (cancelled while queued or while it computed, or failed)

@@ -8,6 +8,9 @@
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
+#include "platform/resources/Alerts.h"
 #include "platform/qt/QtTestInput.h"
 #include "tests/main/ProgramTestSupport.h"
 #include "ui/Shapes.h"
@@ -37,6 +40,21 @@ TNotebookDocument* NotebookTest::NewNotebook(const std::string& title) {
   WindowOf(document)->Select();
   qttest::Settle();
   return document;
+}
+
+void ExpectRefusedAsDamaged(TQuillon& app, const std::filesystem::path& path) {
+  TFile* file = app.MakeFile(kOpenCommand);
+  file->SpecifyPath(path);
+  ClearLastAlert();
+  try {
+    app.OpenOld(kOpenCommand, file);
+    ADD_FAILURE() << "the damaged notebook opened";
+  } catch (const CException_AC& failure) {
+    EXPECT_TRUE(failure.IsSilent()) << failure.GetError();
+  }
+  EXPECT_EQ(GetLastAlert().id, kCannotMakeOrOpenAlert);
+  EXPECT_EQ(MacRomanToUTF8(GetLastAlert().text), "\u201C" + path.filename().string() +
+                                                     "\u201D cannot be opened.\rIt is not a Quillon document, or it is damaged.");
 }
 
 TNotebookDocument* NotebookTest::OpenNotebook(const std::filesystem::path& path) {

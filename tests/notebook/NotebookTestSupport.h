@@ -73,6 +73,10 @@ void ClickAsAPerson(TWindow* window, VPoint where);
 // Two such clicks, the second one the window system's double click.
 void DoubleClickAsAPerson(TWindow* window, VPoint where);
 
+// Opens the file as File > Open does and expects it refused by its name as damaged: no document,
+// the alert that it cannot be opened, and a silent failure.
+void ExpectRefusedAsDamaged(TQuillon& app, const std::filesystem::path& path);
+
 // A rectangle figure of the drawing tools' prototype, its frame the rectangle.
 TChildView* MakeRectangleFigure(TParentView* container, const VRect& frame);
 

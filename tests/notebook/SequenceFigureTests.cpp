@@ -336,6 +336,108 @@ TEST_F(SequenceFigures, ANotebookKeepsTheSequencesSettingsFormatPanesAndSelectio
   EXPECT_EQ(viewer->GetFormat(), figure->GetSequenceFormat());
 }
 
+// Each sequence of a figure has an id of its own there, by which its settings find its consensus
+// and score rows. The sequences pasted keep the ids their sequence document gave them, which the
+// notebook's own count gives again: rows made in the figure take ids no sequence of it holds, so
+// that the notebook reopens with the rows where they were and every sequence's residues whole.
+TEST_F(SequenceFigures, ConsensusAndScoreRowsComeBackWithoutTakingASequencesPlace) {
+  const std::filesystem::path path = fDir.Path() / "Rows.nbk";
+  const std::vector<std::string> residues{"MQIFVKTLTG", "MQIYVKTLSG", "MKIFVRTLTG"};
+  std::vector<std::string> shown;
+  {
+    TNotebookDocument* document = NewNotebook();
+    auto* figure = dynamic_cast<TSequenceView*>(Paste(document, residues, "Peptides", 2));
+    ASSERT_NE(figure, nullptr);
+    figure->GetViewer()->ToggleConsensusRow();
+    figure->GetViewer()->ToggleScoreRow();
+    figure->GetViewer()->CompleteConsensus();
+    TSequenceTree* tree = figure->GetSequenceTree();
+    ASSERT_EQ(tree->GetCount(), 5);
+    for (int32_t i = 1; i <= tree->GetCount(); ++i) {
+      EXPECT_EQ(tree->IndexOfId(tree->SequenceAt(i)->GetUniqueID()), i) << "entry " << i << " shares its id";
+      shown.push_back(tree->SequenceAt(i)->GetName() + ":" + Residues(*tree->SequenceAt(i)));
+    }
+    SaveAs(document, path);
+    Close(document);
+  }
+  TNotebookDocument* document = OpenNotebook(path);
+  ASSERT_NE(document, nullptr);
+  auto* figure = dynamic_cast<TSequenceView*>(ViewOf(document)->GetChildren().front());
+  ASSERT_NE(figure, nullptr);
+  TSequenceTree* tree = figure->GetSequenceTree();
+  std::vector<std::string> reopened;
+  for (int32_t i = 1; i <= tree->GetCount(); ++i)
+    reopened.push_back(tree->SequenceAt(i)->GetName() + ":" + Residues(*tree->SequenceAt(i)));
+  EXPECT_EQ(reopened, shown);
+  ASSERT_EQ(tree->GetCount(), 5);
+  EXPECT_EQ(figure->GetViewer()->GetScoreSequence(), tree->SequenceAt(1));
+  EXPECT_EQ(figure->GetViewer()->GetConsensusSequence(), tree->SequenceAt(2));
+  for (int32_t i = 3; i <= 5; ++i) EXPECT_EQ(Residues(*tree->SequenceAt(i)), residues[size_t(i - 3)]);
+}
+
+// A figure stored before its rows took ids of their own may hold a consensus or score row with
+// the id of a sequence. Read, the rows keep their ids, by which the settings find them, and the
+// sequences take new ones, whether the rows stand above the sequences (where they are made) or
+// were moved below them: no sequence is taken for a row, whose residues the next consensus would
+// overwrite.
+TEST_F(SequenceFigures, AStoredFigureWhoseRowsShareTheSequencesIdsReadsWithEachRowInItsPlace) {
+  const std::vector<std::string> residues{"MQIFVKTLTG", "MQIYVKTLSG", "MKIFVRTLTG"};
+  for (const bool rowsBelow : {false, true}) {
+    SCOPED_TRACE(rowsBelow ? "rows below the sequences" : "rows above the sequences");
+    TNotebookDocument* document = NewNotebook();
+    auto* figure = dynamic_cast<TSequenceView*>(Paste(document, residues, "Peptides", 2));
+    ASSERT_NE(figure, nullptr);
+    figure->GetViewer()->ToggleConsensusRow();
+    figure->GetViewer()->ToggleScoreRow();
+    TSequenceTree* tree = figure->GetSequenceTree();
+    ASSERT_EQ(tree->GetCount(), 5);  // the score row, the consensus row, the three sequences
+    if (rowsBelow) {
+      std::vector<std::pair<TSequence*, uint16_t>> entries;
+      for (int32_t i : {3, 4, 5, 1, 2}) entries.emplace_back(tree->SequenceAt(i), tree->Flags(i));
+      tree->DetachAll();
+      for (const auto& [sequence, flags] : entries) tree->InsertEntry(tree->GetCount() + 1, sequence, flags, 0);
+    }
+    TSequence* score = figure->GetViewer()->GetScoreSequence();
+    TSequence* consensus = figure->GetViewer()->GetConsensusSequence();
+    const int32_t scoreAt = tree->IndexOf(score), consensusAt = tree->IndexOf(consensus);
+    const int32_t firstSequence = rowsBelow ? 1 : 3;
+    CHandleOwner bytes(NewHandle(0));
+    {
+      TClippingStream out(bytes.Get(), document);
+      figure->WriteTo(out);
+    }
+    std::string stored(*bytes.Get(), size_t(GetHandleSize(bytes.Get())));
+    auto bigEndian = [](uint32_t value) {
+      return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    };
+    // The sequence's stored id (followed by its modification date) becomes the row's.
+    auto giveRowsId = [&](const TSequence* sequence, const TSequence* row) {
+      const std::string field = bigEndian(uint32_t(sequence->GetUniqueID())) + bigEndian(sequence->GetModificationDate());
+      const size_t at = stored.find(field);
+      ASSERT_NE(at, std::string::npos);
+      ASSERT_EQ(stored.find(field, at + 1), std::string::npos);
+      stored.replace(at, 4, bigEndian(uint32_t(row->GetUniqueID())));
+    };
+    giveRowsId(tree->SequenceAt(firstSequence + 2), score);
+    giveRowsId(tree->SequenceAt(firstSequence + 1), consensus);
+    std::unique_ptr<TChildView> made(MakeFigureOfKind(kSequenceViewKind, document));
+    auto* read = dynamic_cast<TSequenceView*>(made.get());
+    ASSERT_NE(read, nullptr);
+    CHandleOwner in(StringToHandle(stored));
+    TClippingStream stream(in.Get(), document);
+    gStreamVersion = kCurrentStreamVersion;
+    read->ReadFrom(stream);
+    TSequenceTree* back = read->GetSequenceTree();
+    ASSERT_EQ(back->GetCount(), 5);
+    EXPECT_EQ(read->GetViewer()->GetScoreSequence(), back->SequenceAt(scoreAt));
+    EXPECT_EQ(read->GetViewer()->GetConsensusSequence(), back->SequenceAt(consensusAt));
+    for (int32_t i = 1; i <= 5; ++i) EXPECT_EQ(back->IndexOfId(back->SequenceAt(i)->GetUniqueID()), i);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Residues(*back->SequenceAt(firstSequence + i)), residues[size_t(i)]);
+    made.reset();  // before its notebook, whose storage holds its residues
+    Close(document);
+  }
+}
+
 // A Save As that the disk refuses, of a notebook that never had a file, leaves nothing behind
 // that a later save trips over: sequences pasted after it (new residue streams) and a Save As
 // that succeeds give a file that opens to the figures the notebook showed. The disk refuses the
