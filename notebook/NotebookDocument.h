@@ -72,6 +72,11 @@ class TNotebookDocument : public TViewDocument {
   // The notebook view hands find and replace to another notebook before its window goes.
   void CloseWindows() override;
   void Revert() override;
+  // A step of a command that changes data first tells the command's context, up its handler chain,
+  // within the step's change (kCommandStepBeginningEvent): a sequence figure whose residues are
+  // being typed in stores them and lets go of their row, unless the command is its text pane's
+  // own, so that a refused step takes the typed row back with every other.
+  void RunCommandStep(const TCommand& command, const std::function<void()>& step) override;
 
   static bool IsNotebookFile(TFile& file);
   // Appends the file's characters to the notebook's text; tells the dependents 1100.
