@@ -19,6 +19,7 @@
 #include "platform/files/Files.h"
 #include "platform/files/SafeWrite.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/Command.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/FileDialogs.h"
@@ -27,6 +28,7 @@
 #include "platform/framework/Window.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
+#include "ui/ChildView.h"
 
 namespace {
 
@@ -323,6 +325,18 @@ void TNotebookDocument::Revert() {
   AddWindow(std::exchange(fRevertWindow, nullptr));
   fNotebookView = std::exchange(fRevertView, nullptr);
   ShowWindows();
+}
+
+void TNotebookDocument::RunCommandStep(const TCommand& command, const std::function<void()>& step) {
+  // Copies, selections and scrolling change nothing: a caret stays where it is typed.
+  TEventHandler* context = command.CausesChange() ? command.GetContext() : nullptr;
+  RunAtomically([&] {
+    if (context != nullptr) {
+      TCommandStepEvent beginning(command);
+      context->DispatchEvent(kCommandStepBeginningEvent, nullptr, &beginning);
+    }
+    step();
+  });
 }
 
 bool TNotebookDocument::IsNotebookFile(TFile& file) {

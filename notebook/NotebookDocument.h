@@ -77,6 +77,11 @@ class TNotebookDocument : public TViewDocument {
   // anything is let go of: pages that cannot be read leave the notebook and its window as they
   // were. The document's window closes with its data, and the new one takes its place.
   void Revert() override;
+  // A step of a command that changes data first tells the command's context, up its handler chain,
+  // within the step's change (kCommandStepBeginningEvent): a sequence figure whose residues are
+  // being typed in stores them and lets go of their row, unless the command is its text pane's
+  // own, so that a refused step takes the typed row back with every other.
+  void RunCommandStep(const TCommand& command, const std::function<void()>& step) override;
 
   static bool IsNotebookFile(TFile& file);
   // Appends the file's characters to the notebook's text; tells the dependents 1100.

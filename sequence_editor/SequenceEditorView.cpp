@@ -44,6 +44,7 @@
 #include "sequence_editor/SequenceSelection.h"
 #include "sequence_editor/SequenceEntryRows.h"
 #include "sequence_editor/SidePanes.h"
+#include "ui/ChildView.h"
 #include "ui/ColorState.h"
 #include "ui/FormatCommands.h"
 
@@ -1269,6 +1270,10 @@ void TSequenceEditorView::HandleEvent(EventNumber eventNumber, TEventHandler* so
     case kRulerClickEvent:
       if (fRuler != nullptr) activate(fRuler, nullptr);
       break;
+    case kCommandStepBeginningEvent:
+      // A command of this editor or of one of its panes: its step is an edit of the rows here.
+      if (const auto* beginning = dynamic_cast<const TCommandStepEvent*>(event)) EditBeginning(&beginning->GetCommand());
+      return;
     default:
       break;
   }

@@ -13,7 +13,10 @@
 // the handler chain: 10001 select alone, 10002 add to the selection, 10003 drag the selection (the
 // event object is the selector), 10004 toggle in the selection, 10015 edit in place; tools tell it
 // 10011 a figure was placed and 10012 undo removes a placed figure. The container also answers the
-// calls of MFigureContainer.
+// calls of MFigureContainer. Its document tells the other way, from a command's context up the
+// chain, 10016: the step of a command that changes data begins (the event is a
+// TCommandStepEvent), so that a figure holding a part of its data while it is edited (typed
+// residues) brings that part in within the step's change.
 //
 // Stream of the figure part (after the document view's, big-endian): int32 id, int32
 // magnification code (a 32-bit float in streams older than 0x01508000), int16 standoff v, int16
@@ -30,12 +33,14 @@
 #include <memory>
 
 #include "app/GeneralInfo.h"
+#include "platform/framework/Events.h"
 #include "platform/framework/Tracker.h"
 #include "platform/framework/Window.h"
 #include "ui/DocumentView.h"
 #include "ui/Magnification.h"
 
 class TChildView;
+class TCommand;
 class TScroller;
 class TViewDocument;
 
@@ -50,6 +55,17 @@ enum : EventNumber {
   kFigurePlacedEvent = 10011,
   kPlacedFigureRemovedEvent = 10012,
   kEditFigureInPlaceEvent = 10015,
+  kCommandStepBeginningEvent = 10016,
+};
+
+// The event of kCommandStepBeginningEvent: the command whose step begins.
+class TCommandStepEvent : public TEvent {
+ public:
+  explicit TCommandStepEvent(const TCommand& command) : fCommand(command) {}
+  const TCommand& GetCommand() const { return fCommand; }
+
+ private:
+  const TCommand& fCommand;
 };
 
 // Figure flags.

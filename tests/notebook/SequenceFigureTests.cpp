@@ -2,7 +2,7 @@
 // the notebook, no larger than the largest figure size; edited in place it has scroll bars and is
 // 15 larger at the bottom and right; Fit to Content sizes it to the editor's content; and a
 // notebook holding it saves and reopens with its sequences, alignment settings, format, panes and
-// selection.
+// selection; an edit of the row being typed in that the disk refuses leaves every row as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,6 +42,7 @@
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFigure.h"
 #include "sequence_editor/SequenceFormat.h"
+#include "sequence_editor/SequenceProseView.h"
 #include "sequence_editor/SidePanes.h"
 #include "sequence_editor/TypingMonitor.h"
 #include "tests/notebook/NotebookTestSupport.h"
@@ -1005,6 +1006,82 @@ TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
       document->Close(true);
       qttest::Settle();
     }
+  }
+}
+
+// A column Clear, Cut or Backspace over the row of a figure whose residues are being typed in,
+// refused by the disk from each of its first writes on, leaves every row as it was, the typed
+// residues with it, and the notebook's change count as it was; done whole, its undo gives the rows
+// back. (The figure's text pane kept the typed row out of the change: a refused Clear dropped its
+// typed residues.)
+TEST_F(SequenceFigures, ARefusedEditOfTheRowBeingTypedInLeavesEveryRowAsItWas) {
+  struct Edit {
+    const char* name;
+    CommandNumber command;
+    const char* key;  // pressed in place of the command, when given
+  };
+  const Edit edits[] = {{"clear", kSequenceClearCommand, nullptr},
+                        {"cut", kSequenceCutCommand, nullptr},
+                        {"backspace", 0, "Backspace"}};
+  std::string alert;
+  SetAlertPresenter([&](const AlertContent& content) {
+    if (alert.empty()) alert = content.message;
+    return int16_t(1);
+  });
+  struct Presenter {
+    ~Presenter() { SetAlertPresenter({}); }
+  } presenter;
+  auto rows = [](TSequenceView& figure) {
+    std::string out;
+    TSequenceTree* tree = figure.GetSequenceTree();
+    for (int32_t i = 1; i <= tree->GetCount(); ++i) out += Residues(*tree->SequenceAt(i)) + "\n";
+    return out;
+  };
+  for (const Edit& edit : edits) {
+    for (int64_t failAt = 0; failAt <= 9; ++failAt) {
+      SCOPED_TRACE(std::string(edit.name) + (failAt == 0 ? std::string(", not refused") : ", refused at write " + std::to_string(failAt)));
+      TNotebookDocument* document = NewNotebook();
+      auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {"ACGT--ACGTAC", "AC-TTGCA--GT", "ACGTTG-AACGT"}));
+      ASSERT_NE(figure, nullptr);
+      figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+      TSequenceViewer* viewer = figure->GetViewer();
+      viewer->RestoreTextSelection(SavedTextSelection{2, 3, 3}, true);
+      qttest::Settle();
+      qttest::Type(WindowOf(document), "GAT");
+      qttest::Settle();
+      TSequence* typed = figure->GetSequenceTree()->SequenceAt(2);
+      ASSERT_EQ(viewer->GetTextPane()->GetSequence(), typed);
+      ASSERT_EQ(Residues(*typed), "AC-GATTTGCA--GT");
+      viewer->DeselectAll(false);
+      viewer->GetResiduePane()->SetColumnSelection(ResidueSpan{5, 8}, false);
+      static_cast<TEventHandler*>(viewer->GetResiduePane())->BecomeTarget();
+      const std::string before = rows(*figure);
+      const int32_t changes = document->GetChangeCount();
+      alert.clear();
+      {
+        FailingWrites full(failAt == 0 ? INT64_MAX : failAt);
+        if (edit.key != nullptr) qttest::Key(WindowOf(document), edit.key);
+        else fApp->MenuCommandChosen(edit.command);
+        qttest::Settle();
+      }
+      if (failAt == 0 || alert.empty()) {
+        ASSERT_TRUE(alert.empty()) << alert;
+        EXPECT_NE(rows(*figure), before);
+        fApp->UndoLastCommand();
+        qttest::Settle();
+        EXPECT_EQ(rows(*figure), before) << "undone";
+      } else {
+        // The change was taken back whole, or the typed residues could not be stored first and stay
+        // where they were typed.
+        const bool kept = alert.find("The residues typed could not be stored") == 0;
+        EXPECT_TRUE(kept || alert.find("The change could not be made, so the document is as it was before it.") == 0) << alert;
+        if (kept) EXPECT_EQ(viewer->GetTextPane()->GetSequence(), typed);
+        EXPECT_EQ(rows(*figure), before);
+        EXPECT_EQ(document->GetChangeCount(), changes);
+      }
+      Close(document);
+    }
+  }
 }
 
 }  // namespace

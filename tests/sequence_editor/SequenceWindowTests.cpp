@@ -106,6 +106,14 @@ class SequenceWindows : public SequenceWindowTest {
     fApp->MenuCommandChosen(number);
     qttest::Settle();
   }
+  // Closes the document and opens its saved file in a window of its own, as File > Open does.
+  TSequenceDocument* CloseAndReopen(TSequenceDocument* document, const fs::path& path) {
+    document->Close(true);
+    qttest::Settle();
+    auto* file = new TFile('SeqD', kApplicationSignature);
+    file->SpecifyPath(path);
+    return RequireCast<TSequenceDocument>(fApp->OpenOld(20, file));
+  }
   // The rows the editor's name column shows.
   static int32_t RowsOf(TSequenceDocument* document) { return EditorOf(document)->GetNamePane()->GetGeometry().rowCount; }
   std::vector<TSequenceDocument*> SequenceDocuments() {
@@ -523,11 +531,7 @@ TEST_F(SequenceWindows, SaveAndReopenKeepTheSelectionAndTheWindowTitle) {
   EXPECT_EQ(document->GetTitle(), "pair.nuc");
   EXPECT_EQ(document->GetMainWindow()->GetTitle(), "pair.nuc");
   EXPECT_FALSE(document->IsChanged());
-  document->Close(true);
-  qttest::Settle();
-  auto* file = new TFile('SeqD', kApplicationSignature);
-  file->SpecifyPath(path);
-  auto* reopened = RequireCast<TSequenceDocument>(fApp->OpenOld(20, file));
+  TSequenceDocument* reopened = CloseAndReopen(document, path);
   ASSERT_NE(reopened, nullptr);
   ASSERT_EQ(reopened->GetTree().GetCount(), 3);
   ASSERT_NE(reopened->GetLayoutRecord(), nullptr);
@@ -775,11 +779,7 @@ TEST_F(SequenceWindows, AnAlignmentWithItsConsensusKeptUpdatedOpensUnchanged) {
     editor->GetAlignmentInfo()->keepUpdated = true;
     const fs::path path = Dir() / (score ? "scored.nuc" : "kept.nuc");
     document->SaveAs(SpecFromPath(path));
-    document->Close(true);
-    qttest::Settle();
-    auto* file = new TFile('SeqD', kApplicationSignature);
-    file->SpecifyPath(path);
-    auto* reopened = RequireCast<TSequenceDocument>(fApp->OpenOld(20, file));
+    TSequenceDocument* reopened = CloseAndReopen(document, path);
     qttest::Settle();
     ASSERT_TRUE(EditorOf(reopened)->GetAlignmentInfo()->keepUpdated);
     EXPECT_FALSE(reopened->IsChanged());
@@ -1155,3 +1155,76 @@ TEST_F(SequenceWindows, TheChooserSaysWhatItTakesAndHowToUseOtherSequenceFiles) 
 }
 
 }  // namespace
+
+// A row indented with the Sequence menu keeps its depth through Save As, in the document read
+// from the file and in the document reopened in its window: beside a consensus row (shown, hidden
+// or kept up to date, the row indented under it being the first of the user's), with the residues
+// typed into the indented row still in the text pane, after an earlier save, and under a
+// collapsed parent.
+TEST_F(SequenceWindows, AnIndentedRowKeepsItsDepthThroughSaveAsAndReopening) {
+  enum class Before { kNothing, kConsensusShown, kConsensusHidden, kConsensusKept, kSaved };
+  enum class After { kNothing, kTyped, kCollapsed };
+  struct Case {
+    const char* what;
+    Before before;
+    const char* indented;
+    After after;
+  };
+  const Case cases[] = {
+      {"plain", Before::kNothing, "two", After::kNothing},
+      {"under a shown consensus", Before::kConsensusShown, "one", After::kNothing},
+      {"under a hidden consensus", Before::kConsensusHidden, "one", After::kNothing},
+      {"under a kept consensus", Before::kConsensusKept, "one", After::kNothing},
+      {"saved before", Before::kSaved, "two", After::kNothing},
+      {"typed into", Before::kNothing, "two", After::kTyped},
+      {"collapsed", Before::kNothing, "two", After::kCollapsed},
+  };
+  auto depths = [](const TSequenceTree& tree) {
+    std::string out;
+    for (int32_t i = 1; i <= tree.GetCount(); ++i) out += tree.SequenceAt(i)->GetName() + ":" + std::to_string(tree.Depth(i)) + " ";
+    return out;
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string title = "outline" + std::to_string(++n);
+    TSequenceDocument* document = NewWindowDocument(title);
+    for (const char* name : {"one", "two", "three"}) AddSequence(*document, name, "ACGTTT");
+    document->SequencesAdded();
+    TSequenceDocumentView* editor = EditorOf(document);
+    TSequenceTree& tree = document->GetTree();
+    if (c.before == Before::kConsensusShown || c.before == Before::kConsensusHidden) editor->ToggleConsensusRow();
+    if (c.before == Before::kConsensusHidden) editor->ToggleConsensusRow();
+    if (c.before == Before::kConsensusKept) KeepConsensusUpdated(document);
+    if (c.before == Before::kSaved) {
+      CSaveAnswer answer(Dir() / (title + "-first.nuc"));
+      Command(document, cSaveAs);
+    }
+    int32_t row = 0;
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if (tree.SequenceAt(i)->GetName() == c.indented) row = i;
+    editor->DeselectAll(false);
+    editor->SetSequenceSelected(row, true, true);
+    Command(document, 7201);  // Sequence > Indent
+    ASSERT_EQ(tree.Depth(row), 1);
+    if (c.after == After::kTyped) {
+      editor->RestoreTextSelection(SavedTextSelection{row, 3, 3}, true);
+      qttest::Settle();
+      qttest::Type(document->GetMainWindow(), "GAT");
+      qttest::Settle();
+    }
+    if (c.after == After::kCollapsed) editor->CollapseAll(true);
+    const std::string indented = depths(tree);
+    const fs::path path = Dir() / (title + ".nuc");
+    {
+      CSaveAnswer answer(path);
+      Command(document, cSaveAs);
+    }
+    EXPECT_EQ(depths(OpenDocument(path, kDNASequenceDocument)->GetTree()), indented);
+    TSequenceDocument* reopened = CloseAndReopen(document, path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(depths(reopened->GetTree()), indented);
+    reopened->Close(true);
+    qttest::Settle();
+  }
+}
