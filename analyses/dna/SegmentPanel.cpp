@@ -164,8 +164,10 @@ int32_t TFileNameEditText::Validate() {
 
 void TFileNameEditText::ReportValidationError(int32_t code) {
   if (code == 6) {
-    SetText("???", true);
-    SelectAll(true);
+    // The field stays empty, with the keyboard, so that the name typed next fills it: a "???" put
+    // in its place would be taken as the name of the search file by a second Save.
+    SetText({}, true);
+    BecomeTarget();
     ShowMessage(kSearchFileMessages, kNoNameItem);
   } else if (code == 7) {
     SelectAll(true);

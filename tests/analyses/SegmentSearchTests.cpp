@@ -889,5 +889,18 @@ TEST_F(FindTables, TypedNamesThatCannotNameAFileInTheFolderAreRefused) {
   EXPECT_EQ(DeleteSearchFile("EcoRI site", 0), noErr);
 }
 
+// An empty name for a search file is refused with its message, and the field stays empty: it was
+// filled with "???", which a second Save took as the file's name.
+TEST_F(FindTables, AnEmptySearchFileNameIsRefusedAndStaysEmpty) {
+  TFileNameEditText field;
+  field.SetText({}, false);
+  const int32_t code = field.Validate();
+  ASSERT_NE(code, 0);
+  field.ReportValidationError(code);
+  EXPECT_EQ(field.GetText(), "");
+  EXPECT_NE(field.Validate(), 0);
+  ASSERT_EQ(fAlerts.size(), 1u);
+}
+
 }  // namespace
 }  // namespace quillon::test
