@@ -1006,7 +1006,6 @@ TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
       document->Close(true);
       qttest::Settle();
     }
-  }
 }
 
 // A column Clear, Cut or Backspace over the row of a figure whose residues are being typed in,
