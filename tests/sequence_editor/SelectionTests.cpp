@@ -67,6 +67,24 @@ class Selection : public SequenceWindowTest {
     for (int32_t i = 1; i <= tree.GetCount(); ++i)
       Editor(document)->SetSequenceSelected(i, names.find(tree.SequenceAt(i)->GetName()) != std::string::npos, true);
   }
+  // Documents "abc" and "xy" in windows one above the other; row b dragged from the first and
+  // released over row 2 of the second.
+  std::pair<TSequenceDocument*, TSequenceDocument*> DragRowBIntoAnotherDocument() {
+    TSequenceDocument* from = NewWindowDocument("From", "abc");
+    TSequenceDocument* to = NewWindowDocument("To", "xy");
+    from->GetMainWindow()->SetScreenLocation(VPoint{40, 20});
+    to->GetMainWindow()->SetScreenLocation(VPoint{40, 820});
+    from->GetMainWindow()->Select();
+    qttest::Settle();
+    SelectOnly(from, "b");
+    // The release over row 2 of the other window, given in the source window's coordinates.
+    VPoint target = RowPoint(to, 2);
+    target.h += 800;
+    target.v += 3;
+    qttest::Drag(from->GetMainWindow(), RowPoint(from, 2), target, 8);
+    qttest::Settle();
+    return {from, to};
+  }
 };
 
 TEST_F(Selection, ClicksAndDragsInTheNameColumnSelectSequences) {
@@ -130,19 +148,7 @@ TEST_F(Selection, DraggingSelectedRowsMovesThemWithinTheWindow) {
 }
 
 TEST_F(Selection, DraggingSelectedRowsIntoAnotherDocumentMovesThemAndUndoAndRedoActInBoth) {
-  TSequenceDocument* from = NewWindowDocument("From", "abc");
-  TSequenceDocument* to = NewWindowDocument("To", "xy");
-  from->GetMainWindow()->SetScreenLocation(VPoint{40, 20});
-  to->GetMainWindow()->SetScreenLocation(VPoint{40, 820});
-  from->GetMainWindow()->Select();
-  qttest::Settle();
-  SelectOnly(from, "b");
-  // The release over row 2 of the other window, given in the source window's coordinates.
-  VPoint target = RowPoint(to, 2);
-  target.h += 800;
-  target.v += 3;
-  qttest::Drag(from->GetMainWindow(), RowPoint(from, 2), target, 8);
-  qttest::Settle();
+  auto [from, to] = DragRowBIntoAnotherDocument();
   EXPECT_EQ(Names(to->GetTree()), "xyb");
   EXPECT_EQ(ResiduesOf(*to->GetTree().SequenceAt(3)), "ACGTACGTAC");
   EXPECT_EQ(Names(from->GetTree()), "ac");
@@ -163,18 +169,7 @@ TEST_F(Selection, DraggingSelectedRowsIntoAnotherDocumentMovesThemAndUndoAndRedo
 // the next command ends the move (counting on from the undone move would come back to 0 while the
 // file lacks the rows).
 TEST_F(Selection, ASourceSavedAfterAMoveIntoAnotherDocumentAndUndoneReadsChangedAfterTheNextCommand) {
-  TSequenceDocument* from = NewWindowDocument("From", "abc");
-  TSequenceDocument* to = NewWindowDocument("To", "xy");
-  from->GetMainWindow()->SetScreenLocation(VPoint{40, 20});
-  to->GetMainWindow()->SetScreenLocation(VPoint{40, 820});
-  from->GetMainWindow()->Select();
-  qttest::Settle();
-  SelectOnly(from, "b");
-  VPoint target = RowPoint(to, 2);
-  target.h += 800;
-  target.v += 3;
-  qttest::Drag(from->GetMainWindow(), RowPoint(from, 2), target, 8);
-  qttest::Settle();
+  auto [from, to] = DragRowBIntoAnotherDocument();
   ASSERT_EQ(Names(from->GetTree()) + "|" + Names(to->GetTree()), "ac|xyb");
   const std::filesystem::path path = Dir() / "from.nuc";
   from->SaveAs(SpecFromPath(path));
