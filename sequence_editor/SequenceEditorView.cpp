@@ -374,13 +374,15 @@ void TSequenceEditorView::EditBeginning(const TCommand* command) {
   FollowTextEditSequence();
   if (fTextPane->GetSequence() == nullptr) return;
   // The pane's own edits (typing, its cut, paste, clear and drags, styles of its selection)
-  // change the text itself.
-  if (const auto* edit = dynamic_cast<const TProseEditCommand*>(command); edit != nullptr && edit->GetView() == fTextPane) return;
-  if (const auto* format = dynamic_cast<const TViewFormatCommandBase*>(command); format != nullptr && format->GetView() == fTextPane)
+  // change the text itself, which the change then takes back with the storage when it fails.
+  const auto* edit = dynamic_cast<const TProseEditCommand*>(command);
+  const auto* format = dynamic_cast<const TViewFormatCommandBase*>(command);
+  const auto* view = command != nullptr ? dynamic_cast<const TView*>(command->GetContext()) : nullptr;
+  if ((edit != nullptr && edit->GetView() == fTextPane) || (format != nullptr && format->GetView() == fTextPane) ||
+      (view != nullptr && fTextPane->Encloses(view))) {
+    fTextPane->JoinChange();
     return;
-  if (const auto* view = command != nullptr ? dynamic_cast<const TView*>(command->GetContext()) : nullptr;
-      view != nullptr && fTextPane->Encloses(view))
-    return;
+  }
   const bool hadKeys = fTextPane->IsTarget();
   // The typed residues go into their sequence; when the disk refuses them, the pane keeps them.
   fTextPane->SetSequence(nullptr);

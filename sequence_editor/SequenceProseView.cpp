@@ -149,6 +149,8 @@ TSequenceProseView::TSequenceProseView(const TSequenceProseView& other, TEventHa
 }
 
 TSequenceProseView::~TSequenceProseView() {
+  if (fJoinedHost != nullptr) fJoinedHost->LeaveChange(*this);
+  StoreChangeEnded();
   if (fSequence != nullptr) {
     TSequence* sequence = fSequence;
     fSequence = nullptr;
@@ -249,6 +251,48 @@ void TSequenceProseView::SetSequence(TSequence* sequence) {
   UpdateVisibleArea();
   LayOutVisibleText();
   SetHighlightStates(kProseHighlightActive, kProseHighlightActive, Focus());
+}
+
+void TSequenceProseView::JoinChange() {
+  StyledDoc doc = GetDoc();
+  if (fSequence == nullptr || fJoinedHost != nullptr || doc == nullptr) return;
+  MSequenceHost* host = fSequence->GetDocument();
+  if (host == nullptr || !host->IsChanging()) return;
+  const int32_t length = GetTextLength();
+  StyledDoc noted = length > 0 ? CopyProseRange(doc, 0, length) : nullptr;
+  if (length > 0 && noted == nullptr) ThrowCException(memFullErr);
+  ScopeGuard dispose([&] { DisposeProseDoc(noted); });
+  host->JoinChange(*this);
+  dispose.Disarm();
+  fJoinedHost = host;
+  fNotedSequence = fSequence;
+  fNotedText = noted;
+  GetSelection(fNotedStart, fNotedEnd);
+}
+
+void TSequenceProseView::StoreChangeRolledBack() noexcept {
+  StyledDoc doc = GetDoc();
+  // A pane that moved on to another sequence holds nothing of the change.
+  if (doc == nullptr || fSequence == nullptr || fSequence != fNotedSequence) return;
+  try {
+    if (GetTextLength() > 0) DeleteProseRange(doc, 0, GetTextLength(), kProseDrawNone);
+    if (fNotedText != nullptr) PasteProseDoc(doc, fNotedText, 0, kProseDrawNone);
+    fFirstChange = -1;
+    fSequence->InvalidateCache();
+    fSequence->RebuildPositions();
+    SetSelection(fNotedStart, fNotedEnd, false);
+    if (GetNaturalHeight() != fContentHeight) HeightChanged();
+    ForceRedraw();
+  } catch (...) {
+    // The text is as the copy left it; only its layout and drawing are late.
+  }
+}
+
+void TSequenceProseView::StoreChangeEnded() noexcept {
+  DisposeProseDoc(fNotedText);
+  fNotedText = nullptr;
+  fJoinedHost = nullptr;
+  fNotedSequence = nullptr;
 }
 
 void TSequenceProseView::CorridorChanged() {

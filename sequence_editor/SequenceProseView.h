@@ -25,6 +25,7 @@
 
 #include "notebook/ProseCommands.h"
 #include "notebook/ProseView.h"
+#include "sequence/SequenceHost.h"
 #include "sequence_editor/ResidueTextHooks.h"
 
 class TSequence;
@@ -36,7 +37,7 @@ class CProseSequenceText;
 
 constexpr IDType kTextModePaneID = 'pros';
 
-class TSequenceProseView : public TProseView, public MResidueTextLayout {
+class TSequenceProseView : public TProseView, public MResidueTextLayout, private MStoreChangeParticipant {
  public:
   TSequenceProseView();
   TSequenceProseView(const TSequenceProseView& other, TEventHandler* handler);
@@ -53,6 +54,11 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout {
   void SetSequence(TSequence* sequence);
   // Lets go of the sequence without giving it the residues typed (TSequence::DropTextEditView).
   void DropSequence();
+  // Before an edit of the pane's own (typing, its cut, paste, clear, drags, styles): the text holds
+  // the typed residues, which the document's storage does not, so the pane joins the document's
+  // change in progress with a copy of its text. When the change fails (the disk refuses the kept
+  // consensus the edit rebuilt) the text is put back as it was, as the storage is.
+  void JoinChange();
   TSequence* GetSequence() const { return fSequence; }
   // The typing monitor's proofreading takes the keys while set.
   void SetMonitorMode(bool on) { fProofreadingKeys = on; }
@@ -135,6 +141,10 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout {
   // redrawn whole.
   void RedrawRowsSplitByBlocks(int32_t firstChange);
   void ApplySettings();
+  // ---- MStoreChangeParticipant: the text noted by JoinChange ----
+  void StoreChangeCommitting() override {}
+  void StoreChangeRolledBack() noexcept override;
+  void StoreChangeEnded() noexcept override;
 
   TSequenceEditorView* fEditor = nullptr;
   TSequence* fSequence = nullptr;
@@ -146,6 +156,12 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout {
   int32_t fContentHeight = 0;
   // The first text offset an edit touched since the last DidEditText (-1: none).
   int32_t fFirstChange = -1;
+  // While the pane takes part in a change (JoinChange): the host whose change it joined, the
+  // sequence edited then, and its text and selection as they were.
+  MSequenceHost* fJoinedHost = nullptr;
+  TSequence* fNotedSequence = nullptr;
+  StyledDoc fNotedText = nullptr;
+  int32_t fNotedStart = 0, fNotedEnd = 0;
 };
 
 // The format's font and size over the whole text (drawn with the draw mode); an empty text takes

@@ -2,7 +2,8 @@
 // in the text pane until they are stored), with a column range or with rows selected, done whole
 // or refused by the disk at one of their writes (Qt, headless): a refused edit leaves every row
 // as it was, typed residues included, and the document as it reads (unchanged rows are those its
-// file holds); an edit done whole is undone to exactly those rows.
+// file holds); an edit done whole is undone to exactly those rows. The pane's own edits of the
+// residues it holds are refused too when the kept consensus they rebuild cannot be written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,7 +47,9 @@ namespace {
 constexpr CommandNumber kRemoveAllGaps = 7502;
 constexpr CommandNumber kRemoveSelectedGaps = 7503;
 
-enum class Selection { kColumns, kRows };
+// Columns over the rows, rows by their names, or residues of the row typed in selected in the text
+// pane (its own edits).
+enum class Selection { kColumns, kRows, kTypedResidues };
 
 struct EditCase {
   const char* name;
@@ -58,6 +61,8 @@ struct EditCase {
   // A key pressed in place of the menu command (Backspace), when given.
   const char* key = nullptr;
   int32_t kind = kDNASequenceDocument;
+  // A consensus row kept updated above the rows (every edit of the residues rebuilds it).
+  bool keptConsensus = false;
 };
 
 class TypedRowEdits : public SequenceWindowTest {
@@ -89,9 +94,9 @@ class TypedRowEdits : public SequenceWindowTest {
     const std::unique_ptr<TSequenceDocument> read = OpenDocument(path, fKind);
     return TreeRows(read->GetTree());
   }
-  // Three gapped rows of the kind; "GAT" typed into sb after its third residue, the caret left
-  // there.
-  void OpenAndType(int32_t kind, bool saved, const std::string& title) {
+  // Three gapped rows of the kind (under a kept consensus when asked); "GAT" typed into sb after
+  // its third residue, the caret left there.
+  void OpenAndType(int32_t kind, bool saved, const std::string& title, bool keptConsensus = false) {
     fKind = kind;
     const bool dna = kind == kDNASequenceDocument;
     if (dna) {
@@ -105,28 +110,38 @@ class TypedRowEdits : public SequenceWindowTest {
       Window()->Select();
       qttest::Settle();
     }
+    fTyped = 2;
+    if (keptConsensus) {
+      Editor()->ToggleConsensusRow();
+      Editor()->GetAlignmentInfo()->keepUpdated = true;
+      qttest::Settle();
+      fTyped = 3;  // below the consensus row
+    }
     if (saved) fDocument->SaveAs(SpecFromPath(Dir() / (title + ".nuc")));
-    Editor()->RestoreTextSelection(SavedTextSelection{2, 3, 3}, true);
+    Editor()->RestoreTextSelection(SavedTextSelection{fTyped, 3, 3}, true);
     qttest::Settle();
     qttest::Type(Window(), "GAT");
     qttest::Settle();
-    ASSERT_EQ(ResiduesOf(*fDocument->GetTree().SequenceAt(2)), dna ? "AC-GATTTGCA--GT" : "MK-GATLLWGT--YR");
-    ASSERT_EQ(Editor()->GetTextPane()->GetSequence(), fDocument->GetTree().SequenceAt(2));
+    ASSERT_EQ(ResiduesOf(*fDocument->GetTree().SequenceAt(fTyped)), dna ? "AC-GATTTGCA--GT" : "MK-GATLLWGT--YR");
+    ASSERT_EQ(Editor()->GetTextPane()->GetSequence(), fDocument->GetTree().SequenceAt(fTyped));
   }
-  // The selection the case acts on, the caret still in sb: columns 6 to 8 over the rows, or the
-  // rows sa and sb (the one typed in among them).
+  // The selection the case acts on, the caret still in sb: columns 6 to 8 over the rows, the
+  // rows sa and sb (the one typed in among them), or sb's residues 6 to 8 in the text pane.
   void Select(Selection selection) {
-    if (selection == Selection::kColumns) {
+    if (selection == Selection::kTypedResidues) {
+      Editor()->RestoreTextSelection(SavedTextSelection{fTyped, 5, 8}, true);
+      qttest::Settle();
+    } else if (selection == Selection::kColumns) {
       Editor()->DeselectAll(false);
       Editor()->GetResiduePane()->SetColumnSelection(ResidueSpan{5, 8}, false);
       static_cast<TEventHandler*>(Editor()->GetResiduePane())->BecomeTarget();
     } else {
       Editor()->GetResiduePane()->SetColumnSelection(ResidueSpan{}, false);
-      Editor()->SetSequenceSelected(1, true, false);
-      Editor()->SetSequenceSelected(2, true, false);
+      Editor()->SetSequenceSelected(fTyped - 1, true, false);
+      Editor()->SetSequenceSelected(fTyped, true, false);
       Editor()->BecomeTarget();  // as a click on a row's name makes it
     }
-    ASSERT_EQ(Editor()->GetTextPane()->GetSequence(), fDocument->GetTree().SequenceAt(2));
+    ASSERT_EQ(Editor()->GetTextPane()->GetSequence(), fDocument->GetTree().SequenceAt(fTyped));
   }
   void Run(const EditCase& c) {
     if (c.command == kUnknownResiduesCommand || c.command == kRandomResiduesCommand) {
@@ -144,6 +159,7 @@ class TypedRowEdits : public SequenceWindowTest {
 
   TSequenceDocument* fDocument = nullptr;
   int32_t fKind = kDNASequenceDocument;
+  int32_t fTyped = 2;  // the index of sb, the row typed in
 };
 
 const EditCase kCases[] = {
@@ -162,6 +178,10 @@ const EditCase kCases[] = {
     {"every gap removed", Selection::kRows, kRemoveAllGaps, false},
     {"protein column clear", Selection::kColumns, kSequenceClearCommand, true, nullptr, kPeptideSequenceDocument},
     {"protein row cut", Selection::kRows, kSequenceCutCommand, true, nullptr, kPeptideSequenceDocument},
+    {"typed residues pasted over, kept consensus", Selection::kTypedResidues, kSequencePasteCommand, true, nullptr,
+     kDNASequenceDocument, true},
+    {"typed residues cleared, kept consensus", Selection::kTypedResidues, kSequenceClearCommand, true, nullptr,
+     kDNASequenceDocument, true},
 };
 
 // Every edit of the table over the row being typed in (of a DNA or a protein document), refused by
@@ -169,7 +189,9 @@ const EditCase kCases[] = {
 // were (the typed residues with them), the change count as it was, and a document that reads
 // unchanged holds what its file holds; done whole, its undo gives the rows back. A copy saved
 // afterwards holds the rows the document shows. (A refused column clear dropped residues of the
-// typed row while the alert said that the document was as it was.)
+// typed row while the alert said that the document was as it was; a paste into the row in the
+// pane, refused when the kept consensus it rebuilt was written, left the pasted residues in the
+// row of a document that read unchanged.)
 TEST_F(TypedRowEdits, ARefusedEditOfTheRowBeingTypedInLeavesEveryRowAsItWas) {
   std::string alert, alerts;
   SetAlertPresenter([&](const AlertContent& content) {
@@ -185,8 +207,14 @@ TEST_F(TypedRowEdits, ARefusedEditOfTheRowBeingTypedInLeavesEveryRowAsItWas) {
         const std::string title = "typed " + std::to_string(++runs);
         SCOPED_TRACE(std::string(c.name) + (saved ? ", saved" : ", never saved") +
                      (failAt == 0 ? std::string(", not refused") : ", refused at write " + std::to_string(failAt)));
-        OpenAndType(c.kind, saved, title);
-        if (c.command == kSequencePasteCommand) {
+        OpenAndType(c.kind, saved, title, c.keptConsensus);
+        if (c.command == kSequencePasteCommand && c.selection == Selection::kTypedResidues) {
+          // sb's first four residues, copied in the pane.
+          Editor()->RestoreTextSelection(SavedTextSelection{fTyped, 0, 4}, true);
+          qttest::Settle();
+          fApp->MenuCommandChosen(kSequenceCopyCommand);
+          qttest::Settle();
+        } else if (c.command == kSequencePasteCommand) {
           Editor()->DeselectAll(false);
           Editor()->SetSequenceSelected(3, true, false);
           Editor()->BecomeTarget();
@@ -214,7 +242,7 @@ TEST_F(TypedRowEdits, ARefusedEditOfTheRowBeingTypedInLeavesEveryRowAsItWas) {
           const bool kept = alert.find("The residues typed could not be stored") == 0;
           EXPECT_TRUE(kept || alert.find("The change could not be made, so the document is as it was before it.") == 0) << alerts;
           if (kept) {
-            EXPECT_EQ(Editor()->GetTextPane()->GetSequence(), fDocument->GetTree().SequenceAt(2));
+            EXPECT_EQ(Editor()->GetTextPane()->GetSequence(), fDocument->GetTree().SequenceAt(fTyped));
           }
           EXPECT_EQ(Rows(), before) << alert;
           EXPECT_EQ(fDocument->GetChangeCount(), changes) << alert;
