@@ -59,6 +59,10 @@ namespace {
 class QuillonApplication : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A test before it that ran the whole program left the program's menus in the bar; these
+    // cases start from an empty one, as the program does (what the refusals of a file say follows
+    // from which menus are there).
+    ClearMenuBar();
     quillon::test::PrepareProgram();
     fServices = std::make_unique<CRecordingServices>();
     fApp = std::make_unique<TQuillon>();

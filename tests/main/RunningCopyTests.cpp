@@ -32,6 +32,7 @@
 #include "platform/files/RunningCopy.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/Menus.h"
 #include "platform/qt/QtTestInput.h"
 #include "sequence_editor/SequenceDocumentServices.h"
 #include "tests/main/ProgramTestSupport.h"
@@ -127,7 +128,11 @@ int RunProgramWith(const std::vector<std::string>& files) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  return RunQuillon(int(words.size()), argv.data());
+  const int status = RunQuillon(int(words.size()), argv.data());
+  // The program's menus stay in the bar after it ends in this process: the tests after it start
+  // from an empty bar.
+  ClearMenuBar();
+  return status;
 }
 
 // A saved protein document at path, closed again.
