@@ -380,7 +380,10 @@ void TSequenceEditorView::EditBeginning(const TCommand* command) {
   const auto* view = command != nullptr ? dynamic_cast<const TView*>(command->GetContext()) : nullptr;
   if ((edit != nullptr && edit->GetView() == fTextPane) || (format != nullptr && format->GetView() == fTextPane) ||
       (view != nullptr && fTextPane->Encloses(view))) {
-    fTextPane->JoinChange();
+    // Only rows computed from the others (a kept consensus or score row) are written into the
+    // storage by such an edit, so only then can the change fail and have to take the text back:
+    // the pane copies its text for that, and without them a keystroke in a genome copies nothing.
+    if (ComputedRowsNeeded()) fTextPane->JoinChange();
     return;
   }
   const bool hadKeys = fTextPane->IsTarget();
