@@ -259,14 +259,15 @@ void TSequenceProseView::JoinChange() {
   MSequenceHost* host = fSequence->GetDocument();
   if (host == nullptr || !host->IsChanging()) return;
   const int32_t length = GetTextLength();
-  StyledDoc noted = length > 0 ? CopyProseRange(doc, 0, length) : nullptr;
-  if (length > 0 && noted == nullptr) ThrowCException(memFullErr);
-  ScopeGuard dispose([&] { DisposeProseDoc(noted); });
+  std::string noted = CopyProseText(doc, 0, length, 0);
+  if (int32_t(noted.size()) != length) ThrowCException(memFullErr);
+  SequenceStyleRuns runs;
+  TakeStyleRunsFromText(runs, *fTextAdapter);
   host->JoinChange(*this);
-  dispose.Disarm();
   fJoinedHost = host;
   fNotedSequence = fSequence;
-  fNotedText = noted;
+  fNotedText = std::move(noted);
+  fNotedRuns = std::move(runs);
   GetSelection(fNotedStart, fNotedEnd);
 }
 
@@ -276,7 +277,10 @@ void TSequenceProseView::StoreChangeRolledBack() noexcept {
   if (doc == nullptr || fSequence == nullptr || fSequence != fNotedSequence) return;
   try {
     if (GetTextLength() > 0) DeleteProseRange(doc, 0, GetTextLength(), kProseDrawNone);
-    if (fNotedText != nullptr) PasteProseDoc(doc, fNotedText, 0, kProseDrawNone);
+    if (!fNotedText.empty())
+      InsertProseText(doc, reinterpret_cast<const uint8_t*>(fNotedText.data()), int32_t(fNotedText.size()), 0,
+                      kProseInsertData, 0, kProseDrawNone);
+    ApplyStyleRunsToText(fNotedRuns, *fTextAdapter);
     fFirstChange = -1;
     fSequence->InvalidateCache();
     fSequence->RebuildPositions();
@@ -289,8 +293,9 @@ void TSequenceProseView::StoreChangeRolledBack() noexcept {
 }
 
 void TSequenceProseView::StoreChangeEnded() noexcept {
-  DisposeProseDoc(fNotedText);
-  fNotedText = nullptr;
+  fNotedText.clear();
+  fNotedText.shrink_to_fit();
+  fNotedRuns = {};
   fJoinedHost = nullptr;
   fNotedSequence = nullptr;
 }

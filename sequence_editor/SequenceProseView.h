@@ -26,6 +26,7 @@
 #include "notebook/ProseCommands.h"
 #include "notebook/ProseView.h"
 #include "sequence/SequenceHost.h"
+#include "sequence/StyleRuns.h"
 #include "sequence_editor/ResidueTextHooks.h"
 
 class TSequence;
@@ -158,9 +159,12 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout, private
   int32_t fFirstChange = -1;
   // While the pane takes part in a change (JoinChange): the host whose change it joined, the
   // sequence edited then, and its text and selection as they were.
+  // The text is noted as its plain characters and style runs, which a sequence of millions of
+  // residues gives in milliseconds (a styled copy of it took seconds at every typing run).
   MSequenceHost* fJoinedHost = nullptr;
   TSequence* fNotedSequence = nullptr;
-  StyledDoc fNotedText = nullptr;
+  std::string fNotedText;
+  SequenceStyleRuns fNotedRuns;
   int32_t fNotedStart = 0, fNotedEnd = 0;
 };
 
