@@ -64,6 +64,14 @@ T2DGraphPoints* AddPoints(TNotebookResults& results, TBlockStreamDocument& owner
   return points;
 }
 
+// A notebook of results holding one data set of 2,000 points, saved at path.
+void SaveResultsOfTwoThousandPoints(const fs::path& path) {
+  TResultsDocument notebook;
+  notebook.fResults = std::make_unique<TNotebookResults>(&notebook, 17, "t");
+  AddPoints(*notebook.fResults, notebook, 2000);
+  notebook.SaveAs(SpecFromPath(path));
+}
+
 }  // namespace
 
 TEST_F(DataSets, PointSetsKeepTheirBoundsAndFindX) {
@@ -572,12 +580,7 @@ TEST_F(DataSets, DataSetsFindTheirStreamsAgainAfterReopening) {
 // the stream's blocks, so a notebook does not keep the data of results it no longer holds.
 TEST_F(DataSets, DeletingADataSetFreesItsStreamOpenedOrNot) {
   const fs::path path = Dir() / "Dead blocks.nbk";
-  {
-    TResultsDocument notebook;
-    notebook.fResults = std::make_unique<TNotebookResults>(&notebook, 17, "t");
-    AddPoints(*notebook.fResults, notebook, 2000);
-    notebook.SaveAs(SpecFromPath(path));
-  }
+  SaveResultsOfTwoThousandPoints(path);
   TResultsDocument reopened(path);
   reopened.Open();
   const int32_t streams = reopened.CountActiveStreams();
@@ -603,12 +606,7 @@ TEST_F(DataSets, DeletingADataSetFreesItsStreamOpenedOrNot) {
 // where that id names the data of the results read again. Such a data set frees nothing.
 TEST_F(DataSets, ADataSetOfResultsARevertLetGoOfFreesNothing) {
   const fs::path path = Dir() / "Reverted.nbk";
-  {
-    TResultsDocument notebook;
-    notebook.fResults = std::make_unique<TNotebookResults>(&notebook, 17, "t");
-    AddPoints(*notebook.fResults, notebook, 2000);
-    notebook.SaveAs(SpecFromPath(path));
-  }
+  SaveResultsOfTwoThousandPoints(path);
   TResultsDocument reopened(path);
   reopened.Open();
   // The results read before the revert outlive it, as the views of a closed window do.

@@ -81,6 +81,12 @@ class TextMode : public SequenceWindowTest {
     qttest::Settle();
   }
   std::string Residues(int32_t index) { return ResiduesOf(*Sequence(index)); }
+  // The residues of every row of the document, a line each.
+  std::string AllRows() {
+    std::string out;
+    for (int32_t i = 1; i <= fDocument->GetTree().GetCount(); ++i) out += Residues(i) + "\n";
+    return out;
+  }
   // The text line of the offset lies in the sequence's row of the offset's band.
   void ExpectInRow(int32_t offset) {
     const CorridorGeometry g = Editor()->GetResiduePane()->GetGeometry();
@@ -719,11 +725,6 @@ TEST_F(TextMode, ARefusedClearOfTheRowBeingTypedInChangesNothing) {
 // the consensus row the rebuild after the edit let the pane go of it within the change, and the
 // turned row stayed while the document read unchanged.)
 TEST_F(TextMode, ARefusedReverseComplementOfTheRowInThePaneLeavesTheRowsAsTheyWere) {
-  auto rows = [&] {
-    std::string out;
-    for (int32_t i = 1; i <= fDocument->GetTree().GetCount(); ++i) out += Residues(i) + "\n";
-    return out;
-  };
   for (const bool consensusInPane : {true, false})
     for (int64_t failAt = 1; failAt <= 6; ++failAt) {
       SCOPED_TRACE(std::string(consensusInPane ? "consensus" : "row a") + " in the pane, refused at write " +
@@ -732,7 +733,7 @@ TEST_F(TextMode, ARefusedReverseComplementOfTheRowInThePaneLeavesTheRowsAsTheyWe
       Editor()->ToggleConsensusRow();
       Editor()->GetAlignmentInfo()->keepUpdated = true;
       qttest::Settle();
-      const std::string before = rows();
+      const std::string before = AllRows();
       Edit(consensusInPane ? IndexNamed(Editor()->GetConsensusSequence()->GetName()) : IndexNamed("a"), 0, 0);
       Editor()->DeselectAll(false);
       Editor()->GetResiduePane()->SetColumnSelection(ResidueSpan{0, 6}, false);
@@ -752,7 +753,7 @@ TEST_F(TextMode, ARefusedReverseComplementOfTheRowInThePaneLeavesTheRowsAsTheyWe
         qttest::Settle();
       }
       SetAlertPresenter({});
-      EXPECT_EQ(rows(), before);
+      EXPECT_EQ(AllRows(), before);
       fDocument->Close(true);
       qttest::Settle();
     }
@@ -762,17 +763,12 @@ TEST_F(TextMode, ARefusedReverseComplementOfTheRowInThePaneLeavesTheRowsAsTheyWe
 // refused at any of the first writes, leave every row as it was. (The row changed in the pane,
 // out of reach of the change that the refusal took back, and stayed changed.)
 TEST_F(TextMode, RefusedRandomOrUnspecifiedResiduesOverTheRowInThePaneLeaveTheRowsAsTheyWere) {
-  auto rows = [&] {
-    std::string out;
-    for (int32_t i = 1; i <= fDocument->GetTree().GetCount(); ++i) out += Residues(i) + "\n";
-    return out;
-  };
   for (const bool unspecified : {false, true})
     for (int64_t failAt = 1; failAt <= 3; ++failAt) {
       SCOPED_TRACE(std::string(unspecified ? "unspecified" : "random") + " residues refused at write " +
                    std::to_string(failAt));
       Open({{"a", "ACGT--ACGTAC"}, {"b", "AC-TTGCA--GT"}});
-      const std::string before = rows();
+      const std::string before = AllRows();
       Edit(IndexNamed("a"), 0, 0);
       Editor()->DeselectAll(false);
       Editor()->GetResiduePane()->SetColumnSelection(ResidueSpan{0, 6}, false);
@@ -789,7 +785,7 @@ TEST_F(TextMode, RefusedRandomOrUnspecifiedResiduesOverTheRowInThePaneLeaveTheRo
       }
       EXPECT_TRUE(refused) << "the disk refused no write: the case is not set up";
       SetAlertPresenter({});
-      EXPECT_EQ(rows(), before);
+      EXPECT_EQ(AllRows(), before);
       fDocument->Close(true);
       qttest::Settle();
     }
