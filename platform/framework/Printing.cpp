@@ -182,6 +182,13 @@ void TStdPrintHandler::SetPrintInfo(const TPrintInfo& info) {
   if (fDocument) fDocument->TellDependents(cPrintInfoChanged, this);
 }
 
+// Settings the user chose are stored with the document: a change of it, which Save writes and
+// Close asks about. (SetPrintInfo alone also takes the settings a document is read with.)
+void TStdPrintHandler::SetChosenPrintInfo(const TPrintInfo& info) {
+  SetPrintInfo(info);
+  if (fDocument) fDocument->Changed();
+}
+
 std::string PDFNameForJob(const std::string& jobName) { return NameWithExtension(jobName, "pdf"); }
 
 std::string TStdPrintHandler::GetJobName() {
@@ -377,7 +384,7 @@ bool TStdPrintHandler::HandlePrintCommand(CommandNumber command) {
   switch (command) {
     case cPageSetup: {
       TPrintInfo info = GetJobPrintInfo();
-      if (host && host->RunPageSetupDialog(info)) SetPrintInfo(info);
+      if (host && host->RunPageSetupDialog(info) && !(info == GetJobPrintInfo())) SetChosenPrintInfo(info);
       return true;
     }
     case cPrint: {
@@ -387,7 +394,7 @@ bool TStdPrintHandler::HandlePrintCommand(CommandNumber command) {
       if (host == nullptr || !host->RunPrintDialog(info, settings)) return true;
       // The print dialog's "print to file" names a file to write, as Print to PDF File does.
       if (!settings.pdfFile.empty() && !MayWriteChosenFile(settings.pdfFile)) return true;
-      if (!(info == GetJobPrintInfo())) SetPrintInfo(info);
+      if (!(info == GetJobPrintInfo())) SetChosenPrintInfo(info);
       Print(settings);
       return true;
     }

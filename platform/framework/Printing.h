@@ -125,6 +125,8 @@ class TStdPrintHandler : public TBehavior {
   TPrintInfo& GetPrintInfo() { return fPrintInfo; }
   // New settings: the view is fitted and the document's dependents are told (change 42).
   virtual void SetPrintInfo(const TPrintInfo& info);
+  // Settings chosen in Page Setup or the print dialog: set, and counted as a change of the document.
+  void SetChosenPrintInfo(const TPrintInfo& info);
   // The settings the print commands show in their dialogs and print with: the handler's own. A
   // handler whose view lays itself out on pages of its own answers the paper and printable area
   // the view is laid out on, so that every page prints whole.

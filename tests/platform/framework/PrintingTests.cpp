@@ -236,8 +236,11 @@ TEST_F(PrintingTest, PrintCommandsReachTheHandlerThroughTheDocument) {
   fHost.dialogAnswer = false;
   EXPECT_TRUE(fDocument.HandleMenuCommand(cPrint));
   EXPECT_EQ(fHost.pages.size(), 1u);
-  // Page setup changes the settings and tells the document's dependents.
+  // Page setup changes the settings and tells the document's dependents; the settings are stored
+  // with the document, so the document reads changed.
+  EXPECT_FALSE(fDocument.IsChanged());
   EXPECT_TRUE(fDocument.HandleMenuCommand(cPageSetup));
+  EXPECT_TRUE(fDocument.IsChanged());
   EXPECT_EQ(printer->GetPrintInfo().GetOrientation(), TPrintInfo::kLandscape);
   EXPECT_EQ(printer->GetPageInteriorSize(), (VPoint{523, 770}));
   // Show Page Breaks toggles, and the menu item is checked.
