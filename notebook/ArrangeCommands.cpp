@@ -241,6 +241,18 @@ void TRestoreFigureCommand::RestoreOne(TChildView* figure, CMemoryStream_AC& str
   figure->ReadBounds(stream, true);
 }
 
+TRememberSizeCommand::TRememberSizeCommand(CommandNumber number, TNotebookView* view)
+    : TSavingArrangeCommand(number, view) {
+  SaveAll();
+}
+
+void TRememberSizeCommand::Perform() {
+  for (TChildView* figure : fFigures) figure->RememberNaturalSize();
+}
+
+void TRememberSizeCommand::SaveOne(TChildView* figure, CMemoryStream_AC& stream) { figure->WriteNaturalSize(stream); }
+void TRememberSizeCommand::RestoreOne(TChildView* figure, CMemoryStream_AC& stream) { figure->ReadNaturalSize(stream); }
+
 TTextFlowCommand::TTextFlowCommand(CommandNumber number, TNotebookView* view)
     : TSavingArrangeCommand(number, view), fMode(int32_t(number) - 10600) {
   SaveAll();

@@ -1,7 +1,7 @@
 // The notebook's Arrange commands: undoable changes of the selected figures. Bring to front
 // (10502: drawn over all others) and send to back (10501: under all others), group (10503) and
-// ungroup (10504), align (10505, with the align dialog's settings), back to natural size (10511),
-// text flow (10601-10606: the mode is the command less 10600) and text standoff (10607).
+// ungroup (10504), align (10505, with the align dialog's settings), the current size kept as the
+// natural size (10510) and back to natural size (10511), text flow (10601-10606: the mode is the command less 10600) and text standoff (10607).
 //
 // Each command takes the selected figures (in z-order) when it is made; it never owns a figure
 // except a group while its grouping is undone (TGroupCommand) and the emptied groups while an
@@ -122,6 +122,16 @@ class TAlignCommand : public TSavingArrangeCommand {
 class TRestoreFigureCommand : public TSavingArrangeCommand {
  public:
   TRestoreFigureCommand(CommandNumber number, TNotebookView* view);
+  void Perform() override;
+
+ protected:
+  void SaveOne(TChildView* figure, CMemoryStream_AC& stream) override;
+  void RestoreOne(TChildView* figure, CMemoryStream_AC& stream) override;
+};
+
+class TRememberSizeCommand : public TSavingArrangeCommand {
+ public:
+  TRememberSizeCommand(CommandNumber number, TNotebookView* view);
   void Perform() override;
 
  protected:

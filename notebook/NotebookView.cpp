@@ -7,10 +7,12 @@
 #include "app/DialogSession.h"
 #include "app/VersionStamp.h"
 #include "notebook/ArrangeCommands.h"
+#include "notebook/ContainerSettings.h"
 #include "notebook/DrawingTools.h"
 #include "notebook/NotebookCommands.h"
 #include "notebook/NotebookSearcher.h"
 #include "notebook/PageLayoutViews.h"
+#include "notebook/ProseCommands.h"
 #include "notebook/ToolExtensions.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
@@ -360,24 +362,21 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
     searcher->DoCommand(command);
     return true;
   }
-  // A command that changes what the notebook stores (its display settings among them) counts as
-  // a change of it: Save is offered and closing asks.
+  // A command that changes the text or what the notebook stores (its layout and display settings
+  // among them) is an undoable command posted to the history, which counts it as a change: Save
+  // is offered, closing asks, and Undo takes back that command, not the typing before it.
+  ContainerSettings settings = GetContainerSettings(*this);
+  auto toggle = [&](bool DisplayPrefs::*field) {
+    settings.display.*field = !(settings.display.*field);
+    ChangeContainerSettings(*this, command, settings);
+  };
+  auto toggleTextDisplay = [&](uint32_t bit) {
+    settings.textDisplay ^= bit;
+    ChangeContainerSettings(*this, command, settings);
+  };
+  // Recalculation changes what figures store outside the history: it cannot be undone.
   auto changed = [&] {
     if (GetDocument() != nullptr) GetDocument()->StoredDataChanged(command, this);
-  };
-  DisplayPrefs prefs = GetDisplayPrefs();
-  auto toggle = [&](bool DisplayPrefs::*field) {
-    prefs.*field = !(prefs.*field);
-    SetDisplayPrefs(prefs, true);
-    changed();
-  };
-  auto toggleAttribute = [&](uint32_t bit) {
-    StyledDoc doc = GetDoc();
-    if (doc == nullptr) return;
-    const uint32_t attributes = GetProseAttributes(doc) ^ bit;
-    SetProseAttributes(doc, attributes);
-    ForceRedraw();
-    for (TChildView* child : GetChildren()) child->SetTextFlags(attributes, bit);
   };
   const double factor = GetMagnificationDivisor(fZoom);
   if (command >= cFirstTextFlow && command <= cLastTextFlow) {
@@ -400,11 +399,10 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
     case cNeverEnabled:
       return true;
     case cInsertPageBreak:
-      InsertBreakCharacter(true);
-      changed();
+      PostCommand(new TProseBreakCommand(command, this));
       return true;
     case cPageLayout:
-      EditPageLayout();
+      EditPageLayout(command);
       return true;
     case cShowToolsPalette:
       if (TToolsMenuView* palette = GetToolsPalette()) palette->ShowPalette(!palette->IsPaletteShown());
@@ -438,8 +436,7 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
     }
     case cRememberNaturalSize: {
       ParamText(GetIndString(kNotebookStrings, kNaturalSizeQuestionItem));
-      if (Alert(kConfirmAlert) == 1)
-        for (TChildView* figure : CommandFigures(this)) figure->RememberNaturalSize();
+      if (Alert(kConfirmAlert) == 1) PostCommand(new TRememberSizeCommand(command, this));
       return true;
     }
     case cRestoreNaturalSize:
@@ -462,8 +459,8 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
       ReturnAppendix(this);
       return true;
     case cShowRuler:
-      ShowRuler(!IsRulerShown(), true);
-      changed();  // the notebook keeps whether its ruler shows
+      settings.rulerShown = !settings.rulerShown;
+      ChangeContainerSettings(*this, command, settings);
       return true;
     case cShowSheetBreaks:
     case cShowBreaks:
@@ -479,16 +476,13 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
       toggle(&DisplayPrefs::showBinding);
       return true;
     case cShowInvisibles:
-      toggleAttribute(kProseShowInvisibles);
+      toggleTextDisplay(kProseShowInvisibles);
       return true;
     case cShowHiddenText:
-      toggleAttribute(kProseHideHidden);
+      toggleTextDisplay(kProseHideHidden);
       return true;
     case cDisplaySettings:
-      if (RunDisplayPrefsDialog(prefs)) {
-        SetDisplayPrefs(prefs, true);
-        changed();  // the notebook keeps them, as it keeps what the toggles above choose
-      }
+      if (RunDisplayPrefsDialog(settings.display)) ChangeContainerSettings(*this, command, settings);
       return true;
     case cZoom: {
       int32_t code = fZoom;

@@ -8,6 +8,7 @@
 #include "app/PanelScrollers.h"
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
+#include "notebook/ContainerSettings.h"
 #include "notebook/FigureTrackers.h"
 #include "notebook/PageLayoutViews.h"
 #include "notebook/Ruler.h"
@@ -764,11 +765,11 @@ void TParentView::PrintSetupChanged() {
   ForceRedraw();
 }
 
-void TParentView::EditPageLayout() {
-  PageLayout layout = fLayout;
+void TParentView::EditPageLayout(CommandNumber command) {
+  ContainerSettings settings = GetContainerSettings(*this);
   DisplayPrefs prefs = fDisplayPrefs;
-  if (!RunPageLayoutDialog(layout, prefs)) return;
-  SetPageLayout(layout);
+  if (!RunPageLayoutDialog(settings.layout, prefs) || !IsPageLayoutSound(settings.layout)) return;
+  ChangeContainerSettings(*this, command, settings);
 }
 
 // ---- ruler ------------------------------------------------------------------------------------

@@ -88,6 +88,7 @@ class TParentView : public TProseView, public MFigureContainer {
   PageLayout& GetPageLayout() { return fLayout; }
   const PageLayout& GetPageLayout() const { return fLayout; }
   DisplayPrefs& GetDisplayPrefs() { return fDisplayPrefs; }
+  const DisplayPrefs& GetDisplayPrefs() const { return fDisplayPrefs; }
   void SetPageLayout(const PageLayout& layout);
   void SetDisplayPrefs(const DisplayPrefs& prefs, bool redraw);
 
@@ -163,7 +164,9 @@ class TParentView : public TProseView, public MFigureContainer {
   void SuperViewResized(const VPoint& delta, bool invalidate) override;
   void RecomputeCoordinates() override;
   virtual void PrintSetupChanged();
-  virtual void EditPageLayout();
+  // The page layout dialog; a layout confirmed changed becomes the container's through an
+  // undoable command (notebook/ContainerSettings.h) of that number.
+  virtual void EditPageLayout(CommandNumber command);
   void UpdatePageIndicator();
   void PlacePageIndicator(bool invalidate);
   // The page of a point (view coordinates), its printable part (layout units); false when none.

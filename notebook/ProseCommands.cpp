@@ -230,6 +230,11 @@ TProseAppendCommand::TProseAppendCommand(CommandNumber number, TProseView* view,
   SetNewPlainText(std::move(text));
 }
 
+TProseBreakCommand::TProseBreakCommand(CommandNumber number, TProseView* view) : TProseEditCommand(number, view) {
+  SetNewPlainText(std::string(1, char(GetProseBreakCharacter())));
+  fNewEnd = fNewStart + 1;
+}
+
 std::string ClipboardText() {
   std::string text;
   OSStatus error = noErr;

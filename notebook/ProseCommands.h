@@ -2,7 +2,8 @@
 // a TProseView goes through TProseEditCommand, which keeps the text it removes and the text it
 // inserts as engine documents: cut and copy (103, 104), paste (105), clear (106, and 350: the
 // selection dragged out of the view), typing (120), a move of the selection inside the view (352),
-// a drop from elsewhere (351) and text appended by a command of the document (an import, 25).
+// a drop from elsewhere (351), text appended by a command of the document (an import, 25) and the
+// text engine's break character put in place of the selection (Insert Page Break, 10006).
 // Undo puts the removed text back; redo exchanges them again.
 //
 // TProseSelector tracks a click in the text (121, not undoable). TProseDragTracker is the source
@@ -141,6 +142,13 @@ class TProseDragDropCommand : public TProseEditCommand {
 class TProseAppendCommand : public TProseEditCommand {
  public:
   TProseAppendCommand(CommandNumber number, TProseView* view, StoredText text);
+};
+
+// The text engine's break character in place of the selection: an edit as typing is, so that it
+// ends the typing before it and Undo takes back the break alone.
+class TProseBreakCommand : public TProseEditCommand {
+ public:
+  TProseBreakCommand(CommandNumber number, TProseView* view);
 };
 
 // Tracks a click in the text: click mode 1 extends (shift), plus 2 (double click, words) or 4

@@ -688,15 +688,6 @@ void TProseView::SetParagraphOverRange(int32_t from, int32_t to, uint8_t justifi
   NoteChange(kStyleChangeCode);
 }
 
-void TProseView::InsertBreakCharacter(bool redraw) {
-  StyledDoc doc = GetDoc();
-  if (doc == nullptr) return;
-  const int32_t before = GetTextHeight(false);
-  const uint8_t c = GetProseBreakCharacter();
-  InsertProseText(doc, &c, 1, -1, kProseInsertData, 0, redraw ? EditDrawMode() : kProseDrawNone);
-  if (GetTextHeight(false) != before) HeightChanged();
-}
-
 void TProseView::PrepareUndo(int16_t verb) {
   DisposeProseUndo(fUndo);
   fUndo = nullptr;

@@ -200,7 +200,6 @@ class TProseView : public TDocumentView {
                                  bool layOutAll);
   virtual void SetStyleOverSelection(const ProseTextStyle& style, bool selectionOnly, bool redraw, bool layOutAll);
   virtual void SetParagraphOverRange(int32_t from, int32_t to, uint8_t justification, bool redraw);
-  virtual void InsertBreakCharacter(bool redraw);
   virtual void PrepareUndo(int16_t verb);
   virtual void PerformUndo(bool redraw);
   virtual int32_t FilterInsertedText(std::string& text) { return int32_t(text.size()); }

@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Controls.h"
+#include "platform/framework/Document.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/QuickDraw.h"
@@ -161,10 +162,17 @@ void TSidebarView::GrowToFit() {
   fUserHeight = userHeight;
 }
 
+bool TSidebarView::FitsText() const { return fPane == nullptr || fBounds.top + fPane->GetTextHeight(true) == fBounds.bottom; }
+
 void TSidebarView::FitToText() {
-  if (fPane == nullptr) return;
-  const int32_t bottom = fBounds.top + fPane->GetTextHeight(true);
-  if (bottom != fBounds.bottom) SetBounds(VRect{fBounds.top, fBounds.left, bottom, fBounds.right}, true);
+  if (FitsText()) return;
+  SetBounds(VRect{fBounds.top, fBounds.left, fBounds.top + fPane->GetTextHeight(true), fBounds.right}, true);
+}
+
+void TSidebarView::SetHeight(const Height& height, bool redraw) {
+  SetBounds(height.bounds, redraw);
+  fGrowsToFit = height.growsToFit;
+  fUserHeight = height.userHeight;
 }
 
 // ---- activation and editing -------------------------------------------------------------------
@@ -329,7 +337,8 @@ void TSidebarView::EnableMenuCommands() {
 
 bool TSidebarView::HandleMenuCommand(CommandNumber command) {
   if (command == cFitToText) {
-    FitToText();
+    // A box that fits its text already is not changed.
+    if (!FitsText()) PostCommand(new TFitToTextCommand(command, this));
     return true;
   }
   return TShapeView::HandleMenuCommand(command);
@@ -342,6 +351,19 @@ void TSidebarView::HandleEvent(EventNumber eventNumber, TEventHandler* source, T
   }
   TShapeView::HandleEvent(eventNumber, source, event);
 }
+
+// ---- fit to text ------------------------------------------------------------------------------
+
+TFitToTextCommand::TFitToTextCommand(CommandNumber number, TSidebarView* box)
+    : TCommand(number, box->GetDocument() != nullptr ? static_cast<TEventHandler*>(box->GetDocument()) : box, true,
+               true, box->GetDocument()),
+      fBox(box),
+      fPane(box->GetPane()),
+      fBefore(box->GetHeight()) {}
+
+void TFitToTextCommand::Perform() { fBox->FitToText(); }
+
+void TFitToTextCommand::Undo() { fBox->SetHeight(fBefore, true); }
 
 // ---- the sketcher -----------------------------------------------------------------------------
 

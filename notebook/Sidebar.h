@@ -3,12 +3,15 @@
 // follows the figure's magnification, grows and shrinks with its text unless the user made it
 // shorter than its text, shows scroll bars while it is edited in place, and passes text commands,
 // formats and selections on to its pane. TSidebarSketcher draws a new one with the tools.
+// Fit to Text (11101) is an undoable command (TFitToTextCommand).
 //
 // Stored form (after the shape's): the pane's stream (the text view's), the pane frame as four
 // int32, grows-to-fit as one byte (non-zero reads true), the user height as int32.
 #pragma once
 
 #include "notebook/ProseView.h"
+#include "notebook/ViewCommands.h"
+#include "platform/framework/Command.h"
 #include "ui/ShapeView.h"
 
 class TScrollBar;
@@ -52,7 +55,17 @@ class TSidebarView : public TShapeView {
   VRect GetContentBounds() const override;
   void SetMagnification(int32_t code, bool redraw) override;
   void GrowToFit();
+  bool FitsText() const;
   void FitToText();
+  // How the user left the box's height: its bounds, whether it grows with its text, its own
+  // height. Fit to Text changes all three; its undo puts them back.
+  struct Height {
+    VRect bounds;
+    bool growsToFit = true;
+    int32_t userHeight = 0;
+  };
+  Height GetHeight() const { return {fBounds, fGrowsToFit, fUserHeight}; }
+  void SetHeight(const Height& height, bool redraw);
 
   // ---- Activation and editing ----
   void SetActive(bool active) override;
@@ -121,3 +134,18 @@ TSidebarView* MakeTextBoxPrototype();
 
 // Registers "TSidebarView" and "TSidebarScroller".
 void RegisterSidebarClasses();
+
+// Fit to Text: the box as high as its text.
+class TFitToTextCommand : public TCommand, public MViewCommand {
+ public:
+  TFitToTextCommand(CommandNumber number, TSidebarView* box);
+  bool RefersToView(const TView* view) const override { return view == fBox || view == fPane; }
+  void Perform() override;
+  void Undo() override;
+  void Redo() override { Perform(); }
+
+ private:
+  TSidebarView* fBox;
+  const TView* fPane;  // kept apart: the pane goes (and releases this command) while the box goes
+  TSidebarView::Height fBefore;
+};

@@ -274,6 +274,14 @@ void TArrowView::RestoreNaturalSize(bool redraw) {
   SetPoints(p, redraw);
 }
 
+void TArrowView::WriteNaturalSize(CStream_AC& stream) {
+  for (const VPoint* p : {&fNatural.start, &fNatural.middle, &fNatural.end}) stream.WriteVPoint(*p);
+}
+
+void TArrowView::ReadNaturalSize(CStream_AC& stream) {
+  for (VPoint* p : {&fNatural.start, &fNatural.middle, &fNatural.end}) *p = stream.ReadVPoint();
+}
+
 void TArrowView::ReadBounds(CStream_AC& stream, bool redraw) {
   fPoints.start = ReadFigurePoint(stream);
   fPoints.middle = ReadFigurePoint(stream);

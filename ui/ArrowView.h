@@ -59,6 +59,8 @@ class TArrowView : public TChildView {
   bool HasNaturalSize() const override;
   void RememberNaturalSize() override { fNatural = fPoints; }
   void RestoreNaturalSize(bool redraw) override;
+  void WriteNaturalSize(CStream_AC& stream) override;
+  void ReadNaturalSize(CStream_AC& stream) override;
   void ReadBounds(CStream_AC& stream, bool redraw) override;
   void WriteBounds(CStream_AC& stream) override;
   VRect GetDisplayFrame() const override;

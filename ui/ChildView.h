@@ -269,6 +269,10 @@ class TChildView : public TDocumentView {
   virtual bool HasNaturalSize() const { return false; }
   virtual void RememberNaturalSize() {}
   virtual void RestoreNaturalSize(bool redraw) { (void)redraw; }
+  // The natural size as the figure keeps it, written and read back as it was (the undo of
+  // Remember Natural Size puts the one before back).
+  virtual void WriteNaturalSize(CStream_AC& stream) { (void)stream; }
+  virtual void ReadNaturalSize(CStream_AC& stream) { (void)stream; }
   virtual void ReadBounds(CStream_AC& stream, bool redraw) { (void)stream; (void)redraw; }
   virtual void WriteBounds(CStream_AC& stream) { (void)stream; }
   virtual VRect GetBounds() const { return VRect{}; }

@@ -250,6 +250,16 @@ void TShapeView::RestoreNaturalSize(bool redraw) {
   SetBounds(VRect{fBounds.top, fBounds.left, fBounds.top + fNaturalHeight, fBounds.left + fNaturalWidth}, redraw);
 }
 
+void TShapeView::WriteNaturalSize(CStream_AC& stream) {
+  stream.WriteLong(fNaturalHeight);
+  stream.WriteLong(fNaturalWidth);
+}
+
+void TShapeView::ReadNaturalSize(CStream_AC& stream) {
+  fNaturalHeight = stream.ReadLong();
+  fNaturalWidth = stream.ReadLong();
+}
+
 void TShapeView::ReadBounds(CStream_AC& stream, bool redraw) { SetBounds(ReadFigureRect(stream), redraw); }
 
 void TShapeView::WriteBounds(CStream_AC& stream) { stream.WriteVRect(fBounds); }

@@ -74,6 +74,8 @@ class TShapeView : public TChildView {
   bool HasNaturalSize() const override { return fNaturalHeight != 0 || fNaturalWidth != 0; }
   void RememberNaturalSize() override;
   void RestoreNaturalSize(bool redraw) override;
+  void WriteNaturalSize(CStream_AC& stream) override;
+  void ReadNaturalSize(CStream_AC& stream) override;
   void ReadBounds(CStream_AC& stream, bool redraw) override;
   void WriteBounds(CStream_AC& stream) override;
   VRect GetBounds() const override { return fBounds; }

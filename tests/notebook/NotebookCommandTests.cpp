@@ -1,0 +1,247 @@
+// The commands of a notebook's menus and dialogs and of its figures' menus as a person chooses
+// them after typing: each that changes the text or what the notebook stores is a command of its
+// own in the history (Undo takes back that command and nothing of the typing before it) and a
+// change of the notebook (Save is offered, closing asks, the file reopens with it); a dialog
+// confirmed with nothing changed is no change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "notebook/ArrangeCommands.h"
+#include "notebook/ContainerSettings.h"
+#include "notebook/DrawingTools.h"
+#include "notebook/NotebookView.h"
+#include "notebook/Sidebar.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
+#include "tests/notebook/NotebookTestSupport.h"
+#include "ui/ShapeView.h"
+
+namespace quillon::test {
+namespace {
+
+class NotebookCommands : public NotebookTest {
+ public:
+  using NotebookTest::InWindow;
+  using NotebookTest::ViewOf;
+  using NotebookTest::WindowOf;
+};
+
+// A control of the dialog in front clicked where a person clicks it.
+void ClickInFront(IDType id) {
+  TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+  ASSERT_NE(dialog, nullptr);
+  TView* control = dialog->FindSubView(id);
+  ASSERT_NE(control, nullptr) << "no control " << id;
+  VPoint p{std::min(8, control->GetSize().v / 2), std::min(8, control->GetSize().h / 2)};
+  control->LocalToWindow(p);
+  qttest::Click(dialog, p);
+}
+
+// The dialog the command shows gets these clicks, the last one its button.
+std::function<void(TNotebookDocument*)> WithDialog(CommandNumber command, std::vector<IDType> clicks) {
+  return [command, clicks](TNotebookDocument*) {
+    qttest::Later([clicks] {
+      for (IDType id : clicks) ClickInFront(id);
+    });
+    GetApplication()->MenuCommandChosen(command);
+  };
+}
+
+std::function<void(TNotebookDocument*)> Menu(CommandNumber command) {
+  return [command](TNotebookDocument*) { GetApplication()->MenuCommandChosen(command); };
+}
+
+// The text with its control characters as <n>.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (char c : text) out += uint8_t(c) < 0x20 ? "<" + std::to_string(int(uint8_t(c))) + ">" : std::string(1, c);
+  return out;
+}
+
+// What the notebook stores that the commands change: its text, its layout and display settings,
+// its figures' heights and natural sizes, its text boxes' texts.
+std::string Stored(TNotebookDocument* document) {
+  TNotebookView* view = document->GetNotebookView();
+  const ContainerSettings s = GetContainerSettings(*view);
+  std::string out = Shown(view->GetText(0, view->GetTextLength())) + " | style " + std::to_string(s.layout.style) + " columns " + std::to_string(s.layout.columns) +
+                    " binding " + std::to_string(s.layout.binding) + " | shown";
+  for (bool on : {s.display.showBreaks, s.display.showColumns, s.display.showPrintable, s.display.showBinding,
+                  s.rulerShown, (s.textDisplay & 0x80) != 0, (s.textDisplay & 0x40) != 0})
+    out += on ? " 1" : " 0";
+  for (TChildView* figure : view->GetChildren()) {
+    out += " | height " + std::to_string(figure->GetBounds().Height());
+    if (auto* shape = dynamic_cast<TShapeView*>(figure))
+      out += " natural " + std::to_string(shape->GetNaturalHeight()) + "x" + std::to_string(shape->GetNaturalWidth());
+    if (auto* box = dynamic_cast<TSidebarView*>(figure)) out += " text " + Shown(box->GetPane()->PlainTextUTF8());
+  }
+  return out;
+}
+
+struct CommandCase {
+  const char* name;
+  // Makes what the command needs in the new notebook; answers the text the keys then type into.
+  std::function<TProseView*(TNotebookDocument*)> prepare;
+  // Chooses the command as a person does.
+  std::function<void(TNotebookDocument*)> choose;
+  // The typed text after the command ("abc" typed, the caret then moved back to its start).
+  const char* textAfter;
+  // False for a command that leaves what the notebook stores as it was.
+  bool changes = true;
+};
+
+TProseView* TheText(TNotebookDocument* document) {
+  qttest::Click(NotebookCommands::WindowOf(document), NotebookCommands::InWindow(NotebookCommands::ViewOf(document), VPoint{60, 100}));
+  return NotebookCommands::ViewOf(document);
+}
+
+TProseView* TextAndAFigure(TNotebookDocument* document) {
+  TChildView* figure = MakeRectangleFigure(NotebookCommands::ViewOf(document), VRect{300, 100, 350, 200});
+  static_cast<TShapeView*>(figure)->SetBounds(VRect{300, 100, 380, 260}, false);
+  return TheText(document);
+}
+
+// A text box drawn with the tools, being edited, made higher than its text.
+TProseView* ATallTextBox(TNotebookDocument* document) {
+  TNotebookView* view = NotebookCommands::ViewOf(document);
+  TWindow* window = NotebookCommands::WindowOf(document);
+  view->HandleMenuCommand(MenuItemCommand(kToolsMenu, 2));
+  qttest::Drag(window, NotebookCommands::InWindow(view, VPoint{300, 60}), NotebookCommands::InWindow(view, VPoint{360, 260}), 6);
+  qttest::Settle();
+  auto* box = dynamic_cast<TSidebarView*>(view->GetChildren().at(0));
+  EXPECT_NE(box, nullptr);
+  if (box == nullptr) return view;
+  const VRect bounds = box->GetBounds();
+  box->SetBounds(VRect{bounds.top, bounds.left, bounds.top + 200, bounds.right}, true);
+  return box->GetPane();
+}
+
+void SelectTheFigure(TNotebookDocument* document) {
+  TNotebookView* view = NotebookCommands::ViewOf(document);
+  view->SelectChild(view->GetChildren().at(0), false, false, true);
+}
+
+std::vector<CommandCase> Cases() {
+  auto confirmed = [](CommandNumber command) {
+    return [command](TNotebookDocument* d) {
+      SelectTheFigure(d);
+      SetAlertPresenter([](const AlertContent&) { return int16_t(1); });
+      GetApplication()->MenuCommandChosen(command);
+      SetAlertPresenter({});
+    };
+  };
+  return {
+      {"Insert Page Break", TheText, Menu(cInsertPageBreak), "<14>abc"},
+      {"Page Layout… with double pages", TheText, WithDialog(cPageLayout, {'doub', 'ok  '}), "abc"},
+      {"Page Layout… confirmed unchanged", TheText, WithDialog(cPageLayout, {'ok  '}), "abc", false},
+      {"Display Settings… with sheet breaks", TheText, WithDialog(cDisplaySettings, {'brea', 'ok  '}), "abc"},
+      {"Display Settings… confirmed unchanged", TheText, WithDialog(cDisplaySettings, {'ok  '}), "abc", false},
+      {"Show Ruler", TheText, Menu(cShowRuler), "abc"},
+      {"Show Sheet Breaks", TheText, Menu(cShowSheetBreaks), "abc"},
+      {"Show Column Frames", TheText, Menu(cShowColumnFrames), "abc"},
+      {"Show Printable Areas", TheText, Menu(cShowPrintableAreas), "abc"},
+      {"Show Binding", TheText, Menu(cShowBinding), "abc"},
+      {"Show Invisibles", TheText, Menu(cShowInvisibles), "abc"},
+      {"Hide Hidden Text", TheText, Menu(cShowHiddenText), "abc"},
+      {"Remember Natural Size", TextAndAFigure, confirmed(cRememberNaturalSize), "abc"},
+      {"Restore Natural Size", TextAndAFigure,
+       [](TNotebookDocument* d) {
+         SelectTheFigure(d);
+         GetApplication()->MenuCommandChosen(cRestoreNaturalSize);
+       },
+       "abc"},
+      // The program has no menu that shows the text box's command: it is sent as its menu would.
+      {"Fit to Text on a text box", ATallTextBox,
+       [](TNotebookDocument* d) { EXPECT_TRUE(NotebookCommands::ViewOf(d)->GetChildren().at(0)->HandleMenuCommand(cFitToText)); },
+       "abc"},
+  };
+}
+
+void TypeAbcAndGoBack(TWindow* window) {
+  qttest::Type(window, "abc");
+  for (int i = 0; i < 3; ++i) qttest::Key(window, "Left");
+  qttest::Settle();
+}
+
+// Mend: Insert Page Break put its character into the text outside the history, so the Undo that
+// followed took back the typing's recorded range, which then held other characters ("abc", Left
+// three times, Insert Page Break, Undo left "c"); the layout and display commands and Remember
+// Natural Size changed the notebook in place, so Undo took back the typing before them instead,
+// and Fit to Text on a text box did the same. Each is a command of its own: Undo takes it back
+// alone (a second Undo has nothing left to take), Redo does it again.
+TEST_F(NotebookCommands, UndoTakesBackTheCommandAloneAndRedoDoesItAgain) {
+  for (const CommandCase& c : Cases()) {
+    if (!c.changes) continue;
+    SCOPED_TRACE(c.name);
+    TNotebookDocument* document = NewNotebook();
+    TWindow* window = WindowOf(document);
+    TProseView* typed = c.prepare(document);
+    TypeAbcAndGoBack(window);
+    auto state = [&] { return Stored(document); };
+    const std::string before = state();
+    ASSERT_EQ(Shown(typed->GetText(0, typed->GetTextLength())), "abc");
+    c.choose(document);
+    qttest::Settle();
+    const std::string after = state();
+    EXPECT_EQ(Shown(typed->GetText(0, typed->GetTextLength())), c.textAfter);
+    EXPECT_NE(after, before) << "the command changed nothing";
+    for (const auto& [step, expected] : std::vector<std::pair<CommandNumber, std::string>>{
+             {cUndo, before}, {cUndo, before}, {cRedo, after}, {cRedo, after}}) {
+      fApp->MenuCommandChosen(step);
+      qttest::Settle();
+      EXPECT_EQ(state(), expected) << (step == cUndo ? "after Undo" : "after Redo");
+    }
+    Close(document);
+  }
+}
+
+// Mend: Page Layout… confirmed, Show Invisibles, Hide Hidden Text, Remember Natural Size and Fit
+// to Text changed what the notebook stores without counting it: Save and Revert stayed grey, Close
+// did not ask and the file reopened without the change. Display Settings… confirmed with nothing
+// changed counted as a change. Each command that changes what the file stores is a change; a
+// dialog confirmed unchanged is none.
+TEST_F(NotebookCommands, WhatTheFileStoresChangedIsAChangeAndNothingElseIs) {
+  for (const CommandCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = fDir.Path() / "Commands.nbk";
+    TNotebookDocument* document = NewNotebook();
+    c.prepare(document);
+    TypeAbcAndGoBack(WindowOf(document));
+    SaveAs(document, path);
+    ASSERT_FALSE(document->IsChanged());
+    const std::string saved = Stored(document);
+    c.choose(document);
+    qttest::Settle();
+    const std::string chosen = Stored(document);
+    EXPECT_EQ(chosen != saved, c.changes);
+    EXPECT_EQ(document->IsChanged(), c.changes);
+    fApp->SetUpMenus();
+    EXPECT_EQ(IsCommandEnabled(cSave), c.changes);
+    EXPECT_EQ(IsCommandEnabled(cRevert), c.changes);
+    int asked = 0;
+    SetAlertPresenter([&](const AlertContent&) {
+      ++asked;
+      return int16_t(1);  // Save
+    });
+    document->Close(false);
+    qttest::Settle();
+    SetAlertPresenter({});
+    EXPECT_EQ(asked, c.changes ? 1 : 0) << "closing asked";
+    TNotebookDocument* reopened = OpenNotebook(path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(Stored(reopened), chosen);
+    Close(reopened);
+  }
+}
+
+}  // namespace
+}  // namespace quillon::test
