@@ -253,6 +253,23 @@ void TParentEditCommand::Undo() {
   TCommand::Undo();
 }
 
+// ---- references -------------------------------------------------------------------------------
+
+TMakeAliasesCommand::TMakeAliasesCommand(CommandNumber number, TParentView* container, std::vector<Named> named)
+    : TParentEditCommand(number, container, true, true, false), fNamed(std::move(named)) {}
+
+void TMakeAliasesCommand::Perform() {
+  // A reference that cannot be made takes the ones made before it out again.
+  ScopeGuard failed([&] {
+    for (TChildView* alias : fAdd) fContainer->RemoveSubView(alias);
+  });
+  for (const Named& each : fNamed)
+    if (TChildView* alias = each.figure->PlaceAliasBeside(each.name)) fAdd.push_back(alias);
+  failed.Disarm();
+  fContainer->EndNudger();
+  TCommand::Perform();
+}
+
 // ---- cut and copy -----------------------------------------------------------------------------
 
 TCutCopyCommand::TCutCopyCommand(CommandNumber number, TParentView* container)

@@ -1,6 +1,7 @@
 // The figure container changes its set of figures only through undoable commands: cut (103) and
 // copy (104), paste (105, 1501 text as a text box, 1502 picture as a picture figure), clear (106,
-// and 350 after a drag out), drop from a drag (351) and move by a drag (352).
+// and 350 after a drag out), drop from a drag (351), move by a drag (352) and references made beside
+// figures (Make Alias, 10003).
 //
 // A TParentEditCommand remembers every child in z-order when it is made, the figures it takes out
 // (remove list) and the figures it puts in (add list). While it is done it owns the figures of the
@@ -67,6 +68,20 @@ class TClearCommand : public TParentEditCommand {
 class TParentDragDropCommand : public TParentEditCommand {
  public:
   TParentDragDropCommand(TParentView* container, TDragSession& drag);
+};
+
+// A reference made beside each figure under its name; the references are the add list.
+class TMakeAliasesCommand : public TParentEditCommand {
+ public:
+  struct Named {
+    TChildView* figure;
+    Str255 name;
+  };
+  TMakeAliasesCommand(CommandNumber number, TParentView* container, std::vector<Named> named);
+  void Perform() override;
+
+ private:
+  std::vector<Named> fNamed;
 };
 
 class TParentDragMoveCommand : public TCommand, public MViewCommand {

@@ -7,6 +7,7 @@
 #include "app/ItemList.h"
 #include "notebook/ChildItemLists.h"
 #include "notebook/DrawingTools.h"
+#include "notebook/FigureCommands.h"
 #include "notebook/NotebookLists.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ToolExtensions.h"
@@ -104,12 +105,16 @@ bool AskAliasName(const Str255& figureName, Str255& name) {
 }
 
 void MakeAliasesOfSelection(TNotebookView* view) {
+  std::vector<TMakeAliasesCommand::Named> named;
   for (TChildView* figure : CommandFigures(view)) {
     const Str255 figureName = InfoName(figure);
     Str255 name = figureName;
-    if (!AskAliasName(figureName, name)) return;
-    if (!figure->PlaceAliasBeside(name)) ShowOriginalNotFound();
+    if (!AskAliasName(figureName, name)) break;
+    if (figure->GetOriginal() == nullptr) ShowOriginalNotFound();
+    else named.push_back({figure, name});
   }
+  // The references are one command, which Undo takes out together.
+  if (!named.empty()) view->PostCommand(new TMakeAliasesCommand(cMakeAlias, view, std::move(named)));
 }
 
 void ShowOriginalOfSole(TNotebookView* view) {

@@ -438,9 +438,9 @@ void TChildView::MoveBelowFiguresItMeets(TChildView& figure, TView& container) {
   }
 }
 
-bool TChildView::PlaceAliasBeside(const Str255& title) {
+TChildView* TChildView::PlaceAliasBeside(const Str255& title) {
   TChildView* original = GetOriginal();
-  if (original == nullptr) return false;
+  if (original == nullptr) return nullptr;
   const VRect bounds = GetOuterBounds();
   TChildView* alias = original->MakeAlias(VPoint{bounds.bottom + kAliasGap, GetBounds().left}, title);
   if (alias == nullptr) RequireThrow();
@@ -456,7 +456,7 @@ bool TChildView::PlaceAliasBeside(const Str255& title) {
   alias->ForceRedraw();
   alias->SendFigureEvent(kSelectFigureAloneEvent);
   alias->RevealSelf(true);
-  return true;
+  return alias;
 }
 
 bool TChildView::OpenOriginal() {

@@ -202,8 +202,8 @@ class TChildView : public TDocumentView {
   virtual int16_t GetToolIconID() { return 10101; }
   // Makes a reference to the original named title 20 units below this figure, selected alone;
   // where another figure stands there, the reference goes on down below it, so that it covers
-  // none.
-  virtual bool PlaceAliasBeside(const Str255& title);
+  // none. Answers the reference placed in this figure's superview, null when there is no original.
+  virtual TChildView* PlaceAliasBeside(const Str255& title);
   static constexpr VCoordinate kAliasGap = 20;
   // The least content size of the window a figure opens in (OpenOwnWindow): a smaller figure is
   // shown larger there.

@@ -159,6 +159,12 @@ std::vector<CommandCase> Cases() {
          GetApplication()->MenuCommandChosen(cRestoreNaturalSize);
        },
        "abc"},
+      {"Make Alias…", TextAndAFigure,
+       [](TNotebookDocument* d) {
+         SelectTheFigure(d);
+         WithDialog(cMakeAlias, {'ok  '})(d);
+       },
+       "abc"},
       // The program has no menu that shows the text box's command: it is sent as its menu would.
       {"Fit to Text on a text box", ATallTextBox,
        [](TNotebookDocument* d) { EXPECT_TRUE(NotebookCommands::ViewOf(d)->GetChildren().at(0)->HandleMenuCommand(cFitToText)); },
