@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "notebook/NotebookCommands.h"
 #include "notebook/NotebookView.h"
 #include "platform/framework/Document.h"
 #include "platform/core/Exceptions.h"
@@ -252,6 +253,29 @@ void TRememberSizeCommand::Perform() {
 
 void TRememberSizeCommand::SaveOne(TChildView* figure, CMemoryStream_AC& stream) { figure->WriteNaturalSize(stream); }
 void TRememberSizeCommand::RestoreOne(TChildView* figure, CMemoryStream_AC& stream) { figure->ReadNaturalSize(stream); }
+
+TAutoRecalcCommand::TAutoRecalcCommand(CommandNumber number, TNotebookView* view, bool on)
+    : TSavingArrangeCommand(number, view), fOn(on) {
+  fFigures = RecalculableFigures(view);
+  SaveAll();
+}
+
+bool TAutoRecalcCommand::ChangesAny() const {
+  return std::any_of(fFigures.begin(), fFigures.end(), [this](TChildView* f) { return f->GetAutoRecalc() != fOn; });
+}
+
+void TAutoRecalcCommand::Perform() {
+  for (TChildView* figure : fFigures) {
+    figure->SetAutoRecalc(fOn);
+    figure->UpdateRecalcBadge();
+  }
+}
+
+void TAutoRecalcCommand::SaveOne(TChildView* figure, CMemoryStream_AC& stream) { stream.WriteBoolean(figure->GetAutoRecalc()); }
+void TAutoRecalcCommand::RestoreOne(TChildView* figure, CMemoryStream_AC& stream) {
+  figure->SetAutoRecalc(stream.ReadBoolean());
+  figure->UpdateRecalcBadge();
+}
 
 TTextFlowCommand::TTextFlowCommand(CommandNumber number, TNotebookView* view)
     : TSavingArrangeCommand(number, view), fMode(int32_t(number) - 10600) {

@@ -1,7 +1,8 @@
 // The notebook's Arrange commands: undoable changes of the selected figures. Bring to front
 // (10502: drawn over all others) and send to back (10501: under all others), group (10503) and
 // ungroup (10504), align (10505, with the align dialog's settings), the current size kept as the
-// natural size (10510) and back to natural size (10511), text flow (10601-10606: the mode is the command less 10600) and text standoff (10607).
+// natural size (10510) and back to natural size (10511), automatic recalculation of results
+// figures on or off (10901, 10902: those of the selection that can recalculate), text flow (10601-10606: the mode is the command less 10600) and text standoff (10607).
 //
 // Each command takes the selected figures (in z-order) when it is made; it never owns a figure
 // except a group while its grouping is undone (TGroupCommand) and the emptied groups while an
@@ -137,6 +138,21 @@ class TRememberSizeCommand : public TSavingArrangeCommand {
  protected:
   void SaveOne(TChildView* figure, CMemoryStream_AC& stream) override;
   void RestoreOne(TChildView* figure, CMemoryStream_AC& stream) override;
+};
+
+class TAutoRecalcCommand : public TSavingArrangeCommand {
+ public:
+  TAutoRecalcCommand(CommandNumber number, TNotebookView* view, bool on);
+  void Perform() override;
+  // Whether the command changes any figure (one already so is left as it is).
+  bool ChangesAny() const;
+
+ protected:
+  void SaveOne(TChildView* figure, CMemoryStream_AC& stream) override;
+  void RestoreOne(TChildView* figure, CMemoryStream_AC& stream) override;
+
+ private:
+  bool fOn;
 };
 
 class TTextFlowCommand : public TSavingArrangeCommand {

@@ -336,14 +336,16 @@ void RecalculateListed(TChildItemList& list) {
   }
 }
 
-void RecalculateFigures(TNotebookView* view, bool all) {
+bool RecalculateFigures(TNotebookView* view, bool all) {
   std::unique_ptr<TChildItemList> list = CollectRecalcFigures(view, all);
   if (list->GetCount() == 0) {
     ParamText(GetIndString(kNotebookStrings, kNothingToRecalculateItem));
     Alert(kStopMessageAlert);
-    return;
+    return false;
   }
-  if (ConfirmRecalcList(*list)) RecalculateListed(*list);
+  if (!ConfirmRecalcList(*list)) return false;
+  RecalculateListed(*list);
+  return true;
 }
 
 void OpenInputDocuments(TNotebookView* view) {

@@ -67,7 +67,8 @@ bool AnyFigureNeedsRecalc(TNotebookView* view, bool all);
 std::unique_ptr<TChildItemList> CollectRecalcFigures(TNotebookView* view, bool all);
 bool ConfirmRecalcList(TChildItemList& list);
 void RecalculateListed(TChildItemList& list);
-void RecalculateFigures(TNotebookView* view, bool all);
+// Whether figures were recalculated (not when there were none, or the list was cancelled).
+bool RecalculateFigures(TNotebookView* view, bool all);
 void OpenInputDocuments(TNotebookView* view);
 // The figures of the command that can recalculate.
 std::vector<TChildView*> RecalculableFigures(TNotebookView* view);

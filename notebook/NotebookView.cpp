@@ -374,10 +374,6 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
     settings.textDisplay ^= bit;
     ChangeContainerSettings(*this, command, settings);
   };
-  // Recalculation changes what figures store outside the history: it cannot be undone.
-  auto changed = [&] {
-    if (GetDocument() != nullptr) GetDocument()->StoredDataChanged(command, this);
-  };
   const double factor = GetMagnificationDivisor(fZoom);
   if (command >= cFirstTextFlow && command <= cLastTextFlow) {
     PostCommand(new TTextFlowCommand(command, this));
@@ -502,20 +498,16 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
       SetScale(GetFitScale(), true);
       return true;
     case cAutoRecalcOn:
-    case cAutoRecalcOff:
-      for (TChildView* figure : RecalculableFigures(this)) {
-        figure->SetAutoRecalc(command == cAutoRecalcOn);
-        figure->UpdateRecalcBadge();
-      }
-      changed();
+    case cAutoRecalcOff: {
+      auto recalc = std::make_unique<TAutoRecalcCommand>(command, this, command == cAutoRecalcOn);
+      if (recalc->ChangesAny()) PostCommand(recalc.release());
       return true;
+    }
     case cRecalculateOutdated:
-      RecalculateFigures(this, true);
-      changed();
-      return true;
     case cRecalculateSelected:
-      RecalculateFigures(this, false);
-      changed();
+      // The recalculated results cannot be taken back: the change is counted outside the history.
+      if (RecalculateFigures(this, command == cRecalculateOutdated) && GetDocument() != nullptr)
+        GetDocument()->StoredDataChanged(command, this);
       return true;
     case cOpenInputDocuments:
       OpenInputDocuments(this);

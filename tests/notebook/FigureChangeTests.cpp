@@ -186,7 +186,8 @@ const std::string kDna = Repeat("ACGTACGTAAGAATTCTTACGTACGGATCCACGTGAATTCAA", 6)
 // enabled, Close asking) and is kept through Save and Open. (These commands told the notebook's
 // dependents of the change without counting it: the notebook read unchanged and closed without
 // asking, losing what they chose.) A results format edit cancelled is no change, nor is a
-// restriction table's row filter, which the notebook does not store.
+// restriction table's row filter, which the notebook does not store, nor a recalculation setting
+// chosen as it was, nor Recalculate Selected finding nothing to recalculate (these read changed).
 TEST_F(FigureChanges, ADisplayOrFormatCommandOnAFigureIsAChangeKeptThroughSaveAndOpen) {
   struct Case {
     std::string name;
@@ -213,6 +214,15 @@ TEST_F(FigureChanges, ADisplayOrFormatCommandOnAFigureIsAChangeKeptThroughSaveAn
       auto* view = SoleFigure<TView>(notebook);
       ASSERT_NE(view, nullptr);
       EXPECT_TRUE(view->HandleMenuCommand(command));
+    };
+  };
+  // A command of the notebook's menu on its figure, selected.
+  auto onTheFigure = [](CommandNumber command) {
+    return [command](TNotebookDocument* notebook) {
+      auto* figure = SoleFigure<TChildView>(notebook);
+      ASSERT_NE(figure, nullptr);
+      ViewOf(notebook)->SelectChild(figure, false, false, true);
+      EXPECT_TRUE(ViewOf(notebook)->HandleMenuCommand(command));
     };
   };
   const std::vector<Case> cases = {
@@ -353,6 +363,22 @@ TEST_F(FigureChanges, ADisplayOrFormatCommandOnAFigureIsAChangeKeptThroughSaveAn
          EXPECT_TRUE(ViewOf(d)->HandleMenuCommand(cShowRuler));
        },
        [&](TNotebookDocument* d) { return ViewOf(d)->IsRulerShown() != rulerBefore; }},
+      {"Notebook > Recalculate > Automatically on a helical wheel", run(25, 2, {{"P1", kProtein.substr(0, 36)}}),
+       onTheFigure(cAutoRecalcOn),
+       [](TNotebookDocument* d) {
+         auto* view = SoleFigure<TResultsView>(d);
+         return view != nullptr && view->GetAutoRecalc();
+       }},
+      {"Notebook > Recalculate > Manually on a helical wheel that is so", run(25, 2, {{"P1", kProtein.substr(0, 36)}}),
+       onTheFigure(cAutoRecalcOff),
+       [](TNotebookDocument* d) {
+         auto* view = SoleFigure<TResultsView>(d);
+         return view != nullptr && !view->GetAutoRecalc();
+       },
+       false},
+      {"Notebook > Recalculate Selected with nothing to recalculate", run(25, 2, {{"P1", kProtein.substr(0, 36)}}),
+       onTheFigure(cRecalculateSelected), [](TNotebookDocument* d) { return SoleFigure<TResultsView>(d) != nullptr; },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -83,6 +83,7 @@ std::string Stored(TNotebookDocument* document) {
     if (auto* shape = dynamic_cast<TShapeView*>(figure))
       out += " natural " + std::to_string(shape->GetNaturalHeight()) + "x" + std::to_string(shape->GetNaturalWidth());
     if (auto* box = dynamic_cast<TSidebarView*>(figure)) out += " text " + Shown(box->GetPane()->PlainTextUTF8());
+    if (figure->CanRecalculate()) out += figure->GetAutoRecalc() ? " recalculates" : " waits";
   }
   return out;
 }
@@ -97,6 +98,19 @@ struct CommandCase {
   const char* textAfter;
   // False for a command that leaves what the notebook stores as it was.
   bool changes = true;
+  // False where the figure is a stand-in that no file keeps.
+  bool savable = true;
+};
+
+// A figure that recalculates as a results figure does, whether automatically kept in itself.
+class TRecalculableFigure : public TShapeView {
+ public:
+  bool CanRecalculate() override { return true; }
+  void SetAutoRecalc(bool on) override { fAuto = on; }
+  bool GetAutoRecalc() override { return fAuto; }
+
+ private:
+  bool fAuto = false;
 };
 
 TProseView* TheText(TNotebookDocument* document) {
@@ -125,6 +139,13 @@ TProseView* ATallTextBox(TNotebookDocument* document) {
   return box->GetPane();
 }
 
+TProseView* TextAndARecalculableFigure(TNotebookDocument* document) {
+  auto* figure = new TRecalculableFigure;
+  figure->SetBounds(VRect{300, 100, 350, 200}, false);
+  NotebookCommands::ViewOf(document)->AddChild(figure, false, false);
+  return TheText(document);
+}
+
 void SelectTheFigure(TNotebookDocument* document) {
   TNotebookView* view = NotebookCommands::ViewOf(document);
   view->SelectChild(view->GetChildren().at(0), false, false, true);
@@ -137,6 +158,12 @@ std::vector<CommandCase> Cases() {
       SetAlertPresenter([](const AlertContent&) { return int16_t(1); });
       GetApplication()->MenuCommandChosen(command);
       SetAlertPresenter({});
+    };
+  };
+  auto onTheFigure = [](CommandNumber command) {
+    return [command](TNotebookDocument* d) {
+      SelectTheFigure(d);
+      GetApplication()->MenuCommandChosen(command);
     };
   };
   return {
@@ -153,12 +180,8 @@ std::vector<CommandCase> Cases() {
       {"Show Invisibles", TheText, Menu(cShowInvisibles), "abc"},
       {"Hide Hidden Text", TheText, Menu(cShowHiddenText), "abc"},
       {"Remember Natural Size", TextAndAFigure, confirmed(cRememberNaturalSize), "abc"},
-      {"Restore Natural Size", TextAndAFigure,
-       [](TNotebookDocument* d) {
-         SelectTheFigure(d);
-         GetApplication()->MenuCommandChosen(cRestoreNaturalSize);
-       },
-       "abc"},
+      {"Restore Natural Size", TextAndAFigure, onTheFigure(cRestoreNaturalSize), "abc"},
+      {"Recalculate Automatically", TextAndARecalculableFigure, onTheFigure(cAutoRecalcOn), "abc", true, false},
       {"Make Alias…", TextAndAFigure,
        [](TNotebookDocument* d) {
          SelectTheFigure(d);
@@ -217,6 +240,7 @@ TEST_F(NotebookCommands, UndoTakesBackTheCommandAloneAndRedoDoesItAgain) {
 // dialog confirmed unchanged is none.
 TEST_F(NotebookCommands, WhatTheFileStoresChangedIsAChangeAndNothingElseIs) {
   for (const CommandCase& c : Cases()) {
+    if (!c.savable) continue;  // counted with a results figure in FigureChanges
     SCOPED_TRACE(c.name);
     const std::filesystem::path path = fDir.Path() / "Commands.nbk";
     TNotebookDocument* document = NewNotebook();
