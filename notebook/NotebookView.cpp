@@ -582,7 +582,10 @@ void TNotebookView::EnableNotebookCommands() {
 void TNotebookView::EnableMenuCommands() {
   TParentView::EnableMenuCommands();
   if (SelectedResultsFigure(this) != nullptr) Enable(cRecalculateResults, true);
-  for (CommandNumber c : {cInsertPageBreak, cPageLayout, cDisplaySettings, cZoom, cZoomMenu, cDisplayMenu}) Enable(c, true);
+  for (CommandNumber c : {cPageLayout, cDisplaySettings, cZoom, cZoomMenu, cDisplayMenu}) Enable(c, true);
+  // The break goes where the keys go: not into the text while a figure takes them (it is selected,
+  // or a text box is typed in), which would put it out of sight at the caret the text kept.
+  Enable(cInsertPageBreak, IsTextMode() && IsEditable());
   const DisplayPrefs& prefs = GetDisplayPrefs();
   const uint32_t attributes = GetDoc() != nullptr ? GetProseAttributes(GetDoc()) : 0;
   const bool states[] = {IsRulerShown(), prefs.showBreaks, prefs.showColumns, (attributes & kProseShowInvisibles) != 0,

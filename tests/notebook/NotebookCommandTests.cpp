@@ -172,6 +172,8 @@ std::vector<CommandCase> Cases() {
       {"Page Layout… confirmed unchanged", TheText, WithDialog(cPageLayout, {'ok  '}), "abc", false},
       {"Display Settings… with sheet breaks", TheText, WithDialog(cDisplaySettings, {'brea', 'ok  '}), "abc"},
       {"Display Settings… confirmed unchanged", TheText, WithDialog(cDisplaySettings, {'ok  '}), "abc", false},
+      // How large the window shows the pages is no change of the notebook, as its scroll is none.
+      {"Zoom Out", TheText, Menu(cZoomOut), "abc", false},
       {"Show Ruler", TheText, Menu(cShowRuler), "abc"},
       {"Show Sheet Breaks", TheText, Menu(cShowSheetBreaks), "abc"},
       {"Show Column Frames", TheText, Menu(cShowColumnFrames), "abc"},
@@ -270,6 +272,40 @@ TEST_F(NotebookCommands, WhatTheFileStoresChangedIsAChangeAndNothingElseIs) {
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(Stored(reopened), chosen);
     Close(reopened);
+  }
+}
+
+// Mend: with a text box being typed in, or a figure selected, Insert Page Break put its break into
+// the notebook's text at the caret the text had kept, out of sight, though keys typed then do not
+// go into that text. The command is offered only while the notebook's text takes the keys.
+TEST_F(NotebookCommands, APageBreakGoesOnlyIntoTheTextThatTakesTheKeys) {
+  const struct {
+    const char* where;
+    std::function<void(TNotebookDocument*)> then;
+    bool offered;
+  } cases[] = {
+      {"the text", [](TNotebookDocument*) {}, true},
+      {"a text box being typed in", [](TNotebookDocument* d) { ATallTextBox(d); }, false},
+      {"a figure selected",
+       [](TNotebookDocument* d) {
+         MakeRectangleFigure(ViewOf(d), VRect{300, 100, 350, 200});
+         SelectTheFigure(d);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    TNotebookDocument* document = NewNotebook();
+    TheText(document);
+    TypeAbcAndGoBack(WindowOf(document));
+    c.then(document);
+    qttest::Settle();
+    fApp->SetUpMenus();
+    EXPECT_EQ(IsCommandEnabled(cInsertPageBreak), c.offered);
+    fApp->MenuCommandChosen(cInsertPageBreak);
+    qttest::Settle();
+    EXPECT_EQ(Shown(ViewOf(document)->GetText(0, ViewOf(document)->GetTextLength())), c.offered ? "<14>abc" : "abc");
+    Close(document);
   }
 }
 
