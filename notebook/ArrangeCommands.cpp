@@ -113,6 +113,7 @@ TGroupCommand::~TGroupCommand() {
 
 void TGroupCommand::Perform() {
   fOrderBefore = fView->GetChildren();
+  fBookmarks = fView->CopyBookmarks();
   fView->DeselectAll(true);
   fView->AddSubView(fGroup);
   const VPoint origin = TopLeft(fGroup->GetBounds());
@@ -138,6 +139,7 @@ void TGroupCommand::Undo() {
   // Added back last first, the members would lie in reverse order on top of the others: they go
   // back to their places in the drawing order as it was before the grouping.
   fView->ReorderChildren(fOrderBefore);
+  fView->SetBookmarks(fBookmarks);
   for (TChildView* member : fFigures) member->ForceRedraw();
   Reselect(true);
 }
@@ -156,6 +158,7 @@ TUngroupCommand::~TUngroupCommand() {
 }
 
 void TUngroupCommand::Perform() {
+  fBookmarks = fView->CopyBookmarks();
   fView->DeselectAll(true);
   for (size_t g = fFigures.size(); g-- > 0;) {
     TChildView* group = fFigures[g];
@@ -185,6 +188,7 @@ void TUngroupCommand::Undo() {
     }
     group->ForceRedraw();
   }
+  fView->SetBookmarks(fBookmarks);
   Reselect(true);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "notebook/AlignDialog.h"
+#include "notebook/NotebookLists.h"
 #include "notebook/ViewCommands.h"
 #include "platform/framework/Command.h"
 
@@ -48,6 +49,9 @@ class TArrangeCommand : public TCommand, public MViewCommand {
 
   TNotebookView* fView;
   std::vector<TChildView*> fFigures;
+  // The bookmarks before figures left the notebook (into a group, or a group dissolved), taking
+  // theirs with them: the undo puts them back.
+  std::vector<BookmarkListElement> fBookmarks;
 };
 
 class TReorderCommand : public TArrangeCommand {

@@ -204,6 +204,7 @@ TParentEditCommand::~TParentEditCommand() {
 bool TParentEditCommand::RefersToView(const TView* view) const { return view == fContainer; }
 
 void TParentEditCommand::DoPerform() {
+  if (auto* notebook = dynamic_cast<TNotebookView*>(fContainer)) fBookmarks = notebook->CopyBookmarks();
   for (TChildView* figure : fRemove) {
     figure->ForceRedraw();
     figure->Close();
@@ -246,6 +247,7 @@ void TParentEditCommand::Undo() {
       figure->ForceRedraw();
     }
     fContainer->ReorderChildren(fSnapshot);
+    if (auto* notebook = dynamic_cast<TNotebookView*>(fContainer)) notebook->SetBookmarks(fBookmarks);
     fContainer->SelectChildren(&fRemove, false);
     fRemove.back()->RevealSelf(true);
   }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "notebook/NotebookLists.h"
 #include "notebook/ViewCommands.h"
 #include "platform/framework/Command.h"
 #include "platform/framework/DragDrop.h"
@@ -44,6 +45,8 @@ class TParentEditCommand : public TCommand, public MViewCommand {
   std::vector<TChildView*> fSnapshot;
   std::vector<TChildView*> fRemove;
   std::vector<TChildView*> fAdd;
+  // A notebook's bookmarks before the removed figures took theirs with them.
+  std::vector<BookmarkListElement> fBookmarks;
 };
 
 class TCutCopyCommand : public TParentEditCommand {

@@ -13,6 +13,7 @@
 #include "notebook/ToolExtensions.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/Document.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
 #include "platform/resources/Alerts.h"
@@ -47,13 +48,38 @@ void EmptyHistoryOf(TNotebookView* view) {
   if (TApplication* application = GetApplication()) application->EmptyCommandHistory(view->GetDocument());
 }
 
-// The bookmark and appendix commands are not undoable commands, so nothing else counts their
-// change: the document is marked changed here, or closing it would not offer to save them.
+// The appendix commands are not undoable commands, so nothing else counts their change: the
+// document is marked changed here, or closing it would not offer to save them.
 void TellDocument(TNotebookView* view, CommandNumber change) {
   TDocument* document = view->GetDocument();
   if (document == nullptr) return;
   document->StoredDataChanged(change, view);
 }
+
+// The notebook's bookmarks become a new list (one added, or some removed); Undo puts back the
+// list as it was.
+class TBookmarksCommand : public TCommand, public MViewCommand {
+ public:
+  TBookmarksCommand(CommandNumber number, TNotebookView* view, std::vector<BookmarkListElement> bookmarks)
+      : TCommand(number, view->GetDocument() != nullptr ? static_cast<TEventHandler*>(view->GetDocument()) : view, true,
+                 true, view->GetDocument()),
+        fView(view),
+        fBefore(view->CopyBookmarks()),
+        fAfter(std::move(bookmarks)) {}
+  bool RefersToView(const TView* view) const override {
+    auto marks = [view](const BookmarkListElement& b) { return b.figure == view; };
+    return view == fView || std::any_of(fBefore.begin(), fBefore.end(), marks) ||
+           std::any_of(fAfter.begin(), fAfter.end(), marks);
+  }
+  void Perform() override { fView->SetBookmarks(fAfter); }
+  void Undo() override { fView->SetBookmarks(fBefore); }
+  void Redo() override { Perform(); }
+
+ private:
+  TNotebookView* fView;
+  std::vector<BookmarkListElement> fBefore;
+  std::vector<BookmarkListElement> fAfter;
+};
 
 // Rebuilds a menu's items after its fixed ones: the names as typed, enabled, the checked one.
 void FillNamedItems(int16_t menuID, int16_t fixed, const TItemList* list, const TChildView* checkedFigure,
@@ -169,26 +195,27 @@ void RemoveToolExtensions() {
 // ---- bookmarks ----
 
 void AddBookmark(TNotebookView* view) {
-  TBookmarkList& bookmarks = view->MakeBookmarks();
   TChildView* sole = SoleFigure(view);
   if (sole == nullptr) RequireThrow();
+  std::vector<BookmarkListElement> bookmarks = view->CopyBookmarks();
   Str255 name = InfoName(sole);
-  if (bookmarks.AskBookmarkName(name)) {
-    bookmarks.AddBookmark(name, sole);
-    TellDocument(view, cAddBookmark);
-  } else if (bookmarks.GetCount() == 0) {
-    view->DeleteBookmarks();
-  }
+  const bool named = view->MakeBookmarks().AskBookmarkName(name);
+  if (bookmarks.empty()) view->DeleteBookmarks();
+  if (!named) return;
+  bookmarks.push_back({name, sole});
+  view->PostCommand(new TBookmarksCommand(cAddBookmark, view, std::move(bookmarks)));
 }
 
 void RemoveBookmarks(TNotebookView* view) {
-  TBookmarkList* bookmarks = view->GetBookmarks();
-  if (bookmarks == nullptr) RequireThrow();
-  const int32_t before = bookmarks->GetCount();
-  bookmarks->ChooseBookmarksToRemove();
-  const int32_t after = bookmarks->GetCount();
-  if (after == 0) view->DeleteBookmarks();
-  if (after != before) TellDocument(view, cRemoveBookmark);
+  TBookmarkList* list = view->GetBookmarks();
+  if (list == nullptr) RequireThrow();
+  // The dialog takes the chosen bookmarks out; the command does so again, undoably.
+  const std::vector<BookmarkListElement> before = view->CopyBookmarks();
+  list->ChooseBookmarksToRemove();
+  std::vector<BookmarkListElement> after = view->CopyBookmarks();
+  if (after.size() == before.size()) return;
+  view->SetBookmarks(before);
+  view->PostCommand(new TBookmarksCommand(cRemoveBookmark, view, std::move(after)));
 }
 
 void GoToBookmark(TNotebookView* view, int32_t n) {

@@ -81,6 +81,19 @@ TAppendixList& TNotebookView::MakeAppendixes() {
   return *fAppendixes;
 }
 
+std::vector<BookmarkListElement> TNotebookView::CopyBookmarks() const {
+  std::vector<BookmarkListElement> copy;
+  for (int32_t n = 1; fBookmarks && n <= fBookmarks->GetCount(); ++n)
+    copy.push_back({fBookmarks->GetItemName(n), fBookmarks->GetBookmarkChild(n)});
+  return copy;
+}
+
+void TNotebookView::SetBookmarks(const std::vector<BookmarkListElement>& bookmarks) {
+  DeleteBookmarks();
+  if (bookmarks.empty()) return;
+  for (const BookmarkListElement& bookmark : bookmarks) MakeBookmarks().AddBookmark(bookmark.name, bookmark.figure);
+}
+
 void TNotebookView::DeleteBookmarks() {
   if (!fBookmarks) return;
   for (int32_t n = fBookmarks->GetCount(); n >= 1; --n) fBookmarks->DeleteItem(n);

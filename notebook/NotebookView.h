@@ -129,6 +129,10 @@ class TNotebookView : public TParentView {
   TAppendixList* GetAppendixes() const { return fAppendixes.get(); }
   TBookmarkList& MakeBookmarks();
   TAppendixList& MakeAppendixes();
+  // The bookmarks as they are, and the list made such a copy again: a command that takes figures
+  // out (their bookmarks go with them) puts their bookmarks back when it is undone.
+  std::vector<BookmarkListElement> CopyBookmarks() const;
+  void SetBookmarks(const std::vector<BookmarkListElement>& bookmarks);
   // The lists go (their menu items with them); the appendixes' figures are deleted.
   void DeleteBookmarks();
   void DeleteAppendixes();

@@ -14,6 +14,7 @@
 #include "notebook/ArrangeCommands.h"
 #include "notebook/ContainerSettings.h"
 #include "notebook/DrawingTools.h"
+#include "notebook/NotebookLists.h"
 #include "notebook/NotebookView.h"
 #include "notebook/Sidebar.h"
 #include "platform/framework/Application.h"
@@ -23,6 +24,7 @@
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
+#include "tests/app/FakeDialogs.h"
 #include "tests/notebook/NotebookTestSupport.h"
 #include "ui/ShapeView.h"
 
@@ -69,7 +71,7 @@ std::string Shown(const std::string& text) {
 }
 
 // What the notebook stores that the commands change: its text, its layout and display settings,
-// its figures' heights and natural sizes, its text boxes' texts.
+// its figures' heights and natural sizes, its text boxes' texts, its bookmarks.
 std::string Stored(TNotebookDocument* document) {
   TNotebookView* view = document->GetNotebookView();
   const ContainerSettings s = GetContainerSettings(*view);
@@ -85,6 +87,8 @@ std::string Stored(TNotebookDocument* document) {
     if (auto* box = dynamic_cast<TSidebarView*>(figure)) out += " text " + Shown(box->GetPane()->PlainTextUTF8());
     if (figure->CanRecalculate()) out += figure->GetAutoRecalc() ? " recalculates" : " waits";
   }
+  for (int32_t n = 1; view->GetBookmarks() != nullptr && n <= view->GetBookmarks()->GetCount(); ++n)
+    out += " | bookmark " + view->GetBookmarks()->GetItemName(n);
   return out;
 }
 
@@ -146,6 +150,13 @@ TProseView* TextAndARecalculableFigure(TNotebookDocument* document) {
   return TheText(document);
 }
 
+TProseView* TextAndABookmarkedFigure(TNotebookDocument* document) {
+  TProseView* text = TextAndAFigure(document);
+  TNotebookView* view = NotebookCommands::ViewOf(document);
+  view->MakeBookmarks().AddBookmark("Gel", view->GetChildren().at(0));
+  return text;
+}
+
 void SelectTheFigure(TNotebookDocument* document) {
   TNotebookView* view = NotebookCommands::ViewOf(document);
   view->SelectChild(view->GetChildren().at(0), false, false, true);
@@ -188,6 +199,21 @@ std::vector<CommandCase> Cases() {
        [](TNotebookDocument* d) {
          SelectTheFigure(d);
          WithDialog(cMakeAlias, {'ok  '})(d);
+       },
+       "abc"},
+      {"Add Bookmark…", TextAndAFigure,
+       [](TNotebookDocument* d) {
+         SelectTheFigure(d);
+         FakeDialogs dialogs;
+         dialogs.Expect(FakeDialog{.user = [](FakeDialog& f) { f.texts['name'] = "Gel"; }});
+         GetApplication()->MenuCommandChosen(cAddBookmark);
+       },
+       "abc"},
+      {"Remove Bookmark…", TextAndABookmarkedFigure,
+       [](TNotebookDocument*) {
+         FakeDialogs dialogs;
+         dialogs.Expect(FakeDialog{.selectedRows = {1}});
+         GetApplication()->MenuCommandChosen(cRemoveBookmark);
        },
        "abc"},
       // The program has no menu that shows the text box's command: it is sent as its menu would.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "notebook/ArrangeCommands.h"
 #include "notebook/DrawingTools.h"
 #include "notebook/NotebookImporter.h"
 #include "notebook/NotebookLists.h"
@@ -31,11 +32,7 @@ class NotebookListCommands : public NotebookTest {
  protected:
   void SetUp() override {
     NotebookTest::SetUp();
-    fDocument = NewNotebook("Cloning");
-    fView = ViewOf(fDocument);
-    fFirst = MakeRectangleFigure(fView, VRect{20, 20, 120, 220});
-    fSecond = MakeRectangleFigure(fView, VRect{3000, 20, 3100, 220});
-    fLast = MakeRectangleFigure(fView, VRect{9000, 20, 9100, 220});  // room to scroll below fSecond
+    MakeNotebook();
     SetAlertPresenter([this](const AlertContent& alert) {
       fAlerts.push_back(alert);
       return int16_t(1);
@@ -46,6 +43,21 @@ class NotebookListCommands : public NotebookTest {
     NotebookTest::TearDown();
   }
 
+  // A new notebook with three figures.
+  void MakeNotebook() {
+    fDocument = NewNotebook("Cloning");
+    fView = ViewOf(fDocument);
+    fFirst = MakeRectangleFigure(fView, VRect{20, 20, 120, 220});
+    fSecond = MakeRectangleFigure(fView, VRect{3000, 20, 3100, 220});
+    fLast = MakeRectangleFigure(fView, VRect{9000, 20, 9100, 220});  // room to scroll below fSecond
+  }
+  // The bookmarks' names, in their order.
+  std::string Bookmarks() const {
+    std::string names;
+    for (int32_t n = 1; fView->GetBookmarks() != nullptr && n <= fView->GetBookmarks()->GetCount(); ++n)
+      names += (n > 1 ? ", " : "") + fView->GetBookmarks()->GetItemName(n);
+    return names;
+  }
   void Select(TChildView* figure) {
     fView->DeselectAll(false);
     if (figure != nullptr) fView->SelectChild(figure, false, false, false);
@@ -163,6 +175,44 @@ TEST_F(NotebookListCommands, BookmarksAreStoredAndGoWithTheirFigure) {
   fApp->MenuCommandChosen(cClear);
   ASSERT_EQ(view->GetBookmarks()->GetCount(), 1);
   EXPECT_EQ(view->GetBookmarks()->GetItemName(1), "Digest");
+}
+
+// Mend: a command that took bookmarked figures out of the notebook (Clear, Cut, Group, and Ungroup
+// of a bookmarked group) dropped their bookmarks, and its Undo brought the figures back without
+// them: the bookmarks were lost. Undo puts them back as they were, Redo takes them out again.
+TEST_F(NotebookListCommands, UndoingACommandThatTookABookmarkedFigureOutBringsItsBookmarkBack) {
+  const struct {
+    const char* name;
+    CommandNumber command;
+    const char* after;  // the bookmarks after the command (before it: "Digest, Gel")
+  } cases[] = {
+      {"Clear", cClear, "Gel"},
+      {"Cut", cCut, "Gel"},
+      {"Group", cGroup, "Gel"},
+      {"Ungroup of a bookmarked group", cUngroup, "Gel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Close(fDocument);
+    MakeNotebook();
+    std::vector<TChildView*> both{fFirst, fSecond};
+    if (c.command == cUngroup) {
+      fView->SelectChildren(&both, false);
+      ASSERT_TRUE(Choose(cGroup));
+      both = {fView->GetSoleSelectedChild()};
+    }
+    AddBookmark(both[0], "Digest");
+    AddBookmark(fLast, "Gel");
+    ASSERT_EQ(Bookmarks(), "Digest, Gel");
+    if (c.command == cGroup) fView->SelectChildren(&both, false);
+    else Select(both[0]);
+    ASSERT_TRUE(Choose(c.command));
+    EXPECT_EQ(Bookmarks(), c.after);
+    ASSERT_TRUE(Choose(cUndo));
+    EXPECT_EQ(Bookmarks(), "Digest, Gel");
+    ASSERT_TRUE(Choose(cRedo));
+    EXPECT_EQ(Bookmarks(), c.after);
+  }
 }
 
 // ---- appendixes ----
