@@ -7,9 +7,11 @@
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
+#include "platform/framework/Document.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Scroller.h"
@@ -296,55 +298,76 @@ void TTableView::EnableMenuCommands() {
 }
 
 bool TTableView::DoMenuCommand(CommandNumber command) {
-  TTableDataView& view = RequireTableView();
-  auto* rowTitles = static_cast<TGridView*>(view.GetRowsPane());
-  auto* columnTitles = static_cast<TGridView*>(view.GetColumnsPane());
+  TTableDataView* view = &RequireTableView();
+  auto* rowTitles = static_cast<TGridView*>(view->GetRowsPane());
+  auto* columnTitles = static_cast<TGridView*>(view->GetColumnsPane());
+  auto post = [&](std::function<void()> perform, std::function<void()> undo) {
+    PostCommand(new TTableFigureCommand(command, this, std::move(perform), std::move(undo)));
+  };
+  // Rows (columns) inserted at first are empty: deleting them takes them back.
+  auto insert = [&](bool rows, int32_t first, int32_t count) {
+    post([=] { rows ? view->InsertRows(first, count) : view->InsertColumns(first, count); },
+         [=] { rows ? view->DeleteRows(first, count) : view->DeleteColumns(first, count); });
+  };
+  const bool rowsShown = fRowTitlesShown, columnsShown = fColumnTitlesShown;
   switch (command) {
     case cShowColumnTitles:
-      SetTitlesShown(fRowTitlesShown, !fColumnTitlesShown, true);
+    case cShowRowTitles: {
+      const bool row = command == cShowRowTitles;
+      post([=, this] { SetTitlesShown(rowsShown != row, columnsShown == row, true); },
+           [=, this] { SetTitlesShown(rowsShown, columnsShown, true); });
       return true;
-    case cShowRowTitles:
-      SetTitlesShown(!fRowTitlesShown, fColumnTitlesShown, true);
-      return true;
+    }
     case cInsertRowOrColumn:
-      if (view.AreWholeRowsSelected()) view.InsertRows(rowTitles->FirstSelectedCell().row, 1);
-      else if (view.AreWholeColumnsSelected()) view.InsertColumns(columnTitles->FirstSelectedCell().column, 1);
+      if (view->AreWholeRowsSelected()) insert(true, rowTitles->FirstSelectedCell().row, 1);
+      else if (view->AreWholeColumnsSelected()) insert(false, columnTitles->FirstSelectedCell().column, 1);
       return true;
     case cDeleteRowsOrColumns: {
-      const bool rows = view.AreWholeRowsSelected();
+      const bool rows = view->AreWholeRowsSelected();
       TGridView* titles = rows ? rowTitles : columnTitles;
-      if (!rows && !view.AreWholeColumnsSelected()) return true;
+      if (!rows && !view->AreWholeColumnsSelected()) return true;
       // The selected numbers first (each deletion clears the selection), then from the last to
       // the first, so that the earlier numbers stay valid.
       const int32_t count = rows ? titles->GetNumberOfRows() : titles->GetNumberOfColumns();
       std::vector<int32_t> selected;
       for (int32_t i = 1; i <= count; ++i)
         if (rows ? titles->IsCellSelected(GridCell{i, 1}) : titles->IsCellSelected(GridCell{1, i})) selected.push_back(i);
+      if (selected.empty()) return true;
+      // The deleted cells cannot be brought back: what could be undone before refers to them.
+      if (TApplication* application = GetApplication()) application->EmptyCommandHistory(GetDocument());
       for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-        if (rows) view.DeleteRows(*it, 1);
-        else view.DeleteColumns(*it, 1);
+        if (rows) view->DeleteRows(*it, 1);
+        else view->DeleteColumns(*it, 1);
       }
+      if (GetDocument() != nullptr) GetDocument()->StoredDataChanged(command, this);
       return true;
     }
-    case cAddColumns: {
-      int32_t count = 1;
-      if (AskCount(true, count) && count > 0) view.InsertColumns(columnTitles->GetNumberOfColumns() + 1, count);
-      return true;
-    }
+    case cAddColumns:
     case cAddRows: {
+      const bool rows = command == cAddRows;
       int32_t count = 1;
-      if (AskCount(false, count) && count > 0) view.InsertRows(rowTitles->GetNumberOfRows() + 1, count);
+      if (AskCount(!rows, count) && count > 0)
+        insert(rows, (rows ? rowTitles->GetNumberOfRows() : columnTitles->GetNumberOfColumns()) + 1, count);
       return true;
     }
     case cFitTableFigure: {
       const VPoint extent = GetTableExtent();
-      SetBounds(VRect{fBounds.top, fBounds.left, fBounds.top + extent.v, fBounds.left + extent.h}, true);
+      const VRect before = fBounds;
+      const VRect fitted{fBounds.top, fBounds.left, fBounds.top + extent.v, fBounds.left + extent.h};
+      if (fitted != before) post([=, this] { SetBounds(fitted, true); }, [=, this] { SetBounds(before, true); });
       return true;
     }
     default:
       return TDataView::DoMenuCommand(command);
   }
 }
+
+TTableFigureCommand::TTableFigureCommand(CommandNumber number, TTableView* figure, std::function<void()> perform,
+                                         std::function<void()> undo)
+    : TCommand(number, figure->GetDocument() != nullptr ? static_cast<TEventHandler*>(figure->GetDocument()) : figure,
+               true, true, figure->GetDocument()),
+      fPerform(std::move(perform)),
+      fUndo(std::move(undo)) {}
 
 // ---- TTableSketcher ----------------------------------------------------------------------------
 

@@ -11,11 +11,16 @@
 //
 // Menu 112 (string list 8007 names the items): 11201 column titles shown or hidden, 11202 row
 // titles, 11203 insert a row (column) before the selected one, 11204 delete the selected rows
-// (columns), 11205 add columns, 11206 add rows, 11207 fit the figure to its table.
+// (columns), 11205 add columns, 11206 add rows, 11207 fit the figure to its table. Each is a
+// change of the figure's document through its command history: the titles, the inserted and added
+// rows and columns (still empty, so that deleting them takes them back) and the fitted bounds are
+// undoable commands; a deletion, which cannot be taken back, ends what could be undone before it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "platform/framework/Command.h"
 #include "tables/TableEntry.h"
 #include "ui/PictView.h"
 #include "ui/ShapeView.h"
@@ -157,6 +162,20 @@ class TTableCellEntryBehavior : public TTableEntryBehavior {
 
  private:
   void FollowEntry();
+};
+
+// One of the figure's menu commands: what it does and what takes it back.
+class TTableFigureCommand : public TCommand {
+ public:
+  TTableFigureCommand(CommandNumber number, TTableView* figure, std::function<void()> perform,
+                      std::function<void()> undo);
+  void Perform() override { fPerform(); }
+  void Undo() override { fUndo(); }
+  void Redo() override { fPerform(); }
+
+ private:
+  std::function<void()> fPerform;
+  std::function<void()> fUndo;
 };
 
 // The small scroller that holds the floating field; the field's size never changes its range.

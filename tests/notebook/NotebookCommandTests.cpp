@@ -24,6 +24,9 @@
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
+#include "tables/TableDataView.h"
+#include "tables/TableFigure.h"
+#include "tables/TablePanes.h"
 #include "tests/app/FakeDialogs.h"
 #include "tests/notebook/NotebookTestSupport.h"
 #include "ui/ShapeView.h"
@@ -59,6 +62,17 @@ std::function<void(TNotebookDocument*)> WithDialog(CommandNumber command, std::v
   };
 }
 
+// The figure's own menu command, its dialog answered with the clicks.
+std::function<void(TNotebookDocument*)> OnTheFigure(CommandNumber command, std::vector<IDType> clicks = {}) {
+  return [command, clicks](TNotebookDocument* d) {
+    if (!clicks.empty())
+      qttest::Later([clicks] {
+        for (IDType id : clicks) ClickInFront(id);
+      });
+    EXPECT_TRUE(d->GetNotebookView()->GetChildren().at(0)->HandleMenuCommand(command));
+  };
+}
+
 std::function<void(TNotebookDocument*)> Menu(CommandNumber command) {
   return [command](TNotebookDocument*) { GetApplication()->MenuCommandChosen(command); };
 }
@@ -86,6 +100,11 @@ std::string Stored(TNotebookDocument* document) {
       out += " natural " + std::to_string(shape->GetNaturalHeight()) + "x" + std::to_string(shape->GetNaturalWidth());
     if (auto* box = dynamic_cast<TSidebarView*>(figure)) out += " text " + Shown(box->GetPane()->PlainTextUTF8());
     if (figure->CanRecalculate()) out += figure->GetAutoRecalc() ? " recalculates" : " waits";
+    if (auto* table = dynamic_cast<TTableView*>(figure)) {
+      const TableCell size = table->GetTableView()->GetTableSize();
+      out += " table " + std::to_string(size.row) + "x" + std::to_string(size.column) + " titles " +
+             (table->RowTitlesShown() ? "1" : "0") + (table->ColumnTitlesShown() ? "1" : "0");
+    }
   }
   for (int32_t n = 1; view->GetBookmarks() != nullptr && n <= view->GetBookmarks()->GetCount(); ++n)
     out += " | bookmark " + view->GetBookmarks()->GetItemName(n);
@@ -104,6 +123,9 @@ struct CommandCase {
   bool changes = true;
   // False where the figure is a stand-in that no file keeps.
   bool savable = true;
+  // False for a command that cannot be taken back: it ends what could be undone before it, and
+  // Undo and Redo then leave the notebook as the command left it.
+  bool undoable = true;
 };
 
 // A figure that recalculates as a results figure does, whether automatically kept in itself.
@@ -154,6 +176,23 @@ TProseView* TextAndABookmarkedFigure(TNotebookDocument* document) {
   TProseView* text = TextAndAFigure(document);
   TNotebookView* view = NotebookCommands::ViewOf(document);
   view->MakeBookmarks().AddBookmark("Gel", view->GetChildren().at(0));
+  return text;
+}
+
+TProseView* TextAndATable(TNotebookDocument* document) {
+  TTableView* figure = MakeTableFigurePrototype(document);
+  figure->SetBounds(VRect{300, 100, 500, 400}, false);
+  NotebookCommands::ViewOf(document)->AddChild(figure, false, false);
+  return TheText(document);
+}
+
+// The table's first row selected across the table, as a click on its title selects it.
+TProseView* TextAndATableWithARowSelected(TNotebookDocument* document) {
+  TProseView* text = TextAndATable(document);
+  auto* table = static_cast<TTableView*>(NotebookCommands::ViewOf(document)->GetChildren().at(0))->GetTableView();
+  table->GetRowsPane()->SetSelection(TGridViewDesignator(GridCellRect{1, 1, 2, 2}), false, true);
+  table->GetCellsPane()->SetSelection(TGridViewDesignator(GridCellRect{1, 1, 2, table->GetTableSize().column + 1}), false,
+                                      true);
   return text;
 }
 
@@ -216,6 +255,11 @@ std::vector<CommandCase> Cases() {
          GetApplication()->MenuCommandChosen(cRemoveBookmark);
        },
        "abc"},
+      {"Table > Hide Column Titles", TextAndATable, OnTheFigure(cShowColumnTitles), "abc"},
+      {"Table > Add Rows…", TextAndATable, OnTheFigure(cAddRows, {'ok  '}), "abc"},
+      {"Table > Fit Figure to Table", TextAndATable, OnTheFigure(cFitTableFigure), "abc"},
+      {"Table > Insert Row", TextAndATableWithARowSelected, OnTheFigure(cInsertRowOrColumn), "abc"},
+      {"Table > Delete Rows", TextAndATableWithARowSelected, OnTheFigure(cDeleteRowsOrColumns), "abc", true, true, false},
       // The program has no menu that shows the text box's command: it is sent as its menu would.
       {"Fit to Text on a text box", ATallTextBox,
        [](TNotebookDocument* d) { EXPECT_TRUE(NotebookCommands::ViewOf(d)->GetChildren().at(0)->HandleMenuCommand(cFitToText)); },
@@ -233,8 +277,9 @@ void TypeAbcAndGoBack(TWindow* window) {
 // followed took back the typing's recorded range, which then held other characters ("abc", Left
 // three times, Insert Page Break, Undo left "c"); the layout and display commands and Remember
 // Natural Size changed the notebook in place, so Undo took back the typing before them instead,
-// and Fit to Text on a text box did the same. Each is a command of its own: Undo takes it back
-// alone (a second Undo has nothing left to take), Redo does it again.
+// and Fit to Text on a text box did the same, and so did a table figure's own menu. Each is a
+// command of its own: Undo takes it back alone (a second Undo has nothing left to take), Redo does
+// it again; a deletion of table rows, which cannot be taken back, ends what could be undone.
 TEST_F(NotebookCommands, UndoTakesBackTheCommandAloneAndRedoDoesItAgain) {
   for (const CommandCase& c : Cases()) {
     if (!c.changes) continue;
@@ -251,8 +296,9 @@ TEST_F(NotebookCommands, UndoTakesBackTheCommandAloneAndRedoDoesItAgain) {
     const std::string after = state();
     EXPECT_EQ(Shown(typed->GetText(0, typed->GetTextLength())), c.textAfter);
     EXPECT_NE(after, before) << "the command changed nothing";
+    const std::string undone = c.undoable ? before : after;
     for (const auto& [step, expected] : std::vector<std::pair<CommandNumber, std::string>>{
-             {cUndo, before}, {cUndo, before}, {cRedo, after}, {cRedo, after}}) {
+             {cUndo, undone}, {cUndo, undone}, {cRedo, after}, {cRedo, after}}) {
       fApp->MenuCommandChosen(step);
       qttest::Settle();
       EXPECT_EQ(state(), expected) << (step == cUndo ? "after Undo" : "after Redo");
