@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
-#include "notebook/NotebookCommands.h"
 #include "notebook/NotebookView.h"
 #include "platform/framework/Document.h"
 #include "platform/core/Exceptions.h"
@@ -258,9 +258,10 @@ void TRememberSizeCommand::Perform() {
 void TRememberSizeCommand::SaveOne(TChildView* figure, CMemoryStream_AC& stream) { figure->WriteNaturalSize(stream); }
 void TRememberSizeCommand::RestoreOne(TChildView* figure, CMemoryStream_AC& stream) { figure->ReadNaturalSize(stream); }
 
-TAutoRecalcCommand::TAutoRecalcCommand(CommandNumber number, TNotebookView* view, bool on)
+TAutoRecalcCommand::TAutoRecalcCommand(CommandNumber number, TNotebookView* view, bool on,
+                                       std::vector<TChildView*> figures)
     : TSavingArrangeCommand(number, view), fOn(on) {
-  fFigures = RecalculableFigures(view);
+  fFigures = std::move(figures);
   SaveAll();
 }
 

@@ -146,7 +146,8 @@ class TRememberSizeCommand : public TSavingArrangeCommand {
 
 class TAutoRecalcCommand : public TSavingArrangeCommand {
  public:
-  TAutoRecalcCommand(CommandNumber number, TNotebookView* view, bool on);
+  // figures: those of the selection that can recalculate.
+  TAutoRecalcCommand(CommandNumber number, TNotebookView* view, bool on, std::vector<TChildView*> figures);
   void Perform() override;
   // Whether the command changes any figure (one already so is left as it is).
   bool ChangesAny() const;

@@ -512,7 +512,7 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
       return true;
     case cAutoRecalcOn:
     case cAutoRecalcOff: {
-      auto recalc = std::make_unique<TAutoRecalcCommand>(command, this, command == cAutoRecalcOn);
+      auto recalc = std::make_unique<TAutoRecalcCommand>(command, this, command == cAutoRecalcOn, RecalculableFigures(this));
       if (recalc->ChangesAny()) PostCommand(recalc.release());
       return true;
     }
