@@ -1,7 +1,9 @@
 // The notebook's commands on its figures, besides the undoable Arrange commands
 // (notebook/ArrangeCommands.h): Get Info and own windows of the selected figures, references
 // (aliases) to them, the text standoff dialog, tool extensions, bookmarks, appendixes and the
-// recalculation of results views.
+// recalculation of results views. References are made, and bookmarks added and removed, through
+// undoable commands; appendixes, which move figures out of the notebook, end what could be undone
+// instead.
 //
 // "The figures" of a command are the figure being edited in place when there is one, else the
 // selected figures; "the sole figure" is the figure being edited, else the only selected figure.
@@ -46,7 +48,8 @@ bool RunStandoffDialog(VPoint& standoff);
 void AddToolExtension(TNotebookView* view);
 void RemoveToolExtensions();
 
-// Bookmarks (10401, 10402) and going to bookmark n.
+// Bookmarks added (10401: a name asked for the sole figure) and removed (10402), each an undoable
+// command; going to bookmark n.
 void AddBookmark(TNotebookView* view);
 void RemoveBookmarks(TNotebookView* view);
 void GoToBookmark(TNotebookView* view, int32_t n);

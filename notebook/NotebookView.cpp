@@ -90,7 +90,6 @@ std::vector<BookmarkListElement> TNotebookView::CopyBookmarks() const {
 
 void TNotebookView::SetBookmarks(const std::vector<BookmarkListElement>& bookmarks) {
   DeleteBookmarks();
-  if (bookmarks.empty()) return;
   for (const BookmarkListElement& bookmark : bookmarks) MakeBookmarks().AddBookmark(bookmark.name, bookmark.figure);
 }
 
