@@ -19,7 +19,15 @@ ContainerSettings GetContainerSettings(const TParentView& container) {
 
 void SetContainerSettings(TParentView& container, const ContainerSettings& settings) {
   const ContainerSettings now = GetContainerSettings(container);
-  if (settings.layout != now.layout) container.SetPageLayout(settings.layout);
+  if (settings.layout != now.layout) {
+    // The paper and its printable part follow the print settings, which may have changed since
+    // the layout was chosen (Page Setup is no command of the history): the layout set keeps them
+    // as they are now, so that an undo takes back the layout and not the paper.
+    PageLayout layout = settings.layout;
+    if (SetPaperSize(layout, now.layout.paperHeight, now.layout.paperWidth) &&
+        SetPrinterInsets(layout, now.layout.insets))
+      container.SetPageLayout(layout);
+  }
   if (settings.display != now.display) container.SetDisplayPrefs(settings.display, true);
   if (settings.rulerShown != now.rulerShown) container.ShowRuler(settings.rulerShown, true);
   StyledDoc doc = container.GetDoc();

@@ -21,6 +21,7 @@
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/Printing.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
@@ -379,6 +380,31 @@ TEST_F(NotebookCommands, APageBreakGoesOnlyIntoTheTextThatTakesTheKeys) {
     EXPECT_EQ(Shown(ViewOf(document)->GetText(0, ViewOf(document)->GetTextLength())), c.offered ? "<14>abc" : "abc");
     Close(document);
   }
+}
+
+// Mend: a paper chosen in Page Setup after Page Layout… went back to the old paper in the layout
+// when Page Layout… was undone, while the print settings kept the new one. Undo takes back the
+// layout chosen and keeps the paper.
+TEST_F(NotebookCommands, UndoingPageLayoutKeepsThePaperChosenSince) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  WithDialog(cPageLayout, {'doub', 'ok  '})(document);
+  qttest::Settle();
+  ASSERT_EQ(view->GetPageLayout().style, kDoublePageStyle);
+  auto* printer = dynamic_cast<TStdPrintHandler*>(view->GetBehaviorWithIdentifier('prnt'));
+  ASSERT_NE(printer, nullptr);
+  TPrintInfo info = printer->GetPrintInfo();
+  info.SetOrientation(info.GetOrientation() == TPrintInfo::kPortrait ? TPrintInfo::kLandscape : TPrintInfo::kPortrait);
+  printer->SetChosenPrintInfo(info);
+  const PageLayout landscape = view->GetPageLayout();
+  ASSERT_EQ(landscape.paperWidth, info.GetPaperRect().Width());
+  fApp->MenuCommandChosen(cUndo);
+  qttest::Settle();
+  EXPECT_EQ(view->GetPageLayout().style, kSinglePageStyle);
+  EXPECT_EQ(view->GetPageLayout().paperHeight, landscape.paperHeight);
+  EXPECT_EQ(view->GetPageLayout().paperWidth, landscape.paperWidth);
+  EXPECT_EQ(view->GetPageLayout().insets, landscape.insets);
+  Close(document);
 }
 
 }  // namespace
