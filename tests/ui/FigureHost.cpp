@@ -58,9 +58,9 @@ class TMoveSelectionTracker : public TTracker {
 };
 
 // Groups the selected figures, or takes a group apart; undoable.
-class TGroupCommand : public TCommand {
+class THostGroupCommand : public TCommand {
  public:
-  TGroupCommand(TFigureHostView* host, bool group)
+  THostGroupCommand(TFigureHostView* host, bool group)
       : TCommand(group ? 3001 : 3002, host->GetDocument(), true, true, host->GetDocument()), fHost(host), fGroup(group) {
     if (group) {
       fMembers = host->Selection();
@@ -73,7 +73,7 @@ class TGroupCommand : public TCommand {
       if (fGroupView != nullptr) fMembers = fGroupView->GetMembers();
     }
   }
-  ~TGroupCommand() override {
+  ~THostGroupCommand() override {
     // A group made and undone is the command's; so is one taken apart and not put back.
     if (fGroupView != nullptr && fGroupView->GetSuperView() == nullptr) {
       fGroupView->DeleteSubViews();
@@ -275,9 +275,9 @@ void TFigureHostView::ReadFrom(CStream_AC& stream) {
   }
 }
 
-void TFigureHostView::GroupSelection() { PostCommand(new TGroupCommand(this, true)); }
+void TFigureHostView::GroupSelection() { PostCommand(new THostGroupCommand(this, true)); }
 
-void TFigureHostView::UngroupSelection() { PostCommand(new TGroupCommand(this, false)); }
+void TFigureHostView::UngroupSelection() { PostCommand(new THostGroupCommand(this, false)); }
 
 std::string TFigureHostView::CopySelection() {
   std::vector<TChildView*> selected = Selection();
