@@ -224,7 +224,13 @@ std::vector<CommandCase> Cases() {
       {"Display Settings… with sheet breaks", TheText, WithDialog(cDisplaySettings, {'brea', 'ok  '}), "abc"},
       {"Display Settings… confirmed unchanged", TheText, WithDialog(cDisplaySettings, {'ok  '}), "abc", false},
       // How large the window shows the pages is no change of the notebook, as its scroll is none.
-      {"Zoom Out", TheText, Menu(cZoomOut), "abc", false},
+      {"Zoom Out", TheText,
+       [](TNotebookDocument* d) {
+         const int32_t before = NotebookCommands::ViewOf(d)->GetScale();
+         Menu(cZoomOut)(d);
+         EXPECT_NE(NotebookCommands::ViewOf(d)->GetScale(), before) << "nothing was zoomed";
+       },
+       "abc", false},
       {"Show Ruler", TheText, Menu(cShowRuler), "abc"},
       {"Show Sheet Breaks", TheText, Menu(cShowSheetBreaks), "abc"},
       {"Show Column Frames", TheText, Menu(cShowColumnFrames), "abc"},
