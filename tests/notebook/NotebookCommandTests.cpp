@@ -388,6 +388,31 @@ TEST_F(NotebookCommands, APageBreakGoesOnlyIntoTheTextThatTakesTheKeys) {
   }
 }
 
+// A text box being typed in puts its own menu into the menu bar, whose Fit to Text makes the box
+// as tall as its text; the menu goes when the box is left.
+TEST_F(NotebookCommands, ATextBoxBeingTypedInOffersFitToTextInItsMenu) {
+  TNotebookDocument* document = NewNotebook();
+  TProseView* pane = ATallTextBox(document);
+  qttest::Type(WindowOf(document), "abc");
+  qttest::Settle();
+  ASSERT_TRUE(IsMenuInBar(111));
+  fApp->SetUpMenus();
+  ASSERT_TRUE(IsCommandEnabled(cFitToText));
+  EXPECT_EQ(GetMenuCommandText(cFitToText), "Fit to Text");
+  auto* box = dynamic_cast<TSidebarView*>(ViewOf(document)->GetChildren().at(0));
+  ASSERT_NE(box, nullptr);
+  const VRect tall = box->GetBounds();
+  fApp->MenuCommandChosen(cFitToText);
+  qttest::Settle();
+  EXPECT_EQ(box->GetBounds().top, tall.top);
+  EXPECT_EQ(box->GetBounds().Height(), pane->GetTextHeight(true));
+  EXPECT_LT(box->GetBounds().Height(), tall.Height());
+  qttest::Click(WindowOf(document), InWindow(ViewOf(document), VPoint{40, 40}));
+  qttest::Settle();
+  EXPECT_FALSE(IsMenuInBar(111));
+  Close(document);
+}
+
 // Mend: a paper chosen in Page Setup after Page Layout… went back to the old paper in the layout
 // when Page Layout… was undone, while the print settings kept the new one. Undo takes back the
 // layout chosen and keeps the paper.
