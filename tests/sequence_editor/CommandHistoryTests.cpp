@@ -1,0 +1,142 @@
+// The command history of a sequence document after residues were typed into a row in the text pane
+// (Qt, headless): every command of the menus that changes residues is either a command that Undo
+// takes back whole, or ends the typing, so that Undo never replays the typing at offsets the
+// command has moved.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/DocumentKinds.h"
+#include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/Window.h"
+#include "platform/qt/QtTestInput.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignCommand.h"
+#include "sequence_editor/SequenceCodonView.h"
+#include "sequence_editor/SequenceDocument.h"
+#include "sequence_editor/SequenceEditCommands.h"
+#include "sequence_editor/SequenceEditorView.h"
+#include "sequence_editor/SequenceManipulation.h"
+#include "tests/app/WindowTestSupport.h"
+#include "tests/sequence_editor/SequenceEditorTestSupport.h"
+
+using namespace quillon::test;
+
+namespace {
+
+// What is selected when the command runs: the caret or residues of the typed row in the text pane
+// (given as raw offsets), the first row by its name, or columns over both rows in the residue pane.
+enum class Selection { kText, kFirstRow, kColumns };
+
+struct HistoryCase {
+  const char* name;
+  CommandNumber command;
+  Selection selection;
+  int32_t from = 0, to = 0;  // the text or column range
+  // The rows, separated by a space, once the command is done and once it is undone ('?' stands
+  // for any residue: random ones). A command Undo does not take back leaves them done.
+  const char* done;
+  const char* undone;
+};
+
+// Rows "A--CGTACGT" and "ACGGGTACGT", "TT" typed after "A--CG": "A--CGTTTACGT ACGGGTACGT".
+const HistoryCase kCases[] = {
+    {"every gap removed", kRemoveAllGapsCommand, Selection::kText, 7, 7, "ACGTTTACGT ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT"},
+    {"gaps of the selected row removed", kRemoveSelectedGapsCommand, Selection::kFirstRow, 0, 0, "ACGTTTACGT ACGGGTACGT",
+     "A--CGTTTACGT ACGGGTACGT"},
+    {"gaps of the text selection removed", kRemoveSelectedGapsCommand, Selection::kText, 0, 2, "A-CGTTTACGT ACGGGTACGT",
+     "A--CGTTTACGT ACGGGTACGT"},
+    {"text selection reverse-complemented", kReverseComplementCommand, Selection::kText, 3, 8,
+     "A--AAACGACGT ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT"},
+    {"unspecified residues at the caret", kUnknownResiduesCommand, Selection::kText, 7, 7, "A--CGTTnnTACGT ACGGGTACGT",
+     "A--CGTTnnTACGT ACGGGTACGT"},
+    {"random residues at the caret", kRandomResiduesCommand, Selection::kText, 7, 7, "A--CGTT??TACGT ACGGGTACGT",
+     "A--CGTT??TACGT ACGGGTACGT"},
+    {"row cleared", kSequenceClearCommand, Selection::kFirstRow, 0, 0, "ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT"},
+    {"row cut", kSequenceCutCommand, Selection::kFirstRow, 0, 0, "ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT"},
+    {"columns cleared", kSequenceClearCommand, Selection::kColumns, 1, 4, "AGTTTACGT AGTACGT",
+     "A--CGTTTACGT ACGGGTACGT"},
+};
+
+class CommandHistory : public SequenceWindowTest {
+ protected:
+  TSequenceDocumentView* Editor() { return EditorIn(fDocument); }
+  std::string Rows() {
+    std::string out;
+    TSequenceTree& tree = fDocument->GetTree();
+    for (int32_t i = 1; i <= tree.GetCount(); ++i) out += (i > 1 ? " " : "") + ResiduesOf(*tree.SequenceAt(i));
+    return out;
+  }
+  static bool Matches(const std::string& rows, const std::string& expected) {
+    if (rows.size() != expected.size()) return false;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (expected[i] != '?' ? rows[i] != expected[i] : rows[i] == ' ' || rows[i] == '-') return false;
+    return true;
+  }
+  void Select(const HistoryCase& c) {
+    switch (c.selection) {
+      case Selection::kText:
+        Editor()->RestoreTextSelection(SavedTextSelection{1, c.from, c.to}, true);
+        break;
+      case Selection::kFirstRow:
+        Editor()->SetSequenceSelected(1, true, false);
+        Editor()->BecomeTarget();  // as a click on a row's name makes it
+        break;
+      case Selection::kColumns:
+        Editor()->GetResiduePane()->SetColumnSelection(ResidueSpan{c.from, c.to}, false);
+        static_cast<TEventHandler*>(Editor()->GetResiduePane())->BecomeTarget();
+        break;
+    }
+    qttest::Settle();
+  }
+  void Run(CommandNumber command) {
+    if (command == kUnknownResiduesCommand || command == kRandomResiduesCommand) {
+      qttest::Later([] {
+        TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+        if (dialog == nullptr || dialog->FindSubView('bmun') == nullptr) return;
+        RequireCast<TNumberText>(dialog->FindSubView('bmun'))->SetValue(2, false);
+        ClickView(dialog, 'ok  ');
+      });
+    }
+    fApp->MenuCommandChosen(command);
+    qttest::Settle();
+  }
+
+  TSequenceDocument* fDocument = nullptr;
+};
+
+// Residues typed, a command, then Undo, Undo, Redo, Redo as chosen from the menu: after each the
+// rows are those the command's last step leaves. (Remove All Gaps ran outside the history: its
+// Undo, offered as the typing's, took "TA" out of "ACGTTTACGT" where "TT" had been typed, and
+// Redo typed it in again.)
+TEST_F(CommandHistory, UndoAndRedoAfterTypingTakeBackExactlyTheLastCommand) {
+  for (const HistoryCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fDocument = NewDNAWindow(c.name, {{"one", "A--CGTACGT"}, {"two", "ACGGGTACGT"}});
+    Editor()->RestoreTextSelection(SavedTextSelection{1, 5, 5}, true);
+    qttest::Settle();
+    qttest::Type(fDocument->GetMainWindow(), "TT");
+    qttest::Settle();
+    ASSERT_EQ(Rows(), "A--CGTTTACGT ACGGGTACGT");
+    Select(c);
+    Run(c.command);
+    const std::string expected[] = {c.done, c.undone, c.undone, c.done, c.done};
+    const CommandNumber steps[] = {0, cUndo, cUndo, cRedo, cRedo};
+    for (size_t step = 0; step < std::size(steps); ++step) {
+      if (steps[step] != 0) {
+        fApp->MenuCommandChosen(steps[step]);
+        qttest::Settle();
+      }
+      EXPECT_TRUE(Matches(Rows(), expected[step])) << "step " << step << ": " << Rows() << ", not " << expected[step];
+    }
+    fDocument->Close(true);
+    qttest::Settle();
+  }
+}
+
+}  // namespace
