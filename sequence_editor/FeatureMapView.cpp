@@ -806,8 +806,8 @@ void TSequenceFeatureView::NotifyChange(CommandNumber command) {
   TDocument* document = GetDocument();
   if (document == nullptr) return;
   document->StoredDataChanged(command, this);
-  // As a command that cannot be undone does, the change ends the command before it: Undo would
-  // otherwise offer that one, as if it took back what was done last.
+  // As a command that cannot be undone does (TApplication::CommandPerformed), the change ends the
+  // command before it: Undo would otherwise offer that one, as if it took back the change.
   if (TApplication* application = GetApplication()) application->CommitLastCommand(document);
 }
 

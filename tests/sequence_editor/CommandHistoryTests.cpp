@@ -4,17 +4,23 @@
 // command has moved.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/DocumentKinds.h"
+#include "app/InfoView.h"
+#include "platform/files/Files.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/DragDrop.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "sequence/Sequence.h"
+#include "sequence/SequenceInfo.h"
+#include "sequence/SequenceTextFiles.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignCommand.h"
 #include "sequence_editor/SequenceCodonView.h"
@@ -32,6 +38,10 @@ namespace {
 // What is selected when the command runs: the caret or residues of the typed row in the text pane
 // (given as raw offsets), the first row by its name, or columns over both rows in the residue pane.
 enum class Selection { kText, kFirstRow, kColumns };
+constexpr CommandNumber kSequenceInfoCommand = 11001;
+
+// How the change is made: the case's menu command, or a change made outside the history.
+enum class Change { kMenuCommand, kFileImported, kFileDropped, kRNAChosenInInfo };
 
 struct HistoryCase {
   const char* name;
@@ -42,6 +52,7 @@ struct HistoryCase {
   // for any residue: random ones). A command Undo does not take back leaves them done.
   const char* done;
   const char* undone;
+  Change change = Change::kMenuCommand;
 };
 
 // Rows "A--CGTACGT" and "ACGGGTACGT", "TT" typed after "A--CG": "A--CGTTTACGT ACGGGTACGT".
@@ -61,6 +72,12 @@ const HistoryCase kCases[] = {
     {"row cut", kSequenceCutCommand, Selection::kFirstRow, 0, 0, "ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT"},
     {"columns cleared", kSequenceClearCommand, Selection::kColumns, 1, 4, "AGTTTACGT AGTACGT",
      "A--CGTTTACGT ACGGGTACGT"},
+    {"a FASTA file imported", 0, Selection::kText, 7, 7, "A--CGTTTACGT ACGGGTACGT GGGCCC",
+     "A--CGTTTACGT ACGGGTACGT GGGCCC", Change::kFileImported},
+    {"a FASTA file dropped on the editor", 0, Selection::kText, 7, 7, "A--CGTTTACGT ACGGGTACGT GGGCCC",
+     "A--CGTTTACGT ACGGGTACGT GGGCCC", Change::kFileDropped},
+    {"RNA chosen in the row's Info window", kSequenceInfoCommand, Selection::kText, 7, 7, "A--CGUUUACGU ACGGGTACGT",
+     "A--CGUUUACGU ACGGGTACGT", Change::kRNAChosenInInfo},
 };
 
 class CommandHistory : public SequenceWindowTest {
@@ -94,6 +111,37 @@ class CommandHistory : public SequenceWindowTest {
     }
     qttest::Settle();
   }
+  void Run(const HistoryCase& c) {
+    const std::filesystem::path file = Dir() / "more.fasta";
+    WriteFileBytes(file, ">three\nGGGCCC\n");
+    if (c.change == Change::kFileImported) {
+      fDocument->ImportFile(SpecFromPath(file), kSeqFormatFASTA);  // as File > Import does
+      qttest::Settle();
+      return;
+    }
+    if (c.change == Change::kFileDropped) {
+      TDragSession drag;
+      TDragItem item(1);
+      item.AddFlavor(kDragFlavorTypeHFS, file.string());
+      drag.AddItem(item);
+      Editor()->PostCommand(Editor()->MakeDropCommand(cDrop, drag));
+      qttest::Settle();
+      return;
+    }
+    if (c.change == Change::kRNAChosenInInfo) {
+      fApp->MenuCommandChosen(c.command);
+      qttest::Settle();
+      TInfoView* view = fDocument->GetTree().SequenceAt(1)->GetInfo()->GetInfoView();
+      ASSERT_NE(view, nullptr);
+      TWindow* info = view->GetWindow();
+      ASSERT_NE(info->FindSubView('rna '), nullptr);
+      ClickView(info, 'rna ');
+      fApp->CloseWindowByUser(info);  // which applies the choice
+      qttest::Settle();
+      return;
+    }
+    Run(c.command);
+  }
   void Run(CommandNumber command) {
     if (command == kUnknownResiduesCommand || command == kRandomResiduesCommand) {
       qttest::Later([] {
@@ -124,7 +172,7 @@ TEST_F(CommandHistory, UndoAndRedoAfterTypingTakeBackExactlyTheLastCommand) {
     qttest::Settle();
     ASSERT_EQ(Rows(), "A--CGTTTACGT ACGGGTACGT");
     Select(c);
-    Run(c.command);
+    Run(c);
     const std::string expected[] = {c.done, c.undone, c.undone, c.done, c.done};
     const CommandNumber steps[] = {0, cUndo, cUndo, cRedo, cRedo};
     for (size_t step = 0; step < std::size(steps); ++step) {
