@@ -117,6 +117,12 @@ bool HasMarkedSequences(int32_t kind) {
   return false;
 }
 
+// The text selection of the row typed in while the keys go to it (Remove Selected Gaps then works
+// on its selected residues); false otherwise.
+bool KeysInTypedRow(TSequenceDocumentView& view, SavedTextSelection& text) {
+  return view.GetTextPane() != nullptr && view.GetTextPane()->IsTarget() && view.SaveTextSelection(text);
+}
+
 // Whether the tree holds no sequence of the user's (computed rows aside).
 bool HoldsNoSequence(const TSequenceTree& tree) {
   for (int32_t i = 1; i <= tree.GetCount(); ++i)
@@ -251,12 +257,17 @@ void TSequenceDocumentView::EnableSequenceCommands() {
 
 bool TSequenceDocumentView::ConfirmCommand(CommandNumber command) {
   if (!gConfirmSequenceChanges) return true;
+  // The question names what the command changes: the residues selected in the row typed in, its
+  // insertion point, or the selected sequences.
+  SavedTextSelection text;
+  const bool textMode = SaveTextSelection(text);
+  const bool residues = textMode && text.start != text.end;
   switch (command) {
-    case kReverseComplementCommand: return AskConfirmChange(4);
+    case kReverseComplementCommand: return AskConfirmChange(textMode ? 3 : 4);
     case kRemoveAllGapsCommand: return AskConfirmChange(13);
-    case kRemoveSelectedGapsCommand: return AskConfirmChange(12);
-    case kUnknownResiduesCommand: return AskConfirmChange(10);
-    case kRandomResiduesCommand: return AskConfirmChange(7);
+    case kRemoveSelectedGapsCommand: return AskConfirmChange(KeysInTypedRow(*this, text) ? 11 : 12);
+    case kUnknownResiduesCommand: return AskConfirmChange(!textMode ? 10 : residues ? 9 : 8);
+    case kRandomResiduesCommand: return AskConfirmChange(!textMode ? 7 : residues ? 6 : 5);
     default: return !IsConfirmedCommand(command) || AskConfirmChange(2);
   }
 }
@@ -323,8 +334,7 @@ void TSequenceDocumentView::RemoveGaps(CommandNumber command) {
   TSequenceTree& tree = *GetTree();
   std::vector<GapRemovalTarget> targets;
   SavedTextSelection text;
-  if (command == kRemoveSelectedGapsCommand && GetTextPane() != nullptr && GetTextPane()->IsTarget() &&
-      SaveTextSelection(text)) {
+  if (command == kRemoveSelectedGapsCommand && KeysInTypedRow(*this, text)) {
     // While the keys go to the row typed in, only its selected residues lose their gaps (a
     // selection through the origin of a circular sequence is never changed as one).
     if (text.start < text.end) targets.push_back({tree.SequenceAt(text.treeIndex), text.start, text.end});

@@ -18,6 +18,7 @@
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceTextFiles.h"
@@ -37,7 +38,7 @@ namespace {
 
 // What is selected when the command runs: the caret or residues of the typed row in the text pane
 // (given as raw offsets), the first row by its name, or columns over both rows in the residue pane.
-enum class Selection { kText, kFirstRow, kColumns };
+enum class Selection { kText, kFirstRow, kColumns, kFirstRowOutsideTextMode };
 constexpr CommandNumber kSequenceInfoCommand = 11001;
 
 // How the change is made: the case's menu command, or a change made outside the history.
@@ -103,6 +104,11 @@ class CommandHistory : public SequenceWindowTest {
       case Selection::kFirstRow:
         Editor()->SetSequenceSelected(1, true, false);
         Editor()->BecomeTarget();  // as a click on a row's name makes it
+        break;
+      case Selection::kFirstRowOutsideTextMode:
+        Editor()->SetTextEditSequence(0, true);
+        Editor()->SetSequenceSelected(1, true, false);
+        Editor()->BecomeTarget();
         break;
       case Selection::kColumns:
         Editor()->GetResiduePane()->SetColumnSelection(ResidueSpan{c.from, c.to}, false);
@@ -185,6 +191,59 @@ TEST_F(CommandHistory, UndoAndRedoAfterTypingTakeBackExactlyTheLastCommand) {
     fDocument->Close(true);
     qttest::Settle();
   }
+}
+
+// With Confirm Changes on, the question before each command that changes residues names what it
+// changes, and Cancel leaves the rows as they are. (Remove Selected Gaps with the keys in the row
+// asked about the selected sequences; the insertions asked about the selected sequences at the
+// insertion point.)
+TEST_F(CommandHistory, TheConfirmationNamesWhatTheCommandChanges) {
+  struct Confirmation {
+    CommandNumber command;
+    Selection selection;
+    int32_t from, to;
+    const char* question;
+  };
+  const Confirmation confirmations[] = {
+      {kReverseComplementCommand, Selection::kText, 3, 8, "Reverse-complement the selected residues?"},
+      {kReverseComplementCommand, Selection::kFirstRowOutsideTextMode, 0, 0, "Reverse-complement the selected sequences?"},
+      {kRandomResiduesCommand, Selection::kText, 7, 7, "Insert random residues at the insertion point?"},
+      {kRandomResiduesCommand, Selection::kText, 3, 8, "Replace the selected residues by random residues?"},
+      {kRandomResiduesCommand, Selection::kFirstRowOutsideTextMode, 0, 0,
+       "Insert random residues into the selected sequences?"},
+      {kUnknownResiduesCommand, Selection::kText, 7, 7, "Insert unspecified residues at the insertion point?"},
+      {kUnknownResiduesCommand, Selection::kText, 3, 8, "Replace the selected residues by unspecified residues?"},
+      {kUnknownResiduesCommand, Selection::kFirstRowOutsideTextMode, 0, 0,
+       "Insert unspecified residues into the selected sequences?"},
+      {kRemoveSelectedGapsCommand, Selection::kText, 0, 2, "Remove the gaps from the selected residues?"},
+      {kRemoveSelectedGapsCommand, Selection::kFirstRow, 0, 0, "Remove the gaps from the selected sequences?"},
+      {kRemoveAllGapsCommand, Selection::kText, 7, 7, "Remove the gaps from every sequence?"},
+  };
+  std::string asked;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    asked = alert.message;
+    return int16_t(2);  // Cancel
+  });
+  SetConfirmSequenceChanges(true);
+  struct Reset {
+    ~Reset() {
+      SetConfirmSequenceChanges(false);
+      SetAlertPresenter({});
+    }
+  } reset;
+  fDocument = NewDNAWindow("asked", {{"one", "A--CGTACGT"}, {"two", "ACGGGTACGT"}});
+  for (const Confirmation& c : confirmations) {
+    SCOPED_TRACE(c.question);
+    Editor()->DeselectAll(false);
+    Select(HistoryCase{"", c.command, c.selection, c.from, c.to, "", ""});
+    asked.clear();
+    fApp->MenuCommandChosen(c.command);
+    qttest::Settle();
+    EXPECT_EQ(asked, c.question);
+    EXPECT_EQ(Rows(), "A--CGTACGT ACGGGTACGT");
+  }
+  fDocument->Close(true);
+  qttest::Settle();
 }
 
 }  // namespace
