@@ -148,4 +148,3 @@ void PutRowsBack(TSequenceDocumentView& view, const AlignmentSnapshot& state, in
   view.RelayoutPanes();
   view.UpdateConsensus(true);
 }
-

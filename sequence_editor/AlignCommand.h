@@ -25,9 +25,14 @@
 class TSequence;
 class TSequenceDocumentView;
 
-enum : CommandNumber { kAlignSequencesCommand = 7501, kRemoveAllGapsCommand = 7502, kRemoveSelectedGapsCommand = 7503 };
+enum : CommandNumber {
+  kAlignSequencesCommand = 7501,
+  kRemoveAllGapsCommand = 7502,
+  kRemoveSelectedGapsCommand = 7503,
+};
 
-// The stored residues (gaps included) and style runs of the real sequences of a document.
+// The stored residues (gaps included) and style runs of sequences of a document: every real one
+// (Align), or the rows a gap removal changed.
 struct AlignmentSnapshot {
   struct Entry {
     TSequence* sequence = nullptr;
