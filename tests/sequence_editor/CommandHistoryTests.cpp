@@ -38,7 +38,7 @@ namespace {
 
 // What is selected when the command runs: the caret or residues of the typed row in the text pane
 // (given as raw offsets), the first row by its name, or columns over both rows in the residue pane.
-enum class Selection { kText, kFirstRow, kColumns, kFirstRowOutsideTextMode };
+enum class Selected { kText, kFirstRow, kColumns, kFirstRowOutsideTextMode };
 constexpr CommandNumber kSequenceInfoCommand = 11001;
 
 // How the change is made: the case's menu command, or a change made outside the history.
@@ -47,7 +47,7 @@ enum class Change { kMenuCommand, kFileImported, kFileDropped, kRNAChosenInInfo 
 struct HistoryCase {
   const char* name;
   CommandNumber command;
-  Selection selection;
+  Selected selection;
   int32_t from = 0, to = 0;  // the text or column range
   // The rows, separated by a space, once the command is done and once it is undone ('?' stands
   // for any residue: random ones). A command Undo does not take back leaves them done.
@@ -57,27 +57,27 @@ struct HistoryCase {
 };
 
 // Rows "A--CGTACGT" and "ACGGGTACGT", "TT" typed after "A--CG": "A--CGTTTACGT ACGGGTACGT".
-const HistoryCase kCases[] = {
-    {"every gap removed", kRemoveAllGapsCommand, Selection::kText, 7, 7, "ACGTTTACGT ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT"},
-    {"gaps of the selected row removed", kRemoveSelectedGapsCommand, Selection::kFirstRow, 0, 0, "ACGTTTACGT ACGGGTACGT",
+const HistoryCase kHistoryCases[] = {
+    {"every gap removed", kRemoveAllGapsCommand, Selected::kText, 7, 7, "ACGTTTACGT ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT"},
+    {"gaps of the selected row removed", kRemoveSelectedGapsCommand, Selected::kFirstRow, 0, 0, "ACGTTTACGT ACGGGTACGT",
      "A--CGTTTACGT ACGGGTACGT"},
-    {"gaps of the text selection removed", kRemoveSelectedGapsCommand, Selection::kText, 0, 2, "A-CGTTTACGT ACGGGTACGT",
+    {"gaps of the text selection removed", kRemoveSelectedGapsCommand, Selected::kText, 0, 2, "A-CGTTTACGT ACGGGTACGT",
      "A--CGTTTACGT ACGGGTACGT"},
-    {"text selection reverse-complemented", kReverseComplementCommand, Selection::kText, 3, 8,
+    {"text selection reverse-complemented", kReverseComplementCommand, Selected::kText, 3, 8,
      "A--AAACGACGT ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT"},
-    {"unspecified residues at the caret", kUnknownResiduesCommand, Selection::kText, 7, 7, "A--CGTTnnTACGT ACGGGTACGT",
+    {"unspecified residues at the caret", kUnknownResiduesCommand, Selected::kText, 7, 7, "A--CGTTnnTACGT ACGGGTACGT",
      "A--CGTTnnTACGT ACGGGTACGT"},
-    {"random residues at the caret", kRandomResiduesCommand, Selection::kText, 7, 7, "A--CGTT??TACGT ACGGGTACGT",
+    {"random residues at the caret", kRandomResiduesCommand, Selected::kText, 7, 7, "A--CGTT??TACGT ACGGGTACGT",
      "A--CGTT??TACGT ACGGGTACGT"},
-    {"row cleared", kSequenceClearCommand, Selection::kFirstRow, 0, 0, "ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT"},
-    {"row cut", kSequenceCutCommand, Selection::kFirstRow, 0, 0, "ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT"},
-    {"columns cleared", kSequenceClearCommand, Selection::kColumns, 1, 4, "AGTTTACGT AGTACGT",
+    {"row cleared", kSequenceClearCommand, Selected::kFirstRow, 0, 0, "ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT"},
+    {"row cut", kSequenceCutCommand, Selected::kFirstRow, 0, 0, "ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT"},
+    {"columns cleared", kSequenceClearCommand, Selected::kColumns, 1, 4, "AGTTTACGT AGTACGT",
      "A--CGTTTACGT ACGGGTACGT"},
-    {"a FASTA file imported", 0, Selection::kText, 7, 7, "A--CGTTTACGT ACGGGTACGT GGGCCC",
+    {"a FASTA file imported", 0, Selected::kText, 7, 7, "A--CGTTTACGT ACGGGTACGT GGGCCC",
      "A--CGTTTACGT ACGGGTACGT GGGCCC", Change::kFileImported},
-    {"a FASTA file dropped on the editor", 0, Selection::kText, 7, 7, "A--CGTTTACGT ACGGGTACGT GGGCCC",
+    {"a FASTA file dropped on the editor", 0, Selected::kText, 7, 7, "A--CGTTTACGT ACGGGTACGT GGGCCC",
      "A--CGTTTACGT ACGGGTACGT GGGCCC", Change::kFileDropped},
-    {"RNA chosen in the row's Info window", kSequenceInfoCommand, Selection::kText, 7, 7, "A--CGUUUACGU ACGGGTACGT",
+    {"RNA chosen in the row's Info window", kSequenceInfoCommand, Selected::kText, 7, 7, "A--CGUUUACGU ACGGGTACGT",
      "A--CGUUUACGU ACGGGTACGT", Change::kRNAChosenInInfo},
 };
 
@@ -98,19 +98,19 @@ class CommandHistory : public SequenceWindowTest {
   }
   void Select(const HistoryCase& c) {
     switch (c.selection) {
-      case Selection::kText:
+      case Selected::kText:
         Editor()->RestoreTextSelection(SavedTextSelection{1, c.from, c.to}, true);
         break;
-      case Selection::kFirstRow:
+      case Selected::kFirstRow:
         Editor()->SetSequenceSelected(1, true, false);
         Editor()->BecomeTarget();  // as a click on a row's name makes it
         break;
-      case Selection::kFirstRowOutsideTextMode:
+      case Selected::kFirstRowOutsideTextMode:
         Editor()->SetTextEditSequence(0, true);
         Editor()->SetSequenceSelected(1, true, false);
         Editor()->BecomeTarget();
         break;
-      case Selection::kColumns:
+      case Selected::kColumns:
         Editor()->GetResiduePane()->SetColumnSelection(ResidueSpan{c.from, c.to}, false);
         static_cast<TEventHandler*>(Editor()->GetResiduePane())->BecomeTarget();
         break;
@@ -169,7 +169,7 @@ class CommandHistory : public SequenceWindowTest {
 // Undo, offered as the typing's, took "TA" out of "ACGTTTACGT" where "TT" had been typed, and
 // Redo typed it in again.)
 TEST_F(CommandHistory, UndoAndRedoAfterTypingTakeBackExactlyTheLastCommand) {
-  for (const HistoryCase& c : kCases) {
+  for (const HistoryCase& c : kHistoryCases) {
     SCOPED_TRACE(c.name);
     fDocument = NewDNAWindow(c.name, {{"one", "A--CGTACGT"}, {"two", "ACGGGTACGT"}});
     Editor()->RestoreTextSelection(SavedTextSelection{1, 5, 5}, true);
@@ -200,24 +200,24 @@ TEST_F(CommandHistory, UndoAndRedoAfterTypingTakeBackExactlyTheLastCommand) {
 TEST_F(CommandHistory, TheConfirmationNamesWhatTheCommandChanges) {
   struct Confirmation {
     CommandNumber command;
-    Selection selection;
+    Selected selection;
     int32_t from, to;
     const char* question;
   };
   const Confirmation confirmations[] = {
-      {kReverseComplementCommand, Selection::kText, 3, 8, "Reverse-complement the selected residues?"},
-      {kReverseComplementCommand, Selection::kFirstRowOutsideTextMode, 0, 0, "Reverse-complement the selected sequences?"},
-      {kRandomResiduesCommand, Selection::kText, 7, 7, "Insert random residues at the insertion point?"},
-      {kRandomResiduesCommand, Selection::kText, 3, 8, "Replace the selected residues by random residues?"},
-      {kRandomResiduesCommand, Selection::kFirstRowOutsideTextMode, 0, 0,
+      {kReverseComplementCommand, Selected::kText, 3, 8, "Reverse-complement the selected residues?"},
+      {kReverseComplementCommand, Selected::kFirstRowOutsideTextMode, 0, 0, "Reverse-complement the selected sequences?"},
+      {kRandomResiduesCommand, Selected::kText, 7, 7, "Insert random residues at the insertion point?"},
+      {kRandomResiduesCommand, Selected::kText, 3, 8, "Replace the selected residues by random residues?"},
+      {kRandomResiduesCommand, Selected::kFirstRowOutsideTextMode, 0, 0,
        "Insert random residues into the selected sequences?"},
-      {kUnknownResiduesCommand, Selection::kText, 7, 7, "Insert unspecified residues at the insertion point?"},
-      {kUnknownResiduesCommand, Selection::kText, 3, 8, "Replace the selected residues by unspecified residues?"},
-      {kUnknownResiduesCommand, Selection::kFirstRowOutsideTextMode, 0, 0,
+      {kUnknownResiduesCommand, Selected::kText, 7, 7, "Insert unspecified residues at the insertion point?"},
+      {kUnknownResiduesCommand, Selected::kText, 3, 8, "Replace the selected residues by unspecified residues?"},
+      {kUnknownResiduesCommand, Selected::kFirstRowOutsideTextMode, 0, 0,
        "Insert unspecified residues into the selected sequences?"},
-      {kRemoveSelectedGapsCommand, Selection::kText, 0, 2, "Remove the gaps from the selected residues?"},
-      {kRemoveSelectedGapsCommand, Selection::kFirstRow, 0, 0, "Remove the gaps from the selected sequences?"},
-      {kRemoveAllGapsCommand, Selection::kText, 7, 7, "Remove the gaps from every sequence?"},
+      {kRemoveSelectedGapsCommand, Selected::kText, 0, 2, "Remove the gaps from the selected residues?"},
+      {kRemoveSelectedGapsCommand, Selected::kFirstRow, 0, 0, "Remove the gaps from the selected sequences?"},
+      {kRemoveAllGapsCommand, Selected::kText, 7, 7, "Remove the gaps from every sequence?"},
   };
   std::string asked;
   SetAlertPresenter([&](const AlertContent& alert) {
