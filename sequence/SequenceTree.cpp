@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/core/Exceptions.h"
-#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
@@ -44,6 +43,20 @@ constexpr int32_t kWrongKindErr = -20006;
 constexpr size_t kAppendBatch = size_t(256) << 10;
 // The residue bytes of a file's entry held while its kind or its nucleotide type is not known yet.
 constexpr size_t kHeldResidueBytes = size_t(64) << 10;
+
+// Keeps the tree's record of its entries' ids whole while it lives (TSequenceTree::KeepIdsWhole):
+// a loop that adds thousands of sequences, each taking an id no entry holds, then learns that an
+// id is free at once instead of after a look at every entry.
+class IdsKeptWhole {
+ public:
+  explicit IdsKeptWhole(TSequenceTree& tree) : fTree(tree) { fTree.KeepIdsWhole(true); }
+  ~IdsKeptWhole() { fTree.KeepIdsWhole(false); }
+  IdsKeptWhole(const IdsKeptWhole&) = delete;
+  IdsKeptWhole& operator=(const IdsKeptWhole&) = delete;
+
+ private:
+  TSequenceTree& fTree;
+};
 
 void ShowMessage(ResID list, int16_t item, const std::string& p1 = {}, const std::string& p2 = {},
                  const std::string& p3 = {}) {
@@ -563,8 +576,7 @@ void TSequenceTree::ReadFrom(CStream_AC& stream) {
   fIdEntries.clear();
   for (size_t k = 0; k < fEntries.size(); ++k)
     if (const TSequence* sequence = fEntries[k].sequence) fIdEntries.emplace(sequence->GetUniqueID(), k);
-  KeepIdsWhole(true);
-  ScopeGuard reading([this] { KeepIdsWhole(false); });
+  const IdsKeptWhole reading(*this);
   for (int32_t i = 0; i < count; ++i) {
     uint16_t flags = stream.ReadUnsignedShort();
     const int16_t depth = stream.ReadShort();
@@ -692,6 +704,7 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
     ShowMessage(kSequenceFileMessages, kNoEntriesItem, file.name);
     FailSilently();
   }
+  const IdsKeptWhole adding(*this);
   CHandleOwner comment(NewHandle(0));
   int32_t found = 0;
   int32_t taken = 0;
@@ -851,6 +864,8 @@ void TSequenceTree::ReadConstructFile(TFile& file) {
 
 int32_t TSequenceTree::AddPastedText(std::string_view text, bool keepGaps) {
   const PastedText pasted = ReadPastedText(text);
+  // Each new sequence takes an id no entry holds, known at once while the record is whole.
+  const IdsKeptWhole adding(*this);
   const int32_t before = GetCount();
   int64_t dropped = 0;
   Str255 losing;  // the one sequence that lost characters; empty when several did

@@ -1,9 +1,13 @@
 #include "sequence_editor/AlignCommand.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Document.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
+#include "sequence/StyleRuns.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceEditorView.h"
 
@@ -55,21 +59,80 @@ TAlignSequencesCommand::~TAlignSequencesCommand() = default;
 
 void TAlignSequencesCommand::Perform() {
   // The run has written the aligned rows already: nothing changes unless something came between.
-  if (AlignmentSnapshotChanged(*fView, *fAfter)) Apply(*fAfter, kAlignSequencesCommand);
+  if (AlignmentSnapshotChanged(*fView, *fAfter)) PutRowsBack(*fView, *fAfter, kAlignSequencesCommand);
 }
 
 void TAlignSequencesCommand::Undo() {
-  Apply(*fBefore, kUndoReason);
+  PutRowsBack(*fView, *fBefore, kUndoReason);
 }
 
 void TAlignSequencesCommand::Redo() {
-  Apply(*fAfter, kAlignSequencesCommand);
+  PutRowsBack(*fView, *fAfter, kAlignSequencesCommand);
 }
 
-void TAlignSequencesCommand::Apply(const AlignmentSnapshot& state, int32_t reason) {
-  TSequenceTree* tree = fView->GetTree();
-  Require(tree != nullptr);
+// ---- TRemoveGapsCommand ----
+
+TRemoveGapsCommand::TRemoveGapsCommand(TSequenceDocumentView* view, CommandNumber number,
+                                       std::vector<GapRemovalTarget> targets)
+    : TCommand(number, view, true, true, view != nullptr ? view->GetDocument() : nullptr),
+      fView(view),
+      fTargets(std::move(targets)) {
+  Require(fView != nullptr);
+}
+
+TRemoveGapsCommand::~TRemoveGapsCommand() = default;
+
+void TRemoveGapsCommand::Perform() {
+  // Taken within the step, after the text pane has stored the residues typed into its row.
+  TSequenceTree& tree = *fView->GetTree();
+  std::erase_if(fTargets, [&tree](const GapRemovalTarget& target) { return tree.IndexOf(target.sequence) == 0; });
+  fBefore = std::make_unique<AlignmentSnapshot>();
+  for (const GapRemovalTarget& target : fTargets)
+    fBefore->entries.push_back({target.sequence, StoredResidues(*target.sequence), target.sequence->GetStyleRuns()});
+  RemoveGaps();
+  // Only the rows that had gaps are kept for Undo (and are the ones Redo works on).
+  std::vector<GapRemovalTarget> changed;
+  std::vector<AlignmentSnapshot::Entry> kept;
+  for (size_t i = 0; i < fTargets.size(); ++i) {
+    if (fTargets[i].sequence->GetLength(0) == int32_t(fBefore->entries[i].residues.size())) continue;
+    changed.push_back(fTargets[i]);
+    kept.push_back(std::move(fBefore->entries[i]));
+  }
+  fTargets = std::move(changed);
+  fBefore->entries = std::move(kept);
+}
+
+void TRemoveGapsCommand::Undo() {
+  PutRowsBack(*fView, *fBefore, kUndoReason);
+}
+
+void TRemoveGapsCommand::Redo() {
   fView->SetTextEditSequence(0, true);
+  RemoveGaps();
+}
+
+void TRemoveGapsCommand::RemoveGaps() {
+  TSequenceTree& tree = *fView->GetTree();
+  for (const GapRemovalTarget& target : fTargets) {
+    const int32_t index = tree.IndexOf(target.sequence);
+    if (index == 0) continue;  // removed since: nothing to change
+    TSequence& sequence = *target.sequence;
+    // The style runs stay on their residues.
+    StyleRunsSaver saver;
+    SaveStyleRunsUngapped(saver, &sequence);
+    sequence.RemoveGaps(std::min(target.start, sequence.GetLength(0)), std::min(target.end, sequence.GetLength(0)));
+    RestoreStyleRunsGapped(saver);
+    sequence.MarkChanged(GetCommandNumber());
+    fView->InvalidateSequence(index);
+  }
+  fView->RelayoutPanes();
+  fView->UpdateConsensus(true);
+}
+
+void PutRowsBack(TSequenceDocumentView& view, const AlignmentSnapshot& state, int32_t reason) {
+  TSequenceTree* tree = view.GetTree();
+  Require(tree != nullptr);
+  view.SetTextEditSequence(0, true);
   for (const AlignmentSnapshot::Entry& entry : state.entries) {
     const int32_t index = tree->IndexOf(entry.sequence);
     if (index == 0) continue;  // removed since: nothing to put back
@@ -80,8 +143,8 @@ void TAlignSequencesCommand::Apply(const AlignmentSnapshot& state, int32_t reaso
     sequence.RebuildPositions();
     sequence.GetStyleRuns() = entry.styles;
     sequence.MarkChanged(reason);
-    fView->InvalidateSequence(index);
+    view.InvalidateSequence(index);
   }
-  fView->RelayoutPanes();
-  fView->UpdateConsensus(true);
+  view.RelayoutPanes();
+  view.UpdateConsensus(true);
 }

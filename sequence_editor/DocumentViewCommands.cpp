@@ -5,6 +5,7 @@
 // program-wide list of open sequence document views, front first; and what a view does when its
 // window closes.
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "platform/core/Exceptions.h"
@@ -30,11 +31,11 @@
 #include "sequence/SequenceSpecifier.h"
 #include "sequence/SequenceStream.h"
 #include "sequence/SequenceTree.h"
-#include "sequence/StyleRuns.h"
 #include "sequence_editor/AlignCommand.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
+#include "sequence_editor/SequenceProseView.h"
 #include "sequence_editor/SequenceSearch.h"
 #include "sequence_editor/TypingMonitor.h"
 #include "sequence_editor/SidePanes.h"
@@ -51,8 +52,6 @@ enum : CommandNumber {
   kTranslateCommand = 7304,
   kBackTranslateCommand = 7305,
   kAlignMenu = 7500,
-  kRemoveAllGapsCommand = 7502,
-  kRemoveSelectedGapsCommand = 7503,
   kInfoCommand = 11001,
   kNewSequenceCommand = 11002,
   kGoToPositionCommand = 11005,
@@ -118,13 +117,10 @@ bool HasMarkedSequences(int32_t kind) {
   return false;
 }
 
-// Removes the gaps of the sequence in the raw range, keeping its style runs on their residues.
-void RemoveGapsKeepingStyles(TSequence& sequence, int32_t start, int32_t end, int32_t reason) {
-  StyleRunsSaver saver;
-  SaveStyleRunsUngapped(saver, &sequence);
-  sequence.RemoveGaps(start, end);
-  RestoreStyleRunsGapped(saver);
-  sequence.MarkChanged(reason);
+// The text selection of the row typed in while the keys go to it (Remove Selected Gaps then works
+// on its selected residues); false otherwise.
+bool KeysInTypedRow(TSequenceDocumentView& view, SavedTextSelection& text) {
+  return view.GetTextPane() != nullptr && view.GetTextPane()->IsTarget() && view.SaveTextSelection(text);
 }
 
 // Whether the tree holds no sequence of the user's (computed rows aside).
@@ -261,12 +257,17 @@ void TSequenceDocumentView::EnableSequenceCommands() {
 
 bool TSequenceDocumentView::ConfirmCommand(CommandNumber command) {
   if (!gConfirmSequenceChanges) return true;
+  // The question names what the command changes: the residues selected in the row typed in, its
+  // insertion point, or the selected sequences.
+  SavedTextSelection text;
+  const bool textMode = SaveTextSelection(text);
+  const bool residues = textMode && text.start != text.end;
   switch (command) {
-    case kReverseComplementCommand: return AskConfirmChange(4);
+    case kReverseComplementCommand: return AskConfirmChange(textMode ? 3 : 4);
     case kRemoveAllGapsCommand: return AskConfirmChange(13);
-    case kRemoveSelectedGapsCommand: return AskConfirmChange(12);
-    case kUnknownResiduesCommand: return AskConfirmChange(10);
-    case kRandomResiduesCommand: return AskConfirmChange(7);
+    case kRemoveSelectedGapsCommand: return AskConfirmChange(KeysInTypedRow(*this, text) ? 11 : 12);
+    case kUnknownResiduesCommand: return AskConfirmChange(!textMode ? 10 : residues ? 9 : 8);
+    case kRandomResiduesCommand: return AskConfirmChange(!textMode ? 7 : residues ? 6 : 5);
     default: return !IsConfirmedCommand(command) || AskConfirmChange(2);
   }
 }
@@ -331,23 +332,22 @@ bool TSequenceDocumentView::HandleSequenceCommand(CommandNumber command, bool& h
 
 void TSequenceDocumentView::RemoveGaps(CommandNumber command) {
   TSequenceTree& tree = *GetTree();
-  // The gaps go from every sequence, or (when the disk refuses a change) from none.
-  auto removeAll = [&] {
+  std::vector<GapRemovalTarget> targets;
+  SavedTextSelection text;
+  if (command == kRemoveSelectedGapsCommand && KeysInTypedRow(*this, text)) {
+    // While the keys go to the row typed in, only its selected residues lose their gaps (a
+    // selection through the origin of a circular sequence is never changed as one).
+    if (text.start < text.end) targets.push_back({tree.SequenceAt(text.treeIndex), text.start, text.end});
+  } else {
     for (int32_t i = 1; i <= tree.GetCount(); ++i) {
       if (IsComputedRow(i)) continue;
       if (command == kRemoveSelectedGapsCommand &&
           !(TreeFilterMatches(tree.Flags(i), kFilterShownAndSelected) && IsSequenceEditable(i)))
         continue;
-      TSequence& sequence = *tree.SequenceAt(i);
-      RemoveGapsKeepingStyles(sequence, 0, sequence.GetLength(0), command);
-      InvalidateSequence(i);
+      targets.push_back({tree.SequenceAt(i), 0, std::numeric_limits<int32_t>::max()});
     }
-  };
-  if (TDocument* document = GetDocument()) document->RunAtomically(removeAll);
-  else removeAll();
-  RelayoutPanes();
-  UpdateConsensus(true);
-  TellDocument(command);
+  }
+  PostCommand(new TRemoveGapsCommand(this, command, std::move(targets)));
 }
 
 void TSequenceDocumentView::AlignSequences() {

@@ -9,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/DragDrop.h"
 #include "platform/framework/Events.h"
@@ -421,7 +422,12 @@ void TSequenceEditorView::DoUpdate(ChangeID_AC change, MDependable_AC* changedOb
     const void* info = nullptr;
     if (auto* view = dynamic_cast<TInfoView*>(changedObject)) info = view->GetInfo();
     else if (changedObject != nullptr && changedObject == GetDocument()) info = changeData;
-    if (const int32_t index = info != nullptr ? FindSequenceByInfo(info) : 0; index != 0) InvalidateSequence(index);
+    const int32_t index = info != nullptr ? FindSequenceByInfo(info) : 0;
+    if (index != 0) InvalidateSequence(index);
+    // An Info window's edit (a new nucleic type converts the residues) is made outside the
+    // history: the typing or other command before it is no longer what Undo takes back.
+    if (index != 0 && dynamic_cast<TInfoView*>(changedObject) != nullptr)
+      if (TApplication* application = GetApplication()) application->CommitLastCommand(GetDocument());
   }
   TDocumentView::DoUpdate(change, changedObject, changeData);
 }

@@ -8,6 +8,7 @@
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Tracker.h"
 #include "platform/core/Streams.h"
@@ -802,7 +803,12 @@ void TSequenceFeatureView::DeselectAll(bool redraw) {
 }
 
 void TSequenceFeatureView::NotifyChange(CommandNumber command) {
-  if (TDocument* document = GetDocument()) document->StoredDataChanged(command, this);
+  TDocument* document = GetDocument();
+  if (document == nullptr) return;
+  document->StoredDataChanged(command, this);
+  // As a command that cannot be undone does (TApplication::CommandPerformed), the change ends the
+  // command before it: Undo would otherwise offer that one, as if it took back the change.
+  if (TApplication* application = GetApplication()) application->CommitLastCommand(document);
 }
 
 // ---- hit testing and input -------------------------------------------------------------------

@@ -186,6 +186,8 @@ class TSequenceFeatureView : public TFeatureMapPane {
   FormatDefinition GetDefaultStyle() const;
   // The x of a residue position within its line (left area included).
   int32_t XOfPosition(int32_t lineIndex, int32_t position) const;
+  // Tells the document of a change of the map made outside the history (a Map menu edit) and
+  // ends the document's command before it; never called from a command's step.
   void NotifyChange(CommandNumber command);
 
  private:

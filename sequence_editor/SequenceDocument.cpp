@@ -304,6 +304,9 @@ void TSequenceDocument::ReadWindowState(int32_t version, CStream_AC& stream) {
 
 void TSequenceDocument::ImportFile(const FSSpec& file, int32_t formatCode) {
   Require(fTree != nullptr);
+  // As a command that cannot be undone does, an import ends the command before it (the typing
+  // in a row): Undo would otherwise take that back past the import.
+  if (TApplication* application = GetApplication()) application->CommitLastCommand(this);
   MSequenceEditor* editor = GetEditorView();
   if (editor != nullptr) editor->SetTextEditSequence(0, false);
   const int32_t before = fTree->GetCount();

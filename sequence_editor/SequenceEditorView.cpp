@@ -1458,7 +1458,14 @@ void TSequenceEditorView::EditSequenceFormat() {
 }
 
 void TSequenceEditorView::ShowInfo() {
-  ShowSequenceDetails(IDType('    '));
+  TSequence* typed = fTextEditIndex != 0 && fTree != nullptr ? fTree->SequenceAt(fTextEditIndex) : nullptr;
+  if (typed != nullptr && typed->GetInfo() != nullptr) {
+    // In text mode the Info window is the typed row's, selected or not.
+    typed->GetInfo()->OpenInfoWindow();
+    if (TInfoView* info = typed->GetInfo()->GetInfoView()) info->AddDependent(this);
+  } else {
+    ShowSequenceDetails(IDType('    '));
+  }
   MarkMenusNeedSetup();
 }
 

@@ -1,5 +1,7 @@
 #include "sequence_editor/SequenceManipulation.h"
 
+#include <algorithm>
+
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Document.h"
 #include "sequence/Sequence.h"
@@ -37,6 +39,14 @@ const std::vector<TDefaultSequencesCommand::Target>& TDefaultSequencesCommand::T
     // The reference counts residues without gaps; the residues are stored with them.
     if (target.whole) target.raw = RawResidueRange{0, target.sequence->GetLength(0)};
     else target.raw = UngappedRangeToRaw(*target.sequence, reference->GetRangeStart(), reference->GetRangeEnd());
+    // Residues inserted into the row typed in go at its caret, or over its selected residues: the
+    // reference takes a caret for the whole sequence, whose end would get them.
+    if (GetCommandNumber() != kReverseComplementCommand && fTextSelection.treeIndex == target.treeIndex &&
+        fTextSelection.start <= fTextSelection.end) {
+      target.whole = false;
+      target.raw = RawResidueRange{std::clamp(fTextSelection.start, 0, target.sequence->GetLength(0)),
+                                   std::clamp(fTextSelection.end, 0, target.sequence->GetLength(0))};
+    }
     fTargets.push_back(target);
   }
   return fTargets;

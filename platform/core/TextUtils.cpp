@@ -130,6 +130,7 @@ int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 char32_t MacRomanToUnicode(uint8_t c) { return c < 0x80 ? char32_t(c) : kHigh[c - 0x80]; }
 
 int UnicodeToMacRoman(char32_t c) {
+  if (c < 0x80) return int(c);  // ASCII is itself
   auto it = T().fromUnicode.find(c);
   return it == T().fromUnicode.end() ? -1 : it->second;
 }
@@ -198,6 +199,11 @@ std::string UTF8ToMacRoman(std::string_view utf8, char replacement) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
+    // ASCII, most of any text and all of a pasted sequence, is itself in both.
+    if (uint8_t(utf8[i]) < 0x80) {
+      out.push_back(utf8[i++]);
+      continue;
+    }
     const int m = UnicodeToMacRoman(DecodeUTF8(utf8, i));
     out.push_back(m < 0 ? replacement : char(m));
   }

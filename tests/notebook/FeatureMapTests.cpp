@@ -29,6 +29,7 @@
 #include "platform/files/SafeWrite.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/Printing.h"
 #include "platform/framework/Scroller.h"
 #include "platform/gfx/Pictures.h"
@@ -723,6 +724,48 @@ TEST_F(FeatureMaps, ACopiedMapFigureKeepsItsMapThroughPasteSaveAndReopen) {
     lineCount = map->GetLines().GetCount();
     style = map->GetDefaultStyle();
     CopyPasteSaveAndReopen(document, ViewOf(document)->GetChildren().back(), sameMap);
+  }
+}
+
+// A Map menu edit of the map's stored features is no command of the history: it ends the command
+// before it, as a command that cannot be undone does, so Undo no longer offers that command (a
+// display setting chosen before) as if it took back the edit. (Undo stayed offered and put the
+// display setting back, leaving the edit.)
+TEST_F(FeatureMaps, AMapMenuEditEndsTheCommandBeforeIt) {
+  struct Edit {
+    const char* name;
+    CommandNumber command;
+    FeatureSelection selection;
+  };
+  const Edit edits[] = {
+      {"sites cleared", cClear, FeatureSelection::kSites},
+      {"translation cleared", cClear, FeatureSelection::kRegions},
+      {"residues excluded from the translation", cFeatureExclude, FeatureSelection::kText},
+      {"alternate codon table", cFeatureAlternateTable, FeatureSelection::kRegions},
+      {"grouped by 3", cFeatureGroupBy3, FeatureSelection::kText},
+      {"line breaks inserted", cFeatureInsertBreaks, FeatureSelection::kText},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    TNotebookDocument* document = NewNotebook();
+    TSequenceFeatureView* map = PasteAnnotatedMap(document, kInsert + kInsert, false);
+    ASSERT_NE(map, nullptr);
+    const bool shown = map->GetDisplay().showRegions;
+    ASSERT_TRUE(HandleFeatureMapCommand(*map, cFeatureShowRegions));
+    qttest::Settle();
+    fApp->SetUpMenus();
+    ASSERT_TRUE(IsCommandEnabled(cUndo));
+    map->SetSelectionKind(edit.selection, false);
+    if (edit.selection == FeatureSelection::kText) map->SetTextSelection(6, 20, false);
+    if (edit.selection == FeatureSelection::kSites) map->SelectAllSites(true, false);
+    if (edit.selection == FeatureSelection::kRegions) map->SelectAllRegions(true, false);
+    ASSERT_EQ(map->GetSelectionKind(), edit.selection);
+    EXPECT_TRUE(HandleFeatureMapCommand(*map, edit.command));
+    fApp->SetUpMenus();
+    EXPECT_FALSE(IsCommandEnabled(cUndo));
+    fApp->MenuCommandChosen(cUndo);
+    EXPECT_NE(map->GetDisplay().showRegions, shown);
+    Close(document);
   }
 }
 
