@@ -356,6 +356,49 @@ TEST_F(SequenceWindows, ExportsInEveryFormatReadBackAsTheSameResidues) {
   EXPECT_EQ(LettersOf(*back.GetTree().SequenceAt(1)), "GATTACAGATTACA");
 }
 
+// Mend: an export of one file per sequence (GCG, plain text) onto an existing file asked whether
+// to replace it and, after Replace, failed saying that a file of that name already exists. The
+// folder of files takes the file's place; an export that fails part-way leaves the file as it was
+// and no folder, whole or in part.
+TEST_F(SequenceWindows, AnExportOfOneFilePerSequenceReplacesTheFileTheUserAgreedToReplace) {
+  TSequenceDocument* document = NewWindowDocument("Clones.nuc");
+  AddSequence(*document, "first", "ACGTACGTAC");
+  AddSequence(*document, "second", std::string(3000, 'G'));
+  document->SequencesAdded();
+  std::vector<ResID> asked;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    asked.push_back(alert.id);
+    return int16_t(1);  // Replace
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const fs::path target = Dir() / "clones";
+  const auto leftovers = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(Dir())) count += entry.path().extension() == ".saving";
+    return count;
+  };
+  for (const int16_t item : {4, 11}) {  // GCG, plain text
+    SCOPED_TRACE(item);
+    fs::remove_all(target);
+    WriteFileBytes(target, "kept");
+    asked.clear();
+    {
+      FileSizeLimit full(1000);  // the second sequence's file cannot be written
+      ExportThroughSheet(document, kExportAllCommand, "clones", item);
+    }
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(ReadFileBytes(target), "kept");
+    EXPECT_EQ(leftovers(), 0);
+    asked.clear();
+    ExportThroughSheet(document, kExportAllCommand, "clones", item);
+    EXPECT_EQ(asked.size(), 1u) << "the question whether to replace, and nothing after it";
+    ASSERT_TRUE(fs::is_directory(target));
+    EXPECT_TRUE(fs::is_regular_file(target / "first"));
+    EXPECT_TRUE(fs::is_regular_file(target / "second"));
+    EXPECT_EQ(leftovers(), 0);
+  }
+}
+
 // A path typed as the export's name writes there; a folder that is not there is said so and
 // nothing is written.
 TEST_F(SequenceWindows, ExportWritesToAPathTypedAsTheName) {
