@@ -26,9 +26,11 @@
 #include "platform/files/RunningCopy.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/EditText.h"
+#include "platform/framework/FileDialogs.h"
 #include "platform/framework/Window.h"
 #include "platform/framework/WindowSystem.h"
 #include "platform/framework/Yield.h"
+#include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtRunningCopy.h"
@@ -459,6 +461,64 @@ TEST_F(QtApplicationTest, WhileAnAlertIsUpTheCommandsBehindItWait) {
   dialog->Close();
   qttest::Settle();
   EXPECT_EQ(doc->fText, "") << "the document took none of the dialog's keys";
+}
+
+// Mend: the save dialog asked whether to replace the file of an open document ("…already exists.
+// Do you want to replace it?") and refused it only after a Yes. A file that is refused anyway is
+// refused first, with no such question, and the dialog stays for another name: the file of
+// another open document, and for Save a Copy the document's own file.
+TEST_F(QtApplicationTest, TheSaveDialogRefusesTheFileOfAnOpenDocumentBeforeAskingToReplaceIt) {
+  quillon::test::TempDir dir;
+  const std::filesystem::path other = dir.Path() / "other.tdoc", mine = dir.Path() / "mine.tdoc";
+  quillon::test::WriteFileBytes(other, "GATC");
+  quillon::test::WriteFileBytes(mine, "TTAA");
+  fApp->OpenDocumentsEvent({other});
+  fApp->OpenDocumentsEvent({mine});
+  TDocument* copied = fApp->GetFrontDocument();
+  ASSERT_NE(copied, nullptr);
+  const struct {
+    std::filesystem::path chosen;
+    COwnFile own;
+    ResID alert;
+  } cases[] = {
+      {other, {}, kFileIsOpenAlertID},
+      {mine, {copied, OwnFileChoice::kIsRefused}, kCopyOntoItselfAlertID},
+  };
+  CQtFileDialogs dialogs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.filename().string());
+    fScope.alerts.clear();
+    std::string question;
+    bool stayed = false;
+    const std::filesystem::path fresh = dir.Path() / ("fresh-" + c.chosen.filename().string());
+    qttest::Later([&] {
+      // Runs in the dialog's question when it asks one, and answers it No.
+      qttest::Later([&] {
+        question = qttest::SystemQuestionText();
+        if (!question.empty()) qttest::CancelSystemDialog();
+      });
+      EXPECT_TRUE(qttest::ChooseInSystemFileDialog(c.chosen.string()));
+      qttest::Later([&] {
+        TWindow* inFrontOf = nullptr;
+        stayed = qttest::SystemDialogShows(inFrontOf);
+        // A dialog that did not take the file is closed all the same: the test goes on.
+        if (!qttest::ChooseInSystemFileDialog(fresh.string()) || qttest::SystemDialogShows(inFrontOf))
+          qttest::CancelSystemDialog();
+      });
+    });
+    CFileDialogOptions options;
+    options.folder = dir.Path();
+    options.own = c.own;
+    std::filesystem::path file;
+    EXPECT_TRUE(dialogs.ChooseSaveFile(options, file));
+    EXPECT_EQ(question, "");
+    ASSERT_EQ(fScope.alerts.size(), 1u);
+    EXPECT_EQ(fScope.alerts[0].id, c.alert);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(file, fresh);
+  }
+  EXPECT_EQ(quillon::test::ReadFileBytes(other), "GATC");
+  EXPECT_EQ(quillon::test::ReadFileBytes(mine), "TTAA");
 }
 
 // Files handed over while an alert or a dialog is posed wait until it is gone: none comes in
