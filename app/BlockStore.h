@@ -173,6 +173,9 @@ class CBlockStore {
 
   // Flushes every open stream.
   void FlushStreams();
+  // The stream of the document file the store reads its saved blocks from (given to ReadFile or
+  // CommitSave); null before any.
+  const CRandomAccessStream_AC* GetSavedFile() const { return fSaved.get(); }
 
   // ---- Changes made whole or not at all ----
   // Runs change as one change of the storage. When it fails (or when a failure inside it was

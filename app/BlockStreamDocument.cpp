@@ -77,6 +77,12 @@ std::unique_ptr<CRandomAccessStream_AC> TBlockStreamDocument::NewScratchStream(c
   return stream;
 }
 
+const TFile* TBlockStreamDocument::GetHeldFile() const {
+  // A subclass that wraps the stream (OpenFileForReading) holds no file object that can be seen.
+  const auto* stream = dynamic_cast<const FileStream*>(fStore != nullptr ? fStore->GetSavedFile() : nullptr);
+  return stream != nullptr ? stream->GetFile() : nullptr;
+}
+
 std::unique_ptr<CRandomAccessStream_AC> TBlockStreamDocument::OpenFileForReading(const TFile& file) {
   return OpenReadOnly(file, file.GetFileType(), file.GetCreator());
 }

@@ -89,6 +89,9 @@ class TBlockStreamDocument : public TFileBasedDocument {
   virtual void ReadContentAside() { ReadContent(); }
   void DidWriteFile(TFile& written, const TFile& target, bool makingCopy) override;
   void AbandonWrite(bool makingCopy) override;
+  // The file object of the store's stream that reads the document's file: the store keeps it open
+  // from the read (or the last save) on.
+  const TFile* GetHeldFile() const override;
 
   // Reads the file's stamp, header and tree; the store continues from the file (in a revert, the
   // store the file was read into takes the document's store's place).

@@ -938,8 +938,10 @@ void TSequenceTree::ExportFile(const FSSpec& file, int32_t formatCode, uint16_t 
   if (err != noErr) ThrowCException(err, 0, NativeNameOf(file));
   const int32_t n = CountEntries(filter);
   if ((formatCode == kSeqFormatPlain || formatCode == kSeqFormatGCG) && n != 1) {
-    // One file per sequence in a new folder named as the chosen file.
-    FailFileError(FSpDirCreate(file), target);
+    // One file per sequence in a new folder named as the chosen file. The folder is written
+    // whole before it takes that place (a file there, which the user agreed to replace, goes
+    // then), so that an export that fails part-way leaves what was there as it was.
+    CSafeFolderWrite folder(target);
     std::set<std::string> used;
     std::string renamed;
     for (const auto& e : fEntries) {
@@ -955,9 +957,10 @@ void TSequenceTree::ExportFile(const FSSpec& file, int32_t formatCode, uint16_t 
       }
       if (name != base && renamed.empty()) renamed = name;
       used.insert(MacRomanLowerString(name));
-      const std::filesystem::path path = target / NativeNameOf(FSSpec{0, 0, name, {}});
+      const std::filesystem::path path = folder.GetScratchPath() / NativeNameOf(FSSpec{0, 0, name, {}});
       ExportFileSafely(path, [&](CStream_AC& out) { WriteSequenceAs(out, *e.sequence, formatCode); });
     }
+    folder.Commit();
     if (!renamed.empty())
       ShowMessage(kSequenceFileMessages, kDuplicateExportNameItem, renamed);
     return;

@@ -243,6 +243,12 @@ OSErr TFile::OpenFile() {
   }
 }
 
+bool TFile::HoldsFileAt(const fs::path& path) const {
+  struct stat held, there;
+  return fFD >= 0 && !path.empty() && ::fstat(fFD, &held) == 0 && ::stat(path.c_str(), &there) == 0 &&
+         held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
 OSErr TFile::CloseFile() {
   if (fFD < 0) return noErr;
   int rc = ::close(fFD);

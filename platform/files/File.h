@@ -73,6 +73,10 @@ class TFile : public TObject {
   virtual OSErr OpenFile();  // fnfErr, permErr, opWrErr (another writer), notAFileErr, …
   virtual OSErr CloseFile();
   bool IsOpen() const { return fFD >= 0; }
+  // Whether path leads to the file this object holds open (the same device and inode); false when
+  // it is closed. The open file stays the same when a shell or a file manager renames it, where
+  // the object's location goes on naming the old place.
+  bool HoldsFileAt(const std::filesystem::path& path) const;
   bool IsWritable() const { return fFD >= 0 && fWritable; }
   // The open data fork's descriptor (-1 when closed), for copying between files in the kernel.
   // Whoever writes through it sets the mark again afterwards. The pages kept in memory are

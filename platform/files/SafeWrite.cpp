@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 #include <vector>
 
@@ -116,6 +117,96 @@ void CSafeFileWrite::Commit() {
     file.DeleteFile();
     FailFileError(err, fTarget);
   }
+  SyncFolder(fTarget.parent_path());
+}
+
+namespace {
+
+// The path with a link at its end followed, as a safe write replaces what a link points at.
+fs::path WrittenThrough(const fs::path& target) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
+  fs::path resolved = fs::weakly_canonical(target, ec);
+  return ec ? target : resolved;
+}
+
+// A scratch name beside target that nothing has taken yet, made by make (0, or the errno of a
+// failure; EEXIST tries another name).
+fs::path MakeScratchBeside(const fs::path& target, const std::function<int(const fs::path&)>& make) {
+  if (!target.has_filename()) FailFileError(bdNamErr, target);
+  for (int attempt = 0;; ++attempt) {
+    const fs::path scratch =
+        target.parent_path() / SaveScratchName(target.filename().string(), long(::getpid()), ++gScratchCounter);
+    const int error = make(scratch);
+    if (error == 0) return scratch;
+    if (error == EEXIST && attempt < kNameAttempts) continue;
+    FailFileError(error == ENOENT ? OSErr(dirNFErr) : OSErrFromErrno(error), target);
+  }
+}
+
+// Puts the folder from in the place of the file to, and removes the file; errno on failure, when
+// nothing has moved.
+int ReplaceFileWithFolder(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(from.c_str());  // the file now has the folder's scratch name
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without the exchange: the file steps aside under a scratch name, and comes back
+  // when the folder cannot take its place.
+  const fs::path aside = MakeScratchBeside(to, [&](const fs::path& name) {
+    return ::renameat2(AT_FDCWD, to.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+  });
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const int error = errno;
+    ::rename(aside.c_str(), to.c_str());
+    return error;
+  }
+  ::unlink(aside.c_str());
+  return 0;
+}
+
+}  // namespace
+
+CSafeFolderWrite::CSafeFolderWrite(const fs::path& target) : fTarget(WrittenThrough(target)) {
+  // A folder there is refused before anything is written (the commit checks again).
+  struct stat there;
+  if (::lstat(fTarget.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) FailFileError(dupFNErr, fTarget);
+  fScratch = MakeScratchBeside(fTarget, [](const fs::path& name) { return ::mkdir(name.c_str(), 0777) == 0 ? 0 : errno; });
+  // The mode the umask gives a new folder is kept for the end; until then only the owner may look
+  // into what is written.
+  struct stat st;
+  if (::stat(fScratch.c_str(), &st) != 0 || ::chmod(fScratch.c_str(), 0700) != 0) {
+    const OSErr err = OSErrFromErrno(errno);
+    std::error_code ec;
+    fs::remove_all(fScratch, ec);
+    FailFileError(err, fTarget);
+  }
+  fNewFolderMode = st.st_mode & 0777;
+}
+
+CSafeFolderWrite::~CSafeFolderWrite() {
+  if (fCommitted) return;
+  std::error_code ec;
+  fs::remove_all(fScratch, ec);
+}
+
+void CSafeFolderWrite::Commit() {
+  Require(!fCommitted);
+  SyncFolder(fScratch);
+  int error = ::chmod(fScratch.c_str(), mode_t(fNewFolderMode)) == 0 ? 0 : errno;
+  struct stat old;
+  const bool replaces = ::lstat(fTarget.c_str(), &old) == 0;
+  if (error == 0 && replaces && S_ISDIR(old.st_mode)) error = EEXIST;
+  if (error == 0 && replaces) {
+    error = ReplaceFileWithFolder(fScratch, fTarget);
+  } else if (error == 0 && ::renameat2(AT_FDCWD, fScratch.c_str(), AT_FDCWD, fTarget.c_str(), RENAME_NOREPLACE) != 0) {
+    error = errno;
+    // File systems without the no-replace form: nothing was there a moment ago.
+    if ((error == EINVAL || error == ENOSYS) && ::rename(fScratch.c_str(), fTarget.c_str()) == 0) error = 0;
+  }
+  if (error != 0) FailFileError(error == EEXIST ? OSErr(dupFNErr) : OSErrFromErrno(error), fTarget);
+  fCommitted = true;
   SyncFolder(fTarget.parent_path());
 }
 

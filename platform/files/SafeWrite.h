@@ -55,6 +55,34 @@ class CSafeFileWrite {
   bool fCommitted = false;
 };
 
+// A folder written as a whole, for an export of one file per item. Its files go into a scratch
+// folder beside target (named as a scratch file, open to its owner only while it is written),
+// which takes target's place in one step when committed: a file already there (one the user
+// agreed to replace) is exchanged with it and then removed, so that a failure at any step leaves
+// target as it was. A folder already at target is not replaced (dupFNErr, from the constructor
+// already when it is there then). A link is written through, as a file's safe write does.
+class CSafeFolderWrite {
+ public:
+  // Makes the scratch folder. Throws CException_AC (the target's name as detail).
+  explicit CSafeFolderWrite(const std::filesystem::path& target);
+  // Removes the scratch folder and what it holds unless it was committed.
+  ~CSafeFolderWrite();
+  CSafeFolderWrite(const CSafeFolderWrite&) = delete;
+  CSafeFolderWrite& operator=(const CSafeFolderWrite&) = delete;
+
+  // Where the folder's files are written.
+  const std::filesystem::path& GetScratchPath() const { return fScratch; }
+  // Flushes the scratch folder, gives it the mode of a new folder and puts it in target's place;
+  // flushes the folder around. Throws (the scratch folder is then removed, target is as it was).
+  void Commit();
+
+ private:
+  std::filesystem::path fTarget;
+  std::filesystem::path fScratch;
+  unsigned fNewFolderMode = 0;
+  bool fCommitted = false;
+};
+
 // Writes count bytes as the whole new content of target, safely. Throws.
 void WriteFileSafely(const std::filesystem::path& target, const void* bytes, size_t count,
                      OSType fileType = kUnknownType, OSType creator = kUnknownType);

@@ -308,7 +308,7 @@ TDocument* TApplication::FindDocumentForFile(const std::filesystem::path& path) 
   for (TDocument* d : fDocuments) {
     auto* fb = dynamic_cast<TFileBasedDocument*>(d);
     if (fb == nullptr || !fb->HasFileLocation()) continue;
-    if (IsSameFile(fb->GetFile()->GetPath(), path)) return d;
+    if (fb->IsFileOf(path)) return d;
   }
   return nullptr;
 }

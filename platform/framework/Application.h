@@ -38,6 +38,7 @@ enum : ResID {
   kSaveChangesAlertID = 32101, // ^0 the document's title, ^1 "closing" or "quitting"
   kRevertAlertID = 32102,      // ^0 the document's title
   kFileIsOpenAlertID = 32103,  // ^0 the file's name, ^1 the program's, ^2 "" or " as “title”"
+  kCopyOntoItselfAlertID = 32104,  // ^0 the file's name, ^1 "" or ", open as “title”"
   kFrameworkStringsID = 32100, // 'STR#' of the framework's texts (items below)
 };
 enum : int16_t {
@@ -141,8 +142,8 @@ class TApplication : public TDispatcher {
   void DocumentClosed(TDocument* document);
   // The document of the front window; null when none.
   TDocument* GetFrontDocument() const;
-  // The open document whose file path leads to (IsSameFile: through a link, "..", or a hard link
-  // too); null when none.
+  // The open document whose file path leads to (TFileBasedDocument::IsFileOf: through a link,
+  // "..", or a hard link too, and the file a document holds open after a rename); null when none.
   TDocument* FindDocumentForFile(const std::filesystem::path& path) const;
   // The document a handler belongs to (a document, a window or view of one); null when none.
   static TDocument* DocumentOf(TEventHandler* handler);

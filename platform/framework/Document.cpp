@@ -205,6 +205,14 @@ Str255 TFileBasedDocument::GetTitle() const {
   return TDocument::GetTitle();
 }
 
+bool TFileBasedDocument::IsFileOf(const std::filesystem::path& path) const {
+  if (!HasFileLocation()) return false;
+  const TFile* held = GetHeldFile();
+  return IsSameFile(fFile->GetPath(), path) || (held != nullptr && held->HoldsFileAt(path));
+}
+
+const TFile* TFileBasedDocument::GetHeldFile() const { return fFile != nullptr && fFile->IsOpen() ? fFile.get() : nullptr; }
+
 void TFileBasedDocument::Open() { OpenFromFile(false); }
 
 void TFileBasedDocument::OpenFromFile(bool forPrinting) {
@@ -247,7 +255,7 @@ void TFileBasedDocument::SaveAsByUser(CommandNumber command) {
   if (HasFileLocation()) options.folder = fFile->GetPath().parent_path();
   // Save As into the document's own file is a Save; a copy is never written over it (nor over
   // another open document's file: the dialog refuses those).
-  if (HasFileLocation() && command != cSaveCopy) options.ownFile = fFile->GetPath();
+  options.own = {this, command == cSaveCopy ? OwnFileChoice::kIsRefused : OwnFileChoice::kSaves};
   std::filesystem::path target;
   if (!ChooseSaveFile(options, target)) ThrowCException(userCanceledErr);
   if (command == cSaveCopy) {

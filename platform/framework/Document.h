@@ -208,6 +208,10 @@ class TFileBasedDocument : public TDocument {
   bool HasFileLocation() const { return fFile != nullptr && fFile->HasLocation(); }
   // The file's name when the document has one, else the title set.
   Str255 GetTitle() const override;
+  // Whether path leads to the document's file: the file at its location (IsSameFile), or the file
+  // it holds open to read its saved content from, which a shell's or a file manager's rename moves
+  // elsewhere without the document knowing.
+  bool IsFileOf(const std::filesystem::path& path) const;
 
   // Reads the document from its file (open): ReadFromFile, then the change count is 0. The
   // unfinished files that killed saves of ended runs left beside it are removed first.
@@ -258,6 +262,9 @@ class TFileBasedDocument : public TDocument {
 
   // The framework's safe save into target.
   void SafeSave(const FSSpec& target, bool makingCopy);
+  // The file object through which the document holds its file open while it is open; null when
+  // none does. By default the document's own file object while that is open.
+  virtual const TFile* GetHeldFile() const;
 
  private:
   std::unique_ptr<TFile> fFile;

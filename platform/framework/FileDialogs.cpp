@@ -127,19 +127,25 @@ bool ChooseFilesToOpen(const CFileDialogOptions& options, std::vector<std::files
   return true;
 }
 
-bool MayWriteChosenFile(const std::filesystem::path& file, const std::filesystem::path& ownFile) {
-  if (!ownFile.empty() && IsSameFile(file, ownFile)) return true;
+bool MayWriteChosenFile(const std::filesystem::path& file, const COwnFile& own) {
   TApplication* app = GetApplication();
   TDocument* open = app != nullptr ? app->FindDocumentForFile(file) : nullptr;
-  if (open == nullptr) return true;
+  if (open == nullptr || (open == own.document && own.choice == OwnFileChoice::kSaves)) return true;
   const std::string name = UTF8ToMacRoman(file.filename().string());
+  // A link, a hard link or a renamed file has a name of its own: the document is named as the
+  // user sees it.
+  const std::string title = open->GetTitle();
+  const std::string shownAs = title == name ? std::string() : " as \xD2" + title + "\xD3";
+  if (open == own.document) {
+    ParamText(name, shownAs.empty() ? shownAs : ", open" + shownAs);
+    StopAlert(kCopyOntoItselfAlertID);
+    return false;
+  }
   // The program's name as the menus show it, without the registered sign a sentence does not need.
   std::string program = app->GetTextSubstitution("^appName");
   if (!program.empty() && program.back() == '\xA8') program.pop_back();
   if (program.empty()) program = "this program";
-  // A link or a hard link has a name of its own: the document is named as the user sees it.
-  const std::string title = open->GetTitle();
-  ParamText(name, program, title == name ? std::string() : " as \xD2" + title + "\xD3");
+  ParamText(name, program, shownAs);
   StopAlert(kFileIsOpenAlertID);
   return false;
 }
@@ -148,7 +154,7 @@ bool ChooseSaveFile(const CFileDialogOptions& options, std::filesystem::path& fi
   file.clear();
   if (gDialogs == nullptr || !gDialogs->ChooseSaveFile(WithStartFolder(options), file) || file.empty()) return false;
   Remember(file, false);
-  if (MayWriteChosenFile(file, options.ownFile)) return true;
+  if (MayWriteChosenFile(file, options.own)) return true;
   file.clear();
   return false;
 }

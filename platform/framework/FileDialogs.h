@@ -14,6 +14,20 @@
 
 #include "platform/core/Types.h"
 
+class TDocument;
+
+// What choosing the file of the document that a save command saves does (see MayWriteChosenFile).
+enum class OwnFileChoice : uint8_t {
+  kSaves,      // Save As: it is a Save
+  kIsRefused,  // Save a Copy: a document is not copied onto itself
+};
+
+// The document a save command saves, and what choosing its own file does.
+struct COwnFile {
+  const TDocument* document = nullptr;  // null for every command but Save As and Save a Copy
+  OwnFileChoice choice = OwnFileChoice::kSaves;
+};
+
 // Option flags of the dialogs.
 enum : uint32_t {
   kNavAllFilesInPopup = 0x0010,     // the type filter offers "All files" too
@@ -28,9 +42,8 @@ struct CFileDialogOptions {
   std::vector<OSType> fileTypes;   // open: the types shown (empty: every file)
   std::string defaultName;         // save: the name proposed, Mac OS Roman
   OSType saveType = 0;             // save: the type of the file written
-  // Save: the file of the document that Save As saves, which it may be saved into again (a
-  // Save); empty for every other command. See MayWriteChosenFile.
-  std::filesystem::path ownFile;
+  // Save: the document that Save As or Save a Copy saves. See MayWriteChosenFile.
+  COwnFile own;
   std::filesystem::path folder;    // where the dialog starts; empty for the last place
 };
 
@@ -69,8 +82,10 @@ class MFileDialogs {
   virtual ~MFileDialogs();
   // Answers false when cancelled; otherwise the chosen files (at least one).
   virtual bool ChooseFilesToOpen(const CFileDialogOptions& options, std::vector<std::filesystem::path>& files) = 0;
-  // Answers false when cancelled; otherwise where to save. An existing file has been confirmed
-  // for replacing by the user.
+  // Answers false when cancelled; otherwise where to save. The file chosen is one that
+  // MayWriteChosenFile (with options.own) allows, asked before the question whether to replace an
+  // existing file, so that a file refused anyway is never offered for replacing; an existing
+  // file has then been confirmed for replacing by the user.
   virtual bool ChooseSaveFile(const CFileDialogOptions& options, std::filesystem::path& file) = 0;
   virtual bool ChooseFolder(const CFileDialogOptions& options, std::filesystem::path& folder) = 0;
 };
@@ -82,12 +97,14 @@ MFileDialogs* GetFileDialogs();
 // write the file the user named. The file of a document open in the program may not be written
 // over: that document would still read saved while its file held something else, and its next
 // save would destroy what was written. Such a file is refused with an alert that names it and says
-// to close it first or to choose another name; ownFile (the document's own file, for Save As)
-// is allowed. Files are compared by identity (IsSameFile), so a link, a path through "..", or a
-// hard link to a document's file is refused too. Every chooser of a file to write asks it: the
-// save dialog here (ChooseSaveFile), the navigation dialog's save (NavDialogs.h) and the print
+// to close it first or to choose another name. The file of own.document is a Save for Save As;
+// for Save a Copy it is refused with an alert that says a document cannot be copied onto itself.
+// Files are compared by identity (TApplication::FindDocumentForFile), so a link, a path through
+// "..", a hard link to a document's file, or the file a document holds open after a shell or a
+// file manager renamed it is refused too. Every chooser of a file to write asks it: the save
+// dialog here (ChooseSaveFile), the navigation dialog's save (NavDialogs.h) and the print
 // dialog's file (Printing.h).
-bool MayWriteChosenFile(const std::filesystem::path& file, const std::filesystem::path& ownFile = {});
+bool MayWriteChosenFile(const std::filesystem::path& file, const COwnFile& own = {});
 
 // The dialogs through the installed interface (false when none is installed). A file chosen to
 // save into that MayWriteChosenFile refuses is answered as a cancel, after its alert.

@@ -1,4 +1,5 @@
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,30 @@ std::vector<std::string> PatternsOf(const std::string& extension) {
   if (lower != extension) out.push_back("*." + lower);
   return out;
 }
+
+// The save dialog. The file chosen is put to MayWriteChosenFile before the dialog's own question
+// whether to replace an existing file: a file that is refused anyway is never offered for
+// replacing, and the dialog stays for another name after the refusal's alert. (The dialog is
+// Qt's own: a dialog of the desktop would ask its question before the program could refuse.)
+class CSaveFileDialog : public QFileDialog {
+ public:
+  CSaveFileDialog(const CFileDialogOptions& options, const QString& start, const QString& filter)
+      : QFileDialog(QtDialogParent(), Caption(options), start, filter), fOwn(options.own) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+  }
+  void accept() override {
+    const QStringList files = selectedFiles();
+    // A folder is opened by the dialog itself.
+    if (!files.isEmpty() && !QFileInfo(files.first()).isDir() && !MayWriteChosenFile(files.first().toStdString(), fOwn))
+      return;
+    QFileDialog::accept();
+  }
+
+ private:
+  COwnFile fOwn;
+};
 
 }  // namespace
 
@@ -112,10 +137,10 @@ bool CQtFileDialogs::ChooseSaveFile(const CFileDialogOptions& o, std::filesystem
     QStringList filters = Filters(typed);
     filter = filters.join(QLatin1String(";;"));
   }
-  QString chosen = QFileDialog::getSaveFileName(QtDialogParent(), Caption(o), StartPlace(o, name), filter);
-  if (chosen.isEmpty()) return false;
-  file = chosen.toStdString();
-  return true;
+  CSaveFileDialog dialog(o, StartPlace(o, name), filter);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  file = dialog.selectedFiles().first().toStdString();
+  return !file.empty();
 }
 
 bool CQtFileDialogs::ChooseFolder(const CFileDialogOptions& o, std::filesystem::path& folder) {

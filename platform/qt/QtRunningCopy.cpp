@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +46,21 @@ struct CPendingRequest {
   bool answered = false;
 };
 
+// The connections of later starts that are not done yet, oldest first. A start sends its request
+// at once and confirms as soon as it has the answer, so only starts made at the same moment wait
+// together; a client that never finishes would otherwise keep its connection, and up to a
+// request's worth of bytes, for as long as it likes, and many of them would grow the program
+// without limit. Past kMaxWaitingHandOvers the oldest is dropped (its start then runs on its own).
+struct CWaitingStart {
+  QLocalSocket* peer;
+  std::shared_ptr<CPendingRequest> request;
+};
+std::list<CWaitingStart> gWaitingStarts;
+
+void ForgetWaitingStart(const QLocalSocket* peer) {
+  gWaitingStarts.remove_if([peer](const CWaitingStart& start) { return start.peer == peer; });
+}
+
 // Takes the bytes that have arrived. Once the request is whole it is answered; once the start
 // confirms, the connection ends and the files are passed on. A damaged request, or anything but
 // the confirmation after the answer, ends the connection and the request is dropped.
@@ -54,6 +71,7 @@ void TakeBytesFrom(QLocalSocket* peer, CPendingRequest& request) {
     const bool confirmed = chunk.size() == 1 && chunk[0] == kOpenRequestConfirmed;
     const std::vector<fs::path> files = std::exchange(request.files, {});
     request.answered = false;  // nothing more is taken from this connection
+    ForgetWaitingStart(peer);
     peer->abort();
     if (confirmed && gRunningCopyReceiver) gRunningCopyReceiver(files);
     return;
@@ -64,6 +82,7 @@ void TakeBytesFrom(QLocalSocket* peer, CPendingRequest& request) {
       return;
     case OpenRequestState::kDamaged:
       request.received.clear();
+      ForgetWaitingStart(peer);
       peer->abort();
       return;
     case OpenRequestState::kComplete:
@@ -78,12 +97,19 @@ void TakeBytesFrom(QLocalSocket* peer, CPendingRequest& request) {
 // Reads a later start's request and confirmation as they arrive. A connection that ends before
 // the confirmation (the start gave up waiting and runs on its own) opens nothing.
 void TakeRequestsFrom(QLocalSocket* peer) {
+  if (gWaitingStarts.size() >= kMaxWaitingHandOvers) {
+    QLocalSocket* oldest = gWaitingStarts.front().peer;
+    gWaitingStarts.pop_front();
+    oldest->abort();
+  }
   auto request = std::make_shared<CPendingRequest>();
+  gWaitingStarts.push_back({peer, request});
   QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, request] { TakeBytesFrom(peer, *request); });
   QObject::connect(peer, &QLocalSocket::disconnected, peer, [peer, request] {
     // What arrived before the end still counts: a start confirms and ends at once.
     TakeBytesFrom(peer, *request);
     request->files.clear();
+    ForgetWaitingStart(peer);
     peer->deleteLater();
   });
   TakeBytesFrom(peer, *request);
@@ -164,9 +190,21 @@ void QtStopServing() {
     }
     gRunningCopyServer->close();
   }
+  // The connections still waiting go with the server, which owns them.
+  gWaitingStarts.clear();
   gRunningCopyServer.reset();
   gRunningCopyReceiver = nullptr;
   gStartLock.reset();
+}
+
+HandOverBacklog QtHandOverBacklog() {
+  HandOverBacklog backlog;
+  for (const CWaitingStart& start : gWaitingStarts) {
+    ++backlog.connections;
+    backlog.bytes += start.request->received.size();
+    for (const fs::path& file : start.request->files) backlog.bytes += file.native().size();
+  }
+  return backlog;
 }
 
 void QtBringProgramToFront() {

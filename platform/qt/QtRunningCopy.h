@@ -3,6 +3,7 @@
 // copy that later starts hand theirs to. This header holds no Qt type.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -28,6 +29,18 @@ StartOutcome QtHandOverOrServe(const std::filesystem::path& folder, const std::v
                                FilesReceiver received);
 // Stops listening; the socket goes, under the lock. Nothing when not listening.
 void QtStopServing();
+
+// How many connections of later starts that are not done (their request not whole, or answered
+// and not confirmed) a serving copy keeps at once: a new one drops the oldest, so that clients
+// that never finish cannot make the program hold more than this many requests' bytes.
+constexpr size_t kMaxWaitingHandOvers = 8;
+// What the serving copy holds for those connections: how many, and the bytes of their requests
+// (those received, and the file paths read from them).
+struct HandOverBacklog {
+  size_t connections = 0;
+  size_t bytes = 0;
+};
+HandOverBacklog QtHandOverBacklog();
 // Brings the program's windows in front of other programs' windows and activates its front
 // window (the main window when it has none).
 void QtBringProgramToFront();

@@ -3,9 +3,13 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QDropEvent>
 #include <QUrl>
 #include <QMimeData>
@@ -395,6 +399,29 @@ bool SystemDialogShows(TWindow*& keptInFrontOf) {
 
 void CancelSystemDialog() {
   if (QDialog* dialog = SystemDialog()) dialog->reject();
+}
+
+bool ChooseInSystemFileDialog(const std::string& path) {
+  auto* dialog = qobject_cast<QFileDialog*>(SystemDialog());
+  if (dialog == nullptr) return false;
+  auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+  auto* buttons = dialog->findChild<QDialogButtonBox*>();
+  if (name == nullptr || buttons == nullptr) return false;
+  // Chosen in the list (which drops a choice made there before), and typed into the name field,
+  // which the choice leaves as it is while the field has the keyboard.
+  dialog->selectFile(QString::fromStdString(path));
+  name->setText(QString::fromStdString(path));
+  for (QAbstractButton* button : buttons->buttons())
+    if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+      button->click();
+      return true;
+    }
+  return false;
+}
+
+std::string SystemQuestionText() {
+  auto* box = qobject_cast<QMessageBox*>(SystemDialog());
+  return box != nullptr ? box->text().toStdString() : std::string();
 }
 
 int CountNativeWindows() {

@@ -112,5 +112,11 @@ bool KeptAboveOtherWindows(TWindow* window);
 bool SystemDialogShows(TWindow*& keptInFrontOf);
 // Closes the window system's dialog showing now as its Cancel button would.
 void CancelSystemDialog();
+// Names the file (a path) in the window system's file dialog showing now and clicks its Save or
+// Open button; false when no file dialog shows (or one without such a button).
+bool ChooseInSystemFileDialog(const std::string& path);
+// The text of the window system's question showing now (a message box, such as a file dialog's
+// question whether to replace a file), UTF-8; empty when none shows.
+std::string SystemQuestionText();
 
 }  // namespace qttest

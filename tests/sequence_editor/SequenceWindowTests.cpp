@@ -356,6 +356,49 @@ TEST_F(SequenceWindows, ExportsInEveryFormatReadBackAsTheSameResidues) {
   EXPECT_EQ(LettersOf(*back.GetTree().SequenceAt(1)), "GATTACAGATTACA");
 }
 
+// Mend: an export of one file per sequence (GCG, plain text) onto an existing file asked whether
+// to replace it and, after Replace, failed saying that a file of that name already exists. The
+// folder of files takes the file's place; an export that fails part-way leaves the file as it was
+// and no folder, whole or in part.
+TEST_F(SequenceWindows, AnExportOfOneFilePerSequenceReplacesTheFileTheUserAgreedToReplace) {
+  TSequenceDocument* document = NewWindowDocument("Clones.nuc");
+  AddSequence(*document, "first", "ACGTACGTAC");
+  AddSequence(*document, "second", std::string(3000, 'G'));
+  document->SequencesAdded();
+  std::vector<ResID> asked;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    asked.push_back(alert.id);
+    return int16_t(1);  // Replace
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const fs::path target = Dir() / "clones";
+  const auto leftovers = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(Dir())) count += entry.path().extension() == ".saving";
+    return count;
+  };
+  for (const int16_t item : {4, 11}) {  // GCG, plain text
+    SCOPED_TRACE(item);
+    fs::remove_all(target);
+    WriteFileBytes(target, "kept");
+    asked.clear();
+    {
+      FileSizeLimit full(1000);  // the second sequence's file cannot be written
+      ExportThroughSheet(document, kExportAllCommand, "clones", item);
+    }
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(ReadFileBytes(target), "kept");
+    EXPECT_EQ(leftovers(), 0);
+    asked.clear();
+    ExportThroughSheet(document, kExportAllCommand, "clones", item);
+    EXPECT_EQ(asked.size(), 1u) << "the question whether to replace, and nothing after it";
+    ASSERT_TRUE(fs::is_directory(target));
+    EXPECT_TRUE(fs::is_regular_file(target / "first"));
+    EXPECT_TRUE(fs::is_regular_file(target / "second"));
+    EXPECT_EQ(leftovers(), 0);
+  }
+}
+
 // A path typed as the export's name writes there; a folder that is not there is said so and
 // nothing is written.
 TEST_F(SequenceWindows, ExportWritesToAPathTypedAsTheName) {
@@ -382,11 +425,15 @@ TEST_F(SequenceWindows, ExportWritesToAPathTypedAsTheName) {
 // a document open in another window (Export All Sequences as FASTA onto pbr2.nuc left 287 bytes of
 // FASTA text there; Print to PDF File a PDF), and that window still read saved and closed without
 // asking. Each refuses it in an alert that names the file; the export sheet stays for another name.
+// Mend: a file renamed from a shell meanwhile (as a file manager renames) was taken for nobody's:
+// the document holds it open under its new name while its title keeps the old one, and it is
+// refused by the new name too. The document's own commands take it as its own file: Save a Copy
+// is refused as a copy onto itself, Save As is a Save.
 TEST_F(SequenceWindows, CommandsWritingAFileRefuseTheFileOfAnotherOpenDocument) {
   TSequenceDocument* open = NewWindowDocument("pbr2");
   AddSequence(*open, "pBR322", "TTCTCATGTTTGACAGCTTATCATCG");
   open->SequencesAdded();
-  const fs::path kept = Dir() / "pbr2.nuc";
+  const fs::path kept = Dir() / "pbr2.nuc", moved = Dir() / "moved.nuc";
   {
     CSaveAnswer answer(kept);
     Command(open, cSaveAs);
@@ -397,27 +444,54 @@ TEST_F(SequenceWindows, CommandsWritingAFileRefuseTheFileOfAnotherOpenDocument) 
   TSequenceDocument* writer = NewWindowDocument("clones");
   AddSequence(*writer, "clone", "GATTACAGATTACA");
   writer->SequencesAdded();
-  const auto unharmed = [&](const std::string& what) {
-    EXPECT_EQ(GetLastAlert().id, kFileIsOpenAlertID) << what;
-    EXPECT_NE(GetLastAlert().text.find("\xD2pbr2.nuc\xD3 is open in"), std::string::npos) << what << ": " << GetLastAlert().text;
-    EXPECT_EQ(ReadFileBytes(kept), before) << what;
-    EXPECT_FALSE(open->IsChanged()) << what;
-    EXPECT_EQ(writer->GetTitle(), "clones") << what;
-  };
-  // The export sheet, the file typed with its path as the name.
-  ClearLastAlert();
-  ExportThroughSheet(writer, kExportAllCommand, kept.string(), 9);
-  unharmed("export");
-  TNavDialog* sheet = FrontNavDialog();
-  ASSERT_NE(sheet, nullptr) << "the sheet stays for another name";
-  ClickView(sheet, kNavCancelID);
-  qttest::Settle();
-  for (CommandNumber command : {cSaveAs, cSaveCopy, cPrintToPDF}) {
+  // The file by its name, then renamed: the alert names the document as it shows itself.
+  for (const auto& [target, shownAs] : {std::pair{kept, std::string()},
+                                        std::pair{moved, std::string(" as \xD2pbr2.nuc\xD3, so")}}) {
+    SCOPED_TRACE(target.filename().string());
+    if (target == moved) fs::rename(kept, moved);
+    const auto unharmed = [&](const std::string& what) {
+      EXPECT_EQ(GetLastAlert().id, kFileIsOpenAlertID) << what;
+      for (const std::string& said : {"\xD2" + target.filename().string() + "\xD3 is open in", shownAs})
+        EXPECT_NE(GetLastAlert().text.find(said), std::string::npos) << what << ": " << GetLastAlert().text;
+      EXPECT_EQ(ReadFileBytes(target), before) << what;
+      EXPECT_FALSE(open->IsChanged()) << what;
+      EXPECT_EQ(writer->GetTitle(), "clones") << what;
+    };
+    // The export sheet, the file typed with its path as the name.
     ClearLastAlert();
-    CSaveAnswer answer(kept);
-    Command(writer, command);
-    unharmed(std::to_string(command));
+    ExportThroughSheet(writer, kExportAllCommand, target.string(), 9);
+    unharmed("export");
+    TNavDialog* sheet = FrontNavDialog();
+    ASSERT_NE(sheet, nullptr) << "the sheet stays for another name";
+    ClickView(sheet, kNavCancelID);
+    qttest::Settle();
+    for (CommandNumber command : {cSaveAs, cSaveCopy, cPrintToPDF}) {
+      ClearLastAlert();
+      CSaveAnswer answer(target);
+      Command(writer, command);
+      unharmed(std::to_string(command));
+    }
   }
+  ClearLastAlert();
+  {
+    CSaveAnswer answer(moved);
+    Command(open, cSaveCopy);
+  }
+  EXPECT_EQ(GetLastAlert().id, kCopyOntoItselfAlertID);
+  EXPECT_EQ(ReadFileBytes(moved), before);
+  AddSequence(*open, "pUC19", "GATC");
+  open->SequencesAdded();
+  ClearLastAlert();
+  {
+    CSaveAnswer answer(moved);
+    Command(open, cSaveAs);
+  }
+  EXPECT_EQ(GetLastAlert().id, 0);
+  EXPECT_EQ(open->GetTitle(), "moved.nuc");
+  EXPECT_FALSE(open->IsChanged());
+  TSequenceDocument* back = CloseAndReopen(open, moved);
+  ASSERT_EQ(back->GetTree().GetCount(), 2);
+  EXPECT_EQ(LettersOf(*back->GetTree().SequenceAt(2)), "GATC");
 }
 
 // The export sheet starts with the format exported last, also in a later run, and the name it

@@ -139,6 +139,53 @@ TEST(SafeWrite, NamesThatAreTakenAreSkippedNeverOpened) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.Path() / SaveScratchName("doc", ::getpid(), next))));
 }
 
+// A folder written whole takes the place of what stood there: nothing, a file (removed), or the
+// file a link points at (the link stays); a folder there stays and the write fails. Until the
+// commit, and when it is not committed, target is as it was.
+TEST(SafeWrite, AFolderTakesThePlaceOfAFileOnlyWhenCommitted) {
+  Umask mask(022);
+  enum class There { kNothing, kFile, kLink, kFolder };
+  for (const There there : {There::kNothing, There::kFile, There::kLink, There::kFolder}) {
+    SCOPED_TRACE(int(there));
+    TempDir place;
+    const fs::path target = place.Path() / "export", linked = place.Path() / "linked";
+    if (there == There::kFile) WriteFileBytes(target, "old");
+    if (there == There::kLink) {
+      WriteFileBytes(linked, "old");
+      fs::create_symlink("linked", target);
+    }
+    if (there == There::kFolder) fs::create_directory(target);
+    const std::set<std::string> before = NamesIn(place.Path());
+    const fs::path written = there == There::kLink ? linked : target;
+    if (there == There::kFolder) {
+      EXPECT_THROW(CSafeFolderWrite{target}, CException_AC);
+      fs::remove(target);  // and one made while the files are written
+    }
+    for (const bool commits : {false, true}) {
+      CSafeFolderWrite folder(target);
+      EXPECT_EQ(folder.GetScratchPath().parent_path(), place.Path());
+      EXPECT_EQ(ModeOf(folder.GetScratchPath()), 0700u);  // private while it is written
+      WriteFileBytes(folder.GetScratchPath() / "a", "new");
+      EXPECT_EQ(NamesIn(place.Path()).size(), before.size() + (there == There::kFolder ? 0 : 1));
+      if (!commits) continue;
+      if (there == There::kFolder) {
+        fs::create_directory(target);
+        EXPECT_THROW(folder.Commit(), CException_AC);
+        continue;
+      }
+      folder.Commit();
+    }
+    if (there == There::kFolder) {
+      EXPECT_EQ(NamesIn(place.Path()), before);
+      EXPECT_TRUE(fs::is_empty(target));
+      continue;
+    }
+    EXPECT_EQ(ReadFileBytes(written / "a"), "new");
+    EXPECT_EQ(ModeOf(written), 0755u);
+    EXPECT_EQ(NamesIn(place.Path()), before.empty() ? std::set<std::string>{"export"} : before);
+  }
+}
+
 TEST(SafeWrite, ScratchNames) {
   EXPECT_EQ(SaveScratchName("a", 12, 3), ".a-12-3.saving");
   EXPECT_EQ(SaveScratchName(std::string(300, 'n'), 1, 1).size(), 200u + std::string(".-1-1.saving").size());

@@ -701,6 +701,39 @@ TEST_F(ApplicationTest, CommandsWritingANamedFileRefuseTheFileOfAnotherOpenDocum
   EXPECT_TRUE(fAlerts.empty());
 }
 
+// Mend: Save a Copy onto the document's own file said that the file was open and to close it
+// first. It says that a document cannot be copied onto itself, the file named as chosen (here also
+// through a link); nothing is written and the document keeps its changes.
+TEST_F(ApplicationTest, SaveACopyOntoTheDocumentsOwnFileSaysItCannotBeCopiedOntoItself) {
+  const fs::path mine = fDir.Path() / "notes.tdoc";
+  quillon::test::WriteFileBytes(mine, "xy");
+  fs::create_symlink(mine, fDir.Path() / "link.tdoc");
+  fApp->OpenDocumentsEvent({mine});
+  auto* doc = dynamic_cast<TTextDocument*>(fApp->GetFrontDocument());
+  ASSERT_NE(doc, nullptr);
+  fApp->MenuCommandChosen(cCut);
+  ASSERT_TRUE(doc->IsChanged());
+  const struct {
+    fs::path path;
+    std::string said;
+  } forms[] = {
+      {mine, "The file \xD2notes.tdoc\xD3 is the file of this document: a document cannot be copied onto itself."},
+      {fDir.Path() / "link.tdoc",
+       "The file \xD2link.tdoc\xD3 is the file of this document, open as \xD2notes.tdoc\xD3: a document cannot"},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.path.string());
+    fAlerts.clear();
+    fDialogs.saveAnswer = form.path;
+    fApp->MenuCommandChosen(cSaveCopy);
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(fAlerts[0].id, kCopyOntoItselfAlertID);
+    EXPECT_EQ(fAlerts[0].message.rfind(form.said, 0), 0u) << fAlerts[0].message;
+    EXPECT_EQ(quillon::test::ReadFileBytes(mine), "xy");
+    EXPECT_TRUE(doc->IsChanged());
+  }
+}
+
 TEST_F(ApplicationTest, FileDialogsStartInTheHomeFolderThenInTheLastFolderUsed) {
   ForgetLastDialogFolder();
   const fs::path home = std::getenv("HOME");

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -26,9 +27,11 @@
 #include "platform/files/RunningCopy.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/EditText.h"
+#include "platform/framework/FileDialogs.h"
 #include "platform/framework/Window.h"
 #include "platform/framework/WindowSystem.h"
 #include "platform/framework/Yield.h"
+#include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtRunningCopy.h"
@@ -461,6 +464,64 @@ TEST_F(QtApplicationTest, WhileAnAlertIsUpTheCommandsBehindItWait) {
   EXPECT_EQ(doc->fText, "") << "the document took none of the dialog's keys";
 }
 
+// Mend: the save dialog asked whether to replace the file of an open document ("…already exists.
+// Do you want to replace it?") and refused it only after a Yes. A file that is refused anyway is
+// refused first, with no such question, and the dialog stays for another name: the file of
+// another open document, and for Save a Copy the document's own file.
+TEST_F(QtApplicationTest, TheSaveDialogRefusesTheFileOfAnOpenDocumentBeforeAskingToReplaceIt) {
+  quillon::test::TempDir dir;
+  const std::filesystem::path other = dir.Path() / "other.tdoc", mine = dir.Path() / "mine.tdoc";
+  quillon::test::WriteFileBytes(other, "GATC");
+  quillon::test::WriteFileBytes(mine, "TTAA");
+  fApp->OpenDocumentsEvent({other});
+  fApp->OpenDocumentsEvent({mine});
+  TDocument* copied = fApp->GetFrontDocument();
+  ASSERT_NE(copied, nullptr);
+  const struct {
+    std::filesystem::path chosen;
+    COwnFile own;
+    ResID alert;
+  } cases[] = {
+      {other, {}, kFileIsOpenAlertID},
+      {mine, {copied, OwnFileChoice::kIsRefused}, kCopyOntoItselfAlertID},
+  };
+  CQtFileDialogs dialogs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.filename().string());
+    fScope.alerts.clear();
+    std::string question;
+    bool stayed = false;
+    const std::filesystem::path fresh = dir.Path() / ("fresh-" + c.chosen.filename().string());
+    qttest::Later([&] {
+      // Runs in the dialog's question when it asks one, and answers it No.
+      qttest::Later([&] {
+        question = qttest::SystemQuestionText();
+        if (!question.empty()) qttest::CancelSystemDialog();
+      });
+      EXPECT_TRUE(qttest::ChooseInSystemFileDialog(c.chosen.string()));
+      qttest::Later([&] {
+        TWindow* inFrontOf = nullptr;
+        stayed = qttest::SystemDialogShows(inFrontOf);
+        // A dialog that did not take the file is closed all the same: the test goes on.
+        if (!qttest::ChooseInSystemFileDialog(fresh.string()) || qttest::SystemDialogShows(inFrontOf))
+          qttest::CancelSystemDialog();
+      });
+    });
+    CFileDialogOptions options;
+    options.folder = dir.Path();
+    options.own = c.own;
+    std::filesystem::path file;
+    EXPECT_TRUE(dialogs.ChooseSaveFile(options, file));
+    EXPECT_EQ(question, "");
+    ASSERT_EQ(fScope.alerts.size(), 1u);
+    EXPECT_EQ(fScope.alerts[0].id, c.alert);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(file, fresh);
+  }
+  EXPECT_EQ(quillon::test::ReadFileBytes(other), "GATC");
+  EXPECT_EQ(quillon::test::ReadFileBytes(mine), "TTAA");
+}
+
 // Files handed over while an alert or a dialog is posed wait until it is gone: none comes in
 // front of the posed window or takes input while it waits (closed later without its question, or
 // left out of a quit's questions); then they open.
@@ -675,20 +736,48 @@ TEST(QtRunningCopyLock, TheServingCopyHoldsTheStartLockUntilItsLoopRunsAndStopsU
   EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
+// A connection to the socket of the copy serving in folder, as a later start makes it; the caller
+// closes it.
+int ConnectToTheCopy(const std::filesystem::path& folder) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (folder / kRunningCopySocketName).c_str(), sizeof address.sun_path - 1);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+// Lets the copy's event loop run until the condition holds; false when it never does.
+bool CopyRunsUntil(const std::function<bool()>& holds) {
+  for (int passes = 0; passes < 10000; ++passes) {
+    if (holds()) return true;
+    GetWindowSystem()->ProcessPendingEvents();
+  }
+  return holds();
+}
+
+// A copy serving in a folder of the test's, which notes the files it is handed.
+class QtRunningCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitQtPlatformForTests();
+    ASSERT_EQ(QtHandOverOrServe(dir.Path(), {},
+                                [this](const std::vector<std::filesystem::path>& files) {
+                                  opened.insert(opened.end(), files.begin(), files.end());
+                                }),
+              StartOutcome::kServing);
+  }
+  void TearDown() override { QtStopServing(); }
+  quillon::test::TempDir dir;
+  std::vector<std::filesystem::path> opened;
+};
+
 // A start that has given up waiting for the copy's answer runs on its own with its files: the
 // copy opens a start's files only once that start confirms after the answer. The start's side
 // ends before the copy reads the request, or after the answer without a confirmation: the copy
 // opens nothing; it confirms: the copy opens its file.
-TEST(QtRunningCopy, TheCopyOpensTheFilesOfAStartOnlyWhenItConfirmsAfterTheAnswer) {
-  InitQtPlatformForTests();
-  quillon::test::TempDir dir;
-  std::vector<std::filesystem::path> opened;
-  ASSERT_EQ(QtHandOverOrServe(dir.Path(), {},
-                              [&](const std::vector<std::filesystem::path>& files) {
-                                opened.insert(opened.end(), files.begin(), files.end());
-                              }),
-            StartOutcome::kServing);
-  ScopeGuard stop([] { QtStopServing(); });
+TEST_F(QtRunningCopy, TheCopyOpensTheFilesOfAStartOnlyWhenItConfirmsAfterTheAnswer) {
   // The byte the start reads once the copy's loop has taken what was sent (0 at the end of the
   // connection, -1 when nothing comes).
   auto readAfterTheCopy = [](int fd, char& byte) -> ssize_t {
@@ -703,13 +792,8 @@ TEST(QtRunningCopy, TheCopyOpensTheFilesOfAStartOnlyWhenItConfirmsAfterTheAnswer
   for (const Start start : {Start::kGoneBeforeTheCopyReads, Start::kGoneAfterTheAnswer, Start::kConfirms}) {
     SCOPED_TRACE(int(start));
     const std::filesystem::path file = dir.Path() / ("handed" + std::to_string(int(start)) + ".tdoc");
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
+    const int fd = ConnectToTheCopy(dir.Path());
     ScopeGuard closing([fd] { ::close(fd); });
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, (dir.Path() / kRunningCopySocketName).c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     const std::string request = *WriteOpenRequest({file});
     ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
     char byte = 0;
@@ -729,6 +813,47 @@ TEST(QtRunningCopy, TheCopyOpensTheFilesOfAStartOnlyWhenItConfirmsAfterTheAnswer
     EXPECT_EQ(readAfterTheCopy(fd, byte), 0);
     EXPECT_EQ(std::count(opened.begin(), opened.end(), file), start == Start::kConfirms ? 1 : 0);
   }
+}
+
+// Mend: the copy kept every connection whose request never finished, each holding up to a
+// request's bytes, so that such connections grew the program without limit (60 of them took 250
+// MB). It keeps kMaxWaitingHandOvers of them at most: each one past those ends the oldest. A start
+// that finishes its request is still served.
+TEST_F(QtRunningCopy, TheCopyKeepsABoundedNumberOfUnfinishedRequests) {
+  std::vector<int> starts;
+  ScopeGuard closing([&] {
+    for (const int fd : starts) ::close(fd);
+  });
+  std::string unfinished = *WriteOpenRequest(std::vector<std::filesystem::path>(16, "/" + std::string(999, 'x')));
+  unfinished.pop_back();
+  // Whether the copy has ended the connection (a reset too, for one it had bytes of left unread).
+  const auto ended = [](int fd) {
+    char byte = 0;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+  };
+  const size_t count = 3 * kMaxWaitingHandOvers;
+  for (size_t i = 0; i < count; ++i) {
+    starts.push_back(ConnectToTheCopy(dir.Path()));
+    ASSERT_EQ(::send(starts.back(), unfinished.data(), unfinished.size(), MSG_NOSIGNAL), ssize_t(unfinished.size()));
+    const size_t kept = std::min(i + 1, kMaxWaitingHandOvers);
+    EXPECT_TRUE(CopyRunsUntil([&] {
+      return QtHandOverBacklog().bytes == kept * unfinished.size() && (i < kept || ended(starts[i - kept]));
+    })) << i;
+    EXPECT_EQ(QtHandOverBacklog().connections, kept) << i;
+  }
+  for (size_t i = 0; i < count; ++i) EXPECT_EQ(ended(starts[i]), i < count - kMaxWaitingHandOvers) << i;
+
+  const std::filesystem::path file = dir.Path() / "handed.tdoc";
+  starts.push_back(ConnectToTheCopy(dir.Path()));
+  const std::string request = *WriteOpenRequest({file});
+  ASSERT_EQ(::send(starts.back(), request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+  char answer = 0;
+  ASSERT_TRUE(CopyRunsUntil([&] { return ::recv(starts.back(), &answer, 1, MSG_DONTWAIT) == 1; }));
+  EXPECT_EQ(answer, kOpenRequestAccepted);
+  ::send(starts.back(), &kOpenRequestConfirmed, 1, MSG_NOSIGNAL);
+  EXPECT_TRUE(CopyRunsUntil([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened, std::vector<std::filesystem::path>{file});
 }
 
 }  // namespace
