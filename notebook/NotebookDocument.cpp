@@ -384,6 +384,7 @@ void TNotebookDocument::ExportAsText() {
   options.message = "Export as text file...";
   options.defaultName = DefaultExportName();
   options.saveType = 'TEXT';
+  options.own = {this, OwnFileChoice::kIsExportedOnto};
   std::filesystem::path file;
   if (!ChooseSaveFile(options, file)) return;
   try {

@@ -39,6 +39,7 @@ enum : ResID {
   kRevertAlertID = 32102,      // ^0 the document's title
   kFileIsOpenAlertID = 32103,  // ^0 the file's name, ^1 the program's, ^2 "" or " as “title”"
   kCopyOntoItselfAlertID = 32104,  // ^0 the file's name, ^1 "" or ", open as “title”"
+  kExportOntoItselfAlertID = 32105,  // the same
   kFrameworkStringsID = 32100, // 'STR#' of the framework's texts (items below)
 };
 enum : int16_t {

@@ -138,7 +138,7 @@ bool MayWriteChosenFile(const std::filesystem::path& file, const COwnFile& own) 
   const std::string shownAs = title == name ? std::string() : " as \xD2" + title + "\xD3";
   if (open == own.document) {
     ParamText(name, shownAs.empty() ? shownAs : ", open" + shownAs);
-    StopAlert(kCopyOntoItselfAlertID);
+    StopAlert(own.choice == OwnFileChoice::kIsRefused ? kCopyOntoItselfAlertID : kExportOntoItselfAlertID);
     return false;
   }
   // The program's name as the menus show it, without the registered sign a sentence does not need.

@@ -20,11 +20,12 @@ class TDocument;
 enum class OwnFileChoice : uint8_t {
   kSaves,      // Save As: it is a Save
   kIsRefused,  // Save a Copy: a document is not copied onto itself
+  kIsExportedOnto,  // an export or a print to a file: what it writes cannot take the document's place
 };
 
 // The document a save command saves, and what choosing its own file does.
 struct COwnFile {
-  const TDocument* document = nullptr;  // null for every command but Save As and Save a Copy
+  const TDocument* document = nullptr;  // the document saved, exported or printed; null: none
   OwnFileChoice choice = OwnFileChoice::kSaves;
 };
 

@@ -560,7 +560,8 @@ void TNavDialog::DoAction() {
       }
       // The file of an open document is refused before the question whether to replace it; the
       // dialog stays for another name.
-      if (!MayWriteChosenFile(target)) {
+      const TDocument* exported = fOptions.parentWindow != nullptr ? fOptions.parentWindow->GetDocument() : nullptr;
+      if (!MayWriteChosenFile(target, COwnFile{exported, OwnFileChoice::kIsExportedOnto})) {
         fName->SelectAll(true);
         return;
       }

@@ -393,7 +393,9 @@ bool TStdPrintHandler::HandlePrintCommand(CommandNumber command) {
       TPrintInfo info = GetJobPrintInfo();
       if (host == nullptr || !host->RunPrintDialog(info, settings)) return true;
       // The print dialog's "print to file" names a file to write, as Print to PDF File does.
-      if (!settings.pdfFile.empty() && !MayWriteChosenFile(settings.pdfFile)) return true;
+      if (!settings.pdfFile.empty() &&
+          !MayWriteChosenFile(settings.pdfFile, COwnFile{fDocument, OwnFileChoice::kIsExportedOnto}))
+        return true;
       if (!(info == GetJobPrintInfo())) SetChosenPrintInfo(info);
       Print(settings);
       return true;
@@ -408,6 +410,7 @@ bool TStdPrintHandler::HandlePrintCommand(CommandNumber command) {
       options.windowTitle = "Print to PDF File";
       options.defaultName = PDFNameForJob(GetJobName());
       options.saveType = 'PDF ';
+      options.own = {fDocument, OwnFileChoice::kIsExportedOnto};
       std::filesystem::path file;
       if (ChooseSaveFile(options, file)) PrintToPDF(file);
       return true;

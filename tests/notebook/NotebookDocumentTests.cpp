@@ -356,12 +356,16 @@ TEST_F(NotebookDocument, SaveAsAndExportRefuseTheFileOfAnOpenDocument) {
     TNotebookDocument* document;
     std::filesystem::path target;
     CommandNumber command;
+    int16_t alert = kFileIsOpenAlertID;
+    const char* says = " is open in";
   } cases[] = {
       {notes, nuc, cSaveAs},
       {notes, nuc, cSaveCopy},
       {notes, nuc, cExportNotebookText},
       {saved, nuc, cExportNotebookText},
-      {saved, fDir.Path() / "gel.nbk", cExportNotebookText},
+      // The notebook's own file: closing it would not help, so the alert does not ask for that.
+      {saved, fDir.Path() / "gel.nbk", cExportNotebookText, kExportOntoItselfAlertID, " is the file of this document"},
+      {saved, fDir.Path() / "gel.nbk", cPrintToPDF, kExportOntoItselfAlertID, " is the file of this document"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.command) + " " + c.target.string());
@@ -372,8 +376,8 @@ TEST_F(NotebookDocument, SaveAsAndExportRefuseTheFileOfAnOpenDocument) {
     WindowOf(c.document)->Select();
     fApp->MenuCommandChosen(c.command);
     qttest::Settle();
-    EXPECT_EQ(GetLastAlert().id, kFileIsOpenAlertID);
-    EXPECT_NE(GetLastAlert().text.find("\xD2" + c.target.filename().string() + "\xD3 is open in"), std::string::npos)
+    EXPECT_EQ(GetLastAlert().id, c.alert);
+    EXPECT_NE(GetLastAlert().text.find("\xD2" + c.target.filename().string() + "\xD3" + c.says), std::string::npos)
         << GetLastAlert().text;
     EXPECT_EQ(ReadFileBytes(nuc), before);
     EXPECT_EQ(ReadFileBytes(fDir.Path() / "gel.nbk"), notebookBefore);

@@ -479,6 +479,21 @@ TEST_F(SequenceWindows, CommandsWritingAFileRefuseTheFileOfAnotherOpenDocument) 
   }
   EXPECT_EQ(GetLastAlert().id, kCopyOntoItselfAlertID);
   EXPECT_EQ(ReadFileBytes(moved), before);
+  // Its own export and print onto its file say that the file is this document's (closing it would
+  // not help).
+  ClearLastAlert();
+  ExportThroughSheet(open, kExportAllCommand, moved.string(), 9);
+  EXPECT_EQ(GetLastAlert().id, kExportOntoItselfAlertID);
+  ASSERT_NE(FrontNavDialog(), nullptr) << "the sheet stays for another name";
+  ClickView(FrontNavDialog(), kNavCancelID);
+  qttest::Settle();
+  ClearLastAlert();
+  {
+    CSaveAnswer answer(moved);
+    Command(open, cPrintToPDF);
+  }
+  EXPECT_EQ(GetLastAlert().id, kExportOntoItselfAlertID);
+  EXPECT_EQ(ReadFileBytes(moved), before);
   AddSequence(*open, "pUC19", "GATC");
   open->SequencesAdded();
   ClearLastAlert();
