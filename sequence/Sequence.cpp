@@ -243,7 +243,11 @@ void TSequence::TakeUniqueIDFrom(MSequenceHost* host) {
 }
 
 void TSequence::TakeUniqueIDNotHeld(MSequenceHost& host, const std::function<bool(int32_t id)>& held) {
-  while (fUniqueID == 0 || held(fUniqueID)) fUniqueID = host.NewUniqueID();
+  // Each candidate is checked before the sequence takes it: a sequence in the tree asked about
+  // would otherwise be found holding the candidate itself, and any id would pass.
+  int32_t id = fUniqueID;
+  while (id == 0 || held(id)) id = host.NewUniqueID();
+  fUniqueID = id;
 }
 
 TSequence* TSequence::CloneForHandler(MSequenceHost* host) const {

@@ -93,7 +93,8 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC, 
   virtual int32_t GetUniqueID() const { return fUniqueID; }
   // Takes ids from the host until it has one that is not 0 and that `held` does not answer true
   // for: a tree whose host does not know its entries (a notebook's figure) keeps each entry's id
-  // its own, which the host's count could otherwise give again to a sequence made there.
+  // its own, which the host's count could otherwise give again to a sequence made there. The
+  // sequence keeps its id while the candidates are asked about.
   void TakeUniqueIDNotHeld(MSequenceHost& host, const std::function<bool(int32_t id)>& held);
   virtual void GetTypeName(Str255& name) const;
 
