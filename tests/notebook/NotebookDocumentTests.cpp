@@ -704,6 +704,42 @@ TEST_F(NotebookDocument, ADamagedNotebookIsRefusedByNameAsDamaged) {
   }
 }
 
+// Mend: a figure's picture damaged inside was read only when the figure was drawn. Such a notebook
+// opened, drew its other figures and told of damage at every redraw, naming no file; a Revert to
+// it went ahead. The pictures are read through with the notebook: Open refuses it by name, and a
+// Revert to it leaves the notebook as it was, with its changes, which go on as before.
+TEST_F(NotebookDocument, ANotebookWithAFiguresPictureDamagedIsRefusedByOpenAndByRevert) {
+  const std::string good = ReadFileBytes(SourcePath("fuzz/corpus/notebook_file/figures.nbk"));
+  const std::string damaged =
+      ReadFileBytes(SourcePath("fuzz/reproducers/notebook_file/table-figure-picture-damaged-inside.nbk"));
+  const std::filesystem::path path = fDir.Path() / "Figures.nbk";
+  WriteFileBytes(path, damaged);
+  ExpectRefusedAsDamaged(*fApp, path);
+  WriteFileBytes(path, good);
+  TNotebookDocument* document = OpenNotebook(path);
+  ASSERT_NE(document, nullptr);
+  TTableView* table = nullptr;
+  for (TChildView* child : ViewOf(document)->GetChildren())
+    if (auto* found = dynamic_cast<TTableView*>(child)) table = found;
+  ASSERT_NE(table, nullptr);
+  const VRect stored = table->GetBounds();
+  ViewOf(document)->SelectChild(table, false, false, false);
+  qttest::Key(WindowOf(document), "Up");
+  qttest::Settle();
+  ASSERT_EQ(table->GetBounds().top, stored.top - 1);
+  WriteFileBytes(path, damaged);
+  const std::vector<std::string> alerts = RevertAnsweringAlerts(*fApp);
+  ASSERT_EQ(alerts.size(), 2u) << "the question, then the failure";
+  EXPECT_NE(alerts.back().find("the document is as it was"), std::string::npos) << alerts.back();
+  const std::vector<TChildView*>& children = ViewOf(document)->GetChildren();
+  ASSERT_NE(std::find(children.begin(), children.end(), table), children.end());
+  EXPECT_TRUE(document->IsChanged());
+  EXPECT_EQ(table->GetBounds().top, stored.top - 1);
+  qttest::Key(WindowOf(document), "Up");
+  qttest::Settle();
+  EXPECT_EQ(table->GetBounds().top, stored.top - 2);
+  Close(document);
+}
+
 }  // namespace
 }  // namespace quillon::test
-

@@ -17,7 +17,6 @@
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Printing.h"
 #include "platform/gfx/Pictures.h"
-#include "platform/resources/Alerts.h"
 #include "platform/qt/QtTestInput.h"
 #include "tables/TableDataView.h"
 #include "tables/TableEntry.h"
@@ -265,10 +264,7 @@ TEST_F(NotebookPrinting, RevertGivesTheStoredPrintSettingsToTheNotebooksPrinter)
   qttest::Type(WindowOf(document), "typed");
   qttest::Settle();
   ASSERT_TRUE(document->IsChanged());
-  SetAlertPresenter([](const AlertContent&) { return int16_t(1); });  // Revert
-  fApp->MenuCommandChosen(cRevert);
-  qttest::Settle();
-  SetAlertPresenter({});
+  ASSERT_EQ(RevertAnsweringAlerts(*fApp).size(), 1u) << "the question alone";
   auto expectChosen = [&](TNotebookDocument* notebook) {
     TNotebookPrinter* printer = printerOf(notebook);
     ASSERT_NE(printer, nullptr);
