@@ -243,7 +243,11 @@ void TSequence::TakeUniqueIDFrom(MSequenceHost* host) {
 }
 
 void TSequence::TakeUniqueIDNotHeld(MSequenceHost& host, const std::function<bool(int32_t id)>& held) {
-  while (fUniqueID == 0 || held(fUniqueID)) fUniqueID = host.NewUniqueID();
+  // Each candidate is checked before the sequence takes it: a sequence in the tree asked about
+  // would otherwise be found holding the candidate itself, and any id would pass.
+  int32_t id = fUniqueID;
+  while (id == 0 || held(id)) id = host.NewUniqueID();
+  fUniqueID = id;
 }
 
 TSequence* TSequence::CloneForHandler(MSequenceHost* host) const {
@@ -536,6 +540,30 @@ void TSequence::ExportText(CStream_AC& stream) {
   CHandleOwner notes(fInfo->GetCommentText());
   if (GetHandleSize(notes.Get()) > 0) line(HandleToString(notes.Get()));
   line("&");
+}
+
+bool TSequence::HoldsTheResiduesRead() {
+  if (fResidueStream == nullptr) return true;
+  auto storable = [this](uint8_t c) {
+    if (IsGap(c)) return true;
+    if (GetKind() == kSequenceKindNucleotide) return gDNAResidueTable[c] != 0 || gRNAResidueTable[c] != 0;
+    return IsValidResidue(c) || c == AminoAcidIndexToLetter(kAminoAcidUnreadable);
+  };
+  FlushCache();
+  const int64_t size = fResidueStream->GetSize();
+  int64_t gaps = 0;
+  uint8_t piece[kResiduePieceSize];
+  fResidueStream->SetPosition(0);
+  for (int64_t at = 0; at < size;) {
+    const int32_t n = int32_t(std::min<int64_t>(kResiduePieceSize, size - at));
+    fResidueStream->ReadBytes(piece, n);
+    for (int32_t i = 0; i < n; ++i) {
+      if (!storable(piece[i])) return false;
+      gaps += IsGap(piece[i]) ? 1 : 0;
+    }
+    at += n;
+  }
+  return fStoredLength == size || fStoredLength == size - gaps;
 }
 
 // ---- Document and holder --------------------------------------------------------------------------

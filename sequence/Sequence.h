@@ -93,7 +93,8 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC, 
   virtual int32_t GetUniqueID() const { return fUniqueID; }
   // Takes ids from the host until it has one that is not 0 and that `held` does not answer true
   // for: a tree whose host does not know its entries (a notebook's figure) keeps each entry's id
-  // its own, which the host's count could otherwise give again to a sequence made there.
+  // its own, which the host's count could otherwise give again to a sequence made there. The
+  // sequence keeps its id while the candidates are asked about.
   void TakeUniqueIDNotHeld(MSequenceHost& host, const std::function<bool(int32_t id)>& held);
   virtual void GetTypeName(Str255& name) const;
 
@@ -142,6 +143,12 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC, 
   // Makes any stream the residue stream (free-standing sequences, tests, tools).
   void AdoptResidueStream(std::unique_ptr<CStream_AC> stream);
   bool HasResidueStream() const { return fResidueStream != nullptr; }
+  // Reads the residue stream through, as a reader that takes stored data whole does: false when it
+  // holds a byte no sequence of the kind holds (a residue of either nucleic alphabet, or of the
+  // peptide alphabet with the unreadable codon's '?', or a gap), or a count of residues that is
+  // neither the length the record read with it gave nor that length with the gaps (the stream of
+  // another id, or of none, which reads empty).
+  bool HoldsTheResiduesRead();
   int16_t GetResidueStreamID() const { return fResidueStreamID; }
   // The residue stream of an attached text-edit pane flushes through on every modifying unlock.
   void SetWriteThrough(bool writeThrough) { fWriteThrough = writeThrough; }

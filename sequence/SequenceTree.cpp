@@ -603,11 +603,8 @@ void TSequenceTree::GiveSharedIdOnce(TSequence& read, uint16_t flags) {
   if (other != nullptr && (flags & kTreeEditorMark) != 0 && (other->flags & kTreeEditorMark) == 0) {
     const int32_t id = read.GetUniqueID();
     Left(*other);
-    // A new id for the entry, one no other entry holds (it holds each it is given itself).
-    other->sequence->TakeUniqueIDNotHeld(*fDocument, [&](int32_t candidate) {
-      const size_t holder = EntryOfId(candidate);
-      return candidate == id || (holder < fEntries.size() && holder != earlier);
-    });
+    // A new id for the entry, one no entry holds: the entry keeps the shared id meanwhile.
+    other->sequence->TakeUniqueIDNotHeld(*fDocument, [&](int32_t candidate) { return candidate == id || held(candidate); });
     Entered(*other);
     fIdEntries[other->sequence->GetUniqueID()] = earlier;
     fIdEntries.erase(id);

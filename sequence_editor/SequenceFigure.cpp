@@ -173,6 +173,12 @@ void TSequenceView::ReadFrom(CStream_AC& stream) {
   if (kind != kSequenceKindNucleotide && kind != kSequenceKindPeptide) ThrowCException(badFileFormat);
   auto tree = std::make_unique<TSequenceTree>(kind, HostOf(GetDocument()));
   tree->ReadFrom(stream);
+  // The sequences' residues are read whole with the figure (a notebook's sequences keep theirs in
+  // streams of its own): a damaged figure is refused with its notebook, where it showed a sequence
+  // empty or with letters of no kind. The consensus and score rows are computed again.
+  for (int32_t i = 1; i <= tree->GetCount(); ++i)
+    if ((tree->Flags(i) & kTreeEditorMark) == 0 && !tree->SequenceAt(i)->HoldsTheResiduesRead())
+      ThrowCException(badFileFormat);
   auto alignment = std::make_shared<TAlignmentInfo>();
   ReadAlignmentInfo(*alignment, stream);
   auto format = std::make_shared<TSequenceFormat>(kind);

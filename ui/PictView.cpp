@@ -5,8 +5,10 @@
 
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Controls.h"
+#include "platform/gfx/Pictures.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
@@ -30,6 +32,14 @@ class CFlagScope {
   bool& fFlag;
   bool fOld;
 };
+
+// The stored picture block (null for none), its records read through: a damaged picture is refused
+// with the figure that stores it, not found at every drawing of the figure.
+Handle ReadWholePicture(CStream_AC& stream) {
+  CHandleOwner picture(stream.ReadHandle());
+  CheckPicture(picture.Get());
+  return picture.Release();
+}
 
 }  // namespace
 
@@ -80,7 +90,7 @@ void TPictView::AddMemorySize(int32_t& total, int32_t ignored, bool includeSelf)
 
 void TPictView::ReadFrom(CStream_AC& stream) {
   TShapeView::ReadFrom(stream);
-  SetPicture(stream.ReadHandle());
+  SetPicture(ReadWholePicture(stream));
 }
 
 void TPictView::WriteTo(CStream_AC& stream) {
@@ -111,7 +121,7 @@ void TDataView::MakeInfo() { fInfo = std::make_unique<TDataInfo>(this); }
 
 void TDataView::ReadFrom(CStream_AC& stream) {
   TShapeView::ReadFrom(stream);
-  SetPicture(stream.ReadHandle());
+  SetPicture(ReadWholePicture(stream));
 }
 
 void TDataView::WriteTo(CStream_AC& stream) {

@@ -8,6 +8,8 @@
 //                            text, from its start, with the redraw that follows (the two alerts
 //                            answered at once)
 //   BM_OpenNotebookWith500Figures  opens a 50-page notebook holding 500 figures and shows it
+//   BM_OpenNotebookWithALargeSequenceFigure  opens a notebook holding a figure of ten aligned
+//                            sequences of 100 kb and shows it (its residues read whole)
 //   BM_ImportLongText        File > Import Text into Notebook… of a 200-page text file into a new
 //                            notebook shown in its window, with the redraw that follows
 // Goals, printed at the end: the first page on screen in under a tenth of a full layout; a
@@ -40,7 +42,13 @@
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/framework/Clipboard.h"
+#include "platform/framework/CommandNumbers.h"
 #include "platform/resources/Alerts.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/SequenceClipboard.h"
+#include "sequence_editor/SequenceDocument.h"
 #include "ui/Shapes.h"
 #include "ui/ViewKinds.h"
 
@@ -235,6 +243,35 @@ void BM_OpenNotebookWith500Figures(benchmark::State& state) {
   state.counters["figures"] = Sized(500, 10);
 }
 BENCHMARK(BM_OpenNotebookWith500Figures)->Unit(benchmark::kMillisecond);
+
+// A figure of ten aligned sequences of 100 kb each, pasted as a copy from a sequence document
+// puts them: what opening costs when the notebook reads its figures' residues whole.
+const std::filesystem::path& SequenceFigureFile() {
+  static const std::filesystem::path path = [] {
+    const std::filesystem::path file = gFolder / "Sequence figure.nbk";
+    auto* document = dynamic_cast<TNotebookDocument*>(gApp->NewDocumentWithTitle(kNewNotebookCommand, "Aligned"));
+    std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(kSequenceKindNucleotide);
+    const std::string unit = "ACGTACGTAAGAATTCTTACG--ACGGATCCACGTGAATTCAA";
+    std::string residues;
+    while (int32_t(residues.size()) < Sized(100000, 2000)) residues += unit;
+    for (int i = 0; i < 10; ++i)
+      clip->GetClipDocument()->GetTree().AddNewSequence(0, "seq" + std::to_string(i + 1), kTreeNewEntryFlags, 0)
+          ->InsertResidues(0, residues.data(), int32_t(residues.size()));
+    clip->FitFrame();
+    ClaimClipboard(clip.release());
+    document->GetNotebookView()->HandleMenuCommand(cPaste);
+    document->SaveAs(SpecFromPath(file));
+    document->Close(true);
+    return file;
+  }();
+  return path;
+}
+
+void BM_OpenNotebookWithALargeSequenceFigure(benchmark::State& state) {
+  OpenAndShow(state, SequenceFigureFile());
+  state.counters["residues"] = 10.0 * Sized(100000, 2000);
+}
+BENCHMARK(BM_OpenNotebookWithALargeSequenceFigure)->Unit(benchmark::kMillisecond);
 
 void BM_ImportLongText(benchmark::State& state) {
   const std::filesystem::path source = gFolder / "long.txt";

@@ -1,28 +1,28 @@
 // A whole notebook file opened as a document (File > Open): the block-stream file with its
 // version stamp, blocks tree and stream table, the view document's records (window state, print
 // settings, format table, references) and the notebook's own stream with its text, figures,
-// results views and their runs and data sets. A notebook that opened is laid out, saved under
-// another name and opened again with the same text.
+// results views and their runs and data sets. A notebook that opened is laid out, its figures'
+// pictures drawn, saved under another name and opened again with the same text.
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "analysis/Analysis.h"
 #include "app/DocumentKinds.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ProgramClasses.h"
 #include "notebook/NotebookDocument.h"
-#include "notebook/NotebookRegistration.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ProseEngine.h"
 #include "platform/files/File.h"
 #include "platform/files/Files.h"
 #include "platform/framework/Dispatcher.h"
-#include "platform/framework/ViewServer.h"
+#include "platform/gfx/Pictures.h"
+#include "platform/gfx/Ports.h"
 #include "tests/platform/framework/FakeWindowSystem.h"
-#include "ui/FigureRegistration.h"
+#include "ui/PictView.h"
 
 using namespace quillon::fuzz;
 
@@ -35,6 +35,24 @@ std::unique_ptr<TNotebookDocument> OpenNotebook(const std::string& path) {
   document->Open();
   document->MakeViews(false);  // as the application does after opening: the notebook view reads its stream
   return document;
+}
+
+// Replays the picture each figure keeps, as drawing the window does: what the notebook accepted
+// draws, where a damaged picture would be told at every redraw of the window.
+void DrawFiguresPictures(TNotebookDocument& document) {
+  static CGrafPtr port = CreateNewPort();
+  CPortSaver saver(port);
+  for (TChildView* child : document.GetNotebookView()->GetChildren()) {
+    auto* figure = dynamic_cast<TAbstractPictView*>(child);
+    Handle picture = figure != nullptr ? figure->GetPictureHandle() : nullptr;
+    if (picture == nullptr) continue;
+    const Rect frame = GetPictureFrame(picture);
+    try {
+      DrawPicture(picture, &frame);
+    } catch (const CException_AC&) {
+      __builtin_trap();  // a picture the notebook took cannot be drawn
+    }
+  }
 }
 
 std::string TextOf(TNotebookDocument& document) {
@@ -50,6 +68,7 @@ void OpenAndSave(const std::string& path) {
   {
     std::unique_ptr<TNotebookDocument> document = OpenNotebook(path);
     text = TextOf(*document);
+    DrawFiguresPictures(*document);
     document->SaveAs(SpecFromPath(copy));
   }
   try {
@@ -65,9 +84,8 @@ void OpenAndSave(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static frameworktest::FakeWindowSystem windows;
   static TDispatcher dispatcher;
-  static const bool registered = (RegisterFrameworkViewClasses(), RegisterFigureClasses(), RegisterNotebookClasses(),
-                                   RegisterAnalysisFrameworkClasses(), true);
-  (void)registered;
+  // Every figure a notebook holds is read: the classes of every unit.
+  PrepareProgramClasses();
   const std::vector<TWindow*> before = dispatcher.GetWindows();
   const std::string path = WriteScratchFile(data, size, "notebook.nbk");
   RunReader([&] { OpenAndSave(path); });

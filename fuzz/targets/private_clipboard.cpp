@@ -5,9 +5,11 @@
 // exchange). What is read is pasted as a notebook pastes it (a copy of a figure), drawn (its
 // picture) and written as text, and a results view has every part selected as Select All selects
 // them (each ORF of a map among them); its 'QUIL' bytes must read back into another view of that
-// kind, and a figure pasted must write as a notebook stores it.
+// kind, and a figure pasted must write as a notebook stores it. A sequence figure read and pasted
+// keeps each entry's id its own and each sequence's residues as stored.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/ResultsView.h"
 #include "app/ClippingStream.h"
@@ -16,6 +18,7 @@
 #include "app/ViewDocument.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ProgramClasses.h"
+#include "fuzz/SequenceFigureRead.h"
 #include "fuzz/StoredReadBack.h"
 #include "fuzz/ViewReading.h"
 #include "platform/core/Exceptions.h"
@@ -75,6 +78,13 @@ void Paste(TViewDocument* document, const std::string& bytes) {
     DrawAndWrite(*pasted);
     // The figure taken is in the notebook, which must be able to save it.
     MustWrite(*copy);
+  }
+  // A sequence figure read, and the copy pasted, keep each entry's id its own and the residues
+  // stored for each sequence.
+  if (auto* figure = dynamic_cast<TSequenceView*>(view)) {
+    const std::vector<std::string> stored = StoredSequencesResidues(bytes, StampedRecord::kViewKindThenFigure, *document);
+    auto* copy = dynamic_cast<TSequenceView*>(pasted.get());
+    if (!ReadAsStored(*figure, stored) || copy == nullptr || !ReadAsStored(*copy, stored)) __builtin_trap();
   }
   SelectAll(pasted != nullptr ? *pasted : *view);
   const std::string again = (pasted != nullptr ? pasted.get() : view)->PrivateFlavorBytes();

@@ -3,7 +3,7 @@
 // with its residues inline, the alignment settings, the sequence format and the editor's layout).
 // What is accepted is sized to its editor, edited in place and back, written and read back into a
 // new figure, which must hold the same sequences, format and layout and read to its end; in
-// both figures every entry's id is its own.
+// both figures every entry's id is its own and every sequence holds the residues stored for it.
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/SequenceFigureRead.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/ViewServer.h"
@@ -85,13 +86,9 @@ void ReadFigure(const std::string& input, TViewDocument& document) {
     values.insert(values.end(), l.selection.begin(), l.selection.end());
     return values;
   };
-  // Each entry's id is its own: the alignment settings find the consensus and score rows by theirs.
-  auto idsOwn = [](TSequenceTree& tree) {
-    for (int32_t i = 1; i <= tree.GetCount(); ++i)
-      if (tree.IndexOfId(tree.SequenceAt(i)->GetUniqueID()) != i) return false;
-    return true;
-  };
-  const bool same = idsOwn(*figure->GetSequenceTree()) && idsOwn(*again->GetSequenceTree()) &&
+  // Read after the figures, so that the ids it takes leave theirs as they came.
+  const std::vector<std::string> stored = StoredSequencesResidues(input, StampedRecord::kFigure, document);
+  const bool same = ReadAsStored(*figure, stored) && ReadAsStored(*again, stored) &&
                     back.GetPosition() == int64_t(first.size()) && Text(*figure) == Text(*again) &&
                     figure->GetSequenceTree()->GetCount() == again->GetSequenceTree()->GetCount() &&
                     figure->GetSequenceTree()->GetKind() == again->GetSequenceTree()->GetKind() &&

@@ -128,7 +128,20 @@ void TDocument::ForgetWindow(TWindow* window) {
 void TDocument::CloseWindows() {
   std::vector<TWindow*> windows;
   windows.swap(fWindows);
-  for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->Close();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    ReleasePrintHandlersOf(*it);
+    (*it)->Close();
+  }
+}
+
+void TDocument::ReleasePrintHandlersOf(const TWindow* window) {
+  // A window closed in an event is deleted after it, its print handlers with it: until then they
+  // would stand first among the document's, for windows made meanwhile (a revert's) to lose to.
+  for (TStdPrintHandler* h : std::vector<TStdPrintHandler*>(fPrintHandlers)) {
+    if (h->GetView() == nullptr || h->GetView()->GetWindow() != window) continue;
+    RemovePrintHandler(h);
+    h->fDocument = nullptr;
+  }
 }
 
 void TDocument::CloseWindow(TWindow* window) {

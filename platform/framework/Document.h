@@ -180,6 +180,9 @@ class TDocument : public TEventHandler {
   // (Code that holds the document as a plain dependable still reaches it: a command's notice.)
   using MDependable_AC::Changed;
 
+  // The print handlers of a window being closed leave the document (and forget it) at once.
+  void ReleasePrintHandlersOf(const TWindow* window);
+
   std::vector<TStdPrintHandler*> fPrintHandlers;
   OSType fDocumentKind;
   Str255 fTitle;

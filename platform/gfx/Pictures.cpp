@@ -901,6 +901,12 @@ void DrawPicture(PicHandle pic, const Rect* dstRect) {
   ReadPicture(bytes.data(), bytes.size(), visitor);
 }
 
+void CheckPicture(PicHandle pic) {
+  if (pic == nullptr) return;
+  MPictureVisitor reader;
+  ReadPicture(reinterpret_cast<const uint8_t*>(*pic), GetHandleSize(pic), reader);
+}
+
 std::vector<std::pair<int16_t, std::string>> GetPictureComments(PicHandle pic) {
   CCommentCollector c;
   if (pic != nullptr) ReadPicture(reinterpret_cast<const uint8_t*>(*pic), GetHandleSize(pic), c);

@@ -125,5 +125,9 @@ class MPictureVisitor {
 // Reads a picture's records and passes them to the visitor. Throws badFileFormat for bytes that
 // are not a picture or whose records run past the end or hold impossible values.
 void ReadPicture(const uint8_t* bytes, size_t size, MPictureVisitor& visitor);
+// Reads the picture's records through without drawing them: throws as ReadPicture does for a
+// picture that drawing would find damaged, so that a reader of stored pictures can refuse one when
+// it is read rather than at each drawing.
+void CheckPicture(PicHandle pic);
 // The comments of a picture, in order.
 std::vector<std::pair<int16_t, std::string>> GetPictureComments(PicHandle pic);

@@ -47,6 +47,7 @@
 #include "sequence/Sequence.h"
 #include "sequence/SequenceAcquisition.h"
 #include "sequence/SequenceSpecifier.h"
+#include "sequence/SequenceSupport.h"
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/FeatureMapCommands.h"
 #include "sequence_editor/FeatureMapView.h"

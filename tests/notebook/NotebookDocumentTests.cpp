@@ -708,6 +708,52 @@ TEST_F(NotebookDocument, ADamagedNotebookIsRefusedByNameAsDamaged) {
   }
 }
 
+// Mend: a figure's data damaged inside was read only when the figure was drawn: a table figure's
+// picture, a sequence figure's residues (a residue stream's id, which then read empty, or a
+// residue, which showed as a letter of no kind). Such a notebook opened, drew what it could and
+// told of damage, naming no file; a Revert to it went ahead. The notebook is read whole: Open
+// refuses it by name, and a Revert to it leaves the notebook as it was, with its changes, which
+// go on as before.
+TEST_F(NotebookDocument, ANotebookWithAFiguresDataDamagedIsRefusedByOpenAndByRevert) {
+  const struct {
+    const char* good;  // in fuzz/corpus/notebook_file
+    const char* damaged;  // in fuzz/reproducers/notebook_file
+  } cases[] = {
+      {"figures.nbk", "table-figure-picture-damaged-inside.nbk"},
+      {"sequence-figure.nbk", "sequence-figure-residue-stream-id-damaged.nbk"},
+      {"sequence-figure.nbk", "sequence-figure-residue-damaged.nbk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damaged);
+    const std::string good = ReadFileBytes(SourcePath(std::string("fuzz/corpus/notebook_file/") + c.good));
+    const std::string damaged = ReadFileBytes(SourcePath(std::string("fuzz/reproducers/notebook_file/") + c.damaged));
+    const std::filesystem::path path = fDir.Path() / "Figures.nbk";
+    WriteFileBytes(path, damaged);
+    ExpectRefusedAsDamaged(*fApp, path);
+    WriteFileBytes(path, good);
+    TNotebookDocument* document = OpenNotebook(path);
+    ASSERT_NE(document, nullptr);
+    // The last figure (the table figure, the sequence figure) selected and moved up by a key.
+    ASSERT_FALSE(ViewOf(document)->GetChildren().empty());
+    TChildView* figure = ViewOf(document)->GetChildren().back();
+    const VRect stored = figure->GetBounds();
+    ViewOf(document)->SelectChild(figure, false, false, false);
+    qttest::Key(WindowOf(document), "Up");
+    qttest::Settle();
+    ASSERT_EQ(figure->GetBounds().top, stored.top - 1);
+    WriteFileBytes(path, damaged);
+    const std::vector<std::string> alerts = RevertAnsweringAlerts(*fApp);
+    ASSERT_EQ(alerts.size(), 2u) << "the question, then the failure";
+    EXPECT_NE(alerts.back().find("the document is as it was"), std::string::npos) << alerts.back();
+    ASSERT_EQ(ViewOf(document)->GetChildren().back(), figure);
+    EXPECT_TRUE(document->IsChanged());
+    EXPECT_EQ(figure->GetBounds().top, stored.top - 1);
+    qttest::Key(WindowOf(document), "Up");
+    qttest::Settle();
+    EXPECT_EQ(figure->GetBounds().top, stored.top - 2);
+    Close(document);
+  }
+}
+
 }  // namespace
 }  // namespace quillon::test
-

@@ -1,9 +1,10 @@
 // Printing a notebook: each printed page is one sheet of the notebook's page layout, whole, at its
 // place on the paper the layout is made for, whatever paper, margins, columns and binding it has,
 // also when the layout was made for other print settings than the notebook holds, and at 100 per
-// cent whatever scale its stored print settings hold.
+// cent whatever scale its stored print settings hold. A revert gives the stored settings back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -236,6 +237,56 @@ TEST_F(NotebookPrinting, ACellBeingTypedInPrintsWhatIsTyped) {
   // Printing neither stored the entry nor took the field from the cell.
   EXPECT_EQ(table->GetCellText({1, 1}), "Stored");
   EXPECT_EQ(table->GetEntryView()->GetEntryText(), "Typed");
+  Close(document);
+}
+
+// Mend: File > Revert of a notebook gave the print settings its file holds to the printer of the
+// window it let go of (deleted after the event), and the new window's printer kept the defaults,
+// which the print dialog then offered and the next Save wrote. The settings read come back to the
+// printer of the notebook's window, and a Save after the revert keeps them.
+TEST_F(NotebookPrinting, RevertGivesTheStoredPrintSettingsToTheNotebooksPrinter) {
+  CPageRecorder recorder;
+  const std::filesystem::path path = fDir.Path() / "Letter.nbk";
+  TNotebookDocument* document = NewNotebook();
+  ASSERT_NE(document, nullptr);
+  auto printerOf = [&](TNotebookDocument* notebook) {
+    return dynamic_cast<TNotebookPrinter*>(ViewOf(notebook)->GetBehaviorWithIdentifier('prnt'));
+  };
+  TPrintInfo chosen;
+  chosen.SetPaper("Letter", 792, 612);
+  chosen.SetCopies(2);
+  chosen.SetScale(50);
+  printerOf(document)->SetPrintInfo(chosen);
+  SaveAs(document, path);
+  Close(document);
+  document = OpenNotebook(path);
+  ASSERT_NE(document, nullptr);
+  qttest::Type(WindowOf(document), "typed");
+  qttest::Settle();
+  ASSERT_TRUE(document->IsChanged());
+  ASSERT_EQ(RevertAnsweringAlerts(*fApp).size(), 1u) << "the question alone";
+  auto expectChosen = [&](TNotebookDocument* notebook) {
+    TNotebookPrinter* printer = printerOf(notebook);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(notebook->GetPrintHandler(), printer);
+    const TPrintInfo& info = printer->GetPrintInfo();
+    EXPECT_EQ(info.GetPaperName(), "Letter");
+    EXPECT_EQ(info.GetCopies(), 2);
+    EXPECT_EQ(info.GetScale(), 50);
+  };
+  ASSERT_FALSE(document->IsChanged());
+  expectChosen(document);
+  ASSERT_TRUE(printerOf(document)->HandlePrintCommand(cPrint));
+  EXPECT_EQ(recorder.shown.GetPaperName(), "Letter");
+  EXPECT_EQ(recorder.shown.GetCopies(), 2);
+  // The next Save writes them.
+  qttest::Type(WindowOf(document), "again");
+  qttest::Settle();
+  document->Save();
+  Close(document);
+  document = OpenNotebook(path);
+  ASSERT_NE(document, nullptr);
+  expectChosen(document);
   Close(document);
 }
 

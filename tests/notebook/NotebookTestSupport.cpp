@@ -57,6 +57,18 @@ void ExpectRefusedAsDamaged(TQuillon& app, const std::filesystem::path& path) {
                                                      "\u201D cannot be opened.\rIt is not a Quillon document, or it is damaged.");
 }
 
+std::vector<std::string> RevertAnsweringAlerts(TQuillon& app) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.message);
+    return int16_t(1);
+  });
+  app.MenuCommandChosen(cRevert);
+  qttest::Settle();
+  SetAlertPresenter({});
+  return alerts;
+}
+
 TNotebookDocument* NotebookTest::OpenNotebook(const std::filesystem::path& path) {
   TFile* file = fApp->MakeFile(kOpenCommand);
   file->SpecifyPath(path);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Quillon.h"
 #include "notebook/NotebookDocument.h"
@@ -76,6 +77,10 @@ void DoubleClickAsAPerson(TWindow* window, VPoint where);
 // Opens the file as File > Open does and expects it refused by its name as damaged: no document,
 // the alert that it cannot be opened, and a silent failure.
 void ExpectRefusedAsDamaged(TQuillon& app, const std::filesystem::path& path);
+
+// Chooses File > Revert for the front document, answering its question and every alert after it
+// with the first button (Revert, then OK); the messages of the alerts shown, in order.
+std::vector<std::string> RevertAnsweringAlerts(TQuillon& app);
 
 // A rectangle figure of the drawing tools' prototype, its frame the rectangle.
 TChildView* MakeRectangleFigure(TParentView* container, const VRect& frame);

@@ -985,14 +985,7 @@ TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
         qttest::Settle();
         continue;
       }
-      std::vector<std::string> alerts;
-      SetAlertPresenter([&](const AlertContent& alert) {
-        alerts.push_back(alert.message);
-        return int16_t(1);  // Revert, then OK
-      });
-      fApp->MenuCommandChosen(cRevert);
-      qttest::Settle();
-      SetAlertPresenter({});
+      const std::vector<std::string> alerts = RevertAnsweringAlerts(*fApp);
       EXPECT_EQ(alerts.size(), 2u) << "the question, then the failure";
       EXPECT_NE(alerts.back().find("the document is as it was"), std::string::npos) << alerts.back();
       EXPECT_EQ(fApp->CountDocuments(), 1);

@@ -273,6 +273,38 @@ TEST_F(SequenceTrees, IdsKeptWholeAreAnsweredAsTheEntriesHoldThem) {
   answersAsEntries(tree, "no longer kept");
 }
 
+// Of two stored entries holding one id, the sequence read just before a row with the editor's mark
+// (a consensus or score row, which the settings name by that id) takes a new id, one no entry
+// holds, though its host (a notebook's, which knows nothing of a figure's entries) offers first
+// the ids of the entries read.
+TEST_F(SequenceTrees, ASequenceGivingItsIdToARowTakesAnIdNoEntryHolds) {
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  Build(tree, {0, 0, 0});
+  tree.SetFlags(3, kTreeShown | kTreeEditorMark);
+  const int32_t shared = tree.SequenceAt(2)->GetUniqueID();
+  CMemoryStream_AC stream;
+  tree.WriteTo(stream);
+  // The row's stored id (followed by its modification date) becomes the sequence's before it.
+  std::string stored = stream.BytesAsString();
+  auto field = [](int32_t id, uint32_t date) {
+    std::string bytes;
+    for (uint32_t value : {uint32_t(id), date})
+      for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(char(value >> shift));
+    return bytes;
+  };
+  const TSequence* row = tree.SequenceAt(3);
+  const size_t at = stored.find(field(row->GetUniqueID(), row->GetModificationDate()));
+  ASSERT_NE(at, std::string::npos);
+  stored.replace(at, 8, field(shared, row->GetModificationDate()));
+  Host().lastUniqueID = 0;
+  CMemoryStream_AC in(stored);
+  TSequenceTree back(kSequenceKindNucleotide, &Host());
+  back.ReadFrom(in);
+  ASSERT_EQ(back.GetCount(), 3);
+  EXPECT_EQ(back.SequenceAt(3)->GetUniqueID(), shared);
+  for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(back.IndexOfId(back.SequenceAt(i)->GetUniqueID()), i) << "entry " << i;
+}
+
 // Finds a literal text of residues.
 class LiteralPattern : public MSequenceSearchPattern {
  public:
