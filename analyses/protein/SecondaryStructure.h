@@ -149,11 +149,10 @@ class TGarnierRobsonArgs : public TAnalysisArgs {
 
  private:
   void TakePointSets();
-  // Scores the window whose oldest residue's table sits at ring[start]; centre x.
-  void ScoreWindow(double x, int start);
+  // Scores the windows whose residues' codes are codes[0 .. count + 15] and appends their points,
+  // the first window centred on x.
+  void ScoreWindows(const uint8_t* codes, int32_t count, double x);
 
-  std::array<const GarnierTable*, kGarnierWindow> fRing{};
-  int fRingPosition = 0;
   CSquigglePen fPen;
   TGraphPoints* fMarkPoints = nullptr;
   std::array<TGraphPoints*, 4> fSumPoints{};
