@@ -92,13 +92,16 @@ void BuildTupleLists(const Work& work, int32_t s, TupleLists& lists) {
 // Sorts counts[1..size] ascending together with their diagonal numbers: the quicksort the
 // pairwise stage defines (last element of a range as pivot, the smaller part first from an
 // explicit stack), whose order among equal counts decides which diagonals are the top ones.
-void SortDiagonals(std::vector<int32_t>& counts, std::vector<int32_t>& index, int32_t size) {
+// Only places from `needed` up are read afterwards, so a range wholly below it is left unsorted:
+// a partition moves entries only within its own range, so the places read come out as a whole
+// sort leaves them, and most of the work (the many diagonals without a match) is skipped.
+void SortDiagonals(std::vector<int32_t>& counts, std::vector<int32_t>& index, int32_t size, int32_t needed) {
   std::vector<int32_t> lower(1, 0), upper(1, 0);
   lower.push_back(1);
   upper.push_back(size);
   while (lower.size() > 1) {
     const int32_t lo = lower.back(), hi = upper.back();
-    if (lo >= hi) {
+    if (lo >= hi || hi < needed) {
       lower.pop_back();
       upper.pop_back();
       continue;
@@ -146,8 +149,8 @@ int32_t PairScore(const Work& work, int32_t a, int32_t b, const TupleLists& la, 
   // The last diagonal (the last residue of a against the first of b, one cell) stays out of the
   // sort and keeps the last place, as in clustalw's fast pairwise stage: the top diagonals, and
   // so the scores, are then the same as clustalw's quick-tree scores.
-  SortDiagonals(counts, index, diagonals - 1);
   const int32_t lowestTop = std::max(1, diagonals - work.parameters.topDiagonals + 1);
+  SortDiagonals(counts, index, diagonals - 1, lowestTop);
   for (int32_t t = diagonals; t >= lowestTop; --t) {
     if (counts[size_t(t)] <= 0) continue;
     const int32_t d = index[size_t(t)];
@@ -547,19 +550,21 @@ ProfileCost::ProfileCost(const Work& work, const std::vector<int16_t>& flags) : 
     }
   }
   fColumnStart.assign(size_t(smallLength) + 2, 0);
+  fColumnOnlyCode.assign(size_t(smallLength) + 1, 0);
   for (int32_t column = 1; column <= smallLength; ++column) {
     fColumnStart[size_t(column)] = int32_t(fColumnCodes.size());
     const int32_t* columnCounts = &smallCounts[size_t(column) * A];
     for (int32_t y = 1; y < fAlphabet; ++y)
       if (columnCounts[y] > 0) fColumnCodes.emplace_back(int8_t(y), columnCounts[y]);
+    if (int32_t(fColumnCodes.size()) == fColumnStart[size_t(column)] + 1)
+      fColumnOnlyCode[size_t(column)] = fColumnCodes.back().first;
   }
   fColumnStart[size_t(smallLength) + 1] = int32_t(fColumnCodes.size());
 }
 
-int32_t ProfileCost::operator()(int32_t p, int32_t q) const {
-  const int32_t large = fProfileOfFirst ? p : q;
-  const int32_t small = fProfileOfFirst ? q : p;
-  const int32_t* profile = &fProfile[size_t(large) * size_t(fAlphabet)];
+int32_t ProfileCost::SmallColumnCost(const int32_t* profile, int32_t small) const {
+  // One code: (value x count) / count is the value itself (a profile value is never negative).
+  if (const int8_t only = fColumnOnlyCode[size_t(small)]; only != 0) return profile[only];
   int64_t sum = 0;
   int32_t residues = 0;
   for (int32_t k = fColumnStart[size_t(small)]; k < fColumnStart[size_t(small) + 1]; ++k) {
@@ -569,6 +574,28 @@ int32_t ProfileCost::operator()(int32_t p, int32_t q) const {
   }
   if (sum < 1) return 0;
   return int32_t(sum / residues);
+}
+
+int32_t ProfileCost::operator()(int32_t p, int32_t q) const {
+  const int32_t large = fProfileOfFirst ? p : q;
+  const int32_t small = fProfileOfFirst ? q : p;
+  return SmallColumnCost(&fProfile[size_t(large) * size_t(fAlphabet)], small);
+}
+
+void ProfileCost::Row(int32_t p, int32_t q, int32_t n, int32_t* out) const {
+  const size_t A = size_t(fAlphabet);
+  if (fProfileOfFirst) {
+    const int32_t* profile = &fProfile[size_t(p) * A];
+    for (int32_t k = 0; k < n; ++k) out[k] = SmallColumnCost(profile, q + k);
+    return;
+  }
+  // Column p is of the smaller group: one code reads down the profile, others sum every column.
+  if (const int8_t only = fColumnOnlyCode[size_t(p)]; only != 0) {
+    const int32_t* values = &fProfile[size_t(q) * A + size_t(only)];
+    for (int32_t k = 0; k < n; ++k) out[k] = values[size_t(k) * A];
+    return;
+  }
+  for (int32_t k = 0; k < n; ++k) out[k] = SmallColumnCost(&fProfile[size_t(q + k) * A], p);
 }
 
 // ---- Myers-Miller ----
@@ -603,6 +630,8 @@ struct Programme {
   ScriptWriter out;
   Observer* observer;
   std::vector<int32_t> CC, DD, RR, SS;
+  // The costs of the row being worked on, one per column of the second group.
+  std::vector<int32_t> costs;
 
   int32_t Gap(int32_t k) const { return k <= 0 ? 0 : g + k * h; }
 
@@ -616,11 +645,13 @@ struct Programme {
       out.Insert(N);
       return Gap(N);
     }
+    int32_t* const cost = costs.data();
     if (M == 1) {
       int32_t best = std::min(tb, te) + h + Gap(N);
       int32_t bestJ = 0;
+      w.Row(A + 1, B + 1, N, cost);
       for (int32_t j = 1; j <= N; ++j) {
-        const int32_t c = Gap(j - 1) + w(A + 1, B + j) + Gap(N - j);
+        const int32_t c = Gap(j - 1) + cost[j - 1] + Gap(N - j);
         if (c < best) {
           best = c;
           bestJ = j;
@@ -652,10 +683,11 @@ struct Programme {
       int32_t c = t;
       CC[0] = c;
       int32_t e = t + g;
+      w.Row(A + i, B + 1, N, cost);
       for (int32_t j = 1; j <= N; ++j) {
         e = std::min(e, c + g) + h;
         const int32_t d = std::min(DD[size_t(j)], CC[size_t(j)] + g) + h;
-        c = std::min(std::min(d, e), s + w(A + i, B + j));
+        c = std::min(std::min(d, e), s + cost[j - 1]);
         s = CC[size_t(j)];
         CC[size_t(j)] = c;
         DD[size_t(j)] = d;
@@ -677,10 +709,11 @@ struct Programme {
       int32_t c = t;
       RR[size_t(N)] = c;
       int32_t e = t + g;
+      w.Row(A + i + 1, B + 1, N, cost);
       for (int32_t j = N - 1; j >= 0; --j) {
         e = std::min(e, c + g) + h;
         const int32_t d = std::min(SS[size_t(j)], RR[size_t(j)] + g) + h;
-        c = std::min(std::min(d, e), s + w(A + i + 1, B + j + 1));
+        c = std::min(std::min(d, e), s + cost[j]);
         s = RR[size_t(j)];
         RR[size_t(j)] = c;
         SS[size_t(j)] = d;
@@ -733,8 +766,9 @@ void InsertGaps(std::vector<int8_t>& row, const std::vector<uint8_t>& pattern) {
 }  // namespace
 
 int32_t MultiAlignProfileDiff(const ProfileCost& cost, const Parameters& parameters, Script& script, Observer* observer) {
-  Programme programme{cost, parameters.gapOpen, parameters.gapExtend, ScriptWriter{script}, observer, {}, {}, {}, {}};
+  Programme programme{cost, parameters.gapOpen, parameters.gapExtend, ScriptWriter{script}, observer, {}, {}, {}, {}, {}};
   const size_t n = size_t(cost.SecondLength()) + 1;
+  programme.costs.assign(n, 0);
   programme.CC.assign(n, 0);
   programme.DD.assign(n, 0);
   programme.RR.assign(n, 0);
