@@ -586,7 +586,8 @@ void ProfileCost::Row(int32_t p, int32_t q, int32_t n, int32_t* out) const {
   const size_t A = size_t(fAlphabet);
   if (fProfileOfFirst) {
     const int32_t* profile = &fProfile[size_t(p) * A];
-    for (int32_t k = 0; k < n; ++k) out[k] = SmallColumnCost(profile, q + k);
+    const int8_t* only = fColumnOnlyCode.data() + q;
+    for (int32_t k = 0; k < n; ++k) out[k] = only[k] != 0 ? profile[only[k]] : SmallColumnCost(profile, q + k);
     return;
   }
   // Column p is of the smaller group: one code reads down the profile, others sum every column.
@@ -668,6 +669,13 @@ struct Programme {
       return best;
     }
     const int32_t midI = M / 2;
+    // The cells' loops work on locals: through the rows' own pointers the compiler would take a
+    // store to a row for one that may change the gap costs, and read those again for every cell.
+    const int32_t open = g, extend = h;
+    int32_t* const cc = CC.data();
+    int32_t* const dd = DD.data();
+    int32_t* const rr = RR.data();
+    int32_t* const ss = SS.data();
     // Forward pass over rows 1..midI.
     CC[0] = 0;
     int32_t t = g;
@@ -685,12 +693,12 @@ struct Programme {
       int32_t e = t + g;
       w.Row(A + i, B + 1, N, cost);
       for (int32_t j = 1; j <= N; ++j) {
-        e = std::min(e, c + g) + h;
-        const int32_t d = std::min(DD[size_t(j)], CC[size_t(j)] + g) + h;
+        e = std::min(e, c + open) + extend;
+        const int32_t d = std::min(dd[j], cc[j] + open) + extend;
         c = std::min(std::min(d, e), s + cost[j - 1]);
-        s = CC[size_t(j)];
-        CC[size_t(j)] = c;
-        DD[size_t(j)] = d;
+        s = cc[j];
+        cc[j] = c;
+        dd[j] = d;
       }
     }
     DD[0] = CC[0];
@@ -711,12 +719,12 @@ struct Programme {
       int32_t e = t + g;
       w.Row(A + i + 1, B + 1, N, cost);
       for (int32_t j = N - 1; j >= 0; --j) {
-        e = std::min(e, c + g) + h;
-        const int32_t d = std::min(SS[size_t(j)], RR[size_t(j)] + g) + h;
+        e = std::min(e, c + open) + extend;
+        const int32_t d = std::min(ss[j], rr[j] + open) + extend;
         c = std::min(std::min(d, e), s + cost[j]);
-        s = RR[size_t(j)];
-        RR[size_t(j)] = c;
-        SS[size_t(j)] = d;
+        s = rr[j];
+        rr[j] = c;
+        ss[j] = d;
       }
     }
     SS[size_t(N)] = RR[size_t(N)];

@@ -24,8 +24,9 @@ namespace {
 
 constexpr int32_t kResiduesPerYield = 1000;
 // Garnier-Robson reads its input in pieces of this many letters; yield, progress and the notice of
-// new points come once per piece.
-constexpr int32_t kGarnierPiece = 50;
+// new points come once per piece, and each set takes a piece's points in one write (a piece is
+// some microseconds of work).
+constexpr int32_t kGarnierPiece = 512;
 constexpr float kGarnierInitialRange = 325.0f;
 // The title of axes along residue numbers (item 8 of the axis titles, "Residue").
 constexpr int16_t kResidueAxisTitle = 8;
@@ -545,23 +546,27 @@ void TGarnierRobsonArgs::TakePointSets() {
 
 void TGarnierRobsonArgs::ScoreWindows(const uint8_t* codes, int32_t count, double x) {
   const auto& columns = GarnierColumnsByCode();
-  // A piece's points of each set, appended in one write per set.
-  GraphPoint sums[4][kGarnierPiece];
-  GraphPoint states[kGarnierPiece];
-  GraphPoint squiggle[kGarnierPiece];
+  // Each residue's columns, so that a window's sum reads one vector per residue.
+  const GarnierLanes* at[kGarnierWindow - 1 + kGarnierPiece];
+  for (int32_t k = 0; k < count + kGarnierWindow - 1; ++k) at[k] = columns[codes[k]].atOffset;
+  fPiecePoints.resize(6 * size_t(kGarnierPiece));
+  GraphPoint* const sums = fPiecePoints.data();  // four sets of kGarnierPiece, then states, squiggle
+  GraphPoint* const states = sums + 4 * kGarnierPiece;
+  GraphPoint* const squiggle = states + kGarnierPiece;
   for (int32_t w = 0; w < count; ++w, x += 1) {
-    GarnierLanes lanes = columns[codes[w]].atOffset[0];
-    for (int j = 1; j < kGarnierWindow; ++j) lanes += columns[codes[w + j]].atOffset[j];
+    GarnierLanes lanes = at[w][0];
+#pragma GCC unroll 16
+    for (int j = 1; j < kGarnierWindow; ++j) lanes += at[w + j][j];
     size_t best = 0;
     for (size_t row = 0; row < 4; ++row) {
-      sums[row][w] = GraphPoint{x, double(lanes[row]), 0};
+      sums[row * kGarnierPiece + size_t(w)] = GraphPoint{x, double(lanes[row]), 0};
       if (lanes[row] > lanes[best]) best = row;  // strict: ties keep the earlier state
     }
     const auto state = Conformation(best);
     states[w] = GraphPoint{x, CSquigglePen::StateBitsOf(state), 0};
     squiggle[w] = fPen.Step(state);
   }
-  for (size_t row = 0; row < 4; ++row) fSumPoints[row]->AddPoints(sums[row], count);
+  for (size_t row = 0; row < 4; ++row) fSumPoints[row]->AddPoints(sums + row * kGarnierPiece, count);
   fStatePoints->AddPoints(states, count);
   fSquigglePoints->AddPoints(squiggle, count);
 }
@@ -585,7 +590,7 @@ void TGarnierRobsonArgs::Compute() {
   ScoreWindows(codes, 1, double(first) + kGarnierHalfWindow);
   std::memmove(codes, codes + 1, kKept);
   TAnalysis* run = GetRunAnalysis();
-  GraphPoint marks[kGarnierPiece];
+  std::vector<GraphPoint> marks(kGarnierPiece);
   for (int32_t i = kGarnierWindow; i < n;) {
     const int32_t count = std::min(kGarnierPiece, n - i);
     input->Read(letters, count);
@@ -596,7 +601,7 @@ void TGarnierRobsonArgs::Compute() {
       codes[kKept + k] = kGarnierCodes[letters[k]];
       if (codes[kKept + k] == kUnknownGarnierCode) marks[marked++] = GraphPoint{x + k, 0, 0};
     }
-    if (marked > 0) fMarkPoints->AddPoints(marks, marked);
+    if (marked > 0) fMarkPoints->AddPoints(marks.data(), marked);
     ScoreWindows(codes, count, x);
     std::memmove(codes, codes + count, kKept);
     i += count;

@@ -33,6 +33,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "analysis/AnalysisArgs.h"
 #include "analysis/DataSets.h"
@@ -154,6 +155,8 @@ class TGarnierRobsonArgs : public TAnalysisArgs {
   void ScoreWindows(const uint8_t* codes, int32_t count, double x);
 
   CSquigglePen fPen;
+  // A piece's points of the four sums, the states and the squiggle, made before they are appended.
+  std::vector<GraphPoint> fPiecePoints;
   TGraphPoints* fMarkPoints = nullptr;
   std::array<TGraphPoints*, 4> fSumPoints{};
   TGraphPoints* fStatePoints = nullptr;

@@ -192,7 +192,7 @@ TEST_F(SecondaryStructure, GarnierRobsonScoresUnknownLettersAsAlanineAndMarksThe
 TEST_F(SecondaryStructure, GarnierRobsonGivesEveryWindowTheSumsOfItsTablesAcrossReadPieces) {
   std::mt19937 random(17);
   const std::string letters = "ACDEFGHIKLMNPQRSTVWYacdefghiklmnpqrstvwyBJOUXZxz*";
-  for (size_t length : {size_t(17), size_t(18), size_t(67), size_t(68), size_t(1234)}) {
+  for (size_t length : {size_t(17), size_t(18), size_t(529), size_t(530), size_t(1234)}) {
     std::string residues;
     for (size_t i = 0; i < length; ++i) residues += letters[random() % letters.size()];
     TAnalysis* run = Run(kGarnierRobsonID, residues);
