@@ -55,10 +55,14 @@ int32_t Power(int32_t base, int32_t exponent) {
 
 // ---- K-tuple position lists ----
 
-// heads[code + 1] is the highest position of the tuple code, next[i] the next lower one (0 ends).
+// The positions of each tuple code, highest first: those of code c are positions[start[c] ..
+// start[c + 1] - 1]. Kept side by side rather than chained, so that the pairwise stage reads them
+// in a run instead of following one link after another.
 struct TupleLists {
-  std::vector<int32_t> heads;
-  std::vector<int32_t> next;
+  std::vector<int32_t> start;
+  std::vector<int32_t> positions;
+  int32_t Begin(int32_t code) const { return start[size_t(code)]; }
+  int32_t End(int32_t code) const { return start[size_t(code) + 1]; }
 };
 
 int32_t TupleCode(const std::vector<int8_t>& row, int32_t i, int32_t k, int32_t base) {
@@ -79,13 +83,18 @@ void BuildTupleLists(const Work& work, int32_t s, TupleLists& lists) {
   if (k < 1 || k > maximum) LogicError();
   const std::vector<int8_t>& row = work.rows[size_t(s)];
   const int32_t length = work.Length(s);
-  lists.heads.assign(size_t(Power(base, k)) + 1, 0);
-  lists.next.assign(size_t(length) + 1, 0);
+  const size_t codes = size_t(Power(base, k));
+  lists.start.assign(codes + 1, 0);
+  lists.positions.assign(size_t(std::max(length - k + 1, 0)), 0);
   for (int32_t i = 1; i <= length - k + 1; ++i) {
     const int32_t code = TupleCode(row, i, k, base);
-    if (code < 0) continue;
-    lists.next[size_t(i)] = lists.heads[size_t(code) + 1];
-    lists.heads[size_t(code) + 1] = i;
+    if (code >= 0) ++lists.start[size_t(code) + 1];
+  }
+  for (size_t code = 1; code <= codes; ++code) lists.start[code] += lists.start[code - 1];
+  std::vector<int32_t> fill(lists.start.begin(), lists.start.end() - 1);
+  for (int32_t i = length - k + 1; i >= 1; --i) {
+    const int32_t code = TupleCode(row, i, k, base);
+    if (code >= 0) lists.positions[size_t(fill[size_t(code)]++)] = i;
   }
 }
 
@@ -142,10 +151,13 @@ int32_t PairScore(const Work& work, int32_t a, int32_t b, const TupleLists& la, 
   std::vector<int32_t> counts(size_t(diagonals) + 1, 0), index(size_t(diagonals) + 1);
   std::vector<uint8_t> marked(size_t(diagonals) + 1, 0);
   for (int32_t d = 0; d <= diagonals; ++d) index[size_t(d)] = d;
-  const size_t codes = la.heads.size();
-  for (size_t code = 1; code < codes; ++code)
-    for (int32_t i = la.heads[code]; i != 0; i = la.next[size_t(i)])
-      for (int32_t j = lb.heads[code]; j != 0; j = lb.next[size_t(j)]) ++counts[size_t(i - j + Lb)];
+  const int32_t codes = int32_t(la.start.size()) - 1;
+  const int32_t* const positionsB = lb.positions.data();
+  for (int32_t code = 0; code < codes; ++code)
+    for (int32_t m = la.Begin(code); m < la.End(code); ++m) {
+      int32_t* const diagonal = counts.data() + la.positions[size_t(m)] + Lb;
+      for (int32_t n = lb.Begin(code); n < lb.End(code); ++n) ++diagonal[-positionsB[n]];
+    }
   // The last diagonal (the last residue of a against the first of b, one cell) stays out of the
   // sort and keeps the last place, as in clustalw's fast pairwise stage: the top diagonals, and
   // so the scores, are then the same as clustalw's quick-tree scores.
@@ -169,7 +181,8 @@ int32_t PairScore(const Work& work, int32_t a, int32_t b, const TupleLists& la, 
   for (int32_t i = 1; i <= La - k + 1; ++i) {
     const int32_t code = TupleCode(rowA, i, k, base);
     if (code < 0) continue;
-    for (int32_t j = lb.heads[size_t(code) + 1]; j != 0; j = lb.next[size_t(j)]) {
+    for (int32_t n = lb.Begin(code); n < lb.End(code); ++n) {
+      const int32_t j = positionsB[n];
       const int32_t D = i - j + Lb;
       if (marked[size_t(D)] == 0) continue;
       int32_t score = k, predecessor = 0;
