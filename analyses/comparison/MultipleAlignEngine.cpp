@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -177,60 +178,74 @@ int32_t PairScore(const Work& work, int32_t a, int32_t b, const TupleLists& la, 
   };
   std::vector<Entry> path(1, Entry{0, 0, 0, 0, 0});
   int32_t head = 0;
+  // The runs of marked diagonals, lowest first: only their cells are looked at, each run's found
+  // in b's descending list of a tuple's positions by bisection.
+  std::vector<std::pair<int32_t, int32_t>> runs;
+  for (int32_t d = 1; d <= diagonals; ++d) {
+    if (marked[size_t(d)] == 0) continue;
+    if (runs.empty() || runs.back().second != d - 1) runs.emplace_back(d, d);
+    else runs.back().second = d;
+  }
   const std::vector<int8_t>& rowA = work.rows[size_t(a)];
   for (int32_t i = 1; i <= La - k + 1; ++i) {
     const int32_t code = TupleCode(rowA, i, k, base);
     if (code < 0) continue;
-    for (int32_t n = lb.Begin(code); n < lb.End(code); ++n) {
-      const int32_t j = positionsB[n];
-      const int32_t D = i - j + Lb;
-      if (marked[size_t(D)] == 0) continue;
-      int32_t score = k, predecessor = 0;
-      int32_t walked = 0;
-      for (int32_t e = head; e != 0; e = path[size_t(e)].next) {
-        if ((++walked & 1023) == 0) work.Yield();
-        const Entry& E = path[size_t(e)];
-        if (E.i - E.j == i - j) {
-          if (E.i >= i) continue;
-          score = E.score + (E.i + k - 1 < i ? k : i - E.i);
-          predecessor = e;
-          break;
-        }
-        if (j >= E.j + k && i >= E.i + k) {
-          const int32_t f = lastOnDiagonal[size_t(D)];
-          int32_t K = k;
-          if (f != 0) {
-            const Entry& F = path[size_t(f)];
-            K = F.score + (F.i + k - 1 < i ? k : i - F.i);
-          }
-          const int32_t N = E.score + k - work.parameters.windowGap;
-          if (K >= N) {
-            score = K;
-            predecessor = f;
-          } else {
-            score = N;
+    const int32_t* const from = positionsB + lb.Begin(code);
+    const int32_t* const to = positionsB + lb.End(code);
+    for (const auto& [lowest, highest] : runs) {
+      // j = i + Lb - D: a run's diagonals from its lowest up meet b's positions from the highest
+      // down, the order in which a scan of the whole list would meet them.
+      const int32_t* at = std::lower_bound(from, to, i + Lb - lowest, std::greater<int32_t>());
+      for (; at != to && *at >= i + Lb - highest; ++at) {
+        const int32_t j = *at;
+        const int32_t D = i - j + Lb;
+        int32_t score = k, predecessor = 0;
+        int32_t walked = 0;
+        for (int32_t e = head; e != 0; e = path[size_t(e)].next) {
+          if ((++walked & 1023) == 0) work.Yield();
+          const Entry& E = path[size_t(e)];
+          if (E.i - E.j == i - j) {
+            if (E.i >= i) continue;
+            score = E.score + (E.i + k - 1 < i ? k : i - E.i);
             predecessor = e;
+            break;
           }
-          break;
+          if (j >= E.j + k && i >= E.i + k) {
+            const int32_t f = lastOnDiagonal[size_t(D)];
+            int32_t K = k;
+            if (f != 0) {
+              const Entry& F = path[size_t(f)];
+              K = F.score + (F.i + k - 1 < i ? k : i - F.i);
+            }
+            const int32_t N = E.score + k - work.parameters.windowGap;
+            if (K >= N) {
+              score = K;
+              predecessor = f;
+            } else {
+              score = N;
+              predecessor = e;
+            }
+            break;
+          }
         }
-      }
-      const int32_t number = int32_t(path.size());
-      if (number >= kMaxPathEntries) return head != 0 ? path[size_t(head)].score : 0;
-      path.push_back(Entry{score, i, j, predecessor, 0});
-      lastOnDiagonal[size_t(D)] = number;
-      // Before the first entry whose score is not above the new one.
-      if (head == 0 || score >= path[size_t(head)].score) {
-        path.back().next = head;
-        head = number;
-      } else {
-        int32_t previous = head;
-        int32_t current = path[size_t(head)].next;
-        while (current != 0 && path[size_t(current)].score > score) {
-          previous = current;
-          current = path[size_t(current)].next;
+        const int32_t number = int32_t(path.size());
+        if (number >= kMaxPathEntries) return head != 0 ? path[size_t(head)].score : 0;
+        path.push_back(Entry{score, i, j, predecessor, 0});
+        lastOnDiagonal[size_t(D)] = number;
+        // Before the first entry whose score is not above the new one.
+        if (head == 0 || score >= path[size_t(head)].score) {
+          path.back().next = head;
+          head = number;
+        } else {
+          int32_t previous = head;
+          int32_t current = path[size_t(head)].next;
+          while (current != 0 && path[size_t(current)].score > score) {
+            previous = current;
+            current = path[size_t(current)].next;
+          }
+          path.back().next = current;
+          path[size_t(previous)].next = number;
         }
-        path.back().next = current;
-        path[size_t(previous)].next = number;
       }
     }
   }
