@@ -568,12 +568,17 @@ ProfileCost::ProfileCost(const Work& work, const std::vector<int16_t>& flags) : 
     }
   }
   fProfile.assign(A * (size_t(largeLength) + 1), 0);
+  std::vector<std::pair<int32_t, int32_t>> present;  // a column's (code, count) pairs
   for (int32_t column = 1; column <= largeLength; ++column) {
     const int32_t* columnCounts = &counts[size_t(column) * A];
     if (columnCounts[0] <= 0) continue;
+    // Only the codes the column holds add to its sums: a column of related sequences holds few.
+    present.clear();
+    for (int32_t y = 1; y < fAlphabet; ++y)
+      if (columnCounts[y] != 0) present.emplace_back(y, columnCounts[y]);
     for (int32_t x = 1; x < fAlphabet; ++x) {
       int64_t sum = 0;
-      for (int32_t y = 1; y < fAlphabet; ++y) sum += int64_t(columnCounts[y]) * work.cost[y][x];
+      for (const auto& [y, count] : present) sum += int64_t(count) * work.cost[y][x];
       fProfile[size_t(column) * A + size_t(x)] = int32_t(sum / columnCounts[0]);
     }
   }
@@ -624,7 +629,16 @@ void ProfileCost::Row(int32_t p, int32_t q, int32_t n, int32_t* out) const {
     for (int32_t k = 0; k < n; ++k) out[k] = values[size_t(k) * A];
     return;
   }
-  for (int32_t k = 0; k < n; ++k) out[k] = SmallColumnCost(&fProfile[size_t(q + k) * A], p);
+  const auto* codes = fColumnCodes.data() + fColumnStart[size_t(p)];
+  const auto* codesEnd = fColumnCodes.data() + fColumnStart[size_t(p) + 1];
+  int32_t residues = 0;
+  for (const auto* c = codes; c < codesEnd; ++c) residues += c->second;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t* profile = &fProfile[size_t(q + k) * A];
+    int64_t sum = 0;
+    for (const auto* c = codes; c < codesEnd; ++c) sum += int64_t(profile[c->first]) * c->second;
+    out[k] = sum < 1 ? 0 : int32_t(sum / residues);
+  }
 }
 
 // ---- Myers-Miller ----

@@ -155,6 +155,12 @@ TEST(MultipleAlignEngine, LinearSpaceProfileCostEqualsFullMatrix) {
     CMemoryStream_AC tableStream(table);
     ma::MultiAlignBuildScoreMatrix(work, &tableStream);
     const ma::ProfileCost cost(work, flags);
+    // A row in one pass costs each cell as the single cell does, whichever group is the profile.
+    std::vector<int32_t> row(size_t(cost.SecondLength()));
+    for (int32_t p = 1; p <= cost.FirstLength(); ++p) {
+      cost.Row(p, 1, cost.SecondLength(), row.data());
+      for (int32_t q = 1; q <= cost.SecondLength(); ++q) ASSERT_EQ(row[size_t(q - 1)], cost(p, q)) << trial << " " << p << "," << q;
+    }
     ma::Script script;
     const int32_t linear = ma::MultiAlignProfileDiff(cost, work.parameters, script, nullptr);
     EXPECT_EQ(linear, FullMatrixCost(cost, work.parameters.gapOpen, work.parameters.gapExtend)) << trial;
