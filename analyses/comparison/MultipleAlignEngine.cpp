@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -55,10 +56,14 @@ int32_t Power(int32_t base, int32_t exponent) {
 
 // ---- K-tuple position lists ----
 
-// heads[code + 1] is the highest position of the tuple code, next[i] the next lower one (0 ends).
+// The positions of each tuple code, highest first: those of code c are positions[start[c] ..
+// start[c + 1] - 1]. Kept side by side rather than chained, so that the pairwise stage reads them
+// in a run instead of following one link after another.
 struct TupleLists {
-  std::vector<int32_t> heads;
-  std::vector<int32_t> next;
+  std::vector<int32_t> start;
+  std::vector<int32_t> positions;
+  int32_t Begin(int32_t code) const { return start[size_t(code)]; }
+  int32_t End(int32_t code) const { return start[size_t(code) + 1]; }
 };
 
 int32_t TupleCode(const std::vector<int8_t>& row, int32_t i, int32_t k, int32_t base) {
@@ -79,26 +84,34 @@ void BuildTupleLists(const Work& work, int32_t s, TupleLists& lists) {
   if (k < 1 || k > maximum) LogicError();
   const std::vector<int8_t>& row = work.rows[size_t(s)];
   const int32_t length = work.Length(s);
-  lists.heads.assign(size_t(Power(base, k)) + 1, 0);
-  lists.next.assign(size_t(length) + 1, 0);
+  const size_t codes = size_t(Power(base, k));
+  lists.start.assign(codes + 1, 0);
+  lists.positions.assign(size_t(std::max(length - k + 1, 0)), 0);
   for (int32_t i = 1; i <= length - k + 1; ++i) {
     const int32_t code = TupleCode(row, i, k, base);
-    if (code < 0) continue;
-    lists.next[size_t(i)] = lists.heads[size_t(code) + 1];
-    lists.heads[size_t(code) + 1] = i;
+    if (code >= 0) ++lists.start[size_t(code) + 1];
+  }
+  for (size_t code = 1; code <= codes; ++code) lists.start[code] += lists.start[code - 1];
+  std::vector<int32_t> fill(lists.start.begin(), lists.start.end() - 1);
+  for (int32_t i = length - k + 1; i >= 1; --i) {
+    const int32_t code = TupleCode(row, i, k, base);
+    if (code >= 0) lists.positions[size_t(fill[size_t(code)]++)] = i;
   }
 }
 
 // Sorts counts[1..size] ascending together with their diagonal numbers: the quicksort the
 // pairwise stage defines (last element of a range as pivot, the smaller part first from an
 // explicit stack), whose order among equal counts decides which diagonals are the top ones.
-void SortDiagonals(std::vector<int32_t>& counts, std::vector<int32_t>& index, int32_t size) {
+// Only places from `needed` up are read afterwards, so a range wholly below it is left unsorted:
+// a partition moves entries only within its own range, so the places read come out as a whole
+// sort leaves them, and most of the work (the many diagonals without a match) is skipped.
+void SortDiagonals(std::vector<int32_t>& counts, std::vector<int32_t>& index, int32_t size, int32_t needed) {
   std::vector<int32_t> lower(1, 0), upper(1, 0);
   lower.push_back(1);
   upper.push_back(size);
   while (lower.size() > 1) {
     const int32_t lo = lower.back(), hi = upper.back();
-    if (lo >= hi) {
+    if (lo >= hi || hi < needed) {
       lower.pop_back();
       upper.pop_back();
       continue;
@@ -139,15 +152,18 @@ int32_t PairScore(const Work& work, int32_t a, int32_t b, const TupleLists& la, 
   std::vector<int32_t> counts(size_t(diagonals) + 1, 0), index(size_t(diagonals) + 1);
   std::vector<uint8_t> marked(size_t(diagonals) + 1, 0);
   for (int32_t d = 0; d <= diagonals; ++d) index[size_t(d)] = d;
-  const size_t codes = la.heads.size();
-  for (size_t code = 1; code < codes; ++code)
-    for (int32_t i = la.heads[code]; i != 0; i = la.next[size_t(i)])
-      for (int32_t j = lb.heads[code]; j != 0; j = lb.next[size_t(j)]) ++counts[size_t(i - j + Lb)];
+  const int32_t codes = int32_t(la.start.size()) - 1;
+  const int32_t* const positionsB = lb.positions.data();
+  for (int32_t code = 0; code < codes; ++code)
+    for (int32_t m = la.Begin(code); m < la.End(code); ++m) {
+      int32_t* const diagonal = counts.data() + la.positions[size_t(m)] + Lb;
+      for (int32_t n = lb.Begin(code); n < lb.End(code); ++n) ++diagonal[-positionsB[n]];
+    }
   // The last diagonal (the last residue of a against the first of b, one cell) stays out of the
   // sort and keeps the last place, as in clustalw's fast pairwise stage: the top diagonals, and
   // so the scores, are then the same as clustalw's quick-tree scores.
-  SortDiagonals(counts, index, diagonals - 1);
   const int32_t lowestTop = std::max(1, diagonals - work.parameters.topDiagonals + 1);
+  SortDiagonals(counts, index, diagonals - 1, lowestTop);
   for (int32_t t = diagonals; t >= lowestTop; --t) {
     if (counts[size_t(t)] <= 0) continue;
     const int32_t d = index[size_t(t)];
@@ -162,59 +178,74 @@ int32_t PairScore(const Work& work, int32_t a, int32_t b, const TupleLists& la, 
   };
   std::vector<Entry> path(1, Entry{0, 0, 0, 0, 0});
   int32_t head = 0;
+  // The runs of marked diagonals, lowest first: only their cells are looked at, each run's found
+  // in b's descending list of a tuple's positions by bisection.
+  std::vector<std::pair<int32_t, int32_t>> runs;
+  for (int32_t d = 1; d <= diagonals; ++d) {
+    if (marked[size_t(d)] == 0) continue;
+    if (runs.empty() || runs.back().second != d - 1) runs.emplace_back(d, d);
+    else runs.back().second = d;
+  }
   const std::vector<int8_t>& rowA = work.rows[size_t(a)];
   for (int32_t i = 1; i <= La - k + 1; ++i) {
     const int32_t code = TupleCode(rowA, i, k, base);
     if (code < 0) continue;
-    for (int32_t j = lb.heads[size_t(code) + 1]; j != 0; j = lb.next[size_t(j)]) {
-      const int32_t D = i - j + Lb;
-      if (marked[size_t(D)] == 0) continue;
-      int32_t score = k, predecessor = 0;
-      int32_t walked = 0;
-      for (int32_t e = head; e != 0; e = path[size_t(e)].next) {
-        if ((++walked & 1023) == 0) work.Yield();
-        const Entry& E = path[size_t(e)];
-        if (E.i - E.j == i - j) {
-          if (E.i >= i) continue;
-          score = E.score + (E.i + k - 1 < i ? k : i - E.i);
-          predecessor = e;
-          break;
-        }
-        if (j >= E.j + k && i >= E.i + k) {
-          const int32_t f = lastOnDiagonal[size_t(D)];
-          int32_t K = k;
-          if (f != 0) {
-            const Entry& F = path[size_t(f)];
-            K = F.score + (F.i + k - 1 < i ? k : i - F.i);
-          }
-          const int32_t N = E.score + k - work.parameters.windowGap;
-          if (K >= N) {
-            score = K;
-            predecessor = f;
-          } else {
-            score = N;
+    const int32_t* const from = positionsB + lb.Begin(code);
+    const int32_t* const to = positionsB + lb.End(code);
+    for (const auto& [lowest, highest] : runs) {
+      // j = i + Lb - D: a run's diagonals from its lowest up meet b's positions from the highest
+      // down, the order in which a scan of the whole list would meet them.
+      const int32_t* at = std::lower_bound(from, to, i + Lb - lowest, std::greater<int32_t>());
+      for (; at != to && *at >= i + Lb - highest; ++at) {
+        const int32_t j = *at;
+        const int32_t D = i - j + Lb;
+        int32_t score = k, predecessor = 0;
+        int32_t walked = 0;
+        for (int32_t e = head; e != 0; e = path[size_t(e)].next) {
+          if ((++walked & 1023) == 0) work.Yield();
+          const Entry& E = path[size_t(e)];
+          if (E.i - E.j == i - j) {
+            if (E.i >= i) continue;
+            score = E.score + (E.i + k - 1 < i ? k : i - E.i);
             predecessor = e;
+            break;
           }
-          break;
+          if (j >= E.j + k && i >= E.i + k) {
+            const int32_t f = lastOnDiagonal[size_t(D)];
+            int32_t K = k;
+            if (f != 0) {
+              const Entry& F = path[size_t(f)];
+              K = F.score + (F.i + k - 1 < i ? k : i - F.i);
+            }
+            const int32_t N = E.score + k - work.parameters.windowGap;
+            if (K >= N) {
+              score = K;
+              predecessor = f;
+            } else {
+              score = N;
+              predecessor = e;
+            }
+            break;
+          }
         }
-      }
-      const int32_t number = int32_t(path.size());
-      if (number >= kMaxPathEntries) return head != 0 ? path[size_t(head)].score : 0;
-      path.push_back(Entry{score, i, j, predecessor, 0});
-      lastOnDiagonal[size_t(D)] = number;
-      // Before the first entry whose score is not above the new one.
-      if (head == 0 || score >= path[size_t(head)].score) {
-        path.back().next = head;
-        head = number;
-      } else {
-        int32_t previous = head;
-        int32_t current = path[size_t(head)].next;
-        while (current != 0 && path[size_t(current)].score > score) {
-          previous = current;
-          current = path[size_t(current)].next;
+        const int32_t number = int32_t(path.size());
+        if (number >= kMaxPathEntries) return head != 0 ? path[size_t(head)].score : 0;
+        path.push_back(Entry{score, i, j, predecessor, 0});
+        lastOnDiagonal[size_t(D)] = number;
+        // Before the first entry whose score is not above the new one.
+        if (head == 0 || score >= path[size_t(head)].score) {
+          path.back().next = head;
+          head = number;
+        } else {
+          int32_t previous = head;
+          int32_t current = path[size_t(head)].next;
+          while (current != 0 && path[size_t(current)].score > score) {
+            previous = current;
+            current = path[size_t(current)].next;
+          }
+          path.back().next = current;
+          path[size_t(previous)].next = number;
         }
-        path.back().next = current;
-        path[size_t(previous)].next = number;
       }
     }
   }
@@ -537,29 +568,36 @@ ProfileCost::ProfileCost(const Work& work, const std::vector<int16_t>& flags) : 
     }
   }
   fProfile.assign(A * (size_t(largeLength) + 1), 0);
+  std::vector<std::pair<int32_t, int32_t>> present;  // a column's (code, count) pairs
   for (int32_t column = 1; column <= largeLength; ++column) {
     const int32_t* columnCounts = &counts[size_t(column) * A];
     if (columnCounts[0] <= 0) continue;
+    // Only the codes the column holds add to its sums: a column of related sequences holds few.
+    present.clear();
+    for (int32_t y = 1; y < fAlphabet; ++y)
+      if (columnCounts[y] != 0) present.emplace_back(y, columnCounts[y]);
     for (int32_t x = 1; x < fAlphabet; ++x) {
       int64_t sum = 0;
-      for (int32_t y = 1; y < fAlphabet; ++y) sum += int64_t(columnCounts[y]) * work.cost[y][x];
+      for (const auto& [y, count] : present) sum += int64_t(count) * work.cost[y][x];
       fProfile[size_t(column) * A + size_t(x)] = int32_t(sum / columnCounts[0]);
     }
   }
   fColumnStart.assign(size_t(smallLength) + 2, 0);
+  fColumnOnlyCode.assign(size_t(smallLength) + 1, 0);
   for (int32_t column = 1; column <= smallLength; ++column) {
     fColumnStart[size_t(column)] = int32_t(fColumnCodes.size());
     const int32_t* columnCounts = &smallCounts[size_t(column) * A];
     for (int32_t y = 1; y < fAlphabet; ++y)
       if (columnCounts[y] > 0) fColumnCodes.emplace_back(int8_t(y), columnCounts[y]);
+    if (int32_t(fColumnCodes.size()) == fColumnStart[size_t(column)] + 1)
+      fColumnOnlyCode[size_t(column)] = fColumnCodes.back().first;
   }
   fColumnStart[size_t(smallLength) + 1] = int32_t(fColumnCodes.size());
 }
 
-int32_t ProfileCost::operator()(int32_t p, int32_t q) const {
-  const int32_t large = fProfileOfFirst ? p : q;
-  const int32_t small = fProfileOfFirst ? q : p;
-  const int32_t* profile = &fProfile[size_t(large) * size_t(fAlphabet)];
+int32_t ProfileCost::SmallColumnCost(const int32_t* profile, int32_t small) const {
+  // One code: (value x count) / count is the value itself (a profile value is never negative).
+  if (const int8_t only = fColumnOnlyCode[size_t(small)]; only != 0) return profile[only];
   int64_t sum = 0;
   int32_t residues = 0;
   for (int32_t k = fColumnStart[size_t(small)]; k < fColumnStart[size_t(small) + 1]; ++k) {
@@ -569,6 +607,38 @@ int32_t ProfileCost::operator()(int32_t p, int32_t q) const {
   }
   if (sum < 1) return 0;
   return int32_t(sum / residues);
+}
+
+int32_t ProfileCost::operator()(int32_t p, int32_t q) const {
+  const int32_t large = fProfileOfFirst ? p : q;
+  const int32_t small = fProfileOfFirst ? q : p;
+  return SmallColumnCost(&fProfile[size_t(large) * size_t(fAlphabet)], small);
+}
+
+void ProfileCost::Row(int32_t p, int32_t q, int32_t n, int32_t* out) const {
+  const size_t A = size_t(fAlphabet);
+  if (fProfileOfFirst) {
+    const int32_t* profile = &fProfile[size_t(p) * A];
+    const int8_t* only = fColumnOnlyCode.data() + q;
+    for (int32_t k = 0; k < n; ++k) out[k] = only[k] != 0 ? profile[only[k]] : SmallColumnCost(profile, q + k);
+    return;
+  }
+  // Column p is of the smaller group: one code reads down the profile, others sum every column.
+  if (const int8_t only = fColumnOnlyCode[size_t(p)]; only != 0) {
+    const int32_t* values = &fProfile[size_t(q) * A + size_t(only)];
+    for (int32_t k = 0; k < n; ++k) out[k] = values[size_t(k) * A];
+    return;
+  }
+  const auto* codes = fColumnCodes.data() + fColumnStart[size_t(p)];
+  const auto* codesEnd = fColumnCodes.data() + fColumnStart[size_t(p) + 1];
+  int32_t residues = 0;
+  for (const auto* c = codes; c < codesEnd; ++c) residues += c->second;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t* profile = &fProfile[size_t(q + k) * A];
+    int64_t sum = 0;
+    for (const auto* c = codes; c < codesEnd; ++c) sum += int64_t(profile[c->first]) * c->second;
+    out[k] = sum < 1 ? 0 : int32_t(sum / residues);
+  }
 }
 
 // ---- Myers-Miller ----
@@ -603,6 +673,8 @@ struct Programme {
   ScriptWriter out;
   Observer* observer;
   std::vector<int32_t> CC, DD, RR, SS;
+  // The costs of the row being worked on, one per column of the second group.
+  std::vector<int32_t> costs;
 
   int32_t Gap(int32_t k) const { return k <= 0 ? 0 : g + k * h; }
 
@@ -616,11 +688,13 @@ struct Programme {
       out.Insert(N);
       return Gap(N);
     }
+    int32_t* const cost = costs.data();
     if (M == 1) {
       int32_t best = std::min(tb, te) + h + Gap(N);
       int32_t bestJ = 0;
+      w.Row(A + 1, B + 1, N, cost);
       for (int32_t j = 1; j <= N; ++j) {
-        const int32_t c = Gap(j - 1) + w(A + 1, B + j) + Gap(N - j);
+        const int32_t c = Gap(j - 1) + cost[j - 1] + Gap(N - j);
         if (c < best) {
           best = c;
           bestJ = j;
@@ -637,6 +711,13 @@ struct Programme {
       return best;
     }
     const int32_t midI = M / 2;
+    // The cells' loops work on locals: through the rows' own pointers the compiler would take a
+    // store to a row for one that may change the gap costs, and read those again for every cell.
+    const int32_t open = g, extend = h;
+    int32_t* const cc = CC.data();
+    int32_t* const dd = DD.data();
+    int32_t* const rr = RR.data();
+    int32_t* const ss = SS.data();
     // Forward pass over rows 1..midI.
     CC[0] = 0;
     int32_t t = g;
@@ -652,13 +733,14 @@ struct Programme {
       int32_t c = t;
       CC[0] = c;
       int32_t e = t + g;
+      w.Row(A + i, B + 1, N, cost);
       for (int32_t j = 1; j <= N; ++j) {
-        e = std::min(e, c + g) + h;
-        const int32_t d = std::min(DD[size_t(j)], CC[size_t(j)] + g) + h;
-        c = std::min(std::min(d, e), s + w(A + i, B + j));
-        s = CC[size_t(j)];
-        CC[size_t(j)] = c;
-        DD[size_t(j)] = d;
+        e = std::min(e, c + open) + extend;
+        const int32_t d = std::min(dd[j], cc[j] + open) + extend;
+        c = std::min(std::min(d, e), s + cost[j - 1]);
+        s = cc[j];
+        cc[j] = c;
+        dd[j] = d;
       }
     }
     DD[0] = CC[0];
@@ -677,13 +759,14 @@ struct Programme {
       int32_t c = t;
       RR[size_t(N)] = c;
       int32_t e = t + g;
+      w.Row(A + i + 1, B + 1, N, cost);
       for (int32_t j = N - 1; j >= 0; --j) {
-        e = std::min(e, c + g) + h;
-        const int32_t d = std::min(SS[size_t(j)], RR[size_t(j)] + g) + h;
-        c = std::min(std::min(d, e), s + w(A + i + 1, B + j + 1));
-        s = RR[size_t(j)];
-        RR[size_t(j)] = c;
-        SS[size_t(j)] = d;
+        e = std::min(e, c + open) + extend;
+        const int32_t d = std::min(ss[j], rr[j] + open) + extend;
+        c = std::min(std::min(d, e), s + cost[j]);
+        s = rr[j];
+        rr[j] = c;
+        ss[j] = d;
       }
     }
     SS[size_t(N)] = RR[size_t(N)];
@@ -733,8 +816,9 @@ void InsertGaps(std::vector<int8_t>& row, const std::vector<uint8_t>& pattern) {
 }  // namespace
 
 int32_t MultiAlignProfileDiff(const ProfileCost& cost, const Parameters& parameters, Script& script, Observer* observer) {
-  Programme programme{cost, parameters.gapOpen, parameters.gapExtend, ScriptWriter{script}, observer, {}, {}, {}, {}};
+  Programme programme{cost, parameters.gapOpen, parameters.gapExtend, ScriptWriter{script}, observer, {}, {}, {}, {}, {}};
   const size_t n = size_t(cost.SecondLength()) + 1;
+  programme.costs.assign(n, 0);
   programme.CC.assign(n, 0);
   programme.DD.assign(n, 0);
   programme.RR.assign(n, 0);

@@ -149,10 +149,16 @@ class ProfileCost {
  public:
   ProfileCost(const Work& work, const std::vector<int16_t>& flags);
   int32_t operator()(int32_t p, int32_t q) const;
+  // The costs of column p of the first group against columns q .. q + n - 1 of the second, into
+  // out[0 .. n - 1]: each what operator() answers, a whole row of the programme in one pass.
+  void Row(int32_t p, int32_t q, int32_t n, int32_t* out) const;
   int32_t FirstLength() const { return fLength1; }
   int32_t SecondLength() const { return fLength2; }
 
  private:
+  // The cost of a column of the smaller group against a profile column.
+  int32_t SmallColumnCost(const int32_t* profile, int32_t small) const;
+
   int32_t fAlphabet;
   bool fProfileOfFirst;
   int32_t fLength1 = 0, fLength2 = 0;
@@ -160,6 +166,9 @@ class ProfileCost {
   // Per column of the smaller group: its (code, count) pairs.
   std::vector<int32_t> fColumnStart;
   std::vector<std::pair<int8_t, int32_t>> fColumnCodes;
+  // Per column of the smaller group: the code of its residues when they are all of one code (the
+  // cost is then the profile's value for it, count times over, divided by count), else 0.
+  std::vector<int8_t> fColumnOnlyCode;
 };
 
 // The Myers-Miller programme over columns 1..M of the first group and 1..N of the second; appends

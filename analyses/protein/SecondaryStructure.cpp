@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <cstring>
 
 #include "analyses/protein/SecondaryStructureViews.h"
 #include "analysis/Analysis.h"
@@ -23,8 +24,9 @@ namespace {
 
 constexpr int32_t kResiduesPerYield = 1000;
 // Garnier-Robson reads its input in pieces of this many letters; yield, progress and the notice of
-// new points come once per piece.
-constexpr int32_t kGarnierPiece = 50;
+// new points come once per piece, and each set takes a piece's points in one write (a piece is
+// some microseconds of work).
+constexpr int32_t kGarnierPiece = 512;
 constexpr float kGarnierInitialRange = 325.0f;
 // The title of axes along residue numbers (item 8 of the axis titles, "Residue").
 constexpr int16_t kResidueAxisTitle = 8;
@@ -436,20 +438,53 @@ constexpr GarnierTable kGarnierTables[20] = {
     }},
 };
 constexpr char kGarnierLetters[] = "ACDEFGHIKLMNPQRSTVWY";
+// The code of a letter without a table: scored with alanine's.
+constexpr uint8_t kUnknownGarnierCode = 20;
+
+// Each letter's code (either case): the index of its table, or kUnknownGarnierCode.
+constexpr std::array<uint8_t, 256> MakeGarnierCodes() {
+  std::array<uint8_t, 256> codes{};
+  for (uint8_t& code : codes) code = kUnknownGarnierCode;
+  for (uint8_t i = 0; i < 20; ++i) {
+    codes[uint8_t(kGarnierLetters[i])] = i;
+    codes[uint8_t(kGarnierLetters[i] - 'A' + 'a')] = i;
+  }
+  return codes;
+}
+constexpr std::array<uint8_t, 256> kGarnierCodes = MakeGarnierCodes();
+
+// A residue's four contributions at one offset side by side (alpha, beta, turn, coil), so that
+// the four sums of a window come from one vector sum over its 17 residues rather than 68 sums.
+using GarnierLanes = int16_t __attribute__((vector_size(8)));
+struct GarnierColumns {
+  GarnierLanes atOffset[kGarnierWindow];
+};
+
+// The columns of every code, alanine's for kUnknownGarnierCode.
+const std::array<GarnierColumns, kUnknownGarnierCode + 1>& GarnierColumnsByCode() {
+  static const auto columns = [] {
+    std::array<GarnierColumns, kUnknownGarnierCode + 1> made{};
+    for (size_t code = 0; code <= kUnknownGarnierCode; ++code) {
+      const GarnierTable& table = kGarnierTables[code == kUnknownGarnierCode ? 0 : code];
+      for (size_t j = 0; j < size_t(kGarnierWindow); ++j)
+        for (size_t row = 0; row < 4; ++row) made[code].atOffset[j][row] = table[row][j];
+    }
+    return made;
+  }();
+  return columns;
+}
 
 }  // namespace
 
 const GarnierTable* GarnierTableOf(uint8_t letter) {
-  if (letter >= 'a' && letter <= 'z') letter = uint8_t(letter - 'a' + 'A');
-  for (int i = 0; i < 20; ++i)
-    if (uint8_t(kGarnierLetters[i]) == letter) return &kGarnierTables[i];
-  return nullptr;
+  const uint8_t code = kGarnierCodes[letter];
+  return code == kUnknownGarnierCode ? nullptr : &kGarnierTables[code];
 }
 
 TGarnierRobsonArgs::TGarnierRobsonArgs() = default;
 
 TGarnierRobsonArgs::TGarnierRobsonArgs(const TGarnierRobsonArgs& other, TEventHandler* handler)
-    : TAnalysisArgs(other, handler), fReserved(other.fReserved), fRingPosition(other.fRingPosition), fPen(other.fPen) {}
+    : TAnalysisArgs(other, handler), fReserved(other.fReserved), fPen(other.fPen) {}
 
 void TGarnierRobsonArgs::WriteTo(CStream_AC& stream) const {
   TAnalysisArgs::WriteTo(stream);
@@ -509,20 +544,31 @@ void TGarnierRobsonArgs::TakePointSets() {
   fSquigglePoints = FirstPoints(*results, 6);
 }
 
-void TGarnierRobsonArgs::ScoreWindow(double x, int start) {
-  int16_t sums[4] = {0, 0, 0, 0};
-  for (int j = 0; j < kGarnierWindow; ++j) {
-    const GarnierTable& table = *fRing[size_t((start + j) % kGarnierWindow)];
-    for (size_t row = 0; row < 4; ++row) sums[row] = int16_t(sums[row] + table[row][size_t(j)]);
+void TGarnierRobsonArgs::ScoreWindows(const uint8_t* codes, int32_t count, double x) {
+  const auto& columns = GarnierColumnsByCode();
+  // Each residue's columns, so that a window's sum reads one vector per residue.
+  const GarnierLanes* at[kGarnierWindow - 1 + kGarnierPiece];
+  for (int32_t k = 0; k < count + kGarnierWindow - 1; ++k) at[k] = columns[codes[k]].atOffset;
+  fPiecePoints.resize(6 * size_t(kGarnierPiece));
+  GraphPoint* const sums = fPiecePoints.data();  // four sets of kGarnierPiece, then states, squiggle
+  GraphPoint* const states = sums + 4 * kGarnierPiece;
+  GraphPoint* const squiggle = states + kGarnierPiece;
+  for (int32_t w = 0; w < count; ++w, x += 1) {
+    GarnierLanes lanes = at[w][0];
+#pragma GCC unroll 16
+    for (int j = 1; j < kGarnierWindow; ++j) lanes += at[w + j][j];
+    size_t best = 0;
+    for (size_t row = 0; row < 4; ++row) {
+      sums[row * kGarnierPiece + size_t(w)] = GraphPoint{x, double(lanes[row]), 0};
+      if (lanes[row] > lanes[best]) best = row;  // strict: ties keep the earlier state
+    }
+    const auto state = Conformation(best);
+    states[w] = GraphPoint{x, CSquigglePen::StateBitsOf(state), 0};
+    squiggle[w] = fPen.Step(state);
   }
-  size_t best = 0;
-  for (size_t row = 0; row < 4; ++row) {
-    fSumPoints[row]->AddPoint(GraphPoint{x, float(sums[row]), 0});
-    if (sums[row] > sums[best]) best = row;  // strict: ties keep the earlier state
-  }
-  const auto state = Conformation(best);
-  fStatePoints->AddPoint(GraphPoint{x, CSquigglePen::StateBitsOf(state), 0});
-  fSquigglePoints->AddPoint(fPen.Step(state));
+  for (size_t row = 0; row < 4; ++row) fSumPoints[row]->AddPoints(sums + row * kGarnierPiece, count);
+  fStatePoints->AddPoints(states, count);
+  fSquigglePoints->AddPoints(squiggle, count);
 }
 
 void TGarnierRobsonArgs::Compute() {
@@ -535,29 +581,30 @@ void TGarnierRobsonArgs::Compute() {
   input->SetPosition(0);
   int32_t first = 1, last = 1;
   input->GetFirstLastResidueNumbers(first, last);
-  const GarnierTable* const alanine = GarnierTableOf('A');
-  for (int i = 0; i < kGarnierWindow; ++i) {
-    const GarnierTable* table = GarnierTableOf(input->ReadResidue());
-    fRing[size_t(i)] = table != nullptr ? table : alanine;
-  }
-  ScoreWindow(double(first) + kGarnierHalfWindow, 0);
-  fRingPosition = 0;
+  // codes[0 .. 15] hold the codes of the 16 residues before a piece, the piece's follow them.
+  constexpr int32_t kKept = kGarnierWindow - 1;
+  uint8_t letters[kGarnierPiece];
+  uint8_t codes[kKept + kGarnierPiece];
+  input->Read(letters, kGarnierWindow);
+  for (int32_t k = 0; k < kGarnierWindow; ++k) codes[k] = kGarnierCodes[letters[k]];
+  ScoreWindows(codes, 1, double(first) + kGarnierHalfWindow);
+  std::memmove(codes, codes + 1, kKept);
   TAnalysis* run = GetRunAnalysis();
-  uint8_t piece[kGarnierPiece];
+  std::vector<GraphPoint> marks(kGarnierPiece);
   for (int32_t i = kGarnierWindow; i < n;) {
     const int32_t count = std::min(kGarnierPiece, n - i);
-    input->Read(piece, count);
-    for (int32_t k = 0; k < count; ++k, ++i) {
-      const double x = double(first) + i - kGarnierHalfWindow;
-      const GarnierTable* table = GarnierTableOf(piece[k]);
-      if (table == nullptr) {
-        fMarkPoints->AddPoint(GraphPoint{x, 0, 0});
-        table = alanine;
-      }
-      fRing[size_t(fRingPosition)] = table;
-      fRingPosition = (fRingPosition + 1) % kGarnierWindow;
-      ScoreWindow(x, fRingPosition);
+    input->Read(letters, count);
+    // Residue i completes the window centred on residue i - 8.
+    const double x = double(first) + i - kGarnierHalfWindow;
+    int32_t marked = 0;
+    for (int32_t k = 0; k < count; ++k) {
+      codes[kKept + k] = kGarnierCodes[letters[k]];
+      if (codes[kKept + k] == kUnknownGarnierCode) marks[marked++] = GraphPoint{x + k, 0, 0};
     }
+    if (marked > 0) fMarkPoints->AddPoints(marks.data(), marked);
+    ScoreWindows(codes, count, x);
+    std::memmove(codes, codes + count, kKept);
+    i += count;
     if (run != nullptr) {
       run->YieldAndCheckCancel();
       run->ReportProgress(int16_t(100 - int64_t(n - i) * 100 / n), true);

@@ -33,6 +33,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "analysis/AnalysisArgs.h"
 #include "analysis/DataSets.h"
@@ -149,12 +150,13 @@ class TGarnierRobsonArgs : public TAnalysisArgs {
 
  private:
   void TakePointSets();
-  // Scores the window whose oldest residue's table sits at ring[start]; centre x.
-  void ScoreWindow(double x, int start);
+  // Scores the windows whose residues' codes are codes[0 .. count + 15] and appends their points,
+  // the first window centred on x.
+  void ScoreWindows(const uint8_t* codes, int32_t count, double x);
 
-  std::array<const GarnierTable*, kGarnierWindow> fRing{};
-  int fRingPosition = 0;
   CSquigglePen fPen;
+  // A piece's points of the four sums, the states and the squiggle, made before they are appended.
+  std::vector<GraphPoint> fPiecePoints;
   TGraphPoints* fMarkPoints = nullptr;
   std::array<TGraphPoints*, 4> fSumPoints{};
   TGraphPoints* fStatePoints = nullptr;

@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,61 +37,16 @@
 #include "platform/core/Streams.h"
 #include "sequence/SequenceSupport.h"
 #include "sequence/SequenceTextFiles.h"
+#include "tests/support/EvolvedFamily.h"
 
 namespace {
 
 namespace ma = multialign;
 
-// A residue and the column of the true alignment it belongs to.
-struct Residue {
-  char letter;
-  int32_t column;
-};
-using Evolved = std::vector<Residue>;
-
-struct Family {
-  std::vector<std::string> sequences;
-  std::vector<std::vector<int32_t>> columns;  // per sequence, the true column of each residue
-};
+using Family = quillon::test::EvolvedFamily;
 
 Family MakeFamily(int32_t count, int32_t length, bool dna, uint32_t seed) {
-  const std::string alphabet = dna ? "ACGT" : "ARNDCQEGHILKMFPSTWYV";
-  std::mt19937 random(seed);
-  auto letter = [&] { return alphabet[random() % alphabet.size()]; };
-  int32_t nextColumn = 0;
-  Evolved root;
-  for (int32_t i = 0; i < length; ++i) root.push_back({letter(), nextColumn++});
-  // One branch: 8% substitutions, 1% insertions and 1% deletions of 1 to 3 residues.
-  auto evolve = [&](const Evolved& parent) {
-    Evolved child;
-    for (size_t i = 0; i < parent.size(); ++i) {
-      const uint32_t r = random() % 1000;
-      if (r < 10) {
-        i += random() % 3;
-        continue;
-      }
-      if (r < 20)
-        for (uint32_t k = 0, n = 1 + random() % 3; k < n; ++k) child.push_back({letter(), nextColumn++});
-      child.push_back({r < 100 ? letter() : parent[i].letter, parent[i].column});
-    }
-    return child;
-  };
-  std::vector<Evolved> leaves{root};
-  while (int32_t(leaves.size()) < count) {
-    const size_t pick = random() % leaves.size();
-    Evolved parent = leaves[pick];
-    leaves[pick] = evolve(parent);
-    leaves.push_back(evolve(parent));
-  }
-  Family family;
-  for (const Evolved& leaf : leaves) {
-    std::string text;
-    std::vector<int32_t> columns;
-    for (const Residue& r : leaf) text += r.letter, columns.push_back(r.column);
-    family.sequences.push_back(text);
-    family.columns.push_back(columns);
-  }
-  return family;
+  return quillon::test::MakeEvolvedFamily(count, length, dna ? "ACGT" : "ARNDCQEGHILKMFPSTWYV", seed);
 }
 
 std::string TableBytes() {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "analyses/protein/HelicalWheel.h"
 #include "analyses/protein/HelicalWheelViews.h"
@@ -145,10 +146,15 @@ int PredictFile(const char* fasta, const char* out) {
       [&](TCloneableList& results) {
         auto* strip = dynamic_cast<TGraphResults*>(results.At(5));
         auto* points = strip != nullptr ? dynamic_cast<TGraphPoints*>(strip->GetDataSet(1)) : nullptr;
-        for (int32_t i = 1; points != nullptr && i <= points->GetCount(); ++i) {
-          const GraphPoint p = points->GetPoint(i);
-          const size_t at = size_t(p.x) - 1;
-          if (at < states.size()) states[at] = StateLetter(p.y);
+        // Read in pieces, as the program's own export of a curve reads its points.
+        std::vector<GraphPoint> piece;
+        constexpr int32_t kPiece = 4096;
+        for (int32_t i = 1; points != nullptr && i <= points->GetCount(); i += kPiece) {
+          points->GetPoints(i, std::min(kPiece, points->GetCount() - i + 1), piece);
+          for (const GraphPoint& p : piece) {
+            const size_t at = size_t(p.x) - 1;
+            if (at < states.size()) states[at] = StateLetter(p.y);
+          }
         }
       },
       quillon::bench::FinishRun::kYes);

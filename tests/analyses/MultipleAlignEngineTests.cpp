@@ -16,6 +16,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "tests/analyses/ComparisonTestSupport.h"
+#include "tests/support/EvolvedFamily.h"
 #include "tests/support/TestSupport.h"
 
 namespace ma = multialign;
@@ -154,6 +155,12 @@ TEST(MultipleAlignEngine, LinearSpaceProfileCostEqualsFullMatrix) {
     CMemoryStream_AC tableStream(table);
     ma::MultiAlignBuildScoreMatrix(work, &tableStream);
     const ma::ProfileCost cost(work, flags);
+    // A row in one pass costs each cell as the single cell does, whichever group is the profile.
+    std::vector<int32_t> row(size_t(cost.SecondLength()));
+    for (int32_t p = 1; p <= cost.FirstLength(); ++p) {
+      cost.Row(p, 1, cost.SecondLength(), row.data());
+      for (int32_t q = 1; q <= cost.SecondLength(); ++q) ASSERT_EQ(row[size_t(q - 1)], cost(p, q)) << trial << " " << p << "," << q;
+    }
     ma::Script script;
     const int32_t linear = ma::MultiAlignProfileDiff(cost, work.parameters, script, nullptr);
     EXPECT_EQ(linear, FullMatrixCost(cost, work.parameters.gapOpen, work.parameters.gapExtend)) << trial;
@@ -318,6 +325,34 @@ TEST(MultipleAlignEngine, EveryRowKeepsItsResiduesAndAllRowsHaveOneLength) {
       EXPECT_EQ(ungapped, expected) << c.name << " row " << s;
     }
     if (work.count == 1) EXPECT_EQ(RowText(work, 1), c.sequences[0]);
+  }
+}
+
+// The rows the engine gave these families when they were first aligned (FNV-1a of the rows, each
+// followed by a line break): the same inputs must keep giving the same alignment.
+TEST(MultipleAlignEngine, EvolvedFamiliesKeepTheirAlignment) {
+  struct Case {
+    const char* name;
+    bool dna;
+    std::vector<std::string> sequences;
+    uint64_t digest;
+  };
+  const std::vector<Case> cases = {
+      {"proteins", false, MakeEvolvedFamily(16, 180, "ARNDCQEGHILKMFPSTWYV", 5).sequences, 0xc673d1050b280502},
+      {"DNA", true, MakeEvolvedFamily(7, 500, "ACGT", 6).sequences, 0x619e9a7a0892f3ed},
+  };
+  const std::string pam = ReadFileBytes(std::filesystem::path(QUILLON_SHARED_SUPPORT) / "Tables" / "PAM250.tb6");
+  for (const Case& c : cases) {
+    ma::Work work;
+    work.parameters = c.dna ? ma::Parameters{2, 4, 5, 4, 10, 10} : ma::Parameters{1, 5, 3, 5, 10, 10};
+    SetUpWork(work, c.sequences, c.dna);
+    CMemoryStream_AC tree, table(pam);
+    work.treeStream = &tree;
+    ma::MultiAlignRun(work, c.dna ? nullptr : &table);
+    uint64_t digest = 14695981039346656037ull;
+    for (int32_t s = 1; s <= work.count; ++s)
+      for (char ch : RowText(work, s) + "\n") digest = (digest ^ uint8_t(ch)) * 1099511628211ull;
+    EXPECT_EQ(digest, c.digest) << c.name << " " << std::hex << digest;
   }
 }
 

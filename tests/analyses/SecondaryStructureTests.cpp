@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <cmath>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,6 +185,49 @@ TEST_F(SecondaryStructure, GarnierRobsonScoresUnknownLettersAsAlanineAndMarksThe
   EXPECT_EQ(PointsOf(*small, 5).size(), PointsOf(*plain, 5).size());
   EXPECT_TRUE(PointsOf(*small, 1, 2).empty());
   for (size_t i = 0; i < PointsOf(*plain, 5).size(); ++i) EXPECT_EQ(PointsOf(*small, 1)[i].y, PointsOf(*plain, 1)[i].y);
+}
+
+// Every window of a sequence long enough to be read in several pieces, of the twenty letters in
+// both cases and letters without a table, against the sums taken directly from the tables.
+TEST_F(SecondaryStructure, GarnierRobsonGivesEveryWindowTheSumsOfItsTablesAcrossReadPieces) {
+  std::mt19937 random(17);
+  const std::string letters = "ACDEFGHIKLMNPQRSTVWYacdefghiklmnpqrstvwyBJOUXZxz*";
+  for (size_t length : {size_t(17), size_t(18), size_t(529), size_t(530), size_t(1234)}) {
+    std::string residues;
+    for (size_t i = 0; i < length; ++i) residues += letters[random() % letters.size()];
+    TAnalysis* run = Run(kGarnierRobsonID, residues);
+    ASSERT_NE(run, nullptr);
+    std::vector<GraphPoint> sums[4];
+    for (int32_t n = 0; n < 4; ++n) sums[n] = PointsOf(*run, n + 1);
+    const std::vector<GraphPoint> states = PointsOf(*run, 5), path = PointsOf(*run, 6);
+    const size_t windows = length - 16;
+    ASSERT_EQ(states.size(), windows);
+    ASSERT_EQ(path.size(), windows);
+    CSquigglePen pen;
+    pen.Reset();
+    std::vector<float> expectedMarks;
+    for (size_t w = 0; w < windows; ++w) {
+      int expected[4] = {0, 0, 0, 0};
+      for (size_t j = 0; j < 17; ++j) {
+        const GarnierTable* table = GarnierTableOf(uint8_t(std::toupper(residues[w + j])));
+        if (table == nullptr) table = GarnierTableOf('A');
+        for (size_t row = 0; row < 4; ++row) expected[row] += (*table)[row][j];
+      }
+      size_t best = 0;
+      for (size_t row = 0; row < 4; ++row) {
+        ASSERT_EQ(sums[row][w].y, float(expected[row])) << length << " window " << w << " row " << row;
+        EXPECT_EQ(sums[row][w].x, float(w + 9));
+        if (expected[row] > expected[best]) best = row;
+      }
+      EXPECT_EQ(states[w].y, float(1 << best)) << length << " window " << w;
+      const GraphPoint step = pen.Step(Conformation(best));
+      EXPECT_TRUE(path[w].x == step.x && path[w].y == step.y && path[w].tag == step.tag) << length << " window " << w;
+      if (w > 0 && GarnierTableOf(uint8_t(residues[w + 16])) == nullptr) expectedMarks.push_back(float(w + 9));
+    }
+    std::vector<float> marks;
+    for (const GraphPoint& p : PointsOf(*run, 1, 2)) marks.push_back(float(p.x));
+    EXPECT_EQ(marks, expectedMarks) << length;
+  }
 }
 
 TEST_F(SecondaryStructure, GarnierRobsonBelowSeventeenResiduesGivesEmptySetsAndFinishes) {
