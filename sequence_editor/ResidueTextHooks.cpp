@@ -279,6 +279,10 @@ void ResidueTextShiftedHook(StyledDoc doc, int32_t offset, int32_t distance) {
   if (MResidueTextLayout* owner = GetResidueTextLayout(doc)) owner->ResidueTextShifted(offset, distance);
 }
 
+void ResidueTextWillDeleteHook(StyledDoc doc, int32_t offset, int32_t count) {
+  if (MResidueTextLayout* owner = GetResidueTextLayout(doc)) owner->ResidueTextWillDelete(offset, count);
+}
+
 }  // namespace
 
 void SetResidueTextLayout(StyledDoc doc, MResidueTextLayout* owner) {
@@ -323,6 +327,7 @@ void InstallResidueTextHooks(StyledDoc doc) {
   hooks.pointToOffset = ResiduePointToOffsetHook;
   hooks.paragraphBounds = WholeTextParagraphHook;
   hooks.textShifted = ResidueTextShiftedHook;
+  hooks.textWillDelete = ResidueTextWillDeleteHook;
   hooks.erase = ResidueEraseHook;
   SetStyledDocHooks(doc, &hooks, 0);
   SetStyledDocAttributes(doc, GetStyledDocAttributes(doc) | kResidueTextAttribute);
