@@ -347,3 +347,12 @@ std::vector<int32_t> BlockStartsInsideResidueLines(StyledDoc doc, int32_t from, 
   }
   return starts;
 }
+
+bool IsResidueTextLaidOutBefore(StyledDoc doc, int32_t offset) {
+  RecordArray blocks = DocRecord(doc)->textBlocks;
+  for (int32_t i = 0; i < blocks->count && BlocksOf(blocks)[i].start < offset; ++i) {
+    const uint16_t flags = BlocksOf(blocks)[i].flags;
+    if ((flags & kBlockLinesValid) == 0 || (flags & (kBlockRelayout | kBlockMoved | kBlockFullLayout)) != 0) return false;
+  }
+  return true;
+}

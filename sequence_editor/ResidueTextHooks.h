@@ -81,3 +81,5 @@ void LayOutResidueTextThrough(StyledDoc doc, int32_t offset);
 // text lines, one in each block, in the same row; each is drawn in a band that is erased whole
 // first, so that the one drawn last wipes the other's residues.
 std::vector<int32_t> BlockStartsInsideResidueLines(StyledDoc doc, int32_t from, int32_t to);
+// Whether the text's lines before the offset are laid out and none waits to be laid out again.
+bool IsResidueTextLaidOutBefore(StyledDoc doc, int32_t offset);

@@ -186,6 +186,7 @@ void TSequenceProseView::SetProse(std::unique_ptr<TProse> prose) {
   if (prose == nullptr) throw std::logic_error("require_throw");
   if (StyledDoc old = GetDoc()) SetResidueTextLayout(old, nullptr);
   TProseView::SetProse(std::move(prose));
+  fPlacedLines.reset();  // a new text takes the page area whatever it is
   StyledDoc doc = GetDoc();
   SetResidueTextLayout(doc, this);
   InstallSequenceStyleHooks(doc);
@@ -332,9 +333,41 @@ void TSequenceProseView::CorridorChanged() {
 }
 
 void TSequenceProseView::UpdatePageArea() {
-  TProseView::UpdatePageArea();
+  const LinePlaces places = CurrentLinePlaces();
+  if (fSequence == nullptr || !fPlacedLines || !SameLinePlaces(*fPlacedLines, places)) {
+    TProseView::UpdatePageArea();
+    fPlacedLines = places;
+  }
   // The text shows only in the rows in view: it is laid out as it is drawn, never whole at idle.
   if (fSequence != nullptr) fIdleLayoutThrough = -1;
+}
+
+TSequenceProseView::LinePlaces TSequenceProseView::CurrentLinePlaces() const {
+  LinePlaces places;
+  places.page = MakePageArea();
+  places.row = TextRow();
+  if (places.row != 0) places.geometry = ResiduePaneOf(fEditor)->GetGeometry();
+  places.geometry.lineCount = 0;
+  if (!GetResidueMetrics(places.metrics)) places.metrics = ResidueTextMetrics{};
+  return places;
+}
+
+bool TSequenceProseView::SameLinePlaces(const LinePlaces& a, const LinePlaces& b) {
+  const CorridorGeometry& g = a.geometry;
+  const CorridorGeometry& h = b.geometry;
+  const ResidueTextMetrics& m = a.metrics;
+  const ResidueTextMetrics& n = b.metrics;
+  const auto samePage = [](const LongRect& p, const LongRect& q) {
+    return p.top == q.top && p.left == q.left && p.bottom == q.bottom && p.right == q.right;
+  };
+  return std::equal(a.page.begin(), a.page.end(), b.page.begin(), b.page.end(), samePage) && a.row == b.row &&
+         g.residuesPerLine == h.residuesPerLine && g.rowHeight == h.rowHeight &&
+         g.rowCount == h.rowCount && g.lineHeight == h.lineHeight && g.lineCount == h.lineCount &&
+         g.width == h.width && g.paged == h.paged && g.linesPerPage == h.linesPerPage &&
+         g.rowsPerPage == h.rowsPerPage && g.pageHeaderSpace == h.pageHeaderSpace &&
+         g.pageFooterSpace == h.pageFooterSpace && m.grouped == n.grouped && m.groupSize == n.groupSize &&
+         m.residuesPerLine == n.residuesPerLine && m.cellWidth == n.cellWidth && m.groupGap == n.groupGap &&
+         m.lineHeight == n.lineHeight && m.ascent == n.ascent && m.lineBreakMode == n.lineBreakMode;
 }
 
 int32_t TSequenceProseView::TextRow() const {

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "notebook/ProseView.h"
 #include "sequence/SequenceHost.h"
 #include "sequence/StyleRuns.h"
+#include "sequence_editor/CorridorGeometry.h"
 #include "sequence_editor/ResidueTextHooks.h"
 
 class TSequence;
@@ -161,6 +163,19 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout, private
   std::unique_ptr<CProseSequenceText> fTextAdapter;
   // The corridor's height when last laid out: a change means new lines.
   int32_t fContentHeight = 0;
+  // Where the text's lines lie: the page area, the corridor's bands and rows but for their count,
+  // the row of the sequence and the residue metrics. The page area is set anew (and the text laid out again
+  // from its start as it is drawn) only when that changes: a line added or taken away at the end
+  // (a residue typed into the longest row) leaves every other line where it was.
+  struct LinePlaces {
+    std::vector<LongRect> page;
+    CorridorGeometry geometry;
+    int32_t row = 0;
+    ResidueTextMetrics metrics;
+  };
+  LinePlaces CurrentLinePlaces() const;
+  static bool SameLinePlaces(const LinePlaces& a, const LinePlaces& b);
+  std::optional<LinePlaces> fPlacedLines;
   // The first text offset an edit touched since the last DidEditText (-1: none).
   int32_t fFirstChange = -1;
   // Whether edits of the text are noted now: the pane takes part in a change on its sequence and
