@@ -279,6 +279,10 @@ void ResidueTextShiftedHook(StyledDoc doc, int32_t offset, int32_t distance) {
   if (MResidueTextLayout* owner = GetResidueTextLayout(doc)) owner->ResidueTextShifted(offset, distance);
 }
 
+void ResidueTextWillDeleteHook(StyledDoc doc, int32_t offset, int32_t count) {
+  if (MResidueTextLayout* owner = GetResidueTextLayout(doc)) owner->ResidueTextWillDelete(offset, count);
+}
+
 }  // namespace
 
 void SetResidueTextLayout(StyledDoc doc, MResidueTextLayout* owner) {
@@ -323,6 +327,7 @@ void InstallResidueTextHooks(StyledDoc doc) {
   hooks.pointToOffset = ResiduePointToOffsetHook;
   hooks.paragraphBounds = WholeTextParagraphHook;
   hooks.textShifted = ResidueTextShiftedHook;
+  hooks.textWillDelete = ResidueTextWillDeleteHook;
   hooks.erase = ResidueEraseHook;
   SetStyledDocHooks(doc, &hooks, 0);
   SetStyledDocAttributes(doc, GetStyledDocAttributes(doc) | kResidueTextAttribute);
@@ -341,4 +346,13 @@ std::vector<int32_t> BlockStartsInsideResidueLines(StyledDoc doc, int32_t from, 
     if (start > from && start % m.residuesPerLine != 0) starts.push_back(start);
   }
   return starts;
+}
+
+bool IsResidueTextLaidOutBefore(StyledDoc doc, int32_t offset) {
+  RecordArray blocks = DocRecord(doc)->textBlocks;
+  for (int32_t i = 0; i < blocks->count && BlocksOf(blocks)[i].start < offset; ++i) {
+    const uint16_t flags = BlocksOf(blocks)[i].flags;
+    if ((flags & kBlockLinesValid) == 0 || (flags & (kBlockRelayout | kBlockMoved | kBlockFullLayout)) != 0) return false;
+  }
+  return true;
 }

@@ -60,6 +60,8 @@ class MResidueTextLayout {
   virtual void DrawResidueText(const ResidueTextRun& run) = 0;
   // Characters were inserted (distance > 0) at the offset, or -distance removed from it.
   virtual void ResidueTextShifted(int32_t offset, int32_t distance) = 0;
+  // The count characters from the offset are about to be removed (they can still be read).
+  virtual void ResidueTextWillDelete(int32_t offset, int32_t count) = 0;
 };
 
 // The pane that owns the document (none to forget it); also kept as user reference 2.
@@ -70,7 +72,7 @@ MResidueTextLayout* GetResidueTextLayout(StyledDoc doc);
 void InstallSequenceStyleHooks(StyledDoc doc);
 // The residue line hook on every paragraph, and the document hooks: lines always fit, blocks
 // split at residue-line ends, points mapped to residues, the whole text one paragraph, and text
-// shifts reported to the owner. Sets document attribute 0x2.
+// shifts and deletions about to be made reported to the owner. Sets document attribute 0x2.
 void InstallResidueTextHooks(StyledDoc doc);
 // Lays the text out through the offset without laying out the rest.
 void LayOutResidueTextThrough(StyledDoc doc, int32_t offset);
@@ -79,3 +81,5 @@ void LayOutResidueTextThrough(StyledDoc doc, int32_t offset);
 // text lines, one in each block, in the same row; each is drawn in a band that is erased whole
 // first, so that the one drawn last wipes the other's residues.
 std::vector<int32_t> BlockStartsInsideResidueLines(StyledDoc doc, int32_t from, int32_t to);
+// Whether the text's lines before the offset are laid out and none waits to be laid out again.
+bool IsResidueTextLaidOutBefore(StyledDoc doc, int32_t offset);

@@ -10,6 +10,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Events.h"
@@ -118,6 +119,12 @@ void ApplyRunsToDoc(const SequenceStyleRuns& runs, StyledDoc doc) {
   }
 }
 
+// Whether two readings of a text's runs (TakeStyleRunsFromText) give the same styles at the same
+// offsets.
+bool SameStyleRuns(const SequenceStyleRuns& a, const SequenceStyleRuns& b) {
+  return a.runs == b.runs && a.styles == b.styles;
+}
+
 }  // namespace
 
 void ApplySequenceFormatToText(StyledDoc doc, const TSequenceFormat* format, int16_t drawMode) {
@@ -179,6 +186,7 @@ void TSequenceProseView::SetProse(std::unique_ptr<TProse> prose) {
   if (prose == nullptr) throw std::logic_error("require_throw");
   if (StyledDoc old = GetDoc()) SetResidueTextLayout(old, nullptr);
   TProseView::SetProse(std::move(prose));
+  fPlacedLines.reset();  // a new text takes the page area whatever it is
   StyledDoc doc = GetDoc();
   SetResidueTextLayout(doc, this);
   InstallSequenceStyleHooks(doc);
@@ -254,33 +262,49 @@ void TSequenceProseView::SetSequence(TSequence* sequence) {
 }
 
 void TSequenceProseView::JoinChange() {
-  StyledDoc doc = GetDoc();
-  if (fSequence == nullptr || fJoinedHost != nullptr || doc == nullptr) return;
+  if (fSequence == nullptr || fJoinedHost != nullptr || GetDoc() == nullptr) return;
   MSequenceHost* host = fSequence->GetDocument();
   if (host == nullptr || !host->IsChanging()) return;
-  const int32_t length = GetTextLength();
-  std::string noted = CopyProseText(doc, 0, length, 0);
-  if (int32_t(noted.size()) != length) ThrowCException(memFullErr);
   SequenceStyleRuns runs;
   TakeStyleRunsFromText(runs, *fTextAdapter);
   host->JoinChange(*this);
   fJoinedHost = host;
   fNotedSequence = fSequence;
-  fNotedText = std::move(noted);
+  fNotedEdits.clear();
   fNotedRuns = std::move(runs);
   GetSelection(fNotedStart, fNotedEnd);
+}
+
+bool TSequenceProseView::NotesEdits() const {
+  return fJoinedHost != nullptr && !fTakingBack && fSequence != nullptr && fSequence == fNotedSequence;
+}
+
+void TSequenceProseView::ResidueTextWillDelete(int32_t offset, int32_t count) {
+  if (!NotesEdits() || count <= 0) return;
+  std::string removed = CopyProseText(GetDoc(), offset, offset + count, 0);
+  // Without the characters the deletion could not be taken back: it is refused before it begins.
+  if (int32_t(removed.size()) != count) ThrowCException(memFullErr);
+  fNotedEdits.push_back(TextEdit{offset, 0, std::move(removed)});
 }
 
 void TSequenceProseView::StoreChangeRolledBack() noexcept {
   StyledDoc doc = GetDoc();
   // A pane that moved on to another sequence holds nothing of the change.
   if (doc == nullptr || fSequence == nullptr || fSequence != fNotedSequence) return;
+  fTakingBack = true;
+  ++fTakenBack;
   try {
-    if (GetTextLength() > 0) DeleteProseRange(doc, 0, GetTextLength(), kProseDrawNone);
-    if (!fNotedText.empty())
-      InsertProseText(doc, reinterpret_cast<const uint8_t*>(fNotedText.data()), int32_t(fNotedText.size()), 0,
-                      kProseInsertData, 0, kProseDrawNone);
-    ApplyStyleRunsToText(fNotedRuns, *fTextAdapter);
+    for (auto edit = fNotedEdits.rbegin(); edit != fNotedEdits.rend(); ++edit) {
+      if (edit->inserted > 0) DeleteProseRange(doc, edit->offset, edit->offset + edit->inserted, kProseDrawNone);
+      else
+        InsertProseText(doc, reinterpret_cast<const uint8_t*>(edit->removed.data()), int32_t(edit->removed.size()),
+                        edit->offset, kProseInsertData, 0, kProseDrawNone);
+    }
+    // The styles are set again only where they differ (a style command, or characters put back
+    // that took the style beside them): setting them lays the text out again.
+    SequenceStyleRuns runs;
+    TakeStyleRunsFromText(runs, *fTextAdapter);
+    if (!SameStyleRuns(runs, fNotedRuns)) ApplyStyleRunsToText(fNotedRuns, *fTextAdapter);
     fFirstChange = -1;
     fSequence->InvalidateCache();
     fSequence->RebuildPositions();
@@ -288,13 +312,14 @@ void TSequenceProseView::StoreChangeRolledBack() noexcept {
     if (GetNaturalHeight() != fContentHeight) HeightChanged();
     ForceRedraw();
   } catch (...) {
-    // The text is as the copy left it; only its layout and drawing are late.
+    // The text is as far as it was taken back; only its layout and drawing are late.
   }
+  fTakingBack = false;
 }
 
 void TSequenceProseView::StoreChangeEnded() noexcept {
-  fNotedText.clear();
-  fNotedText.shrink_to_fit();
+  fNotedEdits.clear();
+  fNotedEdits.shrink_to_fit();
   fNotedRuns = {};
   fJoinedHost = nullptr;
   fNotedSequence = nullptr;
@@ -308,9 +333,41 @@ void TSequenceProseView::CorridorChanged() {
 }
 
 void TSequenceProseView::UpdatePageArea() {
-  TProseView::UpdatePageArea();
+  const LinePlaces places = CurrentLinePlaces();
+  if (fSequence == nullptr || !fPlacedLines || !SameLinePlaces(*fPlacedLines, places)) {
+    TProseView::UpdatePageArea();
+    fPlacedLines = places;
+  }
   // The text shows only in the rows in view: it is laid out as it is drawn, never whole at idle.
   if (fSequence != nullptr) fIdleLayoutThrough = -1;
+}
+
+TSequenceProseView::LinePlaces TSequenceProseView::CurrentLinePlaces() const {
+  LinePlaces places;
+  places.page = MakePageArea();
+  places.row = TextRow();
+  if (places.row != 0) places.geometry = ResiduePaneOf(fEditor)->GetGeometry();
+  places.geometry.lineCount = 0;
+  if (!GetResidueMetrics(places.metrics)) places.metrics = ResidueTextMetrics{};
+  return places;
+}
+
+bool TSequenceProseView::SameLinePlaces(const LinePlaces& a, const LinePlaces& b) {
+  const CorridorGeometry& g = a.geometry;
+  const CorridorGeometry& h = b.geometry;
+  const ResidueTextMetrics& m = a.metrics;
+  const ResidueTextMetrics& n = b.metrics;
+  const auto samePage = [](const LongRect& p, const LongRect& q) {
+    return p.top == q.top && p.left == q.left && p.bottom == q.bottom && p.right == q.right;
+  };
+  return std::equal(a.page.begin(), a.page.end(), b.page.begin(), b.page.end(), samePage) && a.row == b.row &&
+         g.residuesPerLine == h.residuesPerLine && g.rowHeight == h.rowHeight &&
+         g.rowCount == h.rowCount && g.lineHeight == h.lineHeight && g.lineCount == h.lineCount &&
+         g.width == h.width && g.paged == h.paged && g.linesPerPage == h.linesPerPage &&
+         g.rowsPerPage == h.rowsPerPage && g.pageHeaderSpace == h.pageHeaderSpace &&
+         g.pageFooterSpace == h.pageFooterSpace && m.grouped == n.grouped && m.groupSize == n.groupSize &&
+         m.residuesPerLine == n.residuesPerLine && m.cellWidth == n.cellWidth && m.groupGap == n.groupGap &&
+         m.lineHeight == n.lineHeight && m.ascent == n.ascent && m.lineBreakMode == n.lineBreakMode;
 }
 
 int32_t TSequenceProseView::TextRow() const {
@@ -475,6 +532,7 @@ TProseTypingCommand* TSequenceProseView::NewTypingCommand(const TToolboxEvent& k
 
 void TSequenceProseView::ResidueTextShifted(int32_t offset, int32_t distance) {
   if (fSequence == nullptr) return;
+  if (distance > 0 && NotesEdits()) fNotedEdits.push_back(TextEdit{offset, distance, {}});
   fSequence->NoteTextEdit(offset, distance);
   fFirstChange = fFirstChange < 0 ? offset : std::min(fFirstChange, offset);
 }
@@ -1071,6 +1129,56 @@ void TSegmentClearCommand::Redo() {
 
 TSegmentTypingCommand::TSegmentTypingCommand(TSequenceProseView* pane, const TToolboxEvent& key)
     : TProseTypingCommand(cProseTyping, pane, key), fReentry(pane) {}
+
+void TSegmentTypingCommand::Perform() {
+  // The keys typed before the perform go in within its change.
+  fInStep = true;
+  ScopeGuard stepped([this] { fInStep = false; });
+  TProseTypingCommand::Perform();
+  fPerformed = true;
+}
+
+void TSegmentTypingCommand::AddKey(const TToolboxEvent& key) {
+  TDocument* document = fPerformed && !fInStep ? TApplication::DocumentOf(GetContext()) : nullptr;
+  if (document == nullptr) {
+    TProseTypingCommand::AddKey(key);
+    return;
+  }
+  auto* pane = static_cast<TSequenceProseView*>(fView);
+  const Extent before = CurrentExtent();
+  const uint32_t takenBack = pane->CountTakenBack();
+  fInStep = true;
+  ScopeGuard stepped([this] { fInStep = false; });
+  try {
+    document->RunCommandStep(*this, [&] { TProseTypingCommand::AddKey(key); });
+  } catch (...) {
+    // The pane put its text back as it was before the key: so goes what the run holds.
+    if (pane->CountTakenBack() != takenBack) RestoreExtent(before);
+    throw;
+  }
+}
+
+TSegmentTypingCommand::Extent TSegmentTypingCommand::CurrentExtent() const {
+  return Extent{fOldStart, fOldEnd, fNewStart, fNewEnd, fOldText != nullptr};
+}
+
+void TSegmentTypingCommand::RestoreExtent(const Extent& extent) {
+  if (!extent.hadOldText) {
+    DropOldText();
+  } else if (fOldText != nullptr) {
+    // A Backspace at the run's start put a character before the removed text, a forward Delete
+    // characters after it.
+    const int32_t length = ProseTextLength(fOldText);
+    const int32_t after = std::clamp(fOldEnd - extent.oldEnd, 0, length);
+    if (after > 0) DeleteProseRange(fOldText, length - after, length, kProseDrawNone);
+    const int32_t before = std::clamp(extent.oldStart - fOldStart, 0, length - after);
+    if (before > 0) DeleteProseRange(fOldText, 0, before, kProseDrawNone);
+  }
+  fOldStart = extent.oldStart;
+  fOldEnd = extent.oldEnd;
+  fNewStart = extent.newStart;
+  fNewEnd = extent.newEnd;
+}
 
 void TSegmentTypingCommand::Undo() {
   if (!fReentry.Reenter(static_cast<TSequenceProseView*>(fView))) return;

@@ -21,12 +21,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "notebook/ProseCommands.h"
 #include "notebook/ProseView.h"
 #include "sequence/SequenceHost.h"
 #include "sequence/StyleRuns.h"
+#include "sequence_editor/CorridorGeometry.h"
 #include "sequence_editor/ResidueTextHooks.h"
 
 class TSequence;
@@ -57,9 +60,13 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout, private
   void DropSequence();
   // Before an edit of the pane's own (typing, its cut, paste, clear, drags, styles): the text holds
   // the typed residues, which the document's storage does not, so the pane joins the document's
-  // change in progress with a copy of its text. When the change fails (the disk refuses the kept
+  // change in progress, noting its style runs and selection, and then the way back of each edit
+  // of its text (what a deletion removes, where and how much an insertion adds): what it notes
+  // grows with the edit, not with the sequence. When the change fails (the disk refuses the kept
   // consensus the edit rebuilt) the text is put back as it was, as the storage is.
   void JoinChange();
+  // How many changes the pane has taken back so far (one more each time a change it joined fails).
+  uint32_t CountTakenBack() const { return fTakenBack; }
   TSequence* GetSequence() const { return fSequence; }
   // The typing monitor's proofreading takes the keys while set.
   void SetMonitorMode(bool on) { fProofreadingKeys = on; }
@@ -132,6 +139,7 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout, private
   bool ResidueOffsetAt(const LongPoint& point, int32_t& offset) const override;
   void DrawResidueText(const ResidueTextRun& run) override;
   void ResidueTextShifted(int32_t offset, int32_t distance) override;
+  void ResidueTextWillDelete(int32_t offset, int32_t count) override;
 
  private:
   // The text-mode sequence's row in the residue pane (0 when it has none).
@@ -155,17 +163,41 @@ class TSequenceProseView : public TProseView, public MResidueTextLayout, private
   std::unique_ptr<CProseSequenceText> fTextAdapter;
   // The corridor's height when last laid out: a change means new lines.
   int32_t fContentHeight = 0;
+  // Where the text's lines lie: the page area, the corridor's bands and rows but for their count,
+  // the row of the sequence and the residue metrics. The page area is set anew (and the text laid out again
+  // from its start as it is drawn) only when that changes: a line added or taken away at the end
+  // (a residue typed into the longest row) leaves every other line where it was.
+  struct LinePlaces {
+    std::vector<LongRect> page;
+    CorridorGeometry geometry;
+    int32_t row = 0;
+    ResidueTextMetrics metrics;
+  };
+  LinePlaces CurrentLinePlaces() const;
+  static bool SameLinePlaces(const LinePlaces& a, const LinePlaces& b);
+  std::optional<LinePlaces> fPlacedLines;
   // The first text offset an edit touched since the last DidEditText (-1: none).
   int32_t fFirstChange = -1;
+  // Whether edits of the text are noted now: the pane takes part in a change on its sequence and
+  // is not taking one back.
+  bool NotesEdits() const;
   // While the pane takes part in a change (JoinChange): the host whose change it joined, the
-  // sequence edited then, and its text and selection as they were.
-  // The text is noted as its plain characters and style runs, which a sequence of millions of
-  // residues gives in milliseconds (a styled copy of it took seconds at every typing run).
+  // sequence edited then, its style runs and selection as they were, and each edit of the text
+  // since, in order: an insertion by its offset and length, a deletion by its offset and the
+  // characters it removed. Taking them back in reverse order gives the text as it was; a copy of
+  // the whole text (millions of residues) was made at every keystroke before.
+  struct TextEdit {
+    int32_t offset = 0;
+    int32_t inserted = 0;
+    std::string removed;
+  };
   MSequenceHost* fJoinedHost = nullptr;
   TSequence* fNotedSequence = nullptr;
-  std::string fNotedText;
+  std::vector<TextEdit> fNotedEdits;
   SequenceStyleRuns fNotedRuns;
   int32_t fNotedStart = 0, fNotedEnd = 0;
+  bool fTakingBack = false;
+  uint32_t fTakenBack = 0;
 };
 
 // The format's font and size over the whole text (drawn with the draw mode); an empty text takes
@@ -251,11 +283,29 @@ class TSegmentClearCommand : public TProseClearCommand {
 class TSegmentTypingCommand : public TProseTypingCommand {
  public:
   TSegmentTypingCommand(TSequenceProseView* pane, const TToolboxEvent& key);
+  void Perform() override;
   void Undo() override;
   void Redo() override;
+  // A key added to the run after its first is a change of the document of its own, made whole or
+  // not at all as the first key's is: when it fails (the disk refuses the kept consensus it
+  // rebuilds) the pane's text, the rows and what the run holds for Undo are as before the key.
+  void AddKey(const TToolboxEvent& key) override;
 
  private:
+  // What the run covers: the range it replaced (and the text it removed from there) and the
+  // range it typed.
+  struct Extent {
+    int32_t oldStart = 0, oldEnd = 0, newStart = 0, newEnd = 0;
+    bool hadOldText = false;
+  };
+  Extent CurrentExtent() const;
+  // The run back to the extent it had before a key that was taken back: the characters the key
+  // added to the removed text (a Backspace at the run's start, a forward Delete) go from it.
+  void RestoreExtent(const Extent& extent);
+
   CTextModeReentry fReentry;
+  bool fPerformed = false;
+  bool fInStep = false;
 };
 
 class TSegmentDragMoveCommand : public TProseDragMoveCommand {

@@ -404,6 +404,8 @@ int32_t DeleteBlockChars(StyledDoc doc, int32_t offset, int32_t* endPointer, Cha
   *endPointer = end;
   const int32_t count = end - offset;
   if (count <= 0) return offset;
+  d->hooks.textWillDelete(doc, offset, count);
+  d = DocRecord(doc);
   uint16_t pe = SpecialCharCode(d->globals, kCharParagraphEnd);
 
   int32_t paragraphStart = 0;

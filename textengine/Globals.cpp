@@ -75,7 +75,7 @@ void InstallDefaultHooks(StyledTextGlobals* globals) {
   d.preparePort = DefaultPreparePortHook;
   d.pageInsets = [](StyledDoc, int16_t, LongRect*) {};
   d.lineBreakRules = DefaultLineBreakRulesHook;
-  d.unused28 = [](StyledDoc) -> int32_t { return 0; };
+  d.textWillDelete = [](StyledDoc, int32_t, int32_t) {};
   d.keyBuffer = [](StyledDoc, const uint8_t*, int16_t) -> int32_t { return 0; };
   d.drawSubDocument = [](StyledDoc, DrawRecord*, const LongRect*, const LongPoint*,
                          StyleWalker*) {};

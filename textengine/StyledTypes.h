@@ -95,7 +95,9 @@ using PreparePortHook = void (*)(StyledDoc, int16_t verb);
 using PageInsetsHook = void (*)(StyledDoc, int16_t container, LongRect* insets);
 using LineBreakRulesHook = uint32_t (*)(StyledDoc, const uint8_t* ch, int16_t byteCount,
                                         const StyleInfo*, const FontInfo*, uint32_t bits);
-using UnusedDocHook = int32_t (*)(StyledDoc);
+// Told before count characters from offset leave the text (one call per block a deletion spans),
+// while they can still be read: a host that must be able to put a deletion back keeps them.
+using TextWillDeleteHook = void (*)(StyledDoc, int32_t offset, int32_t count);
 using KeyBufferHook = int32_t (*)(StyledDoc, const uint8_t* chars, int16_t length);
 using DrawSubDocumentHook = void (*)(StyledDoc, DrawRecord*, const LongRect* rect,
                                      const LongPoint* point, StyleWalker*);
@@ -131,7 +133,7 @@ struct DocumentHooks {
   PreparePortHook preparePort;          // 25
   PageInsetsHook pageInsets;            // 26
   LineBreakRulesHook lineBreakRules;    // 27
-  UnusedDocHook unused28;               // 28
+  TextWillDeleteHook textWillDelete;    // 28
   KeyBufferHook keyBuffer;              // 29
   DrawSubDocumentHook drawSubDocument;  // 30
   DrawNoticeCallbackHook drawNoticeCallback;  // 31

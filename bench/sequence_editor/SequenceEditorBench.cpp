@@ -11,10 +11,15 @@
 // sequence and its text, the consensus and score of the columns in view (and a screen beyond)
 // recomputed, the window updated. The consensus of the columns further on is brought up to date
 // in the idle time after it, a frame's worth at a time; that catching up is timed on its own.
+// The first keystroke of a typing run (the caret just put in the row) and the later ones are also
+// timed apart, at the start, middle and end of the 5 Mb row and in a 5 Mb genome alone (goals:
+// the first under 100 ms, each later one under 16 ms): the keystroke line above averages the
+// first into the rest, so its figure depends on how many rounds the machine runs.
 // With --small the large sequence is 1 Mb and the alignment's sequences 50 kb.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -132,12 +137,12 @@ void BM_ScrollOneScreen100Mb(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollOneScreen100Mb)->Unit(benchmark::kMillisecond);
 
-// An alignment of 100 sequences of the length: one pattern, each sequence with its own changes
-// every few hundred residues, so that the columns do not all agree.
-std::unique_ptr<TSequenceDocument> OpenAlignment(int32_t length) {
+// An alignment of 100 sequences of the length (or of the given count): one pattern, each sequence
+// with its own changes every few hundred residues, so that the columns do not all agree.
+std::unique_ptr<TSequenceDocument> OpenAlignment(int32_t length, int32_t rows = 100) {
   auto document = std::make_unique<TSequenceDocument>(nullptr, kDNASequenceDocument);
   std::string residues(size_t(length), 'A');
-  for (int32_t row = 0; row < 100; ++row) {
+  for (int32_t row = 0; row < rows; ++row) {
     for (int32_t i = 0; i < length; ++i) residues[size_t(i)] = "ACGT"[(i * 7 + i / 13 + ((i + row * 37) % 311 == 0 ? row : 0)) % 4];
     TSequence* sequence = document->GetTree().AddNewSequence(row + 1, "s" + std::to_string(row + 1), kTreeNewEntryFlags, 0);
     sequence->InsertResidues(0, residues.data(), length);
@@ -149,27 +154,43 @@ std::unique_ptr<TSequenceDocument> OpenAlignment(int32_t length) {
   return document;
 }
 
+// Where in the row the keys are typed, and into what: the alignment with its consensus kept
+// updated, or a genome alone (no row computed from others).
+enum class Place { kStart, kMiddle, kEnd };
+enum class Typed { kAlignment, kGenome };
+
 struct TypingScene {
   std::unique_ptr<TSequenceDocument> document;
   TSequenceDocumentView* editor = nullptr;
   TSequence* typed = nullptr;
   int32_t length = 0;
+  int32_t caret = 0;
 
-  TypingScene() {
+  explicit TypingScene(Place place = Place::kMiddle, Typed kind = Typed::kAlignment) {
     length = quillon::bench::Sized(5 * 1000 * 1000, 50 * 1000);
-    document = OpenAlignment(length);
+    document = OpenAlignment(length, kind == Typed::kAlignment ? 100 : 1);
     editor = dynamic_cast<TSequenceDocumentView*>(document->GetMainWindow()->FindSubView(kEditorViewID));
     if (editor == nullptr) throw std::logic_error("no sequence editor");
-    editor->ToggleConsensusRow();
-    editor->GetAlignmentInfo()->keepUpdated = true;
-    editor->CompleteConsensus();
-    typed = document->GetTree().SequenceAt(document->GetTree().GetCount() / 2);
-    const int32_t middle = length / 2;
-    editor->RestoreTextSelection(SavedTextSelection{document->GetTree().IndexOf(typed), middle, middle}, true);
-    editor->RevealSelection(true);
-    document->GetMainWindow()->UpdateNow();
+    if (kind == Typed::kAlignment) {
+      editor->ToggleConsensusRow();
+      editor->GetAlignmentInfo()->keepUpdated = true;
+      editor->CompleteConsensus();
+    }
+    typed = document->GetTree().SequenceAt(kind == Typed::kAlignment ? document->GetTree().GetCount() / 2 : 1);
+    caret = place == Place::kStart ? 0 : place == Place::kMiddle ? length / 2 : length;
+    Enter();
   }
   ~TypingScene() { document->CloseWindows(); }
+
+  // The caret put in the row afresh (text mode left first when it was on): the next key begins
+  // a typing run.
+  void Enter() {
+    if (editor->GetTextEditIndex() != 0) editor->SetTextEditSequence(0, false);
+    editor->RestoreTextSelection(SavedTextSelection{document->GetTree().IndexOf(typed), caret, caret}, true);
+    editor->RevealSelection(true);
+    document->GetMainWindow()->UpdateNow();
+    editor->CompleteConsensus();
+  }
 
   // One key, as the window system hands it over, and the window drawn again.
   void Key(uint8_t character) {
@@ -206,6 +227,59 @@ void BM_KeystrokeIn5MbOf100Sequences(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KeystrokeIn5MbOf100Sequences)->Unit(benchmark::kMillisecond);
+
+// The first keystroke of a typing run, the caret put in the row afresh before each (untimed, with
+// the residue typed taken back).
+void FirstKeystroke(benchmark::State& state, Place place, Typed kind) {
+  try {
+    TheScene();
+    TypingScene scene(place, kind);
+    const int32_t before = scene.typed->GetLength(0);
+    for (auto _ : state) {
+      scene.Key('A');
+      state.PauseTiming();
+      scene.Key(uint8_t(kBackspaceCharCode));
+      scene.Enter();
+      state.ResumeTiming();
+    }
+    if (scene.typed->GetLength(0) != before) state.SkipWithError("the keystrokes did not reach the sequence");
+  } catch (const std::exception& e) {
+    state.SkipWithError((std::string("failed: ") + e.what()).c_str());
+  }
+}
+
+// The keystrokes of a run after its first (typed untimed before the iterations): a residue typed,
+// then taken back with Backspace.
+void LaterKeystrokes(benchmark::State& state, Place place, Typed kind) {
+  try {
+    TheScene();
+    TypingScene scene(place, kind);
+    const int32_t before = scene.typed->GetLength(0);
+    scene.Key('A');
+    scene.editor->CompleteConsensus();
+    bool insert = false;
+    for (auto _ : state) {
+      scene.Key(insert ? 'A' : uint8_t(kBackspaceCharCode));
+      insert = !insert;
+      state.PauseTiming();
+      scene.editor->CompleteConsensus();
+      state.ResumeTiming();
+    }
+    if (!insert) scene.Key(uint8_t(kBackspaceCharCode));
+    if (scene.typed->GetLength(0) != before) state.SkipWithError("the keystrokes did not reach the sequence");
+  } catch (const std::exception& e) {
+    state.SkipWithError((std::string("failed: ") + e.what()).c_str());
+  }
+}
+
+BENCHMARK_CAPTURE(FirstKeystroke, AlignmentStart, Place::kStart, Typed::kAlignment)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstKeystroke, AlignmentMiddle, Place::kMiddle, Typed::kAlignment)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstKeystroke, AlignmentEnd, Place::kEnd, Typed::kAlignment)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstKeystroke, GenomeMiddle, Place::kMiddle, Typed::kGenome)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LaterKeystrokes, AlignmentStart, Place::kStart, Typed::kAlignment)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LaterKeystrokes, AlignmentMiddle, Place::kMiddle, Typed::kAlignment)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LaterKeystrokes, AlignmentEnd, Place::kEnd, Typed::kAlignment)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LaterKeystrokes, GenomeMiddle, Place::kMiddle, Typed::kGenome)->Unit(benchmark::kMillisecond);
 
 // The idle work a keystroke leaves: the consensus of the columns after those in view.
 void BM_ConsensusCaughtUpAfterKeystroke(benchmark::State& state) {
@@ -297,6 +371,23 @@ void PrintGoals(const CTimingReporter& reporter) {
     std::printf("A keystroke in the middle of a %s sequence of a 100-sequence alignment, consensus kept updated, "
                 "takes %.2f ms (goal: under 16 ms): %s\n", quillon::bench::Sized("5 Mb", "50 kb"), key * 1000,
                 key < 0.016 ? "met" : "NOT met");
+  // The first keystroke of a run and each later one, apart, at three places of the row and in a
+  // genome alone.
+  const char* const places[] = {"AlignmentStart", "AlignmentMiddle", "AlignmentEnd", "GenomeMiddle"};
+  const char* const words[] = {"at the start of", "in the middle of", "at the end of", "in the middle of"};
+  for (size_t i = 0; i < std::size(places); ++i) {
+    const bool genome = i == 3;
+    const std::string where = std::string(words[i]) + " a " + quillon::bench::Sized("5 Mb", "50 kb") +
+                              (genome ? " genome without computed rows" : " sequence of a 100-sequence alignment, consensus kept updated");
+    const double first = reporter.Time(std::string("FirstKeystroke/") + places[i]);
+    if (first > 0)
+      std::printf("The first keystroke of a run %s takes %.2f ms (goal: under 100 ms): %s\n", where.c_str(), first * 1000,
+                  first < 0.1 ? "met" : "NOT met");
+    const double later = reporter.Time(std::string("LaterKeystrokes/") + places[i]);
+    if (later > 0)
+      std::printf("A later keystroke of the run %s takes %.2f ms (goal: under 16 ms): %s\n", where.c_str(), later * 1000,
+                  later < 0.016 ? "met" : "NOT met");
+  }
   // The two saves write the same bytes and wait for the same disk, whose speed at the moment
   // (the fsync of 6 MB) can differ more between two runs than the code under test does: the goal
   // compares the processor time of the two, and the real times are printed beside it.

@@ -860,14 +860,19 @@ TEST_F(SequenceFigures, RevertingWhileResiduesAreTypedIntoAFigureShowsTheFileAga
 // Mend: a notebook closed without saving while residues typed into a figure were held in its pane
 // wrote them into its storage as the window was deleted after the event, and a disk that refused
 // them ended the program (the failure left the editor's destructor). What the close throws away
-// is dropped, never written.
+// is dropped, never written: nothing is stored, so the question is the only alert (a second one
+// said that the residues typed were lost).
 TEST_F(SequenceFigures, ClosingWithoutSavingDropsTheResiduesTypedIntoAFigure) {
   TNotebookDocument* document = NewNotebook();
   ASSERT_NE(TypeableFigure(document), nullptr);
   qttest::Type(WindowOf(document), "WW");
   qttest::Settle();
   ASSERT_TRUE(document->IsChanged());
-  SetAlertPresenter([](const AlertContent&) { return int16_t(2); });  // Don't Save
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.message);
+    return int16_t(2);  // Don't Save
+  });
   {
     FailingWrites full(1);
     qttest::Key(WindowOf(document), "w", cmdKey);
@@ -875,6 +880,7 @@ TEST_F(SequenceFigures, ClosingWithoutSavingDropsTheResiduesTypedIntoAFigure) {
   }
   SetAlertPresenter({});
   EXPECT_EQ(fApp->CountDocuments(), 0);
+  EXPECT_EQ(alerts.size(), 1u) << ::testing::PrintToString(alerts);
 }
 
 // Mend: a Revert that could not read the saved file (cut short, removed or renamed) had let go of

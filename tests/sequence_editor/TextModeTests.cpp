@@ -38,6 +38,7 @@
 #include "sequence_editor/CorridorEditing.h"
 #include "sequence_editor/EditorLayout.h"
 #include "sequence_editor/ResidueRenderer.h"
+#include "sequence_editor/ResidueTextHooks.h"
 #include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceDocument.h"
@@ -204,6 +205,37 @@ TEST_F(TextMode, TypingIntoAGenomeKeepsEveryResidueInItsPlace) {
   }
   Editor()->SetTextEditSequence(0, false);
   EXPECT_EQ(Residues(1), genome);
+}
+
+// A residue typed at the end of the longest row gives the corridor a line (and Backspace takes it
+// away): every line the text had stays where it was, so the text laid out before the caret is
+// kept, not laid out again from its start (which took a whole genome's lines at the first key).
+TEST_F(TextMode, ALineAddedAtTheCorridorsEndKeepsTheTextLaidOutBeforeIt) {
+  const std::string genome = Repeat("ACGTTGCAAT", 2000);  // 400 whole lines, several text blocks
+  Open({{"genome", genome}});
+  for (const char* key : {"G", "Backspace"}) {
+    SCOPED_TRACE(key);
+    const bool backspace = std::string(key) == "Backspace";
+    Edit(1, int32_t(genome.size()), int32_t(genome.size()));
+    if (backspace) Type("G");  // the line the Backspace takes away
+    Window()->UpdateNow();
+    const int32_t shownFrom = int32_t(genome.size()) - 2 * Editor()->GetFormat()->residuesPerLine;
+    ASSERT_TRUE(IsResidueTextLaidOutBefore(Pane()->GetDoc(), shownFrom));
+    const int32_t lines = Editor()->GetResiduePane()->GetGeometry().lineCount;
+    // The key as the window system hands it over, looked at before the window is drawn again.
+    TToolboxEvent event;
+    event.fWhat = keyDown;
+    event.fCharacter = backspace ? uint8_t(kBackspaceCharCode) : uint8_t('G');
+    if (!backspace) event.fText = "G";
+    event.fWindow = Window();
+    TDispatcher::Get()->HandleToolboxEvent(event);
+    EXPECT_NE(Editor()->GetResiduePane()->GetGeometry().lineCount, lines);
+    EXPECT_TRUE(IsResidueTextLaidOutBefore(Pane()->GetDoc(), shownFrom)) << "to be laid out again from the start";
+    qttest::Settle();
+    for (int32_t offset : {0, 49, int32_t(genome.size()) - 1}) ExpectInRow(offset);
+    fApp->UndoLastCommand();
+    qttest::Settle();
+  }
 }
 
 // Saving while residues are typed into a sequence writes them and leaves the text pane as it is:

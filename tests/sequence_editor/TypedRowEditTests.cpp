@@ -6,6 +6,7 @@
 // residues it holds are refused too when the kept consensus they rebuild cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -265,6 +266,67 @@ TEST_F(TypedRowEdits, ARefusedEditOfTheRowBeingTypedInLeavesEveryRowAsItWas) {
         fDocument->Close(true);
         qttest::Settle();
       }
+    }
+}
+
+// A key typed into a row under a kept consensus, the disk refusing the consensus it rebuilds from
+// each of its first writes on: the key is refused once, the row and the consensus are as they
+// were, the change count too, and Undo then takes the typing back to the rows before it. The key
+// goes on a typing run begun before (in a document never saved, or saved before the run) or
+// begins one (after a save, which ends the run). (A key added to a run wrote outside any change:
+// the refusal left the key in the row, the consensus a column short, and an alert for each write.)
+TEST_F(TypedRowEdits, ARefusedKeyOfATypingRunLeavesTheRowsAsTheyWere) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& content) {
+    alerts.push_back(content.message);
+    return int16_t(1);
+  });
+  const std::string refused = "The change could not be made, so the document is as it was before it.";
+  enum class Saved { kNever, kBeforeTheRun, kAfterTheRun };
+  struct Case {
+    const char* name;
+    Saved saved;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"never saved", Saved::kNever, "T"},
+      {"never saved, backspace", Saved::kNever, "Backspace"},
+      {"saved before the run", Saved::kBeforeTheRun, "T"},
+      {"saved before the run, backspace", Saved::kBeforeTheRun, "Backspace"},
+      {"saved after the run", Saved::kAfterTheRun, "T"},
+  };
+  int runs = 0;
+  for (const Case& c : cases)
+    for (int64_t failAt = 1; failAt <= 3; ++failAt) {
+      SCOPED_TRACE(std::string(c.name) + ", refused at write " + std::to_string(failAt));
+      const std::string title = "key " + std::to_string(++runs);
+      OpenAndType(kDNASequenceDocument, c.saved == Saved::kBeforeTheRun, title, true);
+      if (c.saved == Saved::kAfterTheRun) fDocument->SaveAs(SpecFromPath(Dir() / (title + ".nuc")));
+      const std::string before = Rows();
+      const int32_t changes = fDocument->GetChangeCount();
+      alerts.clear();
+      {
+        FailingWrites full(failAt);
+        if (std::string(c.key) == "Backspace") qttest::Key(Window(), c.key);
+        else qttest::Type(Window(), c.key);
+        qttest::Settle();
+      }
+      if (alerts.empty()) {
+        EXPECT_NE(Rows(), before) << "neither made nor refused";  // the key needed fewer writes
+      } else {
+        EXPECT_EQ(alerts[0].find(refused), 0u) << ::testing::PrintToString(alerts);
+        EXPECT_EQ(std::count_if(alerts.begin(), alerts.end(), [&](const std::string& a) { return a.find(refused) == 0; }), 1)
+            << ::testing::PrintToString(alerts);
+        EXPECT_EQ(Rows(), before);
+        EXPECT_EQ(fDocument->GetChangeCount(), changes);
+      }
+      if (c.saved != Saved::kAfterTheRun) {
+        fApp->UndoLastCommand();
+        qttest::Settle();
+        EXPECT_EQ(ResiduesOf(*fDocument->GetTree().SequenceAt(fTyped)), "AC-TTGCA--GT") << "undone";
+      }
+      fDocument->Close(true);
+      qttest::Settle();
     }
 }
 
