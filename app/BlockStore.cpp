@@ -37,6 +37,50 @@ std::string StreamText(uint16_t id) { return "stream " + std::to_string(id); }
 
 }  // namespace
 
+void CheckStreamShape(uint16_t id, int64_t length, int32_t blockSize, int32_t held, int32_t last) {
+  if (held != last) FailDamagedDocument(StreamText(id) + " is missing blocks");
+  if (blockSize <= 0) FailDamagedDocument(StreamText(id) + " has a block size of 0");
+  // A data block for every position from 0 to the length.
+  if (length < 0 || length / blockSize + 1 > std::max(held, 1))
+    FailDamagedDocument(StreamText(id) + " is longer than its blocks");
+}
+
+namespace {
+
+// Follows the streams of a tree in key order, header then data blocks, and checks each stream's
+// shape once its blocks are counted (CheckStreamShape).
+class CStreamShapes {
+ public:
+  // A stream's header: the stream before it is complete.
+  void Header(uint16_t id, int64_t length, int32_t blockSize) {
+    Finish();
+    fID = id;
+    fLength = length;
+    fBlockSize = blockSize;
+    fHeld = fLast = 0;
+  }
+  // Answers whether the block belongs to the stream of the last header (others belong to none).
+  bool DataBlock(uint16_t id, uint16_t block) {
+    if (id != fID) return false;
+    ++fHeld;
+    fLast = block;
+    return true;
+  }
+  int32_t BlockSize() const { return fBlockSize; }
+  void Finish() {
+    if (fID != 0) CheckStreamShape(fID, fLength, fBlockSize, fHeld, fLast);
+    fID = 0;
+  }
+
+ private:
+  uint16_t fID = 0;
+  int64_t fLength = 0;
+  int32_t fBlockSize = 0;
+  int32_t fHeld = 0, fLast = 0;
+};
+
+}  // namespace
+
 int32_t BlockSizeForKind(int16_t kind, int32_t defaultSize) {
   switch (kind) {
     case 0: return 1024;
@@ -611,6 +655,28 @@ void CBlockStore::EmptyWorkingFile() {
   fWorkingReserved = 0;
 }
 
+void CBlockStore::CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& saved, int32_t dataEnd) {
+  // A stream that does not fit its blocks would be refused only when it is first opened, which for
+  // some (a view document's window state) is the next save: the document could then be kept
+  // neither in its file nor in another. Each header is read (8 bytes); the data are not.
+  CStreamShapes shapes;
+  tree.TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
+    const uint16_t id = StreamIDOfKey(key);
+    if (BlockOfKey(key) == 0) {
+      uint8_t header[kStreamHeaderSize];
+      saved.SetPosition(at.offset);
+      saved.ReadBytes(header, kStreamHeaderSize);
+      shapes.Header(id, int32_t(GetBig32(header)), GetBig16(header + 4));
+    } else if (shapes.DataBlock(id, BlockOfKey(key)) &&
+               int64_t(at.offset) + shapes.BlockSize() > dataEnd) {
+      FailDamagedDocument("block " + std::to_string(BlockOfKey(key)) + " of " + StreamText(id) +
+                          " lies outside the file");
+    }
+    return true;
+  });
+  shapes.Finish();
+}
+
 void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_t fileVersion,
                            std::unique_ptr<CRandomAccessStream_AC> nodeFile) {
   if (fChange != nullptr) ThrowCException(fBsyErr);
@@ -649,6 +715,7 @@ void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_
     return true;
   });
   for (BlockKey key : orphans) tree->Remove(key, nullptr);
+  CheckStreamsOfFile(*tree, *saved, treeOffset);
 
   DetachStreams();
   // The working file is emptied: nothing of it need come back.
@@ -797,28 +864,28 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
   CSaveWriter writer(
       target, [this](const BlockLocation& at, void* buffer, int32_t count) { ReadBlockBytes(at, buffer, count); },
       DescriptorOf(fSaved.get()), DescriptorOf(fWorking.get()));
-  uint16_t headerID = 0;
-  int32_t blockSize = 0, length = 0;
+  CStreamShapes shapes;
+  int32_t length = 0;
   fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
     const uint16_t id = StreamIDOfKey(key);
     const BlockLocation placed{1, 0, writer.Position()};
     if (BlockOfKey(key) == 0) {
       uint8_t header[kStreamHeaderSize];
       ReadBlockBytes(at, header, kStreamHeaderSize);
-      headerID = id;
       length = int32_t(GetBig32(header));
-      blockSize = GetBig16(header + 4);
-      if (blockSize == 0) FailDamagedDocument(StreamText(id) + " has a block size of 0");
+      shapes.Header(id, length, GetBig16(header + 4));
+      if (shapes.BlockSize() == 0) FailDamagedDocument(StreamText(id) + " has a block size of 0");
       writer.AddBytes(header, kStreamHeaderSize);
     } else {
-      if (id != headerID) return true;  // a block of no stream
-      CheckBlockBytes(at, blockSize);
-      writer.AddSource(at, blockSize);
+      if (!shapes.DataBlock(id, BlockOfKey(key))) return true;  // a block of no stream
+      CheckBlockBytes(at, shapes.BlockSize());
+      writer.AddSource(at, shapes.BlockSize());
       if (BlockOfKey(key) == 1) table.push_back(StreamTableEntry{id, placed.offset, length});
     }
     newTree.Insert(key, placed);
     return true;
   });
+  shapes.Finish();
   writer.Finish();
 
   const int64_t treeOffset = target.GetPosition();

@@ -708,6 +708,45 @@ TEST_F(SequenceWindows, ASaveOrRevertTheDiskRefusesNamesTheDocument) {
   }
 }
 
+// Mend: a file whose streams do not fit their blocks (a window state 64 bytes of which were
+// written over) opened showing its rows and no alert, and then no save could keep the work done
+// since. It is refused by name when opened and when reverted to; the document reverted is as it
+// was.
+TEST_F(SequenceWindows, AFileWhoseStreamsDoNotFitTheirBlocksIsRefusedByName) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    if (alert.id != kRevertAlertID) alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const std::string damaged = ReadFileBytes(SourcePath("fuzz/reproducers/sequence_document/stream-longer-than-its-blocks"));
+  const fs::path path = Dir() / "proteins.pep";
+  WriteFileBytes(path, damaged);
+  const size_t before = SequenceDocuments().size();
+  fApp->OpenDocumentsEvent({path});
+  qttest::Settle();
+  EXPECT_EQ(SequenceDocuments().size(), before);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].rfind("\u201Cproteins.pep\u201D cannot be opened.\r", 0), 0u) << alerts[0];
+  EXPECT_NE(alerts[0].find("The document is damaged"), std::string::npos) << alerts[0];
+
+  TSequenceDocument* document = NewWindowDocument("proteins", kPeptideSequenceDocument);
+  AddSequence(*document, "kept", "MKVLAAGIWQ");
+  document->SaveAs(SpecFromPath(path));
+  AddSequence(*document, "added", "MKKL");
+  document->SequencesAdded();
+  const std::string rows = HeldRows(document->GetTree());
+  WriteFileBytes(path, damaged);
+  alerts.clear();
+  Command(document, cRevert);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].rfind("\u201Cproteins.pep\u201D was not reverted: its saved version is damaged", 0), 0u) << alerts[0];
+  EXPECT_TRUE(document->IsChanged());
+  EXPECT_EQ(HeldRows(document->GetTree()), rows);
+  document->Close(true);
+  qttest::Settle();
+}
+
 TEST_F(SequenceWindows, RevertReadsTheSavedSequencesAgain) {
   TSequenceDocument* document = NewWindowDocument("revert");
   AddSequence(*document, "kept", "ACGT");
