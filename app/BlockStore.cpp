@@ -16,6 +16,7 @@
 #include "app/StorageErrors.h"
 #include "app/StoreChange.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
 #include "platform/files/FileStream.h"
 #include "platform/framework/Document.h"
 
@@ -623,7 +624,39 @@ void CBlockStore::ReadBlockBytes(const BlockLocation& location, void* buffer, in
   CheckBlockBytes(location, count);
   CRandomAccessStream_AC& file = location.inSavedFile ? *fSaved : *fWorking;
   file.SetPosition(location.offset);
-  file.ReadBytes(buffer, count);
+  try {
+    file.ReadBytes(buffer, count);
+  } catch (const CException_AC& e) {
+    if (location.inSavedFile && e.GetError() == eofErr) FailSavedFileCutShort();
+    throw;
+  }
+}
+
+void CBlockStore::FailSavedFileCutShort() const {
+  TFile* file = fSaved != nullptr ? GetStreamFile(*fSaved) : nullptr;
+  FailFileCutShort(file != nullptr ? MacRomanToUTF8(file->GetName()) : std::string());
+}
+
+bool CBlockStore::LostSavedBlocks() {
+  if (fSaved == nullptr) return false;
+  const int64_t size = fSaved->GetSize();
+  if (size >= fSavedDataEnd) return false;
+  // A block of the saved file that runs past its end now: the header of its stream gives the size
+  // of the data blocks (a header lost too loses its stream).
+  bool lost = false;
+  int32_t blockSize = 0;
+  fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
+    if (BlockOfKey(key) == 0) {
+      lost = at.inSavedFile && int64_t(at.offset) + kStreamHeaderSize > size;
+      uint8_t header[kStreamHeaderSize] = {};
+      if (!lost) ReadBlockBytes(at, header, kStreamHeaderSize);
+      blockSize = GetBig16(header + 4);
+    } else if (at.inSavedFile && int64_t(at.offset) + std::max(blockSize, 1) > size) {
+      lost = true;
+    }
+    return !lost;
+  });
+  return lost;
 }
 
 void CBlockStore::WriteWorkingBytes(int32_t offset, const void* buffer, int32_t count) {
@@ -866,27 +899,33 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
       DescriptorOf(fSaved.get()), DescriptorOf(fWorking.get()));
   CStreamShapes shapes;
   int32_t length = 0;
-  fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
-    const uint16_t id = StreamIDOfKey(key);
-    const BlockLocation placed{1, 0, writer.Position()};
-    if (BlockOfKey(key) == 0) {
-      uint8_t header[kStreamHeaderSize];
-      ReadBlockBytes(at, header, kStreamHeaderSize);
-      length = int32_t(GetBig32(header));
-      shapes.Header(id, length, GetBig16(header + 4));
-      if (shapes.BlockSize() == 0) FailDamagedDocument(StreamText(id) + " has a block size of 0");
-      writer.AddBytes(header, kStreamHeaderSize);
-    } else {
-      if (!shapes.DataBlock(id, BlockOfKey(key))) return true;  // a block of no stream
-      CheckBlockBytes(at, shapes.BlockSize());
-      writer.AddSource(at, shapes.BlockSize());
-      if (BlockOfKey(key) == 1) table.push_back(StreamTableEntry{id, placed.offset, length});
-    }
-    newTree.Insert(key, placed);
-    return true;
-  });
-  shapes.Finish();
-  writer.Finish();
+  try {
+    fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
+      const uint16_t id = StreamIDOfKey(key);
+      const BlockLocation placed{1, 0, writer.Position()};
+      if (BlockOfKey(key) == 0) {
+        uint8_t header[kStreamHeaderSize];
+        ReadBlockBytes(at, header, kStreamHeaderSize);
+        length = int32_t(GetBig32(header));
+        shapes.Header(id, length, GetBig16(header + 4));
+        if (shapes.BlockSize() == 0) FailDamagedDocument(StreamText(id) + " has a block size of 0");
+        writer.AddBytes(header, kStreamHeaderSize);
+      } else {
+        if (!shapes.DataBlock(id, BlockOfKey(key))) return true;  // a block of no stream
+        CheckBlockBytes(at, shapes.BlockSize());
+        writer.AddSource(at, shapes.BlockSize());
+        if (BlockOfKey(key) == 1) table.push_back(StreamTableEntry{id, placed.offset, length});
+      }
+      newTree.Insert(key, placed);
+      return true;
+    });
+    shapes.Finish();
+    writer.Finish();
+  } catch (const CException_AC& e) {
+    // Blocks copied by the kernel from a saved file cut short end early, with no message.
+    if (e.GetError() == eofErr && e.GetMessage() == 0 && LostSavedBlocks()) FailSavedFileCutShort();
+    throw;
+  }
 
   const int64_t treeOffset = target.GetPosition();
   newTree.Save(target);

@@ -236,6 +236,11 @@ class CBlockStore {
   // in the table; refuses a table that does not fit the file.
   static Common::Range LocateStream(CStream_AC& stream, uint16_t id);
 
+  // Whether the document's saved file no longer holds a block that the store reads from it: the
+  // file was cut short by another program. A read of such a block fails with the message that
+  // says so (kMsgFileCutShort), naming the file.
+  bool LostSavedBlocks();
+
   BlocksTree& Tree() { return *fTree; }
   TDocument* GetDocument() const { return fDocument; }
   int64_t GetWorkingFileLength() const { return fWorkingEnd; }
@@ -303,6 +308,7 @@ class CBlockStore {
   // Reads or writes bytes of a block at its location; locations are checked against the files.
   void CheckBlockBytes(const BlockLocation& location, int32_t count) const;
   void ReadBlockBytes(const BlockLocation& location, void* buffer, int32_t count);
+  [[noreturn]] void FailSavedFileCutShort() const;
   void WriteWorkingBytes(int32_t offset, const void* buffer, int32_t count);
   // Takes count bytes at the end of the working file.
   int32_t TakeWorkingSpace(int32_t count);

@@ -176,8 +176,15 @@ void TBlockStreamDocument::Revert() {
 void TBlockStreamDocument::FailRevert(int32_t error, int32_t message) {
   // The failure's own words (a scratch file's name, "the file could not be read" when the disk
   // refused a write) would not say what happened to the document: the document is named, and
-  // told to be as it was.
+  // told to be as it was, unless its file lost what it still reads from it.
   const std::string name = MacRomanToUTF8(GetTitle());
+  bool lost = false;
+  try {
+    lost = fStore->LostSavedBlocks();
+  } catch (...) {
+    // What cannot be looked at is told as the failure itself.
+  }
+  if (lost) ThrowCException(eofErr, StorageMessageNumber(kMsgRevertFileCut), name);
   const bool damaged = error == badFileFormat || message == StorageMessageNumber(kMsgDocumentDamaged) ||
                        message == StorageMessageNumber(kMsgNotBlockStreamFile);
   ThrowCException(damaged ? int32_t(badFileFormat) : error,

@@ -25,6 +25,8 @@ enum StorageMessage : int16_t {
   kMsgRevertNotMade = 11,       // ^0 was not reverted (its file unread, or the disk refused): nothing changed
   kMsgRevertDamaged = 12,       // ^0 was not reverted: its saved version is damaged; nothing changed
   kMsgSaveNotMadeNamed = 13,    // ^0 could not be saved: no file was made or changed
+  kMsgFileCutShort = 14,        // the document's file lost blocks the document still reads from it
+  kMsgRevertFileCut = 15,       // ^0 was not reverted: its file was cut short and what lay there is lost
 };
 
 constexpr int32_t StorageMessageNumber(StorageMessage item) {
@@ -35,5 +37,7 @@ constexpr int32_t StorageMessageNumber(StorageMessage item) {
 [[noreturn]] void FailDamagedDocument(std::string detail);
 // Throws paramErr with the message that a figure cannot be stored (a save is then not made).
 [[noreturn]] void FailFigureNotStored();
+// Throws eofErr with the message that the document's file was cut short (detail: its name).
+[[noreturn]] void FailFileCutShort(std::string detail);
 // Throws paramErr with one of the format-limit messages.
 [[noreturn]] void FailStorageLimit(StorageMessage item, std::string detail = {});

@@ -777,6 +777,49 @@ TEST(BlockStreamDocument, AFileWhoseStreamsDoNotFitTheirBlocksIsRefused) {
   }
 }
 
+// Mend: a revert refused because another program cut the document's file short said that the
+// document was as it was, with its changes, but the parts it had not changed lay in the lost end
+// of that file, so no save could keep them (Save As failed at the end of the file). The revert now
+// says plainly that what lay there is lost, and so does a save; a file cut only after the blocks
+// (in its tree) loses nothing: the document is as it was and saves whole.
+TEST(BlockStreamDocument, ARevertToAFileCutShortSaysWhatIsLost) {
+  struct Cut {
+    const char* what;
+    bool intoTheBlocks;
+  };
+  for (const Cut cut : {Cut{"into the blocks", true}, Cut{"after the blocks", false}}) {
+    SCOPED_TRACE(cut.what);
+    TempDir dir;
+    const fs::path path = dir.Path() / "Cut short";
+    TTestDocument doc;
+    const uint16_t id = SaveNew(doc, path, "saved", 4, ContentOf(5, 400'000));
+    doc.fText = "edited";
+    doc.Changed();
+    // The blocks end where the tree begins (the header's int32 at 10).
+    CMemoryStream_AC header(ReadFileBytes(path).substr(10, 4));
+    const int64_t dataEnd = header.ReadLong();
+    fs::resize_file(path, cut.intoTheBlocks ? uint64_t(dataEnd / 2) : uint64_t(dataEnd + 20));
+    const auto [error, message] = FailureOf([&] { doc.Revert(); });
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(doc.fText, "edited");
+    EXPECT_TRUE(doc.IsChanged());
+    const fs::path copy = dir.Path() / "Copy";
+    if (cut.intoTheBlocks) {
+      EXPECT_EQ(message, StorageMessageNumber(kMsgRevertFileCut));
+      EXPECT_EQ(FailureOf([&] { doc.SaveAs(SpecFromPath(copy)); }),
+                std::make_pair(int32_t(eofErr), StorageMessageNumber(kMsgFileCutShort)));
+      EXPECT_FALSE(fs::exists(copy));
+    } else {
+      EXPECT_EQ(message, StorageMessageNumber(kMsgRevertDamaged));
+      doc.SaveAs(SpecFromPath(copy));
+      TTestDocument reopened(copy);
+      reopened.Open();
+      EXPECT_EQ(reopened.fText, "edited");
+      EXPECT_TRUE(SameBytes(ReadStream(reopened, id), ContentOf(5, 400'000)));
+    }
+  }
+}
+
 TEST(BlockStreamDocument, ClosedFileStreamsAndTheirLimits) {
   TempDir dir;
   const fs::path path = dir.Path() / "Closed";
