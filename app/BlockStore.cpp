@@ -16,6 +16,7 @@
 #include "app/StorageErrors.h"
 #include "app/StoreChange.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/TextUtils.h"
 #include "platform/files/FileStream.h"
 #include "platform/framework/Document.h"
 
@@ -34,6 +35,50 @@ uint32_t GetBig32(const uint8_t* p) {
 uint16_t GetBig16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 std::string StreamText(uint16_t id) { return "stream " + std::to_string(id); }
+
+}  // namespace
+
+void CheckStreamShape(uint16_t id, int64_t length, int32_t blockSize, int32_t held, int32_t last) {
+  if (held != last) FailDamagedDocument(StreamText(id) + " is missing blocks");
+  if (blockSize <= 0) FailDamagedDocument(StreamText(id) + " has a block size of 0");
+  // A data block for every position from 0 to the length.
+  if (length < 0 || length / blockSize + 1 > std::max(held, 1))
+    FailDamagedDocument(StreamText(id) + " is longer than its blocks");
+}
+
+namespace {
+
+// Follows the streams of a tree in key order, header then data blocks, and checks each stream's
+// shape once its blocks are counted (CheckStreamShape).
+class CStreamShapes {
+ public:
+  // A stream's header: the stream before it is complete.
+  void Header(uint16_t id, int64_t length, int32_t blockSize) {
+    Finish();
+    fID = id;
+    fLength = length;
+    fBlockSize = blockSize;
+    fHeld = fLast = 0;
+  }
+  // Answers whether the block belongs to the stream of the last header (others belong to none).
+  bool DataBlock(uint16_t id, uint16_t block) {
+    if (id != fID) return false;
+    ++fHeld;
+    fLast = block;
+    return true;
+  }
+  int32_t BlockSize() const { return fBlockSize; }
+  void Finish() {
+    if (fID != 0) CheckStreamShape(fID, fLength, fBlockSize, fHeld, fLast);
+    fID = 0;
+  }
+
+ private:
+  uint16_t fID = 0;
+  int64_t fLength = 0;
+  int32_t fBlockSize = 0;
+  int32_t fHeld = 0, fLast = 0;
+};
 
 }  // namespace
 
@@ -579,7 +624,39 @@ void CBlockStore::ReadBlockBytes(const BlockLocation& location, void* buffer, in
   CheckBlockBytes(location, count);
   CRandomAccessStream_AC& file = location.inSavedFile ? *fSaved : *fWorking;
   file.SetPosition(location.offset);
-  file.ReadBytes(buffer, count);
+  try {
+    file.ReadBytes(buffer, count);
+  } catch (const CException_AC& e) {
+    if (location.inSavedFile && e.GetError() == eofErr) FailSavedFileCutShort();
+    throw;
+  }
+}
+
+void CBlockStore::FailSavedFileCutShort() const {
+  TFile* file = fSaved != nullptr ? GetStreamFile(*fSaved) : nullptr;
+  FailFileCutShort(file != nullptr ? MacRomanToUTF8(file->GetName()) : std::string());
+}
+
+bool CBlockStore::LostSavedBlocks() {
+  if (fSaved == nullptr) return false;
+  const int64_t size = fSaved->GetSize();
+  if (size >= fSavedDataEnd) return false;
+  // A block of the saved file that runs past its end now: the header of its stream gives the size
+  // of the data blocks (a header lost too loses its stream).
+  bool lost = false;
+  int32_t blockSize = 0;
+  fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
+    if (BlockOfKey(key) == 0) {
+      lost = at.inSavedFile && int64_t(at.offset) + kStreamHeaderSize > size;
+      uint8_t header[kStreamHeaderSize] = {};
+      if (!lost) ReadBlockBytes(at, header, kStreamHeaderSize);
+      blockSize = GetBig16(header + 4);
+    } else if (at.inSavedFile && int64_t(at.offset) + std::max(blockSize, 1) > size) {
+      lost = true;
+    }
+    return !lost;
+  });
+  return lost;
 }
 
 void CBlockStore::WriteWorkingBytes(int32_t offset, const void* buffer, int32_t count) {
@@ -609,6 +686,28 @@ void CBlockStore::EmptyWorkingFile() {
   if (fWorking->GetSize() != 0) fWorking->SetSize(0);
   fWorkingEnd = 0;
   fWorkingReserved = 0;
+}
+
+void CBlockStore::CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& saved, int32_t dataEnd) {
+  // A stream that does not fit its blocks would be refused only when it is first opened, which for
+  // some (a view document's window state) is the next save: the document could then be kept
+  // neither in its file nor in another. Each header is read (8 bytes); the data are not.
+  CStreamShapes shapes;
+  tree.TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
+    const uint16_t id = StreamIDOfKey(key);
+    if (BlockOfKey(key) == 0) {
+      uint8_t header[kStreamHeaderSize];
+      saved.SetPosition(at.offset);
+      saved.ReadBytes(header, kStreamHeaderSize);
+      shapes.Header(id, int32_t(GetBig32(header)), GetBig16(header + 4));
+    } else if (shapes.DataBlock(id, BlockOfKey(key)) &&
+               int64_t(at.offset) + shapes.BlockSize() > dataEnd) {
+      FailDamagedDocument("block " + std::to_string(BlockOfKey(key)) + " of " + StreamText(id) +
+                          " lies outside the file");
+    }
+    return true;
+  });
+  shapes.Finish();
 }
 
 void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_t fileVersion,
@@ -649,6 +748,7 @@ void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_
     return true;
   });
   for (BlockKey key : orphans) tree->Remove(key, nullptr);
+  CheckStreamsOfFile(*tree, *saved, treeOffset);
 
   DetachStreams();
   // The working file is emptied: nothing of it need come back.
@@ -797,29 +897,35 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
   CSaveWriter writer(
       target, [this](const BlockLocation& at, void* buffer, int32_t count) { ReadBlockBytes(at, buffer, count); },
       DescriptorOf(fSaved.get()), DescriptorOf(fWorking.get()));
-  uint16_t headerID = 0;
-  int32_t blockSize = 0, length = 0;
-  fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
-    const uint16_t id = StreamIDOfKey(key);
-    const BlockLocation placed{1, 0, writer.Position()};
-    if (BlockOfKey(key) == 0) {
-      uint8_t header[kStreamHeaderSize];
-      ReadBlockBytes(at, header, kStreamHeaderSize);
-      headerID = id;
-      length = int32_t(GetBig32(header));
-      blockSize = GetBig16(header + 4);
-      if (blockSize == 0) FailDamagedDocument(StreamText(id) + " has a block size of 0");
-      writer.AddBytes(header, kStreamHeaderSize);
-    } else {
-      if (id != headerID) return true;  // a block of no stream
-      CheckBlockBytes(at, blockSize);
-      writer.AddSource(at, blockSize);
-      if (BlockOfKey(key) == 1) table.push_back(StreamTableEntry{id, placed.offset, length});
-    }
-    newTree.Insert(key, placed);
-    return true;
-  });
-  writer.Finish();
+  CStreamShapes shapes;
+  int32_t length = 0;
+  try {
+    fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
+      const uint16_t id = StreamIDOfKey(key);
+      const BlockLocation placed{1, 0, writer.Position()};
+      if (BlockOfKey(key) == 0) {
+        uint8_t header[kStreamHeaderSize];
+        ReadBlockBytes(at, header, kStreamHeaderSize);
+        length = int32_t(GetBig32(header));
+        shapes.Header(id, length, GetBig16(header + 4));
+        if (shapes.BlockSize() == 0) FailDamagedDocument(StreamText(id) + " has a block size of 0");
+        writer.AddBytes(header, kStreamHeaderSize);
+      } else {
+        if (!shapes.DataBlock(id, BlockOfKey(key))) return true;  // a block of no stream
+        CheckBlockBytes(at, shapes.BlockSize());
+        writer.AddSource(at, shapes.BlockSize());
+        if (BlockOfKey(key) == 1) table.push_back(StreamTableEntry{id, placed.offset, length});
+      }
+      newTree.Insert(key, placed);
+      return true;
+    });
+    shapes.Finish();
+    writer.Finish();
+  } catch (const CException_AC& e) {
+    // Blocks copied by the kernel from a saved file cut short end early, with no message.
+    if (e.GetError() == eofErr && e.GetMessage() == 0 && LostSavedBlocks()) FailSavedFileCutShort();
+    throw;
+  }
 
   const int64_t treeOffset = target.GetPosition();
   newTree.Save(target);

@@ -94,6 +94,14 @@ constexpr int32_t kStreamHeaderSize = 8;
 // defaultSize.
 int32_t BlockSizeForKind(int16_t kind, int32_t defaultSize = 1024);
 
+// Refuses, as a damaged document, a stream whose header (length, block size) does not fit the data
+// blocks the tree holds for it: held blocks numbered up to last, which must run from 1 without a
+// gap, and one for every position from 0 to the length. Files of earlier versions may hold no data
+// block for a stream that was opened but never written. Checked as a stream is opened, as a file
+// is read (so that a document opened can be used and saved whole) and as a file is written (so
+// that a save never writes a file that would be refused).
+void CheckStreamShape(uint16_t id, int64_t length, int32_t blockSize, int32_t held, int32_t last);
+
 class CBlockStore {
  public:
   // A new empty store over two scratch streams that it owns: the working file and the tree's node
@@ -140,9 +148,10 @@ class CBlockStore {
 
   // Reading a file: saved is the document file's stream (big-endian filter), positioned after the
   // version stamp; fileVersion is the stamp's version; nodeFile receives the tree. Every value read
-  // is checked against the file's size and the tree; a damaged file is refused and the store is
-  // left as it was. On success the store continues from this file with an empty working file, and
-  // streams that were open are detached (their further use is a broken contract).
+  // is checked against the file's size and the tree, and every stream's header against its blocks
+  // (CheckStreamShape; the headers are read, the data blocks are not); a damaged file is refused
+  // and the store is left as it was. On success the store continues from this file with an empty
+  // working file, and streams that were open are detached (their further use is a broken contract).
   void ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_t fileVersion,
                 std::unique_ptr<CRandomAccessStream_AC> nodeFile);
 
@@ -165,6 +174,8 @@ class CBlockStore {
     int32_t fTreeOffset = 0;
     int32_t fStreamCount = 0;
   };
+  // A stream whose header does not fit its blocks (the document's file was changed by another
+  // program since it was read) refuses the save as damaged.
   PendingSave WriteFile(CRandomAccessStream_AC& target,
                         std::unique_ptr<CRandomAccessStream_AC> nodeFile);
   // The written file is in place: saved is a stream that reads it (the one written through will
@@ -228,6 +239,11 @@ class CBlockStore {
   // in the table; refuses a table that does not fit the file.
   static Common::Range LocateStream(CStream_AC& stream, uint16_t id);
 
+  // Whether the document's saved file no longer holds a block that the store reads from it: the
+  // file was cut short by another program. A read of such a block fails with the message that
+  // says so (kMsgFileCutShort), naming the file.
+  bool LostSavedBlocks();
+
   BlocksTree& Tree() { return *fTree; }
   TDocument* GetDocument() const { return fDocument; }
   int64_t GetWorkingFileLength() const { return fWorkingEnd; }
@@ -289,9 +305,13 @@ class CBlockStore {
   void GatherReusableStreamIDs();
   int32_t CountFreshStreamIDs() const { return int32_t(kLastStreamID + 1u - fNextID); }
 
+  // Refuses a file (read into tree, its blocks before dataEnd) that holds a stream whose header
+  // does not fit its blocks or whose blocks run past its data.
+  static void CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& saved, int32_t dataEnd);
   // Reads or writes bytes of a block at its location; locations are checked against the files.
   void CheckBlockBytes(const BlockLocation& location, int32_t count) const;
   void ReadBlockBytes(const BlockLocation& location, void* buffer, int32_t count);
+  [[noreturn]] void FailSavedFileCutShort() const;
   void WriteWorkingBytes(int32_t offset, const void* buffer, int32_t count);
   // Takes count bytes at the end of the working file.
   int32_t TakeWorkingSpace(int32_t count);

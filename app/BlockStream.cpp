@@ -144,10 +144,7 @@ void BlockStreamRep::ReadStreamHeader() {
     last = BlockOfKey(key);
     return true;
   });
-  if (held != last) FailDamagedDocument(StreamText(fID) + " is missing blocks");
-  if (size == 0) FailDamagedDocument(StreamText(fID) + " has a block size of 0");
-  if (length < 0 || BlocksNeeded(length, size) > std::max(held, 1))
-    FailDamagedDocument(StreamText(fID) + " is longer than its blocks");
+  CheckStreamShape(fID, length, size, held, last);
   const int32_t count = held;
   fLength = length;
   fBlockSize = size;

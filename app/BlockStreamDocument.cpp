@@ -152,20 +152,21 @@ void TBlockStreamDocument::ReadContentInto(std::unique_ptr<CBlockStore>& store, 
 void TBlockStreamDocument::Revert() {
   Require(HasFileLocation());
   // Declared first, the store goes after the content read from it when the revert fails.
-  std::unique_ptr<CBlockStore> store = NewStore();
-  std::unique_ptr<CContent> content = NewContent();
+  std::unique_ptr<CBlockStore> store;
+  std::unique_ptr<CContent> content;
   try {
+    store = NewStore();
+    content = NewContent();
     ReadFileInto(*store, *GetFile());
     fRevertVersion = gStreamVersion;
     if (content) ReadContentInto(store, *content);
   } catch (const CException_AC& e) {
-    // Why the file cannot be read stays in the report; its first words say that nothing changed.
     if (e.IsSilent()) throw;
-    ThrowCException(e.GetError(), StorageMessageNumber(kMsgRevertNotMade), e.GetDetail());
+    FailRevert(e.GetError(), e.GetMessage());
   } catch (const std::bad_alloc&) {
     throw;
-  } catch (const std::exception& e) {
-    ThrowCException(badFileFormat, StorageMessageNumber(kMsgRevertNotMade), e.what());
+  } catch (const std::exception&) {
+    FailRevert(badFileFormat, StorageMessageNumber(kMsgDocumentDamaged));
   }
   fRevertStore = std::move(store);
   fRevertContent = std::move(content);
@@ -176,6 +177,51 @@ void TBlockStreamDocument::Revert() {
     fRevertStore.reset();
   });
   TFileBasedDocument::Revert();
+}
+
+void TBlockStreamDocument::FailRevert(int32_t error, int32_t message) {
+  // The failure's own words (a scratch file's name, "the file could not be read" when the disk
+  // refused a write) would not say what happened to the document: the document is named, and
+  // told to be as it was, unless its file lost what it still reads from it.
+  const std::string name = MacRomanToUTF8(GetTitle());
+  bool lost = false;
+  try {
+    lost = fStore->LostSavedBlocks();
+  } catch (...) {
+    // What cannot be looked at is told as the failure itself.
+  }
+  if (lost) ThrowCException(eofErr, StorageMessageNumber(kMsgRevertFileCut), name);
+  const bool damaged = error == badFileFormat || message == StorageMessageNumber(kMsgDocumentDamaged) ||
+                       message == StorageMessageNumber(kMsgNotBlockStreamFile);
+  ThrowCException(damaged ? int32_t(badFileFormat) : error,
+                  StorageMessageNumber(damaged ? kMsgRevertDamaged : kMsgRevertNotMade), name);
+}
+
+void TBlockStreamDocument::Save() {
+  const Str255 target = GetFile() != nullptr ? GetFile()->GetName() : GetTitle();
+  NamingSaveFailure(target, [this] { TFileBasedDocument::Save(); });
+}
+
+void TBlockStreamDocument::SaveAs(const FSSpec& target) {
+  NamingSaveFailure(target.name, [&] { TFileBasedDocument::SaveAs(target); });
+}
+
+void TBlockStreamDocument::SaveACopy(const FSSpec& target) {
+  NamingSaveFailure(target.name, [&] { TFileBasedDocument::SaveACopy(target); });
+}
+
+void TBlockStreamDocument::NamingSaveFailure(const Str255& target, const std::function<void()>& save) {
+  try {
+    save();
+  } catch (const CException_AC& e) {
+    // A failure of the file system names the file it met (the hidden file the save writes first,
+    // a scratch file of the new tree); the content's failure names nothing. Either is told as
+    // the save not made, naming the file the user saves to. A failure with words of its own (a
+    // damaged document, a file cut short, a limit of the format) keeps them.
+    const bool ownWords = e.GetMessage() != 0 && e.GetMessage() != StorageMessageNumber(kMsgSaveNotMade);
+    if (e.IsSilent() || ownWords) throw;
+    ThrowCException(e.GetError(), StorageMessageNumber(kMsgSaveNotMadeNamed), MacRomanToUTF8(target));
+  }
 }
 
 void TBlockStreamDocument::RunAtomically(const std::function<void()>& step) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,7 +66,16 @@ class TBlockStreamDocument : public TFileBasedDocument {
   // without a holder reads its content after the changes were dropped. Objects of the content
   // dropped that outlive the revert (views of windows deleted after the event) must not free
   // their streams by id then: GetStoreGeneration tells them.
+  //
+  // A revert refused says so naming the document: that it is as it was with its changes (its
+  // saved version damaged, or the file or the disk failing), or, when its file was cut short by
+  // another program, that what the document still read from it is lost.
   void Revert() override;
+  // A save that fails says so naming the file saved to (the document is as it was), unless the
+  // failure has words of its own.
+  void Save() override;
+  void SaveAs(const FSSpec& target) override;
+  void SaveACopy(const FSSpec& target) override;
   // Counts the stores the document has read its file into in place of another (reverts).
   uint32_t GetStoreGeneration() const { return fStoreGeneration; }
 
@@ -111,6 +121,10 @@ class TBlockStreamDocument : public TFileBasedDocument {
  private:
   // A new empty store over new scratch files, with the document's notices.
   std::unique_ptr<CBlockStore> NewStore();
+  // Throws the failure of a revert (the error and message of what failed), naming the document.
+  [[noreturn]] void FailRevert(int32_t error, int32_t message);
+  // Runs the save, a failure of which is told naming target.
+  void NamingSaveFailure(const Str255& target, const std::function<void()>& save);
   // With the store and the content given in the document's place, ReadContentAside; then (also
   // when that fails) the document's own are in place again and the given ones hold what was read.
   void ReadContentInto(std::unique_ptr<CBlockStore>& store, CContent& content);

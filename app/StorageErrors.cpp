@@ -6,6 +6,10 @@ void FailDamagedDocument(std::string detail) {
   ThrowCException(badFileFormat, StorageMessageNumber(kMsgDocumentDamaged), std::move(detail));
 }
 
+void FailFileCutShort(std::string detail) {
+  ThrowCException(eofErr, StorageMessageNumber(kMsgFileCutShort), std::move(detail));
+}
+
 void FailStorageLimit(StorageMessage item, std::string detail) {
   ThrowCException(paramErr, StorageMessageNumber(item), std::move(detail));
 }

@@ -1,6 +1,7 @@
 // Failures of the document store: a damaged or hostile document file, and the limits of the stored
 // format (16-bit stream ids and block counts, 32-bit file offsets). Each failure carries a message
 // of string list 27100 so that the user reads what went wrong instead of a bare error number.
+// Messages that name the document (^0) are thrown with its name as the failure's detail.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,11 @@ enum StorageMessage : int16_t {
   kMsgTypedResiduesKept = 8,    // residues typed as text could not go back into the storage
   kMsgFigureNotStored = 9,      // a figure of no kind that can be stored: the save is not made
   kMsgTypedResiduesLost = 10,   // residues typed as text could not be stored as their window closed
-  kMsgRevertNotMade = 11,       // the saved file could not be read for a revert: nothing changed
+  kMsgRevertNotMade = 11,       // ^0 was not reverted (its file unread, or the disk refused): nothing changed
+  kMsgRevertDamaged = 12,       // ^0 was not reverted: its saved version is damaged; nothing changed
+  kMsgSaveNotMadeNamed = 13,    // ^0 could not be saved: no file was made or changed
+  kMsgFileCutShort = 14,        // the document's file lost blocks the document still reads from it
+  kMsgRevertFileCut = 15,       // ^0 was not reverted: its file was cut short and what lay there is lost
 };
 
 constexpr int32_t StorageMessageNumber(StorageMessage item) {
@@ -32,5 +37,7 @@ constexpr int32_t StorageMessageNumber(StorageMessage item) {
 [[noreturn]] void FailDamagedDocument(std::string detail);
 // Throws paramErr with the message that a figure cannot be stored (a save is then not made).
 [[noreturn]] void FailFigureNotStored();
+// Throws eofErr with the message that the document's file was cut short (detail: its name).
+[[noreturn]] void FailFileCutShort(std::string detail);
 // Throws paramErr with one of the format-limit messages.
 [[noreturn]] void FailStorageLimit(StorageMessage item, std::string detail = {});

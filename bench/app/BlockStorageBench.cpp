@@ -3,7 +3,8 @@
 //   SaveDocument       saves it; copies the saved file with cp (and with cp and sync) in the same
 //                      run and reports the save's speed against the copy's (goal: ratio >= 0.5)
 //   OpenDocument       opens the saved file, counting the bytes read from it (goal: exactly the
-//                      18-byte header and the tree area)
+//                      18-byte header, the tree area and the 8-byte header of each stream, which
+//                      is checked against its blocks: no stream's data)
 //   SaveEditedDocument edits 1 MB of the opened document and saves it again, against cp
 //   ReadClosedStream   reads one 16 MB stream of the closed file through its stream table
 // The files go to $QUILLON_BENCH_DIR, else the temporary folder. Each benchmark runs once. With
@@ -201,11 +202,11 @@ void OpenDocument(benchmark::State& state) {
   header.SetPosition(10);
   const int64_t treeOffset = header.ReadLong();
   const int64_t tableOffset = header.ReadLong();
-  const int64_t expected = 18 + (tableOffset - treeOffset);
+  const int64_t expected = 18 + (tableOffset - treeOffset) + 8 * int64_t(shared.opened->CountActiveStreams());
   state.counters["file_MB"] = double(fs::file_size(shared.saved)) / double(kMB);
   state.counters["bytes_read"] = double(shared.opened->fBytesRead);
-  state.counters["header_and_tree_bytes"] = double(expected);
-  state.counters["reads_only_header_and_tree"] = shared.opened->fBytesRead == expected ? 1 : 0;
+  state.counters["headers_and_tree_bytes"] = double(expected);
+  state.counters["reads_only_headers_and_tree"] = shared.opened->fBytesRead == expected ? 1 : 0;
   // The edited save reads the file through a plain file stream, as documents do.
   shared.opened = std::make_unique<TBenchDocument>(FileAt(shared.saved));
   shared.opened->Open();

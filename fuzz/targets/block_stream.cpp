@@ -1,6 +1,7 @@
 // Block-stream documents, the storage under every document: the version stamp, the header, the
-// blocks tree and the stream table of a saved file; every stream read whole and changed, the
-// store saved again, and streams located in the closed file through its table.
+// blocks tree and the stream table of a saved file; every stream of a file accepted read whole and
+// changed, and the store saved again (which must not fail), and streams located in the closed file
+// through its table.
 #include <memory>
 #include <string>
 
@@ -16,12 +17,24 @@ namespace {
 
 std::unique_ptr<CRandomAccessStream_AC> Memory() { return std::make_unique<CMemoryStream_AC>(); }
 
+void UseAndSave(CBlockStore& store);
+
+// A file the store accepts is one whose every stream can be read, changed and saved: a stream
+// refused only when first used would leave a document that no save can keep.
 void OpenAndUse(const std::string& bytes) {
   auto file = std::make_unique<CMemoryStream_AC>(bytes);
   if (file->GetSize() < kBlockFileHeaderSize) ThrowCException(badFileFormat);
   ReadFileVersionStamp(*file, 0, kCurrentStreamVersion);
   CBlockStore store(Memory(), Memory());
   store.ReadFile(std::move(file), gStreamVersion, Memory());
+  try {
+    UseAndSave(store);
+  } catch (const CException_AC&) {
+    __builtin_trap();
+  }
+}
+
+void UseAndSave(CBlockStore& store) {
   store.CountActiveStreams();
   for (uint16_t id = store.NextStreamID(0); id != 0; id = store.NextStreamID(id)) {
     uint16_t same = id;

@@ -1,8 +1,8 @@
 // Sequence documents: the whole file opened as a DNA and as a protein document (block store,
 // tree, alignment settings, format, layout), and the stored records alone as a document's stream
 // holds them: the format, the editor layout in its current and old forms, and the alignment
-// settings (with their analysis run) as current and older streams hold them. What a document accepted must save and open
-// again; a format read must lay lines out; a record read must be written and read back the same.
+// settings (with their analysis run) as current and older streams hold them. What a document accepted must save (a save
+// that fails is a fault) and open again; a format read must lay lines out; a record read must be written and read back the same.
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +64,12 @@ void ReadDocumentFile(const std::string& path, int32_t kind) {
     ReadEverySequence(document->GetTree());
     CheckFormat(*document->GetSequenceFormat());
     count = document->GetTree().GetCount();
-    document->SaveAs(SpecFromPath(copy));
+    // What a document holds once it opened can always be written to a new file.
+    try {
+      document->SaveAs(SpecFromPath(copy));
+    } catch (const CException_AC&) {
+      Check(false);
+    }
   }
   try {
     std::unique_ptr<TSequenceDocument> again = OpenDocument(copy, kind);

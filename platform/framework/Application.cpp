@@ -731,7 +731,14 @@ void TApplication::ShowError(int32_t error, int32_t message, const std::string& 
   // paramErr is the program refusing a value: where a message says what was refused (a limit of a
   // file format, say), the general words for it would only add a vague second reason.
   const bool messageSaysWhy = error == paramErr && message != 0;
-  std::string why = DescribeFailureReason(messageSaysWhy ? 0 : error, detail);
+  // A message that names what failed (^0, a document's name) takes the detail there; the reason is
+  // then given without it.
+  const bool messageNamesDetail = what.find("^0") != std::string::npos;
+  if (messageNamesDetail) {
+    const std::string params[4] = {UTF8ToMacRoman(detail), {}, {}, {}};
+    what = SubstituteParams(what, params);
+  }
+  std::string why = DescribeFailureReason(messageSaysWhy ? 0 : error, messageNamesDetail ? std::string() : detail);
   SubstituteText(what);
   SubstituteText(why);
   ParamText(what, why);

@@ -215,7 +215,8 @@ class TApplication : public TDispatcher {
   void ReportFailure(const std::exception& e) override;
   // The error alert for an error and a message number (list << 16 | item; 0 for the generic
   // text), with the error's words as the reason (none for paramErr with a message, which says
-  // what was refused); detail names what failed (a file name).
+  // what was refused); detail names what failed (a file name): in the message at its ^0 when the
+  // message has one, else after the reason.
   virtual void ShowError(int32_t error, int32_t message, const std::string& detail = {});
   // The second line of that alert (Mac OS Roman): what the error means, with the detail in
   // brackets, as a sentence; empty for neither.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -716,6 +717,106 @@ TEST(BlockStreamDocument, ARevertThatCannotReadTheFileChangesNothing) {
     EXPECT_EQ(doc.fText, "saved");
     EXPECT_EQ(ReadStream(doc, id), "saved stream");
     EXPECT_FALSE(doc.IsChanged());
+  }
+}
+
+// Mend: a file holding a stream whose header does not fit its blocks opened without a word (a
+// stream is read only when first used; a view document's window state at its next save), after
+// which neither Save nor Save As could keep the document. Every stream's header is checked when a
+// file is read: such a file is refused when opened and when reverted to (the document is then as it
+// was), and a save never copies such a header into a new file (the saved file changed by another
+// program since it was read), so that no file the program writes is one it refuses.
+TEST(BlockStreamDocument, AFileWhoseStreamsDoNotFitTheirBlocksIsRefused) {
+  struct Damage {
+    const char* what;
+    int at;  // in the stream's 8-byte header: int32 length, uint16 block size, uint16 count
+    const char* hex;
+  };
+  const Damage damages[] = {
+      {"longer than its blocks", 0, "00100000"},
+      {"a negative length", 0, "FFFFFFF0"},
+      {"a block size of 0", 4, "0000"},
+      {"blocks larger than the file holds", 4, "2000"},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    TempDir dir;
+    const fs::path path = dir.Path() / "Damaged";
+    TTestDocument doc;
+    uint16_t id = SaveNew(doc, path, "saved", 0, ContentOf(3, 3000));  // the last stream: 3 blocks of 1 KB
+    const std::string whole = ReadFileBytes(path);
+    std::string bytes = whole;
+    const Common::Range range = LocateStreamInClosedFile(SpecFromPath(path), id);
+    bytes.replace(size_t(range.start - kStreamHeaderSize + damage.at), std::strlen(damage.hex) / 2,
+                  quillon::test::HexBytes(damage.hex));
+    auto expectDamaged = [&](const std::function<void()>& f, const char* when, StorageMessage message) {
+      try {
+        f();
+        ADD_FAILURE() << when << ": not refused";
+      } catch (const CException_AC& e) {
+        EXPECT_EQ(e.GetError(), badFileFormat) << when;
+        EXPECT_EQ(e.GetMessage(), StorageMessageNumber(message)) << when << ": " << e.GetDetail();
+      }
+    };
+    WriteFileBytes(path, bytes);
+    {
+      TTestDocument opened(path);
+      expectDamaged([&] { opened.Open(); }, "open", kMsgDocumentDamaged);
+    }
+    // The document edited since its save is as it was after a revert to the damaged file.
+    doc.fText = "edited";
+    doc.Changed();
+    const int32_t count = doc.GetChangeCount();
+    expectDamaged([&] { doc.Revert(); }, "revert", kMsgRevertDamaged);
+    EXPECT_EQ(doc.fText, "edited");
+    EXPECT_EQ(doc.GetChangeCount(), count);
+    // Nor is the damaged header copied into a new file.
+    const fs::path copy = dir.Path() / "Copy";
+    expectDamaged([&] { doc.SaveAs(SpecFromPath(copy)); }, "save as", kMsgDocumentDamaged);
+    EXPECT_FALSE(fs::exists(copy));
+  }
+}
+
+// Mend: a revert refused because another program cut the document's file short said that the
+// document was as it was, with its changes, but the parts it had not changed lay in the lost end
+// of that file, so no save could keep them (Save As failed at the end of the file). The revert now
+// says plainly that what lay there is lost, and so does a save; a file cut only after the blocks
+// (in its tree) loses nothing: the document is as it was and saves whole.
+TEST(BlockStreamDocument, ARevertToAFileCutShortSaysWhatIsLost) {
+  struct Cut {
+    const char* what;
+    bool intoTheBlocks;
+  };
+  for (const Cut cut : {Cut{"into the blocks", true}, Cut{"after the blocks", false}}) {
+    SCOPED_TRACE(cut.what);
+    TempDir dir;
+    const fs::path path = dir.Path() / "Cut short";
+    TTestDocument doc;
+    const uint16_t id = SaveNew(doc, path, "saved", 4, ContentOf(5, 400'000));
+    doc.fText = "edited";
+    doc.Changed();
+    // The blocks end where the tree begins (the header's int32 at 10).
+    CMemoryStream_AC header(ReadFileBytes(path).substr(10, 4));
+    const int64_t dataEnd = header.ReadLong();
+    fs::resize_file(path, cut.intoTheBlocks ? uint64_t(dataEnd / 2) : uint64_t(dataEnd + 20));
+    const auto [error, message] = FailureOf([&] { doc.Revert(); });
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(doc.fText, "edited");
+    EXPECT_TRUE(doc.IsChanged());
+    const fs::path copy = dir.Path() / "Copy";
+    if (cut.intoTheBlocks) {
+      EXPECT_EQ(message, StorageMessageNumber(kMsgRevertFileCut));
+      EXPECT_EQ(FailureOf([&] { doc.SaveAs(SpecFromPath(copy)); }),
+                std::make_pair(int32_t(eofErr), StorageMessageNumber(kMsgFileCutShort)));
+      EXPECT_FALSE(fs::exists(copy));
+    } else {
+      EXPECT_EQ(message, StorageMessageNumber(kMsgRevertDamaged));
+      doc.SaveAs(SpecFromPath(copy));
+      TTestDocument reopened(copy);
+      reopened.Open();
+      EXPECT_EQ(reopened.fText, "edited");
+      EXPECT_TRUE(SameBytes(ReadStream(reopened, id), ContentOf(5, 400'000)));
+    }
   }
 }
 

@@ -899,13 +899,17 @@ TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
     file.seekp(at);
     file.write("\xFF\xFF", 2);
   };
-  // Whether the damage applies to the document's kind; when it does, the file is damaged.
+  // Whether the damage applies to the document's kind; when it does, the file is damaged. The
+  // failure says what became of the document: as it was, or, when the file lost the blocks it
+  // still read from it, that those are lost.
   struct Damage {
     const char* what;
     std::function<bool(const fs::path&, TDocument*)> apply;
+    const char* told = "the document is as it was";
   };
   const std::vector<Damage> damages = {
-      {"cut short", [](const fs::path& p, TDocument*) { fs::resize_file(p, fs::file_size(p) / 2); return true; }},
+      {"cut short", [](const fs::path& p, TDocument*) { fs::resize_file(p, fs::file_size(p) / 2); return true; },
+       "are lost with its end"},
       {"removed", [](const fs::path& p, TDocument*) { return fs::remove(p); }},
       {"renamed", [](const fs::path& p, TDocument*) { fs::rename(p, p.string() + " moved"); return true; }},
       // The sequence tree's count, or the notebook stream's id, where the kind's data begins.
@@ -993,7 +997,7 @@ TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
       }
       const std::vector<std::string> alerts = RevertAnsweringAlerts(*fApp);
       EXPECT_EQ(alerts.size(), 2u) << "the question, then the failure";
-      EXPECT_NE(alerts.back().find("the document is as it was"), std::string::npos) << alerts.back();
+      EXPECT_NE(alerts.back().find(damage.told), std::string::npos) << alerts.back();
       EXPECT_EQ(fApp->CountDocuments(), 1);
       EXPECT_EQ(document->GetMainWindow(), window);
       EXPECT_TRUE(window != nullptr && window->IsShown());

@@ -9,6 +9,7 @@
 #include "app/DocumentKinds.h"
 #include "app/Quillon.h"
 #include "app/Preferences.h"
+#include "app/TempFile.h"
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
@@ -52,6 +53,14 @@ using namespace quillon::test;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The names and residues of the tree's sequences, one per line.
+std::string HeldRows(TSequenceTree& tree) {
+  std::string out;
+  for (int32_t i = 1; i <= tree.GetCount(); ++i)
+    out += tree.SequenceAt(i)->GetName() + "=" + ResiduesOf(*tree.SequenceAt(i)) + "\n";
+  return out;
+}
 
 // Save dialogs that answer with a path.
 class CSaveAnswer : public MFileDialogs {
@@ -695,6 +704,136 @@ TEST_F(SequenceWindows, ADamagedDocumentOpenedWithAnotherFileIsNamed) {
   EXPECT_EQ(shown[0].rfind("\u201Ccut short.nuc\u201D cannot be opened.\r", 0), 0u) << shown[0];
   EXPECT_NE(shown[0].find("damaged"), std::string::npos) << shown[0];
   EXPECT_EQ(SequenceDocuments().size(), before + 1) << "the other file opens";
+}
+
+// Mend: a save the disk refused in its last part named a hidden file ("The operation could not be
+// completed. The disk is full (.ct.nuc-18187-1.saving)"), and a revert it refused named a scratch
+// file, or said at its later writes that the saved version "could not be read" though it reads
+// fine. Refused at any of its writes, a Save, a Save As and a Revert name the document (the file
+// saved to) and say what became of it; the document and its file are as they were.
+TEST_F(SequenceWindows, ASaveOrRevertTheDiskRefusesNamesTheDocument) {
+  struct Case {
+    const char* what;
+    CommandNumber command;
+    const char* told;  // the alert's first words, UTF-8
+  };
+  const Case cases[] = {
+      {"save", cSave, "\u201Cct.nuc\u201D could not be saved, so no file was made or changed."},
+      {"save as", cSaveAs, "\u201Cas.nuc\u201D could not be saved, so no file was made or changed."},
+      {"revert", cRevert, "\u201Cct.nuc\u201D was not reverted: the document is as it was, with its changes."},
+  };
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    if (alert.id != kRevertAlertID) alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);  // Revert
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const fs::path path = Dir() / "ct.nuc", other = Dir() / "as.nuc";
+  CSaveAnswer answer(other);
+  // The document saved, then a sequence added; answers what its rows hold.
+  auto edited = [&](std::string& rows) {
+    TSequenceDocument* document = NewWindowDocument("ct");
+    AddSequence(*document, "one", "ACGTTGCAAC");
+    document->SaveAs(SpecFromPath(path));
+    AddSequence(*document, "two", "TTGACCA");
+    document->SequencesAdded();
+    rows = HeldRows(document->GetTree());
+    return document;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int64_t writes = 0;
+    {
+      std::string rows;
+      TSequenceDocument* document = edited(rows);
+      CountingWrites counting;
+      Command(document, c.command);
+      writes = counting.Count();
+      document->Close(true);
+      qttest::Settle();
+      fs::remove(other);
+    }
+    ASSERT_GT(writes, 1);
+    int64_t refused = 0;
+    // Every write of the first few (the content, the file's start), then a spread to the last.
+    std::vector<int64_t> spread;
+    for (int64_t n = 1; n <= writes; n += n < 6 ? 1 : std::max<int64_t>(1, writes / 8)) spread.push_back(n);
+    if (spread.back() != writes) spread.push_back(writes);
+    std::string rows;
+    TSequenceDocument* document = nullptr;
+    for (const int64_t n : spread) {
+      SCOPED_TRACE("refused at write " + std::to_string(n));
+      // A refused command leaves the document as it was: the next one starts from it.
+      if (document == nullptr) document = edited(rows);
+      const std::string file = ReadFileBytes(path);
+      alerts.clear();
+      {
+        FailingWrites full(n);
+        Command(document, c.command);
+      }
+      ASSERT_LE(alerts.size(), 1u);
+      if (alerts.empty()) {
+        // A write after the file was in place (a scratch file emptied) fails nothing.
+        EXPECT_FALSE(document->IsChanged());
+        document->Close(true);
+        qttest::Settle();
+        document = nullptr;
+        fs::remove(other);
+        continue;
+      }
+      ++refused;
+      EXPECT_EQ(alerts[0].rfind(c.told, 0), 0u) << alerts[0];
+      EXPECT_NE(alerts[0].find("The disk is full."), std::string::npos) << alerts[0];
+      for (const std::string& hidden : {std::string(".saving"), TempFilePrefix()})
+        EXPECT_EQ(alerts[0].find(hidden), std::string::npos) << alerts[0];
+      EXPECT_TRUE(document->IsChanged());
+      EXPECT_EQ(HeldRows(document->GetTree()), rows);
+      EXPECT_TRUE(SameBytes(ReadFileBytes(path), file));
+      EXPECT_FALSE(fs::exists(other));
+    }
+    if (document != nullptr) document->Close(true);
+    qttest::Settle();
+    EXPECT_GT(refused, int64_t(spread.size() / 2));
+  }
+}
+
+// Mend: a file whose streams do not fit their blocks (a window state 64 bytes of which were
+// written over) opened showing its rows and no alert, and then no save could keep the work done
+// since. It is refused by name when opened and when reverted to; the document reverted is as it
+// was.
+TEST_F(SequenceWindows, AFileWhoseStreamsDoNotFitTheirBlocksIsRefusedByName) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    if (alert.id != kRevertAlertID) alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const std::string damaged = ReadFileBytes(SourcePath("fuzz/reproducers/sequence_document/stream-longer-than-its-blocks"));
+  const fs::path path = Dir() / "proteins.pep";
+  WriteFileBytes(path, damaged);
+  const size_t before = SequenceDocuments().size();
+  fApp->OpenDocumentsEvent({path});
+  qttest::Settle();
+  EXPECT_EQ(SequenceDocuments().size(), before);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].rfind("\u201Cproteins.pep\u201D cannot be opened.\r", 0), 0u) << alerts[0];
+  EXPECT_NE(alerts[0].find("The document is damaged"), std::string::npos) << alerts[0];
+
+  TSequenceDocument* document = NewWindowDocument("proteins", kPeptideSequenceDocument);
+  AddSequence(*document, "kept", "MKVLAAGIWQ");
+  document->SaveAs(SpecFromPath(path));
+  AddSequence(*document, "added", "MKKL");
+  document->SequencesAdded();
+  const std::string rows = HeldRows(document->GetTree());
+  WriteFileBytes(path, damaged);
+  alerts.clear();
+  Command(document, cRevert);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].rfind("\u201Cproteins.pep\u201D was not reverted: its saved version is damaged", 0), 0u) << alerts[0];
+  EXPECT_TRUE(document->IsChanged());
+  EXPECT_EQ(HeldRows(document->GetTree()), rows);
+  document->Close(true);
+  qttest::Settle();
 }
 
 TEST_F(SequenceWindows, RevertReadsTheSavedSequencesAgain) {
