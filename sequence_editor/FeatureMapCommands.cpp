@@ -21,6 +21,7 @@
 #include "platform/framework/Window.h"
 #include "platform/resources/Resources.h"
 #include "sequence/PatternMatcher.h"
+#include "sequence/ResidueTables.h"
 #include "sequence/SearchPattern.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequencePositions.h"
@@ -112,6 +113,7 @@ std::string TFeatureCopyCommand::SelectedResidues(TSequenceFeatureView& view) {
   view.GetTextSelection(start, end);
   std::string text(size_t(std::max(0, end - start)), '\0');
   if (!text.empty()) (void)view.GetSequence()->GetResidues(text.data(), end - start, start, 0);
+  StopsToText(text);
   return text;
 }
 

@@ -564,6 +564,16 @@ TEST_F(FeatureMaps, CopiesHoldTheWholeSelectionAndTheTranslationLetters) {
   EXPECT_GT(map->GetRegions().BandHeight(0, 600), 0);
 }
 
+// A protein map's text and its copies go to other programs: each stop (the stored bullet) as '*'.
+TEST_F(FeatureMaps, AProteinMapsTextAndCopiesWriteItsStopsAsStars) {
+  TNotebookDocument* document = NewNotebook();
+  TSequenceFeatureView* map = PasteSequence(document, "MK\xA5WA\xA5", "protein", 2);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(Residues(*map), "MK*WA*");
+  map->SetTextSelection(1, 6, false);
+  EXPECT_EQ(TFeatureCopyCommand::SelectedResidues(*map), "K*WA*");
+}
+
 // Made narrower than one residue, the map has no lines: a click still deselects its sites.
 TEST_F(FeatureMaps, AMapWithoutLinesTakesClicksWhileSitesAreSelected) {
   TNotebookDocument* document = NewNotebook();
