@@ -111,6 +111,17 @@ class CLineSink {
   int32_t fLines = 0;
 };
 
+// The identifier (Mac OS Roman, as the program keeps its text) in ASCII, as the formats are: a letter
+// without its accent (é as e), any other character outside ASCII as '_'. Other programs read a
+// byte outside ASCII as text of some encoding, or refuse the file.
+std::string AsciiIdentifier(std::string text) {
+  for (char& c : text) {
+    const uint8_t plain = MacRomanStripDiacritic(uint8_t(c));
+    c = plain < 0x80 ? char(plain) : '_';
+  }
+  return text;
+}
+
 // Residues are read and written in pieces of about this many.
 constexpr int32_t kResiduePiece = 1 << 16;
 
@@ -439,10 +450,8 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const Residu
     StopsToText(out, size_t(n));
   };
   const ResidueLayout layout = LayoutOf(writer, count);
-  // The identifier is Mac OS Roman, as the program keeps its text; the file gets it in UTF-8.
-  const std::string macId = InterchangeIdentifierText(identifier);
-  const std::string id = MacRomanToUTF8(macId);
-  const std::string word = MacRomanToUTF8(InterchangeWord(macId));
+  const std::string id = AsciiIdentifier(InterchangeIdentifierText(identifier));
+  const std::string word = InterchangeWord(id);
   const char* idc = id.c_str();
   const char* wordc = word.c_str();
   const int len = int(count);

@@ -90,15 +90,17 @@ TEST_F(SequenceExport, EveryFormatReadsBackTheUngappedResidues) {
   }
 }
 
-// Other programs read a stop as '*' and the text as UTF-8: a protein's stops (the stored bullet,
-// 0xA5) are written as '*' in every text format and read back as stops, the name in UTF-8 and read
-// back as it was. The protein's stops end NBRF lines (which end the sequence at a line ending with
-// '*'), alone, in a run, as a whole line, and as its last residue.
+// Other programs read a stop as '*', and the interchange formats are ASCII: a protein's stops (the
+// stored bullet, 0xA5) are written as '*' in every text format and read back as stops, and a name
+// with an accented letter is written without its accent; the program's own tagged text keeps the
+// name whole, in UTF-8. The protein's stops end NBRF lines (which end the sequence at a line ending
+// with '*'), alone, in a run, as a whole line, and as its last residue.
 TEST_F(SequenceExport, AProteinsStopsAreWrittenAsStarsAndReadBackAsStops) {
   const std::string stop(1, '\xA5');
   const std::string protein = Repeat("MKWVT", 9) + "FISL" + stop + Repeat("LFLFS", 9) + "SAY" + stop + stop +
                               Repeat(stop, 50) + "K" + Repeat("ACDEFGHIKL", 7) + stop;
   const std::string other = "MFA" + stop;
+  const std::string name = "Prot\x8Eine kinase";  // Mac OS Roman e acute
   auto stored = [](TSequence* s) {
     std::string bytes(size_t(s->GetLength(0)), '\0');
     s->GetResidues(bytes.data(), int32_t(bytes.size()), 0, 0);
@@ -107,29 +109,22 @@ TEST_F(SequenceExport, AProteinsStopsAreWrittenAsStarsAndReadBackAsStops) {
   for (int32_t format = kSeqFormatTagged; format <= kSeqFormatPlain; ++format) {
     SCOPED_TRACE(format);
     const bool onePerFile = format == kSeqFormatGCG || format == kSeqFormatPlain;
-    // The tagged text keeps the name as it is; the other formats write it with '_' for blanks.
-    const std::string blank = format == kSeqFormatTagged ? " " : "_";
-    const std::string name = "Prot\x8Eine" + blank + "kinase";  // Mac OS Roman e acute
-    const std::string nameInUTF8 = "Prot\xC3\xA9ine" + blank + "kinase";
+    const bool tagged = format == kSeqFormatTagged;
     TSequenceTree tree(kSequenceKindPeptide, &Host());
-    Add(tree, "Prot\x8Eine kinase", protein);
+    Add(tree, name, protein);
     if (!onePerFile) Add(tree, "other", other);
     const fs::path path = Dir() / ("stops" + std::to_string(format) + ".txt");
     tree.ExportFile(SpecFromPath(path), format, kFilterOrdinary);
     std::string text = ReadFileBytes(path);
-    // Every byte is ASCII but those of the name in UTF-8.
-    for (size_t at = text.find(nameInUTF8); at != std::string::npos; at = text.find(nameInUTF8))
-      text.erase(at, nameInUTF8.size());
+    // Every byte is ASCII but, in the tagged text, those of the name in UTF-8.
+    if (tagged) text.erase(text.find("Prot\xC3\xA9ine kinase"), 16);
     EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; }));
     TSequenceTree back(kSequenceKindPeptide, &Host());
     back.ReadTextFile(SpecFromPath(path), format);
     ASSERT_EQ(back.GetCount(), onePerFile ? 1 : 2);
     EXPECT_EQ(stored(back.SequenceAt(1)), protein);
     if (!onePerFile) {
-      // The tagged text and IG give the name a line of its own; the other formats' readers take it
-      // as a word, which ends at the first character outside ASCII.
-      const bool wholeLine = format == kSeqFormatTagged || format == kSeqFormatIG;
-      EXPECT_EQ(back.SequenceAt(1)->GetName(), wholeLine ? name : "Prot");
+      EXPECT_EQ(back.SequenceAt(1)->GetName(), tagged ? name : "Proteine_kinase");
       EXPECT_EQ(stored(back.SequenceAt(2)), other);
     }
   }
