@@ -4,6 +4,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/TextUtils.h"
+#include "platform/framework/Controls.h"
 #include "platform/framework/Window.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
