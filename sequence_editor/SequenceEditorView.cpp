@@ -302,7 +302,14 @@ void TSequenceEditorView::RelayoutPanes() {
   if (anchor != nullptr) anchor->GetScrollAnchor(offset, row, line);
   for (TSequencePartView* pane : {fIndexHeader, static_cast<TSequencePartView*>(fNameHeader), fNumberHeader})
     if (auto* header = dynamic_cast<THeaderView*>(pane)) header->AdjustHeight(false);
-  if (fRuler != nullptr) fRuler->AdjustFrame(false);
+  if (fRuler != nullptr) {
+    fRuler->AdjustFrame(false);
+    // The ruler's container takes the ruler's height, as the headers beside it take theirs: the
+    // ruler's numbers stand on the ticks at its bottom, as tall as the residues' font, and show
+    // whole whatever the font's size.
+    if (TView* row = ContainerOf(fRuler); row != nullptr && row != fRuler)
+      row->Resize(VPoint{fRuler->GetFrame().Height(), row->GetSize().h}, false);
+  }
   for (TSequenceCorridorView* pane : {static_cast<TSequenceCorridorView*>(fResidues), fIndex, fName, fNumber})
     if (pane != nullptr) pane->AdjustFrame(false);
   if (fOverview != nullptr) {
