@@ -15,7 +15,7 @@ enum : int32_t {
   kPlotDataUnreadableError = -24999,  // a plot's points could not be read; ^3 the analysis
   kNoTableChosenError = -29998,   // a table popup left on its last item; ^3 "Analysis"
   kNoInputError = -29999,         // an empty input; ^3 "Input Sequence"
-  kSizeOutOfRangeError = -29997,  // a window, median or k-tuple size a panel cannot use; ^3 "Analysis"
+  kSizeOutOfRangeError = -29997,  // a size of the multiple alignment it cannot use; ^3 "Analysis"
   kAnalysisInternalError = -29996,  // the runs could not be made for a fault of the program
 };
 

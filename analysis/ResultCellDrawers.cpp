@@ -20,6 +20,19 @@ constexpr int16_t kCellTextMargin = 8;
 constexpr int16_t kLabelBoxWidth = 200;
 constexpr int16_t kLabelOffset = 5;
 
+// A tick's label as the axis draws it (outline fonts preferred), in the current port's font.
+int32_t LabelWidth(const Str255& label) {
+  const bool saved = GetOutlinePreferred();
+  SetOutlinePreferred(true);
+  const int32_t width = StringWidth(label);
+  SetOutlinePreferred(saved);
+  return width;
+}
+
+bool LabelDrawn(const TResidueAxisFormat& format, const AxisTick& tick) {
+  return format.fMajorLabels && (tick.major || format.fMinorLabels);
+}
+
 int16_t LineHeightOf(const CellTextStyle& style) {
   ApplyCellTextStyle(style);
   FontInfo info;
@@ -161,16 +174,25 @@ int16_t TResultCellDrawer::GetAxisLabelHalfWidth(const CellTextStyle& style) {
   const TResidueAxisFormat* format = fResults != nullptr ? fResults->GetAxisFormat() : nullptr;
   if (format == nullptr) ThrowCException(memFullErr);
   std::unique_ptr<CAxisTickIterator> ticks = format->NewTickIterator(kDefaultNumericFormat);
-  AxisTick tick;
-  if (ticks == nullptr || !ticks->HasMore()) return 0;
-  ticks->GetTick(tick);
+  if (ticks == nullptr) return 0;
   CPortSaver port(GetWorkPort());
-  const bool saved = GetOutlinePreferred();
-  SetOutlinePreferred(true);
   ApplyCellTextStyle(style);
-  const int16_t width = StringWidth(tick.label);
-  SetOutlinePreferred(saved);
-  return int16_t(width / 2);
+  // The labels stand centred on their ticks, the first and the last at the ends of the axis: the
+  // wider of those two decides how far the axis keeps from the cell's edges, so that the last one
+  // (the longest number, a genome's length) fits there as well as the first.
+  Str255 first, last;
+  bool any = false;
+  AxisTick tick;
+  while (ticks->HasMore()) {
+    ticks->GetTickAndNext(tick);
+    if (!LabelDrawn(*format, tick)) continue;
+    if (!any) first = tick.label;
+    last = tick.label;
+    any = true;
+  }
+  if (!any) return 0;
+  const int32_t widest = std::max(LabelWidth(first), LabelWidth(last));
+  return int16_t(std::min<int32_t>((widest + 1) / 2, INT16_MAX));
 }
 
 // ---- TTextResultCellDrawer -----------------------------------------------------------------------

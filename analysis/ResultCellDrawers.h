@@ -28,7 +28,8 @@ class TTableResults;
 // 0 or -2 left, 1 centre), in the current port's text style.
 void DrawTextFittedInRect(const Str255& text, const Rect& rect, int16_t justification, bool outlinePreferred);
 // A residue axis along the rectangle's bottom edge: a baseline, major and minor ticks upward and
-// the labels above them, by the format's settings; nothing without a format.
+// the labels above them, by the format's settings; nothing without a format. The labels stand
+// centred on their ticks: a cell keeps GetAxisLabelHalfWidth on each side of the axis for them.
 void DrawResidueAxis(const TResidueAxisFormat* format, const CellTextStyle& style, const Rect& rect);
 // Sets the current port's font, face, size and colour.
 void ApplyCellTextStyle(const CellTextStyle& style);
@@ -82,8 +83,9 @@ class TResultCellDrawer {
   // The shown rows are made again on their next use.
   void MarkShownRowsStale() { fShownRowsMade = false; }
   TTableResults* GetResults() const { return fResults; }
-  // Half the width of the first label of the results' residue axis in the style; -108 (memory)
-  // without an axis format.
+  // Half the width of the wider of the first and the last label of the results' residue axis in
+  // the style (the room the axis keeps from each edge of its cell); 0 without labels; thrown -108
+  // (memory) without an axis format.
   int16_t GetAxisLabelHalfWidth(const CellTextStyle& style);
 
  protected:

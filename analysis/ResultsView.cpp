@@ -683,6 +683,11 @@ bool TResultsView::HandleMenuCommand(CommandNumber command) {
       return true;
     case cEditResultsFormat:
       if (EditResultsFormat()) {
+        // The parts that show a format (a title, an axis's labels) draw what it holds only when
+        // they are drawn again: laid out anew (a title shown or hidden takes or gives back its
+        // line) and redrawn now, not when the figure is next left or scrolled.
+        LayoutParts(false);
+        if (!IsFrozen()) DiscardCachedPictureAndRedraw(true);
         if (TDocument* document = GetDocument()) document->StoredDataChanged(cEditResultsFormat, this);
       }
       return true;

@@ -14,6 +14,8 @@
 #include "platform/core/TextUtils.h"
 #include "platform/files/Aliases.h"
 #include "platform/files/Bundle.h"
+#include "platform/files/FileStream.h"
+#include "platform/files/FileTypes.h"
 #include "platform/files/SafeWrite.h"
 #include "platform/resources/Resources.h"
 
@@ -308,6 +310,22 @@ bool DataFolderRegistry::FileExistsWithExtension(OSType key, const Str255& exten
   while (!name.empty() && name.back() == '.') name.pop_back();
   name = TruncatePString(name + extension);
   return FileExists(key, name);
+}
+
+Str255 DataFolderRegistry::ListFileName(OSType key, const Str255& shownName, OSType fileType) {
+  Str255 fileName = shownName;
+  if (!FileExistsWithExtension(key, ExtensionOfFileType(fileType), fileName))
+    ThrowCException(fnfErr, 0, MacRomanToUTF8(shownName));
+  return fileName;
+}
+
+std::unique_ptr<CStream_AC> DataFolderRegistry::OpenListForReading(OSType key, const Str255& shownName,
+                                                                   OSType fileType) {
+  TFile* file = OpenFile(key, ListFileName(key, shownName, fileType), fileType, false, false);
+  FailNIL(file);
+  file->SetPermissions(fsRdPerm, fsRdPerm);
+  // The stream opens the file and owns it from here on, failures included.
+  return std::make_unique<AutoFileStream>(file);
 }
 
 bool DataFolderRegistry::HasFileType(OSType key, const Str255& name, OSType fileType) {

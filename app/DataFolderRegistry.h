@@ -20,12 +20,15 @@
 // move the file.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/Arrays.h"
 #include "platform/core/PathForward.h"
 #include "platform/files/File.h"
+
+class CStream_AC;
 
 constexpr ResID kFolderListID = 20000;
 constexpr ResID kDataFolderMessages = 27050;  // 'STR#' of the registry's messages
@@ -63,6 +66,13 @@ class DataFolderRegistry {
   // name and the extension appended (the caller's name changes) and the test is repeated.
   bool FileExistsWithExtension(OSType key, const Str255& extension, Str255& name);
   bool HasFileType(OSType key, const Str255& name, OSType fileType);
+  // The file of a list (enzymes, proteases) that the choosers and their popups show by name, that
+  // is without the extension of its file type (".ls0", ".ls1"): the name itself when a file of the
+  // folder has it (settings stored earlier hold the whole file name), else the name with that
+  // extension. A list with neither name fails with fnfErr naming the list as shown.
+  Str255 ListFileName(OSType key, const Str255& shownName, OSType fileType);
+  // That list's file opened for reading, as a stream that owns it (failures thrown).
+  std::unique_ptr<CStream_AC> OpenListForReading(OSType key, const Str255& shownName, OSType fileType);
   // A file object of that type with creator 'Quil' for the name in the folder: a missing file is
   // created when create is set (null when that fails), else the object points at it unopened;
   // with open set an existing or created file is opened for reading and writing (errors thrown).

@@ -11,8 +11,10 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
 #include "platform/files/FileStream.h"
+#include "sequence/ResidueTables.h"
 
 namespace {
 
@@ -109,6 +111,17 @@ class CLineSink {
   int32_t fLines = 0;
 };
 
+// The identifier (Mac OS Roman, as the program keeps its text) in ASCII, as the formats are: a letter
+// without its accent (é as e), any other character outside ASCII as '_'. Other programs read a
+// byte outside ASCII as text of some encoding, or refuse the file.
+std::string AsciiIdentifier(std::string text) {
+  for (char& c : text) {
+    const uint8_t plain = MacRomanStripDiacritic(uint8_t(c));
+    c = plain < 0x80 ? char(plain) : '_';
+  }
+  return text;
+}
+
 // Residues are read and written in pieces of about this many.
 constexpr int32_t kResiduePiece = 1 << 16;
 
@@ -122,13 +135,16 @@ struct ResidueLayout {
   // the residues (0: none). A short last line is padded to the width of a full one first, so the
   // numbers stand in one column.
   int endNumberColumn = 0;
+  // The sequence ends at the first line that ends with '*' (NBRF): no other line may end with a
+  // stop, so such a line breaks before its last residue.
+  bool stopEndsSequence = false;
 };
 
 ResidueLayout LayoutOf(int16_t writer, int32_t count) {
   switch (writer) {
     case kWriterIG: return {50, 0, false, 0, "1"};
     case kWriterGenBank: return {50, 10, false, 8, "\n//"};
-    case kWriterNBRF: return {50, 10, false, 0, "*\n"};
+    case kWriterNBRF: return {50, 10, false, 0, "*\n", 0, true};
     case kWriterEMBL: return {60, 10, false, -1, "\n//", 80};
     case kWriterGCG: {
       int digits = 1;
@@ -187,6 +203,24 @@ void AppendLineNumber(CLineSink& sink, int width, int32_t position) {
   sink.Append(' ');
 }
 
+// Where a line of residues [first, last) of a layout whose sequence ends at a line ending with a
+// stop must end instead, when it is not the last line and ends with a stop: before its last run of
+// stops, or, for a line of stops alone, after the run (at the first residue past it that is no
+// stop, or at the sequence's end). The residues at hand are those of the piece, from pieceStart
+// to available; answers -1 when the line's end lies beyond them, before the sequence's end.
+int32_t LineEndAvoidingStop(const uint8_t* piece, int32_t pieceStart, int32_t first, int32_t last, int32_t available,
+                            int32_t count) {
+  auto stopAt = [&](int32_t i) { return piece[i - pieceStart] == kTextStopSymbol; };
+  if (last == count || !stopAt(last - 1)) return last;
+  int32_t shorter = last - 1;
+  while (shorter > first && stopAt(shorter - 1)) --shorter;
+  if (shorter > first) return shorter;
+  int32_t longer = last;
+  while (longer < available && stopAt(longer)) ++longer;
+  if (longer == count) return count;
+  return longer < available ? longer + 1 : -1;
+}
+
 // The residue lines, read from the source in pieces of whole lines and laid out straight into
 // the sink's buffer: the number (or the blanks) that opens a line, the residues of each group
 // copied at once behind their blank, the closing after the last residue.
@@ -196,13 +230,22 @@ void WriteResidueLines(CLineSink& sink, int32_t count, const ResidueReader& read
   for (int32_t pieceStart = 0; pieceStart < count;) {
     const int32_t pieceCount = std::min<int32_t>(int32_t(piece.size()), count - pieceStart);
     read(pieceStart, pieceCount, piece.data());
-    for (int32_t first = pieceStart; first < pieceStart + pieceCount; first += layout.perLine) {
+    const int32_t pieceEnd = pieceStart + pieceCount;
+    int32_t first = pieceStart;
+    while (first < pieceEnd) {
+      int32_t last = std::min(first + layout.perLine, count);
+      if (layout.stopEndsSequence) {
+        const int32_t end = LineEndAvoidingStop(piece.data(), pieceStart, first, last, pieceEnd, count);
+        // A run of stops that goes on past the piece: the piece is read again from this line on
+        // (it then holds the run, unless the run is longer than a piece, written as it comes).
+        if (end < 0 && first > pieceStart) break;
+        if (end > 0) last = end;
+      }
       if (layout.prefixWidth > 0) {
         AppendLineNumber(sink, layout.prefixWidth, first + 1);
       } else if (layout.prefixWidth < 0) {
         sink.Append("    ", 4);
       }
-      const int32_t last = std::min(first + layout.perLine, count);
       const uint8_t* residues = piece.data() + (first - pieceStart);
       if (layout.blankEach) {
         for (int32_t i = 0; i < last - first; ++i) {
@@ -220,8 +263,9 @@ void WriteResidueLines(CLineSink& sink, int32_t count, const ResidueReader& read
       if (layout.endNumberColumn > 0) AppendEndNumber(sink, layout, last - first, last);
       if (last == count) sink.Append(layout.closing, std::strlen(layout.closing));
       sink.EndLine();
+      first = last;
     }
-    pieceStart += pieceCount;
+    pieceStart = first;
   }
 }
 
@@ -396,11 +440,17 @@ int32_t WriteInterchangeSequence(CStream_AC& stream, const uint8_t* residues, in
       writer, identifier, molecule);
 }
 
-int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const ResidueReader& read, int16_t writer,
+int32_t WriteInterchangeSequence(CStream_AC& stream, int32_t count, const ResidueReader& readStored, int16_t writer,
                                  const std::string& identifier, const MoleculeFacts& molecule) {
   Require(count >= 0);
+  // The residues as other programs read them: the stop as '*'. The checksums are those of the
+  // text written.
+  const ResidueReader read = [&readStored](int32_t start, int32_t n, uint8_t* out) {
+    readStored(start, n, out);
+    StopsToText(out, size_t(n));
+  };
   const ResidueLayout layout = LayoutOf(writer, count);
-  const std::string id = InterchangeIdentifierText(identifier);
+  const std::string id = AsciiIdentifier(InterchangeIdentifierText(identifier));
   const std::string word = InterchangeWord(id);
   const char* idc = id.c_str();
   const char* wordc = word.c_str();

@@ -67,9 +67,11 @@ struct MoleculeFacts {
 std::string LocusDate(int64_t unixSeconds);
 
 // Writes the header lines and the residue lines of one sequence; answers the lines written.
-// Lines end with a line feed. The GenBank LOCUS line and the EMBL ID line are laid out as the two
-// formats define them, so that other programs read the name, the length, the molecule and its
-// topology back:
+// Lines end with a line feed. The file is text other programs read, in ASCII: the identifier's
+// letters without their accents (any other character outside ASCII as '_'), and a stop of the
+// residues as '*', with the checksums those of the residues written. The GenBank LOCUS line and the
+// EMBL ID line are laid out as the two formats define them, so that other programs read the name,
+// the length, the molecule and its topology back:
 //   LOCUS       pBR322                  4361 bp    DNA     circular UNA 07-MAR-2024
 //   ID   pBR322; SV 1; circular; unassigned DNA; STD; UNC; 4361 BP.
 // (a protein: "aa" and no molecule on the LOCUS line, "protein" and "AA." on the ID line; a

@@ -165,6 +165,8 @@ TSequence* TPeptideSequence::NewOfSameKind() const { return new TPeptideSequence
 
 void TPeptideSequence::GetTypeName(Str255& name) const { name = "Peptide Sequence"; }
 
+void TPeptideSequence::TakeTextStops(uint8_t* bytes, size_t count) const { TextToStops(bytes, count); }
+
 int32_t TPeptideSequence::CountAmbiguous(const uint8_t* buffer, int32_t length) const {
   // Eight residues at a time: with bit 0x20 set in every byte, X and x are the bytes equal to 'x'.
   constexpr uint64_t kOnes = 0x0101010101010101ULL;

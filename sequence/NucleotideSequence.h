@@ -63,6 +63,7 @@ class TPeptideSequence : public TSequence {
   explicit TPeptideSequence(const Str255& name = {});
   void GetTypeName(Str255& name) const override;
   uint8_t GetStopSymbol() const override { return 0xA5; }
+  void TakeTextStops(uint8_t* bytes, size_t count) const override;
   uint8_t GetUnknownResidue() const override { return 'x'; }
   int16_t GetKind() const override { return kSequenceKindPeptide; }
   bool IsAmbiguous(uint8_t c) const override { return (c & ~0x20) == 'X'; }

@@ -6,6 +6,7 @@
 #include "app/GeneralInfo.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "sequence/ResidueTables.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceInfo.h"
 
@@ -100,7 +101,11 @@ int64_t FillPastedSequence(TSequence& sequence, const PastedRecord& record, bool
   kept.reserve(record.residues.size());
   int64_t dropped = 0;
   for (char c : record.residues) {
-    const uint8_t b = uint8_t(c);
+    uint8_t b = uint8_t(c);
+    if (b == kTextStopSymbol) {
+      sequence.TakeTextStops(&b, 1);  // a peptide's stop
+      c = char(b);
+    }
     if (sequence.IsGap(b)) {
       if (keepGaps) kept.push_back(c);
     } else if (sequence.IsValidResidue(b)) {

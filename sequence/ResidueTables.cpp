@@ -59,6 +59,26 @@ uint8_t AminoAcidIndexToLetter(int index) {
   return uint8_t(kAminoAcidLetters[index]);
 }
 
+namespace {
+
+// Replaces every `from` byte by `to`. Most residues hold none: found with memchr, which passes
+// over a genome's residues many bytes at a time, where a byte-by-byte replace would cost an export
+// a pass of its own.
+void ReplaceByte(uint8_t* bytes, size_t count, uint8_t from, uint8_t to) {
+  uint8_t* const end = bytes + count;
+  for (auto* at = static_cast<uint8_t*>(std::memchr(bytes, from, count)); at != nullptr;
+       at = static_cast<uint8_t*>(std::memchr(at + 1, from, size_t(end - at - 1))))
+    *at = to;
+}
+
+}  // namespace
+
+void StopsToText(uint8_t* residues, size_t count) { ReplaceByte(residues, count, kStopSymbol, kTextStopSymbol); }
+
+void StopsToText(std::string& residues) { StopsToText(reinterpret_cast<uint8_t*>(residues.data()), residues.size()); }
+
+void TextToStops(uint8_t* residues, size_t count) { ReplaceByte(residues, count, kTextStopSymbol, kStopSymbol); }
+
 int CodonToIndex(const char* letters) {
   Require(letters != nullptr);
   int index = 0;

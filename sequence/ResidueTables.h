@@ -22,6 +22,18 @@ constexpr int kAminoAcidNone = 21;
 constexpr int kAminoAcidUnreadable = 22;
 constexpr int kInvalidCodon = 64;
 
+// The stop as text for other programs. The residues keep the stop as the byte 0xA5 (the bullet of
+// Mac OS Roman), which no other sequence program reads: text files in their formats, plain-text
+// copies and drags write it as '*', and a peptide read from text takes '*' back as its stop.
+constexpr uint8_t kTextStopSymbol = '*';
+// Writes every stop symbol of the residues as '*'. Only peptides hold the stop symbol, so the
+// residues of any sequence may go through it.
+void StopsToText(uint8_t* residues, size_t count);
+void StopsToText(std::string& residues);
+// Reads every '*' of a peptide's text as the stop symbol (the caller's choice: a nucleotide has
+// no stop letter).
+void TextToStops(uint8_t* residues, size_t count);
+
 // 256-entry tables indexed by a character code, filled by BuildResidueTables.
 extern uint8_t gBaseMaskTable[256];
 extern uint8_t gAminoIndexTable[256];

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/StorageErrors.h"
 #include "platform/core/Dates.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "sequence/ResidueTables.h"
 #include "sequence/SequenceInfo.h"
 
@@ -522,8 +524,10 @@ void TSequence::ReadFrom(CStream_AC& stream) {
 }
 
 void TSequence::ExportText(CStream_AC& stream) {
+  // A text file: its text in UTF-8, as the readers of text files take it (MacRomanFromTextFile).
   auto line = [&stream](const std::string& text) {
-    stream.WriteBytes(text.data(), int64_t(text.size()));
+    const std::string utf8 = MacRomanToUTF8(text);
+    stream.WriteBytes(utf8.data(), int64_t(utf8.size()));
     stream.WriteByte(0x0D);
   };
   line("$" + GetName());
@@ -534,7 +538,7 @@ void TSequence::ExportText(CStream_AC& stream) {
   } else {
     line("@P");
   }
-  if (fResidueStream != nullptr) CopyResiduesToStream(stream, 0, GetLength(kLockAnalysis), kLockAnalysis);
+  if (fResidueStream != nullptr) CopyResiduesAsText(stream, 0, GetLength(kLockAnalysis), kLockAnalysis);
   stream.WriteByte(0x0D);
   line("!");
   CHandleOwner notes(fInfo->GetCommentText());
@@ -1147,6 +1151,27 @@ void TSequence::CopyResiduesToStream(CStream_AC& stream, int32_t start, int32_t 
   }
 }
 
+void TSequence::CopyResiduesAsText(CStream_AC& stream, int32_t start, int32_t count, int16_t flags) {
+  std::vector<uint8_t> piece(size_t(std::clamp(count, 0, kResiduePieceSize)));
+  for (int32_t done = 0; done < count;) {
+    const int32_t n = std::min(kResiduePieceSize, count - done);
+    const uint8_t* p = LockResidues(start + done, start + done + n, flags);
+    {
+      CResidueUnlocker unlock(this);
+      std::memcpy(piece.data(), p, size_t(n));
+    }
+    StopsToText(piece.data(), size_t(n));
+    stream.WriteBytes(piece.data(), n);
+    done += n;
+  }
+}
+
+int32_t TSequence::ExportResiduesAsText(CStream_AC& stream) {
+  const int32_t length = GetStoredLength();
+  CopyResiduesAsText(stream, 0, length, 0);
+  return length;
+}
+
 int32_t TSequence::ExportResidues(CStream_AC& stream) {
   const int32_t length = GetStoredLength();
   for (int32_t a = 0; a < length; a += kResiduePieceSize) {
@@ -1175,6 +1200,7 @@ void TSequence::ImportResidues(CStream_AC& stream) {
       int32_t n = int32_t(std::min<int64_t>(kResiduePieceSize, remaining));
       stream.ReadBytes(piece, n);
       remaining -= n;
+      TakeTextStops(piece, size_t(n));
       int32_t k = CompactByTable(piece, n, fResidueTable, 0);
       if (k == 0) continue;
       SetStoredLength(kept + k);

@@ -101,13 +101,20 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC, 
   // ---- Stored record ----
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) const override;
-  // Tagged text: $name, %first number, #C/L and @R/D (nucleotides) or @P, residues, !, notes, &.
+  // Tagged text: $name, %first number, #C/L and @R/D (nucleotides) or @P, residues, !, notes, &;
+  // the name and notes in UTF-8, the residues as text (a stop as '*').
   virtual void ExportText(CStream_AC& stream);
 
   // ---- Kind ----
   virtual bool IsValidResidue(uint8_t c) const;
   virtual bool IsGap(uint8_t c) const;
   virtual uint8_t GetStopSymbol() const { return '0'; }
+  // Text read from elsewhere into this sequence's residues: a peptide takes '*' as its stop
+  // (ResidueTables.h); a nucleotide has no stop letter and keeps the text as it is.
+  virtual void TakeTextStops(uint8_t* bytes, size_t count) const {
+    (void)bytes;
+    (void)count;
+  }
   virtual uint8_t GetUnknownResidue() const { return ' '; }
   virtual int32_t GetAmbiguityCount();
   virtual int16_t GetKind() const { return kSequenceKindNone; }
@@ -209,7 +216,14 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC, 
   virtual void UnlockResidues();
   int32_t GetResidues(void* destination, int32_t count, int32_t start, int16_t flags);
   void CopyResiduesToStream(CStream_AC& stream, int32_t start, int32_t count, int16_t flags);
+  // As CopyResiduesToStream, for text other programs read: the stop written as '*'.
+  void CopyResiduesAsText(CStream_AC& stream, int32_t start, int32_t count, int16_t flags);
+  // The stored residues, gaps included, as they are kept (the document's own storage).
   virtual int32_t ExportResidues(CStream_AC& stream);
+  // The stored residues as plain text for other programs (copies, drags): the stop written as '*'.
+  int32_t ExportResiduesAsText(CStream_AC& stream);
+  // Replaces the residues by those of a text: a peptide takes '*' as its stop; characters that
+  // are no residue of the sequence are left out.
   virtual void ImportResidues(CStream_AC& stream);
   int32_t StripGaps(uint8_t* buffer, int32_t length) const;
   int32_t StripInvalidResidues(uint8_t* buffer, int32_t length) const;

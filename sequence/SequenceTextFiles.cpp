@@ -540,8 +540,10 @@ void ScanNBRF(SequenceTextScanner& s) {
     MarkUnterminated(s, residuesStart);
     return;
   }
+  // The '*' that ends the line ends the sequence and is no residue: a '*' before it is a stop.
+  const int64_t terminator = s.lineOffset + s.prefixLength + s.lineLength - 1;
   bool more = NextLine(s);
-  SetResidues(s, residuesStart, HereOrEnd(s, more));
+  SetResidues(s, residuesStart, terminator);
   const int64_t headerStart = HereOrEnd(s, more);
   if (more && !FirstIs(s, '>')) more = SkipTo(s, [&] { return FirstIs(s, '>'); });
   SetHeader(s, headerStart, HereOrEnd(s, more));

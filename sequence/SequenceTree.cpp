@@ -111,6 +111,15 @@ ImportedEntryFields CollectEntryFields(Reader& reader, Handle commentBuffer,
   return entry;
 }
 
+// The fields of an entry of a text file, its name and comment as Mac OS Roman: the program writes
+// them as UTF-8 (ExportFile), as other programs do; files of its earlier versions hold Mac OS
+// Roman.
+ImportedEntryFields FromTextFile(ImportedEntryFields entry) {
+  entry.name = TruncatePString(MacRomanFromTextFile(entry.name));
+  entry.comment = MacRomanFromTextFile(entry.comment);
+  return entry;
+}
+
 // Whether residue lines hold something besides blanks and numbers.
 bool HoldsText(const uint8_t* bytes, int32_t n) {
   for (int32_t i = 0; i < n; ++i)
@@ -137,7 +146,12 @@ bool TreeFilterMatches(uint16_t flags, uint16_t filter) {
 CResidueAppender::CResidueAppender(TSequence* sequence) : fSequence(sequence) {
   Require(sequence != nullptr && gGapTable != nullptr && sequence->GetResidueTable() != nullptr);
   const uint8_t* residues = sequence->GetResidueTable();
-  for (int b = 0; b < 256; ++b) fKeep[size_t(b)] = gGapTable[b] != 1 && residues[b] != 0 ? 1 : 0;
+  for (int b = 0; b < 256; ++b) {
+    // A byte is kept as what the sequence reads it as ('*' a peptide's stop): Finish turns it.
+    uint8_t read = uint8_t(b);
+    sequence->TakeTextStops(&read, 1);
+    fKeep[size_t(b)] = gGapTable[b] != 1 && residues[read] != 0 ? 1 : 0;
+  }
   fPending.reset(new uint8_t[kAppendBatch]);
 }
 
@@ -182,6 +196,7 @@ void CResidueAppender::Append(const uint8_t* bytes, int32_t count) {
 void CResidueAppender::Finish() {
   if (fUsed == 0) return;
   if (fKept + int64_t(fUsed) > INT32_MAX) ThrowCException(memFullErr);
+  fSequence->TakeTextStops(fPending.get(), fUsed);
   fSequence->InsertResidues(fSequence->GetLength(0), fPending.get(), int32_t(fUsed));
   fKept += int64_t(fUsed);
   fUsed = 0;
@@ -775,7 +790,7 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
         // message, and the entries after it are still read.
         if (withoutAny.empty()) {
           Str255 name;
-          withoutAny = GetEntryName(scanner, name) && !name.empty() ? name : defaultName;
+          withoutAny = GetEntryName(scanner, name) && !name.empty() ? MacRomanFromTextFile(name) : defaultName;
         }
         if (scanner.resumeOffset <= scanner.searchStart) break;  // the scan did not move on
         continue;
@@ -793,9 +808,9 @@ void TSequenceTree::ReadTextFile(const FSSpec& file, int32_t formatCode) {
         appender.reset();
         sequence->DeleteRange(0, sequence->GetLength(0), 0);
       }
-      FillFromEntry(sequence, CollectEntryFields(scanner, comment.Get(), GetEntryName,
-                                                 GetEntryComment, GetEntryFirstNumber,
-                                                 GetEntryNucleotideType, GetEntryCircular));
+      FillFromEntry(sequence, FromTextFile(CollectEntryFields(scanner, comment.Get(), GetEntryName, GetEntryComment,
+                                                              GetEntryFirstNumber, GetEntryNucleotideType,
+                                                              GetEntryCircular)));
       if (!appender) appender.emplace(sequence);
       if (passedOver) {
         appender->Append(held.data(), int32_t(held.size()));
@@ -894,7 +909,7 @@ void TSequenceTree::ImportResidues(CStream_AC& stream) { AddPastedText(ReadPaste
 void TSequenceTree::ExportResidues(CStream_AC& stream) {
   for (const auto& e : fEntries) {
     if (e.sequence == nullptr) continue;
-    e.sequence->ExportResidues(stream);
+    e.sequence->ExportResiduesAsText(stream);
     if (GetCount() > 1) stream.WriteByte(0x0D);
   }
 }

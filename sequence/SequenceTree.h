@@ -197,6 +197,8 @@ class TSequenceTree {
   // that were left out. Answers the number of sequences added.
   int32_t AddPastedText(std::string_view text, bool keepGaps);
   void ImportResidues(CStream_AC& stream);
+  // Every sequence's residues as plain text (TSequence::ExportResiduesAsText), one line each when
+  // there are several.
   void ExportResidues(CStream_AC& stream);
   void ExportFile(const FSSpec& file, int32_t formatCode, uint16_t filter);
 

@@ -6,7 +6,6 @@
 #include "analyses/protein/ProteaseList.h"
 #include "app/DataFolderRegistry.h"
 #include "app/Preferences.h"
-#include "platform/files/FileStream.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
@@ -21,6 +20,7 @@
 #include "platform/framework/Window.h"
 #include "platform/resources/Resources.h"
 #include "sequence/PatternMatcher.h"
+#include "sequence/ResidueTables.h"
 #include "sequence/SearchPattern.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequencePositions.h"
@@ -112,6 +112,7 @@ std::string TFeatureCopyCommand::SelectedResidues(TSequenceFeatureView& view) {
   view.GetTextSelection(start, end);
   std::string text(size_t(std::max(0, end - start)), '\0');
   if (!text.empty()) (void)view.GetSequence()->GetResidues(text.data(), end - start, start, 0);
+  StopsToText(text);
   return text;
 }
 
@@ -194,13 +195,10 @@ std::vector<ChosenSite> ReadListRecords(int16_t kind, const Str255& listName) {
     return records;
   }
   Require(gDataFolderRegistry != nullptr);
-  std::unique_ptr<TFile> file(gDataFolderRegistry->OpenFile(kEnzymeFolderKey, listName, kProteaseListType, false, false));
-  FailNIL(file.get());
-  file->SetPermissions(fsRdPerm, fsRdPerm);
-  FailOSErr(file->OpenFile());
-  ScopeGuard closeFile([&] { file->CloseFile(); });
-  FileStream stream(file.get());
-  for (const ProteaseEntry& e : ReadProteaseEntries(stream)) records.push_back({e.name, e.sitePattern, 0, 0});
+  // The chooser gives the list by the name its popup shows, as the restriction lists are read.
+  std::unique_ptr<CStream_AC> stream =
+      gDataFolderRegistry->OpenListForReading(kEnzymeFolderKey, listName, kProteaseListType);
+  for (const ProteaseEntry& e : ReadProteaseEntries(*stream)) records.push_back({e.name, e.sitePattern, 0, 0});
   return records;
 }
 

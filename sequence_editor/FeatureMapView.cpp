@@ -1123,7 +1123,7 @@ void TSequenceFeatureView::PasteText(CStream_AC& stream) {
 
 void TSequenceFeatureView::WriteText(CStream_AC& stream) {
   Need();
-  (void)fSequence->ExportResidues(stream);
+  (void)fSequence->ExportResiduesAsText(stream);
 }
 
 // ---- formats ---------------------------------------------------------------------------------

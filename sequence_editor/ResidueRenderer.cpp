@@ -452,7 +452,7 @@ void DrawTickRuler(const Rect& rect, int16_t tickLength, int16_t labelOffset, co
     }
     const std::string label = std::to_string(int64_t(k) * i);
     const int16_t width = TextWidth(label.data(), 0, int16_t(label.size()));
-    MoveTo(int16_t(x - width / 2), int16_t(rect.bottom - tickLength - labelOffset));
+    MoveTo(int16_t(std::min<int32_t>(x - width / 2, rect.right - width)), int16_t(rect.bottom - tickLength - labelOffset));
     DrawDecoratedText(label.data(), int16_t(label.size()), 0, kBoxBothSides);
     if (grouped) x += format.groupGap;
   }

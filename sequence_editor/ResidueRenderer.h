@@ -64,7 +64,8 @@ void DrawResidueRow(TSequencePartView& pane, const VRect& rowRect, int32_t treeI
 void DrawScoreRow(TSequencePartView& pane, const VRect& rowRect, int32_t treeIndex, int32_t first, int32_t end);
 // The ruler of one line: a tick each residue cell, a label each group (or ten residues without
 // grouping), in the rectangle (QuickDraw coordinates of the port) with ticks t long and labels
-// d above them.
+// d above them. A label stands centred on its tick, but never past the rectangle's right edge: the
+// last one of a line, wider than its cell, ends at the edge and is drawn whole.
 void DrawTickRuler(const Rect& rect, int16_t tickLength, int16_t labelOffset, const TSequenceFormat& format);
 
 // The colour from white to c at an intensity 0-255.

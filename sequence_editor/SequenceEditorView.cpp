@@ -302,7 +302,14 @@ void TSequenceEditorView::RelayoutPanes() {
   if (anchor != nullptr) anchor->GetScrollAnchor(offset, row, line);
   for (TSequencePartView* pane : {fIndexHeader, static_cast<TSequencePartView*>(fNameHeader), fNumberHeader})
     if (auto* header = dynamic_cast<THeaderView*>(pane)) header->AdjustHeight(false);
-  if (fRuler != nullptr) fRuler->AdjustFrame(false);
+  if (fRuler != nullptr) {
+    fRuler->AdjustFrame(false);
+    // The ruler's container takes the ruler's height, as the headers beside it take theirs: the
+    // ruler's numbers stand on the ticks at its bottom, as tall as the residues' font, and show
+    // whole whatever the font's size.
+    if (TView* row = ContainerOf(fRuler); row != nullptr && row != fRuler)
+      row->Resize(VPoint{fRuler->GetFrame().Height(), row->GetSize().h}, false);
+  }
   for (TSequenceCorridorView* pane : {static_cast<TSequenceCorridorView*>(fResidues), fIndex, fName, fNumber})
     if (pane != nullptr) pane->AdjustFrame(false);
   if (fOverview != nullptr) {
@@ -1288,7 +1295,7 @@ void TSequenceEditorView::HandleEvent(EventNumber eventNumber, TEventHandler* so
 void TSequenceEditorView::WriteText(CStream_AC& stream) {
   if (fTree == nullptr) return;
   for (int32_t i = 1; i <= fTree->GetCount(); ++i) {
-    if (TSequence* s = fTree->SequenceAt(i)) s->ExportResidues(stream);
+    if (TSequence* s = fTree->SequenceAt(i)) s->ExportResiduesAsText(stream);
     if (fTree->GetCount() > 1) stream.WriteByte(0x0D);
   }
 }

@@ -21,6 +21,7 @@
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "sequence/NucleotideSequence.h"
+#include "sequence/ResidueTables.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTextView.h"
 #include "sequence/SequenceTree.h"
@@ -82,6 +83,7 @@ int32_t FilterForSequence(const TSequence& sequence, std::string& text, bool kee
   const int32_t before = n;
   if (const auto* nucleotide = dynamic_cast<const TNucleotideSequence*>(&sequence))
     nucleotide->ConvertTU(bytes, n, nucleotide->IsRNA());
+  sequence.TakeTextStops(bytes, size_t(n));
   int32_t kept = 0;
   for (int32_t i = 0; i < n; ++i)
     if (IsResidueOrGap(sequence, bytes[i])) bytes[kept++] = bytes[i];
@@ -1213,7 +1215,10 @@ bool TSegmentDragTracker::SendFlavorData(TDragItem& item, OSType type, std::stri
     data = MakeSegmentClipView(*fPane)->ClipDataBytes();
     return true;
   }
-  return TProseDragTracker::SendFlavorData(item, type, data);
+  if (!TProseDragTracker::SendFlavorData(item, type, data)) return false;
+  // Plain text is for other programs: the residues' stops as they read them.
+  if (type == kTextFlavor) StopsToText(data);
+  return true;
 }
 
 void RegisterSequenceProseViewClass() { RegisterClass<TSequenceProseView>("TSequenceProseView"); }

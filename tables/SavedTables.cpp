@@ -43,9 +43,8 @@ DataFolderRegistry& Registry() {
 }  // namespace
 
 Str255 GetExtensionForFileType(OSType fileType) {
-  for (const FileTypeRow& row : GetFileTypeTable())
-    if (row.type == fileType) return Str255(".") + row.extension;
-  return ".???";
+  const std::string extension = ExtensionOfFileType(fileType);
+  return extension.empty() ? Str255(".???") : Str255(extension);
 }
 
 void StripFileExtension(Str255& text) {

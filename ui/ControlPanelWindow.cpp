@@ -247,6 +247,15 @@ bool TControlPanelWindow::ValidateSelected() {
 bool TControlPanelWindow::ValidateAll() {
   SelectItem(GetSelectedItem());
   for (TControlPanelItem* item : fItems) {
+    int32_t code = 0;
+    // A panel out of sight is hidden whole; shown, all of it is (ShowTree).
+    TView* panel = item->GetView();
+    if (TView* field = panel != nullptr ? FirstRefusingView(panel, code, HiddenViews::kChecked) : nullptr) {
+      // Shown first, so that the field can take the keyboard when it reports.
+      SelectItem(item);
+      field->ReportValidationError(code);
+      return false;
+    }
     if (item->Validate()) continue;
     SelectItem(item);
     item->ReportInvalid();

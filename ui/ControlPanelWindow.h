@@ -132,7 +132,10 @@ class TControlPanelWindow : public TPrimaryWindow {
   void UpdateViews();
   void UpdateItems();
   bool ValidateSelected();
-  // Every item in order; the first invalid one is selected (its panel shown) and reports why.
+  // Every item in order, its panel's fields first (as the window's fields are checked when it is
+  // confirmed: an item whose panel is not shown has its fields checked too, rather than read as
+  // what an empty or unreadable field gives); the first invalid one is selected (its panel shown)
+  // and reports why.
   bool ValidateAll();
   // Runs the window modally; true when the user confirmed with every item valid (the values then
   // read back). Afterwards the list is empty of views and the window hidden.

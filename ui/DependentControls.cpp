@@ -7,6 +7,7 @@
 #include "platform/core/Ticks.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/QuickDraw.h"
+#include "ui/RequiredTextFields.h"
 
 namespace {
 
@@ -125,6 +126,13 @@ void TDependentNum::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, 
     if (TWindow* window = GetWindow(); window != nullptr && window->GetTarget() == this) ResignTarget();
     SwitchView(*this, false);
   }
+}
+
+int32_t TDependentNum::Validate() { return GetText().empty() ? kEmptyField : TNumberText::Validate(); }
+
+void TDependentNum::ReportValidationError(int32_t code) {
+  if (code == kEmptyField) return ReportEmptyField(*this, FieldEntry::kWholeNumber);
+  TNumberText::ReportValidationError(code);
 }
 
 void TDependentNum::DoResignTarget() {

@@ -60,9 +60,14 @@ class TDependentButton : public TButton {
   void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
 };
 
+// A number field that the controls it depends on enable and disable. While enabled it is required:
+// empty, it is refused (code 6, as the required fields of RequiredTextFields.h refuse it) rather
+// than read as 0; a disabled one is not checked.
 class TDependentNum : public TNumberText {
  public:
   TEventHandler* Clone() override { return new TDependentNum(*this); }
+  int32_t Validate() override;
+  void ReportValidationError(int32_t code) override;
   // 32 first ends editing (the keyboard leaves the field), then dims it.
   void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
   // Editing ended: the dependents are told 1500.

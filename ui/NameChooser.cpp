@@ -10,7 +10,6 @@
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
-#include "platform/files/FileStream.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/files/FileTypes.h"
 #include "platform/framework/Controls.h"
@@ -39,13 +38,6 @@ constexpr int16_t kFixedSetItems = 2;
 Str255 CutName(const Str255& name) { return name.substr(0, size_t(kMaxChosenName)); }
 
 constexpr ResID kReplaceQuestionAlert = 1005;  // Yes (item 1) or No
-
-// ".ls0" for the type of enzyme lists: the extension its files are named with.
-Str255 SetFileExtension(OSType fileType) {
-  for (const FileTypeRow& row : GetFileTypeTable())
-    if (row.type == fileType) return Str255(".") + row.extension;
-  return {};
-}
 
 void SetControlEnabled(TView* view, bool enabled) {
   if (view != nullptr) view->SetEnabled(enabled, true);
@@ -297,22 +289,14 @@ void TNameChooserView::LoadSavedSet(int16_t item) {
   if (CompareText(name, fSetName) == 0) return;
   Require(gDataFolderRegistry != nullptr);
   // The popup shows names without their extension.
-  Str255 fileName = name;
-  gDataFolderRegistry->FileExistsWithExtension(fFolderKey, SetFileExtension(fSetFileType), fileName);
-  std::unique_ptr<TFile> file(gDataFolderRegistry->OpenFile(fFolderKey, fileName, fSetFileType, false, false));
-  FailNIL(file.get());
-  FailFileError(file->OpenFile(), file->GetPath());
+  std::unique_ptr<CStream_AC> stream = gDataFolderRegistry->OpenListForReading(fFolderKey, name, fSetFileType);
   if (fAvailable == nullptr) fAvailable = new TNameList;
   fAvailable->DeleteAll();
-  {
-    FileStream stream(file.get());
-    fAvailable->ReadSetFile(stream);
-  }
+  fAvailable->ReadSetFile(*stream);
   if (fAvailableView != nullptr) {
     fAvailableView->SetNameList(fAvailable);
     fAvailableView->ForceRedraw();
   }
-  file->CloseFile();
   fSetName = name;
   SetControlEnabled(FindSubView('mval'), true);
 }
@@ -344,7 +328,7 @@ void TNameChooserView::BuildSetPopup(const Str255& setName) {
 }
 
 Str255 TNameChooserView::SetNameOfFile(const Str255& fileName) const {
-  const Str255 extension = SetFileExtension(fSetFileType);
+  const Str255 extension = ExtensionOfFileType(fSetFileType);
   if (!extension.empty() && fileName.size() > extension.size() &&
       CompareText(fileName.substr(fileName.size() - extension.size()), extension) == 0)
     return fileName.substr(0, fileName.size() - extension.size());
@@ -357,7 +341,7 @@ bool TNameChooserView::IsShippedSet(const Str255& setName) const {
       gDataFolderRegistry->GetSharedSupportPath() / MacRomanToUTF8(gDataFolderRegistry->FolderNameForKey(fFolderKey));
   std::error_code ignored;
   return std::filesystem::exists(shipped / MacRomanToUTF8(setName), ignored) ||
-         std::filesystem::exists(shipped / MacRomanToUTF8(setName + SetFileExtension(fSetFileType)), ignored);
+         std::filesystem::exists(shipped / MacRomanToUTF8(setName + ExtensionOfFileType(fSetFileType)), ignored);
 }
 
 bool TNameChooserView::SaveChosenAsSet() {
@@ -389,7 +373,7 @@ bool TNameChooserView::SaveChosenAsSet() {
     }
     Str255 existing = name;
     if (gDataFolderRegistry != nullptr &&
-        gDataFolderRegistry->FileExistsWithExtension(fFolderKey, SetFileExtension(fSetFileType), existing)) {
+        gDataFolderRegistry->FileExistsWithExtension(fFolderKey, ExtensionOfFileType(fSetFileType), existing)) {
       ParamText(GetIndString(kSaveSetMessages, 3), {}, {}, {});
       if (Alert(kReplaceQuestionAlert) != 1) continue;
     }

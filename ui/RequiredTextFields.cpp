@@ -4,6 +4,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/TextUtils.h"
+#include "platform/framework/Controls.h"
 #include "platform/framework/Window.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
@@ -20,6 +21,10 @@ enum : int16_t {
   kEmptyEditText = 4,
   kEmptyOrFractionText = 5,
   kEmptyDecimalText = 6,
+  // The same for a field named by its label (^0).
+  kEmptyNamedEditText = 8,
+  kEmptyNamedNumberText = 9,
+  kEmptyNamedDecimalText = 10,
 };
 
 bool AllDigits(const Str255& text) {
@@ -62,6 +67,59 @@ void KeepEmptyWithTheKeyboard(TTEView& field) {
 void ShowFieldMessage(const Str255& text) {
   ParamText(text, {}, {}, {});
   Alert(kFieldMessageAlert);
+}
+
+namespace {
+
+// The words a view shows as a label: a static text's text, a check box's or radio button's title.
+Str255 LabelText(const TView& view) {
+  if (const auto* text = dynamic_cast<const TStaticText*>(&view)) return text->GetText();
+  if (dynamic_cast<const TCheckBox*>(&view) != nullptr || dynamic_cast<const TRadio*>(&view) != nullptr)
+    return static_cast<const TControl&>(view).GetTitle();
+  return {};
+}
+
+bool Overlap(VCoordinate a0, VCoordinate a1, VCoordinate b0, VCoordinate b1) { return a0 < b1 && b0 < a1; }
+
+}  // namespace
+
+Str255 FieldLabel(const TView& field) {
+  const TView* super = field.GetSuperView();
+  if (super == nullptr) return {};
+  const VRect f = field.GetFrame();
+  const TView* left = nullptr;
+  const TView* above = nullptr;
+  for (const TView* v : super->GetSubViews()) {
+    if (v == &field || LabelText(*v).empty()) continue;
+    const VRect r = v->GetFrame();
+    // A label's frame may reach a little under its field: it stands left of the field when most
+    // of it does.
+    if (r.left < f.left && (r.left + r.right) / 2 <= f.left && Overlap(r.top, r.bottom, f.top, f.bottom)) {
+      if (left == nullptr || r.right > left->GetFrame().right) left = v;
+    } else if (r.bottom <= f.top && Overlap(r.left, r.right, f.left, f.right)) {
+      if (above == nullptr || r.bottom > above->GetFrame().bottom) above = v;
+    }
+  }
+  const TView* label = left != nullptr ? left : above;
+  if (label == nullptr) return {};
+  Str255 text = LabelText(*label);
+  while (!text.empty() && (text.back() == ':' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+void ReportEmptyField(TEditText& field, FieldEntry entry) {
+  KeepEmptyWithTheKeyboard(field);
+  const Str255 label = FieldLabel(field);
+  if (label.empty()) {
+    ReportWith(entry == FieldEntry::kText ? kEmptyEditText : entry == FieldEntry::kWholeNumber ? kEmptyOrFractionText
+                                                                                               : kEmptyDecimalText);
+    return;
+  }
+  const int16_t item = entry == FieldEntry::kText          ? kEmptyNamedEditText
+                       : entry == FieldEntry::kWholeNumber ? kEmptyNamedNumberText
+                                                           : kEmptyNamedDecimalText;
+  const std::string params[4] = {label, {}, {}, {}};
+  ShowFieldMessage(SubstituteParams(GetIndString(kFieldMessagesList, item), params));
 }
 
 void GiveUpKeyboardTarget(TView& view) {
@@ -138,8 +196,7 @@ int32_t TNeedsCharsEditText::Validate() { return fText.empty() ? kEmptyField : T
 
 void TNeedsCharsEditText::ReportValidationError(int32_t code) {
   if (code != kEmptyField) return TEditText::ReportValidationError(code);
-  KeepEmptyWithTheKeyboard(*this);
-  ReportWith(kEmptyEditText);
+  ReportEmptyField(*this, FieldEntry::kText);
 }
 
 // ---- TNeedsCharsNumberText ----
@@ -176,8 +233,7 @@ void TNeedsCharsNumberText::ReportValidationError(int32_t code) {
       MarkUnreadable(*this, kDefaultNumericFormat);
       return ReportWith(code == kNonNumericCharacters ? kNotANumberText : kEmptyOrFractionText);
     case kEmptyField:
-      KeepEmptyWithTheKeyboard(*this);
-      return ReportWith(kEmptyOrFractionText);
+      return ReportEmptyField(*this, FieldEntry::kWholeNumber);
     default:
       TEditText::ReportValidationError(code);
   }
@@ -225,8 +281,7 @@ void TNeedsCharsFloatText::ReportValidationError(int32_t code) {
       MarkUnreadable(*this, fFormat);
       return ReportWith(kNotANumberText);
     case kEmptyField:
-      KeepEmptyWithTheKeyboard(*this);
-      return ReportWith(kEmptyDecimalText);
+      return ReportEmptyField(*this, FieldEntry::kDecimalNumber);
     default:
       TEditText::ReportValidationError(code);
   }

@@ -8,7 +8,9 @@
 // Validation codes: 2 below the minimum, 3 above the maximum, 4 not a number, 6 empty, 7 a number
 // with a fractional part where a whole number is needed. A refused entry is reported by the field
 // itself: alert 1002 shows one text of string list 1008, and the field takes the keyboard with
-// the limit put in place and selected, its unreadable text kept, or, empty, left empty.
+// the limit put in place and selected, its unreadable text kept, or, empty, left empty. An empty
+// field is named in the message by the label the user reads beside it, so that a panel of several
+// fields says which one is missing.
 #pragma once
 
 #include "platform/framework/EditText.h"
@@ -23,6 +25,17 @@ constexpr ChangeID_AC kDisableDependents = 32;
 void GiveUpKeyboardTarget(TView& view);
 // Alert 1002 with the text as ^0 (the other parameters empty).
 void ShowFieldMessage(const Str255& text);
+
+// The label the user reads for a field: the text of the static text or the title of the check box
+// or radio button just left of it on its row, else of the static text right above it, without a
+// closing colon; empty when there is none.
+Str255 FieldLabel(const TView& field);
+
+// What an empty field needs: any text, a whole number or a decimal number.
+enum class FieldEntry { kText, kWholeNumber, kDecimalNumber };
+// The message of an empty field: it stays empty and takes the keyboard, and alert 1002 says that
+// it cannot be left empty, naming it by its label when it has one.
+void ReportEmptyField(TEditText& field, FieldEntry entry);
 
 class TNeedsCharsEditText : public TEditText {
  public:

@@ -8,10 +8,11 @@
 #include "platform/core/Types.h"
 #include "ui/NumericFormat.h"
 
-// A number as the panels and results show scores: fixed point with two decimals.
+// A number as the panels and results show scores: fixed point with two decimals. A value that
+// rounds to zero (a negative score times an empty window, -0.0) shows as "0.00", not "-0.00".
 inline Str255 FormatTwoDecimals(double value) {
   Str255 text;
-  FormatNumberToString(NumericFormat{kFixedNumbers, 0, 2}, value, text);
+  FormatNumberToString(NumericFormat{kFixedNumbers, 0, 2}, std::abs(value) < 0.005 ? 0.0 : value, text);
   return text;
 }
 

@@ -414,9 +414,9 @@ void TDotMatrixArgsView::ShowValue(float value) {
 }
 
 void TDotMatrixArgsView::AddThreshold() {
-  auto* field = dynamic_cast<TNeedsCharsFloatText*>(FindSubView(kThresholdValueField));
+  auto* field = dynamic_cast<TThresholdValueText*>(FindSubView(kThresholdValueField));
   if (field == nullptr || fThresholds == nullptr) return;
-  if (const int32_t code = field->Validate(); code != 0) {
+  if (const int32_t code = field->ValidateValue(); code != 0) {
     field->ReportValidationError(code);
     return;
   }
@@ -431,12 +431,12 @@ void TDotMatrixArgsView::AddThreshold() {
 }
 
 void TDotMatrixArgsView::ChangeThreshold() {
-  auto* field = dynamic_cast<TNeedsCharsFloatText*>(FindSubView(kThresholdValueField));
+  auto* field = dynamic_cast<TThresholdValueText*>(FindSubView(kThresholdValueField));
   TThresholdListView* list = List();
   if (field == nullptr || list == nullptr || fThresholds == nullptr) return;
   const int32_t row = list->GetSelectedRow();
   if (row < 1 || row > fThresholds->GetCount()) return;
-  if (const int32_t code = field->Validate(); code != 0) {
+  if (const int32_t code = field->ValidateValue(); code != 0) {
     field->ReportValidationError(code);
     return;
   }
@@ -596,5 +596,6 @@ void RegisterDotMatrixArgsClasses() {
   RegisterClass<TDotMatrixArgs>("TDotMatrixArgs", kDotMatrixArgsClassID);
   RegisterClass<TDotMatrixResults>("TDotMatrixResults", kDotMatrixResultsClassID);
   RegisterClass<TDotMatrixArgsView>("TDotMatrixArgsView");
+  RegisterClass<TThresholdValueText>("TThresholdValueText");
   RegisterClass<TPepDotMatrixArgs>("TPepDotMatrixArgs");
 }

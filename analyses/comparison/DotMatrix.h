@@ -34,6 +34,7 @@
 #include "analysis/GraphResults.h"
 #include "sequence/ResidueTables.h"  // DNACharToIndex
 #include "ui/NameChooser.h"
+#include "ui/RequiredTextFields.h"
 #include "ui/ViewKinds.h"  // kDotMatrixViewKind
 
 class T3DGraphPoints;
@@ -133,6 +134,18 @@ class TPeptideDotMatrixArgs : public TDotMatrixArgs {
 
 // The older name of the peptide parameters, kept so that older documents load.
 class TPepDotMatrixArgs : public TPeptideDotMatrixArgs {};
+
+// The value a threshold is added or changed to ('maxM'): a value the buttons and arrow keys take,
+// checked against the table's range times the window when they do. It is no setting of the run:
+// what it holds is not checked when the panel is confirmed (a value typed and not added would
+// otherwise refuse the run, or be replaced by a limit of the moment).
+class TThresholdValueText : public TNeedsCharsFloatText {
+ public:
+  TEventHandler* Clone() override { return new TThresholdValueText(*this); }
+  int32_t Validate() override { return 0; }
+  // The check Add and Change make.
+  int32_t ValidateValue() { return TNeedsCharsFloatText::Validate(); }
+};
 
 // The panel of the dot matrix (and of the thresholds' formatting item): the window, the dot size,
 // the table and the thresholds, with buttons and keys that add, change and remove a threshold. The

@@ -10,7 +10,6 @@
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
-#include "platform/files/FileStream.h"
 #include "platform/files/SafeWrite.h"
 
 namespace {
@@ -56,14 +55,6 @@ bool EndsWithListExtension(const Str255& name) {
 DataFolderRegistry& Registry() {
   if (gDataFolderRegistry == nullptr) ThrowCException(fnfErr, 0, "the enzyme folder");
   return *gDataFolderRegistry;
-}
-
-// The file name of a list: the name itself when a file has it, else the name with ".ls0".
-Str255 ListFileName(const Str255& name) {
-  Str255 fileName = name;
-  if (!Registry().FileExistsWithExtension(kEnzymeFolderKey, kListExtension, fileName))
-    ThrowCException(fnfErr, 0, MacRomanToUTF8(name));
-  return fileName;
 }
 
 }  // namespace
@@ -133,11 +124,7 @@ Str255 EnzymeListDisplayName(const Str255& fileName) {
 }
 
 std::unique_ptr<CStream_AC> OpenEnzymeListFile(const Str255& name) {
-  TFile* file = Registry().OpenFile(kEnzymeFolderKey, ListFileName(name), kEnzymeListFileType, false, false);
-  FailNIL(file);
-  file->SetPermissions(fsRdPerm, fsRdPerm);
-  // The stream opens the file and owns it from here on, failures included.
-  return std::make_unique<AutoFileStream>(file);
+  return Registry().OpenListForReading(kEnzymeFolderKey, name, kEnzymeListFileType);
 }
 
 std::vector<EnzymeRecord> LoadEnzymeList(const Str255& name) {

@@ -13,7 +13,6 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
-#include "platform/files/FileStream.h"
 #include "platform/framework/Controls.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
@@ -43,16 +42,9 @@ std::vector<ProteaseEntry> ReadListFile(const Str255& name) {
   try {
     // The list chooser names a list as the popup shows it, without ".ls1"; notebooks stored
     // earlier hold the whole file name. Either finds the file.
-    Str255 fileName = name;
-    if (!gDataFolderRegistry->FileExistsWithExtension(kEnzymeListsFolder, ".ls1", fileName)) fileName = name;
-    std::unique_ptr<TFile> file(gDataFolderRegistry->OpenFile(kEnzymeListsFolder, fileName, kProteaseListType, false, false));
-    FailNIL(file.get());
-    file->SetPermissions(fsRdPerm, fsRdPerm);
-    FailOSErr(file->OpenFile());
-    FileStream stream(file.get());
-    std::vector<ProteaseEntry> entries = ReadProteaseEntries(stream);
-    file->CloseFile();
-    return entries;
+    std::unique_ptr<CStream_AC> stream =
+        gDataFolderRegistry->OpenListForReading(kEnzymeListsFolder, name, kProteaseListType);
+    return ReadProteaseEntries(*stream);
   } catch (const CException_AC& e) {
     if (e.IsSilent()) throw;  // a refused stamp has been reported
     ShowCleavageMessage(kUnreadableListItem, name, DescribeError(e.GetError()));

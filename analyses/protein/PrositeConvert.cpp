@@ -65,18 +65,6 @@ std::string Text(int16_t item, const std::string& p0 = {}, const std::string& p1
 }
 
 // Bytes as Mac OS Roman: UTF-8 when they are valid UTF-8, else Latin-1.
-bool IsValidUTF8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const auto c = uint8_t(s[i]);
-    const size_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
-    if (more == 4 || i + more >= s.size() + (more == 0 ? 1 : 0)) return false;
-    for (size_t k = 1; k <= more; ++k)
-      if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
-    i += more + 1;
-  }
-  return true;
-}
-
 std::string ToMacRoman(std::string_view s) {
   bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return uint8_t(c) < 0x80; });
   if (ascii) return std::string(s);

@@ -14,6 +14,7 @@
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/EditText.h"
@@ -21,9 +22,11 @@
 #include "platform/framework/View.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
+#include "platform/resources/Resources.h"
 #include "sequence/SequenceSupport.h"
 #include "tables/PeptideScorer.h"
 #include "tables/TableFile.h"
+#include "ui/RequiredTextFields.h"
 
 namespace {
 
@@ -36,6 +39,15 @@ constexpr const char* kAminoAcidAxisTitle = "Amino acid";
 
 // A median size the computation can use: 0 and 1 mean the smallest chain.
 int16_t UsableMedianSize(int16_t size) { return size <= 1 ? int16_t(2) : size; }
+
+// The messages of a size the run cannot use ('STR#' 21100), each naming its field by its label.
+constexpr ResID kSizeMessages = 21100;
+enum : int16_t { kUnusableWindowItem = 1, kUnusableMedianItem = 2 };
+
+void ShowUnusableSize(const TNumberText& field, int16_t item) {
+  const std::string params[4] = {FieldLabel(field), {}, {}, {}};
+  ShowFieldMessage(SubstituteParams(GetIndString(kSizeMessages, item), params));
+}
 
 }  // namespace
 
@@ -67,19 +79,23 @@ void TSlidingWindowArgs::UpdateFromView() {
 }
 
 bool TSlidingWindowArgs::Validate() {
-  bool valid = TAnalysisArgs::Validate();
-  if (valid) {
-    auto* cluster = RequireCast<TCluster>(PanelSubView(kFilterCluster));
-    auto* window = RequireCast<TNumberText>(PanelSubView(kWindowField));
-    auto* median = RequireCast<TNumberText>(PanelSubView(kMedianField));
-    const bool medianChosen = cluster != nullptr && cluster->GetSelectedId() == kMedianRadio;
-    // The window is checked whichever filter is chosen: "Remove Sieving…" goes back to it.
-    if (window != nullptr && int16_t(window->GetValue()) <= 0) valid = false;
-    if (medianChosen && median != nullptr && int16_t(median->GetValue()) <= 0) valid = false;
-    if (valid) return true;
+  if (!TAnalysisArgs::Validate()) return false;
+  auto* cluster = RequireCast<TCluster>(PanelSubView(kFilterCluster));
+  auto* window = RequireCast<TNumberText>(PanelSubView(kWindowField));
+  auto* median = RequireCast<TNumberText>(PanelSubView(kMedianField));
+  const bool medianChosen = cluster != nullptr && cluster->GetSelectedId() == kMedianRadio;
+  // The window is checked whichever filter is chosen: "Remove Sieving…" goes back to it. A field
+  // that is enabled has refused an empty or out-of-range size itself; a dimmed window (the median
+  // filter chosen) is told of here, by its name.
+  if (window != nullptr && int16_t(window->GetValue()) <= 0) {
+    ShowUnusableSize(*window, kUnusableWindowItem);
+    return false;
   }
-  ShowAnalysisError(kSizeOutOfRangeError, "Analysis");
-  return false;
+  if (medianChosen && median != nullptr && int16_t(median->GetValue()) <= 0) {
+    ShowUnusableSize(*median, kUnusableMedianItem);
+    return false;
+  }
+  return true;
 }
 
 void TSlidingWindowArgs::WriteTo(CStream_AC& stream) const {

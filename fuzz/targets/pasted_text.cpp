@@ -16,14 +16,17 @@ using namespace quillon::fuzz;
 
 namespace {
 
-// The residues a record may give a sequence: its residue lines' residues and gaps, in order.
+// The residues a record may give a sequence: its residue lines' residues and gaps, in order (a
+// peptide's stops given as '*').
 bool HoldsOnlyRecordResidues(TSequence& sequence, const PastedRecord& record) {
   std::string stored(size_t(sequence.GetLength(0)), '\0');
   if (!stored.empty()) sequence.GetResidues(stored.data(), int32_t(stored.size()), 0, 0);
+  std::string residues = record.residues;
+  sequence.TakeTextStops(reinterpret_cast<uint8_t*>(residues.data()), residues.size());
   size_t at = 0;
   for (char c : stored) {
     if (!sequence.IsValidResidue(uint8_t(c)) && !sequence.IsGap(uint8_t(c))) return false;
-    at = record.residues.find(c, at);
+    at = residues.find(c, at);
     if (at == std::string::npos) return false;
     ++at;
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 #include "fuzz/FuzzSupport.h"
+#include "platform/core/TextUtils.h"
 #include "platform/core/Handles.h"
 #include "platform/files/Files.h"
 #include "sequence/NucleotideSequence.h"
@@ -70,7 +71,8 @@ void ReadThroughAccessors(const FSSpec& spec, int32_t format, TSequenceTree& tre
     TSequence* sequence = tree.AddNewSequence(0, "", 0, 0);
     Str255 name;
     const bool named = GetEntryName(scanner, name) && !name.empty();
-    if (named) sequence->SetName(name);
+    // A name in UTF-8 is read as the program keeps its text.
+    if (named) sequence->SetName(TruncatePString(MacRomanFromTextFile(name)));
     names.push_back(named ? sequence->GetName() : Str255());
     int16_t type = 0;
     if (auto* nucleotide = dynamic_cast<TNucleotideSequence*>(sequence); nucleotide != nullptr && GetEntryNucleotideType(scanner, type))

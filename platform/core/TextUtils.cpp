@@ -160,6 +160,24 @@ void AppendUTF8(std::string& out, char32_t c) {
   }
 }
 
+bool IsValidUTF8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = uint8_t(s[i]);
+    const size_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    if (more == 4 || i + more >= s.size() + (more == 0 ? 1 : 0)) return false;
+    for (size_t k = 1; k <= more; ++k)
+      if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+std::string MacRomanFromTextFile(std::string_view bytes) {
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) < 0x80; });
+  if (ascii || !IsValidUTF8(bytes)) return std::string(bytes);
+  return UTF8ToMacRoman(bytes);
+}
+
 char32_t DecodeUTF8(std::string_view utf8, size_t& i) {
   constexpr char32_t kInvalid = 0xFFFD;
   const uint8_t b = uint8_t(utf8[i]);

@@ -17,6 +17,12 @@ int UnicodeToMacRoman(char32_t c);
 // character gives U+FFFD and moves i by one.
 char32_t DecodeUTF8(std::string_view utf8, size_t& i);
 void AppendUTF8(std::string& out, char32_t c);
+// Whether the bytes are well-formed UTF-8 (ASCII is).
+bool IsValidUTF8(std::string_view bytes);
+// Text read from a text file as Mac OS Roman: decoded when it is UTF-8 (as the program writes its
+// text files, and as other programs do), else taken as Mac OS Roman already (the text files the
+// program's earlier versions wrote).
+std::string MacRomanFromTextFile(std::string_view bytes);
 
 // The classic Symbol font (font number 23) shows its bytes as other characters: Greek letters on
 // the Latin letters ('a' alpha, 'b' beta, 'g' gamma, 'd' delta, 'k' kappa, 'l' lambda, 'm' mu,

@@ -66,6 +66,12 @@ bool IsOwnType(OSType t) {
 
 const std::vector<FileTypeRow>& GetFileTypeTable() { return kRows; }
 
+std::string ExtensionOfFileType(OSType type) {
+  for (const FileTypeRow& row : kRows)
+    if (row.type == type) return std::string(".") + row.extension;
+  return {};
+}
+
 OSType FileTypeForName(const std::string& nativeName) {
   std::string ext = LowerExtension(nativeName);
   if (ext.empty()) return 0;

@@ -19,6 +19,10 @@ struct FileTypeRow {
 // type find the first).
 const std::vector<FileTypeRow>& GetFileTypeTable();
 
+// The extension the table gives the type's files, with its dot (".ls0"); empty for a type that has
+// no row.
+std::string ExtensionOfFileType(OSType type);
+
 // The type of a name's extension (the text after its last dot, compared without case): the
 // table's rows first, then the common extensions of text files (sequences in the text formats,
 // web pages, tables as text). 0 when the extension says nothing.

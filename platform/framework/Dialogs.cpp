@@ -50,24 +50,23 @@ void TDialogBehavior::ResetDismissed() {
   fDismisser = kNoIdentifier;
 }
 
-namespace {
-
-bool ValidateTree(TView* v) {
-  if (!v->IsShown() || !v->IsEnabled()) return true;
-  if (int32_t code = v->Validate(); code != 0) {
-    v->ReportValidationError(code);
-    return false;
-  }
-  for (TView* s : std::vector<TView*>(v->GetSubViews()))
-    if (!ValidateTree(s)) return false;
-  return true;
+TView* FirstRefusingView(TView* root, int32_t& code, HiddenViews hidden) {
+  if ((hidden == HiddenViews::kSkipped && !root->IsShown()) || !root->IsEnabled()) return nullptr;
+  if (code = root->Validate(); code != 0) return root;
+  for (TView* s : root->GetSubViews())
+    if (TView* refusing = FirstRefusingView(s, code, hidden)) return refusing;
+  code = 0;
+  return nullptr;
 }
-
-}  // namespace
 
 bool TDialogBehavior::ValidateFields() {
   TWindow* w = GetWindow();
-  return w == nullptr || ValidateTree(w);
+  if (w == nullptr) return true;
+  int32_t code = 0;
+  TView* refusing = FirstRefusingView(w, code);
+  if (refusing == nullptr) return true;
+  refusing->ReportValidationError(code);
+  return false;
 }
 
 bool TDialogBehavior::DismissByItem(IDType item) {

@@ -19,6 +19,13 @@
 class TWindow;
 class TView;
 
+// The first view of the tree (the root first, then each subview's tree in order) that refuses
+// what it holds (TView::Validate), with its code; null when all pass. Disabled views, and what
+// they hold, are not checked; nor hidden ones, unless the tree is one put out of sight as a whole
+// (a panel not shown at the moment) whose views count as they would be shown.
+enum class HiddenViews { kSkipped, kChecked };
+TView* FirstRefusingView(TView* root, int32_t& code, HiddenViews hidden = HiddenViews::kSkipped);
+
 // The error of posing a window that has no dialog behaviour.
 constexpr int32_t kNoDialogBehaviorErr = -20008;
 constexpr IDType kDialogBehaviorID = 'dlgb';

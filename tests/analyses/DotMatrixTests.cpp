@@ -14,6 +14,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "analyses/comparison/ComparisonSupport.h"
 #include "analyses/comparison/DotMatrix.h"
 #include "analyses/comparison/DotMatrixView.h"
 #include "analyses/comparison/ScoreThresholds.h"
@@ -76,6 +77,14 @@ TEST(ScoreThresholds, ChangingAValueToOneTakenChangesOnlyTheRange) {
   EXPECT_EQ(array.At(1).color, kBlue);
   EXPECT_EQ(array.fChangedFirst, 1);
   EXPECT_EQ(array.fChangedLast, 3);
+}
+
+// A score shown with two decimals never reads "-0.00": the scale of an empty window (the table's
+// lowest score times none) and a small negative score both read "0.00"; other values keep their sign.
+TEST(ScoreThresholds, AScoreThatRoundsToNoneShowsWithoutASign) {
+  const std::pair<double, const char*> cases[] = {
+      {-4.0 * 0, "0.00"}, {-0.004, "0.00"}, {0.0, "0.00"}, {-0.006, "-0.01"}, {-40.0, "-40.00"}, {110.0, "110.00"}};
+  for (const auto& [value, shown] : cases) EXPECT_EQ(FormatTwoDecimals(value), shown) << value;
 }
 
 TEST(ScoreThresholds, OlderStoredLayoutsAreRead) {

@@ -415,15 +415,22 @@ TEST_F(ProfilePanels, PickingAnotherScaleOfAFamilyProposesItsDefaults) {
 }
 
 TEST_F(ProfilePanels, AWindowOfZeroIsRefusedEvenWithTheMedianChosen) {
-  // "Remove Sieving…" computes with the window: a window of 0 must not get through.
+  // "Remove Sieving…" computes with the window: a window of 0 must not get through, nor an empty
+  // one. The field is dimmed (the median chosen), so the message names it and says how to reach
+  // it; it speaks of no k-tuple size, which a profile has none of.
   auto args = WithPanel<THydrophobicityArgs>(kHydropathyID);
   args->UpdateView();
   Item<TCluster>(*args, 'radC').SelectById('medS', false);
-  Item<TNumberText>(*args, 'winS').SetValue(0, false);
   Item<TNumberText>(*args, 'mesS').SetValue(3, false);
-  EXPECT_FALSE(args->Validate());
-  ASSERT_EQ(fAlerts.size(), 1u);
-  EXPECT_NE(fAlerts[0].find("out of range"), std::string::npos) << fAlerts[0];
+  for (const char* window : {"0", ""}) {
+    SCOPED_TRACE(window);
+    Item<TNumberText>(*args, 'winS').SetText(window, false);
+    EXPECT_FALSE(args->Validate());
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(fAlerts[0].find("\xD2Window\xD3 needs a window of 1 to 9999 residues."), 0u) << fAlerts[0];
+    EXPECT_EQ(fAlerts[0].find("k-tuple"), std::string::npos) << fAlerts[0];
+    fAlerts.clear();
+  }
   Item<TNumberText>(*args, 'winS').SetValue(9, false);
   EXPECT_TRUE(args->Validate());
 }

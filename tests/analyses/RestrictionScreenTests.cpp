@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analyses/dna/Restriction.h"
 #include "analysis/ResultTableView.h"
@@ -21,6 +22,9 @@
 #include "platform/framework/Window.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/gfx/Pictures.h"
+#include "platform/gfx/Ports.h"
+#include "ui/WorkPort.h"
+#include "platform/gfx/Text.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
 #include "sequence/NucleotideSequence.h"
@@ -58,6 +62,19 @@ class RestrictionOnScreen : public AnalysesTest {
       args.fEnzymeFile = "REBASE Enzymes";
       args.fDisplayMode = display;
       for (const char* name : {"EcoRI", "PstI", "SalI", "TaqI"}) args.GetChosen().AddName(name);
+    });
+    auto* view = dynamic_cast<TRestrictionResultsView*>(fNotebooks.placed.back().get());
+    if (view == nullptr) throw std::logic_error("no restriction results view");
+    if (view->IsEditing()) view->EndEditing();
+    return *view;
+  }
+  // The EcoRI sites of the sequence, shown as the display mode says.
+  TRestrictionResultsView& MapEcoRI(TSequence* sequence, int16_t display) {
+    RunAnalysis(kRestrictionAnalysisID, DocumentOf(sequence), sequence, [display](TAnalysisArgs& a) {
+      auto& args = dynamic_cast<TDnaRestrictionArgs&>(a);
+      args.fEnzymeFile = "REBASE Enzymes";
+      args.fDisplayMode = display;
+      args.GetChosen().AddName("EcoRI");
     });
     auto* view = dynamic_cast<TRestrictionResultsView*>(fNotebooks.placed.back().get());
     if (view == nullptr) throw std::logic_error("no restriction results view");
@@ -153,17 +170,48 @@ TEST_F(RestrictionOnScreen, CutPositionsOfTenDigitsAreDrawnWhole) {
   for (size_t at : {20, 90, 160}) dna.replace(at, 6, "GAATTC");
   TSequence* sequence = NewSequence(dna, 1, "far");
   sequence->SetFirstNumber(2147483000);
-  RunAnalysis(kRestrictionAnalysisID, DocumentOf(sequence), sequence, [](TAnalysisArgs& a) {
-    auto& args = dynamic_cast<TDnaRestrictionArgs&>(a);
-    args.fEnzymeFile = "REBASE Enzymes";
-    args.fDisplayMode = kCutSiteDisplay;
-    args.GetChosen().AddName("EcoRI");
-  });
-  auto* view = dynamic_cast<TRestrictionResultsView*>(fNotebooks.placed.back().get());
-  ASSERT_NE(view, nullptr);
-  if (view->IsEditing()) view->EndEditing();
-  const std::string table = Picture(*view, "restriction-ten-digits");
+  const std::string table = Picture(MapEcoRI(sequence, kCutSiteDisplay), "restriction-ten-digits");
   EXPECT_NE(table.find("|3|2147483021|2147483091|2147483161|"), std::string::npos) << table;
+}
+
+// The numbers of the map's position axis are drawn whole, inside the cell that holds the axis: over
+// a genome of 1,000,001 bases the last one (1000001, at the axis's end) as well as the first, none
+// cut at the edge.
+TEST_F(RestrictionOnScreen, TheMapsAxisDrawsItsNumbersWhole) {
+  std::string dna(1000001, 'C');
+  for (size_t at : {1000u, 500000u, 990000u}) dna.replace(at, 6, "GAATTC");
+  TRestrictionResultsView& view = MapEcoRI(NewSequence(dna, 1, "genome"), kRestrictionMapDisplay);
+  // Each number drawn, with where it starts and ends and the cell it is clipped to.
+  struct Number {
+    std::string text;
+    int32_t left, right;
+    Rect32 clip;
+  };
+  class CNumbers : public MPictureVisitor {
+   public:
+    void DrawText(const CPictureState& s, Point pen, const std::string& text) override {
+      if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return;
+      CPortSaver port(GetWorkPort());
+      const bool outline = GetOutlinePreferred();
+      SetOutlinePreferred(true);
+      TextFont(s.txFont);
+      TextSize(s.txSize);
+      TextFace(StyleParameter(s.txFace));
+      const int32_t width = StringWidth(text);
+      SetOutlinePreferred(outline);
+      numbers.push_back({text, pen.h, pen.h + width, s.hasClip ? s.clip.Bounds() : Rect32{-32768, -32768, 32767, 32767}});
+    }
+    std::vector<Number> numbers;
+  } drawn;
+  ReadResultsViewPicture(view, "restriction-genome-axis", drawn);
+  bool last = false;
+  for (const Number& n : drawn.numbers) {
+    SCOPED_TRACE(n.text);
+    EXPECT_GE(n.left, n.clip.left);
+    EXPECT_LE(n.right, n.clip.right);
+    last = last || n.text == "1000001";
+  }
+  EXPECT_TRUE(last) << "the last tick's number is not drawn";
 }
 
 TEST_F(RestrictionOnScreen, TheFilterDialogChangesTheFilterOnlyWhenConfirmed) {

@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,13 @@
 #include "analyses/dna/Repeats.h"
 #include "analyses/dna/SegmentSearch.h"
 #include "analyses/protein/PrositeSearch.h"
+#include "analyses/protein/HelicalWheel.h"
+#include "analyses/protein/SecondaryStructure.h"
+#include "analyses/protein/PhysChar.h"
+#include "analyses/dna/CodingTest.h"
+#include "analyses/protein/Cleavage.h"
 #include "analyses/protein/ProfileScales.h"
+#include "analyses/comparison/DotMatrix.h"
 #include "analysis/AnalysisRegistry.h"
 #include "analysis/ResultsView.h"
 #include "analysis/ResultTableView.h"
@@ -23,13 +31,17 @@
 #include "analysis/AxisFormat.h"
 #include "analysis/GraphResults.h"
 #include "platform/core/Handles.h"
+#include "platform/framework/Dialogs.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
 #include "platform/framework/ImageExport.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/Pictures.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtTestInput.h"
 #include "tests/analyses/AnalysesTestSupport.h"
+#include "ui/DependentControls.h"
+#include "ui/RequiredTextFields.h"
 
 namespace quillon::test {
 namespace {
@@ -105,6 +117,89 @@ TEST_F(AnalysesOnScreen, EveryPanelHoldsItsControls) {
     args.DisposeView();
   }
   EXPECT_TRUE(fAlerts.empty());
+}
+
+// Every number a setup's panel asks for is needed for the run: emptied, its field refuses the
+// confirmation and says that it cannot be left empty, naming itself by its label, rather than
+// being read as 0 (two shuffled copies, a window of none and a message about thresholds, a size
+// message about k-tuples). Fields that depend on a check box or a radio button are checked while
+// it enables them. The dot matrix's threshold value is no setting of the run (it is checked when
+// a threshold is added or changed).
+TEST_F(AnalysesOnScreen, EveryNumberASetupAsksForRefusesToBeLeftEmptyNamingItself) {
+  // Every analysis the program offers (the fixture registers the common ones).
+  RegisterPrositeClasses();
+  RegisterCleavageClasses();
+  RegisterCodingRegionClasses();
+  RegisterPhysCharClasses();
+  RegisterSecondaryStructureClasses();
+  RegisterHelicalWheelClasses();
+  std::set<std::string> checked;
+  for (int32_t index = 0; index < kRegistryEntryCount; ++index) {
+    const int32_t id = RegistryEntryAt(index).analysisID;
+    // The PROSITE motif search offers to install the motif files first (a file dialog).
+    if (id == kPrositeMotifSearchID) continue;
+    SCOPED_TRACE(id);
+    auto analysis = std::make_unique<TAnalysis>(id, nullptr);
+    TAnalysisArgs& args = *analysis->GetArgs();
+    args.MakeView(true);
+    TView* panel = args.GetView();
+    if (panel == nullptr) continue;
+    args.UpdateView();
+    std::vector<TEditText*> fields;
+    std::function<void(TView*)> collect = [&](TView* view) {
+      if (auto* check = dynamic_cast<TDependentCheck*>(view)) check->SetStateAndAnnounce(1, false);
+      const bool number = dynamic_cast<TNumberText*>(view) != nullptr || dynamic_cast<TNeedsCharsFloatText*>(view) != nullptr;
+      if (number && dynamic_cast<TThresholdValueText*>(view) == nullptr) fields.push_back(static_cast<TEditText*>(view));
+      for (TView* sub : view->GetSubViews()) collect(sub);
+    };
+    collect(panel);
+    for (TEditText* field : fields) {
+      SCOPED_TRACE(OSTypeToString(field->GetIdentifier()));
+      field->SetEnabled(true, false);
+      const std::string kept = field->GetText();
+      field->SetText("", false);
+      int32_t code = 0;
+      EXPECT_EQ(FirstRefusingView(panel, code, HiddenViews::kChecked), field);
+      EXPECT_EQ(code, kEmptyField);
+      field->ReportValidationError(code);
+      const Str255 label = FieldLabel(*field);
+      EXPECT_FALSE(label.empty());
+      ASSERT_EQ(fAlerts.size(), 1u);
+      EXPECT_EQ(fAlerts[0].find("\xD2" + label + "\xD3 cannot be left empty."), 0u) << fAlerts[0];
+      fAlerts.clear();
+      field->SetText(kept, false);
+      checked.insert(std::to_string(id) + OSTypeToString(field->GetIdentifier()));
+    }
+    args.DisposeView();
+  }
+  // The fields the faults were met in: the global alignment's shuffled copies, the dot matrix's
+  // window, a profile's window and median filter.
+  for (const char* field : {"50znum", "9winS", "11winS", "11mesS"}) EXPECT_EQ(checked.count(field), 1u) << field;
+}
+
+// The dot matrix's threshold value is what Add and Change take, no setting of the run: a value
+// typed and not added is checked when it is added, and does not refuse the setup nor get replaced
+// by a limit when the panel is confirmed.
+TEST_F(AnalysesOnScreen, TheThresholdValueIsCheckedWhenAddedNotWhenTheSetupIsConfirmed) {
+  auto analysis = std::make_unique<TAnalysis>(kPeptideDotMatrixID, nullptr);
+  TAnalysisArgs& args = *analysis->GetArgs();
+  args.MakeView(true);
+  args.UpdateView();
+  auto* panel = dynamic_cast<TDotMatrixArgsView*>(args.GetView());
+  ASSERT_NE(panel, nullptr);
+  auto* value = dynamic_cast<TEditText*>(panel->FindSubView(kThresholdValueField));
+  ASSERT_NE(value, nullptr);
+  const int32_t before = panel->GetThresholds()->GetCount();
+  value->SetText("2000000", false);
+  int32_t code = 0;
+  EXPECT_EQ(FirstRefusingView(panel, code, HiddenViews::kChecked), nullptr);
+  EXPECT_TRUE(fAlerts.empty());
+  EXPECT_EQ(value->GetText(), "2000000");
+  panel->AddThreshold();
+  ASSERT_EQ(fAlerts.size(), 1u);  // too large: the largest value put in its place
+  fAlerts.clear();
+  EXPECT_EQ(panel->GetThresholds()->GetCount(), before);
+  args.DisposeView();
 }
 
 TEST_F(AnalysesOnScreen, AProfileAndTheCompositionsDrawTheirTitlesAndAxes) {

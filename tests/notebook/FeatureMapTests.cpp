@@ -479,6 +479,36 @@ TEST_F(FeatureMaps, EnzymesAndProteasesWithoutASiteAreReportedAndLeftOut) {
   }
 }
 
+// Find Cleavage Sites and Find Restriction Sites take the list as their popup shows it, without its
+// file's extension (".ls1", ".ls0"), as the analyses do; the whole file name, as settings stored
+// earlier hold it, finds it too; a list of neither name is said to be missing, by its name.
+TEST_F(FeatureMaps, TheSitesCommandsFindAListByTheNameItsPopupShows) {
+  struct Case {
+    int16_t kind;
+    const char* list;
+    const char* chosen;
+  };
+  for (const Case& c : {Case{2, "Proteases", "CNBr"}, Case{2, "Proteases.ls1", "CNBr"},
+                        Case{1, "REBASE Enzymes", "BamHI"}, Case{1, "REBASE Enzymes.ls0", "BamHI"}}) {
+    SCOPED_TRACE(c.list);
+    std::unique_ptr<TNameList> chosen = NewEnzymeList(c.kind);
+    chosen->AppendName(c.chosen);
+    const std::vector<ChosenSite> sites = LoadChosenSites(c.kind, c.list, *chosen);
+    ASSERT_EQ(sites.size(), 1u);
+    EXPECT_EQ(sites[0].name, c.chosen);
+    EXPECT_FALSE(sites[0].pattern.empty());
+  }
+  TProteinEnzymeList chosen;
+  chosen.AppendName("CNBr");
+  try {
+    LoadChosenSites(2, "No Such Proteases", chosen);
+    ADD_FAILURE() << "a missing list was read";
+  } catch (const CException_AC& e) {
+    EXPECT_EQ(e.GetError(), fnfErr);
+    EXPECT_EQ(e.GetDetail(), "No Such Proteases");
+  }
+}
+
 // Cleavage sites of several proteases each carry the name of the protease whose pattern found
 // them, also after a chosen name the list does not hold.
 TEST_F(FeatureMaps, CleavageSitesKeepTheNamesOfTheirProteases) {
@@ -563,6 +593,16 @@ TEST_F(FeatureMaps, CopiesHoldTheWholeSelectionAndTheTranslationLetters) {
   ASSERT_EQ(letters.size(), 600u);  // 200 codons
   EXPECT_EQ(letters.substr(0, 9), "MetAlaTer");
   EXPECT_GT(map->GetRegions().BandHeight(0, 600), 0);
+}
+
+// A protein map's text and its copies go to other programs: each stop (the stored bullet) as '*'.
+TEST_F(FeatureMaps, AProteinMapsTextAndCopiesWriteItsStopsAsStars) {
+  TNotebookDocument* document = NewNotebook();
+  TSequenceFeatureView* map = PasteSequence(document, "MK\xA5WA\xA5", "protein", 2);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(Residues(*map), "MK*WA*");
+  map->SetTextSelection(1, 6, false);
+  EXPECT_EQ(TFeatureCopyCommand::SelectedResidues(*map), "K*WA*");
 }
 
 // Made narrower than one residue, the map has no lines: a click still deselects its sites.

@@ -26,6 +26,7 @@
 #include "analysis/InputArgs.h"
 #include "analysis/NotebookPlacement.h"
 #include "analysis/OutputArgs.h"
+#include "analysis/OutputParts.h"
 #include "analysis/ResultTableView.h"
 #include "tables/TableDataView.h"
 #include "tables/TablePanes.h"
@@ -404,6 +405,56 @@ TEST_F(FigureChanges, ADisplayOrFormatCommandOnAFigureIsAChangeKeptThroughSaveAn
       ASSERT_NE(reopened, nullptr);
       EXPECT_TRUE(c.kept(reopened)) << "the choice is not kept";
       EXPECT_FALSE(reopened->IsChanged());
+    }();
+    while (!fApp->GetDocuments().empty()) fApp->GetDocuments().back()->Close(true);
+    qttest::Settle();
+  }
+}
+
+// A title set with Results > Edit Results Format is drawn at once, on the figure still being worked
+// on: the graph's, the table's and the titration figure's alike, not only once the figure is left.
+TEST_F(FigureChanges, ATitleSetInTheResultsFormatIsDrawnAtOnce) {
+  struct Case {
+    const char* what;
+    int32_t analysisID;
+    int32_t kind;
+    std::function<void(TAnalysisArgs&)> setup;
+  };
+  const Case cases[] = {
+      {"a composition graph", 7, 1, nullptr},
+      {"a PROSITE table", kPrositeFindID, 2,
+       [](TAnalysisArgs& args) { dynamic_cast<TPrositeFindArgs&>(args).fPattern = "N-{P}-[ST]-{P}"; }},
+      {"the titration figure", 37, 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    [&] {
+      TNotebookDocument* notebook = NewNotebook("Titles");
+      ASSERT_NE(notebook, nullptr);
+      NewSequences(c.kind, {{"a", c.kind == 1 ? kDna : kProtein}});
+      TResultsView* view = Run(notebook, c.analysisID, c.kind, c.setup);
+      ASSERT_NE(view, nullptr);
+      TWindow* window = WindowOf(notebook);
+      window->Select();
+      ViewOf(notebook)->SetTargetChild(view);
+      qttest::Settle();
+      window->UpdateNow();
+      ASSERT_FALSE(window->NeedsUpdate());
+      ResultsFormatPart() = kFormatTitlePart;
+      WhenFrontHas('titl', [](TWindow* format) {
+        TypeIntoField(format, 'titl', "A title of my own");
+        qttest::Key(format, "Return");
+      });
+      EXPECT_TRUE(view->HandleMenuCommand(cEditResultsFormat));
+      auto* results = dynamic_cast<TNotebookResults*>(view->GetAnalysis()->GetResultsItem(1));
+      ASSERT_NE(results, nullptr);
+      ASSERT_EQ(results->GetTitleFormat()->GetTitle(), "A title of my own");
+      auto* title = dynamic_cast<TOutputTitle*>(view->FindSubView('titl'));
+      ASSERT_NE(title, nullptr);
+      VRect where = title->GetExtent();
+      title->LocalToWindow(where);
+      EXPECT_TRUE(window->GetInvalidRegion().Intersects(Rect32{where.top, where.left, where.bottom, where.right}))
+          << "the title is not drawn again";
     }();
     while (!fApp->GetDocuments().empty()) fApp->GetDocuments().back()->Close(true);
     qttest::Settle();

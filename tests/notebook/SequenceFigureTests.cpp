@@ -685,6 +685,16 @@ TEST_F(SequenceFigures, KeysTypedIntoAFigureAreJudgedByItsOwnSequence) {
   EXPECT_EQ(Residues(*monitored), "ACGT");
 }
 
+// The text of a figure of proteins goes to other programs: each stop (the stored bullet) as '*'.
+TEST_F(SequenceFigures, AProteinFiguresTextWritesItsStopsAsStars) {
+  TNotebookDocument* document = NewNotebook();
+  auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {"MK\xA5W", "W\xA5"}, "Proteins", 2));
+  ASSERT_NE(figure, nullptr);
+  CMemoryStream_AC text;
+  figure->WriteText(text);
+  EXPECT_EQ(text.BytesAsString(), "MK*W\rW*\r");
+}
+
 TEST_F(SequenceFigures, CopiesOwnTheirSequencesAndBrokenStoredFiguresAreRefused) {
   TNotebookDocument* document = NewNotebook();
   auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {kUnit, "GGGCCC"}));

@@ -3,6 +3,7 @@
 // residues.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,42 @@ TEST_F(PastedText, CharactersLeftOutAreCountedInOneAlert) {
   ASSERT_EQ(tree.GetCount(), 6);
   EXPECT_EQ(tree.SequenceAt(5)->GetName(), "five");
   EXPECT_EQ(ResiduesOf(*tree.SequenceAt(6)), "TT");
+}
+
+// Other programs write a protein's stop as '*': every way text becomes a peptide's residues takes
+// it as the stop (the stored bullet, 0xA5), and a nucleotide, which has no stop, leaves it out.
+TEST_F(PastedText, AStarOfAPeptidesTextIsItsStop) {
+  using Read = std::function<std::string(int32_t kind, const std::string& text)>;
+  const std::vector<std::pair<const char*, Read>> readers = {
+      {"paste",
+       [&](int32_t kind, const std::string& text) {
+         TSequenceTree tree(kind, &Host());
+         tree.AddPastedText(">p\n" + text, false);
+         return ResiduesOf(*tree.SequenceAt(1));
+       }},
+      {"residues imported into a sequence",
+       [&](int32_t kind, const std::string& text) {
+         TSequenceTree tree(kind, &Host());
+         TSequence* s = tree.AddNewSequence(0, "p", kTreeNewEntryFlags, 0);
+         CMemoryStream_AC stream(text);
+         s->ImportResidues(stream);
+         return ResiduesOf(*s);
+       }},
+      {"appended from a file",
+       [&](int32_t kind, const std::string& text) {
+         TSequenceTree tree(kind, &Host());
+         TSequence* s = tree.AddNewSequence(0, "p", kTreeNewEntryFlags, 0);
+         CResidueAppender appender(s);
+         appender.Append(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+         appender.Finish();
+         return ResiduesOf(*s);
+       }},
+  };
+  for (const auto& [how, read] : readers) {
+    SCOPED_TRACE(how);
+    EXPECT_EQ(read(kSequenceKindPeptide, "MK*W*\n"), "MK\xA5W\xA5");
+    EXPECT_EQ(read(kSequenceKindNucleotide, "AC*GT\n"), "ACGT");
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Alerts.h"
@@ -85,6 +86,46 @@ TEST_F(SequenceExport, EveryFormatReadsBackTheUngappedResidues) {
     if (!onePerFile) {
       EXPECT_EQ(Letters(back.SequenceAt(2)), Letters(tree.SequenceAt(2)));
       EXPECT_EQ(back.SequenceAt(2)->GetName(), "other");
+    }
+  }
+}
+
+// Other programs read a stop as '*', and the interchange formats are ASCII: a protein's stops (the
+// stored bullet, 0xA5) are written as '*' in every text format and read back as stops, and a name
+// with an accented letter is written without its accent; the program's own tagged text keeps the
+// name whole, in UTF-8. The protein's stops end NBRF lines (which end the sequence at a line ending
+// with '*'), alone, in a run, as a whole line, and as its last residue.
+TEST_F(SequenceExport, AProteinsStopsAreWrittenAsStarsAndReadBackAsStops) {
+  const std::string stop(1, '\xA5');
+  const std::string protein = Repeat("MKWVT", 9) + "FISL" + stop + Repeat("LFLFS", 9) + "SAY" + stop + stop +
+                              Repeat(stop, 50) + "K" + Repeat("ACDEFGHIKL", 7) + stop;
+  const std::string other = "MFA" + stop;
+  const std::string name = "Prot\x8Eine kinase";  // Mac OS Roman e acute
+  auto stored = [](TSequence* s) {
+    std::string bytes(size_t(s->GetLength(0)), '\0');
+    s->GetResidues(bytes.data(), int32_t(bytes.size()), 0, 0);
+    return bytes;
+  };
+  for (int32_t format = kSeqFormatTagged; format <= kSeqFormatPlain; ++format) {
+    SCOPED_TRACE(format);
+    const bool onePerFile = format == kSeqFormatGCG || format == kSeqFormatPlain;
+    const bool tagged = format == kSeqFormatTagged;
+    TSequenceTree tree(kSequenceKindPeptide, &Host());
+    Add(tree, name, protein);
+    if (!onePerFile) Add(tree, "other", other);
+    const fs::path path = Dir() / ("stops" + std::to_string(format) + ".txt");
+    tree.ExportFile(SpecFromPath(path), format, kFilterOrdinary);
+    std::string text = ReadFileBytes(path);
+    // Every byte is ASCII but, in the tagged text, those of the name in UTF-8.
+    if (tagged) text.erase(text.find("Prot\xC3\xA9ine kinase"), 16);
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; }));
+    TSequenceTree back(kSequenceKindPeptide, &Host());
+    back.ReadTextFile(SpecFromPath(path), format);
+    ASSERT_EQ(back.GetCount(), onePerFile ? 1 : 2);
+    EXPECT_EQ(stored(back.SequenceAt(1)), protein);
+    if (!onePerFile) {
+      EXPECT_EQ(back.SequenceAt(1)->GetName(), tagged ? name : "Proteine_kinase");
+      EXPECT_EQ(stored(back.SequenceAt(2)), other);
     }
   }
 }

@@ -348,7 +348,8 @@ TEST_F(SequenceFiles, ScannerGivesEntryFields) {
   EXPECT_FALSE(GetEntryComment(s, nullptr));  // the next entry follows at once
   CHandleOwner residues(NewHandle(0));
   ASSERT_TRUE(GetEntryResidues(s, residues.Get()));
-  EXPECT_EQ(HandleToString(residues.Get()), "ACGUU ACGT\nAC*\n");
+  // The '*' that ends an NBRF sequence is no residue: a '*' before it is a stop.
+  EXPECT_EQ(HandleToString(residues.Get()), "ACGUU ACGT\nAC");
   int16_t type = 0;
   EXPECT_TRUE(GetEntryNucleotideType(s, type));
   EXPECT_EQ(type, 1);  // the first U or T decides

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/DocumentKinds.h"
 #include "platform/core/Exceptions.h"
@@ -15,6 +16,9 @@
 #include "platform/framework/Scroller.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/FontBackend.h"
+#include "platform/gfx/Pictures.h"
+#include "platform/gfx/Ports.h"
+#include "platform/gfx/Text.h"
 #include "platform/gfx/QuickDraw.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/framework/Menus.h"
@@ -34,6 +38,7 @@
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/QtFixture.h"
+#include "ui/WorkPort.h"
 
 using namespace quillon::test;
 namespace fs = std::filesystem;
@@ -222,6 +227,8 @@ TEST_F(SequenceEditor, TheLayoutFollowsTheFormat) {
     EXPECT_EQ(editor->GetNamePane()->GetSize().v, residues->GetSize().v);
     EXPECT_EQ(FrameOf(editor, editor->GetNameHeader()).Height(), format.lineHeight + 4);
     EXPECT_EQ(FrameOf(editor, editor->GetResiduePane()).top, FrameOf(editor, editor->GetRuler()).bottom);
+    // The ruler shows whole, its numbers as tall as the residues, in a row as high as the headers.
+    EXPECT_EQ(FrameOf(editor, editor->GetRuler()).Height(), format.lineHeight + 4) << c.size;
   }
 }
 
@@ -659,6 +666,62 @@ TEST_F(SequenceEditorImages, TheSidePanesAndTheRulerShowNamesNumbersMarksAndTick
   TSequenceOverView* overview = editor->GetOverview();
   tree.SequenceAt(2)->SetDirection(false);
   ExpectLooksAsBefore(PictureOf(overview, overview->GetExtent()), "overview");
+}
+
+// The ruler's numbers are drawn whole inside the ruler whatever the font's size: the last of a
+// line, wider than the cell it stands on, as well as the others.
+TEST_F(SequenceEditorImages, TheRulersNumbersAreDrawnWholeInsideIt) {
+  TSequenceDocumentView* editor = EditorOf(Alignment());
+  TSequenceFormat& format = *editor->GetFormat();
+  // Each number drawn, with where it starts and ends; and the picture's frame.
+  struct Number {
+    std::string text;
+    int32_t left, right;
+  };
+  class CNumbers : public MPictureVisitor {
+   public:
+    void Begin(const Rect& r, Fixed, Fixed) override { frame = r; }
+    void DrawText(const CPictureState& s, Point pen, const std::string& text) override {
+      CPortSaver port(GetWorkPort());
+      TextFont(s.txFont);
+      TextSize(s.txSize);
+      TextFace(StyleParameter(s.txFace));
+      numbers.push_back({text, pen.h, pen.h + StringWidth(text)});
+    }
+    Rect frame{};
+    std::vector<Number> numbers;
+  };
+  struct Case {
+    int32_t perLine;
+    int16_t size, grouping;
+  };
+  for (const Case& c : {Case{100, 24, 0}, Case{100, 9, 0}, Case{60, 18, 1}}) {
+    SCOPED_TRACE(c.size);
+    format.residuesPerLine = c.perLine;
+    format.groupSize = 10;
+    format.grouping = c.grouping;
+    format.size = c.size;
+    format.ComputeMetrics();
+    editor->RelayoutPanes();
+    TSequenceRulerView* ruler = editor->GetRuler();
+    // The ruler drawn as it draws itself on screen, recorded: its numbers as text, in place.
+    FocusSaver focus;
+    ASSERT_TRUE(ruler->Focus());
+    const Rect extent = ruler->ViewToQDRect(ruler->GetExtent());
+    PicHandle picture = OpenPicture(&extent);
+    ruler->Draw(ruler->GetExtent());
+    ClosePicture();
+    CNumbers drawn;
+    ReadPicture(reinterpret_cast<const uint8_t*>(*picture), GetHandleSize(picture), drawn);
+    KillPicture(picture);
+    ASSERT_EQ(drawn.numbers.size(), size_t(c.perLine / 10));
+    EXPECT_EQ(drawn.numbers.back().text, std::to_string(c.perLine));
+    for (const Number& n : drawn.numbers) {
+      SCOPED_TRACE(n.text);
+      EXPECT_GE(n.left, drawn.frame.left);
+      EXPECT_LE(n.right, drawn.frame.right);
+    }
+  }
 }
 
 // ---- A whole chromosome ----

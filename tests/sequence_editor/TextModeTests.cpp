@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/DocumentKinds.h"
 #include "app/StorageErrors.h"
 #include "notebook/Prose.h"
 #include "notebook/ProseEngine.h"
@@ -866,6 +867,39 @@ TEST_F(TextMode, AResidueDragOffersWhatItsSelectionHolds) {
   EXPECT_TRUE(items[0].HasFlavor(kPictureFlavor));
   EXPECT_FALSE(items[0].HasFlavor(kTextFlavor));
   EXPECT_FALSE(pane.WriteResidueDragFlavor(kTextFlavor, text));
+}
+
+// Other programs read a protein's stop as '*': the text of a peptide's rows goes out with its stops
+// (the stored bullet) as '*', copied, dragged from the text or from the residues, and text pasted
+// into the row takes '*' back as the stop.
+TEST_F(TextMode, APeptidesTextGivesAndTakesItsStopsAsStars) {
+  fDocument = RequireCast<TSequenceDocument>(fApp->NewDocumentWithTitle(kNewPeptideCommand, "Protein"));
+  AddSequence(*fDocument, "p", "MK\xA5W\xA5");
+  Editor()->RelayoutPanes();
+  fDocument->GetMainWindow()->Select();
+  qttest::Settle();
+  Edit(1, 1, 5);
+  Pane()->HandleMenuCommand(cProseCopy);
+  qttest::Settle();
+  std::string copied;
+  ASSERT_EQ(GetScrapFlavorData(kTextFlavor, copied), noErr);
+  EXPECT_EQ(copied, "K*W*");
+  TSegmentDragTracker drag(Pane(), VPoint{}, {});
+  TDragItem item(1);
+  std::string dragged;
+  ASSERT_TRUE(drag.SendFlavorData(item, kTextFlavor, dragged));
+  EXPECT_EQ(dragged, "K*W*");
+  Editor()->SetTextEditSequence(0, false);
+  TSequenceCodonView& residues = *Editor()->GetResiduePane();
+  residues.SetColumnSelection(ResidueSpan{0, 3}, false);
+  ASSERT_TRUE(residues.WriteResidueDragFlavor(kTextFlavor, dragged));
+  EXPECT_EQ(dragged, "MK*");
+  qttest::SetSystemClipboardText("A*C");
+  Edit(1, 0, 0);
+  Pane()->HandleMenuCommand(105);
+  qttest::Settle();
+  Editor()->SetTextEditSequence(0, false);
+  EXPECT_EQ(Residues(1), "A\xA5" "CMK\xA5W\xA5");
 }
 
 TEST_F(TextMode, TheResiduePaneRefusesTheOtherKindsResidues) {

@@ -34,6 +34,12 @@ namespace {
 constexpr const char* kPanels = R"(
 resource 'CPin' 30000 "Window" { fixedpstring 33 "Window size" int16 0 int16 30100 int16 0 }
 resource 'CPin' 30001 "Lines" { fixedpstring 33 "Line count" int16 0 int16 30100 int16 0 }
+resource 'STR#' 1008 "Field messages" {
+    stringlist {
+        "too small" "too large" "not a number" "empty text" "a whole number" "empty decimal" "a style sheet"
+        "^0: text" "^0: a whole number" "^0: a decimal"
+    }
+}
 resource 'View' 30100 "Number panel" {
   view TView 'pane' { location 0 0  size 200 300
     view TStaticText 'labl' { location 12 12  size 20 140  text "A number from 1 to 10:" }
@@ -59,13 +65,14 @@ class TNumberItem : public TControlPanelItem {
     if (TNeedsCharsNumberText* field = Field()) fValue = field->GetValue();
     TControlPanelItem::UpdateFromView();
   }
-  bool Validate() override { return Field() == nullptr || Field()->Validate() == 0; }
+  bool Validate() override { return !fChecksItsField || Field() == nullptr || Field()->Validate() == 0; }
   void ReportInvalid() override {
     if (TNeedsCharsNumberText* field = Field()) field->ReportValidationError(field->Validate());
   }
   int16_t fResource;
   int32_t fValue;
   bool fThrowOnReadBack = false;
+  bool fChecksItsField = true;  // else, as most settings items, it leaves its fields to the window
 };
 
 // Keeps the failures the event loop would show.
@@ -168,6 +175,37 @@ TEST_F(ControlPanelWindows, TheUserPicksAnItemTypesAValueAndConfirmsWithReturn) 
   EXPECT_EQ(fSize.GetView(), nullptr);
   EXPECT_TRUE(window->GetItems().empty());
   EXPECT_FALSE(window->IsShown());
+}
+
+// The fields of an item whose panel is not shown are checked too when the window is confirmed:
+// an emptied one is not read as 0, but refused, its item selected and the field given the
+// keyboard, and the message names it by its label.
+TEST_F(ControlPanelWindows, AFieldOfAPanelNotShownIsCheckedAndNamedWhenEmpty) {
+  auto window = MakeWindow(kPreferencesPanelKind);
+  fSize.fChecksItsField = false;
+  fLines.fChecksItsField = false;
+  bool checkedEmpty = false;
+  qttest::Later([&] {
+    TWindow* w = window.get();
+    fSize.Field()->SetText("", false);
+    qttest::Click(w, RowPoint(window.get(), 2));
+    qttest::Settle();
+    ASSERT_EQ(window->GetSelectedItem(), &fLines);
+    qttest::Key(w, "Return");
+    qttest::Later([&, w] {
+      checkedEmpty = true;
+      EXPECT_TRUE(window->IsShown());
+      EXPECT_EQ(window->GetSelectedItem(), &fSize);
+      EXPECT_EQ(w->GetTarget(), fSize.Field());
+      EXPECT_EQ(fSize.Field()->GetText(), "");
+      qttest::Key(w, "Escape");
+    }, 30);
+  }, 30);
+  EXPECT_FALSE(window->RunModal(nullptr));
+  EXPECT_TRUE(checkedEmpty);
+  ASSERT_EQ(fAlerts.size(), 1u);
+  EXPECT_EQ(fAlerts[0], "A number from 1 to 10: a whole number");
+  EXPECT_EQ(fSize.fValue, 5);
 }
 
 TEST_F(ControlPanelWindows, EscapeClosesWithoutReadingBack) {
