@@ -1188,12 +1188,18 @@ void TSequenceEditorView::UpdateConsensusFrom(int32_t column, bool redraw) {
 void TSequenceEditorView::SetAdornment(const AdornmentSettings& settings) {
   if (fAlignment == nullptr || !AdornmentSettingsDiffer(settings, fAlignment->adornment)) return;
   fAlignment->adornment = settings;
-  if (settings.flags != 0 && fTree != nullptr && fTree->GetCount() > 0) {
-    if (fConsensus == nullptr) MakeConsensusRow();
-    if (fScore == nullptr) MakeScoreRow();
-    RebuildConsensus(false);
-  }
+  RebuildAdornedRows();
   ForceRedraw();
+}
+
+void TSequenceEditorView::RebuildAdornedRows() {
+  // The computed rows are of the rows shown: with none that holds residues (every row cleared)
+  // they are neither made nor rebuilt, so that an undo that brings the rows back finds them as
+  // they were.
+  if (fAlignment->adornment.flags == 0 || fTree == nullptr || LongestRealRow() == 0) return;
+  if (fConsensus == nullptr) MakeConsensusRow();
+  if (fScore == nullptr) MakeScoreRow();
+  RebuildConsensus(false);
 }
 
 void TSequenceEditorView::ToggleComputedRow(bool score) {
@@ -1227,11 +1233,7 @@ void TSequenceEditorView::ToggleScoreShading(CommandNumber command) {
 void TSequenceEditorView::EditAdornment(CommandNumber command) {
   Require(fAlignment != nullptr);
   if (!::EditAdornment(*fAlignment, this)) return;
-  if (fAlignment->adornment.flags != 0 && fTree != nullptr && fTree->GetCount() > 0) {
-    if (fConsensus == nullptr) MakeConsensusRow();
-    if (fScore == nullptr) MakeScoreRow();
-    RebuildConsensus(false);
-  }
+  RebuildAdornedRows();
   ForceRedraw();
   TellDocument(command);
 }

@@ -459,6 +459,8 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // the longest length it works to, the agreement sum of each chunk of columns.
   static constexpr int32_t kAgreementChunk = 4096;
   int32_t LongestRealRow() const;
+  // With an adornment chosen, makes the computed rows that are missing and rebuilds them.
+  void RebuildAdornedRows();
   // Whether the computed rows are rebuilt after a change: kept up to date, shown, or read by the
   // adornment.
   bool ComputedRowsNeeded() const;

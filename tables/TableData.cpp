@@ -416,9 +416,9 @@ void TTextTableData::WriteColumnText(CStream_AC& stream) const {
   }
 }
 
-bool TTextTableData::ExportAsTextDocument() {
+bool TTextTableData::ExportAsTextDocument(const std::filesystem::path& readFrom) {
   std::filesystem::path chosen;
-  if (!ExportChooser() || !ExportChooser()("Untitled Table", chosen)) return false;
+  if (!ExportChooser() || !ExportChooser()("Untitled Table", readFrom, chosen)) return false;
   // Written beside the chosen file and renamed over it: a file replaced there stays whole
   // until the new text is complete.
   CMemoryStream_AC text(false);

@@ -151,8 +151,9 @@ class TTextTableData : public TTableData {
 
   // Exports the table as a text file chosen by the user (see SetTableExportFileChooser): one
   // line per column, the texts of rows 1 to rows separated by TAB, each line ended by LF.
+  // readFrom is the file the table was read from (empty: none), which the text may not replace.
   // Answers false when the user cancelled.
-  virtual bool ExportAsTextDocument();
+  virtual bool ExportAsTextDocument(const std::filesystem::path& readFrom);
   // The column-by-column text of ExportAsTextDocument, written to a stream.
   void WriteColumnText(CStream_AC& stream) const;
   // Fills the cells column by column (rows 1..rows within column 1, then column 2, …) from a
@@ -203,10 +204,12 @@ class TTextTableData : public TTableData {
   int32_t fColumns = -1;
 };
 
-// The file a table is exported into: given the proposed name, answers false when the user
-// cancels. The application installs its save-file dialog here; without one, export is cancelled.
-using TableExportFileChooser =
-    std::function<bool(const Str255& proposedName, std::filesystem::path& chosen)>;
+// The file a table is exported into: given the proposed name and the file the table was read
+// from (empty: none; it is refused as the file of the table exported), answers false when the
+// user cancels. The application installs its save-file dialog here; without one, export is
+// cancelled.
+using TableExportFileChooser = std::function<bool(const Str255& proposedName, const std::filesystem::path& readFrom,
+                                                  std::filesystem::path& chosen)>;
 void SetTableExportFileChooser(TableExportFileChooser chooser);
 
 // Registers the two classes with the class registry (called once at start-up; harmless again).

@@ -83,11 +83,13 @@ void ShowTableInfo(TFiledTable& table) {
   table.CloseInfoWindow();
 }
 
-bool ChooseExportFile(const Str255& proposed, std::filesystem::path& chosen) {
+bool ChooseExportFile(const Str255& proposed, const std::filesystem::path& readFrom, std::filesystem::path& chosen) {
   CFileDialogOptions options;
   options.command = cExportTableAsText;
   options.defaultName = proposed + ".txt";
   options.saveType = 'TEXT';
+  // The table's own file: its text would take the table's place in the data folder.
+  options.own = {nullptr, OwnFileChoice::kIsExportedOnto, readFrom};
   return ChooseSaveFile(options, chosen);
 }
 
@@ -296,7 +298,8 @@ void TTableServer::NewTableFromText() {
 void TTableServer::ExportTable() {
   std::unique_ptr<TFiledTable> table;
   std::unique_ptr<TFile> file;
-  if (ChooseTableIn(kExportTableChooser, false, false, table, file)) table->ExportAsTextDocument();
+  if (ChooseTableIn(kExportTableChooser, false, false, table, file))
+    table->ExportAsTextDocument(file != nullptr ? file->GetPath() : std::filesystem::path());
 }
 
 void RegisterTableServerClasses() {

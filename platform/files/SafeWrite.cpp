@@ -223,27 +223,54 @@ bool ProcessIsRunning(long pid) {
   return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-int RemoveLeftoverFiles(const fs::path& folder, const std::function<long(const std::string& name)>& processOf) {
-  std::vector<fs::path> leftovers;
+namespace {
+
+// Whether a file within folder (at any depth) is held open for writing; links are not followed.
+bool HoldsFileOpenForWriting(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end; !ec && it != end;
+       it.increment(ec))
+    if (it->is_regular_file(ec) && !it->is_symlink(ec) && IsFileOpenForWriting(it->path())) return true;
+  // A folder that cannot be looked through whole counts as busy: nothing in it is removed.
+  return static_cast<bool>(ec);
+}
+
+}  // namespace
+
+int RemoveLeftoverFiles(const fs::path& folder, const std::function<long(const std::string& name)>& processOf,
+                        LeftoverFolders folders) {
+  std::vector<fs::path> leftovers, leftoverFolders;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path path = it->path();
     const long process = processOf(path.filename().string());
     if (process < 0 || process == long(::getpid()) || ProcessIsRunning(process)) continue;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    if (IsFileOpenForWriting(path)) continue;
+    if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    // A folder must name the process that made it: an empty one has no lock to tell that a run
+    // is still filling it.
+    if (S_ISDIR(st.st_mode) && folders == LeftoverFolders::kRemoved && process > 0) {
+      if (!HoldsFileOpenForWriting(path)) leftoverFolders.push_back(path);
+      continue;
+    }
+    if (!S_ISREG(st.st_mode) || IsFileOpenForWriting(path)) continue;
     leftovers.push_back(path);
   }
   std::sort(leftovers.begin(), leftovers.end());
   int removed = 0;
   for (auto it = leftovers.rbegin(); it != leftovers.rend(); ++it)
     if (::unlink(it->c_str()) == 0) ++removed;
+  for (const fs::path& path : leftoverFolders) {
+    std::error_code removing;
+    fs::remove_all(path, removing);
+    if (!removing) ++removed;
+  }
   return removed;
 }
 
 int RemoveLeftoverSaveFiles(const fs::path& folder) {
-  return RemoveLeftoverFiles(folder, [](const std::string& name) { return ProcessOfSaveScratchName(name); });
+  return RemoveLeftoverFiles(folder, [](const std::string& name) { return ProcessOfSaveScratchName(name); },
+                             LeftoverFolders::kRemoved);
 }
 
 void SyncFolder(const fs::path& folder) {

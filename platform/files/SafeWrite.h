@@ -12,12 +12,13 @@
 // written, and takes the permissions of the file it replaces (those the umask gives a new file
 // when there was none) just before the rename. The writing process holds a write lock on it.
 //
-// A run killed part-way leaves its scratch file. RemoveLeftoverSaveFiles removes those whose
-// process has ended; the program calls it when it starts (on its own folders) and when it opens a
+// A run killed part-way leaves its scratch file (or folder). RemoveLeftoverSaveFiles removes those
+// whose process has ended; the program calls it when it starts (on its own folders) and when it opens a
 // document (on the document's folder).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -95,15 +96,23 @@ long ProcessOfSaveScratchName(const std::string& name);
 
 // Whether a process of that number runs on this machine (one of another user counts).
 bool ProcessIsRunning(long pid);
+// Whether RemoveLeftoverFiles removes folders as well as files.
+enum class LeftoverFolders : uint8_t {
+  kKept,     // only files are removed
+  kRemoved,  // a folder whose name names its process goes too, with what it holds
+};
 // Removes the files of folder that runs of the program that have ended left behind. processOf
 // answers, for an entry's name, the number of the process that made it, 0 for a name of ours
 // that names no process, -1 for a name that is not ours. Only regular files of this user are
-// removed (never a folder or a link), and never one of this process, of a process still running
-// or that a process holds open for writing. Answers how many were removed; errors on single
-// files are ignored.
+// removed (never a link), and never one of this process, of a process still running or that a
+// process holds open for writing. With LeftoverFolders::kRemoved a folder of this user whose name
+// names an ended process goes too, whole, unless a file within it is held open for writing.
+// Answers how many were removed; errors on single entries are ignored.
 int RemoveLeftoverFiles(const std::filesystem::path& folder,
-                        const std::function<long(const std::string& name)>& processOf);
-// The scratch files of safe writes that ended runs left in folder.
+                        const std::function<long(const std::string& name)>& processOf,
+                        LeftoverFolders folders = LeftoverFolders::kKept);
+// The scratch files and folders of safe writes (CSafeFileWrite, CSafeFolderWrite) that ended runs
+// left in folder.
 int RemoveLeftoverSaveFiles(const std::filesystem::path& folder);
 
 // Flushes a folder's entries to the disk, so that a rename in it survives a crash.

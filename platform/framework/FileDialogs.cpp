@@ -130,8 +130,13 @@ bool ChooseFilesToOpen(const CFileDialogOptions& options, std::vector<std::files
 bool MayWriteChosenFile(const std::filesystem::path& file, const COwnFile& own) {
   TApplication* app = GetApplication();
   TDocument* open = app != nullptr ? app->FindDocumentForFile(file) : nullptr;
-  if (open == nullptr || (open == own.document && own.choice == OwnFileChoice::kSaves)) return true;
   const std::string name = UTF8ToMacRoman(file.filename().string());
+  if (open == nullptr && IsSameFile(own.file, file)) {
+    ParamText(name, std::string());
+    StopAlert(own.choice == OwnFileChoice::kIsRefused ? kCopyOntoItselfAlertID : kExportOntoItselfAlertID);
+    return false;
+  }
+  if (open == nullptr || (open == own.document && own.choice == OwnFileChoice::kSaves)) return true;
   // A link, a hard link or a renamed file has a name of its own: the document is named as the
   // user sees it.
   const std::string title = open->GetTitle();

@@ -27,6 +27,9 @@ enum class OwnFileChoice : uint8_t {
 struct COwnFile {
   const TDocument* document = nullptr;  // the document saved, exported or printed; null: none
   OwnFileChoice choice = OwnFileChoice::kSaves;
+  // The file of what is exported when it is read from a file without being an open document (a
+  // stored table); empty: none. Choosing it is choosing the document's own file.
+  std::filesystem::path file;
 };
 
 // Option flags of the dialogs.
@@ -99,7 +102,8 @@ MFileDialogs* GetFileDialogs();
 // over: that document would still read saved while its file held something else, and its next
 // save would destroy what was written. Such a file is refused with an alert that names it and says
 // to close it first or to choose another name. The file of own.document is a Save for Save As;
-// for Save a Copy it is refused with an alert that says a document cannot be copied onto itself.
+// for Save a Copy it is refused with an alert that says a document cannot be copied onto itself,
+// for an export with one that says what is exported cannot take its place (as is own.file).
 // Files are compared by identity (TApplication::FindDocumentForFile), so a link, a path through
 // "..", a hard link to a document's file, or the file a document holds open after a shell or a
 // file manager renamed it is refused too. Every chooser of a file to write asks it: the save

@@ -23,6 +23,7 @@
 #include "platform/core/Streams.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/DragDrop.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Printing.h"
@@ -45,10 +46,12 @@
 #include "sequence_editor/SequenceProseView.h"
 #include "sequence_editor/SidePanes.h"
 #include "sequence_editor/TypingMonitor.h"
+#include "tests/app/WindowTestSupport.h"
 #include "tests/notebook/NotebookTestSupport.h"
 #include "tests/support/Failures.h"
 #include "ui/ChildView.h"
 #include "ui/FeatureView.h"
+#include "ui/SwitchableClusters.h"
 
 namespace quillon::test {
 namespace {
@@ -509,6 +512,46 @@ TEST_F(SequenceFigures, AfterASaveUndoingAFiguresEditIsAChangeAndTheRedoBackIsNo
   fApp->RedoLastCommand();
   ASSERT_EQ(figure->GetSequenceTree()->GetCount(), 1);
   EXPECT_FALSE(document->IsChanged());
+}
+
+// Mend: a figure whose rows were all cleared, given an adornment in the adornment dialog, rebuilt
+// its consensus over no rows: the undo of the clear brought the rows back under an empty
+// consensus row (and a score row made of nothing). The consensus row comes back as it was.
+TEST_F(SequenceFigures, AnAdornmentChosenWhileEveryRowIsClearedLeavesTheConsensusRowAsItWas) {
+  TNotebookDocument* document = NewNotebook();
+  auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {"ACGTACGT", "ACGAACGA", "TCGTTT"}));
+  ASSERT_NE(figure, nullptr);
+  figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+  TSequenceViewer* viewer = figure->GetViewer();
+  TSequenceTree* tree = figure->GetSequenceTree();
+  ASSERT_TRUE(viewer->HandleMenuCommand(kFigureToggleConsensusCommand));
+  auto consensus = [&] {
+    viewer->CompleteConsensus();
+    TSequence* row = viewer->GetConsensusSequence();
+    std::string residues(size_t(row->GetLength(0)), '\0');
+    residues.resize(size_t(row->GetResidues(residues.data(), int32_t(residues.size()), 0, 0)));
+    return residues;
+  };
+  const std::string before = consensus();
+  ASSERT_NE(before, "");
+  ASSERT_EQ(tree->GetCount(), 4);
+  viewer->DeselectAllSequences(false);
+  for (int32_t i = 1; i <= tree->GetCount(); ++i)
+    if (tree->SequenceAt(i) != viewer->GetConsensusSequence()) viewer->SetSequenceSelected(i, true, false);
+  ASSERT_TRUE(viewer->HandleMenuCommand(kSequenceClearCommand));
+  qttest::Settle();
+  qttest::Later([&] {
+    TWindow* window = TDispatcher::Get()->GetFrontWindow();
+    qttest::Click(window, CentreOf(FindIn<TCheckBoxCluster>(window, 'gra ')->FindSubView('chk ')));
+    ClickView(window, 'ok  ');
+  });
+  ASSERT_TRUE(viewer->HandleMenuCommand(kFigureEditAdornmentCommand));
+  ASSERT_NE(viewer->GetAlignmentInfo()->adornment.flags, 0);
+  fApp->UndoLastCommand();
+  qttest::Settle();
+  EXPECT_EQ(tree->GetCount(), 4);
+  EXPECT_EQ(viewer->GetScoreSequence(), nullptr);
+  EXPECT_EQ(consensus(), before);
 }
 
 TEST_F(SequenceFigures, EditedInPlaceTheFigureHasScrollBarsAndIsFifteenLarger) {

@@ -10,6 +10,8 @@
 
 #include "platform/files/Files.h"
 #include "platform/framework/CommandNumbers.h"
+#include "platform/framework/Controls.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
@@ -21,7 +23,9 @@
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
+#include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
+#include "ui/SwitchableClusters.h"
 
 using namespace quillon::test;
 namespace fs = std::filesystem;
@@ -114,6 +118,31 @@ TEST_F(KeptConsensus, ClearingEveryRowAndPastingOneGivesTheConsensusOfThatRow) {
   EXPECT_FALSE(document->IsChanged());
   EXPECT_EQ(Rows(document->GetTree()), saved);
   EXPECT_EQ(FileRows(file), Rows(document->GetTree()));
+}
+
+// Mend: with every row cleared, choosing an adornment in the adornment dialog rebuilt the
+// consensus (and made the score row) over no rows: the consensus row lost its residues, and the
+// undo of the clear brought the rows back under an empty consensus row, which Save then wrote.
+// The computed rows are made and rebuilt only when a row shown has residues.
+TEST_F(KeptConsensus, AnAdornmentChosenWhileEveryRowIsClearedLeavesTheConsensusRowAsItWas) {
+  TSequenceDocument* document = Open("adorned", kRows);
+  TSequenceDocumentView* editor = EditorIn(document);
+  editor->GetAlignmentInfo()->keepUpdated = false;
+  const std::string rows = Rows(document->GetTree());
+  ASSERT_NE(Consensus(document), "");
+  SelectRows(document, {"sa", "sb", "sc"});
+  Menu(kSequenceClearCommand);
+  qttest::Later([&] {
+    TWindow* window = TDispatcher::Get()->GetFrontWindow();
+    qttest::Click(window, CentreOf(FindIn<TCheckBoxCluster>(window, 'gra ')->FindSubView('chk ')));
+    ClickView(window, 'ok  ');
+  });
+  Menu(kEditAdornmentCommand);
+  ASSERT_NE(editor->GetAlignmentInfo()->adornment.flags, 0);
+  EXPECT_EQ(editor->GetScoreSequence(), nullptr);
+  fApp->UndoLastCommand();
+  qttest::Settle();
+  EXPECT_EQ(Rows(document->GetTree()), rows);
 }
 
 }  // namespace

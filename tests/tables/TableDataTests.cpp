@@ -183,13 +183,13 @@ TEST(TextTableData, ExportAsTextDocumentAsksForTheFile) {
   quillon::test::TempDir dir;
   TTextTableData t = Numbered(2, 3);
   SetTableExportFileChooser(nullptr);
-  EXPECT_FALSE(t.ExportAsTextDocument());
-  SetTableExportFileChooser([&](const Str255& proposed, std::filesystem::path& chosen) {
+  EXPECT_FALSE(t.ExportAsTextDocument({}));
+  SetTableExportFileChooser([&](const Str255& proposed, const std::filesystem::path&, std::filesystem::path& chosen) {
     EXPECT_EQ(proposed, "Untitled Table");
     chosen = dir.Path() / "out.txt";
     return true;
   });
-  EXPECT_TRUE(t.ExportAsTextDocument());
+  EXPECT_TRUE(t.ExportAsTextDocument({}));
   EXPECT_EQ(quillon::test::ReadFileBytes(dir.Path() / "out.txt"), "11\t21\n12\t22\n13\t23\n");
   SetTableExportFileChooser(nullptr);
 }

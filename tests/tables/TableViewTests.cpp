@@ -17,6 +17,8 @@
 #include "platform/files/FileStream.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Controls.h"
+#include "platform/framework/Dialogs.h"
+#include "platform/framework/FileDialogs.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/gfx/PixelBuffer.h"
 #include "platform/gfx/Ports.h"
@@ -745,6 +747,59 @@ TEST_F(TableViewTest, TheChooserListsTheStoredTablesOfTheChosenKind) {
   ASSERT_TRUE(table);
   EXPECT_EQ(table->GetName(), "BLOSUM62 Copy");
   chooser->Close();
+}
+
+// Mend: Export Table as Text onto the exported table's own file put the text in the table's place
+// in the data folder; it is refused as an export onto its document's own file is.
+TEST_F(TableViewTest, ATableIsNotExportedAsTextOntoItsOwnFile) {
+  class CChosenFile : public MFileDialogs {
+   public:
+    CChosenFile() { SetFileDialogs(this); }
+    ~CChosenFile() override { SetFileDialogs(nullptr); }
+    bool ChooseFilesToOpen(const CFileDialogOptions&, std::vector<std::filesystem::path>&) override { return false; }
+    bool ChooseSaveFile(const CFileDialogOptions&, std::filesystem::path& file) override {
+      file = answer;
+      return true;
+    }
+    bool ChooseFolder(const CFileDialogOptions&, std::filesystem::path&) override { return false; }
+    std::filesystem::path answer;
+  } dialogs;
+  std::vector<AlertContent> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert);
+    return int16_t(1);
+  });
+  SetPreferenceByte(1, kSequenceKindPreference);  // the DNA kinds: the codon tables, Yeast among them
+  const std::filesystem::path yeast = std::unique_ptr<TFile>(OpenTableFile("Yeast", false, 'Tabl', 'Tab5'))->GetPath();
+  const std::string stored = quillon::test::ReadFileBytes(yeast);
+  const std::filesystem::path link = fHome.Path() / "yeast link";
+  std::filesystem::create_symlink(yeast, link);
+  auto exportYeast = [&] {
+    qttest::Later([&] {
+      auto* chooser = dynamic_cast<TTableChooser*>(fApp->GetFrontWindow());
+      ASSERT_NE(chooser, nullptr);
+      chooser->GetTableList()->SelectByName("Yeast.tb5");
+      GetDialogBehavior(chooser)->DismissByItem('exst');
+    });
+    TTableServer server;
+    EXPECT_TRUE(server.DoMenuCommand(cExportTableAsText));
+  };
+  for (const std::filesystem::path& own : {yeast, link}) {
+    alerts.clear();
+    dialogs.answer = own;
+    exportYeast();
+    EXPECT_EQ(quillon::test::ReadFileBytes(yeast), stored) << own;
+    ASSERT_EQ(alerts.size(), 1u) << own;
+    EXPECT_EQ(alerts[0].id, kExportOntoItselfAlertID) << own;
+    EXPECT_NE(alerts[0].message.find(own.filename().string()), std::string::npos) << alerts[0].message;
+  }
+  // Another name is written.
+  alerts.clear();
+  dialogs.answer = fHome.Path() / "Yeast.txt";
+  exportYeast();
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_TRUE(std::filesystem::exists(dialogs.answer));
+  EXPECT_EQ(quillon::test::ReadFileBytes(yeast), stored);
 }
 
 TEST_F(TableViewTest, ATableEditedAndSavedThroughItsWindowReadsBack) {

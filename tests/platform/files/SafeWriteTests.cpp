@@ -215,24 +215,49 @@ TEST(SafeWrite, OnlyTheLeftoversOfEndedRunsAreRemoved) {
   WriteFileBytes(d / SaveScratchName("doc", running.Pid(), 1), "");
   WriteFileBytes(d / SaveScratchName("doc", ::getpid(), 1), "");
   WriteFileBytes(d / ("doc-" + std::to_string(ended) + "-1.saving"), "");  // the user's own name
-  fs::create_directory(d / SaveScratchName("folder", ended, 1));
   fs::create_symlink("doc", d / SaveScratchName("link", ended, 1));
   WriteFileBytes(d / SaveScratchName("busy", ended, 1), "");
   TFile busy;
   busy.SpecifyPath(d / SaveScratchName("busy", ended, 1));
   ASSERT_EQ(busy.OpenFile(), noErr);  // a writer holds it
+  // The folders of exports of one file per sequence, with the files written into them (and a
+  // scratch file of one of those) until the run ended.
+  const fs::path killed = d / SaveScratchName("export", ended, 3);
+  fs::create_directories(killed / "inner");
+  WriteFileBytes(killed / "seq 1", "ACGT");
+  WriteFileBytes(killed / SaveScratchName("seq 2", ended, 4), "AC");
+  fs::create_symlink(d / SaveScratchName("doc", running.Pid(), 1), killed / "link out");
+  fs::create_directory(d / SaveScratchName("empty", ended, 5));
+  for (long process : {long(running.Pid()), long(::getpid())}) {
+    fs::create_directory(d / SaveScratchName("export", process, 1));
+    WriteFileBytes(d / SaveScratchName("export", process, 1) / "seq 1", "ACGT");
+  }
+  fs::create_directory(d / SaveScratchName("writing", ended, 1));
+  WriteFileBytes(d / SaveScratchName("writing", ended, 1) / "seq 1", "AC");
+  TFile writing;
+  writing.SpecifyPath(d / SaveScratchName("writing", ended, 1) / "seq 1");
+  ASSERT_EQ(writing.OpenFile(), noErr);  // a writer its number does not tell of (another pid namespace)
+  fs::create_directory(d / "kept");
+  fs::create_directory_symlink("kept", d / SaveScratchName("folder link", ended, 1));
   const bool root = ::geteuid() == 0;
   if (root) {
     WriteFileBytes(d / SaveScratchName("other", ended, 1), "");
     ASSERT_EQ(::chown((d / SaveScratchName("other", ended, 1)).c_str(), 65534, 65534), 0);
+    fs::create_directory(d / SaveScratchName("other folder", ended, 1));
+    ASSERT_EQ(::chown((d / SaveScratchName("other folder", ended, 1)).c_str(), 65534, 65534), 0);
   }
 
-  EXPECT_EQ(RemoveLeftoverSaveFiles(d), 2);
+  EXPECT_EQ(RemoveLeftoverSaveFiles(d), 4);
   std::set<std::string> left = {SaveScratchName("doc", running.Pid(), 1), SaveScratchName("doc", ::getpid(), 1),
-                                "doc-" + std::to_string(ended) + "-1.saving", SaveScratchName("folder", ended, 1),
-                                SaveScratchName("link", ended, 1), SaveScratchName("busy", ended, 1)};
-  if (root) left.insert(SaveScratchName("other", ended, 1));
+                                "doc-" + std::to_string(ended) + "-1.saving", SaveScratchName("link", ended, 1),
+                                SaveScratchName("busy", ended, 1), SaveScratchName("export", running.Pid(), 1),
+                                SaveScratchName("export", ::getpid(), 1), SaveScratchName("writing", ended, 1),
+                                "kept", SaveScratchName("folder link", ended, 1)};
+  if (root) left.insert({SaveScratchName("other", ended, 1), SaveScratchName("other folder", ended, 1)});
   EXPECT_EQ(NamesIn(d), left);
+  // What the kept folders hold, and what a removed one's link pointed at, are untouched.
+  EXPECT_EQ(ReadFileBytes(d / SaveScratchName("export", running.Pid(), 1) / "seq 1"), "ACGT");
+  EXPECT_EQ(ReadFileBytes(d / SaveScratchName("writing", ended, 1) / "seq 1"), "AC");
 }
 
 }  // namespace
