@@ -892,6 +892,50 @@ TEST_F(SequenceWindows, ASaveIntoAFileAnotherProgramChangedSaysWhatHappenedByNam
   }
 }
 
+// Mend: a file whose alignment settings name a score row its tree lacks opened in a window, or
+// was reverted to, with an extra empty "Scores" row in a document that read unchanged; in a file
+// whose streams took every number, the revert went through and then said that the document could
+// hold no more parts. Open and Revert show the rows the file holds, count no change and say
+// nothing.
+TEST_F(SequenceWindows, SettingsNamingARowTheFileLacksOpenAndRevertToTheRowsItHolds) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    if (alert.id != kRevertAlertID) alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);  // Revert
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "every stream number taken" : "stream numbers left");
+    const fs::path path = Dir() / (full ? "full.nuc" : "named.nuc");
+    TSequenceDocument* document = NewWindowDocument(full ? "full" : "named");
+    for (const char* name : {"a", "b", "c"}) AddSequence(*document, name, "ACGTTGCA");
+    document->SequencesAdded();
+    while (full) {
+      uint16_t id = 0;
+      if (ErrorOf([&] { document->NewStream(id, 1); }) != 0) break;
+    }
+    document->GetAlignmentInfo()->scoreId = 0x7FFF0000;  // no sequence has it
+    document->SaveAs(SpecFromPath(path));
+    const std::string rows = HeldRows(document->GetTree());
+    if (!full) AddSequence(*document, "added", "TTGA");  // a full document takes no row
+    document->SequencesAdded();
+    alerts.clear();
+    Command(document, cRevert);
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+    EXPECT_EQ(HeldRows(document->GetTree()), rows);
+    EXPECT_EQ(RowsOf(document), 3);
+    EXPECT_FALSE(document->IsChanged());
+    document = CloseAndReopen(document, path);
+    qttest::Settle();
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+    EXPECT_EQ(HeldRows(document->GetTree()), rows);
+    EXPECT_EQ(RowsOf(document), 3);
+    EXPECT_FALSE(document->IsChanged());
+    document->Close(true);
+    qttest::Settle();
+  }
+}
+
 TEST_F(SequenceWindows, RevertReadsTheSavedSequencesAgain) {
   TSequenceDocument* document = NewWindowDocument("revert");
   AddSequence(*document, "kept", "ACGT");
