@@ -41,6 +41,17 @@ void CBlockJournal::ReadWorking(int64_t offset, uint8_t* bytes, int64_t count) {
   if (count <= 0) return;
   fWorking.SetPosition(offset);
   fWorking.ReadBytes(bytes, count);
+  // Writes of the way back not made yet are read as made, in the order they are made.
+  for (const Run& run : fPending) {
+    const int64_t from = std::max(offset, run.offset), to = std::min(offset + count, run.offset + run.count);
+    if (from < to)
+      std::memcpy(bytes + (from - offset), fPendingBytes.data() + run.at + (from - run.offset), size_t(to - from));
+  }
+}
+
+void CBlockJournal::ReadTakenBack(int64_t offset, uint8_t* bytes, int64_t count) {
+  Require(IsGathered());
+  ReadWorking(offset, bytes, count);
 }
 
 // Kept bytes are found by a position: those below the memory's size lie in memory, the others in
@@ -168,8 +179,10 @@ bool CBlockJournal::UndoMovePart(Move& move) {
     else
       runs.push_back(Run{move.offsets[size_t(k)], size, at});
   }
-  fPending = std::move(runs);
-  fPendingBytes = std::move(gathered);
+  // Added to what is gathered already (nothing, unless the disk refuses the way back's writes).
+  for (Run& run : runs) run.at += fPendingBytes.size();
+  fPending.insert(fPending.end(), runs.begin(), runs.end());
+  fPendingBytes.insert(fPendingBytes.end(), gathered.begin(), gathered.end());
   move.undoNext = move.shift > 0 ? k1 + 1 : k0 - 1;
   return true;
 }
@@ -191,21 +204,37 @@ void CBlockJournal::WritePending() {
   fPendingBytes.clear();
 }
 
+void CBlockJournal::WriteWhileAllowed() {
+  if (fRefused) return;
+  try {
+    WritePending();
+  } catch (...) {
+    // The rest of the way back is gathered in memory, and written whole at the end.
+    fRefused = true;
+  }
+}
+
 void CBlockJournal::Undo() {
-  WritePending();
+  fRefused = false;
+  if (fNotes.empty()) {
+    WritePending();
+    return;
+  }
+  WriteWhileAllowed();
   while (!fNotes.empty()) {
     Note& note = fNotes.back();
     if (note.move != nullptr) {
-      // A move reads back what the notes after it put back: that goes to the file first.
-      WritePending();
+      // A move reads back what the notes after it put back: that goes to the file first (or is
+      // read from what is gathered, while the disk refuses it).
+      WriteWhileAllowed();
       if (!UndoMovePart(*note.move)) {
         fNotes.pop_back();
         continue;
       }
-      WritePending();
+      WriteWhileAllowed();
       continue;
     }
-    if (int64_t(fPendingBytes.size()) + note.count > kPartBytes) WritePending();
+    if (int64_t(fPendingBytes.size()) + note.count > kPartBytes) WriteWhileAllowed();
     const size_t at = fPendingBytes.size();
     fPendingBytes.resize(at + size_t(note.count));
     Fetch(note.at, fPendingBytes.data() + at, note.count);

@@ -12,10 +12,13 @@
 //    that the move wrote over without moving them away (as many as the shift) are copied.
 // Old bytes are kept in memory up to a bound and in a scratch file beyond it.
 //
-// Undo takes the change back, newest note first, by writing the old bytes back. It can fail part
-// way (a write the disk refuses): it then keeps what it has not written yet and goes on from there
-// when called again; every step is either done or can be done again whole. The journal only reads
-// and writes the working file at the offsets noted; the store takes its tree back on its own.
+// Undo takes the change back, newest note first, by writing the old bytes back. When the disk
+// refuses a write, it works out the rest of the way back in memory (reading the working file as
+// the writes not made would leave it) and then tries to write all of it at once; failing, it keeps
+// what it has not written, goes on from there when called again, and meanwhile serves reads of
+// the working file as the change taken back leaves it (ReadTakenBack). Every step is either done
+// or can be done again whole. The journal only reads and writes the working file at the offsets
+// noted; the store takes its tree back on its own.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +87,11 @@ class CBlockJournal {
   // Takes every note back, newest first (see above). Throws when a write fails; called again, it
   // goes on from there.
   void Undo();
+  // Whether the whole way back is worked out (written, or held to be written): the working file
+  // can then be read as the change taken back leaves it.
+  bool IsGathered() const { return fNotes.empty(); }
+  // Reads bytes of the working file as the writes of the way back leave them, made or not.
+  void ReadTakenBack(int64_t offset, uint8_t* bytes, int64_t count);
 
  private:
   struct Note;
@@ -100,6 +108,9 @@ class CBlockJournal {
   void ReadMoved(const Move& move, int64_t from, int64_t to, uint8_t* out);
   // Writes what was gathered for the working file; keeps it for another try when that fails.
   void WritePending();
+  // The same, unless the disk refused a write of this way back: from then on what is gathered is
+  // kept in memory, and read from there.
+  void WriteWhileAllowed();
 
   CRandomAccessStream_AC& fWorking;
   FileMaker fSpillMaker;
@@ -110,4 +121,5 @@ class CBlockJournal {
   // Writes of the way back that are made or to be made again: runs of bytes at working offsets.
   std::vector<Run> fPending;
   std::vector<uint8_t> fPendingBytes;
+  bool fRefused = false;
 };

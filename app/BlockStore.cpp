@@ -1,5 +1,6 @@
 #include "app/BlockStore.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "app/StoreChange.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextUtils.h"
+#include "platform/files/File.h"
 #include "platform/files/FileStream.h"
 #include "platform/framework/Document.h"
 
@@ -131,6 +133,31 @@ struct CBlockStore::ChangeState {
   // deleted (not handed out again while it can still be taken back).
   std::vector<uint16_t> takenIDs;
   std::unordered_set<uint16_t> deletedIDs;
+};
+
+// The saved file as the store left it: its file object, its state then and its stream headers.
+struct CBlockStore::SavedFileWitness {
+  // What names an open file and tells whether it was written since: its device and inode, its
+  // length and the time it was last written.
+  struct State {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t length = 0;
+    int64_t writtenSeconds = 0, writtenNanoseconds = 0;
+    friend bool operator==(const State&, const State&) = default;
+  };
+  static bool StateOf(int descriptor, State& state) {
+    struct stat st;
+    if (descriptor < 0 || ::fstat(descriptor, &st) != 0) return false;
+    state = State{st.st_dev, st.st_ino, int64_t(st.st_size), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+    return true;
+  }
+
+  TFile* file = nullptr;
+  int descriptor = -1;  // the file's, open while the store reads from it
+  State state;
+  std::vector<SavedHeader> headers;
+  bool changed = false;  // another program wrote into it: for good
 };
 
 // A change rolled back whose journal could not all be written back yet.
@@ -391,6 +418,11 @@ void CBlockStore::CheckUsable() {
   if (fPendingUndo != nullptr) FinishTakingBack();
 }
 
+void CBlockStore::CheckReadable() {
+  CheckNotFailed();
+  if (fPendingUndo != nullptr && !fPendingUndo->journal->IsGathered()) FinishTakingBack();
+}
+
 void CBlockStore::FinishTakingBack() {
   fPendingUndo->journal->Undo();
   // The space the change took at the end of the file goes only now: taking back moves read it.
@@ -622,13 +654,78 @@ void CBlockStore::CheckBlockBytes(const BlockLocation& location, int32_t count) 
 
 void CBlockStore::ReadBlockBytes(const BlockLocation& location, void* buffer, int32_t count) {
   CheckBlockBytes(location, count);
+  if (!location.inSavedFile && fPendingUndo != nullptr && fPendingUndo->journal->IsGathered()) {
+    // The old bytes of a change taken back that the disk has not taken yet.
+    fPendingUndo->journal->ReadTakenBack(location.offset, static_cast<uint8_t*>(buffer), count);
+    return;
+  }
   CRandomAccessStream_AC& file = location.inSavedFile ? *fSaved : *fWorking;
+  // Bytes served from the pages the file object keeps are those it read before: only a read that
+  // went to the file can bring another program's bytes, and only then is the file asked.
+  const uint64_t readsBefore = location.inSavedFile ? SavedFileReads() : 0;
   file.SetPosition(location.offset);
   try {
     file.ReadBytes(buffer, count);
   } catch (const CException_AC& e) {
     if (location.inSavedFile && e.GetError() == eofErr) FailSavedFileCutShort();
     throw;
+  }
+  // Bytes read from a file that another program wrote into are not the document's.
+  if (location.inSavedFile && fWitness != nullptr && (fWitness->changed || SavedFileReads() != readsBefore))
+    CheckSavedFileUnchanged();
+}
+
+uint64_t CBlockStore::SavedFileReads() const {
+  return fWitness != nullptr ? fWitness->file->CountReadsFromFile() : 0;
+}
+
+void CBlockStore::CheckSavedFileUnchanged() {
+  if (SavedFileChanged()) FailSavedFileChanged();
+}
+
+void CBlockStore::FailSavedFileChanged() const {
+  // The message says what happened: the reason of a read or write failing would mislead.
+  ThrowCException(paramErr, StorageMessageNumber(kMsgFileChanged),
+                  fWitness != nullptr ? MacRomanToUTF8(fWitness->file->GetName()) : std::string());
+}
+
+bool CBlockStore::SavedFileChanged() {
+  if (fWitness == nullptr) return false;
+  SavedFileWitness& witness = *fWitness;
+  if (witness.changed) return true;
+  SavedFileWitness::State now;
+  if (!SavedFileWitness::StateOf(witness.descriptor, now) || now == witness.state) return false;
+  // Written into, or only touched (its time set, or the same bytes written again): the headers
+  // tell, read from the file itself rather than from the pages the file object keeps of it
+  // (asking for the descriptor drops them). Those past its end now are told as a file cut short
+  // when they are read.
+  witness.file->GetDescriptor();
+  for (const SavedHeader& header : witness.headers) {
+    if (int64_t(header.offset) + kStreamHeaderSize > now.length) continue;
+    uint8_t bytes[kStreamHeaderSize];
+    if (::pread(witness.descriptor, bytes, kStreamHeaderSize, off_t(header.offset)) != kStreamHeaderSize)
+      return false;  // told when the block is read
+    if (std::memcmp(bytes, header.bytes, kStreamHeaderSize) != 0) {
+      witness.changed = true;
+      return true;
+    }
+  }
+  witness.state = now;
+  return false;
+}
+
+void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers) noexcept {
+  fWitness.reset();
+  try {
+    TFile* file = fSaved != nullptr ? GetStreamFile(*fSaved) : nullptr;
+    auto witness = std::make_unique<SavedFileWitness>();
+    witness->descriptor = file != nullptr ? file->GetDescriptor() : -1;
+    if (!SavedFileWitness::StateOf(witness->descriptor, witness->state)) return;
+    witness->file = file;
+    witness->headers = std::move(headers);
+    fWitness = std::move(witness);
+  } catch (...) {
+    // Without a witness, changes made by others go unseen, as before one was kept.
   }
 }
 
@@ -688,7 +785,8 @@ void CBlockStore::EmptyWorkingFile() {
   fWorkingReserved = 0;
 }
 
-void CBlockStore::CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& saved, int32_t dataEnd) {
+void CBlockStore::CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& saved, int32_t dataEnd,
+                                     std::vector<SavedHeader>& headers) {
   // A stream that does not fit its blocks would be refused only when it is first opened, which for
   // some (a view document's window state) is the next save: the document could then be kept
   // neither in its file nor in another. Each header is read (8 bytes); the data are not.
@@ -696,10 +794,11 @@ void CBlockStore::CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& s
   tree.TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
     const uint16_t id = StreamIDOfKey(key);
     if (BlockOfKey(key) == 0) {
-      uint8_t header[kStreamHeaderSize];
+      SavedHeader& header = headers.emplace_back();
+      header.offset = at.offset;
       saved.SetPosition(at.offset);
-      saved.ReadBytes(header, kStreamHeaderSize);
-      shapes.Header(id, int32_t(GetBig32(header)), GetBig16(header + 4));
+      saved.ReadBytes(header.bytes, kStreamHeaderSize);
+      shapes.Header(id, int32_t(GetBig32(header.bytes)), GetBig16(header.bytes + 4));
     } else if (shapes.DataBlock(id, BlockOfKey(key)) &&
                int64_t(at.offset) + shapes.BlockSize() > dataEnd) {
       FailDamagedDocument("block " + std::to_string(BlockOfKey(key)) + " of " + StreamText(id) +
@@ -748,7 +847,8 @@ void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_
     return true;
   });
   for (BlockKey key : orphans) tree->Remove(key, nullptr);
-  CheckStreamsOfFile(*tree, *saved, treeOffset);
+  std::vector<SavedHeader> headers;
+  CheckStreamsOfFile(*tree, *saved, treeOffset, headers);
 
   DetachStreams();
   // The working file is emptied: nothing of it need come back.
@@ -756,6 +856,7 @@ void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_
   fTree = std::move(tree);
   fSaved = std::move(saved);
   fSavedDataEnd = treeOffset;
+  WitnessSavedFile(std::move(headers));
   fNextID = std::max<uint32_t>({storedNextID, uint32_t(maxID) + 1u, kFirstStreamID});
   fNextID = std::min<uint32_t>(fNextID, kLastStreamID + 1u);
   // The gaps of this file are looked for when the ids never handed out run short.
@@ -882,8 +983,10 @@ struct StreamTableEntry {
 
 CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
                                                 std::unique_ptr<CRandomAccessStream_AC> nodeFile) {
-  // A change taken back whose old bytes are not all in the working file yet is no state to save.
+  // A change taken back whose old bytes are not all in the working file yet is no state to save,
+  // nor is a saved file that another program wrote into.
   CheckUsable();
+  CheckSavedFileUnchanged();
   FlushStreams();
   target.WriteShort(int16_t(uint16_t(fNextID)));
   const int64_t offsetsAt = target.GetPosition();
@@ -910,6 +1013,9 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
         shapes.Header(id, length, GetBig16(header + 4));
         if (shapes.BlockSize() == 0) FailDamagedDocument(StreamText(id) + " has a block size of 0");
         writer.AddBytes(header, kStreamHeaderSize);
+        SavedHeader& written = pending.fHeaders.emplace_back();
+        written.offset = placed.offset;
+        std::memcpy(written.bytes, header, kStreamHeaderSize);
       } else {
         if (!shapes.DataBlock(id, BlockOfKey(key))) return true;  // a block of no stream
         CheckBlockBytes(at, shapes.BlockSize());
@@ -921,6 +1027,8 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
     });
     shapes.Finish();
     writer.Finish();
+    // The blocks copied were the document's only if nobody wrote into the file meanwhile.
+    CheckSavedFileUnchanged();
   } catch (const CException_AC& e) {
     // Blocks copied by the kernel from a saved file cut short end early, with no message.
     if (e.GetError() == eofErr && e.GetMessage() == 0 && LostSavedBlocks()) FailSavedFileCutShort();
@@ -953,6 +1061,7 @@ void CBlockStore::CommitSave(PendingSave&& pending, std::unique_ptr<CRandomAcces
   fTree->Swap(*pending.fTree);
   fSaved = std::move(saved);
   fSavedDataEnd = pending.fTreeOffset;
+  WitnessSavedFile(std::move(pending.fHeaders));
   // The written file is already in place: nothing below may fail the save.
   try {
     pending.fTree.reset();  // the old tree and its node file go

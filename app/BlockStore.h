@@ -20,9 +20,10 @@
 // the working file's length back, writing the journal's old bytes back and reading every open
 // stream's header again; the stream ids it took are not handed out again, since what holds one may
 // outlive the change (see below). Writing back can fail in turn (a disk that refuses every write):
-// the store then keeps the journal and goes on with it before anything else reads or changes its
-// blocks, failing that work until the working file holds the old bytes again; the headers, the
-// tree and the lengths are back at once.
+// the store then keeps the journal, with the rest of the way back worked out in memory, and goes on
+// with it before anything else changes its blocks (or saves), failing that work until the working
+// file holds the old bytes again; reads meanwhile are served the old bytes from the journal, so the
+// document reads as it was. The headers, the tree and the lengths are back at once.
 //
 // Stream ids are 16 bits, and every stream ever made would spend one: ids are given back. New
 // streams take ids never handed out while there are any; after that, ids that no stream has now
@@ -159,6 +160,11 @@ class CBlockStore {
   // the document wrote) receives the header fields, the blocks, the tree and the stream table. The
   // store itself is not changed: CommitSave makes it continue from the written file; dropping the
   // pending save (a copy, or a failure later in the save) leaves it as it was.
+  // A stream header as it lies in the saved file, and where.
+  struct SavedHeader {
+    int32_t offset = 0;
+    uint8_t bytes[kStreamHeaderSize] = {};
+  };
   class PendingSave {
    public:
     PendingSave(PendingSave&&) noexcept;
@@ -173,9 +179,12 @@ class CBlockStore {
     std::unique_ptr<BlocksTree> fTree;
     int32_t fTreeOffset = 0;
     int32_t fStreamCount = 0;
+    // The written file's stream headers (see SavedFileChanged).
+    std::vector<SavedHeader> fHeaders;
   };
   // A stream whose header does not fit its blocks (the document's file was changed by another
-  // program since it was read) refuses the save as damaged.
+  // program since it was read) refuses the save as damaged; a saved file written into by another
+  // program refuses it as changed (SavedFileChanged).
   PendingSave WriteFile(CRandomAccessStream_AC& target,
                         std::unique_ptr<CRandomAccessStream_AC> nodeFile);
   // The written file is in place: saved is a stream that reads it (the one written through will
@@ -227,7 +236,8 @@ class CBlockStore {
     fJournalFileMaker = std::move(maker);
   }
   // Whether a change that was rolled back has old bytes still to write back to the working file
-  // (the disk refused them so far); the next work on the blocks writes them first.
+  // (the disk refused them so far); the next change of the blocks (or save) writes them first, and
+  // reads meanwhile see them as written.
   bool IsTakingBackChange() const { return fPendingUndo != nullptr; }
   // Throws failure, the failure of a change that was rolled back: a file-system failure without a
   // message of its own gets the message (by default that the change was not made and the document
@@ -243,6 +253,16 @@ class CBlockStore {
   // file was cut short by another program. A read of such a block fails with the message that
   // says so (kMsgFileCutShort), naming the file.
   bool LostSavedBlocks();
+  // Whether another program wrote into the document's saved file since the store read it or saved
+  // into it. The program itself never writes into that file (a save puts a new file in its place),
+  // so the file's state as the store left it tells (its device and inode, length and time of last
+  // write, asked of the descriptor the store reads through): when it differs (written, or
+  // touched), the stream headers that lie in it are read again, and the file counts as changed
+  // when they differ from those the store read or wrote there. A read of a block of a changed file
+  // and a save then fail with the message that says so (kMsgFileChanged), naming the file: the
+  // blocks the store would read from it are another program's now. (A file cut short only is told
+  // as such, LostSavedBlocks.)
+  bool SavedFileChanged();
 
   BlocksTree& Tree() { return *fTree; }
   TDocument* GetDocument() const { return fDocument; }
@@ -261,6 +281,9 @@ class CBlockStore {
   // Refuses work after a failed step of the change, and first writes back what a change taken
   // back left to write (refusing the work when the disk still refuses that).
   void CheckUsable();
+  // The same for reading: once the way back of such a change is worked out whole, what it has
+  // still to write is read from it (ReadBlockBytes), and nothing is written first.
+  void CheckReadable();
   void FinishTakingBack();
   // Whether the working-file block at offset lay in the working file before the change in
   // progress (and was not free then).
@@ -307,11 +330,20 @@ class CBlockStore {
 
   // Refuses a file (read into tree, its blocks before dataEnd) that holds a stream whose header
   // does not fit its blocks or whose blocks run past its data.
-  static void CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& saved, int32_t dataEnd);
+  // The headers read are added to headers.
+  static void CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& saved, int32_t dataEnd,
+                                 std::vector<SavedHeader>& headers);
   // Reads or writes bytes of a block at its location; locations are checked against the files.
   void CheckBlockBytes(const BlockLocation& location, int32_t count) const;
   void ReadBlockBytes(const BlockLocation& location, void* buffer, int32_t count);
   [[noreturn]] void FailSavedFileCutShort() const;
+  // Fails when another program changed the saved file (SavedFileChanged).
+  void CheckSavedFileUnchanged();
+  // How many reads of the saved file went to the file itself (TFile::CountReadsFromFile).
+  uint64_t SavedFileReads() const;
+  [[noreturn]] void FailSavedFileChanged() const;
+  // Takes the saved file's state as it is now, with its stream headers, as the file the store left.
+  void WitnessSavedFile(std::vector<SavedHeader> headers) noexcept;
   void WriteWorkingBytes(int32_t offset, const void* buffer, int32_t count);
   // Takes count bytes at the end of the working file.
   int32_t TakeWorkingSpace(int32_t count);
@@ -342,6 +374,9 @@ class CBlockStore {
   int64_t fWorkingEnd = 0;            // the working file's length as the store counts it
   int64_t fWorkingReserved = 0;       // the working file's length on disk (grown in steps)
   int32_t fSavedDataEnd = 0;          // blocks of the saved file lie before this offset
+  // The saved file as the store left it (SavedFileChanged); null when it is no plain file.
+  struct SavedFileWitness;
+  std::unique_ptr<SavedFileWitness> fWitness;
   std::set<BlockStreamRep*> fOpenStreams;
   // How many objects of each stream id are open: what IsStreamOpen answers at once, as a document
   // of thousands of sequences asks it for every sequence it reads.

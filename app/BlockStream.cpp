@@ -86,6 +86,12 @@ CBlockStore& BlockStreamRep::Store() const {
   return *fStore;
 }
 
+CBlockStore& BlockStreamRep::ReadingStore() const {
+  Require(fStore != nullptr && fID != 0);
+  fStore->CheckReadable();
+  return *fStore;
+}
+
 template <class F>
 void BlockStreamRep::Changing(F f) {
   try {
@@ -244,7 +250,7 @@ void BlockStreamRep::FlushBlock() {
 // holds is not read.
 void BlockStreamRep::LoadBlock(int32_t block, int32_t overwriteFromStart) {
   Changing([&] { FlushBlock(); });
-  BlocksTree& tree = Store().Tree();
+  BlocksTree& tree = ReadingStore().Tree();
   BlockLocation location;
   if (!tree.Lookup(KeyOf(block), &location)) {
     // A missing block other than the first means the document is damaged: reading on would leave
@@ -257,7 +263,7 @@ void BlockStreamRep::LoadBlock(int32_t block, int32_t overwriteFromStart) {
   const int64_t held = std::min<int64_t>(fBlockSize, int64_t(fLength) - int64_t(fBlockSize) * (block - 1));
   int32_t read = 0;
   if (held > 0 && overwriteFromStart < held) {
-    Store().ReadBlockBytes(location, fBlock.data(), int32_t(held));
+    ReadingStore().ReadBlockBytes(location, fBlock.data(), int32_t(held));
     read = int32_t(held);
   }
   std::fill(fBlock.begin() + read, fBlock.end(), 0);
@@ -270,7 +276,7 @@ void BlockStreamRep::LoadBlock(int32_t block, int32_t overwriteFromStart) {
 int64_t BlockStreamRep::GetPosition() const { return fPosition < 0 ? fPendingPosition : fPosition; }
 
 void BlockStreamRep::SetPosition(int64_t position) {
-  Store();
+  ReadingStore();
   if (position == fPosition) return;
   if (position < 0) ThrowCException(posErr);
   const int32_t target = int32_t(std::min<int64_t>(position, fLength));
@@ -282,7 +288,7 @@ void BlockStreamRep::SetPosition(int64_t position) {
 }
 
 int64_t BlockStreamRep::ReadSome(void* buffer, int64_t count) {
-  Store();
+  ReadingStore();
   EnsurePositioned();
   if (count <= 0) return 0;
   if (count > int64_t(fLength) - fPosition) ThrowCException(eofErr);

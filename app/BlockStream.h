@@ -56,6 +56,9 @@ class BlockStreamRep : public CRandomAccessStreamRep_AC {
   // The store, which refuses work after a failed part of the change in progress, and first writes
   // back what a change taken back left to write (refusing the work while the disk refuses that).
   CBlockStore& Store() const;
+  // The same for reading: a change taken back whose old bytes the disk still refuses is read as
+  // taken back, from what the store holds to write back.
+  CBlockStore& ReadingStore() const;
   // Runs a part of an operation that changes the store; a failure is the change's failure.
   template <class F>
   void Changing(F f);

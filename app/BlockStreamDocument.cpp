@@ -182,14 +182,17 @@ void TBlockStreamDocument::Revert() {
 void TBlockStreamDocument::FailRevert(int32_t error, int32_t message) {
   // The failure's own words (a scratch file's name, "the file could not be read" when the disk
   // refused a write) would not say what happened to the document: the document is named, and
-  // told to be as it was, unless its file lost what it still reads from it.
+  // told to be as it was, unless its file lost what it still reads from it (cut short, or written
+  // into by another program).
   const std::string name = MacRomanToUTF8(GetTitle());
-  bool lost = false;
+  bool changed = false, lost = false;
   try {
-    lost = fStore->LostSavedBlocks();
+    changed = fStore->SavedFileChanged();
+    lost = !changed && fStore->LostSavedBlocks();
   } catch (...) {
     // What cannot be looked at is told as the failure itself.
   }
+  if (changed) ThrowCException(paramErr, StorageMessageNumber(kMsgRevertFileChanged), name);
   if (lost) ThrowCException(eofErr, StorageMessageNumber(kMsgRevertFileCut), name);
   const bool damaged = error == badFileFormat || message == StorageMessageNumber(kMsgDocumentDamaged) ||
                        message == StorageMessageNumber(kMsgNotBlockStreamFile);

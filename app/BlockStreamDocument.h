@@ -68,8 +68,8 @@ class TBlockStreamDocument : public TFileBasedDocument {
   // their streams by id then: GetStoreGeneration tells them.
   //
   // A revert refused says so naming the document: that it is as it was with its changes (its
-  // saved version damaged, or the file or the disk failing), or, when its file was cut short by
-  // another program, that what the document still read from it is lost.
+  // saved version damaged, or the file or the disk failing), or, when its file was cut short or
+  // written into by another program, that what the document still read from it is lost.
   void Revert() override;
   // A save that fails says so naming the file saved to (the document is as it was), unless the
   // failure has words of its own.

@@ -25,8 +25,10 @@ enum StorageMessage : int16_t {
   kMsgRevertNotMade = 11,       // ^0 was not reverted (its file unread, or the disk refused): nothing changed
   kMsgRevertDamaged = 12,       // ^0 was not reverted: its saved version is damaged; nothing changed
   kMsgSaveNotMadeNamed = 13,    // ^0 could not be saved: no file was made or changed
-  kMsgFileCutShort = 14,        // the document's file lost blocks the document still reads from it
+  kMsgFileCutShort = 14,        // ^0, the document's file, lost blocks the document still reads from it
   kMsgRevertFileCut = 15,       // ^0 was not reverted: its file was cut short and what lay there is lost
+  kMsgFileChanged = 16,         // another program wrote into ^0, the document's file: what lay there is lost
+  kMsgRevertFileChanged = 17,   // ^0 was not reverted: its file was changed into one that cannot be read
 };
 
 constexpr int32_t StorageMessageNumber(StorageMessage item) {

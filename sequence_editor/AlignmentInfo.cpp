@@ -8,6 +8,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Object.h"
 #include "platform/core/Streams.h"
+#include "sequence/SequenceTree.h"
 #include "sequence_editor/StoredFields.h"
 
 namespace {
@@ -200,3 +201,8 @@ void TAlignmentInfo::WriteTo(CStream_AC& stream) const {
 
 void ReadAlignmentInfo(TAlignmentInfo& info, CStream_AC& stream) { info.ReadFrom(stream); }
 void WriteAlignmentInfo(const TAlignmentInfo& info, CStream_AC& stream) { info.WriteTo(stream); }
+
+void ForgetComputedRowsTheTreeLacks(TAlignmentInfo& info, const TSequenceTree& tree) {
+  for (int32_t* id : {&info.consensusId, &info.scoreId})
+    if (*id != 0 && tree.FindSequenceById(*id) == nullptr) *id = 0;
+}

@@ -33,6 +33,7 @@
 #include "platform/gfx/QDTypes.h"
 
 class CStream_AC;
+class TSequenceTree;
 
 // Adornment flag bits: each dialog group marks residues identical ('same') or different
 // ('diff') from the consensus.
@@ -128,3 +129,7 @@ class TAlignmentInfo {
 
 void ReadAlignmentInfo(TAlignmentInfo& info, CStream_AC& stream);
 void WriteAlignmentInfo(const TAlignmentInfo& info, CStream_AC& stream);
+// Settings read with a tree that name a consensus or score row the tree lacks name none: an editor
+// would otherwise make an empty row in its place, a row the file does not hold in a document that
+// reads unchanged (and, with no stream number left, a revert that fails once it is made).
+void ForgetComputedRowsTheTreeLacks(TAlignmentInfo& info, const TSequenceTree& tree);

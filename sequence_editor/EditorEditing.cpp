@@ -142,6 +142,7 @@ void TSequenceEditorView::ReadFrom(CStream_AC& stream) {
   TDocumentView::ReadFrom(stream);
   fTree->ReadFrom(stream);
   ReadAlignmentInfo(*fAlignment, stream);
+  ForgetComputedRowsTheTreeLacks(*fAlignment, *fTree);
   ReadSequenceFormat(*fFormat, stream);
   SetAlignmentInfo(fAlignment);  // finds the computed rows again
   SetSequenceFormat(fFormat);

@@ -280,6 +280,7 @@ OSErr TFile::ReadDataAt(int64_t position, void* buffer, int64_t& count) {
     // have grown since.
     if (page != nullptr && at >= page->start + page->length) page = nullptr;
     if (page == nullptr && rest >= kPageSize) {
+      ++fReadsFromFile;
       ssize_t n = ::pread(fFD, out + done, size_t(rest), off_t(at));
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -325,6 +326,7 @@ TFile::CachedPage* TFile::LoadPage(int64_t start, OSErr& err) const {
   }
   if (!page->bytes) page->bytes = std::make_unique<uint8_t[]>(size_t(kPageSize));
   page->start = -1;
+  ++fReadsFromFile;
   for (;;) {
     ssize_t n = ::pread(fFD, page->bytes.get(), size_t(kPageSize), off_t(start));
     if (n < 0 && errno == EINTR) continue;

@@ -97,6 +97,9 @@ class TFile : public TObject {
   OSErr GetDataLength(int64_t& length) const;  // also of a closed file
   OSErr SetDataLength(int64_t length);
   OSErr FlushData();  // writes the file's data through to the disk
+  // How many reads of the data fork went to the file rather than to the pages kept in memory: a
+  // reader that must see another program's writes checks the file only when this moved.
+  uint64_t CountReadsFromFile() const { return fReadsFromFile; }
 
  private:
   // A page of the data fork as last read or written: bytes [start, start + length) of the file,
@@ -131,6 +134,7 @@ class TFile : public TObject {
   int64_t fMark = 0;
   mutable std::vector<CachedPage> fPages;  // at most kCachedPages, made at the first read
   mutable uint64_t fPageClock = 0;
+  mutable uint64_t fReadsFromFile = 0;
 };
 
 // Throws the error as CException_AC with the file's name as detail when it is not noErr.

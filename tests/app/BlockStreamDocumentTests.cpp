@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -482,9 +483,11 @@ TEST(BlockStreamDocument, AChangeTakenBackPutsBackTheWholeChangeMark) {
 
 // A change the disk refuses part-way, whose old bytes it then refuses to take back as well (it
 // refuses every write), is taken back all the same: the tree, the lengths and the change count at
-// once, and the old bytes are written back before anything reads or changes the stream's blocks
-// again. Until the disk takes them, reading the stream, another change and a save fail, and the
-// saved file stays as it was; then a stream opened before the change reads on where it was.
+// once, and the old bytes are written back before anything changes the stream's blocks again.
+// Until the disk takes them, the stream reads as it was (from the old bytes the store holds),
+// another change and a save fail, and the saved file stays as it was; then a stream opened before
+// the change reads on where it was, and the next change writes the old bytes back first.
+// (Mend: every read of the stream failed too, a window's redraw among them, each with an alert.)
 TEST(BlockStreamDocument, OldBytesTheDiskRefusesToTakeBackGoBackBeforeTheBlocksAreUsed) {
   TempDir dir;
   const fs::path path = dir.Path() / "Refusing";
@@ -516,7 +519,9 @@ TEST(BlockStreamDocument, OldBytesTheDiskRefusesToTakeBackGoBackBeforeTheBlocksA
     ASSERT_TRUE(doc.Store().IsTakingBackChange());
     EXPECT_EQ(doc.GetChangeCount(), changes);
     EXPECT_NO_THROW(doc.Store().Tree().CheckShape(false));
-    EXPECT_NE(ErrorOf([&] { ReadStream(doc, id); }), noErr);
+    std::string read;
+    EXPECT_EQ(ErrorOf([&] { read = ReadStream(doc, id); }), noErr);
+    EXPECT_TRUE(SameBytes(read, before));
     EXPECT_NE(ErrorOf(change), noErr);
     EXPECT_NE(ErrorOf([&] { doc.Save(); }), noErr);
     EXPECT_TRUE(doc.Store().IsTakingBackChange());
@@ -525,10 +530,10 @@ TEST(BlockStreamDocument, OldBytesTheDiskRefusesToTakeBackGoBackBeforeTheBlocksA
   std::string rest(before.size() - 150'000, '\0');
   reader->ReadBytes(rest.data(), int64_t(rest.size()));
   EXPECT_TRUE(SameBytes(rest, before.substr(150'000)));
-  EXPECT_FALSE(doc.Store().IsTakingBackChange());
   EXPECT_TRUE(SameBytes(ReadStream(doc, id), before));
   reader.reset();
   change();
+  EXPECT_FALSE(doc.Store().IsTakingBackChange());
   before.insert(10, "GATTACA");
   doc.Save();
   TTestDocument reopened(path);
@@ -725,7 +730,9 @@ TEST(BlockStreamDocument, ARevertThatCannotReadTheFileChangesNothing) {
 // which neither Save nor Save As could keep the document. Every stream's header is checked when a
 // file is read: such a file is refused when opened and when reverted to (the document is then as it
 // was), and a save never copies such a header into a new file (the saved file changed by another
-// program since it was read), so that no file the program writes is one it refuses.
+// program since it was read), so that no file the program writes is one it refuses. The damage
+// written into the open document's file is seen as such a change (its time moves), or not (its
+// time is put back, as a write within the same tick of the clock leaves it).
 TEST(BlockStreamDocument, AFileWhoseStreamsDoNotFitTheirBlocksIsRefused) {
   struct Damage {
     const char* what;
@@ -738,42 +745,124 @@ TEST(BlockStreamDocument, AFileWhoseStreamsDoNotFitTheirBlocksIsRefused) {
       {"a block size of 0", 4, "0000"},
       {"blocks larger than the file holds", 4, "2000"},
   };
-  for (const Damage& damage : damages) {
-    SCOPED_TRACE(damage.what);
-    TempDir dir;
-    const fs::path path = dir.Path() / "Damaged";
-    TTestDocument doc;
-    uint16_t id = SaveNew(doc, path, "saved", 0, ContentOf(3, 3000));  // the last stream: 3 blocks of 1 KB
-    const std::string whole = ReadFileBytes(path);
-    std::string bytes = whole;
-    const Common::Range range = LocateStreamInClosedFile(SpecFromPath(path), id);
-    bytes.replace(size_t(range.start - kStreamHeaderSize + damage.at), std::strlen(damage.hex) / 2,
-                  quillon::test::HexBytes(damage.hex));
-    auto expectDamaged = [&](const std::function<void()>& f, const char* when, StorageMessage message) {
-      try {
-        f();
-        ADD_FAILURE() << when << ": not refused";
-      } catch (const CException_AC& e) {
-        EXPECT_EQ(e.GetError(), badFileFormat) << when;
-        EXPECT_EQ(e.GetMessage(), StorageMessageNumber(message)) << when << ": " << e.GetDetail();
-      }
-    };
-    WriteFileBytes(path, bytes);
-    {
-      TTestDocument opened(path);
-      expectDamaged([&] { opened.Open(); }, "open", kMsgDocumentDamaged);
+  struct Refusal {
+    int32_t error;
+    StorageMessage message;
+  };
+  auto expectRefused = [](const std::function<void()>& f, const char* when, Refusal refusal) {
+    try {
+      f();
+      ADD_FAILURE() << when << ": not refused";
+    } catch (const CException_AC& e) {
+      EXPECT_EQ(e.GetError(), refusal.error) << when;
+      EXPECT_EQ(e.GetMessage(), StorageMessageNumber(refusal.message)) << when << ": " << e.GetDetail();
     }
-    // The document edited since its save is as it was after a revert to the damaged file.
-    doc.fText = "edited";
-    doc.Changed();
-    const int32_t count = doc.GetChangeCount();
-    expectDamaged([&] { doc.Revert(); }, "revert", kMsgRevertDamaged);
-    EXPECT_EQ(doc.fText, "edited");
-    EXPECT_EQ(doc.GetChangeCount(), count);
-    // Nor is the damaged header copied into a new file.
+  };
+  for (const Damage& damage : damages)
+    for (const bool seen : {true, false}) {
+      SCOPED_TRACE(std::string(damage.what) + (seen ? ", the write seen" : ", the write unseen"));
+      TempDir dir;
+      const fs::path path = dir.Path() / "Damaged";
+      TTestDocument doc;
+      uint16_t id = SaveNew(doc, path, "saved", 0, ContentOf(3, 3000));  // the last stream: 3 blocks of 1 KB
+      const std::string whole = ReadFileBytes(path);
+      std::string bytes = whole;
+      const Common::Range range = LocateStreamInClosedFile(SpecFromPath(path), id);
+      bytes.replace(size_t(range.start - kStreamHeaderSize + damage.at), std::strlen(damage.hex) / 2,
+                    quillon::test::HexBytes(damage.hex));
+      const auto written = fs::last_write_time(path);
+      WriteFileBytes(path, bytes);
+      fs::last_write_time(path, seen ? written + std::chrono::seconds(2) : written);
+      {
+        TTestDocument opened(path);
+        expectRefused([&] { opened.Open(); }, "open", {badFileFormat, kMsgDocumentDamaged});
+      }
+      // The document edited since its save is as it was after a revert to the damaged file.
+      doc.fText = "edited";
+      doc.Changed();
+      const int32_t count = doc.GetChangeCount();
+      expectRefused([&] { doc.Revert(); }, "revert",
+                    seen ? Refusal{paramErr, kMsgRevertFileChanged} : Refusal{badFileFormat, kMsgRevertDamaged});
+      EXPECT_EQ(doc.fText, "edited");
+      EXPECT_EQ(doc.GetChangeCount(), count);
+      // Nor is the damaged header copied into a new file.
+      const fs::path copy = dir.Path() / "Copy";
+      expectRefused([&] { doc.SaveAs(SpecFromPath(copy)); }, "save as",
+                    seen ? Refusal{paramErr, kMsgFileChanged} : Refusal{badFileFormat, kMsgDocumentDamaged});
+      EXPECT_FALSE(fs::exists(copy));
+    }
+}
+
+// Mend: a document's file that another program wrote into while the document was open (another
+// document copied over it in place) was read as the document's own: the blocks read from it went
+// into the document, a save copied them into the new file, and the edits that followed met an
+// internal error. Reading a block of such a file and saving now fail, saying that another program
+// changed the file and that what the document had not changed since its save is lost; the file is
+// left as the other program wrote it, and a Revert reads it. A file only touched, or written again
+// with the bytes it held, is still the document's: it reads and saves whole.
+TEST(BlockStreamDocument, AFileAnotherProgramWroteIntoIsNoLongerReadAsTheDocuments) {
+  struct Write {
+    const char* what;
+    bool other;   // another document's bytes, or the file's own
+    bool writes;  // written, or only touched
+  };
+  for (const Write write : {Write{"another document copied over it", true, true},
+                            Write{"its own bytes written again", false, true}, Write{"touched", false, false}}) {
+    SCOPED_TRACE(write.what);
+    TempDir dir;
+    const fs::path path = dir.Path() / "Written into", other = dir.Path() / "Other";
+    TTestDocument doc;
+    const uint16_t kept = SaveNew(doc, path, "saved", 4, ContentOf(5, 400'000));
+    TTestDocument another;
+    SaveNew(another, other, "another", 4, ContentOf(6, 300'000));
+    TTestDocument opened(path);
+    opened.Open();
+    uint16_t edited = 0;
+    WriteStream(opened, edited, 0, "edited");
+    opened.fText = "edited";
+    opened.Changed();
+    const auto written = fs::last_write_time(path);
+    const std::string bytes = ReadFileBytes(write.other ? other : path);
+    if (write.writes) WriteFileBytes(path, bytes);  // in place, as a copy over it does
+    fs::last_write_time(path, written + std::chrono::seconds(2));
+    if (!write.other) {
+      EXPECT_TRUE(SameBytes(ReadStream(opened, kept), ContentOf(5, 400'000)));
+      opened.Save();
+      TTestDocument reopened(path);
+      reopened.Open();
+      EXPECT_EQ(reopened.fText, "edited");
+      EXPECT_TRUE(SameBytes(ReadStream(reopened, kept), ContentOf(5, 400'000)));
+      EXPECT_EQ(ReadStream(reopened, edited), "edited");
+      continue;
+    }
+    const auto changed = std::make_pair(int32_t(paramErr), StorageMessageNumber(kMsgFileChanged));
+    EXPECT_EQ(FailureOf([&] { ReadStream(opened, kept); }), changed);
+    EXPECT_EQ(ReadStream(opened, edited), "edited");
+    // An edit of a part unchanged since the save needs its blocks: it is refused the same way and
+    // changes nothing; the parts changed since are still edited.
+    const int32_t count = opened.GetChangeCount();
+    EXPECT_EQ(FailureOf([&] {
+                opened.Store().RunChange([&] {
+                  uint16_t id = kept;
+                  auto s = opened.NewStream(id, 0);
+                  s->SetPosition(1000);
+                  s->WriteBytes("GATTACA", 7);
+                  opened.Changed();
+                });
+              }),
+              changed);
+    EXPECT_EQ(opened.GetChangeCount(), count);
+    opened.Store().RunChange([&] { WriteStream(opened, edited, 0, "edited again"); });
+    EXPECT_EQ(ReadStream(opened, edited), "edited again");
+    EXPECT_EQ(FailureOf([&] { opened.Save(); }), changed);
     const fs::path copy = dir.Path() / "Copy";
-    expectDamaged([&] { doc.SaveAs(SpecFromPath(copy)); }, "save as", kMsgDocumentDamaged);
+    EXPECT_EQ(FailureOf([&] { opened.SaveAs(SpecFromPath(copy)); }), changed);
     EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+    EXPECT_TRUE(opened.IsChanged());
+    opened.Revert();
+    EXPECT_EQ(opened.fText, "another");
+    EXPECT_FALSE(opened.IsChanged());
   }
 }
 

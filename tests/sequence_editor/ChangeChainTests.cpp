@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/BlockStreamDocument.h"
 #include "app/DocumentKinds.h"
 #include "notebook/NotebookDocument.h"
 #include "notebook/NotebookView.h"
@@ -377,7 +378,28 @@ class ChangeChains : public SequenceWindowTest {
       editor->GetAlignmentInfo()->keepUpdated = true;
       qttest::Settle();
     }
+    TakeStreamNumbers(*document);
     return std::make_unique<SequenceChainDocument>(document, *fApp);
+  }
+  // With QUILLON_CHAIN_STREAMS_LEFT=N, streams of the document's own first take every number of
+  // the file format but N, as the sequences of many pastes since cut would, so that the chain
+  // runs near the format's limit.
+  static void TakeStreamNumbers(TBlockStreamDocument& document) {
+    const char* left = std::getenv("QUILLON_CHAIN_STREAMS_LEFT");
+    if (left == nullptr) return;
+    std::vector<std::unique_ptr<TBlockStream>> taken;
+    for (;;) {
+      uint16_t id = 0;
+      try {
+        taken.push_back(document.NewStream(id, 1));
+      } catch (const CException_AC&) {
+        break;
+      }
+    }
+    for (long n = std::strtol(left, nullptr, 10); n > 0 && !taken.empty(); --n) {
+      DeleteBlockStream(*taken.back());
+      taken.pop_back();
+    }
   }
 
   // Runs one chain of steps; the first state that reads unchanged but differs from the file fails

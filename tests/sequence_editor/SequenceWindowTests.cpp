@@ -800,7 +800,7 @@ TEST_F(SequenceWindows, ASaveOrRevertTheDiskRefusesNamesTheDocument) {
 // Mend: a file whose streams do not fit their blocks (a window state 64 bytes of which were
 // written over) opened showing its rows and no alert, and then no save could keep the work done
 // since. It is refused by name when opened and when reverted to; the document reverted is as it
-// was.
+// was, its file told as changed by another program.
 TEST_F(SequenceWindows, AFileWhoseStreamsDoNotFitTheirBlocksIsRefusedByName) {
   std::vector<std::string> alerts;
   SetAlertPresenter([&](const AlertContent& alert) {
@@ -829,11 +829,111 @@ TEST_F(SequenceWindows, AFileWhoseStreamsDoNotFitTheirBlocksIsRefusedByName) {
   alerts.clear();
   Command(document, cRevert);
   ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0].rfind("\u201Cproteins.pep\u201D was not reverted: its saved version is damaged", 0), 0u) << alerts[0];
+  // Written over the open document's file, the damaged file is another program's change of it.
+  EXPECT_EQ(alerts[0], "\u201Cproteins.pep\u201D was changed by another program into a file that cannot be read, so it was "
+                       "not reverted. The parts unchanged since its last save lay in that file and are lost: the document "
+                       "can no longer be saved whole.\r");
   EXPECT_TRUE(document->IsChanged());
   EXPECT_EQ(HeldRows(document->GetTree()), rows);
   document->Close(true);
   qttest::Settle();
+}
+
+// Mend: a document's file that another program wrote into in place (another document copied
+// over it) while the document was open was read as the document's own, and a save could copy the
+// other program's bytes into the new file. A save now says, naming the file, what happened and
+// what is lost, as for a file cut short; the file is left as the other program made it and the
+// document keeps its changes. (The name was added after the text as a sentence of its own.)
+TEST_F(SequenceWindows, ASaveIntoAFileAnotherProgramChangedSaysWhatHappenedByName) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  struct Case {
+    const char* what;
+    bool cut;  // cut short, or another document copied over it
+    const char* alert;
+  };
+  const Case cases[] = {
+      {"written into", false,
+       "\u201Cwritten.nuc\u201D was changed by another program: the parts of the document unchanged since its last save "
+       "lay in it and are lost. The changes made since are still in the document, but it cannot be saved whole.\r"},
+      {"cut short", true,
+       "\u201Cwritten.nuc\u201D was cut short by another program: the parts of the document that were unchanged since it "
+       "was last saved lay in it and are lost, so the document cannot be saved whole.\rThe data ended too early."},
+  };
+  const fs::path other = Dir() / "other.nuc";
+  TSequenceDocument* another = NewWindowDocument("other");
+  AddSequence(*another, "other", std::string(3000, 'T'));
+  another->SaveAs(SpecFromPath(other));
+  another->Close(true);
+  qttest::Settle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = Dir() / "written.nuc";
+    TSequenceDocument* document = NewWindowDocument("written");
+    AddSequence(*document, "kept", std::string(5000, 'A'));
+    document->SaveAs(SpecFromPath(path));
+    AddSequence(*document, "added", "GGCC");
+    document->SequencesAdded();
+    const std::string bytes = c.cut ? ReadFileBytes(path).substr(0, 100) : ReadFileBytes(other);
+    WriteFileBytes(path, bytes);  // in place
+    alerts.clear();
+    Command(document, cSave);
+    // A redraw of a row whose residues lay in the file may say the same again.
+    ASSERT_FALSE(alerts.empty());
+    for (const std::string& alert : alerts) EXPECT_EQ(alert, c.alert);
+    EXPECT_TRUE(document->IsChanged());
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+    document->Close(true);
+    qttest::Settle();
+  }
+}
+
+// Mend: a file whose alignment settings name a score row its tree lacks opened in a window, or
+// was reverted to, with an extra empty "Scores" row in a document that read unchanged; in a file
+// whose streams took every number, the revert went through and then said that the document could
+// hold no more parts. Open and Revert show the rows the file holds, count no change and say
+// nothing.
+TEST_F(SequenceWindows, SettingsNamingARowTheFileLacksOpenAndRevertToTheRowsItHolds) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    if (alert.id != kRevertAlertID) alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);  // Revert
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "every stream number taken" : "stream numbers left");
+    const fs::path path = Dir() / (full ? "full.nuc" : "named.nuc");
+    TSequenceDocument* document = NewWindowDocument(full ? "full" : "named");
+    for (const char* name : {"a", "b", "c"}) AddSequence(*document, name, "ACGTTGCA");
+    document->SequencesAdded();
+    while (full) {
+      uint16_t id = 0;
+      if (ErrorOf([&] { document->NewStream(id, 1); }) != 0) break;
+    }
+    document->GetAlignmentInfo()->scoreId = 0x7FFF0000;  // no sequence has it
+    document->SaveAs(SpecFromPath(path));
+    const std::string rows = HeldRows(document->GetTree());
+    if (!full) AddSequence(*document, "added", "TTGA");  // a full document takes no row
+    document->SequencesAdded();
+    alerts.clear();
+    Command(document, cRevert);
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+    EXPECT_EQ(HeldRows(document->GetTree()), rows);
+    EXPECT_EQ(RowsOf(document), 3);
+    EXPECT_FALSE(document->IsChanged());
+    document = CloseAndReopen(document, path);
+    qttest::Settle();
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+    EXPECT_EQ(HeldRows(document->GetTree()), rows);
+    EXPECT_EQ(RowsOf(document), 3);
+    EXPECT_FALSE(document->IsChanged());
+    document->Close(true);
+    qttest::Settle();
+  }
 }
 
 TEST_F(SequenceWindows, RevertReadsTheSavedSequencesAgain) {

@@ -274,7 +274,9 @@ TEST_F(TypedRowEdits, ARefusedEditOfTheRowBeingTypedInLeavesEveryRowAsItWas) {
 // were, the change count too, and Undo then takes the typing back to the rows before it. The key
 // goes on a typing run begun before (in a document never saved, or saved before the run) or
 // begins one (after a save, which ends the run). (A key added to a run wrote outside any change:
-// the refusal left the key in the row, the consensus a column short, and an alert for each write.)
+// the refusal left the key in the row, the consensus a column short, and an alert for each write.
+// In a document never saved, the disk refusing also the old bytes of the consensus rewritten in
+// the scratch file, every redraw of those blocks failed after the refusal, with a second alert.)
 TEST_F(TypedRowEdits, ARefusedKeyOfATypingRunLeavesTheRowsAsTheyWere) {
   std::vector<std::string> alerts;
   SetAlertPresenter([&](const AlertContent& content) {
@@ -315,8 +317,7 @@ TEST_F(TypedRowEdits, ARefusedKeyOfATypingRunLeavesTheRowsAsTheyWere) {
         EXPECT_NE(Rows(), before) << "neither made nor refused";  // the key needed fewer writes
       } else {
         EXPECT_EQ(alerts[0].find(refused), 0u) << ::testing::PrintToString(alerts);
-        EXPECT_EQ(std::count_if(alerts.begin(), alerts.end(), [&](const std::string& a) { return a.find(refused) == 0; }), 1)
-            << ::testing::PrintToString(alerts);
+        EXPECT_EQ(alerts.size(), 1u) << ::testing::PrintToString(alerts);
         EXPECT_EQ(Rows(), before);
         EXPECT_EQ(fDocument->GetChangeCount(), changes);
       }
