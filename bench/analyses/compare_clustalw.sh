@@ -12,6 +12,9 @@
 #     disk and renamed into place).
 #   - clustalw -quicktree: starts, reads the file, aligns with its own defaults otherwise (Gonnet
 #     series and neighbour joining for proteins) and writes the alignment and its guide tree.
+# Then real proteins whose true alignment is not known: the first 50 CDS of E. coli K-12
+# (tests/data/sequence/cct-NC_000913.gbk.gz, read by Biopython) whose product names an ATP-binding
+# part (ABC transporters and kin).
 # Beside the times: the sum-of-pairs score of each result (the share of the truly aligned residue
 # pairs it aligns too). Needs the Debian packages clustalw and time, and a build with
 # -DQUILLON_BENCH=ON:
@@ -58,6 +61,17 @@ def family(name, count, length, alphabet, seed):
 family("proteins", 50, 400, "ARNDCQEGHILKMFPSTWYV", 50)
 family("dna", 20, 2000, "ACGT", 20)
 PY
+/usr/bin/python3 - "$here/tests/data/sequence/cct-NC_000913.gbk.gz" "$work/atp.fa" <<'PY'
+import gzip, sys
+from Bio import SeqIO
+record = SeqIO.read(gzip.open(sys.argv[1], "rt"), "genbank")
+chosen = [f for f in record.features if f.type == "CDS" and "translation" in f.qualifiers and
+          any(w in f.qualifiers.get("product", [""])[0] for w in ("ATP-binding", "atp_bind"))][:50]
+with open(sys.argv[2], "w") as out:
+    for f in chosen:
+        s = f.qualifiers["translation"][0]
+        out.write(f">{f.qualifiers['locus_tag'][0]}\n" + "".join(s[i:i + 60] + "\n" for i in range(0, len(s), 60)))
+PY
 cat > "$work/sp.py" <<'PY'
 import json, sys
 ref = json.load(open(sys.argv[1]))
@@ -83,13 +97,15 @@ for a in range(len(ref)):
                 found += at[col] == placed[b][k]
 print(f"{found / total:.4f}")
 PY
-for kind in proteins dna; do
+for kind in proteins dna atp; do
   type=$([ $kind = dna ] && echo dna || echo protein)
+  name=$([ $kind = atp ] && echo "ATP-binding proteins of E. coli K-12" || echo $kind)
   python3 "$here/bench/peer_compare.py" \
-    --title "Multiple alignment of $(grep -c '>' "$work/$kind.fa") $kind; each side a whole process, FASTA file to aligned FASTA file" \
+    --title "Multiple alignment of $(grep -c '>' "$work/$kind.fa") $name; each side a whole process, FASTA file to aligned FASTA file" \
     quillon -- "$bench" --align "$work/$kind.fa" "$work/$kind.ours.fa" "$type" \
     :: "clustalw -quicktree" -- clustalw -quicktree -type="$type" -infile="$work/$kind.fa" -output=fasta \
          -outfile="$work/$kind.clustal.fa"
+  [ $kind = atp ] && continue
   echo "  sum-of-pairs score: quillon $(python3 "$work/sp.py" "$work/$kind.ref" "$work/$kind.ours.fa")," \
        "clustalw $(python3 "$work/sp.py" "$work/$kind.ref" "$work/$kind.clustal.fa")"
 done

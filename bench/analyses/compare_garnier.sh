@@ -4,7 +4,8 @@
 # medians of wall, CPU and peak memory, and of the round-by-round ratios), over a random protein of
 # 30,000 residues, then over real proteins: the translations of the CDS of E. coli K-12
 # (tests/data/sequence/cct-NC_000913.gbk.gz, read by Biopython) joined, their first 313,144
-# residues.
+# residues, and a whole proteome: those translations twice over, 2,702,638 residues (the 3
+# selenocysteines left out: garnier refuses a sequence that holds U).
 #   - Quillon (bench_predictions --garnier): starts, imports the file as File > Import does, runs
 #     Garnier-Robson into a scratch notebook (the four sum curves, the state strip and the
 #     squiggle) and writes every residue's predicted state.
@@ -24,10 +25,13 @@ trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
 python3 "$here/bench/random_fasta.py" "$work/random.fa" protein ARNDCQEGHILKMFPSTWYV 30000 13
 /usr/bin/python3 "$here/bench/proteins_fasta.py" "$here/tests/data/sequence/cct-NC_000913.gbk.gz" "$work/proteins.fa" 313144
-for input in random proteins; do
+/usr/bin/python3 "$here/bench/proteins_fasta.py" "$here/tests/data/sequence/cct-NC_000913.gbk.gz" "$work/proteome.fa" 2702638 \
+  --no-selenocysteine
+for input in random proteins proteome; do
   case $input in
     random) title="Garnier-Robson over 30,000 residues" ;;
     proteins) title="Garnier-Robson over 313,144 residues of E. coli K-12's proteins (CDS translations joined)" ;;
+    proteome) title="Garnier-Robson over 2,702,638 residues: E. coli K-12's proteome twice (CDS translations joined)" ;;
   esac
   python3 "$here/bench/peer_compare.py" \
     --title "$title; each side a whole process, FASTA file to predicted states" \
