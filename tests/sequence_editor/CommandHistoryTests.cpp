@@ -44,6 +44,8 @@ namespace {
 // residue pane.
 enum class Selected { kText, kFirstRow, kSecondRow, kColumns, kFirstRowOutsideTextMode };
 constexpr CommandNumber kSequenceInfoCommand = 11001;
+constexpr CommandNumber kExpandAllCommand = 7203;
+constexpr CommandNumber kCollapseAllCommand = 7204;
 
 // How the change is made: the case's menu command, or a change made outside the history: a file
 // imported or dropped, the Info window's RNA, the residue at the caret corrected in the typing
@@ -349,3 +351,41 @@ TEST_F(CommandHistory, TheConfirmationNamesWhatTheCommandChanges) {
 }
 
 }  // namespace
+
+// Collapsing the row above the row typed in hides that row, by Collapse All or by a double click on
+// the upper row's index: the text pane lets go of the hidden row, so that keys typed next reach no
+// row out of sight, and Undo still takes back the typing alone. (After Collapse All the keys went
+// on into the hidden row.)
+TEST_F(CommandHistory, CollapsingTheRowTypedInLetsGoOfItsTextPane) {
+  for (const bool byIndexClick : {false, true}) {
+    SCOPED_TRACE(byIndexClick ? "double click on the index" : "Collapse All");
+    fDocument = NewDNAWindow("outline", {{"one", "A--CGTACGT"}, {"two", "ACGGGTACGT"}});
+    Select(HistoryCase{"", 0, Selected::kSecondRow, 0, 0, "", ""});
+    Run(kIndentCommand);
+    Editor()->RestoreTextSelection(SavedTextSelection{2, 5, 5}, true);
+    qttest::Settle();
+    qttest::Type(fDocument->GetMainWindow(), "TT");
+    qttest::Settle();
+    ASSERT_EQ(Rows(), "A--CGTACGT >ACGGGTTTACGT");
+    if (byIndexClick) {
+      TSequenceCorridorView* index = Editor()->GetIndexPane();
+      VPoint where{index->GetGeometry().RowRect(1, 1).top + 3, index->GetSize().h / 2};
+      index->LocalToWindow(where);
+      qttest::DoubleClick(fDocument->GetMainWindow(), where);
+      qttest::Settle();
+    } else {
+      Run(kCollapseAllCommand);
+    }
+    ASSERT_EQ(fDocument->GetTree().Flags(2) & kTreeShown, 0);
+    EXPECT_EQ(Editor()->GetTextEditIndex(), 0);
+    qttest::Type(fDocument->GetMainWindow(), "GG");
+    qttest::Settle();
+    EXPECT_EQ(Rows(), "A--CGTACGT >ACGGGTTTACGT");
+    Run(cUndo);
+    EXPECT_EQ(Rows(), "A--CGTACGT >ACGGGTACGT");
+    Run(kExpandAllCommand);
+    EXPECT_NE(fDocument->GetTree().Flags(2) & kTreeShown, 0);
+    fDocument->Close(true);
+    qttest::Settle();
+  }
+}
