@@ -100,6 +100,12 @@ void TRemoveGapsCommand::Perform() {
   }
   fTargets = std::move(changed);
   fBefore->entries = std::move(kept);
+  if (fTargets.empty()) {
+    // No gaps were there: nothing to undo and no change of the document, and the command before
+    // stays what Undo takes back.
+    SetCanUndo(false);
+    SetCausesChange(false);
+  }
 }
 
 void TRemoveGapsCommand::Undo() {

@@ -7,11 +7,13 @@
 // computed row) from just before the run, and when the run has ended and changed them it posts a
 // TAlignSequencesCommand that holds both states: Undo puts the sequences back as they were, Redo
 // puts the aligned rows back. Perform does the aligned state again, which is what the sequences
-// already hold.
+// already hold. The command before the run (the typing in a row) ends once the run's panel is
+// confirmed, before the run writes a row.
 //
 // A gap removal is a command like any other edit of the rows, so that it ends the typing before it
 // in the history: an Undo offered after it takes back the removal, never the typing at offsets the
-// removal moved. Its Undo puts back the rows that had gaps; its Redo removes them again.
+// removal moved. Its Undo puts back the rows that had gaps; its Redo removes them again. One that
+// finds no gaps changes nothing: it is not kept for Undo and is no change of the document.
 #pragma once
 
 #include <cstdint>

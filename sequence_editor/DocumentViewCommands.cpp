@@ -3,7 +3,7 @@
 // 7503), a new empty sequence (11002), inserting unspecified or random residues (11003, 11004),
 // the Info windows (11001), the option to confirm residue-changing commands (11011); the
 // program-wide list of open sequence document views, front first; and what a view does when its
-// window closes.
+// window closes. Indent, Outdent and New Sequence are undoable commands (SequenceEditCommands.h).
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -33,6 +33,7 @@
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignCommand.h"
 #include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
 #include "sequence_editor/SequenceProseView.h"
@@ -44,8 +45,6 @@
 namespace {
 
 enum : CommandNumber {
-  kIndentCommand = 7201,
-  kOutdentCommand = 7202,
   kExpandAllCommand = 7203,
   kCollapseAllCommand = 7204,
   kManipulateMenu = 7300,
@@ -53,7 +52,6 @@ enum : CommandNumber {
   kBackTranslateCommand = 7305,
   kAlignMenu = 7500,
   kInfoCommand = 11001,
-  kNewSequenceCommand = 11002,
   kGoToPositionCommand = 11005,
   kConfirmChangesCommand = 11011,
 };
@@ -279,12 +277,8 @@ bool TSequenceDocumentView::HandleSequenceCommand(CommandNumber command, bool& h
   if (!ConfirmCommand(command)) return true;  // not confirmed: nothing changes
   switch (command) {
     case kIndentCommand:
-      IndentSelection();
-      TellDocument(command);
-      return true;
     case kOutdentCommand:
-      OutdentSelection();
-      TellDocument(command);
+      PostCommand(new TSequenceOutlineCommand(command, this));
       return true;
     case kExpandAllCommand: ExpandAll(true); return true;
     case kCollapseAllCommand: CollapseAll(true); return true;
@@ -373,7 +367,14 @@ void TSequenceDocumentView::AlignSequences() {
   else run->GetInputArgs()->ReplaceSpecifiers(references.get());
   // What Undo puts back: taken now, before the run can write anything.
   fBeforeAlignment = TakeAlignmentSnapshot(*this);
-  if (gAnalysisServer == nullptr || !gAnalysisServer->RunWithOnePanel(*run)) fBeforeAlignment.reset();
+  if (gAnalysisServer == nullptr || !gAnalysisServer->RunWithOnePanel(*run)) {
+    fBeforeAlignment.reset();
+    return;
+  }
+  // The run writes the rows outside any command, and the command that undoes it comes when the
+  // run has ended: until then Undo would take back the typing before it, which the undone
+  // alignment would then put back.
+  EndCommandHistory();
 }
 
 void TSequenceDocumentView::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) {
@@ -508,14 +509,5 @@ bool TSequenceDocumentView::AskNewSequenceName(Str255& name) {
 void TSequenceDocumentView::NewSequence() {
   Str255 name;
   if (!AskNewSequenceName(name)) return;
-  TSequenceTree& tree = *GetTree();
-  int32_t index = 0;
-  int16_t depth = 0;
-  GetInsertionIndex(index, depth);
-  DeselectAll(true);
-  tree.AddNewSequence(std::clamp(index, 1, tree.GetCount() + 1), name, kTreeNewEntryFlags, depth);
-  SetSequenceSelected(std::clamp(index, 1, tree.GetCount()), true, false);
-  RelayoutPanes();
-  ForceRedraw();
-  TellDocument(kNewSequenceCommand);
+  PostCommand(new TNewSequenceCommand(this, name));
 }

@@ -9,7 +9,6 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Streams.h"
-#include "platform/framework/Application.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/DragDrop.h"
 #include "platform/framework/Events.h"
@@ -427,8 +426,7 @@ void TSequenceEditorView::DoUpdate(ChangeID_AC change, MDependable_AC* changedOb
     if (index != 0) InvalidateSequence(index);
     // An Info window's edit (a new nucleic type converts the residues) is made outside the
     // history: the typing or other command before it is no longer what Undo takes back.
-    if (index != 0 && dynamic_cast<TInfoView*>(changedObject) != nullptr)
-      if (TApplication* application = GetApplication()) application->CommitLastCommand(GetDocument());
+    if (index != 0 && dynamic_cast<TInfoView*>(changedObject) != nullptr) EndCommandHistory();
   }
   TDocumentView::DoUpdate(change, changedObject, changeData);
 }

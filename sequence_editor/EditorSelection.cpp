@@ -186,6 +186,9 @@ void TSequenceEditorView::CollapseAll(bool redraw) {
   Require(fTree != nullptr);
   const ResidueSelection saved = GetResidueSelection();
   CollapseAllEntries(*fTree);
+  // A row typed in that is now hidden lets go of the text pane (its residues go back into the
+  // row): keys typed next must not go on into a row out of sight.
+  if (fTextEditIndex != 0 && (fTree->Flags(fTextEditIndex) & kTreeShown) == 0) SetTextEditSequence(0, false);
   SetResidueSelection(saved);
   if (redraw) ForceRedraw();
   RelayoutPanes();

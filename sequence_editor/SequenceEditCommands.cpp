@@ -123,6 +123,13 @@ void TSequenceEditCommand::TakeText(const std::string& text, bool keepGaps) {
   };
 }
 
+void TSequenceEditCommand::TakeNewSequence(const std::string& name) {
+  fMakeAdded = [this, name] {
+    fAdded = fEditor->NewEmptyTree();
+    fAdded->AddNewSequence(1, name, kTreeNewEntryFlags, 0);
+  };
+}
+
 void TSequenceEditCommand::ComputedRowsFollow(bool restoring) {
   TSequenceTree& tree = *fEditor->GetTree();
   TAlignmentInfo* info = fEditor->GetAlignmentInfo();
@@ -270,6 +277,54 @@ TSequenceDragDropCommand::TSequenceDragDropCommand(TSequenceEditorView* editor, 
   std::string text;
   if (!item.GetFlavorData(kTextFlavor, text)) ThrowCException(kBadDragFlavorErr);
   TakeText(text, keepGaps);
+}
+
+TNewSequenceCommand::TNewSequenceCommand(TSequenceEditorView* editor, const std::string& name)
+    : TSequenceEditCommand(kNewSequenceCommand, editor, true, true) {
+  TakeNewSequence(name);
+}
+
+// ---- TSequenceOutlineCommand ------------------------------------------------------------------------
+
+namespace {
+
+bool SameOutline(const TSequenceTree& a, const TSequenceTree& b) {
+  if (a.GetCount() != b.GetCount()) return false;
+  for (int32_t i = 1; i <= a.GetCount(); ++i)
+    if (a.SequenceAt(i) != b.SequenceAt(i) || a.Depth(i) != b.Depth(i)) return false;
+  return true;
+}
+
+}  // namespace
+
+TSequenceOutlineCommand::TSequenceOutlineCommand(CommandNumber number, TSequenceEditorView* editor)
+    : TCommand(number, editor, true, true, editor != nullptr ? editor->GetDocument() : nullptr), fEditor(editor) {
+  Require(editor != nullptr && editor->GetTree() != nullptr);
+}
+
+TSequenceOutlineCommand::~TSequenceOutlineCommand() = default;  // the entries' sequences stay in the tree
+
+void TSequenceOutlineCommand::Perform() {
+  // Taken within the step, once the row typed in has let go of the text pane.
+  TSequenceTree& tree = *fEditor->GetTree();
+  fBefore.reset(tree.Clone());
+  if (GetCommandNumber() == kIndentCommand) fEditor->IndentSelection();
+  else fEditor->OutdentSelection();
+  fAfter.reset(tree.Clone());
+  if (SameOutline(*fBefore, *fAfter)) {
+    SetCanUndo(false);
+    SetCausesChange(false);
+  }
+}
+
+void TSequenceOutlineCommand::Undo() { Restore(*fBefore); }
+
+void TSequenceOutlineCommand::Redo() { Restore(*fAfter); }
+
+void TSequenceOutlineCommand::Restore(const TSequenceTree& entries) {
+  RestoreTreeEntries(*fEditor->GetTree(), entries);
+  fEditor->ForceRedraw();
+  fEditor->RelayoutPanes();
 }
 
 // ---- TSequenceDragMoveCommand -----------------------------------------------------------------------

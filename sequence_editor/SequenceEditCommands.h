@@ -1,6 +1,7 @@
 // The undoable commands that edit a sequence editor's tree as whole rows: cut, copy, paste and
 // clear of the selected sequences, dropping sequences dragged from another editor, a document or
-// a text, taking dragged sequences away from their source, and moving them within the editor.
+// a text, taking dragged sequences away from their source, moving them within the editor, a new
+// empty sequence, and indenting or outdenting the selected sequences.
 //
 // An edit command keeps a copy of the tree's entries as they were when it was made ("before", by
 // reference: the same sequences, flags and depths), the entries it takes away ("removed", by
@@ -38,6 +39,9 @@ enum : CommandNumber {
   kDropCommand = 351,
   kDragMoveCommand = 352,
   kRevealSelectionCommand = 1091,
+  kIndentCommand = 7201,
+  kOutdentCommand = 7202,
+  kNewSequenceCommand = 11002,
 };
 
 class TSequenceEditCommand : public TCommand {
@@ -67,6 +71,8 @@ class TSequenceEditCommand : public TCommand {
   // residues nor gaps are left out (and counted in a message, blanks and line ends aside); gaps
   // go too unless keepGaps. They too are made when the command is first done.
   void TakeText(const std::string& text, bool keepGaps);
+  // An empty sequence of the name, made when the command is first done.
+  void TakeNewSequence(const std::string& name);
   bool HasChanges() const;
 
   TSequenceEditorView* fEditor;
@@ -117,6 +123,34 @@ class TSequenceClearCommand : public TSequenceEditCommand {
 class TSequenceDragDropCommand : public TSequenceEditCommand {
  public:
   TSequenceDragDropCommand(TSequenceEditorView* editor, int32_t dropIndex, TDragItem& item, bool keepGaps);
+};
+
+// New Sequence (11002): an empty sequence of the name at the insertion point (after the row typed
+// in, or the last selected one), selected.
+class TNewSequenceCommand : public TSequenceEditCommand {
+ public:
+  TNewSequenceCommand(TSequenceEditorView* editor, const std::string& name);
+};
+
+// Indent (7201) and Outdent (7202) of the selected sequences, each with its subtree. Undo puts the
+// entries back as they were and Redo as the command left them. One that moves no entry (none of
+// the selected can take another level) changes nothing: it is not kept for Undo and is no change
+// of the document.
+class TSequenceOutlineCommand : public TCommand {
+ public:
+  TSequenceOutlineCommand(CommandNumber number, TSequenceEditorView* editor);
+  ~TSequenceOutlineCommand() override;
+  void Perform() override;
+  void Undo() override;
+  void Redo() override;
+
+ private:
+  // Gives the tree the entries, then redraws and lays out the editor.
+  void Restore(const TSequenceTree& entries);
+
+  TSequenceEditorView* fEditor;
+  std::unique_ptr<TSequenceTree> fBefore;
+  std::unique_ptr<TSequenceTree> fAfter;
 };
 
 // Moving the selected sequences within the editor (352) before the tree index.

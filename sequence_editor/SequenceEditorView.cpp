@@ -1102,9 +1102,11 @@ void TSequenceEditorView::FinishConsensus(bool redraw) {
   fChunkAgreement.resize(size_t((longest + kAgreementChunk - 1) / kAgreementChunk), 0);
   fConsensusFrom = -1;
   SetIdleFreq(kMaxIdleTime);
-  if (fConsensusRowsDiffer)
+  if (fConsensusRowsDiffer) {
+    ++fConsensusRowChanges;
     for (TSequence* row : {fConsensus, fScore})
       if (row != nullptr) row->MarkChanged(kUpdateConsensusCommand);
+  }
   fConsensusRowsDiffer = false;
   const int32_t real = fTree->GetCount() - (fConsensus != nullptr ? 1 : 0) - (fScore != nullptr ? 1 : 0);
   int64_t agreement = 0;
@@ -1314,7 +1316,14 @@ void TSequenceEditorView::RedrawNow() {
 }
 
 void TSequenceEditorView::TellDocument(CommandNumber command) {
+  EndCommandHistory();
   if (TDocument* document = GetDocument()) document->StoredDataChanged(ChangeID_AC(command), this);
+}
+
+void TSequenceEditorView::EndCommandHistory() {
+  TApplication* application = GetApplication();
+  if (TDocument* document = GetDocument(); document != nullptr && application != nullptr)
+    application->CommitLastCommand(document);
 }
 
 // ---- TSequenceDocumentView ----
@@ -1435,7 +1444,14 @@ bool TSequenceDocumentView::HandleMenuCommand(CommandNumber command) {
       return true;
     case kToggleShadingCommand: ToggleScoreShading(command); return true;
     case kUpdateConsensusCommand:
-      if (GetTree() != nullptr && GetTree()->GetCount() > 0) RebuildConsensus(true);
+      if (GetTree() != nullptr && GetTree()->GetCount() > 0) {
+        // Rows rebuilt to other residues are a change of the document (counted as their sequences
+        // are marked changed), which ends the command before it.
+        const int32_t changes = GetConsensusRowChanges();
+        RebuildConsensus(true);
+        CompleteConsensus();
+        if (GetConsensusRowChanges() != changes) EndCommandHistory();
+      }
       return true;
     case kKeepConsensusUpdatedCommand:
       if (TAlignmentInfo* info = GetAlignmentInfo()) {

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sequence_editor/EditorLayout.h"
@@ -255,6 +256,8 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   void EnsureConsensusThrough(int32_t column);
   void CompleteConsensus();
   bool IsConsensusPending() const { return fConsensusFrom >= 0; }
+  // How many rebuilds have finished with other residues in the rows than they held before.
+  int32_t GetConsensusRowChanges() const { return fConsensusRowChanges; }
   bool DoIdle(IdlePhase phase) override;
   // Shows (and selects) the row, made when missing and rebuilt, or hides it.
   void ToggleConsensusRow() { ToggleComputedRow(false); }
@@ -408,8 +411,14 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   void WriteText(CStream_AC& stream) override;
   bool ProvidesFlavor(OSType flavor) override;
 
+  // Ends the last command of the document, as a change that cannot be undone does: the typing in
+  // a row is then no longer what Undo takes back, past a change made since.
+  void EndCommandHistory();
+
  protected:
-  // The document is told of a change made by a command.
+  // A change of what the document stores made outside the command history (a display setting or
+  // the computed rows shown): the document counts it and tells its dependents, and the command
+  // before it ends (EndCommandHistory).
   void TellDocument(CommandNumber command);
 
  private:
@@ -475,6 +484,7 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // finished: a rebuild that comes to what the rows held (opening a document whose rows were kept
   // up to date) changes nothing in the document.
   bool fConsensusRowsDiffer = false;
+  int32_t fConsensusRowChanges = 0;
   std::vector<int64_t> fChunkAgreement;
   uint8_t fGapFactor = 1;
   int32_t fDropIndex = 0;

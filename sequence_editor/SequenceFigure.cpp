@@ -10,6 +10,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
+#include "platform/framework/Command.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Menus.h"
@@ -58,6 +59,22 @@ class CHeldSizes {
 };
 
 MSequenceHost* HostOf(TDocument* document) { return document != nullptr ? &SequenceHostForDocument(document) : nullptr; }
+
+// Fit to Content: the figure takes the fitted bounds, and Undo gives it back the ones it had.
+class TFitSequenceFigureCommand : public TCommand {
+ public:
+  TFitSequenceFigureCommand(TSequenceView* figure, const VRect& before, const VRect& fitted)
+      : TCommand(kFitSequenceFigureCommand, figure, true, true, figure->GetDocument()),
+        fFigure(figure),
+        fBefore(before),
+        fFitted(fitted) {}
+  void Perform() override { fFigure->SetBounds(fFitted, true); }
+  void Undo() override { fFigure->SetBounds(fBefore, true); }
+
+ private:
+  TSequenceView* fFigure;
+  VRect fBefore, fFitted;
+};
 
 }  // namespace
 
@@ -215,7 +232,9 @@ void TSequenceView::WriteTo(CStream_AC& stream) {
   WriteSequenceEditorLayout(stream, layout);
 }
 
-void TSequenceView::SizeToEditor(bool redraw) {
+void TSequenceView::SizeToEditor(bool redraw) { SetBounds(FittedBounds(), redraw); }
+
+VRect TSequenceView::FittedBounds() const {
   TSequenceViewer& viewer = NeedViewer();
   TSequenceCodonView* residues = viewer.GetResiduePane();
   TScroller* scroller = viewer.GetScrollingView();
@@ -230,7 +249,7 @@ void TSequenceView::SizeToEditor(bool redraw) {
                                 std::max<int64_t>(int64_t(viewerFrame.Height()) - place.bottom, 0));
   const int32_t width = extent(int64_t(viewerFrame.left) + place.left + content.h +
                                std::max<int64_t>(int64_t(viewerFrame.Width()) - place.right, 0));
-  SetBounds(VRect{fBounds.top, fBounds.left, fBounds.top + height, fBounds.left + width}, redraw);
+  return VRect{fBounds.top, fBounds.left, fBounds.top + height, fBounds.left + width};
 }
 
 void TSequenceView::SetBounds(const VRect& bounds, bool redraw) {
@@ -433,8 +452,11 @@ void TSequenceView::EnableMenuCommands() {
 
 bool TSequenceView::HandleMenuCommand(CommandNumber command) {
   if (command != kFitSequenceFigureCommand) return TDocumentView::HandleMenuCommand(command);
-  SizeToEditor(true);
-  if (TDocument* document = GetDocument()) document->StoredDataChanged(ChangeID_AC(kFitSequenceFigureCommand), this);
+  // A command of the notebook, so that Undo takes back the fit and never the typing before it;
+  // none when the figure has the fitted bounds already.
+  const VRect before = fBounds;
+  const VRect fitted = FittedBounds();
+  if (fitted != before) PostCommand(new TFitSequenceFigureCommand(this, before, fitted));
   return true;
 }
 

@@ -7,7 +7,8 @@
 // are pasted or dropped into a notebook (TSequenceEditorView::MakeSequenceFigure). While it is
 // edited in place or open in its own window the editor's residue pane has scroll bars, and the
 // figure is 15 larger at the bottom and right to hold them. Fit to Content (11803) sizes it to
-// the editor's content. Printed on its own, the editor's printing view prints it.
+// the editor's content, an undoable command of the notebook. Printed on its own, the editor's
+// printing view prints it.
 //
 // Stream, after the data figure's: one byte of sequence kind (1 DNA, 2 peptide), the tree, the
 // alignment settings, the 32-byte format, then the editor's layout (panes and selection).
@@ -81,8 +82,9 @@ class TSequenceView : public TDataView {
   void ForgetViewer() { fViewer = nullptr; }
 
   // The bounds take the size of the residue pane's whole content with the side panes beside and
-  // above it, keeping the top-left.
+  // above it, keeping the top-left (FittedBounds).
   virtual void SizeToEditor(bool redraw);
+  VRect FittedBounds() const;
 
   void SetBounds(const VRect& bounds, bool redraw) override;
   // A figure in a notebook shorter than its editor's content (and not edited) shows whole line

@@ -462,9 +462,12 @@ void TSequenceMonitor::RunCorrectionDialog() {
     }
     text[0] = char(c);
   }
-  // The residue in the selection is replaced, as the user typed it.
+  // The residue in the selection is replaced, as the user typed it. The correction is made outside
+  // the command history, so it ends the command before it: the typing, whose Undo would otherwise
+  // take back residues at offsets the correction may have moved.
   fUpdating = true;
   ScopeGuard done([&] { fUpdating = false; });
+  fEditor->EndCommandHistory();
   pane->ReplaceText(fStart, fEnd, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), true, false);
   pane->NoteChange(cProseTyping);
   pane->DidEditText(cProseTyping);

@@ -1,7 +1,8 @@
 // The sequence editor (offscreen Qt): a saved sequence document opened in its window and its
 // first screen drawn, for a 10 kb and a 100 Mb sequence in the same run, and one screen's scroll
 // of the 100 Mb one (the pixels moved, the lines that came into view drawn); and a keystroke typed
-// in the middle of a 5 Mb sequence of a 100-sequence alignment whose consensus is kept updated.
+// in the middle of a 5 Mb sequence of a 100-sequence alignment whose consensus is kept updated, and
+// Update Consensus over that alignment.
 //   bench_sequence_editor_view   runs them and prints the goals: opening the 100 Mb document at
 //                                most twice the 10 kb one, a scroll step and a keystroke each
 //                                under one frame (16 ms)
@@ -299,6 +300,20 @@ void BM_ConsensusCaughtUpAfterKeystroke(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ConsensusCaughtUpAfterKeystroke)->Unit(benchmark::kMillisecond);
+
+// Sequence > Update Consensus over the same alignment, its consensus not kept updated: the
+// consensus and score rows rebuilt whole, and compared with what they held before.
+void BM_UpdateConsensusOf100Sequences(benchmark::State& state) {
+  try {
+    PrepareProgramForBench();
+    TypingScene scene;
+    scene.editor->GetAlignmentInfo()->keepUpdated = false;
+    for (auto _ : state) scene.editor->HandleMenuCommand(kUpdateConsensusCommand);
+  } catch (const std::exception& e) {
+    state.SkipWithError((std::string("failed: ") + e.what()).c_str());
+  }
+}
+BENCHMARK(BM_UpdateConsensusOf100Sequences)->Unit(benchmark::kMillisecond);
 
 // Ctrl+S on a changed 5.8 Mb genome in its window (one residue typed, then taken back, between
 // saves: untimed), with the residue pane's selection or with the text pane on the genome (a

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "notebook/NotebookView.h"
 #include "notebook/Sidebar.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Menus.h"
@@ -25,6 +27,11 @@
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
+#include "sequence/Sequence.h"
+#include "sequence/SequenceTree.h"
+#include "sequence_editor/SequenceClipboard.h"
+#include "sequence_editor/SequenceFigure.h"
+#include "sequence_editor/SidePanes.h"
 #include "tables/TableDataView.h"
 #include "tables/TableFigure.h"
 #include "tables/TablePanes.h"
@@ -101,6 +108,11 @@ std::string Stored(TNotebookDocument* document) {
       out += " natural " + std::to_string(shape->GetNaturalHeight()) + "x" + std::to_string(shape->GetNaturalWidth());
     if (auto* box = dynamic_cast<TSidebarView*>(figure)) out += " text " + Shown(box->GetPane()->PlainTextUTF8());
     if (figure->CanRecalculate()) out += figure->GetAutoRecalc() ? " recalculates" : " waits";
+    if (auto* sequences = dynamic_cast<TSequenceView*>(figure)) {
+      TSequenceViewer* viewer = sequences->GetViewer();
+      out += " rows " + std::to_string(sequences->GetSequenceTree()->GetCount()) + " ruler " +
+             (viewer->IsPaneShown(viewer->GetRuler()) ? "1" : "0");
+    }
     if (auto* table = dynamic_cast<TTableView*>(figure)) {
       const TableCell size = table->GetTableView()->GetTableSize();
       out += " table " + std::to_string(size.row) + "x" + std::to_string(size.column) + " titles " +
@@ -187,6 +199,38 @@ TProseView* TextAndATable(TNotebookDocument* document) {
   return TheText(document);
 }
 
+// A sequence figure of two rows, smaller than its content, pasted before the text is clicked.
+TProseView* TextAndASequenceFigure(TNotebookDocument* document) {
+  std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(1);
+  for (const char* residues : {"ACGTACGTAAGAATTCTTACGTACGG", "ACGTACGTAAGA"}) {
+    TSequence* row = clip->GetClipDocument()->GetTree().AddNewSequence(0, residues, kTreeNewEntryFlags, 0);
+    row->InsertResidues(0, residues, int32_t(std::strlen(residues)));
+  }
+  clip->FitFrame();
+  ClaimClipboard(clip.release());
+  auto* figure = dynamic_cast<TSequenceView*>(PasteIntoNotebook(document));
+  EXPECT_NE(figure, nullptr);
+  if (figure != nullptr) figure->SetBounds(VRect{300, 100, 330, 160}, false);
+  return TheText(document);
+}
+
+// The same figure with the bounds Fit to Content gives it.
+TProseView* TextAndAFittedSequenceFigure(TNotebookDocument* document) {
+  TProseView* text = TextAndASequenceFigure(document);
+  if (auto* figure = dynamic_cast<TSequenceView*>(document->GetNotebookView()->GetChildren().at(0)))
+    figure->SizeToEditor(false);
+  return text;
+}
+
+// The sequence figure's own menu command, as its viewer (the target inside it) takes it.
+std::function<void(TNotebookDocument*)> OnTheSequenceViewer(CommandNumber command) {
+  return [command](TNotebookDocument* d) {
+    auto* figure = dynamic_cast<TSequenceView*>(d->GetNotebookView()->GetChildren().at(0));
+    ASSERT_NE(figure, nullptr);
+    EXPECT_TRUE(figure->GetViewer()->HandleMenuCommand(command));
+  };
+}
+
 // The table's first row selected across the table, as a click on its title selects it.
 TProseView* TextAndATableWithARowSelected(TNotebookDocument* document) {
   TProseView* text = TextAndATable(document);
@@ -267,6 +311,14 @@ std::vector<CommandCase> Cases() {
       {"Table > Fit Figure to Table", TextAndATable, OnTheFigure(cFitTableFigure), "abc"},
       {"Table > Insert Row", TextAndATableWithARowSelected, OnTheFigure(cInsertRowOrColumn), "abc"},
       {"Table > Delete Rows", TextAndATableWithARowSelected, OnTheFigure(cDeleteRowsOrColumns), "abc", true, true, false},
+      {"Sequence figure > Fit to Content", TextAndASequenceFigure, OnTheFigure(kFitSequenceFigureCommand), "abc"},
+      {"Sequence figure > Fit to Content, fitted already", TextAndAFittedSequenceFigure,
+       OnTheFigure(kFitSequenceFigureCommand), "abc", false},
+      // Shown panes and rows are kept with the figure but are not undoable: they end the history.
+      {"Sequence figure > Hide Ruler", TextAndASequenceFigure, OnTheSequenceViewer(kFigureToggleRulerCommand), "abc",
+       true, true, false},
+      {"Sequence figure > Show Consensus", TextAndASequenceFigure, OnTheSequenceViewer(kFigureToggleConsensusCommand),
+       "abc", true, true, false},
       // The program has no menu that shows the text box's command: it is sent as its menu would.
       {"Fit to Text on a text box", ATallTextBox,
        [](TNotebookDocument* d) { EXPECT_TRUE(NotebookCommands::ViewOf(d)->GetChildren().at(0)->HandleMenuCommand(cFitToText)); },

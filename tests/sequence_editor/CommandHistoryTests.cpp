@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/AnalysisScheduler.h"
+#include "analysis/AnalysisServer.h"
 #include "app/DocumentKinds.h"
 #include "app/InfoView.h"
 #include "platform/files/Files.h"
@@ -29,6 +31,7 @@
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
+#include "sequence_editor/TypingMonitor.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 
@@ -37,12 +40,18 @@ using namespace quillon::test;
 namespace {
 
 // What is selected when the command runs: the caret or residues of the typed row in the text pane
-// (given as raw offsets), the first row by its name, or columns over both rows in the residue pane.
-enum class Selected { kText, kFirstRow, kColumns, kFirstRowOutsideTextMode };
+// (given as raw offsets), the first or second row by its name, or columns over both rows in the
+// residue pane.
+enum class Selected { kText, kFirstRow, kSecondRow, kColumns, kFirstRowOutsideTextMode };
 constexpr CommandNumber kSequenceInfoCommand = 11001;
+constexpr CommandNumber kExpandAllCommand = 7203;
+constexpr CommandNumber kCollapseAllCommand = 7204;
 
-// How the change is made: the case's menu command, or a change made outside the history.
-enum class Change { kMenuCommand, kFileImported, kFileDropped, kRNAChosenInInfo };
+// How the change is made: the case's menu command, or a change made outside the history: a file
+// imported or dropped, the Info window's RNA, the residue at the caret corrected in the typing
+// monitor's verify mode (a G for the A), or the alignment run to its end, Undo chosen while it
+// waits to run.
+enum class Change { kMenuCommand, kFileImported, kFileDropped, kRNAChosenInInfo, kMonitorCorrection, kAlignmentRun };
 
 struct HistoryCase {
   const char* name;
@@ -54,9 +63,15 @@ struct HistoryCase {
   const char* done;
   const char* undone;
   Change change = Change::kMenuCommand;
+  // A consensus row shown above the rows before they are typed in.
+  bool consensusFirst = false;
+  // Whether the command changes what the document's file holds.
+  bool changes = true;
 };
 
-// Rows "A--CGTACGT" and "ACGGGTACGT", "TT" typed after "A--CG": "A--CGTTTACGT ACGGGTACGT".
+// Rows "A--CGTACGT" and "ACGGGTACGT", "TT" typed after "A--CG": "A--CGTTTACGT ACGGGTACGT". A
+// row shows a '>' for each level it is indented by; the score row (of bytes, not residues) shows
+// as "score".
 const HistoryCase kHistoryCases[] = {
     {"every gap removed", kRemoveAllGapsCommand, Selected::kText, 7, 7, "ACGTTTACGT ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT"},
     {"gaps of the selected row removed", kRemoveSelectedGapsCommand, Selected::kFirstRow, 0, 0, "ACGTTTACGT ACGGGTACGT",
@@ -79,6 +94,28 @@ const HistoryCase kHistoryCases[] = {
      "A--CGTTTACGT ACGGGTACGT GGGCCC", Change::kFileDropped},
     {"RNA chosen in the row's Info window", kSequenceInfoCommand, Selected::kText, 7, 7, "A--CGUUUACGU ACGGGTACGT",
      "A--CGUUUACGU ACGGGTACGT", Change::kRNAChosenInInfo},
+    {"gaps of a text selection without gaps", kRemoveSelectedGapsCommand, Selected::kText, 5, 8,
+     "A--CGTTTACGT ACGGGTACGT", "A--CGTACGT ACGGGTACGT", Change::kMenuCommand, false, false},
+    {"residue corrected in the typing monitor", 0, Selected::kText, 0, 0, "G--CGTTTACGT ACGGGTACGT",
+     "G--CGTTTACGT ACGGGTACGT", Change::kMonitorCorrection},
+    {"rows aligned", kAlignSequencesCommand, Selected::kText, 7, 7, "ACGTTTACGT ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT",
+     Change::kAlignmentRun},
+    {"new sequence", kNewSequenceCommand, Selected::kText, 7, 7, "A--CGTTTACGT  ACGGGTACGT", "A--CGTTTACGT ACGGGTACGT"},
+    {"second row indented", kIndentCommand, Selected::kSecondRow, 0, 0, "A--CGTTTACGT >ACGGGTACGT",
+     "A--CGTTTACGT ACGGGTACGT"},
+    {"outdent of a row at the top level", kOutdentCommand, Selected::kSecondRow, 0, 0,
+     "A--CGTTTACGT ACGGGTACGT", "A--CGTACGT ACGGGTACGT", Change::kMenuCommand, false, false},
+    {"consensus row shown", kToggleConsensusCommand, Selected::kText, 7, 7, "ACGnGTnnnnGT A--CGTTTACGT ACGGGTACGT",
+     "ACGnGTnnnnGT A--CGTTTACGT ACGGGTACGT"},
+    {"score row shown", kToggleScoreCommand, Selected::kText, 7, 7, "score A--CGTTTACGT ACGGGTACGT", "score A--CGTTTACGT ACGGGTACGT"},
+    {"adornment switched on", kToggleShadingCommand, Selected::kText, 7, 7, "score ACGnGTnnnnGT A--CGTTTACGT ACGGGTACGT",
+     "score ACGnGTnnnnGT A--CGTTTACGT ACGGGTACGT"},
+    {"consensus kept updated", kKeepConsensusUpdatedCommand, Selected::kText, 7, 7, "ACGnGTnnnnGT A--CGTTTACGT ACGGGTACGT",
+     "ACGnGTnnnnGT A--CGTTTACGT ACGGGTACGT", Change::kMenuCommand, true},
+    {"consensus updated", kUpdateConsensusCommand, Selected::kText, 7, 7, "ACGnGTnnnnGT A--CGTTTACGT ACGGGTACGT",
+     "ACGnGTnnnnGT A--CGTTTACGT ACGGGTACGT", Change::kMenuCommand, true},
+    {"sequence format changed", kEditSequenceFormatCommand, Selected::kText, 7, 7, "A--CGTTTACGT ACGGGTACGT",
+     "A--CGTTTACGT ACGGGTACGT"},
 };
 
 class CommandHistory : public SequenceWindowTest {
@@ -87,7 +124,11 @@ class CommandHistory : public SequenceWindowTest {
   std::string Rows() {
     std::string out;
     TSequenceTree& tree = fDocument->GetTree();
-    for (int32_t i = 1; i <= tree.GetCount(); ++i) out += (i > 1 ? " " : "") + ResiduesOf(*tree.SequenceAt(i));
+    for (int32_t i = 1; i <= tree.GetCount(); ++i) {
+      TSequence* row = tree.SequenceAt(i);
+      out += (i > 1 ? " " : "") + std::string(size_t(tree.Depth(i)), '>') +
+             (row == Editor()->GetScoreSequence() ? "score" : ResiduesOf(*row));
+    }
     return out;
   }
   static bool Matches(const std::string& rows, const std::string& expected) {
@@ -99,10 +140,11 @@ class CommandHistory : public SequenceWindowTest {
   void Select(const HistoryCase& c) {
     switch (c.selection) {
       case Selected::kText:
-        Editor()->RestoreTextSelection(SavedTextSelection{1, c.from, c.to}, true);
+        Editor()->RestoreTextSelection(SavedTextSelection{fTyped, c.from, c.to}, true);
         break;
       case Selected::kFirstRow:
-        Editor()->SetSequenceSelected(1, true, false);
+      case Selected::kSecondRow:
+        Editor()->SetSequenceSelected(c.selection == Selected::kFirstRow ? 1 : 2, true, false);
         Editor()->BecomeTarget();  // as a click on a row's name makes it
         break;
       case Selected::kFirstRowOutsideTextMode:
@@ -146,22 +188,71 @@ class CommandHistory : public SequenceWindowTest {
       qttest::Settle();
       return;
     }
+    if (c.change == Change::kMonitorCorrection) {
+      auto* monitor = new TSequenceMonitor;  // as the program's services make it
+      monitor->Install();
+      monitor->SetEditor(Editor());
+      monitor->SetMode(MonitorMode::kVerify);
+      AnswerNextDialog('newC', "G", 'okbt');
+      qttest::Key(fDocument->GetMainWindow(), "Backspace");
+      qttest::Settle();
+      monitor->SetMode(MonitorMode::kOff);
+      delete monitor;
+      return;
+    }
+    if (c.change == Change::kAlignmentRun) {
+      // The analysis runs as the program runs it: queued once its panel is confirmed, then done
+      // by the scheduler. Undo chosen before the run has begun finds nothing to take back.
+      TAnalysisScheduler scheduler;
+      TAnalysisServer server;
+      qttest::Later([] { qttest::Key(TDispatcher::Get()->GetFrontWindow(), "Return"); });
+      fApp->MenuCommandChosen(c.command);
+      qttest::Settle();
+      fApp->MenuCommandChosen(cUndo);
+      qttest::Settle();
+      for (int32_t pass = 0; pass < 1000 && (scheduler.HasPendingTasks() || scheduler.ContinueWaitingTasks() > 0); ++pass) {
+        scheduler.RunPendingTasks();
+        qttest::Settle();
+      }
+      qttest::Settle();
+      return;
+    }
     Run(c.command);
   }
+  // Answers the next modal dialog: the text into its field, then a click on the button.
+  static void AnswerNextDialog(IDType field, std::string text, IDType button) {
+    qttest::Later([field, text, button] {
+      TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+      if (dialog == nullptr || dialog->FindSubView(field) == nullptr) return;
+      RequireCast<TEditText>(dialog->FindSubView(field))->SetText(text, false);
+      ClickView(dialog, button);
+    });
+  }
   void Run(CommandNumber command) {
-    if (command == kUnknownResiduesCommand || command == kRandomResiduesCommand) {
-      qttest::Later([] {
-        TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
-        if (dialog == nullptr || dialog->FindSubView('bmun') == nullptr) return;
-        RequireCast<TNumberText>(dialog->FindSubView('bmun'))->SetValue(2, false);
-        ClickView(dialog, 'ok  ');
-      });
-    }
+    if (command == kUnknownResiduesCommand || command == kRandomResiduesCommand) AnswerNextDialog('bmun', "2", 'ok  ');
+    if (command == kNewSequenceCommand) AnswerNextDialog('name', "three", 'ok  ');
+    if (command == kEditSequenceFormatCommand) AnswerNextDialog('numw', "5", 'ok  ');
     fApp->MenuCommandChosen(command);
     qttest::Settle();
   }
 
+  // The two rows in a new window (under a consensus row when the case asks), "TT" typed.
+  void OpenAndType(const HistoryCase& c) {
+    fDocument = NewDNAWindow(c.name, {{"one", "A--CGTACGT"}, {"two", "ACGGGTACGT"}});
+    fTyped = c.consensusFirst ? 2 : 1;
+    if (c.consensusFirst) {
+      Editor()->ToggleConsensusRow();
+      qttest::Settle();
+    }
+    Editor()->RestoreTextSelection(SavedTextSelection{fTyped, 5, 5}, true);
+    qttest::Settle();
+    qttest::Type(fDocument->GetMainWindow(), "TT");
+    qttest::Settle();
+    ASSERT_TRUE(Rows().ends_with("A--CGTTTACGT ACGGGTACGT")) << Rows();
+  }
+
   TSequenceDocument* fDocument = nullptr;
+  int32_t fTyped = 1;  // the row typed in
 };
 
 // Residues typed, a command, then Undo, Undo, Redo, Redo as chosen from the menu: after each the
@@ -171,12 +262,7 @@ class CommandHistory : public SequenceWindowTest {
 TEST_F(CommandHistory, UndoAndRedoAfterTypingTakeBackExactlyTheLastCommand) {
   for (const HistoryCase& c : kHistoryCases) {
     SCOPED_TRACE(c.name);
-    fDocument = NewDNAWindow(c.name, {{"one", "A--CGTACGT"}, {"two", "ACGGGTACGT"}});
-    Editor()->RestoreTextSelection(SavedTextSelection{1, 5, 5}, true);
-    qttest::Settle();
-    qttest::Type(fDocument->GetMainWindow(), "TT");
-    qttest::Settle();
-    ASSERT_EQ(Rows(), "A--CGTTTACGT ACGGGTACGT");
+    OpenAndType(c);
     Select(c);
     Run(c);
     const std::string expected[] = {c.done, c.undone, c.undone, c.done, c.done};
@@ -188,6 +274,24 @@ TEST_F(CommandHistory, UndoAndRedoAfterTypingTakeBackExactlyTheLastCommand) {
       }
       EXPECT_TRUE(Matches(Rows(), expected[step])) << "step " << step << ": " << Rows() << ", not " << expected[step];
     }
+    fDocument->Close(true);
+    qttest::Settle();
+  }
+}
+
+// The typing saved, each command of the table changes what the file holds and so counts as a
+// change of the document, except the two that find nothing to change: the gap removal over
+// residues without gaps and the outdent of a row at the top level. (Both counted as changes, the
+// gap removal with an Undo that changed nothing.)
+TEST_F(CommandHistory, ACommandCountsAsAChangeExactlyWhenItChangesWhatTheFileHolds) {
+  for (const HistoryCase& c : kHistoryCases) {
+    SCOPED_TRACE(c.name);
+    OpenAndType(c);
+    fDocument->SaveAs(SpecFromPath(Dir() / "typed.nuc"));
+    ASSERT_FALSE(fDocument->IsChanged());
+    Select(c);
+    Run(c);
+    EXPECT_EQ(fDocument->IsChanged(), c.changes);
     fDocument->Close(true);
     qttest::Settle();
   }
@@ -247,3 +351,41 @@ TEST_F(CommandHistory, TheConfirmationNamesWhatTheCommandChanges) {
 }
 
 }  // namespace
+
+// Collapsing the row above the row typed in hides that row, by Collapse All or by a double click on
+// the upper row's index: the text pane lets go of the hidden row, so that keys typed next reach no
+// row out of sight, and Undo still takes back the typing alone. (After Collapse All the keys went
+// on into the hidden row.)
+TEST_F(CommandHistory, CollapsingTheRowTypedInLetsGoOfItsTextPane) {
+  for (const bool byIndexClick : {false, true}) {
+    SCOPED_TRACE(byIndexClick ? "double click on the index" : "Collapse All");
+    fDocument = NewDNAWindow("outline", {{"one", "A--CGTACGT"}, {"two", "ACGGGTACGT"}});
+    Select(HistoryCase{"", 0, Selected::kSecondRow, 0, 0, "", ""});
+    Run(kIndentCommand);
+    Editor()->RestoreTextSelection(SavedTextSelection{2, 5, 5}, true);
+    qttest::Settle();
+    qttest::Type(fDocument->GetMainWindow(), "TT");
+    qttest::Settle();
+    ASSERT_EQ(Rows(), "A--CGTACGT >ACGGGTTTACGT");
+    if (byIndexClick) {
+      TSequenceCorridorView* index = Editor()->GetIndexPane();
+      VPoint where{index->GetGeometry().RowRect(1, 1).top + 3, index->GetSize().h / 2};
+      index->LocalToWindow(where);
+      qttest::DoubleClick(fDocument->GetMainWindow(), where);
+      qttest::Settle();
+    } else {
+      Run(kCollapseAllCommand);
+    }
+    ASSERT_EQ(fDocument->GetTree().Flags(2) & kTreeShown, 0);
+    EXPECT_EQ(Editor()->GetTextEditIndex(), 0);
+    qttest::Type(fDocument->GetMainWindow(), "GG");
+    qttest::Settle();
+    EXPECT_EQ(Rows(), "A--CGTACGT >ACGGGTTTACGT");
+    Run(cUndo);
+    EXPECT_EQ(Rows(), "A--CGTACGT >ACGGGTACGT");
+    Run(kExpandAllCommand);
+    EXPECT_NE(fDocument->GetTree().Flags(2) & kTreeShown, 0);
+    fDocument->Close(true);
+    qttest::Settle();
+  }
+}
