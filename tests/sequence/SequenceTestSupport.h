@@ -24,6 +24,7 @@ class MemorySequenceHost : public MSequenceHost {
  public:
   CStream_AC* NewBlockStream(int16_t& id, int16_t blockKind) override;
   void DeleteBlockStream(CStream_AC* stream) override;
+  bool HasBlockStream(int16_t id) const override { return fStreams.count(id) != 0; }
   CStream_AC* CopyBlockStream(CStream_AC& source, int16_t& id) override;
   void FlushBlockStream(CStream_AC&) override { ++flushes; }
   int32_t NewUniqueID() override { return ++lastUniqueID; }
