@@ -284,7 +284,12 @@ TEST_F(SequenceTextView, WhatTheTextChangedIsStoredExactly) {
     }
     const std::string typed = Text();
     gEditsReportedTo = nullptr;
+    // A text edited back to what its stream holds goes back to it without a storage change; any
+    // other text is stored in one.
+    const bool asStored = fHost.Bytes(s.GetResidueStreamID()) == typed;
+    const int changes = fHost.changes;
     s.SetTextEditView(nullptr);
+    EXPECT_EQ(fHost.changes - changes, asStored ? 0 : 1);
     EXPECT_EQ(Residues(), typed);
     EXPECT_EQ(fHost.Bytes(s.GetResidueStreamID()), typed);
     const int32_t stored = s.GetAmbiguityCount();
