@@ -34,7 +34,9 @@ std::unique_ptr<MCommentPane> MakeProseCommentPane(TView* view);
 
 class CProseSequenceText : public MSequenceTextView {
  public:
-  explicit CProseSequenceText(TProseView* view) : fView(view) {}
+  // reportsEdits: the view tells the sequence of every insertion and removal of its text
+  // (MSequenceTextView::ReportsEdits).
+  explicit CProseSequenceText(TProseView* view, bool reportsEdits = false) : fView(view), fReportsEdits(reportsEdits) {}
   int32_t TextLength() const override;
   void SetHighlightStates(int16_t selection, int16_t caret) override;
   void SetActive(bool active, bool redraw) override;
@@ -45,7 +47,9 @@ class CProseSequenceText : public MSequenceTextView {
   void ApplyStyle(int32_t start, int32_t end, const ResidueStyle& style) override;
   std::vector<std::pair<int32_t, ResidueStyle>> GetStyleRuns() const override;
   void CopyInsertStyleToDefault() override;
+  bool ReportsEdits() const override { return fReportsEdits; }
 
  private:
   TProseView* fView;
+  bool fReportsEdits;
 };

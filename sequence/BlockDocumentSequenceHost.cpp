@@ -76,6 +76,15 @@ bool CBlockDocumentSequenceHost::HoldsBlockStream(const CStream_AC& stream) cons
   return blocks != nullptr && IsBlockStreamDocumentAlive(&fDocument) && blocks->Rep().GetStore() == &fDocument.Store();
 }
 
+bool CBlockDocumentSequenceHost::HasBlockStream(int16_t id) const {
+  const auto streamID = uint16_t(id);
+  if (!IsBlockStreamDocumentAlive(&fDocument) || streamID < kFirstStreamID || streamID > kLastStreamID ||
+      IsViewDocumentStream(streamID))
+    return false;
+  CBlockStore& store = fDocument.Store();
+  return !store.IsStreamOpen(streamID) && store.NextStreamID(uint16_t(streamID - 1)) == streamID;
+}
+
 CStream_AC* CBlockDocumentSequenceHost::CopyBlockStream(CStream_AC& source, int16_t& id) {
   std::unique_ptr<TBlockStream> copy;
   if (auto* blocks = dynamic_cast<TBlockStream*>(&source)) {

@@ -38,6 +38,8 @@ class CBlockDocumentSequenceHost : public MSequenceHost {
   void DeleteBlockStream(CStream_AC* stream) override;
   // A block stream open on the document's store as it is now (not one a revert let go of).
   bool HoldsBlockStream(const CStream_AC& stream) const override;
+  // A stream of its own with blocks in the document's store (its header at least), not open now.
+  bool HasBlockStream(int16_t id) const override;
   // A block stream of any document is copied with its block size; any other stream (a closed
   // file's part, a text pane's stream) into a new stream whose blocks hold its length.
   CStream_AC* CopyBlockStream(CStream_AC& source, int16_t& id) override;

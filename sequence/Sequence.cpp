@@ -623,6 +623,7 @@ std::unique_ptr<CStream_AC> TSequence::CopyTextToBlockStream() {
   int16_t id = fResidueStreamID;
   std::unique_ptr<CStream_AC> blocks;
   int32_t ambiguous = 0;
+  int32_t length = 0;
   // The text's residues go into the stream whole or not at all. When the pane lets go of its text
   // afterwards, nothing could take this step back: a change it is part of keeps it at once. They
   // are counted on the way (a document written next stores the count of ambiguous residues, which
@@ -630,13 +631,20 @@ std::unique_ptr<CStream_AC> TSequence::CopyTextToBlockStream() {
   try {
     fDocument->RunChange([&] {
       blocks.reset(fDocument->NewBlockStream(id, kSequenceBlockKind));
-      const int32_t length = GetStoredLength();
+      FlushCache();  // nothing of the window is held back: the text's stream is written through
+      length = GetStoredLength();
+      // The stream holds the text's base: only what the edits changed is moved and written.
+      if (fTextChanges.IsKnown() && id == fTextBaseStreamID && fTextChanges.GetLength() == length &&
+          blocks->GetSize() == fTextChanges.GetBaseLength()) {
+        ambiguous = WriteTextChangesTo(*blocks);
+        fDocument->SettleChange();
+        return;
+      }
       // What the stream holds from before the text took the residues, or from the last time they
       // were stored: a piece it holds already is left as it is (after a few keystrokes, most of a
       // long sequence is), so that its blocks are neither written nor copied into the working file.
       const int64_t held = std::min<int64_t>(blocks->GetSize(), length);
       blocks->SetSize(length);
-      FlushCache();  // nothing of the window is held back: the text's stream is written through
       std::vector<uint8_t> piece(size_t(std::min(length, kTextCopyPieceSize)));
       std::vector<uint8_t> stored(piece.size());
       for (int32_t a = 0; a < length;) {
@@ -667,9 +675,114 @@ std::unique_ptr<CStream_AC> TSequence::CopyTextToBlockStream() {
   }
   fResidueStreamID = id;
   fAmbiguityCount = ambiguous;
+  TextStoredIn(id, length, ambiguous);
   TakeStyleRunsFromText(fStyleRuns, *fTextEditView);
   FitStyleRuns(fStyleRuns, int32_t(blocks->GetSize()), fDefaultStyle);
   return blocks;
+}
+
+void TSequence::TextStoredIn(int16_t streamID, int32_t length, int32_t ambiguity) {
+  if (fTextEditView == nullptr || !fTextEditView->ReportsEdits() || streamID == 0) {
+    fTextChanges.Forget();
+    return;
+  }
+  fTextChanges.Reset(length);
+  fTextBaseStreamID = streamID;
+  fTextBaseAmbiguity = ambiguity;
+}
+
+std::unique_ptr<CStream_AC> TSequence::ReopenUnchangedBlockStream() {
+  if (fDocument == nullptr || fTextEditView == nullptr || !fTextChanges.IsUnchanged() ||
+      fTextEditView->TextLength() != fTextChanges.GetLength() || fTextBaseStreamID != fResidueStreamID ||
+      !fDocument->HasBlockStream(fResidueStreamID))
+    return nullptr;
+  int16_t id = fResidueStreamID;
+  std::unique_ptr<CStream_AC> blocks(fDocument->NewBlockStream(id, kSequenceBlockKind));
+  if (id != fResidueStreamID || blocks->GetSize() != fTextChanges.GetBaseLength()) return nullptr;
+  return blocks;
+}
+
+void TSequence::MoveStoredBytes(CStream_AC& stream, int32_t start, int32_t end, int32_t shift) {
+  if (start >= end || shift == 0 || fDocument->MoveBlockStreamBytes(stream, start, end, shift)) return;
+  // Piece by piece, from the end that the move leaves first.
+  std::vector<uint8_t> piece(size_t(std::min(end - start, kTextCopyPieceSize)));
+  for (int32_t done = 0; done < end - start;) {
+    const int32_t n = std::min(kTextCopyPieceSize, end - start - done);
+    const int32_t from = shift < 0 ? start + done : end - done - n;
+    stream.SetPosition(from);
+    stream.ReadBytes(piece.data(), n);
+    stream.SetPosition(from + shift);
+    stream.WriteBytes(piece.data(), n);
+    done += n;
+  }
+}
+
+int32_t TSequence::WriteTextChangesTo(CStream_AC& blocks) {
+  struct Run {
+    int32_t at = 0;  // in the text
+    CTextChangeMap::Piece piece;
+  };
+  std::vector<Run> runs;
+  int32_t at = 0;
+  for (const CTextChangeMap::Piece& piece : fTextChanges.GetPieces()) {
+    runs.push_back(Run{at, piece});
+    at += piece.length;
+  }
+  const int32_t baseLength = fTextChanges.GetBaseLength();
+  const int32_t length = fTextChanges.GetLength();
+  std::vector<uint8_t> bytes(size_t(std::min(std::max(length, baseLength), kTextCopyPieceSize)));
+  // Counts the ambiguous residues of the stream's or the text's bytes [from, to).
+  auto count = [&](CStream_AC& stream, int32_t from, int32_t to) {
+    int32_t n = 0;
+    for (int32_t a = from; a < to;) {
+      const int32_t m = std::min(kTextCopyPieceSize, to - a);
+      stream.SetPosition(a);
+      stream.ReadBytes(bytes.data(), m);
+      n += CountAmbiguous(bytes.data(), m);
+      a += m;
+    }
+    return n;
+  };
+  // The base's residues that the text no longer holds leave its count, read before the moves
+  // write over them (the kept runs lie in the base in order).
+  int32_t ambiguous = fTextBaseAmbiguity;
+  if (ambiguous >= 0) {
+    int32_t kept = 0;
+    for (const Run& run : runs) {
+      if (run.piece.base < 0) continue;
+      ambiguous -= count(blocks, kept, run.piece.base);
+      kept = run.piece.base + run.piece.length;
+    }
+    ambiguous -= count(blocks, kept, baseLength);
+  }
+  // The kept runs move to their places: those that move towards the start first, in order, then
+  // those that move towards the end, from the last; neither writes over a run still to move.
+  if (length > baseLength) blocks.SetSize(length);
+  for (const Run& run : runs)
+    if (run.piece.base >= 0 && run.at < run.piece.base)
+      MoveStoredBytes(blocks, run.piece.base, run.piece.base + run.piece.length, run.at - run.piece.base);
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+    if (run->piece.base >= 0 && run->at > run->piece.base)
+      MoveStoredBytes(blocks, run->piece.base, run->piece.base + run->piece.length, run->at - run->piece.base);
+  if (length < baseLength) {
+    // A block stream frees the blocks past its new end only when positioned beyond it.
+    blocks.SetPosition(baseLength);
+    blocks.SetSize(length);
+  }
+  // The new pieces from the text.
+  for (const Run& run : runs) {
+    if (run.piece.base >= 0) continue;
+    for (int32_t a = run.at; a < run.at + run.piece.length;) {
+      const int32_t m = std::min(kTextCopyPieceSize, run.at + run.piece.length - a);
+      fResidueStream->SetPosition(a);
+      fResidueStream->ReadBytes(bytes.data(), m);
+      if (ambiguous >= 0) ambiguous += CountAmbiguous(bytes.data(), m);
+      blocks.SetPosition(a);
+      blocks.WriteBytes(bytes.data(), m);
+      a += m;
+    }
+  }
+  return ambiguous;
 }
 
 void TSequence::StoreTextEditResidues() {
@@ -678,10 +791,22 @@ void TSequence::StoreTextEditResidues() {
 
 void TSequence::SetTextEditView(MSequenceTextView* view) {
   if (fTextEditView != nullptr) {
-    // The residues go back out of the text into the document's block stream.
+    // The residues go back out of the text into the document's block stream. A text not edited
+    // since the stream last held its residues goes back to that stream as it is: nothing is
+    // stored, so nothing of the document's storage is written (its other pending writes stay
+    // pending) and nothing can fail there.
     MSequenceTextView* old = fTextEditView;
     old->SetHighlightStates(0, 2);
-    std::unique_ptr<CStream_AC> blocks = CopyTextToBlockStream();
+    FlushCache();
+    std::unique_ptr<CStream_AC> blocks = ReopenUnchangedBlockStream();
+    if (blocks != nullptr) {
+      fAmbiguityCount = fTextBaseAmbiguity;
+      TakeStyleRunsFromText(fStyleRuns, *old);
+      FitStyleRuns(fStyleRuns, int32_t(blocks->GetSize()), fDefaultStyle);
+    } else {
+      blocks = CopyTextToBlockStream();
+    }
+    fTextChanges.Forget();
     fResidueStream->SetSize(0);
     HoldResiduesIn(std::move(blocks), nullptr);
   }
@@ -692,6 +817,10 @@ void TSequence::SetTextEditView(MSequenceTextView* view) {
     view->SetDefaultStyle(fDefaultStyle);
     const int32_t length = HasResidueStream() ? GetStoredLength() : 0;
     const int32_t growth = view->SetTextGrowth(std::max(16, length / 100));
+    // The residues come from the document's block stream: the text's changes are mapped from it.
+    const bool fromBlockStream = fDocument != nullptr && fResidueStream != nullptr && !fWriteThrough &&
+                                 fResidueStreamID != 0 && fDocument->HoldsBlockStream(*fResidueStream);
+    const int32_t ambiguity = fAmbiguityCount;
     std::unique_ptr<CStream_AC> text;
     try {
       text = view->NewTextStream();
@@ -711,6 +840,8 @@ void TSequence::SetTextEditView(MSequenceTextView* view) {
     ApplyStyleRunsToText(fStyleRuns, *view);
     // The block stream object closes; its blocks stay in the document for the way back.
     HoldResiduesIn(std::move(text), view);
+    fTextChanges.Forget();
+    if (fromBlockStream) TextStoredIn(fResidueStreamID, length, ambiguity);
   } catch (...) {
     view->SetActive(true, true);
     throw;
@@ -721,6 +852,7 @@ void TSequence::SetTextEditView(MSequenceTextView* view) {
 
 void TSequence::DropTextEditView() {
   if (fTextEditView == nullptr) return;
+  fTextChanges.Forget();
   std::unique_ptr<CStream_AC> blocks;
   if (fDocument != nullptr) {
     try {
@@ -879,6 +1011,8 @@ void TSequence::WriteWindow(int32_t start, int32_t end) {
   ScopeGuard written([this] { --fOwnWrites; });
   fResidueStream->SetPosition(start);
   fResidueStream->WriteBytes(fWindow.data() + (start - fCached.start), end - start);
+  // Bytes written over in a text: new there (an append beyond its end was told as an insertion).
+  if (fTextEditView != nullptr) fTextChanges.Written(start, end - start);
 }
 
 void TSequence::ReadWindow(int32_t start, int32_t end, int32_t windowStart) {
@@ -1048,6 +1182,8 @@ void TSequence::ChangeStoredLength(int32_t length) {
 }
 
 void TSequence::NoteTextEdit(int32_t offset, int32_t distance) {
+  if (distance > 0) fTextChanges.Inserted(offset, distance);
+  else fTextChanges.Removed(offset, -distance);
   if (fOwnWrites > 0 || distance == 0) return;
   DropWindow();
   fDirty = {};

@@ -24,6 +24,7 @@
 #include "sequence/SequencePositions.h"
 #include "sequence/SequenceStream.h"
 #include "sequence/StyleRuns.h"
+#include "sequence/TextChangeMap.h"
 
 class CStream_AC;
 class MSequenceTextView;
@@ -175,7 +176,9 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC, 
   // The text-edit view's text changed by its own editing (typing, a paste, a drop) at the offset:
   // characters inserted (distance > 0) or -distance removed there. The cache window goes and the
   // position table notes the shift, to bring itself up to date over the changed part only.
-  // Changes the sequence makes itself through its residue stream are noted already and ignored.
+  // Changes the sequence makes itself through its residue stream are noted already and ignored
+  // there; every edit, those included, goes into the map of what the text changed since its
+  // residues were last stored (a view that reports its edits tells each of them here).
   void NoteTextEdit(int32_t offset, int32_t distance);
   // Forgets the cache window's bounds (the text-edit view's text is read again when next locked).
   void ResetCache();
@@ -272,6 +275,21 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC, 
   // The text-edit view's residues and styles copied into the sequence's block stream, which is
   // answered, open.
   std::unique_ptr<CStream_AC> CopyTextToBlockStream();
+  // The block stream that holds the text's residues as they are, opened again without a change
+  // of the storage (nothing is written): the text was not edited since it took the residues from
+  // that stream or last stored them there, and the stream is still the document's. Null when that
+  // is not known.
+  std::unique_ptr<CStream_AC> ReopenUnchangedBlockStream();
+  // Brings the stream, which holds the base of the text's change map, to the text: the kept runs
+  // move to their places and the new pieces are written from the text. Answers the ambiguous
+  // residues of the text, or -1 when the base's count was not known.
+  int32_t WriteTextChangesTo(CStream_AC& blocks);
+  // Moves the stream's bytes [start, end) by shift within its length, where they lie when it is a
+  // block stream of the document.
+  void MoveStoredBytes(CStream_AC& stream, int32_t start, int32_t end, int32_t shift);
+  // The text's residues are now those of the block stream of the id (length and ambiguity count
+  // as given): the base of the change map from here.
+  void TextStoredIn(int16_t streamID, int32_t length, int32_t ambiguity);
   struct ChangeSnapshot;
   // The participant's side of a change (app/StoreChange.h).
   void StoreChangeCommitting() override;
@@ -340,6 +358,13 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC, 
   bool fKeepsPositions = true;
   bool fWriteThrough = false;
   MSequenceTextView* fTextEditView = nullptr;
+  // While a text view edits the residues: how its text came from the residues of the block stream
+  // it took them from or last stored them in (that stream's id and ambiguity count beside it), told
+  // of every edit the view reports (NoteTextEdit) and of the sequence's own writes into the text.
+  // Unknown for a view that does not report its edits, and for residues that came from elsewhere.
+  CTextChangeMap fTextChanges;
+  int16_t fTextBaseStreamID = 0;
+  int32_t fTextBaseAmbiguity = -1;
   std::unique_ptr<CStream_AC> fResidueStream;
   std::vector<uint8_t> fWindow;
   int32_t fLockCount = 0;

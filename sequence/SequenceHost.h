@@ -25,6 +25,9 @@ class MSequenceHost {
   // Whether the stream is one of the host's block streams as its storage stands now: a stream of
   // storage the document let go of (a revert read its file into new storage) is no longer its.
   virtual bool HoldsBlockStream(const CStream_AC& stream) const { (void)stream; return true; }
+  // Whether the storage holds a block stream of the id now, which NewBlockStream opens again
+  // without making anything (false when not known).
+  virtual bool HasBlockStream(int16_t id) const { (void)id; return false; }
   // A new block stream holding a copy of the whole source (a stream of any document), with its
   // new id stored.
   virtual CStream_AC* CopyBlockStream(CStream_AC& source, int16_t& id) = 0;

@@ -35,6 +35,10 @@ class MSequenceTextView {
   virtual std::vector<std::pair<int32_t, ResidueStyle>> GetStyleRuns() const = 0;
   // The insertion style becomes the text's default style.
   virtual void CopyInsertStyleToDefault() = 0;
+  // Whether every insertion and removal of the text's characters is told to the sequence
+  // (TSequence::NoteTextEdit), so that it knows what the text changed since it stored the
+  // residues; without that it compares the whole text with its stored residues.
+  virtual bool ReportsEdits() const { return false; }
 };
 
 // The runs' faces and colours put on the text, run by run.

@@ -247,7 +247,8 @@ void TSequenceProseView::SetSequence(TSequence* sequence) {
   }
   fSequence = sequence;
   try {
-    if (!fTextAdapter) fTextAdapter = std::make_unique<CProseSequenceText>(this);
+    // Every insertion and removal of the text reaches the sequence (ResidueTextShifted).
+    if (!fTextAdapter) fTextAdapter = std::make_unique<CProseSequenceText>(this, true);
     sequence->SetTextEditView(fTextAdapter.get());
   } catch (...) {
     fSequence = nullptr;

@@ -1139,5 +1139,83 @@ TEST_F(SequenceFigures, ARefusedEditOfTheRowBeingTypedInLeavesEveryRowAsItWas) {
   }
 }
 
+// Mend: a click into a figure's row from another row that the caret was only put in, once notebook
+// text was typed since, stored the other row's residues all the same, as a change of the notebook's
+// storage that wrote the typed text out first; a disk that refused that brought the alert that the
+// residues typed could not be stored, and the other row stayed the one edited. A row nothing was
+// typed into goes back as it is: nothing is written, no alert comes, and the row clicked is the one
+// edited. Residues typed into the row still go back as a change, whose refusal keeps them in the
+// row and says so.
+TEST_F(SequenceFigures, LeavingARowNothingWasTypedIntoWritesNothing) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.message);
+    return int16_t(1);
+  });
+  struct Presenter {
+    ~Presenter() { SetAlertPresenter({}); }
+  } presenter;
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "residues typed into row 2" : "nothing typed into row 2");
+    TNotebookDocument* document = NewNotebook();
+    TWindow* window = WindowOf(document);
+    qttest::Type(window, "abc ");
+    qttest::Settle();
+    auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {"ACGTACGTAA", "ACCTACGGTT"}));
+    ASSERT_NE(figure, nullptr);
+    figure->DispatchEvent(kEditFigureInPlaceEvent, figure, nullptr);
+    qttest::Settle();
+    TSequenceViewer* viewer = figure->GetViewer();
+    TSequenceCodonView* residues = viewer->GetResiduePane();
+    auto rowPoint = [&](int32_t row) {
+      const VRect r = residues->GetGeometry().RowRect(1, row);
+      return InWindow(residues, VPoint{(r.top + r.bottom) / 2, r.left + 3 * (r.right - r.left) / 4});
+    };
+    ClickAsAPerson(window, rowPoint(2));
+    TSequence* second = figure->GetSequenceTree()->SequenceAt(2);
+    ASSERT_EQ(viewer->GetTextPane()->GetSequence(), second);
+    if (typed) {
+      qttest::Type(window, "GG");
+      qttest::Settle();
+    }
+    const std::string rowTwo = Residues(*second);
+    ClickAsAPerson(window, InWindow(ViewOf(document), PointOfOffset(ViewOf(document), 1)));
+    qttest::Type(window, "def");
+    qttest::Settle();
+    // The figure edited in place again (the click into the text ended that), the caret still in
+    // row 2.
+    DoubleClickAsAPerson(window, rowPoint(1));
+    qttest::Settle();
+    ASSERT_EQ(ViewOf(document)->GetTargetChild(), figure);
+    ASSERT_EQ(viewer->GetTextPane()->GetSequence(), second);
+    alerts.clear();
+    {
+      FailingWrites full(1);
+      ClickAsAPerson(window, rowPoint(1));
+      qttest::Settle();
+    }
+    EXPECT_EQ(Residues(*second), rowTwo);
+    if (!typed) {
+      EXPECT_TRUE(alerts.empty()) << ::testing::PrintToString(alerts);
+      EXPECT_EQ(viewer->GetTextPane()->GetSequence(), figure->GetSequenceTree()->SequenceAt(1));
+    } else {
+      ASSERT_EQ(alerts.size(), 1u) << ::testing::PrintToString(alerts);
+      EXPECT_EQ(alerts[0].find("The residues typed could not be stored"), 0u) << alerts[0];
+      EXPECT_EQ(viewer->GetTextPane()->GetSequence(), second);
+    }
+    // The notebook saves whole once the disk writes again.
+    const std::filesystem::path path = fDir.Path() / (typed ? "typed.nbk" : "untyped.nbk");
+    SaveAs(document, path);
+    const std::vector<std::vector<std::string>> shown = FigureResidues(document);
+    const std::string text = ViewOf(document)->PlainTextUTF8();
+    Close(document);
+    TNotebookDocument* reopened = OpenNotebook(path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(FigureResidues(reopened), shown);
+    EXPECT_EQ(ViewOf(reopened)->PlainTextUTF8(), text);
+    Close(reopened);
+  }
+}
+
 }  // namespace
 }  // namespace quillon::test

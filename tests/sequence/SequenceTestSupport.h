@@ -8,6 +8,7 @@ void PrepareResidueTables();
 }  // namespace quillon::test
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,11 +25,16 @@ class MemorySequenceHost : public MSequenceHost {
  public:
   CStream_AC* NewBlockStream(int16_t& id, int16_t blockKind) override;
   void DeleteBlockStream(CStream_AC* stream) override;
+  bool HasBlockStream(int16_t id) const override { return fStreams.count(id) != 0; }
   CStream_AC* CopyBlockStream(CStream_AC& source, int16_t& id) override;
   void FlushBlockStream(CStream_AC&) override { ++flushes; }
   int32_t NewUniqueID() override { return ++lastUniqueID; }
   bool IsUniqueIDUsed(int32_t id) override { return id != 0 && id <= lastUniqueID; }
   void SequenceInfoChanged(TSequence*) override { ++infoChanges; }
+  void RunChange(const std::function<void()>& change) override {
+    ++changes;
+    change();
+  }
 
   // The bytes of every stream, as a saved file holds them.
   std::map<int16_t, std::string> Save() const;
@@ -39,6 +45,7 @@ class MemorySequenceHost : public MSequenceHost {
   int32_t lastUniqueID = 0;
   int flushes = 0;
   int infoChanges = 0;
+  int changes = 0;  // storage changes run
 
  private:
   std::map<int16_t, std::shared_ptr<CMemoryStreamRep_AC>> fStreams;

@@ -100,6 +100,27 @@ class TextMode : public SequenceWindowTest {
     EXPECT_EQ(line.bottom, expected.bottom) << "offset " << offset;
   }
 
+  // The pixels of the residue pane that differ from what a whole redraw shows (the caret among
+  // them: it does not blink in the suites, so it is drawn alike in both); -1 when the window
+  // changed its size.
+  int32_t PixelsUnlikeAWholeRedraw() {
+    Window()->UpdateNow();
+    int width = 0, height = 0;
+    const std::vector<uint32_t> shown = qttest::GrabWindow(Window(), width, height);
+    Window()->ForceRedraw();
+    Window()->UpdateNow();
+    int width2 = 0, height2 = 0;
+    const std::vector<uint32_t> redrawn = qttest::GrabWindow(Window(), width2, height2);
+    VRect pane;
+    if (width != width2 || height != height2 || !Editor()->GetResiduePane()->GetVisibleRect(pane)) return -1;
+    Editor()->GetResiduePane()->LocalToWindow(pane);
+    int32_t count = 0;
+    for (int32_t y = std::max(0, pane.top); y < std::min(height, pane.bottom); ++y)
+      for (int32_t x = std::max(0, pane.left); x < std::min(width, pane.right); ++x)
+        if (shown[size_t(y) * size_t(width) + size_t(x)] != redrawn[size_t(y) * size_t(width) + size_t(x)]) ++count;
+    return count;
+  }
+
   TSequenceDocument* fDocument = nullptr;
 };
 
@@ -1080,25 +1101,7 @@ TEST_F(TextMode, TypingShowsWhatAWholeRedrawShows) {
   Open({{"pBR322", plasmid}});
   Window()->Resize(VPoint{900, 780}, false);
   qttest::Settle();
-  // The pixels of the residue pane that differ from what a whole redraw shows (the caret among
-  // them: it does not blink in the suites, so it is drawn alike in both).
-  auto differing = [&] {
-    Window()->UpdateNow();
-    int width = 0, height = 0;
-    const std::vector<uint32_t> shown = qttest::GrabWindow(Window(), width, height);
-    Window()->ForceRedraw();
-    Window()->UpdateNow();
-    int width2 = 0, height2 = 0;
-    const std::vector<uint32_t> redrawn = qttest::GrabWindow(Window(), width2, height2);
-    VRect pane;
-    if (width != width2 || height != height2 || !Editor()->GetResiduePane()->GetVisibleRect(pane)) return -1;
-    Editor()->GetResiduePane()->LocalToWindow(pane);
-    int32_t count = 0;
-    for (int32_t y = std::max(0, pane.top); y < std::min(height, pane.bottom); ++y)
-      for (int32_t x = std::max(0, pane.left); x < std::min(width, pane.right); ++x)
-        if (shown[size_t(y) * size_t(width) + size_t(x)] != redrawn[size_t(y) * size_t(width) + size_t(x)]) ++count;
-    return count;
-  };
+  auto differing = [&] { return PixelsUnlikeAWholeRedraw(); };
   struct Case {
     int32_t at;
     const char* keys;
@@ -1112,6 +1115,38 @@ TEST_F(TextMode, TypingShowsWhatAWholeRedrawShows) {
     qttest::Key(Window(), "Backspace");
     qttest::Settle();
     EXPECT_EQ(differing(), 0);
+  }
+}
+
+// Residues 1000 to 1009 cut and pasted before 2000 while typing, in a wide and a narrow window
+// with a second sequence below: the pane shows what a whole redraw shows, after the paste and
+// after the next keystroke.
+TEST_F(TextMode, ACutAndAPasteWhileTypingShowWhatAWholeRedrawShows) {
+  const std::string plasmid = Repeat("TTCTCATGTTTGACAGCTTATCATCGATAAGCTTTAATGCGG", 120);
+  struct Case {
+    const char* name;
+    int32_t width;
+  };
+  for (const Case& c : {Case{"wide", 1200}, Case{"narrow", 700}}) {
+    SCOPED_TRACE(c.name);
+    Open({{"pBR322", plasmid}, {"pUC19", plasmid.substr(7)}});
+    Window()->Resize(VPoint{900, c.width}, false);
+    qttest::Settle();
+    Edit(1, 500, 500);
+    Type("ga");
+    Edit(1, 1000, 1010);
+    fApp->MenuCommandChosen(cCut);
+    qttest::Settle();
+    Edit(1, 2000, 2000);
+    fApp->MenuCommandChosen(cPaste);
+    qttest::Settle();
+    Editor()->RevealSelection(true);
+    qttest::Settle();
+    EXPECT_EQ(PixelsUnlikeAWholeRedraw(), 0);
+    Type("t");
+    EXPECT_EQ(PixelsUnlikeAWholeRedraw(), 0);
+    fDocument->Close(true);
+    qttest::Settle();
   }
 }
 

@@ -370,4 +370,96 @@ TEST_F(TypedRowEdits, StylingResiduesSelectedInThePaneKeepsThePaneOnItsRow) {
   EXPECT_EQ(faces(), "---bbb---------");
 }
 
+// Residues typed, deleted and pasted at several places of a long row in text mode, saved while the
+// row is still typed in (the save stores what the typing changed), saved again after more edits,
+// and reopened: every residue of every file is the one the row showed when it was saved.
+TEST_F(TypedRowEdits, ResiduesTypedDeletedAndPastedAtSeveralPlacesAreSavedExactly) {
+  std::string genome;
+  for (int i = 0; i < 6000; ++i) genome += "ACGTTGCAAC"[(i * 7 + i / 13) % 10];
+  fKind = kDNASequenceDocument;
+  fDocument = NewDNAWindow("exact", {{"sa", "ACGTACGT"}, {"genome", genome}});
+  const fs::path path = Dir() / "exact.nuc";
+  fDocument->SaveAs(SpecFromPath(path));
+  TSequence* row = fDocument->GetTree().SequenceAt(2);
+  auto caret = [&](int32_t start, int32_t end) {
+    Editor()->RestoreTextSelection(SavedTextSelection{2, start, end}, true);
+    qttest::Settle();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const std::vector<Step> steps = {
+      {"typed at 500", [&] { caret(500, 500); qttest::Type(Window(), "GATTACA"); }},
+      {"deleted before 3000", [&] { caret(3000, 3000); for (int i = 0; i < 4; ++i) qttest::Key(Window(), "Backspace"); }},
+      {"typed at the start", [&] { caret(0, 0); qttest::Type(Window(), "CC"); }},
+      {"cut 1000 to 1010", [&] { caret(1000, 1010); fApp->MenuCommandChosen(cCut); }},
+      {"pasted before 2000", [&] { caret(2000, 2000); fApp->MenuCommandChosen(cPaste); }},
+      {"typed at the end", [&] { caret(row->GetLength(0), row->GetLength(0)); qttest::Type(Window(), "TTT"); }},
+      {"selection typed over", [&] { caret(4100, 4150); qttest::Type(Window(), "A"); }},
+  };
+  std::vector<std::pair<fs::path, std::string>> saved;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(steps[i].what);
+    steps[i].act();
+    qttest::Settle();
+    ASSERT_EQ(Editor()->GetTextPane()->GetSequence(), row);
+    // Saved after every second step (and the last), the row still typed in.
+    if (i % 2 == 0 && i + 1 != steps.size()) continue;
+    fDocument->Save();
+    ASSERT_FALSE(fDocument->IsChanged());
+    const fs::path copy = Dir() / ("saved after " + std::to_string(i + 1) + ".nuc");
+    fs::copy_file(path, copy);
+    saved.emplace_back(copy, Rows());
+  }
+  EXPECT_NE(ResiduesOf(*row), genome);
+  for (const auto& [file, rows] : saved) EXPECT_EQ(FileRows(file), rows) << file;
+}
+
+// A save of a row being typed in that the disk refuses at one of its writes leaves the document as
+// it shows, still changed, and its file as the last save left it; the save done afterwards gives a
+// file of the rows as typed.
+TEST_F(TypedRowEdits, ASaveTheDiskRefusesPartWayLeavesTheDocumentAndItsFileWhole) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& content) {
+    alerts.push_back(content.message);
+    return int16_t(1);
+  });
+  std::string genome;
+  for (int i = 0; i < 5000; ++i) genome += "ACGT"[(i * 5 + i / 7) % 4];
+  for (int64_t failAt = 1; failAt <= 8; ++failAt) {
+    SCOPED_TRACE("refused at write " + std::to_string(failAt));
+    fKind = kDNASequenceDocument;
+    fDocument = NewDNAWindow("refused " + std::to_string(failAt), {{"genome", genome}, {"sb", "ACGT"}});
+    const fs::path path = Dir() / ("refused " + std::to_string(failAt) + ".nuc");
+    fDocument->SaveAs(SpecFromPath(path));
+    const std::string savedRows = Rows();
+    Editor()->RestoreTextSelection(SavedTextSelection{1, 2500, 2500}, true);
+    qttest::Settle();
+    qttest::Type(Window(), "GGCC");
+    qttest::Key(Window(), "Backspace");
+    qttest::Settle();
+    const std::string typedRows = Rows();
+    alerts.clear();
+    {
+      FailingWrites full(failAt);
+      fApp->MenuCommandChosen(cSave);
+      qttest::Settle();
+    }
+    EXPECT_EQ(Rows(), typedRows);
+    EXPECT_EQ(FileRows(path), alerts.empty() ? typedRows : savedRows);
+    EXPECT_EQ(fDocument->IsChanged(), !alerts.empty());
+    // More typed, then saved with the disk writing.
+    qttest::Type(Window(), "A");
+    qttest::Settle();
+    fApp->MenuCommandChosen(cSave);
+    qttest::Settle();
+    EXPECT_FALSE(fDocument->IsChanged());
+    EXPECT_EQ(FileRows(path), Rows());
+    EXPECT_EQ(ResiduesOf(*fDocument->GetTree().SequenceAt(1)).substr(2500, 4), "GGCA");
+    fDocument->Close(true);
+    qttest::Settle();
+  }
+}
+
 }  // namespace
