@@ -515,8 +515,9 @@ TEST_F(SequenceFigures, AfterASaveUndoingAFiguresEditIsAChangeAndTheRedoBackIsNo
 }
 
 // Mend: a figure whose rows were all cleared, given an adornment in the adornment dialog, rebuilt
-// its consensus over no rows: the undo of the clear brought the rows back under an empty
-// consensus row (and a score row made of nothing). The consensus row comes back as it was.
+// its consensus over no rows, emptying the consensus row (and made a score row of nothing). The
+// consensus row keeps its residues; the dialog ends the clear's command, so an Undo after it
+// changes nothing.
 TEST_F(SequenceFigures, AnAdornmentChosenWhileEveryRowIsClearedLeavesTheConsensusRowAsItWas) {
   TNotebookDocument* document = NewNotebook();
   auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {"ACGTACGT", "ACGAACGA", "TCGTTT"}));
@@ -547,9 +548,11 @@ TEST_F(SequenceFigures, AnAdornmentChosenWhileEveryRowIsClearedLeavesTheConsensu
   });
   ASSERT_TRUE(viewer->HandleMenuCommand(kFigureEditAdornmentCommand));
   ASSERT_NE(viewer->GetAlignmentInfo()->adornment.flags, 0);
+  EXPECT_EQ(viewer->GetScoreSequence(), nullptr);
+  EXPECT_EQ(consensus(), before);
   fApp->UndoLastCommand();
   qttest::Settle();
-  EXPECT_EQ(tree->GetCount(), 4);
+  EXPECT_EQ(tree->GetCount(), 1);
   EXPECT_EQ(viewer->GetScoreSequence(), nullptr);
   EXPECT_EQ(consensus(), before);
 }

@@ -121,17 +121,20 @@ TEST_F(KeptConsensus, ClearingEveryRowAndPastingOneGivesTheConsensusOfThatRow) {
 }
 
 // Mend: with every row cleared, choosing an adornment in the adornment dialog rebuilt the
-// consensus (and made the score row) over no rows: the consensus row lost its residues, and the
-// undo of the clear brought the rows back under an empty consensus row, which Save then wrote.
-// The computed rows are made and rebuilt only when a row shown has residues.
+// consensus (and made the score row) over no rows, so that the consensus row lost its residues and
+// Save wrote it empty. The computed rows are made and rebuilt only when a row shown has residues.
+// The dialog ends the clear's command: an Undo after it changes nothing, and the rows stay as the
+// clear left them, the consensus row with its residues.
 TEST_F(KeptConsensus, AnAdornmentChosenWhileEveryRowIsClearedLeavesTheConsensusRowAsItWas) {
   TSequenceDocument* document = Open("adorned", kRows);
   TSequenceDocumentView* editor = EditorIn(document);
   editor->GetAlignmentInfo()->keepUpdated = false;
-  const std::string rows = Rows(document->GetTree());
   ASSERT_NE(Consensus(document), "");
   SelectRows(document, {"sa", "sb", "sc"});
   Menu(kSequenceClearCommand);
+  qttest::Settle();
+  const std::string cleared = Rows(document->GetTree());
+  ASSERT_NE(cleared.find("Consensus="), std::string::npos);
   qttest::Later([&] {
     TWindow* window = TDispatcher::Get()->GetFrontWindow();
     qttest::Click(window, CentreOf(FindIn<TCheckBoxCluster>(window, 'gra ')->FindSubView('chk ')));
@@ -140,9 +143,13 @@ TEST_F(KeptConsensus, AnAdornmentChosenWhileEveryRowIsClearedLeavesTheConsensusR
   Menu(kEditAdornmentCommand);
   ASSERT_NE(editor->GetAlignmentInfo()->adornment.flags, 0);
   EXPECT_EQ(editor->GetScoreSequence(), nullptr);
+  EXPECT_EQ(Rows(document->GetTree()), cleared);
   fApp->UndoLastCommand();
   qttest::Settle();
-  EXPECT_EQ(Rows(document->GetTree()), rows);
+  EXPECT_EQ(Rows(document->GetTree()), cleared);
+  const fs::path file = Dir() / "adorned.nuc";
+  document->SaveAs(SpecFromPath(file));
+  EXPECT_EQ(FileRows(file), cleared);
 }
 
 }  // namespace
