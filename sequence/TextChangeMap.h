@@ -11,6 +11,7 @@
 // then compares the whole text with the base instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

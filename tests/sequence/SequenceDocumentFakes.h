@@ -3,6 +3,7 @@
 // trees of "saved files" registered by path.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>

@@ -31,6 +31,7 @@
 #include "sequence/SequenceTextFiles.h"
 #include "sequence/SequenceTree.h"
 #include "sequence/TempSequenceFiles.h"
+#include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/EditorLayout.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditorView.h"
