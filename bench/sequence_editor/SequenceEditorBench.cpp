@@ -206,23 +206,29 @@ struct TypingScene {
   }
 };
 
-// A residue typed, then taken back with Backspace: every iteration is one keystroke, and the
-// sequence keeps its length. The consensus further on is caught up between keystrokes (untimed).
+// Keystrokes that type a residue and take it back with Backspace in turn, the first of them a
+// residue when `insert`, else a Backspace (a residue having been typed before): every iteration is
+// one keystroke, and the sequence ends with the length it had before the typing. The consensus
+// further on is caught up between keystrokes (untimed).
+void TypeAndTakeBack(benchmark::State& state, TypingScene& scene, bool insert) {
+  const int32_t before = scene.typed->GetLength(0) - (insert ? 0 : 1);
+  for (auto _ : state) {
+    scene.Key(insert ? 'A' : uint8_t(kBackspaceCharCode));
+    insert = !insert;
+    state.PauseTiming();
+    scene.editor->CompleteConsensus();
+    state.ResumeTiming();
+  }
+  if (!insert) scene.Key(uint8_t(kBackspaceCharCode));
+  if (scene.typed->GetLength(0) != before) state.SkipWithError("the keystrokes did not reach the sequence");
+}
+
+// A residue typed, then taken back with Backspace, from the first keystroke of the run on.
 void BM_KeystrokeIn5MbOf100Sequences(benchmark::State& state) {
   try {
     TheScene();
     TypingScene scene;
-    const int32_t before = scene.typed->GetLength(0);
-    bool insert = true;
-    for (auto _ : state) {
-      scene.Key(insert ? 'A' : uint8_t(kBackspaceCharCode));
-      insert = !insert;
-      state.PauseTiming();
-      scene.editor->CompleteConsensus();
-      state.ResumeTiming();
-    }
-    if (!insert) scene.Key(uint8_t(kBackspaceCharCode));
-    if (scene.typed->GetLength(0) != before) state.SkipWithError("the keystrokes did not reach the sequence");
+    TypeAndTakeBack(state, scene, true);
   } catch (const std::exception& e) {
     state.SkipWithError((std::string("failed: ") + e.what()).c_str());
   }
@@ -255,19 +261,9 @@ void LaterKeystrokes(benchmark::State& state, Place place, Typed kind) {
   try {
     TheScene();
     TypingScene scene(place, kind);
-    const int32_t before = scene.typed->GetLength(0);
     scene.Key('A');
     scene.editor->CompleteConsensus();
-    bool insert = false;
-    for (auto _ : state) {
-      scene.Key(insert ? 'A' : uint8_t(kBackspaceCharCode));
-      insert = !insert;
-      state.PauseTiming();
-      scene.editor->CompleteConsensus();
-      state.ResumeTiming();
-    }
-    if (!insert) scene.Key(uint8_t(kBackspaceCharCode));
-    if (scene.typed->GetLength(0) != before) state.SkipWithError("the keystrokes did not reach the sequence");
+    TypeAndTakeBack(state, scene, false);
   } catch (const std::exception& e) {
     state.SkipWithError((std::string("failed: ") + e.what()).c_str());
   }
