@@ -82,11 +82,8 @@ void CTextChangeMap::Removed(int32_t offset, int32_t count) {
 }
 
 void CTextChangeMap::Written(int32_t offset, int32_t count) {
-  if (!fKnown || count <= 0) return;
-  if (offset < 0 || count > fLength - offset) {
-    Forget();
-    return;
-  }
+  // Characters written over are the old ones removed and new ones put in their place; a range
+  // that does not fit makes the removal forget the map, and the insertion then does nothing.
   Removed(offset, count);
   Inserted(offset, count);
 }
