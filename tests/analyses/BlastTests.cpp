@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <optional>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +38,7 @@
 #include "sequence/SequenceSupport.h"
 #include "tests/analyses/ComparisonTestSupport.h"
 #include "tests/analyses/HTTPSTestServer.h"
+#include "tests/support/TestClock.h"
 #include "ui/ChildView.h"
 
 namespace quillon::test {
@@ -333,34 +333,49 @@ TEST_F(Blast, WaitingThreeTimesThenReadyStoresTheResultAddressOnThePollSchedule)
 
 // The first status request waits for the service's estimate of the search's time (RTOE); each
 // later one comes a step after the one before, also when an answer was slow, so that two status
-// requests never come closer than a step.
+// requests never come closer than a step. The search runs on the test's clock, which moves a tick
+// each time the search waits, and the slow answer is held until that clock has gone more than two
+// steps on: the ticks at which the search sends its requests are what it decided, however late
+// a loaded machine lets the server's thread see them.
 TEST_F(Blast, StatusRequestsWaitForTheEstimateAndKeepTheirStepAfterASlowAnswer) {
-  using Clock = std::chrono::steady_clock;
-  std::mutex mutex;
-  std::vector<Clock::time_point> arrived;  // the submit, then each status request
+  constexpr uint32_t kStep = 10;
+  constexpr uint32_t kEstimate = 60;  // RTOE = 1: a second
+  const TestClock clock;
+  std::atomic<uint32_t> now{TickCount()};  // the clock as the server's thread reads it
+  std::atomic<bool> searching{true};
   int polls = 0;
   HTTPSTestServer server([&](const TestRequest& request) {
-    std::lock_guard lock(mutex);
-    arrived.push_back(Clock::now());
     if (request.method == "POST") return TestResponse{200, Info("RID = EST1\nRTOE = 1")};
-    ++polls;
-    TestResponse response{200, Info(polls < 3 ? "STATUS = WAITING" : "STATUS = READY")};
-    if (polls == 1) response.delayMs = 1200;  // longer than two steps
-    return response;
+    if (++polls == 1) {
+      // Slower than two steps of the search's clock (or until the search has ended otherwise).
+      const uint32_t until = now + 2 * kStep + kStep / 2;
+      while (int32_t(now - until) < 0 && searching) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return TestResponse{200, Info(polls < 3 ? "STATUS = WAITING" : "STATUS = READY")};
   });
   ASSERT_TRUE(QtTrustCertificates(server.CertificatePEM()));
   TAminoBLASTArgs args;
   BlastTiming timing = Fast();
-  timing.pollTicks = 30;  // half a second
+  timing.pollTicks = kStep;
   args.SetTiming(timing);
-  EXPECT_EQ(Search(args, server.Host()), 1) << fDetail;
-  std::lock_guard lock(mutex);
-  ASSERT_EQ(arrived.size(), 4u);
-  auto between = [&](size_t a, size_t b) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(arrived[b] - arrived[a]).count();
-  };
-  EXPECT_GE(between(0, 1), 950);  // the estimate, a second, and not the shorter step
-  EXPECT_GE(between(2, 3), 450);  // a step after the status request before, not at once
+  // Each wait notes the tick of what the search did since the one before (the submit's answer
+  // taken, a status request sent), then moves the clock on.
+  std::optional<uint32_t> answered;
+  std::vector<uint32_t> sent;
+  args.SetWaitHook([&] {
+    if (!answered && !args.GetRequestID().empty()) answered = TickCount();
+    if (args.GetPollCount() > int32_t(sent.size())) sent.push_back(TickCount());
+    clock.Advance(1);
+    now = TickCount();
+  });
+  const int32_t outcome = Search(args, server.Host());
+  searching = false;
+  EXPECT_EQ(outcome, 1) << fDetail;
+  ASSERT_TRUE(answered.has_value());
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_GE(sent[0] - *answered, kEstimate);  // the estimate, and not the shorter step
+  EXPECT_GE(sent[1] - sent[0], 2 * kStep);     // the slow answer came first
+  EXPECT_GE(sent[2] - sent[1], kStep);         // a step after the status request before, not at once
 }
 
 // The public service's usage rules allow one status request a minute for a search: its step is
