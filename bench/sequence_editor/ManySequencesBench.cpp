@@ -7,6 +7,9 @@
 //   BM_PasteFASTA                 Edit > Paste of a FASTA text of the sequences into a new DNA
 //                                 document, until its window is drawn
 //   BM_SaveDocument               File > Save As… of the pasted document to a new file
+//   BM_OpenDocumentFromDisk       File > Open… of that file, its pages first dropped from the
+//                                 system's cache, until its window is drawn: also the read calls
+//                                 made and the KB read from the disk
 //   BM_OpenDocument               File > Open… of that file, until its window is drawn
 //   BM_SelectAll                  Edit > Select All in the name column, and the window drawn
 //   BM_CutAll                     Edit > Cut of every sequence, and the window drawn
@@ -29,11 +32,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "analyses/dna/ORFResults.h"
@@ -234,14 +239,74 @@ void BM_SaveDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// File > Open… of the saved file, until its window is drawn.
+TSequenceDocument* OpenSaved(const std::string& path) {
+  auto* file = new TFile('SeqD', kApplicationSignature);
+  file->SpecifyPath(path);
+  auto* document = RequireCast<TSequenceDocument>(TheScene().app->OpenOld(cOpen, file));
+  Draw(document);
+  return document;
+}
+
+// What the process has read so far (/proc/self/io): its read calls, and the bytes that came from
+// the disk rather than from the system's cache.
+struct ProcessReads {
+  uint64_t calls = 0;
+  uint64_t diskBytes = 0;
+};
+ProcessReads ReadsSoFar() {
+  ProcessReads reads;
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "syscr:") reads.calls = value;
+    else if (key == "read_bytes:") reads.diskBytes = value;
+  }
+  return reads;
+}
+
+// Drops the file's pages from the system's cache (written out first), so that the next open reads
+// it from the disk, as the first open of a document after a while does.
+void DropFromSystemCache(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  Require(fd >= 0);
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+void BM_OpenDocumentFromDisk(benchmark::State& state) {
+  Guarded(state, [&] {
+    const std::string path = SavedPath();
+    ProcessReads read;
+    for (auto _ : state) {
+      state.PauseTiming();
+      DropFromSystemCache(path);
+      const ProcessReads before = ReadsSoFar();
+      state.ResumeTiming();
+      TSequenceDocument* document = OpenSaved(path);
+      state.PauseTiming();
+      const ProcessReads after = ReadsSoFar();
+      read.calls += after.calls - before.calls;
+      read.diskBytes += after.diskBytes - before.diskBytes;
+      Require(document->GetTree().GetCount() == SequenceCount());
+      CloseDocument(document);
+      state.ResumeTiming();
+    }
+    // Per open: the process's read calls, and the KB read from the disk beside the file's size.
+    state.counters["read_calls"] = benchmark::Counter(double(read.calls), benchmark::Counter::kAvgIterations);
+    state.counters["disk_KB"] = benchmark::Counter(double(read.diskBytes) / 1024, benchmark::Counter::kAvgIterations);
+    state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1024;
+  });
+}
+BENCHMARK(BM_OpenDocumentFromDisk)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_OpenDocument(benchmark::State& state) {
   Guarded(state, [&] {
     const std::string path = SavedPath();
     for (auto _ : state) {
-      auto* file = new TFile('SeqD', kApplicationSignature);
-      file->SpecifyPath(path);
-      auto* document = RequireCast<TSequenceDocument>(TheScene().app->OpenOld(cOpen, file));
-      Draw(document);
+      TSequenceDocument* document = OpenSaved(path);
       state.PauseTiming();
       Require(document->GetTree().GetCount() == SequenceCount());
       CloseDocument(document);
@@ -392,7 +457,7 @@ BENCHMARK(BM_CloseDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
 void PrintGoals(const CTimingReporter& reporter) {
   std::printf("\n%d sequences:\n", SequenceCount());
   for (const char* name : {"BM_NewDNADocumentFromORFs/iterations:1", "BM_PasteFASTA/iterations:1",
-                           "BM_SaveDocument/iterations:1", "BM_OpenDocument/iterations:1",
+                           "BM_SaveDocument/iterations:1", "BM_OpenDocumentFromDisk/iterations:3", "BM_OpenDocument/iterations:1",
                            "BM_SelectAll/iterations:3", "BM_CutAll/iterations:1", "BM_UndoCutAll/iterations:1",
                            "BM_PasteCutSequences/iterations:1",
                            "BM_ExportDialogPreparation/iterations:3", "BM_DoubleClickName/iterations:5",
