@@ -785,19 +785,57 @@ void CBlockStore::EmptyWorkingFile() {
   fWorkingReserved = 0;
 }
 
+namespace {
+
+// Stream headers at most this far apart are read in one piece with what lies between them.
+constexpr int64_t kHeaderGap = 16 * 1024;
+
+// Reads the headers from headers[first] on (their offsets set) in one pass through the file, in the
+// order of their offsets. The headers of a document of many small streams lie close together: a
+// run of them is read in one piece of up to kCopyChunk, so that the file is read from start to end
+// in large reads rather than a page per header; a header far from the others (between the blocks
+// of large streams) is read alone.
+void ReadStreamHeaders(CRandomAccessStream_AC& saved, std::vector<CBlockStore::SavedHeader>& headers, size_t first) {
+  std::vector<CBlockStore::SavedHeader*> order;
+  order.reserve(headers.size() - first);
+  for (size_t i = first; i < headers.size(); ++i) order.push_back(&headers[i]);
+  std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->offset < b->offset; });
+  std::vector<uint8_t> piece;
+  for (size_t i = 0; i < order.size();) {
+    const int64_t start = order[i]->offset;
+    size_t end = i + 1;
+    while (end < order.size() && order[end]->offset - order[end - 1]->offset <= kHeaderGap &&
+           int64_t(order[end]->offset) + kStreamHeaderSize - start <= kCopyChunk)
+      ++end;
+    const int64_t length = int64_t(order[end - 1]->offset) + kStreamHeaderSize - start;
+    piece.resize(size_t(length));
+    saved.SetPosition(start);
+    saved.ReadBytes(piece.data(), length);
+    for (; i < end; ++i)
+      std::memcpy(order[i]->bytes, piece.data() + (order[i]->offset - start), size_t(kStreamHeaderSize));
+  }
+}
+
+}  // namespace
+
 void CBlockStore::CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& saved, int32_t dataEnd,
                                      std::vector<SavedHeader>& headers) {
   // A stream that does not fit its blocks would be refused only when it is first opened, which for
   // some (a view document's window state) is the next save: the document could then be kept
-  // neither in its file nor in another. Each header is read (8 bytes); the data are not.
+  // neither in its file nor in another. Each header is read (8 bytes; headers lying close together
+  // in one piece with the bytes between them, ReadStreamHeaders); the data are not looked at.
+  const size_t first = headers.size();
+  tree.TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
+    if (BlockOfKey(key) == 0) headers.emplace_back().offset = at.offset;
+    return true;
+  });
+  ReadStreamHeaders(saved, headers, first);
   CStreamShapes shapes;
+  size_t next = first;
   tree.TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
     const uint16_t id = StreamIDOfKey(key);
     if (BlockOfKey(key) == 0) {
-      SavedHeader& header = headers.emplace_back();
-      header.offset = at.offset;
-      saved.SetPosition(at.offset);
-      saved.ReadBytes(header.bytes, kStreamHeaderSize);
+      const SavedHeader& header = headers[next++];
       shapes.Header(id, int32_t(GetBig32(header.bytes)), GetBig16(header.bytes + 4));
     } else if (shapes.DataBlock(id, BlockOfKey(key)) &&
                int64_t(at.offset) + shapes.BlockSize() > dataEnd) {

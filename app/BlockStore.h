@@ -150,7 +150,8 @@ class CBlockStore {
   // Reading a file: saved is the document file's stream (big-endian filter), positioned after the
   // version stamp; fileVersion is the stamp's version; nodeFile receives the tree. Every value read
   // is checked against the file's size and the tree, and every stream's header against its blocks
-  // (CheckStreamShape; the headers are read, the data blocks are not); a damaged file is refused
+  // (CheckStreamShape; the headers are read, those close together in one piece, the data blocks
+  // are not looked at); a damaged file is refused
   // and the store is left as it was. On success the store continues from this file with an empty
   // working file, and streams that were open are detached (their further use is a broken contract).
   void ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_t fileVersion,

@@ -72,6 +72,14 @@ class TTestDocument : public TBlockStreamDocument {
   }
   std::string fText;
   bool fFailWriting = false;
+  TFile* fReadFrom = nullptr;  // the file the last open reads the saved blocks from
+
+ protected:
+  std::unique_ptr<CRandomAccessStream_AC> OpenFileForReading(const TFile& file) override {
+    auto stream = TBlockStreamDocument::OpenFileForReading(file);
+    fReadFrom = GetStreamFile(*stream);
+    return stream;
+  }
 };
 
 // Stream content that can be made again from the id and the position, so that large documents
@@ -164,6 +172,26 @@ TEST(BlockStreamDocument, ThousandStreamsSaveReopenAndReadBack) {
     PartOfFileStream part(SpecFromPath(path), range);
     EXPECT_TRUE(SameBytes(ReadAll(part), ContentOf(id, sizes[id])));
   }
+}
+
+// A document of many small streams, whose headers lie a kilobyte apart, reads them in a few large
+// pieces as it opens, not a page of the file for each; its streams read back whole.
+TEST(BlockStreamDocument, ManySmallStreamsOpenInAFewReadsOfTheFile) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Small streams";
+  std::vector<uint16_t> ids;
+  {
+    TTestDocument doc;
+    for (int i = 0; i < 1000; ++i) ids.push_back(NewStreamOf(doc, 0, 1000));  // a header and a 1 KB block each
+    doc.SaveAs(SpecFromPath(path));
+  }
+  TTestDocument reopened(path);
+  reopened.Open();
+  ASSERT_NE(reopened.fReadFrom, nullptr);
+  const uint64_t pages = fs::file_size(path) / 8192;  // the file's 8 KB pages, the size of the file's reads
+  EXPECT_LT(reopened.fReadFrom->CountReadsFromFile(), pages / 8) << pages << " pages";
+  for (const uint16_t id : {ids.front(), ids[500], ids.back()})
+    EXPECT_TRUE(SameBytes(ReadStream(reopened, id), ContentOf(id, 1000))) << id;
 }
 
 TEST(BlockStreamDocument, EmptyDocumentSavesAndReopens) {
