@@ -129,8 +129,8 @@ Str255 FieldSubject(const TView& field) {
   return label.empty() ? Item(kUnnamedField) : Item(kNamedField, label);
 }
 
-// The range a field takes, as the messages give it after "takes a number": empty when either
-// limit is missing (the largest and smallest number the field can hold stand for none).
+// The range a field takes, as the messages give it after "takes a number": both limits, the one
+// it has, or nothing when it has neither (the smallest and largest int32 stand for no limit).
 Str255 RangeWords(const Str255& low, const Str255& high, bool hasLow, bool hasHigh) {
   if (hasLow && hasHigh) return Item(kRangeFromTo, low, high);
   if (hasLow) return Item(kRangeAtLeast, low);

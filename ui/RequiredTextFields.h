@@ -11,8 +11,8 @@
 // the limit put in place and selected, its unreadable text kept, or, empty, left empty. Every
 // message about a number names the field by the label the user reads beside it ("This field"
 // when it has none), so that a panel of several fields says which one is meant, and gives the
-// range the field takes: "“K-tuple size” takes a whole number from 1 to 2. The largest, 2, has been
-// put in its place."
+// range the field takes, such as: "K-tuple size" takes a whole number from 1 to 2. The largest, 2,
+// has been put in its place.
 #pragma once
 
 #include "platform/framework/EditText.h"
