@@ -90,26 +90,41 @@ Str255 LabelText(const TView& view) {
 
 bool Overlap(VCoordinate a0, VCoordinate a1, VCoordinate b0, VCoordinate b1) { return a0 < b1 && b0 < a1; }
 
-}  // namespace
-
-Str255 FieldLabel(const TView& field) {
-  const TView* super = field.GetSuperView();
-  if (super == nullptr) return {};
-  const VRect f = field.GetFrame();
+// The labels beside a view in its superview: the nearest left of it on its row and the nearest
+// right above it (null when there is none).
+struct Labels {
   const TView* left = nullptr;
   const TView* above = nullptr;
+};
+
+Labels LabelsBeside(const TView& field) {
+  Labels found;
+  const TView* super = field.GetSuperView();
+  if (super == nullptr) return found;
+  const VRect f = field.GetFrame();
   for (const TView* v : super->GetSubViews()) {
     if (v == &field || LabelText(*v).empty()) continue;
     const VRect r = v->GetFrame();
     // A label's frame may reach a little under its field: it stands left of the field when most
     // of it does.
     if (r.left < f.left && (r.left + r.right) / 2 <= f.left && Overlap(r.top, r.bottom, f.top, f.bottom)) {
-      if (left == nullptr || r.right > left->GetFrame().right) left = v;
+      if (found.left == nullptr || r.right > found.left->GetFrame().right) found.left = v;
     } else if (r.bottom <= f.top && Overlap(r.left, r.right, f.left, f.right)) {
-      if (above == nullptr || r.bottom > above->GetFrame().bottom) above = v;
+      if (found.above == nullptr || r.bottom > found.above->GetFrame().bottom) found.above = v;
     }
   }
-  const TView* label = left != nullptr ? left : above;
+  return found;
+}
+
+}  // namespace
+
+Str255 FieldLabel(const TView& field) {
+  const Labels beside = LabelsBeside(field);
+  const TView* label = beside.left != nullptr ? beside.left : beside.above;
+  // A field that begins a row of its own group (a range's "From [ ] to [ ]", the group enabled
+  // by the radio before it) is named by the label left of the group.
+  const TView* super = field.GetSuperView();
+  if (label == nullptr && super != nullptr && field.GetFrame().left == 0) label = LabelsBeside(*super).left;
   if (label == nullptr) return {};
   Str255 text = LabelText(*label);
   while (!text.empty() && (text.back() == ':' || text.back() == ' ')) text.pop_back();
@@ -123,12 +138,6 @@ Str255 Item(int16_t item, const std::string& p0 = {}, const std::string& p1 = {}
   return SubstituteParams(GetIndString(kFieldMessagesList, item), params);
 }
 
-// The field as the messages name it: its label in quotes, or "This field" when it has none.
-Str255 FieldSubject(const TView& field) {
-  const Str255 label = FieldLabel(field);
-  return label.empty() ? Item(kUnnamedField) : Item(kNamedField, label);
-}
-
 // The range a field takes, as the messages give it after "takes a number": both limits, the one
 // it has, or nothing when it has neither (the smallest and largest int32 stand for no limit).
 Str255 RangeWords(const Str255& low, const Str255& high, bool hasLow, bool hasHigh) {
@@ -136,11 +145,6 @@ Str255 RangeWords(const Str255& low, const Str255& high, bool hasLow, bool hasHi
   if (hasLow) return Item(kRangeAtLeast, low);
   if (hasHigh) return Item(kRangeAtMost, high);
   return {};
-}
-
-Str255 WholeRange(const TNumberText& field) {
-  const int32_t low = field.GetMinimum(), high = field.GetMaximum();
-  return RangeWords(NumToString(low), NumToString(high), low != INT32_MIN, high != INT32_MAX);
 }
 
 Str255 DecimalRange(const TNeedsCharsFloatText& field) {
@@ -153,6 +157,20 @@ Str255 DecimalRange(const TNeedsCharsFloatText& field) {
 void ShowAboutField(const TView& field, int16_t item, const Str255& range, const Str255& limit = {}) {
   ShowFieldMessage(Item(item, FieldSubject(field), range, limit));
 }
+
+}  // namespace
+
+Str255 FieldSubject(const TView& field) {
+  const Str255 label = FieldLabel(field);
+  return label.empty() ? Item(kUnnamedField) : Item(kNamedField, label);
+}
+
+Str255 WholeRange(const TNumberText& field) {
+  const int32_t low = field.GetMinimum(), high = field.GetMaximum();
+  return RangeWords(NumToString(low), NumToString(high), low != INT32_MIN, high != INT32_MAX);
+}
+
+namespace {
 
 // A text of a sign and digits alone, read into value (saturated); false for any other text.
 bool ReadSignedWhole(const Str255& text, int64_t& value) {

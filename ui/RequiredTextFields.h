@@ -30,8 +30,17 @@ void ShowFieldMessage(const Str255& text);
 
 // The label the user reads for a field: the text of the static text or the title of the check box
 // or radio button just left of it on its row, else of the static text right above it, without a
-// closing colon; empty when there is none.
+// closing colon. A field at the left edge of its superview with no label there takes the label
+// left of its superview (a group such as "From [ ] to [ ]" after its radio). Empty when there is
+// none.
 Str255 FieldLabel(const TView& field);
+
+// The field as the messages about it name it: its label in quotes, or "This field" when it has
+// none.
+Str255 FieldSubject(const TView& field);
+// The range a whole number field takes, as the messages give it after "takes a whole number":
+// " from 1 to 2", " of at least 0", " of at most 10", or nothing when it takes any int32.
+Str255 WholeRange(const TNumberText& field);
 
 // What an empty field needs: any text, a whole number or a decimal number.
 enum class FieldEntry { kText, kWholeNumber, kDecimalNumber };
