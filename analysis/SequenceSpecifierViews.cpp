@@ -397,7 +397,10 @@ int32_t TSequencePositionText::Validate() {
 void TSequencePositionText::ReportValidationError(int32_t code) {
   if (code != kPositionZeroError) return TNeedsCharsNumberText::ReportValidationError(code);
   SetText("1", true);
-  ParamText(Text(kPositionZeroText));
+  // The pane has three position fields: the message names the one meant, by its label, and the
+  // range it takes besides 0.
+  const std::string params[4] = {FieldSubject(*this), WholeRange(*this), {}, {}};
+  ParamText(SubstituteParams(Text(kPositionZeroText), params));
   Alert(kMessageAlert);
 }
 

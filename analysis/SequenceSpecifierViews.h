@@ -12,10 +12,10 @@
 // Positions are the sequence's own numbers (there is no position 0); indexes are 0-based, an end
 // index one past the last residue (IndexToPosition, PositionToIndex).
 //
-// Texts: string list 32205 (4 a sequence that cannot be found, 6 the position-0 message, 7 a range
-// that does not fit, 8 circular, 9 linear, 13 an untitled document, 14 a file or folder that
-// cannot be read). Row icons: 'cicn' 25000 a DNA sequence, 25001 a peptide sequence, 25002 a
-// file, 25003 a folder.
+// Texts: string list 32205 (4 a sequence that cannot be found, 6 the position-0 message with the
+// field (^0) and its range (^1), 7 a range that does not fit, 8 circular, 9 linear, 13 an untitled
+// document, 14 a file or folder that cannot be read). Row icons: 'cicn' 25000 a DNA sequence,
+// 25001 a peptide sequence, 25002 a file, 25003 a folder.
 #pragma once
 
 #include <cstdint>

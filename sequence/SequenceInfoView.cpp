@@ -97,8 +97,9 @@ void TSequenceInfoView::ShowAll(bool redraw) {
 bool TSequenceInfoView::EditedFirstNumber(int32_t& number) {
   auto* field = Control<TNumberText>(this, 'star');
   if (field == nullptr) return false;
-  if (field->GetText().empty() || field->Validate() != 0) {
-    // Not a number the sequence can take: the stored one is shown again.
+  if (field->GetText().empty() || field->Validate() != 0 || field->GetValue() == 0) {
+    // Not a number the sequence can take (there is no position 0, so no sequence starts there):
+    // the stored one is shown again.
     if (TSequence* sequence = GetSequence()) field->SetValue(sequence->GetFirstNumber(), IsVisible());
     return false;
   }

@@ -31,8 +31,8 @@ class TSequenceInfoView : public TInfoView {
   // text differs from what it shows.
   void ShowAll(bool redraw) override;
   // The general edits, then a first number that differs from the sequence's is stored. A text
-  // that is not a whole number within the field's limits is not applied: the stored number is
-  // shown again.
+  // that is not a whole number within the field's limits, or 0 (there is no position 0), is not
+  // applied: the stored number is shown again.
   bool ApplyEdits(bool& sizesChanged) override;
   TEventHandler* Clone() override;
 

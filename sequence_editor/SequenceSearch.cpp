@@ -275,7 +275,10 @@ bool TSequenceSearcher::ValidatePattern() {
 }
 
 bool TSequenceSearcher::FindNext() {
-  if (fDialog != nullptr) ReadDialog();
+  if (fDialog != nullptr) {
+    if (MismatchesFieldRefuses()) return false;
+    ReadDialog();
+  }
   if (!ValidatePattern()) return false;
   if (fTarget == nullptr || fTarget->GetTree() == nullptr) throw std::logic_error("require_throw");
   fPattern.kind = fTarget->GetTree()->GetKind();
@@ -411,7 +414,9 @@ void TSequenceSearcher::LoadDialog(bool redraw) {
 void TSequenceSearcher::ReadDialog() {
   TView* window = DialogView();
   fPattern.pattern = Control<TEditText>(window, kPatternField)->GetText().substr(0, kLongestPattern);
-  fPattern.budget = int16_t(std::clamp(Control<TNumberText>(window, kBudgetField)->GetValue(), 0, int32_t(kLongestPattern)));
+  // A count the field refuses (empty, letters, out of its range) leaves the last one in place.
+  if (auto* budget = Control<TNumberText>(window, kBudgetField); budget->Validate() == 0)
+    fPattern.budget = int16_t(std::clamp(budget->GetValue(), 0, int32_t(kLongestPattern)));
   fPattern.wrap = Control<TCheckBox>(window, kWrapBox)->IsOn();
   fPattern.backward = Control<TCheckBox>(window, kBackwardBox)->IsOn();
   switch (Control<TPopup>(window, kModePopup)->GetCurrentItem()) {
@@ -428,6 +433,15 @@ void TSequenceSearcher::ReadDialog() {
     fPattern.dialogV = fDialogWindow->GetScreenLocation().v;
     fPattern.dialogH = fDialogWindow->GetScreenLocation().h;
   }
+}
+
+bool TSequenceSearcher::MismatchesFieldRefuses() {
+  auto* budget = Control<TNumberText>(DialogView(), kBudgetField);
+  if (!budget->IsEnabled()) return false;
+  const int32_t code = budget->Validate();
+  if (code == 0) return false;
+  budget->ReportValidationError(code);
+  return true;
 }
 
 void TSequenceSearcher::SetDialogTitles(const Str255& title, int32_t kind, bool redraw) {

@@ -98,6 +98,10 @@ class TSequenceSearcher {
   // ---- the dialog's controls ----
   void LoadDialog(bool redraw);
   void ReadDialog();
+  // The find window is modeless, so nothing checks its fields on the way out: before a search the
+  // mismatches field refuses what it cannot take, naming itself and its range, and keeps the
+  // keyboard (true then, and nothing is searched).
+  bool MismatchesFieldRefuses();
   void SetDialogTitles(const Str255& title, int32_t kind, bool redraw);
   void SetActiveSequenceText(const Str255& name, bool redraw);
   void EnableFindButtons(bool hasTarget, bool redraw);

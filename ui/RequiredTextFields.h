@@ -8,9 +8,11 @@
 // Validation codes: 2 below the minimum, 3 above the maximum, 4 not a number, 6 empty, 7 a number
 // with a fractional part where a whole number is needed. A refused entry is reported by the field
 // itself: alert 1002 shows one text of string list 1008, and the field takes the keyboard with
-// the limit put in place and selected, its unreadable text kept, or, empty, left empty. An empty
-// field is named in the message by the label the user reads beside it, so that a panel of several
-// fields says which one is missing.
+// the limit put in place and selected, its unreadable text kept, or, empty, left empty. Every
+// message about a number names the field by the label the user reads beside it ("This field"
+// when it has none), so that a panel of several fields says which one is meant, and gives the
+// range the field takes, such as: "K-tuple size" takes a whole number from 1 to 2. The largest, 2,
+// has been put in its place.
 #pragma once
 
 #include "platform/framework/EditText.h"
@@ -28,14 +30,27 @@ void ShowFieldMessage(const Str255& text);
 
 // The label the user reads for a field: the text of the static text or the title of the check box
 // or radio button just left of it on its row, else of the static text right above it, without a
-// closing colon; empty when there is none.
+// closing colon. A field at the left edge of its superview with no label there takes the label
+// left of its superview (a group such as "From [ ] to [ ]" after its radio). Empty when there is
+// none.
 Str255 FieldLabel(const TView& field);
+
+// The field as the messages about it name it: its label in quotes, or "This field" when it has
+// none.
+Str255 FieldSubject(const TView& field);
+// The range a whole number field takes, as the messages give it after "takes a whole number":
+// " from 1 to 2", " of at least 0", " of at most 10", or nothing when it takes any int32.
+Str255 WholeRange(const TNumberText& field);
 
 // What an empty field needs: any text, a whole number or a decimal number.
 enum class FieldEntry { kText, kWholeNumber, kDecimalNumber };
 // The message of an empty field: it stays empty and takes the keyboard, and alert 1002 says that
-// it cannot be left empty, naming it by its label when it has one.
+// it cannot be left empty, naming it by its label when it has one and, for a number field
+// (TNumberText or TNeedsCharsFloatText), giving its range.
 void ReportEmptyField(TEditText& field, FieldEntry entry);
+// The report of a whole number field's refusal (codes 2, 3, 4, 6 and 7, as above), for every kind
+// of number field; other codes get the framework's report.
+void ReportRefusedWholeNumber(TNumberText& field, int32_t code);
 
 class TNeedsCharsEditText : public TEditText {
  public:

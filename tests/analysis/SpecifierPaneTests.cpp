@@ -1,6 +1,6 @@
 // The input panel (the sequence specifier pane) built from its view resource over input settings:
 // the rows' texts with their positions, the range pane storing whole, segment and circular
-// ranges, adding through the chooser, removing, and position fields that refuse 0.
+// ranges, adding through the chooser, removing, and position fields that refuse 0, naming themselves.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -263,18 +263,40 @@ TEST_F(SpecifierPane, AnEmptySequenceIsReportedInOneAlertThatNamesIt) {
   EXPECT_EQ(fAlerts.size(), 1u);
 }
 
+// Each of the three position fields refuses 0 in a message that names it by the label beside it.
 TEST_F(SpecifierPane, APositionOfZeroIsRefusedAndReplacedByOne) {
+  const std::string rest =
+      " takes a whole number other than 0. There is no position 0: positions run ..., -2, -1, 1, 2, and "
+      "so on. 1 has been put in its place.";
+  const struct Case {
+    IDType field;
+    IDType radio;  // the range radio that enables the field
+    std::string message;
+  } cases[] = {
+      {'begn', 'segm', "\xD2" "From\xD3" + rest},
+      {'endn', 'segm', "\xD2to\xD3" + rest},
+      {'strt', 'whol', "\xD2starting at\xD3" + rest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TSequenceSpecifierView* panel = Panel({fCircle});
+    In<TCluster>(panel, 'clus')->SelectById(c.radio, false);
+    In<TDependentRadio>(panel, c.radio)->AnnounceState(nullptr);
+    auto* field = In<TSequencePositionText>(panel, c.field);
+    ASSERT_TRUE(field->IsEnabled());
+    field->SetText("0", false);
+    EXPECT_EQ(field->Validate(), kPositionZeroError);
+    fAlerts.clear();
+    field->ReportValidationError(kPositionZeroError);
+    EXPECT_EQ(field->GetText(), "1");
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(fAlerts.front(), c.message);
+  }
+
   TSequenceSpecifierView* panel = Panel({fPlain});
   In<TCluster>(panel, 'clus')->SelectById('segm', false);
   In<TDependentRadio>(panel, 'segm')->AnnounceState(nullptr);
   auto* first = In<TSequencePositionText>(panel, 'begn');
-  ASSERT_TRUE(first->IsEnabled());
-  first->SetText("0", false);
-  EXPECT_EQ(first->Validate(), kPositionZeroError);
-  first->ReportValidationError(kPositionZeroError);
-  EXPECT_EQ(first->GetText(), "1");
-  ASSERT_EQ(fAlerts.size(), 1u);
-  EXPECT_NE(fAlerts.front().find("There is no position 0"), std::string::npos);
   first->SetText("-3", false);
   EXPECT_EQ(first->Validate(), 0);
   // A field its radio switched off takes no events and is valid whatever it holds.

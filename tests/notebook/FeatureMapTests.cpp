@@ -19,7 +19,9 @@
 #include "app/Preferences.h"
 #include "app/VersionStamp.h"
 #include "notebook/FigureCommands.h"
+#include "notebook/NotebookCommands.h"
 #include "notebook/NotebookView.h"
+#include "notebook/PageLayoutViews.h"
 #include "notebook/ViewPlacement.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
@@ -28,6 +30,8 @@
 #include "platform/files/Files.h"
 #include "platform/files/SafeWrite.h"
 #include "platform/framework/Clipboard.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Printing.h"
@@ -40,11 +44,18 @@
 #include "sequence_editor/FeatureMapCommands.h"
 #include "sequence_editor/FeatureMapView.h"
 #include "sequence_editor/SequenceClipboard.h"
+#include "tables/TableDataView.h"
+#include "tables/TableFigure.h"
+#include "tests/app/WindowTestSupport.h"
 #include "tests/notebook/NotebookTestSupport.h"
 #include "ui/ChildView.h"
+#include "ui/ColorPicker.h"
 #include "ui/DocumentFormatTable.h"
 #include "ui/FeatureView.h"
 #include "ui/FormatDefinition.h"
+#include "ui/GraphicFrameDialogs.h"
+#include "ui/Magnification.h"
+#include "ui/NumericFormatList.h"
 #include "ui/NameChooser.h"
 
 namespace quillon::test {
@@ -807,6 +818,167 @@ TEST_F(FeatureMaps, AMapMenuEditEndsTheCommandBeforeIt) {
     EXPECT_NE(map->GetDisplay().showRegions, shown);
     Close(document);
   }
+}
+
+// Mend: the number dialogs took an empty field as 0 (a margin of 0, no row added, a table of no
+// rows, a black colour part, a zoom at its smallest) and letters as 0, put a line spacing over
+// its largest back without a word, and said "The number must be at most 999" without saying
+// which field meant it. Each refuses what its field cannot take with a message naming the field
+// and the range it takes: the dialog stays up with the field holding the keyboard (the limit put
+// in its place when the number was beyond it), and Cancel then leaves the map, the table and
+// what the dialog was asked for as they were.
+TEST_F(FeatureMaps, NumberDialogsRefuseWhatTheirFieldCannotTakeNamingIt) {
+  enum class Ask { kMargins, kLineSpacing, kGroupSize, kAddRows, kTableSize, kCornerRounding, kFrameGaps, kDigits, kColour, kZoom, kStandoff };
+  const struct {
+    Ask ask;
+    IDType field;
+    const char* typed;
+    const char* message;
+    const char* after;  // the field's text after the refusal
+  } cases[] = {
+      {Ask::kMargins, 'left', "", "\xD2Left margin (pixels)\xD3 cannot be left empty. Please type a whole number from 0 to 2000.", ""},
+      {Ask::kMargins, 'gap ', "", "\xD2Space beside numbers\xD3 cannot be left empty. Please type a whole number from 0 to 2000.", ""},
+      {Ask::kMargins, 'gap ', "wide", "\xD2Space beside numbers\xD3 takes a whole number from 0 to 2000, written in digits.", "wide"},
+      {Ask::kMargins, 'righ', "2500", "\xD2Right margin (pixels)\xD3 takes a whole number from 0 to 2000. The largest, 2000, has been put in its place.", "2000"},
+      {Ask::kLineSpacing, 'numb', "", "\xD2" "Extra space below each line (pixels)\xD3 cannot be left empty. Please type a whole number from 0 to 2000.", ""},
+      {Ask::kLineSpacing, 'numb', "5000", "\xD2" "Extra space below each line (pixels)\xD3 takes a whole number from 0 to 2000. The largest, 2000, has been put in its place.", "2000"},
+      {Ask::kLineSpacing, 'numb', "-1", "\xD2" "Extra space below each line (pixels)\xD3 takes a whole number from 0 to 2000.", "-1"},
+      {Ask::kGroupSize, 'numb', "0", "\xD2Group size\xD3 takes a whole number from 1 to 1000000. The smallest, 1, has been put in its place.", "1"},
+      {Ask::kAddRows, 'bmun', "", "\xD2Number of rows to add\xD3 cannot be left empty. Please type a whole number from 1 to 32767.", ""},
+      {Ask::kAddRows, 'bmun', "0", "\xD2Number of rows to add\xD3 takes a whole number from 1 to 32767. The smallest, 1, has been put in its place.", "1"},
+      {Ask::kAddRows, 'bmun', "two", "\xD2Number of rows to add\xD3 takes a whole number from 1 to 32767, written in digits.", "two"},
+      {Ask::kTableSize, 'rsiz', "", "\xD2Rows\xD3 cannot be left empty. Please type a whole number from 1 to 32767.", ""},
+      {Ask::kTableSize, 'csiz', "0", "\xD2" "Columns\xD3 takes a whole number from 1 to 32767. The smallest, 1, has been put in its place.", "1"},
+      {Ask::kTableSize, 'csiz', "x", "\xD2" "Columns\xD3 takes a whole number from 1 to 32767, written in digits.", "x"},
+      {Ask::kCornerRounding, 'widt', "", "\xD2" "Corner width\xD3 cannot be left empty. Please type a whole number from 0 to 999.", ""},
+      {Ask::kCornerRounding, 'heig', "round", "\xD2" "Corner height\xD3 takes a whole number from 0 to 999, written in digits.", "round"},
+      {Ask::kCornerRounding, 'heig', "1000", "\xD2" "Corner height\xD3 takes a whole number from 0 to 999. The largest, 999, has been put in its place.", "999"},
+      {Ask::kFrameGaps, 'gap0', "", "\xD2Gap\xD3 cannot be left empty. Please type a whole number from 0 to 99.", ""},
+      {Ask::kFrameGaps, 'gap1', "100", "\xD2Gap\xD3 takes a whole number from 0 to 99. The largest, 99, has been put in its place.", "99"},
+      {Ask::kDigits, 'numb', "", "\xD2" "Digits after the point\xD3 cannot be left empty. Please type a whole number from 0 to 20.", ""},
+      {Ask::kDigits, 'numb', "21", "\xD2" "Digits after the point\xD3 takes a whole number from 0 to 20. The largest, 20, has been put in its place.", "20"},
+      {Ask::kColour, 'gren', "", "\xD2Green\xD3 cannot be left empty. Please type a whole number from 0 to 255.", ""},
+      {Ask::kColour, 'red ', "ff", "\xD2Red\xD3 takes a whole number from 0 to 255, written in digits.", "ff"},
+      {Ask::kColour, 'blue', "256", "\xD2" "Blue\xD3 takes a whole number from 0 to 255. The largest, 255, has been put in its place.", "255"},
+      {Ask::kZoom, 'numb', "", "\xD2Zoom to (per cent)\xD3 cannot be left empty. Please type a whole number from 25 to 100.", ""},
+      {Ask::kZoom, 'numb', "10", "\xD2Zoom to (per cent)\xD3 takes a whole number from 25 to 100. The smallest, 25, has been put in its place.", "25"},
+      {Ask::kStandoff, 'hori', "", "\xD2Left and right (points)\xD3 cannot be left empty. Please type a whole number from 0 to 999.", ""},
+      {Ask::kStandoff, 'vert', "-3", "\xD2" "Above and below (points)\xD3 takes a whole number from 0 to 999.", "-3"},
+  };
+  TNotebookDocument* document = NewNotebook();
+  TSequenceFeatureView* map = PasteSequence(document, kInsert);
+  ASSERT_NE(map, nullptr);
+  TTableView* table = MakeTableFigurePrototype(document);
+  table->SetBounds(VRect{300, 100, 500, 400}, false);
+  ViewOf(document)->AddChild(table, false, false);
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.message);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(OSTypeToString(c.field)) + " " + c.typed);
+    alerts.clear();
+    const FeatureDisplaySettings display = map->GetDisplay();
+    int32_t group = 0;
+    (void)map->GetSegments().GetGroupSize(group, 1);
+    const TableCell size = table->GetTableView()->GetTableSize();
+    bool stayed = false, focused = false;
+    std::string after = "(none)";
+    qttest::Later([&] {
+      TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+      ASSERT_NE(dialog, nullptr);
+      auto* field = dynamic_cast<TEditText*>(dialog->FindSubView(c.field));
+      ASSERT_NE(field, nullptr);
+      field->SetText(c.typed, false);
+      ClickView(dialog, 'ok  ');
+      qttest::Later([&, dialog, field] {
+        // Compared, not followed: a dialog that took the entry is gone.
+        stayed = TDispatcher::Get()->GetFrontWindow() == dialog;
+        if (!stayed) return;
+        focused = dialog->GetTarget() == field;
+        after = field->GetText();
+        ClickView(dialog, 'cncl');
+      });
+    });
+    switch (c.ask) {
+      case Ask::kMargins: EXPECT_TRUE(HandleFeatureMapCommand(*map, cFeatureMargins)); break;
+      case Ask::kLineSpacing: EXPECT_TRUE(HandleFeatureMapCommand(*map, cFeatureLineSpacing)); break;
+      case Ask::kGroupSize:
+        map->SetSelectionKind(FeatureSelection::kText, false);
+        map->SetTextSelection(0, 10, false);
+        EXPECT_TRUE(HandleFeatureMapCommand(*map, cFeatureGroupOther));
+        break;
+      case Ask::kAddRows: EXPECT_TRUE(table->HandleMenuCommand(cAddRows)); break;
+      // The dialogs that hand back what they ask for: cancelled, they hand back what they were given.
+      case Ask::kTableSize: {
+        TableCell asked{4, 3};
+        bool rowTitles = true, columnTitles = false;
+        EXPECT_FALSE(table->AskTableSize(asked, rowTitles, columnTitles));
+        EXPECT_EQ(asked, (TableCell{4, 3}));
+        break;
+      }
+      case Ask::kCornerRounding: {
+        int16_t height = 8, width = 9;
+        EXPECT_FALSE(AskCornerRounding(height, width));
+        EXPECT_EQ(height, 8);
+        EXPECT_EQ(width, 9);
+        break;
+      }
+      case Ask::kFrameGaps: {
+        GraphicFrame frame;
+        frame.lineCount = 3;
+        EXPECT_FALSE(RunGraphicFrameDialog(frame));
+        EXPECT_EQ(frame.gap[0], GraphicFrame().gap[0]);
+        EXPECT_EQ(frame.gap[1], GraphicFrame().gap[1]);
+        break;
+      }
+      case Ask::kDigits: {
+        NumericFormat format{kFixedNumbers, 0, 2};
+        EXPECT_FALSE(AskNumericFormat(format));
+        EXPECT_EQ(format, (NumericFormat{kFixedNumbers, 0, 2}));
+        break;
+      }
+      case Ask::kColour: {
+        RGBColor colour{0x1111, 0x2222, 0x3333};
+        EXPECT_FALSE(AskColorInDialog("Choose a colour:", colour));
+        EXPECT_EQ(colour.red, 0x1111);
+        EXPECT_EQ(colour.green, 0x2222);
+        EXPECT_EQ(colour.blue, 0x3333);
+        break;
+      }
+      case Ask::kZoom: {
+        // The page fits the window at 25 per cent: the smallest zoom it offers.
+        int32_t code = kMagnification100;
+        EXPECT_FALSE(RunZoomDialog(MakeMagnificationCode(4.0), code));
+        EXPECT_EQ(code, kMagnification100);
+        break;
+      }
+      case Ask::kStandoff: {
+        VPoint standoff{5, 6};
+        EXPECT_FALSE(RunStandoffDialog(standoff));
+        EXPECT_EQ(standoff, (VPoint{5, 6}));
+        break;
+      }
+    }
+    qttest::Settle();
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(after, c.after);
+    // Every row is checked, so that each dialog that takes a wrong entry is listed.
+    EXPECT_EQ(alerts.size(), 1u);
+    if (!alerts.empty()) EXPECT_EQ(alerts[0].find(c.message), 0u) << alerts[0];
+    EXPECT_EQ(map->GetDisplay().leftMargin, display.leftMargin);
+    EXPECT_EQ(map->GetDisplay().rightMargin, display.rightMargin);
+    EXPECT_EQ(map->GetDisplay().numberGap, display.numberGap);
+    EXPECT_EQ(map->GetDisplay().lineSpacing, display.lineSpacing);
+    int32_t groupAfter = 0;
+    (void)map->GetSegments().GetGroupSize(groupAfter, 1);
+    EXPECT_EQ(groupAfter, group);
+    EXPECT_EQ(table->GetTableView()->GetTableSize().row, size.row);
+  }
+  Close(document);
 }
 
 }  // namespace

@@ -145,6 +145,7 @@ TEST_F(SequenceInfoWindows, TheSequencePaneAppliesOnlyANewValidNumber) {
       {"1", false, 1, "1"},        // the same number again changes and marks nothing
       {"12x", false, 1, "1"},      // not a number: the stored one comes back
       {"", false, 1, "1"},         // empty: likewise
+      {"0", false, 1, "1"},        // there is no position 0: likewise
       {"250", true, 250, "250"},
   };
   for (const Case& c : cases) {

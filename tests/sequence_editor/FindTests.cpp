@@ -411,6 +411,47 @@ TEST_F(Find, TheFindWindowKeepsItsSettings) {
   EXPECT_TRUE(RequireCast<TCheckBox>(window->FindSubView('wrap'))->IsOn());
 }
 
+// Mend: the find window's mismatches field took an empty entry and letters as 0, and 300 as 255,
+// without a word, and the search went ahead with it. Find refuses what the field cannot take,
+// naming it and its range: nothing is searched, the field keeps the keyboard, and the count the
+// searcher keeps (closing the window reads the fields) stays what it was, unless the field's
+// largest was put in place of the entry, as the message says.
+TEST_F(Find, TheMismatchesFieldRefusesWhatItCannotTakeNamingIt) {
+  OpenDocument({{"first", "ACGTACGT"}});
+  const struct {
+    const char* typed;
+    const char* message;
+    const char* after;  // the field's text after the refusal
+    int16_t kept;       // the searcher's count once the window is closed
+  } cases[] = {
+      {"", "\xD2Mismatches\xD3 cannot be left empty. Please type a whole number from 0 to 255.", "", 1},
+      {"one", "\xD2Mismatches\xD3 takes a whole number from 0 to 255, written in digits.", "one", 1},
+      {"300", "\xD2Mismatches\xD3 takes a whole number from 0 to 255. The largest, 255, has been put in its place.", "255", 255},
+      {"-1", "\xD2Mismatches\xD3 takes a whole number from 0 to 255.", "-1", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    // A lower-case letter may differ, so that any count of mismatches is one the pattern can use.
+    Set("gta", SearchMode::kExact, kSearchAllSequences, 1);
+    EditorIn(fDocument)->RestoreTextSelection(SavedTextSelection{1, 0, 0}, false);
+    ASSERT_TRUE(EditorIn(fDocument)->HandleMenuCommand(kSequenceFindCommand));
+    qttest::Settle();
+    TWindow* window = Searcher().GetDialog()->GetWindow();
+    auto* field = RequireCast<TEditText>(window->FindSubView('miss'));
+    field->SetText(c.typed, false);
+    ClearLastAlert();
+    Searcher().GetDialog()->HandleEvent(mButtonHit, RequireCast<TButton>(window->FindSubView('next')), nullptr);
+    EXPECT_EQ(GetParamText(0), c.message);
+    EXPECT_EQ(window->GetTarget(), field);
+    EXPECT_EQ(field->GetText(), c.after);
+    EXPECT_EQ(Selection().start, 0);
+    EXPECT_EQ(Selection().end, 0);
+    window->Close();
+    qttest::Settle();
+    EXPECT_EQ(Searcher().GetPattern().budget, c.kept);
+  }
+}
+
 TEST_F(Find, FindFollowsTheFrontDocument) {
   OpenDocument({{"first", "ACGT"}});
   TSequenceDocument* first = fDocument;

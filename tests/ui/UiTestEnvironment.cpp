@@ -11,6 +11,7 @@
 #include "ui/HierarchicalPopup.h"
 #include "ui/MenuView.h"
 #include "ui/PrimaryWindow.h"
+#include "ui/RequiredTextFields.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ class InterfaceClasses : public ::testing::Environment {
     RegisterHierarchicalPopupClasses();
     RegisterMenuWindowClasses();
     RegisterPrimaryWindowClasses();
+    RegisterDialogControlClasses();  // the number fields of the format and frame dialogs
   }
 };
 
