@@ -158,6 +158,12 @@ class TParentView : public TProseView, public MFigureContainer {
   // at least as large as the scroller, and a frame wider than the pages centres them in it (the
   // view's translation), so that reduced pages stand in the middle of a wide window.
   VPoint GetContentSize() const;
+  // The unscaled bottom and right edge of the text and the figures; the notebook's page count is
+  // the pages that height takes (it depends on nothing else: not the window, not the zoom).
+  VPoint GetContentExtent() const;
+  // The layout with as many pages as the frame shows (at least the notebook's): the pages drawn
+  // in the window and those a figure drawn or dragged there is kept inside.
+  PageLayout GetShownLayout() const;
   VRect GetNaturalFrame() const override;
   void AdjustFrame() override;
   void SetFrame(const VRect& frame, bool invalidate) override;

@@ -366,6 +366,89 @@ TEST_F(NotebookCommands, UndoTakesBackTheCommandAloneAndRedoDoesItAgain) {
   }
 }
 
+// Where the keys go after a command: the typed text's selection, the figures selected and the
+// figure worked in.
+std::string SelectionOf(TNotebookDocument* document, TProseView* typed) {
+  TNotebookView* view = document->GetNotebookView();
+  int32_t start = 0, end = 0;
+  typed->GetSelection(start, end);
+  std::string out = "text " + std::to_string(start) + "-" + std::to_string(end) + " | selected";
+  const std::vector<TChildView*> children = view->GetChildren();
+  for (size_t n = 0; n < children.size(); ++n)
+    if (children[n]->IsSelected()) out += " " + std::to_string(n);
+  const auto worked = std::find(children.begin(), children.end(), view->GetTargetChild());
+  out += " | worked in " + (worked == children.end() ? std::string("none") : std::to_string(worked - children.begin()));
+  return out;
+}
+
+// Mend: Redo of Insert Page Break left the break selected, where the command left the caret after
+// it, so that the next key typed replaced the break. Redo leaves the selection the command left.
+TEST_F(NotebookCommands, RedoLeavesTheSelectionTheCommandLeft) {
+  for (const CommandCase& c : Cases()) {
+    if (!c.changes || !c.undoable) continue;
+    SCOPED_TRACE(c.name);
+    TNotebookDocument* document = NewNotebook();
+    TProseView* typed = c.prepare(document);
+    TypeAbcAndGoBack(WindowOf(document));
+    c.choose(document);
+    qttest::Settle();
+    const std::string left = SelectionOf(document, typed);
+    for (CommandNumber step : {cUndo, cRedo}) {
+      fApp->MenuCommandChosen(step);
+      qttest::Settle();
+    }
+    EXPECT_EQ(SelectionOf(document, typed), left);
+    Close(document);
+  }
+}
+
+// Mend: the notebook's page count followed its frame, which also fills the window: Zoom Out
+// counted the pages of the window's height in the smaller pages, Redo of Page Layout put back the
+// count the notebook had when the layout was chosen (two where posters take one), and what
+// printed and was searched for a free place followed. The count is the pages the text and the
+// figures take of the layout, whatever the window and the zoom, and the same after Undo and Redo
+// and in the notebook opened again.
+TEST_F(NotebookCommands, ThePagesAreThoseTheContentTakesOfTheLayout) {
+  const std::filesystem::path path = fDir.Path() / "Pages.nbk";
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  MakeRectangleFigure(view, VRect{900, 100, 950, 200});  // on the second page
+  TypeAbcAndGoBack(WindowOf(document));
+  auto pages = [](TNotebookDocument* d) { return ViewOf(d)->GetPageLayout().pageCount; };
+  auto printed = [](TNotebookDocument* d) {
+    auto* printer = dynamic_cast<TNotebookPrinter*>(ViewOf(d)->GetBehaviorWithIdentifier('prnt'));
+    return printer != nullptr ? printer->CountPages() : -1;
+  };
+  ASSERT_EQ(pages(document), 2);
+  for (CommandNumber zoom : {cZoomOut, cZoomOut, cZoomOut, cZoomIn, cZoomIn, cZoomIn}) {
+    const int32_t scale = view->GetScale();
+    Menu(zoom)(document);
+    qttest::Settle();
+    ASSERT_NE(view->GetScale(), scale) << "nothing was zoomed";
+    EXPECT_EQ(pages(document), 2) << "at scale " << std::hex << view->GetScale();
+  }
+  WithDialog(cPageLayout, {'post', 'ok  '})(document);
+  qttest::Settle();
+  ASSERT_EQ(view->GetPageLayout().style, kPosterStyle);
+  EXPECT_EQ(pages(document), 1) << "a poster holds the figure";
+  const int16_t posterSheets = printed(document);
+  for (const auto& [step, expected] : std::vector<std::pair<CommandNumber, int32_t>>{{cUndo, 2}, {cRedo, 1}}) {
+    fApp->MenuCommandChosen(step);
+    qttest::Settle();
+    EXPECT_EQ(pages(document), expected) << (step == cUndo ? "after Undo" : "after Redo");
+  }
+  EXPECT_EQ(printed(document), posterSheets);
+  Menu(cZoomOut)(document);
+  qttest::Settle();
+  SaveAs(document, path);
+  Close(document);
+  TNotebookDocument* reopened = OpenNotebook(path);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(pages(reopened), 1);
+  EXPECT_EQ(printed(reopened), posterSheets);
+  Close(reopened);
+}
+
 // Mend: Page Layout… confirmed, Show Invisibles, Hide Hidden Text, Remember Natural Size and Fit
 // to Text changed what the notebook stores without counting it: Save and Revert stayed grey, Close
 // did not ask and the file reopened without the change. Display Settings… confirmed with nothing
