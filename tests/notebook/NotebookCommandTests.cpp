@@ -178,6 +178,13 @@ TProseView* ATallTextBox(TNotebookDocument* document) {
   return box->GetPane();
 }
 
+// The figure's natural size its size.
+TProseView* TextAndARememberedFigure(TNotebookDocument* document) {
+  TProseView* text = TextAndAFigure(document);
+  NotebookCommands::ViewOf(document)->GetChildren().at(0)->RememberNaturalSize();
+  return text;
+}
+
 TProseView* TextAndARecalculableFigure(TNotebookDocument* document) {
   auto* figure = new TRecalculableFigure;
   figure->SetBounds(VRect{300, 100, 350, 200}, false);
@@ -283,6 +290,8 @@ std::vector<CommandCase> Cases() {
       {"Show Invisibles", TheText, Menu(cShowInvisibles), "abc"},
       {"Hide Hidden Text", TheText, Menu(cShowHiddenText), "abc"},
       {"Remember Natural Size", TextAndAFigure, confirmed(cRememberNaturalSize), "abc"},
+      {"Remember Natural Size, remembered already", TextAndARememberedFigure, confirmed(cRememberNaturalSize), "abc",
+       false},
       {"Restore Natural Size", TextAndAFigure, onTheFigure(cRestoreNaturalSize), "abc"},
       {"Recalculate Automatically", TextAndARecalculableFigure, onTheFigure(cAutoRecalcOn), "abc", true, false},
       {"Make Alias…", TextAndAFigure,
@@ -452,7 +461,8 @@ TEST_F(NotebookCommands, ThePagesAreThoseTheContentTakesOfTheLayout) {
 // Mend: Page Layout… confirmed, Show Invisibles, Hide Hidden Text, Remember Natural Size and Fit
 // to Text changed what the notebook stores without counting it: Save and Revert stayed grey, Close
 // did not ask and the file reopened without the change. Display Settings… confirmed with nothing
-// changed counted as a change. Each command that changes what the file stores is a change; a
+// changed counted as a change, and so did Remember Natural Size… for a figure whose natural size
+// was its size already (the file saved then was the same to the byte). Each command that changes what the file stores is a change; a
 // dialog confirmed unchanged is none.
 TEST_F(NotebookCommands, WhatTheFileStoresChangedIsAChangeAndNothingElseIs) {
   for (const CommandCase& c : Cases()) {
