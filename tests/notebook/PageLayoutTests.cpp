@@ -2,6 +2,9 @@
 // soundness a layout needs before anything divides by its sizes, and the page layout dialog.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "notebook/PageLayout.h"
 #include "notebook/PageLayoutViews.h"
 #include "platform/core/Streams.h"
@@ -10,6 +13,7 @@
 #include "platform/framework/EditText.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
 #include "tests/notebook/NotebookTestSupport.h"
 
 namespace quillon::test {
@@ -230,6 +234,59 @@ TEST_F(PageLayoutDialog, APageNarrowerThanOnePrintableWidthKeepsItsColumns) {
   ASSERT_TRUE(RunPageLayoutDialog(l, prefs));
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(l.columns, 2);
+}
+
+// Mend: an entry the Columns field refused (empty, letters, -1, 99999) was told as margins that
+// leave no room, and a Width or Height of 0 was taken, the page drawn an inch wide with its text
+// running past it. The field says what it takes and takes the keyboard (an empty one names
+// itself); Width and Height take no less than a page with room for an inch of each column and of
+// height, which OK then takes.
+TEST_F(PageLayoutDialog, AFieldThatRefusesItsEntrySaysSoAndAPageLeavesRoomForItsText) {
+  const std::string margins = "These margins and sizes leave no room";
+  const struct {
+    IDType field;
+    const char* typed;
+    const char* named;  // in the message, or null where the field's own words may not name it
+  } cases[] = {
+      {'ncol', "", "Columns"}, {'ncol', "abc", nullptr}, {'ncol', "-1", nullptr}, {'ncol', "99999", nullptr},
+      {'wide', "", "Width"},   {'wide', "0", nullptr},   {'tall', "0", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, char(c.field >> 24)) + " with \"" + c.typed + "\"");
+    PageLayout l = Letter();
+    l.columns = 2;
+    l.columnSpacing = 18;
+    DisplayPrefs prefs;
+    std::vector<std::string> messages;
+    SetAlertPresenter([&](const AlertContent& alert) {
+      messages.push_back(alert.message);
+      return int16_t(1);
+    });
+    bool tookTheKeyboard = false;
+    std::string putInPlace;
+    qttest::Later([&] {
+      TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+      ASSERT_NE(dialog, nullptr);
+      auto* field = RequireCast<TEditText>(dialog->FindSubView(c.field));
+      field->SetText(c.typed, true);
+      ClickButton(dialog, 'ok  ');
+      tookTheKeyboard = dialog->GetTarget() == field;
+      putInPlace = field->GetText();
+      // A limit put in the entry's place is taken; else the dialog is cancelled.
+      ClickButton(dialog, !putInPlace.empty() && putInPlace != c.typed ? 'ok  ' : 'cncl');
+    });
+    const bool confirmed = RunPageLayoutDialog(l, prefs);
+    SetAlertPresenter({});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].find(margins), std::string::npos) << messages[0];
+    if (c.named != nullptr) EXPECT_NE(messages[0].find(c.named), std::string::npos) << messages[0];
+    EXPECT_TRUE(tookTheKeyboard);
+    if (putInPlace.empty() || putInPlace == c.typed) continue;
+    EXPECT_TRUE(confirmed) << "with " << putInPlace << " in place";
+    const VPoint text = GetTextAreaSize(l, false);
+    EXPECT_GE(text.v, 72);
+    EXPECT_GE(GetColumnSize(l).h, 72);
+  }
 }
 
 TEST_F(PageLayoutDialog, CancelLeavesTheLayout) {
