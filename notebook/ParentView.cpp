@@ -677,9 +677,7 @@ VPoint TParentView::GetContentExtent() const {
   return extent;
 }
 
-VPoint TParentView::GetContentSize() const {
-  if (GetDoc() == nullptr) return VPoint{};
-  const VPoint extent = GetContentExtent();
+VPoint TParentView::ContentSizeOf(const VPoint& extent) const {
   const int32_t width = RoundUp(extent.h, fLayout.pageWidth);
   const int32_t height = RoundUp(extent.v, fLayout.pageHeight + fLayout.pageGap);
   VPoint size{height, width};
@@ -687,9 +685,12 @@ VPoint TParentView::GetContentSize() const {
   return size;
 }
 
-VRect TParentView::GetNaturalFrame() const {
-  if (GetDoc() == nullptr) return TProseView::GetNaturalFrame();
-  VPoint size = GetContentSize();
+VPoint TParentView::GetContentSize() const {
+  if (GetDoc() == nullptr) return VPoint{};
+  return ContentSizeOf(GetContentExtent());
+}
+
+VRect TParentView::NaturalFrameOf(VPoint size) const {
   if (TView* super = GetSuperView()) {
     size.v = std::max(size.v, super->GetSize().v);
     size.h = std::max(size.h, super->GetSize().h);
@@ -697,22 +698,34 @@ VRect TParentView::GetNaturalFrame() const {
   return VRect{0, 0, size.v, size.h};
 }
 
+VRect TParentView::GetNaturalFrame() const {
+  if (GetDoc() == nullptr) return TProseView::GetNaturalFrame();
+  return NaturalFrameOf(GetContentSize());
+}
+
 void TParentView::AdjustFrame() {
   if (fAdjustingFrame) return;
   fAdjustingFrame = true;
   ScopeGuard done([&] { fAdjustingFrame = false; });
-  const VRect natural = GetNaturalFrame();
+  // The text and the figures are measured once for the frame, the pages and the centring.
+  const bool hasText = GetDoc() != nullptr;
+  const VPoint extent = hasText ? GetContentExtent() : VPoint{};
+  const VPoint size = hasText ? ContentSizeOf(extent) : VPoint{};
+  const VRect natural = hasText ? NaturalFrameOf(size) : TProseView::GetNaturalFrame();
   const VRect frame{fLocation.v, fLocation.h, fLocation.v + natural.Height(), fLocation.h + natural.Width()};
   if (frame != GetFrame()) SetFrame(frame, true);
-  // A new layout (a command, its undo or redo) may leave the frame as it was.
-  UpdatePageCount(fLayout, GetContentExtent().v);
-  CentrePages();
+  // The pages are those the text and the figures take, counted here, where they and the layout
+  // are followed (a new layout may leave the frame as it was), not from the frame: the frame also
+  // fills the window (and so takes more of the layout's height as the zoom shrinks) and grows
+  // under a figure dragged below the last page, which the pages shown follow (GetShownLayout) but
+  // the notebook's pages, which print and are searched for a free place, do not.
+  UpdatePageCount(fLayout, extent.v);
+  CentrePages(hasText && GetSuperView() != nullptr ? size.h : fSize.h);
   UpdateScrollerLimits(false);
 }
 
-void TParentView::CentrePages() {
-  const int32_t content = GetDoc() != nullptr && GetSuperView() != nullptr ? GetContentSize().h : fSize.h;
-  const VPoint centred{fTranslation.v, std::max(0, (fSize.h - content) / 2)};
+void TParentView::CentrePages(int32_t contentWidth) {
+  const VPoint centred{fTranslation.v, std::max(0, (fSize.h - contentWidth) / 2)};
   if (centred == fTranslation) return;
   SetTranslation(centred, CanFocusContainer());
   if (TProseRulerView* ruler = GetRulerView()) ruler->AdjustFrame(fRulerShown && CanFocusContainer());
@@ -720,11 +733,6 @@ void TParentView::CentrePages() {
 
 void TParentView::SetFrame(const VRect& frame, bool invalidate) {
   TProseView::SetFrame(frame, invalidate);
-  // The pages are those the text and the figures take: the frame also fills the window (and so
-  // takes more of the layout's height as the zoom shrinks) and grows under a figure being dragged
-  // below the last page, which the pages shown follow (GetShownLayout) but the notebook's pages,
-  // which print and are searched for a free place, do not.
-  UpdatePageCount(fLayout, GetContentExtent().v);
   if (TProseRulerView* ruler = GetRulerView()) ruler->AdjustFrame(fRulerShown);
 }
 

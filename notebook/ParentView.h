@@ -229,8 +229,13 @@ class TParentView : public TProseView, public MFigureContainer {
   void UpdateChildExclusion(TChildView* child, bool draw, bool invalidate);
   int32_t FindExclusionIndex(int32_t id) const;
   bool CanFocusContainer();
-  // The translation that centres the pages in the frame, and the ruler's that follows it.
-  void CentrePages();
+  // The translation that centres the pages (of the scaled width) in the frame, and the ruler's
+  // that follows it.
+  void CentrePages(int32_t contentWidth);
+  // The scaled size of the pages that hold the extent (GetContentExtent), and the frame of that
+  // size at least as large as the scroller.
+  VPoint ContentSizeOf(const VPoint& extent) const;
+  VRect NaturalFrameOf(VPoint size) const;
 
   PageLayout fLayout;
   DisplayPrefs fDisplayPrefs;
