@@ -36,6 +36,10 @@ constexpr ResID kPeptideEnzymeChooser = 11005;
 constexpr ResID kMarginsView = 10314;
 constexpr ResID kFeatureNumberView = 11310;
 constexpr int32_t kBatchSize = 100;
+// The most space below a map's line, in pixels (the layout keeps it in 16 bits), and the most
+// residues in a group.
+constexpr int32_t kMostLineSpacing = 2000;
+constexpr int32_t kMostGroupSize = 1000000;
 
 // Plain text on the clipboard, as a copy of residues or letters puts it there.
 class TFeatureTextClip : public TView {
@@ -64,8 +68,9 @@ int32_t ToGapped(const TSequence& sequence, int32_t position) {
   return positions != nullptr ? UngappedToGapped(*positions, position) : position;
 }
 
-// Asks for a number in the feature map's number dialog; false when cancelled.
-bool AskNumber(const Str255& prompt, int32_t minimum, int32_t& value) {
+// Asks for a number from minimum to maximum in the feature map's number dialog, whose field
+// refuses anything else naming the question; false when cancelled.
+bool AskNumber(const Str255& prompt, int32_t minimum, int32_t maximum, int32_t& value) {
   std::unique_ptr<TWindow> window(NewTemplateWindow(kFeatureNumberView, nullptr));
   FailNIL(window.get());
   ScopeGuard close([&] { window.release()->Close(); });
@@ -74,9 +79,10 @@ bool AskNumber(const Str255& prompt, int32_t minimum, int32_t& value) {
   if (text == nullptr || number == nullptr) RequireThrow();
   text->SetText(prompt, false);
   number->SetMinimum(minimum);
-  number->SetValue(std::max(value, minimum), false);
+  number->SetMaximum(maximum);
+  number->SetValue(std::clamp(value, minimum, maximum), false);
   if (PoseModally(window.get()) == 'cncl') return false;
-  value = std::max(number->GetValue(), minimum);
+  value = std::clamp(number->GetValue(), minimum, maximum);
   return true;
 }
 
@@ -508,8 +514,8 @@ bool HandleFeatureMapCommand(TSequenceFeatureView& view, CommandNumber command) 
     case cPeptideLineSpacing: {
       FeatureDisplaySettings settings = view.GetDisplay();
       int32_t spacing = settings.lineSpacing;
-      if (!AskNumber(GetIndString(kFeatureTexts, 49), 0, spacing)) return true;
-      settings.lineSpacing = int16_t(std::min(spacing, 2000));
+      if (!AskNumber(GetIndString(kFeatureTexts, 49), 0, kMostLineSpacing, spacing)) return true;
+      settings.lineSpacing = int16_t(spacing);
       view.PostCommand(new TSequenceLayoutCommand(command, &view, settings));
       return true;
     }
@@ -530,7 +536,7 @@ bool HandleFeatureMapCommand(TSequenceFeatureView& view, CommandNumber command) 
       (void)view.GetSegments().GetGroupSize(size, 1);
       if (size == kNoGrouping) size = 10;
       // The grouping arithmetic needs at least one residue per group.
-      if (!AskNumber(GetIndString(11007, 48), 1, size)) return true;
+      if (!AskNumber(GetIndString(11007, 48), 1, kMostGroupSize, size)) return true;
       view.GetSegments().SetGroupSize(std::max(1, size), 1);
       relayout(command);
       return true;

@@ -130,10 +130,7 @@ void TDependentNum::DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, 
 
 int32_t TDependentNum::Validate() { return GetText().empty() ? kEmptyField : TNumberText::Validate(); }
 
-void TDependentNum::ReportValidationError(int32_t code) {
-  if (code == kEmptyField) return ReportEmptyField(*this, FieldEntry::kWholeNumber);
-  TNumberText::ReportValidationError(code);
-}
+void TDependentNum::ReportValidationError(int32_t code) { ReportRefusedWholeNumber(*this, code); }
 
 void TDependentNum::DoResignTarget() {
   TNumberText::DoResignTarget();

@@ -1,6 +1,8 @@
 #include "ui/RequiredTextFields.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "platform/core/Object.h"
 #include "platform/core/TextUtils.h"
@@ -13,18 +15,27 @@
 
 namespace {
 
-// Items of string list 1008.
+// Items of string list 1008. In the messages about a number, ^0 is the field as they name it
+// (item kNamedField around its label, or kUnnamedField), ^1 the range it takes (one of the range
+// items, or nothing when it takes any int32) and ^2 the limit put in its place.
 enum : int16_t {
-  kBelowMinimumText = 1,
-  kAboveMaximumText = 2,
-  kNotANumberText = 3,
+  kWholeBelowMinimumText = 1,
+  kWholeAboveMaximumText = 2,
+  kWholeUnreadableText = 3,
   kEmptyEditText = 4,
-  kEmptyOrFractionText = 5,
-  kEmptyDecimalText = 6,
-  // The same for a field named by its label (^0).
+  kWholeFractionText = 5,
+  kWholeOutOfRangeText = 6,
   kEmptyNamedEditText = 8,
-  kEmptyNamedNumberText = 9,
-  kEmptyNamedDecimalText = 10,
+  kEmptyWholeText = 9,
+  kEmptyDecimalText = 10,
+  kDecimalBelowMinimumText = 11,
+  kDecimalAboveMaximumText = 12,
+  kDecimalUnreadableText = 13,
+  kNamedField = 14,
+  kUnnamedField = 15,
+  kRangeFromTo = 16,
+  kRangeAtLeast = 17,
+  kRangeAtMost = 18,
 };
 
 bool AllDigits(const Str255& text) {
@@ -32,8 +43,6 @@ bool AllDigits(const Str255& text) {
     if (c < '0' || c > '9') return false;
   return true;
 }
-
-void ReportWith(int16_t item) { ShowFieldMessage(GetIndString(kFieldMessagesList, item)); }
 
 // Puts the text back, the caret just after the first character that cannot be read (at the start
 // when every character can).
@@ -107,19 +116,107 @@ Str255 FieldLabel(const TView& field) {
   return text;
 }
 
+namespace {
+
+Str255 Item(int16_t item, const std::string& p0 = {}, const std::string& p1 = {}, const std::string& p2 = {}) {
+  const std::string params[4] = {p0, p1, p2, {}};
+  return SubstituteParams(GetIndString(kFieldMessagesList, item), params);
+}
+
+// The field as the messages name it: its label in quotes, or "This field" when it has none.
+Str255 FieldSubject(const TView& field) {
+  const Str255 label = FieldLabel(field);
+  return label.empty() ? Item(kUnnamedField) : Item(kNamedField, label);
+}
+
+// The range a field takes, as the messages give it after "takes a number": both limits, the one
+// it has, or nothing when it has neither (the smallest and largest int32 stand for no limit).
+Str255 RangeWords(const Str255& low, const Str255& high, bool hasLow, bool hasHigh) {
+  if (hasLow && hasHigh) return Item(kRangeFromTo, low, high);
+  if (hasLow) return Item(kRangeAtLeast, low);
+  if (hasHigh) return Item(kRangeAtMost, high);
+  return {};
+}
+
+Str255 WholeRange(const TNumberText& field) {
+  const int32_t low = field.GetMinimum(), high = field.GetMaximum();
+  return RangeWords(NumToString(low), NumToString(high), low != INT32_MIN, high != INT32_MAX);
+}
+
+Str255 DecimalRange(const TNeedsCharsFloatText& field) {
+  Str255 low, high;
+  FormatNumberToString(field.GetNumericFormat(), field.fMinimum, low);
+  FormatNumberToString(field.GetNumericFormat(), field.fMaximum, high);
+  return RangeWords(low, high, true, true);
+}
+
+void ShowAboutField(const TView& field, int16_t item, const Str255& range, const Str255& limit = {}) {
+  ShowFieldMessage(Item(item, FieldSubject(field), range, limit));
+}
+
+// A text of a sign and digits alone, read into value (saturated); false for any other text.
+bool ReadSignedWhole(const Str255& text, int64_t& value) {
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  if (i == text.size()) return false;
+  value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t(1) << 40);
+  }
+  if (negative) value = -value;
+  return true;
+}
+
+}  // namespace
+
 void ReportEmptyField(TEditText& field, FieldEntry entry) {
   KeepEmptyWithTheKeyboard(field);
-  const Str255 label = FieldLabel(field);
-  if (label.empty()) {
-    ReportWith(entry == FieldEntry::kText ? kEmptyEditText : entry == FieldEntry::kWholeNumber ? kEmptyOrFractionText
-                                                                                               : kEmptyDecimalText);
-    return;
+  switch (entry) {
+    case FieldEntry::kText: {
+      const Str255 label = FieldLabel(field);
+      return ShowFieldMessage(label.empty() ? Item(kEmptyEditText) : Item(kEmptyNamedEditText, label));
+    }
+    case FieldEntry::kWholeNumber: {
+      const auto* number = dynamic_cast<const TNumberText*>(&field);
+      return ShowAboutField(field, kEmptyWholeText, number != nullptr ? WholeRange(*number) : Str255());
+    }
+    case FieldEntry::kDecimalNumber: {
+      const auto* decimal = dynamic_cast<const TNeedsCharsFloatText*>(&field);
+      return ShowAboutField(field, kEmptyDecimalText, decimal != nullptr ? DecimalRange(*decimal) : Str255());
+    }
   }
-  const int16_t item = entry == FieldEntry::kText          ? kEmptyNamedEditText
-                       : entry == FieldEntry::kWholeNumber ? kEmptyNamedNumberText
-                                                           : kEmptyNamedDecimalText;
-  const std::string params[4] = {label, {}, {}, {}};
-  ShowFieldMessage(SubstituteParams(GetIndString(kFieldMessagesList, item), params));
+}
+
+void ReportRefusedWholeNumber(TNumberText& field, int32_t code) {
+  const Str255 range = WholeRange(field);
+  switch (code) {
+    case kValueTooSmall:
+    case kValueTooLarge: {
+      const Str255 limit = NumToString(code == kValueTooSmall ? field.GetMinimum() : field.GetMaximum());
+      ReplaceAndSelect(field, limit);
+      return ShowAboutField(field, code == kValueTooSmall ? kWholeBelowMinimumText : kWholeAboveMaximumText, range, limit);
+    }
+    case kNonNumericCharacters:
+    case kNotAWholeNumber: {
+      // A signed number outside the range (-1 where the least is 0) is refused for its size,
+      // whatever the reading made of its sign.
+      int64_t value = 0;
+      const bool outside = code == kNonNumericCharacters && ReadSignedWhole(field.GetText(), value) &&
+                           (value < field.GetMinimum() || value > field.GetMaximum());
+      MarkUnreadable(field, kDefaultNumericFormat);
+      return ShowAboutField(field,
+                            outside                          ? kWholeOutOfRangeText
+                            : code == kNonNumericCharacters ? kWholeUnreadableText
+                                                            : kWholeFractionText,
+                            range);
+    }
+    case kEmptyField:
+      return ReportEmptyField(field, FieldEntry::kWholeNumber);
+    default:
+      field.TNumberText::ReportValidationError(code);
+  }
 }
 
 void GiveUpKeyboardTarget(TView& view) {
@@ -223,20 +320,7 @@ int32_t TNeedsCharsNumberText::Validate() {
 }
 
 void TNeedsCharsNumberText::ReportValidationError(int32_t code) {
-  switch (code) {
-    case kValueTooSmall:
-    case kValueTooLarge:
-      ReplaceAndSelect(*this, NumToString(code == kValueTooSmall ? fMinimum : fMaximum));
-      return ReportWith(code == kValueTooSmall ? kBelowMinimumText : kAboveMaximumText);
-    case kNonNumericCharacters:
-    case kNotAWholeNumber:
-      MarkUnreadable(*this, kDefaultNumericFormat);
-      return ReportWith(code == kNonNumericCharacters ? kNotANumberText : kEmptyOrFractionText);
-    case kEmptyField:
-      return ReportEmptyField(*this, FieldEntry::kWholeNumber);
-    default:
-      TEditText::ReportValidationError(code);
-  }
+  ReportRefusedWholeNumber(*this, code);
 }
 
 // ---- TNeedsCharsFloatText ----
@@ -275,11 +359,12 @@ void TNeedsCharsFloatText::ReportValidationError(int32_t code) {
       Str255 limit;
       FormatNumberToString(fFormat, code == kValueTooSmall ? fMinimum : fMaximum, limit);
       ReplaceAndSelect(*this, limit);
-      return ReportWith(code == kValueTooSmall ? kBelowMinimumText : kAboveMaximumText);
+      return ShowAboutField(*this, code == kValueTooSmall ? kDecimalBelowMinimumText : kDecimalAboveMaximumText,
+                            DecimalRange(*this), limit);
     }
     case kNonNumericCharacters:
       MarkUnreadable(*this, fFormat);
-      return ReportWith(kNotANumberText);
+      return ShowAboutField(*this, kDecimalUnreadableText, DecimalRange(*this));
     case kEmptyField:
       return ReportEmptyField(*this, FieldEntry::kDecimalNumber);
     default:

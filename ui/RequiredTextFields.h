@@ -8,9 +8,11 @@
 // Validation codes: 2 below the minimum, 3 above the maximum, 4 not a number, 6 empty, 7 a number
 // with a fractional part where a whole number is needed. A refused entry is reported by the field
 // itself: alert 1002 shows one text of string list 1008, and the field takes the keyboard with
-// the limit put in place and selected, its unreadable text kept, or, empty, left empty. An empty
-// field is named in the message by the label the user reads beside it, so that a panel of several
-// fields says which one is missing.
+// the limit put in place and selected, its unreadable text kept, or, empty, left empty. Every
+// message about a number names the field by the label the user reads beside it ("This field"
+// when it has none), so that a panel of several fields says which one is meant, and gives the
+// range the field takes, such as: "K-tuple size" takes a whole number from 1 to 2. The largest, 2,
+// has been put in its place.
 #pragma once
 
 #include "platform/framework/EditText.h"
@@ -34,8 +36,12 @@ Str255 FieldLabel(const TView& field);
 // What an empty field needs: any text, a whole number or a decimal number.
 enum class FieldEntry { kText, kWholeNumber, kDecimalNumber };
 // The message of an empty field: it stays empty and takes the keyboard, and alert 1002 says that
-// it cannot be left empty, naming it by its label when it has one.
+// it cannot be left empty, naming it by its label when it has one and, for a number field
+// (TNumberText or TNeedsCharsFloatText), giving its range.
 void ReportEmptyField(TEditText& field, FieldEntry entry);
+// The report of a whole number field's refusal (codes 2, 3, 4, 6 and 7, as above), for every kind
+// of number field; other codes get the framework's report.
+void ReportRefusedWholeNumber(TNumberText& field, int32_t code);
 
 class TNeedsCharsEditText : public TEditText {
  public:

@@ -168,6 +168,10 @@ void TMultipleAlignArgs::UpdateView() {
   ForEachSetting(fSettings, [&](IDType id, int32_t& value) {
     if (auto* field = RequireCast<TNumberText>(PanelSubView(id))) field->SetValue(value, false);
   });
+  // The panel serves both kinds: the k-tuple field takes the sizes of this one, so that a size
+  // the run cannot use is refused in the field, naming its range, rather than replaced by the
+  // other kind's limit and refused again at Run.
+  if (auto* field = RequireCast<TNumberText>(PanelSubView(kKtupField))) field->SetMaximum(MaximumKtup());
 }
 
 void TMultipleAlignArgs::UpdateFromView() {

@@ -24,6 +24,7 @@
 #include "analyses/protein/Cleavage.h"
 #include "analyses/protein/ProfileScales.h"
 #include "analyses/comparison/DotMatrix.h"
+#include "analyses/comparison/MultipleAlign.h"
 #include "analysis/AnalysisRegistry.h"
 #include "analysis/ResultsView.h"
 #include "analysis/ResultTableView.h"
@@ -92,6 +93,46 @@ class AnalysesOnScreen : public AnalysesTest {
   static void Picture(TResultsView& view, const std::string& name, MPictureVisitor& visitor) {
     ReadResultsViewPicture(view, name, visitor);
   }
+  // Shows every analysis's set-up panel the program offers (the fixture registers the common
+  // ones) and hands each number field of it to the visitor, enabled, with the check boxes that
+  // switch fields on ticked. The dot matrix's threshold value is no setting of the run (it is
+  // checked when a threshold is added or changed) and is left out.
+  static void ForEachSetupNumberField(const std::function<void(int32_t id, TView& panel, TEditText& field)>& visit) {
+    RegisterPrositeClasses();
+    RegisterCleavageClasses();
+    RegisterCodingRegionClasses();
+    RegisterPhysCharClasses();
+    RegisterSecondaryStructureClasses();
+    RegisterHelicalWheelClasses();
+    for (int32_t index = 0; index < kRegistryEntryCount; ++index) {
+      const int32_t id = RegistryEntryAt(index).analysisID;
+      // The PROSITE motif search offers to install the motif files first (a file dialog).
+      if (id == kPrositeMotifSearchID) continue;
+      SCOPED_TRACE(id);
+      auto analysis = std::make_unique<TAnalysis>(id, nullptr);
+      TAnalysisArgs& args = *analysis->GetArgs();
+      args.MakeView(true);
+      TView* panel = args.GetView();
+      if (panel == nullptr) continue;
+      args.UpdateView();
+      std::vector<TEditText*> fields;
+      std::function<void(TView*)> collect = [&](TView* view) {
+        if (auto* check = dynamic_cast<TDependentCheck*>(view)) check->SetStateAndAnnounce(1, false);
+        const bool number = dynamic_cast<TNumberText*>(view) != nullptr || dynamic_cast<TNeedsCharsFloatText*>(view) != nullptr;
+        if (number && dynamic_cast<TThresholdValueText*>(view) == nullptr) fields.push_back(static_cast<TEditText*>(view));
+        for (TView* sub : view->GetSubViews()) collect(sub);
+      };
+      collect(panel);
+      for (TEditText* field : fields) {
+        SCOPED_TRACE(OSTypeToString(field->GetIdentifier()));
+        field->SetEnabled(true, false);
+        const std::string kept = field->GetText();
+        visit(id, *panel, *field);
+        field->SetText(kept, false);
+      }
+      args.DisposeView();
+    }
+  }
   std::unique_ptr<TDispatcher> fDispatcher;
 };
 
@@ -126,55 +167,96 @@ TEST_F(AnalysesOnScreen, EveryPanelHoldsItsControls) {
 // it enables them. The dot matrix's threshold value is no setting of the run (it is checked when
 // a threshold is added or changed).
 TEST_F(AnalysesOnScreen, EveryNumberASetupAsksForRefusesToBeLeftEmptyNamingItself) {
-  // Every analysis the program offers (the fixture registers the common ones).
-  RegisterPrositeClasses();
-  RegisterCleavageClasses();
-  RegisterCodingRegionClasses();
-  RegisterPhysCharClasses();
-  RegisterSecondaryStructureClasses();
-  RegisterHelicalWheelClasses();
   std::set<std::string> checked;
-  for (int32_t index = 0; index < kRegistryEntryCount; ++index) {
-    const int32_t id = RegistryEntryAt(index).analysisID;
-    // The PROSITE motif search offers to install the motif files first (a file dialog).
-    if (id == kPrositeMotifSearchID) continue;
-    SCOPED_TRACE(id);
-    auto analysis = std::make_unique<TAnalysis>(id, nullptr);
-    TAnalysisArgs& args = *analysis->GetArgs();
-    args.MakeView(true);
-    TView* panel = args.GetView();
-    if (panel == nullptr) continue;
-    args.UpdateView();
-    std::vector<TEditText*> fields;
-    std::function<void(TView*)> collect = [&](TView* view) {
-      if (auto* check = dynamic_cast<TDependentCheck*>(view)) check->SetStateAndAnnounce(1, false);
-      const bool number = dynamic_cast<TNumberText*>(view) != nullptr || dynamic_cast<TNeedsCharsFloatText*>(view) != nullptr;
-      if (number && dynamic_cast<TThresholdValueText*>(view) == nullptr) fields.push_back(static_cast<TEditText*>(view));
-      for (TView* sub : view->GetSubViews()) collect(sub);
-    };
-    collect(panel);
-    for (TEditText* field : fields) {
-      SCOPED_TRACE(OSTypeToString(field->GetIdentifier()));
-      field->SetEnabled(true, false);
-      const std::string kept = field->GetText();
-      field->SetText("", false);
-      int32_t code = 0;
-      EXPECT_EQ(FirstRefusingView(panel, code, HiddenViews::kChecked), field);
-      EXPECT_EQ(code, kEmptyField);
-      field->ReportValidationError(code);
-      const Str255 label = FieldLabel(*field);
-      EXPECT_FALSE(label.empty());
-      ASSERT_EQ(fAlerts.size(), 1u);
-      EXPECT_EQ(fAlerts[0].find("\xD2" + label + "\xD3 cannot be left empty."), 0u) << fAlerts[0];
-      fAlerts.clear();
-      field->SetText(kept, false);
-      checked.insert(std::to_string(id) + OSTypeToString(field->GetIdentifier()));
-    }
-    args.DisposeView();
-  }
+  ForEachSetupNumberField([&](int32_t id, TView& panel, TEditText& field) {
+    field.SetText("", false);
+    int32_t code = 0;
+    EXPECT_EQ(FirstRefusingView(&panel, code, HiddenViews::kChecked), &field);
+    EXPECT_EQ(code, kEmptyField);
+    field.ReportValidationError(code);
+    const Str255 label = FieldLabel(field);
+    EXPECT_FALSE(label.empty());
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(fAlerts[0].find("\xD2" + label + "\xD3 cannot be left empty."), 0u) << fAlerts[0];
+    fAlerts.clear();
+    checked.insert(std::to_string(id) + OSTypeToString(field.GetIdentifier()));
+  });
   // The fields the faults were met in: the global alignment's shuffled copies, the dot matrix's
   // window, a profile's window and median filter.
   for (const char* field : {"50znum", "9winS", "11winS", "11mesS"}) EXPECT_EQ(checked.count(field), 1u) << field;
+}
+
+// Mend: a number typed wrongly into a set-up was refused with "This is not a number" or "This
+// number is too large", whichever field of the panel it was. Letters and a number beyond the
+// field's largest are refused by the field, whose message names it by its label and gives the
+// range it takes; the largest is put in its place, as the message says.
+TEST_F(AnalysesOnScreen, EveryNumberASetupAsksForNamesItselfAndItsRangeWhenRefused) {
+  ForEachSetupNumberField([&](int32_t, TView& panel, TEditText& field) {
+    const std::string subject = "\xD2" + FieldLabel(field) + "\xD3 takes a ";
+    std::string range;
+    if (auto* whole = dynamic_cast<TNumberText*>(&field)) {
+      range = "whole number from " + NumToString(whole->GetMinimum()) + " to " + NumToString(whole->GetMaximum());
+      if (whole->GetMaximum() == INT32_MAX) range = "whole number of at least " + NumToString(whole->GetMinimum());
+    }
+    for (const char* typed : {"x", "99999999999"}) {
+      SCOPED_TRACE(typed);
+      field.SetText(typed, false);
+      int32_t code = 0;
+      EXPECT_EQ(FirstRefusingView(&panel, code, HiddenViews::kChecked), &field);
+      field.ReportValidationError(code);
+      ASSERT_EQ(fAlerts.size(), 1u);
+      EXPECT_EQ(fAlerts[0].find(subject + range), 0u) << fAlerts[0];
+      if (code == kValueTooLarge)
+        EXPECT_NE(fAlerts[0].find("The largest, " + field.GetText() + ", has been put in its place."), std::string::npos)
+            << fAlerts[0];
+      fAlerts.clear();
+    }
+  });
+}
+
+// Mend: the multiple alignment's panel serves DNA and proteins, and its k-tuple field took 0 to 6
+// for both: a protein's 99 became 6 and was refused again at Run, 0 and -1 were refused only at
+// Run or as no number. The field takes the sizes of the kind.
+TEST_F(AnalysesOnScreen, TheKTupleFieldTakesTheSizesOfItsSequenceKind) {
+  const struct {
+    int32_t id;
+    const char* typed;
+    const char* message;
+    const char* after;
+  } cases[] = {
+      {kDnaMultipleAlignID, "99", "\xD2K-tuple size\xD3 takes a whole number from 1 to 6. The largest, 6, has been put in its place.", "6"},
+      {kPeptideMultipleAlignID, "99", "\xD2K-tuple size\xD3 takes a whole number from 1 to 2. The largest, 2, has been put in its place.", "2"},
+      {kPeptideMultipleAlignID, "3", "\xD2K-tuple size\xD3 takes a whole number from 1 to 2. The largest, 2, has been put in its place.", "2"},
+      {kPeptideMultipleAlignID, "0", "\xD2K-tuple size\xD3 takes a whole number from 1 to 2. The smallest, 1, has been put in its place.", "1"},
+      {kPeptideMultipleAlignID, "-1", "\xD2K-tuple size\xD3 takes a whole number from 1 to 2.", "-1"},
+      {kDnaMultipleAlignID, "", "\xD2K-tuple size\xD3 cannot be left empty. Please type a whole number from 1 to 6.", ""},
+      {kDnaMultipleAlignID, "3", nullptr, "3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
+    auto analysis = std::make_unique<TAnalysis>(c.id, nullptr);
+    TAnalysisArgs& args = *analysis->GetArgs();
+    args.MakeView(true);
+    TView* panel = args.GetView();
+    ASSERT_NE(panel, nullptr);
+    args.UpdateView();
+    auto* field = dynamic_cast<TEditText*>(panel->FindSubView('ktup'));
+    ASSERT_NE(field, nullptr);
+    field->SetText(c.typed, false);
+    int32_t code = 0;
+    TView* refusing = FirstRefusingView(panel, code, HiddenViews::kChecked);
+    if (c.message == nullptr) {
+      EXPECT_EQ(refusing, nullptr);
+    } else {
+      ASSERT_EQ(refusing, field);
+      field->ReportValidationError(code);
+      ASSERT_EQ(fAlerts.size(), 1u);
+      EXPECT_EQ(fAlerts[0], c.message);
+    }
+    EXPECT_EQ(field->GetText(), c.after);
+    fAlerts.clear();
+    args.DisposeView();
+  }
 }
 
 // The dot matrix's threshold value is what Add and Change take, no setting of the run: a value

@@ -28,6 +28,8 @@
 #include "platform/files/Files.h"
 #include "platform/files/SafeWrite.h"
 #include "platform/framework/Clipboard.h"
+#include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Printing.h"
@@ -40,6 +42,9 @@
 #include "sequence_editor/FeatureMapCommands.h"
 #include "sequence_editor/FeatureMapView.h"
 #include "sequence_editor/SequenceClipboard.h"
+#include "tables/TableDataView.h"
+#include "tables/TableFigure.h"
+#include "tests/app/WindowTestSupport.h"
 #include "tests/notebook/NotebookTestSupport.h"
 #include "ui/ChildView.h"
 #include "ui/DocumentFormatTable.h"
@@ -807,6 +812,97 @@ TEST_F(FeatureMaps, AMapMenuEditEndsTheCommandBeforeIt) {
     EXPECT_NE(map->GetDisplay().showRegions, shown);
     Close(document);
   }
+}
+
+// Mend: the number dialogs of maps and tables took an empty field as 0 (a margin of 0, no row
+// added) and letters as 0, and put a line spacing over its largest back without a word. Each
+// refuses what its field cannot take with a message naming the field and the range it takes:
+// the dialog stays up with the field holding the keyboard (the limit put in its place when the
+// number was beyond it), and Cancel then leaves the map and the table as they were.
+TEST_F(FeatureMaps, NumberDialogsOfMapsAndTablesRefuseWhatTheirFieldCannotTakeNamingIt) {
+  enum class Ask { kMargins, kLineSpacing, kGroupSize, kAddRows };
+  const struct {
+    Ask ask;
+    IDType field;
+    const char* typed;
+    const char* message;
+    const char* after;  // the field's text after the refusal
+  } cases[] = {
+      {Ask::kMargins, 'left', "", "\xD2Left margin (pixels)\xD3 cannot be left empty. Please type a whole number from 0 to 2000.", ""},
+      {Ask::kMargins, 'gap ', "", "\xD2Space beside numbers\xD3 cannot be left empty. Please type a whole number from 0 to 2000.", ""},
+      {Ask::kMargins, 'gap ', "wide", "\xD2Space beside numbers\xD3 takes a whole number from 0 to 2000, written in digits.", "wide"},
+      {Ask::kMargins, 'righ', "2500", "\xD2Right margin (pixels)\xD3 takes a whole number from 0 to 2000. The largest, 2000, has been put in its place.", "2000"},
+      {Ask::kLineSpacing, 'numb', "", "\xD2" "Extra space below each line (pixels)\xD3 cannot be left empty. Please type a whole number from 0 to 2000.", ""},
+      {Ask::kLineSpacing, 'numb', "5000", "\xD2" "Extra space below each line (pixels)\xD3 takes a whole number from 0 to 2000. The largest, 2000, has been put in its place.", "2000"},
+      {Ask::kLineSpacing, 'numb', "-1", "\xD2" "Extra space below each line (pixels)\xD3 takes a whole number from 0 to 2000.", "-1"},
+      {Ask::kGroupSize, 'numb', "0", "\xD2Group size\xD3 takes a whole number from 1 to 1000000. The smallest, 1, has been put in its place.", "1"},
+      {Ask::kAddRows, 'bmun', "", "\xD2Number of rows to add\xD3 cannot be left empty. Please type a whole number from 1 to 32767.", ""},
+      {Ask::kAddRows, 'bmun', "0", "\xD2Number of rows to add\xD3 takes a whole number from 1 to 32767. The smallest, 1, has been put in its place.", "1"},
+      {Ask::kAddRows, 'bmun', "two", "\xD2Number of rows to add\xD3 takes a whole number from 1 to 32767, written in digits.", "two"},
+  };
+  TNotebookDocument* document = NewNotebook();
+  TSequenceFeatureView* map = PasteSequence(document, kInsert);
+  ASSERT_NE(map, nullptr);
+  TTableView* table = MakeTableFigurePrototype(document);
+  table->SetBounds(VRect{300, 100, 500, 400}, false);
+  ViewOf(document)->AddChild(table, false, false);
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.message);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(OSTypeToString(c.field)) + " " + c.typed);
+    alerts.clear();
+    const FeatureDisplaySettings display = map->GetDisplay();
+    int32_t group = 0;
+    (void)map->GetSegments().GetGroupSize(group, 1);
+    const TableCell size = table->GetTableView()->GetTableSize();
+    bool stayed = false, focused = false;
+    std::string after = "(none)";
+    qttest::Later([&] {
+      TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+      ASSERT_NE(dialog, nullptr);
+      auto* field = dynamic_cast<TEditText*>(dialog->FindSubView(c.field));
+      ASSERT_NE(field, nullptr);
+      field->SetText(c.typed, false);
+      ClickView(dialog, 'ok  ');
+      qttest::Later([&, dialog, field] {
+        // Compared, not followed: a dialog that took the entry is gone.
+        stayed = TDispatcher::Get()->GetFrontWindow() == dialog;
+        if (!stayed) return;
+        focused = dialog->GetTarget() == field;
+        after = field->GetText();
+        ClickView(dialog, 'cncl');
+      });
+    });
+    switch (c.ask) {
+      case Ask::kMargins: EXPECT_TRUE(HandleFeatureMapCommand(*map, cFeatureMargins)); break;
+      case Ask::kLineSpacing: EXPECT_TRUE(HandleFeatureMapCommand(*map, cFeatureLineSpacing)); break;
+      case Ask::kGroupSize:
+        map->SetSelectionKind(FeatureSelection::kText, false);
+        map->SetTextSelection(0, 10, false);
+        EXPECT_TRUE(HandleFeatureMapCommand(*map, cFeatureGroupOther));
+        break;
+      case Ask::kAddRows: EXPECT_TRUE(table->HandleMenuCommand(cAddRows)); break;
+    }
+    qttest::Settle();
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(after, c.after);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].find(c.message), 0u) << alerts[0];
+    EXPECT_EQ(map->GetDisplay().leftMargin, display.leftMargin);
+    EXPECT_EQ(map->GetDisplay().rightMargin, display.rightMargin);
+    EXPECT_EQ(map->GetDisplay().numberGap, display.numberGap);
+    EXPECT_EQ(map->GetDisplay().lineSpacing, display.lineSpacing);
+    int32_t groupAfter = 0;
+    (void)map->GetSegments().GetGroupSize(groupAfter, 1);
+    EXPECT_EQ(groupAfter, group);
+    EXPECT_EQ(table->GetTableView()->GetTableSize().row, size.row);
+  }
+  Close(document);
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ resource 'CPin' 30000 "Window" { fixedpstring 33 "Window size" int16 0 int16 301
 resource 'CPin' 30001 "Lines" { fixedpstring 33 "Line count" int16 0 int16 30100 int16 0 }
 resource 'STR#' 1008 "Field messages" {
     stringlist {
-        "too small" "too large" "not a number" "empty text" "a whole number" "empty decimal" "a style sheet"
-        "^0: text" "^0: a whole number" "^0: a decimal"
+        "too small" "too large" "not a number" "empty text" "a fraction" "out of range" "a style sheet"
+        "^0: text" "^0: a whole number^1" "^0: a decimal^1" "" "" "" "<^0>" "this" " ^0..^1"
     }
 }
 resource 'View' 30100 "Number panel" {
@@ -204,7 +204,7 @@ TEST_F(ControlPanelWindows, AFieldOfAPanelNotShownIsCheckedAndNamedWhenEmpty) {
   EXPECT_FALSE(window->RunModal(nullptr));
   EXPECT_TRUE(checkedEmpty);
   ASSERT_EQ(fAlerts.size(), 1u);
-  EXPECT_EQ(fAlerts[0], "A number from 1 to 10: a whole number");
+  EXPECT_EQ(fAlerts[0], "<A number from 1 to 10>: a whole number 1..10");
   EXPECT_EQ(fSize.fValue, 5);
 }
 

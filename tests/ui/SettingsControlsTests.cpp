@@ -189,12 +189,16 @@ TEST_F(RequiredFields, NumberFieldCodes) {
 TEST_F(RequiredFields, EmptyFieldsAreRefusedAndStayEmpty) {
   TNeedsCharsEditText text;
   TNeedsCharsNumberText number;
+  number.SetMaximum(12);
   TNeedsCharsFloatText decimal;
+  decimal.fMaximum = 0.5;
   const struct {
     const char* name;
     TEditText* field;
-    int16_t message;
-  } cases[] = {{"text", &text, 4}, {"whole number", &number, 5}, {"decimal number", &decimal, 6}};
+    const char* message;
+  } cases[] = {{"text", &text, "This field cannot be left empty. Please type some text."},
+               {"whole number", &number, "This field cannot be left empty. Please type a whole number from 0 to 12."},
+               {"decimal number", &decimal, "This field cannot be left empty. Please type a number from 0.00 to 0.50."}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     alerts.clear();
@@ -202,7 +206,7 @@ TEST_F(RequiredFields, EmptyFieldsAreRefusedAndStayEmpty) {
     c.field->ReportValidationError(kEmptyField);
     EXPECT_EQ(c.field->GetText(), "");
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], GetIndString(kFieldMessagesList, c.message));
+    EXPECT_EQ(alerts[0], c.message);
   }
 }
 
@@ -213,10 +217,71 @@ TEST_F(RequiredFields, UnreadableEntriesKeepTheirTextWithTheCaretAfterTheBadChar
   field.ReportValidationError(field.Validate());
   EXPECT_EQ(field.GetText(), "12a");
   EXPECT_EQ(field.GetSelStart(), 3u);
-  EXPECT_EQ(alerts.back(), GetIndString(kFieldMessagesList, 3));
+  EXPECT_EQ(alerts.back(), "This field takes a whole number from 0 to 100, written in digits.");
   field.SetText("250", false);
   field.ReportValidationError(field.Validate());
   EXPECT_EQ(field.GetText(), "100");  // the maximum put in place
+}
+
+// Mend: the messages about a number said "This is not a number" for -1 and "This number is too
+// large" without saying which field of a panel was meant or what it takes. Each names the field
+// by its label and gives its range (the limits a field lacks are left out), whatever kind of
+// number field it is; a limit put in place is the one the message gives.
+TEST_F(RequiredFields, EveryMessageAboutANumberNamesItsFieldAndItsRange) {
+  enum class Kind { kWhole, kDependentWhole, kDecimal };
+  const struct {
+    Kind kind;
+    const char* label;
+    double minimum, maximum;
+    const char* typed;
+    const char* message;
+    const char* after;  // the text the field holds afterwards
+  } cases[] = {
+      {Kind::kWhole, "K-tuple size:", 1, 2, "", "\xD2K-tuple size\xD3 cannot be left empty. Please type a whole number from 1 to 2.", ""},
+      {Kind::kWhole, "K-tuple size:", 1, 2, "99", "\xD2K-tuple size\xD3 takes a whole number from 1 to 2. The largest, 2, has been put in its place.", "2"},
+      {Kind::kWhole, "K-tuple size:", 1, 2, "0", "\xD2K-tuple size\xD3 takes a whole number from 1 to 2. The smallest, 1, has been put in its place.", "1"},
+      {Kind::kWhole, "K-tuple size:", 1, 2, "-1", "\xD2K-tuple size\xD3 takes a whole number from 1 to 2.", "-1"},
+      {Kind::kWhole, "K-tuple size:", 1, 2, "+2", "\xD2K-tuple size\xD3 takes a whole number from 1 to 2, written in digits.", "+2"},
+      {Kind::kWhole, "Window:", 1, 100, "12a", "\xD2Window\xD3 takes a whole number from 1 to 100, written in digits.", "12a"},
+      {Kind::kWhole, "Window:", 1, 100, "1.5", "\xD2Window\xD3 takes a whole number from 1 to 100, without a fractional part.", "1.5"},
+      {Kind::kWhole, "", 0, INT32_MAX, "x", "This field takes a whole number of at least 0, written in digits.", "x"},
+      {Kind::kWhole, "Start:", INT32_MIN, INT32_MAX, "x", "\xD2Start\xD3 takes a whole number, written in digits.", "x"},
+      {Kind::kDependentWhole, "Largest gap:", 0, INT32_MAX, "", "\xD2Largest gap\xD3 cannot be left empty. Please type a whole number of at least 0.", ""},
+      {Kind::kDependentWhole, "Largest gap:", 0, INT32_MAX, "gap", "\xD2Largest gap\xD3 takes a whole number of at least 0, written in digits.", "gap"},
+      {Kind::kDependentWhole, "Largest gap:", 0, INT32_MAX, "-5", "\xD2Largest gap\xD3 takes a whole number of at least 0. The smallest, 0, has been put in its place.", "0"},
+      {Kind::kDependentWhole, "Shift:", INT32_MIN, 10, "11", "\xD2Shift\xD3 takes a whole number of at most 10. The largest, 10, has been put in its place.", "10"},
+      {Kind::kDecimal, "Line spacing:", 0.5, 4, "", "\xD2Line spacing\xD3 cannot be left empty. Please type a number from 0.50 to 4.00.", ""},
+      {Kind::kDecimal, "Line spacing:", 0.5, 4, "9", "\xD2Line spacing\xD3 takes a number from 0.50 to 4.00. The largest, 4.00, has been put in its place.", "4.00"},
+      {Kind::kDecimal, "Line spacing:", 0.5, 4, "0.1", "\xD2Line spacing\xD3 takes a number from 0.50 to 4.00. The smallest, 0.50, has been put in its place.", "0.50"},
+      {Kind::kDecimal, "Line spacing:", 0.5, 4, "wide", "\xD2Line spacing\xD3 takes a number from 0.50 to 4.00, and this text cannot be read as one.", "wide"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " " + c.typed);
+    TView panel(nullptr, VPoint{0, 0}, VPoint{100, 300});
+    if (*c.label != 0) (void)new TStaticText(&panel, VPoint{12, 10}, VPoint{18, 140}, c.label);
+    TEditText* field = nullptr;
+    if (c.kind == Kind::kDecimal) {
+      auto* decimal = new TNeedsCharsFloatText;
+      decimal->fMinimum = c.minimum;
+      decimal->fMaximum = c.maximum;
+      field = decimal;
+    } else {
+      TNumberText* number = c.kind == Kind::kWhole ? static_cast<TNumberText*>(new TNeedsCharsNumberText) : new TDependentNum;
+      number->SetMinimum(int32_t(c.minimum));
+      number->SetMaximum(int32_t(c.maximum));
+      field = number;
+    }
+    panel.AddSubView(field);
+    field->SetFrame(VRect{10, 160, 36, 240}, false);
+    field->SetText(c.typed, false);
+    alerts.clear();
+    const int32_t code = field->Validate();
+    EXPECT_NE(code, 0);
+    field->ReportValidationError(code);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], c.message);
+    EXPECT_EQ(field->GetText(), c.after);
+  }
 }
 
 TEST_F(RequiredFields, FloatFieldReadsThroughItsFormat) {
