@@ -307,10 +307,12 @@ void TPageLayoutDialog::SetLeastPageSize() {
     columns = t.columns;
   columns = std::clamp(columns, 1, kMaxLayoutColumns);
   const int32_t spacing = std::max(0, t.columnSpacing);
-  // The text area is the page less its margins (or what the printer cannot print, where that is
-  // more).
+  // Columns laid out on each sheet share the sheet's text area, whatever the page's width: the page
+  // holds at least one sheet, or they run past its edge. Columns across the page share the page's
+  // text area, the page less its margins (or what the printer cannot print, where that is more).
   const int32_t besideText = std::max(t.margins.left - t.margins.right, HorizontalInsets(t));
-  const int32_t leastWidth = besideText + columns * 72 + (columns - 1) * spacing;
+  const int32_t leastWidth =
+      t.columnsPerSheet ? t.paperWidth : besideText + columns * 72 + (columns - 1) * spacing;
   const int32_t leastHeight = std::max(t.margins.top - t.margins.bottom, VerticalInsets(t)) + 72;
   auto setLeast = [this](IDType id, double least) {
     TNeedsCharsFloatText* field = FloatItem(this, id);

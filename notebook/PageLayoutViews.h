@@ -50,8 +50,8 @@ class TPageLayoutDialog : public TView {
 
  private:
   // Width and Height take no less than a page whose text area holds an inch of each column and
-  // the spacing between them, and an inch of height, in the unit the size is shown in, given what
-  // the other fields hold.
+  // the spacing between them (one sheet when the columns are laid out on each sheet), and an inch
+  // of height, in the unit the size is shown in, given what the other fields hold.
   void SetLeastPageSize();
 
   DisplayPrefs fPrefs;
