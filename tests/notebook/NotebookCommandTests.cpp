@@ -416,7 +416,8 @@ TEST_F(NotebookCommands, RedoLeavesTheSelectionTheCommandLeft) {
 // count the notebook had when the layout was chosen (two where posters take one), and what
 // printed and was searched for a free place followed. The count is the pages the text and the
 // figures take of the layout, whatever the window and the zoom, and the same after Undo and Redo
-// and in the notebook opened again.
+// (where the frame fills a window larger than either layout's pages, and so stays as it is) and in
+// the notebook opened again.
 TEST_F(NotebookCommands, ThePagesAreThoseTheContentTakesOfTheLayout) {
   const std::filesystem::path path = fDir.Path() / "Pages.nbk";
   TNotebookDocument* document = NewNotebook();
@@ -441,6 +442,17 @@ TEST_F(NotebookCommands, ThePagesAreThoseTheContentTakesOfTheLayout) {
   ASSERT_EQ(view->GetPageLayout().style, kPosterStyle);
   EXPECT_EQ(pages(document), 1) << "a poster holds the figure";
   const int16_t posterSheets = printed(document);
+  // The window made larger than the poster page and the content, in both directions: the frame
+  // then fills the window whichever layout is set, and neither Undo nor Redo changes it.
+  {
+    TWindow* window = WindowOf(document);
+    const VRect f = window->GetFrame();
+    const PageLayout poster = view->GetPageLayout();
+    window->SetFrame(VRect{f.top, f.left, f.top + 2 * poster.pageHeight, f.left + poster.pageWidth + 200}, true);
+    qttest::Settle();
+    ASSERT_GT(view->GetFrame().Width(), poster.pageWidth);
+  }
+  EXPECT_EQ(pages(document), 1) << "in the larger window";
   for (const auto& [step, expected] : std::vector<std::pair<CommandNumber, int32_t>>{{cUndo, 2}, {cRedo, 1}}) {
     fApp->MenuCommandChosen(step);
     qttest::Settle();
