@@ -255,6 +255,20 @@ void TRememberSizeCommand::Perform() {
   for (TChildView* figure : fFigures) figure->RememberNaturalSize();
 }
 
+bool TRememberSizeCommand::ChangesAny() const {
+  // Each figure remembers its size as the command would, and its natural size is put back:
+  // the figure's own rule says what it remembers.
+  return std::any_of(fFigures.begin(), fFigures.end(), [](TChildView* figure) {
+    CMemoryStream_AC before, after;
+    figure->WriteNaturalSize(before);
+    figure->RememberNaturalSize();
+    figure->WriteNaturalSize(after);
+    before.SetPosition(0);
+    figure->ReadNaturalSize(before);
+    return before.BytesAsString() != after.BytesAsString();
+  });
+}
+
 void TRememberSizeCommand::SaveOne(TChildView* figure, CMemoryStream_AC& stream) { figure->WriteNaturalSize(stream); }
 void TRememberSizeCommand::RestoreOne(TChildView* figure, CMemoryStream_AC& stream) { figure->ReadNaturalSize(stream); }
 

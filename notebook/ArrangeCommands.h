@@ -138,6 +138,8 @@ class TRememberSizeCommand : public TSavingArrangeCommand {
  public:
   TRememberSizeCommand(CommandNumber number, TNotebookView* view);
   void Perform() override;
+  // Whether the command changes any figure: one whose natural size is its size already keeps it.
+  bool ChangesAny() const;
 
  protected:
   void SaveOne(TChildView* figure, CMemoryStream_AC& stream) override;

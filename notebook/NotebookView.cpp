@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "analysis/ResultsView.h"
 #include "app/DialogSession.h"
@@ -444,7 +445,10 @@ bool TNotebookView::HandleMenuCommand(CommandNumber command) {
     }
     case cRememberNaturalSize: {
       ParamText(GetIndString(kNotebookStrings, kNaturalSizeQuestionItem));
-      if (Alert(kConfirmAlert) == 1) PostCommand(new TRememberSizeCommand(command, this));
+      if (Alert(kConfirmAlert) != 1) return true;
+      // Confirmed for figures whose natural size is their size already, it changes nothing.
+      auto remember = std::make_unique<TRememberSizeCommand>(command, this);
+      if (remember->ChangesAny()) PostCommand(remember.release());
       return true;
     }
     case cRestoreNaturalSize:

@@ -296,7 +296,49 @@ void TPageLayoutDialog::HandleEvent(EventNumber eventNumber, TEventHandler* sour
   TView::HandleEvent(eventNumber, source, event);
 }
 
+void TPageLayoutDialog::SetLeastPageSize() {
+  PageLayout t;
+  InitPageLayout(t);
+  GetPageLayout(t);
+  // Columns the field refuses are told by the field: the page's least size takes the columns the
+  // layout had.
+  int32_t columns = fLayout.columns;
+  if (auto* field = RequireCast<TNumberText>(FindSubView('ncol')); field != nullptr && field->Validate() == 0)
+    columns = t.columns;
+  columns = std::clamp(columns, 1, kMaxLayoutColumns);
+  const int32_t spacing = std::max(0, t.columnSpacing);
+  // Columns laid out on each sheet share the sheet's text area, whatever the page's width: the page
+  // holds at least one sheet, or they run past its edge. Columns across the page share the page's
+  // text area, the page less its margins (or what the printer cannot print, where that is more).
+  const int32_t besideText = std::max(t.margins.left - t.margins.right, HorizontalInsets(t));
+  const int32_t leastWidth =
+      t.columnsPerSheet ? t.paperWidth : besideText + columns * 72 + (columns - 1) * spacing;
+  const int32_t leastHeight = std::max(t.margins.top - t.margins.bottom, VerticalInsets(t)) + 72;
+  auto setLeast = [this](IDType id, double least) {
+    TNeedsCharsFloatText* field = FloatItem(this, id);
+    if (field == nullptr) return;
+    // In the field's hundredths, rounded up, so that the least value shown leaves the room.
+    const double shown = std::ceil(least * 100.0 - 1e-6) / 100.0;
+    field->fMinimum = std::clamp(shown, 0.0, field->fMaximum);
+  };
+  if (t.sizeInPages) {
+    setLeast('wide', double(leastWidth - HorizontalInsets(t)) / std::max(1, PrintableWidth(t)));
+    setLeast('tall', double(leastHeight - VerticalInsets(t)) / std::max(1, PrintableHeight(t)));
+  } else {
+    setLeast('wide', leastWidth / 72.0);
+    setLeast('tall', leastHeight / 72.0);
+  }
+}
+
 int32_t TPageLayoutDialog::Validate() {
+  // The fields are checked first, each naming itself and what it takes, so that an entry a field
+  // refuses is not told as margins that leave no room; the page's least size follows from what
+  // the other fields hold.
+  SetLeastPageSize();
+  for (TView* item : GetSubViews()) {
+    int32_t code = 0;
+    if (FirstRefusingView(item, code) != nullptr) return 0;
+  }
   PageLayout t;
   InitPageLayout(t);
   return GetPageLayout(t) ? 0 : kLayoutNotSound;

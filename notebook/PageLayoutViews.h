@@ -43,10 +43,17 @@ class TPageLayoutDialog : public TView {
   virtual bool GetPageLayout(PageLayout& layout);
   virtual void UpdateForChange(bool redraw);
   void HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) override;
+  // A field that refuses what it holds comes first (the dialog then answers 0, so that the field
+  // reports itself); then a layout that leaves no room for the text.
   int32_t Validate() override;
   void ReportValidationError(int32_t code) override;
 
  private:
+  // Width and Height take no less than a page whose text area holds an inch of each column and
+  // the spacing between them (one sheet when the columns are laid out on each sheet), and an inch
+  // of height, in the unit the size is shown in, given what the other fields hold.
+  void SetLeastPageSize();
+
   DisplayPrefs fPrefs;
   PageLayout fLayout;
 };

@@ -536,11 +536,21 @@ std::vector<VRect> TParentView::ComputeSelectionRegion() {
 
 // ---- geometry ---------------------------------------------------------------------------------
 
+PageLayout TParentView::GetShownLayout() const {
+  PageLayout shown = fLayout;
+  int32_t height = fSize.v;
+  if (fZoom != kMagnification100) ScaleLongValue(fZoom, false, height);
+  UpdatePageCount(shown, height);
+  shown.pageCount = std::max(shown.pageCount, fLayout.pageCount);
+  return shown;
+}
+
 void TParentView::GetPageAreas(std::vector<VRect>& pages, int32_t& pageGap) {
   pages.clear();
   pageGap = fLayout.pageGap;
+  const PageLayout shown = GetShownLayout();
   LayoutWalk walk;
-  for (StartPageWalk(walk, fLayout, true); walk.current != 0; NextPageOfWalk(walk)) pages.push_back(GetWalkPageRectAt(walk));
+  for (StartPageWalk(walk, shown, true); walk.current != 0; NextPageOfWalk(walk)) pages.push_back(GetWalkPageRectAt(walk));
 }
 
 bool TParentView::FindPageOfPoint(const VPoint& viewPoint, VRect& printable) const {
@@ -550,8 +560,9 @@ bool TParentView::FindPageOfPoint(const VPoint& viewPoint, VRect& printable) con
   const int32_t step = fLayout.pageHeight + fLayout.pageGap;
   if (step <= 0) return false;
   // The page by arithmetic, then checked as the walk would.
-  const int32_t guess = std::clamp((p.v + half) / step + 1, 1, std::max(1, fLayout.pageCount));
-  for (int32_t n = std::max(1, guess - 1); n <= std::min(fLayout.pageCount, guess + 1); ++n) {
+  const int32_t count = GetShownLayout().pageCount;
+  const int32_t guess = std::clamp((p.v + half) / step + 1, 1, std::max(1, count));
+  for (int32_t n = std::max(1, guess - 1); n <= std::min(count, guess + 1); ++n) {
     const VRect page = GetPageRectOfLayout(fLayout, n);
     if (page.top - half <= p.v && p.v <= page.bottom + half) {
       const VRect& i = fLayout.insets;
@@ -653,27 +664,33 @@ void TParentView::UpdatePageArea() {
   SetProsePageRepeat(doc, fLayout.pageHeight + fLayout.pageGap - bounds.Height());
 }
 
-VPoint TParentView::GetContentSize() const {
+VPoint TParentView::GetContentExtent() const {
   StyledDoc doc = GetDoc();
   if (doc == nullptr) return VPoint{};
   const LongRect page = GetProsePageAreaBounds(doc);
-  int32_t height = page.top + ProseTextHeight(doc, false);
-  int32_t width = page.right;
+  VPoint extent{page.top + ProseTextHeight(doc, false), page.right};
   for (TChildView* child : GetChildren()) {
     const VRect outer = child->GetOuterBounds();
-    height = std::max(height, outer.bottom);
-    width = std::max(width, outer.right);
+    extent.v = std::max(extent.v, outer.bottom);
+    extent.h = std::max(extent.h, outer.right);
   }
-  width = RoundUp(width, fLayout.pageWidth);
-  height = RoundUp(height, fLayout.pageHeight + fLayout.pageGap);
+  return extent;
+}
+
+VPoint TParentView::ContentSizeOf(const VPoint& extent) const {
+  const int32_t width = RoundUp(extent.h, fLayout.pageWidth);
+  const int32_t height = RoundUp(extent.v, fLayout.pageHeight + fLayout.pageGap);
   VPoint size{height, width};
   if (fZoom != kMagnification100) ScaleLongPoint(fZoom, true, size);
   return size;
 }
 
-VRect TParentView::GetNaturalFrame() const {
-  if (GetDoc() == nullptr) return TProseView::GetNaturalFrame();
-  VPoint size = GetContentSize();
+VPoint TParentView::GetContentSize() const {
+  if (GetDoc() == nullptr) return VPoint{};
+  return ContentSizeOf(GetContentExtent());
+}
+
+VRect TParentView::NaturalFrameOf(VPoint size) const {
   if (TView* super = GetSuperView()) {
     size.v = std::max(size.v, super->GetSize().v);
     size.h = std::max(size.h, super->GetSize().h);
@@ -681,20 +698,34 @@ VRect TParentView::GetNaturalFrame() const {
   return VRect{0, 0, size.v, size.h};
 }
 
+VRect TParentView::GetNaturalFrame() const {
+  if (GetDoc() == nullptr) return TProseView::GetNaturalFrame();
+  return NaturalFrameOf(GetContentSize());
+}
+
 void TParentView::AdjustFrame() {
   if (fAdjustingFrame) return;
   fAdjustingFrame = true;
   ScopeGuard done([&] { fAdjustingFrame = false; });
-  const VRect natural = GetNaturalFrame();
+  // The text and the figures are measured once for the frame, the pages and the centring.
+  const bool hasText = GetDoc() != nullptr;
+  const VPoint extent = hasText ? GetContentExtent() : VPoint{};
+  const VPoint size = hasText ? ContentSizeOf(extent) : VPoint{};
+  const VRect natural = hasText ? NaturalFrameOf(size) : TProseView::GetNaturalFrame();
   const VRect frame{fLocation.v, fLocation.h, fLocation.v + natural.Height(), fLocation.h + natural.Width()};
   if (frame != GetFrame()) SetFrame(frame, true);
-  CentrePages();
+  // The pages are those the text and the figures take, counted here, where they and the layout
+  // are followed (a new layout may leave the frame as it was), not from the frame: the frame also
+  // fills the window (and so takes more of the layout's height as the zoom shrinks) and grows
+  // under a figure dragged below the last page, which the pages shown follow (GetShownLayout) but
+  // the notebook's pages, which print and are searched for a free place, do not.
+  UpdatePageCount(fLayout, extent.v);
+  CentrePages(hasText && GetSuperView() != nullptr ? size.h : fSize.h);
   UpdateScrollerLimits(false);
 }
 
-void TParentView::CentrePages() {
-  const int32_t content = GetDoc() != nullptr && GetSuperView() != nullptr ? GetContentSize().h : fSize.h;
-  const VPoint centred{fTranslation.v, std::max(0, (fSize.h - content) / 2)};
+void TParentView::CentrePages(int32_t contentWidth) {
+  const VPoint centred{fTranslation.v, std::max(0, (fSize.h - contentWidth) / 2)};
   if (centred == fTranslation) return;
   SetTranslation(centred, CanFocusContainer());
   if (TProseRulerView* ruler = GetRulerView()) ruler->AdjustFrame(fRulerShown && CanFocusContainer());
@@ -702,9 +733,6 @@ void TParentView::CentrePages() {
 
 void TParentView::SetFrame(const VRect& frame, bool invalidate) {
   TProseView::SetFrame(frame, invalidate);
-  int32_t height = frame.Height();
-  if (fZoom != kMagnification100) ScaleLongValue(fZoom, false, height);
-  UpdatePageCount(fLayout, height);
   if (TProseRulerView* ruler = GetRulerView()) ruler->AdjustFrame(fRulerShown);
 }
 
@@ -830,7 +858,7 @@ void TParentView::DrawContents(const VRect& area) {
   const bool printing = framework::GetFocusPortOverride().port != nullptr && !framework::IsDrawingIntoPicture();
   SetDrawingEnvironment();
   if (!printing && !framework::IsDrawingIntoPicture())
-    DrawPageLayout(MakePageLayoutDrawer(this, fLayout, fZoom, fDisplayPrefs), a);
+    DrawPageLayout(MakePageLayoutDrawer(this, GetShownLayout(), fZoom, fDisplayPrefs), a);
   TChildView* onTop = TargetChildDrawsOnTop(fTargetChild) ? fTargetChild : nullptr;
   for (TChildView* child : GetChildren()) {
     if (child == onTop || !child->IsShown()) continue;

@@ -158,6 +158,12 @@ class TParentView : public TProseView, public MFigureContainer {
   // at least as large as the scroller, and a frame wider than the pages centres them in it (the
   // view's translation), so that reduced pages stand in the middle of a wide window.
   VPoint GetContentSize() const;
+  // The unscaled bottom and right edge of the text and the figures; the notebook's page count is
+  // the pages that height takes (it depends on nothing else: not the window, not the zoom).
+  VPoint GetContentExtent() const;
+  // The layout with as many pages as the frame shows (at least the notebook's): the pages drawn
+  // in the window and those a figure drawn or dragged there is kept inside.
+  PageLayout GetShownLayout() const;
   VRect GetNaturalFrame() const override;
   void AdjustFrame() override;
   void SetFrame(const VRect& frame, bool invalidate) override;
@@ -223,8 +229,13 @@ class TParentView : public TProseView, public MFigureContainer {
   void UpdateChildExclusion(TChildView* child, bool draw, bool invalidate);
   int32_t FindExclusionIndex(int32_t id) const;
   bool CanFocusContainer();
-  // The translation that centres the pages in the frame, and the ruler's that follows it.
-  void CentrePages();
+  // The translation that centres the pages (of the scaled width) in the frame, and the ruler's
+  // that follows it.
+  void CentrePages(int32_t contentWidth);
+  // The scaled size of the pages that hold the extent (GetContentExtent), and the frame of that
+  // size at least as large as the scroller.
+  VPoint ContentSizeOf(const VPoint& extent) const;
+  VRect NaturalFrameOf(VPoint size) const;
 
   PageLayout fLayout;
   DisplayPrefs fDisplayPrefs;

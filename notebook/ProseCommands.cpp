@@ -235,6 +235,8 @@ TProseBreakCommand::TProseBreakCommand(CommandNumber number, TProseView* view) :
   fNewEnd = fNewStart + 1;
 }
 
+void TProseBreakCommand::Redo() { DoEdit(false); }
+
 std::string ClipboardText() {
   std::string text;
   OSStatus error = noErr;

@@ -149,6 +149,9 @@ class TProseAppendCommand : public TProseEditCommand {
 class TProseBreakCommand : public TProseEditCommand {
  public:
   TProseBreakCommand(CommandNumber number, TProseView* view);
+  // Puts the break in again the way the command does, the caret after it: the break selected
+  // would go with the next key typed.
+  void Redo() override;
 };
 
 // Tracks a click in the text: click mode 1 extends (shift), plus 2 (double click, words) or 4

@@ -70,6 +70,16 @@ int32_t ColumnStartedAbove(const PageLayout& layout, const VPoint& point) {
   return found;
 }
 
+// Whether a figure of the width, its left edge at the column's, stays on the column's sheet (on
+// its page when the columns run across the page): a column further right leaves less room. The
+// first column of a sheet takes any figure, which goes no further left anywhere.
+bool FitsAcrossFromColumn(const PageLayout& layout, int32_t column, int32_t width) {
+  const int32_t perRow = std::max(1, layout.columns);
+  if ((column - 1) % perRow == 0) return true;
+  const int32_t lastOfRow = ((column - 1) / perRow + 1) * perRow;
+  return ColumnRect(layout, column).left + width <= ColumnRect(layout, lastOfRow).right;
+}
+
 VPoint PinInRect(VPoint p, const VRect& r) {
   p.v = std::clamp(p.v, r.top, std::max(r.top, r.bottom));
   p.h = std::clamp(p.h, r.left, std::max(r.left, r.right));
@@ -166,16 +176,21 @@ void FindFreeFigurePlace(TNotebookView* notebook, VRect& bounds, const VRect& ma
         break;
       }
     }
+    // A figure wider than the room right of the column goes on to a column where it fits.
+    while (column != 0 && !FitsAcrossFromColumn(layout, column, r.Width()))
+      column = column < lastColumn ? column + 1 : 0;
     if (column == 0) break;
     VRect c = ColumnRect(layout, column);
     q = PinInRect(q, c);
     const int32_t highest = column == 1 ? c.top + kFirstColumnDrop : c.top;
     if (column == 1) q.v = std::max(q.v, highest);
-    // A figure taller than the column fits nowhere below its top: it takes the top of the column.
+    // A figure taller than the column fits nowhere below its top: it takes the top of the next
+    // column, found again by the next pass (where the figure may also be too wide to stand).
     if (q.v > highest && q.v + height > c.bottom) {
       if (column >= lastColumn) break;
-      c = ColumnRect(layout, ++column);
+      c = ColumnRect(layout, column + 1);
       q = VPoint{c.top, c.left};
+      continue;
     }
     placeAt(q);
     VRect probe = r;

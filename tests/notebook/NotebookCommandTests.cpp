@@ -178,6 +178,13 @@ TProseView* ATallTextBox(TNotebookDocument* document) {
   return box->GetPane();
 }
 
+// The figure's natural size its size.
+TProseView* TextAndARememberedFigure(TNotebookDocument* document) {
+  TProseView* text = TextAndAFigure(document);
+  NotebookCommands::ViewOf(document)->GetChildren().at(0)->RememberNaturalSize();
+  return text;
+}
+
 TProseView* TextAndARecalculableFigure(TNotebookDocument* document) {
   auto* figure = new TRecalculableFigure;
   figure->SetBounds(VRect{300, 100, 350, 200}, false);
@@ -283,6 +290,8 @@ std::vector<CommandCase> Cases() {
       {"Show Invisibles", TheText, Menu(cShowInvisibles), "abc"},
       {"Hide Hidden Text", TheText, Menu(cShowHiddenText), "abc"},
       {"Remember Natural Size", TextAndAFigure, confirmed(cRememberNaturalSize), "abc"},
+      {"Remember Natural Size, remembered already", TextAndARememberedFigure, confirmed(cRememberNaturalSize), "abc",
+       false},
       {"Restore Natural Size", TextAndAFigure, onTheFigure(cRestoreNaturalSize), "abc"},
       {"Recalculate Automatically", TextAndARecalculableFigure, onTheFigure(cAutoRecalcOn), "abc", true, false},
       {"Make Alias…", TextAndAFigure,
@@ -366,10 +375,106 @@ TEST_F(NotebookCommands, UndoTakesBackTheCommandAloneAndRedoDoesItAgain) {
   }
 }
 
+// Where the keys go after a command: the typed text's selection, the figures selected and the
+// figure worked in.
+std::string SelectionOf(TNotebookDocument* document, TProseView* typed) {
+  TNotebookView* view = document->GetNotebookView();
+  int32_t start = 0, end = 0;
+  typed->GetSelection(start, end);
+  std::string out = "text " + std::to_string(start) + "-" + std::to_string(end) + " | selected";
+  const std::vector<TChildView*> children = view->GetChildren();
+  for (size_t n = 0; n < children.size(); ++n)
+    if (children[n]->IsSelected()) out += " " + std::to_string(n);
+  const auto worked = std::find(children.begin(), children.end(), view->GetTargetChild());
+  out += " | worked in " + (worked == children.end() ? std::string("none") : std::to_string(worked - children.begin()));
+  return out;
+}
+
+// Mend: Redo of Insert Page Break left the break selected, where the command left the caret after
+// it, so that the next key typed replaced the break. Redo leaves the selection the command left.
+TEST_F(NotebookCommands, RedoLeavesTheSelectionTheCommandLeft) {
+  for (const CommandCase& c : Cases()) {
+    if (!c.changes || !c.undoable) continue;
+    SCOPED_TRACE(c.name);
+    TNotebookDocument* document = NewNotebook();
+    TProseView* typed = c.prepare(document);
+    TypeAbcAndGoBack(WindowOf(document));
+    c.choose(document);
+    qttest::Settle();
+    const std::string left = SelectionOf(document, typed);
+    for (CommandNumber step : {cUndo, cRedo}) {
+      fApp->MenuCommandChosen(step);
+      qttest::Settle();
+    }
+    EXPECT_EQ(SelectionOf(document, typed), left);
+    Close(document);
+  }
+}
+
+// Mend: the notebook's page count followed its frame, which also fills the window: Zoom Out
+// counted the pages of the window's height in the smaller pages, Redo of Page Layout put back the
+// count the notebook had when the layout was chosen (two where posters take one), and what
+// printed and was searched for a free place followed. The count is the pages the text and the
+// figures take of the layout, whatever the window and the zoom, and the same after Undo and Redo
+// (where the frame fills a window larger than either layout's pages, and so stays as it is) and in
+// the notebook opened again.
+TEST_F(NotebookCommands, ThePagesAreThoseTheContentTakesOfTheLayout) {
+  const std::filesystem::path path = fDir.Path() / "Pages.nbk";
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  MakeRectangleFigure(view, VRect{900, 100, 950, 200});  // on the second page
+  TypeAbcAndGoBack(WindowOf(document));
+  auto pages = [](TNotebookDocument* d) { return ViewOf(d)->GetPageLayout().pageCount; };
+  auto printed = [](TNotebookDocument* d) {
+    auto* printer = dynamic_cast<TNotebookPrinter*>(ViewOf(d)->GetBehaviorWithIdentifier('prnt'));
+    return printer != nullptr ? printer->CountPages() : -1;
+  };
+  ASSERT_EQ(pages(document), 2);
+  for (CommandNumber zoom : {cZoomOut, cZoomOut, cZoomOut, cZoomIn, cZoomIn, cZoomIn}) {
+    const int32_t scale = view->GetScale();
+    Menu(zoom)(document);
+    qttest::Settle();
+    ASSERT_NE(view->GetScale(), scale) << "nothing was zoomed";
+    EXPECT_EQ(pages(document), 2) << "at scale " << std::hex << view->GetScale();
+  }
+  WithDialog(cPageLayout, {'post', 'ok  '})(document);
+  qttest::Settle();
+  ASSERT_EQ(view->GetPageLayout().style, kPosterStyle);
+  EXPECT_EQ(pages(document), 1) << "a poster holds the figure";
+  const int16_t posterSheets = printed(document);
+  // The window made larger than the poster page and the content, in both directions: the frame
+  // then fills the window whichever layout is set, and neither Undo nor Redo changes it.
+  {
+    TWindow* window = WindowOf(document);
+    const VRect f = window->GetFrame();
+    const PageLayout poster = view->GetPageLayout();
+    window->SetFrame(VRect{f.top, f.left, f.top + 2 * poster.pageHeight, f.left + poster.pageWidth + 200}, true);
+    qttest::Settle();
+    ASSERT_GT(view->GetFrame().Width(), poster.pageWidth);
+  }
+  EXPECT_EQ(pages(document), 1) << "in the larger window";
+  for (const auto& [step, expected] : std::vector<std::pair<CommandNumber, int32_t>>{{cUndo, 2}, {cRedo, 1}}) {
+    fApp->MenuCommandChosen(step);
+    qttest::Settle();
+    EXPECT_EQ(pages(document), expected) << (step == cUndo ? "after Undo" : "after Redo");
+  }
+  EXPECT_EQ(printed(document), posterSheets);
+  Menu(cZoomOut)(document);
+  qttest::Settle();
+  SaveAs(document, path);
+  Close(document);
+  TNotebookDocument* reopened = OpenNotebook(path);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(pages(reopened), 1);
+  EXPECT_EQ(printed(reopened), posterSheets);
+  Close(reopened);
+}
+
 // Mend: Page Layout… confirmed, Show Invisibles, Hide Hidden Text, Remember Natural Size and Fit
 // to Text changed what the notebook stores without counting it: Save and Revert stayed grey, Close
 // did not ask and the file reopened without the change. Display Settings… confirmed with nothing
-// changed counted as a change. Each command that changes what the file stores is a change; a
+// changed counted as a change, and so did Remember Natural Size… for a figure whose natural size
+// was its size already (the file saved then was the same to the byte). Each command that changes what the file stores is a change; a
 // dialog confirmed unchanged is none.
 TEST_F(NotebookCommands, WhatTheFileStoresChangedIsAChangeAndNothingElseIs) {
   for (const CommandCase& c : Cases()) {

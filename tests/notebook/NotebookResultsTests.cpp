@@ -197,6 +197,48 @@ TEST_F(NotebookResults, FindingAPlaceEndsWhenNoColumnHasRoom) {
   EXPECT_GE(wide.top, big->GetBounds().bottom);
 }
 
+// Mend: in a landscape notebook of two columns whose first column was full, a figure wider than a
+// column went to the top of the second, half of it past the page's right edge, and printed cut.
+// A figure goes where it fits across: a narrow one into the second column, a wide one on to the
+// first column of the next page.
+TEST_F(NotebookResults, AFigureWiderThanTheRoomRightOfAColumnGoesWhereItFits) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* notebook = document->GetNotebookView();
+  PageLayout layout = notebook->GetPageLayout();
+  ASSERT_TRUE(SetPaperSize(layout, 612, 792));
+  layout.columns = 2;
+  notebook->SetPageLayout(layout);
+  ASSERT_EQ(notebook->GetPageLayout().columns, 2);
+  // The text columns: two on the first page, then the first of the second page.
+  const VRect first = notebook->GetPageRect(1, false), second = notebook->GetPageRect(2, false);
+  const VRect nextPage = notebook->GetPageRect(3, false);
+  ASSERT_EQ(second.top, first.top);
+  ASSERT_GT(nextPage.top, first.bottom);
+  // The first column full of figures, one under another.
+  for (int32_t top = first.top; top + 60 <= first.bottom; top += 60 + 2 * kFigureSpacing)
+    MakeRectangleFigure(notebook, VRect{top, first.left, top + 60, first.left + 100});
+  const int32_t pageRight = second.right;
+  const struct {
+    const char* figure;
+    int32_t width;
+    VPoint topLeft;
+  } cases[] = {
+      {"narrower than a column", second.Width() - 10, VPoint{second.top, second.left}},
+      {"as wide as both columns", pageRight - first.left, VPoint{nextPage.top, nextPage.left}},
+      {"a little wider than a column", second.Width() + 20, VPoint{nextPage.top, nextPage.left}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.figure);
+    VRect wanted{0, 0, 120, c.width};
+    FindFreeFigurePlace(notebook, wanted, VRect{});
+    EXPECT_EQ(wanted.Width(), c.width);
+    EXPECT_EQ(wanted.left, c.topLeft.h);
+    EXPECT_GE(wanted.top, c.topLeft.v);
+    EXPECT_LE(wanted.right, pageRight);
+    for (TChildView* figure : notebook->GetChildren()) EXPECT_FALSE(Overlap(wanted, figure->GetOuterBounds()));
+  }
+}
+
 // Figures below a results view that grew over them move down clear of it (and the figures under
 // those in turn), as a new view's place is kept clear of the others: one that no longer fits in
 // its column goes to the top of the next. The text flows around them where they went. Figures

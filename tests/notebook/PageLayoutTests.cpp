@@ -2,6 +2,9 @@
 // soundness a layout needs before anything divides by its sizes, and the page layout dialog.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "notebook/PageLayout.h"
 #include "notebook/PageLayoutViews.h"
 #include "platform/core/Streams.h"
@@ -10,6 +13,7 @@
 #include "platform/framework/EditText.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
+#include "platform/resources/Alerts.h"
 #include "tests/notebook/NotebookTestSupport.h"
 
 namespace quillon::test {
@@ -210,7 +214,9 @@ TEST_F(PageLayoutDialog, SwitchingTheColumnBasisOfADoubleLayoutDoublesTheColumns
   EXPECT_FALSE(l.columnsPerSheet);
 }
 
-// Mend: a layout page narrower than one printable width keeps its columns when the basis changes.
+// Mend: a layout page narrower than one printable width keeps its columns when the basis changes,
+// either way. (OK takes it with the columns across the page: laid out on each sheet, they need a
+// page of a sheet.)
 TEST_F(PageLayoutDialog, APageNarrowerThanOnePrintableWidthKeepsItsColumns) {
   PageLayout l = Letter();
   l.pageWidth = 300;
@@ -218,18 +224,106 @@ TEST_F(PageLayoutDialog, APageNarrowerThanOnePrintableWidthKeepsItsColumns) {
   l.columnSpacing = 0;
   l.sizeInPages = false;
   DisplayPrefs prefs;
-  int32_t shown = 0;
+  std::vector<int32_t> shown;
   qttest::Later([&] {
     TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
     ASSERT_NE(dialog, nullptr);
-    ClickRadio(dialog, 'shee');
-    shown = ColumnsShown(dialog);
-    ClickRadio(dialog, 'prin');
+    for (IDType basis : {'shee', 'prin', 'shee'}) {
+      ClickRadio(dialog, basis);
+      shown.push_back(ColumnsShown(dialog));
+    }
     ClickButton(dialog, 'ok  ');
   });
   ASSERT_TRUE(RunPageLayoutDialog(l, prefs));
-  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(shown, (std::vector<int32_t>{2, 2, 2}));
   EXPECT_EQ(l.columns, 2);
+  EXPECT_FALSE(l.columnsPerSheet);
+}
+
+// Mend: an entry the Columns field refused (empty, letters, -1, 99999) was told as margins that
+// leave no room, and a Width or Height of 0 was taken, the page drawn an inch wide with its text
+// running past it. The field says what it takes, naming itself and its range, and takes the
+// keyboard; Width and Height take no less than a page with room for its text, in the unit shown:
+// one sheet where the columns are laid out on each sheet (they take the sheet's width whatever
+// the page's), the margins, an inch of each column and the spacing between them where they run
+// across the page, and an inch of height. OK then takes the least value put in place.
+TEST_F(PageLayoutDialog, AFieldThatRefusesItsEntrySaysSoAndAPageLeavesRoomForItsText) {
+  enum class Unit { kSheets, kInches };
+  enum class Basis { kEachSheet, kAcrossThePage };
+  const struct {
+    IDType field;
+    const char* typed;
+    Unit unit;
+    Basis basis;
+    const char* message;
+  } cases[] = {
+      {'ncol', "", Unit::kSheets, Basis::kEachSheet,
+       "\xD2" "Columns\xD3 cannot be left empty. Please type a whole number from 1 to 6."},
+      {'ncol', "abc", Unit::kSheets, Basis::kEachSheet, "\xD2" "Columns\xD3 takes a whole number from 1 to 6, written in digits."},
+      {'ncol', "-1", Unit::kSheets, Basis::kEachSheet, "\xD2" "Columns\xD3 takes a whole number from 1 to 6."},
+      {'ncol', "99999", Unit::kSheets, Basis::kEachSheet,
+       "\xD2" "Columns\xD3 takes a whole number from 1 to 6. The largest, 6, has been put in its place."},
+      {'wide', "", Unit::kSheets, Basis::kEachSheet,
+       "\xD2Width\xD3 cannot be left empty. Please type a number from 1.00 to 53.54."},
+      // A page of a sheet holds the sheet's columns; across the page, two columns of an inch and
+      // their spacing of a quarter inch take 2.25 inches of the 8.5 inch printable width.
+      {'wide', "0", Unit::kSheets, Basis::kEachSheet,
+       "\xD2Width\xD3 takes a number from 1.00 to 53.54. The smallest, 1.00, has been put in its place."},
+      {'wide', "0", Unit::kSheets, Basis::kAcrossThePage,
+       "\xD2Width\xD3 takes a number from 0.27 to 53.54. The smallest, 0.27, has been put in its place."},
+      {'wide', "0.2", Unit::kInches, Basis::kEachSheet,
+       "\xD2Width\xD3 takes a number from 8.50 to 455.10. The smallest, 8.50, has been put in its place."},
+      {'wide', "0", Unit::kInches, Basis::kAcrossThePage,
+       "\xD2Width\xD3 takes a number from 2.25 to 455.10. The smallest, 2.25, has been put in its place."},
+      {'tall', "0", Unit::kSheets, Basis::kEachSheet,
+       "\xD2Height\xD3 takes a number from 0.10 to 41.37. The smallest, 0.10, has been put in its place."},
+      {'tall', "0", Unit::kInches, Basis::kEachSheet,
+       "\xD2Height\xD3 takes a number from 1.00 to 455.10. The smallest, 1.00, has been put in its place."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, char(c.field >> 24)) + " with \"" + c.typed + "\" in " +
+                 (c.unit == Unit::kSheets ? "sheets" : "inches") +
+                 (c.basis == Basis::kEachSheet ? ", columns on each sheet" : ", columns across the page"));
+    PageLayout l = Letter();
+    l.columns = 2;
+    l.columnSpacing = 18;
+    l.sizeInPages = c.unit == Unit::kSheets;
+    l.columnsPerSheet = c.basis == Basis::kEachSheet;
+    DisplayPrefs prefs;
+    std::vector<std::string> messages;
+    SetAlertPresenter([&](const AlertContent& alert) {
+      messages.push_back(alert.message);
+      return int16_t(1);
+    });
+    bool tookTheKeyboard = false;
+    std::string putInPlace;
+    qttest::Later([&] {
+      TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+      ASSERT_NE(dialog, nullptr);
+      auto* field = RequireCast<TEditText>(dialog->FindSubView(c.field));
+      field->SetText(c.typed, true);
+      ClickButton(dialog, 'ok  ');
+      tookTheKeyboard = dialog->GetTarget() == field;
+      putInPlace = field->GetText();
+      // A limit put in the entry's place is taken; else the dialog is cancelled.
+      ClickButton(dialog, !putInPlace.empty() && putInPlace != c.typed ? 'ok  ' : 'cncl');
+    });
+    const bool confirmed = RunPageLayoutDialog(l, prefs);
+    SetAlertPresenter({});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], c.message);
+    EXPECT_TRUE(tookTheKeyboard);
+    if (putInPlace.empty() || putInPlace == c.typed) continue;
+    EXPECT_TRUE(confirmed) << "with " << putInPlace << " in place";
+    // Every column of the first page, an inch wide or more, lies on the page, which has an inch
+    // of height for the text.
+    EXPECT_GE(GetTextAreaSize(l, false).v, 72);
+    EXPECT_GE(GetColumnSize(l).h, 72);
+    l.pageCount = 1;
+    LayoutWalk walk;
+    for (StartColumnWalk(walk, l, true); walk.current != 0; NextColumnOfWalk(walk))
+      EXPECT_LE(GetWalkColumnRect(walk).right, l.pageWidth) << "column " << walk.current;
+  }
 }
 
 TEST_F(PageLayoutDialog, CancelLeavesTheLayout) {
