@@ -214,6 +214,31 @@ TEST_F(NotebookDocument, WhatJoinsTheLastCommandAfterASaveIsAChange) {
   });
 }
 
+// Keys typed after a save and taken back by Undo leave the notebook as its file holds it: it reads
+// unchanged (Save and Revert grey, Close does not ask), and Redo makes it changed again. (Every
+// key after a typing's first counted as a change of its own: after the Undo the notebook still
+// read changed.)
+TEST_F(NotebookDocument, TypingTakenBackByUndoLeavesTheNotebookAsSaved) {
+  ForEachTypingCase([&](const TypingCase& c, TNotebookDocument* document, const std::function<std::string()>& state,
+                        const std::function<void()>& press) {
+    TWindow* window = WindowOf(document);
+    SaveAs(document, fDir.Path() / (std::string(c.what) + ".nbk"));
+    const std::string saved = state();
+    for (int i = 0; i < 3; ++i) press();
+    ASSERT_NE(state(), saved);
+    EXPECT_TRUE(document->IsChanged());
+    qttest::Key(window, "z", cmdKey);
+    EXPECT_EQ(state(), saved);
+    EXPECT_FALSE(document->IsChanged());
+    fApp->SetUpMenus();
+    EXPECT_FALSE(IsCommandEnabled(cSave));
+    qttest::Key(window, "z", cmdKey | shiftKey);
+    EXPECT_TRUE(document->IsChanged());
+    qttest::Key(window, "z", cmdKey);
+    EXPECT_FALSE(document->IsChanged());
+  });
+}
+
 // Mend: keys typed into a sequence figure's residues went nowhere once the notebook's window had
 // been behind another and came back: the figure's editor took the keys from its own residue pane.
 // Whatever had the keys keeps them when its window comes back to the front.

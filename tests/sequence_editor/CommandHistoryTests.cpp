@@ -389,3 +389,63 @@ TEST_F(CommandHistory, CollapsingTheRowTypedInLetsGoOfItsTextPane) {
     qttest::Settle();
   }
 }
+
+namespace {
+
+// How the typing that Undo takes back is made, once the rows are saved: keys typed; keys typed,
+// the document saved, more keys; or keys the row refuses after keys it takes.
+enum class Typing { kTyped, kSavedBetween, kRefusedAtTheEnd };
+
+struct TypedUndoCase {
+  const char* name;
+  Typing typing;
+};
+
+const TypedUndoCase kTypedUndoCases[] = {
+    {"keys typed", Typing::kTyped},
+    {"keys typed after a save while typing", Typing::kSavedBetween},
+    {"keys refused after keys taken", Typing::kRefusedAtTheEnd},
+};
+
+}  // namespace
+
+// Typing taken back by Undo leaves the document as its file holds it: it reads unchanged, as after
+// a command's Undo, and Redo makes it changed again. (The typing left it changed, so that Close
+// asked to save a document equal to its file.)
+TEST_F(CommandHistory, TypingTakenBackByUndoLeavesTheDocumentAsSaved) {
+  for (const TypedUndoCase& c : kTypedUndoCases) {
+    SCOPED_TRACE(c.name);
+    fDocument = NewDNAWindow(c.name, {{"one", "A--CGTACGT"}, {"two", "ACGGGTACGT"}});
+    const std::filesystem::path file = Dir() / "typed.nuc";
+    fDocument->SaveAs(SpecFromPath(file));
+    ASSERT_FALSE(fDocument->IsChanged());
+    Editor()->RestoreTextSelection(SavedTextSelection{1, 5, 5}, true);
+    qttest::Settle();
+    TWindow* window = fDocument->GetMainWindow();
+    qttest::Type(window, "TT");
+    qttest::Settle();
+    if (c.typing == Typing::kSavedBetween) {
+      fApp->MenuCommandChosen(cSave);
+      qttest::Settle();
+      ASSERT_FALSE(fDocument->IsChanged());
+      qttest::Type(window, "GA");
+      qttest::Settle();
+    }
+    if (c.typing == Typing::kRefusedAtTheEnd) {
+      qttest::Type(window, "#%");
+      qttest::Settle();
+    }
+    const std::string saved = c.typing == Typing::kSavedBetween ? "A--CGTTTACGT ACGGGTACGT" : "A--CGTACGT ACGGGTACGT";
+    ASSERT_NE(Rows(), saved);
+    EXPECT_TRUE(fDocument->IsChanged());
+    Run(cUndo);
+    EXPECT_EQ(Rows(), saved);
+    EXPECT_FALSE(fDocument->IsChanged());
+    Run(cRedo);
+    EXPECT_TRUE(fDocument->IsChanged());
+    Run(cUndo);
+    EXPECT_FALSE(fDocument->IsChanged());
+    fDocument->Close(true);
+    qttest::Settle();
+  }
+}
