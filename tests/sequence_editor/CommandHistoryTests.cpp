@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "sequence_editor/TypingMonitor.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
+#include "ui/SwitchableClusters.h"
 
 using namespace quillon::test;
 
@@ -445,6 +447,55 @@ TEST_F(CommandHistory, TypingTakenBackByUndoLeavesTheDocumentAsSaved) {
     EXPECT_TRUE(fDocument->IsChanged());
     Run(cUndo);
     EXPECT_FALSE(fDocument->IsChanged());
+    fDocument->Close(true);
+    qttest::Settle();
+  }
+}
+
+// A dialog of the document's settings confirmed after the typing was saved: a change of the
+// document when something in it was changed, none when it was confirmed as it was (the document
+// reads unchanged, and Undo still takes back the typing before it). (Sequence Format… and
+// Alignment Adornment… confirmed as they were counted as changes.)
+TEST_F(CommandHistory, ADialogConfirmedAsItWasIsNoChange) {
+  struct DialogCase {
+    const char* name;
+    CommandNumber command;
+    std::function<void(TWindow*)> answer;  // what is done in the dialog before OK
+    bool changes;
+  };
+  const auto lineLength = [](const char* residues) {
+    return [residues](TWindow* dialog) { RequireCast<TEditText>(dialog->FindSubView('numw'))->SetText(residues, false); };
+  };
+  const auto greyIdentical = [](TWindow* dialog) {
+    qttest::Click(dialog, CentreOf(FindIn<TCheckBoxCluster>(dialog, 'gra ')->FindSubView('chk ')));
+  };
+  const DialogCase cases[] = {
+      {"Sequence Format… as it was", kEditSequenceFormatCommand, [](TWindow*) {}, false},
+      {"Sequence Format… with the line length it had", kEditSequenceFormatCommand, lineLength("50"), false},
+      {"Sequence Format… with another line length", kEditSequenceFormatCommand, lineLength("40"), true},
+      {"Alignment Adornment… as it was", kEditAdornmentCommand, [](TWindow*) {}, false},
+      {"Alignment Adornment… with shading", kEditAdornmentCommand, greyIdentical, true},
+  };
+  for (const DialogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HistoryCase typed{c.name, 0, Selected::kText, 7, 7, "", ""};
+    OpenAndType(typed);
+    fDocument->SaveAs(SpecFromPath(Dir() / "settings.nuc"));
+    ASSERT_FALSE(fDocument->IsChanged());
+    qttest::Later([&c] {
+      TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+      c.answer(dialog);
+      ClickView(dialog, 'ok  ');
+    });
+    fApp->MenuCommandChosen(c.command);
+    qttest::Settle();
+    EXPECT_EQ(fDocument->IsChanged(), c.changes);
+    fApp->SetUpMenus();
+    EXPECT_EQ(IsEnabled(cSave), c.changes);
+    if (!c.changes) {
+      Run(cUndo);
+      EXPECT_EQ(Rows(), "A--CGTACGT ACGGGTACGT") << "Undo takes back the typing";
+    }
     fDocument->Close(true);
     qttest::Settle();
   }
