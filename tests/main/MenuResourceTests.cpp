@@ -52,3 +52,31 @@ TEST(MenuResources, NoTwoCommandsShareAKeyEquivalent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The menu that only names commands for Undo and Redo names none that a menu item names: such a
+// command takes its item's text, or the name of whichever menu was read first.
+TEST(MenuResources, TheCommandNamesForUndoAreOfCommandsNoMenuItemNames) {
+  constexpr ResID kCommandNamesMenu = 32100;
+  quillon::test::PrepareProgram();
+  std::unique_ptr<TMenu> names(ReadMenuResource(kCommandNamesMenu));
+  ASSERT_NE(names, nullptr);
+  ASSERT_GT(names->CountItems(), 0);
+  for (int16_t i = 1; i <= CountResources('MENU'); ++i) {
+    Handle h = GetIndResource('MENU', i);
+    ASSERT_NE(h, nullptr);
+    ResID id = 0;
+    ResType type = 0;
+    GetResInfo(h, &id, &type, nullptr);
+    ReleaseResource(h);
+    if (id == kCommandNamesMenu) continue;
+    std::unique_ptr<TMenu> menu(ReadMenuResource(id));
+    ASSERT_NE(menu, nullptr) << id;
+    for (int16_t item = 1; item <= names->CountItems(); ++item)
+      EXPECT_EQ(menu->FindCommand(names->GetItemCommand(item)), 0)
+          << "\"" << MacRomanToUTF8(names->GetItem(item).text) << "\" is also in menu " << id;
+  }
+}
+
+}  // namespace
