@@ -22,6 +22,7 @@
 #include "sequence/SequenceTextFiles.h"
 #include "sequence/SequenceTree.h"
 #include "sequence/TempSequenceFiles.h"
+#include "sequence_editor/AlignCommand.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/EditorLayout.h"
 #include "sequence_editor/SequenceEditorInterface.h"
@@ -390,6 +391,38 @@ void TSequenceDocument::SequenceRefreshed(TSequence* sequence, int32_t reason, b
   }
   editor->RelayoutPanes();
   if (redrawRows) editor->InvalidateSequence(fTree->IndexOf(sequence));
+}
+
+void TSequenceDocument::SetProgramWritesAwaitCommand(bool awaiting) {
+  if (awaiting) {
+    fBeforeProgramWrites.reset();
+    fProgramWritesCounted = 0;
+  }
+  fProgramWritesAwaitCommand = awaiting;
+}
+
+void TSequenceDocument::RunProgramWrites(const std::function<void()>& writes) {
+  if (!fProgramWritesAwaitCommand) {
+    writes();
+    return;
+  }
+  const ChangeMark before = GetChangeMark();
+  // Counted even when the writes fail part-way: what they changed stays until the command.
+  ScopeGuard counted([&] {
+    if (!fBeforeProgramWrites) fBeforeProgramWrites = before;
+    fProgramWritesCounted += GetChangeCount() - before.count;
+  });
+  writes();
+}
+
+void TSequenceDocument::Changed(ChangeID_AC change, void* changeData) {
+  if (change == kAlignSequencesCommand && fBeforeProgramWrites) {
+    CountCommandChange(-fProgramWritesCounted);
+    RestoreChangeMark({GetChangeCount(), fBeforeProgramWrites->outsideHistory});
+    fBeforeProgramWrites.reset();
+    fProgramWritesCounted = 0;
+  }
+  TellDependents(change, changeData);
 }
 
 void TSequenceDocument::DeferLayout(bool defer) {

@@ -30,6 +30,8 @@
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
+#include "platform/core/ScopeGuard.h"
+#include "tests/support/Failures.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 #include "ui/SwitchableClusters.h"
@@ -245,6 +247,9 @@ TEST_F(KeptConsensus, AnAdornmentChosenWhileEveryRowIsClearedLeavesTheConsensusR
 // Every command of the history, its Undo and its Redo leave the kept consensus equal to the
 // consensus of the rows as they are then. (After Align the consensus row still read that of the
 // rows before the alignment, so that Save wrote it, and Redo left another state than Align.)
+// Made on a saved document, the command counts once: its Undo leaves the document reading
+// unchanged, its Redo changed. (The rows the alignment run wrote were counted besides the Align
+// command, so that after its Undo closing asked to save a document equal to its file.)
 TEST_F(KeptConsensus, EveryCommandItsUndoAndItsRedoLeaveTheConsensusOfTheRowsAsTheyAre) {
   for (const HistoryCommandCase& c : kHistoryCommands) {
     SCOPED_TRACE(c.name);
@@ -272,22 +277,84 @@ TEST_F(KeptConsensus, EveryCommandItsUndoAndItsRedoLeaveTheConsensusOfTheRowsAsT
       Menu(command);
     }
     select();
+    document->SaveAs(SpecFromPath(Dir() / (std::string(c.name) + ".nuc")));
+    select();
     const std::string before = Rows(document->GetTree());
     RunCommand(c.command);
     EXPECT_NE(Rows(document->GetTree()), before) << "the command changed nothing";
+    EXPECT_TRUE(document->IsChanged()) << "done";
     const std::string done = Rows(document->GetTree());
     EXPECT_EQ(Consensus(document), ConsensusOfRows(document)) << "done";
     Menu(cUndo);
     EXPECT_EQ(Consensus(document), ConsensusOfRows(document)) << "undone";
     EXPECT_EQ(Rows(document->GetTree()), before);
+    EXPECT_FALSE(document->IsChanged()) << "undone";
     Menu(cRedo);
     EXPECT_EQ(Consensus(document), ConsensusOfRows(document)) << "redone";
     EXPECT_EQ(Rows(document->GetTree()), done) << "Redo leaves what the command left";
+    EXPECT_TRUE(document->IsChanged()) << "redone";
     Menu(cUndo);
     EXPECT_EQ(Consensus(document), ConsensusOfRows(document)) << "undone again";
+    EXPECT_FALSE(document->IsChanged()) << "undone again";
     document->Close(true);
     qttest::Settle();
   }
+}
+
+// Align on a saved document whose disk refuses its writes from the n-th on, for each write the
+// alignment makes: either the rows stay as the file holds them, the document reads unchanged and
+// one alert says the change could not be made; or the rows were aligned, and the document reads
+// changed (it differs from its file), and when nothing was refused, Undo brings it back unchanged.
+TEST_F(KeptConsensus, AnAlignmentTheDiskRefusesLeavesTheSavedDocumentAsItWasAndSaysSo) {
+  std::vector<AlertContent> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  auto open = [&](const std::string& title) {
+    TSequenceDocument* document = Open(title, kRows);
+    document->SaveAs(SpecFromPath(Dir() / (title + ".nuc")));
+    SelectRows(document, {"sa"});
+    return document;
+  };
+  int64_t writes = 0;
+  {
+    TSequenceDocument* document = open("counted");
+    CountingWrites counting;
+    RunCommand(kAlignSequencesCommand);
+    writes = counting.Count();
+    document->Close(true);
+    qttest::Settle();
+  }
+  ASSERT_GT(writes, 1);
+  int refused = 0;
+  for (int64_t n = 1; n <= writes; ++n) {
+    TSequenceDocument* document = open("refused at " + std::to_string(n));
+    const std::string before = Rows(document->GetTree());
+    alerts.clear();
+    {
+      FailingWrites full(n);
+      RunCommand(kAlignSequencesCommand);
+    }
+    qttest::Settle();
+    if (Rows(document->GetTree()) != before) {
+      EXPECT_TRUE(document->IsChanged()) << n;
+      if (alerts.empty()) {
+        Menu(cUndo);
+        EXPECT_EQ(Rows(document->GetTree()), before) << n;
+        EXPECT_FALSE(document->IsChanged()) << n;
+      }
+    } else {
+      ++refused;
+      EXPECT_FALSE(document->IsChanged()) << n;
+      ASSERT_EQ(alerts.size(), 1u) << n;
+      EXPECT_NE(alerts[0].message.find("could not be"), std::string::npos) << n << ": " << alerts[0].message;
+    }
+    document->Close(true);
+    qttest::Settle();
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
