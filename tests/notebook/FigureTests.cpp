@@ -437,6 +437,9 @@ TEST_F(FigureCommands, AShiftDragKeepsTheLargerMoveOnOneAxisOrTheDiagonal) {
     qttest::Settle();
     EXPECT_EQ(fA->GetBounds().top - before.top, c.moved.v);
     EXPECT_EQ(fA->GetBounds().left - before.left, c.moved.h);
+    // The Edit menu names the move it takes back.
+    fApp->SetUpMenus();
+    EXPECT_EQ(GetMenuCommandText(cUndo), "Undo Move");
   }
   EditingPreferences.notebookDragAndDrop = 1;
 }
