@@ -66,6 +66,7 @@ void TAlignSequencesCommand::Perform() {
 }
 
 void TAlignSequencesCommand::Undo() {
+  fUndone = true;
   PutRowsBack(*fView, *fBefore, kUndoReason);
 }
 

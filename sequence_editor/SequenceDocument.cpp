@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/DocumentKinds.h"
+#include "app/StorageErrors.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
@@ -143,8 +144,23 @@ void TSequenceDocument::RunAtomically(const std::function<void()>& step) { RunEd
 
 void TSequenceDocument::RunCommandStep(const TCommand& command, const std::function<void()>& step) {
   // Copies, selections and scrolling change nothing: the caret stays where it is typed.
-  if (!command.CausesChange()) TViewDocument::RunAtomically(step);
-  else RunEdit(&command, step);
+  if (!command.CausesChange()) {
+    TViewDocument::RunAtomically(step);
+    return;
+  }
+  const auto* align = dynamic_cast<const TAlignSequencesCommand*>(&command);
+  if (align == nullptr || !align->TakesInRunRows()) {
+    RunEdit(&command, step);
+    return;
+  }
+  // The step taken back leaves the rows the alignment run wrote before it: the document is not as
+  // it was before the Align, and the alert says what stayed.
+  try {
+    RunEdit(&command, step);
+  } catch (const CException_AC& e) {
+    if (e.GetMessage() != StorageMessageNumber(kMsgChangeNotMade)) throw;
+    ThrowCException(e.GetError(), StorageMessageNumber(kMsgAlignmentNotFinished), e.GetDetail());
+  }
 }
 
 TScroller* TSequenceDocument::GetScrollingView() {

@@ -344,6 +344,12 @@ TEST_F(KeptConsensus, AnAlignmentTheDiskRefusesLeavesTheSavedDocumentAsItWasAndS
         Menu(cUndo);
         EXPECT_EQ(Rows(document->GetTree()), before) << n;
         EXPECT_FALSE(document->IsChanged()) << n;
+      } else {
+        // Only the Align command's own step was refused: the alert says the rows stay aligned
+        // and unsaved, not that the document is as it was.
+        ASSERT_EQ(alerts.size(), 1u) << n;
+        EXPECT_EQ(alerts[0].message.find("as it was"), std::string::npos) << n << ": " << alerts[0].message;
+        EXPECT_NE(alerts[0].message.find("The sequences were aligned"), std::string::npos) << n << ": " << alerts[0].message;
       }
     } else {
       ++refused;
