@@ -112,8 +112,9 @@ void TParentSelector::Perform() {
 
 // ---- the move by the mouse --------------------------------------------------------------------
 
+// Numbered as a move, which Undo and Redo name.
 TChildDragger::TChildDragger(TParentView* container, const VPoint& start)
-    : TTracker(cFigureTracker, ContextOf(container), true, true, container->GetDocument(), container,
+    : TTracker(cProseDragMove, ContextOf(container), true, true, container->GetDocument(), container,
                container->GetScroller(true), start),
       fContainer(container) {
   fConstrainToView = false;
@@ -198,7 +199,7 @@ void TChildDragger::Redo() {
 // ---- the arrow-key move -----------------------------------------------------------------------
 
 TChildNudger::TChildNudger(TParentView* container, uint8_t key)
-    : TCommand(cProseTyping, ContextOf(container), true, true, container->GetDocument()),
+    : TCommand(cProseDragMove, ContextOf(container), true, true, container->GetDocument()),
       fContainer(container),
       fKey(key) {
   container->CollectSelectedChildren(&fMoved);

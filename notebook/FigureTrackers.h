@@ -1,7 +1,8 @@
 // How the figure container moves and selects its figures with the mouse and the keys: the marquee
-// (TParentSelector, 121, not undoable), the move by the mouse (TChildDragger, 121, undoable), the
-// arrow-key move (TChildNudger, 120: successive arrow keys add to one move until the container
-// forgets it, so each run of keys is undone as one), the source side of a drag of figures
+// (TParentSelector, 121, not undoable), the move by the mouse (TChildDragger, undoable), the
+// arrow-key move (TChildNudger: successive arrow keys add to one move until the container
+// forgets it, so each run of keys is undone as one; both are numbered as a move, 352, which Undo
+// and Redo name), the source side of a drag of figures
 // (TParentDragTracker) and the scroller that scrolls while the mouse nears its edges and makes the
 // container grow by whole pages when the mouse goes below its end (TDragDropScroller).
 //

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ class MSequenceDocument {
   // keeps a whole record of its ids (TSequenceTree::KeepIdsWhole), so that the id each new
   // sequence takes is known to be free at once. Calls nest.
   virtual void DeferLayout(bool defer) { (void)defer; }
+  // Runs a program's writes into the document's sequences (an analysis writing its rows in
+  // place). Writes that a command of the document's history is waiting to take in are counted by
+  // that command alone; others are changes made outside the history.
+  virtual void RunProgramWrites(const std::function<void()>& writes) { writes(); }
 };
 
 // Defers the document's layout for its lifetime (MSequenceDocument::DeferLayout).

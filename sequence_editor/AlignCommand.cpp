@@ -59,10 +59,14 @@ TAlignSequencesCommand::~TAlignSequencesCommand() = default;
 
 void TAlignSequencesCommand::Perform() {
   // The run has written the aligned rows already: nothing changes unless something came between.
+  // It wrote them outside the editor's edits, which is where the consensus follows the rows: the
+  // consensus and score rows are rebuilt here, within the command's step, as Redo rebuilds them.
   if (AlignmentSnapshotChanged(*fView, *fAfter)) PutRowsBack(*fView, *fAfter, kAlignSequencesCommand);
+  else fView->UpdateConsensus(true);
 }
 
 void TAlignSequencesCommand::Undo() {
+  fUndone = true;
   PutRowsBack(*fView, *fBefore, kUndoReason);
 }
 

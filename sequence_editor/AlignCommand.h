@@ -60,11 +60,15 @@ class TAlignSequencesCommand : public TCommand {
   void Perform() override;
   void Undo() override;
   void Redo() override;
+  // Whether the command has yet to take in the rows the run wrote (its Perform): those rows were
+  // written before its step, so a step that fails leaves them aligned (TSequenceDocument says so).
+  bool TakesInRunRows() const { return !fUndone; }
 
  private:
   TSequenceDocumentView* fView;
   std::unique_ptr<AlignmentSnapshot> fBefore;
   std::unique_ptr<AlignmentSnapshot> fAfter;
+  bool fUndone = false;  // Redo comes only after an Undo
 };
 
 // A raw residue range of a sequence whose gap characters a removal takes out.

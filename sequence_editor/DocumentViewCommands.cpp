@@ -33,6 +33,7 @@
 #include "sequence/SequenceTree.h"
 #include "sequence_editor/AlignCommand.h"
 #include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
@@ -367,8 +368,10 @@ void TSequenceDocumentView::AlignSequences() {
   else run->GetInputArgs()->ReplaceSpecifiers(references.get());
   // What Undo puts back: taken now, before the run can write anything.
   fBeforeAlignment = TakeAlignmentSnapshot(*this);
+  AwaitAlignmentCommand(true);
   if (gAnalysisServer == nullptr || !gAnalysisServer->RunWithOnePanel(*run)) {
     fBeforeAlignment.reset();
+    AwaitAlignmentCommand(false);
     return;
   }
   // The run writes the rows outside any command, and the command that undoes it comes when the
@@ -407,6 +410,7 @@ void TSequenceDocumentView::DoUpdate(ChangeID_AC change, MDependable_AC* changed
       if (changedObject != nullptr && settings->GetAlignmentRun() == dynamic_cast<TObject*>(changedObject)) {
         settings->ForgetAlignmentRun(settings->GetAlignmentRun());
         fBeforeAlignment.reset();
+        AwaitAlignmentCommand(false);
         LockRealSequences(false, true);
         clearTitle();
         MarkMenusNeedSetup();
@@ -445,9 +449,14 @@ void TSequenceDocumentView::DoUpdate(ChangeID_AC change, MDependable_AC* changed
 void TSequenceDocumentView::OfferAlignmentUndo() {
   std::shared_ptr<AlignmentSnapshot> before = std::move(fBeforeAlignment);
   fBeforeAlignment.reset();
+  AwaitAlignmentCommand(false);
   if (before == nullptr || !AlignmentSnapshotChanged(*this, *before)) return;
   auto copy = std::make_unique<AlignmentSnapshot>(*before);
   PostCommand(new TAlignSequencesCommand(this, std::move(copy), TakeAlignmentSnapshot(*this)));
+}
+
+void TSequenceDocumentView::AwaitAlignmentCommand(bool awaiting) {
+  if (auto* document = dynamic_cast<TSequenceDocument*>(GetDocument())) document->SetProgramWritesAwaitCommand(awaiting);
 }
 
 bool TSequenceDocumentView::AskResidueCount(CommandNumber command, int32_t& count) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/DocumentKinds.h"
+#include "app/StorageErrors.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
@@ -22,6 +23,7 @@
 #include "sequence/SequenceTextFiles.h"
 #include "sequence/SequenceTree.h"
 #include "sequence/TempSequenceFiles.h"
+#include "sequence_editor/AlignCommand.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/EditorLayout.h"
 #include "sequence_editor/SequenceEditorInterface.h"
@@ -142,8 +144,23 @@ void TSequenceDocument::RunAtomically(const std::function<void()>& step) { RunEd
 
 void TSequenceDocument::RunCommandStep(const TCommand& command, const std::function<void()>& step) {
   // Copies, selections and scrolling change nothing: the caret stays where it is typed.
-  if (!command.CausesChange()) TViewDocument::RunAtomically(step);
-  else RunEdit(&command, step);
+  if (!command.CausesChange()) {
+    TViewDocument::RunAtomically(step);
+    return;
+  }
+  const auto* align = dynamic_cast<const TAlignSequencesCommand*>(&command);
+  if (align == nullptr || !align->TakesInRunRows()) {
+    RunEdit(&command, step);
+    return;
+  }
+  // The step taken back leaves the rows the alignment run wrote before it: the document is not as
+  // it was before the Align, and the alert says what stayed.
+  try {
+    RunEdit(&command, step);
+  } catch (const CException_AC& e) {
+    if (e.GetMessage() != StorageMessageNumber(kMsgChangeNotMade)) throw;
+    ThrowCException(e.GetError(), StorageMessageNumber(kMsgAlignmentNotFinished), e.GetDetail());
+  }
 }
 
 TScroller* TSequenceDocument::GetScrollingView() {
@@ -390,6 +407,38 @@ void TSequenceDocument::SequenceRefreshed(TSequence* sequence, int32_t reason, b
   }
   editor->RelayoutPanes();
   if (redrawRows) editor->InvalidateSequence(fTree->IndexOf(sequence));
+}
+
+void TSequenceDocument::SetProgramWritesAwaitCommand(bool awaiting) {
+  if (awaiting) {
+    fBeforeProgramWrites.reset();
+    fProgramWritesCounted = 0;
+  }
+  fProgramWritesAwaitCommand = awaiting;
+}
+
+void TSequenceDocument::RunProgramWrites(const std::function<void()>& writes) {
+  if (!fProgramWritesAwaitCommand) {
+    writes();
+    return;
+  }
+  const ChangeMark before = GetChangeMark();
+  // Counted even when the writes fail part-way: what they changed stays until the command.
+  ScopeGuard counted([&] {
+    if (!fBeforeProgramWrites) fBeforeProgramWrites = before;
+    fProgramWritesCounted += GetChangeCount() - before.count;
+  });
+  writes();
+}
+
+void TSequenceDocument::Changed(ChangeID_AC change, void* changeData) {
+  if (change == kAlignSequencesCommand && fBeforeProgramWrites) {
+    CountCommandChange(-fProgramWritesCounted);
+    RestoreChangeMark({GetChangeCount(), fBeforeProgramWrites->outsideHistory});
+    fBeforeProgramWrites.reset();
+    fProgramWritesCounted = 0;
+  }
+  TellDependents(change, changeData);
 }
 
 void TSequenceDocument::DeferLayout(bool defer) {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "app/ViewDocument.h"
 #include "platform/files/Files.h"
@@ -141,6 +142,16 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   void SequenceRefreshed(TSequence* sequence, int32_t reason, bool redrawRows, bool updateConsensus) override;
   void RevealSequence(int32_t sequenceId) override;
   void DeferLayout(bool defer) override;
+  // While set, the writes of a program (RunProgramWrites) wait for the command that is to take
+  // them in: the editor's Align, posted when the alignment run that writes the rows has ended.
+  // They count as changes as they are made; once that command is done, what they counted is
+  // taken off, so that the command counts them once and its Undo leaves the document as it was
+  // before. When the command fails, they stay counted (the rows the run wrote stay).
+  // Setting it forgets the writes of an earlier wait, which stay counted.
+  void SetProgramWritesAwaitCommand(bool awaiting);
+  void RunProgramWrites(const std::function<void()>& writes) override;
+  // Counts one more change made outside the command history (TDocument::Changed).
+  void Changed() { TViewDocument::Changed(); }
 
  protected:
   // A revert reads the tree, the settings, the format and the layout into new ones on the side;
@@ -155,6 +166,9 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   void ExchangeContent(CContent& content) noexcept override;
 
  private:
+  // A command done tells the document of its change (as a plain dependable): Align takes in the
+  // writes that waited for it.
+  void Changed(ChangeID_AC change, void* changeData) override;
   void BindEditor(MSequenceEditor& editor);
   // An edit (the step of the command, or another when null) as one change of the storage.
   void RunEdit(const TCommand* command, const std::function<void()>& step);
@@ -165,6 +179,10 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
 
   int32_t fLayoutDeferrals = 0;
   bool fLayoutPending = false;  // sequences were added or refreshed while the layout was deferred
+  bool fProgramWritesAwaitCommand = false;
+  // The count before the first of the program writes that wait for a command, and what they added.
+  std::optional<ChangeMark> fBeforeProgramWrites;
+  int32_t fProgramWritesCounted = 0;
   CBlockDocumentSequenceHost fHost;
   std::unique_ptr<TSequenceTree> fTree;
   std::shared_ptr<TAlignmentInfo> fAlignment;

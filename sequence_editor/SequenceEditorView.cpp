@@ -1234,7 +1234,18 @@ void TSequenceEditorView::ToggleScoreShading(CommandNumber command) {
 
 void TSequenceEditorView::EditAdornment(CommandNumber command) {
   Require(fAlignment != nullptr);
+  const AdornmentSettings before = fAlignment->adornment;
+  const int32_t consensusBefore = fAlignment->consensusId;
+  const int32_t scoreBefore = fAlignment->scoreId;
   if (!::EditAdornment(*fAlignment, this)) return;
+  // Confirmed as it was (after any previews), with no computed row made by a preview: no change,
+  // and Undo still takes back the command before. The rows are drawn as confirmed, not as the
+  // last preview showed them.
+  if (!AdornmentSettingsDiffer(before, fAlignment->adornment) && fAlignment->consensusId == consensusBefore &&
+      fAlignment->scoreId == scoreBefore) {
+    ForceRedraw();
+    return;
+  }
   RebuildAdornedRows();
   ForceRedraw();
   TellDocument(command);
@@ -1471,7 +1482,10 @@ void TSequenceEditorView::EditSequenceFormat() {
   Require(format != nullptr && GetTree() != nullptr);
   TSequenceCodonView* residues = GetResiduePane();
   const int32_t firstShown = residues != nullptr ? residues->GetVisibleResidueRange().start : 0;
-  if (!format->EditFormat()) return;
+  const TSequenceFormat before = *format;
+  // Confirmed as it was, the format is no change: the layout stays and Undo still takes back the
+  // command before.
+  if (!format->EditFormat() || !SequenceFormatsDiffer(before, *format)) return;
   RelayoutPanes();
   // The residues at the top stay there, in their new lines.
   if (TScroller* scroller = residues != nullptr ? residues->GetScroller(true) : nullptr) {

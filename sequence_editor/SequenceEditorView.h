@@ -549,6 +549,9 @@ class TSequenceDocumentView : public TSequenceEditorView {
   void OfferAlignmentUndo();
 
  private:
+  // While the alignment runs, the rows it writes wait for the Align command posted when it ends,
+  // which counts them once (the document counts them as the command's, not besides it).
+  void AwaitAlignmentCommand(bool awaiting);
   // The real sequences as they were when the alignment started (none while none runs).
   std::shared_ptr<AlignmentSnapshot> fBeforeAlignment;
 };

@@ -202,3 +202,10 @@ void WriteSequenceFormat(const TSequenceFormat& format, CStream_AC& stream) {
   CFieldWriter writer(stream);
   TransferSequenceFormat(writer, format);
 }
+
+bool SequenceFormatsDiffer(const TSequenceFormat& a, const TSequenceFormat& b) {
+  CMemoryStream_AC first, second;
+  WriteSequenceFormat(a, first);
+  WriteSequenceFormat(b, second);
+  return first.Bytes() != second.Bytes();
+}

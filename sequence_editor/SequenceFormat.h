@@ -92,6 +92,8 @@ class TSequenceFormat {
 
 void ReadSequenceFormat(TSequenceFormat& format, CStream_AC& stream);
 void WriteSequenceFormat(const TSequenceFormat& format, CStream_AC& stream);
+// Whether the two differ in what is stored (the metrics follow from it).
+bool SequenceFormatsDiffer(const TSequenceFormat& a, const TSequenceFormat& b);
 constexpr int64_t kStoredSequenceFormatSize = 32;
 
 // The number of the font the format uses by default ("monaco").

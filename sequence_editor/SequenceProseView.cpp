@@ -1153,7 +1153,7 @@ void TSegmentTypingCommand::AddKey(const TToolboxEvent& key) {
   fInStep = true;
   ScopeGuard stepped([this] { fInStep = false; });
   try {
-    document->RunCommandStep(*this, [&] { TProseTypingCommand::AddKey(key); });
+    RunAddedPart([&] { TProseTypingCommand::AddKey(key); });
   } catch (...) {
     // The pane put its text back as it was before the key: so goes what the run holds.
     if (pane->CountTakenBack() != takenBack) RestoreExtent(before);

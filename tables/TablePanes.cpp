@@ -330,7 +330,7 @@ TTracker* TTableHeaderSelector::TrackMouse(TrackPhase phase, VPoint& anchor, VPo
 // ---- Sizers ---------------------------------------------------------------------------------
 
 TTableColumnSizer::TTableColumnSizer(TTableDataView* view, TScroller* scroller, int32_t column, const VPoint& where)
-    : TTracker(cTableTracker, view, true, true, view->GetDocument(), view, scroller, where),
+    : TTracker(cColumnWidth, view, true, true, view->GetDocument(), view, scroller, where),
       fView(view),
       fStartWidth(view->GetColumnWidth(column)),
       fNewWidth(fStartWidth),

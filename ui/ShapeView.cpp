@@ -5,6 +5,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Scroller.h"
 #include "platform/gfx/QuickDraw.h"
@@ -443,7 +444,7 @@ void TShapeTargetAdorner::InvalidateView(TView* view) {
 // Resizing by a handle
 
 TShapeResizer::TShapeResizer(int16_t handle, TShapeView* figure, const VPoint& start)
-    : TTracker(cFigureTracker, FigureContext(figure), true, true, FigureContext(figure), figure, figure->GetScroller(),
+    : TTracker(cResize, FigureContext(figure), true, true, FigureContext(figure), figure, figure->GetScroller(),
                start),
       fFigure(figure),
       fColumn(HandleColumn(handle)),
@@ -561,7 +562,7 @@ TChildView* CloneForSketch(TChildView* prototype, MFigureContainer* parent, bool
 }
 
 TFigureSketcher::TFigureSketcher(TChildView* newFigure, MFigureContainer* parent, const VPoint& start)
-    : TTracker(cFigureTracker, parent->GetContainerView()->GetDocument(), true, true,
+    : TTracker(cDraw, parent->GetContainerView()->GetDocument(), true, true,
                parent->GetContainerView()->GetDocument(), parent->GetContainerView(),
                parent->GetContainerView()->GetScroller(), start),
       fNewFigure(newFigure),

@@ -13,8 +13,9 @@
 //
 // Handles: numbers 1 to 9 in a 3 x 3 grid (column (n - 1) mod 3 + 1, row (n - 1) div 3 + 1), 5
 // never used; each square is 5 x 5 around its anchor on the display rectangle, 2 units outward and
-// 3 inward. Both trackers are undoable commands (121) that keep the figure inside one page of the
-// container's page layout; with the shift key held they keep width and height equal.
+// 3 inward. Both trackers are undoable commands (the resize, cResize, and the drawing, cDraw, which
+// Undo and Redo name) that keep the figure inside one page of the container's page layout; with
+// the shift key held they keep width and height equal.
 #pragma once
 
 #include <vector>

@@ -1,6 +1,7 @@
 #include "analyses/comparison/MultipleAlign.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "analyses/comparison/MultipleAlignEngine.h"
@@ -104,6 +105,16 @@ void WriteInPlace(TSequenceStream& stream, const std::string& row) {
     sequence->FlushCache();
   });
   sequence->RebuildPositions();
+}
+
+// Runs writes into the open document the input's sequence is in, as that document runs a program's
+// writes (counted once, by the command that takes them in when one waits for them).
+void WriteIntoDocumentOf(TSequenceSpecifier& specifier, const std::function<void()>& writes) {
+  const FSSpec& file = specifier.GetFileSpec(false);
+  MSequenceDocument* document = FindDocumentOfTokenFile(file);
+  if (document == nullptr) document = FindDocumentOfSavedFile(file);
+  if (document != nullptr) document->RunProgramWrites(writes);
+  else writes();
 }
 
 void WriteToNewDocument(const FSSpec& token, TSequenceStream& stream, const std::string& row) {
@@ -306,8 +317,10 @@ void TMultipleAlignArgs::WriteAlignment(const multialign::Work& work, const std:
     Require(firstSpecifier != nullptr);
     TSequence* first = firstSpecifier->AcquireSequence();
     ScopeGuard release([&] { firstSpecifier->ReleaseSequence(first); });
-    first->RunChange([&] {
-      for (size_t i = 0; i < inputs.size(); ++i) WriteInPlace(*inputs[i], rows[i]);
+    WriteIntoDocumentOf(*firstSpecifier, [&] {
+      first->RunChange([&] {
+        for (size_t i = 0; i < inputs.size(); ++i) WriteInPlace(*inputs[i], rows[i]);
+      });
     });
   }
   for (size_t i = 0; i < inputs.size(); ++i) {
@@ -315,7 +328,9 @@ void TMultipleAlignArgs::WriteAlignment(const multialign::Work& work, const std:
       WriteToNewDocument(result->GetDocumentFile(), *inputs[i], rows[i]);
     } else {
       TSequenceSpecifier* specifier = inputs[i]->GetSpecifier();
-      RefreshSequenceInFile(specifier->GetFileSpec(false), specifier->GetSequenceId(), kAlignedChange, true, true);
+      WriteIntoDocumentOf(*specifier, [&] {
+        RefreshSequenceInFile(specifier->GetFileSpec(false), specifier->GetSequenceId(), kAlignedChange, true, true);
+      });
     }
     run->ReportProgress(int16_t(90 + (i + 1) * 5 / inputs.size()), true);
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 
 #include "platform/core/Exceptions.h"
@@ -45,6 +46,9 @@ bool ChainReaches(const TEventHandler* handler, const TEventHandler* target) {
     if (h == target) return true;
   return false;
 }
+
+// The menu that only names commands no menu item names, for Undo and Redo (never shown).
+constexpr ResID kCommandNamesMenuID = 32100;
 
 // The item text of a command without the dots of a dialog-opening item.
 std::string CommandName(CommandNumber command) {
@@ -132,6 +136,11 @@ void TApplication::InitializeServices() {
 void TApplication::SetUpMenuBar() {
   if (GetResource('MBAR', kMenuBarID) == nullptr) return;
   SetUpMenuBarFromResource(kMenuBarID);
+  // Reading the menu names its commands; the menu itself is not kept. It is read after the bar's
+  // menus, so that a command an item names keeps that item's text.
+  if (GetResource('MENU', kCommandNamesMenuID) != nullptr) {
+    const std::unique_ptr<TMenu> names(ReadMenuResource(kCommandNamesMenuID));
+  }
   for (TMenu* m : GetMenuBarMenus()) {
     std::string title = m->GetTitle();
     SubstituteText(title);

@@ -25,15 +25,19 @@ void TCommand::Notify() {
   if (fCausesChange && fObjectToNotify) fObjectToNotify->Changed(fCommandNumber, this);
 }
 
-void TCommand::RunStep(const std::function<void()>& step, bool done) {
+void TCommand::RunInDocument(const std::function<void()>& step) {
   TDocument* document = TApplication::DocumentOf(fContext);
   // The history counts a step of a command that causes a change once (TApplication): what the
   // step's parts tell the document of its changed data adds nothing more, or an undo would
   // count as a change made and taken back at once.
   TDocument::NotCountingChanges counted(fCausesChange ? document : nullptr);
+  if (document != nullptr) document->RunCommandStep(*this, step);
+  else step();
+}
+
+void TCommand::RunStep(const std::function<void()>& step, bool done) {
   try {
-    if (document != nullptr) document->RunCommandStep(*this, step);
-    else step();
+    RunInDocument(step);
   } catch (...) {
     fClipToClaim.reset();
     throw;
@@ -42,6 +46,8 @@ void TCommand::RunStep(const std::function<void()>& step, bool done) {
   fDone = done;
   Notify();
 }
+
+void TCommand::RunAddedPart(const std::function<void()>& part) { RunInDocument(part); }
 
 void TCommand::DoPerform() {
   RunStep([this] { Perform(); }, true);

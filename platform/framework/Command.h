@@ -56,6 +56,11 @@ class TCommand : public TObject {
   void DoPerform();
   void DoUndo();
   void DoRedo();
+  // Runs a part that joins the command once it is done (a key added to a typing) through the
+  // context's document, as a step of its own there (all or nothing). The history counted the
+  // command once and its Undo takes the part back with it, so what the part tells the document of
+  // its changed data counts nothing more: taken back, the document reads as before the command.
+  void RunAddedPart(const std::function<void()>& part);
 
  protected:
   // Makes the view the clipboard once the step that is running (a perform or redo) has been made
@@ -72,6 +77,8 @@ class TCommand : public TObject {
   bool fDone = false;
 
  private:
+  // Runs a step through the context's document, counting nothing of it there.
+  void RunInDocument(const std::function<void()>& step);
   // Runs a step through the context's document, then marks the command done or not and tells.
   void RunStep(const std::function<void()>& step, bool done);
   void Notify();

@@ -36,6 +36,9 @@ enum : CommandNumber {
   cDragRemove = 350,     // the source side of a drag that moves the data elsewhere (or to the trash)
   cDrop = 351,           // data dropped on a view
   cDragMove = 352,       // a drag that ends in the window where it started and moves the data
+  cResize = 353,         // a figure resized by one of its handles
+  cDraw = 354,           // a new figure drawn with a drawing tool
+  cColumnWidth = 355,    // a table column's width dragged to a new one
 };
 
 // Change codes the framework sends to dependents.

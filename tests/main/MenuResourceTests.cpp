@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/core/TextUtils.h"
 #include "platform/framework/Menus.h"
@@ -22,17 +23,27 @@ struct KeyUser {
   CommandNumber command = 0;
 };
 
-TEST(MenuResources, NoTwoCommandsShareAKeyEquivalent) {
-  quillon::test::PrepareProgram();
-  std::map<std::pair<uint8_t, uint8_t>, KeyUser> users;
-  int menus = 0;
+// The ids of the program's 'MENU' resources.
+std::vector<ResID> MenuIds() {
+  std::vector<ResID> ids;
   for (int16_t i = 1; i <= CountResources('MENU'); ++i) {
     Handle h = GetIndResource('MENU', i);
-    ASSERT_NE(h, nullptr);
+    EXPECT_NE(h, nullptr);
+    if (h == nullptr) continue;
     ResID id = 0;
     ResType type = 0;
     GetResInfo(h, &id, &type, nullptr);
     ReleaseResource(h);
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+TEST(MenuResources, NoTwoCommandsShareAKeyEquivalent) {
+  quillon::test::PrepareProgram();
+  std::map<std::pair<uint8_t, uint8_t>, KeyUser> users;
+  int menus = 0;
+  for (const ResID id : MenuIds()) {
     std::unique_ptr<TMenu> menu(ReadMenuResource(id));
     ASSERT_NE(menu, nullptr) << id;
     ++menus;
@@ -49,6 +60,28 @@ TEST(MenuResources, NoTwoCommandsShareAKeyEquivalent) {
   }
   EXPECT_GT(menus, 20);
   EXPECT_GT(users.size(), 30u);
+}
+
+}  // namespace
+
+namespace {
+
+// The menu that only names commands for Undo and Redo names none that a menu item names: such a
+// command takes its item's text, or the name of whichever menu was read first.
+TEST(MenuResources, TheCommandNamesForUndoAreOfCommandsNoMenuItemNames) {
+  constexpr ResID kCommandNamesMenu = 32100;
+  quillon::test::PrepareProgram();
+  std::unique_ptr<TMenu> names(ReadMenuResource(kCommandNamesMenu));
+  ASSERT_NE(names, nullptr);
+  ASSERT_GT(names->CountItems(), 0);
+  for (const ResID id : MenuIds()) {
+    if (id == kCommandNamesMenu) continue;
+    std::unique_ptr<TMenu> menu(ReadMenuResource(id));
+    ASSERT_NE(menu, nullptr) << id;
+    for (int16_t item = 1; item <= names->CountItems(); ++item)
+      EXPECT_EQ(menu->FindCommand(names->GetItemCommand(item)), 0)
+          << "\"" << MacRomanToUTF8(names->GetItem(item).text) << "\" is also in menu " << id;
+  }
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ TEST_F(NotebookFigures, ARectangleAndATextBoxAreSketchedWithTheirTools) {
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->GetBounds(), (VRect{100, 200, 180, 320}));
   EXPECT_EQ(tools->GetCurrentTool(), kSelectionTool);
+  // The Edit menu names the drawing it takes back.
+  fApp->SetUpMenus();
+  EXPECT_EQ(GetMenuCommandText(cUndo), "Undo Draw");
 
   view->HandleMenuCommand(MenuItemCommand(kToolsMenu, 2));  // the text box
   qttest::Drag(window, InWindow(view, VPoint{300, 60}), InWindow(view, VPoint{360, 260}), 6);
@@ -437,6 +440,9 @@ TEST_F(FigureCommands, AShiftDragKeepsTheLargerMoveOnOneAxisOrTheDiagonal) {
     qttest::Settle();
     EXPECT_EQ(fA->GetBounds().top - before.top, c.moved.v);
     EXPECT_EQ(fA->GetBounds().left - before.left, c.moved.h);
+    // The Edit menu names the move it takes back.
+    fApp->SetUpMenus();
+    EXPECT_EQ(GetMenuCommandText(cUndo), "Undo Move");
   }
   EditingPreferences.notebookDragAndDrop = 1;
 }
@@ -480,6 +486,8 @@ TEST_F(NotebookFigures, AFigureEditedOnALaterPageKeepsTheReadersPlace) {
   qttest::Settle();
   EXPECT_EQ(figure->GetFrame().Width(), width + 60);
   EXPECT_EQ(scroller->GetTranslation().v, top);
+  fApp->SetUpMenus();
+  EXPECT_EQ(GetMenuCommandText(cUndo), "Undo Resize");
 
   qttest::Key(window, "z", cmdKey);
   qttest::Settle();

@@ -74,6 +74,7 @@ struct TypingCase {
   // Makes what the parts go into, in the new notebook; answers the state the parts change.
   std::function<std::function<std::string()>(TNotebookDocument*)> prepare;
   const char* part;  // a key typed, or a key pressed
+  const char* name;  // what the Edit menu's Undo and Redo call the command the parts make
 };
 
 class NotebookDocument : public NotebookTest {
@@ -101,7 +102,7 @@ std::vector<TypingCase> NotebookDocument::TypingCases() {
          ViewOf(d)->SetSelection(7, 7, true);
          return text(ViewOf(d));
        },
-       "a"},
+       "a", "Typing"},
       {"a text box",
        [text](TNotebookDocument* d) {
          ViewOf(d)->HandleMenuCommand(MenuItemCommand(kToolsMenu, 2));
@@ -111,14 +112,14 @@ std::vector<TypingCase> NotebookDocument::TypingCases() {
          EXPECT_NE(box, nullptr);
          return box != nullptr ? text(box->GetPane()) : std::function<std::string()>([] { return std::string(); });
        },
-       "a"},
+       "a", "Typing"},
       {"a figure moved by arrow keys",
        [](TNotebookDocument* d) {
          TChildView* figure = MakeRectangleFigure(ViewOf(d), VRect{100, 100, 150, 200});
          ViewOf(d)->SelectChild(figure, false, false, true);
          return std::function<std::string()>([figure] { return std::to_string(figure->GetBounds().left); });
        },
-       "Right"},
+       "Right", "Move"},
       {"a table figure's cell",
        [](TNotebookDocument* d) {
          TTableView* figure = MakeTableFigurePrototype(d);
@@ -135,7 +136,7 @@ std::vector<TypingCase> NotebookDocument::TypingCases() {
            return table->GetEntryView()->GetEntryText() + "|" + table->GetCellText({1, 1});
          });
        },
-       "a"},
+       "a", "Typing"},
       {"a sequence figure's residues",
        [](TNotebookDocument* d) {
          std::unique_ptr<TSequenceClipView> clip = MakeSequenceClipView(kSequenceKindPeptide);
@@ -158,7 +159,7 @@ std::vector<TypingCase> NotebookDocument::TypingCases() {
            return out;
          });
        },
-       "W"},
+       "W", "Typing"},
   };
 }
 
@@ -211,6 +212,34 @@ TEST_F(NotebookDocument, WhatJoinsTheLastCommandAfterASaveIsAChange) {
     expectChanged(false);
     press();
     expectChanged(true);
+  });
+}
+
+// Keys typed after a save and taken back by Undo leave the notebook as its file holds it: it reads
+// unchanged (Save and Revert grey, Close does not ask), and Redo makes it changed again. (Every
+// key after a typing's first counted as a change of its own: after the Undo the notebook still
+// read changed.) The Edit menu names what Undo and Redo take back and do again.
+TEST_F(NotebookDocument, TypingTakenBackByUndoLeavesTheNotebookAsSaved) {
+  ForEachTypingCase([&](const TypingCase& c, TNotebookDocument* document, const std::function<std::string()>& state,
+                        const std::function<void()>& press) {
+    TWindow* window = WindowOf(document);
+    SaveAs(document, fDir.Path() / (std::string(c.what) + ".nbk"));
+    const std::string saved = state();
+    for (int i = 0; i < 3; ++i) press();
+    ASSERT_NE(state(), saved);
+    EXPECT_TRUE(document->IsChanged());
+    fApp->SetUpMenus();
+    EXPECT_EQ(GetMenuCommandText(cUndo), std::string("Undo ") + c.name);
+    qttest::Key(window, "z", cmdKey);
+    EXPECT_EQ(state(), saved);
+    EXPECT_FALSE(document->IsChanged());
+    fApp->SetUpMenus();
+    EXPECT_EQ(GetMenuCommandText(cRedo), std::string("Redo ") + c.name);
+    EXPECT_FALSE(IsCommandEnabled(cSave));
+    qttest::Key(window, "z", cmdKey | shiftKey);
+    EXPECT_TRUE(document->IsChanged());
+    qttest::Key(window, "z", cmdKey);
+    EXPECT_FALSE(document->IsChanged());
   });
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "sequence_editor/TypingMonitor.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
+#include "ui/SwitchableClusters.h"
 
 using namespace quillon::test;
 
@@ -385,6 +387,115 @@ TEST_F(CommandHistory, CollapsingTheRowTypedInLetsGoOfItsTextPane) {
     EXPECT_EQ(Rows(), "A--CGTACGT >ACGGGTACGT");
     Run(kExpandAllCommand);
     EXPECT_NE(fDocument->GetTree().Flags(2) & kTreeShown, 0);
+    fDocument->Close(true);
+    qttest::Settle();
+  }
+}
+
+namespace {
+
+// How the typing that Undo takes back is made, once the rows are saved: keys typed; keys typed,
+// the document saved, more keys; or keys the row refuses after keys it takes.
+enum class Typing { kTyped, kSavedBetween, kRefusedAtTheEnd };
+
+struct TypedUndoCase {
+  const char* name;
+  Typing typing;
+};
+
+const TypedUndoCase kTypedUndoCases[] = {
+    {"keys typed", Typing::kTyped},
+    {"keys typed after a save while typing", Typing::kSavedBetween},
+    {"keys refused after keys taken", Typing::kRefusedAtTheEnd},
+};
+
+}  // namespace
+
+// Typing taken back by Undo leaves the document as its file holds it: it reads unchanged, as after
+// a command's Undo, and Redo makes it changed again. (The typing left it changed, so that Close
+// asked to save a document equal to its file.)
+TEST_F(CommandHistory, TypingTakenBackByUndoLeavesTheDocumentAsSaved) {
+  for (const TypedUndoCase& c : kTypedUndoCases) {
+    SCOPED_TRACE(c.name);
+    fDocument = NewDNAWindow(c.name, {{"one", "A--CGTACGT"}, {"two", "ACGGGTACGT"}});
+    const std::filesystem::path file = Dir() / "typed.nuc";
+    fDocument->SaveAs(SpecFromPath(file));
+    ASSERT_FALSE(fDocument->IsChanged());
+    Editor()->RestoreTextSelection(SavedTextSelection{1, 5, 5}, true);
+    qttest::Settle();
+    TWindow* window = fDocument->GetMainWindow();
+    qttest::Type(window, "TT");
+    qttest::Settle();
+    if (c.typing == Typing::kSavedBetween) {
+      fApp->MenuCommandChosen(cSave);
+      qttest::Settle();
+      ASSERT_FALSE(fDocument->IsChanged());
+      qttest::Type(window, "GA");
+      qttest::Settle();
+    }
+    if (c.typing == Typing::kRefusedAtTheEnd) {
+      qttest::Type(window, "#%");
+      qttest::Settle();
+    }
+    const std::string saved = c.typing == Typing::kSavedBetween ? "A--CGTTTACGT ACGGGTACGT" : "A--CGTACGT ACGGGTACGT";
+    ASSERT_NE(Rows(), saved);
+    EXPECT_TRUE(fDocument->IsChanged());
+    Run(cUndo);
+    EXPECT_EQ(Rows(), saved);
+    EXPECT_FALSE(fDocument->IsChanged());
+    Run(cRedo);
+    EXPECT_TRUE(fDocument->IsChanged());
+    Run(cUndo);
+    EXPECT_FALSE(fDocument->IsChanged());
+    fDocument->Close(true);
+    qttest::Settle();
+  }
+}
+
+// A dialog of the document's settings confirmed after the typing was saved: a change of the
+// document when something in it was changed, none when it was confirmed as it was (the document
+// reads unchanged, and Undo still takes back the typing before it). (Sequence Format… and
+// Alignment Adornment… confirmed as they were counted as changes.)
+TEST_F(CommandHistory, ADialogConfirmedAsItWasIsNoChange) {
+  struct DialogCase {
+    const char* name;
+    CommandNumber command;
+    std::function<void(TWindow*)> answer;  // what is done in the dialog before OK
+    bool changes;
+  };
+  const auto lineLength = [](const char* residues) {
+    return [residues](TWindow* dialog) { RequireCast<TEditText>(dialog->FindSubView('numw'))->SetText(residues, false); };
+  };
+  const auto greyIdentical = [](TWindow* dialog) {
+    qttest::Click(dialog, CentreOf(FindIn<TCheckBoxCluster>(dialog, 'gra ')->FindSubView('chk ')));
+  };
+  const DialogCase cases[] = {
+      {"Sequence Format… as it was", kEditSequenceFormatCommand, [](TWindow*) {}, false},
+      {"Sequence Format… with the line length it had", kEditSequenceFormatCommand, lineLength("50"), false},
+      {"Sequence Format… with another line length", kEditSequenceFormatCommand, lineLength("40"), true},
+      {"Alignment Adornment… as it was", kEditAdornmentCommand, [](TWindow*) {}, false},
+      {"Alignment Adornment… with shading", kEditAdornmentCommand, greyIdentical, true},
+  };
+  for (const DialogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HistoryCase typed{c.name, 0, Selected::kText, 7, 7, "", ""};
+    OpenAndType(typed);
+    fDocument->SaveAs(SpecFromPath(Dir() / "settings.nuc"));
+    ASSERT_FALSE(fDocument->IsChanged());
+    qttest::Later([&c] {
+      TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+      c.answer(dialog);
+      ClickView(dialog, 'ok  ');
+    });
+    fApp->MenuCommandChosen(c.command);
+    qttest::Settle();
+    EXPECT_EQ(fDocument->IsChanged(), c.changes);
+    fApp->SetUpMenus();
+    EXPECT_EQ(IsEnabled(cSave), c.changes);
+    if (!c.changes) {
+      Run(cUndo);
+      EXPECT_EQ(Rows(), "A--CGTACGT ACGGGTACGT") << "Undo takes back the typing";
+    }
     fDocument->Close(true);
     qttest::Settle();
   }

@@ -15,8 +15,10 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/Clipboard.h"
+#include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/DragDrop.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Window.h"
 #include "platform/framework/WorkProgress.h"
@@ -115,25 +117,32 @@ TEST_F(EditCommands, EachCommandIsUndoneAndRedoneToExactlyItsTrees) {
     Step prepare;  // the selection (and the clipboard) the command starts from
     Step act;
     std::string namesAfter;
+    const char* name;  // what the Edit menu's Undo and Redo call the command
   };
   const std::vector<Case> cases = {
       {"cut", [](EditCommands& t, TSequenceDocument* d) { t.Select(d, {2}); },
-       [](EditCommands& t, TSequenceDocument* d) { t.Run(d, kSequenceCutCommand); }, "a c d"},
+       [](EditCommands& t, TSequenceDocument* d) { t.Run(d, kSequenceCutCommand); }, "a c d", "Cut"},
       {"clear", [](EditCommands& t, TSequenceDocument* d) { t.Select(d, {1, 4}); },
-       [](EditCommands& t, TSequenceDocument* d) { t.Run(d, kSequenceClearCommand); }, "b c"},
+       [](EditCommands& t, TSequenceDocument* d) { t.Run(d, kSequenceClearCommand); }, "b c", "Clear"},
       {"paste",
        [](EditCommands& t, TSequenceDocument* d) {
          t.Select(d, {4});
          t.Run(d, kSequenceCopyCommand);
          t.Select(d, {1});
        },
-       [](EditCommands& t, TSequenceDocument* d) { t.Run(d, kSequencePasteCommand); }, "a d b c d"},
+       [](EditCommands& t, TSequenceDocument* d) { t.Run(d, kSequencePasteCommand); }, "a d b c d", "Paste"},
       {"move", [](EditCommands& t, TSequenceDocument* d) { t.Select(d, {1}); },
        [](EditCommands&, TSequenceDocument* d) {
          TDispatcher::Get()->PostCommand(new TSequenceDragMoveCommand(EditorOf(d), 5));
          qttest::Settle();
        },
-       "b c d a"},
+       "b c d a", "Move"},
+      {"typing", [](EditCommands&, TSequenceDocument* d) { EditorOf(d)->RestoreTextSelection(SavedTextSelection{2, 1, 1}, true); },
+       [](EditCommands&, TSequenceDocument* d) {
+         qttest::Type(d->GetMainWindow(), "TT");
+         qttest::Settle();
+       },
+       "a b c d", "Typing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,8 +153,13 @@ TEST_F(EditCommands, EachCommandIsUndoneAndRedoneToExactlyItsTrees) {
     c.act(*this, document);
     EXPECT_EQ(Names(tree), c.namesAfter);
     const std::vector<EntryState> after = Snapshot(tree);
+    EXPECT_NE(after, before);
+    fApp->SetUpMenus();
+    EXPECT_EQ(GetMenuCommandText(cUndo), std::string("Undo ") + c.name);
     Undo();
     EXPECT_EQ(Snapshot(tree), before);
+    fApp->SetUpMenus();
+    EXPECT_EQ(GetMenuCommandText(cRedo), std::string("Redo ") + c.name);
     Redo();
     EXPECT_EQ(Snapshot(tree), after);
     Undo();

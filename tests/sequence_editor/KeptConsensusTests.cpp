@@ -2,12 +2,17 @@
 // shown, and it is a part of the document as Save, Undo and the change count see it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "analysis/AnalysisScheduler.h"
+#include "analysis/AnalysisServer.h"
 #include "platform/files/Files.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Controls.h"
@@ -17,12 +22,16 @@
 #include "platform/resources/Alerts.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
+#include "platform/framework/EditText.h"
+#include "sequence_editor/AlignCommand.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditCommands.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
+#include "platform/core/ScopeGuard.h"
+#include "tests/support/Failures.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 #include "ui/SwitchableClusters.h"
@@ -34,6 +43,31 @@ namespace {
 
 const std::vector<std::pair<std::string, std::string>> kRows = {
     {"sa", "ACGT--ACGTAC"}, {"sb", "AC-TTGCA--GT"}, {"sc", "ACGTTG-AACGT"}};
+
+// A command of the history and what it works on: the rows of the names (in the text pane when
+// typed is set: the caret at the start of the first), else the columns [from, to) of every row.
+// The commands of `setUp` come first, on the same selection.
+struct HistoryCommandCase {
+  const char* name;
+  CommandNumber command;
+  std::vector<std::string> rows;
+  int32_t from = 0, to = 0;
+  std::vector<CommandNumber> setUp = {};
+};
+
+const HistoryCommandCase kHistoryCommands[] = {
+    {"rows aligned", kAlignSequencesCommand, {"sa"}},
+    {"row indented", kIndentCommand, {"sb"}},
+    {"row outdented", kOutdentCommand, {"sb"}, 0, 0, {kIndentCommand}},
+    {"new sequence", kNewSequenceCommand, {"sa"}},
+    {"every gap removed", kRemoveAllGapsCommand, {"sa"}},
+    {"gaps of a row removed", kRemoveSelectedGapsCommand, {"sb"}},
+    {"columns cleared", kSequenceClearCommand, {}, 2, 6},
+    {"columns cut", kSequenceCutCommand, {}, 2, 6},
+    {"cut columns pasted as rows", kSequencePasteCommand, {"sa"}, 0, 0, {kSequenceCopyCommand}},
+    {"row cleared", kSequenceClearCommand, {"sc"}},
+    {"columns reverse-complemented", kReverseComplementCommand, {}, 0, 5},
+};
 
 class KeptConsensus : public SequenceWindowTest {
  protected:
@@ -58,10 +92,12 @@ class KeptConsensus : public SequenceWindowTest {
         if (tree.SequenceAt(i)->GetName() == name) editor->SetSequenceSelected(i, true, false);
     editor->BecomeTarget();
   }
-  // Every row of the tree (the consensus row among them), as its name and residues.
+  // Every row of the tree (the consensus row among them), as a '>' for each level it is indented
+  // by, its name and its residues.
   static std::string Rows(TSequenceTree& tree) {
     std::string out;
-    for (int32_t i = 1; i <= tree.GetCount(); ++i) out += tree.SequenceAt(i)->GetName() + "=" + ResiduesOf(*tree.SequenceAt(i)) + "\n";
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      out += std::string(size_t(tree.Depth(i)), '>') + tree.SequenceAt(i)->GetName() + "=" + ResiduesOf(*tree.SequenceAt(i)) + "\n";
     return out;
   }
   static std::string FileRows(const fs::path& path) {
@@ -72,6 +108,62 @@ class KeptConsensus : public SequenceWindowTest {
   static std::string Consensus(TSequenceDocument* document) {
     EditorIn(document)->CompleteConsensus();
     return ResiduesOf(*EditorIn(document)->GetConsensusSequence());
+  }
+  // The consensus of the rows other than the computed ones, worked out here: in each column up
+  // to the longest row the letter most rows hold (upper case; gaps never count), 'n' on a tie.
+  static std::string ConsensusOfRows(TSequenceDocument* document) {
+    TSequenceDocumentView* editor = EditorIn(document);
+    TSequenceTree& tree = document->GetTree();
+    std::vector<std::string> rows;
+    for (int32_t i = 1; i <= tree.GetCount(); ++i) {
+      TSequence* row = tree.SequenceAt(i);
+      if (row == editor->GetConsensusSequence() || row == editor->GetScoreSequence()) continue;
+      EXPECT_NE(tree.Flags(i) & kTreeShown, 0) << row->GetName() << " is hidden";
+      rows.push_back(ResiduesOf(*row));
+    }
+    size_t longest = 0;
+    for (const std::string& row : rows) longest = std::max(longest, row.size());
+    std::string consensus;
+    for (size_t column = 0; column < longest; ++column) {
+      std::map<char, int> counts;
+      for (const std::string& row : rows)
+        if (column < row.size() && row[column] != '-') ++counts[char(std::toupper(uint8_t(row[column])))];
+      char winner = 'n';
+      int best = 0;
+      for (const auto& [letter, count] : counts) {
+        if (count > best) {
+          winner = letter;
+          best = count;
+        } else if (count == best) {
+          winner = 'n';
+        }
+      }
+      consensus += winner;
+    }
+    return consensus;
+  }
+  // Runs the command as the menu does; Align runs its analysis to the end, as the program's
+  // scheduler does once its panel is confirmed.
+  void RunCommand(CommandNumber command) {
+    if (command == kNewSequenceCommand)
+      qttest::Later([] {
+        TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+        RequireCast<TEditText>(dialog->FindSubView('name'))->SetText("sd", false);
+        ClickView(dialog, 'ok  ');
+      });
+    if (command != kAlignSequencesCommand) {
+      Menu(command);
+      return;
+    }
+    TAnalysisScheduler scheduler;
+    TAnalysisServer server;
+    qttest::Later([] { qttest::Key(TDispatcher::Get()->GetFrontWindow(), "Return"); });
+    Menu(command);
+    for (int32_t pass = 0; pass < 1000 && (scheduler.HasPendingTasks() || scheduler.ContinueWaitingTasks() > 0); ++pass) {
+      scheduler.RunPendingTasks();
+      qttest::Settle();
+    }
+    qttest::Settle();
   }
 };
 
@@ -150,6 +242,125 @@ TEST_F(KeptConsensus, AnAdornmentChosenWhileEveryRowIsClearedLeavesTheConsensusR
   const fs::path file = Dir() / "adorned.nuc";
   document->SaveAs(SpecFromPath(file));
   EXPECT_EQ(FileRows(file), cleared);
+}
+
+// Every command of the history, its Undo and its Redo leave the kept consensus equal to the
+// consensus of the rows as they are then. (After Align the consensus row still read that of the
+// rows before the alignment, so that Save wrote it, and Redo left another state than Align.)
+// Made on a saved document, the command counts once: its Undo leaves the document reading
+// unchanged, its Redo changed. (The rows the alignment run wrote were counted besides the Align
+// command, so that after its Undo closing asked to save a document equal to its file.)
+TEST_F(KeptConsensus, EveryCommandItsUndoAndItsRedoLeaveTheConsensusOfTheRowsAsTheyAre) {
+  for (const HistoryCommandCase& c : kHistoryCommands) {
+    SCOPED_TRACE(c.name);
+    TSequenceDocument* document = Open(c.name, kRows);
+    TSequenceDocumentView* editor = EditorIn(document);
+    auto select = [&] {
+      if (c.rows.empty()) {
+        editor->DeselectAll(false);
+        editor->GetResiduePane()->SetColumnSelection(ResidueSpan{c.from, c.to}, false);
+        static_cast<TEventHandler*>(editor->GetResiduePane())->BecomeTarget();
+      } else {
+        SelectRows(document, c.rows);
+      }
+      qttest::Settle();
+    };
+    for (CommandNumber command : c.setUp) {
+      select();
+      if (command == kSequenceCopyCommand) {
+        // What is pasted: columns 2 to 5 of every row.
+        editor->DeselectAll(false);
+        editor->GetResiduePane()->SetColumnSelection(ResidueSpan{2, 6}, false);
+        static_cast<TEventHandler*>(editor->GetResiduePane())->BecomeTarget();
+        qttest::Settle();
+      }
+      Menu(command);
+    }
+    select();
+    document->SaveAs(SpecFromPath(Dir() / (std::string(c.name) + ".nuc")));
+    select();
+    const std::string before = Rows(document->GetTree());
+    RunCommand(c.command);
+    EXPECT_NE(Rows(document->GetTree()), before) << "the command changed nothing";
+    EXPECT_TRUE(document->IsChanged()) << "done";
+    const std::string done = Rows(document->GetTree());
+    EXPECT_EQ(Consensus(document), ConsensusOfRows(document)) << "done";
+    Menu(cUndo);
+    EXPECT_EQ(Consensus(document), ConsensusOfRows(document)) << "undone";
+    EXPECT_EQ(Rows(document->GetTree()), before);
+    EXPECT_FALSE(document->IsChanged()) << "undone";
+    Menu(cRedo);
+    EXPECT_EQ(Consensus(document), ConsensusOfRows(document)) << "redone";
+    EXPECT_EQ(Rows(document->GetTree()), done) << "Redo leaves what the command left";
+    EXPECT_TRUE(document->IsChanged()) << "redone";
+    Menu(cUndo);
+    EXPECT_EQ(Consensus(document), ConsensusOfRows(document)) << "undone again";
+    EXPECT_FALSE(document->IsChanged()) << "undone again";
+    document->Close(true);
+    qttest::Settle();
+  }
+}
+
+// Align on a saved document whose disk refuses its writes from the n-th on, for each write the
+// alignment makes: either the rows stay as the file holds them, the document reads unchanged and
+// one alert says the change could not be made; or the rows were aligned, and the document reads
+// changed (it differs from its file), and when nothing was refused, Undo brings it back unchanged.
+TEST_F(KeptConsensus, AnAlignmentTheDiskRefusesLeavesTheSavedDocumentAsItWasAndSaysSo) {
+  std::vector<AlertContent> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  auto open = [&](const std::string& title) {
+    TSequenceDocument* document = Open(title, kRows);
+    document->SaveAs(SpecFromPath(Dir() / (title + ".nuc")));
+    SelectRows(document, {"sa"});
+    return document;
+  };
+  int64_t writes = 0;
+  {
+    TSequenceDocument* document = open("counted");
+    CountingWrites counting;
+    RunCommand(kAlignSequencesCommand);
+    writes = counting.Count();
+    document->Close(true);
+    qttest::Settle();
+  }
+  ASSERT_GT(writes, 1);
+  int refused = 0;
+  for (int64_t n = 1; n <= writes; ++n) {
+    TSequenceDocument* document = open("refused at " + std::to_string(n));
+    const std::string before = Rows(document->GetTree());
+    alerts.clear();
+    {
+      FailingWrites full(n);
+      RunCommand(kAlignSequencesCommand);
+    }
+    qttest::Settle();
+    if (Rows(document->GetTree()) != before) {
+      EXPECT_TRUE(document->IsChanged()) << n;
+      if (alerts.empty()) {
+        Menu(cUndo);
+        EXPECT_EQ(Rows(document->GetTree()), before) << n;
+        EXPECT_FALSE(document->IsChanged()) << n;
+      } else {
+        // Only the Align command's own step was refused: the alert says the rows stay aligned
+        // and unsaved, not that the document is as it was.
+        ASSERT_EQ(alerts.size(), 1u) << n;
+        EXPECT_EQ(alerts[0].message.find("as it was"), std::string::npos) << n << ": " << alerts[0].message;
+        EXPECT_NE(alerts[0].message.find("The sequences were aligned"), std::string::npos) << n << ": " << alerts[0].message;
+      }
+    } else {
+      ++refused;
+      EXPECT_FALSE(document->IsChanged()) << n;
+      ASSERT_EQ(alerts.size(), 1u) << n;
+      EXPECT_NE(alerts[0].message.find("could not be"), std::string::npos) << n << ": " << alerts[0].message;
+    }
+    document->Close(true);
+    qttest::Settle();
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "app/Quillon.h"
 #include "platform/core/Exceptions.h"
 #include "platform/files/Files.h"
+#include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/Events.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "sequence/Sequence.h"
@@ -158,8 +160,13 @@ TEST_F(Selection, DraggingSelectedRowsIntoAnotherDocumentMovesThemAndUndoAndRedo
            std::to_string(to->GetChangeCount());
   };
   EXPECT_EQ(state(), "ac|xyb|1 1");
+  // The Edit menu names the command it takes back and does again.
+  fApp->SetUpMenus();
+  EXPECT_EQ(GetMenuCommandText(cUndo), "Undo Drop");
   fApp->UndoLastCommand();
   EXPECT_EQ(state(), "abc|xy|0 0");
+  fApp->SetUpMenus();
+  EXPECT_EQ(GetMenuCommandText(cRedo), "Redo Drop");
   fApp->RedoLastCommand();
   EXPECT_EQ(state(), "ac|xyb|1 1");
 }

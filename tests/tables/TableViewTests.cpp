@@ -16,6 +16,7 @@
 #include "platform/files/File.h"
 #include "platform/files/FileStream.h"
 #include "platform/framework/Clipboard.h"
+#include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/FileDialogs.h"
@@ -212,6 +213,9 @@ TEST_F(TableViewTest, ColumnBordersAreDraggedWithinTheirLimitsAndUndone) {
   qttest::Drag(w, border(2), VPoint{border(2).v, border(2).h - 300});
   qttest::Settle();
   EXPECT_EQ(view->GetColumnWidth(2), 16);
+  // Numbered as a column width, which the Edit menu names.
+  ASSERT_NE(fApp->GetLastCommand(), nullptr);
+  EXPECT_EQ(fApp->GetLastCommand()->GetCommandNumber(), cColumnWidth);
   fApp->UndoLastCommand();
   EXPECT_EQ(view->GetColumnWidth(2), 80);
 
