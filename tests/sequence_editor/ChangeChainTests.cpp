@@ -11,13 +11,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <unordered_set>
 #include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "analysis/AnalysisScheduler.h"
+#include "analysis/AnalysisServer.h"
 #include "app/BlockStreamDocument.h"
 #include "app/DocumentKinds.h"
 #include "notebook/NotebookDocument.h"
@@ -28,12 +36,14 @@
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignCommand.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceDocument.h"
@@ -46,6 +56,7 @@
 #include "tables/TableDataView.h"
 #include "tables/TableEntry.h"
 #include "tables/TableFigure.h"
+#include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 #include "tests/support/Failures.h"
 #include "ui/ChildView.h"
@@ -120,22 +131,23 @@ class SequenceChainDocument : public ChainDocument {
     read.Open();
     return TreeHolds(read.GetTree());
   }
-  // Typing into the text pane: at a new place, or on where the caret is.
-  std::string Edit(std::mt19937& random, bool refused) override {
+  // One of the editor's commands on a row, rows, columns or the caret chosen at random (every one
+  // of them also when the disk refuses its writes).
+  std::string Edit(std::mt19937& random, bool) override {
     TSequenceTree& tree = fDocument->GetTree();
     const int32_t count = tree.GetCount();
     Window()->Select();
     qttest::Settle();
-    if (count == 0) return Paste();
+    if (count == 0) return Pick(random, 2) == 0 ? Paste() : NewSequence();
     const int32_t index = 1 + Pick(random, count);
-    switch (Pick(random, refused ? 5 : 7)) {
+    switch (Pick(random, 16)) {
       case 0:
-        return SequencesCommand(index, kSequenceCutCommand, "cut");
+        return RowsCommand(random, kSequenceCutCommand, "cut");
       case 1:
-        return SequencesCommand(index, kSequenceClearCommand, "clear");
+        return RowsCommand(random, kSequenceClearCommand, "clear");
       case 2:
-        SequencesCommand(index, kSequenceCopyCommand, "copy");
-        return Paste();
+        RowsCommand(random, kSequenceCopyCommand, "copy");
+        return "copy, " + Paste();
       case 3:
         return Paste();
       case 4: {
@@ -157,10 +169,65 @@ class SequenceChainDocument : public ChainDocument {
         qttest::Settle();
         return TypeOn(random) + " at " + std::to_string(index) + ":" + std::to_string(at);
       }
-      default:
+      case 6:
         // Typing on where the caret is (the typing goes on when nothing moved it).
         if (Editor()->GetTextPane() == nullptr) return "nothing";
         return TypeOn(random);
+      case 7: {
+        // The Delete key on the selected rows.
+        const std::string rows = SelectRows(random);
+        qttest::Key(Window(), "Backspace");
+        qttest::Settle();
+        return "backspace " + rows;
+      }
+      case 8:
+        return RowsCommand(random, Pick(random, 2) == 0 ? kIndentCommand : kOutdentCommand, "");
+      case 9:
+        return NewSequence();
+      case 10: {
+        if (Pick(random, 3) == 0) {
+          Menu(kRemoveAllGapsCommand);
+          return "remove all gaps";
+        }
+        return RowsCommand(random, kRemoveSelectedGapsCommand, "remove gaps of");
+      }
+      case 11: {
+        // Cut, Clear, Paste or the Delete key on columns of the residue pane.
+        const int32_t length = tree.MaxLength(kTreeShown);
+        if (length < 1) return "nothing";
+        const int32_t start = Pick(random, length);
+        const int32_t end = start + 1 + Pick(random, std::min(length - start, 4));
+        Editor()->DeselectAll(false);
+        Editor()->GetResiduePane()->SetColumnSelection(ResidueSpan{start, end}, false);
+        qttest::Settle();
+        const std::string columns = " columns " + std::to_string(start) + "-" + std::to_string(end);
+        switch (Pick(random, 4)) {
+          case 0:
+            Menu(kSequenceCutCommand);
+            return "cut" + columns;
+          case 1:
+            Menu(kSequenceClearCommand);
+            return "clear" + columns;
+          case 2:
+            Menu(kSequencePasteCommand);
+            return "paste on" + columns;
+          default:
+            qttest::Key(Window(), "Backspace");
+            qttest::Settle();
+            return "backspace on" + columns;
+        }
+      }
+      case 12: {
+        // A text of the other kind (or of gaps and residues) pasted as new rows.
+        static const char* const texts[] = {"MKWLYQEHHP", ">pep\nMKVLAWQ*\n>dna\nACGT-TG\n", "AC--GT\nTTGA"};
+        const std::string text = texts[Pick(random, 3)];
+        qttest::SetSystemClipboardText(text);
+        return "text " + std::to_string(text.size()) + " bytes, " + Paste();
+      }
+      case 13:
+        return Align();
+      default:
+        return RowsCommand(random, Pick(random, 2) == 0 ? kSequenceCutCommand : kSequenceClearCommand, "");
     }
   }
 
@@ -169,15 +236,59 @@ class SequenceChainDocument : public ChainDocument {
     fApp.MenuCommandChosen(command);
     qttest::Settle();
   }
-  std::string SequencesCommand(int32_t index, CommandNumber command, const std::string& what) {
+  // Selects one row or two (rows and their children: the commands take the selected ones).
+  std::string SelectRows(std::mt19937& random) {
+    TSequenceTree& tree = fDocument->GetTree();
     Editor()->DeselectAll(false);
-    Editor()->SetSequenceSelected(index, true, false);
+    std::string rows;
+    for (int n = 1 + Pick(random, 2); n > 0; --n) {
+      const int32_t index = 1 + Pick(random, tree.GetCount());
+      Editor()->SetSequenceSelected(index, true, false);
+      rows += (rows.empty() ? "" : ",") + std::to_string(index);
+    }
+    return rows;
+  }
+  std::string RowsCommand(std::mt19937& random, CommandNumber command, std::string what) {
+    if (what.empty()) what = "command " + std::to_string(command);
+    const std::string rows = SelectRows(random);
     Menu(command);
-    return what + " " + std::to_string(index);
+    return what + " " + rows;
   }
   std::string Paste() {
     Menu(kSequencePasteCommand);
     return "paste";
+  }
+  std::string NewSequence() {
+    AnswerNextDialog('name', "new", 'ok  ');
+    Menu(kNewSequenceCommand);
+    return "new sequence";
+  }
+  // The alignment run as the program runs it: queued once its panel is confirmed, then done by
+  // the scheduler.
+  std::string Align() {
+    TAnalysisScheduler scheduler;
+    TAnalysisServer server;
+    TWindow* window = Window();
+    qttest::Later([window] {
+      TWindow* front = TDispatcher::Get()->GetFrontWindow();
+      if (front != nullptr && front != window) qttest::Key(front, "Return");
+    });
+    Menu(kAlignSequencesCommand);
+    for (int32_t pass = 0; pass < 1000 && (scheduler.HasPendingTasks() || scheduler.ContinueWaitingTasks() > 0); ++pass) {
+      scheduler.RunPendingTasks();
+      qttest::Settle();
+    }
+    qttest::Settle();
+    return "align";
+  }
+  // Answers the next modal dialog: the text into its field, then a click on the button.
+  static void AnswerNextDialog(IDType field, std::string text, IDType button) {
+    qttest::Later([field, text, button] {
+      TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+      if (dialog == nullptr || dialog->FindSubView(field) == nullptr) return;
+      RequireCast<TEditText>(dialog->FindSubView(field))->SetText(text, false);
+      ClickView(dialog, button);
+    });
   }
   std::string TypeOn(std::mt19937& random) {
     const std::string keys = RandomResidues(random, 1 + Pick(random, 3));
@@ -403,8 +514,17 @@ class ChangeChains : public SequenceWindowTest {
   }
 
   // Runs one chain of steps; the first state that reads unchanged but differs from the file fails
-  // the test with the seed and the steps taken.
+  // the test with the seed and the steps taken, as does a refused edit whose alert says the
+  // document is as it was when it is not, and a sequence held by two owners at once.
   void RunChain(Kind kind, uint32_t seed, int steps) {
+    std::string log;
+    try {
+      RunChain(kind, seed, steps, log);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "seed " << seed << ": " << e.what() << " thrown after" << log;
+    }
+  }
+  void RunChain(Kind kind, uint32_t seed, int steps, std::string& log) {
     std::mt19937 random(seed);
     const std::string title = "chain " + std::to_string(seed);
     std::unique_ptr<ChainDocument> chain = Make(kind, title);
@@ -412,12 +532,20 @@ class ChangeChains : public SequenceWindowTest {
     const fs::path paths[2] = {Dir() / (title + " one" + chain->Extension()),
                                Dir() / (title + " two" + chain->Extension())};
     CChosenSavePath dialogs;
-    std::string log;
+    // The versions the document's files held (for another program to copy one back), and what
+    // another program last wrote into the document's file: until the program writes that file
+    // again or a revert takes it in, the document keeps what it held and the file is not its.
+    std::vector<std::string> versions;
+    std::optional<std::pair<fs::path, std::string>> outside;
     for (int step = 0; step < steps; ++step) {
       chain->Window()->Select();
       qttest::Settle();
       std::string did;
-      const int what = Pick(random, 20);
+      const size_t alertsBefore = fAlerts.size();
+      const bool changedBefore = document->IsChanged();
+      std::string heldBefore;
+      bool refusedEdit = false, reverted = false;
+      const int what = Pick(random, 24);
       if (what < 9) {
         did = Edit(*chain, random, false);
       } else if (what < 11) {
@@ -437,26 +565,89 @@ class ChangeChains : public SequenceWindowTest {
         Menu(cRedo);
       } else if (what == 15) {
         did = "revert";
+        reverted = true;
         Menu(cRevert);
-      } else {
-        // A save, a save as or an edit that the disk refuses from one of its first writes on.
-        const int64_t failAt = 1 + Pick(random, 6);
-        const int which = Pick(random, 3);
+      } else if (what < 20) {
+        // A save, a save as, a save of a copy or an edit that the disk refuses from one of its
+        // writes on, or at that write alone.
+        const int64_t failAt = 1 + (Pick(random, 4) == 0 ? Pick(random, 40) : Pick(random, 6));
+        const int64_t failCount = Pick(random, 4) == 0 ? 1 : INT64_MAX;
+        const int which = Pick(random, 4);
         dialogs.fPath = paths[Pick(random, 2)];
-        did = "refused at write " + std::to_string(failAt) + ": ";
-        FailingWrites full(failAt);
+        did = "refused at write " + std::to_string(failAt) + (failCount == 1 ? " alone" : "") + ": ";
+        heldBefore = chain->Holds();
+        FailingWrites full(failAt, failCount);
         if (which == 0) {
           did += "save";
           Menu(cSave);
         } else if (which == 1) {
           did += "save as " + dialogs.fPath.filename().string();
           Menu(cSaveAs);
+        } else if (which == 2) {
+          did += "save a copy as " + dialogs.fPath.filename().string();
+          Menu(cSaveCopy);
         } else {
+          refusedEdit = true;
           did += Edit(*chain, random, true);
+        }
+      } else if (what == 20) {
+        // A copy saved onto the document's own file (refused) or the other one.
+        dialogs.fPath = document->HasFileLocation() && Pick(random, 2) == 0 ? document->GetFile()->GetPath()
+                                                                           : paths[Pick(random, 2)];
+        did = "save a copy as " + dialogs.fPath.filename().string();
+        Menu(cSaveCopy);
+      } else {
+        // Another program writes the document's file.
+        if (!document->HasFileLocation() || !fs::exists(document->GetFile()->GetPath())) {
+          did = "nothing";
+        } else {
+          const fs::path file = document->GetFile()->GetPath();
+          heldBefore = chain->Holds();
+          did = "outside: " + WriteFromOutside(file, versions, random);
+          outside.emplace(file, ReadBytes(file));
+          const std::string held = chain->Holds();
+          if (held != heldBefore) {
+            ADD_FAILURE() << "seed " << seed << ": another program's write changed what the document holds after"
+                          << log << "\n  " << step + 1 << ". " << did << "\n  before:\n" << heldBefore << "\n  after:\n" << held;
+            break;
+          }
         }
       }
       log += "\n  " + std::to_string(step + 1) + ". " + did + (document->IsChanged() ? "" : " (reads unchanged)");
+      for (size_t i = alertsBefore; i < fAlerts.size(); ++i) log += "\n      alert: " + fAlerts[i];
       if (std::getenv("QUILLON_CHAIN_LOG") != nullptr) std::fprintf(stderr, "seed %u:%s\n", seed, log.c_str());
+      // No step ends in a broken contract of the program's own.
+      if (std::any_of(fAlerts.begin() + std::ptrdiff_t(alertsBefore), fAlerts.end(),
+                      [](const std::string& alert) { return alert.find("internal error") != std::string::npos; })) {
+        ADD_FAILURE() << "seed " << seed << ": an internal error after" << log;
+        break;
+      }
+      if (const std::string twice = SharedSequences(*chain); !twice.empty()) {
+        ADD_FAILURE() << "seed " << seed << ": " << twice << " after" << log;
+        break;
+      }
+      // A refused edit that says the document is as it was leaves it so.
+      if (refusedEdit && fAlerts.size() > alertsBefore && fAlerts.back() == kChangeNotMade) {
+        const std::string held = chain->Holds();
+        if (held != heldBefore) {
+          ADD_FAILURE() << "seed " << seed << ": a refused edit says the document is as it was, but it is not, after"
+                        << log << "\n  before:\n" << heldBefore << "\n  after:\n" << held;
+          break;
+        }
+      }
+      if (document->HasFileLocation() && fs::exists(document->GetFile()->GetPath())) {
+        const std::string bytes = ReadBytes(document->GetFile()->GetPath());
+        if (versions.empty() || versions.back() != bytes) versions.push_back(bytes);
+        if (versions.size() > 6) versions.erase(versions.begin());
+      }
+      if (outside) {
+        // The outside change is the file's until the program writes it again or a revert the
+        // user confirmed took it in (the confirmation its only alert).
+        const bool ownFile = document->HasFileLocation() && document->GetFile()->GetPath() == outside->first;
+        const bool takenIn = reverted && changedBefore && fAlerts.size() == alertsBefore + 1;
+        if (!ownFile || takenIn || !fs::exists(outside->first) || ReadBytes(outside->first) != outside->second) outside.reset();
+        else continue;
+      }
       if (!document->HasFileLocation() || document->IsChanged()) continue;
       const fs::path file = document->GetFile()->GetPath();
       std::string held = chain->Holds(), inFile;
@@ -475,6 +666,67 @@ class ChangeChains : public SequenceWindowTest {
     qttest::Settle();
   }
 
+  static std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // What another program does to a file: cuts it short, writes bytes into it in place, copies an
+  // earlier version over it (writing into the file that is there), touches it, or puts a file of
+  // its own in its place.
+  static std::string WriteFromOutside(const fs::path& file, const std::vector<std::string>& versions, std::mt19937& random) {
+    const auto size = int64_t(fs::file_size(file));
+    switch (Pick(random, 5)) {
+      case 0: {
+        const int64_t keep = size > 0 ? Pick(random, int(std::min<int64_t>(size, INT32_MAX))) : 0;
+        fs::resize_file(file, uint64_t(keep));
+        return "cut short to " + std::to_string(keep);
+      }
+      case 1: {
+        const int64_t at = size > 0 ? Pick(random, int(std::min<int64_t>(size, INT32_MAX))) : 0;
+        std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(at);
+        const std::string bytes(size_t(1 + Pick(random, 16)), char(0x5A));
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        return std::to_string(bytes.size()) + " bytes written in place at " + std::to_string(at);
+      }
+      case 2: {
+        if (versions.empty()) return "nothing";
+        const size_t which = size_t(Pick(random, int(versions.size())));
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(versions[which].data(), std::streamsize(versions[which].size()));
+        return "an earlier version (" + std::to_string(versions[which].size()) + " bytes) copied over it";
+      }
+      case 3:
+        fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+        return "touched";
+      default: {
+        const fs::path own = file.parent_path() / "outside program's file";
+        std::ofstream(own, std::ios::binary) << "Lane 1 ladder, from another program\n";
+        fs::rename(own, file);
+        return "replaced with another program's file";
+      }
+    }
+  }
+  // A sequence held twice by the document's tree, or also by the tree of rows a kept command
+  // owns (the rows it removed while it stands done, the rows it added while it stands undone).
+  std::string SharedSequences(ChainDocument& chain) {
+    auto* sequences = dynamic_cast<SequenceChainDocument*>(&chain);
+    if (sequences == nullptr) return {};
+    TSequenceTree& tree = static_cast<TSequenceDocument*>(sequences->Document())->GetTree();
+    std::unordered_set<const TSequence*> held;
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if (!held.insert(tree.SequenceAt(i)).second) return "the document holds row " + std::to_string(i) + " twice";
+    auto* command = dynamic_cast<TSequenceEditCommand*>(fApp->GetLastCommand());
+    if (command == nullptr) return {};
+    TSequenceTree* kept = command->IsDone() ? command->GetRemoved() : command->GetAdded();
+    std::unordered_set<const TSequence*> owned;
+    for (int32_t i = 1; kept != nullptr && i <= kept->GetCount(); ++i) {
+      if (!owned.insert(kept->SequenceAt(i)).second) return "the last command owns a row twice";
+      if (held.count(kept->SequenceAt(i)) != 0) return "the last command owns a row the document holds";
+    }
+    return {};
+  }
+
   void Menu(CommandNumber command) {
     fApp->MenuCommandChosen(command);
     qttest::Settle();
@@ -487,6 +739,7 @@ class ChangeChains : public SequenceWindowTest {
   }
 
   std::vector<std::string> fAlerts;
+  static constexpr const char* kChangeNotMade = "The change could not be made, so the document is as it was before it.";
 };
 
 // The chains run in CI: seeds 1 to 36, the first three kinds taking every third, and seeds 1 to
