@@ -2,10 +2,16 @@
 // Revert grey, Close and Quit not asking) holds what its file holds. Random chains of the user's
 // commands (seeded; the seed and the steps are printed on a failure) run on every kind of
 // document: sequence documents, alignments (gapped, with a kept consensus) and notebooks (with a
-// table figure and a sequence figure typed in, or text only); edits, typing (also on after a save,
-// the caret not moved), paste, Save, Save As, Undo, Redo, Revert, and saves and edits (typing
-// among them) that the disk refuses. After every step the file is read afresh and
-// compared with what the document holds whenever the document reads unchanged.
+// table figure and a sequence figure typed in, or text only); edits (in sequence documents every
+// command of the editor on rows, columns and the caret: Cut, Clear, the Delete key, Paste of
+// sequences and of texts of another kind, Indent, Outdent, New Sequence, Remove Gaps, Align,
+// Reverse Complement, typing also on after a save, the caret not moved), Save, Save As, Save a
+// Copy (also onto the document's own file), Undo, Redo, Revert, saves and edits that the disk
+// refuses from any write on or at one write alone, and (when asked) writes of other programs into
+// the document's file. After every step the file is read afresh and compared with what the
+// document holds whenever the document reads unchanged; a refused edit that says the document is
+// as it was must leave it so, no step may end in an internal error, and no sequence may be held
+// by the document twice or by the document and the command kept for Undo at once.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -545,7 +551,8 @@ class ChangeChains : public SequenceWindowTest {
       const bool changedBefore = document->IsChanged();
       std::string heldBefore;
       bool refusedEdit = false, reverted = false;
-      const int what = Pick(random, 24);
+      int what = Pick(random, 24);
+      if (what > 20 && !OutsideWrites()) what = Pick(random, 9);
       if (what < 9) {
         did = Edit(*chain, random, false);
       } else if (what < 11) {
@@ -666,6 +673,11 @@ class ChangeChains : public SequenceWindowTest {
     qttest::Settle();
   }
 
+  // With QUILLON_CHAIN_OUTSIDE=1, other programs write the document's file between steps.
+  static bool OutsideWrites() {
+    const char* outside = std::getenv("QUILLON_CHAIN_OUTSIDE");
+    return outside != nullptr && std::string(outside) == "1";
+  }
   static std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -745,7 +757,8 @@ class ChangeChains : public SequenceWindowTest {
 // The chains run in CI: seeds 1 to 36, the first three kinds taking every third, and seeds 1 to
 // 12 on notebooks with figures. QUILLON_CHAIN_SEEDS=first-last runs every seed of the range on
 // every kind (to search further than CI does); QUILLON_CHAIN_SEED runs one seed again on every
-// kind (QUILLON_CHAIN_LOG prints its steps as they go).
+// kind (QUILLON_CHAIN_LOG prints its steps as they go; QUILLON_CHAIN_OUTSIDE=1 adds the writes
+// of other programs).
 TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
   const Kind kinds[4] = {Kind::kSequences, Kind::kAlignment, Kind::kNotebook, Kind::kNotebookWithFigures};
   const char* names[4] = {"sequences", "alignment", "notebook", "notebook with figures"};
