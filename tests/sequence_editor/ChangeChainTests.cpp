@@ -103,7 +103,17 @@ class ChainDocument {
   // The end of the kind's file names (what Open knows the kind by).
   virtual std::string Extension() const = 0;
   TWindow* Window() const { return Document()->GetMainWindow(); }
+
+  // The alerts shown so far (the chain's), a fault an edit found within itself (a key of a typing
+  // refused while the alert says the document is as it was before it, when it is not), and
+  // whether the last edit was several changes (typing, a change for each key; a copy, then a
+  // paste).
+  const std::vector<std::string>* fAlerts = nullptr;
+  std::string fFault;
+  bool fSeveralChanges = false;
 };
+
+constexpr const char* kChangeNotMade = "The change could not be made, so the document is as it was before it.";
 
 int Pick(std::mt19937& random, int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
 
@@ -152,6 +162,7 @@ class SequenceChainDocument : public ChainDocument {
       case 1:
         return RowsCommand(random, kSequenceClearCommand, "clear");
       case 2:
+        fSeveralChanges = true;
         RowsCommand(random, kSequenceCopyCommand, "copy");
         return "copy, " + Paste();
       case 3:
@@ -296,10 +307,18 @@ class SequenceChainDocument : public ChainDocument {
       ClickView(dialog, button);
     });
   }
+  // Types the keys one by one: each is a change of its own, which the disk may refuse.
   std::string TypeOn(std::mt19937& random) {
     const std::string keys = RandomResidues(random, 1 + Pick(random, 3));
-    qttest::Type(Window(), keys);
-    qttest::Settle();
+    fSeveralChanges = true;
+    for (char key : keys) {
+      const std::string before = Holds();
+      const size_t alerts = fAlerts->size();
+      qttest::Type(Window(), std::string(1, key));
+      qttest::Settle();
+      if (fAlerts->size() > alerts && fAlerts->back().starts_with(kChangeNotMade) && Holds() != before && fFault.empty())
+        fFault = std::string("the key ") + key + " of " + keys + " was refused, the alert saying the document is as it was, but it is not:\n  before:\n" + before + "\n  after:\n" + Holds();
+    }
     return "type " + keys;
   }
 
@@ -440,6 +459,7 @@ class NotebookChainDocument : public ChainDocument {
     return nullptr;
   }
   std::string TypeOn(std::mt19937& random, const std::string& letters = "ACGT") {
+    fSeveralChanges = true;  // a change for each key
     std::string keys;
     for (int i = 1 + Pick(random, 3); i > 0; --i) keys.push_back(letters[size_t(Pick(random, int(letters.size())))]);
     qttest::Type(Window(), keys);
@@ -534,6 +554,7 @@ class ChangeChains : public SequenceWindowTest {
     std::mt19937 random(seed);
     const std::string title = "chain " + std::to_string(seed);
     std::unique_ptr<ChainDocument> chain = Make(kind, title);
+    chain->fAlerts = &fAlerts;
     TFileBasedDocument* document = chain->Document();
     const fs::path paths[2] = {Dir() / (title + " one" + chain->Extension()),
                                Dir() / (title + " two" + chain->Extension())};
@@ -551,6 +572,7 @@ class ChangeChains : public SequenceWindowTest {
       const bool changedBefore = document->IsChanged();
       std::string heldBefore;
       bool refusedEdit = false, reverted = false;
+      chain->fSeveralChanges = false;
       int what = Pick(random, 24);
       if (what > 20 && !OutsideWrites()) what = Pick(random, 9);
       if (what < 9) {
@@ -633,8 +655,12 @@ class ChangeChains : public SequenceWindowTest {
         ADD_FAILURE() << "seed " << seed << ": " << twice << " after" << log;
         break;
       }
-      // A refused edit that says the document is as it was leaves it so.
-      if (refusedEdit && fAlerts.size() > alertsBefore && fAlerts.back() == kChangeNotMade) {
+      // A refused edit that says the document is as it was leaves it so (typing, key by key).
+      if (!chain->fFault.empty()) {
+        ADD_FAILURE() << "seed " << seed << ": " << chain->fFault << "\n  after" << log;
+        break;
+      }
+      if (refusedEdit && !chain->fSeveralChanges && fAlerts.size() > alertsBefore && fAlerts.back().starts_with(kChangeNotMade)) {
         const std::string held = chain->Holds();
         if (held != heldBefore) {
           ADD_FAILURE() << "seed " << seed << ": a refused edit says the document is as it was, but it is not, after"
@@ -751,7 +777,6 @@ class ChangeChains : public SequenceWindowTest {
   }
 
   std::vector<std::string> fAlerts;
-  static constexpr const char* kChangeNotMade = "The change could not be made, so the document is as it was before it.";
 };
 
 // The chains run in CI: seeds 1 to 36, the first three kinds taking every third, and seeds 1 to
