@@ -779,8 +779,8 @@ class ChangeChains : public SequenceWindowTest {
   std::vector<std::string> fAlerts;
 };
 
-// The chains run in CI: seeds 1 to 36, the first three kinds taking every third, and seeds 1 to
-// 12 on notebooks with figures. QUILLON_CHAIN_SEEDS=first-last runs every seed of the range on
+// The chains run in CI: seeds 1 to 36, the first three kinds taking every third, seeds 1 to 12
+// on notebooks with figures, and seeds of alignments that found faults further on. QUILLON_CHAIN_SEEDS=first-last runs every seed of the range on
 // every kind (to search further than CI does); QUILLON_CHAIN_SEED runs one seed again on every
 // kind (QUILLON_CHAIN_LOG prints its steps as they go; QUILLON_CHAIN_OUTSIDE=1 adds the writes
 // of other programs).
@@ -799,6 +799,8 @@ TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
   } else {
     for (uint32_t seed = 1; seed <= 36; ++seed) chains.emplace_back(int(seed % 3), seed);
     for (uint32_t seed = 1; seed <= 12; ++seed) chains.emplace_back(3, seed);
+    // Alignments whose kept consensus an alignment run left behind its rows.
+    for (uint32_t seed : {531u, 547u}) chains.emplace_back(1, seed);
   }
   for (const auto& [kind, seed] : chains) {
     SCOPED_TRACE(std::string(names[kind]) + ", seed " + std::to_string(seed));
