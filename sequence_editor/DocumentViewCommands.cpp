@@ -416,10 +416,8 @@ void TSequenceDocumentView::DoUpdate(ChangeID_AC change, MDependable_AC* changed
       if (run != nullptr && run->GetState() == kRunFailed) {
         LockRealSequences(false, true);
         clearTitle();
-        // A run that failed while writing leaves what it wrote: Undo still puts it back, and a
-        // consensus kept up to date follows it.
+        // A run that failed while writing leaves what it wrote: Undo still puts it back.
         OfferAlignmentUndo();
-        UpdateConsensus(true);
         // A new document made for the rows that received none is closed: an empty untitled
         // window left behind would only be in the way.
         if (IsEmptyUnsavedDocument(*this)) PostCommand(new TCloseUnfilledAlignmentDocument(this));

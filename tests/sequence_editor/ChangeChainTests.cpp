@@ -111,6 +111,8 @@ class ChainDocument {
   const std::vector<std::string>* fAlerts = nullptr;
   std::string fFault;
   bool fSeveralChanges = false;
+  // The menu command an edit chose last (named when the edit throws).
+  std::string fDoing;
 };
 
 constexpr const char* kChangeNotMade = "The change could not be made, so the document is as it was before it.";
@@ -250,6 +252,7 @@ class SequenceChainDocument : public ChainDocument {
 
  private:
   void Menu(CommandNumber command) {
+    fDoing = "command " + std::to_string(command);
     fApp.MenuCommandChosen(command);
     qttest::Settle();
   }
@@ -772,8 +775,9 @@ class ChangeChains : public SequenceWindowTest {
   // An edit as the event loop runs it: a failure is reported, not thrown.
   static std::string Edit(ChainDocument& chain, std::mt19937& random, bool refused) {
     std::string did;
+    chain.fDoing.clear();
     TDispatcher::Get()->RunGuarded([&] { did = chain.Edit(random, refused); });
-    return did;
+    return did.empty() ? chain.fDoing + " (thrown)" : did;
   }
 
   std::vector<std::string> fAlerts;
@@ -804,6 +808,7 @@ TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
   }
   for (const auto& [kind, seed] : chains) {
     SCOPED_TRACE(std::string(names[kind]) + ", seed " + std::to_string(seed));
+    if (range != nullptr) std::fprintf(stderr, "chain %s, seed %u\n", names[kind], seed);  // how far a search came
     RunChain(kinds[kind], seed, 40);
   }
 }
