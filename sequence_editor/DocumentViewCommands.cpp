@@ -435,7 +435,7 @@ void TSequenceDocumentView::DoUpdate(ChangeID_AC change, MDependable_AC* changed
       OfferAlignmentUndo();
       MarkMenusNeedSetup();
       // A consensus kept up to date follows the rows the run wrote, as it follows every command's.
-      UpdateConsensus(true);
+      if (settings->keepUpdated) UpdateConsensus(true);
       break;
     }
     default:
