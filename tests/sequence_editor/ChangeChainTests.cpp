@@ -671,7 +671,7 @@ class ChangeChains : public SequenceWindowTest {
           break;
         }
       }
-      if (document->HasFileLocation() && fs::exists(document->GetFile()->GetPath())) {
+      if (OutsideWrites() && document->HasFileLocation() && fs::exists(document->GetFile()->GetPath())) {
         const std::string bytes = ReadBytes(document->GetFile()->GetPath());
         if (versions.empty() || versions.back() != bytes) versions.push_back(bytes);
         if (versions.size() > 6) versions.erase(versions.begin());
