@@ -803,8 +803,9 @@ TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
   } else {
     for (uint32_t seed = 1; seed <= 36; ++seed) chains.emplace_back(int(seed % 3), seed);
     for (uint32_t seed = 1; seed <= 12; ++seed) chains.emplace_back(3, seed);
-    // Alignments whose kept consensus an alignment run left behind its rows.
-    for (uint32_t seed : {531u, 547u}) chains.emplace_back(1, seed);
+    // Alignments that found faults: a row under a selected collapsed one taken twice (3), a kept
+    // consensus an alignment run left behind its rows (531, 547).
+    for (uint32_t seed : {3u, 531u, 547u}) chains.emplace_back(1, seed);
   }
   for (const auto& [kind, seed] : chains) {
     SCOPED_TRACE(std::string(names[kind]) + ", seed " + std::to_string(seed));
