@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -443,7 +444,7 @@ void TSequenceTree::DetachAll() {
 void TSequenceTree::RemoveEntriesOf(const TSequenceTree& other) {
   std::unordered_map<const TSequence*, int32_t> going;
   for (const auto& e : other.fEntries)
-    if (e.sequence != nullptr) ++going[e.sequence];
+    if (e.sequence != nullptr) Require(++going[e.sequence] == 1);  // a tree holds a sequence once
   if (going.empty()) return;
   std::vector<bool> removed(fEntries.size(), false);
   for (size_t i = fEntries.size(); i > 0; --i) {
@@ -473,6 +474,12 @@ void TSequenceTree::RemoveEntriesOf(const TSequenceTree& other) {
 
 void TSequenceTree::InsertTree(int32_t position, int16_t requestedDepth, TSequenceTree& other) {
   Require(position >= 1 && position <= GetCount() + 1);
+  // A tree holds a sequence once: none of those coming in is here already or comes twice.
+  std::unordered_set<const TSequence*> held;
+  held.reserve(fEntries.size() + other.fEntries.size());
+  for (const auto& e : fEntries)
+    if (e.sequence != nullptr) held.insert(e.sequence);
+  for (const auto& e : other.fEntries) Require(e.sequence == nullptr || held.insert(e.sequence).second);
   const int32_t previous = position > 1 ? Depth(position - 1) : -1;
   const int32_t next = position <= GetCount() ? Depth(position) : 0;
   const int32_t base = std::min(previous + 1, std::max<int32_t>(next, requestedDepth));
@@ -547,6 +554,7 @@ void TSequenceTree::CopyEntries(uint16_t filter, bool entriesOnly, TSequenceTree
     if (entriesOnly || (e.flags & kTreeExpanded) != 0) continue;
     const int32_t n = DescendantCount(i);
     for (int32_t k = i + 1; k <= i + n; ++k) copyOne(At(k));
+    i += n;  // a descendant of the filter too is copied once, with its collapsed ancestor
   }
 }
 
@@ -563,6 +571,10 @@ void TSequenceTree::CollectEntries(uint16_t filter, bool entriesOnly,
       destination.fEntries.push_back(At(k));
       destination.Entered(At(k));
     }
+    // A descendant of the filter too (a row indented under a collapsed one stays shown and
+    // selected) is taken once, with its ancestor: a tree that owns what it collects would
+    // otherwise hold the sequence twice and free it twice.
+    i += n;
   }
 }
 

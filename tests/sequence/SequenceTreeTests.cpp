@@ -223,6 +223,34 @@ TEST_F(SequenceTrees, CopiesAndNameTrees) {
   EXPECT_EQ(tree.IndexOfId(-12345), 0);
 }
 
+// A selected collapsed entry brings its descendants along, and a descendant selected and shown too
+// (as one indented under it stays) comes once: a tree collecting them owns each sequence once. A
+// tree refuses to take a sequence it holds already, or one twice, changing nothing.
+TEST_F(SequenceTrees, EachSequenceIsTakenAndHeldOnce) {
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  Build(tree, {0, 1, 2, 0});
+  tree.SetFlags(2, kTreeOrdinary | kTreeSelected | kTreeShown);  // collapsed
+  tree.SetFlags(3, kTreeOrdinary | kTreeSelected | kTreeShown);
+  TSequenceTree collected(kSequenceKindNucleotide, &Host());
+  tree.CollectEntries(kFilterShownAndSelected, false, collected);
+  EXPECT_EQ(Outline(collected), "b1 c2 ");
+  TSequenceTree copies(kSequenceKindNucleotide, &Host());
+  tree.CopyEntries(kFilterShownAndSelected, false, copies, &Host());
+  EXPECT_EQ(Outline(copies), "b1 c2 ");
+  // The collected entries are the tree's sequences: they are given up, not freed.
+  collected.DetachAll();
+
+  std::unique_ptr<TSequenceTree> twice(tree.Clone());
+  twice->DetachAll();
+  for (int32_t index : {2, 2}) twice->InsertEntry(1, tree.SequenceAt(index), kTreeNewEntryFlags, 0);
+  EXPECT_THROW(tree.InsertTree(5, 0, *twice), std::logic_error);
+  EXPECT_THROW(tree.RemoveEntriesOf(*twice), std::logic_error);
+  EXPECT_EQ(Outline(tree), "a0 b1 c2 d0 ");
+  std::unique_ptr<TSequenceTree> held(tree.Clone());
+  EXPECT_THROW(tree.InsertTree(1, 0, *held), std::logic_error);
+  EXPECT_EQ(Outline(tree), "a0 b1 c2 d0 ");
+}
+
 // While a tree keeps its ids whole it answers every id as a look at each entry would, however
 // its entries came and went.
 TEST_F(SequenceTrees, IdsKeptWholeAreAnsweredAsTheEntriesHoldThem) {

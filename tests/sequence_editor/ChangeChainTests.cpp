@@ -2,22 +2,36 @@
 // Revert grey, Close and Quit not asking) holds what its file holds. Random chains of the user's
 // commands (seeded; the seed and the steps are printed on a failure) run on every kind of
 // document: sequence documents, alignments (gapped, with a kept consensus) and notebooks (with a
-// table figure and a sequence figure typed in, or text only); edits, typing (also on after a save,
-// the caret not moved), paste, Save, Save As, Undo, Redo, Revert, and saves and edits (typing
-// among them) that the disk refuses. After every step the file is read afresh and
-// compared with what the document holds whenever the document reads unchanged.
+// table figure and a sequence figure typed in, or text only); edits (in sequence documents every
+// command of the editor on rows, columns and the caret: Cut, Clear, the Delete key, Paste of
+// sequences and of texts of another kind, Indent, Outdent, New Sequence, Remove Gaps, Align,
+// Reverse Complement, typing also on after a save, the caret not moved), Save, Save As, Save a
+// Copy (also onto the document's own file), Undo, Redo, Revert, saves and edits that the disk
+// refuses from any write on or at one write alone, and (when asked) writes of other programs into
+// the document's file. After every step the file is read afresh and compared with what the
+// document holds whenever the document reads unchanged; a refused edit that says the document is
+// as it was must leave it so, no step may end in an internal error, and no sequence may be held
+// by the document twice or by the document and the command kept for Undo at once.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <unordered_set>
 #include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "analysis/AnalysisScheduler.h"
+#include "analysis/AnalysisServer.h"
 #include "app/BlockStreamDocument.h"
 #include "app/DocumentKinds.h"
 #include "notebook/NotebookDocument.h"
@@ -28,12 +42,14 @@
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignCommand.h"
 #include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceDocument.h"
@@ -46,6 +62,7 @@
 #include "tables/TableDataView.h"
 #include "tables/TableEntry.h"
 #include "tables/TableFigure.h"
+#include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 #include "tests/support/Failures.h"
 #include "ui/ChildView.h"
@@ -86,7 +103,19 @@ class ChainDocument {
   // The end of the kind's file names (what Open knows the kind by).
   virtual std::string Extension() const = 0;
   TWindow* Window() const { return Document()->GetMainWindow(); }
+
+  // The alerts shown so far (the chain's), a fault an edit found within itself (a key of a typing
+  // refused while the alert says the document is as it was before it, when it is not), and
+  // whether the last edit was several changes (typing, a change for each key; a copy, then a
+  // paste).
+  const std::vector<std::string>* fAlerts = nullptr;
+  std::string fFault;
+  bool fSeveralChanges = false;
+  // The menu command an edit chose last (named when the edit throws).
+  std::string fDoing;
 };
+
+constexpr const char* kChangeNotMade = "The change could not be made, so the document is as it was before it.";
 
 int Pick(std::mt19937& random, int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
 
@@ -120,22 +149,24 @@ class SequenceChainDocument : public ChainDocument {
     read.Open();
     return TreeHolds(read.GetTree());
   }
-  // Typing into the text pane: at a new place, or on where the caret is.
-  std::string Edit(std::mt19937& random, bool refused) override {
+  // One of the editor's commands on a row, rows, columns or the caret chosen at random (every one
+  // of them also when the disk refuses its writes).
+  std::string Edit(std::mt19937& random, bool) override {
     TSequenceTree& tree = fDocument->GetTree();
     const int32_t count = tree.GetCount();
     Window()->Select();
     qttest::Settle();
-    if (count == 0) return Paste();
+    if (count == 0) return Pick(random, 2) == 0 ? Paste() : NewSequence();
     const int32_t index = 1 + Pick(random, count);
-    switch (Pick(random, refused ? 5 : 7)) {
+    switch (Pick(random, 16)) {
       case 0:
-        return SequencesCommand(index, kSequenceCutCommand, "cut");
+        return RowsCommand(random, kSequenceCutCommand, "cut");
       case 1:
-        return SequencesCommand(index, kSequenceClearCommand, "clear");
+        return RowsCommand(random, kSequenceClearCommand, "clear");
       case 2:
-        SequencesCommand(index, kSequenceCopyCommand, "copy");
-        return Paste();
+        fSeveralChanges = true;
+        RowsCommand(random, kSequenceCopyCommand, "copy");
+        return "copy, " + Paste();
       case 3:
         return Paste();
       case 4: {
@@ -157,32 +188,140 @@ class SequenceChainDocument : public ChainDocument {
         qttest::Settle();
         return TypeOn(random) + " at " + std::to_string(index) + ":" + std::to_string(at);
       }
-      default:
+      case 6:
         // Typing on where the caret is (the typing goes on when nothing moved it).
         if (Editor()->GetTextPane() == nullptr) return "nothing";
         return TypeOn(random);
+      case 7: {
+        // The Delete key on the selected rows.
+        const std::string rows = SelectRows(random);
+        qttest::Key(Window(), "Backspace");
+        qttest::Settle();
+        return "backspace " + rows;
+      }
+      case 8:
+        return RowsCommand(random, Pick(random, 2) == 0 ? kIndentCommand : kOutdentCommand, "");
+      case 9:
+        return NewSequence();
+      case 10: {
+        if (Pick(random, 3) == 0) {
+          Menu(kRemoveAllGapsCommand);
+          return "remove all gaps";
+        }
+        return RowsCommand(random, kRemoveSelectedGapsCommand, "remove gaps of");
+      }
+      case 11: {
+        // Cut, Clear, Paste or the Delete key on columns of the residue pane.
+        const int32_t length = tree.MaxLength(kTreeShown);
+        if (length < 1) return "nothing";
+        const int32_t start = Pick(random, length);
+        const int32_t end = start + 1 + Pick(random, std::min(length - start, 4));
+        Editor()->DeselectAll(false);
+        Editor()->GetResiduePane()->SetColumnSelection(ResidueSpan{start, end}, false);
+        qttest::Settle();
+        const std::string columns = " columns " + std::to_string(start) + "-" + std::to_string(end);
+        switch (Pick(random, 4)) {
+          case 0:
+            Menu(kSequenceCutCommand);
+            return "cut" + columns;
+          case 1:
+            Menu(kSequenceClearCommand);
+            return "clear" + columns;
+          case 2:
+            Menu(kSequencePasteCommand);
+            return "paste on" + columns;
+          default:
+            qttest::Key(Window(), "Backspace");
+            qttest::Settle();
+            return "backspace on" + columns;
+        }
+      }
+      case 12: {
+        // A text of the other kind (or of gaps and residues) pasted as new rows.
+        static const char* const texts[] = {"MKWLYQEHHP", ">pep\nMKVLAWQ*\n>dna\nACGT-TG\n", "AC--GT\nTTGA"};
+        const std::string text = texts[Pick(random, 3)];
+        qttest::SetSystemClipboardText(text);
+        return "text " + std::to_string(text.size()) + " bytes, " + Paste();
+      }
+      case 13:
+        return Align();
+      default:
+        return RowsCommand(random, Pick(random, 2) == 0 ? kSequenceCutCommand : kSequenceClearCommand, "");
     }
   }
 
  private:
   void Menu(CommandNumber command) {
+    fDoing = "command " + std::to_string(command);
     fApp.MenuCommandChosen(command);
     qttest::Settle();
   }
-  std::string SequencesCommand(int32_t index, CommandNumber command, const std::string& what) {
+  // Selects one row or two (rows and their children: the commands take the selected ones).
+  std::string SelectRows(std::mt19937& random) {
+    TSequenceTree& tree = fDocument->GetTree();
     Editor()->DeselectAll(false);
-    Editor()->SetSequenceSelected(index, true, false);
+    std::string rows;
+    for (int n = 1 + Pick(random, 2); n > 0; --n) {
+      const int32_t index = 1 + Pick(random, tree.GetCount());
+      Editor()->SetSequenceSelected(index, true, false);
+      rows += (rows.empty() ? "" : ",") + std::to_string(index);
+    }
+    return rows;
+  }
+  std::string RowsCommand(std::mt19937& random, CommandNumber command, std::string what) {
+    if (what.empty()) what = "command " + std::to_string(command);
+    const std::string rows = SelectRows(random);
     Menu(command);
-    return what + " " + std::to_string(index);
+    return what + " " + rows;
   }
   std::string Paste() {
     Menu(kSequencePasteCommand);
     return "paste";
   }
+  std::string NewSequence() {
+    AnswerNextDialog('name', "new", 'ok  ');
+    Menu(kNewSequenceCommand);
+    return "new sequence";
+  }
+  // The alignment run as the program runs it: queued once its panel is confirmed, then done by
+  // the scheduler.
+  std::string Align() {
+    TAnalysisScheduler scheduler;
+    TAnalysisServer server;
+    TWindow* window = Window();
+    qttest::Later([window] {
+      TWindow* front = TDispatcher::Get()->GetFrontWindow();
+      if (front != nullptr && front != window) qttest::Key(front, "Return");
+    });
+    Menu(kAlignSequencesCommand);
+    for (int32_t pass = 0; pass < 1000 && (scheduler.HasPendingTasks() || scheduler.ContinueWaitingTasks() > 0); ++pass) {
+      scheduler.RunPendingTasks();
+      qttest::Settle();
+    }
+    qttest::Settle();
+    return "align";
+  }
+  // Answers the next modal dialog: the text into its field, then a click on the button.
+  static void AnswerNextDialog(IDType field, std::string text, IDType button) {
+    qttest::Later([field, text, button] {
+      TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
+      if (dialog == nullptr || dialog->FindSubView(field) == nullptr) return;
+      RequireCast<TEditText>(dialog->FindSubView(field))->SetText(text, false);
+      ClickView(dialog, button);
+    });
+  }
+  // Types the keys one by one: each is a change of its own, which the disk may refuse.
   std::string TypeOn(std::mt19937& random) {
     const std::string keys = RandomResidues(random, 1 + Pick(random, 3));
-    qttest::Type(Window(), keys);
-    qttest::Settle();
+    fSeveralChanges = true;
+    for (char key : keys) {
+      const std::string before = Holds();
+      const size_t alerts = fAlerts->size();
+      qttest::Type(Window(), std::string(1, key));
+      qttest::Settle();
+      if (fAlerts->size() > alerts && fAlerts->back().starts_with(kChangeNotMade) && Holds() != before && fFault.empty())
+        fFault = std::string("the key ") + key + " of " + keys + " was refused, the alert saying the document is as it was, but it is not:\n  before:\n" + before + "\n  after:\n" + Holds();
+    }
     return "type " + keys;
   }
 
@@ -323,6 +462,7 @@ class NotebookChainDocument : public ChainDocument {
     return nullptr;
   }
   std::string TypeOn(std::mt19937& random, const std::string& letters = "ACGT") {
+    fSeveralChanges = true;  // a change for each key
     std::string keys;
     for (int i = 1 + Pick(random, 3); i > 0; --i) keys.push_back(letters[size_t(Pick(random, int(letters.size())))]);
     qttest::Type(Window(), keys);
@@ -403,21 +543,41 @@ class ChangeChains : public SequenceWindowTest {
   }
 
   // Runs one chain of steps; the first state that reads unchanged but differs from the file fails
-  // the test with the seed and the steps taken.
+  // the test with the seed and the steps taken, as does a refused edit whose alert says the
+  // document is as it was when it is not, and a sequence held by two owners at once.
   void RunChain(Kind kind, uint32_t seed, int steps) {
+    std::string log;
+    try {
+      RunChain(kind, seed, steps, log);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "seed " << seed << ": " << e.what() << " thrown after" << log;
+    }
+  }
+  void RunChain(Kind kind, uint32_t seed, int steps, std::string& log) {
     std::mt19937 random(seed);
     const std::string title = "chain " + std::to_string(seed);
     std::unique_ptr<ChainDocument> chain = Make(kind, title);
+    chain->fAlerts = &fAlerts;
     TFileBasedDocument* document = chain->Document();
     const fs::path paths[2] = {Dir() / (title + " one" + chain->Extension()),
                                Dir() / (title + " two" + chain->Extension())};
     CChosenSavePath dialogs;
-    std::string log;
+    // The versions the document's files held (for another program to copy one back), and what
+    // another program last wrote into the document's file: until the program writes that file
+    // again or a revert takes it in, the document keeps what it held and the file is not its.
+    std::vector<std::string> versions;
+    std::optional<std::pair<fs::path, std::string>> outside;
     for (int step = 0; step < steps; ++step) {
       chain->Window()->Select();
       qttest::Settle();
       std::string did;
-      const int what = Pick(random, 20);
+      const size_t alertsBefore = fAlerts.size();
+      const bool changedBefore = document->IsChanged();
+      std::string heldBefore;
+      bool refusedEdit = false, reverted = false;
+      chain->fSeveralChanges = false;
+      int what = Pick(random, 24);
+      if (what > 20 && !OutsideWrites()) what = Pick(random, 9);
       if (what < 9) {
         did = Edit(*chain, random, false);
       } else if (what < 11) {
@@ -437,26 +597,93 @@ class ChangeChains : public SequenceWindowTest {
         Menu(cRedo);
       } else if (what == 15) {
         did = "revert";
+        reverted = true;
         Menu(cRevert);
-      } else {
-        // A save, a save as or an edit that the disk refuses from one of its first writes on.
-        const int64_t failAt = 1 + Pick(random, 6);
-        const int which = Pick(random, 3);
+      } else if (what < 20) {
+        // A save, a save as, a save of a copy or an edit that the disk refuses from one of its
+        // writes on, or at that write alone.
+        const int64_t failAt = 1 + (Pick(random, 4) == 0 ? Pick(random, 40) : Pick(random, 6));
+        const int64_t failCount = Pick(random, 4) == 0 ? 1 : INT64_MAX;
+        const int which = Pick(random, 4);
         dialogs.fPath = paths[Pick(random, 2)];
-        did = "refused at write " + std::to_string(failAt) + ": ";
-        FailingWrites full(failAt);
+        did = "refused at write " + std::to_string(failAt) + (failCount == 1 ? " alone" : "") + ": ";
+        heldBefore = chain->Holds();
+        FailingWrites full(failAt, failCount);
         if (which == 0) {
           did += "save";
           Menu(cSave);
         } else if (which == 1) {
           did += "save as " + dialogs.fPath.filename().string();
           Menu(cSaveAs);
+        } else if (which == 2) {
+          did += "save a copy as " + dialogs.fPath.filename().string();
+          Menu(cSaveCopy);
         } else {
+          refusedEdit = true;
           did += Edit(*chain, random, true);
+        }
+      } else if (what == 20) {
+        // A copy saved onto the document's own file (refused) or the other one.
+        dialogs.fPath = document->HasFileLocation() && Pick(random, 2) == 0 ? document->GetFile()->GetPath()
+                                                                           : paths[Pick(random, 2)];
+        did = "save a copy as " + dialogs.fPath.filename().string();
+        Menu(cSaveCopy);
+      } else {
+        // Another program writes the document's file.
+        if (!document->HasFileLocation() || !fs::exists(document->GetFile()->GetPath())) {
+          did = "nothing";
+        } else {
+          const fs::path file = document->GetFile()->GetPath();
+          heldBefore = chain->Holds();
+          did = "outside: " + WriteFromOutside(file, versions, random);
+          outside.emplace(file, ReadBytes(file));
+          const std::string held = chain->Holds();
+          if (held != heldBefore) {
+            ADD_FAILURE() << "seed " << seed << ": another program's write changed what the document holds after"
+                          << log << "\n  " << step + 1 << ". " << did << "\n  before:\n" << heldBefore << "\n  after:\n" << held;
+            break;
+          }
         }
       }
       log += "\n  " + std::to_string(step + 1) + ". " + did + (document->IsChanged() ? "" : " (reads unchanged)");
+      for (size_t i = alertsBefore; i < fAlerts.size(); ++i) log += "\n      alert: " + fAlerts[i];
       if (std::getenv("QUILLON_CHAIN_LOG") != nullptr) std::fprintf(stderr, "seed %u:%s\n", seed, log.c_str());
+      // No step ends in a broken contract of the program's own.
+      if (std::any_of(fAlerts.begin() + std::ptrdiff_t(alertsBefore), fAlerts.end(),
+                      [](const std::string& alert) { return alert.find("internal error") != std::string::npos; })) {
+        ADD_FAILURE() << "seed " << seed << ": an internal error after" << log;
+        break;
+      }
+      if (const std::string twice = SharedSequences(*chain); !twice.empty()) {
+        ADD_FAILURE() << "seed " << seed << ": " << twice << " after" << log;
+        break;
+      }
+      // A refused edit that says the document is as it was leaves it so (typing, key by key).
+      if (!chain->fFault.empty()) {
+        ADD_FAILURE() << "seed " << seed << ": " << chain->fFault << "\n  after" << log;
+        break;
+      }
+      if (refusedEdit && !chain->fSeveralChanges && fAlerts.size() > alertsBefore && fAlerts.back().starts_with(kChangeNotMade)) {
+        const std::string held = chain->Holds();
+        if (held != heldBefore) {
+          ADD_FAILURE() << "seed " << seed << ": a refused edit says the document is as it was, but it is not, after"
+                        << log << "\n  before:\n" << heldBefore << "\n  after:\n" << held;
+          break;
+        }
+      }
+      if (OutsideWrites() && document->HasFileLocation() && fs::exists(document->GetFile()->GetPath())) {
+        const std::string bytes = ReadBytes(document->GetFile()->GetPath());
+        if (versions.empty() || versions.back() != bytes) versions.push_back(bytes);
+        if (versions.size() > 6) versions.erase(versions.begin());
+      }
+      if (outside) {
+        // The outside change is the file's until the program writes it again or a revert the
+        // user confirmed took it in (the confirmation its only alert).
+        const bool ownFile = document->HasFileLocation() && document->GetFile()->GetPath() == outside->first;
+        const bool takenIn = reverted && changedBefore && fAlerts.size() == alertsBefore + 1;
+        if (!ownFile || takenIn || !fs::exists(outside->first) || ReadBytes(outside->first) != outside->second) outside.reset();
+        else continue;
+      }
       if (!document->HasFileLocation() || document->IsChanged()) continue;
       const fs::path file = document->GetFile()->GetPath();
       std::string held = chain->Holds(), inFile;
@@ -475,6 +702,72 @@ class ChangeChains : public SequenceWindowTest {
     qttest::Settle();
   }
 
+  // With QUILLON_CHAIN_OUTSIDE=1, other programs write the document's file between steps.
+  static bool OutsideWrites() {
+    const char* outside = std::getenv("QUILLON_CHAIN_OUTSIDE");
+    return outside != nullptr && std::string(outside) == "1";
+  }
+  static std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // What another program does to a file: cuts it short, writes bytes into it in place, copies an
+  // earlier version over it (writing into the file that is there), touches it, or puts a file of
+  // its own in its place.
+  static std::string WriteFromOutside(const fs::path& file, const std::vector<std::string>& versions, std::mt19937& random) {
+    const auto size = int64_t(fs::file_size(file));
+    switch (Pick(random, 5)) {
+      case 0: {
+        const int64_t keep = size > 0 ? Pick(random, int(std::min<int64_t>(size, INT32_MAX))) : 0;
+        fs::resize_file(file, uint64_t(keep));
+        return "cut short to " + std::to_string(keep);
+      }
+      case 1: {
+        const int64_t at = size > 0 ? Pick(random, int(std::min<int64_t>(size, INT32_MAX))) : 0;
+        std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(at);
+        const std::string bytes(size_t(1 + Pick(random, 16)), char(0x5A));
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        return std::to_string(bytes.size()) + " bytes written in place at " + std::to_string(at);
+      }
+      case 2: {
+        if (versions.empty()) return "nothing";
+        const size_t which = size_t(Pick(random, int(versions.size())));
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(versions[which].data(), std::streamsize(versions[which].size()));
+        return "an earlier version (" + std::to_string(versions[which].size()) + " bytes) copied over it";
+      }
+      case 3:
+        fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+        return "touched";
+      default: {
+        const fs::path own = file.parent_path() / "outside program's file";
+        std::ofstream(own, std::ios::binary) << "Lane 1 ladder, from another program\n";
+        fs::rename(own, file);
+        return "replaced with another program's file";
+      }
+    }
+  }
+  // A sequence held twice by the document's tree, or also by the tree of rows a kept command
+  // owns (the rows it removed while it stands done, the rows it added while it stands undone).
+  std::string SharedSequences(ChainDocument& chain) {
+    auto* sequences = dynamic_cast<SequenceChainDocument*>(&chain);
+    if (sequences == nullptr) return {};
+    TSequenceTree& tree = static_cast<TSequenceDocument*>(sequences->Document())->GetTree();
+    std::unordered_set<const TSequence*> held;
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if (!held.insert(tree.SequenceAt(i)).second) return "the document holds row " + std::to_string(i) + " twice";
+    auto* command = dynamic_cast<TSequenceEditCommand*>(fApp->GetLastCommand());
+    if (command == nullptr) return {};
+    TSequenceTree* kept = command->IsDone() ? command->GetRemoved() : command->GetAdded();
+    std::unordered_set<const TSequence*> owned;
+    for (int32_t i = 1; kept != nullptr && i <= kept->GetCount(); ++i) {
+      if (!owned.insert(kept->SequenceAt(i)).second) return "the last command owns a row twice";
+      if (held.count(kept->SequenceAt(i)) != 0) return "the last command owns a row the document holds";
+    }
+    return {};
+  }
+
   void Menu(CommandNumber command) {
     fApp->MenuCommandChosen(command);
     qttest::Settle();
@@ -482,17 +775,19 @@ class ChangeChains : public SequenceWindowTest {
   // An edit as the event loop runs it: a failure is reported, not thrown.
   static std::string Edit(ChainDocument& chain, std::mt19937& random, bool refused) {
     std::string did;
+    chain.fDoing.clear();
     TDispatcher::Get()->RunGuarded([&] { did = chain.Edit(random, refused); });
-    return did;
+    return did.empty() ? chain.fDoing + " (thrown)" : did;
   }
 
   std::vector<std::string> fAlerts;
 };
 
-// The chains run in CI: seeds 1 to 36, the first three kinds taking every third, and seeds 1 to
-// 12 on notebooks with figures. QUILLON_CHAIN_SEEDS=first-last runs every seed of the range on
+// The chains run in CI: seeds 1 to 36, the first three kinds taking every third, seeds 1 to 12
+// on notebooks with figures, and seeds of alignments that found faults further on. QUILLON_CHAIN_SEEDS=first-last runs every seed of the range on
 // every kind (to search further than CI does); QUILLON_CHAIN_SEED runs one seed again on every
-// kind (QUILLON_CHAIN_LOG prints its steps as they go).
+// kind (QUILLON_CHAIN_LOG prints its steps as they go; QUILLON_CHAIN_OUTSIDE=1 adds the writes
+// of other programs).
 TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
   const Kind kinds[4] = {Kind::kSequences, Kind::kAlignment, Kind::kNotebook, Kind::kNotebookWithFigures};
   const char* names[4] = {"sequences", "alignment", "notebook", "notebook with figures"};
@@ -508,9 +803,13 @@ TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
   } else {
     for (uint32_t seed = 1; seed <= 36; ++seed) chains.emplace_back(int(seed % 3), seed);
     for (uint32_t seed = 1; seed <= 12; ++seed) chains.emplace_back(3, seed);
+    // Alignments that found faults: a row under a selected collapsed one taken twice (3), a kept
+    // consensus an alignment run left behind its rows (531, 547).
+    for (uint32_t seed : {3u, 531u, 547u}) chains.emplace_back(1, seed);
   }
   for (const auto& [kind, seed] : chains) {
     SCOPED_TRACE(std::string(names[kind]) + ", seed " + std::to_string(seed));
+    if (range != nullptr) std::fprintf(stderr, "chain %s, seed %u\n", names[kind], seed);  // how far a search came
     RunChain(kinds[kind], seed, 40);
   }
 }

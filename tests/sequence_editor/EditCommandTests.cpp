@@ -167,6 +167,71 @@ TEST_F(EditCommands, EachCommandIsUndoneAndRedoneToExactlyItsTrees) {
   }
 }
 
+// A row indented under a collapsed one stays shown and selected: with its parent selected too,
+// the commands on the selection take it once, with the parent. (Clear, Cut and the Delete key took
+// it twice, and the command freed it twice when the next one let it go; a move put it into the
+// tree twice.)
+TEST_F(EditCommands, ARowUnderASelectedCollapsedRowIsTakenOnce) {
+  using Step = std::function<void(EditCommands&, TSequenceDocument*)>;
+  struct Case {
+    const char* what;
+    Step act;
+    std::string namesAfter;
+  };
+  const std::vector<Case> cases = {
+      {"clear", [](EditCommands& t, TSequenceDocument* d) { t.Run(d, kSequenceClearCommand); }, "a d"},
+      {"cut", [](EditCommands& t, TSequenceDocument* d) { t.Run(d, kSequenceCutCommand); }, "a d"},
+      {"delete key",
+       [](EditCommands&, TSequenceDocument* d) {
+         qttest::Key(d->GetMainWindow(), "Backspace");
+         qttest::Settle();
+       },
+       "a d"},
+      {"copy and paste",
+       [](EditCommands& t, TSequenceDocument* d) {
+         t.Run(d, kSequenceCopyCommand);
+         t.Select(d, {4});
+         t.Run(d, kSequencePasteCommand);
+       },
+       "a b c d b c"},
+      {"move",
+       [](EditCommands&, TSequenceDocument* d) {
+         TDispatcher::Get()->PostCommand(new TSequenceDragMoveCommand(EditorOf(d), 5));
+         qttest::Settle();
+       },
+       "a d b c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSequenceDocument* document = NewWindowDocument(c.what);
+    for (const char* name : {"a", "b", "c", "d"}) AddSequence(*document, name, "ACGT");
+    TSequenceDocumentView* editor = EditorOf(document);
+    editor->RelayoutPanes();
+    editor->CollapseAll(false);
+    Select(document, {3});
+    Run(document, kIndentCommand);
+    Select(document, {2, 3});
+    TSequenceTree& tree = document->GetTree();
+    ASSERT_EQ(tree.Depth(3), 1);
+    ASSERT_EQ(SelectedNames(tree), "b c");
+    ClearLastAlert();
+    c.act(*this, document);
+    EXPECT_EQ(GetLastAlert().id, 0) << GetLastAlert().text;
+    EXPECT_EQ(Names(tree), c.namesAfter);
+    Undo();
+    EXPECT_EQ(Names(tree), "a b c d");
+    EXPECT_EQ(tree.Depth(3), 1);
+    Redo();
+    EXPECT_EQ(Names(tree), c.namesAfter);
+    // The next command lets this one go (freeing the rows it took away), then the document goes.
+    Select(document, {1});
+    Run(document, kSequenceCopyCommand);
+    Run(document, kSequenceClearCommand);
+    document->Close(true);
+    qttest::Settle();
+  }
+}
+
 TEST_F(EditCommands, CutKeepsTheComputedRowsAndUndoSelectsTheCutSequences) {
   TSequenceDocument* document = Alignment("Rows");
   TSequenceDocumentView* editor = EditorOf(document);

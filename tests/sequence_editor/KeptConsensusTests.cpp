@@ -212,6 +212,41 @@ TEST_F(KeptConsensus, ClearingEveryRowAndPastingOneGivesTheConsensusOfThatRow) {
   EXPECT_EQ(FileRows(file), Rows(document->GetTree()));
 }
 
+// The rows an alignment run wrote are followed by the consensus kept up to date, as they are
+// after every command: Save writes the consensus of the aligned rows. (It kept the consensus of
+// the rows before the run; Save wrote that, and the next command that rebuilt it, or its Undo,
+// left a document that read unchanged while its consensus row differed from the file's.)
+TEST_F(KeptConsensus, TheConsensusFollowsTheRowsAnAlignmentRunWrote) {
+  TSequenceDocument* document = Open("aligned", {{"sa", "ACGTTTACGT"}, {"sb", "ACGTACGT"}, {"sc", "ACGTTACGT"}});
+  TSequenceTree& tree = document->GetTree();
+  const std::string before = Rows(tree);
+  {
+    // The run as the program runs it: queued once its panel is confirmed, then done by the
+    // scheduler.
+    TAnalysisScheduler scheduler;
+    TAnalysisServer server;
+    qttest::Later([] { qttest::Key(TDispatcher::Get()->GetFrontWindow(), "Return"); });
+    Menu(kAlignSequencesCommand);
+    for (int32_t pass = 0; pass < 1000 && (scheduler.HasPendingTasks() || scheduler.ContinueWaitingTasks() > 0); ++pass) {
+      scheduler.RunPendingTasks();
+      qttest::Settle();
+    }
+    qttest::Settle();
+  }
+  ASSERT_NE(Rows(tree), before);
+  std::vector<std::pair<std::string, std::string>> aligned;
+  for (int32_t i = 1; i <= tree.GetCount(); ++i)
+    if (tree.SequenceAt(i) != EditorIn(document)->GetConsensusSequence())
+      aligned.emplace_back(tree.SequenceAt(i)->GetName(), ResiduesOf(*tree.SequenceAt(i)));
+  const std::string expected = Consensus(Open("as aligned", aligned));
+  const fs::path file = Dir() / "aligned.nuc";
+  document->SaveAs(SpecFromPath(file));
+  const std::unique_ptr<TSequenceDocument> read = OpenDocument(file, kDNASequenceDocument);
+  ASSERT_GT(read->GetTree().GetCount(), 0);
+  EXPECT_EQ(read->GetTree().SequenceAt(1)->GetName(), "Consensus");
+  EXPECT_EQ(ResiduesOf(*read->GetTree().SequenceAt(1)), expected);
+}
+
 // Mend: with every row cleared, choosing an adornment in the adornment dialog rebuilt the
 // consensus (and made the score row) over no rows, so that the consensus row lost its residues and
 // Save wrote it empty. The computed rows are made and rebuilt only when a row shown has residues.
