@@ -275,7 +275,7 @@ void TSequenceDocument::ReadDocumentData(CStream_AC& main) {
   const int32_t version = gStreamVersion;
   fTree->ReadFrom(main);
   if (version > 0) ReadAlignmentInfo(*fAlignment, main);
-  ForgetComputedRowsTheTreeLacks(*fAlignment, *fTree);
+  NameOnlyComputedRows(*fAlignment, *fTree);
   ReadSequenceFormat(*fFormat, main);
   for (int i = 0; i < 3; ++i) main.ReadLong();
   if (version >= kFirstVersionWithLayoutRecord) {

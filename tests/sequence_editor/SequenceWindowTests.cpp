@@ -937,6 +937,35 @@ TEST_F(SequenceWindows, SettingsNamingARowTheFileLacksOpenAndRevertToTheRowsItHo
   }
 }
 
+// Mend: a file whose alignment settings named one of its sequences (an entry without the editor's
+// mark) as the consensus or score row, kept up to date, opened with that sequence's residues
+// overwritten by the consensus or replaced by score bytes. Such settings name no row: the
+// document opens with its sequences as stored, computes no row and counts no change.
+TEST_F(SequenceWindows, SettingsNamingASequenceAsAComputedRowOpenWithTheSequenceAsStored) {
+  for (const bool score : {false, true}) {
+    SCOPED_TRACE(score ? "score row" : "consensus row");
+    const fs::path path = Dir() / (score ? "score.nuc" : "consensus.nuc");
+    TSequenceDocument* document = NewWindowDocument(score ? "score" : "consensus");
+    for (const auto& [name, residues] : {std::pair{"a", "ACGTTGCA"}, {"b", "ACCTTGGA"}, {"c", "TCGTAGCA"}})
+      AddSequence(*document, name, residues);
+    document->SequencesAdded();
+    TAlignmentInfo& info = *document->GetAlignmentInfo();
+    (score ? info.scoreId : info.consensusId) = document->GetTree().SequenceAt(2)->GetUniqueID();
+    info.keepUpdated = true;
+    document->SaveAs(SpecFromPath(path));
+    const std::string rows = HeldRows(document->GetTree());
+    document = CloseAndReopen(document, path);
+    qttest::Settle();
+    EXPECT_EQ(HeldRows(document->GetTree()), rows);
+    EXPECT_EQ(RowsOf(document), 3);
+    EXPECT_EQ(document->GetAlignmentInfo()->consensusId, 0);
+    EXPECT_EQ(document->GetAlignmentInfo()->scoreId, 0);
+    EXPECT_FALSE(document->IsChanged());
+    document->Close(true);
+    qttest::Settle();
+  }
+}
+
 TEST_F(SequenceWindows, RevertReadsTheSavedSequencesAgain) {
   TSequenceDocument* document = NewWindowDocument("revert");
   AddSequence(*document, "kept", "ACGT");
