@@ -449,7 +449,7 @@ void SequenceExporter::Export(TNavDialog& dialog) {
 }
 
 std::string SequenceExporter::NameForFormat(const std::string& name) const {
-  const bool folder = (fFormat == kSeqFormatGCG || fFormat == kSeqFormatPlain) && fTree->CountEntries(fFilter) != 1;
+  const bool folder = (fFormat == kSeqFormatGCG || fFormat == kSeqFormatPlain) && fTree->CountExportedEntries(fFilter) != 1;
   return ExportNameForFormat(name, fFormat, folder ? ExportTarget::kFolder : ExportTarget::kFile);
 }
 

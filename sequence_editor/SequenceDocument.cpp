@@ -337,9 +337,9 @@ void TSequenceDocument::ImportFiles(const std::vector<FSSpec>& files) {
 }
 
 Str255 TSequenceDocument::DefaultExportName(uint16_t filter) const {
-  if (fTree->CountEntries(filter) == 1) {
+  if (fTree->CountExportedEntries(filter) == 1) {
     for (int32_t i = 1; i <= fTree->GetCount(); ++i)
-      if (TreeFilterMatches(fTree->Flags(i), filter)) return fTree->SequenceAt(i)->GetName();
+      if (TSequenceTree::IsExported(fTree->Flags(i), filter)) return fTree->SequenceAt(i)->GetName();
   }
   return StripFileExtension(GetTitle());
 }
@@ -355,7 +355,7 @@ void TSequenceDocument::EnableMenuCommands() {
   TViewDocument::EnableMenuCommands();
   if (fTree && fTree->GetCount() >= 1) {
     Enable(kExportCommand, true);
-    Enable(kExportSelectedCommand, fTree->CountEntries(kFilterShownAndSelected) > 0);
+    Enable(kExportSelectedCommand, fTree->CountExportedEntries(kFilterShownAndSelected) > 0);
     Enable(kExportAllCommand, true);
   }
 }

@@ -1297,11 +1297,7 @@ void TSequenceEditorView::HandleEvent(EventNumber eventNumber, TEventHandler* so
 }
 
 void TSequenceEditorView::WriteText(CStream_AC& stream) {
-  if (fTree == nullptr) return;
-  for (int32_t i = 1; i <= fTree->GetCount(); ++i) {
-    if (TSequence* s = fTree->SequenceAt(i)) s->ExportResiduesAsText(stream);
-    if (fTree->GetCount() > 1) stream.WriteByte(0x0D);
-  }
+  if (fTree != nullptr) fTree->ExportResidues(stream);
 }
 
 bool TSequenceEditorView::ProvidesFlavor(OSType flavor) {
