@@ -28,6 +28,7 @@
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/DragDrop.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
@@ -41,6 +42,7 @@
 #include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditorInterface.h"
+#include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFigure.h"
 #include "tables/TableDataView.h"
 #include "tables/TableEntry.h"
@@ -792,6 +794,39 @@ TEST_F(NotebookDocument, ACopyThatLostItsStoredKindOpensAsTheKindItHolds) {
             "\u201Ccut.nbk\u201D cannot be opened.\rThe document is damaged: a part of its contents is missing or does "
             "not fit in its file. The file is damaged or of the wrong kind (the blocks tree lies outside the file).");
   EXPECT_TRUE(fApp->GetDocuments().empty());
+}
+
+// Mend: a notebook copied without its stored kind and without an extension, dropped on a
+// sequence document's window, was imported as a text of sequences (and refused as holding none).
+// It opens as the notebook it is, and the sequence document is left as it was.
+TEST_F(NotebookDocument, ACopiedNotebookDroppedOnASequenceDocumentOpens) {
+  namespace fs = std::filesystem;
+  {
+    TNotebookDocument* notebook = NewNotebook("gel");
+    SetText(ViewOf(notebook), "Gel of the digest");
+    SaveAs(notebook, fDir.Path() / "gel.nbk");
+    Close(notebook);
+  }
+  fs::copy_file(fDir.Path() / "gel.nbk", fDir.Path() / "gel");
+  auto* target = dynamic_cast<TSequenceDocument*>(fApp->NewDocumentWithTitle(kNewDNACommand, "clones"));
+  ASSERT_NE(target, nullptr);
+  target->GetTree().AddNewSequence(0, "clone", kTreeNewEntryFlags, 0)->InsertResidues(0, "ACGT", 4);
+  auto* editor = dynamic_cast<TSequenceDocumentView*>(target->GetMainWindow()->FindSubView(kEditorViewID));
+  ASSERT_NE(editor, nullptr);
+  TDragSession drag;
+  TDragItem item(1);
+  item.AddFlavor(kDragFlavorTypeHFS, (fDir.Path() / "gel").string());
+  drag.AddItem(item);
+  ClearLastAlert();
+  editor->PostCommand(editor->MakeDropCommand(cDrop, drag));
+  qttest::Settle();
+  EXPECT_EQ(GetLastAlert().id, 0) << GetLastAlert().text;
+  EXPECT_EQ(target->GetTree().GetCount(), 1);
+  TNotebookDocument* opened = nullptr;
+  for (TDocument* document : fApp->GetDocuments())
+    if (auto* notebook = dynamic_cast<TNotebookDocument*>(document)) opened = notebook;
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(ViewOf(opened)->GetText(0, ViewOf(opened)->GetTextLength()), "Gel of the digest");
 }
 
 // Mend: a figure's data damaged inside was read only when the figure was drawn: a table figure's
