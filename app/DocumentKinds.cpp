@@ -187,6 +187,15 @@ OSType StoredOrContentType(TFile& file) {
 }
 }  // namespace
 
+OSType StoredOrContentFileType(const FSSpec& spec) {
+  const std::filesystem::path path = PathOfSpec(spec);
+  if (path.empty()) return 0;
+  if (HasStoredFileType(path)) return ReadFinderInfo(path).fdType;
+  TFile file;
+  if (file.Specify(spec) != noErr) return 0;
+  return FileTypeOfKind(DocumentKindOfContent(file));
+}
+
 OSType DocumentTypeOfFile(TFile& file) {
   FailFileError(file.ReadTypeAndCreator(), file);
   const OSType type = StoredOrContentType(file);

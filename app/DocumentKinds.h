@@ -20,6 +20,7 @@
 #include "platform/core/Types.h"
 
 class CStream_AC;
+struct FSSpec;
 class TFile;
 class TViewDocument;
 class TWindow;
@@ -119,6 +120,11 @@ DocumentKind DocumentKindOfContent(TFile& file);
 // the kind its content is; else the type guessed from its name (FileTypeFromName, or the file
 // system's guess). The file's codes are read (errors thrown).
 OSType DocumentTypeOfFile(TFile& file);
+// The type of a saved file whose content is read without opening it (the sequences an analysis
+// takes from a saved document): the type stored with the file; without one, the type of the kind
+// its content is, 0 when the content is no document of the program. Unlike opening, the name's
+// extension is not taken: a notebook or damaged bytes named ".nuc" hold no sequences to read.
+OSType StoredOrContentFileType(const FSSpec& file);
 // The command that opens the file (0 when none does); the file's type is read (errors thrown).
 CommandNumber RefineCommandForFile(CommandNumber command, TFile* file);
 bool CanOpenFile(CommandNumber command, TFile& file);
