@@ -288,11 +288,17 @@ void CheckVolumeSpace(const TBlockStreamDocument& document, uint64_t& bytes) {
   if (document.FreeSpaceNearFile() < bytes) bytes = 0;
 }
 
-Common::Range LocateStreamInClosedFile(const FSSpec& spec, uint16_t id) {
+Common::Range LocateStreamInClosedFile(const FSSpec& spec, uint16_t id, StampRefusal refusal) {
   TFile file(kClosedFileCode, kClosedFileCode);
   FailFileError(file.Specify(spec), PathOfSpec(spec));
   std::unique_ptr<CRandomAccessStream_AC> stream = OpenReadOnly(file, kClosedFileCode, kClosedFileCode);
-  ReadFileVersionStamp(*stream, 0, kCurrentStreamVersion);
+  if (refusal == StampRefusal::kReported) {
+    ReadFileVersionStamp(*stream, 0, kCurrentStreamVersion);
+  } else {
+    int32_t version = 0;
+    if (const int16_t code = ReadVersionStamp(*stream, 0, kCurrentStreamVersion, version); code != 0) ThrowCException(code);
+    gStreamVersion = version;
+  }
   return CBlockStore::LocateStream(*stream, id);
 }
 

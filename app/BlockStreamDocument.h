@@ -160,8 +160,11 @@ void CheckVolumeSpace(const TBlockStreamDocument& document, uint64_t& bytes);
 
 // The range of a stream's bytes in a saved block-stream file that is not open. Reads the file's
 // stamp (gStreamVersion becomes the file's version; a refused stamp is reported and fails
-// silently); a stream id missing from the file's table fails silently (error 0, message 0).
-Common::Range LocateStreamInClosedFile(const FSSpec& file, uint16_t id);
+// silently, or, for a file that is only looked at and may be none of the program's, fails with
+// the stamp's error code unreported); a stream id missing from the file's table fails silently
+// (error 0, message 0).
+enum class StampRefusal { kReported, kUnreported };
+Common::Range LocateStreamInClosedFile(const FSSpec& file, uint16_t id, StampRefusal refusal = StampRefusal::kReported);
 
 // A read-only stream over one range of a file: position p is file position start + p, the length
 // is the range's length. Reading stops at the range's end (reading beyond fails with eofErr);

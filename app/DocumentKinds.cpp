@@ -5,8 +5,11 @@
 #include <map>
 
 #include "app/QuillonServices.h"
+#include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/File.h"
 #include "platform/files/FileTypes.h"
@@ -28,6 +31,32 @@ namespace {
 std::map<DocumentKind, DocumentMaker>& Makers() {
   static std::map<DocumentKind, DocumentMaker> makers;
   return makers;
+}
+
+std::map<DocumentKind, DocumentRecognizer>& Recognizers() {
+  static std::map<DocumentKind, DocumentRecognizer> recognizers;
+  return recognizers;
+}
+
+OSType FileTypeOfKind(DocumentKind kind) {
+  switch (kind) {
+    case DocumentKind::kNotebook:
+      return kNotebookFileType;
+    case DocumentKind::kDNA:
+      return kDNAFileType;
+    case DocumentKind::kPeptide:
+      return kPeptideFileType;
+    case DocumentKind::kNone:
+      break;
+  }
+  return 0;
+}
+
+DocumentKind KindOfFileType(OSType type) {
+  if (type == kNotebookFileType) return DocumentKind::kNotebook;
+  if (type == kDNAFileType) return DocumentKind::kDNA;
+  if (type == kPeptideFileType) return DocumentKind::kPeptide;
+  return DocumentKind::kNone;
 }
 
 CommandNumber gLastNewKind = kNewNotebookCommand;
@@ -91,22 +120,9 @@ TViewDocument* MakeDocument(CommandNumber command, TFile* file) {
 }
 
 std::unique_ptr<TFile> MakeFile(CommandNumber command) {
-  OSType type = 0;
-  switch (KindOfCommand(command)) {
-    case DocumentKind::kNotebook:
-      type = kNotebookFileType;
-      break;
-    case DocumentKind::kDNA:
-      type = kDNAFileType;
-      break;
-    case DocumentKind::kPeptide:
-      type = kPeptideFileType;
-      break;
-    case DocumentKind::kNone:
-      return std::make_unique<TFile>('TEXT', 'MSWD', true, false, true);
-  }
+  const OSType type = FileTypeOfKind(KindOfCommand(command));
   // The import commands read text files: they are no document files.
-  if (command >= kImportNotebookCommand && command <= kImportPeptideCommand)
+  if (type == 0 || (command >= kImportNotebookCommand && command <= kImportPeptideCommand))
     return std::make_unique<TFile>('TEXT', 'MSWD', true, false, true);
   return std::make_unique<TFile>(type, kApplicationSignature, true, false, false);
 }
@@ -129,6 +145,63 @@ OSType FileTypeFromName(const std::string& name) {
   return 0;
 }
 
+void RegisterDocumentRecognizer(DocumentKind kind, DocumentRecognizer recognizer) {
+  Recognizers()[kind] = std::move(recognizer);
+}
+
+DocumentKind DocumentKindOfContent(TFile& file) {
+  // Only a file's bytes are looked at: what stands there otherwise is refused for what it is.
+  if (!file.HasLocation() || KindOfPlace(file.GetPath()) != PlaceKind::kFile) return DocumentKind::kNone;
+  // The readers follow gStreamVersion: what they read here leaves it as it was.
+  const int32_t version = gStreamVersion;
+  ScopeGuard restore([version] { gStreamVersion = version; });
+  std::string data;
+  try {
+    data = ReadDocumentDataInFile(file.GetSpec());
+  } catch (const CException_AC&) {
+    return DocumentKind::kNone;
+  }
+  const int32_t fileVersion = gStreamVersion;
+  const DocumentKind named = KindOfFileType(FileTypeFromName(file.GetName()));
+  for (DocumentKind kind : {DocumentKind::kNotebook, DocumentKind::kDNA, DocumentKind::kPeptide}) {
+    const auto it = Recognizers().find(kind);
+    if (it == Recognizers().end() || !it->second) continue;
+    gStreamVersion = fileVersion;
+    CMemoryStream_AC stream(data);
+    try {
+      if (it->second(stream, named) && stream.GetPosition() == stream.GetSize()) return kind;
+    } catch (const CException_AC&) {
+      // Not a document of this kind.
+    }
+  }
+  return DocumentKind::kNone;
+}
+
+namespace {
+// The type of a file whose codes were read: the one stored with it; without one, the type of the
+// kind its content is, else the file system's guess.
+OSType StoredOrContentType(TFile& file) {
+  if (!HasStoredFileType(file.GetPath()))
+    if (const DocumentKind kind = DocumentKindOfContent(file); kind != DocumentKind::kNone) return FileTypeOfKind(kind);
+  return file.GetFileType();
+}
+}  // namespace
+
+OSType StoredOrContentFileType(const FSSpec& spec) {
+  const std::filesystem::path path = PathOfSpec(spec);
+  if (path.empty()) return 0;
+  if (HasStoredFileType(path)) return ReadFinderInfo(path).fdType;
+  TFile file;
+  if (file.Specify(spec) != noErr) return 0;
+  return FileTypeOfKind(DocumentKindOfContent(file));
+}
+
+OSType DocumentTypeOfFile(TFile& file) {
+  FailFileError(file.ReadTypeAndCreator(), file);
+  const OSType type = StoredOrContentType(file);
+  return type == kUnknownType || type == 0 ? FileTypeFromName(file.GetName()) : type;
+}
+
 CommandNumber RefineCommandForFile(CommandNumber command, TFile* file) {
   switch (command) {
     case kOpenNotebookCommand:
@@ -141,9 +214,7 @@ CommandNumber RefineCommandForFile(CommandNumber command, TFile* file) {
     case kOpenCommand:
     case kOpenAnyCommand: {
       if (file == nullptr) return 0;
-      FailFileError(file->ReadTypeAndCreator(), *file);
-      OSType type = file->GetFileType();
-      if (type == kUnknownType || type == 0) type = FileTypeFromName(file->GetName());
+      const OSType type = DocumentTypeOfFile(*file);
       if (type == kNotebookFileType) return kOpenNotebookCommand;
       if (type == kDNAFileType) return kOpenDNACommand;
       if (type == kPeptideFileType) return kOpenPeptideCommand;
@@ -162,8 +233,9 @@ CommandNumber RefineCommandForFile(CommandNumber command, TFile* file) {
 
 bool CanOpenFile(CommandNumber command, TFile& file) {
   if (file.ReadTypeAndCreator() == noErr) {
-    for (OSType type : GetOpenFileTypes(command))
-      if (type == file.GetFileType()) return true;
+    const OSType type = StoredOrContentType(file);
+    for (OSType open : GetOpenFileTypes(command))
+      if (open == type) return true;
   }
   return FileTypeFromName(file.GetName()) != 0;
 }

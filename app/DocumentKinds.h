@@ -19,6 +19,8 @@
 
 #include "platform/core/Types.h"
 
+class CStream_AC;
+struct FSSpec;
 class TFile;
 class TViewDocument;
 class TWindow;
@@ -100,6 +102,29 @@ std::vector<OSType> GetOpenFileTypes(CommandNumber command);
 uint32_t GetDialogOptionFlags(CommandNumber command);
 // Whether the name carries one of the kinds' extensions (".nuc", ".pep", ".nbk"): the file type.
 OSType FileTypeFromName(const std::string& name);
+
+// ---- Kinds told by a file's content ----
+// A file keeps its kind in an attribute, which copies made by other programs lose (cp, a zip
+// archive, scp, a USB stick); its name's extension may then say another kind, or none. Each kind's
+// module registers a recognizer, which reads a file's document data (the main stream after the
+// view document's fields, gStreamVersion the file's version) as its kind's document stores it:
+// true when it is one. The data must be read whole. `named` is the kind the file's name says, for
+// content that fits several kinds (a sequence document without sequences). A recognizer answers
+// bad bytes by throwing, as readers do, or with false.
+using DocumentRecognizer = std::function<bool(CStream_AC& data, DocumentKind named)>;
+void RegisterDocumentRecognizer(DocumentKind kind, DocumentRecognizer recognizer);
+// The kind whose recognizer reads the file's content whole (notebook, DNA, peptide tried in that
+// order); kNone when none does: no document of the program, or a damaged one. Shows nothing.
+DocumentKind DocumentKindOfContent(TFile& file);
+// The file's type as opening takes it: the type stored with the file; without one, the type of
+// the kind its content is; else the type guessed from its name (FileTypeFromName, or the file
+// system's guess). The file's codes are read (errors thrown).
+OSType DocumentTypeOfFile(TFile& file);
+// The type of a saved file whose content is read without opening it (the sequences an analysis
+// takes from a saved document): the type stored with the file; without one, the type of the kind
+// its content is, 0 when the content is no document of the program. Unlike opening, the name's
+// extension is not taken: a notebook or damaged bytes named ".nuc" hold no sequences to read.
+OSType StoredOrContentFileType(const FSSpec& file);
 // The command that opens the file (0 when none does); the file's type is read (errors thrown).
 CommandNumber RefineCommandForFile(CommandNumber command, TFile* file);
 bool CanOpenFile(CommandNumber command, TFile& file);

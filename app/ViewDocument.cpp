@@ -503,8 +503,11 @@ void TViewDocument::Close(bool doNotAsk) {
 
 // ---------------------------------------------------------------------------------------------
 
-Common::Range LocateDocumentDataInFile(const FSSpec& file) {
-  const Common::Range range = LocateStreamInClosedFile(file, 2);
+namespace {
+
+// Where the subclass's data begins in the main stream at range of the file, whose version is
+// gStreamVersion: past the main stream's stamp and the view document's own fields.
+Common::Range DocumentDataInMainStream(const FSSpec& file, Common::Range range) {
   const int32_t v = gStreamVersion;
   PartOfFileStream stream(file, range);
   const int16_t code = ReadVersionStampCode(stream, 0, kCurrentStreamVersion);
@@ -514,6 +517,23 @@ Common::Range LocateDocumentDataInFile(const FSSpec& file) {
   stream.Skip(4);  // the counter
   if (InlinePrintSettingsVersion(v) && stream.ReadByte() != 0) NewDefaultPrintSettings()->ReadFrom(stream);
   if (v == kVersionWithInlineWindowState) stream.Skip(WindowStateRecord::kSize);
+  // A main stream shorter than the fields skipped holds no data of the subclass.
+  if (stream.GetPosition() > range.length) ThrowCException(eofErr);
   const int32_t position = int32_t(stream.GetPosition());
   return Common::Range{range.start + position, range.length - position};
+}
+
+}  // namespace
+
+Common::Range LocateDocumentDataInFile(const FSSpec& file) {
+  return DocumentDataInMainStream(file, LocateStreamInClosedFile(file, kMainStreamID));
+}
+
+std::string ReadDocumentDataInFile(const FSSpec& file) {
+  const Common::Range data =
+      DocumentDataInMainStream(file, LocateStreamInClosedFile(file, kMainStreamID, StampRefusal::kUnreported));
+  PartOfFileStream stream(file, data, false);
+  std::string bytes(size_t(data.length), '\0');
+  stream.ReadBytes(bytes.data(), data.length);
+  return bytes;
 }

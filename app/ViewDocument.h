@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/BlockStreamDocument.h"
@@ -254,3 +255,8 @@ class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
 // open, and how long the rest of the main stream is. Sets gStreamVersion to the file's version; a
 // refused main-stream stamp fails with its code, a file without a main stream silently.
 Common::Range LocateDocumentDataInFile(const FSSpec& file);
+// The subclass's data of a saved view document that is not open, read whole, for telling which
+// kind of document a file holds from its content. Nothing is reported: a file that is no
+// block-stream file of the program (its stamp refused, its stream table or main stream outside
+// the file) fails with the reader's error. gStreamVersion is left at the file's version.
+std::string ReadDocumentDataInFile(const FSSpec& file);

@@ -400,4 +400,9 @@ void TNotebookDocument::ExportAsText() {
 
 void RegisterNotebookDocumentMaker() {
   RegisterDocumentMaker(DocumentKind::kNotebook, [](TFile* file) -> TViewDocument* { return new TNotebookDocument(file); });
+  // A notebook's data is the id of the stream that holds its pages (ReadDocumentData), nothing
+  // more: a sequence document's holds its tree and settings.
+  RegisterDocumentRecognizer(DocumentKind::kNotebook, [](CStream_AC& data, DocumentKind) {
+    return data.GetSize() == 2 && data.ReadShort() >= 0;
+  });
 }

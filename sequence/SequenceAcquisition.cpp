@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/DocumentAlias.h"
+#include "app/DocumentKinds.h"
 #include "platform/core/Exceptions.h"
 #include "platform/framework/Document.h"
 #include "sequence/NucleotideSequence.h"
@@ -42,6 +43,19 @@ class CTreeHolder {
   TSequenceTree* fTree;
 };
 
+// The type stored with a file; a copy that lost it (cp, a zip archive, scp, a USB stick) is taken
+// for the kind its content is, whatever its name says. The tree cached from the unchanged file
+// already says its kind, so that an analysis taking such a copy's sequences one by one does not
+// read its content again for each.
+OSType StoredOrContentType(const FSSpec& file) {
+  if (gCache.tree != nullptr && SameSpec(gCache.file, file) && !HasStoredFileType(PathOfSpec(file))) {
+    uint32_t date = 0;
+    if (FSpGetModDate(file, date) == noErr && date == gCache.modificationDate)
+      return gCache.tree->GetKind() == 1 ? 'SeqD' : 'SeqP';
+  }
+  return StoredOrContentFileType(file);
+}
+
 }  // namespace
 
 void SetSequenceDocumentServices(MSequenceDocumentServices* services) { gServices = services; }
@@ -58,12 +72,12 @@ OSType SequenceFileTypeOf(const FSSpec& file) {
   }
   FInfo info;
   FailOSErr(FSpGetFInfo(file, info));
-  switch (info.fdType) {
+  switch (const OSType type = StoredOrContentType(file)) {
     case 'SeqD':
     case 'SeqP':
     case 'TmpD':
     case 'TmpP':
-      return info.fdType;
+      return type;
     default:
       ThrowCException(fnfErr);
   }

@@ -106,8 +106,10 @@ void SetSequenceDocumentServices(MSequenceDocumentServices* services);
 MSequenceDocumentServices* GetSequenceDocumentServices();
 
 // The file type of a sequence file: 'SeqD', 'SeqP', 'TmpD' or 'TmpP'; another type fails with
-// fnfErr, a file-system error is thrown. An open document's token answers its kind's token type
-// without the file system, so that the document's sequences never depend on the file.
+// fnfErr, a file-system error is thrown. A copy that lost its stored type has the type of the kind
+// its content is (StoredOrContentFileType): a notebook or damaged bytes are none. An open
+// document's token answers its kind's token type without the file system, so that the document's
+// sequences never depend on the file.
 OSType SequenceFileTypeOf(const FSSpec& file);
 // The open sequence document of a token file, or null.
 MSequenceDocument* FindDocumentOfTokenFile(const FSSpec& tokenFile);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/BundleInfo.h"
+#include "app/DocumentKinds.h"
 #include "app/Preferences.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
@@ -70,6 +71,10 @@ constexpr uint16_t kOrdinaryShown = uint16_t(kFilterAll) | kTreeOrdinary | kTree
 std::string ApplicationName() { return GetBundleName(); }
 
 FSSpec SpecOf(const NavItem& item) { return SpecFromPath(item.path); }
+
+// A listed file's type as the analyses take it: a copy that lost its stored type is the kind of
+// document its content is, not what its name's extension says.
+OSType DocumentTypeOf(const NavItem& item) { return item.isFolder ? 0 : StoredOrContentFileType(SpecOf(item)); }
 
 TDataBrowser* BrowserOf(const NibControl& control) { return dynamic_cast<TDataBrowser*>(control.GetControlRef()); }
 
@@ -288,7 +293,7 @@ std::string ChooserMessage(int32_t kind) {
 // empty for anything else.
 std::string WhyNotASequenceDocument(const NavItem& item, int32_t kind) {
   const bool protein = kind == 2;
-  if (!item.isFolder && item.fileType == SavedFileType(protein ? 1 : 2))
+  if (!item.isFolder && DocumentTypeOf(item) == SavedFileType(protein ? 1 : 2))
     return protein ? "\xD2^0\xD3 is a DNA sequence document; the analysis takes protein sequences."
                    : "\xD2^0\xD3 is a protein sequence document; the analysis takes DNA sequences.";
   int32_t format = kSeqFormatNone;
@@ -449,7 +454,7 @@ void SequenceExporter::Export(TNavDialog& dialog) {
 }
 
 std::string SequenceExporter::NameForFormat(const std::string& name) const {
-  const bool folder = (fFormat == kSeqFormatGCG || fFormat == kSeqFormatPlain) && fTree->CountEntries(fFilter) != 1;
+  const bool folder = (fFormat == kSeqFormatGCG || fFormat == kSeqFormatPlain) && fTree->CountExportedEntries(fFilter) != 1;
   return ExportNameForFormat(name, fFormat, folder ? ExportTarget::kFolder : ExportTarget::kFile);
 }
 
@@ -538,7 +543,8 @@ void SequenceChooser::RunChooser() {
   options.whyNotListed = [kind = fKind](const NavItem& item) { return WhyNotASequenceDocument(item, kind); };
   const OSType token = fTokenType, saved = fSavedType;
   auto filter = [token, saved](const NavItem& item) {
-    return item.isFolder || item.fileType == token || item.fileType == saved;
+    const OSType type = DocumentTypeOf(item);
+    return item.isFolder || type == token || type == saved;
   };
   fDialog = TNavDialog::NewChooseObject(
       options, [this](TNavDialog& d, NavMessage m, NavCallbackData& data) { HandleNavEvent(d, m, data); }, filter);
@@ -579,8 +585,8 @@ void SequenceChooser::SelectEntry(TNavDialog& dialog, int32_t clickCount) {
   const std::vector<NavItem> selection = dialog.GetSelection();
   if (selection.size() == 1) {
     fSelectedItem = SpecOf(selection[0]);
-    if (!selection[0].isFolder &&
-        (selection[0].fileType == fSavedType || selection[0].fileType == fTokenType)) {
+    const OSType type = DocumentTypeOf(selection[0]);
+    if (!selection[0].isFolder && (type == fSavedType || type == fTokenType)) {
       fListedFile = fSelectedItem;
       FillNameTree(fListedFile, kOrdinaryShown, fNames);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/DocumentKinds.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Dates.h"
 #include "platform/core/Exceptions.h"
@@ -569,6 +570,7 @@ void CSequenceFileIterator::Start() {
   CatalogInfo info;
   if (GetCatInfoOfSpec(target, info) != noErr) return;
   if (!info.isDirectory) {
+    info.finderInfo.fdType = StoredOrContentFileType(target);
     if (AcceptFile(info, false)) fFiles.push_back(target);
     return;
   }
@@ -581,10 +583,12 @@ void CSequenceFileIterator::Start() {
     for (const CatalogInfo& entry : entries) {
       if (entry.isDirectory) {
         if (folders[f].second < depthLimit) folders.push_back({entry.dirID, folders[f].second + 1});
-      } else if (AcceptFile(entry, true)) {
+      } else {
         FSSpec spec;
         FSMakeFSSpec(kQuillonVolumeRefNum, folders[f].first, entry.name, spec);
-        fFiles.push_back(spec);
+        CatalogInfo file = entry;
+        file.finderInfo.fdType = StoredOrContentFileType(spec);
+        if (AcceptFile(file, true)) fFiles.push_back(spec);
       }
     }
   }

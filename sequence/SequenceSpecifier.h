@@ -171,7 +171,8 @@ TSequenceReferenceList* ExpandToReferences(const TSequenceSpecifierList& specifi
                                            uint16_t treeFilter);
 
 // Walks the sequence files a specifier stands for: its one file, or the folder tree down to its
-// depth ('SeqD' and 'SeqP' files of its kind; token files only when named directly).
+// depth ('SeqD' and 'SeqP' files of its kind; token files only when named directly). A file's
+// type is the one stored with it, else its content's (StoredOrContentFileType).
 class CSequenceFileIterator {
  public:
   explicit CSequenceFileIterator(TSequenceSpecifier& specifier);

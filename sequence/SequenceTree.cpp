@@ -349,6 +349,12 @@ int32_t TSequenceTree::CountEntries(uint16_t filter) const {
   return n;
 }
 
+int32_t TSequenceTree::CountExportedEntries(uint16_t filter) const {
+  int32_t n = 0;
+  for (const auto& e : fEntries) n += IsExported(uint16_t(e.flags), filter) ? 1 : 0;
+  return n;
+}
+
 int32_t TSequenceTree::MaxLength(uint16_t filter) const {
   int32_t longest = 0;
   for (const auto& e : fEntries) {
@@ -919,10 +925,11 @@ int32_t TSequenceTree::AddPastedText(std::string_view text, bool keepGaps) {
 void TSequenceTree::ImportResidues(CStream_AC& stream) { AddPastedText(ReadPastedStream(stream), false); }
 
 void TSequenceTree::ExportResidues(CStream_AC& stream) {
+  const bool lines = CountExportedEntries(kFilterAny) > 1;
   for (const auto& e : fEntries) {
-    if (e.sequence == nullptr) continue;
+    if (e.sequence == nullptr || !IsExported(uint16_t(e.flags), kFilterAny)) continue;
     e.sequence->ExportResiduesAsText(stream);
-    if (GetCount() > 1) stream.WriteByte(0x0D);
+    if (lines) stream.WriteByte(0x0D);
   }
 }
 
@@ -960,7 +967,7 @@ void TSequenceTree::ExportFile(const FSSpec& file, int32_t formatCode, uint16_t 
   std::filesystem::path target;
   OSErr err = PathFromSpec(file, target);
   if (err != noErr) ThrowCException(err, 0, NativeNameOf(file));
-  const int32_t n = CountEntries(filter);
+  const int32_t n = CountExportedEntries(filter);
   if ((formatCode == kSeqFormatPlain || formatCode == kSeqFormatGCG) && n != 1) {
     // One file per sequence in a new folder named as the chosen file. The folder is written
     // whole before it takes that place (a file there, which the user agreed to replace, goes
@@ -969,7 +976,7 @@ void TSequenceTree::ExportFile(const FSSpec& file, int32_t formatCode, uint16_t 
     std::set<std::string> used;
     std::string renamed;
     for (const auto& e : fEntries) {
-      if (e.sequence == nullptr || !TreeFilterMatches(uint16_t(e.flags), filter)) continue;
+      if (e.sequence == nullptr || !IsExported(uint16_t(e.flags), filter)) continue;
       // Names come from the sequences: they are made safe as file names and never allowed to
       // overwrite one another.
       const Str255 base = SafeExportFileName(e.sequence->GetName(), 31);
@@ -992,7 +999,7 @@ void TSequenceTree::ExportFile(const FSSpec& file, int32_t formatCode, uint16_t 
   ExportFileSafely(target, [&](CStream_AC& out) {
     int32_t written = 0;
     for (const auto& e : fEntries) {
-      if (e.sequence == nullptr || !TreeFilterMatches(uint16_t(e.flags), filter)) continue;
+      if (e.sequence == nullptr || !IsExported(uint16_t(e.flags), filter)) continue;
       if (formatCode == kSeqFormatPIR && written == 0) out.WriteBytes("\\\\\\\n", 4);
       WriteSequenceAs(out, *e.sequence, formatCode);
       ++written;

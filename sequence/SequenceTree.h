@@ -34,7 +34,7 @@ enum : uint16_t {
   kTreeEditorMark = 0x0020,
   kTreeOrdinary = 0x0040,      // a sequence that analyses, the chooser and references take
   kTreeCodonMark = 0x0080,
-  kTreeComputedRow = 0x0100,   // consensus and score rows
+  kTreeComputedRow = 0x0100,   // the editor's score row (its consensus row carries only the mark)
   kTreeEditorState = 0x4000,
   kTreeNewEntryFlags = 0x0043, // ordinary, expanded, shown
 };
@@ -144,6 +144,13 @@ class TSequenceTree {
 
   int32_t CountEntries(uint16_t filter) const;
   int32_t MaxLength(uint16_t filter) const;
+  // What is written for other programs (export, and the text a copy or a drag gives them) holds
+  // residue letters only: the editor's score row (kTreeComputedRow), whose residues are score
+  // bytes from 0 to 255, is left out. The consensus row is letters and is written.
+  static bool IsExported(uint16_t flags, uint16_t filter) {
+    return (flags & kTreeComputedRow) == 0 && TreeFilterMatches(flags, filter);
+  }
+  int32_t CountExportedEntries(uint16_t filter) const;
 
   // ---- The outline ----
   void InsertEntry(int32_t position, TSequence* sequence, uint16_t flags, int16_t requestedDepth);
@@ -197,8 +204,8 @@ class TSequenceTree {
   // that were left out. Answers the number of sequences added.
   int32_t AddPastedText(std::string_view text, bool keepGaps);
   void ImportResidues(CStream_AC& stream);
-  // Every sequence's residues as plain text (TSequence::ExportResiduesAsText), one line each when
-  // there are several.
+  // Every exported sequence's residues as plain text (TSequence::ExportResiduesAsText), one line
+  // each when there are several.
   void ExportResidues(CStream_AC& stream);
   void ExportFile(const FSSpec& file, int32_t formatCode, uint16_t filter);
 

@@ -202,7 +202,10 @@ void TAlignmentInfo::WriteTo(CStream_AC& stream) const {
 void ReadAlignmentInfo(TAlignmentInfo& info, CStream_AC& stream) { info.ReadFrom(stream); }
 void WriteAlignmentInfo(const TAlignmentInfo& info, CStream_AC& stream) { info.WriteTo(stream); }
 
-void ForgetComputedRowsTheTreeLacks(TAlignmentInfo& info, const TSequenceTree& tree) {
-  for (int32_t* id : {&info.consensusId, &info.scoreId})
-    if (*id != 0 && tree.FindSequenceById(*id) == nullptr) *id = 0;
+void NameOnlyComputedRows(TAlignmentInfo& info, const TSequenceTree& tree) {
+  for (int32_t* id : {&info.consensusId, &info.scoreId}) {
+    if (*id == 0) continue;
+    const int32_t index = tree.IndexOfId(*id);
+    if (index == 0 || (tree.Flags(index) & kTreeEditorMark) == 0) *id = 0;
+  }
 }

@@ -129,7 +129,10 @@ class TAlignmentInfo {
 
 void ReadAlignmentInfo(TAlignmentInfo& info, CStream_AC& stream);
 void WriteAlignmentInfo(const TAlignmentInfo& info, CStream_AC& stream);
-// Settings read with a tree that name a consensus or score row the tree lacks name none: an editor
-// would otherwise make an empty row in its place, a row the file does not hold in a document that
-// reads unchanged (and, with no stream number left, a revert that fails once it is made).
-void ForgetComputedRowsTheTreeLacks(TAlignmentInfo& info, const TSequenceTree& tree);
+// Settings read with a tree name as the consensus or score row only an entry of the tree that
+// carries the editor's mark (kTreeEditorMark); an id of any other names none. For an id the tree
+// lacks, an editor would make an empty row in its place, a row the file does not hold in a
+// document that reads unchanged (and, with no stream number left, a revert that fails once it is
+// made). For a sequence without the mark, the editor would compute the row into it and so
+// overwrite its residues with the consensus, or the score bytes, as the document or figure opens.
+void NameOnlyComputedRows(TAlignmentInfo& info, const TSequenceTree& tree);

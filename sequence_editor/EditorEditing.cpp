@@ -141,7 +141,7 @@ void TSequenceEditorView::ReadFrom(CStream_AC& stream) {
   TDocumentView::ReadFrom(stream);
   fTree->ReadFrom(stream);
   ReadAlignmentInfo(*fAlignment, stream);
-  ForgetComputedRowsTheTreeLacks(*fAlignment, *fTree);
+  NameOnlyComputedRows(*fAlignment, *fTree);
   ReadSequenceFormat(*fFormat, stream);
   SetAlignmentInfo(fAlignment);  // finds the computed rows again
   SetSequenceFormat(fFormat);

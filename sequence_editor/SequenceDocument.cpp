@@ -286,19 +286,48 @@ void TSequenceDocument::WriteDocumentData(CStream_AC& main) {
   WriteSequenceEditorLayout(main, layout);
 }
 
+namespace {
+
+// The content after the view document's fields, as WriteDocumentData writes it; files of the
+// versions before the alignment settings or the layout record lack those (gStreamVersion is the
+// file's). The layout is made when the file holds one.
+void ReadSequenceContent(CStream_AC& main, TSequenceTree& tree, TAlignmentInfo& alignment, TSequenceFormat& format,
+                         std::unique_ptr<SequenceEditorLayout>& layout) {
+  const int32_t version = gStreamVersion;
+  tree.ReadFrom(main);
+  if (version > 0) ReadAlignmentInfo(alignment, main);
+  ReadSequenceFormat(format, main);
+  for (int i = 0; i < 3; ++i) main.ReadLong();
+  if (version >= kFirstVersionWithLayoutRecord) {
+    if (!layout) layout = std::make_unique<SequenceEditorLayout>();
+    ReadSequenceEditorLayout(main, *layout);
+  }
+}
+
+// Whether a file's document data reads whole as a sequence document of the kind. The kinds store
+// the same fields but for a nucleotide's four more at the end of each sequence's record, so a
+// document of sequences reads whole as its own kind only. One without sequences reads as either:
+// its name says which, else the format's measuring letter, which a new document of each kind
+// sets ('W' for peptides, 'A' for DNA).
+bool ReadsAsSequenceDocument(CStream_AC& data, int32_t kind, DocumentKind named) {
+  TSequenceTree tree(kind, nullptr);
+  TAlignmentInfo alignment;
+  TSequenceFormat format(kind);
+  std::unique_ptr<SequenceEditorLayout> layout;
+  ReadSequenceContent(data, tree, alignment, format, layout);
+  const DocumentKind own = kind == kDNASequenceDocument ? DocumentKind::kDNA : DocumentKind::kPeptide;
+  if (tree.GetCount() > 0) return true;
+  if (named == DocumentKind::kDNA || named == DocumentKind::kPeptide) return named == own;
+  return (format.measuringLetter == 'W') == (own == DocumentKind::kPeptide);
+}
+
+}  // namespace
+
 void TSequenceDocument::ReadDocumentData(CStream_AC& main) {
   TViewDocument::ReadDocumentData(main);
   Require(fTree && fAlignment && fFormat);
-  const int32_t version = gStreamVersion;
-  fTree->ReadFrom(main);
-  if (version > 0) ReadAlignmentInfo(*fAlignment, main);
-  ForgetComputedRowsTheTreeLacks(*fAlignment, *fTree);
-  ReadSequenceFormat(*fFormat, main);
-  for (int i = 0; i < 3; ++i) main.ReadLong();
-  if (version >= kFirstVersionWithLayoutRecord) {
-    if (!fLayout) fLayout = std::make_unique<SequenceEditorLayout>();
-    ReadSequenceEditorLayout(main, *fLayout);
-  }
+  ReadSequenceContent(main, *fTree, *fAlignment, *fFormat, fLayout);
+  NameOnlyComputedRows(*fAlignment, *fTree);
 }
 
 void TSequenceDocument::RestoreWindowState() {
@@ -354,9 +383,9 @@ void TSequenceDocument::ImportFiles(const std::vector<FSSpec>& files) {
 }
 
 Str255 TSequenceDocument::DefaultExportName(uint16_t filter) const {
-  if (fTree->CountEntries(filter) == 1) {
+  if (fTree->CountExportedEntries(filter) == 1) {
     for (int32_t i = 1; i <= fTree->GetCount(); ++i)
-      if (TreeFilterMatches(fTree->Flags(i), filter)) return fTree->SequenceAt(i)->GetName();
+      if (TSequenceTree::IsExported(fTree->Flags(i), filter)) return fTree->SequenceAt(i)->GetName();
   }
   return StripFileExtension(GetTitle());
 }
@@ -372,7 +401,7 @@ void TSequenceDocument::EnableMenuCommands() {
   TViewDocument::EnableMenuCommands();
   if (fTree && fTree->GetCount() >= 1) {
     Enable(kExportCommand, true);
-    Enable(kExportSelectedCommand, fTree->CountEntries(kFilterShownAndSelected) > 0);
+    Enable(kExportSelectedCommand, fTree->CountExportedEntries(kFilterShownAndSelected) > 0);
     Enable(kExportAllCommand, true);
   }
 }
@@ -479,5 +508,11 @@ void RegisterSequenceDocumentMakers() {
   });
   RegisterDocumentMaker(DocumentKind::kPeptide, [](TFile* file) -> TViewDocument* {
     return new TSequenceDocument(file, kPeptideSequenceDocument);
+  });
+  RegisterDocumentRecognizer(DocumentKind::kDNA, [](CStream_AC& data, DocumentKind named) {
+    return ReadsAsSequenceDocument(data, kDNASequenceDocument, named);
+  });
+  RegisterDocumentRecognizer(DocumentKind::kPeptide, [](CStream_AC& data, DocumentKind named) {
+    return ReadsAsSequenceDocument(data, kPeptideSequenceDocument, named);
   });
 }

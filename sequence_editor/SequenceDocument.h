@@ -18,7 +18,8 @@
 // finds it gone; its sequences are found without it, so that saving never depends on it.
 //
 // Commands: 1201 exports the shown and selected sequences, 1202 every sequence (the export
-// dialog); 1200 is enabled with them. Files dropped on the document's window are imported into it.
+// dialog; the editor's score row, whose residues are score bytes, is never exported); 1200 is
+// enabled with them. Files dropped on the document's window are imported into it.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include "platform/framework/Dispatcher.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/DragDrop.h"
+#include "platform/files/File.h"
 #include "platform/files/Files.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
@@ -84,9 +85,16 @@ class TImportDroppedFilesCommand : public TCommand {
     std::vector<std::filesystem::path> documents;
     for (const auto& path : fFiles) {
       FSSpec spec = SpecFromPath(path);
-      FInfo info;
-      OSType type = FSpGetFInfo(spec, info) == noErr ? info.fdType : OSType(0);
-      if (type == 0 || type == kUnknownType) type = FileTypeFromName(spec.name);
+      // A document copied by a program that dropped its stored type is known by its content.
+      OSType type = 0;
+      TFile file;
+      if (file.Specify(spec) == noErr) {
+        try {
+          type = DocumentTypeOfFile(file);
+        } catch (const CException_AC&) {
+          // Unreadable: the import tells what it meets.
+        }
+      }
       if (type == kDNAFileType || type == kPeptideFileType || type == kNotebookFileType)
         documents.push_back(path);
       else
@@ -1308,11 +1316,7 @@ void TSequenceEditorView::HandleEvent(EventNumber eventNumber, TEventHandler* so
 }
 
 void TSequenceEditorView::WriteText(CStream_AC& stream) {
-  if (fTree == nullptr) return;
-  for (int32_t i = 1; i <= fTree->GetCount(); ++i) {
-    if (TSequence* s = fTree->SequenceAt(i)) s->ExportResiduesAsText(stream);
-    if (fTree->GetCount() > 1) stream.WriteByte(0x0D);
-  }
+  if (fTree != nullptr) fTree->ExportResidues(stream);
 }
 
 bool TSequenceEditorView::ProvidesFlavor(OSType flavor) {

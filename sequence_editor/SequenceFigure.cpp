@@ -198,6 +198,7 @@ void TSequenceView::ReadFrom(CStream_AC& stream) {
       ThrowCException(badFileFormat);
   auto alignment = std::make_shared<TAlignmentInfo>();
   ReadAlignmentInfo(*alignment, stream);
+  NameOnlyComputedRows(*alignment, *tree);
   auto format = std::make_shared<TSequenceFormat>(kind);
   ReadSequenceFormat(*format, stream);
   SetSequenceTree(tree.release());

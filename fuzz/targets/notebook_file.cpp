@@ -2,7 +2,9 @@
 // version stamp, blocks tree and stream table, the view document's records (window state, print
 // settings, format table, references) and the notebook's own stream with its text, figures,
 // results views and their runs and data sets. A notebook that opened is laid out, its figures'
-// pictures drawn, saved under another name and opened again with the same text.
+// pictures drawn, saved under another name and opened again with the same text. The kind of
+// document the bytes hold is told from them, as Open tells it for a file that lost its stored
+// kind; the notebook saved is told to be one.
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -55,6 +57,8 @@ void DrawFiguresPictures(TNotebookDocument& document) {
   }
 }
 
+DocumentKind KindOfContent(const std::string& path);
+
 std::string TextOf(TNotebookDocument& document) {
   TNotebookView* view = document.GetNotebookView();
   if (view == nullptr) __builtin_trap();
@@ -77,6 +81,14 @@ void OpenAndSave(const std::string& path) {
   } catch (const CException_AC&) {
     __builtin_trap();  // a notebook the program saved could not be opened
   }
+  // A copy that lost the stored kind is known as a notebook by its content.
+  if (KindOfContent(copy) != DocumentKind::kNotebook) __builtin_trap();
+}
+
+DocumentKind KindOfContent(const std::string& path) {
+  TFile file;
+  FailOSErr(file.SpecifyPath(std::filesystem::path(path)));
+  return DocumentKindOfContent(file);
 }
 
 }  // namespace
@@ -88,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PrepareProgramClasses();
   const std::vector<TWindow*> before = dispatcher.GetWindows();
   const std::string path = WriteScratchFile(data, size, "notebook.nbk");
+  // Which kind of document the bytes are, as Open tells it for a file without its stored kind.
+  RunReader([&] { (void)KindOfContent(path); });
   RunReader([&] { OpenAndSave(path); });
   // Windows that figures stored open in their own windows opened go with the input.
   for (TWindow* window : std::vector<TWindow*>(dispatcher.GetWindows()))

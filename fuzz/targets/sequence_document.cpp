@@ -3,12 +3,16 @@
 // holds them: the format, the editor layout in its current and old forms, and the alignment
 // settings (with their analysis run) as current and older streams hold them. What a document accepted must save (a save
 // that fails is a fault) and open again; a format read must lay lines out; a record read must be written and read back the same.
+// The kind of document the bytes hold is told from them, as Open tells it for a file that lost its
+// stored kind; a document saved is told to be a sequence document (a DNA document of sequences, a
+// DNA one).
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/Analysis.h"
 #include "app/BlockStreamDocument.h"
+#include "app/DocumentKinds.h"
 #include "app/VersionStamp.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/Streams.h"
@@ -37,6 +41,8 @@ std::unique_ptr<TSequenceDocument> OpenDocument(const std::string& path, int32_t
   document->Open();
   return document;
 }
+
+DocumentKind KindOfContent(const std::string& path);
 
 void ReadEverySequence(TSequenceTree& tree) {
   std::vector<uint8_t> residues;
@@ -78,6 +84,17 @@ void ReadDocumentFile(const std::string& path, int32_t kind) {
   } catch (const CException_AC&) {
     Check(false);
   }
+  // A copy that lost the stored kind is known as a sequence document by its content, a DNA
+  // document of sequences as one (its kind is tried first).
+  const DocumentKind told = KindOfContent(copy);
+  Check(told == DocumentKind::kDNA || told == DocumentKind::kPeptide);
+  if (kind == kDNASequenceDocument && count > 0) Check(told == DocumentKind::kDNA);
+}
+
+DocumentKind KindOfContent(const std::string& path) {
+  TFile file;
+  FailOSErr(file.SpecifyPath(path));
+  return DocumentKindOfContent(file);
 }
 
 template <class Record, class Reader, class Writer>
@@ -136,10 +153,12 @@ void ReadRecords(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A document's alignment run is an analysis run, read as the program reads it.
-  static const bool registered = (RegisterAnalysisFrameworkClasses(), true);
+  static const bool registered = (RegisterAnalysisFrameworkClasses(), RegisterSequenceDocumentMakers(), true);
   (void)registered;
   ReadRecords(data, size);
   const std::string path = WriteScratchFile(data, size, "document");
+  // Which kind of document the bytes are, as Open tells it for a file without its stored kind.
+  RunReader([&] { (void)KindOfContent(path); });
   for (int32_t kind : {kDNASequenceDocument, kPeptideSequenceDocument})
     RunReader([&] { ReadDocumentFile(path, kind); });
   return 0;

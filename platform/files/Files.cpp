@@ -425,6 +425,11 @@ FInfo ReadFinderInfo(const fs::path& path) {
   return info;
 }
 
+bool HasStoredFileType(const fs::path& path) {
+  OSType type = 0;
+  return ReadCode(path, kTypeAttribute, type);
+}
+
 OSErr WriteTypeAndCreator(const fs::path& path, OSType fileType, OSType creator) {
   if (OSErr err = WriteCode(path, kTypeAttribute, fileType); err != noErr) return err;
   return WriteCode(path, kCreatorAttribute, creator);

@@ -141,6 +141,9 @@ bool FSpExists(const FSSpec& spec);
 
 // Path forms of the type and creator codes (what FSpGetFInfo reads and FSpSetFInfo writes).
 FInfo ReadFinderInfo(const std::filesystem::path& path);
+// Whether the file carries its type in its attributes. A copy made by a program that drops them
+// (cp, a zip archive, scp, a USB stick) does not: its type is then a guess (GuessFileType).
+bool HasStoredFileType(const std::filesystem::path& path);
 OSErr WriteTypeAndCreator(const std::filesystem::path& path, OSType fileType, OSType creator);
 
 // Follows links from spec to what they finally point at: noErr with the FSSpec replaced by the

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Analysis.h"
 #include "app/GeneralInfo.h"
 #include "app/DocumentKinds.h"
 #include "app/InfoView.h"
@@ -27,6 +28,7 @@
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/DragDrop.h"
 #include "platform/framework/FileDialogs.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Window.h"
@@ -36,9 +38,11 @@
 #include "platform/resources/Alerts.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditorInterface.h"
+#include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFigure.h"
 #include "tables/TableDataView.h"
 #include "tables/TableEntry.h"
@@ -735,6 +739,123 @@ TEST_F(NotebookDocument, ADamagedNotebookIsRefusedByNameAsDamaged) {
     quillon::test::WriteFileBytes(path, damaged);
     ExpectRefusedAsDamaged(*fApp, path);
   }
+}
+
+// Mend: a document copied by a program that drops the attribute holding its kind (cp, a zip
+// archive, scp, a USB stick) was taken for the kind its name's extension says: a notebook saved as
+// "pbr.nuc" was read as a DNA document ("The data ended too early"), and a copy without an
+// extension was called no document or damaged. Such a copy opens as the kind its content is,
+// whatever its name says; a sequence document without sequences takes its name's kind, else the
+// measuring letter its kind gives a new document. A file cut short is still refused as damaged.
+TEST_F(NotebookDocument, ACopyThatLostItsStoredKindOpensAsTheKindItHolds) {
+  namespace fs = std::filesystem;
+  const fs::path saved = fDir.Path() / "saved";
+  fs::create_directory(saved);
+  auto sequences = [&](CommandNumber command, const std::string& name, const std::vector<std::string>& residues) {
+    auto* document = dynamic_cast<TSequenceDocument*>(fApp->NewDocumentWithTitle(command, name));
+    EXPECT_NE(document, nullptr);
+    if (document == nullptr) return;
+    for (const std::string& r : residues)
+      document->GetTree().AddNewSequence(0, "s", kTreeNewEntryFlags, 0)->InsertResidues(0, r.data(), int32_t(r.size()));
+    // The settings keep the alignment's run, a stored object of the analyses.
+    auto run = std::make_unique<TAnalysis>();
+    run->SetState(kRunSaved);
+    document->GetAlignmentInfo()->SetAlignmentRun(std::move(run));
+    document->SaveAs(SpecFromPath(saved / name));
+    document->Close(true);
+  };
+  {
+    TNotebookDocument* notebook = NewNotebook("pbr");
+    SetText(ViewOf(notebook), "pBR322 notes");
+    SaveAs(notebook, saved / "pbr.nuc");  // the Save As dialog takes the name
+    Close(notebook);
+  }
+  sequences(kNewDNACommand, "dna.nuc", {"ACGTTGCA", "GATTACA"});
+  sequences(kNewPeptideCommand, "protein.pep", {"MKVLAT"});
+  sequences(kNewPeptideCommand, "empty.pep", {});
+  const struct {
+    const char* from;
+    const char* copy;
+    CommandNumber opens;
+  } cases[] = {
+      {"pbr.nuc", "pbr copy.nuc", kOpenNotebookCommand}, {"pbr.nuc", "pbr", kOpenNotebookCommand},
+      {"dna.nuc", "dna", kOpenDNACommand},               {"dna.nuc", "dna.pep", kOpenDNACommand},
+      {"protein.pep", "protein", kOpenPeptideCommand},   {"protein.pep", "protein.nbk", kOpenPeptideCommand},
+      {"empty.pep", "empty", kOpenPeptideCommand},       {"empty.pep", "empty.nuc", kOpenDNACommand},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.copy);
+    const fs::path path = fDir.Path() / c.copy;
+    fs::copy_file(saved / c.from, path);  // the content only, as cp copies it
+    ASSERT_FALSE(HasStoredFileType(path));
+    TFile file;
+    file.SpecifyPath(path);
+    EXPECT_EQ(CommandForOpeningFile(kOpenCommand, file), c.opens);
+    TFile* opened = fApp->MakeFile(kOpenCommand);
+    opened->SpecifyPath(path);
+    ClearLastAlert();
+    TDocument* document = fApp->OpenOld(kOpenCommand, opened);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(GetLastAlert().id, 0) << GetLastAlert().text;
+    if (c.opens == kOpenNotebookCommand) {
+      auto* notebook = dynamic_cast<TNotebookDocument*>(document);
+      ASSERT_NE(notebook, nullptr);
+      EXPECT_EQ(ViewOf(notebook)->GetText(0, ViewOf(notebook)->GetTextLength()), "pBR322 notes");
+    } else {
+      auto* read = dynamic_cast<TSequenceDocument*>(document);
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(read->GetKind(), c.opens == kOpenDNACommand ? kDNASequenceDocument : kPeptideSequenceDocument);
+      EXPECT_EQ(read->GetTree().GetCount(), std::string(c.from) == "dna.nuc" ? 2 : std::string(c.from) == "protein.pep" ? 1 : 0);
+    }
+    document->Close(true);
+    qttest::Settle();
+  }
+  // Cut short, a copy is refused as damaged: read as the kind its name says, or as no document.
+  const std::string notebook = ReadFileBytes(saved / "pbr.nuc");
+  WriteFileBytes(fDir.Path() / "cut", notebook.substr(0, notebook.size() / 2));
+  ExpectRefusedAsDamaged(*fApp, fDir.Path() / "cut");
+  WriteFileBytes(fDir.Path() / "cut.nbk", notebook.substr(0, notebook.size() / 2));
+  TFile* cut = fApp->MakeFile(kOpenCommand);
+  cut->SpecifyPath(fDir.Path() / "cut.nbk");
+  ClearLastAlert();
+  EXPECT_EQ(ErrorOf([&] { fApp->OpenOld(kOpenCommand, cut); }), 0);
+  EXPECT_EQ(MacRomanToUTF8(GetLastAlert().text),
+            "\u201Ccut.nbk\u201D cannot be opened.\rThe document is damaged: a part of its contents is missing or does "
+            "not fit in its file. The file is damaged or of the wrong kind (the blocks tree lies outside the file).");
+  EXPECT_TRUE(fApp->GetDocuments().empty());
+}
+
+// Mend: a notebook copied without its stored kind and without an extension, dropped on a
+// sequence document's window, was imported as a text of sequences (and refused as holding none).
+// It opens as the notebook it is, and the sequence document is left as it was.
+TEST_F(NotebookDocument, ACopiedNotebookDroppedOnASequenceDocumentOpens) {
+  namespace fs = std::filesystem;
+  {
+    TNotebookDocument* notebook = NewNotebook("gel");
+    SetText(ViewOf(notebook), "Gel of the digest");
+    SaveAs(notebook, fDir.Path() / "gel.nbk");
+    Close(notebook);
+  }
+  fs::copy_file(fDir.Path() / "gel.nbk", fDir.Path() / "gel");
+  auto* target = dynamic_cast<TSequenceDocument*>(fApp->NewDocumentWithTitle(kNewDNACommand, "clones"));
+  ASSERT_NE(target, nullptr);
+  target->GetTree().AddNewSequence(0, "clone", kTreeNewEntryFlags, 0)->InsertResidues(0, "ACGT", 4);
+  auto* editor = dynamic_cast<TSequenceDocumentView*>(target->GetMainWindow()->FindSubView(kEditorViewID));
+  ASSERT_NE(editor, nullptr);
+  TDragSession drag;
+  TDragItem item(1);
+  item.AddFlavor(kDragFlavorTypeHFS, (fDir.Path() / "gel").string());
+  drag.AddItem(item);
+  ClearLastAlert();
+  editor->PostCommand(editor->MakeDropCommand(cDrop, drag));
+  qttest::Settle();
+  EXPECT_EQ(GetLastAlert().id, 0) << GetLastAlert().text;
+  EXPECT_EQ(target->GetTree().GetCount(), 1);
+  TNotebookDocument* opened = nullptr;
+  for (TDocument* document : fApp->GetDocuments())
+    if (auto* notebook = dynamic_cast<TNotebookDocument*>(document)) opened = notebook;
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(ViewOf(opened)->GetText(0, ViewOf(opened)->GetTextLength()), "Gel of the digest");
 }
 
 // Mend: a figure's data damaged inside was read only when the figure was drawn: a table figure's

@@ -442,6 +442,43 @@ TEST_F(SequenceFigures, AStoredFigureWhoseRowsShareTheSequencesIdsReadsWithEachR
   }
 }
 
+// Mend: a figure whose settings named a sequence (an entry without the editor's mark) as its
+// consensus or score row, kept up to date, had that sequence's residues overwritten by the
+// consensus or replaced by score bytes as its notebook opened; with the score row the notebook,
+// saved again, was then refused as damaged. Such settings name no row: the notebook opens, and
+// opens again after a save, with every sequence as stored and no row computed into one.
+TEST_F(SequenceFigures, SettingsThatNameASequenceAsAComputedRowNameNone) {
+  const std::vector<std::string> residues{"MQIFVKTLTG", "MQIYVKTLSG", "MKIFVRTLTG"};
+  for (const bool score : {false, true}) {
+    SCOPED_TRACE(score ? "score row" : "consensus row");
+    const std::filesystem::path first = fDir.Path() / (score ? "Score.nbk" : "Consensus.nbk");
+    const std::filesystem::path second = fDir.Path() / (score ? "Score again.nbk" : "Consensus again.nbk");
+    {
+      TNotebookDocument* document = NewNotebook();
+      auto* figure = dynamic_cast<TSequenceView*>(Paste(document, residues, "Peptides", 2));
+      ASSERT_NE(figure, nullptr);
+      TAlignmentInfo* info = figure->GetAlignmentInfo();
+      (score ? info->scoreId : info->consensusId) = figure->GetSequenceTree()->SequenceAt(2)->GetUniqueID();
+      info->keepUpdated = true;
+      SaveAs(document, first);
+      Close(document);
+    }
+    for (const auto& [from, to] : {std::pair{first, second}, std::pair{second, std::filesystem::path()}}) {
+      TNotebookDocument* document = OpenNotebook(from);
+      ASSERT_NE(document, nullptr) << from;
+      EXPECT_EQ(FigureResidues(document), std::vector<std::vector<std::string>>{residues}) << from;
+      auto* figure = dynamic_cast<TSequenceView*>(ViewOf(document)->GetChildren().front());
+      ASSERT_NE(figure, nullptr);
+      EXPECT_EQ(figure->GetViewer()->GetConsensusSequence(), nullptr);
+      EXPECT_EQ(figure->GetViewer()->GetScoreSequence(), nullptr);
+      EXPECT_EQ(figure->GetAlignmentInfo()->consensusId, 0);
+      EXPECT_EQ(figure->GetAlignmentInfo()->scoreId, 0);
+      if (!to.empty()) SaveAs(document, to);
+      Close(document);
+    }
+  }
+}
+
 // A Save As that the disk refuses, of a notebook that never had a file, leaves nothing behind
 // that a later save trips over: sequences pasted after it (new residue streams) and a Save As
 // that succeeds give a file that opens to the figures the notebook showed. The disk refuses the

@@ -607,6 +607,58 @@ TEST_F(SequenceExport, SingleSequenceFailuresAreThrownAndLeaveFilesWhole) {
   EXPECT_FALSE(fs::exists(fasta));
 }
 
+// Mend: Export All of an alignment showing its score row wrote the row's score bytes (NUL, 0x80 to
+// 0xFF) as a record, which other programs refuse. What goes to other programs holds residue
+// letters only: in every format the score row is left out, and the consensus row (letters) is
+// written with the sequences; as files of their own (GCG, plain) no file is made for the score
+// row. The tree's text (what a figure copied or dragged as text gives) leaves it out too.
+TEST_F(SequenceExport, TheScoreRowIsLeftOutOfWhatOtherProgramsRead) {
+  const std::string scores("\x00\x80\xFF\x7F\x10\x00", 6);
+  for (int32_t format = kSeqFormatTagged; format <= kSeqFormatPlain; ++format) {
+    SCOPED_TRACE(format);
+    TSequenceTree tree(kSequenceKindNucleotide, &Host());
+    // As the editor holds them: the score row above the consensus row, above the sequences.
+    Add(tree, "Scores", scores);
+    tree.SetFlags(1, kTreeShown | kTreeEditorMark | kTreeComputedRow);
+    Add(tree, "Consensus", "ACGTAC");
+    tree.SetFlags(2, kTreeShown | kTreeEditorMark | kTreeOrdinary);
+    Add(tree, "first", "ACGTAC");
+    Add(tree, "second", "ACCTAG");
+    const bool onePerFile = format == kSeqFormatGCG || format == kSeqFormatPlain;
+    const fs::path path = Dir() / ("scores" + std::to_string(format));
+    tree.ExportFile(SpecFromPath(path), format, 0);
+    std::vector<std::string> written;
+    if (onePerFile) {
+      for (const auto& entry : fs::directory_iterator(path)) written.push_back(ReadFileBytes(entry.path()));
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"Consensus", "first", "second"}));
+    } else {
+      written.push_back(ReadFileBytes(path));
+      TSequenceTree back(kSequenceKindNucleotide, &Host());
+      back.ReadTextFile(SpecFromPath(path), format);
+      std::vector<std::string> read;
+      for (int32_t i = 1; i <= back.GetCount(); ++i) read.push_back(Letters(back.SequenceAt(i)));
+      EXPECT_EQ(read, (std::vector<std::string>{"ACGTAC", "ACGTAC", "ACCTAG"}));
+    }
+    for (const std::string& text : written) {
+      EXPECT_EQ(text.find("Scores"), std::string::npos);
+      EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return c != 0 && uint8_t(c) < 0x80; }));
+    }
+    // The selection filter leaves a selected score row out as well.
+    tree.SetFlags(1, tree.Flags(1) | kTreeSelected);
+    EXPECT_EQ(tree.CountExportedEntries(kFilterShownAndSelected), 0);
+  }
+  TSequenceTree tree(kSequenceKindNucleotide, &Host());
+  Add(tree, "Scores", scores);
+  tree.SetFlags(1, kTreeShown | kTreeEditorMark | kTreeComputedRow);
+  Add(tree, "first", "ACGTAC");
+  CMemoryStream_AC text;
+  tree.ExportResidues(text);
+  EXPECT_EQ(text.BytesAsString(), "ACGTAC");
+}
+
 // ---- One file per sequence, names and failures ------------------------------------------------
 
 TEST_F(SequenceExport, OneFilePerSequenceWithSafeDistinctNames) {

@@ -633,6 +633,29 @@ TEST_F(EditCommands, ACopiedConsensusRowAloneBecomesAnOrdinarySequence) {
   EXPECT_EQ(clip->GetTree()->Flags(1) & kTreeComputed, 0);
 }
 
+// Mend: the text a copy or a drag gave other programs held the score row's bytes (NUL, bytes from
+// 0x80) when the row was selected with the sequences. The text holds the sequences and the
+// consensus row, one a line, and never the score row, also when it is copied or dragged alone.
+TEST_F(EditCommands, TheTextOfACopyOrADragLeavesTheScoreRowOut) {
+  TSequenceDocument* document = Alignment("Scored");
+  TSequenceDocumentView* editor = EditorOf(document);
+  editor->ToggleConsensusRow();
+  editor->ToggleScoreRow();
+  editor->CompleteConsensus();
+  TSequenceTree& tree = document->GetTree();
+  ASSERT_EQ(Names(tree), "Scores Consensus a b c d");
+  Select(document, {1, 2, 3, 6});
+  Run(document, kSequenceCopyCommand);
+  const std::string consensus = ResiduesOf(*editor->GetConsensusSequence());
+  EXPECT_EQ(qttest::SystemClipboardText(), consensus + "\nACGT-ACGT\nGGGCCC\n");
+  std::string dragged;
+  ASSERT_TRUE(editor->ProvideDragData(kTextFlavor, dragged));
+  EXPECT_EQ(dragged, consensus + "\rACGT-ACGT\rGGGCCC\r");
+  Select(document, {1});
+  ASSERT_TRUE(editor->ProvideDragData(kTextFlavor, dragged));
+  EXPECT_EQ(dragged, "");
+}
+
 TEST_F(EditCommands, ClipDataReadsBackAndBadDataFails) {
   TSequenceDocument* document = Alignment("Data");
   TSequenceDocumentView* editor = EditorOf(document);

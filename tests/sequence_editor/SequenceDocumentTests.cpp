@@ -48,6 +48,9 @@ class SequenceDocuments : public SequenceDocumentTest {
     TSequenceTree& tree = document->GetTree();
     tree.Indent(2);
     tree.SetFlags(3, tree.Flags(3) | kTreeSelected);
+    // The settings name the first entry as the consensus row: it carries the editor's mark, as
+    // only the rows the editor computes do.
+    tree.SetFlags(1, tree.Flags(1) | kTreeEditorMark);
     TAlignmentInfo& info = *document->GetAlignmentInfo();
     info.consensusId = a->GetUniqueID();
     info.keepUpdated = true;

@@ -937,6 +937,35 @@ TEST_F(SequenceWindows, SettingsNamingARowTheFileLacksOpenAndRevertToTheRowsItHo
   }
 }
 
+// Mend: a file whose alignment settings named one of its sequences (an entry without the editor's
+// mark) as the consensus or score row, kept up to date, opened with that sequence's residues
+// overwritten by the consensus or replaced by score bytes. Such settings name no row: the
+// document opens with its sequences as stored, computes no row and counts no change.
+TEST_F(SequenceWindows, SettingsNamingASequenceAsAComputedRowOpenWithTheSequenceAsStored) {
+  for (const bool score : {false, true}) {
+    SCOPED_TRACE(score ? "score row" : "consensus row");
+    const fs::path path = Dir() / (score ? "score.nuc" : "consensus.nuc");
+    TSequenceDocument* document = NewWindowDocument(score ? "score" : "consensus");
+    for (const auto& [name, residues] : {std::pair{"a", "ACGTTGCA"}, {"b", "ACCTTGGA"}, {"c", "TCGTAGCA"}})
+      AddSequence(*document, name, residues);
+    document->SequencesAdded();
+    TAlignmentInfo& info = *document->GetAlignmentInfo();
+    (score ? info.scoreId : info.consensusId) = document->GetTree().SequenceAt(2)->GetUniqueID();
+    info.keepUpdated = true;
+    document->SaveAs(SpecFromPath(path));
+    const std::string rows = HeldRows(document->GetTree());
+    document = CloseAndReopen(document, path);
+    qttest::Settle();
+    EXPECT_EQ(HeldRows(document->GetTree()), rows);
+    EXPECT_EQ(RowsOf(document), 3);
+    EXPECT_EQ(document->GetAlignmentInfo()->consensusId, 0);
+    EXPECT_EQ(document->GetAlignmentInfo()->scoreId, 0);
+    EXPECT_FALSE(document->IsChanged());
+    document->Close(true);
+    qttest::Settle();
+  }
+}
+
 TEST_F(SequenceWindows, RevertReadsTheSavedSequencesAgain) {
   TSequenceDocument* document = NewWindowDocument("revert");
   AddSequence(*document, "kept", "ACGT");
@@ -1481,6 +1510,70 @@ TEST_F(SequenceWindows, TheChooserSaysWhatItTakesAndHowToUseOtherSequenceFiles) 
   EXPECT_NE(alerts[0].find("reads.fasta"), std::string::npos) << alerts[0];
   EXPECT_NE(alerts[1].find("cannot be chosen here"), std::string::npos) << alerts[1];
   EXPECT_EQ(LastDialogFolder(), elsewhere) << "not the folder of open documents";
+}
+
+// Mend: sequence documents copied by a program that drops the attribute holding their kind (cp, a
+// zip archive, scp, a USB stick) were taken for the kind their name's extension says: a copy
+// without an extension was no sequence file to the chooser or a folder's walk, a protein document
+// named ".nuc" was read as DNA, and damaged bytes named ".nuc" ended the walk. Each copy is taken
+// for the kind its content is, and its sequences are used; damaged bytes are no sequence file.
+TEST_F(SequenceWindows, TheAnalysesTakeTheSequencesOfACopyThatLostItsStoredKind) {
+  const fs::path saved = Dir() / "saved";
+  const fs::path copies = Dir() / "copies";
+  fs::create_directory(saved);
+  fs::create_directory(copies);
+  auto save = [&](int32_t kind, const std::string& name, const std::vector<std::string>& sequences) {
+    auto document = NewDocument(kind);
+    for (const std::string& s : sequences) AddSequence(*document, s, kind == kDNASequenceDocument ? "ACGTAC" : "MKVLAT");
+    document->SaveAs(SpecFromPath(saved / name));
+  };
+  save(kDNASequenceDocument, "clones.nuc", {"alpha", "beta"});
+  save(kPeptideSequenceDocument, "enzyme.pep", {"kinase"});
+  // The content only, as cp copies it.
+  fs::copy_file(saved / "clones.nuc", copies / "clones");
+  fs::copy_file(saved / "clones.nuc", copies / "clones copy.nuc");
+  fs::copy_file(saved / "enzyme.pep", copies / "enzyme.nuc");
+  const std::string bytes = ReadFileBytes(saved / "clones.nuc");
+  WriteFileBytes(copies / "cut.nuc", bytes.substr(0, bytes.size() / 2));
+  for (const auto& entry : fs::directory_iterator(copies)) ASSERT_FALSE(HasStoredFileType(entry.path()));
+
+  auto namesOf = [](TSequenceSpecifier& specifier) {
+    std::vector<std::string> names;
+    CSequenceRefIterator references(specifier, kFilterOrdinary);
+    for (TSequenceReference* r = references.First(); r != nullptr; r = references.Next()) {
+      SequenceSummary summary;
+      EXPECT_TRUE(r->DescribeSequence(summary));
+      TSequence* sequence = r->AcquireSequence();
+      names.push_back(summary.name + " " + ResiduesOf(*sequence));
+      r->ReleaseSequence(sequence);
+    }
+    return names;
+  };
+  TSequenceSpecifier dna(1, SpecFromPath(copies), 0);
+  EXPECT_EQ(dna.CountSequences(kFilterOrdinary), 4);
+  EXPECT_EQ(namesOf(dna), (std::vector<std::string>{"alpha ACGTAC", "beta ACGTAC", "alpha ACGTAC", "beta ACGTAC"}));
+  TSequenceSpecifier protein(2, SpecFromPath(copies), 0);
+  EXPECT_EQ(namesOf(protein), (std::vector<std::string>{"kinase MKVLAT"}));
+  TSequenceSpecifier named(1, SpecFromPath(copies / "clones"), 0);
+  EXPECT_EQ(named.CountSequences(kFilterOrdinary), 2);
+
+  // The chooser lists the DNA copies and the sequences of the one without an extension.
+  CChooserCaller caller;
+  auto chooser = std::make_unique<SequenceChooser>(&caller);
+  std::vector<std::string> listed, names;
+  qttest::Later([&] {
+    TNavDialog* dialog = FrontNavDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetLocation(copies);
+    for (const NavItem& item : dialog->GetListedItems()) listed.push_back(item.path.filename().string());
+    ASSERT_TRUE(dialog->SelectItemNamed("clones"));
+    auto* sequences = FindIn<TDataBrowser>(dialog, 'seql');
+    for (int32_t row = 1; row <= sequences->GetItemCount(); ++row) names.push_back(sequences->GetItemText(row));
+    ClickView(dialog, kNavCancelID);
+  });
+  chooser->RunChooser();
+  EXPECT_EQ(listed, (std::vector<std::string>{"clones", "clones copy.nuc"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "beta"}));
 }
 
 }  // namespace
