@@ -152,4 +152,73 @@ TEST_F(KeptConsensus, AnAdornmentChosenWhileEveryRowIsClearedLeavesTheConsensusR
   EXPECT_EQ(FileRows(file), cleared);
 }
 
+// Typing runs in one row after another of a three-chunk alignment (rows of other lengths, lower
+// case, gaps, a letter none of the rows held, the longest row growing and shrinking), the idle
+// catching up left to run between keys: after each run the kept consensus, score and agreement are
+// those of the same rows in a document made afresh. (The column counts kept between keys leave
+// the row typed in out; a run in another row moves that row into them.)
+TEST_F(KeptConsensus, TypingRunsInSeveralRowsKeepTheConsensusOfTheRowsMadeAfresh) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  uint32_t seed = 7;
+  for (const auto& [name, length] : std::vector<std::pair<std::string, int32_t>>{{"a", 9000}, {"b", 8800}, {"c", 9100}, {"d", 700}}) {
+    std::string residues;
+    for (int32_t i = 0; i < length; ++i) {
+      seed = seed * 1103515245 + 12345;
+      residues += "AACCGGTTacgt--"[(seed >> 16) % 14];
+    }
+    rows.emplace_back(name, residues);
+  }
+  TSequenceDocument* document = Open("typed", rows);
+  TSequenceDocumentView* editor = EditorIn(document);
+  editor->ToggleScoreRow();
+  qttest::Settle();
+  struct Run {
+    std::string row;
+    int32_t caret;
+    std::vector<std::string> keys;
+  };
+  const std::vector<Run> runs = {
+      {"b", 100, {"G", "T"}},
+      {"b", 8000, {"T", "T", "Backspace"}},
+      {"d", 50, {"A", "N"}},  // another row: N is a letter no row held
+      {"c", 9100, {"G", "G"}},  // the longest row grows
+      {"c", 9102, {"Backspace", "Backspace", "Backspace"}},
+      {"a", 4096, {"Backspace", "C"}},
+      {"b", 3, {"n", "-", "A"}},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.row + " at " + std::to_string(run.caret));
+    TSequenceTree& tree = document->GetTree();
+    int32_t index = 0;
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if (tree.SequenceAt(i)->GetName() == run.row) index = i;
+    editor->RestoreTextSelection(SavedTextSelection{index, run.caret, run.caret}, true);
+    qttest::Settle();
+    const int32_t length = tree.SequenceAt(index)->GetLength(0);
+    int32_t change = 0;
+    for (const std::string& key : run.keys) {
+      if (key == "Backspace") qttest::Key(document->GetMainWindow(), key);
+      else qttest::Type(document->GetMainWindow(), key);
+      qttest::Settle();
+      change += key == "Backspace" ? -1 : 1;
+    }
+    ASSERT_EQ(tree.SequenceAt(index)->GetLength(0), length + change);
+    const std::string kept = Consensus(document);
+    const std::string keptScore = ResiduesOf(*editor->GetScoreSequence());
+    const int32_t keptAgreement = editor->GetAgreementPercent();
+
+    std::vector<std::pair<std::string, std::string>> now;
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if ((tree.Flags(i) & kTreeComputed) == 0) now.emplace_back(tree.SequenceAt(i)->GetName(), ResiduesOf(*tree.SequenceAt(i)));
+    TSequenceDocument* fresh = Open("fresh", now);
+    EditorIn(fresh)->ToggleScoreRow();
+    qttest::Settle();
+    EXPECT_EQ(kept, Consensus(fresh));
+    EXPECT_EQ(keptScore, ResiduesOf(*EditorIn(fresh)->GetScoreSequence()));
+    EXPECT_EQ(keptAgreement, EditorIn(fresh)->GetAgreementPercent());
+    fresh->CloseWindows();
+    qttest::Settle();
+  }
+}
+
 }  // namespace
