@@ -20,8 +20,9 @@
 // timed together with the idle work each leaves before the next arrives (the consensus after the
 // caret caught up): goals, at most 16 ms of processor time a key, and the program idle within
 // 100 ms of the last key.
-// Every line runs a set count of iterations once (each builds its documents once: a 100 x 5 Mb
-// alignment takes seconds), so that a full run stays within a few minutes on one core.
+// Every line runs a set count of iterations once, and the lines that type into the 100-sequence
+// alignment (or the genome) share one, made once (a 100 x 5 Mb alignment takes seconds to make),
+// so that a full run stays within a few minutes on one core.
 // Every file the benchmarks write goes into a folder of the run's own.
 // With --small the large sequence is 1 Mb and the alignment's sequences 50 kb.
 #include <benchmark/benchmark.h>
@@ -29,6 +30,8 @@
 #include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <map>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -191,6 +194,14 @@ struct TypingScene {
   }
   ~TypingScene() { document->CloseWindows(); }
 
+  // The caret moved to the place and put in the row afresh, the window brought to the front
+  // (another line's may have come before it there).
+  void MoveCaret(Place place) {
+    document->GetMainWindow()->Select();
+    caret = place == Place::kStart ? 0 : place == Place::kMiddle ? typed->GetLength(0) / 2 : typed->GetLength(0);
+    Enter();
+  }
+
   // The caret put in the row afresh (text mode left first when it was on): the next key begins
   // a typing run.
   void Enter() {
@@ -214,6 +225,18 @@ struct TypingScene {
   }
 };
 
+// The documents typed in, made once for the run (a 100 x 5 Mb alignment takes seconds to make
+// and count): every line that types into the same kind of document shares one, with the caret
+// moved to its place, and leaves its residues as it found them.
+std::map<std::pair<Typed, int32_t>, std::unique_ptr<TypingScene>> gScenes;
+
+TypingScene& SceneFor(Place place, Typed kind = Typed::kAlignment, int32_t rows = 100) {
+  std::unique_ptr<TypingScene>& scene = gScenes[{kind, kind == Typed::kAlignment ? rows : 1}];
+  if (scene == nullptr) scene = std::make_unique<TypingScene>(place, kind, rows);
+  else scene->MoveCaret(place);
+  return *scene;
+}
+
 // Keystrokes that type a residue and take it back with Backspace in turn, the first of them a
 // residue when `insert`, else a Backspace (a residue having been typed before): every iteration is
 // one keystroke, and the sequence ends with the length it had before the typing. The consensus
@@ -235,7 +258,7 @@ void TypeAndTakeBack(benchmark::State& state, TypingScene& scene, bool insert) {
 void BM_KeystrokeIn5MbOf100Sequences(benchmark::State& state) {
   try {
     TheScene();
-    TypingScene scene;
+    TypingScene& scene = SceneFor(Place::kMiddle);
     TypeAndTakeBack(state, scene, true);
   } catch (const std::exception& e) {
     state.SkipWithError((std::string("failed: ") + e.what()).c_str());
@@ -248,7 +271,7 @@ BENCHMARK(BM_KeystrokeIn5MbOf100Sequences)->Unit(benchmark::kMillisecond)->Itera
 void FirstKeystroke(benchmark::State& state, Place place, Typed kind) {
   try {
     TheScene();
-    TypingScene scene(place, kind);
+    TypingScene& scene = SceneFor(place, kind);
     const int32_t before = scene.typed->GetLength(0);
     for (auto _ : state) {
       scene.Key('A');
@@ -268,7 +291,7 @@ void FirstKeystroke(benchmark::State& state, Place place, Typed kind) {
 void LaterKeystrokes(benchmark::State& state, Place place, Typed kind) {
   try {
     TheScene();
-    TypingScene scene(place, kind);
+    TypingScene& scene = SceneFor(place, kind);
     scene.Key('A');
     scene.editor->CompleteConsensus();
     TypeAndTakeBack(state, scene, false);
@@ -290,7 +313,7 @@ BENCHMARK_CAPTURE(LaterKeystrokes, GenomeMiddle, Place::kMiddle, Typed::kGenome)
 void BM_ConsensusCaughtUpAfterKeystroke(benchmark::State& state) {
   try {
     TheScene();
-    TypingScene scene;
+    TypingScene& scene = SceneFor(Place::kMiddle);
     bool insert = true;
     for (auto _ : state) {
       state.PauseTiming();
@@ -299,6 +322,8 @@ void BM_ConsensusCaughtUpAfterKeystroke(benchmark::State& state) {
       state.ResumeTiming();
       scene.editor->CompleteConsensus();
     }
+    if (!insert) scene.Key(uint8_t(kBackspaceCharCode));
+    scene.editor->CompleteConsensus();
   } catch (const std::exception& e) {
     state.SkipWithError((std::string("failed: ") + e.what()).c_str());
   }
@@ -329,7 +354,7 @@ void KeyAndIdleWork(TypingScene& scene, uint8_t character, double until) {
 void TypingAtPace(benchmark::State& state, int32_t rows) {
   try {
     TheScene();
-    TypingScene scene(Place::kMiddle, Typed::kAlignment, rows);
+    TypingScene& scene = SceneFor(Place::kMiddle, Typed::kAlignment, rows);
     const int32_t before = scene.typed->GetLength(0);
     scene.Key('A');  // the first key of the run (timed on its own by FirstKeystroke)
     scene.editor->CompleteConsensus();
@@ -337,8 +362,11 @@ void TypingAtPace(benchmark::State& state, int32_t rows) {
     const double last = Seconds();
     KeyAndIdleWork(scene, 'G', last + 10);
     state.counters["idle_ms"] = (Seconds() - last) * 1000;
-    if (scene.typed->GetLength(0) != before + 2 + int32_t(state.iterations()))
-      state.SkipWithError("the keystrokes did not reach the sequence");
+    const bool reached = scene.typed->GetLength(0) == before + 2 + int32_t(state.iterations());
+    // The residues typed taken back (untimed), for the lines after this one.
+    while (scene.typed->GetLength(0) > before) scene.Key(uint8_t(kBackspaceCharCode));
+    scene.editor->CompleteConsensus();
+    if (!reached) state.SkipWithError("the keystrokes did not reach the sequence");
   } catch (const std::exception& e) {
     state.SkipWithError((std::string("failed: ") + e.what()).c_str());
   }
@@ -351,9 +379,10 @@ BENCHMARK_CAPTURE(TypingAtPace, 100Sequences, 100)->Unit(benchmark::kMillisecond
 void BM_UpdateConsensusOf100Sequences(benchmark::State& state) {
   try {
     PrepareProgramForBench();
-    TypingScene scene;
+    TypingScene& scene = SceneFor(Place::kMiddle);
     scene.editor->GetAlignmentInfo()->keepUpdated = false;
     for (auto _ : state) scene.editor->HandleMenuCommand(kUpdateConsensusCommand);
+    scene.editor->GetAlignmentInfo()->keepUpdated = true;
   } catch (const std::exception& e) {
     state.SkipWithError((std::string("failed: ") + e.what()).c_str());
   }
@@ -479,5 +508,7 @@ void PrintGoals(const CTimingReporter& reporter) {
 
 int main(int argc, char** argv) {
   InitQtPlatformForTests();
-  return RunBenchmarksWithGoals(argc, argv, PrintGoals);
+  const int status = RunBenchmarksWithGoals(argc, argv, PrintGoals);
+  gScenes.clear();
+  return status;
 }
