@@ -15,10 +15,16 @@ constexpr int64_t kLeastBudget = int64_t(64) << 20;
 
 void CConsensusColumns::Prepare(const std::vector<TSequence*>& rows, const TSequence* first, const bool (&gap)[256],
                                 uint8_t unknown, TSequence* typed) {
-  std::vector<int32_t> signature;
-  signature.reserve(rows.size() + 1);
-  signature.push_back(first != nullptr ? first->GetUniqueID() : 0);
-  for (const TSequence* row : rows) signature.push_back(row->GetUniqueID());
+  // The rows themselves and their ids: a document read again (Revert) holds new rows of the same
+  // ids.
+  std::vector<uintptr_t> signature;
+  signature.reserve(2 * rows.size() + 2);
+  signature.push_back(reinterpret_cast<uintptr_t>(first));
+  signature.push_back(first != nullptr ? uintptr_t(uint32_t(first->GetUniqueID())) : 0);
+  for (const TSequence* row : rows) {
+    signature.push_back(reinterpret_cast<uintptr_t>(row));
+    signature.push_back(uintptr_t(uint32_t(row->GetUniqueID())));
+  }
   fUnknown = unknown;
   if (signature == fSignature && std::equal(std::begin(gap), std::end(gap), std::begin(fGap))) return;
   fSignature = std::move(signature);
@@ -48,6 +54,8 @@ void CConsensusColumns::Reset(TSequence* typed) {
 void CConsensusColumns::Forget() {
   std::fill(fChunkCounted.begin(), fChunkCounted.end(), uint8_t(0));
   fCopied = false;
+  // The rows are looked at afresh too (they may be others, of the same ids).
+  fSignature.clear();
 }
 
 void CConsensusColumns::Dirty(int32_t from, int32_t to) {

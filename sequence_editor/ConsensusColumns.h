@@ -37,7 +37,7 @@ class CConsensusColumns {
   // A row changed from the column on: the counts of the chunks from there on are made again,
   // unless the row is the one left out of them.
   void RowChanged(const TSequence* row, int32_t column);
-  // Every row may have changed.
+  // Every row may have changed, or been replaced.
   void Forget();
 
   TSequence* LeftOut() const { return fLeftOut; }
@@ -57,7 +57,7 @@ class CConsensusColumns {
   size_t Slot(int32_t column) const { return size_t(column - fBase); }
   void EnsureColumns(int32_t end);
 
-  std::vector<int32_t> fSignature;
+  std::vector<uintptr_t> fSignature;
   std::vector<TSequence*> fCounted;  // the rows counted (all but the one left out)
   TSequence* fLeftOut = nullptr;
   bool fGap[256] = {};

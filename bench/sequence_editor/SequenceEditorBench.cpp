@@ -267,7 +267,8 @@ void BM_KeystrokeIn5MbOf100Sequences(benchmark::State& state) {
 BENCHMARK(BM_KeystrokeIn5MbOf100Sequences)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // The first keystroke of a typing run, the caret put in the row afresh before each (untimed, with
-// the residue typed taken back).
+// the residue typed taken back). Putting the caret in a 5 Mb row afresh lays its text out again,
+// seconds of work: three keystrokes are enough for the figure and keep the full run short.
 void FirstKeystroke(benchmark::State& state, Place place, Typed kind) {
   try {
     TheScene();
@@ -300,10 +301,10 @@ void LaterKeystrokes(benchmark::State& state, Place place, Typed kind) {
   }
 }
 
-BENCHMARK_CAPTURE(FirstKeystroke, AlignmentStart, Place::kStart, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(FirstKeystroke, AlignmentMiddle, Place::kMiddle, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(FirstKeystroke, AlignmentEnd, Place::kEnd, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(FirstKeystroke, GenomeMiddle, Place::kMiddle, Typed::kGenome)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(FirstKeystroke, AlignmentStart, Place::kStart, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(FirstKeystroke, AlignmentMiddle, Place::kMiddle, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(FirstKeystroke, AlignmentEnd, Place::kEnd, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(FirstKeystroke, GenomeMiddle, Place::kMiddle, Typed::kGenome)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(LaterKeystrokes, AlignmentStart, Place::kStart, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK_CAPTURE(LaterKeystrokes, AlignmentMiddle, Place::kMiddle, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK_CAPTURE(LaterKeystrokes, AlignmentEnd, Place::kEnd, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(50);
