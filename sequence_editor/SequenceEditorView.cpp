@@ -1113,6 +1113,12 @@ void TSequenceEditorView::RebuildConsensusFrom(int32_t column, bool redraw, cons
     through = std::max(through, shown.end + (shown.end - shown.start));
   }
   ContinueConsensus(through);
+  if (fConsensusFrom >= 0) {
+    // The columns beyond the view wait until the edits pause: the next key would make them out
+    // of date again, so that rebuilding them after every key of a typing run is work thrown away.
+    fLastEditTick = TickCount();
+    SetIdleFreq(kCatchUpDelay);
+  }
   if (fConsensusFrom >= 0 && redraw) {
     // The rows in view are current: redraw them now, the rest when they are done.
     if (fAlignment != nullptr && fAlignment->adornment.flags != 0) ForceRedraw();
@@ -1129,9 +1135,19 @@ void TSequenceEditorView::CompleteConsensus() {
 
 bool TSequenceEditorView::DoIdle(IdlePhase phase) {
   if (fConsensusFrom >= 0 && fTree != nullptr) {
-    // About a frame's worth of columns at a time.
+    // Not while edits come (the idle after each key comes at once): it is asked for again when
+    // they have paused, and a key that comes meanwhile puts it off again.
+    const int32_t waited = int32_t(TickCount() - fLastEditTick);
+    if (waited >= 0 && waited < kCatchUpDelay) {
+      SetIdleFreq(kCatchUpDelay - waited);
+      return TDocumentView::DoIdle(phase);
+    }
+    SetIdleFreq(0);
+    // A few milliseconds' worth of columns at a time (and never past the next tick), so that a key
+    // coming meanwhile waits little and finds little work done that it makes out of date again.
     const uint32_t start = TickCount();
-    while (fConsensusFrom >= 0 && TickCount() - start < 1) ContinueConsensus(fConsensusFrom + kIdleColumns);
+    for (int32_t step = 0; step < kIdleSteps && fConsensusFrom >= 0 && TickCount() - start < 1; ++step)
+      ContinueConsensus(fConsensusFrom + kIdleColumns);
     return fConsensusFrom >= 0 || TDocumentView::DoIdle(phase);
   }
   return TDocumentView::DoIdle(phase);

@@ -476,6 +476,12 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   static constexpr int32_t kAgreementChunk = 4096;
   // The columns an idle step rebuilds (well under a millisecond's work).
   static constexpr int32_t kIdleColumns = 16 * kAgreementChunk;
+  // The steps of kIdleColumns an idle call takes at most.
+  static constexpr int32_t kIdleSteps = 4;
+  // The ticks without an edit after which the columns beyond the view are rebuilt, and the tick
+  // of the last edit that left some out of date.
+  static constexpr int32_t kCatchUpDelay = 3;
+  uint32_t fLastEditTick = 0;
   int32_t LongestRealRow() const;
   // With an adornment chosen, makes the computed rows that are missing and rebuilds them.
   void RebuildAdornedRows();

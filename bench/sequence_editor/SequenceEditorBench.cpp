@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -36,6 +37,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/VersionStamp.h"
 #include "bench/sequence_editor/BenchProgram.h"
@@ -346,7 +348,14 @@ double Seconds() {
 // The key and the idle work after it until done or until `until` (a time of Seconds()).
 void KeyAndIdleWork(TypingScene& scene, uint8_t character, double until) {
   scene.Key(character);
+  // As the event loop does: idle time when some is due, and sleep (using no processor time) until
+  // then or until the next key.
   while (scene.editor->IsConsensusPending() && Seconds() < until) {
+    const uint32_t wait = TDispatcher::Get()->TicksUntilIdle();
+    if (wait > 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::min(until - Seconds(), wait / 60.0)));
+      continue;
+    }
     TDispatcher::Get()->DoIdleTime();
     scene.document->GetMainWindow()->UpdateNow();
   }

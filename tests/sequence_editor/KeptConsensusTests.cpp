@@ -24,6 +24,7 @@
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
 #include "tests/app/WindowTestSupport.h"
+#include "tests/support/TestClock.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 #include "ui/SwitchableClusters.h"
 
@@ -219,6 +220,68 @@ TEST_F(KeptConsensus, TypingRunsInSeveralRowsKeepTheConsensusOfTheRowsMadeAfresh
     fresh->CloseWindows();
     qttest::Settle();
   }
+}
+
+// Typing into a long alignment: the columns in view follow each key at once, those beyond it wait
+// until no key has come for a while (a key meanwhile puts them off again), and a save while they
+// wait writes the consensus of every column.
+TEST_F(KeptConsensus, ColumnsBeyondTheViewAreRebuiltWhenTypingPausesAndBeforeASave) {
+  TestClock clock;
+  std::vector<std::pair<std::string, std::string>> rows;
+  uint32_t seed = 11;
+  for (const std::string name : {"a", "b", "c"}) {
+    std::string residues;
+    for (int32_t i = 0; i < 60000; ++i) {
+      seed = seed * 1103515245 + 12345;
+      residues += "ACGT-"[(seed >> 16) % 5];
+    }
+    rows.emplace_back(name, residues);
+  }
+  TSequenceDocument* document = Open("long", rows);
+  TSequenceDocumentView* editor = EditorIn(document);
+  editor->CompleteConsensus();
+  const int32_t b = document->GetTree().IndexOf(document->GetTree().SequenceAt(2));
+  editor->RestoreTextSelection(SavedTextSelection{b, 100, 100}, true);
+  qttest::Settle();
+  auto idle = [] { TDispatcher::Get()->DoIdleTime(idleContinue); };
+  auto fresh = [&] {
+    std::vector<std::pair<std::string, std::string>> now;
+    TSequenceTree& tree = document->GetTree();
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if ((tree.Flags(i) & kTreeComputed) == 0) now.emplace_back(tree.SequenceAt(i)->GetName(), ResiduesOf(*tree.SequenceAt(i)));
+    TSequenceDocument* made = Open("fresh", now);
+    const std::string consensus = Consensus(made);
+    made->CloseWindows();
+    qttest::Settle();
+    return consensus;
+  };
+
+  qttest::Type(document->GetMainWindow(), "G");
+  idle();
+  EXPECT_TRUE(editor->IsConsensusPending());
+  clock.Advance(2);
+  idle();
+  EXPECT_TRUE(editor->IsConsensusPending());
+  qttest::Type(document->GetMainWindow(), "T");  // puts the rest off again
+  clock.Advance(2);
+  idle();
+  EXPECT_TRUE(editor->IsConsensusPending());
+  clock.Advance(1);
+  idle();
+  EXPECT_FALSE(editor->IsConsensusPending());
+  EXPECT_EQ(ResiduesOf(*editor->GetConsensusSequence()), fresh());
+
+  qttest::Type(document->GetMainWindow(), "C");
+  ASSERT_TRUE(editor->IsConsensusPending());
+  const fs::path file = Dir() / "pending.nuc";
+  document->SaveAs(SpecFromPath(file));
+  const std::string name = editor->GetConsensusSequence()->GetName();
+  const std::string expected = fresh();
+  std::string saved;
+  const std::unique_ptr<TSequenceDocument> read = OpenDocument(file, kDNASequenceDocument);
+  for (int32_t i = 1; i <= read->GetTree().GetCount(); ++i)
+    if (read->GetTree().SequenceAt(i)->GetName() == name) saved = ResiduesOf(*read->GetTree().SequenceAt(i));
+  EXPECT_EQ(saved, expected);
 }
 
 }  // namespace
