@@ -69,6 +69,20 @@ class KeptConsensus : public SequenceWindowTest {
     const std::unique_ptr<TSequenceDocument> read = OpenDocument(path, kDNASequenceDocument);
     return Rows(read->GetTree());
   }
+  // Rows of the names and lengths, of letters drawn from the pool by a generator of the seed.
+  static std::vector<std::pair<std::string, std::string>> RandomRows(
+      uint32_t seed, const std::vector<std::pair<std::string, int32_t>>& lengths, const std::string& pool) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& [name, length] : lengths) {
+      std::string residues;
+      for (int32_t i = 0; i < length; ++i) {
+        seed = seed * 1103515245 + 12345;
+        residues += pool[(seed >> 16) % pool.size()];
+      }
+      rows.emplace_back(name, residues);
+    }
+    return rows;
+  }
   // The consensus row's residues once every column is done.
   static std::string Consensus(TSequenceDocument* document) {
     EditorIn(document)->CompleteConsensus();
@@ -159,16 +173,8 @@ TEST_F(KeptConsensus, AnAdornmentChosenWhileEveryRowIsClearedLeavesTheConsensusR
 // those of the same rows in a document made afresh. (The column counts kept between keys leave
 // the row typed in out; a run in another row moves that row into them.)
 TEST_F(KeptConsensus, TypingRunsInSeveralRowsKeepTheConsensusOfTheRowsMadeAfresh) {
-  std::vector<std::pair<std::string, std::string>> rows;
-  uint32_t seed = 7;
-  for (const auto& [name, length] : std::vector<std::pair<std::string, int32_t>>{{"a", 9000}, {"b", 8800}, {"c", 9100}, {"d", 700}}) {
-    std::string residues;
-    for (int32_t i = 0; i < length; ++i) {
-      seed = seed * 1103515245 + 12345;
-      residues += "AACCGGTTacgt--"[(seed >> 16) % 14];
-    }
-    rows.emplace_back(name, residues);
-  }
+  const std::vector<std::pair<std::string, std::string>> rows =
+      RandomRows(7, {{"a", 9000}, {"b", 8800}, {"c", 9100}, {"d", 700}}, "AACCGGTTacgt--");
   TSequenceDocument* document = Open("typed", rows);
   TSequenceDocumentView* editor = EditorIn(document);
   editor->ToggleScoreRow();
@@ -227,17 +233,7 @@ TEST_F(KeptConsensus, TypingRunsInSeveralRowsKeepTheConsensusOfTheRowsMadeAfresh
 // wait writes the consensus of every column.
 TEST_F(KeptConsensus, ColumnsBeyondTheViewAreRebuiltWhenTypingPausesAndBeforeASave) {
   TestClock clock;
-  std::vector<std::pair<std::string, std::string>> rows;
-  uint32_t seed = 11;
-  for (const std::string name : {"a", "b", "c"}) {
-    std::string residues;
-    for (int32_t i = 0; i < 60000; ++i) {
-      seed = seed * 1103515245 + 12345;
-      residues += "ACGT-"[(seed >> 16) % 5];
-    }
-    rows.emplace_back(name, residues);
-  }
-  TSequenceDocument* document = Open("long", rows);
+  TSequenceDocument* document = Open("long", RandomRows(11, {{"a", 60000}, {"b", 60000}, {"c", 60000}}, "ACGT-"));
   TSequenceDocumentView* editor = EditorIn(document);
   editor->CompleteConsensus();
   const int32_t b = document->GetTree().IndexOf(document->GetTree().SequenceAt(2));
