@@ -77,6 +77,7 @@ void TSequenceEditorView::RestoreRowState(const RowState& state) {
   fConsensusEnd = state.consensusEnd;
   fConsensusRedraw = state.consensusRedraw;
   fChunkAgreement = state.chunkAgreement;
+  fColumns.Forget();
   SetIdleFreq(fConsensusFrom >= 0 ? 0 : kMaxIdleTime);
 }
 
@@ -409,8 +410,9 @@ void TSequenceEditorView::ReadSelection(CStream_AC& stream, bool redraw) {
   SelectionChanged();
 }
 
-void TSequenceEditorView::SequenceEdited(int32_t firstChangedColumn) {
-  if (fAlignment != nullptr && fAlignment->keepUpdated) UpdateConsensusFrom(firstChangedColumn, true);
+void TSequenceEditorView::SequenceEdited(int32_t firstChangedColumn, const TSequence* edited) {
+  if (fAlignment != nullptr && fAlignment->keepUpdated) UpdateConsensusFrom(firstChangedColumn, true, edited);
+  else fColumns.RowChanged(edited, firstChangedColumn);
   if (fOverview != nullptr && IsPaneShown(fOverview)) fOverview->ForceRedraw();
   SelectionChanged();
 }

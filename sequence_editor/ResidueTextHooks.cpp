@@ -232,7 +232,12 @@ void ResidueEraseHook(StyledDoc doc, int16_t number, const LongRect* rect, const
   MResidueTextLayout* owner = OwnerWithMetrics(doc, m);
   LongRect first;
   LongRect second;
-  if (drawMode != 2 || rect == nullptr || owner == nullptr || !owner->GetTextRowRect(1, first) ||
+  // Inside a line's offscreen band the rectangle is that band in the port's coordinates, not in
+  // the document's: it lies in the line's own row and is cleared whole (compared with the rows'
+  // document rectangles, it met none of them far into a long sequence, so that the line was drawn
+  // over what it showed before).
+  const bool band = DocRecord(doc)->globals->offscreenBandState != 0;
+  if (drawMode != 2 || rect == nullptr || owner == nullptr || band || !owner->GetTextRowRect(1, first) ||
       !owner->GetTextRowRect(2, second)) {
     DefaultEraseHook(doc, number, rect, scale, offset, drawMode, data);
     return;

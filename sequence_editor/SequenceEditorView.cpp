@@ -388,6 +388,13 @@ void TSequenceEditorView::EditBeginning(const TCommand* command) {
   if (fTree == nullptr || fTextPane == nullptr) return;
   FollowTextEditSequence();
   if (fTextPane->GetSequence() == nullptr) return;
+  // The row typed in leaves the consensus counts before its residues change, so that typing in it
+  // changes none of them (it is read afresh: the cache may hold what the text pane changed).
+  if (ComputedRowsNeeded() && fColumns.LeftOut() != fTextPane->GetSequence()) {
+    fTextPane->GetSequence()->ResetCache();
+    PrepareConsensusColumns();
+    fColumns.LeaveOut(fTextPane->GetSequence());
+  }
   // The pane's own edits (typing, its cut, paste, clear and drags, styles of its selection)
   // change the text itself, which the change then takes back with the storage when it fails.
   const auto* edit = dynamic_cast<const TProseEditCommand*>(command);
@@ -497,6 +504,7 @@ void TSequenceEditorView::ForgetComputedRows() {
   fScore = nullptr;
   fConsensusFrom = -1;
   fChunkAgreement.clear();
+  fColumns.Forget();
   SetIdleFreq(kMaxIdleTime);
 }
 
@@ -967,81 +975,41 @@ int32_t TSequenceEditorView::MakeScoreRow() {
 // keeps its agreement sum, so that the overall percentage needs only the chunks rebuilt. The
 // columns in view are rebuilt at once; the rest follows at idle time (and before anything reads
 // or stores them), so that typing into a long alignment stays immediate.
-void TSequenceEditorView::ComputeConsensusColumns(int32_t from, int32_t to) {
+void TSequenceEditorView::PrepareConsensusColumns() {
   const int32_t entries = fTree->GetCount();
   const TSequence* firstSequence = fTree->SequenceAt(1);
   const uint8_t unknown = firstSequence != nullptr ? firstSequence->GetUnknownResidue() : uint8_t(' ');
   bool gap[256] = {};
   if (firstSequence != nullptr)
     for (int c = 0; c < 256; ++c) gap[c] = firstSequence->IsGap(uint8_t(c));
-  const int32_t real = entries - (fConsensus != nullptr ? 1 : 0) - (fScore != nullptr ? 1 : 0);
   std::vector<TSequence*> contributing;
   for (int32_t i = 1; i <= entries; ++i) {
     TSequence* s = fTree->SequenceAt(i);
     if (s != nullptr && s != fConsensus && s != fScore && s->HasResidueStream()) contributing.push_back(s);
   }
-  std::vector<std::string> columns(contributing.size());
+  // The row typed in is left out of the counts the first time they are made (a later typing run
+  // in another row leaves that one out when its first edit begins: EditBeginning).
+  TSequence* typed = fTextPane != nullptr ? fTextPane->GetSequence() : nullptr;
+  fColumns.Prepare(contributing, firstSequence, gap, unknown, typed);
+}
+
+void TSequenceEditorView::ComputeConsensusColumns(int32_t from, int32_t to) {
+  const int32_t real = fTree->GetCount() - (fConsensus != nullptr ? 1 : 0) - (fScore != nullptr ? 1 : 0);
+  PrepareConsensusColumns();
+  // The row left out of the counts, from a copy kept as its text changes (reading the text typed
+  // in costs more than weighing the columns).
+  TSequence* typed = fColumns.LeftOut();
+  const int32_t held = typed != nullptr ? std::max(0, std::min(to, typed->GetLength(0)) - from) : 0;
+  const uint8_t* typedResidues = held > 0 ? fColumns.LeftOutResidues(from) : nullptr;
   std::string consensus, score;
-  // The letters of a block of columns are counted row by row, along each row's residues as they
-  // lie in memory, and then weighed column by column: the letter most rows agree on wins, and a
-  // tie for the most loses to the unknown letter (so the order the letters are weighed in does not
-  // matter).
-  constexpr int32_t kCountedColumns = 64;
-  std::vector<uint16_t> counts(size_t(kCountedColumns) * 256, 0);
-  std::vector<uint8_t> letters;
   for (int32_t c = from; c < to; c += kAgreementChunk) {
     const int32_t end = std::min(to, c + kAgreementChunk);
-    for (size_t k = 0; k < contributing.size(); ++k) {
-      TSequence* s = contributing[k];
-      const int32_t e = std::min(end, s->GetLength(0));
-      columns[k].clear();
-      if (c < e) {
-        const uint8_t* p = s->LockResidues(c, e, 0);
-        CResidueUnlocker unlock(s);
-        columns[k].assign(reinterpret_cast<const char*>(p), size_t(e - c));
-      }
-    }
-    consensus.assign(size_t(end - c), char(unknown));
-    score.assign(size_t(end - c), '\0');
-    int64_t agreement = 0;
-    for (int32_t first = 0; first < end - c; first += kCountedColumns) {
-      const int32_t width = std::min(kCountedColumns, end - c - first);
-      bool seen[256] = {};
-      letters.clear();
-      for (const std::string& column : columns) {
-        const int32_t held = std::min(width, int32_t(column.size()) - first);
-        const auto* p = reinterpret_cast<const uint8_t*>(column.data()) + first;
-        for (int32_t j = 0; j < held; ++j) {
-          const uint8_t b = p[j];
-          if (gap[b]) continue;
-          const uint8_t folded = uint8_t(b & 0xDF);
-          if (!seen[folded]) {
-            seen[folded] = true;
-            letters.push_back(folded);
-          }
-          ++counts[size_t(j) * 256 + folded];
-        }
-      }
-      for (int32_t j = 0; j < width; ++j) {
-        uint16_t* counted = &counts[size_t(j) * 256];
-        uint8_t winner = unknown;
-        int32_t best = 0;
-        for (uint8_t letter : letters) {
-          const int32_t n = counted[letter];
-          counted[letter] = 0;
-          if (n > best) {
-            winner = letter;
-            best = n;
-          } else if (n == best) {
-            winner = unknown;
-          }
-        }
-        const int32_t s = winner == unknown ? 0 : best;
-        consensus[size_t(first + j)] = char(winner);
-        score[size_t(first + j)] = char(real > 0 ? s * 255 / real : 0);
-        agreement += s;
-      }
-    }
+    consensus.resize(size_t(end - c));
+    score.resize(size_t(end - c));
+    const int32_t typedHere = std::clamp(from + held - c, 0, end - c);
+    const int64_t agreement = fColumns.Weigh(c, end, real, typedResidues + (c - from), typedHere,
+                                             reinterpret_cast<uint8_t*>(consensus.data()),
+                                             reinterpret_cast<uint8_t*>(score.data()));
     const size_t chunk = size_t(c / kAgreementChunk);
     if (fChunkAgreement.size() <= chunk) fChunkAgreement.resize(chunk + 1, 0);
     fChunkAgreement[chunk] = agreement;
@@ -1136,12 +1104,14 @@ void TSequenceEditorView::RebuildConsensus(bool redraw) {
   Require(fTree != nullptr && fTree->GetCount() >= 1);
   fConsensusRedraw = redraw;
   fConsensusFrom = -1;
+  fColumns.Forget();
   BeginConsensus(0);
   ContinueConsensus(fConsensusEnd);
 }
 
-void TSequenceEditorView::RebuildConsensusFrom(int32_t column, bool redraw) {
+void TSequenceEditorView::RebuildConsensusFrom(int32_t column, bool redraw, const TSequence* edited) {
   Require(fTree != nullptr && fTree->GetCount() >= 1);
+  fColumns.RowChanged(edited, column);
   fConsensusRedraw = fConsensusRedraw || redraw;
   BeginConsensus(column);
   // What is in view now, and a screen's worth beyond it.
@@ -1151,6 +1121,12 @@ void TSequenceEditorView::RebuildConsensusFrom(int32_t column, bool redraw) {
     through = std::max(through, shown.end + (shown.end - shown.start));
   }
   ContinueConsensus(through);
+  if (fConsensusFrom >= 0) {
+    // The columns beyond the view wait until the edits pause: the next key would make them out
+    // of date again, so that rebuilding them after every key of a typing run is work thrown away.
+    fLastEditTick = TickCount();
+    SetIdleFreq(kCatchUpDelay);
+  }
   if (fConsensusFrom >= 0 && redraw) {
     // The rows in view are current: redraw them now, the rest when they are done.
     if (fAlignment != nullptr && fAlignment->adornment.flags != 0) ForceRedraw();
@@ -1167,9 +1143,19 @@ void TSequenceEditorView::CompleteConsensus() {
 
 bool TSequenceEditorView::DoIdle(IdlePhase phase) {
   if (fConsensusFrom >= 0 && fTree != nullptr) {
-    // About a frame's worth of columns at a time.
+    // Not while edits come (the idle after each key comes at once): it is asked for again when
+    // they have paused, and a key that comes meanwhile puts it off again.
+    const int32_t waited = int32_t(TickCount() - fLastEditTick);
+    if (waited >= 0 && waited < kCatchUpDelay) {
+      SetIdleFreq(kCatchUpDelay - waited);
+      return TDocumentView::DoIdle(phase);
+    }
+    SetIdleFreq(0);
+    // A few milliseconds' worth of columns at a time (and never past the next tick), so that a key
+    // coming meanwhile waits little and finds little work done that it makes out of date again.
     const uint32_t start = TickCount();
-    while (fConsensusFrom >= 0 && TickCount() - start < 1) ContinueConsensus(fConsensusFrom + kAgreementChunk);
+    for (int32_t step = 0; step < kIdleSteps && fConsensusFrom >= 0 && TickCount() - start < 1; ++step)
+      ContinueConsensus(fConsensusFrom + kIdleColumns);
     return fConsensusFrom >= 0 || TDocumentView::DoIdle(phase);
   }
   return TDocumentView::DoIdle(phase);
@@ -1191,8 +1177,9 @@ void TSequenceEditorView::UpdateConsensus(bool redraw) {
   if (ComputedRowsNeeded()) RebuildConsensus(redraw);
 }
 
-void TSequenceEditorView::UpdateConsensusFrom(int32_t column, bool redraw) {
-  if (ComputedRowsNeeded()) RebuildConsensusFrom(column, redraw);
+void TSequenceEditorView::UpdateConsensusFrom(int32_t column, bool redraw, const TSequence* edited) {
+  if (ComputedRowsNeeded()) RebuildConsensusFrom(column, redraw, edited);
+  else fColumns.RowChanged(edited, column);
 }
 
 void TSequenceEditorView::SetAdornment(const AdornmentSettings& settings) {

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "sequence_editor/ConsensusColumns.h"
 #include "sequence_editor/EditorLayout.h"
 #include "sequence_editor/SequenceEditorInterface.h"
 #include "ui/DocumentView.h"
@@ -244,13 +245,15 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   TSequence* GetScoreSequence() const { return fScore; }
   int32_t MakeConsensusRow();
   int32_t MakeScoreRow();
+  // Rebuilds the rows from every row's residues (a command may have changed any of them): with
+  // CompleteConsensus after it, the rows are up to date at once.
   void RebuildConsensus(bool redraw);
   // Rebuilds the rows when an adornment or a computed row needs them.
   void UpdateConsensus(bool redraw);
-  // The same after an edit that changed no column before the one given: the columns from it on
-  // are rebuilt, those in view at once and the rest at idle time.
-  void UpdateConsensusFrom(int32_t column, bool redraw);
-  void RebuildConsensusFrom(int32_t column, bool redraw);
+  // The same after an edit of one row (nullptr: any row) that changed no column before the one
+  // given: the columns from it on are rebuilt, those in view at once and the rest at idle time.
+  void UpdateConsensusFrom(int32_t column, bool redraw, const TSequence* edited = nullptr);
+  void RebuildConsensusFrom(int32_t column, bool redraw, const TSequence* edited = nullptr);
   // Columns still to be rebuilt are rebuilt through the column (before they are drawn), or all
   // of them (before the rows are stored or read).
   void EnsureConsensusThrough(int32_t column);
@@ -390,7 +393,11 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   void ReadFormatData(CStream_AC& stream, int16_t part, bool redraw) override;
   // After typing in the text-mode pane: the computed rows follow from the first changed column on
   // (the columns in view at once, the rest at idle time), the overview redraws.
-  void SequenceEdited(int32_t firstChangedColumn = 0);
+  void SequenceEdited(int32_t firstChangedColumn, const TSequence* edited);
+  // The text-mode pane's text had characters inserted (distance > 0) or removed at the offset.
+  void TypedResiduesShifted(const TSequence* edited, int32_t offset, int32_t distance) {
+    fColumns.RowTextShifted(edited, offset, distance);
+  }
   void RedrawNameAndNumberColumns();
   // The number column shows the text-mode sequence's numbers again.
   void RedrawTextEditNumbers();
@@ -467,6 +474,14 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // The incremental rebuild of the computed rows: the first column still to do (-1: all done),
   // the longest length it works to, the agreement sum of each chunk of columns.
   static constexpr int32_t kAgreementChunk = 4096;
+  // The columns an idle step rebuilds (well under a millisecond's work).
+  static constexpr int32_t kIdleColumns = 16 * kAgreementChunk;
+  // The steps of kIdleColumns an idle call takes at most.
+  static constexpr int32_t kIdleSteps = 4;
+  // The ticks without an edit after which the columns beyond the view are rebuilt, and the tick
+  // of the last edit that left some out of date.
+  static constexpr int32_t kCatchUpDelay = 3;
+  uint32_t fLastEditTick = 0;
   int32_t LongestRealRow() const;
   // With an adornment chosen, makes the computed rows that are missing and rebuilds them.
   void RebuildAdornedRows();
@@ -477,6 +492,8 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   void ContinueConsensus(int32_t through);
   void FinishConsensus(bool redraw);
   void ComputeConsensusColumns(int32_t from, int32_t to);
+  // Hands the rows that count to the column counts, which start afresh when they are others.
+  void PrepareConsensusColumns();
   int32_t fConsensusFrom = -1;
   int32_t fConsensusEnd = 0;
   bool fConsensusRedraw = false;
@@ -486,6 +503,9 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   bool fConsensusRowsDiffer = false;
   int32_t fConsensusRowChanges = 0;
   std::vector<int64_t> fChunkAgreement;
+  // The letters counted in each column, the row typed in left out (see ConsensusColumns.h).
+  CConsensusColumns fColumns;
+  static_assert(kAgreementChunk == CConsensusColumns::kChunk);
   uint8_t fGapFactor = 1;
   int32_t fDropIndex = 0;
   VRect fDropBar;  // the insertion bar on screen (empty when none)

@@ -537,6 +537,7 @@ void TSequenceProseView::ResidueTextShifted(int32_t offset, int32_t distance) {
   if (fSequence == nullptr) return;
   if (distance > 0 && NotesEdits()) fNotedEdits.push_back(TextEdit{offset, distance, {}});
   fSequence->NoteTextEdit(offset, distance);
+  if (fEditor != nullptr) fEditor->TypedResiduesShifted(fSequence, offset, distance);
   fFirstChange = fFirstChange < 0 ? offset : std::min(fFirstChange, offset);
 }
 
@@ -553,7 +554,7 @@ void TSequenceProseView::DidEditText(int32_t command) {
   // A sequence that grew into a new line (or lost one) changes the corridor.
   if (GetNaturalHeight() != fContentHeight) HeightChanged();
   RedrawRowsSplitByBlocks(firstChange);
-  fEditor->SequenceEdited(firstChange);
+  fEditor->SequenceEdited(firstChange, fSequence);
 }
 
 void TSequenceProseView::RedrawRowsSplitByBlocks(int32_t firstChange) {

@@ -124,7 +124,7 @@ int32_t SearchFile(const std::string& fasta, const std::string& out) {
 
 // The file-to-file work in the process (the genome file's import included), without the start.
 void BM_SegmentSearchFileToFile(benchmark::State& state) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::filesystem::path folder = quillon::bench::RunFolder();
   const std::string path = (folder / "quillon-bench-genome.fa").string();
   {
     std::ofstream fasta(path);

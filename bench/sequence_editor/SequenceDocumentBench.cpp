@@ -192,10 +192,7 @@ int Timed(const char* what, Run run) {
   return 0;
 }
 
-std::string ScratchFile(const std::string& name) {
-  const char* tmp = std::getenv("TMPDIR");
-  return (fs::path(tmp != nullptr ? tmp : "/tmp") / name).string();
-}
+std::string ScratchFile(const std::string& name) { return (quillon::bench::RunFolder() / name).string(); }
 
 // Runs the work on the genome that QUILLON_GENOME names, writing to a scratch file of the name.
 template <class Work>

@@ -16,15 +16,28 @@
 // timed apart, at the start, middle and end of the 5 Mb row and in a 5 Mb genome alone (goals:
 // the first under 100 ms, each later one under 16 ms): the keystroke line above averages the
 // first into the rest, so its figure depends on how many rounds the machine runs.
+// Keys typed at 18 a second into the 5 Mb row of a 10- and of a 100-sequence alignment are also
+// timed together with the idle work each leaves before the next arrives (the consensus after the
+// caret caught up): goals, at most 16 ms of processor time a key, and the program idle within
+// 100 ms of the last key.
+// Every line runs a set count of iterations once, and the lines that type into the 100-sequence
+// alignment (or the genome) share one, made once (a 100 x 5 Mb alignment takes seconds to make),
+// so that a full run stays within a few minutes on one core.
+// Every file the benchmarks write goes into a folder of the run's own.
 // With --small the large sequence is 1 Mb and the alignment's sequences 50 kb.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <map>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/VersionStamp.h"
 #include "bench/sequence_editor/BenchProgram.h"
@@ -53,7 +66,7 @@ namespace {
 
 // A saved DNA document holding one sequence of the length (made once per run).
 fs::path SavedDocument(int32_t length) {
-  const fs::path path = fs::temp_directory_path() / ("quillon-bench-editor-" + std::to_string(length) + ".nuc");
+  const fs::path path = quillon::bench::RunFolder() / ("editor-" + std::to_string(length) + ".nuc");
   TSequenceDocument document(nullptr, kDNASequenceDocument);
   TSequence* sequence = document.GetTree().AddNewSequence(0, "chr" + std::to_string(length), kTreeNewEntryFlags, 0);
   std::string chunk(size_t(1) << 20, 'A');
@@ -110,10 +123,10 @@ void OpenBench(benchmark::State& state, const fs::path& path) {
 }
 
 void BM_OpenAndDraw10kb(benchmark::State& state) { OpenBench(state, TheScene().small); }
-BENCHMARK(BM_OpenAndDraw10kb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndDraw10kb)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_OpenAndDraw100Mb(benchmark::State& state) { OpenBench(state, TheScene().large); }
-BENCHMARK(BM_OpenAndDraw100Mb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndDraw100Mb)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // One screen down (and, at the end, back up), drawn at once as the window shows it.
 void BM_ScrollOneScreen100Mb(benchmark::State& state) {
@@ -136,7 +149,7 @@ void BM_ScrollOneScreen100Mb(benchmark::State& state) {
     state.SkipWithError((std::string("failed: ") + e.what()).c_str());
   }
 }
-BENCHMARK(BM_ScrollOneScreen100Mb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollOneScreen100Mb)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // An alignment of 100 sequences of the length (or of the given count): one pattern, each sequence
 // with its own changes every few hundred residues, so that the columns do not all agree.
@@ -167,9 +180,9 @@ struct TypingScene {
   int32_t length = 0;
   int32_t caret = 0;
 
-  explicit TypingScene(Place place = Place::kMiddle, Typed kind = Typed::kAlignment) {
+  explicit TypingScene(Place place = Place::kMiddle, Typed kind = Typed::kAlignment, int32_t rows = 100) {
     length = quillon::bench::Sized(5 * 1000 * 1000, 50 * 1000);
-    document = OpenAlignment(length, kind == Typed::kAlignment ? 100 : 1);
+    document = OpenAlignment(length, kind == Typed::kAlignment ? rows : 1);
     editor = dynamic_cast<TSequenceDocumentView*>(document->GetMainWindow()->FindSubView(kEditorViewID));
     if (editor == nullptr) throw std::logic_error("no sequence editor");
     if (kind == Typed::kAlignment) {
@@ -182,6 +195,14 @@ struct TypingScene {
     Enter();
   }
   ~TypingScene() { document->CloseWindows(); }
+
+  // The caret moved to the place and put in the row afresh, the window brought to the front
+  // (another line's may have come before it there).
+  void MoveCaret(Place place) {
+    document->GetMainWindow()->Select();
+    caret = place == Place::kStart ? 0 : place == Place::kMiddle ? typed->GetLength(0) / 2 : typed->GetLength(0);
+    Enter();
+  }
 
   // The caret put in the row afresh (text mode left first when it was on): the next key begins
   // a typing run.
@@ -206,6 +227,18 @@ struct TypingScene {
   }
 };
 
+// The documents typed in, made once for the run (a 100 x 5 Mb alignment takes seconds to make
+// and count): every line that types into the same kind of document shares one, with the caret
+// moved to its place, and leaves its residues as it found them.
+std::map<std::pair<Typed, int32_t>, std::unique_ptr<TypingScene>> gScenes;
+
+TypingScene& SceneFor(Place place, Typed kind = Typed::kAlignment, int32_t rows = 100) {
+  std::unique_ptr<TypingScene>& scene = gScenes[{kind, kind == Typed::kAlignment ? rows : 1}];
+  if (scene == nullptr) scene = std::make_unique<TypingScene>(place, kind, rows);
+  else scene->MoveCaret(place);
+  return *scene;
+}
+
 // Keystrokes that type a residue and take it back with Backspace in turn, the first of them a
 // residue when `insert`, else a Backspace (a residue having been typed before): every iteration is
 // one keystroke, and the sequence ends with the length it had before the typing. The consensus
@@ -227,20 +260,21 @@ void TypeAndTakeBack(benchmark::State& state, TypingScene& scene, bool insert) {
 void BM_KeystrokeIn5MbOf100Sequences(benchmark::State& state) {
   try {
     TheScene();
-    TypingScene scene;
+    TypingScene& scene = SceneFor(Place::kMiddle);
     TypeAndTakeBack(state, scene, true);
   } catch (const std::exception& e) {
     state.SkipWithError((std::string("failed: ") + e.what()).c_str());
   }
 }
-BENCHMARK(BM_KeystrokeIn5MbOf100Sequences)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeIn5MbOf100Sequences)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // The first keystroke of a typing run, the caret put in the row afresh before each (untimed, with
-// the residue typed taken back).
+// the residue typed taken back). Putting the caret in a 5 Mb row afresh lays its text out again,
+// seconds of work: three keystrokes are enough for the figure and keep the full run short.
 void FirstKeystroke(benchmark::State& state, Place place, Typed kind) {
   try {
     TheScene();
-    TypingScene scene(place, kind);
+    TypingScene& scene = SceneFor(place, kind);
     const int32_t before = scene.typed->GetLength(0);
     for (auto _ : state) {
       scene.Key('A');
@@ -260,7 +294,7 @@ void FirstKeystroke(benchmark::State& state, Place place, Typed kind) {
 void LaterKeystrokes(benchmark::State& state, Place place, Typed kind) {
   try {
     TheScene();
-    TypingScene scene(place, kind);
+    TypingScene& scene = SceneFor(place, kind);
     scene.Key('A');
     scene.editor->CompleteConsensus();
     TypeAndTakeBack(state, scene, false);
@@ -269,20 +303,20 @@ void LaterKeystrokes(benchmark::State& state, Place place, Typed kind) {
   }
 }
 
-BENCHMARK_CAPTURE(FirstKeystroke, AlignmentStart, Place::kStart, Typed::kAlignment)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstKeystroke, AlignmentMiddle, Place::kMiddle, Typed::kAlignment)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstKeystroke, AlignmentEnd, Place::kEnd, Typed::kAlignment)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstKeystroke, GenomeMiddle, Place::kMiddle, Typed::kGenome)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LaterKeystrokes, AlignmentStart, Place::kStart, Typed::kAlignment)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LaterKeystrokes, AlignmentMiddle, Place::kMiddle, Typed::kAlignment)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LaterKeystrokes, AlignmentEnd, Place::kEnd, Typed::kAlignment)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LaterKeystrokes, GenomeMiddle, Place::kMiddle, Typed::kGenome)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstKeystroke, AlignmentStart, Place::kStart, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(FirstKeystroke, AlignmentMiddle, Place::kMiddle, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(FirstKeystroke, AlignmentEnd, Place::kEnd, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(FirstKeystroke, GenomeMiddle, Place::kMiddle, Typed::kGenome)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(LaterKeystrokes, AlignmentStart, Place::kStart, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK_CAPTURE(LaterKeystrokes, AlignmentMiddle, Place::kMiddle, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK_CAPTURE(LaterKeystrokes, AlignmentEnd, Place::kEnd, Typed::kAlignment)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK_CAPTURE(LaterKeystrokes, GenomeMiddle, Place::kMiddle, Typed::kGenome)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // The idle work a keystroke leaves: the consensus of the columns after those in view.
 void BM_ConsensusCaughtUpAfterKeystroke(benchmark::State& state) {
   try {
     TheScene();
-    TypingScene scene;
+    TypingScene& scene = SceneFor(Place::kMiddle);
     bool insert = true;
     for (auto _ : state) {
       state.PauseTiming();
@@ -291,25 +325,79 @@ void BM_ConsensusCaughtUpAfterKeystroke(benchmark::State& state) {
       state.ResumeTiming();
       scene.editor->CompleteConsensus();
     }
+    if (!insert) scene.Key(uint8_t(kBackspaceCharCode));
+    scene.editor->CompleteConsensus();
   } catch (const std::exception& e) {
     state.SkipWithError((std::string("failed: ") + e.what()).c_str());
   }
 }
-BENCHMARK(BM_ConsensusCaughtUpAfterKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsensusCaughtUpAfterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// Keys typed at 18 a second into the middle of a 5 Mb row of an alignment of 10 or 100 sequences
+// whose consensus is kept updated, each timed with the work the program does until the next key
+// arrives: the key and its redraw, then the idle time's catching up of the consensus after the
+// caret (a slice at a time, the window drawn after each, as the event loop runs it) until it is
+// done or the next key is due. After the run, `idle_ms` is how long the program stayed busy after
+// its last key (untimed: the key typed once more at the same pace and the idle work let finish).
+constexpr double kKeySpacing = 1.0 / 18;
+
+double Seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The key and the idle work after it until done or until `until` (a time of Seconds()).
+void KeyAndIdleWork(TypingScene& scene, uint8_t character, double until) {
+  scene.Key(character);
+  // As the event loop does: idle time when some is due, and sleep (using no processor time) until
+  // then or until the next key.
+  while (scene.editor->IsConsensusPending() && Seconds() < until) {
+    const uint32_t wait = TDispatcher::Get()->TicksUntilIdle();
+    if (wait > 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::min(until - Seconds(), wait / 60.0)));
+      continue;
+    }
+    TDispatcher::Get()->DoIdleTime();
+    scene.document->GetMainWindow()->UpdateNow();
+  }
+}
+
+void TypingAtPace(benchmark::State& state, int32_t rows) {
+  try {
+    TheScene();
+    TypingScene& scene = SceneFor(Place::kMiddle, Typed::kAlignment, rows);
+    const int32_t before = scene.typed->GetLength(0);
+    scene.Key('A');  // the first key of the run (timed on its own by FirstKeystroke)
+    scene.editor->CompleteConsensus();
+    for (auto _ : state) KeyAndIdleWork(scene, 'C', Seconds() + kKeySpacing);
+    const double last = Seconds();
+    KeyAndIdleWork(scene, 'G', last + 10);
+    state.counters["idle_ms"] = (Seconds() - last) * 1000;
+    const bool reached = scene.typed->GetLength(0) == before + 2 + int32_t(state.iterations());
+    // The residues typed taken back (untimed), for the lines after this one.
+    while (scene.typed->GetLength(0) > before) scene.Key(uint8_t(kBackspaceCharCode));
+    scene.editor->CompleteConsensus();
+    if (!reached) state.SkipWithError("the keystrokes did not reach the sequence");
+  } catch (const std::exception& e) {
+    state.SkipWithError((std::string("failed: ") + e.what()).c_str());
+  }
+}
+BENCHMARK_CAPTURE(TypingAtPace, 10Sequences, 10)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK_CAPTURE(TypingAtPace, 100Sequences, 100)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // Sequence > Update Consensus over the same alignment, its consensus not kept updated: the
 // consensus and score rows rebuilt whole, and compared with what they held before.
 void BM_UpdateConsensusOf100Sequences(benchmark::State& state) {
   try {
     PrepareProgramForBench();
-    TypingScene scene;
+    TypingScene& scene = SceneFor(Place::kMiddle);
     scene.editor->GetAlignmentInfo()->keepUpdated = false;
     for (auto _ : state) scene.editor->HandleMenuCommand(kUpdateConsensusCommand);
+    scene.editor->GetAlignmentInfo()->keepUpdated = true;
   } catch (const std::exception& e) {
     state.SkipWithError((std::string("failed: ") + e.what()).c_str());
   }
 }
-BENCHMARK(BM_UpdateConsensusOf100Sequences)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateConsensusOf100Sequences)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Ctrl+S on a changed 5.8 Mb genome in its window (one residue typed, then taken back, between
 // saves: untimed), with the residue pane's selection or with the text pane on the genome (a
@@ -363,10 +451,10 @@ void SaveBench(benchmark::State& state, bool typing) {
 }
 
 void BM_SaveChanged6MbGenomeInItsWindow(benchmark::State& state) { SaveBench(state, false); }
-BENCHMARK(BM_SaveChanged6MbGenomeInItsWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveChanged6MbGenomeInItsWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_SaveChanged6MbGenomeWhileTypingInIt(benchmark::State& state) { SaveBench(state, true); }
-BENCHMARK(BM_SaveChanged6MbGenomeWhileTypingInIt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveChanged6MbGenomeWhileTypingInIt)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void PrintGoals(const CTimingReporter& reporter) {
   const double small = reporter.Time("BM_OpenAndDraw10kb"), large = reporter.Time("BM_OpenAndDraw100Mb");
@@ -399,6 +487,19 @@ void PrintGoals(const CTimingReporter& reporter) {
       std::printf("A later keystroke of the run %s takes %.2f ms (goal: under 16 ms): %s\n", where.c_str(), later * 1000,
                   later < 0.016 ? "met" : "NOT met");
   }
+  // Typing at 18 keys a second, each key with the idle work it leaves before the next.
+  for (const char* rows : {"10", "100"}) {
+    const std::string name = std::string("TypingAtPace/") + rows + "Sequences";
+    const double key = reporter.CpuTime(name);
+    const double idle = reporter.Counter(name, "idle_ms");
+    if (key > 0)
+      std::printf("Typing at 18 keys a second in the middle of a %s sequence of a %s-sequence alignment, consensus kept "
+                  "updated, costs %.2f ms of processor time a key with the idle work after it (goal: at most 16 ms): %s\n",
+                  quillon::bench::Sized("5 Mb", "50 kb"), rows, key * 1000, key <= 0.016 ? "met" : "NOT met");
+    if (idle >= 0 && key > 0)
+      std::printf("  and the program is idle %.1f ms after the last key (goal: within 100 ms): %s\n", idle,
+                  idle <= 100 ? "met" : "NOT met");
+  }
   // The two saves write the same bytes and wait for the same disk, whose speed at the moment
   // (the fsync of 6 MB) can differ more between two runs than the code under test does: the goal
   // compares the processor time of the two, and the real times are printed beside it.
@@ -417,5 +518,7 @@ void PrintGoals(const CTimingReporter& reporter) {
 
 int main(int argc, char** argv) {
   InitQtPlatformForTests();
-  return RunBenchmarksWithGoals(argc, argv, PrintGoals);
+  const int status = RunBenchmarksWithGoals(argc, argv, PrintGoals);
+  gScenes.clear();
+  return status;
 }

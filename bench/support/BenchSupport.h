@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ template <class T>
 T Sized(T full, T small) {
   return SmallInputs() ? small : full;
 }
+
+// A folder of this run's own in the temporary folder (made when first asked for, removed with
+// what it holds when the program ends): every file a benchmark writes goes into it, so that two
+// runs at once never share one.
+std::filesystem::path RunFolder();
 
 // Runs a program (found on PATH) with the arguments given one by one, never through a shell, so
 // that no character of a path (quotes, blanks, '$', ';') can change what runs; waits for it to

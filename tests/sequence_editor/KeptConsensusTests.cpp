@@ -33,6 +33,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "tests/support/Failures.h"
 #include "tests/app/WindowTestSupport.h"
+#include "tests/support/TestClock.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 #include "ui/SwitchableClusters.h"
 
@@ -103,6 +104,20 @@ class KeptConsensus : public SequenceWindowTest {
   static std::string FileRows(const fs::path& path) {
     const std::unique_ptr<TSequenceDocument> read = OpenDocument(path, kDNASequenceDocument);
     return Rows(read->GetTree());
+  }
+  // Rows of the names and lengths, of letters drawn from the pool by a generator of the seed.
+  static std::vector<std::pair<std::string, std::string>> RandomRows(
+      uint32_t seed, const std::vector<std::pair<std::string, int32_t>>& lengths, const std::string& pool) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& [name, length] : lengths) {
+      std::string residues;
+      for (int32_t i = 0; i < length; ++i) {
+        seed = seed * 1103515245 + 12345;
+        residues += pool[(seed >> 16) % pool.size()];
+      }
+      rows.emplace_back(name, residues);
+    }
+    return rows;
   }
   // The consensus row's residues once every column is done.
   static std::string Consensus(TSequenceDocument* document) {
@@ -396,6 +411,119 @@ TEST_F(KeptConsensus, AnAlignmentTheDiskRefusesLeavesTheSavedDocumentAsItWasAndS
     qttest::Settle();
   }
   EXPECT_GT(refused, 0);
+}
+
+// Typing runs in one row after another of a three-chunk alignment (rows of other lengths, lower
+// case, gaps, a letter none of the rows held, the longest row growing and shrinking), the idle
+// catching up left to run between keys: after each run the kept consensus, score and agreement are
+// those of the same rows in a document made afresh. (The column counts kept between keys leave
+// the row typed in out; a run in another row moves that row into them.)
+TEST_F(KeptConsensus, TypingRunsInSeveralRowsKeepTheConsensusOfTheRowsMadeAfresh) {
+  const std::vector<std::pair<std::string, std::string>> rows =
+      RandomRows(7, {{"a", 9000}, {"b", 8800}, {"c", 9100}, {"d", 700}}, "AACCGGTTacgt--");
+  TSequenceDocument* document = Open("typed", rows);
+  TSequenceDocumentView* editor = EditorIn(document);
+  editor->ToggleScoreRow();
+  qttest::Settle();
+  struct Run {
+    std::string row;
+    int32_t caret;
+    std::vector<std::string> keys;
+  };
+  const std::vector<Run> runs = {
+      {"b", 100, {"G", "T"}},
+      {"b", 8000, {"T", "T", "Backspace"}},
+      {"d", 50, {"A", "N"}},  // another row: N is a letter no row held
+      {"c", 9100, {"G", "G"}},  // the longest row grows
+      {"c", 9102, {"Backspace", "Backspace", "Backspace"}},
+      {"a", 4096, {"Backspace", "C"}},
+      {"b", 3, {"n", "-", "A"}},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.row + " at " + std::to_string(run.caret));
+    TSequenceTree& tree = document->GetTree();
+    int32_t index = 0;
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if (tree.SequenceAt(i)->GetName() == run.row) index = i;
+    editor->RestoreTextSelection(SavedTextSelection{index, run.caret, run.caret}, true);
+    qttest::Settle();
+    const int32_t length = tree.SequenceAt(index)->GetLength(0);
+    int32_t change = 0;
+    for (const std::string& key : run.keys) {
+      if (key == "Backspace") qttest::Key(document->GetMainWindow(), key);
+      else qttest::Type(document->GetMainWindow(), key);
+      qttest::Settle();
+      change += key == "Backspace" ? -1 : 1;
+    }
+    ASSERT_EQ(tree.SequenceAt(index)->GetLength(0), length + change);
+    const std::string kept = Consensus(document);
+    const std::string keptScore = ResiduesOf(*editor->GetScoreSequence());
+    const int32_t keptAgreement = editor->GetAgreementPercent();
+
+    std::vector<std::pair<std::string, std::string>> now;
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if ((tree.Flags(i) & kTreeComputed) == 0) now.emplace_back(tree.SequenceAt(i)->GetName(), ResiduesOf(*tree.SequenceAt(i)));
+    TSequenceDocument* fresh = Open("fresh", now);
+    EditorIn(fresh)->ToggleScoreRow();
+    qttest::Settle();
+    EXPECT_EQ(kept, Consensus(fresh));
+    EXPECT_EQ(keptScore, ResiduesOf(*EditorIn(fresh)->GetScoreSequence()));
+    EXPECT_EQ(keptAgreement, EditorIn(fresh)->GetAgreementPercent());
+    fresh->CloseWindows();
+    qttest::Settle();
+  }
+}
+
+// Typing into a long alignment: the columns in view follow each key at once, those beyond it wait
+// until no key has come for a while (a key meanwhile puts them off again), and a save while they
+// wait writes the consensus of every column.
+TEST_F(KeptConsensus, ColumnsBeyondTheViewAreRebuiltWhenTypingPausesAndBeforeASave) {
+  TestClock clock;
+  TSequenceDocument* document = Open("long", RandomRows(11, {{"a", 60000}, {"b", 60000}, {"c", 60000}}, "ACGT-"));
+  TSequenceDocumentView* editor = EditorIn(document);
+  editor->CompleteConsensus();
+  const int32_t b = document->GetTree().IndexOf(document->GetTree().SequenceAt(2));
+  editor->RestoreTextSelection(SavedTextSelection{b, 100, 100}, true);
+  qttest::Settle();
+  auto idle = [] { TDispatcher::Get()->DoIdleTime(idleContinue); };
+  auto fresh = [&] {
+    std::vector<std::pair<std::string, std::string>> now;
+    TSequenceTree& tree = document->GetTree();
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if ((tree.Flags(i) & kTreeComputed) == 0) now.emplace_back(tree.SequenceAt(i)->GetName(), ResiduesOf(*tree.SequenceAt(i)));
+    TSequenceDocument* made = Open("fresh", now);
+    const std::string consensus = Consensus(made);
+    made->CloseWindows();
+    qttest::Settle();
+    return consensus;
+  };
+
+  qttest::Type(document->GetMainWindow(), "G");
+  idle();
+  EXPECT_TRUE(editor->IsConsensusPending());
+  clock.Advance(2);
+  idle();
+  EXPECT_TRUE(editor->IsConsensusPending());
+  qttest::Type(document->GetMainWindow(), "T");  // puts the rest off again
+  clock.Advance(2);
+  idle();
+  EXPECT_TRUE(editor->IsConsensusPending());
+  clock.Advance(1);
+  idle();
+  EXPECT_FALSE(editor->IsConsensusPending());
+  EXPECT_EQ(ResiduesOf(*editor->GetConsensusSequence()), fresh());
+
+  qttest::Type(document->GetMainWindow(), "C");
+  ASSERT_TRUE(editor->IsConsensusPending());
+  const fs::path file = Dir() / "pending.nuc";
+  document->SaveAs(SpecFromPath(file));
+  const std::string name = editor->GetConsensusSequence()->GetName();
+  const std::string expected = fresh();
+  std::string saved;
+  const std::unique_ptr<TSequenceDocument> read = OpenDocument(file, kDNASequenceDocument);
+  for (int32_t i = 1; i <= read->GetTree().GetCount(); ++i)
+    if (read->GetTree().SequenceAt(i)->GetName() == name) saved = ResiduesOf(*read->GetTree().SequenceAt(i));
+  EXPECT_EQ(saved, expected);
 }
 
 }  // namespace

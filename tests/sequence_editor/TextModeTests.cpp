@@ -1118,6 +1118,40 @@ TEST_F(TextMode, TypingShowsWhatAWholeRedrawShows) {
   }
 }
 
+// Keys typed into the middle of a 5 Mb row of an alignment whose consensus is kept updated, in a
+// line in view and at the end of the last line in view (the caret goes on into the line below,
+// which the window scrolls to show): the window shows what a whole redraw shows. (Far into the
+// row the lines of the text pane were drawn over what they showed without being cleared: the
+// residues typed and those after them became dark bars until the rows were scrolled away and back.)
+TEST_F(TextMode, TypingFarIntoALongRowShowsWhatAWholeRedrawShows) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const char* name : {"one", "two", "three", "four"}) rows.emplace_back(name, Repeat("ACGTTGCAAT", 500000));
+  Open(rows);
+  Editor()->ToggleConsensusRow();
+  Editor()->GetAlignmentInfo()->keepUpdated = true;
+  Window()->Resize(VPoint{400, 700}, false);
+  qttest::Settle();
+  struct Case {
+    const char* name;
+    bool lastLine;
+  };
+  for (const Case& c : {Case{"a line in view", false}, Case{"the end of the last line in view", true}}) {
+    SCOPED_TRACE(c.name);
+    Edit(IndexNamed("three"), 2500000, 2500000);
+    Editor()->RevealSelection(true);
+    qttest::Settle();
+    const ResidueSpan shown = Editor()->GetResiduePane()->GetVisibleResidueRange();
+    const int32_t caret = c.lastLine ? shown.end - 2 : shown.start + 10;
+    Edit(IndexNamed("three"), caret, caret);
+    ASSERT_EQ(PixelsUnlikeAWholeRedraw(), 0);
+    for (int i = 0; i < 6; ++i) {
+      Type("G");
+      Window()->UpdateNow();
+    }
+    EXPECT_EQ(PixelsUnlikeAWholeRedraw(), 0);
+  }
+}
+
 // Residues 1000 to 1009 cut and pasted before 2000 while typing, in a wide and a narrow window
 // with a second sequence below: the pane shows what a whole redraw shows, after the paste and
 // after the next keystroke.
